@@ -3,6 +3,10 @@
 // even on a 64-bit build).
 #pragma once
 
+#ifdef __SQLTYPES_H
+#error "<sql.h> was included before platform/windef.h: include platform/odbc.h instead of <sql.h>/<sqlext.h>"
+#endif
+
 #include <cstdint>
 #include <cstddef>
 
@@ -38,6 +42,11 @@ using LRESULT = intptr_t;
 using HRESULT = int32_t;
 using COLORREF = DWORD;
 
+using TCHAR = char;
+using LPTSTR = char*;
+using LPDWORD = DWORD*;
+using LPBYTE = BYTE*;
+
 // Every handle is an opaque pointer-sized value.
 using HANDLE = void*;
 using HINSTANCE = HANDLE;
@@ -45,6 +54,36 @@ using HMODULE = HANDLE;
 using HGLOBAL = HANDLE;
 using HLOCAL = HANDLE;
 using HKEY = HANDLE;
+struct HWND__;
+using HWND = HWND__*;
+
+// The ODBC headers bring their own copies of the Windows types unless told
+// that these exist; include this header before <sql.h> (platform/odbc.h does).
+#define ALREADY_HAVE_WINDOWS_TYPE 1
+#ifndef FAR
+#define FAR
+#endif
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+#ifndef SQL_API
+#define SQL_API
+#endif
+using UCHAR = unsigned char;
+using SCHAR = signed char;
+using SQLSCHAR = SCHAR;
+using SDWORD = int32_t;
+using UDWORD = uint32_t;
+using SWORD = int16_t;
+using UWORD = uint16_t;
+using SLONG = int32_t;
+using SSHORT = int16_t;
+using SDOUBLE = double;
+using LDOUBLE = double;
+using SFLOAT = float;
+using PTR = void*;
+using RETCODE = int16_t;
+using SQLHWND = void*;
 
 #ifndef TRUE
 #define TRUE 1

@@ -1,0 +1,114 @@
+// Number parsing and printing of plain texts.
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/textutil.h"
+
+double StrToDouble(const char* text)
+{
+    if (!text)
+        return 0;
+    const char* p = text;
+    while (IsBlankChar(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    long double value = 0;
+    while (IsDigitChar(*p))
+        value = value * 10 + (*p++ - '0');
+    if (*p == '.' || *p == ',') {
+        ++p;
+        long double fraction = 0;
+        long double scale = 1;
+        while (IsDigitChar(*p)) {
+            fraction = fraction * 10 + (*p++ - '0');
+            scale *= 10;
+        }
+        value += fraction / scale;
+    }
+    if (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd') {
+        ++p;
+        while (IsBlankChar(*p))
+            ++p;
+        bool down = false;
+        if (*p == '+' || *p == '-')
+            down = *p++ == '-';
+        while (IsBlankChar(*p))
+            ++p;
+        int exponent = 0;
+        while (IsDigitChar(*p)) {
+            if (exponent < 100000)
+                exponent = exponent * 10 + (*p - '0');
+            ++p;
+        }
+        // One multiplication or division per unit, stopping once the value
+        // can no longer change.
+        for (int i = 0; i < exponent && value != 0 && std::isfinite(value); ++i)
+            value = down ? value / 10 : value * 10;
+    }
+    return static_cast<double>(negative ? -value : value);
+}
+
+char* IntToText(int i)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d", i);
+    return StrDup(buf);
+}
+
+char* Int64ToText(int64_t i)
+{
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(i));
+    return StrDup(buf);
+}
+
+char* FixedToText(double x, int n, char point)
+{
+    if (n < 0)
+        n = 0;
+    if (n > 320)
+        n = 320;
+    if (point == 0) {
+        const char* dp = std::localeconv()->decimal_point;
+        point = dp && *dp ? *dp : '.';
+        if (point == ',')
+            point = '.';
+    }
+    std::vector<char> digits(static_cast<size_t>(n) + 340);
+    int decpt = 0;
+    int sign = 0;
+    if (fcvt_r(x, n, &decpt, &sign, digits.data(), digits.size()) != 0)
+        return nullptr;
+    const char* d = digits.data();
+    int count = static_cast<int>(std::strlen(d));
+    std::vector<char> out;
+    out.reserve(static_cast<size_t>(count + n) + 8);
+    if (sign)
+        out.push_back('-');
+    int intDigits = decpt > 0 ? (decpt < count ? decpt : count) : 0;
+    if (intDigits == 0)
+        out.push_back('0');
+    out.insert(out.end(), d, d + intDigits);
+    out.push_back(point);
+    if (decpt < 0) {
+        // Below 0.1: the zeros between the point and the first digit.
+        int zeros = -decpt;
+        if (n > 0 && zeros > n)
+            zeros = n;
+        out.insert(out.end(), static_cast<size_t>(zeros), '0');
+    }
+    out.insert(out.end(), d + intDigits, d + count);
+    return StrDupN(out.data(), static_cast<int>(out.size()));
+}
+
+char* DoubleToText(double x, int n)
+{
+    return FixedToText(x, n, 0);
+}

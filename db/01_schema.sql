@@ -1,0 +1,11 @@
+-- The database the system expects, for PostgreSQL standing in for SQL Server.
+-- Tables live in schema dbo, as on the customer's server; the database's
+-- search path puts dbo first, so both "param" and "dbo.param" reach them.
+CREATE SCHEMA IF NOT EXISTS dbo;
+
+DO $$
+BEGIN
+  EXECUTE format('ALTER DATABASE %I SET search_path = dbo, public', current_database());
+END
+$$;
+SET search_path = dbo, public;

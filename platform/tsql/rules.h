@@ -1,0 +1,28 @@
+// The rendering rules: each rewrites one family of T-SQL shapes in a token
+// stream into PostgreSQL and leaves everything else alone. New shapes get a
+// rule of their own (or a row in a rule's table) and a line in kRules.
+#pragma once
+
+#include "platform/tsql/lexer.h"
+
+namespace tsql {
+
+struct Rule {
+    const char* name;
+    void (*apply)(Tokens& tokens);
+};
+
+// [name] and "name": quoted names, folded to lower case, since SQL Server
+// compares names without case and the schema uses lower-case names.
+void RenderQuotedNames(Tokens& tokens);
+// SET NOCOUNT, SET DATEFIRST, SET DATEFORMAT session options.
+void RenderSetOptions(Tokens& tokens);
+// T-SQL functions with a PostgreSQL counterpart (ISNULL, GETDATE, ...).
+void RenderFunctions(Tokens& tokens);
+// SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n.
+void RenderTop(Tokens& tokens);
+
+// Lower case of a code page 1251 character (Latin and Cyrillic letters).
+char FoldCase(char c);
+
+}  // namespace tsql

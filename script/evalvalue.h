@@ -1,0 +1,159 @@
+// CEvalValue: one value of the expression language.
+//
+// A value is a small plain record: an optional upper-cased name, a type code
+// (OLE VARIANT numbers plus 100), a by-reference flag and an 8-byte payload.
+// Integers, floats, doubles and logical bytes live inline in the payload;
+// dates, strings and binary values point at an owned CDateTime, CString or
+// CBinary. While a value keeps its type its payload stays at the same
+// address, so a table or cursor field bound to a value (GetIntPtr,
+// GetDoublePtr, GetLogicalPtr, or the pointed-to object) reads and writes it
+// in place.
+//
+// The operations the core library needs (tables, record sets, cursors) are
+// defined in core/evalvalue_base.cpp, so that core links without the script
+// library; the expression language adds the rest in script/.
+#pragma once
+
+#include <cstdint>
+
+#include "core/binary.h"
+#include "core/cstring.h"
+#include "core/datetime.h"
+
+enum EvalType : int32_t {
+    kEvalEmpty = 0,
+    kEvalNull = 1,
+    kEvalShort = 2,
+    kEvalLong = 3,
+    kEvalFloat = 4,
+    kEvalDouble = 5,
+    kEvalDate = 7,
+    kEvalDispatch = 9,
+    kEvalLogical = 11,
+    kEvalChar = 16,
+    kEvalByte = 17,
+    kEvalString = 30,
+    kEvalBinary = 65,
+    kEvalObject = 100,
+};
+
+class CEvalValue;
+
+// Frees the payload of an automation object (9) or an instance reference
+// (100). The expression language installs it; while it is null such
+// payloads are only forgotten.
+extern void (*g_evalObjectRelease)(CEvalValue* value);
+// Copies such a payload from source into target (shared reference). Null:
+// the target becomes empty.
+extern void (*g_evalObjectCopy)(CEvalValue* target, const CEvalValue* source);
+// The instance value a type 100 value refers to, or null.
+extern const CEvalValue* (*g_evalFollowReference)(const CEvalValue* value);
+
+class CEvalValue {
+public:
+    union Payload {
+        int32_t i;     // 2, 3 (a short is zero-extended)
+        float f;       // 4
+        double d;      // 5
+        uint8_t b;     // 11, 16, 17
+        CDateTime* date;
+        CString* str;
+        CBinary* bin;
+        void* object;  // 9, 100
+        int64_t raw;
+    };
+
+    explicit CEvalValue(const char* name = nullptr);
+    explicit CEvalValue(const CString& text);
+    explicit CEvalValue(const CBinary& data);
+    explicit CEvalValue(CDateTime date);
+    CEvalValue(const CEvalValue& other);
+    CEvalValue& operator=(const CEvalValue& other) { return Assign(other); }
+    ~CEvalValue();
+
+    static CEvalValue FromInt(int n, int32_t type = kEvalLong);
+    static CEvalValue FromNamedInt(const char* name, int n, int32_t type = kEvalLong);
+
+    // Frees the payload: type 0, payload 0, flag 0; the name stays.
+    void Clear();
+    // Type and payload copied deeply; this value's name stays, flag 0.
+    CEvalValue& Assign(const CEvalValue& other);
+
+    // Setters: each clears the value first, except where an existing string
+    // or binary object is reused.
+    CEvalValue& SetShort(int n);
+    CEvalValue& SetInt(int32_t n);
+    CEvalValue& SetFloat(float x);
+    CEvalValue& SetDouble(double x);
+    CEvalValue& SetDate(uint32_t date, int32_t ms);
+    CEvalValue& SetDate(const CDateTime& date) { return SetDate(date.date, date.time); }
+    CEvalValue& SetLogical(uint8_t flag);
+    CEvalValue& SetChar(int n);
+    CEvalValue& SetByte(int n);
+    CEvalValue& SetString(const char* text);
+    CEvalValue& SetCString(const CString& text);
+    CEvalValue& SetBinary(const CBinary& data);
+    CEvalValue& SetBytes(const void* data, int n);
+    CEvalValue& SetBinaryData(const CBinary& data) { return SetBytes(data.GetData(), data.GetLength()); }
+    bool SetBinaryFromHex(const char* hex);
+
+    // Checks (see the type table above).
+    int32_t GetType() const { return m_type; }
+    bool IsEmpty() const { return m_type == kEvalEmpty; }
+    bool HasNoName() const { return m_name == nullptr || m_name->IsBlank(); }
+    bool IsString() const { return m_type == kEvalString && m_value.str != nullptr; }
+    bool IsBinary() const { return m_type == kEvalBinary && m_value.bin != nullptr; }
+    bool IsDate() const { return m_type == kEvalDate && m_value.date != nullptr; }
+    bool IsLogical() const { return m_type == kEvalLogical; }
+    bool IsDispatch() const { return m_type == kEvalDispatch && m_value.object != nullptr; }
+    bool IsReference() const { return m_type == kEvalObject && m_value.object != nullptr; }
+    bool IsNumeric() const { return IsInteger() || IsFloat(); }
+    bool IsInteger() const
+    {
+        return m_type == kEvalShort || m_type == kEvalLong || m_type == kEvalChar || m_type == kEvalByte;
+    }
+    bool IsFloat() const { return m_type == kEvalFloat || m_type == kEvalDouble; }
+
+    // Accessors.
+    const CString* GetName() const { return m_name; }
+    const char* GetText() const;
+    CBinary* GetBinary() const;
+    // Numeric reads: AsInt and AsDouble read a char (16) unsigned, GetInt and
+    // GetDouble signed; floats truncate toward zero; strings by their leading
+    // number; dates, binary values and empty values give 0.
+    int32_t AsInt() const;
+    int32_t GetInt() const;
+    double AsDouble() const;
+    double GetDouble() const;
+    bool IsTrue() const;
+    // A date's copy, a string parsed as a date, else the empty date.
+    CDateTime GetDate() const;
+    // The value as text (decimals for floats, a date order code for dates,
+    // "1"/"0" instead of "Истина"/"Ложь" when logicalAsDigit is set).
+    void Format(CString& out, int decimals = 8, int dateOrder = 0, bool logicalAsDigit = false) const;
+
+    // Storage of the payload, for bindings of table and cursor fields. Valid
+    // while the value keeps its type.
+    int32_t* GetIntPtr() { return &m_value.i; }
+    double* GetDoublePtr() { return &m_value.d; }
+    uint8_t* GetLogicalPtr() { return &m_value.b; }
+
+    CString* m_name = nullptr;
+    int32_t m_type = kEvalEmpty;
+    uint8_t m_byRef = 0;
+    Payload m_value{};
+
+private:
+    void ClearPayload();
+};
+
+// True when a text counts as true: a nonzero integer prefix, or a first
+// character (upper-cased) of T, Y, Д or И.
+bool IsTrueText(const char* text);
+// Equality of the language, decided by a's type (see the value rules).
+bool EvalValuesEqual(const CEvalValue* a, const CEvalValue* b);
+inline bool EvalValuesDiffer(const CEvalValue* a, const CEvalValue* b) { return !EvalValuesEqual(a, b); }
+// Not null, type 65 and holding a CBinary.
+inline bool IsBinaryValue(const CEvalValue* value) { return value != nullptr && value->IsBinary(); }
+// Letter of a type code for TYPE and JSON output ("U" for unknown codes).
+const char* TypeCodeLetter(int32_t type);

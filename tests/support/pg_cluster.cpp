@@ -1,0 +1,132 @@
+#include "support/pg_cluster.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+
+std::string Shell(const std::string& command, int* status) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        *status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    *status = pclose(p);
+    return out;
+}
+
+// Removes what the program created, at exit.
+struct Cleanup {
+    std::string clusterDir;
+    std::vector<std::string> folders;
+    ~Cleanup() {
+        if (!clusterDir.empty()) {
+            int status = 0;
+            Shell("bash '" TAVRO_SOURCE_DIR "/scripts/pg-cluster.sh' stop '" + clusterDir + "' 2>&1", &status);
+        }
+        std::error_code ec;
+        for (const std::string& f : folders) std::filesystem::remove_all(f, ec);
+    }
+};
+
+Cleanup& TheCleanup() {
+    static Cleanup cleanup;
+    return cleanup;
+}
+
+std::string Unquote(std::string v) {
+    if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+PgCluster StartCluster() {
+    TheCleanup();  // constructed first, destroyed last
+    int status = 0;
+    const std::string out = Shell("bash '" TAVRO_SOURCE_DIR "/scripts/pg-cluster.sh' start 2>&1", &status);
+    std::map<std::string, std::string> values;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos && line.rfind("TAVRO_PG_", 0) == 0)
+            values[line.substr(0, eq)] = Unquote(line.substr(eq + 1));
+    }
+    if (status != 0 || values["TAVRO_PG_DIR"].empty() || values["TAVRO_PG_PORT"].empty()) {
+        std::fprintf(stderr, "PostgreSQL test cluster did not start (status %d):\n%s\n", status, out.c_str());
+        std::abort();
+    }
+    PgCluster c;
+    c.dir = values["TAVRO_PG_DIR"];
+    c.host = values["TAVRO_PG_HOST"];
+    c.port = values["TAVRO_PG_PORT"];
+    c.database = values["TAVRO_PG_DATABASE"];
+    c.user = values["TAVRO_PG_USER"];
+    c.password = values["TAVRO_PG_PASSWORD"];
+    TheCleanup().clusterDir = c.dir;
+    return c;
+}
+
+}  // namespace
+
+const PgCluster& Postgres() {
+    static const PgCluster cluster = StartCluster();
+    return cluster;
+}
+
+std::string PgConnect(const char* password, const std::string& extra) {
+    UseTestOdbcIni();
+    const PgCluster& c = Postgres();
+    std::string s = std::string("DRIVER={") + kPgDriverAlias + "};SERVER=" + c.host + ";PORT=" + c.port +
+                    ";DATABASE=" + c.database + ";UID=" + c.user + ";PWD=" + (password ? password : c.password);
+    if (!extra.empty()) s += ";" + extra;
+    return s;
+}
+
+std::string TempDir() {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    TheCleanup();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavro-test.XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    TheCleanup().folders.emplace_back(buf.data());
+    return buf.data();
+}
+
+void UseTestOdbcIni() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string dir = TempDir();
+        std::ofstream ini(dir + "/odbcinst.ini");
+        ini << "[" << kPgDriverAlias << "]\nDescription=PostgreSQL for the tests\nDriver=" << kPgDriverPath
+            << "\n\n[" << kSqliteDriverAlias << "]\nDescription=SQLite 3 for the tests\nDriver="
+            << kSqliteDriverPath << "\n";
+        ini.close();
+        std::ofstream(dir + "/odbc.ini").close();
+        setenv("ODBCSYSINI", dir.c_str(), 1);
+        setenv("ODBCINSTINI", "odbcinst.ini", 1);
+        setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+    });
+}
+
+std::string SqliteConnect(const std::string& file) {
+    UseTestOdbcIni();
+    return std::string("DRIVER={") + kSqliteDriverAlias + "};Database=" + file;
+}
+
+}  // namespace testsupport

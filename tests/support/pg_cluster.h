@@ -1,0 +1,47 @@
+// Test servers and ODBC set-up shared by the test programs.
+//
+// PostgreSQL: the first call of Postgres() starts a cluster of the test
+// program's own (scripts/pg-cluster.sh: free loopback port, temporary
+// folder, db/ loaded); it is stopped and removed when the program exits. A
+// cluster that cannot start aborts the program with the script's output:
+// tests that need the server never skip.
+//
+// ODBC: the tests register their drivers in an odbcinst.ini of their own
+// (ODBCSYSINI points at a temporary folder), never in the machine's.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+struct PgCluster {
+    std::string dir;
+    std::string host;
+    std::string port;
+    std::string database;
+    std::string user;
+    std::string password;
+};
+
+// Driver aliases registered in the tests' odbcinst.ini.
+inline constexpr const char* kPgDriverAlias = "Tavro PostgreSQL";
+inline constexpr const char* kSqliteDriverAlias = "Tavro SQLite3";
+inline constexpr const char* kPgDriverPath = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+inline constexpr const char* kSqliteDriverPath = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+const PgCluster& Postgres();
+
+// Connect string of the cluster through the registered driver alias, with the
+// given password (the cluster's own when null) and extra items appended.
+std::string PgConnect(const char* password = nullptr, const std::string& extra = {});
+
+// Writes the tests' odbcinst.ini (once) and points ODBCSYSINI and ODBCINI at it.
+void UseTestOdbcIni();
+
+// A new empty temporary folder, removed when the program exits.
+std::string TempDir();
+
+// Connect string of an SQLite database file through the driver alias.
+std::string SqliteConnect(const std::string& file);
+
+}  // namespace testsupport

@@ -1,0 +1,140 @@
+// Each T-SQL shape is rendered and then run on the PostgreSQL test cluster:
+// the rendered text is checked, and so is what the server answers.
+#include <gtest/gtest.h>
+
+#include "platform/tsql/tsql.h"
+#include "support/odbc_query.h"
+#include "support/pg_cluster.h"
+
+using testsupport::OdbcSession;
+using testsupport::Rows;
+using tsql::Dialect;
+
+namespace {
+
+class TsqlOnPostgres : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        session = new OdbcSession(testsupport::PgConnect());
+        ASSERT_TRUE(session->connected()) << session->error();
+        const auto r = session->Run(
+            "DROP TABLE IF EXISTS shapes; CREATE TABLE shapes (code int, name varchar(20), note varchar(20));"
+            "INSERT INTO shapes VALUES (1, 'one', NULL), (2, 'two', 'x'), (3, 'three', NULL), (4, 'two', 'y');");
+        ASSERT_TRUE(r.ok) << r.error;
+    }
+    static void TearDownTestSuite() {
+        delete session;
+        session = nullptr;
+    }
+    static OdbcSession* session;
+};
+
+OdbcSession* TsqlOnPostgres::session = nullptr;
+
+struct ShapeCase {
+    const char* name;
+    const char* tsql;
+    const char* rendered;  // expected text for PostgreSQL
+    Rows rows;             // expected first result
+};
+
+const ShapeCase kShapes[] = {
+    // Session options of the worker connection, with and without semicolons.
+    {"options with semicolons",
+     "SET NOCOUNT ON; SET DATEFIRST 1; SET DATEFORMAT DMY; "
+     "SELECT current_setting('tavro.nocount'), current_setting('tavro.datefirst'), CAST('03.04.2024' AS date)",
+     "SET tavro.nocount = 'on'; SET tavro.datefirst = '1'; SET DateStyle = 'ISO, DMY'; "
+     "SELECT current_setting('tavro.nocount'), current_setting('tavro.datefirst'), CAST('03.04.2024' AS date)",
+     {{"on", "1", "2024-04-03"}}},
+    {"options without semicolons",
+     "SET NOCOUNT ON SET DATEFIRST 7 SET DATEFORMAT mdy SELECT CAST('03.04.2024' AS date)",
+     "SET tavro.nocount = 'on'; SET tavro.datefirst = '7'; SET DateStyle = 'ISO, MDY'; SELECT CAST('03.04.2024' AS date)",
+     {{"2024-03-04"}}},
+    // Bracketed names, the doubled closing bracket, and the double-quoted names
+    // that ReplaceBrackets leaves for this server; all fold to lower case.
+    {"bracketed names", "SELECT [Name] FROM [dbo].[Shapes] WHERE [code] = 2",
+     "SELECT \"name\" FROM \"dbo\".\"shapes\" WHERE \"code\" = 2", {{"two"}}},
+    {"doubled bracket", "SELECT [a]]b] FROM (SELECT 5 AS [A]]B]) t", "SELECT \"a]b\" FROM (SELECT 5 AS \"a]b\") t",
+     {{"5"}}},
+    {"double-quoted names", "SELECT \"NAME\" FROM \"SHAPES\" WHERE code = 1",
+     "SELECT \"name\" FROM \"shapes\" WHERE code = 1", {{"one"}}},
+    {"literal keeps brackets", "SELECT '[x] \"y\"' FROM shapes WHERE code = 1",
+     "SELECT '[x] \"y\"' FROM shapes WHERE code = 1", {{"[x] \"y\""}}},
+    // TOP in its forms.
+    {"top n", "SELECT TOP 2 name FROM shapes ORDER BY code", "SELECT name FROM shapes ORDER BY code LIMIT 2",
+     {{"one"}, {"two"}}},
+    {"top (n) and trailing blanks", "SELECT TOP (1) code FROM shapes ORDER BY code DESC \r\n",
+     "SELECT code FROM shapes ORDER BY code DESC LIMIT 1 \r\n", {{"4"}}},
+    {"distinct top", "SELECT DISTINCT TOP 1 name FROM shapes WHERE name = 'two'",
+     "SELECT DISTINCT name FROM shapes WHERE name = 'two' LIMIT 1", {{"two"}}},
+    {"top in a subquery", "SELECT (SELECT TOP 1 name FROM shapes ORDER BY code DESC) AS last, 7",
+     "SELECT (SELECT name FROM shapes ORDER BY code DESC LIMIT 1) AS last, 7", {{"two", "7"}}},
+    {"top before a statement without semicolon",
+     "SELECT TOP 1 CASE WHEN code > 1 THEN 'big' ELSE 'small' END FROM shapes ORDER BY code SET NOCOUNT OFF",
+     "SELECT CASE WHEN code > 1 THEN 'big' ELSE 'small' END FROM shapes ORDER BY code LIMIT 1; SET tavro.nocount = 'off'",
+     {{"small"}}},
+    {"top before a semicolon and comment", "SELECT TOP 3 code FROM shapes -- first three\n;",
+     "SELECT code FROM shapes LIMIT 3 -- first three\n;", {{"1"}, {"2"}, {"3"}}},
+    // Functions.
+    {"isnull", "SELECT ISNULL(note, '-'), isnull(NULL, code) FROM shapes WHERE code = 1",
+     "SELECT COALESCE(note, '-'), COALESCE(NULL, code) FROM shapes WHERE code = 1", {{"-", "1"}}},
+    {"getdate", "SELECT CASE WHEN CAST(GETDATE( ) AS date) = CURRENT_DATE THEN 1 ELSE 0 END",
+     "SELECT CASE WHEN CAST(LOCALTIMESTAMP(3) AS date) = CURRENT_DATE THEN 1 ELSE 0 END", {{"1"}}},
+    // Shapes inside literals and comments stay as they are.
+    {"literal and comment untouched", "-- SELECT TOP 1 GETDATE()\nSELECT 'TOP 1 ISNULL(a) GETDATE()'",
+     "-- SELECT TOP 1 GETDATE()\nSELECT 'TOP 1 ISNULL(a) GETDATE()'", {{"TOP 1 ISNULL(a) GETDATE()"}}},
+};
+
+TEST_F(TsqlOnPostgres, KnownShapesRenderAndRun) {
+    for (const ShapeCase& c : kShapes) {
+        SCOPED_TRACE(c.name);
+        const std::string rendered = tsql::Render(c.tsql, Dialect::PostgreSQL);
+        EXPECT_EQ(rendered, c.rendered);
+        const auto r = session->Run(rendered);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.rows, c.rows);
+    }
+}
+
+TEST_F(TsqlOnPostgres, UnknownShapePassesUnchangedAndFailsAtTheServer) {
+    const char* cases[] = {
+        "SELECT TOP 50 PERCENT name FROM shapes",
+        "SELECT TOP 1 WITH TIES name FROM shapes ORDER BY name",
+        "SELECT name FROM shapes WHERE code = @@ROWCOUNTX",
+    };
+    for (const char* sql : cases) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(tsql::Render(sql, Dialect::PostgreSQL), sql);
+        const auto r = session->Run(sql);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("ERROR"), std::string::npos) << r.error;
+    }
+}
+
+TEST(TsqlRender, OtherDialectsPassUnchanged) {
+    const char* sql = "SET NOCOUNT ON SELECT TOP 1 ISNULL([a], GETDATE()) FROM [t]";
+    EXPECT_EQ(tsql::Render(sql, Dialect::SqlServer), sql);
+    EXPECT_EQ(tsql::Render(sql, Dialect::Other), sql);
+}
+
+TEST(TsqlRender, DialectByDbmsName) {
+    EXPECT_EQ(tsql::DialectOfDbms("PostgreSQL"), Dialect::PostgreSQL);
+    EXPECT_EQ(tsql::DialectOfDbms("postgresql"), Dialect::PostgreSQL);
+    EXPECT_EQ(tsql::DialectOfDbms("Microsoft SQL Server"), Dialect::SqlServer);
+    EXPECT_EQ(tsql::DialectOfDbms("SQLite"), Dialect::Other);
+    EXPECT_EQ(tsql::DialectOfDbms(""), Dialect::Other);
+}
+
+TEST(TsqlRender, CyrillicNamesFoldToLowerCase) {
+    // Code page 1251 letters, as the system sends them.
+    EXPECT_EQ(tsql::Render("SELECT 1 AS [СуммаЁ]", Dialect::PostgreSQL), "SELECT 1 AS \"суммаё\"");
+}
+
+TEST(TsqlRender, UnclosedNamesAndLiteralsAreLeftForTheServer) {
+    for (const char* sql : {"SELECT [a FROM t", "SELECT 'abc", "SELECT \"x", "SELECT TOP", "SELECT TOP (x) a"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(tsql::Render(sql, Dialect::PostgreSQL), sql);
+    }
+}
+
+}  // namespace
