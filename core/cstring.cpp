@@ -154,7 +154,7 @@ const char* CString::GetText() const
 
 bool CString::IsEmpty() const
 {
-    return *GetText() == 0 && (m_start < 0 ? 0 : m_start) >= m_length;
+    return (m_start < 0 ? 0 : m_start) >= m_length;
 }
 
 bool CString::Reserve(int n)
@@ -319,9 +319,7 @@ bool CString::AssignBytes(const char* text, int n)
 CString& CString::operator=(const CString& other)
 {
     const char* text = other.GetText();
-    int n = static_cast<int>(other.m_buffer + other.m_length - text);
-    if (!other.m_buffer)
-        n = 0;
+    int n = other.m_buffer ? static_cast<int>(other.m_buffer + other.m_length - text) : 0;
     if (SetBytes(text, n, false))
         m_start = 0;
     return *this;
@@ -538,6 +536,8 @@ void CString::PadLeft(int n)
 
 void CString::PadRight(int n)
 {
+    if (m_fixed && m_buffer && n > m_capacity - 1)
+        n = m_capacity - 1;  // appending never grows a fixed-length string
     if (m_length >= n || !Reserve(n))
         return;
     std::memset(m_buffer + m_length, ' ', static_cast<size_t>(n - m_length));
@@ -930,4 +930,9 @@ bool operator==(const CString& a, const CString& b)
 bool operator==(const CString& a, const char* b)
 {
     return std::strcmp(a.GetText(), b ? b : "") == 0;
+}
+
+bool operator<(const CString& a, const CString& b)
+{
+    return std::strcmp(a.GetText(), b.GetText()) < 0;
 }

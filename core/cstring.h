@@ -38,13 +38,13 @@ public:
     const char* GetText() const;
     // Raw buffer from index 0 (null when nothing is allocated).
     char* GetData() const { return m_buffer; }
+    // Characters in the buffer from index 0 (the start offset not applied).
     int GetLength() const { return m_length; }
     int GetCapacity() const { return m_capacity; }
     int GetStartOffset() const { return m_start; }
     bool IsFixedLength() const { return m_fixed; }
     // True when the text (from the start offset) is empty.
     bool IsEmpty() const;
-    char operator[](int i) const { return *GetAt(i); }
 
     // Buffer access. Reserve makes room for n characters and the NUL
     // (capacity above n, rounded up to the next block); false when n < 0 or
@@ -149,8 +149,16 @@ CString operator+(char a, const CString& b);
 // with a literal never compares pointers.
 bool operator==(const CString& a, const CString& b);
 bool operator==(const CString& a, const char* b);
+inline bool operator==(const char* a, const CString& b) { return b == a; }
 inline bool operator!=(const CString& a, const CString& b) { return !(a == b); }
 inline bool operator!=(const CString& a, const char* b) { return !(a == b); }
+inline bool operator!=(const char* a, const CString& b) { return !(b == a); }
+// Byte order of the texts (unsigned), for sorted containers.
+bool operator<(const CString& a, const CString& b);
+
+// Adding a number to a string would silently be pointer arithmetic on its text.
+CString operator+(const CString& a, int b) = delete;
+CString operator+(int a, const CString& b) = delete;
 
 // Copies field n (0-based) of a sep-separated text into out; false and an
 // empty out when the text has fewer fields.

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/table.h"
 #include "core/tablendx.h"
+#include "platform/fileapi.h"
 
 namespace {
 
@@ -25,14 +27,45 @@ int32_t CTableNDX::ChildOf(const uint8_t* entry) { return ReadInt(entry); }
 int32_t CTableNDX::RecordOf(const uint8_t* entry) { return ReadInt(entry + 4); }
 bool CTableNDX::IsLeaf(const Node& node) { return ReadInt(node.data + 4) == 0; }
 
+bool CTableNDX::ReadAt(int64_t offset, void* buffer, uint32_t n)
+{
+    if (GetHandle() == INVALID_HANDLE_VALUE)
+        return Seek(static_cast<int32_t>(offset), CFile::begin) >= 0 && Read(buffer, n) == n;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    return ReadFile(GetHandle(), buffer, n, &done, &at) && done == n;
+}
+
+bool CTableNDX::WriteAt(int64_t offset, const void* buffer, uint32_t n)
+{
+    if (GetHandle() == INVALID_HANDLE_VALUE)
+        return Seek(static_cast<int32_t>(offset), CFile::begin) >= 0 && Write(buffer, n) == n;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    return WriteFile(GetHandle(), buffer, n, &done, &at) && done == n;
+}
+
 int CTableNDX::ReadNode(int32_t number, Node& node)
 {
     if (number < 1 || number >= m_nodesUsed)
         return kNdxNodeMissing;
-    if (Seek(number * m_nodeSize, CFile::begin) < 0)
-        return kNdxSeekError;
-    if (Read(node.data, kNodeSize) != static_cast<uint32_t>(kNodeSize))
-        return kNdxReadError;
+    size_t k = static_cast<size_t>(number);
+    if (k < m_cached.size() && m_cached[k]) {
+        std::memcpy(node.data, m_cache.data() + k * kNodeSize, kNodeSize);
+    } else {
+        if (!ReadAt(static_cast<int64_t>(number) * m_nodeSize, node.data, kNodeSize))
+            return kNdxReadError;
+        if (k >= m_cached.size()) {
+            m_cached.resize(k + 1 + k / 2, false);
+            m_cache.resize(m_cached.size() * kNodeSize);
+        }
+        std::memcpy(m_cache.data() + k * kNodeSize, node.data, kNodeSize);
+        m_cached[k] = true;
+    }
     node.number = number;
     node.count = ReadInt(node.data);
     node.pos = 0;
@@ -44,10 +77,15 @@ int CTableNDX::ReadNode(int32_t number, Node& node)
 int CTableNDX::WriteNode(Node& node)
 {
     WriteInt(node.data, node.count);
-    if (Seek(node.number * m_nodeSize, CFile::begin) < 0)
-        return Fail(kNdxSeekError);
-    if (Write(node.data, kNodeSize) != static_cast<uint32_t>(kNodeSize))
+    if (!WriteAt(static_cast<int64_t>(node.number) * m_nodeSize, node.data, kNodeSize))
         return Fail(kNdxWriteError);
+    size_t k = static_cast<size_t>(node.number);
+    if (k >= m_cached.size()) {
+        m_cached.resize(k + 1 + k / 2, false);
+        m_cache.resize(m_cached.size() * kNodeSize);
+    }
+    std::memcpy(m_cache.data() + k * kNodeSize, node.data, kNodeSize);
+    m_cached[k] = true;
     return 0;
 }
 
@@ -57,9 +95,7 @@ int CTableNDX::WriteHeaderCounts()
     WriteInt(counts, m_root);
     WriteInt(counts + 4, m_nodesUsed);
     WriteInt(counts + 8, m_keyCounter);
-    if (Seek(0, CFile::begin) < 0)
-        return Fail(kNdxSeekError);
-    if (Write(counts, sizeof counts) != sizeof counts)
+    if (!WriteAt(0, counts, sizeof counts))
         return Fail(kNdxWriteError);
     return 0;
 }
@@ -96,14 +132,14 @@ int CTableNDX::CompareEntry(const uint8_t* key, int length, bool withRecord, int
 
 int CTableNDX::Descend(const uint8_t* key, int length, bool withRecord, int32_t recordNumber)
 {
-    m_path.clear();
+    m_chain.clear();
     int32_t number = m_root;
-    while (m_path.size() < kMaxDepth) {
-        m_path.emplace_back();
-        Node& node = m_path.back();
+    while (m_chain.size() < kMaxDepth) {
+        m_chain.emplace_back();
+        Node& node = m_chain.back();
         int rc = ReadNode(number, node);
         if (rc != 0) {
-            m_path.clear();
+            m_chain.clear();
             return rc;
         }
         bool leaf = IsLeaf(node);
@@ -125,11 +161,11 @@ int CTableNDX::Descend(const uint8_t* key, int length, bool withRecord, int32_t 
             return 0;
         number = ChildOf(Entry(node, lo));
         if (number <= 0) {
-            m_path.clear();
+            m_chain.clear();
             return kNdxNodeMissing;
         }
     }
-    m_path.clear();
+    m_chain.clear();
     return kNdxNodeMissing;
 }
 
@@ -137,12 +173,12 @@ int CTableNDX::Descend(const uint8_t* key, int length, bool withRecord, int32_t 
 int CTableNDX::DescendEdge(int32_t from, bool last)
 {
     int32_t number = from;
-    while (m_path.size() < kMaxDepth) {
-        m_path.emplace_back();
-        Node& node = m_path.back();
+    while (m_chain.size() < kMaxDepth) {
+        m_chain.emplace_back();
+        Node& node = m_chain.back();
         int rc = ReadNode(number, node);
         if (rc != 0) {
-            m_path.clear();
+            m_chain.clear();
             return rc;
         }
         if (IsLeaf(node)) {
@@ -152,11 +188,11 @@ int CTableNDX::DescendEdge(int32_t from, bool last)
         node.pos = last ? node.count : 0;
         number = ChildOf(Entry(node, node.pos));
         if (number <= 0) {
-            m_path.clear();
+            m_chain.clear();
             return kNdxNodeMissing;
         }
     }
-    m_path.clear();
+    m_chain.clear();
     return kNdxNodeMissing;
 }
 
@@ -165,15 +201,15 @@ int CTableNDX::DescendEdge(int32_t from, bool last)
 int CTableNDX::Step(int direction)
 {
     for (int guard = 0; guard < 1 << 20; ++guard) {
-        Node& leaf = m_path.back();
+        Node& leaf = m_chain.back();
         int np = leaf.pos + direction;
         if (np >= 0 && np < leaf.count) {
             leaf.pos = np;
             return 0;
         }
-        size_t level = m_path.size() - 1;
+        size_t level = m_chain.size() - 1;
         while (level > 0) {
-            Node& parent = m_path[level - 1];
+            Node& parent = m_chain[level - 1];
             int cp = parent.pos + direction;
             if (cp >= 0 && cp <= parent.count)
                 break;
@@ -183,33 +219,33 @@ int CTableNDX::Step(int direction)
             leaf.pos = direction > 0 ? leaf.count : -1;
             return kNdxNoMoreKeys;
         }
-        Node& parent = m_path[level - 1];
+        Node& parent = m_chain[level - 1];
         parent.pos += direction;
         int32_t child = ChildOf(Entry(parent, parent.pos));
         if (child <= 0) {
-            m_path.clear();
+            m_chain.clear();
             return kNdxNodeMissing;
         }
-        m_path.resize(level);
+        m_chain.resize(level);
         int rc = DescendEdge(child, direction < 0);
         if (rc != 0)
             return rc;
-        Node& reached = m_path.back();
+        Node& reached = m_chain.back();
         if (reached.count > 0)
             return 0;
         // An empty leaf (only in a damaged file): keep going.
         reached.pos = direction > 0 ? -1 : 0;
     }
-    m_path.clear();
+    m_chain.clear();
     return kNdxNodeMissing;
 }
 
 // Notes the record of the current entry and moves the table there.
 int CTableNDX::Finish(int code, bool positionTable)
 {
-    if (m_path.empty())
+    if (m_chain.empty())
         return code;
-    const Node& leaf = m_path.back();
+    const Node& leaf = m_chain.back();
     if (leaf.pos < 0 || leaf.pos >= leaf.count)
         return code;
     m_recNo = RecordOf(Entry(leaf, leaf.pos));
@@ -222,11 +258,11 @@ int CTableNDX::GetFirstKey(bool positionTable)
 {
     if (!m_open)
         return kNdxNotOpen;
-    m_path.clear();
+    m_chain.clear();
     int rc = DescendEdge(m_root, false);
     if (rc != 0)
         return rc;
-    if (m_path.back().count == 0) {
+    if (m_chain.back().count == 0) {
         m_recNo = 0;
         return kNdxNoMoreKeys;
     }
@@ -239,11 +275,11 @@ int CTableNDX::GetLastKey(int32_t node, bool positionTable)
         return kNdxNotOpen;
     if (node < 0 || node > m_nodesUsed)
         return kNdxBadNodeNumber;
-    m_path.clear();
+    m_chain.clear();
     int rc = DescendEdge(node == 0 ? m_root : node, true);
     if (rc != 0)
         return rc;
-    if (m_path.back().count == 0) {
+    if (m_chain.back().count == 0) {
         m_recNo = 0;
         return kNdxNoMoreKeys;
     }
@@ -254,7 +290,7 @@ int CTableNDX::GetNextKey(bool positionTable)
 {
     if (!m_open)
         return kNdxNotOpen;
-    if (m_path.empty())
+    if (m_chain.empty())
         return GetFirstKey(positionTable);
     int rc = Step(1);
     return rc != 0 ? rc : Finish(0, positionTable);
@@ -264,7 +300,7 @@ int CTableNDX::GetPrevKey(bool positionTable)
 {
     if (!m_open)
         return kNdxNotOpen;
-    if (m_path.empty())
+    if (m_chain.empty())
         return GetFirstKey(positionTable);
     int rc = Step(-1);
     return rc != 0 ? rc : Finish(0, positionTable);
@@ -284,13 +320,13 @@ int CTableNDX::FindKey(const void* key, int length, bool positionTable)
     int rc = Descend(k, length, false, 0);
     if (rc != 0)
         return rc;
-    if (m_path.back().pos >= m_path.back().count && m_path.back().count > 0) {
+    if (m_chain.back().pos >= m_chain.back().count && m_chain.back().count > 0) {
         // Past the last entry of this leaf: the next one, when there is one.
         rc = Step(1);
         if (rc != 0)
             return rc;
     }
-    const Node& leaf = m_path.back();
+    const Node& leaf = m_chain.back();
     if (leaf.pos >= leaf.count)
         return kNdxNoMoreKeys;
     int c = CompareKeys(k, Entry(leaf, leaf.pos) + 8, length);
@@ -299,9 +335,9 @@ int CTableNDX::FindKey(const void* key, int length, bool positionTable)
 
 bool CTableNDX::GetCurrentEntry(CString* key, int32_t* recordNumber) const
 {
-    if (m_path.empty())
+    if (m_chain.empty())
         return false;
-    const Node& leaf = m_path.back();
+    const Node& leaf = m_chain.back();
     if (leaf.pos < 0 || leaf.pos >= leaf.count)
         return false;
     const uint8_t* e = Entry(leaf, leaf.pos);
@@ -358,9 +394,9 @@ int CTableNDX::InsertEntry(const uint8_t* entryIn)
     std::vector<uint8_t> item(entryIn, entryIn + m_stride);
     int32_t rightChild = 0;
     std::vector<uint8_t> tmp(static_cast<size_t>((m_keysPerNode + 2) * m_stride));
-    for (size_t level = m_path.size(); level-- > 0;) {
-        Node& node = m_path[level];
-        bool leaf = level + 1 == m_path.size();
+    for (size_t level = m_chain.size(); level-- > 0;) {
+        Node& node = m_chain[level];
+        bool leaf = level + 1 == m_chain.size();
         int q = node.pos;
         int slots = node.count + (leaf ? 0 : 1);  // entries, with the last child slot
         if (q < 0 || q > node.count)
@@ -388,11 +424,11 @@ int CTableNDX::InsertEntry(const uint8_t* entryIn)
         int moved = total - (leaf ? keep : keep + 1);
         std::memcpy(Entry(fresh, 0), tmp.data() + (total - moved) * m_stride, static_cast<size_t>(moved * m_stride));
         fresh.count = leaf ? moved : moved - 1;
-        ZeroTail(fresh.data, fresh.count, m_stride, leaf, kNodeSize);
+        ZeroTail(fresh.data, fresh.count, m_stride, leaf, sizeof(Node::data));
 
         std::memcpy(Entry(node, 0), tmp.data(), static_cast<size_t>((leaf ? keep : keep + 1) * m_stride));
         node.count = keep;
-        ZeroTail(node.data, node.count, m_stride, leaf, kNodeSize);
+        ZeroTail(node.data, node.count, m_stride, leaf, sizeof(Node::data));
         if (!leaf)  // the old node's last child slot carries no key
             std::memset(Entry(node, keep) + 4, 0, static_cast<size_t>(m_stride - 4));
 
@@ -426,7 +462,7 @@ int CTableNDX::UpdateSeparator(size_t level, const uint8_t* entry)
     uint8_t saved[8 + kMaxKeyLength];
     std::memcpy(saved, entry, static_cast<size_t>(m_stride));
     for (size_t l = level; l > 0; --l) {
-        Node& parent = m_path[l - 1];
+        Node& parent = m_chain[l - 1];
         if (parent.pos < parent.count) {
             std::memcpy(Entry(parent, parent.pos) + 4, saved + 4, static_cast<size_t>(m_stride - 4));
             return WriteNode(parent);
@@ -438,16 +474,16 @@ int CTableNDX::UpdateSeparator(size_t level, const uint8_t* entry)
 // Removes the current entry of the leaf; a leaf that empties goes away.
 int CTableNDX::RemoveAt(size_t level)
 {
-    Node& leaf = m_path[level];
+    Node& leaf = m_chain[level];
     int p = leaf.pos;
     ShiftLeft(leaf, p + 1, leaf.count - 1 - p);
     leaf.count--;
-    ZeroTail(leaf.data, leaf.count, m_stride, true, kNodeSize);
+    ZeroTail(leaf.data, leaf.count, m_stride, true, sizeof(Node::data));
     int rc = WriteNode(leaf);
     if (rc != 0 || level == 0)
         return rc;
     if (leaf.count == 0)
-        return RemoveChild(level - 1, m_path[level - 1].pos);
+        return RemoveChild(level - 1, m_chain[level - 1].pos);
     if (p == leaf.count)
         return UpdateSeparator(level, Entry(leaf, leaf.count - 1));
     return 0;
@@ -458,32 +494,32 @@ int CTableNDX::RemoveAt(size_t level)
 // a root left with a single child hands the root over to it.
 int CTableNDX::RemoveChild(size_t level, int p)
 {
-    Node& node = m_path[level];
+    Node& node = m_chain[level];
     int n = node.count;
     int rc;
     if (n >= 2) {
         if (p < n) {
             ShiftLeft(node, p + 1, n - p);
             node.count--;
-            ZeroTail(node.data, node.count, m_stride, false, kNodeSize);
+            ZeroTail(node.data, node.count, m_stride, false, sizeof(Node::data));
             return WriteNode(node);
         }
         uint8_t newMax[8 + kMaxKeyLength];
         std::memcpy(newMax, Entry(node, n - 1), static_cast<size_t>(m_stride));
         node.count--;
         std::memset(Entry(node, node.count) + 4, 0, static_cast<size_t>(m_stride - 4));
-        ZeroTail(node.data, node.count, m_stride, false, kNodeSize);
+        ZeroTail(node.data, node.count, m_stride, false, sizeof(Node::data));
         rc = WriteNode(node);
         return rc != 0 ? rc : UpdateSeparator(level, newMax);
     }
     if (n == 0) {
         // Its only child went: the node goes too.
         if (level == 0) {
-            std::memset(node.data, 0, kNodeSize);
+            std::memset(node.data, 0, sizeof(Node::data));
             node.count = 0;
             return WriteNode(node);
         }
-        return RemoveChild(level - 1, m_path[level - 1].pos);
+        return RemoveChild(level - 1, m_chain[level - 1].pos);
     }
     // One key, two children: one child stays.
     int32_t remaining;
@@ -497,14 +533,14 @@ int CTableNDX::RemoveChild(size_t level, int p)
     } else {
         remaining = ChildOf(Entry(node, 1));
     }
-    std::memset(node.data, 0, kNodeSize);
+    std::memset(node.data, 0, sizeof(Node::data));
     node.count = 0;
     WriteInt(Entry(node, 0), remaining);
     if (level == 0) {
         m_root = remaining;
         return 0;
     }
-    Node& parent = m_path[level - 1];
+    Node& parent = m_chain[level - 1];
     int g = parent.pos;
     Node left, right;
     bool hasLeft = g > 0, hasRight = g < parent.count;
@@ -542,7 +578,7 @@ int CTableNDX::RemoveChild(size_t level, int p)
         std::memcpy(Entry(parent, g - 1) + 4, Entry(left, left.count - 1) + 4, static_cast<size_t>(m_stride - 4));
         left.count--;
         std::memset(Entry(left, left.count) + 4, 0, static_cast<size_t>(m_stride - 4));
-        ZeroTail(left.data, left.count, m_stride, false, kNodeSize);
+        ZeroTail(left.data, left.count, m_stride, false, sizeof(Node::data));
     } else if (hasRight) {
         // Take the right neighbour's first child.
         int32_t moved = ChildOf(Entry(right, 0));
@@ -553,7 +589,7 @@ int CTableNDX::RemoveChild(size_t level, int p)
         std::memcpy(Entry(parent, g) + 4, Entry(right, 0) + 4, static_cast<size_t>(m_stride - 4));
         ShiftLeft(right, 1, right.count);
         right.count--;
-        ZeroTail(right.data, right.count, m_stride, false, kNodeSize);
+        ZeroTail(right.data, right.count, m_stride, false, sizeof(Node::data));
     } else {
         return WriteNode(node);
     }
@@ -602,7 +638,7 @@ int CTableNDX::DeleteKey(int32_t recordNumber, bool usePreviousKey)
     if (rc != 0)
         return rc;
     auto matches = [&]() {
-        const Node& leaf = m_path.back();
+        const Node& leaf = m_chain.back();
         return leaf.pos >= 0 && leaf.pos < leaf.count &&
                CompareEntry(key, m_keyLength, true, recordNumber, Entry(leaf, leaf.pos)) == 0;
     };
@@ -610,7 +646,7 @@ int CTableNDX::DeleteKey(int32_t recordNumber, bool usePreviousKey)
         // Equal keys out of record order (a file written elsewhere): scan them.
         rc = FindKey(key, m_keyLength, false);
         while (rc == kNdxKeyFound || rc == 0) {
-            const Node& leaf = m_path.back();
+            const Node& leaf = m_chain.back();
             if (CompareKeys(key, Entry(leaf, leaf.pos) + 8, m_keyLength) != 0)
                 break;
             if (RecordOf(Entry(leaf, leaf.pos)) == recordNumber)
@@ -622,14 +658,14 @@ int CTableNDX::DeleteKey(int32_t recordNumber, bool usePreviousKey)
     }
     std::vector<uint8_t> deleted(key, key + m_keyLength);
     m_keyCounter--;
-    rc = RemoveAt(m_path.size() - 1);
+    rc = RemoveAt(m_chain.size() - 1);
     if (rc == 0)
         rc = WriteHeaderCounts();
     if (rc != 0)
         return rc;
     // The current entry is the one that followed.
     if (Descend(deleted.data(), m_keyLength, true, recordNumber) == 0) {
-        const Node& leaf = m_path.back();
+        const Node& leaf = m_chain.back();
         if (leaf.pos < leaf.count)
             m_recNo = RecordOf(Entry(leaf, leaf.pos));
     }

@@ -63,7 +63,7 @@ void OdbcEnvironment::Release() {
 SQLHENV OdbcEnvironment::Handle() {
     EnvironmentState& s = State();
     EnterCriticalSection(&s.lock);
-    SQLHENV h = s.handle;
+    SQLHENV h = s.shutDown ? nullptr : s.handle;  // not offered after shut-down
     LeaveCriticalSection(&s.lock);
     return h;
 }

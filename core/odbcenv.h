@@ -13,7 +13,7 @@ public:
     static SQLRETURN Acquire();
     // Counts one user less (not below 0); at 0 frees the environment.
     static void Release();
-    // The environment handle (null while nobody uses it).
+    // The environment handle (null while nobody uses it, and after shut-down).
     static SQLHENV Handle();
     static int32_t UserCount();
     // Process-exit clean-up: no environment is offered afterwards.

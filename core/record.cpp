@@ -1,9 +1,6 @@
 // CRecord: descriptors, value buffers, bindings, packing and unpacking.
 #include "core/record.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +8,7 @@
 
 #include "core/charclass.h"
 #include "core/textutil.h"
+#include "platform/odbc.h"
 #include "script/evalvalue.h"
 
 CG_IMPLEMENT_DYNAMIC(CRecord, CObject)
@@ -24,8 +22,6 @@ void TableFieldDescriptor::Init()
 namespace {
 
 bool IsTextType(int type) { return type == FIELD_CHAR || type == FIELD_TEXT; }
-bool IsDateType(int type) { return type == FIELD_DATETIME || type == FIELD_DATETIME2; }
-bool IsDoubleType(int type) { return type == FIELD_FLOAT || type == FIELD_DOUBLE; }
 
 int32_t ReadInt32(const uint8_t* p)
 {

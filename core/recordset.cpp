@@ -92,6 +92,18 @@ struct CRecordset::Value {
     CBinary binary;
     CDateTime dateTime;
     CString text;
+
+    // Back to the empty value of a class, keeping the buffers.
+    void Reset(ValueClass c, bool isNull) {
+        cls = c;
+        null = isNull;
+        logical = 0;
+        integer = 0;
+        real = 0;
+        binary.ReleaseBuffer(0);
+        dateTime.SetEmpty();
+        text.Clear();
+    }
 };
 
 CRecordset::CRecordset(CDatabase* db) : m_db(db) {
@@ -210,7 +222,9 @@ bool CRecordset::Open(const char* sql, int32_t openType, DWORD options, bool rol
     if (!m_db) return false;
     CDatabase* db = m_db;
     db->Lock();
+    const CString stored = m_sql;  // a null text runs the stored one again
     if (m_executed) Close(false);
+    if (!sql) m_sql = stored;
 
     m_openType = openType;
     if (openType == kOpenForwardOnly && !(options & kRsReadOnly)) {
@@ -747,7 +761,7 @@ bool CRecordset::ReadColumnValue(int i, Value& v) {
         indicator = b.indicator;
     }
 
-    v = Value{};
+    v.Reset(kText, false);
     if (!data) {
         // Not kept anywhere: read it from the statement by its class.
         if (!m_hstmt) return false;
@@ -778,11 +792,7 @@ bool CRecordset::ReadColumnValue(int i, Value& v) {
             }
         }
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) return Check(rc);
-        if (ind == SQL_NULL_DATA) {
-            v = Value{};
-            v.cls = ClassOf(sqlType);
-            v.null = true;
-        }
+        if (ind == SQL_NULL_DATA) v.Reset(ClassOf(sqlType), true);
         return true;
     }
 
@@ -826,12 +836,7 @@ bool CRecordset::ReadColumnValue(int i, Value& v) {
                 break;
         }
     }
-    if (null) {
-        const ValueClass cls = v.cls;
-        v = Value{};
-        v.cls = cls;
-        v.null = true;
-    }
+    if (null) v.Reset(v.cls, true);
     return true;
 }
 
@@ -998,7 +1003,19 @@ bool CRecordset::GetFieldValue(const char* sql, void* target, int32_t fieldType,
     return true;
 }
 
+const CValueHolder* CRecordset::HolderOf(int i, int32_t cType, int32_t kind) const {
+    if (m_boundCount != -1 || i < 0 || i >= static_cast<int>(m_holders.size())) return nullptr;
+    const CValueHolder& h = m_holders[static_cast<size_t>(i)];
+    return h.data && h.kind == kind && (kind != kTargetRaw || h.cType == cType) ? &h : nullptr;
+}
+
 bool CRecordset::GetColumnText(int i, CString& out) {
+    if (const CValueHolder* h = HolderOf(i, SQL_C_CHAR, kTargetString)) {
+        const CString& text = *static_cast<const CString*>(h->data);
+        if (h->indicator == SQL_NULL_DATA || text.IsEmpty()) return false;
+        out = text;
+        return true;
+    }
     Value v;
     if (!ReadColumnValue(i, v)) return false;
     CString text;
@@ -1019,6 +1036,11 @@ bool CRecordset::GetColumnBinary(int i, CBinary& out) {
 }
 
 bool CRecordset::GetColumnLong(int i, int32_t& out) {
+    if (const CValueHolder* h = HolderOf(i, SQL_C_SLONG, kTargetRaw)) {
+        if (h->indicator == SQL_NULL_DATA) return false;
+        out = *static_cast<const int32_t*>(h->data);
+        return true;
+    }
     Value v;
     if (!ReadColumnValue(i, v) || v.null) return false;
     Convert(v, &out, FIELD_INT);
@@ -1033,6 +1055,11 @@ bool CRecordset::GetColumnBool(int i, uint8_t& out) {
 }
 
 bool CRecordset::GetColumnDouble(int i, double& out) {
+    if (const CValueHolder* h = HolderOf(i, SQL_C_DOUBLE, kTargetRaw)) {
+        if (h->indicator == SQL_NULL_DATA) return false;
+        out = *static_cast<const double*>(h->data);
+        return true;
+    }
     Value v;
     if (!ReadColumnValue(i, v) || v.null) return false;
     Convert(v, &out, FIELD_DOUBLE);

@@ -158,6 +158,9 @@ private:
     bool ReadText(int i, CString& out, SQLLEN* indicator);
     bool ReadBinary(int i, CBinary& out, SQLLEN* indicator);
     bool ReadColumnValue(int i, Value& v);
+    // The holder of column i when values are read into holders and it has
+    // this shape; null otherwise.
+    const CValueHolder* HolderOf(int i, int32_t cType, int32_t kind) const;
     void FreeHolders();
     int CollectDiagnostics();
     void UpdatePosition(int16_t type, int32_t n, bool withData);

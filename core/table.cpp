@@ -69,6 +69,7 @@ void CTable::CloseIndexes()
 
 void CTable::Close()
 {
+    IoForget();
     CloseIndexes();
     CFile::Close();
     m_rc.Close();
@@ -194,7 +195,9 @@ int CTable::Create(const char* text, bool inMemory)
 {
     if (m_open || IsOpen())
         Close();
+    // A failure published by an earlier creator no longer holds.
     m_openState = 0;
+    ResetEvent(m_openEvent);
     const char* paren = text ? std::strchr(text, '(') : nullptr;
     if (!paren)
         return Fail(kTableSyntaxError);
@@ -208,17 +211,18 @@ int CTable::Create(const char* text, bool inMemory)
         return Fail(n == 0 ? kTableSyntaxError : n);
     }
     unsigned flags = modeCreate | modeReadWrite | (inMemory ? modeTempMemory : 0u);
-    bool ok = m_rc.Create(CString(name + ".rno"), inMemory) && CFile::Open(name, flags, &m_fileError);
+    m_fileError.m_cause = CFileException::none;
+    bool ok = CFile::Open(name, flags, &m_fileError) && m_rc.Create(CString(name + ".rno"), inMemory, &m_fileError);
     if (ok) {
         ok = Write(&m_header, sizeof m_header) == sizeof m_header;
         for (int i = 0; ok && i < n; ++i)
             ok = Write(m_record.GetFieldInfo(i)->Bytes(), kFieldDescriptorSize) == kFieldDescriptorSize;
     }
     if (!ok) {
-        bool createdTable = IsOpen();
-        CFile::SetDeleteOnClose(createdTable);
+        // Remove what this call created.
+        CFile::SetDeleteOnClose(IsOpen());
         CFile::Close();
-        m_rc.SetDeleteOnClose(true);
+        m_rc.SetDeleteOnClose(m_rc.IsOpen());
         m_rc.Close();
         m_record.FreeFields();
         ResetHeader();
@@ -275,8 +279,7 @@ bool CTable::ReadRecord()
         int32_t length = 0;
         int32_t offset = m_rc.Get(m_position, &length);
         uint8_t* buffer = length > 0 ? m_record.GetImage(true, length) : nullptr;
-        bool read = buffer && offset >= 0 && Seek(offset, begin) == offset &&
-                    Read(buffer, static_cast<uint32_t>(length)) == static_cast<uint32_t>(length);
+        bool read = buffer && IoRead(offset, buffer, length);
         if (read && m_record.Unpack(length)) {
             m_imageLength = length;
             if (m_autoCopy)
@@ -544,19 +547,11 @@ int CTable::Delete()
     return ClearError();
 }
 
-bool CTable::WriteAt(int32_t offset, const void* data, int n)
-{
-    return Seek(offset, begin) == offset && Write(data, static_cast<uint32_t>(n)) == static_cast<uint32_t>(n);
-}
-
 int CTable::WriteImage(const uint8_t* image, int length)
 {
     if (m_newRecord) {
-        int32_t end = Seek(0, CFile::end);
-        if (end < 0 || Write(image, static_cast<uint32_t>(length)) != static_cast<uint32_t>(length))
-            return kTableWriteError;
-        int32_t after = end + length;
-        if (after <= length || !m_rc.Append(after - length, length))
+        int32_t at = IoAppend(image, length);
+        if (at < 0 || int64_t{at} + length <= length || !m_rc.Append(at, length))
             return kTableWriteError;
         return 0;
     }
@@ -567,10 +562,10 @@ int CTable::WriteImage(const uint8_t* image, int length)
         uint8_t* buffer = m_record.GetImage(true, stored);
         return buffer && WriteAt(offset, buffer, stored) ? 0 : kTableWriteError;
     }
-    int32_t end = Seek(0, CFile::end);
-    if (end < 0 || Write(image, static_cast<uint32_t>(length)) != static_cast<uint32_t>(length))
+    int32_t at = IoAppend(image, length);
+    if (at < 0)
         return kTableWriteError;
-    return m_rc.Set(m_position, end, length) ? 0 : kTableWriteError;
+    return m_rc.Set(m_position, at, length) ? 0 : kTableWriteError;
 }
 
 int CTable::Update()
@@ -596,18 +591,32 @@ int CTable::Update()
         int result = UpdateIndexes(m_position);
         m_updatingIndexes = false;
         if (result)
-            return Fail(result);
+            return FailedWrite(result, withIndexes);
     }
     int result = WriteImage(image, length);
     if (result) {
         if (withIndexes)
             UndoIndexes(m_position);
-        return Fail(result);
+        return FailedWrite(result, withIndexes);
     }
     m_imageLength = length;
     m_newRecord = false;
     m_modified = false;
     return ClearError();
+}
+
+// After a refused write the record buffer again holds the image as stored,
+// which the next write takes its old index keys from.
+int CTable::FailedWrite(int code, bool withIndexes)
+{
+    if (withIndexes && !m_newRecord && m_imageLength > 0) {
+        int length = m_imageLength;
+        const uint8_t* stored = m_previous.GetImage(true, length);
+        uint8_t* buffer = m_record.GetImage(true, length);
+        if (stored && buffer)
+            std::memcpy(buffer, stored, static_cast<size_t>(length));
+    }
+    return Fail(code);
 }
 
 // ---- Indexes ----

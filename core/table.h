@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/cstring.h"
 #include "core/exception.h"
@@ -67,7 +68,7 @@ public:
     ~CTableRC() override;
     void Close() override;
 
-    bool Create(const char* name, bool inMemory);
+    bool Create(const char* name, bool inMemory, CFileException* error = nullptr);
     bool Append(int32_t offset, int32_t length);
     // Appends when n is not below the count.
     bool Set(int n, int32_t offset, int32_t length);
@@ -98,6 +99,14 @@ public:
     ~CTable() override;
     void SetDeleteOnClose(bool deleteOnClose = true) override;
     void Close() override;
+    // Direct file access through CFile drops what the table knows of its
+    // file (position, end, read-ahead) before it passes the call on.
+    int32_t Seek(int32_t offset, int origin) override;
+    bool SetLength(int32_t n) override;
+    int32_t GetLength() override;
+    uint32_t Read(void* buffer, uint32_t n) override;
+    uint32_t Write(const void* buffer, uint32_t n) override;
+    bool Flush() override;
 
     // Creation: "name(field type [null], ...)". 0 or a negative code.
     int Create(const char* text, bool inMemory = false);
@@ -126,7 +135,6 @@ public:
     int GoToLogical(int n) { return Go(n); }
     int GoTop();
     int Skip(int n = 1);
-    int GetPosition() override { return m_position; }
     int GetRecNo() const { return m_position; }
     void BeginScan();
     bool ScanNext();
@@ -258,7 +266,16 @@ private:
     int UpdateIndexes(int recordNumber);
     void UndoIndexes(int recordNumber);
     int Fail(int code) { return SetError(code); }
+    int FailedWrite(int code, bool withIndexes);
     bool WriteAt(int32_t offset, const void* data, int n);
+    // The table's own file access: a known position and end spare the seeks
+    // of sequential appends, and a read-ahead window serves scans of a disk
+    // file.
+    bool IoSeek(int32_t offset);
+    bool IoRead(int32_t offset, void* buffer, int n);
+    int32_t IoAppend(const void* data, int n);  // the offset written at, or -1
+    int32_t IoEnd();
+    void IoForget();
     void ResetHeader();
     void CloseIndexes();
 
@@ -288,4 +305,9 @@ private:
     TableFileHeader m_header{};
     CFileException m_fileError;
     CRITICAL_SECTION m_lock;
+    int64_t m_ioPosition = -1;  // -1: not known
+    int64_t m_ioEnd = -1;
+    std::vector<uint8_t> m_readAhead;
+    int32_t m_readAheadAt = 0;
+    int32_t m_readAheadLength = 0;
 };

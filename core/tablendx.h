@@ -155,7 +155,9 @@ private:
         int32_t number = 0;
         int32_t count = 0;
         int32_t pos = 0;  // position of the entry or child in use
-        uint8_t data[kNodeSize] = {};
+        // The stored 512 bytes and room for one more entry while entries
+        // are shifted (only the first 512 bytes are written).
+        uint8_t data[kNodeSize + 8 + kMaxKeyLength + 4] = {};
     };
 
     // Nodes and the header.
@@ -164,6 +166,10 @@ private:
     int WriteHeader();
     int WriteHeaderCounts();
     int CheckHeader(const uint8_t* header, int32_t fileLength);
+    // Positioned reads and writes of the file; nodes read once are kept
+    // (every write goes to the file at once and to the kept copy).
+    bool ReadAt(int64_t offset, void* buffer, uint32_t n);
+    bool WriteAt(int64_t offset, const void* buffer, uint32_t n);
     uint8_t* Entry(Node& node, int i) const { return node.data + 4 + i * m_stride; }
     const uint8_t* Entry(const Node& node, int i) const { return node.data + 4 + i * m_stride; }
     static int32_t ChildOf(const uint8_t* entry);
@@ -212,6 +218,8 @@ private:
     int32_t m_recNo = 0;
     bool m_open = false;
     bool m_attached = false;
-    std::vector<Node> m_path;  // root first; the last one is the current leaf
+    std::vector<Node> m_chain;  // root first; the last one is the current leaf
     std::vector<uint8_t> m_key, m_prevKey, m_savedKey, m_savedPrevKey;
+    std::vector<uint8_t> m_cache;   // node k at k * 512
+    std::vector<bool> m_cached;     // which nodes m_cache holds
 };

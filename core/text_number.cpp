@@ -2,7 +2,6 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -81,31 +80,21 @@ char* FixedToText(double x, int n, char point)
         if (point == ',')
             point = '.';
     }
-    std::vector<char> digits(static_cast<size_t>(n) + 340);
-    int decpt = 0;
-    int sign = 0;
-    if (fcvt_r(x, n, &decpt, &sign, digits.data(), digits.size()) != 0)
-        return nullptr;
-    const char* d = digits.data();
-    int count = static_cast<int>(std::strlen(d));
-    std::vector<char> out;
-    out.reserve(static_cast<size_t>(count + n) + 8);
-    if (sign)
-        out.push_back('-');
-    int intDigits = decpt > 0 ? (decpt < count ? decpt : count) : 0;
-    if (intDigits == 0)
-        out.push_back('0');
-    out.insert(out.end(), d, d + intDigits);
-    out.push_back(point);
-    if (decpt < 0) {
-        // Below 0.1: the zeros between the point and the first digit.
-        int zeros = -decpt;
-        if (n > 0 && zeros > n)
-            zeros = n;
-        out.insert(out.end(), static_cast<size_t>(zeros), '0');
+    if (std::isnan(x))
+        return StrDup("nan");
+    if (std::isinf(x))
+        return StrDup(x < 0 ? "-inf" : "inf");
+    // The C library prints the digits in fixed point, correctly rounded; the
+    // decimal point is then written even without decimals ("7.").
+    std::vector<char> buf(static_cast<size_t>(n) + 330);
+    std::snprintf(buf.data(), buf.size(), "%.*f", n, x);
+    char* dot = std::strchr(buf.data(), '.');
+    if (!dot) {
+        dot = buf.data() + std::strlen(buf.data());
+        dot[1] = 0;
     }
-    out.insert(out.end(), d + intDigits, d + count);
-    return StrDupN(out.data(), static_cast<int>(out.size()));
+    *dot = point;
+    return StrDup(buf.data());
 }
 
 char* DoubleToText(double x, int n)

@@ -385,7 +385,9 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode
     case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
     }
-    if ((flags & O_TRUNC) && !writing) {
+    // Truncating an existing file needs write access; creating one does not
+    // (Linux truncates on a read-only open with O_TRUNC).
+    if (dwCreationDisposition == TRUNCATE_EXISTING && !writing) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }

@@ -296,18 +296,17 @@ bool FromHex(const std::string& text, std::string& out)
     return true;
 }
 
-std::vector<std::string> SplitSpaces(const std::string& line)
+std::vector<std::string> SplitAt(const std::string& text, char separator)
 {
-    std::vector<std::string> tokens;
+    std::vector<std::string> parts;
     size_t start = 0;
-    while (start <= line.size()) {
-        size_t end = line.find(' ', start);
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
         if (end == std::string::npos)
-            end = line.size();
-        tokens.push_back(line.substr(start, end - start));
+            return parts;
         start = end + 1;
     }
-    return tokens;
 }
 
 // File layout, one record a line:
@@ -371,7 +370,7 @@ bool Parse(const std::string& text, Hive& hive)
         }
         if (line.empty())
             continue;
-        const std::vector<std::string> tokens = SplitSpaces(line);
+        const std::vector<std::string> tokens = SplitAt(line, ' ');
         unsigned long long number = 0, number2 = 0;
         if (tokens[0] == "N" && tokens.size() == 2 && ParseNumber(tokens[1], number)) {
             hive.nextId = std::max<uint64_t>(hive.nextId, number);
@@ -381,18 +380,7 @@ bool Parse(const std::string& text, Hive& hive)
                 current = &hive.root;
             } else {
                 Key* parent = &hive.root;
-                const std::vector<std::string> parts = [&] {
-                    std::vector<std::string> result;
-                    size_t start = 0;
-                    for (;;) {
-                        size_t slash = tokens[3].find('\\', start);
-                        result.push_back(tokens[3].substr(start, slash - start));
-                        if (slash == std::string::npos)
-                            break;
-                        start = slash + 1;
-                    }
-                    return result;
-                }();
+                const std::vector<std::string> parts = SplitAt(tokens[3], '\\');
                 std::string name;
                 for (size_t i = 0; i + 1 < parts.size(); ++i) {
                     if (!Unescape(parts[i], name))

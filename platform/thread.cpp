@@ -3,6 +3,7 @@
 #include "platform/sync.h"
 #include "platform/winerror.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
@@ -131,10 +132,31 @@ DWORD ResumeThread(HANDLE hThread)
     return 1;
 }
 
+namespace {
+// Bumped in a child process after fork, whose thread has a new id.
+std::atomic<unsigned> g_forkGeneration{1};
+thread_local DWORD t_threadId = 0;
+thread_local unsigned t_threadIdGeneration = 0;
+
+void AfterForkInChild()
+{
+    ++g_forkGeneration;
+}
+
+const bool kForkHandlerInstalled = pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
+}  // namespace
+
 DWORD GetCurrentThreadId()
 {
-    static thread_local DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
-    return id;
+    (void)kForkHandlerInstalled;
+    // The kernel's id, asked once per thread (critical sections record it on
+    // every entry).
+    const unsigned generation = g_forkGeneration.load(std::memory_order_relaxed);
+    if (t_threadIdGeneration != generation) {
+        t_threadId = static_cast<DWORD>(syscall(SYS_gettid));
+        t_threadIdGeneration = generation;
+    }
+    return t_threadId;
 }
 
 DWORD GetCurrentProcessId()

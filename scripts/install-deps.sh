@@ -7,6 +7,8 @@ packages=(
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
   libcairo2-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3
+  python3-num2words python3-babel nlohmann-json3-dev
+  libsqlite3-dev
 )
 missing=()
 for p in "${packages[@]}"; do

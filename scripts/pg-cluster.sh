@@ -54,7 +54,8 @@ start() {
       cat "$dir/server.log" >&2 || true; rm -rf "$dir"; exit 1
     fi
   done
-  as_owner "$pgbin/createdb" -h "$dir" -p "$port" -U "$dbuser" "$dbname"
+  as_owner "$pgbin/createdb" -h "$dir" -p "$port" -U "$dbuser" "$dbname" ||
+    { echo "pg-cluster: createdb failed" >&2; stop "$dir"; exit 1; }
   local f
   for f in "$here"/db/*.sql; do
     [ -e "$f" ] || continue

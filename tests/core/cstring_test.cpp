@@ -343,8 +343,17 @@ TEST(CStringSearch, FindAndCompare)
     none.Empty();
     EXPECT_EQ(CString("a").CompareStrict(none), 0);
 
-    EXPECT_TRUE(CString("abc") == "abc");
+    // Comparisons with texts compare the texts, never the pointers.
+    std::string heap = "abc";
+    EXPECT_TRUE(CString("abc") == heap.c_str());
+    EXPECT_TRUE(heap.c_str() == CString("abc"));
     EXPECT_TRUE(CString("abc") != "abd");
+    EXPECT_TRUE(CString("abc") < CString("\xE0"));
+    CString view("xyz");
+    EXPECT_FALSE(view.IsEmpty());
+    view.SkipChars(3);
+    EXPECT_TRUE(view.IsEmpty());
+    EXPECT_TRUE(view == "");
 }
 
 TEST(CStringSearch, FindInList)

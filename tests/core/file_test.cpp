@@ -171,6 +171,7 @@ TEST_F(FileTest, FailedOpenFillsTheException)
 
 TEST_F(FileTest, DiskFileOperations)
 {
+    size_t handles = OpenHandleCount();
     CFile file;
     ASSERT_TRUE(file.Create(Path("d.txt").c_str()));
     EXPECT_EQ(file.GetFilePath(), Path("d.txt").c_str());
@@ -191,6 +192,7 @@ TEST_F(FileTest, DiskFileOperations)
     EXPECT_EQ(file.Seek(-1, CFile::begin), -1) << "failure value without exceptions";
     EXPECT_EQ(file.GetBufferPointer(0, 10, nullptr, nullptr), 0u);
     file.Close();
+    EXPECT_EQ(OpenHandleCount(), handles);
     EXPECT_EQ(ReadText(Path("d.txt")), "first");
     EXPECT_EQ(file.GetFilePath(), Path("d.txt").c_str()) << "Close keeps the path";
 
@@ -344,6 +346,7 @@ TEST_F(FileTest, MemoryBlocksGrowFromShift16UpTo24)
 TEST_F(FileTest, MemoryFileMovesToDiskPastTheLimit)
 {
     const int64_t limit = CFile::kMemorySpillLimit;
+    size_t handles = OpenHandleCount();
     CFile file;
     ASSERT_TRUE(file.Open(nullptr, CFile::modeTempMemory));
     std::string path = file.GetFilePath().GetText();
@@ -373,6 +376,7 @@ TEST_F(FileTest, MemoryFileMovesToDiskPastTheLimit)
 
     file.Close();
     EXPECT_FALSE(fs::exists(path)) << "the temporary file is deleted on close";
+    EXPECT_EQ(OpenHandleCount(), handles);
 }
 
 TEST_F(FileTest, SpillKeepsTheWritePosition)

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -44,6 +46,22 @@ TEST(OdbcDatabase, EnvironmentIsSharedAndFreedWithTheLastConnection) {
     if (before == 0) {
         EXPECT_EQ(OdbcEnvironment::Handle(), nullptr);
     }
+}
+
+TEST(OdbcDatabase, NoConnectionAfterShutDown) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string connect = testsupport::SqliteConnect(SqliteFile());
+    EXPECT_EXIT(
+        {
+            CDatabase open;
+            if (!open.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) std::_Exit(2);
+            OdbcEnvironment::ShutDown();
+            open.Close();  // releasing does nothing any more
+            CDatabase db;
+            const bool opened = db.OpenEx(connect.c_str(), kOpenNoOdbcDialog);
+            std::_Exit(!opened && OdbcEnvironment::IsShutDown() && OdbcEnvironment::UserCount() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(OdbcDatabase, OpenMovesTheDataSourceLast) {
@@ -248,24 +266,36 @@ TEST(OdbcDatabase, CancelReachesTheRunningStatement) {
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
     OdbcSession watcher(testsupport::PgConnect());
     ASSERT_TRUE(watcher.connected()) << watcher.error();
-
-    std::atomic<bool> result{true};
-    const auto start = std::chrono::steady_clock::now();
-    std::thread worker([&] { result = db.ExecuteSQL("SELECT pg_sleep(30)"); });
-    // Wait until the server runs it, then cancel from this thread.
-    for (;;) {
-        const auto r = watcher.Run("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND query LIKE 'SELECT pg_sleep(30)%'");
-        ASSERT_TRUE(r.ok) << r.error;
-        if (r.rows[0][0] == "1") break;
-        std::this_thread::yield();
+    CRecordset rs(&db);
+    const struct {
+        const char* name;
+        std::function<bool()> run;
+        std::function<CString()> error;
+    } paths[] = {
+        {"ExecuteSQL", [&] { return db.ExecuteSQL("SELECT pg_sleep(30)"); }, [&] { return db.GetErrorText(); }},
+        {"CRecordset::Open", [&] { return rs.Open("SELECT pg_sleep(30)"); }, [&] { return rs.GetErrorText(); }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        std::atomic<bool> result{true};
+        const auto start = std::chrono::steady_clock::now();
+        std::thread worker([&] { result = path.run(); });
+        // Wait until the server runs it, then cancel from this thread.
+        for (;;) {
+            const auto r = watcher.Run(
+                "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND query LIKE 'SELECT pg_sleep(30)%'");
+            ASSERT_TRUE(r.ok) << r.error;
+            if (r.rows[0][0] == "1") break;
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(db.Cancel(), SQL_SUCCESS);
+        worker.join();
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(Contains(path.error(), "canceling statement due to user request")) << path.error().GetText();
+        EXPECT_LT(seconds, 25.0);  // far from the 30 seconds the statement asked for
+        EXPECT_TRUE(db.ExecuteSQL("SELECT 1"));
     }
-    EXPECT_EQ(db.Cancel(), SQL_SUCCESS);
-    worker.join();
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_FALSE(result);
-    EXPECT_TRUE(Contains(db.GetErrorText(), "canceling statement due to user request")) << db.GetErrorText().GetText();
-    EXPECT_LT(seconds, 25.0);  // far from the 30 seconds the statement asked for
-    EXPECT_TRUE(db.ExecuteSQL("SELECT 1"));
 }
 
 int BackendPid(CDatabase& db) {

@@ -108,7 +108,10 @@ TEST_P(RecordsetTest, ReadsEveryColumnTypeAsText) {
     for (const auto& c : row1) EXPECT_STREQ(Text(rs, c.column).GetText(), c.text.GetText()) << c.column;
 
     rs.Move();  // the row of NULLs: zero values and empty texts
-    for (const char* column : {"i2", "i4", "b"}) EXPECT_STREQ(Text(rs, column).GetText(), "0") << column;
+    for (const char* column : {"i2", "i4"}) EXPECT_STREQ(Text(rs, column).GetText(), "0") << column;
+    // psqlODBC describes bool as a character column, SQLite's bit is a logical one.
+    const bool logical = rs.GetColumnInfo(rs.FindColumn("b"))->sqlType == SQL_BIT;
+    EXPECT_STREQ(Text(rs, "b").GetText(), logical ? "0" : "");
     for (const char* column : {"by", "t", "vc"}) EXPECT_STREQ(Text(rs, column).GetText(), "") << column;
     int32_t number = 77;
     EXPECT_TRUE(rs.GetFieldValue(nullptr, &number, FIELD_INT, "i4"));
@@ -212,8 +215,7 @@ TEST_P(RecordsetTest, ColumnReadersReadTheRow) {
 
 TEST_P(RecordsetTest, LongValuesAreReadInPieces) {
     const std::string big(10000, 'x');
-    ASSERT_TRUE(db().ExecuteSQL("CREATE TABLE IF NOT EXISTS longs (t text, by blob_or_bytea)") ||
-                db().ExecuteSQL(std::string(GetParam()) == "pg" ? "CREATE TABLE IF NOT EXISTS longs (t text, by bytea)"
+    ASSERT_TRUE(db().ExecuteSQL(std::string(GetParam()) == "pg" ? "CREATE TABLE IF NOT EXISTS longs (t text, by bytea)"
                                                                 : "CREATE TABLE IF NOT EXISTS longs (t text, by blob)"));
     ASSERT_TRUE(db().ExecuteSQL("DELETE FROM longs"));
     const std::string hex = std::string(GetParam()) == "pg" ? "'\\x" + std::string(20000, 'a') + "'"
@@ -354,6 +356,18 @@ TEST_P(RecordsetTest, BracketedNamesAndFindColumn) {
     EXPECT_STREQ(Text(rs, "сумма").GetText(), "abc");
 }
 
+TEST_P(RecordsetTest, ReopenWithoutTextRunsTheStoredSql) {
+    CRecordset rs(&db());
+    ASSERT_TRUE(rs.Open("SELECT id FROM typed WHERE id = 3"));
+    rs.Move();
+    rs.Move();
+    ASSERT_TRUE(rs.IsEOF());
+    ASSERT_TRUE(rs.Open(nullptr)) << rs.GetErrorText().GetText();
+    rs.Move();
+    EXPECT_FALSE(rs.IsEOF());
+    EXPECT_STREQ(Text(rs, "id").GetText(), "3");
+}
+
 TEST_P(RecordsetTest, MissingColumn) {
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT id FROM typed WHERE id = 1"));
@@ -370,7 +384,13 @@ TEST_P(RecordsetTest, SyntaxErrorIsReportedToTheLog) {
     EXPECT_FALSE(rs.Open(sql));
     EXPECT_TRUE(Contains(rs.GetErrorText(), "syntax error")) << rs.GetErrorText().GetText();
     EXPECT_STREQ(rs.GetSQL().GetText(), sql);
-    EXPECT_EQ(std::string(rs.GetStateText().GetText()).rfind("State:", 0), 0u) << rs.GetStateText().GetText();
+    // One state line per diagnostic record, the message's bracketed prefixes as its origin.
+    if (std::string(GetParam()) == "sqlite") {
+        EXPECT_STREQ(rs.GetStateText().GetText(), "State:HY000,Native:1,Origin:[SQLite]\n");
+        EXPECT_STREQ(rs.GetErrorText().GetText(), "near \"SELEC\": syntax error (1)\n");
+    } else {
+        EXPECT_STREQ(rs.GetStateText().GetText(), "State:42601,Native:1,Origin:\n");
+    }
     EXPECT_FALSE(rs.IsExecuted());
     EXPECT_EQ(rs.GetHandle(), nullptr);
     EXPECT_NE(log->entries.find("Ошибка открытия набора данных\r\n"), std::string::npos);
@@ -433,6 +453,43 @@ TEST(RecordsetPostgres, InsertThenSelectOpensOnTheSelect) {
     EXPECT_STREQ(rs.GetColumnInfo(0)->name.GetText(), "value");
     rs.Move();
     EXPECT_STREQ(Text(rs, "value").GetText(), "v1");
+}
+
+TEST(RecordsetPostgres, ScrollingFollowsThePositionTable) {
+    CDatabase db;
+    ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
+    CRecordset rs(&db);
+    ASSERT_TRUE(rs.Open("SELECT g AS id FROM generate_series(1, 3) g", kOpenSnapshot, kRsReadRows))
+        << rs.GetErrorText().GetText();
+    const struct {
+        int16_t type;
+        int32_t n;
+        int32_t current;  // -2: undefined
+        int32_t id;       // 0: no row (BOF or EOF)
+        bool bof, eof;
+    } steps[] = {
+        {SQL_FETCH_FIRST, 1, 0, 1, false, false},
+        {SQL_FETCH_NEXT, 1, 1, 2, false, false},
+        {SQL_FETCH_LAST, 1, -2, 3, false, false},  // the end was not seen yet
+        {SQL_FETCH_PRIOR, -1, -2, 2, false, false},
+        {SQL_FETCH_ABSOLUTE, 2, 1, 2, false, false},
+        {SQL_FETCH_RELATIVE, 1, 2, 3, false, false},
+        {SQL_FETCH_RELATIVE, 1, 2, 0, false, true},
+        {SQL_FETCH_PRIOR, -1, 2, 3, false, false},  // from EOF the current row stays
+        {SQL_FETCH_ABSOLUTE, -1, -2, 3, false, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "fetch type " << step.type << " n " << step.n);
+        rs.Move(step.n, step.type);
+        EXPECT_EQ(rs.GetCurrentRecord(), step.current);
+        EXPECT_EQ(rs.IsBOF(), step.bof);
+        EXPECT_EQ(rs.IsEOF(), step.eof);
+        if (step.id) {
+            int32_t id = 0;
+            EXPECT_TRUE(rs.GetFieldValue(nullptr, &id, FIELD_INT, "id"));
+            EXPECT_EQ(id, step.id);
+        }
+    }
 }
 
 TEST(RecordsetPostgres, GeneralWarningsAndNoticesPass) {

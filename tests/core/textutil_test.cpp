@@ -166,6 +166,7 @@ TEST(TextNumbers, FixedToText)
         {0.05, 2, 0, "0.05"}, {7, 0, 0, "7."},         {0, 2, 0, "0.00"},     {0.001, 2, 0, "0.00"},
         {1.5, 2, ',', "1,50"}, {-12.345, 1, 0, "-12.3"}, {0.5, 2, 0, "0.50"},  {123456789.0, 2, 0, "123456789.00"},
         {0.0999, 2, 0, "0.10"}, {0.0012, 4, 0, "0.0012"}, {-0.25, 2, 0, "-0.25"}, {2.7, -3, 0, "3."},
+        {1.5, 20, 0, "1.50000000000000000000"}, {NAN, 2, 0, "nan"}, {-HUGE_VAL, 2, 0, "-inf"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Take(FixedToText(c.x, c.n, c.point)), c.expected) << c.x << " n=" << c.n;
@@ -207,6 +208,21 @@ TEST(TextCopies, DupAndField)
     EXPECT_STREQ(field, "two");
     EXPECT_EQ(CopyStringField(&field, nullptr), nullptr);
     EXPECT_EQ(field, nullptr);
+}
+
+TEST(TextCopies, OutOfMemoryGivesNull)
+{
+    char* field = StrDup("kept");
+    SetMemFailHook([](size_t) { return true; });
+    char* results[] = {
+        StrDup("a"), StrReplace("a;b", ";", ","), FixedToText(1.5, 2, 0), GetWordText("ab", nullptr, 1),
+        CopyStringField(&field, "new"),
+    };
+    SetMemFailHook(nullptr);
+    for (char* r : results)
+        EXPECT_EQ(r, nullptr);
+    EXPECT_STREQ(field, "kept");
+    MemRealloc(field, 0, false);
 }
 
 TEST(TextExtract, WordsAndFields)

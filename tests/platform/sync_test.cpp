@@ -334,9 +334,10 @@ TEST(CriticalSection, RecursiveAndExclusiveAcrossThreads)
     EXPECT_EQ(WaitForMultipleObjects(4, workers, TRUE, 10), WAIT_TIMEOUT);
     EXPECT_EQ(counter, 0);
     LeaveCriticalSection(&cs);
-    EXPECT_EQ(cs.OwningThread, 0u);
     EXPECT_EQ(WaitForMultipleObjects(4, workers, TRUE, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(counter, 40000);
+    EXPECT_EQ(cs.OwningThread, 0u);
+    EXPECT_EQ(cs.RecursionCount, 0);
     for (HANDLE w : workers)
         CloseHandle(w);
     EXPECT_TRUE(TryEnterCriticalSection(&cs));

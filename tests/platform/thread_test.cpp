@@ -5,6 +5,8 @@
 #include "platform/winerror.h"
 
 #include <atomic>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,29 +117,45 @@ TEST(Thread, LastErrorIsPerThread)
 
 TEST(Thread, PseudoHandleDuplicatesToARealHandle)
 {
-    HANDLE real = nullptr;
-    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     struct Args {
+        HANDLE ready;
         HANDLE release;
-        HANDLE* real;
-    } args{release, &real};
+        HANDLE real;
+    } args{CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr), nullptr};
     HANDLE thread = CreateThread(
         nullptr, 0,
         [](LPVOID p) -> DWORD {
             auto* a = static_cast<Args*>(p);
-            DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), a->real, 0, FALSE,
+            DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &a->real, 0, FALSE,
                             DUPLICATE_SAME_ACCESS);
+            SetEvent(a->ready);
             WaitForSingleObject(a->release, INFINITE);
             return 3;
         },
         &args, 0, nullptr);
-    while (!InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&real), nullptr, nullptr))
-        Sleep(1);
-    EXPECT_EQ(GetThreadId(real), GetThreadId(thread));
-    EXPECT_EQ(WaitForSingleObject(real, 0), WAIT_TIMEOUT);
-    SetEvent(release);
-    EXPECT_EQ(WaitForSingleObject(real, INFINITE), WAIT_OBJECT_0);
-    CloseHandle(real);
+    ASSERT_EQ(WaitForSingleObject(args.ready, INFINITE), WAIT_OBJECT_0);
+    ASSERT_NE(args.real, nullptr);
+    EXPECT_EQ(GetThreadId(args.real), GetThreadId(thread));
+    EXPECT_EQ(WaitForSingleObject(args.real, 0), WAIT_TIMEOUT);
+    SetEvent(args.release);
+    EXPECT_EQ(WaitForSingleObject(args.real, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(args.real);
     CloseHandle(thread);
-    CloseHandle(release);
+    CloseHandle(args.ready);
+    CloseHandle(args.release);
+}
+
+TEST(Thread, ForkedChildHasItsOwnThreadId)
+{
+    const DWORD parent = GetCurrentThreadId();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const DWORD child = GetCurrentThreadId();
+        const bool ok = child != parent && child == static_cast<DWORD>(getpid());
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(GetCurrentThreadId(), parent);
 }

@@ -1,0 +1,129 @@
+// Reading 1,000,000 rows of (int, varchar(20), float8) from PostgreSQL:
+// through CRecordset, through a plain SQLFetch/SQLGetData loop on the same
+// driver, and by psql's \copy to stdout. Each figure is the best of three runs.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "core/database.h"
+#include "core/recordset.h"
+#include "platform/odbc.h"
+#include "support/pg_cluster.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+const char kQuery[] = "SELECT i, s, f FROM bench_rows";
+
+double BestOf3(const std::function<long long()>& run, long long* check) {
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        *check = run();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (s < best) best = s;
+    }
+    return best;
+}
+
+long long ReadWithRecordset(CDatabase& db) {
+    CRecordset rs(&db);
+    if (!rs.Open(kQuery)) {
+        std::fprintf(stderr, "open failed: %s\n", rs.GetErrorText().GetText());
+        std::exit(1);
+    }
+    long long sum = 0;
+    int32_t i = 0;
+    CString s;
+    double f = 0;
+    for (rs.Move(); !rs.IsEOF(); rs.Move()) {
+        rs.GetColumnLong(0, i);
+        rs.GetColumnText(1, s);
+        rs.GetColumnDouble(2, f);
+        sum += i + s.GetLength() + static_cast<long long>(f);
+    }
+    return sum;
+}
+
+long long ReadWithPlainOdbc(SQLHDBC dbc) {
+    SQLHSTMT st = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    if (!SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS))) {
+        std::fprintf(stderr, "plain execution failed\n");
+        std::exit(1);
+    }
+    long long sum = 0;
+    SQLINTEGER i = 0;
+    char s[21];
+    double f = 0;
+    SQLLEN ind = 0, sind = 0;
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+        SQLGetData(st, 1, SQL_C_SLONG, &i, sizeof i, &ind);
+        SQLGetData(st, 2, SQL_C_CHAR, s, sizeof s, &sind);
+        SQLGetData(st, 3, SQL_C_DOUBLE, &f, sizeof f, &ind);
+        sum += i + (sind > 0 ? sind : 0) + static_cast<long long>(f);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return sum;
+}
+
+}  // namespace
+
+int main() {
+    const testsupport::PgCluster& pg = testsupport::Postgres();
+    const std::string connect = testsupport::PgConnect();
+    CDatabase db;
+    if (!db.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) {
+        std::fprintf(stderr, "connect failed: %s\n", db.GetErrorText().GetText());
+        return 1;
+    }
+    const std::string fill = "DROP TABLE IF EXISTS bench_rows; CREATE TABLE bench_rows (i int, s varchar(20), f float8);"
+                             "INSERT INTO bench_rows SELECT g, 'row ' || g, g * 0.5 FROM generate_series(1, " +
+                             std::to_string(kRows) + ") g; ANALYZE bench_rows;";
+    if (!db.ExecuteSQL(fill.c_str())) {
+        std::fprintf(stderr, "fill failed: %s\n", db.GetErrorText().GetText());
+        return 1;
+    }
+
+    // The plain loop runs on a connection of its own, set up like the system's.
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.c_str())),
+                                        SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+        std::fprintf(stderr, "plain connect failed\n");
+        return 1;
+    }
+    SQLHSTMT st = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SET client_encoding TO 'WIN1251'")), SQL_NTS);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+
+    long long recordsetCheck = 0, plainCheck = 0, copyCheck = 0;
+    const double recordset = BestOf3([&] { return ReadWithRecordset(db); }, &recordsetCheck);
+    const double plain = BestOf3([&] { return ReadWithPlainOdbc(dbc); }, &plainCheck);
+    const std::string psql = "PGPASSWORD='" + pg.password + "' /usr/lib/postgresql/15/bin/psql -X -q -h " + pg.host +
+                             " -p " + pg.port + " -U " + pg.user + " -d " + pg.database +
+                             " -c '\\copy (" + kQuery + ") to stdout' > /dev/null";
+    const double copy = BestOf3([&] { return static_cast<long long>(std::system(psql.c_str())); }, &copyCheck);
+
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+
+    if (recordsetCheck != plainCheck || copyCheck != 0) {
+        std::fprintf(stderr, "the readers disagree (%lld, %lld) or psql failed (%lld)\n", recordsetCheck, plainCheck,
+                     copyCheck);
+        return 1;
+    }
+    std::printf("odbc_read: %d rows of (int, varchar(20), float8) from PostgreSQL, best of 3\n", kRows);
+    std::printf("  CRecordset (0x2400)         %8.3f s  %10.0f rows/s\n", recordset, kRows / recordset);
+    std::printf("  plain SQLFetch/SQLGetData   %8.3f s  %10.0f rows/s\n", plain, kRows / plain);
+    std::printf("  psql \\copy to stdout        %8.3f s  %10.0f rows/s\n", copy, kRows / copy);
+    std::printf("  CRecordset / plain ODBC     %8.2f x  (goal: at most 1.5 x)\n", recordset / plain);
+    return 0;
+}

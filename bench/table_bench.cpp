@@ -1,0 +1,253 @@
+// Local tables beside SQLite, same schema (id int, name text(20), amount
+// double), on disk and in memory: appending 1,000,000 rows, a full scan
+// summing amount, building the index on id, 100,000 indexed point lookups
+// and an ordered traversal through the index. SQLite runs through its C API
+// with the inserts in one transaction. Prints the file sizes too.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "core/table.h"
+#include "core/tablendx.h"
+#include "support/pg_cluster.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kLookups = 100000;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+long long FileSize(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
+std::string NameOf(int i)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "name%07d", i);
+    return text;
+}
+
+// The ids of the lookups: a fixed pseudo-random sample of existing ids.
+std::vector<int32_t> LookupIds()
+{
+    std::mt19937 rng(42);
+    std::vector<int32_t> ids(kLookups);
+    for (auto& id : ids)
+        id = static_cast<int32_t>(rng() % kRows);
+    return ids;
+}
+
+struct Figures {
+    double append = 0, scan = 0, index = 0, lookup = 0, ordered = 0;
+    long long bytes = 0;
+    double check = 0;
+};
+
+void Fail(const char* what, const char* detail)
+{
+    std::fprintf(stderr, "%s: %s\n", what, detail ? detail : "");
+    std::exit(1);
+}
+
+Figures RunTable(const std::string& dir, bool inMemory)
+{
+    Figures f;
+    std::string path = dir + (inMemory ? "/mem_table" : "/disk_table");
+    CTable table;
+    if (table.Create((path + "(id int, name char, amount double)").c_str(), inMemory) != 0)
+        Fail("table", table.GetErrorText());
+    table.SetDeleteOnClose(true);
+    CRecord& record = table.GetRecord();
+
+    auto start = Clock::now();
+    for (int i = 0; i < kRows; ++i) {
+        record.SetInt(0, i);
+        record.SetText(1, NameOf(i).c_str());
+        record.SetDouble(2, i * 0.5);
+        if (table.Append(false) != 0)
+            Fail("append", table.GetErrorText());
+    }
+    f.append = Seconds(start);
+
+    start = Clock::now();
+    double sum = 0;
+    table.SetAutoCopy(false);
+    for (table.BeginScan(); table.ScanNext();) {
+        double amount;
+        std::memcpy(&amount, table.GetFieldBuffer(2), 8);
+        sum += amount;
+    }
+    f.scan = Seconds(start);
+
+    // The index file lives on disk in both cases (index files are named files).
+    start = Clock::now();
+    CTableNDX index(&table);
+    if (index.Create((path + "_id").c_str(), "id", false, true) != 1)
+        Fail("index", "create");
+    f.index = Seconds(start);
+
+    start = Clock::now();
+    for (int32_t id : LookupIds()) {
+        if (index.FindKey(&id, 4, true) != kNdxKeyFound)
+            Fail("lookup", "not found");
+        double amount;
+        std::memcpy(&amount, table.GetFieldBuffer(2), 8);
+        sum += amount;
+    }
+    f.lookup = Seconds(start);
+
+    start = Clock::now();
+    int visited = 0;
+    for (int rc = index.GetFirstKey(true); rc == 0; rc = index.GetNextKey(true)) {
+        double amount;
+        std::memcpy(&amount, table.GetFieldBuffer(2), 8);
+        sum += amount;
+        ++visited;
+    }
+    f.ordered = Seconds(start);
+    if (visited != kRows)
+        Fail("ordered", "not every record visited");
+    f.check = sum;
+    f.bytes = inMemory ? table.GetLength() + 8LL * kRows + FileSize(path + "_id.ndx")
+                       : FileSize(path) + FileSize(path + ".rno") + FileSize(path + "_id.ndx");
+    table.Close();
+    index.Close(true);
+    return f;
+}
+
+void Exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
+        Fail(sql, error);
+}
+
+Figures RunSqlite(const std::string& dir, bool inMemory)
+{
+    Figures f;
+    std::string path = dir + "/bench.sqlite";
+    std::remove(path.c_str());
+    sqlite3* db = nullptr;
+    if (sqlite3_open(inMemory ? ":memory:" : path.c_str(), &db) != SQLITE_OK)
+        Fail("sqlite", "open");
+    Exec(db, "CREATE TABLE t (id int, name text(20), amount double)");
+
+    auto start = Clock::now();
+    Exec(db, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &insert, nullptr);
+    for (int i = 0; i < kRows; ++i) {
+        std::string name = NameOf(i);
+        sqlite3_bind_int(insert, 1, i);
+        sqlite3_bind_text(insert, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 3, i * 0.5);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            Fail("insert", sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+    f.append = Seconds(start);
+
+    start = Clock::now();
+    double sum = 0;
+    sqlite3_stmt* scan = nullptr;
+    sqlite3_prepare_v2(db, "SELECT amount FROM t", -1, &scan, nullptr);
+    while (sqlite3_step(scan) == SQLITE_ROW)
+        sum += sqlite3_column_double(scan, 0);
+    sqlite3_finalize(scan);
+    f.scan = Seconds(start);
+
+    start = Clock::now();
+    Exec(db, "CREATE INDEX t_id ON t(id)");
+    f.index = Seconds(start);
+
+    start = Clock::now();
+    sqlite3_stmt* lookup = nullptr;
+    sqlite3_prepare_v2(db, "SELECT amount FROM t WHERE id = ?", -1, &lookup, nullptr);
+    for (int32_t id : LookupIds()) {
+        sqlite3_bind_int(lookup, 1, id);
+        if (sqlite3_step(lookup) != SQLITE_ROW)
+            Fail("lookup", sqlite3_errmsg(db));
+        sum += sqlite3_column_double(lookup, 0);
+        sqlite3_reset(lookup);
+    }
+    sqlite3_finalize(lookup);
+    f.lookup = Seconds(start);
+
+    start = Clock::now();
+    sqlite3_stmt* ordered = nullptr;
+    sqlite3_prepare_v2(db, "SELECT amount FROM t INDEXED BY t_id ORDER BY id", -1, &ordered, nullptr);
+    int visited = 0;
+    while (sqlite3_step(ordered) == SQLITE_ROW) {
+        sum += sqlite3_column_double(ordered, 0);
+        ++visited;
+    }
+    sqlite3_finalize(ordered);
+    f.ordered = Seconds(start);
+    if (visited != kRows)
+        Fail("ordered", "not every row visited");
+    f.check = sum;
+    if (inMemory) {
+        sqlite3_stmt* size = nullptr;
+        sqlite3_prepare_v2(db, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()", -1,
+                           &size, nullptr);
+        if (sqlite3_step(size) == SQLITE_ROW)
+            f.bytes = sqlite3_column_int64(size, 0);
+        sqlite3_finalize(size);
+    }
+    sqlite3_close(db);
+    if (!inMemory)
+        f.bytes = FileSize(path);
+    std::remove(path.c_str());
+    return f;
+}
+
+void Print(const char* what, const Figures& ours, const Figures& peer)
+{
+    std::printf("  %s\n", what);
+    std::printf("    %-34s %9s %9s %7s\n", "", "table", "SQLite", "ratio");
+    auto line = [](const char* name, double a, double b, int n) {
+        std::printf("    %-34s %8.3fs %8.3fs %6.2fx", name, a, b, a / b);
+        if (n > 0)
+            std::printf("  (%.0f vs %.0f per s)", n / a, n / b);
+        std::printf("\n");
+    };
+    line("append 1,000,000 rows", ours.append, peer.append, kRows);
+    line("full scan summing amount", ours.scan, peer.scan, kRows);
+    line("build the index on id", ours.index, peer.index, 0);
+    line("100,000 indexed point lookups", ours.lookup, peer.lookup, kLookups);
+    line("ordered traversal through the index", ours.ordered, peer.ordered, kRows);
+    std::printf("    %-34s %8.1fM %8.1fM\n", "bytes (table, .rno, .ndx / db)", ours.bytes / 1e6, peer.bytes / 1e6);
+}
+
+}  // namespace
+
+int main()
+{
+    std::string dir = testsupport::TempDir();
+    std::printf("table_bench: local tables and SQLite %s, (id int, name text(20), amount double)\n",
+                sqlite3_libversion());
+    for (bool inMemory : {false, true}) {
+        Figures ours = RunTable(dir, inMemory);
+        Figures peer = RunSqlite(dir, inMemory);
+        if (ours.check != peer.check)
+            Fail("checksums differ", "");
+        Print(inMemory ? "in memory (the index file stays on disk)" : "on disk", ours, peer);
+    }
+    std::printf("  goal: appends and indexed lookups no slower than SQLite (ratio <= 1)\n");
+    return 0;
+}

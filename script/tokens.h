@@ -1,0 +1,103 @@
+// A compiled script: CEvalProgram holds CEvalToken records in creation
+// order, linked by index into execution order (postfix for expressions);
+// statement tokens own up to four sub-programs.
+#pragma once
+
+#include <cstdint>
+
+class CEvalValue;
+class CEvalProgram;
+
+// Token classes (the scanner's result codes). Classes 11, 12, 16 and 17
+// never stay in a program.
+enum EvalTokenClass : int32_t {
+    kTokError = 0,
+    kTokName = 1,
+    kTokOperator = 2,
+    kTokBuiltin = 3,
+    kTokBinary = 4,          // "0x" with more than 8 hex digits
+    kTokHex = 5,             // "0x" with at most 8 hex digits
+    kTokNumber = 6,
+    kTokString = 7,          // also a name written left of an assignment
+    kTokDate = 8,
+    kTokLogical = 9,
+    kTokNull = 10,
+    kTokOpenParen = 11,
+    kTokEnd = 12,
+    kTokUserCall = 13,
+    kTokSemicolon = 14,
+    kTokKeyword = 15,        // keyword; statement token
+    kTokSqlBlock = 16,       // "__sql {"
+    kTokSqlBlockArgs = 17,   // "__sql ("
+    kTokArrayElement = 18,
+    kTokArrayTarget = 19,    // array element left of an assignment
+};
+
+class CEvalToken {
+public:
+    CEvalToken(const char* text, int32_t tokenClass, int32_t argCount, int32_t precedence, int32_t id,
+               int32_t sourceOffset, int32_t length, int32_t line);
+    ~CEvalToken();
+    CEvalToken(const CEvalToken&) = delete;
+    CEvalToken& operator=(const CEvalToken&) = delete;
+
+    // New token with the same fields and deep copies of the sub-programs;
+    // the caches are not copied. Null for null input or when memory runs out.
+    static CEvalToken* Clone(const CEvalToken* token);
+
+    // Frees the cached temporary and forgets the cached value and instance.
+    void ClearCache();
+    // Replaces the text (false when memory runs out; the old text stays).
+    bool SetText(const char* text);
+
+    char* m_text = nullptr;               // owned, NUL-terminated
+    void* m_cachedValue = nullptr;        // not owned: variable, array or function
+    void* m_cachedInstance = nullptr;     // not owned: object of a cached method
+    CEvalValue* m_cachedTemp = nullptr;   // owned temporary of the last lookup
+    int32_t m_class = kTokError;
+    int32_t m_id = 0;
+    int32_t m_precedence = 0;
+    int32_t m_argCount = 0;
+    int32_t m_sourceOffset = 0;
+    int32_t m_length = 0;
+    int32_t m_line = 0;
+    int32_t m_next = -1;
+    CEvalProgram* m_sub[4] = {nullptr, nullptr, nullptr, nullptr};  // owned
+};
+
+class CEvalProgram {
+public:
+    static constexpr int32_t kGrowStep = 30;
+
+    CEvalProgram() = default;
+    ~CEvalProgram();
+    CEvalProgram(const CEvalProgram&) = delete;
+    CEvalProgram& operator=(const CEvalProgram&) = delete;
+
+    // Appends a new token (not linked); its index, or -1 when memory runs out.
+    int32_t AddToken(const char* text, int32_t tokenClass, int32_t argCount, int32_t precedence, int32_t id,
+                     int32_t sourceOffset, int32_t length, int32_t line);
+    // The token at index, or null outside 0..count-1.
+    CEvalToken* GetToken(int32_t index) const;
+    // The token at the current index, which moves on to that token's next;
+    // null (and current index -1) at the end of the chain.
+    CEvalToken* NextToken();
+    int32_t GetCount() const { return m_count; }
+
+    // Deep copy; null when memory runs out (the partial copy is freed).
+    static CEvalProgram* Clone(const CEvalProgram* program);
+    // Clears the caches of every token, each after those of its
+    // sub-programs 0, 2, 1 and 3 (in this order).
+    static void ClearCachedValues(CEvalProgram* program);
+
+    uint8_t m_stop = 0;
+    int32_t m_current = 0;
+    int32_t m_first = 0;
+
+private:
+    bool Append(CEvalToken* token);
+
+    CEvalToken** m_tokens = nullptr;
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+};
