@@ -121,8 +121,9 @@ Figures RunTable(const std::string& dir, bool inMemory)
     if (visited != kRows)
         Fail("ordered", "not every record visited");
     f.check = sum;
-    f.bytes = inMemory ? table.GetLength() + 8LL * kRows + FileSize(path + "_id.ndx")
-                       : FileSize(path) + FileSize(path + ".rno") + FileSize(path + "_id.ndx");
+    // In memory: the size of the table's image (records, offsets, header) and the index file.
+    f.bytes = inMemory ? table.SaveImage(nullptr) + FileSize(path + "_id.ndx")
+                       : FileSize(path) + 8LL * table.GetRecCount() + FileSize(path + "_id.ndx");  // .rno: at close
     table.Close();
     index.Close(true);
     return f;
@@ -231,7 +232,7 @@ void Print(const char* what, const Figures& ours, const Figures& peer)
     line("build the index on id", ours.index, peer.index, 0);
     line("100,000 indexed point lookups", ours.lookup, peer.lookup, kLookups);
     line("ordered traversal through the index", ours.ordered, peer.ordered, kRows);
-    std::printf("    %-34s %8.1fM %8.1fM\n", "bytes (table, .rno, .ndx / db)", ours.bytes / 1e6, peer.bytes / 1e6);
+    std::printf("    %-34s %8.1fM %8.1fM\n", "bytes (table + .rno or image, .ndx)", ours.bytes / 1e6, peer.bytes / 1e6);
 }
 
 }  // namespace
@@ -249,5 +250,7 @@ int main()
         Print(inMemory ? "in memory (the index file stays on disk)" : "on disk", ours, peer);
     }
     std::printf("  goal: appends and indexed lookups no slower than SQLite (ratio <= 1)\n");
+    std::printf("  note: an index on an int field orders the stored (little-endian) bytes, so its traversal\n"
+                "        visits the records in scattered order; SQLite's visits them in id order\n");
     return 0;
 }

@@ -22,6 +22,10 @@ public:
 
     CBaseThread();
     // Stops the thread (signal, cancel, join) before the object goes away.
+    // A derived worker must stop its thread in its own destructor, before
+    // its members go; here only the base is left. On the worker's own
+    // thread (a worker deleting itself) nothing is joined and the thread
+    // handle is left to the derived class.
     virtual ~CBaseThread();
     CBaseThread(const CBaseThread&) = delete;
     CBaseThread& operator=(const CBaseThread&) = delete;

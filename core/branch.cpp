@@ -203,6 +203,7 @@ DWORD BranchQueryThread(LPVOID parameter)
 {
     auto* task = static_cast<BranchQueryTask*>(parameter);
     CBranchConnection* branch = task->entry->m_connection;
+    std::lock_guard<std::mutex> use(branch->m_useLock);
     // PostgreSQL has no batch variables: there the query runs as given.
     const CString prefix =
         branch->GetDialect() == tsql::Dialect::PostgreSQL ? CString() : BranchCodePrefix(task->entry->m_code);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "core/cstring.h"
@@ -124,6 +125,9 @@ public:
     CDatabase* m_database = nullptr;         // owned
     CBranchRemoteClient* m_client = nullptr;  // owned
     CString m_branchCode;
+    // Held by a branch thread while it works, so that a code listed twice
+    // in one call uses the connection one thread at a time.
+    std::mutex m_useLock;
 
 private:
     bool Query(const char* sql, CTable* table, CDataCursor* cursor, bool rollback, bool append);

@@ -45,6 +45,21 @@ bool PassesLists(const CString& name, const char* includeList, const char* exclu
     return true;
 }
 
+// The column a field of this name is filled from; a column without a name
+// fills the field Expr.
+int FindColumnFor(const CRecordset& rs, const char* name)
+{
+    for (int i = 0; i < rs.GetColumnCount(); ++i) {
+        const CColumnInfo* info = rs.GetColumnInfo(i);
+        CString column = info ? info->name : CString();
+        if (column.IsBlank())
+            column = "Expr";
+        if (column.CompareNoCase(name) == 0)
+            return i;
+    }
+    return -1;
+}
+
 int TextLengthOf(const CString& s) { return s.GetLength() - s.GetStartOffset(); }
 
 }  // namespace
@@ -91,7 +106,7 @@ bool CDataCursor::FillFromRecordset(CRecordset& rs, const char* sql)
     std::vector<FieldBinding> bindings;
     bindings.reserve(static_cast<size_t>(m_fieldCount));  // addresses stay put
     for (int f = 0; f < m_fieldCount; ++f) {
-        int column = rs.FindColumn(m_fields[f].name);
+        int column = FindColumnFor(rs, m_fields[f].name);
         if (column < 0)
             continue;  // stays blank in every appended row
         FieldBinding& b = bindings.emplace_back();

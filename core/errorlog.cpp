@@ -47,30 +47,34 @@ bool StartsWith(const char* code, char letter) { return code && code[0] == lette
 
 }  // namespace
 
+CString ErrorLogInsertSql(const char* code, const char* errorText, const char* errorModule, const char* message)
+{
+    const char* c = code ? code : "";
+    CString sql("INSERT INTO errorlog");
+    sql += ReplicateChar('\t', 20);
+    sql += "(code, errorText, errorModule, errorMessage, errorLevel,";
+    sql += ReplicateChar('\t', 8);
+    sql += " errorPos, f_checked, f_sql)";
+    sql += ReplicateChar('\t', 12);
+    sql += "VALUES ('";
+    sql += SqlEscapeText(c);
+    sql += "', '";
+    sql += SqlEscapeText(errorText);
+    sql += "', '";
+    sql += SqlEscapeText(errorModule);
+    sql += "','";
+    sql += SqlEscapeText(message);
+    sql += "', ";
+    sql += StartsWith(c, 'W') ? "0" : "3";
+    sql += ",0, 0, 0)";
+    return sql;
+}
+
 void WriteErrorLog(CDatabase* database, const char* logFileName, const char* errorText, const char* errorModule,
                    const char* message, const char* code)
 {
-    const char* c = code ? code : "";
-    if (database) {
-        CString sql("INSERT INTO errorlog");
-        sql += ReplicateChar('\t', 20);
-        sql += "(code, errorText, errorModule, errorMessage, errorLevel,";
-        sql += ReplicateChar('\t', 8);
-        sql += " errorPos, f_checked, f_sql)";
-        sql += ReplicateChar('\t', 12);
-        sql += "VALUES ('";
-        sql += SqlEscapeText(c);
-        sql += "', '";
-        sql += SqlEscapeText(errorText);
-        sql += "', '";
-        sql += SqlEscapeText(errorModule);
-        sql += "','";
-        sql += SqlEscapeText(message);
-        sql += "', ";
-        sql += StartsWith(c, 'W') ? "0" : "3";
-        sql += ",0, 0, 0)";
-        database->ExecuteSQL(sql);
-    }
+    if (database)
+        database->ExecuteSQL(ErrorLogInsertSql(code, errorText, errorModule, message));
     if (logFileName && !IsBlankText(logFileName)) {
         RotateLogFile(logFileName);
         AppendLogLine(logFileName, message);

@@ -20,6 +20,9 @@ class CFile;
 void WriteErrorLog(CDatabase* database, const char* logFileName, const char* errorText, const char* errorModule,
                    const char* message, const char* code);
 
+// The statement WriteErrorLog runs (the code is escaped like the texts).
+CString ErrorLogInsertSql(const char* code, const char* errorText, const char* errorModule, const char* message);
+
 struct CErrorLogEntry {
     CString code;     // catalogue code; empty for a free text
     CString source;   // the program or expression the message is about

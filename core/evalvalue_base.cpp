@@ -13,6 +13,7 @@
 void (*g_evalObjectRelease)(CEvalValue* value) = nullptr;
 void (*g_evalObjectCopy)(CEvalValue* target, const CEvalValue* source) = nullptr;
 const CEvalValue* (*g_evalFollowReference)(const CEvalValue* value) = nullptr;
+void (*g_evalInstanceAddRef)(CEvalObject* instance) = nullptr;
 
 namespace {
 
@@ -26,17 +27,20 @@ CString* NewUpperName(const char* name)
     return s;
 }
 
-// One level of a type 100 reference, or the value itself.
-const CEvalValue* Follow(const CEvalValue* v)
+const CEvalValue* Follow(const CEvalValue* v) { return FollowEvalReference(v); }
+
+}  // namespace
+
+const CEvalValue* FollowEvalReference(const CEvalValue* v)
 {
     if (v && v->m_type == kEvalObject)
         return g_evalFollowReference && v->m_value.object ? g_evalFollowReference(v) : nullptr;
     return v;
 }
 
-}  // namespace
-
 CEvalValue::CEvalValue(const char* name) : m_name(NewUpperName(name)) {}
+
+CEvalValue::CEvalValue(const char* name, const char* text) : m_name(NewUpperName(name)) { SetString(text); }
 
 CEvalValue::CEvalValue(const CString& text) { SetCString(text); }
 
@@ -261,9 +265,7 @@ CBinary* CEvalValue::GetBinary() const
     return v && v->m_type == kEvalBinary ? v->m_value.bin : nullptr;
 }
 
-namespace {
-
-int32_t TruncateToInt(double x)
+int32_t TruncateDoubleToInt(double x)
 {
     if (std::isnan(x))
         return 0;
@@ -274,6 +276,8 @@ int32_t TruncateToInt(double x)
     return static_cast<int32_t>(x);
 }
 
+namespace {
+
 int32_t IntOf(const CEvalValue* v, bool signedChar)
 {
     v = Follow(v);
@@ -282,8 +286,8 @@ int32_t IntOf(const CEvalValue* v, bool signedChar)
     switch (v->m_type) {
     case kEvalShort:
     case kEvalLong: return v->m_value.i;
-    case kEvalFloat: return TruncateToInt(v->m_value.f);
-    case kEvalDouble: return TruncateToInt(v->m_value.d);
+    case kEvalFloat: return TruncateDoubleToInt(v->m_value.f);
+    case kEvalDouble: return TruncateDoubleToInt(v->m_value.d);
     case kEvalLogical:
     case kEvalByte: return v->m_value.b;
     case kEvalChar: return signedChar ? static_cast<int8_t>(v->m_value.b) : v->m_value.b;

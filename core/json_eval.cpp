@@ -3,7 +3,7 @@
 
 #include "core/charclass.h"
 
-std::string UpperName(const char* name)
+std::string JsonUpperName(const char* name)
 {
     std::string s = name ? name : "";
     for (char& c : s)
@@ -33,7 +33,7 @@ bool JsonVariableStore::SetVariable(const char* name, const CEvalValue& value)
 {
     if (!name || !*name)
         return false;
-    std::string key = UpperName(name);
+    std::string key = JsonUpperName(name);
     auto it = m_index.find(key);
     if (it != m_index.end()) {
         m_values[it->second]->Assign(value);
@@ -48,7 +48,7 @@ bool JsonVariableStore::SetVariable(const char* name, const CEvalValue& value)
 
 const CEvalValue* JsonVariableStore::FindVariable(const char* name) const
 {
-    auto it = m_index.find(UpperName(name));
+    auto it = m_index.find(JsonUpperName(name));
     return it == m_index.end() ? nullptr : m_values[it->second].get();
 }
 

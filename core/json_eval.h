@@ -56,4 +56,4 @@ CEvalValue MakeNamedText(const char* name, const char* text);
 // The value's name, empty when it has none.
 CString GetValueName(const CEvalValue& value);
 // The upper-case image of a name, as the dictionaries compare them.
-std::string UpperName(const char* name);
+std::string JsonUpperName(const char* name);

@@ -60,7 +60,7 @@ public:
           m_rowPaths(SplitWords(rowPaths))
     {
         for (const std::string& k : SplitWords(skipKeys))
-            m_skipKeys.push_back(UpperName(k.c_str()));
+            m_skipKeys.push_back(JsonUpperName(k.c_str()));
     }
 
     bool Run(const char* text, const char* rootName)
@@ -146,7 +146,7 @@ private:
     {
         if (m_skipKeys.empty())
             return false;
-        std::string key = UpperName(m_key.c_str());
+        std::string key = JsonUpperName(m_key.c_str());
         for (const std::string& k : m_skipKeys)
             if (k == key)
                 return true;

@@ -337,7 +337,7 @@ bool CreateTextTable(CTable* table, const std::vector<std::string>& names)
         TableFieldDescriptor d;
         d.Init();
         std::strncpy(d.name, name.c_str(), kFieldNameMax);
-        if (!seen.insert(UpperName(d.name)).second) {
+        if (!seen.insert(JsonUpperName(d.name)).second) {
             table->Close();
             table->SetError(kTableDuplicateField);
             return Fail(CTable::ErrorText(kTableDuplicateField));
@@ -456,12 +456,12 @@ bool JsonToTable(const char* text, CTable* table, const char* fieldName)
         return ok;
     }
     std::vector<JsonMember> members;
-    if (!ReadMembers(p, UpperName(name).c_str(), members))
+    if (!ReadMembers(p, JsonUpperName(name).c_str(), members))
         return false;
     std::vector<std::string> names;
     std::vector<const std::string*> values;
     for (JsonMember& m : members) {
-        names.push_back(UpperName(m.name.c_str()));
+        names.push_back(JsonUpperName(m.name.c_str()));
         values.push_back(&m.value);
     }
     if (!CreateTextTable(table, names))

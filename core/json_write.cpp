@@ -41,13 +41,13 @@ void AppendEscaped(std::string& out, const char* text)
 
 bool SameNoCase(const char* a, const char* b)
 {
-    return UpperName(a) == UpperName(b);
+    return JsonUpperName(a) == JsonUpperName(b);
 }
 
 // Trimmed upper-case image of a name.
 std::string NameKey(const char* text)
 {
-    std::string s = UpperName(text);
+    std::string s = JsonUpperName(text);
     size_t b = s.find_first_not_of(" \t\r\n");
     size_t e = s.find_last_not_of(" \t\r\n");
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);

@@ -243,8 +243,11 @@ void CSharedFile::SetHandle(HGLOBAL handle, bool mayGrow)
     auto* data = static_cast<uint8_t*>(GlobalLock(handle));
     if (!data)
         return;
-    if (m_buffer)
+    if (m_buffer) {
+        uint32_t growBy = m_growBy;  // closing would stop the file growing
         Close();
+        m_growBy = growBy;
+    }
     SIZE_T size = GlobalSize(handle);
     m_handle = handle;
     m_buffer = data;

@@ -77,7 +77,7 @@ int CTableNDX::ReadNode(int32_t number, Node& node)
 int CTableNDX::WriteNode(Node& node)
 {
     WriteInt(node.data, node.count);
-    if (!WriteAt(static_cast<int64_t>(node.number) * m_nodeSize, node.data, kNodeSize))
+    if (!m_deferWrites && !WriteAt(static_cast<int64_t>(node.number) * m_nodeSize, node.data, kNodeSize))
         return Fail(kNdxWriteError);
     size_t k = static_cast<size_t>(node.number);
     if (k >= m_cached.size()) {
@@ -86,11 +86,28 @@ int CTableNDX::WriteNode(Node& node)
     }
     std::memcpy(m_cache.data() + k * kNodeSize, node.data, kNodeSize);
     m_cached[k] = true;
+    if (m_deferWrites) {
+        if (k >= m_dirty.size())
+            m_dirty.resize(m_cached.size(), false);
+        m_dirty[k] = true;
+    }
     return 0;
+}
+
+int CTableNDX::FlushDeferred()
+{
+    m_deferWrites = false;
+    for (size_t k = 0; k < m_dirty.size(); ++k)
+        if (m_dirty[k] && !WriteAt(static_cast<int64_t>(k) * m_nodeSize, m_cache.data() + k * kNodeSize, kNodeSize))
+            return Fail(kNdxWriteError);
+    m_dirty.clear();
+    return WriteHeaderCounts();
 }
 
 int CTableNDX::WriteHeaderCounts()
 {
+    if (m_deferWrites)
+        return 0;
     uint8_t counts[12];
     WriteInt(counts, m_root);
     WriteInt(counts + 4, m_nodesUsed);
@@ -102,6 +119,8 @@ int CTableNDX::WriteHeaderCounts()
 
 int CTableNDX::CompareKeys(const void* a, const void* b, int length) const
 {
+    if (!a || !b)
+        return -1;
     if (m_keyType == kKeyTypeNumeric) {
         double x, y;
         std::memcpy(&x, a, 8);

@@ -202,12 +202,11 @@ bool CursorRowStore::PageIn(CursorPage& page, int32_t firstRow)
     if (page.dirty && !WritePage(page))
         return false;
     size_t bytes = static_cast<size_t>(page.rowsPerPage) * static_cast<size_t>(page.rowSize);
-    std::memset(page.buffer, 0, bytes);
     int64_t offset = int64_t{firstRow} * page.rowSize;
+    DWORD read = 0;
     if (offset < m_spillHighWater) {
         LARGE_INTEGER at;
         at.QuadPart = offset;
-        DWORD read = 0;
         if (!SetFilePointerEx(m_spillFile, at, nullptr, FILE_BEGIN) ||
             !ReadFile(m_spillFile, page.buffer, static_cast<DWORD>(bytes), &read, nullptr)) {
             // The slot now holds nothing valid: mark it empty.
@@ -217,6 +216,9 @@ bool CursorRowStore::PageIn(CursorPage& page, int32_t firstRow)
             return false;
         }
     }
+    // Bytes the file does not have read as zero.
+    if (read < bytes)
+        std::memset(page.buffer + read, 0, bytes - read);
     page.dirty = 0;
     page.firstRow = firstRow;
     return true;

@@ -115,6 +115,8 @@ public:
     // Fields of the open table.
     int GetFieldCount() const;
     CString GetFieldName(int i) const;
+    // Type code of field i, 0 out of range.
+    int GetFieldType(int i) const { return m_record.GetFieldType(i); }
     int GetFieldIndex(const char* name) const;
     // Descriptor i; copyTo (when given) receives the length word and the 138
     // bytes.
@@ -310,4 +312,5 @@ private:
     std::vector<uint8_t> m_readAhead;
     int32_t m_readAheadAt = 0;
     int32_t m_readAheadLength = 0;
+    int64_t m_lastReadEnd = -1;  // where the last read ended, for read-ahead
 };

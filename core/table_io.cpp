@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/table.h"
+#include "platform/fileapi.h"
 
 namespace {
 constexpr int32_t kReadAheadSize = 65536;
@@ -15,6 +16,7 @@ void CTable::IoForget()
     m_ioPosition = -1;
     m_ioEnd = -1;
     m_readAheadLength = 0;
+    m_lastReadEnd = -1;
 }
 
 int32_t CTable::Seek(int32_t offset, int origin)
@@ -81,24 +83,39 @@ bool CTable::IoRead(int32_t offset, void* buffer, int n)
     if (m_readAheadLength > 0 && offset >= m_readAheadAt &&
         int64_t{offset} + n <= int64_t{m_readAheadAt} + m_readAheadLength) {
         std::memcpy(buffer, m_readAhead.data() + (offset - m_readAheadAt), n);
+        m_lastReadEnd = int64_t{offset} + n;
         return true;
     }
-    if (!IoSeek(offset))
-        return false;
-    if (!IsMemoryMode() && n <= kReadAheadMaxRecord) {
-        m_readAhead.resize(kReadAheadSize);
-        uint32_t got = CFile::Read(m_readAhead.data(), kReadAheadSize);
-        m_ioPosition = got <= static_cast<uint32_t>(kReadAheadSize) ? offset + int64_t{got} : -1;
-        m_readAheadAt = offset;
-        m_readAheadLength = m_ioPosition < 0 ? 0 : static_cast<int32_t>(got);
-        if (m_readAheadLength < n)
+    // Read ahead only where reading goes on where the last read ended (a
+    // scan); jumps (index order, lookups) read just the record.
+    bool sequential = m_lastReadEnd >= 0 && offset >= m_lastReadEnd && offset - m_lastReadEnd < 4096;
+    m_lastReadEnd = int64_t{offset} + n;
+    if (IsMemoryMode()) {
+        if (!IoSeek(offset))
             return false;
-        std::memcpy(buffer, m_readAhead.data(), n);
-        return true;
+        uint32_t got = CFile::Read(buffer, static_cast<uint32_t>(n));
+        m_ioPosition = got <= static_cast<uint32_t>(n) ? offset + int64_t{got} : -1;
+        return got == static_cast<uint32_t>(n);
     }
-    uint32_t got = CFile::Read(buffer, static_cast<uint32_t>(n));
-    m_ioPosition = got <= static_cast<uint32_t>(n) ? offset + int64_t{got} : -1;
-    return got == static_cast<uint32_t>(n);
+    // A disk file is read at the offset, leaving the file pointer alone.
+    bool ahead = sequential && n <= kReadAheadMaxRecord;
+    if (ahead)
+        m_readAhead.resize(kReadAheadSize);
+    uint8_t* target = ahead ? m_readAhead.data() : static_cast<uint8_t*>(buffer);
+    DWORD want = static_cast<DWORD>(ahead ? kReadAheadSize : n);
+    DWORD got = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    if (!ReadFile(m_hFile, target, want, &got, &at) || got > want)
+        got = 0;
+    if (!ahead)
+        return got == static_cast<DWORD>(n);
+    m_readAheadAt = offset;
+    m_readAheadLength = static_cast<int32_t>(got);
+    if (m_readAheadLength < n)
+        return false;
+    std::memcpy(buffer, m_readAhead.data(), n);
+    return true;
 }
 
 bool CTable::WriteAt(int32_t offset, const void* data, int n)
@@ -126,10 +143,10 @@ int32_t CTable::IoAppend(const void* data, int n)
     if (end < 0)
         return -1;
     if (IsMemoryMode()) {
-        // A memory file grows in steps of about an eighth of its size, so
+        // A memory file grows in steps of about half its size, so
         // that a growing table is not copied over and over.
         int shift = m_memShift;
-        while (shift < kMemoryMaxShift && (int64_t{1} << shift) < (int64_t{end} + n) / 8)
+        while (shift < kMemoryMaxShift && (int64_t{1} << shift) < (int64_t{end} + n) / 2)
             ++shift;
         m_memShift = shift;
     }

@@ -109,6 +109,8 @@ void CTableNDX::ResetState()
     m_savedPrevKey.clear();
     m_cache.clear();
     m_cached.clear();
+    m_dirty.clear();
+    m_deferWrites = false;
 }
 
 // A node or the header could not be written: the file is closed and every
@@ -290,6 +292,7 @@ int CTableNDX::Create(const char* name, const char* keyExpression, bool unique, 
     if (m_table != nullptr && m_table->IsTableOpen()) {
         int saved = m_table->GetRecNo();
         int count = m_table->GetRecCount();
+        m_deferWrites = true;
         for (int r = 0; r < count && rc == 0; ++r) {
             m_table->Go(r);
             if (m_table->IsDeleted())
@@ -298,6 +301,10 @@ int CTableNDX::Create(const char* name, const char* keyExpression, bool unique, 
             if (rc == 0)
                 rc = AddKey(r);
         }
+        if (rc == 0)
+            rc = FlushDeferred();
+        m_deferWrites = false;
+        m_dirty.clear();
         m_table->Go(saved);
         if (rc != 0) {
             Close(true);

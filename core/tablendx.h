@@ -126,7 +126,8 @@ public:
     void SetKey(const void* key, int length);
 
     // Compares a with b over the key length (character keys: over the
-    // shorter of it and `length`): 0 equal, 1 a greater, 2 a smaller.
+    // shorter of it and `length`): 0 equal, 1 a greater, 2 a smaller, -1
+    // when either key is missing.
     int CompareKeys(const void* a, const void* b, int length) const;
 
     bool IsIndexOpen() const { return m_open; }
@@ -222,4 +223,9 @@ private:
     std::vector<uint8_t> m_key, m_prevKey, m_savedKey, m_savedPrevKey;
     std::vector<uint8_t> m_cache;   // node k at k * 512
     std::vector<bool> m_cached;     // which nodes m_cache holds
+    // While Create adds the keys of the table, nodes are written once at
+    // the end (the file is not attached or seen before then).
+    bool m_deferWrites = false;
+    std::vector<bool> m_dirty;
+    int FlushDeferred();
 };

@@ -38,6 +38,7 @@ enum EvalType : int32_t {
 };
 
 class CEvalValue;
+class CEvalObject;  // instance of a script class (type 100)
 
 // Frees the payload of an automation object (9) or an instance reference
 // (100). The expression language installs it; while it is null such
@@ -48,6 +49,8 @@ extern void (*g_evalObjectRelease)(CEvalValue* value);
 extern void (*g_evalObjectCopy)(CEvalValue* target, const CEvalValue* source);
 // The instance value a type 100 value refers to, or null.
 extern const CEvalValue* (*g_evalFollowReference)(const CEvalValue* value);
+// Takes one more reference to an instance (SetObject). Null: none is taken.
+extern void (*g_evalInstanceAddRef)(CEvalObject* instance);
 
 class CEvalValue {
 public:
@@ -63,7 +66,12 @@ public:
         int64_t raw;
     };
 
+    // A C text given alone is a name: CEvalValue("x") is an empty value
+    // named X, the form every variable scope uses. A string value from a C
+    // text is CEvalValue(name, text), with a null name for an anonymous one,
+    // or CEvalValue(CString(text)).
     explicit CEvalValue(const char* name = nullptr);
+    CEvalValue(const char* name, const char* text);
     explicit CEvalValue(const CString& text);
     explicit CEvalValue(const CBinary& data);
     explicit CEvalValue(CDateTime date);
@@ -96,6 +104,14 @@ public:
     CEvalValue& SetBytes(const void* data, int n);
     CEvalValue& SetBinaryData(const CBinary& data) { return SetBytes(data.GetData(), data.GetLength()); }
     bool SetBinaryFromHex(const char* hex);
+    // Type 100: the instance with one more reference (a null instance is
+    // stored without one).
+    CEvalValue& SetObject(CEvalObject* instance);
+
+    // Appends to a string, or the text's bytes to a binary value; other
+    // types are left alone. A reference is followed.
+    CEvalValue& AppendText(const char* text);
+    CEvalValue& AppendBinary(const CBinary& data);
 
     // Checks (see the type table above).
     int32_t GetType() const { return m_type; }
@@ -118,6 +134,11 @@ public:
     const CString* GetName() const { return m_name; }
     const char* GetText() const;
     CBinary* GetBinary() const;
+    CEvalObject* GetObject() const
+    {
+        return m_type == kEvalObject ? static_cast<CEvalObject*>(m_value.object) : nullptr;
+    }
+    const char* GetTypeLetter() const;
     // Numeric reads: AsInt and AsDouble read a char (16) unsigned, GetInt and
     // GetDouble signed; floats truncate toward zero; strings by their leading
     // number; dates, binary values and empty values give 0.
@@ -131,6 +152,61 @@ public:
     // The value as text (decimals for floats, a date order code for dates,
     // "1"/"0" instead of "Истина"/"Ложь" when logicalAsDigit is set).
     void Format(CString& out, int decimals = 8, int dateOrder = 0, bool logicalAsDigit = false) const;
+    // Bytes of the value: short 2 (low half), long and float 4, double 8,
+    // date 8 (date word, time word), logical 1 (0 or 1), char and byte 1,
+    // string its characters, binary a copy; other types none. GetRawBytes
+    // gives the 4 slot bytes for 2, 3 and 4 and a logical's stored byte.
+    CBinary GetBytes() const;
+    CBinary GetRawBytes() const;
+
+    // Ordering of the language (see the value rules): IsLess(x) is
+    // x.IsGreater(*this).
+    bool IsGreater(const CEvalValue& other) const;
+    bool IsLess(const CEvalValue& other) const { return other.IsGreater(*this); }
+    bool IsNotLess(const CEvalValue& other) const { return !IsLess(other); }
+    bool IsNotGreater(const CEvalValue& other) const { return !IsGreater(other); }
+
+    // In-place arithmetic (script/valuearith.cpp). Each follows a reference
+    // in this value, keeps the type and leaves unlisted types unchanged;
+    // integers wrap in 32 bits, char and byte keep 8 bits; a zero divisor
+    // changes nothing.
+    CEvalValue& AddInt(int32_t n);
+    CEvalValue& AddDouble(double x);
+    CEvalValue& MulInt(int32_t n);
+    CEvalValue& MulDouble(double x);
+    CEvalValue& DivInt(int32_t n);
+    CEvalValue& DivDouble(double x);
+    CEvalValue& OrInt(int32_t n);
+    CEvalValue& AndInt(int32_t n);
+    CEvalValue& XorInt(int32_t n);
+    CEvalValue& AddDateTime(const CDateTime& interval);
+    // A date becomes a long: the days from other to this date.
+    CEvalValue& SubDateTime(const CDateTime& other);
+    // The same by the type of another value (its reference followed).
+    CEvalValue& AddValue(const CEvalValue& other);
+    CEvalValue& SubValue(const CEvalValue& other);
+    CEvalValue& MulValue(const CEvalValue& other);
+    CEvalValue& DivValue(const CEvalValue& other);
+    CEvalValue& OrValue(const CEvalValue& other);
+    CEvalValue& AndValue(const CEvalValue& other);
+    CEvalValue& XorValue(const CEvalValue& other);
+    // Widens this value to the numeric type of other before -, * and /.
+    CEvalValue& PromoteTo(const CEvalValue& other);
+    CEvalValue operator/(int32_t n) const;
+    CEvalValue operator^(const CEvalValue& other) const;
+
+    // Byte image (script/valueimage.cpp): little-endian, 24 bytes of
+    // header, the name and a zero byte, then the date words or a length
+    // and the characters of a string or binary value.
+    // Serialize: the image size without a destination; 0 for a null
+    // destination pointer; else writes the image at *dest (the pointer is
+    // not moved) and returns its size.
+    static int32_t Serialize(const CEvalValue* value, uint8_t** dest = nullptr);
+    // Reads an image of `length` bytes. False, with the value untouched,
+    // for a missing value or image and for an image that ends before its
+    // name, date or declared text does; bytes after the image are ignored.
+    // `used`, when given, receives the image's size.
+    static bool Deserialize(CEvalValue* value, const uint8_t* image, int32_t length, int32_t* used = nullptr);
 
     // Storage of the payload, for bindings of table and cursor fields. Valid
     // while the value keeps its type.
@@ -155,5 +231,16 @@ bool EvalValuesEqual(const CEvalValue* a, const CEvalValue* b);
 inline bool EvalValuesDiffer(const CEvalValue* a, const CEvalValue* b) { return !EvalValuesEqual(a, b); }
 // Not null, type 65 and holding a CBinary.
 inline bool IsBinaryValue(const CEvalValue* value) { return value != nullptr && value->IsBinary(); }
+// A double truncated toward zero, saturated to the 32-bit range; NaN gives 0.
+int32_t TruncateDoubleToInt(double x);
+// One level of a type 100 reference, or the value itself; null for a
+// reference without an instance (and for no value).
+const CEvalValue* FollowEvalReference(const CEvalValue* value);
+// For the logical operators: false when either is missing, empty or null, or
+// when a is not numeric or logical; else the truth of both / either.
+bool EvalValuesBothTrue(const CEvalValue* a, const CEvalValue* b);
+bool EvalValuesEitherTrue(const CEvalValue* a, const CEvalValue* b);
+// Free callback of value dictionaries: destroys and deletes the value.
+void FreeEvalValue(CEvalValue* value);
 // Letter of a type code for TYPE and JSON output ("U" for unknown codes).
 const char* TypeCodeLetter(int32_t type);

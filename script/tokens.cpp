@@ -91,14 +91,17 @@ CEvalProgram::~CEvalProgram()
 bool CEvalProgram::Append(CEvalToken* token)
 {
     if (m_count == m_capacity) {
-        CEvalToken** grown = new (std::nothrow) CEvalToken*[m_capacity + kGrowStep];
+        // Steps of 30, growing with the program so that long scripts do not
+        // copy the array once per 30 tokens.
+        const int32_t step = m_capacity / 2 > kGrowStep ? m_capacity / 2 / kGrowStep * kGrowStep : kGrowStep;
+        CEvalToken** grown = new (std::nothrow) CEvalToken*[m_capacity + step];
         if (!grown)
             return false;
         if (m_count)
             std::memcpy(grown, m_tokens, sizeof(CEvalToken*) * m_count);
         delete[] m_tokens;
         m_tokens = grown;
-        m_capacity += kGrowStep;
+        m_capacity += step;
     }
     m_tokens[m_count++] = token;
     return true;

@@ -67,7 +67,7 @@ public:
 
 class CEvalProgram {
 public:
-    static constexpr int32_t kGrowStep = 30;
+    static constexpr int32_t kGrowStep = 30;  // capacity grows in multiples of this
 
     CEvalProgram() = default;
     ~CEvalProgram();

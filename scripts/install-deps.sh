@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   python3-num2words python3-babel nlohmann-json3-dev
   libsqlite3-dev
+  lua5.4 liblua5.4-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,5 @@
 #include "platform/tsql/lexer.h"
+#include <cctype>
 
 namespace tsql {
 
@@ -66,6 +67,10 @@ Tokens Tokenize(std::string_view s) {
         } else if (c == '[') {
             j = QuotedEnd(s, i, ']');
             kind = TokenKind::BracketName;
+        } else if (c == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+            j = i + 2;  // binary constant 0x...
+            while (j < s.size() && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
+            kind = TokenKind::Number;
         } else if (c >= '0' && c <= '9') {
             while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.')) ++j;
             kind = TokenKind::Number;

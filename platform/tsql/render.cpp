@@ -10,6 +10,7 @@ const Rule kRules[] = {
     {"quoted names", RenderQuotedNames},
     {"functions", RenderFunctions},
     {"TOP", RenderTop},
+    {"binary constants", RenderBinaryConstants},
     {"session options", RenderSetOptions},
 };
 

@@ -19,6 +19,8 @@ void RenderQuotedNames(Tokens& tokens);
 void RenderSetOptions(Tokens& tokens);
 // T-SQL functions with a PostgreSQL counterpart (ISNULL, GETDATE, ...).
 void RenderFunctions(Tokens& tokens);
+// Binary constants 0x0A1B -> '\x0A1B'::bytea.
+void RenderBinaryConstants(Tokens& tokens);
 // SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n.
 void RenderTop(Tokens& tokens);
 

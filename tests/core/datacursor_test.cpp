@@ -134,10 +134,12 @@ TEST(DataCursor, CreateParsesDefinitions)
         EXPECT_EQ(cur.Create(c.definition), c.result) << c.definition;
         EXPECT_EQ(cur.GetErrorCode(), c.result) << c.definition;
         EXPECT_EQ(cur.IsOpen(), c.result == 0);
-        if (c.result == -5)
+        if (c.result == -5) {
             EXPECT_EQ(cur.GetErrorText(), CString("Синтаксическая ошибка"));
-        if (c.result == -11)
+        }
+        if (c.result == -11) {
             EXPECT_EQ(cur.GetErrorText(), CString("Имена полей курсора должны быть уникальными"));
+        }
         ASSERT_EQ(cur.GetFieldCount(), static_cast<int>(c.fields.size())) << c.definition;
         int offset = 1;
         for (size_t i = 0; i < c.fields.size(); ++i) {
@@ -523,8 +525,9 @@ TEST(DataCursor, FiveMillionRowsSpillToDisk)
     for (int i = 0; i < rows; ++i) {
         c.Go(i, false);
         ASSERT_EQ(c.GetInt(0), i);
-        if (i % 499999 == 0)
+        if (i % 499999 == 0) {
             ASSERT_EQ(c.GetText(1), IntToString(i * 7)) << i;
+        }
     }
     int64_t after = ResidentBytes();
     peak = after > peak ? after : peak;
@@ -688,8 +691,9 @@ TEST_F(DataCursorDb, QueryFieldsFollowTheColumns)
     // A boolean comes as a bit or as a char column, by the driver's settings.
     int ok = c.FindField("ok");
     c.Go(0);
-    if (c.GetFieldType(ok) == FIELD_LOGICAL)
+    if (c.GetFieldType(ok) == FIELD_LOGICAL) {
         EXPECT_EQ(Show(c, ok), "FF");
+    }
     EXPECT_EQ(c.GetRowStore().GetBlockSize(), int64_t{3} * c.GetRowSize()) << "shrunk to fit";
 }
 
@@ -700,7 +704,7 @@ TEST_F(DataCursorDb, NamelessAndRepeatedColumns)
     CDataCursor c;
     ASSERT_TRUE(c.CreateFromQuery("SELECT 5 AS \"\", 'x' AS b", &lite)) << c.GetErrorText().GetText();
     EXPECT_EQ(c.FindField("Expr"), 0);
-    EXPECT_EQ(c.GetInt(0), 5);
+    EXPECT_EQ(c.GetInt(0), 5) << "the column without a name fills Expr";
 
     EXPECT_FALSE(c.CreateFromQuery("SELECT 5 AS \"\", 6 AS \"\"", &lite));
     EXPECT_EQ(c.GetErrorCode(), -11);
@@ -802,8 +806,9 @@ TEST_F(DataCursorDb, ThreeDatabasesAppendAndOneCreates)
                 blocks.push_back(source);
             previous = source;
             empty += c.GetText(1).IsEmpty();
-            if (source == 1)
+            if (source == 1) {
                 ASSERT_EQ(c.GetText(1), CString("dc_branch1"));
+            }
         }
         EXPECT_EQ(blocks.size(), 3u) << "each thread's rows arrive in one block";
         EXPECT_EQ(empty, 0);
@@ -886,9 +891,9 @@ TEST_F(DataCursorDb, ExportWritesInsertBatches)
     EXPECT_EQ(r.rows[0][0], "1945-05-09 00:01:30");
     EXPECT_EQ(r.rows[0][1], "текст");
 
-    EXPECT_FALSE(c.ExportToDatabase("dc_no_such_table", &pg, 100));
-    EXPECT_NE(std::strstr(c.GetErrorText().GetText(), "dc_no_such_table"), nullptr);
-    EXPECT_NE(std::strstr(c.GetLastSQL().GetText(), "INSERT INTO dc_no_such_table(id,name,x,d,ok,b,t,skip)"),
+    EXPECT_FALSE(c.ExportToDatabase("dc_no_such_table", &pg, 100, nullptr, "b"));
+    EXPECT_NE(std::strstr(c.GetErrorText().GetText(), "dc_no_such_table"), nullptr) << c.GetErrorText().GetText();
+    EXPECT_NE(std::strstr(c.GetLastSQL().GetText(), "INSERT INTO dc_no_such_table(id,name,x,d,ok,t,skip)"),
               nullptr);
     CDataCursor closed;
     EXPECT_FALSE(closed.ExportToDatabase("dc_export", &pg, 100));

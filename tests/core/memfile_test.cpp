@@ -201,6 +201,28 @@ TEST(CSharedFile, GrowsThroughGlobalMemory)
     EXPECT_EQ(none.GetHandle(), nullptr);
 }
 
+TEST(CSharedFile, SetHandleReplacesTheBlock)
+{
+    size_t before = GlobalBlockCount();
+    {
+        CSharedFile f(GMEM_MOVEABLE, 16);
+        f.Write("old", 3);
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 2);
+        std::memcpy(GlobalLock(h), "ab", 2);
+        GlobalUnlock(h);
+        f.SetHandle(h);
+        EXPECT_EQ(f.GetHandle(), h);
+        EXPECT_EQ(f.GetPosition(), 0);
+        f.Seek(0, CFile::end);
+        EXPECT_EQ(f.Write("cd", 2), 2u);  // may grow, as the file could before
+        f.Seek(0, CFile::begin);
+        char buffer[4];
+        EXPECT_EQ(f.Read(buffer, 4), 4u);
+        EXPECT_EQ(std::string(buffer, 4), "abcd");
+    }
+    EXPECT_EQ(GlobalBlockCount(), before);
+}
+
 // A stream that reports a name, over a memory stream.
 class NamedStream final : public IStream {
 public:

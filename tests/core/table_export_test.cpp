@@ -168,3 +168,26 @@ TEST(TableExport, InsertTextOfTheExample)
 }
 
 }  // namespace
+
+namespace {
+
+// Binary values reach PostgreSQL as bytea and read back byte for byte.
+TEST(TableExportBinary, ReadsBackEqualOnPostgres)
+{
+    OdbcSession session(testsupport::PgConnect());
+    ASSERT_TRUE(session.Run("DROP TABLE IF EXISTS export_bin; CREATE TABLE export_bin (id int, data bytea, empty bytea)").ok);
+    CTable b;
+    ASSERT_EQ(b.Create((NewPath("bin") + "(id int, data binary, empty binary)").c_str(), true), 0);
+    b.AppendBlank();
+    b.SetFieldInt(0, 7);
+    b.SetFieldBinary(1, CBinary("\x00\xAB\x27\xFF", 4));
+    CDatabase db;
+    ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
+    ASSERT_TRUE(b.ExportToDatabase("export_bin", &db, 100)) << b.GetSqlText();
+    const auto r = session.Run("SELECT id, encode(data, 'hex'), length(empty) FROM export_bin");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0], (std::vector<std::string>{"7", "00ab27ff", "0"}));
+}
+
+}  // namespace

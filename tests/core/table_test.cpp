@@ -270,6 +270,53 @@ TEST_P(TableModes, LocateFindsLiveRecordsByValue)
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, TableModes, testing::Bool());
 
+TEST_P(TableModes, RewritesDuringAScanAreReadBack)
+{
+    // Enough records for reads to come from a read-ahead window.
+    CTable t;
+    ASSERT_EQ(t.Create(Spec(NewPath("scan"), "(n int, s text)").c_str(), GetParam()), 0);
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(t.AppendBlank(), 0);
+        ASSERT_EQ(t.SetFieldInt(0, i), 0);
+    }
+    int32_t n = 0;
+    CString text;
+    t.SetFieldVariablePointer(0, &n);
+    t.SetFieldVariablePointer(1, &text);
+    t.BeginScan();
+    while (t.ScanNext()) {
+        int32_t want = n * 2;
+        ASSERT_EQ(t.SetFieldInt(0, want), 0);       // in place, inside the window
+        if (n % 3 == 0) {
+            ASSERT_EQ(t.SetFieldText(1, "grown"), 0);  // moved to the end
+        }
+        int here = t.GetRecNo();
+        if (here % 7 == 0)
+            t.Go(here / 2);  // a jump back, then on from here
+        t.Go(here);
+        ASSERT_EQ(n, want) << here;
+    }
+    int seen = 0;
+    t.BeginScan();
+    while (t.ScanNext()) {
+        EXPECT_EQ(n, t.GetRecNo() * 2) << t.GetRecNo();
+        EXPECT_STREQ(text, t.GetRecNo() * 2 % 3 == 0 ? "grown" : "") << t.GetRecNo();
+        ++seen;
+    }
+    EXPECT_EQ(seen, 3000);
+
+    // A write through the file interface is seen by the next read.
+    t.Go(5);
+    int32_t length = 0;
+    int32_t offset = t.GetOffsets().Get(5, &length);
+    int32_t forged = -1;
+    ASSERT_EQ(t.Seek(offset + 1, CFile::begin), offset + 1);
+    ASSERT_EQ(t.Write(&forged, 4), 4u);
+    t.Go(4);
+    t.Go(5);
+    EXPECT_EQ(n, -1);
+}
+
 TEST(Table, DeleteWritesTheMarkInTheFile)
 {
     std::string path = NewPath("del");

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -219,6 +220,8 @@ TEST(TableImage, LoadsInAnotherProcess)
     ASSERT_GE(child, 0);
     if (child == 0) {
         setenv("TAVRO_IMAGE_FILE", file.c_str(), 1);
+        if (!freopen("/dev/null", "w", stdout))  // the result is the exit code and the marker file
+            _exit(126);
         execl("/proc/self/exe", "core_tests", "--gtest_filter=TableImage.DISABLED_LoadInChild",
               "--gtest_also_run_disabled_tests", "--gtest_brief=1", static_cast<char*>(nullptr));
         _exit(127);

@@ -1,6 +1,7 @@
 #include "core/tagparser.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -115,8 +116,7 @@ TEST(CTagTextParser, DepthStaysWithinTheSlots)
     for (int i = 0; i < 300; ++i)
         ASSERT_TRUE(p.PopElement());
     EXPECT_EQ(p.m_depth, 0);
-    // Destroying with filled slots frees them (checked under the sanitizers
-    // and by the leak count of the heap routines' users).
+    // Filled slots are left for the destructor to free.
     p.m_tagName = "x";
     p.PushElement();
     p.PushElement();

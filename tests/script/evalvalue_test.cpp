@@ -156,4 +156,101 @@ TEST(EvalValue, Texts)
     EXPECT_STREQ(TypeCodeLetter(0), "U");
 }
 
+TEST(EvalValue, NamedAndAnonymousTextConstructors)
+{
+    CEvalValue named("итог", "abc");
+    EXPECT_STREQ(named.GetName()->GetText(), "ИТОГ");
+    EXPECT_STREQ(named.GetText(), "abc");
+    CEvalValue anonymous(nullptr, "x");
+    EXPECT_TRUE(anonymous.HasNoName());
+    EXPECT_STREQ(anonymous.GetText(), "x");
+    EXPECT_TRUE(CEvalValue("name only").IsEmpty());
+}
+
+TEST(EvalValue, Ordering)
+{
+    CEvalValue a(nullptr, "a"), b(nullptr, "b"), upperB(nullptr, "B"), high(nullptr, "\xC0");
+    CEvalValue two = CEvalValue::FromInt(2), twoHalf, empty, null, yes;
+    twoHalf.SetDouble(2.5);
+    null.m_type = kEvalNull;
+    yes.SetLogical(1);
+    CEvalValue shortBin(CBinary("\x01\x02", 2)), longBin(CBinary("\x01\x02\x03", 3)), otherBin(CBinary("\x01\x03", 2));
+    CEvalValue early(CDateTime(MakeDate(2020, 1, 1), 1000)), late(CDateTime(MakeDate(2020, 1, 1), 2000));
+    CEvalValue dateText(nullptr, "02.01.2020");
+    CEvalValue numberText(nullptr, "3");
+    struct {
+        const CEvalValue *x, *y;
+        bool greater;
+    } cases[] = {
+        {&b, &a, true},          {&a, &b, false},         {&b, &upperB, true},   {&high, &a, true},  // unsigned bytes
+        {&twoHalf, &two, true},  {&two, &twoHalf, false}, {&two, &yes, true},    {&yes, &two, false},
+        {&numberText, &two, true},  // the number formatted: "3" > "2"
+        {&two, &numberText, false},  // the text read as a number
+        {&late, &early, true},   {&early, &late, false},  {&dateText, &late, true},
+        {&otherBin, &longBin, true}, {&longBin, &shortBin, false}, {&shortBin, &longBin, false},
+        {&empty, &two, false},   {&two, &empty, false},   {&null, &two, false},  {&two, &null, false},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(c.x->IsGreater(*c.y), c.greater) << (c.x - &a) << " > " << (c.y - &a);
+        EXPECT_EQ(c.y->IsLess(*c.x), c.greater);
+        EXPECT_EQ(c.x->IsNotGreater(*c.y), !c.greater);
+    }
+    EXPECT_TRUE(a.IsLess(b));
+    EXPECT_FALSE(empty.IsLess(two));
+    EXPECT_FALSE(empty.IsGreater(empty));
+}
+
+TEST(EvalValue, LogicalPairs)
+{
+    CEvalValue yes, no, text(nullptr, "да"), empty;
+    yes.SetLogical(1);
+    no.SetLogical(0);
+    CEvalValue one = CEvalValue::FromInt(1);
+    struct {
+        const CEvalValue *x, *y;
+        bool both, either;
+    } cases[] = {
+        {&yes, &yes, true, true},  {&yes, &no, false, true},   {&no, &no, false, false},
+        {&one, &text, true, true}, {&text, &yes, false, false},  // a string on the left: false
+        {&yes, &empty, false, false}, {&empty, &yes, false, false}, {&yes, nullptr, false, false},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(EvalValuesBothTrue(c.x, c.y), c.both);
+        EXPECT_EQ(EvalValuesEitherTrue(c.x, c.y), c.either);
+    }
+}
+
+TEST(EvalValue, Bytes)
+{
+    CEvalValue s;
+    s.SetShort(-1);
+    EXPECT_STREQ(s.GetBytes().ToHexString(), "0xFFFF");
+    EXPECT_STREQ(s.GetRawBytes().ToHexString(), "0xFFFF0000");
+    s.SetInt(0x01020304);
+    EXPECT_STREQ(s.GetBytes().ToHexString(), "0x04030201");
+    s.SetDouble(1.0);
+    EXPECT_EQ(s.GetBytes().GetLength(), 8);
+    s.SetLogical(7);
+    EXPECT_STREQ(s.GetBytes().ToHexString(), "0x01");
+    EXPECT_STREQ(s.GetRawBytes().ToHexString(), "0x07");
+    s.SetDate(MakeDate(2020, 5, 6), 1000);
+    EXPECT_STREQ(s.GetBytes().ToHexString(), "0x0605E407E8030000");
+    s.SetString("ab");
+    EXPECT_STREQ(s.GetBytes().ToHexString(), "0x6162");
+    EXPECT_EQ(CEvalValue().GetBytes().GetLength(), 0);
+    EXPECT_STREQ(s.GetTypeLetter(), "C");
+}
+
+TEST(EvalValue, TypeLetters)
+{
+    struct {
+        int32_t type;
+        const char* letter;
+    } cases[] = {{2, "I"},  {3, "I"},  {16, "I"}, {17, "I"}, {25, "I"}, {4, "B"}, {5, "B"},   {7, "D"},
+                 {8, "C"},  {30, "C"}, {9, "O"},  {100, "O"}, {11, "L"}, {12, "V"}, {20, "M"}, {8192, "A"},
+                 {65, "G"}, {0, "U"},  {1, "U"},  {14, "U"},  {-1, "U"}};
+    for (auto c : cases)
+        EXPECT_STREQ(TypeCodeLetter(c.type), c.letter) << c.type;
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include <unistd.h>
+
 namespace testsupport {
 
 namespace {
@@ -27,11 +29,15 @@ std::string Shell(const std::string& command, int* status) {
     return out;
 }
 
-// Removes what the program created, at exit.
+// Removes what the program created, at exit. Only the process that made
+// them cleans up: a test's forked child that exits must leave them alone.
 struct Cleanup {
+    pid_t owner = getpid();
     std::string clusterDir;
     std::vector<std::string> folders;
     ~Cleanup() {
+        if (getpid() != owner)
+            return;
         if (!clusterDir.empty()) {
             int status = 0;
             Shell("bash '" TAVRO_SOURCE_DIR "/scripts/pg-cluster.sh' stop '" + clusterDir + "' 2>&1", &status);

@@ -80,6 +80,9 @@ const ShapeCase kShapes[] = {
      "SELECT COALESCE(note, '-'), COALESCE(NULL, code) FROM shapes WHERE code = 1", {{"-", "1"}}},
     {"getdate", "SELECT CASE WHEN CAST(GETDATE( ) AS date) = CURRENT_DATE THEN 1 ELSE 0 END",
      "SELECT CASE WHEN CAST(LOCALTIMESTAMP(3) AS date) = CURRENT_DATE THEN 1 ELSE 0 END", {{"1"}}},
+    // Binary constants.
+    {"binary constant", "SELECT encode(0x00AB27, 'hex'), length(0x)",
+     "SELECT encode('\\x00AB27'::bytea, 'hex'), length('\\x'::bytea)", {{"00ab27", "0"}}},
     // Shapes inside literals and comments stay as they are.
     {"literal and comment untouched", "-- SELECT TOP 1 GETDATE()\nSELECT 'TOP 1 ISNULL(a) GETDATE()'",
      "-- SELECT TOP 1 GETDATE()\nSELECT 'TOP 1 ISNULL(a) GETDATE()'", {{"TOP 1 ISNULL(a) GETDATE()"}}},

@@ -1,0 +1,106 @@
+// Compiling one 40-character expression 1,000,000 times into a token
+// program, beside Lua 5.4's load() (luaL_loadstring of "return <expr>", in
+// this process) and Python's compile(expr, "<bench>", "eval") (python3 run
+// from here, timing its own loop). An optional argument sets the count.
+#include <lauxlib.h>
+#include <lua.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "script/compiler.h"
+#include "script/tokens.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kExpression = "a * (b + 3) - f(c, 2.5) / 7 + g(d) >= 10";
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double OwnCompile(int count, int& tokens)
+{
+    CEvalCompiler compiler;
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        CEvalProgram program;
+        int32_t code = 0, position = 0, length = 0, end = 0;
+        if (!compiler.Compile(kExpression, &program, code, position, length, end)) {
+            std::fprintf(stderr, "compile failed: %s at %d\n", CEvalCompiler::ErrorKey(code), position);
+            std::exit(1);
+        }
+        tokens = program.GetCount();
+    }
+    return Seconds(start);
+}
+
+double LuaLoad(int count)
+{
+    lua_State* state = luaL_newstate();
+    const std::string chunk = std::string("return ") + kExpression;
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        if (luaL_loadstring(state, chunk.c_str()) != LUA_OK) {
+            std::fprintf(stderr, "lua: %s\n", lua_tostring(state, -1));
+            std::exit(1);
+        }
+        lua_pop(state, 1);
+    }
+    const double seconds = Seconds(start);
+    lua_close(state);
+    return seconds;
+}
+
+// Seconds Python reports for its loop, or a negative value without python3.
+double PythonCompile(int count)
+{
+    const std::string command =
+        "python3 -c 'import sys, time\n"
+        "e, n = sys.argv[1], int(sys.argv[2])\n"
+        "t = time.perf_counter()\n"
+        "for _ in range(n): compile(e, \"<bench>\", \"eval\")\n"
+        "print(time.perf_counter() - t)' '" +
+        std::string(kExpression) + "' " + std::to_string(count) + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    double seconds = -1;
+    if (std::fscanf(pipe, "%lf", &seconds) != 1)
+        seconds = -1;
+    return pclose(pipe) == 0 ? seconds : -1;
+}
+
+void Print(const char* who, double seconds, int count)
+{
+    if (seconds < 0) {
+        std::printf("  %-28s  not available\n", who);
+        return;
+    }
+    std::printf("  %-28s %8.3f s  %8.0f ns per compile\n", who, seconds, seconds * 1e9 / count);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    if (count <= 0)
+        return 2;
+    std::printf("compile \"%s\" (%zu characters) %d times\n", kExpression, std::string(kExpression).size(), count);
+    int tokens = 0;
+    const double own = OwnCompile(count, tokens);
+    const double lua = LuaLoad(count);
+    const double python = PythonCompile(count);
+    Print("expression compiler", own, count);
+    Print("Lua 5.4 load()", lua, count);
+    Print("Python compile()", python, count);
+    std::printf("  (%d tokens per program)\n", tokens);
+    if (python > 0)
+        std::printf("  expression compiler vs Python: %.1fx %s\n", own < python ? python / own : own / python,
+                    own < python ? "faster" : "slower");
+    return 0;
+}

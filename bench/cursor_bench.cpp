@@ -1,0 +1,289 @@
+// Data cursor figures beside SQLite's in-memory database, in the same run:
+//  - appending rows of (int, char(20), double), then random positioning with
+//    three field reads per row, for a cursor that stays in memory (500,000
+//    rows) and for one of 5,000,000 rows that spills to its page file;
+//  - loading 1,000,000 rows of (int, varchar(20), float8) from PostgreSQL
+//    with CDataCursor::CreateFromQuery, beside a plain SQLFetch/SQLGetData
+//    loop on the same driver and psql's \copy to stdout.
+// Each figure is the best of three runs (one run for the 5,000,000 rows).
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/database.h"
+#include "core/datacursor.h"
+#include "platform/odbc.h"
+#include "support/pg_cluster.h"
+
+namespace {
+
+constexpr int kQueryRows = 1000000;
+constexpr int kRandomReads = 1000000;
+const char kQuery[] = "SELECT i, s, f FROM bench_cursor_rows";
+
+double Seconds(const std::function<void()>& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double BestOf(int n, const std::function<void()>& run)
+{
+    double best = 1e30;
+    for (int i = 0; i < n; ++i) {
+        double s = Seconds(run);
+        best = s < best ? s : best;
+    }
+    return best;
+}
+
+void RowText(char* out, int i)
+{
+    std::snprintf(out, 21, "row %d", i);
+}
+
+std::vector<int> RandomRows(int rows)
+{
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> pick(0, rows - 1);
+    std::vector<int> order(kRandomReads);
+    for (int& r : order)
+        r = pick(random);
+    return order;
+}
+
+struct Figures {
+    double append = 0;
+    double read = 0;
+    long long check = 0;
+};
+
+Figures CursorRun(int rows, const std::vector<int>& order)
+{
+    Figures f;
+    CDataCursor c;
+    f.append = Seconds([&] {
+        if (c.Create("bench(i int, s char(20), f double)") != 0)
+            std::exit(1);
+        char text[21];
+        for (int i = 0; i < rows; ++i) {
+            c.AppendBlank();
+            RowText(text, i);
+            c.SetInt(0, i);
+            c.SetText(1, text);
+            c.SetDouble(2, i * 0.5);
+        }
+    });
+    CString s;
+    c.SetFieldVariable(1, &s, false);
+    f.read = Seconds([&] {
+        long long sum = 0;
+        for (int r : order) {
+            c.Go(r, false);
+            c.CopyFieldToVariable(1);
+            sum += c.GetInt(0) + s.GetLength() + static_cast<long long>(c.GetDouble(2));
+        }
+        f.check = sum;
+    });
+    return f;
+}
+
+Figures SqliteRun(int rows, const std::vector<int>& order)
+{
+    Figures f;
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    f.append = Seconds([&] {
+        sqlite3_exec(db, "CREATE TABLE t (i INTEGER, s TEXT, f REAL); BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &insert, nullptr);
+        char text[21];
+        for (int i = 0; i < rows; ++i) {
+            RowText(text, i);
+            sqlite3_bind_int(insert, 1, i);
+            sqlite3_bind_text(insert, 2, text, -1, SQLITE_STATIC);
+            sqlite3_bind_double(insert, 3, i * 0.5);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT i, s, f FROM t WHERE rowid = ?", -1, &select, nullptr);
+    f.read = Seconds([&] {
+        long long sum = 0;
+        for (int r : order) {
+            sqlite3_bind_int(select, 1, r + 1);
+            if (sqlite3_step(select) == SQLITE_ROW)
+                sum += sqlite3_column_int(select, 0) + sqlite3_column_bytes(select, 1) +
+                       static_cast<long long>(sqlite3_column_double(select, 2));
+            sqlite3_reset(select);
+        }
+        f.check = sum;
+    });
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return f;
+}
+
+void Print(const char* what, const Figures& cursor, const Figures& sqlite, int rows)
+{
+    std::printf("  %s\n", what);
+    std::printf("    append  cursor %7.3f s  %10.0f rows/s   SQLite :memory: %7.3f s  %10.0f rows/s   %5.2f x\n",
+                cursor.append, rows / cursor.append, sqlite.append, rows / sqlite.append,
+                cursor.append / sqlite.append);
+    std::printf("    random  cursor %7.3f s  %10.0f reads/s  SQLite :memory: %7.3f s  %10.0f reads/s  %5.2f x\n",
+                cursor.read, kRandomReads / cursor.read, sqlite.read, kRandomReads / sqlite.read,
+                cursor.read / sqlite.read);
+}
+
+bool CompareInMemory(int rows, int runs, const char* what)
+{
+    std::vector<int> order = RandomRows(rows);
+    Figures cursor{1e30, 1e30, 0}, sqlite{1e30, 1e30, 0};
+    for (int i = 0; i < runs; ++i) {
+        Figures c = CursorRun(rows, order);
+        Figures s = SqliteRun(rows, order);
+        if (c.check != s.check) {
+            std::fprintf(stderr, "cursor and SQLite disagree (%lld, %lld)\n", c.check, s.check);
+            return false;
+        }
+        cursor.append = std::min(cursor.append, c.append);
+        cursor.read = std::min(cursor.read, c.read);
+        sqlite.append = std::min(sqlite.append, s.append);
+        sqlite.read = std::min(sqlite.read, s.read);
+    }
+    Print(what, cursor, sqlite, rows);
+    return true;
+}
+
+void LoadCursor(CDataCursor& c, CDatabase& db)
+{
+    if (!c.CreateFromQuery(kQuery, &db)) {
+        std::fprintf(stderr, "load failed: %s\n", c.GetErrorText().GetText());
+        std::exit(1);
+    }
+}
+
+long long CursorChecksum(CDataCursor& c)
+{
+    long long sum = 0;
+    for (int r = 0; r < c.GetRecordCount(); ++r) {
+        c.Go(r, false);
+        sum += c.GetInt(0) + c.GetText(1).GetLength() + static_cast<long long>(c.GetDouble(2));
+    }
+    return sum;
+}
+
+long long ReadWithPlainOdbc(SQLHDBC dbc)
+{
+    SQLHSTMT st = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    if (!SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS))) {
+        std::fprintf(stderr, "plain execution failed\n");
+        std::exit(1);
+    }
+    long long sum = 0;
+    SQLINTEGER i = 0;
+    char s[21];
+    double f = 0;
+    SQLLEN ind = 0, sind = 0;
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+        SQLGetData(st, 1, SQL_C_SLONG, &i, sizeof i, &ind);
+        SQLGetData(st, 2, SQL_C_CHAR, s, sizeof s, &sind);
+        SQLGetData(st, 3, SQL_C_DOUBLE, &f, sizeof f, &ind);
+        sum += i + (sind > 0 ? sind : 0) + static_cast<long long>(f);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return sum;
+}
+
+bool CompareQueryLoad()
+{
+    const testsupport::PgCluster& pg = testsupport::Postgres();
+    const std::string connect = testsupport::PgConnect();
+    CDatabase db;
+    if (!db.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) {
+        std::fprintf(stderr, "connect failed: %s\n", db.GetErrorText().GetText());
+        return false;
+    }
+    const std::string fill =
+        "DROP TABLE IF EXISTS bench_cursor_rows; CREATE TABLE bench_cursor_rows (i int, s varchar(20), f float8);"
+        "INSERT INTO bench_cursor_rows SELECT g, 'row ' || g, g * 0.5 FROM generate_series(1, " +
+        std::to_string(kQueryRows) + ") g; ANALYZE bench_cursor_rows;";
+    if (!db.ExecuteSQL(fill.c_str())) {
+        std::fprintf(stderr, "fill failed: %s\n", db.GetErrorText().GetText());
+        return false;
+    }
+    // The plain loop runs on a connection of its own, set up like the system's.
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.c_str())),
+                                        SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+        std::fprintf(stderr, "plain connect failed\n");
+        return false;
+    }
+    SQLHSTMT st = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SET client_encoding TO 'WIN1251'")), SQL_NTS);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+
+    long long cursorCheck = 0, plainCheck = 0;
+    int copyStatus = 0;
+    // The two readers take turns, so that both see the same machine.
+    double load = 1e30, plain = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        double s = Seconds([&] { plainCheck = ReadWithPlainOdbc(dbc); });
+        plain = s < plain ? s : plain;
+        CDataCursor cursor;
+        s = Seconds([&] { LoadCursor(cursor, db); });
+        load = s < load ? s : load;
+        cursorCheck = CursorChecksum(cursor);
+    }
+    const std::string psql = "PGPASSWORD='" + pg.password + "' /usr/lib/postgresql/15/bin/psql -X -q -h " + pg.host +
+                             " -p " + pg.port + " -U " + pg.user + " -d " + pg.database + " -c '\\copy (" + kQuery +
+                             ") to stdout' > /dev/null";
+    const double copy = BestOf(3, [&] { copyStatus = std::system(psql.c_str()); });
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    if (cursorCheck != plainCheck || copyStatus != 0) {
+        std::fprintf(stderr, "the readers disagree (%lld, %lld) or psql failed (%d)\n", cursorCheck, plainCheck,
+                     copyStatus);
+        return false;
+    }
+    std::printf("  CreateFromQuery of %d rows of (int, varchar(20), float8) from PostgreSQL, best of 3\n", kQueryRows);
+    std::printf("    CDataCursor::CreateFromQuery                      %7.3f s  %10.0f rows/s\n", load,
+                kQueryRows / load);
+    std::printf("    plain SQLFetch/SQLGetData                         %7.3f s  %10.0f rows/s\n", plain,
+                kQueryRows / plain);
+    std::printf("    psql \\copy to stdout                              %7.3f s  %10.0f rows/s\n", copy,
+                kQueryRows / copy);
+    std::printf("    cursor load / plain ODBC                          %7.2f x  (goal: at most 1.5 x)\n",
+                load / plain);
+    return true;
+}
+
+}  // namespace
+
+int main()
+{
+    std::printf("cursor_bench: rows of (int, char(20), double); %d random positionings with 3 field reads\n",
+                kRandomReads);
+    bool ok = CompareInMemory(500000, 3, "500,000 rows (the cursor stays in memory), best of 3");
+    ok = ok && CompareInMemory(5000000, 1, "5,000,000 rows (the cursor spills to its page file), one run");
+    ok = ok && CompareQueryLoad();
+    return ok ? 0 : 1;
+}

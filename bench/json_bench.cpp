@@ -1,0 +1,138 @@
+// JSON reading beside Python's json.loads and nlohmann-json's parse, on the
+// same 50 MB document in the same run: an array of 250,000 row objects
+// (numbers, Cyrillic texts written as \u escapes, a nested array, a nested
+// object), so that the bytes are plain ASCII for every reader.
+//   JsonToTable: one record per array element (its raw JSON).
+//   JsonImport:  one record per row object through the variables.
+// Python runs as a program that times json.loads alone (not its start-up).
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/json.h"
+#include "core/table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string MakeDocument(size_t targetBytes, int& rows)
+{
+    std::string doc = "[";
+    rows = 0;
+    char buffer[512];
+    while (doc.size() < targetBytes) {
+        int i = rows++;
+        std::snprintf(buffer, sizeof buffer,
+                      "%s\n{\"id\":%d,\"name\":\"\\u0418\\u0432\\u0430\\u043d\\u043e\\u0432 %d\","
+                      "\"sum\":%d.%02d,\"ok\":%s,\"tags\":[%d,%d,%d],"
+                      "\"addr\":{\"city\":\"\\u0422\\u0432\\u0435\\u0440\\u044c\",\"zip\":\"17%04d\"},"
+                      "\"note\":\"line one\\nline \\\"two\\\" \\\\ %d\"}",
+                      i ? "," : "", i, i, i % 100000, i % 100, i % 2 ? "true" : "false", i % 7, i % 11, i % 13,
+                      i % 10000, i);
+        doc += buffer;
+    }
+    doc += "\n]\n";
+    return doc;
+}
+
+double PythonSeconds(const std::filesystem::path& file, int& count)
+{
+    std::filesystem::path script = file.parent_path() / "load.py";
+    std::ofstream(script) << "import json, sys, time\n"
+                             "data = open(sys.argv[1], 'rb').read()\n"
+                             "t = time.perf_counter()\n"
+                             "v = json.loads(data)\n"
+                             "print(time.perf_counter() - t, len(v))\n";
+    std::filesystem::path out = file.parent_path() / "python.txt";
+    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    std::string command = std::string(python) + " " + script.string() + " " + file.string() + " > " + out.string();
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    std::ifstream in(out);
+    double seconds = -1;
+    in >> seconds >> count;
+    return seconds;
+}
+
+void Row(const char* what, double seconds, double megabytes, long long count)
+{
+    std::printf("  %-36s %8.3f s %9.1f MB/s  %lld\n", what, seconds, megabytes / seconds, count);
+}
+
+}  // namespace
+
+int main()
+{
+    int rows = 0;
+    std::string doc = MakeDocument(50u << 20, rows);
+    double megabytes = static_cast<double>(doc.size()) / (1 << 20);
+    char pattern[] = "/tmp/jsonbench.XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::filesystem::path dir = pattern;
+    std::filesystem::path file = dir / "doc.json";
+    std::ofstream(file, std::ios::binary) << doc;
+    std::printf("JSON document: %.1f MB, %d row objects (figures: time, throughput, items read)\n", megabytes, rows);
+
+    bool ok = true;
+    {
+        CTable table;
+        auto start = Clock::now();
+        bool r = JsonToTable(doc.c_str(), &table);
+        double s = Seconds(start);
+        ok = ok && r && table.GetRecCount() == rows;
+        Row("JsonToTable (one record per element)", s, megabytes, table.GetRecCount());
+    }
+    {
+        CTable table;
+        table.Create("rows(id int, name text, sum double, ok logical, tags text, city text, zip text, note text)",
+                     true);
+        JsonVariableStore variables;
+        auto start = Clock::now();
+        // The elements of the outermost array are the rows; the members of
+        // their addr objects fill the city and zip fields.
+        bool r = JsonImport(&table, doc.c_str(), nullptr, nullptr, kJsonRootName, nullptr, &variables);
+        double s = Seconds(start);
+        ok = ok && r && table.GetRecCount() == rows;
+        Row("JsonImport (rows through variables)", s, megabytes, table.GetRecCount());
+    }
+    {
+        auto start = Clock::now();
+        nlohmann::json v = nlohmann::json::parse(doc);
+        double s = Seconds(start);
+        ok = ok && static_cast<int>(v.size()) == rows;
+        Row("nlohmann::json::parse", s, megabytes, static_cast<long long>(v.size()));
+    }
+    {
+        int count = 0;
+        double s = PythonSeconds(file, count);
+        if (s < 0) {
+            std::printf("  python json.loads: failed to run\n");
+            ok = false;
+        } else {
+            ok = ok && count == rows;
+            Row("python json.loads", s, megabytes, count);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (!ok)
+        std::printf("  a reader failed or counted wrong\n");
+    return ok ? 0 : 1;
+}

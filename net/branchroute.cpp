@@ -1,0 +1,129 @@
+#include "net/branchroute.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/branch.h"
+#include "core/database.h"
+#include "core/process.h"
+#include "core/table.h"
+#include "net/tdmclient.h"
+
+const char* const kBranchServerListSql =
+    "SELECT UPPER( code ) AS code, remoteserver, remotebase, idletimeout\t"
+    "FROM sprbranch\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+    "WHERE remoteserver <> '' AND f_online = 1\t\t\t\t\t\t\t\t";
+
+namespace {
+
+// Guarded by the global lock; never changed once loaded (only cleared).
+std::vector<std::unique_ptr<CBranchServer>> g_servers;
+
+}  // namespace
+
+void ClearBranchServers()
+{
+    CGlobalLockGuard lock;
+    g_servers.clear();
+}
+
+int GetBranchServerCount()
+{
+    CGlobalLockGuard lock;
+    return static_cast<int>(g_servers.size());
+}
+
+bool LoadBranchServers(const char* connect)
+{
+    CDatabase database;
+    if (!connect || !database.OpenEx(connect, 0))
+        return false;
+    CTable table;
+    if (!table.CreateFromQuery(kBranchServerListSql, &database, nullptr, true))
+        return false;
+    CGlobalLockGuard lock;
+    g_servers.clear();
+    const int count = table.GetRecCount();
+    if (count <= 0)
+        return false;
+    g_servers.reserve(static_cast<size_t>(count));
+    for (int i = table.GoTop(); i < count; i = table.Skip(1)) {
+        const CString idle = table.GetFieldText(3);
+        auto entry = std::make_unique<CBranchServer>(table.GetFieldText(0).GetText(), table.GetFieldText(1).GetText(),
+                                                     table.GetFieldText(2).GetText(), std::atoi(idle.GetText()));
+        entry->m_code.TrimLeft();
+        entry->m_code.TrimRight();
+        g_servers.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool FindBranchServer(const char* code, const char* connect, BranchServerInfo& info)
+{
+    {
+        CGlobalLockGuard lock;
+        if (g_servers.empty() && !LoadBranchServers(connect))
+            return false;
+    }
+    // A loaded list is never changed, so the lookup needs no lock.
+    for (const auto& entry : g_servers) {
+        if (entry->m_code.CompareNoCase(code) != 0)
+            continue;
+        if (entry->m_host.IsBlank() || entry->m_port == 0)
+            return false;
+        info.code = entry->m_code;
+        info.host = entry->m_host;
+        info.port = entry->m_port;
+        info.idleTimeout = entry->m_idleTimeout;
+        return true;
+    }
+    return false;
+}
+
+// --- routing of the sessions ---
+
+CTDMClient* CTDMClient::GetBranchClient(const char* branchCode)
+{
+    BranchServerInfo server;
+    if (!branchCode || !FindBranchServer(branchCode, m_connect, server))
+        return nullptr;
+    for (CTDMClient* child : m_children) {
+        if (child->m_peerBranchCode.CompareNoCase(branchCode) != 0)
+            continue;
+        if (!child->IsConnected()) {
+            child->m_host = server.host;
+            child->m_port = static_cast<uint16_t>(server.port);
+            if (!child->Connect())
+                return nullptr;
+        }
+        return child;
+    }
+    auto* child = new CTDMClient(m_logFileName, this);
+    child->m_sessionId = m_sessionId;
+    child->m_port = static_cast<uint16_t>(server.port);
+    child->m_host = server.host;
+    child->m_idleTimeout = server.idleTimeout;
+    child->m_connect = m_connect;
+    child->m_peerBranchCode = branchCode;
+    child->m_keepAliveMs = m_keepAliveMs;
+    if (!child->Connect()) {
+        delete child;
+        return nullptr;
+    }
+    m_children.push_back(child);
+    return child;
+}
+
+bool CTDMClient::ForwardToBranch(CTDMPacket& packet)
+{
+    CTDMClient* child = GetBranchClient(packet.m_recipient);
+    return child && child->SendPacket(packet);
+}
+
+void CTDMClient::FreeChildClients()
+{
+    std::vector<CTDMClient*> children;
+    children.swap(m_children);
+    for (CTDMClient* child : children)
+        delete child;
+}

@@ -1,0 +1,788 @@
+#include "net/tdmclient.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/database.h"
+#include "core/table.h"
+#include "core/textutil.h"
+#include "platform/handle.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
+#include "platform/winerror.h"
+
+const char* const kTdmLogFileName = "tdmc.log";
+const char* const kTdmServiceName = "Tavro. Служба обмена данными с удаленными филиалами.";
+
+namespace {
+
+std::atomic<TDMValueRequestHandler> g_valueHandler{nullptr};
+
+constexpr int kSilentCycles = 10;
+constexpr DWORD kLoopSliceMs = 1000;
+constexpr DWORD kRequestCancelMs = 200;
+
+const char* const kDataError = "Ошибка обработки данных. ";
+const char* const kDbError = "Ошибка подключения к серверу базы данных. ";
+const char* const kSqlError = "Ошибка выполнения SQL запроса.";
+
+// Waits up to ms for the socket to become readable: 1 readable (or closed),
+// 0 timeout, -1 error.
+int WaitReadable(SOCKET s, DWORD ms)
+{
+    pollfd p{s, POLLIN, 0};
+    const int rc = poll(&p, 1, static_cast<int>(ms));
+    if (rc < 0)
+        return errno == EINTR ? 0 : -1;
+    return rc > 0 ? 1 : 0;
+}
+
+void SetNoDelay(SOCKET s)
+{
+    // Every packet goes out in whole: waiting for more bytes only adds latency.
+    int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+}  // namespace
+
+void SetTDMValueRequestHandler(TDMValueRequestHandler handler)
+{
+    g_valueHandler = handler;
+}
+
+CTDMClient::CTDMClient(const char* logFileName, CTDMClient* parent)
+    : m_resultTable(new CTable), m_targetTable(m_resultTable), m_parent(parent)
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 0), &data);
+    m_logFileName = (logFileName && !IsBlankText(logFileName)) ? logFileName : kTdmLogFileName;
+    m_serviceName = kTdmServiceName;
+    for (HANDLE& e : m_events)
+        e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_threadsStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+CTDMClient::~CTDMClient()
+{
+    const bool onOwnThread = GetThreadHandle() && GetCurrentThreadId() == GetThreadId();
+    // Children relay through this session: they go first.
+    FreeChildClients();
+    if (IsConnected()) {
+        SendBye();
+        CloseSocket();
+    }
+    Stop(true);
+    StopRequestThread(true);
+    ReleaseSocket();
+    for (HANDLE e : m_events)
+        if (e)
+            CloseHandle(e);
+    if (m_threadsStop)
+        CloseHandle(m_threadsStop);
+    delete m_resultTable;
+    WSACleanup();
+    // A session deleting itself at the end of its loop cannot join its own
+    // thread; it lets go of the handle instead.
+    if (onOwnThread)
+        CloseHandle(GetThreadHandle());
+}
+
+int CTDMClient::Stop(bool force)
+{
+    StopThreads();
+    return CBaseThread::Stop(force);
+}
+
+// --- connection ---
+
+bool CTDMClient::Connect()
+{
+    if (IsConnected())
+        Disconnect();
+    CBaseThread::Stop(true);
+    StopThreads();
+    ReleaseSocket();
+
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET)
+        return ReportSocketError(WSAGetLastError());
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        const int error = WSAGetLastError();
+        closesocket(s);
+        return ReportSocketError(error);
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(m_host.GetText(), nullptr, &hints, &found) != 0 || !found) {
+        closesocket(s);
+        return ReportSocketError(WSAHOST_NOT_FOUND);
+    }
+    sockaddr_in remote = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+    freeaddrinfo(found);
+    remote.sin_port = htons(m_port);
+    if (connect(s, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        const int error = WSAGetLastError();
+        closesocket(s);
+        return ReportSocketError(error);
+    }
+    SetNoDelay(s);
+    socklen_t length = sizeof m_localAddress;
+    getsockname(s, reinterpret_cast<sockaddr*>(&m_localAddress), &length);
+    {
+        std::lock_guard<std::mutex> send(m_sendLock);
+        std::lock_guard<std::mutex> lock(m_socketLock);
+        m_socket = s;
+    }
+    m_connected = 1;
+    if (Start() == 0) {
+        CloseSocket();
+        ReleaseSocket();
+        return ReportSystemError(GetLastError());
+    }
+    return true;
+}
+
+bool CTDMClient::AttachAccepted(SOCKET socket, int32_t sessionId, const char* connect)
+{
+    SetNoDelay(socket);
+    {
+        std::lock_guard<std::mutex> send(m_sendLock);
+        std::lock_guard<std::mutex> lock(m_socketLock);
+        m_socket = socket;
+    }
+    m_sessionId = sessionId;
+    m_connect = connect ? connect : "";
+    m_connected = 1;
+    SendGreeting();
+    m_deleteOnExit = true;
+    if (Start() == 0) {
+        m_deleteOnExit = false;
+        CloseSocket();
+        ReleaseSocket();
+        return false;
+    }
+    return true;
+}
+
+bool CTDMClient::Disconnect()
+{
+    SendBye();
+    CloseSocket();
+    StopRequestThread(true);
+    SetEvent(m_threadsStop);
+    SetEvent(GetStopEvent());
+    Signal(kEventBye);
+    return !IsConnected();
+}
+
+void CTDMClient::CloseSocket()
+{
+    // Shutting down wakes a reader and a blocked writer; the handle itself is
+    // closed by ReleaseSocket once nobody can be using it.
+    m_connected = 0;
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    if (m_socket != INVALID_SOCKET)
+        shutdown(m_socket, SHUT_RDWR);
+}
+
+void CTDMClient::ReleaseSocket()
+{
+    CloseSocket();
+    std::lock_guard<std::mutex> send(m_sendLock);
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    if (m_socket != INVALID_SOCKET)
+        closesocket(m_socket);
+    m_socket = INVALID_SOCKET;
+}
+
+// --- sending ---
+
+bool CTDMClient::SendPacket(const CTDMPacket& packet)
+{
+    const int32_t n = packet.Serialize(nullptr, 0);
+    auto* buffer = static_cast<uint8_t*>(MemRealloc(nullptr, static_cast<size_t>(n), false));
+    if (!buffer)
+        return ReportSystemError(ERROR_NOT_ENOUGH_MEMORY);
+    packet.Serialize(buffer, n);
+    // A relayed packet may have declared more than its body: the stream
+    // must carry exactly what the header says.
+    std::memcpy(buffer + 16, &n, 4);
+    int error = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_sendLock);
+        if (m_socket == INVALID_SOCKET) {
+            error = WSAENOTSOCK;
+        } else {
+            int32_t sent = 0;
+            while (sent < n) {
+                const ssize_t rc = send(m_socket, buffer + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+                if (rc < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    error = WSAGetLastError();
+                    break;
+                }
+                sent += static_cast<int32_t>(rc);
+            }
+        }
+    }
+    MemRealloc(buffer, 0, false);
+    return error ? ReportSocketError(error) : true;
+}
+
+bool CTDMClient::SendStamped(CTDMPacket& packet)
+{
+    if (!IsConnected())
+        return false;
+    LoadOwnBranchCode();
+    {
+        std::lock_guard<std::mutex> lock(m_resultLock);
+        packet.m_sender = m_ownBranchCode;
+    }
+    packet.m_header.headerKind = packet.m_kind;
+    packet.m_header.totalLength = packet.BodyLength() + kTdmHeaderSize;
+    return SendPacket(packet);
+}
+
+bool CTDMClient::SendTo(CTDMPacket& packet, const char* recipient, const char* answeredTag, const char* tag)
+{
+    if (recipient)
+        packet.m_recipient = recipient;
+    if (answeredTag)
+        packet.m_answeredTag = answeredTag;
+    if (tag)
+        packet.m_tag = tag;
+    return SendStamped(packet);
+}
+
+bool CTDMClient::SendSQL(const char* sql, const char* recipient)
+{
+    if (!sql)
+        return false;
+    CTDMPacket packet(NextSequence(), m_sessionId, kTdmSqlRequest, 0, nullptr);
+    packet.SetTextData(sql, kTdmSqlRequest);
+    return SendTo(packet, recipient, nullptr, nullptr);
+}
+
+bool CTDMClient::SendValueRequest(const char* field, const char* sql, const char* recipient)
+{
+    if (!field || !sql)
+        return false;
+    const int n = static_cast<int>(std::strlen(field));
+    if (n > 9999)
+        return false;
+    CString text;
+    text.Format("%04d", n);
+    text += field;
+    text += sql;
+    CTDMPacket packet(NextSequence(), m_sessionId, kTdmValueRequest, 0, nullptr);
+    packet.SetTextData(text, kTdmValueRequest);
+    return SendTo(packet, recipient, nullptr, nullptr);
+}
+
+bool CTDMClient::SendKeepAlive()
+{
+    CTDMPacket packet(NextSequence(), m_sessionId, kTdmKeepAlive, 4, &m_sessionId);
+    return SendTo(packet, nullptr, nullptr, nullptr);
+}
+
+bool CTDMClient::SendBye()
+{
+    CTDMPacket packet(NextSequence(), m_sessionId, kTdmBye, 4, &m_sessionId);
+    return SendTo(packet, nullptr, nullptr, nullptr);
+}
+
+bool CTDMClient::SendGreeting()
+{
+    CTDMPacket packet(NextSequence(), m_sessionId, kTdmGreeting, 4, &m_sessionId);
+    return SendTo(packet, nullptr, nullptr, nullptr);
+}
+
+void CTDMClient::LoadOwnBranchCode()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_resultLock);
+        if (!m_ownBranchCode.IsBlank())
+            return;
+    }
+    if (m_connect.IsBlank())
+        return;
+    // A statement running on the connection keeps it busy: the code is
+    // looked up again with the next packet.
+    std::unique_lock<std::recursive_timed_mutex> db(m_dbLock, std::try_to_lock);
+    if (!db.owns_lock() || !DatabaseReady())
+        return;
+    CTable table;
+    if (!table.CreateFromQuery("SELECT value FROM param WHERE param = 'BRANCHCODE'", m_database, nullptr, true)) {
+        Error(kSqlError + table.GetErrorText() + " " + table.GetSqlText());
+        return;
+    }
+    if (table.GetRecCount() <= 0)
+        return;
+    table.GoTop();
+    CString code = table.GetFieldText(0);
+    code.TrimLeft();
+    code.TrimRight();
+    std::lock_guard<std::mutex> lock(m_resultLock);
+    m_ownBranchCode = code;
+}
+
+// --- events and results ---
+
+void CTDMClient::Signal(int event)
+{
+    SetEvent(m_events[event]);
+    OnEvent(event);
+}
+
+void CTDMClient::ResetEvents()
+{
+    for (HANDLE e : m_events)
+        ResetEvent(e);
+}
+
+int CTDMClient::WaitForReply(DWORD ms)
+{
+    const HANDLE events[4] = {m_events[kEventTableResult], m_events[kEventValueResult], m_events[kEventError],
+                              m_events[kEventBye]};
+    const DWORD rc = WaitForMultipleObjects(4, events, FALSE, ms);
+    if (rc - WAIT_OBJECT_0 < 4)
+        return static_cast<int>(rc - WAIT_OBJECT_0);
+    return kReplyTimeout;
+}
+
+void CTDMClient::SetTargetTable(CTable* table)
+{
+    std::lock_guard<std::mutex> lock(m_resultLock);
+    m_targetTable = table ? table : m_resultTable;
+}
+
+CString CTDMClient::GetErrorText() const
+{
+    std::lock_guard<std::mutex> lock(m_resultLock);
+    return m_errorText;
+}
+
+CBinary CTDMClient::GetResultValueImage() const
+{
+    std::lock_guard<std::mutex> lock(m_resultLock);
+    return m_resultValue;
+}
+
+void CTDMClient::HandleImage(CTDMPacket& packet, bool table)
+{
+    CBinary image;
+    const CTDMPacket::UnpackResult rc = packet.Unpack(image);
+    if (rc == CTDMPacket::kUnpackNoMemory) {
+        ReportSystemError(ERROR_NOT_ENOUGH_MEMORY);
+        return;
+    }
+    bool ok = rc == CTDMPacket::kUnpackOk;
+    {
+        std::lock_guard<std::mutex> lock(m_resultLock);
+        if (table)
+            ok = ok && m_targetTable && m_targetTable->LoadImage(image.GetData(), image.GetLength());
+        else if (ok)
+            m_resultValue = image;
+    }
+    Signal(ok ? (table ? kEventTableResult : kEventValueResult) : kEventError);
+}
+
+bool CTDMClient::DispatchPacket(CTDMPacket& packet)
+{
+    const int8_t kind = packet.m_kind;
+    if (kind != kTdmAcknowledgement && kind != kTdmKeepAlive && m_parent)
+        return m_parent->SendPacket(packet);
+    CString own;
+    {
+        std::lock_guard<std::mutex> lock(m_resultLock);
+        own = m_ownBranchCode;
+    }
+    if (!packet.m_recipient.IsBlank() && packet.m_recipient.CompareExact(own) != 0) {
+        if (ForwardToBranch(packet))
+            return true;
+        SendBye();
+        return false;
+    }
+    switch (kind) {
+    case kTdmAcknowledgement:
+        Signal(kEventAcknowledgement);
+        break;
+    case kTdmNotice: {
+        {
+            std::lock_guard<std::mutex> lock(m_resultLock);
+            m_noticeText = packet.GetDataText();
+            m_noticeSender = packet.m_sender;
+            m_noticeTag = packet.m_tag;
+            m_noticeRecipient = packet.m_recipient;
+            m_noticeAnsweredTag = packet.m_answeredTag;
+        }
+        Signal(kEventNotice);
+        break;
+    }
+    case kTdmSqlRequest:
+    case kTdmValueRequest:
+        StartRequestThread(packet);
+        Signal(kind == kTdmSqlRequest ? kEventSqlRequest : kEventValueRequest);
+        break;
+    case kTdmTableImage:
+        HandleImage(packet, true);
+        break;
+    case kTdmErrorText: {
+        {
+            std::lock_guard<std::mutex> lock(m_resultLock);
+            m_errorText = packet.GetDataText();
+        }
+        Signal(kEventError);
+        break;
+    }
+    case kTdmValueImage:
+        HandleImage(packet, false);
+        break;
+    case kTdmGreeting:
+        Signal(kEventGreeting);
+        break;
+    case kTdmKeepAlive:
+        Signal(kEventKeepAlive);
+        break;
+    case kTdmBye:
+        Signal(kEventBye);
+        CloseSocket();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// --- the session loop ---
+
+int CTDMClient::PeekHeader(uint8_t* header)
+{
+    for (;;) {
+        const ssize_t n = recv(m_socket, header, kTdmHeaderSize, MSG_PEEK);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return static_cast<int>(n);
+    }
+}
+
+bool CTDMClient::ReceiveExact(uint8_t* buffer, int32_t n)
+{
+    int32_t got = 0;
+    while (got < n) {
+        if (IsStopRequested() || !IsConnected())
+            return false;
+        const int ready = WaitReadable(m_socket, kLoopSliceMs);
+        if (ready < 0)
+            return false;
+        if (ready == 0)
+            continue;
+        const ssize_t rc = recv(m_socket, buffer + got, static_cast<size_t>(n - got), 0);
+        if (rc == 0)
+            return false;
+        if (rc < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        got += static_cast<int32_t>(rc);
+    }
+    return true;
+}
+
+DWORD CTDMClient::Run()
+{
+    StartKeepAlive();
+    int socketError = 0;
+    DWORD systemError = 0;
+    while (!IsStopRequested() && IsConnected()) {
+        const int ready = WaitReadable(m_socket, kLoopSliceMs);
+        if (ready < 0) {
+            socketError = WSAGetLastError();
+            break;
+        }
+        if (ready == 0)
+            continue;
+        uint8_t bytes[kTdmHeaderSize];
+        const int peeked = PeekHeader(bytes);
+        if (peeked < 0) {
+            socketError = IsConnected() ? WSAGetLastError() : 0;
+            break;
+        }
+        if (peeked == 0)
+            break;  // the peer closed the connection
+        if (peeked < kTdmHeaderSize) {
+            // The rest of the header is on its way.
+            WaitForSingleObject(m_threadsStop, 5);
+            continue;
+        }
+        TDMPacketHeader header;
+        std::memcpy(&header, bytes, sizeof header);
+        if (!CTDMPacket::IsKnownMagic(header.magic)) {
+            if (!ReceiveExact(bytes, kTdmHeaderSize))
+                break;
+            continue;  // garbage: the 20 bytes are dropped
+        }
+        m_noPacket = false;
+        if (header.headerKind != kTdmAcknowledgement && header.headerKind != kTdmKeepAlive)
+            m_noActivity = false;
+        if (header.magic == kTdmMagic && header.sessionId == m_sessionId)
+            break;  // our own packet came back: a routing loop
+        if (header.sessionId == 0)
+            header.sessionId = m_sessionId;
+        if (header.totalLength < kTdmMinPacketSize) {
+            // Nothing to read on from: the header is dropped.
+            if (!ReceiveExact(bytes, kTdmHeaderSize))
+                break;
+            continue;
+        }
+        if (header.totalLength > GetTdmMaxPacketLength()) {
+            systemError = ERROR_INVALID_DATA;  // cannot be read past: the stream is lost
+            break;
+        }
+        auto* buffer = static_cast<uint8_t*>(MemRealloc(nullptr, static_cast<size_t>(header.totalLength), false));
+        if (!buffer) {
+            systemError = ERROR_NOT_ENOUGH_MEMORY;
+            break;
+        }
+        if (!ReceiveExact(buffer, header.totalLength)) {
+            MemRealloc(buffer, 0, false);
+            break;
+        }
+        CTDMPacket packet;
+        packet.SetHeader(&header);
+        const bool parsed = packet.Parse(buffer, header.totalLength) == 1;
+        MemRealloc(buffer, 0, false);
+        if (!parsed)
+            continue;  // its parts run past its own length: dropped
+        Message("Получен пакет из " + packet.m_sender + " для " + packet.m_recipient);
+        DispatchPacket(packet);
+    }
+    if (socketError)
+        ReportSocketError(socketError);
+    else if (systemError)
+        ReportSystemError(systemError);
+    m_connected = 0;
+    StopThreads();
+    ReleaseSocket();
+    Signal(kEventBye);
+    if (m_deleteOnExit)
+        delete this;
+    return 0;
+}
+
+// --- keep-alive ---
+
+void CTDMClient::StartKeepAlive()
+{
+    std::lock_guard<std::mutex> lock(m_threadLock);
+    if (m_keepAliveThread.joinable())
+        return;
+    ResetEvent(m_threadsStop);
+    m_noPacket = false;
+    m_noActivity = false;
+    m_keepAliveThread = std::thread([this] { KeepAliveLoop(); });
+}
+
+void CTDMClient::KeepAliveLoop()
+{
+    int silent = kSilentCycles;
+    for (;;) {
+        if (WaitForSingleObject(m_threadsStop, m_keepAliveMs) == WAIT_OBJECT_0 || IsStopRequested() ||
+            !IsConnected())
+            break;
+        SendKeepAlive();
+        if (!m_noActivity.load())
+            m_idleCountdown = m_idleTimeout;
+        const int32_t countdown = --m_idleCountdown;
+        if (m_noPacket.load())
+            --silent;
+        else
+            silent = kSilentCycles;
+        m_noPacket = true;
+        m_noActivity = true;
+        if (countdown == 0 || silent == 0) {
+            Disconnect();
+            break;
+        }
+    }
+    CloseSocket();
+    Signal(kEventBye);
+}
+
+// --- requests ---
+
+void CTDMClient::StartRequestThread(const CTDMPacket& request)
+{
+    StopRequestThread(false);
+    std::lock_guard<std::mutex> lock(m_threadLock);
+    m_request = request;
+    {
+        std::lock_guard<std::mutex> running(m_requestMutex);
+        m_requestRunning = true;
+    }
+    m_requestThread = std::thread([this, copy = request] { ExecuteRequest(copy); });
+}
+
+void CTDMClient::StopRequestThread(bool closeDatabase)
+{
+    std::thread running;
+    {
+        std::lock_guard<std::mutex> lock(m_threadLock);
+        running = std::move(m_requestThread);
+    }
+    if (running.joinable()) {
+        if (running.get_id() == std::this_thread::get_id()) {
+            running.detach();
+        } else {
+            // The statement is cancelled until the thread gives up.
+            std::unique_lock<std::mutex> lock(m_requestMutex);
+            while (m_requestRunning) {
+                lock.unlock();
+                CancelWork();
+                lock.lock();
+                m_requestDone.wait_for(lock, std::chrono::milliseconds(kRequestCancelMs),
+                                       [this] { return !m_requestRunning; });
+            }
+            lock.unlock();
+            running.join();
+        }
+    }
+    if (closeDatabase) {
+        std::lock_guard<std::recursive_timed_mutex> db(m_dbLock);
+        if (m_database)
+            m_database->Close();
+    }
+}
+
+void CTDMClient::StopThreads()
+{
+    SetEvent(m_threadsStop);
+    std::thread keepAlive;
+    {
+        std::lock_guard<std::mutex> lock(m_threadLock);
+        keepAlive = std::move(m_keepAliveThread);
+    }
+    if (keepAlive.joinable()) {
+        if (keepAlive.get_id() == std::this_thread::get_id())
+            keepAlive.detach();
+        else
+            keepAlive.join();
+    }
+    StopRequestThread(false);
+}
+
+bool CTDMClient::Reply(CTDMPacket& reply, const CTDMPacket& request)
+{
+    return SendTo(reply, request.m_sender, request.m_tag, nullptr);
+}
+
+void CTDMClient::ExecuteRequest(CTDMPacket request)
+{
+    CTDMPacket reply(m_sequence.fetch_add(1) + 1, m_sessionId, kTdmTableImage, 0, nullptr);
+    auto fail = [&](const CString& text) { reply.SetTextData(text, kTdmErrorText); };
+    if (!request.m_data || request.m_dataLength <= 0) {
+        fail(kDataError);
+    } else {
+        std::lock_guard<std::recursive_timed_mutex> db(m_dbLock);
+        if (!DatabaseReady()) {
+            fail(kDbError + CDatabase::GetLastErrorText(m_database));
+        } else if (request.m_kind == kTdmSqlRequest) {
+            const CString sql = request.GetDataText();
+            Message("Получен SQL запрос " + sql);
+            CTable table;
+            if (table.CreateFromQuery(sql, m_database, nullptr, true) && reply.SetTableData(&table, kTdmTableImage) > 0) {
+                Message("SQL запрос выполнен. Отправлен результат.");
+            } else {
+                fail(kSqlError + table.GetErrorText() + " " + table.GetSqlText());
+                Message("SQL запрос выполнен с ошибкой. Отправлена ошибка.");
+            }
+        } else {
+            // Four digits give the length k of the field name; the name and
+            // then the statement follow.
+            const CString text = request.GetDataText();
+            const char* p = text.GetText();
+            int k = 0;
+            bool valid = text.GetLength() >= 4;
+            for (int i = 0; valid && i < 4; ++i) {
+                valid = p[i] >= '0' && p[i] <= '9';
+                k = k * 10 + (p[i] - '0');
+            }
+            valid = valid && k <= text.GetLength() - 4;
+            TDMValueRequestHandler handler = g_valueHandler.load();
+            if (!valid || !handler) {
+                fail(kDataError);
+            } else {
+                const CString field(p + 4, k);
+                const CString sql(p + 4 + k);
+                Message("Получен SQL запрос " + sql);
+                CBinary image;
+                CString errorText, sqlText;
+                if (handler(m_database, field, sql, image, errorText, sqlText) &&
+                    reply.SetImageData(image.GetData(), image.GetLength(), kTdmValueImage) > 0) {
+                    Message("SQL запрос выполнен. Отправлен результат.");
+                } else {
+                    fail(kSqlError + errorText + " " + sqlText);
+                    Message("SQL запрос выполнен с ошибкой. Отправлена ошибка.");
+                }
+            }
+        }
+    }
+    Reply(reply, request);
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        m_requestRunning = false;
+    }
+    m_requestDone.notify_all();
+}
+
+// --- errors ---
+
+bool CTDMClient::ReportSocketError(int code)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_logLock);
+    m_lastSystemError = static_cast<DWORD>(code);
+    CString text("Код ошибки:");
+    text += IntToString(code);
+    text += " ";
+    text += WsaErrorText(code);
+    return Error(text);
+}
+
+bool CTDMClient::ReportSystemError(DWORD code)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_logLock);
+    return LogErrorCode(code);
+}
+
+// The worker's log calls keep the last texts in fields of the worker: the
+// session's threads take turns.
+bool CTDMClient::Message(const CString& text)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_logLock);
+    return LogMessage(text);
+}
+
+bool CTDMClient::Error(const CString& text)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_logLock);
+    return LogError(text);
+}
+
+bool CTDMClient::DatabaseReady()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_logLock);  // reconnecting logs
+    return EnsureConnected();
+}

@@ -1,0 +1,289 @@
+#include "service/dunvane.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "core/charclass.h"
+#include "core/cstring.h"
+#include "core/errorlog.h"
+#include "core/process.h"
+#include "core/textutil.h"
+#include "platform/msgbox.h"
+#include "platform/registry.h"
+#include "platform/winerror.h"
+#include "service/settings.h"
+#include "service/tdmserver.h"
+
+namespace {
+
+constexpr const char* kModuleName = "Tavro служба управления данными";
+constexpr const char* kDefaultLogFile = "dive.log";
+
+struct ServiceState {
+    std::mutex lock;
+    std::string logFileName = kDefaultLogFile;
+    std::string instance;
+    SERVICE_STATUS status{};
+    SERVICE_STATUS_HANDLE statusHandle = nullptr;
+    DunvaneWorkers workers;
+    DunvaneSessionLimits limits;
+};
+
+ServiceState& State() {
+    static ServiceState state;
+    return state;
+}
+
+std::string Decimal(DWORD code) { return std::string(IntToString(static_cast<int>(code)).GetText()); }
+
+void CreateWorkers(DunvaneWorkers& w) {
+    // The order of creation; empty slots belong to workers not built yet.
+    w.tdmServer = new CTDMServer(GetDunvaneLogFileName().c_str());  // 1
+    // 2-4: CEQUploader (files), (ODBC), (equipment profiles)
+    // 5: CEQDownloader
+    // 6: CEQSimplerequest
+    // 7: CTShedule
+    // 8: CTRMKServer
+}
+
+void DeleteWorkers(DunvaneWorkers& w) {
+    delete w.tdmServer;
+    w.tdmServer = nullptr;
+    for (CBaseProcessing** slot : {&w.uploaderFiles, &w.uploaderOdbc, &w.uploaderProfiles, &w.downloader,
+                                   &w.priceChecker, &w.scheduler, &w.nodeServer}) {
+        delete *slot;
+        *slot = nullptr;
+    }
+    w.portServerSlots.clear();
+}
+
+bool ReportStatus() {
+    ServiceState& s = State();
+    SERVICE_STATUS status;
+    SERVICE_STATUS_HANDLE handle;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        status = s.status;
+        handle = s.statusHandle;
+    }
+    return SetServiceStatus(handle, &status) != FALSE;
+}
+
+void SetState(DWORD state) {
+    ServiceState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.status.dwCurrentState = state;
+    s.status.dwWin32ExitCode = 0;
+    s.status.dwServiceSpecificExitCode = 0;
+    s.status.dwCheckPoint = 0;
+    s.status.dwWaitHint = 0;
+}
+
+}  // namespace
+
+const DunvaneWorkers& GetDunvaneWorkers() { return State().workers; }
+
+std::string GetDunvaneLogFileName() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().logFileName;
+}
+
+std::string GetDunvaneInstanceName() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().instance;
+}
+
+void SetDunvaneSessionLimits(const DunvaneSessionLimits& limits) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().limits = limits;
+}
+
+DWORD DunvaneLogEvent(const char* text, DWORD code) {
+    const std::string file = GetDunvaneLogFileName();
+    WriteErrorLog(nullptr, file.c_str(), text, kModuleName, text, Decimal(code).c_str());
+    return code;
+}
+
+int DunvaneMain(int argc, char** argv) {
+    InitGlobalLock();
+    if (argc > 1 && std::strncmp(argv[1] ? argv[1] : "", "-s", 2) != 0) {
+        MessageBoxA(nullptr,
+                    "Для установки/удаления модуля Tavro служба управления данными\n"
+                    "используйте приложение Настройка параметров Tavro СУД (Settava.exe)",
+                    kModuleName, MB_OK);
+        return 0;
+    }
+    ServiceState& s = State();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.logFileName = kDefaultLogFile;
+        s.instance.clear();
+        s.status = SERVICE_STATUS{};
+        s.statusHandle = nullptr;
+    }
+    CreateWorkers(s.workers);
+
+    char name[] = "TavroDataManagementService";
+    const SERVICE_TABLE_ENTRYA table[] = {{name, DunvaneServiceMain}, {nullptr, nullptr}};
+    const BOOL dispatched = StartServiceCtrlDispatcherA(table);
+    const DWORD error = dispatched ? 0 : GetLastError();
+
+    DeleteWorkers(s.workers);
+    if (!dispatched) {
+        const std::string text =
+            "Tavro служба управления данными. Ошибка вызова StartServiceCtrlDispatcher. Код: " + Decimal(error);
+        DunvaneLogEvent(text.c_str(), error);
+        return 1;
+    }
+    return 0;
+}
+
+void DunvaneServiceMain(DWORD argc, LPSTR* argv) {
+    ServiceState& s = State();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.status = SERVICE_STATUS{};
+        s.status.dwServiceType = SERVICE_WIN32;
+        s.status.dwCurrentState = SERVICE_START_PENDING;
+        s.status.dwControlsAccepted = SERVICE_ACCEPT_STOP;
+    }
+    std::string handlerName = kDunvaneServiceName;
+    if (argc > 1 && argv[1] && std::strncmp(argv[1], "-s", 2) == 0) handlerName += std::string("$") + (argv[1] + 2);
+
+    const SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerA(handlerName.c_str(), DunvaneServiceCtrlHandler);
+    if (!handle) {
+        const DWORD error = GetLastError();
+        DunvaneLogEvent(("Ошибка при вызове RegisterServiceCtrlHandler. Код:" + Decimal(error)).c_str(), error);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.statusHandle = handle;
+    }
+
+    const bool started = DunvaneInitService(argc, argv);
+    if (started) {
+        SetState(SERVICE_RUNNING);
+        if (!ReportStatus()) {
+            const DWORD error = GetLastError();
+            DunvaneLogEvent(("Ошибка установки состояния службы (SetServiceStatus). Код:" + Decimal(error)).c_str(),
+                            error);
+        }
+        DunvaneLogEvent("Модуль Tavro служба управления данными запущен.", 0);
+    } else {
+        SetState(SERVICE_STOPPED);
+        ReportStatus();
+        DunvaneLogEvent("Ошибка при запуске службы. Код:0", 0);
+    }
+}
+
+bool DunvaneInitService(DWORD argc, LPSTR* argv) {
+    // The process locale stays "C": numbers are read and written with a point
+    // everywhere, and the Russian regional settings come from the platform's
+    // own table.
+    InitCaseMaps();
+    ServiceState& s = State();
+    try {
+        const std::string instance = DunvaneInstanceName(argc > 0 ? argv[0] : nullptr);
+        const std::string keyName = DunvaneRegistryKey(instance);
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            s.instance = instance;
+        }
+
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+            DunvaneLogEvent(
+                "Модуль Tavro служба управления данными установлен некорректно. Повторите установку и настройку модуля.",
+                0);
+            return false;
+        }
+        DunvaneSettings settings;
+        ReadDunvaneSettings(key, settings);
+        RegCloseKey(key);
+
+        if (!IsBlankText(settings.logFileName.c_str())) {
+            std::lock_guard<std::mutex> guard(s.lock);
+            s.logFileName = settings.logFileName;
+        }
+        if (IsBlankText(settings.serverName.c_str()) || IsBlankText(settings.databaseName.c_str())) {
+            DunvaneLogEvent("В параметрах модуля Tavro служба управления данными не указано имя сервера или имя "
+                            "рабочей базы данных.Запуск модуля не произведен",
+                            0);
+            return false;
+        }
+        const std::string connect = BuildConnectString(settings);
+        const std::string logFile = GetDunvaneLogFileName();
+        DunvaneWorkers& w = s.workers;
+
+        // The connect string to every worker, the instance name to those that
+        // name their parameter rows after it.
+        w.tdmServer->m_connect = connect.c_str();
+        // Upload workers, download worker, price checker, scheduler and node
+        // exchange server take theirs here once they exist.
+
+        // Start-up order: the three upload workers, the download worker (each
+        // with the log file), the price-checker server (log file, PCPORT,
+        // PCTIMEOUT) and the scheduler (log file) start here once they exist.
+
+        w.tdmServer->m_logFileName = logFile.c_str();
+        {
+            DunvaneSessionLimits limits;
+            {
+                std::lock_guard<std::mutex> guard(s.lock);
+                limits = s.limits;
+            }
+            w.tdmServer->m_keepAliveMs = limits.keepAliveMs;
+            w.tdmServer->m_idleTimeout = limits.idleTimeout;
+        }
+
+        // The node exchange server is configured here (own node, folder,
+        // intervals, delete flag, log file) once it exists.
+
+        // Script-driven port servers: one slot per number of DSPORTS; their
+        // servers are created and started here once they exist.
+        if (!IsBlankText(settings.dsPorts.c_str())) w.portServerSlots = ParseDsPorts(settings.dsPorts.c_str());
+
+        if (settings.port < 1) {
+            DunvaneLogEvent("В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro "
+                            "служба удаленных подключений.Служба не была запущена.",
+                            0);
+        } else if (!w.tdmServer->Listen(settings.port)) {
+            DunvaneLogEvent("Не удалось запустить модуль Tavro служба управления данными. Возможно, указанный порт "
+                            "доступа занят другим приложением.",
+                            0);
+            return false;
+        }
+
+        // With RMKCNODE set, the node exchange server starts here on RMKPORT
+        // once it exists; until then the start-up succeeds without it.
+        return true;
+    } catch (const std::bad_alloc&) {
+        DunvaneLogEvent("Ошибка распределения памяти. Модуль Tavro служба управления данными не был запущен.", 0);
+        return false;
+    }
+}
+
+void DunvaneServiceCtrlHandler(DWORD control) {
+    ServiceState& s = State();
+    switch (control) {
+    case SERVICE_CONTROL_STOP: {
+        if (s.workers.tdmServer) s.workers.tdmServer->Stop(false);
+        // The node exchange server stops here once it exists.
+        SetState(SERVICE_STOPPED);
+        if (!ReportStatus()) {
+            const DWORD error = GetLastError();
+            DunvaneLogEvent(("Ошибка установки состояния службы (SetServiceStatus). Код:" + Decimal(error)).c_str(),
+                            error);
+        }
+        DunvaneLogEvent("Модуль Tavro служба управления данными остановлен.", 0);
+        break;
+    }
+    case SERVICE_CONTROL_INTERROGATE:
+        break;
+    default:
+        DunvaneLogEvent(("Неизвестная ошибка. Код:" + Decimal(control)).c_str(), control);
+        break;
+    }
+}

@@ -1,0 +1,58 @@
+// The service program: its main routine, the service main, the control
+// handler, the start-up and the service-level log.
+//
+// The main routine creates the workers in a fixed order, hands the main
+// thread to the service control dispatcher and deletes the workers once the
+// dispatcher has returned. The start-up reads the registry settings of the
+// service instance, builds the connect string and starts the workers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/svcctl.h"
+#include "platform/windef.h"
+
+class CBaseProcessing;
+class CTDMServer;
+
+// The service's workers in the order of their creation. Workers whose
+// classes this build does not have yet keep their slots empty; nothing
+// stands in for them.
+struct DunvaneWorkers {
+    CTDMServer* tdmServer = nullptr;             // 1 data-management server
+    CBaseProcessing* uploaderFiles = nullptr;    // 2 cash-register upload from files (not built yet)
+    CBaseProcessing* uploaderOdbc = nullptr;     // 3 upload from ODBC sources (not built yet)
+    CBaseProcessing* uploaderProfiles = nullptr; // 4 upload by profile scripts (not built yet)
+    CBaseProcessing* downloader = nullptr;       // 5 equipment download (not built yet)
+    CBaseProcessing* priceChecker = nullptr;     // 6 price-checker server (not built yet)
+    CBaseProcessing* scheduler = nullptr;        // 7 job scheduler (not built yet)
+    CBaseProcessing* nodeServer = nullptr;       // 8 node exchange server (not built yet)
+    // One slot per number of DSPORTS: the port given to the slot's port
+    // server, 0 for an empty slot. The port servers are not built yet, so
+    // every slot stays without a server.
+    std::vector<int32_t> portServerSlots;
+};
+
+// The process exit code: 0, or 1 when the dispatcher cannot start.
+int DunvaneMain(int argc, char** argv);
+void DunvaneServiceMain(DWORD argc, LPSTR* argv);
+void DunvaneServiceCtrlHandler(DWORD control);
+bool DunvaneInitService(DWORD argc, LPSTR* argv);
+// Appends the text as one line (no date) to the service log; returns code.
+DWORD DunvaneLogEvent(const char* text, DWORD code);
+
+// State of the running process, for the tests and the program's own use.
+const DunvaneWorkers& GetDunvaneWorkers();
+std::string GetDunvaneLogFileName();
+std::string GetDunvaneInstanceName();
+
+// Session limits handed to every accepted connection; the defaults are the
+// protocol's (one-second keep-alive cycles, no idle limit). Tests shorten
+// the cycle so that idle sessions end quickly.
+struct DunvaneSessionLimits {
+    DWORD keepAliveMs = 1000;
+    int32_t idleTimeout = 0;
+};
+void SetDunvaneSessionLimits(const DunvaneSessionLimits& limits);

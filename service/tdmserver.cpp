@@ -1,0 +1,116 @@
+#include "service/tdmserver.h"
+
+#include <cstring>
+
+#include "core/cstring.h"
+#include "net/tdmclient.h"
+#include "platform/timeapi.h"
+
+CTDMServer::CTDMServer(const char* logFileName) {
+    m_logFileName = logFileName ? logFileName : "";
+    // The id names this server instance: every session it accepts carries it.
+    m_connectionId = static_cast<int32_t>(GetTickCount());
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 0), &data);
+}
+
+CTDMServer::~CTDMServer() {
+    Stop(false);
+    WSACleanup();
+    m_listening = 0;
+}
+
+bool CTDMServer::Listen(int port) {
+    if (IsListening()) return true;
+    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    if (m_socket == INVALID_SOCKET) {
+        CloseListener();
+        return false;
+    }
+    // A port left in TIME_WAIT by a previous run can be bound again; a port
+    // another program listens on still cannot.
+    const int reuse = 1;
+    setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(m_socket, reinterpret_cast<SOCKADDR*>(&address), sizeof address) == SOCKET_ERROR ||
+        listen(m_socket, SOMAXCONN) == SOCKET_ERROR) {
+        CloseListener();
+        return false;
+    }
+    socklen_t length = sizeof address;
+    if (getsockname(m_socket, reinterpret_cast<SOCKADDR*>(&address), &length) == 0)
+        m_boundPort = ntohs(address.sin_port);
+    m_listening = 1;
+    if (Start() == 0) {
+        CloseListener();
+        return false;
+    }
+    return true;
+}
+
+int CTDMServer::CloseListener() {
+    if (m_socket != INVALID_SOCKET) {
+        shutdown(m_socket, SD_SEND);
+        closesocket(m_socket);
+        m_socket = INVALID_SOCKET;
+    }
+    m_listening = 0;
+    m_boundPort = 0;
+    return 0;
+}
+
+int CTDMServer::Stop(bool force) {
+    const int result = CBaseProcessing::Stop(force);
+    if (m_listening.load() == 1 || m_socket != INVALID_SOCKET) CloseListener();
+    return result;
+}
+
+void CTDMServer::CancelWork() {
+    // select returns at once on a socket shut down for reading; the loop
+    // then sees the stop request.
+    if (m_socket != INVALID_SOCKET) shutdown(m_socket, SD_RECEIVE);
+    CBaseProcessing::CancelWork();
+}
+
+DWORD CTDMServer::Run() {
+    while (!IsStopRequested()) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(m_socket, &readable);
+        timeval wait{1, 0};
+        if (select(m_socket + 1, &readable, nullptr, nullptr, &wait) == 0) continue;
+        if (IsStopRequested()) break;
+
+        auto* session = new CTDMClient(m_logFileName, nullptr);
+        SOCKADDR_IN peer{};
+        socklen_t peerLength = sizeof peer;
+        const SOCKET accepted = accept(m_socket, reinterpret_cast<SOCKADDR*>(&peer), &peerLength);
+        if (accepted == INVALID_SOCKET) {
+            const int error = WSAGetLastError();
+            delete session;
+            if (IsStopRequested()) break;
+            LogError(("Ошибка при установке соединения. Код ошибки" + std::string(IntToString(error).GetText())).c_str());
+            // A lasting failure (no descriptors left, say) keeps the socket
+            // readable: a short pause keeps the loop from flooding the log.
+            WaitForStop(100);
+            continue;
+        }
+        session->m_keepAliveMs = m_keepAliveMs;
+        session->m_idleTimeout = m_idleTimeout;
+        // The session greets the client with the connection id, starts its
+        // loop and from then on owns itself.
+        if (!session->AttachAccepted(accepted, m_connectionId, m_connect)) delete session;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+        LogMessage(("Установлено соединение с удаленным адресом " + std::string(text)).c_str());
+
+        if (listen(m_socket, SOMAXCONN) == SOCKET_ERROR) {
+            CloseListener();
+            return 0;
+        }
+    }
+    return 0;
+}

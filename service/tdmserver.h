@@ -1,0 +1,48 @@
+// CTDMServer: the service worker that accepts clients of the
+// data-management protocol on its TCP port. Every accepted connection gets a
+// session of its own (a CTDMClient in server mode, which deletes itself when
+// its connection ends): the server greets the client with the connection id,
+// starts the session and logs the peer; it keeps no list of its sessions.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/basethread.h"
+#include "platform/winsock.h"
+
+class CTDMServer : public CBaseProcessing {
+public:
+    explicit CTDMServer(const char* logFileName);
+    ~CTDMServer() override;
+
+    // True when listening (at once when it already was): a TCP socket bound
+    // to every local address and the port, listening, and the accept thread
+    // started. Port 0 takes a free port (see GetBoundPort). False, with the
+    // socket closed, on any failure.
+    bool Listen(int port);
+    // Shuts the listening socket down, closes it and clears the flag. 0.
+    int CloseListener();
+    // Ends the accept thread (stop event, then join), then closes the
+    // listening socket when it is open. Sessions already running go on.
+    int Stop(bool force) override;
+    // The accept loop.
+    DWORD Run() override;
+    // Wakes an accept loop waiting in select so that a stop is seen at once.
+    void CancelWork() override;
+
+    bool IsListening() const { return m_listening.load() != 0; }
+    int32_t GetConnectionId() const { return m_connectionId; }
+    // The port the socket is bound to (0 when not listening).
+    int GetBoundPort() const { return m_boundPort; }
+
+    // Limits given to each session before it starts.
+    DWORD m_keepAliveMs = 1000;
+    int32_t m_idleTimeout = 0;
+
+private:
+    SOCKET m_socket = INVALID_SOCKET;
+    std::atomic<int32_t> m_listening{0};
+    int32_t m_connectionId = 0;
+    int m_boundPort = 0;
+};

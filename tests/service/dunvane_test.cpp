@@ -1,0 +1,273 @@
+// The service program run as a process: its command line, its start-up
+// from the registry key, its answers over TCP against PostgreSQL, and STOP
+// by SIGTERM, each with the lines of its log.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/python_peer.h"
+#include "core/table.h"
+#include "platform/registry.h"
+#include "platform/winerror.h"
+#include "service/password.h"
+#include "service/settings.h"
+#include "support/pg_cluster.h"
+#include "tdm_wire.h"
+
+namespace {
+
+using servicetest::Child;
+using servicetest::Client;
+using servicetest::ReadFile;
+using servicetest::ReadPacket;
+using servicetest::SqlRequest;
+using servicetest::WaitForText;
+
+const char* const kStarted = "Модуль Tavro служба управления данными запущен.\r\n";
+const char* const kStopped = "Модуль Tavro служба управления данными остановлен.\r\n";
+const char* const kStartFailed = "Ошибка при запуске службы. Код:0\r\n";
+
+// One run of the program in a folder of its own, with its own registry.
+class ServiceRun {
+public:
+    ServiceRun() : m_dir(testsupport::TempDir()) {}
+
+    // Writes the key of the instance (null: no key at all).
+    void Settings(const char* instance, const std::map<std::string, std::string>& text,
+                  const std::map<std::string, int32_t>& numbers = {}) {
+        setenv("TAVRO_REGISTRY_DIR", (m_dir + "/reg").c_str(), 1);
+        const std::string keyName = DunvaneRegistryKey(DunvaneInstanceName((std::string("$") + instance).c_str()));
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        for (const auto& [name, value] : text) {
+            if (name == "PASSWORD") {
+                const std::string s = ScramblePassword(value, 4321);
+                RegSetValueExA(key, name.c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(s.data()),
+                               static_cast<DWORD>(s.size()));
+            } else {
+                RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                               static_cast<DWORD>(value.size() + 1));
+            }
+        }
+        for (const auto& [name, value] : numbers)
+            RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+        RegCloseKey(key);
+    }
+    // Settings of a service that reaches the test cluster.
+    void DatabaseSettings(const char* instance, int32_t port) {
+        const testsupport::PgCluster& pg = testsupport::Postgres();
+        Settings(instance,
+                 {{"SQLDRIVER", testsupport::kPgDriverAlias},
+                  {"SERVERNAME", pg.host + ";PORT=" + pg.port},
+                  {"DATABASENAME", pg.database},
+                  {"USERNAME", pg.user},
+                  {"PASSWORD", pg.password},
+                  {"LOGFILENAME", "service.log"}},
+                 {{"PORT", port}});
+    }
+
+    void Start(const std::vector<std::string>& args) {
+        testsupport::UseTestOdbcIni();
+        std::vector<std::string> env = {"TAVRO_REGISTRY_DIR=" + m_dir + "/reg"};
+        for (const char* name : {"ODBCSYSINI", "ODBCINI"})
+            if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+        m_child = std::make_unique<Child>(servicetest::ProgramPath("dunvane"), args, m_dir, env);
+    }
+    Child& Process() { return *m_child; }
+    std::string Path(const char* file) const { return m_dir + "/" + file; }
+    std::string Log(const char* file = "service.log") const { return ReadFile(Path(file)); }
+
+private:
+    std::string m_dir;
+    std::unique_ptr<Child> m_child;
+};
+
+TEST(DunvaneProgram, CommandLineAndStartupFailures) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool key;                          // write a key with the settings below
+        std::map<std::string, std::string> text;
+        int exitCode;
+        std::vector<std::string> logLines;  // in dive.log, in this order
+        const char* stderrText;
+    };
+    const Case cases[] = {
+        {"no argument: the dispatcher fails",
+         {},
+         false,
+         {},
+         1,
+         {"Tavro служба управления данными. Ошибка вызова StartServiceCtrlDispatcher. Код: 1063\r\n"},
+         nullptr},
+        {"another first argument shows the box", {"-x"}, false, {}, 0, {}, "Settava.exe"},
+        {"a slash is not a dash", {"/s"}, false, {}, 0, {}, "Settava.exe"},
+        {"missing key",
+         {"-sshop1"},
+         false,
+         {},
+         0,
+         {"Модуль Tavro служба управления данными установлен некорректно. Повторите установку и настройку "
+          "модуля.\r\n",
+          kStartFailed},
+         "TavroDataManagementService$shop1"},
+        {"blank server name",
+         {"-s"},
+         true,
+         {{"SERVERNAME", "  "}, {"DATABASENAME", "shop"}},
+         0,
+         {"В параметрах модуля Tavro служба управления данными не указано имя сервера или имя рабочей базы "
+          "данных.Запуск модуля не произведен\r\n",
+          kStartFailed},
+         "state STOPPED"},
+        {"blank database name",
+         {"-s"},
+         true,
+         {{"SERVERNAME", "db"}},
+         0,
+         {"не указано имя сервера или имя рабочей базы данных", kStartFailed},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        ServiceRun run;
+        if (c.key) run.Settings("", c.text);
+        run.Start(c.args);
+        EXPECT_EQ(run.Process().Wait(), c.exitCode) << c.what;
+        const std::string log = run.Log("dive.log");
+        size_t at = 0;
+        for (const std::string& line : c.logLines) {
+            const size_t found = log.find(line, at);
+            EXPECT_NE(found, std::string::npos) << c.what << ": " << line << "\nlog:\n" << log;
+            if (found != std::string::npos) at = found + line.size();
+        }
+        if (c.logLines.empty()) {
+            EXPECT_EQ(log, "") << c.what;
+        }
+        if (c.stderrText) {
+            EXPECT_NE(run.Process().Stderr().find(c.stderrText), std::string::npos) << c.what;
+        }
+    }
+}
+
+TEST(DunvaneProgram, PortInUseFailsTheStartUp) {
+    // A listening socket of the test holds the port.
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    socklen_t n = sizeof a;
+    getsockname(holder, reinterpret_cast<sockaddr*>(&a), &n);
+
+    ServiceRun run;
+    run.Settings("", {{"SERVERNAME", "db"}, {"DATABASENAME", "shop"}, {"LOGFILENAME", "service.log"}},
+                 {{"PORT", ntohs(a.sin_port)}});
+    run.Start({"-s"});
+    EXPECT_EQ(run.Process().Wait(), 0);
+    close(holder);
+    const std::string log = run.Log();
+    EXPECT_NE(log.find("Не удалось запустить модуль Tavro служба управления данными. Возможно, указанный порт "
+                       "доступа занят другим приложением.\r\n" +
+                       std::string(kStartFailed)),
+              std::string::npos)
+        << log;
+}
+
+TEST(DunvaneProgram, RunsWithoutThePortAndStopsOnSigint) {
+    ServiceRun run;
+    run.Settings("", {{"SERVERNAME", "db"}, {"DATABASENAME", "shop"}, {"LOGFILENAME", "service.log"}},
+                 {{"PORT", 0}});
+    run.Start({"-s"});
+    ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
+    run.Process().Signal(SIGINT);
+    EXPECT_EQ(run.Process().Wait(), 0);
+    EXPECT_EQ(run.Log(),
+              "В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro служба удаленных "
+              "подключений.Служба не была запущена.\r\n" +
+                  std::string(kStarted) + kStopped);
+    const std::string err = run.Process().Stderr();
+    EXPECT_NE(err.find("state RUNNING"), std::string::npos) << err;
+    EXPECT_NE(err.find("state STOPPED"), std::string::npos) << err;
+}
+
+TEST(DunvaneProgram, ServesClientsOfANamedInstanceAndStopsOnSigterm) {
+    const int port = servicetest::FreePort();
+    ServiceRun run;
+    run.DatabaseSettings("shop1", port);
+    run.Start({"-sshop1"});
+    ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
+
+    Client first(port), second(port);
+    ASSERT_TRUE(first.Connected());
+    ASSERT_TRUE(second.Connected());
+    CTDMPacket greeting1, greeting2;
+    ASSERT_TRUE(ReadPacket(first, greeting1));
+    ASSERT_TRUE(ReadPacket(second, greeting2));
+    EXPECT_EQ(greeting1.m_kind, kTdmGreeting);
+    EXPECT_EQ(greeting1.GetDataInt(), greeting2.GetDataInt());
+
+    ASSERT_TRUE(first.Send(SqlRequest("SELECT param, value FROM param ORDER BY param")));
+    CTDMPacket answer;
+    ASSERT_TRUE(ReadPacket(first, answer));
+    ASSERT_EQ(answer.m_kind, kTdmTableImage);
+    CTable table;
+    EXPECT_TRUE(answer.LoadTable(&table));
+    EXPECT_EQ(table.GetFieldCount(), 2);
+
+    ASSERT_TRUE(second.Send(SqlRequest("SELEC 1")));
+    ASSERT_TRUE(ReadPacket(second, answer));
+    ASSERT_EQ(answer.m_kind, kTdmErrorText);
+    const std::string text = answer.GetDataText().GetText();
+    EXPECT_EQ(text.rfind("Ошибка выполнения SQL запроса.", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 8), " SELEC 1");
+
+    run.Process().Signal(SIGTERM);
+    EXPECT_EQ(run.Process().Wait(), 0);
+    EXPECT_FALSE(Client(port).Connected());  // the listening socket is closed
+
+    const std::string log = run.Log();
+    EXPECT_EQ(log.rfind(kStarted, 0), 0u) << log;
+    EXPECT_NE(log.find("Установлено соединение с удаленным адресом 127.0.0.1"), std::string::npos);
+    EXPECT_NE(log.find("SQL запрос выполнен. Отправлен результат."), std::string::npos);
+    EXPECT_NE(log.find("SQL запрос выполнен с ошибкой. Отправлена ошибка."), std::string::npos);
+    EXPECT_NE(log.find(kStopped), std::string::npos);
+    // Neither the connect string nor the password reaches the log.
+    const std::string password = testsupport::Postgres().password;
+    EXPECT_EQ(log.find(password), std::string::npos);
+    EXPECT_EQ(log.find("PWD="), std::string::npos);
+    EXPECT_NE(run.Process().Stderr().find("TavroDataManagementService$shop1: state RUNNING"), std::string::npos);
+}
+
+TEST(DunvaneProgram, IndependentPythonClientReadsGreetingAndPackedTable) {
+    const int port = servicetest::FreePort();
+    ServiceRun run;
+    run.DatabaseSettings("", port);
+    run.Start({"-s"});
+    ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
+
+    const std::string script =
+        (std::filesystem::path(__FILE__).parent_path() / "../../service/tools/tdmquery.py").string();
+    const std::string out = run.Path("python.txt");
+    const std::string command = python_peer::Interpreter() + " '" + script + "' 127.0.0.1 " + std::to_string(port) +
+                                " 'SELECT n, n * 7 AS pad FROM generate_series(1, 300) AS n' > '" + out +
+                                "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(out);
+    const std::string result = ReadFile(out);
+    for (const char* line : {"greeting kind: 6\n", "greeting total: 49\n", "greeting magic bytes: QMDT\n",
+                             "answer kind: table\n", "packed: yes\n", "records: 300\n", "fields: n,pad\n"})
+        EXPECT_NE(result.find(line), std::string::npos) << line << "\n" << result;
+    EXPECT_NE(result.find("connection id: "), std::string::npos);
+
+    run.Process().Signal(SIGTERM);
+    EXPECT_EQ(run.Process().Wait(), 0);
+}
+
+}  // namespace

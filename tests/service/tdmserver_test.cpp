@@ -1,0 +1,205 @@
+// The data-management server in process: listening, the greeting with the
+// connection id, the accept log lines, answers on the session's database,
+// bad input and the keep-alive limits (shortened cycles).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/table.h"
+#include "service/tdmserver.h"
+#include "support/pg_cluster.h"
+#include "tdm_wire.h"
+
+namespace {
+
+using servicetest::Client;
+using servicetest::ReadFile;
+using servicetest::ReadPacket;
+using servicetest::SqlRequest;
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class TdmServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::UseTestOdbcIni();
+        m_log = testsupport::TempDir() + "/server.log";
+        m_server = std::make_unique<CTDMServer>(m_log.c_str());
+        m_server->m_keepAliveMs = 20;
+    }
+    void Listen() {
+        ASSERT_TRUE(m_server->Listen(0));
+        m_port = m_server->GetBoundPort();
+        ASSERT_GT(m_port, 0);
+    }
+    // Connects and reads the greeting.
+    std::unique_ptr<Client> Greeted() {
+        auto client = std::make_unique<Client>(m_port);
+        EXPECT_TRUE(client->Connected());
+        CTDMPacket greeting;
+        EXPECT_TRUE(ReadPacket(*client, greeting));
+        EXPECT_EQ(greeting.m_kind, kTdmGreeting);
+        EXPECT_EQ(greeting.m_header.totalLength, 49);
+        EXPECT_EQ(greeting.GetDataInt(), m_server->GetConnectionId());
+        return client;
+    }
+
+    std::string m_log;
+    std::unique_ptr<CTDMServer> m_server;
+    int m_port = 0;
+};
+
+TEST_F(TdmServerTest, ListensOnceAndStopsClosingTheSocket) {
+    Listen();
+    EXPECT_TRUE(m_server->IsListening());
+    EXPECT_TRUE(m_server->Listen(0));  // already listening: the same socket
+    EXPECT_EQ(m_server->GetBoundPort(), m_port);
+
+    // Another server cannot take the port.
+    CTDMServer other(m_log.c_str());
+    EXPECT_FALSE(other.Listen(m_port));
+    EXPECT_FALSE(other.IsListening());
+
+    m_server->Stop(false);
+    EXPECT_FALSE(m_server->IsListening());
+    EXPECT_FALSE(Client(m_port).Connected());
+    // Stopping a server that does not listen only stops its thread.
+    EXPECT_EQ(other.Stop(false), -1);
+}
+
+TEST_F(TdmServerTest, GreetsEveryClientWithTheSameIdAndLogsThePeer) {
+    Listen();
+    {
+        auto first = Greeted();
+        auto second = Greeted();
+    }
+    // A client that connects and leaves at once is still greeted and logged.
+    Client(m_port).Close();
+    auto last = Greeted();
+    ASSERT_TRUE(servicetest::WaitForText(m_log, "Установлено соединение с удаленным адресом 127.0.0.1"));
+    m_server->Stop(false);
+    const std::string log = ReadFile(m_log);
+    EXPECT_EQ(Count(log, " Сообщение: Установлено соединение с удаленным адресом 127.0.0.1\r\n"), 4u) << log;
+}
+
+TEST_F(TdmServerTest, AnswersSelectWithATableAndFailingSqlWithTheErrorText) {
+    m_server->m_connect = testsupport::PgConnect().c_str();
+    Listen();
+    auto client = Greeted();
+
+    ASSERT_TRUE(client->Send(SqlRequest("SELECT n, 'строка ' || n AS t FROM generate_series(1, 500) AS n")));
+    CTDMPacket answer;
+    ASSERT_TRUE(ReadPacket(*client, answer));
+    ASSERT_EQ(answer.m_kind, kTdmTableImage);
+    EXPECT_GT(answer.m_unpackedLength, 1000);  // a large image travels packed
+    CTable table;
+    ASSERT_TRUE(answer.LoadTable(&table));
+    EXPECT_EQ(table.GetRecCount(), 500);
+
+    const char* bad = "SELECT nothing FROM no_such_table";
+    ASSERT_TRUE(client->Send(SqlRequest(bad)));
+    ASSERT_TRUE(ReadPacket(*client, answer));
+    ASSERT_EQ(answer.m_kind, kTdmErrorText);
+    const std::string text = answer.GetDataText().GetText();
+    EXPECT_EQ(text.rfind("Ошибка выполнения SQL запроса.", 0), 0u) << text;
+    EXPECT_NE(text.find("no_such_table"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - std::strlen(bad) - 1), std::string(" ") + bad);
+
+    // The session is still usable after the error.
+    ASSERT_TRUE(client->Send(SqlRequest("SELECT 1 AS one")));
+    ASSERT_TRUE(ReadPacket(*client, answer));
+    EXPECT_EQ(answer.m_kind, kTdmTableImage);
+}
+
+TEST_F(TdmServerTest, BadInputOnOneConnectionLeavesTheServerServing) {
+    m_server->m_connect = testsupport::PgConnect().c_str();
+    Listen();
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string shortTotal = SqlRequest("SELECT 1");
+    const int32_t fortyFour = 44;
+    std::memcpy(shortTotal.data() + 16, &fortyFour, 4);
+    std::string hugeTotal = SqlRequest("SELECT 1");
+    const int32_t huge = 0x7ffffff0;
+    std::memcpy(hugeTotal.data() + 16, &huge, 4);
+    std::string stringPastTotal = SqlRequest("SELECT 1");
+    const int32_t longString = 1000;
+    std::memcpy(stringPastTotal.data() + 20, &longString, 4);
+    const Case cases[] = {
+        {"garbage magic", std::string(20, 'x')},
+        {"total below the header", shortTotal},
+        {"total above the cap", hugeTotal},
+        {"string past the total", stringPastTotal},
+        {"half a header, then the peer leaves", std::string("QMDT\0\0", 6)},
+    };
+    for (const Case& c : cases) {
+        {
+            auto client = Greeted();
+            ASSERT_TRUE(client->Send(c.bytes)) << c.what;
+        }
+        auto next = Greeted();
+        ASSERT_TRUE(next->Send(SqlRequest("SELECT 2 AS two"))) << c.what;
+        CTDMPacket answer;
+        ASSERT_TRUE(ReadPacket(*next, answer)) << c.what;
+        EXPECT_EQ(answer.m_kind, kTdmTableImage) << c.what;
+    }
+}
+
+TEST_F(TdmServerTest, GarbageBeforeARequestIsDroppedAndTheRequestAnswered) {
+    m_server->m_connect = testsupport::PgConnect().c_str();
+    Listen();
+    auto client = Greeted();
+    ASSERT_TRUE(client->Send(std::string(20, '\x7f') + SqlRequest("SELECT 3 AS three")));
+    CTDMPacket answer;
+    ASSERT_TRUE(ReadPacket(*client, answer));
+    EXPECT_EQ(answer.m_kind, kTdmTableImage);
+}
+
+TEST_F(TdmServerTest, EndsSilentAndIdleSessions) {
+    Listen();
+    // A peer that sends nothing: the session says bye after ten silent cycles.
+    {
+        auto client = Greeted();
+        CTDMPacket packet;
+        bool bye = false;
+        while (ReadPacket(*client, packet, false)) {
+            if (packet.m_kind == kTdmBye) {
+                bye = true;
+                break;
+            }
+            EXPECT_EQ(packet.m_kind, kTdmKeepAlive);
+        }
+        EXPECT_TRUE(bye);
+        EXPECT_TRUE(client->WaitClosed());
+    }
+    // A peer that only answers keep-alives: the idle limit ends the session.
+    m_server->Stop(false);
+    m_server->m_idleTimeout = 3;
+    Listen();
+    {
+        auto client = Greeted();
+        CTDMPacket packet;
+        int keepAlives = 0;
+        bool bye = false;
+        while (ReadPacket(*client, packet, false)) {
+            if (packet.m_kind == kTdmBye) {
+                bye = true;
+                break;
+            }
+            ++keepAlives;
+            client->Send(servicetest::KeepAlive());
+        }
+        EXPECT_TRUE(bye);
+        EXPECT_LT(keepAlives, 10);  // ended by the idle limit, not by silence
+    }
+}
+
+}  // namespace
