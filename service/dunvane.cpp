@@ -9,6 +9,7 @@
 #include "core/errorlog.h"
 #include "core/process.h"
 #include "core/textutil.h"
+#include "net/branchclient.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/winerror.h"
@@ -107,6 +108,7 @@ DWORD DunvaneLogEvent(const char* text, DWORD code) {
 
 int DunvaneMain(int argc, char** argv) {
     InitGlobalLock();
+    InstallTDMBranchClient();  // branches reached through the data-management protocol
     if (argc > 1 && std::strncmp(argv[1] ? argv[1] : "", "-s", 2) != 0) {
         MessageBoxA(nullptr,
                     "Для установки/удаления модуля Tavro служба управления данными\n"
