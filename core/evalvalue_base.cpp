@@ -425,6 +425,10 @@ bool EvalValuesEqual(const CEvalValue* a, const CEvalValue* b)
     case kEvalBinary:
         return b->IsBinary() && a->m_value.bin && a->m_value.bin->CompareCommonPrefix(*b->m_value.bin) == 0;
     case kEvalObject: {
+        // Two references without an instance are equal; otherwise the
+        // instance's value is compared.
+        if (!a->m_value.object)
+            return b->m_type == kEvalObject && !b->m_value.object;
         const CEvalValue* fa = Follow(a);
         return fa && EvalValuesEqual(fa, b);
     }

@@ -78,7 +78,11 @@ CTableNDX::CTableNDX(CTable* table, CKeyEvaluator* evaluator) : m_table(table), 
     m_chain.reserve(32);
 }
 
-CTableNDX::~CTableNDX() { Close(false); }
+CTableNDX::~CTableNDX()
+{
+    Close(false);
+    FreeNodeChain(m_freeNodes, true);
+}
 
 CString CTableNDX::MakeFileName(const char* name) const
 {

@@ -130,6 +130,24 @@ public:
     // when either key is missing.
     int CompareKeys(const void* a, const void* b, int length) const;
 
+    // Page nodes held in memory: zeroed when handed out; entry n of the page
+    // starts at 4 + n * (key length + 8).
+    struct MemNode {
+        MemNode* next;
+        int32_t count;  // keys of the page
+        uint8_t page[4096];
+    };
+    // The first node of the free list (a reuse) or a new one (an
+    // allocation), zeroed; null when memory runs out.
+    MemNode* AllocNode();
+    // Appends the chain to the free list and returns its last node; with
+    // free, releases every node of the chain instead and returns null.
+    MemNode* FreeNodeChain(MemNode* first, bool free);
+    // The child page number of entry n, 0 for no node or n outside the keys.
+    int32_t GetNodeChild(int n, const MemNode* node) const;
+    int32_t GetNodeReuses() const { return m_nodeReuses; }
+    int32_t GetNodeAllocations() const { return m_nodeAllocations; }
+
     bool IsIndexOpen() const { return m_open; }
     int32_t GetRoot() const { return m_root; }
     int32_t GetNodesUsed() const { return m_nodesUsed; }
@@ -152,6 +170,10 @@ public:
     bool GetCurrentEntry(CString* key, int32_t* recordNumber) const;
 
 private:
+    MemNode* m_freeNodes = nullptr;
+    int32_t m_nodeReuses = 0;
+    int32_t m_nodeAllocations = 0;
+
     struct Node {
         int32_t number = 0;
         int32_t count = 0;

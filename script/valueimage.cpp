@@ -155,7 +155,7 @@ bool CEvalValue::Deserialize(CEvalValue* value, const uint8_t* image, int32_t le
 
 namespace {
 
-constexpr int32_t kOleDayOffset = 693959;  // days from 1 January 1 to 30 December 1899
+constexpr int32_t kOleDayOffset = 693594;  // ordinal of 30 December 1899 (1 January 1 is day 1)
 constexpr double kOleMax = 2958465.0;      // 31 December 9999
 constexpr double kOleMin = -657434.0;      // 1 January 100
 

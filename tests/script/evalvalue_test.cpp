@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "script/evalvalue.h"
+#include "script/valuearith.h"
 
 namespace {
 
@@ -251,6 +252,70 @@ TEST(EvalValue, TypeLetters)
                  {65, "G"}, {0, "U"},  {1, "U"},  {14, "U"},  {-1, "U"}};
     for (auto c : cases)
         EXPECT_STREQ(TypeCodeLetter(c.type), c.letter) << c.type;
+}
+
+// Stand-in for script-class instances: the "instance" is the value it holds.
+int g_addRefs = 0;
+int g_releases = 0;
+
+struct ReferenceHooks {
+    ReferenceHooks()
+    {
+        g_addRefs = g_releases = 0;
+        g_evalFollowReference = [](const CEvalValue* v) { return static_cast<const CEvalValue*>(v->m_value.object); };
+        g_evalInstanceAddRef = [](CEvalObject*) { ++g_addRefs; };
+        g_evalObjectRelease = [](CEvalValue*) { ++g_releases; };
+    }
+    ~ReferenceHooks()
+    {
+        g_evalFollowReference = nullptr;
+        g_evalInstanceAddRef = nullptr;
+        g_evalObjectRelease = nullptr;
+    }
+};
+
+CEvalObject* AsInstance(CEvalValue* held) { return reinterpret_cast<CEvalObject*>(held); }
+
+TEST(EvalValue, ReferencesReadTheirInstanceValue)
+{
+    ReferenceHooks hooks;
+    CEvalValue held = CEvalValue::FromInt(7);
+    {
+        CEvalValue ref;
+        ref.SetObject(AsInstance(&held));
+        EXPECT_EQ(g_addRefs, 1);
+        EXPECT_TRUE(ref.IsReference());
+        EXPECT_EQ(ref.GetInt(), 7);
+        EXPECT_TRUE(ref.IsTrue());
+        EXPECT_STREQ(ref.GetTypeLetter(), "O");
+        CString text;
+        ref.Format(text, 2);
+        EXPECT_STREQ(text, "7");
+        CEvalValue seven = CEvalValue::FromInt(7);
+        EXPECT_TRUE(EvalValuesEqual(&seven, &ref));
+        EXPECT_TRUE(EvalValuesEqual(&ref, &seven));
+        EXPECT_TRUE(ref.IsGreater(CEvalValue::FromInt(6)));
+        EXPECT_TRUE(CEvalValue::FromInt(8).IsGreater(ref));
+
+        CEvalValue difference = ref - CEvalValue::FromInt(2);
+        EXPECT_EQ(difference.GetType(), kEvalLong);
+        EXPECT_EQ(difference.GetInt(), 5);
+        EXPECT_EQ(held.GetInt(), 7);  // operators leave the instance alone
+        ref.AddInt(1);  // in place: the instance's value changes
+        EXPECT_EQ(held.GetInt(), 8);
+    }
+    EXPECT_EQ(g_releases, 1);
+
+    CEvalValue none;
+    none.SetObject(nullptr);
+    EXPECT_EQ(g_addRefs, 1);
+    EXPECT_FALSE(none.IsReference());
+    EXPECT_EQ(none.GetInt(), 0);
+    EXPECT_FALSE(none.IsTrue());
+    CEvalValue otherNone;
+    otherNone.SetObject(nullptr);
+    EXPECT_TRUE(EvalValuesEqual(&none, &otherNone));
+    EXPECT_FALSE(none.IsGreater(otherNone));
 }
 
 }  // namespace

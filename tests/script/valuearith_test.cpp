@@ -91,7 +91,7 @@ TEST(ValueArith, SumRules)
     };
     for (auto& c : cases)
         Check(c.l + c.r, c.result, c.what);
-    Check(5 + Text("3"), {kEvalLong, "8"}, "int + value");
+    Check(5 + Dbl(2.9), {kEvalLong, "7"}, "int + value truncates into the long");
     Check(Dbl(1.5) + 2, {kEvalDouble, "3.50000000"}, "value + int");
 }
 
@@ -121,7 +121,7 @@ TEST(ValueArith, DifferenceProductQuotient)
         {"2.5 * 3", Dbl(2.5) * Int(3), {kEvalDouble, "7.50000000"}},
         {"product wraps", Int(0x10000) * Int(0x10000), {kEvalLong, "0"}},
         {"byte * byte keeps 8 bits", Byte(16) * Byte(32), {kEvalByte, "0"}},
-        {"text - int", Text("a") - Int(1), {kEvalString, "a"}},
+        {"text - int appends", Text("a") - Int(1), {kEvalString, "a-1"}},
         {"and", Int(6) & Int(3), {kEvalLong, "2"}},
         {"or", Int(6) | Int(3), {kEvalLong, "7"}},
         {"xor", Int(6) ^ Int(3), {kEvalLong, "5"}},

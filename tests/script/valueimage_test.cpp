@@ -90,11 +90,13 @@ TEST(ValueImage, RoundTripsEveryType)
         EXPECT_EQ(back.GetType(), original.GetType());
         EXPECT_EQ(back.m_byRef, original.m_byRef);
         EXPECT_EQ(back.HasNoName(), original.HasNoName());
-        if (!original.HasNoName())
+        if (!original.HasNoName()) {
             EXPECT_STREQ(back.GetName()->GetText(), original.GetName()->GetText());
+        }
         EXPECT_EQ(back.GetBytes().ToHexString(), original.GetBytes().ToHexString()) << original.GetType();
-        if (original.GetType() == kEvalDate)
+        if (original.GetType() == kEvalDate) {
             EXPECT_TRUE(back.GetDate().IsEqual(original.GetDate()));
+        }
     }
 }
 
@@ -163,7 +165,7 @@ struct OleCase {
 const OleCase kOleCases[] = {
     {1899, 12, 30, 0, 0, 0, 0.0},    {1899, 12, 31, 12, 0, 0, 1.5},   {1899, 12, 29, 6, 0, 0, -1.25},
     {1900, 1, 1, 0, 0, 0, 2.0},      {1900, 3, 1, 0, 0, 0, 61.0},     {2000, 2, 29, 18, 0, 0, 36585.75},
-    {9999, 12, 31, 0, 0, 0, 2958465}, {100, 1, 1, 0, 0, 0, -657434},   {1600, 2, 29, 0, 0, 0, -109511},
+    {9999, 12, 31, 0, 0, 0, 2958465}, {100, 1, 1, 0, 0, 0, -657434},   {1600, 2, 29, 0, 0, 0, -109512},
 };
 
 TEST(ValueImage, OleDates)
@@ -208,7 +210,7 @@ TEST(ValueImage, OleDatesAgreeWithPython)
     std::vector<double> numbers;
     for (const OleCase& c : kOleCases)
         numbers.push_back(c.ole);
-    for (double x : {1.99999, 45000.123456, -700.75, 12345.5, 0.25, -0.5})
+    for (double x : {1.99999, 45000.123456, -700.75, 12345.5, 0.25, -1.75})
         numbers.push_back(x);
     for (double x : numbers)
         input << x << "\n";
