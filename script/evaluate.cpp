@@ -1,22 +1,248 @@
 #include "script/evaluate.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "core/amount_words.h"
 #include "core/charclass.h"
 #include "core/errorlog.h"
+#include "core/textutil.h"
 #include "script/tokens.h"
+#include "script/variables.h"
 
 CG_IMPLEMENT_DYNAMIC(CEvaluate, CObject)
 
-CEvaluate::CEvaluate() = default;
+CEvaluate::CEvaluate(CVariableDict* globals, CVariableDict* locals, CArrayDict* arrays)
+    : m_globals(globals), m_locals(locals), m_arrays(arrays)
+{
+    if (!m_globals) {
+        m_globals = new CVariableDict;
+        m_ownsGlobals = true;
+    }
+    if (!m_locals) {
+        m_locals = new CVariableDict;
+        m_ownsLocals = true;
+    }
+    if (!m_arrays) {
+        m_arrays = new CArrayDict;
+        m_ownsArrays = true;
+    }
+}
 
 CEvaluate::~CEvaluate()
 {
+    for (CScriptFunction* f : m_functions)
+        delete f;
+    for (CScriptFunction* f : m_retired)
+        delete f;
+    if (m_ownsGlobals)
+        delete m_globals;
+    if (m_ownsLocals)
+        delete m_locals;
+    if (m_ownsArrays)
+        delete m_arrays;
     if (m_ownsErrorLog)
         delete m_errorLog;
 }
+
+// ---- entry operations ----
+
+namespace {
+
+// Reports a failed compilation: the key of the error code at its position,
+// the text of the error span as argument, the whole text as source.
+void ReportCompileError(CEvaluate& ev, const char* text, int32_t code, int32_t position, int32_t length)
+{
+    const char* source = text ? text : "";
+    const int32_t size = static_cast<int32_t>(std::strlen(source));
+    if (position < 0 || position > size)
+        position = size;
+    if (length < 0 || length > size - position)
+        length = size - position;
+    const CString span(source + position, length);
+    ev.ReportError(CEvalCompiler::ErrorKey(code), false, position, span, nullptr, source);
+}
+
+}  // namespace
+
+// Saves what an entry operation changes and puts it back on every way
+// out, exceptions included.
+class CRunScope {
+public:
+    CRunScope(CEvaluate& ev, CEvalValue* object)
+        : m_ev(ev),
+          m_text(ev.m_currentText),
+          m_inEvaluation(ev.m_inEvaluation),
+          m_pendingToken(ev.m_pendingToken),
+          m_object(ev.m_currentObject),
+          m_root(ev.m_rootProgram),
+          m_rootGeneration(ev.m_rootGeneration),
+          m_poolCount(ev.m_pool.GetUsed()),
+          m_stackTop(ev.m_stack.GetCount())
+    {
+        if (object)
+            ev.m_currentObject = object;
+        ev.m_pendingToken = nullptr;
+        ev.m_inEvaluation = true;
+    }
+    ~CRunScope()
+    {
+        m_ev.m_currentText = m_text;
+        m_ev.m_inEvaluation = m_inEvaluation;
+        m_ev.m_pendingToken = m_pendingToken;
+        m_ev.m_currentObject = m_object;
+        m_ev.m_rootProgram = m_root;
+        m_ev.m_rootGeneration = m_rootGeneration;
+        m_ev.m_pool.Release(m_poolCount);
+        m_ev.CutStack(m_stackTop);
+    }
+    CRunScope(const CRunScope&) = delete;
+    CRunScope& operator=(const CRunScope&) = delete;
+
+    // Step after a run: a failed run reports the pending error.
+    void ReportPending(int32_t status, const char* text)
+    {
+        const CEvalToken* token = m_ev.m_pendingToken;
+        if (status != kRunError || !token)
+            return;
+        const char* source = text ? text : "";
+        const int32_t size = static_cast<int32_t>(std::strlen(source));
+        CString span;
+        if (token->m_sourceOffset >= 0 && token->m_length > 0 && token->m_sourceOffset + token->m_length <= size)
+            span = CString(source + token->m_sourceOffset, token->m_length);
+        else
+            span = token->m_text ? token->m_text : "";
+        m_ev.ReportError(m_ev.m_pendingKey, false, token->m_sourceOffset, span, nullptr, source);
+    }
+
+private:
+    CEvaluate& m_ev;
+    const char* m_text;
+    bool m_inEvaluation;
+    const CEvalToken* m_pendingToken;
+    CEvalValue* m_object;
+    CEvalProgram* m_root;
+    uint32_t m_rootGeneration;
+    int32_t m_poolCount;
+    int32_t m_stackTop;
+};
+
+bool CEvaluate::Evaluate(const char* text, CEvalValue* result, CEvalValue* object)
+{
+    if (!text || IsBlankText(text))
+        return true;
+    CRunScope scope(*this, object);
+    CEvalProgram program;
+    m_currentText = text;
+    int32_t code = 0, position = 0, length = 0, end = 0;
+    int32_t status = kRunError;
+    if (m_compiler.Compile(text, &program, code, position, length, end)) {
+        m_rootProgram = &program;
+        m_rootGeneration = m_generation;
+        status = Run(result, &program, -1, false, true);
+        scope.ReportPending(status, text);
+    } else {
+        ReportCompileError(*this, text, code, position, length);
+    }
+    return status != kRunError;
+}
+
+bool CEvaluate::RunProgram(CEvalValue* result, CEvalProgram* program, const char* text)
+{
+    if (!program)
+        return false;
+    CRunScope scope(*this, nullptr);
+    m_currentText = text ? text : "";
+    m_rootProgram = program;
+    m_rootGeneration = m_generation;
+    const int32_t status = Run(result, program, -1, false, true);
+    scope.ReportPending(status, m_currentText);
+    return status != kRunError;
+}
+
+bool CEvaluate::EvaluateTo(const char* text, CEvalValue** result, CEvalValue* object)
+{
+    return Evaluate(text, result ? *result : nullptr, object);
+}
+
+bool CEvaluate::Compile(const char* text, CEvalProgram* program)
+{
+    if (!program)
+        return false;
+    int32_t code = 0, position = 0, length = 0, end = 0;
+    if (m_compiler.Compile(text, program, code, position, length, end))
+        return true;
+    ReportCompileError(*this, text, code, position, length);
+    return false;
+}
+
+bool CEvaluate::EvaluateBool(const char* text)
+{
+    if (!text || IsBlankText(text))
+        return true;
+    CEvalValue value;
+    if (!Evaluate(text, &value))
+        return false;
+    if (value.IsLogical())
+        return value.m_value.b != 0;
+    if (value.IsNumeric())
+        return value.GetInt() != 0;
+    return false;
+}
+
+CString CEvaluate::EvaluateString(const char* text)
+{
+    CEvalValue value;
+    CString out;
+    if (Evaluate(text, &value))
+        value.Format(out, 8);
+    return out;
+}
+
+int32_t CEvaluate::EvaluateInt(const char* text)
+{
+    CEvalValue value;
+    if (!Evaluate(text, &value))
+        return 0;
+    if (value.IsNumeric() || value.IsLogical())
+        return value.GetInt();
+    return 0;
+}
+
+double CEvaluate::EvaluateDouble(const char* text)
+{
+    CEvalValue value;
+    if (!Evaluate(text, &value))
+        return 0;
+    if (value.IsNumeric() || value.IsLogical())
+        return value.GetDouble();
+    return 0;
+}
+
+bool CEvaluate::EvaluateDate(const char* text, CDateTime* out)
+{
+    CEvalValue value;
+    const bool ok = Evaluate(text, &value);
+    if (!out)
+        return ok;
+    if (ok) {
+        *out = value.GetDate();
+    } else {
+        *out = CDateTime();
+        out->Validate();
+    }
+    return ok;
+}
+
+void CEvaluate::CutStack(int32_t count)
+{
+    while (m_stack.GetCount() > count && m_stack.Pop(nullptr)) {
+    }
+}
+
+// ---- messages ----
 
 CErrorLog* CEvaluate::SetErrorLog(CErrorLog* log)
 {
@@ -34,24 +260,6 @@ bool CEvaluate::EnsureErrorLog()
         m_ownsErrorLog = m_errorLog != nullptr;
     }
     return m_errorLog != nullptr;
-}
-
-bool CEvaluate::Compile(const char* text, CEvalProgram* program)
-{
-    if (!program)
-        return false;
-    int32_t code = 0, position = 0, length = 0, end = 0;
-    if (m_compiler.Compile(text, program, code, position, length, end))
-        return true;
-    const char* source = text ? text : "";
-    const int32_t size = static_cast<int32_t>(std::strlen(source));
-    if (position < 0 || position > size)
-        position = size;
-    if (length < 0 || length > size - position)
-        length = size - position;
-    const CString span(source + position, length);
-    ReportError(CEvalCompiler::ErrorKey(code), false, position, span, nullptr, source);
-    return false;
 }
 
 CString CEvaluate::FormatPosition(const char* source, int32_t position)
@@ -78,25 +286,62 @@ CString CEvaluate::FormatPosition(const char* source, int32_t position)
     return CString(text);
 }
 
+namespace {
+
+// The number of a message code, negative for E codes (E004 -> -4).
+int32_t MessageCodeNumber(const char* code)
+{
+    if (!code || !*code)
+        return 0;
+    const int32_t n = std::atoi(code + 1);
+    return code[0] == 'E' ? -n : n;
+}
+
+}  // namespace
+
 void CEvaluate::ReportError(const char* code, bool raw, int32_t position, const char* message, const char* detail,
                             const char* source)
 {
     if (!code)
         code = "";
     const CString where = raw ? CString() : FormatPosition(source, position);
-    m_lastKey = code;
+    const char* descriptionName = code[0] == 'E' ? "_ERRORDESCRIPTION" : "_WARNINGDESCRIPTION";
+    // The description is replaced only while no earlier error is pending
+    // in _ERRORCODE.
+    CEvalValue current;
+    const bool errorPending = GetVariable("_ERRORCODE", &current, nullptr) && current.GetInt() < 0;
+
     if (!EnsureErrorLog()) {
+        if (!errorPending) {
+            CString description = code;
+            description += " ";
+            description += detail ? detail : "";
+            description += " ";
+            description += message ? message : "";
+            description += where;
+            description += " ";
+            description += source ? source : "";
+            SetVariableText(descriptionName, description);
+        }
+        m_lastKey = code;
         m_lastMessage = m_sourceLabel;
         m_lastMessage += where;
         m_lastMessage += ": ";
         m_lastMessage += detail ? detail : "";
         m_lastMessage += " ";
         m_lastMessage += message ? message : "";
-        return;
-    }
-    if (raw) {
+    } else if (raw) {
         m_errorLog->AddMessage(code, m_sourceLabel, detail ? detail : "", message ? message : "");
         const CErrorLogEntry& last = m_errorLog->GetTemplate();
+        CString description = last.code;
+        description += " ";
+        description += last.text;
+        description += " ";
+        description += last.source;
+        description += " ";
+        description += last.sqlText;
+        SetVariableText(descriptionName, description);
+        m_lastKey = code;
         m_lastMessage = m_sourceLabel;
         m_lastMessage += ": ";
         m_lastMessage += last.text;
@@ -104,23 +349,157 @@ void CEvaluate::ReportError(const char* code, bool raw, int32_t position, const 
         m_lastMessage += last.source;
         m_lastMessage += "\r\n";
         m_lastMessage += CString(last.sqlText).Left(250);
-        return;
+    } else {
+        // The argument: the message without leading blanks, every blank a space.
+        const char* m = message ? message : "";
+        int32_t skipped = 0;
+        while (m[skipped] && IsBlankChar(static_cast<unsigned char>(m[skipped])))
+            ++skipped;
+        CString argument(m + skipped);
+        for (int i = 0; i < argument.GetLength(); ++i)
+            if (IsBlankChar(static_cast<unsigned char>(argument.GetData()[i])))
+                argument.GetData()[i] = ' ';
+        CString module = m_sourceLabel;
+        module += where;
+        m_errorLog->AddError(code, module, position < 0 ? 0 : position + skipped, source ? source : "", argument,
+                             nullptr, position < 0 ? 0 : -1);
+        const CErrorLogEntry& last = m_errorLog->GetTemplate();
+        if (!errorPending) {
+            CString description = last.code;
+            description += " ";
+            description += last.text;
+            description += " ";
+            description += last.source;
+            description += where;
+            SetVariableText(descriptionName, description);
+        }
+        m_lastKey = code;
+        m_lastMessage = m_sourceLabel;
+        m_lastMessage += where;
+        m_lastMessage += ": ";
+        m_lastMessage += last.text;
     }
-    // The argument: the message without leading blanks, every blank a space.
-    const char* m = message ? message : "";
-    int32_t skipped = 0;
-    while (m[skipped] && IsBlankChar(static_cast<unsigned char>(m[skipped])))
-        ++skipped;
-    CString argument(m + skipped);
-    for (int i = 0; i < argument.GetLength(); ++i)
-        if (IsBlankChar(static_cast<unsigned char>(argument.GetData()[i])))
-            argument.GetData()[i] = ' ';
-    CString module = m_sourceLabel;
-    module += where;
-    m_errorLog->AddError(code, module, position < 0 ? 0 : position + skipped, source ? source : "", argument,
-                         nullptr, position < 0 ? 0 : -1);
-    m_lastMessage = m_sourceLabel;
-    m_lastMessage += where;
-    m_lastMessage += ": ";
-    m_lastMessage += m_errorLog->GetTemplate().text;
+    SetVariableInt("_ERRORCODE", MessageCodeNumber(code));
+    SetVariableText("_ERRORKEY", code);
+}
+
+void CEvaluate::ReportErrorAt(const char* code, bool raw, const char* message, const CEvalToken* token)
+{
+    if (!token)
+        token = m_currentToken;
+    ReportError(code, raw, token ? token->m_sourceOffset : -1, message, nullptr, m_currentText);
+}
+
+bool CEvaluate::SetPendingError(const char* key, const CEvalToken* token)
+{
+    m_pendingKey = key ? key : "";
+    m_pendingToken = token;
+    return false;
+}
+
+void CEvaluate::ResetErrorVariables()
+{
+    SetVariableInt("_ERRORCODE", 0);
+    SetVariableText("_ERRORKEY", "");
+    SetVariableText("_ERRORDESCRIPTION", "Нет ошибок");
+    SetVariableText("_WARNINGDESCRIPTION", "Нет ошибок");
+    SetVariableInt("_OLEERRORCODE", 0);
+    SetVariableText("_OLEERRORDESCRIPTION", "Нет ошибок");
+    SetVariableInt("_RESPONSECODE", -1);
+}
+
+void CEvaluate::SetErrorVariables(int32_t code, const char* key, const char* description)
+{
+    SetVariableInt("_ERRORCODE", code);
+    SetVariableText("_ERRORKEY", key ? key : "");
+    SetVariableText("_ERRORDESCRIPTION", description ? description : "");
+}
+
+// ---- variables through assignment ----
+
+bool CEvaluate::SetVariableInt(const char* name, int32_t n)
+{
+    CEvalValue v;
+    v.SetInt(n);
+    return SetVariable(name, &v, nullptr);
+}
+
+bool CEvaluate::SetVariableText(const char* name, const char* text)
+{
+    CEvalValue v;
+    v.SetString(text ? text : "");
+    return SetVariable(name, &v, nullptr);
+}
+
+bool CEvaluate::SetVariableDouble(const char* name, double x)
+{
+    CEvalValue v;
+    v.SetDouble(x);
+    return SetVariable(name, &v, nullptr);
+}
+
+bool CEvaluate::SetVariableBool(const char* name, bool flag)
+{
+    CEvalValue v;
+    v.SetLogical(flag ? 1 : 0);
+    return SetVariable(name, &v, nullptr);
+}
+
+bool CEvaluate::SetVariableDate(const char* name, uint32_t date, int32_t ms)
+{
+    CEvalValue v;
+    v.SetDate(date, ms);
+    if (CDateTime* d = v.m_value.date)
+        d->Validate();
+    return SetVariable(name, &v, nullptr);
+}
+
+bool CEvaluate::RemoveVariable(const char* name)
+{
+    m_locals->Remove(name);
+    m_globals->Remove(name);
+    InvalidateCaches();
+    return true;
+}
+
+void CEvaluate::ResetVariables()
+{
+    m_locals->Reset();
+    m_arrays = m_ownsArrays ? (delete m_arrays, new CArrayDict) : new CArrayDict;
+    m_ownsArrays = true;
+    InvalidateCaches();
+}
+
+// ---- built-in support ----
+
+bool CEvaluate::PopArgument(CEvalValue** out) { return m_stack.Pop(out); }
+
+CEvalValue* CEvaluate::AllocTemporary() { return m_pool.Alloc(); }
+
+CString CEvaluate::FormatRubleAmount(double amount, int fractionDigits)
+{
+    CString text = AmountInWords(amount, "рубль", "рубля", "рублей", 0, kAmountMasculine);
+    if (!text.IsEmpty())
+        text.GetData()[0] = ToUpperChar(static_cast<unsigned char>(text.GetData()[0]));
+    const double whole = std::fabs(amount);
+    const double scale = std::pow(10.0, fractionDigits < 0 ? 0 : fractionDigits);
+    const long long fraction = static_cast<long long>(std::floor((whole - std::floor(whole)) * scale + 0.5));
+    if (fraction < 10)
+        text += "0";
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%lld", fraction);
+    text += digits;
+    if (fractionDigits == 2) {
+        const long long lastTwo = fraction % 100;
+        const long long last = fraction % 10;
+        if (lastTwo >= 11 && lastTwo <= 19)
+            text += " копеек";
+        else if (last == 1)
+            text += " копейка";
+        else if (last >= 2 && last <= 4)
+            text += " копейки";
+        else
+            text += " копеек";
+    }
+    return text;
 }

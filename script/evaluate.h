@@ -1,55 +1,252 @@
-// CEvaluate: the evaluator of the expression language. This is its
-// compiling and reporting core: the compiler, the current text, the error
-// log and the last message; the run-time members join it with the
-// interpreter.
+// CEvaluate: the evaluator of the expression language. One object holds
+// what a script sees (variables, arrays, declared functions, the error
+// state) and offers the entry operations through which the rest of the
+// system evaluates texts. One thread uses an evaluator at a time; only the
+// stop request may be set from another thread.
+//
+// The members are defined by subject: evaluate.cpp (entry operations,
+// messages), interpreter.cpp (the token loop, built-in and function calls),
+// names.cpp (name lookup and assignment), operators.cpp, statements.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/cstring.h"
+#include "core/datetime.h"
 #include "core/object.h"
 #include "script/compiler.h"
+#include "script/evalvalue.h"
+#include "script/valuestack.h"
 
 class CErrorLog;
 class CEvalProgram;
+class CEvalToken;
+class CVariableDict;
+class CArrayDict;
+class CEvalArray;
+
+// Run statuses.
+enum : int32_t {
+    kRunError = 0,
+    kRunNormal = 1,
+    kRunReturn = 2,
+    kRunBreak = 3,
+    kRunContinue = 4,
+    kRunDebuggerRerun = 5,
+};
+
+// Integer exceptions thrown inside a run: a failed token, a failure handed
+// on to an enclosing TRY, and a stop request (the one an owner may catch).
+enum : int32_t {
+    kRunThrowFailure = 1,
+    kRunThrowToTry = 0,
+    kRunThrowStop = 0x8000,
+};
+
+// A function declared in a script with FUNCTION: its declaration and a
+// copy of its compiled body.
+struct CScriptFunction {
+    CString name;                 // upper-case
+    CString declaration;          // trimmed
+    std::vector<CString> params;  // upper-case parameter names
+    bool local = false;           // LOCAL: runs in the caller's variables
+    CEvalProgram* body = nullptr; // owned
+    CVariableDict* callScope = nullptr;  // variables of the call in progress
+    CString sourceText;           // the text the body was compiled from
+    int32_t activeCalls = 0;      // calls in progress (a busy body is kept)
+
+    CScriptFunction() = default;
+    ~CScriptFunction();
+    CScriptFunction(const CScriptFunction&) = delete;
+    CScriptFunction& operator=(const CScriptFunction&) = delete;
+    // Parses "[LOCAL] NAME(a, b TYPE, ...)"; false for a malformed header.
+    bool ParseDeclaration(const char* text);
+};
 
 class CEvaluate : public CObject {
     CG_DECLARE_DYNAMIC(CEvaluate)
 
 public:
-    CEvaluate();
+    // Nested calls of script functions deeper than this end the run with a
+    // message instead of exhausting the thread's stack.
+    static constexpr int32_t kMaxCallDepth = 2000;
+
+    // Null arguments are replaced by dictionaries the evaluator owns; given
+    // ones stay the caller's.
+    explicit CEvaluate(CVariableDict* globals = nullptr, CVariableDict* locals = nullptr,
+                       CArrayDict* arrays = nullptr);
     ~CEvaluate() override;
     CEvaluate(const CEvaluate&) = delete;
     CEvaluate& operator=(const CEvaluate&) = delete;
 
+    // ---- entry operations ----
+    // True when the text compiled and ran with a status other than 0; a
+    // blank text returns true at once and leaves result untouched.
+    bool Evaluate(const char* text, CEvalValue* result = nullptr, CEvalValue* object = nullptr);
+    bool Execute(const char* text) { return Evaluate(text, nullptr, nullptr); }
+    bool EvaluateTo(const char* text, CEvalValue** result, CEvalValue* object = nullptr);
+    bool EvaluateBool(const char* text);
+    CString EvaluateString(const char* text);
+    int32_t EvaluateInt(const char* text);
+    double EvaluateDouble(const char* text);
+    bool EvaluateDate(const char* text, CDateTime* out);
     // Compiles text into a program the caller owns; on failure the error
     // is reported (its key, position and the text at the position) and
     // false returned.
     bool Compile(const char* text, CEvalProgram* program);
+    // Runs a compiled program with the same saving and restoring as
+    // Evaluate; false for no program or a run that ends with status 0.
+    bool RunProgram(CEvalValue* result, CEvalProgram* program, const char* text);
 
+    // ---- stop request (set by another thread; the owner clears it) ----
+    void RequestStop() { m_stopRequest.store(true, std::memory_order_relaxed); }
+    void ClearStop() { m_stopRequest.store(false, std::memory_order_relaxed); }
+    bool IsStopRequested() const { return m_stopRequest.load(std::memory_order_relaxed); }
+
+    // ---- messages ----
     // Attaches a log the evaluator does not own (an owned one is deleted).
     CErrorLog* SetErrorLog(CErrorLog* log);
     // Creates an owned log when none is attached.
     bool EnsureErrorLog();
     CErrorLog* GetErrorLog() const { return m_errorLog; }
-
     // Files one message. Unless raw, the position in source becomes the
     // text " (строка L, символ C)" and message is the argument of the
     // catalogue text; raw messages carry message and detail as they are.
+    // Sets _ERRORCODE, _ERRORKEY and the description variable.
     void ReportError(const char* code, bool raw, int32_t position, const char* message, const char* detail,
                      const char* source);
+    // ReportError at the token's position (the current token's when null)
+    // in the current text.
+    void ReportErrorAt(const char* code, bool raw, const char* message, const CEvalToken* token);
     // " (строка L, символ C)" of a position in source (blanks at the
     // position are passed over).
     static CString FormatPosition(const char* source, int32_t position);
+    // Notes a message key and token that Evaluate reports when the run
+    // fails; returns false.
+    bool SetPendingError(const char* key, const CEvalToken* token);
+    void ResetErrorVariables();
+    void SetErrorVariables(int32_t code, const char* key, const char* description);
+
+    // ---- variables ----
+    bool SetVariable(const char* name, const CEvalValue* value, CEvalToken* token = nullptr);
+    bool GetVariable(const char* name, CEvalValue* out, CEvalToken* token = nullptr);
+    bool SetVariableInt(const char* name, int32_t n);
+    bool SetVariableText(const char* name, const char* text);
+    bool SetVariableDouble(const char* name, double x);
+    bool SetVariableBool(const char* name, bool flag);
+    bool SetVariableDate(const char* name, uint32_t date, int32_t ms);
+    // Deletes the name from the current and the global variables; true.
+    bool RemoveVariable(const char* name);
+    // The current object's property, then current, then global variables.
+    CEvalValue* LookupVariable(const char* name);
+    // The value a name denotes (see names.cpp), or null.
+    CEvalValue* FindVariable(const char* name, CEvalToken* token, bool* isProperty, bool* isTemporary,
+                             bool forAssignment, int32_t* indexCount);
+    CEvalArray* FindArray(const char* name);
+    CVariableDict* GetGlobals() const { return m_globals; }
+    CVariableDict* GetLocals() const { return m_locals; }
+    CArrayDict* GetArrays() const { return m_arrays; }
+    // Replaces the current variables and arrays by empty dictionaries.
+    void ResetVariables();
+    // Tells the token caches that variables, arrays or functions went away.
+    void InvalidateCaches() { ++m_generation; }
+
+    // ---- built-ins ----
+    bool CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, const char* name);
+    bool PopArgument(CEvalValue** out);
+    CEvalValue* AllocTemporary();
+    // The whole amount in words (рубль/рубля/рублей), then the fraction.
+    static CString FormatRubleAmount(double amount, int fractionDigits);
+
+    // ---- interpreter (interpreter.cpp) ----
+    int32_t Run(CEvalValue* result, CEvalProgram* program, int32_t start, bool keepCache, bool countsFrame);
+    bool ExecName(const char* name, CEvalValue** slot, CEvalToken* token);
+    bool ResolveName(int32_t contextIndex, const char* name, CEvalValue** slot, CEvalToken* token);
+    bool ExecUserFunctionCall(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token);
+    CScriptFunction* FindScriptFunction(const char* name) const;
+
+    // ---- operators (operators.cpp) ----
+    bool ApplyOperator(int32_t id, int32_t argCount, CEvalValue** slot, CEvalToken* token);
+
+    // ---- statements (statements.cpp) ----
+    int32_t ExecKeyword(int32_t id, CEvalProgram* program, CEvalToken* token);
+    bool ExecArrayElement(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token);
+    bool PushArrayElementName(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token);
 
     CEvalCompiler m_compiler;
+    CValueStack m_stack;
+    CValuePool m_pool;
     const char* m_currentText = nullptr;  // not owned
+    CEvalToken* m_currentToken = nullptr;
+    CEvalProgram* m_currentProgram = nullptr;
+    CEvalValue* m_currentObject = nullptr;  // not owned
+    bool m_inEvaluation = false;
+    bool m_insideTry = false;
+    bool m_reloadFunctions = false;
+    CEvalValue m_thrownValue;
+    const CEvalToken* m_pendingToken = nullptr;
+    CString m_pendingKey;
     CString m_moduleName;
     CString m_sourceLabel;   // names the part being evaluated in messages
     CString m_lastKey;       // code of the last message
     CString m_lastMessage;   // summary of the last message for the owner
 
 private:
+    friend class CRunScope;
+    friend class CEvaluateOperators;
+    friend class CEvaluateStatements;
+
+    int32_t ExecIf(CEvalProgram* program, CEvalToken* token);
+    int32_t ExecWhile(CEvalProgram* program, CEvalToken* token);
+    int32_t ExecFor(CEvalProgram* program, CEvalToken* token);
+    int32_t ExecTry(CEvalProgram* program, CEvalToken* token);
+    int32_t ExecThrow(CEvalProgram* program, CEvalToken* token);
+    int32_t ExecBreakContinue(CEvalProgram* program, CEvalToken* token, int32_t status);
+    int32_t ExecReturn(CEvalProgram* program, CEvalToken* token);
+    int32_t ExecPublic(CEvalProgram* program, CEvalToken* token);
+    int32_t ExecFunctionDecl(CEvalProgram* program, CEvalToken* token);
+    int32_t ExecBreakpoint(CEvalProgram* program, CEvalToken* token);
+    // Runs a condition part: 1 holds, 0 does not, -1 failed or wrong type.
+    int CheckCondition(CEvalProgram* condition, bool keepCache);
+
+    bool OpAddSub(bool add, int32_t argCount, CEvalValue** slot, CEvalToken* token);
+    bool OpMulDiv(bool multiply, int32_t argCount, CEvalValue** slot, CEvalToken* token);
+    bool OpMod(int32_t argCount, CEvalValue** slot, CEvalToken* token);
+    bool OpCompare(int32_t id, int32_t argCount, CEvalValue** slot, CEvalToken* token);
+    bool OpBitwise(int32_t id, int32_t argCount, CEvalValue** slot, CEvalToken* token);
+    bool OpAssign(CEvalToken* token);
+    bool processSetPlusMinusMultDiv(int32_t id, CEvalToken* token);
+    bool OpIncrement(bool increment, CEvalValue** slot, CEvalToken* token);
+    // The variable an assignment-like operator changes, or null after E001.
+    CEvalValue* FindTarget(const CEvalValue* name, CEvalToken* token, bool* isTemporary);
+
+    int32_t CallScriptFunction(CScriptFunction* function, int32_t argCount, CEvalValue* result);
+    // Cuts the value stack back to count values.
+    void CutStack(int32_t count);
+    // Clears the root program's token caches when variables went away.
+    void CheckCacheGeneration();
+
+    CVariableDict* m_globals = nullptr;
+    CVariableDict* m_locals = nullptr;
+    CArrayDict* m_arrays = nullptr;
+    bool m_ownsGlobals = false;
+    bool m_ownsLocals = false;
+    bool m_ownsArrays = false;
+
+    std::vector<CScriptFunction*> m_functions;  // owned
+    std::vector<CScriptFunction*> m_retired;    // replaced while running; owned
+    int32_t m_callDepth = 0;
+
+    std::atomic<bool> m_stopRequest{false};
+
+    // Token caches: the program whose caches the running evaluation owns,
+    // and the generation of variables it last saw.
+    CEvalProgram* m_rootProgram = nullptr;
+    uint32_t m_generation = 0;
+    uint32_t m_rootGeneration = 0;
+
     CErrorLog* m_errorLog = nullptr;
     bool m_ownsErrorLog = false;
 };

@@ -10,6 +10,7 @@ packages=(
   python3-num2words python3-babel nlohmann-json3-dev
   libsqlite3-dev
   lua5.4 liblua5.4-dev
+  time
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,35 @@
+// The registry of built-in functions: one handler per built-in id (32 to
+// 259). The name table of langtables.h maps names to ids; this maps ids to
+// the code. Each package of built-ins adds its rows to the table in
+// builtins_registry.cpp.
+//
+// A handler receives the evaluator, the number of arguments and the result
+// slot. It pops its arguments from the evaluator's value stack, last
+// argument first (CEvaluate::PopArgument), checks their number and types,
+// writes its result into *slot (or points *slot at another value, usually
+// the first argument's temporary) and returns false on wrong arguments or
+// failure; the dispatcher then reports E003 with the call's name.
+#pragma once
+
+#include <cstdint>
+
+class CEvaluate;
+class CEvalValue;
+
+using BuiltinHandler = bool (*)(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);
+
+struct BuiltinRow {
+    int32_t id;
+    BuiltinHandler handler;
+};
+
+inline constexpr int32_t kFirstBuiltinId = 32;
+inline constexpr int32_t kLastBuiltinId = 259;
+inline constexpr int32_t kTableDownloadId = 194;  // TABLEDOWNLOAD: succeeds without effect
+
+// The handler of an id; null for an id without one (64, 65, TABLEDOWNLOAD,
+// built-ins not yet written, ids outside 32..259).
+BuiltinHandler FindBuiltinHandler(int32_t id);
+// Installs a handler for an id at run time (start-up code and tests) and
+// returns the previous one; ids outside 32..259 are refused (null).
+BuiltinHandler RegisterBuiltin(int32_t id, BuiltinHandler handler);

@@ -1,0 +1,280 @@
+// Executors of the statement tokens and of the array element tokens.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/charclass.h"
+#include "script/evaluate.h"
+#include "script/langtables.h"
+#include "script/tokens.h"
+#include "script/variables.h"
+
+int32_t CEvaluate::ExecKeyword(int32_t id, CEvalProgram* program, CEvalToken* token)
+{
+    switch (id) {
+    case kKwBreakpoint: return ExecBreakpoint(program, token);
+    case kKwIf: return ExecIf(program, token);
+    case kKwWhile: return ExecWhile(program, token);
+    case kKwTry: return ExecTry(program, token);
+    case kKwBreak: return ExecBreakContinue(program, token, kRunBreak);
+    case kKwContinue: return ExecBreakContinue(program, token, kRunContinue);
+    case kKwReturn: return ExecReturn(program, token);
+    case kKwPublic: return ExecPublic(program, token);
+    case kKwFunction: return ExecFunctionDecl(program, token);
+    case kKwFor: return ExecFor(program, token);
+    case kKwThrow: return ExecThrow(program, token);
+    case kKwSqlBlock:
+        // No database connection is attached to this evaluator.
+        ReportErrorAt("E004", false, "", token);
+        return kRunError;
+    default: return kRunError;
+    }
+}
+
+int CEvaluate::CheckCondition(CEvalProgram* condition, bool keepCache)
+{
+    CEvalValue value;
+    if (Run(&value, condition, -1, keepCache, false) == kRunError)
+        return -1;
+    if (!value.IsNumeric() && !value.IsLogical())
+        return -1;
+    // The whole value decides, as for the logical operators.
+    return value.IsTrue() ? 1 : 0;
+}
+
+int32_t CEvaluate::ExecIf(CEvalProgram*, CEvalToken* token)
+{
+    CEvalValue* slot = m_pool.Alloc();
+    if (!slot)
+        return kRunError;
+    const int holds = CheckCondition(token->m_sub[0], false);
+    if (holds < 0)
+        return kRunError;
+    CEvalProgram* part = token->m_sub[holds ? 1 : 2];
+    int32_t status = kRunNormal;
+    if (part)
+        status = Run(slot, part, -1, false, false);
+    if (status == kRunError)
+        return kRunError;
+    if (!slot->IsEmpty())
+        m_stack.Push(slot);
+    return status;
+}
+
+int32_t CEvaluate::ExecWhile(CEvalProgram*, CEvalToken* token)
+{
+    CEvalValue* slot = m_pool.Alloc();
+    if (!slot)
+        return kRunError;
+    int32_t status = kRunNormal;
+    for (;;) {
+        const int holds = CheckCondition(token->m_sub[0], true);
+        if (holds < 0)
+            return kRunError;
+        if (!holds)
+            break;
+        const int32_t body = Run(slot, token->m_sub[1], -1, true, false);
+        if (body == kRunError)
+            return kRunError;
+        if (body != kRunNormal && body != kRunContinue) {
+            status = body;
+            break;
+        }
+    }
+    if (!slot->IsEmpty())
+        m_stack.Push(slot);
+    return status == kRunBreak || status == kRunContinue ? kRunNormal : status;
+}
+
+int32_t CEvaluate::ExecFor(CEvalProgram*, CEvalToken* token)
+{
+    CEvalValue* slot = m_pool.Alloc();
+    if (!slot)
+        return kRunError;
+    if (Run(nullptr, token->m_sub[3], -1, true, false) == kRunError)
+        return kRunError;
+    int32_t status = kRunNormal;
+    for (;;) {
+        const int holds = CheckCondition(token->m_sub[0], true);
+        if (holds < 0)
+            return kRunError;
+        if (!holds)
+            break;
+        const int32_t body = Run(slot, token->m_sub[1], -1, true, false);
+        if (body == kRunError)
+            return kRunError;
+        // The step runs after every body run, BREAK and RETURN included.
+        if (Run(nullptr, token->m_sub[2], -1, true, false) == kRunError)
+            return kRunError;
+        if (body != kRunNormal && body != kRunContinue) {
+            status = body;
+            break;
+        }
+    }
+    if (!slot->IsEmpty())
+        m_stack.Push(slot);
+    return status == kRunBreak || status == kRunContinue ? kRunNormal : status;
+}
+
+int32_t CEvaluate::ExecTry(CEvalProgram*, CEvalToken* token)
+{
+    CEvalValue* slot = m_pool.Alloc();
+    if (!slot)
+        return kRunError;
+    const bool wasInsideTry = m_insideTry;
+    m_thrownValue.Clear();
+    m_insideTry = true;
+    int32_t status = kRunNormal;
+    try {
+        status = Run(slot, token->m_sub[1], -1, false, false);
+        m_insideTry = wasInsideTry;
+    } catch (int) {
+        m_insideTry = wasInsideTry;
+        const CEvalProgram* catchVariable = token->m_sub[3];
+        const CEvalToken* first = catchVariable ? catchVariable->GetToken(catchVariable->m_first) : nullptr;
+        if (first && first->m_class == kTokName && first->m_text)
+            SetVariable(first->m_text, &m_thrownValue, nullptr);
+        slot->Clear();
+        status = token->m_sub[2] ? Run(slot, token->m_sub[2], -1, false, false) : kRunNormal;
+        m_thrownValue.Clear();
+    }
+    if (status == kRunError)
+        return kRunError;
+    if (!slot->IsEmpty())
+        m_stack.Push(slot);
+    return status;
+}
+
+int32_t CEvaluate::ExecThrow(CEvalProgram*, CEvalToken* token)
+{
+    CEvalValue value;
+    if (token->m_sub[0] && Run(&value, token->m_sub[0], -1, false, false) == kRunError)
+        return kRunError;
+    m_thrownValue.Assign(value);
+    throw static_cast<int>(kRunThrowToTry);
+}
+
+int32_t CEvaluate::ExecBreakContinue(CEvalProgram*, CEvalToken* token, int32_t status)
+{
+    if (token->m_sub[0]) {
+        CEvalValue* slot = m_pool.Alloc();
+        if (!slot || Run(slot, token->m_sub[0], -1, false, false) == kRunError)
+            return kRunError;
+        if (!slot->IsEmpty())
+            m_stack.Push(slot);
+    }
+    return status;
+}
+
+int32_t CEvaluate::ExecReturn(CEvalProgram* program, CEvalToken* token)
+{
+    CEvalValue* slot = m_pool.Alloc();
+    if (!slot)
+        return kRunError;
+    if (token->m_sub[0] && Run(slot, token->m_sub[0], -1, false, false) == kRunError)
+        return kRunError;
+    m_stack.Push(slot);
+    if (program)
+        program->m_stop = 1;
+    return kRunReturn;
+}
+
+int32_t CEvaluate::ExecPublic(CEvalProgram*, CEvalToken* token)
+{
+    const CEvalProgram* list = token->m_sub[0];
+    const CEvalToken* names = list ? list->GetToken(list->m_first) : nullptr;
+    if (!names || !names->m_text)
+        return kRunError;
+    const char* p = names->m_text;
+    while (*p) {
+        if (!IsNameChar(static_cast<unsigned char>(*p))) {
+            ++p;
+            continue;
+        }
+        CString name;
+        while (*p && IsNameChar(static_cast<unsigned char>(*p)))
+            name += ToUpperChar(static_cast<unsigned char>(*p++));
+        CEvalValue* local = m_locals->Find(name);
+        if (!m_globals->Find(name) && !m_globals->Add(name, local))
+            return kRunError;
+        if (local && m_locals != m_globals) {
+            m_locals->Remove(name);
+            InvalidateCaches();
+        }
+    }
+    return kRunNormal;
+}
+
+int32_t CEvaluate::ExecFunctionDecl(CEvalProgram*, CEvalToken* token)
+{
+    CScriptFunction* function = new (std::nothrow) CScriptFunction;
+    if (!function)
+        return kRunError;
+    function->ParseDeclaration(token->m_text);
+    function->body = token->m_sub[1] ? CEvalProgram::Clone(token->m_sub[1]) : new (std::nothrow) CEvalProgram;
+    if (!function->body || function->name.IsEmpty()) {
+        delete function;
+        return kRunError;
+    }
+    function->sourceText = m_currentText ? m_currentText : "";
+    for (CScriptFunction*& existing : m_functions) {
+        if (existing->name.CompareNoCase(function->name) == 0) {
+            // A body that is running stays alive until the evaluator goes.
+            if (existing->activeCalls > 0)
+                m_retired.push_back(existing);
+            else
+                delete existing;
+            existing = function;
+            InvalidateCaches();
+            return kRunNormal;
+        }
+    }
+    m_functions.push_back(function);
+    return kRunNormal;
+}
+
+int32_t CEvaluate::ExecBreakpoint(CEvalProgram*, CEvalToken*)
+{
+    // Without a debugger link a breakpoint does nothing.
+    return kRunNormal;
+}
+
+bool CEvaluate::ExecArrayElement(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token)
+{
+    if (std::strchr(name, '.') || argCount > 1 || !slot)
+        return SetPendingError("F004", token);
+    int32_t index = 0;
+    if (argCount == 1) {
+        CEvalValue* indexValue = nullptr;
+        if (!m_stack.Pop(&indexValue))
+            return SetPendingError("F004", token);
+        if (!indexValue->IsNumeric()) {
+            CString text;
+            indexValue->Format(text, 8);
+            ReportErrorAt("E012", false, text, token);
+            return false;
+        }
+        index = indexValue->GetInt();
+    }
+    CEvalArray* array = static_cast<CEvalArray*>(token ? token->m_cachedValue : nullptr);
+    if (!array) {
+        array = m_arrays->Find(name);
+        if (array && token)
+            token->m_cachedValue = array;
+    }
+    const CEvalValue* element = array ? array->GetAt(index) : nullptr;
+    if (!element)
+        return SetPendingError("E001", token);
+    (*slot)->Assign(*element);
+    return true;
+}
+
+bool CEvaluate::PushArrayElementName(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken*)
+{
+    CString target = "[";
+    target += IntToString(argCount);
+    target += "]";
+    target += name;
+    (*slot)->SetCString(target);
+    return true;
+}

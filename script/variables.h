@@ -1,0 +1,81 @@
+// Named values of the expression language: CVariableDict (variables; names
+// compared ignoring case through the code page 1251 upper-case map) and
+// CArrayDict with its one-dimensional arrays CEvalArray.
+#pragma once
+
+#include <cstdint>
+
+#include "core/btree.h"
+#include "core/cstring.h"
+#include "script/evalvalue.h"
+
+class CVariableDict {
+public:
+    CVariableDict();
+    ~CVariableDict();
+    CVariableDict(const CVariableDict&) = delete;
+    CVariableDict& operator=(const CVariableDict&) = delete;
+
+    // Deletes every value and starts empty; true.
+    bool Reset();
+    // The (first) value stored under the name, or null.
+    CEvalValue* Find(const char* name) const;
+    // A new value named after the name (upper-cased) holding a copy of
+    // value when given; null for no name or a failed insertion.
+    CEvalValue* Add(const char* name, const CEvalValue* value);
+    // Inserts an existing value under its own name; the dictionary owns it.
+    CEvalValue* AddValue(CEvalValue* value);
+    // Removes and deletes the value under the name; true when one went.
+    bool Remove(const char* name);
+    // Finds the variable; absent (or the given object itself): Add. With a
+    // value: a copy into the variable (into the instance value for an
+    // instance reference); without: the variable is cleared.
+    CEvalValue* Set(const char* name, const CEvalValue* value);
+    bool IsEmpty() const { return m_tree.IsEmpty(); }
+
+private:
+    CBTree m_tree;
+};
+
+class CEvalArray {
+public:
+    static constexpr int32_t kAllocStep = 768;
+
+    CEvalArray(const char* name, int32_t size);
+    ~CEvalArray();
+    CEvalArray(const CEvalArray&) = delete;
+    CEvalArray& operator=(const CEvalArray&) = delete;
+
+    // Makes the size at least n, growing the allocation to a multiple of
+    // 768 records; false when memory runs out.
+    bool Reserve(int32_t n);
+    int32_t GetCount() const { return m_size; }
+    int32_t GetAllocated() const { return m_allocated; }
+    // The element at a 0-based index below the size, else null.
+    CEvalValue* GetAt(int32_t index) const;
+    // Null for a negative index; grows to index + 1 elements when needed.
+    CEvalValue* GetOrGrow(int32_t index);
+    const CString& GetName() const { return m_name; }
+
+private:
+    CString m_name;
+    CEvalValue* m_elements = nullptr;
+    int32_t m_size = 0;
+    int32_t m_allocated = 0;
+};
+
+class CArrayDict {
+public:
+    CArrayDict();
+    ~CArrayDict();
+    CArrayDict(const CArrayDict&) = delete;
+    CArrayDict& operator=(const CArrayDict&) = delete;
+
+    // A new array of size elements under the name; null on failure.
+    CEvalArray* Add(const char* name, int32_t size);
+    CEvalArray* Find(const char* name) const;
+    bool Remove(const char* name);
+
+private:
+    CBTree m_tree;
+};

@@ -1,0 +1,52 @@
+// Helpers of the interpreter tests: a value as "type:text" and evaluation
+// of a text into that form.
+#pragma once
+
+#include <string>
+
+#include "core/errorlog.h"
+#include "script/evaluate.h"
+#include "script/evalvalue.h"
+
+inline std::string Shown(const CEvalValue& value)
+{
+    CString text;
+    value.Format(text, 8);
+    return std::to_string(value.GetType()) + ":" + text.GetText();
+}
+
+// "type:text" of the value of text, or "fail" when the evaluation failed.
+inline std::string Eval(CEvaluate& ev, const char* text)
+{
+    CEvalValue value;
+    if (!ev.Evaluate(text, &value))
+        return "fail";
+    return Shown(value);
+}
+
+inline std::string Var(CEvaluate& ev, const char* name)
+{
+    CEvalValue value;
+    if (!ev.GetVariable(name, &value))
+        return "none";
+    return Shown(value);
+}
+
+// Code of the last entry of the evaluator's log, "" when there is none.
+inline std::string LastCode(const CEvaluate& ev)
+{
+    CErrorLog* log = ev.GetErrorLog();
+    if (!log || log->GetCount() == 0)
+        return "";
+    return log->GetAt(log->GetCount() - 1)->code.GetText();
+}
+
+inline std::string LastText(const CEvaluate& ev)
+{
+    CErrorLog* log = ev.GetErrorLog();
+    if (!log || log->GetCount() == 0)
+        return "";
+    return log->GetAt(log->GetCount() - 1)->text.GetText();
+}
+
+inline int LogCount(const CEvaluate& ev) { return ev.GetErrorLog() ? ev.GetErrorLog()->GetCount() : 0; }

@@ -1,0 +1,167 @@
+// Statements, arrays and script functions through the evaluator.
+#include <gtest/gtest.h>
+
+#include "interp_helpers.h"
+#include "script/variables.h"
+
+namespace {
+
+struct Case {
+    const char* text;
+    const char* value;     // "type:text" or "fail"
+    const char* variable;  // checked afterwards when not null
+    const char* variableValue;
+};
+
+void ExpectCases(std::initializer_list<Case> cases)
+{
+    for (const Case& c : cases) {
+        CEvaluate ev;
+        EXPECT_EQ(Eval(ev, c.text), c.value) << c.text;
+        if (c.variable) {
+            EXPECT_EQ(Var(ev, c.variable), c.variableValue) << c.text;
+        }
+    }
+}
+
+TEST(InterpStatementsTest, ConditionsAndLoops)
+{
+    ExpectCases({
+        // A branch that leaves no value gives none: the program's value is true.
+        {"IF (1) x = 1; ELSE x = 2;", "11:Истина", "X", "3:1"},
+        {"IF (0) x = 1; ELSE x = 2;", "11:Истина", "X", "3:2"},
+        {"IF (0) x = 1;", "11:Истина", "X", "none"},
+        // The whole value decides: 256 and 1.0 hold.
+        {"IF (256) 'yes'; ELSE 'no';", "30:yes", nullptr, nullptr},
+        {"IF (1.0) 'yes'; ELSE 'no';", "30:yes", nullptr, nullptr},
+        {"IF (0.0) 'yes'; ELSE 'no';", "30:no", nullptr, nullptr},
+        {"IIF(2 > 1, 'a', 'b') + 'c'", "30:ac", nullptr, nullptr},
+        {"i = 0; WHILE (i < 10) i += 1; i", "3:10", nullptr, nullptr},
+        {"i = 0; WHILE (1) { i += 1; IF (i == 3) BREAK; } i", "3:3", nullptr, nullptr},
+        // The step runs after BREAK.
+        {"FOR (i = 0; i < 10; i += 1) { IF (i == 5) BREAK; } i", "3:6", nullptr, nullptr},
+        {"s = 0; FOR (i = 0; i < 5; i += 1) { IF (i == 2) CONTINUE; s += i; } s", "3:8", nullptr, nullptr},
+        {"n = 0; FOR (;;) { n += 1; IF (n > 4) BREAK; } n", "3:5", nullptr, nullptr},
+        {"ЦИКЛ (i = 0; i < 3; i += 1) ПОКА (0) 1; i", "3:3", nullptr, nullptr},
+        {"x = 1; RETURN x + 1; x = 5", "3:2", "X", "3:1"},
+        {"i = 0; WHILE (1) { i += 1; IF (i == 4) RETURN i * 10; } 99", "3:40", nullptr, nullptr},
+    });
+}
+
+TEST(InterpStatementsTest, WrongConditionFailsSilentlyAndRunsNoBranch)
+{
+    for (const char* text : {"IF ('a') x = 1; ELSE x = 2;", "WHILE ({01.01.2024}) x = 1;",
+                             "FOR (i = 0; 'a'; i += 1) x = 1;"}) {
+        CEvaluate ev;
+        EXPECT_EQ(Eval(ev, text), "fail") << text;
+        EXPECT_EQ(Var(ev, "X"), "none") << text;
+        EXPECT_EQ(LogCount(ev), 0) << text;
+    }
+}
+
+TEST(InterpStatementsTest, TryCatchAndThrow)
+{
+    ExpectCases({
+        {"TRY THROW 5; CATCH (e) x = e; x", "3:5", "E", "3:5"},
+        {"TRY { THROW 'boom'; x = 1; } CATCH (e) y = e; y", "30:boom", "X", "none"},
+        {"TRY x = 1; CATCH (e) x = 2; x", "3:1", "E", "none"},
+        // A failing step gives the handler an empty thrown value.
+        {"TRY nosuchfn(1); CATCH (e) r = 1; r", "3:1", "E", "0:"},
+        {"TRY TRY THROW 1; CATCH (e) THROW e + 1; CATCH (f) r = f; r", "3:2", nullptr, nullptr},
+        {"FOR (i = 0; i < 3; i += 1) { TRY THROW i; CATCH (e) s = e; } s", "3:2", nullptr, nullptr},
+        // ПРЕРВАТЬ always leaves the loop; it never throws.
+        {"i = 0; WHILE (1) { i += 1; ПРЕРВАТЬ; } i", "3:1", nullptr, nullptr},
+    });
+    CEvaluate ev;
+    EXPECT_EQ(Eval(ev, "THROW 5;"), "fail");
+    EXPECT_EQ(LogCount(ev), 0);
+    // Messages reported inside TRY stay in the list.
+    EXPECT_EQ(Eval(ev, "TRY q + 1; CATCH r = 1; r"), "3:1");
+    EXPECT_EQ(LastCode(ev), "E001");
+}
+
+TEST(InterpStatementsTest, PublicMovesLocalsToGlobals)
+{
+    CEvaluate ev;
+    ASSERT_TRUE(ev.Evaluate("a = 7; PUBLIC a, b;"));
+    EXPECT_EQ(ev.GetLocals()->Find("A"), nullptr);
+    ASSERT_NE(ev.GetGlobals()->Find("A"), nullptr);
+    EXPECT_EQ(Shown(*ev.GetGlobals()->Find("A")), "3:7");
+    ASSERT_NE(ev.GetGlobals()->Find("B"), nullptr);
+    EXPECT_TRUE(ev.GetGlobals()->Find("B")->IsEmpty());
+    // A second PUBLIC keeps the global and drops the local.
+    CEvalValue one = CEvalValue::FromInt(1);
+    ev.GetLocals()->Set("A", &one);
+    ASSERT_TRUE(ev.Evaluate("PUBLIC a;"));
+    EXPECT_EQ(Var(ev, "A"), "3:7");
+    EXPECT_EQ(ev.GetLocals()->Find("A"), nullptr);
+    // Assignment changes the global in place; it never creates one.
+    ASSERT_TRUE(ev.Evaluate("a = 8; c = 1"));
+    EXPECT_EQ(Shown(*ev.GetGlobals()->Find("A")), "3:8");
+    EXPECT_EQ(ev.GetGlobals()->Find("C"), nullptr);
+}
+
+TEST(InterpStatementsTest, ArrayElements)
+{
+    CEvaluate ev;
+    EXPECT_EQ(Eval(ev, "x[5] = 1; x[5] + x[0]"), "30:1");  // x[0] is empty: 1 + empty is text
+    ASSERT_NE(ev.FindArray("X"), nullptr);
+    EXPECT_EQ(ev.FindArray("X")->GetCount(), 6);
+    EXPECT_EQ(Eval(ev, "x[0]"), "0:");
+    EXPECT_EQ(Eval(ev, "i = 2; x[i] = 'b'; x[i + 0]"), "30:b");
+    EXPECT_EQ(Eval(ev, "x[1] = 10; x[1] += 5; x[1]"), "3:15");
+
+    const struct {
+        const char* text;
+        const char* code;
+        const char* message;
+    } failures[] = {
+        {"x[6]", "E001", "Неизвестная переменная, массив или понятие 'x'"},
+        {"y[0]", "E001", "Неизвестная переменная, массив или понятие 'y'"},
+        {"x['a']", "E012", "Указан неправильный номер элемента массива 'a'"},
+        {"x[-1] = 1", "E012", "Указан неправильный номер элемента массива '[1]X'"},
+    };
+    for (const auto& f : failures) {
+        EXPECT_EQ(Eval(ev, f.text), "fail") << f.text;
+        EXPECT_EQ(LastCode(ev), f.code) << f.text;
+        EXPECT_EQ(LastText(ev), f.message) << f.text;
+    }
+    EXPECT_EQ(ev.FindArray("X")->GetCount(), 6);
+}
+
+TEST(InterpStatementsTest, ScriptFunctions)
+{
+    ExpectCases({
+        {"FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } F(15)", "3:610", nullptr, nullptr},
+        {"FUNCTION G() { RETURN 1; } FUNCTION G() { RETURN 2; } G()", "3:2", nullptr, nullptr},
+        {"FUNCTION H(a, b) { RETURN IIF(b == __null, 'no b', b); } H(1)", "30:no b", nullptr, nullptr},
+        // Each call has its own variables; the caller's stay.
+        {"n = 5; FUNCTION K(n) { n += 1; RETURN n; } K(1) + n", "3:7", "N", "3:5"},
+        {"ФУНКЦИЯ Сумма(а, б) { RETURN а + б; } сумма(2, 3)", "3:5", nullptr, nullptr},
+        {"FUNCTION W(n) { i = 0; WHILE (1) { i += 1; IF (i == n) RETURN i * 7; } } W(3)", "3:21", nullptr,
+         nullptr},
+        // A LOCAL function works in its caller's variables.
+        {"t = 1; FUNCTION LOCAL L() { t += 10; } L(); t", "3:11", "T", "3:11"},
+    });
+}
+
+TEST(InterpStatementsTest, CallFailures)
+{
+    const struct {
+        const char* text;
+        const char* code;
+    } cases[] = {
+        {"nosuch(1)", "E002"},
+        {"FUNCTION R(n) { RETURN R(n + 1); } R(0)", "E009"},  // runaway recursion ends with a message
+        {"FUNCTION T(a) { RETURN a; } T(1, 2)", "E003"},
+        {"a.b(1)", "E006"},
+        {"a.b + 1", "E005"},
+    };
+    for (const auto& c : cases) {
+        CEvaluate ev;
+        EXPECT_EQ(Eval(ev, c.text), "fail") << c.text;
+        EXPECT_EQ(LastCode(ev), c.code) << c.text;
+    }
+}
+
+}  // namespace

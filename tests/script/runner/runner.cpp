@@ -1,0 +1,73 @@
+// interp_runner: evaluates a script file with a fresh evaluator and prints
+// its value, or the messages when it fails. Used by tests and benchmarks;
+// not part of the product.
+//
+//   interp_runner FILE     the file's text is CP1251 (as scripts are stored)
+// The value and the messages are printed in UTF-8.
+//   interp_runner -e TEXT  evaluates TEXT
+// Exit status: 0 success, 1 failed evaluation, 2 usage or file error.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/charclass.h"
+#include "core/errorlog.h"
+#include "platform/codepage.h"
+#include "script/evaluate.h"
+#include "script/evalvalue.h"
+
+namespace {
+
+bool ReadFile(const char* path, std::string& out)
+{
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.append(buffer, n);
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string text;
+    if (argc == 3 && std::strcmp(argv[1], "-e") == 0) {
+        text = argv[2];
+    } else if (argc == 2) {
+        if (!ReadFile(argv[1], text)) {
+            std::fprintf(stderr, "cannot read %s\n", argv[1]);
+            return 2;
+        }
+    } else {
+        std::fprintf(stderr, "usage: %s FILE | -e TEXT\n", argv[0]);
+        return 2;
+    }
+    InitCaseMaps();
+    CEvaluate evaluator;
+    evaluator.m_sourceLabel = argc == 2 ? argv[1] : "-e";
+    CEvalValue result;
+    bool ok = false;
+    try {
+        ok = evaluator.Evaluate(text.c_str(), &result);
+    } catch (int code) {
+        std::fprintf(stderr, "stopped (%d)\n", code);
+        return 1;
+    }
+    if (!ok) {
+        if (CErrorLog* log = evaluator.GetErrorLog())
+            for (int i = 0; i < log->GetCount(); ++i)
+                std::fprintf(stderr, "%s: %s\n", log->GetAt(i)->code.GetText(),
+                             Cp1251ToUtf8(log->GetAt(i)->text.GetText()).c_str());
+        return 1;
+    }
+    CString shown;
+    result.Format(shown, 8);
+    // Texts are code page 1251 inside; the terminal reads UTF-8.
+    std::printf("%s\n", Cp1251ToUtf8(shown.GetText()).c_str());
+    return 0;
+}
