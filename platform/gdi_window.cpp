@@ -59,7 +59,10 @@ int ReleaseProvidedDC(HWND, HDC hdc) { return DeleteDC(hdc) ? 1 : 0; }
 
 void InstallWindowDCs() {
     static std::once_flag once;
-    std::call_once(once, [] { SetWindowDCProvider(ProvideDC, ReleaseProvidedDC); });
+    std::call_once(once, [] {
+        SetWindowDCProvider(ProvideDC, ReleaseProvidedDC);
+        SetWindowDestroyedListener(ReleaseWindowSurface);  // a window's surface goes with it
+    });
 }
 
 _cairo_surface* GetWindowSurface(HWND hWnd) {

@@ -270,7 +270,7 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps)
     ps->fErase = TRUE;
     if (erase && !IsRectEmpty(&ps->rcPaint))
         ps->fErase = SendMessageA(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
-    return ps->hdc ? ps->hdc : reinterpret_cast<HDC>(static_cast<uintptr_t>(1));
+    return ps->hdc;
 }
 
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps)

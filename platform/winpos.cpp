@@ -96,14 +96,9 @@ BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         if ((wasVisible && !visible) || (visible && moved)) {
             // Uncovered parts of the parent are repainted.
+            // (A child's rectangle is in its parent's client coordinates.)
             if (w->parent) {
                 RECT r = oldWindow;
-                POINT o = {0, 0};
-                if (auto p = Find(w->parent)) {
-                    o = {p->client.left, p->client.top};
-                }
-                OffsetRect(&r, -o.x, -o.y);
-                (void)o;
                 RedrawWindow(w->parent, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
             }
         }

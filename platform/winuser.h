@@ -394,7 +394,8 @@ BOOL UpdateWindow(HWND hWnd);
 BOOL RedrawWindow(HWND hWnd, const RECT* rect, void* region, UINT flags);
 // Takes the invalid area (sending WM_ERASEBKGND first when an erase is
 // pending), validates the window and hides the caret until EndPaint. The HDC
-// comes from the drawing layer's provider, clipped to ps->rcPaint.
+// comes from the drawing layer's provider, clipped to ps->rcPaint (null
+// without a provider; the window is validated all the same).
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps);
 // The invalid client rectangles of BeginPaint's current paint (or of the

@@ -322,4 +322,10 @@ TEST_F(WindowTest, InvalidatingAParentWithoutClipChildrenReachesTheChildren)
     ASSERT_TRUE(GetUpdateRect(c, &upd, FALSE));
     RECT expected{0, 10, 10, 20};
     EXPECT_TRUE(EqualRect(&upd, &expected));
+    // Hiding the child uncovers its place in the parent.
+    Pump();
+    ShowWindow(c, SW_HIDE);
+    ASSERT_TRUE(GetUpdateRect(h, &upd, FALSE));
+    RECT uncovered{150, 0, 200, 50};
+    EXPECT_TRUE(EqualRect(&upd, &uncovered));
 }

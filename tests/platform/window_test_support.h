@@ -54,8 +54,6 @@ protected:
             ASSERT_NE(RegisterClassA(&wc), 0);
             registered = true;
         }
-        // Top-level windows' drawing surfaces are freed with their windows.
-        SetWindowDestroyedListener(ReleaseWindowSurface);
         UseVirtualClock(true);
         ResetInputState();
         log.clear();
