@@ -19,6 +19,7 @@
 
 #include "core/database.h"
 #include "core/datacursor.h"
+#include "bench/plain_odbc.h"
 #include "platform/odbc.h"
 #include "support/pg_cluster.h"
 
@@ -184,29 +185,6 @@ long long CursorChecksum(CDataCursor& c)
     return sum;
 }
 
-long long ReadWithPlainOdbc(SQLHDBC dbc)
-{
-    SQLHSTMT st = nullptr;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-    if (!SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS))) {
-        std::fprintf(stderr, "plain execution failed\n");
-        std::exit(1);
-    }
-    long long sum = 0;
-    SQLINTEGER i = 0;
-    char s[21];
-    double f = 0;
-    SQLLEN ind = 0, sind = 0;
-    while (SQL_SUCCEEDED(SQLFetch(st))) {
-        SQLGetData(st, 1, SQL_C_SLONG, &i, sizeof i, &ind);
-        SQLGetData(st, 2, SQL_C_CHAR, s, sizeof s, &sind);
-        SQLGetData(st, 3, SQL_C_DOUBLE, &f, sizeof f, &ind);
-        sum += i + (sind > 0 ? sind : 0) + static_cast<long long>(f);
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    return sum;
-}
-
 bool CompareQueryLoad()
 {
     const testsupport::PgCluster& pg = testsupport::Postgres();
@@ -245,7 +223,7 @@ bool CompareQueryLoad()
     // The two readers take turns, so that both see the same machine.
     double load = 1e30, plain = 1e30;
     for (int round = 0; round < 3; ++round) {
-        double s = Seconds([&] { plainCheck = ReadWithPlainOdbc(dbc); });
+        double s = Seconds([&] { plainCheck = ReadWithPlainOdbc(dbc, kQuery); });
         plain = s < plain ? s : plain;
         CDataCursor cursor;
         s = Seconds([&] { LoadCursor(cursor, db); });

@@ -9,6 +9,7 @@
 
 #include "core/database.h"
 #include "core/recordset.h"
+#include "bench/plain_odbc.h"
 #include "platform/odbc.h"
 #include "support/pg_cluster.h"
 
@@ -44,28 +45,6 @@ long long ReadWithRecordset(CDatabase& db) {
         rs.GetColumnDouble(2, f);
         sum += i + s.GetLength() + static_cast<long long>(f);
     }
-    return sum;
-}
-
-long long ReadWithPlainOdbc(SQLHDBC dbc) {
-    SQLHSTMT st = nullptr;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-    if (!SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS))) {
-        std::fprintf(stderr, "plain execution failed\n");
-        std::exit(1);
-    }
-    long long sum = 0;
-    SQLINTEGER i = 0;
-    char s[21];
-    double f = 0;
-    SQLLEN ind = 0, sind = 0;
-    while (SQL_SUCCEEDED(SQLFetch(st))) {
-        SQLGetData(st, 1, SQL_C_SLONG, &i, sizeof i, &ind);
-        SQLGetData(st, 2, SQL_C_CHAR, s, sizeof s, &sind);
-        SQLGetData(st, 3, SQL_C_DOUBLE, &f, sizeof f, &ind);
-        sum += i + (sind > 0 ? sind : 0) + static_cast<long long>(f);
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
     return sum;
 }
 
@@ -105,7 +84,7 @@ int main() {
 
     long long recordsetCheck = 0, plainCheck = 0, copyCheck = 0;
     const double recordset = BestOf3([&] { return ReadWithRecordset(db); }, &recordsetCheck);
-    const double plain = BestOf3([&] { return ReadWithPlainOdbc(dbc); }, &plainCheck);
+    const double plain = BestOf3([&] { return ReadWithPlainOdbc(dbc, kQuery); }, &plainCheck);
     const std::string psql = "PGPASSWORD='" + pg.password + "' /usr/lib/postgresql/15/bin/psql -X -q -h " + pg.host +
                              " -p " + pg.port + " -U " + pg.user + " -d " + pg.database +
                              " -c '\\copy (" + kQuery + ") to stdout' > /dev/null";

@@ -7,19 +7,16 @@
 
 #include "core/alloc.h"
 #include "core/cstring.h"
+#include "platform/hexdigit.h"
 
 namespace {
 const char kHexDigits[] = "0123456789ABCDEF";
 
+// A character that is not a hex digit reads as 0.
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
+    const int value = HexDigitValue(c);
+    return value < 0 ? 0 : value;
 }
 
 template <class T>

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/charclass.h"
+#include "core/opengate.h"
 #include "platform/handle.h"
 
 CG_IMPLEMENT_DYNAMIC(CDataCursor, CObject)
@@ -144,25 +145,12 @@ bool CDataCursor::WaitUntilOpen(CString* failText)
 {
     if (!m_openEvent)
         return IsOpen();
-    WaitForSingleObject(m_openEvent, INFINITE);
-    if (m_openState.load() == 1)
-        return true;
-    if (failText) {
-        Lock();
-        *failText = m_openFailText;
-        Unlock();
-    }
-    return false;
+    return WaitOpenGate(m_openEvent, m_openState, m_lock, m_openFailText, failText);
 }
 
 void CDataCursor::PublishOpenFailure(const char* text)
 {
-    Lock();
-    m_openFailText = text ? text : "";
-    Unlock();
-    m_openState = -1;
-    if (m_openEvent)
-        SetEvent(m_openEvent);
+    PublishOpenGateFailure(m_openEvent, m_openState, m_lock, m_openFailText, text);
 }
 
 // ---- Creation ----

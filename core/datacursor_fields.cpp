@@ -606,11 +606,8 @@ void CDataCursor::CopyFieldToVariable(int i)
 
 void CDataCursor::CopyFieldsToVariables()
 {
-    if (!m_variables)
-        return;
     for (int i = 0; i < m_fieldCount; ++i)
-        if (m_variables[i])
-            ReadFieldInto(i, m_variables[i]);
+        CopyFieldToVariable(i);
 }
 
 void CDataCursor::CopyVariableToField(int i)
@@ -621,11 +618,8 @@ void CDataCursor::CopyVariableToField(int i)
 
 void CDataCursor::CopyVariablesToFields()
 {
-    if (!m_variables)
-        return;
     for (int i = 0; i < m_fieldCount; ++i)
-        if (m_variables[i])
-            WriteFieldFrom(i, m_variables[i]);
+        CopyVariableToField(i);
 }
 
 bool CDataCursor::AppendWithVariables(bool copy)

@@ -7,6 +7,7 @@
 
 #include "core/database.h"
 #include "core/datacursor.h"
+#include "core/querybinding.h"
 #include "core/recordset.h"
 #include "core/table.h"
 #include "platform/odbc.h"
@@ -20,19 +21,6 @@ CString SizedWord(const char* word, int32_t size)
 {
     return CString(word) + "(" + IntToString(size) + ")";
 }
-
-// One cursor field bound to one result column.
-struct FieldBinding {
-    int field = 0;
-    int column = 0;
-    int type = 0;
-    CString text;
-    CBinary bytes;
-    int32_t integer = 0;
-    double number = 0;
-    uint8_t flag = 0;
-    SQL_TIMESTAMP_STRUCT timestamp{};
-};
 
 // Whether a column takes part: not in the exclude list and, when an include
 // list is set, in it (space-separated names, without regard to case).
@@ -103,13 +91,13 @@ void CDataCursor::AppendErrorLine(CString& target, const char* text)
 
 bool CDataCursor::FillFromRecordset(CRecordset& rs, const char* sql)
 {
-    std::vector<FieldBinding> bindings;
+    std::vector<QueryFieldBinding> bindings;
     bindings.reserve(static_cast<size_t>(m_fieldCount));  // addresses stay put
     for (int f = 0; f < m_fieldCount; ++f) {
         int column = FindColumnFor(rs, m_fields[f].name);
         if (column < 0)
             continue;  // stays blank in every appended row
-        FieldBinding& b = bindings.emplace_back();
+        QueryFieldBinding& b = bindings.emplace_back();
         b.field = f;
         b.column = column;
         b.type = m_fields[f].type;
@@ -133,7 +121,7 @@ bool CDataCursor::FillFromRecordset(CRecordset& rs, const char* sql)
             ok = false;
             break;
         }
-        for (FieldBinding& b : bindings) {
+        for (QueryFieldBinding& b : bindings) {
             switch (b.type) {
             case FIELD_INT: WriteFieldFrom(b.field, &b.integer); break;
             case FIELD_FLOAT:

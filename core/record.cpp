@@ -30,17 +30,6 @@ int32_t ReadInt32(const uint8_t* p)
     return v;
 }
 
-int32_t TruncateDouble(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(x);
-}
-
 bool TextIsTrue(const char* text)
 {
     unsigned char c = static_cast<unsigned char>(ToUpperChar(static_cast<unsigned char>(text ? *text : 0)));
@@ -311,7 +300,7 @@ bool CRecord::SetDouble(int i, double x)
     uint8_t* v = m_values[i];
     switch (type) {
     case FIELD_INT: {
-        int32_t n = TruncateDouble(x);
+        int32_t n = TruncateDoubleToInt(x);
         std::memcpy(v, &n, 4);
         return true;
     }
@@ -706,36 +695,44 @@ CString CRecord::GetSqlValue(int i) const
     }
 }
 
-CString CRecord::GetValueList(bool withNames) const
+namespace {
+
+// Joins with commas what appendField writes for each of the first count
+// fields that passes.
+template <class Passes, class AppendField>
+CString JoinFields(int count, Passes passes, AppendField appendField)
 {
     CString out;
     bool first = true;
-    for (int i = 0; i < m_fieldCount; ++i) {
-        if (!PassesLists(i))
+    for (int i = 0; i < count; ++i) {
+        if (!passes(i))
             continue;
         if (!first)
             out += ",";
         first = false;
-        if (withNames) {
-            out += m_descriptors[i].name;
-            out += "=";
-        }
-        out += GetSqlValue(i);
+        appendField(out, i);
     }
     return out;
 }
 
+}  // namespace
+
+CString CRecord::GetValueList(bool withNames) const
+{
+    return JoinFields(
+        m_fieldCount, [this](int i) { return PassesLists(i); },
+        [&](CString& out, int i) {
+            if (withNames) {
+                out += m_descriptors[i].name;
+                out += "=";
+            }
+            out += GetSqlValue(i);
+        });
+}
+
 CString CRecord::GetFieldNameList() const
 {
-    CString out;
-    bool first = true;
-    for (int i = 0; i < m_fieldCount; ++i) {
-        if (!PassesLists(i))
-            continue;
-        if (!first)
-            out += ",";
-        first = false;
-        out += m_descriptors[i].name;
-    }
-    return out;
+    return JoinFields(
+        m_fieldCount, [this](int i) { return PassesLists(i); },
+        [this](CString& out, int i) { out += m_descriptors[i].name; });
 }

@@ -842,6 +842,19 @@ bool CRecordset::ReadColumnValue(int i, Value& v) {
 
 namespace {
 
+// A number from a binary value shorter than the target: two bytes are a
+// signed short, one byte is unsigned, none leaves the target as it is.
+template <typename T>
+void FromShortBytes(T& t, const uint8_t* b, int n) {
+    if (n >= 2) {
+        int16_t s;
+        std::memcpy(&s, b, 2);
+        t = s;
+    } else if (n == 1) {
+        t = b[0];
+    }
+}
+
 // The value of a read column converted to one field type (see the
 // conversion table of the record set).
 template <typename V>
@@ -869,15 +882,10 @@ void Convert(const V& v, void* target, int32_t fieldType) {
                 case kBinary: {
                     const int n = v.binary.GetLength();
                     const uint8_t* b = v.binary.GetData();
-                    if (n >= 4) {
+                    if (n >= 4)
                         std::memcpy(&t, b, 4);
-                    } else if (n >= 2) {
-                        int16_t s;
-                        std::memcpy(&s, b, 2);
-                        t = s;
-                    } else if (n == 1) {
-                        t = b[0];
-                    }
+                    else
+                        FromShortBytes(t, b, n);
                     break;
                 }
                 case kDateTime: t = static_cast<int32_t>(v.dateTime.date); break;
@@ -901,12 +909,8 @@ void Convert(const V& v, void* target, int32_t fieldType) {
                         float f;
                         std::memcpy(&f, b, 4);
                         t = f;
-                    } else if (n >= 2) {
-                        int16_t s;
-                        std::memcpy(&s, b, 2);
-                        t = s;
-                    } else if (n == 1) {
-                        t = b[0];
+                    } else {
+                        FromShortBytes(t, b, n);
                     }
                     break;
                 }

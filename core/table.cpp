@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/charclass.h"
+#include "core/opengate.h"
 #include "core/recordset.h"
 #include "core/tablendx.h"
 #include "core/textutil.h"
@@ -786,24 +787,12 @@ void CTable::SetMemoryGrowth(int shift)
 
 bool CTable::WaitUntilOpen(CString* failText)
 {
-    WaitForSingleObject(m_openEvent, INFINITE);
-    if (m_openState.load() == 1)
-        return true;
-    if (failText) {
-        Lock();
-        *failText = m_openFailText;
-        Unlock();
-    }
-    return false;
+    return WaitOpenGate(m_openEvent, m_openState, m_lock, m_openFailText, failText);
 }
 
 void CTable::PublishOpenFailure(const char* text)
 {
-    Lock();
-    m_openFailText = text ? text : "";
-    Unlock();
-    m_openState = -1;
-    SetEvent(m_openEvent);
+    PublishOpenGateFailure(m_openEvent, m_openState, m_lock, m_openFailText, text);
 }
 
 // ---- Field texts ----

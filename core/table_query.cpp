@@ -8,6 +8,7 @@
 
 #include "core/database.h"
 #include "core/filepath.h"
+#include "core/querybinding.h"
 #include "core/recordset.h"
 #include "core/table.h"
 #include "platform/odbc.h"
@@ -65,19 +66,6 @@ CString ColumnName(const CColumnInfo* info)
     return name;
 }
 
-// One field of the table bound to one column of the result.
-struct ColumnBinding {
-    int field = 0;
-    int column = 0;
-    int type = 0;
-    CString text;
-    CBinary bytes;
-    int32_t integer = 0;
-    double number = 0;
-    uint8_t flag = 0;
-    SQL_TIMESTAMP_STRUCT timestamp{};
-};
-
 // Empties every value of the record (without touching bound variables).
 void ClearRecordValues(CRecord& record)
 {
@@ -103,18 +91,18 @@ void ClearRecordValues(CRecord& record)
 bool FillFromRecordset(CTable& table, CRecordset& rs, const char* sql)
 {
     CRecord& record = table.GetRecord();
-    std::vector<ColumnBinding> bindings;
+    std::vector<QueryFieldBinding> bindings;
     bindings.reserve(static_cast<size_t>(table.GetFieldCount()));
     for (int f = 0; f < table.GetFieldCount(); ++f) {
         int column = rs.FindColumn(table.GetFieldName(f));
         if (column < 0)
             continue;  // left empty in every appended record
-        ColumnBinding& b = bindings.emplace_back();
+        QueryFieldBinding& b = bindings.emplace_back();
         b.field = f;
         b.column = column;
         b.type = record.GetFieldType(f);
     }
-    for (ColumnBinding& b : bindings) {
+    for (QueryFieldBinding& b : bindings) {
         switch (b.type) {
         case FIELD_INT: rs.BindColumnLong(b.column, &b.integer); break;
         case FIELD_FLOAT:
@@ -131,7 +119,7 @@ bool FillFromRecordset(CTable& table, CRecordset& rs, const char* sql)
     ClearRecordValues(record);
     bool ok = true;
     for (rs.Move(); !rs.IsEOF(); rs.Move()) {
-        for (ColumnBinding& b : bindings) {
+        for (QueryFieldBinding& b : bindings) {
             switch (b.type) {
             case FIELD_INT: record.SetInt(b.field, b.integer); break;
             case FIELD_FLOAT:

@@ -341,6 +341,29 @@ bool CopyFileNative(const std::string& from, const std::string& to, bool failIfE
     return true;
 }
 
+// The file position an OVERLAPPED names; 0 without one.
+off_t OverlappedOffset(const OVERLAPPED* overlapped)
+{
+    if (!overlapped)
+        return 0;
+    return static_cast<off_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset);
+}
+
+// Ends a read or write that moved done bytes and stopped on errno err (0 when
+// it did not fail): reports the count, and fails with error only when
+// nothing was moved; a partial transfer succeeds with error as last error.
+BOOL FinishTransfer(DWORD done, int err, DWORD error, DWORD* count, OVERLAPPED* overlapped)
+{
+    if (count)
+        *count = done;
+    if (overlapped)
+        overlapped->InternalHigh = done;
+    if (err && done == 0)
+        return Fail(error);
+    SetLastError(err ? error : NO_ERROR);
+    return TRUE;
+}
+
 }  // namespace
 
 std::string PathToNative(LPCSTR path)
@@ -431,9 +454,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, DWORD* 
     if (!lpBuffer && nNumberOfBytesToRead)
         return Fail(ERROR_NOACCESS);
     char* out = static_cast<char*>(lpBuffer);
-    off_t offset = lpOverlapped ? static_cast<off_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh) << 32) |
-                                                     lpOverlapped->Offset)
-                                : 0;
+    const off_t offset = OverlappedOffset(lpOverlapped);
     DWORD done = 0;
     int err = 0;
     while (done < nNumberOfBytesToRead) {
@@ -450,14 +471,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, DWORD* 
             break;
         done += static_cast<DWORD>(n);
     }
-    if (lpNumberOfBytesRead)
-        *lpNumberOfBytesRead = done;
-    if (lpOverlapped)
-        lpOverlapped->InternalHigh = done;
-    if (err && done == 0)
-        return Fail(IoError(err));
-    SetLastError(err ? IoError(err) : NO_ERROR);
-    return TRUE;
+    return FinishTransfer(done, err, IoError(err), lpNumberOfBytesRead, lpOverlapped);
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, DWORD* lpNumberOfBytesWritten,
@@ -471,9 +485,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, DWOR
     if (!lpBuffer && nNumberOfBytesToWrite)
         return Fail(ERROR_NOACCESS);
     const char* in = static_cast<const char*>(lpBuffer);
-    off_t offset = lpOverlapped ? static_cast<off_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh) << 32) |
-                                                     lpOverlapped->Offset)
-                                : 0;
+    const off_t offset = OverlappedOffset(lpOverlapped);
     DWORD done = 0;
     int err = 0;
     while (done < nNumberOfBytesToWrite) {
@@ -488,16 +500,9 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, DWOR
         }
         done += static_cast<DWORD>(n);
     }
-    if (lpNumberOfBytesWritten)
-        *lpNumberOfBytesWritten = done;
-    if (lpOverlapped)
-        lpOverlapped->InternalHigh = done;
     // A file size limit reached is a full disk to the caller.
-    DWORD error = err == EFBIG ? ERROR_DISK_FULL : IoError(err);
-    if (err && done == 0)
-        return Fail(error);
-    SetLastError(err ? error : NO_ERROR);
-    return TRUE;
+    const DWORD error = err == EFBIG ? ERROR_DISK_FULL : IoError(err);
+    return FinishTransfer(done, err, error, lpNumberOfBytesWritten, lpOverlapped);
 }
 
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod)

@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/handle.h"
+#include "platform/hexdigit.h"
 #include "platform/timeapi.h"
 #include "platform/winerror.h"
 
@@ -150,6 +151,15 @@ LSTATUS ResolveHandle(HKEY hKey, KeyRef& ref)
     return ERROR_SUCCESS;
 }
 
+// Resolves a key handle and checks that it was opened with the access an operation needs.
+LSTATUS ResolveWithAccess(HKEY hKey, REGSAM needed, KeyRef& ref)
+{
+    LSTATUS status = ResolveHandle(hKey, ref);
+    if (status != ERROR_SUCCESS)
+        return status;
+    return (ref.access & needed) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 HKEY NewKeyHandle(const KeyRef& ref)
 {
     auto object = std::make_shared<KeyObject>();
@@ -236,17 +246,6 @@ std::string Escape(const std::string& text)
     return out;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool Unescape(const std::string& text, std::string& out)
 {
     out.clear();
@@ -259,8 +258,8 @@ bool Unescape(const std::string& text, std::string& out)
         }
         if (i + 2 >= text.size())
             return false;
-        const int high = HexDigit(text[i + 1]);
-        const int low = HexDigit(text[i + 2]);
+        const int high = HexDigitValue(text[i + 1]);
+        const int low = HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return false;
         out += static_cast<char>(high * 16 + low);
@@ -287,8 +286,8 @@ bool FromHex(const std::string& text, std::string& out)
         return false;
     out.clear();
     for (size_t i = 0; i < text.size(); i += 2) {
-        const int high = HexDigit(text[i]);
-        const int low = HexDigit(text[i + 1]);
+        const int high = HexDigitValue(text[i]);
+        const int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         out += static_cast<char>(high * 16 + low);
@@ -609,6 +608,15 @@ LSTATUS DeliverName(const std::string& name, LPSTR buffer, DWORD* count)
     return ERROR_SUCCESS;
 }
 
+// Resolves a key handle and splits the path of a subkey below it.
+LSTATUS ResolveSubKey(HKEY hKey, LPCSTR lpSubKey, KeyRef& ref, std::vector<std::string>& names)
+{
+    LSTATUS status = ResolveHandle(hKey, ref);
+    if (status != ERROR_SUCCESS)
+        return status;
+    return SplitPath(lpSubKey, names);
+}
+
 LSTATUS OpenOrCreate(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, bool create, PHKEY phkResult,
                      DWORD* lpdwDisposition)
 {
@@ -616,11 +624,8 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, bool create,
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     KeyRef ref;
-    LSTATUS status = ResolveHandle(hKey, ref);
-    if (status != ERROR_SUCCESS)
-        return status;
     std::vector<std::string> names;
-    status = SplitPath(lpSubKey, names);
+    LSTATUS status = ResolveSubKey(hKey, lpSubKey, ref, names);
     if (status != ERROR_SUCCESS)
         return status;
     const REGSAM parentAccess = ref.access;
@@ -714,11 +719,9 @@ LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwTy
 {
     (void)Reserved;
     KeyRef ref;
-    LSTATUS status = ResolveHandle(hKey, ref);
+    LSTATUS status = ResolveWithAccess(hKey, KEY_SET_VALUE, ref);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!(ref.access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (!lpData && cbData)
         return ERROR_NOACCESS;
     std::string data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
@@ -751,11 +754,9 @@ LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, DWORD* lpReserved, DWORD
 {
     (void)lpReserved;
     KeyRef ref;
-    LSTATUS status = ResolveHandle(hKey, ref);
+    LSTATUS status = ResolveWithAccess(hKey, KEY_QUERY_VALUE, ref);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!(ref.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
     return WithHive(ref.root, false, [&](Hive& hive, bool&) -> LSTATUS {
@@ -774,11 +775,9 @@ LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, DWORD* lpReserved, DWORD
 LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 {
     KeyRef ref;
-    LSTATUS status = ResolveHandle(hKey, ref);
+    LSTATUS status = ResolveWithAccess(hKey, KEY_SET_VALUE, ref);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!(ref.access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     return WithHive(ref.root, true, [&](Hive& hive, bool& changed) -> LSTATUS {
         Key* key = Find(hive, ref);
         if (!key)
@@ -798,11 +797,8 @@ LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
     KeyRef ref;
-    LSTATUS status = ResolveHandle(hKey, ref);
-    if (status != ERROR_SUCCESS)
-        return status;
     std::vector<std::string> names;
-    status = SplitPath(lpSubKey, names);
+    LSTATUS status = ResolveSubKey(hKey, lpSubKey, ref, names);
     if (status != ERROR_SUCCESS)
         return status;
     if (names.empty() && ref.path.empty())
@@ -839,11 +835,9 @@ LSTATUS RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD* lpcchName, 
 {
     (void)lpReserved;
     KeyRef ref;
-    LSTATUS status = ResolveHandle(hKey, ref);
+    LSTATUS status = ResolveWithAccess(hKey, KEY_ENUMERATE_SUB_KEYS, ref);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!(ref.access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
     return WithHive(ref.root, false, [&](Hive& hive, bool&) -> LSTATUS {
         Key* key = Find(hive, ref);
         if (!key)
@@ -876,11 +870,9 @@ LSTATUS RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, DWORD* lpcchV
 {
     (void)lpReserved;
     KeyRef ref;
-    LSTATUS status = ResolveHandle(hKey, ref);
+    LSTATUS status = ResolveWithAccess(hKey, KEY_QUERY_VALUE, ref);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!(ref.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
     return WithHive(ref.root, false, [&](Hive& hive, bool&) -> LSTATUS {
@@ -906,11 +898,9 @@ LSTATUS RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, DWORD* lpcchClass, DWORD* lpR
 {
     (void)lpReserved;
     KeyRef ref;
-    LSTATUS status = ResolveHandle(hKey, ref);
+    LSTATUS status = ResolveWithAccess(hKey, KEY_QUERY_VALUE, ref);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!(ref.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     return WithHive(ref.root, false, [&](Hive& hive, bool&) -> LSTATUS {
         Key* key = Find(hive, ref);
         if (!key)

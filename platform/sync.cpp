@@ -228,6 +228,16 @@ DWORD WaitForObjects(std::vector<std::shared_ptr<KernelObject>> objects, bool wa
     return waiter.done ? waiter.result : WAIT_TIMEOUT;
 }
 
+// Runs one state change on the event a handle names; FALSE for a bad handle.
+BOOL ApplyToEvent(HANDLE handle, void (EventObject::*change)())
+{
+    auto event = ObjectFromHandleAs<EventObject>(handle);
+    if (!event)
+        return FALSE;
+    ((*event).*change)();
+    return TRUE;
+}
+
 }  // namespace
 
 std::unique_lock<std::mutex> KernelObject::WaitLock()
@@ -282,29 +292,17 @@ HANDLE OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName)
 
 BOOL SetEvent(HANDLE hEvent)
 {
-    auto event = ObjectFromHandleAs<EventObject>(hEvent);
-    if (!event)
-        return FALSE;
-    event->Set();
-    return TRUE;
+    return ApplyToEvent(hEvent, &EventObject::Set);
 }
 
 BOOL ResetEvent(HANDLE hEvent)
 {
-    auto event = ObjectFromHandleAs<EventObject>(hEvent);
-    if (!event)
-        return FALSE;
-    event->Reset();
-    return TRUE;
+    return ApplyToEvent(hEvent, &EventObject::Reset);
 }
 
 BOOL PulseEvent(HANDLE hEvent)
 {
-    auto event = ObjectFromHandleAs<EventObject>(hEvent);
-    if (!event)
-        return FALSE;
-    event->Pulse();
-    return TRUE;
+    return ApplyToEvent(hEvent, &EventObject::Pulse);
 }
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)

@@ -254,6 +254,19 @@ bool CEvalCompiler::CompileText(const char* text, int32_t len, CEvalProgram* pro
         return index;
     };
 
+    // Compiles the SQL text at pos into the keyword token at index; the SQL block
+    // ends the expression.
+    auto sqlTail = [&](int32_t index, const Keyword& keyword) {
+        int32_t sqlUsed = CompileSqlBlock(text + pos, len - pos, program->GetToken(index), base + pos, line, keyword);
+        if (sqlUsed < 0) {
+            ok = Fail(kCompileKeyword, keyword.position, keyword.length);
+            return;
+        }
+        pos += sqlUsed;
+        PopAll(program, chain, entryDepth);
+        stop = nested && depth == 0;
+    };
+
     while (ok && !stop && pos < len) {
         int32_t skipped = 0;
         const char* at = text + pos;
@@ -373,17 +386,8 @@ bool CEvalCompiler::CompileText(const char* text, int32_t len, CEvalProgram* pro
             }
             Link(program, chain, index);
             pos = bracket + used;
-            if (sql) {
-                int32_t sqlUsed = CompileSqlBlock(text + pos, len - pos, program->GetToken(index), base + pos, line,
-                                                  Keyword{base + start, length, tokenLine});
-                if (sqlUsed < 0) {
-                    ok = Fail(kCompileKeyword, base + start, length);
-                    break;
-                }
-                pos += sqlUsed;
-                PopAll(program, chain, entryDepth);
-                stop = nested && depth == 0;
-            }
+            if (sql)
+                sqlTail(index, Keyword{base + start, length, tokenLine});
             break;
         }
 
@@ -395,15 +399,7 @@ bool CEvalCompiler::CompileText(const char* text, int32_t len, CEvalProgram* pro
             }
             Link(program, chain, index);
             pos += length + extra;
-            int32_t sqlUsed = CompileSqlBlock(text + pos, len - pos, program->GetToken(index), base + pos, line,
-                                              Keyword{base + start, length, tokenLine});
-            if (sqlUsed < 0) {
-                ok = Fail(kCompileKeyword, base + start, length);
-                break;
-            }
-            pos += sqlUsed;
-            PopAll(program, chain, entryDepth);
-            stop = nested && depth == 0;
+            sqlTail(index, Keyword{base + start, length, tokenLine});
             break;
         }
 

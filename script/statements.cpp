@@ -61,29 +61,11 @@ int32_t CEvaluate::ExecIf(CEvalProgram*, CEvalToken* token)
     return status;
 }
 
-int32_t CEvaluate::ExecWhile(CEvalProgram*, CEvalToken* token)
+// A WHILE token holds only the condition and the body: it runs as a FOR
+// without the start and step parts (running a missing part does nothing).
+int32_t CEvaluate::ExecWhile(CEvalProgram* program, CEvalToken* token)
 {
-    CEvalValue* slot = m_pool.Alloc();
-    if (!slot)
-        return kRunError;
-    int32_t status = kRunNormal;
-    for (;;) {
-        const int holds = CheckCondition(token->m_sub[0], true);
-        if (holds < 0)
-            return kRunError;
-        if (!holds)
-            break;
-        const int32_t body = Run(slot, token->m_sub[1], -1, true, false);
-        if (body == kRunError)
-            return kRunError;
-        if (body != kRunNormal && body != kRunContinue) {
-            status = body;
-            break;
-        }
-    }
-    if (!slot->IsEmpty())
-        m_stack.Push(slot);
-    return status == kRunBreak || status == kRunContinue ? kRunNormal : status;
+    return ExecFor(program, token);
 }
 
 int32_t CEvaluate::ExecFor(CEvalProgram*, CEvalToken* token)

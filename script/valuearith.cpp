@@ -277,6 +277,23 @@ bool IsIntArgument(int32_t t)
     return t == kEvalShort || t == kEvalLong || t == kEvalLogical || t == kEvalChar || t == kEvalByte;
 }
 
+// Multiplies or divides value by other's number: an integer argument goes to
+// byInt, a float or double to byDouble; any other argument leaves value as is.
+CEvalValue& ScaleBy(CEvalValue& value, const CEvalValue& other, CEvalValue& (CEvalValue::*byInt)(int32_t),
+                    CEvalValue& (CEvalValue::*byDouble)(double))
+{
+    const CEvalValue* a = FollowEvalReference(&other);
+    if (!a)
+        return value;
+    if (IsIntArgument(a->m_type))
+        return (value.*byInt)(ArgInt(a));
+    if (a->m_type == kEvalFloat)
+        return (value.*byDouble)(a->m_value.f);
+    if (a->m_type == kEvalDouble)
+        return (value.*byDouble)(a->m_value.d);
+    return value;
+}
+
 }  // namespace
 
 CEvalValue& CEvalValue::AddValue(const CEvalValue& other)
@@ -313,30 +330,13 @@ CEvalValue& CEvalValue::SubValue(const CEvalValue& other)
 
 CEvalValue& CEvalValue::MulValue(const CEvalValue& other)
 {
-    const CEvalValue* a = FollowEvalReference(&other);
-    if (!a)
-        return *this;
-    if (IsIntArgument(a->m_type))
-        return MulInt(ArgInt(a));
-    if (a->m_type == kEvalFloat)
-        return MulDouble(a->m_value.f);
-    if (a->m_type == kEvalDouble)
-        return MulDouble(a->m_value.d);
-    return *this;
+    return ScaleBy(*this, other, &CEvalValue::MulInt, &CEvalValue::MulDouble);
 }
 
 CEvalValue& CEvalValue::DivValue(const CEvalValue& other)
 {
-    const CEvalValue* a = FollowEvalReference(&other);
-    if (!a)
-        return *this;
-    if (IsIntArgument(a->m_type))
-        return DivInt(ArgInt(a));  // DivInt skips a zero divisor
-    if (a->m_type == kEvalFloat)
-        return DivDouble(a->m_value.f);
-    if (a->m_type == kEvalDouble)
-        return DivDouble(a->m_value.d);
-    return *this;
+    // DivInt skips a zero divisor.
+    return ScaleBy(*this, other, &CEvalValue::DivInt, &CEvalValue::DivDouble);
 }
 
 CEvalValue& CEvalValue::OrValue(const CEvalValue& other)

@@ -22,6 +22,7 @@
 #include "platform/thread.h"
 #include "platform/timeapi.h"
 #include "support/pg_cluster.h"
+#include "test_clock.h"
 
 namespace {
 
@@ -150,14 +151,7 @@ class LogLines : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SYSTEMTIME t{};
-        t.wYear = 2022;
-        t.wMonth = 11;
-        t.wDay = 30;
-        t.wHour = 23;
-        t.wMinute = 59;
-        t.wSecond = 58;
-        SetTestClock(t);
+        SetTestClock(MakeSystemTime(2022, 11, 30, 23, 59, 58));
         stamp = LogTimeStamp().GetText();
         log = testsupport::TempDir() + "/worker.log";
         worker.m_serviceName = "svc";

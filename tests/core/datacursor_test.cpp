@@ -23,6 +23,7 @@
 #include "script/evalvalue.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
+#include "query_appender.h"
 
 namespace {
 
@@ -608,24 +609,7 @@ protected:
     CDatabase pg;
 };
 
-// Runs AppendFromQuery on its own connection.
-struct Appender {
-    std::string connect;
-    std::string sql;
-    CDataCursor* cursor = nullptr;
-    CDatabase db;
-    bool opened = false;
-    bool result = false;
-    std::thread thread;
-
-    void Start()
-    {
-        opened = db.OpenEx(connect.c_str(), kOpenNoOdbcDialog);
-        thread = std::thread([this] { result = opened && cursor->AppendFromQuery(sql.c_str(), &db); });
-    }
-    // True once the thread is past its first look at the cursor.
-    bool Started() const { return db.GetRecordsetCount() > 0; }
-};
+using Appender = QueryAppender<CDataCursor>;
 
 }  // namespace
 
@@ -784,7 +768,7 @@ TEST_F(DataCursorDb, ThreeDatabasesAppendAndOneCreates)
         a[2].connect = BranchConnect("dc_branch2");
         a[2].sql = "SELECT id + 100000 AS id, name, amount FROM dc_people ORDER BY id";
         for (auto& x : a) {
-            x.cursor = &c;
+            x.target = &c;
             x.Start();
         }
         for (auto& x : a) {
@@ -828,7 +812,7 @@ TEST_F(DataCursorDb, WaitersFollowTheCreatorsResult)
         for (auto& x : a) {
             x.connect = BranchConnect("dc_branch1");
             x.sql = "SELECT id, name FROM dc_people";
-            x.cursor = &c;
+            x.target = &c;
             x.Start();
         }
         for (auto& x : a)

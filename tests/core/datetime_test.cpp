@@ -2,6 +2,7 @@
 #include "core/datetime.h"
 #include "platform/locale.h"
 #include "platform/timeapi.h"
+#include "test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -445,15 +446,7 @@ protected:
     }
     static SYSTEMTIME Utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
     {
-        SYSTEMTIME st{};
-        st.wYear = static_cast<WORD>(y);
-        st.wMonth = static_cast<WORD>(mo);
-        st.wDay = static_cast<WORD>(d);
-        st.wHour = static_cast<WORD>(h);
-        st.wMinute = static_cast<WORD>(mi);
-        st.wSecond = static_cast<WORD>(s);
-        st.wMilliseconds = static_cast<WORD>(ms);
-        return st;
+        return MakeSystemTime(y, mo, d, h, mi, s, ms);
     }
     static FILETIME FileTime(const SYSTEMTIME& utc)
     {

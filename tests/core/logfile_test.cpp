@@ -19,6 +19,7 @@
 #include "platform/handle.h"
 #include "platform/timeapi.h"
 #include "support/pg_cluster.h"
+#include "test_clock.h"
 
 namespace {
 
@@ -56,14 +57,7 @@ class LogClock : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SYSTEMTIME t{};
-        t.wYear = 2020;
-        t.wMonth = 8;
-        t.wDay = 19;
-        t.wHour = 16;
-        t.wMinute = 20;
-        t.wSecond = 51;
-        SetTestClock(t);
+        SetTestClock(MakeSystemTime(2020, 8, 19, 16, 20, 51));
         dir = testsupport::TempDir();
     }
     void TearDown() override { ClearTestClock(); }

@@ -1,6 +1,7 @@
 #include "core/charclass.h"
 #include "core/process.h"
 #include "platform/timeapi.h"
+#include "test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,24 +11,6 @@
 #include <vector>
 
 namespace {
-
-// Pins the clock for one test.
-class PinnedClock {
-public:
-    PinnedClock(int y, int mo, int d, int h, int mi, int s, int ms)
-    {
-        SYSTEMTIME st{};
-        st.wYear = static_cast<WORD>(y);
-        st.wMonth = static_cast<WORD>(mo);
-        st.wDay = static_cast<WORD>(d);
-        st.wHour = static_cast<WORD>(h);
-        st.wMinute = static_cast<WORD>(mi);
-        st.wSecond = static_cast<WORD>(s);
-        st.wMilliseconds = static_cast<WORD>(ms);
-        SetTestClock(st);
-    }
-    ~PinnedClock() { ClearTestClock(); }
-};
 
 int HexValue(char c)
 {

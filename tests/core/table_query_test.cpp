@@ -17,6 +17,7 @@
 #include "script/evalvalue.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
+#include "query_appender.h"
 
 namespace {
 
@@ -271,25 +272,7 @@ TEST_F(TableQuery, AppendFromTableCopiesMatchingFields)
     EXPECT_FALSE(closed.AppendFromTable(source));
 }
 
-// Runs AppendFromQuery on its own connection.
-struct Appender {
-    std::string connect;
-    std::string sql;
-    CTable* table = nullptr;
-    CDatabase db;
-    bool opened = false;
-    bool result = false;
-    std::thread thread;
-
-    void Start()
-    {
-        opened = db.OpenEx(connect.c_str(), kOpenNoOdbcDialog);
-        thread = std::thread([this] { result = opened && table->AppendFromQuery(sql.c_str(), &db); });
-    }
-    // True once the thread is past its first look at the table (it has
-    // made its record set).
-    bool Started() const { return db.GetRecordsetCount() > 0; }
-};
+using Appender = QueryAppender<CTable>;
 
 TEST_F(TableQuery, ThreeThreadsAppendOneCreates)
 {
@@ -302,7 +285,7 @@ TEST_F(TableQuery, ThreeThreadsAppendOneCreates)
         a[1].sql = "SELECT -id AS id, name, amount FROM tq_people WHERE id > 100 AND id <= 600 ORDER BY id";
         a[2].sql = "SELECT id, name, amount FROM people ORDER BY id";
         for (auto& x : a) {
-            x.table = &t;
+            x.target = &t;
             x.Start();
         }
         for (auto& x : a) {
@@ -342,7 +325,7 @@ TEST_F(TableQuery, WaitersFollowTheCreatorsResult)
         for (auto& x : a) {
             x.connect = testsupport::SqliteConnect(SqliteFile());
             x.sql = "SELECT id, name FROM people";
-            x.table = &t;
+            x.target = &t;
             x.Start();
         }
         for (auto& x : a)
