@@ -463,6 +463,10 @@ TEST(Table, WaitersLearnWhetherTheCreatorSucceeded)
     EXPECT_FALSE(opened);
     EXPECT_STREQ(text, "Ошибка создания файла");
 
+    // Closing resets the event, so the next waiter blocks until the next
+    // creation instead of seeing the old failure.
+    t.Close();
+    EXPECT_EQ(WaitForSingleObject(t.GetOpenEvent(), 0), WAIT_TIMEOUT);
     std::thread waiter([&] { opened = t.WaitUntilOpen(&text); });
     ASSERT_EQ(t.Create(Spec(NewPath("wait"), "(a int)").c_str()), 0);
     waiter.join();
