@@ -901,7 +901,7 @@ BOOL GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWOR
 {
     std::string native = lpRootPathName ? PathToNative(lpRootPathName) : std::string("/");
     if (native.empty())
-        native = "/";
+        native.assign(1, '/');
     struct statfs fs {};
     if (statfs(native.c_str(), &fs) != 0)
         return Fail(PathError(errno, native));

@@ -318,14 +318,22 @@ std::vector<std::string> SplitAt(const std::string& text, char separator)
 // precede their subkeys.
 void WriteKey(const Key& key, const std::string& path, std::string& out)
 {
-    out += "K " + std::to_string(key.id) + " " + std::to_string(key.lastWrite);
+    out += "K ";
+    out += std::to_string(key.id);
+    out += ' ';
+    out += std::to_string(key.lastWrite);
     if (!path.empty())
         out += " " + path;
     out += "\n";
     for (const Value& value : key.values) {
-        out += "V " + std::to_string(value.type) + " " + Escape(value.name);
-        if (!value.data.empty())
-            out += " " + ToHex(value.data);
+        out += "V ";
+        out += std::to_string(value.type);
+        out += ' ';
+        out += Escape(value.name);
+        if (!value.data.empty()) {
+            out += ' ';
+            out += ToHex(value.data);
+        }
         out += "\n";
     }
     for (const auto& entry : key.subkeys) {

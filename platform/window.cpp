@@ -209,7 +209,7 @@ UINT GetAtomNameA(ATOM atom, LPSTR buffer, int size)
         return 0;
     std::string name;
     if (atom < 0xC000) {
-        name = "#" + std::to_string(atom);
+        name.assign(1, '#').append(std::to_string(atom));
     } else {
         std::lock_guard g(Lock());
         auto n = T().atomNames.find(atom);
@@ -281,7 +281,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc)
     auto c = std::make_shared<WindowClass>();
     if (IS_INTRESOURCE(wc->lpszClassName)) {
         c->atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(wc->lpszClassName));
-        c->name = "#" + std::to_string(c->atom);
+        c->name.assign(1, '#').append(std::to_string(c->atom));
     } else {
         c->name = wc->lpszClassName;
         c->atom = AddStringAtom(wc->lpszClassName, true);
