@@ -1007,6 +1007,15 @@ bool CRecordset::GetFieldValue(const char* sql, void* target, int32_t fieldType,
     return true;
 }
 
+// A column's value converted into a field of the given type; false for NULL
+// (the target stays as it was) or when the column cannot be read.
+bool CRecordset::ReadNonNull(int i, void* target, int32_t fieldType) {
+    Value v;
+    if (!ReadColumnValue(i, v) || v.null) return false;
+    Convert(v, target, fieldType);
+    return true;
+}
+
 const CValueHolder* CRecordset::HolderOf(int i, int32_t cType, int32_t kind) const {
     if (m_boundCount != -1 || i < 0 || i >= static_cast<int>(m_holders.size())) return nullptr;
     const CValueHolder& h = m_holders[static_cast<size_t>(i)];
@@ -1045,17 +1054,11 @@ bool CRecordset::GetColumnLong(int i, int32_t& out) {
         out = *static_cast<const int32_t*>(h->data);
         return true;
     }
-    Value v;
-    if (!ReadColumnValue(i, v) || v.null) return false;
-    Convert(v, &out, FIELD_INT);
-    return true;
+    return ReadNonNull(i, &out, FIELD_INT);
 }
 
 bool CRecordset::GetColumnBool(int i, uint8_t& out) {
-    Value v;
-    if (!ReadColumnValue(i, v) || v.null) return false;
-    Convert(v, &out, FIELD_LOGICAL);
-    return true;
+    return ReadNonNull(i, &out, FIELD_LOGICAL);
 }
 
 bool CRecordset::GetColumnDouble(int i, double& out) {
@@ -1064,17 +1067,11 @@ bool CRecordset::GetColumnDouble(int i, double& out) {
         out = *static_cast<const double*>(h->data);
         return true;
     }
-    Value v;
-    if (!ReadColumnValue(i, v) || v.null) return false;
-    Convert(v, &out, FIELD_DOUBLE);
-    return true;
+    return ReadNonNull(i, &out, FIELD_DOUBLE);
 }
 
 bool CRecordset::GetColumnDateTime(int i, CDateTime& out) {
-    Value v;
-    if (!ReadColumnValue(i, v) || v.null) return false;
-    Convert(v, &out, FIELD_DATETIME);
-    return true;
+    return ReadNonNull(i, &out, FIELD_DATETIME);
 }
 
 int CRecordset::FindColumn(const char* name) const {

@@ -158,6 +158,7 @@ private:
     bool ReadText(int i, CString& out, SQLLEN* indicator);
     bool ReadBinary(int i, CBinary& out, SQLLEN* indicator);
     bool ReadColumnValue(int i, Value& v);
+    bool ReadNonNull(int i, void* target, int32_t fieldType);
     // The holder of column i when values are read into holders and it has
     // this shape; null otherwise.
     const CValueHolder* HolderOf(int i, int32_t cType, int32_t kind) const;
