@@ -4,6 +4,7 @@
 #include "script/evalvalue.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -125,6 +126,14 @@ CEvalValue& CEvalValue::Assign(const CEvalValue& other)
     default: m_value.raw = other.m_value.raw; break;
     }
     m_type = other.m_type;
+    return *this;
+}
+
+CEvalValue& CEvalValue::SetInt64(int64_t n)
+{
+    Clear();
+    m_type = kEvalInt64;
+    m_value.raw = n;
     return *this;
 }
 
@@ -292,6 +301,7 @@ int32_t IntOf(const CEvalValue* v, bool signedChar)
     case kEvalByte: return v->m_value.b;
     case kEvalChar: return signedChar ? static_cast<int8_t>(v->m_value.b) : v->m_value.b;
     case kEvalString: return v->m_value.str ? static_cast<int32_t>(std::atol(v->m_value.str->GetText())) : 0;
+    case kEvalInt64: return static_cast<int32_t>(v->m_value.raw);
     default: return 0;
     }
 }
@@ -305,6 +315,7 @@ double DoubleOf(const CEvalValue* v, bool signedChar)
     case kEvalFloat: return v->m_value.f;
     case kEvalDouble: return v->m_value.d;
     case kEvalString: return v->m_value.str ? StrToDouble(v->m_value.str->GetText()) : 0;
+    case kEvalInt64: return static_cast<double>(v->m_value.raw);
     default: return IntOf(v, signedChar);
     }
 }
@@ -315,6 +326,12 @@ int32_t CEvalValue::AsInt() const { return IntOf(this, false); }
 int32_t CEvalValue::GetInt() const { return IntOf(this, true); }
 double CEvalValue::AsDouble() const { return DoubleOf(this, false); }
 double CEvalValue::GetDouble() const { return DoubleOf(this, true); }
+
+int64_t CEvalValue::GetInt64() const
+{
+    const CEvalValue* v = Follow(this);
+    return v && v->m_type == kEvalInt64 ? v->m_value.raw : GetInt();
+}
 
 bool IsTrueText(const char* text)
 {
@@ -336,6 +353,7 @@ bool CEvalValue::IsTrue() const
     case kEvalLong: return v->m_value.i != 0;
     case kEvalFloat: return v->m_value.f != 0;  // NaN counts as true
     case kEvalDouble: return v->m_value.d != 0;
+    case kEvalInt64: return v->m_value.raw != 0;
     case kEvalLogical:
     case kEvalChar:
     case kEvalByte: return v->m_value.b != 0;
@@ -380,6 +398,12 @@ void CEvalValue::Format(CString& out, int decimals, int dateOrder, bool logicalA
         break;
     case kEvalChar: out = CString(static_cast<char>(m_value.b)); break;
     case kEvalByte: out = IntToString(m_value.b); break;
+    case kEvalInt64: {
+        char digits[24];
+        std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(m_value.raw));
+        out = digits;
+        break;
+    }
     case kEvalString:
         if (m_value.str)
             out = *m_value.str;
@@ -416,6 +440,8 @@ bool EvalValuesEqual(const CEvalValue* a, const CEvalValue* b)
     case kEvalByte: return b->IsNumeric() && a->GetInt() == b->GetInt();
     case kEvalFloat:
     case kEvalDouble: return b->IsNumeric() && a->GetDouble() == b->GetDouble();
+    case kEvalInt64:
+        return b->IsInt64() ? a->m_value.raw == b->m_value.raw : b->IsNumeric() && a->GetDouble() == b->GetDouble();
     case kEvalDate:
         return b->IsDate() && a->m_value.date && a->m_value.date->IsEqual(*b->m_value.date);
     case kEvalLogical: return (b->IsNumeric() || b->IsLogical()) && a->IsTrue() == b->IsTrue();

@@ -1,6 +1,8 @@
 // The table of built-in handlers by id.
 #include "script/builtins_registry.h"
 
+#include "script/builtin_packages.h"
+
 #include <array>
 #include <iterator>
 
@@ -19,9 +21,16 @@ HandlerTable& Table()
 {
     static HandlerTable table = [] {
         HandlerTable t{};
-        for (const BuiltinRow& row : kBuiltinRows)
-            if (row.id >= kFirstBuiltinId && row.id <= kLastBuiltinId)
-                t[static_cast<size_t>(row.id)] = row.handler;
+        auto enter = [&t](std::span<const BuiltinRow> rows) {
+            for (const BuiltinRow& row : rows)
+                if (row.id >= kFirstBuiltinId && row.id <= kLastBuiltinId)
+                    t[static_cast<size_t>(row.id)] = row.handler;
+        };
+        enter(kBuiltinRows);
+        enter(NumberBuiltinRows());
+        enter(DateBuiltinRows());
+        enter(StringBuiltinRows());
+        enter(CodePageBuiltinRows());
         return t;
     }();
     return table;

@@ -32,6 +32,7 @@ enum EvalType : int32_t {
     kEvalLogical = 11,
     kEvalChar = 16,
     kEvalByte = 17,
+    kEvalInt64 = 20,  // made by VAL64 and by DATETIME past 2038
     kEvalString = 30,
     kEvalBinary = 65,
     kEvalObject = 100,
@@ -98,6 +99,7 @@ public:
     CEvalValue& SetLogical(uint8_t flag);
     CEvalValue& SetChar(int n);
     CEvalValue& SetByte(int n);
+    CEvalValue& SetInt64(int64_t n);
     CEvalValue& SetString(const char* text);
     CEvalValue& SetCString(const CString& text);
     CEvalValue& SetBinary(const CBinary& data);
@@ -129,6 +131,7 @@ public:
         return m_type == kEvalShort || m_type == kEvalLong || m_type == kEvalChar || m_type == kEvalByte;
     }
     bool IsFloat() const { return m_type == kEvalFloat || m_type == kEvalDouble; }
+    bool IsInt64() const { return m_type == kEvalInt64; }
 
     // Accessors.
     const CString* GetName() const { return m_name; }
@@ -146,6 +149,8 @@ public:
     int32_t GetInt() const;
     double AsDouble() const;
     double GetDouble() const;
+    // The 64-bit number of type 20, else GetInt widened.
+    int64_t GetInt64() const;
     bool IsTrue() const;
     // A date's copy, a string parsed as a date, else the empty date.
     CDateTime GetDate() const;
