@@ -193,6 +193,9 @@ public:
     CString m_lastKey;       // code of the last message
     CString m_lastMessage;   // summary of the last message for the owner
 
+    // ---- state kept by built-ins ----
+    CDateTime m_constantsDate;  // the date periodic constants are evaluated on (CONSTANTSDATE)
+
 private:
     friend class CRunScope;
     friend class CEvaluateOperators;

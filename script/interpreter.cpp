@@ -229,55 +229,6 @@ bool CEvaluate::CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, con
     return false;
 }
 
-// ---- names ----
-
-bool CEvaluate::ExecName(const char* name, CEvalValue** slot, CEvalToken* token)
-{
-    if (token && token->m_cachedValue) {
-        (*slot)->Assign(*static_cast<CEvalValue*>(token->m_cachedValue));
-        return true;
-    }
-    if (std::strchr(name, '.')) {
-        // Data contexts, the object cursor and object members are not
-        // attached to this evaluator: the alias is unknown.
-        ReportErrorAt("E005", false, name, token);
-        return false;
-    }
-    return ResolveName(-1, name, slot, token);
-}
-
-bool CEvaluate::ResolveName(int32_t contextIndex, const char* name, CEvalValue** slot, CEvalToken* token)
-{
-    (void)contextIndex;
-    if (name[0] == '@' && name[1]) {
-        // A variable passed by reference: the value carries its name.
-        if (CEvalValue* found = LookupVariable(name + 1)) {
-            CEvalValue* out = *slot;
-            out->Assign(*found);
-            delete out->m_name;
-            out->m_name = found->m_name ? new CString(*found->m_name) : new CString(name + 1);
-            out->m_byRef = 1;
-            return true;
-        }
-    } else if (CEvalValue* found = LookupVariable(name)) {
-        (*slot)->Assign(*found);
-        if (token)
-            token->m_cachedValue = found;
-        return true;
-    }
-    ReportErrorAt("E001", false, name, token);
-    return false;
-}
-
-CEvalValue* CEvaluate::LookupVariable(const char* name)
-{
-    if (CEvalValue* v = m_locals->Find(name))
-        return v;
-    return m_globals->Find(name);
-}
-
-CEvalArray* CEvaluate::FindArray(const char* name) { return m_arrays->Find(name); }
-
 // ---- functions declared in scripts ----
 
 CScriptFunction::~CScriptFunction() { delete body; }
