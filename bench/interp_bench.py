@@ -2,10 +2,12 @@
 """Scripts of the expression language beside the same work in Lua 5.4 and
 Python 3, measured in one run: wall time and peak memory of each process.
 
-    bench/interp_bench.py [path/to/interp_runner]
+    bench/interp_bench.py [--repeat N] [path/to/interp_runner]
 
 The runner is the tests' interp_runner (tests/script/runner); by default it
-is looked for in build/ of the repository.
+is looked for in build/ of the repository. Each program runs N times (3 by
+default) and the fastest run is shown, so that a busy machine disturbs the
+figures less.
 """
 import os
 import shutil
@@ -39,9 +41,20 @@ def measure(argv):
     return elapsed, peak, out[0] if out else ""
 
 
+def best_of(argv, repeat):
+    """The fastest of `repeat` runs (its peak and output)."""
+    runs = [measure(argv) for _ in range(max(1, repeat))]
+    failed = [r for r in runs if r[2] == "FAILED"]
+    return failed[0] if failed else min(runs, key=lambda r: r[0])
+
+
 def main():
-    runner = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "tests", "script", "runner",
-                                                                  "interp_runner")
+    args = sys.argv[1:]
+    repeat = 3
+    if len(args) >= 2 and args[0] == "--repeat":
+        repeat = int(args[1])
+        args = args[2:]
+    runner = args[0] if args else os.path.join(ROOT, "build", "tests", "script", "runner", "interp_runner")
     if not os.path.exists(runner):
         sys.exit("interp_runner not found: " + runner)
     peers = [("script", [runner], ".tav"), ("lua5.4", ["lua5.4"], ".lua"), ("python3", ["python3"], ".py")]
@@ -50,7 +63,7 @@ def main():
         print("# " + description)
         for label, command, suffix in peers:
             path = os.path.join(HERE, "interp", name + suffix)
-            seconds, peak, result = measure(command + [path])
+            seconds, peak, result = best_of(command + [path], repeat)
             print("%-8s %-8s %10.3f %10d  %s" % (name, label, seconds, peak, result))
 
 

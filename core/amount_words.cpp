@@ -2,6 +2,10 @@
 #include "core/amount_words.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/charclass.h"
 
 namespace {
 
@@ -67,6 +71,22 @@ int WriteGroup(CString& text, int digits, int group, int gender)
     return u ? u : form;
 }
 
+// The fraction f scaled by ten `digits` times and rounded half up, as
+// decimal digits with a "0" in front of a single digit. The scaling stops
+// once the value can no longer change (0 or infinite).
+CString FractionText(double f, int digits)
+{
+    for (int i = 0; i < digits && f != 0 && std::isfinite(f); ++i)
+        f *= 10;
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", std::floor(f + 0.5));
+    CString out;
+    if (text[1] == 0)
+        out = "0";
+    out += text;
+    return out;
+}
+
 }  // namespace
 
 CString AmountInWords(double x, const char* unitOne, const char* unitFew, const char* unitMany, int fractionDigits,
@@ -77,17 +97,9 @@ CString AmountInWords(double x, const char* unitOne, const char* unitFew, const 
         return CString();
     int64_t whole = static_cast<int64_t>(a);
 
-    // Fraction digits: rounded once, never carried into the integer part.
     CString fraction;
-    if (fractionDigits > 0) {
-        double f = a - static_cast<double>(whole);
-        for (int i = 0; i < fractionDigits; ++i)
-            f *= 10;
-        fraction = Int64ToString(static_cast<int64_t>(f + 0.5));
-        int width = fractionDigits < 2 ? 2 : fractionDigits;
-        while (fraction.GetLength() < width)
-            fraction.InsertChar(0, '0');
-    }
+    if (fractionDigits > 0)
+        fraction = FractionText(a - static_cast<double>(whole), fractionDigits);
 
     CString text;
     int digitCount = 1;
@@ -109,20 +121,41 @@ CString AmountInWords(double x, const char* unitOne, const char* unitFew, const 
             text += ' ';
             text += kGroupWords[g][FormIndex(form)];
         }
+        text.TrimLeft();
+        text.TrimRight();
     }
-    text.TrimLeft();
-    text.TrimRight();
     if (x < 0)
         text = "минус " + text;
 
+    // The unit word always follows a blank, even an empty one.
     const char* units[3] = {unitOne, unitFew, unitMany};
     const char* unit = units[FormIndex(unitForm)];
-    if (unit && *unit) {
-        text += ' ';
-        text += unit;
-    }
+    text += ' ';
+    text += unit ? unit : "";
     text += ' ';
     text += fraction;
+    return text;
+}
+
+CString RubleAmountInWords(double x, int fractionDigits)
+{
+    CString text = AmountInWords(x, "рубль", "рубля", "рублей", 0, kAmountMasculine);
+    if (text.IsEmpty())
+        return text;
+    text.GetData()[0] = ToUpperChar(static_cast<unsigned char>(text.GetData()[0]));
+    const double a = std::fabs(x);
+    const CString kopecks = FractionText(a - static_cast<double>(static_cast<int64_t>(a)), fractionDigits);
+    text += kopecks;
+    if (fractionDigits == 2) {
+        const int k = std::atoi(kopecks.GetText());
+        const int last = k % 10;
+        if ((k >= 11 && k <= 19) || last == 0 || last >= 5)
+            text += " копеек";
+        else if (last == 1)
+            text += " копейка";
+        else
+            text += " копейки";
+    }
     return text;
 }
 

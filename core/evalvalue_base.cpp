@@ -57,12 +57,6 @@ CEvalValue::CEvalValue(const CEvalValue& other)
     m_byRef = other.m_byRef;
 }
 
-CEvalValue::~CEvalValue()
-{
-    ClearPayload();
-    delete m_name;
-}
-
 CEvalValue CEvalValue::FromInt(int n, int32_t type)
 {
     return FromNamedInt(nullptr, n, type);
@@ -97,13 +91,7 @@ void CEvalValue::ClearPayload()
     m_value.raw = 0;
 }
 
-void CEvalValue::Clear()
-{
-    ClearPayload();
-    m_byRef = 0;
-}
-
-CEvalValue& CEvalValue::Assign(const CEvalValue& other)
+CEvalValue& CEvalValue::AssignDeep(const CEvalValue& other)
 {
     if (&other == this)
         return *this;
@@ -145,14 +133,6 @@ CEvalValue& CEvalValue::SetShort(int n)
     return *this;
 }
 
-CEvalValue& CEvalValue::SetInt(int32_t n)
-{
-    Clear();
-    m_type = kEvalLong;
-    m_value.i = n;
-    return *this;
-}
-
 CEvalValue& CEvalValue::SetFloat(float x)
 {
     Clear();
@@ -161,27 +141,11 @@ CEvalValue& CEvalValue::SetFloat(float x)
     return *this;
 }
 
-CEvalValue& CEvalValue::SetDouble(double x)
-{
-    Clear();
-    m_type = kEvalDouble;
-    m_value.d = x;
-    return *this;
-}
-
 CEvalValue& CEvalValue::SetDate(uint32_t date, int32_t ms)
 {
     Clear();
     m_type = kEvalDate;
     m_value.date = new CDateTime(date, ms);  // validated by the constructor
-    return *this;
-}
-
-CEvalValue& CEvalValue::SetLogical(uint8_t flag)
-{
-    Clear();
-    m_type = kEvalLogical;
-    m_value.b = flag;
     return *this;
 }
 

@@ -1,5 +1,6 @@
 // The headless display: screen size and the virtual clock.
 #include "platform/display.h"
+#include "platform/display_backend.h"
 #include "platform/winstate.h"
 #include "platform/timeapi.h"
 
@@ -10,6 +11,7 @@ std::atomic<int> g_screenWidth{1920};
 std::atomic<int> g_screenHeight{1080};
 std::atomic<bool> g_virtual{false};
 std::atomic<ULONGLONG> g_virtualNow{0};
+std::atomic<winsys::DisplayBackend*> g_backend{nullptr};
 }  // namespace
 
 void SetDisplaySize(int width, int height)
@@ -51,4 +53,14 @@ void AdvanceVirtualClock(DWORD ms)
 ULONGLONG winsys::Now()
 {
     return g_virtual ? g_virtualNow.load() : GetTickCount64();
+}
+
+winsys::DisplayBackend* winsys::CurrentDisplayBackend()
+{
+    return g_backend;
+}
+
+void winsys::SetDisplayBackend(DisplayBackend* backend)
+{
+    g_backend = backend;
 }

@@ -1,6 +1,7 @@
 // Invalid areas, WM_PAINT and the window DCs the drawing layer provides.
 #include "platform/winuser.h"
 #include "platform/winstate.h"
+#include "platform/display_backend.h"
 #include "platform/thread.h"
 
 #include <algorithm>
@@ -244,7 +245,10 @@ int ReleaseDC(HWND hWnd, HDC hdc)
 {
     if (!hdc)
         return 0;
-    return g_releaseDC ? g_releaseDC(hWnd, hdc) : 0;
+    int released = g_releaseDC ? g_releaseDC(hWnd, hdc) : 0;
+    if (auto* backend = CurrentDisplayBackend(); backend && hWnd)
+        backend->WindowDrawn(hWnd);
+    return released;
 }
 
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps)

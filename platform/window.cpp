@@ -2,6 +2,7 @@
 // data, relations, geometry and the default window procedure.
 #include "platform/winuser.h"
 #include "platform/winstate.h"
+#include "platform/display_backend.h"
 #include "platform/winerror.h"
 #include "platform/thread.h"
 
@@ -651,6 +652,8 @@ static void FinishDestroy(HWND hWnd)
     }
     if (!w->parent && g_destroyed)
         g_destroyed(hWnd);
+    if (auto* backend = CurrentDisplayBackend(); backend && !w->parent)
+        backend->TopLevelDestroyed(hWnd);
 }
 
 }  // namespace winsys
@@ -952,7 +955,10 @@ BOOL SetWindowTextA(HWND hWnd, LPCSTR text)
 {
     if (!Find(hWnd))
         return FALSE;
-    return static_cast<BOOL>(SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+    BOOL done = static_cast<BOOL>(SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+    if (auto* backend = CurrentDisplayBackend(); backend && GetAncestor(hWnd, GA_ROOT) == hWnd)
+        backend->TopLevelChanged(hWnd);
+    return done;
 }
 
 int GetWindowTextA(HWND hWnd, LPSTR buffer, int maxCount)

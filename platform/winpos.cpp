@@ -3,6 +3,7 @@
 #include "platform/winuser.h"
 #include "platform/winstate.h"
 #include "platform/winerror.h"
+#include "platform/display_backend.h"
 
 #include <algorithm>
 
@@ -112,6 +113,8 @@ BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     pos.cx = w->window.right - w->window.left;
     pos.cy = w->window.bottom - w->window.top;
     SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    if (auto* backend = CurrentDisplayBackend(); backend && !w->parent)
+        backend->TopLevelChanged(hWnd);
     return TRUE;
 }
 

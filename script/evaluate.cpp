@@ -9,6 +9,7 @@
 #include "core/charclass.h"
 #include "core/errorlog.h"
 #include "core/textutil.h"
+#include "script/evalcontext.h"
 #include "script/tokens.h"
 #include "script/variables.h"
 
@@ -33,6 +34,8 @@ CEvaluate::CEvaluate(CVariableDict* globals, CVariableDict* locals, CArrayDict* 
 
 CEvaluate::~CEvaluate()
 {
+    for (CEvalContext* context : m_contexts)
+        delete context;
     for (CScriptFunction* f : m_functions)
         delete f;
     for (CScriptFunction* f : m_retired)

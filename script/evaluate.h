@@ -26,6 +26,9 @@ class CEvalToken;
 class CVariableDict;
 class CArrayDict;
 class CEvalArray;
+class CEvalContext;
+class CDataCursor;
+class CDatabase;
 
 // Run statuses.
 enum : int32_t {
@@ -56,6 +59,12 @@ struct CScriptFunction {
     CVariableDict* callScope = nullptr;  // variables of the call in progress
     CString sourceText;           // the text the body was compiled from
     int32_t activeCalls = 0;      // calls in progress (a busy body is kept)
+    // Scopes of finished calls holding just the (cleared) parameters, for
+    // the next calls; owned.
+    std::vector<CVariableDict*> spareScopes;
+    // Copies of body for calls made while it runs (recursion), one per
+    // depth, so that each depth keeps its own token caches; owned.
+    std::vector<CEvalProgram*> nestedBodies;
 
     CScriptFunction() = default;
     ~CScriptFunction();
@@ -160,6 +169,55 @@ public:
     // The whole amount in words (рубль/рубля/рублей), then the fraction.
     static CString FormatRubleAmount(double amount, int fractionDigits);
 
+    // ---- data: object cursor, contexts, database (names.cpp, context_list.cpp,
+    // concept_query.cpp, sqlblock.cpp, walkthrough.cpp) ----
+    // The object cursor: the fields of its current row read as plain names
+    // and as ALIAS.FIELD with its alias. Not owned; null removes it.
+    void SetObjectCursor(CDataCursor* cursor, const char* alias);
+    // Index of the first context of that name (ignoring case), else -1.
+    int32_t FindContext(const char* name) const;
+    // A blank name makes no context current; false for an unknown name.
+    bool SelectContext(const char* name);
+    // The named context (blank: the current one) or null; the cursor number
+    // is -1 (the newest cursor).
+    CEvalContext* GetContext(const char* name, int32_t* cursorNumber);
+    CEvalContext* GetContextAt(int32_t index) const;
+    // Finds or creates the context and runs the query into a new cursor
+    // ("LOCAL: fields" makes an empty in-memory table); the context index,
+    // or -1 when the query failed.
+    int32_t AddContext(const char* name, const char* query, CDatabase* database, int32_t* cursorNumber);
+    // The new cursor's number, or -1 after E004.
+    int32_t QueryIntoContext(int32_t index, const char* query, CDatabase* database);
+    // Deletes the named context (null: the current one).
+    bool RemoveContext(const char* name);
+    // The database of a connection index (-1 or an unknown index: the main one).
+    CDatabase* GetConnectionDatabase(int32_t index) const;
+    // Value of the first row's column (empty name: the first column) of a
+    // query; a failed query leaves logical false after E004 and returns true.
+    bool QueryConceptValue(const char* sql, const char* field, CEvalValue** slot, CDatabase* database);
+    // Replaces @@NAME and @NAME in a query by the values of the names.
+    bool SubstituteQueryParameters(CString& query);
+    bool ReadObjectMember(const char* name, CEvalValue** slot);
+    // 0: the path leads to no object; 1: to an instance; 2: to an automation object.
+    int32_t ResolveObjectPath(const char* path, CEvalValue* out, CString* member, int32_t argCount);
+    // A copy of the variable (an @NAME: of NAME, marked by reference).
+    bool LookupVariable(const char* name, CEvalValue* out, CEvalToken* token);
+    // The SQL block statement: a run status.
+    int32_t ExecSqlBlock(CEvalProgram* program, CEvalToken* token);
+    // A statement in walk-through mode (set while a debugger re-runs an
+    // edited text): each of its parts runs once, whatever the conditions
+    // and results, values discarded, failures passed over.
+    int32_t ExecWalkThrough(int32_t id, CEvalProgram* program, CEvalToken* token);
+
+    CDataCursor* m_objectCursor = nullptr;  // not owned
+    CString m_objectAlias;
+    std::vector<CEvalContext*> m_contexts;  // owned
+    int32_t m_currentContext = -1;
+    bool m_quietQuery = false;              // no W001 for an empty query result
+    CDatabase* m_database = nullptr;        // main database, not owned
+    int32_t m_connectionIndex = -1;
+    bool m_walkThrough = false;
+
     // ---- interpreter (interpreter.cpp) ----
     int32_t Run(CEvalValue* result, CEvalProgram* program, int32_t start, bool keepCache, bool countsFrame);
     bool ExecName(const char* name, CEvalValue** slot, CEvalToken* token);
@@ -220,6 +278,9 @@ private:
     bool OpCompare(int32_t id, int32_t argCount, CEvalValue** slot, CEvalToken* token);
     bool OpBitwise(int32_t id, int32_t argCount, CEvalValue** slot, CEvalToken* token);
     bool OpAssign(CEvalToken* token);
+    // Assigns through the token's cached variable or array (plain names
+    // and "[1]NAME"); false, with nothing done, when SetVariable must.
+    bool AssignCached(const char* name, const CEvalValue* value, CEvalToken* token);
     bool processSetPlusMinusMultDiv(int32_t id, CEvalToken* token);
     bool OpIncrement(bool increment, CEvalValue** slot, CEvalToken* token);
     // The variable an assignment-like operator changes, or null after E001.

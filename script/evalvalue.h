@@ -71,32 +71,81 @@ public:
     // named X, the form every variable scope uses. A string value from a C
     // text is CEvalValue(name, text), with a null name for an anonymous one,
     // or CEvalValue(CString(text)).
-    explicit CEvalValue(const char* name = nullptr);
+    CEvalValue() = default;
+    explicit CEvalValue(const char* name);
     CEvalValue(const char* name, const char* text);
     explicit CEvalValue(const CString& text);
     explicit CEvalValue(const CBinary& data);
     explicit CEvalValue(CDateTime date);
     CEvalValue(const CEvalValue& other);
     CEvalValue& operator=(const CEvalValue& other) { return Assign(other); }
-    ~CEvalValue();
+    ~CEvalValue()
+    {
+        if (OwnsPayload(m_type))
+            ClearPayload();
+        delete m_name;
+    }
 
     static CEvalValue FromInt(int n, int32_t type = kEvalLong);
     static CEvalValue FromNamedInt(const char* name, int n, int32_t type = kEvalLong);
 
     // Frees the payload: type 0, payload 0, flag 0; the name stays.
-    void Clear();
+    void Clear()
+    {
+        if (OwnsPayload(m_type)) {
+            ClearPayload();
+        } else {
+            m_type = kEvalEmpty;
+            m_value.raw = 0;
+        }
+        m_byRef = 0;
+    }
     // Type and payload copied deeply; this value's name stays, flag 0.
-    CEvalValue& Assign(const CEvalValue& other);
+    CEvalValue& Assign(const CEvalValue& other)
+    {
+        if (!OwnsPayload(m_type) && !OwnsPayload(other.m_type) && &other != this) {
+            m_value.raw = other.m_value.raw;
+            m_type = other.m_type;
+            m_byRef = 0;
+            return *this;
+        }
+        return AssignDeep(other);
+    }
+    // Types whose payload is an owned object (date, string, binary) or an
+    // object reference; the others are copied as the 8 payload bytes.
+    static bool OwnsPayload(int32_t type)
+    {
+        return type == kEvalDate || type == kEvalString || type == kEvalBinary || type == kEvalDispatch ||
+               type == kEvalObject;
+    }
 
     // Setters: each clears the value first, except where an existing string
     // or binary object is reused.
     CEvalValue& SetShort(int n);
-    CEvalValue& SetInt(int32_t n);
+    CEvalValue& SetInt(int32_t n)
+    {
+        Clear();
+        m_type = kEvalLong;
+        m_value.i = n;
+        return *this;
+    }
     CEvalValue& SetFloat(float x);
-    CEvalValue& SetDouble(double x);
+    CEvalValue& SetDouble(double x)
+    {
+        Clear();
+        m_type = kEvalDouble;
+        m_value.d = x;
+        return *this;
+    }
     CEvalValue& SetDate(uint32_t date, int32_t ms);
     CEvalValue& SetDate(const CDateTime& date) { return SetDate(date.date, date.time); }
-    CEvalValue& SetLogical(uint8_t flag);
+    CEvalValue& SetLogical(uint8_t flag)
+    {
+        Clear();
+        m_type = kEvalLogical;
+        m_value.b = flag;
+        return *this;
+    }
     CEvalValue& SetChar(int n);
     CEvalValue& SetByte(int n);
     CEvalValue& SetInt64(int64_t n);
@@ -226,6 +275,7 @@ public:
 
 private:
     void ClearPayload();
+    CEvalValue& AssignDeep(const CEvalValue& other);
 };
 
 // True when a text counts as true: a nonzero integer prefix, or a first

@@ -9,7 +9,9 @@
 #include "core/textutil.h"
 #include "script/builtins_registry.h"
 #include "script/evaluate.h"
+#include "script/langtables.h"
 #include "script/tokens.h"
+#include "script/valuearith.h"
 #include "script/variables.h"
 
 namespace {
@@ -43,13 +45,312 @@ int32_t HexValue(const char* text)
     return static_cast<int32_t>(value);
 }
 
-// Puts a program's position and the evaluator's current token and program
-// back when a run ends, also by an exception.
-struct ProgramPosition {
-    CEvalProgram* program;
-    int32_t current;
-    uint8_t stop;
+// Works out the value of a number, hex or logical constant once; the token
+// keeps its type and payload bytes.
+void PrepareLiteral(CEvalToken* token)
+{
+    const char* text = token->m_text ? token->m_text : "";
+    CEvalValue value;
+    switch (token->m_class) {
+    case kTokHex: value.SetInt(HexValue(text)); break;
+    case kTokNumber:
+        if (HasFloatMark(text))
+            value.SetDouble(StrToDouble(text));
+        else
+            value.SetInt(DecimalValue(text));
+        break;
+    case kTokLogical: value.SetLogical(std::strcmp(text, "1") == 0 ? 1 : 0); break;
+    default: break;
+    }
+    token->m_literalType = value.m_type;
+    token->m_literalRaw = value.m_value.raw;
+    token->m_literalReady = true;
+}
+
+[[noreturn]] void FailToken() { throw static_cast<int>(kRunThrowFailure); }
+
+// Short runs of tokens that the interpreter may run as one step: operands
+// and the operator that consumes them ("i < 10", "n - 1", "s += 1",
+// "x = y", "s += a[i]", "a[i] = i % 10"). The step is taken only when the
+// names are cached, array elements exist and the values are longs (for
+// "=": any value into a variable that is not a reference); otherwise the
+// tokens run one by one, and nothing has changed yet when that is decided.
+// A token's m_fuse tells which run starts there.
+enum : uint8_t {
+    kFuseUnknown = 0,
+    kFuseNone = 1,
+    kFuseAssign = 2,       // target, operand, "=", "+=" or "-="
+    kFuseBinary = 3,       // operand, operand, arithmetic or comparison
+    kFuseIndex = 4,        // operand and the array element it indexes ("a[i]")
+    kFuseAssignIndex = 5,  // target, index, element, "=", "+=" or "-=" ("s += a[i]")
+    kFuseStoreIndex = 6,   // index, element target, operand, "=" ("a[i] = x")
+    kFuseStoreBinary = 7,  // index, element target, operand, operand, operator, "=" ("a[i] = i % 10")
 };
+
+bool IsAssignLike(int32_t id) { return id == kOpAssign || id == kOpAddAssign || id == kOpSubtractAssign; }
+
+bool IsIndexedElement(const CEvalToken* token)
+{
+    return token && token->m_class == kTokArrayElement && token->m_argCount == 1;
+}
+
+bool IsPlainTargetText(const char* text)
+{
+    // Arrays, object paths and the names SetVariable watches take the long
+    // road.
+    if (!text || !*text || *text == '[' || *text == '_')
+        return false;
+    for (; *text; ++text)
+        if (*text == '.')
+            return false;
+    return true;
+}
+
+bool HasDot(const char* text)
+{
+    for (; text && *text; ++text)
+        if (*text == '.')
+            return true;
+    return false;
+}
+
+bool IsSimpleOperand(const CEvalToken* token)
+{
+    return token && (token->m_class == kTokName || token->m_class == kTokNumber || token->m_class == kTokHex);
+}
+
+bool IsBinaryOperator(const CEvalToken* token, bool assignLike)
+{
+    if (!token || token->m_class != kTokOperator || token->m_argCount != 2)
+        return false;
+    return assignLike ? IsAssignLike(token->m_id) : token->m_id >= kOpAdd && token->m_id <= kOpNotEqual;
+}
+
+// The tokens after token, hops of them along the chain (null past the end).
+const CEvalToken* Ahead(const CEvalProgram* program, const CEvalToken* token, int hops)
+{
+    for (; token && hops > 0; --hops)
+        token = program->GetToken(token->m_next);
+    return token;
+}
+
+void AnalyseFuse(const CEvalProgram* program, CEvalToken* first)
+{
+    const CEvalToken* t1 = Ahead(program, first, 1);
+    const CEvalToken* t2 = Ahead(program, first, 2);
+    const CEvalToken* t3 = Ahead(program, first, 3);
+    uint8_t fuse = kFuseNone;
+    if (first->m_class == kTokString) {
+        if (IsPlainTargetText(first->m_text) && IsSimpleOperand(t1)) {
+            if (IsBinaryOperator(t2, true))
+                fuse = kFuseAssign;
+            else if (IsIndexedElement(t2) && IsBinaryOperator(t3, true))
+                fuse = kFuseAssignIndex;
+        }
+    } else if (IsSimpleOperand(first)) {
+        if (IsIndexedElement(t1)) {
+            fuse = kFuseIndex;
+        } else if (IsSimpleOperand(t1) && IsBinaryOperator(t2, false)) {
+            fuse = kFuseBinary;
+        } else if (t1 && t1->m_class == kTokArrayTarget && t1->m_argCount == 1 && !HasDot(t1->m_text) &&
+                   IsSimpleOperand(t2)) {
+            const CEvalToken* t4 = Ahead(program, first, 4);
+            const CEvalToken* t5 = Ahead(program, first, 5);
+            if (t3 && t3->m_class == kTokOperator && t3->m_argCount == 2 && t3->m_id == kOpAssign)
+                fuse = kFuseStoreIndex;
+            else if (IsSimpleOperand(t3) && IsBinaryOperator(t4, false) && t5 && t5->m_class == kTokOperator &&
+                     t5->m_argCount == 2 && t5->m_id == kOpAssign)
+                fuse = kFuseStoreBinary;
+        }
+    }
+    first->m_fuse = fuse;
+}
+
+// Number of tokens after the first that a step of that kind takes.
+int StepLength(uint8_t fuse)
+{
+    switch (fuse) {
+    case kFuseAssign:
+    case kFuseBinary: return 2;
+    case kFuseIndex: return 1;
+    case kFuseAssignIndex:
+    case kFuseStoreIndex: return 3;
+    case kFuseStoreBinary: return 5;
+    default: return 0;
+    }
+}
+
+// The value an operand token would push: a cached variable (null when the
+// name is not cached) or the constant, built in scratch.
+const CEvalValue* OperandValue(CEvalToken* token, CEvalValue& scratch)
+{
+    if (token->m_class == kTokName)
+        return static_cast<const CEvalValue*>(token->m_cachedValue);
+    if (!token->m_literalReady)
+        PrepareLiteral(token);
+    scratch.m_type = token->m_literalType;
+    scratch.m_value.raw = token->m_literalRaw;
+    return &scratch;
+}
+
+// The element an index token and the array element token after it would
+// push, when the array is cached, the index a long and the element there;
+// else null (a missing array or element and a non-numeric index take the
+// long road to their messages).
+const CEvalValue* ElementValue(CEvalToken* indexToken, const CEvalToken* elementToken, CEvalValue& scratch)
+{
+    const CEvalValue* index = OperandValue(indexToken, scratch);
+    const CEvalArray* array = static_cast<const CEvalArray*>(elementToken->m_cachedValue);
+    if (!index || index->m_type != kEvalLong || !array)
+        return nullptr;
+    return array->GetAt(index->m_value.i);
+}
+
+// The result of a binary operator on two longs into out.
+void LongBinary(int32_t id, int32_t a, int32_t b, CEvalValue& out)
+{
+    const uint32_t ua = static_cast<uint32_t>(a);
+    const uint32_t ub = static_cast<uint32_t>(b);
+    switch (id) {
+    case kOpAdd: out.SetInt(static_cast<int32_t>(ua + ub)); break;
+    case kOpSubtract: out.SetInt(static_cast<int32_t>(ua - ub)); break;
+    case kOpMultiply: out.SetInt(static_cast<int32_t>(ua * ub)); break;
+    case kOpDivide: out.SetInt(EvalIntDivide(a, b)); break;
+    case kOpModulo: out.SetInt(EvalIntModulo(a, b)); break;
+    case kOpGreater: out.SetLogical(a > b ? 1 : 0); break;
+    case kOpLess: out.SetLogical(a < b ? 1 : 0); break;
+    case kOpNotGreater: out.SetLogical(a <= b ? 1 : 0); break;
+    case kOpNotLess: out.SetLogical(a >= b ? 1 : 0); break;
+    case kOpEqual: out.SetLogical(a == b ? 1 : 0); break;
+    default: out.SetLogical(a != b ? 1 : 0); break;
+    }
+}
+
+// The value of "left right op" when both are longs, into out; null when
+// the tokens must run one by one.
+const CEvalValue* BinaryValue(CEvalToken* leftToken, CEvalToken* rightToken, const CEvalToken* op, CEvalValue& out)
+{
+    CEvalValue scratchLeft;
+    CEvalValue scratchRight;
+    const CEvalValue* left = OperandValue(leftToken, scratchLeft);
+    const CEvalValue* right = OperandValue(rightToken, scratchRight);
+    if (!left || !right || left->m_type != kEvalLong || right->m_type != kEvalLong)
+        return nullptr;
+    LongBinary(op->m_id, left->m_value.i, right->m_value.i, out);
+    return &out;
+}
+
+// "=", "+=" or "-=" of value into target; false (nothing done) unless the
+// quick form applies.
+bool AssignQuick(CEvalValue* target, const CEvalValue* value, int32_t id)
+{
+    if (id == kOpAssign) {
+        if (target->m_type == kEvalObject)
+            return false;  // a reference: the instance takes the value
+        target->Assign(*value);
+        return true;
+    }
+    if (target->m_type != kEvalLong || value->m_type != kEvalLong)
+        return false;
+    const uint32_t a = static_cast<uint32_t>(target->m_value.i);
+    const uint32_t b = static_cast<uint32_t>(value->m_value.i);
+    target->m_value.i = static_cast<int32_t>(id == kOpAddAssign ? a + b : a - b);
+    return true;
+}
+
+// Where a step puts its value: a new temporary that is pushed, the caller's
+// value, or a scratch value when nobody wants it.
+CEvalValue* TakeSlot(CEvaluate& ev, bool push, CEvalValue* out, CEvalValue& scratch)
+{
+    if (push)
+        return ev.m_pool.Alloc();
+    return out ? out : &scratch;
+}
+
+// Runs first and the tokens after it as one step when it can (see above);
+// true when it did, with the program moved past the step's last token and
+// the step's value pushed, or, when push is false, put into out (if given).
+bool RunFused(CEvaluate& ev, CEvalProgram* program, CEvalToken* first, bool push = true, CEvalValue* out = nullptr)
+{
+    if (first->m_fuse == kFuseUnknown)
+        AnalyseFuse(program, first);
+    const uint8_t fuse = first->m_fuse;
+    if (fuse == kFuseNone)
+        return false;
+    CEvalToken* t[6] = {first, nullptr, nullptr, nullptr, nullptr, nullptr};
+    const int length = StepLength(fuse);
+    for (int i = 1; i <= length; ++i)
+        t[i] = program->GetToken(t[i - 1]->m_next);
+    CEvalToken* last = t[length];
+    CEvalValue scratch;
+    CEvalValue scratchValue;
+    // Every step leaves one value: the operator's result, or the element
+    // read; assignments leave their result slot empty.
+    CEvalValue* slot = nullptr;
+    switch (fuse) {
+    case kFuseIndex: {
+        const CEvalValue* element = ElementValue(t[0], t[1], scratch);
+        if (!element || !(slot = TakeSlot(ev, push, out, scratchValue)))
+            return false;
+        slot->Assign(*element);
+        break;
+    }
+    case kFuseBinary: {
+        const CEvalValue* value = BinaryValue(t[0], t[1], t[2], scratchValue);
+        if (!value || !(slot = TakeSlot(ev, push, out, scratch)))
+            return false;
+        slot->Assign(*value);
+        break;
+    }
+    case kFuseAssign:
+    case kFuseAssignIndex: {
+        CEvalValue* target = static_cast<CEvalValue*>(last->m_cachedValue);
+        const CEvalValue* value =
+            fuse == kFuseAssign ? OperandValue(t[1], scratchValue) : ElementValue(t[1], t[2], scratchValue);
+        if (!target || !value || !(slot = TakeSlot(ev, push, out, scratch)) ||
+            !AssignQuick(target, value, last->m_id))
+            return false;
+        slot->Clear();  // an assignment leaves its result empty
+        break;
+    }
+    case kFuseStoreIndex:
+    case kFuseStoreBinary: {
+        // "[1]NAME" targets: the "=" token caches the array.
+        CEvalArray* array = static_cast<CEvalArray*>(last->m_cachedValue);
+        const CEvalValue* index = OperandValue(t[0], scratch);
+        const CEvalValue* value = fuse == kFuseStoreIndex ? OperandValue(t[2], scratchValue)
+                                                          : BinaryValue(t[2], t[3], t[4], scratchValue);
+        if (!array || !index || index->m_type != kEvalLong || index->m_value.i < 0 || !value)
+            return false;
+        CEvalValue* element = array->GetOrGrow(index->m_value.i);
+        if (!element || !(slot = TakeSlot(ev, push, out, scratch)) || !AssignQuick(element, value, kOpAssign))
+            return false;
+        slot->Clear();
+        break;
+    }
+    default: return false;
+    }
+    if (push)
+        ev.m_stack.Push(slot);
+    program->m_current = last->m_next;
+    ev.m_currentToken = last;
+    return true;
+}
+
+enum : uint8_t { kSingleStepUnknown = 0, kSingleStepNo = 1, kSingleStepYes = 2 };
+
+// True when first and the tokens it runs with as one step make the whole
+// program (a last ";" aside).
+bool IsSingleStep(const CEvalProgram* program, const CEvalToken* first)
+{
+    if (first->m_fuse <= kFuseNone)
+        return false;
+    const CEvalToken* last = Ahead(program, first, StepLength(first->m_fuse));
+    if (!last)
+        return false;
+    const CEvalToken* after = program->GetToken(last->m_next);
+    return !after || (after->m_class == kTokSemicolon && after->m_next < 0);
+}
 
 }  // namespace
 
@@ -66,7 +367,34 @@ int32_t CEvaluate::Run(CEvalValue* result, CEvalProgram* program, int32_t start,
     (void)countsFrame;  // frames are counted for a debugger only
     if (!program)
         return kRunNormal;
-    const ProgramPosition saved{program, program->m_current, program->m_stop};
+    // The parts of a loop are often one step ("i < n", "i += 1"): from the
+    // second pass on such a part runs here without the bookkeeping of a
+    // full run, leaving everything as a full run would.
+    if (keepCache && start == -1 && program->m_singleStep != kSingleStepNo) {
+        CEvalToken* first = program->GetToken(program->m_first);
+        if (program->m_singleStep == kSingleStepUnknown && first && first->m_fuse != kFuseUnknown)
+            program->m_singleStep = IsSingleStep(program, first) ? kSingleStepYes : kSingleStepNo;
+        if (program->m_singleStep == kSingleStepYes && !m_stopRequest.load(std::memory_order_relaxed) &&
+            m_generation == m_rootGeneration) {
+            const int32_t current = program->m_current;
+            CEvalToken* const token = m_currentToken;
+            CEvalProgram* const enclosing = m_currentProgram;
+            m_currentProgram = program;
+            // The step's value goes straight to the result, as the value a
+            // full run would leave on the stack.
+            const bool done = RunFused(*this, program, first, false, result);
+            program->m_current = current;
+            m_currentToken = token;
+            m_currentProgram = enclosing;
+            if (done) {
+                if (enclosing)
+                    enclosing->m_cachesClear = false;
+                return kRunNormal;
+            }
+        }
+    }
+    const int32_t savedCurrent = program->m_current;
+    const uint8_t savedStop = program->m_stop;
     CEvalToken* const savedToken = m_currentToken;
     CEvalProgram* const savedProgram = m_currentProgram;
     const int32_t poolCount = m_pool.GetUsed();
@@ -74,15 +402,21 @@ int32_t CEvaluate::Run(CEvalValue* result, CEvalProgram* program, int32_t start,
     if (!keepCache)
         CEvalProgram::ClearCachedValues(program);
 
+    // Puts the program's position, the current token and program, the
+    // pool and the stack back when the run ends, also by an exception.
     auto restore = [&] {
-        program->m_current = saved.current;
-        program->m_stop = saved.stop;
+        program->m_current = savedCurrent;
+        program->m_stop = savedStop;
         m_currentToken = savedToken;
         m_currentProgram = savedProgram;
         if (!keepCache)
             CEvalProgram::ClearCachedValues(program);
         m_pool.Release(poolCount);
-        CutStack(stackTop);
+        m_stack.CutTo(stackTop);
+        // Caches this run kept (or a recursive run cleared in the middle of
+        // the enclosing one) are reached through the enclosing program.
+        if (savedProgram)
+            savedProgram->m_cachesClear = false;
     };
 
     if (start == -1)
@@ -90,6 +424,7 @@ int32_t CEvaluate::Run(CEvalValue* result, CEvalProgram* program, int32_t start,
     else
         program->m_current = program->GetToken(start) ? start : -1;
     program->m_stop = 0;
+    program->m_cachesClear = false;
     m_currentToken = nullptr;
     m_currentProgram = program;
 
@@ -105,92 +440,132 @@ int32_t CEvaluate::Run(CEvalValue* result, CEvalProgram* program, int32_t start,
             restore();
             throw static_cast<int>(kRunThrowStop);
         }
-        CheckCacheGeneration();
+        if (m_generation != m_rootGeneration)
+            CheckCacheGeneration();
         m_currentToken = token;
         m_currentProgram = program;
+        // A nested run of this same program (a recursive call) may have
+        // cleared its caches; the token about to run may fill one again.
+        program->m_cachesClear = false;
         try {
-            if (token->m_class == kTokKeyword) {
+            // The cases that loops run most come first.
+            switch (token->m_class) {
+            case kTokName: {
+                if (token->m_fuse != kFuseNone && RunFused(*this, program, token))
+                    break;
+                CEvalValue* slot = m_pool.Alloc();
+                if (!slot)
+                    FailToken();
+                if (token->m_cachedValue)
+                    slot->Assign(*static_cast<const CEvalValue*>(token->m_cachedValue));
+                else if (!ExecName(token->m_text ? token->m_text : "", &slot, token))
+                    FailToken();
+                m_stack.Push(slot);
+                break;
+            }
+            case kTokOperator: {
+                CEvalValue* slot = m_pool.Alloc();
+                if (!slot || !ApplyOperator(token->m_id, token->m_argCount, &slot, token))
+                    FailToken();
+                m_stack.Push(slot);
+                break;
+            }
+            case kTokNumber:
+            case kTokHex:
+            case kTokLogical: {
+                if (token->m_fuse != kFuseNone && RunFused(*this, program, token))
+                    break;
+                CEvalValue* slot = m_pool.Alloc();
+                if (!slot)
+                    FailToken();
+                if (!token->m_literalReady)
+                    PrepareLiteral(token);
+                slot->m_type = token->m_literalType;
+                slot->m_value.raw = token->m_literalRaw;
+                m_stack.Push(slot);
+                break;
+            }
+            case kTokString: {
+                if (token->m_fuse != kFuseNone && RunFused(*this, program, token))
+                    break;
+                CEvalValue* slot = m_pool.AllocText(token->m_text);
+                if (!slot)
+                    FailToken();
+                m_stack.Push(slot);
+                break;
+            }
+            case kTokSemicolon:
+                if (token->m_next >= 0)
+                    m_stack.CutTo(stackTop);
+                break;
+            case kTokKeyword:
                 status = ExecKeyword(token->m_id, program, token);
                 if (status == kRunError)
-                    throw static_cast<int>(kRunThrowFailure);
-                continue;
-            }
-            if (token->m_class == kTokSemicolon) {
-                if (token->m_next >= 0)
-                    CutStack(stackTop);
-                continue;
-            }
-            CEvalValue* slot = m_pool.Alloc();
-            if (!slot)
-                throw static_cast<int>(kRunThrowFailure);
-            const char* text = token->m_text ? token->m_text : "";
-            switch (token->m_class) {
-            case kTokName:
-                if (!ExecName(text, &slot, token))
-                    throw static_cast<int>(kRunThrowFailure);
+                    FailToken();
+                break;
+            case kTokArrayElement: {
+                CEvalValue* slot = m_pool.Alloc();
+                if (!slot || !ExecArrayElement(token->m_text ? token->m_text : "", token->m_argCount, &slot, token))
+                    FailToken();
                 m_stack.Push(slot);
                 break;
-            case kTokOperator:
-                if (!ApplyOperator(token->m_id, token->m_argCount, &slot, token))
-                    throw static_cast<int>(kRunThrowFailure);
+            }
+            case kTokArrayTarget: {
+                // The "[n]NAME" text is built on the first run only.
+                CEvalValue* slot = token->m_targetText ? m_pool.AllocText(token->m_targetText) : m_pool.Alloc();
+                if (!slot)
+                    FailToken();
+                if (!token->m_targetText &&
+                    !PushArrayElementName(token->m_text ? token->m_text : "", token->m_argCount, &slot, token))
+                    FailToken();
                 m_stack.Push(slot);
                 break;
-            case kTokBuiltin:
-                if (!CallBuiltin(token->m_id, token->m_argCount, &slot, text))
-                    throw static_cast<int>(kRunThrowFailure);
+            }
+            case kTokUserCall: {
+                CEvalValue* slot = m_pool.Alloc();
+                if (!slot || !ExecUserFunctionCall(token->m_text ? token->m_text : "", token->m_argCount, &slot, token))
+                    FailToken();
                 if (slot && !slot->IsEmpty())
                     m_stack.Push(slot);
                 break;
-            case kTokBinary:
+            }
+            case kTokBuiltin: {
+                CEvalValue* slot = m_pool.Alloc();
+                if (!slot || !CallBuiltin(token->m_id, token->m_argCount, &slot, token->m_text ? token->m_text : ""))
+                    FailToken();
+                if (slot && !slot->IsEmpty())
+                    m_stack.Push(slot);
+                break;
+            }
+            case kTokBinary: {
+                CEvalValue* slot = m_pool.Alloc();
+                if (!slot)
+                    FailToken();
+                const char* text = token->m_text ? token->m_text : "";
                 slot->SetBinaryFromHex(text + (text[0] && text[1] ? 2 : 0));
                 m_stack.Push(slot);
                 break;
-            case kTokHex:
-                slot->SetInt(HexValue(text));
-                m_stack.Push(slot);
-                break;
-            case kTokNumber:
-                if (HasFloatMark(text))
-                    slot->SetDouble(StrToDouble(text));
-                else
-                    slot->SetInt(DecimalValue(text));
-                m_stack.Push(slot);
-                break;
-            case kTokString:
-                slot->SetString(text);
-                m_stack.Push(slot);
-                break;
+            }
             case kTokDate: {
+                CEvalValue* slot = m_pool.Alloc();
+                if (!slot)
+                    FailToken();
                 CDateTime date;
-                ParseDateTime(&date, text, -1);
+                ParseDateTime(&date, token->m_text ? token->m_text : "", -1);
                 slot->SetDate(date);
                 m_stack.Push(slot);
                 break;
             }
-            case kTokLogical:
-                slot->SetLogical(std::strcmp(text, "1") == 0 ? 1 : 0);
+            case kTokNull: {
+                CEvalValue* slot = m_pool.Alloc();
+                if (!slot)
+                    FailToken();
                 m_stack.Push(slot);
                 break;
-            case kTokNull:
-                m_stack.Push(slot);
-                break;
-            case kTokUserCall:
-                if (!ExecUserFunctionCall(text, token->m_argCount, &slot, token))
-                    throw static_cast<int>(kRunThrowFailure);
-                if (slot && !slot->IsEmpty())
-                    m_stack.Push(slot);
-                break;
-            case kTokArrayElement:
-                if (!ExecArrayElement(text, token->m_argCount, &slot, token))
-                    throw static_cast<int>(kRunThrowFailure);
-                m_stack.Push(slot);
-                break;
-            case kTokArrayTarget:
-                if (!PushArrayElementName(text, token->m_argCount, &slot, token))
-                    throw static_cast<int>(kRunThrowFailure);
-                m_stack.Push(slot);
-                break;
+            }
             default:
+                if (!m_pool.Alloc())
+                    FailToken();
                 break;
             }
         } catch (int) {
@@ -231,7 +606,14 @@ bool CEvaluate::CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, con
 
 // ---- functions declared in scripts ----
 
-CScriptFunction::~CScriptFunction() { delete body; }
+CScriptFunction::~CScriptFunction()
+{
+    delete body;
+    for (CVariableDict* scope : spareScopes)
+        delete scope;
+    for (CEvalProgram* copy : nestedBodies)
+        delete copy;
+}
 
 bool CScriptFunction::ParseDeclaration(const char* text)
 {
@@ -323,6 +705,54 @@ bool CEvaluate::ExecUserFunctionCall(const char* name, int32_t argCount, CEvalVa
 
 namespace {
 
+constexpr size_t kMaxSpareScopes = 32;
+
+// A finished call's scope that holds nothing but the parameters is
+// cleared and kept for the next call; any other is deleted.
+void KeepOrDelete(CScriptFunction* function, CVariableDict* scope)
+{
+    bool reusable = function->spareScopes.size() < kMaxSpareScopes &&
+                    scope->GetCount() == static_cast<int32_t>(function->params.size());
+    for (size_t i = 0; reusable && i < function->params.size(); ++i)
+        reusable = scope->Find(function->params[i]) != nullptr;
+    if (!reusable) {
+        delete scope;
+        return;
+    }
+    for (const CString& param : function->params)
+        scope->Set(param, nullptr);
+    function->spareScopes.push_back(scope);
+}
+
+// A scope for a call: a kept one of an earlier call, else a new one.
+CVariableDict* TakeScope(CScriptFunction* function)
+{
+    if (function->spareScopes.empty())
+        return new (std::nothrow) CVariableDict;
+    CVariableDict* scope = function->spareScopes.back();
+    function->spareScopes.pop_back();
+    return scope;
+}
+
+// Recursion deeper than this runs the function's own body again, whose
+// caches each nested run then clears: correct, only slower.
+constexpr size_t kMaxBodyCopies = 64;
+
+// The body a new call runs: the function's own when no call of it is in
+// progress, else a copy kept for that depth of recursion.
+CEvalProgram* NestedBody(CScriptFunction* function)
+{
+    const auto depth = static_cast<size_t>(function->activeCalls);
+    if (depth == 0 || depth > kMaxBodyCopies)
+        return function->body;
+    if (function->nestedBodies.size() < depth)
+        function->nestedBodies.resize(depth, nullptr);
+    CEvalProgram*& copy = function->nestedBodies[depth - 1];
+    if (!copy)
+        copy = CEvalProgram::Clone(function->body);
+    return copy ? copy : function->body;
+}
+
 // Installs the variables of a call and puts the caller's back.
 class CCallScope {
 public:
@@ -341,7 +771,8 @@ public:
         --m_depth;
         m_locals = m_saved;
         m_function->callScope = m_savedScope;
-        delete m_callDict;
+        if (m_callDict)
+            KeepOrDelete(m_function, m_callDict);
     }
     CCallScope(const CCallScope&) = delete;
     CCallScope& operator=(const CCallScope&) = delete;
@@ -359,38 +790,49 @@ private:
 
 int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCount, CEvalValue* result)
 {
-    CString quoted = "'";
-    quoted += function->name;
-    quoted += "'";
+    auto quoted = [function] {
+        CString text = "'";
+        text += function->name;
+        text += "'";
+        return text;
+    };
     if (m_callDepth >= kMaxCallDepth) {
-        ReportErrorAt("E009", false, quoted, nullptr);
+        ReportErrorAt("E009", false, quoted(), nullptr);
         return kRunError;
     }
     const int32_t paramCount = static_cast<int32_t>(function->params.size());
     if (argCount > paramCount || argCount > m_stack.GetCount()) {
-        ReportErrorAt("E003", false, quoted, nullptr);
+        ReportErrorAt("E003", false, quoted(), nullptr);
         return kRunError;
     }
-    // The arguments leave the stack before the scope changes.
-    std::vector<CEvalValue*> args(static_cast<size_t>(paramCount), nullptr);
+    // The arguments leave the stack before the scope changes (most calls
+    // fit the array on the C++ stack).
+    constexpr int32_t kInlineArgs = 8;
+    CEvalValue* inlineArgs[kInlineArgs] = {};
+    std::vector<CEvalValue*> moreArgs;
+    CEvalValue** args = inlineArgs;
+    if (paramCount > kInlineArgs) {
+        moreArgs.assign(static_cast<size_t>(paramCount), nullptr);
+        args = moreArgs.data();
+    }
     for (int32_t i = paramCount - 1; i >= 0; --i)
         if (i < argCount)
-            m_stack.Pop(&args[static_cast<size_t>(i)]);
+            m_stack.Pop(&args[i]);
 
     const bool ownScope = !function->local && function->name.GetText()[0] != '@';
-    CVariableDict* callDict = ownScope ? new (std::nothrow) CVariableDict : nullptr;
+    CVariableDict* callDict = ownScope ? TakeScope(function) : nullptr;
     if (ownScope && !callDict)
         return kRunError;
-    CEvalProgram* body = function->body;
+    CEvalProgram* body = NestedBody(function);
     ++function->activeCalls;
     struct ActiveGuard {
         CScriptFunction* f;
         ~ActiveGuard() { --f->activeCalls; }
     } active{function};
     CCallScope scope(m_locals, function, callDict, m_callDepth);
+    const CEvalValue empty;
     for (int32_t i = paramCount - 1; i >= 0; --i) {
-        CEvalValue* arg = args[static_cast<size_t>(i)];
-        CEvalValue empty;
+        const CEvalValue* arg = args[i];
         m_locals->Set(function->params[static_cast<size_t>(i)], arg ? arg : &empty);
     }
     CEvalValue value;

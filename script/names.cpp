@@ -1,8 +1,11 @@
 // Finding what a name denotes for reading and assignment, and assigning.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/charclass.h"
+#include "core/datacursor.h"
+#include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"
 #include "script/variables.h"
@@ -34,7 +37,10 @@ CEvalValue* CEvaluate::FindVariable(const char* name, CEvalToken* token, bool* i
         if (!close)
             return nullptr;
         if (dotted) {
-            // Indexed members of objects: no objects are attached here.
+            // [n]OBJECT.MEMBER: an indexed member; the indexes stay on the
+            // stack for the property write.
+            // Objects with members join the evaluator later
+            // (ResolveObjectPath); until then no such target exists.
             if (indexCount)
                 *indexCount = n;
             return nullptr;
@@ -62,8 +68,12 @@ CEvalValue* CEvaluate::FindVariable(const char* name, CEvalToken* token, bool* i
     }
     if (token && token->m_cachedValue && !dotted)
         return static_cast<CEvalValue*>(token->m_cachedValue);
-    if (dotted)
-        return nullptr;  // object paths: no objects are attached here
+    if (dotted) {
+        // OBJECT.MEMBER: the member of an instance or automation object
+        // found by ResolveObjectPath; neither kind of object has members to
+        // offer in this build, so the name denotes nothing.
+        return nullptr;
+    }
     CEvalValue* found = LookupVariable(name);
     if (found && token)
         token->m_cachedValue = found;
@@ -96,14 +106,32 @@ bool CEvaluate::SetVariable(const char* name, const CEvalValue* value, CEvalToke
         }
         return true;
     }
-    if (name[0] == '[') {
+    if (name[0] == '[' && !std::strchr(name, '.')) {
         // No element: a negative index, no index value or a bad target.
         ReportErrorAt("E012", false, name, token);
         return false;
     }
     if (const char* dot = std::strchr(name, '.'); dot && dot != name) {
-        // ALIAS.FIELD: no object cursor or data context is attached.
-        ReportErrorAt("E007", false, name, token);
+        // ALIAS.FIELD: a field of the object cursor's current row, else of
+        // the named context's newest cursor.
+        const CString alias(name, static_cast<int>(dot - name));
+        const char* field = dot + 1;
+        if (m_objectCursor && alias.CompareNoCase(m_objectAlias) == 0) {
+            const int i = m_objectCursor->FindField(field);
+            if (i < 0)
+                ReportErrorAt("E007", false, name, token);
+            else if (value)
+                m_objectCursor->SetValue(i, *value);
+            return true;
+        }
+        // A field the cursor lacks is reported, not dropped in silence.
+        int32_t cursorNumber = -1;
+        CEvalContext* context = GetContext(alias, &cursorNumber);
+        CContextCursor* cursor = context ? context->GetCursor(cursorNumber) : nullptr;
+        if (!cursor || cursor->GetFieldType(field) == 0)
+            ReportErrorAt("E007", false, name, token);
+        else
+            context->PutFieldValue(cursorNumber, field, value);
         return true;
     }
     CEvalValue* created = m_locals->Set(name, value);
@@ -130,49 +158,182 @@ bool CEvaluate::GetVariable(const char* name, CEvalValue* out, CEvalToken* token
     return true;
 }
 
+void CEvaluate::SetObjectCursor(CDataCursor* cursor, const char* alias)
+{
+    m_objectCursor = cursor;
+    m_objectAlias = alias ? alias : "";
+    // Names cached as variables may now be fields of the cursor.
+    InvalidateCaches();
+}
+
 bool CEvaluate::ExecName(const char* name, CEvalValue** slot, CEvalToken* token)
 {
     if (token && token->m_cachedValue) {
         (*slot)->Assign(*static_cast<CEvalValue*>(token->m_cachedValue));
         return true;
     }
-    if (std::strchr(name, '.')) {
-        // Data contexts, the object cursor and object members are not
-        // attached to this evaluator: the alias is unknown.
+    const char* dot = std::strchr(name, '.');
+    if (!dot || dot == name)
+        return ResolveName(-1, name, slot, token);
+    // ALIAS.FIELD: the object cursor, a data context, or an object's member.
+    const CString alias(name, static_cast<int>(dot - name));
+    const char* field = dot + 1;
+    if (m_objectCursor && alias.CompareNoCase(m_objectAlias) == 0) {
+        const int i = m_objectCursor->FindField(field);
+        if (i >= 0) {
+            m_objectCursor->GetFieldValue(i, **slot);
+            return true;
+        }
+    }
+    const int32_t index = FindContext(alias);
+    if (index < 0) {
+        if (ReadObjectMember(name, slot))
+            return true;
         ReportErrorAt("E005", false, name, token);
         return false;
     }
-    return ResolveName(-1, name, slot, token);
+    return ResolveName(index, field, slot, token);
 }
 
 bool CEvaluate::ResolveName(int32_t contextIndex, const char* name, CEvalValue** slot, CEvalToken* token)
 {
-    (void)contextIndex;
-    if (name[0] == '@' && name[1]) {
-        // A variable passed by reference: the value carries its name.
-        if (CEvalValue* found = LookupVariable(name + 1)) {
-            CEvalValue* out = *slot;
-            out->Assign(*found);
-            delete out->m_name;
-            out->m_name = found->m_name ? new CString(*found->m_name) : new CString(name + 1);
-            out->m_byRef = 1;
-            return true;
+    CEvalValue* out = *slot;
+    const bool named = contextIndex >= 0;
+    if (!named) {
+        // The object cursor's fields come first, read from its current row
+        // every time (never cached).
+        if (m_objectCursor) {
+            const int i = m_objectCursor->FindField(name);
+            if (i >= 0) {
+                m_objectCursor->GetFieldValue(i, *out);
+                return true;
+            }
         }
-    } else if (CEvalValue* found = LookupVariable(name)) {
-        (*slot)->Assign(*found);
-        if (token)
-            token->m_cachedValue = found;
-        return true;
+        contextIndex = m_currentContext;
     }
+    if (contextIndex >= 0) {
+        if (contextIndex >= static_cast<int32_t>(m_contexts.size()))
+            return false;
+        CEvalContext* context = m_contexts[static_cast<size_t>(contextIndex)];
+        if (context->GetFieldValue(name, out))
+            return true;
+        if (named) {
+            CString text = context->GetName();
+            text += ".";
+            text += name;
+            ReportErrorAt("E007", false, text, token);
+            return false;
+        }
+    }
+    if (LookupVariable(name, out, token))
+        return true;
+    // Concepts are asked next once the evaluator has a concept directory;
+    // without one every unknown name is E001.
     ReportErrorAt("E001", false, name, token);
     return false;
 }
 
+bool CEvaluate::LookupVariable(const char* name, CEvalValue* out, CEvalToken* token)
+{
+    if (!name || !out)
+        return false;
+    if (CEvalValue* found = LookupVariable(name)) {
+        out->Assign(*found);
+        if (token)
+            token->m_cachedValue = found;
+        return true;
+    }
+    if (name[0] != '@' || !name[1])
+        return false;
+    // @NAME: the variable NAME passed by reference; the value carries the
+    // variable's name. Not cached: a cached read would lose both marks.
+    CEvalValue* found = LookupVariable(name + 1);
+    if (!found)
+        return false;
+    out->Assign(*found);
+    delete out->m_name;
+    out->m_name = found->m_name ? new CString(*found->m_name) : new CString(CString(name + 1).Upper());
+    out->m_byRef = 1;
+    return true;
+}
+
 CEvalValue* CEvaluate::LookupVariable(const char* name)
 {
+    // Properties of the current object come first once script classes
+    // exist; until then the current and the global variables.
     if (CEvalValue* v = m_locals->Find(name))
         return v;
     return m_globals->Find(name);
 }
 
 CEvalArray* CEvaluate::FindArray(const char* name) { return m_arrays->Find(name); }
+
+namespace {
+
+// An instance reference with an instance, or an automation object.
+bool IsObjectValue(const CEvalValue* value)
+{
+    return value && ((value->IsReference() && value->GetObject()) || value->IsDispatch());
+}
+
+}  // namespace
+
+int32_t CEvaluate::ResolveObjectPath(const char* path, CEvalValue* out, CString* member, int32_t argCount)
+{
+    if (member)
+        member->Empty();
+    if (!path)
+        return 0;
+    const CEvalValue* object = m_currentObject && IsObjectValue(m_currentObject) ? m_currentObject : nullptr;
+    if (*path == '.') {
+        // The object lies on the value stack under the call's arguments.
+        std::vector<CEvalValue*> arguments;
+        for (int32_t i = 0; i < argCount; ++i) {
+            CEvalValue* argument = nullptr;
+            if (!m_stack.Pop(&argument))
+                break;
+            arguments.push_back(argument);
+        }
+        CEvalValue* stacked = nullptr;
+        const bool popped = m_stack.Pop(&stacked);
+        for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
+            m_stack.Push(*it);
+        if (!popped || !IsObjectValue(stacked))
+            return 0;
+        object = stacked;
+        ++path;
+    }
+    const char* part = path;
+    for (const char* dot = std::strchr(part, '.'); dot; dot = std::strchr(part, '.')) {
+        if (object) {
+            // Members of instances and properties of automation objects are
+            // read through the object model, which this build does not have.
+            return 0;
+        }
+        const CString name(part, static_cast<int>(dot - part));
+        const CEvalValue* next = LookupVariable(name);
+        if (!IsObjectValue(next))
+            return 0;
+        object = next;
+        part = dot + 1;
+    }
+    if (member)
+        *member = part;
+    if (!object || !out)
+        return 0;
+    // The path ends at an object whose member the caller reads or writes
+    // through the object model; without it there is nothing to hand over.
+    return 0;
+}
+
+bool CEvaluate::ReadObjectMember(const char* name, CEvalValue** slot)
+{
+    (void)slot;
+    CEvalValue object;
+    CString member;
+    // A path ending at an instance copies its member, one ending at an
+    // automation object reads the property; neither kind of object exists
+    // in this build, so every path fails.
+    (void)ResolveObjectPath(name, &object, &member, 0);
+    return false;
+}

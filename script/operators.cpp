@@ -11,6 +11,7 @@
 #include "script/langtables.h"
 #include "script/tokens.h"
 #include "script/valuearith.h"
+#include "script/variables.h"
 
 namespace {
 
@@ -20,6 +21,15 @@ bool IsLongPair(const CEvalValue* a, const CEvalValue* b)
 }
 
 bool IsNameText(const CEvalValue* v) { return v && v->IsString() && v->m_value.str->GetLength() > 0; }
+
+// Names are short: a plain loop beats a library call here.
+bool HasDot(const char* text)
+{
+    for (; *text; ++text)
+        if (*text == '.')
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -123,7 +133,10 @@ bool CEvaluate::OpMod(int32_t argCount, CEvalValue** slot, CEvalToken* token)
     if (argCount != 2 || !slot || !m_stack.Pop(&right) || !m_stack.Pop(&left))
         return SetPendingError("F004", token);
     // A zero divisor leaves the left operand, as division does.
-    (*slot)->SetInt(EvalIntModulo(left->GetInt(), right->GetInt()));
+    if (IsLongPair(left, right))
+        (*slot)->SetInt(EvalIntModulo(left->m_value.i, right->m_value.i));
+    else
+        (*slot)->SetInt(EvalIntModulo(left->GetInt(), right->GetInt()));
     return true;
 }
 
@@ -208,7 +221,10 @@ bool CEvaluate::OpAssign(CEvalToken* token)
     const bool hasTarget = hasValue && m_stack.Pop(&target);
     const bool isName = hasTarget && IsNameText(target);
     if (isName) {
-        const bool ok = SetVariable(target->m_value.str->GetText(), value, token);
+        const char* name = target->m_value.str->GetText();
+        bool ok = true;
+        if (!AssignCached(name, value, token))
+            ok = SetVariable(name, value, token);
         value->Clear();
         return ok;
     }
@@ -227,11 +243,44 @@ bool CEvaluate::OpAssign(CEvalToken* token)
     return SetPendingError("F004", token);
 }
 
+bool CEvaluate::AssignCached(const char* name, const CEvalValue* value, CEvalToken* token)
+{
+    void* cached = token ? token->m_cachedValue : nullptr;
+    if (!cached || HasDot(name))
+        return false;
+    CEvalValue* target = nullptr;
+    if (name[0] == '[') {
+        // "[1]NAME": the token caches the array; the index is on the stack.
+        // Anything unusual (a negative or missing index) takes the full road.
+        CEvalValue* indexValue = nullptr;
+        if (name[1] != '1' || name[2] != ']' || !m_stack.PeekFromTop(0, &indexValue))
+            return false;
+        const int32_t index = indexValue->m_type == kEvalLong ? indexValue->m_value.i : indexValue->GetInt();
+        if (index < 0)
+            return false;
+        target = static_cast<CEvalArray*>(cached)->GetOrGrow(index);
+        if (!target)
+            return false;
+        m_stack.Pop(nullptr);
+    } else if (name[0] == '_') {
+        return false;  // the reload flag names are noted by SetVariable
+    } else {
+        target = static_cast<CEvalValue*>(cached);
+    }
+    if (target->IsReference()) {
+        if (CEvalValue* inner = const_cast<CEvalValue*>(FollowEvalReference(target)))
+            inner->Assign(*value);
+    } else {
+        target->Assign(*value);
+    }
+    return true;
+}
+
 CEvalValue* CEvaluate::FindTarget(const CEvalValue* name, CEvalToken* token, bool* isTemporary)
 {
     const char* text = name->m_value.str->GetText();
     *isTemporary = false;
-    if (token && token->m_cachedValue && text[0] != '[' && !std::strchr(text, '.'))
+    if (token && token->m_cachedValue && text[0] != '[' && !HasDot(text))
         return static_cast<CEvalValue*>(token->m_cachedValue);
     bool isProperty = false;
     int32_t indexCount = 0;

@@ -36,7 +36,9 @@ int CEvaluate::CheckCondition(CEvalProgram* condition, bool keepCache)
     CEvalValue value;
     if (Run(&value, condition, -1, keepCache, false) == kRunError)
         return -1;
-    if (!value.IsNumeric() && !value.IsLogical())
+    if (value.m_type == kEvalLogical)
+        return value.m_value.b != 0 ? 1 : 0;
+    if (!value.IsNumeric())
         return -1;
     // The whole value decides, as for the logical operators.
     return value.IsTrue() ? 1 : 0;
@@ -223,7 +225,9 @@ int32_t CEvaluate::ExecBreakpoint(CEvalProgram*, CEvalToken*)
 
 bool CEvaluate::ExecArrayElement(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token)
 {
-    if (std::strchr(name, '.') || argCount > 1 || !slot)
+    // A token caches only arrays of plain names.
+    CEvalArray* array = static_cast<CEvalArray*>(token ? token->m_cachedValue : nullptr);
+    if ((!array && std::strchr(name, '.')) || argCount > 1 || !slot)
         return SetPendingError("F004", token);
     int32_t index = 0;
     if (argCount == 1) {
@@ -238,7 +242,6 @@ bool CEvaluate::ExecArrayElement(const char* name, int32_t argCount, CEvalValue*
         }
         index = indexValue->GetInt();
     }
-    CEvalArray* array = static_cast<CEvalArray*>(token ? token->m_cachedValue : nullptr);
     if (!array) {
         array = m_arrays->Find(name);
         if (array && token)
@@ -251,12 +254,19 @@ bool CEvaluate::ExecArrayElement(const char* name, int32_t argCount, CEvalValue*
     return true;
 }
 
-bool CEvaluate::PushArrayElementName(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken*)
+bool CEvaluate::PushArrayElementName(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token)
 {
     CString target = "[";
     target += IntToString(argCount);
     target += "]";
     target += name;
     (*slot)->SetCString(target);
+    // The token keeps the text for its next runs.
+    if (token && !token->m_targetText) {
+        if (char* copy = new (std::nothrow) char[static_cast<size_t>(target.GetLength()) + 1]) {
+            std::memcpy(copy, target.GetText(), static_cast<size_t>(target.GetLength()) + 1);
+            token->m_targetText = copy;
+        }
+    }
     return true;
 }

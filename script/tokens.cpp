@@ -34,6 +34,7 @@ CEvalToken::CEvalToken(const char* text, int32_t tokenClass, int32_t argCount, i
 CEvalToken::~CEvalToken()
 {
     delete[] m_text;
+    delete[] m_targetText;
     delete m_cachedTemp;
     for (CEvalProgram* sub : m_sub)
         delete sub;
@@ -78,6 +79,10 @@ bool CEvalToken::SetText(const char* text)
         return false;
     delete[] m_text;
     m_text = copy;
+    delete[] m_targetText;
+    m_targetText = nullptr;
+    m_literalReady = false;
+    m_fuse = 0;
     return true;
 }
 
@@ -119,18 +124,6 @@ int32_t CEvalProgram::AddToken(const char* text, int32_t tokenClass, int32_t arg
     return m_count - 1;
 }
 
-CEvalToken* CEvalProgram::GetToken(int32_t index) const
-{
-    return index >= 0 && index < m_count ? m_tokens[index] : nullptr;
-}
-
-CEvalToken* CEvalProgram::NextToken()
-{
-    CEvalToken* token = GetToken(m_current);
-    m_current = token ? token->m_next : -1;
-    return token;
-}
-
 CEvalProgram* CEvalProgram::Clone(const CEvalProgram* program)
 {
     if (!program)
@@ -154,14 +147,20 @@ CEvalProgram* CEvalProgram::Clone(const CEvalProgram* program)
 
 void CEvalProgram::ClearCachedValues(CEvalProgram* program)
 {
-    if (!program)
+    if (!program || program->m_cachesClear)
         return;
     for (int32_t i = 0; i < program->m_count; ++i) {
         CEvalToken* token = program->m_tokens[i];
-        ClearCachedValues(token->m_sub[0]);
-        ClearCachedValues(token->m_sub[2]);
-        ClearCachedValues(token->m_sub[1]);
-        ClearCachedValues(token->m_sub[3]);
-        token->ClearCache();
+        if (token->m_sub[0] || token->m_sub[1] || token->m_sub[2] || token->m_sub[3]) {
+            ClearCachedValues(token->m_sub[0]);
+            ClearCachedValues(token->m_sub[2]);
+            ClearCachedValues(token->m_sub[1]);
+            ClearCachedValues(token->m_sub[3]);
+        }
+        if (token->m_cachedTemp)
+            token->ClearCache();
+        token->m_cachedValue = nullptr;
+        token->m_cachedInstance = nullptr;
     }
+    program->m_cachesClear = true;
 }

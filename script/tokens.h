@@ -63,6 +63,18 @@ public:
     int32_t m_line = 0;
     int32_t m_next = -1;
     CEvalProgram* m_sub[4] = {nullptr, nullptr, nullptr, nullptr};  // owned
+
+    // Worked out by the interpreter on the token's first run and kept with
+    // the text (SetText forgets them; clones work them out again): the value
+    // of a number, hex or logical constant, and the "[n]NAME" text that an
+    // array element target pushes.
+    bool m_literalReady = false;
+    int32_t m_literalType = 0;
+    int64_t m_literalRaw = 0;
+    char* m_targetText = nullptr;  // owned
+    // How the interpreter may run this token together with the tokens
+    // after it as one step (0: not looked at yet); see interpreter.cpp.
+    uint8_t m_fuse = 0;
 };
 
 class CEvalProgram {
@@ -78,10 +90,18 @@ public:
     int32_t AddToken(const char* text, int32_t tokenClass, int32_t argCount, int32_t precedence, int32_t id,
                      int32_t sourceOffset, int32_t length, int32_t line);
     // The token at index, or null outside 0..count-1.
-    CEvalToken* GetToken(int32_t index) const;
+    CEvalToken* GetToken(int32_t index) const
+    {
+        return index >= 0 && index < m_count ? m_tokens[index] : nullptr;
+    }
     // The token at the current index, which moves on to that token's next;
     // null (and current index -1) at the end of the chain.
-    CEvalToken* NextToken();
+    CEvalToken* NextToken()
+    {
+        CEvalToken* token = GetToken(m_current);
+        m_current = token ? token->m_next : -1;
+        return token;
+    }
     int32_t GetCount() const { return m_count; }
 
     // Deep copy; null when memory runs out (the partial copy is freed).
@@ -93,6 +113,15 @@ public:
     uint8_t m_stop = 0;
     int32_t m_current = 0;
     int32_t m_first = 0;
+    // Set by ClearCachedValues; the interpreter resets it before each token
+    // of this program runs and when a run nested in one of its tokens ends.
+    // While it is set neither the program nor its sub-programs (they run
+    // only inside its statements) hold a cache, so clearing has nothing to
+    // do.
+    bool m_cachesClear = false;
+    // Whether the interpreter may run the whole program as one step (0: not
+    // known yet); see interpreter.cpp.
+    uint8_t m_singleStep = 0;
 
 private:
     bool Append(CEvalToken* token);

@@ -1,6 +1,9 @@
 // Value stack and pool of temporaries of the evaluator.
 #include "script/valuestack.h"
 
+#include <cstring>
+#include <new>
+
 #include "core/alloc.h"
 
 CValueStack::~CValueStack() { MemRealloc(m_buffer, 0, false); }
@@ -22,57 +25,81 @@ bool CValueStack::Reserve(int32_t n)
     return true;
 }
 
-bool CValueStack::Push(CEvalValue* value)
-{
-    if (!value || !Reserve(m_count + 1))
-        return false;
-    m_buffer[m_count++] = value;
-    return true;
-}
-
-bool CValueStack::Pop(CEvalValue** out)
-{
-    if (m_count < 1 || m_count > m_capacity)
-        return false;
-    --m_count;
-    if (out)
-        *out = m_buffer[m_count];
-    return true;
-}
-
-bool CValueStack::PeekFromTop(int32_t distance, CEvalValue** out) const
-{
-    int64_t index = static_cast<int64_t>(m_count) - distance;
-    if (distance < 0 || index < 1 || index > m_capacity)
-        return false;
-    if (out)
-        *out = m_buffer[index - 1];
-    return true;
-}
-
 CValuePool::~CValuePool()
 {
-    for (int32_t i = 0; i < m_capacity; ++i)
+    for (int32_t i = 0; i < m_capacity; ++i) {
         delete m_items[i];
+        delete m_keptStrings[i];
+    }
     MemRealloc(m_items, 0, false);
+    MemRealloc(m_keptStrings, 0, false);
 }
 
-CEvalValue* CValuePool::Alloc()
+CEvalValue* CValuePool::AllocSlow()
 {
     if (!m_items || m_used >= m_capacity) {
-        if (!GrowArray(&m_items, m_used, &m_capacity, kGrowthStep, true))
+        // Both arrays grow together; the second keeps the capacity.
+        int32_t itemCapacity = m_capacity;
+        int32_t keptCapacity = m_capacity;
+        if (!GrowArray(&m_keptStrings, m_used, &keptCapacity, kGrowthStep, true))
             return nullptr;
+        if (!GrowArray(&m_items, m_used, &itemCapacity, kGrowthStep, true)) {
+            // The larger kept-string array is harmless: only the first
+            // m_capacity entries are used.
+            return nullptr;
+        }
+        m_capacity = itemCapacity;
     }
     CEvalValue*& slot = m_items[m_used];
     if (slot)
-        slot->Clear();
+        Recycle(m_used);
     else
-        slot = new CEvalValue();
+        slot = new (std::nothrow) CEvalValue();
+    if (!slot)
+        return nullptr;
     ++m_used;
     return slot;
 }
 
-void CValuePool::Release(int32_t n)
+void CValuePool::Recycle(int32_t index)
+{
+    CEvalValue* value = m_items[index];
+    CString*& kept = m_keptStrings[index];
+    if (!kept && value->m_type == kEvalString && value->m_value.str && !value->m_value.str->IsFixedLength() &&
+        value->m_value.str->GetCapacity() <= kKeptStringCapacity) {
+        kept = value->m_value.str;
+        value->m_type = kEvalEmpty;
+        value->m_value.raw = 0;
+        value->m_byRef = 0;
+        return;
+    }
+    value->Clear();
+}
+
+CEvalValue* CValuePool::AllocText(const char* text)
+{
+    CEvalValue* value = Alloc();
+    if (!value)
+        return nullptr;
+    CString*& kept = m_keptStrings[m_used - 1];
+    if (kept) {
+        // A loop puts the same text in the same slot again and again.
+        if (!text)
+            text = "";
+        const size_t length = std::strlen(text);
+        if (kept->GetStartOffset() != 0 || static_cast<size_t>(kept->GetLength()) != length ||
+            (length != 0 && std::memcmp(kept->GetData(), text, length) != 0))
+            *kept = text;
+        value->m_value.str = kept;
+        value->m_type = kEvalString;
+        kept = nullptr;
+    } else {
+        value->SetString(text);
+    }
+    return value;
+}
+
+void CValuePool::ReleaseSlow(int32_t n)
 {
     if (!m_items) {
         m_used = 0;
@@ -82,9 +109,18 @@ void CValuePool::Release(int32_t n)
         n = 0;
     if (n > m_capacity)
         n = m_capacity;
-    for (int32_t i = n; i < m_used; ++i)
-        if (m_items[i])
-            m_items[i]->Clear();
+    for (int32_t i = n; i < m_used; ++i) {
+        CEvalValue* value = m_items[i];
+        if (!value)
+            continue;
+        if (CEvalValue::OwnsPayload(value->m_type)) {
+            Recycle(i);
+        } else {
+            value->m_type = kEvalEmpty;
+            value->m_value.raw = 0;
+            value->m_byRef = 0;
+        }
+    }
     m_used = n;
 }
 

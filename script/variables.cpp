@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/charclass.h"
+
 namespace {
 
 // Typed comparison: texts equal ignoring case, shorter first on a common prefix.
@@ -23,15 +25,45 @@ void FreeValue(void* value, void*) { FreeEvalValue(static_cast<CEvalValue*>(valu
 
 void FreeArray(void* value, void*) { delete static_cast<CEvalArray*>(value); }
 
+// The tree's own ordering of a name against a node's key (texts compared
+// through the upper-case map, a shorter text first on a common prefix),
+// worked out here without building a key node: lookups run per name read.
+int CompareName(const unsigned char* name, int32_t size, const CBTreeNode* node)
+{
+    const unsigned char* key = static_cast<const unsigned char*>(node->data);
+    const int32_t common = size < node->size ? size : node->size;
+    for (int32_t i = 0; i < common; ++i) {
+        const unsigned char a = static_cast<unsigned char>(ToUpperChar(name[i]));
+        const unsigned char b = static_cast<unsigned char>(ToUpperChar(key[i]));
+        if (a != b)
+            return a < b ? -1 : 1;
+        if (a == 0)
+            return 0;
+    }
+    if (size == node->size)
+        return 0;
+    return size < node->size ? -1 : 1;
+}
+
 void* FindIn(const CBTree& tree, const char* name)
 {
     if (!name || !*name)
         return nullptr;
-    CBTreeNode key = KeyOf(name);
-    CBTreeNode* node = nullptr;
-    if (!tree.Find(&key, nullptr, &node) || !node)
-        return nullptr;
-    return node->value;
+    const auto* text = reinterpret_cast<const unsigned char*>(name);
+    const auto size = static_cast<int32_t>(std::strlen(name));
+    for (const CBTreeNode* node = tree.GetRoot(); node;) {
+        if (node->type != CBTreeNode::kTextNoCase || !node->data) {
+            // Not a key of ours: let the tree decide.
+            CBTreeNode key = KeyOf(name);
+            CBTreeNode* found = nullptr;
+            return tree.Find(&key, nullptr, &found) && found ? found->value : nullptr;
+        }
+        const int c = CompareName(text, size, node);
+        if (c == 0)
+            return node->value;
+        node = c > 0 ? node->right : node->left;
+    }
+    return nullptr;
 }
 
 bool RemoveFrom(CBTree& tree, const char* name)
@@ -57,6 +89,7 @@ CVariableDict::~CVariableDict() = default;
 bool CVariableDict::Reset()
 {
     m_tree.RemoveAll();
+    m_count = 0;
     return true;
 }
 
@@ -73,10 +106,13 @@ CEvalValue* CVariableDict::Add(const char* name, const CEvalValue* value)
         v->Assign(*value);
     CBTreeNode key = KeyOf(name);
     key.value = v;
-    if (!m_tree.Insert(&key)) {
+    const CBTreeNode* node = m_tree.Insert(&key);
+    if (!node) {
         delete v;
         return nullptr;
     }
+    if (node->value == v)
+        ++m_count;  // a new name, not a further value of one held
     return v;
 }
 
@@ -86,10 +122,21 @@ CEvalValue* CVariableDict::AddValue(CEvalValue* value)
         return nullptr;
     CBTreeNode key = KeyOf(value->m_name->GetText());
     key.value = value;
-    return m_tree.Insert(&key) ? value : nullptr;
+    const CBTreeNode* node = m_tree.Insert(&key);
+    if (!node)
+        return nullptr;
+    if (node->value == value)
+        ++m_count;
+    return value;
 }
 
-bool CVariableDict::Remove(const char* name) { return RemoveFrom(m_tree, name); }
+bool CVariableDict::Remove(const char* name)
+{
+    if (!RemoveFrom(m_tree, name))
+        return false;
+    --m_count;
+    return true;
+}
 
 CEvalValue* CVariableDict::Set(const char* name, const CEvalValue* value)
 {
@@ -146,20 +193,6 @@ bool CEvalArray::Reserve(int32_t n)
     }
     m_size = n;
     return true;
-}
-
-CEvalValue* CEvalArray::GetAt(int32_t index) const
-{
-    return index >= 0 && index < m_size ? &m_elements[index] : nullptr;
-}
-
-CEvalValue* CEvalArray::GetOrGrow(int32_t index)
-{
-    if (index < 0)
-        return nullptr;
-    if (index >= m_size && !Reserve(index + 1))
-        return nullptr;
-    return &m_elements[index];
 }
 
 // ---- CArrayDict ----

@@ -32,9 +32,12 @@ public:
     // instance reference); without: the variable is cleared.
     CEvalValue* Set(const char* name, const CEvalValue* value);
     bool IsEmpty() const { return m_tree.IsEmpty(); }
+    // Number of names held (further values under a name not counted).
+    int32_t GetCount() const { return m_count; }
 
 private:
     CBTree m_tree;
+    int32_t m_count = 0;
 };
 
 class CEvalArray {
@@ -52,9 +55,19 @@ public:
     int32_t GetCount() const { return m_size; }
     int32_t GetAllocated() const { return m_allocated; }
     // The element at a 0-based index below the size, else null.
-    CEvalValue* GetAt(int32_t index) const;
+    CEvalValue* GetAt(int32_t index) const
+    {
+        return index >= 0 && index < m_size ? &m_elements[index] : nullptr;
+    }
     // Null for a negative index; grows to index + 1 elements when needed.
-    CEvalValue* GetOrGrow(int32_t index);
+    CEvalValue* GetOrGrow(int32_t index)
+    {
+        if (index < 0)
+            return nullptr;
+        if (index >= m_size && !Reserve(index + 1))
+            return nullptr;
+        return &m_elements[index];
+    }
     const CString& GetName() const { return m_name; }
 
 private:

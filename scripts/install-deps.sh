@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev
   lua5.4 liblua5.4-dev
   time
+  xvfb xdotool imagemagick xclip
 )
 missing=()
 for p in "${packages[@]}"; do

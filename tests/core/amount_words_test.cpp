@@ -58,6 +58,58 @@ TEST(AmountInWords, GenderAppliesToTheUnitGroupOnly)
     EXPECT_STREQ(AmountInWords(1000000, "копейка", "копейки", "копеек", 0, 1).GetText(), "один миллион копеек ");
 }
 
+// Thousands are feminine and millions and above masculine whatever the
+// unit's gender; the gender decides the units group only.
+TEST(AmountInWords, GenderOfOneAndTwoByGroup)
+{
+    const struct {
+        double x;
+        int gender;
+        const char* text;
+    } cases[] = {
+        {1, 0, "один X "},
+        {1, 1, "одна X "},
+        {1, 2, "одно X "},
+        {1, 7, "один X "},
+        {2, 1, "две X "},
+        {2, 2, "два X "},
+        {1000, 0, "одна тысяча X "},
+        {2000, 2, "две тысячи X "},
+        {21000, 0, "двадцать одна тысяча X "},
+        {1000000, 1, "один миллион X "},
+        {2000000, 1, "два миллиона X "},
+        {2000000000, 2, "два миллиарда X "},
+        {1000000000000.0, 1, "один триллион X "},
+        {2002002, 1, "два миллиона две тысячи две X "},
+        {1001001, 2, "один миллион одна тысяча одно X "},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(AmountInWords(c.x, "X", "X", "X", 0, c.gender).GetText(), c.text) << c.x << " " << c.gender;
+}
+
+TEST(AmountInWords, UnitFormFollowsTheLastWordOfTheUnitsGroup)
+{
+    const struct {
+        double x;
+        const char* text;
+    } cases[] = {
+        {1, "один A "},      {3, "три B "},       {4, "четыре B "},      {5, "пять C "},
+        {10, "десять C "},   {12, "двенадцать C "}, {14, "четырнадцать C "}, {30, "тридцать C "},
+        {101, "сто один A "}, {200, "двести C "},  {1000, "одна тысяча C "}, {1002, "одна тысяча два B "},
+        {0, "ноль C "},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(AmountInWords(c.x, "A", "B", "C", 0, 0).GetText(), c.text) << c.x;
+}
+
+TEST(AmountInWords, MinusZero)
+{
+    EXPECT_STREQ(Rubles(-0.5, 2).GetText(), "минус ноль рублей 50");
+    EXPECT_STREQ(Rubles(-0.001, 2).GetText(), "минус ноль рублей 00");
+    EXPECT_STREQ(Rubles(-0.25).GetText(), "минус ноль рублей ");
+    EXPECT_STREQ(Rubles(-0.0, 2).GetText(), "ноль рублей 00");
+}
+
 TEST(AmountInWords, FractionDigits)
 {
     EXPECT_STREQ(Rubles(123.45, 2).GetText(), "сто двадцать три рубля 45");
@@ -65,7 +117,12 @@ TEST(AmountInWords, FractionDigits)
     EXPECT_STREQ(Rubles(5, 2).GetText(), "пять рублей 00");
     // The rounded fraction is written as it comes; the integer part stays.
     EXPECT_STREQ(Rubles(0.999, 2).GetText(), "ноль рублей 100");
-    EXPECT_STREQ(Rubles(1.005, 3).GetText(), "один рубль 005");
+    // Only a single digit gets a "0" in front, whatever the count of digits.
+    EXPECT_STREQ(Rubles(1.005, 3).GetText(), "один рубль 05");
+    EXPECT_STREQ(Rubles(1.25, 3).GetText(), "один рубль 250");
+    EXPECT_STREQ(Rubles(7.5, 1).GetText(), "семь рублей 05");
+    EXPECT_STREQ(Rubles(7.04, 1).GetText(), "семь рублей 00");
+    EXPECT_STREQ(Rubles(7.25, -3).GetText(), "семь рублей ");
     EXPECT_STREQ(Rubles(-0.5, 2).GetText(), "минус ноль рублей 50");
 }
 
@@ -80,7 +137,9 @@ TEST(AmountInWords, OutOfRangeGivesEmptyText)
 
 TEST(AmountInWords, EmptyUnitWords)
 {
-    EXPECT_STREQ(AmountInWords(21, nullptr, nullptr, nullptr, 0, 0).GetText(), "двадцать один ");
+    // The unit word still follows its blank.
+    EXPECT_STREQ(AmountInWords(21, nullptr, nullptr, nullptr, 0, 0).GetText(), "двадцать один  ");
+    EXPECT_STREQ(AmountInWords(21, "", "", "", 2, 0).GetText(), "двадцать один  00");
 }
 
 // Masculine integer words agree with num2words at every group boundary and
@@ -116,6 +175,41 @@ TEST(AmountInWords, AgreesWithNum2Words)
         words.TrimRight();
         EXPECT_EQ(std::string(words.GetText()), expected) << v;
     }
+}
+
+TEST(RubleAmountInWords, KopeckWordsAndDigits)
+{
+    const struct {
+        double x;
+        int digits;
+        const char* text;
+    } cases[] = {
+        {1234.5, 2, "Одна тысяча двести тридцать четыре рубля 50 копеек"},
+        {21.01, 2, "Двадцать один рубль 01 копейка"},
+        {0, 2, "Ноль рублей 00 копеек"},
+        {11.12, 2, "Одиннадцать рублей 12 копеек"},
+        {2.03, 2, "Два рубля 03 копейки"},
+        {5.11, 2, "Пять рублей 11 копеек"},
+        {5.14, 2, "Пять рублей 14 копеек"},
+        {5.21, 2, "Пять рублей 21 копейка"},
+        {5.24, 2, "Пять рублей 24 копейки"},
+        {5.25, 2, "Пять рублей 25 копеек"},
+        {5.3, 2, "Пять рублей 30 копеек"},
+        {0.999, 2, "Ноль рублей 100 копеек"},
+        {-1.5, 2, "Минус один рубль 50 копеек"},
+        {5, 0, "Пять рублей 00"},
+        {5.7, 0, "Пять рублей 01"},
+        {5.5, 1, "Пять рублей 05"},
+        {5.125, 3, "Пять рублей 125"},
+        {5.25, -4, "Пять рублей 00"},
+        {5, 1000000000, "Пять рублей 00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(RubleAmountInWords(c.x, c.digits).GetText(), c.text) << c.x << " " << c.digits;
+    EXPECT_TRUE(RubleAmountInWords(1e15, 2).IsEmpty());
+    // An absurd digit count ends as soon as the scaled fraction stops changing.
+    EXPECT_EQ(std::string(RubleAmountInWords(5.25, 2000000000).GetText()).rfind("Пять рублей ", 0), 0u);
+    EXPECT_EQ(std::string(AmountInWords(5.25, "", "", "", 2000000000, 0).GetText()).rfind("пять  ", 0), 0u);
 }
 
 TEST(PluralForm, Forms)

@@ -29,6 +29,40 @@ TEST(InterpVariablesTest, NamesIgnoreCase)
     EXPECT_EQ(dict.Add("", &one), nullptr);
 }
 
+TEST(InterpVariablesTest, ManyNamesFoundIgnoringCase)
+{
+    // Enough names, added out of order, for lookups to go down both sides
+    // of the tree; prefixes of a name and longer names are different names.
+    const char* names[] = {"m", "b", "x", "a", "Итог", "итоги", "_z", "ab", "abc", "Ё", "c1", "c10", "c2", "Я"};
+    CVariableDict dict;
+    int n = 0;
+    for (const char* name : names) {
+        CEvalValue value = CEvalValue::FromInt(++n);
+        ASSERT_NE(dict.Set(name, &value), nullptr) << name;
+    }
+    EXPECT_EQ(dict.GetCount(), n);
+    const struct {
+        const char* name;
+        const char* shown;  // "none" when absent
+    } lookups[] = {
+        {"M", "3:1"},   {"B", "3:2"},     {"X", "3:3"},     {"A", "3:4"},     {"ИТОГ", "3:5"},  {"Итоги", "3:6"},
+        {"_Z", "3:7"},  {"AB", "3:8"},    {"aBc", "3:9"},   {"ё", "3:10"},    {"C1", "3:11"},   {"c10", "3:12"},
+        {"C2", "3:13"}, {"я", "3:14"},    {"abcd", "none"}, {"итого", "none"}, {"c", "none"},   {"c100", "none"},
+        {"z", "none"},  {"", "none"},
+    };
+    for (const auto& l : lookups) {
+        const CEvalValue* found = dict.Find(l.name);
+        EXPECT_EQ(found ? Shown(*found) : std::string("none"), l.shown) << l.name;
+    }
+    EXPECT_TRUE(dict.Remove("ab"));
+    EXPECT_EQ(dict.Find("AB"), nullptr);
+    EXPECT_NE(dict.Find("ABC"), nullptr);
+    EXPECT_EQ(dict.GetCount(), n - 1);
+    dict.Reset();
+    EXPECT_EQ(dict.GetCount(), 0);
+    EXPECT_EQ(dict.Find("m"), nullptr);
+}
+
 TEST(InterpVariablesTest, ArraysGrowInSteps)
 {
     CEvalArray small("a", 0);

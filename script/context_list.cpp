@@ -1,0 +1,120 @@
+// The evaluator's list of data contexts and the current context.
+#include <new>
+
+#include "core/table.h"
+#include "core/textutil.h"
+#include "script/evalcontext.h"
+#include "script/evaluate.h"
+
+int32_t CEvaluate::FindContext(const char* name) const
+{
+    if (!name)
+        return -1;
+    for (size_t i = 0; i < m_contexts.size(); ++i)
+        if (m_contexts[i]->GetName().CompareNoCase(name) == 0)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool CEvaluate::SelectContext(const char* name)
+{
+    // Names cached as variables may be fields of the new current context.
+    InvalidateCaches();
+    if (!name || IsBlankText(name)) {
+        m_currentContext = -1;
+        return true;
+    }
+    const int32_t index = FindContext(name);
+    if (index < 0)
+        return false;
+    m_currentContext = index;
+    return true;
+}
+
+CEvalContext* CEvaluate::GetContextAt(int32_t index) const
+{
+    if (index < 0 || index >= static_cast<int32_t>(m_contexts.size()))
+        return nullptr;
+    return m_contexts[static_cast<size_t>(index)];
+}
+
+CEvalContext* CEvaluate::GetContext(const char* name, int32_t* cursorNumber)
+{
+    if (cursorNumber)
+        *cursorNumber = -1;
+    if (!name || IsBlankText(name))
+        return GetContextAt(m_currentContext);
+    return GetContextAt(FindContext(name));
+}
+
+int32_t CEvaluate::AddContext(const char* name, const char* query, CDatabase* database, int32_t* cursorNumber)
+{
+    if (!database)
+        database = m_database;
+    // Names cached as variables may be fields of the new cursor.
+    InvalidateCaches();
+    int32_t index = FindContext(name);
+    if (index < 0) {
+        auto* context = new (std::nothrow) CEvalContext(name);
+        if (!context)
+            return -1;
+        m_contexts.push_back(context);
+        index = static_cast<int32_t>(m_contexts.size()) - 1;
+        m_currentContext = index;
+    }
+    if (!query)
+        return index;
+    int32_t number = -1;
+    const CString text(query);
+    if (text.GetLength() >= 6 && text.Left(6).CompareNoCase("LOCAL:") == 0) {
+        // "LOCAL: a char(10), b int": an empty table in memory with those fields.
+        number = QueryIntoContext(index, "", database);
+        if (number >= 0) {
+            CString definition(name);
+            definition += " ( ";
+            definition += text.Mid(6);
+            definition += ")";
+            if (CContextCursor* cursor = GetContextAt(index)->GetCurrentCursor())
+                cursor->m_table->Create(definition, true);
+        }
+    } else if (database) {
+        number = QueryIntoContext(index, query, database);
+    }
+    if (cursorNumber)
+        *cursorNumber = number;
+    return number < 0 ? -1 : index;
+}
+
+int32_t CEvaluate::QueryIntoContext(int32_t index, const char* query, CDatabase* database)
+{
+    if (!database)
+        database = m_database;
+    CEvalContext* context = GetContextAt(index);
+    if (!context)
+        return -1;
+    const int32_t number = context->AddQueryCursor(query, database);
+    CContextCursor* cursor = context->GetCurrentCursor();
+    if (number == -1) {
+        ReportError("E004", true, -1, cursor ? cursor->m_errorText.GetText() : "", query, nullptr);
+        return -1;
+    }
+    if (cursor && cursor->m_table && cursor->m_table->GetOffsets().GetCount() == 0 && !m_quietQuery && query &&
+        !IsBlankText(query))
+        ReportError("W001", true, -1, "", query, nullptr);
+    return number;
+}
+
+bool CEvaluate::RemoveContext(const char* name)
+{
+    const int32_t index = name ? FindContext(name) : m_currentContext;
+    if (index < 0 || index >= static_cast<int32_t>(m_contexts.size()))
+        return false;
+    delete m_contexts[static_cast<size_t>(index)];
+    InvalidateCaches();
+    m_contexts.erase(m_contexts.begin() + index);
+    if (index == m_currentContext)
+        m_currentContext = -1;
+    else if (index < m_currentContext)
+        --m_currentContext;
+    return true;
+}

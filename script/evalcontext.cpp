@@ -1,0 +1,196 @@
+#include "script/evalcontext.h"
+
+#include <new>
+
+#include "core/fieldtype.h"
+#include "core/record.h"
+#include "core/table.h"
+#include "core/textutil.h"
+#include "script/evalvalue.h"
+
+namespace {
+
+// Field i of a record as a value of its own kind: text -> string, int ->
+// long, float and double -> double, date-time -> date, logical -> logical,
+// binary -> binary. Other types are not read.
+bool ReadRecordField(CRecord& record, int i, CEvalValue* value)
+{
+    switch (record.GetFieldType(i)) {
+    case FIELD_CHAR:
+    case FIELD_TEXT:
+    case FIELD_INT:
+    case FIELD_FLOAT:
+    case FIELD_DOUBLE:
+    case FIELD_DATETIME:
+    case FIELD_DATETIME2:
+    case FIELD_LOGICAL:
+    case FIELD_BINARY:
+        break;
+    default:
+        return false;
+    }
+    // Bind the value to the field with copying, then put the previous
+    // binding back: the value keeps a copy of the field's content.
+    void* previous = record.BindValue(i, value);
+    record.CopyToVariable(i);
+    record.SetVariablePointer(i, previous);
+    return true;
+}
+
+}  // namespace
+
+// ---- CContextCursor ----
+
+CContextCursor::CContextCursor(int32_t number) : m_number(number), m_table(new CTable) {}
+
+CContextCursor::CContextCursor(int32_t number, const char* query, CDatabase* database)
+    : m_number(number), m_table(new CTable), m_query(query ? query : "")
+{
+    if (!query || IsBlankText(query))
+        return;
+    if (!m_table->CreateFromQuery(query, database, nullptr, true)) {
+        m_errorText = m_table->GetErrorText();
+        delete m_table;
+        m_table = nullptr;
+        m_number = -1;
+    }
+}
+
+CContextCursor::CContextCursor(int32_t number, CTable* borrowed, CRecord* record)
+    : m_number(number), m_table(borrowed), m_borrowed(true), m_record(record)
+{
+}
+
+CContextCursor::~CContextCursor()
+{
+    if (!m_borrowed)
+        delete m_table;
+}
+
+bool CContextCursor::HasOpenTable() const { return m_table && m_table->IsTableOpen(); }
+
+bool CContextCursor::GetFieldValue(const char* field, CEvalValue* value)
+{
+    if (!value || !field)
+        return false;
+    if (m_record) {
+        const int i = m_record->FindField(field);
+        return i >= 0 && ReadRecordField(*m_record, i, value);
+    }
+    if (!HasOpenTable())
+        return false;
+    const int i = m_table->GetRecord().FindField(field);
+    return i >= 0 && ReadRecordField(m_table->GetRecord(), i, value);
+}
+
+int CContextCursor::GetFieldType(const char* field) const
+{
+    if (!field)
+        return 0;
+    if (m_record)
+        return m_record->GetFieldType(m_record->FindField(field));
+    if (!HasOpenTable())
+        return 0;
+    const int i = m_table->GetRecord().FindField(field);
+    return i >= 0 ? m_table->GetFieldType(i) : 0;
+}
+
+bool CContextCursor::SetFieldValueByName(const char* field, const CEvalValue* value)
+{
+    if (!field || !value || value->IsEmpty() || !HasOpenTable())
+        return false;
+    m_table->SetFieldValueByName(field, *value);
+    return true;
+}
+
+// ---- CEvalContext ----
+
+CEvalContext::CEvalContext(const char* name) : m_name(CString(name ? name : "").Upper()) {}
+
+CEvalContext::~CEvalContext()
+{
+    for (CContextCursor* cursor : m_cursors)
+        delete cursor;
+}
+
+int32_t CEvalContext::FindCursor(int32_t number) const
+{
+    if (number == -1)
+        return GetCursorCount() - 1;
+    for (int32_t i = 0; i < GetCursorCount(); ++i)
+        if (m_cursors[static_cast<size_t>(i)]->m_number == number)
+            return i;
+    return -1;
+}
+
+CContextCursor* CEvalContext::GetCursorAt(int32_t index) const
+{
+    if (index < 0 || index >= GetCursorCount())
+        return nullptr;
+    return m_cursors[static_cast<size_t>(index)];
+}
+
+CContextCursor* CEvalContext::GetCursor(int32_t number) const
+{
+    CContextCursor* cursor = GetCursorAt(FindCursor(number));
+    // A failed query's cursor counts as absent.
+    return cursor && cursor->m_number != -1 ? cursor : nullptr;
+}
+
+int32_t CEvalContext::AddCursor(CContextCursor* cursor)
+{
+    if (!cursor)
+        return -1;
+    m_cursors.push_back(cursor);
+    m_currentCursor = GetCursorCount() - 1;
+    return cursor->m_number;
+}
+
+int32_t CEvalContext::AddQueryCursor(const char* query, CDatabase* database)
+{
+    auto* cursor = new (std::nothrow) CContextCursor(NextNumber(), query, database);
+    return AddCursor(cursor);
+}
+
+bool CEvalContext::GetFieldValue(const char* field, CEvalValue* value)
+{
+    if (!value)
+        return false;
+    value->Clear();
+    for (int32_t i = GetCursorCount() - 1; i >= 0; --i)
+        if (m_cursors[static_cast<size_t>(i)]->GetFieldValue(field, value))
+            return true;
+    return false;
+}
+
+int CEvalContext::GetFieldType(const char* field) const
+{
+    for (int32_t i = GetCursorCount() - 1; i >= 0; --i)
+        if (const int type = m_cursors[static_cast<size_t>(i)]->GetFieldType(field))
+            return type;
+    return 0;
+}
+
+bool CEvalContext::PutFieldValue(int32_t number, const char* field, const CEvalValue* value)
+{
+    CContextCursor* cursor = GetCursor(number);
+    return cursor && cursor->SetFieldValueByName(field, value);
+}
+
+bool CEvalContext::IsEof(int32_t number) const
+{
+    CContextCursor* cursor = GetCursor(number);
+    return !cursor || !cursor->HasOpenTable() || cursor->m_table->IsEof();
+}
+
+int32_t CEvalContext::GetRecNo(int32_t number) const
+{
+    CContextCursor* cursor = GetCursor(number);
+    return cursor && cursor->HasOpenTable() ? cursor->m_table->GetRecNo() : 0;
+}
+
+int32_t CEvalContext::GetRecordCount(int32_t number) const
+{
+    CContextCursor* cursor = GetCursor(number);
+    return cursor && cursor->HasOpenTable() ? cursor->m_table->GetOffsets().GetCount() : 0;
+}

@@ -1,0 +1,112 @@
+// The SQL block statement: __sql([context][, branches | connection][,
+// temporary table][, rollback]) { SQL } [SQLAGGREGATE { SQL }] [SQLERROR
+// statement].
+#include <vector>
+
+#include "core/cstring.h"
+#include "core/database.h"
+#include "core/recordset.h"
+#include "core/textutil.h"
+#include "script/evaluate.h"
+#include "script/recordset_value.h"
+#include "script/tokens.h"
+
+namespace {
+
+bool HasText(const CEvalValue* value) { return value && value->IsString() && !IsBlankText(value->GetText()); }
+
+}  // namespace
+
+int32_t CEvaluate::ExecSqlBlock(CEvalProgram*, CEvalToken* token)
+{
+    if (!token)
+        return kRunError;
+    const int32_t argCount = token->m_argCount;
+    if (argCount < 0 || m_stack.GetCount() < argCount) {
+        ReportError("F005", false, -1, "", nullptr, nullptr);
+        return kRunError;
+    }
+    // The arguments, last first; a value of the wrong kind keeps the default.
+    bool rollback = false;
+    CString tempTable, branches, contextName;
+    int32_t connection = -1;
+    for (int32_t position = argCount; position >= 1; --position) {
+        CEvalValue* argument = nullptr;
+        m_stack.Pop(&argument);
+        switch (position) {
+        case 4: rollback = argument->IsTrue(); break;
+        case 3:
+            if (HasText(argument))
+                tempTable = argument->GetText();
+            break;
+        case 2:
+            if (HasText(argument))
+                branches = argument->GetText();
+            else if (!argument->IsString())
+                connection = argument->GetInt();
+            break;
+        case 1:
+            if (HasText(argument))
+                contextName = argument->GetText();
+            break;
+        default: break;
+        }
+    }
+
+    CEvalValue sqlValue, aggregateValue;
+    if (Run(&sqlValue, token->m_sub[0], -1, false, false) == kRunError || !HasText(&sqlValue))
+        return kRunError;
+    if (token->m_sub[1] &&
+        (Run(&aggregateValue, token->m_sub[1], -1, false, false) == kRunError || !HasText(&aggregateValue)))
+        return kRunError;
+    const CString sql = sqlValue.GetText();
+
+    CEvalValue* result = m_pool.Alloc();
+    if (!result)
+        return kRunError;
+    bool failed = false;
+    CDatabase* database = GetConnectionDatabase(connection);
+    if (!branches.IsEmpty()) {
+        // Branch queries go through the evaluator's data connection, which
+        // is not attached to the evaluator yet: the query cannot run.
+        ReportError("E004", true, -1, "", sql, nullptr);
+        failed = true;
+    } else if (!database) {
+        // No connection to run it on: reported like any failed query.
+        ReportError("E004", true, -1, "", sql, nullptr);
+        failed = true;
+    } else if (!contextName.IsEmpty()) {
+        if (AddContext(contextName, sql, database, nullptr) < 0)
+            failed = true;
+        else
+            SelectContext(contextName);
+    } else {
+        CRecordset recordset(database);
+        if (!recordset.Open(sql, kOpenForwardOnly, kRsReadRows)) {
+            CString text = recordset.GetErrorText();
+            if (text.IsEmpty())
+                text = database->GetErrorText();
+            text += " ";
+            text += sql;
+            ReportError("E004", true, -1, text, nullptr, nullptr);
+            if (rollback)
+                recordset.ExecuteNoResult("ROLLBACK", nullptr, false, true);
+            failed = true;
+        } else if (recordset.GetColumnCount() > 0) {
+            recordset.Move(1, SQL_FETCH_NEXT);
+            if (!recordset.IsEOF())
+                RecordsetColumnToValue(recordset, 0, result, true);
+        }
+        recordset.Close();
+    }
+
+    int32_t status = kRunNormal;
+    if (failed && token->m_sub[2]) {
+        // The SQLERROR part: its status is the statement's, so RETURN or
+        // BREAK written there acts as it does anywhere else.
+        status = Run(result, token->m_sub[2], -1, false, false);
+    }
+    if (!result->IsEmpty())
+        m_stack.Push(result);
+    return status;
+}

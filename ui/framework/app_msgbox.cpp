@@ -1,0 +1,61 @@
+// Message boxes of the application, and the executable's path that serves
+// as their default caption.
+#include "ui/framework/app.h"
+
+#include "core/process.h"
+#include "platform/fileapi.h"
+#include "platform/msgbox.h"
+#include "platform/strtable.h"
+#include "ui/framework/wnd.h"
+
+#include <unistd.h>
+
+CString GetExecutablePath()
+{
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0)
+        return CString();
+    return CString(NameFromNative(std::string(buffer, static_cast<size_t>(n))).c_str());
+}
+
+int ShowMessageBox(const char* text, const char* caption, UINT type, CGWnd* owner)
+{
+    if ((type & 0xF0u) == 0) {
+        const UINT buttons = type & 0x0Fu;
+        if (buttons == MB_OK || buttons == MB_OKCANCEL || buttons == MB_YESNOCANCEL || buttons == MB_YESNO)
+            type |= MB_ICONWARNING;
+    }
+    CString path;
+    if (!caption || !*caption) {
+        path = GetExecutablePath();
+        caption = path;
+    }
+    HWND hOwner = IsLiveObject(owner) ? owner->GetSafeHwnd() : nullptr;
+    const int result = MessageBoxA(hOwner, text, caption, type);
+    if (hOwner && IsWindow(hOwner))
+        EnableWindow(hOwner, TRUE);
+    return result;
+}
+
+int ShowAppMessage(const char* text, UINT type, UINT helpId)
+{
+    CGWinApp* app = GetApp();
+    if (!app)
+        return ShowMessageBox(text, nullptr, type, nullptr);
+    // The help context of the box while it is shown.
+    const DWORD context = app->m_dwPromptContext;
+    if (helpId)
+        app->m_dwPromptContext = helpId;
+    const int result = ShowMessageBox(text, app->m_strTitle, type, app->m_pMainWnd);
+    app->m_dwPromptContext = context;
+    return result;
+}
+
+int ShowMessageById(UINT stringId, UINT type, UINT helpId)
+{
+    char text[256] = {};
+    if (LoadStringA(nullptr, stringId, text, sizeof(text)) <= 0)
+        return 0;
+    return ShowAppMessage(text, type, helpId == static_cast<UINT>(-1) ? stringId : helpId);
+}

@@ -1,0 +1,447 @@
+// The framework's window object. One CGWnd wraps at most one window handle;
+// every message of that window comes through the framework window
+// procedure (CGWndProc) to one of the object's virtual handlers. Windows
+// are created through a per-thread creation hook that attaches the new
+// handle to the object before the window gets its first message; a
+// process-wide map answers the object of a handle.
+//
+// Every operation accepts an object without a window and then does
+// nothing (answering 0, false or null).
+#pragma once
+
+#include "core/cstring.h"
+#include "ui/framework/cmdtarget.h"
+#include "ui/framework/colorset.h"
+#include "ui/framework/fontinfo.h"
+
+class CGDC;
+class CGImageList;
+
+// The header of WM_NOTIFY: the sender, its control id and the code.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+
+// The framework's private messages.
+#define CGM_PROBE (WM_USER + 4)
+#define CGM_LAYOUTBAR 0x0361u
+#define CGM_STATUSTEXT 0x0362u
+#define CGM_UPDATEUI 0x0363u
+#define CGM_FIRSTUPDATE 0x0364u
+#define CGM_HELPREQUEST 0x0365u
+#define CGM_HELPHITTEST 0x0366u
+#define CGM_LEAVEHELP 0x0367u
+#define CGM_IDLETICK 0x036Au
+#define CGM_CENTERTARGET 0x036Bu
+#define CGM_SCROLLBARAUTO (WM_USER + 146)
+#define CGM_SCROLLBARWIDTH (WM_USER + 147)
+#define CGM_SCROLLBARHEIGHT (WM_USER + 148)
+#define CGM_SCROLLBARLAYOUT (WM_USER + 149)
+
+// Notification codes a window sends its owner (NotifyOwner).
+#define CGN_LBUTTONDOWN (-2)
+#define CGN_LBUTTONDBLCLK (-3)
+#define CGN_RBUTTONDOWN (-5)
+#define CGN_RBUTTONDBLCLK (-6)
+#define CGN_SETFOCUS (-7)
+#define CGN_KILLFOCUS (-8)
+#define CGN_NCBUTTONDOWN (-25)
+#define CGN_NCDBLCLK (-26)
+#define CGN_SYSKEYDOWN (-27)
+#define CGN_BUTTONUP (-29)
+#define CGN_NCBUTTONUP (-30)
+#define CGN_ESCAPE (-31)
+#define CGN_DESTROYING (-32)
+
+// State flags of a window object.
+#define CGWF_MODALLOOP 0x08u       // a modal loop runs
+#define CGWF_CONTINUEMODAL 0x10u   // the modal loop is to go on
+
+// RunModalLoop flags.
+#define CGMLF_NOIDLEMSG 0x1u       // no WM_ENTERIDLE to the parent
+#define CGMLF_NOIDLETICK 0x2u      // no CGM_IDLETICK to the window
+#define CGMLF_SHOWONIDLE 0x4u      // show a hidden window at the first idle moment
+
+// The framework window procedure of every framework class (defined with
+// the dispatch).
+LRESULT CGWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The number of "CG_INTERNAL_SYS_KEY_DOWN_0105" (registered by the first
+// window object constructed; 0 before).
+UINT GetInternalSysKeyMessage();
+
+// Process-wide automatic control ids: 1, 2, 3, ...
+int NextAutoControlId();
+
+class CGWnd : public CCmdTarget {
+    CG_DECLARE_DYNCREATE(CGWnd)
+    CG_DECLARE_MESSAGE_MAP()
+
+public:
+    CGWnd();
+    // Attaches the window (without subclassing it).
+    explicit CGWnd(HWND hWnd);
+    // Deletes tooltip and scroll bars; a window that still exists is
+    // destroyed after its owner was notified (CGN_DESTROYING).
+    ~CGWnd() override;
+    CGWnd(const CGWnd&) = delete;
+    CGWnd& operator=(const CGWnd&) = delete;
+
+    // ---- attachment ------------------------------------------------------
+    // Refused when the object has a window already, or the handle is null
+    // or already has an object.
+    BOOL Attach(HWND hWnd);
+    // Leaves the map; forgets handle, owner and parent. Answers the handle.
+    HWND Detach();
+    // Attach, then the framework procedure is installed on the window.
+    BOOL SubclassWindow(HWND hWnd);
+    // The object attached to the handle, or null (no temporary objects).
+    static CGWnd* FromHandle(HWND hWnd);
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    // The handle of a window object that may be null.
+    static HWND SafeHwnd(const CGWnd* wnd) { return wnd ? wnd->m_hWnd : nullptr; }
+
+    // ---- creation --------------------------------------------------------
+    // Style -1: WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN.
+    virtual BOOL Create(CGWnd* parent, DWORD style, UINT id, const char* text = nullptr,
+                        const char* className = nullptr);
+    virtual BOOL CreateEx(DWORD exStyle, const char* text, DWORD style, int x, int y, int width, int height,
+                          CGWnd* parent, UINT id, LPVOID param = nullptr, const char* className = nullptr);
+    // Without a class name the class becomes "CGWINDOW".
+    virtual BOOL PreCreateWindow(CREATESTRUCTA& cs);
+    virtual BOOL DestroyWindow();
+    void OnFinalRelease() override;
+
+    // ---- core operations -------------------------------------------------
+    // Stores the enabled flag, then enables or disables the window.
+    virtual BOOL EnableWindow(BOOL enable = TRUE);
+    // Stores the flag and invalidates (the window itself stays enabled).
+    void SetEnabledState(BOOL enable);
+    virtual HWND SetFocus();
+    virtual void SetAlignment(int alignment);
+    virtual void SetCheck(BOOL check);
+    virtual BOOL ProcessShortcutKey(WPARAM) { return FALSE; }
+    virtual BOOL IsFrameWnd() const { return FALSE; }
+    // AdjustWindowRectEx with the window's styles; WS_EX_CLIENTEDGE only
+    // when `adjustType` is 1.
+    virtual void CalcWindowRect(RECT* rect, UINT adjustType = 0);
+    virtual BOOL GetCursorClientPos(POINT* pt);
+    // Fills the update rectangle with the background colour.
+    virtual void OnDraw(CGDC* dc);
+    // Keyboard (0x100..0x109) and mouse (0x200..0x20E) messages go to the
+    // dialog manager; false for all others.
+    virtual BOOL PreTranslateInput(MSG* msg);
+    virtual BOOL CanTrackAt(POINT) { return TRUE; }
+    virtual CGWnd* GetScrollBarCtrl(int) const { return nullptr; }
+    virtual BOOL OnScroll(UINT, UINT, BOOL) { return FALSE; }
+    virtual BOOL OnScrollBy(SIZE, BOOL) { return FALSE; }
+    virtual DWORD OnDragEnter(void*, DWORD, POINT) { return 0; }
+    virtual DWORD OnDragOver(void*, DWORD, POINT) { return 0; }
+    virtual void OnDragLeave() {}
+    // Takes the focus when focus-on-drop is set.
+    virtual BOOL OnDrop(void* dataObject, DWORD effect, POINT pt);
+    virtual DWORD OnDropEx(void* dataObject, DWORD effect, DWORD list, POINT pt);
+    virtual DWORD OnDragScroll(DWORD, POINT) { return 0; }
+    virtual void DoDataExchange(void*) {}
+    virtual int OnToolHitTest(POINT, void*) const { return -1; }
+    // Routes WM_COMMAND: see cmdtarget.h.
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // Messages the fixed switch does not know: the first map entry for the
+    // message (code 0, id 0) from the object's class up; else Default.
+    virtual LRESULT OnMessageMapMsg(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The modal loop every window can run (flags CGMLF_*); answers the
+    // modal result.
+    int RunModalLoop(DWORD flags = 0);
+    // Stores the result and lets a running loop end.
+    void EndModalLoop(int result);
+    BOOL ContinueModal() const;
+
+    // The usable client size, kept up to date on WM_SIZE.
+    SIZE GetClientSize() const { return m_clientSize; }
+    CGWnd* GetOwner() const { return m_owner; }
+    void SetOwner(CGWnd* owner) { m_owner = owner; }
+    CGWnd* GetParentWnd() const { return m_parent; }
+    BOOL IsEnabledState() const { return m_enabled; }
+
+    // ---- handlers whose default passes the message on --------------------
+    virtual void OnSetFocus(HWND) { Default(); }
+    virtual void OnInternalSysKeyDown(WPARAM, LPARAM) { Default(); }
+    virtual void OnSize(UINT, int, int) { Default(); }
+    virtual BOOL OnInitDialogMsg() { return Default() != 0; }
+    virtual void OnDestroy() { Default(); }
+    virtual void OnFontChanged() {}
+    virtual void OnUnusedOperation() {}
+    virtual void OnEnableChanged() {}
+    virtual void OnMove(int, int) { Default(); }
+    virtual void OnActivate(UINT, HWND, BOOL) { Default(); }
+    virtual void OnEnable(BOOL) { Default(); }
+    virtual void OnPaint() { Default(); }
+    virtual void OnClose() { Default(); }
+    virtual void OnSysColorChange() { Default(); }
+    virtual void OnEndSession(BOOL, LPARAM) { Default(); }
+    virtual void OnShowWindow(BOOL, LPARAM) { Default(); }
+    virtual void OnWinIniChange(WPARAM, LPARAM) { Default(); }
+    virtual void OnDevModeChange(LPARAM) { Default(); }
+    virtual void OnActivateApp(BOOL, LPARAM) { Default(); }
+    virtual void PreSubclassWindow() {}
+    virtual void OnFontChange() { Default(); }
+    virtual void OnTimeChange() { Default(); }
+    virtual void OnCancelMode() { Default(); }
+    virtual void OnChildActivate() { Default(); }
+    virtual void OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
+    virtual void OnIconEraseBkgnd(HDC) { Default(); }
+    virtual void OnSpoolerStatus(UINT, UINT) { Default(); }
+    virtual void OnDrawItem(WPARAM, LPARAM) { Default(); }
+    virtual void OnMeasureItem(WPARAM, LPARAM) { Default(); }
+    virtual void OnDeleteItem(WPARAM, LPARAM) { Default(); }
+    virtual void OnCompacting(UINT) { Default(); }
+    // Forgets the main-window role, deletes the drop target, passes the
+    // message on, puts the replaced window procedure back, detaches and
+    // calls PostNcDestroy.
+    virtual void OnNcDestroy();
+    virtual LRESULT OnNcCalcSize(BOOL, LPARAM) { return Default(); }
+    virtual void OnNcPaint(HRGN) { if (!m_noNcPaint) Default(); }
+    virtual void OnNcMouseMove(UINT, int, int) { Default(); }
+    virtual void OnNcLButtonDown(UINT, int, int) { Default(); }
+    virtual void OnNcLButtonUp(UINT, int, int) { Default(); }
+    virtual void OnNcLButtonDblClk(UINT, int, int) { Default(); }
+    virtual void OnNcRButtonDown(UINT, int, int) { Default(); }
+    virtual void OnNcRButtonUp(UINT, int, int) { Default(); }
+    virtual void OnNcRButtonDblClk(UINT, int, int) { Default(); }
+    virtual void OnNcMButtonDown(UINT, int, int) { Default(); }
+    virtual void OnNcMButtonUp(UINT, int, int) { Default(); }
+    virtual void OnNcMButtonDblClk(UINT, int, int) { Default(); }
+    virtual void OnDeadChar(WPARAM, LPARAM) { Default(); }
+    virtual void OnSysDeadChar(WPARAM, LPARAM) { Default(); }
+    virtual void OnSysCommand(WPARAM, LPARAM) { Default(); }
+    virtual void OnTCard(WPARAM, LPARAM) { Default(); }
+    virtual void OnTimer(WPARAM, LPARAM) { Default(); }
+    virtual void OnHScroll(UINT, int, HWND) { Default(); }
+    virtual void OnVScroll(UINT, int, HWND) { Default(); }
+    virtual void OnInitMenu(HMENU) { Default(); }
+    virtual void OnInitMenuPopup(HMENU, UINT, BOOL) { Default(); }
+    virtual void OnMenuSelect(UINT, UINT, HMENU) { Default(); }
+    virtual void OnEnterIdle(WPARAM, LPARAM) { Default(); }
+    virtual void OnMouseMove(UINT, int, int) { Default(); }
+    virtual void OnLButtonUp(UINT, int, int) { Default(); }
+    virtual void OnLButtonDblClk(UINT, int, int) { Default(); }
+    virtual void OnRButtonDown(UINT, int, int) { Default(); }
+    virtual void OnRButtonUp(UINT, int, int) { Default(); }
+    virtual void OnRButtonDblClk(UINT, int, int) { Default(); }
+    virtual void OnMButtonDown(UINT, int, int) { Default(); }
+    virtual void OnMButtonUp(UINT, int, int) { Default(); }
+    virtual void OnMButtonDblClk(UINT, int, int) { Default(); }
+    virtual void OnParentNotify(UINT, UINT, LPARAM) { Default(); }
+    virtual void OnMDIActivate(BOOL, HWND, HWND) { Default(); }
+    virtual void OnRenderFormat(UINT) { Default(); }
+    virtual void OnRenderAllFormats() { Default(); }
+    virtual void OnDestroyClipboard() { Default(); }
+    virtual void OnDrawClipboard() { Default(); }
+    virtual void OnPaintClipboard(WPARAM, LPARAM) { Default(); }
+    virtual void OnVScrollClipboard(WPARAM, UINT, UINT) { Default(); }
+    virtual void OnHScrollClipboard(WPARAM, UINT, UINT) { Default(); }
+    virtual void OnSizeClipboard(WPARAM, LPARAM) { Default(); }
+    virtual void OnAskCbFormatName(WPARAM, LPARAM) { Default(); }
+    virtual void OnChangeCbChain(WPARAM, LPARAM) { Default(); }
+    virtual void OnContextMenu(HWND, UINT, UINT) { Default(); }
+    virtual void OnPaletteChanged(HWND) { Default(); }
+    virtual void OnPaletteIsChanging(HWND) { Default(); }
+    virtual void OnDropFiles(WPARAM) { Default(); }
+    virtual void OnWindowPosChanging(WINDOWPOS*) { Default(); }
+    virtual void OnWindowPosChanged(WINDOWPOS*) { Default(); }
+    virtual void OnExitMenuLoop(BOOL) { Default(); }
+    virtual void OnEnterMenuLoop(BOOL) { Default(); }
+    virtual void OnStyleChanged(WPARAM, LPARAM) { Default(); }
+    virtual void OnStyleChanging(WPARAM, LPARAM) { Default(); }
+    virtual void OnMoving(WPARAM, RECT*) { Default(); }
+    virtual void OnCaptureChanged(HWND) { Default(); }
+    virtual int OnCreate(CREATESTRUCTA*) { return static_cast<int>(Default()); }
+    virtual BOOL OnInitDialog() { return Default() != 0; }
+    virtual BOOL OnNotify(WPARAM, LPARAM, LRESULT* result) { *result = Default(); return TRUE; }
+    virtual BOOL OnCopyData(HWND, LPARAM) { return Default() != 0; }
+    virtual BOOL OnQueryEndSession(LPARAM) { return Default() != 0; }
+    virtual BOOL OnQueryOpen() { return Default() != 0; }
+    virtual BOOL OnEraseBkgnd(HDC) { return Default() != 0; }
+    virtual HBRUSH OnCtlColor(HDC, HWND, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+    virtual void OnActivateTopLevel(WPARAM, LPARAM) { Default(); }
+    virtual BOOL OnSetCursor(HWND, UINT, UINT) { return Default() != 0; }
+    virtual int OnMouseActivate(HWND, UINT, UINT) { return static_cast<int>(Default()); }
+    virtual int OnCharToItem(UINT, HWND, UINT) { return static_cast<int>(Default()); }
+    virtual int OnVKeyToItem(UINT, HWND, UINT) { return static_cast<int>(Default()); }
+    virtual HCURSOR OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
+    virtual int OnCompareItem(WPARAM, LPARAM) { return static_cast<int>(Default()); }
+    virtual BOOL OnNcCreate(CREATESTRUCTA*) { return Default() != 0; }
+    virtual LRESULT OnNcHitTest(UINT, UINT) { return Default(); }
+    // 0 while no-non-client-activation is set.
+    virtual BOOL OnNcActivate(BOOL) { return m_noNcActivate ? FALSE : Default() != 0; }
+    virtual UINT OnGetDlgCode(LPARAM) { return static_cast<UINT>(Default()); }
+    virtual LRESULT OnMenuChar(UINT, UINT, HMENU) { return Default(); }
+    virtual void OnMouseWheel(WPARAM, LPARAM) { Default(); }
+    virtual BOOL OnQueryNewPalette() { return Default() != 0; }
+    virtual BOOL OnDeviceChange(WPARAM, LPARAM) { return Default() != 0; }
+    virtual void PostNcDestroy() {}
+
+    // ---- message dispatch ----
+    // Messages reach the object through CGWndProc and CallWindowProc, which
+    // puts the object's previous current message back afterwards, so that
+    // Default inside a handler passes on the message that handler got.
+    static LRESULT CallWindowProc(CGWnd* wnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The fixed switch from standard messages to the handlers; other
+    // messages go to OnMessageMapMsg. False: not handled.
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The replaced window procedure of a subclassed window, else
+    // DefWindowProcA.
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // DefWindowProc with the current message.
+    LRESULT Default();
+    // A scroll bar dragging its thumb may take a mouse move; a wheel turn is
+    // readdressed to the framework window under the cursor.
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // WM_NOTIFY to the owner's window, else the parent object's, else the
+    // window's own Win32 parent.
+    LRESULT NotifyOwner(int code);
+    // To the owner's window, else the parent object's; 0 without either.
+    LRESULT SendToOwner(UINT message, WPARAM wParam, LPARAM lParam);
+    // A mouse message to the mouse target (a client point converted to the
+    // target's client coordinates).
+    LRESULT ForwardMouseMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Places the visible embedded bars along the right and bottom edges of
+    // a client area of this size; the usable client size shrinks by them.
+    void LayoutEmbeddedBars(int width, int height);
+    // The width or height of an embedded bar that exists and is visible.
+    LRESULT EmbeddedBarExtent(BOOL vertical, BOOL width) const;
+    virtual void OnHelp();
+    virtual void OnHelpIndex();
+    virtual void OnHelpFinder();
+    virtual void OnHelpUsing();
+    virtual void WinHelp(DWORD_PTR data, UINT command);
+    virtual BOOL OnHelpInfo(LPARAM helpInfo);
+    // Notifies the owner (CGN_KILLFOCUS) when the focus leaves the window
+    // and its children and notify-kill-focus is set.
+    virtual void OnKillFocus(HWND newWnd);
+    // Takes the focus when the window does not have it.
+    virtual void OnLButtonDown(UINT flags, int x, int y);
+    // Keys are copied to the owner first unless key forwarding is off.
+    virtual LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnKeyUp(WPARAM wParam, LPARAM lParam);
+    virtual void OnChar(WPARAM wParam, LPARAM lParam);
+    virtual void OnSysKeyDown(WPARAM wParam, LPARAM lParam);
+    virtual void OnSysKeyUp(WPARAM wParam, LPARAM lParam);
+    virtual void OnSysChar(WPARAM wParam, LPARAM lParam);
+    // Clamps the sizing rectangle to the track limits when any is set.
+    virtual void OnSizing(UINT edge, RECT* rect);
+    // ---- end of message dispatch ----
+
+    // ---- state -----------------------------------------------------------
+    int m_controlId = 0;
+    int m_commandId = -1;           // id put into WM_COMMAND instead of the control id
+    DWORD m_stateFlags = 0;         // CGWF_*
+    HWND m_hWnd = nullptr;
+    CGWnd* m_owner = nullptr;
+    CGWnd* m_parent = nullptr;
+    CGFontInfo m_textFont;
+    CGFontInfo m_captionFont;
+    CGColorSet m_colors;
+    CGWnd* m_hScrollBar = nullptr;  // owned, created on first use
+    CGWnd* m_vScrollBar = nullptr;  // owned, created on first use
+    POINT m_menuPos = {-1, -1};
+    BOOL m_paintSuspended = FALSE;
+    RECT m_dragRect{};
+    RECT m_dragLimit{};
+    POINT m_dragStart{};
+    POINT m_dragOffset{};
+    HCURSOR m_dragCursor = nullptr;
+    HCURSOR m_dragPrevCursor = nullptr;
+    BOOL m_dragging = FALSE;
+    BOOL m_dragAllowed = FALSE;
+    HCURSOR m_cursor = nullptr;     // the system arrow
+    BOOL m_menuAtCursor = TRUE;
+    HMENU m_popupMenu = nullptr;
+    BOOL m_toolTipsEnabled = TRUE;
+    uint16_t m_toolTipState = 8;    // 8 idle, 1 shown
+    POINT m_toolTipPos{};
+    CGWnd* m_toolTip = nullptr;     // owned
+    CString m_toolTipText;
+    int m_modalResult = -1;
+    BOOL m_enabled = TRUE;
+    WNDPROC m_prevWndProc = nullptr;
+    WNDPROC m_frameworkWndProc = &CGWndProc;
+    int m_borderStyle = 0;
+    SIZE m_clientSize{};
+    SIZE m_prevClientSize{};
+    BOOL m_hasFocus = FALSE;
+    BOOL m_hasFocusSelf = FALSE;
+    BOOL m_notifyKillFocus = FALSE;
+    int m_alignment = 0;
+    BOOL m_commandsLocked = FALSE;
+    BOOL m_redirectKeys = FALSE;
+    HWND m_keyTarget = nullptr;
+    BOOL m_redirectMouse = FALSE;
+    HWND m_mouseTarget = nullptr;
+    BOOL m_noKeyForwarding = FALSE;
+    BOOL m_checked = FALSE;
+    BOOL m_focusOnDrop = FALSE;
+    CGImageList* m_imageList = nullptr;
+    CCmdTarget* m_dropTarget = nullptr;  // owned
+    int m_minTrackWidth = 0;
+    int m_minTrackHeight = 0;
+    int m_maxTrackWidth = 0;
+    int m_maxTrackHeight = 0;
+    BOOL m_noNcPaint = FALSE;
+    BOOL m_noNcActivate = FALSE;
+    BOOL m_wheelRedirect = TRUE;
+
+protected:
+    // Fills the CREATESTRUCT, lets PreCreateWindow change it, then creates
+    // the window with the creation hook armed for this object.
+    BOOL DoCreateWindowEx(DWORD exStyle, const char* className, const char* text, DWORD style, int x, int y,
+                          int width, int height, HWND parent, UINT id, LPVOID param);
+
+private:
+    void InitDefaults();
+};
+
+// CGWnd under its own class identity: the base of controls, frames, views
+// and bars.
+class CGWindow : public CGWnd {
+    CG_DECLARE_DYNCREATE(CGWindow)
+
+public:
+    CGWindow() = default;
+};
+
+// ---- creation hook ---------------------------------------------------------
+// Arms the calling thread's creation hook for `wnd`: the next window the
+// thread creates is attached to it and subclassed.
+void SetCreateHook(CGWnd* wnd);
+// Disarms the hook; true when the armed object was attached.
+bool RemoveCreateHook();
+
+// ---- what window code asks of the calling thread's object ------------------
+// The application library installs its thread object's services here;
+// until then plain defaults serve (GetMessage, TranslateMessage and
+// DispatchMessage; paint and timer messages are not activity; a repeated
+// mouse move at the same point is not activity).
+struct CGWndThreadLink {
+    // Takes and dispatches one message into the current message; false on
+    // WM_QUIT.
+    BOOL (*pumpMessage)();
+    // Whether the message counts as activity (idle processing restarts).
+    BOOL (*isIdleMessage)(const MSG* msg);
+    // The calling thread's current-message record.
+    MSG* (*currentMessage)();
+    // A window object's window is going (WM_NCDESTROY): the thread object
+    // forgets it as its main window.
+    void (*windowGone)(CGWnd* wnd);
+};
+// Null restores the defaults; members left null use the default too.
+void SetWndThreadLink(const CGWndThreadLink* link);
+const CGWndThreadLink& GetWndThreadLink();
+
+// ---- message dispatch: the framework window procedure ----
+// CGWndProc (declared above) is defined with the dispatch.
+// ---- end of the framework window procedure ----

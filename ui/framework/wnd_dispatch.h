@@ -1,0 +1,45 @@
+// Message dispatch helpers that are not members of CGWnd: the
+// pre-translation walk, the relations the help and message-loop code walk,
+// auto-centring of dialogs, data exchange and the help-engine seam.
+#pragma once
+
+#include "platform/winuser.h"
+
+class CGWnd;
+
+// From the message's window up the parent chain, each framework window's
+// PreTranslateMessage runs; true at the first that consumes the message.
+// The walk stops after `top`.
+BOOL WalkPreTranslateTree(HWND top, MSG* msg);
+
+// For a framework window: its owner object's window, else the framework
+// window of its Win32 parent; for another window: its parent when it is a
+// child, else its owner.
+HWND DispatchParentOrOwner(HWND hWnd);
+// The last window of the DispatchParentOrOwner chain (the window itself when
+// the chain is empty; null for null).
+HWND DispatchTopLevelParent(HWND hWnd);
+
+// After WM_INITDIALOG: centres a hidden top-level dialog that its
+// OnInitDialog did not move and whose owner is disabled or not a framework
+// window. `wasVisible` and `oldRect` are the state before the message.
+void AutoCenterDialog(CGWnd* dialog, BOOL wasVisible, const RECT& oldRect);
+
+// The context of one data exchange.
+struct CGDataExchange {
+    BOOL m_bSaveAndValidate = FALSE;
+    CGWnd* m_pDlgWnd = nullptr;
+    HWND m_hWndLastControl = nullptr;  // the control that failed
+};
+
+// Runs the dialog's DoDataExchange with a new context while the calling
+// thread's object names the dialog as the window exchanging data. A thrown
+// framework exception is reported (MB_ICONEXCLAMATION), deleted, and the
+// answer is false.
+BOOL UpdateDialogData(CGWnd* dialog, BOOL saveAndValidate);
+
+// The help engine. Until one is installed WinHelp calls do nothing and
+// answer FALSE; tests install a recorder.
+using CGWinHelpHandler = BOOL (*)(HWND owner, const char* helpFile, UINT command, DWORD_PTR data);
+CGWinHelpHandler SetWinHelpHandler(CGWinHelpHandler handler);
+BOOL CallWinHelp(HWND owner, const char* helpFile, UINT command, DWORD_PTR data);
