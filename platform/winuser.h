@@ -713,5 +713,121 @@ HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
 UINT RegisterClipboardFormatA(LPCSTR name);
 
+// ---- notifications -----------------------------------------------------
+// The header of WM_NOTIFY: the sender, its control id and the code.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+
+// ---- menus -------------------------------------------------------------
+#define MF_INSERT 0x00000000u
+#define MF_CHANGE 0x00000080u
+#define MF_APPEND 0x00000100u
+#define MF_DELETE 0x00000200u
+#define MF_REMOVE 0x00001000u
+#define MF_BYCOMMAND 0x00000000u
+#define MF_BYPOSITION 0x00000400u
+#define MF_SEPARATOR 0x00000800u
+#define MF_ENABLED 0x00000000u
+#define MF_GRAYED 0x00000001u
+#define MF_DISABLED 0x00000002u
+#define MF_UNCHECKED 0x00000000u
+#define MF_CHECKED 0x00000008u
+#define MF_USECHECKBITMAPS 0x00000200u
+#define MF_STRING 0x00000000u
+#define MF_BITMAP 0x00000004u
+#define MF_OWNERDRAW 0x00000100u
+#define MF_POPUP 0x00000010u
+#define MF_MENUBARBREAK 0x00000020u
+#define MF_MENUBREAK 0x00000040u
+#define MF_UNHILITE 0x00000000u
+#define MF_HILITE 0x00000080u
+#define MF_DEFAULT 0x00001000u
+#define MF_RIGHTJUSTIFY 0x00004000u
+
+// Menus hold state only (items, their ids, texts, flags and sub-menus);
+// nothing here draws them. An item is addressed by its command id
+// (MF_BYCOMMAND, searched depth-first through sub-menus) or by its
+// position (MF_BYPOSITION). A menu set on a window with SetMenu is
+// destroyed with the window; DestroyMenu destroys the sub-menus too.
+HMENU CreateMenu();
+HMENU CreatePopupMenu();
+BOOL DestroyMenu(HMENU menu);
+BOOL IsMenu(HMENU menu);
+// For MF_POPUP, idNewItem is the sub-menu's handle; for MF_SEPARATOR the
+// text is ignored; for MF_BITMAP and MF_OWNERDRAW the text argument is
+// kept as a value, not copied.
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCSTR newItem);
+BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCSTR newItem);
+BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCSTR newItem);
+// RemoveMenu keeps a removed item's sub-menu alive; DeleteMenu destroys it.
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
+// Both answer the item's previous state bits (MF_GRAYED|MF_DISABLED, or
+// MF_CHECKED), or (DWORD)-1 when there is no such item.
+BOOL EnableMenuItem(HMENU menu, UINT idEnableItem, UINT enable);
+DWORD CheckMenuItem(HMENU menu, UINT idCheckItem, UINT check);
+// The item's flags; for a sub-menu item the sub-menu's item count is in
+// the high byte of the low word. (UINT)-1 when there is no such item.
+UINT GetMenuState(HMENU menu, UINT id, UINT flags);
+int GetMenuItemCount(HMENU menu);  // -1 for an invalid menu
+// The command id at a position; -1 for a sub-menu item or no item.
+UINT GetMenuItemID(HMENU menu, int pos);
+HMENU GetSubMenu(HMENU menu, int pos);
+// The text's length; copies at most maxCount-1 characters and a zero when
+// a buffer is given.
+int GetMenuStringA(HMENU menu, UINT idItem, LPSTR buffer, int maxCount, UINT flags);
+// The window's menu bar (not for child windows); the menu it replaces is
+// not destroyed.
+BOOL SetMenu(HWND hWnd, HMENU menu);
+HMENU GetMenu(HWND hWnd);
+BOOL DrawMenuBar(HWND hWnd);
+
+// ---- dialog navigation -------------------------------------------------
+#define DLGC_WANTARROWS 0x0001u
+#define DLGC_WANTTAB 0x0002u
+#define DLGC_WANTALLKEYS 0x0004u
+#define DLGC_WANTMESSAGE 0x0004u
+#define DLGC_HASSETSEL 0x0008u
+#define DLGC_DEFPUSHBUTTON 0x0010u
+#define DLGC_UNDEFPUSHBUTTON 0x0020u
+#define DLGC_RADIOBUTTON 0x0040u
+#define DLGC_WANTCHARS 0x0080u
+#define DLGC_STATIC 0x0100u
+#define DLGC_BUTTON 0x2000u
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
+
+// The next (or previous) visible, enabled WS_TABSTOP control after `control`
+// among the dialog's descendants, in creation order, wrapping around;
+// descending into WS_EX_CONTROLPARENT children. A null control starts at
+// the end. Null when the dialog has no such control.
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+// The next (or previous) visible, enabled control in the control's group
+// (a group starts at a WS_GROUP control), wrapping within the group.
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+// Handles the keyboard interface of a dialog for a message meant for it or
+// one of its controls: Tab and Shift+Tab move the focus, the arrow keys
+// move it within a group, Enter sends WM_COMMAND with the default button's
+// id (IDOK when none) and Esc WM_COMMAND IDCANCEL; a control that asks for
+// those keys through WM_GETDLGCODE keeps them. Every other message of the
+// dialog is translated and dispatched. TRUE when the message was taken.
+BOOL IsDialogMessageA(HWND dialog, MSG* msg);
+#define IsDialogMessage IsDialogMessageA
+
+// The popup owned by `hWnd` that was active last; `hWnd` itself when there
+// is none or it is gone.
+HWND GetLastActivePopup(HWND hWnd);
+
+// ---- module ------------------------------------------------------------
+// The executable's full path in code page 1251, in the form the file
+// functions give their paths (see fileapi.h). Copies at most size-1
+// characters and a zero; answers the length copied (size when truncated,
+// with ERROR_INSUFFICIENT_BUFFER). Only the process's own module is known.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+
 // ---- misc --------------------------------------------------------------
 BOOL MessageBeep(UINT type);

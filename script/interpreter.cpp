@@ -259,12 +259,12 @@ bool AssignQuick(CEvalValue* target, const CEvalValue* value, int32_t id)
 }
 
 // Where a step puts its value: a new temporary that is pushed, the caller's
-// value, or a scratch value when nobody wants it.
-CEvalValue* TakeSlot(CEvaluate& ev, bool push, CEvalValue* out, CEvalValue& scratch)
+// value, or unwanted when nobody takes it.
+CEvalValue* TakeSlot(CEvaluate& ev, bool push, CEvalValue* out, CEvalValue& unwanted)
 {
     if (push)
         return ev.m_pool.Alloc();
-    return out ? out : &scratch;
+    return out ? out : &unwanted;
 }
 
 // Runs first and the tokens after it as one step when it can (see above);
@@ -284,20 +284,21 @@ bool RunFused(CEvaluate& ev, CEvalProgram* program, CEvalToken* first, bool push
     CEvalToken* last = t[length];
     CEvalValue scratch;
     CEvalValue scratchValue;
+    CEvalValue unwanted;  // the value of a step whose value nobody takes
     // Every step leaves one value: the operator's result, or the element
     // read; assignments leave their result slot empty.
     CEvalValue* slot = nullptr;
     switch (fuse) {
     case kFuseIndex: {
         const CEvalValue* element = ElementValue(t[0], t[1], scratch);
-        if (!element || !(slot = TakeSlot(ev, push, out, scratchValue)))
+        if (!element || !(slot = TakeSlot(ev, push, out, unwanted)))
             return false;
         slot->Assign(*element);
         break;
     }
     case kFuseBinary: {
         const CEvalValue* value = BinaryValue(t[0], t[1], t[2], scratchValue);
-        if (!value || !(slot = TakeSlot(ev, push, out, scratch)))
+        if (!value || !(slot = TakeSlot(ev, push, out, unwanted)))
             return false;
         slot->Assign(*value);
         break;
@@ -307,7 +308,7 @@ bool RunFused(CEvaluate& ev, CEvalProgram* program, CEvalToken* first, bool push
         CEvalValue* target = static_cast<CEvalValue*>(last->m_cachedValue);
         const CEvalValue* value =
             fuse == kFuseAssign ? OperandValue(t[1], scratchValue) : ElementValue(t[1], t[2], scratchValue);
-        if (!target || !value || !(slot = TakeSlot(ev, push, out, scratch)) ||
+        if (!target || !value || !(slot = TakeSlot(ev, push, out, unwanted)) ||
             !AssignQuick(target, value, last->m_id))
             return false;
         slot->Clear();  // an assignment leaves its result empty
@@ -323,7 +324,7 @@ bool RunFused(CEvaluate& ev, CEvalProgram* program, CEvalToken* first, bool push
         if (!array || !index || index->m_type != kEvalLong || index->m_value.i < 0 || !value)
             return false;
         CEvalValue* element = array->GetOrGrow(index->m_value.i);
-        if (!element || !(slot = TakeSlot(ev, push, out, scratch)) || !AssignQuick(element, value, kOpAssign))
+        if (!element || !(slot = TakeSlot(ev, push, out, unwanted)) || !AssignQuick(element, value, kOpAssign))
             return false;
         slot->Clear();
         break;

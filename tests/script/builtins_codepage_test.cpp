@@ -286,14 +286,10 @@ TEST(TranslateBuiltin, BadCallsReportE003)
         "TRANSLATE('a', 'ANSI', 'UTF-8', 'x')",
         "TRANSLATE()",
     };
-    for (const char* call : calls) {
-        CEvaluate ev;
-        EXPECT_EQ(Eval(ev, call), "fail") << call;
-        EXPECT_EQ(LastCode(ev), "E003") << call;
-    }
+    ExpectE003(calls);
     CEvaluate ev;
     EXPECT_EQ(Eval(ev, "перекодировать('x', 'unicode', 'ansi')"), "fail");
-    EXPECT_EQ(LastText(ev), "Неправильное количество или тип параметров функции ''ПЕРЕКОДИРОВАТЬ''");
+    EXPECT_EQ(LastText(ev), E003Text("ПЕРЕКОДИРОВАТЬ"));
     // A string with a UTF-16 source still encodes to base64: the source
     // plays no part there.
     EXPECT_EQ(Eval(ev, "TRANSLATE('ab', 'UNICODE', 'BASE64')"), "30:YWI=");

@@ -9,21 +9,14 @@
 #include "interp_helpers.h"
 #include "platform/locale.h"
 #include "platform/timeapi.h"
+#include "core/test_clock.h"
 #include "script/dateformats.h"
 
 namespace {
 
 SYSTEMTIME Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0)
 {
-    SYSTEMTIME st{};
-    st.wYear = static_cast<WORD>(year);
-    st.wMonth = static_cast<WORD>(month);
-    st.wDay = static_cast<WORD>(day);
-    st.wHour = static_cast<WORD>(hour);
-    st.wMinute = static_cast<WORD>(minute);
-    st.wSecond = static_cast<WORD>(second);
-    st.wMilliseconds = static_cast<WORD>(ms);
-    return st;
+    return MakeSystemTime(year, month, day, hour, minute, second, ms);
 }
 
 std::string DateText(const CDateTime& d)

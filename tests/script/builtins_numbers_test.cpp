@@ -433,17 +433,13 @@ TEST(NumberBuiltins, BadCallsReportE003)
         "TRANSLATENUMBERRUR('5')",
         "TRANSLATENUMBERRUR(5, '2')",
     };
-    for (const char* call : calls) {
-        CEvaluate one;
-        EXPECT_EQ(Eval(one, call), "fail") << call;
-        EXPECT_EQ(LastCode(one), "E003") << call;
-    }
+    ExpectE003(calls);
     CEvaluate ev;
     // The name as written, upper-cased, between doubled apostrophes.
     EXPECT_EQ(Eval(ev, "мин(1, 2, 3)"), "fail");
-    EXPECT_EQ(LastText(ev), "Неправильное количество или тип параметров функции ''МИН''");
+    EXPECT_EQ(LastText(ev), E003Text("МИН"));
     EXPECT_EQ(Eval(ev, "format('%d', 'x')"), "fail");
-    EXPECT_EQ(LastText(ev), "Неправильное количество или тип параметров функции ''FORMAT''");
+    EXPECT_EQ(LastText(ev), E003Text("FORMAT"));
 }
 
 TEST(NumberBuiltins, FailureIsCaughtByTry)

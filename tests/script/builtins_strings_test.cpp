@@ -546,16 +546,12 @@ TEST(StringBuiltins, BadCallsReportE003)
         "ENVVAR()",
         "UNIQUENAME(1)",
     };
-    for (const char* call : calls) {
-        CEvaluate one;
-        EXPECT_EQ(Eval(one, call), "fail") << call;
-        EXPECT_EQ(LastCode(one), "E003") << call;
-    }
+    ExpectE003(calls);
     CEvaluate ev;
     EXPECT_EQ(Eval(ev, "прописные(1)"), "fail");
-    EXPECT_EQ(LastText(ev), "Неправильное количество или тип параметров функции ''ПРОПИСНЫЕ''");
+    EXPECT_EQ(LastText(ev), E003Text("ПРОПИСНЫЕ"));
     EXPECT_EQ(Eval(ev, "TRY x = left('a'); CATCH (e) r = 'caught'; r"), "30:caught");
-    EXPECT_EQ(LastText(ev), "Неправильное количество или тип параметров функции ''LEFT''");
+    EXPECT_EQ(LastText(ev), E003Text("LEFT"));
 }
 
 }  // namespace

@@ -168,10 +168,10 @@ TEST(InterpEvaluateTest, FailingBuiltinReportsE003WithItsWrittenName)
     BuiltinDouble left("LEFT", TestLeft);
     const struct {
         const char* text;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"x = left('abc')", "Неправильное количество или тип параметров функции ''LEFT''"},
-        {"\n  x = ЛевСимв(1, 2)", "Неправильное количество или тип параметров функции ''ЛЕВСИМВ''"},
+        {"x = left('abc')", E003Text("LEFT")},
+        {"\n  x = ЛевСимв(1, 2)", E003Text("ЛЕВСИМВ")},
     };
     for (const auto& c : cases) {
         CEvaluate ev;

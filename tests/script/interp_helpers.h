@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "core/errorlog.h"
 #include "script/evaluate.h"
 #include "script/evalvalue.h"
@@ -50,3 +52,21 @@ inline std::string LastText(const CEvaluate& ev)
 }
 
 inline int LogCount(const CEvaluate& ev) { return ev.GetErrorLog() ? ev.GetErrorLog()->GetCount() : 0; }
+
+// Each call fails with E003 in a fresh evaluator.
+template <typename Calls>
+void ExpectE003(const Calls& calls)
+{
+    for (const char* call : calls) {
+        CEvaluate one;
+        EXPECT_EQ(Eval(one, call), "fail") << call;
+        EXPECT_EQ(LastCode(one), "E003") << call;
+    }
+}
+
+// The E003 text names the call as written, upper-cased, between doubled
+// apostrophes.
+inline std::string E003Text(const char* name)
+{
+    return std::string("Неправильное количество или тип параметров функции ''") + name + "''";
+}

@@ -17,13 +17,6 @@
 class CGDC;
 class CGImageList;
 
-// The header of WM_NOTIFY: the sender, its control id and the code.
-struct NMHDR {
-    HWND hwndFrom;
-    UINT_PTR idFrom;
-    UINT code;
-};
-
 // The framework's private messages.
 #define CGM_PROBE (WM_USER + 4)
 #define CGM_LAYOUTBAR 0x0361u
