@@ -5,7 +5,10 @@
 //   text: a 1000x800 window full of text lines painted with DrawText
 //     through a window DC, beside the same lines drawn with cairo directly
 //     on the same surface (cairo_show_text with the same font and size);
-//     goal: DrawText within 1.5 x of plain cairo.
+//     goal: DrawText within 1.5 x of plain cairo;
+//   background: FillRect with a solid brush over the whole 1000x800 window
+//     beside cairo_paint of the same surface, and the same fill through the
+//     per-pixel path of patterned brushes.
 #include "platform/codepage.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
@@ -209,6 +212,17 @@ bool Text()
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         ReleaseDC(h, dc);
     };
+    // The same fill through the general per-pixel path (a hatch brush whose
+    // lines and gaps are both white), to show what row fills save.
+    HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(255, 255, 255));
+    auto gdiPixelFill = [&] {
+        HDC dc = GetDC(h);
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, RGB(255, 255, 255));
+        RECT all{0, 0, kWidth, kHeight};
+        FillRect(dc, &all, hatch);
+        ReleaseDC(h, dc);
+    };
     auto cairoFill = [&] {
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -218,6 +232,8 @@ bool Text()
     };
     double gdiBackground = perFrame(gdiFill);
     double plainBackground = perFrame(cairoFill);
+    double pixelBackground = perFrame(gdiPixelFill);
+    DeleteObject(hatch);
     double gdi = perFrame(gdiFrame);
     double plain = perFrame(cairoFrame);
     double gdiOpaque = perFrame(gdiOpaqueFrame);
@@ -236,6 +252,8 @@ bool Text()
     std::printf("  background of the same window (apart from the text)\n");
     std::printf("    FillRect with the white brush      %8.3f ms/frame\n", gdiBackground * 1e3);
     std::printf("    cairo_paint                        %8.3f ms/frame\n", plainBackground * 1e3);
+    std::printf("    FillRect / cairo_paint             %8.2f x\n", gdiBackground / plainBackground);
+    std::printf("    FillRect, pixel by pixel (hatch)   %8.3f ms/frame\n", pixelBackground * 1e3);
     return true;
 }
 

@@ -46,31 +46,37 @@ struct ParsedParts {
     int timeParts[4] = {0, 0, 0, 0};  // hours, minutes, seconds, milliseconds
 };
 
-// Digits only: the parts sit at fixed positions. A part whose digits are
-// missing from a short text stays 0; a part with only some digits takes them.
-void ParseFixedPositions(const char* text, int length, const DateLayout& layout, ParsedParts* p)
+// Digits only: the parts sit at fixed positions. A text shorter than its
+// layout is no date (false); digits past the layout are not read.
+bool ParseFixedPositions(const char* text, int length, const DateLayout& layout, ParsedParts* p)
 {
+    if (length < 4 + layout.yearDigits)
+        return false;
     int pos = 0;
     for (DatePart part : layout.parts) {
         int width = part == kYear ? layout.yearDigits : 2;
         int value = 0;
-        int taken = 0;
-        for (; taken < width && pos < length; ++taken, ++pos)
+        for (int taken = 0; taken < width; ++taken, ++pos)
             value = value * 10 + (text[pos] - '0');
         p->date[part] = value;
-        p->dateGiven[part] = taken > 0;
+        p->dateGiven[part] = true;
     }
+    return true;
 }
 
+// Separated numbers. A number is the digits read since the last separator;
+// a separator with no digits before it (two in a row, a leading one) passes
+// nothing on, while written zeros ("00" of 07.03.00) fill their part.
 void ParseScanned(const char* text, int length, const DateLayout& layout, ParsedParts* p)
 {
     int nextDate = 0;
     int nextTime = 0;
     bool colonSeen = false;
     int64_t number = 0;
+    bool haveDigits = false;
 
     auto toDate = [&](int64_t value) {
-        if (value == 0 || nextDate >= 3)
+        if (nextDate >= 3)
             return;
         DatePart part = layout.parts[nextDate++];
         p->date[part] = value > 99999 ? 99999 : static_cast<int>(value);
@@ -86,23 +92,27 @@ void ParseScanned(const char* text, int length, const DateLayout& layout, Parsed
         if (c >= '0' && c <= '9') {
             if (number < 100000000)
                 number = number * 10 + (c - '0');
-        } else if (IsNumberEnd(c)) {
+            haveDigits = true;
+            continue;
+        }
+        if (IsNumberEnd(c)) {
             // With every date part taken, a number ended this way goes on to
             // the time (the seconds of 14:05:30.250, say).
-            if (nextDate >= 3 && number != 0)
-                toTime(number);
-            else
-                toDate(number);
-            number = 0;
+            if (haveDigits) {
+                if (nextDate >= 3)
+                    toTime(number);
+                else
+                    toDate(number);
+            }
         } else if (c == ':') {
             colonSeen = true;
             toTime(number);
-            number = 0;
-        } else {
-            number = 0;
         }
+        // Any other character drops the number being built.
+        number = 0;
+        haveDigits = false;
     }
-    if (number != 0) {
+    if (haveDigits) {
         if (!colonSeen && nextDate < 3)
             toDate(number);
         else
@@ -143,13 +153,19 @@ void ParseDateTime(CDateTime* out, const char* text, int order, int referenceYea
         digitsOnly = IsDigitChar(static_cast<unsigned char>(text[i]));
 
     ParsedParts p;
-    if (digitsOnly)
-        ParseFixedPositions(text, used, layout, &p);
-    else
+    if (digitsOnly) {
+        if (!ParseFixedPositions(text, used, layout, &p))
+            return;
+    } else {
         ParseScanned(text, used, layout, &p);
+    }
 
+    // A written two-digit year is widened; a date of zeros only (00.00.00)
+    // stays the empty date rather than becoming a year 2000 without day or
+    // month.
     int year = p.date[kYear];
-    if (p.dateGiven[kYear] && year < 100)
+    bool allZero = year == 0 && p.date[kMonth] == 0 && p.date[kDay] == 0;
+    if (p.dateGiven[kYear] && year < 100 && !allZero)
         year = WidenYear(year, referenceYear);
     if (year > 9999 || p.date[kMonth] > 255 || p.date[kDay] > 255)
         return;  // cannot be packed: as invalid as 31 April

@@ -120,6 +120,9 @@ CString ReadWord(const char*& p)
     return CString(start, static_cast<int>(p - start));
 }
 
+// The table's own type words, and the SQL words that scripts write in
+// field lists of local tables, mapped as query columns of those SQL types
+// are (varchar a char, numeric and decimal a float, bit a logical).
 int TypeCodeOfWord(const CString& word)
 {
     static const struct {
@@ -127,11 +130,43 @@ int TypeCodeOfWord(const CString& word)
         int code;
     } kTypes[] = {{"char", FIELD_CHAR},         {"int", FIELD_INT},         {"float", FIELD_FLOAT},
                   {"datetime", FIELD_DATETIME}, {"logical", FIELD_LOGICAL}, {"text", FIELD_TEXT},
-                  {"binary", FIELD_BINARY},     {"double", FIELD_DOUBLE}};
+                  {"binary", FIELD_BINARY},     {"double", FIELD_DOUBLE},   {"varchar", FIELD_CHAR},
+                  {"numeric", FIELD_FLOAT},     {"decimal", FIELD_FLOAT},   {"bit", FIELD_LOGICAL}};
     for (const auto& t : kTypes)
         if (word.CompareNoCase(t.word) == 0)
             return t.code;
     return 0;
+}
+
+bool SkipDigits(const char*& p)
+{
+    const char* start = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    return p != start;
+}
+
+// A size after a type word, as in char(10) or numeric(15, 2): "(" digits
+// [, digits] ")". Table fields keep no width, so the numbers are only
+// checked. False when the text there is not such a size.
+bool SkipTypeSize(const char*& p)
+{
+    ++p;  // past the "("
+    SkipBlanks(p);
+    if (!SkipDigits(p))
+        return false;
+    SkipBlanks(p);
+    if (*p == ',') {
+        ++p;
+        SkipBlanks(p);
+        if (!SkipDigits(p))
+            return false;
+        SkipBlanks(p);
+    }
+    if (*p != ')')
+        return false;
+    ++p;
+    return true;
 }
 
 bool SameNameNoCase(const char* a, const char* b)
@@ -158,6 +193,11 @@ int CTable::ParseFieldList(const char* text)
         if (*p != ',' && *p != ')') {
             typeWord = ReadWord(p);
             SkipBlanks(p);
+            if (*p == '(' && !typeWord.IsEmpty()) {
+                if (!SkipTypeSize(p))
+                    return kTableSyntaxError;
+                SkipBlanks(p);
+            }
             if (*p != ',' && *p != ')') {
                 nullWord = ReadWord(p);
                 SkipBlanks(p);

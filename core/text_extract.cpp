@@ -129,8 +129,8 @@ char* GetWordBetweenSets(const char* text, const char* startSet, const char* end
             ++i;
         if (k == n)
             return Result(text, start, i - start, i - start, pos, len);
-        if (text[i])
-            ++i;  // past the end character
+        // The next search starts at the end character, which begins the next
+        // item when it is a start character too ("a|b|c" with '|' and '|').
     }
 }
 

@@ -178,11 +178,15 @@ int StrAtCharNoCase(char ch, const char* text, int)
 }
 
 namespace {
+// An empty sub is found at the start, as strstr finds it, whatever n is:
+// the next search would start at the same place.
 template <class Finder>
 int NthOccurrence(const char* sub, const char* text, int n, Finder find)
 {
-    if (!sub || !text || !*sub)
+    if (!sub || !text)
         return 0;
+    if (!*sub)
+        return 1;
     if (n <= 0)
         n = 1;
     int subLen = Len(sub);

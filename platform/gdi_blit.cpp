@@ -89,6 +89,20 @@ void FillDeviceRegion(DC* dc, const Region& region, const Brush* brush, uint32_t
     bool solid = brush && brush->log.lbStyle == BS_SOLID;
     uint32_t solidColour = 0;
     if (solid) BrushPixel(dc, brush, 0, 0, &solidColour);
+    // One colour for every pixel when the pattern is the same everywhere
+    // and the operation ignores the destination (bits 1, 3, 5, 7 of the
+    // index repeat bits 0, 2, 4, 6): rows are filled whole.
+    bool samePattern = !(usesPattern && brush && !solid);
+    bool ignoresDest = ((ropIndex >> 1) & 0x55) == (ropIndex & 0x55);
+    if (samePattern && ignoresDest) {
+        const uint32_t p = Rop3(ropIndex, solidColour, 0, 0);
+        for (const RECT& r : g.rects)
+            for (int y = r.top; y < r.bottom; ++y) {
+                uint32_t* row = v.Row(y + dc->origin.y) + dc->origin.x;
+                std::fill(row + r.left, row + r.right, p);
+            }
+        return;
+    }
     for (const RECT& r : g.rects)
         for (int y = r.top; y < r.bottom; ++y) {
             uint32_t* row = v.Row(y + dc->origin.y) + dc->origin.x;

@@ -63,19 +63,12 @@ void DrawRun(DC* dc, const FontInstance* fi, double x, double y, LPCSTR text, in
     cairo_destroy(cr);
 }
 
-// The background under text: a solid copy of one colour, done as row fills
-// (the same pixels as a solid PATCOPY brush fill, without its per-pixel
-// raster operation; opaque text fills a cell for every line it draws).
+// The background under text: the fill of a solid brush of that colour.
 void FillDeviceColour(DC* dc, RECT r, COLORREF colour) {
-    Region area = Region::Combine(Region::FromRect(r.left, r.top, r.right, r.bottom), dc->Drawable(), RGN_AND);
-    if (area.rects.empty()) return;
-    PixelView v(dc->Surface());
-    const uint32_t p = Pixel(colour);
-    for (const RECT& c : area.rects)
-        for (int y = c.top; y < c.bottom; ++y) {
-            uint32_t* row = v.Row(y + dc->origin.y) + dc->origin.x;
-            std::fill(row + c.left, row + c.right, p);
-        }
+    Brush solid;
+    solid.log.lbStyle = BS_SOLID;
+    solid.log.lbColor = colour;
+    FillDeviceRect(dc, r, &solid, 0xF0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 using namespace winsys;
 
@@ -27,6 +28,8 @@ struct LastClick {
     ULONGLONG time = 0;
     POINT pt{};
 } g_lastClick;
+// The window that was active last among each root owner's popups.
+std::unordered_map<HWND, HWND> g_lastActive;
 
 bool Down(int vk)
 {
@@ -64,6 +67,18 @@ HWND RootOf(HWND h)
     return h ? GetAncestor(h, GA_ROOT) : nullptr;
 }
 
+// The top-level window at the end of a window's owner chain.
+HWND RootOwnerOf(HWND top)
+{
+    for (int guard = 0; guard < 1000; ++guard) {
+        HWND owner = GetWindow(top, GW_OWNER);
+        if (!owner)
+            break;
+        top = RootOf(owner);
+    }
+    return top;
+}
+
 }  // namespace
 
 // ---- focus and activation -------------------------------------------------------------
@@ -90,8 +105,12 @@ HWND SetActiveWindow(HWND hWnd)
     if (CallCbtHooks(HCBT_ACTIVATE, reinterpret_cast<WPARAM>(root), 0))
         return nullptr;
     q.active = root;
-    if (root)
+    if (root) {
         g_foreground = q.thread;
+        HWND rootOwner = RootOwnerOf(root);
+        std::lock_guard g(Lock());
+        g_lastActive[rootOwner] = root;
+    }
     if (old && IsWindow(old)) {
         SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
         SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), reinterpret_cast<LPARAM>(root));
@@ -114,6 +133,23 @@ HWND SetActiveWindow(HWND hWnd)
     if (q.active == root && q.focus && RootOf(q.focus) != root)
         SetFocus(root);
     return old;
+}
+
+HWND GetLastActivePopup(HWND hWnd)
+{
+    if (!IsWindow(hWnd))
+        return nullptr;
+    HWND popup = nullptr;
+    {
+        std::lock_guard g(Lock());
+        auto it = g_lastActive.find(hWnd);
+        if (it != g_lastActive.end())
+            popup = it->second;
+    }
+    // Still one of hWnd's popups: it may have been given another owner.
+    if (popup && IsWindow(popup) && RootOwnerOf(popup) == hWnd)
+        return popup;
+    return hWnd;
 }
 
 BOOL SetForegroundWindow(HWND hWnd)
@@ -242,6 +278,8 @@ void ForgetWindowInput(HWND hWnd)
     std::lock_guard g(Lock());
     if (g_capture == hWnd)
         g_capture = nullptr;
+    g_lastActive.erase(hWnd);
+    std::erase_if(g_lastActive, [hWnd](const auto& entry) { return entry.second == hWnd; });
     if (g_lastClick.hwnd == hWnd)
         g_lastClick = LastClick{};
     auto w = FindAny(hWnd);

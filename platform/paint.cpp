@@ -125,8 +125,9 @@ namespace winsys {
 HWND FindWindowToPaint(DWORD thread, HWND filter)
 {
     std::lock_guard g(Lock());
-    // Parents before their children, topmost first.
-    std::vector<HWND> stack(TopLevel().rbegin(), TopLevel().rend());
+    // Parents before their children, and among siblings the bottom one
+    // first, so that the top of the z-order is painted last.
+    std::vector<HWND> stack(TopLevel().begin(), TopLevel().end());
     while (!stack.empty()) {
         HWND h = stack.back();
         stack.pop_back();
@@ -136,7 +137,7 @@ HWND FindWindowToPaint(DWORD thread, HWND filter)
         if (w->thread == thread && !w->invalid.empty() &&
             (!filter || filter == h || IsChild(filter, h)))
             return h;
-        stack.insert(stack.end(), w->children.rbegin(), w->children.rend());
+        stack.insert(stack.end(), w->children.begin(), w->children.end());
     }
     return nullptr;
 }

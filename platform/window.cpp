@@ -470,6 +470,8 @@ static void RemoveFromSiblings(Window& w)
 }
 
 static void FinishDestroy(HWND hWnd);
+// The menu bar of a window goes with it (menu.cpp).
+void DestroyWindowMenu(HWND hWnd);
 
 }  // namespace winsys
 
@@ -535,11 +537,19 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         w->handle = reinterpret_cast<HWND>(T().nextHandle);
         T().nextHandle += 4;
         T().windows[reinterpret_cast<uintptr_t>(w->handle)] = w;
-        // New windows go on top of their siblings.
+        // A new child goes below its siblings (creation order is tab order
+        // and GW_CHILD answers the first child created); a new top-level
+        // window goes on top.
         auto& s = Siblings(*w);
-        s.insert(s.begin(), w->handle);
+        if (w->parent)
+            s.push_back(w->handle);
+        else
+            s.insert(s.begin(), w->handle);
     }
     HWND h = w->handle;
+    // The menu argument of a window that is not a child is its menu bar.
+    if (!(style & WS_CHILD) && menu && IsMenu(menu))
+        SetMenu(h, menu);
 
     CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName,
                      className, exStyle};
@@ -642,6 +652,7 @@ static void FinishDestroy(HWND hWnd)
     ForgetClipboardOwner(hWnd);
     if (w->ncCreated)
         SendMessageA(hWnd, WM_NCDESTROY, 0, 0);
+    DestroyWindowMenu(hWnd);
     {
         std::lock_guard g(Lock());
         w->destroyed = true;

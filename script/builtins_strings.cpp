@@ -77,9 +77,7 @@ bool Find(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool noCase
     int32_t occurrence = argCount == 3 ? args[2]->GetInt() : 1;
     const char* where = args[0]->GetText();
     const char* what = args[1]->GetText();
-    int32_t position = 1;  // an empty text is found at once
-    if (*what)
-        position = noCase ? StrAtNoCase(what, where, occurrence) : StrAt(what, where, occurrence);
+    const int32_t position = noCase ? StrAtNoCase(what, where, occurrence) : StrAt(what, where, occurrence);
     args[0]->SetInt(position);
     *slot = args[0];
     return true;

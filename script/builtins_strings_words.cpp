@@ -1,6 +1,4 @@
 // String built-ins that test characters and take words out of text.
-#include <cstring>
-
 #include "core/textutil.h"
 #include "script/builtin_args.h"
 #include "script/builtins_strings.h"
@@ -70,33 +68,6 @@ CEvalValue* PopWordArguments(CEvaluate& evaluator, int32_t argCount, CEvalValue*
     return args[0];
 }
 
-bool InSet(const char* set, char c)
-{
-    return c && std::strchr(set, c) != nullptr;
-}
-
-// Word n between a begin and an end delimiter set: a word starts after a
-// begin delimiter and ends before the next end delimiter; the search for
-// the next word starts at that end delimiter, which may begin it.
-CString WordBetweenSets(const char* text, const char* beginSet, const char* endSet, int32_t n, int32_t start)
-{
-    const int64_t length = static_cast<int64_t>(std::strlen(text));
-    int64_t i = start < 0 ? 0 : start;
-    if (i >= length || n <= 0)
-        return CString();
-    for (int32_t k = 1;; ++k) {
-        while (text[i] && !InSet(beginSet, text[i]))
-            ++i;
-        if (!text[i])
-            return CString();
-        const int64_t first = ++i;
-        while (text[i] && !InSet(endSet, text[i]))
-            ++i;
-        if (k == n)
-            return CString(text + first, static_cast<int>(i - first));
-    }
-}
-
 }  // namespace
 
 bool funcISDIGIT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
@@ -132,17 +103,12 @@ bool funcGETWORD(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     CEvalValue* source = PopWordArguments(evaluator, argCount, slot, w);
     if (!source)
         return false;
-    const char* text = source->GetText();
+    // Both sets: a word runs from after a begin delimiter to the next end
+    // delimiter; one set both begins and ends words; without one, words are
+    // runs of identifier characters.
     CString word;
-    if (!w.first.IsEmpty() && !w.second.IsEmpty()) {
-        word = WordBetweenSets(text, w.first, w.second, w.word, w.start);
-    } else {
-        // One set both starts and ends words; without one, words are runs
-        // of identifier characters.
-        const char* set = !w.first.IsEmpty() ? w.first.GetText() : (!w.second.IsEmpty() ? w.second.GetText() : nullptr);
-        if (char* found = GetWordText(text, set, w.word, w.start < 0 ? 0 : w.start))
-            TakeHeapText(found, word);
-    }
+    if (char* found = GetWordBetweenSets(source->GetText(), w.first, w.second, w.word, w.start < 0 ? 0 : w.start))
+        TakeHeapText(found, word);
     source->SetCString(word);
     return true;
 }

@@ -1,6 +1,5 @@
 #include "script/evaluate.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -481,28 +480,5 @@ CEvalValue* CEvaluate::AllocTemporary() { return m_pool.Alloc(); }
 
 CString CEvaluate::FormatRubleAmount(double amount, int fractionDigits)
 {
-    CString text = AmountInWords(amount, "рубль", "рубля", "рублей", 0, kAmountMasculine);
-    if (!text.IsEmpty())
-        text.GetData()[0] = ToUpperChar(static_cast<unsigned char>(text.GetData()[0]));
-    const double whole = std::fabs(amount);
-    const double scale = std::pow(10.0, fractionDigits < 0 ? 0 : fractionDigits);
-    const long long fraction = static_cast<long long>(std::floor((whole - std::floor(whole)) * scale + 0.5));
-    if (fraction < 10)
-        text += "0";
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%lld", fraction);
-    text += digits;
-    if (fractionDigits == 2) {
-        const long long lastTwo = fraction % 100;
-        const long long last = fraction % 10;
-        if (lastTwo >= 11 && lastTwo <= 19)
-            text += " копеек";
-        else if (last == 1)
-            text += " копейка";
-        else if (last >= 2 && last <= 4)
-            text += " копейки";
-        else
-            text += " копеек";
-    }
-    return text;
+    return RubleAmountInWords(amount, fractionDigits);
 }

@@ -11,6 +11,8 @@
 
 int32_t CEvaluate::ExecKeyword(int32_t id, CEvalProgram* program, CEvalToken* token)
 {
+    if (m_walkThrough)
+        return ExecWalkThrough(id, program, token);
     switch (id) {
     case kKwBreakpoint: return ExecBreakpoint(program, token);
     case kKwIf: return ExecIf(program, token);
@@ -23,10 +25,7 @@ int32_t CEvaluate::ExecKeyword(int32_t id, CEvalProgram* program, CEvalToken* to
     case kKwFunction: return ExecFunctionDecl(program, token);
     case kKwFor: return ExecFor(program, token);
     case kKwThrow: return ExecThrow(program, token);
-    case kKwSqlBlock:
-        // No database connection is attached to this evaluator.
-        ReportErrorAt("E004", false, "", token);
-        return kRunError;
+    case kKwSqlBlock: return ExecSqlBlock(program, token);
     default: return kRunError;
     }
 }

@@ -323,6 +323,7 @@ TEST(CStringSearch, FindAndCompare)
     CString t("Привет мир привет");
     EXPECT_EQ(t.AtNoCase("ПРИВЕТ", 2), 12);
     EXPECT_EQ(t.AtNoCase("нет"), 0);
+    EXPECT_EQ(t.AtNoCase(""), 1);
     EXPECT_TRUE(t.Like("при%МИР%"));
 
     CString high("\xE0");
@@ -442,6 +443,7 @@ TEST(CStringParts, LinesAndWords)
     EXPECT_EQ(Str(fields.GetField(",;", 9)), "");
     EXPECT_EQ(Str(fields.GetWordNum(",", 2)), "y;z");
     EXPECT_EQ(Str(CString("a [b] [c]").GetWordBetween("[", "]", 2)), "c");
+    EXPECT_EQ(Str(CString("a|b|c").GetWordBetween("|", "|", 2)), "c");
     EXPECT_EQ(Str(CString("<<k>> <<v>>").StrExtract("<<", ">>", 2)), "v");
     EXPECT_EQ(Str(CString("x @@name y").GetWordByText("@@", 1)), "@@name");
 

@@ -325,19 +325,43 @@ TEST(DateParse, Texts)
         {"15.03.2024 10:00:30", 4, MakeDate(2024, 3, 15), Hms(10, 0, 30)},
         {"15.03.2024 14:05 ", 4, MakeDate(2024, 3, 15), Hms(14, 5, 0)},
         {"15.03.2024\t25:00", 4, MakeDate(2024, 3, 15), 0},
-        // A zero sets no date part; other characters drop the number built.
-        {"15.0.03.2024", 4, MakeDate(2024, 3, 15), 0},
+        // Written zeros fill their part; a separator without digits before
+        // it passes nothing on; other characters drop the number built.
+        {"07.03.00", 0, MakeDate(2000, 3, 7), 0},
+        {"07.03.00", -1, MakeDate(2000, 3, 7), 0},
+        {"07.03.0", 4, MakeDate(2000, 3, 7), 0},
+        {"01.00.2024", 4, MakeDate(2024, 0, 1), 0},
+        {"00.03.2024", 4, MakeDate(2024, 3, 0), 0},
+        {"15.0.03.2024", 4, MakeDate(2003, 0, 15), 0},
+        {"15..03.2024", 4, MakeDate(2024, 3, 15), 0},
+        {"15. 03. 2024", 4, MakeDate(2024, 3, 15), 0},
+        {"15.03.2024  14:05", 4, MakeDate(2024, 3, 15), Hms(14, 5, 0)},
+        {"15.03.2024 00.30", 4, MakeDate(2024, 3, 15), Hms(0, 30, 0)},
+        {"15.03.2024 14.00.30", 4, MakeDate(2024, 3, 15), Hms(14, 0, 30)},
         {"15.03.20x24", 4, MakeDate(2024, 3, 15), 0},
+        // A date of zeros only stays empty; a time alone has no date.
+        {"00.00.00", 0, 0, 0},
+        {"00.00.0000", 4, 0, 0},
+        {"00.00.00 10:30", 0, 0, Hms(10, 30, 0)},
+        {"10:30", 4, 0, Hms(10, 30, 0)},
         // Impossible dates give the empty value.
         {"31.04.2024", 4, 0, 0},
         {"29.02.2023", 4, 0, 0},
         {"29.02.2024", 4, MakeDate(2024, 2, 29), 0},
         {"15.03.99999", 4, 0, 0},
         {"15.300.2024", 4, 0, 0},
-        // Short digit-only texts: missing parts stay 0.
-        {"1503", 4, MakeDate(0, 3, 15), 0},
-        {"15032", 4, MakeDate(2002, 3, 15), 0},
+        // Digit-only texts shorter than their layout are no date; digits
+        // past it are not read; trailing blanks do not count.
+        {"1503", 4, 0, 0},
+        {"15032", 4, 0, 0},
+        {"150324", 4, 0, 0},
+        {"1503202", 4, 0, 0},
+        {"15032", 0, 0, 0},
+        {"7", -1, 0, 0},
+        {"2024031", -1, 0, 0},
+        {"1503249", 0, MakeDate(2024, 3, 15), 0},
         {"150324  ", 0, MakeDate(2024, 3, 15), 0},
+        {"070300", 0, MakeDate(2000, 3, 7), 0},
     };
     for (const Case& c : cases) {
         CDateTime v;

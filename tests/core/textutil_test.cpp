@@ -95,13 +95,24 @@ TEST(TextSearch, Positions)
     EXPECT_EQ(StrAt("aa", "aaaa", 2), 3);
     EXPECT_EQ(StrAt("aa", "aaaa", 3), 0);
     EXPECT_EQ(StrAt("b", "abcb", 0), 2);
-    EXPECT_EQ(StrAt("", "abc", 1), 0);
     EXPECT_EQ(StrAt(nullptr, "abc", 1), 0);
+    EXPECT_EQ(StrAt("a", nullptr, 1), 0);
     EXPECT_EQ(StrAtNoCase("Б", "абвБ", 2), 4);
     EXPECT_EQ(StrAtChar('b', "abcb", 2), 4);
     EXPECT_EQ(StrAtChar('b', "abcb", -1), 2);
     EXPECT_EQ(StrAtChar('z', "abcb", 1), 0);
     EXPECT_EQ(StrAtCharNoCase('B', "abcb", 2), 2);
+
+    // An empty text to find is found at once, in either case mode and for
+    // any occurrence, as strstr finds it; only a missing text finds nothing.
+    for (int n : {-1, 0, 1, 2, 5}) {
+        EXPECT_EQ(StrAt("", "abc", n), 1) << n;
+        EXPECT_EQ(StrAt("", "", n), 1) << n;
+        EXPECT_EQ(StrAtNoCase("", "abc", n), 1) << n;
+        EXPECT_EQ(StrAtNoCase("", "", n), 1) << n;
+    }
+    EXPECT_EQ(StrAt("", nullptr, 1), 0);
+    EXPECT_EQ(StrAtNoCase("", nullptr, 1), 0);
 
     const char* text = "Hello Мир";
     EXPECT_EQ(StrStrNoCase(text, "мИР"), text + 6);
@@ -252,6 +263,16 @@ TEST(TextExtract, WordsAndFields)
         {GetWordByTextSep("a :p1", "", 1), "<null>"},
         {GetWordByTextSep("a :p1", nullptr, 2), "p1"},
         {GetWordBetweenSets("f(a) g(b c)", "(", ")", 2), "b c"},
+        // The search for the next item starts at the end character itself,
+        // which begins it when it is in the start set as well.
+        {GetWordBetweenSets("a|b|c", "|", "|", 1), "b"},
+        {GetWordBetweenSets("a|b|c", "|", "|", 2), "c"},
+        {GetWordBetweenSets("a|b|c", "|", "|", 3), "<null>"},
+        {GetWordBetweenSets("x [y] z [w]", "[", "]", 2), "w"},
+        {GetWordBetweenSets("[a][b]", "[", "]", 2), "b"},
+        {GetWordBetweenSets("a|b|c", "|", "|", 1, 2), "c"},
+        {GetWordBetweenSets("a|b|c", "|", "|", 1, 5), "<null>"},
+        {GetWordBetweenSets("one two", "", "", 2), "two"},
         {GetWordBetweenSets("f(a", "(", ")", 1), "a"},
         {GetWordBetweenSets("x|a|b", "|", "", 2), "b"},
         {GetWordBetweenSets("a|b|c", "", "|", 1), "b"},

@@ -363,17 +363,23 @@ TEST_F(WindowTest, ZOrderAndPositions)
     HWND a = Child(top, 1, {0, 0, 10, 10});
     HWND b = Child(top, 2, {0, 0, 10, 10});
     HWND c = Child(top, 3, {0, 0, 10, 10});
-    // The newest child is on top.
-    EXPECT_EQ(GetWindow(top, GW_CHILD), c);
-    EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), b);
-    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), nullptr);
-    SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    EXPECT_EQ(GetWindow(top, GW_CHILD), b);
-    EXPECT_EQ(GetWindow(top, GW_CHILD) ? GetWindow(b, GW_HWNDLAST) : nullptr, c);
-    SetWindowPos(c, b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);  // just below b
-    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), c);
-    BringWindowToTop(a);
+    // A new child goes below its siblings: the first child created is on
+    // top, and the z-order is the creation order.
     EXPECT_EQ(GetWindow(top, GW_CHILD), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), c);
+    EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), nullptr);
+    SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), b);
+    EXPECT_EQ(GetWindow(top, GW_CHILD) ? GetWindow(b, GW_HWNDLAST) : nullptr, a);
+    SetWindowPos(a, b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);  // just below b
+    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
+    BringWindowToTop(c);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), c);
+    // A new top-level window goes on top of the others.
+    HWND second = Top(WS_POPUP);
+    EXPECT_EQ(GetWindow(top, GW_HWNDFIRST), second);
+    EXPECT_EQ(GetWindow(second, GW_HWNDNEXT), top);
 
     // WM_WINDOWPOSCHANGING may change the position; WM_MOVE and WM_SIZE
     // only when the client moved or changed size.

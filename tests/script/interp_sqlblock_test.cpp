@@ -221,3 +221,11 @@ TEST(InterpSqlBlockPgTest, QueriesRunOnTheServerOfTheMainDatabase)
     EXPECT_EQ(Eval(ev, "ORDERS.NOTE"), "30:третий");
     EXPECT_EQ(LogCount(ev), 0);
 }
+
+TEST_F(InterpSqlBlockTest, RunsInsideAScript)
+{
+    EXPECT_EQ(Eval(ev, "N = 2; x = 0; __sql{SELECT name FROM sb_items WHERE id = [[N]]}"), "30:two");
+    // A failed query is reported and the script goes on.
+    EXPECT_EQ(Eval(ev, "__sql{SELECT nosuch FROM sb_items}; y = 5; y"), "3:5");
+    EXPECT_EQ(LastCode(ev), "E004");
+}

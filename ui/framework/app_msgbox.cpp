@@ -3,20 +3,17 @@
 #include "ui/framework/app.h"
 
 #include "core/process.h"
-#include "platform/fileapi.h"
 #include "platform/msgbox.h"
 #include "platform/strtable.h"
 #include "ui/framework/wnd.h"
 
-#include <unistd.h>
-
 CString GetExecutablePath()
 {
     char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (n <= 0)
+    const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof(buffer));
+    if (n == 0 || n >= sizeof(buffer))
         return CString();
-    return CString(NameFromNative(std::string(buffer, static_cast<size_t>(n))).c_str());
+    return CString(buffer);
 }
 
 int ShowMessageBox(const char* text, const char* caption, UINT type, CGWnd* owner)

@@ -4,36 +4,15 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 CG_IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 namespace {
 
-constexpr UINT kDlgcButton = 0x2000;  // WM_GETDLGCODE: a button
 constexpr UINT kBmSetCheck = 0x00F1;
 
 const CGMessageMapEntry kNoEntries[] = {{0, 0, 0, 0, nullptr, 0}};
 const CGInterfaceMapEntry kNoInterfaces[] = {{nullptr, 0}};
-
-// The tab-stop control before `control` among its siblings, wrapping
-// around; the control itself when there is no other.
-HWND PreviousTabStop(HWND control)
-{
-    std::vector<HWND> siblings;
-    for (HWND h = GetWindow(control, GW_HWNDFIRST); h; h = GetWindow(h, GW_HWNDNEXT))
-        siblings.push_back(h);
-    size_t at = 0;
-    while (at < siblings.size() && siblings[at] != control)
-        ++at;
-    for (size_t step = 1; step < siblings.size(); ++step) {
-        HWND h = siblings[(at + siblings.size() - step) % siblings.size()];
-        DWORD style = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
-        if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED))
-            return h;
-    }
-    return control;
-}
 
 }  // namespace
 
@@ -170,13 +149,15 @@ HRESULT CCmdTarget::QueryInterfaceRef(const IID& iid, void** out)
 void CGCmdUI::Enable(BOOL on)
 {
     if (m_menu) {
-        // Menus have no state to change on this platform yet; the item
-        // counts as updated all the same.
+        if (!m_subMenu)
+            EnableMenuItem(m_menu, m_index, MF_BYPOSITION | (on ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
     } else if (m_other && m_other->m_hWnd) {
         HWND control = m_other->m_hWnd;
+        // A control losing its focus with its state hands the focus back
+        // to the previous tab stop.
         if (!on && GetFocus() == control) {
-            HWND prev = PreviousTabStop(control);
-            if (prev != control)
+            HWND prev = GetNextDlgTabItem(GetParent(control), control, TRUE);
+            if (prev && prev != control)
                 ::SetFocus(prev);
         }
         m_other->EnableWindow(on);
@@ -186,11 +167,14 @@ void CGCmdUI::Enable(BOOL on)
 
 void CGCmdUI::SetCheck(int state)
 {
-    if (m_menu)
+    if (m_menu) {
+        if (!m_subMenu)
+            CheckMenuItem(m_menu, m_index, MF_BYPOSITION | (state ? MF_CHECKED : MF_UNCHECKED));
         return;
+    }
     if (m_other && m_other->m_hWnd) {
         HWND control = m_other->m_hWnd;
-        if (static_cast<UINT>(SendMessageA(control, WM_GETDLGCODE, 0, 0)) & kDlgcButton)
+        if (static_cast<UINT>(SendMessageA(control, WM_GETDLGCODE, 0, 0)) & DLGC_BUTTON)
             SendMessageA(control, kBmSetCheck, static_cast<WPARAM>(state), 0);
     }
 }
@@ -199,7 +183,18 @@ void CGCmdUI::SetRadioCheck(BOOL on) { SetCheck(on ? 1 : 0); }
 
 void CGCmdUI::SetText(const char* text)
 {
-    if (m_menu || !m_other || !m_other->m_hWnd)
+    if (m_menu) {
+        if (m_subMenu)
+            return;
+        // The item keeps its state; it becomes a plain text item.
+        const UINT state = GetMenuState(m_menu, m_index, MF_BYPOSITION);
+        if (state == static_cast<UINT>(-1))
+            return;
+        const UINT keep = state & ~(MF_SEPARATOR | MF_OWNERDRAW | MF_BITMAP);
+        ModifyMenuA(m_menu, m_index, MF_BYPOSITION | MF_STRING | keep, m_id, text ? text : "");
+        return;
+    }
+    if (!m_other || !m_other->m_hWnd)
         return;
     HWND control = m_other->m_hWnd;
     const char* wanted = text ? text : "";

@@ -394,9 +394,13 @@ void CGWnd::OnDraw(CGDC* dc)
 
 BOOL CGWnd::PreTranslateInput(MSG* msg)
 {
-    // No dialog manager on this platform yet: keyboard and mouse messages
-    // are left to the window.
-    (void)msg;
+    // Keyboard and mouse messages go through the dialog keyboard interface
+    // of this window (which dispatches what it does not take itself).
+    if (!m_hWnd || !msg)
+        return FALSE;
+    const UINT m = msg->message;
+    if ((m >= WM_KEYFIRST && m <= 0x0109u) || (m >= WM_MOUSEFIRST && m <= 0x020Eu))
+        return IsDialogMessageA(m_hWnd, msg);
     return FALSE;
 }
 

@@ -25,16 +25,6 @@ LRESULT AskForHelp(HWND hWnd)
     return 0;
 }
 
-// The popup of `top` that was active last: the active window when `top`
-// owns it, else `top` itself.
-HWND LastActivePopup(HWND top)
-{
-    HWND active = GetActiveWindow();
-    if (active && (active == top || GetWindow(active, GW_OWNER) == top))
-        return active;
-    return top;
-}
-
 bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 }  // namespace
@@ -53,7 +43,7 @@ void CGWnd::OnHelp()
         return;
     if (AskForHelp(GetCapture()) || AskForHelp(GetFocus()))
         return;
-    if (AskForHelp(LastActivePopup(DispatchTopLevelParent(m_hWnd))))
+    if (AskForHelp(GetLastActivePopup(DispatchTopLevelParent(m_hWnd))))
         return;
     SendMessageA(m_hWnd, WM_COMMAND, CG_ID_DEFAULT_HELP, 0);
 }

@@ -4,7 +4,7 @@
 //
 //   interp_runner FILE     the file's text is CP1251 (as scripts are stored)
 // The value and the messages are printed in UTF-8.
-//   interp_runner -e TEXT  evaluates TEXT
+//   interp_runner -e TEXT  evaluates TEXT, given in UTF-8 as terminals type it
 // Exit status: 0 success, 1 failed evaluation, 2 usage or file error.
 #include <cstdio>
 #include <cstring>
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
 {
     std::string text;
     if (argc == 3 && std::strcmp(argv[1], "-e") == 0) {
-        text = argv[2];
+        text = Utf8ToCp1251(argv[2]);
     } else if (argc == 2) {
         if (!ReadFile(argv[1], text)) {
             std::fprintf(stderr, "cannot read %s\n", argv[1]);

@@ -4,6 +4,7 @@
 
 #include "wnd_fixture.h"
 
+#include <string>
 
 namespace {
 
@@ -482,6 +483,90 @@ TEST_F(CommandRouting, CommandUIOnControls)
     first.DestroyWindow();
     second.DestroyWindow();
     UnregisterClassA("CmdUIButtonLike", nullptr);
+}
+
+// ---- the command-state object on menu items --------------------------------
+
+std::string ItemText(HMENU menu, UINT pos)
+{
+    char buffer[64] = {};
+    GetMenuStringA(menu, pos, buffer, sizeof buffer, MF_BYPOSITION);
+    return buffer;
+}
+
+TEST_F(CommandRouting, CommandUIOnMenuItems)
+{
+    CCommandWnd w;
+    ASSERT_TRUE(CreateTop(w));
+    HMENU menu = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING | MF_GRAYED, 100, "Сто");       // update handler, may disable
+    AppendMenuA(menu, MF_STRING | MF_GRAYED, 101, "Сто один");  // silent update handler
+    AppendMenuA(menu, MF_STRING, 103, "Ничей");                 // nothing handles it
+    AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "Подменю");
+
+    struct Case {
+        UINT pos;
+        UINT id;
+        bool disable;      // the update handler disables
+        UINT stateAfter;   // enabled bits of the item after DoUpdate
+    };
+    const Case cases[] = {
+        {0, 100, false, MF_ENABLED},
+        {0, 100, true, MF_DISABLED | MF_GRAYED},
+        {1, 101, false, MF_ENABLED},               // a command handler exists
+        {2, 103, false, MF_DISABLED | MF_GRAYED},  // nothing handles it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << (c.disable ? " disabled" : ""));
+        w.disable = c.disable;
+        CGCmdUI ui;
+        ui.m_id = c.id;
+        ui.m_menu = menu;
+        ui.m_index = c.pos;
+        ui.DoUpdate(&w, TRUE);
+        EXPECT_EQ(GetMenuState(menu, c.pos, MF_BYPOSITION) & (MF_DISABLED | MF_GRAYED), c.stateAfter);
+    }
+
+    // Check marks and texts by position; the new text keeps the state bits.
+    CGCmdUI ui;
+    ui.m_id = 100;
+    ui.m_menu = menu;
+    ui.m_index = 0;
+    ui.SetCheck(2);
+    EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION), MF_DISABLED | MF_GRAYED | MF_CHECKED);
+    ui.SetRadioCheck(FALSE);
+    EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION), MF_DISABLED | MF_GRAYED);
+    ui.SetCheck(1);
+    ui.SetText("Сотня");
+    EXPECT_EQ(ItemText(menu, 0), "Сотня");
+    EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION), MF_DISABLED | MF_GRAYED | MF_CHECKED);
+    EXPECT_EQ(GetMenuItemID(menu, 0), 100u);
+    // An owner-drawn item becomes a text item.
+    ModifyMenuA(menu, 2, MF_BYPOSITION | MF_OWNERDRAW | MF_CHECKED, 103, nullptr);
+    CGCmdUI drawn;
+    drawn.m_id = 103;
+    drawn.m_menu = menu;
+    drawn.m_index = 2;
+    drawn.SetText("Текст");
+    EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION), MF_CHECKED);
+    EXPECT_EQ(ItemText(menu, 2), "Текст");
+
+    // An item that opens a sub-menu is left alone.
+    CGCmdUI opener;
+    opener.m_id = 104;
+    opener.m_menu = menu;
+    opener.m_index = 3;
+    opener.m_subMenu = sub;
+    opener.Enable(FALSE);
+    opener.SetCheck(1);
+    opener.SetText("Другое");
+    EXPECT_TRUE(opener.m_enableChanged);
+    EXPECT_EQ(GetMenuState(menu, 3, MF_BYPOSITION), MF_POPUP);
+    EXPECT_EQ(ItemText(menu, 3), "Подменю");
+    EXPECT_EQ(GetSubMenu(menu, 3), sub);
+    DestroyMenu(menu);
+    w.DestroyWindow();
 }
 
 }  // namespace

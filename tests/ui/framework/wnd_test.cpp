@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -649,6 +650,69 @@ TEST_F(ModalLoop, QuitEndsTheLoopAndIsPostedAgain)
     ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.message, WM_QUIT);
     w.DestroyWindow();
+}
+
+// ---- input pre-translation ---------------------------------------------------
+
+class CKeyDialog : public CGWnd {
+    CG_DECLARE_MESSAGE_MAP()
+
+public:
+    std::vector<UINT> commands;
+    void OnOk() { commands.push_back(IDOK); }
+    void OnCancel() { commands.push_back(IDCANCEL); }
+};
+
+CG_BEGIN_MESSAGE_MAP(CKeyDialog, CGWnd)
+CG_ON_COMMAND(IDOK, OnOk)
+CG_ON_COMMAND(IDCANCEL, OnCancel)
+CG_END_MESSAGE_MAP()
+
+TEST_F(WindowObject, PreTranslateInputRunsTheDialogKeysOnInputOnly)
+{
+    CKeyDialog dlg;
+    ASSERT_TRUE(CreateTop(dlg, WS_POPUP | WS_VISIBLE));
+    CGWnd first, second;
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+    ASSERT_TRUE(first.CreateEx(0, "a", style, 0, 0, 10, 10, &dlg, 1, nullptr, nullptr));
+    ASSERT_TRUE(second.CreateEx(0, "b", style, 0, 20, 10, 10, &dlg, 2, nullptr, nullptr));
+    first.SetFocus();
+
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        BOOL taken;
+        HWND focusAfter;
+        std::vector<UINT> commands;
+    };
+    const Case cases[] = {
+        {"Tab moves on", WM_KEYDOWN, VK_TAB, TRUE, second.m_hWnd, {}},
+        {"and wraps", WM_KEYDOWN, VK_TAB, TRUE, first.m_hWnd, {}},
+        {"Esc cancels", WM_KEYDOWN, VK_ESCAPE, TRUE, first.m_hWnd, {IDCANCEL}},
+        {"Enter is IDOK", WM_KEYDOWN, VK_RETURN, TRUE, first.m_hWnd, {IDOK}},
+        {"a character is dispatched", WM_CHAR, 'a', TRUE, first.m_hWnd, {}},
+        {"a mouse click is dispatched", WM_LBUTTONDOWN, MK_LBUTTON, TRUE, first.m_hWnd, {}},
+        {"past the keyboard range", 0x010Au, 0, FALSE, first.m_hWnd, {}},
+        {"past the mouse range", 0x020Fu, 0, FALSE, first.m_hWnd, {}},
+        {"not input", WM_TIMER, 1, FALSE, first.m_hWnd, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.commands.clear();
+        MSG m{GetFocus(), c.message, c.wParam, 0, 0, {0, 0}};
+        EXPECT_EQ(dlg.PreTranslateInput(&m), c.taken);
+        EXPECT_EQ(GetFocus(), c.focusAfter);
+        EXPECT_EQ(dlg.commands, c.commands);
+    }
+    // A window without a handle takes nothing.
+    CGWnd none;
+    MSG key{first.m_hWnd, WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+    EXPECT_FALSE(none.PreTranslateInput(&key));
+    EXPECT_EQ(GetFocus(), first.m_hWnd);
+    first.DestroyWindow();
+    second.DestroyWindow();
+    dlg.DestroyWindow();
 }
 
 }  // namespace
