@@ -131,10 +131,13 @@ inline bool operator<(const CDateTime& a, const CDateTime& b) { return a.IsLess(
 
 // Parses a typed-in date or date-time text (see the order codes above; -1
 // detects an ISO text and otherwise takes order 0; 9 reads as 7, other codes
-// as 0). Digits alone sit at fixed positions; otherwise numbers are
-// separated by blanks, '-', '.', '/', '\\' or 'T' (date) and ':' (time).
-// Anything unreadable or impossible gives the empty value. Two-digit years
-// are widened against the current local year, or against referenceYear.
+// as 0). Digits alone sit at fixed positions (a text shorter than its
+// layout is no date); otherwise numbers are separated by blanks, '-', '.',
+// '/', '\\' or 'T' (date) and ':' (time): written zeros fill their part,
+// separators without digits between them fill nothing. Anything unreadable
+// or impossible gives the empty value, and so does a date of zeros only.
+// Two-digit years are widened against the current local year, or against
+// referenceYear.
 void ParseDateTime(CDateTime* out, const char* text, int order);
 void ParseDateTime(CDateTime* out, const char* text, int order, int referenceYear);
 

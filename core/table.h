@@ -108,7 +108,9 @@ public:
     uint32_t Write(const void* buffer, uint32_t n) override;
     bool Flush() override;
 
-    // Creation: "name(field type [null], ...)". 0 or a negative code.
+    // Creation: "name(field type [null], ...)"; a type word may carry a
+    // size, "char(10)" or "numeric(15, 2)", which is checked and not kept
+    // (fields have no fixed width). 0 or a negative code.
     int Create(const char* text, bool inMemory = false);
     bool IsTableOpen() const { return m_open; }
 

@@ -80,10 +80,15 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
     const size_t n = all.size();
     if (n == 0)
         return nullptr;
+    // A window inside a control (an edit box within a combo box) stands at
+    // that control's place.
     size_t at = n;
-    for (size_t i = 0; i < n; ++i)
-        if (all[i] == control)
-            at = i;
+    for (HWND h = control; h && h != dialog && at == n; h = GetParent(h))
+        for (size_t i = 0; i < n; ++i)
+            if (all[i] == h)
+                at = i;
+    if (at < n)
+        control = all[at];
     if (at == n) {
         // No starting control: the first (or last) tab stop.
         for (size_t k = 0; k < n; ++k) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 namespace gdi {
 
@@ -53,6 +54,13 @@ const uint8_t kHatch[6][8] = {
 
 int Mod(int a, int m) { return ((a % m) + m) % m; }
 
+// Sets n pixels to one value. wchar_t is 32 bits here, and the C library's
+// wmemset is the fastest plain 32-bit fill at hand.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+void FillRow(uint32_t* row, int n, uint32_t value) {
+    if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(value), static_cast<size_t>(n));
+}
+
 }  // namespace
 
 bool BrushPixel(const DC* dc, const Brush* b, int x, int y, uint32_t* out) {
@@ -97,10 +105,8 @@ void FillDeviceRegion(DC* dc, const Region& region, const Brush* brush, uint32_t
     if (samePattern && ignoresDest) {
         const uint32_t p = Rop3(ropIndex, solidColour, 0, 0);
         for (const RECT& r : g.rects)
-            for (int y = r.top; y < r.bottom; ++y) {
-                uint32_t* row = v.Row(y + dc->origin.y) + dc->origin.x;
-                std::fill(row + r.left, row + r.right, p);
-            }
+            for (int y = r.top; y < r.bottom; ++y)
+                FillRow(v.Row(y + dc->origin.y) + dc->origin.x + r.left, r.right - r.left, p);
         return;
     }
     for (const RECT& r : g.rects)

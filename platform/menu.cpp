@@ -2,6 +2,7 @@
 // menu bar of each window. Nothing here draws a menu.
 #include "platform/winerror.h"
 #include "platform/winuser.h"
+#include "platform/winstate.h"
 
 #include <algorithm>
 #include <memory>

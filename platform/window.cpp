@@ -470,8 +470,6 @@ static void RemoveFromSiblings(Window& w)
 }
 
 static void FinishDestroy(HWND hWnd);
-// The menu bar of a window goes with it (menu.cpp).
-void DestroyWindowMenu(HWND hWnd);
 
 }  // namespace winsys
 

@@ -188,5 +188,7 @@ bool MessageMatches(HWND msgWnd, UINT msg, HWND filter, UINT fmin, UINT fmax);
 HWND FindWindowToPaint(DWORD thread, HWND filter);
 // Clears the clipboard owner when that window goes.
 void ForgetClipboardOwner(HWND hWnd);
+// The menu bar of a window goes with it (menu.cpp).
+void DestroyWindowMenu(HWND hWnd);
 
 }  // namespace winsys

@@ -247,7 +247,10 @@ int GetWindowTextLengthA(HWND hWnd);
 HWND GetParent(HWND hWnd);
 HWND SetParent(HWND child, HWND newParent);
 HWND GetAncestor(HWND hWnd, UINT flags);
-// Siblings are in z-order, topmost first.
+// Siblings are in z-order, topmost first. A new child window is linked at
+// the bottom of its siblings (so GW_CHILD and GW_HWNDNEXT walk the children
+// in creation order), a new top-level window at the top. The top of the
+// z-order is painted last and hit first.
 HWND GetWindow(HWND hWnd, UINT cmd);
 HWND GetTopWindow(HWND hWnd);
 HWND GetDesktopWindow();

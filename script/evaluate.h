@@ -62,6 +62,9 @@ struct CScriptFunction {
     // Scopes of finished calls holding just the (cleared) parameters, for
     // the next calls; owned.
     std::vector<CVariableDict*> spareScopes;
+    // The parameter values of each spare scope, in parameter order
+    // (params.size() of them per scope); not owned.
+    std::vector<CEvalValue*> spareParams;
     // Copies of body for calls made while it runs (recursion), one per
     // depth, so that each depth keeps its own token caches; owned.
     std::vector<CEvalProgram*> nestedBodies;
@@ -291,6 +294,13 @@ private:
     void CutStack(int32_t count);
     // Clears the root program's token caches when variables went away.
     void CheckCacheGeneration();
+    // Whether the caches a program's last run left were filled under what
+    // holds now: this evaluator with the same dictionaries, no dictionary
+    // changed since, the same cache generation, and no data context or
+    // object cursor whose fields could take a name over.
+    bool CachesStillValid(const CEvalProgram* program) const;
+    // Records what holds now as what the program's caches are filled under.
+    void RecordCacheKey(CEvalProgram* program) const;
 
     CVariableDict* m_globals = nullptr;
     CVariableDict* m_locals = nullptr;

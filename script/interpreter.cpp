@@ -363,15 +363,39 @@ void CEvaluate::CheckCacheGeneration()
     }
 }
 
+bool CEvaluate::CachesStillValid(const CEvalProgram* program) const
+{
+    return program->m_keyValid && program->m_keyEvaluator == this && program->m_keyLocals == m_locals &&
+           program->m_keyGlobals == m_globals && program->m_keyArrays == m_arrays &&
+           program->m_keyVersion == EvalNamesVersion() && program->m_keyGeneration == m_generation &&
+           m_currentContext < 0 && !m_objectCursor && !m_walkThrough;
+}
+
+void CEvaluate::RecordCacheKey(CEvalProgram* program) const
+{
+    program->m_keyEvaluator = this;
+    program->m_keyLocals = m_locals;
+    program->m_keyGlobals = m_globals;
+    program->m_keyArrays = m_arrays;
+    program->m_keyVersion = EvalNamesVersion();
+    program->m_keyGeneration = m_generation;
+    program->m_keyValid = m_currentContext < 0 && !m_objectCursor && !m_walkThrough;
+}
+
 int32_t CEvaluate::Run(CEvalValue* result, CEvalProgram* program, int32_t start, bool keepCache, bool countsFrame)
 {
     (void)countsFrame;  // frames are counted for a debugger only
     if (!program)
         return kRunNormal;
+    // A run that would clear the caches it starts with keeps them while
+    // what they were filled under still holds (the next call of a
+    // function, a condition run again), unless the program is running
+    // already (recursion: the caches are the outer run's).
+    const bool cachesHold = keepCache || (program->m_activeRuns == 0 && CachesStillValid(program));
     // The parts of a loop are often one step ("i < n", "i += 1"): from the
     // second pass on such a part runs here without the bookkeeping of a
     // full run, leaving everything as a full run would.
-    if (keepCache && start == -1 && program->m_singleStep != kSingleStepNo) {
+    if (cachesHold && start == -1 && program->m_singleStep != kSingleStepNo) {
         CEvalToken* first = program->GetToken(program->m_first);
         if (program->m_singleStep == kSingleStepUnknown && first && first->m_fuse != kFuseUnknown)
             program->m_singleStep = IsSingleStep(program, first) ? kSingleStepYes : kSingleStepNo;
@@ -400,18 +424,28 @@ int32_t CEvaluate::Run(CEvalValue* result, CEvalProgram* program, int32_t start,
     CEvalProgram* const savedProgram = m_currentProgram;
     const int32_t poolCount = m_pool.GetUsed();
     const int32_t stackTop = m_stack.GetCount();
-    if (!keepCache)
+    if (!cachesHold) {
         CEvalProgram::ClearCachedValues(program);
+        if (program->m_activeRuns == 0)
+            RecordCacheKey(program);
+    }
+    ++program->m_activeRuns;
 
     // Puts the program's position, the current token and program, the
     // pool and the stack back when the run ends, also by an exception.
+    // The caches stay for the next run only when what they were filled
+    // under held through this whole run.
     auto restore = [&] {
         program->m_current = savedCurrent;
         program->m_stop = savedStop;
         m_currentToken = savedToken;
         m_currentProgram = savedProgram;
-        if (!keepCache)
+        --program->m_activeRuns;
+        if (!keepCache && (program->m_activeRuns > 0 || !CachesStillValid(program))) {
             CEvalProgram::ClearCachedValues(program);
+            if (program->m_activeRuns == 0)
+                program->m_keyValid = false;
+        }
         m_pool.Release(poolCount);
         m_stack.CutTo(stackTop);
         // Caches this run kept (or a recursive run cleared in the middle of
@@ -709,30 +743,59 @@ namespace {
 constexpr size_t kMaxSpareScopes = 32;
 
 // A finished call's scope that holds nothing but the parameters is
-// cleared and kept for the next call; any other is deleted.
+// cleared and kept, with its parameter values, for the next call; any
+// other is deleted.
 void KeepOrDelete(CScriptFunction* function, CVariableDict* scope)
 {
+    const size_t count = function->params.size();
     bool reusable = function->spareScopes.size() < kMaxSpareScopes &&
-                    scope->GetCount() == static_cast<int32_t>(function->params.size());
-    for (size_t i = 0; reusable && i < function->params.size(); ++i)
-        reusable = scope->Find(function->params[i]) != nullptr;
+                    scope->GetCount() == static_cast<int32_t>(count);
+    const size_t first = function->spareParams.size();
+    for (size_t i = 0; reusable && i < count; ++i) {
+        CEvalValue* value = scope->Find(function->params[i]);
+        reusable = value != nullptr;
+        if (value)
+            function->spareParams.push_back(value);
+    }
     if (!reusable) {
+        function->spareParams.resize(first);
         delete scope;
         return;
     }
-    for (const CString& param : function->params)
-        scope->Set(param, nullptr);
+    for (size_t i = first; i < function->spareParams.size(); ++i)
+        function->spareParams[i]->Clear();
     function->spareScopes.push_back(scope);
 }
 
-// A scope for a call: a kept one of an earlier call, else a new one.
-CVariableDict* TakeScope(CScriptFunction* function)
+// A scope for a call: a kept one of an earlier call, with its parameter
+// values written to params (room for one per parameter) and reused set,
+// else a new one.
+CVariableDict* TakeScope(CScriptFunction* function, CEvalValue** params, bool& reused)
 {
+    reused = false;
     if (function->spareScopes.empty())
         return new (std::nothrow) CVariableDict;
     CVariableDict* scope = function->spareScopes.back();
     function->spareScopes.pop_back();
+    const size_t count = function->params.size();
+    const size_t first = function->spareParams.size() - count;
+    for (size_t i = 0; i < count; ++i)
+        params[i] = function->spareParams[first + i];
+    function->spareParams.resize(first);
+    reused = true;
     return scope;
+}
+
+// What CVariableDict::Set does to a variable it finds.
+void AssignFound(CEvalValue* found, const CEvalValue* value)
+{
+    if (found->IsReference()) {
+        if (CEvalValue* target = const_cast<CEvalValue*>(FollowEvalReference(found))) {
+            target->Assign(*value);
+            return;
+        }
+    }
+    found->Assign(*value);
 }
 
 // Recursion deeper than this runs the function's own body again, whose
@@ -820,8 +883,16 @@ int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCoun
         if (i < argCount)
             m_stack.Pop(&args[i]);
 
+    CEvalValue* inlineSlots[kInlineArgs] = {};
+    std::vector<CEvalValue*> moreSlots;
+    CEvalValue** paramSlots = inlineSlots;
+    if (paramCount > kInlineArgs) {
+        moreSlots.assign(static_cast<size_t>(paramCount), nullptr);
+        paramSlots = moreSlots.data();
+    }
+    bool reused = false;
     const bool ownScope = !function->local && function->name.GetText()[0] != '@';
-    CVariableDict* callDict = ownScope ? TakeScope(function) : nullptr;
+    CVariableDict* callDict = ownScope ? TakeScope(function, paramSlots, reused) : nullptr;
     if (ownScope && !callDict)
         return kRunError;
     CEvalProgram* body = NestedBody(function);
@@ -834,7 +905,11 @@ int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCoun
     const CEvalValue empty;
     for (int32_t i = paramCount - 1; i >= 0; --i) {
         const CEvalValue* arg = args[i];
-        m_locals->Set(function->params[static_cast<size_t>(i)], arg ? arg : &empty);
+        // A kept scope's parameters are known without looking them up.
+        if (reused)
+            AssignFound(paramSlots[i], arg ? arg : &empty);
+        else
+            m_locals->Set(function->params[static_cast<size_t>(i)], arg ? arg : &empty);
     }
     CEvalValue value;
     const bool ok = RunProgram(&value, body, function->sourceText);

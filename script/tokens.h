@@ -123,6 +123,20 @@ public:
     // known yet); see interpreter.cpp.
     uint8_t m_singleStep = 0;
 
+    // What the caches left by the program's last run were filled under
+    // (see CEvaluate::Run): the next run keeps them while the evaluator,
+    // its variable and array dictionaries, the dictionaries' name version
+    // and the cache generation are still these. Clones start without.
+    const void* m_keyEvaluator = nullptr;
+    const void* m_keyLocals = nullptr;
+    const void* m_keyGlobals = nullptr;
+    const void* m_keyArrays = nullptr;
+    uint32_t m_keyVersion = 0;
+    uint32_t m_keyGeneration = 0;
+    bool m_keyValid = false;
+    // Runs of this program in progress (a recursive call runs it again).
+    int32_t m_activeRuns = 0;
+
 private:
     bool Append(CEvalToken* token);
 

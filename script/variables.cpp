@@ -7,6 +7,8 @@
 
 #include "core/charclass.h"
 
+std::atomic<uint32_t> g_evalNamesVersion{0};
+
 namespace {
 
 // Typed comparison: texts equal ignoring case, shorter first on a common prefix.
@@ -80,14 +82,16 @@ bool RemoveFrom(CBTree& tree, const char* name)
 
 CVariableDict::CVariableDict()
 {
+    BumpEvalNamesVersion();
     m_tree.SetCompareMode(kTypedCompare);
     m_tree.SetFreeCallback(FreeValue, nullptr);
 }
 
-CVariableDict::~CVariableDict() = default;
+CVariableDict::~CVariableDict() { BumpEvalNamesVersion(); }
 
 bool CVariableDict::Reset()
 {
+    BumpEvalNamesVersion();
     m_tree.RemoveAll();
     m_count = 0;
     return true;
@@ -104,6 +108,7 @@ CEvalValue* CVariableDict::Add(const char* name, const CEvalValue* value)
         return nullptr;
     if (value)
         v->Assign(*value);
+    BumpEvalNamesVersion();
     CBTreeNode key = KeyOf(name);
     key.value = v;
     const CBTreeNode* node = m_tree.Insert(&key);
@@ -120,6 +125,7 @@ CEvalValue* CVariableDict::AddValue(CEvalValue* value)
 {
     if (!value || !value->m_name || value->m_name->IsEmpty())
         return nullptr;
+    BumpEvalNamesVersion();
     CBTreeNode key = KeyOf(value->m_name->GetText());
     key.value = value;
     const CBTreeNode* node = m_tree.Insert(&key);
@@ -134,6 +140,7 @@ bool CVariableDict::Remove(const char* name)
 {
     if (!RemoveFrom(m_tree, name))
         return false;
+    BumpEvalNamesVersion();
     --m_count;
     return true;
 }
@@ -199,11 +206,12 @@ bool CEvalArray::Reserve(int32_t n)
 
 CArrayDict::CArrayDict()
 {
+    BumpEvalNamesVersion();
     m_tree.SetCompareMode(kTypedCompare);
     m_tree.SetFreeCallback(FreeArray, nullptr);
 }
 
-CArrayDict::~CArrayDict() = default;
+CArrayDict::~CArrayDict() { BumpEvalNamesVersion(); }
 
 CEvalArray* CArrayDict::Add(const char* name, int32_t size)
 {
@@ -212,6 +220,7 @@ CEvalArray* CArrayDict::Add(const char* name, int32_t size)
     CEvalArray* array = new (std::nothrow) CEvalArray(name, size);
     if (!array)
         return nullptr;
+    BumpEvalNamesVersion();
     CBTreeNode key = KeyOf(name);
     key.value = array;
     if (!m_tree.Insert(&key)) {
@@ -223,4 +232,10 @@ CEvalArray* CArrayDict::Add(const char* name, int32_t size)
 
 CEvalArray* CArrayDict::Find(const char* name) const { return static_cast<CEvalArray*>(FindIn(m_tree, name)); }
 
-bool CArrayDict::Remove(const char* name) { return RemoveFrom(m_tree, name); }
+bool CArrayDict::Remove(const char* name)
+{
+    if (!RemoveFrom(m_tree, name))
+        return false;
+    BumpEvalNamesVersion();
+    return true;
+}

@@ -3,11 +3,19 @@
 // CArrayDict with its one-dimensional arrays CEvalArray.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/btree.h"
 #include "core/cstring.h"
 #include "script/evalvalue.h"
+
+// Grows whenever any variable or array dictionary is made, destroyed,
+// emptied, or gains or loses a value: a name looked up once finds the same
+// value again while the count is unchanged.
+extern std::atomic<uint32_t> g_evalNamesVersion;
+inline uint32_t EvalNamesVersion() { return g_evalNamesVersion.load(std::memory_order_relaxed); }
+inline void BumpEvalNamesVersion() { g_evalNamesVersion.fetch_add(1, std::memory_order_relaxed); }
 
 class CVariableDict {
 public:

@@ -74,6 +74,7 @@ TEST_F(DialogNavTest, TabOrderIsCreationOrderOverUsableTabStops)
     HWND box = Control(dlg, 5, WS_VISIBLE, WS_EX_CONTROLPARENT);
     HWND k1 = Control(box, 6, tab);                        // inside a control parent
     HWND c5 = Control(dlg, 7, tab);
+    HWND inner = Control(c1, 8, WS_VISIBLE);  // part of c1, as an edit in a combo box
     struct Case {
         const char* what;
         HWND from;
@@ -90,6 +91,7 @@ TEST_F(DialogNavTest, TabOrderIsCreationOrderOverUsableTabStops)
         {"back from a disabled control", c3, TRUE, c1},
         {"no start: the first", nullptr, FALSE, c1},
         {"no start, backwards: the last", nullptr, TRUE, c5},
+        {"from a window inside a control", inner, FALSE, k1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
