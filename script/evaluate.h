@@ -274,6 +274,14 @@ private:
     int32_t ExecBreakpoint(CEvalProgram* program, CEvalToken* token);
     // Runs a condition part: 1 holds, 0 does not, -1 failed or wrong type.
     int CheckCondition(CEvalProgram* condition, bool keepCache);
+    // Passes of a FOR or WHILE whose condition, body and step are each one
+    // step on cached names (see interpreter.cpp), run without the
+    // bookkeeping of a run per part. kQuickEnd: the condition failed;
+    // kQuickNone: nothing of the pass that could not run here has happened
+    // yet; kQuickStep: the condition held and the body ran, the step is
+    // next. passes counts the passes done here.
+    enum : int32_t { kQuickNone = 0, kQuickEnd = 1, kQuickStep = 2 };
+    int32_t RunLoopQuick(CEvalToken* token, CEvalValue* slot, int64_t& passes);
 
     bool OpAddSub(bool add, int32_t argCount, CEvalValue** slot, CEvalToken* token);
     bool OpMulDiv(bool multiply, int32_t argCount, CEvalValue** slot, CEvalToken* token);

@@ -338,7 +338,8 @@ bool RunFused(CEvaluate& ev, CEvalProgram* program, CEvalToken* first, bool push
     return true;
 }
 
-enum : uint8_t { kSingleStepUnknown = 0, kSingleStepNo = 1, kSingleStepYes = 2 };
+// kSingleStepName: the program is one name ("RETURN n").
+enum : uint8_t { kSingleStepUnknown = 0, kSingleStepNo = 1, kSingleStepYes = 2, kSingleStepName = 3 };
 
 // True when first and the tokens it runs with as one step make the whole
 // program (a last ";" aside).
@@ -351,6 +352,16 @@ bool IsSingleStep(const CEvalProgram* program, const CEvalToken* first)
         return false;
     const CEvalToken* after = program->GetToken(last->m_next);
     return !after || (after->m_class == kTokSemicolon && after->m_next < 0);
+}
+
+uint8_t SingleStepKind(const CEvalProgram* program, const CEvalToken* first)
+{
+    if (IsSingleStep(program, first))
+        return kSingleStepYes;
+    if (first->m_class != kTokName || first->m_fuse != kFuseNone)
+        return kSingleStepNo;
+    const CEvalToken* after = program->GetToken(first->m_next);
+    return !after || (after->m_class == kTokSemicolon && after->m_next < 0) ? kSingleStepName : kSingleStepNo;
 }
 
 }  // namespace
@@ -382,6 +393,138 @@ void CEvaluate::RecordCacheKey(CEvalProgram* program) const
     program->m_keyValid = m_currentContext < 0 && !m_objectCursor && !m_walkThrough;
 }
 
+namespace {
+
+// A loop part that RunLoopQuick may run: a program that is one step.
+CEvalToken* QuickFirst(CEvalProgram* program)
+{
+    if (!program)
+        return nullptr;
+    CEvalToken* first = program->GetToken(program->m_first);
+    if (program->m_singleStep == kSingleStepUnknown && first && first->m_fuse != kFuseUnknown)
+        program->m_singleStep = SingleStepKind(program, first);
+    return program->m_singleStep == kSingleStepYes ? first : nullptr;
+}
+
+// The value an operand of a quick step reads: its cached variable, or its
+// constant held in literal; null when the name is not cached.
+const CEvalValue* QuickOperand(CEvalToken* token, CEvalValue& literal)
+{
+    if (token->m_class == kTokName)
+        return static_cast<const CEvalValue*>(token->m_cachedValue);
+    if (!token->m_literalReady)
+        PrepareLiteral(token);
+    literal.m_type = token->m_literalType;
+    literal.m_value.raw = token->m_literalRaw;
+    return &literal;
+}
+
+// "x += y", "x -= y" or "x = y" on long values, worked out once per entry
+// into the quick loop (the names stay cached while only such steps run).
+struct CQuickAssign {
+    CEvalValue* target = nullptr;
+    const CEvalValue* value = nullptr;
+    int32_t id = 0;
+    CEvalValue literal;
+
+    bool Prepare(const CEvalProgram* program, CEvalToken* first)
+    {
+        if (!first || first->m_fuse != kFuseAssign)
+            return false;
+        CEvalToken* operand = program->GetToken(first->m_next);
+        const CEvalToken* op = operand ? program->GetToken(operand->m_next) : nullptr;
+        if (!op)
+            return false;
+        target = static_cast<CEvalValue*>(op->m_cachedValue);
+        value = QuickOperand(operand, literal);
+        id = op->m_id;
+        return target && value;
+    }
+    bool CanRun() const { return target->m_type == kEvalLong && value->m_type == kEvalLong; }
+    // As AssignQuick on two longs.
+    void Run() const
+    {
+        if (id == kOpAssign) {
+            target->Assign(*value);
+            return;
+        }
+        const uint32_t a = static_cast<uint32_t>(target->m_value.i);
+        const uint32_t b = static_cast<uint32_t>(value->m_value.i);
+        target->m_value.i = static_cast<int32_t>(id == kOpAddAssign ? a + b : a - b);
+    }
+};
+
+}  // namespace
+
+int32_t CEvaluate::RunLoopQuick(CEvalToken* token, CEvalValue* slot, int64_t& passes)
+{
+    passes = 0;
+    CEvalProgram* const condition = token->m_sub[0];
+    CEvalProgram* const body = token->m_sub[1];
+    CEvalProgram* const step = token->m_sub[2];
+    CEvalToken* const condFirst = QuickFirst(condition);
+    CEvalToken* const bodyFirst = QuickFirst(body);
+    if (!condFirst || condFirst->m_fuse != kFuseBinary || !bodyFirst || (step && !QuickFirst(step)))
+        return kQuickNone;
+    // The condition: two operands and a comparison or arithmetic.
+    CEvalToken* const rightToken = condition->GetToken(condFirst->m_next);
+    const CEvalToken* const op = rightToken ? condition->GetToken(rightToken->m_next) : nullptr;
+    CEvalValue leftLiteral;
+    CEvalValue rightLiteral;
+    const CEvalValue* const left = op ? QuickOperand(condFirst, leftLiteral) : nullptr;
+    const CEvalValue* const right = op ? QuickOperand(rightToken, rightLiteral) : nullptr;
+    if (!left || !right)
+        return kQuickNone;
+    CQuickAssign bodyAssign;
+    CQuickAssign stepAssign;
+    const bool bodyInline = bodyAssign.Prepare(body, bodyFirst);
+    const bool stepInline = step && stepAssign.Prepare(step, QuickFirst(step));
+    CEvalToken* const savedToken = m_currentToken;
+    CEvalProgram* const enclosing = m_currentProgram;
+    // Any other one-step part runs as a run of it would run it.
+    auto runPart = [&](CEvalProgram* part, CEvalValue* out) {
+        const int32_t current = part->m_current;
+        m_currentProgram = part;
+        const bool done = RunFused(*this, part, part->GetToken(part->m_first), false, out);
+        part->m_current = current;
+        m_currentToken = savedToken;
+        m_currentProgram = enclosing;
+        return done;
+    };
+    if (enclosing)
+        enclosing->m_cachesClear = false;
+    for (;; ++passes) {
+        // Stop requests and changed names take the long road.
+        if (m_stopRequest.load(std::memory_order_relaxed) || m_generation != m_rootGeneration)
+            return kQuickNone;
+        if (left->m_type != kEvalLong || right->m_type != kEvalLong)
+            return kQuickNone;
+        CEvalValue holds;
+        LongBinary(op->m_id, left->m_value.i, right->m_value.i, holds);
+        if (holds.m_type == kEvalLogical ? holds.m_value.b == 0 : !holds.IsTrue())
+            return kQuickEnd;
+        // The condition read values only: when the body cannot run here
+        // the long road works it out again to the same result.
+        if (bodyInline) {
+            if (!bodyAssign.CanRun())
+                return kQuickNone;
+            bodyAssign.Run();
+            slot->Clear();  // an assignment leaves its result empty
+        } else if (!runPart(body, slot)) {
+            return kQuickNone;
+        }
+        if (!step)
+            continue;
+        if (stepInline) {
+            if (!stepAssign.CanRun())
+                return kQuickStep;
+            stepAssign.Run();
+        } else if (!runPart(step, nullptr)) {
+            return kQuickStep;
+        }
+    }
+}
+
 int32_t CEvaluate::Run(CEvalValue* result, CEvalProgram* program, int32_t start, bool keepCache, bool countsFrame)
 {
     (void)countsFrame;  // frames are counted for a debugger only
@@ -398,7 +541,18 @@ int32_t CEvaluate::Run(CEvalValue* result, CEvalProgram* program, int32_t start,
     if (cachesHold && start == -1 && program->m_singleStep != kSingleStepNo) {
         CEvalToken* first = program->GetToken(program->m_first);
         if (program->m_singleStep == kSingleStepUnknown && first && first->m_fuse != kFuseUnknown)
-            program->m_singleStep = IsSingleStep(program, first) ? kSingleStepYes : kSingleStepNo;
+            program->m_singleStep = SingleStepKind(program, first);
+        // A cached name of a plain value: the value a full run would leave.
+        const CEvalValue* cached =
+            program->m_singleStep == kSingleStepName ? static_cast<const CEvalValue*>(first->m_cachedValue) : nullptr;
+        if (cached && !CEvalValue::OwnsPayload(cached->m_type) && !m_stopRequest.load(std::memory_order_relaxed) &&
+            m_generation == m_rootGeneration) {
+            if (result)
+                result->Assign(*cached);
+            if (m_currentProgram)
+                m_currentProgram->m_cachesClear = false;
+            return kRunNormal;
+        }
         if (program->m_singleStep == kSingleStepYes && !m_stopRequest.load(std::memory_order_relaxed) &&
             m_generation == m_rootGeneration) {
             const int32_t current = program->m_current;
@@ -744,15 +898,16 @@ constexpr size_t kMaxSpareScopes = 32;
 
 // A finished call's scope that holds nothing but the parameters is
 // cleared and kept, with its parameter values, for the next call; any
-// other is deleted.
-void KeepOrDelete(CScriptFunction* function, CVariableDict* scope)
+// other is deleted. known: the parameter values, when no dictionary has
+// changed since they were set (else null: they are looked up).
+void KeepOrDelete(CScriptFunction* function, CVariableDict* scope, CEvalValue* const* known)
 {
     const size_t count = function->params.size();
     bool reusable = function->spareScopes.size() < kMaxSpareScopes &&
                     scope->GetCount() == static_cast<int32_t>(count);
     const size_t first = function->spareParams.size();
     for (size_t i = 0; reusable && i < count; ++i) {
-        CEvalValue* value = scope->Find(function->params[i]);
+        CEvalValue* value = known ? known[i] : scope->Find(function->params[i]);
         reusable = value != nullptr;
         if (value)
             function->spareParams.push_back(value);
@@ -835,8 +990,17 @@ public:
         --m_depth;
         m_locals = m_saved;
         m_function->callScope = m_savedScope;
-        if (m_callDict)
-            KeepOrDelete(m_function, m_callDict);
+        if (m_callDict) {
+            const bool known = m_params && m_paramsVersion == EvalNamesVersion();
+            KeepOrDelete(m_function, m_callDict, known ? m_params : nullptr);
+        }
+    }
+    // The call's parameter values, as set when the names version was the
+    // one given.
+    void SetParams(CEvalValue* const* params, uint32_t version)
+    {
+        m_params = params;
+        m_paramsVersion = version;
     }
     CCallScope(const CCallScope&) = delete;
     CCallScope& operator=(const CCallScope&) = delete;
@@ -848,6 +1012,8 @@ private:
     CVariableDict* m_savedScope;
     CVariableDict* m_callDict;
     int32_t& m_depth;
+    CEvalValue* const* m_params = nullptr;
+    uint32_t m_paramsVersion = 0;
 };
 
 }  // namespace
@@ -909,8 +1075,10 @@ int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCoun
         if (reused)
             AssignFound(paramSlots[i], arg ? arg : &empty);
         else
-            m_locals->Set(function->params[static_cast<size_t>(i)], arg ? arg : &empty);
+            paramSlots[i] = m_locals->Set(function->params[static_cast<size_t>(i)], arg ? arg : &empty);
     }
+    if (callDict)
+        scope.SetParams(paramSlots, EvalNamesVersion());
     CEvalValue value;
     const bool ok = RunProgram(&value, body, function->sourceText);
     if (result)

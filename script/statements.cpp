@@ -77,21 +77,38 @@ int32_t CEvaluate::ExecFor(CEvalProgram*, CEvalToken* token)
     if (Run(nullptr, token->m_sub[3], -1, true, false) == kRunError)
         return kRunError;
     int32_t status = kRunNormal;
+    // After a pass the remaining passes may run in the quick form; when it
+    // twice does no pass at all it is not tried again.
+    int quickTries = 2;
+    bool atStep = false;
     for (;;) {
-        const int holds = CheckCondition(token->m_sub[0], true);
-        if (holds < 0)
-            return kRunError;
-        if (!holds)
-            break;
-        const int32_t body = Run(slot, token->m_sub[1], -1, true, false);
-        if (body == kRunError)
-            return kRunError;
+        int32_t body = kRunNormal;
+        if (!atStep) {
+            const int holds = CheckCondition(token->m_sub[0], true);
+            if (holds < 0)
+                return kRunError;
+            if (!holds)
+                break;
+            body = Run(slot, token->m_sub[1], -1, true, false);
+            if (body == kRunError)
+                return kRunError;
+        }
+        atStep = false;
         // The step runs after every body run, BREAK and RETURN included.
         if (Run(nullptr, token->m_sub[2], -1, true, false) == kRunError)
             return kRunError;
         if (body != kRunNormal && body != kRunContinue) {
             status = body;
             break;
+        }
+        if (quickTries > 0) {
+            int64_t passes = 0;
+            const int32_t quick = RunLoopQuick(token, slot, passes);
+            if (quick == kQuickEnd)
+                break;
+            atStep = quick == kQuickStep;
+            if (passes == 0)
+                --quickTries;
         }
     }
     if (!slot->IsEmpty())

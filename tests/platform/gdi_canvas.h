@@ -5,7 +5,9 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 struct Canvas {
     Canvas(int width, int height) : w(width), h(height) {
@@ -63,3 +65,28 @@ struct Canvas {
     HBITMAP bitmap;
     HGDIOBJ old;
 };
+
+// Mappings and clippings under which fills must land on the same pixels.
+struct DcSetup {
+    const char* name;
+    std::function<void(HDC)> apply;
+};
+
+inline const std::vector<DcSetup>& MappingAndClippingSetups()
+{
+    static const std::vector<DcSetup> setups = {
+        {"plain", [](HDC) {}},
+        {"viewport origin", [](HDC dc) { SetViewportOrgEx(dc, 7, -3, nullptr); }},
+        {"clip region with a hole",
+         [](HDC dc) {
+             HRGN outer = CreateRectRgn(4, 4, 50, 30);
+             HRGN hole = CreateRectRgn(15, 10, 25, 20);
+             CombineRgn(outer, outer, hole, RGN_DIFF);
+             SelectClipRgn(dc, outer);
+             DeleteObject(outer);
+             DeleteObject(hole);
+         }},
+        {"excluded corner", [](HDC dc) { ExcludeClipRect(dc, 0, 0, 20, 12); }},
+    };
+    return setups;
+}

@@ -66,24 +66,7 @@ HBRUSH PatternOfOneColour(HDC)
 
 TEST(GdiFill, SolidRowFillsMatchThePerPixelPath)
 {
-    struct Setup {
-        const char* name;
-        std::function<void(HDC)> apply;
-    };
-    const Setup setups[] = {
-        {"plain", [](HDC) {}},
-        {"viewport origin", [](HDC dc) { SetViewportOrgEx(dc, 7, -3, nullptr); }},
-        {"clip region with a hole",
-         [](HDC dc) {
-             HRGN outer = CreateRectRgn(4, 4, 50, 30);
-             HRGN hole = CreateRectRgn(15, 10, 25, 20);
-             CombineRgn(outer, outer, hole, RGN_DIFF);
-             SelectClipRgn(dc, outer);
-             DeleteObject(outer);
-             DeleteObject(hole);
-         }},
-        {"excluded corner", [](HDC dc) { ExcludeClipRect(dc, 0, 0, 20, 12); }},
-    };
+    const std::vector<DcSetup>& setups = MappingAndClippingSetups();
     struct Operation {
         const char* name;
         std::function<void(HDC, HBRUSH)> draw;

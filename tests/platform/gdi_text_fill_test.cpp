@@ -28,29 +28,12 @@ std::vector<uint32_t> Raw(cairo_surface_t* s) {
 
 TEST(GdiTextFill, OpaqueRectangleEqualsBrushFillUnderMappingAndClipping) {
     const COLORREF kColour = RGB(12, 200, 99);
-    struct Case {
-        const char* name;
-        std::function<void(HDC)> setup;
-    };
-    const Case cases[] = {
-        {"plain", [](HDC) {}},
-        {"viewport origin", [](HDC dc) { SetViewportOrgEx(dc, 7, -3, nullptr); }},
-        {"clip region with a hole",
-         [](HDC dc) {
-             HRGN outer = CreateRectRgn(4, 4, 50, 30);
-             HRGN hole = CreateRectRgn(15, 10, 25, 20);
-             CombineRgn(outer, outer, hole, RGN_DIFF);
-             SelectClipRgn(dc, outer);
-             DeleteObject(outer);
-             DeleteObject(hole);
-         }},
-        {"excluded corner", [](HDC dc) { ExcludeClipRect(dc, 0, 0, 20, 12); }},
-    };
+    const std::vector<DcSetup>& cases = MappingAndClippingSetups();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Canvas text(60, 40), brush(60, 40);
-        c.setup(text.dc);
-        c.setup(brush.dc);
+        c.apply(text.dc);
+        c.apply(brush.dc);
         RECT r{2, 3, 45, 33};
         SetBkColor(text.dc, kColour);
         ExtTextOutA(text.dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);

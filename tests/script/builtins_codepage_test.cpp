@@ -13,18 +13,6 @@
 
 namespace {
 
-struct Case {
-    const char* text;
-    const char* expected;
-};
-
-void ExpectAll(std::initializer_list<Case> cases)
-{
-    CEvaluate ev;
-    for (const Case& c : cases)
-        EXPECT_EQ(Eval(ev, c.text), c.expected) << c.text;
-}
-
 // What iconv makes of the bytes, or nothing when it refuses them.
 std::optional<std::string> Iconv(const char* to, const char* from, const std::string& in)
 {

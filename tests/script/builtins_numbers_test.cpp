@@ -11,18 +11,6 @@
 
 namespace {
 
-struct Case {
-    const char* text;
-    const char* expected;
-};
-
-void ExpectAll(std::initializer_list<Case> cases)
-{
-    CEvaluate ev;
-    for (const Case& c : cases)
-        EXPECT_EQ(Eval(ev, c.text), c.expected) << c.text;
-}
-
 // Every built-in of the package answers to its Russian name as well.
 TEST(NumberBuiltins, RussianNamesCallTheSameCode)
 {
@@ -177,7 +165,7 @@ TEST(NumberBuiltins, Empty)
     CEvalValue noBytes;
     noBytes.SetBytes("", 0);
     ev.SetVariable("NOBYTES", &noBytes);
-    const Case cases[] = {
+    const EvalCase cases[] = {
         {"EMPTY('  ')", "11:Истина"},
         {"EMPTY(CHR(9) + CHR(160) + CHR(13))", "11:Истина"},
         {"EMPTY(' x ')", "11:Ложь"},
@@ -196,7 +184,7 @@ TEST(NumberBuiltins, Empty)
         {"EMPTY(NOBYTES)", "11:Истина"},
         {"EMPTY(0x0102030405)", "11:Ложь"},
     };
-    for (const Case& c : cases)
+    for (const EvalCase& c : cases)
         EXPECT_EQ(Eval(ev, c.text), c.expected) << c.text;
 }
 

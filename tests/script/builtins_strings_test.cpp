@@ -13,18 +13,6 @@
 
 namespace {
 
-struct Case {
-    const char* text;
-    const char* expected;
-};
-
-void ExpectAll(std::initializer_list<Case> cases)
-{
-    CEvaluate ev;
-    for (const Case& c : cases)
-        EXPECT_EQ(Eval(ev, c.text), c.expected) << c.text;
-}
-
 // The bytes of a string result (Eval shows texts, which hides zero bytes).
 std::string ResultBytes(CEvaluate& ev, const char* text)
 {

@@ -2,6 +2,7 @@
 // of a text into that form.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -69,4 +70,19 @@ void ExpectE003(const Calls& calls)
 inline std::string E003Text(const char* name)
 {
     return std::string("Неправильное количество или тип параметров функции ''") + name + "''";
+}
+
+// A script text and the "type:text" it must give.
+struct EvalCase {
+    const char* text;
+    const char* expected;
+};
+
+// Runs the cases in order in one evaluator (later cases see the variables
+// earlier ones set).
+inline void ExpectAll(std::initializer_list<EvalCase> cases)
+{
+    CEvaluate ev;
+    for (const EvalCase& c : cases)
+        EXPECT_EQ(Eval(ev, c.text), c.expected) << c.text;
 }

@@ -5,6 +5,7 @@
 // statement must give what the same statement gives when run once.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "interp_helpers.h"
@@ -146,6 +147,60 @@ TEST(InterpRepeatedRunsTest, ArrayTargetsInLoops)
     EXPECT_EQ(Eval(ev, "r = 0; FOR (i = 0; i < 3; i += 1) r += c[i * 1.0]; r"), "3:3");
 }
 
+// A loop whose condition, body and step are each one step runs its later
+// passes in a quick form that leaves it as soon as a value is not a long.
+// "+ 0" in the condition makes the same loop take the long road: both must
+// give the same value and the same message.
+TEST(InterpRepeatedRunsTest, QuickLoopsMatchTheLongRoad)
+{
+    const struct {
+        const char* quick;
+        const char* slow;
+    } cases[] = {
+        {"s = 0; FOR (i = 0; i < 10; i += 1) s += i; s", "s = 0; FOR (i = 0; i < 10 + 0; i += 1) s += i; s"},
+        {"n = 0; WHILE (n < 100) n += 3; n", "n = 0; WHILE (n < 100 + 0) n += 3; n"},
+        {"s = 2147483640; FOR (i = 0; i < 20; i += 1) s += 1; s",  // wraps
+         "s = 2147483640; FOR (i = 0; i < 20 + 0; i += 1) s += 1; s"},
+        {"s = 0; FOR (i = 10; i >= 0; i -= 2) s -= i; s", "s = 0; FOR (i = 10; i >= 0 + 0; i -= 2) s -= i; s"},
+        {"k = 0; n = 0; FOR (i = 5; i % k; i -= 1) n += 1; n",  // a remainder by zero keeps i
+         "k = 0; n = 0; FOR (i = 5; i % (k + 0); i -= 1) n += 1; n"},
+        // The body's value turns double: the body leaves the quick form.
+        {"d = 2.5; k = 0; FOR (i = 0; i < 4; i += 1) k = d; k", "d = 2.5; k = 0; FOR (i = 0; i < 4 + 0; i += 1) k = d; k"},
+        {"s = 'a'; FOR (i = 0; i < 3; i += 1) s += 1; s", "s = 'a'; FOR (i = 0; i < 3 + 0; i += 1) s += 1; s"},
+        {"s = 0; FOR (i = 0; i < 3; i += 1) s = i; s", "s = 0; FOR (i = 0; i < 3 + 0; i += 1) s = i; s"},
+        // The step turns double after some passes: the step leaves it.
+        {"w[0] = 1; w[1] = 1; w[2] = 2.5; st = 0; FOR (i = 0; i < 4; i += st) st = w[i]; i",
+         "w[0] = 1; w[1] = 1; w[2] = 2.5; st = 0; FOR (i = 0; i < 4 + 0; i += st) st = w[i]; i"},
+        // Bodies of other kinds; the last element read is the loop's value.
+        {"FOR (i = 0; i < 5; i += 1) a[i] = i * 2; a[4] + a[0]", "FOR (i = 0; i < 5 + 0; i += 1) a[i] = i * 2; a[4] + a[0]"},
+        {"v[0] = 1; v[1] = 'x'; v[2] = 3; FOR (i = 0; i < 3; i += 1) v[i]",
+         "v[0] = 1; v[1] = 'x'; v[2] = 3; FOR (i = 0; i < 3 + 0; i += 1) v[i]"},
+        // Past the end in a later pass: E001 as on the long road.
+        {"v[2] = 1; s = 0; FOR (i = 0; i < 5; i += 1) s += v[i]; s",
+         "v[2] = 1; s = 0; FOR (i = 0; i < 5 + 0; i += 1) s += v[i]; s"},
+        {"t = 0; FOR (i = 0; i < 3; i += 1) FOR (j = 0; j < 4; j += 1) t += j; t",
+         "t = 0; FOR (i = 0; i < 3 + 0; i += 1) FOR (j = 0; j < 4 + 0; j += 1) t += j; t"},
+        // The condition's operand turns double in the body.
+        {"x = 0; FOR (i = 0; x < 3; i += 1) x = w[i]; x", "x = 0; FOR (i = 0; x < 3 + 0; i += 1) x = w[i]; x"},
+        {"n = 0; FOR (i = 0; i < 6; i += 1) n = n; n", "n = 0; FOR (i = 0; i < 6 + 0; i += 1) n = n; n"},
+    };
+    for (const auto& c : cases) {
+        CEvaluate quickEv;
+        ASSERT_TRUE(quickEv.Execute("w[0] = 1; w[1] = 2.5; w[2] = 4"));
+        const std::string quick = Eval(quickEv, c.quick);
+        CEvaluate slowEv;
+        ASSERT_TRUE(slowEv.Execute("w[0] = 1; w[1] = 2.5; w[2] = 4"));
+        const std::string slow = Eval(slowEv, c.slow);
+        EXPECT_EQ(quick + " " + LastCode(quickEv), slow + " " + LastCode(slowEv)) << c.quick;
+    }
+    // The figures themselves, for a few of them.
+    CEvaluate ev;
+    EXPECT_EQ(Eval(ev, "s = 0; FOR (i = 0; i < 10; i += 1) s += i; s"), "3:45");
+    EXPECT_EQ(Eval(ev, "s = 2147483640; FOR (i = 0; i < 20; i += 1) s += 1; s"), "3:-2147483636");
+    // A long target keeps its type: 2 + 2.5 leaves 4.
+    EXPECT_EQ(Eval(ev, "w[0] = 1; w[1] = 1; w[2] = 2.5; st = 0; FOR (i = 0; i < 4; i += st) st = w[i]; i"), "3:4");
+}
+
 TEST(InterpRepeatedRunsTest, TextsOfTemporariesStayApart)
 {
     CEvaluate ev;
@@ -191,11 +246,69 @@ TEST(InterpRepeatedRunsTest, CallsStartWithFreshVariables)
     for (const auto& c : cases) {
         CEvaluate fresh;
         ASSERT_TRUE(fresh.Execute(decl));
-        const std::string expected = Eval(fresh, c.call) + " " + LastCode(fresh);
+        // Each value is taken before its log is read.
+        const std::string freshValue = Eval(fresh, c.call);
+        const std::string expected = freshValue + " " + LastCode(fresh);
         CEvaluate used;
         ASSERT_TRUE(used.Execute(decl));
         ASSERT_TRUE(used.Execute(c.before)) << c.before;
-        EXPECT_EQ(Eval(used, c.call) + " " + LastCode(used), expected) << c.before << c.call;
+        const std::string usedValue = Eval(used, c.call);
+        EXPECT_EQ(usedValue + " " + LastCode(used), expected) << c.before << c.call;
+    }
+}
+
+// A function's body keeps the names it looked up from one call to the
+// next; whatever changes the variables, arrays or functions in between must
+// make the next call look them up again.
+TEST(InterpRepeatedRunsTest, CallsSeeWhatChangedBetweenThem)
+{
+    const auto none = [](CEvaluate&) {};
+    const auto removeG = [](CEvaluate& ev) { ev.RemoveVariable("G"); };
+    const struct {
+        const char* decl;
+        const char* before;  // calls made first, twice or more
+        std::function<void(CEvaluate&)> between;
+        const char* call;
+        const char* expected;  // value and code of the last message
+    } cases[] = {
+        {"FUNCTION F() { RETURN g; }", "g = 1; PUBLIC g; F(); F();", removeG, "F()", "fail E001"},
+        {"FUNCTION F() { RETURN g; }", "g = 1; PUBLIC g; F(); F();",
+         [](CEvaluate& ev) {
+             ev.RemoveVariable("G");
+             ev.Execute("g = 5; PUBLIC g");
+         },
+         "F()", "3:5 "},
+        {"FUNCTION F() { RETURN g; }", "g = 1; F();", none, "g = 2; PUBLIC g; F()", "3:2 E001"},
+        // The condition runs as one step on the kept name.
+        {"FUNCTION C(n) { IF (n < g) RETURN 1; RETURN 0; }", "g = 5; PUBLIC g; C(1); C(9);",
+         [](CEvaluate& ev) {
+             ev.RemoveVariable("G");
+             ev.Execute("g = 20; PUBLIC g");
+         },
+         "C(9)", "3:1 "},
+        {"FUNCTION A(i) { RETURN w[i]; }", "w[2] = 7; A(2); A(2);", [](CEvaluate& ev) { ev.ResetVariables(); },
+         "A(2)", "fail E001"},
+        {"FUNCTION A(i) { RETURN w[i]; }", "w[2] = 7; A(2); A(2);",
+         [](CEvaluate& ev) {
+             ev.ResetVariables();
+             ev.Execute("w[0] = 1; w[1] = 2; w[2] = 9");
+         },
+         "A(2)", "3:9 "},
+        // A LOCAL function reads the variables of whoever calls it; M's
+        // scope is a new one on every call.
+        {"FUNCTION LOCAL L() { RETURN x; } FUNCTION M(k) { x = k; RETURN L(); }", "x = 1; L(); M(2); L(); M(3);", none,
+         "M(4) * 100 + L() * 10 + M(5)", "3:415 "},
+        {"FUNCTION F() { RETURN 1; }", "F(); F();", none, "FUNCTION F() { RETURN 2; } F()", "3:2 "},
+        {"FUNCTION S(n) { t = 0; FOR (i = 0; i < n; i += 1) t += i; RETURN t; }", "S(3); S(4);", none,
+         "S(5) * 100 + S(2)", "3:1001 "},
+    };
+    for (const auto& c : cases) {
+        CEvaluate ev;
+        ASSERT_TRUE(ev.Execute(c.decl)) << c.decl;
+        Eval(ev, c.before);
+        c.between(ev);
+        const std::string value = Eval(ev, c.call);  // before the log is read
+        EXPECT_EQ(value + " " + LastCode(ev), c.expected) << c.decl << " | " << c.before << " | " << c.call;
     }
 }
 
