@@ -93,6 +93,7 @@ int32_t CEvaluate::QueryIntoContext(int32_t index, const char* query, CDatabase*
     if (!context)
         return -1;
     const int32_t number = context->AddQueryCursor(query, database);
+    InvalidateCaches();  // a new cursor can hide names the caches resolved
     CContextCursor* cursor = context->GetCurrentCursor();
     if (number == -1) {
         ReportError("E004", true, -1, cursor ? cursor->m_errorText.GetText() : "", query, nullptr);

@@ -374,7 +374,8 @@ void CEvaluate::CheckCacheGeneration()
     }
 }
 
-bool CEvaluate::CachesStillValid(const CEvalProgram* program) const
+// Inline: asked at the start and end of every run.
+inline bool CEvaluate::CachesStillValid(const CEvalProgram* program) const
 {
     return program->m_keyValid && program->m_keyEvaluator == this && program->m_keyLocals == m_locals &&
            program->m_keyGlobals == m_globals && program->m_keyArrays == m_arrays &&
