@@ -188,21 +188,30 @@ CString CBaseProcessing::LogLine(const char* kind, const char* text) const
 
 bool CBaseProcessing::LogError(const char* text)
 {
-    m_lastError = text;
+    {
+        std::lock_guard<std::mutex> lock(m_logLock);
+        m_lastError = text;
+    }
     WriteErrorLog(nullptr, m_logFileName, "", m_serviceName, LogLine(" Ошибка: ", text), "E204");
     return false;
 }
 
 bool CBaseProcessing::LogMessage(const char* text)
 {
-    m_lastMessage = text;
+    {
+        std::lock_guard<std::mutex> lock(m_logLock);
+        m_lastMessage = text;
+    }
     WriteErrorLog(nullptr, m_logFileName, "", m_serviceName, LogLine(" Сообщение: ", text), "W204");
     return true;
 }
 
 bool CBaseProcessing::LogErrorCode(DWORD code)
 {
-    m_lastSystemError = code;
+    {
+        std::lock_guard<std::mutex> lock(m_logLock);
+        m_lastSystemError = code;
+    }
     char buffer[1024] = {};
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
                    sizeof buffer, nullptr);
@@ -211,6 +220,18 @@ bool CBaseProcessing::LogErrorCode(DWORD code)
     text += " ";
     text += buffer;
     return LogError(text);
+}
+
+CString CBaseProcessing::GetLastMessage() const
+{
+    std::lock_guard<std::mutex> lock(m_logLock);
+    return m_lastMessage;
+}
+
+CString CBaseProcessing::GetLastErrorText() const
+{
+    std::lock_guard<std::mutex> lock(m_logLock);
+    return m_lastError;
 }
 
 bool CBaseProcessing::Connect(CDatabase*& slot)

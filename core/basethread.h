@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "core/cstring.h"
 #include "platform/windef.h"
@@ -102,6 +103,7 @@ public:
     CDatabase* m_database = nullptr;  // owned
     CString m_connect;
     CString m_extra;  // kept for the derived workers
+    // Written under m_logLock: workers log from several threads.
     CString m_lastMessage;
     CString m_lastError;
     DWORD m_lastSystemError = 0;
@@ -109,6 +111,12 @@ public:
     CString m_serviceName;
     DWORD m_connectTimeoutMs = kConnectTimeoutMs;
 
+    // Copies taken under the lock.
+    CString GetLastMessage() const;
+    CString GetLastErrorText() const;
+
 private:
     CString LogLine(const char* kind, const char* text) const;
+
+    mutable std::mutex m_logLock;
 };

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "core/basethread.h"
@@ -172,9 +174,9 @@ TEST_F(LogLines, ErrorMessageAndSystemCode)
 {
     ASSERT_EQ(stamp.size(), 17u);
     EXPECT_FALSE(worker.LogError("disk full"));
-    EXPECT_STREQ(worker.m_lastError.GetText(), "disk full");
+    EXPECT_STREQ(worker.GetLastErrorText().GetText(), "disk full");
     EXPECT_TRUE(worker.LogMessage("started"));
-    EXPECT_STREQ(worker.m_lastMessage.GetText(), "started");
+    EXPECT_STREQ(worker.GetLastMessage().GetText(), "started");
     EXPECT_FALSE(worker.LogErrorCode(2));
     EXPECT_EQ(worker.m_lastSystemError, 2u);
     const std::string text = ReadAll(log);
@@ -182,6 +184,30 @@ TEST_F(LogLines, ErrorMessageAndSystemCode)
                                  " svc Ошибка: Код ошибки:2 ";
     EXPECT_EQ(text.substr(0, expected.size()), expected);
     EXPECT_GT(text.size(), expected.size() + 2);  // the system's text follows
+}
+
+TEST_F(LogLines, ThreadsLogAtOnce)
+{
+    // Workers log from their own threads and from the service's; every line
+    // lands whole and the last texts stay readable.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < 100; ++i) {
+                const std::string text = "thread " + std::to_string(t) + " line " + std::to_string(i);
+                if (i % 2)
+                    worker.LogError(text.c_str());
+                else
+                    worker.LogMessage(text.c_str());
+                (void)worker.GetLastMessage();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    const std::string text = ReadAll(log);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_NE(text.find("thread " + std::to_string(t) + " line 99"), std::string::npos);
+    EXPECT_EQ(std::string(worker.GetLastErrorText().GetText()).substr(0, 7), "thread ");
 }
 
 TEST_F(LogLines, ConnectDatabaseOutcomes)
