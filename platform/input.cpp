@@ -245,9 +245,10 @@ void ReleaseInputBeforeDestroy(HWND hWnd)
     auto w = Find(hWnd);
     if (!w)
         return;
-    ThreadQueue& q = Queue(w->thread);
-    if (q.thread != GetCurrentThreadId())
+    // Only the window's own thread changes its focus and activation.
+    if (w->thread != GetCurrentThreadId())
         return;
+    ThreadQueue& q = CurrentQueue();
     if (q.focus && (q.focus == hWnd || IsChild(hWnd, q.focus))) {
         if (w->parent)
             SetFocus(w->parent);
@@ -466,7 +467,10 @@ void Enqueue(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT scre
     if (!w)
         return;
     std::lock_guard g(Lock());
-    ThreadQueue& q = Queue(w->thread);
+    ThreadQueue* owner = QueueIfExists(w->thread);
+    if (!owner)
+        return;  // the window's thread has ended
+    ThreadQueue& q = *owner;
     q.input.push_back(MSG{target, message, wParam, lParam, static_cast<DWORD>(Now()), screen});
     q.wake.notify_all();
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <unistd.h>
+
 using namespace winsys;
 
 namespace {
@@ -139,6 +141,67 @@ bool Peek(ThreadQueue& q, MSG* msg, HWND filter, UINT fmin, UINT fmax, UINT flag
     return true;
 }
 
+ThreadQueue& MakeQueue(DWORD thread)
+{
+    std::lock_guard g(Lock());
+    auto& q = Queues()[thread];
+    if (!q) {
+        q = std::make_unique<ThreadQueue>();
+        q->thread = thread;
+    }
+    return *q;
+}
+
+// The calling thread's queue; null before it has one and after the thread
+// ended.
+thread_local ThreadQueue* t_queue = nullptr;
+thread_local bool t_queueEnded = false;
+
+// Created with the thread's queue; when the thread ends, its windows go,
+// its queue leaves the table and is freed: posted messages and timers are
+// dropped and the threads waiting for it to answer a sent message get 0.
+// Linux reuses thread ids, so a queue left behind would be taken over by a
+// later thread.
+struct QueueOwner {
+    bool armed = false;
+    ~QueueOwner();
+};
+thread_local QueueOwner t_queueOwner;
+
+QueueOwner::~QueueOwner()
+{
+    if (!armed)
+        return;
+    DWORD me = GetCurrentThreadId();
+    // The main thread's queue lasts as long as the process.
+    if (me == static_cast<DWORD>(getpid()))
+        return;
+    DestroyThreadWindows(me);
+    std::unique_ptr<ThreadQueue> gone;
+    {
+        std::lock_guard g(Lock());
+        auto it = Queues().find(me);
+        if (it != Queues().end()) {
+            gone = std::move(it->second);
+            Queues().erase(it);
+        }
+        t_queue = nullptr;
+        t_queueEnded = true;
+        if (gone) {
+            for (auto& s : gone->sent) {
+                s->result = 0;
+                s->done = true;
+                if (auto* sq = QueueIfExists(s->sender))
+                    sq->wake.notify_all();
+            }
+            gone->sent.clear();
+        }
+        std::erase_if(Hooks(), [me](const auto& e) { return e.second.kind == WH_CBT && e.second.thread == me; });
+    }
+    // Nobody else holds the queue: other threads reach it only through the
+    // table, under the lock.
+}
+
 }  // namespace
 
 namespace winsys {
@@ -150,23 +213,29 @@ ThreadQueue* QueueIfExists(DWORD thread)
     return it == Queues().end() ? nullptr : it->second.get();
 }
 
-ThreadQueue& Queue(DWORD thread)
+size_t QueueCount()
 {
     std::lock_guard g(Lock());
-    auto& q = Queues()[thread];
-    if (!q) {
-        q = std::make_unique<ThreadQueue>();
-        q->thread = thread;
-    }
-    return *q;
+    return Queues().size();
+}
+
+ThreadQueue& Queue(DWORD thread)
+{
+    if (thread == GetCurrentThreadId())
+        return CurrentQueue();
+    return MakeQueue(thread);
 }
 
 ThreadQueue& CurrentQueue()
 {
-    thread_local ThreadQueue* mine = nullptr;
-    if (!mine)
-        mine = &Queue(GetCurrentThreadId());
-    return *mine;
+    if (!t_queue) {
+        t_queue = &MakeQueue(GetCurrentThreadId());
+        // A queue asked for while the thread's own objects are being torn
+        // down is not freed any more.
+        if (!t_queueEnded)
+            t_queueOwner.armed = true;
+    }
+    return *t_queue;
 }
 
 void Wake(DWORD thread)
@@ -246,9 +315,13 @@ LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     ThreadQueue& mine = CurrentQueue();
     {
         std::lock_guard g(Lock());
-        ThreadQueue& target = Queue(w->thread);
-        target.sent.push_back(s);
-        target.wake.notify_all();
+        // A window's thread has had a queue since the window was created;
+        // none means the thread has ended and can answer nothing.
+        ThreadQueue* target = QueueIfExists(w->thread);
+        if (!target)
+            return 0;
+        target->sent.push_back(s);
+        target->wake.notify_all();
     }
     for (;;) {
         ProcessSent(mine);
@@ -295,21 +368,16 @@ BOOL PostMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (threadId == 0) {
+    std::lock_guard g(Lock());
+    // Another thread must have a queue already: an unknown id, or one of a
+    // thread that has ended, has nobody to take the message.
+    ThreadQueue* q = threadId == GetCurrentThreadId() ? &CurrentQueue() : QueueIfExists(threadId);
+    if (threadId == 0 || !q) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    if (msg == WM_QUIT) {
-        std::lock_guard g(Lock());
-        ThreadQueue& q = Queue(threadId);
-        q.posted.push_back(MSG{nullptr, WM_QUIT, wParam, lParam, static_cast<DWORD>(Now()), {}});
-        q.wake.notify_all();
-        return TRUE;
-    }
-    std::lock_guard g(Lock());
-    ThreadQueue& q = Queue(threadId);
-    q.posted.push_back(MSG{nullptr, msg, wParam, lParam, static_cast<DWORD>(Now()), {}});
-    q.wake.notify_all();
+    q->posted.push_back(MSG{nullptr, msg, wParam, lParam, static_cast<DWORD>(Now()), {}});
+    q->wake.notify_all();
     return TRUE;
 }
 
@@ -474,8 +542,12 @@ BOOL UnhookWindowsHookEx(HHOOK hook)
         SetLastError(ERROR_INVALID_HOOK_HANDLE);
         return FALSE;
     }
-    auto& chain = it->second.kind == WH_CBT ? Queue(it->second.thread).cbtHooks : MouseLLHooks();
-    chain.erase(std::remove_if(chain.begin(), chain.end(), [&](auto& e) { return e.first == hook; }), chain.end());
+    if (it->second.kind == WH_CBT) {
+        if (auto* q = QueueIfExists(it->second.thread))
+            std::erase_if(q->cbtHooks, [&](auto& e) { return e.first == hook; });
+    } else {
+        std::erase_if(MouseLLHooks(), [&](auto& e) { return e.first == hook; });
+    }
     Hooks().erase(it);
     return TRUE;
 }
@@ -488,7 +560,10 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam)
         auto it = Hooks().find(reinterpret_cast<uintptr_t>(hook));
         if (it == Hooks().end())
             return 0;
-        auto& chain = it->second.kind == WH_CBT ? Queue(it->second.thread).cbtHooks : MouseLLHooks();
+        auto* q = it->second.kind == WH_CBT ? QueueIfExists(it->second.thread) : nullptr;
+        if (it->second.kind == WH_CBT && !q)
+            return 0;
+        auto& chain = q ? q->cbtHooks : MouseLLHooks();
         for (size_t i = 0; i + 1 < chain.size(); ++i)
             if (chain[i].first == hook) {
                 next = chain[i + 1].second;

@@ -665,6 +665,67 @@ static void FinishDestroy(HWND hWnd)
         backend->TopLevelDestroyed(hWnd);
 }
 
+// A window of a thread that has ended leaves every table without any
+// message: its thread can no longer run the procedure. Children go first.
+static void DestroyQuietly(HWND hWnd)
+{
+    auto w = FindAny(hWnd);
+    if (!w || w->destroyed)
+        return;
+    std::vector<HWND> kids;
+    {
+        std::lock_guard g(Lock());
+        w->destroying = true;
+        kids = w->children;
+    }
+    for (HWND k : kids)
+        DestroyQuietly(k);
+    KillWindowTimers(hWnd);
+    ForgetWindowInput(hWnd);
+    ForgetClipboardOwner(hWnd);
+    DestroyWindowMenu(hWnd);
+    {
+        std::lock_guard g(Lock());
+        w->destroyed = true;
+        w->invalid.clear();
+        RemoveFromSiblings(*w);
+        w->children.clear();
+        T().windows.erase(reinterpret_cast<uintptr_t>(hWnd));
+    }
+    if (!w->parent && g_destroyed)
+        g_destroyed(hWnd);
+    if (auto* backend = CurrentDisplayBackend(); backend && !w->parent)
+        backend->TopLevelDestroyed(hWnd);
+}
+
+void DestroyThreadWindows(DWORD thread)
+{
+    for (;;) {
+        HWND next = nullptr;
+        {
+            std::lock_guard g(Lock());
+            for (auto& [handle, w] : T().windows) {
+                if (w->thread != thread || w->destroyed)
+                    continue;
+                // The outermost window of the thread, so that its children
+                // go with it.
+                WindowPtr top = w;
+                while (top->parent) {
+                    auto p = FindAny(top->parent);
+                    if (!p || p->destroyed || p->thread != thread)
+                        break;
+                    top = p;
+                }
+                next = top->handle;
+                break;
+            }
+        }
+        if (!next)
+            return;
+        DestroyQuietly(next);
+    }
+}
+
 }  // namespace winsys
 
 void SetWindowDestroyedListener(WindowDestroyedListener listener)

@@ -146,6 +146,8 @@ WindowPtr FindAny(HWND hWnd);
 ThreadQueue& Queue(DWORD thread);
 ThreadQueue& CurrentQueue();
 ThreadQueue* QueueIfExists(DWORD thread);
+// How many threads have a queue now.
+size_t QueueCount();
 // The top-level windows, z-order, topmost first.
 std::vector<HWND>& TopLevel();
 // The sibling list a window lives in.
@@ -188,6 +190,9 @@ bool MessageMatches(HWND msgWnd, UINT msg, HWND filter, UINT fmin, UINT fmax);
 HWND FindWindowToPaint(DWORD thread, HWND filter);
 // Clears the clipboard owner when that window goes.
 void ForgetClipboardOwner(HWND hWnd);
+// Destroys, without messages, every window a thread that has ended still
+// owns, with their children.
+void DestroyThreadWindows(DWORD thread);
 // The menu bar of a window goes with it (menu.cpp).
 void DestroyWindowMenu(HWND hWnd);
 
