@@ -632,6 +632,33 @@ static void SendDestroy(HWND hWnd)
 
 static WindowDestroyedListener g_destroyed = nullptr;
 
+// Timers, input state and the clipboard let go of a window being destroyed.
+static void ReleaseWindowState(HWND hWnd)
+{
+    KillWindowTimers(hWnd);
+    ForgetWindowInput(hWnd);
+    ForgetClipboardOwner(hWnd);
+}
+
+// The last step of destroying: the menu goes, the window leaves every
+// table, and the listener and the display hear of a top-level window.
+static void UnlinkWindow(HWND hWnd, Window& w)
+{
+    DestroyWindowMenu(hWnd);
+    {
+        std::lock_guard g(Lock());
+        w.destroyed = true;
+        w.invalid.clear();
+        RemoveFromSiblings(w);
+        w.children.clear();
+        T().windows.erase(reinterpret_cast<uintptr_t>(hWnd));
+    }
+    if (!w.parent && g_destroyed)
+        g_destroyed(hWnd);
+    if (auto* backend = CurrentDisplayBackend(); backend && !w.parent)
+        backend->TopLevelDestroyed(hWnd);
+}
+
 // WM_NCDESTROY children first, then the window leaves every table.
 static void FinishDestroy(HWND hWnd)
 {
@@ -645,24 +672,10 @@ static void FinishDestroy(HWND hWnd)
     }
     for (HWND k : kids)
         FinishDestroy(k);
-    KillWindowTimers(hWnd);
-    ForgetWindowInput(hWnd);
-    ForgetClipboardOwner(hWnd);
+    ReleaseWindowState(hWnd);
     if (w->ncCreated)
         SendMessageA(hWnd, WM_NCDESTROY, 0, 0);
-    DestroyWindowMenu(hWnd);
-    {
-        std::lock_guard g(Lock());
-        w->destroyed = true;
-        w->invalid.clear();
-        RemoveFromSiblings(*w);
-        w->children.clear();
-        T().windows.erase(reinterpret_cast<uintptr_t>(hWnd));
-    }
-    if (!w->parent && g_destroyed)
-        g_destroyed(hWnd);
-    if (auto* backend = CurrentDisplayBackend(); backend && !w->parent)
-        backend->TopLevelDestroyed(hWnd);
+    UnlinkWindow(hWnd, *w);
 }
 
 // A window of a thread that has ended leaves every table without any
@@ -680,22 +693,8 @@ static void DestroyQuietly(HWND hWnd)
     }
     for (HWND k : kids)
         DestroyQuietly(k);
-    KillWindowTimers(hWnd);
-    ForgetWindowInput(hWnd);
-    ForgetClipboardOwner(hWnd);
-    DestroyWindowMenu(hWnd);
-    {
-        std::lock_guard g(Lock());
-        w->destroyed = true;
-        w->invalid.clear();
-        RemoveFromSiblings(*w);
-        w->children.clear();
-        T().windows.erase(reinterpret_cast<uintptr_t>(hWnd));
-    }
-    if (!w->parent && g_destroyed)
-        g_destroyed(hWnd);
-    if (auto* backend = CurrentDisplayBackend(); backend && !w->parent)
-        backend->TopLevelDestroyed(hWnd);
+    ReleaseWindowState(hWnd);
+    UnlinkWindow(hWnd, *w);
 }
 
 void DestroyThreadWindows(DWORD thread)
