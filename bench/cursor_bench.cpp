@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "core/database.h"
-#include "core/datacursor.h"
+#include "core/odbc/database.h"
+#include "core/cursor/datacursor.h"
 #include "bench/plain_odbc.h"
-#include "platform/odbc.h"
+#include "platform/kernel/odbc.h"
 #include "support/pg_cluster.h"
 
 namespace {

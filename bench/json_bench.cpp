@@ -17,8 +17,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/json.h"
-#include "core/table.h"
+#include "core/formats/json.h"
+#include "core/tables/table.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/database.h"
-#include "core/table.h"
+#include "core/odbc/database.h"
+#include "core/tables/table.h"
 #include "net/tdmclient.h"
 #include "net/tdmpacket.h"
-#include "platform/winsock.h"
+#include "platform/kernel/winsock.h"
 #include "support/pg_cluster.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "core/database.h"
-#include "core/recordset.h"
+#include "core/odbc/database.h"
+#include "core/odbc/recordset.h"
 #include "bench/plain_odbc.h"
-#include "platform/odbc.h"
+#include "platform/kernel/odbc.h"
 #include "support/pg_cluster.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/odbc.h"
+#include "platform/kernel/odbc.h"
 
 // Reads all rows of query (columns int, char(20), double) and returns a sum
 // over them, so that the work cannot be skipped. Exits on a failed query.

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "core/table.h"
-#include "core/tablendx.h"
+#include "core/tables/table.h"
+#include "core/tables/tablendx.h"
 #include "support/pg_cluster.h"
 
 namespace {

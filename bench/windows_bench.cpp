@@ -9,9 +9,9 @@
 //   background: FillRect with a solid brush over the whole 1000x800 window
 //     beside cairo_paint of the same surface, and the same fill through the
 //     per-pixel path of patterned brushes.
-#include "platform/codepage.h"
-#include "platform/wingdi.h"
-#include "platform/winuser.h"
+#include "platform/kernel/codepage.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/window/winuser.h"
 
 #include <cairo.h>
 

@@ -1,9 +1,18 @@
-# One library target per source folder: every .cpp directly in the folder is
+# One library target per source folder: every .cpp directly in the folder (or
+# in each folder named by DIRS, relative to the calling CMakeLists.txt) is
 # part of it. The include root is the repository, so code includes
-# "core/cstring.h", "platform/windef.h" and so on.
+# "core/text/cstring.h", "platform/kernel/windef.h" and so on; which folder
+# may include which is checked by scripts/check-layers.py (run by the tests).
 function(tavro_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS .)
+  endif()
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${dir_sources})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "net/tdmclient.h"
-#include "platform/sync.h"
+#include "platform/kernel/sync.h"
 
 // The session passes its reply events on to the branch access's events.
 //

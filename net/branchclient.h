@@ -7,7 +7,7 @@
 // that reaches branches over the network calls it once at start-up.
 #pragma once
 
-#include "core/branch.h"
+#include "core/workers/branch.h"
 
 class CTDMClient;
 

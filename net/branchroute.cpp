@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/branch.h"
-#include "core/database.h"
-#include "core/process.h"
-#include "core/table.h"
+#include "core/workers/branch.h"
+#include "core/odbc/database.h"
+#include "core/base/process.h"
+#include "core/tables/table.h"
 #include "net/tdmclient.h"
 
 const char* const kBranchServerListSql =

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/cstring.h"
+#include "core/text/cstring.h"
 
 // The statement that reads the online branches.
 extern const char* const kBranchServerListSql;

@@ -6,14 +6,14 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/database.h"
-#include "core/table.h"
-#include "core/textutil.h"
-#include "platform/handle.h"
-#include "platform/sync.h"
-#include "platform/thread.h"
-#include "platform/winerror.h"
+#include "core/text/alloc.h"
+#include "core/odbc/database.h"
+#include "core/tables/table.h"
+#include "core/text/textutil.h"
+#include "platform/kernel/handle.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/winerror.h"
 
 const char* const kTdmLogFileName = "tdmc.log";
 const char* const kTdmServiceName = "Tavro. Служба обмена данными с удаленными филиалами.";

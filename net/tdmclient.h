@@ -26,11 +26,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/basethread.h"
-#include "core/binary.h"
-#include "core/cstring.h"
+#include "core/workers/basethread.h"
+#include "core/base/binary.h"
+#include "core/text/cstring.h"
 #include "net/tdmpacket.h"
-#include "platform/winsock.h"
+#include "platform/kernel/winsock.h"
 
 class CTable;
 class CDatabase;

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/table.h"
+#include "core/text/alloc.h"
+#include "core/tables/table.h"
 
 namespace {
 

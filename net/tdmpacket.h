@@ -17,8 +17,8 @@
 
 #include <cstdint>
 
-#include "core/binary.h"
-#include "core/cstring.h"
+#include "core/base/binary.h"
+#include "core/text/cstring.h"
 
 class CTable;
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "core/charclass.h"
+#include "core/text/charclass.h"
 #include "script/langtables.h"
 #include "script/scanner.h"
 

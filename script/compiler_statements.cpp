@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "core/charclass.h"
+#include "core/text/charclass.h"
 #include "script/compiler.h"
 #include "script/langtables.h"
 #include "script/scanner.h"

@@ -2,7 +2,7 @@
 // the string expression of SQL texts.
 #include <cstring>
 
-#include "core/charclass.h"
+#include "core/text/charclass.h"
 #include "script/compiler.h"
 #include "script/scanner.h"
 

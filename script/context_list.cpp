@@ -1,8 +1,8 @@
 // The evaluator's list of data contexts and the current context.
 #include <new>
 
-#include "core/table.h"
-#include "core/textutil.h"
+#include "core/tables/table.h"
+#include "core/text/textutil.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 

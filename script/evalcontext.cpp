@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "core/fieldtype.h"
-#include "core/record.h"
-#include "core/table.h"
-#include "core/textutil.h"
-#include "script/evalvalue.h"
+#include "core/value/fieldtype.h"
+#include "core/tables/record.h"
+#include "core/tables/table.h"
+#include "core/text/textutil.h"
+#include "core/value/evalvalue.h"
 
 namespace {
 

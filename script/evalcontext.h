@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/cstring.h"
+#include "core/text/cstring.h"
 
 class CDatabase;
 class CEvalValue;

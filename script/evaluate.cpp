@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "core/amount_words.h"
-#include "core/charclass.h"
-#include "core/errorlog.h"
-#include "core/textutil.h"
+#include "core/text/amount_words.h"
+#include "core/text/charclass.h"
+#include "core/logs/errorlog.h"
+#include "core/text/textutil.h"
 #include "script/evalcontext.h"
 #include "script/tokens.h"
 #include "script/variables.h"

@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/cstring.h"
-#include "core/datetime.h"
-#include "core/object.h"
+#include "core/text/cstring.h"
+#include "core/text/datetime.h"
+#include "core/base/object.h"
 #include "script/compiler.h"
-#include "script/evalvalue.h"
+#include "core/value/evalvalue.h"
 #include "script/valuestack.h"
 
 class CErrorLog;

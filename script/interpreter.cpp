@@ -4,14 +4,14 @@
 #include <cstring>
 #include <new>
 
-#include "core/charclass.h"
-#include "core/datetime.h"
-#include "core/textutil.h"
-#include "script/builtins_registry.h"
+#include "core/text/charclass.h"
+#include "core/text/datetime.h"
+#include "core/text/textutil.h"
+#include "script/builtins/builtins_registry.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/tokens.h"
-#include "script/valuearith.h"
+#include "core/value/valuearith.h"
 #include "script/variables.h"
 
 namespace {

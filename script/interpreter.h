@@ -4,6 +4,6 @@
 // that drives runs.
 #pragma once
 
-#include "script/builtins_registry.h"
+#include "script/builtins/builtins_registry.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"

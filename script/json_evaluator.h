@@ -3,7 +3,7 @@
 // JsonEvaluator that runs row scripts and field expressions.
 #pragma once
 
-#include "core/json_eval.h"
+#include "core/formats/json_eval.h"
 
 class CEvaluate;
 class CVariableDict;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/btree.h"
+#include "core/base/btree.h"
 
 const EvalOperatorRow kEvalOperators[kEvalOperatorCount] = {
     {"+", 1, 4},   {"-", 2, 4},    {"*", 3, 5},   {"/", 4, 5},   {"%", 5, 5},    {">", 6, 3},   {"<", 7, 3},

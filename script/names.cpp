@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/charclass.h"
-#include "core/datacursor.h"
+#include "core/text/charclass.h"
+#include "core/cursor/datacursor.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"

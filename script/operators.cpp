@@ -4,13 +4,13 @@
 // be built in the left operand and the slot pointed at it.
 #include <cstring>
 
-#include "core/cstring.h"
-#include "core/errorlog.h"
-#include "core/textutil.h"
+#include "core/text/cstring.h"
+#include "core/logs/errorlog.h"
+#include "core/text/textutil.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/tokens.h"
-#include "script/valuearith.h"
+#include "core/value/valuearith.h"
 #include "script/variables.h"
 
 namespace {

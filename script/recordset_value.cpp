@@ -1,7 +1,7 @@
 #include "script/recordset_value.h"
 
-#include "core/recordset.h"
-#include "script/evalvalue.h"
+#include "core/odbc/recordset.h"
+#include "core/value/evalvalue.h"
 
 bool RecordsetColumnToValue(CRecordset& recordset, int i, CEvalValue* value, bool otherAsText)
 {

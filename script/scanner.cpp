@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "core/charclass.h"
+#include "core/text/charclass.h"
 #include "script/compiler.h"
 #include "script/langtables.h"
 #include "script/tokens.h"

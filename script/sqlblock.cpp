@@ -3,10 +3,10 @@
 // statement].
 #include <vector>
 
-#include "core/cstring.h"
-#include "core/database.h"
-#include "core/recordset.h"
-#include "core/textutil.h"
+#include "core/text/cstring.h"
+#include "core/odbc/database.h"
+#include "core/odbc/recordset.h"
+#include "core/text/textutil.h"
 #include "script/evaluate.h"
 #include "script/recordset_value.h"
 #include "script/tokens.h"

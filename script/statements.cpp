@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/charclass.h"
+#include "core/text/charclass.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/tokens.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "script/evalvalue.h"
+#include "core/value/evalvalue.h"
 
 namespace {
 char* CopyText(const char* text)

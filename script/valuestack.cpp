@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/alloc.h"
+#include "core/text/alloc.h"
 
 CValueStack::~CValueStack() { MemRealloc(m_buffer, 0, false); }
 

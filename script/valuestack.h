@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "script/evalvalue.h"
+#include "core/value/evalvalue.h"
 
 class CValueStack {
 public:

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/charclass.h"
+#include "core/text/charclass.h"
 
 std::atomic<uint32_t> g_evalNamesVersion{0};
 

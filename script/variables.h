@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/btree.h"
-#include "core/cstring.h"
-#include "script/evalvalue.h"
+#include "core/base/btree.h"
+#include "core/text/cstring.h"
+#include "core/value/evalvalue.h"
 
 // Grows whenever any variable or array dictionary is made, destroyed,
 // emptied, or gains or loses a value: a name looked up once finds the same

@@ -4,15 +4,15 @@
 #include <mutex>
 #include <new>
 
-#include "core/charclass.h"
-#include "core/cstring.h"
-#include "core/errorlog.h"
-#include "core/process.h"
-#include "core/textutil.h"
+#include "core/text/charclass.h"
+#include "core/text/cstring.h"
+#include "core/logs/errorlog.h"
+#include "core/base/process.h"
+#include "core/text/textutil.h"
 #include "net/branchclient.h"
-#include "platform/msgbox.h"
-#include "platform/registry.h"
-#include "platform/winerror.h"
+#include "platform/kernel/msgbox.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/winerror.h"
 #include "service/settings.h"
 #include "service/tdmserver.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/svcctl.h"
-#include "platform/windef.h"
+#include "platform/kernel/svcctl.h"
+#include "platform/kernel/windef.h"
 
 class CBaseProcessing;
 class CTDMServer;

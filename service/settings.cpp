@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/textutil.h"
-#include "platform/registry.h"
-#include "platform/winerror.h"
+#include "core/text/textutil.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/winerror.h"
 #include "service/password.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windef.h"
+#include "platform/kernel/windef.h"
 
 // Base name of the service and of its registry key.
 constexpr const char* kDunvaneServiceName = "TavroDataManagementService";

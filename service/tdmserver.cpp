@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/cstring.h"
+#include "core/text/cstring.h"
 #include "net/tdmclient.h"
-#include "platform/timeapi.h"
+#include "platform/kernel/timeapi.h"
 
 CTDMServer::CTDMServer(const char* logFileName) {
     m_logFileName = logFileName ? logFileName : "";

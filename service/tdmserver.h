@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/basethread.h"
-#include "platform/winsock.h"
+#include "core/workers/basethread.h"
+#include "platform/kernel/winsock.h"
 
 class CTDMServer : public CBaseProcessing {
 public:

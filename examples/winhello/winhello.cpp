@@ -5,10 +5,10 @@
 //   winhello                  on $DISPLAY when it is set, until closed
 //   winhello --seconds N      closes itself after N seconds
 //   winhello --png FILE       headless: paints once and writes the window
-#include "platform/display.h"
-#include "platform/wingdi.h"
-#include "platform/winuser.h"
-#include "platform/x11display.h"
+#include "platform/window/display.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/window/winuser.h"
+#include "platform/x11/x11display.h"
 #include "ui/framework/wnd.h"
 #include "ui/framework/wndclass.h"
 

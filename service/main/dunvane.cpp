@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/svcctl.h"
+#include "platform/kernel/svcctl.h"
 #include "service/dunvane.h"
 
 int main(int argc, char** argv) {

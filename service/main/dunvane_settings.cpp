@@ -16,8 +16,8 @@
 #include <ctime>
 #include <string>
 
-#include "platform/registry.h"
-#include "platform/winerror.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/winerror.h"
 #include "service/password.h"
 #include "service/settings.h"
 

@@ -1,4 +1,4 @@
-#include "core/alloc.h"
+#include "core/text/alloc.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "core/amount_words.h"
+#include "core/text/amount_words.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/kernel/codepage.h"
 #include "python_peer.h"
 
 namespace {

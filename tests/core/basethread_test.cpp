@@ -18,11 +18,11 @@
 #include <vector>
 #include <string>
 
-#include "core/basethread.h"
-#include "core/database.h"
-#include "platform/sync.h"
-#include "platform/thread.h"
-#include "platform/timeapi.h"
+#include "core/workers/basethread.h"
+#include "core/odbc/database.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/timeapi.h"
 #include "support/pg_cluster.h"
 #include "test_clock.h"
 

@@ -1,4 +1,4 @@
-#include "core/binary.h"
+#include "core/base/binary.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
-#include "core/cstring.h"
+#include "core/text/alloc.h"
+#include "core/text/cstring.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "core/branch.h"
-#include "core/database.h"
-#include "core/datacursor.h"
-#include "core/recordset.h"
-#include "core/table.h"
-#include "script/dataconnection.h"
+#include "core/workers/branch.h"
+#include "core/odbc/database.h"
+#include "core/cursor/datacursor.h"
+#include "core/odbc/recordset.h"
+#include "core/tables/table.h"
+#include "core/workers/dataconnection.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 

@@ -1,4 +1,4 @@
-#include "core/btree.h"
+#include "core/base/btree.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "core/alloc.h"
-#include "core/datetime.h"
+#include "core/text/alloc.h"
+#include "core/text/datetime.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/cstring.h"
-#include "core/datetime.h"
+#include "core/text/cstring.h"
+#include "core/text/datetime.h"
 
 namespace {
 

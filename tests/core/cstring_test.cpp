@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
-#include "core/cstring.h"
-#include "platform/strtable.h"
+#include "core/text/alloc.h"
+#include "core/text/cstring.h"
+#include "platform/kernel/strtable.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/binary.h"
-#include "core/database.h"
-#include "core/datacursor.h"
-#include "core/datetime.h"
-#include "core/table.h"
-#include "platform/odbc.h"
-#include "platform/sync.h"
-#include "script/evalvalue.h"
+#include "core/base/binary.h"
+#include "core/odbc/database.h"
+#include "core/cursor/datacursor.h"
+#include "core/text/datetime.h"
+#include "core/tables/table.h"
+#include "platform/kernel/odbc.h"
+#include "platform/kernel/sync.h"
+#include "core/value/evalvalue.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 #include "query_appender.h"

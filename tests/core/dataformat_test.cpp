@@ -1,4 +1,4 @@
-#include "core/dataformat.h"
+#include "core/formats/dataformat.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/alloc.h"
-#include "core/btree.h"
-#include "core/charclass.h"
-#include "platform/codepage.h"
-#include "platform/locale.h"
+#include "core/text/alloc.h"
+#include "core/base/btree.h"
+#include "core/text/charclass.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/locale.h"
 #include "python_peer.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // Windows types.
 #include <gtest/gtest.h>
 
-#include "core/datetime.h"
+#include "core/text/datetime.h"
 
 #include <sqltypes.h>
 

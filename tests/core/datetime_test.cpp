@@ -1,7 +1,7 @@
-#include "core/alloc.h"
-#include "core/datetime.h"
-#include "platform/locale.h"
-#include "platform/timeapi.h"
+#include "core/text/alloc.h"
+#include "core/text/datetime.h"
+#include "platform/kernel/locale.h"
+#include "platform/kernel/timeapi.h"
 #include "test_clock.h"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,11 @@
 #include <iterator>
 #include <string>
 
-#include "core/database.h"
-#include "core/errorlog.h"
-#include "core/file.h"
-#include "platform/timeapi.h"
-#include "script/messages.h"
+#include "core/odbc/database.h"
+#include "core/logs/errorlog.h"
+#include "core/files/file.h"
+#include "platform/kernel/timeapi.h"
+#include "core/logs/messages.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 

@@ -1,10 +1,10 @@
-#include "core/alloc.h"
-#include "core/exception.h"
-#include "core/file.h"
-#include "platform/fileapi.h"
-#include "platform/handle.h"
-#include "platform/msgbox.h"
-#include "platform/winerror.h"
+#include "core/text/alloc.h"
+#include "core/base/exception.h"
+#include "core/files/file.h"
+#include "platform/kernel/fileapi.h"
+#include "platform/kernel/handle.h"
+#include "platform/kernel/msgbox.h"
+#include "platform/kernel/winerror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/json.h"
+#include "core/formats/json.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/json_upload.h"
-#include "core/table.h"
-#include "platform/codepage.h"
+#include "core/formats/json_upload.h"
+#include "core/tables/table.h"
+#include "platform/kernel/codepage.h"
 #include "python_peer.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/datetime.h"
-#include "core/errorlog.h"
-#include "core/logfile.h"
-#include "platform/fileapi.h"
-#include "platform/handle.h"
-#include "platform/timeapi.h"
+#include "core/text/datetime.h"
+#include "core/logs/errorlog.h"
+#include "core/logs/logfile.h"
+#include "platform/kernel/fileapi.h"
+#include "platform/kernel/handle.h"
+#include "platform/kernel/timeapi.h"
 #include "support/pg_cluster.h"
 #include "test_clock.h"
 

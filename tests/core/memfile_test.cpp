@@ -1,11 +1,11 @@
-#include "core/memfile.h"
+#include "core/files/memfile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
+#include "core/text/alloc.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/table.h"
-#include "core/tablendx.h"
+#include "core/tables/table.h"
+#include "core/tables/tablendx.h"
 #include "support/pg_cluster.h"
 
 namespace {

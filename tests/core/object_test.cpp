@@ -1,6 +1,6 @@
-#include "core/exception.h"
-#include "core/file.h"
-#include "core/object.h"
+#include "core/base/exception.h"
+#include "core/files/file.h"
+#include "core/base/object.h"
 
 #include <gtest/gtest.h>
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "core/database.h"
-#include "core/fieldtype.h"
-#include "core/odbcdiag.h"
-#include "core/odbcenv.h"
-#include "core/recordset.h"
-#include "platform/handle.h"
-#include "platform/odbc.h"
-#include "platform/sync.h"
+#include "core/odbc/database.h"
+#include "core/value/fieldtype.h"
+#include "core/odbc/odbcdiag.h"
+#include "core/odbc/odbcenv.h"
+#include "core/odbc/recordset.h"
+#include "platform/kernel/handle.h"
+#include "platform/kernel/odbc.h"
+#include "platform/kernel/sync.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "core/database.h"
-#include "core/datetime.h"
-#include "core/fieldtype.h"
-#include "core/recordset.h"
-#include "core/sqlerror.h"
+#include "core/odbc/database.h"
+#include "core/text/datetime.h"
+#include "core/value/fieldtype.h"
+#include "core/odbc/recordset.h"
+#include "core/odbc/sqlerror.h"
 #include "support/pg_cluster.h"
 
 namespace {

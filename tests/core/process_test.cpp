@@ -1,6 +1,6 @@
-#include "core/charclass.h"
-#include "core/process.h"
-#include "platform/timeapi.h"
+#include "core/text/charclass.h"
+#include "core/base/process.h"
+#include "platform/kernel/timeapi.h"
 #include "test_clock.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/cstring.h"
+#include "core/text/cstring.h"
 
 namespace {
 

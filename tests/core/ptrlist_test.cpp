@@ -1,4 +1,4 @@
-#include "core/ptrlist.h"
+#include "core/base/ptrlist.h"
 
 #include <gtest/gtest.h>
 

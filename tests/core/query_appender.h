@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "core/database.h"
+#include "core/odbc/database.h"
 
 template <class Target>
 struct QueryAppender {

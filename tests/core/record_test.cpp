@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/record.h"
-#include "script/evalvalue.h"
+#include "core/tables/record.h"
+#include "core/value/evalvalue.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/regkey.h"
-#include "platform/registry.h"
-#include "platform/winerror.h"
+#include "core/base/regkey.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/winerror.h"
 #include "support/pg_cluster.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "core/blobfile.h"
-#include "core/rowstore.h"
+#include "core/files/blobfile.h"
+#include "core/cursor/rowstore.h"
 #include "support/pg_cluster.h"
 
 namespace {

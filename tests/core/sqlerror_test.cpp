@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/alloc.h"
-#include "core/datetime.h"
-#include "core/sqlerror.h"
+#include "core/text/alloc.h"
+#include "core/text/datetime.h"
+#include "core/odbc/sqlerror.h"
 #include "support/pg_cluster.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/database.h"
-#include "core/table.h"
+#include "core/odbc/database.h"
+#include "core/tables/table.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/database.h"
-#include "core/datetime.h"
-#include "core/table.h"
-#include "platform/sync.h"
-#include "script/evalvalue.h"
+#include "core/odbc/database.h"
+#include "core/text/datetime.h"
+#include "core/tables/table.h"
+#include "platform/kernel/sync.h"
+#include "core/value/evalvalue.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 #include "query_appender.h"

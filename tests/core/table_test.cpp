@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/table.h"
-#include "script/evalvalue.h"
+#include "core/tables/table.h"
+#include "core/value/evalvalue.h"
 #include "support/pg_cluster.h"
 
 namespace {

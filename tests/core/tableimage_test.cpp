@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/table.h"
+#include "core/tables/table.h"
 #include "support/pg_cluster.h"
 
 namespace {

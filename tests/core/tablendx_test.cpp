@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/table.h"
-#include "core/tablendx.h"
-#include "script/evalvalue.h"
+#include "core/tables/table.h"
+#include "core/tables/tablendx.h"
+#include "core/value/evalvalue.h"
 #include "support/pg_cluster.h"
 
 namespace {

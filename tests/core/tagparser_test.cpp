@@ -1,4 +1,4 @@
-#include "core/tagparser.h"
+#include "core/formats/tagparser.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
-#include "platform/fileapi.h"
-#include "platform/handle.h"
+#include "core/text/alloc.h"
+#include "platform/kernel/fileapi.h"
+#include "platform/kernel/handle.h"
 
 namespace {
 

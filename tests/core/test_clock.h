@@ -2,7 +2,7 @@
 
 // Building SYSTEMTIMEs and pinning the process clock in tests.
 
-#include "platform/timeapi.h"
+#include "platform/kernel/timeapi.h"
 
 // A SYSTEMTIME from its parts.
 inline SYSTEMTIME MakeSystemTime(int y, int mo, int d, int h, int mi, int s, int ms = 0)

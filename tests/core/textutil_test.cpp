@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "core/alloc.h"
-#include "core/textutil.h"
+#include "core/text/alloc.h"
+#include "core/text/textutil.h"
 
 namespace {
 

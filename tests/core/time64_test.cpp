@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/time64.h"
-#include "platform/timeapi.h"
-#include "platform/windef.h"
+#include "core/text/time64.h"
+#include "platform/kernel/timeapi.h"
+#include "platform/kernel/windef.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/branch.h"
-#include "core/table.h"
+#include "core/workers/branch.h"
+#include "core/tables/table.h"
 #include "net/branchclient.h"
 #include "tdm_harness.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/database.h"
-#include "core/table.h"
+#include "core/odbc/database.h"
+#include "core/tables/table.h"
 #include "net/branchroute.h"
 #include "net/tdmclient.h"
 #include "tdm_harness.h"

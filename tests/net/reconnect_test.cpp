@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/basethread.h"
-#include "core/table.h"
-#include "core/database.h"
+#include "core/workers/basethread.h"
+#include "core/tables/table.h"
+#include "core/odbc/database.h"
 #include "net/tdmclient.h"
 #include "tdm_harness.h"
 

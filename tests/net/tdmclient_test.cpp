@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "core/table.h"
+#include "core/tables/table.h"
 #include "net/tdmclient.h"
 #include "tdm_harness.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/table.h"
+#include "core/tables/table.h"
 #include "net/tdmpacket.h"
 #include "support/pg_cluster.h"
 

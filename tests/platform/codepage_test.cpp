@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/winerror.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/winerror.h"
 
 namespace {
 

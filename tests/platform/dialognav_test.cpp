@@ -2,7 +2,7 @@
 // IsDialogMessage does with Tab, the arrows, Enter and Esc.
 #include "window_test_support.h"
 
-#include "platform/msgbox.h"
+#include "platform/kernel/msgbox.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
-#include "platform/fileapi.h"
-#include "platform/handle.h"
-#include "platform/winerror.h"
+#include "platform/kernel/fileapi.h"
+#include "platform/kernel/handle.h"
+#include "platform/kernel/winerror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A memory DC over a white 32-bit bitmap, for pixel assertions.
 #pragma once
 
-#include "platform/wingdi.h"
+#include "platform/gdi/wingdi.h"
 
 #include <cairo.h>
 

@@ -4,7 +4,7 @@
 // takes.
 #include "gdi_canvas.h"
 
-#include "platform/winuser.h"
+#include "platform/window/winuser.h"
 
 #include <gtest/gtest.h>
 

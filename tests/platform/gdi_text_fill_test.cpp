@@ -3,7 +3,7 @@
 // clipping, same place in a child window's part of the surface.
 #include "gdi_canvas.h"
 
-#include "platform/winuser.h"
+#include "platform/window/winuser.h"
 
 #include <gtest/gtest.h>
 

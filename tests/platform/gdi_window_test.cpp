@@ -1,7 +1,7 @@
 // Window DCs: children draw into their top-level window's surface, at their
 // place and inside their area.
-#include "platform/wingdi.h"
-#include "platform/winuser.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/window/winuser.h"
 
 #include <gtest/gtest.h>
 

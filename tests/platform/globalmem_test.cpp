@@ -1,10 +1,10 @@
-#include "platform/globalmem.h"
+#include "platform/kernel/globalmem.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/winerror.h"
+#include "platform/kernel/winerror.h"
 
 namespace {
 

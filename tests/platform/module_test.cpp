@@ -1,7 +1,7 @@
 // The executable's own file name.
-#include "platform/fileapi.h"
-#include "platform/winerror.h"
-#include "platform/winuser.h"
+#include "platform/kernel/fileapi.h"
+#include "platform/kernel/winerror.h"
+#include "platform/window/winuser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Private profile (INI) files: writing, replacing and deleting keys and
 // sections, reading back with defaults.
-#include "platform/profile.h"
+#include "platform/kernel/profile.h"
 
 #include <gtest/gtest.h>
 

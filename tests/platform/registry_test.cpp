@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/registry.h"
-#include "platform/sync.h"
-#include "platform/thread.h"
-#include "platform/winerror.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/winerror.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // Scroll-bar state kept per window and bar.
-#include "platform/scrollinfo.h"
+#include "platform/window/scrollinfo.h"
 
 #include "window_test_support.h"
 

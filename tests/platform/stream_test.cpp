@@ -1,4 +1,4 @@
-#include "platform/stream.h"
+#include "platform/kernel/stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/strtable.h"
+#include "platform/kernel/strtable.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SystemParametersInfoA: the classic desktop's non-client metrics and fonts,
 // the work area and wheel lines, and the calls it refuses.
-#include "platform/display.h"
-#include "platform/sysparams.h"
-#include "platform/winerror.h"
+#include "platform/window/display.h"
+#include "platform/window/sysparams.h"
+#include "platform/kernel/winerror.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // its timers and its windows go, and senders waiting for it are let go.
 #include "window_test_support.h"
 
-#include "platform/thread.h"
-#include "platform/winerror.h"
-#include "platform/winstate.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/winerror.h"
+#include "platform/window/winstate.h"
 
 #include <chrono>
 #include <future>

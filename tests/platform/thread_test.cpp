@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/sync.h"
-#include "platform/thread.h"
-#include "platform/winerror.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/winerror.h"
 
 #include <atomic>
 #include <sys/wait.h>

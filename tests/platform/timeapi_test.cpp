@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/sync.h"
-#include "platform/timeapi.h"
-#include "platform/winerror.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/timeapi.h"
+#include "platform/kernel/winerror.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -2,7 +2,7 @@
 // and z-order.
 #include "window_test_support.h"
 
-#include "platform/winerror.h"
+#include "platform/kernel/winerror.h"
 
 #include <cstring>
 

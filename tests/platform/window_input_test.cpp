@@ -3,7 +3,7 @@
 // colours and the clipboard.
 #include "window_test_support.h"
 
-#include "platform/globalmem.h"
+#include "platform/kernel/globalmem.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // under the virtual clock; invalidation and WM_PAINT.
 #include "window_test_support.h"
 
-#include "platform/thread.h"
-#include "platform/sync.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/sync.h"
 
 using Seq = std::vector<UINT>;
 

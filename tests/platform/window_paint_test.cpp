@@ -2,7 +2,7 @@
 // the class, and a paint handler that can only reach the invalid area.
 #include "window_test_support.h"
 
-#include "platform/wingdi.h"
+#include "platform/gdi/wingdi.h"
 
 namespace {
 COLORREF PixelAt(HWND h, int x, int y)

@@ -2,9 +2,9 @@
 // window receives is logged, and a test may answer any message itself.
 #pragma once
 
-#include "platform/display.h"
-#include "platform/wingdi.h"
-#include "platform/winuser.h"
+#include "platform/window/display.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/window/winuser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/winerror.h"
+#include "platform/kernel/winerror.h"
 
 #include <cerrno>
 #include <cstring>

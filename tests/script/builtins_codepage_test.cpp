@@ -8,8 +8,8 @@
 #include <string>
 
 #include "interp_helpers.h"
-#include "script/builtins_strings.h"
-#include "script/codepages.h"
+#include "script/builtins/builtins_strings.h"
+#include "script/builtins/codepages.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "interp_helpers.h"
-#include "platform/locale.h"
-#include "platform/timeapi.h"
+#include "platform/kernel/locale.h"
+#include "platform/kernel/timeapi.h"
 #include "core/test_clock.h"
-#include "script/dateformats.h"
+#include "script/builtins/dateformats.h"
 
 namespace {
 

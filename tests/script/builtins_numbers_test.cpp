@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "interp_helpers.h"
-#include "platform/timeapi.h"
-#include "script/builtin_args.h"
-#include "script/builtins_numbers.h"
-#include "script/builtins_registry.h"
+#include "platform/kernel/timeapi.h"
+#include "script/builtins/builtin_args.h"
+#include "script/builtins/builtins_numbers.h"
+#include "script/builtins/builtins_registry.h"
 
 namespace {
 

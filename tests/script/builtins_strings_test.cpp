@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "core/alloc.h"
+#include "core/text/alloc.h"
 #include "interp_helpers.h"
-#include "script/builtins_strings.h"
-#include "script/builtins_registry.h"
+#include "script/builtins/builtins_strings.h"
+#include "script/builtins/builtins_registry.h"
 #include "script/langtables.h"
 
 namespace {

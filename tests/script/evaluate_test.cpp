@@ -2,7 +2,7 @@
 // key, the line and column, and the text at the error.
 #include <gtest/gtest.h>
 
-#include "core/errorlog.h"
+#include "core/logs/errorlog.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "interp_helpers.h"
-#include "script/builtins_registry.h"
+#include "script/builtins/builtins_registry.h"
 #include "script/langtables.h"
 #include "script/variables.h"
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errorlog.h"
+#include "core/logs/errorlog.h"
 #include "script/evaluate.h"
-#include "script/evalvalue.h"
+#include "core/value/evalvalue.h"
 
 inline std::string Shown(const CEvalValue& value)
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "interp_helpers.h"
-#include "script/messages.h"
+#include "core/logs/messages.h"
 
 namespace {
 

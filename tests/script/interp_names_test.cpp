@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/database.h"
-#include "core/datacursor.h"
-#include "core/table.h"
+#include "core/odbc/database.h"
+#include "core/cursor/datacursor.h"
+#include "core/tables/table.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/variables.h"

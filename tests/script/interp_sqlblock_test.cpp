@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/database.h"
+#include "core/odbc/database.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
-#include "core/table.h"
+#include "core/formats/json.h"
+#include "core/tables/table.h"
 #include "script/evaluate.h"
 #include "script/json_evaluator.h"
 #include "script/variables.h"

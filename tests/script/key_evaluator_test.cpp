@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/table.h"
-#include "core/tablendx.h"
+#include "core/tables/table.h"
+#include "core/tables/tablendx.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/key_evaluator.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/table.h"
+#include "core/tables/table.h"
 #include "interp_helpers.h"
 #include "script/evalcontext.h"
 

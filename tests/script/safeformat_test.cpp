@@ -1,7 +1,7 @@
 // The formatter for script-controlled formats: correct calls match the C
 // library's printf, and every format that asks for something other than the
 // values given is refused.
-#include "script/safeformat.h"
+#include "script/builtins/safeformat.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "program_dump.h"
 #include "script/compiler.h"
-#include "script/evalvalue.h"
+#include "core/value/evalvalue.h"
 #include "script/tokens.h"
 
 namespace {
@@ -87,18 +87,25 @@ TEST(EvalProgramTest, CloneIsDeepAndIndependent)
     EXPECT_EQ(CEvalToken::Clone(nullptr), nullptr);
 }
 
-// Records the names of the cached temporaries as they are freed.
+// An object that records its tag when the cached temporary holding it is
+// freed.
 std::vector<std::string>* g_freed = nullptr;
-void RecordRelease(CEvalValue* value)
-{
-    g_freed->push_back(value->GetName() ? value->GetName()->GetText() : "?");
-}
+struct TaggedObject : CEvalShared {
+    explicit TaggedObject(const char* tag) : tag(tag) {}
+    void AddRef() override {}
+    void Release() override
+    {
+        g_freed->push_back(tag);
+        delete this;
+    }
+    std::string tag;
+};
 
 void Cache(CEvalToken* token, const char* tag)
 {
     token->m_cachedTemp = new CEvalValue(tag);
     token->m_cachedTemp->m_type = kEvalDispatch;
-    token->m_cachedTemp->m_value.object = token;
+    token->m_cachedTemp->m_value.object = new TaggedObject(token->m_cachedTemp->GetName()->GetText());
     token->m_cachedValue = token;
     token->m_cachedInstance = token;
 }
@@ -119,9 +126,7 @@ TEST(EvalProgramTest, ClearCachedValuesReachesSubProgramsInOrder)
 
     std::vector<std::string> freed;
     g_freed = &freed;
-    g_evalObjectRelease = RecordRelease;
     CEvalProgram::ClearCachedValues(program.get());
-    g_evalObjectRelease = nullptr;
     g_freed = nullptr;
 
     EXPECT_EQ(freed, (std::vector<std::string>{"C", "S", "B", "I", "STATEMENT", "Z"}));

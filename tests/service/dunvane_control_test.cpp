@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/registry.h"
-#include "platform/svcctl.h"
-#include "platform/winerror.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/svcctl.h"
+#include "platform/kernel/winerror.h"
 #include "service/dunvane.h"
 #include "service/tdmserver.h"
 #include "support/pg_cluster.h"

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/python_peer.h"
-#include "core/table.h"
-#include "platform/registry.h"
-#include "platform/winerror.h"
+#include "core/tables/table.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/winerror.h"
 #include "service/password.h"
 #include "service/settings.h"
 #include "support/pg_cluster.h"

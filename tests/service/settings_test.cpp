@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
-#include "platform/winerror.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/winerror.h"
 #include "service/password.h"
 #include "service/settings.h"
 #include "support/pg_cluster.h"

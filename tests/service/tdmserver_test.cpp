@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/table.h"
+#include "core/tables/table.h"
 #include "service/tdmserver.h"
 #include "support/pg_cluster.h"
 #include "tdm_wire.h"

@@ -1,6 +1,6 @@
 #include "support/odbc_query.h"
 
-#include "platform/odbc.h"
+#include "platform/kernel/odbc.h"
 
 namespace testsupport {
 

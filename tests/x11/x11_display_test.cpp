@@ -3,12 +3,12 @@
 // screenshots are compared with the windows' own rendering; xclip copies and
 // pastes through the CLIPBOARD selection. The tests skip when Xvfb or a tool
 // they use is not installed.
-#include "platform/codepage.h"
-#include "platform/display.h"
-#include "platform/globalmem.h"
-#include "platform/wingdi.h"
-#include "platform/winuser.h"
-#include "platform/x11display.h"
+#include "platform/kernel/codepage.h"
+#include "platform/window/display.h"
+#include "platform/kernel/globalmem.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/window/winuser.h"
+#include "platform/x11/x11display.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // X keysyms to virtual keys: the key's unshifted symbol names the key, and a
 // Russian letter names the key that types it in the Russian layout (so that
 // TranslateMessage gives the letter back).
-#include "platform/display.h"
-#include "platform/winuser.h"
-#include "platform/x11display.h"
+#include "platform/window/display.h"
+#include "platform/window/winuser.h"
+#include "platform/x11/x11display.h"
 
 #include <gtest/gtest.h>
 

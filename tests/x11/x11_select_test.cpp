@@ -2,7 +2,7 @@
 // otherwise the program stays on the headless display.
 #include <gtest/gtest.h>
 
-#include "platform/x11display.h"
+#include "platform/x11/x11display.h"
 
 #include <cstdlib>
 #include <string>

@@ -2,9 +2,9 @@
 // steps and the services it lends to window code.
 #include "ui/framework/app.h"
 
-#include "core/process.h"
-#include "platform/globalmem.h"
-#include "platform/strtable.h"
+#include "core/base/process.h"
+#include "platform/kernel/globalmem.h"
+#include "platform/kernel/strtable.h"
 #include "ui/framework/sqlerrorwnd.h"
 #include "ui/framework/wnd.h"
 #include "ui/framework/wndclass.h"

@@ -7,9 +7,9 @@
 // thread that registered none finds nothing).
 #pragma once
 
-#include "core/cstring.h"
-#include "core/file.h"
-#include "platform/registry.h"
+#include "core/text/cstring.h"
+#include "core/files/file.h"
+#include "platform/kernel/registry.h"
 #include "ui/framework/app_cmdline.h"
 #include "ui/framework/cmdtarget.h"
 

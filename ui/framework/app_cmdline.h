@@ -3,8 +3,8 @@
 // the result.
 #pragma once
 
-#include "core/cstring.h"
-#include "core/object.h"
+#include "core/text/cstring.h"
+#include "core/base/object.h"
 
 // Shell commands.
 #define CG_SHELL_NONE (-1)

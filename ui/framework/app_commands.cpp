@@ -3,8 +3,8 @@
 // prompt.
 #include "ui/framework/app.h"
 
-#include "platform/msgbox.h"
-#include "platform/strtable.h"
+#include "platform/kernel/msgbox.h"
+#include "platform/kernel/strtable.h"
 #include "ui/framework/wnd.h"
 
 #include <atomic>

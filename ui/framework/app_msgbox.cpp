@@ -2,9 +2,9 @@
 // as their default caption.
 #include "ui/framework/app.h"
 
-#include "core/process.h"
-#include "platform/msgbox.h"
-#include "platform/strtable.h"
+#include "core/base/process.h"
+#include "platform/kernel/msgbox.h"
+#include "platform/kernel/strtable.h"
 #include "ui/framework/wnd.h"
 
 CString GetExecutablePath()

@@ -3,8 +3,8 @@
 // by the profile when there is no registry key name.
 #include "ui/framework/app.h"
 
-#include "platform/profile.h"
-#include "platform/winerror.h"
+#include "platform/kernel/profile.h"
+#include "platform/kernel/winerror.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // The thread registry, the thread object and its message loop.
 #include "ui/framework/app.h"
 
-#include "platform/handle.h"
-#include "platform/thread.h"
+#include "platform/kernel/handle.h"
+#include "platform/kernel/thread.h"
 #include "ui/framework/wnd.h"
 #include "ui/framework/wnd_dispatch.h"
 

@@ -5,9 +5,9 @@
 // class's entry wins over its base's.
 #pragma once
 
-#include "core/object.h"
-#include "platform/stream.h"
-#include "platform/winuser.h"
+#include "core/base/object.h"
+#include "platform/kernel/stream.h"
+#include "platform/window/winuser.h"
 
 #include <atomic>
 #include <cstdint>

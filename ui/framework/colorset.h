@@ -3,7 +3,7 @@
 // followed until a colour is set explicitly.
 #pragma once
 
-#include "platform/windef.h"
+#include "platform/kernel/windef.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "ui/framework/dc.h"
 
-#include "platform/winuser.h"
+#include "platform/window/winuser.h"
 
 #include <algorithm>
 #include <cstring>

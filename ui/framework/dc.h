@@ -4,8 +4,8 @@
 // preview DC keeps them apart.
 #pragma once
 
-#include "core/object.h"
-#include "platform/wingdi.h"
+#include "core/base/object.h"
+#include "platform/gdi/wingdi.h"
 
 class CGDC : public CObject {
     CG_DECLARE_DYNCREATE(CGDC)

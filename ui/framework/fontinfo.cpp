@@ -1,6 +1,6 @@
 #include "ui/framework/fontinfo.h"
 
-#include "platform/winuser.h"
+#include "platform/window/winuser.h"
 
 #include <cstdlib>
 #include <cstring>

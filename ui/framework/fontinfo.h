@@ -3,7 +3,7 @@
 // font's metrics and, while in use, its GDI font.
 #pragma once
 
-#include "platform/wingdi.h"
+#include "platform/gdi/wingdi.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // and two rectangle functions.
 #pragma once
 
-#include "platform/wingdi.h"
+#include "platform/gdi/wingdi.h"
 
 #include <cstdint>
 

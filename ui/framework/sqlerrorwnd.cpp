@@ -1,7 +1,7 @@
 #include "ui/framework/sqlerrorwnd.h"
 
-#include "core/process.h"
-#include "platform/msgbox.h"
+#include "core/base/process.h"
+#include "platform/kernel/msgbox.h"
 #include "ui/framework/app.h"
 
 void CSQLErrorWindowSink::ShowMessage(const char* message, const char* caption)

@@ -3,7 +3,7 @@
 // file. The application object installs it while it lives.
 #pragma once
 
-#include "core/sqlerror.h"
+#include "core/odbc/sqlerror.h"
 
 class CSQLErrorWindowSink : public CSQLErrorSink {
 public:

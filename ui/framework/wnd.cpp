@@ -1,8 +1,8 @@
 #include "ui/framework/wnd.h"
 
-#include "platform/msgbox.h"
-#include "platform/thread.h"
-#include "platform/winerror.h"
+#include "platform/kernel/msgbox.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/winerror.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/wndclass.h"
 #include "ui/framework/wndmap.h"

@@ -9,7 +9,7 @@
 // nothing (answering 0, false or null).
 #pragma once
 
-#include "core/cstring.h"
+#include "core/text/cstring.h"
 #include "ui/framework/cmdtarget.h"
 #include "ui/framework/colorset.h"
 #include "ui/framework/fontinfo.h"

@@ -2,7 +2,7 @@
 // messages to the handlers of CGWnd.
 #include "ui/framework/wnd.h"
 
-#include "platform/scrollinfo.h"
+#include "platform/window/scrollinfo.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wnd_dispatch.h"
 

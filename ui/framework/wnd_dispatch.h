@@ -3,7 +3,7 @@
 // auto-centring of dialogs, data exchange and the help-engine seam.
 #pragma once
 
-#include "platform/winuser.h"
+#include "platform/window/winuser.h"
 
 class CGWnd;
 

@@ -5,7 +5,7 @@
 #include "ui/framework/app.h"
 #include "ui/framework/wnd_dispatch.h"
 
-#include "core/process.h"
+#include "core/base/process.h"
 
 #include <atomic>
 

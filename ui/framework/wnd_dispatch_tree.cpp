@@ -2,9 +2,9 @@
 // dialogs and data exchange.
 #include "ui/framework/wnd.h"
 
-#include "core/exception.h"
-#include "platform/msgbox.h"
-#include "platform/sysparams.h"
+#include "core/base/exception.h"
+#include "platform/kernel/msgbox.h"
+#include "platform/window/sysparams.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wnd_dispatch.h"
 

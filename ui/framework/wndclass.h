@@ -3,7 +3,7 @@
 // classes named after their style, cursor, background and icon.
 #pragma once
 
-#include "platform/winuser.h"
+#include "platform/window/winuser.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // changes do nothing.
 #pragma once
 
-#include "platform/winuser.h"
+#include "platform/window/winuser.h"
 
 #include <vector>
 

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/charclass.h"
-#include "core/errorlog.h"
-#include "platform/codepage.h"
+#include "core/text/charclass.h"
+#include "core/logs/errorlog.h"
+#include "platform/kernel/codepage.h"
 #include "script/evaluate.h"
-#include "script/evalvalue.h"
+#include "core/value/evalvalue.h"
 
 namespace {
 

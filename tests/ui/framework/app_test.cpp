@@ -4,11 +4,11 @@
 // file-name prompt, the wait cursor and message boxes.
 #include "ui/framework/app.h"
 
-#include "core/process.h"
-#include "platform/registry.h"
-#include "platform/strtable.h"
-#include "platform/thread.h"
-#include "platform/winerror.h"
+#include "core/base/process.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/strtable.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/winerror.h"
 #include "core/python_peer.h"
 #include "ui/framework/wnd.h"
 #include "wnd_fixture.h"

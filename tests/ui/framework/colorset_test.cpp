@@ -1,6 +1,6 @@
 #include "ui/framework/colorset.h"
 
-#include "platform/winuser.h"
+#include "platform/window/winuser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ui/framework/dc.h"
 
 #include "platform/gdi_canvas.h"
-#include "platform/winuser.h"
+#include "platform/window/winuser.h"
 
 #include <gtest/gtest.h>
 

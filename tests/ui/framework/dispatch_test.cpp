@@ -4,8 +4,8 @@
 // pre-translation walk, help requests and data exchange.
 #include "ui/framework/wnd.h"
 
-#include "core/exception.h"
-#include "platform/scrollinfo.h"
+#include "core/base/exception.h"
+#include "platform/window/scrollinfo.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wnd_dispatch.h"
 #include "wnd_fixture.h"

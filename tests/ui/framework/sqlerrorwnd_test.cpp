@@ -3,8 +3,8 @@
 // file.
 #include "ui/framework/sqlerrorwnd.h"
 
-#include "core/sqlerror.h"
-#include "platform/timeapi.h"
+#include "core/odbc/sqlerror.h"
+#include "platform/kernel/timeapi.h"
 #include "ui/framework/app.h"
 #include "wnd_fixture.h"
 

@@ -3,7 +3,7 @@
 // modal loop.
 #include "ui/framework/wnd.h"
 
-#include "platform/winerror.h"
+#include "platform/kernel/winerror.h"
 #include "ui/framework/wndmap.h"
 #include "wnd_fixture.h"
 

@@ -1,0 +1,89 @@
+// CursorRowStore: the rows of a data cursor, an array of fixed-size records.
+//
+// It lives in one growing, zero-filled memory block until a row beyond the
+// row limit is touched; from then on it is a cache of 100 pages over a
+// temporary spill file (row r at byte r * row size; bytes never written read
+// as zero). A page slot is evicted by the age of its last page-in.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/cstring.h"
+#include "platform/kernel/windef.h"
+
+// One slot of the page cache.
+struct CursorPage {
+    int32_t firstRow = 0;
+    int32_t rowsPerPage = 0;
+    int32_t rowSize = 0;
+    uint8_t* buffer = nullptr;
+    uint8_t dirty = 0;
+    uint32_t pageInTick = 0;  // GetTickCount at the last page-in
+};
+
+class CursorRowStore {
+public:
+    static constexpr int kPageCount = 100;
+    static constexpr int32_t kMemoryBytes = 27000000;  // the cursor sets limit = this / row size
+    static constexpr int32_t kDefaultRowLimit = 27000;
+    static constexpr int32_t kMinGrowthShift = 16;
+    static constexpr int32_t kMaxGrowthShift = 24;
+
+    CursorRowStore();
+    ~CursorRowStore();
+    CursorRowStore(const CursorRowStore&) = delete;
+    CursorRowStore& operator=(const CursorRowStore&) = delete;
+
+    // Empty store (row limit 27000, shift 16, row size 0) with an initial
+    // zero-filled block of one growth step.
+    void Init();
+    // Address of row r's bytes; null when the memory or the spill file
+    // fails (the system error code is kept). The address stays valid until
+    // the next call.
+    uint8_t* GetRow(int32_t row, bool forWriting);
+    // Memory mode: the block becomes exactly (row count + 1) * row size bytes.
+    void ShrinkToFit();
+    // Frees the block or the pages, deletes the spill file; Init again when
+    // asked.
+    void Reset(bool reinit);
+
+    void SetRowSize(int32_t n) { m_rowSize = n; }
+    void SetRowLimit(int32_t n) { m_rowLimit = n; }
+    void SetGrowthShift(int32_t n) { m_growthShift = n; }
+
+    int32_t GetRowSize() const { return m_rowSize; }
+    int32_t GetRowLimit() const { return m_rowLimit; }
+    int32_t GetGrowthShift() const { return m_growthShift; }
+    int32_t GetRowCount() const { return m_rowCount; }
+    int32_t GetRowsPerPage() const { return m_rowsPerPage; }
+    int64_t GetBlockSize() const { return m_blockSize; }
+    int64_t GetSpillHighWater() const { return m_spillHighWater; }
+    bool IsPaged() const { return m_paged != 0; }
+    DWORD GetLastSystemError() const { return m_lastError; }
+    const CString& GetSpillFileName() const { return m_spillName; }
+    const CursorPage* GetPage(int i) const { return m_pages && i >= 0 && i < kPageCount ? &m_pages[i] : nullptr; }
+
+private:
+    uint8_t* GetMemoryRow(int32_t row);
+    uint8_t* GetPagedRow(int32_t row, bool forWriting);
+    bool SwitchToPaged();
+    bool WritePage(CursorPage& page);
+    bool PageIn(CursorPage& page, int32_t firstRow);
+    bool OpenSpillFile();
+    void FreePages();
+
+    CursorPage* m_pages = nullptr;
+    uint8_t* m_block = nullptr;
+    int64_t m_blockSize = 0;
+    int32_t m_rowLimit = kDefaultRowLimit;
+    int32_t m_growthShift = kMinGrowthShift;
+    uint8_t m_paged = 0;
+    int32_t m_rowCount = 0;
+    int32_t m_rowsPerPage = 0;
+    int32_t m_rowSize = 0;
+    HANDLE m_spillFile = INVALID_HANDLE_VALUE;
+    int64_t m_spillHighWater = 0;
+    DWORD m_lastError = 0;
+    CString m_spillName;
+    int m_lastHit = -1;  // slot of the last paged hit, looked at first
+};

@@ -1,0 +1,154 @@
+// File access of a table: the table's own reads and writes go through a
+// known position, a known end and a read-ahead window, so that sequential
+// appends need one write call each and scans of a disk file read in blocks.
+#include <cstring>
+
+#include "core/tables/table.h"
+#include "platform/kernel/fileapi.h"
+
+namespace {
+constexpr int32_t kReadAheadSize = 65536;
+constexpr int32_t kReadAheadMaxRecord = 16384;
+}  // namespace
+
+void CTable::IoForget()
+{
+    m_ioPosition = -1;
+    m_ioEnd = -1;
+    m_readAheadLength = 0;
+    m_lastReadEnd = -1;
+}
+
+int32_t CTable::Seek(int32_t offset, int origin)
+{
+    IoForget();
+    return CFile::Seek(offset, origin);
+}
+
+bool CTable::SetLength(int32_t n)
+{
+    IoForget();
+    return CFile::SetLength(n);
+}
+
+int32_t CTable::GetLength()
+{
+    return IoEnd();
+}
+
+uint32_t CTable::Read(void* buffer, uint32_t n)
+{
+    IoForget();
+    return CFile::Read(buffer, n);
+}
+
+uint32_t CTable::Write(const void* buffer, uint32_t n)
+{
+    IoForget();
+    return CFile::Write(buffer, n);
+}
+
+bool CTable::Flush()
+{
+    IoForget();
+    return CFile::Flush();
+}
+
+int32_t CTable::IoEnd()
+{
+    if (m_ioEnd < 0) {
+        m_ioPosition = -1;
+        int32_t length = CFile::GetLength();
+        m_ioEnd = length;
+    }
+    return static_cast<int32_t>(m_ioEnd);
+}
+
+bool CTable::IoSeek(int32_t offset)
+{
+    if (m_ioPosition == offset)
+        return true;
+    m_ioPosition = CFile::Seek(offset, begin);
+    if (m_ioPosition != offset) {
+        m_ioPosition = -1;
+        return false;
+    }
+    return true;
+}
+
+bool CTable::IoRead(int32_t offset, void* buffer, int n)
+{
+    if (offset < 0 || n < 0)
+        return false;
+    if (m_readAheadLength > 0 && offset >= m_readAheadAt &&
+        int64_t{offset} + n <= int64_t{m_readAheadAt} + m_readAheadLength) {
+        std::memcpy(buffer, m_readAhead.data() + (offset - m_readAheadAt), n);
+        m_lastReadEnd = int64_t{offset} + n;
+        return true;
+    }
+    // Read ahead only where reading goes on where the last read ended (a
+    // scan); jumps (index order, lookups) read just the record.
+    bool sequential = m_lastReadEnd >= 0 && offset >= m_lastReadEnd && offset - m_lastReadEnd < 4096;
+    m_lastReadEnd = int64_t{offset} + n;
+    if (IsMemoryMode()) {
+        if (!IoSeek(offset))
+            return false;
+        uint32_t got = CFile::Read(buffer, static_cast<uint32_t>(n));
+        m_ioPosition = got <= static_cast<uint32_t>(n) ? offset + int64_t{got} : -1;
+        return got == static_cast<uint32_t>(n);
+    }
+    // A disk file is read at the offset, leaving the file pointer alone.
+    bool ahead = sequential && n <= kReadAheadMaxRecord;
+    if (ahead)
+        m_readAhead.resize(kReadAheadSize);
+    uint8_t* target = ahead ? m_readAhead.data() : static_cast<uint8_t*>(buffer);
+    DWORD want = static_cast<DWORD>(ahead ? kReadAheadSize : n);
+    DWORD got = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    if (!ReadFile(m_hFile, target, want, &got, &at) || got > want)
+        got = 0;
+    if (!ahead)
+        return got == static_cast<DWORD>(n);
+    m_readAheadAt = offset;
+    m_readAheadLength = static_cast<int32_t>(got);
+    if (m_readAheadLength < n)
+        return false;
+    std::memcpy(buffer, m_readAhead.data(), n);
+    return true;
+}
+
+bool CTable::WriteAt(int32_t offset, const void* data, int n)
+{
+    if (m_readAheadLength > 0 && int64_t{offset} < int64_t{m_readAheadAt} + m_readAheadLength &&
+        int64_t{offset} + n > m_readAheadAt)
+        m_readAheadLength = 0;
+    int64_t end = IoEnd();
+    if (!IoSeek(offset))
+        return false;
+    uint32_t written = CFile::Write(data, static_cast<uint32_t>(n));
+    if (written != static_cast<uint32_t>(n)) {
+        IoForget();
+        return false;
+    }
+    m_ioPosition = int64_t{offset} + n;
+    if (m_ioPosition > end)
+        m_ioEnd = m_ioPosition;
+    return true;
+}
+
+int32_t CTable::IoAppend(const void* data, int n)
+{
+    int32_t end = IoEnd();
+    if (end < 0)
+        return -1;
+    if (IsMemoryMode()) {
+        // A memory file grows in steps of about half its size, so
+        // that a growing table is not copied over and over.
+        int shift = m_memShift;
+        while (shift < kMemoryMaxShift && (int64_t{1} << shift) < (int64_t{end} + n) / 2)
+            ++shift;
+        m_memShift = shift;
+    }
+    return WriteAt(end, data, n) ? end : -1;
+}

@@ -1,0 +1,127 @@
+#include "core/text/base64.h"
+
+namespace {
+
+constexpr char kAlphabet[64] = {
+    'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P',
+    'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', 'a', 'b', 'c', 'd', 'e', 'f',
+    'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v',
+    'w', 'x', 'y', 'z', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '+', '/',
+};
+
+constexpr int32_t kLineLength = 76;
+constexpr int32_t kGroupsPerLine = kLineLength / 4;
+
+}  // namespace
+
+int64_t Base64EncodedLength(int64_t n, int32_t flags)
+{
+    if (n < 0)
+        n = 0;
+    int64_t r = 4 * n / 3;
+    if (!(flags & kBase64NoPad))
+        r += n % 3;
+    int64_t lines = r / kLineLength + 1;
+    if ((r % kLineLength) % 4 != 0)
+        r += 4 - (r % kLineLength) % 4;
+    if (!(flags & kBase64NoCrlf))
+        r += 2 * lines;
+    return r;
+}
+
+bool Base64Encode(const uint8_t* src, int32_t n, char* dst, int32_t* length, int32_t flags)
+{
+    if (!src || !dst || !length || n < 0 || *length < Base64EncodedLength(n, flags))
+        return false;
+    const bool breaks = !(flags & kBase64NoCrlf);
+    const int32_t groups = n / 3;
+    const int32_t fullLines = groups / kGroupsPerLine;
+    char* out = dst;
+    const uint8_t* in = src;
+    // Every line is followed by CR LF, then the last break is taken back;
+    // when the groups fill their last line exactly, the line after it is
+    // empty and the text ends with one break.
+    for (int32_t line = 0; line <= fullLines; ++line) {
+        int32_t count = line < fullLines ? kGroupsPerLine : groups % kGroupsPerLine;
+        for (int32_t g = 0; g < count; ++g, in += 3) {
+            *out++ = kAlphabet[in[0] >> 2];
+            *out++ = kAlphabet[((in[0] & 3) << 4) | (in[1] >> 4)];
+            *out++ = kAlphabet[((in[1] & 15) << 2) | (in[2] >> 6)];
+            *out++ = kAlphabet[in[2] & 63];
+        }
+        if (breaks) {
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+    }
+    if (breaks && out != dst)
+        out -= 2;
+    int32_t rest = n % 3;
+    if (rest) {
+        uint8_t b0 = in[0];
+        uint8_t b1 = rest == 2 ? in[1] : 0;
+        *out++ = kAlphabet[b0 >> 2];
+        *out++ = kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
+        if (rest == 2)
+            *out++ = kAlphabet[(b1 & 15) << 2];
+        if (!(flags & kBase64NoPad)) {
+            for (int32_t k = rest + 1; k < 4; ++k)
+                *out++ = '=';
+        }
+    }
+    *length = static_cast<int32_t>(out - dst);
+    return true;
+}
+
+int32_t Base64CharValue(char ch)
+{
+    if (ch >= 'A' && ch <= 'Z')
+        return ch - 'A';
+    if (ch >= 'a' && ch <= 'z')
+        return ch - 'a' + 26;
+    if (ch >= '0' && ch <= '9')
+        return ch - '0' + 52;
+    if (ch == '+')
+        return 62;
+    if (ch == '/')
+        return 63;
+    return -1;
+}
+
+bool Base64Decode(const char* text, int32_t len, uint8_t* dst, int32_t* count)
+{
+    if (!text || !count)
+        return false;
+    const int64_t room = dst ? *count : 0;
+    bool fits = dst != nullptr;
+    int64_t total = 0;
+    uint32_t bits = 0;
+    int32_t chars = 0;
+    // Writes the bytes of one group of `chars` valid characters: the top
+    // 8-bit parts of its 6 * chars bits.
+    auto flush = [&] {
+        int32_t bitCount = 6 * chars;
+        int32_t bytes = bitCount / 8;
+        if (fits && total + bytes <= room) {
+            for (int32_t k = 0; k < bytes; ++k)
+                dst[total + k] = static_cast<uint8_t>(bits >> (bitCount - 8 * (k + 1)));
+        } else {
+            fits = false;
+        }
+        total += bytes;
+        bits = 0;
+        chars = 0;
+    };
+    for (int32_t i = 0; i < len; ++i) {
+        int32_t v = Base64CharValue(text[i]);
+        if (v < 0)
+            continue;
+        bits = (bits << 6) | static_cast<uint32_t>(v);
+        if (++chars == 4)
+            flush();
+    }
+    if (chars)
+        flush();
+    *count = static_cast<int32_t>(total);
+    return fits;
+}

@@ -1,0 +1,103 @@
+// Number parsing and printing of plain texts.
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/text/alloc.h"
+#include "core/text/textutil.h"
+
+double StrToDouble(const char* text)
+{
+    if (!text)
+        return 0;
+    const char* p = text;
+    while (IsBlankChar(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    long double value = 0;
+    while (IsDigitChar(*p))
+        value = value * 10 + (*p++ - '0');
+    if (*p == '.' || *p == ',') {
+        ++p;
+        long double fraction = 0;
+        long double scale = 1;
+        while (IsDigitChar(*p)) {
+            fraction = fraction * 10 + (*p++ - '0');
+            scale *= 10;
+        }
+        value += fraction / scale;
+    }
+    if (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd') {
+        ++p;
+        while (IsBlankChar(*p))
+            ++p;
+        bool down = false;
+        if (*p == '+' || *p == '-')
+            down = *p++ == '-';
+        while (IsBlankChar(*p))
+            ++p;
+        int exponent = 0;
+        while (IsDigitChar(*p)) {
+            if (exponent < 100000)
+                exponent = exponent * 10 + (*p - '0');
+            ++p;
+        }
+        // One multiplication or division per unit, stopping once the value
+        // can no longer change.
+        for (int i = 0; i < exponent && value != 0 && std::isfinite(value); ++i)
+            value = down ? value / 10 : value * 10;
+    }
+    return static_cast<double>(negative ? -value : value);
+}
+
+char* IntToText(int i)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d", i);
+    return StrDup(buf);
+}
+
+char* Int64ToText(int64_t i)
+{
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(i));
+    return StrDup(buf);
+}
+
+char* FixedToText(double x, int n, char point)
+{
+    if (n < 0)
+        n = 0;
+    if (n > 320)
+        n = 320;
+    if (point == 0) {
+        const char* dp = std::localeconv()->decimal_point;
+        point = dp && *dp ? *dp : '.';
+        if (point == ',')
+            point = '.';
+    }
+    if (std::isnan(x))
+        return StrDup("nan");
+    if (std::isinf(x))
+        return StrDup(x < 0 ? "-inf" : "inf");
+    // The C library prints the digits in fixed point, correctly rounded; the
+    // decimal point is then written even without decimals ("7.").
+    std::vector<char> buf(static_cast<size_t>(n) + 330);
+    std::snprintf(buf.data(), buf.size(), "%.*f", n, x);
+    char* dot = std::strchr(buf.data(), '.');
+    if (!dot) {
+        dot = buf.data() + std::strlen(buf.data());
+        dot[1] = 0;
+    }
+    *dot = point;
+    return StrDup(buf.data());
+}
+
+char* DoubleToText(double x, int n)
+{
+    return FixedToText(x, n, 0);
+}

@@ -1,0 +1,233 @@
+// The process-wide clipboard with the two text formats, each made from the
+// other on request.
+#include "platform/window/winuser.h"
+#include "platform/window/winstate.h"
+#include "platform/kernel/winerror.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/globalmem.h"
+#include "platform/kernel/thread.h"
+
+#include <cstring>
+#include <map>
+#include <set>
+
+using namespace winsys;
+
+namespace {
+
+struct Clipboard {
+    bool open = false;
+    DWORD openThread = 0;
+    HWND openWindow = nullptr;
+    HWND owner = nullptr;
+    std::map<UINT, HGLOBAL> data;  // blocks the clipboard owns
+    std::set<UINT> made;           // formats made from another one
+};
+
+Clipboard& C()
+{
+    static auto* c = new Clipboard;
+    return *c;
+}
+
+bool OpenedByMe()
+{
+    return C().open && C().openThread == GetCurrentThreadId();
+}
+
+void FreeAll()
+{
+    for (auto& [f, h] : C().data)
+        if (h)
+            GlobalFree(h);
+    C().data.clear();
+    C().made.clear();
+}
+
+HGLOBAL CopyBlock(const void* bytes, size_t n)
+{
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
+    if (!h)
+        return nullptr;
+    std::memcpy(GlobalLock(h), bytes, n);
+    GlobalUnlock(h);
+    return h;
+}
+
+// Text of a block up to its terminator (or its end).
+template <class Char>
+std::basic_string<Char> BlockText(HGLOBAL h)
+{
+    size_t n = GlobalSize(h) / sizeof(Char);
+    const Char* p = static_cast<const Char*>(GlobalLock(h));
+    std::basic_string<Char> s;
+    if (p) {
+        size_t len = 0;
+        while (len < n && p[len])
+            ++len;
+        s.assign(p, len);
+    }
+    GlobalUnlock(h);
+    return s;
+}
+
+// Makes a missing text format from the other one.
+HGLOBAL Synthesize(UINT format)
+{
+    auto& d = C().data;
+    if (format == CF_UNICODETEXT) {
+        auto it = d.find(CF_TEXT);
+        if (it == d.end() || !it->second)
+            return nullptr;
+        std::string a = BlockText<char>(it->second);
+        std::u16string w;
+        w.reserve(a.size());
+        for (unsigned char c : a)
+            w.push_back(Cp1251ToUnicode(c));
+        return CopyBlock(w.c_str(), (w.size() + 1) * sizeof(char16_t));
+    }
+    if (format == CF_TEXT) {
+        auto it = d.find(CF_UNICODETEXT);
+        if (it == d.end() || !it->second)
+            return nullptr;
+        std::u16string w = BlockText<char16_t>(it->second);
+        std::string a;
+        a.reserve(w.size());
+        for (char16_t u : w) {
+            bool ok;
+            char c = Cp1251FromUnicode(u, &ok);
+            a.push_back(ok ? c : '?');
+        }
+        return CopyBlock(a.c_str(), a.size() + 1);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+BOOL OpenClipboard(HWND owner)
+{
+    std::lock_guard g(Lock());
+    if (C().open && !OpenedByMe()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    C().open = true;
+    C().openThread = GetCurrentThreadId();
+    C().openWindow = owner;
+    return TRUE;
+}
+
+BOOL CloseClipboard()
+{
+    std::lock_guard g(Lock());
+    if (!OpenedByMe()) {
+        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+        return FALSE;
+    }
+    C().open = false;
+    C().openWindow = nullptr;
+    return TRUE;
+}
+
+BOOL EmptyClipboard()
+{
+    HWND oldOwner;
+    {
+        std::lock_guard g(Lock());
+        if (!OpenedByMe()) {
+            SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+            return FALSE;
+        }
+        oldOwner = C().owner;
+        FreeAll();
+        C().owner = C().openWindow;
+    }
+    if (oldOwner && IsWindow(oldOwner))
+        SendMessageA(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data)
+{
+    std::lock_guard g(Lock());
+    if (!OpenedByMe()) {
+        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+        return nullptr;
+    }
+    auto& d = C().data;
+    auto it = d.find(format);
+    if (it != d.end() && it->second && it->second != data)
+        GlobalFree(it->second);
+    d[format] = data;
+    C().made.erase(format);
+    // A text format given anew replaces what was made from the old one.
+    if (format == CF_TEXT || format == CF_UNICODETEXT) {
+        UINT other = format == CF_TEXT ? CF_UNICODETEXT : CF_TEXT;
+        if (auto o = d.find(other); o != d.end() && C().made.count(other)) {
+            if (o->second)
+                GlobalFree(o->second);
+            d.erase(o);
+            C().made.erase(other);
+        }
+    }
+    return data;
+}
+
+HANDLE GetClipboardData(UINT format)
+{
+    std::lock_guard g(Lock());
+    if (!OpenedByMe()) {
+        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+        return nullptr;
+    }
+    auto& d = C().data;
+    auto it = d.find(format);
+    if (it != d.end())
+        return it->second;
+    HGLOBAL made = Synthesize(format);
+    if (made) {
+        d[format] = made;
+        C().made.insert(format);
+    }
+    return made;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format)
+{
+    std::lock_guard g(Lock());
+    auto& d = C().data;
+    if (d.count(format))
+        return TRUE;
+    if (format == CF_TEXT)
+        return d.count(CF_UNICODETEXT) ? TRUE : FALSE;
+    if (format == CF_UNICODETEXT)
+        return d.count(CF_TEXT) ? TRUE : FALSE;
+    return FALSE;
+}
+
+HWND GetClipboardOwner()
+{
+    std::lock_guard g(Lock());
+    return C().owner;
+}
+
+HWND GetOpenClipboardWindow()
+{
+    std::lock_guard g(Lock());
+    return C().open ? C().openWindow : nullptr;
+}
+
+UINT RegisterClipboardFormatA(LPCSTR name)
+{
+    return RegisterWindowMessageA(name);
+}
+
+void winsys::ForgetClipboardOwner(HWND hWnd)
+{
+    std::lock_guard g(Lock());
+    if (C().owner == hWnd)
+        C().owner = nullptr;
+    if (C().openWindow == hWnd)
+        C().openWindow = nullptr;
+}

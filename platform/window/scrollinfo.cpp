@@ -1,0 +1,106 @@
+#include "platform/window/scrollinfo.h"
+
+#include "platform/window/winuser.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+struct BarState {
+    int minPos = 0;
+    int maxPos = 0;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+};
+
+std::mutex g_lock;
+// Handles are never reused, so a destroyed window's entry only lingers.
+std::map<std::pair<HWND, int>, BarState> g_bars;
+
+void Clamp(BarState& s)
+{
+    const int last = s.page > 0 ? std::max(s.minPos, s.maxPos - static_cast<int>(s.page) + 1) : s.maxPos;
+    s.pos = std::clamp(s.pos, s.minPos, std::max(s.minPos, last));
+}
+
+bool ValidBar(HWND hWnd, int bar) { return IsWindow(hWnd) && bar >= SB_HORZ && bar <= SB_CTL; }
+
+}  // namespace
+
+int SetScrollInfo(HWND hWnd, int bar, LPCSCROLLINFO info, BOOL)
+{
+    if (!info || !ValidBar(hWnd, bar))
+        return 0;
+    std::lock_guard<std::mutex> guard(g_lock);
+    BarState& s = g_bars[{hWnd, bar}];
+    if (info->fMask & SIF_RANGE) {
+        s.minPos = info->nMin;
+        s.maxPos = info->nMax;
+    }
+    if (info->fMask & SIF_PAGE)
+        s.page = info->nPage;
+    if (info->fMask & SIF_POS)
+        s.pos = info->nPos;
+    if (info->fMask & SIF_TRACKPOS)
+        s.trackPos = info->nTrackPos;
+    Clamp(s);
+    return s.pos;
+}
+
+BOOL GetScrollInfo(HWND hWnd, int bar, LPSCROLLINFO info)
+{
+    if (!info || !ValidBar(hWnd, bar))
+        return FALSE;
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = g_bars.find({hWnd, bar});
+    if (it == g_bars.end())
+        return FALSE;
+    const BarState& s = it->second;
+    if (info->fMask & SIF_RANGE) {
+        info->nMin = s.minPos;
+        info->nMax = s.maxPos;
+    }
+    if (info->fMask & SIF_PAGE)
+        info->nPage = s.page;
+    if (info->fMask & SIF_POS)
+        info->nPos = s.pos;
+    if (info->fMask & SIF_TRACKPOS)
+        info->nTrackPos = s.trackPos;
+    return TRUE;
+}
+
+int SetScrollPos(HWND hWnd, int bar, int pos, BOOL redraw)
+{
+    const int previous = GetScrollPos(hWnd, bar);
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, pos, 0};
+    SetScrollInfo(hWnd, bar, &si, redraw);
+    return previous;
+}
+
+int GetScrollPos(HWND hWnd, int bar)
+{
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+    return GetScrollInfo(hWnd, bar, &si) ? si.nPos : 0;
+}
+
+BOOL SetScrollRange(HWND hWnd, int bar, int minPos, int maxPos, BOOL redraw)
+{
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, minPos, maxPos, 0, 0, 0};
+    return ValidBar(hWnd, bar) && (SetScrollInfo(hWnd, bar, &si, redraw), TRUE);
+}
+
+BOOL GetScrollRange(HWND hWnd, int bar, int* minPos, int* maxPos)
+{
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, 0, 0, 0, 0, 0};
+    if (!GetScrollInfo(hWnd, bar, &si))
+        return FALSE;
+    if (minPos)
+        *minPos = si.nMin;
+    if (maxPos)
+        *maxPos = si.nMax;
+    return TRUE;
+}

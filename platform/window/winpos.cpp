@@ -1,0 +1,391 @@
+// Window positions: ShowWindow, SetWindowPos and its deferred form,
+// coordinate mapping and hit testing of the window tree.
+#include "platform/window/winuser.h"
+#include "platform/window/winstate.h"
+#include "platform/kernel/winerror.h"
+#include "platform/window/display_backend.h"
+
+#include <algorithm>
+
+using namespace winsys;
+
+#define SWP_NOCLIENTSIZE 0x0800u
+#define SWP_NOCLIENTMOVE 0x1000u
+
+BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    auto w = Find(hWnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    bool wasVisible = IsWindowVisible(hWnd);
+    if ((flags & SWP_SHOWWINDOW) && (w->style & WS_VISIBLE))
+        flags &= ~SWP_SHOWWINDOW;
+    if ((flags & SWP_HIDEWINDOW) && !(w->style & WS_VISIBLE))
+        flags &= ~SWP_HIDEWINDOW;
+    WINDOWPOS pos{hWnd, insertAfter, x, y, cx, cy, flags};
+    if (flags & SWP_NOMOVE) {
+        pos.x = w->window.left;
+        pos.y = w->window.top;
+    }
+    if (flags & SWP_NOSIZE) {
+        pos.cx = w->window.right - w->window.left;
+        pos.cy = w->window.bottom - w->window.top;
+    }
+    if (!(flags & SWP_NOSENDCHANGING)) {
+        SendMessageA(hWnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+        if (!Find(hWnd))
+            return FALSE;
+    }
+    pos.cx = std::max(pos.cx, 0);
+    pos.cy = std::max(pos.cy, 0);
+    RECT oldClient = w->client;
+    RECT oldWindow = w->window;
+    RECT newWindow{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
+    bool moved = newWindow.left != oldWindow.left || newWindow.top != oldWindow.top;
+    bool sized = (newWindow.right - newWindow.left) != (oldWindow.right - oldWindow.left) ||
+                 (newWindow.bottom - newWindow.top) != (oldWindow.bottom - oldWindow.top);
+    if (moved || sized || (pos.flags & SWP_FRAMECHANGED)) {
+        w->window = newWindow;
+        NCCALCSIZE_PARAMS p{};
+        p.rgrc[0] = newWindow;
+        p.rgrc[1] = oldWindow;
+        p.rgrc[2] = oldClient;
+        p.lppos = &pos;
+        SendMessageA(hWnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&p));
+        if (!Find(hWnd))
+            return FALSE;
+        RECT c = p.rgrc[0];
+        c.right = std::max(c.right, c.left);
+        c.bottom = std::max(c.bottom, c.top);
+        w->client = c;
+    }
+    if (!(pos.flags & SWP_NOZORDER)) {
+        std::lock_guard g(Lock());
+        auto& s = Siblings(*w);
+        s.erase(std::remove(s.begin(), s.end(), hWnd), s.end());
+        auto at = s.begin();
+        if (pos.hwndInsertAfter == HWND_BOTTOM)
+            at = s.end();
+        else if (pos.hwndInsertAfter != HWND_TOP && pos.hwndInsertAfter != HWND_TOPMOST &&
+                 pos.hwndInsertAfter != HWND_NOTOPMOST) {
+            auto it = std::find(s.begin(), s.end(), pos.hwndInsertAfter);
+            at = it == s.end() ? s.begin() : it + 1;
+        }
+        if (pos.hwndInsertAfter == HWND_TOPMOST)
+            w->exStyle |= WS_EX_TOPMOST;
+        else if (pos.hwndInsertAfter == HWND_NOTOPMOST)
+            w->exStyle &= ~WS_EX_TOPMOST;
+        s.insert(at, hWnd);
+    }
+    if (pos.flags & SWP_SHOWWINDOW)
+        w->style |= WS_VISIBLE;
+    if (pos.flags & SWP_HIDEWINDOW) {
+        w->style &= ~WS_VISIBLE;
+        // A hidden window gives up the focus and the capture inside it.
+        HWND focus = GetFocus();
+        if (focus && (focus == hWnd || IsChild(hWnd, focus)))
+            SetFocus(w->parent);
+        HWND cap = GetCapture();
+        if (cap && (cap == hWnd || IsChild(hWnd, cap)))
+            ReleaseCapture();
+    }
+    bool visible = IsWindowVisible(hWnd);
+    if (!(pos.flags & SWP_NOREDRAW)) {
+        if (visible && (!wasVisible || sized || moved || (pos.flags & SWP_FRAMECHANGED)))
+            RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        if ((wasVisible && !visible) || (visible && moved)) {
+            // Uncovered parts of the parent are repainted.
+            // (A child's rectangle is in its parent's client coordinates.)
+            if (w->parent) {
+                RECT r = oldWindow;
+                RedrawWindow(w->parent, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            }
+        }
+    }
+    if (!moved)
+        pos.flags |= SWP_NOCLIENTMOVE;
+    if (!sized)
+        pos.flags |= SWP_NOCLIENTSIZE;
+    pos.x = w->window.left;
+    pos.y = w->window.top;
+    pos.cx = w->window.right - w->window.left;
+    pos.cy = w->window.bottom - w->window.top;
+    SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    if (auto* backend = CurrentDisplayBackend(); backend && !w->parent)
+        backend->TopLevelChanged(hWnd);
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hWnd, int x, int y, int width, int height, BOOL repaint)
+{
+    return SetWindowPos(hWnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL BringWindowToTop(HWND hWnd)
+{
+    return SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+BOOL ShowWindow(HWND hWnd, int cmd)
+{
+    auto w = Find(hWnd);
+    if (!w)
+        return FALSE;
+    bool wasVisible = (w->style & WS_VISIBLE) != 0;
+    bool show = cmd != SW_HIDE;
+    bool activate = !(w->style & WS_CHILD) &&
+                    (cmd == SW_SHOWNORMAL || cmd == SW_SHOW || cmd == SW_SHOWMAXIMIZED || cmd == SW_RESTORE ||
+                     cmd == SW_SHOWDEFAULT);
+    // Minimising and maximising change the style and the size.
+    if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) {
+        if (!(w->style & WS_MINIMIZE)) {
+            w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+            SendMessageA(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
+        }
+    } else if (cmd == SW_SHOWMAXIMIZED) {
+        if (!(w->style & WS_MAXIMIZE)) {
+            w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+            if (!w->parent)
+                SetWindowPos(hWnd, nullptr, 0, 0, GetSystemMetrics(SM_CXMAXIMIZED),
+                             GetSystemMetrics(SM_CYMAXIMIZED), SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
+        w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    }
+    if (!Find(hWnd))
+        return wasVisible;
+    if (show != wasVisible) {
+        SendMessageA(hWnd, WM_SHOWWINDOW, show, 0);
+        if (!Find(hWnd))
+            return wasVisible;
+        SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                         (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    }
+    if (!Find(hWnd))
+        return wasVisible;
+    if (activate && show)
+        SetActiveWindow(hWnd);
+    else if (!show && GetActiveWindow() == hWnd) {
+        // Activation passes to the owner, if any.
+        SetActiveWindow(w->owner);
+    }
+    return wasVisible;
+}
+
+// ---- deferred positions ----------------------------------------------------------
+
+namespace {
+struct DeferredPositions {
+    std::vector<WINDOWPOS> list;
+};
+}  // namespace
+
+HDWP BeginDeferWindowPos(int count)
+{
+    if (count < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* d = new DeferredPositions;
+    d->list.reserve(static_cast<size_t>(count));
+    return reinterpret_cast<HDWP>(d);
+}
+
+HDWP DeferWindowPos(HDWP info, HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    auto* d = reinterpret_cast<DeferredPositions*>(info);
+    if (!d)
+        return nullptr;
+    if (!Find(hWnd)) {
+        // Win32 gives up the whole set here.
+        delete d;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    for (auto& p : d->list)
+        if (p.hwnd == hWnd) {
+            p = WINDOWPOS{hWnd, insertAfter, x, y, cx, cy, flags};
+            return info;
+        }
+    d->list.push_back(WINDOWPOS{hWnd, insertAfter, x, y, cx, cy, flags});
+    return info;
+}
+
+BOOL EndDeferWindowPos(HDWP info)
+{
+    auto* d = reinterpret_cast<DeferredPositions*>(info);
+    if (!d)
+        return FALSE;
+    BOOL ok = TRUE;
+    for (auto& p : d->list)
+        if (Find(p.hwnd) && !SetWindowPos(p.hwnd, p.hwndInsertAfter, p.x, p.y, p.cx, p.cy, p.flags))
+            ok = FALSE;
+    delete d;
+    return ok;
+}
+
+// ---- coordinates -------------------------------------------------------------------------
+
+BOOL GetWindowRect(HWND hWnd, RECT* rect)
+{
+    auto w = Find(hWnd);
+    if (!w || !rect)
+        return FALSE;
+    std::lock_guard g(Lock());
+    POINT o = WindowOrigin(*w);
+    *rect = RECT{o.x, o.y, o.x + (w->window.right - w->window.left), o.y + (w->window.bottom - w->window.top)};
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hWnd, RECT* rect)
+{
+    auto w = Find(hWnd);
+    if (!w || !rect) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hWnd, POINT* pt)
+{
+    auto w = Find(hWnd);
+    if (!w || !pt)
+        return FALSE;
+    std::lock_guard g(Lock());
+    POINT o = ClientOrigin(*w);
+    pt->x += o.x;
+    pt->y += o.y;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hWnd, POINT* pt)
+{
+    auto w = Find(hWnd);
+    if (!w || !pt)
+        return FALSE;
+    std::lock_guard g(Lock());
+    POINT o = ClientOrigin(*w);
+    pt->x -= o.x;
+    pt->y -= o.y;
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
+{
+    POINT a{0, 0}, b{0, 0};
+    if (from && from != GetDesktopWindow() && !ClientToScreen(from, &a))
+        return 0;
+    if (to && to != GetDesktopWindow() && !ClientToScreen(to, &b))
+        return 0;
+    int dx = a.x - b.x, dy = a.y - b.y;
+    for (UINT i = 0; points && i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    return MAKELONG(dx, dy);
+}
+
+BOOL GetWindowSurfaceGeometry(HWND hWnd, HWND* root, RECT* client, RECT* window)
+{
+    auto w = Find(hWnd);
+    if (!w)
+        return FALSE;
+    HWND r = GetAncestor(hWnd, GA_ROOT);
+    auto rw = Find(r);
+    if (!rw)
+        return FALSE;
+    std::lock_guard g(Lock());
+    POINT ro = WindowOrigin(*rw);
+    POINT wo = WindowOrigin(*w);
+    POINT co = ClientOrigin(*w);
+    if (root)
+        *root = r;
+    if (window)
+        *window = RECT{wo.x - ro.x, wo.y - ro.y, wo.x - ro.x + (w->window.right - w->window.left),
+                       wo.y - ro.y + (w->window.bottom - w->window.top)};
+    if (client)
+        *client = RECT{co.x - ro.x, co.y - ro.y, co.x - ro.x + (w->client.right - w->client.left),
+                       co.y - ro.y + (w->client.bottom - w->client.top)};
+    return TRUE;
+}
+
+static HWND ChildAt(const std::vector<HWND>& list, POINT screen, UINT flags, bool deep)
+{
+    for (HWND h : list) {
+        auto w = Find(h);
+        if (!w)
+            continue;
+        if (!(w->style & WS_VISIBLE) && (flags & CWP_SKIPINVISIBLE))
+            continue;
+        if ((w->style & WS_DISABLED) && (flags & CWP_SKIPDISABLED))
+            continue;
+        if ((w->exStyle & WS_EX_TRANSPARENT) && (flags & CWP_SKIPTRANSPARENT))
+            continue;
+        RECT r;
+        GetWindowRect(h, &r);
+        if (!PtInRect(&r, screen))
+            continue;
+        if (deep) {
+            std::vector<HWND> kids;
+            {
+                std::lock_guard g(Lock());
+                kids = w->children;
+            }
+            POINT c = {0, 0};
+            ClientToScreen(h, &c);
+            RECT cr;
+            GetClientRect(h, &cr);
+            OffsetRect(&cr, c.x, c.y);
+            if (PtInRect(&cr, screen))
+                if (HWND k = ChildAt(kids, screen, flags, true))
+                    return k;
+        }
+        return h;
+    }
+    return nullptr;
+}
+
+HWND WindowFromPoint(POINT pt)
+{
+    std::vector<HWND> top;
+    {
+        std::lock_guard g(Lock());
+        top = TopLevel();
+    }
+    // Topmost windows first.
+    std::stable_partition(top.begin(), top.end(), [](HWND h) {
+        auto w = Find(h);
+        return w && (w->exStyle & WS_EX_TOPMOST);
+    });
+    return ChildAt(top, pt, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT, true);
+}
+
+HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags)
+{
+    auto p = Find(parent);
+    if (!p)
+        return nullptr;
+    RECT cr;
+    GetClientRect(parent, &cr);
+    if (!PtInRect(&cr, pt))
+        return nullptr;
+    ClientToScreen(parent, &pt);
+    std::vector<HWND> kids;
+    {
+        std::lock_guard g(Lock());
+        kids = p->children;
+    }
+    HWND k = ChildAt(kids, pt, flags, false);
+    return k ? k : parent;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT pt)
+{
+    return ChildWindowFromPointEx(parent, pt, CWP_ALL);
+}

@@ -1,0 +1,199 @@
+// Internal state of the window manager shared by its source files: the
+// window table, the per-thread queues and the lock over both. Not for
+// callers outside platform/.
+#pragma once
+
+#include "platform/window/winuser.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#ifndef ERROR_TLW_WITH_WSCHILD
+#define ERROR_TLW_WITH_WSCHILD 1406L
+#endif
+#ifndef ERROR_CANNOT_FIND_WND_CLASS
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#endif
+#ifndef ERROR_CLASS_ALREADY_EXISTS
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#endif
+#ifndef ERROR_CLASS_DOES_NOT_EXIST
+#define ERROR_CLASS_DOES_NOT_EXIST 1411L
+#endif
+#ifndef ERROR_CLIPBOARD_NOT_OPEN
+#define ERROR_CLIPBOARD_NOT_OPEN 1418L
+#endif
+#ifndef ERROR_INVALID_HOOK_HANDLE
+#define ERROR_INVALID_HOOK_HANDLE 1404L
+#endif
+#ifndef ERROR_INVALID_INDEX
+#define ERROR_INVALID_INDEX 1413L
+#endif
+#ifndef ERROR_CLASS_HAS_WINDOWS
+#define ERROR_CLASS_HAS_WINDOWS 1412L
+#endif
+#ifndef ERROR_INVALID_THREAD_ID
+#define ERROR_INVALID_THREAD_ID 1444L
+#endif
+
+namespace winsys {
+
+struct WindowClass {
+    std::string name;  // as registered
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int clsExtra = 0;
+    int wndExtra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HICON iconSmall = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    LPCSTR menuName = nullptr;
+    std::vector<BYTE> extra;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    std::shared_ptr<WindowClass> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;  // null for a top-level window
+    HWND owner = nullptr;
+    std::vector<HWND> children;  // z-order, topmost first
+    std::string text;
+    RECT window{};  // in the parent's client coordinates (screen for top-level)
+    RECT client{};  // in the same coordinates as window
+    LONG_PTR id = 0;
+    LONG_PTR userData = 0;
+    HINSTANCE instance = nullptr;
+    DWORD thread = 0;
+    std::vector<BYTE> extra;
+    std::vector<RECT> invalid;  // client coordinates
+    std::vector<RECT> painting;  // what BeginPaint took, until EndPaint
+    bool erasePending = false;
+    bool inPaint = false;
+    bool destroying = false;
+    bool destroyed = false;
+    bool ncCreated = false;
+    bool created = false;
+    // Moving or sizing with the mouse: the hit-test code grabbed (0 when
+    // none), the screen point and the window rectangle at the start.
+    int dragHit = 0;
+    POINT dragStart{};
+    RECT dragRect{};
+};
+using WindowPtr = std::shared_ptr<Window>;
+
+struct SentMessage {
+    DWORD sender;
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool done = false;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT elapse;
+    TIMERPROC proc;
+    ULONGLONG due;
+};
+
+struct Caret {
+    HWND hwnd = nullptr;
+    int width = 0, height = 0;
+    POINT pos{};
+    int hideCount = 1;  // created hidden
+};
+
+struct ThreadQueue {
+    DWORD thread = 0;
+    std::deque<MSG> posted;
+    std::deque<MSG> input;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::condition_variable_any wake;  // waits on Lock()
+    bool quit = false;
+    int quitCode = 0;
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    Caret caret;
+    DWORD lastTime = 0;
+    POINT lastPos{};
+    int inSend = 0;
+    std::vector<Timer> timers;
+    std::vector<std::pair<HHOOK, HOOKPROC>> cbtHooks;  // newest first
+};
+
+// The lock over every table of the window manager. Window procedures and
+// hooks are always called with it released.
+std::recursive_mutex& Lock();
+// Live (not yet destroyed) window, or null.
+WindowPtr Find(HWND hWnd);
+// Also a window whose destruction has begun but not ended.
+WindowPtr FindAny(HWND hWnd);
+ThreadQueue& Queue(DWORD thread);
+ThreadQueue& CurrentQueue();
+ThreadQueue* QueueIfExists(DWORD thread);
+// How many threads have a queue now.
+size_t QueueCount();
+// The top-level windows, z-order, topmost first.
+std::vector<HWND>& TopLevel();
+// The sibling list a window lives in.
+std::vector<HWND>& Siblings(const Window& w);
+// Client origin and window origin in screen coordinates.
+POINT ClientOrigin(const Window& w);
+POINT WindowOrigin(const Window& w);
+
+// The headless screen's size.
+int ScreenWidthValue();
+int ScreenHeightValue();
+// The current time of the message layer (virtual clock in tests).
+ULONGLONG Now();
+// Earliest due time among the thread's timers, or ~0.
+ULONGLONG NextTimerDue(ThreadQueue& q);
+// Takes a due timer of the thread matching the filter into *msg.
+bool TakeDueTimer(ThreadQueue& q, HWND filter, UINT fmin, UINT fmax, bool remove, MSG* msg);
+void KillWindowTimers(HWND hWnd);
+// WM_GETMINMAXINFO with the system's defaults filled in.
+MINMAXINFO QueryMinMaxInfo(HWND hWnd);
+// Calls the thread's CBT hooks; non-zero answer cancels.
+LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);
+// Calls the global low-level mouse hooks; non-zero answer drops the event.
+LRESULT CallMouseLLHooks(WPARAM msg, MSLLHOOKSTRUCT* info);
+// The key state GetKeyState answers follows the input messages as the
+// thread takes them from its queue.
+void SyncKeyState(const MSG& msg);
+// The character of a key in the active layout with the current shift and
+// caps state (0 when the key has none).
+unsigned char CharForKey(UINT vk);
+// Moves focus, activation and capture away from a window about to be
+// destroyed, with the messages Win32 sends.
+void ReleaseInputBeforeDestroy(HWND hWnd);
+// Forgets focus, capture, activation and caret that point at the window.
+void ForgetWindowInput(HWND hWnd);
+// Wakes the thread waiting on its queue.
+void Wake(DWORD thread);
+bool MessageMatches(HWND msgWnd, UINT msg, HWND filter, UINT fmin, UINT fmax);
+// Whether a window of the thread needs painting (matching the filter).
+HWND FindWindowToPaint(DWORD thread, HWND filter);
+// Clears the clipboard owner when that window goes.
+void ForgetClipboardOwner(HWND hWnd);
+// Destroys, without messages, every window a thread that has ended still
+// owns, with their children.
+void DestroyThreadWindows(DWORD thread);
+// The menu bar of a window goes with it (menu.cpp).
+void DestroyWindowMenu(HWND hWnd);
+
+}  // namespace winsys

@@ -1,0 +1,49 @@
+// Helpers that built-in handlers share for taking their arguments: the
+// count check made before anything is popped, and popping all arguments at
+// once into their written order.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "script/evaluate.h"
+#include "core/value/evalvalue.h"
+
+// True when count is one of the accepted counts.
+inline bool ArgCountIn(int32_t count, std::initializer_list<int32_t> accepted)
+{
+    for (int32_t n : accepted)
+        if (n == count)
+            return true;
+    return false;
+}
+
+inline bool ArgCountBetween(int32_t count, int32_t least, int32_t most) { return count >= least && count <= most; }
+
+// The arguments of one call, popped last first and kept in written order:
+// args[0] is the first argument (a temporary the handler may overwrite and
+// usually makes its result). At most kMax arguments are taken.
+class CBuiltinArgs {
+public:
+    static constexpr int32_t kMax = 64;
+
+    // Pops count values; false when count is out of range or the stack runs
+    // out (the handler then returns false).
+    bool Pop(CEvaluate& evaluator, int32_t count)
+    {
+        if (count < 0 || count > kMax)
+            return false;
+        for (int32_t i = count - 1; i >= 0; --i)
+            if (!evaluator.PopArgument(&m_values[i]) || !m_values[i])
+                return false;
+        m_count = count;
+        return true;
+    }
+
+    int32_t Count() const { return m_count; }
+    CEvalValue* operator[](int32_t i) const { return i >= 0 && i < m_count ? m_values[i] : nullptr; }
+
+private:
+    CEvalValue* m_values[kMax] = {};
+    int32_t m_count = 0;
+};

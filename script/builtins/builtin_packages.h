@@ -1,0 +1,13 @@
+// The row tables of the packages of built-ins; builtins_registry.cpp joins
+// them into the handler table. Each package keeps its handlers and its rows
+// in its own files (builtins_<package>.cpp).
+#pragma once
+
+#include <span>
+
+#include "script/builtins/builtins_registry.h"
+
+std::span<const BuiltinRow> NumberBuiltinRows();
+std::span<const BuiltinRow> DateBuiltinRows();
+std::span<const BuiltinRow> StringBuiltinRows();
+std::span<const BuiltinRow> CodePageBuiltinRows();

@@ -1,0 +1,56 @@
+// The table of built-in handlers by id.
+#include "script/builtins/builtins_registry.h"
+
+#include "script/builtins/builtin_packages.h"
+
+#include <array>
+#include <iterator>
+
+namespace {
+
+// One row per written built-in. Ids 64 and 65 have no name and
+// TABLEDOWNLOAD (194) has no code: the dispatcher lets them succeed with
+// no value.
+constexpr BuiltinRow kBuiltinRows[] = {
+    {kTableDownloadId, nullptr},
+};
+
+using HandlerTable = std::array<BuiltinHandler, kLastBuiltinId + 1>;
+
+HandlerTable& Table()
+{
+    static HandlerTable table = [] {
+        HandlerTable t{};
+        auto enter = [&t](std::span<const BuiltinRow> rows) {
+            for (const BuiltinRow& row : rows)
+                if (row.id >= kFirstBuiltinId && row.id <= kLastBuiltinId)
+                    t[static_cast<size_t>(row.id)] = row.handler;
+        };
+        enter(kBuiltinRows);
+        enter(NumberBuiltinRows());
+        enter(DateBuiltinRows());
+        enter(StringBuiltinRows());
+        enter(CodePageBuiltinRows());
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+BuiltinHandler FindBuiltinHandler(int32_t id)
+{
+    if (id < kFirstBuiltinId || id > kLastBuiltinId)
+        return nullptr;
+    return Table()[static_cast<size_t>(id)];
+}
+
+BuiltinHandler RegisterBuiltin(int32_t id, BuiltinHandler handler)
+{
+    if (id < kFirstBuiltinId || id > kLastBuiltinId)
+        return nullptr;
+    BuiltinHandler& entry = Table()[static_cast<size_t>(id)];
+    BuiltinHandler previous = entry;
+    entry = handler;
+    return previous;
+}

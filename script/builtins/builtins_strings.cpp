@@ -1,0 +1,404 @@
+// Built-ins of the strings package: the row table, the shared text helpers,
+// and trimming, cutting, case, search, replacement, repetition and padding.
+#include "script/builtins/builtins_strings.h"
+
+#include <cstring>
+
+#include "core/text/alloc.h"
+#include "core/text/textutil.h"
+#include "script/builtins/builtin_args.h"
+#include "script/builtins/builtin_packages.h"
+#include "script/builtins/builtins_numbers.h"
+#include "script/builtins/dateformats.h"
+#include "script/evaluate.h"
+
+namespace {
+
+constexpr BuiltinRow kStringRows[] = {
+    {34, funcALLTRIM},         {129, funcLTRIM},         {162, funcRTRIM},         {123, funcLEFT},
+    {160, funcRIGHT},          {184, funcSUBSTR},        {124, funcLEN},           {226, funcUPPER},
+    {128, funcLOWER},          {39, funcAT},             {40, funcATC},            {153, funcRAT},
+    {182, funcSTRTRAN},        {183, funcSTRTRANC},      {159, funcREPLICATE},     {172, funcSPACE},
+    {141, funcPADL},           {142, funcPADR},          {38, funcASC},            {44, funcCHR},
+    {116, funcISDIGIT},        {118, funcISSYMBOL},      {117, funcISIDENTIFIER},  {104, funcGETWORD},
+    {105, funcGETWORDPS},      {181, funcSTRINGTOARRAY}, {36, funcARRAYTOSTRING},  {217, funcTOARRAY},
+    {179, funcSTDF},           {177, funcSTDA},          {178, funcSTDE},          {81, funcENVVAR},
+    {223, funcUNIQUENAME},
+};
+
+bool Trim(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left, bool right)
+{
+    CEvalValue* value = PopSingleArgument(evaluator, argCount, slot);
+    if (!value)
+        return false;
+    CString text = ArgumentText(value);
+    if (left)
+        text.TrimLeft();
+    if (right)
+        text.TrimRight();
+    value->SetCString(text);
+    return true;
+}
+
+bool Cut(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left)
+{
+    CBuiltinArgs args;
+    if (argCount != 2 || !slot || !args.Pop(evaluator, argCount) || !args[1]->IsNumeric())
+        return false;
+    int32_t count = args[1]->GetInt();
+    CString text = ArgumentText(args[0]);
+    args[0]->SetCString(left ? text.Left(count) : text.Right(count));
+    *slot = args[0];
+    return true;
+}
+
+bool MapCase(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, const std::array<unsigned char, 256>& map)
+{
+    CEvalValue* value = PopSingleArgument(evaluator, argCount, slot);
+    if (!value || !value->IsString())
+        return false;
+    std::string_view bytes = StringBytes(value);
+    CString text;
+    text.AssignBytes(bytes.data(), static_cast<int>(bytes.size()));
+    char* data = text.GetData();
+    for (int i = 0; data && i < text.GetLength(); ++i)
+        data[i] = static_cast<char>(map[static_cast<unsigned char>(data[i])]);
+    value->SetCString(text);
+    return true;
+}
+
+bool Find(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool noCase)
+{
+    CBuiltinArgs args;
+    if (!ArgCountBetween(argCount, 2, 3) || !slot || !args.Pop(evaluator, argCount))
+        return false;
+    if (!args[0]->IsString() || !args[1]->IsString())
+        return false;
+    int32_t occurrence = argCount == 3 ? args[2]->GetInt() : 1;
+    const char* where = args[0]->GetText();
+    const char* what = args[1]->GetText();
+    const int32_t position = noCase ? StrAtNoCase(what, where, occurrence) : StrAt(what, where, occurrence);
+    args[0]->SetInt(position);
+    *slot = args[0];
+    return true;
+}
+
+// The length of STRTRAN's result, computed before building it so that a
+// result above the limit is refused instead of allocated.
+int64_t ReplacedLength(const char* text, const char* from, const char* to, int32_t first, int32_t count, bool noCase)
+{
+    const int64_t textLen = static_cast<int64_t>(std::strlen(text));
+    const int64_t fromLen = static_cast<int64_t>(std::strlen(from));
+    const int64_t toLen = static_cast<int64_t>(std::strlen(to));
+    if (fromLen == 0 || toLen <= fromLen)
+        return textLen;
+    if (first <= 0)
+        first = 1;
+    int64_t replaced = 0;
+    int32_t number = 0;
+    for (const char* p = text;;) {
+        const char* hit = noCase ? StrStrNoCase(p, from) : std::strstr(p, from);
+        if (!hit)
+            break;
+        if (++number >= first)
+            ++replaced;
+        if (count > 0 && replaced >= count)
+            break;
+        p = hit + fromLen;
+    }
+    return textLen + replaced * (toLen - fromLen);
+}
+
+bool Replace(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool noCase)
+{
+    CBuiltinArgs args;
+    if (!ArgCountBetween(argCount, 3, 5) || !slot || !args.Pop(evaluator, argCount))
+        return false;
+    CString source = ArgumentText(args[0]);
+    CString search = ArgumentText(args[1]);
+    CString replacement = ArgumentText(args[2]);
+    int32_t first = argCount > 3 ? args[3]->GetInt() : -1;
+    int32_t count = argCount > 4 ? args[4]->GetInt() : -1;
+    if (ReplacedLength(source, search, replacement, first, count, noCase) > kMaxStringResultLength)
+        return false;
+    char* text = noCase ? StrReplaceNoCase(source, search, replacement, first, count)
+                        : StrReplace(source, search, replacement, first, count);
+    CString result;
+    if (!TakeHeapText(text, result))
+        return false;
+    args[0]->SetCString(result);
+    *slot = args[0];
+    return true;
+}
+
+// Pads or cuts text to width: spaces in front (PADL) or behind (PADR).
+bool PadText(CString& text, int64_t width, bool left)
+{
+    const int32_t n = static_cast<int32_t>(width);
+    if (text.GetLength() >= n) {
+        text = text.Left(n);
+    } else if (left) {
+        text.PadLeft(n);
+    } else {
+        text.PadRight(n);
+    }
+    return text.GetLength() == n;
+}
+
+bool Pad(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left)
+{
+    CBuiltinArgs args;
+    if (argCount != 2 || !slot || !args.Pop(evaluator, argCount))
+        return false;
+    CEvalValue* value = args[0];
+    if (value->GetType() == kEvalBinary)
+        return false;
+    const int32_t length = args[1]->GetInt();
+    const int64_t width = length < 0 ? 0 : length;
+    if (width > kMaxStringResultLength)
+        return false;
+    CString text;
+    if (value->IsNumeric() || value->IsInt64()) {
+        // A number becomes STR's trimmed text for that length.
+        if (!evaluator.m_stack.Push(value) || !evaluator.m_stack.Push(args[1]))
+            return false;
+        if (!funcSTR(evaluator, 2, slot) || !*slot)
+            return false;
+        if (!left)
+            return true;
+        value = *slot;
+        text = ArgumentText(value);
+        text.TrimLeft();
+        text.TrimRight();
+    } else if (value->IsLogical()) {
+        text = value->IsTrue() ? "Истина" : "Ложь";
+    } else if (value->IsDate()) {
+        text = FormatDateText(*value->m_value.date, 0, '.');
+    } else if (value->IsString()) {
+        text = ArgumentText(value);
+    } else {
+        return false;
+    }
+    if (!PadText(text, width, left))
+        return false;
+    value->SetCString(text);
+    *slot = value;
+    return true;
+}
+
+}  // namespace
+
+std::span<const BuiltinRow> StringBuiltinRows() { return kStringRows; }
+
+CString ArgumentText(const CEvalValue* value)
+{
+    CString text;
+    if (!value)
+        return text;
+    if (value->IsString())
+        text = *value->m_value.str;
+    else
+        value->Format(text, 8);
+    return text;
+}
+
+std::string_view StringBytes(const CEvalValue* value)
+{
+    if (!value || !value->IsString())
+        return {};
+    const CString& s = *value->m_value.str;
+    const char* text = s.GetText();
+    if (!s.GetData())
+        return {};
+    int64_t n = s.GetLength() - (text - s.GetData());
+    return std::string_view(text, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+CEvalValue* PopSingleArgument(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CEvalValue* value = nullptr;
+    if (argCount != 1 || !slot || !evaluator.PopArgument(&value) || !value)
+        return nullptr;
+    *slot = value;
+    return value;
+}
+
+bool TakeHeapText(char* text, CString& out)
+{
+    if (!text)
+        return false;
+    out = text;
+    MemRealloc(text, 0, false);
+    return true;
+}
+
+bool funcALLTRIM(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return Trim(evaluator, argCount, slot, true, true);
+}
+
+bool funcLTRIM(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return Trim(evaluator, argCount, slot, true, false);
+}
+
+bool funcRTRIM(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return Trim(evaluator, argCount, slot, false, true);
+}
+
+bool funcLEFT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return Cut(evaluator, argCount, slot, true);
+}
+
+bool funcRIGHT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return Cut(evaluator, argCount, slot, false);
+}
+
+bool funcSUBSTR(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CBuiltinArgs args;
+    if (!ArgCountBetween(argCount, 2, 3) || !slot || !args.Pop(evaluator, argCount))
+        return false;
+    if (!args[1]->IsNumeric() || (argCount == 3 && !args[2]->IsNumeric()))
+        return false;
+    int32_t start = args[1]->GetInt();
+    int32_t count = argCount == 3 ? args[2]->GetInt() : -1;
+    CString text = ArgumentText(args[0]);
+    if (start < 1)
+        start = 1;
+    if (count == 0 || count < -1)
+        args[0]->SetString("");
+    else
+        args[0]->SetCString(text.Mid(start - 1, count));
+    *slot = args[0];
+    return true;
+}
+
+bool funcLEN(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CEvalValue* value = PopSingleArgument(evaluator, argCount, slot);
+    if (!value)
+        return false;
+    if (value->IsString())
+        value->SetInt(static_cast<int32_t>(StringBytes(value).size()));
+    else if (value->IsBinary())
+        value->SetInt(value->GetBinary()->GetLength());
+    else
+        return false;
+    return true;
+}
+
+bool funcUPPER(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return MapCase(evaluator, argCount, slot, g_upperCaseMap);
+}
+
+bool funcLOWER(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return MapCase(evaluator, argCount, slot, g_lowerCaseMap);
+}
+
+bool funcAT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return Find(evaluator, argCount, slot, false);
+}
+
+bool funcATC(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return Find(evaluator, argCount, slot, true);
+}
+
+bool funcRAT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CBuiltinArgs args;
+    if (argCount != 2 || !slot || !args.Pop(evaluator, argCount) || !args[0]->IsString())
+        return false;
+    char ch;
+    if (args[1]->IsInteger())
+        ch = static_cast<char>(args[1]->GetInt() & 0xFF);
+    else if (args[1]->IsString())
+        ch = args[1]->GetText()[0];
+    else
+        return false;
+    // Code 0 finds the terminator: length + 1.
+    const char* text = args[0]->GetText();
+    const char* hit = std::strrchr(text, ch);
+    args[0]->SetInt(hit ? static_cast<int32_t>(hit - text) + 1 : 0);
+    *slot = args[0];
+    return true;
+}
+
+bool funcSTRTRAN(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return Replace(evaluator, argCount, slot, false);
+}
+
+bool funcSTRTRANC(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return Replace(evaluator, argCount, slot, true);
+}
+
+bool funcREPLICATE(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CBuiltinArgs args;
+    if (argCount != 2 || !slot || !args.Pop(evaluator, argCount) || !args[0]->IsString())
+        return false;
+    const int32_t times = args[1]->AsInt();
+    const char* text = args[0]->GetText();
+    const int64_t unit = static_cast<int64_t>(std::strlen(text));
+    *slot = args[0];
+    if (times < 1 || unit == 0) {
+        args[0]->SetString("");
+        return true;
+    }
+    const int64_t size = unit * times;
+    if (size > kMaxStringResultLength)
+        return false;
+    CString result;
+    char* out = result.GetBufferSetLength(static_cast<int>(size));
+    if (!out)
+        return false;
+    if (unit == 1) {
+        std::memset(out, text[0], static_cast<size_t>(size));
+    } else {
+        // One copy, then the filled part doubles until the end.
+        std::memcpy(out, text, static_cast<size_t>(unit));
+        for (int64_t filled = unit; filled < size;) {
+            int64_t n = filled < size - filled ? filled : size - filled;
+            std::memcpy(out + filled, out, static_cast<size_t>(n));
+            filled += n;
+        }
+    }
+    args[0]->SetCString(result);
+    return true;
+}
+
+bool funcSPACE(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CEvalValue* value = PopSingleArgument(evaluator, argCount, slot);
+    if (!value)
+        return false;
+    int32_t n = value->AsInt();
+    if (n < 0)
+        n = 0;
+    if (n > kMaxStringResultLength)
+        return false;
+    CString spaces(' ', n);
+    if (spaces.GetLength() != n)
+        return false;
+    value->SetCString(spaces);
+    return true;
+}
+
+bool funcPADL(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return Pad(evaluator, argCount, slot, true);
+}
+
+bool funcPADR(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return Pad(evaluator, argCount, slot, false);
+}

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header of a layer it may not use.
+
+Every folder of the code is a unit; each unit names the units directly below
+it, and may include its own headers and those of every unit reachable
+downwards. Tests, benchmarks and examples may include everything.
+"""
+import os
+import re
+import sys
+
+# unit: the units it builds on directly.
+BELOW = {
+    "platform/kernel": [],
+    "platform/tsql": ["platform/kernel"],
+    "platform/window": ["platform/kernel", "platform/gdi"],
+    "platform/gdi": ["platform/kernel", "platform/window"],  # one library: platform_gui
+    "platform/x11": ["platform/window", "platform/gdi"],
+    "core/text": ["platform/kernel"],
+    "core/base": ["core/text"],
+    "core/files": ["core/base"],
+    "core/value": ["core/base"],
+    "core/odbc": ["core/value", "core/files", "platform/tsql"],
+    "core/tables": ["core/odbc"],
+    "core/cursor": ["core/tables"],
+    "core/formats": ["core/tables"],
+    "core/logs": ["core/odbc"],
+    "core/workers": ["core/cursor", "core/logs"],
+    "net": ["core/workers", "core/formats"],
+    "script": ["core/workers", "core/formats"],
+    "script/builtins": ["script"],
+    "ui/framework": ["core/workers", "core/formats", "platform/x11"],
+    "service": ["net", "script/builtins"],
+}
+# script and script/builtins form one library; the interpreter reaches the
+# built-ins only through their handler table.
+BELOW["script"] = BELOW["script"] + ["script/builtins"]
+
+FREE = ("tests/", "bench/", "examples/")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def reachable(unit, seen=None):
+    seen = set() if seen is None else seen
+    for lower in BELOW.get(unit, []):
+        if lower not in seen:
+            seen.add(lower)
+            reachable(lower, seen)
+    return seen
+
+
+def unit_of(path):
+    folder = os.path.dirname(path)
+    while folder and folder not in BELOW:
+        folder = os.path.dirname(folder)
+    return folder or None
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    faults = []
+    for top, dirs, files in os.walk(root):
+        rel_top = os.path.relpath(top, root)
+        if rel_top.startswith(("build", ".git")) or (rel_top + "/").startswith(FREE):
+            dirs[:] = []
+            continue
+        for name in files:
+            if not name.endswith((".cpp", ".h", ".c")):
+                continue
+            path = os.path.normpath(os.path.join(rel_top, name))
+            unit = unit_of(path)
+            if unit is None:
+                faults.append(f"{path}: its folder is not in the table of layers (scripts/check-layers.py)")
+                continue
+            allowed = reachable(unit) | {unit}
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m or "/" not in m.group(1):
+                        continue
+                    target = unit_of(m.group(1))
+                    if target is None:
+                        if os.path.exists(os.path.join(root, m.group(1))):
+                            faults.append(f"{path}:{number}: includes {m.group(1)}, outside the table of layers")
+                        continue
+                    if target not in allowed:
+                        faults.append(f"{path}:{number}: {unit} may not include {m.group(1)} ({target} is not below it)")
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} include(s) break the layers")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
