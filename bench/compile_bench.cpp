@@ -59,13 +59,12 @@ double LuaLoad(int count)
 // Seconds Python reports for its loop, or a negative value without python3.
 double PythonCompile(int count)
 {
-    const std::string command =
-        "python3 -c 'import sys, time\n"
-        "e, n = sys.argv[1], int(sys.argv[2])\n"
-        "t = time.perf_counter()\n"
-        "for _ in range(n): compile(e, \"<bench>\", \"eval\")\n"
-        "print(time.perf_counter() - t)' '" +
-        std::string(kExpression) + "' " + std::to_string(count) + " 2>/dev/null";
+    const std::string command = "python3 -c 'import sys, time\n"
+                                "e, n = sys.argv[1], int(sys.argv[2])\n"
+                                "t = time.perf_counter()\n"
+                                "for _ in range(n): compile(e, \"<bench>\", \"eval\")\n"
+                                "print(time.perf_counter() - t)' '" +
+                                std::string(kExpression) + "' " + std::to_string(count) + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;

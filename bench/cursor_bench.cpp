@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "core/odbc/database.h"
-#include "core/cursor/datacursor.h"
 #include "bench/plain_odbc.h"
+#include "core/cursor/datacursor.h"
+#include "core/odbc/database.h"
 #include "platform/kernel/odbc.h"
 #include "support/pg_cluster.h"
 
@@ -249,8 +249,7 @@ bool CompareQueryLoad()
                 kQueryRows / plain);
     std::printf("    psql \\copy to stdout                              %7.3f s  %10.0f rows/s\n", copy,
                 kQueryRows / copy);
-    std::printf("    cursor load / plain ODBC                          %7.2f x  (goal: at most 1.5 x)\n",
-                load / plain);
+    std::printf("    cursor load / plain ODBC                          %7.2f x  (goal: at most 1.5 x)\n", load / plain);
     return true;
 }
 

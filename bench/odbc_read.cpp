@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "bench/plain_odbc.h"
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
-#include "bench/plain_odbc.h"
 #include "platform/kernel/odbc.h"
 #include "support/pg_cluster.h"
 
@@ -18,18 +18,21 @@ namespace {
 constexpr int kRows = 1000000;
 const char kQuery[] = "SELECT i, s, f FROM bench_rows";
 
-double BestOf3(const std::function<long long()>& run, long long* check) {
+double BestOf3(const std::function<long long()>& run, long long* check)
+{
     double best = 1e30;
     for (int i = 0; i < 3; ++i) {
         const auto start = std::chrono::steady_clock::now();
         *check = run();
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (s < best) best = s;
+        if (s < best)
+            best = s;
     }
     return best;
 }
 
-long long ReadWithRecordset(CDatabase& db) {
+long long ReadWithRecordset(CDatabase& db)
+{
     CRecordset rs(&db);
     if (!rs.Open(kQuery)) {
         std::fprintf(stderr, "open failed: %s\n", rs.GetErrorText().GetText());
@@ -50,7 +53,8 @@ long long ReadWithRecordset(CDatabase& db) {
 
 }  // namespace
 
-int main() {
+int main()
+{
     const testsupport::PgCluster& pg = testsupport::Postgres();
     const std::string connect = testsupport::PgConnect();
     CDatabase db;
@@ -58,9 +62,10 @@ int main() {
         std::fprintf(stderr, "connect failed: %s\n", db.GetErrorText().GetText());
         return 1;
     }
-    const std::string fill = "DROP TABLE IF EXISTS bench_rows; CREATE TABLE bench_rows (i int, s varchar(20), f float8);"
-                             "INSERT INTO bench_rows SELECT g, 'row ' || g, g * 0.5 FROM generate_series(1, " +
-                             std::to_string(kRows) + ") g; ANALYZE bench_rows;";
+    const std::string fill =
+        "DROP TABLE IF EXISTS bench_rows; CREATE TABLE bench_rows (i int, s varchar(20), f float8);"
+        "INSERT INTO bench_rows SELECT g, 'row ' || g, g * 0.5 FROM generate_series(1, " +
+        std::to_string(kRows) + ") g; ANALYZE bench_rows;";
     if (!db.ExecuteSQL(fill.c_str())) {
         std::fprintf(stderr, "fill failed: %s\n", db.GetErrorText().GetText());
         return 1;
@@ -86,8 +91,8 @@ int main() {
     const double recordset = BestOf3([&] { return ReadWithRecordset(db); }, &recordsetCheck);
     const double plain = BestOf3([&] { return ReadWithPlainOdbc(dbc, kQuery); }, &plainCheck);
     const std::string psql = "PGPASSWORD='" + pg.password + "' /usr/lib/postgresql/15/bin/psql -X -q -h " + pg.host +
-                             " -p " + pg.port + " -U " + pg.user + " -d " + pg.database +
-                             " -c '\\copy (" + kQuery + ") to stdout' > /dev/null";
+                             " -p " + pg.port + " -U " + pg.user + " -d " + pg.database + " -c '\\copy (" + kQuery +
+                             ") to stdout' > /dev/null";
     const double copy = BestOf3([&] { return static_cast<long long>(std::system(psql.c_str())); }, &copyCheck);
 
     SQLDisconnect(dbc);

@@ -25,7 +25,10 @@ constexpr int kLookups = 100000;
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 long long FileSize(const std::string& path)
 {
@@ -204,8 +207,8 @@ Figures RunSqlite(const std::string& dir, bool inMemory)
     f.check = sum;
     if (inMemory) {
         sqlite3_stmt* size = nullptr;
-        sqlite3_prepare_v2(db, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()", -1,
-                           &size, nullptr);
+        sqlite3_prepare_v2(db, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()", -1, &size,
+                           nullptr);
         if (sqlite3_step(size) == SQLITE_ROW)
             f.bytes = sqlite3_column_int64(size, 0);
         sqlite3_finalize(size);

@@ -9,8 +9,8 @@
 //   background: FillRect with a solid brush over the whole 1000x800 window
 //     beside cairo_paint of the same surface, and the same fill through the
 //     per-pixel path of patterned brushes.
-#include "platform/kernel/codepage.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/codepage.h"
 #include "platform/window/winuser.h"
 
 #include <cairo.h>
@@ -240,8 +240,8 @@ bool Text()
     double plainOpaque = perFrame(cairoOpaqueFrame);
     DeleteObject(font);
     DestroyWindow(h);
-    std::printf("  text: %dx%d window, %d lines of %zu characters, %s %d px, best of 5 x 40 frames\n", kWidth,
-                kHeight, count, lines[0].size(), face, -kFontHeight);
+    std::printf("  text: %dx%d window, %d lines of %zu characters, %s %d px, best of 5 x 40 frames\n", kWidth, kHeight,
+                count, lines[0].size(), face, -kFontHeight);
     std::printf("    DrawText through a window DC       %8.3f ms/frame\n", gdi * 1e3);
     std::printf("    plain cairo (cairo_show_text)      %8.3f ms/frame\n", plain * 1e3);
     std::printf("    DrawText / plain cairo             %8.2f x  (goal: at most 1.5 x)\n", gdi / plain);

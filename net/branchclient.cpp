@@ -33,18 +33,13 @@ public:
     {
         int reply = -1;
         switch (event) {
-        case kEventTableResult:
-            reply = kTableReceived;
-            break;
+        case kEventTableResult: reply = kTableReceived; break;
         case kEventError:
         case kEventValueResult:  // the branch access asks for tables only
             reply = kErrorReceived;
             break;
-        case kEventBye:
-            reply = kConnectionEnded;
-            break;
-        default:
-            return;
+        case kEventBye: reply = kConnectionEnded; break;
+        default: return;
         }
         {
             std::lock_guard<std::mutex> lock(m_replyLock);

@@ -3,16 +3,15 @@
 #include <memory>
 #include <vector>
 
-#include "core/workers/branch.h"
-#include "core/odbc/database.h"
 #include "core/base/process.h"
+#include "core/odbc/database.h"
 #include "core/tables/table.h"
+#include "core/workers/branch.h"
 #include "net/tdmclient.h"
 
-const char* const kBranchServerListSql =
-    "SELECT UPPER( code ) AS code, remoteserver, remotebase, idletimeout\t"
-    "FROM sprbranch\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
-    "WHERE remoteserver <> '' AND f_online = 1\t\t\t\t\t\t\t\t";
+const char* const kBranchServerListSql = "SELECT UPPER( code ) AS code, remoteserver, remotebase, idletimeout\t"
+                                         "FROM sprbranch\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+                                         "WHERE remoteserver <> '' AND f_online = 1\t\t\t\t\t\t\t\t";
 
 namespace {
 

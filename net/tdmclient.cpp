@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/text/alloc.h"
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
+#include "core/text/alloc.h"
 #include "core/text/textutil.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/sync.h"
@@ -56,7 +56,9 @@ void SetTDMValueRequestHandler(TDMValueRequestHandler handler)
 }
 
 CTDMClient::CTDMClient(const char* logFileName, CTDMClient* parent)
-    : m_resultTable(new CTable), m_targetTable(m_resultTable), m_parent(parent)
+    : m_resultTable(new CTable),
+      m_targetTable(m_resultTable),
+      m_parent(parent)
 {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 0), &data);
@@ -416,9 +418,7 @@ bool CTDMClient::DispatchPacket(CTDMPacket& packet)
         return false;
     }
     switch (kind) {
-    case kTdmAcknowledgement:
-        Signal(kEventAcknowledgement);
-        break;
+    case kTdmAcknowledgement: Signal(kEventAcknowledgement); break;
     case kTdmNotice: {
         {
             std::lock_guard<std::mutex> lock(m_resultLock);
@@ -436,9 +436,7 @@ bool CTDMClient::DispatchPacket(CTDMPacket& packet)
         StartRequestThread(packet);
         Signal(kind == kTdmSqlRequest ? kEventSqlRequest : kEventValueRequest);
         break;
-    case kTdmTableImage:
-        HandleImage(packet, true);
-        break;
+    case kTdmTableImage: HandleImage(packet, true); break;
     case kTdmErrorText: {
         {
             std::lock_guard<std::mutex> lock(m_resultLock);
@@ -447,21 +445,14 @@ bool CTDMClient::DispatchPacket(CTDMPacket& packet)
         Signal(kEventError);
         break;
     }
-    case kTdmValueImage:
-        HandleImage(packet, false);
-        break;
-    case kTdmGreeting:
-        Signal(kEventGreeting);
-        break;
-    case kTdmKeepAlive:
-        Signal(kEventKeepAlive);
-        break;
+    case kTdmValueImage: HandleImage(packet, false); break;
+    case kTdmGreeting: Signal(kEventGreeting); break;
+    case kTdmKeepAlive: Signal(kEventKeepAlive); break;
     case kTdmBye:
         Signal(kEventBye);
         CloseSocket();
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }
@@ -600,8 +591,7 @@ void CTDMClient::KeepAliveLoop()
 {
     int silent = kSilentCycles;
     for (;;) {
-        if (WaitForSingleObject(m_threadsStop, m_keepAliveMs) == WAIT_OBJECT_0 || IsStopRequested() ||
-            !IsConnected())
+        if (WaitForSingleObject(m_threadsStop, m_keepAliveMs) == WAIT_OBJECT_0 || IsStopRequested() || !IsConnected())
             break;
         SendKeepAlive();
         if (!m_noActivity.load())
@@ -703,7 +693,8 @@ void CTDMClient::ExecuteRequest(CTDMPacket request)
             const CString sql = request.GetDataText();
             Message("Получен SQL запрос " + sql);
             CTable table;
-            if (table.CreateFromQuery(sql, m_database, nullptr, true) && reply.SetTableData(&table, kTdmTableImage) > 0) {
+            if (table.CreateFromQuery(sql, m_database, nullptr, true) &&
+                reply.SetTableData(&table, kTdmTableImage) > 0) {
                 Message("SQL запрос выполнен. Отправлен результат.");
             } else {
                 fail(kSqlError + table.GetErrorText() + " " + table.GetSqlText());

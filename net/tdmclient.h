@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/workers/basethread.h"
 #include "core/base/binary.h"
 #include "core/text/cstring.h"
+#include "core/workers/basethread.h"
 #include "net/tdmpacket.h"
 #include "platform/kernel/winsock.h"
 
@@ -44,8 +44,8 @@ extern const char* const kTdmServiceName;
 // of the expression language into `image`. On failure it fills errorText
 // and sqlText and returns false. Installed by the layer that knows value
 // images; without one, value requests are answered with an error.
-using TDMValueRequestHandler = bool (*)(CDatabase* database, const CString& field, const CString& sql,
-                                        CBinary& image, CString& errorText, CString& sqlText);
+using TDMValueRequestHandler = bool (*)(CDatabase* database, const CString& field, const CString& sql, CBinary& image,
+                                        CString& errorText, CString& sqlText);
 void SetTDMValueRequestHandler(TDMValueRequestHandler handler);
 
 class CTDMClient : public CBaseProcessing {
@@ -180,10 +180,10 @@ private:
     CTDMClient* m_parent = nullptr;
     std::vector<CTDMClient*> m_children;
 
-    mutable std::mutex m_sendLock;       // one packet at a time on the socket
-    mutable std::mutex m_resultLock;     // target table, result value, texts, own branch code
-    std::mutex m_socketLock;             // shutting the socket down and closing it
+    mutable std::mutex m_sendLock;        // one packet at a time on the socket
+    mutable std::mutex m_resultLock;      // target table, result value, texts, own branch code
+    std::mutex m_socketLock;              // shutting the socket down and closing it
     std::recursive_timed_mutex m_dbLock;  // the session's database connection
-    std::mutex m_threadLock;             // starting and ending the helper threads
-    std::recursive_mutex m_logLock;      // log lines and the last texts
+    std::mutex m_threadLock;              // starting and ending the helper threads
+    std::recursive_mutex m_logLock;       // log lines and the last texts
 };

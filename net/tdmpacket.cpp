@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/text/alloc.h"
 #include "core/tables/table.h"
+#include "core/text/alloc.h"
 
 namespace {
 
@@ -72,8 +72,7 @@ int32_t GetTdmMaxPacketLength()
 
 CTDMPacket::CTDMPacket() : m_header{kTdmMagic, 0, 0, 0, kTdmMinPacketSize} {}
 
-CTDMPacket::CTDMPacket(int32_t sequence, int32_t sessionId, int8_t kind, int32_t n, const void* data)
-    : CTDMPacket()
+CTDMPacket::CTDMPacket(int32_t sequence, int32_t sessionId, int8_t kind, int32_t n, const void* data) : CTDMPacket()
 {
     m_header.sequence = sequence;
     m_header.sessionId = sessionId;
@@ -284,8 +283,8 @@ int32_t CTDMPacket::Parse(const void* buffer, int32_t size)
     const auto* p = static_cast<const uint8_t*>(buffer) + kTdmHeaderSize;
     const uint8_t* end = static_cast<const uint8_t*>(buffer) + total;
     CString tag, sender, answered, recipient;
-    if (!ReadCountedString(p, end, tag) || !ReadCountedString(p, end, sender) ||
-        !ReadCountedString(p, end, answered) || !ReadCountedString(p, end, recipient) || end - p < 1)
+    if (!ReadCountedString(p, end, tag) || !ReadCountedString(p, end, sender) || !ReadCountedString(p, end, answered) ||
+        !ReadCountedString(p, end, recipient) || end - p < 1)
         return 0;
     const int8_t kind = static_cast<int8_t>(*p++);
     int32_t dataLength = 0, unpacked = 0;

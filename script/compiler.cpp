@@ -180,8 +180,8 @@ bool CEvalCompiler::Compile(const char* text, CEvalProgram* program, int32_t& er
         return false;
     }
     int32_t line = 1;
-    int32_t head = CompileStatements(text ? text : "", program, errorCode, errorPosition, errorLength, endOffset, 0,
-                                     false, &line);
+    int32_t head =
+        CompileStatements(text ? text : "", program, errorCode, errorPosition, errorLength, endOffset, 0, false, &line);
     program->m_first = head;
     program->m_current = head;
     program->m_stop = 0;
@@ -189,8 +189,8 @@ bool CEvalCompiler::Compile(const char* text, CEvalProgram* program, int32_t& er
 }
 
 int32_t CEvalCompiler::CompileStatements(const char* text, CEvalProgram* program, int32_t& errorCode,
-                                         int32_t& errorPosition, int32_t& errorLength, int32_t& endOffset,
-                                         int32_t base, bool nested, int32_t* line)
+                                         int32_t& errorPosition, int32_t& errorLength, int32_t& endOffset, int32_t base,
+                                         bool nested, int32_t* line)
 {
     m_errorCode = m_errorPosition = m_errorLength = 0;
     int32_t lineCounter = 1;
@@ -411,8 +411,8 @@ bool CEvalCompiler::CompileText(const char* text, int32_t len, CEvalProgram* pro
             }
             Chain part;
             int32_t partUsed = 0;
-            if (!CompileText(group, static_cast<int32_t>(std::strlen(group)), program, base + pos + 1, true, line,
-                             part, partUsed)) {
+            if (!CompileText(group, static_cast<int32_t>(std::strlen(group)), program, base + pos + 1, true, line, part,
+                             partUsed)) {
                 ok = false;
                 break;
             }
@@ -451,30 +451,18 @@ bool CEvalCompiler::CompileText(const char* text, int32_t len, CEvalProgram* pro
             const int32_t restLen = len - pos;
             int32_t used = 0;
             switch (id) {
-            case kKwBlockBegin:
-                ++depth;
-                break;
+            case kKwBlockBegin: ++depth; break;
             case kKwBlockEnd:
                 if (--depth < 0)
                     ok = Fail(kCompileBlockEnd, base + start, length);
                 else if (depth == 0)
                     stop = true;
                 break;
-            case kKwIf:
-                used = CompileIf(rest, restLen, program, chain, base + pos, line, keyword);
-                break;
-            case kKwIif:
-                used = CompileIif(rest, restLen, program, chain, base + pos, line, keyword);
-                break;
-            case kKwWhile:
-                used = CompileWhile(rest, restLen, program, chain, base + pos, line, keyword);
-                break;
-            case kKwFor:
-                used = CompileFor(rest, restLen, program, chain, base + pos, line, keyword);
-                break;
-            case kKwTry:
-                used = CompileTry(rest, restLen, program, chain, base + pos, line, keyword);
-                break;
+            case kKwIf: used = CompileIf(rest, restLen, program, chain, base + pos, line, keyword); break;
+            case kKwIif: used = CompileIif(rest, restLen, program, chain, base + pos, line, keyword); break;
+            case kKwWhile: used = CompileWhile(rest, restLen, program, chain, base + pos, line, keyword); break;
+            case kKwFor: used = CompileFor(rest, restLen, program, chain, base + pos, line, keyword); break;
+            case kKwTry: used = CompileTry(rest, restLen, program, chain, base + pos, line, keyword); break;
             case kKwThrow:
             case kKwReturn:
             case kKwBreak:
@@ -482,12 +470,8 @@ bool CEvalCompiler::CompileText(const char* text, int32_t len, CEvalProgram* pro
             case kKwBreakpoint:
                 used = CompileSimple(rest, restLen, program, chain, base + pos, line, keyword, id);
                 break;
-            case kKwPublic:
-                used = CompilePublic(rest, restLen, program, chain, base + pos, line, keyword);
-                break;
-            case kKwFunction:
-                used = CompileFunction(rest, restLen, program, chain, base + pos, line, keyword);
-                break;
+            case kKwPublic: used = CompilePublic(rest, restLen, program, chain, base + pos, line, keyword); break;
+            case kKwFunction: used = CompileFunction(rest, restLen, program, chain, base + pos, line, keyword); break;
             default:
                 // CONCEPT, CONSTANT and OBJECT are reserved words without a
                 // statement of their own.

@@ -109,8 +109,8 @@ private:
     void Link(CEvalProgram* program, Chain& chain, int32_t index);
     void LinkChain(CEvalProgram* program, Chain& chain, const Chain& part);
     void PopAll(CEvalProgram* program, Chain& chain, int32_t entryDepth);
-    bool AddStatement(CEvalProgram* program, Chain& chain, const char* text, int32_t id, int32_t offset,
-                      int32_t length, int32_t line, CEvalProgram* parts[4]);
+    bool AddStatement(CEvalProgram* program, Chain& chain, const char* text, int32_t id, int32_t offset, int32_t length,
+                      int32_t line, CEvalProgram* parts[4]);
 
     // Statement compilers: text is behind the keyword at absolute offset
     // base; keyword is the keyword's own span. Each returns the characters
@@ -124,19 +124,19 @@ private:
                       const Keyword& keyword);
     int32_t CompileIif(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base, int32_t* line,
                        const Keyword& keyword);
-    int32_t CompileWhile(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base, int32_t* line,
-                         const Keyword& keyword);
+    int32_t CompileWhile(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base,
+                         int32_t* line, const Keyword& keyword);
     int32_t CompileFor(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base, int32_t* line,
                        const Keyword& keyword);
     int32_t CompileTry(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base, int32_t* line,
                        const Keyword& keyword);
     // THROW, RETURN, BREAK, CONTINUE and BREAKPOINT: the keyword's part.
-    int32_t CompileSimple(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base, int32_t* line,
-                          const Keyword& keyword, int32_t id);
-    int32_t CompilePublic(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base, int32_t* line,
-                          const Keyword& keyword);
-    int32_t CompileFunction(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base, int32_t* line,
-                            const Keyword& keyword);
+    int32_t CompileSimple(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base,
+                          int32_t* line, const Keyword& keyword, int32_t id);
+    int32_t CompilePublic(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base,
+                          int32_t* line, const Keyword& keyword);
+    int32_t CompileFunction(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base,
+                            int32_t* line, const Keyword& keyword);
     // The parts of an SQL block into its token; text is behind "__sql" or
     // behind its argument list.
     int32_t CompileSqlBlock(const char* text, int32_t len, CEvalToken* token, int32_t base, int32_t* line,

@@ -69,8 +69,8 @@ bool CEvalCompiler::AddStatement(CEvalProgram* program, Chain& chain, const char
     return true;
 }
 
-bool CEvalCompiler::CompileCondition(const char* text, int32_t len, int32_t base, int32_t* line,
-                                     const Keyword& keyword, CEvalProgram*& condition, int32_t& off)
+bool CEvalCompiler::CompileCondition(const char* text, int32_t len, int32_t base, int32_t* line, const Keyword& keyword,
+                                     CEvalProgram*& condition, int32_t& off)
 {
     off = Skip(text, line);
     if (text[off] != '(')
@@ -272,8 +272,8 @@ int32_t CEvalCompiler::CompileTry(const char* text, int32_t len, CEvalProgram* p
     return AddStatement(program, chain, "TRY", kKwTry, base, 3, keyword.line, parts.p) ? off : -1;
 }
 
-int32_t CEvalCompiler::CompileSimple(const char* text, int32_t len, CEvalProgram* program, Chain& chain,
-                                     int32_t base, int32_t* line, const Keyword& keyword, int32_t id)
+int32_t CEvalCompiler::CompileSimple(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base,
+                                     int32_t* line, const Keyword& keyword, int32_t id)
 {
     const char* name = id == kKwThrow      ? "THROW"
                        : id == kKwReturn   ? "RETURN"
@@ -288,15 +288,15 @@ int32_t CEvalCompiler::CompileSimple(const char* text, int32_t len, CEvalProgram
     return AddStatement(program, chain, name, id, base, 6, keyword.line, parts.p) ? used : -1;
 }
 
-int32_t CEvalCompiler::CompilePublic(const char* text, int32_t len, CEvalProgram* program, Chain& chain,
-                                     int32_t base, int32_t* line, const Keyword& keyword)
+int32_t CEvalCompiler::CompilePublic(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base,
+                                     int32_t* line, const Keyword& keyword)
 {
     int32_t i = 0;
     for (; i < len && text[i] != ';'; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const bool allowed = IsBlankChar(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                             (c >= '0' && c <= '9') || c >= 0xC0 || c == 0xA8 || c == 0xB8 || c == '#' ||
-                             c == ',' || c == '.' || c == '@' || c == '_';
+                             (c >= '0' && c <= '9') || c >= 0xC0 || c == 0xA8 || c == 0xB8 || c == '#' || c == ',' ||
+                             c == '.' || c == '@' || c == '_';
         if (!allowed)
             return Fail(kCompileKeyword, base + i, 1), -1;
     }
@@ -314,8 +314,8 @@ int32_t CEvalCompiler::CompilePublic(const char* text, int32_t len, CEvalProgram
     return AddStatement(program, chain, "PUBLIC", kKwPublic, base, 6, keyword.line, parts.p) ? i : -1;
 }
 
-int32_t CEvalCompiler::CompileFunction(const char* text, int32_t len, CEvalProgram* program, Chain& chain,
-                                       int32_t base, int32_t* line, const Keyword& keyword)
+int32_t CEvalCompiler::CompileFunction(const char* text, int32_t len, CEvalProgram* program, Chain& chain, int32_t base,
+                                       int32_t* line, const Keyword& keyword)
 {
     // The declaration runs to the first "{" or ";"; comments are dropped
     // (one that swallowed a line break leaves a blank).
@@ -379,8 +379,8 @@ int32_t CEvalCompiler::CompileSqlBlock(const char* text, int32_t len, CEvalToken
             return Fail(kCompileNoMemory, keyword.position, keyword.length);
         Chain chain;
         int32_t consumed = 0;
-        if (!CompileText(expression.c_str(), static_cast<int32_t>(expression.size()), part, base + at + 1, false,
-                         line, chain, consumed))
+        if (!CompileText(expression.c_str(), static_cast<int32_t>(expression.size()), part, base + at + 1, false, line,
+                         chain, consumed))
             return false;
         part->m_first = part->m_current = chain.head;
         end = at + 1 + used;

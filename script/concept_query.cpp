@@ -2,10 +2,10 @@
 // of the first row of its result.
 #include <cstring>
 
-#include "core/text/charclass.h"
-#include "core/text/cstring.h"
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
+#include "core/text/charclass.h"
+#include "core/text/cstring.h"
 #include "script/evaluate.h"
 #include "script/recordset_value.h"
 

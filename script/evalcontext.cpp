@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "core/value/fieldtype.h"
 #include "core/tables/record.h"
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "core/value/fieldtype.h"
 
 namespace {
 
@@ -24,10 +24,8 @@ bool ReadRecordField(CRecord& record, int i, CEvalValue* value)
     case FIELD_DATETIME:
     case FIELD_DATETIME2:
     case FIELD_LOGICAL:
-    case FIELD_BINARY:
-        break;
-    default:
-        return false;
+    case FIELD_BINARY: break;
+    default: return false;
     }
     // Bind the value to the field with copying, then put the previous
     // binding back: the value keeps a copy of the field's content.
@@ -44,7 +42,9 @@ bool ReadRecordField(CRecord& record, int i, CEvalValue* value)
 CContextCursor::CContextCursor(int32_t number) : m_number(number), m_table(new CTable) {}
 
 CContextCursor::CContextCursor(int32_t number, const char* query, CDatabase* database)
-    : m_number(number), m_table(new CTable), m_query(query ? query : "")
+    : m_number(number),
+      m_table(new CTable),
+      m_query(query ? query : "")
 {
     if (!query || IsBlankText(query))
         return;
@@ -57,9 +57,11 @@ CContextCursor::CContextCursor(int32_t number, const char* query, CDatabase* dat
 }
 
 CContextCursor::CContextCursor(int32_t number, CTable* borrowed, CRecord* record)
-    : m_number(number), m_table(borrowed), m_borrowed(true), m_record(record)
-{
-}
+    : m_number(number),
+      m_table(borrowed),
+      m_borrowed(true),
+      m_record(record)
+{}
 
 CContextCursor::~CContextCursor()
 {
@@ -67,7 +69,10 @@ CContextCursor::~CContextCursor()
         delete m_table;
 }
 
-bool CContextCursor::HasOpenTable() const { return m_table && m_table->IsTableOpen(); }
+bool CContextCursor::HasOpenTable() const
+{
+    return m_table && m_table->IsTableOpen();
+}
 
 bool CContextCursor::GetFieldValue(const char* field, CEvalValue* value)
 {

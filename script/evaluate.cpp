@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/logs/errorlog.h"
 #include "core/text/amount_words.h"
 #include "core/text/charclass.h"
-#include "core/logs/errorlog.h"
 #include "core/text/textutil.h"
 #include "script/evalcontext.h"
 #include "script/tokens.h"
@@ -15,7 +15,9 @@
 CG_IMPLEMENT_DYNAMIC(CEvaluate, CObject)
 
 CEvaluate::CEvaluate(CVariableDict* globals, CVariableDict* locals, CArrayDict* arrays)
-    : m_globals(globals), m_locals(locals), m_arrays(arrays)
+    : m_globals(globals),
+      m_locals(locals),
+      m_arrays(arrays)
 {
     if (!m_globals) {
         m_globals = new CVariableDict;
@@ -474,9 +476,15 @@ void CEvaluate::ResetVariables()
 
 // ---- built-in support ----
 
-bool CEvaluate::PopArgument(CEvalValue** out) { return m_stack.Pop(out); }
+bool CEvaluate::PopArgument(CEvalValue** out)
+{
+    return m_stack.Pop(out);
+}
 
-CEvalValue* CEvaluate::AllocTemporary() { return m_pool.Alloc(); }
+CEvalValue* CEvaluate::AllocTemporary()
+{
+    return m_pool.Alloc();
+}
 
 CString CEvaluate::FormatRubleAmount(double amount, int fractionDigits)
 {

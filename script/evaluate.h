@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/base/object.h"
 #include "core/text/cstring.h"
 #include "core/text/datetime.h"
-#include "core/base/object.h"
-#include "script/compiler.h"
 #include "core/value/evalvalue.h"
+#include "script/compiler.h"
 #include "script/valuestack.h"
 
 class CErrorLog;
@@ -51,14 +51,14 @@ enum : int32_t {
 // A function declared in a script with FUNCTION: its declaration and a
 // copy of its compiled body.
 struct CScriptFunction {
-    CString name;                 // upper-case
-    CString declaration;          // trimmed
-    std::vector<CString> params;  // upper-case parameter names
-    bool local = false;           // LOCAL: runs in the caller's variables
-    CEvalProgram* body = nullptr; // owned
+    CString name;                        // upper-case
+    CString declaration;                 // trimmed
+    std::vector<CString> params;         // upper-case parameter names
+    bool local = false;                  // LOCAL: runs in the caller's variables
+    CEvalProgram* body = nullptr;        // owned
     CVariableDict* callScope = nullptr;  // variables of the call in progress
-    CString sourceText;           // the text the body was compiled from
-    int32_t activeCalls = 0;      // calls in progress (a busy body is kept)
+    CString sourceText;                  // the text the body was compiled from
+    int32_t activeCalls = 0;             // calls in progress (a busy body is kept)
     // Scopes of finished calls holding just the (cleared) parameters, for
     // the next calls; owned.
     std::vector<CVariableDict*> spareScopes;
@@ -87,8 +87,7 @@ public:
 
     // Null arguments are replaced by dictionaries the evaluator owns; given
     // ones stay the caller's.
-    explicit CEvaluate(CVariableDict* globals = nullptr, CVariableDict* locals = nullptr,
-                       CArrayDict* arrays = nullptr);
+    explicit CEvaluate(CVariableDict* globals = nullptr, CVariableDict* locals = nullptr, CArrayDict* arrays = nullptr);
     ~CEvaluate() override;
     CEvaluate(const CEvaluate&) = delete;
     CEvaluate& operator=(const CEvaluate&) = delete;
@@ -216,8 +215,8 @@ public:
     CString m_objectAlias;
     std::vector<CEvalContext*> m_contexts;  // owned
     int32_t m_currentContext = -1;
-    bool m_quietQuery = false;              // no W001 for an empty query result
-    CDatabase* m_database = nullptr;        // main database, not owned
+    bool m_quietQuery = false;        // no W001 for an empty query result
+    CDatabase* m_database = nullptr;  // main database, not owned
     int32_t m_connectionIndex = -1;
     bool m_walkThrough = false;
 
@@ -250,9 +249,9 @@ public:
     const CEvalToken* m_pendingToken = nullptr;
     CString m_pendingKey;
     CString m_moduleName;
-    CString m_sourceLabel;   // names the part being evaluated in messages
-    CString m_lastKey;       // code of the last message
-    CString m_lastMessage;   // summary of the last message for the owner
+    CString m_sourceLabel;  // names the part being evaluated in messages
+    CString m_lastKey;      // code of the last message
+    CString m_lastMessage;  // summary of the last message for the owner
 
     // ---- state kept by built-ins ----
     CDateTime m_constantsDate;  // the date periodic constants are evaluated on (CONSTANTSDATE)

@@ -7,11 +7,11 @@
 #include "core/text/charclass.h"
 #include "core/text/datetime.h"
 #include "core/text/textutil.h"
+#include "core/value/valuearith.h"
 #include "script/builtins/builtins_registry.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/tokens.h"
-#include "core/value/valuearith.h"
 #include "script/variables.h"
 
 namespace {
@@ -67,7 +67,10 @@ void PrepareLiteral(CEvalToken* token)
     token->m_literalReady = true;
 }
 
-[[noreturn]] void FailToken() { throw static_cast<int>(kRunThrowFailure); }
+[[noreturn]] void FailToken()
+{
+    throw static_cast<int>(kRunThrowFailure);
+}
 
 // Short runs of tokens that the interpreter may run as one step: operands
 // and the operator that consumes them ("i < 10", "n - 1", "s += 1",
@@ -87,7 +90,10 @@ enum : uint8_t {
     kFuseStoreBinary = 7,  // index, element target, operand, operand, operator, "=" ("a[i] = i % 10")
 };
 
-bool IsAssignLike(int32_t id) { return id == kOpAssign || id == kOpAddAssign || id == kOpSubtractAssign; }
+bool IsAssignLike(int32_t id)
+{
+    return id == kOpAssign || id == kOpAddAssign || id == kOpSubtractAssign;
+}
 
 bool IsIndexedElement(const CEvalToken* token)
 {
@@ -308,8 +314,7 @@ bool RunFused(CEvaluate& ev, CEvalProgram* program, CEvalToken* first, bool push
         CEvalValue* target = static_cast<CEvalValue*>(last->m_cachedValue);
         const CEvalValue* value =
             fuse == kFuseAssign ? OperandValue(t[1], scratchValue) : ElementValue(t[1], t[2], scratchValue);
-        if (!target || !value || !(slot = TakeSlot(ev, push, out, unwanted)) ||
-            !AssignQuick(target, value, last->m_id))
+        if (!target || !value || !(slot = TakeSlot(ev, push, out, unwanted)) || !AssignQuick(target, value, last->m_id))
             return false;
         slot->Clear();  // an assignment leaves its result empty
         break;
@@ -319,8 +324,8 @@ bool RunFused(CEvaluate& ev, CEvalProgram* program, CEvalToken* first, bool push
         // "[1]NAME" targets: the "=" token caches the array.
         CEvalArray* array = static_cast<CEvalArray*>(last->m_cachedValue);
         const CEvalValue* index = OperandValue(t[0], scratch);
-        const CEvalValue* value = fuse == kFuseStoreIndex ? OperandValue(t[2], scratchValue)
-                                                          : BinaryValue(t[2], t[3], t[4], scratchValue);
+        const CEvalValue* value =
+            fuse == kFuseStoreIndex ? OperandValue(t[2], scratchValue) : BinaryValue(t[2], t[3], t[4], scratchValue);
         if (!array || !index || index->m_type != kEvalLong || index->m_value.i < 0 || !value)
             return false;
         CEvalValue* element = array->GetOrGrow(index->m_value.i);
@@ -904,8 +909,7 @@ constexpr size_t kMaxSpareScopes = 32;
 void KeepOrDelete(CScriptFunction* function, CVariableDict* scope, CEvalValue* const* known)
 {
     const size_t count = function->params.size();
-    bool reusable = function->spareScopes.size() < kMaxSpareScopes &&
-                    scope->GetCount() == static_cast<int32_t>(count);
+    bool reusable = function->spareScopes.size() < kMaxSpareScopes && scope->GetCount() == static_cast<int32_t>(count);
     const size_t first = function->spareParams.size();
     for (size_t i = 0; reusable && i < count; ++i) {
         CEvalValue* value = known ? known[i] : scope->Find(function->params[i]);
@@ -977,8 +981,12 @@ CEvalProgram* NestedBody(CScriptFunction* function)
 class CCallScope {
 public:
     CCallScope(CVariableDict*& locals, CScriptFunction* function, CVariableDict* callDict, int32_t& depth)
-        : m_locals(locals), m_saved(locals), m_function(function), m_savedScope(function->callScope),
-          m_callDict(callDict), m_depth(depth)
+        : m_locals(locals),
+          m_saved(locals),
+          m_function(function),
+          m_savedScope(function->callScope),
+          m_callDict(callDict),
+          m_depth(depth)
     {
         ++m_depth;
         if (callDict) {

@@ -37,7 +37,10 @@ const CEvalValue* CJsonScriptEvaluator::FindVariable(const char* name) const
     return name ? m_evaluator.LookupVariable(name) : nullptr;
 }
 
-bool CJsonScriptEvaluator::Execute(const char* script) { return m_evaluator.Execute(script); }
+bool CJsonScriptEvaluator::Execute(const char* script)
+{
+    return m_evaluator.Execute(script);
+}
 
 bool CJsonScriptEvaluator::Evaluate(const char* expression, CEvalValue& result)
 {

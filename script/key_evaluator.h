@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "core/text/cstring.h"
 #include "core/tables/tablendx.h"
+#include "core/text/cstring.h"
 #include "script/tokens.h"
 
 class CEvaluate;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/text/charclass.h"
 #include "core/cursor/datacursor.h"
+#include "core/text/charclass.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"
@@ -266,7 +266,10 @@ CEvalValue* CEvaluate::LookupVariable(const char* name)
     return m_globals->Find(name);
 }
 
-CEvalArray* CEvaluate::FindArray(const char* name) { return m_arrays->Find(name); }
+CEvalArray* CEvaluate::FindArray(const char* name)
+{
+    return m_arrays->Find(name);
+}
 
 namespace {
 

@@ -4,13 +4,13 @@
 // be built in the left operand and the slot pointed at it.
 #include <cstring>
 
-#include "core/text/cstring.h"
 #include "core/logs/errorlog.h"
+#include "core/text/cstring.h"
 #include "core/text/textutil.h"
+#include "core/value/valuearith.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/tokens.h"
-#include "core/value/valuearith.h"
 #include "script/variables.h"
 
 namespace {
@@ -20,7 +20,10 @@ bool IsLongPair(const CEvalValue* a, const CEvalValue* b)
     return a->m_type == kEvalLong && b->m_type == kEvalLong;
 }
 
-bool IsNameText(const CEvalValue* v) { return v && v->IsString() && v->m_value.str->GetLength() > 0; }
+bool IsNameText(const CEvalValue* v)
+{
+    return v && v->IsString() && v->m_value.str->GetLength() > 0;
+}
 
 // Names are short: a plain loop beats a library call here.
 bool HasDot(const char* text)
@@ -117,8 +120,8 @@ bool CEvaluate::OpMulDiv(bool multiply, int32_t argCount, CEvalValue** slot, CEv
     if (IsLongPair(left, right)) {
         const int32_t a = left->m_value.i;
         const int32_t b = right->m_value.i;
-        left->m_value.i = multiply ? static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b))
-                                   : EvalIntDivide(a, b);
+        left->m_value.i =
+            multiply ? static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)) : EvalIntDivide(a, b);
         *slot = left;
         return true;
     }
@@ -147,8 +150,7 @@ bool CEvaluate::OpCompare(int32_t id, int32_t argCount, CEvalValue** slot, CEval
     if (id == kOpNot) {
         if (argCount != 1 || !m_stack.Pop(&right))
             return SetPendingError("F004", token);
-        const bool result = right->IsLogical() ? right->m_value.b == 0
-                                               : static_cast<int16_t>(right->AsInt()) == 0;
+        const bool result = right->IsLogical() ? right->m_value.b == 0 : static_cast<int16_t>(right->AsInt()) == 0;
         (*slot)->SetLogical(result ? 1 : 0);
         return true;
     }

@@ -59,8 +59,7 @@ bool RecordsetColumnToValue(CRecordset& recordset, int i, CEvalValue* value, boo
     case SQL_WCHAR:
     case SQL_WVARCHAR:
     case SQL_WLONGVARCHAR:
-    case SQL_GUID:
-        break;
+    case SQL_GUID: break;
     default:
         if (!otherAsText)
             return false;

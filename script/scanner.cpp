@@ -177,8 +177,7 @@ int32_t CEvalCompiler::ScanToken(char* out, const char* cursor, int32_t& extra, 
             while (*r && *r != '}') {
                 if (*r == '\r' || *r == '\n') {
                     SkipLineBreaks(r, skipped, line);
-                    while (*r && *r != '}' && IsBlankChar(static_cast<unsigned char>(*r)) && *r != '\r' &&
-                           *r != '\n') {
+                    while (*r && *r != '}' && IsBlankChar(static_cast<unsigned char>(*r)) && *r != '\r' && *r != '\n') {
                         ++r;
                         ++skipped;
                     }

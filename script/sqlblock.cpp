@@ -3,9 +3,9 @@
 // statement].
 #include <vector>
 
-#include "core/text/cstring.h"
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
+#include "core/text/cstring.h"
 #include "core/text/textutil.h"
 #include "script/evaluate.h"
 #include "script/recordset_value.h"
@@ -13,7 +13,10 @@
 
 namespace {
 
-bool HasText(const CEvalValue* value) { return value && value->IsString() && !IsBlankText(value->GetText()); }
+bool HasText(const CEvalValue* value)
+{
+    return value && value->IsString() && !IsBlankText(value->GetText());
+}
 
 }  // namespace
 

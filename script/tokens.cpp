@@ -28,8 +28,7 @@ CEvalToken::CEvalToken(const char* text, int32_t tokenClass, int32_t argCount, i
       m_sourceOffset(sourceOffset),
       m_length(length),
       m_line(line)
-{
-}
+{}
 
 CEvalToken::~CEvalToken()
 {
@@ -44,9 +43,9 @@ CEvalToken* CEvalToken::Clone(const CEvalToken* token)
 {
     if (!token)
         return nullptr;
-    CEvalToken* copy = new (std::nothrow) CEvalToken(token->m_text, token->m_class, token->m_argCount,
-                                                     token->m_precedence, token->m_id, token->m_sourceOffset,
-                                                     token->m_length, token->m_line);
+    CEvalToken* copy =
+        new (std::nothrow) CEvalToken(token->m_text, token->m_class, token->m_argCount, token->m_precedence,
+                                      token->m_id, token->m_sourceOffset, token->m_length, token->m_line);
     if (!copy)
         return nullptr;
     copy->m_next = token->m_next;
@@ -112,11 +111,11 @@ bool CEvalProgram::Append(CEvalToken* token)
     return true;
 }
 
-int32_t CEvalProgram::AddToken(const char* text, int32_t tokenClass, int32_t argCount, int32_t precedence,
-                               int32_t id, int32_t sourceOffset, int32_t length, int32_t line)
+int32_t CEvalProgram::AddToken(const char* text, int32_t tokenClass, int32_t argCount, int32_t precedence, int32_t id,
+                               int32_t sourceOffset, int32_t length, int32_t line)
 {
-    CEvalToken* token = new (std::nothrow)
-        CEvalToken(text, tokenClass, argCount, precedence, id, sourceOffset, length, line);
+    CEvalToken* token =
+        new (std::nothrow) CEvalToken(text, tokenClass, argCount, precedence, id, sourceOffset, length, line);
     if (!token || !token->m_text || !Append(token)) {
         delete token;
         return -1;

@@ -15,10 +15,10 @@ enum EvalTokenClass : int32_t {
     kTokName = 1,
     kTokOperator = 2,
     kTokBuiltin = 3,
-    kTokBinary = 4,          // "0x" with more than 8 hex digits
-    kTokHex = 5,             // "0x" with at most 8 hex digits
+    kTokBinary = 4,  // "0x" with more than 8 hex digits
+    kTokHex = 5,     // "0x" with at most 8 hex digits
     kTokNumber = 6,
-    kTokString = 7,          // also a name written left of an assignment
+    kTokString = 7,  // also a name written left of an assignment
     kTokDate = 8,
     kTokLogical = 9,
     kTokNull = 10,
@@ -26,11 +26,11 @@ enum EvalTokenClass : int32_t {
     kTokEnd = 12,
     kTokUserCall = 13,
     kTokSemicolon = 14,
-    kTokKeyword = 15,        // keyword; statement token
-    kTokSqlBlock = 16,       // "__sql {"
-    kTokSqlBlockArgs = 17,   // "__sql ("
+    kTokKeyword = 15,       // keyword; statement token
+    kTokSqlBlock = 16,      // "__sql {"
+    kTokSqlBlockArgs = 17,  // "__sql ("
     kTokArrayElement = 18,
-    kTokArrayTarget = 19,    // array element left of an assignment
+    kTokArrayTarget = 19,  // array element left of an assignment
 };
 
 class CEvalToken {
@@ -50,10 +50,10 @@ public:
     // Replaces the text (false when memory runs out; the old text stays).
     bool SetText(const char* text);
 
-    char* m_text = nullptr;               // owned, NUL-terminated
-    void* m_cachedValue = nullptr;        // not owned: variable, array or function
-    void* m_cachedInstance = nullptr;     // not owned: object of a cached method
-    CEvalValue* m_cachedTemp = nullptr;   // owned temporary of the last lookup
+    char* m_text = nullptr;              // owned, NUL-terminated
+    void* m_cachedValue = nullptr;       // not owned: variable, array or function
+    void* m_cachedInstance = nullptr;    // not owned: object of a cached method
+    CEvalValue* m_cachedTemp = nullptr;  // owned temporary of the last lookup
     int32_t m_class = kTokError;
     int32_t m_id = 0;
     int32_t m_precedence = 0;
@@ -90,10 +90,7 @@ public:
     int32_t AddToken(const char* text, int32_t tokenClass, int32_t argCount, int32_t precedence, int32_t id,
                      int32_t sourceOffset, int32_t length, int32_t line);
     // The token at index, or null outside 0..count-1.
-    CEvalToken* GetToken(int32_t index) const
-    {
-        return index >= 0 && index < m_count ? m_tokens[index] : nullptr;
-    }
+    CEvalToken* GetToken(int32_t index) const { return index >= 0 && index < m_count ? m_tokens[index] : nullptr; }
     // The token at the current index, which moves on to that token's next;
     // null (and current index -1) at the end of the chain.
     CEvalToken* NextToken()

@@ -6,7 +6,10 @@
 
 #include "core/text/alloc.h"
 
-CValueStack::~CValueStack() { MemRealloc(m_buffer, 0, false); }
+CValueStack::~CValueStack()
+{
+    MemRealloc(m_buffer, 0, false);
+}
 
 bool CValueStack::Reserve(int32_t n)
 {

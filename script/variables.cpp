@@ -23,9 +23,15 @@ CBTreeNode KeyOf(const char* name)
     return key;
 }
 
-void FreeValue(void* value, void*) { FreeEvalValue(static_cast<CEvalValue*>(value)); }
+void FreeValue(void* value, void*)
+{
+    FreeEvalValue(static_cast<CEvalValue*>(value));
+}
 
-void FreeArray(void* value, void*) { delete static_cast<CEvalArray*>(value); }
+void FreeArray(void* value, void*)
+{
+    delete static_cast<CEvalArray*>(value);
+}
 
 // The tree's own ordering of a name against a node's key (texts compared
 // through the upper-case map, a shorter text first on a common prefix),
@@ -87,7 +93,10 @@ CVariableDict::CVariableDict()
     m_tree.SetFreeCallback(FreeValue, nullptr);
 }
 
-CVariableDict::~CVariableDict() { BumpEvalNamesVersion(); }
+CVariableDict::~CVariableDict()
+{
+    BumpEvalNamesVersion();
+}
 
 bool CVariableDict::Reset()
 {
@@ -97,7 +106,10 @@ bool CVariableDict::Reset()
     return true;
 }
 
-CEvalValue* CVariableDict::Find(const char* name) const { return static_cast<CEvalValue*>(FindIn(m_tree, name)); }
+CEvalValue* CVariableDict::Find(const char* name) const
+{
+    return static_cast<CEvalValue*>(FindIn(m_tree, name));
+}
 
 CEvalValue* CVariableDict::Add(const char* name, const CEvalValue* value)
 {
@@ -211,7 +223,10 @@ CArrayDict::CArrayDict()
     m_tree.SetFreeCallback(FreeArray, nullptr);
 }
 
-CArrayDict::~CArrayDict() { BumpEvalNamesVersion(); }
+CArrayDict::~CArrayDict()
+{
+    BumpEvalNamesVersion();
+}
 
 CEvalArray* CArrayDict::Add(const char* name, int32_t size)
 {
@@ -230,7 +245,10 @@ CEvalArray* CArrayDict::Add(const char* name, int32_t size)
     return array;
 }
 
-CEvalArray* CArrayDict::Find(const char* name) const { return static_cast<CEvalArray*>(FindIn(m_tree, name)); }
+CEvalArray* CArrayDict::Find(const char* name) const
+{
+    return static_cast<CEvalArray*>(FindIn(m_tree, name));
+}
 
 bool CArrayDict::Remove(const char* name)
 {

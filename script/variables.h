@@ -14,8 +14,14 @@
 // emptied, or gains or loses a value: a name looked up once finds the same
 // value again while the count is unchanged.
 extern std::atomic<uint32_t> g_evalNamesVersion;
-inline uint32_t EvalNamesVersion() { return g_evalNamesVersion.load(std::memory_order_relaxed); }
-inline void BumpEvalNamesVersion() { g_evalNamesVersion.fetch_add(1, std::memory_order_relaxed); }
+inline uint32_t EvalNamesVersion()
+{
+    return g_evalNamesVersion.load(std::memory_order_relaxed);
+}
+inline void BumpEvalNamesVersion()
+{
+    g_evalNamesVersion.fetch_add(1, std::memory_order_relaxed);
+}
 
 class CVariableDict {
 public:
@@ -63,10 +69,7 @@ public:
     int32_t GetCount() const { return m_size; }
     int32_t GetAllocated() const { return m_allocated; }
     // The element at a 0-based index below the size, else null.
-    CEvalValue* GetAt(int32_t index) const
-    {
-        return index >= 0 && index < m_size ? &m_elements[index] : nullptr;
-    }
+    CEvalValue* GetAt(int32_t index) const { return index >= 0 && index < m_size ? &m_elements[index] : nullptr; }
     // Null for a negative index; grows to index + 1 elements when needed.
     CEvalValue* GetOrGrow(int32_t index)
     {

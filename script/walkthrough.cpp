@@ -63,15 +63,9 @@ int32_t CEvaluate::ExecWalkThrough(int32_t id, CEvalProgram* program, CEvalToken
         const int32_t catchPart = walk(2);
         return first(block, catchPart);
     }
-    case kKwThrow:
-        walk(0);
-        return kRunNormal;
-    case kKwBreak:
-        walk(0);
-        return kRunBreak;
-    case kKwContinue:
-        walk(0);
-        return kRunContinue;
+    case kKwThrow: walk(0); return kRunNormal;
+    case kKwBreak: walk(0); return kRunBreak;
+    case kKwContinue: walk(0); return kRunContinue;
     case kKwReturn:
         walk(0);
         if (program)

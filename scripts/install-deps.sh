@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config clang-format
   zlib1g-dev libbz2-dev bzip2 libcurl4-openssl-dev libmbedtls-dev libzint-dev libxbase64-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
   libcairo2-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-liberation fonts-dejavu-core

@@ -4,10 +4,10 @@
 #include <mutex>
 #include <new>
 
+#include "core/base/process.h"
+#include "core/logs/errorlog.h"
 #include "core/text/charclass.h"
 #include "core/text/cstring.h"
-#include "core/logs/errorlog.h"
-#include "core/base/process.h"
 #include "core/text/textutil.h"
 #include "net/branchclient.h"
 #include "platform/kernel/msgbox.h"
@@ -31,14 +31,19 @@ struct ServiceState {
     DunvaneSessionLimits limits;
 };
 
-ServiceState& State() {
+ServiceState& State()
+{
     static ServiceState state;
     return state;
 }
 
-std::string Decimal(DWORD code) { return std::string(IntToString(static_cast<int>(code)).GetText()); }
+std::string Decimal(DWORD code)
+{
+    return std::string(IntToString(static_cast<int>(code)).GetText());
+}
 
-void CreateWorkers(DunvaneWorkers& w) {
+void CreateWorkers(DunvaneWorkers& w)
+{
     // The order of creation; empty slots belong to workers not built yet.
     w.tdmServer = new CTDMServer(GetDunvaneLogFileName().c_str());  // 1
     // 2-4: CEQUploader (files), (ODBC), (equipment profiles)
@@ -48,7 +53,8 @@ void CreateWorkers(DunvaneWorkers& w) {
     // 8: CTRMKServer
 }
 
-void DeleteWorkers(DunvaneWorkers& w) {
+void DeleteWorkers(DunvaneWorkers& w)
+{
     delete w.tdmServer;
     w.tdmServer = nullptr;
     for (CBaseProcessing** slot : {&w.uploaderFiles, &w.uploaderOdbc, &w.uploaderProfiles, &w.downloader,
@@ -59,7 +65,8 @@ void DeleteWorkers(DunvaneWorkers& w) {
     w.portServerSlots.clear();
 }
 
-bool ReportStatus() {
+bool ReportStatus()
+{
     ServiceState& s = State();
     SERVICE_STATUS status;
     SERVICE_STATUS_HANDLE handle;
@@ -71,7 +78,8 @@ bool ReportStatus() {
     return SetServiceStatus(handle, &status) != FALSE;
 }
 
-void SetState(DWORD state) {
+void SetState(DWORD state)
+{
     ServiceState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     s.status.dwCurrentState = state;
@@ -83,30 +91,38 @@ void SetState(DWORD state) {
 
 }  // namespace
 
-const DunvaneWorkers& GetDunvaneWorkers() { return State().workers; }
+const DunvaneWorkers& GetDunvaneWorkers()
+{
+    return State().workers;
+}
 
-std::string GetDunvaneLogFileName() {
+std::string GetDunvaneLogFileName()
+{
     std::lock_guard<std::mutex> guard(State().lock);
     return State().logFileName;
 }
 
-std::string GetDunvaneInstanceName() {
+std::string GetDunvaneInstanceName()
+{
     std::lock_guard<std::mutex> guard(State().lock);
     return State().instance;
 }
 
-void SetDunvaneSessionLimits(const DunvaneSessionLimits& limits) {
+void SetDunvaneSessionLimits(const DunvaneSessionLimits& limits)
+{
     std::lock_guard<std::mutex> guard(State().lock);
     State().limits = limits;
 }
 
-DWORD DunvaneLogEvent(const char* text, DWORD code) {
+DWORD DunvaneLogEvent(const char* text, DWORD code)
+{
     const std::string file = GetDunvaneLogFileName();
     WriteErrorLog(nullptr, file.c_str(), text, kModuleName, text, Decimal(code).c_str());
     return code;
 }
 
-int DunvaneMain(int argc, char** argv) {
+int DunvaneMain(int argc, char** argv)
+{
     InitGlobalLock();
     InstallTDMBranchClient();  // branches reached through the data-management protocol
     if (argc > 1 && std::strncmp(argv[1] ? argv[1] : "", "-s", 2) != 0) {
@@ -141,7 +157,8 @@ int DunvaneMain(int argc, char** argv) {
     return 0;
 }
 
-void DunvaneServiceMain(DWORD argc, LPSTR* argv) {
+void DunvaneServiceMain(DWORD argc, LPSTR* argv)
+{
     ServiceState& s = State();
     {
         std::lock_guard<std::mutex> guard(s.lock);
@@ -151,7 +168,8 @@ void DunvaneServiceMain(DWORD argc, LPSTR* argv) {
         s.status.dwControlsAccepted = SERVICE_ACCEPT_STOP;
     }
     std::string handlerName = kDunvaneServiceName;
-    if (argc > 1 && argv[1] && std::strncmp(argv[1], "-s", 2) == 0) handlerName += std::string("$") + (argv[1] + 2);
+    if (argc > 1 && argv[1] && std::strncmp(argv[1], "-s", 2) == 0)
+        handlerName += std::string("$") + (argv[1] + 2);
 
     const SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerA(handlerName.c_str(), DunvaneServiceCtrlHandler);
     if (!handle) {
@@ -180,7 +198,8 @@ void DunvaneServiceMain(DWORD argc, LPSTR* argv) {
     }
 }
 
-bool DunvaneInitService(DWORD argc, LPSTR* argv) {
+bool DunvaneInitService(DWORD argc, LPSTR* argv)
+{
     // The process locale stays "C": numbers are read and written with a point
     // everywhere, and the Russian regional settings come from the platform's
     // own table.
@@ -196,9 +215,9 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv) {
 
         HKEY key = nullptr;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-            DunvaneLogEvent(
-                "Модуль Tavro служба управления данными установлен некорректно. Повторите установку и настройку модуля.",
-                0);
+            DunvaneLogEvent("Модуль Tavro служба управления данными установлен некорректно. Повторите установку и "
+                            "настройку модуля.",
+                            0);
             return false;
         }
         DunvaneSettings settings;
@@ -245,7 +264,8 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv) {
 
         // Script-driven port servers: one slot per number of DSPORTS; their
         // servers are created and started here once they exist.
-        if (!IsBlankText(settings.dsPorts.c_str())) w.portServerSlots = ParseDsPorts(settings.dsPorts.c_str());
+        if (!IsBlankText(settings.dsPorts.c_str()))
+            w.portServerSlots = ParseDsPorts(settings.dsPorts.c_str());
 
         if (settings.port < 1) {
             DunvaneLogEvent("В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro "
@@ -267,11 +287,13 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv) {
     }
 }
 
-void DunvaneServiceCtrlHandler(DWORD control) {
+void DunvaneServiceCtrlHandler(DWORD control)
+{
     ServiceState& s = State();
     switch (control) {
     case SERVICE_CONTROL_STOP: {
-        if (s.workers.tdmServer) s.workers.tdmServer->Stop(false);
+        if (s.workers.tdmServer)
+            s.workers.tdmServer->Stop(false);
         // The node exchange server stops here once it exists.
         SetState(SERVICE_STOPPED);
         if (!ReportStatus()) {
@@ -282,10 +304,7 @@ void DunvaneServiceCtrlHandler(DWORD control) {
         DunvaneLogEvent("Модуль Tavro служба управления данными остановлен.", 0);
         break;
     }
-    case SERVICE_CONTROL_INTERROGATE:
-        break;
-    default:
-        DunvaneLogEvent(("Неизвестная ошибка. Код:" + Decimal(control)).c_str(), control);
-        break;
+    case SERVICE_CONTROL_INTERROGATE: break;
+    default: DunvaneLogEvent(("Неизвестная ошибка. Код:" + Decimal(control)).c_str(), control); break;
     }
 }

@@ -21,14 +21,14 @@ class CTDMServer;
 // classes this build does not have yet keep their slots empty; nothing
 // stands in for them.
 struct DunvaneWorkers {
-    CTDMServer* tdmServer = nullptr;             // 1 data-management server
-    CBaseProcessing* uploaderFiles = nullptr;    // 2 cash-register upload from files (not built yet)
-    CBaseProcessing* uploaderOdbc = nullptr;     // 3 upload from ODBC sources (not built yet)
-    CBaseProcessing* uploaderProfiles = nullptr; // 4 upload by profile scripts (not built yet)
-    CBaseProcessing* downloader = nullptr;       // 5 equipment download (not built yet)
-    CBaseProcessing* priceChecker = nullptr;     // 6 price-checker server (not built yet)
-    CBaseProcessing* scheduler = nullptr;        // 7 job scheduler (not built yet)
-    CBaseProcessing* nodeServer = nullptr;       // 8 node exchange server (not built yet)
+    CTDMServer* tdmServer = nullptr;              // 1 data-management server
+    CBaseProcessing* uploaderFiles = nullptr;     // 2 cash-register upload from files (not built yet)
+    CBaseProcessing* uploaderOdbc = nullptr;      // 3 upload from ODBC sources (not built yet)
+    CBaseProcessing* uploaderProfiles = nullptr;  // 4 upload by profile scripts (not built yet)
+    CBaseProcessing* downloader = nullptr;        // 5 equipment download (not built yet)
+    CBaseProcessing* priceChecker = nullptr;      // 6 price-checker server (not built yet)
+    CBaseProcessing* scheduler = nullptr;         // 7 job scheduler (not built yet)
+    CBaseProcessing* nodeServer = nullptr;        // 8 node exchange server (not built yet)
     // One slot per number of DSPORTS: the port given to the slot's port
     // server, 0 for an empty slot. The port servers are not built yet, so
     // every slot stays without a server.

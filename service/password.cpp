@@ -4,7 +4,8 @@
 
 namespace {
 
-uint16_t WordAt(const uint8_t* value, uint32_t size, uint32_t index) {
+uint16_t WordAt(const uint8_t* value, uint32_t size, uint32_t index)
+{
     const uint64_t at = static_cast<uint64_t>(index) * 2;
     const uint8_t low = at < size ? value[at] : 0;
     const uint8_t high = at + 1 < size ? value[at + 1] : 0;
@@ -13,9 +14,11 @@ uint16_t WordAt(const uint8_t* value, uint32_t size, uint32_t index) {
 
 }  // namespace
 
-std::string UnscramblePassword(const uint8_t* value, uint32_t size) {
+std::string UnscramblePassword(const uint8_t* value, uint32_t size)
+{
     std::string out;
-    if (!value || size < 4) return out;
+    if (!value || size < 4)
+        return out;
     CMsvcRand rand(WordAt(value, size, 0));
     const int length = std::min<int>((WordAt(value, size, 1) ^ rand.Next()) & 0xffff, kMaxPasswordLength);
     for (int i = 0; i < length; ++i) {
@@ -25,7 +28,8 @@ std::string UnscramblePassword(const uint8_t* value, uint32_t size) {
     return out;
 }
 
-std::string ScramblePassword(const std::string& password, uint16_t seed) {
+std::string ScramblePassword(const std::string& password, uint16_t seed)
+{
     const size_t length = std::min<size_t>(password.size(), kMaxPasswordLength);
     CMsvcRand rand(seed);
     std::string out;

@@ -15,7 +15,8 @@ class CMsvcRand {
 public:
     explicit CMsvcRand(uint32_t seed = 1) : m_seed(seed) {}
     void Seed(uint32_t seed) { m_seed = seed; }
-    int Next() {
+    int Next()
+    {
         m_seed = m_seed * 214013u + 2531011u;
         return static_cast<int>((m_seed >> 16) & 0x7fff);
     }

@@ -9,11 +9,15 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // A text value read into a zero-filled buffer one byte larger than the size
 // passed, so that it is always terminated.
-std::string ReadText(HKEY key, const char* name, DWORD size) {
+std::string ReadText(HKEY key, const char* name, DWORD size)
+{
     std::vector<char> buffer(size + 1, 0);
     DWORD type = 0, got = size;
     if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &got) != ERROR_SUCCESS)
@@ -21,7 +25,8 @@ std::string ReadText(HKEY key, const char* name, DWORD size) {
     return std::string(buffer.data());
 }
 
-int32_t ReadNumber(HKEY key, const char* name) {
+int32_t ReadNumber(HKEY key, const char* name)
+{
     int32_t value = 0;
     DWORD type = 0, got = sizeof value;
     if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &got) != ERROR_SUCCESS)
@@ -30,34 +35,43 @@ int32_t ReadNumber(HKEY key, const char* name) {
 }
 
 // The scrambled password; `found` tells whether the value exists.
-std::string ReadPassword(HKEY key, const char* name, bool* found) {
+std::string ReadPassword(HKEY key, const char* name, bool* found)
+{
     constexpr DWORD kSize = 1024;
     std::vector<uint8_t> buffer(kSize + 1, 0);
     DWORD type = 0, got = kSize;
     const LSTATUS rc = RegQueryValueExA(key, name, nullptr, &type, buffer.data(), &got);
-    if (found) *found = rc == ERROR_SUCCESS;
-    if (rc != ERROR_SUCCESS) return {};
+    if (found)
+        *found = rc == ERROR_SUCCESS;
+    if (rc != ERROR_SUCCESS)
+        return {};
     return UnscramblePassword(buffer.data(), got);
 }
 
 }  // namespace
 
-std::string DunvaneInstanceName(const char* serviceName) {
-    if (!serviceName) return {};
+std::string DunvaneInstanceName(const char* serviceName)
+{
+    if (!serviceName)
+        return {};
     const char* dollar = std::strchr(serviceName, '$');
-    if (!dollar) return {};
+    if (!dollar)
+        return {};
     std::string instance(dollar + 1);
     StrUpper(instance.data());
     return instance;
 }
 
-std::string DunvaneRegistryKey(const std::string& instance) {
+std::string DunvaneRegistryKey(const std::string& instance)
+{
     std::string key = kDunvaneRegistryKey;
-    if (!instance.empty()) key += "$" + instance;
+    if (!instance.empty())
+        key += "$" + instance;
     return key;
 }
 
-void ReadDunvaneSettings(HKEY key, DunvaneSettings& s) {
+void ReadDunvaneSettings(HKEY key, DunvaneSettings& s)
+{
     constexpr DWORD kText = 2048;
     s.logFileName = ReadText(key, "LOGFILENAME", kText);
     s.serverName = ReadText(key, "SERVERNAME", kText);
@@ -84,7 +98,8 @@ void ReadDunvaneSettings(HKEY key, DunvaneSettings& s) {
     }
 }
 
-std::string BuildConnectString(const DunvaneSettings& s) {
+std::string BuildConnectString(const DunvaneSettings& s)
+{
     std::string out = "DRIVER={";
     out += IsBlankText(s.sqlDriver.c_str()) ? std::string("SQL SERVER") : s.sqlDriver;
     out += "};SERVER=";
@@ -101,19 +116,24 @@ std::string BuildConnectString(const DunvaneSettings& s) {
     return out;
 }
 
-std::vector<int32_t> ParseDsPorts(const char* text) {
+std::vector<int32_t> ParseDsPorts(const char* text)
+{
     std::vector<int32_t> slots;
-    if (!text) return slots;
+    if (!text)
+        return slots;
     const char* p = text;
-    while (*p && !IsDigit(*p)) ++p;
+    while (*p && !IsDigit(*p))
+        ++p;
     // One slot, and one more per separator run that follows a digit run.
     size_t count = 1;
     for (const char* q = p; *q;) {
         if (IsDigit(*q)) {
-            while (IsDigit(*q)) ++q;
+            while (IsDigit(*q))
+                ++q;
             if (*q) {
                 ++count;
-                while (*q && !IsDigit(*q)) ++q;
+                while (*q && !IsDigit(*q))
+                    ++q;
             }
         } else {
             ++q;
@@ -125,10 +145,12 @@ std::vector<int32_t> ParseDsPorts(const char* text) {
         bool any = false;
         while (IsDigit(*p)) {
             any = true;
-            if (number <= INT32_MAX) number = number * 10 + (*p - '0');
+            if (number <= INT32_MAX)
+                number = number * 10 + (*p - '0');
             ++p;
         }
-        while (*p && !IsDigit(*p)) ++p;
+        while (*p && !IsDigit(*p))
+            ++p;
         slots[i] = any && number <= INT32_MAX ? static_cast<int32_t>(number) : 0;
     }
     return slots;

@@ -6,7 +6,8 @@
 #include "net/tdmclient.h"
 #include "platform/kernel/timeapi.h"
 
-CTDMServer::CTDMServer(const char* logFileName) {
+CTDMServer::CTDMServer(const char* logFileName)
+{
     m_logFileName = logFileName ? logFileName : "";
     // The id names this server instance: every session it accepts carries it.
     m_connectionId = static_cast<int32_t>(GetTickCount());
@@ -14,14 +15,17 @@ CTDMServer::CTDMServer(const char* logFileName) {
     WSAStartup(MAKEWORD(2, 0), &data);
 }
 
-CTDMServer::~CTDMServer() {
+CTDMServer::~CTDMServer()
+{
     Stop(false);
     WSACleanup();
     m_listening = 0;
 }
 
-bool CTDMServer::Listen(int port) {
-    if (IsListening()) return true;
+bool CTDMServer::Listen(int port)
+{
+    if (IsListening())
+        return true;
     m_socket = socket(AF_INET, SOCK_STREAM, 0);
     if (m_socket == INVALID_SOCKET) {
         CloseListener();
@@ -51,7 +55,8 @@ bool CTDMServer::Listen(int port) {
     return true;
 }
 
-int CTDMServer::CloseListener() {
+int CTDMServer::CloseListener()
+{
     if (m_socket != INVALID_SOCKET) {
         shutdown(m_socket, SD_SEND);
         closesocket(m_socket);
@@ -62,27 +67,34 @@ int CTDMServer::CloseListener() {
     return 0;
 }
 
-int CTDMServer::Stop(bool force) {
+int CTDMServer::Stop(bool force)
+{
     const int result = CBaseProcessing::Stop(force);
-    if (m_listening.load() == 1 || m_socket != INVALID_SOCKET) CloseListener();
+    if (m_listening.load() == 1 || m_socket != INVALID_SOCKET)
+        CloseListener();
     return result;
 }
 
-void CTDMServer::CancelWork() {
+void CTDMServer::CancelWork()
+{
     // select returns at once on a socket shut down for reading; the loop
     // then sees the stop request.
-    if (m_socket != INVALID_SOCKET) shutdown(m_socket, SD_RECEIVE);
+    if (m_socket != INVALID_SOCKET)
+        shutdown(m_socket, SD_RECEIVE);
     CBaseProcessing::CancelWork();
 }
 
-DWORD CTDMServer::Run() {
+DWORD CTDMServer::Run()
+{
     while (!IsStopRequested()) {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(m_socket, &readable);
         timeval wait{1, 0};
-        if (select(m_socket + 1, &readable, nullptr, nullptr, &wait) == 0) continue;
-        if (IsStopRequested()) break;
+        if (select(m_socket + 1, &readable, nullptr, nullptr, &wait) == 0)
+            continue;
+        if (IsStopRequested())
+            break;
 
         auto* session = new CTDMClient(m_logFileName, nullptr);
         SOCKADDR_IN peer{};
@@ -91,8 +103,10 @@ DWORD CTDMServer::Run() {
         if (accepted == INVALID_SOCKET) {
             const int error = WSAGetLastError();
             delete session;
-            if (IsStopRequested()) break;
-            LogError(("Ошибка при установке соединения. Код ошибки" + std::string(IntToString(error).GetText())).c_str());
+            if (IsStopRequested())
+                break;
+            LogError(
+                ("Ошибка при установке соединения. Код ошибки" + std::string(IntToString(error).GetText())).c_str());
             // A lasting failure (no descriptors left, say) keeps the socket
             // readable: a short pause keeps the loop from flooding the log.
             WaitForStop(100);
@@ -102,7 +116,8 @@ DWORD CTDMServer::Run() {
         session->m_idleTimeout = m_idleTimeout;
         // The session greets the client with the connection id, starts its
         // loop and from then on owns itself.
-        if (!session->AttachAccepted(accepted, m_connectionId, m_connect)) delete session;
+        if (!session->AttachAccepted(accepted, m_connectionId, m_connect))
+            delete session;
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
         LogMessage(("Установлено соединение с удаленным адресом " + std::string(text)).c_str());

@@ -11,12 +11,12 @@ class CString;
 
 class CBinary : public CObject {
 public:
-    CBinary();                               // empty, room for 32 bytes
+    CBinary();  // empty, room for 32 bytes
     CBinary(const CBinary& other);
-    CBinary(const void* data, int n);        // n bytes; empty for null data or n <= 0
-    explicit CBinary(int n);                 // empty, room for n bytes
-    CBinary(char value, int n);              // n bytes of one value
-    explicit CBinary(const char* hexText);   // bytes of hexadecimal text (SetHex)
+    CBinary(const void* data, int n);       // n bytes; empty for null data or n <= 0
+    explicit CBinary(int n);                // empty, room for n bytes
+    CBinary(char value, int n);             // n bytes of one value
+    explicit CBinary(const char* hexText);  // bytes of hexadecimal text (SetHex)
     ~CBinary() override;
 
     // Capacity becomes the next multiple of 32 strictly above n unless it

@@ -127,9 +127,7 @@ CBTreeNode::~CBTreeNode()
     MemRealloc(extraValues, 0, false);
 }
 
-CBTree::CBTree() : m_head(new (std::nothrow) CBTreeNode)
-{
-}
+CBTree::CBTree() : m_head(new (std::nothrow) CBTreeNode) {}
 
 CBTree::~CBTree()
 {
@@ -148,12 +146,9 @@ int CBTree::CompareKeys(const CBTreeNode* a, const CBTreeNode* b) const
         return CompareBytes(a->data, b->data, common);
 
     switch (a->type) {
-    case CBTreeNode::kInt:
-        return Order(ReadKey<int32_t>(a), ReadKey<int32_t>(b));
-    case CBTreeNode::kDouble:
-        return Order(ReadKey<double>(a), ReadKey<double>(b));
-    case CBTreeNode::kLogical:
-        return Order(ReadKey<uint8_t>(a), ReadKey<uint8_t>(b));
+    case CBTreeNode::kInt: return Order(ReadKey<int32_t>(a), ReadKey<int32_t>(b));
+    case CBTreeNode::kDouble: return Order(ReadKey<double>(a), ReadKey<double>(b));
+    case CBTreeNode::kLogical: return Order(ReadKey<uint8_t>(a), ReadKey<uint8_t>(b));
     case CBTreeNode::kDateTime: {
         CDateTime da, db;
         da.date = ReadKey<uint64_t>(a) & 0xFFFFFFFFu;
@@ -166,9 +161,8 @@ int CBTree::CompareKeys(const CBTreeNode* a, const CBTreeNode* b) const
     }
     case CBTreeNode::kText:
     case CBTreeNode::kTextNoCase: {
-        int r = CompareText(static_cast<const unsigned char*>(a->data),
-                            static_cast<const unsigned char*>(b->data), common,
-                            a->type == CBTreeNode::kTextNoCase);
+        int r = CompareText(static_cast<const unsigned char*>(a->data), static_cast<const unsigned char*>(b->data),
+                            common, a->type == CBTreeNode::kTextNoCase);
         if (r != 0 || a->size == b->size || m_compareMode == 1)
             return r;
         return a->size < b->size ? -1 : 1;
@@ -258,8 +252,7 @@ CBTreeNode* CBTree::Insert(const CBTreeNode* key, CBTreeCompare comparator)
     return node;
 }
 
-bool CBTree::Find(const CBTreeNode* key, CBTreeCompare comparator, CBTreeNode** node,
-                  CBTreeNode** parent) const
+bool CBTree::Find(const CBTreeNode* key, CBTreeCompare comparator, CBTreeNode** node, CBTreeNode** parent) const
 {
     if (node)
         *node = nullptr;
@@ -437,11 +430,9 @@ int32_t TypedValueToInt(const CBTreeNode* value)
     if (!HasData(value))
         return 0;
     switch (value->type) {
-    case CBTreeNode::kInt:
-        return ReadKey<int32_t>(value);
+    case CBTreeNode::kInt: return ReadKey<int32_t>(value);
     case CBTreeNode::kText:
-    case CBTreeNode::kTextNoCase:
-        return std::atoi(TextOf(value).c_str());
+    case CBTreeNode::kTextNoCase: return std::atoi(TextOf(value).c_str());
     case CBTreeNode::kDouble: {
         double d = ReadKey<double>(value);
         // Truncated; values outside the integer range saturate.
@@ -451,10 +442,8 @@ int32_t TypedValueToInt(const CBTreeNode* value)
             return INT_MAX;
         return static_cast<int32_t>(d);
     }
-    case CBTreeNode::kLogical:
-        return ReadKey<uint8_t>(value) ? 1 : 0;
-    default:
-        return 0;
+    case CBTreeNode::kLogical: return ReadKey<uint8_t>(value) ? 1 : 0;
+    default: return 0;
     }
 }
 
@@ -463,16 +452,11 @@ double TypedValueToDouble(const CBTreeNode* value)
     if (!HasData(value))
         return 0;
     switch (value->type) {
-    case CBTreeNode::kInt:
-        return ReadKey<int32_t>(value);
+    case CBTreeNode::kInt: return ReadKey<int32_t>(value);
     case CBTreeNode::kText:
-    case CBTreeNode::kTextNoCase:
-        return StrToDouble(TextOf(value).c_str());
-    case CBTreeNode::kDouble:
-        return ReadKey<double>(value);
-    case CBTreeNode::kLogical:
-        return ReadKey<uint8_t>(value) ? 1 : 0;
-    default:
-        return 0;
+    case CBTreeNode::kTextNoCase: return StrToDouble(TextOf(value).c_str());
+    case CBTreeNode::kDouble: return ReadKey<double>(value);
+    case CBTreeNode::kLogical: return ReadKey<uint8_t>(value) ? 1 : 0;
+    default: return 0;
     }
 }

@@ -10,20 +10,20 @@
 // Copying a node that holds extra values would free their array twice.
 struct CBTreeNode {
     // Key types.
-    static constexpr int32_t kInt = 1;           // 4-byte signed integer
-    static constexpr int32_t kText = 2;          // text compared with case
-    static constexpr int32_t kDouble = 3;        // 8-byte double
-    static constexpr int32_t kLogical = 5;       // 1 byte
-    static constexpr int32_t kDateTime = 6;      // CDateTime, 8 bytes
-    static constexpr int32_t kBinary = 7;        // raw bytes
-    static constexpr int32_t kTextNoCase = 8;    // text compared without case
-    static constexpr int32_t kSkipFlag = 0x10;   // tree walks skip the node
+    static constexpr int32_t kInt = 1;          // 4-byte signed integer
+    static constexpr int32_t kText = 2;         // text compared with case
+    static constexpr int32_t kDouble = 3;       // 8-byte double
+    static constexpr int32_t kLogical = 5;      // 1 byte
+    static constexpr int32_t kDateTime = 6;     // CDateTime, 8 bytes
+    static constexpr int32_t kBinary = 7;       // raw bytes
+    static constexpr int32_t kTextNoCase = 8;   // text compared without case
+    static constexpr int32_t kSkipFlag = 0x10;  // tree walks skip the node
 
     int32_t type = 0;
-    void* data = nullptr;  // key bytes (owned by tree nodes)
-    int32_t size = 0;      // number of key bytes
-    void* value = nullptr;  // payload attached to the key
-    int32_t balance = 0;   // height(right) - height(left): -1, 0 or +1
+    void* data = nullptr;         // key bytes (owned by tree nodes)
+    int32_t size = 0;             // number of key bytes
+    void* value = nullptr;        // payload attached to the key
+    int32_t balance = 0;          // height(right) - height(left): -1, 0 or +1
     CBTreeNode* right = nullptr;  // greater keys
     CBTreeNode* left = nullptr;   // smaller keys
     int32_t extraCount = 0;       // values added later for the same key
@@ -58,8 +58,8 @@ public:
     // (the head node for the root) when an equal key exists. Either output
     // may be null. A null key, or a key without data under the tree's own
     // comparison, is never found.
-    bool Find(const CBTreeNode* key, CBTreeCompare comparator = nullptr,
-              CBTreeNode** node = nullptr, CBTreeNode** parent = nullptr) const;
+    bool Find(const CBTreeNode* key, CBTreeCompare comparator = nullptr, CBTreeNode** node = nullptr,
+              CBTreeNode** parent = nullptr) const;
     // Deletes the node of an equal key: frees its key bytes, hands its value
     // (not its extra values) to the free callback and frees the extra-value
     // array. True when found.

@@ -3,8 +3,8 @@
 //     try { ... } catch (CException* e) { e->Delete(); }
 #pragma once
 
-#include "core/text/cstring.h"
 #include "core/base/object.h"
+#include "core/text/cstring.h"
 
 #include <cstdint>
 

@@ -39,8 +39,7 @@ public:
         // Out of memory: the object stays unregistered and reads as not live.
         if (!GrowArray(&m_items, m_count, &m_capacity, 100, false))
             return;
-        std::memmove(m_items + index + 1, m_items + index,
-                     static_cast<size_t>(m_count - index) * sizeof(uintptr_t));
+        std::memmove(m_items + index + 1, m_items + index, static_cast<size_t>(m_count - index) * sizeof(uintptr_t));
         m_items[index] = key;
         ++m_count;
     }
@@ -109,8 +108,8 @@ bool CGRuntimeClass::IsDerivedFrom(const CGRuntimeClass* base) const
     return false;
 }
 
-const CGRuntimeClass CObject::classCObject = {"CObject", static_cast<int32_t>(sizeof(CObject)),
-                                              0xFFFF, nullptr, nullptr};
+const CGRuntimeClass CObject::classCObject = {"CObject", static_cast<int32_t>(sizeof(CObject)), 0xFFFF, nullptr,
+                                              nullptr};
 
 CObject::CObject()
 {

@@ -11,9 +11,9 @@ class CObject;
 struct CGRuntimeClass {
     const char* m_className;
     int32_t m_objectSize;
-    uint32_t m_schema;                    // 0xFFFF for every class
-    CObject* (*m_createObject)();         // null: not creatable by name
-    const CGRuntimeClass* m_baseClass;    // null for CObject
+    uint32_t m_schema;                  // 0xFFFF for every class
+    CObject* (*m_createObject)();       // null: not creatable by name
+    const CGRuntimeClass* m_baseClass;  // null for CObject
 
     // A new default-constructed object, or null when the class has no
     // creation function.
@@ -25,25 +25,31 @@ struct CGRuntimeClass {
 #define CG_RUNTIME_CLASS(cls) (&cls::class##cls)
 
 // In the class body: the record and GetRuntimeClass.
-#define CG_DECLARE_DYNAMIC(cls)                          \
-public:                                                  \
-    static const CGRuntimeClass class##cls;              \
+#define CG_DECLARE_DYNAMIC(cls)                                                                                        \
+public:                                                                                                                \
+    static const CGRuntimeClass class##cls;                                                                            \
     const CGRuntimeClass* GetRuntimeClass() const override;
 
 // As CG_DECLARE_DYNAMIC, plus a creation function for CreateObject.
-#define CG_DECLARE_DYNCREATE(cls) \
-    CG_DECLARE_DYNAMIC(cls)       \
+#define CG_DECLARE_DYNCREATE(cls)                                                                                      \
+    CG_DECLARE_DYNAMIC(cls)                                                                                            \
     static CObject* CreateInstance();
 
-#define CG_IMPLEMENT_RUNTIMECLASS(cls, base, create)                                  \
-    const CGRuntimeClass cls::class##cls = {#cls, static_cast<int32_t>(sizeof(cls)), \
-                                            0xFFFF, create, CG_RUNTIME_CLASS(base)}; \
-    const CGRuntimeClass* cls::GetRuntimeClass() const { return &cls::class##cls; }
+#define CG_IMPLEMENT_RUNTIMECLASS(cls, base, create)                                                                   \
+    const CGRuntimeClass cls::class##cls = {#cls, static_cast<int32_t>(sizeof(cls)), 0xFFFF, create,                   \
+                                            CG_RUNTIME_CLASS(base)};                                                   \
+    const CGRuntimeClass* cls::GetRuntimeClass() const                                                                 \
+    {                                                                                                                  \
+        return &cls::class##cls;                                                                                       \
+    }
 
 #define CG_IMPLEMENT_DYNAMIC(cls, base) CG_IMPLEMENT_RUNTIMECLASS(cls, base, nullptr)
 
-#define CG_IMPLEMENT_DYNCREATE(cls, base)                        \
-    CObject* cls::CreateInstance() { return new cls; }           \
+#define CG_IMPLEMENT_DYNCREATE(cls, base)                                                                              \
+    CObject* cls::CreateInstance()                                                                                     \
+    {                                                                                                                  \
+        return new cls;                                                                                                \
+    }                                                                                                                  \
     CG_IMPLEMENT_RUNTIMECLASS(cls, base, &cls::CreateInstance)
 
 // Every object registers itself in the live-object registry while it exists

@@ -4,9 +4,7 @@
 
 CG_IMPLEMENT_DYNAMIC(CPtrList, CObject)
 
-CPtrList::CPtrList(int blockSize) : m_blockSize(blockSize > 0 ? blockSize : 10)
-{
-}
+CPtrList::CPtrList(int blockSize) : m_blockSize(blockSize > 0 ? blockSize : 10) {}
 
 CPtrList::~CPtrList()
 {

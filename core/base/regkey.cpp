@@ -2,7 +2,8 @@
 
 #include "platform/kernel/winerror.h"
 
-LONG CRegistryKey::Open(HKEY parent, const char* subKey, REGSAM access, bool create) {
+LONG CRegistryKey::Open(HKEY parent, const char* subKey, REGSAM access, bool create)
+{
     Close();
     HKEY key = nullptr;
     const LONG rc = create ? RegCreateKeyExA(parent, subKey, 0, nullptr, 0, access, nullptr, &key, nullptr)
@@ -14,7 +15,8 @@ LONG CRegistryKey::Open(HKEY parent, const char* subKey, REGSAM access, bool cre
     return rc;
 }
 
-LONG CRegistryKey::Close() {
+LONG CRegistryKey::Close()
+{
     if (!m_key) {
         m_access = 0;
         return ERROR_SUCCESS;
@@ -25,10 +27,13 @@ LONG CRegistryKey::Close() {
     return rc;
 }
 
-LONG CRegistryKey::QueryBinaryValue(const char* name, void* buffer, DWORD* size) {
-    if (!m_key || !size) return ERROR_INVALID_PARAMETER;
+LONG CRegistryKey::QueryBinaryValue(const char* name, void* buffer, DWORD* size)
+{
+    if (!m_key || !size)
+        return ERROR_INVALID_PARAMETER;
     DWORD type = 0;
     const LONG rc = RegQueryValueExA(m_key, name, nullptr, &type, static_cast<BYTE*>(buffer), size);
-    if (rc != ERROR_SUCCESS) return rc;
+    if (rc != ERROR_SUCCESS)
+        return rc;
     return type == REG_BINARY ? ERROR_SUCCESS : ERROR_INVALID_DATA;
 }

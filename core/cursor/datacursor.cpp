@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/text/charclass.h"
 #include "core/base/opengate.h"
+#include "core/text/charclass.h"
 #include "platform/kernel/handle.h"
 
 CG_IMPLEMENT_DYNAMIC(CDataCursor, CObject)
@@ -47,9 +47,11 @@ struct TypeWord {
 
 // Matched in this order.
 const TypeWord kTypeWords[] = {
-    {"char", FIELD_CHAR, 0},      {"int", FIELD_INT, 4},         {"float", FIELD_FLOAT, 8},
-    {"datetime", FIELD_DATETIME, 8}, {"logical", FIELD_LOGICAL, 1}, {"text", FIELD_TEXT, 12},
-    {"binary", FIELD_BINARY, 0},  {"longbinary", FIELD_LONGBINARY, 12}, {"double", FIELD_DOUBLE, 8},
+    {"char", FIELD_CHAR, 0},       {"int", FIELD_INT, 4},
+    {"float", FIELD_FLOAT, 8},     {"datetime", FIELD_DATETIME, 8},
+    {"logical", FIELD_LOGICAL, 1}, {"text", FIELD_TEXT, 12},
+    {"binary", FIELD_BINARY, 0},   {"longbinary", FIELD_LONGBINARY, 12},
+    {"double", FIELD_DOUBLE, 8},
 };
 
 const TypeWord* FindTypeWord(const CString& word)

@@ -11,13 +11,13 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/files/blobfile.h"
 #include "core/base/btree.h"
+#include "core/base/object.h"
+#include "core/cursor/rowstore.h"
+#include "core/files/blobfile.h"
 #include "core/text/cstring.h"
 #include "core/text/datetime.h"
 #include "core/value/fieldtype.h"
-#include "core/base/object.h"
-#include "core/cursor/rowstore.h"
 #include "platform/kernel/sync.h"
 
 class CBinary;
@@ -44,8 +44,8 @@ class CDataCursor : public CObject {
 public:
     static constexpr int kMaxFieldWidth = 32767;
     static constexpr int kMaxNameLength = 127;
-    static constexpr int kLogicalStep = 1000;    // entries the logical list grows by
-    static constexpr int kOrderGrowthShift = 16; // the order arrays grow in 64 KB steps
+    static constexpr int kLogicalStep = 1000;     // entries the logical list grows by
+    static constexpr int kOrderGrowthShift = 16;  // the order arrays grow in 64 KB steps
 
     CDataCursor();
     ~CDataCursor() override;
@@ -172,13 +172,13 @@ public:
     // search functions; the cursor keeps it consistent when rows are
     // appended (the new row maps to itself, the order becomes stale) and
     // when the key field is written (stale).
-    int32_t m_orderCapacity = 0;   // bytes of each order array
+    int32_t m_orderCapacity = 0;  // bytes of each order array
     uint8_t m_orderActive = 0;
     uint8_t m_orderValid = 0;
     int32_t m_orderKeyField = -1;
     int32_t m_orderPosition = 0;
-    int32_t* m_order = nullptr;        // ordered position -> logical position
-    int32_t* m_orderInverse = nullptr; // logical position -> ordered position
+    int32_t* m_order = nullptr;         // ordered position -> logical position
+    int32_t* m_orderInverse = nullptr;  // logical position -> ordered position
     int32_t m_orderShift = kOrderGrowthShift;
     CBTree m_index;
     int32_t m_searchPosition = -1;

@@ -21,8 +21,8 @@
 #include <cstring>
 
 #include "core/base/binary.h"
-#include "core/text/charclass.h"
 #include "core/cursor/datacursor.h"
+#include "core/text/charclass.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 
@@ -31,7 +31,10 @@ namespace {
 // Zero bytes that stand for the row at the end position.
 const uint8_t kZeroRow[CDataCursor::kMaxFieldWidth + 1] = {};
 
-bool IsDateType(int type) { return type == FIELD_DATETIME || type == FIELD_DATETIME2; }
+bool IsDateType(int type)
+{
+    return type == FIELD_DATETIME || type == FIELD_DATETIME2;
+}
 
 int32_t TruncateToInt(double d)
 {
@@ -93,7 +96,10 @@ bool TextIsTrue(const char* s)
     return c != 0 && std::strchr("1TYДИ", c) != nullptr;
 }
 
-int TextLength(const CString& s) { return s.GetLength() - s.GetStartOffset(); }
+int TextLength(const CString& s)
+{
+    return s.GetLength() - s.GetStartOffset();
+}
 
 }  // namespace
 
@@ -353,8 +359,8 @@ void CDataCursor::ReadFieldInto(int i, void* variable)
     case FIELD_CHAR: {
         auto* s = static_cast<CString*>(variable);
         s->ResetStart();
-        s->AssignBytes(reinterpret_cast<const char*>(f), static_cast<int>(strnlen(reinterpret_cast<const char*>(f),
-                                                                                    static_cast<size_t>(d.width))));
+        s->AssignBytes(reinterpret_cast<const char*>(f),
+                       static_cast<int>(strnlen(reinterpret_cast<const char*>(f), static_cast<size_t>(d.width))));
         break;
     }
     case FIELD_TEXT: {

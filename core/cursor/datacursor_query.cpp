@@ -5,13 +5,13 @@
 // one after another under the cursor's lock.
 #include <vector>
 
-#include "core/odbc/database.h"
 #include "core/cursor/datacursor.h"
+#include "core/odbc/database.h"
 #include "core/odbc/querybinding.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
-#include "platform/kernel/odbc.h"
 #include "core/value/evalvalue.h"
+#include "platform/kernel/odbc.h"
 
 namespace {
 
@@ -48,7 +48,10 @@ int FindColumnFor(const CRecordset& rs, const char* name)
     return -1;
 }
 
-int TextLengthOf(const CString& s) { return s.GetLength() - s.GetStartOffset(); }
+int TextLengthOf(const CString& s)
+{
+    return s.GetLength() - s.GetStartOffset();
+}
 
 }  // namespace
 
@@ -77,8 +80,7 @@ CString CursorFieldWordForColumn(int sqlType, int32_t columnSize)
         return columnSize >= 1 && columnSize <= kMaxShortWidth ? SizedWord("binary", columnSize)
                                                                : CString("longbinary");
     case SQL_LONGVARCHAR: return CString("text");
-    default:
-        return columnSize >= 1 && columnSize <= kMaxShortWidth ? SizedWord("char", columnSize) : CString("text");
+    default: return columnSize >= 1 && columnSize <= kMaxShortWidth ? SizedWord("char", columnSize) : CString("text");
     }
 }
 

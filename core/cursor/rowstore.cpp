@@ -248,8 +248,7 @@ bool CursorRowStore::WritePage(CursorPage& page)
     at.QuadPart = offset;
     DWORD written = 0;
     if (!SetFilePointerEx(m_spillFile, at, nullptr, FILE_BEGIN) ||
-        !WriteFile(m_spillFile, page.buffer, static_cast<DWORD>(bytes), &written, nullptr) ||
-        written != bytes) {
+        !WriteFile(m_spillFile, page.buffer, static_cast<DWORD>(bytes), &written, nullptr) || written != bytes) {
         m_lastError = GetLastError();
         return false;
     }

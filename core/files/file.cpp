@@ -181,8 +181,7 @@ CFile* CFile::Duplicate() const
     if (m_hFile == INVALID_HANDLE_VALUE || m_memoryMode)
         return nullptr;
     HANDLE copy = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), m_hFile, GetCurrentProcess(), &copy, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
+    if (!DuplicateHandle(GetCurrentProcess(), m_hFile, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
         ThrowLastError("");
         return nullptr;
     }
@@ -430,8 +429,8 @@ bool CFile::SpillToDisk()
 {
     // The object changes to a disk file only once the file holds all the
     // data; until then it stays a memory file with its data intact.
-    HANDLE handle = CreateFileA(m_path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileA(m_path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         ThrowLastError(m_path);
         return false;

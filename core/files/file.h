@@ -4,11 +4,11 @@
 // is deleted on close.
 #pragma once
 
+#include "core/base/exception.h"
+#include "core/base/object.h"
+#include "core/files/filepath.h"
 #include "core/text/cstring.h"
 #include "core/text/datetime.h"
-#include "core/base/exception.h"
-#include "core/files/filepath.h"
-#include "core/base/object.h"
 #include "platform/kernel/windef.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "core/files/filepath.h"
 
-#include "core/text/charclass.h"
 #include "core/base/process.h"
+#include "core/text/charclass.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/text/alloc.h"
 #include "core/files/filepath.h"
+#include "core/text/alloc.h"
 #include "platform/kernel/codepage.h"
 
 CG_IMPLEMENT_DYNAMIC(CMemFile, CFile)
@@ -144,8 +144,7 @@ uint32_t CMemFile::GetBufferPointer(unsigned kind, uint32_t n, void** beginOut, 
         *endOut = nullptr;
     uint64_t wanted = uint64_t{m_position} + n;
     switch (kind) {
-    case bufferCheck:
-        return m_growBy != 0 ? 1 : 0;
+    case bufferCheck: return m_growBy != 0 ? 1 : 0;
     case bufferCommit: {
         if (wanted > UINT32_MAX)
             return 0;
@@ -184,8 +183,7 @@ uint32_t CMemFile::GetBufferPointer(unsigned kind, uint32_t n, void** beginOut, 
         m_position = last;
         return size;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "core/text/alloc.h"
 #include "core/base/btree.h"
-#include "core/text/charclass.h"
 #include "core/formats/dataformat_detail.h"
-#include "core/text/textutil.h"
+#include "core/text/alloc.h"
+#include "core/text/charclass.h"
 #include "core/text/datetime.h"
+#include "core/text/textutil.h"
 
 namespace dataformat_detail {
 
@@ -84,11 +84,26 @@ void ReplaceText(char** field, const char* text)
 }
 }  // namespace
 
-void DataFormatItem::SetDecimalSeparator(const char* text) { ReplaceText(&decimalSeparator, text); }
-void DataFormatItem::SetSpecial(const char* text) { ReplaceText(&special, text); }
-void DataFormatItem::SetTextBefore(const char* text) { ReplaceText(&textBefore, text); }
-void DataFormatItem::SetTextAfter(const char* text) { ReplaceText(&textAfter, text); }
-void DataFormatItem::SetOperandText(const char* text) { ReplaceText(&operandText, text); }
+void DataFormatItem::SetDecimalSeparator(const char* text)
+{
+    ReplaceText(&decimalSeparator, text);
+}
+void DataFormatItem::SetSpecial(const char* text)
+{
+    ReplaceText(&special, text);
+}
+void DataFormatItem::SetTextBefore(const char* text)
+{
+    ReplaceText(&textBefore, text);
+}
+void DataFormatItem::SetTextAfter(const char* text)
+{
+    ReplaceText(&textAfter, text);
+}
+void DataFormatItem::SetOperandText(const char* text)
+{
+    ReplaceText(&operandText, text);
+}
 
 // ---- Lists ----
 
@@ -231,8 +246,7 @@ const DataFormatItem* ChooseNumberFormat(const DataFormatList* list, double x)
             if (x == 0)
                 return item;
             break;
-        default:
-            return item;
+        default: return item;
         }
     }
     return nullptr;
@@ -290,17 +304,14 @@ char* FormatTypedValue(const CBTreeNode* value, const DataFormatList* list, int3
             std::memcpy(&x, bytes, 8);
         return FormatDouble(x, list, fore, back);
     }
-    case CBTreeNode::kLogical:
-        return FormatLogical(bytes && size >= 1 && bytes[0] != 0, list, fore, back);
+    case CBTreeNode::kLogical: return FormatLogical(bytes && size >= 1 && bytes[0] != 0, list, fore, back);
     case CBTreeNode::kDateTime: {
         CDateTime d;
         if (bytes && size >= 8)
             std::memcpy(&d, bytes, 8);
         return FormatDateValue(d.date, d.time, list, fore, back);
     }
-    case CBTreeNode::kBinary:
-        return BytesToHexText(bytes, bytes ? size : 0);
-    default:
-        return nullptr;
+    case CBTreeNode::kBinary: return BytesToHexText(bytes, bytes ? size : 0);
+    default: return nullptr;
     }
 }

@@ -42,21 +42,21 @@ enum DataFormatCondition : int32_t {
 // One format item. Stored templates keep each field under the property key
 // in its comment. The item owns its five texts (heap blocks of MemRealloc).
 struct DataFormatItem {
-    int32_t kind = 0;              // type
-    int32_t condition = 0;         // cond_type
-    double operandNumber = 0;      // cond_number
-    char* operandText = nullptr;   // operand of text conditions
-    int32_t precision = 0;         // precision: number of decimals
-    uint8_t grouping = 0;          // triads: thousands separators
-    uint8_t noSign = 0;            // sign: negative numbers without '-'
-    int32_t foreColor = -1;        // fore_color, RGB; -1 not set
-    int32_t backColor = -1;        // back_color
+    int32_t kind = 0;                  // type
+    int32_t condition = 0;             // cond_type
+    double operandNumber = 0;          // cond_number
+    char* operandText = nullptr;       // operand of text conditions
+    int32_t precision = 0;             // precision: number of decimals
+    uint8_t grouping = 0;              // triads: thousands separators
+    uint8_t noSign = 0;                // sign: negative numbers without '-'
+    int32_t foreColor = -1;            // fore_color, RGB; -1 not set
+    int32_t backColor = -1;            // back_color
     char* decimalSeparator = nullptr;  // comma
-    char* special = nullptr;       // special: number picture or letter mask
-    char* textBefore = nullptr;    // text_before
-    char* textAfter = nullptr;     // text_after
-    int32_t dateParts[4] = {};     // date1-date4: FormatDateTimeLocale codes
-    char dateSeparators[3] = {};   // date_d1-date_d3: 0 none
+    char* special = nullptr;           // special: number picture or letter mask
+    char* textBefore = nullptr;        // text_before
+    char* textAfter = nullptr;         // text_after
+    int32_t dateParts[4] = {};         // date1-date4: FormatDateTimeLocale codes
+    char dateSeparators[3] = {};       // date_d1-date_d3: 0 none
 
     // Zeroed, colours -1, the decimal separator of the user locale.
     DataFormatItem();

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/text/alloc.h"
-#include "core/text/charclass.h"
 #include "core/formats/dataformat.h"
 #include "core/formats/dataformat_detail.h"
+#include "core/text/alloc.h"
+#include "core/text/charclass.h"
 
 using namespace dataformat_detail;
 
@@ -76,8 +76,7 @@ std::string DatePart(int code, const CDateTime& v)
     case 3:
         return ValidDate(v) ? LocaleText(LOCALE_SABBREVDAYNAME1 + static_cast<LCTYPE>(v.DayOfWeek() - 1))
                             : std::string();
-    case 4:
-        return ValidDate(v) ? LocaleText(LOCALE_SDAYNAME1 + static_cast<LCTYPE>(v.DayOfWeek() - 1)) : std::string();
+    case 4: return ValidDate(v) ? LocaleText(LOCALE_SDAYNAME1 + static_cast<LCTYPE>(v.DayOfWeek() - 1)) : std::string();
     case 5: return Number(month, false);
     case 6: return Number(month, true);
     case 7: return monthKnown ? LocaleText(LOCALE_SABBREVMONTHNAME1 + static_cast<LCTYPE>(month - 1)) : std::string();

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/text/charclass.h"
 #include "core/formats/dataformat.h"
 #include "core/formats/dataformat_detail.h"
+#include "core/text/charclass.h"
 
 using namespace dataformat_detail;
 
@@ -56,12 +56,8 @@ bool ApplyMask(std::string& out, const char* mask, const char* text)
             for (; *text; ++text)
                 out += ToLowerChar(static_cast<unsigned char>(*text));
             return true;
-        case 'F':
-            AppendProperCase(out, text);
-            return true;
-        default:
-            out += c;
-            break;
+        case 'F': AppendProperCase(out, text); return true;
+        default: out += c; break;
         }
         last = c;
     }

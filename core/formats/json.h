@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "core/text/cstring.h"
 #include "core/formats/json_eval.h"
+#include "core/text/cstring.h"
 
 class CTable;
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/text/charclass.h"
 #include "core/formats/json.h"
 #include "core/formats/json_detail.h"
 #include "core/tables/table.h"
+#include "core/text/charclass.h"
 
 using namespace json_detail;
 

@@ -104,9 +104,7 @@ void AppendValue(std::string& out, CTable* table, int i, int type)
         out += buffer;
         break;
     }
-    case FIELD_LOGICAL:
-        out += v && v[0] ? "true" : "false";
-        break;
+    case FIELD_LOGICAL: out += v && v[0] ? "true" : "false"; break;
     case FIELD_BINARY:
     case FIELD_LONGBINARY: {
         int n = record.GetValueSize(i) - 4;
@@ -115,9 +113,7 @@ void AppendValue(std::string& out, CTable* table, int i, int type)
         out += '"';
         break;
     }
-    default:
-        out += "\"\"";
-        break;
+    default: out += "\"\""; break;
     }
 }
 

@@ -33,7 +33,9 @@ bool TagTextSlot::Store(const char* newName, const char* newText)
 }
 
 CTagTextParser::CTagTextParser(TagTextCallback callback, void* userData, bool attributeMarkers)
-    : m_callback(callback), m_userData(userData), m_attributeMarkers(attributeMarkers)
+    : m_callback(callback),
+      m_userData(userData),
+      m_attributeMarkers(attributeMarkers)
 {
     void* block = MemRealloc(nullptr, sizeof(TagTextSlot) * kSlotCount, true);
     if (block) {
@@ -105,8 +107,7 @@ const char* CTagTextParser::GetContextName() const
     return m_slots[m_depth].name;
 }
 
-void CTagTextParser::RaiseEvent(const char* context, const char* kind, const char* name, const char* text,
-                                int32_t end)
+void CTagTextParser::RaiseEvent(const char* context, const char* kind, const char* name, const char* text, int32_t end)
 {
     if (m_callback)
         m_callback(m_userData, context ? context : "", kind, name ? name : "", text ? text : "", end, this);

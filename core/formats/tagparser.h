@@ -13,10 +13,10 @@
 class CTagTextParser;
 
 // Event kinds handed to the callback.
-extern const char* const kTagEventTag;             // element start and end
+extern const char* const kTagEventTag;              // element start and end
 extern const char* const kTagEventAttributesBegin;  // with attribute markers only
 extern const char* const kTagEventAttribute;
-extern const char* const kTagEventAttributesEnd;    // with attribute markers only
+extern const char* const kTagEventAttributesEnd;  // with attribute markers only
 
 // Called for every event: user data, context name (the enclosing element,
 // or for attributes the element that carries them; empty at the top level),

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "core/odbc/database.h"
-#include "core/text/datetime.h"
 #include "core/files/file.h"
 #include "core/logs/logfile.h"
+#include "core/odbc/database.h"
+#include "core/text/datetime.h"
 #include "core/text/textutil.h"
 
 namespace {
@@ -43,7 +43,10 @@ CString FillFormat(const char* format, const char* argument1, const char* argume
     return out;
 }
 
-bool StartsWith(const char* code, char letter) { return code && code[0] == letter; }
+bool StartsWith(const char* code, char letter)
+{
+    return code && code[0] == letter;
+}
 
 }  // namespace
 
@@ -137,8 +140,8 @@ bool CErrorLog::Filtered(const char* code) const
     return false;
 }
 
-bool CErrorLog::Add(const char* code, const char* module, int position, const char* argument1,
-                    const char* argument2, int length)
+bool CErrorLog::Add(const char* code, const char* module, int position, const char* argument1, const char* argument2,
+                    int length)
 {
     const EvalMessageEntry* row = FindMessage(code);
     if (row) {
@@ -187,8 +190,8 @@ bool CErrorLog::Add(const char* code, const char* module, int position, const ch
     return false;
 }
 
-bool CErrorLog::AddError(const char* code, const char* module, int position, const char* source,
-                         const char* argument1, const char* argument2, int length)
+bool CErrorLog::AddError(const char* code, const char* module, int position, const char* source, const char* argument1,
+                         const char* argument2, int length)
 {
     if (Filtered(code ? code : ""))
         return false;
@@ -202,8 +205,7 @@ bool CErrorLog::AddError(const char* code, const char* module, int position, con
     return true;
 }
 
-bool CErrorLog::AddMessage(const char* code, const char* module, const char* sqlText, const char* source,
-                           int length)
+bool CErrorLog::AddMessage(const char* code, const char* module, const char* sqlText, const char* source, int length)
 {
     if ((m_options & kLogSkipMessages) || Filtered(code ? code : ""))
         return false;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/text/cstring.h"
 #include "core/logs/messages.h"
+#include "core/text/cstring.h"
 
 class CDatabase;
 class CFile;
@@ -24,11 +24,11 @@ void WriteErrorLog(CDatabase* database, const char* logFileName, const char* err
 CString ErrorLogInsertSql(const char* code, const char* errorText, const char* errorModule, const char* message);
 
 struct CErrorLogEntry {
-    CString code;     // catalogue code; empty for a free text
-    CString source;   // the program or expression the message is about
-    CString module;   // module, report or script
-    CString sqlText;  // statement of an SQL error
-    CString text;     // message text
+    CString code;          // catalogue code; empty for a free text
+    CString source;        // the program or expression the message is about
+    CString module;        // module, report or script
+    CString sqlText;       // statement of an SQL error
+    CString text;          // message text
     int32_t level = 0;     // 0 message, 1 warning, 2 error, 3 fatal error
     int32_t position = 0;  // in the source; 0 when none
     int32_t length = 0;    // of the marked part of the source

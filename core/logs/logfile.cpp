@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/text/datetime.h"
 #include "core/base/process.h"
+#include "core/text/datetime.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 
@@ -256,8 +256,7 @@ bool WriteFileLine(HANDLE handle, const char* text)
     std::string line(text ? text : "");
     line += "\r\n";
     DWORD written = 0;
-    return WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
-           written == line.size();
+    return WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) && written == line.size();
 }
 
 bool AppendLogLine(const char* fileName, const char* text)

@@ -9,7 +9,7 @@
 
 struct EvalMessageEntry {
     const char* code;
-    const char* format;    // printf format with at most two "%s"
+    const char* format;  // printf format with at most two "%s"
     int32_t argumentCount;
 };
 

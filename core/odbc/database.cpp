@@ -14,45 +14,62 @@ namespace {
 // The connect string buffer handed to the driver for completion.
 constexpr SQLSMALLINT kCompletedConnectSize = 512;
 
-SQLRETURN RetryWhileExecuting(SQLRETURN (*call)(SQLHSTMT), SQLHSTMT statement) {
+SQLRETURN RetryWhileExecuting(SQLRETURN (*call)(SQLHSTMT), SQLHSTMT statement)
+{
     SQLRETURN rc;
-    do rc = call(statement);
+    do
+        rc = call(statement);
     while (rc == SQL_STILL_EXECUTING);
     return rc;
 }
 
-SQLRETURN FetchOnce(SQLHSTMT s) { return SQLFetch(s); }
-SQLRETURN MoreResults(SQLHSTMT s) { return SQLMoreResults(s); }
+SQLRETURN FetchOnce(SQLHSTMT s)
+{
+    return SQLFetch(s);
+}
+SQLRETURN MoreResults(SQLHSTMT s)
+{
+    return SQLMoreResults(s);
+}
 
 }  // namespace
 
-CDatabase::CDatabase() {
+CDatabase::CDatabase()
+{
     InitializeCriticalSection(&m_lock);
     InitializeCriticalSection(&m_statementLock);
 }
 
-CDatabase::~CDatabase() {
+CDatabase::~CDatabase()
+{
     Close();
     DeleteCriticalSection(&m_statementLock);
     DeleteCriticalSection(&m_lock);
 }
 
-bool CDatabase::Open(const char* dataSource, bool readOnly, const char* connect, bool useCursorLib) {
+bool CDatabase::Open(const char* dataSource, bool readOnly, const char* connect, bool useCursorLib)
+{
     CString text(connect ? connect : "");
-    if (text.GetLength() >= 5 && text.Left(5).CompareNoCase("ODBC;") == 0) text = text.Mid(5);
+    if (text.GetLength() >= 5 && text.Left(5).CompareNoCase("ODBC;") == 0)
+        text = text.Mid(5);
     if (dataSource && *dataSource) {
         text += ";DSN=";
         text += dataSource;
     }
     DWORD options = 0;
-    if (readOnly) options |= kOpenReadOnly;
-    if (useCursorLib) options |= kOpenUseCursorLib;
+    if (readOnly)
+        options |= kOpenReadOnly;
+    if (useCursorLib)
+        options |= kOpenUseCursorLib;
     return OpenEx(text, options);
 }
 
-bool CDatabase::OpenEx(const char* connect, DWORD options) {
-    if (!connect || !*connect) return false;
-    if ((options & kOpenNoOdbcDialog) && (options & kOpenForceOdbcDialog)) return false;
+bool CDatabase::OpenEx(const char* connect, DWORD options)
+{
+    if (!connect || !*connect)
+        return false;
+    if ((options & kOpenNoOdbcDialog) && (options & kOpenForceOdbcDialog))
+        return false;
 
     m_updatable = (options & kOpenReadOnly) == 0;
     const CString given(connect);  // connect may point into m_connect itself
@@ -86,8 +103,9 @@ bool CDatabase::OpenEx(const char* connect, DWORD options) {
     const SQLUSMALLINT completion = (options & kOpenNoOdbcDialog) ? SQL_DRIVER_NOPROMPT : SQL_DRIVER_COMPLETE;
     SQLCHAR completed[kCompletedConnectSize] = {};
     SQLSMALLINT completedLength = 0;
-    const SQLRETURN rc = SQLDriverConnect(m_hdbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(given.GetText())),
-                                          SQL_NTS, completed, kCompletedConnectSize, &completedLength, completion);
+    const SQLRETURN rc =
+        SQLDriverConnect(m_hdbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(given.GetText())), SQL_NTS,
+                         completed, kCompletedConnectSize, &completedLength, completion);
     if (rc == SQL_NO_DATA) {
         Close();
         m_lastError.Empty();
@@ -106,18 +124,21 @@ bool CDatabase::OpenEx(const char* connect, DWORD options) {
     return true;
 }
 
-void CDatabase::ReadCapabilities() {
+void CDatabase::ReadCapabilities()
+{
     SQLUINTEGER u = 0;
     SQLUSMALLINT w = 0;
     m_updateOptions = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_POS_OPERATIONS, &u, sizeof u, nullptr))) {
         const SQLUINTEGER all = SQL_POS_UPDATE | SQL_POS_DELETE | SQL_POS_ADD;
-        if ((u & all) == all) m_updateOptions |= 1;
+        if ((u & all) == all)
+            m_updateOptions |= 1;
     }
     u = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_POSITIONED_STATEMENTS, &u, sizeof u, nullptr))) {
         const SQLUINTEGER both = SQL_PS_POSITIONED_DELETE | SQL_PS_POSITIONED_UPDATE;
-        if ((u & both) == both) m_updateOptions |= 2;
+        if ((u & both) == both)
+            m_updateOptions |= 2;
     }
     w = 0;
     m_transactions = SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_TXN_CAPABLE, &w, sizeof w, nullptr)) && w != 0;
@@ -130,8 +151,7 @@ void CDatabase::ReadCapabilities() {
                            ? static_cast<int16_t>(w)
                            : -1;
     u = 0;
-    m_bookmarkPersistence =
-        SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_BOOKMARK_PERSISTENCE, &u, sizeof u, nullptr)) ? u : 0;
+    m_bookmarkPersistence = SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_BOOKMARK_PERSISTENCE, &u, sizeof u, nullptr)) ? u : 0;
     u = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_GETDATA_EXTENSIONS, &u, sizeof u, nullptr)) && (u & SQL_GD_BOUND))
         m_updateOptions |= 4;
@@ -150,9 +170,8 @@ void CDatabase::ReadCapabilities() {
     m_quoteChar = SQL_SUCCEEDED(rc) && length == 1 ? text[0] : ' ';
 
     std::memset(text, 0, sizeof text);
-    m_dialect = SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_DBMS_NAME, text, sizeof text, &length))
-                    ? tsql::DialectOfDbms(text)
-                    : tsql::Dialect::Other;
+    m_dialect = SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_DBMS_NAME, text, sizeof text, &length)) ? tsql::DialectOfDbms(text)
+                                                                                             : tsql::Dialect::Other;
     if (m_dialect == tsql::Dialect::PostgreSQL) {
         // The system's text is code page 1251; the server converts.
         SQLHSTMT s = nullptr;
@@ -164,16 +183,19 @@ void CDatabase::ReadCapabilities() {
     }
 }
 
-void CDatabase::Close() {
+void CDatabase::Close()
+{
     Lock();
     while (!m_recordsets.IsEmpty()) {
         auto* rs = static_cast<CRecordset*>(m_recordsets.GetHead());
         rs->Close(true);
-        if (m_recordsets.GetHead() == rs) m_recordsets.RemoveHead();
+        if (m_recordsets.GetHead() == rs)
+            m_recordsets.RemoveHead();
         rs->DetachConnection();
     }
     EnterCriticalSection(&m_statementLock);
-    if (m_currentStatement) SQLFreeHandle(SQL_HANDLE_STMT, m_currentStatement);
+    if (m_currentStatement)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_currentStatement);
     m_currentStatement = nullptr;
     LeaveCriticalSection(&m_statementLock);
     if (m_hdbc && !m_attached) {
@@ -188,36 +210,44 @@ void CDatabase::Close() {
 
 void CDatabase::BindParameters(SQLHSTMT) {}
 
-bool CDatabase::OnSetOptions(SQLHSTMT statement) {
+bool CDatabase::OnSetOptions(SQLHSTMT statement)
+{
     if (m_queryTimeout != -1) {
-        const SQLRETURN rc = SQLSetStmtAttr(
-            statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_queryTimeout)), 0);
-        if (!Check(rc, statement)) m_queryTimeout = -1;
+        const SQLRETURN rc = SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_queryTimeout)), 0);
+        if (!Check(rc, statement))
+            m_queryTimeout = -1;
     }
     return true;
 }
 
-bool CDatabase::Check(SQLRETURN code, SQLHSTMT statement) {
+bool CDatabase::Check(SQLRETURN code, SQLHSTMT statement)
+{
     m_lastError.Empty();
-    if (code == SQL_SUCCESS || code == SQL_NO_DATA) return true;
+    if (code == SQL_SUCCESS || code == SQL_NO_DATA)
+        return true;
     CollectDiagnostics(statement);
     return code == SQL_SUCCESS_WITH_INFO;
 }
 
-void CDatabase::CollectDiagnostics(SQLHSTMT statement) {
+void CDatabase::CollectDiagnostics(SQLHSTMT statement)
+{
     m_lastError.Empty();
     const SQLSMALLINT type = statement ? SQL_HANDLE_STMT : SQL_HANDLE_DBC;
     const SQLHANDLE handle = statement ? statement : m_hdbc;
     OdbcDiagRecord record;
     for (SQLSMALLINT i = 1; ReadDiagRecord(type, handle, i, &record); ++i) {
-        if (std::strcmp(record.state, "00000") == 0) break;
+        if (std::strcmp(record.state, "00000") == 0)
+            break;
         m_lastError += StripDiagPrefixes(record.message);
         m_lastError += "\n";
     }
 }
 
-bool CDatabase::ExecuteSQL(const char* sql) {
-    if (!sql || !m_hdbc) return false;
+bool CDatabase::ExecuteSQL(const char* sql)
+{
+    if (!sql || !m_hdbc)
+        return false;
     Lock();
     m_lastSQL.Empty();
     SQLHSTMT statement = nullptr;
@@ -230,7 +260,8 @@ bool CDatabase::ExecuteSQL(const char* sql) {
     OnSetOptions(statement);
     const CString text = RenderSQL(sql);
     SetCurrentStatement(statement);
-    do rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.GetText())), SQL_NTS);
+    do
+        rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.GetText())), SQL_NTS);
     while (rc == SQL_STILL_EXECUTING);
 
     if (!Check(rc, statement)) {
@@ -253,7 +284,8 @@ bool CDatabase::ExecuteSQL(const char* sql) {
     int failuresInARow = 0;
     for (;;) {
         SQLSMALLINT columns = 0;
-        do rc = SQLNumResultCols(statement, &columns);
+        do
+            rc = SQLNumResultCols(statement, &columns);
         while (rc == SQL_STILL_EXECUTING);
         if (SQL_SUCCEEDED(rc) && columns > 0) {
             while ((rc = RetryWhileExecuting(FetchOnce, statement)) != SQL_NO_DATA) {
@@ -266,7 +298,8 @@ bool CDatabase::ExecuteSQL(const char* sql) {
             }
         }
         rc = RetryWhileExecuting(MoreResults, statement);
-        if (rc == SQL_NO_DATA) break;
+        if (rc == SQL_NO_DATA)
+            break;
         if (SQL_SUCCEEDED(rc)) {
             failuresInARow = 0;
             continue;
@@ -275,7 +308,8 @@ bool CDatabase::ExecuteSQL(const char* sql) {
         errors += m_lastError;
         failed = true;
         // A driver that cannot move past the failure answers the same again.
-        if (++failuresInARow >= 2 || rc == SQL_INVALID_HANDLE) break;
+        if (++failuresInARow >= 2 || rc == SQL_INVALID_HANDLE)
+            break;
     }
     ClearCurrentStatement(statement);
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
@@ -289,30 +323,42 @@ bool CDatabase::ExecuteSQL(const char* sql) {
     return !failed;
 }
 
-SQLRETURN CDatabase::Cancel() {
+SQLRETURN CDatabase::Cancel()
+{
     EnterCriticalSection(&m_statementLock);
     const SQLRETURN rc = m_currentStatement ? SQLCancel(m_currentStatement) : SQL_INVALID_HANDLE;
     LeaveCriticalSection(&m_statementLock);
     return rc;
 }
 
-void CDatabase::SetCurrentStatement(SQLHSTMT statement) {
+void CDatabase::SetCurrentStatement(SQLHSTMT statement)
+{
     EnterCriticalSection(&m_statementLock);
     m_currentStatement = statement;
     LeaveCriticalSection(&m_statementLock);
 }
 
-void CDatabase::ClearCurrentStatement(SQLHSTMT statement) {
+void CDatabase::ClearCurrentStatement(SQLHSTMT statement)
+{
     EnterCriticalSection(&m_statementLock);
-    if (m_currentStatement == statement) m_currentStatement = nullptr;
+    if (m_currentStatement == statement)
+        m_currentStatement = nullptr;
     LeaveCriticalSection(&m_statementLock);
 }
 
-void CDatabase::Lock() { EnterCriticalSection(&m_lock); }
-void CDatabase::Unlock() { LeaveCriticalSection(&m_lock); }
+void CDatabase::Lock()
+{
+    EnterCriticalSection(&m_lock);
+}
+void CDatabase::Unlock()
+{
+    LeaveCriticalSection(&m_lock);
+}
 
-void CDatabase::ReplaceBrackets(char* text) const {
-    if (!text) return;
+void CDatabase::ReplaceBrackets(char* text) const
+{
+    if (!text)
+        return;
     bool literal = false;
     char* w = text;
     const char* r = text;
@@ -340,32 +386,51 @@ void CDatabase::ReplaceBrackets(char* text) const {
     *w = '\0';
 }
 
-void CDatabase::ReplaceBrackets(CString& text) const {
+void CDatabase::ReplaceBrackets(CString& text) const
+{
     std::string buffer(text.GetText(), static_cast<size_t>(text.GetLength()));
     ReplaceBrackets(buffer.data());
     text = buffer.c_str();
 }
 
-CString CDatabase::RenderSQL(const char* sql) const {
-    if (m_dialect != tsql::Dialect::PostgreSQL) return CString(sql);
+CString CDatabase::RenderSQL(const char* sql) const
+{
+    if (m_dialect != tsql::Dialect::PostgreSQL)
+        return CString(sql);
     const std::string rendered = tsql::Render(sql ? sql : "", m_dialect);
     return CString(rendered.data(), static_cast<int>(rendered.size()));
 }
 
-void CDatabase::AddRecordset(CRecordset* recordset) {
-    if (recordset && !m_recordsets.Find(recordset)) m_recordsets.AddTail(recordset);
+void CDatabase::AddRecordset(CRecordset* recordset)
+{
+    if (recordset && !m_recordsets.Find(recordset))
+        m_recordsets.AddTail(recordset);
 }
 
-void CDatabase::RemoveRecordset(CRecordset* recordset) { m_recordsets.RemoveAt(m_recordsets.Find(recordset)); }
+void CDatabase::RemoveRecordset(CRecordset* recordset)
+{
+    m_recordsets.RemoveAt(m_recordsets.Find(recordset));
+}
 
-bool CDatabase::HasRecordset(CRecordset* recordset) const { return m_recordsets.Find(recordset) != nullptr; }
+bool CDatabase::HasRecordset(CRecordset* recordset) const
+{
+    return m_recordsets.Find(recordset) != nullptr;
+}
 
-CString CDatabase::GetConnectString(const CDatabase* db) { return db ? db->m_connect : CString(); }
+CString CDatabase::GetConnectString(const CDatabase* db)
+{
+    return db ? db->m_connect : CString();
+}
 
-CString CDatabase::GetLastErrorText(const CDatabase* db) { return db ? db->m_lastError : CString(); }
+CString CDatabase::GetLastErrorText(const CDatabase* db)
+{
+    return db ? db->m_lastError : CString();
+}
 
-bool CDatabase::CheckConnection(CDatabase* db) {
-    if (!db) return false;
+bool CDatabase::CheckConnection(CDatabase* db)
+{
+    if (!db)
+        return false;
     db->Lock();
     bool ok = db->ExecuteSQL("SELECT 1");
     if (!ok) {
@@ -377,9 +442,11 @@ bool CDatabase::CheckConnection(CDatabase* db) {
     return ok;
 }
 
-DWORD ReconnectThreadProc(LPVOID parameter) {
+DWORD ReconnectThreadProc(LPVOID parameter)
+{
     auto* p = static_cast<CReconnectParams*>(parameter);
-    if (!p || !p->database) return 0;
+    if (!p || !p->database)
+        return 0;
     p->database->Close();
     const bool ok = p->database->OpenEx(p->connect, kOpenNoOdbcDialog);
     SetEvent(ok ? p->succeeded : p->failed);

@@ -8,12 +8,12 @@
 
 #include <cstdint>
 
-#include "core/text/cstring.h"
 #include "core/base/object.h"
 #include "core/base/ptrlist.h"
+#include "core/text/cstring.h"
 #include "platform/kernel/sync.h"
-#include "platform/tsql/tsql.h"
 #include "platform/kernel/windef.h"
+#include "platform/tsql/tsql.h"
 
 class CRecordset;
 

@@ -14,14 +14,16 @@ struct EnvironmentState {
 
 // Created on first use and never destroyed, so that connections closed by
 // other static destructors still find it.
-EnvironmentState& State() {
+EnvironmentState& State()
+{
     static EnvironmentState* state = new EnvironmentState;
     return *state;
 }
 
 }  // namespace
 
-SQLRETURN OdbcEnvironment::Acquire() {
+SQLRETURN OdbcEnvironment::Acquire()
+{
     EnvironmentState& s = State();
     EnterCriticalSection(&s.lock);
     SQLRETURN rc = SQL_SUCCESS;
@@ -47,11 +49,13 @@ SQLRETURN OdbcEnvironment::Acquire() {
     return rc;
 }
 
-void OdbcEnvironment::Release() {
+void OdbcEnvironment::Release()
+{
     EnvironmentState& s = State();
     EnterCriticalSection(&s.lock);
     if (!s.shutDown) {
-        if (s.users > 0) --s.users;
+        if (s.users > 0)
+            --s.users;
         if (s.users == 0 && s.handle) {
             SQLFreeHandle(SQL_HANDLE_ENV, s.handle);
             s.handle = nullptr;
@@ -60,7 +64,8 @@ void OdbcEnvironment::Release() {
     LeaveCriticalSection(&s.lock);
 }
 
-SQLHENV OdbcEnvironment::Handle() {
+SQLHENV OdbcEnvironment::Handle()
+{
     EnvironmentState& s = State();
     EnterCriticalSection(&s.lock);
     SQLHENV h = s.shutDown ? nullptr : s.handle;  // not offered after shut-down
@@ -68,7 +73,8 @@ SQLHENV OdbcEnvironment::Handle() {
     return h;
 }
 
-int32_t OdbcEnvironment::UserCount() {
+int32_t OdbcEnvironment::UserCount()
+{
     EnvironmentState& s = State();
     EnterCriticalSection(&s.lock);
     const int32_t n = s.users;
@@ -76,14 +82,16 @@ int32_t OdbcEnvironment::UserCount() {
     return n;
 }
 
-void OdbcEnvironment::ShutDown() {
+void OdbcEnvironment::ShutDown()
+{
     EnvironmentState& s = State();
     EnterCriticalSection(&s.lock);
     s.shutDown = true;
     LeaveCriticalSection(&s.lock);
 }
 
-bool OdbcEnvironment::IsShutDown() {
+bool OdbcEnvironment::IsShutDown()
+{
     EnvironmentState& s = State();
     EnterCriticalSection(&s.lock);
     const bool down = s.shutDown;

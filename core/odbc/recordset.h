@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/base/binary.h"
+#include "core/base/object.h"
 #include "core/text/cstring.h"
 #include "core/text/datetime.h"
-#include "core/base/object.h"
 #include "platform/kernel/windef.h"
 
 class CDatabase;

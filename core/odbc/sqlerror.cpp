@@ -2,9 +2,9 @@
 
 #include <atomic>
 
+#include "core/base/process.h"
 #include "core/text/alloc.h"
 #include "core/text/datetime.h"
-#include "core/base/process.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/msgbox.h"
@@ -19,27 +19,38 @@ const char kCaption[] = "Сообщение об ошибке";
 
 }  // namespace
 
-void CSQLErrorSink::ShowMessage(const char* message, const char* caption) {
+void CSQLErrorSink::ShowMessage(const char* message, const char* caption)
+{
     MessageBoxA(nullptr, message, caption, MB_ICONERROR);
 }
 
-CSQLErrorSink* SetSQLErrorSink(CSQLErrorSink* sink) { return g_sink.exchange(sink); }
+CSQLErrorSink* SetSQLErrorSink(CSQLErrorSink* sink)
+{
+    return g_sink.exchange(sink);
+}
 
-CSQLErrorSink* GetSQLErrorSink() { return g_sink.load(); }
+CSQLErrorSink* GetSQLErrorSink()
+{
+    return g_sink.load();
+}
 
-void CSQLErrorLogFile::WriteLogEntry(const char* entry) {
-    if (m_fileName.IsEmpty() || !entry) return;
+void CSQLErrorLogFile::WriteLogEntry(const char* entry)
+{
+    if (m_fileName.IsEmpty() || !entry)
+        return;
     CGlobalLockGuard guard;
     HANDLE f = CreateFileA(m_fileName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
+    if (f == INVALID_HANDLE_VALUE)
+        return;
     SetFilePointer(f, 0, nullptr, FILE_END);
     DWORD written = 0;
     WriteFile(f, entry, static_cast<DWORD>(std::char_traits<char>::length(entry)), &written, nullptr);
     CloseHandle(f);
 }
 
-CString CSQLErrorForm::ComposeMessage(const char* title, const char* errorText, const char* sql) {
+CString CSQLErrorForm::ComposeMessage(const char* title, const char* errorText, const char* sql)
+{
     CString m(title ? title : "");
     m += "\r\n";
     m += errorText ? errorText : "";
@@ -49,7 +60,8 @@ CString CSQLErrorForm::ComposeMessage(const char* title, const char* errorText, 
     return m;
 }
 
-CString CSQLErrorForm::ComposeLogEntry(const char* message) {
+CString CSQLErrorForm::ComposeLogEntry(const char* message)
+{
     CString entry = ReplicateChar('-', 65);
     entry += "\r\n";
     char* today = TodayShortDateText();  // the local date
@@ -62,7 +74,8 @@ CString CSQLErrorForm::ComposeLogEntry(const char* message) {
     return entry;
 }
 
-CSQLErrorForm::CSQLErrorForm(const char* title, const char* errorText, const char* sql, bool quiet) {
+CSQLErrorForm::CSQLErrorForm(const char* title, const char* errorText, const char* sql, bool quiet)
+{
     const CString message = ComposeMessage(title, errorText, sql);
     CSQLErrorSink* sink = GetSQLErrorSink();
     if (!quiet) {
@@ -71,7 +84,8 @@ CSQLErrorForm::CSQLErrorForm(const char* title, const char* errorText, const cha
         else
             MessageBoxA(nullptr, message, kCaption, MB_ICONERROR);
     }
-    if (sink) sink->WriteLogEntry(ComposeLogEntry(message));
+    if (sink)
+        sink->WriteLogEntry(ComposeLogEntry(message));
 }
 
 CSQLErrorForm::~CSQLErrorForm() = default;

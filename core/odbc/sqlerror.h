@@ -7,8 +7,8 @@
 // writes its log file; without a sink the log entry is dropped.
 #pragma once
 
-#include "core/text/cstring.h"
 #include "core/base/object.h"
+#include "core/text/cstring.h"
 
 class CSQLErrorSink {
 public:

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/text/charclass.h"
 #include "core/tables/record.h"
 #include "core/tables/tablendx.h"
+#include "core/text/charclass.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 
@@ -186,8 +186,7 @@ private:
         case FIELD_BINARY:
             out.SetBytes(v != nullptr && size >= 4 ? v + 4 : nullptr, size >= 4 ? size - 4 : 0);
             return true;
-        default:
-            return false;
+        default: return false;
         }
     }
 

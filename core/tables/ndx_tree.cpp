@@ -19,13 +19,25 @@ int32_t ReadInt(const uint8_t* p)
     return v;
 }
 
-void WriteInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+void WriteInt(uint8_t* p, int32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
 
 }  // namespace
 
-int32_t CTableNDX::ChildOf(const uint8_t* entry) { return ReadInt(entry); }
-int32_t CTableNDX::RecordOf(const uint8_t* entry) { return ReadInt(entry + 4); }
-bool CTableNDX::IsLeaf(const Node& node) { return ReadInt(node.data + 4) == 0; }
+int32_t CTableNDX::ChildOf(const uint8_t* entry)
+{
+    return ReadInt(entry);
+}
+int32_t CTableNDX::RecordOf(const uint8_t* entry)
+{
+    return ReadInt(entry + 4);
+}
+bool CTableNDX::IsLeaf(const Node& node)
+{
+    return ReadInt(node.data + 4) == 0;
+}
 
 bool CTableNDX::ReadAt(int64_t offset, void* buffer, uint32_t n)
 {
@@ -436,7 +448,7 @@ int CTableNDX::InsertEntry(const uint8_t* entryIn)
             WriteInt(tmp.data() + (q + 1) * m_stride, rightChild);
         int total = slots + 1;
         int keep = leaf ? std::min(q, node.count - 1) + 1 : q;  // entries (keys) left in the old node
-        int32_t promoted = leaf ? keep - 1 : q;                   // its greatest key
+        int32_t promoted = leaf ? keep - 1 : q;                 // its greatest key
 
         Node fresh;
         fresh.number = NewNodeNumber();

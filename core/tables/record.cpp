@@ -8,8 +8,8 @@
 
 #include "core/text/charclass.h"
 #include "core/text/textutil.h"
-#include "platform/kernel/odbc.h"
 #include "core/value/evalvalue.h"
+#include "platform/kernel/odbc.h"
 
 CG_IMPLEMENT_DYNAMIC(CRecord, CObject)
 
@@ -21,7 +21,10 @@ void TableFieldDescriptor::Init()
 
 namespace {
 
-bool IsTextType(int type) { return type == FIELD_CHAR || type == FIELD_TEXT; }
+bool IsTextType(int type)
+{
+    return type == FIELD_CHAR || type == FIELD_TEXT;
+}
 
 int32_t ReadInt32(const uint8_t* p)
 {
@@ -648,9 +651,15 @@ bool NameInList(const char* name, const char* list)
 
 }  // namespace
 
-void CRecord::SetExcludeFields(const char* text) { SetList(&m_excludeList, text); }
+void CRecord::SetExcludeFields(const char* text)
+{
+    SetList(&m_excludeList, text);
+}
 
-void CRecord::SetIncludeFields(const char* text) { SetList(&m_includeList, text); }
+void CRecord::SetIncludeFields(const char* text)
+{
+    SetList(&m_includeList, text);
+}
 
 bool CRecord::PassesLists(int i) const
 {

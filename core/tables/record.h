@@ -6,28 +6,28 @@
 #include <cstdint>
 
 #include "core/base/binary.h"
+#include "core/base/object.h"
 #include "core/text/cstring.h"
 #include "core/text/datetime.h"
 #include "core/value/fieldtype.h"
-#include "core/base/object.h"
 
 class CEvalValue;
 struct tagTIMESTAMP_STRUCT;
 
-constexpr int kFieldNameSize = 128;       // name area, NUL included
-constexpr int kFieldNameMax = 127;        // longest stored name
-constexpr int kFieldDescriptorSize = 138; // bytes in the file and in images
+constexpr int kFieldNameSize = 128;        // name area, NUL included
+constexpr int kFieldNameMax = 127;         // longest stored name
+constexpr int kFieldDescriptorSize = 138;  // bytes in the file and in images
 
 #pragma pack(push, 1)
 // A field descriptor as it is held in memory: a 16-bit length word (138)
 // followed by the 138 bytes that the table file and table images store.
 struct TableFieldDescriptor {
-    int16_t length;          // 138
+    int16_t length;  // 138
     char name[kFieldNameSize];
-    int16_t type;            // field type code
+    int16_t type;  // field type code
     int16_t reserved1;
     uint8_t reserved2;
-    uint8_t nullFlag;        // 1 when declared with "null"
+    uint8_t nullFlag;  // 1 when declared with "null"
     int32_t reserved3;
 
     // Zeroes the name and the fields after it and sets the length word.

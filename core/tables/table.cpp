@@ -5,10 +5,10 @@
 #include <ctime>
 #include <vector>
 
-#include "core/text/charclass.h"
 #include "core/base/opengate.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/tablendx.h"
+#include "core/text/charclass.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 
@@ -494,20 +494,41 @@ void CTable::GetFieldAsValue(int i, CEvalValue* value)
 
 // ---- Writing ----
 
-#define TABLE_SET_FIELD(call)                 \
-    if (!m_open)                              \
-        return Fail(kTableNotOpen);           \
-    m_record.call;                            \
-    m_modified = true;                        \
+#define TABLE_SET_FIELD(call)                                                                                          \
+    if (!m_open)                                                                                                       \
+        return Fail(kTableNotOpen);                                                                                    \
+    m_record.call;                                                                                                     \
+    m_modified = true;                                                                                                 \
     return Update();
 
-int CTable::SetFieldText(int i, const char* text) { TABLE_SET_FIELD(SetText(i, text)) }
-int CTable::SetFieldString(int i, const CString& text) { TABLE_SET_FIELD(SetString(i, text)) }
-int CTable::SetFieldInt(int i, int32_t n) { TABLE_SET_FIELD(SetInt(i, n)) }
-int CTable::SetFieldDouble(int i, double x) { TABLE_SET_FIELD(SetDouble(i, x)) }
-int CTable::SetFieldTimestamp(int i, const tagTIMESTAMP_STRUCT& ts) { TABLE_SET_FIELD(SetTimestamp(i, ts)) }
-int CTable::SetFieldBinary(int i, const CBinary& data) { TABLE_SET_FIELD(SetBinary(i, data)) }
-int CTable::SetFieldValue(int i, const CEvalValue& value) { TABLE_SET_FIELD(SetFromValue(i, value)) }
+int CTable::SetFieldText(int i, const char* text)
+{
+    TABLE_SET_FIELD(SetText(i, text))
+}
+int CTable::SetFieldString(int i, const CString& text)
+{
+    TABLE_SET_FIELD(SetString(i, text))
+}
+int CTable::SetFieldInt(int i, int32_t n)
+{
+    TABLE_SET_FIELD(SetInt(i, n))
+}
+int CTable::SetFieldDouble(int i, double x)
+{
+    TABLE_SET_FIELD(SetDouble(i, x))
+}
+int CTable::SetFieldTimestamp(int i, const tagTIMESTAMP_STRUCT& ts)
+{
+    TABLE_SET_FIELD(SetTimestamp(i, ts))
+}
+int CTable::SetFieldBinary(int i, const CBinary& data)
+{
+    TABLE_SET_FIELD(SetBinary(i, data))
+}
+int CTable::SetFieldValue(int i, const CEvalValue& value)
+{
+    TABLE_SET_FIELD(SetFromValue(i, value))
+}
 
 int CTable::SetFieldDateTime(int i, const CDateTime& value)
 {

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/text/cstring.h"
 #include "core/base/exception.h"
 #include "core/files/file.h"
 #include "core/tables/record.h"
+#include "core/text/cstring.h"
 #include "platform/kernel/sync.h"
 
 class CDatabase;
@@ -41,12 +41,12 @@ enum : int32_t {
 #pragma pack(push, 1)
 // The fixed header at offset 0 of a table file.
 struct TableFileHeader {
-    char signature[4];        // "STBV"
-    int64_t created;          // seconds since 1970, UTC
+    char signature[4];  // "STBV"
+    int64_t created;    // seconds since 1970, UTC
     int32_t reserved1;
-    int32_t firstRecord;      // 34 + 138 * fieldCount
+    int32_t firstRecord;  // 34 + 138 * fieldCount
     int16_t fieldCount;
-    int64_t modified;         // equal to created
+    int64_t modified;  // equal to created
     int32_t reserved2;
 };
 // One entry of the ".rno" file.

@@ -3,8 +3,8 @@
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 
-bool CTable::ExportToDatabase(const char* tableName, CDatabase* database, int batchLength,
-                              const char* includeList, const char* excludeList)
+bool CTable::ExportToDatabase(const char* tableName, CDatabase* database, int batchLength, const char* includeList,
+                              const char* excludeList)
 {
     if (!m_open)
         return false;
@@ -14,8 +14,8 @@ bool CTable::ExportToDatabase(const char* tableName, CDatabase* database, int ba
         return false;
     m_record.SetIncludeFields(includeList);
     m_record.SetExcludeFields(excludeList);
-    CString head = CString("INSERT INTO ") + (tableName ? tableName : "") + "(" + m_record.GetFieldNameList() +
-                   ") VALUES (";
+    CString head =
+        CString("INSERT INTO ") + (tableName ? tableName : "") + "(" + m_record.GetFieldNameList() + ") VALUES (";
     CString batch;
     auto execute = [&] {
         if (database->ExecuteSQL(batch)) {

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/odbc/database.h"
 #include "core/files/filepath.h"
+#include "core/odbc/database.h"
 #include "core/odbc/querybinding.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
-#include "platform/kernel/odbc.h"
 #include "core/value/evalvalue.h"
+#include "platform/kernel/odbc.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ const char* FieldWordForColumn(int sqlType, int32_t columnSize)
     case SQL_FLOAT:
     case SQL_REAL: return "float";
     case SQL_DOUBLE: return "double";
-    case 9:  // SQL_DATE (ODBC 2)
-    case 10: // SQL_TIME (ODBC 2)
-    case 11: // SQL_TIMESTAMP (ODBC 2)
+    case 9:   // SQL_DATE (ODBC 2)
+    case 10:  // SQL_TIME (ODBC 2)
+    case 11:  // SQL_TIMESTAMP (ODBC 2)
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME:
     case SQL_TYPE_TIMESTAMP: return "datetime";
@@ -218,8 +218,7 @@ bool CTable::CreateFromQuery(const char* sql, CDatabase* database, const char* f
     return ok;
 }
 
-bool CTable::AppendFromQuery(const char* sql, CDatabase* database, const char* includeList,
-                             const char* excludeList)
+bool CTable::AppendFromQuery(const char* sql, CDatabase* database, const char* includeList, const char* excludeList)
 {
     if (TryLock()) {
         if (!m_open) {

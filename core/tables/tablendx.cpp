@@ -9,8 +9,8 @@
 #include "core/tables/record.h"
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
-#include "platform/kernel/fileapi.h"
 #include "core/value/evalvalue.h"
+#include "platform/kernel/fileapi.h"
 
 CG_IMPLEMENT_DYNAMIC(CTableNDX, CFile)
 
@@ -30,7 +30,10 @@ int16_t ReadShort(const uint8_t* p)
     return v;
 }
 
-int32_t EntrySizeFor(int32_t keyLength) { return (keyLength + 8 + 3) & ~3; }
+int32_t EntrySizeFor(int32_t keyLength)
+{
+    return (keyLength + 8 + 3) & ~3;
+}
 
 bool IsNumberType(int32_t type)
 {
@@ -374,13 +377,9 @@ int CTableNDX::BuildKeyInto(CRecord& record, uint8_t* out)
             n = std::min(n, size);
             break;
         case FIELD_INT:
-        case 8:
-            n = 4;
-            break;
+        case 8: n = 4; break;
         case FIELD_FLOAT:
-        case FIELD_DOUBLE:
-            n = 8;
-            break;
+        case FIELD_DOUBLE: n = 8; break;
         case FIELD_DATETIME:
         case FIELD_DATETIME2: {
             uint32_t date = 0;
@@ -391,14 +390,9 @@ int CTableNDX::BuildKeyInto(CRecord& record, uint8_t* out)
             size = n = 8;
             break;
         }
-        case FIELD_LOGICAL:
-            n = 1;
-            break;
-        case 9:
-            n = 2;
-            break;
-        default:
-            return kNdxBadKey;
+        case FIELD_LOGICAL: n = 1; break;
+        case 9: n = 2; break;
+        default: return kNdxBadKey;
         }
         n = std::min({n, size, m_keyLength});
         if (value != nullptr && n > 0)
@@ -463,7 +457,10 @@ bool CTableNDX::KeyChanged() const
     return m_keyLength > 0 && std::memcmp(m_key.data(), m_prevKey.data(), static_cast<size_t>(m_keyLength)) != 0;
 }
 
-int CTableNDX::FindCurrentKey() { return FindKey(m_key.data(), m_keyLength, false); }
+int CTableNDX::FindCurrentKey()
+{
+    return FindKey(m_key.data(), m_keyLength, false);
+}
 
 int CTableNDX::GetCurrentKey(void* out)
 {

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/text/cstring.h"
 #include "core/files/file.h"
+#include "core/text/cstring.h"
 
 class CTable;
 class CRecord;
@@ -204,8 +204,7 @@ private:
     // the key (and, with a record number, not below the pair).
     int Descend(const uint8_t* key, int length, bool withRecord, int32_t recordNumber);
     int DescendEdge(int32_t from, bool last);
-    int CompareEntry(const uint8_t* key, int length, bool withRecord, int32_t recordNumber,
-                     const uint8_t* entry) const;
+    int CompareEntry(const uint8_t* key, int length, bool withRecord, int32_t recordNumber, const uint8_t* entry) const;
     int Step(int direction);
     int Finish(int code, bool positionTable);
 
@@ -243,8 +242,8 @@ private:
     bool m_attached = false;
     std::vector<Node> m_chain;  // root first; the last one is the current leaf
     std::vector<uint8_t> m_key, m_prevKey, m_savedKey, m_savedPrevKey;
-    std::vector<uint8_t> m_cache;   // node k at k * 512
-    std::vector<bool> m_cached;     // which nodes m_cache holds
+    std::vector<uint8_t> m_cache;  // node k at k * 512
+    std::vector<bool> m_cached;    // which nodes m_cache holds
     // While Create adds the keys of the table, nodes are written once at
     // the end (the file is not attached or seen before then).
     bool m_deferWrites = false;

@@ -1,9 +1,9 @@
 #include "core/text/alloc.h"
 
-#include <malloc.h>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
 namespace {
 std::atomic<MemFailHook> g_failHook{nullptr};

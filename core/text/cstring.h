@@ -149,10 +149,22 @@ CString operator+(char a, const CString& b);
 // with a literal never compares pointers.
 bool operator==(const CString& a, const CString& b);
 bool operator==(const CString& a, const char* b);
-inline bool operator==(const char* a, const CString& b) { return b == a; }
-inline bool operator!=(const CString& a, const CString& b) { return !(a == b); }
-inline bool operator!=(const CString& a, const char* b) { return !(a == b); }
-inline bool operator!=(const char* a, const CString& b) { return !(b == a); }
+inline bool operator==(const char* a, const CString& b)
+{
+    return b == a;
+}
+inline bool operator!=(const CString& a, const CString& b)
+{
+    return !(a == b);
+}
+inline bool operator!=(const CString& a, const char* b)
+{
+    return !(a == b);
+}
+inline bool operator!=(const char* a, const CString& b)
+{
+    return !(b == a);
+}
 // Byte order of the texts (unsigned), for sorted containers.
 bool operator<(const CString& a, const CString& b);
 

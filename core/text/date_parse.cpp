@@ -41,7 +41,7 @@ bool IsNumberEnd(char c)
 }
 
 struct ParsedParts {
-    int date[3] = {0, 0, 0};       // indexed by DatePart
+    int date[3] = {0, 0, 0};  // indexed by DatePart
     bool dateGiven[3] = {false, false, false};
     int timeParts[4] = {0, 0, 0, 0};  // hours, minutes, seconds, milliseconds
 };
@@ -169,8 +169,8 @@ void ParseDateTime(CDateTime* out, const char* text, int order, int referenceYea
         year = WidenYear(year, referenceYear);
     if (year > 9999 || p.date[kMonth] > 255 || p.date[kDay] > 255)
         return;  // cannot be packed: as invalid as 31 April
-    int64_t ms = p.timeParts[3] +
-                 ((static_cast<int64_t>(p.timeParts[0]) * 60 + p.timeParts[1]) * 60 + p.timeParts[2]) * 1000;
+    int64_t ms =
+        p.timeParts[3] + ((static_cast<int64_t>(p.timeParts[0]) * 60 + p.timeParts[1]) * 60 + p.timeParts[2]) * 1000;
     int32_t time = ms > INT32_MAX ? -1 : static_cast<int32_t>(ms);
     out->SetDateAndTime(MakeDate(year, p.date[kMonth], p.date[kDay]), time);
 }

@@ -45,10 +45,26 @@ char* WriteDate(char* out, uint32_t date, int order, char separator)
     int yearDigits = order >= 4 ? 4 : 2;
     int parts[3];
     switch (order % 4) {
-    case 0: parts[0] = day; parts[1] = month; parts[2] = year; break;
-    case 1: parts[0] = month; parts[1] = day; parts[2] = year; break;
-    case 2: parts[0] = year; parts[1] = day; parts[2] = month; break;
-    default: parts[0] = year; parts[1] = month; parts[2] = day; break;
+    case 0:
+        parts[0] = day;
+        parts[1] = month;
+        parts[2] = year;
+        break;
+    case 1:
+        parts[0] = month;
+        parts[1] = day;
+        parts[2] = year;
+        break;
+    case 2:
+        parts[0] = year;
+        parts[1] = day;
+        parts[2] = month;
+        break;
+    default:
+        parts[0] = year;
+        parts[1] = month;
+        parts[2] = day;
+        break;
     }
     bool yearFirst = order % 4 >= 2;
     for (int i = 0; i < 3; ++i) {
@@ -95,8 +111,7 @@ char* DateTimeToText(uint32_t date, int32_t time, int order, char separator)
         PutDigits(&out, minute, 2);
         PutDigits(&out, second, 2);
     } else {
-        std::snprintf(out, static_cast<size_t>(text + kTextBlock - out), " %02d:%02d:%02d", hour, minute,
-                      second);
+        std::snprintf(out, static_cast<size_t>(text + kTextBlock - out), " %02d:%02d:%02d", hour, minute, second);
     }
     return NewText(text);
 }

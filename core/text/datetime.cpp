@@ -25,15 +25,12 @@ constexpr int32_t kLastJulian = 5373484;
 int DaysInMonth(int year, int month)
 {
     switch (month) {
-    case 2:
-        return IsLeapYear(year) ? 29 : 28;
+    case 2: return IsLeapYear(year) ? 29 : 28;
     case 4:
     case 6:
     case 9:
-    case 11:
-        return 30;
-    default:
-        return 31;
+    case 11: return 30;
+    default: return 31;
     }
 }
 
@@ -248,8 +245,8 @@ void CDateTime::AddSeconds(int64_t n)
 
 void CDateTime::AddDateTime(uint32_t dateWord, int32_t timeWord)
 {
-    int64_t add = static_cast<int64_t>(timeWord / kMsPerHour) * 3600 +
-                  (timeWord % kMsPerHour / kMsPerMinute) * 60 + timeWord % kMsPerMinute / kMsPerSecond;
+    int64_t add = static_cast<int64_t>(timeWord / kMsPerHour) * 3600 + (timeWord % kMsPerHour / kMsPerMinute) * 60 +
+                  timeWord % kMsPerMinute / kMsPerSecond;
     int64_t seconds = time / kMsPerSecond + add;
     int ms = time % kMsPerSecond;
     time = static_cast<int32_t>(FloorMod(seconds, kSecondsPerDay) * kMsPerSecond + ms);

@@ -26,9 +26,18 @@ constexpr uint32_t MakeDate(int year, int month, int day)
     return (static_cast<uint32_t>(year) << 16) | (static_cast<uint32_t>(month & 0xFF) << 8) |
            static_cast<uint32_t>(day & 0xFF);
 }
-constexpr int DateYear(uint32_t date) { return static_cast<int>(date >> 16); }
-constexpr int DateMonth(uint32_t date) { return static_cast<int>((date >> 8) & 0xFF); }
-constexpr int DateDay(uint32_t date) { return static_cast<int>(date & 0xFF); }
+constexpr int DateYear(uint32_t date)
+{
+    return static_cast<int>(date >> 16);
+}
+constexpr int DateMonth(uint32_t date)
+{
+    return static_cast<int>((date >> 8) & 0xFF);
+}
+constexpr int DateDay(uint32_t date)
+{
+    return static_cast<int>(date & 0xFF);
+}
 
 // Gregorian leap year: divisible by 4, except centuries not divisible by 400.
 constexpr bool IsLeapYear(int year)
@@ -74,7 +83,11 @@ public:
     void SetMonth(int month);
     void SetYear(int year);
     void SetNow(bool dateOnly);
-    void SetEmpty() { date = 0; time = 0; }
+    void SetEmpty()
+    {
+        date = 0;
+        time = 0;
+    }
 
     void FromTimestamp(const tagTIMESTAMP_STRUCT& timestamp);
     // Day of week in wDayOfWeek is 1 Monday ... 7 Sunday.
@@ -126,8 +139,14 @@ public:
 // Stored in table records and binary images as two 32-bit words.
 static_assert(sizeof(CDateTime) == 8);
 
-inline bool operator==(const CDateTime& a, const CDateTime& b) { return a.IsEqual(b); }
-inline bool operator<(const CDateTime& a, const CDateTime& b) { return a.IsLess(b); }
+inline bool operator==(const CDateTime& a, const CDateTime& b)
+{
+    return a.IsEqual(b);
+}
+inline bool operator<(const CDateTime& a, const CDateTime& b)
+{
+    return a.IsLess(b);
+}
 
 // Parses a typed-in date or date-time text (see the order codes above; -1
 // detects an ISO text and otherwise takes order 0; 9 reads as 7, other codes

@@ -19,20 +19,11 @@ const char* SkipBlanks(const char* p)
 int DecodeEscape(const char* p, CString& out)
 {
     switch (p[1]) {
-    case '#':
-        out += '#';
-        return 2;
-    case 'n':
-        out.Append("\r\n", 2);
-        return 2;
-    case 't':
-        out += '\t';
-        return 2;
-    case '\\':
-        out += '\\';
-        return 2;
-    default:
-        return 0;
+    case '#': out += '#'; return 2;
+    case 'n': out.Append("\r\n", 2); return 2;
+    case 't': out += '\t'; return 2;
+    case '\\': out += '\\'; return 2;
+    default: return 0;
     }
 }
 

@@ -86,8 +86,7 @@ bool MatchAt(const Segment& s, const unsigned char* text, int length, int at, bo
     for (const Element& e : s.elements) {
         unsigned char c = Fold(text[at++], noCase);
         switch (e.type) {
-        case Element::kAny:
-            break;
+        case Element::kAny: break;
         case Element::kLiteral:
             if (c != e.ch)
                 return false;
@@ -132,8 +131,7 @@ bool StrLike(const char* text, const char* pattern, bool noCase)
                 return false;
             pos = k;
             break;
-        case kWhole:
-            return k == length && MatchAt(s, t, length, 0, noCase);
+        case kWhole: return k == length && MatchAt(s, t, length, 0, noCase);
         case kAtEnd:
             if (length - k < pos || !MatchAt(s, t, length, length - k, noCase))
                 return false;

@@ -54,7 +54,8 @@ char* StrCutTrimRight(char* text, int n);
 // the item's start (from the beginning of the text) and length.
 char* GetWordText(const char* text, const char* seps, int n, int offset = 0, int* pos = nullptr, int* len = nullptr);
 char* GetFieldText(const char* text, const char* seps, int n, int offset = 0, int* pos = nullptr, int* len = nullptr);
-char* GetWordByTextSep(const char* text, const char* sepText, int n, int offset = 0, int* pos = nullptr, int* len = nullptr);
+char* GetWordByTextSep(const char* text, const char* sepText, int n, int offset = 0, int* pos = nullptr,
+                       int* len = nullptr);
 char* GetWordBetweenSets(const char* text, const char* startSet, const char* endSet, int n, int offset = 0,
                          int* pos = nullptr, int* len = nullptr);
 char* StrExtractText(const char* text, const char* begin, const char* end, int n, int offset = 0, int* pos = nullptr,

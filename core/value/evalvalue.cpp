@@ -7,23 +7,46 @@
 const char* TypeCodeLetter(int32_t type)
 {
     switch (type) {
-    case 2: case 3: case 6: case 10: case 16: case 17: case 18: case 19: case 22: case 23: case 25: return "I";
-    case 4: case 5: return "B";
+    case 2:
+    case 3:
+    case 6:
+    case 10:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 22:
+    case 23:
+    case 25: return "I";
+    case 4:
+    case 5: return "B";
     case 7: return "D";
-    case 8: case 30: case 31: return "C";
-    case 9: case 100: return "O";
+    case 8:
+    case 30:
+    case 31: return "C";
+    case 9:
+    case 100: return "O";
     case 11: return "L";
     case 12: return "V";
-    case 20: case 21: return "M";
-    case 27: case 28: case 8192: return "A";
+    case 20:
+    case 21: return "M";
+    case 27:
+    case 28:
+    case 8192: return "A";
     case 65: return "G";
     default: return "U";
     }
 }
 
-const char* CEvalValue::GetTypeLetter() const { return TypeCodeLetter(m_type); }
+const char* CEvalValue::GetTypeLetter() const
+{
+    return TypeCodeLetter(m_type);
+}
 
-void FreeEvalValue(CEvalValue* value) { delete value; }
+void FreeEvalValue(CEvalValue* value)
+{
+    delete value;
+}
 
 CEvalValue& CEvalValue::SetObject(CEvalShared* instance)
 {
@@ -95,14 +118,26 @@ CBinary BytesOf(const CEvalValue* v, bool raw)
     return out;
 }
 
-bool IsNumericOrLogical(const CEvalValue* v) { return v->IsNumeric() || v->IsLogical(); }
+bool IsNumericOrLogical(const CEvalValue* v)
+{
+    return v->IsNumeric() || v->IsLogical();
+}
 
-bool IsEmptyOrNull(const CEvalValue* v) { return v->m_type == kEvalEmpty || v->m_type == kEvalNull; }
+bool IsEmptyOrNull(const CEvalValue* v)
+{
+    return v->m_type == kEvalEmpty || v->m_type == kEvalNull;
+}
 
 }  // namespace
 
-CBinary CEvalValue::GetBytes() const { return BytesOf(this, false); }
-CBinary CEvalValue::GetRawBytes() const { return BytesOf(this, true); }
+CBinary CEvalValue::GetBytes() const
+{
+    return BytesOf(this, false);
+}
+CBinary CEvalValue::GetRawBytes() const
+{
+    return BytesOf(this, true);
+}
 
 bool CEvalValue::IsGreater(const CEvalValue& other) const
 {
@@ -151,5 +186,11 @@ bool LogicalPair(const CEvalValue* a, const CEvalValue* b, bool both)
 
 }  // namespace
 
-bool EvalValuesBothTrue(const CEvalValue* a, const CEvalValue* b) { return LogicalPair(a, b, true); }
-bool EvalValuesEitherTrue(const CEvalValue* a, const CEvalValue* b) { return LogicalPair(a, b, false); }
+bool EvalValuesBothTrue(const CEvalValue* a, const CEvalValue* b)
+{
+    return LogicalPair(a, b, true);
+}
+bool EvalValuesEitherTrue(const CEvalValue* a, const CEvalValue* b)
+{
+    return LogicalPair(a, b, false);
+}

@@ -56,10 +56,10 @@ protected:
 class CEvalValue {
 public:
     union Payload {
-        int32_t i;     // 2, 3 (a short is zero-extended)
-        float f;       // 4
-        double d;      // 5
-        uint8_t b;     // 11, 16, 17
+        int32_t i;  // 2, 3 (a short is zero-extended)
+        float f;    // 4
+        double d;   // 5
+        uint8_t b;  // 11, 16, 17
         CDateTime* date;
         CString* str;
         CBinary* bin;
@@ -280,9 +280,15 @@ private:
 bool IsTrueText(const char* text);
 // Equality of the language, decided by a's type (see the value rules).
 bool EvalValuesEqual(const CEvalValue* a, const CEvalValue* b);
-inline bool EvalValuesDiffer(const CEvalValue* a, const CEvalValue* b) { return !EvalValuesEqual(a, b); }
+inline bool EvalValuesDiffer(const CEvalValue* a, const CEvalValue* b)
+{
+    return !EvalValuesEqual(a, b);
+}
 // Not null, type 65 and holding a CBinary.
-inline bool IsBinaryValue(const CEvalValue* value) { return value != nullptr && value->IsBinary(); }
+inline bool IsBinaryValue(const CEvalValue* value)
+{
+    return value != nullptr && value->IsBinary();
+}
 // A double truncated toward zero, saturated to the 32-bit range; NaN gives 0.
 int32_t TruncateDoubleToInt(double x);
 // One level of a type 100 reference, or the value itself; null for a

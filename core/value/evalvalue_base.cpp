@@ -22,7 +22,10 @@ CString* NewUpperName(const char* name)
     return s;
 }
 
-const CEvalValue* Follow(const CEvalValue* v) { return FollowEvalReference(v); }
+const CEvalValue* Follow(const CEvalValue* v)
+{
+    return FollowEvalReference(v);
+}
 
 }  // namespace
 
@@ -35,13 +38,25 @@ const CEvalValue* FollowEvalReference(const CEvalValue* v)
 
 CEvalValue::CEvalValue(const char* name) : m_name(NewUpperName(name)) {}
 
-CEvalValue::CEvalValue(const char* name, const char* text) : m_name(NewUpperName(name)) { SetString(text); }
+CEvalValue::CEvalValue(const char* name, const char* text) : m_name(NewUpperName(name))
+{
+    SetString(text);
+}
 
-CEvalValue::CEvalValue(const CString& text) { SetCString(text); }
+CEvalValue::CEvalValue(const CString& text)
+{
+    SetCString(text);
+}
 
-CEvalValue::CEvalValue(const CBinary& data) { SetBinary(data); }
+CEvalValue::CEvalValue(const CBinary& data)
+{
+    SetBinary(data);
+}
 
-CEvalValue::CEvalValue(CDateTime date) { SetDate(date.date, date.time); }
+CEvalValue::CEvalValue(CDateTime date)
+{
+    SetDate(date.date, date.time);
+}
 
 CEvalValue::CEvalValue(const CEvalValue& other)
 {
@@ -91,15 +106,9 @@ CEvalValue& CEvalValue::AssignDeep(const CEvalValue& other)
         return *this;
     Clear();
     switch (other.m_type) {
-    case kEvalDate:
-        m_value.date = other.m_value.date ? new CDateTime(*other.m_value.date) : nullptr;
-        break;
-    case kEvalString:
-        m_value.str = other.m_value.str ? new CString(*other.m_value.str) : nullptr;
-        break;
-    case kEvalBinary:
-        m_value.bin = other.m_value.bin ? new CBinary(*other.m_value.bin) : nullptr;
-        break;
+    case kEvalDate: m_value.date = other.m_value.date ? new CDateTime(*other.m_value.date) : nullptr; break;
+    case kEvalString: m_value.str = other.m_value.str ? new CString(*other.m_value.str) : nullptr; break;
+    case kEvalBinary: m_value.bin = other.m_value.bin ? new CBinary(*other.m_value.bin) : nullptr; break;
     case kEvalDispatch:
     case kEvalObject:
         m_value.object = other.m_value.object;
@@ -281,10 +290,22 @@ double DoubleOf(const CEvalValue* v, bool signedChar)
 
 }  // namespace
 
-int32_t CEvalValue::AsInt() const { return IntOf(this, false); }
-int32_t CEvalValue::GetInt() const { return IntOf(this, true); }
-double CEvalValue::AsDouble() const { return DoubleOf(this, false); }
-double CEvalValue::GetDouble() const { return DoubleOf(this, true); }
+int32_t CEvalValue::AsInt() const
+{
+    return IntOf(this, false);
+}
+int32_t CEvalValue::GetInt() const
+{
+    return IntOf(this, true);
+}
+double CEvalValue::AsDouble() const
+{
+    return DoubleOf(this, false);
+}
+double CEvalValue::GetDouble() const
+{
+    return DoubleOf(this, true);
+}
 
 int64_t CEvalValue::GetInt64() const
 {
@@ -352,9 +373,7 @@ void CEvalValue::Format(CString& out, int decimals, int dateOrder, bool logicalA
         if (m_value.date)
             out = DateTimeToString(m_value.date->date, m_value.date->time, dateOrder, '.');
         break;
-    case kEvalLogical:
-        out = logicalAsDigit ? (m_value.b ? "1" : "0") : (m_value.b ? "Истина" : "Ложь");
-        break;
+    case kEvalLogical: out = logicalAsDigit ? (m_value.b ? "1" : "0") : (m_value.b ? "Истина" : "Ложь"); break;
     case kEvalChar: out = CString(static_cast<char>(m_value.b)); break;
     case kEvalByte: out = IntToString(m_value.b); break;
     case kEvalInt64: {
@@ -401,8 +420,7 @@ bool EvalValuesEqual(const CEvalValue* a, const CEvalValue* b)
     case kEvalDouble: return b->IsNumeric() && a->GetDouble() == b->GetDouble();
     case kEvalInt64:
         return b->IsInt64() ? a->m_value.raw == b->m_value.raw : b->IsNumeric() && a->GetDouble() == b->GetDouble();
-    case kEvalDate:
-        return b->IsDate() && a->m_value.date && a->m_value.date->IsEqual(*b->m_value.date);
+    case kEvalDate: return b->IsDate() && a->m_value.date && a->m_value.date->IsEqual(*b->m_value.date);
     case kEvalLogical: return (b->IsNumeric() || b->IsLogical()) && a->IsTrue() == b->IsTrue();
     case kEvalString:
         return b->IsString() && a->m_value.str &&

@@ -9,14 +9,29 @@
 namespace {
 
 // 32-bit arithmetic that wraps instead of overflowing.
-int32_t Wrap(int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x))); }
-int32_t WrapAdd(int32_t a, int32_t b) { return Wrap(static_cast<int64_t>(a) + b); }
-int32_t WrapMul(int32_t a, int32_t b) { return Wrap(static_cast<int64_t>(a) * b); }
-int32_t WrapNeg(int32_t a) { return Wrap(-static_cast<int64_t>(a)); }
+int32_t Wrap(int64_t x)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x)));
+}
+int32_t WrapAdd(int32_t a, int32_t b)
+{
+    return Wrap(static_cast<int64_t>(a) + b);
+}
+int32_t WrapMul(int32_t a, int32_t b)
+{
+    return Wrap(static_cast<int64_t>(a) * b);
+}
+int32_t WrapNeg(int32_t a)
+{
+    return Wrap(-static_cast<int64_t>(a));
+}
 
 // The value an in-place operation works on: the value, or the one its
 // reference leads to.
-CEvalValue* Target(CEvalValue* v) { return const_cast<CEvalValue*>(FollowEvalReference(v)); }
+CEvalValue* Target(CEvalValue* v)
+{
+    return const_cast<CEvalValue*>(FollowEvalReference(v));
+}
 
 void SetLogicalByte(CEvalValue* v, bool flag)
 {
@@ -24,8 +39,14 @@ void SetLogicalByte(CEvalValue* v, bool flag)
     v->m_value.b = flag ? 1 : 0;
 }
 
-bool IsIntegerCode(int32_t t) { return t == kEvalShort || t == kEvalLong || t == kEvalChar || t == kEvalByte; }
-bool IsFloatCode(int32_t t) { return t == kEvalFloat || t == kEvalDouble; }
+bool IsIntegerCode(int32_t t)
+{
+    return t == kEvalShort || t == kEvalLong || t == kEvalChar || t == kEvalByte;
+}
+bool IsFloatCode(int32_t t)
+{
+    return t == kEvalFloat || t == kEvalDouble;
+}
 
 // A copy without the name of the source.
 CEvalValue Copy(const CEvalValue* v)
@@ -215,9 +236,7 @@ void ApplyBits(CEvalValue* v, int32_t n, BitOp op)
     switch (v->m_type) {
     case kEvalShort:
     case kEvalLong: p.i = apply(p.i, n); break;
-    case kEvalLogical:
-        SetLogicalByte(v, op == BitOp::Xor ? p.i != n : apply(p.i, n) != 0);
-        break;
+    case kEvalLogical: SetLogicalByte(v, op == BitOp::Xor ? p.i != n : apply(p.i, n) != 0); break;
     case kEvalChar:
     case kEvalByte: p.b = static_cast<uint8_t>(apply(p.b, n)); break;
     default: break;
@@ -270,7 +289,10 @@ namespace {
 
 // The argument's integer as its type reads it: a char signed, others by
 // AsInt (a logical gives its byte).
-int32_t ArgInt(const CEvalValue* a) { return a->m_type == kEvalChar ? a->GetInt() : a->AsInt(); }
+int32_t ArgInt(const CEvalValue* a)
+{
+    return a->m_type == kEvalChar ? a->GetInt() : a->AsInt();
+}
 
 bool IsIntArgument(int32_t t)
 {

@@ -41,7 +41,10 @@ const void* TailData(const CEvalValue* v, int32_t* n)
     return nullptr;
 }
 
-int32_t NameLength(const CEvalValue* v) { return v->m_name ? v->m_name->GetLength() : 0; }
+int32_t NameLength(const CEvalValue* v)
+{
+    return v->m_name ? v->m_name->GetLength() : 0;
+}
 
 }  // namespace
 
@@ -177,8 +180,8 @@ bool DateTimeToOleDate(const CDateTime& value, double* out)
 {
     int year = value.GetYear(), month = value.GetMonth(), day = value.GetDay();
     int hour = value.GetHour(), minute = value.GetMinute(), second = value.GetSecond();
-    if (!out || year < 1 || year >= 10000 || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month) || hour > 23 || (minute & 64) || (second & 64))
+    if (!out || year < 1 || year >= 10000 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+        hour > 23 || (minute & 64) || (second & 64))
         return false;
     double days = static_cast<double>(DayOrdinal(year, month, day) - kOleDayOffset);
     double fraction = (hour * 3600 + minute * 60 + second) / 86400.0;

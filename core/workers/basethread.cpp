@@ -3,9 +3,9 @@
 #include <memory>
 #include <mutex>
 
+#include "core/logs/errorlog.h"
 #include "core/odbc/database.h"
 #include "core/text/datetime.h"
-#include "core/logs/errorlog.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
@@ -151,8 +151,8 @@ CDatabase* ConnectDatabase(const char* serviceName, const char* logFileName, con
     } else if (rc == WAIT_OBJECT_0 + 1) {
         const CString error = CDatabase::GetLastErrorText(job->database.get());
         job->database.reset();
-        WriteErrorLog(nullptr, logFileName, "", serviceName,
-                      prefix + " Ошибка соединения с сервером (" + error + ")", "E204");
+        WriteErrorLog(nullptr, logFileName, "", serviceName, prefix + " Ошибка соединения с сервером (" + error + ")",
+                      "E204");
     } else {
         // Abandoned: the connect thread keeps the job alive and frees the
         // connection when the driver returns.
@@ -213,8 +213,8 @@ bool CBaseProcessing::LogErrorCode(DWORD code)
         m_lastSystemError = code;
     }
     char buffer[1024] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
-                   sizeof buffer, nullptr);
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer, sizeof buffer,
+                   nullptr);
     CString text("Код ошибки:");
     text += IntToString(static_cast<int>(code));
     text += " ";

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "core/odbc/database.h"
 #include "core/cursor/datacursor.h"
-#include "core/value/fieldtype.h"
+#include "core/odbc/database.h"
 #include "core/odbc/odbcdiag.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
+#include "core/value/fieldtype.h"
+#include "core/workers/dataconnection.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
-#include "core/workers/dataconnection.h"
 
 namespace {
 
@@ -141,7 +141,10 @@ private:
     CDatabase m_database;
 };
 
-CBranchRemoteClient* NewLocalClient() { return new CLocalBranchClient; }
+CBranchRemoteClient* NewLocalClient()
+{
+    return new CLocalBranchClient;
+}
 
 BranchClientFactory g_clientFactory = &NewLocalClient;
 
@@ -237,8 +240,8 @@ DWORD BranchQueryThread(LPVOID parameter)
                     branch->m_failed = true;
                     branch->m_errorText = cursorKind ? cursor->GetErrorText() : table->GetErrorText();
                     if (branch->m_errorText.IsEmpty())
-                        branch->m_errorText = task->mainDatabase->GetErrorText() + " " +
-                                              task->mainDatabase->GetLastSQL();
+                        branch->m_errorText =
+                            task->mainDatabase->GetErrorText() + " " + task->mainDatabase->GetLastSQL();
                 }
             }
             if (cursorKind)
@@ -390,8 +393,7 @@ CString BranchCodeListSql(tsql::Dialect dialect)
 // --- CBranchConnection ---
 
 CString CBranchConnection::BuildConnectString(int32_t type, const char* host, int32_t port, const char* userName,
-                                              const char* password, const char* databaseName,
-                                              const char* driverName)
+                                              const char* password, const char* databaseName, const char* driverName)
 {
     const CString user = QuoteConnectValue(userName ? userName : "");
     const CString pass = QuoteConnectValue(password ? password : "");
@@ -414,8 +416,7 @@ CString CBranchConnection::BuildConnectString(int32_t type, const char* host, in
 }
 
 CBranchConnection::CBranchConnection(const char* serverText, const char* databaseName, const char* userName,
-                                     const char* password, int32_t type, const char* driverName,
-                                     const char* branchCode)
+                                     const char* password, int32_t type, const char* driverName, const char* branchCode)
     : m_serverText(serverText),
       m_databaseName(databaseName),
       m_userName(userName),
@@ -453,8 +454,7 @@ CBranchConnection::CBranchConnection(const char* serverText, const char* databas
         m_connected = true;
         return;
     }
-    const CString connect =
-        BuildConnectString(type, m_host, m_port, userName, password, databaseName, driverName);
+    const CString connect = BuildConnectString(type, m_host, m_port, userName, password, databaseName, driverName);
     m_database = new CDatabase;
     if (!m_database->OpenEx(connect, kOpenNoOdbcDialog)) {
         m_errorText = m_database->GetErrorText();
@@ -524,8 +524,7 @@ bool CBranchConnection::Query(const char* sql, CTable* table, CDataCursor* curso
     return QueryOdbc(sql, table, cursor, rollback, append);
 }
 
-bool CBranchConnection::QueryRemote(const char* sql, CTable* table, CDataCursor* cursor, bool rollback,
-                                    bool append)
+bool CBranchConnection::QueryRemote(const char* sql, CTable* table, CDataCursor* cursor, bool rollback, bool append)
 {
     if (!m_client)
         return Fail(kNoBranchConnection);
@@ -569,8 +568,8 @@ bool CBranchConnection::QueryOdbc(const char* sql, CTable* table, CDataCursor* c
         !m_database->ExecuteSQL("USE " + m_databaseName)) {
         Fail(m_database->GetErrorText() + " " + m_database->GetLastSQL());
     } else if (table) {
-        const bool ok = append ? table->AppendFromQuery(sql, m_database)
-                               : table->CreateFromQuery(sql, m_database, nullptr, true);
+        const bool ok =
+            append ? table->AppendFromQuery(sql, m_database) : table->CreateFromQuery(sql, m_database, nullptr, true);
         if (!ok) {
             table->Lock();
             const CString text = table->GetErrorText() + " " + table->GetSqlText();
@@ -593,8 +592,7 @@ bool CBranchConnection::QueryOdbc(const char* sql, CTable* table, CDataCursor* c
     return !m_failed;
 }
 
-bool CBranchConnection::TransferQuery(const char* sql, CDatabase* target, const char* targetTable,
-                                      int batchLength)
+bool CBranchConnection::TransferQuery(const char* sql, CDatabase* target, const char* targetTable, int batchLength)
 {
     m_failed = false;
     m_errorText.Empty();
@@ -648,9 +646,9 @@ CBranchConnectionList::~CBranchConnectionList()
     RemoveAll();
 }
 
-CBranchConnection* CBranchConnectionList::Add(const char* serverText, const char* databaseName,
-                                              const char* userName, const char* password, int32_t type,
-                                              const char* driverName, const char* branchCode)
+CBranchConnection* CBranchConnectionList::Add(const char* serverText, const char* databaseName, const char* userName,
+                                              const char* password, int32_t type, const char* driverName,
+                                              const char* branchCode)
 {
     auto* connection = new (std::nothrow)
         CBranchConnection(serverText, databaseName, userName, password, type, driverName, branchCode);
@@ -687,10 +685,11 @@ void CBranchConnectionList::RemoveAll()
 
 // --- CBranchEntry ---
 
-CBranchEntry::CBranchEntry(const char* code, const char* localServer, const char* database,
-                           const char* remoteServer, const char* remoteBase, bool online, const char* userName,
-                           const char* password, const char* driverName, CBranchConnectionList* list)
-    : m_code(code), m_list(list)
+CBranchEntry::CBranchEntry(const char* code, const char* localServer, const char* database, const char* remoteServer,
+                           const char* remoteBase, bool online, const char* userName, const char* password,
+                           const char* driverName, CBranchConnectionList* list)
+    : m_code(code),
+      m_list(list)
 {
     if (!list)
         return;
@@ -709,7 +708,8 @@ CBranchEntry::~CBranchEntry()
 // --- CBranchServer ---
 
 CBranchServer::CBranchServer(const char* code, const char* serverText, const char*, int32_t idleTimeout)
-    : m_code(code), m_idleTimeout(idleTimeout)
+    : m_code(code),
+      m_idleTimeout(idleTimeout)
 {
     const CString text(serverText ? serverText : "");
     const int colon = text.FindChar(':');

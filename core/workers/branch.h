@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/text/cstring.h"
-#include "platform/tsql/tsql.h"
 #include "platform/kernel/windef.h"
+#include "platform/tsql/tsql.h"
 
 class CDatabase;
 class CDataCursor;
@@ -64,10 +64,10 @@ public:
 
     CString m_host;
     uint16_t m_port = 0;
-    CString m_recipient;      // branch code sent with every request
-    CString m_replyError;     // text of an error reply
-    CString m_socketError;    // when a request cannot be sent
-    CString m_lastError;      // when it cannot connect
+    CString m_recipient;    // branch code sent with every request
+    CString m_replyError;   // text of an error reply
+    CString m_socketError;  // when a request cannot be sent
+    CString m_lastError;    // when it cannot connect
 
 protected:
     HANDLE m_events[4] = {};
@@ -122,7 +122,7 @@ public:
     bool m_connected = false;
     bool m_failed = false;
     uint8_t m_reserved = 0;
-    CDatabase* m_database = nullptr;         // owned
+    CDatabase* m_database = nullptr;          // owned
     CBranchRemoteClient* m_client = nullptr;  // owned
     CString m_branchCode;
     // Held by a branch thread while it works, so that a code listed twice
@@ -143,8 +143,8 @@ public:
     CBranchConnectionList(const CBranchConnectionList&) = delete;
     CBranchConnectionList& operator=(const CBranchConnectionList&) = delete;
 
-    CBranchConnection* Add(const char* serverText, const char* databaseName, const char* userName,
-                           const char* password, int32_t type, const char* driverName, const char* branchCode);
+    CBranchConnection* Add(const char* serverText, const char* databaseName, const char* userName, const char* password,
+                           int32_t type, const char* driverName, const char* branchCode);
     // Takes a connection out of the list and deletes it.
     void Remove(CBranchConnection* connection);
     void RemoveAll();

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "core/workers/branch.h"
 #include "core/text/cstring.h"
+#include "core/workers/branch.h"
 
 class CDatabase;
 class CDataCursor;
@@ -29,8 +29,7 @@ public:
     CBranchEntry* FindBranch(const char* code, int* position);
     // Finds or opens a branch (sprbranch of the main connection). The entry
     // is returned also when its connection failed; null on a failed lookup.
-    CBranchEntry* GetBranchConnection(const char* code, const char* userName, const char* password,
-                                      bool recheck);
+    CBranchEntry* GetBranchConnection(const char* code, const char* userName, const char* password, bool recheck);
     // Runs sql on every branch of the list (one thread each) into the result
     // table (kind 'T') or cursor ('C'), or into targetTable of the main
     // database; then the final query, when given, into the result.

@@ -5,8 +5,8 @@
 //   winhello                  on $DISPLAY when it is set, until closed
 //   winhello --seconds N      closes itself after N seconds
 //   winhello --png FILE       headless: paints once and writes the window
-#include "platform/window/display.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/window/display.h"
 #include "platform/window/winuser.h"
 #include "platform/x11/x11display.h"
 #include "ui/framework/wnd.h"
@@ -222,7 +222,8 @@ int main(int argc, char** argv)
         return written ? 0 : 1;
     }
     if (seconds > 0)
-        SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+        SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000,
+                 [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
     MSG m;
     while (GetMessageA(&m, nullptr, 0, 0) > 0) {
         TranslateMessage(&m);

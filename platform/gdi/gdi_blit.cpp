@@ -8,7 +8,8 @@
 
 namespace gdi {
 
-uint32_t Rop3(uint32_t index, uint32_t p, uint32_t s, uint32_t d) {
+uint32_t Rop3(uint32_t index, uint32_t p, uint32_t s, uint32_t d)
+{
     switch (index) {
     case 0xCC: return s;
     case 0xF0: return p;
@@ -24,19 +25,23 @@ uint32_t Rop3(uint32_t index, uint32_t p, uint32_t s, uint32_t d) {
     // Generic: bit (P << 2 | S << 1 | D) of the index tells the result.
     uint32_t r = 0;
     for (int i = 0; i < 8; ++i) {
-        if (!(index & (1u << i))) continue;
+        if (!(index & (1u << i)))
+            continue;
         uint32_t term = ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
         r |= term;
     }
     return r & 0xFFFFFF;
 }
 
-uint32_t Rop2(int rop2, uint32_t pen, uint32_t dst) {
-    if (rop2 == R2_COPYPEN) return pen;
+uint32_t Rop2(int rop2, uint32_t pen, uint32_t dst)
+{
+    if (rop2 == R2_COPYPEN)
+        return pen;
     // Bit (P << 1 | D) of rop2 - 1 tells the result.
     uint32_t table = static_cast<uint32_t>(rop2 - 1), r = 0;
     for (int i = 0; i < 4; ++i)
-        if (table & (1u << i)) r |= ((i & 2) ? pen : ~pen) & ((i & 1) ? dst : ~dst);
+        if (table & (1u << i))
+            r |= ((i & 2) ? pen : ~pen) & ((i & 1) ? dst : ~dst);
     return r & 0xFFFFFF;
 }
 
@@ -52,18 +57,24 @@ const uint8_t kHatch[6][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
 };
 
-int Mod(int a, int m) { return ((a % m) + m) % m; }
+int Mod(int a, int m)
+{
+    return ((a % m) + m) % m;
+}
 
 // Sets n pixels to one value. wchar_t is 32 bits here, and the C library's
 // wmemset is the fastest plain 32-bit fill at hand.
 static_assert(sizeof(wchar_t) == sizeof(uint32_t));
-void FillRow(uint32_t* row, int n, uint32_t value) {
-    if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(value), static_cast<size_t>(n));
+void FillRow(uint32_t* row, int n, uint32_t value)
+{
+    if (n > 0)
+        std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(value), static_cast<size_t>(n));
 }
 
 }  // namespace
 
-bool BrushPixel(const DC* dc, const Brush* b, int x, int y, uint32_t* out) {
+bool BrushPixel(const DC* dc, const Brush* b, int x, int y, uint32_t* out)
+{
     switch (b->log.lbStyle) {
     case BS_SOLID: *out = Pixel(b->dcBrush ? dc->st.dcBrushColor : b->log.lbColor); return true;
     case BS_HATCHED: {
@@ -72,7 +83,8 @@ bool BrushPixel(const DC* dc, const Brush* b, int x, int y, uint32_t* out) {
             *out = Pixel(b->log.lbColor);
             return true;
         }
-        if (dc->st.bkMode != OPAQUE) return false;
+        if (dc->st.bkMode != OPAQUE)
+            return false;
         *out = Pixel(dc->st.bkColor);
         return true;
     }
@@ -80,7 +92,8 @@ bool BrushPixel(const DC* dc, const Brush* b, int x, int y, uint32_t* out) {
         uint32_t p = b->pattern[static_cast<size_t>(Mod(y - dc->st.brushOrg.y, b->patH)) * b->patW +
                                 Mod(x - dc->st.brushOrg.x, b->patW)];
         // Monochrome patterns: 0 bits in the text colour, 1 bits in the background colour.
-        if (b->patMono) p = Pixel(p ? dc->st.bkColor : dc->st.textColor);
+        if (b->patMono)
+            p = Pixel(p ? dc->st.bkColor : dc->st.textColor);
         *out = p;
         return true;
     }
@@ -88,15 +101,19 @@ bool BrushPixel(const DC* dc, const Brush* b, int x, int y, uint32_t* out) {
     }
 }
 
-void FillDeviceRegion(DC* dc, const Region& region, const Brush* brush, uint32_t ropIndex) {
-    if (brush && brush->log.lbStyle == BS_NULL && ropIndex == 0xF0) return;
+void FillDeviceRegion(DC* dc, const Region& region, const Brush* brush, uint32_t ropIndex)
+{
+    if (brush && brush->log.lbStyle == BS_NULL && ropIndex == 0xF0)
+        return;
     Region g = Region::Combine(region, dc->Drawable(), RGN_AND);
-    if (g.rects.empty()) return;
+    if (g.rects.empty())
+        return;
     PixelView v(dc->Surface());
     bool usesPattern = ((ropIndex >> 4) & 0xF) != (ropIndex & 0xF);
     bool solid = brush && brush->log.lbStyle == BS_SOLID;
     uint32_t solidColour = 0;
-    if (solid) BrushPixel(dc, brush, 0, 0, &solidColour);
+    if (solid)
+        BrushPixel(dc, brush, 0, 0, &solidColour);
     // One colour for every pixel when the pattern is the same everywhere
     // and the operation ignores the destination (bits 1, 3, 5, 7 of the
     // index repeat bits 0, 2, 4, 6): rows are filled whole.
@@ -114,24 +131,31 @@ void FillDeviceRegion(DC* dc, const Region& region, const Brush* brush, uint32_t
             uint32_t* row = v.Row(y + dc->origin.y) + dc->origin.x;
             for (int x = r.left; x < r.right; ++x) {
                 uint32_t pat = solidColour;
-                if (usesPattern && brush && !solid && !BrushPixel(dc, brush, x, y, &pat)) continue;
+                if (usesPattern && brush && !solid && !BrushPixel(dc, brush, x, y, &pat))
+                    continue;
                 row[x] = Rop3(ropIndex, pat, 0, row[x] & 0xFFFFFF);
             }
         }
 }
 
-void FillDeviceRect(DC* dc, RECT r, const Brush* brush, uint32_t ropIndex) {
+void FillDeviceRect(DC* dc, RECT r, const Brush* brush, uint32_t ropIndex)
+{
     FillDeviceRegion(dc, Region::FromRect(r.left, r.top, r.right, r.bottom), brush, ropIndex);
 }
 
 bool DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, int* width, int* height,
-               std::vector<uint32_t>* pixels) {
-    if (!info || !bits || usage != DIB_RGB_COLORS) return false;
+               std::vector<uint32_t>* pixels)
+{
+    if (!info || !bits || usage != DIB_RGB_COLORS)
+        return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
     int w = h.biWidth, ht = h.biHeight < 0 ? -h.biHeight : h.biHeight, bpp = h.biBitCount;
-    if (w <= 0 || ht <= 0 || w > 32767 || ht > 32767) return false;
-    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32))) return false;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    if (w <= 0 || ht <= 0 || w > 32767 || ht > 32767)
+        return false;
+    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32)))
+        return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        return false;
     int stride = ((w * bpp + 31) / 32) * 4;
     const auto* data = static_cast<const uint8_t*>(bits);
     DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
@@ -140,10 +164,12 @@ bool DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, int* width,
         masks[1] = 0xFF00;
         masks[2] = 0xFF;
     }
-    if (h.biCompression == BI_BITFIELDS) std::memcpy(masks, &info->bmiColors[0], sizeof masks);
+    if (h.biCompression == BI_BITFIELDS)
+        std::memcpy(masks, &info->bmiColors[0], sizeof masks);
     pixels->assign(static_cast<size_t>(w) * ht, 0);
     auto channel = [](DWORD v, DWORD mask) -> uint32_t {
-        if (!mask) return 0;
+        if (!mask)
+            return 0;
         int shift = 0;
         while (!(mask & 1)) {
             mask >>= 1;
@@ -160,9 +186,9 @@ bool DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, int* width,
         for (int x = 0; x < w; ++x) {
             uint32_t p = 0;
             if (bpp <= 8) {
-                int index = bpp == 8 ? src[x]
-                          : bpp == 4 ? (src[x / 2] >> (x % 2 ? 0 : 4)) & 0xF
-                                     : (src[x / 8] >> (7 - x % 8)) & 1;
+                int index = bpp == 8   ? src[x]
+                            : bpp == 4 ? (src[x / 2] >> (x % 2 ? 0 : 4)) & 0xF
+                                       : (src[x / 8] >> (7 - x % 8)) & 1;
                 const RGBQUAD& q = info->bmiColors[index];
                 p = (static_cast<uint32_t>(q.rgbRed) << 16) | (q.rgbGreen << 8) | q.rgbBlue;
             } else if (bpp == 16 || (bpp == 32 && h.biCompression == BI_BITFIELDS)) {
@@ -173,7 +199,8 @@ bool DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, int* width,
             } else {
                 int n = bpp / 8;
                 p = (static_cast<uint32_t>(src[x * n + 2]) << 16) | (src[x * n + 1] << 8) | src[x * n];
-                if (bpp == 32) p |= static_cast<uint32_t>(src[x * 4 + 3]) << 24;
+                if (bpp == 32)
+                    p |= static_cast<uint32_t>(src[x * 4 + 3]) << 24;
             }
             out[x] = p;
         }
@@ -189,8 +216,14 @@ using namespace gdi;
 
 namespace {
 
-uint32_t RopIndex(DWORD rop) { return (rop >> 16) & 0xFF; }
-bool UsesSource(uint32_t index) { return ((index >> 2) & 0x33) != (index & 0x33); }
+uint32_t RopIndex(DWORD rop)
+{
+    return (rop >> 16) & 0xFF;
+}
+bool UsesSource(uint32_t index)
+{
+    return ((index >> 2) & 0x33) != (index & 0x33);
+}
 
 // Source pixels for a blit: a function from source device coordinates.
 struct Source {
@@ -198,16 +231,19 @@ struct Source {
     int width = 0, height = 0;
     int originX = 0, originY = 0;  // device (0, 0) in px
     bool mono = false;
-    bool Get(int x, int y, uint32_t* out) const {
+    bool Get(int x, int y, uint32_t* out) const
+    {
         x += originX;
         y += originY;
-        if (x < 0 || y < 0 || x >= width || y >= height) return false;
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return false;
         *out = px[static_cast<size_t>(y) * width + x];
         return true;
     }
 };
 
-Source FromDC(DC* dc) {
+Source FromDC(DC* dc)
+{
     Source s;
     PixelView v(dc->Surface());
     s.width = v.width;
@@ -216,21 +252,28 @@ Source FromDC(DC* dc) {
     s.originY = dc->origin.y;
     s.mono = dc->memory && dc->bitmap && dc->bitmap->bpp == 1;
     s.px.resize(static_cast<size_t>(v.width) * v.height);
-    for (int y = 0; y < v.height; ++y) std::memcpy(&s.px[static_cast<size_t>(y) * v.width], v.Row(y), v.width * 4u);
+    for (int y = 0; y < v.height; ++y)
+        std::memcpy(&s.px[static_cast<size_t>(y) * v.width], v.Row(y), v.width * 4u);
     return s;
 }
 
-bool IsMono(DC* dc) { return dc->memory && dc->bitmap && dc->bitmap->bpp == 1; }
+bool IsMono(DC* dc)
+{
+    return dc->memory && dc->bitmap && dc->bitmap->bpp == 1;
+}
 
 // Core of the blits: destination device rectangle `d` (may be mirrored by
 // negative source extents) sampled from source rectangle (sx, sy, sw, sh).
 void Blit(DC* dst, RECT d, const Source* src, int sx, int sy, int sw, int sh, bool mirrorX, bool mirrorY, DWORD rop,
-          DC* srcDC) {
+          DC* srcDC)
+{
     uint32_t index = RopIndex(rop);
     int dw = d.right - d.left, dh = d.bottom - d.top;
-    if (dw <= 0 || dh <= 0) return;
+    if (dw <= 0 || dh <= 0)
+        return;
     Region g = Region::Combine(Region::FromRect(d.left, d.top, d.right, d.bottom), dst->Drawable(), RGN_AND);
-    if (g.rects.empty()) return;
+    if (g.rects.empty())
+        return;
     Brush* brush = dst->st.brush;
     bool usesPattern = ((index >> 4) & 0xF) != (index & 0xF);
     bool dstMono = IsMono(dst);
@@ -240,23 +283,28 @@ void Blit(DC* dst, RECT d, const Source* src, int sx, int sy, int sw, int sh, bo
         for (int y = r.top; y < r.bottom; ++y) {
             uint32_t* row = v.Row(y + dst->origin.y) + dst->origin.x;
             int iy = y - d.top;
-            if (mirrorY) iy = dh - 1 - iy;
+            if (mirrorY)
+                iy = dh - 1 - iy;
             int srcY = sy + static_cast<int>(static_cast<int64_t>(iy) * sh / dh);
             for (int x = r.left; x < r.right; ++x) {
                 uint32_t s = 0, p = 0;
                 if (src) {
                     int ix = x - d.left;
-                    if (mirrorX) ix = dw - 1 - ix;
+                    if (mirrorX)
+                        ix = dw - 1 - ix;
                     int srcX = sx + static_cast<int>(static_cast<int64_t>(ix) * sw / dw);
-                    if (!src->Get(srcX, srcY, &s)) continue;
+                    if (!src->Get(srcX, srcY, &s))
+                        continue;
                     s &= 0xFFFFFF;
                     // Colour to monochrome: the source background colour is white.
-                    if (dstMono && !src->mono) s = s == srcBk ? 0xFFFFFF : 0;
+                    if (dstMono && !src->mono)
+                        s = s == srcBk ? 0xFFFFFF : 0;
                     // Monochrome to colour: 0 is the text colour, 1 the background colour.
                     else if (!dstMono && src->mono)
                         s = Pixel(s ? dst->st.bkColor : dst->st.textColor);
                 }
-                if (usesPattern && brush && !BrushPixel(dst, brush, x, y, &p)) p = 0;
+                if (usesPattern && brush && !BrushPixel(dst, brush, x, y, &p))
+                    p = 0;
                 row[x] = Rop3(index, p, s, row[x] & 0xFFFFFF);
             }
         }
@@ -264,24 +312,31 @@ void Blit(DC* dst, RECT d, const Source* src, int sx, int sy, int sw, int sh, bo
 
 }  // namespace
 
-BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return FALSE;
+    if (!dc)
+        return FALSE;
     uint32_t index = RopIndex(rop);
-    if (UsesSource(index)) return FALSE;
+    if (UsesSource(index))
+        return FALSE;
     RECT r = dc->ToDeviceRect(x, y, x + width, y + height);
     Blit(dc, r, nullptr, 0, 0, 1, 1, false, false, rop, nullptr);
     return TRUE;
 }
 
 BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY, int srcWidth,
-                int srcHeight, DWORD rop) {
+                int srcHeight, DWORD rop)
+{
     DC* dst = DCFrom(hdst);
-    if (!dst) return FALSE;
+    if (!dst)
+        return FALSE;
     uint32_t index = RopIndex(rop);
-    if (!UsesSource(index)) return PatBlt(hdst, x, y, width, height, rop);
+    if (!UsesSource(index))
+        return PatBlt(hdst, x, y, width, height, rop);
     DC* src = DCFrom(hsrc);
-    if (!src || srcWidth == 0 || srcHeight == 0) return FALSE;
+    if (!src || srcWidth == 0 || srcHeight == 0)
+        return FALSE;
     POINT a = dst->ToDevice(x, y), b = dst->ToDevice(x + width, y + height);
     POINT sa = src->ToDevice(srcX, srcY), sb = src->ToDevice(srcX + srcWidth, srcY + srcHeight);
     bool mirrorX = (b.x < a.x) != (sb.x < sa.x), mirrorY = (b.y < a.y) != (sb.y < sa.y);
@@ -292,16 +347,19 @@ BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
     return TRUE;
 }
 
-BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop)
+{
     return StretchBlt(dst, x, y, width, height, src, srcX, srcY, width, height, rop);
 }
 
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
-                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop)
+{
     DC* dc = DCFrom(hdc);
     int w, h;
     Source s;
-    if (!dc || !DecodeDib(info, bits, usage, &w, &h, &s.px) || srcWidth == 0 || srcHeight == 0) return 0;
+    if (!dc || !DecodeDib(info, bits, usage, &w, &h, &s.px) || srcWidth == 0 || srcHeight == 0)
+        return 0;
     s.width = w;
     s.height = h;
     s.mono = false;
@@ -316,14 +374,16 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
 }
 
 int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int srcX, int srcY, UINT, UINT scanLines,
-                      const void* bits, const BITMAPINFO* info, UINT usage) {
+                      const void* bits, const BITMAPINFO* info, UINT usage)
+{
     int n = StretchDIBits(dc, x, y, static_cast<int>(width), static_cast<int>(height), srcX, srcY,
                           static_cast<int>(width), static_cast<int>(height), bits, info, usage, SRCCOPY);
     return n ? static_cast<int>(scanLines) : 0;
 }
 
 BOOL AlphaBlend(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY, int srcWidth,
-                int srcHeight, BLENDFUNCTION blend) {
+                int srcHeight, BLENDFUNCTION blend)
+{
     DC* dst = DCFrom(hdst);
     DC* src = DCFrom(hsrc);
     if (!dst || !src || blend.BlendOp != AC_SRC_OVER || width < 0 || height < 0 || srcWidth <= 0 || srcHeight <= 0)
@@ -335,7 +395,8 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
         return FALSE;
     RECT d = dst->ToDeviceRect(x, y, x + width, y + height);
     int dw = d.right - d.left, dh = d.bottom - d.top;
-    if (dw <= 0 || dh <= 0) return TRUE;
+    if (dw <= 0 || dh <= 0)
+        return TRUE;
     Region g = Region::Combine(Region::FromRect(d.left, d.top, d.right, d.bottom), dst->Drawable(), RGN_AND);
     uint32_t sca = blend.SourceConstantAlpha;
     bool perPixel = blend.AlphaFormat & AC_SRC_ALPHA;
@@ -354,8 +415,8 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
                 uint32_t out = 0;
                 for (int shift = 0; shift <= 16; shift += 8) {
                     uint32_t sc = (sp >> shift) & 0xff, dc = (dp >> shift) & 0xff;
-                    uint32_t c = perPixel ? sc * sca / 255 + dc * (255 - alpha) / 255
-                                          : (sc * sca + dc * (255 - sca)) / 255;
+                    uint32_t c =
+                        perPixel ? sc * sca / 255 + dc * (255 - alpha) / 255 : (sc * sca + dc * (255 - sca)) / 255;
                     out |= std::min<uint32_t>(c, 255) << shift;
                 }
                 row[xx] = out;
@@ -364,23 +425,28 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
     return TRUE;
 }
 
-BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount, ULONG mode) {
+BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount, ULONG mode)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !vertices || !mesh || (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V)) return FALSE;
+    if (!dc || !vertices || !mesh || (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V))
+        return FALSE;
     auto* rects = static_cast<GRADIENT_RECT*>(mesh);
     Region drawable = dc->Drawable();
     PixelView v(dc->Surface());
     for (ULONG m = 0; m < meshCount; ++m) {
-        if (rects[m].UpperLeft >= vertexCount || rects[m].LowerRight >= vertexCount) return FALSE;
+        if (rects[m].UpperLeft >= vertexCount || rects[m].LowerRight >= vertexCount)
+            return FALSE;
         TRIVERTEX a = vertices[rects[m].UpperLeft], b = vertices[rects[m].LowerRight];
         POINT pa = dc->ToDevice(a.x, a.y), pb = dc->ToDevice(b.x, b.y);
         if (pb.x < pa.x) {
             std::swap(pa.x, pb.x);
-            if (mode == GRADIENT_FILL_RECT_H) std::swap(a, b);
+            if (mode == GRADIENT_FILL_RECT_H)
+                std::swap(a, b);
         }
         if (pb.y < pa.y) {
             std::swap(pa.y, pb.y);
-            if (mode == GRADIENT_FILL_RECT_V) std::swap(a, b);
+            if (mode == GRADIENT_FILL_RECT_V)
+                std::swap(a, b);
         }
         Region g = Region::Combine(Region::FromRect(pa.x, pa.y, pb.x, pb.y), drawable, RGN_AND);
         int span = mode == GRADIENT_FILL_RECT_H ? pb.x - pa.x : pb.y - pa.y;

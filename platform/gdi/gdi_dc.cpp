@@ -13,12 +13,14 @@ namespace gdi {
 
 namespace {
 
-std::mutex& DCLock() {
+std::mutex& DCLock()
+{
     static std::mutex m;
     return m;
 }
 
-std::unordered_set<DC*>& DCs() {
+std::unordered_set<DC*>& DCs()
+{
     static std::unordered_set<DC*> s;
     return s;
 }
@@ -26,8 +28,10 @@ std::unordered_set<DC*>& DCs() {
 constexpr int kDpi = 96;
 
 // Round-to-nearest integer division, halves away from zero.
-LONG RoundDiv(int64_t num, int64_t den) {
-    if (den == 0) return 0;
+LONG RoundDiv(int64_t num, int64_t den)
+{
+    if (den == 0)
+        return 0;
     if (den < 0) {
         num = -num;
         den = -den;
@@ -35,7 +39,8 @@ LONG RoundDiv(int64_t num, int64_t den) {
     return static_cast<LONG>(num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den));
 }
 
-Bitmap* DefaultBitmap() {
+Bitmap* DefaultBitmap()
+{
     static Bitmap* b = [] {
         Bitmap* bm = NewBitmap(1, 1, 1).release();
         bm->stock = true;
@@ -45,78 +50,107 @@ Bitmap* DefaultBitmap() {
     return b;
 }
 
-cairo_surface_t* ScreenSurface() {
+cairo_surface_t* ScreenSurface()
+{
     static cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     return s;
 }
 
 }  // namespace
 
-DC* DCFrom(HDC h) {
-    if (!h) return nullptr;
+DC* DCFrom(HDC h)
+{
+    if (!h)
+        return nullptr;
     std::lock_guard<std::mutex> g(DCLock());
     auto* dc = reinterpret_cast<DC*>(h);
     return DCs().count(dc) ? dc : nullptr;
 }
 
-cairo_surface_t* DC::Surface() const {
-    if (external) return external;
-    if (bitmap) return bitmap->surface;
+cairo_surface_t* DC::Surface() const
+{
+    if (external)
+        return external;
+    if (bitmap)
+        return bitmap->surface;
     return ScreenSurface();
 }
 
-Region DC::Drawable() const {
+Region DC::Drawable() const
+{
     cairo_surface_t* s = Surface();
     Region g = Region::FromRect(-origin.x, -origin.y, cairo_image_surface_get_width(s) - origin.x,
                                 cairo_image_surface_get_height(s) - origin.y);
-    if (visible) g = Region::Combine(g, Region::FromRect(visible->left, visible->top, visible->right, visible->bottom),
-                                     RGN_AND);
-    if (st.clip) g = Region::Combine(g, *st.clip, RGN_AND);
+    if (visible)
+        g = Region::Combine(g, Region::FromRect(visible->left, visible->top, visible->right, visible->bottom), RGN_AND);
+    if (st.clip)
+        g = Region::Combine(g, *st.clip, RGN_AND);
     return g;
 }
 
-POINT DC::ToDevice(int x, int y) const {
-    return POINT{RoundDiv(static_cast<int64_t>(x - st.windowOrg.x) * st.viewportExt.cx, st.windowExt.cx) +
-                     st.viewportOrg.x,
-                 RoundDiv(static_cast<int64_t>(y - st.windowOrg.y) * st.viewportExt.cy, st.windowExt.cy) +
-                     st.viewportOrg.y};
+POINT DC::ToDevice(int x, int y) const
+{
+    return POINT{
+        RoundDiv(static_cast<int64_t>(x - st.windowOrg.x) * st.viewportExt.cx, st.windowExt.cx) + st.viewportOrg.x,
+        RoundDiv(static_cast<int64_t>(y - st.windowOrg.y) * st.viewportExt.cy, st.windowExt.cy) + st.viewportOrg.y};
 }
 
-POINT DC::ToLogical(int x, int y) const {
-    return POINT{RoundDiv(static_cast<int64_t>(x - st.viewportOrg.x) * st.windowExt.cx, st.viewportExt.cx) +
-                     st.windowOrg.x,
-                 RoundDiv(static_cast<int64_t>(y - st.viewportOrg.y) * st.windowExt.cy, st.viewportExt.cy) +
-                     st.windowOrg.y};
+POINT DC::ToLogical(int x, int y) const
+{
+    return POINT{
+        RoundDiv(static_cast<int64_t>(x - st.viewportOrg.x) * st.windowExt.cx, st.viewportExt.cx) + st.windowOrg.x,
+        RoundDiv(static_cast<int64_t>(y - st.viewportOrg.y) * st.windowExt.cy, st.viewportExt.cy) + st.windowOrg.y};
 }
 
-double DC::ScaleX() const { return std::fabs(static_cast<double>(st.viewportExt.cx) / st.windowExt.cx); }
-double DC::ScaleY() const { return std::fabs(static_cast<double>(st.viewportExt.cy) / st.windowExt.cy); }
+double DC::ScaleX() const
+{
+    return std::fabs(static_cast<double>(st.viewportExt.cx) / st.windowExt.cx);
+}
+double DC::ScaleY() const
+{
+    return std::fabs(static_cast<double>(st.viewportExt.cy) / st.windowExt.cy);
+}
 
-RECT DC::ToDeviceRect(int l, int t, int r, int b) const {
+RECT DC::ToDeviceRect(int l, int t, int r, int b) const
+{
     POINT a = ToDevice(l, t), c = ToDevice(r, b);
     return RECT{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
 }
 
-void DC::Select(Object*& slot, Object* object) {
-    if (slot == object) return;
-    if (object && !object->stock) ++object->selected;
+void DC::Select(Object*& slot, Object* object)
+{
+    if (slot == object)
+        return;
+    if (object && !object->stock)
+        ++object->selected;
     Object* old = slot;
     slot = object;
     Deselect(old);
 }
 
-cairo_t* CairoFor(DC* dc) {
+cairo_t* CairoFor(DC* dc)
+{
     cairo_t* cr = cairo_create(dc->Surface());
     cairo_translate(cr, dc->origin.x, dc->origin.y);
-    for (const RECT& r : dc->Drawable().rects) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    for (const RECT& r : dc->Drawable().rects)
+        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_clip(cr);
     return cr;
 }
 
-Brush* CurrentBrush(DC* dc) { return dc->st.brush; }
-Pen* CurrentPen(DC* dc) { return dc->st.pen; }
+Brush* CurrentBrush(DC* dc)
+{
+    return dc->st.brush;
+}
+Pen* CurrentPen(DC* dc)
+{
+    return dc->st.pen;
+}
 
-COLORREF PenColor(DC* dc, const Pen* pen) { return pen->dcPen ? dc->st.dcPenColor : pen->log.lopnColor; }
+COLORREF PenColor(DC* dc, const Pen* pen)
+{
+    return pen->dcPen ? dc->st.dcPenColor : pen->log.lopnColor;
+}
 
 }  // namespace gdi
 
@@ -124,7 +158,8 @@ using namespace gdi;
 
 namespace {
 
-DC* NewDC() {
+DC* NewDC()
+{
     auto* dc = new DC;
     dc->st.pen = static_cast<Pen*>(static_cast<Object*>(GetStockObject(BLACK_PEN)));
     dc->st.brush = static_cast<Brush*>(static_cast<Object*>(GetStockObject(WHITE_BRUSH)));
@@ -134,74 +169,92 @@ DC* NewDC() {
     return dc;
 }
 
-HDC Handle(DC* dc) { return reinterpret_cast<HDC>(dc); }
+HDC Handle(DC* dc)
+{
+    return reinterpret_cast<HDC>(dc);
+}
 
 // Window DCs come from this layer as soon as any drawing code is linked.
 const bool windowDCsInstalled = (InstallWindowDCs(), true);
 
-void ReleaseState(DCState& st) {
+void ReleaseState(DCState& st)
+{
     Deselect(st.pen);
     Deselect(st.brush);
     Deselect(st.font);
 }
 
-void HoldState(DCState& st) {
+void HoldState(DCState& st)
+{
     for (Object* o : {static_cast<Object*>(st.pen), static_cast<Object*>(st.brush), static_cast<Object*>(st.font)})
-        if (o && !o->stock) ++o->selected;
+        if (o && !o->stock)
+            ++o->selected;
 }
 
 }  // namespace
 
-HDC CreateScreenDC() {
+HDC CreateScreenDC()
+{
     DC* dc = NewDC();
     dc->screen = true;
     return Handle(dc);
 }
 
-HDC CreateCompatibleDC(HDC) {
+HDC CreateCompatibleDC(HDC)
+{
     DC* dc = NewDC();
     dc->memory = true;
     dc->bitmap = DefaultBitmap();
     return Handle(dc);
 }
 
-HDC CreateSurfaceDC(_cairo_surface* surface, int originX, int originY, const RECT* visible) {
-    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+HDC CreateSurfaceDC(_cairo_surface* surface, int originX, int originY, const RECT* visible)
+{
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return nullptr;
     DC* dc = NewDC();
     dc->external = cairo_surface_reference(surface);
     dc->origin = POINT{originX, originY};
-    if (visible) dc->visible = *visible;
+    if (visible)
+        dc->visible = *visible;
     return Handle(dc);
 }
 
-_cairo_surface* GetDCSurface(HDC hdc) {
+_cairo_surface* GetDCSurface(HDC hdc)
+{
     DC* dc = DCFrom(hdc);
     return dc ? dc->Surface() : nullptr;
 }
 
-BOOL DeleteDC(HDC hdc) {
+BOOL DeleteDC(HDC hdc)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return FALSE;
+    if (!dc)
+        return FALSE;
     {
         std::lock_guard<std::mutex> g(DCLock());
         DCs().erase(dc);
     }
-    for (DCState& s : dc->saved) ReleaseState(s);
+    for (DCState& s : dc->saved)
+        ReleaseState(s);
     ReleaseState(dc->st);
     if (dc->bitmap) {
         Bitmap* b = dc->bitmap;
         dc->bitmap = nullptr;
         Deselect(b);
     }
-    if (dc->external) cairo_surface_destroy(dc->external);
+    if (dc->external)
+        cairo_surface_destroy(dc->external);
     delete dc;
     return TRUE;
 }
 
-HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle) {
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle)
+{
     DC* dc = DCFrom(hdc);
     Object* o = Lookup(handle);
-    if (!dc || !o || o->pendingDelete) return nullptr;
+    if (!dc || !o || o->pendingDelete)
+        return nullptr;
     Object* old = nullptr;
     switch (o->type) {
     case OBJ_PEN: {
@@ -228,9 +281,12 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle) {
     case OBJ_BITMAP: {
         auto* b = static_cast<Bitmap*>(o);
         // Only memory DCs hold bitmaps, and a bitmap is in one DC at a time.
-        if (!dc->memory) return nullptr;
-        if (b == dc->bitmap) return b;
-        if (!b->stock && b->selected > 0) return nullptr;
+        if (!dc->memory)
+            return nullptr;
+        if (b == dc->bitmap)
+            return b;
+        if (!b->stock && b->selected > 0)
+            return nullptr;
         old = dc->bitmap;
         Object* slot = dc->bitmap;
         dc->Select(slot, o);
@@ -246,9 +302,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle) {
     return old;
 }
 
-HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return nullptr;
+    if (!dc)
+        return nullptr;
     switch (type) {
     case OBJ_PEN: return dc->st.pen;
     case OBJ_BRUSH: return dc->st.brush;
@@ -258,20 +316,26 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     }
 }
 
-int SaveDC(HDC hdc) {
+int SaveDC(HDC hdc)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return 0;
+    if (!dc)
+        return 0;
     dc->saved.push_back(dc->st);
     HoldState(dc->saved.back());
     return static_cast<int>(dc->saved.size());
 }
 
-BOOL RestoreDC(HDC hdc, int level) {
+BOOL RestoreDC(HDC hdc, int level)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return FALSE;
+    if (!dc)
+        return FALSE;
     int depth = static_cast<int>(dc->saved.size());
-    if (level < 0) level = depth + 1 + level;  // -1 is the last saved state
-    if (level <= 0 || level > depth) return FALSE;
+    if (level < 0)
+        level = depth + 1 + level;  // -1 is the last saved state
+    if (level <= 0 || level > depth)
+        return FALSE;
     while (static_cast<int>(dc->saved.size()) > level) {
         ReleaseState(dc->saved.back());
         dc->saved.pop_back();
@@ -282,9 +346,11 @@ BOOL RestoreDC(HDC hdc, int level) {
     return TRUE;
 }
 
-int GetDeviceCaps(HDC hdc, int index) {
+int GetDeviceCaps(HDC hdc, int index)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return 0;
+    if (!dc)
+        return 0;
     // The screen's size is the window system's.
     int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
     switch (index) {
@@ -319,17 +385,20 @@ int GetDeviceCaps(HDC hdc, int index) {
 
 // --- Attributes ------------------------------------------------------------
 
-#define DC_ATTR(Type, SetName, GetName, field, fail)      \
-    Type SetName(HDC hdc, Type value) {                   \
-        DC* dc = DCFrom(hdc);                             \
-        if (!dc) return fail;                             \
-        Type old = static_cast<Type>(dc->st.field);       \
-        dc->st.field = value;                             \
-        return old;                                       \
-    }                                                     \
-    Type GetName(HDC hdc) {                               \
-        DC* dc = DCFrom(hdc);                             \
-        return dc ? static_cast<Type>(dc->st.field) : fail; \
+#define DC_ATTR(Type, SetName, GetName, field, fail)                                                                   \
+    Type SetName(HDC hdc, Type value)                                                                                  \
+    {                                                                                                                  \
+        DC* dc = DCFrom(hdc);                                                                                          \
+        if (!dc)                                                                                                       \
+            return fail;                                                                                               \
+        Type old = static_cast<Type>(dc->st.field);                                                                    \
+        dc->st.field = value;                                                                                          \
+        return old;                                                                                                    \
+    }                                                                                                                  \
+    Type GetName(HDC hdc)                                                                                              \
+    {                                                                                                                  \
+        DC* dc = DCFrom(hdc);                                                                                          \
+        return dc ? static_cast<Type>(dc->st.field) : fail;                                                            \
     }
 
 DC_ATTR(COLORREF, SetTextColor, GetTextColor, textColor, CLR_INVALID)
@@ -338,60 +407,78 @@ DC_ATTR(UINT, SetTextAlign, GetTextAlign, textAlign, GDI_ERROR)
 DC_ATTR(int, SetStretchBltMode, GetStretchBltMode, stretchMode, 0)
 #undef DC_ATTR
 
-int SetBkMode(HDC hdc, int mode) {
+int SetBkMode(HDC hdc, int mode)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
+        return 0;
     std::swap(dc->st.bkMode, mode);
     return mode;
 }
-int GetBkMode(HDC hdc) {
+int GetBkMode(HDC hdc)
+{
     DC* dc = DCFrom(hdc);
     return dc ? dc->st.bkMode : 0;
 }
-int SetROP2(HDC hdc, int rop2) {
+int SetROP2(HDC hdc, int rop2)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
+    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE)
+        return 0;
     std::swap(dc->st.rop2, rop2);
     return rop2;
 }
-int GetROP2(HDC hdc) {
+int GetROP2(HDC hdc)
+{
     DC* dc = DCFrom(hdc);
     return dc ? dc->st.rop2 : 0;
 }
-int SetPolyFillMode(HDC hdc, int mode) {
+int SetPolyFillMode(HDC hdc, int mode)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
+    if (!dc || (mode != ALTERNATE && mode != WINDING))
+        return 0;
     std::swap(dc->st.polyFill, mode);
     return mode;
 }
-int GetPolyFillMode(HDC hdc) {
+int GetPolyFillMode(HDC hdc)
+{
     DC* dc = DCFrom(hdc);
     return dc ? dc->st.polyFill : 0;
 }
 
-COLORREF SetDCBrushColor(HDC hdc, COLORREF c) {
+COLORREF SetDCBrushColor(HDC hdc, COLORREF c)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return CLR_INVALID;
+    if (!dc)
+        return CLR_INVALID;
     std::swap(dc->st.dcBrushColor, c);
     return c;
 }
-COLORREF SetDCPenColor(HDC hdc, COLORREF c) {
+COLORREF SetDCPenColor(HDC hdc, COLORREF c)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return CLR_INVALID;
+    if (!dc)
+        return CLR_INVALID;
     std::swap(dc->st.dcPenColor, c);
     return c;
 }
 
-BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old) {
+BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.brushOrg;
+    if (!dc)
+        return FALSE;
+    if (old)
+        *old = dc->st.brushOrg;
     dc->st.brushOrg = POINT{x, y};
     return TRUE;
 }
-BOOL GetBrushOrgEx(HDC hdc, POINT* org) {
+BOOL GetBrushOrgEx(HDC hdc, POINT* org)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !org) return FALSE;
+    if (!dc || !org)
+        return FALSE;
     *org = dc->st.brushOrg;
     return TRUE;
 }
@@ -402,8 +489,10 @@ namespace {
 
 // Keeps an isotropic mapping's units equal on both axes by shrinking the
 // viewport extent along one of them.
-void FixIsotropic(DCState& st) {
-    if (st.mapMode != MM_ISOTROPIC) return;
+void FixIsotropic(DCState& st)
+{
+    if (st.mapMode != MM_ISOTROPIC)
+        return;
     double xs = std::fabs(static_cast<double>(st.viewportExt.cx) / st.windowExt.cx);
     double ys = std::fabs(static_cast<double>(st.viewportExt.cy) / st.windowExt.cy);
     if (xs < ys) {
@@ -417,16 +506,21 @@ void FixIsotropic(DCState& st) {
 
 }  // namespace
 
-int SetMapMode(HDC hdc, int mode) {
+int SetMapMode(HDC hdc, int mode)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+    if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC)
+        return 0;
     int old = dc->st.mapMode;
     DCState& st = dc->st;
     st.mapMode = mode;
     // Fixed modes: logical units per inch against the device's pixels per inch.
     LONG perInch = 0;
     switch (mode) {
-    case MM_TEXT: st.windowExt = SIZE{1, 1}; st.viewportExt = SIZE{1, 1}; break;
+    case MM_TEXT:
+        st.windowExt = SIZE{1, 1};
+        st.viewportExt = SIZE{1, 1};
+        break;
     case MM_LOMETRIC: perInch = 254; break;
     case MM_HIMETRIC: perInch = 2540; break;
     case MM_LOENGLISH: perInch = 100; break;
@@ -445,7 +539,8 @@ int SetMapMode(HDC hdc, int mode) {
     return old;
 }
 
-int GetMapMode(HDC hdc) {
+int GetMapMode(HDC hdc)
+{
     DC* dc = DCFrom(hdc);
     return dc ? dc->st.mapMode : 0;
 }
@@ -453,89 +548,154 @@ int GetMapMode(HDC hdc) {
 namespace {
 
 template <class F>
-BOOL PointOp(HDC hdc, POINT* old, F f, POINT DCState::*field) {
+BOOL PointOp(HDC hdc, POINT* old, F f, POINT DCState::*field)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.*field;
+    if (!dc)
+        return FALSE;
+    if (old)
+        *old = dc->st.*field;
     f(dc->st.*field);
     return TRUE;
 }
 
-BOOL SizeOp(HDC hdc, SIZE* old, SIZE value, SIZE DCState::*field) {
+BOOL SizeOp(HDC hdc, SIZE* old, SIZE value, SIZE DCState::*field)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.*field;
+    if (!dc)
+        return FALSE;
+    if (old)
+        *old = dc->st.*field;
     // Extents only change in the two scalable modes.
-    if (dc->st.mapMode != MM_ISOTROPIC && dc->st.mapMode != MM_ANISOTROPIC) return TRUE;
-    if (value.cx == 0 || value.cy == 0) return FALSE;
+    if (dc->st.mapMode != MM_ISOTROPIC && dc->st.mapMode != MM_ANISOTROPIC)
+        return TRUE;
+    if (value.cx == 0 || value.cy == 0)
+        return FALSE;
     dc->st.*field = value;
     FixIsotropic(dc->st);
     return TRUE;
 }
 
-BOOL GetPoint(HDC hdc, POINT* out, POINT DCState::*field) {
+BOOL GetPoint(HDC hdc, POINT* out, POINT DCState::*field)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !out) return FALSE;
+    if (!dc || !out)
+        return FALSE;
     *out = dc->st.*field;
     return TRUE;
 }
 
-BOOL GetSize(HDC hdc, SIZE* out, SIZE DCState::*field) {
+BOOL GetSize(HDC hdc, SIZE* out, SIZE DCState::*field)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !out) return FALSE;
+    if (!dc || !out)
+        return FALSE;
     *out = dc->st.*field;
     return TRUE;
 }
 
-BOOL ScaleOp(HDC hdc, int xNum, int xDenom, int yNum, int yDenom, SIZE* old, SIZE DCState::*field) {
+BOOL ScaleOp(HDC hdc, int xNum, int xDenom, int yNum, int yDenom, SIZE* old, SIZE DCState::*field)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || xDenom == 0 || yDenom == 0) return FALSE;
+    if (!dc || xDenom == 0 || yDenom == 0)
+        return FALSE;
     SIZE s = dc->st.*field;
-    return SizeOp(hdc, old, SIZE{static_cast<LONG>(static_cast<int64_t>(s.cx) * xNum / xDenom),
-                                 static_cast<LONG>(static_cast<int64_t>(s.cy) * yNum / yDenom)},
+    return SizeOp(hdc, old,
+                  SIZE{static_cast<LONG>(static_cast<int64_t>(s.cx) * xNum / xDenom),
+                       static_cast<LONG>(static_cast<int64_t>(s.cy) * yNum / yDenom)},
                   field);
 }
 
 }  // namespace
 
-BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old) {
-    return PointOp(dc, old, [&](POINT& p) { p = POINT{x, y}; }, &DCState::windowOrg);
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old)
+{
+    return PointOp(
+        dc, old,
+        [&](POINT& p) {
+            p = POINT{x, y};
+        },
+        &DCState::windowOrg);
 }
-BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, POINT* old) {
-    return PointOp(dc, old, [&](POINT& p) { p.x += dx; p.y += dy; }, &DCState::windowOrg);
+BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, POINT* old)
+{
+    return PointOp(
+        dc, old,
+        [&](POINT& p) {
+            p.x += dx;
+            p.y += dy;
+        },
+        &DCState::windowOrg);
 }
-BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old) {
-    return PointOp(dc, old, [&](POINT& p) { p = POINT{x, y}; }, &DCState::viewportOrg);
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old)
+{
+    return PointOp(
+        dc, old,
+        [&](POINT& p) {
+            p = POINT{x, y};
+        },
+        &DCState::viewportOrg);
 }
-BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* old) {
-    return PointOp(dc, old, [&](POINT& p) { p.x += dx; p.y += dy; }, &DCState::viewportOrg);
+BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* old)
+{
+    return PointOp(
+        dc, old,
+        [&](POINT& p) {
+            p.x += dx;
+            p.y += dy;
+        },
+        &DCState::viewportOrg);
 }
-BOOL GetWindowOrgEx(HDC dc, POINT* org) { return GetPoint(dc, org, &DCState::windowOrg); }
-BOOL GetViewportOrgEx(HDC dc, POINT* org) { return GetPoint(dc, org, &DCState::viewportOrg); }
-BOOL SetWindowExtEx(HDC dc, int cx, int cy, SIZE* old) { return SizeOp(dc, old, SIZE{cx, cy}, &DCState::windowExt); }
-BOOL SetViewportExtEx(HDC dc, int cx, int cy, SIZE* old) {
+BOOL GetWindowOrgEx(HDC dc, POINT* org)
+{
+    return GetPoint(dc, org, &DCState::windowOrg);
+}
+BOOL GetViewportOrgEx(HDC dc, POINT* org)
+{
+    return GetPoint(dc, org, &DCState::viewportOrg);
+}
+BOOL SetWindowExtEx(HDC dc, int cx, int cy, SIZE* old)
+{
+    return SizeOp(dc, old, SIZE{cx, cy}, &DCState::windowExt);
+}
+BOOL SetViewportExtEx(HDC dc, int cx, int cy, SIZE* old)
+{
     return SizeOp(dc, old, SIZE{cx, cy}, &DCState::viewportExt);
 }
-BOOL GetWindowExtEx(HDC dc, SIZE* ext) { return GetSize(dc, ext, &DCState::windowExt); }
-BOOL GetViewportExtEx(HDC dc, SIZE* ext) { return GetSize(dc, ext, &DCState::viewportExt); }
-BOOL ScaleWindowExtEx(HDC dc, int xn, int xd, int yn, int yd, SIZE* old) {
+BOOL GetWindowExtEx(HDC dc, SIZE* ext)
+{
+    return GetSize(dc, ext, &DCState::windowExt);
+}
+BOOL GetViewportExtEx(HDC dc, SIZE* ext)
+{
+    return GetSize(dc, ext, &DCState::viewportExt);
+}
+BOOL ScaleWindowExtEx(HDC dc, int xn, int xd, int yn, int yd, SIZE* old)
+{
     return ScaleOp(dc, xn, xd, yn, yd, old, &DCState::windowExt);
 }
-BOOL ScaleViewportExtEx(HDC dc, int xn, int xd, int yn, int yd, SIZE* old) {
+BOOL ScaleViewportExtEx(HDC dc, int xn, int xd, int yn, int yd, SIZE* old)
+{
     return ScaleOp(dc, xn, xd, yn, yd, old, &DCState::viewportExt);
 }
 
-BOOL LPtoDP(HDC hdc, POINT* points, int count) {
+BOOL LPtoDP(HDC hdc, POINT* points, int count)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || (!points && count > 0)) return FALSE;
-    for (int i = 0; i < count; ++i) points[i] = dc->ToDevice(points[i].x, points[i].y);
+    if (!dc || (!points && count > 0))
+        return FALSE;
+    for (int i = 0; i < count; ++i)
+        points[i] = dc->ToDevice(points[i].x, points[i].y);
     return TRUE;
 }
 
-BOOL DPtoLP(HDC hdc, POINT* points, int count) {
+BOOL DPtoLP(HDC hdc, POINT* points, int count)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || (!points && count > 0)) return FALSE;
-    for (int i = 0; i < count; ++i) points[i] = dc->ToLogical(points[i].x, points[i].y);
+    if (!dc || (!points && count > 0))
+        return FALSE;
+    for (int i = 0; i < count; ++i)
+        points[i] = dc->ToLogical(points[i].x, points[i].y);
     return TRUE;
 }
 
@@ -546,10 +706,13 @@ namespace {
 // Sets one device pixel through the DC's binary raster operation, clipped.
 struct PenPlotter {
     PenPlotter(DC* d, uint32_t c) : dc(d), colour(c), drawable(d->Drawable()), view(d->Surface()) {}
-    void Plot(int x, int y, uint32_t c) {
-        if (!drawable.Contains(x, y)) return;
+    void Plot(int x, int y, uint32_t c)
+    {
+        if (!drawable.Contains(x, y))
+            return;
         int sx = x + dc->origin.x, sy = y + dc->origin.y;
-        if (sx < 0 || sy < 0 || sx >= view.width || sy >= view.height) return;
+        if (sx < 0 || sy < 0 || sx >= view.width || sy >= view.height)
+            return;
         uint32_t& p = view.Row(sy)[sx];
         p = Rop2(dc->st.rop2, c, p & 0xFFFFFF);
     }
@@ -560,7 +723,8 @@ struct PenPlotter {
 };
 
 // Dash patterns of cosmetic pens: lengths of alternating on and off runs.
-const std::vector<int>& DashPattern(UINT style) {
+const std::vector<int>& DashPattern(UINT style)
+{
     static const std::vector<int> none, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
     switch (style) {
     case PS_DASH: return dash;
@@ -572,7 +736,8 @@ const std::vector<int>& DashPattern(UINT style) {
 }
 
 // A one-pixel line from a to b in device coordinates, without its last point.
-void ThinLine(DC* dc, const Pen* pen, POINT a, POINT b) {
+void ThinLine(DC* dc, const Pen* pen, POINT a, POINT b)
+{
     PenPlotter plot(dc, Pixel(PenColor(dc, pen)));
     const std::vector<int>& dashes = DashPattern(pen->log.lopnStyle & PS_STYLE_MASK);
     uint32_t gap = Pixel(dc->st.bkColor);
@@ -604,12 +769,15 @@ void ThinLine(DC* dc, const Pen* pen, POINT a, POINT b) {
     }
 }
 
-int PenDeviceWidth(DC* dc, const Pen* pen) {
-    if (pen->log.lopnWidth.x <= 1) return 1;
+int PenDeviceWidth(DC* dc, const Pen* pen)
+{
+    if (pen->log.lopnWidth.x <= 1)
+        return 1;
     return std::max(1, static_cast<int>(std::lround(pen->log.lopnWidth.x * dc->ScaleX())));
 }
 
-void WideLine(DC* dc, const Pen* pen, POINT a, POINT b, int width) {
+void WideLine(DC* dc, const Pen* pen, POINT a, POINT b, int width)
+{
     cairo_t* cr = CairoFor(dc);
     SetSource(cr, PenColor(dc, pen));
     cairo_set_line_width(cr, width);
@@ -620,9 +788,11 @@ void WideLine(DC* dc, const Pen* pen, POINT a, POINT b, int width) {
     cairo_destroy(cr);
 }
 
-void DeviceLine(DC* dc, POINT a, POINT b) {
+void DeviceLine(DC* dc, POINT a, POINT b)
+{
     const Pen* pen = dc->st.pen;
-    if (!pen || (pen->log.lopnStyle & PS_STYLE_MASK) == PS_NULL) return;
+    if (!pen || (pen->log.lopnStyle & PS_STYLE_MASK) == PS_NULL)
+        return;
     int w = PenDeviceWidth(dc, pen);
     if (w <= 1)
         ThinLine(dc, pen, a, b);
@@ -630,12 +800,19 @@ void DeviceLine(DC* dc, POINT a, POINT b) {
         WideLine(dc, pen, a, b, w);
 }
 
-bool PenVisible(DC* dc) { return dc->st.pen && (dc->st.pen->log.lopnStyle & PS_STYLE_MASK) != PS_NULL; }
-bool BrushVisible(DC* dc) { return dc->st.brush && dc->st.brush->log.lbStyle != BS_NULL; }
+bool PenVisible(DC* dc)
+{
+    return dc->st.pen && (dc->st.pen->log.lopnStyle & PS_STYLE_MASK) != PS_NULL;
+}
+bool BrushVisible(DC* dc)
+{
+    return dc->st.brush && dc->st.brush->log.lbStyle != BS_NULL;
+}
 
 // Fills and strokes a cairo path built in device coordinates by `path`.
 template <class F>
-void CairoShape(DC* dc, F path) {
+void CairoShape(DC* dc, F path)
+{
     cairo_t* cr = CairoFor(dc);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     if (BrushVisible(dc)) {
@@ -656,8 +833,8 @@ void CairoShape(DC* dc, F path) {
             cairo_path_destroy(p);
             RECT box{static_cast<LONG>(std::floor(x1)) - dc->origin.x, static_cast<LONG>(std::floor(y1)) - dc->origin.y,
                      static_cast<LONG>(std::ceil(x2)) - dc->origin.x, static_cast<LONG>(std::ceil(y2)) - dc->origin.y};
-            cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.right - box.left + 1,
-                                                               box.bottom - box.top + 1);
+            cairo_surface_t* mask =
+                cairo_image_surface_create(CAIRO_FORMAT_A8, box.right - box.left + 1, box.bottom - box.top + 1);
             cairo_t* mc = cairo_create(mask);
             cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);
             cairo_translate(mc, -box.left, -box.top);
@@ -670,7 +847,8 @@ void CairoShape(DC* dc, F path) {
             int ms = cairo_image_surface_get_stride(mask);
             for (int y = 0; y <= box.bottom - box.top; ++y)
                 for (int x = 0; x <= box.right - box.left; ++x)
-                    if (md[y * ms + x]) g.rects.push_back(RECT{box.left + x, box.top + y, box.left + x + 1, box.top + y + 1});
+                    if (md[y * ms + x])
+                        g.rects.push_back(RECT{box.left + x, box.top + y, box.left + x + 1, box.top + y + 1});
             cairo_surface_destroy(mask);
             FillDeviceRegion(dc, g, b, 0xF0);
         }
@@ -686,84 +864,108 @@ void CairoShape(DC* dc, F path) {
 
 }  // namespace
 
-COLORREF GetPixel(HDC hdc, int x, int y) {
+COLORREF GetPixel(HDC hdc, int x, int y)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return CLR_INVALID;
+    if (!dc)
+        return CLR_INVALID;
     POINT p = dc->ToDevice(x, y);
-    if (!dc->Drawable().Contains(p.x, p.y)) return CLR_INVALID;
+    if (!dc->Drawable().Contains(p.x, p.y))
+        return CLR_INVALID;
     PixelView v(dc->Surface());
     return FromPixel(v.Row(p.y + dc->origin.y)[p.x + dc->origin.x]);
 }
 
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return CLR_INVALID;
+    if (!dc)
+        return CLR_INVALID;
     POINT p = dc->ToDevice(x, y);
-    if (!dc->Drawable().Contains(p.x, p.y)) return CLR_INVALID;
+    if (!dc->Drawable().Contains(p.x, p.y))
+        return CLR_INVALID;
     PixelView v(dc->Surface());
     v.Row(p.y + dc->origin.y)[p.x + dc->origin.x] = Pixel(colour);
     return colour & 0xFFFFFF;
 }
 
-BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* old)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.pos;
+    if (!dc)
+        return FALSE;
+    if (old)
+        *old = dc->st.pos;
     dc->st.pos = POINT{x, y};
     return TRUE;
 }
 
-BOOL GetCurrentPositionEx(HDC hdc, POINT* pos) {
+BOOL GetCurrentPositionEx(HDC hdc, POINT* pos)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !pos) return FALSE;
+    if (!dc || !pos)
+        return FALSE;
     *pos = dc->st.pos;
     return TRUE;
 }
 
-BOOL LineTo(HDC hdc, int x, int y) {
+BOOL LineTo(HDC hdc, int x, int y)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return FALSE;
+    if (!dc)
+        return FALSE;
     DeviceLine(dc, dc->ToDevice(dc->st.pos.x, dc->st.pos.y), dc->ToDevice(x, y));
     dc->st.pos = POINT{x, y};
     return TRUE;
 }
 
-BOOL Polyline(HDC hdc, const POINT* points, int count) {
+BOOL Polyline(HDC hdc, const POINT* points, int count)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !points || count < 2) return FALSE;
+    if (!dc || !points || count < 2)
+        return FALSE;
     for (int i = 1; i < count; ++i)
         DeviceLine(dc, dc->ToDevice(points[i - 1].x, points[i - 1].y), dc->ToDevice(points[i].x, points[i].y));
     return TRUE;
 }
 
-BOOL Polygon(HDC hdc, const POINT* points, int count) {
+BOOL Polygon(HDC hdc, const POINT* points, int count)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !points || count < 2) return FALSE;
+    if (!dc || !points || count < 2)
+        return FALSE;
     std::vector<POINT> d(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) d[static_cast<size_t>(i)] = dc->ToDevice(points[i].x, points[i].y);
+    for (int i = 0; i < count; ++i)
+        d[static_cast<size_t>(i)] = dc->ToDevice(points[i].x, points[i].y);
     CairoShape(dc, [&](cairo_t* cr) {
         cairo_move_to(cr, d[0].x + 0.5, d[0].y + 0.5);
-        for (size_t i = 1; i < d.size(); ++i) cairo_line_to(cr, d[i].x + 0.5, d[i].y + 0.5);
+        for (size_t i = 1; i < d.size(); ++i)
+            cairo_line_to(cr, d[i].x + 0.5, d[i].y + 0.5);
         cairo_close_path(cr);
     });
     return TRUE;
 }
 
-BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return FALSE;
+    if (!dc)
+        return FALSE;
     RECT r = dc->ToDeviceRect(left, top, right, bottom);
     if (!PenVisible(dc)) {
         // Without a pen the filled area is one pixel smaller on the right and bottom.
-        if (BrushVisible(dc)) FillDeviceRect(dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, dc->st.brush, 0xF0);
+        if (BrushVisible(dc))
+            FillDeviceRect(dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, dc->st.brush, 0xF0);
         return TRUE;
     }
     int w = PenDeviceWidth(dc, dc->st.pen);
-    if (BrushVisible(dc)) FillDeviceRect(dc, RECT{r.left + w, r.top + w, r.right - w, r.bottom - w}, dc->st.brush, 0xF0);
+    if (BrushVisible(dc))
+        FillDeviceRect(dc, RECT{r.left + w, r.top + w, r.right - w, r.bottom - w}, dc->st.brush, 0xF0);
     // The frame lies inside the rectangle.
     if (w <= 1) {
         const Pen* pen = dc->st.pen;
-        if (r.right - r.left < 1 || r.bottom - r.top < 1) return TRUE;
+        if (r.right - r.left < 1 || r.bottom - r.top < 1)
+            return TRUE;
         ThinLine(dc, pen, POINT{r.left, r.top}, POINT{r.right - 1, r.top});
         ThinLine(dc, pen, POINT{r.right - 1, r.top}, POINT{r.right - 1, r.bottom - 1});
         ThinLine(dc, pen, POINT{r.right - 1, r.bottom - 1}, POINT{r.left, r.bottom - 1});
@@ -781,11 +983,14 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
-BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return FALSE;
+    if (!dc)
+        return FALSE;
     RECT r = dc->ToDeviceRect(left, top, right, bottom);
-    if (r.right - r.left < 1 || r.bottom - r.top < 1) return TRUE;
+    if (r.right - r.left < 1 || r.bottom - r.top < 1)
+        return TRUE;
     CairoShape(dc, [&](cairo_t* cr) {
         double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
         double rx = (r.right - r.left - 1) / 2.0, ry = (r.bottom - r.top - 1) / 2.0;
@@ -798,11 +1003,14 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
-BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return FALSE;
+    if (!dc)
+        return FALSE;
     RECT r = dc->ToDeviceRect(left, top, right, bottom);
-    if (r.right - r.left < 1 || r.bottom - r.top < 1) return TRUE;
+    if (r.right - r.left < 1 || r.bottom - r.top < 1)
+        return TRUE;
     double rx = std::min(width * dc->ScaleX() / 2, (r.right - r.left) / 2.0);
     double ry = std::min(height * dc->ScaleY() / 2, (r.bottom - r.top) / 2.0);
     CairoShape(dc, [&](cairo_t* cr) {
@@ -828,43 +1036,54 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
     return TRUE;
 }
 
-int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
+{
     DC* dc = DCFrom(hdc);
     Brush* b = As<Brush>(brush, OBJ_BRUSH);
-    if (!dc || !rect || !b) return 0;
+    if (!dc || !rect || !b)
+        return 0;
     FillDeviceRect(dc, dc->ToDeviceRect(rect->left, rect->top, rect->right, rect->bottom), b, 0xF0);
     return 1;
 }
 
-int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush)
+{
     DC* dc = DCFrom(hdc);
     Brush* b = As<Brush>(brush, OBJ_BRUSH);
-    if (!dc || !rect || !b) return 0;
+    if (!dc || !rect || !b)
+        return 0;
     RECT r = dc->ToDeviceRect(rect->left, rect->top, rect->right, rect->bottom);
-    if (r.right <= r.left || r.bottom <= r.top) return 1;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return 1;
     Region outer = Region::FromRect(r.left, r.top, r.right, r.bottom);
     Region inner = Region::FromRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
     FillDeviceRegion(dc, Region::Combine(outer, inner, RGN_DIFF), b, 0xF0);
     return 1;
 }
 
-BOOL InvertRect(HDC hdc, const RECT* rect) {
+BOOL InvertRect(HDC hdc, const RECT* rect)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !rect) return FALSE;
+    if (!dc || !rect)
+        return FALSE;
     FillDeviceRect(dc, dc->ToDeviceRect(rect->left, rect->top, rect->right, rect->bottom), nullptr, 0x55);
     return TRUE;
 }
 
-BOOL WriteDCToPng(HDC hdc, const char* path) {
+BOOL WriteDCToPng(HDC hdc, const char* path)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !path) return FALSE;
+    if (!dc || !path)
+        return FALSE;
     cairo_surface_flush(dc->Surface());
     return cairo_surface_write_to_png(dc->Surface(), path) == CAIRO_STATUS_SUCCESS;
 }
 
-BOOL WriteBitmapToPng(HBITMAP bitmap, const char* path) {
+BOOL WriteBitmapToPng(HBITMAP bitmap, const char* path)
+{
     Bitmap* b = As<Bitmap>(bitmap, OBJ_BITMAP);
-    if (!b || !path) return FALSE;
+    if (!b || !path)
+        return FALSE;
     cairo_surface_flush(b->surface);
     return cairo_surface_write_to_png(b->surface, path) == CAIRO_STATUS_SUCCESS;
 }

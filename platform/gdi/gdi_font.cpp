@@ -27,17 +27,20 @@ struct Face {
     BYTE family = FF_SWISS;
 };
 
-std::mutex& FontLock() {
+std::mutex& FontLock()
+{
     static std::mutex m;
     return m;
 }
 
 // The Windows face names the system uses, mapped to metric-compatible
 // families that are installed with the build.
-std::string MapFamily(const LOGFONTA& lf, BYTE* family) {
+std::string MapFamily(const LOGFONTA& lf, BYTE* family)
+{
     std::string name(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
     std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     static const std::pair<const char*, const char*> table[] = {
         {"ms sans serif", "Liberation Sans"},    {"ms shell dlg", "Liberation Sans"},
         {"ms shell dlg 2", "Liberation Sans"},   {"microsoft sans serif", "Liberation Sans"},
@@ -71,7 +74,8 @@ std::string MapFamily(const LOGFONTA& lf, BYTE* family) {
     return name;
 }
 
-FT_Library Library() {
+FT_Library Library()
+{
     static FT_Library lib = [] {
         FT_Library l = nullptr;
         FT_Init_FreeType(&l);
@@ -81,11 +85,13 @@ FT_Library Library() {
 }
 
 // The face for a family, weight and slant; shared and kept for the process.
-Face* FindFace(const std::string& family, int weight, bool italic, BYTE familyClass) {
+Face* FindFace(const std::string& family, int weight, bool italic, BYTE familyClass)
+{
     static std::map<std::tuple<std::string, int, bool>, Face*> byRequest;
     static std::map<std::pair<std::string, int>, Face*> byFile;
     auto key = std::make_tuple(family, weight, italic);
-    if (auto it = byRequest.find(key); it != byRequest.end()) return it->second;
+    if (auto it = byRequest.find(key); it != byRequest.end())
+        return it->second;
     static bool fcReady = FcInit();
     (void)fcReady;
     FcPattern* pat = FcPatternCreate();
@@ -117,19 +123,25 @@ Face* FindFace(const std::string& family, int weight, bool italic, BYTE familyCl
             }
         }
     }
-    if (match) FcPatternDestroy(match);
+    if (match)
+        FcPatternDestroy(match);
     byRequest[key] = face;
     return face;
 }
 
-LONG Round(double v) { return static_cast<LONG>(std::lround(v)); }
+LONG Round(double v)
+{
+    return static_cast<LONG>(std::lround(v));
+}
 
-std::unique_ptr<FontInstance> Build(const LOGFONTA& lf, double scaleY) {
+std::unique_ptr<FontInstance> Build(const LOGFONTA& lf, double scaleY)
+{
     BYTE familyClass = FF_SWISS;
     std::string family = MapFamily(lf, &familyClass);
     int weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
     Face* face = FindFace(family, weight, lf.lfItalic != 0, familyClass);
-    if (!face) return nullptr;
+    if (!face)
+        return nullptr;
     FT_Face ft = face->ft;
     double upem = ft->units_per_EM ? ft->units_per_EM : 2048;
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
@@ -152,7 +164,8 @@ std::unique_ptr<FontInstance> Build(const LOGFONTA& lf, double scaleY) {
         char16_t u = Cp1251ToUnicode(static_cast<unsigned char>(c));
         FT_UInt g = FT_Get_Char_Index(ft, u);
         fi->glyphs[b] = g;
-        if (FT_Load_Glyph(ft, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) continue;
+        if (FT_Load_Glyph(ft, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+            continue;
         const FT_Glyph_Metrics& m = ft->glyph->metrics;
         int advance = Round(m.horiAdvance * s * xscale);
         fi->widths[b] = advance;
@@ -186,8 +199,8 @@ std::unique_ptr<FontInstance> Build(const LOGFONTA& lf, double scaleY) {
     tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
     tm.tmStruckOut = lf.lfStrikeOut ? 1 : 0;
     // TMPF_FIXED_PITCH set means a variable-pitch font.
-    tm.tmPitchAndFamily = static_cast<BYTE>((FT_IS_FIXED_WIDTH(ft) ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR |
-                                            TMPF_TRUETYPE | face->family);
+    tm.tmPitchAndFamily =
+        static_cast<BYTE>((FT_IS_FIXED_WIDTH(ft) ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE | face->family);
     tm.tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? RUSSIAN_CHARSET : lf.lfCharSet;
     fi->underlinePos = std::max(1.0, std::round(-ft->underline_position * s));
     fi->underlineSize = std::max(1.0, std::round(ft->underline_thickness * s));
@@ -198,16 +211,20 @@ std::unique_ptr<FontInstance> Build(const LOGFONTA& lf, double scaleY) {
 
 }  // namespace
 
-const FontInstance* RealizeFont(DC* dc) {
+const FontInstance* RealizeFont(DC* dc)
+{
     Font* f = dc->st.font;
-    if (!f) return nullptr;
+    if (!f)
+        return nullptr;
     double scaleY = dc->ScaleY();
     std::lock_guard<std::mutex> g(FontLock());
     for (auto& fi : f->instances)
-        if (std::fabs(fi->scaleKey - scaleY) < 1e-9 && fi->face) return fi.get();
+        if (std::fabs(fi->scaleKey - scaleY) < 1e-9 && fi->face)
+            return fi.get();
     // Instances are keyed by the scale they were built for.
     auto fi = Build(f->log, scaleY);
-    if (!fi) return nullptr;
+    if (!fi)
+        return nullptr;
     fi->scaleKey = scaleY;
     f->instances.push_back(std::move(fi));
     return f->instances.back().get();
@@ -219,8 +236,10 @@ Font::~Font() = default;
 
 using namespace gdi;
 
-HFONT CreateFontIndirectA(const LOGFONTA* lf) {
-    if (!lf) return nullptr;
+HFONT CreateFontIndirectA(const LOGFONTA* lf)
+{
+    if (!lf)
+        return nullptr;
     auto* f = new Font;
     f->log = *lf;
     f->log.lfFaceName[LF_FACESIZE - 1] = 0;
@@ -230,7 +249,8 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf) {
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
-                  DWORD pitchAndFamily, LPCSTR face) {
+                  DWORD pitchAndFamily, LPCSTR face)
+{
     LOGFONTA lf{};
     lf.lfHeight = height;
     lf.lfWidth = width;
@@ -245,23 +265,33 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
     lf.lfClipPrecision = static_cast<BYTE>(clipPrecision);
     lf.lfQuality = static_cast<BYTE>(quality);
     lf.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
-    if (face) std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    if (face)
+        std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
     return CreateFontIndirectA(&lf);
 }
 
 namespace {
 
 // Device lengths back to logical ones.
-LONG LogX(DC* dc, double v) { return static_cast<LONG>(std::lround(v / dc->ScaleX())); }
-LONG LogY(DC* dc, double v) { return static_cast<LONG>(std::lround(v / dc->ScaleY())); }
+LONG LogX(DC* dc, double v)
+{
+    return static_cast<LONG>(std::lround(v / dc->ScaleX()));
+}
+LONG LogY(DC* dc, double v)
+{
+    return static_cast<LONG>(std::lround(v / dc->ScaleY()));
+}
 
 }  // namespace
 
-BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !tm) return FALSE;
+    if (!dc || !tm)
+        return FALSE;
     const FontInstance* fi = RealizeFont(dc);
-    if (!fi) return FALSE;
+    if (!fi)
+        return FALSE;
     *tm = fi->tm;
     if (dc->st.mapMode != MM_TEXT) {
         tm->tmHeight = LogY(dc, fi->tm.tmHeight);
@@ -275,20 +305,27 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
     return TRUE;
 }
 
-BOOL GetCharWidth32A(HDC hdc, UINT first, UINT last, int* widths) {
+BOOL GetCharWidth32A(HDC hdc, UINT first, UINT last, int* widths)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !widths || first > last || last > 255) return FALSE;
+    if (!dc || !widths || first > last || last > 255)
+        return FALSE;
     const FontInstance* fi = RealizeFont(dc);
-    if (!fi) return FALSE;
-    for (UINT c = first; c <= last; ++c) widths[c - first] = LogX(dc, fi->widths[c]);
+    if (!fi)
+        return FALSE;
+    for (UINT c = first; c <= last; ++c)
+        widths[c - first] = LogX(dc, fi->widths[c]);
     return TRUE;
 }
 
-BOOL GetCharABCWidthsA(HDC hdc, UINT first, UINT last, ABC* abc) {
+BOOL GetCharABCWidthsA(HDC hdc, UINT first, UINT last, ABC* abc)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !abc || first > last || last > 255) return FALSE;
+    if (!dc || !abc || first > last || last > 255)
+        return FALSE;
     const FontInstance* fi = RealizeFont(dc);
-    if (!fi) return FALSE;
+    if (!fi)
+        return FALSE;
     for (UINT c = first; c <= last; ++c) {
         ABC v = fi->abc[c];
         v.abcA = LogX(dc, v.abcA);
@@ -299,13 +336,17 @@ BOOL GetCharABCWidthsA(HDC hdc, UINT first, UINT last, ABC* abc) {
     return TRUE;
 }
 
-int GetTextFaceA(HDC hdc, int count, LPSTR face) {
+int GetTextFaceA(HDC hdc, int count, LPSTR face)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !dc->st.font) return 0;
+    if (!dc || !dc->st.font)
+        return 0;
     const char* name = dc->st.font->log.lfFaceName;
     int len = static_cast<int>(strnlen(name, LF_FACESIZE));
-    if (!face) return len + 1;
-    if (count <= 0) return 0;
+    if (!face)
+        return len + 1;
+    if (count <= 0)
+        return 0;
     int n = std::min(len, count - 1);
     std::memcpy(face, name, static_cast<size_t>(n));
     face[n] = 0;

@@ -9,25 +9,30 @@ namespace gdi {
 
 namespace {
 
-std::mutex& RegistryLock() {
+std::mutex& RegistryLock()
+{
     static std::mutex m;
     return m;
 }
 
-std::unordered_set<Object*>& Registry() {
+std::unordered_set<Object*>& Registry()
+{
     static std::unordered_set<Object*> r;
     return r;
 }
 
 }  // namespace
 
-void Register(Object* object) {
+void Register(Object* object)
+{
     std::lock_guard<std::mutex> g(RegistryLock());
     Registry().insert(object);
 }
 
-Object* Lookup(HGDIOBJ handle) {
-    if (!handle) return nullptr;
+Object* Lookup(HGDIOBJ handle)
+{
+    if (!handle)
+        return nullptr;
     std::lock_guard<std::mutex> g(RegistryLock());
     auto* o = static_cast<Object*>(handle);
     return Registry().count(o) ? o : nullptr;
@@ -35,7 +40,8 @@ Object* Lookup(HGDIOBJ handle) {
 
 namespace {
 
-void Destroy(Object* o) {
+void Destroy(Object* o)
+{
     {
         std::lock_guard<std::mutex> g(RegistryLock());
         Registry().erase(o);
@@ -45,28 +51,37 @@ void Destroy(Object* o) {
 
 }  // namespace
 
-void Deselect(Object* o) {
-    if (!o || o->stock) return;
-    if (--o->selected <= 0 && o->pendingDelete) Destroy(o);
+void Deselect(Object* o)
+{
+    if (!o || o->stock)
+        return;
+    if (--o->selected <= 0 && o->pendingDelete)
+        Destroy(o);
 }
 
-Bitmap::~Bitmap() {
-    if (surface) cairo_surface_destroy(surface);
+Bitmap::~Bitmap()
+{
+    if (surface)
+        cairo_surface_destroy(surface);
 }
 
-std::unique_ptr<Bitmap> NewBitmap(int width, int height, int bpp) {
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
+std::unique_ptr<Bitmap> NewBitmap(int width, int height, int bpp)
+{
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        return nullptr;
     auto b = std::make_unique<Bitmap>();
     b->width = width;
     b->height = height;
     b->bpp = bpp;
     b->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
     // New bitmaps are black, as in Win32 (cairo clears to 0 already).
     return b;
 }
 
-PixelView::PixelView(cairo_surface_t* s) : surface(s) {
+PixelView::PixelView(cairo_surface_t* s) : surface(s)
+{
     cairo_surface_flush(s);
     data = cairo_image_surface_get_data(s);
     stride = cairo_image_surface_get_stride(s);
@@ -74,7 +89,10 @@ PixelView::PixelView(cairo_surface_t* s) : surface(s) {
     height = cairo_image_surface_get_height(s);
 }
 
-PixelView::~PixelView() { cairo_surface_mark_dirty(surface); }
+PixelView::~PixelView()
+{
+    cairo_surface_mark_dirty(surface);
+}
 
 }  // namespace gdi
 
@@ -83,11 +101,13 @@ using namespace gdi;
 namespace {
 
 template <class H>
-H Handle(Object* o) {
+H Handle(Object* o)
+{
     return static_cast<H>(static_cast<HGDIOBJ>(o));
 }
 
-Object* MakeStock(int index) {
+Object* MakeStock(int index)
+{
     auto solid = [](COLORREF c) {
         auto* b = new Brush;
         b->log.lbStyle = BS_SOLID;
@@ -154,24 +174,30 @@ Object* MakeStock(int index) {
 
 }  // namespace
 
-HGDIOBJ GetStockObject(int index) {
+HGDIOBJ GetStockObject(int index)
+{
     static Object* stock[20] = {};
     static std::once_flag once;
     std::call_once(once, [] {
-        for (int i = 0; i < 20; ++i) stock[i] = MakeStock(i);
+        for (int i = 0; i < 20; ++i)
+            stock[i] = MakeStock(i);
     });
     return index >= 0 && index < 20 ? stock[index] : nullptr;
 }
 
-DWORD GetObjectType(HGDIOBJ handle) {
+DWORD GetObjectType(HGDIOBJ handle)
+{
     Object* o = Lookup(handle);
     return o ? o->type : 0;
 }
 
-BOOL DeleteObject(HGDIOBJ handle) {
+BOOL DeleteObject(HGDIOBJ handle)
+{
     Object* o = Lookup(handle);
-    if (!o) return FALSE;
-    if (o->stock) return TRUE;
+    if (!o)
+        return FALSE;
+    if (o->stock)
+        return TRUE;
     if (o->selected > 0) {
         o->pendingDelete = true;
         return TRUE;
@@ -180,22 +206,28 @@ BOOL DeleteObject(HGDIOBJ handle) {
     return TRUE;
 }
 
-HPEN CreatePen(int style, int width, COLORREF colour) {
+HPEN CreatePen(int style, int width, COLORREF colour)
+{
     LOGPEN l{static_cast<UINT>(style), POINT{width, 0}, colour};
     return CreatePenIndirect(&l);
 }
 
-HPEN CreatePenIndirect(const LOGPEN* log) {
-    if (!log || (log->lopnStyle & PS_STYLE_MASK) > PS_INSIDEFRAME) return nullptr;
+HPEN CreatePenIndirect(const LOGPEN* log)
+{
+    if (!log || (log->lopnStyle & PS_STYLE_MASK) > PS_INSIDEFRAME)
+        return nullptr;
     auto* p = new Pen;
     p->log = *log;
-    if (p->log.lopnWidth.x < 0) p->log.lopnWidth.x = 0;
+    if (p->log.lopnWidth.x < 0)
+        p->log.lopnWidth.x = 0;
     Register(p);
     return Handle<HPEN>(p);
 }
 
-HBRUSH CreateBrushIndirect(const LOGBRUSH* log) {
-    if (!log) return nullptr;
+HBRUSH CreateBrushIndirect(const LOGBRUSH* log)
+{
+    if (!log)
+        return nullptr;
     auto* b = new Brush;
     b->log = *log;
     if (log->lbStyle == BS_PATTERN) {
@@ -226,25 +258,31 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* log) {
     return Handle<HBRUSH>(b);
 }
 
-HBRUSH CreateSolidBrush(COLORREF colour) {
+HBRUSH CreateSolidBrush(COLORREF colour)
+{
     LOGBRUSH l{BS_SOLID, colour, 0};
     return CreateBrushIndirect(&l);
 }
 
-HBRUSH CreateHatchBrush(int hatch, COLORREF colour) {
+HBRUSH CreateHatchBrush(int hatch, COLORREF colour)
+{
     LOGBRUSH l{BS_HATCHED, colour, static_cast<ULONG_PTR>(hatch)};
     return CreateBrushIndirect(&l);
 }
 
-HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+HBRUSH CreatePatternBrush(HBITMAP bitmap)
+{
     LOGBRUSH l{BS_PATTERN, 0, reinterpret_cast<ULONG_PTR>(static_cast<HGDIOBJ>(bitmap))};
     return CreateBrushIndirect(&l);
 }
 
-HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits) {
-    if (planes != 1 || (bpp != 1 && bpp != 32)) return nullptr;
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits)
+{
+    if (planes != 1 || (bpp != 1 && bpp != 32))
+        return nullptr;
     auto b = NewBitmap(width, height, static_cast<int>(bpp));
-    if (!b) return nullptr;
+    if (!b)
+        return nullptr;
     if (bits) {
         PixelView v(b->surface);
         auto* src = static_cast<const uint8_t*>(bits);
@@ -269,9 +307,11 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* b
     return Handle<HBITMAP>(raw);
 }
 
-HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return nullptr;
+    if (!dc)
+        return nullptr;
     // A memory DC holding a monochrome bitmap makes monochrome bitmaps.
     int bpp = dc->memory && dc->bitmap && dc->bitmap->bpp == 1 ? 1 : 32;
     if (width == 0 || height == 0) {
@@ -282,13 +322,18 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     return CreateBitmap(width, height, 1, static_cast<UINT>(bpp), nullptr);
 }
 
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
-    if (bits) *bits = nullptr;
-    if (!info || section || usage != DIB_RGB_COLORS) return nullptr;
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD)
+{
+    if (bits)
+        *bits = nullptr;
+    if (!info || section || usage != DIB_RGB_COLORS)
+        return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biPlanes != 1) return nullptr;
+    if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biPlanes != 1)
+        return nullptr;
     int width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        return nullptr;
     auto b = std::make_unique<Bitmap>();
     b->width = width;
     b->height = height;
@@ -305,46 +350,58 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     b->surface = b->bottomUp ? cairo_image_surface_create_for_data(base + static_cast<size_t>(height - 1) * stride,
                                                                    CAIRO_FORMAT_RGB24, width, height, -stride)
                              : cairo_image_surface_create_for_data(base, CAIRO_FORMAT_RGB24, width, height, stride);
-    if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
-    if (bits) *bits = base;
+    if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    if (bits)
+        *bits = base;
     Bitmap* raw = b.release();
     Register(raw);
     return Handle<HBITMAP>(raw);
 }
 
-int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage)
+{
     Bitmap* bm = As<Bitmap>(bitmap, OBJ_BITMAP);
     int w, h;
     std::vector<uint32_t> px;
-    if (!bm || !DecodeDib(info, bits, usage, &w, &h, &px)) return 0;
+    if (!bm || !DecodeDib(info, bits, usage, &w, &h, &px))
+        return 0;
     bool bottomUp = info->bmiHeader.biHeight > 0;
     PixelView v(bm->surface);
     int copied = 0;
     // Scan lines are counted from the bottom of a bottom-up DIB.
     for (UINT i = 0; i < lines; ++i) {
         int dibRow = static_cast<int>(start + i);
-        if (dibRow >= h) break;
+        if (dibRow >= h)
+            break;
         int srcY = bottomUp ? h - 1 - dibRow : dibRow;
         int dstY = bottomUp ? bm->height - 1 - dibRow : dibRow;
-        if (dstY < 0 || dstY >= bm->height) continue;
-        for (int x = 0; x < std::min(w, bm->width); ++x) v.Row(dstY)[x] = px[static_cast<size_t>(srcY) * w + x];
+        if (dstY < 0 || dstY >= bm->height)
+            continue;
+        for (int x = 0; x < std::min(w, bm->width); ++x)
+            v.Row(dstY)[x] = px[static_cast<size_t>(srcY) * w + x];
         ++copied;
     }
     return copied;
 }
 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
-                       UINT usage) {
-    if (!header) return nullptr;
+                       UINT usage)
+{
+    if (!header)
+        return nullptr;
     int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     HBITMAP b = CreateCompatibleBitmap(dc, header->biWidth, height);
-    if (b && (init & CBM_INIT) && bits && info) SetDIBits(dc, b, 0, static_cast<UINT>(height), bits, info, usage);
+    if (b && (init & CBM_INIT) && bits && info)
+        SetDIBits(dc, b, 0, static_cast<UINT>(height), bits, info, usage);
     return b;
 }
 
-int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT) {
+int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT)
+{
     Bitmap* bm = As<Bitmap>(bitmap, OBJ_BITMAP);
-    if (!bm || !info) return 0;
+    if (!bm || !info)
+        return 0;
     BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biBitCount == 0) {
         // Fill in the bitmap's format only.
@@ -356,50 +413,62 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
         h.biSizeImage = static_cast<DWORD>(bm->width) * bm->height * 4;
         return bm->height;
     }
-    if (h.biBitCount != 24 && h.biBitCount != 32) return 0;
+    if (h.biBitCount != 24 && h.biBitCount != 32)
+        return 0;
     int bytes = h.biBitCount / 8;
     int stride = ((bm->width * bytes) + 3) & ~3;
     int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    if (height == 0) height = bm->height;
+    if (height == 0)
+        height = bm->height;
     bool bottomUp = h.biHeight >= 0;
     h.biWidth = bm->width;
     h.biSizeImage = static_cast<DWORD>(stride) * height;
-    if (!bits) return bm->height;
+    if (!bits)
+        return bm->height;
     PixelView v(bm->surface);
     auto* out = static_cast<uint8_t*>(bits);
     int copied = 0;
     for (UINT i = 0; i < lines; ++i) {
         int dibRow = static_cast<int>(start + i);
-        if (dibRow >= height) break;
+        if (dibRow >= height)
+            break;
         // Row dibRow of the output, counted from its first stored row.
         int srcY = bottomUp ? bm->height - 1 - dibRow : dibRow;
-        if (srcY < 0 || srcY >= bm->height) continue;
+        if (srcY < 0 || srcY >= bm->height)
+            continue;
         uint8_t* row = out + static_cast<size_t>(i) * stride;
         for (int x = 0; x < bm->width; ++x) {
             uint32_t p = v.Row(srcY)[x];
             row[x * bytes] = p & 0xff;
             row[x * bytes + 1] = (p >> 8) & 0xff;
             row[x * bytes + 2] = (p >> 16) & 0xff;
-            if (bytes == 4) row[x * bytes + 3] = bm->dibSection ? (p >> 24) & 0xff : 0;
+            if (bytes == 4)
+                row[x * bytes + 3] = bm->dibSection ? (p >> 24) & 0xff : 0;
         }
         ++copied;
     }
     return copied;
 }
 
-BOOL GetBitmapDimensionEx(HBITMAP bitmap, SIZE* size) {
-    if (!As<Bitmap>(bitmap, OBJ_BITMAP) || !size) return FALSE;
+BOOL GetBitmapDimensionEx(HBITMAP bitmap, SIZE* size)
+{
+    if (!As<Bitmap>(bitmap, OBJ_BITMAP) || !size)
+        return FALSE;
     *size = SIZE{0, 0};
     return TRUE;
 }
 
-int GetObjectA(HGDIOBJ handle, int size, LPVOID out) {
+int GetObjectA(HGDIOBJ handle, int size, LPVOID out)
+{
     Object* o = Lookup(handle);
-    if (!o) return 0;
+    if (!o)
+        return 0;
     auto copy = [&](const void* what, int whole) {
-        if (!out) return whole;
+        if (!out)
+            return whole;
         int n = size < whole ? size : whole;
-        if (n <= 0) return 0;
+        if (n <= 0)
+            return 0;
         std::memcpy(out, what, static_cast<size_t>(n));
         return n;
     };
@@ -418,7 +487,8 @@ int GetObjectA(HGDIOBJ handle, int size, LPVOID out) {
         if (b->dibSection) {
             ds.dsBm.bmBits = b->dibMemory.data();
             ds.dsBmih = b->dibHeader;
-            if (size >= static_cast<int>(sizeof(DIBSECTION)) || !out) return copy(&ds, sizeof(DIBSECTION));
+            if (size >= static_cast<int>(sizeof(DIBSECTION)) || !out)
+                return copy(&ds, sizeof(DIBSECTION));
         }
         return copy(&ds.dsBm, sizeof(BITMAP));
     }

@@ -6,8 +6,10 @@
 
 namespace gdi {
 
-RECT Region::Box() const {
-    if (rects.empty()) return RECT{0, 0, 0, 0};
+RECT Region::Box() const
+{
+    if (rects.empty())
+        return RECT{0, 0, 0, 0};
     RECT b = rects[0];
     for (const RECT& r : rects) {
         b.left = std::min(b.left, r.left);
@@ -18,21 +20,28 @@ RECT Region::Box() const {
     return b;
 }
 
-bool Region::Contains(int x, int y) const {
+bool Region::Contains(int x, int y) const
+{
     for (const RECT& r : rects)
-        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            return true;
     return false;
 }
 
-Region Region::FromRect(int l, int t, int r, int b) {
+Region Region::FromRect(int l, int t, int r, int b)
+{
     Region g;
-    if (l > r) std::swap(l, r);
-    if (t > b) std::swap(t, b);
-    if (l < r && t < b) g.rects.push_back(RECT{l, t, r, b});
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    if (l < r && t < b)
+        g.rects.push_back(RECT{l, t, r, b});
     return g;
 }
 
-void Region::Offset(int dx, int dy) {
+void Region::Offset(int dx, int dy)
+{
     for (RECT& r : rects) {
         r.left += dx;
         r.right += dx;
@@ -47,15 +56,18 @@ using Spans = std::vector<std::pair<LONG, LONG>>;
 
 // The x spans of a region within the band [y0, y1) (the band never straddles
 // one of the region's y edges).
-Spans BandSpans(const Region& g, LONG y0, LONG y1) {
+Spans BandSpans(const Region& g, LONG y0, LONG y1)
+{
     Spans s;
     for (const RECT& r : g.rects)
-        if (r.top <= y0 && r.bottom >= y1) s.emplace_back(r.left, r.right);
+        if (r.top <= y0 && r.bottom >= y1)
+            s.emplace_back(r.left, r.right);
     std::sort(s.begin(), s.end());
     return s;
 }
 
-bool Op(int mode, bool a, bool b) {
+bool Op(int mode, bool a, bool b)
+{
     switch (mode) {
     case RGN_AND: return a && b;
     case RGN_OR: return a || b;
@@ -65,15 +77,18 @@ bool Op(int mode, bool a, bool b) {
     }
 }
 
-bool Covered(const Spans& s, LONG x) {
+bool Covered(const Spans& s, LONG x)
+{
     for (auto& p : s)
-        if (x >= p.first && x < p.second) return true;
+        if (x >= p.first && x < p.second)
+            return true;
     return false;
 }
 
 }  // namespace
 
-Region Region::Combine(const Region& a, const Region& b, int mode) {
+Region Region::Combine(const Region& a, const Region& b, int mode)
+{
     std::vector<LONG> ys;
     for (const Region* g : {&a, &b})
         for (const RECT& r : g->rects) {
@@ -90,13 +105,16 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
         LONG y0 = ys[i], y1 = ys[i + 1];
         Spans sa = BandSpans(a, y0, y1), sb = BandSpans(b, y0, y1);
         std::vector<LONG> xs;
-        for (auto& p : sa) xs.insert(xs.end(), {p.first, p.second});
-        for (auto& p : sb) xs.insert(xs.end(), {p.first, p.second});
+        for (auto& p : sa)
+            xs.insert(xs.end(), {p.first, p.second});
+        for (auto& p : sb)
+            xs.insert(xs.end(), {p.first, p.second});
         std::sort(xs.begin(), xs.end());
         xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
         Spans result;
         for (size_t k = 0; k + 1 < xs.size(); ++k) {
-            if (!Op(mode, Covered(sa, xs[k]), Covered(sb, xs[k]))) continue;
+            if (!Op(mode, Covered(sa, xs[k]), Covered(sb, xs[k])))
+                continue;
             if (!result.empty() && result.back().second == xs[k])
                 result.back().second = xs[k + 1];
             else
@@ -108,10 +126,12 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
         }
         if (result == previous && previousBottom == y0) {
             // Same spans as the band just above: extend its rectangles.
-            for (size_t k = previousStart; k < out.rects.size(); ++k) out.rects[k].bottom = y1;
+            for (size_t k = previousStart; k < out.rects.size(); ++k)
+                out.rects[k].bottom = y1;
         } else {
             previousStart = out.rects.size();
-            for (auto& p : result) out.rects.push_back(RECT{p.first, y0, p.second, y1});
+            for (auto& p : result)
+                out.rects.push_back(RECT{p.first, y0, p.second, y1});
             previous = result;
         }
         previousBottom = y1;
@@ -119,7 +139,8 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
     return out;
 }
 
-bool IntersectRectRaw(RECT* out, const RECT& a, const RECT& b) {
+bool IntersectRectRaw(RECT* out, const RECT& a, const RECT& b)
+{
     RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
     if (r.left >= r.right || r.top >= r.bottom) {
         *out = RECT{0, 0, 0, 0};
@@ -135,73 +156,93 @@ using namespace gdi;
 
 namespace {
 
-RegionObject* Rgn(HRGN h) { return As<RegionObject>(h, OBJ_REGION); }
+RegionObject* Rgn(HRGN h)
+{
+    return As<RegionObject>(h, OBJ_REGION);
+}
 
 }  // namespace
 
-HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+HRGN CreateRectRgn(int left, int top, int right, int bottom)
+{
     auto* o = new RegionObject;
     o->rgn = Region::FromRect(left, top, right, bottom);
     Register(o);
     return static_cast<HRGN>(static_cast<HGDIOBJ>(o));
 }
 
-HRGN CreateRectRgnIndirect(const RECT* r) {
+HRGN CreateRectRgnIndirect(const RECT* r)
+{
     return r ? CreateRectRgn(r->left, r->top, r->right, r->bottom) : nullptr;
 }
 
-BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
+BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom)
+{
     RegionObject* o = Rgn(region);
-    if (!o) return FALSE;
+    if (!o)
+        return FALSE;
     o->rgn = Region::FromRect(left, top, right, bottom);
     return TRUE;
 }
 
-int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
+int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode)
+{
     RegionObject *d = Rgn(dst), *ra = Rgn(a), *rb = Rgn(b);
-    if (!d || !ra || mode < RGN_AND || mode > RGN_COPY) return ERROR;
+    if (!d || !ra || mode < RGN_AND || mode > RGN_COPY)
+        return ERROR;
     if (mode == RGN_COPY) {
         d->rgn = ra->rgn;
         return d->rgn.Kind();
     }
-    if (!rb) return ERROR;
+    if (!rb)
+        return ERROR;
     d->rgn = Region::Combine(ra->rgn, rb->rgn, mode);
     return d->rgn.Kind();
 }
 
-int OffsetRgn(HRGN region, int dx, int dy) {
+int OffsetRgn(HRGN region, int dx, int dy)
+{
     RegionObject* o = Rgn(region);
-    if (!o) return ERROR;
+    if (!o)
+        return ERROR;
     o->rgn.Offset(dx, dy);
     return o->rgn.Kind();
 }
 
-int GetRgnBox(HRGN region, RECT* box) {
+int GetRgnBox(HRGN region, RECT* box)
+{
     RegionObject* o = Rgn(region);
-    if (!o || !box) return ERROR;
+    if (!o || !box)
+        return ERROR;
     *box = o->rgn.Box();
     return o->rgn.Kind();
 }
 
-BOOL PtInRegion(HRGN region, int x, int y) {
+BOOL PtInRegion(HRGN region, int x, int y)
+{
     RegionObject* o = Rgn(region);
     return o && o->rgn.Contains(x, y);
 }
 
-BOOL RectInRegion(HRGN region, const RECT* rect) {
+BOOL RectInRegion(HRGN region, const RECT* rect)
+{
     RegionObject* o = Rgn(region);
-    if (!o || !rect) return FALSE;
+    if (!o || !rect)
+        return FALSE;
     RECT r{std::min(rect->left, rect->right), std::min(rect->top, rect->bottom), std::max(rect->left, rect->right),
            std::max(rect->top, rect->bottom)};
     RECT x;
     for (const RECT& q : o->rgn.rects)
-        if (IntersectRectRaw(&x, q, r)) return TRUE;
+        if (IntersectRectRaw(&x, q, r))
+            return TRUE;
     return FALSE;
 }
 
-BOOL EqualRgn(HRGN a, HRGN b) {
+BOOL EqualRgn(HRGN a, HRGN b)
+{
     RegionObject *ra = Rgn(a), *rb = Rgn(b);
-    if (!ra || !rb) return FALSE;
+    if (!ra || !rb)
+        return FALSE;
     return Region::Combine(ra->rgn, rb->rgn, RGN_XOR).rects.empty();
 }
 
@@ -209,7 +250,8 @@ BOOL EqualRgn(HRGN a, HRGN b) {
 // mapping's offset (regions are not scaled, as in MM_TEXT use).
 namespace {
 
-Region ToDeviceRegion(DC* dc, const Region& g) {
+Region ToDeviceRegion(DC* dc, const Region& g)
+{
     POINT p = dc->ToDevice(0, 0);
     Region d = g;
     d.Offset(p.x, p.y);
@@ -218,34 +260,42 @@ Region ToDeviceRegion(DC* dc, const Region& g) {
 
 }  // namespace
 
-BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush) {
+BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush)
+{
     DC* dc = DCFrom(hdc);
     RegionObject* o = Rgn(region);
     Brush* b = As<Brush>(brush, OBJ_BRUSH);
-    if (!dc || !o || !b) return FALSE;
+    if (!dc || !o || !b)
+        return FALSE;
     FillDeviceRegion(dc, ToDeviceRegion(dc, o->rgn), b, 0xF0);
     return TRUE;
 }
 
-BOOL PaintRgn(HDC hdc, HRGN region) {
+BOOL PaintRgn(HDC hdc, HRGN region)
+{
     DC* dc = DCFrom(hdc);
     return dc ? FillRgn(hdc, region, static_cast<HBRUSH>(static_cast<HGDIOBJ>(CurrentBrush(dc)))) : FALSE;
 }
 
-BOOL InvertRgn(HDC hdc, HRGN region) {
+BOOL InvertRgn(HDC hdc, HRGN region)
+{
     DC* dc = DCFrom(hdc);
     RegionObject* o = Rgn(region);
-    if (!dc || !o) return FALSE;
+    if (!dc || !o)
+        return FALSE;
     FillDeviceRegion(dc, ToDeviceRegion(dc, o->rgn), nullptr, 0x55);
     return TRUE;
 }
 
-int ExtSelectClipRgn(HDC hdc, HRGN region, int mode) {
+int ExtSelectClipRgn(HDC hdc, HRGN region, int mode)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return ERROR;
+    if (!dc)
+        return ERROR;
     RegionObject* o = Rgn(region);
     if (!o) {
-        if (mode != RGN_COPY) return ERROR;
+        if (mode != RGN_COPY)
+            return ERROR;
         dc->st.clip.reset();
         return dc->Drawable().Kind() == NULLREGION ? NULLREGION : SIMPLEREGION;
     }
@@ -255,8 +305,7 @@ int ExtSelectClipRgn(HDC hdc, HRGN region, int mode) {
         else if (mode == RGN_XOR || mode == RGN_DIFF) {
             // Without a clip region the whole surface is the first operand.
             cairo_surface_t* s = dc->Surface();
-            Region all = Region::FromRect(-dc->origin.x, -dc->origin.y,
-                                          cairo_image_surface_get_width(s) - dc->origin.x,
+            Region all = Region::FromRect(-dc->origin.x, -dc->origin.y, cairo_image_surface_get_width(s) - dc->origin.x,
                                           cairo_image_surface_get_height(s) - dc->origin.y);
             dc->st.clip = Region::Combine(all, o->rgn, mode);
         } else
@@ -267,20 +316,28 @@ int ExtSelectClipRgn(HDC hdc, HRGN region, int mode) {
     return dc->Drawable().Kind();
 }
 
-int SelectClipRgn(HDC dc, HRGN region) { return ExtSelectClipRgn(dc, region, RGN_COPY); }
+int SelectClipRgn(HDC dc, HRGN region)
+{
+    return ExtSelectClipRgn(dc, region, RGN_COPY);
+}
 
-int GetClipRgn(HDC hdc, HRGN region) {
+int GetClipRgn(HDC hdc, HRGN region)
+{
     DC* dc = DCFrom(hdc);
     RegionObject* o = Rgn(region);
-    if (!dc || !o) return -1;
-    if (!dc->st.clip) return 0;
+    if (!dc || !o)
+        return -1;
+    if (!dc->st.clip)
+        return 0;
     o->rgn = *dc->st.clip;
     return 1;
 }
 
-int GetClipBox(HDC hdc, RECT* rect) {
+int GetClipBox(HDC hdc, RECT* rect)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !rect) return ERROR;
+    if (!dc || !rect)
+        return ERROR;
     Region g = dc->Drawable();
     RECT b = g.Box();
     POINT a = dc->ToLogical(b.left, b.top), c = dc->ToLogical(b.right, b.bottom);
@@ -290,18 +347,21 @@ int GetClipBox(HDC hdc, RECT* rect) {
 
 namespace {
 
-int ClipWithRect(HDC hdc, int left, int top, int right, int bottom, int mode) {
+int ClipWithRect(HDC hdc, int left, int top, int right, int bottom, int mode)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return ERROR;
+    if (!dc)
+        return ERROR;
     RECT r = dc->ToDeviceRect(left, top, right, bottom);
     Region g = Region::FromRect(r.left, r.top, r.right, r.bottom);
     if (!dc->st.clip) {
         cairo_surface_t* s = dc->Surface();
         Region all = Region::FromRect(-dc->origin.x, -dc->origin.y, cairo_image_surface_get_width(s) - dc->origin.x,
                                       cairo_image_surface_get_height(s) - dc->origin.y);
-        if (dc->visible) all = Region::Combine(all, Region::FromRect(dc->visible->left, dc->visible->top,
-                                                                     dc->visible->right, dc->visible->bottom),
-                                               RGN_AND);
+        if (dc->visible)
+            all = Region::Combine(
+                all, Region::FromRect(dc->visible->left, dc->visible->top, dc->visible->right, dc->visible->bottom),
+                RGN_AND);
         dc->st.clip = all;
     }
     dc->st.clip = Region::Combine(*dc->st.clip, g, mode);
@@ -310,17 +370,21 @@ int ClipWithRect(HDC hdc, int left, int top, int right, int bottom, int mode) {
 
 }  // namespace
 
-int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom)
+{
     return ClipWithRect(dc, left, top, right, bottom, RGN_AND);
 }
 
-int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom)
+{
     return ClipWithRect(dc, left, top, right, bottom, RGN_DIFF);
 }
 
-int OffsetClipRgn(HDC hdc, int dx, int dy) {
+int OffsetClipRgn(HDC hdc, int dx, int dy)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return ERROR;
+    if (!dc)
+        return ERROR;
     if (dc->st.clip) {
         int sx = static_cast<int>(dx * dc->ScaleX() + (dx < 0 ? -0.5 : 0.5));
         int sy = static_cast<int>(dy * dc->ScaleY() + (dy < 0 ? -0.5 : 0.5));
@@ -329,19 +393,24 @@ int OffsetClipRgn(HDC hdc, int dx, int dy) {
     return dc->Drawable().Kind();
 }
 
-BOOL PtVisible(HDC hdc, int x, int y) {
+BOOL PtVisible(HDC hdc, int x, int y)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc) return FALSE;
+    if (!dc)
+        return FALSE;
     POINT p = dc->ToDevice(x, y);
     return dc->Drawable().Contains(p.x, p.y);
 }
 
-BOOL RectVisible(HDC hdc, const RECT* rect) {
+BOOL RectVisible(HDC hdc, const RECT* rect)
+{
     DC* dc = DCFrom(hdc);
-    if (!dc || !rect) return FALSE;
+    if (!dc || !rect)
+        return FALSE;
     RECT r = dc->ToDeviceRect(rect->left, rect->top, rect->right, rect->bottom);
     RECT x;
     for (const RECT& q : dc->Drawable().rects)
-        if (IntersectRectRaw(&x, q, r)) return TRUE;
+        if (IntersectRectRaw(&x, q, r))
+            return TRUE;
     return FALSE;
 }

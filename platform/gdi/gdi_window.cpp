@@ -10,24 +10,28 @@
 
 namespace {
 
-std::mutex& SurfaceLock() {
+std::mutex& SurfaceLock()
+{
     static std::mutex m;
     return m;
 }
 
-std::map<HWND, cairo_surface_t*>& Surfaces() {
+std::map<HWND, cairo_surface_t*>& Surfaces()
+{
     static std::map<HWND, cairo_surface_t*> s;
     return s;
 }
 
 // The surface of a top-level window at its current size; a resized window
 // gets a new surface holding the old picture in its top-left corner.
-cairo_surface_t* SurfaceFor(HWND root, int width, int height) {
+cairo_surface_t* SurfaceFor(HWND root, int width, int height)
+{
     width = std::max(width, 1);
     height = std::max(height, 1);
     std::lock_guard<std::mutex> g(SurfaceLock());
     cairo_surface_t*& s = Surfaces()[root];
-    if (s && cairo_image_surface_get_width(s) == width && cairo_image_surface_get_height(s) == height) return s;
+    if (s && cairo_image_surface_get_width(s) == width && cairo_image_surface_get_height(s) == height)
+        return s;
     cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (s) {
         cairo_t* cr = cairo_create(fresh);
@@ -40,24 +44,33 @@ cairo_surface_t* SurfaceFor(HWND root, int width, int height) {
     return s;
 }
 
-HDC ProvideDC(HWND hWnd, BOOL client, const RECT* clip) {
-    if (!hWnd) return CreateScreenDC();
+HDC ProvideDC(HWND hWnd, BOOL client, const RECT* clip)
+{
+    if (!hWnd)
+        return CreateScreenDC();
     HWND root = nullptr;
     RECT clientRect{}, windowRect{}, rootWindow{};
-    if (!GetWindowSurfaceGeometry(hWnd, &root, &clientRect, &windowRect)) return nullptr;
-    if (!GetWindowSurfaceGeometry(root, nullptr, nullptr, &rootWindow)) return nullptr;
+    if (!GetWindowSurfaceGeometry(hWnd, &root, &clientRect, &windowRect))
+        return nullptr;
+    if (!GetWindowSurfaceGeometry(root, nullptr, nullptr, &rootWindow))
+        return nullptr;
     cairo_surface_t* s = SurfaceFor(root, rootWindow.right - rootWindow.left, rootWindow.bottom - rootWindow.top);
     const RECT& area = client ? clientRect : windowRect;
     RECT visible{0, 0, area.right - area.left, area.bottom - area.top};
-    if (clip) gdi::IntersectRectRaw(&visible, visible, *clip);
+    if (clip)
+        gdi::IntersectRectRaw(&visible, visible, *clip);
     return CreateSurfaceDC(s, area.left, area.top, &visible);
 }
 
-int ReleaseProvidedDC(HWND, HDC hdc) { return DeleteDC(hdc) ? 1 : 0; }
+int ReleaseProvidedDC(HWND, HDC hdc)
+{
+    return DeleteDC(hdc) ? 1 : 0;
+}
 
 }  // namespace
 
-void InstallWindowDCs() {
+void InstallWindowDCs()
+{
     static std::once_flag once;
     std::call_once(once, [] {
         SetWindowDCProvider(ProvideDC, ReleaseProvidedDC);
@@ -65,7 +78,8 @@ void InstallWindowDCs() {
     });
 }
 
-_cairo_surface* GetWindowSurface(HWND hWnd) {
+_cairo_surface* GetWindowSurface(HWND hWnd)
+{
     HWND root = nullptr;
     RECT window{};
     if (!GetWindowSurfaceGeometry(hWnd, &root, nullptr, nullptr) ||
@@ -74,17 +88,21 @@ _cairo_surface* GetWindowSurface(HWND hWnd) {
     return SurfaceFor(root, window.right - window.left, window.bottom - window.top);
 }
 
-void ReleaseWindowSurface(HWND root) {
+void ReleaseWindowSurface(HWND root)
+{
     std::lock_guard<std::mutex> g(SurfaceLock());
     auto it = Surfaces().find(root);
-    if (it == Surfaces().end()) return;
+    if (it == Surfaces().end())
+        return;
     cairo_surface_destroy(it->second);
     Surfaces().erase(it);
 }
 
-BOOL WriteWindowToPng(HWND hWnd, const char* path) {
+BOOL WriteWindowToPng(HWND hWnd, const char* path)
+{
     cairo_surface_t* s = GetWindowSurface(hWnd);
-    if (!s || !path) return FALSE;
+    if (!s || !path)
+        return FALSE;
     cairo_surface_flush(s);
     return cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
 }

@@ -30,7 +30,7 @@ struct Object : HGDIOBJ__ {
     virtual ~Object() = default;
     DWORD type;
     bool stock = false;
-    int selected = 0;  // number of DCs it is selected into
+    int selected = 0;            // number of DCs it is selected into
     bool pendingDelete = false;  // deleted while selected: freed on deselection
 };
 
@@ -58,7 +58,7 @@ struct Bitmap : Object {
     ~Bitmap() override;
     int width = 0, height = 0, bpp = 32;
     cairo_surface_t* surface = nullptr;  // RGB24
-    std::vector<uint8_t> dibMemory;       // DIB section pixels
+    std::vector<uint8_t> dibMemory;      // DIB section pixels
     bool dibSection = false;
     bool bottomUp = true;
     BITMAPINFOHEADER dibHeader{};
@@ -92,7 +92,8 @@ struct RegionObject : Object {
 // Handle checks: the object when the handle is a live one of that type.
 Object* Lookup(HGDIOBJ handle);
 template <class T>
-T* As(HGDIOBJ handle, DWORD type) {
+T* As(HGDIOBJ handle, DWORD type)
+{
     Object* o = Lookup(handle);
     return o && o->type == type ? static_cast<T*>(o) : nullptr;
 }
@@ -130,10 +131,10 @@ struct DCState {
 struct DC {
     bool memory = false;
     bool screen = false;
-    Bitmap* bitmap = nullptr;           // selected bitmap of a memory DC
+    Bitmap* bitmap = nullptr;             // selected bitmap of a memory DC
     cairo_surface_t* external = nullptr;  // caller's surface
-    POINT origin{0, 0};                 // device (0, 0) on the surface
-    std::optional<RECT> visible;        // device coordinates
+    POINT origin{0, 0};                   // device (0, 0) on the surface
+    std::optional<RECT> visible;          // device coordinates
     DCState st;
     std::vector<DCState> saved;
 
@@ -155,9 +156,16 @@ DC* DCFrom(HDC dc);
 // A cairo context on the DC's surface in device coordinates, clipped.
 cairo_t* CairoFor(DC* dc);
 
-inline uint32_t Pixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
-inline COLORREF FromPixel(uint32_t p) { return RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff); }
-inline void SetSource(cairo_t* cr, COLORREF c) {
+inline uint32_t Pixel(COLORREF c)
+{
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+inline COLORREF FromPixel(uint32_t p)
+{
+    return RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+}
+inline void SetSource(cairo_t* cr, COLORREF c)
+{
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
 }
 

@@ -21,8 +21,8 @@ UINT GetACP();
 // a null source give 0. Characters that code page 1251 lacks become
 // defaultChar ('?' when null) and set *usedDefaultChar.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst, int dstLen);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
-                        LPCSTR defaultChar, BOOL* usedDefaultChar);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen, LPCSTR defaultChar,
+                        BOOL* usedDefaultChar);
 
 // One byte of code page 1251 as a UTF-16 unit, and back ('\0' with ok false
 // when the character has no byte).

@@ -43,7 +43,10 @@ std::map<std::pair<dev_t, ino_t>, std::vector<LockedRange>> g_lockTable;
 class FileObject : public KernelObject {
 public:
     FileObject(int fd, std::string nativePath, bool writable, bool deleteOnClose)
-        : m_fd(fd), m_path(std::move(nativePath)), m_writable(writable), m_deleteOnClose(deleteOnClose)
+        : m_fd(fd),
+          m_path(std::move(nativePath)),
+          m_writable(writable),
+          m_deleteOnClose(deleteOnClose)
     {
         struct stat st {};
         if (fstat(fd, &st) == 0)
@@ -204,9 +207,8 @@ bool WildcardMatch(const char* pattern, const char* name)
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' ||
-                   (*pattern && FoldCase(static_cast<unsigned char>(*pattern)) ==
-                                    FoldCase(static_cast<unsigned char>(*name)))) {
+        } else if (*pattern == '?' || (*pattern && FoldCase(static_cast<unsigned char>(*pattern)) ==
+                                                       FoldCase(static_cast<unsigned char>(*name)))) {
             ++pattern;
             ++name;
         } else if (star) {
@@ -414,8 +416,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    bool existed = (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS) &&
-                   Exists(native);
+    bool existed = (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS) && Exists(native);
     mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     int fd;
     do {
@@ -432,8 +433,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    auto file = std::make_shared<FileObject>(fd, native, writing,
-                                             (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0);
+    auto file =
+        std::make_shared<FileObject>(fd, native, writing, (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0);
     HANDLE handle = RegisterHandle(std::move(file));
     if (!handle) {
         SetLastError(ERROR_TOO_MANY_OPEN_FILES);
@@ -459,8 +460,8 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, DWORD* 
     int err = 0;
     while (done < nNumberOfBytesToRead) {
         size_t want = nNumberOfBytesToRead - done;
-        ssize_t n = lpOverlapped ? pread(file->m_fd, out + done, want, offset + done)
-                                 : read(file->m_fd, out + done, want);
+        ssize_t n =
+            lpOverlapped ? pread(file->m_fd, out + done, want, offset + done) : read(file->m_fd, out + done, want);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -490,8 +491,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, DWOR
     int err = 0;
     while (done < nNumberOfBytesToWrite) {
         size_t want = nNumberOfBytesToWrite - done;
-        ssize_t n = lpOverlapped ? pwrite(file->m_fd, in + done, want, offset + done)
-                                 : write(file->m_fd, in + done, want);
+        ssize_t n =
+            lpOverlapped ? pwrite(file->m_fd, in + done, want, offset + done) : write(file->m_fd, in + done, want);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -510,11 +511,11 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
     auto file = ObjectFromHandleAs<FileObject>(hFile);
     if (!file)
         return INVALID_SET_FILE_POINTER;
-    int64_t distance = lpDistanceToMoveHigh
-                           ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*lpDistanceToMoveHigh))
-                                                   << 32) |
-                                                  static_cast<uint32_t>(lDistanceToMove))
-                           : lDistanceToMove;
+    int64_t distance =
+        lpDistanceToMoveHigh
+            ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*lpDistanceToMoveHigh)) << 32) |
+                                   static_cast<uint32_t>(lDistanceToMove))
+            : lDistanceToMove;
     int64_t position = 0;
     // Without a high part the new position must fit in 32 bits.
     if (!SeekTo(*file, distance, dwMoveMethod, &position, lpDistanceToMoveHigh ? INT64_MAX : 0xFFFFFFFELL))
@@ -524,8 +525,7 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
     return static_cast<DWORD>(position);
 }
 
-BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, LARGE_INTEGER* lpNewFilePointer,
-                      DWORD dwMoveMethod)
+BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, LARGE_INTEGER* lpNewFilePointer, DWORD dwMoveMethod)
 {
     auto file = ObjectFromHandleAs<FileObject>(hFile);
     if (!file)
@@ -634,8 +634,7 @@ BOOL UnlockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffsetHigh, DWO
     for (size_t i = 0; i < ranges.size(); ++i) {
         if (ranges[i].start != start || ranges[i].length != length || ranges[i].owner != file.get())
             continue;
-        if (length && start <= static_cast<uint64_t>(INT64_MAX) &&
-            length <= static_cast<uint64_t>(INT64_MAX) - start) {
+        if (length && start <= static_cast<uint64_t>(INT64_MAX) && length <= static_cast<uint64_t>(INT64_MAX) - start) {
             struct flock fl {};
             fl.l_type = F_UNLCK;
             fl.l_whence = SEEK_SET;
@@ -896,8 +895,8 @@ DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, L
 }
 
 BOOL GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
-                           DWORD* lpVolumeSerialNumber, DWORD* lpMaximumComponentLength,
-                           DWORD* lpFileSystemFlags, LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize)
+                           DWORD* lpVolumeSerialNumber, DWORD* lpMaximumComponentLength, DWORD* lpFileSystemFlags,
+                           LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize)
 {
     std::string native = lpRootPathName ? PathToNative(lpRootPathName) : std::string("/");
     if (native.empty())

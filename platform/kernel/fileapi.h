@@ -86,8 +86,8 @@ struct WIN32_FIND_DATAA {
 using LPWIN32_FIND_DATAA = WIN32_FIND_DATAA*;
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                   HANDLE hTemplateFile);
 // A read at the end of the file succeeds with 0 bytes. A write that stops
 // early (disk full, file size limit) succeeds with the bytes written and
 // leaves the reason in GetLastError; a write of nothing at all fails.
@@ -139,8 +139,8 @@ BOOL SetCurrentDirectoryA(LPCSTR lpPathName);
 // Every Linux file system is reported as case sensitive, case preserving and
 // storing Unicode names; the name is the file system's type ("ext4", ...).
 BOOL GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
-                           DWORD* lpVolumeSerialNumber, DWORD* lpMaximumComponentLength,
-                           DWORD* lpFileSystemFlags, LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize);
+                           DWORD* lpVolumeSerialNumber, DWORD* lpMaximumComponentLength, DWORD* lpFileSystemFlags,
+                           LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize);
 
 // Wildcards '*' and '?' in the last part of the path, matched without
 // regard to case; "*.*" matches every name. "." and ".." are reported as

@@ -116,19 +116,22 @@ const LocaleItem kRussian[] = {
 };
 
 // Month names in the form that follows a day number.
-const char* const kGenitiveMonths[13] = {"января",   "февраля", "марта",  "апреля",  "мая",
-                                         "июня",     "июля",    "августа", "сентября", "октября",
-                                         "ноября",   "декабря", ""};
+const char* const kGenitiveMonths[13] = {"января",  "февраля",  "марта",   "апреля", "мая",     "июня", "июля",
+                                         "августа", "сентября", "октября", "ноября", "декабря", ""};
 
 // Items a user may change in the control panel.
 const LCTYPE kUserSettable[] = {
-    LOCALE_SLIST,       LOCALE_IMEASURE,     LOCALE_SDECIMAL,    LOCALE_STHOUSAND,   LOCALE_SGROUPING,
-    LOCALE_IDIGITS,     LOCALE_ILZERO,       LOCALE_INEGNUMBER,  LOCALE_SNATIVEDIGITS, LOCALE_SCURRENCY,
-    LOCALE_SMONDECIMALSEP, LOCALE_SMONTHOUSANDSEP, LOCALE_SMONGROUPING, LOCALE_ICURRDIGITS, LOCALE_ICURRENCY,
-    LOCALE_INEGCURR,    LOCALE_SDATE,        LOCALE_STIME,       LOCALE_SSHORTDATE,  LOCALE_SLONGDATE,
-    LOCALE_SYEARMONTH,  LOCALE_STIMEFORMAT,  LOCALE_IDATE,       LOCALE_ITIME,       LOCALE_ICENTURY,
-    LOCALE_S1159,       LOCALE_S2359,        LOCALE_ICALENDARTYPE, LOCALE_IFIRSTDAYOFWEEK,
-    LOCALE_IFIRSTWEEKOFYEAR, LOCALE_SPOSITIVESIGN, LOCALE_SNEGATIVESIGN,
+    LOCALE_SLIST,         LOCALE_IMEASURE,        LOCALE_SDECIMAL,
+    LOCALE_STHOUSAND,     LOCALE_SGROUPING,       LOCALE_IDIGITS,
+    LOCALE_ILZERO,        LOCALE_INEGNUMBER,      LOCALE_SNATIVEDIGITS,
+    LOCALE_SCURRENCY,     LOCALE_SMONDECIMALSEP,  LOCALE_SMONTHOUSANDSEP,
+    LOCALE_SMONGROUPING,  LOCALE_ICURRDIGITS,     LOCALE_ICURRENCY,
+    LOCALE_INEGCURR,      LOCALE_SDATE,           LOCALE_STIME,
+    LOCALE_SSHORTDATE,    LOCALE_SLONGDATE,       LOCALE_SYEARMONTH,
+    LOCALE_STIMEFORMAT,   LOCALE_IDATE,           LOCALE_ITIME,
+    LOCALE_ICENTURY,      LOCALE_S1159,           LOCALE_S2359,
+    LOCALE_ICALENDARTYPE, LOCALE_IFIRSTDAYOFWEEK, LOCALE_IFIRSTWEEKOFYEAR,
+    LOCALE_SPOSITIVESIGN, LOCALE_SNEGATIVESIGN,
 };
 
 struct Overrides {
@@ -311,9 +314,7 @@ std::string FormatPicture(const char* picture, const SYSTEMTIME& st, PictureKind
             else
                 out += Number(st.wYear, 4);
             break;
-        case 'g':
-            out += "н.э.";
-            break;
+        case 'g': out += "н.э."; break;
         case 'h':
         case 'H': {
             unsigned hour = st.wHour;
@@ -444,8 +445,7 @@ void ResetLocaleInfoOverrides()
     overrides.values.clear();
 }
 
-int GetDateFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCSTR lpFormat, LPSTR lpDateStr,
-                   int cchDate)
+int GetDateFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCSTR lpFormat, LPSTR lpDateStr, int cchDate)
 {
     if (!IsRussian(Locale)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -482,8 +482,7 @@ int GetDateFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCSTR 
     return Deliver(FormatPicture(picture.c_str(), date, PictureKind::Date, noUserOverride), lpDateStr, cchDate);
 }
 
-int GetTimeFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCSTR lpFormat, LPSTR lpTimeStr,
-                   int cchTime)
+int GetTimeFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCSTR lpFormat, LPSTR lpTimeStr, int cchTime)
 {
     if (!IsRussian(Locale)) {
         SetLastError(ERROR_INVALID_PARAMETER);

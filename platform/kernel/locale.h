@@ -159,10 +159,8 @@ void ResetLocaleInfoOverrides();
 // cchDate 0); 0 with ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER
 // (invalid date) or ERROR_INVALID_FLAGS (a picture together with a format
 // flag).
-int GetDateFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCSTR lpFormat, LPSTR lpDateStr,
-                   int cchDate);
+int GetDateFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCSTR lpFormat, LPSTR lpDateStr, int cchDate);
 
 // A time as text by a picture (h, hh, H, HH, m, mm, s, ss, t, tt,
 // 'quoted text') or by the locale's time format. lpTime null means now.
-int GetTimeFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCSTR lpFormat, LPSTR lpTimeStr,
-                   int cchTime);
+int GetTimeFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCSTR lpFormat, LPSTR lpTimeStr, int cchTime);

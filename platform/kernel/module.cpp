@@ -1,7 +1,7 @@
 // The process's own module: its file name.
+#include "platform/kernel/module.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/winerror.h"
-#include "platform/kernel/module.h"
 
 #include <unistd.h>
 

@@ -5,7 +5,6 @@
 
 #include "platform/kernel/windef.h"
 
-
 #define MB_OK 0x00000000u
 #define MB_OKCANCEL 0x00000001u
 #define MB_ABORTRETRYIGNORE 0x00000002u

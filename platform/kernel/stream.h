@@ -18,7 +18,10 @@
 #define FACILITY_STORAGE 3
 #define FACILITY_WIN32 7
 
-constexpr HRESULT MakeHResult(uint32_t value) { return static_cast<HRESULT>(value); }
+constexpr HRESULT MakeHResult(uint32_t value)
+{
+    return static_cast<HRESULT>(value);
+}
 
 #define S_OK MakeHResult(0x00000000u)
 #define S_FALSE MakeHResult(0x00000001u)
@@ -56,7 +59,10 @@ using CLSID = GUID;
 using REFIID = const IID&;
 
 bool IsEqualGUID(const GUID& a, const GUID& b);
-inline bool operator==(const GUID& a, const GUID& b) { return IsEqualGUID(a, b); }
+inline bool operator==(const GUID& a, const GUID& b)
+{
+    return IsEqualGUID(a, b);
+}
 
 extern const IID IID_IUnknown;
 extern const IID IID_ISequentialStream;

@@ -34,7 +34,8 @@ struct Dispatcher {
     bool mainEnded = false;
 };
 
-Dispatcher& TheDispatcher() {
+Dispatcher& TheDispatcher()
+{
     static Dispatcher d;
     return d;
 }
@@ -43,9 +44,11 @@ Dispatcher& TheDispatcher() {
 int g_pipe[2] = {-1, -1};
 
 // Any byte, from any thread or from a signal handler.
-void Wake(unsigned char byte) {
+void Wake(unsigned char byte)
+{
     const int fd = g_pipe[1];
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     const int saved = errno;
     ssize_t r;
     do {
@@ -54,15 +57,20 @@ void Wake(unsigned char byte) {
     errno = saved;
 }
 
-void OnStopSignal(int) { Wake(static_cast<unsigned char>(SERVICE_CONTROL_STOP)); }
+void OnStopSignal(int)
+{
+    Wake(static_cast<unsigned char>(SERVICE_CONTROL_STOP));
+}
 
-SERVICE_STATUS_HANDLE TheStatusHandle() {
+SERVICE_STATUS_HANDLE TheStatusHandle()
+{
     // Any non-null value: there is one service per process.
     static char token;
     return reinterpret_cast<SERVICE_STATUS_HANDLE>(&token);
 }
 
-const char* StateName(DWORD state) {
+const char* StateName(DWORD state)
+{
     switch (state) {
     case SERVICE_STOPPED: return "STOPPED";
     case SERVICE_START_PENDING: return "START_PENDING";
@@ -74,7 +82,8 @@ const char* StateName(DWORD state) {
 
 }  // namespace
 
-bool SetServiceLaunchFromArgs(int argc, char** argv) {
+bool SetServiceLaunchFromArgs(int argc, char** argv)
+{
     if (argc > 1 && argv && argv[1] && std::strncmp(argv[1], "-s", 2) == 0) {
         SetServiceLaunch(argv[1] + 2);
         return true;
@@ -83,14 +92,16 @@ bool SetServiceLaunchFromArgs(int argc, char** argv) {
     return false;
 }
 
-void SetServiceLaunch(const char* instance) {
+void SetServiceLaunch(const char* instance)
+{
     Dispatcher& d = TheDispatcher();
     std::lock_guard<std::mutex> guard(d.lock);
     d.launched = instance != nullptr;
     d.instance = instance ? instance : "";
 }
 
-BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table) {
+BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
+{
     Dispatcher& d = TheDispatcher();
     LPSERVICE_MAIN_FUNCTIONA serviceMain = nullptr;
     {
@@ -113,7 +124,8 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table) {
         }
         d.running = true;
         d.serviceName = table[0].lpServiceName;
-        if (!d.instance.empty()) d.serviceName += "$" + d.instance;
+        if (!d.instance.empty())
+            d.serviceName += "$" + d.instance;
         d.handler = nullptr;
         d.status = SERVICE_STATUS{};
         d.everRunning = false;
@@ -121,7 +133,8 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table) {
         serviceMain = table[0].lpServiceProc;
     }
 
-    struct sigaction action{}, oldTerm{}, oldInt{};
+    struct sigaction action {
+    }, oldTerm{}, oldInt{};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -141,16 +154,22 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table) {
     for (;;) {
         unsigned char byte = 0;
         const ssize_t r = read(g_pipe[0], &byte, 1);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        if (byte < kWakeStatus) pending.push_back(byte);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        if (byte < kWakeStatus)
+            pending.push_back(byte);
 
         LPHANDLER_FUNCTION handler;
         {
             std::lock_guard<std::mutex> guard(d.lock);
-            if (byte == kWakeMainEnded) d.mainEnded = true;
-            if (d.status.dwCurrentState == SERVICE_STOPPED && (d.everRunning || d.mainEnded)) break;
-            if (d.mainEnded && !d.everRunning) break;
+            if (byte == kWakeMainEnded)
+                d.mainEnded = true;
+            if (d.status.dwCurrentState == SERVICE_STOPPED && (d.everRunning || d.mainEnded))
+                break;
+            if (d.mainEnded && !d.everRunning)
+                break;
             handler = d.everRunning ? d.handler : nullptr;
         }
         // Controls wait until the service runs; the handler runs on this thread.
@@ -160,7 +179,8 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table) {
             handler(control);
         }
         std::lock_guard<std::mutex> guard(d.lock);
-        if (d.status.dwCurrentState == SERVICE_STOPPED && d.everRunning) break;
+        if (d.status.dwCurrentState == SERVICE_STOPPED && d.everRunning)
+            break;
     }
 
     mainThread.join();
@@ -179,7 +199,8 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table) {
     return TRUE;
 }
 
-SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerA(LPCSTR, LPHANDLER_FUNCTION handlerProc) {
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerA(LPCSTR, LPHANDLER_FUNCTION handlerProc)
+{
     Dispatcher& d = TheDispatcher();
     {
         std::lock_guard<std::mutex> guard(d.lock);
@@ -196,7 +217,8 @@ SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerA(LPCSTR, LPHANDLER_FUNCTION han
     return TheStatusHandle();
 }
 
-BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
+BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status)
+{
     Dispatcher& d = TheDispatcher();
     if (!status) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -212,7 +234,8 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
         }
         changed = d.status.dwCurrentState != status->dwCurrentState;
         d.status = *status;
-        if (status->dwCurrentState == SERVICE_RUNNING) d.everRunning = true;
+        if (status->dwCurrentState == SERVICE_RUNNING)
+            d.everRunning = true;
         name = d.serviceName;
     }
     if (changed) {
@@ -223,15 +246,18 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
     return TRUE;
 }
 
-bool PostServiceControl(DWORD control) {
+bool PostServiceControl(DWORD control)
+{
     Dispatcher& d = TheDispatcher();
     std::lock_guard<std::mutex> guard(d.lock);
-    if (!d.running || control >= kWakeStatus) return false;
+    if (!d.running || control >= kWakeStatus)
+        return false;
     Wake(static_cast<unsigned char>(control));
     return true;
 }
 
-DWORD GetReportedServiceState() {
+DWORD GetReportedServiceState()
+{
     Dispatcher& d = TheDispatcher();
     std::lock_guard<std::mutex> guard(d.lock);
     return d.running ? d.status.dwCurrentState : 0;

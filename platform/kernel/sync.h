@@ -51,8 +51,8 @@ void Sleep(DWORD dwMilliseconds);
 // many times as it entered.
 struct CRITICAL_SECTION {
     pthread_mutex_t mutex;
-    DWORD OwningThread;    // thread id of the owner, 0 when free
-    LONG RecursionCount;   // entries of the owner
+    DWORD OwningThread;   // thread id of the owner, 0 when free
+    LONG RecursionCount;  // entries of the owner
 };
 using LPCRITICAL_SECTION = CRITICAL_SECTION*;
 

@@ -82,9 +82,8 @@ void* ThreadMain(void* argument)
 
 }  // namespace
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, size_t dwStackSize,
-                    LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
-                    DWORD* lpThreadId)
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, size_t dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+                    LPVOID lpParameter, DWORD dwCreationFlags, DWORD* lpThreadId)
 {
     (void)lpThreadAttributes;
     if (!lpStartAddress) {

@@ -21,9 +21,8 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID lpThreadParameter);
 // that GetCurrentThreadId answers inside it. A non-zero stack size is the
 // size of the new thread's stack. With CREATE_SUSPENDED the routine starts
 // at the first ResumeThread. Failure: null with ERROR_NOT_ENOUGH_MEMORY.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, size_t dwStackSize,
-                    LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
-                    DWORD* lpThreadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, size_t dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+                    LPVOID lpParameter, DWORD dwCreationFlags, DWORD* lpThreadId);
 // Starts a thread created suspended. Returns the previous suspend count
 // (1 the first time, 0 when it already runs) or (DWORD)-1 on failure.
 DWORD ResumeThread(HANDLE hThread);

@@ -7,8 +7,8 @@
 #error "<sql.h> was included before platform/windef.h: include platform/odbc.h instead of <sql.h>/<sqlext.h>"
 #endif
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -99,7 +99,9 @@ using SQLHWND = void*;
 #define LOBYTE(w) (static_cast<BYTE>(static_cast<DWORD_PTR>(w) & 0xff))
 #define HIBYTE(w) (static_cast<BYTE>((static_cast<DWORD_PTR>(w) >> 8) & 0xff))
 #define MAKELONG(a, b) (static_cast<LONG>((static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
-#define RGB(r, g, b) (static_cast<COLORREF>((static_cast<BYTE>(r)) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
+#define RGB(r, g, b)                                                                                                   \
+    (static_cast<COLORREF>((static_cast<BYTE>(r)) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) |                   \
+                           (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
 
 // 100-nanosecond intervals since 1 January 1601 (UTC unless stated).
 struct FILETIME {

@@ -7,40 +7,50 @@ namespace {
 
 // Applied in this order: names first, so that later rules see plain words.
 const Rule kRules[] = {
-    {"quoted names", RenderQuotedNames},
-    {"functions", RenderFunctions},
-    {"TOP", RenderTop},
-    {"binary constants", RenderBinaryConstants},
-    {"session options", RenderSetOptions},
+    {"quoted names", RenderQuotedNames},         {"functions", RenderFunctions},        {"TOP", RenderTop},
+    {"binary constants", RenderBinaryConstants}, {"session options", RenderSetOptions},
 };
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
     return true;
 }
 
 }  // namespace
 
-char FoldCase(char c) {
+char FoldCase(char c)
+{
     const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
-    if (u >= 0xC0 && u <= 0xDF) return static_cast<char>(u + 32);  // А..Я
-    if (u == 0xA8) return static_cast<char>(0xB8);                  // Ё
+    if (u >= 'A' && u <= 'Z')
+        return static_cast<char>(u + 32);
+    if (u >= 0xC0 && u <= 0xDF)
+        return static_cast<char>(u + 32);  // А..Я
+    if (u == 0xA8)
+        return static_cast<char>(0xB8);  // Ё
     return c;
 }
 
-Dialect DialectOfDbms(std::string_view name) {
-    if (EqualsNoCase(name, "PostgreSQL")) return Dialect::PostgreSQL;
-    if (EqualsNoCase(name, "Microsoft SQL Server")) return Dialect::SqlServer;
+Dialect DialectOfDbms(std::string_view name)
+{
+    if (EqualsNoCase(name, "PostgreSQL"))
+        return Dialect::PostgreSQL;
+    if (EqualsNoCase(name, "Microsoft SQL Server"))
+        return Dialect::SqlServer;
     return Dialect::Other;
 }
 
-std::string Render(std::string_view sql, Dialect dialect) {
-    if (dialect != Dialect::PostgreSQL) return std::string(sql);
+std::string Render(std::string_view sql, Dialect dialect)
+{
+    if (dialect != Dialect::PostgreSQL)
+        return std::string(sql);
     Tokens tokens = Tokenize(sql);
-    for (const Rule& rule : kRules) rule.apply(tokens);
+    for (const Rule& rule : kRules)
+        rule.apply(tokens);
     return Join(tokens);
 }
 

@@ -2,10 +2,13 @@
 
 namespace tsql {
 
-void RenderBinaryConstants(Tokens& tokens) {
+void RenderBinaryConstants(Tokens& tokens)
+{
     for (Token& t : tokens) {
-        if (t.kind != TokenKind::Number || t.text.size() < 2 || (t.text[1] != 'x' && t.text[1] != 'X')) continue;
-        if (t.text.size() % 2 != 0) continue;  // an odd digit count is left for the server to refuse
+        if (t.kind != TokenKind::Number || t.text.size() < 2 || (t.text[1] != 'x' && t.text[1] != 'X'))
+            continue;
+        if (t.text.size() % 2 != 0)
+            continue;  // an odd digit count is left for the server to refuse
         t.text = "'\\x" + t.text.substr(2) + "'::bytea";
         t.kind = TokenKind::Literal;
     }

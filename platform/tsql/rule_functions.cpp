@@ -17,21 +17,27 @@ const FunctionShape kFunctions[] = {
 
 }  // namespace
 
-void RenderFunctions(Tokens& tokens) {
+void RenderFunctions(Tokens& tokens)
+{
     for (size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind != TokenKind::Word) continue;
+        if (tokens[i].kind != TokenKind::Word)
+            continue;
         const size_t open = NextSolid(tokens, i + 1);
-        if (open >= tokens.size() || !tokens[open].IsPunct('(')) continue;
+        if (open >= tokens.size() || !tokens[open].IsPunct('('))
+            continue;
         const size_t prev = PrevSolid(tokens, i);
-        if (prev != std::string::npos && tokens[prev].IsPunct('.')) continue;  // schema.name(...)
+        if (prev != std::string::npos && tokens[prev].IsPunct('.'))
+            continue;  // schema.name(...)
         for (const FunctionShape& f : kFunctions) {
-            if (!tokens[i].IsWord(f.name)) continue;
+            if (!tokens[i].IsWord(f.name))
+                continue;
             if (!f.niladic) {
                 tokens[i].text = f.replacement;
                 break;
             }
             const size_t close = NextSolid(tokens, open + 1);
-            if (close >= tokens.size() || !tokens[close].IsPunct(')')) break;
+            if (close >= tokens.size() || !tokens[close].IsPunct(')'))
+                break;
             tokens[i].text = f.replacement;
             tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i + 1),
                          tokens.begin() + static_cast<std::ptrdiff_t>(close + 1));

@@ -1,11 +1,11 @@
 // The process-wide clipboard with the two text formats, each made from the
 // other on request.
-#include "platform/window/winuser.h"
-#include "platform/window/winstate.h"
-#include "platform/kernel/winerror.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/globalmem.h"
 #include "platform/kernel/thread.h"
+#include "platform/kernel/winerror.h"
+#include "platform/window/winstate.h"
+#include "platform/window/winuser.h"
 
 #include <cstring>
 #include <map>

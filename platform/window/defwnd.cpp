@@ -1,8 +1,8 @@
 // The default window procedure: the behaviour every window has unless its
 // own procedure answers a message itself.
-#include "platform/window/winuser.h"
-#include "platform/window/winstate.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/window/winstate.h"
+#include "platform/window/winuser.h"
 
 #include <algorithm>
 #include <cstring>
@@ -82,17 +82,13 @@ HCURSOR SizingCursor(LRESULT hit)
 {
     switch (hit) {
     case HTLEFT:
-    case HTRIGHT:
-        return LoadCursorA(nullptr, IDC_SIZEWE);
+    case HTRIGHT: return LoadCursorA(nullptr, IDC_SIZEWE);
     case HTTOP:
-    case HTBOTTOM:
-        return LoadCursorA(nullptr, IDC_SIZENS);
+    case HTBOTTOM: return LoadCursorA(nullptr, IDC_SIZENS);
     case HTTOPLEFT:
-    case HTBOTTOMRIGHT:
-        return LoadCursorA(nullptr, IDC_SIZENWSE);
+    case HTBOTTOMRIGHT: return LoadCursorA(nullptr, IDC_SIZENWSE);
     case HTTOPRIGHT:
-    case HTBOTTOMLEFT:
-        return LoadCursorA(nullptr, IDC_SIZENESW);
+    case HTBOTTOMLEFT: return LoadCursorA(nullptr, IDC_SIZENESW);
     }
     return nullptr;
 }
@@ -117,11 +113,8 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             *r = ClientFromWindow(*w, *r);
         return 0;
     }
-    case WM_NCHITTEST:
-        return HitTest(*w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-    case WM_SETTEXT:
-        w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        return TRUE;
+    case WM_NCHITTEST: return HitTest(*w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_SETTEXT: w->text = lParam ? reinterpret_cast<const char*>(lParam) : ""; return TRUE;
     case WM_GETTEXT: {
         auto* buf = reinterpret_cast<char*>(lParam);
         if (!buf || wParam == 0)
@@ -131,11 +124,8 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         buf[n] = 0;
         return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(w->text.size());
-    case WM_CLOSE:
-        DestroyWindow(hWnd);
-        return 0;
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_CLOSE: DestroyWindow(hWnd); return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hWnd, &ps);
@@ -170,8 +160,8 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!(pos->flags & 0x1000u))  // client moved
             SendMessageA(hWnd, WM_MOVE, 0, MAKELPARAM(w->client.left, w->client.top));
         if (!(pos->flags & 0x0800u) && IsWindow(hWnd)) {  // client sized
-            WPARAM kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED
-                                                   : ((w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED);
+            WPARAM kind =
+                (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : ((w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED);
             SendMessageA(hWnd, WM_SIZE, kind,
                          MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
         }
@@ -179,8 +169,7 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_SETCURSOR: {
         // A child asks its parent first.
-        if ((w->style & WS_CHILD) && w->parent &&
-            SendMessageA(w->parent, WM_SETCURSOR, wParam, lParam))
+        if ((w->style & WS_CHILD) && w->parent && SendMessageA(w->parent, WM_SETCURSOR, wParam, lParam))
             return TRUE;
         auto hit = static_cast<SHORT>(LOWORD(lParam));
         if (hit == HTCLIENT) {
@@ -210,8 +199,7 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_NCACTIVATE:
     case WM_QUERYENDSESSION:
-    case WM_QUERYOPEN:
-        return TRUE;
+    case WM_QUERYOPEN: return TRUE;
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
     case WM_HELP:
@@ -225,9 +213,7 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         SendMessageA(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(p.x, p.y));
         return 0;
     }
-    case WM_NCRBUTTONUP:
-        SendMessageA(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), lParam);
-        return 0;
+    case WM_NCRBUTTONUP: SendMessageA(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), lParam); return 0;
     case WM_NCLBUTTONDOWN:
         // Caption and frame: the window becomes active; moving and sizing
         // follow the mouse through the capture (see WM_MOUSEMOVE below).
@@ -251,9 +237,7 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         int dx = p.x - w->dragStart.x, dy = p.y - w->dragStart.y;
         RECT r = w->dragRect;
         switch (w->dragHit) {
-        case HTCAPTION:
-            OffsetRect(&r, dx, dy);
-            break;
+        case HTCAPTION: OffsetRect(&r, dx, dy); break;
         default:
             if (w->dragHit == HTLEFT || w->dragHit == HTTOPLEFT || w->dragHit == HTBOTTOMLEFT)
                 r.left += dx;
@@ -281,8 +265,23 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 if (!IsWindow(hWnd))
                     return 0;
                 // The procedure may clamp the rectangle being sized.
-                static const int kEdge[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, WMSZ_LEFT, WMSZ_RIGHT, WMSZ_TOP,
-                                            WMSZ_TOPLEFT, WMSZ_TOPRIGHT, WMSZ_BOTTOM, WMSZ_BOTTOMLEFT,
+                static const int kEdge[] = {0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            WMSZ_LEFT,
+                                            WMSZ_RIGHT,
+                                            WMSZ_TOP,
+                                            WMSZ_TOPLEFT,
+                                            WMSZ_TOPRIGHT,
+                                            WMSZ_BOTTOM,
+                                            WMSZ_BOTTOMLEFT,
                                             WMSZ_BOTTOMRIGHT};
                 SendMessageA(hWnd, WM_SIZING, static_cast<WPARAM>(kEdge[w->dragHit]), reinterpret_cast<LPARAM>(&r));
             }
@@ -301,23 +300,13 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case WM_CAPTURECHANGED:
-        w->dragHit = 0;
-        return 0;
+    case WM_CAPTURECHANGED: w->dragHit = 0; return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            SendMessageA(hWnd, WM_CLOSE, 0, 0);
-            break;
-        case SC_MINIMIZE:
-            ShowWindow(hWnd, SW_MINIMIZE);
-            break;
-        case SC_MAXIMIZE:
-            ShowWindow(hWnd, SW_MAXIMIZE);
-            break;
-        case SC_RESTORE:
-            ShowWindow(hWnd, SW_RESTORE);
-            break;
+        case SC_CLOSE: SendMessageA(hWnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hWnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hWnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hWnd, SW_RESTORE); break;
         }
         return 0;
     case WM_SYSKEYDOWN:
@@ -325,8 +314,7 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SendMessageA(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
     case WM_SHOWWINDOW:
-    case WM_GETMINMAXINFO:
-        return 0;
+    case WM_GETMINMAXINFO: return 0;
     }
     return 0;
 }

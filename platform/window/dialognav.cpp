@@ -12,8 +12,14 @@ constexpr UINT kBmClick = 0x00F5;
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 
-DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
-DWORD ExStyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_EXSTYLE)); }
+DWORD StyleOf(HWND h)
+{
+    return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
+}
+DWORD ExStyleOf(HWND h)
+{
+    return static_cast<DWORD>(GetWindowLongA(h, GWL_EXSTYLE));
+}
 
 bool Usable(HWND h)
 {
@@ -35,7 +41,10 @@ void CollectControls(HWND parent, std::vector<HWND>* out, int depth)
     }
 }
 
-bool IsTabStop(HWND h) { return (StyleOf(h) & WS_TABSTOP) && Usable(h); }
+bool IsTabStop(HWND h)
+{
+    return (StyleOf(h) & WS_TABSTOP) && Usable(h);
+}
 
 UINT DlgCode(HWND h, MSG* msg)
 {
@@ -173,14 +182,9 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg)
                     }
                 }
                 return TRUE;
-            case VK_RETURN:
-                Command(dialog, EnterId(dialog, focus, msg));
-                return TRUE;
-            case VK_ESCAPE:
-                Command(dialog, kIdCancel);
-                return TRUE;
-            default:
-                break;
+            case VK_RETURN: Command(dialog, EnterId(dialog, focus, msg)); return TRUE;
+            case VK_ESCAPE: Command(dialog, kIdCancel); return TRUE;
+            default: break;
             }
         }
     } else if (msg->message == WM_CHAR) {

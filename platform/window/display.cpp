@@ -1,8 +1,8 @@
 // The headless display: screen size and the virtual clock.
 #include "platform/window/display.h"
+#include "platform/kernel/timeapi.h"
 #include "platform/window/display_backend.h"
 #include "platform/window/winstate.h"
-#include "platform/kernel/timeapi.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
 // Focus, activation, capture, the keyboard (state, layouts, characters),
 // injected input, carets and cursors.
+#include "platform/kernel/thread.h"
+#include "platform/kernel/winerror.h"
 #include "platform/window/display.h"
 #include "platform/window/winstate.h"
-#include "platform/kernel/winerror.h"
-#include "platform/kernel/thread.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -307,27 +307,20 @@ void winsys::SyncKeyState(const MSG& m)
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        SetKeyPair(g_syncKeys, static_cast<int>(m.wParam & 0xFF), m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN);
+        SetKeyPair(g_syncKeys, static_cast<int>(m.wParam & 0xFF),
+                   m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN);
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-        SetKeyIn(g_syncKeys, VK_LBUTTON, true);
-        break;
+    case WM_NCLBUTTONDBLCLK: SetKeyIn(g_syncKeys, VK_LBUTTON, true); break;
     case WM_LBUTTONUP:
-    case WM_NCLBUTTONUP:
-        SetKeyIn(g_syncKeys, VK_LBUTTON, false);
-        break;
+    case WM_NCLBUTTONUP: SetKeyIn(g_syncKeys, VK_LBUTTON, false); break;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-    case WM_NCRBUTTONDOWN:
-        SetKeyIn(g_syncKeys, VK_RBUTTON, true);
-        break;
+    case WM_NCRBUTTONDOWN: SetKeyIn(g_syncKeys, VK_RBUTTON, true); break;
     case WM_RBUTTONUP:
-    case WM_NCRBUTTONUP:
-        SetKeyIn(g_syncKeys, VK_RBUTTON, false);
-        break;
+    case WM_NCRBUTTONUP: SetKeyIn(g_syncKeys, VK_RBUTTON, false); break;
     }
 }
 
@@ -363,9 +356,9 @@ struct OemKey {
     const char* ru;
 };
 const OemKey kOem[] = {
-    {VK_OEM_1, ";:", "жЖ"},  {VK_OEM_PLUS, "=+", "=+"},  {VK_OEM_COMMA, ",<", "бБ"}, {VK_OEM_MINUS, "-_", "-_"},
-    {VK_OEM_PERIOD, ".>", "юЮ"}, {VK_OEM_2, "/?", ".,"}, {VK_OEM_3, "`~", "ёЁ"},    {VK_OEM_4, "[{", "хХ"},
-    {VK_OEM_5, "\\|", "\\/"}, {VK_OEM_6, "]}", "ъЪ"},     {VK_OEM_7, "'\"", "эЭ"},
+    {VK_OEM_1, ";:", "жЖ"},      {VK_OEM_PLUS, "=+", "=+"}, {VK_OEM_COMMA, ",<", "бБ"}, {VK_OEM_MINUS, "-_", "-_"},
+    {VK_OEM_PERIOD, ".>", "юЮ"}, {VK_OEM_2, "/?", ".,"},    {VK_OEM_3, "`~", "ёЁ"},     {VK_OEM_4, "[{", "хХ"},
+    {VK_OEM_5, "\\|", "\\/"},    {VK_OEM_6, "]}", "ъЪ"},    {VK_OEM_7, "'\"", "эЭ"},
 };
 }  // namespace
 
@@ -391,26 +384,16 @@ unsigned char winsys::CharForKey(UINT vk)
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
         return static_cast<unsigned char>('0' + vk - VK_NUMPAD0);
     switch (vk) {
-    case VK_SPACE:
-        return ' ';
-    case VK_RETURN:
-        return '\r';
-    case VK_BACK:
-        return '\b';
-    case VK_TAB:
-        return '\t';
-    case VK_ESCAPE:
-        return 0x1B;
-    case VK_MULTIPLY:
-        return '*';
-    case VK_ADD:
-        return '+';
-    case VK_SUBTRACT:
-        return '-';
-    case VK_DIVIDE:
-        return '/';
-    case VK_DECIMAL:
-        return g_russian ? ',' : '.';
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_BACK: return '\b';
+    case VK_TAB: return '\t';
+    case VK_ESCAPE: return 0x1B;
+    case VK_MULTIPLY: return '*';
+    case VK_ADD: return '+';
+    case VK_SUBTRACT: return '-';
+    case VK_DIVIDE: return '/';
+    case VK_DECIMAL: return g_russian ? ',' : '.';
     }
     for (auto& k : kOem)
         if (k.vk == vk) {
@@ -511,17 +494,11 @@ BOOL InjectMouse(UINT message, POINT screen, DWORD mouseData)
     g_cursorPos = screen;
     switch (message) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-        SetKey(VK_LBUTTON, message == WM_LBUTTONDOWN);
-        break;
+    case WM_LBUTTONUP: SetKey(VK_LBUTTON, message == WM_LBUTTONDOWN); break;
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-        SetKey(VK_RBUTTON, message == WM_RBUTTONDOWN);
-        break;
+    case WM_RBUTTONUP: SetKey(VK_RBUTTON, message == WM_RBUTTONDOWN); break;
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-        SetKey(VK_MBUTTON, message == WM_MBUTTONDOWN);
-        break;
+    case WM_MBUTTONUP: SetKey(VK_MBUTTON, message == WM_MBUTTONDOWN); break;
     }
     if (isWheel) {
         HWND target = nullptr;
@@ -641,8 +618,8 @@ BOOL CreateCaret(HWND hWnd, void*, int width, int height)
     if (!IsWindow(hWnd))
         return FALSE;
     ThreadQueue& q = CurrentQueue();
-    q.caret = Caret{hWnd, width ? width : GetSystemMetrics(SM_CXBORDER), height ? height : GetSystemMetrics(SM_CYBORDER),
-                    POINT{0, 0}, 1};
+    q.caret = Caret{hWnd, width ? width : GetSystemMetrics(SM_CXBORDER),
+                    height ? height : GetSystemMetrics(SM_CYBORDER), POINT{0, 0}, 1};
     return TRUE;
 }
 
@@ -753,7 +730,7 @@ BOOL GetCursorPos(POINT* pt)
 
 BOOL SetCursorPos(int x, int y)
 {
-    g_cursorPos = POINT{std::clamp(x, 0, GetSystemMetrics(SM_CXSCREEN) - 1),
-                        std::clamp(y, 0, GetSystemMetrics(SM_CYSCREEN) - 1)};
+    g_cursorPos =
+        POINT{std::clamp(x, 0, GetSystemMetrics(SM_CXSCREEN) - 1), std::clamp(y, 0, GetSystemMetrics(SM_CYSCREEN) - 1)};
     return TRUE;
 }

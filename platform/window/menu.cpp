@@ -1,8 +1,8 @@
 // Menus as state: items with their ids, texts, flags and sub-menus, and the
 // menu bar of each window. Nothing here draws a menu.
 #include "platform/kernel/winerror.h"
-#include "platform/window/winuser.h"
 #include "platform/window/winstate.h"
+#include "platform/window/winuser.h"
 
 #include <algorithm>
 #include <memory>
@@ -162,9 +162,15 @@ void DestroyWindowMenu(HWND hWnd)
 
 }  // namespace winsys
 
-HMENU CreateMenu() { return NewMenu(false); }
+HMENU CreateMenu()
+{
+    return NewMenu(false);
+}
 
-HMENU CreatePopupMenu() { return NewMenu(true); }
+HMENU CreatePopupMenu()
+{
+    return NewMenu(true);
+}
 
 BOOL DestroyMenu(HMENU menu)
 {
@@ -255,9 +261,15 @@ static BOOL TakeOut(HMENU menu, UINT position, UINT flags, bool destroySub)
     return TRUE;
 }
 
-BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) { return TakeOut(menu, position, flags, false); }
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags)
+{
+    return TakeOut(menu, position, flags, false);
+}
 
-BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) { return TakeOut(menu, position, flags, true); }
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
+{
+    return TakeOut(menu, position, flags, true);
+}
 
 BOOL EnableMenuItem(HMENU menu, UINT idEnableItem, UINT enable)
 {
@@ -368,4 +380,7 @@ HMENU GetMenu(HWND hWnd)
     return it == T().bars.end() ? nullptr : it->second;
 }
 
-BOOL DrawMenuBar(HWND hWnd) { return IsWindow(hWnd) ? TRUE : Fail(ERROR_INVALID_WINDOW_HANDLE); }
+BOOL DrawMenuBar(HWND hWnd)
+{
+    return IsWindow(hWnd) ? TRUE : Fail(ERROR_INVALID_WINDOW_HANDLE);
+}

@@ -1,9 +1,9 @@
 // Message queues of the threads; sending, posting, retrieving and
 // dispatching messages; hooks.
-#include "platform/window/winuser.h"
-#include "platform/window/winstate.h"
-#include "platform/kernel/winerror.h"
 #include "platform/kernel/thread.h"
+#include "platform/kernel/winerror.h"
+#include "platform/window/winstate.h"
+#include "platform/window/winuser.h"
 
 #include <algorithm>
 #include <chrono>

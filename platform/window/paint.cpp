@@ -1,8 +1,8 @@
 // Invalid areas, WM_PAINT and the window DCs the drawing layer provides.
-#include "platform/window/winuser.h"
-#include "platform/window/winstate.h"
-#include "platform/window/display_backend.h"
 #include "platform/kernel/thread.h"
+#include "platform/window/display_backend.h"
+#include "platform/window/winstate.h"
+#include "platform/window/winuser.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,8 +97,7 @@ void Invalidate(HWND hWnd, const RECT* rect, UINT flags)
             if (w->invalid.empty())
                 w->erasePending = false;
         }
-        bool children = (flags & RDW_ALLCHILDREN) ||
-                        (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
+        bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
         if (children)
             kids = w->children;
     }
@@ -134,8 +133,7 @@ HWND FindWindowToPaint(DWORD thread, HWND filter)
         auto w = Find(h);
         if (!w)
             continue;
-        if (w->thread == thread && !w->invalid.empty() &&
-            (!filter || filter == h || IsChild(filter, h)))
+        if (w->thread == thread && !w->invalid.empty() && (!filter || filter == h || IsChild(filter, h)))
             return h;
         stack.insert(stack.end(), w->children.begin(), w->children.end());
     }

@@ -27,7 +27,10 @@ void Clamp(BarState& s)
     s.pos = std::clamp(s.pos, s.minPos, std::max(s.minPos, last));
 }
 
-bool ValidBar(HWND hWnd, int bar) { return IsWindow(hWnd) && bar >= SB_HORZ && bar <= SB_CTL; }
+bool ValidBar(HWND hWnd, int bar)
+{
+    return IsWindow(hWnd) && bar >= SB_HORZ && bar <= SB_CTL;
+}
 
 }  // namespace
 

@@ -1,84 +1,60 @@
 // System metrics and colours: the classic 96-dpi values, fixed, so that
 // layouts and pixels are the same on every machine.
-#include "platform/window/winuser.h"
 #include "platform/window/winstate.h"
+#include "platform/window/winuser.h"
 
 int GetSystemMetrics(int index)
 {
     int cx = winsys::ScreenWidthValue(), cy = winsys::ScreenHeightValue();
     switch (index) {
     case SM_CXSCREEN:
-    case SM_CXVIRTUALSCREEN:
-        return cx;
+    case SM_CXVIRTUALSCREEN: return cx;
     case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN:
-        return cy;
-    case SM_CXFULLSCREEN:
-        return cx;
-    case SM_CYFULLSCREEN:
-        return cy - 19;
-    case SM_CXMAXIMIZED:
-        return cx + 8;
-    case SM_CYMAXIMIZED:
-        return cy + 8;
-    case SM_CXMAXTRACK:
-        return cx + 12;
-    case SM_CYMAXTRACK:
-        return cy + 12;
+    case SM_CYVIRTUALSCREEN: return cy;
+    case SM_CXFULLSCREEN: return cx;
+    case SM_CYFULLSCREEN: return cy - 19;
+    case SM_CXMAXIMIZED: return cx + 8;
+    case SM_CYMAXIMIZED: return cy + 8;
+    case SM_CXMAXTRACK: return cx + 12;
+    case SM_CYMAXTRACK: return cy + 12;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
     case SM_CXHSCROLL:
     case SM_CYVTHUMB:
-    case SM_CXHTHUMB:
-        return 16;
+    case SM_CXHTHUMB: return 16;
     case SM_CYCAPTION:
-    case SM_CYMENU:
-        return 19;
+    case SM_CYMENU: return 19;
     case SM_CXBORDER:
-    case SM_CYBORDER:
-        return 1;
+    case SM_CYBORDER: return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME:
-        return 3;
+    case SM_CYDLGFRAME: return 3;
     case SM_CXFRAME:
-    case SM_CYFRAME:
-        return 4;
+    case SM_CYFRAME: return 4;
     case SM_CXEDGE:
-    case SM_CYEDGE:
-        return 2;
+    case SM_CYEDGE: return 2;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR:
-        return 32;
+    case SM_CYCURSOR: return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON:
-        return 16;
-    case SM_CYSMCAPTION:
-        return 15;
+    case SM_CYSMICON: return 16;
+    case SM_CYSMCAPTION: return 15;
     case SM_CXSIZE:
-    case SM_CYSIZE:
-        return 18;
+    case SM_CYSIZE: return 18;
     case SM_CXMIN:
-    case SM_CXMINTRACK:
-        return 112;
+    case SM_CXMINTRACK: return 112;
     case SM_CYMIN:
-    case SM_CYMINTRACK:
-        return 27;
+    case SM_CYMINTRACK: return 27;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
     case SM_CXDRAG:
-    case SM_CYDRAG:
-        return 4;
+    case SM_CYDRAG: return 4;
     case SM_CXMENUCHECK:
-    case SM_CYMENUCHECK:
-        return 13;
+    case SM_CYMENUCHECK: return 13;
     case SM_MOUSEWHEELPRESENT:
-    case SM_CMONITORS:
-        return 1;
-    case SM_SWAPBUTTON:
-        return 0;
+    case SM_CMONITORS: return 1;
+    case SM_SWAPBUTTON: return 0;
     }
     return 0;
 }

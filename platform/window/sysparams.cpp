@@ -76,9 +76,7 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT)
     case SPI_GETWORKAREA:
         *static_cast<RECT*>(pvParam) = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         return TRUE;
-    case SPI_GETWHEELSCROLLLINES:
-        *static_cast<UINT*>(pvParam) = 3;
-        return TRUE;
+    case SPI_GETWHEELSCROLLLINES: *static_cast<UINT*>(pvParam) = 3; return TRUE;
     }
     return Fail();
 }

@@ -1,8 +1,8 @@
 // Window and thread timers under the message layer's clock.
-#include "platform/window/winuser.h"
-#include "platform/window/winstate.h"
-#include "platform/kernel/winerror.h"
 #include "platform/kernel/thread.h"
+#include "platform/kernel/winerror.h"
+#include "platform/window/winstate.h"
+#include "platform/window/winuser.h"
 
 #include <algorithm>
 
@@ -31,8 +31,8 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
     ThreadQueue& q = Queue(thread);
     if (!hWnd) {
         // A thread timer's id is chosen here unless an existing one is given.
-        bool known = std::any_of(q.timers.begin(), q.timers.end(),
-                                 [&](const Timer& t) { return !t.hwnd && t.id == id; });
+        bool known =
+            std::any_of(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return !t.hwnd && t.id == id; });
         if (!known) {
             id = g_nextThreadTimer--;
             if (g_nextThreadTimer < 0x100)
@@ -65,8 +65,8 @@ BOOL KillTimer(HWND hWnd, UINT_PTR id)
     }
     std::lock_guard g(Lock());
     ThreadQueue& q = Queue(thread);
-    auto it = std::find_if(q.timers.begin(), q.timers.end(),
-                           [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; });
+    auto it =
+        std::find_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; });
     if (it == q.timers.end())
         return FALSE;
     q.timers.erase(it);
@@ -97,8 +97,8 @@ bool TakeDueTimer(ThreadQueue& q, HWND filter, UINT fmin, UINT fmax, bool remove
     }
     if (!best)
         return false;
-    *msg = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
-               q.lastPos};
+    *msg =
+        MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now), q.lastPos};
     if (remove)
         best->due = now + best->elapse;
     return true;

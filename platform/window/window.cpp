@@ -1,10 +1,10 @@
 // Window classes, atoms, the window table, creation and destruction, window
 // data, relations, geometry and the default window procedure.
-#include "platform/window/winuser.h"
-#include "platform/window/winstate.h"
-#include "platform/window/display_backend.h"
-#include "platform/kernel/winerror.h"
 #include "platform/kernel/thread.h"
+#include "platform/kernel/winerror.h"
+#include "platform/window/display_backend.h"
+#include "platform/window/winstate.h"
+#include "platform/window/winuser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -310,9 +310,9 @@ ATOM RegisterClassA(const WNDCLASSA* wc)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    WNDCLASSEXA ex{sizeof(WNDCLASSEXA), wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra,
-                   wc->hInstance, wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName,
-                   wc->lpszClassName, nullptr};
+    WNDCLASSEXA ex{sizeof(WNDCLASSEXA), wc->style,        wc->lpfnWndProc,   wc->cbClsExtra,
+                   wc->cbWndExtra,      wc->hInstance,    wc->hIcon,         wc->hCursor,
+                   wc->hbrBackground,   wc->lpszMenuName, wc->lpszClassName, nullptr};
     return RegisterClassExA(&ex);
 }
 
@@ -365,8 +365,8 @@ BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* wc)
     WNDCLASSEXA ex{};
     BOOL r = GetClassInfoExA(instance, className, &ex);
     if (r && wc)
-        *wc = WNDCLASSA{ex.style, ex.lpfnWndProc, ex.cbClsExtra, ex.cbWndExtra, ex.hInstance, ex.hIcon,
-                        ex.hCursor, ex.hbrBackground, ex.lpszMenuName, ex.lpszClassName};
+        *wc = WNDCLASSA{ex.style, ex.lpfnWndProc, ex.cbClsExtra,    ex.cbWndExtra,   ex.hInstance,
+                        ex.hIcon, ex.hCursor,     ex.hbrBackground, ex.lpszMenuName, ex.lpszClassName};
     return r;
 }
 
@@ -549,8 +549,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     if (!(style & WS_CHILD) && menu && IsMenu(menu))
         SetMenu(h, menu);
 
-    CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName,
-                     className, exStyle};
+    CREATESTRUCTA cs{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                     windowName, className, exStyle};
     CBT_CREATEWNDA cbt{&cs, HWND_TOP};
     auto fail = [&](bool sendDestroy) -> HWND {
         if (Find(h)) {
@@ -873,20 +873,13 @@ LONG_PTR GetWindowLongA(HWND hWnd, int index)
         return v;
     }
     switch (index) {
-    case GWL_WNDPROC:
-        return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWL_HINSTANCE:
-        return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWL_HWNDPARENT:
-        return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-    case GWL_STYLE:
-        return static_cast<LONG_PTR>(w->style);
-    case GWL_EXSTYLE:
-        return static_cast<LONG_PTR>(w->exStyle);
-    case GWL_USERDATA:
-        return w->userData;
-    case GWL_ID:
-        return w->id;
+    case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWL_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+    case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
+    case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
+    case GWL_USERDATA: return w->userData;
+    case GWL_ID: return w->id;
     }
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
@@ -966,14 +959,10 @@ ULONG_PTR GetClassLongA(HWND hWnd, int index)
         return 0;
     auto& c = *w->cls;
     switch (index) {
-    case GCL_STYLE:
-        return c.style;
-    case GCLP_HCURSOR:
-        return reinterpret_cast<ULONG_PTR>(c.cursor);
-    case GCLP_HBRBACKGROUND:
-        return reinterpret_cast<ULONG_PTR>(c.background);
-    case GCLP_WNDPROC:
-        return reinterpret_cast<ULONG_PTR>(c.proc);
+    case GCL_STYLE: return c.style;
+    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c.cursor);
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c.background);
+    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c.proc);
     }
     return 0;
 }
@@ -986,18 +975,10 @@ ULONG_PTR SetClassLongA(HWND hWnd, int index, LONG_PTR value)
     auto& c = *w->cls;
     ULONG_PTR old = GetClassLongA(hWnd, index);
     switch (index) {
-    case GCL_STYLE:
-        c.style = static_cast<UINT>(value);
-        break;
-    case GCLP_HCURSOR:
-        c.cursor = reinterpret_cast<HCURSOR>(value);
-        break;
-    case GCLP_HBRBACKGROUND:
-        c.background = reinterpret_cast<HBRUSH>(value);
-        break;
-    case GCLP_WNDPROC:
-        c.proc = reinterpret_cast<WNDPROC>(value);
-        break;
+    case GCL_STYLE: c.style = static_cast<UINT>(value); break;
+    case GCLP_HCURSOR: c.cursor = reinterpret_cast<HCURSOR>(value); break;
+    case GCLP_HBRBACKGROUND: c.background = reinterpret_cast<HBRUSH>(value); break;
+    case GCLP_WNDPROC: c.proc = reinterpret_cast<WNDPROC>(value); break;
     }
     return old;
 }
@@ -1037,8 +1018,8 @@ int GetWindowTextA(HWND hWnd, LPSTR buffer, int maxCount)
     buffer[0] = 0;
     if (!Find(hWnd))
         return 0;
-    return static_cast<int>(SendMessageA(hWnd, WM_GETTEXT, static_cast<WPARAM>(maxCount),
-                                         reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessageA(hWnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthA(HWND hWnd)
@@ -1064,8 +1045,7 @@ HWND GetAncestor(HWND hWnd, UINT flags)
     if (!w)
         return nullptr;
     switch (flags) {
-    case GA_PARENT:
-        return w->parent ? w->parent : GetDesktopWindow();
+    case GA_PARENT: return w->parent ? w->parent : GetDesktopWindow();
     case GA_ROOT:
         while (w->parent)
             w = Find(w->parent);
@@ -1120,14 +1100,10 @@ HWND GetWindow(HWND hWnd, UINT cmd)
     auto& s = Siblings(*w);
     auto it = std::find(s.begin(), s.end(), hWnd);
     switch (cmd) {
-    case GW_HWNDFIRST:
-        return s.front();
-    case GW_HWNDLAST:
-        return s.back();
-    case GW_HWNDNEXT:
-        return (it == s.end() || it + 1 == s.end()) ? nullptr : *(it + 1);
-    case GW_HWNDPREV:
-        return (it == s.begin() || it == s.end()) ? nullptr : *(it - 1);
+    case GW_HWNDFIRST: return s.front();
+    case GW_HWNDLAST: return s.back();
+    case GW_HWNDNEXT: return (it == s.end() || it + 1 == s.end()) ? nullptr : *(it + 1);
+    case GW_HWNDPREV: return (it == s.begin() || it == s.end()) ? nullptr : *(it - 1);
     }
     return nullptr;
 }

@@ -1,9 +1,9 @@
 // Window positions: ShowWindow, SetWindowPos and its deferred form,
 // coordinate mapping and hit testing of the window tree.
-#include "platform/window/winuser.h"
-#include "platform/window/winstate.h"
 #include "platform/kernel/winerror.h"
 #include "platform/window/display_backend.h"
+#include "platform/window/winstate.h"
+#include "platform/window/winuser.h"
 
 #include <algorithm>
 
@@ -136,9 +136,8 @@ BOOL ShowWindow(HWND hWnd, int cmd)
         return FALSE;
     bool wasVisible = (w->style & WS_VISIBLE) != 0;
     bool show = cmd != SW_HIDE;
-    bool activate = !(w->style & WS_CHILD) &&
-                    (cmd == SW_SHOWNORMAL || cmd == SW_SHOW || cmd == SW_SHOWMAXIMIZED || cmd == SW_RESTORE ||
-                     cmd == SW_SHOWDEFAULT);
+    bool activate = !(w->style & WS_CHILD) && (cmd == SW_SHOWNORMAL || cmd == SW_SHOW || cmd == SW_SHOWMAXIMIZED ||
+                                               cmd == SW_RESTORE || cmd == SW_SHOWDEFAULT);
     // Minimising and maximising change the style and the size.
     if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) {
         if (!(w->style & WS_MINIMIZE)) {
@@ -149,8 +148,8 @@ BOOL ShowWindow(HWND hWnd, int cmd)
         if (!(w->style & WS_MAXIMIZE)) {
             w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
             if (!w->parent)
-                SetWindowPos(hWnd, nullptr, 0, 0, GetSystemMetrics(SM_CXMAXIMIZED),
-                             GetSystemMetrics(SM_CYMAXIMIZED), SWP_NOZORDER | SWP_NOACTIVATE);
+                SetWindowPos(hWnd, nullptr, 0, 0, GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED),
+                             SWP_NOZORDER | SWP_NOACTIVATE);
         }
     } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
         w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);

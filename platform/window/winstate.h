@@ -76,7 +76,7 @@ struct Window {
     HINSTANCE instance = nullptr;
     DWORD thread = 0;
     std::vector<BYTE> extra;
-    std::vector<RECT> invalid;  // client coordinates
+    std::vector<RECT> invalid;   // client coordinates
     std::vector<RECT> painting;  // what BeginPaint took, until EndPaint
     bool erasePending = false;
     bool inPaint = false;

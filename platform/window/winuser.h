@@ -826,6 +826,5 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg);
 // is none or it is gone.
 HWND GetLastActivePopup(HWND hWnd);
 
-
 // ---- misc --------------------------------------------------------------
 BOOL MessageBeep(UINT type);

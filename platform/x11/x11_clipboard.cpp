@@ -114,11 +114,10 @@ void Answer(const State& s, const XSelectionRequestEvent& req)
         XChangeProperty(s.dpy, req.requestor, property, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(list), 4);
         reply.xselection.property = property;
-    } else if (req.selection == s.clipboard && (req.target == s.utf8 || req.target == s.text || req.target == s.plain) &&
-               ClipboardText(&text)) {
-        XChangeProperty(s.dpy, req.requestor, property, req.target == s.text ? s.utf8 : req.target, 8,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
-                        static_cast<int>(text.size()));
+    } else if (req.selection == s.clipboard &&
+               (req.target == s.utf8 || req.target == s.text || req.target == s.plain) && ClipboardText(&text)) {
+        XChangeProperty(s.dpy, req.requestor, property, req.target == s.text ? s.utf8 : req.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
         reply.xselection.property = property;
     }
     XSendEvent(s.dpy, req.requestor, False, NoEventMask, &reply);
@@ -134,8 +133,8 @@ void Fetched(const State& s, const XSelectionEvent& ev)
         unsigned char* data = nullptr;
         // Texts sent in pieces (INCR) are not taken: the clipboard keeps
         // what it had.
-        if (XGetWindowProperty(s.dpy, s.window, ev.property, 0, 1 << 24, True, AnyPropertyType, &type, &format,
-                               &count, &after, &data) == Success &&
+        if (XGetWindowProperty(s.dpy, s.window, ev.property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count,
+                               &after, &data) == Success &&
             type == s.utf8 && format == 8 && data)
             TakeText(std::string(reinterpret_cast<const char*>(data), count));
         if (data)
@@ -177,9 +176,7 @@ bool X11ClipboardHandle(const XEvent& event)
     if (!s.dpy || event.xany.window != s.window)
         return false;
     switch (event.type) {
-    case SelectionRequest:
-        Answer(s, event.xselectionrequest);
-        return true;
+    case SelectionRequest: Answer(s, event.xselectionrequest); return true;
     case SelectionClear:
         // Another program copied: fetch its text.
         if (event.xselectionclear.selection == s.clipboard) {

@@ -8,14 +8,14 @@
 // holds its own lock. Xlib is initialised for threads, so any thread may
 // issue requests; the reader takes the display lock only while it drains
 // the event queue, and handles the events after releasing it.
-#include "platform/x11/x11display.h"
-#include "platform/x11/x11_clipboard.h"
-#include "platform/window/display.h"
-#include "platform/window/display_backend.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/thread.h"
-#include "platform/gdi/wingdi.h"
+#include "platform/window/display.h"
+#include "platform/window/display_backend.h"
 #include "platform/window/winuser.h"
+#include "platform/x11/x11_clipboard.h"
+#include "platform/x11/x11display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -41,7 +41,7 @@ namespace {
 struct XWin {
     Window id = 0;
     cairo_surface_t* surface = nullptr;  // drawing onto the X window
-    RECT rect{};                          // screen rectangle the X side has
+    RECT rect{};                         // screen rectangle the X side has
     bool mapped = false;
     std::string title;  // as last set, CP1251
 };
@@ -199,8 +199,8 @@ void X11Backend::CreateFor(HWND hWnd, XWin& rec, const RECT& r)
         if (it != windows_.end())
             XSetTransientForHint(dpy_, rec.id, it->second.id);
     }
-    rec.surface = cairo_xlib_surface_create(dpy_, rec.id, DefaultVisual(dpy_, screen), static_cast<int>(w),
-                                            static_cast<int>(h));
+    rec.surface =
+        cairo_xlib_surface_create(dpy_, rec.id, DefaultVisual(dpy_, screen), static_cast<int>(w), static_cast<int>(h));
 }
 
 void X11Backend::SetTitle(XWin& rec, const std::string& cp1251)
@@ -439,20 +439,15 @@ void X11Backend::Handle(const Event& e, const XEvent* next)
         bool down = ev.type == ButtonPress;
         POINT pt = screenPoint(ev.xbutton.x, ev.xbutton.y);
         switch (ev.xbutton.button) {
-        case Button1:
-            InjectMouse(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, pt);
-            break;
-        case Button2:
-            InjectMouse(down ? WM_MBUTTONDOWN : WM_MBUTTONUP, pt);
-            break;
-        case Button3:
-            InjectMouse(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, pt);
-            break;
+        case Button1: InjectMouse(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, pt); break;
+        case Button2: InjectMouse(down ? WM_MBUTTONDOWN : WM_MBUTTONUP, pt); break;
+        case Button3: InjectMouse(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, pt); break;
         case Button4:
         case Button5:
             if (down)
-                InjectMouse(WM_MOUSEWHEEL, pt,
-                            static_cast<DWORD>(static_cast<WORD>(ev.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA)));
+                InjectMouse(
+                    WM_MOUSEWHEEL, pt,
+                    static_cast<DWORD>(static_cast<WORD>(ev.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA)));
             break;
         }
         break;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "script/evaluate.h"
 #include "core/value/evalvalue.h"
+#include "script/evaluate.h"
 
 // True when count is one of the accepted counts.
 inline bool ArgCountIn(int32_t count, std::initializer_list<int32_t> accepted)
@@ -18,7 +18,10 @@ inline bool ArgCountIn(int32_t count, std::initializer_list<int32_t> accepted)
     return false;
 }
 
-inline bool ArgCountBetween(int32_t count, int32_t least, int32_t most) { return count >= least && count <= most; }
+inline bool ArgCountBetween(int32_t count, int32_t least, int32_t most)
+{
+    return count >= least && count <= most;
+}
 
 // The arguments of one call, popped last first and kept in written order:
 // args[0] is the first argument (a temporary the handler may overwrite and

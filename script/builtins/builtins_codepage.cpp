@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/text/charclass.h"
 #include "core/text/base64.h"
+#include "core/text/charclass.h"
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtin_packages.h"
 #include "script/builtins/builtins_strings.h"
@@ -35,12 +35,12 @@ struct EncodingName {
 };
 
 constexpr EncodingName kEncodingNames[] = {
-    {"ANSI", EncodingKind::CodePage, kCodePageAnsi},     {"OEM", EncodingKind::CodePage, kCodePageOem},
-    {"CP866", EncodingKind::CodePage, kCodePageOem},     {"SYMBOL", EncodingKind::CodePage, kCodePageSymbol},
-    {"KOI8", EncodingKind::CodePage, kCodePageKoi8r},    {"UTF-8", EncodingKind::CodePage, kCodePageUtf8},
-    {"UTF8", EncodingKind::CodePage, kCodePageUtf8},     {"UTF-16", EncodingKind::CodePage, kCodePageUtf16},
-    {"UTF16", EncodingKind::CodePage, kCodePageUtf16},   {"UNICODE", EncodingKind::CodePage, kCodePageUtf16},
-    {"BASE64", EncodingKind::Base64, kCodePageAnsi},     {"BINDATA", EncodingKind::BinData, kCodePageAnsi},
+    {"ANSI", EncodingKind::CodePage, kCodePageAnsi},   {"OEM", EncodingKind::CodePage, kCodePageOem},
+    {"CP866", EncodingKind::CodePage, kCodePageOem},   {"SYMBOL", EncodingKind::CodePage, kCodePageSymbol},
+    {"KOI8", EncodingKind::CodePage, kCodePageKoi8r},  {"UTF-8", EncodingKind::CodePage, kCodePageUtf8},
+    {"UTF8", EncodingKind::CodePage, kCodePageUtf8},   {"UTF-16", EncodingKind::CodePage, kCodePageUtf16},
+    {"UTF16", EncodingKind::CodePage, kCodePageUtf16}, {"UNICODE", EncodingKind::CodePage, kCodePageUtf16},
+    {"BASE64", EncodingKind::Base64, kCodePageAnsi},   {"BINDATA", EncodingKind::BinData, kCodePageAnsi},
 };
 
 // A number is a code page; a name is compared trimmed and upper-cased, and
@@ -107,8 +107,8 @@ bool FromBase64(CEvalValue* value, bool toBinary)
     int32_t count = 0;
     Base64Decode(text.data(), static_cast<int32_t>(text.size()), nullptr, &count);
     std::string bytes(static_cast<size_t>(count), '\0');
-    if (count > 0 && !Base64Decode(text.data(), static_cast<int32_t>(text.size()),
-                                   reinterpret_cast<uint8_t*>(bytes.data()), &count))
+    if (count > 0 &&
+        !Base64Decode(text.data(), static_cast<int32_t>(text.size()), reinterpret_cast<uint8_t*>(bytes.data()), &count))
         return false;
     if (toBinary) {
         value->SetBytes(bytes.data(), static_cast<int>(bytes.size()));
@@ -188,4 +188,7 @@ bool funcTRANSLATE(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 
 }  // namespace
 
-std::span<const BuiltinRow> CodePageBuiltinRows() { return kCodePageRows; }
+std::span<const BuiltinRow> CodePageBuiltinRows()
+{
+    return kCodePageRows;
+}

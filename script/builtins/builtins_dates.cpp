@@ -2,13 +2,13 @@
 // dates, date texts and the constants date.
 #include "core/text/charclass.h"
 #include "core/text/datetime.h"
+#include "core/value/evalvalue.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/timeapi.h"
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtin_packages.h"
 #include "script/builtins/dateformats.h"
 #include "script/evaluate.h"
-#include "core/value/evalvalue.h"
 
 namespace {
 
@@ -42,7 +42,10 @@ bool TakeArgs(CEvaluate& ev, int32_t argCount, CEvalValue** slot, std::initializ
 }
 
 // A result made in the fresh temporary of a call without arguments.
-bool NoArgs(int32_t argCount, CEvalValue** slot) { return argCount == 0 && slot && *slot; }
+bool NoArgs(int32_t argCount, CEvalValue** slot)
+{
+    return argCount == 0 && slot && *slot;
+}
 
 // A one-argument call whose result replaces its argument.
 template <typename Compute>
@@ -58,7 +61,10 @@ bool OneArg(CEvaluate& ev, int32_t argCount, CEvalValue** slot, Compute compute)
     return true;
 }
 
-int32_t DateMonthOf(const CEvalValue& v) { return v.IsDate() ? v.m_value.date->GetMonth() : 0; }
+int32_t DateMonthOf(const CEvalValue& v)
+{
+    return v.IsDate() ? v.m_value.date->GetMonth() : 0;
+}
 
 // ---- the clock ----
 
@@ -224,7 +230,7 @@ bool funcWEEK(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 
 constexpr const char* kMonthNames[12] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
                                          "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-constexpr const char* kMonthNamesGenitive[12] = {"Января", "Февраля",  "Марта",   "Апреля", "Мая",    "Июня",
+constexpr const char* kMonthNamesGenitive[12] = {"Января", "Февраля", "Марта",    "Апреля",  "Мая",    "Июня",
                                                  "Июля",   "Августа", "Сентября", "Октября", "Ноября", "Декабря"};
 
 // MONTHNAME(date or month number[, genitive]); "" outside 1 to 12.
@@ -494,34 +500,18 @@ bool funcCONSTANTSDATE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 
 // Ids of the built-in name table.
 constexpr BuiltinRow kDateRows[] = {
-    {45, funcCDOW},
-    {54, funcCONSTANTSDATE},
-    {68, funcCTOD},
-    {69, funcDATE},
-    {70, funcDATEDIFF},
-    {71, funcDATETIME},
-    {72, funcDAY},
-    {77, funcDOW},
-    {79, funcDTOC},
-    {110, funcGODAY},
-    {111, funcGOMONTH},
-    {113, funcGOYEAR},
-    {122, funcHOUR},
-    {135, funcMINUTE},
-    {136, funcMONTH},
-    {137, funcMONTHFIRSTDATE},
-    {138, funcMONTHLASTDATE},
-    {139, funcMONTHNAME},
-    {150, funcQUARTER},
-    {163, funcSECOND},
-    {215, funcTICKCOUNT},
-    {216, funcTIME},
-    {220, funcTTOC},
-    {221, funcTTOD},
-    {230, funcWEEK},
-    {233, funcYEAR},
+    {45, funcCDOW},           {54, funcCONSTANTSDATE}, {68, funcCTOD},     {69, funcDATE},
+    {70, funcDATEDIFF},       {71, funcDATETIME},      {72, funcDAY},      {77, funcDOW},
+    {79, funcDTOC},           {110, funcGODAY},        {111, funcGOMONTH}, {113, funcGOYEAR},
+    {122, funcHOUR},          {135, funcMINUTE},       {136, funcMONTH},   {137, funcMONTHFIRSTDATE},
+    {138, funcMONTHLASTDATE}, {139, funcMONTHNAME},    {150, funcQUARTER}, {163, funcSECOND},
+    {215, funcTICKCOUNT},     {216, funcTIME},         {220, funcTTOC},    {221, funcTTOD},
+    {230, funcWEEK},          {233, funcYEAR},
 };
 
 }  // namespace
 
-std::span<const BuiltinRow> DateBuiltinRows() { return kDateRows; }
+std::span<const BuiltinRow> DateBuiltinRows()
+{
+    return kDateRows;
+}

@@ -20,7 +20,10 @@ namespace {
 
 // Numbers as these built-ins take them: the language's numeric types and
 // the 64-bit integers VAL64 and DATETIME make.
-bool IsNumber(const CEvalValue* v) { return v->IsNumeric() || v->IsInt64(); }
+bool IsNumber(const CEvalValue* v)
+{
+    return v->IsNumeric() || v->IsInt64();
+}
 
 // Pops count values (count 0 or more) into written order.
 bool PopAll(CEvaluate& ev, int32_t count, std::vector<CEvalValue*>& values)
@@ -294,8 +297,14 @@ bool ValueOfText(CEvaluate& ev, int32_t argCount, CEvalValue** slot, bool wide)
     return true;
 }
 
-bool funcVAL(CEvaluate& ev, int32_t argCount, CEvalValue** slot) { return ValueOfText(ev, argCount, slot, false); }
-bool funcVAL64(CEvaluate& ev, int32_t argCount, CEvalValue** slot) { return ValueOfText(ev, argCount, slot, true); }
+bool funcVAL(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
+{
+    return ValueOfText(ev, argCount, slot, false);
+}
+bool funcVAL64(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
+{
+    return ValueOfText(ev, argCount, slot, true);
+}
 
 bool funcTEXT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
@@ -357,8 +366,8 @@ bool funcTRANSLATENUMBER(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
             return false;
         gender = g->GetInt();
     }
-    CString text =
-        AmountInWords(args[0]->GetDouble(), args[1]->GetText(), args[2]->GetText(), args[3]->GetText(), decimals, gender);
+    CString text = AmountInWords(args[0]->GetDouble(), args[1]->GetText(), args[2]->GetText(), args[3]->GetText(),
+                                 decimals, gender);
     *slot = args[0];
     args[0]->SetCString(text);
     return true;
@@ -382,12 +391,28 @@ bool funcTRANSLATENUMBERRUR(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 }
 
 constexpr BuiltinRow kNumberRows[] = {
-    {32, funcABS},    {115, funcINT},    {161, funcROUND},  {169, funcSIGN},   {130, funcMAX},
-    {134, funcMIN},   {41, funcBETWEEN}, {114, funcINLIST}, {80, funcEMPTY},   {152, funcRAND},
-    {227, funcVAL},   {228, funcVAL64},  {180, funcSTR},    {214, funcTEXT},   {100, funcFORMAT},
-    {148, funcTRANSLATENUMBER},          {149, funcTRANSLATENUMBERRUR},
+    {32, funcABS},
+    {115, funcINT},
+    {161, funcROUND},
+    {169, funcSIGN},
+    {130, funcMAX},
+    {134, funcMIN},
+    {41, funcBETWEEN},
+    {114, funcINLIST},
+    {80, funcEMPTY},
+    {152, funcRAND},
+    {227, funcVAL},
+    {228, funcVAL64},
+    {180, funcSTR},
+    {214, funcTEXT},
+    {100, funcFORMAT},
+    {148, funcTRANSLATENUMBER},
+    {149, funcTRANSLATENUMBERRUR},
 };
 
 }  // namespace
 
-std::span<const BuiltinRow> NumberBuiltinRows() { return kNumberRows; }
+std::span<const BuiltinRow> NumberBuiltinRows()
+{
+    return kNumberRows;
+}

@@ -15,14 +15,22 @@
 namespace {
 
 constexpr BuiltinRow kStringRows[] = {
-    {34, funcALLTRIM},         {129, funcLTRIM},         {162, funcRTRIM},         {123, funcLEFT},
-    {160, funcRIGHT},          {184, funcSUBSTR},        {124, funcLEN},           {226, funcUPPER},
-    {128, funcLOWER},          {39, funcAT},             {40, funcATC},            {153, funcRAT},
-    {182, funcSTRTRAN},        {183, funcSTRTRANC},      {159, funcREPLICATE},     {172, funcSPACE},
-    {141, funcPADL},           {142, funcPADR},          {38, funcASC},            {44, funcCHR},
-    {116, funcISDIGIT},        {118, funcISSYMBOL},      {117, funcISIDENTIFIER},  {104, funcGETWORD},
-    {105, funcGETWORDPS},      {181, funcSTRINGTOARRAY}, {36, funcARRAYTOSTRING},  {217, funcTOARRAY},
-    {179, funcSTDF},           {177, funcSTDA},          {178, funcSTDE},          {81, funcENVVAR},
+    {34, funcALLTRIM},       {129, funcLTRIM},
+    {162, funcRTRIM},        {123, funcLEFT},
+    {160, funcRIGHT},        {184, funcSUBSTR},
+    {124, funcLEN},          {226, funcUPPER},
+    {128, funcLOWER},        {39, funcAT},
+    {40, funcATC},           {153, funcRAT},
+    {182, funcSTRTRAN},      {183, funcSTRTRANC},
+    {159, funcREPLICATE},    {172, funcSPACE},
+    {141, funcPADL},         {142, funcPADR},
+    {38, funcASC},           {44, funcCHR},
+    {116, funcISDIGIT},      {118, funcISSYMBOL},
+    {117, funcISIDENTIFIER}, {104, funcGETWORD},
+    {105, funcGETWORDPS},    {181, funcSTRINGTOARRAY},
+    {36, funcARRAYTOSTRING}, {217, funcTOARRAY},
+    {179, funcSTDF},         {177, funcSTDA},
+    {178, funcSTDE},         {81, funcENVVAR},
     {223, funcUNIQUENAME},
 };
 
@@ -188,7 +196,10 @@ bool Pad(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left)
 
 }  // namespace
 
-std::span<const BuiltinRow> StringBuiltinRows() { return kStringRows; }
+std::span<const BuiltinRow> StringBuiltinRows()
+{
+    return kStringRows;
+}
 
 CString ArgumentText(const CEvalValue* value)
 {

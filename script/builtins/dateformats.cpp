@@ -8,7 +8,10 @@
 #include "core/text/charclass.h"
 #include "platform/kernel/timeapi.h"
 
-int32_t DefaultDateFormat(char* separator) { return GetLocaleDateOrder(separator); }
+int32_t DefaultDateFormat(char* separator)
+{
+    return GetLocaleDateOrder(separator);
+}
 
 CString FormatDateText(const CDateTime& value, int32_t code, char separator)
 {
@@ -183,9 +186,7 @@ CDateTime ParseDateText(const char* text, int32_t code, int referenceYear)
         year = WidenYear(year, referenceYear);
     if (year > 9999 || f.date[kMonth] > 255 || f.date[kDay] > 255)
         return result;  // cannot be packed: as impossible as 31 April
-    const int64_t ms =
-        f.time[3] + ((static_cast<int64_t>(f.time[0]) * 60 + f.time[1]) * 60 + f.time[2]) * kMsPerSecond;
-    result.SetDateAndTime(MakeDate(year, f.date[kMonth], f.date[kDay]),
-                          ms > INT32_MAX ? -1 : static_cast<int32_t>(ms));
+    const int64_t ms = f.time[3] + ((static_cast<int64_t>(f.time[0]) * 60 + f.time[1]) * 60 + f.time[2]) * kMsPerSecond;
+    result.SetDateAndTime(MakeDate(year, f.date[kMonth], f.date[kDay]), ms > INT32_MAX ? -1 : static_cast<int32_t>(ms));
     return result;
 }

@@ -11,9 +11,10 @@ enum class LengthMod { kNone, kChar, kShort, kLong, kLongLong };
 class CFormatter {
 public:
     CFormatter(std::span<const FormatValue> values, std::string& out, int64_t maxLength)
-        : m_values(values), m_out(out), m_max(maxLength)
-    {
-    }
+        : m_values(values),
+          m_out(out),
+          m_max(maxLength)
+    {}
 
     bool Run(const char* format)
     {

@@ -7,7 +7,8 @@
 #include "platform/kernel/svcctl.h"
 #include "service/dunvane.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     SetServiceLaunchFromArgs(argc, argv);
     const int code = DunvaneMain(argc, argv);
     // Sessions of clients still connected end with the process, as they do

@@ -23,17 +23,23 @@
 
 namespace {
 
-bool IsNumberValue(const std::string& name) {
+bool IsNumberValue(const std::string& name)
+{
     for (const char* n : {"PORT", "PCPORT", "PCTIMEOUT", "RMKPORT", "RMKINTERVAL", "RMKDLVINTVAL", "RMKDELFILES"})
-        if (name == n) return true;
+        if (name == n)
+            return true;
     return false;
 }
 
-bool IsPasswordValue(const std::string& name) { return name == "PASSWORD" || name == "BUILTINPASSWORD"; }
+bool IsPasswordValue(const std::string& name)
+{
+    return name == "PASSWORD" || name == "BUILTINPASSWORD";
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     int first = 1;
     std::string instance;
     if (argc > 1 && std::strncmp(argv[1], "-s", 2) == 0) {
@@ -46,8 +52,8 @@ int main(int argc, char** argv) {
     }
     const std::string keyName = DunvaneRegistryKey(instance);
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
         std::fprintf(stderr, "cannot open the registry key %s\n", keyName.c_str());
         return 1;
     }
@@ -60,24 +66,26 @@ int main(int argc, char** argv) {
             continue;
         }
         std::string name(argv[i], eq - argv[i]);
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         std::string text(eq + 1);
         if (IsPasswordValue(name) && text == "-") {
             char line[1024] = {};
-            if (!std::fgets(line, sizeof line, stdin)) line[0] = '\0';
+            if (!std::fgets(line, sizeof line, stdin))
+                line[0] = '\0';
             text = line;
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
         }
         LSTATUS status;
         if (IsNumberValue(name)) {
             const int32_t number = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
-            status = RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                                    sizeof number);
+            status =
+                RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
         } else if (IsPasswordValue(name)) {
             const std::string scrambled =
                 ScramblePassword(text, static_cast<uint16_t>(std::time(nullptr) ^ (i * 7919)));
-            status = RegSetValueExA(key, name.c_str(), 0, REG_BINARY,
-                                    reinterpret_cast<const BYTE*>(scrambled.data()),
+            status = RegSetValueExA(key, name.c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(scrambled.data()),
                                     static_cast<DWORD>(scrambled.size()));
         } else {
             status = RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),

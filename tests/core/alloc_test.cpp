@@ -1,7 +1,7 @@
 #include "core/text/alloc.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 
 TEST(MemRealloc, GrowsZeroFillsAndNeverShrinks)
 {
@@ -9,8 +9,10 @@ TEST(MemRealloc, GrowsZeroFillsAndNeverShrinks)
     ASSERT_NE(p, nullptr);
     std::memset(p, 0xAB, 64);
     EXPECT_EQ(MemRealloc(p, 16, true), p);  // kept, tail zeroed
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(p[i], 0xAB);
-    for (int i = 16; i < 64; ++i) EXPECT_EQ(p[i], 0);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(p[i], 0xAB);
+    for (int i = 16; i < 64; ++i)
+        EXPECT_EQ(p[i], 0);
 
     std::memset(p, 0x11, 64);
     auto* q = static_cast<unsigned char*>(MemRealloc(p, 4096, true));

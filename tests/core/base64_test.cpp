@@ -27,8 +27,8 @@ std::string Decode(const std::string& text)
     EXPECT_FALSE(Base64Decode(text.data(), static_cast<int32_t>(text.size()), nullptr, &count));
     std::string out(static_cast<size_t>(count), '\0');
     int32_t room = count;
-    EXPECT_TRUE(Base64Decode(text.data(), static_cast<int32_t>(text.size()), reinterpret_cast<uint8_t*>(out.data()),
-                             &room));
+    EXPECT_TRUE(
+        Base64Decode(text.data(), static_cast<int32_t>(text.size()), reinterpret_cast<uint8_t*>(out.data()), &room));
     EXPECT_EQ(room, count);
     return out;
 }

@@ -14,12 +14,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
-#include <string>
 
-#include "core/workers/basethread.h"
 #include "core/odbc/database.h"
+#include "core/workers/basethread.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/timeapi.h"
@@ -47,7 +47,10 @@ struct Probe {
 
 class Waiter : public CBaseThread {
 public:
-    explicit Waiter(std::shared_ptr<Probe> probe, bool stopSelf = false) : m_probe(std::move(probe)), m_stopSelf(stopSelf) {}
+    explicit Waiter(std::shared_ptr<Probe> probe, bool stopSelf = false)
+        : m_probe(std::move(probe)),
+          m_stopSelf(stopSelf)
+    {}
     DWORD Run() override
     {
         auto probe = m_probe;  // the worker object may be going away

@@ -24,12 +24,7 @@ TEST(Binary, SetHexReadsPairsWithHighNibbleFirst)
     } cases[] = {
         {"0x1A2", {0x1A, 0x20}},  // odd last digit is a high nibble
         {"zz", {0x00}},           // non-digits read as 0
-        {"0XaBc", {0xAB, 0xC0}},
-        {"ff00", {0xFF, 0x00}},
-        {"1g", {0x10}},
-        {"0x", {}},
-        {"", {}},
-        {"0", {0x00}},
+        {"0XaBc", {0xAB, 0xC0}}, {"ff00", {0xFF, 0x00}}, {"1g", {0x10}}, {"0x", {}}, {"", {}}, {"0", {0x00}},
     };
     for (const Case& c : cases) {
         CBinary b;

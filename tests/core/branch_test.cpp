@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "core/workers/branch.h"
-#include "core/odbc/database.h"
 #include "core/cursor/datacursor.h"
+#include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
+#include "core/workers/branch.h"
 #include "core/workers/dataconnection.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
@@ -31,7 +31,10 @@ const char* const kBadParameters = "Неправильное количеств�
 const char* const kNoMainConnection = "Не указано основное соединение с базой данных.";
 const char* const kBranchSql = "SELECT branch, amount, note FROM sales";
 
-std::string Driver() { return std::string("{") + testsupport::kPgDriverAlias + "}"; }
+std::string Driver()
+{
+    return std::string("{") + testsupport::kPgDriverAlias + "}";
+}
 
 // A folder whose socket entry leads to the cluster: a "server" without port.
 std::string SocketFolder()
@@ -101,12 +104,23 @@ const World& BranchWorld()
     }
     Exec(main, "DELETE FROM sprbranch");
     Exec(main, "INSERT INTO sprbranch (code, localserver, dbase, remoteserver, remotebase, f_online) VALUES"
-               " ('A', '" + world.otherServer + "', 'br_a', '', '', 0),"
-               " ('B', '" + world.otherServer + "', 'br_b', '', '', 0),"
-               " ('C', '" + world.otherServer + "', 'br_a', 'remote-c', 'br_c', 1),"
-               " ('M', '" + world.mainServer + "', '" + c.database + "', '', '', 0),"
-               " ('D', '" + world.otherServer + "', 'no_such_db', '', '', 0),"
-               " ('O''K', '" + world.otherServer + "', 'br_a', '', '', 0)");
+               " ('A', '" +
+                   world.otherServer +
+                   "', 'br_a', '', '', 0),"
+                   " ('B', '" +
+                   world.otherServer +
+                   "', 'br_b', '', '', 0),"
+                   " ('C', '" +
+                   world.otherServer +
+                   "', 'br_a', 'remote-c', 'br_c', 1),"
+                   " ('M', '" +
+                   world.mainServer + "', '" + c.database +
+                   "', '', '', 0),"
+                   " ('D', '" +
+                   world.otherServer +
+                   "', 'no_such_db', '', '', 0),"
+                   " ('O''K', '" +
+                   world.otherServer + "', 'br_a', '', '', 0)");
     RegisterLocalBranchServer("remote-c", kBranchServerPort, ConnectTo("br_c").c_str());
     return world;
 }
@@ -178,30 +192,35 @@ TEST(BranchConnectString, Templates)
         const char* driver;
         const char* expected;
     } cases[] = {
-        {0, "host", 1450, "sa", "pw", "", "DRIVER=SQL SERVER;SERVER=host,1450;UID=sa;PWD=pw;DATABASE=db;AutoTranslate=No"},
+        {0, "host", 1450, "sa", "pw", "",
+         "DRIVER=SQL SERVER;SERVER=host,1450;UID=sa;PWD=pw;DATABASE=db;AutoTranslate=No"},
         {0, "host", 0, "sa", "pw", "FreeTDS", "DRIVER=FreeTDS;SERVER=host;UID=sa;PWD=pw;DATABASE=db;AutoTranslate=No"},
         {2, "host", 1450, "u", "p", "ignored",
          "DRIVER={IBM DB2 ODBC DRIVER};HOSTNAME=host;PORT=1450;DATABASE=db;PROTOCOL=TCPIP;UID=u;PWD=p"},
-        {2, "host", 0, "u", "p", "", "DRIVER={IBM DB2 ODBC DRIVER};HOSTNAME=host;PORT=;DATABASE=db;PROTOCOL=TCPIP;UID=u;PWD=p"},
+        {2, "host", 0, "u", "p", "",
+         "DRIVER={IBM DB2 ODBC DRIVER};HOSTNAME=host;PORT=;DATABASE=db;PROTOCOL=TCPIP;UID=u;PWD=p"},
         {3, "dsn1", 0, "u", "p", "",
-         "DSN=dsn1;UID=u;PWD=p;DBQ=db;DBA=W;APA=T;FEN=T;QTO=T;FRC=10;FDL=10;LOB=T;RST=T;FRL=F;MTS=F;CSR=F;PFC=10;TLO=0;"},
+         "DSN=dsn1;UID=u;PWD=p;DBQ=db;DBA=W;APA=T;FEN=T;QTO=T;FRC=10;FDL=10;LOB=T;RST=T;FRL=F;MTS=F;CSR=F;PFC=10;TLO="
+         "0;"},
         {7, "h", 0, "u", "p", "", "DRIVER=SQL SERVER;SERVER=h;UID=u;PWD=p;DATABASE=db;AutoTranslate=No"},
         // Values that could add items of their own are put in braces.
-        {0, "h", 0, "u;x", "a;PWD=evil", "", "DRIVER=SQL SERVER;SERVER=h;UID={u;x};PWD={a;PWD=evil};DATABASE=db;AutoTranslate=No"},
+        {0, "h", 0, "u;x", "a;PWD=evil", "",
+         "DRIVER=SQL SERVER;SERVER=h;UID={u;x};PWD={a;PWD=evil};DATABASE=db;AutoTranslate=No"},
         {0, "h", 0, "u", "p}w", "", "DRIVER=SQL SERVER;SERVER=h;UID=u;PWD={p}}w};DATABASE=db;AutoTranslate=No"},
         {0, "h", 0, "u", " p", "", "DRIVER=SQL SERVER;SERVER=h;UID=u;PWD={ p};DATABASE=db;AutoTranslate=No"},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(CBranchConnection::BuildConnectString(c.type, c.host, c.port, c.user, c.password, "db", c.driver)
-                         .GetText(),
-                     c.expected);
+        EXPECT_STREQ(
+            CBranchConnection::BuildConnectString(c.type, c.host, c.port, c.user, c.password, "db", c.driver).GetText(),
+            c.expected);
 }
 
 TEST(BranchSql, TextsEscapeTheCode)
 {
-    EXPECT_STREQ(BranchLookupSql("A1").GetText(),
-                 "SELECT localserver, dbase, remoteserver, remotebase, f_online\tFROM sprbranch\t\t\t\t\t\t\t\t\t\t\t\t\t"
-                 "WHERE code= 'A1'");
+    EXPECT_STREQ(
+        BranchLookupSql("A1").GetText(),
+        "SELECT localserver, dbase, remoteserver, remotebase, f_online\tFROM sprbranch\t\t\t\t\t\t\t\t\t\t\t\t\t"
+        "WHERE code= 'A1'");
     const std::string injected = BranchLookupSql("x' OR '1'='1").GetText();
     EXPECT_EQ(injected.substr(injected.find("WHERE")), "WHERE code= 'x'' OR ''1''=''1'");
     EXPECT_STREQ(BranchCodePrefix(" O'K ").GetText(), "DECLARE @branch char( 3 ); SELECT @branch= ' O''K ';");
@@ -450,8 +469,8 @@ TEST_F(Branches, AFailingBranchGivesItsOwnLine)
 
     // A failing statement on the online branch comes back as its reply.
     CTable u;
-    EXPECT_FALSE(dc.QueryBranches("C,A", "SELECT * FROM no_such_table", &u, nullptr, 'T', nullptr, nullptr, false,
-                                  true));
+    EXPECT_FALSE(
+        dc.QueryBranches("C,A", "SELECT * FROM no_such_table", &u, nullptr, 'T', nullptr, nullptr, false, true));
     EXPECT_EQ(Lines(dc.m_errorText), 2);
 }
 
@@ -504,9 +523,10 @@ TEST_F(Branches, TransferQueryWritesValuesInBatches)
     CBranchConnection b(BranchWorld().otherServer.c_str(), "br_a", dc.m_userName, dc.m_password, kBranchSqlServer,
                         dc.m_driverName, "A");
     ASSERT_TRUE(b.m_connected);
-    ASSERT_TRUE(b.TransferQuery("SELECT amount AS i, amount * 1.25::float8 AS d, '  ' || coalesce(note, 'x''y') || '  ' AS t,"
-                                " NULL::integer AS n, amount * 10000000000 AS big FROM sales",
-                                &main, "transfer_target", 10))
+    ASSERT_TRUE(
+        b.TransferQuery("SELECT amount AS i, amount * 1.25::float8 AS d, '  ' || coalesce(note, 'x''y') || '  ' AS t,"
+                        " NULL::integer AS n, amount * 10000000000 AS big FROM sales",
+                        &main, "transfer_target", 10))
         << b.m_errorText.GetText();
     auto r = s.Run("SELECT i, d, t, coalesce(n, -1), big FROM transfer_target ORDER BY i");
     ASSERT_TRUE(r.ok) << r.error;
@@ -528,8 +548,8 @@ TEST_F(Branches, MoreThan64BranchesAllArrive)
     std::string codes;
     for (int i = 0; i < kCount; ++i) {
         const std::string code = "N" + std::to_string(i);
-        Exec(s, "INSERT INTO sprbranch (code, localserver, dbase) VALUES ('" + code + "', '" + BranchWorld().otherServer +
-                    "', 'br_b')");
+        Exec(s, "INSERT INTO sprbranch (code, localserver, dbase) VALUES ('" + code + "', '" +
+                    BranchWorld().otherServer + "', 'br_b')");
         codes += code + ",";
     }
     CDataCursor cur;

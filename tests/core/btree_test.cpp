@@ -25,10 +25,8 @@ CBTreeNode IntKey(int32_t& v, void* value = nullptr)
 
 CBTreeNode TextKey(const char* text, int32_t type = CBTreeNode::kText, void* value = nullptr)
 {
-    return CBTreeNode{.type = type,
-                      .data = const_cast<char*>(text),
-                      .size = static_cast<int32_t>(std::strlen(text)),
-                      .value = value};
+    return CBTreeNode{
+        .type = type, .data = const_cast<char*>(text), .size = static_cast<int32_t>(std::strlen(text)), .value = value};
 }
 
 // Checks links, balances and key order below n; returns the height.
@@ -84,11 +82,8 @@ TEST(BTree, KeyComparisonByMode)
     int32_t minus5 = -5, three = 3;
     double half = 0.5, two = 2.0;
     uint8_t yes = 1, no = 0;
-    CDateTime early(MakeDate(2024, 3, 1), 5000), late(MakeDate(2024, 3, 1), 6000),
-        nextDay(MakeDate(2024, 3, 2), 0);
-    auto Num = [](int32_t type, void* p, int32_t size) {
-        return CBTreeNode{.type = type, .data = p, .size = size};
-    };
+    CDateTime early(MakeDate(2024, 3, 1), 5000), late(MakeDate(2024, 3, 1), 6000), nextDay(MakeDate(2024, 3, 2), 0);
+    auto Num = [](int32_t type, void* p, int32_t size) { return CBTreeNode{.type = type, .data = p, .size = size}; };
     struct Case {
         const char* what;
         int32_t mode;
@@ -181,8 +176,7 @@ TEST(BTree, EqualKeysKeepFurtherValuesByDuplicateMode)
             EXPECT_EQ(got, node);
         }
         EXPECT_EQ(node->value, P(1));
-        EXPECT_EQ(std::vector<void*>(node->extraValues, node->extraValues + node->extraCount), c.extras)
-            << int(c.mode);
+        EXPECT_EQ(std::vector<void*>(node->extraValues, node->extraValues + node->extraCount), c.extras) << int(c.mode);
         EXPECT_EQ(CheckAvl(tree), 1);
     }
 }
@@ -310,8 +304,7 @@ TEST(BTree, TraverseWalksAscendingAndSkipsFlaggedNodes)
     EXPECT_EQ(IntKeys(tree), (std::vector<int32_t>{1, 2, 4, 5}));
 
     int calls = 0;
-    int last = tree.Traverse(
-        [](CBTreeNode*, void* user) { return ++*static_cast<int*>(user); }, &calls);
+    int last = tree.Traverse([](CBTreeNode*, void* user) { return ++*static_cast<int*>(user); }, &calls);
     EXPECT_EQ(last, 4);
     CBTree empty;
     EXPECT_EQ(empty.Traverse([](CBTreeNode*, void*) { return 7; }, nullptr), 0);

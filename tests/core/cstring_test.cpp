@@ -11,7 +11,10 @@ namespace {
 
 // Makes every allocation fail while alive.
 struct NoMemory {
-    NoMemory() { SetMemFailHook([](size_t) { return true; }); }
+    NoMemory()
+    {
+        SetMemFailHook([](size_t) { return true; });
+    }
     ~NoMemory() { SetMemFailHook(nullptr); }
 };
 
@@ -198,7 +201,7 @@ TEST(CStringFailure, OutOfMemoryLeavesStringUnchanged)
         EXPECT_EQ(Str(s), "keep");
         EXPECT_EQ(s.GetCapacity(), 32);
         EXPECT_EQ(Str(s + other), "");  // concatenation gives an empty string
-        s += 'x';                      // fits in place
+        s += 'x';                       // fits in place
     }
     EXPECT_EQ(Str(s), "keepx");
 }
@@ -385,9 +388,9 @@ TEST(CStringSearch, IsNumberAndIsBlank)
         const char* text;
         bool number;
     } cases[] = {
-        {"-1.5E+3", true}, {"+1", false}, {"1.2.3", false}, {"1E5-", true}, {"  42  ", true},
-        {"", false},       {"-", true},   {".", true},      {"1e5e2", false}, {"1e+-2", false},
-        {"12a", false},    {"1 2", false}, {".5", true},    {"5-", false},   {"   ", false},
+        {"-1.5E+3", true}, {"+1", false},  {"1.2.3", false}, {"1E5-", true},   {"  42  ", true},
+        {"", false},       {"-", true},    {".", true},      {"1e5e2", false}, {"1e+-2", false},
+        {"12a", false},    {"1 2", false}, {".5", true},     {"5-", false},    {"   ", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CString(c.text).IsNumber(), c.number) << c.text;
@@ -406,10 +409,21 @@ TEST(CStringParts, MidLeftRightCase)
         CString got;
         const char* expected;
     } cases[] = {
-        {s.Mid(2, 2), "cd"},   {s.Mid(2), "cdef"},   {s.Mid(-3, 2), "ab"}, {s.Mid(4, 10), "ef"},
-        {s.Mid(10, 2), ""},    {s.Left(2), "ab"},    {s.Left(-1), ""},     {s.Left(99), "abcdef"},
-        {s.Right(2), "ef"},    {s.Right(99), "abcdef"}, {s.Right(-1), ""}, {s.MidCopy(1, 1), "b"},
-        {CString("Ёжик").Upper(), "ЁЖИК"}, {CString("ЁЖИК Ab").Lower(), "ёжик ab"}, {s.Reverse(), "fedcba"},
+        {s.Mid(2, 2), "cd"},
+        {s.Mid(2), "cdef"},
+        {s.Mid(-3, 2), "ab"},
+        {s.Mid(4, 10), "ef"},
+        {s.Mid(10, 2), ""},
+        {s.Left(2), "ab"},
+        {s.Left(-1), ""},
+        {s.Left(99), "abcdef"},
+        {s.Right(2), "ef"},
+        {s.Right(99), "abcdef"},
+        {s.Right(-1), ""},
+        {s.MidCopy(1, 1), "b"},
+        {CString("Ёжик").Upper(), "ЁЖИК"},
+        {CString("ЁЖИК Ab").Lower(), "ёжик ab"},
+        {s.Reverse(), "fedcba"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Str(c.got), c.expected);
@@ -504,7 +518,9 @@ TEST(CStringBuild, Escaping)
         {SqlEscapeText(" O'Neil ", 3), "O''N"},
         {SqlEscapeText("it's 'x'", 0), "it''s ''x''"},
         {SqlEscapeText(nullptr, 0), ""},
-        {EncodeListValue(" a;b\r\nc ", 0), "a\xA4" "b\xA6" "c"},
+        {EncodeListValue(" a;b\r\nc ", 0), "a\xA4"
+                                           "b\xA6"
+                                           "c"},
         {EncodeListValue("abcdef", 3), "abc"},
         {EncodeListValue("abcdef", -1), ""},
         {QuoteExpressionString(" say \"hi\" ", '"'), "say \"+'\"'+\"hi\"+'\"'+\""},

@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "core/base/binary.h"
-#include "core/odbc/database.h"
 #include "core/cursor/datacursor.h"
-#include "core/text/datetime.h"
+#include "core/odbc/database.h"
 #include "core/tables/table.h"
+#include "core/text/datetime.h"
+#include "core/value/evalvalue.h"
 #include "platform/kernel/odbc.h"
 #include "platform/kernel/sync.h"
-#include "core/value/evalvalue.h"
+#include "query_appender.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
-#include "query_appender.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ TEST(DataCursor, CreateParsesDefinitions)
         {"c(a int, A char)", -11, {}},
         {"c(Имя int, имя int)", -11, {}},
         {"c(a int b int)", -5, {}},  // no comma between two fields
-        {"c(a)", -5, {}},             // the first field needs a type
+        {"c(a)", -5, {}},            // the first field needs a type
         {"c(a varchar(5))", -5, {}},
         {"c a int", -5, {}},
         {"", -5, {}},
@@ -277,15 +277,37 @@ TEST(DataCursor, SettersConvertToTheFieldKind)
 
         {"b4", [&](int i) { c.SetBinary(i, CBinary("0x0102")); }, "01020000"},
         {"lb", [&](int i) { c.SetBinary(i, CBinary("0x010203040506")); }, "010203040506"},
-        {"i", [&](int i) { c.SetInt(i, 9); c.SetBinary(i, CBinary("0x01")); }, "9"},  // ignored
+        {"i",
+         [&](int i) {
+             c.SetInt(i, 9);
+             c.SetBinary(i, CBinary("0x01"));
+         },
+         "9"},  // ignored
 
         {"i", [&](int i) { c.SetValue(i, CEvalValue(CString("17"))); }, "17"},
         {"t", [&](int i) { c.SetValue(i, CEvalValue::FromInt(5)); }, "5"},
         {"dt", [&](int i) { c.SetValue(i, CEvalValue(CDateTime(may1, 0))); }, "2020-05-01 00:00:00.000"},
         {"lb", [&](int i) { c.SetValue(i, CEvalValue(CBinary("0xFF"))); }, "FF"},
-        {"d", [&](int i) { CEvalValue v; v.SetDouble(2.75); c.SetValue(i, v); }, "2.75"},
-        {"l", [&](int i) { CEvalValue v; v.SetLogical(1); c.SetValue(i, v); }, "FF"},
-        {"i", [&](int i) { c.SetInt(i, 3); c.SetValue(i, CEvalValue()); }, "3"},  // empty: unchanged
+        {"d",
+         [&](int i) {
+             CEvalValue v;
+             v.SetDouble(2.75);
+             c.SetValue(i, v);
+         },
+         "2.75"},
+        {"l",
+         [&](int i) {
+             CEvalValue v;
+             v.SetLogical(1);
+             c.SetValue(i, v);
+         },
+         "FF"},
+        {"i",
+         [&](int i) {
+             c.SetInt(i, 3);
+             c.SetValue(i, CEvalValue());
+         },
+         "3"},  // empty: unchanged
     };
     ASSERT_TRUE(c.AppendBlank());
     for (const auto& k : cases) {
@@ -534,8 +556,7 @@ TEST(DataCursor, FiveMillionRowsSpillToDisk)
     peak = after > peak ? after : peak;
     std::printf("[ rss      ] before %lld MB, peak %lld MB, after %lld MB; spill file %lld MB\n",
                 static_cast<long long>(before >> 20), static_cast<long long>(peak >> 20),
-                static_cast<long long>(after >> 20),
-                static_cast<long long>(c.GetRowStore().GetSpillHighWater() >> 20));
+                static_cast<long long>(after >> 20), static_cast<long long>(c.GetRowStore().GetSpillHighWater() >> 20));
     // The block of 27 MB, then 100 pages of the same size: far below the
     // 500 MB of rows.
     EXPECT_LT(peak - before, int64_t{120} << 20);
@@ -620,15 +641,30 @@ TEST(DataCursorColumns, FieldWordsFollowTheSqlType)
         int32_t size;
         const char* word;
     } cases[] = {
-        {SQL_NUMERIC, 10, "double"},   {SQL_DECIMAL, 10, "double"},    {SQL_FLOAT, 15, "double"},
-        {SQL_REAL, 7, "double"},       {SQL_DOUBLE, 15, "double"},     {SQL_BIGINT, 19, "double"},
-        {SQL_INTEGER, 10, "int"},      {SQL_SMALLINT, 5, "int"},       {SQL_TINYINT, 3, "int"},
-        {9, 10, "datetime"},           {SQL_TYPE_TIME, 8, "datetime"}, {SQL_TYPE_TIMESTAMP, 23, "datetime"},
-        {SQL_BIT, 1, "logical"},       {SQL_LONGVARBINARY, 16, "longbinary"},
-        {SQL_VARBINARY, 16, "binary(16)"}, {SQL_BINARY, 1024, "binary(1024)"},
-        {SQL_VARBINARY, 1025, "longbinary"}, {SQL_VARBINARY, 0, "longbinary"},
-        {SQL_LONGVARCHAR, 10, "text"}, {SQL_VARCHAR, 2000, "text"},    {SQL_VARCHAR, 1024, "char(1024)"},
-        {SQL_CHAR, 1, "char(1)"},      {SQL_WVARCHAR, 40, "char(40)"}, {SQL_VARCHAR, 0, "text"},
+        {SQL_NUMERIC, 10, "double"},
+        {SQL_DECIMAL, 10, "double"},
+        {SQL_FLOAT, 15, "double"},
+        {SQL_REAL, 7, "double"},
+        {SQL_DOUBLE, 15, "double"},
+        {SQL_BIGINT, 19, "double"},
+        {SQL_INTEGER, 10, "int"},
+        {SQL_SMALLINT, 5, "int"},
+        {SQL_TINYINT, 3, "int"},
+        {9, 10, "datetime"},
+        {SQL_TYPE_TIME, 8, "datetime"},
+        {SQL_TYPE_TIMESTAMP, 23, "datetime"},
+        {SQL_BIT, 1, "logical"},
+        {SQL_LONGVARBINARY, 16, "longbinary"},
+        {SQL_VARBINARY, 16, "binary(16)"},
+        {SQL_BINARY, 1024, "binary(1024)"},
+        {SQL_VARBINARY, 1025, "longbinary"},
+        {SQL_VARBINARY, 0, "longbinary"},
+        {SQL_LONGVARCHAR, 10, "text"},
+        {SQL_VARCHAR, 2000, "text"},
+        {SQL_VARCHAR, 1024, "char(1024)"},
+        {SQL_CHAR, 1, "char(1)"},
+        {SQL_WVARCHAR, 40, "char(40)"},
+        {SQL_VARCHAR, 0, "text"},
         {-150, 20, "char(20)"},
     };
     for (const auto& c : cases)
@@ -818,8 +854,8 @@ TEST_F(DataCursorDb, WaitersFollowTheCreatorsResult)
         for (auto& x : a)
             while (!x.Started())
                 Sleep(1);
-        bool created = c.CreateFromQuery(creatorFails ? "SELECT broken FROM nowhere" : "SELECT name, id FROM dc_people",
-                                         &pg);
+        bool created =
+            c.CreateFromQuery(creatorFails ? "SELECT broken FROM nowhere" : "SELECT name, id FROM dc_people", &pg);
         EXPECT_EQ(created, !creatorFails);
         c.Unlock();
         for (auto& x : a) {
@@ -844,8 +880,7 @@ TEST_F(DataCursorDb, WaitersFollowTheCreatorsResult)
 TEST_F(DataCursorDb, ExportWritesInsertBatches)
 {
     CDataCursor c;
-    ASSERT_EQ(c.Create("c(id int, name char(20), x double, d datetime, ok logical, b binary(2), t text, skip int)"),
-              0);
+    ASSERT_EQ(c.Create("c(id int, name char(20), x double, d datetime, ok logical, b binary(2), t text, skip int)"), 0);
     for (int i = 0; i < 25; ++i) {
         ASSERT_TRUE(c.AppendBlank());
         c.SetInt(0, i);
@@ -877,8 +912,7 @@ TEST_F(DataCursorDb, ExportWritesInsertBatches)
 
     EXPECT_FALSE(c.ExportToDatabase("dc_no_such_table", &pg, 100, nullptr, "b"));
     EXPECT_NE(std::strstr(c.GetErrorText().GetText(), "dc_no_such_table"), nullptr) << c.GetErrorText().GetText();
-    EXPECT_NE(std::strstr(c.GetLastSQL().GetText(), "INSERT INTO dc_no_such_table(id,name,x,d,ok,t,skip)"),
-              nullptr);
+    EXPECT_NE(std::strstr(c.GetLastSQL().GetText(), "INSERT INTO dc_no_such_table(id,name,x,d,ok,t,skip)"), nullptr);
     CDataCursor closed;
     EXPECT_FALSE(closed.ExportToDatabase("dc_export", &pg, 100));
 }
@@ -889,9 +923,9 @@ TEST(DataCursorTable, CreateFromTableSizesFieldsByTheLongestValue)
 {
     std::string path = testsupport::TempDir() + "/source";
     CTable t;
-    ASSERT_EQ(t.Create((path + "(name char, note text, n int, x double, d datetime, ok logical, b binary)").c_str(),
-                       true),
-              0);
+    ASSERT_EQ(
+        t.Create((path + "(name char, note text, n int, x double, d datetime, ok logical, b binary)").c_str(), true),
+        0);
     std::string longText(1500, 'z');
     struct {
         const char* name;
@@ -918,7 +952,7 @@ TEST(DataCursorTable, CreateFromTableSizesFieldsByTheLongestValue)
     struct {
         int type;
         int width;
-    } fields[] = {{FIELD_CHAR, 6}, {FIELD_TEXT, 12}, {FIELD_INT, 4}, {FIELD_DOUBLE, 8},
+    } fields[] = {{FIELD_CHAR, 6},     {FIELD_TEXT, 12},   {FIELD_INT, 4},   {FIELD_DOUBLE, 8},
                   {FIELD_DATETIME, 8}, {FIELD_LOGICAL, 1}, {FIELD_BINARY, 3}};
     ASSERT_EQ(c.GetFieldCount(), 7);
     for (int i = 0; i < 7; ++i) {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/text/alloc.h"
 #include "core/base/btree.h"
+#include "core/text/alloc.h"
 #include "core/text/charclass.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/locale.h"
@@ -109,9 +109,9 @@ TEST_F(DataFormat, NumberConditionsAndColours)
         double value;
         bool holds;
     } cases[] = {
-        {1, 10, 5, true},   {1, 10, 10, false}, {2, 10, 11, true},  {2, 10, 10, false},
-        {3, 10, 10, true},  {3, 10, 9, false},  {4, 10, 10, true},  {4, 10, 11, false},
-        {5, 10, 10, true},  {5, 10, 9, false},  {6, 10, 9, true},   {6, 10, 10, false},
+        {1, 10, 5, true},  {1, 10, 10, false}, {2, 10, 11, true}, {2, 10, 10, false},
+        {3, 10, 10, true}, {3, 10, 9, false},  {4, 10, 10, true}, {4, 10, 11, false},
+        {5, 10, 10, true}, {5, 10, 9, false},  {6, 10, 9, true},  {6, 10, 10, false},
     };
     for (const Case& c : cases) {
         DataFormatList list;
@@ -161,16 +161,11 @@ TEST_F(DataFormat, Pictures)
         double value;
         const char* text;
     } cases[] = {
-        {"000.##", 2, 5.25, "005,25"},
-        {"000.##", 2, 12345.1, "345,10"},
-        {"#.00", 2, 0.25, ",25"},
-        {"0.00", 2, 0.25, "0,25"},
-        {"#.###", 1, 2.5, "2,5"},
-        {"#.000", 1, 2.5, "2,500"},
-        {"(###)", 0, 42, "(42)"},
-        {"# ##0", 0, 5, " 5"},
-        {"##-##", 0, 1234, "12-34"},
-        {"0.0", 3, 1.25, "1,2"},  // surplus fraction digits are dropped
+        {"000.##", 2, 5.25, "005,25"}, {"000.##", 2, 12345.1, "345,10"},
+        {"#.00", 2, 0.25, ",25"},      {"0.00", 2, 0.25, "0,25"},
+        {"#.###", 1, 2.5, "2,5"},      {"#.000", 1, 2.5, "2,500"},
+        {"(###)", 0, 42, "(42)"},      {"# ##0", 0, 5, " 5"},
+        {"##-##", 0, 1234, "12-34"},   {"0.0", 3, 1.25, "1,2"},  // surplus fraction digits are dropped
     };
     for (const Case& c : cases) {
         DataFormatList list;
@@ -209,9 +204,9 @@ TEST_F(DataFormat, TextMasks)
         {"u#", "abc", "Abc"},
         {"U", "abc где", "ABC ГДЕ"},
         {"L", "ABC ГДЕ", "abc где"},
-        {"l", "ABC", "abc"},          // the last position carries on
-        {"#-", "abc", "a-"},          // the rest is dropped after a literal
-        {"(###)", "ab", "(ab"},       // the text runs out: the result ends
+        {"l", "ABC", "abc"},     // the last position carries on
+        {"#-", "abc", "a-"},     // the rest is dropped after a literal
+        {"(###)", "ab", "(ab"},  // the text runs out: the result ends
         {"+7 (###) ###-##-##", "9161234567", "+7 (916) 123-45-67"},
     };
     for (const Case& c : cases) {
@@ -239,10 +234,9 @@ TEST_F(DataFormat, TextConditions)
         const char* text;
         bool holds;
     } cases[] = {
-        {3, "ДА", "да", true},      {6, "да", "ДА", false},    {1, "b", "A", true},
-        {2, "b", "A", false},       {4, "abc", "ABC", true},   {5, "abd", "abc", false},
-        {7, "ив", "Иванов", true},  {7, "Иванов", "Ив", false}, {8, "ОВ", "Иванов", true},
-        {8, "Иванов", "ов", false}, {9, "ван", "ИВАНОВ", true}, {9, "пётр", "Иванов", false},
+        {3, "ДА", "да", true},     {6, "да", "ДА", false},     {1, "b", "A", true},        {2, "b", "A", false},
+        {4, "abc", "ABC", true},   {5, "abd", "abc", false},   {7, "ив", "Иванов", true},  {7, "Иванов", "Ив", false},
+        {8, "ОВ", "Иванов", true}, {8, "Иванов", "ов", false}, {9, "ван", "ИВАНОВ", true}, {9, "пётр", "Иванов", false},
     };
     for (const Case& c : cases) {
         DataFormatList list;
@@ -302,9 +296,9 @@ TEST_F(DataFormat, DateTimeLocaleCodes)
     CDateTime v(MakeDate(2024, 3, 7), 14 * kMsPerHour + 5 * kMsPerMinute + 9 * kMsPerSecond);
     SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_S1159, "AM");
     SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_S2359, "PM");
-    const char* expected[] = {"",  "7",       "07",      "Чт",   "четверг", "3",     "03",     "мар",
-                              "марта", "Март", "24",    "2024", "14:5:9",  "14:05:09", "5:9", "05:09",
-                              "9", "09",      "2:5:9PM", "14:05:09PM", "7 марта 2024 г.", "07.03.2024", ""};
+    const char* expected[] = {"",      "7",    "07",      "Чт",         "четверг",         "3",          "03",  "мар",
+                              "марта", "Март", "24",      "2024",       "14:5:9",          "14:05:09",   "5:9", "05:09",
+                              "9",     "09",   "2:5:9PM", "14:05:09PM", "7 марта 2024 г.", "07.03.2024", ""};
     for (int code = 0; code <= 22; ++code)
         EXPECT_STREQ(FormatDateTimeLocale(code, v).GetText(), expected[code]) << code;
     EXPECT_STREQ(FormatDateTimeLocale(18, CDateTime(MakeDate(2024, 3, 7), 9 * kMsPerHour)).GetText(), "9:0:0AM");
@@ -364,20 +358,19 @@ TEST_F(DataFormat, TypedValues)
 TEST_F(DataFormat, NamesAgreeWithBabel)
 {
     std::string out;
-    ASSERT_TRUE(python_peer::Run(
-        "import sys, datetime\n"
-        "from babel import dates\n"
-        "w = lambda s: sys.stdout.buffer.write((s + '\\n').encode())\n"
-        "for m in range(1, 13):\n"
-        "    w(dates.get_month_names('wide', 'stand-alone', 'ru')[m])\n"
-        "    w(dates.get_month_names('wide', 'format', 'ru')[m])\n"
-        "    d = datetime.date(2024, m, 5 + m)\n"
-        "    w(dates.format_date(d, 'long', locale='ru_RU'))\n"
-        "    w(dates.format_date(d, 'short', locale='ru_RU'))\n"
-        "for i in range(7):\n"
-        "    w(dates.get_day_names('wide', 'format', 'ru')[i])\n"
-        "    w(dates.get_day_names('abbreviated', 'format', 'ru')[i])\n",
-        "", out))
+    ASSERT_TRUE(python_peer::Run("import sys, datetime\n"
+                                 "from babel import dates\n"
+                                 "w = lambda s: sys.stdout.buffer.write((s + '\\n').encode())\n"
+                                 "for m in range(1, 13):\n"
+                                 "    w(dates.get_month_names('wide', 'stand-alone', 'ru')[m])\n"
+                                 "    w(dates.get_month_names('wide', 'format', 'ru')[m])\n"
+                                 "    d = datetime.date(2024, m, 5 + m)\n"
+                                 "    w(dates.format_date(d, 'long', locale='ru_RU'))\n"
+                                 "    w(dates.format_date(d, 'short', locale='ru_RU'))\n"
+                                 "for i in range(7):\n"
+                                 "    w(dates.get_day_names('wide', 'format', 'ru')[i])\n"
+                                 "    w(dates.get_day_names('abbreviated', 'format', 'ru')[i])\n",
+                                 "", out))
         << out;
     std::istringstream lines(Utf8ToCp1251(out));
     auto next = [&] {

@@ -64,8 +64,7 @@ TEST(DateCalendar, AgreesWithCivilCalendarEveryDay1900To2100)
 {
     using namespace std::chrono;
     int checked = 0;
-    for (sys_days d = sys_days(year(1900) / January / 1); d <= sys_days(year(2100) / December / 31);
-         d += days(1)) {
+    for (sys_days d = sys_days(year(1900) / January / 1); d <= sys_days(year(2100) / December / 31); d += days(1)) {
         year_month_day ymd(d);
         int y = int(ymd.year());
         int m = int(unsigned(ymd.month()));
@@ -268,9 +267,8 @@ TEST(DateParse, WidenYear)
     struct Case {
         int year, reference, want;
     } cases[] = {
-        {30, 2026, 2030}, {60, 2026, 1960}, {30, 2070, 2130}, {49, 2026, 2049}, {50, 2026, 1950},
-        {0, 2026, 2000},  {99, 2026, 1999}, {50, 2050, 2050}, {49, 2050, 2149}, {100, 2026, 100},
-        {2024, 2026, 2024},
+        {30, 2026, 2030}, {60, 2026, 1960}, {30, 2070, 2130}, {49, 2026, 2049}, {50, 2026, 1950},   {0, 2026, 2000},
+        {99, 2026, 1999}, {50, 2050, 2050}, {49, 2050, 2149}, {100, 2026, 100}, {2024, 2026, 2024},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WidenYear(c.year, c.reference), c.want) << c.year << " against " << c.reference;
@@ -383,11 +381,21 @@ TEST(DateText, DateToText)
         char sep;
         const char* want;
     } cases[] = {
-        {d, 0, '.', "05.03.24"},     {d, 1, '/', "03/05/24"},     {d, 2, '-', "24-05-03"},
-        {d, 3, '.', "24.03.05"},     {d, 4, '.', "05.03.2024"},   {d, 5, '/', "03/05/2024"},
-        {d, 6, '.', "2024.05.03"},   {d, 7, '-', "2024-03-05"},   {d, 4, 0, "05032024"},
-        {d, 3, 0, "240305"},         {d, 9, '.', "20240305"},     {MakeDate(5, 3, 5), 4, '.', "05.03.0005"},
-        {0, 4, '.', "        "},     {0, 0, '.', "      "},       {MakeDate(2024, 3, 0), 4, '.', "        "},
+        {d, 0, '.', "05.03.24"},
+        {d, 1, '/', "03/05/24"},
+        {d, 2, '-', "24-05-03"},
+        {d, 3, '.', "24.03.05"},
+        {d, 4, '.', "05.03.2024"},
+        {d, 5, '/', "03/05/2024"},
+        {d, 6, '.', "2024.05.03"},
+        {d, 7, '-', "2024-03-05"},
+        {d, 4, 0, "05032024"},
+        {d, 3, 0, "240305"},
+        {d, 9, '.', "20240305"},
+        {MakeDate(5, 3, 5), 4, '.', "05.03.0005"},
+        {0, 4, '.', "        "},
+        {0, 0, '.', "      "},
+        {MakeDate(2024, 3, 0), 4, '.', "        "},
         {MakeDate(0, 3, 5), 1, '/', "      "},
     };
     for (const Case& c : cases)
@@ -550,7 +558,9 @@ TEST_F(DateClock, ToSystemTimeCountsMondayAsOne)
         uint32_t date;
         int wantDayOfWeek;
     } cases[] = {
-        {MakeDate(2024, 3, 18), 1}, {MakeDate(2024, 3, 23), 6}, {MakeDate(2024, 3, 17), 7},
+        {MakeDate(2024, 3, 18), 1},
+        {MakeDate(2024, 3, 23), 6},
+        {MakeDate(2024, 3, 17), 7},
         {MakeDate(2000, 1, 1), 6},
     };
     for (const Case& c : cases) {

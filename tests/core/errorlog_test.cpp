@@ -8,11 +8,11 @@
 #include <iterator>
 #include <string>
 
-#include "core/odbc/database.h"
-#include "core/logs/errorlog.h"
 #include "core/files/file.h"
-#include "platform/kernel/timeapi.h"
+#include "core/logs/errorlog.h"
 #include "core/logs/messages.h"
+#include "core/odbc/database.h"
+#include "platform/kernel/timeapi.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 
@@ -103,7 +103,7 @@ TEST(ErrorLogList, CatalogueTextsAndLevels)
         EXPECT_EQ(e->position, 7);
     }
     EXPECT_EQ(log.GetAt(0)->length, 1);  // the length of argument 1 for -1
-    EXPECT_EQ(log.GetCount(2), 4);      // errors and fatal errors
+    EXPECT_EQ(log.GetCount(2), 4);       // errors and fatal errors
     EXPECT_EQ(log.GetCount(), 8);
     EXPECT_EQ(log.GetAt(8), nullptr);
     EXPECT_EQ(log.GetAt(-1), nullptr);
@@ -161,16 +161,15 @@ TEST(ErrorLogList, FilterOptions)
         bool viaMessage;
         bool recorded;
     } cases[] = {
-        {1, "W000", false, true},  {1, "W001", false, false}, {2, "W000", false, false},
-        {8, "E001", false, false}, {8, "F002", false, false}, {8, "W001", false, true},
-        {4, "E004", true, false},  {4, "E004", false, true},  {0, "E004", true, true},
-        {1, "W002", true, false},
+        {1, "W000", false, true},  {1, "W001", false, false}, {2, "W000", false, false}, {8, "E001", false, false},
+        {8, "F002", false, false}, {8, "W001", false, true},  {4, "E004", true, false},  {4, "E004", false, true},
+        {0, "E004", true, true},   {1, "W002", true, false},
     };
     for (const Case& c : cases) {
         CErrorLog log;
         log.m_options = c.options;
-        const bool added = c.viaMessage ? log.AddMessage(c.code, "m", "SELECT 1", "src")
-                                        : log.AddError(c.code, "m", 0, "src", "a");
+        const bool added =
+            c.viaMessage ? log.AddMessage(c.code, "m", "SELECT 1", "src") : log.AddError(c.code, "m", 0, "src", "a");
         EXPECT_EQ(added, c.recorded) << c.options << " " << c.code << " " << c.viaMessage;
         EXPECT_EQ(log.GetCount(), c.recorded ? 1 : 0);
     }
@@ -266,9 +265,8 @@ TEST_F(ErrorLogDb, ListEntriesGoToTheTable)
     EXPECT_EQ(rows[0], (R{"E003", "CALL('x')", "cel-a(5)",
                           "Неправильное количество или тип параметров функции 'f' : ", "2", "5", "0", "0"}));
     // An SQL error: the statement as errorText, the source after the text, f_sql 1.
-    EXPECT_EQ(rows[1],
-              (R{"E004", "SELECT 'a' FROM nowhere", "cel-b", "Ошибка выполнения SQL запроса. : src 'q'", "2", "0",
-                 "0", "1"}));
+    EXPECT_EQ(rows[1], (R{"E004", "SELECT 'a' FROM nowhere", "cel-b", "Ошибка выполнения SQL запроса. : src 'q'", "2",
+                          "0", "0", "1"}));
     EXPECT_EQ(rows[2], (R{"", "plain", "cel-c", "note : ", "0", "0", "0", "0"}));
     // The long module: its last 250 characters, then the position.
     const auto cut = RowsOf("%" + std::string(250, 'm') + "(2)");

@@ -77,8 +77,8 @@ TEST(EvalValue, Truth)
     struct {
         const char* text;
         bool truth;
-    } texts[] = {{"Да", true},  {"истина", true}, {"Yes", true}, {"t", true},    {"2", true},     {" 1", true},
-                 {"0", false},  {"нет", false},   {"", false},   {"0.9", false}, {"false", false}};
+    } texts[] = {{"Да", true}, {"истина", true}, {"Yes", true}, {"t", true},    {"2", true},     {" 1", true},
+                 {"0", false}, {"нет", false},   {"", false},   {"0.9", false}, {"false", false}};
     CEvalValue v;
     for (auto c : texts)
         EXPECT_EQ(v.SetString(c.text).IsTrue(), c.truth) << c.text;
@@ -105,10 +105,10 @@ TEST(EvalValue, Equality)
         const CEvalValue *x, *y;
         bool equal;
     } cases[] = {
-        {&one, &oneHalf, true},     {&oneHalf, &one, false},   {&fiveText, &five, false}, {&five, &fiveText, false},
-        {&yes, &one, true},         {&one, &yes, false},       {&a, &upperA, false},      {&a, &a, true},
-        {&shortBin, &longBin, true}, {&longBin, &shortBin, true}, {&empty, &empty, true}, {&null, &null, true},
-        {&empty, &null, false},     {&one, &empty, false},
+        {&one, &oneHalf, true},      {&oneHalf, &one, false},     {&fiveText, &five, false}, {&five, &fiveText, false},
+        {&yes, &one, true},          {&one, &yes, false},         {&a, &upperA, false},      {&a, &a, true},
+        {&shortBin, &longBin, true}, {&longBin, &shortBin, true}, {&empty, &empty, true},    {&null, &null, true},
+        {&empty, &null, false},      {&one, &empty, false},
     };
     for (auto c : cases) {
         EXPECT_EQ(EvalValuesEqual(c.x, c.y), c.equal) << (c.x - &one) << " " << (c.y - &one);
@@ -183,13 +183,26 @@ TEST(EvalValue, Ordering)
         const CEvalValue *x, *y;
         bool greater;
     } cases[] = {
-        {&b, &a, true},          {&a, &b, false},         {&b, &upperB, true},   {&high, &a, true},  // unsigned bytes
-        {&twoHalf, &two, true},  {&two, &twoHalf, false}, {&two, &yes, true},    {&yes, &two, false},
-        {&numberText, &two, true},  // the number formatted: "3" > "2"
+        {&b, &a, true},
+        {&a, &b, false},
+        {&b, &upperB, true},
+        {&high, &a, true},  // unsigned bytes
+        {&twoHalf, &two, true},
+        {&two, &twoHalf, false},
+        {&two, &yes, true},
+        {&yes, &two, false},
+        {&numberText, &two, true},   // the number formatted: "3" > "2"
         {&two, &numberText, false},  // the text read as a number
-        {&late, &early, true},   {&early, &late, false},  {&dateText, &late, true},
-        {&otherBin, &longBin, true}, {&longBin, &shortBin, false}, {&shortBin, &longBin, false},
-        {&empty, &two, false},   {&two, &empty, false},   {&null, &two, false},  {&two, &null, false},
+        {&late, &early, true},
+        {&early, &late, false},
+        {&dateText, &late, true},
+        {&otherBin, &longBin, true},
+        {&longBin, &shortBin, false},
+        {&shortBin, &longBin, false},
+        {&empty, &two, false},
+        {&two, &empty, false},
+        {&null, &two, false},
+        {&two, &null, false},
     };
     for (auto c : cases) {
         EXPECT_EQ(c.x->IsGreater(*c.y), c.greater) << (c.x - &a) << " > " << (c.y - &a);
@@ -211,8 +224,8 @@ TEST(EvalValue, LogicalPairs)
         const CEvalValue *x, *y;
         bool both, either;
     } cases[] = {
-        {&yes, &yes, true, true},  {&yes, &no, false, true},   {&no, &no, false, false},
-        {&one, &text, true, true}, {&text, &yes, false, false},  // a string on the left: false
+        {&yes, &yes, true, true},     {&yes, &no, false, true},     {&no, &no, false, false},
+        {&one, &text, true, true},    {&text, &yes, false, false},  // a string on the left: false
         {&yes, &empty, false, false}, {&empty, &yes, false, false}, {&yes, nullptr, false, false},
     };
     for (auto c : cases) {
@@ -247,9 +260,9 @@ TEST(EvalValue, TypeLetters)
     struct {
         int32_t type;
         const char* letter;
-    } cases[] = {{2, "I"},  {3, "I"},  {16, "I"}, {17, "I"}, {25, "I"}, {4, "B"}, {5, "B"},   {7, "D"},
-                 {8, "C"},  {30, "C"}, {9, "O"},  {100, "O"}, {11, "L"}, {12, "V"}, {20, "M"}, {8192, "A"},
-                 {65, "G"}, {0, "U"},  {1, "U"},  {14, "U"},  {-1, "U"}};
+    } cases[] = {{2, "I"},  {3, "I"},    {16, "I"}, {17, "I"}, {25, "I"},  {4, "B"},  {5, "B"},
+                 {7, "D"},  {8, "C"},    {30, "C"}, {9, "O"},  {100, "O"}, {11, "L"}, {12, "V"},
+                 {20, "M"}, {8192, "A"}, {65, "G"}, {0, "U"},  {1, "U"},   {14, "U"}, {-1, "U"}};
     for (auto c : cases)
         EXPECT_STREQ(TypeCodeLetter(c.type), c.letter) << c.type;
 }
@@ -297,7 +310,7 @@ TEST(EvalValue, ReferencesReadTheirInstanceValue)
         EXPECT_EQ(difference.GetType(), kEvalLong);
         EXPECT_EQ(difference.GetInt(), 5);
         EXPECT_EQ(held.GetInt(), 7);  // operators leave the instance alone
-        ref.AddInt(1);  // in place: the instance's value changes
+        ref.AddInt(1);                // in place: the instance's value changes
         EXPECT_EQ(held.GetInt(), 8);
     }
     EXPECT_EQ(g_releases, 1);

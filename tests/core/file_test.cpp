@@ -1,6 +1,6 @@
-#include "core/text/alloc.h"
 #include "core/base/exception.h"
 #include "core/files/file.h"
+#include "core/text/alloc.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/msgbox.h"
@@ -83,7 +83,9 @@ protected:
     static void LimitFileSize(rlim_t bytes)
     {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {bytes, bytes};
+        struct rlimit limit {
+            bytes, bytes
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
     }
 
@@ -644,10 +646,9 @@ TEST(FileException, OsErrorsToCauses)
         int32_t cause;
     };
     const Case cases[] = {
-        {0, 0},   {2, 2},    {6, 2},    {3, 3},    {267, 3},  {123, 3},  {4, 4},   {5, 5},   {183, 5},
-        {999, 5}, {11, 6},   {193, 6},  {16, 7},   {145, 7},  {62, 8},   {25, 9},  {131, 9}, {21, 10},
-        {997, 10}, {32, 11}, {33, 12},  {167, 12}, {39, 13},  {112, 13}, {38, 14}, {998, 1}, {1, 1},
-        {-1, 1},  {100000, 1},
+        {0, 0},   {2, 2},    {6, 2},   {3, 3},    {267, 3}, {123, 3}, {4, 4},   {5, 5},   {183, 5},    {999, 5},
+        {11, 6},  {193, 6},  {16, 7},  {145, 7},  {62, 8},  {25, 9},  {131, 9}, {21, 10}, {997, 10},   {32, 11},
+        {33, 12}, {167, 12}, {39, 13}, {112, 13}, {38, 14}, {998, 1}, {1, 1},   {-1, 1},  {100000, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CFileException::OsErrorToException(c.osError), c.cause) << c.osError;
@@ -660,9 +661,9 @@ TEST(FileException, ErrnoToCauses)
         int32_t cause;
     };
     const Case cases[] = {
-        {0, 0},         {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {EACCES, 5},
-        {EPERM, 5},     {EROFS, 5},  {EBADF, 6},   {ENOTEMPTY, 7},    {ESPIPE, 9}, {EIO, 10},
-        {ETXTBSY, 11},  {EAGAIN, 12}, {ENOSPC, 13}, {EFBIG, 13},      {EDQUOT, 13}, {EINTR, 1},
+        {0, 0},        {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4},  {EACCES, 5},
+        {EPERM, 5},    {EROFS, 5},   {EBADF, 6},   {ENOTEMPTY, 7},    {ESPIPE, 9},  {EIO, 10},
+        {ETXTBSY, 11}, {EAGAIN, 12}, {ENOSPC, 13}, {EFBIG, 13},       {EDQUOT, 13}, {EINTR, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CFileException::ErrnoToException(c.err), c.cause) << c.err;

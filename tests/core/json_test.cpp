@@ -45,12 +45,12 @@ TEST(JsonScanner, StringEscapes)
     } cases[] = {
         {"abc\"", "abc"},
         {"a\\u0041b\"", "aAb"},
-        {"a\\u0410\"", "a\xC0"},                // Cyrillic A in code page 1251
+        {"a\\u0410\"", "a\xC0"},  // Cyrillic A in code page 1251
         {"\\u0401\\u0451\\u044f\"", "\xA8\xB8\xFF"},
-        {"\\u20ac\\u2116\"", "\x88\xB9"},       // euro and numero signs
-        {"\\u4e2d!\"", "?!"},                    // no byte in code page 1251
-        {"\\ud83d\\ude00.\"", "?."},             // one character beyond the BMP
-        {"\\u41\"", "A"},                        // fewer than four digits
+        {"\\u20ac\\u2116\"", "\x88\xB9"},  // euro and numero signs
+        {"\\u4e2d!\"", "?!"},              // no byte in code page 1251
+        {"\\ud83d\\ude00.\"", "?."},       // one character beyond the BMP
+        {"\\u41\"", "A"},                  // fewer than four digits
         {"\\\"\\/\\\\\\b\\f\\n\\r\\t\"", "\"/\\\b\f\n\r\t"},
         {"\\q\"", "q"},
         {"a\"   rest", "a"},
@@ -226,7 +226,7 @@ TEST(JsonImport, RowsFromItems)
     ASSERT_EQ(t.GetRecCount(), 2);
     EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(Column(t, 1), (std::vector<std::string>{"Анна", "Борис"}));
-    EXPECT_EQ(Column(t, 2), (std::vector<std::string>{"p", "p"}));  // carried over
+    EXPECT_EQ(Column(t, 2), (std::vector<std::string>{"p", "p"}));     // carried over
     EXPECT_EQ(Column(t, 3), (std::vector<std::string>{"1,2,3", ""}));  // an empty array stores ""
     EXPECT_EQ(Column(t, 4), (std::vector<std::string>{"Тверь", "Тверь"}));
     EXPECT_EQ(e.scripts, (std::vector<std::string>{"row()", "row()"}));
@@ -360,15 +360,16 @@ TEST(JsonWrite, PythonReadsTheOutput)
 TEST(JsonParseObject, ReadsPythonOutput)
 {
     std::string out;
-    ASSERT_TRUE(python_peer::Run(
-        "# -*- coding: cp1251 -*-\n"
-        "import sys, json\n"
-        "v = {'имя': 'Ёлка «ель» №5 €', 'ctl': 'a\\x01\\tb\\n', 'quote': 'say \"hi\" \\\\ /',\n"
-        "     'emoji': 'x\\U0001F600y', 'cjk': '\\u4e2d', 'num': 12.5, 'list': [1, 'два']}\n"
-        "for ascii in (True, False):\n"
-        "    sys.stdout.buffer.write(json.dumps(v, ensure_ascii=ascii).encode('utf-8' if ascii else 'cp1251', 'replace'))\n"
-        "    sys.stdout.buffer.write(b'\\0')\n",
-        "", out))
+    ASSERT_TRUE(
+        python_peer::Run("# -*- coding: cp1251 -*-\n"
+                         "import sys, json\n"
+                         "v = {'имя': 'Ёлка «ель» №5 €', 'ctl': 'a\\x01\\tb\\n', 'quote': 'say \"hi\" \\\\ /',\n"
+                         "     'emoji': 'x\\U0001F600y', 'cjk': '\\u4e2d', 'num': 12.5, 'list': [1, 'два']}\n"
+                         "for ascii in (True, False):\n"
+                         "    sys.stdout.buffer.write(json.dumps(v, ensure_ascii=ascii).encode('utf-8' if ascii else "
+                         "'cp1251', 'replace'))\n"
+                         "    sys.stdout.buffer.write(b'\\0')\n",
+                         "", out))
         << out;
     size_t split = out.find('\0');
     ASSERT_NE(split, std::string::npos);
@@ -393,9 +394,9 @@ TEST(SetUploadOption, Keywords)
         const char* name;
         const char* value;
     } cases[] = {
-        {" запрос ", "select 1"}, {"Evaluate", ""},       {"ИмяКонтекста", "ctx"}, {"владелец", "m"},
-        {"HEADERTAG", "h"},       {"тэгСтроки", "row"},   {"Индикатор", "17"},     {"messages", ""},
-        {"ТЕКУЩАЯСТРОКА", " истина "},
+        {" запрос ", "select 1"}, {"Evaluate", ""},   {"ИмяКонтекста", "ctx"},
+        {"владелец", "m"},        {"HEADERTAG", "h"}, {"тэгСтроки", "row"},
+        {"Индикатор", "17"},      {"messages", ""},   {"ТЕКУЩАЯСТРОКА", " истина "},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(SetUploadOption(o, c.name, c.value)) << c.name;

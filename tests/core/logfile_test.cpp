@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/text/datetime.h"
 #include "core/logs/errorlog.h"
 #include "core/logs/logfile.h"
+#include "core/text/datetime.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/timeapi.h"
@@ -35,7 +35,10 @@ void WriteAll(const std::string& path, const std::string& data)
     out << data;
 }
 
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+bool Exists(const std::string& path)
+{
+    return std::ifstream(path).good();
+}
 
 // A file of n bytes of varied text, so that the packing does real work.
 std::string SampleBytes(size_t n)
@@ -51,7 +54,10 @@ std::string SampleBytes(size_t n)
     return s;
 }
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
+int Shell(const std::string& command)
+{
+    return std::system(command.c_str());
+}
 
 class LogClock : public ::testing::Test {
 protected:
@@ -171,8 +177,8 @@ protected:
     {
         path = testsupport::TempDir() + "/records.txt";
         WriteAll(path, data);
-        handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
         EXPECT_NE(handle, INVALID_HANDLE_VALUE);
         return handle;
     }

@@ -1,6 +1,6 @@
 #include "core/base/exception.h"
-#include "core/files/file.h"
 #include "core/base/object.h"
+#include "core/files/file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <chrono>
 #include <string>
 #include <thread>
 
 #include "core/odbc/database.h"
-#include "core/value/fieldtype.h"
 #include "core/odbc/odbcdiag.h"
 #include "core/odbc/odbcenv.h"
 #include "core/odbc/recordset.h"
+#include "core/value/fieldtype.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/odbc.h"
 #include "platform/kernel/sync.h"
@@ -24,18 +24,24 @@ namespace {
 
 using testsupport::OdbcSession;
 
-bool Contains(const CString& text, const char* part) { return std::strstr(text.GetText(), part) != nullptr; }
+bool Contains(const CString& text, const char* part)
+{
+    return std::strstr(text.GetText(), part) != nullptr;
+}
 
-std::string SqliteFile() {
+std::string SqliteFile()
+{
     static const std::string file = testsupport::TempDir() + "/db.sqlite";
     return file;
 }
 
-TEST(OdbcDatabase, EnvironmentIsSharedAndFreedWithTheLastConnection) {
+TEST(OdbcDatabase, EnvironmentIsSharedAndFreedWithTheLastConnection)
+{
     const int32_t before = OdbcEnvironment::UserCount();
     {
         CDatabase a, b;
-        ASSERT_TRUE(a.OpenEx(testsupport::SqliteConnect(SqliteFile()).c_str(), kOpenNoOdbcDialog)) << a.GetErrorText().GetText();
+        ASSERT_TRUE(a.OpenEx(testsupport::SqliteConnect(SqliteFile()).c_str(), kOpenNoOdbcDialog))
+            << a.GetErrorText().GetText();
         ASSERT_TRUE(b.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog)) << b.GetErrorText().GetText();
         EXPECT_EQ(OdbcEnvironment::UserCount(), before + 2);
         EXPECT_NE(OdbcEnvironment::Handle(), nullptr);
@@ -48,13 +54,15 @@ TEST(OdbcDatabase, EnvironmentIsSharedAndFreedWithTheLastConnection) {
     }
 }
 
-TEST(OdbcDatabase, NoConnectionAfterShutDown) {
+TEST(OdbcDatabase, NoConnectionAfterShutDown)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string connect = testsupport::SqliteConnect(SqliteFile());
     EXPECT_EXIT(
         {
             CDatabase open;
-            if (!open.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) std::_Exit(2);
+            if (!open.OpenEx(connect.c_str(), kOpenNoOdbcDialog))
+                std::_Exit(2);
             OdbcEnvironment::ShutDown();
             open.Close();  // releasing does nothing any more
             CDatabase db;
@@ -64,7 +72,8 @@ TEST(OdbcDatabase, NoConnectionAfterShutDown) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(OdbcDatabase, OpenMovesTheDataSourceLast) {
+TEST(OdbcDatabase, OpenMovesTheDataSourceLast)
+{
     testsupport::UseTestOdbcIni();
     CDatabase db;
     EXPECT_FALSE(db.Open("y", false, "odbc;DSN=x"));  // neither source exists
@@ -72,7 +81,8 @@ TEST(OdbcDatabase, OpenMovesTheDataSourceLast) {
     EXPECT_FALSE(db.IsOpen());
 }
 
-TEST(OdbcDatabase, RefusedOpensLeaveTheDriverAlone) {
+TEST(OdbcDatabase, RefusedOpensLeaveTheDriverAlone)
+{
     const int32_t before = OdbcEnvironment::UserCount();
     CDatabase db;
     EXPECT_FALSE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog | kOpenForceOdbcDialog));
@@ -83,7 +93,8 @@ TEST(OdbcDatabase, RefusedOpensLeaveTheDriverAlone) {
     EXPECT_TRUE(db.GetErrorText().IsEmpty());
 }
 
-TEST(OdbcDatabase, FailedConnectsGiveTheDriverTextWithoutPrefixes) {
+TEST(OdbcDatabase, FailedConnectsGiveTheDriverTextWithoutPrefixes)
+{
     const int32_t before = OdbcEnvironment::UserCount();
     struct Case {
         std::string connect;
@@ -105,7 +116,8 @@ TEST(OdbcDatabase, FailedConnectsGiveTheDriverTextWithoutPrefixes) {
     EXPECT_EQ(OdbcEnvironment::UserCount(), before);
 }
 
-TEST(OdbcDatabase, ConnectReadsTheServerDescription) {
+TEST(OdbcDatabase, ConnectReadsTheServerDescription)
+{
     struct Case {
         std::string connect;
         tsql::Dialect dialect;
@@ -128,7 +140,8 @@ TEST(OdbcDatabase, ConnectReadsTheServerDescription) {
     EXPECT_FALSE(readOnly.CanUpdate());
 }
 
-TEST(OdbcDatabase, NullConnectionServices) {
+TEST(OdbcDatabase, NullConnectionServices)
+{
     EXPECT_TRUE(CDatabase::GetConnectString(nullptr).IsEmpty());
     EXPECT_TRUE(CDatabase::GetLastErrorText(nullptr).IsEmpty());
     EXPECT_FALSE(CDatabase::CheckConnection(nullptr));
@@ -139,7 +152,8 @@ TEST(OdbcDatabase, NullConnectionServices) {
     EXPECT_NE(closed.Cancel(), SQL_SUCCESS);  // nothing running: no crash, no success
 }
 
-TEST(OdbcDatabase, DiagnosticPrefixesAreStripped) {
+TEST(OdbcDatabase, DiagnosticPrefixesAreStripped)
+{
     struct Case {
         const char* message;
         const char* text;
@@ -161,7 +175,8 @@ TEST(OdbcDatabase, DiagnosticPrefixesAreStripped) {
     }
 }
 
-TEST(OdbcDatabase, CheckJudgesReturnCodes) {
+TEST(OdbcDatabase, CheckJudgesReturnCodes)
+{
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
     SQLHSTMT s = nullptr;
@@ -180,7 +195,8 @@ TEST(OdbcDatabase, CheckJudgesReturnCodes) {
     SQLFreeHandle(SQL_HANDLE_STMT, s);
 }
 
-TEST(OdbcDatabase, ExecuteSQLDrainsBatchesAndKeepsTheFailedSQL) {
+TEST(OdbcDatabase, ExecuteSQLDrainsBatchesAndKeepsTheFailedSQL)
+{
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
     struct Case {
@@ -202,7 +218,8 @@ TEST(OdbcDatabase, ExecuteSQLDrainsBatchesAndKeepsTheFailedSQL) {
     }
 }
 
-TEST(OdbcDatabase, ExecuteSQLFailsWhenReadingAResultFails) {
+TEST(OdbcDatabase, ExecuteSQLFailsWhenReadingAResultFails)
+{
     // With cursor fetching the server meets the error only while the rows
     // are drained, after the execution itself succeeded.
     CDatabase db;
@@ -213,7 +230,8 @@ TEST(OdbcDatabase, ExecuteSQLFailsWhenReadingAResultFails) {
     EXPECT_STREQ(db.GetLastSQL().GetText(), sql);
 }
 
-TEST(OdbcDatabase, SqliteRefusesBatchesWithItsOwnText) {
+TEST(OdbcDatabase, SqliteRefusesBatchesWithItsOwnText)
+{
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::SqliteConnect(SqliteFile()).c_str(), kOpenNoOdbcDialog));
     EXPECT_TRUE(db.ExecuteSQL("CREATE TABLE IF NOT EXISTS batch_t (a int)"));
@@ -224,7 +242,8 @@ TEST(OdbcDatabase, SqliteRefusesBatchesWithItsOwnText) {
     EXPECT_STREQ(db.GetErrorText().GetText(), "near \"selectx\": syntax error (1)\n");
 }
 
-TEST(OdbcDatabase, ReplaceBrackets) {
+TEST(OdbcDatabase, ReplaceBrackets)
+{
     CDatabase sqlite;
     ASSERT_TRUE(sqlite.OpenEx(testsupport::SqliteConnect(SqliteFile()).c_str(), kOpenNoOdbcDialog));
     CDatabase closed;  // quote character still the default blank
@@ -249,7 +268,8 @@ TEST(OdbcDatabase, ReplaceBrackets) {
     }
 }
 
-TEST(OdbcDatabase, LockIsReentrantOnOneThread) {
+TEST(OdbcDatabase, LockIsReentrantOnOneThread)
+{
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
     db.Lock();
@@ -261,7 +281,8 @@ TEST(OdbcDatabase, LockIsReentrantOnOneThread) {
     other.join();
 }
 
-TEST(OdbcDatabase, CancelReachesTheRunningStatement) {
+TEST(OdbcDatabase, CancelReachesTheRunningStatement)
+{
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
     OdbcSession watcher(testsupport::PgConnect());
@@ -285,7 +306,8 @@ TEST(OdbcDatabase, CancelReachesTheRunningStatement) {
             const auto r = watcher.Run(
                 "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND query LIKE 'SELECT pg_sleep(30)%'");
             ASSERT_TRUE(r.ok) << r.error;
-            if (r.rows[0][0] == "1") break;
+            if (r.rows[0][0] == "1")
+                break;
             std::this_thread::yield();
         }
         EXPECT_EQ(db.Cancel(), SQL_SUCCESS);
@@ -298,14 +320,16 @@ TEST(OdbcDatabase, CancelReachesTheRunningStatement) {
     }
 }
 
-int BackendPid(CDatabase& db) {
+int BackendPid(CDatabase& db)
+{
     CRecordset rs(&db);
     int32_t pid = 0;
     EXPECT_TRUE(rs.GetFieldValue("SELECT pg_backend_pid()", &pid, FIELD_INT)) << rs.GetErrorText().GetText();
     return pid;
 }
 
-TEST(OdbcDatabase, CheckConnectionReconnectsAfterTheBackendIsKilled) {
+TEST(OdbcDatabase, CheckConnectionReconnectsAfterTheBackendIsKilled)
+{
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
     EXPECT_TRUE(CDatabase::CheckConnection(&db));
@@ -321,7 +345,8 @@ TEST(OdbcDatabase, CheckConnectionReconnectsAfterTheBackendIsKilled) {
     EXPECT_TRUE(db.ExecuteSQL("SELECT 1"));
 }
 
-TEST(OdbcDatabase, ReconnectThreadSignalsItsOutcome) {
+TEST(OdbcDatabase, ReconnectThreadSignalsItsOutcome)
+{
     struct Case {
         std::string connect;
         bool opens;
@@ -345,7 +370,8 @@ TEST(OdbcDatabase, ReconnectThreadSignalsItsOutcome) {
     }
 }
 
-TEST(OdbcDatabase, QueryTimeoutReachesTheServer) {
+TEST(OdbcDatabase, QueryTimeoutReachesTheServer)
+{
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
     db.m_queryTimeout = 1;
@@ -354,7 +380,8 @@ TEST(OdbcDatabase, QueryTimeoutReachesTheServer) {
     EXPECT_FALSE(db.GetErrorText().IsEmpty());
 }
 
-TEST(OdbcDatabase, ClosingTheConnectionClosesItsRecordsets) {
+TEST(OdbcDatabase, ClosingTheConnectionClosesItsRecordsets)
+{
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
     CRecordset a(&db), b(&db);
@@ -370,25 +397,22 @@ TEST(OdbcDatabase, ClosingTheConnectionClosesItsRecordsets) {
     }
 }
 
-TEST(OdbcDatabase, ConnectValuesAreQuoted) {
+TEST(OdbcDatabase, ConnectValuesAreQuoted)
+{
     struct Case {
         const char* value;
         const char* quoted;
     } cases[] = {
-        {"plain", "plain"},
-        {"", ""},
-        {"inner space", "inner space"},
-        {"a;b", "{a;b}"},
-        {"a}b", "{a}}b}"},
-        {"{x", "{{x}"},
-        {" lead", "{ lead}"},
-        {"trail ", "{trail }"},
+        {"plain", "plain"},    {"", ""},       {"inner space", "inner space"}, {"a;b", "{a;b}"},
+        {"a}b", "{a}}b}"},     {"{x", "{{x}"}, {" lead", "{ lead}"},           {"trail ", "{trail }"},
         {"p;w}x", "{p;w}}x}"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(QuoteConnectValue(c.value).GetText(), c.quoted) << c.value;
+    for (const Case& c : cases)
+        EXPECT_STREQ(QuoteConnectValue(c.value).GetText(), c.quoted) << c.value;
 }
 
-TEST(OdbcDatabase, QuotedPasswordsConnectAndCannotAddItems) {
+TEST(OdbcDatabase, QuotedPasswordsConnectAndCannotAddItems)
+{
     const testsupport::PgCluster& pg = testsupport::Postgres();
     OdbcSession admin(testsupport::PgConnect());
     const char* password = " pa;ss{w ";

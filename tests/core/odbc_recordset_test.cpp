@@ -7,15 +7,18 @@
 #include <string>
 
 #include "core/odbc/database.h"
-#include "core/text/datetime.h"
-#include "core/value/fieldtype.h"
 #include "core/odbc/recordset.h"
 #include "core/odbc/sqlerror.h"
+#include "core/text/datetime.h"
+#include "core/value/fieldtype.h"
 #include "support/pg_cluster.h"
 
 namespace {
 
-bool Contains(const CString& text, const char* part) { return std::strstr(text.GetText(), part) != nullptr; }
+bool Contains(const CString& text, const char* part)
+{
+    return std::strstr(text.GetText(), part) != nullptr;
+}
 
 // Collects the SQL error reports of the record sets.
 struct ReportLog : CSQLErrorSink {
@@ -28,7 +31,8 @@ struct ReportLog : CSQLErrorSink {
 // A connection per driver, with a table of every column type the system reads.
 class RecordsetTest : public ::testing::TestWithParam<const char*> {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         pg = new CDatabase;
         ASSERT_TRUE(pg->OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog)) << pg->GetErrorText().GetText();
         ASSERT_TRUE(pg->ExecuteSQL(
@@ -55,7 +59,8 @@ protected:
         log = new ReportLog;
         SetSQLErrorSink(log);
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         SetSQLErrorSink(nullptr);
         delete log;
         delete pg;
@@ -75,13 +80,15 @@ ReportLog* RecordsetTest::log = nullptr;
 
 INSTANTIATE_TEST_SUITE_P(Drivers, RecordsetTest, ::testing::Values("pg", "sqlite"));
 
-CString Text(CRecordset& rs, const char* column) {
+CString Text(CRecordset& rs, const char* column)
+{
     CString s("unset");
     EXPECT_TRUE(rs.GetFieldValue(nullptr, &s, FIELD_TEXT, column)) << column << ": " << rs.GetErrorText().GetText();
     return s;
 }
 
-TEST_P(RecordsetTest, ReadsEveryColumnTypeAsText) {
+TEST_P(RecordsetTest, ReadsEveryColumnTypeAsText)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT * FROM typed ORDER BY id")) << rs.GetErrorText().GetText();
     ASSERT_EQ(rs.GetColumnCount(), 12);
@@ -93,32 +100,29 @@ TEST_P(RecordsetTest, ReadsEveryColumnTypeAsText) {
         const char* column;
         CString text;
     } row1[] = {
-        {"i2", "-12"},
-        {"i4", "123456"},
-        {"i8", "9000000000.00000000"},  // big integers read as real numbers
-        {"n", "12.50000000"},
-        {"f8", "2.25000000"},
-        {"b", "1"},
-        {"by", "0xFFFF01"},
-        {"t", "Привет"},
-        {"vc", "abc"},
-        {"ts", stamp},
-        {"d", day},
+        {"i2", "-12"},        {"i4", "123456"},     {"i8", "9000000000.00000000"},  // big integers read as real numbers
+        {"n", "12.50000000"}, {"f8", "2.25000000"}, {"b", "1"},
+        {"by", "0xFFFF01"},   {"t", "Привет"},      {"vc", "abc"},
+        {"ts", stamp},        {"d", day},
     };
-    for (const auto& c : row1) EXPECT_STREQ(Text(rs, c.column).GetText(), c.text.GetText()) << c.column;
+    for (const auto& c : row1)
+        EXPECT_STREQ(Text(rs, c.column).GetText(), c.text.GetText()) << c.column;
 
     rs.Move();  // the row of NULLs: zero values and empty texts
-    for (const char* column : {"i2", "i4"}) EXPECT_STREQ(Text(rs, column).GetText(), "0") << column;
+    for (const char* column : {"i2", "i4"})
+        EXPECT_STREQ(Text(rs, column).GetText(), "0") << column;
     // psqlODBC describes bool as a character column, SQLite's bit is a logical one.
     const bool logical = rs.GetColumnInfo(rs.FindColumn("b"))->sqlType == SQL_BIT;
     EXPECT_STREQ(Text(rs, "b").GetText(), logical ? "0" : "");
-    for (const char* column : {"by", "t", "vc"}) EXPECT_STREQ(Text(rs, column).GetText(), "") << column;
+    for (const char* column : {"by", "t", "vc"})
+        EXPECT_STREQ(Text(rs, column).GetText(), "") << column;
     int32_t number = 77;
     EXPECT_TRUE(rs.GetFieldValue(nullptr, &number, FIELD_INT, "i4"));
     EXPECT_EQ(number, 0);
 }
 
-TEST_P(RecordsetTest, ConvertsValuesToFieldTypes) {
+TEST_P(RecordsetTest, ConvertsValuesToFieldTypes)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT * FROM typed WHERE id = 1")) << rs.GetErrorText().GetText();
     rs.Move();
@@ -164,7 +168,8 @@ TEST_P(RecordsetTest, ConvertsValuesToFieldTypes) {
     EXPECT_EQ(i, 5);
 }
 
-TEST_P(RecordsetTest, ColumnReadersLeaveTargetsOfNullsAlone) {
+TEST_P(RecordsetTest, ColumnReadersLeaveTargetsOfNullsAlone)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT i4, f8, b, t, by, ts FROM typed WHERE id = 2"));
     rs.Move();
@@ -189,7 +194,8 @@ TEST_P(RecordsetTest, ColumnReadersLeaveTargetsOfNullsAlone) {
     EXPECT_FALSE(rs.GetColumnLong(6, i));  // out of range
 }
 
-TEST_P(RecordsetTest, ColumnReadersReadTheRow) {
+TEST_P(RecordsetTest, ColumnReadersReadTheRow)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT i4, f8, b, t, by, ts FROM typed WHERE id = 1"));
     rs.Move();
@@ -213,13 +219,15 @@ TEST_P(RecordsetTest, ColumnReadersReadTheRow) {
     EXPECT_EQ(t.date, MakeDate(2024, 1, 2));
 }
 
-TEST_P(RecordsetTest, LongValuesAreReadInPieces) {
+TEST_P(RecordsetTest, LongValuesAreReadInPieces)
+{
     const std::string big(10000, 'x');
-    ASSERT_TRUE(db().ExecuteSQL(std::string(GetParam()) == "pg" ? "CREATE TABLE IF NOT EXISTS longs (t text, by bytea)"
-                                                                : "CREATE TABLE IF NOT EXISTS longs (t text, by blob)"));
+    ASSERT_TRUE(db().ExecuteSQL(std::string(GetParam()) == "pg"
+                                    ? "CREATE TABLE IF NOT EXISTS longs (t text, by bytea)"
+                                    : "CREATE TABLE IF NOT EXISTS longs (t text, by blob)"));
     ASSERT_TRUE(db().ExecuteSQL("DELETE FROM longs"));
-    const std::string hex = std::string(GetParam()) == "pg" ? "'\\x" + std::string(20000, 'a') + "'"
-                                                            : "x'" + std::string(20000, 'a') + "'";
+    const std::string hex =
+        std::string(GetParam()) == "pg" ? "'\\x" + std::string(20000, 'a') + "'" : "x'" + std::string(20000, 'a') + "'";
     ASSERT_TRUE(db().ExecuteSQL(("INSERT INTO longs VALUES ('" + big + "', " + hex + ")").c_str()))
         << db().GetErrorText().GetText();
     for (int chunk : {4096, 7, 1}) {
@@ -240,7 +248,8 @@ TEST_P(RecordsetTest, LongValuesAreReadInPieces) {
     }
 }
 
-TEST_P(RecordsetTest, MovePastTheEndSetsEofAndIsThenRefused) {
+TEST_P(RecordsetTest, MovePastTheEndSetsEofAndIsThenRefused)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT id FROM typed ORDER BY id"));
     EXPECT_FALSE(rs.IsBOF());
@@ -263,7 +272,8 @@ TEST_P(RecordsetTest, MovePastTheEndSetsEofAndIsThenRefused) {
     EXPECT_EQ(rs.GetCurrentRecord(), 2);
 }
 
-TEST_P(RecordsetTest, ForwardOnlyRefusesOtherFetchTypes) {
+TEST_P(RecordsetTest, ForwardOnlyRefusesOtherFetchTypes)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT id FROM typed ORDER BY id"));
     rs.Move(1, SQL_FETCH_FIRST);
@@ -272,7 +282,8 @@ TEST_P(RecordsetTest, ForwardOnlyRefusesOtherFetchTypes) {
     EXPECT_EQ(rs.GetCurrentRecord(), 0);
 }
 
-TEST_P(RecordsetTest, CallerBindingsWithoutHolders) {
+TEST_P(RecordsetTest, CallerBindingsWithoutHolders)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT i4, t, f8, ts, b, by FROM typed ORDER BY id", kOpenForwardOnly, kRsExecuteDirect));
     int32_t i = 0;
@@ -302,7 +313,8 @@ TEST_P(RecordsetTest, CallerBindingsWithoutHolders) {
     EXPECT_EQ(bytes.GetLength(), 0);
 }
 
-TEST_P(RecordsetTest, CallerBindingsAsHolders) {
+TEST_P(RecordsetTest, CallerBindingsAsHolders)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT t, i4 FROM typed WHERE id = 1"));
     CString s;
@@ -315,7 +327,8 @@ TEST_P(RecordsetTest, CallerBindingsAsHolders) {
     EXPECT_EQ(i, 123456);
 }
 
-TEST_P(RecordsetTest, AutomaticBindingWithoutHolders) {
+TEST_P(RecordsetTest, AutomaticBindingWithoutHolders)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT i4, t, by FROM typed ORDER BY id", kOpenForwardOnly, kRsAutoBind | kRsExecuteDirect));
     rs.Move();
@@ -329,7 +342,8 @@ TEST_P(RecordsetTest, AutomaticBindingWithoutHolders) {
     EXPECT_STREQ(Text(rs, "by").GetText(), "0xFFFF01");
 }
 
-TEST_P(RecordsetTest, CommentsAreBlankedToTheEndOfTheLine) {
+TEST_P(RecordsetTest, CommentsAreBlankedToTheEndOfTheLine)
+{
     // Line ends of either kind end a comment; hyphens inside a literal stay.
     for (const char* sql : {"SELECT 'a' AS x -- first\n, '--kept' AS y FROM typed WHERE id = 1",
                             "SELECT 'a' AS x -- first\r\n, '--kept' AS y FROM typed WHERE id = 1",
@@ -343,7 +357,8 @@ TEST_P(RecordsetTest, CommentsAreBlankedToTheEndOfTheLine) {
     }
 }
 
-TEST_P(RecordsetTest, BracketedNamesAndFindColumn) {
+TEST_P(RecordsetTest, BracketedNamesAndFindColumn)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT [vc] AS [Сумма], [i4] FROM [typed] WHERE [id] = 1")) << rs.GetErrorText().GetText();
     EXPECT_EQ(rs.FindColumn("СУММА"), 0);
@@ -356,7 +371,8 @@ TEST_P(RecordsetTest, BracketedNamesAndFindColumn) {
     EXPECT_STREQ(Text(rs, "сумма").GetText(), "abc");
 }
 
-TEST_P(RecordsetTest, ReopenWithoutTextRunsTheStoredSql) {
+TEST_P(RecordsetTest, ReopenWithoutTextRunsTheStoredSql)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT id FROM typed WHERE id = 3"));
     rs.Move();
@@ -368,7 +384,8 @@ TEST_P(RecordsetTest, ReopenWithoutTextRunsTheStoredSql) {
     EXPECT_STREQ(Text(rs, "id").GetText(), "3");
 }
 
-TEST_P(RecordsetTest, MissingColumn) {
+TEST_P(RecordsetTest, MissingColumn)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT id FROM typed WHERE id = 1"));
     rs.Move();
@@ -378,7 +395,8 @@ TEST_P(RecordsetTest, MissingColumn) {
     EXPECT_FALSE(rs.GetFieldValue(nullptr, &s, FIELD_TEXT, nullptr, 5));
 }
 
-TEST_P(RecordsetTest, SyntaxErrorIsReportedToTheLog) {
+TEST_P(RecordsetTest, SyntaxErrorIsReportedToTheLog)
+{
     CRecordset rs(&db());
     const char* sql = "SELEC id FROM typed";
     EXPECT_FALSE(rs.Open(sql));
@@ -398,7 +416,8 @@ TEST_P(RecordsetTest, SyntaxErrorIsReportedToTheLog) {
     EXPECT_EQ(log->shown, 0);  // quiet: no message box
 }
 
-TEST_P(RecordsetTest, ExecuteNoResult) {
+TEST_P(RecordsetTest, ExecuteNoResult)
+{
     CRecordset rs(&db());
     ASSERT_TRUE(db().ExecuteSQL("CREATE TABLE IF NOT EXISTS noresult (a int)"));
     EXPECT_TRUE(rs.ExecuteNoResult("INSERT INTO noresult VALUES (1)", "title"));
@@ -416,7 +435,8 @@ TEST_P(RecordsetTest, ExecuteNoResult) {
     ASSERT_TRUE(rs.Open("SELECT count(*) AS n FROM noresult"));
 }
 
-TEST_P(RecordsetTest, GetFieldValueRunsItsOwnQuery) {
+TEST_P(RecordsetTest, GetFieldValueRunsItsOwnQuery)
+{
     CRecordset rs(&db());
     CString s;
     int32_t n = 0;
@@ -430,7 +450,8 @@ TEST_P(RecordsetTest, GetFieldValueRunsItsOwnQuery) {
     EXPECT_FALSE(fresh.GetFieldValue(nullptr, &s, FIELD_TEXT));  // nothing executed
 }
 
-TEST_P(RecordsetTest, TruncationWarningFailsTheCall) {
+TEST_P(RecordsetTest, TruncationWarningFailsTheCall)
+{
     // Only general warnings pass; a value cut to its bound buffer (01004) fails the fetch.
     CRecordset rs(&db());
     ASSERT_TRUE(rs.Open("SELECT vc FROM typed WHERE id = 1", kOpenForwardOnly, kRsExecuteDirect));
@@ -442,7 +463,8 @@ TEST_P(RecordsetTest, TruncationWarningFailsTheCall) {
         << rs.GetStateText().GetText();
 }
 
-TEST(RecordsetPostgres, InsertThenSelectOpensOnTheSelect) {
+TEST(RecordsetPostgres, InsertThenSelectOpensOnTheSelect)
+{
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
     CRecordset rs(&db);
@@ -455,7 +477,8 @@ TEST(RecordsetPostgres, InsertThenSelectOpensOnTheSelect) {
     EXPECT_STREQ(Text(rs, "value").GetText(), "v1");
 }
 
-TEST(RecordsetPostgres, ScrollingFollowsThePositionTable) {
+TEST(RecordsetPostgres, ScrollingFollowsThePositionTable)
+{
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
     CRecordset rs(&db);
@@ -468,13 +491,10 @@ TEST(RecordsetPostgres, ScrollingFollowsThePositionTable) {
         int32_t id;       // 0: no row (BOF or EOF)
         bool bof, eof;
     } steps[] = {
-        {SQL_FETCH_FIRST, 1, 0, 1, false, false},
-        {SQL_FETCH_NEXT, 1, 1, 2, false, false},
+        {SQL_FETCH_FIRST, 1, 0, 1, false, false},      {SQL_FETCH_NEXT, 1, 1, 2, false, false},
         {SQL_FETCH_LAST, 1, -2, 3, false, false},  // the end was not seen yet
-        {SQL_FETCH_PRIOR, -1, -2, 2, false, false},
-        {SQL_FETCH_ABSOLUTE, 2, 1, 2, false, false},
-        {SQL_FETCH_RELATIVE, 1, 2, 3, false, false},
-        {SQL_FETCH_RELATIVE, 1, 2, 0, false, true},
+        {SQL_FETCH_PRIOR, -1, -2, 2, false, false},    {SQL_FETCH_ABSOLUTE, 2, 1, 2, false, false},
+        {SQL_FETCH_RELATIVE, 1, 2, 3, false, false},   {SQL_FETCH_RELATIVE, 1, 2, 0, false, true},
         {SQL_FETCH_PRIOR, -1, 2, 3, false, false},  // from EOF the current row stays
         {SQL_FETCH_ABSOLUTE, -1, -2, 3, false, false},
     };
@@ -492,7 +512,8 @@ TEST(RecordsetPostgres, ScrollingFollowsThePositionTable) {
     }
 }
 
-TEST(RecordsetPostgres, GeneralWarningsAndNoticesPass) {
+TEST(RecordsetPostgres, GeneralWarningsAndNoticesPass)
+{
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
     CRecordset rs(&db);
@@ -503,7 +524,8 @@ TEST(RecordsetPostgres, GeneralWarningsAndNoticesPass) {
     }
 }
 
-TEST(RecordsetPostgres, RollbackOnErrorEndsTheTransaction) {
+TEST(RecordsetPostgres, RollbackOnErrorEndsTheTransaction)
+{
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
     ASSERT_TRUE(db.ExecuteSQL("DROP TABLE IF EXISTS rolled; CREATE TABLE rolled (a int)"));
@@ -517,7 +539,8 @@ TEST(RecordsetPostgres, RollbackOnErrorEndsTheTransaction) {
     EXPECT_EQ(n, 0);
 }
 
-TEST(RecordsetClass, RecordsetsWithoutConnection) {
+TEST(RecordsetClass, RecordsetsWithoutConnection)
+{
     CObject* made = CG_RUNTIME_CLASS(CRecordsetEx)->CreateObject();
     ASSERT_NE(made, nullptr);
     auto* rs = static_cast<CRecordsetEx*>(made);

@@ -1,5 +1,5 @@
-#include "core/text/charclass.h"
 #include "core/base/process.h"
+#include "core/text/charclass.h"
 #include "platform/kernel/timeapi.h"
 #include "test_clock.h"
 

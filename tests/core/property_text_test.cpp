@@ -71,12 +71,9 @@ TEST(PropertyText, Escaping)
         const char* text;
         const char* expected;
     } cases[] = {
-        {"it's", "it''s''"},
-        {"a#b\r\nc\td\\e", "a\\#b\\nc\\td\\\\e"},
-        {"'q' 'r'", "''q'' ''r''"},
-        {"\"open", "\"open\""},
-        {"lone\rcr", "lone\rcr"},
-        {"", ""},
+        {"it's", "it''s''"},        {"a#b\r\nc\td\\e", "a\\#b\\nc\\td\\\\e"},
+        {"'q' 'r'", "''q'' ''r''"}, {"\"open", "\"open\""},
+        {"lone\rcr", "lone\rcr"},   {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::string(EscapePropertyValue(c.text).GetText()), c.expected) << c.text;
@@ -88,8 +85,11 @@ TEST(PropertyText, Escaping)
 TEST(PropertyText, EscapedValuesRoundTrip)
 {
     const char* values[] = {
-        "'a#b'", "x;y", "line1\r\nline2", "tab\there", "back\\slash#", "say \"hi\" and 'bye'",
-        "'q' 'r'", "'a;b' # \"c#d\"", "\\n literal", "Ёлка; ёж",
+        "'a#b'",          "x;y",
+        "line1\r\nline2", "tab\there",
+        "back\\slash#",   "say \"hi\" and 'bye'",
+        "'q' 'r'",        "'a;b' # \"c#d\"",
+        "\\n literal",    "Ёлка; ёж",
     };
     for (const char* v : values) {
         CString escaped = EscapePropertyValue(v);

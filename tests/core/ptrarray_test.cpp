@@ -14,12 +14,12 @@ TEST(PtrArray, GrowthStepFollowsSizeOrFixedStep)
     struct Case {
         int from, growBy, to, capacity;
     } cases[] = {
-        {40, 0, 41, 45},          // an eighth of the size
-        {4, 0, 5, 8},             // at least 4
-        {10000, 0, 10001, 11024}, // at most 1024
-        {5, 10, 6, 15},           // fixed step
-        {4, 0, 100, 100},         // larger than one step: exactly the size
-        {0, 0, 7, 7},             // first block: exactly the size
+        {40, 0, 41, 45},           // an eighth of the size
+        {4, 0, 5, 8},              // at least 4
+        {10000, 0, 10001, 11024},  // at most 1024
+        {5, 10, 6, 15},            // fixed step
+        {4, 0, 100, 100},          // larger than one step: exactly the size
+        {0, 0, 7, 7},              // first block: exactly the size
     };
     for (const Case& c : cases) {
         CPtrArray a;

@@ -57,9 +57,18 @@ TEST(Record, DescriptorLayoutAndFixedSizes)
     EXPECT_EQ(b[133], 1);  // null flag at 133
     struct {
         int type, size;
-    } cases[] = {{FIELD_CHAR, 0}, {FIELD_INT, 4},      {FIELD_FLOAT, 8},  {FIELD_DATETIME, 8}, {FIELD_LOGICAL, 1},
-                 {FIELD_TEXT, 0}, {FIELD_BINARY, 0},   {8, 8},            {9, 4},              {FIELD_DATETIME2, 8},
-                 {FIELD_DOUBLE, 8}, {FIELD_LONGBINARY, 0}};
+    } cases[] = {{FIELD_CHAR, 0},
+                 {FIELD_INT, 4},
+                 {FIELD_FLOAT, 8},
+                 {FIELD_DATETIME, 8},
+                 {FIELD_LOGICAL, 1},
+                 {FIELD_TEXT, 0},
+                 {FIELD_BINARY, 0},
+                 {8, 8},
+                 {9, 4},
+                 {FIELD_DATETIME2, 8},
+                 {FIELD_DOUBLE, 8},
+                 {FIELD_LONGBINARY, 0}};
     for (auto c : cases)
         EXPECT_EQ(CRecord::FixedValueSize(c.type), c.size) << c.type;
 }
@@ -105,8 +114,8 @@ TEST(Record, LogicalFromText)
 TEST(Record, SettersConvertToTheFieldType)
 {
     CRecord r;
-    MakeRecord(r, {Field("c", FIELD_CHAR), Field("i", FIELD_INT), Field("d", FIELD_DOUBLE),
-                   Field("b", FIELD_BINARY), Field("t", FIELD_DATETIME), Field("l", FIELD_LOGICAL)});
+    MakeRecord(r, {Field("c", FIELD_CHAR), Field("i", FIELD_INT), Field("d", FIELD_DOUBLE), Field("b", FIELD_BINARY),
+                   Field("t", FIELD_DATETIME), Field("l", FIELD_LOGICAL)});
     r.SetInt(0, 42);
     EXPECT_EQ(Text(r, 0), "42");
     r.SetDouble(0, 1.5);
@@ -218,8 +227,8 @@ TEST(Record, UnpackRoundTripsAndRefusesFieldsPastTheStoredLength)
 TEST(Record, BindingsCopyBothWaysForEveryType)
 {
     CRecord r;
-    MakeRecord(r, {Field("c", FIELD_CHAR), Field("i", FIELD_INT), Field("d", FIELD_FLOAT),
-                   Field("t", FIELD_DATETIME), Field("l", FIELD_LOGICAL), Field("b", FIELD_BINARY)});
+    MakeRecord(r, {Field("c", FIELD_CHAR), Field("i", FIELD_INT), Field("d", FIELD_FLOAT), Field("t", FIELD_DATETIME),
+                   Field("l", FIELD_LOGICAL), Field("b", FIELD_BINARY)});
     CString c;
     int32_t i = 0;
     double d = 0;
@@ -254,8 +263,9 @@ TEST(Record, BindingsCopyBothWaysForEveryType)
     l = 0;
     b.Assign("\x01\x02\x03", 3);
     r.CopyAllFromVariables();
-    EXPECT_EQ(Image(r), (Bytes{' ', 'l', 'o', 'n', 'g', 'e', 'r', ' ', 't', 'e', 'x', 't', 0, 0xFD, 0xFF, 0xFF, 0xFF,
-                               0, 0, 0, 0, 0, 0, 0xE0, 0xBF, 2, 1, 0xCF, 7, 0, 0, 0, 0, 0, 3, 0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(Image(r), (Bytes{' ',  'l',  'o',  'n', 'g', 'e', 'r', ' ', 't', 'e',  'x',  't', 0, 0xFD,
+                               0xFF, 0xFF, 0xFF, 0,   0,   0,   0,   0,   0,   0xE0, 0xBF, 2,   1, 0xCF,
+                               7,    0,    0,    0,   0,   0,   3,   0,   0,   0,    1,    2,   3}));
 
     r.ClearValues();  // cleared values reach the variables
     EXPECT_STREQ(c.GetText(), "");
@@ -266,8 +276,8 @@ TEST(Record, BindingsCopyBothWaysForEveryType)
 TEST(Record, BoundEvalValuesKeepTheirPayloadAddress)
 {
     CRecord r;
-    MakeRecord(r, {Field("c", FIELD_TEXT), Field("i", FIELD_INT), Field("d", FIELD_DOUBLE),
-                   Field("t", FIELD_DATETIME), Field("l", FIELD_LOGICAL), Field("b", FIELD_BINARY)});
+    MakeRecord(r, {Field("c", FIELD_TEXT), Field("i", FIELD_INT), Field("d", FIELD_DOUBLE), Field("t", FIELD_DATETIME),
+                   Field("l", FIELD_LOGICAL), Field("b", FIELD_BINARY)});
     CEvalValue v[6];
     const int32_t types[] = {kEvalString, kEvalLong, kEvalDouble, kEvalDate, kEvalLogical, kEvalBinary};
     void* storage[6];
@@ -332,12 +342,9 @@ TEST(Record, ValueListsForSql)
     struct {
         const char *include, *exclude, *values, *names;
     } cases[] = {
-        {nullptr, "a", "'O''Neil',1", "b,c"},
-        {nullptr, "A  c", "'O''Neil'", "b"},
-        {"c a", nullptr, "1,1", "a,c"},
-        {"a b", "B", "1", "a"},
-        {"  ", "   ", "1,'O''Neil',1", "a,b,c"},
-        {"ab", nullptr, "", ""},
+        {nullptr, "a", "'O''Neil',1", "b,c"},    {nullptr, "A  c", "'O''Neil'", "b"},
+        {"c a", nullptr, "1,1", "a,c"},          {"a b", "B", "1", "a"},
+        {"  ", "   ", "1,'O''Neil',1", "a,b,c"}, {"ab", nullptr, "", ""},
     };
     for (auto c : cases) {
         r.SetIncludeFields(c.include);

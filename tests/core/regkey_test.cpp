@@ -16,7 +16,8 @@ protected:
     static void SetUpTestSuite() { setenv("TAVRO_REGISTRY_DIR", testsupport::TempDir().c_str(), 1); }
 };
 
-TEST_F(RegistryKeyTest, QueryBinaryValue) {
+TEST_F(RegistryKeyTest, QueryBinaryValue)
+{
     CRegistryKey key;
     DWORD size = 16;
     BYTE buffer[16] = {};

@@ -7,8 +7,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "core/files/blobfile.h"
 #include "core/cursor/rowstore.h"
+#include "core/files/blobfile.h"
 #include "support/pg_cluster.h"
 
 namespace {
@@ -90,13 +90,13 @@ TEST(CursorRowStore, BlockGrowsInRisingStepsUpTo16MB)
         int64_t block;  // ((rows + 1) * 1000 >> shift) + 1 steps of the shift before the growth
         int32_t shift;  // after the growth
     } cases[] = {
-        {0, 65536, 16},             // (2000 >> 16) + 1 = 1 step: fits the first block
-        {64, 131072, 17},           // 66000 needs 2 steps of 64 KB
-        {200, 262144, 18},          // 202000 >> 17 = 1, + 1 = 2 steps of 128 KB
-        {300, 524288, 19},          // 302000 >> 18 = 1, 2 steps of 256 KB
-        {1100, 1572864, 20},        // 1102000 >> 19 = 2, 3 steps of 512 KB
-        {20000, 20971520, 21},      // 20002000 >> 20 = 19, 20 steps of 1 MB
-        {20001, 20971520, 21},      // already large enough
+        {0, 65536, 16},         // (2000 >> 16) + 1 = 1 step: fits the first block
+        {64, 131072, 17},       // 66000 needs 2 steps of 64 KB
+        {200, 262144, 18},      // 202000 >> 17 = 1, + 1 = 2 steps of 128 KB
+        {300, 524288, 19},      // 302000 >> 18 = 1, 2 steps of 256 KB
+        {1100, 1572864, 20},    // 1102000 >> 19 = 2, 3 steps of 512 KB
+        {20000, 20971520, 21},  // 20002000 >> 20 = 19, 20 steps of 1 MB
+        {20001, 20971520, 21},  // already large enough
     };
     for (const auto& c : cases) {
         ASSERT_NE(s.GetRow(c.row, true), nullptr) << c.row;

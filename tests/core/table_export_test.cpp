@@ -35,9 +35,9 @@ struct Target {
 // three rows; the second one deleted.
 void MakeSource(CTable& t)
 {
-    ASSERT_EQ(t.Create((NewPath("export") + "(id int, name char, amount double, born datetime, flag logical)").c_str(),
-                       true),
-              0);
+    ASSERT_EQ(
+        t.Create((NewPath("export") + "(id int, name char, amount double, born datetime, flag logical)").c_str(), true),
+        0);
     struct {
         int id;
         const char* name;
@@ -45,7 +45,8 @@ void MakeSource(CTable& t)
         CDateTime born;
         int flag;
     } rows[] = {
-        {1, "O'Neil", 12.5, CDateTime(MakeDate(1945, 3, 5), 10 * kMsPerHour + 20 * kMsPerMinute + 30 * kMsPerSecond), 1},
+        {1, "O'Neil", 12.5, CDateTime(MakeDate(1945, 3, 5), 10 * kMsPerHour + 20 * kMsPerMinute + 30 * kMsPerSecond),
+         1},
         {2, "deleted", 0, CDateTime(), 0},
         {3, "Иванов", -0.25, CDateTime(MakeDate(2049, 12, 31), 0), 0},
     };
@@ -77,9 +78,8 @@ protected:
         }
         db.ExecuteSQL("DROP TABLE export_t");
         std::string born = IsPostgres() ? "timestamp" : "text";
-        ASSERT_TRUE(db.ExecuteSQL(("CREATE TABLE export_t (id int, name varchar(40), amount float, born " + born +
-                                   ", flag int)")
-                                      .c_str()))
+        ASSERT_TRUE(db.ExecuteSQL(
+            ("CREATE TABLE export_t (id int, name varchar(40), amount float, born " + born + ", flag int)").c_str()))
             << db.GetErrorText().GetText();
     }
     Rows Read(const char* columns)
@@ -112,7 +112,8 @@ TEST_P(TableExport, IncludeAndExcludeLists)
     CTable t;
     MakeSource(t);
     ASSERT_TRUE(t.ExportToDatabase("export_t", &db, 1, "id name flag", "FLAG")) << t.GetErrorText().GetText();
-    EXPECT_EQ(Read("id, name, amount, flag"), (Rows{{"1", "O'Neil", "<null>", "<null>"}, {"3", "Иванов", "<null>", "<null>"}}));
+    EXPECT_EQ(Read("id, name, amount, flag"),
+              (Rows{{"1", "O'Neil", "<null>", "<null>"}, {"3", "Иванов", "<null>", "<null>"}}));
 }
 
 TEST_P(TableExport, FailingBatchStopsWithTheServerText)
@@ -151,8 +152,8 @@ TEST(TableExport, InsertTextOfTheExample)
     t.SetFieldInt(0, 1);
     t.SetFieldText(1, "O'Neil");
     CDatabase db;
-    ASSERT_TRUE(db.OpenEx(testsupport::SqliteConnect(testsupport::TempDir() + "/example.sqlite").c_str(),
-                          kOpenNoOdbcDialog));
+    ASSERT_TRUE(
+        db.OpenEx(testsupport::SqliteConnect(testsupport::TempDir() + "/example.sqlite").c_str(), kOpenNoOdbcDialog));
     EXPECT_FALSE(t.ExportToDatabase("t", &db, 1));
     EXPECT_STREQ(t.GetSqlText(), "INSERT INTO t(id,name) VALUES (1,'O''Neil');");
     EXPECT_FALSE(t.ExportToDatabase("t", &db, 1, nullptr, "id"));
@@ -175,7 +176,8 @@ namespace {
 TEST(TableExportBinary, ReadsBackEqualOnPostgres)
 {
     OdbcSession session(testsupport::PgConnect());
-    ASSERT_TRUE(session.Run("DROP TABLE IF EXISTS export_bin; CREATE TABLE export_bin (id int, data bytea, empty bytea)").ok);
+    ASSERT_TRUE(
+        session.Run("DROP TABLE IF EXISTS export_bin; CREATE TABLE export_bin (id int, data bytea, empty bytea)").ok);
     CTable b;
     ASSERT_EQ(b.Create((NewPath("bin") + "(id int, data binary, empty binary)").c_str(), true), 0);
     b.AppendBlank();

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "core/odbc/database.h"
-#include "core/text/datetime.h"
 #include "core/tables/table.h"
-#include "platform/kernel/sync.h"
+#include "core/text/datetime.h"
 #include "core/value/evalvalue.h"
+#include "platform/kernel/sync.h"
+#include "query_appender.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
-#include "query_appender.h"
 
 namespace {
 
@@ -29,7 +29,10 @@ std::string SqliteFile()
     return file;
 }
 
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+bool Exists(const std::string& path)
+{
+    return std::ifstream(path).good();
+}
 
 // Source tables on both servers: (id, name, amount, born, photo, flag).
 void PrepareSources()
@@ -161,17 +164,13 @@ TEST_F(TableQuery, ListsSelectColumns)
         const char* exclude;
         std::vector<std::string> fields;  // empty: no table, and still true
     } cases[] = {
-        {nullptr, "NAME", {"id", "amount"}},
-        {"amount  Id", nullptr, {"id", "amount"}},
-        {"id name", "name", {"id"}},
-        {"  ", "", {"id", "name", "amount"}},
-        {nullptr, "id name amount", {}},
-        {"nothing", nullptr, {}},
+        {nullptr, "NAME", {"id", "amount"}},  {"amount  Id", nullptr, {"id", "amount"}}, {"id name", "name", {"id"}},
+        {"  ", "", {"id", "name", "amount"}}, {nullptr, "id name amount", {}},           {"nothing", nullptr, {}},
     };
     for (const auto& c : cases) {
         CTable t;
-        EXPECT_TRUE(t.CreateFromQuery("SELECT id, name, amount FROM people", &lite, nullptr, true, c.include,
-                                      c.exclude));
+        EXPECT_TRUE(
+            t.CreateFromQuery("SELECT id, name, amount FROM people", &lite, nullptr, true, c.include, c.exclude));
         std::vector<std::string> fields;
         for (int i = 0; i < t.GetFieldCount(); ++i)
             fields.emplace_back(t.GetFieldName(i).GetText());

@@ -69,14 +69,17 @@ TEST(Table, ParsesFieldLists)
         {"(a int, b char null)", 0, {{"a", FIELD_INT}, {"b", FIELD_CHAR}}, {0, 1}},
         {" ( a INT NULL ,b )", 0, {{"a", FIELD_INT}, {"b", FIELD_INT}}, {1, 1}},
         {"(a int null, b text, c)", 0, {{"a", 2}, {"b", 6}, {"c", 6}}, {1, 1, 1}},
-        {"(f1 float, f2 datetime, f3 logical, f4 binary, f5 double, f6 Char)", 0,
-         {{"f1", 3}, {"f2", 4}, {"f3", 5}, {"f4", 7}, {"f5", 11}, {"f6", 1}}, {0, 0, 0, 0, 0, 0}},
+        {"(f1 float, f2 datetime, f3 logical, f4 binary, f5 double, f6 Char)",
+         0,
+         {{"f1", 3}, {"f2", 4}, {"f3", 5}, {"f4", 7}, {"f5", 11}, {"f6", 1}},
+         {0, 0, 0, 0, 0, 0}},
         {"(Имя char, Сумма double)", 0, {{"Имя", 1}, {"Сумма", 11}}, {0, 0}},
         {" a int", kTableSyntaxError, {}, {}},
         {"(a money)", kTableSyntaxError, {}, {}},
         // Sizes after type words and the SQL type words of local tables.
         {"(a char(10), b int)", 0, {{"a", FIELD_CHAR}, {"b", FIELD_INT}}, {0, 0}},
-        {"(a varchar( 30 ) null, b numeric(15, 2), c decimal (5,0), d bit, e binary(16))", 0,
+        {"(a varchar( 30 ) null, b numeric(15, 2), c decimal (5,0), d bit, e binary(16))",
+         0,
          {{"a", FIELD_CHAR}, {"b", FIELD_FLOAT}, {"c", FIELD_FLOAT}, {"d", FIELD_LOGICAL}, {"e", FIELD_BINARY}},
          {1, 1, 1, 1, 1}},
         {"(a char(10), b, c int)", 0, {{"a", FIELD_CHAR}, {"b", FIELD_CHAR}, {"c", FIELD_INT}}, {0, 0, 0}},
@@ -300,7 +303,7 @@ TEST_P(TableModes, RewritesDuringAScanAreReadBack)
     t.BeginScan();
     while (t.ScanNext()) {
         int32_t want = n * 2;
-        ASSERT_EQ(t.SetFieldInt(0, want), 0);       // in place, inside the window
+        ASSERT_EQ(t.SetFieldInt(0, want), 0);  // in place, inside the window
         if (n % 3 == 0) {
             ASSERT_EQ(t.SetFieldText(1, "grown"), 0);  // moved to the end
         }
@@ -353,9 +356,9 @@ TEST(Table, DeleteWritesTheMarkInTheFile)
 TEST(Table, FieldTexts)
 {
     CTable t;
-    ASSERT_EQ(t.Create(Spec(NewPath("texts"), "(c char, i int, f float, d datetime, l logical, b binary, x text)")
-                           .c_str()),
-              0);
+    ASSERT_EQ(
+        t.Create(Spec(NewPath("texts"), "(c char, i int, f float, d datetime, l logical, b binary, x text)").c_str()),
+        0);
     t.AppendBlank();
     t.SetFieldText(0, "abc");
     t.SetFieldInt(1, -12);
@@ -429,8 +432,10 @@ TEST(Table, ClosedTableRefusesWrites)
     CTable t;
     int32_t n = 5;
     t.SetFieldVariablePointer(0, &n);
-    int results[] = {t.SetFieldInt(0, 1), t.SetFieldText(0, "1"), t.SetFieldDouble(0, 1), t.AppendBlank(),
-                     t.Append(true),      t.Update(),             t.UpdateFromVariables(), t.Delete()};
+    int results[] = {t.SetFieldInt(0, 1),     t.SetFieldText(0, "1"),
+                     t.SetFieldDouble(0, 1),  t.AppendBlank(),
+                     t.Append(true),          t.Update(),
+                     t.UpdateFromVariables(), t.Delete()};
     for (int r : results)
         EXPECT_EQ(r, kTableNotOpen);
     EXPECT_STREQ(t.GetErrorText(), "Таблица не открыта");
@@ -493,7 +498,8 @@ TEST(Table, CreateFailsWhereNoFileCanBeMade)
 {
     std::string plainFile = NewPath("plain");
     std::ofstream(plainFile) << "x";
-    const std::string paths[] = {testsupport::TempDir() + "/no/such/folder/t", plainFile + "/t", testsupport::TempDir()};
+    const std::string paths[] = {testsupport::TempDir() + "/no/such/folder/t", plainFile + "/t",
+                                 testsupport::TempDir()};
     for (const std::string& path : paths) {
         CTable t;
         EXPECT_EQ(t.Create(Spec(path, "(a int)").c_str()), kTableCreateError) << path;

@@ -75,13 +75,13 @@ TEST(TableImage, EmptyTableLayout)
     Bytes image = SaveImage(t);
     ASSERT_EQ(image.size(), 642u);
     EXPECT_EQ(Bytes(image.begin(), image.begin() + 4), (Bytes{'C', 'T', 'B', 'L'}));
-    EXPECT_EQ(Int32At(image, 8), 0);    // records
-    EXPECT_EQ(Int32At(image, 12), 0);   // n
-    EXPECT_EQ(image[16], 34);           // header length word
+    EXPECT_EQ(Int32At(image, 8), 0);   // records
+    EXPECT_EQ(Int32At(image, 12), 0);  // n
+    EXPECT_EQ(image[16], 34);          // header length word
     EXPECT_EQ(image[17], 0);
     EXPECT_EQ(Bytes(image.begin() + 18, image.begin() + 22), (Bytes{'S', 'T', 'B', 'V'}));
     EXPECT_EQ(Int32At(image, 18 + 16), 310);
-    EXPECT_EQ(image[52], 'a');                // first descriptor
+    EXPECT_EQ(image[52], 'a');  // first descriptor
     EXPECT_EQ(image[52 + 128], FIELD_INT);
     EXPECT_EQ(image[52 + 138], 'b');
     EXPECT_EQ(Int32At(image, 52 + 276), 310);  // L
@@ -100,9 +100,9 @@ TEST_P(TableImageModes, RoundTripKeepsReplacedImages)
     // n = 16; the file holds the header, descriptors and three images.
     EXPECT_EQ(Int32At(image, 8), 2);
     EXPECT_EQ(Int32At(image, 12), 16);
-    EXPECT_EQ(Int32At(image, 16), 310);       // (1, "one") at 310, 9 bytes
+    EXPECT_EQ(Int32At(image, 16), 310);  // (1, "one") at 310, 9 bytes
     EXPECT_EQ(Int32At(image, 20), 9);
-    EXPECT_EQ(Int32At(image, 24), 319 + 9);   // after (2, "two") at 319
+    EXPECT_EQ(Int32At(image, 24), 319 + 9);  // after (2, "two") at 319
     EXPECT_EQ(Int32At(image, 28), 17);
     int32_t fileLength = Int32At(image, 16 + 16 + 36 + 276);
     EXPECT_EQ(fileLength, 310 + 9 + 9 + 17);
@@ -139,8 +139,16 @@ TEST(TableImage, RefusesForgedImages)
     } cases[] = {
         {"magic", [](Bytes& b) { b[3] = 'X'; }},
         {"n is not 8 x count", [](Bytes& b) { PutInt32(b, 8, 3); }},
-        {"negative count", [](Bytes& b) { PutInt32(b, 8, -2); PutInt32(b, 12, -16); }},
-        {"huge count", [](Bytes& b) { PutInt32(b, 8, 0x10000000); PutInt32(b, 12, static_cast<int32_t>(0x80000000u)); }},
+        {"negative count",
+         [](Bytes& b) {
+             PutInt32(b, 8, -2);
+             PutInt32(b, 12, -16);
+         }},
+        {"huge count",
+         [](Bytes& b) {
+             PutInt32(b, 8, 0x10000000);
+             PutInt32(b, 12, static_cast<int32_t>(0x80000000u));
+         }},
         {"header length", [](Bytes& b) { b[headerAt] = 36; }},
         {"no fields", [](Bytes& b) { b[headerAt + 2 + 20] = 0; }},
         {"negative field count", [](Bytes& b) { b[headerAt + 2 + 21] = 0x80; }},
@@ -214,8 +222,8 @@ TEST(TableImage, LoadsInAnotherProcess)
     MakeTwoRecords(t, false);
     Bytes image = SaveImage(t);
     std::string file = NewPath() + ".ctbl";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                static_cast<std::streamsize>(image.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

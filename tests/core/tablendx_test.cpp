@@ -30,7 +30,10 @@ std::string Dir()
     return dir;
 }
 
-std::string PathOf(const std::string& name) { return Dir() + "/" + name; }
+std::string PathOf(const std::string& name)
+{
+    return Dir() + "/" + name;
+}
 
 Bytes ReadFile(const std::string& path)
 {
@@ -44,7 +47,10 @@ void WriteFile(const std::string& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+bool Exists(const std::string& path)
+{
+    return std::ifstream(path).good();
+}
 
 int32_t Int(const Bytes& b, size_t at)
 {
@@ -60,8 +66,14 @@ int16_t Short(const Bytes& b, size_t at)
     return v;
 }
 
-void PutInt(Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
-void PutShort(Bytes& b, size_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); }
+void PutInt(Bytes& b, size_t at, int32_t v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
+void PutShort(Bytes& b, size_t at, int16_t v)
+{
+    std::memcpy(b.data() + at, &v, 2);
+}
 
 Bytes Key4(uint32_t n)
 {
@@ -209,8 +221,7 @@ TEST(TableNdx, HeaderAndNodeBytes)
     Bytes file = ReadFile(path);
     ASSERT_EQ(file.size(), 1024u);
     Bytes head(file.begin(), file.begin() + 26);
-    Bytes expected = {1, 0, 0, 0,  2, 0, 0, 0,  1, 0, 0, 0,  4, 0,  42, 0,  0, 0,
-                      12, 0, 0, 0,  0,  1,  'b', 0};
+    Bytes expected = {1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 4, 0, 42, 0, 0, 0, 12, 0, 0, 0, 0, 1, 'b', 0};
     EXPECT_EQ(head, expected);
     EXPECT_EQ(Bytes(file.begin() + 512, file.end()), Bytes(512, 0)) << "an empty root leaf";
 
@@ -223,10 +234,8 @@ TEST(TableNdx, HeaderAndNodeBytes)
     }
     file = ReadFile(PathOf("dup.ndx"));
     Bytes node(file.begin() + 512, file.begin() + 512 + 4 + 3 * 12);
-    Bytes expectedNode = {3, 0, 0, 0,
-                          0, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 'c', 'd',
-                          0, 0, 0, 0, 5, 0, 0, 0, 'a', 'b', 'c', 'd',
-                          0, 0, 0, 0, 9, 0, 0, 0, 'a', 'b', 'c', 'd'};
+    Bytes expectedNode = {3, 0, 0, 0, 0,   0,   0,   0,   2, 0, 0, 0, 'a', 'b', 'c', 'd', 0,   0,   0,   0,
+                          5, 0, 0, 0, 'a', 'b', 'c', 'd', 0, 0, 0, 0, 9,   0,   0,   0,   'a', 'b', 'c', 'd'};
     EXPECT_EQ(node, expectedNode);
     EXPECT_EQ(Int(file, 8), 4) << "key counter: 1 + three keys";
     EXPECT_EQ(Walk(dup), (std::vector<int32_t>{2, 5, 9}));
@@ -377,14 +386,11 @@ TEST(TableNdx, FindKeyCodesAndPrefixSeeks)
         int code;
         int record;
     } cases[] = {
-        {"al", kNdxKeyFound, 1},        // first key that begins with the two letters
-        {"alp", kNdxKeyFound, 1},
-        {"alpi", kNdxKeyFound, 4},
-        {"b", kNdxKeyFound, 3},
-        {"bz", kNdxKeyNotFound, 2},     // the next greater key
-        {"delta", kNdxKeyFound, 0},
-        {"zulu", kNdxNoMoreKeys, -1},
-        {"", kNdxKeyFound, 1},          // an empty text begins every key
+        {"al", kNdxKeyFound, 1},  // first key that begins with the two letters
+        {"alp", kNdxKeyFound, 1},   {"alpi", kNdxKeyFound, 4},
+        {"b", kNdxKeyFound, 3},     {"bz", kNdxKeyNotFound, 2},  // the next greater key
+        {"delta", kNdxKeyFound, 0}, {"zulu", kNdxNoMoreKeys, -1},
+        {"", kNdxKeyFound, 1},  // an empty text begins every key
     };
     for (const auto& c : cases) {
         EXPECT_EQ(index.FindKeyText(c.text), c.code) << c.text;
@@ -589,8 +595,8 @@ TEST(TableNdx, RandomAddsAndDeletesKeepTheTreeSound)
             bool add = present.empty() || rng() % 100 < (step < 3000 ? 65 : 35);
             if (add) {
                 std::string k = keyOf(rng() % static_cast<uint32_t>(c.distinct));
-                int32_t r = (rng() % 4 == 0 && nextRecord > 0) ? static_cast<int32_t>(rng() % nextRecord)
-                                                                : nextRecord++;
+                int32_t r =
+                    (rng() % 4 == 0 && nextRecord > 0) ? static_cast<int32_t>(rng() % nextRecord) : nextRecord++;
                 if (present.count({k, r}))
                     continue;
                 index.SetKey(k.data(), c.keyLength);
@@ -719,10 +725,10 @@ TEST(TableNdx, SimpleEvaluatorExpressions)
         bool ok;
         const char* text;  // the value as text (8 decimals)
     } cases[] = {
-        {"a", true, "6"},          {"A * 2 + 1", true, "13"},      {"(a - 8) * d", true, "-3.00000000"},
-        {"b + 'z'", true, "xyz"},  {"\"q\" + B", true, "qxy"},     {"-a", true, "-6"},
-        {"d / 0", false, ""},      {"b * 2", false, ""},           {"nosuch", false, ""},
-        {"a +", false, ""},        {"(a", false, ""},              {"'open", false, ""},
+        {"a", true, "6"},         {"A * 2 + 1", true, "13"},  {"(a - 8) * d", true, "-3.00000000"},
+        {"b + 'z'", true, "xyz"}, {"\"q\" + B", true, "qxy"}, {"-a", true, "-6"},
+        {"d / 0", false, ""},     {"b * 2", false, ""},       {"nosuch", false, ""},
+        {"a +", false, ""},       {"(a", false, ""},          {"'open", false, ""},
     };
     CSimpleKeyEvaluator evaluator;
     for (const auto& c : cases) {

@@ -53,16 +53,14 @@ TEST(TextLike, Patterns)
         const char* pattern;
         bool expected;
     } cases[] = {
-        {"abc", "abc", true},     {"abc", "ab", false},       {"abcdef", "abc%", true},
-        {"xabc", "abc%", false},  {"xxabc", "%abc", true},    {"abcx", "%abc", false},
-        {"abc", "a_c", true},     {"ac", "a_c", false},       {"b1", "[a-c]%", true},
-        {"d1", "[a-c]%", false},  {"d1", "[^a-c]%", true},    {"b1", "[^a-c]%", false},
-        {"", "%", true},          {"", "abc", false},         {"", "%a%", false},
-        {"abc", "ABC", false},    {"a-b", "a[-]b", true},     {"a]", "a[x]", false},
-        {"xaybz", "%a%b%", true}, {"xbya", "%a%b%", false},   {"abab", "%ab%ab", true},
-        {"aXbYc", "a%b%c", true}, {"ab", "a%b%b", false},     {"abc", "a%%c", true},
-        {"a%", "a%", true},       {"q", "[abc", false},       {"b", "[abc", true},
-        {"bc", "%[abc", true},    {"ab", "%_b", true},        {"b", "%_b", false},
+        {"abc", "abc", true},     {"abc", "ab", false},     {"abcdef", "abc%", true}, {"xabc", "abc%", false},
+        {"xxabc", "%abc", true},  {"abcx", "%abc", false},  {"abc", "a_c", true},     {"ac", "a_c", false},
+        {"b1", "[a-c]%", true},   {"d1", "[a-c]%", false},  {"d1", "[^a-c]%", true},  {"b1", "[^a-c]%", false},
+        {"", "%", true},          {"", "abc", false},       {"", "%a%", false},       {"abc", "ABC", false},
+        {"a-b", "a[-]b", true},   {"a]", "a[x]", false},    {"xaybz", "%a%b%", true}, {"xbya", "%a%b%", false},
+        {"abab", "%ab%ab", true}, {"aXbYc", "a%b%c", true}, {"ab", "a%b%b", false},   {"abc", "a%%c", true},
+        {"a%", "a%", true},       {"q", "[abc", false},     {"b", "[abc", true},      {"bc", "%[abc", true},
+        {"ab", "%_b", true},      {"b", "%_b", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrLike(c.text, c.pattern, false), c.expected) << c.text << " LIKE " << c.pattern;
@@ -131,9 +129,9 @@ TEST(TextReplace, FirstAndCount)
         int first, count;
         const char* expected;
     } cases[] = {
-        {"a;b;c", ";", ",", 2, 0, "a;b,c"}, {"a;b;c", ";", ",", 1, 1, "a,b;c"},
-        {"a;b;c", ";", "", 0, 0, "abc"},    {"aaaa", "aa", "b", 1, 0, "bb"},
-        {"abc", "", "x", 1, 0, "abc"},      {"abc", "z", "x", 1, 0, "abc"},
+        {"a;b;c", ";", ",", 2, 0, "a;b,c"},  {"a;b;c", ";", ",", 1, 1, "a,b;c"},
+        {"a;b;c", ";", "", 0, 0, "abc"},     {"aaaa", "aa", "b", 1, 0, "bb"},
+        {"abc", "", "x", 1, 0, "abc"},       {"abc", "z", "x", 1, 0, "abc"},
         {"a;b;c", ";", "<>", 3, 0, "a;b;c"}, {"x", "x", "long text", 1, 0, "long text"},
         {nullptr, "a", "b", 1, 0, "<null>"}, {"a", nullptr, "b", 1, 0, "<null>"},
     };
@@ -157,8 +155,8 @@ TEST(TextNumbers, StrToDouble)
         const char* text;
         double expected;
     } cases[] = {
-        {"  -1,5e 2", -150}, {"12abc", 12}, {"abc", 0},     {"+3.25", 3.25}, {"1.5D+ 3", 1500},
-        {"2e-3", 0.002},     {".5", 0.5},   {"7.", 7},      {"", 0},         {"1e", 1},
+        {"  -1,5e 2", -150}, {"12abc", 12},       {"abc", 0},    {"+3.25", 3.25}, {"1.5D+ 3", 1500},
+        {"2e-3", 0.002},     {".5", 0.5},         {"7.", 7},     {"", 0},         {"1e", 1},
         {"\t\xA0 9", 9},     {"1e400", HUGE_VAL}, {"1e-400", 0},
     };
     for (const Case& c : cases)
@@ -174,10 +172,21 @@ TEST(TextNumbers, FixedToText)
         char point;
         const char* expected;
     } cases[] = {
-        {0.05, 2, 0, "0.05"}, {7, 0, 0, "7."},         {0, 2, 0, "0.00"},     {0.001, 2, 0, "0.00"},
-        {1.5, 2, ',', "1,50"}, {-12.345, 1, 0, "-12.3"}, {0.5, 2, 0, "0.50"},  {123456789.0, 2, 0, "123456789.00"},
-        {0.0999, 2, 0, "0.10"}, {0.0012, 4, 0, "0.0012"}, {-0.25, 2, 0, "-0.25"}, {2.7, -3, 0, "3."},
-        {1.5, 20, 0, "1.50000000000000000000"}, {NAN, 2, 0, "nan"}, {-HUGE_VAL, 2, 0, "-inf"},
+        {0.05, 2, 0, "0.05"},
+        {7, 0, 0, "7."},
+        {0, 2, 0, "0.00"},
+        {0.001, 2, 0, "0.00"},
+        {1.5, 2, ',', "1,50"},
+        {-12.345, 1, 0, "-12.3"},
+        {0.5, 2, 0, "0.50"},
+        {123456789.0, 2, 0, "123456789.00"},
+        {0.0999, 2, 0, "0.10"},
+        {0.0012, 4, 0, "0.0012"},
+        {-0.25, 2, 0, "-0.25"},
+        {2.7, -3, 0, "3."},
+        {1.5, 20, 0, "1.50000000000000000000"},
+        {NAN, 2, 0, "nan"},
+        {-HUGE_VAL, 2, 0, "-inf"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Take(FixedToText(c.x, c.n, c.point)), c.expected) << c.x << " n=" << c.n;
@@ -192,7 +201,7 @@ TEST(TextTests, IdentifiersAndBlanks)
         const char* text;
         bool identifier;
     } cases[] = {
-        {"1abc", false}, {"a.b", false}, {"   ", false}, {"", false}, {nullptr, false},
+        {"1abc", false}, {"a.b", false}, {"   ", false}, {"", false},  {nullptr, false},
         {"_x1", true},   {"Имя", true},  {"#tmp", true}, {"@v", true}, {"a b", false},
     };
     for (const Case& c : cases)
@@ -226,7 +235,10 @@ TEST(TextCopies, OutOfMemoryGivesNull)
     char* field = StrDup("kept");
     SetMemFailHook([](size_t) { return true; });
     char* results[] = {
-        StrDup("a"), StrReplace("a;b", ";", ","), FixedToText(1.5, 2, 0), GetWordText("ab", nullptr, 1),
+        StrDup("a"),
+        StrReplace("a;b", ";", ","),
+        FixedToText(1.5, 2, 0),
+        GetWordText("ab", nullptr, 1),
         CopyStringField(&field, "new"),
     };
     SetMemFailHook(nullptr);

@@ -10,15 +10,24 @@
 
 namespace {
 
-CEvalValue Int(int n) { return CEvalValue::FromInt(n); }
-CEvalValue Short(int n) { return CEvalValue::FromInt(n, kEvalShort); }
+CEvalValue Int(int n)
+{
+    return CEvalValue::FromInt(n);
+}
+CEvalValue Short(int n)
+{
+    return CEvalValue::FromInt(n, kEvalShort);
+}
 CEvalValue Dbl(double x)
 {
     CEvalValue v;
     v.SetDouble(x);
     return v;
 }
-CEvalValue Text(const char* s) { return CEvalValue(nullptr, s); }
+CEvalValue Text(const char* s)
+{
+    return CEvalValue(nullptr, s);
+}
 CEvalValue Logical(bool b)
 {
     CEvalValue v;
@@ -37,7 +46,10 @@ CEvalValue Byte(int n)
     v.SetByte(n);
     return v;
 }
-CEvalValue Bin(const char* hex) { return CEvalValue(CBinary(hex)); }
+CEvalValue Bin(const char* hex)
+{
+    return CEvalValue(CBinary(hex));
+}
 
 std::string TextOf(const CEvalValue& v)
 {
@@ -223,8 +235,8 @@ TEST(ValueArith, Format)
         double x;
         int decimals;
         const char* text;
-    } numbers[] = {{12.7, 0, "13."},  {0.3, 0, "0."},        {-0.05, 2, "-0.05"}, {0.001, 2, "0.00"},
-                   {inf, 8, "0.00"},  {-inf, 2, "0.00"},     {std::nan(""), 8, "0.00"}, {1234.5, 1, "1234.5"}};
+    } numbers[] = {{12.7, 0, "13."}, {0.3, 0, "0."},    {-0.05, 2, "-0.05"},       {0.001, 2, "0.00"},
+                   {inf, 8, "0.00"}, {-inf, 2, "0.00"}, {std::nan(""), 8, "0.00"}, {1234.5, 1, "1234.5"}};
     for (auto c : numbers) {
         CString out;
         Dbl(c.x).Format(out, c.decimals);

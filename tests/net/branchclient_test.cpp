@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/workers/branch.h"
 #include "core/tables/table.h"
+#include "core/workers/branch.h"
 #include "net/branchclient.h"
 #include "tdm_harness.h"
 

@@ -23,8 +23,7 @@ TEST(BranchServers, ListHoldsOnlineBranchesWithHostAndPort)
 {
     ClearBranchServers();
     const std::string connect = MakeSiteDatabase(
-        "000", 0,
-        {{"a1", "hostx:3095"}, {"b2", "hosty"}, {"c3", "", 1}, {"d4", "hostz:1", 0}, {"e5", "hostq:0", 1}});
+        "000", 0, {{"a1", "hostx:3095"}, {"b2", "hosty"}, {"c3", "", 1}, {"d4", "hostz:1", 0}, {"e5", "hostq:0", 1}});
     ASSERT_TRUE(LoadBranchServers(connect.c_str()));
     EXPECT_EQ(GetBranchServerCount(), 3);
     struct Case {
@@ -94,10 +93,9 @@ TEST(BranchRouting, RequestsTravelToTheBranchAndBack)
 {
     ClearBranchServers();
     TestServer branch(MakeSiteDatabase("002", 5), 0x2222);
-    TestServer head(MakeSiteDatabase("000", 1,
-                                     {{"002", "127.0.0.1:" + std::to_string(branch.Port())},
-                                      {"003", "127.0.0.1:1", 1}}),
-                    0x1111);
+    TestServer head(
+        MakeSiteDatabase("000", 1, {{"002", "127.0.0.1:" + std::to_string(branch.Port())}, {"003", "127.0.0.1:1", 1}}),
+        0x1111);
     Client a(head.Port());
     ASSERT_TRUE(a.session.Connect());
 
@@ -157,8 +155,7 @@ TEST(BranchRouting, ForwardedPacketsAndRelayedReplies)
     ASSERT_EQ(listen(listener, 1), 0);
     socklen_t n = sizeof a;
     getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-    TestServer head(MakeSiteDatabase("000", 1, {{"009", "127.0.0.1:" + std::to_string(ntohs(a.sin_port))}}),
-                    0x9999);
+    TestServer head(MakeSiteDatabase("000", 1, {{"009", "127.0.0.1:" + std::to_string(ntohs(a.sin_port))}}), 0x9999);
     Client client(head.Port());
     ASSERT_TRUE(client.session.Connect());
     client.session.ResetEvents();

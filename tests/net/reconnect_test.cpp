@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/workers/basethread.h"
-#include "core/tables/table.h"
 #include "core/odbc/database.h"
+#include "core/tables/table.h"
+#include "core/workers/basethread.h"
 #include "net/tdmclient.h"
 #include "tdm_harness.h"
 
@@ -58,8 +58,7 @@ TEST(Reconnect, ServerSessionAnswersAgainAfterTheDatabaseRestarts)
         SCOPED_TRACE(round);
         client.ResetEvents();
         ASSERT_TRUE(client.SendSQL("SELECT 41 + 1 AS answer", ""));
-        ASSERT_EQ(client.WaitForReply(30000), CTDMClient::kReplyTable)
-            << client.GetErrorText().GetText();
+        ASSERT_EQ(client.WaitForReply(30000), CTDMClient::kReplyTable) << client.GetErrorText().GetText();
         client.GetResultTable()->GoTop();
         EXPECT_EQ(std::string(client.GetResultTable()->GetFieldText(0).GetText()), "42");
         if (round == 0)

@@ -42,10 +42,13 @@ inline std::string MakeSiteDatabase(const std::string& code, int rows, const std
     EXPECT_TRUE(db.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) << db.GetErrorText().GetText();
     const std::string sql =
         "CREATE TABLE param (param varchar(64), value varchar(255));"
-        "INSERT INTO param VALUES ('BRANCHCODE', '" + code + "');"
+        "INSERT INTO param VALUES ('BRANCHCODE', '" +
+        code +
+        "');"
         "CREATE TABLE data (n integer, s varchar(60));"
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + std::to_string(rows) +
-        ") INSERT INTO data SELECT x, 'row number ' || x FROM c WHERE " + std::to_string(rows) + " > 0;"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+        std::to_string(rows) + ") INSERT INTO data SELECT x, 'row number ' || x FROM c WHERE " + std::to_string(rows) +
+        " > 0;"
         "CREATE TABLE sprbranch (code varchar(10), remoteserver varchar(100), remotebase varchar(100),"
         " idletimeout integer, f_online integer);";
     for (const std::string& statement : {sql}) {
@@ -64,7 +67,10 @@ inline std::string MakeSiteDatabase(const std::string& code, int rows, const std
 class TestServer {
 public:
     TestServer(std::string connect, int32_t sessionId, DWORD keepAliveMs = 1000, int32_t idleTimeout = 0)
-        : m_connect(std::move(connect)), m_sessionId(sessionId), m_keepAliveMs(keepAliveMs), m_idle(idleTimeout)
+        : m_connect(std::move(connect)),
+          m_sessionId(sessionId),
+          m_keepAliveMs(keepAliveMs),
+          m_idle(idleTimeout)
     {
         m_log = testsupport::TempDir() + "/server" + std::to_string(sessionId) + ".log";
         m_listener = socket(AF_INET, SOCK_STREAM, 0);

@@ -90,8 +90,7 @@ TEST(TdmSession, ConnectFailureIsReportedWithTheSocketError)
     Client client(ntohs(a.sin_port));
     EXPECT_FALSE(client.session.Connect());
     EXPECT_FALSE(client.session.IsConnected());
-    EXPECT_EQ(Text(client.session.m_lastError).rfind("Код ошибки:10061 ", 0), 0u)
-        << Text(client.session.m_lastError);
+    EXPECT_EQ(Text(client.session.m_lastError).rfind("Код ошибки:10061 ", 0), 0u) << Text(client.session.m_lastError);
     client.session.m_host = "no-such-host.invalid";
     EXPECT_FALSE(client.session.Connect());
     EXPECT_EQ(Text(client.session.m_lastError).rfind("Код ошибки:11001 ", 0), 0u);
@@ -161,8 +160,8 @@ TEST(TdmSession, BadInputIsDroppedOrEndsOnlyThatSession)
     } cases[] = {
         {"garbage magic", Bytes(20, 'x'), false},
         {"total below the smallest packet", header("QMDT", 30, 0), false},
-        {"string past the declared total",
-         withBody(header("QMDT", 45, 0), {100, 0, 0, 0, 0, 0}), false},  // 20 + 24 + 1 spare byte
+        {"string past the declared total", withBody(header("QMDT", 45, 0), {100, 0, 0, 0, 0, 0}),
+         false},  // 20 + 24 + 1 spare byte
         {"image that does not unpack", RawPeer::Wire(badImage), false},
         {"alternative magic with our own id", RawPeer::Wire(ownLoopAlt), false},
         {"total above the cap", header("QMDT", INT32_MAX, 0), true},
@@ -235,9 +234,9 @@ TEST(TdmSession, RequestTextsThatCannotBeProcessed)
         } else {
             CBinary image;
             ASSERT_EQ(reply.Unpack(image), CTDMPacket::kUnpackOk);
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.GetData()),
-                                  static_cast<size_t>(image.GetLength())),
-                      c.reply);
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(image.GetData()), static_cast<size_t>(image.GetLength())),
+                c.reply);
         }
     }
     SetTDMValueRequestHandler(nullptr);

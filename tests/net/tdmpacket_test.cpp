@@ -77,7 +77,9 @@ TEST(TdmPacket, WireSizesOfTheProtocolsPackets)
         const char* name;
         const CTDMPacket& packet;
         int32_t size;
-    } cases[] = {{"default", empty, 45}, {"keep-alive", keepAlive, 49}, {"SELECT 1", request, 54},
+    } cases[] = {{"default", empty, 45},
+                 {"keep-alive", keepAlive, 49},
+                 {"SELECT 1", request, 54},
                  {"SELECT 1 from 001", stamped, 57}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 
 // Literals in the sources are stored as code page 1251 bytes.
 TEST(Charset, CyrillicLiteralIsCp1251)

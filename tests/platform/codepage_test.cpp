@@ -59,12 +59,17 @@ TEST(CodePage, Utf8Texts)
         std::string utf8;
         std::string expected;
     } bad[] = {
-        {"a\xC3", "a?"},                  // cut short
-        {"\xFF" "b", "?b"},               // never valid
+        {"a\xC3", "a?"},  // cut short
+        {"\xFF"
+         "b",
+         "?b"},                           // never valid
         {"\xC0\xAF", "??"},               // overlong
         {"\xED\xA0\x80", "???"},          // encoded surrogate
-        {Utf8(u8"x\U0001F600y"), "x?y"},          // outside code page 1251
-        {"\xE2\x82" "z", "?" "?z"},       // broken three-byte sequence
+        {Utf8(u8"x\U0001F600y"), "x?y"},  // outside code page 1251
+        {"\xE2\x82"
+         "z",
+         "?"
+         "?z"},  // broken three-byte sequence
     };
     for (const Case& c : bad)
         EXPECT_EQ(Utf8ToCp1251(c.utf8), c.expected);

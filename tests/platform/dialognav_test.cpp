@@ -68,11 +68,11 @@ TEST_F(DialogNavTest, TabOrderIsCreationOrderOverUsableTabStops)
     HWND dlg = Top(WS_POPUP | WS_VISIBLE);
     const DWORD tab = WS_VISIBLE | WS_TABSTOP;
     HWND c1 = Control(dlg, 1, tab);
-    HWND c2 = Control(dlg, 2, WS_VISIBLE);                 // not a tab stop
-    HWND c3 = Control(dlg, 3, tab | WS_DISABLED);          // disabled
-    HWND c4 = Control(dlg, 4, WS_TABSTOP);                 // hidden
+    HWND c2 = Control(dlg, 2, WS_VISIBLE);         // not a tab stop
+    HWND c3 = Control(dlg, 3, tab | WS_DISABLED);  // disabled
+    HWND c4 = Control(dlg, 4, WS_TABSTOP);         // hidden
     HWND box = Control(dlg, 5, WS_VISIBLE, WS_EX_CONTROLPARENT);
-    HWND k1 = Control(box, 6, tab);                        // inside a control parent
+    HWND k1 = Control(box, 6, tab);  // inside a control parent
     HWND c5 = Control(dlg, 7, tab);
     HWND inner = Control(c1, 8, WS_VISIBLE);  // part of c1, as an edit in a combo box
     struct Case {
@@ -127,8 +127,8 @@ TEST_F(DialogNavTest, GroupsRunFromOneGroupStyleToTheNext)
         HWND expected;
     };
     const Case cases[] = {
-        {g1, FALSE, g2}, {g2, FALSE, g4},  {g4, FALSE, g1},      {g1, TRUE, g4},
-        {g3, FALSE, g4}, {h2, FALSE, h1},  {h1, TRUE, h2},       {lone, FALSE, lone},
+        {g1, FALSE, g2}, {g2, FALSE, g4}, {g4, FALSE, g1}, {g1, TRUE, g4},
+        {g3, FALSE, g4}, {h2, FALSE, h1}, {h1, TRUE, h2},  {lone, FALSE, lone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << GetDlgCtrlID(c.from) << (c.previous ? " back" : " on"));

@@ -197,8 +197,7 @@ TEST_F(FileApiTest, DuplicateSharesThePositionAndOutlivesTheOriginal)
     size_t before = OpenHandleCount();
     HANDLE h = Open(Path("d.txt"), GENERIC_READ, OPEN_EXISTING);
     HANDLE copy = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE,
-                                DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
     char buffer[3] = {};
     DWORD n = 0;
     ASSERT_TRUE(ReadFile(h, buffer, 2, &n, nullptr));
@@ -313,8 +312,8 @@ TEST_F(FileApiTest, LocksExcludeOtherHandlesAndProcesses)
     // Another process is kept out by the kernel.
     pid_t child = fork();
     if (child == 0) {
-        HANDLE c = CreateFileA(Path("l.dat").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
+        HANDLE c =
+            CreateFileA(Path("l.dat").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         bool blocked = !LockFile(c, 12, 0, 1, 0) && GetLastError() == ERROR_LOCK_VIOLATION;
         bool freeRange = LockFile(c, 50, 0, 1, 0);
         _exit(blocked && freeRange ? 0 : 1);
@@ -378,8 +377,7 @@ TEST_F(FileApiTest, FolderAndFileOperations)
          ERROR_FILE_EXISTS},
         {"copy a missing file", [&] { return CopyFileA(c.c_str(), b.c_str(), FALSE); }, false, ERROR_FILE_NOT_FOUND},
         {"copy over", [&] { return CopyFileA(a.c_str(), b.c_str(), FALSE); }, true, 0},
-        {"move onto an existing file", [&] { return MoveFileA(a.c_str(), b.c_str()); }, false,
-         ERROR_ALREADY_EXISTS},
+        {"move onto an existing file", [&] { return MoveFileA(a.c_str(), b.c_str()); }, false, ERROR_ALREADY_EXISTS},
         {"move", [&] { return MoveFileA(a.c_str(), c.c_str()); }, true, 0},
         {"move a missing file", [&] { return MoveFileA(a.c_str(), c.c_str()); }, false, ERROR_FILE_NOT_FOUND},
         {"create a folder", [&] { return CreateDirectoryA(d.c_str(), nullptr); }, true, 0},
@@ -388,12 +386,10 @@ TEST_F(FileApiTest, FolderAndFileOperations)
          ERROR_PATH_NOT_FOUND},
         {"delete a folder as a file", [&] { return DeleteFileA(d.c_str()); }, false, ERROR_ACCESS_DENIED},
         {"move into the folder", [&] { return MoveFileA(c.c_str(), (d + "/c.txt").c_str()); }, true, 0},
-        {"remove a folder that is not empty", [&] { return RemoveDirectoryA(d.c_str()); }, false,
-         ERROR_DIR_NOT_EMPTY},
+        {"remove a folder that is not empty", [&] { return RemoveDirectoryA(d.c_str()); }, false, ERROR_DIR_NOT_EMPTY},
         {"remove a file as a folder", [&] { return RemoveDirectoryA(b.c_str()); }, false, ERROR_DIRECTORY},
         {"delete", [&] { return DeleteFileA((d + "/c.txt").c_str()); }, true, 0},
-        {"delete a missing file", [&] { return DeleteFileA((d + "/c.txt").c_str()); }, false,
-         ERROR_FILE_NOT_FOUND},
+        {"delete a missing file", [&] { return DeleteFileA((d + "/c.txt").c_str()); }, false, ERROR_FILE_NOT_FOUND},
         {"remove the folder", [&] { return RemoveDirectoryA(d.c_str()); }, true, 0},
     };
     for (const Step& s : steps) {
@@ -453,12 +449,9 @@ TEST_F(FileApiTest, FullPathsAndCurrentFolder)
         std::string out;
     };
     const Case cases[] = {
-        {"a.txt", m_dir + "/a.txt"},
-        {"sub\\..\\b.txt", m_dir + "/b.txt"},
-        {"./x/./y/", m_dir + "/x/y/"},
-        {"C:\\one\\two\\..\\three.txt", "/one/three.txt"},
-        {"/../../etc", "/etc"},
-        {"/", "/"},
+        {"a.txt", m_dir + "/a.txt"},   {"sub\\..\\b.txt", m_dir + "/b.txt"},
+        {"./x/./y/", m_dir + "/x/y/"}, {"C:\\one\\two\\..\\three.txt", "/one/three.txt"},
+        {"/../../etc", "/etc"},        {"/", "/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);

@@ -13,7 +13,8 @@ const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kRed = RGB(255, 0, 0);
 const COLORREF kBlue = RGB(0, 0, 255);
 
-TEST(GdiBlit, RasterOperationsOnPixels) {
+TEST(GdiBlit, RasterOperationsOnPixels)
+{
     struct Case {
         DWORD rop;
         COLORREF src, dst, brush, expect;
@@ -43,7 +44,8 @@ TEST(GdiBlit, RasterOperationsOnPixels) {
     }
 }
 
-TEST(GdiBlit, BitBltCopiesTheRightAreaAndClips) {
+TEST(GdiBlit, BitBltCopiesTheRightAreaAndClips)
+{
     Canvas src(6, 6), dst(6, 6);
     RECT r{2, 1, 4, 3};
     FillRect(src.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -61,7 +63,8 @@ TEST(GdiBlit, BitBltCopiesTheRightAreaAndClips) {
     EXPECT_EQ(src.At(5, 1), kWhite);
 }
 
-TEST(GdiBlit, StretchScalesAndMirrors) {
+TEST(GdiBlit, StretchScalesAndMirrors)
+{
     Canvas src(2, 1), dst(8, 2);
     SetPixel(src.dc, 0, 0, kRed);
     SetPixel(src.dc, 1, 0, kBlue);
@@ -77,7 +80,8 @@ TEST(GdiBlit, StretchScalesAndMirrors) {
     EXPECT_EQ(dst.At(7, 0), kRed);
 }
 
-TEST(GdiBlit, MonochromeConversionsUseTextAndBackgroundColours) {
+TEST(GdiBlit, MonochromeConversionsUseTextAndBackgroundColours)
+{
     Canvas colour(3, 1);
     SetPixel(colour.dc, 0, 0, kRed);
     SetPixel(colour.dc, 1, 0, kBlue);
@@ -101,7 +105,8 @@ TEST(GdiBlit, MonochromeConversionsUseTextAndBackgroundColours) {
     DeleteDC(monoDC);
 }
 
-BITMAPINFO Header(int w, int h, int bpp) {
+BITMAPINFO Header(int w, int h, int bpp)
+{
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = w;
@@ -111,11 +116,12 @@ BITMAPINFO Header(int w, int h, int bpp) {
     return bi;
 }
 
-TEST(GdiDib, StretchDIBitsReadsBottomUpRowsAndPaddedStrides) {
+TEST(GdiDib, StretchDIBitsReadsBottomUpRowsAndPaddedStrides)
+{
     // 24 bits, 3 x 2, bottom-up: rows padded to 12 bytes. Bottom row first.
     std::vector<uint8_t> px = {
-        0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,          // bottom: red, green, blue
-        255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0,    // top: white, black, grey
+        0,   0,   255, 0, 255, 0, 255, 0,   0,   0, 0, 0,  // bottom: red, green, blue
+        255, 255, 255, 0, 0,   0, 128, 128, 128, 0, 0, 0,  // top: white, black, grey
     };
     BITMAPINFO bi = Header(3, 2, 24);
     Canvas c(4, 3);
@@ -142,7 +148,8 @@ TEST(GdiDib, StretchDIBitsReadsBottomUpRowsAndPaddedStrides) {
     EXPECT_EQ(c.At(1, 0), kBlue);
 }
 
-TEST(GdiDib, GetDIBitsRoundTrip) {
+TEST(GdiDib, GetDIBitsRoundTrip)
+{
     Canvas c(3, 2);
     SetPixel(c.dc, 0, 0, RGB(1, 2, 3));
     SetPixel(c.dc, 2, 1, RGB(4, 5, 6));
@@ -170,7 +177,8 @@ TEST(GdiDib, GetDIBitsRoundTrip) {
     SelectObject(c.dc, c.bitmap);
 }
 
-TEST(GdiBlit, AlphaBlendConstantAndPremultiplied) {
+TEST(GdiBlit, AlphaBlendConstantAndPremultiplied)
+{
     Canvas dst(2, 1);
     dst.Clear(kBlack);
     Canvas src(2, 1);
@@ -200,7 +208,8 @@ TEST(GdiBlit, AlphaBlendConstantAndPremultiplied) {
     DeleteObject(dib);
 }
 
-TEST(GdiBlit, GradientFillRunsFromFirstToLastColourInsideTheRectangle) {
+TEST(GdiBlit, GradientFillRunsFromFirstToLastColourInsideTheRectangle)
+{
     Canvas c(12, 4);
     TRIVERTEX v[2] = {{1, 0, 0, 0, 0, 0}, {11, 2, 0xFF00, 0, 0xA000, 0}};
     GRADIENT_RECT g{0, 1};

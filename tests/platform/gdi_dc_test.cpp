@@ -13,19 +13,19 @@ const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kRed = RGB(255, 0, 0);
 
-TEST(GdiShapes, RectangleFrameAndFillExcludeRightAndBottomEdges) {
+TEST(GdiShapes, RectangleFrameAndFillExcludeRightAndBottomEdges)
+{
     Canvas c(12, 10);
     HBRUSH red = CreateSolidBrush(kRed);
     HGDIOBJ oldBrush = SelectObject(c.dc, red);
     ASSERT_TRUE(Rectangle(c.dc, 2, 1, 8, 6));
-    EXPECT_EQ(c.Map(kBlack, 0, 0, 10, 7),
-              "..........\n"
-              "..######..\n"
-              "..#....#..\n"
-              "..#....#..\n"
-              "..#....#..\n"
-              "..######..\n"
-              "..........\n");
+    EXPECT_EQ(c.Map(kBlack, 0, 0, 10, 7), "..........\n"
+                                          "..######..\n"
+                                          "..#....#..\n"
+                                          "..#....#..\n"
+                                          "..#....#..\n"
+                                          "..######..\n"
+                                          "..........\n");
     EXPECT_EQ(c.At(3, 2), kRed);
     EXPECT_EQ(c.At(6, 4), kRed);
     EXPECT_EQ(c.At(8, 3), kWhite);
@@ -40,7 +40,8 @@ TEST(GdiShapes, RectangleFrameAndFillExcludeRightAndBottomEdges) {
     DeleteObject(red);
 }
 
-TEST(GdiShapes, FillRectCoversExactlyTheRectangle) {
+TEST(GdiShapes, FillRectCoversExactlyTheRectangle)
+{
     struct Case {
         RECT r;
         RECT ink;  // expected ink box (empty for nothing)
@@ -64,28 +65,29 @@ TEST(GdiShapes, FillRectCoversExactlyTheRectangle) {
     DeleteObject(b);
 }
 
-TEST(GdiShapes, LinesLeaveOutTheirLastPoint) {
+TEST(GdiShapes, LinesLeaveOutTheirLastPoint)
+{
     Canvas c(8, 8);
     MoveToEx(c.dc, 1, 1, nullptr);
     LineTo(c.dc, 5, 1);
     LineTo(c.dc, 5, 4);
     LineTo(c.dc, 2, 7);
-    EXPECT_EQ(c.Map(kBlack, 0, 0, 7, 8),
-              ".......\n"
-              ".#####.\n"
-              ".....#.\n"
-              ".....#.\n"
-              ".....#.\n"
-              "....#..\n"
-              "...#...\n"
-              ".......\n");
+    EXPECT_EQ(c.Map(kBlack, 0, 0, 7, 8), ".......\n"
+                                         ".#####.\n"
+                                         ".....#.\n"
+                                         ".....#.\n"
+                                         ".....#.\n"
+                                         "....#..\n"
+                                         "...#...\n"
+                                         ".......\n");
     POINT p;
     GetCurrentPositionEx(c.dc, &p);
     EXPECT_EQ(p.x, 2);
     EXPECT_EQ(p.y, 7);
 }
 
-TEST(GdiShapes, NotPenDrawnTwiceRestoresTheCanvas) {
+TEST(GdiShapes, NotPenDrawnTwiceRestoresTheCanvas)
+{
     Canvas c(10, 10);
     c.Clear(RGB(10, 200, 30));
     SetROP2(c.dc, R2_NOT);
@@ -112,7 +114,8 @@ TEST(GdiShapes, NotPenDrawnTwiceRestoresTheCanvas) {
     DeleteObject(pen);
 }
 
-TEST(GdiShapes, EllipseAndPolygonStayInsideTheirBounds) {
+TEST(GdiShapes, EllipseAndPolygonStayInsideTheirBounds)
+{
     Canvas c(30, 30);
     HBRUSH red = CreateSolidBrush(kRed);
     HGDIOBJ old = SelectObject(c.dc, red);
@@ -134,7 +137,8 @@ TEST(GdiShapes, EllipseAndPolygonStayInsideTheirBounds) {
     DeleteObject(red);
 }
 
-TEST(GdiShapes, HatchAndPatternBrushesFollowTheBrushOrigin) {
+TEST(GdiShapes, HatchAndPatternBrushesFollowTheBrushOrigin)
+{
     Canvas c(16, 16);
     HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, kRed);
     RECT r{0, 0, 16, 16};
@@ -166,7 +170,8 @@ TEST(GdiShapes, HatchAndPatternBrushesFollowTheBrushOrigin) {
     DeleteObject(pattern);
 }
 
-TEST(GdiObjects, SelectReturnsPreviousAndDeleteWaitsForDeselection) {
+TEST(GdiObjects, SelectReturnsPreviousAndDeleteWaitsForDeselection)
+{
     Canvas c(4, 4);
     HPEN pen = CreatePen(PS_DASH, 3, kRed);
     HGDIOBJ previous = SelectObject(c.dc, pen);
@@ -196,7 +201,8 @@ TEST(GdiObjects, SelectReturnsPreviousAndDeleteWaitsForDeselection) {
     DeleteDC(other);
 }
 
-TEST(GdiObjects, CompatibleBitmapOfAFreshMemoryDCIsMonochrome) {
+TEST(GdiObjects, CompatibleBitmapOfAFreshMemoryDCIsMonochrome)
+{
     HDC mem = CreateCompatibleDC(nullptr);
     HBITMAP b = CreateCompatibleBitmap(mem, 8, 8);
     BITMAP bm{};
@@ -206,7 +212,8 @@ TEST(GdiObjects, CompatibleBitmapOfAFreshMemoryDCIsMonochrome) {
     DeleteDC(mem);
 }
 
-TEST(GdiObjects, NullAndStaleHandlesFailQuietly) {
+TEST(GdiObjects, NullAndStaleHandlesFailQuietly)
+{
     RECT r{0, 0, 1, 1};
     EXPECT_FALSE(Rectangle(nullptr, 0, 0, 1, 1));
     EXPECT_EQ(FillRect(nullptr, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 0);
@@ -224,7 +231,8 @@ TEST(GdiObjects, NullAndStaleHandlesFailQuietly) {
     EXPECT_EQ(CreateHatchBrush(99, 0), nullptr);
 }
 
-TEST(GdiDC, SaveAndRestoreBringBackAttributesObjectsAndClip) {
+TEST(GdiDC, SaveAndRestoreBringBackAttributesObjectsAndClip)
+{
     Canvas c(10, 10);
     HBRUSH red = CreateSolidBrush(kRed);
     int level1 = SaveDC(c.dc);
@@ -257,7 +265,8 @@ TEST(GdiDC, SaveAndRestoreBringBackAttributesObjectsAndClip) {
     DeleteObject(probe);
 }
 
-TEST(GdiDC, DeviceCapsOfTheScreen) {
+TEST(GdiDC, DeviceCapsOfTheScreen)
+{
     HDC s = CreateScreenDC();
     EXPECT_EQ(GetDeviceCaps(s, LOGPIXELSX), 96);
     EXPECT_EQ(GetDeviceCaps(s, LOGPIXELSY), 96);
@@ -267,7 +276,8 @@ TEST(GdiDC, DeviceCapsOfTheScreen) {
     DeleteDC(s);
 }
 
-TEST(GdiMapping, LogicalToDeviceInEveryMode) {
+TEST(GdiMapping, LogicalToDeviceInEveryMode)
+{
     struct Case {
         int mode;
         POINT wOrg, vOrg;
@@ -303,7 +313,8 @@ TEST(GdiMapping, LogicalToDeviceInEveryMode) {
     }
 }
 
-TEST(GdiMapping, ExtentsOnlyChangeInScalableModes) {
+TEST(GdiMapping, ExtentsOnlyChangeInScalableModes)
+{
     Canvas c(2, 2);
     SIZE old{};
     EXPECT_TRUE(SetWindowExtEx(c.dc, 5, 5, &old));
@@ -318,7 +329,8 @@ TEST(GdiMapping, ExtentsOnlyChangeInScalableModes) {
     EXPECT_EQ(now.cy, 4);
 }
 
-TEST(GdiMapping, DrawingFollowsTheMapping) {
+TEST(GdiMapping, DrawingFollowsTheMapping)
+{
     Canvas c(20, 20);
     SetMapMode(c.dc, MM_ANISOTROPIC);
     SetWindowExtEx(c.dc, 1, 1, nullptr);
@@ -333,7 +345,8 @@ TEST(GdiMapping, DrawingFollowsTheMapping) {
     EXPECT_EQ(ink.bottom, 8);
 }
 
-TEST(GdiDib, BottomUpSectionSharesItsPixels) {
+TEST(GdiDib, BottomUpSectionSharesItsPixels)
+{
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = 3;
@@ -364,7 +377,8 @@ TEST(GdiDib, BottomUpSectionSharesItsPixels) {
     DeleteObject(dib);
 }
 
-TEST(GdiDC, SurfaceDCDrawsAtItsOriginInsideItsVisibleArea) {
+TEST(GdiDC, SurfaceDCDrawsAtItsOriginInsideItsVisibleArea)
+{
     Canvas c(20, 20);
     RECT visible{0, 0, 5, 5};
     HDC child = CreateSurfaceDC(GetDCSurface(c.dc), 10, 10, &visible);
@@ -382,7 +396,8 @@ TEST(GdiDC, SurfaceDCDrawsAtItsOriginInsideItsVisibleArea) {
     DeleteDC(child);
 }
 
-TEST(GdiDC, WritesAPng) {
+TEST(GdiDC, WritesAPng)
+{
     Canvas c(3, 3);
     std::string path = testing::TempDir() + "gdi_canvas.png";
     ASSERT_TRUE(WriteDCToPng(c.dc, path.c_str()));

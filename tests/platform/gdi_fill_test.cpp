@@ -22,8 +22,8 @@ std::vector<uint8_t> Bytes(HDC dc)
     cairo_surface_t* s = GetDCSurface(dc);
     cairo_surface_flush(s);
     const uint8_t* data = cairo_image_surface_get_data(s);
-    return std::vector<uint8_t>(
-        data, data + static_cast<size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s));
+    return std::vector<uint8_t>(data, data + static_cast<size_t>(cairo_image_surface_get_stride(s)) *
+                                                 cairo_image_surface_get_height(s));
 }
 
 // A background whose pixels all differ, so that operations reading the
@@ -74,19 +74,23 @@ TEST(GdiFill, SolidRowFillsMatchThePerPixelPath)
     const RECT r{2, 3, 45, 33};
     const Operation operations[] = {
         {"FillRect", [&](HDC dc, HBRUSH b) { FillRect(dc, &r, b); }},
-        {"PATCOPY", [&](HDC dc, HBRUSH b) {
+        {"PATCOPY",
+         [&](HDC dc, HBRUSH b) {
              SelectObject(dc, b);
              PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
          }},
-        {"NOTPATCOPY", [&](HDC dc, HBRUSH b) {
+        {"NOTPATCOPY",
+         [&](HDC dc, HBRUSH b) {
              SelectObject(dc, b);
              PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0x000F0001u);
          }},
-        {"PATINVERT (reads the destination)", [&](HDC dc, HBRUSH b) {
+        {"PATINVERT (reads the destination)",
+         [&](HDC dc, HBRUSH b) {
              SelectObject(dc, b);
              PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATINVERT);
          }},
-        {"FillRgn", [&](HDC dc, HBRUSH b) {
+        {"FillRgn",
+         [&](HDC dc, HBRUSH b) {
              // Two overlapping rectangles: rows of different spans.
              HRGN rgn = CreateRectRgn(0, 0, 30, 25);
              HRGN other = CreateRectRgn(20, 15, 55, 38);

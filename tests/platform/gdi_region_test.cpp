@@ -7,7 +7,8 @@ namespace {
 
 const COLORREF kBlack = RGB(0, 0, 0);
 
-TEST(GdiRegion, CombineModes) {
+TEST(GdiRegion, CombineModes)
+{
     // a = (0,0)-(4,4), b = (2,2)-(6,6)
     struct Case {
         int mode;
@@ -16,10 +17,8 @@ TEST(GdiRegion, CombineModes) {
         int inside[2];   // a point that must be in
         int outside[2];  // a point that must be out
     } cases[] = {
-        {RGN_AND, SIMPLEREGION, {2, 2, 4, 4}, {3, 3}, {1, 1}},
-        {RGN_OR, COMPLEXREGION, {0, 0, 6, 6}, {5, 5}, {5, 0}},
-        {RGN_XOR, COMPLEXREGION, {0, 0, 6, 6}, {1, 1}, {3, 3}},
-        {RGN_DIFF, COMPLEXREGION, {0, 0, 4, 4}, {3, 1}, {3, 3}},
+        {RGN_AND, SIMPLEREGION, {2, 2, 4, 4}, {3, 3}, {1, 1}},  {RGN_OR, COMPLEXREGION, {0, 0, 6, 6}, {5, 5}, {5, 0}},
+        {RGN_XOR, COMPLEXREGION, {0, 0, 6, 6}, {1, 1}, {3, 3}}, {RGN_DIFF, COMPLEXREGION, {0, 0, 4, 4}, {3, 1}, {3, 3}},
         {RGN_COPY, SIMPLEREGION, {0, 0, 4, 4}, {0, 0}, {4, 4}},
     };
     HRGN a = CreateRectRgn(0, 0, 4, 4), b = CreateRectRgn(2, 2, 6, 6), out = CreateRectRgn(0, 0, 0, 0);
@@ -43,10 +42,12 @@ TEST(GdiRegion, CombineModes) {
     // Touching rectangles merge into one.
     HRGN left = CreateRectRgn(0, 0, 2, 5), right = CreateRectRgn(2, 0, 4, 5);
     EXPECT_EQ(CombineRgn(out, left, right, RGN_OR), SIMPLEREGION);
-    for (HRGN r : {a, b, out, left, right}) DeleteObject(r);
+    for (HRGN r : {a, b, out, left, right})
+        DeleteObject(r);
 }
 
-TEST(GdiRegion, ClipRegionLimitsDrawingAndIsReported) {
+TEST(GdiRegion, ClipRegionLimitsDrawingAndIsReported)
+{
     Canvas c(10, 10);
     HRGN probe = CreateRectRgn(0, 0, 0, 0);
     EXPECT_EQ(GetClipRgn(c.dc, probe), 0);
@@ -56,12 +57,11 @@ TEST(GdiRegion, ClipRegionLimitsDrawingAndIsReported) {
     ExcludeClipRect(c.dc, 3, 3, 4, 4);
     RECT all{0, 0, 10, 10};
     FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    EXPECT_EQ(c.Map(kBlack, 1, 1, 6, 6),
-              ".....\n"
-              ".###.\n"
-              ".#.#.\n"
-              ".###.\n"
-              ".....\n");
+    EXPECT_EQ(c.Map(kBlack, 1, 1, 6, 6), ".....\n"
+                                         ".###.\n"
+                                         ".#.#.\n"
+                                         ".###.\n"
+                                         ".....\n");
     EXPECT_EQ(GetClipRgn(c.dc, probe), 1);
     RECT box;
     EXPECT_EQ(GetClipBox(c.dc, &box), COMPLEXREGION);
@@ -77,7 +77,8 @@ TEST(GdiRegion, ClipRegionLimitsDrawingAndIsReported) {
     DeleteObject(probe);
 }
 
-TEST(GdiRegion, IntersectClipRectFollowsTheWindowOrigin) {
+TEST(GdiRegion, IntersectClipRectFollowsTheWindowOrigin)
+{
     Canvas c(10, 10);
     SetWindowOrgEx(c.dc, -2, -2, nullptr);
     IntersectClipRect(c.dc, 0, 0, 2, 2);  // device (2,2)-(4,4)
@@ -92,16 +93,19 @@ TEST(GdiRegion, IntersectClipRectFollowsTheWindowOrigin) {
 }
 
 // The halftone brush the drag frames use: an 8x8 checkerboard bitmap.
-HBRUSH Halftone() {
+HBRUSH Halftone()
+{
     WORD rows[8];
-    for (int i = 0; i < 8; ++i) rows[i] = static_cast<WORD>(i % 2 ? 0xAAAA : 0x5555);
+    for (int i = 0; i < 8; ++i)
+        rows[i] = static_cast<WORD>(i % 2 ? 0xAAAA : 0x5555);
     HBITMAP bm = CreateBitmap(8, 8, 1, 1, rows);
     HBRUSH b = CreatePatternBrush(bm);
     DeleteObject(bm);
     return b;
 }
 
-TEST(GdiRegion, PatternInversionOverARegionIsUndoneByRepeatingIt) {
+TEST(GdiRegion, PatternInversionOverARegionIsUndoneByRepeatingIt)
+{
     Canvas c(16, 16);
     c.Clear(RGB(0, 128, 255));
     HBRUSH halftone = Halftone();
@@ -129,7 +133,8 @@ TEST(GdiRegion, PatternInversionOverARegionIsUndoneByRepeatingIt) {
     DeleteObject(inside);
 }
 
-TEST(GdiRegion, FillAndInvertRegion) {
+TEST(GdiRegion, FillAndInvertRegion)
+{
     Canvas c(8, 8);
     HRGN a = CreateRectRgn(1, 1, 3, 3), b = CreateRectRgn(4, 4, 6, 6);
     CombineRgn(a, a, b, RGN_OR);

@@ -14,7 +14,8 @@
 namespace {
 
 // Raw pixels (all four bytes) of a surface.
-std::vector<uint32_t> Raw(cairo_surface_t* s) {
+std::vector<uint32_t> Raw(cairo_surface_t* s)
+{
     cairo_surface_flush(s);
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     std::vector<uint32_t> out;
@@ -26,7 +27,8 @@ std::vector<uint32_t> Raw(cairo_surface_t* s) {
     return out;
 }
 
-TEST(GdiTextFill, OpaqueRectangleEqualsBrushFillUnderMappingAndClipping) {
+TEST(GdiTextFill, OpaqueRectangleEqualsBrushFillUnderMappingAndClipping)
+{
     const COLORREF kColour = RGB(12, 200, 99);
     const std::vector<DcSetup>& cases = MappingAndClippingSetups();
     for (const auto& c : cases) {
@@ -44,14 +46,15 @@ TEST(GdiTextFill, OpaqueRectangleEqualsBrushFillUnderMappingAndClipping) {
     }
 }
 
-TEST(GdiTextFill, OpaqueCellsLandInTheChildsPartOfTheSurface) {
+TEST(GdiTextFill, OpaqueCellsLandInTheChildsPartOfTheSurface)
+{
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "GdiTextFillPane";
     RegisterClassA(&wc);
     auto make = [] {
-        HWND top = CreateWindowExA(0, "GdiTextFillPane", "", WS_POPUP, 0, 0, 80, 50, nullptr, nullptr, nullptr,
-                                   nullptr);
+        HWND top =
+            CreateWindowExA(0, "GdiTextFillPane", "", WS_POPUP, 0, 0, 80, 50, nullptr, nullptr, nullptr, nullptr);
         HWND child = CreateWindowExA(0, "GdiTextFillPane", "", WS_CHILD | WS_VISIBLE, 7, 5, 40, 20, top, nullptr,
                                      nullptr, nullptr);
         HDC dc = GetWindowDC(top);
@@ -88,9 +91,9 @@ TEST(GdiTextFill, OpaqueCellsLandInTheChildsPartOfTheSurface) {
                                                       static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
         return row[x] & 0xFFFFFF;
     };
-    EXPECT_EQ(at(7, 5), 0x0000C8u);   // the cell's top-left corner is the child's
-    EXPECT_EQ(at(6, 5), 0xFFFFFFu);   // left of the child: untouched
-    EXPECT_EQ(at(7, 4), 0xFFFFFFu);   // above it: untouched
+    EXPECT_EQ(at(7, 5), 0x0000C8u);  // the cell's top-left corner is the child's
+    EXPECT_EQ(at(6, 5), 0xFFFFFFu);  // left of the child: untouched
+    EXPECT_EQ(at(7, 4), 0xFFFFFFu);  // above it: untouched
     DestroyWindow(top1);
     DestroyWindow(top2);
 }

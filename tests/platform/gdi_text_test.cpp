@@ -11,7 +11,8 @@ namespace {
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kBlack = RGB(0, 0, 0);
 
-HFONT MakeFont(const char* face, int height, int weight = FW_NORMAL) {
+HFONT MakeFont(const char* face, int height, int weight = FW_NORMAL)
+{
     LOGFONTA lf{};
     lf.lfHeight = height;
     lf.lfWeight = weight;
@@ -21,21 +22,25 @@ HFONT MakeFont(const char* face, int height, int weight = FW_NORMAL) {
 }
 
 struct TextCanvas : Canvas {
-    TextCanvas(int w, int h, const char* face = "Arial", int height = -17) : Canvas(w, h) {
+    TextCanvas(int w, int h, const char* face = "Arial", int height = -17) : Canvas(w, h)
+    {
         font = MakeFont(face, height);
         oldFont = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
     }
-    ~TextCanvas() {
+    ~TextCanvas()
+    {
         SelectObject(dc, oldFont);
         DeleteObject(font);
     }
-    TEXTMETRICA Metrics() {
+    TEXTMETRICA Metrics()
+    {
         TEXTMETRICA tm{};
         GetTextMetrics(dc, &tm);
         return tm;
     }
-    SIZE Extent(const char* s) {
+    SIZE Extent(const char* s)
+    {
         SIZE z{};
         GetTextExtentPoint32(dc, s, static_cast<int>(std::strlen(s)), &z);
         return z;
@@ -44,12 +49,13 @@ struct TextCanvas : Canvas {
     HGDIOBJ oldFont;
 };
 
-TEST(GdiFont, MetricsFollowTheRequestedHeight) {
+TEST(GdiFont, MetricsFollowTheRequestedHeight)
+{
     struct Case {
         const char* face;
         int height;
-    } cases[] = {{"Arial", -17}, {"MS Sans Serif", -11}, {"Times New Roman", -25}, {"Courier New", -13},
-                 {"Tahoma", 20},  {"", -12}};
+    } cases[] = {{"Arial", -17},       {"MS Sans Serif", -11}, {"Times New Roman", -25},
+                 {"Courier New", -13}, {"Tahoma", 20},         {"", -12}};
     for (const Case& k : cases) {
         TextCanvas c(4, 4, k.face, k.height);
         TEXTMETRICA tm = c.Metrics();
@@ -68,14 +74,16 @@ TEST(GdiFont, MetricsFollowTheRequestedHeight) {
     }
 }
 
-TEST(GdiFont, PitchAndWidths) {
+TEST(GdiFont, PitchAndWidths)
+{
     TextCanvas mono(4, 4, "Courier New", -13), prop(4, 4, "Arial", -13);
     // Variable pitch is the bit set.
     EXPECT_EQ(mono.Metrics().tmPitchAndFamily & TMPF_FIXED_PITCH, 0);
     EXPECT_EQ(prop.Metrics().tmPitchAndFamily & TMPF_FIXED_PITCH, TMPF_FIXED_PITCH);
     int w[256];
     ASSERT_TRUE(GetCharWidth32(mono.dc, 0x20, 0xFF, w));
-    for (int i = 0; i < 0xE0; ++i) EXPECT_EQ(w[i], w[0]) << i;
+    for (int i = 0; i < 0xE0; ++i)
+        EXPECT_EQ(w[i], w[0]) << i;
     ASSERT_TRUE(GetCharWidth32(prop.dc, 'i', 'i', &w[0]));
     ASSERT_TRUE(GetCharWidth32(prop.dc, 'W', 'W', &w[1]));
     EXPECT_LT(w[0], w[1]);
@@ -93,7 +101,8 @@ TEST(GdiFont, PitchAndWidths) {
     DeleteObject(bold);
 }
 
-TEST(GdiFont, ExtentIsTheSumOfWidthsAndOfAbcParts) {
+TEST(GdiFont, ExtentIsTheSumOfWidthsAndOfAbcParts)
+{
     TextCanvas c(4, 4);
     const char* text = "Отчёт за 2024 год, page 7";
     int sum = 0, abcSum = 0;
@@ -118,12 +127,15 @@ TEST(GdiFont, ExtentIsTheSumOfWidthsAndOfAbcParts) {
     EXPECT_EQ(c.Extent("").cx, 0);
 }
 
-TEST(GdiText, DrawnTextStaysInsideItsMeasuredBox) {
+TEST(GdiText, DrawnTextStaysInsideItsMeasuredBox)
+{
     struct Case {
         const char* face;
         int height;
         const char* text;
-    } cases[] = {{"Arial", -17, "Ведомость"}, {"Times New Roman", -20, "Hxg|"}, {"Courier New", -13, "WWWW"},
+    } cases[] = {{"Arial", -17, "Ведомость"},
+                 {"Times New Roman", -20, "Hxg|"},
+                 {"Courier New", -13, "WWWW"},
                  {"MS Sans Serif", -11, "Итого: 1 234,56"}};
     for (const Case& k : cases) {
         TextCanvas c(200, 60, k.face, k.height);
@@ -139,7 +151,8 @@ TEST(GdiText, DrawnTextStaysInsideItsMeasuredBox) {
     }
 }
 
-TEST(GdiText, AlignmentMovesTheReferencePoint) {
+TEST(GdiText, AlignmentMovesTheReferencePoint)
+{
     TextCanvas c(200, 60);
     const char* t = "Align";
     SIZE z = c.Extent(t);
@@ -169,7 +182,8 @@ TEST(GdiText, AlignmentMovesTheReferencePoint) {
     }
 }
 
-TEST(GdiText, ExtTextOutOpaqueAndClipped) {
+TEST(GdiText, ExtTextOutOpaqueAndClipped)
+{
     TextCanvas c(100, 40);
     SetBkColor(c.dc, RGB(0, 0, 255));
     RECT r{5, 5, 30, 25};
@@ -194,7 +208,8 @@ TEST(GdiText, ExtTextOutOpaqueAndClipped) {
     EXPECT_GE(c.InkBox().right, 60);
 }
 
-TEST(GdiText, OpaqueRectanglesWithNegativeExtentsPaintTheEdgeBeforeThem) {
+TEST(GdiText, OpaqueRectanglesWithNegativeExtentsPaintTheEdgeBeforeThem)
+{
     // A 3-D frame of 10 by 10 drawn as four opaque fills, the last two
     // with negative extents: only rows 0 and 9 and columns 0 and 9.
     Canvas c(12, 12);
@@ -207,21 +222,21 @@ TEST(GdiText, OpaqueRectanglesWithNegativeExtentsPaintTheEdgeBeforeThem) {
     fill(0, 0, 1, 9);
     fill(10, 0, -1, 10);
     fill(0, 10, 10, -1);
-    EXPECT_EQ(c.Map(kBlack, 0, 0, 11, 11),
-              "##########.\n"
-              "#........#.\n"
-              "#........#.\n"
-              "#........#.\n"
-              "#........#.\n"
-              "#........#.\n"
-              "#........#.\n"
-              "#........#.\n"
-              "#........#.\n"
-              "##########.\n"
-              "...........\n");
+    EXPECT_EQ(c.Map(kBlack, 0, 0, 11, 11), "##########.\n"
+                                           "#........#.\n"
+                                           "#........#.\n"
+                                           "#........#.\n"
+                                           "#........#.\n"
+                                           "#........#.\n"
+                                           "#........#.\n"
+                                           "#........#.\n"
+                                           "#........#.\n"
+                                           "##########.\n"
+                                           "...........\n");
 }
 
-TEST(GdiText, DrawTextCalcRect) {
+TEST(GdiText, DrawTextCalcRect)
+{
     TextCanvas c(10, 10);
     int lh = c.Metrics().tmHeight;
     SIZE one = c.Extent("Сумма прописью");
@@ -256,7 +271,8 @@ TEST(GdiText, DrawTextCalcRect) {
     EXPECT_EQ(r.right, c.Extent("&File").cx);
 }
 
-TEST(GdiText, DrawTextPlacesLinesByItsFlags) {
+TEST(GdiText, DrawTextPlacesLinesByItsFlags)
+{
     TextCanvas c(200, 60);
     SetBkMode(c.dc, OPAQUE);
     SetBkColor(c.dc, RGB(0, 255, 0));
@@ -286,7 +302,8 @@ TEST(GdiText, DrawTextPlacesLinesByItsFlags) {
     }
 }
 
-TEST(GdiText, DrawTextEllipsisAndClipping) {
+TEST(GdiText, DrawTextEllipsisAndClipping)
+{
     TextCanvas c(200, 40);
     const char* t = "Очень длинное наименование контрагента";
     RECT r{0, 0, 80, 20};
@@ -303,7 +320,8 @@ TEST(GdiText, DrawTextEllipsisAndClipping) {
     EXPECT_GT(c.InkBox().right, 80);
 }
 
-TEST(GdiText, PrefixUnderlinesOneCharacter) {
+TEST(GdiText, PrefixUnderlinesOneCharacter)
+{
     TextCanvas c(100, 40);
     RECT r{0, 0, 100, 40};
     DrawText(c.dc, "&W", -1, &r, DT_SINGLELINE);
@@ -317,7 +335,8 @@ TEST(GdiText, PrefixUnderlinesOneCharacter) {
     EXPECT_EQ(c.InkBox().bottom, plain.bottom);
 }
 
-TEST(GdiText, ScaledMappingScalesTheFont) {
+TEST(GdiText, ScaledMappingScalesTheFont)
+{
     TextCanvas c(10, 10);
     SIZE plain = c.Extent("Scale");
     SetMapMode(c.dc, MM_ANISOTROPIC);
@@ -329,7 +348,8 @@ TEST(GdiText, ScaledMappingScalesTheFont) {
     EXPECT_NEAR(scaled.cy, plain.cy, 1);
 }
 
-TEST(GdiText, TabbedTextUsesStops) {
+TEST(GdiText, TabbedTextUsesStops)
+{
     TextCanvas c(10, 10);
     int stops[1] = {100};
     DWORD e = GetTabbedTextExtent(c.dc, "a\tb", 3, 1, stops);

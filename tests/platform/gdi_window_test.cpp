@@ -9,15 +9,18 @@
 
 namespace {
 
-COLORREF SurfacePixel(HWND w, int x, int y) {
+COLORREF SurfacePixel(HWND w, int x, int y)
+{
     cairo_surface_t* s = GetWindowSurface(w);
     cairo_surface_flush(s);
-    auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+    auto* row =
+        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
     uint32_t p = row[x];
     return RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
 }
 
-TEST(GdiWindow, ChildDCDrawsIntoTheTopLevelSurface) {
+TEST(GdiWindow, ChildDCDrawsIntoTheTopLevelSurface)
+{
     InstallWindowDCs();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
@@ -25,8 +28,8 @@ TEST(GdiWindow, ChildDCDrawsIntoTheTopLevelSurface) {
     RegisterClassA(&wc);
     HWND top = CreateWindowExA(0, "GdiWindowProbe", "", WS_POPUP, 0, 0, 60, 40, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(top, nullptr);
-    HWND child = CreateWindowExA(0, "GdiWindowProbe", "", WS_CHILD | WS_VISIBLE, 10, 5, 20, 10, top, nullptr, nullptr,
-                                 nullptr);
+    HWND child =
+        CreateWindowExA(0, "GdiWindowProbe", "", WS_CHILD | WS_VISIBLE, 10, 5, 20, 10, top, nullptr, nullptr, nullptr);
     ASSERT_NE(child, nullptr);
     RECT all{-100, -100, 100, 100};
     HDC topDC = GetWindowDC(top);

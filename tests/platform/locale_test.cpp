@@ -104,8 +104,8 @@ TEST(Locale, BufferProtocolAndErrors)
                              reinterpret_cast<LPSTR>(&number), sizeof number),
               4);
     EXPECT_EQ(number, 0x0419u);
-    EXPECT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDATE | LOCALE_RETURN_NUMBER,
-                             reinterpret_cast<LPSTR>(&number), sizeof number),
+    EXPECT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDATE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPSTR>(&number),
+                             sizeof number),
               0);
 }
 

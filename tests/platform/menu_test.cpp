@@ -55,13 +55,10 @@ TEST(Menu, ItemsAreFoundByIdThroughSubMenusAndByPosition)
     };
     const Case cases[] = {
         {m.bar, 201, MF_BYCOMMAND, "b.rpt"},  // two levels down
-        {m.bar, 101, MF_BYCOMMAND, "Выход"},
-        {m.file, 0, MF_BYPOSITION, "Открыть"},
-        {m.file, 2, MF_BYPOSITION, "Недавние"},
-        {m.bar, 0, MF_BYPOSITION, "Файл"},
+        {m.bar, 101, MF_BYCOMMAND, "Выход"},    {m.file, 0, MF_BYPOSITION, "Открыть"},
+        {m.file, 2, MF_BYPOSITION, "Недавние"}, {m.bar, 0, MF_BYPOSITION, "Файл"},
         {m.file, 1, MF_BYPOSITION, ""},  // separator
-        {m.bar, 999, MF_BYCOMMAND, ""},
-        {m.file, 9, MF_BYPOSITION, ""},
+        {m.bar, 999, MF_BYCOMMAND, ""},         {m.file, 9, MF_BYPOSITION, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.item << " flags " << c.flags);
@@ -105,8 +102,8 @@ TEST(Menu, EnableAndCheckAnswerThePreviousState)
         SCOPED_TRACE(s.what);
         // Positions address the sub-menu holding 200.
         HMENU menu = (s.flags & MF_BYPOSITION) ? m.recent : m.bar;
-        const DWORD previous = s.check ? CheckMenuItem(menu, s.item, s.flags)
-                                       : static_cast<DWORD>(EnableMenuItem(menu, s.item, s.flags));
+        const DWORD previous =
+            s.check ? CheckMenuItem(menu, s.item, s.flags) : static_cast<DWORD>(EnableMenuItem(menu, s.item, s.flags));
         EXPECT_EQ(previous, s.previous);
         EXPECT_EQ(GetMenuState(m.bar, 200, MF_BYCOMMAND), s.stateAfter);
     }

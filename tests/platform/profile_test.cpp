@@ -69,7 +69,8 @@ TEST_F(Profile, ReadsFilesWrittenByHand)
     EXPECT_EQ(Read("Other", "Name"), "x");
     // A new key goes after the section's last line, before the blank one.
     EXPECT_TRUE(WritePrivateProfileStringA("Main", "Added", "1", file.c_str()));
-    EXPECT_EQ(Text(), "; comment\r\n[Main]\r\n  Name = Конструктор \r\nCount=-12abc\r\nAdded=1\r\n\r\n[Other]\r\nName=x\r\n");
+    EXPECT_EQ(Text(),
+              "; comment\r\n[Main]\r\n  Name = Конструктор \r\nCount=-12abc\r\nAdded=1\r\n\r\n[Other]\r\nName=x\r\n");
     char small[4];
     EXPECT_EQ(GetPrivateProfileStringA("Main", "Name", "", small, sizeof(small), file.c_str()), 3u);
 }

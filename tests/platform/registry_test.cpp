@@ -69,8 +69,8 @@ private:
 struct StoredValue {
     const char* name;
     DWORD type;
-    std::string data;     // as set
-    std::string stored;   // as read back
+    std::string data;    // as set
+    std::string stored;  // as read back
 };
 
 std::vector<StoredValue> EveryType()
@@ -142,8 +142,7 @@ TEST_F(Registry, EveryTypeRoundTripsAndPersists)
     // Another process reads the values from the file.
     EXPECT_EQ(InChild([&] {
                   HKEY k = nullptr;
-                  if (RegOpenKeyExA(HKEY_CURRENT_USER, "software\\TAVRO\\round TRIP", 0, KEY_READ, &k) !=
-                      ERROR_SUCCESS)
+                  if (RegOpenKeyExA(HKEY_CURRENT_USER, "software\\TAVRO\\round TRIP", 0, KEY_READ, &k) != ERROR_SUCCESS)
                       return 100;
                   return CheckValues(k, values);
               }),
@@ -219,8 +218,8 @@ TEST_F(Registry, NamesIgnoreCaseIncludingCyrillic)
     HKEY key = Create("Software\\Тест Ёлка");
     DWORD disposition = 0;
     HKEY again = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\тест ёлка", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &again, &disposition),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\тест ёлка", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &again,
+                              &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
     const DWORD one = 1, two = 2;
@@ -330,8 +329,7 @@ TEST_F(Registry, AccessRightsOfAHandle)
     HKEY readOnly = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Rights", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
     const DWORD one = 1;
-    EXPECT_EQ(RegSetValueExA(readOnly, "v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
-              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegSetValueExA(readOnly, "v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_ACCESS_DENIED);
     HKEY sub = nullptr;
     EXPECT_EQ(RegCreateKeyExA(readOnly, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
               ERROR_ACCESS_DENIED);
@@ -346,8 +344,8 @@ TEST_F(Registry, AccessRightsOfAHandle)
 
     HKEY created = nullptr;
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Rights\\New", 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &created, &disposition),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Rights\\New", 0, nullptr, 0, KEY_WRITE, nullptr, &created,
+                              &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
     EXPECT_EQ(RegSetValueExA(created, "v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);

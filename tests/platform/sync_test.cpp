@@ -206,8 +206,8 @@ TEST(Wait, RefusesBadArguments)
     Handles h;
     HANDLE event = h.add(CreateEventA(nullptr, TRUE, TRUE, nullptr));
     HANDLE dup = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &dup, 0, FALSE,
-                                DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(
+        DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &dup, 0, FALSE, DUPLICATE_SAME_ACCESS));
     h.add(dup);
     std::vector<HANDLE> many(MAXIMUM_WAIT_OBJECTS + 1, event);
     HANDLE twice[2] = {event, dup};
@@ -239,8 +239,8 @@ TEST(Handle, CloseAndDuplicate)
     const size_t before = OpenHandleCount();
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE copy = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &copy, 0, FALSE,
-                                DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(
+        DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
     EXPECT_NE(copy, event);
     ASSERT_TRUE(CloseHandle(event));
     // The duplicate keeps the object alive.
@@ -277,8 +277,8 @@ TEST(Handle, ClosingDuringAWaitKeepsTheObject)
         HANDLE copy = nullptr;
         DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
         HANDLE thread = CreateThread(
-            nullptr, 0, [](LPVOID e) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(e), INFINITE); },
-            event, 0, nullptr);
+            nullptr, 0, [](LPVOID e) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(e), INFINITE); }, event,
+            0, nullptr);
         Sleep(1);
         CloseHandle(event);
         SetEvent(copy);

@@ -1,8 +1,8 @@
 // SystemParametersInfoA: the classic desktop's non-client metrics and fonts,
 // the work area and wheel lines, and the calls it refuses.
+#include "platform/kernel/winerror.h"
 #include "platform/window/display.h"
 #include "platform/window/sysparams.h"
-#include "platform/kernel/winerror.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,8 @@ TEST(SystemParameters, ClassicFontsAreTahomaEightPointsCyrillic)
         LONG weight;
     };
     const Case cases[] = {
-        {"caption", m.lfCaptionFont, FW_BOLD},  {"small caption", m.lfSmCaptionFont, FW_BOLD},
-        {"menu", m.lfMenuFont, FW_NORMAL},      {"status", m.lfStatusFont, FW_NORMAL},
+        {"caption", m.lfCaptionFont, FW_BOLD},   {"small caption", m.lfSmCaptionFont, FW_BOLD},
+        {"menu", m.lfMenuFont, FW_NORMAL},       {"status", m.lfStatusFont, FW_NORMAL},
         {"message", m.lfMessageFont, FW_NORMAL}, {"icon title", iconTitle, FW_NORMAL},
     };
     for (const auto& c : cases) {

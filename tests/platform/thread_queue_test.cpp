@@ -37,8 +37,8 @@ TEST_F(WindowTest, EndedThreadLeavesNoQueueNorWindows)
         seen.thread = GetCurrentThreadId();
         seen.top = CreateWindowExA(0, kClass, "t", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
         seen.inner = CreateWindowExA(0, kClass, "", WS_CHILD, 0, 0, 5, 5, seen.top, nullptr, nullptr, nullptr);
-        seen.foreign = CreateWindowExA(WS_EX_NOPARENTNOTIFY, kClass, "", WS_CHILD, 0, 0, 5, 5, mainTop, nullptr, nullptr,
-                                       nullptr);
+        seen.foreign =
+            CreateWindowExA(WS_EX_NOPARENTNOTIFY, kClass, "", WS_CHILD, 0, 0, 5, 5, mainTop, nullptr, nullptr, nullptr);
         PostThreadMessageA(seen.thread, WM_USER + 1, 0, 0);
         PostMessageA(seen.top, WM_USER + 2, 0, 0);
         SetTimer(nullptr, 0, 10, nullptr);

@@ -304,9 +304,8 @@ TEST_F(WindowTest, ClientAreaFollowsTheFrame)
         POINT o{0, 0};
         ClientToScreen(h, &o);
         RECT got{o.x, o.y, o.x + cr.right, o.y + cr.bottom};
-        EXPECT_TRUE(EqualRect(&got, &c.client))
-            << std::hex << c.style << " " << c.exStyle << ": " << std::dec << got.left << "," << got.top << ","
-            << got.right << "," << got.bottom;
+        EXPECT_TRUE(EqualRect(&got, &c.client)) << std::hex << c.style << " " << c.exStyle << ": " << std::dec
+                                                << got.left << "," << got.top << "," << got.right << "," << got.bottom;
         // AdjustWindowRectEx gives the window back from the client (scroll
         // bars are not part of its sum).
         if (!(c.style & (WS_VSCROLL | WS_HSCROLL))) {

@@ -120,8 +120,8 @@ TEST_F(WindowTest, MouseRoutingHitTestsAndActivation)
         LRESULT hit;
     };
     const Case cases[] = {
-        {{200, 110}, HTCAPTION}, {{101, 200}, HTLEFT},    {{398, 298}, HTBOTTOMRIGHT}, {{200, 101}, HTTOP},
-        {{390, 110}, HTCLOSE},   {{250, 299}, HTBOTTOM},
+        {{200, 110}, HTCAPTION}, {{101, 200}, HTLEFT},  {{398, 298}, HTBOTTOMRIGHT},
+        {{200, 101}, HTTOP},     {{390, 110}, HTCLOSE}, {{250, 299}, HTBOTTOM},
     };
     for (auto& c : cases) {
         log.clear();
@@ -283,8 +283,8 @@ TEST_F(WindowTest, CaretCursorsMetricsAndColours)
     struct Metric {
         int index, value;
     };
-    for (auto m : {Metric{SM_CYCAPTION, 19}, Metric{SM_CXVSCROLL, 16}, Metric{SM_CXFRAME, 4},
-                   Metric{SM_CXEDGE, 2}, Metric{SM_CXSCREEN, 1920}, Metric{SM_CYMENU, 19}, Metric{999, 0}})
+    for (auto m : {Metric{SM_CYCAPTION, 19}, Metric{SM_CXVSCROLL, 16}, Metric{SM_CXFRAME, 4}, Metric{SM_CXEDGE, 2},
+                   Metric{SM_CXSCREEN, 1920}, Metric{SM_CYMENU, 19}, Metric{999, 0}})
         EXPECT_EQ(GetSystemMetrics(m.index), m.value) << m.index;
     struct Colour {
         int index;

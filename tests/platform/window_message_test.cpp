@@ -2,8 +2,8 @@
 // under the virtual clock; invalidation and WM_PAINT.
 #include "window_test_support.h"
 
-#include "platform/kernel/thread.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/thread.h"
 
 using Seq = std::vector<UINT>;
 
@@ -299,7 +299,8 @@ TEST_F(WindowTest, PaintingOnlyWhatIsInvalid)
     EXPECT_TRUE(EqualRect(&upd, &all));
     // A procedure that ignores WM_PAINT is not asked again.
     answer = nullptr;
-    SetWindowLongA(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }));
+    SetWindowLongA(h, GWL_WNDPROC,
+                   reinterpret_cast<LONG_PTR>(+[](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }));
     EXPECT_LE(Pump(), 3);
     EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
     // UpdateWindow paints at once, without the queue.

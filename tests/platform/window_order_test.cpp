@@ -43,13 +43,13 @@ TEST_F(WindowTest, OverlappingChildrenPaintAndHitByZOrder)
     wc.lpfnWndProc = SolidProc;
     wc.lpszClassName = "ZOrderSolid";
     RegisterClassA(&wc);
-    HWND top = CreateWindowExA(0, "ZOrderSolid", "", WS_POPUP | WS_VISIBLE, 0, 0, 80, 80, nullptr, nullptr, nullptr,
-                               nullptr);
+    HWND top =
+        CreateWindowExA(0, "ZOrderSolid", "", WS_POPUP | WS_VISIBLE, 0, 0, 80, 80, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(top, nullptr);
     SetWindowLongA(top, GWL_USERDATA, RGB(255, 255, 255));
     auto child = [&](int x, COLORREF colour) {
-        HWND h = CreateWindowExA(0, "ZOrderSolid", "", WS_CHILD | WS_VISIBLE, x, x, 40, 40, top, nullptr, nullptr,
-                                 nullptr);
+        HWND h =
+            CreateWindowExA(0, "ZOrderSolid", "", WS_CHILD | WS_VISIBLE, x, x, 40, 40, top, nullptr, nullptr, nullptr);
         SetWindowLongA(h, GWL_USERDATA, static_cast<LONG_PTR>(colour));
         return h;
     };
@@ -92,8 +92,8 @@ TEST_F(WindowTest, LastActivePopupFollowsActivation)
     HWND main = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     HWND other = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     auto popup = [&](HWND owner) {
-        HWND h = CreateWindowExA(0, kClass, "popup", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, owner, nullptr, nullptr,
-                                 nullptr);
+        HWND h =
+            CreateWindowExA(0, kClass, "popup", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, owner, nullptr, nullptr, nullptr);
         created.push_back(h);
         return h;
     };

@@ -2,8 +2,8 @@
 // window receives is logged, and a test may answer any message itself.
 #pragma once
 
-#include "platform/window/display.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/window/display.h"
 #include "platform/window/winuser.h"
 
 #include <gtest/gtest.h>
@@ -95,9 +95,8 @@ protected:
     {
         std::vector<UINT> out;
         for (auto& m : log)
-            if ((!h || m.hwnd == h) &&
-                (all || (m.msg != WM_NCHITTEST && m.msg != WM_SETCURSOR && m.msg != WM_GETTEXT &&
-                         m.msg != WM_GETTEXTLENGTH)))
+            if ((!h || m.hwnd == h) && (all || (m.msg != WM_NCHITTEST && m.msg != WM_SETCURSOR && m.msg != WM_GETTEXT &&
+                                                m.msg != WM_GETTEXTLENGTH)))
                 out.push_back(m.msg);
         return out;
     }

@@ -38,8 +38,8 @@ TEST(WinError, ErrnoMapping)
 TEST(WinError, SystemMessages)
 {
     char buffer[256];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             ERROR_FILE_NOT_FOUND, 0, buffer, sizeof buffer, nullptr);
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_NOT_FOUND,
+                             0, buffer, sizeof buffer, nullptr);
     EXPECT_STREQ(buffer, "Не удается найти указанный файл.\r\n");
     EXPECT_EQ(n, std::strlen(buffer));
     EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 5, 0, buffer, 4, nullptr), 0u);

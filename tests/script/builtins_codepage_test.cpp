@@ -70,7 +70,7 @@ struct Page {
 };
 
 constexpr Page kPages[] = {
-    {"CP1251", "ANSI", false}, {"CP866", "OEM", false},          {"KOI8-R", "KOI8", false},
+    {"CP1251", "ANSI", false}, {"CP866", "OEM", false},       {"KOI8-R", "KOI8", false},
     {"UTF-8", "UTF-8", false}, {"UTF-16LE", "UNICODE", true},
 };
 
@@ -217,9 +217,11 @@ TEST(TranslateBuiltin, Utf16Binaries)
         // Units up to the first zero unit; an odd last byte is ignored.
         {"TRANSLATE(0x4100420000004300, 'UNICODE', 'ANSI')", "30:AB"},
         {"TRANSLATE(0x41004200430044, 'x', 'ANSI')", "30:ABC"},
-        {"TRANSLATE(0x10042F04410000, 'UNICODE', 'UTF-8')", "30:\xD0\x90\xD0\xAF" "A"},
+        {"TRANSLATE(0x10042F04410000, 'UNICODE', 'UTF-8')", "30:\xD0\x90\xD0\xAF"
+                                                            "A"},
         {"TRANSLATE(0x3DD800DE41000000, 'UNICODE', 'ANSI')", "30:??A"},
-        {"TRANSLATE(0x3DD800DE41000000, 'UNICODE', 'UTF-8')", "30:\xF0\x9F\x98\x80" "A"},
+        {"TRANSLATE(0x3DD800DE41000000, 'UNICODE', 'UTF-8')", "30:\xF0\x9F\x98\x80"
+                                                              "A"},
         {"TRANSLATE(0x004E410000000000, 'UNICODE', 'KOI8')", "30:?A"},
         // A binary source is UTF-16 whatever the source says.
         {"TRANSLATE(0x410042000000, 'BASE64', 'BASE64')", "30:QQBCAAAA"},

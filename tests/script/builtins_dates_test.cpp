@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include "core/test_clock.h"
 #include "interp_helpers.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/timeapi.h"
-#include "core/test_clock.h"
 #include "script/builtins/dateformats.h"
 
 namespace {
@@ -61,12 +61,18 @@ TEST_F(BuiltinsDatesTest, DateAndDateTimeTextsByFormatCode)
         const char* date;
         const char* dateTime;
     } cases[] = {
-        {0, "07.03.24", "07.03.24 13:05:09"},     {1, "03.07.24", "03.07.24 13:05:09"},
-        {2, "24.07.03", "24.07.03 13:05:09"},     {3, "24.03.07", "24.03.07 13:05:09"},
-        {4, "07.03.2024", "07.03.2024 13:05:09"}, {5, "03.07.2024", "03.07.2024 13:05:09"},
-        {6, "2024.07.03", "2024.07.03 13:05:09"}, {7, "2024.03.07", "2024.03.07 13:05:09"},
-        {8, "", " 13:05:09"},                     {9, "", "20240307130509"},
-        {10, "", ""},                             {-1, "", ""},
+        {0, "07.03.24", "07.03.24 13:05:09"},
+        {1, "03.07.24", "03.07.24 13:05:09"},
+        {2, "24.07.03", "24.07.03 13:05:09"},
+        {3, "24.03.07", "24.03.07 13:05:09"},
+        {4, "07.03.2024", "07.03.2024 13:05:09"},
+        {5, "03.07.2024", "03.07.2024 13:05:09"},
+        {6, "2024.07.03", "2024.07.03 13:05:09"},
+        {7, "2024.03.07", "2024.03.07 13:05:09"},
+        {8, "", " 13:05:09"},
+        {9, "", "20240307130509"},
+        {10, "", ""},
+        {-1, "", ""},
     };
     for (const auto& c : cases) {
         const std::string arg = "({07.03.2024 13:05:09}, " + std::to_string(c.code) + ", '.')";
@@ -135,8 +141,7 @@ TEST_F(BuiltinsDatesTest, DefaultFormatAndSeparatorComeFromTheRegionalSettings)
         ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_ICENTURY, c.century));
         ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IDATE, c.order));
         ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDATE, c.separator));
-        EXPECT_EQ(Eval(ev, "DTOC({07.03.2024})"), std::string("30:") + c.expected)
-            << c.century << " " << c.order;
+        EXPECT_EQ(Eval(ev, "DTOC({07.03.2024})"), std::string("30:") + c.expected) << c.century << " " << c.order;
         EXPECT_EQ(Eval(ev, "TTOC({07.03.2024 13:05:09})"), std::string("30:") + c.expected + " 13:05:09");
     }
     // A format given without a separator still takes the regional one.
@@ -183,7 +188,7 @@ TEST_F(BuiltinsDatesTest, CtodReadsTypedInDates)
         {"CTOD('20240307', 7)", "2024-03-07 00:00:00.000"},
         {"CTOD('070324', 9)", "2024-03-07 00:00:00.000"},  // above 7 reads like 0
         {"CTOD('20240307', 9)", kEmpty},                   // day 20 of month 24
-        {"CTOD('070324')", kEmpty},  // four leading digits: year first, too short
+        {"CTOD('070324')", kEmpty},                        // four leading digits: year first, too short
         {"CTOD('0703', 0)", kEmpty},
         {"CTOD('070324', 4)", kEmpty},
         // Separated numbers fill no date above 7; the time stays.
@@ -218,8 +223,8 @@ TEST_F(BuiltinsDatesTest, TwoDigitYearsWidenAroundTheCurrentYear)
         const char* text;
         int expected;
     } cases[] = {
-        {2026, "01.01.00", 2000}, {2026, "01.01.49", 2049}, {2026, "01.01.50", 1950}, {2026, "01.01.99", 1999},
-        {2070, "01.01.49", 2149}, {2070, "01.01.50", 2050}, {2070, "01.01.99", 2099}, {2049, "01.01.99", 1999},
+        {2026, "01.01.00", 2000}, {2026, "01.01.49", 2049},  {2026, "01.01.50", 1950}, {2026, "01.01.99", 1999},
+        {2070, "01.01.49", 2149}, {2070, "01.01.50", 2050},  {2070, "01.01.99", 2099}, {2049, "01.01.99", 1999},
         {2050, "01.01.00", 2100}, {2026, "01.01.0100", 100},
     };
     for (const auto& c : cases) {
@@ -377,9 +382,9 @@ TEST_F(BuiltinsDatesTest, DatediffCountsCalendarBoundaries)
         const char* unit;
         const char* expected;
     } units[] = {
-        {"'year'", "3:1"}, {"'mon'", "3:1"},  {"'day'", "3:1"},     {"'hour'", "3:1"},  {"'min'", "3:1"},
-        {"'sec'", "3:1"},  {"'s'", "3:1"},    {"'Seconds'", "3:1"}, {"'MON'", "3:1"},   {"'Year'", "3:1"},
-        {"'minute'", ""}, {"'month'", ""}, {"'days'", ""},    {"''", ""},       {"'x'", ""},
+        {"'year'", "3:1"}, {"'mon'", "3:1"}, {"'day'", "3:1"},     {"'hour'", "3:1"}, {"'min'", "3:1"},
+        {"'sec'", "3:1"},  {"'s'", "3:1"},   {"'Seconds'", "3:1"}, {"'MON'", "3:1"},  {"'Year'", "3:1"},
+        {"'minute'", ""},  {"'month'", ""},  {"'days'", ""},       {"''", ""},        {"'x'", ""},
     };
     // Any other unit yields no value, as a call of TABLEDOWNLOAD does.
     CEvaluate reference;

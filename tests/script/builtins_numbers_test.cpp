@@ -101,8 +101,8 @@ bool PaddedThroughStr(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     length->SetInt(6);
     decimals->SetInt(0);
     trim->SetLogical(0);
-    return ev.m_stack.Push(args[0]) && ev.m_stack.Push(length) && ev.m_stack.Push(decimals) &&
-           ev.m_stack.Push(trim) && funcSTR(ev, 4, slot);
+    return ev.m_stack.Push(args[0]) && ev.m_stack.Push(length) && ev.m_stack.Push(decimals) && ev.m_stack.Push(trim) &&
+           funcSTR(ev, 4, slot);
 }
 
 TEST(NumberBuiltins, StrCalledByAnotherBuiltin)
@@ -131,7 +131,7 @@ TEST(NumberBuiltins, Comparisons)
     ExpectAll({
         {"MAX(1, 2, 3)", "3:3"},
         {"MAX(3, 2)", "3:3"},
-        {"MAX(1, 1.0)", "5:1.00000000"},   // the rightmost of equal values, with its type
+        {"MAX(1, 1.0)", "5:1.00000000"},  // the rightmost of equal values, with its type
         {"MAX(1.0, 1)", "3:1"},
         {"MAX('b', 'a', 'c', 'b')", "30:c"},
         {"MAX({07.03.2024}, {01.01.2025}, {31.12.2024}) == {01.01.2025}", "11:Истина"},
@@ -166,22 +166,14 @@ TEST(NumberBuiltins, Empty)
     noBytes.SetBytes("", 0);
     ev.SetVariable("NOBYTES", &noBytes);
     const EvalCase cases[] = {
-        {"EMPTY('  ')", "11:Истина"},
-        {"EMPTY(CHR(9) + CHR(160) + CHR(13))", "11:Истина"},
-        {"EMPTY(' x ')", "11:Ложь"},
-        {"EMPTY(0.0)", "11:Истина"},
-        {"EMPTY(0.5)", "11:Ложь"},
-        {"EMPTY(FZERO)", "11:Истина"},
-        {"EMPTY(0)", "11:Истина"},
-        {"EMPTY(-1)", "11:Ложь"},
-        {"EMPTY(VAL64('0'))", "11:Истина"},
-        {"EMPTY(VAL64('9000000000'))", "11:Ложь"},
-        {"EMPTY(false)", "11:Истина"},
-        {"EMPTY(true)", "11:Ложь"},
-        {"EMPTY({})", "11:Истина"},
-        {"EMPTY({07.03.2024})", "11:Ложь"},
-        {"EMPTY(__null)", "11:Истина"},
-        {"EMPTY(NOBYTES)", "11:Истина"},
+        {"EMPTY('  ')", "11:Истина"},       {"EMPTY(CHR(9) + CHR(160) + CHR(13))", "11:Истина"},
+        {"EMPTY(' x ')", "11:Ложь"},        {"EMPTY(0.0)", "11:Истина"},
+        {"EMPTY(0.5)", "11:Ложь"},          {"EMPTY(FZERO)", "11:Истина"},
+        {"EMPTY(0)", "11:Истина"},          {"EMPTY(-1)", "11:Ложь"},
+        {"EMPTY(VAL64('0'))", "11:Истина"}, {"EMPTY(VAL64('9000000000'))", "11:Ложь"},
+        {"EMPTY(false)", "11:Истина"},      {"EMPTY(true)", "11:Ложь"},
+        {"EMPTY({})", "11:Истина"},         {"EMPTY({07.03.2024})", "11:Ложь"},
+        {"EMPTY(__null)", "11:Истина"},     {"EMPTY(NOBYTES)", "11:Истина"},
         {"EMPTY(0x0102030405)", "11:Ложь"},
     };
     for (const EvalCase& c : cases)
@@ -214,10 +206,11 @@ TEST(NumberBuiltins, RandFollowsTheLinearCongruentialSequence)
 TEST(NumberBuiltins, RandStateBelongsToTheThread)
 {
     CEvaluate ev;
-    EXPECT_EQ(Eval(ev, "RAND(100)"), "3:" + [] {
-        uint32_t s = 100;
-        return std::to_string(NextRand(s));
-    }());
+    EXPECT_EQ(
+        Eval(ev, "RAND(100)"), "3:" + [] {
+            uint32_t s = 100;
+            return std::to_string(NextRand(s));
+        }());
     std::thread other([] {
         CEvaluate ev2;
         Eval(ev2, "RAND(999)");
@@ -366,7 +359,7 @@ TEST(NumberBuiltins, Format)
         {"FORMAT('%d', VAL64('9000000000'))", "30:410065408"},  // int is 32 bits
         {"FORMAT('%.2s', 'abcdef')", "30:ab"},
         {"FORMAT('%s', 'один')", "30:один"},
-        {"FORMAT('%d', 1, 2, 3)", "30:1"},  // values left over are ignored
+        {"FORMAT('%d', 1, 2, 3)", "30:1"},                           // values left over are ignored
         {"FORMAT('%ls|%lc|%Lf', 'x', 66, 0.5)", "30:x|B|0.500000"},  // no wide texts: modifiers ignored
     });
 }

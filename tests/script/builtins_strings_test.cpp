@@ -7,8 +7,8 @@
 
 #include "core/text/alloc.h"
 #include "interp_helpers.h"
-#include "script/builtins/builtins_strings.h"
 #include "script/builtins/builtins_registry.h"
+#include "script/builtins/builtins_strings.h"
 #include "script/langtables.h"
 
 namespace {
@@ -134,26 +134,13 @@ TEST(StringBuiltins, LengthAndCase)
 TEST(StringBuiltins, SearchFindsNonOverlappingOccurrences)
 {
     ExpectAll({
-        {"AT('abcabc', 'c', 2)", "3:6"},
-        {"AT('abcabc', 'c', 3)", "3:0"},
-        {"AT('aaaa', 'aa', 2)", "3:3"},
-        {"AT('aaaa', 'aa', 3)", "3:0"},
-        {"AT('abc', 'c', 0)", "3:3"},
-        {"AT('abc', 'c', -4)", "3:3"},
-        {"AT('abc', 'C')", "3:0"},
-        {"AT('abc', '')", "3:1"},
-        {"AT('', '')", "3:1"},
-        {"AT('', 'a')", "3:0"},
-        {"AT('a.b', '.', '1')", "3:2"},
-        {"ATC('Привет', 'ПРИ')", "3:1"},
-        {"ATC('ёЁё', 'Ё', 3)", "3:3"},
-        {"ATC('abAB', 'ab', 2)", "3:3"},
-        {"RAT('a.b.c', '.')", "3:4"},
-        {"RAT('abc', 0)", "3:4"},
-        {"RAT('abc', '')", "3:4"},
-        {"RAT('abc', 'x')", "3:0"},
-        {"RAT('abc', 'cb')", "3:3"},
-        {"RAT('abc', 353)", "3:1"},  // low byte 0x61
+        {"AT('abcabc', 'c', 2)", "3:6"}, {"AT('abcabc', 'c', 3)", "3:0"}, {"AT('aaaa', 'aa', 2)", "3:3"},
+        {"AT('aaaa', 'aa', 3)", "3:0"},  {"AT('abc', 'c', 0)", "3:3"},    {"AT('abc', 'c', -4)", "3:3"},
+        {"AT('abc', 'C')", "3:0"},       {"AT('abc', '')", "3:1"},        {"AT('', '')", "3:1"},
+        {"AT('', 'a')", "3:0"},          {"AT('a.b', '.', '1')", "3:2"},  {"ATC('Привет', 'ПРИ')", "3:1"},
+        {"ATC('ёЁё', 'Ё', 3)", "3:3"},   {"ATC('abAB', 'ab', 2)", "3:3"}, {"RAT('a.b.c', '.')", "3:4"},
+        {"RAT('abc', 0)", "3:4"},        {"RAT('abc', '')", "3:4"},       {"RAT('abc', 'x')", "3:0"},
+        {"RAT('abc', 'cb')", "3:3"},     {"RAT('abc', 353)", "3:1"},  // low byte 0x61
     });
 }
 
@@ -222,11 +209,7 @@ TEST(StringBuiltins, AllocationFailureFailsTheCall)
     CEvaluate ev;
     SetMemFailHook([](size_t n) { return n > 100000; });
     const char* calls[] = {
-        "REPLICATE('ab', 100000)",
-        "REPLICATE('a', 200000)",
-        "SPACE(200000)",
-        "PADR('a', 200000)",
-        "PADL('a', 200000)",
+        "REPLICATE('ab', 100000)", "REPLICATE('a', 200000)", "SPACE(200000)", "PADR('a', 200000)", "PADL('a', 200000)",
     };
     std::string results[std::size(calls)];
     for (size_t i = 0; i < std::size(calls); ++i)
@@ -295,30 +278,18 @@ TEST(StringBuiltins, CharacterCodes)
 TEST(StringBuiltins, CharacterTests)
 {
     ExpectAll({
-        {"ISDIGIT('a1', 2)", "11:Истина"},
-        {"ISDIGIT('a1')", "11:Ложь"},
-        {"ISDIGIT('a1', 5)", "11:Ложь"},
-        {"ISDIGIT('1', 0)", "11:Ложь"},
-        {"ISDIGIT('1', -1)", "11:Ложь"},
-        {"ISDIGIT('')", "11:Ложь"},
-        {"ISSYMBOL('_x')", "11:Истина"},
-        {"ISSYMBOL('#')", "11:Истина"},
-        {"ISSYMBOL('@')", "11:Истина"},
-        {"ISSYMBOL('ё')", "11:Истина"},
-        {"ISSYMBOL('Ё')", "11:Истина"},
-        {"ISSYMBOL('Я')", "11:Истина"},
-        {"ISSYMBOL('.')", "11:Ложь"},
-        {"ISSYMBOL('5')", "11:Ложь"},
-        {"ISSYMBOL('-')", "11:Ложь"},
-        {"ISSYMBOL('a b', 2)", "11:Ложь"},
-        {"ISSYMBOL('a b', 3)", "11:Истина"},
-        {"ISIDENTIFIER('a.b')", "11:Ложь"},
-        {"ISIDENTIFIER('Имя1')", "11:Истина"},
-        {"ISIDENTIFIER('1a')", "11:Ложь"},
-        {"ISIDENTIFIER('_#@x')", "11:Истина"},
-        {"ISIDENTIFIER('a b')", "11:Ложь"},
-        {"ISIDENTIFIER('')", "11:Ложь"},
-        {"ISIDENTIFIER('  ')", "11:Ложь"},
+        {"ISDIGIT('a1', 2)", "11:Истина"},     {"ISDIGIT('a1')", "11:Ложь"},
+        {"ISDIGIT('a1', 5)", "11:Ложь"},       {"ISDIGIT('1', 0)", "11:Ложь"},
+        {"ISDIGIT('1', -1)", "11:Ложь"},       {"ISDIGIT('')", "11:Ложь"},
+        {"ISSYMBOL('_x')", "11:Истина"},       {"ISSYMBOL('#')", "11:Истина"},
+        {"ISSYMBOL('@')", "11:Истина"},        {"ISSYMBOL('ё')", "11:Истина"},
+        {"ISSYMBOL('Ё')", "11:Истина"},        {"ISSYMBOL('Я')", "11:Истина"},
+        {"ISSYMBOL('.')", "11:Ложь"},          {"ISSYMBOL('5')", "11:Ложь"},
+        {"ISSYMBOL('-')", "11:Ложь"},          {"ISSYMBOL('a b', 2)", "11:Ложь"},
+        {"ISSYMBOL('a b', 3)", "11:Истина"},   {"ISIDENTIFIER('a.b')", "11:Ложь"},
+        {"ISIDENTIFIER('Имя1')", "11:Истина"}, {"ISIDENTIFIER('1a')", "11:Ложь"},
+        {"ISIDENTIFIER('_#@x')", "11:Истина"}, {"ISIDENTIFIER('a b')", "11:Ложь"},
+        {"ISIDENTIFIER('')", "11:Ложь"},       {"ISIDENTIFIER('  ')", "11:Ложь"},
     });
 }
 
@@ -398,10 +369,12 @@ TEST(StringBuiltins, EscapingForSqlScriptsAndExchangeFiles)
         {"STDF('abcdef', 3)", "30:abc"},
         {"STDF('abcdef', -3)", "30:abcdef"},
         {"STDF(1.5)", "30:1.50000000"},
-        {"STDE('a;b')", "30:a\xA4" "b"},
+        {"STDE('a;b')", "30:a\xA4"
+                        "b"},
         {"STDE('abc', -1)", "30:"},
         {"STDE(' abc ', 2)", "30:ab"},
-        {"STDE('a' + CHR(13) + CHR(10) + 'b')", "30:a\xA6" "b"},
+        {"STDE('a' + CHR(13) + CHR(10) + 'b')", "30:a\xA6"
+                                                "b"},
         {"STDA('say \"hi\"', '\"')", "30:say \"+'\"'+\"hi\"+'\"'+\""},
         {"STDA(\"it's\", \"'\")", "30:it'+\"'\"+'s"},
         {"STDA(\"it's\", 39)", "30:it'+\"'\"+'s"},

@@ -47,8 +47,7 @@ TEST(CompilerTest, ExampleChains)
         {"x = a + b * 2;", "X/7 A/1 B/1 2/6 */2,2 +/2,2 =/2,2 ;/14"},
         {"LEN(s) + 1", "S/1 LEN/3,1 1/6 +/2,2"},
         {"-a * b", "A/1 B/1 */2,2 -/2,1"},
-        {"IF (a > 1) b = 1; ELSE b = 2;",
-         "IF/15{A/1 1/6 >/2,2|B/7 1/6 =/2,2 ;/14|B/7 2/6 =/2,2 ;/14|-}"},
+        {"IF (a > 1) b = 1; ELSE b = 2;", "IF/15{A/1 1/6 >/2,2|B/7 1/6 =/2,2 ;/14|B/7 2/6 =/2,2 ;/14|-}"},
     };
     ExpectChains(std::begin(cases), std::end(cases));
     Compiled len = CompileText("LEN(s) + 1");
@@ -273,10 +272,8 @@ TEST(CompilerTest, ErrorsCarryKeyAndPosition)
 TEST(CompilerTest, OnlyTheFirstErrorIsReported)
 {
     const ErrorCase cases[] = {
-        {"x = 'abc; END", "F004", 4, 9},
-        {"f(g(+++)); }", "F001", 4, 3},
-        {"IF (a) { b = 'x; }", "F004", 13, 5},
-        {"WHILE (f(a) { x; }", "F002", 6, 1},
+        {"x = 'abc; END", "F004", 4, 9},       {"f(g(+++)); }", "F001", 4, 3},
+        {"IF (a) { b = 'x; }", "F004", 13, 5}, {"WHILE (f(a) { x; }", "F002", 6, 1},
         {"a;\nb;\n  c +++ d", "F001", 10, 3},
     };
     for (const ErrorCase& c : cases) {
@@ -363,8 +360,8 @@ TEST(CompilerTest, OffsetsLinesAndEnd)
         int offset;
         int line;
     } expected[] = {
-        {"A", 0, 1}, {"", 0, 1}, {"B", 6, 2}, {"x\ny", 10, 2}, {"C", 20, 5}, {"+", 16, 3}, {"=", 8, 2},
-        {"", 0, 5}, {"IF", 35, 6},
+        {"A", 0, 1},  {"", 0, 1},  {"B", 6, 2}, {"x\ny", 10, 2}, {"C", 20, 5},
+        {"+", 16, 3}, {"=", 8, 2}, {"", 0, 5},  {"IF", 35, 6},
     };
     const CEvalProgram* p = r.program.get();
     int i = p->m_first;

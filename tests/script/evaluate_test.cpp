@@ -72,11 +72,9 @@ TEST(EvaluateCompileTest, PositionText)
         int position;
         const char* text;
     } cases[] = {
-        {"x", 0, " (строка 1, символ 1)"},
-        {"a\nb\nc", 4, " (строка 3, символ 1)"},
+        {"x", 0, " (строка 1, символ 1)"},        {"a\nb\nc", 4, " (строка 3, символ 1)"},
         {"a  \n  b", 1, " (строка 2, символ 3)"},  // blanks at the position are passed over
-        {"abc", -1, " (строка 1, символ 1)"},
-        {nullptr, 5, " (строка 1, символ 1)"},
+        {"abc", -1, " (строка 1, символ 1)"},     {nullptr, 5, " (строка 1, символ 1)"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(CEvaluate::FormatPosition(c.source, c.position), c.text) << c.position;

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/logs/errorlog.h"
-#include "script/evaluate.h"
 #include "core/value/evalvalue.h"
+#include "script/evaluate.h"
 
 inline std::string Shown(const CEvalValue& value)
 {
@@ -52,7 +52,10 @@ inline std::string LastText(const CEvaluate& ev)
     return log->GetAt(log->GetCount() - 1)->text.GetText();
 }
 
-inline int LogCount(const CEvaluate& ev) { return ev.GetErrorLog() ? ev.GetErrorLog()->GetCount() : 0; }
+inline int LogCount(const CEvaluate& ev)
+{
+    return ev.GetErrorLog() ? ev.GetErrorLog()->GetCount() : 0;
+}
 
 // Each call fails with E003 in a fresh evaluator.
 template <typename Calls>

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "interp_helpers.h"
 #include "core/logs/messages.h"
+#include "interp_helpers.h"
 
 namespace {
 
@@ -16,12 +16,9 @@ TEST(InterpMessagesTest, CodeSetsErrorVariables)
         const char* errorCode;
         const char* description;  // variable that receives the text
     } cases[] = {
-        {"E004", "3:-4", "_ERRORDESCRIPTION"},
-        {"E012", "3:-12", "_ERRORDESCRIPTION"},
-        {"W001", "3:1", "_WARNINGDESCRIPTION"},
-        {"F004", "3:4", "_WARNINGDESCRIPTION"},
-        {"S000", "3:0", "_WARNINGDESCRIPTION"},
-        {"W005", "3:5", "_WARNINGDESCRIPTION"},
+        {"E004", "3:-4", "_ERRORDESCRIPTION"},  {"E012", "3:-12", "_ERRORDESCRIPTION"},
+        {"W001", "3:1", "_WARNINGDESCRIPTION"}, {"F004", "3:4", "_WARNINGDESCRIPTION"},
+        {"S000", "3:0", "_WARNINGDESCRIPTION"}, {"W005", "3:5", "_WARNINGDESCRIPTION"},
     };
     for (const auto& c : cases) {
         CEvaluate ev;

@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "core/odbc/database.h"
 #include "core/cursor/datacursor.h"
+#include "core/odbc/database.h"
 #include "core/tables/table.h"
+#include "interp_helpers.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/variables.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
-#include "interp_helpers.h"
 
 namespace {
 
@@ -71,11 +71,9 @@ TEST(InterpNamesTest, ObjectCursorFieldsComeFirstAndFollowTheRow)
         const char* text;
         const char* want;
     } cases[] = {
-        {"QTY", "3:10"},             // beats the current context and the variable
-        {"qty + 1", "3:11"},
-        {"DOC.NAME", "30:first"},    // alias compared ignoring case
-        {"doc.name", "30:first"},
-        {"T.QTY", "3:77"},           // the context is still reachable by its name
+        {"QTY", "3:10"},                                     // beats the current context and the variable
+        {"qty + 1", "3:11"},      {"DOC.NAME", "30:first"},  // alias compared ignoring case
+        {"doc.name", "30:first"}, {"T.QTY", "3:77"},         // the context is still reachable by its name
         {"OTHER", "3:5"},
     };
     for (const auto& c : cases)
@@ -124,8 +122,7 @@ TEST(InterpNamesTest, ContextFieldsReadAndWrite)
 {
     CEvaluate ev;
     ev.Execute("B = 'variable'");
-    CEvalContext* orders =
-        AddLocalContext(ev, "Orders", "A char, B int", {{"'one'", "1"}, {"'two'", "2"}});
+    CEvalContext* orders = AddLocalContext(ev, "Orders", "A char, B int", {{"'one'", "1"}, {"'two'", "2"}});
     EXPECT_EQ(std::string(orders->GetName().GetText()), "ORDERS");
     EXPECT_EQ(ev.FindContext("orders"), ev.FindContext("ORDERS"));
 

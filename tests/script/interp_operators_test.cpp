@@ -145,12 +145,8 @@ TEST(InterpOperatorsTest, DecrementOfEachKind)
         const char* setup;
         const char* result;
     } cases[] = {
-        {"v = 5", "3:4"},
-        {"v = '10'", "30:9"},
-        {"v = '1.5'", "30:0.50"},
-        {"v = TRUE", "11:Ложь"},
-        {"v = 2.5", "5:1.50000000"},
-        {"v = 'abc'", "30:abc"},
+        {"v = 5", "3:4"},        {"v = '10'", "30:9"},        {"v = '1.5'", "30:0.50"},
+        {"v = TRUE", "11:Ложь"}, {"v = 2.5", "5:1.50000000"}, {"v = 'abc'", "30:abc"},
     };
     for (const auto& c : cases) {
         CEvaluate ev;

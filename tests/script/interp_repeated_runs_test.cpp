@@ -41,19 +41,20 @@ TEST(InterpRepeatedRunsTest, ExpressionsGiveTheSameValueInEveryPass)
         "a = 7; b = 2",
         "a = 4; b = 4",
         "a = -7; b = 2",
-        "a = 7; b = 0",                     // division and remainder by zero keep the left operand
-        "a = 2147483647; b = 1",            // wraps
-        "a = -2147483647 - 1; b = -1",      // INT_MIN / -1 must not trap
-        "a = 1.5; b = 2",                   // double with long: the long road
-        "a = 2; b = 1.5",                   // long with double (1 == 1.5 is true)
+        "a = 7; b = 0",                 // division and remainder by zero keep the left operand
+        "a = 2147483647; b = 1",        // wraps
+        "a = -2147483647 - 1; b = -1",  // INT_MIN / -1 must not trap
+        "a = 1.5; b = 2",               // double with long: the long road
+        "a = 2; b = 1.5",               // long with double (1 == 1.5 is true)
         "a = 'x'; b = 2",
         "a = 3; b = '3'",
     };
-    const char* exprs[] = {
-        "a + b", "a - b", "a * b", "a / b", "a % b", "a > b", "a < b", "a >= b", "a <= b", "a == b",
-        "a != b", "a", "a + 1", "1 - a", "a * 0x10", "b < 5", "a == 7",
-        "v[a]", "v[b]", "v[1]", "v[a] + v[b]",  // elements past the end, non-numeric indexes
-    };
+    const char* exprs[] =
+        {
+            "a + b",  "a - b",  "a * b",  "a / b", "a % b",       "a > b", "a < b",    "a >= b",
+            "a <= b", "a == b", "a != b", "a",     "a + 1",       "1 - a", "a * 0x10", "b < 5",
+            "a == 7", "v[a]",   "v[b]",   "v[1]",  "v[a] + v[b]",  // elements past the end, non-numeric indexes
+        };
     for (const char* setup : setups)
         for (const char* expr : exprs)
             EXPECT_EQ(Repeated(setup, expr), Once(setup, expr)) << setup << " | " << expr;
@@ -68,15 +69,15 @@ TEST(InterpRepeatedRunsTest, AssignmentsRepeatedMatchSeparateRuns)
         {"t = 5; b = 2", "t += 1"},
         {"t = 5; b = 2", "t -= b"},
         {"t = 2147483647; b = 1", "t += b"},
-        {"t = 1.5; b = 2", "t += b"},       // double target
-        {"t = 5; b = 0.25", "t -= b"},      // double operand
-        {"t = 'ab'; b = 3", "t += b"},      // text target
+        {"t = 1.5; b = 2", "t += b"},   // double target
+        {"t = 5; b = 0.25", "t -= b"},  // double operand
+        {"t = 'ab'; b = 3", "t += b"},  // text target
         {"t = 'ab'; b = 'cd'", "t += b"},
-        {"t = 5; b = 'text'", "t = b"},     // a long variable takes a text
+        {"t = 5; b = 'text'", "t = b"},  // a long variable takes a text
         {"t = 'text'; b = 9", "t = b"},
         {"t = 1; b = 2", "t = 0x1F"},
         {"t = 1; b = 2", "t = 2.5"},
-        {"t = 5; b = 1; w[1] = 4", "t += w[b]"},    // an element as the operand
+        {"t = 5; b = 1; w[1] = 4", "t += w[b]"},  // an element as the operand
         {"t = 'x'; b = 1; w[1] = 4", "t += w[b]"},
         {"t = 5; b = 1; w[1] = 'q'", "t = w[b]"},
         {"t = 5; b = 1; w[1] = 2.5", "t -= w[b]"},
@@ -165,14 +166,16 @@ TEST(InterpRepeatedRunsTest, QuickLoopsMatchTheLongRoad)
         {"k = 0; n = 0; FOR (i = 5; i % k; i -= 1) n += 1; n",  // a remainder by zero keeps i
          "k = 0; n = 0; FOR (i = 5; i % (k + 0); i -= 1) n += 1; n"},
         // The body's value turns double: the body leaves the quick form.
-        {"d = 2.5; k = 0; FOR (i = 0; i < 4; i += 1) k = d; k", "d = 2.5; k = 0; FOR (i = 0; i < 4 + 0; i += 1) k = d; k"},
+        {"d = 2.5; k = 0; FOR (i = 0; i < 4; i += 1) k = d; k",
+         "d = 2.5; k = 0; FOR (i = 0; i < 4 + 0; i += 1) k = d; k"},
         {"s = 'a'; FOR (i = 0; i < 3; i += 1) s += 1; s", "s = 'a'; FOR (i = 0; i < 3 + 0; i += 1) s += 1; s"},
         {"s = 0; FOR (i = 0; i < 3; i += 1) s = i; s", "s = 0; FOR (i = 0; i < 3 + 0; i += 1) s = i; s"},
         // The step turns double after some passes: the step leaves it.
         {"w[0] = 1; w[1] = 1; w[2] = 2.5; st = 0; FOR (i = 0; i < 4; i += st) st = w[i]; i",
          "w[0] = 1; w[1] = 1; w[2] = 2.5; st = 0; FOR (i = 0; i < 4 + 0; i += st) st = w[i]; i"},
         // Bodies of other kinds; the last element read is the loop's value.
-        {"FOR (i = 0; i < 5; i += 1) a[i] = i * 2; a[4] + a[0]", "FOR (i = 0; i < 5 + 0; i += 1) a[i] = i * 2; a[4] + a[0]"},
+        {"FOR (i = 0; i < 5; i += 1) a[i] = i * 2; a[4] + a[0]",
+         "FOR (i = 0; i < 5 + 0; i += 1) a[i] = i * 2; a[4] + a[0]"},
         {"v[0] = 1; v[1] = 'x'; v[2] = 3; FOR (i = 0; i < 3; i += 1) v[i]",
          "v[0] = 1; v[1] = 'x'; v[2] = 3; FOR (i = 0; i < 3 + 0; i += 1) v[i]"},
         // Past the end in a later pass: E001 as on the long road.
@@ -223,8 +226,7 @@ TEST(InterpRepeatedRunsTest, RecursionKeepsEachCallsVariablesApart)
     CEvaluate ev;
     // F(n) adds 2 * F(n - 1)'s sum + 2n: 22 for F(3), 8 for F(2).
     EXPECT_EQ(Eval(ev, script), "3:3032");
-    EXPECT_EQ(Eval(ev, "FUNCTION FIB(n) { IF (n < 2) RETURN n; RETURN FIB(n - 1) + FIB(n - 2); } FIB(15)"),
-              "3:610");
+    EXPECT_EQ(Eval(ev, "FUNCTION FIB(n) { IF (n < 2) RETURN n; RETURN FIB(n - 1) + FIB(n - 2); } FIB(15)"), "3:610");
     // Deep enough for the calls beyond the kept copies of the body to share one.
     EXPECT_EQ(Eval(ev, "FUNCTION D(n) { s = 0; FOR (i = 0; i < 3; i += 1) s += i; IF (n > 0) RETURN D(n - 1) + s;"
                        " RETURN s; } D(150)"),
@@ -233,14 +235,15 @@ TEST(InterpRepeatedRunsTest, RecursionKeepsEachCallsVariablesApart)
 
 TEST(InterpRepeatedRunsTest, CallsStartWithFreshVariables)
 {
-    const char* decl = "FUNCTION G(a, b) { RETURN a + b; } FUNCTION H(a) { IF (a == 1) c = 7; ELSE RETURN c; RETURN a; }";
+    const char* decl =
+        "FUNCTION G(a, b) { RETURN a + b; } FUNCTION H(a) { IF (a == 1) c = 7; ELSE RETURN c; RETURN a; }";
     const struct {
         const char* before;  // calls made first
         const char* call;
     } cases[] = {
         {"G(1, 2); G('x', 'y');", "G(10)"},  // a missing argument is empty, not the last call's
         {"G(1, 2);", "G()"},
-        {"H(1); H(1);", "H(2)"},            // a local of an earlier call is gone
+        {"H(1); H(1);", "H(2)"},  // a local of an earlier call is gone
         {"G(1, 2); H(1);", "H(3)"},
     };
     for (const auto& c : cases) {
@@ -286,8 +289,8 @@ TEST(InterpRepeatedRunsTest, CallsSeeWhatChangedBetweenThem)
              ev.Execute("g = 20; PUBLIC g");
          },
          "C(9)", "3:1 "},
-        {"FUNCTION A(i) { RETURN w[i]; }", "w[2] = 7; A(2); A(2);", [](CEvaluate& ev) { ev.ResetVariables(); },
-         "A(2)", "fail E001"},
+        {"FUNCTION A(i) { RETURN w[i]; }", "w[2] = 7; A(2); A(2);", [](CEvaluate& ev) { ev.ResetVariables(); }, "A(2)",
+         "fail E001"},
         {"FUNCTION A(i) { RETURN w[i]; }", "w[2] = 7; A(2); A(2);",
          [](CEvaluate& ev) {
              ev.ResetVariables();

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/odbc/database.h"
+#include "interp_helpers.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/tokens.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
-#include "interp_helpers.h"
 
 namespace {
 
@@ -96,10 +96,10 @@ TEST_F(InterpSqlBlockTest, ValueOfTheFirstColumnOfTheFirstRow)
         const char* want;
     } cases[] = {
         {{}, "{SELECT name FROM sb_items WHERE id = 1}", "30:one"},
-        {{}, "{SELECT qty, name FROM sb_items WHERE id = [[N]]}", "3:20"},  // a spliced expression
-        {{}, "{SELECT name FROM sb_items WHERE id = 99}", "none"},          // no row, no value
+        {{}, "{SELECT qty, name FROM sb_items WHERE id = [[N]]}", "3:20"},     // a spliced expression
+        {{}, "{SELECT name FROM sb_items WHERE id = 99}", "none"},             // no row, no value
         {{"''", "-1"}, "{SELECT name FROM sb_items WHERE id = 2}", "30:two"},  // the main connection
-        {{}, "{UPDATE sb_items SET qty = 11 WHERE id = 1}", "none"},        // no result at all
+        {{}, "{UPDATE sb_items SET qty = 11 WHERE id = 1}", "none"},           // no result at all
         {{}, "{SELECT qty FROM sb_items WHERE id = 1}", "3:11"},
     };
     for (const auto& c : cases)

@@ -50,8 +50,8 @@ TEST(InterpStatementsTest, ConditionsAndLoops)
 
 TEST(InterpStatementsTest, WrongConditionFailsSilentlyAndRunsNoBranch)
 {
-    for (const char* text : {"IF ('a') x = 1; ELSE x = 2;", "WHILE ({01.01.2024}) x = 1;",
-                             "FOR (i = 0; 'a'; i += 1) x = 1;"}) {
+    for (const char* text :
+         {"IF ('a') x = 1; ELSE x = 2;", "WHILE ({01.01.2024}) x = 1;", "FOR (i = 0; 'a'; i += 1) x = 1;"}) {
         CEvaluate ev;
         EXPECT_EQ(Eval(ev, text), "fail") << text;
         EXPECT_EQ(Var(ev, "X"), "none") << text;
@@ -138,8 +138,7 @@ TEST(InterpStatementsTest, ScriptFunctions)
         // Each call has its own variables; the caller's stay.
         {"n = 5; FUNCTION K(n) { n += 1; RETURN n; } K(1) + n", "3:7", "N", "3:5"},
         {"ФУНКЦИЯ Сумма(а, б) { RETURN а + б; } сумма(2, 3)", "3:5", nullptr, nullptr},
-        {"FUNCTION W(n) { i = 0; WHILE (1) { i += 1; IF (i == n) RETURN i * 7; } } W(3)", "3:21", nullptr,
-         nullptr},
+        {"FUNCTION W(n) { i = 0; WHILE (1) { i += 1; IF (i == n) RETURN i * 7; } } W(3)", "3:21", nullptr, nullptr},
         // A LOCAL function works in its caller's variables.
         {"t = 1; FUNCTION LOCAL L() { t += 10; } L(); t", "3:11", "T", "3:11"},
     });

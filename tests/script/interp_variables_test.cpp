@@ -45,10 +45,10 @@ TEST(InterpVariablesTest, ManyNamesFoundIgnoringCase)
         const char* name;
         const char* shown;  // "none" when absent
     } lookups[] = {
-        {"M", "3:1"},   {"B", "3:2"},     {"X", "3:3"},     {"A", "3:4"},     {"ИТОГ", "3:5"},  {"Итоги", "3:6"},
-        {"_Z", "3:7"},  {"AB", "3:8"},    {"aBc", "3:9"},   {"ё", "3:10"},    {"C1", "3:11"},   {"c10", "3:12"},
-        {"C2", "3:13"}, {"я", "3:14"},    {"abcd", "none"}, {"итого", "none"}, {"c", "none"},   {"c100", "none"},
-        {"z", "none"},  {"", "none"},
+        {"M", "3:1"},      {"B", "3:2"},    {"X", "3:3"},     {"A", "3:4"},   {"ИТОГ", "3:5"},
+        {"Итоги", "3:6"},  {"_Z", "3:7"},   {"AB", "3:8"},    {"aBc", "3:9"}, {"ё", "3:10"},
+        {"C1", "3:11"},    {"c10", "3:12"}, {"C2", "3:13"},   {"я", "3:14"},  {"abcd", "none"},
+        {"итого", "none"}, {"c", "none"},   {"c100", "none"}, {"z", "none"},  {"", "none"},
     };
     for (const auto& l : lookups) {
         const CEvalValue* found = dict.Find(l.name);

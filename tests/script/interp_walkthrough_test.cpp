@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "interp_helpers.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/tokens.h"
-#include "interp_helpers.h"
 
 namespace {
 

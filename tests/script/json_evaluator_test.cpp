@@ -7,10 +7,10 @@
 
 #include "core/formats/json.h"
 #include "core/tables/table.h"
+#include "interp_helpers.h"
 #include "script/evaluate.h"
 #include "script/json_evaluator.h"
 #include "script/variables.h"
-#include "interp_helpers.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ TEST(JsonEvaluatorTest, ImportSetsVariablesAndRunsTheRowScript)
     // A field expression computes every stored value in the evaluator.
     CTable u;
     ASSERT_EQ(u.Create("rows(name text)", true), 0);
-    ASSERT_TRUE(JsonImport(&u, "{\"name\": \"abc\"}", nullptr, "FieldName + '=' + FieldValue + '!'", nullptr,
-                           nullptr, &json, "root"));
+    ASSERT_TRUE(JsonImport(&u, "{\"name\": \"abc\"}", nullptr, "FieldName + '=' + FieldValue + '!'", nullptr, nullptr,
+                           &json, "root"));
     EXPECT_EQ(Column(u, 0), (std::vector<std::string>{"name=abc!"}));
     // A failing expression or script is the evaluator's own message.
     CEvalValue result;

@@ -6,11 +6,11 @@
 
 #include "core/tables/table.h"
 #include "core/tables/tablendx.h"
+#include "interp_helpers.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/key_evaluator.h"
 #include "support/pg_cluster.h"
-#include "interp_helpers.h"
 
 namespace {
 
@@ -49,9 +49,9 @@ TEST(ScriptKeyEvaluatorTest, KeysOfScriptExpressions)
         const char* expression;
         std::vector<int> order;
     } cases[] = {
-        {"A * FACTOR", {2, 0, 3, 1}},              // fields and the evaluator's variables
-        {"IIF(A > 50, 0, A)", {1, 2, 3, 0}},       // statements of the language
-        {"B + 'k'", {3, 0, 1, 2}},                 // a text key
+        {"A * FACTOR", {2, 0, 3, 1}},         // fields and the evaluator's variables
+        {"IIF(A > 50, 0, A)", {1, 2, 3, 0}},  // statements of the language
+        {"B + 'k'", {3, 0, 1, 2}},            // a text key
     };
     int n = 0;
     for (const auto& c : cases) {

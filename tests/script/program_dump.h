@@ -41,8 +41,7 @@ inline std::string DumpProgram(const CEvalProgram* program)
                 out.append(s ? "|" : "").append(DumpProgram(token->m_sub[s]));
             out += '}';
             break;
-        default:
-            break;
+        default: break;
         }
         i = token->m_next;
     }

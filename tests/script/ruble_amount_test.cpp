@@ -29,8 +29,7 @@ TEST(RubleAmountText, FractionDigitsAndLimits)
         {-1e16, 0, ""},
     };
     for (const auto& c : cases)
-        EXPECT_STREQ(CEvaluate::FormatRubleAmount(c.amount, c.digits).GetText(), c.text)
-            << c.amount << " " << c.digits;
+        EXPECT_STREQ(CEvaluate::FormatRubleAmount(c.amount, c.digits).GetText(), c.text) << c.amount << " " << c.digits;
     // Digit counts far beyond a 64-bit fraction keep the words and end.
     for (int digits : {19, 25, 400, 2000000000}) {
         const std::string text = CEvaluate::FormatRubleAmount(5.25, digits).GetText();

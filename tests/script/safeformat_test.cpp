@@ -32,8 +32,8 @@ std::string Printf(const char* format, T value)
 // the same text with an int argument.
 TEST(SafeFormat, IntegerConversionsMatchPrintf)
 {
-    const char* formats[] = {"%d", "%i", "%5d", "%-5d|", "%05d", "%+d", "% d", "%.3d", "%8.3d", "%-+6d|",
-                             "%u", "%x", "%X", "%#x", "%#o", "%o", "%08X", "%#10.4x", "%c", "%3c", "%-3c|"};
+    const char* formats[] = {"%d", "%i", "%5d", "%-5d|", "%05d", "%+d",  "% d",     "%.3d", "%8.3d", "%-+6d|", "%u",
+                             "%x", "%X", "%#x", "%#o",   "%o",   "%08X", "%#10.4x", "%c",   "%3c",   "%-3c|"};
     const int values[] = {0, 1, -1, 42, -42, 65, 255, 2147483647, -2147483647 - 1};
     for (const char* f : formats)
         for (int v : values) {
@@ -45,8 +45,8 @@ TEST(SafeFormat, IntegerConversionsMatchPrintf)
 
 TEST(SafeFormat, FloatingConversionsMatchPrintf)
 {
-    const char* formats[] = {"%f", "%.2f", "%10.3f", "%-10.1f|", "%+f", "%010.2f", "%e", "%.3E", "%g",
-                             "%G", "%#g", "%.0f", "%#.0f", "% .4g", "%12.4e"};
+    const char* formats[] = {"%f", "%.2f", "%10.3f", "%-10.1f|", "%+f",   "%010.2f", "%e",    "%.3E",
+                             "%g", "%G",   "%#g",    "%.0f",     "%#.0f", "% .4g",   "%12.4e"};
     const double values[] = {0.0, -0.0, 1.5, -2.25, 1234.5678, 1e-7, 6.02e23, -1e300, 0.1};
     for (const char* f : formats)
         for (double v : values)

@@ -28,8 +28,8 @@ Scanned Scan(const char* input)
     std::vector<char> out(std::strlen(input) + 1);
     Scanned s{};
     int line = 0;
-    s.tokenClass = CEvalCompiler::ScanToken(out.data(), input, s.extra, s.precedence, s.id, s.tableIndex, s.length,
-                                            &line);
+    s.tokenClass =
+        CEvalCompiler::ScanToken(out.data(), input, s.extra, s.precedence, s.id, s.tableIndex, s.length, &line);
     s.text = out.data();
     s.lines = line;
     return s;
@@ -130,9 +130,8 @@ TEST(ScannerTest, MalformedInputIsClassZero)
         const char* input;
         int spanLength;
     } cases[] = {
-        {"'abc", 4},  {"\"abc\nx", 4}, {"{5", 2},      {"{ 01.01.2024", 12}, {"0x1G", 4},
-        {"1x", 2},    {"12a5", 4},    {")", 1},       {",", 1},            {"4294967296", 10},
-        {"2147483648", 10},           {"99999999999999999999", 20},
+        {"'abc", 4}, {"\"abc\nx", 4}, {"{5", 2}, {"{ 01.01.2024", 12}, {"0x1G", 4},        {"1x", 2},
+        {"12a5", 4}, {")", 1},        {",", 1},  {"4294967296", 10},   {"2147483648", 10}, {"99999999999999999999", 20},
     };
     for (const auto& c : cases) {
         const Scanned s = Scan(c.input);
@@ -147,14 +146,14 @@ TEST(ScannerTest, CountsLineBreaks)
         const char* input;
         int lines;
     } cases[] = {
-        {"\r\n\n  x", 2},           // CR LF is one line, LF another
-        {"\n\r x", 2},              // LF then a lone CR
-        {"/* a\nb\r\nc */ x", 2},   // inside a block comment
-        {"// c\r\nx", 1},           // the line break ending a comment
+        {"\r\n\n  x", 2},          // CR LF is one line, LF another
+        {"\n\r x", 2},             // LF then a lone CR
+        {"/* a\nb\r\nc */ x", 2},  // inside a block comment
+        {"// c\r\nx", 1},          // the line break ending a comment
         {"-- c\nx", 1},
-        {"'a\r\nb'", 1},            // copied into the string
-        {"x\n\n(", 2},              // blanks after a word before a call
-        {"{01.01\n 2024}", 1},      // line breaks in a date are skipped
+        {"'a\r\nb'", 1},        // copied into the string
+        {"x\n\n(", 2},          // blanks after a word before a call
+        {"{01.01\n 2024}", 1},  // line breaks in a date are skipped
     };
     for (const auto& c : cases)
         EXPECT_EQ(Scan(c.input).lines, c.lines) << c.input;

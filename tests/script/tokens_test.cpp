@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/value/evalvalue.h"
 #include "program_dump.h"
 #include "script/compiler.h"
-#include "core/value/evalvalue.h"
 #include "script/tokens.h"
 
 namespace {
@@ -58,8 +58,7 @@ TEST(EvalProgramTest, AddGetAndNextToken)
 
 TEST(EvalProgramTest, CloneIsDeepAndIndependent)
 {
-    const char* text =
-        "IF (a) { FOR (i = 0; i < 2; i += 1) TRY x = f(i); CATCH (e) y; } ELSE WHILE (b) b -= 1; z";
+    const char* text = "IF (a) { FOR (i = 0; i < 2; i += 1) TRY x = f(i); CATCH (e) y; } ELSE WHILE (b) b -= 1; z";
     auto program = Compile(text);
     program->m_stop = 1;
     program->m_current = 3;
@@ -90,7 +89,7 @@ TEST(EvalProgramTest, CloneIsDeepAndIndependent)
 // An object that records its tag when the cached temporary holding it is
 // freed.
 std::vector<std::string>* g_freed = nullptr;
-struct TaggedObject : CEvalShared {
+struct TaggedObject final : CEvalShared {
     explicit TaggedObject(const char* tag) : tag(tag) {}
     void AddRef() override {}
     void Release() override

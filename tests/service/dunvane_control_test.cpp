@@ -13,26 +13,29 @@
 #include "platform/kernel/winerror.h"
 #include "service/dunvane.h"
 #include "service/tdmserver.h"
-#include "support/pg_cluster.h"
 #include "service_process.h"
+#include "support/pg_cluster.h"
 
 namespace {
 
-bool WaitForState(DWORD state) {
+bool WaitForState(DWORD state)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (GetReportedServiceState() != state) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }
 
-TEST(DunvaneControl, HandlesControlCodesAndKeepsThePortServerSlots) {
+TEST(DunvaneControl, HandlesControlCodesAndKeepsThePortServerSlots)
+{
     const std::string dir = testsupport::TempDir();
     setenv("TAVRO_REGISTRY_DIR", (dir + "/reg").c_str(), 1);
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\TAVRO\\DIVE$SHOP2", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\TAVRO\\DIVE$SHOP2", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
               ERROR_SUCCESS);
     const std::string log = dir + "/service.log";
     for (const auto& [name, value] : {std::pair<const char*, std::string>{"SERVERNAME", "db"},
@@ -79,7 +82,8 @@ TEST(DunvaneControl, HandlesControlCodesAndKeepsThePortServerSlots) {
               "Модуль Tavro служба управления данными остановлен.\r\n");
 }
 
-TEST(DunvaneControl, DispatcherFailsWithoutALaunch) {
+TEST(DunvaneControl, DispatcherFailsWithoutALaunch)
+{
     SetServiceLaunch(nullptr);
     char name[] = "TavroDataManagementService";
     const SERVICE_TABLE_ENTRYA table[] = {{name, DunvaneServiceMain}, {nullptr, nullptr}};

@@ -39,13 +39,14 @@ public:
 
     // Writes the key of the instance (null: no key at all).
     void Settings(const char* instance, const std::map<std::string, std::string>& text,
-                  const std::map<std::string, int32_t>& numbers = {}) {
+                  const std::map<std::string, int32_t>& numbers = {})
+    {
         setenv("TAVRO_REGISTRY_DIR", (m_dir + "/reg").c_str(), 1);
         const std::string keyName = DunvaneRegistryKey(DunvaneInstanceName((std::string("$") + instance).c_str()));
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         for (const auto& [name, value] : text) {
             if (name == "PASSWORD") {
                 const std::string s = ScramblePassword(value, 4321);
@@ -61,7 +62,8 @@ public:
         RegCloseKey(key);
     }
     // Settings of a service that reaches the test cluster.
-    void DatabaseSettings(const char* instance, int32_t port) {
+    void DatabaseSettings(const char* instance, int32_t port)
+    {
         const testsupport::PgCluster& pg = testsupport::Postgres();
         Settings(instance,
                  {{"SQLDRIVER", testsupport::kPgDriverAlias},
@@ -73,11 +75,13 @@ public:
                  {{"PORT", port}});
     }
 
-    void Start(const std::vector<std::string>& args) {
+    void Start(const std::vector<std::string>& args)
+    {
         testsupport::UseTestOdbcIni();
         std::vector<std::string> env = {"TAVRO_REGISTRY_DIR=" + m_dir + "/reg"};
         for (const char* name : {"ODBCSYSINI", "ODBCINI"})
-            if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+            if (const char* v = std::getenv(name))
+                env.push_back(std::string(name) + "=" + v);
         m_child = std::make_unique<Child>(servicetest::ProgramPath("dunvane"), args, m_dir, env);
     }
     Child& Process() { return *m_child; }
@@ -89,11 +93,12 @@ private:
     std::unique_ptr<Child> m_child;
 };
 
-TEST(DunvaneProgram, CommandLineAndStartupFailures) {
+TEST(DunvaneProgram, CommandLineAndStartupFailures)
+{
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        bool key;                          // write a key with the settings below
+        bool key;  // write a key with the settings below
         std::map<std::string, std::string> text;
         int exitCode;
         std::vector<std::string> logLines;  // in dive.log, in this order
@@ -137,7 +142,8 @@ TEST(DunvaneProgram, CommandLineAndStartupFailures) {
     };
     for (const Case& c : cases) {
         ServiceRun run;
-        if (c.key) run.Settings("", c.text);
+        if (c.key)
+            run.Settings("", c.text);
         run.Start(c.args);
         EXPECT_EQ(run.Process().Wait(), c.exitCode) << c.what;
         const std::string log = run.Log("dive.log");
@@ -145,7 +151,8 @@ TEST(DunvaneProgram, CommandLineAndStartupFailures) {
         for (const std::string& line : c.logLines) {
             const size_t found = log.find(line, at);
             EXPECT_NE(found, std::string::npos) << c.what << ": " << line << "\nlog:\n" << log;
-            if (found != std::string::npos) at = found + line.size();
+            if (found != std::string::npos)
+                at = found + line.size();
         }
         if (c.logLines.empty()) {
             EXPECT_EQ(log, "") << c.what;
@@ -156,7 +163,8 @@ TEST(DunvaneProgram, CommandLineAndStartupFailures) {
     }
 }
 
-TEST(DunvaneProgram, PortInUseFailsTheStartUp) {
+TEST(DunvaneProgram, PortInUseFailsTheStartUp)
+{
     // A listening socket of the test holds the port.
     const int holder = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -181,10 +189,10 @@ TEST(DunvaneProgram, PortInUseFailsTheStartUp) {
         << log;
 }
 
-TEST(DunvaneProgram, RunsWithoutThePortAndStopsOnSigint) {
+TEST(DunvaneProgram, RunsWithoutThePortAndStopsOnSigint)
+{
     ServiceRun run;
-    run.Settings("", {{"SERVERNAME", "db"}, {"DATABASENAME", "shop"}, {"LOGFILENAME", "service.log"}},
-                 {{"PORT", 0}});
+    run.Settings("", {{"SERVERNAME", "db"}, {"DATABASENAME", "shop"}, {"LOGFILENAME", "service.log"}}, {{"PORT", 0}});
     run.Start({"-s"});
     ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
     run.Process().Signal(SIGINT);
@@ -198,7 +206,8 @@ TEST(DunvaneProgram, RunsWithoutThePortAndStopsOnSigint) {
     EXPECT_NE(err.find("state STOPPED"), std::string::npos) << err;
 }
 
-TEST(DunvaneProgram, ServesClientsOfANamedInstanceAndStopsOnSigterm) {
+TEST(DunvaneProgram, ServesClientsOfANamedInstanceAndStopsOnSigterm)
+{
     const int port = servicetest::FreePort();
     ServiceRun run;
     run.DatabaseSettings("shop1", port);
@@ -246,7 +255,8 @@ TEST(DunvaneProgram, ServesClientsOfANamedInstanceAndStopsOnSigterm) {
     EXPECT_NE(run.Process().Stderr().find("TavroDataManagementService$shop1: state RUNNING"), std::string::npos);
 }
 
-TEST(DunvaneProgram, IndependentPythonClientReadsGreetingAndPackedTable) {
+TEST(DunvaneProgram, IndependentPythonClientReadsGreetingAndPackedTable)
+{
     const int port = servicetest::FreePort();
     ServiceRun run;
     run.DatabaseSettings("", port);
@@ -257,8 +267,7 @@ TEST(DunvaneProgram, IndependentPythonClientReadsGreetingAndPackedTable) {
         (std::filesystem::path(__FILE__).parent_path() / "../../service/tools/tdmquery.py").string();
     const std::string out = run.Path("python.txt");
     const std::string command = python_peer::Interpreter() + " '" + script + "' 127.0.0.1 " + std::to_string(port) +
-                                " 'SELECT n, n * 7 AS pad FROM generate_series(1, 300) AS n' > '" + out +
-                                "' 2>&1";
+                                " 'SELECT n, n * 7 AS pad FROM generate_series(1, 300) AS n' > '" + out + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(out);
     const std::string result = ReadFile(out);
     for (const char* line : {"greeting kind: 6\n", "greeting total: 49\n", "greeting magic bytes: QMDT\n",

@@ -25,12 +25,14 @@
 namespace servicetest {
 
 // The build folder's program next to the test program's folder.
-inline std::string ProgramPath(const char* name) {
+inline std::string ProgramPath(const char* name)
+{
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     return (self.parent_path().parent_path() / "service" / name).string();
 }
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -38,7 +40,8 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // A free loopback port (bound and released).
-inline int FreePort() {
+inline int FreePort()
+{
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -55,7 +58,8 @@ inline int FreePort() {
 class Child {
 public:
     Child(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-          const std::vector<std::string>& env) {
+          const std::vector<std::string>& env)
+    {
         m_stderr = dir + "/stderr.txt";
         // Everything the child needs is built before fork: between fork and
         // exec only async-signal-safe calls run (other threads may hold locks).
@@ -67,18 +71,23 @@ public:
             const std::string name = entry.substr(0, entry.find('='));
             bool replaced = false;
             for (const std::string& given : env)
-                if (given.compare(0, name.size() + 1, name + "=") == 0) replaced = true;
-            if (!replaced) environment.push_back(entry);
+                if (given.compare(0, name.size() + 1, name + "=") == 0)
+                    replaced = true;
+            if (!replaced)
+                environment.push_back(entry);
         }
         std::vector<char*> argv, envp;
-        for (std::string& a : strings) argv.push_back(a.data());
+        for (std::string& a : strings)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
-        for (std::string& e : environment) envp.push_back(e.data());
+        for (std::string& e : environment)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         const int fd = open(m_stderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         m_pid = fork();
         if (m_pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
+            if (chdir(dir.c_str()) != 0)
+                _exit(126);
             if (fd >= 0) {
                 dup2(fd, 2);
                 dup2(fd, 1);
@@ -86,9 +95,11 @@ public:
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
     }
-    ~Child() {
+    ~Child()
+    {
         if (m_pid > 0 && !m_done) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
@@ -100,7 +111,8 @@ public:
     void Signal(int sig) { kill(m_pid, sig); }
     // Waits for the exit (polling, bounded); the exit code, or -1 when it
     // did not end in time or ended by a signal.
-    int Wait(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    int Wait(std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!m_done) {
             int status = 0;
@@ -110,7 +122,8 @@ public:
                 m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
                 break;
             }
-            if (std::chrono::steady_clock::now() > end) return -1;
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return m_code;
@@ -126,11 +139,14 @@ private:
 
 // Polls a file until it contains the text (bounded).
 inline bool WaitForText(const std::string& path, const std::string& text,
-                        std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                        std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        if (ReadFile(path).find(text) != std::string::npos) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (ReadFile(path).find(text) != std::string::npos)
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -138,7 +154,8 @@ inline bool WaitForText(const std::string& path, const std::string& text,
 // A blocking loopback client with a receive time limit.
 class Client {
 public:
-    explicit Client(int port) {
+    explicit Client(int port)
+    {
         m_fd = socket(AF_INET, SOCK_STREAM, 0);
         timeval tv{10, 0};
         setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -152,37 +169,46 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
     bool Connected() const { return m_connected; }
-    void Close() {
-        if (m_fd >= 0) close(m_fd);
+    void Close()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
         m_fd = -1;
     }
-    bool Send(const std::string& bytes) {
+    bool Send(const std::string& bytes)
+    {
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) return false;
+            if (n <= 0)
+                return false;
             done += static_cast<size_t>(n);
         }
         return true;
     }
     // Exactly n bytes, or fewer when the peer closes or the time limit passes.
-    std::string Receive(size_t n) {
+    std::string Receive(size_t n)
+    {
         std::string out;
         while (out.size() < n) {
             char buf[65536];
             const ssize_t r = recv(m_fd, buf, std::min(sizeof buf, n - out.size()), 0);
-            if (r <= 0) break;
+            if (r <= 0)
+                break;
             out.append(buf, static_cast<size_t>(r));
         }
         return out;
     }
     // True when the peer has closed the connection (reads until EOF, bounded).
-    bool WaitClosed() {
+    bool WaitClosed()
+    {
         char buf[4096];
         for (;;) {
             const ssize_t r = recv(m_fd, buf, sizeof buf, 0);
-            if (r == 0) return true;
-            if (r < 0) return false;
+            if (r == 0)
+                return true;
+            if (r < 0)
+                return false;
         }
     }
 

@@ -15,7 +15,8 @@
 
 namespace {
 
-TEST(MsvcRand, GivesTheMicrosoftRuntimeSequence) {
+TEST(MsvcRand, GivesTheMicrosoftRuntimeSequence)
+{
     struct Case {
         uint32_t seed;
         std::vector<int> first;
@@ -27,11 +28,13 @@ TEST(MsvcRand, GivesTheMicrosoftRuntimeSequence) {
     };
     for (const Case& c : cases) {
         CMsvcRand rand(c.seed);
-        for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(rand.Next(), c.first[i]) << c.seed << " #" << i;
+        for (size_t i = 0; i < c.first.size(); ++i)
+            EXPECT_EQ(rand.Next(), c.first[i]) << c.seed << " #" << i;
     }
 }
 
-std::string Words(std::initializer_list<uint16_t> words) {
+std::string Words(std::initializer_list<uint16_t> words)
+{
     std::string out;
     for (uint16_t w : words) {
         out.push_back(static_cast<char>(w & 0xff));
@@ -40,11 +43,13 @@ std::string Words(std::initializer_list<uint16_t> words) {
     return out;
 }
 
-std::string Unscramble(const std::string& value) {
+std::string Unscramble(const std::string& value)
+{
     return UnscramblePassword(reinterpret_cast<const uint8_t*>(value.data()), static_cast<uint32_t>(value.size()));
 }
 
-TEST(Password, UnscramblesHandBuiltValues) {
+TEST(Password, UnscramblesHandBuiltValues)
+{
     // Seed 1: rand gives 41 (length mask), then 18467, 6334, 26500 (low
     // bytes 0x23, 0xBE, 0x84) for the characters.
     struct Case {
@@ -62,10 +67,12 @@ TEST(Password, UnscramblesHandBuiltValues) {
         {"characters missing from the value read as zero words", Words({1, 2 ^ 41, 'q' ^ 0x23}),
          std::string("q") + static_cast<char>(0xBE)},
     };
-    for (const Case& c : cases) EXPECT_EQ(Unscramble(c.value), c.expected) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(Unscramble(c.value), c.expected) << c.what;
 }
 
-TEST(Password, RoundTripsAndCapsTheLength) {
+TEST(Password, RoundTripsAndCapsTheLength)
+{
     const std::string passwords[] = {"", "p", "пароль;PWD=x", std::string(300, 'z')};
     for (const std::string& p : passwords) {
         for (uint16_t seed : {uint16_t{0}, uint16_t{1}, uint16_t{40000}}) {
@@ -79,26 +86,22 @@ TEST(Password, RoundTripsAndCapsTheLength) {
     EXPECT_EQ(Unscramble(value).size(), 254u);
 }
 
-TEST(DsPorts, SlotsFollowTheRunsOfDigits) {
+TEST(DsPorts, SlotsFollowTheRunsOfDigits)
+{
     struct Case {
         const char* text;
         std::vector<int32_t> slots;
     };
     const Case cases[] = {
-        {"95,96", {95, 96}},
-        {"95; 96", {95, 96}},
-        {"0,97", {0, 97}},
-        {"95,", {95, 0}},
-        {"abc", {0}},
-        {"", {0}},
-        {"  x97", {97}},
-        {"1;;2 ,3", {1, 2, 3}},
-        {"99999999999,5", {0, 5}},
+        {"95,96", {95, 96}}, {"95; 96", {95, 96}}, {"0,97", {0, 97}},      {"95,", {95, 0}},          {"abc", {0}},
+        {"", {0}},           {"  x97", {97}},      {"1;;2 ,3", {1, 2, 3}}, {"99999999999,5", {0, 5}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseDsPorts(c.text), c.slots) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseDsPorts(c.text), c.slots) << c.text;
 }
 
-TEST(ConnectString, IsBuiltFromTheSettings) {
+TEST(ConnectString, IsBuiltFromTheSettings)
+{
     auto settings = [](const char* driver, const char* user, const char* password) {
         DunvaneSettings s;
         s.serverName = "srv";
@@ -124,10 +127,12 @@ TEST(ConnectString, IsBuiltFromTheSettings) {
          "DRIVER={SQL SERVER};SERVER=srv;UID=vtzihyfpf;PWD=brusk;APP=Dunvane;DATABASE=shop;AutoTranslate=No"},
         {custom, "DRIVER={SQL SERVER};SERVER=srv;UID=svc;PWD=;APP=Dunvane;DATABASE=shop;AutoTranslate=No"},
     };
-    for (const Case& c : cases) EXPECT_EQ(BuildConnectString(c.s), c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildConnectString(c.s), c.expected);
 }
 
-TEST(Instance, NameAndKeyComeFromTheServiceName) {
+TEST(Instance, NameAndKeyComeFromTheServiceName)
+{
     struct Case {
         const char* serviceName;
         const char* instance;
@@ -147,23 +152,27 @@ TEST(Instance, NameAndKeyComeFromTheServiceName) {
     }
 }
 
-void SetText(HKEY key, const char* name, const std::string& text) {
+void SetText(HKEY key, const char* name, const std::string& text)
+{
     ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                              static_cast<DWORD>(text.size() + 1)),
               ERROR_SUCCESS);
 }
 
-void SetNumber(HKEY key, const char* name, int32_t n) {
+void SetNumber(HKEY key, const char* name, int32_t n)
+{
     ASSERT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), 4), ERROR_SUCCESS);
 }
 
-void SetBytes(HKEY key, const char* name, const std::string& bytes) {
+void SetBytes(HKEY key, const char* name, const std::string& bytes)
+{
     ASSERT_EQ(RegSetValueExA(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.data()),
                              static_cast<DWORD>(bytes.size())),
               ERROR_SUCCESS);
 }
 
-TEST(Settings, ReadFromTheRegistryKey) {
+TEST(Settings, ReadFromTheRegistryKey)
+{
     setenv("TAVRO_REGISTRY_DIR", testsupport::TempDir().c_str(), 1);
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\TAVRO\\DIVE$T1", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,

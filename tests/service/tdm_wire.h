@@ -9,13 +9,15 @@
 
 namespace servicetest {
 
-inline std::string Wire(const CTDMPacket& packet) {
+inline std::string Wire(const CTDMPacket& packet)
+{
     std::string bytes(static_cast<size_t>(packet.Serialize(nullptr, 0)), '\0');
     packet.Serialize(bytes.data(), static_cast<int32_t>(bytes.size()));
     return bytes;
 }
 
-inline std::string SqlRequest(const char* sql) {
+inline std::string SqlRequest(const char* sql)
+{
     CTDMPacket p(0, 0, kTdmSqlRequest, 0, nullptr);
     p.SetTextData(sql, kTdmSqlRequest);
     p.m_header.headerKind = kTdmSqlRequest;
@@ -23,7 +25,8 @@ inline std::string SqlRequest(const char* sql) {
     return Wire(p);
 }
 
-inline std::string KeepAlive() {
+inline std::string KeepAlive()
+{
     const int32_t id = 0;
     CTDMPacket p(0, 0, kTdmKeepAlive, 4, &id);
     p.m_header.headerKind = kTdmKeepAlive;
@@ -32,19 +35,25 @@ inline std::string KeepAlive() {
 
 // Reads one packet; false when the connection ends first. With
 // skipKeepAlives, keep-alives (kind 8) are read past.
-inline bool ReadPacket(Client& client, CTDMPacket& packet, bool skipKeepAlives = true) {
+inline bool ReadPacket(Client& client, CTDMPacket& packet, bool skipKeepAlives = true)
+{
     for (;;) {
         const std::string header = client.Receive(kTdmHeaderSize);
-        if (header.size() != static_cast<size_t>(kTdmHeaderSize)) return false;
+        if (header.size() != static_cast<size_t>(kTdmHeaderSize))
+            return false;
         packet = CTDMPacket();
         packet.SetHeader(header.data());
         const int32_t total = packet.m_header.totalLength;
-        if (total < kTdmMinPacketSize || total > (64 << 20)) return false;
+        if (total < kTdmMinPacketSize || total > (64 << 20))
+            return false;
         const std::string rest = client.Receive(static_cast<size_t>(total - kTdmHeaderSize));
-        if (rest.size() != static_cast<size_t>(total - kTdmHeaderSize)) return false;
+        if (rest.size() != static_cast<size_t>(total - kTdmHeaderSize))
+            return false;
         const std::string whole = header + rest;
-        if (!packet.Parse(whole.data(), total)) return false;
-        if (skipKeepAlives && packet.m_kind == kTdmKeepAlive) continue;
+        if (!packet.Parse(whole.data(), total))
+            return false;
+        if (skipKeepAlives && packet.m_kind == kTdmKeepAlive)
+            continue;
         return true;
     }
 }

@@ -19,27 +19,32 @@ using servicetest::ReadFile;
 using servicetest::ReadPacket;
 using servicetest::SqlRequest;
 
-size_t Count(const std::string& text, const std::string& what) {
+size_t Count(const std::string& text, const std::string& what)
+{
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 
 class TdmServerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         testsupport::UseTestOdbcIni();
         m_log = testsupport::TempDir() + "/server.log";
         m_server = std::make_unique<CTDMServer>(m_log.c_str());
         m_server->m_keepAliveMs = 20;
     }
-    void Listen() {
+    void Listen()
+    {
         ASSERT_TRUE(m_server->Listen(0));
         m_port = m_server->GetBoundPort();
         ASSERT_GT(m_port, 0);
     }
     // Connects and reads the greeting.
-    std::unique_ptr<Client> Greeted() {
+    std::unique_ptr<Client> Greeted()
+    {
         auto client = std::make_unique<Client>(m_port);
         EXPECT_TRUE(client->Connected());
         CTDMPacket greeting;
@@ -55,7 +60,8 @@ protected:
     int m_port = 0;
 };
 
-TEST_F(TdmServerTest, ListensOnceAndStopsClosingTheSocket) {
+TEST_F(TdmServerTest, ListensOnceAndStopsClosingTheSocket)
+{
     Listen();
     EXPECT_TRUE(m_server->IsListening());
     EXPECT_TRUE(m_server->Listen(0));  // already listening: the same socket
@@ -73,7 +79,8 @@ TEST_F(TdmServerTest, ListensOnceAndStopsClosingTheSocket) {
     EXPECT_EQ(other.Stop(false), -1);
 }
 
-TEST_F(TdmServerTest, GreetsEveryClientWithTheSameIdAndLogsThePeer) {
+TEST_F(TdmServerTest, GreetsEveryClientWithTheSameIdAndLogsThePeer)
+{
     Listen();
     {
         auto first = Greeted();
@@ -88,7 +95,8 @@ TEST_F(TdmServerTest, GreetsEveryClientWithTheSameIdAndLogsThePeer) {
     EXPECT_EQ(Count(log, " Сообщение: Установлено соединение с удаленным адресом 127.0.0.1\r\n"), 4u) << log;
 }
 
-TEST_F(TdmServerTest, AnswersSelectWithATableAndFailingSqlWithTheErrorText) {
+TEST_F(TdmServerTest, AnswersSelectWithATableAndFailingSqlWithTheErrorText)
+{
     m_server->m_connect = testsupport::PgConnect().c_str();
     Listen();
     auto client = Greeted();
@@ -117,7 +125,8 @@ TEST_F(TdmServerTest, AnswersSelectWithATableAndFailingSqlWithTheErrorText) {
     EXPECT_EQ(answer.m_kind, kTdmTableImage);
 }
 
-TEST_F(TdmServerTest, BadInputOnOneConnectionLeavesTheServerServing) {
+TEST_F(TdmServerTest, BadInputOnOneConnectionLeavesTheServerServing)
+{
     m_server->m_connect = testsupport::PgConnect().c_str();
     Listen();
     struct Case {
@@ -153,7 +162,8 @@ TEST_F(TdmServerTest, BadInputOnOneConnectionLeavesTheServerServing) {
     }
 }
 
-TEST_F(TdmServerTest, GarbageBeforeARequestIsDroppedAndTheRequestAnswered) {
+TEST_F(TdmServerTest, GarbageBeforeARequestIsDroppedAndTheRequestAnswered)
+{
     m_server->m_connect = testsupport::PgConnect().c_str();
     Listen();
     auto client = Greeted();
@@ -163,7 +173,8 @@ TEST_F(TdmServerTest, GarbageBeforeARequestIsDroppedAndTheRequestAnswered) {
     EXPECT_EQ(answer.m_kind, kTdmTableImage);
 }
 
-TEST_F(TdmServerTest, EndsSilentAndIdleSessions) {
+TEST_F(TdmServerTest, EndsSilentAndIdleSessions)
+{
     Listen();
     // A peer that sends nothing: the session says bye after ten silent cycles.
     {

@@ -6,15 +6,15 @@ namespace testsupport {
 
 namespace {
 
-std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
     std::string out;
     SQLCHAR state[6];
     SQLCHAR message[1024];
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
-    for (SQLSMALLINT i = 1; SQL_SUCCEEDED(SQLGetDiagRec(type, handle, i, state, &native, message,
-                                                        sizeof message, &length));
-         ++i) {
+    for (SQLSMALLINT i = 1;
+         SQL_SUCCEEDED(SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length)); ++i) {
         out += std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(message) + "\n";
     }
     return out;
@@ -22,7 +22,8 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
 
 }  // namespace
 
-OdbcSession::OdbcSession(const std::string& connect) {
+OdbcSession::OdbcSession(const std::string& connect)
+{
     SQLHENV env = nullptr;
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -39,18 +40,22 @@ OdbcSession::OdbcSession(const std::string& connect) {
     m_dbc = dbc;
     char dbms[64] = {};
     SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, nullptr);
-    if (std::string(dbms) == "PostgreSQL") Run("SET client_encoding TO 'WIN1251'");
+    if (std::string(dbms) == "PostgreSQL")
+        Run("SET client_encoding TO 'WIN1251'");
 }
 
-OdbcSession::~OdbcSession() {
+OdbcSession::~OdbcSession()
+{
     if (m_dbc) {
         SQLDisconnect(m_dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
     }
-    if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    if (m_env)
+        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
 }
 
-QueryResult OdbcSession::Run(const std::string& sql) {
+QueryResult OdbcSession::Run(const std::string& sql)
+{
     QueryResult r;
     if (!m_dbc) {
         r.error = "not connected";

@@ -15,7 +15,8 @@ namespace testsupport {
 
 namespace {
 
-std::string Shell(const std::string& command, int* status) {
+std::string Shell(const std::string& command, int* status)
+{
     std::string out;
     FILE* p = popen(command.c_str(), "r");
     if (!p) {
@@ -24,7 +25,8 @@ std::string Shell(const std::string& command, int* status) {
     }
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     *status = pclose(p);
     return out;
 }
@@ -35,7 +37,8 @@ struct Cleanup {
     pid_t owner = getpid();
     std::string clusterDir;
     std::vector<std::string> folders;
-    ~Cleanup() {
+    ~Cleanup()
+    {
         if (getpid() != owner)
             return;
         if (!clusterDir.empty()) {
@@ -43,21 +46,26 @@ struct Cleanup {
             Shell("bash '" TAVRO_SOURCE_DIR "/scripts/pg-cluster.sh' stop '" + clusterDir + "' 2>&1", &status);
         }
         std::error_code ec;
-        for (const std::string& f : folders) std::filesystem::remove_all(f, ec);
+        for (const std::string& f : folders)
+            std::filesystem::remove_all(f, ec);
     }
 };
 
-Cleanup& TheCleanup() {
+Cleanup& TheCleanup()
+{
     static Cleanup cleanup;
     return cleanup;
 }
 
-std::string Unquote(std::string v) {
-    if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
+std::string Unquote(std::string v)
+{
+    if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'')
+        v = v.substr(1, v.size() - 2);
     return v;
 }
 
-PgCluster StartCluster() {
+PgCluster StartCluster()
+{
     TheCleanup();  // constructed first, destroyed last
     int status = 0;
     const std::string out = Shell("bash '" TAVRO_SOURCE_DIR "/scripts/pg-cluster.sh' start 2>&1", &status);
@@ -85,21 +93,25 @@ PgCluster StartCluster() {
 
 }  // namespace
 
-const PgCluster& Postgres() {
+const PgCluster& Postgres()
+{
     static const PgCluster cluster = StartCluster();
     return cluster;
 }
 
-std::string PgConnect(const char* password, const std::string& extra) {
+std::string PgConnect(const char* password, const std::string& extra)
+{
     UseTestOdbcIni();
     const PgCluster& c = Postgres();
     std::string s = std::string("DRIVER={") + kPgDriverAlias + "};SERVER=" + c.host + ";PORT=" + c.port +
                     ";DATABASE=" + c.database + ";UID=" + c.user + ";PWD=" + (password ? password : c.password);
-    if (!extra.empty()) s += ";" + extra;
+    if (!extra.empty())
+        s += ";" + extra;
     return s;
 }
 
-std::string TempDir() {
+std::string TempDir()
+{
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
     TheCleanup();
@@ -114,14 +126,14 @@ std::string TempDir() {
     return buf.data();
 }
 
-void UseTestOdbcIni() {
+void UseTestOdbcIni()
+{
     static std::once_flag once;
     std::call_once(once, [] {
         const std::string dir = TempDir();
         std::ofstream ini(dir + "/odbcinst.ini");
-        ini << "[" << kPgDriverAlias << "]\nDescription=PostgreSQL for the tests\nDriver=" << kPgDriverPath
-            << "\n\n[" << kSqliteDriverAlias << "]\nDescription=SQLite 3 for the tests\nDriver="
-            << kSqliteDriverPath << "\n";
+        ini << "[" << kPgDriverAlias << "]\nDescription=PostgreSQL for the tests\nDriver=" << kPgDriverPath << "\n\n["
+            << kSqliteDriverAlias << "]\nDescription=SQLite 3 for the tests\nDriver=" << kSqliteDriverPath << "\n";
         ini.close();
         std::ofstream(dir + "/odbc.ini").close();
         setenv("ODBCSYSINI", dir.c_str(), 1);
@@ -130,7 +142,8 @@ void UseTestOdbcIni() {
     });
 }
 
-std::string SqliteConnect(const std::string& file) {
+std::string SqliteConnect(const std::string& file)
+{
     UseTestOdbcIni();
     return std::string("DRIVER={") + kSqliteDriverAlias + "};Database=" + file;
 }

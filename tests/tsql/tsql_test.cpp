@@ -14,7 +14,8 @@ namespace {
 
 class TsqlOnPostgres : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         session = new OdbcSession(testsupport::PgConnect());
         ASSERT_TRUE(session->connected()) << session->error();
         const auto r = session->Run(
@@ -22,7 +23,8 @@ protected:
             "INSERT INTO shapes VALUES (1, 'one', NULL), (2, 'two', 'x'), (3, 'three', NULL), (4, 'two', 'y');");
         ASSERT_TRUE(r.ok) << r.error;
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         delete session;
         session = nullptr;
     }
@@ -48,47 +50,76 @@ const ShapeCase kShapes[] = {
      {{"on", "1", "2024-04-03"}}},
     {"options without semicolons",
      "SET NOCOUNT ON SET DATEFIRST 7 SET DATEFORMAT mdy SELECT CAST('03.04.2024' AS date)",
-     "SET tavro.nocount = 'on'; SET tavro.datefirst = '7'; SET DateStyle = 'ISO, MDY'; SELECT CAST('03.04.2024' AS date)",
+     "SET tavro.nocount = 'on'; SET tavro.datefirst = '7'; SET DateStyle = 'ISO, MDY'; SELECT CAST('03.04.2024' AS "
+     "date)",
      {{"2024-03-04"}}},
     // Bracketed names, the doubled closing bracket, and the double-quoted names
     // that ReplaceBrackets leaves for this server; all fold to lower case.
-    {"bracketed names", "SELECT [Name] FROM [dbo].[Shapes] WHERE [code] = 2",
-     "SELECT \"name\" FROM \"dbo\".\"shapes\" WHERE \"code\" = 2", {{"two"}}},
-    {"doubled bracket", "SELECT [a]]b] FROM (SELECT 5 AS [A]]B]) t", "SELECT \"a]b\" FROM (SELECT 5 AS \"a]b\") t",
+    {"bracketed names",
+     "SELECT [Name] FROM [dbo].[Shapes] WHERE [code] = 2",
+     "SELECT \"name\" FROM \"dbo\".\"shapes\" WHERE \"code\" = 2",
+     {{"two"}}},
+    {"doubled bracket",
+     "SELECT [a]]b] FROM (SELECT 5 AS [A]]B]) t",
+     "SELECT \"a]b\" FROM (SELECT 5 AS \"a]b\") t",
      {{"5"}}},
-    {"double-quoted names", "SELECT \"NAME\" FROM \"SHAPES\" WHERE code = 1",
-     "SELECT \"name\" FROM \"shapes\" WHERE code = 1", {{"one"}}},
-    {"literal keeps brackets", "SELECT '[x] \"y\"' FROM shapes WHERE code = 1",
-     "SELECT '[x] \"y\"' FROM shapes WHERE code = 1", {{"[x] \"y\""}}},
+    {"double-quoted names",
+     "SELECT \"NAME\" FROM \"SHAPES\" WHERE code = 1",
+     "SELECT \"name\" FROM \"shapes\" WHERE code = 1",
+     {{"one"}}},
+    {"literal keeps brackets",
+     "SELECT '[x] \"y\"' FROM shapes WHERE code = 1",
+     "SELECT '[x] \"y\"' FROM shapes WHERE code = 1",
+     {{"[x] \"y\""}}},
     // TOP in its forms.
-    {"top n", "SELECT TOP 2 name FROM shapes ORDER BY code", "SELECT name FROM shapes ORDER BY code LIMIT 2",
+    {"top n",
+     "SELECT TOP 2 name FROM shapes ORDER BY code",
+     "SELECT name FROM shapes ORDER BY code LIMIT 2",
      {{"one"}, {"two"}}},
-    {"top (n) and trailing blanks", "SELECT TOP (1) code FROM shapes ORDER BY code DESC \r\n",
-     "SELECT code FROM shapes ORDER BY code DESC LIMIT 1 \r\n", {{"4"}}},
-    {"distinct top", "SELECT DISTINCT TOP 1 name FROM shapes WHERE name = 'two'",
-     "SELECT DISTINCT name FROM shapes WHERE name = 'two' LIMIT 1", {{"two"}}},
-    {"top in a subquery", "SELECT (SELECT TOP 1 name FROM shapes ORDER BY code DESC) AS last, 7",
-     "SELECT (SELECT name FROM shapes ORDER BY code DESC LIMIT 1) AS last, 7", {{"two", "7"}}},
+    {"top (n) and trailing blanks",
+     "SELECT TOP (1) code FROM shapes ORDER BY code DESC \r\n",
+     "SELECT code FROM shapes ORDER BY code DESC LIMIT 1 \r\n",
+     {{"4"}}},
+    {"distinct top",
+     "SELECT DISTINCT TOP 1 name FROM shapes WHERE name = 'two'",
+     "SELECT DISTINCT name FROM shapes WHERE name = 'two' LIMIT 1",
+     {{"two"}}},
+    {"top in a subquery",
+     "SELECT (SELECT TOP 1 name FROM shapes ORDER BY code DESC) AS last, 7",
+     "SELECT (SELECT name FROM shapes ORDER BY code DESC LIMIT 1) AS last, 7",
+     {{"two", "7"}}},
     {"top before a statement without semicolon",
      "SELECT TOP 1 CASE WHEN code > 1 THEN 'big' ELSE 'small' END FROM shapes ORDER BY code SET NOCOUNT OFF",
-     "SELECT CASE WHEN code > 1 THEN 'big' ELSE 'small' END FROM shapes ORDER BY code LIMIT 1; SET tavro.nocount = 'off'",
+     "SELECT CASE WHEN code > 1 THEN 'big' ELSE 'small' END FROM shapes ORDER BY code LIMIT 1; SET tavro.nocount = "
+     "'off'",
      {{"small"}}},
-    {"top before a semicolon and comment", "SELECT TOP 3 code FROM shapes -- first three\n;",
-     "SELECT code FROM shapes LIMIT 3 -- first three\n;", {{"1"}, {"2"}, {"3"}}},
+    {"top before a semicolon and comment",
+     "SELECT TOP 3 code FROM shapes -- first three\n;",
+     "SELECT code FROM shapes LIMIT 3 -- first three\n;",
+     {{"1"}, {"2"}, {"3"}}},
     // Functions.
-    {"isnull", "SELECT ISNULL(note, '-'), isnull(NULL, code) FROM shapes WHERE code = 1",
-     "SELECT COALESCE(note, '-'), COALESCE(NULL, code) FROM shapes WHERE code = 1", {{"-", "1"}}},
-    {"getdate", "SELECT CASE WHEN CAST(GETDATE( ) AS date) = CURRENT_DATE THEN 1 ELSE 0 END",
-     "SELECT CASE WHEN CAST(LOCALTIMESTAMP(3) AS date) = CURRENT_DATE THEN 1 ELSE 0 END", {{"1"}}},
+    {"isnull",
+     "SELECT ISNULL(note, '-'), isnull(NULL, code) FROM shapes WHERE code = 1",
+     "SELECT COALESCE(note, '-'), COALESCE(NULL, code) FROM shapes WHERE code = 1",
+     {{"-", "1"}}},
+    {"getdate",
+     "SELECT CASE WHEN CAST(GETDATE( ) AS date) = CURRENT_DATE THEN 1 ELSE 0 END",
+     "SELECT CASE WHEN CAST(LOCALTIMESTAMP(3) AS date) = CURRENT_DATE THEN 1 ELSE 0 END",
+     {{"1"}}},
     // Binary constants.
-    {"binary constant", "SELECT encode(0x00AB27, 'hex'), length(0x)",
-     "SELECT encode('\\x00AB27'::bytea, 'hex'), length('\\x'::bytea)", {{"00ab27", "0"}}},
+    {"binary constant",
+     "SELECT encode(0x00AB27, 'hex'), length(0x)",
+     "SELECT encode('\\x00AB27'::bytea, 'hex'), length('\\x'::bytea)",
+     {{"00ab27", "0"}}},
     // Shapes inside literals and comments stay as they are.
-    {"literal and comment untouched", "-- SELECT TOP 1 GETDATE()\nSELECT 'TOP 1 ISNULL(a) GETDATE()'",
-     "-- SELECT TOP 1 GETDATE()\nSELECT 'TOP 1 ISNULL(a) GETDATE()'", {{"TOP 1 ISNULL(a) GETDATE()"}}},
+    {"literal and comment untouched",
+     "-- SELECT TOP 1 GETDATE()\nSELECT 'TOP 1 ISNULL(a) GETDATE()'",
+     "-- SELECT TOP 1 GETDATE()\nSELECT 'TOP 1 ISNULL(a) GETDATE()'",
+     {{"TOP 1 ISNULL(a) GETDATE()"}}},
 };
 
-TEST_F(TsqlOnPostgres, KnownShapesRenderAndRun) {
+TEST_F(TsqlOnPostgres, KnownShapesRenderAndRun)
+{
     for (const ShapeCase& c : kShapes) {
         SCOPED_TRACE(c.name);
         const std::string rendered = tsql::Render(c.tsql, Dialect::PostgreSQL);
@@ -99,7 +130,8 @@ TEST_F(TsqlOnPostgres, KnownShapesRenderAndRun) {
     }
 }
 
-TEST_F(TsqlOnPostgres, UnknownShapePassesUnchangedAndFailsAtTheServer) {
+TEST_F(TsqlOnPostgres, UnknownShapePassesUnchangedAndFailsAtTheServer)
+{
     const char* cases[] = {
         "SELECT TOP 50 PERCENT name FROM shapes",
         "SELECT TOP 1 WITH TIES name FROM shapes ORDER BY name",
@@ -114,13 +146,15 @@ TEST_F(TsqlOnPostgres, UnknownShapePassesUnchangedAndFailsAtTheServer) {
     }
 }
 
-TEST(TsqlRender, OtherDialectsPassUnchanged) {
+TEST(TsqlRender, OtherDialectsPassUnchanged)
+{
     const char* sql = "SET NOCOUNT ON SELECT TOP 1 ISNULL([a], GETDATE()) FROM [t]";
     EXPECT_EQ(tsql::Render(sql, Dialect::SqlServer), sql);
     EXPECT_EQ(tsql::Render(sql, Dialect::Other), sql);
 }
 
-TEST(TsqlRender, DialectByDbmsName) {
+TEST(TsqlRender, DialectByDbmsName)
+{
     EXPECT_EQ(tsql::DialectOfDbms("PostgreSQL"), Dialect::PostgreSQL);
     EXPECT_EQ(tsql::DialectOfDbms("postgresql"), Dialect::PostgreSQL);
     EXPECT_EQ(tsql::DialectOfDbms("Microsoft SQL Server"), Dialect::SqlServer);
@@ -128,12 +162,14 @@ TEST(TsqlRender, DialectByDbmsName) {
     EXPECT_EQ(tsql::DialectOfDbms(""), Dialect::Other);
 }
 
-TEST(TsqlRender, CyrillicNamesFoldToLowerCase) {
+TEST(TsqlRender, CyrillicNamesFoldToLowerCase)
+{
     // Code page 1251 letters, as the system sends them.
     EXPECT_EQ(tsql::Render("SELECT 1 AS [СуммаЁ]", Dialect::PostgreSQL), "SELECT 1 AS \"суммаё\"");
 }
 
-TEST(TsqlRender, UnclosedNamesAndLiteralsAreLeftForTheServer) {
+TEST(TsqlRender, UnclosedNamesAndLiteralsAreLeftForTheServer)
+{
     for (const char* sql : {"SELECT [a FROM t", "SELECT 'abc", "SELECT \"x", "SELECT TOP", "SELECT TOP (x) a"}) {
         SCOPED_TRACE(sql);
         EXPECT_EQ(tsql::Render(sql, Dialect::PostgreSQL), sql);

@@ -3,15 +3,16 @@
 // screenshots are compared with the windows' own rendering; xclip copies and
 // pastes through the CLIPBOARD selection. The tests skip when Xvfb or a tool
 // they use is not installed.
-#include "platform/kernel/codepage.h"
-#include "platform/window/display.h"
-#include "platform/kernel/globalmem.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/globalmem.h"
+#include "platform/window/display.h"
 #include "platform/window/winuser.h"
 #include "platform/x11/x11display.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -71,8 +72,8 @@ public:
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
             std::freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                   "-br", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-br",
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -121,8 +122,7 @@ LRESULT CALLBACK PaneProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     g_log.push_back({h, m, w, l});
     switch (m) {
-    case WM_ERASEBKGND:
-        return 1;  // WM_PAINT fills everything
+    case WM_ERASEBKGND: return 1;  // WM_PAINT fills everything
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(h, &ps);
@@ -254,10 +254,7 @@ protected:
         }
         return false;
     }
-    static bool Run(const std::string& command)
-    {
-        return std::system(command.c_str()) == 0;
-    }
+    static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
     static const Logged* Find(HWND h, UINT msg)
     {
         for (const auto& l : g_log)
@@ -361,10 +358,8 @@ TEST_F(X11DisplayTest, ClicksReachTheWindowUnderThePointAtItsCoordinates)
         UINT down, up;
     };
     const Case cases[] = {
-        {1, {25, 17}, 1, WM_LBUTTONDOWN, WM_LBUTTONUP},
-        {2, {150, 50}, 3, WM_RBUTTONDOWN, WM_RBUTTONUP},
-        {3, {5, 100}, 1, WM_LBUTTONDOWN, WM_LBUTTONUP},
-        {0, {160, 40}, 2, WM_MBUTTONDOWN, WM_MBUTTONUP},
+        {1, {25, 17}, 1, WM_LBUTTONDOWN, WM_LBUTTONUP},   {2, {150, 50}, 3, WM_RBUTTONDOWN, WM_RBUTTONUP},
+        {3, {5, 100}, 1, WM_LBUTTONDOWN, WM_LBUTTONUP},   {0, {160, 40}, 2, WM_MBUTTONDOWN, WM_MBUTTONUP},
         {0, {400, 250}, 1, WM_LBUTTONDOWN, WM_LBUTTONUP},
     };
     for (const auto& c : cases) {
@@ -373,8 +368,8 @@ TEST_F(X11DisplayTest, ClicksReachTheWindowUnderThePointAtItsCoordinates)
         POINT screen = c.at;
         ClientToScreen(target, &screen);
         g_log.clear();
-        ASSERT_TRUE(Run("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
-                        " click " + std::to_string(c.button)));
+        ASSERT_TRUE(Run("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " click " +
+                        std::to_string(c.button)));
         ASSERT_TRUE(PumpUntil([&] { return Find(target, c.up) != nullptr; }));
         const Logged* down = Find(target, c.down);
         ASSERT_NE(down, nullptr);
@@ -404,8 +399,8 @@ TEST_F(X11DisplayTest, WheelTurnsReachTheFocusWindow)
     };
     for (const Case c : {Case{4, WHEEL_DELTA}, Case{5, -WHEEL_DELTA}}) {
         g_log.clear();
-        ASSERT_TRUE(Run("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
-                        " click " + std::to_string(c.button)));
+        ASSERT_TRUE(Run("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " click " +
+                        std::to_string(c.button)));
         ASSERT_TRUE(PumpUntil([&] { return Find(pane, WM_MOUSEWHEEL) != nullptr; }));
         const Logged* wheel = Find(pane, WM_MOUSEWHEEL);
         EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel->wParam), c.delta);
@@ -550,8 +545,8 @@ TEST_F(X11DisplayTest, TitleFollowsTheWindowText)
         unsigned long count, after;
         unsigned char* data = nullptr;
         std::string text;
-        if (XGetWindowProperty(probe_, X11WindowOf(frame_), XInternAtom(probe_, "_NET_WM_NAME", False), 0, 1024,
-                               False, XInternAtom(probe_, "UTF8_STRING", False), &type, &format, &count, &after,
+        if (XGetWindowProperty(probe_, X11WindowOf(frame_), XInternAtom(probe_, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(probe_, "UTF8_STRING", False), &type, &format, &count, &after,
                                &data) == Success &&
             data)
             text.assign(reinterpret_cast<const char*>(data), count);

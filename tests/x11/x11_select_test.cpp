@@ -17,12 +17,8 @@ TEST(X11Select, EnvironmentChoosesTheX11DisplayOnlyWhenItCanBeUsed)
         const char* display;  // DISPLAY, null: unset
     };
     const Case cases[] = {
-        {"not asked for", nullptr, ":0"},
-        {"another backend", "headless", ":0"},
-        {"upper case", "X11", ":0"},
-        {"no DISPLAY", "x11", nullptr},
-        {"empty DISPLAY", "x11", ""},
-        {"no server there", "x11", ":9873"},
+        {"not asked for", nullptr, ":0"}, {"another backend", "headless", ":0"}, {"upper case", "X11", ":0"},
+        {"no DISPLAY", "x11", nullptr},   {"empty DISPLAY", "x11", ""},          {"no server there", "x11", ":9873"},
     };
     const char* savedWhich = std::getenv("TAVRO_DISPLAY");
     const char* savedDisplay = std::getenv("DISPLAY");

@@ -21,8 +21,14 @@ const StringResource kAppStrings[] = {
     {CG_IDS_UNREGISTER_FAILED, "Not all of the system registry entries (or INI file) were removed."},
 };
 
-const char* ReadTitle(const CGWinApp* app) { return app->m_strTitle; }
-const char* ReadExeName(const CGWinApp* app) { return app->m_strExeName; }
+const char* ReadTitle(const CGWinApp* app)
+{
+    return app->m_strTitle;
+}
+const char* ReadExeName(const CGWinApp* app)
+{
+    return app->m_strExeName;
+}
 
 // What window code asks of the calling thread's object.
 BOOL LinkPumpMessage()
@@ -201,8 +207,7 @@ void CGWinApp::HideMainWindow()
         }
     } owned{main};
     EnumWindows(&Owned::Hide, reinterpret_cast<LPARAM>(&owned));
-    SetWindowPos(main, HWND_BOTTOM, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    SetWindowPos(main, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
 }
 
 BOOL CGWinApp::CreateLogFile(const char* path)

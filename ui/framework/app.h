@@ -7,8 +7,8 @@
 // thread that registered none finds nothing).
 #pragma once
 
-#include "core/text/cstring.h"
 #include "core/files/file.h"
+#include "core/text/cstring.h"
 #include "platform/kernel/registry.h"
 #include "ui/framework/app_cmdline.h"
 #include "ui/framework/cmdtarget.h"
@@ -89,8 +89,8 @@ public:
     BOOL m_bAutoDelete = TRUE;
     HANDLE m_hThread = nullptr;
     DWORD m_nThreadID = 0;
-    MSG m_msgCur{};              // the message last taken from the queue
-    UINT m_nMsgLast = 0;         // the last mouse move seen by IsIdleMessage
+    MSG m_msgCur{};       // the message last taken from the queue
+    UINT m_nMsgLast = 0;  // the last mouse move seen by IsIdleMessage
     POINT m_ptCursorLast{-1, -1};
     HWND m_hWndDataExchange = nullptr;  // the dialog exchanging data now
 };
@@ -222,7 +222,7 @@ public:
     int m_nDdeShowCommand = 0;                // the show command a DDE start kept
     int m_nWaitCursorCount = 0;
     HCURSOR m_hcurWaitCursorRestore = nullptr;
-    CFile* m_pLogFile = nullptr;              // owned, created on first use
+    CFile* m_pLogFile = nullptr;  // owned, created on first use
     HGLOBAL m_hDevMode = nullptr;
     HGLOBAL m_hDevNames = nullptr;
     CGRecentFileList* m_pRecentFileList = nullptr;  // owned

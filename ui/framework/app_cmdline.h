@@ -3,8 +3,8 @@
 // the result.
 #pragma once
 
-#include "core/text/cstring.h"
 #include "core/base/object.h"
+#include "core/text/cstring.h"
 
 // Shell commands.
 #define CG_SHELL_NONE (-1)

@@ -42,7 +42,10 @@ std::vector<std::string> SplitArguments(const char* text)
 
 }  // namespace
 
-CGFileDialogRunner SetFileDialogRunner(CGFileDialogRunner runner) { return g_fileDialog.exchange(runner); }
+CGFileDialogRunner SetFileDialogRunner(CGFileDialogRunner runner)
+{
+    return g_fileDialog.exchange(runner);
+}
 
 void CGWinApp::ParseCommandLine(CGCommandLineInfo& info)
 {
@@ -61,8 +64,7 @@ BOOL CGWinApp::ProcessShellCommand(CGCommandLineInfo& info)
         if (!OnCmdMsg(CG_ID_FILE_NEW, 0, nullptr, nullptr))
             OnFileNew();
         return m_pMainWnd != nullptr;
-    case CG_SHELL_FILE_OPEN:
-        return OpenDocumentFile(info.m_strFileName) != nullptr;
+    case CG_SHELL_FILE_OPEN: return OpenDocumentFile(info.m_strFileName) != nullptr;
     case CG_SHELL_FILE_PRINT:
     case CG_SHELL_FILE_PRINT_TO: {
         m_nCmdShow = SW_HIDE;
@@ -94,8 +96,7 @@ BOOL CGWinApp::ProcessShellCommand(CGCommandLineInfo& info)
         m_pCmdInfo->m_nShellCommand = CG_SHELL_APP_UNREGISTER;
         return FALSE;
     }
-    default:
-        return TRUE;
+    default: return TRUE;
     }
 }
 
@@ -144,9 +145,18 @@ void CGWinApp::OnHelp()
     }
 }
 
-void CGWinApp::OnHelpIndex() { WinHelp(0, HELP_INDEX); }
-void CGWinApp::OnHelpFinder() { WinHelp(0, HELP_FINDER); }
-void CGWinApp::OnHelpUsing() { WinHelp(0, HELP_HELPONHELP); }
+void CGWinApp::OnHelpIndex()
+{
+    WinHelp(0, HELP_INDEX);
+}
+void CGWinApp::OnHelpFinder()
+{
+    WinHelp(0, HELP_FINDER);
+}
+void CGWinApp::OnHelpUsing()
+{
+    WinHelp(0, HELP_HELPONHELP);
+}
 
 void CGWinApp::OnContextHelp()
 {

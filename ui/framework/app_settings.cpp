@@ -112,9 +112,8 @@ BOOL CGWinApp::RemoveSettings()
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, company, 0, KEY_READ, &key) == ERROR_SUCCESS) {
         DWORD subkeys = 0;
-        const LSTATUS info =
-            RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr);
+        const LSTATUS info = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr);
         RegCloseKey(key);
         if (info == ERROR_SUCCESS && subkeys == 0)
             RegDeleteKeyA(HKEY_CURRENT_USER, company);

@@ -25,8 +25,14 @@ std::mutex g_registryLock;
 std::vector<ThreadEntry> g_entries;
 uint32_t g_nextSequence = 1;
 
-bool IsKeyboardMessage(UINT m) { return m >= WM_KEYFIRST && m <= 0x109u; }
-bool IsMouseMessage(UINT m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST; }
+bool IsKeyboardMessage(UINT m)
+{
+    return m >= WM_KEYFIRST && m <= 0x109u;
+}
+bool IsMouseMessage(UINT m)
+{
+    return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST;
+}
 
 // CGM_UPDATEUI and the like to every descendant, depth first.
 void SendToDescendants(HWND parent, UINT message, WPARAM wParam, LPARAM lParam)
@@ -85,7 +91,10 @@ MSG* GetThreadCurrentMessage()
 
 CGWinThread::CGWinThread() : m_hThread(GetCurrentThread()), m_nThreadID(GetCurrentThreadId()) {}
 
-CGWinThread::~CGWinThread() { UnregisterThreadObject(this); }
+CGWinThread::~CGWinThread()
+{
+    UnregisterThreadObject(this);
+}
 
 int CGWinThread::Run()
 {
@@ -170,9 +179,15 @@ BOOL CGWinThread::IsIdleMessage(const MSG* msg)
     return msg->message != WM_PAINT && msg->message != WM_TIMER && msg->message != WM_SYSTIMER;
 }
 
-int CGWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
+int CGWinThread::ExitInstance()
+{
+    return static_cast<int>(m_msgCur.wParam);
+}
 
-CGWnd* CGWinThread::GetMainWnd() { return m_pMainWnd; }
+CGWnd* CGWinThread::GetMainWnd()
+{
+    return m_pMainWnd;
+}
 
 void CGWinThread::Delete()
 {

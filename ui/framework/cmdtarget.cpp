@@ -33,7 +33,10 @@ const CGMessageMap* CCmdTarget::GetThisMessageMap()
     return &map;
 }
 
-const CGMessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+const CGMessageMap* CCmdTarget::GetMessageMap() const
+{
+    return GetThisMessageMap();
+}
 
 const CGInterfaceMap* CCmdTarget::GetThisInterfaceMap()
 {
@@ -41,9 +44,15 @@ const CGInterfaceMap* CCmdTarget::GetThisInterfaceMap()
     return &map;
 }
 
-const CGInterfaceMap* CCmdTarget::GetInterfaceMap() const { return GetThisInterfaceMap(); }
+const CGInterfaceMap* CCmdTarget::GetInterfaceMap() const
+{
+    return GetThisInterfaceMap();
+}
 
-void CCmdTarget::OnFinalRelease() { delete this; }
+void CCmdTarget::OnFinalRelease()
+{
+    delete this;
+}
 
 BOOL CCmdTarget::DispatchCmdMsg(CCmdTarget* target, CGMapHandler handler, int32_t signature, UINT id, void* extra,
                                 CGHandlerInfo* handlerInfo)
@@ -57,13 +66,9 @@ BOOL CCmdTarget::DispatchCmdMsg(CCmdTarget* target, CGMapHandler handler, int32_
     switch (signature) {
     case CGSig_Command:
     case CGSig_CommandUI:
-    case CGSig_CommandId:
-        handler(target, args);
-        return TRUE;
-    case CGSig_CommandEx:
-        return handler(target, args) != 0;
-    default:
-        return FALSE;
+    case CGSig_CommandId: handler(target, args); return TRUE;
+    case CGSig_CommandEx: return handler(target, args) != 0;
+    default: return FALSE;
     }
 }
 
@@ -76,7 +81,10 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra, CGHandlerInfo* handler
     return FALSE;
 }
 
-LONG CCmdTarget::IncrementRef() { return ++m_refCount; }
+LONG CCmdTarget::IncrementRef()
+{
+    return ++m_refCount;
+}
 
 LONG CCmdTarget::ExternalAddRef()
 {
@@ -105,7 +113,10 @@ LONG CCmdTarget::ReleaseRef()
     return DecrementRef();
 }
 
-void* CCmdTarget::QueryExtraInterface(const IID&) { return nullptr; }
+void* CCmdTarget::QueryExtraInterface(const IID&)
+{
+    return nullptr;
+}
 
 void* CCmdTarget::FindInterface(const IID& iid)
 {
@@ -179,7 +190,10 @@ void CGCmdUI::SetCheck(int state)
     }
 }
 
-void CGCmdUI::SetRadioCheck(BOOL on) { SetCheck(on ? 1 : 0); }
+void CGCmdUI::SetRadioCheck(BOOL on)
+{
+    SetCheck(on ? 1 : 0);
+}
 
 void CGCmdUI::SetText(const char* text)
 {

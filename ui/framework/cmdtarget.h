@@ -30,18 +30,18 @@ using CGMapHandler = LRESULT (*)(CCmdTarget* target, const CGHandlerArgs& args);
 
 // How a handler is called (the entry's signature).
 enum : int32_t {
-    CGSig_Command = 0,        // command: no arguments; window message: (WPARAM, LPARAM) -> LRESULT
-    CGSig_CommandUI = -1,     // command-state update: (CGCmdUI*)
-    CGSig_CommandEx = -5,     // command: (UINT id) -> bool, the answer of the dispatch
-    CGSig_CommandId = -7,     // command: (UINT id)
-    CGSig_MessageVoid = 1,    // window message: no arguments, answers 1
+    CGSig_Command = 0,      // command: no arguments; window message: (WPARAM, LPARAM) -> LRESULT
+    CGSig_CommandUI = -1,   // command-state update: (CGCmdUI*)
+    CGSig_CommandEx = -5,   // command: (UINT id) -> bool, the answer of the dispatch
+    CGSig_CommandId = -7,   // command: (UINT id)
+    CGSig_MessageVoid = 1,  // window message: no arguments, answers 1
 };
 
 struct CGMessageMapEntry {
-    UINT message;      // WM_COMMAND for commands; 0 ends the array
+    UINT message;  // WM_COMMAND for commands; 0 ends the array
     UINT firstId;
     UINT lastId;
-    int32_t code;      // 0 command, -1 command-state update, else a notification code
+    int32_t code;  // 0 command, -1 command-state update, else a notification code
     CGMapHandler handler;
     int32_t signature;
 };
@@ -58,8 +58,8 @@ struct CGHandlerInfo {
 };
 
 struct CGInterfaceMapEntry {
-    const IID* iid;     // null ends the array
-    size_t offset;      // of the interface's table pointer inside the object
+    const IID* iid;  // null ends the array
+    size_t offset;   // of the interface's table pointer inside the object
 };
 
 struct CGInterfaceMap {
@@ -110,36 +110,43 @@ LRESULT CGMapCall(CCmdTarget* target, const CGHandlerArgs& args)
 }
 
 // In the class body of a class with a map of its own.
-#define CG_DECLARE_MESSAGE_MAP()                    \
-public:                                             \
-    static const CGMessageMap* GetThisMessageMap(); \
+#define CG_DECLARE_MESSAGE_MAP()                                                                                       \
+public:                                                                                                                \
+    static const CGMessageMap* GetThisMessageMap();                                                                    \
     const CGMessageMap* GetMessageMap() const override;
 
 // The map, in the class's source file:
 //   CG_BEGIN_MESSAGE_MAP(CMyWnd, CGWnd)
 //       CG_ON_COMMAND(100, OnFileOpen)
 //   CG_END_MESSAGE_MAP()
-#define CG_BEGIN_MESSAGE_MAP(cls, base)                                              \
-    const CGMessageMap* cls::GetMessageMap() const { return GetThisMessageMap(); }   \
-    const CGMessageMap* cls::GetThisMessageMap()                                     \
-    {                                                                                \
-        using ThisClass [[maybe_unused]] = cls;                                      \
-        const CGMessageMap* (*baseMap)() = &base::GetThisMessageMap;                \
+#define CG_BEGIN_MESSAGE_MAP(cls, base)                                                                                \
+    const CGMessageMap* cls::GetMessageMap() const                                                                     \
+    {                                                                                                                  \
+        return GetThisMessageMap();                                                                                    \
+    }                                                                                                                  \
+    const CGMessageMap* cls::GetThisMessageMap()                                                                       \
+    {                                                                                                                  \
+        using ThisClass [[maybe_unused]] = cls;                                                                        \
+        const CGMessageMap* (*baseMap)() = &base::GetThisMessageMap;                                                   \
         static const CGMessageMapEntry entries[] = {
-#define CG_END_MESSAGE_MAP()                              \
-    {0, 0, 0, 0, nullptr, 0}};                            \
-        static const CGMessageMap map = {baseMap, entries}; \
-        return &map;                                      \
+#define CG_END_MESSAGE_MAP()                                                                                           \
+    {                                                                                                                  \
+        0, 0, 0, 0, nullptr, 0                                                                                         \
+    }                                                                                                                  \
+    }                                                                                                                  \
+    ;                                                                                                                  \
+    static const CGMessageMap map = {baseMap, entries};                                                                \
+    return &map;                                                                                                       \
     }
 
 #define CG_ON_COMMAND(id, fn) {WM_COMMAND, (id), (id), 0, &CGMapCall<&ThisClass::fn>, CGSig_Command},
-#define CG_ON_COMMAND_RANGE(first, last, fn) \
+#define CG_ON_COMMAND_RANGE(first, last, fn)                                                                           \
     {WM_COMMAND, (first), (last), 0, &CGMapCall<&ThisClass::fn>, CGSig_CommandId},
 #define CG_ON_COMMAND_EX(id, fn) {WM_COMMAND, (id), (id), 0, &CGMapCall<&ThisClass::fn>, CGSig_CommandEx},
-#define CG_ON_COMMAND_EX_RANGE(first, last, fn) \
+#define CG_ON_COMMAND_EX_RANGE(first, last, fn)                                                                        \
     {WM_COMMAND, (first), (last), 0, &CGMapCall<&ThisClass::fn>, CGSig_CommandEx},
 #define CG_ON_UPDATE_COMMAND_UI(id, fn) {WM_COMMAND, (id), (id), -1, &CGMapCall<&ThisClass::fn>, CGSig_CommandUI},
-#define CG_ON_UPDATE_COMMAND_UI_RANGE(first, last, fn) \
+#define CG_ON_UPDATE_COMMAND_UI_RANGE(first, last, fn)                                                                 \
     {WM_COMMAND, (first), (last), -1, &CGMapCall<&ThisClass::fn>, CGSig_CommandUI},
 #define CG_ON_CONTROL(code, id, fn) {WM_COMMAND, (id), (id), (code), &CGMapCall<&ThisClass::fn>, CGSig_Command},
 // A window message: fn(WPARAM, LPARAM) -> LRESULT.
@@ -215,8 +222,8 @@ public:
     UINT m_id = 0;
     HMENU m_menu = nullptr;
     UINT m_index = 0;
-    HMENU m_subMenu = nullptr;   // when set, menu calls change nothing
-    CGWnd* m_other = nullptr;    // the control, for a control
+    HMENU m_subMenu = nullptr;     // when set, menu calls change nothing
+    CGWnd* m_other = nullptr;      // the control, for a control
     BOOL m_enableChanged = FALSE;  // set by Enable
     UINT m_indexMax = 0;
     BOOL m_continueRouting = FALSE;

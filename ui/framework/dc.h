@@ -49,8 +49,8 @@ public:
     // Draws disabled text at (x, y): the output procedure when given, else
     // `data` as a text of `count` bytes (0: up to its zero), in the system
     // gray-text colour. The brush is not used.
-    virtual BOOL GrayString(HBRUSH brush, BOOL (*outputProc)(HDC, LPARAM, int), LPARAM data, int count, int x,
-                            int y, int cx, int cy);
+    virtual BOOL GrayString(HBRUSH brush, BOOL (*outputProc)(HDC, LPARAM, int), LPARAM data, int count, int x, int y,
+                            int cx, int cy);
     // No printer escapes exist on this platform: answers 0 (not supported).
     virtual int Escape(int escape, int inSize, const char* inData, void* outData);
 

@@ -8,8 +8,10 @@
 namespace {
 
 // a * b / c rounded half away from zero; -1 when c is 0.
-int MulDivRound(int a, int b, int c) {
-    if (c == 0) return -1;
+int MulDivRound(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
     int64_t p = static_cast<int64_t>(a) * b;
     bool negative = (p < 0) != (c < 0);
     int64_t q = (std::llabs(p) + std::llabs(static_cast<int64_t>(c)) / 2) / std::llabs(static_cast<int64_t>(c));
@@ -18,7 +20,8 @@ int MulDivRound(int a, int b, int c) {
 
 // The classic non-client fonts at 96 dpi: Tahoma 8 points, the caption
 // fonts bold.
-LOGFONTA ClassicSystemFont(int kind) {
+LOGFONTA ClassicSystemFont(int kind)
+{
     LOGFONTA lf{};
     lf.lfHeight = -11;
     lf.lfWeight = (kind == 2 || kind == 3) ? FW_BOLD : FW_NORMAL;
@@ -28,23 +31,33 @@ LOGFONTA ClassicSystemFont(int kind) {
     return lf;
 }
 
-void CopyFace(LOGFONTA& lf, const char* face) {
+void CopyFace(LOGFONTA& lf, const char* face)
+{
     std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
-    if (face) std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    if (face)
+        std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
 }
 
 }  // namespace
 
-int32_t CGFontInfo::HeightFor(int points, int scale) { return -MulDivRound(points * scale / 100, 120, 72); }
+int32_t CGFontInfo::HeightFor(int points, int scale)
+{
+    return -MulDivRound(points * scale / 100, 120, 72);
+}
 
-int32_t CGFontInfo::PointsFor(int32_t height, int scale) { return -MulDivRound(height, 7200, scale * 120); }
+int32_t CGFontInfo::PointsFor(int32_t height, int scale)
+{
+    return -MulDivRound(height, 7200, scale * 120);
+}
 
-CGFontInfo::CGFontInfo() {
+CGFontInfo::CGFontInfo()
+{
     InitSystemDefault();
     UpdateMetrics();
 }
 
-void CGFontInfo::InitSystemDefault() {
+void CGFontInfo::InitSystemDefault()
+{
     std::memset(&m_logFont, 0, sizeof m_logFont);
     SetFromSystemFont(&m_logFont, 1);
     m_scale = 100;
@@ -55,39 +68,51 @@ void CGFontInfo::InitSystemDefault() {
     std::memset(&m_metrics, 0, sizeof m_metrics);
 }
 
-void CGFontInfo::SetFromSystemFont(LOGFONTA* out, int kind) {
-    if (!out) return;
-    if (kind >= 1 && kind <= 5) *out = ClassicSystemFont(kind);
+void CGFontInfo::SetFromSystemFont(LOGFONTA* out, int kind)
+{
+    if (!out)
+        return;
+    if (kind >= 1 && kind <= 5)
+        *out = ClassicSystemFont(kind);
     HDC screen = GetDC(nullptr);
     int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 120;
-    if (screen) ReleaseDC(nullptr, screen);
-    if (dpi != 120 && dpi > 0) out->lfHeight = out->lfHeight * 120 / dpi;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    if (dpi != 120 && dpi > 0)
+        out->lfHeight = out->lfHeight * 120 / dpi;
 }
 
-void CGFontInfo::ResetToSystemFont(int kind) {
+void CGFontInfo::ResetToSystemFont(int kind)
+{
     SetFromSystemFont(&m_logFont, kind);
     m_points = PointsFor(m_logFont.lfHeight, m_scale);
     UpdateMetrics();
 }
 
-void CGFontInfo::SetLogFont(const LOGFONTA* font) {
+void CGFontInfo::SetLogFont(const LOGFONTA* font)
+{
     InitSystemDefault();
-    if (font) m_logFont = *font;
+    if (font)
+        m_logFont = *font;
     m_points = PointsFor(m_logFont.lfHeight, m_scale);
     UpdateMetrics();
 }
 
-void CGFontInfo::CopyFrom(const CGFontInfo& other) {
+void CGFontInfo::CopyFrom(const CGFontInfo& other)
+{
     m_logFont = other.m_logFont;
     m_points = other.m_points;
     m_scale = other.m_scale;
     UpdateMetrics();
 }
 
-void CGFontInfo::ApplyHeight() { m_logFont.lfHeight = HeightFor(m_points, m_scale); }
+void CGFontInfo::ApplyHeight()
+{
+    m_logFont.lfHeight = HeightFor(m_points, m_scale);
+}
 
-void CGFontInfo::Set(const char* face, int points, bool bold, bool italic, bool underline, bool strikeOut,
-                     int charSet) {
+void CGFontInfo::Set(const char* face, int points, bool bold, bool italic, bool underline, bool strikeOut, int charSet)
+{
     CopyFace(m_logFont, face);
     m_points = points;
     ApplyHeight();
@@ -95,56 +120,68 @@ void CGFontInfo::Set(const char* face, int points, bool bold, bool italic, bool 
     m_logFont.lfItalic = italic;
     m_logFont.lfUnderline = underline;
     m_logFont.lfStrikeOut = strikeOut;
-    if (charSet != -1) m_logFont.lfCharSet = static_cast<BYTE>(charSet);
+    if (charSet != -1)
+        m_logFont.lfCharSet = static_cast<BYTE>(charSet);
     UpdateMetrics();
 }
 
-void CGFontInfo::SetFaceName(const char* face) {
+void CGFontInfo::SetFaceName(const char* face)
+{
     CopyFace(m_logFont, face);
     UpdateMetrics();
 }
 
-void CGFontInfo::SetPointSize(int points) {
+void CGFontInfo::SetPointSize(int points)
+{
     m_points = points;
     ApplyHeight();
     UpdateMetrics();
 }
 
-void CGFontInfo::SetBold(bool bold) {
+void CGFontInfo::SetBold(bool bold)
+{
     m_logFont.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     UpdateMetrics();
 }
 
-void CGFontInfo::SetUnderline(bool underline) {
+void CGFontInfo::SetUnderline(bool underline)
+{
     m_logFont.lfUnderline = underline;
     UpdateMetrics();
 }
 
-void CGFontInfo::SetEscapement(int tenthsOfDegree) {
+void CGFontInfo::SetEscapement(int tenthsOfDegree)
+{
     m_logFont.lfEscapement = tenthsOfDegree;
     UpdateMetrics();
 }
 
-void CGFontInfo::SetCharSet(int charSet) {
+void CGFontInfo::SetCharSet(int charSet)
+{
     m_logFont.lfCharSet = static_cast<BYTE>(charSet);
     UpdateMetrics();
 }
 
-void CGFontInfo::SetOrientation(int orientation) {
+void CGFontInfo::SetOrientation(int orientation)
+{
     m_logFont.lfOrientation = orientation;
     UpdateMetrics();
 }
 
-void CGFontInfo::SetScale(int percent) {
+void CGFontInfo::SetScale(int percent)
+{
     m_scale = percent <= 0 ? 100 : percent;
     ApplyHeight();
-    if (m_logFont.lfHeight == 0) m_logFont.lfHeight = -3;
+    if (m_logFont.lfHeight == 0)
+        m_logFont.lfHeight = -3;
     UpdateMetrics();
 }
 
-void CGFontInfo::UpdateMetrics() {
+void CGFontInfo::UpdateMetrics()
+{
     HDC screen = GetDC(nullptr);
-    if (!screen) return;
+    if (!screen)
+        return;
     HFONT font = CreateFontIndirectA(&m_logFont);
     if (font) {
         HGDIOBJ old = SelectObject(screen, font);
@@ -155,8 +192,10 @@ void CGFontInfo::UpdateMetrics() {
     ReleaseDC(nullptr, screen);
 }
 
-HFONT CGFontInfo::CreateFont(HDC dc) {
-    if (m_font) ReleaseFont(m_dc);
+HFONT CGFontInfo::CreateFont(HDC dc)
+{
+    if (m_font)
+        ReleaseFont(m_dc);
     m_font = CreateFontIndirectA(&m_logFont);
     if (m_font && dc) {
         m_prevFont = SelectObject(dc, m_font);
@@ -165,44 +204,55 @@ HFONT CGFontInfo::CreateFont(HDC dc) {
     return m_font;
 }
 
-void CGFontInfo::ReleaseFont(HDC dc) {
-    if (dc && m_prevFont) SelectObject(dc, m_prevFont);
-    if (m_font) DeleteObject(m_font);
+void CGFontInfo::ReleaseFont(HDC dc)
+{
+    if (dc && m_prevFont)
+        SelectObject(dc, m_prevFont);
+    if (m_font)
+        DeleteObject(m_font);
     m_font = nullptr;
     m_prevFont = nullptr;
     m_dc = nullptr;
 }
 
-void CGFontInfo::ReleaseIfCreated() {
-    if (m_font) ReleaseFont(m_dc);
+void CGFontInfo::ReleaseIfCreated()
+{
+    if (m_font)
+        ReleaseFont(m_dc);
 }
 
-bool CGFontInfo::IsSameFont(const CGFontInfo& other) const {
+bool CGFontInfo::IsSameFont(const CGFontInfo& other) const
+{
     const LOGFONTA& a = m_logFont;
     const LOGFONTA& b = other.m_logFont;
-    return a.lfCharSet == b.lfCharSet && a.lfClipPrecision == b.lfClipPrecision &&
-           a.lfEscapement == b.lfEscapement && std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0 &&
+    return a.lfCharSet == b.lfCharSet && a.lfClipPrecision == b.lfClipPrecision && a.lfEscapement == b.lfEscapement &&
+           std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0 &&
            m_points * m_scale == other.m_points * other.m_scale && a.lfItalic == b.lfItalic &&
            a.lfOrientation == b.lfOrientation && a.lfOutPrecision == b.lfOutPrecision &&
-           a.lfPitchAndFamily == b.lfPitchAndFamily && a.lfQuality == b.lfQuality &&
-           a.lfStrikeOut == b.lfStrikeOut && a.lfUnderline == b.lfUnderline && a.lfWeight == b.lfWeight &&
-           a.lfWidth == b.lfWidth;
+           a.lfPitchAndFamily == b.lfPitchAndFamily && a.lfQuality == b.lfQuality && a.lfStrikeOut == b.lfStrikeOut &&
+           a.lfUnderline == b.lfUnderline && a.lfWeight == b.lfWeight && a.lfWidth == b.lfWidth;
 }
 
-bool CGFontInfo::DiffersFromLogFont(const CGFontInfo& other) const {
+bool CGFontInfo::DiffersFromLogFont(const CGFontInfo& other) const
+{
     return std::memcmp(&m_logFont, &other.m_logFont, sizeof m_logFont) != 0;
 }
 
-std::string CGFontInfo::GetFaceName() const {
+std::string CGFontInfo::GetFaceName() const
+{
     return std::string(m_logFont.lfFaceName, strnlen(m_logFont.lfFaceName, LF_FACESIZE));
 }
 
-SIZE MeasureTextWithFont(const LOGFONTA* font, HDC dc, const char* text) {
+SIZE MeasureTextWithFont(const LOGFONTA* font, HDC dc, const char* text)
+{
     SIZE size{0, 0};
-    if (!font) return size;
+    if (!font)
+        return size;
     HDC screen = nullptr;
-    if (!dc) dc = screen = GetDC(nullptr);
-    if (!dc) return size;
+    if (!dc)
+        dc = screen = GetDC(nullptr);
+    if (!dc)
+        return size;
     HFONT made = CreateFontIndirectA(font);
     HGDIOBJ old = made ? SelectObject(dc, made) : nullptr;
     // Without text: the digit and its terminating zero, two characters.
@@ -214,6 +264,7 @@ SIZE MeasureTextWithFont(const LOGFONTA* font, HDC dc, const char* text) {
         SelectObject(dc, old);
         DeleteObject(made);
     }
-    if (screen) ReleaseDC(nullptr, screen);
+    if (screen)
+        ReleaseDC(nullptr, screen);
     return size;
 }

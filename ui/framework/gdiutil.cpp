@@ -7,12 +7,15 @@
 #include <utility>
 #include <vector>
 
-HBRUSH GetHalftoneBrush() {
+HBRUSH GetHalftoneBrush()
+{
     static HBRUSH brush = [] {
         WORD rows[8];
-        for (int i = 0; i < 8; ++i) rows[i] = (i & 1) ? 0xAAAA : 0x5555;
+        for (int i = 0; i < 8; ++i)
+            rows[i] = (i & 1) ? 0xAAAA : 0x5555;
         HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, rows);
-        if (!bitmap) return static_cast<HBRUSH>(nullptr);
+        if (!bitmap)
+            return static_cast<HBRUSH>(nullptr);
         HBRUSH made = CreatePatternBrush(bitmap);
         DeleteObject(bitmap);
         return made;
@@ -23,9 +26,11 @@ HBRUSH GetHalftoneBrush() {
 namespace {
 
 // The band of the given thickness along the inside of the rectangle.
-HRGN FrameRegion(const RECT& r, SIZE thickness) {
+HRGN FrameRegion(const RECT& r, SIZE thickness)
+{
     HRGN outer = CreateRectRgn(0, 0, 0, 0);
-    if (thickness.cx == 0 && thickness.cy == 0) return outer;
+    if (thickness.cx == 0 && thickness.cy == 0)
+        return outer;
     SetRectRgn(outer, r.left, r.top, r.right, r.bottom);
     RECT inner = r;
     InflateRect(&inner, -thickness.cx, -thickness.cy);
@@ -36,7 +41,8 @@ HRGN FrameRegion(const RECT& r, SIZE thickness) {
     return outer;
 }
 
-void InvertRegion(HDC dc, HRGN region, HBRUSH brush) {
+void InvertRegion(HDC dc, HRGN region, HBRUSH brush)
+{
     SelectClipRgn(dc, region);
     RECT box;
     GetClipBox(dc, &box);
@@ -47,26 +53,31 @@ void InvertRegion(HDC dc, HRGN region, HBRUSH brush) {
 
 // Row length of a 24- or 32-bit DIB's pixels: from the image size when it is
 // set, else the pixel bytes rounded up to 4.
-int RowBytes(const BITMAPINFOHEADER& h, int height) {
+int RowBytes(const BITMAPINFOHEADER& h, int height)
+{
     int bytesPerPixel = h.biBitCount / 8;
     return h.biSizeImage ? static_cast<int>(h.biSizeImage / static_cast<DWORD>(height))
                          : (h.biWidth * bytesPerPixel + 3) & ~3;
 }
 
 // Bytes of the colour table before the pixels.
-size_t ColourTableBytes(const BITMAPINFOHEADER& h) {
+size_t ColourTableBytes(const BITMAPINFOHEADER& h)
+{
     return h.biBitCount <= 8 ? (size_t{1} << h.biBitCount) * sizeof(RGBQUAD) : 0;
 }
 
 }  // namespace
 
-void DrawDragRect(HDC dc, const RECT* rect, SIZE thickness, const RECT* lastRect, SIZE lastThickness,
-                  HBRUSH brush, HBRUSH lastBrush) {
-    if (!dc || !rect) return;
+void DrawDragRect(HDC dc, const RECT* rect, SIZE thickness, const RECT* lastRect, SIZE lastThickness, HBRUSH brush,
+                  HBRUSH lastBrush)
+{
+    if (!dc || !rect)
+        return;
     RECT r = *rect;
     NormalizeRect(&r);
     RECT last = lastRect ? *lastRect : RECT{0, 0, 0, 0};
-    if (!lastRect) lastThickness = SIZE{0, 0};
+    if (!lastRect)
+        lastThickness = SIZE{0, 0};
     NormalizeRect(&last);
     HRGN now = FrameRegion(r, thickness);
     HRGN before = FrameRegion(last, lastThickness);
@@ -77,8 +88,10 @@ void DrawDragRect(HDC dc, const RECT* rect, SIZE thickness, const RECT* lastRect
         CombineRgn(now, now, clip, RGN_AND);
         CombineRgn(before, before, clip, RGN_AND);
     }
-    if (!brush) brush = GetHalftoneBrush();
-    if (!lastBrush) lastBrush = brush;
+    if (!brush)
+        brush = GetHalftoneBrush();
+    if (!lastBrush)
+        lastBrush = brush;
 
     if (brush == lastBrush) {
         HRGN changed = CreateRectRgn(0, 0, 0, 0);
@@ -96,24 +109,30 @@ void DrawDragRect(HDC dc, const RECT* rect, SIZE thickness, const RECT* lastRect
     DeleteObject(before);
 }
 
-void DrawDragRectOnWindow(const RECT* rect, SIZE thickness, const RECT* lastRect, SIZE lastThickness,
-                          HBRUSH brush, HBRUSH lastBrush, HWND window) {
+void DrawDragRectOnWindow(const RECT* rect, SIZE thickness, const RECT* lastRect, SIZE lastThickness, HBRUSH brush,
+                          HBRUSH lastBrush, HWND window)
+{
     HDC dc = GetDC(window);
-    if (!dc) return;
+    if (!dc)
+        return;
     DrawDragRect(dc, rect, thickness, lastRect, lastThickness, brush, lastBrush);
     ReleaseDC(window, dc);
 }
 
-HBITMAP CreateBitmapReplacingColor(BITMAPINFOHEADER* dib, COLORREF newColour, COLORREF oldColour) {
-    if (!dib || dib->biWidth <= 0 || dib->biHeight == 0) return nullptr;
+HBITMAP CreateBitmapReplacingColor(BITMAPINFOHEADER* dib, COLORREF newColour, COLORREF oldColour)
+{
+    if (!dib || dib->biWidth <= 0 || dib->biHeight == 0)
+        return nullptr;
     int height = dib->biHeight < 0 ? -dib->biHeight : dib->biHeight;
     int bytesPerPixel = dib->biBitCount / 8;
     auto* pixels = reinterpret_cast<BYTE*>(dib) + sizeof(BITMAPINFOHEADER);
     if (dib->biBitCount == 24 || dib->biBitCount == 32) {
         int rowBytes = RowBytes(*dib, height);
         COLORREF from = oldColour;
-        if (oldColour == static_cast<COLORREF>(-1)) from = RGB(255, 255, 255);
-        if (oldColour == static_cast<COLORREF>(-2)) from = RGB(pixels[2], pixels[1], pixels[0]);
+        if (oldColour == static_cast<COLORREF>(-1))
+            from = RGB(255, 255, 255);
+        if (oldColour == static_cast<COLORREF>(-2))
+            from = RGB(pixels[2], pixels[1], pixels[0]);
         COLORREF to = newColour == static_cast<COLORREF>(-1) ? GetSysColor(COLOR_BTNFACE) : newColour;
         for (int y = 0; y < height; ++y) {
             BYTE* p = pixels + static_cast<size_t>(y) * rowBytes;
@@ -128,7 +147,8 @@ HBITMAP CreateBitmapReplacingColor(BITMAPINFOHEADER* dib, COLORREF newColour, CO
     const BYTE* bits = pixels + ColourTableBytes(*dib);
 
     HDC screen = GetDC(nullptr);
-    if (!screen) return nullptr;
+    if (!screen)
+        return nullptr;
     HBITMAP bitmap = CreateCompatibleBitmap(screen, dib->biWidth, height);
     HDC mem = bitmap ? CreateCompatibleDC(screen) : nullptr;
     if (mem) {
@@ -143,30 +163,40 @@ HBITMAP CreateBitmapReplacingColor(BITMAPINFOHEADER* dib, COLORREF newColour, CO
 }
 
 HBITMAP CreateBitmapFromDibReplacingColor(const void* dib, uint32_t size, COLORREF newColour, COLORREF oldColour,
-                                          int* width, int* height) {
-    if (!dib || size < sizeof(BITMAPINFOHEADER)) return nullptr;
+                                          int* width, int* height)
+{
+    if (!dib || size < sizeof(BITMAPINFOHEADER))
+        return nullptr;
     BITMAPINFOHEADER h;
     std::memcpy(&h, dib, sizeof h);
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biBitCount == 0 || h.biBitCount > 32) return nullptr;
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biBitCount == 0 || h.biBitCount > 32)
+        return nullptr;
     // The bytes must hold every pixel row the header promises.
     int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     int64_t rowBytes = std::max<int64_t>(RowBytes(h, rows), (int64_t{h.biWidth} * h.biBitCount + 7) / 8);
-    if (sizeof h + ColourTableBytes(h) + rowBytes * rows > size) return nullptr;
+    if (sizeof h + ColourTableBytes(h) + rowBytes * rows > size)
+        return nullptr;
     // A copy in a block aligned for the header, so the resource stays as it is.
     std::vector<uint32_t> block((size + 3) / 4);
     std::memcpy(block.data(), dib, size);
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
-    if (width) *width = header->biWidth;
-    if (height) *height = header->biHeight;
+    if (width)
+        *width = header->biWidth;
+    if (height)
+        *height = header->biHeight;
     return CreateBitmapReplacingColor(header, newColour, oldColour);
 }
 
-void NormalizeRect(RECT* rect) {
-    if (rect->left > rect->right) std::swap(rect->left, rect->right);
-    if (rect->top > rect->bottom) std::swap(rect->top, rect->bottom);
+void NormalizeRect(RECT* rect)
+{
+    if (rect->left > rect->right)
+        std::swap(rect->left, rect->right);
+    if (rect->top > rect->bottom)
+        std::swap(rect->top, rect->bottom);
 }
 
-void InflateRectSides(RECT* rect, int left, int top, int right, int bottom) {
+void InflateRectSides(RECT* rect, int left, int top, int right, int bottom)
+{
     rect->left -= left;
     rect->top -= top;
     rect->right += right;

@@ -16,11 +16,11 @@ HBRUSH GetHalftoneBrush();
 // one brush only the pixels in one frame but not the other are inverted.
 // A thickness of 0 gives no frame, so drawing the same frame again with no
 // new frame erases it. Null brushes are the halftone brush.
-void DrawDragRect(HDC dc, const RECT* rect, SIZE thickness, const RECT* lastRect, SIZE lastThickness,
-                  HBRUSH brush, HBRUSH lastBrush);
+void DrawDragRect(HDC dc, const RECT* rect, SIZE thickness, const RECT* lastRect, SIZE lastThickness, HBRUSH brush,
+                  HBRUSH lastBrush);
 // The same on the window's DC, or in screen coordinates for no window.
-void DrawDragRectOnWindow(const RECT* rect, SIZE thickness, const RECT* lastRect, SIZE lastThickness,
-                          HBRUSH brush, HBRUSH lastBrush, HWND window);
+void DrawDragRectOnWindow(const RECT* rect, SIZE thickness, const RECT* lastRect, SIZE lastThickness, HBRUSH brush,
+                          HBRUSH lastBrush, HWND window);
 
 // Replaces the old colour by the new one in a 24- or 32-bit DIB (a
 // BITMAPINFOHEADER followed by its pixels), in place, then answers a

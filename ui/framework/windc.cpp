@@ -22,4 +22,7 @@ CGWindowDC::CGWindowDC(CGWnd* wnd) : m_hWnd(CGWnd::SafeHwnd(wnd))
     Attach(::GetWindowDC(m_hWnd));
 }
 
-CGWindowDC::~CGWindowDC() { ::ReleaseDC(m_hWnd, Detach()); }
+CGWindowDC::~CGWindowDC()
+{
+    ::ReleaseDC(m_hWnd, Detach());
+}

@@ -27,7 +27,10 @@ thread_local MSG t_currentMsg{};
 thread_local UINT t_lastMouseMsg = 0;
 thread_local POINT t_lastMousePt{-1, -1};
 
-MSG* DefaultCurrentMessage() { return &t_currentMsg; }
+MSG* DefaultCurrentMessage()
+{
+    return &t_currentMsg;
+}
 
 BOOL DefaultPumpMessage()
 {
@@ -103,7 +106,10 @@ void SetWndThreadLink(const CGWndThreadLink* link)
         g_link.windowGone = link->windowGone;
 }
 
-const CGWndThreadLink& GetWndThreadLink() { return g_link; }
+const CGWndThreadLink& GetWndThreadLink()
+{
+    return g_link;
+}
 
 void SetCreateHook(CGWnd* wnd)
 {
@@ -127,13 +133,22 @@ bool RemoveCreateHook()
     return attached;
 }
 
-UINT GetInternalSysKeyMessage() { return g_sysKeyMessage.load(); }
+UINT GetInternalSysKeyMessage()
+{
+    return g_sysKeyMessage.load();
+}
 
-int NextAutoControlId() { return g_nextControlId.fetch_add(1); }
+int NextAutoControlId()
+{
+    return g_nextControlId.fetch_add(1);
+}
 
 // ---- construction and attachment ------------------------------------------
 
-CGWnd::CGWnd() { InitDefaults(); }
+CGWnd::CGWnd()
+{
+    InitDefaults();
+}
 
 CGWnd::CGWnd(HWND hWnd)
 {
@@ -210,8 +225,8 @@ BOOL CGWnd::SubclassWindow(HWND hWnd)
     if (!Attach(hWnd))
         return FALSE;
     PreSubclassWindow();
-    WNDPROC old = reinterpret_cast<WNDPROC>(
-        SetWindowLongA(hWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_frameworkWndProc)));
+    WNDPROC old =
+        reinterpret_cast<WNDPROC>(SetWindowLongA(hWnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_frameworkWndProc)));
     if (!m_prevWndProc && old != m_frameworkWndProc)
         m_prevWndProc = old;
     return TRUE;
@@ -232,8 +247,8 @@ BOOL CGWnd::Create(CGWnd* parent, DWORD style, UINT id, const char* text, const 
     return CreateEx(0, text ? text : "", style, 0, 0, 0, 0, parent, id, nullptr, className);
 }
 
-BOOL CGWnd::CreateEx(DWORD exStyle, const char* text, DWORD style, int x, int y, int width, int height,
-                     CGWnd* parent, UINT id, LPVOID param, const char* className)
+BOOL CGWnd::CreateEx(DWORD exStyle, const char* text, DWORD style, int x, int y, int width, int height, CGWnd* parent,
+                     UINT id, LPVOID param, const char* className)
 {
     if ((style & WS_CHILD) && id == 0)
         id = static_cast<UINT>(NextAutoControlId());
@@ -359,7 +374,10 @@ void CGWnd::SetAlignment(int alignment)
         InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
-void CGWnd::SetCheck(BOOL check) { m_checked = check; }
+void CGWnd::SetCheck(BOOL check)
+{
+    m_checked = check;
+}
 
 void CGWnd::CalcWindowRect(RECT* rect, UINT adjustType)
 {
@@ -531,4 +549,7 @@ void CGWnd::EndModalLoop(int result)
     }
 }
 
-BOOL CGWnd::ContinueModal() const { return (m_stateFlags & CGWF_CONTINUEMODAL) != 0; }
+BOOL CGWnd::ContinueModal() const
+{
+    return (m_stateFlags & CGWF_CONTINUEMODAL) != 0;
+}

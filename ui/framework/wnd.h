@@ -49,13 +49,13 @@ class CGImageList;
 #define CGN_DESTROYING (-32)
 
 // State flags of a window object.
-#define CGWF_MODALLOOP 0x08u       // a modal loop runs
-#define CGWF_CONTINUEMODAL 0x10u   // the modal loop is to go on
+#define CGWF_MODALLOOP 0x08u      // a modal loop runs
+#define CGWF_CONTINUEMODAL 0x10u  // the modal loop is to go on
 
 // RunModalLoop flags.
-#define CGMLF_NOIDLEMSG 0x1u       // no WM_ENTERIDLE to the parent
-#define CGMLF_NOIDLETICK 0x2u      // no CGM_IDLETICK to the window
-#define CGMLF_SHOWONIDLE 0x4u      // show a hidden window at the first idle moment
+#define CGMLF_NOIDLEMSG 0x1u   // no WM_ENTERIDLE to the parent
+#define CGMLF_NOIDLETICK 0x2u  // no CGM_IDLETICK to the window
+#define CGMLF_SHOWONIDLE 0x4u  // show a hidden window at the first idle moment
 
 // The framework window procedure of every framework class (defined with
 // the dispatch).
@@ -196,7 +196,11 @@ public:
     // calls PostNcDestroy.
     virtual void OnNcDestroy();
     virtual LRESULT OnNcCalcSize(BOOL, LPARAM) { return Default(); }
-    virtual void OnNcPaint(HRGN) { if (!m_noNcPaint) Default(); }
+    virtual void OnNcPaint(HRGN)
+    {
+        if (!m_noNcPaint)
+            Default();
+    }
     virtual void OnNcMouseMove(UINT, int, int) { Default(); }
     virtual void OnNcLButtonDown(UINT, int, int) { Default(); }
     virtual void OnNcLButtonUp(UINT, int, int) { Default(); }
@@ -253,7 +257,11 @@ public:
     virtual void OnCaptureChanged(HWND) { Default(); }
     virtual int OnCreate(CREATESTRUCTA*) { return static_cast<int>(Default()); }
     virtual BOOL OnInitDialog() { return Default() != 0; }
-    virtual BOOL OnNotify(WPARAM, LPARAM, LRESULT* result) { *result = Default(); return TRUE; }
+    virtual BOOL OnNotify(WPARAM, LPARAM, LRESULT* result)
+    {
+        *result = Default();
+        return TRUE;
+    }
     virtual BOOL OnCopyData(HWND, LPARAM) { return Default() != 0; }
     virtual BOOL OnQueryEndSession(LPARAM) { return Default() != 0; }
     virtual BOOL OnQueryOpen() { return Default() != 0; }
@@ -331,8 +339,8 @@ public:
 
     // ---- state -----------------------------------------------------------
     int m_controlId = 0;
-    int m_commandId = -1;           // id put into WM_COMMAND instead of the control id
-    DWORD m_stateFlags = 0;         // CGWF_*
+    int m_commandId = -1;    // id put into WM_COMMAND instead of the control id
+    DWORD m_stateFlags = 0;  // CGWF_*
     HWND m_hWnd = nullptr;
     CGWnd* m_owner = nullptr;
     CGWnd* m_parent = nullptr;
@@ -351,13 +359,13 @@ public:
     HCURSOR m_dragPrevCursor = nullptr;
     BOOL m_dragging = FALSE;
     BOOL m_dragAllowed = FALSE;
-    HCURSOR m_cursor = nullptr;     // the system arrow
+    HCURSOR m_cursor = nullptr;  // the system arrow
     BOOL m_menuAtCursor = TRUE;
     HMENU m_popupMenu = nullptr;
     BOOL m_toolTipsEnabled = TRUE;
-    uint16_t m_toolTipState = 8;    // 8 idle, 1 shown
+    uint16_t m_toolTipState = 8;  // 8 idle, 1 shown
     POINT m_toolTipPos{};
-    CGWnd* m_toolTip = nullptr;     // owned
+    CGWnd* m_toolTip = nullptr;  // owned
     CString m_toolTipText;
     int m_modalResult = -1;
     BOOL m_enabled = TRUE;
@@ -391,8 +399,8 @@ public:
 protected:
     // Fills the CREATESTRUCT, lets PreCreateWindow change it, then creates
     // the window with the creation hook armed for this object.
-    BOOL DoCreateWindowEx(DWORD exStyle, const char* className, const char* text, DWORD style, int x, int y,
-                          int width, int height, HWND parent, UINT id, LPVOID param);
+    BOOL DoCreateWindowEx(DWORD exStyle, const char* className, const char* text, DWORD style, int x, int y, int width,
+                          int height, HWND parent, UINT id, LPVOID param);
 
 private:
     void InitDefaults();

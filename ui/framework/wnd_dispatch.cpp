@@ -8,11 +8,23 @@
 
 namespace {
 
-bool IsClientMouseMessage(UINT m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST; }
-bool IsNcMouseMessage(UINT m) { return m >= WM_NCMOUSEMOVE && m <= 0x00ADu; }
+bool IsClientMouseMessage(UINT m)
+{
+    return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST;
+}
+bool IsNcMouseMessage(UINT m)
+{
+    return m >= WM_NCMOUSEMOVE && m <= 0x00ADu;
+}
 
-int Lo(LPARAM v) { return static_cast<int>(LOWORD(v)); }
-int Hi(LPARAM v) { return static_cast<int>(HIWORD(v)); }
+int Lo(LPARAM v)
+{
+    return static_cast<int>(LOWORD(v));
+}
+int Hi(LPARAM v)
+{
+    return static_cast<int>(HIWORD(v));
+}
 
 bool BarShown(const CGWnd* bar)
 {
@@ -292,8 +304,8 @@ BOOL CGWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
-        result = reinterpret_cast<LRESULT>(
-            OnCtlColor(reinterpret_cast<HDC>(wParam), wndL, message - WM_CTLCOLORMSGBOX));
+        result =
+            reinterpret_cast<LRESULT>(OnCtlColor(reinterpret_cast<HDC>(wParam), wndL, message - WM_CTLCOLORMSGBOX));
         break;
     case WM_MOUSEMOVE: OnMouseMove(static_cast<UINT>(wParam), sx, sy); break;
     case WM_LBUTTONDOWN: OnLButtonDown(static_cast<UINT>(wParam), sx, sy); break;

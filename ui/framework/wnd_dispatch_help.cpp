@@ -25,11 +25,17 @@ LRESULT AskForHelp(HWND hWnd)
     return 0;
 }
 
-bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+bool KeyDown(int vk)
+{
+    return (GetKeyState(vk) & 0x8000) != 0;
+}
 
 }  // namespace
 
-CGWinHelpHandler SetWinHelpHandler(CGWinHelpHandler handler) { return g_winHelp.exchange(handler); }
+CGWinHelpHandler SetWinHelpHandler(CGWinHelpHandler handler)
+{
+    return g_winHelp.exchange(handler);
+}
 
 BOOL CallWinHelp(HWND owner, const char* helpFile, UINT command, DWORD_PTR data)
 {

@@ -37,7 +37,10 @@ HBRUSH ColorBrush(int value)
 
 }  // namespace
 
-const CGFrameworkStartup& GetFrameworkStartup() { return g_startup; }
+const CGFrameworkStartup& GetFrameworkStartup()
+{
+    return g_startup;
+}
 
 CGFrameworkInitListener SetFrameworkInitListener(CGFrameworkInitListener listener)
 {

@@ -22,7 +22,10 @@ CGWndMap::~CGWndMap()
         g_map = nullptr;
 }
 
-CGWndMap* CGWndMap::Get() { return g_map; }
+CGWndMap* CGWndMap::Get()
+{
+    return g_map;
+}
 
 void CGWndMap::Reserve(size_t count)
 {

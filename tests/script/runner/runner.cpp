@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/text/charclass.h"
 #include "core/logs/errorlog.h"
+#include "core/text/charclass.h"
+#include "core/value/evalvalue.h"
 #include "platform/kernel/codepage.h"
 #include "script/evaluate.h"
-#include "core/value/evalvalue.h"
 
 namespace {
 

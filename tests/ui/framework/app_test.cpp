@@ -5,11 +5,11 @@
 #include "ui/framework/app.h"
 
 #include "core/base/process.h"
+#include "core/python_peer.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/strtable.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
-#include "core/python_peer.h"
 #include "ui/framework/wnd.h"
 #include "wnd_fixture.h"
 
@@ -143,8 +143,8 @@ class Application : public FrameworkWindowTest {
 protected:
     static bool CreateAt(CGWnd& wnd, RECT r)
     {
-        return wnd.CreateEx(0, "w", WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                            nullptr, 0);
+        return wnd.CreateEx(0, "w", WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr,
+                            0);
     }
 };
 
@@ -258,11 +258,10 @@ TEST_F(Application, IdleRestartsForActivityOnly)
         BOOL idle;
     };
     const std::vector<Case> cases = {
-        {WM_MOUSEMOVE, {5, 5}, TRUE},     {WM_MOUSEMOVE, {5, 5}, FALSE},  // the same move again
-        {WM_MOUSEMOVE, {6, 5}, TRUE},     {WM_NCMOUSEMOVE, {6, 5}, TRUE},
-        {WM_NCMOUSEMOVE, {6, 5}, FALSE},  {WM_PAINT, {0, 0}, FALSE},
-        {WM_TIMER, {0, 0}, FALSE},        {WM_SYSTIMER, {0, 0}, FALSE},
-        {WM_KEYDOWN, {0, 0}, TRUE},       {WM_MOUSEMOVE, {6, 5}, TRUE},
+        {WM_MOUSEMOVE, {5, 5}, TRUE}, {WM_MOUSEMOVE, {5, 5}, FALSE},  // the same move again
+        {WM_MOUSEMOVE, {6, 5}, TRUE}, {WM_NCMOUSEMOVE, {6, 5}, TRUE}, {WM_NCMOUSEMOVE, {6, 5}, FALSE},
+        {WM_PAINT, {0, 0}, FALSE},    {WM_TIMER, {0, 0}, FALSE},      {WM_SYSTIMER, {0, 0}, FALSE},
+        {WM_KEYDOWN, {0, 0}, TRUE},   {WM_MOUSEMOVE, {6, 5}, TRUE},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         MSG m{nullptr, cases[i].message, 0, 0, 0, cases[i].pt};
@@ -455,10 +454,14 @@ TEST_F(Application, ShellCommands)
         size_t opened;
     };
     const std::vector<Case> cases = {
-        {CG_SHELL_FILE_NEW, true, true, TRUE, 1, 0},   {CG_SHELL_FILE_NEW, false, true, FALSE, 1, 0},
-        {CG_SHELL_FILE_OPEN, true, true, TRUE, 0, 1},  {CG_SHELL_FILE_OPEN, true, false, FALSE, 0, 1},
-        {CG_SHELL_FILE_PRINT, true, true, FALSE, 0, 1}, {CG_SHELL_FILE_PRINT_TO, true, true, FALSE, 0, 1},
-        {CG_SHELL_FILE_DDE, true, true, TRUE, 0, 0},   {CG_SHELL_NONE, true, true, TRUE, 0, 0},
+        {CG_SHELL_FILE_NEW, true, true, TRUE, 1, 0},
+        {CG_SHELL_FILE_NEW, false, true, FALSE, 1, 0},
+        {CG_SHELL_FILE_OPEN, true, true, TRUE, 0, 1},
+        {CG_SHELL_FILE_OPEN, true, false, FALSE, 0, 1},
+        {CG_SHELL_FILE_PRINT, true, true, FALSE, 0, 1},
+        {CG_SHELL_FILE_PRINT_TO, true, true, FALSE, 0, 1},
+        {CG_SHELL_FILE_DDE, true, true, TRUE, 0, 0},
+        {CG_SHELL_NONE, true, true, TRUE, 0, 0},
         {17, true, true, TRUE, 0, 0},
     };
     for (const auto& c : cases) {
@@ -679,14 +682,14 @@ TEST_F(Application, PromptConvertsFiltersAndAddsTheExtension)
         DialogScript::index = c.index;
         DialogScript::answer = c.answer;
         CString path("start");
-        EXPECT_EQ(app.DoPromptFileName(path, 0, OFN_FILEMUSTEXIST, TRUE, "Text (*.txt):*.txt;Data:*.dataset",
-                                       c.addExtension),
-                  c.result)
+        EXPECT_EQ(
+            app.DoPromptFileName(path, 0, OFN_FILEMUSTEXIST, TRUE, "Text (*.txt):*.txt;Data:*.dataset", c.addExtension),
+            c.result)
             << c.chosen << " " << c.index;
         EXPECT_STREQ(path, c.path) << c.chosen << " " << c.index;
     }
-    const std::string expected = std::string("Text (*.txt)\0*.txt\0Data\0*.dataset\0", 34) + "Все файлы (*.*)" +
-                                 std::string("\0*.*\0\0", 6);
+    const std::string expected =
+        std::string("Text (*.txt)\0*.txt\0Data\0*.dataset\0", 34) + "Все файлы (*.*)" + std::string("\0*.*\0\0", 6);
     EXPECT_EQ(DialogScript::seen.filter, expected);
     EXPECT_EQ(DialogScript::seen.customFilterCount, 3);
     EXPECT_EQ(DialogScript::seen.flags, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST);

@@ -70,17 +70,14 @@ TEST(MessageMap, LookupWalksFromTheDerivedMapUp)
         const char* ran;  // nullptr: nothing ran
     };
     const Case cases[] = {
-        {150, 0, false, TRUE, "base150"},      // the single entry comes before the range
-        {150, 0, true, TRUE, "derived150"},    // the derived map wins
-        {300, 0, true, TRUE, "baseonly"},      // not in the derived map: the base's
-        {100, 0, false, TRUE, "range"},        // range bounds are inclusive
-        {200, 0, false, TRUE, "range"},
-        {201, 0, false, FALSE, nullptr},
-        {99, 0, false, FALSE, nullptr},
-        {500, 0, false, TRUE, "first"},        // within one map the earlier entry wins
-        {600, 7, false, TRUE, "notify"},       // the code must match too
-        {600, 0, false, FALSE, nullptr},
-        {150, -1, false, FALSE, nullptr},      // no update handler for 150
+        {150, 0, false, TRUE, "base150"},    // the single entry comes before the range
+        {150, 0, true, TRUE, "derived150"},  // the derived map wins
+        {300, 0, true, TRUE, "baseonly"},    // not in the derived map: the base's
+        {100, 0, false, TRUE, "range"},      // range bounds are inclusive
+        {200, 0, false, TRUE, "range"},     {201, 0, false, FALSE, nullptr},
+        {99, 0, false, FALSE, nullptr},     {500, 0, false, TRUE, "first"},    // within one map the earlier entry wins
+        {600, 7, false, TRUE, "notify"},                                       // the code must match too
+        {600, 0, false, FALSE, nullptr},    {150, -1, false, FALSE, nullptr},  // no update handler for 150
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "id " << c.id << " code " << c.code << " derived " << c.derived);
@@ -180,7 +177,7 @@ TEST(CommandUpdate, DoUpdateDisablesOnlyWhatNothingHandles)
         bool enableCalled;
     };
     const Case cases[] = {
-        {10, TRUE, false, TRUE, TRUE, true},     // silent update handler: enabled, a command handler exists
+        {10, TRUE, false, TRUE, TRUE, true},  // silent update handler: enabled, a command handler exists
         {10, TRUE, true, TRUE, TRUE, true},
         {20, TRUE, false, FALSE, TRUE, true},    // a command handler but no update handler: enabled
         {40, TRUE, false, FALSE, FALSE, true},   // nothing at all: disabled
@@ -385,10 +382,10 @@ TEST_F(CommandRouting, WindowMessagesThroughTheMaps)
         const char* ran;
     };
     const Case cases[] = {
-        {WM_USER + 1, 7, "base value"},   // the handler's answer (3 + 4)
-        {WM_USER + 2, 1, "base ping"},    // a handler without arguments answers 1
-        {WM_USER + 3, 99, "derived"},     // the derived map wins
-        {WM_USER + 5, 0, nullptr},        // no entry: the default procedure
+        {WM_USER + 1, 7, "base value"},  // the handler's answer (3 + 4)
+        {WM_USER + 2, 1, "base ping"},   // a handler without arguments answers 1
+        {WM_USER + 3, 99, "derived"},    // the derived map wins
+        {WM_USER + 5, 0, nullptr},       // no entry: the default procedure
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -508,8 +505,8 @@ TEST_F(CommandRouting, CommandUIOnMenuItems)
     struct Case {
         UINT pos;
         UINT id;
-        bool disable;      // the update handler disables
-        UINT stateAfter;   // enabled bits of the item after DoUpdate
+        bool disable;     // the update handler disables
+        UINT stateAfter;  // enabled bits of the item after DoUpdate
     };
     const Case cases[] = {
         {0, 100, false, MF_ENABLED},

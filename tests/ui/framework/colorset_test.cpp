@@ -4,15 +4,32 @@
 
 #include <gtest/gtest.h>
 
-TEST(ResolveColor, SystemCodesFollowTheTableAndOtherValuesPassUnchanged) {
-    const int expected[24] = {COLOR_3DDKSHADOW,   COLOR_BTNFACE,         COLOR_BTNHIGHLIGHT,
-                              COLOR_3DLIGHT,      COLOR_BTNSHADOW,       COLOR_ACTIVEBORDER,
-                              COLOR_ACTIVECAPTION, COLOR_APPWORKSPACE,   COLOR_BACKGROUND,
-                              COLOR_BTNTEXT,      COLOR_CAPTIONTEXT,     COLOR_GRAYTEXT,
-                              COLOR_HIGHLIGHT,    COLOR_HIGHLIGHTTEXT,   COLOR_INACTIVEBORDER,
-                              COLOR_INACTIVECAPTION, COLOR_INACTIVECAPTIONTEXT, COLOR_INFOBK,
-                              COLOR_INFOTEXT,     COLOR_MENU,            COLOR_MENUTEXT,
-                              COLOR_SCROLLBAR,    COLOR_WINDOW,          COLOR_WINDOWFRAME};
+TEST(ResolveColor, SystemCodesFollowTheTableAndOtherValuesPassUnchanged)
+{
+    const int expected[24] = {COLOR_3DDKSHADOW,
+                              COLOR_BTNFACE,
+                              COLOR_BTNHIGHLIGHT,
+                              COLOR_3DLIGHT,
+                              COLOR_BTNSHADOW,
+                              COLOR_ACTIVEBORDER,
+                              COLOR_ACTIVECAPTION,
+                              COLOR_APPWORKSPACE,
+                              COLOR_BACKGROUND,
+                              COLOR_BTNTEXT,
+                              COLOR_CAPTIONTEXT,
+                              COLOR_GRAYTEXT,
+                              COLOR_HIGHLIGHT,
+                              COLOR_HIGHLIGHTTEXT,
+                              COLOR_INACTIVEBORDER,
+                              COLOR_INACTIVECAPTION,
+                              COLOR_INACTIVECAPTIONTEXT,
+                              COLOR_INFOBK,
+                              COLOR_INFOTEXT,
+                              COLOR_MENU,
+                              COLOR_MENUTEXT,
+                              COLOR_SCROLLBAR,
+                              COLOR_WINDOW,
+                              COLOR_WINDOWFRAME};
     for (int code = -1; code >= -24; --code)
         EXPECT_EQ(ResolveColor(code), GetSysColor(expected[-code - 1])) << code;
 
@@ -22,9 +39,10 @@ TEST(ResolveColor, SystemCodesFollowTheTableAndOtherValuesPassUnchanged) {
     EXPECT_EQ(ResolveColor(static_cast<CGColorValue>(RGB(0, 0, 255))), RGB(0, 0, 255));
 }
 
-TEST(CGColorSet, DefaultsPerRoleAndMinus26RestoresThem) {
+TEST(CGColorSet, DefaultsPerRoleAndMinus26RestoresThem)
+{
     CGColorSet set;
-    const int sys[8] = {COLOR_WINDOW,   COLOR_BTNTEXT,    COLOR_BTNFACE, COLOR_GRAYTEXT,
+    const int sys[8] = {COLOR_WINDOW,    COLOR_BTNTEXT,      COLOR_BTNFACE,   COLOR_GRAYTEXT,
                         COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT};
     const CGColorValue codes[8] = {-23, -10, -2, -12, -5, -3, -13, -14};
     for (int role = 1; role <= 8; ++role) {
@@ -45,13 +63,21 @@ TEST(CGColorSet, DefaultsPerRoleAndMinus26RestoresThem) {
         EXPECT_EQ(set.SetColor(role, RGB(9, 9, 9)), 0u);
         EXPECT_EQ(set.GetColor(role), 0u);
     }
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(set.m_value[i], before.m_value[i]);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(set.m_value[i], before.m_value[i]);
 }
 
-TEST(CGColorSet, SetColorsAndEnabledColours) {
+TEST(CGColorSet, SetColorsAndEnabledColours)
+{
     CGColorSet set;
-    const CGColorValue values[8] = {static_cast<CGColorValue>(RGB(10, 0, 0)), static_cast<CGColorValue>(RGB(20, 0, 0)),
-                                    -26, static_cast<CGColorValue>(RGB(40, 0, 0)), -1, -26, -25, 0};
+    const CGColorValue values[8] = {static_cast<CGColorValue>(RGB(10, 0, 0)),
+                                    static_cast<CGColorValue>(RGB(20, 0, 0)),
+                                    -26,
+                                    static_cast<CGColorValue>(RGB(40, 0, 0)),
+                                    -1,
+                                    -26,
+                                    -25,
+                                    0};
     set.SetColors(values);
     EXPECT_EQ(set.m_value[2], -2);
     EXPECT_EQ(set.m_value[5], -3);
@@ -63,7 +89,8 @@ TEST(CGColorSet, SetColorsAndEnabledColours) {
     EXPECT_EQ(set.GetBackColorFor(false), GetSysColor(COLOR_BTNFACE));
 }
 
-TEST(CGColorSet, CachedRgbChangesOnlyOnResolve) {
+TEST(CGColorSet, CachedRgbChangesOnlyOnResolve)
+{
     CGColorSet set;
     set.m_value[1] = static_cast<CGColorValue>(RGB(5, 6, 7));  // as if stored behind the set's back
     EXPECT_EQ(set.GetColor(2), RGB(5, 6, 7));
@@ -72,7 +99,8 @@ TEST(CGColorSet, CachedRgbChangesOnlyOnResolve) {
     EXPECT_EQ(set.m_rgb[1], RGB(5, 6, 7));
 }
 
-TEST(CGShapeColors, FiveRolesWithFixedDefaults) {
+TEST(CGShapeColors, FiveRolesWithFixedDefaults)
+{
     CGShapeColors shape;
     const struct {
         int role;

@@ -9,13 +9,15 @@ namespace {
 
 // A wrapper whose output and attribute DCs are two separate memory DCs.
 struct SplitDC {
-    SplitDC() {
+    SplitDC()
+    {
         out = CreateCompatibleDC(nullptr);
         attr = CreateCompatibleDC(nullptr);
         dc.m_hDC = out;
         dc.SetAttributeDC(attr);
     }
-    ~SplitDC() {
+    ~SplitDC()
+    {
         dc.Detach();
         DeleteDC(out);
         DeleteDC(attr);
@@ -26,7 +28,8 @@ struct SplitDC {
 
 }  // namespace
 
-TEST(CGDC, AttachDetachAndOwnership) {
+TEST(CGDC, AttachDetachAndOwnership)
+{
     CGDC empty;
     EXPECT_FALSE(empty.Attach(nullptr));
     EXPECT_EQ(empty.m_hDC, nullptr);
@@ -42,7 +45,9 @@ TEST(CGDC, AttachDetachAndOwnership) {
         EXPECT_EQ(dc.m_hAttribDC, nullptr);
     }
     EXPECT_EQ(GetMapMode(raw), MM_TEXT);  // detached: kept
-    { CGDC owner(raw); }
+    {
+        CGDC owner(raw);
+    }
     EXPECT_EQ(GetMapMode(raw), 0);  // owned: deleted
 
     CObject* made = CG_RUNTIME_CLASS(CGDC)->CreateObject();
@@ -51,7 +56,8 @@ TEST(CGDC, AttachDetachAndOwnership) {
     delete made;
 }
 
-TEST(CGDC, SettersFollowTheTwoDCRule) {
+TEST(CGDC, SettersFollowTheTwoDCRule)
+{
     // One handle: the setter runs once, so the answer is the colour before.
     HDC raw = CreateCompatibleDC(nullptr);
     CGDC one(raw);
@@ -96,7 +102,8 @@ TEST(CGDC, SettersFollowTheTwoDCRule) {
     EXPECT_EQ(none.GetTextExtent("abc").cx, 0);
 }
 
-TEST(CGDC, SaveOfTwoDCsAnswersMinusOneAndRestoresBoth) {
+TEST(CGDC, SaveOfTwoDCsAnswersMinusOneAndRestoresBoth)
+{
     SplitDC split;
     split.dc.SetTextColor(RGB(1, 0, 0));
     EXPECT_EQ(split.dc.SaveDC(), -1);
@@ -107,7 +114,8 @@ TEST(CGDC, SaveOfTwoDCsAnswersMinusOneAndRestoresBoth) {
     EXPECT_FALSE(split.dc.RestoreDC(-1));  // nothing saved any more
 }
 
-TEST(CGDC, LineToMovesTheAttributeDCAndExtentsComeFromIt) {
+TEST(CGDC, LineToMovesTheAttributeDCAndExtentsComeFromIt)
+{
     SplitDC split;
     split.dc.MoveTo(1, 1);
     EXPECT_TRUE(split.dc.LineTo(8, 9));
@@ -129,66 +137,66 @@ TEST(CGDC, LineToMovesTheAttributeDCAndExtentsComeFromIt) {
     DeleteObject(big);
 }
 
-TEST(CGDC, Draw3dRectPaintsOnlyTheOuterRowsAndColumns) {
+TEST(CGDC, Draw3dRectPaintsOnlyTheOuterRowsAndColumns)
+{
     Canvas canvas(12, 12);
     CGDC dc(canvas.dc);
     dc.Draw3dRect(0, 0, 10, 10, RGB(255, 0, 0), RGB(0, 0, 255));
     dc.Detach();
-    EXPECT_EQ(canvas.Map(RGB(255, 0, 0), 0, 0, 11, 11),
-              "#########..\n"
-              "#..........\n"
-              "#..........\n"
-              "#..........\n"
-              "#..........\n"
-              "#..........\n"
-              "#..........\n"
-              "#..........\n"
-              "#..........\n"
-              "...........\n"
-              "...........\n");
-    EXPECT_EQ(canvas.Map(RGB(0, 0, 255), 0, 0, 11, 11),
-              ".........#.\n"
-              ".........#.\n"
-              ".........#.\n"
-              ".........#.\n"
-              ".........#.\n"
-              ".........#.\n"
-              ".........#.\n"
-              ".........#.\n"
-              ".........#.\n"
-              "##########.\n"
-              "...........\n");
+    EXPECT_EQ(canvas.Map(RGB(255, 0, 0), 0, 0, 11, 11), "#########..\n"
+                                                        "#..........\n"
+                                                        "#..........\n"
+                                                        "#..........\n"
+                                                        "#..........\n"
+                                                        "#..........\n"
+                                                        "#..........\n"
+                                                        "#..........\n"
+                                                        "#..........\n"
+                                                        "...........\n"
+                                                        "...........\n");
+    EXPECT_EQ(canvas.Map(RGB(0, 0, 255), 0, 0, 11, 11), ".........#.\n"
+                                                        ".........#.\n"
+                                                        ".........#.\n"
+                                                        ".........#.\n"
+                                                        ".........#.\n"
+                                                        ".........#.\n"
+                                                        ".........#.\n"
+                                                        ".........#.\n"
+                                                        ".........#.\n"
+                                                        "##########.\n"
+                                                        "...........\n");
     EXPECT_EQ(GetBkColor(canvas.dc), RGB(0, 0, 255));  // left at the last fill's colour
 }
 
-TEST(DrawFilledFrame, FrameThenInside) {
+TEST(DrawFilledFrame, FrameThenInside)
+{
     Canvas canvas(8, 8);
     DrawFilledFrame(canvas.dc, 1, 1, 5, 4, RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 255, 0));
-    EXPECT_EQ(canvas.Map(RGB(0, 255, 0), 0, 0, 7, 6),
-              ".......\n"
-              ".......\n"
-              "..###..\n"
-              "..###..\n"
-              ".......\n"
-              ".......\n");
+    EXPECT_EQ(canvas.Map(RGB(0, 255, 0), 0, 0, 7, 6), ".......\n"
+                                                      ".......\n"
+                                                      "..###..\n"
+                                                      "..###..\n"
+                                                      ".......\n"
+                                                      ".......\n");
     EXPECT_EQ(canvas.At(1, 1), RGB(255, 0, 0));
     EXPECT_EQ(canvas.At(5, 4), RGB(0, 0, 255));
     EXPECT_EQ(canvas.At(6, 5), RGB(255, 255, 255));
 }
 
-TEST(IntersectOrBoundRect, IntersectsOrBoundsAndTellsWhetherTheyTouch) {
+TEST(IntersectOrBoundRect, IntersectsOrBoundsAndTellsWhetherTheyTouch)
+{
     const struct {
         RECT a, b, out;
         bool result;
     } cases[] = {
-        {{0, 0, 10, 10}, {5, 5, 20, 20}, {5, 5, 10, 10}, true},          // overlapping
-        {{0, 0, 10, 10}, {20, 20, 30, 30}, {0, 0, 0, 0}, false},         // apart
-        {{0, 0, 10, 10}, {10, 0, 20, 10}, {0, 0, 0, 0}, false},          // touching, both non-empty
-        {{0, 0, 0, 10}, {0, 10, 10, 20}, {0, 0, 10, 20}, true},          // empty one meets the other
-        {{0, 0, 0, 10}, {5, 0, 10, 10}, {0, 0, 10, 10}, false},          // gap of 5 across
-        {{3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}, true},                // both empty at one point
-        {{0, 0, 4, 0}, {2, 0, 8, 0}, {0, 0, 8, 0}, true},                // flat lines overlapping
-        {{0, 0, 4, 0}, {0, 9, 4, 9}, {0, 0, 4, 9}, false},               // flat lines apart
+        {{0, 0, 10, 10}, {5, 5, 20, 20}, {5, 5, 10, 10}, true},   // overlapping
+        {{0, 0, 10, 10}, {20, 20, 30, 30}, {0, 0, 0, 0}, false},  // apart
+        {{0, 0, 10, 10}, {10, 0, 20, 10}, {0, 0, 0, 0}, false},   // touching, both non-empty
+        {{0, 0, 0, 10}, {0, 10, 10, 20}, {0, 0, 10, 20}, true},   // empty one meets the other
+        {{0, 0, 0, 10}, {5, 0, 10, 10}, {0, 0, 10, 10}, false},   // gap of 5 across
+        {{3, 3, 3, 3}, {3, 3, 3, 3}, {3, 3, 3, 3}, true},         // both empty at one point
+        {{0, 0, 4, 0}, {2, 0, 8, 0}, {0, 0, 8, 0}, true},         // flat lines overlapping
+        {{0, 0, 4, 0}, {0, 9, 4, 9}, {0, 0, 4, 9}, false},        // flat lines apart
     };
     for (const auto& c : cases) {
         RECT out{-1, -1, -1, -1};
@@ -205,11 +213,13 @@ namespace {
 // Sees the virtual handle setters that Attach and Detach call.
 class RecordingDC : public CGDC {
 public:
-    void SetAttributeDC(HDC dc) override {
+    void SetAttributeDC(HDC dc) override
+    {
         ++attributeSets;
         CGDC::SetAttributeDC(dc);
     }
-    void ReleaseAttributeDC() override {
+    void ReleaseAttributeDC() override
+    {
         ++attributeReleases;
         CGDC::ReleaseAttributeDC();
     }
@@ -218,7 +228,8 @@ public:
 
 }  // namespace
 
-TEST(CGDC, AttachAndDetachGoThroughTheVirtualHandleSetters) {
+TEST(CGDC, AttachAndDetachGoThroughTheVirtualHandleSetters)
+{
     HDC raw = CreateCompatibleDC(nullptr);
     RecordingDC dc;
     EXPECT_TRUE(dc.Attach(raw));
@@ -228,7 +239,8 @@ TEST(CGDC, AttachAndDetachGoThroughTheVirtualHandleSetters) {
     DeleteDC(raw);
 }
 
-TEST(CGDC, OutputCallsGoToTheOutputDCOnly) {
+TEST(CGDC, OutputCallsGoToTheOutputDCOnly)
+{
     Canvas out(60, 20);
     HDC attr = CreateCompatibleDC(nullptr);
     CGDC dc;

@@ -44,10 +44,16 @@ public:
         calls.push_back({"OnNcHitTest", static_cast<intptr_t>(x), static_cast<intptr_t>(y)});
         return HTCLIENT;
     }
-    void OnMouseMove(UINT f, int x, int y) override { calls.push_back({"OnMouseMove", x, y, static_cast<intptr_t>(f)}); }
+    void OnMouseMove(UINT f, int x, int y) override
+    {
+        calls.push_back({"OnMouseMove", x, y, static_cast<intptr_t>(f)});
+    }
     void OnLButtonUp(UINT, int x, int y) override { calls.push_back({"OnLButtonUp", x, y}); }
     void OnRButtonDown(UINT, int x, int y) override { calls.push_back({"OnRButtonDown", x, y}); }
-    void OnNcMouseMove(UINT hit, int x, int y) override { calls.push_back({"OnNcMouseMove", x, y, static_cast<intptr_t>(hit)}); }
+    void OnNcMouseMove(UINT hit, int x, int y) override
+    {
+        calls.push_back({"OnNcMouseMove", x, y, static_cast<intptr_t>(hit)});
+    }
     void OnContextMenu(HWND, UINT x, UINT y) override
     {
         calls.push_back({"OnContextMenu", static_cast<intptr_t>(x), static_cast<intptr_t>(y)});
@@ -57,7 +63,10 @@ public:
         calls.push_back({"OnSetCursor", static_cast<intptr_t>(hit), static_cast<intptr_t>(msg)});
         return TRUE;
     }
-    void OnSize(UINT type, int cx, int cy) override { calls.push_back({"OnSize", cx, cy, static_cast<intptr_t>(type)}); }
+    void OnSize(UINT type, int cx, int cy) override
+    {
+        calls.push_back({"OnSize", cx, cy, static_cast<intptr_t>(type)});
+    }
     void OnVScroll(UINT request, int pos, HWND bar) override
     {
         calls.push_back({"OnVScroll", static_cast<intptr_t>(request), pos, reinterpret_cast<intptr_t>(bar)});
@@ -67,7 +76,10 @@ public:
         calls.push_back({"OnHScroll", static_cast<intptr_t>(request), pos, reinterpret_cast<intptr_t>(bar)});
     }
     void OnMouseWheel(WPARAM w, LPARAM) override { calls.push_back({"OnMouseWheel", static_cast<intptr_t>(w)}); }
-    void OnInternalSysKeyDown(WPARAM w, LPARAM l) override { calls.push_back({"OnInternalSysKeyDown", static_cast<intptr_t>(w), l}); }
+    void OnInternalSysKeyDown(WPARAM w, LPARAM l) override
+    {
+        calls.push_back({"OnInternalSysKeyDown", static_cast<intptr_t>(w), l});
+    }
     void OnTimer(WPARAM w, LPARAM) override
     {
         if (nestOnTimer)
@@ -190,9 +202,9 @@ TEST_F(Dispatch, PrivateMessagesAndNotificationCodesKeepTheirNumbers)
     for (auto [name, number] : messages)
         EXPECT_EQ(name, number);
     const std::vector<std::pair<int, int>> codes = {
-        {CGN_LBUTTONDOWN, -2}, {CGN_LBUTTONDBLCLK, -3}, {CGN_RBUTTONDOWN, -5}, {CGN_RBUTTONDBLCLK, -6},
+        {CGN_LBUTTONDOWN, -2}, {CGN_LBUTTONDBLCLK, -3}, {CGN_RBUTTONDOWN, -5},   {CGN_RBUTTONDBLCLK, -6},
         {CGN_SETFOCUS, -7},    {CGN_KILLFOCUS, -8},     {CGN_NCBUTTONDOWN, -25}, {CGN_NCDBLCLK, -26},
-        {CGN_SYSKEYDOWN, -27}, {CGN_BUTTONUP, -29},     {CGN_NCBUTTONUP, -30},  {CGN_ESCAPE, -31},
+        {CGN_SYSKEYDOWN, -27}, {CGN_BUTTONUP, -29},     {CGN_NCBUTTONUP, -30},   {CGN_ESCAPE, -31},
         {CGN_DESTROYING, -32},
     };
     for (auto [name, code] : codes)
@@ -271,7 +283,9 @@ TEST_F(Dispatch, PositionsArriveUnsignedOrSignedByMessage)
     }
     // WM_SETCURSOR: hit code and mouse message, and the handler's answer.
     w.calls.clear();
-    EXPECT_EQ(SendMessageA(w.m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(w.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), 1);
+    EXPECT_EQ(
+        SendMessageA(w.m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(w.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+        1);
     EXPECT_EQ(w.calls[0], (Call{"OnSetCursor", HTCLIENT, WM_MOUSEMOVE}));
 }
 
@@ -335,9 +349,9 @@ TEST_F(Dispatch, ScrollRequestsTakeThe32BitPositions)
         int position;
     };
     const std::vector<Case> cases = {
-        {WM_VSCROLL, SB_THUMBTRACK, self, 70000},    {WM_VSCROLL, SB_THUMBPOSITION, self, 70000},
-        {WM_VSCROLL, SB_LINEDOWN, self, 100000},     {WM_HSCROLL, SB_PAGELEFT, self, 100000},
-        {WM_VSCROLL, SB_THUMBTRACK, other, 250000},  {WM_HSCROLL, SB_ENDSCROLL, other, 300000},
+        {WM_VSCROLL, SB_THUMBTRACK, self, 70000},   {WM_VSCROLL, SB_THUMBPOSITION, self, 70000},
+        {WM_VSCROLL, SB_LINEDOWN, self, 100000},    {WM_HSCROLL, SB_PAGELEFT, self, 100000},
+        {WM_VSCROLL, SB_THUMBTRACK, other, 250000}, {WM_HSCROLL, SB_ENDSCROLL, other, 300000},
     };
     for (const auto& c : cases) {
         w.calls.clear();
@@ -360,7 +374,8 @@ TEST_F(Dispatch, RedirectedKeysArePostedUnchangedToTheTarget)
     DrainQueue();
     w.m_redirectKeys = TRUE;
     w.m_keyTarget = target.m_hWnd;
-    for (UINT m : {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_DEADCHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR, WM_SYSDEADCHAR}) {
+    for (UINT m :
+         {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_DEADCHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR, WM_SYSDEADCHAR}) {
         EXPECT_EQ(SendMessageA(w.m_hWnd, m, 'Q', 0x1234), 0);
         MSG posted{};
         ASSERT_TRUE(Waiting(target.m_hWnd, m, &posted)) << m;
@@ -463,7 +478,8 @@ TEST_F(Dispatch, KeysAreCopiedToTheOwnerFirst)
     SendMessageA(w.m_hWnd, WM_DEADCHAR, '^', 0);
     // The owner saw each key (dead characters are not copied), then the
     // child handled its own.
-    EXPECT_EQ(owner.keysSeen, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, 'K'}, {WM_CHAR, 'K'}, {WM_SYSKEYDOWN, 'K'}}));
+    EXPECT_EQ(owner.keysSeen,
+              (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, 'K'}, {WM_CHAR, 'K'}, {WM_SYSKEYDOWN, 'K'}}));
     EXPECT_EQ(w.keysSeen.size(), 4u);
 
     owner.keysSeen.clear();
@@ -542,11 +558,11 @@ TEST_F(Dispatch, SizingIsClampedToTheTrackLimits)
         RECT out;
     };
     const std::vector<Case> cases = {
-        {0, 0, 0, 0, {10, 10, 20, 20}, {10, 10, 20, 20}},        // no limit: left alone
-        {0, 0, 0, 50, {10, 10, 500, 500}, {10, 10, 500, 60}},    // only a maximum height
-        {100, 80, 0, 0, {10, 10, 20, 20}, {10, 10, 110, 90}},    // minimums
-        {0, 0, 120, 0, {5, 5, 400, 400}, {5, 5, 125, 400}},      // maximum width
-        {50, 50, 60, 60, {0, 0, 55, 100}, {0, 0, 55, 60}},       // inside the width limits
+        {0, 0, 0, 0, {10, 10, 20, 20}, {10, 10, 20, 20}},      // no limit: left alone
+        {0, 0, 0, 50, {10, 10, 500, 500}, {10, 10, 500, 60}},  // only a maximum height
+        {100, 80, 0, 0, {10, 10, 20, 20}, {10, 10, 110, 90}},  // minimums
+        {0, 0, 120, 0, {5, 5, 400, 400}, {5, 5, 125, 400}},    // maximum width
+        {50, 50, 60, 60, {0, 0, 55, 100}, {0, 0, 55, 60}},     // inside the width limits
     };
     for (const auto& c : cases) {
         w.m_minTrackWidth = c.minW;
@@ -691,10 +707,11 @@ TEST_F(Dispatch, WinHelpCancelsModesAndCallsTheHelpEngine)
     };
     static std::vector<Seen> seen;
     seen.clear();
-    CGWinHelpHandler previous = SetWinHelpHandler([](HWND owner, const char* file, UINT command, DWORD_PTR data) -> BOOL {
-        seen.push_back({owner, file ? file : "", command, data});
-        return TRUE;
-    });
+    CGWinHelpHandler previous =
+        SetWinHelpHandler([](HWND owner, const char* file, UINT command, DWORD_PTR data) -> BOOL {
+            seen.push_back({owner, file ? file : "", command, data});
+            return TRUE;
+        });
     class ModeProbe : public Probe {
     public:
         int cancels = 0;
@@ -728,11 +745,8 @@ TEST_F(Dispatch, HelpKeyOnATopLevelWindowAsksTheMainWindow)
         bool mainAsked;
     };
     const std::vector<Case> cases = {
-        {&top, 0, 1, true},
-        {&child, 0, 1, true},  // a child passes it on to its parent
-        {&top, VK_SHIFT, 0, false},
-        {&top, VK_CONTROL, 0, false},
-        {&top, VK_MENU, 0, false},
+        {&top, 0, 1, true},         {&child, 0, 1, true},  // a child passes it on to its parent
+        {&top, VK_SHIFT, 0, false}, {&top, VK_CONTROL, 0, false}, {&top, VK_MENU, 0, false},
     };
     for (const auto& c : cases) {
         main.commands.clear();

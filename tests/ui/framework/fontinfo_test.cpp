@@ -6,14 +6,16 @@
 
 #include <cstring>
 
-TEST(CGFontInfo, HeightRuleInPointsAndScale) {
+TEST(CGFontInfo, HeightRuleInPointsAndScale)
+{
     const struct {
         int points, scale;
         int32_t height;
     } cases[] = {
         {10, 100, -17}, {10, 150, -25}, {8, 100, -13}, {9, 100, -15}, {12, 100, -20}, {10, 125, -20}, {1, 99, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(CGFontInfo::HeightFor(c.points, c.scale), c.height) << c.points << "@" << c.scale;
+    for (const auto& c : cases)
+        EXPECT_EQ(CGFontInfo::HeightFor(c.points, c.scale), c.height) << c.points << "@" << c.scale;
     EXPECT_EQ(CGFontInfo::PointsFor(-17, 100), 10);
     EXPECT_EQ(CGFontInfo::PointsFor(-25, 150), 10);
     EXPECT_EQ(CGFontInfo::PointsFor(-13, 100), 8);
@@ -35,7 +37,8 @@ TEST(CGFontInfo, HeightRuleInPointsAndScale) {
     EXPECT_EQ(font.m_logFont.lfHeight, -3);
 }
 
-TEST(CGFontInfo, SystemFontIsRescaledFromTheScreenTo120Dpi) {
+TEST(CGFontInfo, SystemFontIsRescaledFromTheScreenTo120Dpi)
+{
     HDC screen = GetDC(nullptr);
     ASSERT_NE(screen, nullptr);
     int dpi = GetDeviceCaps(screen, LOGPIXELSX);
@@ -63,7 +66,8 @@ TEST(CGFontInfo, SystemFontIsRescaledFromTheScreenTo120Dpi) {
     EXPECT_STREQ(lf.lfFaceName, "Arial");
 }
 
-TEST(CGFontInfo, SettersAndCopies) {
+TEST(CGFontInfo, SettersAndCopies)
+{
     CGFontInfo font;
     font.Set("Courier New", 12, true, true, false, true, RUSSIAN_CHARSET);
     EXPECT_EQ(font.GetFaceName(), "Courier New");
@@ -97,7 +101,8 @@ TEST(CGFontInfo, SettersAndCopies) {
     EXPECT_FALSE(copy.IsSameFont(other));
 }
 
-TEST(CGFontInfo, IsSameFontComparesPointsTimesScaleAndFaceCase) {
+TEST(CGFontInfo, IsSameFontComparesPointsTimesScaleAndFaceCase)
+{
     CGFontInfo a, b;
     a.Set("Arial", 15, false, false, false, false, -1);
     b.Set("Arial", 10, false, false, false, false, -1);
@@ -110,7 +115,8 @@ TEST(CGFontInfo, IsSameFontComparesPointsTimesScaleAndFaceCase) {
     EXPECT_FALSE(a.IsSameFont(b));
 }
 
-TEST(CGFontInfo, MetricsGrowWithTheSize) {
+TEST(CGFontInfo, MetricsGrowWithTheSize)
+{
     CGFontInfo small, large;
     small.Set("Arial", 8, false, false, false, false, -1);
     large.Set("Arial", 20, false, false, false, false, -1);
@@ -118,7 +124,8 @@ TEST(CGFontInfo, MetricsGrowWithTheSize) {
     EXPECT_GT(large.m_metrics.tmAveCharWidth, small.m_metrics.tmAveCharWidth);
 }
 
-TEST(CGFontInfo, CreateAndReleaseRestoreTheDCsFont) {
+TEST(CGFontInfo, CreateAndReleaseRestoreTheDCsFont)
+{
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ original = GetCurrentObject(dc, OBJ_FONT);
     CGFontInfo font;
@@ -142,7 +149,8 @@ TEST(CGFontInfo, CreateAndReleaseRestoreTheDCsFont) {
     DeleteDC(dc);
 }
 
-TEST(MeasureTextWithFont, MeasuresTextOrTheDigitNineWithItsTerminator) {
+TEST(MeasureTextWithFont, MeasuresTextOrTheDigitNineWithItsTerminator)
+{
     LOGFONTA lf{};
     lf.lfHeight = -20;
     std::strcpy(lf.lfFaceName, "Arial");

@@ -12,7 +12,8 @@ namespace {
 
 // A canvas with a few coloured stripes, so that inversion is seen on more
 // than white.
-void Paint(Canvas& c) {
+void Paint(Canvas& c)
+{
     for (int x = 0; x < c.w; x += 4) {
         HBRUSH b = CreateSolidBrush(RGB(x * 7 % 256, 90, 200 - x));
         RECT r{x, 0, x + 2, c.h};
@@ -21,16 +22,19 @@ void Paint(Canvas& c) {
     }
 }
 
-std::vector<COLORREF> Pixels(const Canvas& c) {
+std::vector<COLORREF> Pixels(const Canvas& c)
+{
     std::vector<COLORREF> px;
     for (int y = 0; y < c.h; ++y)
-        for (int x = 0; x < c.w; ++x) px.push_back(c.At(x, y));
+        for (int x = 0; x < c.w; ++x)
+            px.push_back(c.At(x, y));
     return px;
 }
 
 }  // namespace
 
-TEST(GetHalftoneBrush, OneCheckerboardBrushForTheProcess) {
+TEST(GetHalftoneBrush, OneCheckerboardBrushForTheProcess)
+{
     HBRUSH brush = GetHalftoneBrush();
     ASSERT_NE(brush, nullptr);
     EXPECT_EQ(GetHalftoneBrush(), brush);
@@ -42,7 +46,8 @@ TEST(GetHalftoneBrush, OneCheckerboardBrushForTheProcess) {
     EXPECT_EQ(canvas.Map(RGB(0, 0, 0), 0, 0, 4, 4), "#.#.\n.#.#\n#.#.\n.#.#\n");
 }
 
-TEST(DrawDragRect, DrawingTheSameFrameTwiceLeavesThePictureUnchanged) {
+TEST(DrawDragRect, DrawingTheSameFrameTwiceLeavesThePictureUnchanged)
+{
     Canvas canvas(40, 30);
     Paint(canvas);
     auto before = Pixels(canvas);
@@ -67,7 +72,8 @@ TEST(DrawDragRect, DrawingTheSameFrameTwiceLeavesThePictureUnchanged) {
     EXPECT_EQ(Pixels(canvas), before);
 }
 
-TEST(DrawDragRect, AMoveInvertsOnlyTheSymmetricDifference) {
+TEST(DrawDragRect, AMoveInvertsOnlyTheSymmetricDifference)
+{
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));  // inverts every pixel it covers
     RECT a{2, 2, 20, 16}, b{4, 2, 22, 18};
     SIZE t{2, 2};
@@ -99,7 +105,8 @@ TEST(DrawDragRect, AMoveInvertsOnlyTheSymmetricDifference) {
     DeleteObject(white);
 }
 
-TEST(DrawDragRect, StaysInsideTheClipRegionAndRestoresIt) {
+TEST(DrawDragRect, StaysInsideTheClipRegionAndRestoresIt)
+{
     Canvas canvas(30, 30);
     HRGN clip = CreateRectRgn(0, 0, 10, 30);
     SelectClipRgn(canvas.dc, clip);
@@ -127,7 +134,8 @@ namespace {
 struct Dib24 {
     BITMAPINFOHEADER header{};
     BYTE pixels[24]{};
-    Dib24(const COLORREF (&colours)[6]) {
+    Dib24(const COLORREF (&colours)[6])
+    {
         header.biSize = sizeof header;
         header.biWidth = 3;
         header.biHeight = 2;
@@ -141,13 +149,15 @@ struct Dib24 {
             p[2] = GetRValue(colours[i]);
         }
     }
-    COLORREF At(int i) const {
+    COLORREF At(int i) const
+    {
         const BYTE* p = pixels + (i / 3) * 12 + (i % 3) * 3;
         return RGB(p[2], p[1], p[0]);
     }
 };
 
-COLORREF BitmapPixel(HBITMAP bitmap, int x, int y) {
+COLORREF BitmapPixel(HBITMAP bitmap, int x, int y)
+{
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
     COLORREF c = GetPixel(dc, x, y);
@@ -158,9 +168,10 @@ COLORREF BitmapPixel(HBITMAP bitmap, int x, int y) {
 
 }  // namespace
 
-TEST(CreateBitmapReplacingColor, ReplacesTheOldColourInPlaceAndMakesABitmap) {
-    const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255), green = RGB(0, 255, 0),
-                   nearRed = RGB(254, 0, 0), blue = RGB(0, 0, 255);
+TEST(CreateBitmapReplacingColor, ReplacesTheOldColourInPlaceAndMakesABitmap)
+{
+    const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255), green = RGB(0, 255, 0), nearRed = RGB(254, 0, 0),
+                   blue = RGB(0, 0, 255);
     const struct {
         COLORREF newColour, oldColour, replacedBy;
         bool replaced[6];
@@ -168,14 +179,17 @@ TEST(CreateBitmapReplacingColor, ReplacesTheOldColourInPlaceAndMakesABitmap) {
         // -2: the first pixel's colour (pure red) and exactly that colour.
         {blue, static_cast<COLORREF>(-2), blue, {true, false, true, false, false, false}},
         // -1 as old colour is white; as new colour the button face.
-        {static_cast<COLORREF>(-1), static_cast<COLORREF>(-1), GetSysColor(COLOR_BTNFACE),
+        {static_cast<COLORREF>(-1),
+         static_cast<COLORREF>(-1),
+         GetSysColor(COLOR_BTNFACE),
          {false, true, false, false, true, false}},
         {blue, green, blue, {false, false, false, true, false, false}},
     };
     for (const auto& c : cases) {
         Dib24 dib({red, white, red, green, white, nearRed});
         COLORREF original[6];
-        for (int i = 0; i < 6; ++i) original[i] = dib.At(i);
+        for (int i = 0; i < 6; ++i)
+            original[i] = dib.At(i);
         HBITMAP bitmap = CreateBitmapReplacingColor(&dib.header, c.newColour, c.oldColour);
         ASSERT_NE(bitmap, nullptr);
         for (int i = 0; i < 6; ++i) {
@@ -185,12 +199,14 @@ TEST(CreateBitmapReplacingColor, ReplacesTheOldColourInPlaceAndMakesABitmap) {
             EXPECT_EQ(BitmapPixel(bitmap, i % 3, 1 - i / 3), want) << i;
         }
         for (int row = 0; row < 2; ++row)
-            for (int pad = 9; pad < 12; ++pad) EXPECT_EQ(dib.pixels[row * 12 + pad], 0x77);
+            for (int pad = 9; pad < 12; ++pad)
+                EXPECT_EQ(dib.pixels[row * 12 + pad], 0x77);
         DeleteObject(bitmap);
     }
 }
 
-TEST(CreateBitmapReplacingColor, ThirtyTwoBitRowsFollowTheImageSize) {
+TEST(CreateBitmapReplacingColor, ThirtyTwoBitRowsFollowTheImageSize)
+{
     // 2 by 2, 32 bits, with an image size that makes rows 12 bytes long.
     struct {
         BITMAPINFOHEADER header{};
@@ -210,14 +226,16 @@ TEST(CreateBitmapReplacingColor, ThirtyTwoBitRowsFollowTheImageSize) {
     HBITMAP bitmap = CreateBitmapReplacingColor(&dib.header, RGB(0, 0, 255), static_cast<COLORREF>(-2));
     ASSERT_NE(bitmap, nullptr);
     for (int row = 0; row < 2; ++row) {
-        for (int x = 0; x < 2; ++x) EXPECT_EQ(dib.pixels[row * 12 + x * 4], 255) << row << "," << x;  // blue now
-        EXPECT_EQ(dib.pixels[row * 12 + 8], 0);  // padding untouched
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(dib.pixels[row * 12 + x * 4], 255) << row << "," << x;  // blue now
+        EXPECT_EQ(dib.pixels[row * 12 + 8], 0);                               // padding untouched
     }
     EXPECT_EQ(BitmapPixel(bitmap, 1, 1), RGB(0, 0, 255));
     DeleteObject(bitmap);
 }
 
-TEST(RectHelpers, NormalizeAndInflateSides) {
+TEST(RectHelpers, NormalizeAndInflateSides)
+{
     RECT r{10, 20, 0, 5};
     NormalizeRect(&r);
     EXPECT_EQ(r.left, 0);
@@ -231,7 +249,8 @@ TEST(RectHelpers, NormalizeAndInflateSides) {
     EXPECT_EQ(r.bottom, 24);
 }
 
-TEST(CreateBitmapReplacingColor, EightBitDibsKeepTheirPixelsAndSkipTheColourTable) {
+TEST(CreateBitmapReplacingColor, EightBitDibsKeepTheirPixelsAndSkipTheColourTable)
+{
     struct {
         BITMAPINFOHEADER header{};
         RGBQUAD table[256]{};
@@ -242,8 +261,8 @@ TEST(CreateBitmapReplacingColor, EightBitDibsKeepTheirPixelsAndSkipTheColourTabl
     dib.header.biHeight = 1;
     dib.header.biPlanes = 1;
     dib.header.biBitCount = 8;
-    dib.table[0] = RGBQUAD{0, 0, 255, 0};        // red
-    dib.table[1] = RGBQUAD{255, 255, 255, 0};    // white
+    dib.table[0] = RGBQUAD{0, 0, 255, 0};      // red
+    dib.table[1] = RGBQUAD{255, 255, 255, 0};  // white
     HBITMAP bitmap = CreateBitmapReplacingColor(&dib.header, RGB(0, 0, 255), static_cast<COLORREF>(-1));
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(dib.pixels[0], 0);
@@ -254,7 +273,8 @@ TEST(CreateBitmapReplacingColor, EightBitDibsKeepTheirPixelsAndSkipTheColourTabl
     DeleteObject(bitmap);
 }
 
-TEST(CreateBitmapFromDibReplacingColor, WorksOnACopyAndRefusesShortData) {
+TEST(CreateBitmapFromDibReplacingColor, WorksOnACopyAndRefusesShortData)
+{
     Dib24 dib({RGB(255, 0, 0), RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(4, 4, 4), RGB(255, 0, 0)});
     int width = 0, height = 0;
     HBITMAP bitmap = CreateBitmapFromDibReplacingColor(&dib, sizeof dib, static_cast<COLORREF>(-1),
@@ -273,13 +293,13 @@ TEST(CreateBitmapFromDibReplacingColor, WorksOnACopyAndRefusesShortData) {
     EXPECT_EQ(CreateBitmapFromDibReplacingColor(nullptr, 100, 0, 0, nullptr, nullptr), nullptr);
 }
 
-TEST(DrawDragRectOnWindow, DrawsInTheWindowAndErasesOnTheSecondCall) {
+TEST(DrawDragRectOnWindow, DrawsInTheWindowAndErasesOnTheSecondCall)
+{
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "DragFrameTestWindow";
     RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, nullptr,
-                                  nullptr);
+    HWND window = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     HDC dc = GetDC(window);
     ASSERT_NE(dc, nullptr);
@@ -288,7 +308,8 @@ TEST(DrawDragRectOnWindow, DrawsInTheWindowAndErasesOnTheSecondCall) {
     auto pixels = [&] {
         std::vector<COLORREF> px;
         for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) px.push_back(GetPixel(dc, x, y));
+            for (int x = 0; x < 40; ++x)
+                px.push_back(GetPixel(dc, x, y));
         return px;
     };
     auto before = pixels();

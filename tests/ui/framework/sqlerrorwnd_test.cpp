@@ -56,8 +56,9 @@ TEST_F(SqlErrorWindow, QuietReportOnlyAppendsTheDatedEntry)
     CSQLErrorForm("Второй", "Invalid column", "select x", true);
     EXPECT_TRUE(boxes.boxes.empty());
     const std::string dashes(65, '-');
-    const std::string expected = dashes + "\r\n" + Today() + "\r\nОшибка выборки\r\n\r\nSQL предложение:\r\nselect * from goods\r\n\r\n" +
-                                 dashes + "\r\n" + Today() + "\r\nВторой\r\nInvalid column\r\nSQL предложение:\r\nselect x\r\n\r\n";
+    const std::string expected =
+        dashes + "\r\n" + Today() + "\r\nОшибка выборки\r\n\r\nSQL предложение:\r\nselect * from goods\r\n\r\n" +
+        dashes + "\r\n" + Today() + "\r\nВторой\r\nInvalid column\r\nSQL предложение:\r\nselect x\r\n\r\n";
     app.CloseLogFile();
     EXPECT_EQ(ReadLog(), expected);
     EXPECT_FALSE(Today().empty());

@@ -13,8 +13,8 @@ protected:
     {
         cairo_surface_t* s = GetWindowSurface(w);
         cairo_surface_flush(s);
-        auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                      y * cairo_image_surface_get_stride(s));
+        auto* row =
+            reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
         uint32_t p = row[x];
         return RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
     }

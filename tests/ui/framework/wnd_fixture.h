@@ -3,8 +3,8 @@
 // each test.
 #pragma once
 
-#include "platform/window/display.h"
 #include "platform/kernel/msgbox.h"
+#include "platform/window/display.h"
 #include "ui/framework/wnd.h"
 #include "ui/framework/wndclass.h"
 

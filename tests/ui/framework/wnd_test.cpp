@@ -44,8 +44,8 @@ struct PlainClass {
     }
     static HWND Create(HWND parent = nullptr)
     {
-        return CreateWindowExA(0, kName, "plain", parent ? WS_CHILD : WS_POPUP, 0, 0, 20, 20, parent, nullptr,
-                               nullptr, nullptr);
+        return CreateWindowExA(0, kName, "plain", parent ? WS_CHILD : WS_POPUP, 0, 0, 20, 20, parent, nullptr, nullptr,
+                               nullptr);
     }
 };
 
@@ -293,7 +293,10 @@ public:
     }
 };
 
-LRESULT CALLBACK OtherProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+LRESULT CALLBACK OtherProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    return DefWindowProcA(h, m, w, l);
+}
 
 TEST_F(WindowObject, SubclassedWindowGetsItsProcedureBackAtNcDestroy)
 {
@@ -315,8 +318,8 @@ TEST_F(WindowObject, SubclassedWindowGetsItsProcedureBackAtNcDestroy)
         EXPECT_TRUE(w.detachedAtPostNcDestroy);
         EXPECT_EQ(w.m_hWnd, nullptr);
         EXPECT_EQ(w.m_prevWndProc, nullptr);
-        LONG_PTR expected = replacedAgain ? reinterpret_cast<LONG_PTR>(&OtherProc)
-                                          : reinterpret_cast<LONG_PTR>(&PlainClass::Proc);
+        LONG_PTR expected =
+            replacedAgain ? reinterpret_cast<LONG_PTR>(&OtherProc) : reinterpret_cast<LONG_PTR>(&PlainClass::Proc);
         EXPECT_EQ(w.procAtPostNcDestroy, expected);
     }
 }
@@ -488,8 +491,8 @@ class CModalWnd : public CGWnd {
 
 public:
     std::vector<LPARAM> ticks;
-    int endAtTick = 1;           // posts the end message at this tick
-    int activityAtTick = -1;     // posts a plain message at this tick
+    int endAtTick = 1;        // posts the end message at this tick
+    int activityAtTick = -1;  // posts a plain message at this tick
     int endResult = 42;
     bool visibleAtFirstTick = false;
     int nestedResult = -100;

@@ -9,7 +9,10 @@ namespace {
 
 class WindowClasses : public FrameworkWindowTest {};
 
-HBRUSH SysBrush(int color) { return reinterpret_cast<HBRUSH>(static_cast<intptr_t>(color + 1)); }
+HBRUSH SysBrush(int color)
+{
+    return reinterpret_cast<HBRUSH>(static_cast<intptr_t>(color + 1));
+}
 
 TEST_F(WindowClasses, FixedClassTable)
 {
@@ -76,8 +79,7 @@ TEST_F(WindowClasses, SecondInitRegistersNothingButKeepsTheNewValues)
 TEST_F(WindowClasses, InitTellsTheListener)
 {
     static CGFrameworkStartup seen;
-    CGFrameworkInitListener previous =
-        SetFrameworkInitListener([](const CGFrameworkStartup& s) { seen = s; });
+    CGFrameworkInitListener previous = SetFrameworkInitListener([](const CGFrameworkStartup& s) { seen = s; });
     InitFramework(nullptr, nullptr, "listen", 3);
     SetFrameworkInitListener(previous);
     EXPECT_EQ(seen.commandLine, "listen");
