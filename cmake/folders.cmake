@@ -16,6 +16,16 @@ function(tavro_folder_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  tavro_precompile(${name} ${PROJECT_SOURCE_DIR}/cmake/pch_std.h)
+endfunction()
+
+# Precompiled headers: the standard headers for libraries and programs, with
+# GoogleTest added for test programs (TAVRO_PCH=OFF builds without them).
+option(TAVRO_PCH "Precompile common headers" ON)
+function(tavro_precompile target header)
+  if(TAVRO_PCH)
+    target_precompile_headers(${target} PRIVATE ${header})
+  endif()
 endfunction()
 
 # One GoogleTest program per source folder: tests/<folder>/*.cpp.
@@ -25,6 +35,7 @@ function(tavro_folder_test name folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  tavro_precompile(${name} ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "TAVRO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/${folder}")

@@ -36,7 +36,7 @@ BELOW = {
 # built-ins only through their handler table.
 BELOW["script"] = BELOW["script"] + ["script/builtins"]
 
-FREE = ("tests/", "bench/", "examples/")
+FREE = ("tests/", "bench/", "examples/", "cmake/")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
