@@ -109,7 +109,7 @@ int32_t CEvaluate::ExecSqlBlock(CEvalProgram*, CEvalToken* token)
         // BREAK written there acts as it does anywhere else.
         status = Run(result, token->m_sub[2], -1, false, false);
     }
-    if (!result->IsEmpty())
+    if (!result->IsEmpty() || status == kRunReturn)
         m_stack.Push(result);
     return status;
 }
