@@ -1,6 +1,9 @@
 // Statements, arrays and script functions through the evaluator.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "interp_helpers.h"
 #include "script/builtins/builtins_registry.h"
 #include "script/langtables.h"
@@ -181,56 +184,47 @@ TEST(InterpStatementsTest, ReturnWithoutAValueGivesTheEmptyValue)
     });
 }
 
+// A call's value and the last message code in a fresh evaluator.
+void ExpectCalls(std::initializer_list<std::array<const char*, 3>> cases)
+{
+    for (const auto& [text, value, code] : cases) {
+        CEvaluate ev;
+        EXPECT_EQ(Eval(ev, text), value) << text;
+        EXPECT_EQ(LastCode(ev), code) << text;
+    }
+}
+
 // Built-ins whose code is not written yet fail like an unknown function
 // instead of giving a value nobody computed.
 TEST(InterpStatementsTest, BuiltinsWithoutCodeFailLikeUnknownFunctions)
 {
-    const struct {
-        const char* text;
-        const char* value;
-        const char* code;
-    } cases[] = {
+    ExpectCalls({
         {"x = FILECOPY('no_such_dir/a.txt', 'b.txt'); 'after'", "fail", "E002"},
         {"TYPE('1.5')", "fail", "E002"},
         {"EVALUATE('1', 'X')", "fail", "E002"},
         {"ФАЙЛКОПИРОВАТЬ('a', 'b')", "fail", "E002"},
         {"TRY { FILECOPY('a', 'b'); } CATCH (e) { 'caught'; }", "30:caught", "E002"},
         {"TABLEDOWNLOAD(); 'after'", "30:after", ""},
-    };
-    for (const auto& c : cases) {
-        CEvaluate ev;
-        EXPECT_EQ(Eval(ev, c.text), c.value) << c.text;
-        EXPECT_EQ(LastCode(ev), c.code) << c.text;
-    }
+    });
     // Every named built-in either has code or fails this way.
     for (int i = 0; i < kBuiltinNameCount; ++i) {
         const BuiltinNameRow& row = kBuiltinNames[i];
         if (FindBuiltinHandler(row.id))
             continue;
-        CEvaluate ev;
         const std::string call = std::string(row.english) + "()";
-        EXPECT_EQ(Eval(ev, call.c_str()), "fail") << call;
-        EXPECT_EQ(LastCode(ev), "E002") << call;
+        ExpectCalls({{call.c_str(), "fail", "E002"}});
     }
 }
 
 TEST(InterpStatementsTest, CallFailures)
 {
-    const struct {
-        const char* text;
-        const char* code;
-    } cases[] = {
-        {"nosuch(1)", "E002"},
-        {"FUNCTION R(n) { RETURN R(n + 1); } R(0)", "E009"},  // runaway recursion ends with a message
-        {"FUNCTION T(a) { RETURN a; } T(1, 2)", "E003"},
-        {"a.b(1)", "E006"},
-        {"a.b + 1", "E005"},
-    };
-    for (const auto& c : cases) {
-        CEvaluate ev;
-        EXPECT_EQ(Eval(ev, c.text), "fail") << c.text;
-        EXPECT_EQ(LastCode(ev), c.code) << c.text;
-    }
+    ExpectCalls({
+        {"nosuch(1)", "fail", "E002"},
+        {"FUNCTION R(n) { RETURN R(n + 1); } R(0)", "fail", "E009"},  // runaway recursion ends with a message
+        {"FUNCTION T(a) { RETURN a; } T(1, 2)", "fail", "E003"},
+        {"a.b(1)", "fail", "E006"},
+        {"a.b + 1", "fail", "E005"},
+    });
 }
 
 }  // namespace
