@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/text/charclass.h"
 #include "core/text/datetime.h"
@@ -720,8 +721,8 @@ int32_t CEvaluate::Run(CEvalValue* result, CEvalProgram* program, int32_t start,
                 CEvalValue* slot = m_pool.Alloc();
                 if (!slot || !ExecUserFunctionCall(token->m_text ? token->m_text : "", token->m_argCount, &slot, token))
                     FailToken();
-                if (slot && !slot->IsEmpty())
-                    m_stack.Push(slot);
+                // The call's value, also the empty value of a bare RETURN.
+                m_stack.Push(slot);
                 break;
             }
             case kTokBuiltin: {
@@ -788,14 +789,13 @@ bool CEvaluate::CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, con
 {
     ResetErrorVariables();
     BuiltinHandler handler = FindBuiltinHandler(id);
-    if (!handler)
+    if (handler && handler(*this, argCount, slot))
         return true;
-    if (handler(*this, argCount, slot))
-        return true;
+    // A built-in without code yet fails like an unknown function.
     CString argument = "'";
     argument += name ? name : "";
     argument += "'";
-    ReportErrorAt("E003", false, argument, nullptr);
+    ReportErrorAt(handler ? "E003" : "E002", false, argument, nullptr);
     return false;
 }
 
@@ -1025,6 +1025,46 @@ private:
     uint32_t m_paramsVersion = 0;
 };
 
+// An argument passed by reference: the parameter it binds and the caller's
+// variable.
+struct CByRefArgument {
+    size_t param;
+    CString callerName;
+};
+
+// Writes each by-reference parameter's value to the caller's variable of
+// that name (created in the caller's variables when missing).
+class CWriteBack {
+public:
+    CWriteBack(const std::vector<CByRefArgument>& arguments, const CScriptFunction* function,
+               CVariableDict* const& callLocals, CVariableDict* callerLocals)
+        : m_arguments(arguments),
+          m_function(function),
+          m_callLocals(callLocals),
+          m_callerLocals(callerLocals)
+    {}
+    ~CWriteBack()
+    {
+        for (const CByRefArgument& argument : m_arguments) {
+            const CEvalValue* value = m_callLocals->Find(m_function->params[argument.param]);
+            if (!value)
+                continue;
+            // A copy: adding the caller's variable may move the value.
+            CEvalValue copy;
+            copy.Assign(*value);
+            m_callerLocals->Set(argument.callerName, &copy);
+        }
+    }
+    CWriteBack(const CWriteBack&) = delete;
+    CWriteBack& operator=(const CWriteBack&) = delete;
+
+private:
+    const std::vector<CByRefArgument>& m_arguments;
+    const CScriptFunction* m_function;
+    CVariableDict* const& m_callLocals;
+    CVariableDict* m_callerLocals;
+};
+
 }  // namespace
 
 int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCount, CEvalValue* result)
@@ -1057,6 +1097,12 @@ int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCoun
     for (int32_t i = paramCount - 1; i >= 0; --i)
         if (i < argCount)
             m_stack.Pop(&args[i]);
+    // Arguments written "@NAME" carry the caller's variable name: that
+    // variable gets its parameter's value when the call ends.
+    std::vector<CByRefArgument> byRef;
+    for (int32_t i = 0; i < argCount; ++i)
+        if (args[i] && args[i]->m_byRef && args[i]->m_name && !args[i]->m_name->IsEmpty())
+            byRef.push_back({static_cast<size_t>(i), *args[i]->m_name});
 
     CEvalValue* inlineSlots[kInlineArgs] = {};
     std::vector<CEvalValue*> moreSlots;
@@ -1076,7 +1122,10 @@ int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCoun
         CScriptFunction* f;
         ~ActiveGuard() { --f->activeCalls; }
     } active{function};
+    CVariableDict* const callerLocals = m_locals;
     CCallScope scope(m_locals, function, callDict, m_callDepth);
+    // Runs before the scope is put back, also when the body fails.
+    CWriteBack writeBack(byRef, function, m_locals, callerLocals);
     const CEvalValue empty;
     for (int32_t i = paramCount - 1; i >= 0; --i) {
         const CEvalValue* arg = args[i];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/logs/errorlog.h"
+#include "core/text/conversions.h"
 #include "core/text/cstring.h"
 #include "core/text/textutil.h"
 #include "core/value/valuearith.h"
@@ -355,7 +356,7 @@ bool CEvaluate::OpIncrement(bool increment, CEvalValue** slot, CEvalToken* token
                 text.ReplaceChar(',', '.');
                 target->SetCString(FixedToString(StrToDouble(text.GetText()) + step, 2, '.'));
             } else {
-                target->SetCString(IntToString(static_cast<int32_t>(std::atol(text.GetText())) + step));
+                target->SetCString(IntToString(TextToInt(text.GetText()) + step));
             }
         }
         break;

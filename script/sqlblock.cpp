@@ -72,7 +72,7 @@ int32_t CEvaluate::ExecSqlBlock(CEvalProgram*, CEvalToken* token)
     if (!branches.IsEmpty()) {
         // Branch queries go through the evaluator's data connection, which
         // is not attached to the evaluator yet: the query cannot run.
-        ReportError("E004", true, -1, "", sql, nullptr);
+        ReportError("E004", true, -1, "Запросы к филиалам в этой версии не выполняются.", sql, nullptr);
         failed = true;
     } else if (!database) {
         // No connection to run it on: reported like any failed query.
@@ -109,7 +109,7 @@ int32_t CEvaluate::ExecSqlBlock(CEvalProgram*, CEvalToken* token)
         // BREAK written there acts as it does anywhere else.
         status = Run(result, token->m_sub[2], -1, false, false);
     }
-    if (!result->IsEmpty())
+    if (!result->IsEmpty() || status == kRunReturn)
         m_stack.Push(result);
     return status;
 }

@@ -9,6 +9,24 @@
 #include "script/tokens.h"
 #include "script/variables.h"
 
+namespace {
+
+// True when a program holds a token other than ";" (a value part that was
+// written).
+bool HasValueTokens(const CEvalProgram* program)
+{
+    if (!program)
+        return false;
+    for (int32_t i = 0; i < program->GetCount(); ++i) {
+        const CEvalToken* token = program->GetToken(i);
+        if (token && token->m_class != kTokSemicolon)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int32_t CEvaluate::ExecKeyword(int32_t id, CEvalProgram* program, CEvalToken* token)
 {
     if (m_walkThrough)
@@ -57,7 +75,7 @@ int32_t CEvaluate::ExecIf(CEvalProgram*, CEvalToken* token)
         status = Run(slot, part, -1, false, false);
     if (status == kRunError)
         return kRunError;
-    if (!slot->IsEmpty())
+    if (!slot->IsEmpty() || status == kRunReturn)
         m_stack.Push(slot);
     return status;
 }
@@ -111,7 +129,7 @@ int32_t CEvaluate::ExecFor(CEvalProgram*, CEvalToken* token)
                 --quickTries;
         }
     }
-    if (!slot->IsEmpty())
+    if (!slot->IsEmpty() || status == kRunReturn)
         m_stack.Push(slot);
     return status == kRunBreak || status == kRunContinue ? kRunNormal : status;
 }
@@ -140,7 +158,7 @@ int32_t CEvaluate::ExecTry(CEvalProgram*, CEvalToken* token)
     }
     if (status == kRunError)
         return kRunError;
-    if (!slot->IsEmpty())
+    if (!slot->IsEmpty() || status == kRunReturn)
         m_stack.Push(slot);
     return status;
 }
@@ -171,7 +189,8 @@ int32_t CEvaluate::ExecReturn(CEvalProgram* program, CEvalToken* token)
     CEvalValue* slot = m_pool.Alloc();
     if (!slot)
         return kRunError;
-    if (token->m_sub[0] && Run(slot, token->m_sub[0], -1, false, false) == kRunError)
+    // RETURN without a value returns the empty value.
+    if (HasValueTokens(token->m_sub[0]) && Run(slot, token->m_sub[0], -1, false, false) == kRunError)
         return kRunError;
     m_stack.Push(slot);
     if (program)

@@ -264,8 +264,13 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
 
         // Script-driven port servers: one slot per number of DSPORTS; their
         // servers are created and started here once they exist.
-        if (!IsBlankText(settings.dsPorts.c_str()))
+        if (!IsBlankText(settings.dsPorts.c_str())) {
             w.portServerSlots = ParseDsPorts(settings.dsPorts.c_str());
+            DunvaneLogEvent(
+                ("Серверы сценариев для портов " + settings.dsPorts + " не запущены: в этой версии службы их нет.")
+                    .c_str(),
+                0);
+        }
 
         if (settings.port < 1) {
             DunvaneLogEvent("В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro "
@@ -279,7 +284,13 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
         }
 
         // With RMKCNODE set, the node exchange server starts here on RMKPORT
-        // once it exists; until then the start-up succeeds without it.
+        // once it exists; until then the start-up succeeds without it and
+        // says so.
+        if (!IsBlankText(settings.rmkCNode.c_str()))
+            DunvaneLogEvent(("Сервер обмена с кассовыми узлами (узел " + settings.rmkCNode +
+                             ") не запущен: в этой версии службы его нет.")
+                                .c_str(),
+                            0);
         return true;
     } catch (const std::bad_alloc&) {
         DunvaneLogEvent("Ошибка распределения памяти. Модуль Tavro служба управления данными не был запущен.", 0);

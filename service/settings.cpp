@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/odbc/connectstring.h"
 #include "core/text/textutil.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/winerror.h"
@@ -100,20 +101,16 @@ void ReadDunvaneSettings(HKEY key, DunvaneSettings& s)
 
 std::string BuildConnectString(const DunvaneSettings& s)
 {
-    std::string out = "DRIVER={";
-    out += IsBlankText(s.sqlDriver.c_str()) ? std::string("SQL SERVER") : s.sqlDriver;
-    out += "};SERVER=";
-    out += s.serverName;
-    out += ";UID=";
-    if (!IsBlankText(s.userName.c_str())) {
-        out += s.userName + ";PWD=" + s.password;
-    } else {
-        out += s.builtinUser + ";PWD=" + s.builtinPassword;
-    }
-    out += ";APP=Dunvane;DATABASE=";
-    out += s.databaseName;
-    out += ";AutoTranslate=No";
-    return out;
+    const bool ownUser = !IsBlankText(s.userName.c_str());
+    CConnectString out;
+    out.AddDriver(IsBlankText(s.sqlDriver.c_str()) ? "SQL SERVER" : s.sqlDriver.c_str())
+        .AddServer("SERVER", s.serverName.c_str())
+        .Add("UID", ownUser ? s.userName.c_str() : s.builtinUser.c_str())
+        .Add("PWD", ownUser ? s.password.c_str() : s.builtinPassword.c_str())
+        .AddItems("APP=Dunvane")
+        .Add("DATABASE", s.databaseName.c_str())
+        .AddItems("AutoTranslate=No");
+    return out.GetText().GetText();
 }
 
 std::vector<int32_t> ParseDsPorts(const char* text)

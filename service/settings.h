@@ -54,8 +54,9 @@ void ReadDunvaneSettings(HKEY key, DunvaneSettings& settings);
 
 // "DRIVER={driver};SERVER=server;UID=user;PWD=password;APP=Dunvane;
 // DATABASE=database;AutoTranslate=No" with "SQL SERVER" for a blank driver
-// and the built-in account for a blank USERNAME. It holds the password:
-// never write it to a log.
+// and the built-in account for a blank USERNAME; user, password and
+// database are quoted (QuoteConnectValue), the server text is taken as
+// written. It holds the password: never write it to a log.
 std::string BuildConnectString(const DunvaneSettings& settings);
 
 // The slots of the port servers of a DSPORTS text: one slot for the first

@@ -8,6 +8,7 @@
 
 #include "core/text/alloc.h"
 #include "core/text/charclass.h"
+#include "core/text/conversions.h"
 #include "core/text/datetime.h"
 #include "core/text/textutil.h"
 
@@ -432,16 +433,8 @@ int32_t TypedValueToInt(const CBTreeNode* value)
     switch (value->type) {
     case CBTreeNode::kInt: return ReadKey<int32_t>(value);
     case CBTreeNode::kText:
-    case CBTreeNode::kTextNoCase: return std::atoi(TextOf(value).c_str());
-    case CBTreeNode::kDouble: {
-        double d = ReadKey<double>(value);
-        // Truncated; values outside the integer range saturate.
-        if (!(d > INT_MIN - 1.0))
-            return d != d ? 0 : INT_MIN;
-        if (!(d < INT_MAX + 1.0))
-            return INT_MAX;
-        return static_cast<int32_t>(d);
-    }
+    case CBTreeNode::kTextNoCase: return TextToInt(TextOf(value).c_str());
+    case CBTreeNode::kDouble: return DoubleToInt(ReadKey<double>(value));
     case CBTreeNode::kLogical: return ReadKey<uint8_t>(value) ? 1 : 0;
     default: return 0;
     }

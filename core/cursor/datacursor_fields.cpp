@@ -23,6 +23,7 @@
 #include "core/base/binary.h"
 #include "core/cursor/datacursor.h"
 #include "core/text/charclass.h"
+#include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 
@@ -34,17 +35,6 @@ const uint8_t kZeroRow[CDataCursor::kMaxFieldWidth + 1] = {};
 bool IsDateType(int type)
 {
     return type == FIELD_DATETIME || type == FIELD_DATETIME2;
-}
-
-int32_t TruncateToInt(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 2147483647.0)
-        return INT32_MAX;
-    if (d <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(d);
 }
 
 CString DoubleText(double d)
@@ -78,22 +68,6 @@ CDateTime DateFromDouble(double d)
 double DateToDouble(const CDateTime& t)
 {
     return static_cast<double>(DateToJulian(t.date)) + t.time / 86400000.0;
-}
-
-int32_t LeadingInteger(const char* s)
-{
-    long long v = std::strtoll(s, nullptr, 10);
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-bool TextIsTrue(const char* s)
-{
-    unsigned char c = g_upperCaseMap[static_cast<unsigned char>(*s)];
-    return c != 0 && std::strchr("1TYДИ", c) != nullptr;
 }
 
 int TextLength(const CString& s)
@@ -193,7 +167,7 @@ void CDataCursor::SetDouble(int i, double d)
         break;
     }
     case FIELD_INT: {
-        int32_t v = TruncateToInt(d);
+        int32_t v = DoubleToInt(d);
         std::memcpy(f, &v, 4);
         break;
     }
@@ -230,7 +204,7 @@ void CDataCursor::SetText(int i, const char* s)
         break;
     }
     case FIELD_INT: {
-        int32_t v = LeadingInteger(s);
+        int32_t v = TextToInt(s);
         std::memcpy(f, &v, 4);
         break;
     }
@@ -247,7 +221,7 @@ void CDataCursor::SetText(int i, const char* s)
         std::memcpy(f, &t, 8);
         break;
     }
-    case FIELD_LOGICAL: f[0] = TextIsTrue(s) ? 0xFF : 0; break;
+    case FIELD_LOGICAL: f[0] = FieldTextIsTrue(s) ? 0xFF : 0; break;
     case FIELD_TEXT: WriteBlob(f, s, static_cast<uint32_t>(std::strlen(s) + 1)); break;
     case FIELD_BINARY:
     case FIELD_LONGBINARY: {

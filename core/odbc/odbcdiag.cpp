@@ -35,20 +35,3 @@ bool ReadDiagRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT number
     record->message = reinterpret_cast<const char*>(message);
     return true;
 }
-
-CString QuoteConnectValue(const char* value)
-{
-    const char* v = value ? value : "";
-    const size_t n = std::strlen(v);
-    const bool edgeBlank = n > 0 && (v[0] == ' ' || v[0] == '\t' || v[n - 1] == ' ' || v[n - 1] == '\t');
-    if (!edgeBlank && !std::strpbrk(v, ";{}"))
-        return CString(v);
-    CString out("{");
-    for (const char* p = v; *p; ++p) {
-        out += *p;
-        if (*p == '}')
-            out += '}';
-    }
-    out += '}';
-    return out;
-}

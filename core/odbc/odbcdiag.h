@@ -20,8 +20,3 @@ struct OdbcDiagRecord {
 
 // Record `number` (from 1) of a handle; false when there is none.
 bool ReadDiagRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT number, OdbcDiagRecord* record);
-
-// The value for a connect string item: values containing ';', '{', '}' or
-// leading or trailing blanks are put in braces with '}' doubled, so that a
-// user name or password can never add items of its own.
-CString QuoteConnectValue(const char* value);

@@ -8,6 +8,7 @@
 #include "core/odbc/database.h"
 #include "core/odbc/odbcdiag.h"
 #include "core/odbc/sqlerror.h"
+#include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/fieldtype.h"
 
@@ -92,20 +93,6 @@ void BlankComments(char* s)
         }
         ++p;
     }
-}
-
-int32_t LeadingInteger(const char* s)
-{
-    return static_cast<int32_t>(std::strtol(s ? s : "", nullptr, 10));
-}
-
-double ParseNumber(const char* s)
-{
-    std::string t(s ? s : "");
-    for (char& c : t)
-        if (c == ',')
-            c = '.';
-    return StrToDouble(t.c_str());
 }
 
 }  // namespace
@@ -1010,7 +997,7 @@ void Convert(const V& v, void* target, int32_t fieldType)
         switch (v.cls) {
         case kLogical: t = v.logical; break;
         case kInteger: t = v.integer; break;
-        case kReal: t = static_cast<int32_t>(v.real); break;
+        case kReal: t = DoubleToInt(v.real); break;
         case kBinary: {
             const int n = v.binary.GetLength();
             const uint8_t* b = v.binary.GetData();
@@ -1021,7 +1008,7 @@ void Convert(const V& v, void* target, int32_t fieldType)
             break;
         }
         case kDateTime: t = static_cast<int32_t>(v.dateTime.date); break;
-        case kText: t = LeadingInteger(v.text); break;
+        case kText: t = TextToInt(v.text); break;
         }
         break;
     }
@@ -1047,7 +1034,7 @@ void Convert(const V& v, void* target, int32_t fieldType)
             break;
         }
         case kDateTime: t = static_cast<double>(v.dateTime.date); break;
-        case kText: t = ParseNumber(v.text); break;
+        case kText: t = StrToDouble(v.text); break;
         }
         break;
     }
@@ -1092,7 +1079,7 @@ void Convert(const V& v, void* target, int32_t fieldType)
         case kReal: t = static_cast<uint8_t>(static_cast<int64_t>(v.real) & 0xFF); break;
         case kBinary: t = v.binary.GetByteAt(0) != 0 ? 1 : 0; break;
         case kDateTime: t = 1; break;
-        case kText: t = LeadingInteger(v.text) != 0 ? 1 : 0; break;
+        case kText: t = TextToInt(v.text) != 0 ? 1 : 0; break;
         }
         break;
     }

@@ -7,6 +7,7 @@
 #include "core/tables/record.h"
 #include "core/tables/tablendx.h"
 #include "core/text/charclass.h"
+#include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 
@@ -129,7 +130,7 @@ private:
             if (point)
                 out.SetDouble(StrToDouble(number));
             else
-                out.SetInt(std::atoi(number));
+                out.SetInt(TextToInt(number));
             return true;
         }
         const char* start = m_p;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/text/charclass.h"
+#include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "platform/kernel/odbc.h"
@@ -31,13 +32,6 @@ int32_t ReadInt32(const uint8_t* p)
     int32_t v;
     std::memcpy(&v, p, 4);
     return v;
-}
-
-bool TextIsTrue(const char* text)
-{
-    unsigned char c = static_cast<unsigned char>(ToUpperChar(static_cast<unsigned char>(text ? *text : 0)));
-    return c == '1' || c == 'T' || c == 'Y' || c == static_cast<unsigned char>('Д') ||
-           c == static_cast<unsigned char>('И');
 }
 
 }  // namespace
@@ -245,7 +239,7 @@ bool CRecord::SetText(int i, const char* text)
         return true;
     }
     switch (type) {
-    case FIELD_INT: return SetInt(i, std::atoi(text));
+    case FIELD_INT: return SetInt(i, TextToInt(text));
     case FIELD_FLOAT:
     case FIELD_DOUBLE: return SetDouble(i, StrToDouble(text));
     case FIELD_DATETIME:
@@ -254,9 +248,9 @@ bool CRecord::SetText(int i, const char* text)
         ParseDateTime(&value, text, m_dateOrder);
         return SetDateTime(i, value);
     }
-    case FIELD_LOGICAL: m_values[i][0] = TextIsTrue(text) ? 1 : 0; return true;
+    case FIELD_LOGICAL: m_values[i][0] = FieldTextIsTrue(text) ? 1 : 0; return true;
     case FIELD_BINARY: {
-        int32_t n = std::atoi(text);
+        int32_t n = TextToInt(text);
         return SetBinaryBytes(i, &n, 4);
     }
     default: return false;
@@ -303,7 +297,7 @@ bool CRecord::SetDouble(int i, double x)
     uint8_t* v = m_values[i];
     switch (type) {
     case FIELD_INT: {
-        int32_t n = TruncateDoubleToInt(x);
+        int32_t n = DoubleToInt(x);
         std::memcpy(v, &n, 4);
         return true;
     }

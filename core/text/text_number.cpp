@@ -1,4 +1,4 @@
-// Number parsing and printing of plain texts.
+// Number printing of plain texts.
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -7,52 +7,6 @@
 
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
-
-double StrToDouble(const char* text)
-{
-    if (!text)
-        return 0;
-    const char* p = text;
-    while (IsBlankChar(*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    long double value = 0;
-    while (IsDigitChar(*p))
-        value = value * 10 + (*p++ - '0');
-    if (*p == '.' || *p == ',') {
-        ++p;
-        long double fraction = 0;
-        long double scale = 1;
-        while (IsDigitChar(*p)) {
-            fraction = fraction * 10 + (*p++ - '0');
-            scale *= 10;
-        }
-        value += fraction / scale;
-    }
-    if (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd') {
-        ++p;
-        while (IsBlankChar(*p))
-            ++p;
-        bool down = false;
-        if (*p == '+' || *p == '-')
-            down = *p++ == '-';
-        while (IsBlankChar(*p))
-            ++p;
-        int exponent = 0;
-        while (IsDigitChar(*p)) {
-            if (exponent < 100000)
-                exponent = exponent * 10 + (*p - '0');
-            ++p;
-        }
-        // One multiplication or division per unit, stopping once the value
-        // can no longer change.
-        for (int i = 0; i < exponent && value != 0 && std::isfinite(value); ++i)
-            value = down ? value / 10 : value * 10;
-    }
-    return static_cast<double>(negative ? -value : value);
-}
 
 char* IntToText(int i)
 {

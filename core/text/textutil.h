@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/text/charclass.h"
+#include "core/text/conversions.h"
 
 // ANSI <-> UTF-16 into a buffer of n characters plus a terminator at index n.
 void AnsiToWide(char16_t* wbuf, const char* text, int n);
@@ -27,7 +28,6 @@ char* StrDupN(const char* text, int n);
 // Frees *field and stores a heap copy of text there.
 char* CopyStringField(char** field, const char* text);
 
-double StrToDouble(const char* text);
 char* IntToText(int i);
 char* Int64ToText(int64_t i);
 // x with n decimals; point 0 means the run-time library's point ('.').

@@ -275,9 +275,6 @@ private:
     CEvalValue& AssignDeep(const CEvalValue& other);
 };
 
-// True when a text counts as true: a nonzero integer prefix, or a first
-// character (upper-cased) of T, Y, Д or И.
-bool IsTrueText(const char* text);
 // Equality of the language, decided by a's type (see the value rules).
 bool EvalValuesEqual(const CEvalValue* a, const CEvalValue* b);
 inline bool EvalValuesDiffer(const CEvalValue* a, const CEvalValue* b)
@@ -289,8 +286,6 @@ inline bool IsBinaryValue(const CEvalValue* value)
 {
     return value != nullptr && value->IsBinary();
 }
-// A double truncated toward zero, saturated to the 32-bit range; NaN gives 0.
-int32_t TruncateDoubleToInt(double x);
 // One level of a type 100 reference, or the value itself; null for a
 // reference without an instance (and for no value).
 const CEvalValue* FollowEvalReference(const CEvalValue* value);

@@ -1,5 +1,6 @@
 // Construction, copying, setters, numeric reads, truth, formatting and
 // comparison of values.
+#include "core/text/conversions.h"
 #include "core/value/evalvalue.h"
 
 #include <cmath>
@@ -242,17 +243,6 @@ CBinary* CEvalValue::GetBinary() const
     return v && v->m_type == kEvalBinary ? v->m_value.bin : nullptr;
 }
 
-int32_t TruncateDoubleToInt(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(x);
-}
-
 namespace {
 
 int32_t IntOf(const CEvalValue* v, bool signedChar)
@@ -263,12 +253,12 @@ int32_t IntOf(const CEvalValue* v, bool signedChar)
     switch (v->m_type) {
     case kEvalShort:
     case kEvalLong: return v->m_value.i;
-    case kEvalFloat: return TruncateDoubleToInt(v->m_value.f);
-    case kEvalDouble: return TruncateDoubleToInt(v->m_value.d);
+    case kEvalFloat: return DoubleToInt(v->m_value.f);
+    case kEvalDouble: return DoubleToInt(v->m_value.d);
     case kEvalLogical:
     case kEvalByte: return v->m_value.b;
     case kEvalChar: return signedChar ? static_cast<int8_t>(v->m_value.b) : v->m_value.b;
-    case kEvalString: return v->m_value.str ? static_cast<int32_t>(std::atol(v->m_value.str->GetText())) : 0;
+    case kEvalString: return v->m_value.str ? TextToInt(v->m_value.str->GetText()) : 0;
     case kEvalInt64: return static_cast<int32_t>(v->m_value.raw);
     default: return 0;
     }
@@ -311,16 +301,6 @@ int64_t CEvalValue::GetInt64() const
 {
     const CEvalValue* v = Follow(this);
     return v && v->m_type == kEvalInt64 ? v->m_value.raw : GetInt();
-}
-
-bool IsTrueText(const char* text)
-{
-    if (!text)
-        return false;
-    if (std::atol(text) != 0)
-        return true;
-    unsigned char c = static_cast<unsigned char>(ToUpperChar(static_cast<unsigned char>(*text)));
-    return c == 'T' || c == 'Y' || c == static_cast<unsigned char>('Д') || c == static_cast<unsigned char>('И');
 }
 
 bool CEvalValue::IsTrue() const

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "core/text/conversions.h"
 #include "core/text/textutil.h"
 
 namespace {
@@ -116,14 +117,14 @@ CEvalValue& CEvalValue::AddDouble(double x)
     Payload& p = v->m_value;
     switch (v->m_type) {
     case kEvalShort:
-    case kEvalLong: p.i = TruncateDoubleToInt(p.i + x); break;
+    case kEvalLong: p.i = DoubleToInt(p.i + x); break;
     case kEvalFloat: p.f = static_cast<float>(p.f + x); break;
     case kEvalDouble: p.d += x; break;
     case kEvalDate:
         if (p.date)
-            p.date->AddSeconds(TruncateDoubleToInt(x));
+            p.date->AddSeconds(DoubleToInt(x));
         break;
-    case kEvalLogical: SetLogicalByte(v, TruncateDoubleToInt(p.i + x) != 0); break;
+    case kEvalLogical: SetLogicalByte(v, DoubleToInt(p.i + x) != 0); break;
     case kEvalString: v->AppendText(DoubleToString(x, 8).GetText()); break;
     default: break;
     }
@@ -157,12 +158,12 @@ CEvalValue& CEvalValue::MulDouble(double x)
     Payload& p = v->m_value;
     switch (v->m_type) {
     case kEvalShort:
-    case kEvalLong: p.i = WrapMul(p.i, TruncateDoubleToInt(x)); break;
+    case kEvalLong: p.i = WrapMul(p.i, DoubleToInt(x)); break;
     case kEvalFloat: p.f = static_cast<float>(p.f * x); break;
     case kEvalDouble: p.d *= x; break;
-    case kEvalLogical: SetLogicalByte(v, WrapMul(TruncateDoubleToInt(x), p.i) != 0); break;
+    case kEvalLogical: SetLogicalByte(v, WrapMul(DoubleToInt(x), p.i) != 0); break;
     case kEvalChar:
-    case kEvalByte: p.b = static_cast<uint8_t>(p.b * TruncateDoubleToInt(x)); break;
+    case kEvalByte: p.b = static_cast<uint8_t>(p.b * DoubleToInt(x)); break;
     default: break;
     }
     return *this;
@@ -195,7 +196,7 @@ CEvalValue& CEvalValue::DivDouble(double x)
     Payload& p = v->m_value;
     // Integer kinds divide by the truncated divisor; a divisor that
     // truncates to 0 leaves them unchanged, as an exact zero does.
-    int32_t n = TruncateDoubleToInt(x);
+    int32_t n = DoubleToInt(x);
     switch (v->m_type) {
     case kEvalShort:
     case kEvalLong:

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/cursor/datacursor.h"
+#include "core/odbc/connectstring.h"
 #include "core/odbc/database.h"
-#include "core/odbc/odbcdiag.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
@@ -395,24 +395,34 @@ CString BranchCodeListSql(tsql::Dialect dialect)
 CString CBranchConnection::BuildConnectString(int32_t type, const char* host, int32_t port, const char* userName,
                                               const char* password, const char* databaseName, const char* driverName)
 {
-    const CString user = QuoteConnectValue(userName ? userName : "");
-    const CString pass = QuoteConnectValue(password ? password : "");
-    const CString base = QuoteConnectValue(databaseName ? databaseName : "");
-    const CString server(host ? host : "");
     const CString portText = port ? IntToString(port) : CString();
-    CString s;
+    CConnectString s;
     if (type == kBranchDb2) {
-        s = "DRIVER={IBM DB2 ODBC DRIVER};HOSTNAME=" + server + ";PORT=" + portText + ";DATABASE=" + base +
-            ";PROTOCOL=TCPIP;UID=" + user + ";PWD=" + pass;
+        s.AddDriver("IBM DB2 ODBC DRIVER")
+            .AddServer("HOSTNAME", host)
+            .Add("PORT", portText)
+            .Add("DATABASE", databaseName)
+            .AddItems("PROTOCOL=TCPIP")
+            .Add("UID", userName)
+            .Add("PWD", password);
     } else if (type == kBranchDsn) {
-        s = "DSN=" + server + ";UID=" + user + ";PWD=" + pass + ";DBQ=" + base +
-            ";DBA=W;APA=T;FEN=T;QTO=T;FRC=10;FDL=10;LOB=T;RST=T;FRL=F;MTS=F;CSR=F;PFC=10;TLO=0;";
+        s.AddServer("DSN", host)
+            .Add("UID", userName)
+            .Add("PWD", password)
+            .Add("DBQ", databaseName)
+            .AddItems("DBA=W;APA=T;FEN=T;QTO=T;FRC=10;FDL=10;LOB=T;RST=T;FRL=F;MTS=F;CSR=F;PFC=10;TLO=0;");
     } else {
-        const CString driver = driverName && *driverName ? CString(driverName) : CString("SQL SERVER");
-        s = "DRIVER=" + driver + ";SERVER=" + server + (port ? "," + portText : CString()) + ";UID=" + user +
-            ";PWD=" + pass + ";DATABASE=" + base + ";AutoTranslate=No";
+        CString server(host ? host : "");
+        if (port)
+            server += "," + portText;
+        s.AddDriver(driverName && *driverName ? driverName : "SQL SERVER")
+            .AddServer("SERVER", server)
+            .Add("UID", userName)
+            .Add("PWD", password)
+            .Add("DATABASE", databaseName)
+            .AddItems("AutoTranslate=No");
     }
-    return s;
+    return s.GetText();
 }
 
 CBranchConnection::CBranchConnection(const char* serverText, const char* databaseName, const char* userName,

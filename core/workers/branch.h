@@ -96,8 +96,9 @@ public:
     CBranchConnection(const CBranchConnection&) = delete;
     CBranchConnection& operator=(const CBranchConnection&) = delete;
 
-    // The ODBC connect string of a kind; user name, password and database
-    // name are quoted when they hold ';', braces or outer blanks.
+    // The ODBC connect string of a kind (CConnectString): user name,
+    // password and database name are quoted when they hold ';', braces, '='
+    // or outer blanks.
     static CString BuildConnectString(int32_t type, const char* host, int32_t port, const char* userName,
                                       const char* password, const char* databaseName, const char* driverName);
 

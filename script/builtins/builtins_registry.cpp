@@ -8,11 +8,17 @@
 
 namespace {
 
-// One row per written built-in. Ids 64 and 65 have no name and
-// TABLEDOWNLOAD (194) has no code: the dispatcher lets them succeed with
-// no value.
+// TABLEDOWNLOAD, and the ids that no name reaches (64, 65 and those outside
+// the table), do nothing and succeed with no value.
+bool NoEffect(CEvaluate&, int32_t, CEvalValue**)
+{
+    return true;
+}
+
 constexpr BuiltinRow kBuiltinRows[] = {
-    {kTableDownloadId, nullptr},
+    {64, NoEffect},
+    {65, NoEffect},
+    {kTableDownloadId, NoEffect},
 };
 
 using HandlerTable = std::array<BuiltinHandler, kLastBuiltinId + 1>;
@@ -41,7 +47,7 @@ HandlerTable& Table()
 BuiltinHandler FindBuiltinHandler(int32_t id)
 {
     if (id < kFirstBuiltinId || id > kLastBuiltinId)
-        return nullptr;
+        return NoEffect;
     return Table()[static_cast<size_t>(id)];
 }
 

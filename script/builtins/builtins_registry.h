@@ -27,8 +27,10 @@ inline constexpr int32_t kFirstBuiltinId = 32;
 inline constexpr int32_t kLastBuiltinId = 259;
 inline constexpr int32_t kTableDownloadId = 194;  // TABLEDOWNLOAD: succeeds without effect
 
-// The handler of an id; null for an id without one (64, 65, TABLEDOWNLOAD,
-// built-ins not yet written, ids outside 32..259).
+// The handler of an id. TABLEDOWNLOAD and the ids no name reaches (64, 65,
+// ids outside 32..259) have one that does nothing; a built-in not written
+// yet has none (null), and the dispatcher reports its call as E002, like an
+// unknown function.
 BuiltinHandler FindBuiltinHandler(int32_t id);
 // Installs a handler for an id at run time (start-up code and tests) and
 // returns the previous one; ids outside 32..259 are refused (null).

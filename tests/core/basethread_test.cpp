@@ -23,6 +23,7 @@
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/timeapi.h"
+#include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 #include "test_clock.h"
 
@@ -147,7 +148,17 @@ TEST(BaseProcessing, StopCancelsTheRunningStatement)
     w.m_logFileName = (testsupport::TempDir() + "/sleepy.log").c_str();
     w.Start();
     ASSERT_EQ(WaitForSingleObject(w.started, 30000), WAIT_OBJECT_0);
-    Sleep(200);  // let the statement reach the server
+    // Stop once the server runs the statement.
+    testsupport::OdbcSession watcher(testsupport::PgConnect());
+    ASSERT_TRUE(watcher.connected()) << watcher.error();
+    for (;;) {
+        const auto r = watcher.Run(
+            "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND query LIKE 'SELECT pg_sleep(60)%'");
+        ASSERT_TRUE(r.ok) << r.error;
+        if (r.rows[0][0] != "0")
+            break;
+        std::this_thread::yield();
+    }
     EXPECT_EQ(w.Stop(true), 1);
     EXPECT_EQ(w.finished.load(), 2);  // cancelled, not completed
 }

@@ -193,8 +193,9 @@ TEST(BranchConnectString, Templates)
         const char* expected;
     } cases[] = {
         {0, "host", 1450, "sa", "pw", "",
-         "DRIVER=SQL SERVER;SERVER=host,1450;UID=sa;PWD=pw;DATABASE=db;AutoTranslate=No"},
-        {0, "host", 0, "sa", "pw", "FreeTDS", "DRIVER=FreeTDS;SERVER=host;UID=sa;PWD=pw;DATABASE=db;AutoTranslate=No"},
+         "DRIVER={SQL SERVER};SERVER=host,1450;UID=sa;PWD=pw;DATABASE=db;AutoTranslate=No"},
+        {0, "host", 0, "sa", "pw", "FreeTDS",
+         "DRIVER={FreeTDS};SERVER=host;UID=sa;PWD=pw;DATABASE=db;AutoTranslate=No"},
         {2, "host", 1450, "u", "p", "ignored",
          "DRIVER={IBM DB2 ODBC DRIVER};HOSTNAME=host;PORT=1450;DATABASE=db;PROTOCOL=TCPIP;UID=u;PWD=p"},
         {2, "host", 0, "u", "p", "",
@@ -202,12 +203,17 @@ TEST(BranchConnectString, Templates)
         {3, "dsn1", 0, "u", "p", "",
          "DSN=dsn1;UID=u;PWD=p;DBQ=db;DBA=W;APA=T;FEN=T;QTO=T;FRC=10;FDL=10;LOB=T;RST=T;FRL=F;MTS=F;CSR=F;PFC=10;TLO="
          "0;"},
-        {7, "h", 0, "u", "p", "", "DRIVER=SQL SERVER;SERVER=h;UID=u;PWD=p;DATABASE=db;AutoTranslate=No"},
+        {7, "h", 0, "u", "p", "", "DRIVER={SQL SERVER};SERVER=h;UID=u;PWD=p;DATABASE=db;AutoTranslate=No"},
         // Values that could add items of their own are put in braces.
         {0, "h", 0, "u;x", "a;PWD=evil", "",
-         "DRIVER=SQL SERVER;SERVER=h;UID={u;x};PWD={a;PWD=evil};DATABASE=db;AutoTranslate=No"},
-        {0, "h", 0, "u", "p}w", "", "DRIVER=SQL SERVER;SERVER=h;UID=u;PWD={p}}w};DATABASE=db;AutoTranslate=No"},
-        {0, "h", 0, "u", " p", "", "DRIVER=SQL SERVER;SERVER=h;UID=u;PWD={ p};DATABASE=db;AutoTranslate=No"},
+         "DRIVER={SQL SERVER};SERVER=h;UID={u;x};PWD={a;PWD=evil};DATABASE=db;AutoTranslate=No"},
+        {0, "h", 0, "u", "p}w", "", "DRIVER={SQL SERVER};SERVER=h;UID=u;PWD={p}}w};DATABASE=db;AutoTranslate=No"},
+        {0, "h", 0, "u", " p", "", "DRIVER={SQL SERVER};SERVER=h;UID=u;PWD={ p};DATABASE=db;AutoTranslate=No"},
+        {0, "h", 0, "u", "a=b", "{Tavro PostgreSQL}",
+         "DRIVER={Tavro PostgreSQL};SERVER=h;UID=u;PWD={a=b};DATABASE=db;AutoTranslate=No"},
+        {3, "dsn1", 0, "u", "p;x", "",
+         "DSN=dsn1;UID=u;PWD={p;x};DBQ=db;DBA=W;APA=T;FEN=T;QTO=T;FRC=10;FDL=10;LOB=T;"
+         "RST=T;FRL=F;MTS=F;CSR=F;PFC=10;TLO=0;"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(
@@ -338,6 +344,22 @@ TEST_F(Branches, OdbcConnectFailureKeepsTheDriverText)
     EXPECT_TRUE(b.m_failed);
     EXPECT_FALSE(b.m_connected);
     EXPECT_NE(std::string(b.m_errorText.GetText()).find("no_such_db"), std::string::npos) << b.m_errorText.GetText();
+}
+
+// Passwords with ';', braces, '=' or outer blanks reach the server whole.
+// The server is reached over TCP here, where the cluster asks for the
+// password (the server text carries the driver's own PORT item).
+TEST_F(Branches, AwkwardPasswordsConnect)
+{
+    const auto& c = testsupport::Postgres();
+    const std::string server = "127.0.0.1;PORT=" + c.port;
+    for (const char* password : testsupport::kAwkwardPasswords) {
+        ASSERT_TRUE(testsupport::SetPgRole("branch_odd", password)) << password;
+        CBranchConnection b(server.c_str(), "br_a", "branch_odd", password, kBranchSqlServer, dc.m_driverName, "A");
+        EXPECT_TRUE(b.m_connected) << password << ": " << b.m_errorText.GetText();
+        CBranchConnection wrong(server.c_str(), "br_a", "branch_odd", "wrong", kBranchSqlServer, dc.m_driverName, "A");
+        EXPECT_FALSE(wrong.m_connected);
+    }
 }
 
 TEST_F(Branches, MissingConnectionObjectHasARealText)

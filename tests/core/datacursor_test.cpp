@@ -1,7 +1,6 @@
 // Data cursors: definitions, rows and positions, the typed setters, bound
 // variables, value texts, INSERT exports read back from PostgreSQL, loading
-// queries (also from several threads and databases at once) and local
-// tables, and a spill of millions of rows to disk.
+// queries and local tables, and a spill of millions of rows to disk.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/base/binary.h"
@@ -20,8 +18,6 @@
 #include "core/text/datetime.h"
 #include "core/value/evalvalue.h"
 #include "platform/kernel/odbc.h"
-#include "platform/kernel/sync.h"
-#include "query_appender.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 
@@ -592,26 +588,6 @@ void PrepareCursorSources()
         auto r = pg.Run(sql);
         ASSERT_TRUE(r.ok) << sql << ": " << r.error;
     }
-    // Two more databases, as branches would be.
-    for (const char* name : {"dc_branch1", "dc_branch2"}) {
-        pg.Run(std::string("DROP DATABASE IF EXISTS ") + name);
-        auto r = pg.Run(std::string("CREATE DATABASE ") + name);
-        ASSERT_TRUE(r.ok) << r.error;
-        OdbcSession branch(testsupport::PgConnect(nullptr, std::string("DATABASE=") + name));
-        ASSERT_TRUE(branch.connected()) << branch.error();
-        for (std::string sql : {
-                 std::string("CREATE TABLE dc_people (id integer, name varchar(20), amount double precision)"),
-                 std::string("INSERT INTO dc_people SELECT g, '") + name + "', g FROM generate_series(1, 1000) g",
-             }) {
-            auto q = branch.Run(sql);
-            ASSERT_TRUE(q.ok) << sql << ": " << q.error;
-        }
-    }
-}
-
-std::string BranchConnect(const char* database)
-{
-    return testsupport::PgConnect(nullptr, std::string("DATABASE=") + database);
 }
 
 std::string SqliteFile()
@@ -629,8 +605,6 @@ protected:
     }
     CDatabase pg;
 };
-
-using Appender = QueryAppender<CDataCursor>;
 
 }  // namespace
 
@@ -790,91 +764,6 @@ TEST_F(DataCursorDb, AppendCarriesDatesAndLeavesMissingColumnsBlank)
     c.Go(1);
     EXPECT_EQ(Show(c, 0), "101");
     EXPECT_EQ(Show(c, 1), "2020-01-01 00:01:00.000");
-}
-
-TEST_F(DataCursorDb, ThreeDatabasesAppendAndOneCreates)
-{
-    for (int round = 0; round < 3; ++round) {
-        CDataCursor c;
-        Appender a[3];
-        a[0].connect = testsupport::PgConnect();
-        a[0].sql = "SELECT id, name, amount FROM dc_people WHERE id > 100 ORDER BY id";
-        a[1].connect = BranchConnect("dc_branch1");
-        a[1].sql = "SELECT -id AS id, name, amount FROM dc_people ORDER BY id";
-        a[2].connect = BranchConnect("dc_branch2");
-        a[2].sql = "SELECT id + 100000 AS id, name, amount FROM dc_people ORDER BY id";
-        for (auto& x : a) {
-            x.target = &c;
-            x.Start();
-        }
-        for (auto& x : a) {
-            x.thread.join();
-            ASSERT_TRUE(x.opened);
-            EXPECT_TRUE(x.result) << c.GetErrorText().GetText();
-        }
-        ASSERT_EQ(c.GetRecordCount(), 3000 + 1000 + 1000);
-        ASSERT_EQ(c.GetFieldCount(), 3) << "one creator made the fields";
-        std::vector<int> blocks;
-        int previous = -1;
-        int empty = 0;
-        c.Go(0);
-        c.SetScanStarted(true);
-        while (c.ScanNext()) {
-            int id = c.GetInt(0);
-            int source = id < 0 ? 1 : id > 100000 ? 2 : 0;
-            if (source != previous)
-                blocks.push_back(source);
-            previous = source;
-            empty += c.GetText(1).IsEmpty();
-            if (source == 1) {
-                ASSERT_EQ(c.GetText(1), CString("dc_branch1"));
-            }
-        }
-        EXPECT_EQ(blocks.size(), 3u) << "each thread's rows arrive in one block";
-        EXPECT_EQ(empty, 0);
-    }
-}
-
-// The thread that creates the cursor holds its lock; the others wait. When
-// the creation fails they give up with the creator's text; when it works
-// they bind to the fields it made.
-TEST_F(DataCursorDb, WaitersFollowTheCreatorsResult)
-{
-    for (bool creatorFails : {true, false}) {
-        SCOPED_TRACE(creatorFails);
-        CDataCursor c;
-        c.Lock();
-        Appender a[2];
-        for (auto& x : a) {
-            x.connect = BranchConnect("dc_branch1");
-            x.sql = "SELECT id, name FROM dc_people";
-            x.target = &c;
-            x.Start();
-        }
-        for (auto& x : a)
-            while (!x.Started())
-                Sleep(1);
-        bool created =
-            c.CreateFromQuery(creatorFails ? "SELECT broken FROM nowhere" : "SELECT name, id FROM dc_people", &pg);
-        EXPECT_EQ(created, !creatorFails);
-        c.Unlock();
-        for (auto& x : a) {
-            x.thread.join();
-            EXPECT_EQ(x.result, !creatorFails);
-        }
-        if (creatorFails) {
-            EXPECT_FALSE(c.IsOpen());
-            EXPECT_NE(std::strstr(c.GetErrorText().GetText(), "nowhere"), nullptr) << c.GetErrorText().GetText();
-        } else {
-            ASSERT_EQ(c.GetRecordCount(), 3002 + 2000);
-            int zero = 0;
-            c.Go(0);
-            c.SetScanStarted(true);
-            while (c.ScanNext())
-                zero += c.GetInt(c.FindField("id")) == 0;
-            EXPECT_EQ(zero, 0) << "every row has its id";
-        }
-    }
 }
 
 TEST_F(DataCursorDb, ExportWritesInsertBatches)

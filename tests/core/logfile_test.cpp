@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -163,10 +164,26 @@ TEST(LogFileAppend, LinesOfManyThreadsStayWhole)
 
 TEST(LogFileAppend, BlankOrUnwritableNamesAreSkipped)
 {
+    // Run in an empty folder: a blank name must not become a file in the
+    // current folder, and a missing folder must not be created.
+    const std::filesystem::path dir = testsupport::TempDir();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
     WriteErrorLog(nullptr, "   ", nullptr, nullptr, "nowhere", nullptr);
-    WriteErrorLog(nullptr, (testsupport::TempDir() + "/missing/folder/x.log").c_str(), nullptr, nullptr, "nowhere",
-                  nullptr);
-    SUCCEED();
+    WriteErrorLog(nullptr, "", nullptr, nullptr, "nowhere", nullptr);
+    WriteErrorLog(nullptr, (dir / "missing/folder/x.log").c_str(), nullptr, nullptr, "nowhere", nullptr);
+    // A folder in place of the file: it stays a folder and nothing is written.
+    std::filesystem::create_directory(dir / "taken.log");
+    WriteErrorLog(nullptr, (dir / "taken.log").c_str(), nullptr, nullptr, "nowhere", nullptr);
+    std::filesystem::current_path(previous);
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        entries.push_back(entry.path().lexically_relative(dir).string());
+    EXPECT_EQ(entries, std::vector<std::string>{"taken.log"});
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.log"));
+    // The same call with a usable name writes.
+    WriteErrorLog(nullptr, (dir / "x.log").c_str(), nullptr, nullptr, "somewhere", nullptr);
+    EXPECT_EQ(ReadAll((dir / "x.log").string()), "somewhere\r\n");
 }
 
 // --- delimited records ---

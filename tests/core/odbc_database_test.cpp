@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "core/odbc/connectstring.h"
 #include "core/odbc/database.h"
 #include "core/odbc/odbcdiag.h"
 #include "core/odbc/odbcenv.h"
@@ -403,27 +404,36 @@ TEST(OdbcDatabase, ConnectValuesAreQuoted)
         const char* value;
         const char* quoted;
     } cases[] = {
-        {"plain", "plain"},    {"", ""},       {"inner space", "inner space"}, {"a;b", "{a;b}"},
-        {"a}b", "{a}}b}"},     {"{x", "{{x}"}, {" lead", "{ lead}"},           {"trail ", "{trail }"},
-        {"p;w}x", "{p;w}}x}"},
+        {"plain", "plain"},    {"", ""},         {"inner space", "inner space"}, {"a;b", "{a;b}"},
+        {"a}b", "{a}}b}"},     {"{x", "{{x}"},   {" lead", "{ lead}"},           {"trail ", "{trail }"},
+        {"p;w}x", "{p;w}}x}"}, {"a=b", "{a=b}"}, {"tab\t", "{tab\t}"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(QuoteConnectValue(c.value).GetText(), c.quoted) << c.value;
+    CConnectString s;
+    s.AddDriver("{Tavro PostgreSQL}").AddServer("SERVER", "h;PORT=5433").Add("PWD", "x;y").AddItems("APP=T");
+    EXPECT_STREQ(s.GetText().GetText(), "DRIVER={Tavro PostgreSQL};SERVER=h;PORT=5433;PWD={x;y};APP=T");
+    CConnectString d;
+    d.AddDriver("odd}name");
+    EXPECT_STREQ(d.GetText().GetText(), "DRIVER={odd}}name}");
 }
 
 TEST(OdbcDatabase, QuotedPasswordsConnectAndCannotAddItems)
 {
     const testsupport::PgCluster& pg = testsupport::Postgres();
-    OdbcSession admin(testsupport::PgConnect());
-    const char* password = " pa;ss{w ";
-    ASSERT_TRUE(admin.Run("DROP ROLE IF EXISTS odd_user; CREATE ROLE odd_user LOGIN PASSWORD ' pa;ss{w '").ok);
     const std::string base = std::string("DRIVER={") + testsupport::kPgDriverAlias + "};SERVER=" + pg.host +
                              ";PORT=" + pg.port + ";DATABASE=" + pg.database + ";UID=odd_user;PWD=";
-    CDatabase quoted;
-    EXPECT_TRUE(quoted.OpenEx((base + QuoteConnectValue(password).GetText()).c_str(), kOpenNoOdbcDialog))
-        << quoted.GetErrorText().GetText();
-    CDatabase unquoted;
-    EXPECT_FALSE(unquoted.OpenEx((base + password).c_str(), kOpenNoOdbcDialog));
+    for (const char* password : testsupport::kAwkwardPasswords) {
+        ASSERT_TRUE(testsupport::SetPgRole("odd_user", password));
+        CDatabase quoted;
+        EXPECT_TRUE(quoted.OpenEx((base + QuoteConnectValue(password).GetText()).c_str(), kOpenNoOdbcDialog))
+            << password << ": " << quoted.GetErrorText().GetText();
+        // Unquoted, a ';' or a brace cuts the password short.
+        CDatabase unquoted;
+        if (std::strpbrk(password, ";{}")) {
+            EXPECT_FALSE(unquoted.OpenEx((base + password).c_str(), kOpenNoOdbcDialog)) << password;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The SQL error report: the message, its log entry and where they go.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,12 +96,22 @@ TEST_F(SqlErrorReport, ReportThatIsNotQuietShowsTheMessageToo)
 
 TEST(SqlErrorReportWithoutSink, EntryIsDropped)
 {
-    CSQLErrorSink* previous = SetSQLErrorSink(nullptr);
+    // A sink that was installed and then taken away hears nothing, and no
+    // log file appears in the current folder.
+    const std::filesystem::path dir = testsupport::TempDir();
+    ShownMessages removed((dir / "app.log").c_str());
+    CSQLErrorSink* previous = SetSQLErrorSink(&removed);
+    SetSQLErrorSink(nullptr);
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
     {
         CSQLErrorForm report("t", "e", "s", true);
-    }  // nowhere to go, nothing fails
+    }
+    std::filesystem::current_path(cwd);
     SetSQLErrorSink(previous);
-    EXPECT_TRUE(CSQLErrorForm::ComposeLogEntry("m").GetLength() > 65);
+    EXPECT_EQ(removed.shown, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    EXPECT_EQ(GetSQLErrorSink(), previous);
 }
 
 }  // namespace

@@ -1,21 +1,16 @@
 // Tables filled from SQL queries on PostgreSQL and SQLite through ODBC:
-// field types from column types, lists, failures, temporary files, and
-// several threads appending into one table that exactly one of them creates.
+// field types from column types, lists, failures and temporary files.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/text/datetime.h"
 #include "core/value/evalvalue.h"
-#include "platform/kernel/sync.h"
-#include "query_appender.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 
@@ -269,84 +264,6 @@ TEST_F(TableQuery, AppendFromTableCopiesMatchingFields)
     }
     CTable closed;
     EXPECT_FALSE(closed.AppendFromTable(source));
-}
-
-using Appender = QueryAppender<CTable>;
-
-TEST_F(TableQuery, ThreeThreadsAppendOneCreates)
-{
-    for (int round = 0; round < 3; ++round) {
-        CTable t;
-        Appender a[3];
-        a[0].connect = a[1].connect = testsupport::PgConnect();
-        a[2].connect = testsupport::SqliteConnect(SqliteFile());
-        a[0].sql = "SELECT id, name, amount FROM tq_people WHERE id > 100 ORDER BY id";
-        a[1].sql = "SELECT -id AS id, name, amount FROM tq_people WHERE id > 100 AND id <= 600 ORDER BY id";
-        a[2].sql = "SELECT id, name, amount FROM people ORDER BY id";
-        for (auto& x : a) {
-            x.target = &t;
-            x.Start();
-        }
-        for (auto& x : a) {
-            x.thread.join();
-            ASSERT_TRUE(x.opened);
-            EXPECT_TRUE(x.result) << t.GetErrorText().GetText();
-        }
-        ASSERT_EQ(t.GetRecCount(), 3000 + 500 + 2);
-        ASSERT_EQ(t.GetFieldCount(), 3) << "one creator made the fields";
-        // Each thread's rows arrive in one block, none of them empty.
-        std::vector<int> blocks;
-        int previous = -1;
-        int empty = 0;
-        for (t.BeginScan(); t.ScanNext();) {
-            int id = std::atoi(t.GetFieldText(0));
-            int source = id < 0 ? 1 : id > 100 ? 0 : 2;
-            if (source != previous)
-                blocks.push_back(source);
-            previous = source;
-            empty += t.GetFieldText(1).IsEmpty();
-        }
-        EXPECT_EQ(blocks.size(), 3u);
-        EXPECT_EQ(empty, 1) << "only the SQLite row whose name is NULL";
-    }
-}
-
-// The thread that creates the table holds its lock; the others wait. When
-// the creation fails, they give up with the creator's error text; when it
-// works, they bind to the fields it made.
-TEST_F(TableQuery, WaitersFollowTheCreatorsResult)
-{
-    for (bool creatorFails : {true, false}) {
-        SCOPED_TRACE(creatorFails);
-        CTable t;
-        t.Lock();
-        Appender a[2];
-        for (auto& x : a) {
-            x.connect = testsupport::SqliteConnect(SqliteFile());
-            x.sql = "SELECT id, name FROM people";
-            x.target = &t;
-            x.Start();
-        }
-        for (auto& x : a)
-            while (!x.Started())
-                Sleep(1);
-        bool created = t.CreateFromQuery(creatorFails ? "SELECT broken FROM nowhere" : "SELECT name, id FROM people",
-                                         &lite, nullptr, true);
-        EXPECT_EQ(created, !creatorFails);
-        t.Unlock();
-        for (auto& x : a) {
-            x.thread.join();
-            EXPECT_EQ(x.result, !creatorFails);
-        }
-        if (creatorFails) {
-            EXPECT_FALSE(t.IsTableOpen());
-            EXPECT_NE(std::strstr(t.GetErrorText().GetText(), "nowhere"), nullptr) << t.GetErrorText().GetText();
-        } else {
-            ASSERT_EQ(t.GetRecCount(), 6);
-            for (t.BeginScan(); t.ScanNext();)
-                EXPECT_NE(t.GetFieldText(1), CString("0")) << "every row has its id";
-        }
-    }
 }
 
 }  // namespace

@@ -141,13 +141,16 @@ TEST(InterpEvaluateTest, BuiltinDispatch)
     // The argument is a copy: the variable keeps its value.
     EXPECT_EQ(Eval(ev, "s = 'abc'; UPPER(s) + s"), "30:ABCabc");
 
-    // TABLEDOWNLOAD and ids without code succeed and yield nothing.
+    // TABLEDOWNLOAD and the ids no name reaches succeed and yield nothing.
     EXPECT_EQ(Eval(ev, "x = 5; TABLEDOWNLOAD(1, 'a'); x"), "3:5");
     EXPECT_EQ(Eval(ev, "TABLEDOWNLOAD()"), "11:Истина");
     CEvalValue result;
     CEvalValue* slot = &result;
     for (int32_t id : {64, 65, 194, 300, -1})
         EXPECT_TRUE(ev.CallBuiltin(id, 0, &slot, "X")) << id;
+    // A built-in without code yet fails like an unknown function.
+    EXPECT_FALSE(ev.CallBuiltin(CBuiltinNameTable::Lookup("FILECOPY"), 0, &slot, "FILECOPY"));
+    EXPECT_EQ(LastCode(ev), "E002");
 
     // Every call resets the error variables first.
     ev.SetVariableInt("_ERRORCODE", -4);

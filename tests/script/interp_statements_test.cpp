@@ -1,7 +1,12 @@
 // Statements, arrays and script functions through the evaluator.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "interp_helpers.h"
+#include "script/builtins/builtins_registry.h"
+#include "script/langtables.h"
 #include "script/variables.h"
 
 namespace {
@@ -144,23 +149,82 @@ TEST(InterpStatementsTest, ScriptFunctions)
     });
 }
 
+// An argument written "@NAME" gives the caller's variable the parameter's
+// value when the call ends, also when the body fails.
+TEST(InterpStatementsTest, ByReferenceArgumentsAreWrittenBack)
+{
+    ExpectCases({
+        {"FUNCTION f(p) { p = 5; } x = 1; f(@x); x", "3:5", nullptr, nullptr},
+        {"FUNCTION f(p) { p += 5; } x = 1; f(@x); x", "3:6", nullptr, nullptr},
+        {"FUNCTION LOCAL f(p) { p = 5; } x = 1; f(@x); x", "3:5", nullptr, nullptr},
+        {"FUNCTION f(p) { p = 5; } PUBLIC x; x = 1; f(@x); x", "3:5", nullptr, nullptr},
+        {"ФУНКЦИЯ ф(п) { п = п * 10; } икс = 2; ф(@икс); икс", "3:20", nullptr, nullptr},
+        // By value the caller's variable stays.
+        {"FUNCTION f(p) { p = 5; } x = 1; f(x); x", "3:1", nullptr, nullptr},
+        {"FUNCTION f(a, p) { p = a * 2; a = 0; } x = 1; y = 4; f(y, @x); x + y", "3:12", nullptr, nullptr},
+        // Through two calls, and into a function's own variable.
+        {"FUNCTION g(q) { q += 'b'; } FUNCTION f(p) { g(@p); p += 'c'; } x = 'a'; f(@x); x", "30:abc", nullptr,
+         nullptr},
+        {"FUNCTION g(q) { q = 7; } FUNCTION f() { y = 1; g(@y); RETURN y; } y = 0; f() * 10 + y", "3:70", nullptr,
+         nullptr},
+        {"FUNCTION f(p) { p = 5; nosuch(); } x = 1; TRY { f(@x); } CATCH (e) { 0; } x", "3:5", nullptr, nullptr},
+    });
+}
+
+// RETURN without a value makes the empty value the function's or the
+// script's value.
+TEST(InterpStatementsTest, ReturnWithoutAValueGivesTheEmptyValue)
+{
+    ExpectCases({
+        {"RETURN; 5", "0:", nullptr, nullptr},
+        {"FUNCTION f() { RETURN; } '[' + f() + ']'", "30:[]", nullptr, nullptr},
+        {"FUNCTION f(n) { IF (n > 0) RETURN; RETURN 7; } x = f(0); f(1)", "0:", "X", "3:7"},
+        {"WHILE (1) { RETURN; } 5", "0:", nullptr, nullptr},
+        {"RETURN 5; 6", "3:5", nullptr, nullptr},
+    });
+}
+
+// A call's value and the last message code in a fresh evaluator.
+void ExpectCalls(std::initializer_list<std::array<const char*, 3>> cases)
+{
+    for (const auto& [text, value, code] : cases) {
+        CEvaluate ev;
+        EXPECT_EQ(Eval(ev, text), value) << text;
+        EXPECT_EQ(LastCode(ev), code) << text;
+    }
+}
+
+// Built-ins whose code is not written yet fail like an unknown function
+// instead of giving a value nobody computed.
+TEST(InterpStatementsTest, BuiltinsWithoutCodeFailLikeUnknownFunctions)
+{
+    ExpectCalls({
+        {"x = FILECOPY('no_such_dir/a.txt', 'b.txt'); 'after'", "fail", "E002"},
+        {"TYPE('1.5')", "fail", "E002"},
+        {"EVALUATE('1', 'X')", "fail", "E002"},
+        {"ФАЙЛКОПИРОВАТЬ('a', 'b')", "fail", "E002"},
+        {"TRY { FILECOPY('a', 'b'); } CATCH (e) { 'caught'; }", "30:caught", "E002"},
+        {"TABLEDOWNLOAD(); 'after'", "30:after", ""},
+    });
+    // Every named built-in either has code or fails this way.
+    for (int i = 0; i < kBuiltinNameCount; ++i) {
+        const BuiltinNameRow& row = kBuiltinNames[i];
+        if (FindBuiltinHandler(row.id))
+            continue;
+        const std::string call = std::string(row.english) + "()";
+        ExpectCalls({{call.c_str(), "fail", "E002"}});
+    }
+}
+
 TEST(InterpStatementsTest, CallFailures)
 {
-    const struct {
-        const char* text;
-        const char* code;
-    } cases[] = {
-        {"nosuch(1)", "E002"},
-        {"FUNCTION R(n) { RETURN R(n + 1); } R(0)", "E009"},  // runaway recursion ends with a message
-        {"FUNCTION T(a) { RETURN a; } T(1, 2)", "E003"},
-        {"a.b(1)", "E006"},
-        {"a.b + 1", "E005"},
-    };
-    for (const auto& c : cases) {
-        CEvaluate ev;
-        EXPECT_EQ(Eval(ev, c.text), "fail") << c.text;
-        EXPECT_EQ(LastCode(ev), c.code) << c.text;
-    }
+    ExpectCalls({
+        {"nosuch(1)", "fail", "E002"},
+        {"FUNCTION R(n) { RETURN R(n + 1); } R(0)", "fail", "E009"},  // runaway recursion ends with a message
+        {"FUNCTION T(a) { RETURN a; } T(1, 2)", "fail", "E003"},
+        {"a.b(1)", "fail", "E006"},
+        {"a.b + 1", "fail", "E005"},
+    });
 }
 
 }  // namespace

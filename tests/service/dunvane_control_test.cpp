@@ -74,9 +74,12 @@ TEST(DunvaneControl, HandlesControlCodesAndKeepsThePortServerSlots)
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(PostServiceControl(SERVICE_CONTROL_STOP));  // no service runs any more
 
+    // The workers the settings ask for but this build lacks are named.
     EXPECT_EQ(servicetest::ReadFile(log),
+              "Серверы сценариев для портов 0,97 не запущены: в этой версии службы их нет.\r\n"
               "В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro служба удаленных "
               "подключений.Служба не была запущена.\r\n"
+              "Сервер обмена с кассовыми узлами (узел N1) не запущен: в этой версии службы его нет.\r\n"
               "Модуль Tavro служба управления данными запущен.\r\n"
               "Неизвестная ошибка. Код:200\r\n"
               "Модуль Tavro служба управления данными остановлен.\r\n");

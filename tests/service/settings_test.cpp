@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/odbc/database.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/winerror.h"
 #include "service/password.h"
@@ -129,6 +130,32 @@ TEST(ConnectString, IsBuiltFromTheSettings)
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuildConnectString(c.s), c.expected);
+}
+
+// User, password and database are quoted: a password with ';', braces,
+// '=' or outer blanks logs in, while the server text keeps the driver's own
+// items (the port of the test cluster).
+TEST(ConnectString, AwkwardPasswordsConnectToTheServer)
+{
+    const testsupport::PgCluster& pg = testsupport::Postgres();
+    testsupport::UseTestOdbcIni();
+    DunvaneSettings s;
+    s.sqlDriver = testsupport::kPgDriverAlias;
+    s.serverName = pg.host + ";PORT=" + pg.port;
+    s.databaseName = pg.database;
+    s.userName = "service_odd";
+    for (const char* password : testsupport::kAwkwardPasswords) {
+        ASSERT_TRUE(testsupport::SetPgRole(s.userName, password));
+        s.password = password;
+        CDatabase db;
+        EXPECT_TRUE(db.OpenEx(BuildConnectString(s).c_str(), kOpenNoOdbcDialog))
+            << password << ": " << db.GetErrorText().GetText();
+        s.password = "wrong";
+        CDatabase refused;
+        EXPECT_FALSE(refused.OpenEx(BuildConnectString(s).c_str(), kOpenNoOdbcDialog));
+    }
+    s.password = "p;UID=postgres";
+    EXPECT_NE(BuildConnectString(s).find(";PWD={p;UID=postgres};"), std::string::npos) << BuildConnectString(s);
 }
 
 TEST(Instance, NameAndKeyComeFromTheServiceName)

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "support/odbc_query.h"
+
 namespace testsupport {
 
 namespace {
@@ -108,6 +110,24 @@ std::string PgConnect(const char* password, const std::string& extra)
     if (!extra.empty())
         s += ";" + extra;
     return s;
+}
+
+bool SetPgRole(const std::string& name, const std::string& password)
+{
+    std::string quoted;
+    for (char c : password) {
+        quoted += c;
+        if (c == '\'')
+            quoted += c;
+    }
+    OdbcSession admin(PgConnect());
+    const std::string sql = "DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '" + name +
+                            "') THEN CREATE ROLE " + name + " LOGIN; END IF; END$$; ALTER ROLE " + name +
+                            " PASSWORD '" + quoted + "'";
+    const QueryResult r = admin.Run(sql);
+    if (!r.ok)
+        std::fprintf(stderr, "%s: %s\n", sql.c_str(), r.error.c_str());
+    return r.ok;
 }
 
 std::string TempDir()

@@ -35,6 +35,14 @@ const PgCluster& Postgres();
 // given password (the cluster's own when null) and extra items appended.
 std::string PgConnect(const char* password = nullptr, const std::string& extra = {});
 
+// Passwords that a connect string carries only in braces: ';', '{', '}',
+// '=' and blanks at either end.
+inline constexpr const char* kAwkwardPasswords[] = {" pa;ss{w ", "p}w=x;UID=postgres", "{braced}", "a=b\t"};
+
+// Makes a login role of that name with that password on the cluster (an
+// existing one gets the new password); false with a message on failure.
+bool SetPgRole(const std::string& name, const std::string& password);
+
 // Writes the tests' odbcinst.ini (once) and points ODBCSYSINI and ODBCINI at it.
 void UseTestOdbcIni();
 
