@@ -40,9 +40,9 @@ constexpr std::array<TextChar, 256> BuildTextTable()
     const char mixedOnly[] = {'&', 10, '#', 15, '+', 20, '%', 21, '=', 23, '^', 24};
     for (size_t i = 0; i < sizeof mixedOnly; i += 2)
         t[static_cast<unsigned char>(mixedOnly[i])] = {kMixed, static_cast<uint8_t>(mixedOnly[i + 1])};
-    const char punctOnly[] = {';', 0,  '<', 1,  '>', 2,  '@', 3,  '[', 4,  '\\', 5,  ']', 6,  '_', 7,
-                              '`', 8,  '~', 9,  '!', 10, 10,  15, '"', 20, '|',  21, '(', 23, ')', 24,
-                              '?', 25, '{', 26, '}', 27, '\'', 28};
+    const char punctOnly[] = {';', 0,  '<', 1,  '>', 2,  '@', 3,  '[', 4,  '\\', 5,  ']', 6,
+                              '_', 7,  '`', 8,  '~', 9,  '!', 10, 10,  15, '"',  20, '|', 21,
+                              '(', 23, ')', 24, '?', 25, '{', 26, '}', 27, '\'', 28};
     for (size_t i = 0; i < sizeof punctOnly; i += 2)
         t[static_cast<unsigned char>(punctOnly[i])] = {kPunct, static_cast<uint8_t>(punctOnly[i + 1])};
     const char both[] = {13, 11, 9, 12, ',', 13, ':', 14, '-', 16, '.', 17, '$', 18, '/', 19, '*', 22};

@@ -38,7 +38,10 @@ struct Pdf417Symbol {
     int32_t level = 0;
     std::vector<int32_t> codewords;
 
-    int32_t At(int32_t row, int32_t column) const { return codewords[static_cast<size_t>(row * (columns + 2) + column)]; }
+    int32_t At(int32_t row, int32_t column) const
+    {
+        return codewords[static_cast<size_t>(row * (columns + 2) + column)];
+    }
 };
 
 // The compaction mode of one byte: digits numeric, 32..126, TAB, LF and CR

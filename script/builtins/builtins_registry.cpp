@@ -31,6 +31,7 @@ HandlerTable& Table()
         enter(DateBuiltinRows());
         enter(StringBuiltinRows());
         enter(CodePageBuiltinRows());
+        enter(Pdf417BuiltinRows());
         return t;
     }();
     return table;

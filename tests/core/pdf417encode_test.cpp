@@ -17,8 +17,7 @@ std::vector<int32_t> Data(const std::string& text)
 
 int32_t Encode(const std::string& text, int32_t level, int32_t columns, Pdf417Symbol* symbol)
 {
-    return Pdf417EncodeSymbol(reinterpret_cast<const unsigned char*>(text.data()), text.size(), level, columns,
-                              symbol);
+    return Pdf417EncodeSymbol(reinterpret_cast<const unsigned char*>(text.data()), text.size(), level, columns, symbol);
 }
 
 // Data, padding and error correction of a symbol, without row indicators.
@@ -45,8 +44,14 @@ TEST(Pdf417Encode, CompactionOfEachMode)
         {"punctuation shift", "A!B", {29, 301}},
         {"mixed latch and back", "A&B", {28, 328, 59}},
         {"common sub-mode of two characters", "A,:", {28, 404}},
-        {"one byte inside text", "A\xC8" "BC", {29, 913, 200, 900, 32}},
-        {"lone trailing text byte joins the byte run", "A\xC8" "B", {29, 901, 200, 66}},
+        {"one byte inside text",
+         "A\xC8"
+         "BC",
+         {29, 913, 200, 900, 32}},
+        {"lone trailing text byte joins the byte run",
+         "A\xC8"
+         "B",
+         {29, 901, 200, 66}},
         {"six bytes", "\xC0\xC1\xC2\xC3\xC4\xC5", {924, 323, 24, 781, 245, 417}},
         {"seven bytes", "\xC0\xC1\xC2\xC3\xC4\xC5\xC6", {901, 323, 24, 781, 245, 417, 198}},
         {"short leading digits before text become text", "1234567AB", {841, 63, 125, 187, 840, 59}},
@@ -82,8 +87,12 @@ TEST(Pdf417Encode, RunsMoveShortNumericRuns)
     EXPECT_EQ(modes("12345678AB"), "N8T2");
     EXPECT_EQ(modes("AB123456"), "T8");
     EXPECT_EQ(modes("AB1234567"), "T2N7");
-    EXPECT_EQ(modes("\xC0" "123\xC1"), "B5");
-    EXPECT_EQ(modes("\xC0" "1234\xC1"), "B1N4B1");
+    EXPECT_EQ(modes("\xC0"
+                    "123\xC1"),
+              "B5");
+    EXPECT_EQ(modes("\xC0"
+                    "1234\xC1"),
+              "B1N4B1");
     EXPECT_EQ(modes("A1B"), "T1N1T1");
     EXPECT_EQ(modes("\xC0\xC1Z"), "B3");
 }

@@ -159,8 +159,9 @@ TEST(BarcodeDecode, Pdf417MatchesZintModuleByModule)
         z->symbology = BARCODE_PDF417;
         z->option_1 = 3;
         z->option_2 = 4;
-        ASSERT_LT(ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
-                  ZINT_ERROR);
+        ASSERT_LT(
+            ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
+            ZINT_ERROR);
         ASSERT_EQ(z->rows, p.symbol.rows) << text;
         ASSERT_EQ(z->width, p.width) << text;  // the painter adds two modules on the left
         int differing = 0;

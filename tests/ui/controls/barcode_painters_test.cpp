@@ -165,12 +165,9 @@ TEST(Code128, EncodingRules)
         const char* text;
         std::vector<int32_t> symbols;  // without check and stop
     } cases[] = {
-        {"1234", {105, 102, 12, 34}},
-        {"12345", {105, 102, 12, 34, 100, 21}},
-        {"123", {104, 102, 17, 18, 19}},
-        {"a1234b", {104, 102, 65, 99, 12, 34, 100, 66}},
-        {"\t", {103, 102, 73}},
-        {"\xC0", {104, 102, 100, 32}},
+        {"1234", {105, 102, 12, 34}},    {"12345", {105, 102, 12, 34, 100, 21}},
+        {"123", {104, 102, 17, 18, 19}}, {"a1234b", {104, 102, 65, 99, 12, 34, 100, 66}},
+        {"\t", {103, 102, 73}},          {"\xC0", {104, 102, 100, 32}},
         {"A", {104, 102, 33}},
     };
     for (const Case& c : cases) {
@@ -190,7 +187,8 @@ TEST(Code128, EncodingRules)
     two.AddText("AB");
     two.AddText("C");
     const std::vector<int32_t> joined = Values(two);
-    EXPECT_EQ(std::vector<int32_t>(joined.begin(), joined.end() - 2), (std::vector<int32_t>{104, 102, 33, 34, 102, 35}));
+    EXPECT_EQ(std::vector<int32_t>(joined.begin(), joined.end() - 2),
+              (std::vector<int32_t>{104, 102, 33, 34, 102, 35}));
     EXPECT_EQ(two.GetModuleCount(), 7 * 11 + 13);
 }
 
@@ -260,7 +258,11 @@ TEST(Pdf417Painter, DrawsRowsOfModules)
     std::string row;
     for (int x = 10; x < 10 + 4 + 2 * (17 + 17 + 18) + 4; x += 2)
         row += canvas.At(x, 8) == RGB(0, 0, 0) ? '#' : '.';
-    EXPECT_EQ(row, ".." "########.#.#.#..." "###.#.#.###......" "#######.#...#.#..#" "..");
+    EXPECT_EQ(row, ".."
+                   "########.#.#.#..."
+                   "###.#.#.###......"
+                   "#######.#...#.#..#"
+                   "..");
     EXPECT_EQ(canvas.InkBox().top, 5);
     EXPECT_EQ(canvas.InkBox().bottom, 17);
 

@@ -36,9 +36,9 @@ HFONT CreateBarcodeDigitFont(int points, int resolutionY)
 }
 
 CEanSymbol::CEanSymbol(double defaultBarHeight, double minMagnification)
-    : m_defaultBarHeight(defaultBarHeight), m_minMagnification(minMagnification)
-{
-}
+    : m_defaultBarHeight(defaultBarHeight),
+      m_minMagnification(minMagnification)
+{}
 
 CEanSymbol::~CEanSymbol()
 {
