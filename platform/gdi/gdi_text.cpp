@@ -152,6 +152,14 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
             IntersectRectRaw(&cell, cell, devRect);
         FillDeviceColour(dc, cell, dc->st.bkColor);
     }
+    // An escapement turns the text box about the reference point too.
+    if (lf.lfEscapement) {
+        const double angle = lf.lfEscapement * M_PI / 1800.0;
+        const double ox = leftOff * std::cos(angle) + baseOff * std::sin(angle);
+        const double oy = -leftOff * std::sin(angle) + baseOff * std::cos(angle);
+        leftOff = static_cast<int>(std::lround(ox));
+        baseOff = static_cast<int>(std::lround(oy));
+    }
     const POINT origin = dc->TurnOffset(leftOff, baseOff);
     const int left = p.x + origin.x, baseline = p.y + origin.y;
     DrawRun(dc, fi, left, baseline, text, n, advances, rect && (options & ETO_CLIPPED) ? &devRect : nullptr);

@@ -13,12 +13,14 @@ COLORREF PerChannel(COLORREF colour, int (*f)(int channel, int amount), int amou
 
 COLORREF DarkenColor(COLORREF colour, int amount)
 {
-    return PerChannel(colour, [](int c, int a) { return std::max(0, c - a); }, amount);
+    return PerChannel(
+        colour, [](int c, int a) { return std::max(0, c - a); }, amount);
 }
 
 COLORREF LightenColor(COLORREF colour, int amount)
 {
-    return PerChannel(colour, [](int c, int a) { return std::min(255, c + a); }, amount);
+    return PerChannel(
+        colour, [](int c, int a) { return std::min(255, c + a); }, amount);
 }
 
 COLORREF MixColor(COLORREF a, double factor, COLORREF b)

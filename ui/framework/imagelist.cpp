@@ -273,7 +273,7 @@ bool CGImageList::LoadBitmapFile(const void* bytes, size_t size, int32_t id, COL
     HDC mem = bitmap ? CreateCompatibleDC(screen) : nullptr;
     if (mem) {
         HGDIOBJ old = SelectObject(mem, bitmap);
-        const size_t table = header->biBitCount <= 8                    ? (size_t{1} << header->biBitCount) * sizeof(RGBQUAD)
+        const size_t table = header->biBitCount <= 8 ? (size_t{1} << header->biBitCount) * sizeof(RGBQUAD)
                              : header->biCompression == BI_BITFIELDS ? 12
                                                                      : 0;
         StretchDIBits(mem, 0, 0, width, height, 0, 0, width, height,

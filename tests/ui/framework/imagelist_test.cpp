@@ -53,7 +53,8 @@ const COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kWhite = RGB(255, 
 // Left half red, right half blue.
 std::vector<uint8_t> Halves(int w, int h, bool file)
 {
-    return Dib24(w, h, [w](int x, int) { return x < w / 2 ? kRed : kBlue; }, file);
+    return Dib24(
+        w, h, [w](int x, int) { return x < w / 2 ? kRed : kBlue; }, file);
 }
 
 }  // namespace
@@ -116,13 +117,13 @@ TEST(ImageList, LoadBitmapFileTakesWholeImagesOnly)
         return bytes;
     };
     const std::vector<std::vector<uint8_t>> bad = {
-        std::vector<uint8_t>(file.begin(), file.end() - 1),                         // last row cut
-        std::vector<uint8_t>(file.begin(), file.begin() + 30),                      // header cut
-        forged(file, 14 + 4, 100000),                                               // width too large
-        forged(file, 14 + 8, -5000),                                                // height past the bytes
-        forged(file, 14 + 0, 4000),                                                 // header size past the bytes
-        forged(file, 10, 0x7FFFFFF0),                                               // pixels past the end
-        forged(other, 12, static_cast<int32_t>(0x00070001)),  // 7 bits a pixel
+        std::vector<uint8_t>(file.begin(), file.end() - 1),     // last row cut
+        std::vector<uint8_t>(file.begin(), file.begin() + 30),  // header cut
+        forged(file, 14 + 4, 100000),                           // width too large
+        forged(file, 14 + 8, -5000),                            // height past the bytes
+        forged(file, 14 + 0, 4000),                             // header size past the bytes
+        forged(file, 10, 0x7FFFFFF0),                           // pixels past the end
+        forged(other, 12, static_cast<int32_t>(0x00070001)),    // 7 bits a pixel
     };
     int i = 0;
     for (const std::vector<uint8_t>& bytes : bad)
@@ -155,7 +156,8 @@ TEST(ImageList, LoadBitmapFileTakesWholeImagesOnly)
     ASSERT_TRUE(list.LoadBitmapFile(indexed.data(), indexed.size(), 70, 0, 0, true, nullptr));
 
     // White replaced by the replacement colour.
-    const std::vector<uint8_t> white = Dib24(2, 2, [](int, int) { return kWhite; }, false);
+    const std::vector<uint8_t> white = Dib24(
+        2, 2, [](int, int) { return kWhite; }, false);
     ASSERT_TRUE(
         list.LoadBitmapFile(white.data(), white.size(), 80, RGB(1, 2, 3), CGImageList::kReplaceWhite, false, nullptr));
     ASSERT_TRUE(list.DrawImageInRect(-1, c.dc, &dst, 0, nullptr, 80));
@@ -184,7 +186,8 @@ TEST(ImageList, DrawingModes)
 
     // Blended: magenta keyed out by the bottom-left pixel (-2).
     const COLORREF magenta = RGB(255, 0, 255);
-    const std::vector<uint8_t> keyed = Dib24(4, 4, [&](int x, int) { return x < 2 ? magenta : kRed; }, false);
+    const std::vector<uint8_t> keyed = Dib24(
+        4, 4, [&](int x, int) { return x < 2 ? magenta : kRed; }, false);
     ASSERT_TRUE(list.LoadBitmapFile(keyed.data(), keyed.size(), 2, 0, 0, false, nullptr));
     Canvas bg(10, 10);
     RECT under{0, 0, 10, 10};
