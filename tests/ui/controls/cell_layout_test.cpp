@@ -13,7 +13,8 @@ namespace {
 
 struct Layout {
     Layout(PaintFixture& f, const std::string& text, CellTextRect r, int32_t alignment, RECT picture = RECT{})
-        : canvas(400, 200), rect(r)
+        : canvas(400, 200),
+          rect(r)
     {
         font = CreateFontIndirectA(&f.font.m_logFont);
         old = SelectObject(canvas.dc, font);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/gdi_canvas.h"
@@ -24,9 +25,11 @@ inline std::string RunCommand(const std::string& command)
     return out;
 }
 
+// The PNG goes to a temporary folder, or to $TAVRO_TEST_PNG_DIR to be
+// looked at.
 inline std::string SaveCanvas(const Canvas& canvas, const std::string& name)
 {
-    static const std::string dir = testsupport::TempDir();
+    static const std::string dir = getenv("TAVRO_TEST_PNG_DIR") ? getenv("TAVRO_TEST_PNG_DIR") : testsupport::TempDir();
     const std::string path = dir + "/" + name + ".png";
     WriteDCToPng(canvas.dc, path.c_str());
     return path;

@@ -251,7 +251,9 @@ void CCell::ResolveColors(CCellPaintInfo* info, const uint64_t* palette) const
 {
     if (!info || !palette)
         return;
-    auto colour = [&](int32_t selector) { return static_cast<COLORREF>(palette[GetColorIndex(selector)] & 0xFFFFFFFF); };
+    auto colour = [&](int32_t selector) {
+        return static_cast<COLORREF>(palette[GetColorIndex(selector)] & 0xFFFFFFFF);
+    };
     info->textColor = colour(5);
     info->backColor = colour(4);
     info->leftBorder = colour(0);

@@ -53,8 +53,8 @@ void ScaleAndDraw(CEanSymbol& symbol, HDC dc, const RECT* cell, const CCellPaint
     if (readable) {
         HDC measureDC = info->printing && info->referenceDC ? info->referenceDC : dc;
         const SIZE digits = MeasureTextWithFont(&CellFont(info), measureDC, nullptr);
-        const int dpiY = info->printing && info->referenceDC ? GetDeviceCaps(info->referenceDC, LOGPIXELSY)
-                                                             : info->screenDpiY;
+        const int dpiY =
+            info->printing && info->referenceDC ? GetDeviceCaps(info->referenceDC, LOGPIXELSY) : info->screenDpiY;
         height -= MulDiv(digits.cy, 2540, dpiY);
     }
     symbol.m_quietZones = readable;

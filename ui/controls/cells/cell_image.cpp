@@ -62,9 +62,8 @@ bool CCell::PlaceImage(const RECT* cell, CCellPaintInfo* info, RECT* picture, RE
         return false;
     if (info->stretchMode & 1) {
         // w / h < pw / ph, compared without dividing.
-        const double factor = static_cast<int64_t>(w) * ph < static_cast<int64_t>(pw) * h
-                                  ? static_cast<double>(w) / pw
-                                  : static_cast<double>(h) / ph;
+        const double factor = static_cast<int64_t>(w) * ph < static_cast<int64_t>(pw) * h ? static_cast<double>(w) / pw
+                                                                                          : static_cast<double>(h) / ph;
         pw = static_cast<int>(pw * factor);
         ph = static_cast<int>(ph * factor);
     }

@@ -148,8 +148,7 @@ void CCell::DrawText(const char* text, HDC dc, const RECT* cell, const RECT* pic
     SetBkMode(dc, oldMode);
 }
 
-void CCell::DrawRotatedText(const char* text, HDC dc, const RECT* cell, const RECT* picture,
-                            CCellPaintInfo* info) const
+void CCell::DrawRotatedText(const char* text, HDC dc, const RECT* cell, const RECT* picture, CCellPaintInfo* info) const
 {
     if (!text || !*text || !dc || !cell || !info)
         return;

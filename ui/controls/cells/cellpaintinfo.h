@@ -14,8 +14,8 @@ class DataFormatList;
 inline constexpr COLORREF kNoBorder = static_cast<COLORREF>(-1);
 
 struct CCellPaintInfo {
-    RECT viewRect[2]{};               // the view's own update bookkeeping
-    RECT contentRect{};               // the cell in hundredths of a millimetre; barcodes scale to it
+    RECT viewRect[2]{};                // the view's own update bookkeeping
+    RECT contentRect{};                // the cell in hundredths of a millimetre; barcodes scale to it
     const CGFontInfo* font = nullptr;  // the cell's font (null: the system font)
     const DataFormatList* format = nullptr;
     COLORREF textColor = 0;  // in/out: the data format may change them
@@ -35,10 +35,10 @@ struct CCellPaintInfo {
     // its size in bytes; picture bytes are read only within that size.
     const void* pictureData = nullptr;
     size_t pictureSize = 0;
-    int32_t stretchMode = 0;  // bit 0 fit proportionally, bit 1 stretch
+    int32_t stretchMode = 0;    // bit 0 fit proportionally, bit 1 stretch
     HDC referenceDC = nullptr;  // whose resolution scales pictures and barcodes; null: 120 dpi
     int32_t screenDpiX = 120, screenDpiY = 120;
-    bool pictureIsFileImage = false;  // also: the cell's own value is the picture
+    bool pictureIsFileImage = false;   // also: the cell's own value is the picture
     CGImageList* imageList = nullptr;  // null: the shared image list
     bool blendedPicture = false;
     int32_t blendColor = -2;
