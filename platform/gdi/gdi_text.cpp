@@ -29,6 +29,23 @@ LONG ToLogY(DC* dc, double v)
     return static_cast<LONG>(std::lround(v / dc->ScaleY()));
 }
 
+cairo_font_options_t* MakeTextOptions(cairo_antialias_t antialias)
+{
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(o, antialias);
+    return o;
+}
+
+// Unhinted glyphs, grey antialiased or not; made once.
+const cairo_font_options_t* TextOptions(bool antialiased)
+{
+    static cairo_font_options_t* const grey = MakeTextOptions(CAIRO_ANTIALIAS_GRAY);
+    static cairo_font_options_t* const none = MakeTextOptions(CAIRO_ANTIALIAS_NONE);
+    return antialiased ? grey : none;
+}
+
 // Draws glyphs with their left edge at device x and baseline at device y,
 // advancing by `advances` (device pixels), optionally clipped to `clip`,
 // turned or mirrored by the DC's world transform.
@@ -52,13 +69,7 @@ void DrawRun(DC* dc, const FontInstance* fi, double x, double y, LPCSTR text, in
         cairo_rotate(cr, -lf.lfEscapement * M_PI / 1800.0);
     cairo_set_font_face(cr, fi->face);
     cairo_set_font_matrix(cr, &fi->matrix);
-    cairo_font_options_t* opt = cairo_font_options_create();
-    cairo_font_options_set_hint_style(opt, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(opt, lf.lfQuality == 3 /* NONANTIALIASED */ ? CAIRO_ANTIALIAS_NONE
-                                                                                 : CAIRO_ANTIALIAS_GRAY);
-    cairo_set_font_options(cr, opt);
-    cairo_font_options_destroy(opt);
+    cairo_set_font_options(cr, TextOptions(lf.lfQuality != 3 /* NONANTIALIASED */));
     SetSource(cr, dc->st.textColor);
     std::vector<cairo_glyph_t> glyphs;
     glyphs.reserve(static_cast<size_t>(n));

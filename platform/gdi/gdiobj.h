@@ -81,7 +81,7 @@ struct Font : Object {
     ~Font() override;
     LOGFONTA log{};
     std::mutex lock;
-    std::vector<std::unique_ptr<FontInstance>> instances;  // one per device size
+    std::vector<std::shared_ptr<const FontInstance>> instances;  // one per device size, shared
 };
 
 struct RegionObject : Object {

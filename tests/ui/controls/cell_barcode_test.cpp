@@ -15,7 +15,8 @@ namespace {
 // around it for quiet zones.
 struct BarcodeCell {
     BarcodeCell(int32_t kind, const std::string& text, int w, int h, bool readable = false)
-        : value(text), canvas(w + 80, h + 80)
+        : value(text),
+          canvas(w + 80, h + 80)
     {
         cell.SetContentKind(kCellBarcode);
         cell.m_flags = static_cast<uint32_t>(kind) | (readable ? 0x80u : 0u);
@@ -39,9 +40,9 @@ TEST(CellBarcode, AutomaticChoice)
         const char* text;
         int32_t kind;
     } cases[] = {
-        {"4006381333931", kBarcodeEan}, {"4006381333932", kBarcodeCode128}, {"036000291452", kBarcodeUpcA},
-        {"036000291453", kBarcodeCode128}, {"96385074", kBarcodeEan},       {"96385075", kBarcodeCode128},
-        {"9638507A", kBarcodeCode128},     {"12345", kBarcodeCode128},      {"", kBarcodeCode128},
+        {"4006381333931", kBarcodeEan},    {"4006381333932", kBarcodeCode128}, {"036000291452", kBarcodeUpcA},
+        {"036000291453", kBarcodeCode128}, {"96385074", kBarcodeEan},          {"96385075", kBarcodeCode128},
+        {"9638507A", kBarcodeCode128},     {"12345", kBarcodeCode128},         {"", kBarcodeCode128},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CCell::ChooseBarcodeKind(c.text), c.kind) << c.text;
@@ -108,7 +109,7 @@ TEST(CellBarcode, SymbolsFillTheContentRectangle)
             first = first < 0 ? x : first;
             last = x;
         }
-    EXPECT_NEAR(first, 20 + 226 * 11 / 113, 2);     // after the 11-module quiet zone
+    EXPECT_NEAR(first, 20 + 226 * 11 / 113, 2);      // after the 11-module quiet zone
     EXPECT_NEAR(last + 1, 20 + 226 * 106 / 113, 2);  // the last bar ends at module 106 of 113
     // Code 128 without quiet zones spans the width; with them it passes the
     // cell's right edge, which the clip lets through.

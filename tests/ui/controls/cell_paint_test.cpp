@@ -81,8 +81,8 @@ TEST(CellPaint, BackgroundAndSelection)
 TEST(CellPaint, FramesHandlesAndFocus)
 {
     ComputeSizingHandles(0, 0, 100, 50);
-    const RECT expected[8] = {{0, 0, 4, 4},    {96, 0, 100, 4},   {0, 46, 4, 50},   {96, 46, 100, 50},
-                              {48, 0, 52, 4},  {48, 46, 52, 50},  {0, 23, 4, 27},   {96, 23, 100, 27}};
+    const RECT expected[8] = {{0, 0, 4, 4},   {96, 0, 100, 4},  {0, 46, 4, 50}, {96, 46, 100, 50},
+                              {48, 0, 52, 4}, {48, 46, 52, 50}, {0, 23, 4, 27}, {96, 23, 100, 27}};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(g_cellSizingHandles[i].left, expected[i].left) << i;
         EXPECT_EQ(g_cellSizingHandles[i].top, expected[i].top) << i;

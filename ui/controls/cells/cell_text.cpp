@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/base/btree.h"
 #include "core/formats/dataformat.h"
@@ -116,8 +117,20 @@ void CCell::DrawText(const char* text, HDC dc, const RECT* cell, const RECT* pic
     COLORREF textColour = info->textColor, backColour = info->backColor;
     HGDIOBJ base = GetCurrentObject(dc, OBJ_FONT);
     HFONT made = nullptr;
+    // Runs that continue one another in the same font and colours are
+    // drawn in one call; glyphs land on the same whole-unit advances.
+    std::string pending;
+    int32_t pendingX = 0, pendingY = 0, pendingEnd = 0;
+    auto flush = [&] {
+        if (!pending.empty())
+            TextOutA(dc, pendingX, pendingY, pending.data(), static_cast<int>(pending.size()));
+        pending.clear();
+    };
     for (int32_t i = 0; i < runs.count; ++i) {
         const CCellTextRun* run = runs.runs[i];
+        const bool sameLook = !run->fontChanged && run->textColor == textColour && run->backColor == backColour;
+        if (!sameLook || run->IsTabs() || run->y != pendingY || run->x != pendingEnd)
+            flush();
         if (run->fontChanged) {
             const LOGFONTA lf = CellRunFont(font.m_logFont, font.m_scale, *run);
             if (HFONT next = CreateFontIndirectA(&lf)) {
@@ -136,9 +149,16 @@ void CCell::DrawText(const char* text, HDC dc, const RECT* cell, const RECT* pic
             SetBkColor(dc, backColour);
             SetBkMode(dc, backColour == info->backColor ? TRANSPARENT : OPAQUE);
         }
-        if (!run->IsTabs())
-            TextOutA(dc, run->x, run->y, run->text, run->length);
+        if (run->IsTabs() || run->length == 0)
+            continue;
+        if (pending.empty()) {
+            pendingX = run->x;
+            pendingY = run->y;
+        }
+        pending.append(run->text, static_cast<size_t>(run->length));
+        pendingEnd = run->x + run->width;
     }
+    flush();
     SelectObject(dc, base);
     if (made)
         DeleteObject(made);
