@@ -140,3 +140,30 @@ TEST(GdiWorld, DeviceResolution)
     EXPECT_EQ(p.x, 300);
     EXPECT_EQ(p.y, 600);
 }
+
+TEST(GdiWorld, EscapementTurnsTheTextBox)
+{
+    // Text turned by 90 degrees reads upwards from its reference point: the
+    // box lies right of x (its height wide) and above y (its width high).
+    Canvas c(100, 140);
+    LOGFONTA lf{};
+    lf.lfHeight = -16;
+    lf.lfEscapement = 900;
+    std::strcpy(lf.lfFaceName, "Arial");
+    HFONT font = CreateFontIndirectA(&lf);
+    HGDIOBJ old = SelectObject(c.dc, font);
+    SetBkMode(c.dc, TRANSPARENT);
+    TextOutA(c.dc, 40, 120, "Upwards", 7);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(c.dc, &tm);
+    SIZE extent{};
+    GetTextExtentPoint32A(c.dc, "Upwards", 7, &extent);
+    const RECT ink = c.InkBox();
+    EXPECT_GE(ink.left, 40);
+    EXPECT_LE(ink.right, 40 + tm.tmHeight + 1);  // an antialiased edge
+    EXPECT_LE(ink.bottom, 120);
+    EXPECT_GE(ink.top, 120 - extent.cx - 1);
+    EXPECT_GT(ink.bottom - ink.top, extent.cx - 8);
+    SelectObject(c.dc, old);
+    DeleteObject(font);
+}
