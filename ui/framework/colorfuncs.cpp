@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/framework/gdiutil.h"
+
 namespace {
 
 COLORREF PerChannel(COLORREF colour, int (*f)(int channel, int amount), int amount)
@@ -33,13 +35,7 @@ void ApplyShadeMask(HDC dc, int x, int y, const int32_t* amounts, int width, int
 {
     if (!dc || !amounts || width <= 0 || height <= 0)
         return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;  // bottom-up, as the amounts are ordered
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = DibHeader32(width, height);  // bottom-up, as the amounts are ordered
     void* bits = nullptr;
     HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!section || !bits)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/window/winuser.h"
+#include "ui/framework/gdiutil.h"
 
 namespace {
 
@@ -80,21 +81,9 @@ bool CanonicalDib(const uint8_t* bytes, size_t size, bool fileImage, std::vector
     return true;
 }
 
-BITMAPINFO Header32(int width, int height)
-{
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-
 void ReplaceWhite(HDC dc, HBITMAP bitmap, int width, int height, COLORREF colour)
 {
-    BITMAPINFO info = Header32(width, height);
+    BITMAPINFO info = DibHeader32(width, height);
     std::vector<uint32_t> px(static_cast<size_t>(width) * height);
     GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), px.data(), &info, DIB_RGB_COLORS);
     const uint32_t to = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
@@ -107,7 +96,7 @@ void ReplaceWhite(HDC dc, HBITMAP bitmap, int width, int height, COLORREF colour
 // The strip's pixels as 32 bits a pixel, bottom-up, read from its bitmap.
 void ReadPixels(CGImageStrip* strip)
 {
-    BITMAPINFO info = Header32(strip->width, strip->height);
+    BITMAPINFO info = DibHeader32(strip->width, strip->height);
     strip->pixels.assign(static_cast<size_t>(strip->width) * strip->height, 0);
     HDC screen = CreateScreenDC();
     GetDIBits(screen, strip->bitmap, 0, static_cast<UINT>(strip->height), strip->pixels.data(), &info, DIB_RGB_COLORS);

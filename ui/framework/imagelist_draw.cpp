@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/framework/gdiutil.h"
 #include "ui/framework/imagelist.h"
 
 namespace {
@@ -19,13 +20,7 @@ bool SourceRect(const CGImageList& list, int32_t image, const CGImageStrip& stri
 struct Section {
     Section(HDC like, int width, int height)
     {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;  // bottom-up, as the strip's pixels
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = DibHeader32(width, height);  // bottom-up, as the strip's pixels
         void* memory = nullptr;
         bitmap = CreateDIBSection(like, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
         bits = static_cast<uint32_t*>(memory);

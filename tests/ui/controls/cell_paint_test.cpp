@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cell_fixture.h"
+#include "platform/dib_image.h"
 #include "ui/framework/imagelist.h"
 
 namespace {
@@ -16,23 +17,8 @@ const COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0);
 // A 24-bit DIB of w x h pixels of one colour.
 std::vector<uint8_t> SolidDib(int w, int h, COLORREF colour)
 {
-    const int stride = (w * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + static_cast<size_t>(stride) * h, 0);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = w;
-    header.biHeight = h;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    std::memcpy(dib.data(), &header, sizeof header);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = dib.data() + sizeof header + static_cast<size_t>(y) * stride + x * 3;
-            p[0] = GetBValue(colour);
-            p[1] = GetGValue(colour);
-            p[2] = GetRValue(colour);
-        }
-    return dib;
+    return Dib24(
+        w, h, [colour](int, int) { return colour; }, false);
 }
 
 // Ink of one colour in a rectangle of the canvas.

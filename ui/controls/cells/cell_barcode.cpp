@@ -22,6 +22,16 @@ namespace {
 constexpr double kEncodingResolution = 10000000.0;
 constexpr uint32_t kFlagHumanReadable = 1u << 7;
 
+// The length of the main code of a text that may carry a 2- or 5-digit
+// add-on: a text longer than the full code splits after the full code when
+// the rest has 2 or 5 characters, else one character before it.
+size_t MainCodeLength(size_t n, size_t full)
+{
+    if (n <= full)
+        return n;
+    return n == full + 2 || n == full + 5 ? full : full - 1;
+}
+
 bool AllDigits(const char* text, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
@@ -172,9 +182,7 @@ bool CCell::DrawEAN(const char* text, HDC dc, const RECT* cell, CCellPaintInfo* 
         ScaleAndDraw(ean, dc, cell, info, readable);
         return true;
     }
-    size_t main = n;
-    if (n > 13)
-        main = n == 15 || n == 18 ? 13 : 12;
+    const size_t main = MainCodeLength(n, 13);
     const CString code(text, static_cast<int>(main));
     EAN13 ean;
     if (!ean.SetCode(code, n > main ? text + main : nullptr))
@@ -186,9 +194,7 @@ bool CCell::DrawEAN(const char* text, HDC dc, const RECT* cell, CCellPaintInfo* 
 bool CCell::DrawUPCA(const char* text, HDC dc, const RECT* cell, CCellPaintInfo* info) const
 {
     const size_t n = std::strlen(text);
-    size_t main = n;
-    if (n > 12)
-        main = n == 14 || n == 17 ? 12 : 11;
+    const size_t main = MainCodeLength(n, 12);
     const CString code(text, static_cast<int>(main));
     UPC_A upc;
     if (!upc.SetCode(code, n > main ? text + main : nullptr))

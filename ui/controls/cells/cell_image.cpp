@@ -8,6 +8,7 @@
 #include "platform/window/winuser.h"
 #include "ui/controls/cells/cell.h"
 #include "ui/controls/cells/cellpaintinfo.h"
+#include "ui/framework/gdiutil.h"
 #include "ui/framework/imagelist.h"
 
 namespace {
@@ -144,13 +145,7 @@ bool CCell::DrawImage(HDC dc, const RECT* cell, CCellPaintInfo* info, RECT* pict
             drawn = list->DrawImageInRect(image, mem, &at, 2, &source, strip);
         SelectObject(mem, old);
         DeleteDC(mem);
-        BITMAPINFO header{};
-        header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        header.bmiHeader.biWidth = w;
-        header.bmiHeader.biHeight = h;
-        header.bmiHeader.biPlanes = 1;
-        header.bmiHeader.biBitCount = 32;
-        header.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO header = DibHeader32(w, h);
         std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
         if (drawn && GetDIBits(screen, bitmap, 0, static_cast<UINT>(h), pixels.data(), &header, DIB_RGB_COLORS))
             SetDIBitsToDevice(dc, clipped.left, clipped.top, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
