@@ -263,8 +263,12 @@ TEST(DunvaneProgram, IndependentPythonClientReadsGreetingAndPackedTable)
     run.Start({"-s"});
     ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
 
-    const std::string script =
-        (std::filesystem::path(__FILE__).parent_path() / "../../service/tools/tdmquery.py").string();
+    // The test folder as ctest names it (absolute), else this file's; a
+    // compiler cache may make __FILE__ relative to another folder.
+    const char* folder = std::getenv("TAVRO_TEST_DATA");
+    const std::filesystem::path here =
+        folder ? std::filesystem::path(folder) : std::filesystem::path(__FILE__).parent_path();
+    const std::string script = (here / "../../service/tools/tdmquery.py").string();
     const std::string out = run.Path("python.txt");
     const std::string command = python_peer::Interpreter() + " '" + script + "' 127.0.0.1 " + std::to_string(port) +
                                 " 'SELECT n, n * 7 AS pad FROM generate_series(1, 300) AS n' > '" + out + "' 2>&1";
