@@ -18,6 +18,7 @@ BELOW = {
     "platform/x11": ["platform/window", "platform/gdi"],
     "core/text": ["platform/kernel"],
     "core/base": ["core/text"],
+    "core/barcode": ["core/text"],
     "core/files": ["core/base"],
     "core/value": ["core/base"],
     "core/odbc": ["core/value", "core/files", "platform/tsql"],
@@ -28,8 +29,9 @@ BELOW = {
     "core/workers": ["core/cursor", "core/logs"],
     "net": ["core/workers", "core/formats"],
     "script": ["core/workers", "core/formats"],
-    "script/builtins": ["script"],
+    "script/builtins": ["script", "core/barcode"],
     "ui/framework": ["core/workers", "core/formats", "platform/x11"],
+    "ui/controls": ["ui/framework", "core/barcode"],
     "service": ["net", "script/builtins"],
 }
 # script and script/builtins form one library; the interpreter reaches the

@@ -12,6 +12,7 @@ packages=(
   lua5.4 liblua5.4-dev
   time
   xvfb xdotool imagemagick xclip
+  zbar-tools dmtx-utils zxing-cpp-tools
 )
 missing=()
 for p in "${packages[@]}"; do

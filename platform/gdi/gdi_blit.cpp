@@ -264,8 +264,11 @@ bool IsMono(DC* dc)
 
 // Core of the blits: destination device rectangle `d` (may be mirrored by
 // negative source extents) sampled from source rectangle (sx, sy, sw, sh).
+// Transposed (a world transform turned by 90 degrees), device x runs along
+// the source's y and device y along its x; the mirror flags are then those
+// of the device axes.
 void Blit(DC* dst, RECT d, const Source* src, int sx, int sy, int sw, int sh, bool mirrorX, bool mirrorY, DWORD rop,
-          DC* srcDC)
+          DC* srcDC, bool transpose = false)
 {
     uint32_t index = RopIndex(rop);
     int dw = d.right - d.left, dh = d.bottom - d.top;
@@ -285,14 +288,21 @@ void Blit(DC* dst, RECT d, const Source* src, int sx, int sy, int sw, int sh, bo
             int iy = y - d.top;
             if (mirrorY)
                 iy = dh - 1 - iy;
-            int srcY = sy + static_cast<int>(static_cast<int64_t>(iy) * sh / dh);
+            int srcY = transpose ? 0 : sy + static_cast<int>(static_cast<int64_t>(iy) * sh / dh);
+            const int srcXOfRow = transpose ? sx + static_cast<int>(static_cast<int64_t>(iy) * sw / dh) : 0;
             for (int x = r.left; x < r.right; ++x) {
                 uint32_t s = 0, p = 0;
                 if (src) {
                     int ix = x - d.left;
                     if (mirrorX)
                         ix = dw - 1 - ix;
-                    int srcX = sx + static_cast<int>(static_cast<int64_t>(ix) * sw / dw);
+                    int srcX;
+                    if (transpose) {
+                        srcX = srcXOfRow;
+                        srcY = sy + static_cast<int>(static_cast<int64_t>(ix) * sh / dw);
+                    } else {
+                        srcX = sx + static_cast<int>(static_cast<int64_t>(ix) * sw / dw);
+                    }
                     if (!src->Get(srcX, srcY, &s))
                         continue;
                     s &= 0xFFFFFF;
@@ -339,11 +349,14 @@ BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
         return FALSE;
     POINT a = dst->ToDevice(x, y), b = dst->ToDevice(x + width, y + height);
     POINT sa = src->ToDevice(srcX, srcY), sb = src->ToDevice(srcX + srcWidth, srcY + srcHeight);
-    bool mirrorX = (b.x < a.x) != (sb.x < sa.x), mirrorY = (b.y < a.y) != (sb.y < sa.y);
+    const bool turned = dst->WorldTransposes();
+    // Turned, device x follows the source's y and device y its x.
+    bool mirrorX = (b.x < a.x) != (turned ? sb.y < sa.y : sb.x < sa.x);
+    bool mirrorY = (b.y < a.y) != (turned ? sb.x < sa.x : sb.y < sa.y);
     RECT d{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     Source s = FromDC(src);
     Blit(dst, d, &s, std::min(sa.x, sb.x), std::min(sa.y, sb.y), std::abs(sb.x - sa.x), std::abs(sb.y - sa.y), mirrorX,
-         mirrorY, rop, src);
+         mirrorY, rop, src, turned);
     return TRUE;
 }
 
@@ -366,10 +379,12 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
     // Source y counts from the bottom of a bottom-up DIB.
     int top = info->bmiHeader.biHeight > 0 ? h - srcY - srcHeight : srcY;
     POINT a = dc->ToDevice(x, y), b = dc->ToDevice(x + width, y + height);
-    bool mirrorX = (b.x < a.x) != (srcWidth < 0), mirrorY = (b.y < a.y) != (srcHeight < 0);
+    const bool turned = dc->WorldTransposes();
+    bool mirrorX = (b.x < a.x) != (turned ? srcHeight < 0 : srcWidth < 0);
+    bool mirrorY = (b.y < a.y) != (turned ? srcWidth < 0 : srcHeight < 0);
     RECT d{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     Blit(dc, d, &s, std::min(srcX, srcX + srcWidth), std::min(top, top + srcHeight), std::abs(srcWidth),
-         std::abs(srcHeight), mirrorX, mirrorY, rop, nullptr);
+         std::abs(srcHeight), mirrorX, mirrorY, rop, nullptr, turned);
     return std::abs(srcHeight);
 }
 
@@ -397,6 +412,11 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
     int dw = d.right - d.left, dh = d.bottom - d.top;
     if (dw <= 0 || dh <= 0)
         return TRUE;
+    // A world transform turns or mirrors the picture; device x runs along
+    // the source's y when it turns by 90 degrees.
+    const XFORM& f = dst->st.xform;
+    const bool turned = dst->WorldTransposes();
+    const bool flipX = turned ? f.eM21 < 0 : f.eM11 < 0, flipY = turned ? f.eM12 < 0 : f.eM22 < 0;
     Region g = Region::Combine(Region::FromRect(d.left, d.top, d.right, d.bottom), dst->Drawable(), RGN_AND);
     uint32_t sca = blend.SourceConstantAlpha;
     bool perPixel = blend.AlphaFormat & AC_SRC_ALPHA;
@@ -404,9 +424,17 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
     for (const RECT& r : g.rects)
         for (int yy = r.top; yy < r.bottom; ++yy) {
             uint32_t* row = v.Row(yy + dst->origin.y) + dst->origin.x;
-            int sy = sa.y + static_cast<int>(static_cast<int64_t>(yy - d.top) * srcHeight / dh);
+            const int iy = flipY ? d.bottom - 1 - yy : yy - d.top;
             for (int xx = r.left; xx < r.right; ++xx) {
-                int sx = sa.x + static_cast<int>(static_cast<int64_t>(xx - d.left) * srcWidth / dw);
+                const int ix = flipX ? d.right - 1 - xx : xx - d.left;
+                int sx, sy;
+                if (turned) {
+                    sx = sa.x + static_cast<int>(static_cast<int64_t>(iy) * srcWidth / dh);
+                    sy = sa.y + static_cast<int>(static_cast<int64_t>(ix) * srcHeight / dw);
+                } else {
+                    sx = sa.x + static_cast<int>(static_cast<int64_t>(ix) * srcWidth / dw);
+                    sy = sa.y + static_cast<int>(static_cast<int64_t>(iy) * srcHeight / dh);
+                }
                 uint32_t sp = 0;
                 s.Get(sx, sy, &sp);
                 uint32_t dp = row[xx];

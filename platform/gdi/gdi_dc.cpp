@@ -25,8 +25,6 @@ std::unordered_set<DC*>& DCs()
     return s;
 }
 
-constexpr int kDpi = 96;
-
 // Round-to-nearest integer division, halves away from zero.
 LONG RoundDiv(int64_t num, int64_t den)
 {
@@ -88,8 +86,27 @@ Region DC::Drawable() const
     return g;
 }
 
+bool DC::HasWorld() const
+{
+    const XFORM& f = st.xform;
+    return f.eM11 != 1 || f.eM12 != 0 || f.eM21 != 0 || f.eM22 != 1 || f.eDx != 0 || f.eDy != 0;
+}
+
+POINT DC::TurnOffset(int dx, int dy) const
+{
+    const XFORM& f = st.xform;
+    return POINT{static_cast<LONG>(f.eM11 * dx + f.eM21 * dy), static_cast<LONG>(f.eM12 * dx + f.eM22 * dy)};
+}
+
 POINT DC::ToDevice(int x, int y) const
 {
+    if (HasWorld()) {
+        const XFORM& f = st.xform;
+        const double wx = f.eM11 * static_cast<double>(x) + f.eM21 * static_cast<double>(y) + f.eDx;
+        const double wy = f.eM12 * static_cast<double>(x) + f.eM22 * static_cast<double>(y) + f.eDy;
+        x = static_cast<int>(std::lround(wx));
+        y = static_cast<int>(std::lround(wy));
+    }
     return POINT{
         RoundDiv(static_cast<int64_t>(x - st.windowOrg.x) * st.viewportExt.cx, st.windowExt.cx) + st.viewportOrg.x,
         RoundDiv(static_cast<int64_t>(y - st.windowOrg.y) * st.viewportExt.cy, st.windowExt.cy) + st.viewportOrg.y};
@@ -97,9 +114,16 @@ POINT DC::ToDevice(int x, int y) const
 
 POINT DC::ToLogical(int x, int y) const
 {
-    return POINT{
-        RoundDiv(static_cast<int64_t>(x - st.viewportOrg.x) * st.windowExt.cx, st.viewportExt.cx) + st.windowOrg.x,
-        RoundDiv(static_cast<int64_t>(y - st.viewportOrg.y) * st.windowExt.cy, st.viewportExt.cy) + st.windowOrg.y};
+    POINT p{RoundDiv(static_cast<int64_t>(x - st.viewportOrg.x) * st.windowExt.cx, st.viewportExt.cx) + st.windowOrg.x,
+            RoundDiv(static_cast<int64_t>(y - st.viewportOrg.y) * st.windowExt.cy, st.viewportExt.cy) + st.windowOrg.y};
+    if (HasWorld()) {
+        // The linear part is its own transpose's inverse (entries 0, +-1).
+        const XFORM& f = st.xform;
+        const double rx = p.x - f.eDx, ry = p.y - f.eDy;
+        p = POINT{static_cast<LONG>(std::lround(f.eM11 * rx + f.eM12 * ry)),
+                  static_cast<LONG>(std::lround(f.eM21 * rx + f.eM22 * ry))};
+    }
+    return p;
 }
 
 double DC::ScaleX() const
@@ -346,6 +370,106 @@ BOOL RestoreDC(HDC hdc, int level)
     return TRUE;
 }
 
+BOOL SetDCResolution(HDC hdc, int dpiX, int dpiY)
+{
+    DC* dc = DCFrom(hdc);
+    if (!dc || dpiX <= 0 || dpiY <= 0)
+        return FALSE;
+    dc->dpiX = dpiX;
+    dc->dpiY = dpiY;
+    return TRUE;
+}
+
+int SetGraphicsMode(HDC hdc, int mode)
+{
+    DC* dc = DCFrom(hdc);
+    if (!dc || (mode != GM_COMPATIBLE && mode != GM_ADVANCED))
+        return 0;
+    // Back to the compatible mode only with an identity transform.
+    if (mode == GM_COMPATIBLE && dc->HasWorld())
+        return 0;
+    std::swap(dc->st.graphicsMode, mode);
+    return mode;
+}
+
+int GetGraphicsMode(HDC hdc)
+{
+    DC* dc = DCFrom(hdc);
+    return dc ? dc->st.graphicsMode : 0;
+}
+
+namespace {
+
+bool UnitEntry(float v)
+{
+    return v == 0 || v == 1 || v == -1;
+}
+
+// A linear part of entries 0 and +-1 with one non-zero entry per row and
+// column: turns by multiples of 90 degrees and mirrors.
+bool KeepsRectanglesUpright(const XFORM& f)
+{
+    if (!UnitEntry(f.eM11) || !UnitEntry(f.eM12) || !UnitEntry(f.eM21) || !UnitEntry(f.eM22))
+        return false;
+    const bool straight = f.eM11 != 0 && f.eM22 != 0 && f.eM12 == 0 && f.eM21 == 0;
+    const bool turned = f.eM11 == 0 && f.eM22 == 0 && f.eM12 != 0 && f.eM21 != 0;
+    return straight || turned;
+}
+
+// a then b.
+XFORM Combine(const XFORM& a, const XFORM& b)
+{
+    return XFORM{a.eM11 * b.eM11 + a.eM12 * b.eM21,       a.eM11 * b.eM12 + a.eM12 * b.eM22,
+                 a.eM21 * b.eM11 + a.eM22 * b.eM21,       a.eM21 * b.eM12 + a.eM22 * b.eM22,
+                 a.eDx * b.eM11 + a.eDy * b.eM21 + b.eDx, a.eDx * b.eM12 + a.eDy * b.eM22 + b.eDy};
+}
+
+}  // namespace
+
+BOOL SetWorldTransform(HDC hdc, const XFORM* xform)
+{
+    DC* dc = DCFrom(hdc);
+    if (!dc || !xform || dc->st.graphicsMode != GM_ADVANCED || !KeepsRectanglesUpright(*xform))
+        return FALSE;
+    dc->st.xform = *xform;
+    return TRUE;
+}
+
+BOOL GetWorldTransform(HDC hdc, XFORM* xform)
+{
+    DC* dc = DCFrom(hdc);
+    if (!dc || !xform)
+        return FALSE;
+    *xform = dc->st.xform;
+    return TRUE;
+}
+
+BOOL ModifyWorldTransform(HDC hdc, const XFORM* xform, DWORD mode)
+{
+    DC* dc = DCFrom(hdc);
+    if (!dc || dc->st.graphicsMode != GM_ADVANCED)
+        return FALSE;
+    XFORM next{1, 0, 0, 1, 0, 0};
+    switch (mode) {
+    case MWT_IDENTITY: break;
+    case MWT_LEFTMULTIPLY:
+        if (!xform)
+            return FALSE;
+        next = Combine(*xform, dc->st.xform);
+        break;
+    case MWT_RIGHTMULTIPLY:
+        if (!xform)
+            return FALSE;
+        next = Combine(dc->st.xform, *xform);
+        break;
+    default: return FALSE;
+    }
+    if (!KeepsRectanglesUpright(next))
+        return FALSE;
+    dc->st.xform = next;
+    return TRUE;
+}
+
 int GetDeviceCaps(HDC hdc, int index)
 {
     DC* dc = DCFrom(hdc);
@@ -356,8 +480,8 @@ int GetDeviceCaps(HDC hdc, int index)
     switch (index) {
     case DRIVERVERSION: return 0x4000;
     case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZSIZE: return screenWidth * 254 / (kDpi * 10);
-    case VERTSIZE: return screenHeight * 254 / (kDpi * 10);
+    case HORZSIZE: return screenWidth * 254 / (dc->dpiX * 10);
+    case VERTSIZE: return screenHeight * 254 / (dc->dpiY * 10);
     case HORZRES:
     case DESKTOPHORZRES: return screenWidth;
     case VERTRES:
@@ -371,8 +495,8 @@ int GetDeviceCaps(HDC hdc, int index)
     case ASPECTX:
     case ASPECTY: return 36;
     case ASPECTXY: return 51;
-    case LOGPIXELSX:
-    case LOGPIXELSY: return kDpi;
+    case LOGPIXELSX: return dc->dpiX;
+    case LOGPIXELSY: return dc->dpiY;
     case SIZEPALETTE:
     case NUMRESERVED: return 0;
     case COLORRES: return 24;
@@ -534,7 +658,7 @@ int SetMapMode(HDC hdc, int mode)
     }
     if (perInch) {
         st.windowExt = SIZE{perInch, perInch};
-        st.viewportExt = SIZE{kDpi, -kDpi};
+        st.viewportExt = SIZE{dc->dpiX, -dc->dpiY};
     }
     return old;
 }

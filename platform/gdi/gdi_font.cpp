@@ -211,6 +211,48 @@ std::unique_ptr<FontInstance> Build(const LOGFONTA& lf, double scaleY)
 
 }  // namespace
 
+namespace {
+
+// Realised fonts are shared by every font object of the same description
+// and device scale, so that fonts made for each paint (report cells make
+// one or more per cell) measure their glyphs once.
+struct InstanceKey {
+    LOGFONTA log;
+    double scaleY;
+    bool operator<(const InstanceKey& other) const
+    {
+        if (scaleY != other.scaleY)
+            return scaleY < other.scaleY;
+        return std::memcmp(&log, &other.log, sizeof log) < 0;
+    }
+};
+
+std::shared_ptr<const FontInstance> SharedInstance(const LOGFONTA& lf, double scaleY)
+{
+    static std::map<InstanceKey, std::shared_ptr<const FontInstance>> cache;
+    InstanceKey key{};
+    std::memcpy(&key.log, &lf, sizeof lf);
+    // Escapement and orientation turn the drawing, not the metrics; the face
+    // name counts up to its end.
+    key.log.lfEscapement = key.log.lfOrientation = 0;
+    const size_t n = strnlen(key.log.lfFaceName, LF_FACESIZE);
+    std::memset(key.log.lfFaceName + n, 0, LF_FACESIZE - n);
+    key.scaleY = scaleY;
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    std::shared_ptr<FontInstance> built = Build(lf, scaleY);
+    if (!built)
+        return nullptr;
+    built->scaleKey = scaleY;
+    // Bounded: fonts in use keep their instances when the cache is emptied.
+    if (cache.size() >= 256)
+        cache.clear();
+    cache.emplace(key, built);
+    return built;
+}
+
+}  // namespace
+
 const FontInstance* RealizeFont(DC* dc)
 {
     Font* f = dc->st.font;
@@ -222,10 +264,9 @@ const FontInstance* RealizeFont(DC* dc)
         if (std::fabs(fi->scaleKey - scaleY) < 1e-9 && fi->face)
             return fi.get();
     // Instances are keyed by the scale they were built for.
-    auto fi = Build(f->log, scaleY);
+    std::shared_ptr<const FontInstance> fi = SharedInstance(f->log, scaleY);
     if (!fi)
         return nullptr;
-    fi->scaleKey = scaleY;
     f->instances.push_back(std::move(fi));
     return f->instances.back().get();
 }

@@ -89,6 +89,18 @@ bool Covered(const Spans& s, LONG x)
 
 Region Region::Combine(const Region& a, const Region& b, int mode)
 {
+    // The common case, two rectangles intersected, without the band sweep.
+    if (mode == RGN_AND && a.rects.size() <= 1 && b.rects.size() <= 1) {
+        Region out;
+        if (a.rects.empty() || b.rects.empty())
+            return out;
+        const RECT &p = a.rects[0], &q = b.rects[0];
+        const RECT r{std::max(p.left, q.left), std::max(p.top, q.top), std::min(p.right, q.right),
+                     std::min(p.bottom, q.bottom)};
+        if (r.left < r.right && r.top < r.bottom)
+            out.rects.push_back(r);
+        return out;
+    }
     std::vector<LONG> ys;
     for (const Region* g : {&a, &b})
         for (const RECT& r : g->rects) {

@@ -29,8 +29,26 @@ LONG ToLogY(DC* dc, double v)
     return static_cast<LONG>(std::lround(v / dc->ScaleY()));
 }
 
+cairo_font_options_t* MakeTextOptions(cairo_antialias_t antialias)
+{
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(o, antialias);
+    return o;
+}
+
+// Unhinted glyphs, grey antialiased or not; made once.
+const cairo_font_options_t* TextOptions(bool antialiased)
+{
+    static cairo_font_options_t* const grey = MakeTextOptions(CAIRO_ANTIALIAS_GRAY);
+    static cairo_font_options_t* const none = MakeTextOptions(CAIRO_ANTIALIAS_NONE);
+    return antialiased ? grey : none;
+}
+
 // Draws glyphs with their left edge at device x and baseline at device y,
-// advancing by `advances` (device pixels), optionally clipped to `clip`.
+// advancing by `advances` (device pixels), optionally clipped to `clip`,
+// turned or mirrored by the DC's world transform.
 void DrawRun(DC* dc, const FontInstance* fi, double x, double y, LPCSTR text, int n, const std::vector<int>& advances,
              const RECT* clip)
 {
@@ -41,17 +59,17 @@ void DrawRun(DC* dc, const FontInstance* fi, double x, double y, LPCSTR text, in
     }
     const LOGFONTA& lf = dc->st.font->log;
     cairo_translate(cr, x, y);
+    if (dc->HasWorld()) {
+        const XFORM& f = dc->st.xform;
+        cairo_matrix_t turn;
+        cairo_matrix_init(&turn, f.eM11, f.eM12, f.eM21, f.eM22, 0, 0);
+        cairo_transform(cr, &turn);
+    }
     if (lf.lfEscapement)
         cairo_rotate(cr, -lf.lfEscapement * M_PI / 1800.0);
     cairo_set_font_face(cr, fi->face);
     cairo_set_font_matrix(cr, &fi->matrix);
-    cairo_font_options_t* opt = cairo_font_options_create();
-    cairo_font_options_set_hint_style(opt, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(opt, lf.lfQuality == 3 /* NONANTIALIASED */ ? CAIRO_ANTIALIAS_NONE
-                                                                                 : CAIRO_ANTIALIAS_GRAY);
-    cairo_set_font_options(cr, opt);
-    cairo_font_options_destroy(opt);
+    cairo_set_font_options(cr, TextOptions(lf.lfQuality != 3 /* NONANTIALIASED */));
     SetSource(cr, dc->st.textColor);
     std::vector<cairo_glyph_t> glyphs;
     glyphs.reserve(static_cast<size_t>(n));
@@ -115,17 +133,19 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
         y = dc->st.pos.y;
     }
     POINT p = dc->ToDevice(x, y);
-    int left = p.x;
+    // Offsets from the reference point before the world transform turns
+    // them.
+    int leftOff = 0;
     switch (align & TA_CENTER) {
-    case TA_RIGHT: left = p.x - total; break;
-    case TA_CENTER: left = p.x - total / 2; break;
+    case TA_RIGHT: leftOff = -total; break;
+    case TA_CENTER: leftOff = -total / 2; break;
     default: break;
     }
-    int baseline = p.y + fi->tm.tmAscent;
+    int baseOff = fi->tm.tmAscent;
     if ((align & TA_BASELINE) == TA_BASELINE)
-        baseline = p.y;
+        baseOff = 0;
     else if (align & TA_BOTTOM)
-        baseline = p.y - fi->tm.tmDescent;
+        baseOff = -fi->tm.tmDescent;
     if (align & TA_UPDATECP) {
         // The position moves past the text (for left and right alignment).
         if ((align & TA_CENTER) == TA_LEFT)
@@ -135,11 +155,24 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
     }
     const LOGFONTA& lf = dc->st.font->log;
     if (dc->st.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)) && lf.lfEscapement == 0) {
-        RECT cell{left, baseline - fi->tm.tmAscent, left + total, baseline + fi->tm.tmDescent};
+        const POINT a = dc->TurnOffset(leftOff, baseOff - fi->tm.tmAscent);
+        const POINT b = dc->TurnOffset(leftOff + total, baseOff + fi->tm.tmDescent);
+        RECT cell{p.x + std::min(a.x, b.x), p.y + std::min(a.y, b.y), p.x + std::max(a.x, b.x),
+                  p.y + std::max(a.y, b.y)};
         if (rect && (options & ETO_CLIPPED))
             IntersectRectRaw(&cell, cell, devRect);
         FillDeviceColour(dc, cell, dc->st.bkColor);
     }
+    // An escapement turns the text box about the reference point too.
+    if (lf.lfEscapement) {
+        const double angle = lf.lfEscapement * M_PI / 1800.0;
+        const double ox = leftOff * std::cos(angle) + baseOff * std::sin(angle);
+        const double oy = -leftOff * std::sin(angle) + baseOff * std::cos(angle);
+        leftOff = static_cast<int>(std::lround(ox));
+        baseOff = static_cast<int>(std::lround(oy));
+    }
+    const POINT origin = dc->TurnOffset(leftOff, baseOff);
+    const int left = p.x + origin.x, baseline = p.y + origin.y;
     DrawRun(dc, fi, left, baseline, text, n, advances, rect && (options & ETO_CLIPPED) ? &devRect : nullptr);
     return TRUE;
 }

@@ -81,7 +81,7 @@ struct Font : Object {
     ~Font() override;
     LOGFONTA log{};
     std::mutex lock;
-    std::vector<std::unique_ptr<FontInstance>> instances;  // one per device size
+    std::vector<std::shared_ptr<const FontInstance>> instances;  // one per device size, shared
 };
 
 struct RegionObject : Object {
@@ -126,6 +126,8 @@ struct DCState {
     COLORREF dcBrushColor = 0xFFFFFF;
     COLORREF dcPenColor = 0;
     std::optional<Region> clip;  // device coordinates
+    int graphicsMode = GM_COMPATIBLE;
+    XFORM xform{1, 0, 0, 1, 0, 0};  // world transform: linear part 0 or +-1
 };
 
 struct DC {
@@ -135,6 +137,7 @@ struct DC {
     cairo_surface_t* external = nullptr;  // caller's surface
     POINT origin{0, 0};                   // device (0, 0) on the surface
     std::optional<RECT> visible;          // device coordinates
+    int dpiX = 96, dpiY = 96;             // LOGPIXELSX, LOGPIXELSY
     DCState st;
     std::vector<DCState> saved;
 
@@ -142,9 +145,16 @@ struct DC {
     // Drawable area in device coordinates: surface bounds, visible rectangle
     // and clip region together.
     Region Drawable() const;
-    // Logical to device and back.
+    // Logical to device and back (world transform, then the page mapping).
     POINT ToDevice(int x, int y) const;
     POINT ToLogical(int x, int y) const;
+    // The world transform is other than the identity.
+    bool HasWorld() const;
+    // The world transform turns by 90 degrees: logical x runs along device y.
+    bool WorldTransposes() const { return st.xform.eM11 == 0; }
+    // Device offset of a logical offset that the world transform's linear
+    // part turns or mirrors (unscaled: text and its boxes).
+    POINT TurnOffset(int dx, int dy) const;
     // Device length of a logical length along x or y (absolute).
     double ScaleX() const;
     double ScaleY() const;

@@ -130,6 +130,13 @@ using COLOR16 = uint16_t;
 #define BLACKNESS 0x00000042u
 #define WHITENESS 0x00FF0062u
 
+// Graphics modes and world transforms.
+#define GM_COMPATIBLE 1
+#define GM_ADVANCED 2
+#define MWT_IDENTITY 1
+#define MWT_LEFTMULTIPLY 2
+#define MWT_RIGHTMULTIPLY 3
+
 // Map modes.
 #define MM_TEXT 1
 #define MM_LOMETRIC 2
@@ -403,6 +410,16 @@ struct GRADIENT_RECT {
     ULONG LowerRight;
 };
 
+// x' = eM11 x + eM21 y + eDx, y' = eM12 x + eM22 y + eDy.
+struct XFORM {
+    float eM11;
+    float eM12;
+    float eM21;
+    float eM22;
+    float eDx;
+    float eDy;
+};
+
 struct DRAWTEXTPARAMS;
 
 // --- Objects -------------------------------------------------------------
@@ -470,6 +487,11 @@ _cairo_surface* GetWindowSurface(HWND window);
 void ReleaseWindowSurface(HWND root);
 BOOL WriteWindowToPng(HWND window, const char* path);
 
+// The resolution a DC reports (LOGPIXELSX, LOGPIXELSY) and lays the
+// metric map modes out for; 96 by default. Printer and test DCs that stand
+// for another device set their own.
+BOOL SetDCResolution(HDC dc, int dpiX, int dpiY);
+
 int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int level);
 int GetDeviceCaps(HDC dc, int index);
@@ -505,6 +527,15 @@ BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* old);
 BOOL SetViewportExtEx(HDC dc, int cx, int cy, SIZE* old);
 BOOL GetViewportExtEx(HDC dc, SIZE* ext);
 BOOL ScaleViewportExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, SIZE* old);
+// World transforms (GM_ADVANCED only). Only transforms that keep
+// rectangles upright are taken: turns by multiples of 90 degrees and
+// mirrors (the linear part's entries 0 and +-1) with any translation;
+// others are refused. Text, fills, lines and blits follow the transform.
+int SetGraphicsMode(HDC dc, int mode);
+int GetGraphicsMode(HDC dc);
+BOOL SetWorldTransform(HDC dc, const XFORM* xform);
+BOOL GetWorldTransform(HDC dc, XFORM* xform);
+BOOL ModifyWorldTransform(HDC dc, const XFORM* xform, DWORD mode);
 BOOL LPtoDP(HDC dc, POINT* points, int count);
 BOOL DPtoLP(HDC dc, POINT* points, int count);
 

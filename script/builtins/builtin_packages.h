@@ -11,3 +11,4 @@ std::span<const BuiltinRow> NumberBuiltinRows();
 std::span<const BuiltinRow> DateBuiltinRows();
 std::span<const BuiltinRow> StringBuiltinRows();
 std::span<const BuiltinRow> CodePageBuiltinRows();
+std::span<const BuiltinRow> Pdf417BuiltinRows();

@@ -37,6 +37,7 @@ HandlerTable& Table()
         enter(DateBuiltinRows());
         enter(StringBuiltinRows());
         enter(CodePageBuiltinRows());
+        enter(Pdf417BuiltinRows());
         return t;
     }();
     return table;

@@ -1,22 +1,12 @@
 #include "ui/framework/fontinfo.h"
 
+#include "platform/kernel/muldiv.h"
 #include "platform/window/winuser.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-// a * b / c rounded half away from zero; -1 when c is 0.
-int MulDivRound(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
-    int64_t p = static_cast<int64_t>(a) * b;
-    bool negative = (p < 0) != (c < 0);
-    int64_t q = (std::llabs(p) + std::llabs(static_cast<int64_t>(c)) / 2) / std::llabs(static_cast<int64_t>(c));
-    return static_cast<int>(negative ? -q : q);
-}
 
 // The classic non-client fonts at 96 dpi: Tahoma 8 points, the caption
 // fonts bold.
@@ -42,12 +32,12 @@ void CopyFace(LOGFONTA& lf, const char* face)
 
 int32_t CGFontInfo::HeightFor(int points, int scale)
 {
-    return -MulDivRound(points * scale / 100, 120, 72);
+    return -MulDiv(points * scale / 100, 120, 72);
 }
 
 int32_t CGFontInfo::PointsFor(int32_t height, int scale)
 {
-    return -MulDivRound(height, 7200, scale * 120);
+    return -MulDiv(height, 7200, scale * 120);
 }
 
 CGFontInfo::CGFontInfo()

@@ -187,6 +187,18 @@ HBITMAP CreateBitmapFromDibReplacingColor(const void* dib, uint32_t size, COLORR
     return CreateBitmapReplacingColor(header, newColour, oldColour);
 }
 
+BITMAPINFO DibHeader32(int width, int height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 void NormalizeRect(RECT* rect)
 {
     if (rect->left > rect->right)

@@ -36,6 +36,10 @@ HBITMAP CreateBitmapReplacingColor(BITMAPINFOHEADER* dib, COLORREF newColour, CO
 HBITMAP CreateBitmapFromDibReplacingColor(const void* dib, uint32_t size, COLORREF newColour, COLORREF oldColour,
                                           int* width, int* height);
 
+// The header of an uncompressed 32-bit DIB: bottom-up for a positive
+// height, top-down for a negative one.
+BITMAPINFO DibHeader32(int width, int height);
+
 void NormalizeRect(RECT* rect);
 // Moves the left and top edges out by the first two amounts and the right
 // and bottom edges out by the last two.

@@ -1,0 +1,305 @@
+#include "ui/framework/imagelist.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/window/winuser.h"
+#include "ui/framework/gdiutil.h"
+
+namespace {
+
+constexpr int32_t kMaxSide = 32767;
+
+// A packed DIB checked against its byte count and rewritten in one shape
+// the drawing layer reads: a 40-byte header (no size of image, no count of
+// used colours), a full colour table (2^bits entries) or the three masks,
+// then the pixel rows. The block is 32-bit aligned for the header.
+bool CanonicalDib(const uint8_t* bytes, size_t size, bool fileImage, std::vector<uint32_t>* out)
+{
+    size_t start = 0, pixelOffset = 0;
+    if (fileImage) {
+        if (size < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) || bytes[0] != 'B' || bytes[1] != 'M')
+            return false;
+        BITMAPFILEHEADER file;
+        std::memcpy(&file, bytes, sizeof file);
+        start = sizeof file;
+        pixelOffset = file.bfOffBits;
+    }
+    BITMAPINFOHEADER h;
+    if (size - start < sizeof h)
+        return false;
+    std::memcpy(&h, bytes + start, sizeof h);
+    if (h.biSize < sizeof h || h.biSize > size - start || h.biPlanes != 1)
+        return false;
+    const int64_t width = h.biWidth, height = h.biHeight < 0 ? -int64_t{h.biHeight} : h.biHeight;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return false;
+    const int bits = h.biBitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+    const bool masks = h.biCompression == BI_BITFIELDS;
+    if (h.biCompression != BI_RGB && !(masks && (bits == 16 || bits == 32)))
+        return false;
+    // The table as stored: the used colours when given, else 2^bits.
+    const size_t full = bits <= 8 ? size_t{1} << bits : 0;
+    size_t storedColours = full;
+    if (bits <= 8 && h.biClrUsed > 0) {
+        if (h.biClrUsed > full)
+            return false;
+        storedColours = h.biClrUsed;
+    }
+    const size_t tableAt = start + h.biSize;
+    // Masks follow a 40-byte header; longer headers hold them inside.
+    const size_t maskBytes = masks && h.biSize == sizeof h ? 12 : 0;
+    const size_t tableBytes = storedColours * sizeof(RGBQUAD) + maskBytes;
+    if (tableAt + tableBytes > size)
+        return false;
+    if (!fileImage || pixelOffset == 0)
+        pixelOffset = tableAt + tableBytes;
+    if (pixelOffset < tableAt + tableBytes || pixelOffset > size)
+        return false;
+    const size_t stride = static_cast<size_t>((width * bits + 31) / 32 * 4);
+    const size_t pixelBytes = stride * static_cast<size_t>(height);
+    if (pixelBytes > size - pixelOffset)
+        return false;
+
+    const size_t canonicalTable = full * sizeof(RGBQUAD) + (masks ? 12 : 0);
+    const size_t total = sizeof h + canonicalTable + pixelBytes;
+    out->assign((total + 3) / 4, 0);
+    auto* block = reinterpret_cast<uint8_t*>(out->data());
+    BITMAPINFOHEADER c = h;
+    c.biSize = sizeof c;
+    c.biSizeImage = 0;
+    c.biClrUsed = 0;
+    c.biClrImportant = 0;
+    std::memcpy(block, &c, sizeof c);
+    if (masks)
+        std::memcpy(block + sizeof c, bytes + (h.biSize == sizeof h ? tableAt : start + sizeof h), 12);
+    else
+        std::memcpy(block + sizeof c, bytes + tableAt, storedColours * sizeof(RGBQUAD));
+    std::memcpy(block + sizeof c + canonicalTable, bytes + pixelOffset, pixelBytes);
+    return true;
+}
+
+void ReplaceWhite(HDC dc, HBITMAP bitmap, int width, int height, COLORREF colour)
+{
+    BITMAPINFO info = DibHeader32(width, height);
+    std::vector<uint32_t> px(static_cast<size_t>(width) * height);
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), px.data(), &info, DIB_RGB_COLORS);
+    const uint32_t to = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    for (uint32_t& p : px)
+        if ((p & 0xFFFFFF) == 0xFFFFFF)
+            p = to;
+    SetDIBits(dc, bitmap, 0, static_cast<UINT>(height), px.data(), &info, DIB_RGB_COLORS);
+}
+
+// The strip's pixels as 32 bits a pixel, bottom-up, read from its bitmap.
+void ReadPixels(CGImageStrip* strip)
+{
+    BITMAPINFO info = DibHeader32(strip->width, strip->height);
+    strip->pixels.assign(static_cast<size_t>(strip->width) * strip->height, 0);
+    HDC screen = CreateScreenDC();
+    GetDIBits(screen, strip->bitmap, 0, static_cast<UINT>(strip->height), strip->pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteDC(screen);
+}
+
+}  // namespace
+
+CGImageStrip::~CGImageStrip()
+{
+    if (bitmap)
+        DeleteObject(bitmap);
+}
+
+void CGImageStrip::UpdateImageCount()
+{
+    imageCount = cellWidth > 0 && cellHeight > 0 ? ((width / cellWidth) * height) / cellHeight : 0;
+}
+
+CGImageList::~CGImageList()
+{
+    for (CGImageStrip* s : m_strips)
+        delete s;
+}
+
+int32_t CGImageList::FindStrip(int32_t id) const
+{
+    if (id == -1)
+        return m_current;
+    for (size_t i = 0; i < m_strips.size(); ++i)
+        if (m_strips[i]->id == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t CGImageList::SelectStrip(int32_t id)
+{
+    m_current = -1;
+    const int32_t index = FindStrip(id);
+    if (index < 0)
+        return GetStripCount();
+    m_current = index;
+    return index;
+}
+
+const CGImageStrip* CGImageList::GetStrip(int32_t index) const
+{
+    return index >= 0 && index < GetStripCount() ? m_strips[static_cast<size_t>(index)] : nullptr;
+}
+
+CGImageStrip* CGImageList::StripById(int32_t id)
+{
+    const int32_t index = FindStrip(id);
+    return index >= 0 && index < GetStripCount() ? m_strips[static_cast<size_t>(index)] : nullptr;
+}
+
+const CGImageStrip* CGImageList::StripById(int32_t id) const
+{
+    return GetStrip(FindStrip(id));
+}
+
+HBITMAP CGImageList::GetStripBitmap(int32_t id) const
+{
+    const CGImageStrip* s = StripById(id);
+    return s ? s->bitmap : nullptr;
+}
+
+int32_t CGImageList::GetCurrentCellWidth() const
+{
+    const CGImageStrip* s = GetStrip(m_current);
+    return s ? s->cellWidth : 0;
+}
+
+int32_t CGImageList::GetCurrentCellHeight() const
+{
+    const CGImageStrip* s = GetStrip(m_current);
+    return s ? s->cellHeight : 0;
+}
+
+bool CGImageList::SetCellWidth(int32_t value, int32_t id)
+{
+    CGImageStrip* s = StripById(id);
+    if (!s)
+        return false;
+    s->cellWidth = value < 1 ? s->width : value;
+    s->UpdateImageCount();
+    return true;
+}
+
+bool CGImageList::SetCellHeight(int32_t value, int32_t id)
+{
+    CGImageStrip* s = StripById(id);
+    if (!s)
+        return false;
+    s->cellHeight = value < 1 ? s->height : value;
+    s->UpdateImageCount();
+    return true;
+}
+
+bool CGImageList::GetImageRect(int32_t image, RECT* out, int32_t stripIndex) const
+{
+    if (!out)
+        return false;
+    *out = RECT{0, 0, 0, 0};
+    const CGImageStrip* s = GetStrip(stripIndex);
+    if (!s || image < 0 || image >= s->imageCount)
+        return false;
+    const int32_t perRow = std::max(1, s->width / s->cellWidth);
+    const int32_t column = image % perRow, row = image / perRow;
+    *out = RECT{column * s->cellWidth, row * s->cellHeight, (column + 1) * s->cellWidth, (row + 1) * s->cellHeight};
+    return true;
+}
+
+int32_t CGImageList::AddStrip(int32_t id)
+{
+    if (id == -1) {
+        id = kFirstAutomaticId;
+        while (id < 0xFFFF && FindStrip(id) >= 0)
+            ++id;
+    } else if (FindStrip(id) >= 0) {
+        return -1;
+    }
+    auto* strip = new CGImageStrip;
+    strip->id = id;
+    m_strips.push_back(strip);
+    return GetStripCount() - 1;
+}
+
+void CGImageList::RemoveStrip(int32_t id)
+{
+    if (id == -1)
+        return;
+    const int32_t index = FindStrip(id);
+    if (index < 0)
+        return;
+    delete m_strips[static_cast<size_t>(index)];
+    m_strips.erase(m_strips.begin() + index);
+    if (m_current == index)
+        m_current = -1;
+    else if (m_current > index)
+        --m_current;
+}
+
+bool CGImageList::LoadBitmapFile(const void* bytes, size_t size, int32_t id, COLORREF replacement, int32_t flags,
+                                 bool replace, HBITMAP* made)
+{
+    if (made)
+        *made = nullptr;
+    CGImageStrip* existing = id >= 0 ? StripById(id) : nullptr;
+    if (existing && !replace)
+        return true;
+    if (!bytes)
+        return false;
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    const bool fileImage = size >= 2 && data[0] == 'B' && data[1] == 'M';
+    std::vector<uint32_t> dib;
+    if (!CanonicalDib(data, size, fileImage, &dib))
+        return false;
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    const int width = header->biWidth, height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    HDC screen = CreateScreenDC();
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HDC mem = bitmap ? CreateCompatibleDC(screen) : nullptr;
+    if (mem) {
+        HGDIOBJ old = SelectObject(mem, bitmap);
+        const size_t table = header->biBitCount <= 8 ? (size_t{1} << header->biBitCount) * sizeof(RGBQUAD)
+                             : header->biCompression == BI_BITFIELDS ? 12
+                                                                     : 0;
+        StretchDIBits(mem, 0, 0, width, height, 0, 0, width, height,
+                      reinterpret_cast<const uint8_t*>(dib.data()) + sizeof(BITMAPINFOHEADER) + table,
+                      reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    }
+    // White pixels of true-colour pictures take the replacement colour (-1:
+    // the button face).
+    if (bitmap && (flags & kReplaceWhite) && header->biBitCount >= 24)
+        ReplaceWhite(screen, bitmap, width, height,
+                     replacement == static_cast<COLORREF>(-1) ? GetSysColor(COLOR_BTNFACE) : replacement);
+    DeleteDC(screen);
+    if (!bitmap)
+        return false;
+    if (made)
+        *made = bitmap;
+    if (id == -1)
+        return true;  // no strip: the bitmap is the caller's
+    CGImageStrip* strip = existing;
+    if (strip) {
+        if (strip->bitmap)
+            DeleteObject(strip->bitmap);
+    } else {
+        strip = m_strips[static_cast<size_t>(AddStrip(id))];
+    }
+    strip->bitmap = bitmap;
+    strip->width = strip->cellWidth = width;
+    strip->height = strip->cellHeight = height;
+    strip->UpdateImageCount();
+    ReadPixels(strip);
+    return true;
+}
+
+CGImageList* GetSharedImageList()
+{
+    static CGImageList shared;
+    return &shared;
+}

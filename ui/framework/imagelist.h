@@ -1,0 +1,93 @@
+// Image lists: numbered strips of equal-sized pictures (menu images,
+// button faces, report pictures), one process-wide shared list and one per
+// control. This holds the strips and the bitmap operations that report
+// cells use: loading a DIB or BMP file image into a strip, image
+// rectangles, and drawing an image into a rectangle or blended over a
+// background.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/text/cstring.h"
+#include "platform/gdi/wingdi.h"
+
+struct CGImageStrip {
+    int32_t id = -1;
+    HBITMAP bitmap = nullptr;  // the whole strip
+    int32_t width = 0, height = 0;
+    int32_t cellWidth = 0, cellHeight = 0;
+    int32_t imageCount = 0;
+    std::vector<uint32_t> pixels;  // 32-bit pixels, rows bottom-up (blue, green, red, alpha)
+    CString name;
+
+    ~CGImageStrip();
+    void UpdateImageCount();
+};
+
+class CGImageList {
+public:
+    static constexpr int32_t kFirstAutomaticId = 0xD000;
+    // LoadBitmapFile flag: white pixels take the replacement colour.
+    static constexpr int32_t kReplaceWhite = 0x20;
+
+    CGImageList() = default;
+    virtual ~CGImageList();
+    CGImageList(const CGImageList&) = delete;
+    CGImageList& operator=(const CGImageList&) = delete;
+
+    // Index of the strip with the id (-1: the current index), or -1.
+    int32_t FindStrip(int32_t id) const;
+    // Makes the strip current; its index, or the strip count when absent
+    // (then no strip is current).
+    int32_t SelectStrip(int32_t id);
+    int32_t GetCurrentStrip() const { return m_current; }
+    int32_t GetStripCount() const { return static_cast<int32_t>(m_strips.size()); }
+    const CGImageStrip* GetStrip(int32_t index) const;
+    HBITMAP GetStripBitmap(int32_t id) const;
+    int32_t GetCurrentCellWidth() const;
+    int32_t GetCurrentCellHeight() const;
+    // A value below 1 stands for the strip's whole width or height.
+    bool SetCellWidth(int32_t value, int32_t id);
+    bool SetCellHeight(int32_t value, int32_t id);
+    // Source rectangle of an image of the strip at `stripIndex`; an image
+    // outside 0..count-1 gives an empty rectangle and false.
+    bool GetImageRect(int32_t image, RECT* out, int32_t stripIndex) const;
+    // Appends an empty strip; id -1 takes the first free id from 0xD000.
+    // The new index, or -1 when the id is taken.
+    int32_t AddStrip(int32_t id);
+    void RemoveStrip(int32_t id);
+
+    // Loads a packed DIB (a BITMAPINFOHEADER first) or a BMP file image of
+    // `size` bytes. An id that is present: true at once, or with `replace`
+    // the strip is emptied and filled again. Id -1 makes the bitmap without
+    // adding a strip. The bitmap goes to *made when asked (it stays the
+    // list's when a strip holds it). False for bytes that are not a whole,
+    // well-formed DIB.
+    bool LoadBitmapFile(const void* bytes, size_t size, int32_t id, COLORREF replacement, int32_t flags, bool replace,
+                        HBITMAP* made);
+
+    // Draws an image (below 0: the whole strip) of the strip with the id
+    // into `dst`: mode 2 stretches it, 1 scales it by the smaller ratio at
+    // the top-left corner, 0 copies the destination's size unscaled from
+    // the source position. `src` replaces the image's rectangle when given.
+    bool DrawImageInRect(int32_t image, HDC dc, const RECT* dst, int32_t mode, const RECT* src, int32_t id);
+    // Draws an image at (x, y) in the destination rectangle's size over the
+    // background read from `background` at `backgroundPoint`: key colour -3
+    // blends by each pixel's alpha; -1 (white), -2 and -4 (the image's
+    // bottom-left pixel) or an 0xRRGGBB value show the background where the
+    // image has that colour, and -4 shows the rest half transparent.
+    bool DrawImageBlended(int32_t image, HDC dc, HDC background, int x, int y, const RECT* dst, POINT backgroundPoint,
+                          int32_t id, int32_t keyColour);
+
+private:
+    CGImageStrip* StripById(int32_t id);
+    const CGImageStrip* StripById(int32_t id) const;
+
+    std::vector<CGImageStrip*> m_strips;
+    int32_t m_current = -1;
+};
+
+// The process-wide shared image list.
+CGImageList* GetSharedImageList();
