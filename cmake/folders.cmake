@@ -36,7 +36,18 @@ function(tavro_folder_test name folder)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   tavro_precompile(${name} ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
+  tavro_test_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "TAVRO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
+endfunction()
+
+# GCC 12 reports out-of-bounds copies inside libstdc++'s std::string when
+# test assertions build strings with operator+ (false positives of its
+# -Warray-bounds and -Wrestrict on inlined string code); the libraries and
+# programs keep both warnings.
+function(tavro_test_warnings target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict)
+  endif()
 endfunction()

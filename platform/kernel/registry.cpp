@@ -483,7 +483,10 @@ bool WriteAll(int fd, const std::string& text)
 
 bool Save(Hive& hive, const std::string& folder, int root)
 {
-    std::string text = std::string(kFileHeader) + "\nN " + std::to_string(hive.nextId) + "\n";
+    std::string text = kFileHeader;
+    text += "\nN ";
+    text += std::to_string(hive.nextId);
+    text += '\n';
     WriteKey(hive.root, "", text);
     const std::string path = HivePath(folder, root);
     std::string temporary = path + ".tmp." + std::to_string(getpid());
