@@ -62,6 +62,33 @@ inline std::string MakeSiteDatabase(const std::string& code, int rows, const std
     return connect;
 }
 
+// A socket listening on 127.0.0.1 at a free port, for tests that accept
+// connections themselves.
+class LoopbackListener {
+public:
+    LoopbackListener()
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(listen(m_socket, 4), 0);
+        socklen_t n = sizeof a;
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&a), &n);
+        m_port = ntohs(a.sin_port);
+    }
+    ~LoopbackListener() { closesocket(m_socket); }
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+    uint16_t Port() const { return m_port; }
+    SOCKET Accept() { return accept(m_socket, nullptr, nullptr); }
+
+private:
+    SOCKET m_socket = INVALID_SOCKET;
+    uint16_t m_port = 0;
+};
+
 // Plays the service's data-management server: accepts on 127.0.0.1 and
 // hands every connection to a new self-deleting session.
 class TestServer {
