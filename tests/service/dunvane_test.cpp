@@ -293,14 +293,31 @@ TEST(DunvaneProgram, IndependentPythonClientReadsGreetingAndPackedTable)
         folder ? std::filesystem::path(folder) : std::filesystem::path(__FILE__).parent_path();
     const std::string script = (here / "../../service/tools/tdmquery.py").string();
     const std::string out = run.Path("python.txt");
-    const std::string command = python_peer::Interpreter() + " '" + script + "' 127.0.0.1 " + std::to_string(port) +
-                                " 'SELECT n, n * 7 AS pad FROM generate_series(1, 300) AS n' > '" + out + "' 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(out);
-    const std::string result = ReadFile(out);
+    auto query = [&](const std::string& options, const std::string& sql) {
+        const std::string command = python_peer::Interpreter() + " '" + script + "' " + options + " 127.0.0.1 " +
+                                    std::to_string(port) + " \"" + sql + "\" > '" + out + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(out);
+        return ReadFile(out);
+    };
+    // With -v: the protocol's facts.
+    const std::string facts = query("-v", "SELECT n, n * 7 AS pad FROM generate_series(1, 300) AS n");
     for (const char* line : {"greeting kind: 6\n", "greeting total: 49\n", "greeting magic bytes: QMDT\n",
                              "answer kind: table\n", "packed: yes\n", "records: 300\n", "fields: n,pad\n"})
-        EXPECT_NE(result.find(line), std::string::npos) << line << "\n" << result;
-    EXPECT_NE(result.find("connection id: "), std::string::npos);
+        EXPECT_NE(facts.find(line), std::string::npos) << line << "\n" << facts;
+    EXPECT_NE(facts.find("connection id: "), std::string::npos);
+
+    // Without: the values as a table, the first 20 records of a long answer.
+    const std::string table =
+        query("", "SELECT n, 'ряд ' || n AS t, n / 4.0 AS x FROM generate_series(1, 25) AS n ORDER BY n");
+    EXPECT_EQ(table.find("greeting"), std::string::npos) << table;
+    // The terminal's text is UTF-8.
+    for (const char8_t* line : {u8"n  | t      | x\n", u8"---+--------+-----\n", u8" 1 | ряд 1  | 0.25\n",
+                                u8"20 | ряд 20 |    5\n", u8"(25 records, the first 20 shown)\n"})
+        EXPECT_NE(table.find(reinterpret_cast<const char*>(line)), std::string::npos)
+            << reinterpret_cast<const char*>(line) << "\n"
+            << table;
+    EXPECT_EQ(table.find(reinterpret_cast<const char*>(u8"ряд 21")), std::string::npos) << table;
+    EXPECT_NE(query("", "SELECT nothing FROM no_such_table").find("error: "), std::string::npos);
 
     run.Process().Signal(SIGTERM);
     EXPECT_EQ(run.Process().Wait(), 0);
