@@ -19,8 +19,8 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  echo "Installing ${#missing[@]} Debian packages and what they depend on (on a fresh machine about"
-  echo "350 MB to download and 1.4 GB on disk; apt shows its progress): ${missing[*]}"
+  echo "Installing ${#missing[@]} Debian packages and what they depend on (on a fresh Debian 12 about"
+  echo "260 MB to download and 1.1 GB on disk; apt shows its progress): ${missing[*]}"
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update
