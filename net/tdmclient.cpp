@@ -587,22 +587,30 @@ void CTDMClient::StartKeepAlive()
     m_keepAliveThread = std::thread([this] { KeepAliveLoop(); });
 }
 
+bool CTDMClient::WaitForKeepAliveCycle(HANDLE stop)
+{
+    return WaitForSingleObject(stop, m_keepAliveMs) != WAIT_OBJECT_0;
+}
+
 void CTDMClient::KeepAliveLoop()
 {
     int silent = kSilentCycles;
     for (;;) {
-        if (WaitForSingleObject(m_threadsStop, m_keepAliveMs) == WAIT_OBJECT_0 || IsStopRequested() || !IsConnected())
+        if (!WaitForKeepAliveCycle(m_threadsStop) || IsStopRequested() || !IsConnected())
             break;
+        // The flags are read and set again in one step: a packet that
+        // arrives while this cycle runs counts for the next cycle instead of
+        // being wiped out.
+        const bool noPacket = m_noPacket.exchange(true);
+        const bool noActivity = m_noActivity.exchange(true);
         SendKeepAlive();
-        if (!m_noActivity.load())
+        if (!noActivity)
             m_idleCountdown = m_idleTimeout;
         const int32_t countdown = --m_idleCountdown;
-        if (m_noPacket.load())
+        if (noPacket)
             --silent;
         else
             silent = kSilentCycles;
-        m_noPacket = true;
-        m_noActivity = true;
         if (countdown == 0 || silent == 0) {
             Disconnect();
             break;

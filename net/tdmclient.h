@@ -121,6 +121,10 @@ public:
 
     // Called after one of the events was set (on the thread that set it).
     virtual void OnEvent(int event) { (void)event; }
+    // Waits for the next keep-alive cycle: m_keepAliveMs, or less when
+    // `stop` is set. False when the keep-alive thread is to end. A subclass
+    // may pace the cycles by other means (a test drives them by an event).
+    virtual bool WaitForKeepAliveCycle(HANDLE stop);
 
     // Loads the own branch code from the database when it is still blank.
     void LoadOwnBranchCode();

@@ -19,9 +19,11 @@ odbc_driver="${TAVRO_PG_ODBC_DRIVER:-/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so
 dbname="tavro"
 dbuser="tavro"
 
+# Runs a command as the cluster's owner. As root that is the postgres user,
+# started in / because it may not enter the folder the caller stands in.
 as_owner() {
   if [ "$(id -u)" -eq 0 ]; then
-    runuser -u postgres -- "$@"
+    (cd / && runuser -u postgres -- "$@")
   else
     "$@"
   fi
@@ -34,6 +36,8 @@ free_port() {
 start() {
   local dir port password
   dir="$(mktemp -d /tmp/tavro-pg.XXXXXX)"
+  # Interrupted half-way, the start leaves no server or folder behind.
+  trap 'stop "$dir"; exit 130' INT TERM
   chmod 700 "$dir"
   [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir"
   password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')"
@@ -62,6 +66,7 @@ start() {
     as_owner "$pgbin/psql" -q -X -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U "$dbuser" -d "$dbname" \
       >/dev/null < "$f" || { echo "pg-cluster: loading $f failed" >&2; stop "$dir"; exit 1; }
   done
+  trap - INT TERM
   cat <<OUT
 TAVRO_PG_DIR=$dir
 TAVRO_PG_PORT=$port

@@ -272,15 +272,31 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
                 0);
         }
 
+        in_addr listenAddress{};
         if (settings.port < 1) {
             DunvaneLogEvent("В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro "
                             "служба удаленных подключений.Служба не была запущена.",
                             0);
-        } else if (!w.tdmServer->Listen(settings.port)) {
-            DunvaneLogEvent("Не удалось запустить модуль Tavro служба управления данными. Возможно, указанный порт "
-                            "доступа занят другим приложением.",
+        } else if (!CTDMServer::ParseListenAddress(settings.listenAddress, &listenAddress)) {
+            // Never fall back to every interface when the address is wrong.
+            DunvaneLogEvent(("В параметрах модуля Tavro служба управления данными указан неверный адрес подключений "
+                             "LISTENADDRESS: \"" +
+                             settings.listenAddress + "\". Служба не была запущена.")
+                                .c_str(),
                             0);
             return false;
+        } else {
+            w.tdmServer->m_listenAddress = settings.listenAddress;
+            if (!w.tdmServer->Listen(settings.port)) {
+                DunvaneLogEvent("Не удалось запустить модуль Tavro служба управления данными. Возможно, указанный "
+                                "порт доступа занят другим приложением.",
+                                0);
+                return false;
+            }
+            DunvaneLogEvent(("Tavro служба управления данными ожидает подключений на " +
+                             w.tdmServer->GetBoundAddress() + ":" + Decimal(w.tdmServer->GetBoundPort()))
+                                .c_str(),
+                            0);
         }
 
         // With RMKCNODE set, the node exchange server starts here on RMKPORT

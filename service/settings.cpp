@@ -90,6 +90,7 @@ void ReadDunvaneSettings(HKEY key, DunvaneSettings& s)
     s.sqlDriver = ReadText(key, "SQLDRIVER", kText);
     s.rmkCNode = ReadText(key, "RMKCNODE", kText);
     s.rmkFolder = ReadText(key, "RMKFOLDER", kText);
+    s.listenAddress = ReadText(key, "LISTENADDRESS", kText);
     const std::string builtinUser = ReadText(key, "BUILTINUSERNAME", kText);
     if (!IsBlankText(builtinUser.c_str())) {
         s.builtinUser = builtinUser;

@@ -45,6 +45,7 @@ struct DunvaneSettings {
     std::string rmkFolder;                                  // RMKFOLDER
     std::string builtinUser = kDefaultBuiltinUser;          // BUILTINUSERNAME
     std::string builtinPassword = kDefaultBuiltinPassword;  // BUILTINPASSWORD
+    std::string listenAddress;  // LISTENADDRESS: the IPv4 address PORT is bound to; blank: every interface
 };
 
 // Reads the values of an open key in the order the service has always read

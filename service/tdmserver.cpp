@@ -26,6 +26,9 @@ bool CTDMServer::Listen(int port)
 {
     if (IsListening())
         return true;
+    in_addr bindAddress{};
+    if (!ParseListenAddress(m_listenAddress, &bindAddress))
+        return false;
     m_socket = socket(AF_INET, SOCK_STREAM, 0);
     if (m_socket == INVALID_SOCKET) {
         CloseListener();
@@ -37,7 +40,7 @@ bool CTDMServer::Listen(int port)
     setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     SOCKADDR_IN address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_addr = bindAddress;
     address.sin_port = htons(static_cast<uint16_t>(port));
     if (bind(m_socket, reinterpret_cast<SOCKADDR*>(&address), sizeof address) == SOCKET_ERROR ||
         listen(m_socket, SOMAXCONN) == SOCKET_ERROR) {
@@ -45,14 +48,36 @@ bool CTDMServer::Listen(int port)
         return false;
     }
     socklen_t length = sizeof address;
-    if (getsockname(m_socket, reinterpret_cast<SOCKADDR*>(&address), &length) == 0)
+    if (getsockname(m_socket, reinterpret_cast<SOCKADDR*>(&address), &length) == 0) {
         m_boundPort = ntohs(address.sin_port);
+        m_boundAddress = address.sin_addr;
+    }
     m_listening = 1;
     if (Start() == 0) {
         CloseListener();
         return false;
     }
     return true;
+}
+
+bool CTDMServer::ParseListenAddress(const std::string& text, in_addr* address)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        address->s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    const std::string trimmed = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return inet_pton(AF_INET, trimmed.c_str(), address) == 1;
+}
+
+std::string CTDMServer::GetBoundAddress() const
+{
+    if (!IsListening())
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &m_boundAddress, text, sizeof text);
+    return text;
 }
 
 int CTDMServer::CloseListener()

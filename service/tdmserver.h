@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/workers/basethread.h"
 #include "platform/kernel/winsock.h"
@@ -17,9 +18,10 @@ public:
     ~CTDMServer() override;
 
     // True when listening (at once when it already was): a TCP socket bound
-    // to every local address and the port, listening, and the accept thread
-    // started. Port 0 takes a free port (see GetBoundPort). False, with the
-    // socket closed, on any failure.
+    // to m_listenAddress (every local address when blank) and the port,
+    // listening, and the accept thread started. Port 0 takes a free port
+    // (see GetBoundPort). False, with the socket closed, on any failure (an
+    // address that is not a dotted IPv4 address included).
     bool Listen(int port);
     // Shuts the listening socket down, closes it and clears the flag. 0.
     int CloseListener();
@@ -35,6 +37,15 @@ public:
     int32_t GetConnectionId() const { return m_connectionId; }
     // The port the socket is bound to (0 when not listening).
     int GetBoundPort() const { return m_boundPort; }
+    // The address the socket is bound to, dotted ("0.0.0.0" for every
+    // interface); empty when not listening.
+    std::string GetBoundAddress() const;
+    // True for a blank text (every interface) or a dotted IPv4 address,
+    // blanks around it allowed; the address, or INADDR_ANY, into *address.
+    static bool ParseListenAddress(const std::string& text, in_addr* address);
+
+    // The local address to listen on, set before Listen.
+    std::string m_listenAddress;
 
     // Limits given to each session before it starts.
     DWORD m_keepAliveMs = 1000;
@@ -45,4 +56,5 @@ private:
     std::atomic<int32_t> m_listening{0};
     int32_t m_connectionId = 0;
     int m_boundPort = 0;
+    in_addr m_boundAddress{};
 };

@@ -147,22 +147,14 @@ TEST(BranchRouting, RecipientComparisonIsCaseSensitive)
 TEST(BranchRouting, ForwardedPacketsAndRelayedReplies)
 {
     ClearBranchServers();
-    const SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t n = sizeof a;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-    TestServer head(MakeSiteDatabase("000", 1, {{"009", "127.0.0.1:" + std::to_string(ntohs(a.sin_port))}}), 0x9999);
+    LoopbackListener listener;
+    TestServer head(MakeSiteDatabase("000", 1, {{"009", "127.0.0.1:" + std::to_string(listener.Port())}}), 0x9999);
     Client client(head.Port());
     ASSERT_TRUE(client.session.Connect());
     client.session.ResetEvents();
     ASSERT_TRUE(client.session.SendSQL("SELECT 1", "009"));
 
-    RawPeer branch(accept(listener, nullptr, nullptr), RawPeer::Adopt{});
-    closesocket(listener);
+    RawPeer branch(listener.Accept(), RawPeer::Adopt{});
     CTDMPacket forwarded;
     ASSERT_TRUE(branch.ReadReply(forwarded));
     EXPECT_EQ(forwarded.m_kind, kTdmSqlRequest);

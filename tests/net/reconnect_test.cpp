@@ -71,18 +71,10 @@ TEST(Reconnect, ServerSessionAnswersAgainAfterTheDatabaseRestarts)
 // what it uses until the driver returns.
 TEST(Reconnect, AbandonedOpenIsLoggedAndLeftToItsThread)
 {
-    const SOCKET mute = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(mute, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(mute, 4), 0);
-    socklen_t n = sizeof a;
-    getsockname(mute, reinterpret_cast<sockaddr*>(&a), &n);
+    tdmtest::LoopbackListener mute;
     testsupport::UseTestOdbcIni();
     const std::string connect = std::string("DRIVER={") + testsupport::kPgDriverAlias +
-                                "};Server=127.0.0.1;Port=" + std::to_string(ntohs(a.sin_port)) +
-                                ";Database=x;UID=x;PWD=x;";
+                                "};Server=127.0.0.1;Port=" + std::to_string(mute.Port()) + ";Database=x;UID=x;PWD=x;";
     const std::string log = testsupport::TempDir() + "/abandoned.log";
     const auto start = std::chrono::steady_clock::now();
     CDatabase* db = ConnectDatabase("svc", log.c_str(), connect.c_str(), 200);
@@ -94,10 +86,9 @@ TEST(Reconnect, AbandonedOpenIsLoggedAndLeftToItsThread)
     text << in.rdbuf();
     EXPECT_NE(text.str().find("Истекло время ожидания ответа от сервера."), std::string::npos) << text.str();
     // Accept and drop the pending connection so that the driver returns.
-    pollfd p{mute, POLLIN, 0};
+    pollfd p{mute.Socket(), POLLIN, 0};
     if (poll(&p, 1, 1000) > 0)
-        closesocket(accept(mute, nullptr, nullptr));
-    closesocket(mute);
+        closesocket(mute.Accept());
 }
 
 }  // namespace

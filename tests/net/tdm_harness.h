@@ -62,6 +62,34 @@ inline std::string MakeSiteDatabase(const std::string& code, int rows, const std
     return connect;
 }
 
+// A socket listening on 127.0.0.1 at a free port, for tests that accept
+// connections themselves.
+class LoopbackListener {
+public:
+    LoopbackListener()
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(listen(m_socket, 16), 0);
+        socklen_t n = sizeof a;
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&a), &n);
+        m_port = ntohs(a.sin_port);
+    }
+    ~LoopbackListener() { closesocket(m_socket); }
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+    uint16_t Port() const { return m_port; }
+    SOCKET Socket() const { return m_socket; }
+    SOCKET Accept() { return accept(m_socket, nullptr, nullptr); }
+
+private:
+    SOCKET m_socket = INVALID_SOCKET;
+    uint16_t m_port = 0;
+};
+
 // Plays the service's data-management server: accepts on 127.0.0.1 and
 // hands every connection to a new self-deleting session.
 class TestServer {
@@ -73,24 +101,14 @@ public:
           m_idle(idleTimeout)
     {
         m_log = testsupport::TempDir() + "/server" + std::to_string(sessionId) + ".log";
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(listen(m_listener, 16), 0);
-        socklen_t n = sizeof a;
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &n);
-        m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] { AcceptLoop(); });
     }
     ~TestServer()
     {
         m_stop = true;
         m_thread.join();
-        closesocket(m_listener);
     }
-    uint16_t Port() const { return m_port; }
+    uint16_t Port() const { return m_listener.Port(); }
     int Accepted() const { return m_accepted.load(); }
     const std::string& LogFile() const { return m_log; }
 
@@ -98,10 +116,10 @@ private:
     void AcceptLoop()
     {
         while (!m_stop) {
-            pollfd p{m_listener, POLLIN, 0};
+            pollfd p{m_listener.Socket(), POLLIN, 0};
             if (poll(&p, 1, 50) <= 0)
                 continue;
-            const SOCKET s = accept(m_listener, nullptr, nullptr);
+            const SOCKET s = m_listener.Accept();
             if (s == INVALID_SOCKET)
                 continue;
             auto* session = new CTDMClient(m_log.c_str(), nullptr);
@@ -117,8 +135,7 @@ private:
     int32_t m_sessionId;
     DWORD m_keepAliveMs;
     int32_t m_idle;
-    SOCKET m_listener = INVALID_SOCKET;
-    uint16_t m_port = 0;
+    LoopbackListener m_listener;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_accepted{0};
     std::thread m_thread;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/tables/table.h"
@@ -282,27 +283,71 @@ TEST(TdmSession, KeepAliveCyclesUntilTheSessionEnds)
     }
 }
 
+// The events of a paced session. They outlive the session, which deletes
+// itself when its connection ends.
+struct Pacer {
+    HANDLE cycle = CreateEventA(nullptr, FALSE, FALSE, nullptr);  // runs one keep-alive cycle
+    HANDLE heard = CreateEventA(nullptr, FALSE, FALSE, nullptr);  // a keep-alive from the peer was taken in
+    ~Pacer()
+    {
+        CloseHandle(cycle);
+        CloseHandle(heard);
+    }
+};
+
+// A server-end session whose keep-alive cycles run when the test says so,
+// so that what a cycle sees does not depend on how busy the machine is.
+class PacedSession : public CTDMClient {
+public:
+    PacedSession(const std::string& log, std::shared_ptr<Pacer> pacer)
+        : CTDMClient(log.c_str(), nullptr),
+          m_pacer(std::move(pacer))
+    {}
+    bool WaitForKeepAliveCycle(HANDLE stop) override
+    {
+        const HANDLE events[2] = {stop, m_pacer->cycle};
+        return WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1;
+    }
+    void OnEvent(int event) override
+    {
+        if (event == kEventKeepAlive)
+            SetEvent(m_pacer->heard);
+    }
+
+private:
+    std::shared_ptr<Pacer> m_pacer;
+};
+
 TEST(TdmSession, KeepAlivesFromThePeerKeepANonIdleSessionUp)
 {
-    TestServer server(MakeSiteDatabase("SRV", 1), kServerId, 10, 0);
-    RawPeer peer(server.Port());
+    auto pacer = std::make_shared<Pacer>();
+    LoopbackListener listener;
+    RawPeer peer(listener.Port());
+    auto* session = new PacedSession(testsupport::TempDir() + "/paced.log", pacer);
+    ASSERT_TRUE(session->AttachAccepted(listener.Accept(), kServerId, MakeSiteDatabase("SRV", 1).c_str()));
     CTDMPacket p;
     ASSERT_TRUE(peer.Read(p));  // greeting
+    auto nextCycle = [&] {
+        SetEvent(pacer->cycle);
+        return peer.Read(p);
+    };
+    // Answer 30 cycles, three times the silent limit; each answer is taken
+    // in before the next cycle runs.
     const CTDMPacket keepAlive = RawPeer::Request(kTdmKeepAlive, nullptr);
-    // Answer 30 cycles: three times the silent limit.
     for (int i = 0; i < 30; ++i) {
-        ASSERT_TRUE(peer.Read(p));
+        ASSERT_TRUE(nextCycle()) << i;
         ASSERT_EQ(p.m_kind, kTdmKeepAlive) << i;
         peer.Write(keepAlive);
+        ASSERT_EQ(WaitForSingleObject(pacer->heard, 5000), WAIT_OBJECT_0) << i;
     }
-    // Then fall silent: 10 silent cycles after the cycle that saw the last
-    // answer (which may or may not have arrived before the next cycle).
+    // Then fall silent: the cycle that sees the last answer, then ten silent
+    // cycles, the last of which ends the session.
     int more = 0;
-    while (peer.Read(p) && p.m_kind == kTdmKeepAlive)
+    while (nextCycle() && p.m_kind == kTdmKeepAlive)
         ++more;
     EXPECT_EQ(p.m_kind, kTdmBye);
-    EXPECT_GE(more, 10);
-    EXPECT_LE(more, 11);
+    EXPECT_EQ(more, 11);
+    EXPECT_TRUE(peer.ReadsToEnd());
 }
 
 TEST(TdmSession, ClientSeesTheByeOfAnIdleServer)
@@ -352,22 +397,11 @@ TEST(TdmSession, OnlyPacketsOtherThanKeepAlivesAreActivity)
 // A server played by the test: what the client does with each kind.
 TEST(TdmSession, ClientHandlesEachKindItReceives)
 {
-    uint16_t port = 0;
-    const SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t n = sizeof a;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
-
-    Client client(port);
+    LoopbackListener listener;
+    Client client(listener.Port());
     CTDMClient& c = client.session;
     ASSERT_TRUE(c.Connect());
-    RawPeer server(accept(listener, nullptr, nullptr), RawPeer::Adopt{});
-    closesocket(listener);
+    RawPeer server(listener.Accept(), RawPeer::Adopt{});
     // A server stamps its own id: a client (id 0) takes a packet with id 0
     // for its own come back and ends.
     auto stamped = [](CTDMPacket p) {

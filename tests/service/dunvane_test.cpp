@@ -62,7 +62,7 @@ public:
         RegCloseKey(key);
     }
     // Settings of a service that reaches the test cluster.
-    void DatabaseSettings(const char* instance, int32_t port)
+    void DatabaseSettings(const char* instance, int32_t port, const std::string& listenAddress = "")
     {
         const testsupport::PgCluster& pg = testsupport::Postgres();
         Settings(instance,
@@ -71,7 +71,8 @@ public:
                   {"DATABASENAME", pg.database},
                   {"USERNAME", pg.user},
                   {"PASSWORD", pg.password},
-                  {"LOGFILENAME", "service.log"}},
+                  {"LOGFILENAME", "service.log"},
+                  {"LISTENADDRESS", listenAddress}},
                  {{"PORT", port}});
     }
 
@@ -163,7 +164,7 @@ TEST(DunvaneProgram, CommandLineAndStartupFailures)
     }
 }
 
-TEST(DunvaneProgram, PortInUseFailsTheStartUp)
+TEST(DunvaneProgram, PortInUseOrAWrongAddressFailsTheStartUp)
 {
     // A listening socket of the test holds the port.
     const int holder = socket(AF_INET, SOCK_STREAM, 0);
@@ -174,19 +175,32 @@ TEST(DunvaneProgram, PortInUseFailsTheStartUp)
     ASSERT_EQ(listen(holder, 1), 0);
     socklen_t n = sizeof a;
     getsockname(holder, reinterpret_cast<sockaddr*>(&a), &n);
-
-    ServiceRun run;
-    run.Settings("", {{"SERVERNAME", "db"}, {"DATABASENAME", "shop"}, {"LOGFILENAME", "service.log"}},
-                 {{"PORT", ntohs(a.sin_port)}});
-    run.Start({"-s"});
-    EXPECT_EQ(run.Process().Wait(), 0);
+    struct Case {
+        const char* address;
+        int32_t port;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"", ntohs(a.sin_port),
+         "Не удалось запустить модуль Tavro служба управления данными. Возможно, указанный порт доступа занят другим "
+         "приложением.\r\n"},
+        {"10.0.0.300", servicetest::FreePort(),
+         "В параметрах модуля Tavro служба управления данными указан неверный адрес подключений LISTENADDRESS: "
+         "\"10.0.0.300\". Служба не была запущена.\r\n"},
+    };
+    for (const Case& c : cases) {
+        ServiceRun run;
+        run.Settings("",
+                     {{"SERVERNAME", "db"},
+                      {"DATABASENAME", "shop"},
+                      {"LOGFILENAME", "service.log"},
+                      {"LISTENADDRESS", c.address}},
+                     {{"PORT", c.port}});
+        run.Start({"-s"});
+        EXPECT_EQ(run.Process().Wait(), 0);
+        EXPECT_EQ(run.Log(), c.logged + kStartFailed) << c.address;
+    }
     close(holder);
-    const std::string log = run.Log();
-    EXPECT_NE(log.find("Не удалось запустить модуль Tavro служба управления данными. Возможно, указанный порт "
-                       "доступа занят другим приложением.\r\n" +
-                       std::string(kStartFailed)),
-              std::string::npos)
-        << log;
 }
 
 TEST(DunvaneProgram, RunsWithoutThePortAndStopsOnSigint)
@@ -210,9 +224,17 @@ TEST(DunvaneProgram, ServesClientsOfANamedInstanceAndStopsOnSigterm)
 {
     const int port = servicetest::FreePort();
     ServiceRun run;
-    run.DatabaseSettings("shop1", port);
+    run.DatabaseSettings("shop1", port, "127.0.0.1");
     run.Start({"-sshop1"});
     ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
+    // Bound to the loopback address only, as the log says.
+    const std::string listening =
+        "Tavro служба управления данными ожидает подключений на 127.0.0.1:" + std::to_string(port) + "\r\n";
+    EXPECT_EQ(run.Log().rfind(listening + kStarted, 0), 0u) << run.Log();
+    {
+        Client elsewhere(port, "127.0.0.2");
+        EXPECT_FALSE(elsewhere.Connected());
+    }
 
     Client first(port), second(port);
     ASSERT_TRUE(first.Connected());
@@ -243,7 +265,6 @@ TEST(DunvaneProgram, ServesClientsOfANamedInstanceAndStopsOnSigterm)
     EXPECT_FALSE(Client(port).Connected());  // the listening socket is closed
 
     const std::string log = run.Log();
-    EXPECT_EQ(log.rfind(kStarted, 0), 0u) << log;
     EXPECT_NE(log.find("Установлено соединение с удаленным адресом 127.0.0.1"), std::string::npos);
     EXPECT_NE(log.find("SQL запрос выполнен. Отправлен результат."), std::string::npos);
     EXPECT_NE(log.find("SQL запрос выполнен с ошибкой. Отправлена ошибка."), std::string::npos);
@@ -262,6 +283,8 @@ TEST(DunvaneProgram, IndependentPythonClientReadsGreetingAndPackedTable)
     run.DatabaseSettings("", port);
     run.Start({"-s"});
     ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
+    // Without an address the port is bound on every interface.
+    EXPECT_NE(run.Log().find("ожидает подключений на 0.0.0.0:" + std::to_string(port) + "\r\n"), std::string::npos);
 
     // The test's source folder, absolute (ctest sets it), as __FILE__ may be
     // relative to the build folder.
@@ -270,14 +293,31 @@ TEST(DunvaneProgram, IndependentPythonClientReadsGreetingAndPackedTable)
         folder ? std::filesystem::path(folder) : std::filesystem::path(__FILE__).parent_path();
     const std::string script = (here / "../../service/tools/tdmquery.py").string();
     const std::string out = run.Path("python.txt");
-    const std::string command = python_peer::Interpreter() + " '" + script + "' 127.0.0.1 " + std::to_string(port) +
-                                " 'SELECT n, n * 7 AS pad FROM generate_series(1, 300) AS n' > '" + out + "' 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(out);
-    const std::string result = ReadFile(out);
+    auto query = [&](const std::string& options, const std::string& sql) {
+        const std::string command = python_peer::Interpreter() + " '" + script + "' " + options + " 127.0.0.1 " +
+                                    std::to_string(port) + " \"" + sql + "\" > '" + out + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(out);
+        return ReadFile(out);
+    };
+    // With -v: the protocol's facts.
+    const std::string facts = query("-v", "SELECT n, n * 7 AS pad FROM generate_series(1, 300) AS n");
     for (const char* line : {"greeting kind: 6\n", "greeting total: 49\n", "greeting magic bytes: QMDT\n",
                              "answer kind: table\n", "packed: yes\n", "records: 300\n", "fields: n,pad\n"})
-        EXPECT_NE(result.find(line), std::string::npos) << line << "\n" << result;
-    EXPECT_NE(result.find("connection id: "), std::string::npos);
+        EXPECT_NE(facts.find(line), std::string::npos) << line << "\n" << facts;
+    EXPECT_NE(facts.find("connection id: "), std::string::npos);
+
+    // Without: the values as a table, the first 20 records of a long answer.
+    const std::string table =
+        query("", "SELECT n, 'ряд ' || n AS t, n / 4.0 AS x FROM generate_series(1, 25) AS n ORDER BY n");
+    EXPECT_EQ(table.find("greeting"), std::string::npos) << table;
+    // The terminal's text is UTF-8.
+    for (const char8_t* line : {u8"n  | t      | x\n", u8"---+--------+-----\n", u8" 1 | ряд 1  | 0.25\n",
+                                u8"20 | ряд 20 |    5\n", u8"(25 records, the first 20 shown)\n"})
+        EXPECT_NE(table.find(reinterpret_cast<const char*>(line)), std::string::npos)
+            << reinterpret_cast<const char*>(line) << "\n"
+            << table;
+    EXPECT_EQ(table.find(reinterpret_cast<const char*>(u8"ряд 21")), std::string::npos) << table;
+    EXPECT_NE(query("", "SELECT nothing FROM no_such_table").find("error: "), std::string::npos);
 
     run.Process().Signal(SIGTERM);
     EXPECT_EQ(run.Process().Wait(), 0);

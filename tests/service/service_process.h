@@ -154,7 +154,7 @@ inline bool WaitForText(const std::string& path, const std::string& text,
 // A blocking loopback client with a receive time limit.
 class Client {
 public:
-    explicit Client(int port)
+    explicit Client(int port, const char* address = "127.0.0.1")
     {
         m_fd = socket(AF_INET, SOCK_STREAM, 0);
         timeval tv{10, 0};
@@ -162,7 +162,7 @@ public:
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        inet_pton(AF_INET, address, &a.sin_addr);
         m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
     ~Client() { Close(); }

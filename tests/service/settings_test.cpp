@@ -229,14 +229,17 @@ TEST(Settings, ReadFromTheRegistryKey)
     EXPECT_EQ(s.dsPorts, "95,96");
     EXPECT_EQ(s.builtinUser, kDefaultBuiltinUser);
     EXPECT_EQ(s.builtinPassword, kDefaultBuiltinPassword);
+    EXPECT_EQ(s.listenAddress, "");  // every interface
 
-    // The built-in account is a setting of its own.
+    // The built-in account is a setting of its own, and so is the address.
     SetText(key, "BUILTINUSERNAME", "svc");
     SetBytes(key, "BUILTINPASSWORD", ScramblePassword("s3", 5));
+    SetText(key, "LISTENADDRESS", "127.0.0.1");
     DunvaneSettings t;
     ReadDunvaneSettings(key, t);
     EXPECT_EQ(t.builtinUser, "svc");
     EXPECT_EQ(t.builtinPassword, "s3");
+    EXPECT_EQ(t.listenAddress, "127.0.0.1");
     RegCloseKey(key);
 }
 

@@ -79,6 +79,38 @@ TEST_F(TdmServerTest, ListensOnceAndStopsClosingTheSocket)
     EXPECT_EQ(other.Stop(false), -1);
 }
 
+TEST_F(TdmServerTest, BindsTheListenAddressOrEveryInterface)
+{
+    struct Case {
+        const char* address;
+        bool listens;
+        const char* bound;
+        bool elsewhere;  // reachable at 127.0.0.2
+    };
+    const Case cases[] = {
+        {"", true, "0.0.0.0", true},
+        {" 127.0.0.1 ", true, "127.0.0.1", false},
+        {"127.0.0.2", true, "127.0.0.2", true},
+        {"localhost", false, "", false},
+        {"127.0.0.1;x", false, "", false},
+        {"300.0.0.1", false, "", false},
+        {"::1", false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        CTDMServer server(m_log.c_str());
+        server.m_listenAddress = c.address;
+        ASSERT_EQ(server.Listen(0), c.listens);
+        EXPECT_EQ(server.GetBoundAddress(), c.bound);
+        if (c.listens) {
+            EXPECT_EQ(Client(server.GetBoundPort(), "127.0.0.2").Connected(), c.elsewhere);
+            EXPECT_EQ(Client(server.GetBoundPort()).Connected(), std::string(c.bound) != "127.0.0.2");
+        }
+        server.Stop(false);
+        EXPECT_EQ(server.GetBoundAddress(), "");
+    }
+}
+
 TEST_F(TdmServerTest, GreetsEveryClientWithTheSameIdAndLogsThePeer)
 {
     Listen();

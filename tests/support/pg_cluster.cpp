@@ -93,6 +93,16 @@ PgCluster StartCluster()
     return c;
 }
 
+// A new folder from a mkdtemp pattern; aborts when none can be made.
+std::string MakeFolder(std::string pattern)
+{
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    return pattern;
+}
+
 }  // namespace
 
 const PgCluster& Postgres()
@@ -133,17 +143,22 @@ bool SetPgRole(const std::string& name, const std::string& password)
 std::string TempDir()
 {
     static std::mutex lock;
+    static std::string root;
     std::lock_guard<std::mutex> guard(lock);
     TheCleanup();
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavro-test.XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) {
-        std::perror("mkdtemp");
-        std::abort();
+    if (root.empty()) {
+        // A process that re-runs the program (a death test) inherits the
+        // root: its folders go with the root even when it ends by _exit.
+        const char* inherited = std::getenv(kTestRootVariable);
+        if (inherited && std::filesystem::is_directory(inherited)) {
+            root = inherited;
+        } else {
+            root = MakeFolder((std::filesystem::temp_directory_path() / "tavro-test.XXXXXX").string());
+            TheCleanup().folders.push_back(root);
+            setenv(kTestRootVariable, root.c_str(), 1);
+        }
     }
-    TheCleanup().folders.emplace_back(buf.data());
-    return buf.data();
+    return MakeFolder(root + "/XXXXXX");
 }
 
 void UseTestOdbcIni()
@@ -152,7 +167,10 @@ void UseTestOdbcIni()
     std::call_once(once, [] {
         const std::string dir = TempDir();
         std::ofstream ini(dir + "/odbcinst.ini");
-        ini << "[" << kPgDriverAlias << "]\nDescription=PostgreSQL for the tests\nDriver=" << kPgDriverPath << "\n\n["
+        // The PostgreSQL driver keeps no trace files: it reads its global
+        // settings from the section named after itself.
+        ini << "[" << kPgDriverAlias << "]\nDescription=PostgreSQL for the tests\nDriver=" << kPgDriverPath
+            << "\nDebug=0\nCommLog=0\n\n[PostgreSQL Unicode]\nDriver=" << kPgDriverPath << "\nDebug=0\nCommLog=0\n\n["
             << kSqliteDriverAlias << "]\nDescription=SQLite 3 for the tests\nDriver=" << kSqliteDriverPath << "\n";
         ini.close();
         std::ofstream(dir + "/odbc.ini").close();

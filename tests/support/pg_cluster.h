@@ -46,8 +46,11 @@ bool SetPgRole(const std::string& name, const std::string& password);
 // Writes the tests' odbcinst.ini (once) and points ODBCSYSINI and ODBCINI at it.
 void UseTestOdbcIni();
 
-// A new empty temporary folder, removed when the program exits.
+// A new empty temporary folder, removed when the program exits. All of a
+// program's folders lie in one root folder (tavro-test.XXXXXX in the
+// temporary folder), named in the environment for the processes it starts.
 std::string TempDir();
+inline constexpr const char* kTestRootVariable = "TAVRO_TEST_ROOT";
 
 // Connect string of an SQLite database file through the driver alias.
 std::string SqliteConnect(const std::string& file);
