@@ -56,6 +56,14 @@ bool MailReplyBuffer::Append(const char* bytes, int64_t n)
     return true;
 }
 
+void MailReplyBuffer::Extend(int64_t n)
+{
+    if (n > 0 && m_length + n < m_capacity) {
+        m_length += n;
+        m_data[m_length] = '\0';
+    }
+}
+
 void MailReplyBuffer::Clear()
 {
     m_length = 0;

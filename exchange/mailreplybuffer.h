@@ -19,6 +19,9 @@ public:
     // out (the buffer keeps what it held).
     bool Reserve(int64_t size = -1);
     bool Append(const char* bytes, int64_t n);
+    // Counts n more bytes that the caller wrote after the held ones (within
+    // the reserved room).
+    void Extend(int64_t n);
     // Empties the buffer and moves the position to the start.
     void Clear();
     // Drops the bytes from n on.

@@ -92,6 +92,19 @@ struct MailTlsCallbacks {
         return 0;
     }
 
+    // Status lines: after a reconnection libcurl hands over the greeting and
+    // the login replies too, so only the last status line is kept (the data
+    // lines come after it, through Data).
+    static size_t Status(char* data, size_t size, size_t count, void* argument)
+    {
+        const size_t n = size * count;
+        if (n > 0 && (data[0] == '+' || data[0] == '-')) {
+            static_cast<MailReplyBuffer*>(argument)->Clear();
+            return Data(data, size, count, argument);
+        }
+        return n;
+    }
+
     static size_t Data(char* data, size_t size, size_t count, void* argument)
     {
         auto* reply = static_cast<MailReplyBuffer*>(argument);
@@ -149,6 +162,11 @@ struct MailTlsCallbacks {
 MailTlsConnection::~MailTlsConnection()
 {
     Close();
+}
+
+const char* MailTlsConnection::HostName(const char* hostText)
+{
+    return hostText && StartsNoCase(hostText, "tls#") ? hostText + 4 : hostText;
 }
 
 CString MailTlsConnection::MakeUrl(const char* hostText, int port, bool pop3, bool* startTls)
@@ -334,7 +352,7 @@ bool MailTlsConnection::Pop3Command(const char* command, MailReplyBuffer& reply,
     if (!m_open)
         return false;
     CURL* curl = static_cast<CURL*>(m_handle);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &MailTlsCallbacks::Data);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &MailTlsCallbacks::Status);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &MailTlsCallbacks::Data);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);

@@ -64,6 +64,8 @@ public:
     bool IsOpen() const { return m_open; }
     int GetResult() const { return m_result; }
     const CString& GetErrorText() const { return m_errorText; }
+    // The server's name in a host text (without a "tls#" prefix).
+    static const char* HostName(const char* hostText);
     // The URL an open would use (for the clients' status and for tests).
     static CString MakeUrl(const char* hostText, int port, bool pop3, bool* startTls);
 

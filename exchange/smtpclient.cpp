@@ -104,7 +104,7 @@ bool SmtpClient::Connect(const char* host, int port, const char* user, const cha
             Report(kMsgResult, -1);
             return false;
         }
-        m_host = host;
+        m_host = MailTlsConnection::HostName(host);
         SetStatusMessage("Авторизация на почтовом сервере прошла успешно.");
         return true;
     }

@@ -86,7 +86,10 @@ bool WaitUntil(Condition condition, int timeoutMs)
 std::string DataDir()
 {
     const char* dir = std::getenv("TAVRO_TEST_DATA");
-    return dir ? dir : "tests/exchange";
+    const std::string data = dir ? dir : "tests/exchange";
+    if (!fs::exists(data + "/servers"))
+        Abort("no test data in " + data + " (set TAVRO_TEST_DATA)");
+    return data;
 }
 
 std::string ReadFile(const std::string& path)
@@ -304,7 +307,7 @@ Pop3Server::Pop3Server()
          << "protocols = pop3\nlisten = 127.0.0.1\nssl = yes\n"
          << "ssl_cert = <" << c.certFile << "\nssl_key = <" << c.keyFile << "\n"
          << "ssl_dh = </usr/share/dovecot/dh.pem\n"
-         << "disable_plaintext_auth = no\nauth_mechanisms = plain login\n"
+         << "disable_plaintext_auth = no\nauth_mechanisms = plain login\nauth_failure_delay = 0\n"
          << "default_internal_user = " << internalUser << "\ndefault_login_user = " << loginUser << "\n"
          << "first_valid_uid = 1\nmail_location = maildir:" << m_dir << "/home/%u/Maildir\n"
          << "pop3_logout_format = top=%t/%p, retr=%r/%b, del=%d/%m, size=%s\n"
@@ -330,10 +333,10 @@ Pop3Server::~Pop3Server()
     m_child.Stop();
 }
 
-void Pop3Server::BuildMaildir(const std::string& script) const
+void Pop3Server::BuildMaildir(const std::string& script, const std::string& what) const
 {
     std::string output;
-    if (!python_peer::Run(script, m_maildir, output))
+    if (!python_peer::Run(script, m_maildir + "\n" + what, output))
         Abort("building the Maildir failed: " + output);
     if (geteuid() == 0)
         Run("chown -R " + std::to_string(m_uid) + ":" + std::to_string(m_gid) + " " + m_maildir);

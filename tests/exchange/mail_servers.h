@@ -104,10 +104,10 @@ public:
     int pop3Port = 0;   // plain, STLS offered
     int pop3sPort = 0;  // TLS from the start
     const std::string& Maildir() const { return m_maildir; }
-    // Runs a Python script with the Maildir path as its argument (it adds
-    // the messages with Python's mailbox module) and hands the files to the
-    // mail user.
-    void BuildMaildir(const std::string& script) const;
+    // Runs a Python script that adds messages with Python's mailbox module
+    // (its argument: a file holding the Maildir's path and, on a second
+    // line, what to add) and hands the files to the mail user.
+    void BuildMaildir(const std::string& script, const std::string& what) const;
     // Messages left in the mailbox (new and cur).
     int MessageCount() const;
     // The server's log (logins and "retr=N/..., del=N/..." per session).

@@ -2,6 +2,8 @@
 // files, and what a test reads back from wire texts.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -28,6 +30,19 @@ inline std::string RandomBytes(size_t n, unsigned seed)
     for (char& c : s)
         c = static_cast<char>(random());
     return s;
+}
+
+// Two byte blocks compared without printing them (they may be large and
+// binary): sizes and the first difference.
+inline ::testing::AssertionResult SameBytes(const std::string& got, const std::string& expected)
+{
+    if (got == expected)
+        return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        ++at;
+    return ::testing::AssertionFailure() << "sizes " << got.size() << " and " << expected.size()
+                                         << ", first difference at byte " << at;
 }
 
 // The wire text of a message written to a file.
