@@ -1,5 +1,8 @@
 #include "exchange/mailreplybuffer.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,6 +43,15 @@ bool MailReplyBuffer::Reserve(int64_t size)
         return false;
     m_data = data;
     m_capacity = capacity;
+    if (capacity >= (4 << 20)) {
+        // Large messages: huge pages, so that filling the buffer does not
+        // fault in every 4 KiB page.
+        const uintptr_t page = 2u << 20;
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(capacity)) & ~(page - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
     m_data[m_length] = '\0';
     return true;
 }
@@ -80,6 +92,27 @@ void MailReplyBuffer::Truncate(int64_t n)
         if (m_position > n)
             m_position = n;
     }
+}
+
+int64_t MailReplyBuffer::FindLineStart(int64_t from, int64_t end, const char* prefix, int64_t prefixLength) const
+{
+    if (!m_data || end > m_length)
+        end = m_data ? m_length : 0;
+    if (prefixLength <= 0)
+        return from < end ? from : -1;
+    // Looks for the prefix's first character (rare in encoded bodies), then
+    // checks that it starts a line and the rest follows.
+    for (int64_t at = from; at < end;) {
+        const void* hit = std::memchr(m_data + at, prefix[0], static_cast<size_t>(end - at));
+        if (!hit)
+            break;
+        at = static_cast<const char*>(hit) - m_data;
+        if ((at == 0 || m_data[at - 1] == '\n') && end - at >= prefixLength &&
+            std::memcmp(m_data + at, prefix, static_cast<size_t>(prefixLength)) == 0)
+            return at;
+        ++at;
+    }
+    return -1;
 }
 
 bool MailReplyBuffer::AtEnd() const

@@ -30,10 +30,15 @@ public:
     const char* Data() const { return m_data; }
     char* Data() { return m_data; }
     int64_t Length() const { return m_length; }
+    int64_t Capacity() const { return m_capacity; }
     int64_t Position() const { return m_position; }
     void SetPosition(int64_t position) { m_position = position; }
     // The bytes from the position on.
     const char* Current() const { return m_data + m_position; }
+
+    // The first line from `from` on (up to `end`) that starts with prefix:
+    // its start, or -1. A line starts at the start or after an LF.
+    int64_t FindLineStart(int64_t from, int64_t end, const char* prefix, int64_t prefixLength) const;
 
     // Reading from the position.
     bool AtEnd() const;

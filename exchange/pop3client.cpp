@@ -1,5 +1,6 @@
 #include "exchange/pop3client.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,30 +15,6 @@ constexpr int kReadBlock = 4096;
 bool HasLineBreak(const char* text)
 {
     return std::strpbrk(text, "\r\n") != nullptr;
-}
-
-// A multi-line reply with its status line kept, its closing "." line
-// dropped and the dots doubled at line starts made single, as libcurl hands
-// it over.
-void UnstuffMultiLine(MailReplyBuffer& reply)
-{
-    char* data = reply.Data();
-    const int64_t n = reply.Length();
-    int64_t end = n;
-    if (end >= 3 && std::memcmp(data + end - 3, ".\r\n", 3) == 0 && (end == 3 || data[end - 4] == '\n'))
-        end -= 3;
-    int64_t in = 0;
-    while (in < end && data[in] != '\n')
-        ++in;
-    int64_t out = in < end ? ++in : in;
-    bool lineStart = true;
-    for (; in < end; ++in) {
-        if (lineStart && data[in] == '.' && in + 1 < end && data[in + 1] == '.')
-            ++in;
-        data[out++] = data[in];
-        lineStart = data[in] == '\n';
-    }
-    reply.Truncate(out);
 }
 
 }  // namespace
@@ -133,14 +110,23 @@ bool Pop3Client::Login(const char* user, const char* password)
 bool Pop3Client::ReadReply(bool multiLine, bool progress)
 {
     m_reply.Clear();
+    // A multi-line reply is made plain while it arrives (its bytes are still
+    // in the cache): a dot doubled at a line start becomes one, and the
+    // closing "." line ends the reply and is dropped. scan: the first byte
+    // not looked at; out: where the next plain byte goes (out <= scan).
+    int64_t scan = -1;
+    int64_t out = 0;
     for (;;) {
+        // Reads fill the room the buffer has, at least 4096 bytes.
         if (!m_reply.Reserve(m_reply.Length() + kReadBlock + 1)) {
             SetError("Ошибка чтения данных.");
             return false;
         }
         int error = 0;
         const int64_t before = m_reply.Length();
-        const int got = m_socket.Read(m_reply.Data() + before, kReadBlock, m_replyTimeout, &error);
+        const int64_t room = m_reply.Capacity() - before - 1;
+        const int got = m_socket.Read(m_reply.Data() + before, static_cast<int>(std::min<int64_t>(room, 1 << 24)),
+                                      m_replyTimeout, &error);
         if (got == CMailSocket::kTimedOut || got == CMailSocket::kClosed) {
             SetError("Связь с сервером была прервана.");
             return false;
@@ -154,19 +140,52 @@ bool Pop3Client::ReadReply(bool multiLine, bool progress)
         const int64_t length = m_reply.Length();
         if (progress)
             Report(kMsgCurrentLine, static_cast<int>(length));
-        const char* firstEnd = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(length)));
-        if (!multiLine || data[0] == '-') {
-            if (firstEnd)
+        if (scan < 0) {
+            const char* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(length)));
+            if (!lf)
+                continue;  // the status line goes on
+            if (!multiLine || data[0] == '-')
                 break;
-            continue;
+            scan = out = lf - data + 1;
         }
-        // Only the new bytes and the four before them can complete the end.
-        const int64_t from = before >= 4 ? before - 4 : 0;
         bool done = false;
-        for (int64_t i = from; i + 5 <= length && !done; ++i)
-            done = std::memcmp(data + i, "\r\n.\r\n", 5) == 0;
-        if (done)
+        while (!done) {
+            const char* dot =
+                static_cast<const char*>(std::memchr(data + scan, '.', static_cast<size_t>(length - scan)));
+            const int64_t stop = dot ? dot - data : length;
+            if (out != scan)
+                std::memmove(data + out, data + scan, static_cast<size_t>(stop - scan));
+            out += stop - scan;
+            scan = stop;
+            if (!dot)
+                break;
+            if (data[out - 1] != '\n') {
+                data[out++] = '.';
+                ++scan;
+                continue;
+            }
+            if (scan + 1 >= length)
+                break;  // what follows the dot is still to come
+            if (data[scan + 1] == '.') {
+                data[out++] = '.';
+                scan += 2;
+            } else if (data[scan + 1] == '\r') {
+                if (scan + 2 >= length)
+                    break;
+                done = data[scan + 2] == '\n';
+                if (!done) {
+                    data[out++] = '.';
+                    ++scan;
+                }
+            } else {
+                data[out++] = '.';
+                ++scan;
+            }
+        }
+        if (done) {
+            m_reply.Truncate(out);
             break;
+        }
     }
     m_lastText = FirstReplyLine();
     Log(m_reply.Data());
@@ -205,8 +224,6 @@ bool Pop3Client::RunCommand(const CString& command, const CString& errorText, bo
         const CString reason = m_reply.Length() > 0 ? FirstReplyLine() : m_lastText;
         return Fail(errorText + " (" + reason + ").", -4);
     }
-    if (multiLine)
-        UnstuffMultiLine(m_reply);
     return true;
 }
 
@@ -302,6 +319,7 @@ bool Pop3Client::FetchMessage(int number, const Pop3MessageFilter& filter)
             status.Format("Загрузка сообщения %d. Размер %d байт.", number, size);
             SetStatusMessage(status);
             Report(kMsgResult, 0);
+            m_reply.Reserve(static_cast<int64_t>(size) + size / 16 + 4096);  // room for the reply at once
             ok = RunCommand("RETR " + n, "Сервер вернул ошибку на запрос загрузки сообшения", true, true);
             if (ok) {
                 SkipStatusLine();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -288,33 +289,32 @@ bool Pop3Client::SavePart(MailReplyBuffer& buffer, const Pop3MessageFilter& filt
     // the line break before it (which belongs to the boundary).
     const int64_t start = buffer.Position();
     int64_t end = buffer.Length();
-    while (!buffer.AtEnd()) {
-        if (!boundaryLine.IsEmpty() && buffer.Match(boundaryLine, false)) {
-            end = buffer.Position();
-            if (end > start && buffer.Data()[end - 1] == '\n')
+    if (!boundaryLine.IsEmpty()) {
+        const int64_t found = buffer.FindLineStart(start, end, boundaryLine.GetText(),
+                                                   static_cast<int64_t>(std::strlen(boundaryLine.GetText())));
+        if (found >= 0) {
+            end = found;
+            const char* data = buffer.Data();
+            if (end > start && data[end - 1] == '\n')
                 --end;
-            if (end > start && buffer.Data()[end - 1] == '\r')
+            if (end > start && data[end - 1] == '\r')
                 --end;
-            break;
         }
-        buffer.SkipLine();
+        buffer.SetPosition(found >= 0 ? found : end);
+    } else {
+        buffer.SetPosition(end);
     }
     const char* body = buffer.Data() + start;
     const int64_t length = end - start;
-    if (length >= INT32_MAX) {
+    // The decoded bytes (they may hold zeros) in a block of the body's length.
+    MailReplyBuffer block;
+    if (length >= INT32_MAX || !block.Reserve(length + 1)) {
         CString status;
         status.Format("Не хватило памяти для обработки сообщения (требуется %lld байт).",
                       static_cast<long long>(length + 1));
         return Fail(status, -5);
     }
-    uint8_t* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length) + 1));
-    if (!out) {
-        CString status;
-        status.Format("Не хватило памяти для обработки сообщения (требуется %lld байт).",
-                      static_cast<long long>(length + 1));
-        return Fail(status, -5);
-    }
-    std::unique_ptr<uint8_t, decltype(&std::free)> owned(out, &std::free);
+    auto* out = reinterpret_cast<uint8_t*>(block.Data());
     const int32_t n = static_cast<int32_t>(length);
     int32_t decodedLength = 0;
     bool decoded = true;
@@ -336,17 +336,17 @@ bool Pop3Client::SavePart(MailReplyBuffer& buffer, const Pop3MessageFilter& filt
         return Fail(kUnsupported, -3);
     if (!decoded)
         return inMultipart && contentType.IsEmpty() ? true : Fail(kUnsupported, -3);
-    // The bytes may hold zeros: they stay a counted block.
-    std::string bytes(reinterpret_cast<const char*>(out), static_cast<size_t>(decodedLength));
-    owned.reset();
+    const char* bytes = reinterpret_cast<const char*>(out);
+    int64_t size = decodedLength;
+    std::string converted;
     if (StartsNoCase(contentType, "TEXT")) {
         UINT codePage = 0;
-        std::string converted;
         if (!headers.charset.IsEmpty() && m_service && CharsetToCodePage(m_service.get(), headers.charset, &codePage) &&
-            m_service->ConvertString(codePage, CP_ACP, bytes.data(), static_cast<int>(bytes.size()), converted))
-            bytes.swap(converted);
+            m_service->ConvertString(codePage, CP_ACP, bytes, decodedLength, converted)) {
+            bytes = converted.c_str();
+            size = static_cast<int64_t>(converted.size());
+        }
     }
-    const int64_t size = static_cast<int64_t>(bytes.size());
     if (filter.flags & (kPopNumberedName | kPopPlainName)) {
         CString folder = filter.folder;
         if (!folder.IsEmpty() && folder.GetText()[std::strlen(folder.GetText()) - 1] != '\\' &&
@@ -374,14 +374,17 @@ bool Pop3Client::SavePart(MailReplyBuffer& buffer, const Pop3MessageFilter& filt
             block += kSeparator;
             written = WriteAll(file, block.GetText(), static_cast<int64_t>(std::strlen(block.GetText())));
         }
-        if (!written || !WriteAll(file, bytes.data(), size))
+        if (!written || !WriteAll(file, bytes, size))
             return Fail("Не удалось записать данные в файл. Код ошибки: " + SystemError(), -6);
     }
-    if ((filter.flags & kPopRunScript) && m_evaluator) {
-        CEvalValue result;
-        m_evaluator->Evaluate(bytes.c_str(), &result);
+    if (filter.flags & (kPopRunScript | kPopRunSql)) {
+        const std::string text(bytes, static_cast<size_t>(size));
+        if ((filter.flags & kPopRunScript) && m_evaluator) {
+            CEvalValue result;
+            m_evaluator->Evaluate(text.c_str(), &result);
+        }
+        if ((filter.flags & kPopRunSql) && m_database)
+            m_database->ExecuteSQL(text.c_str());
     }
-    if ((filter.flags & kPopRunSql) && m_database)
-        m_database->ExecuteSQL(bytes.c_str());
     return true;
 }

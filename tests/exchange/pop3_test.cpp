@@ -151,7 +151,7 @@ TEST_F(Pop3Test, FiltersSaveAndDeleteOverThePlainPort)
     // the embedded message's attachment.
     const std::string report = ReadFile(b + "/127_0_0_1.txt");
     EXPECT_NE(report.find("office@head.test> Отчёт за март"), std::string::npos) << report;
-    EXPECT_NE(report.find("Итоги месяца.\r\n.Точка в начале строки.\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Итоги месяца.\r\n.Точка в начале строки.\r\n...\r\n"), std::string::npos) << report;
     EXPECT_NE(ReadFile(b + "/127_0_0_1.html").find("<p>Итоги месяца</p>"), std::string::npos);
     EXPECT_TRUE(SameBytes(ReadFile(b + "/inner.dat"), Original("inner.dat")));
     EXPECT_TRUE(SameBytes(ReadFile(c + "/data.bin"), Original("data.bin")));

@@ -67,7 +67,7 @@ def report():
     plain = MIMEText("", "plain", "utf-8")
     del plain["Content-Transfer-Encoding"]
     plain["Content-Transfer-Encoding"] = "8bit"
-    plain.set_payload("Итоги месяца.\n.Точка в начале строки.\n".encode("utf-8").decode("ascii", "surrogateescape"))
+    plain.set_payload("Итоги месяца.\n.Точка в начале строки.\n...\n".encode("utf-8").decode("ascii", "surrogateescape"))
     alternative.attach(plain)
     alternative.attach(MIMEText("<p>Итоги месяца</p>", "html", "utf-8"))
     m.attach(alternative)
