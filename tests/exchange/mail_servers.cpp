@@ -1,6 +1,7 @@
 #include "mail_servers.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -281,6 +282,7 @@ Pop3Server::Pop3Server()
     // process runs as that user.
     std::string loginUser = "dovenull";
     std::string internalUser = "dovecot";
+    std::string internalGroup = "dovecot";
     m_uid = static_cast<int>(getuid());
     m_gid = static_cast<int>(getgid());
     if (geteuid() == 0) {
@@ -291,7 +293,9 @@ Pop3Server::Pop3Server()
         m_gid = static_cast<int>(mailUser->pw_gid);
     } else {
         const passwd* self = getpwuid(geteuid());
+        const group* own = getgrgid(getegid());
         loginUser = internalUser = self ? self->pw_name : "nobody";
+        internalGroup = own ? own->gr_name : "nogroup";
     }
     pop3Port = FreePort();
     pop3sPort = FreePort();
@@ -308,7 +312,8 @@ Pop3Server::Pop3Server()
          << "ssl_cert = <" << c.certFile << "\nssl_key = <" << c.keyFile << "\n"
          << "ssl_dh = </usr/share/dovecot/dh.pem\n"
          << "disable_plaintext_auth = no\nauth_mechanisms = plain login\nauth_failure_delay = 0\n"
-         << "default_internal_user = " << internalUser << "\ndefault_login_user = " << loginUser << "\n"
+         << "default_internal_user = " << internalUser << "\ndefault_internal_group = " << internalGroup
+         << "\ndefault_login_user = " << loginUser << "\n"
          << "first_valid_uid = 1\nmail_location = maildir:" << m_dir << "/home/%u/Maildir\n"
          << "pop3_logout_format = top=%t/%p, retr=%r/%b, del=%d/%m, size=%s\n"
          << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << m_dir << "/passwd\n}\n"
