@@ -58,6 +58,23 @@ void CMailClient::SetStatusMessage(const char* text)
     Report(kMsgTextChanged, 0);
 }
 
+bool CMailClient::OpenTls(const char* host, int port, const char* user, const char* password, bool pop3)
+{
+    SetStatusMessage("Установка соединения с почтовым сервером.");
+    m_tls.Options().connectTimeoutMs = m_connectTimeout;
+    m_tls.Options().replyTimeoutMs = m_replyTimeout;
+    const char* log = m_logging ? m_logFileName.GetText() : "";
+    if (!(pop3 ? m_tls.OpenPop3(host, port, user, password, log) : m_tls.OpenSmtp(host, port, user, password, log))) {
+        m_lastText = m_tls.GetErrorText();
+        SetStatusMessage("Ошибка соединения с почтовым сервером.");
+        Report(kMsgResult, -1);
+        return false;
+    }
+    m_host = MailTlsConnection::HostName(host);
+    SetStatusMessage("Авторизация на почтовом сервере прошла успешно.");
+    return true;
+}
+
 void CMailClient::Report(UINT message, int value)
 {
     int* target = nullptr;

@@ -60,6 +60,9 @@ protected:
     // Splits "host[:port]" (0 or no port gives defaultPort); with log on,
     // names the protocol log after the host and switches logging on.
     void TakeHostText(const char* hostText, int defaultPort, bool log, CString& host, int& port);
+    // Opens the TLS transport with the statuses of a connect: true when
+    // logged in; else status "Ошибка соединения..." and result -1.
+    bool OpenTls(const char* host, int port, const char* user, const char* password, bool pop3);
     // Stores the value in its target (1150-1153, 1155), posts the message and
     // calls the callback.
     void Report(UINT message, int value);

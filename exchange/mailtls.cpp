@@ -22,14 +22,6 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool StartsNoCase(const char* text, const char* prefix)
-{
-    for (; *prefix; ++text, ++prefix)
-        if (!*text || !SameCharNoCase(static_cast<unsigned char>(*text), static_cast<unsigned char>(*prefix)))
-            return false;
-    return true;
-}
-
 CString TrimmedLine(const char* data, size_t n)
 {
     while (n > 0 && (data[n - 1] == '\r' || data[n - 1] == '\n'))
@@ -78,9 +70,9 @@ struct MailTlsCallbacks {
             if (self->m_maskNext) {
                 line = "***";
                 self->m_maskNext = false;
-            } else if (StartsNoCase(line.GetText(), "PASS ")) {
+            } else if (StrStartsNoCase(line.GetText(), "PASS ")) {
                 line = "PASS ***";
-            } else if (StartsNoCase(line.GetText(), "AUTH ") || StartsNoCase(line.GetText(), "APOP ")) {
+            } else if (StrStartsNoCase(line.GetText(), "AUTH ") || StrStartsNoCase(line.GetText(), "APOP ")) {
                 const int blank = line.FindChar(' ', line.FindChar(' ') + 1);
                 if (blank > 0)
                     line = line.Left(blank) + " ***";
@@ -166,12 +158,12 @@ MailTlsConnection::~MailTlsConnection()
 
 const char* MailTlsConnection::HostName(const char* hostText)
 {
-    return hostText && StartsNoCase(hostText, "tls#") ? hostText + 4 : hostText;
+    return hostText && StrStartsNoCase(hostText, "tls#") ? hostText + 4 : hostText;
 }
 
 CString MailTlsConnection::MakeUrl(const char* hostText, int port, bool pop3, bool* startTls)
 {
-    const bool plain = hostText && StartsNoCase(hostText, "tls#");
+    const bool plain = hostText && StrStartsNoCase(hostText, "tls#");
     if (startTls)
         *startTls = plain;
     CString url(plain ? (pop3 ? "pop3://" : "smtp://") : (pop3 ? "pop3s://" : "smtps://"));
@@ -286,10 +278,10 @@ bool MailTlsConnection::SendFile(const char* path, const char* recipient, const 
         std::vector<CString> toFile;
         while (envelope.ReadLine(line, 1 << 20) > 0) {
             CString text = TrimmedLine(line.GetText(), static_cast<size_t>(line.GetLength()));
-            if (StartsNoCase(text, "MAIL FROM:")) {
+            if (StrStartsNoCase(text, "MAIL FROM:")) {
                 if (!sender)
                     from = EnvelopeValue(text, 10);
-            } else if (StartsNoCase(text, "RCPT TO:")) {
+            } else if (StrStartsNoCase(text, "RCPT TO:")) {
                 toFile.push_back(EnvelopeValue(text, 8));
             } else if (text.CompareNoCase("DATA") == 0) {
                 dataOffset = envelope.GetPosition();

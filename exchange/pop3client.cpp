@@ -63,18 +63,8 @@ bool Pop3Client::Fail(const CString& status, int result)
 
 bool Pop3Client::Connect(const char* host, int port, const char* user, const char* password)
 {
-    if (m_tlsMode) {
-        SetStatusMessage("Установка соединения с почтовым сервером.");
-        m_tls.Options().connectTimeoutMs = m_connectTimeout;
-        m_tls.Options().replyTimeoutMs = m_replyTimeout;
-        if (!m_tls.OpenPop3(host, port, user, password, m_logging ? m_logFileName.GetText() : "")) {
-            m_lastText = m_tls.GetErrorText();
-            return Fail("Ошибка соединения с почтовым сервером.", -1);
-        }
-        m_host = MailTlsConnection::HostName(host);
-        SetStatusMessage("Авторизация на почтовом сервере прошла успешно.");
-        return true;
-    }
+    if (m_tlsMode)
+        return OpenTls(host, port, user, password, true);
     if (!host || !*host || m_socket.IsOpen())
         return false;
     SetStatusMessage("Установка соединения с почтовым сервером.");

@@ -13,6 +13,7 @@
 #include "core/odbc/database.h"
 #include "core/text/base64.h"
 #include "core/text/charclass.h"
+#include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "exchange/encodings.h"
 #include "exchange/headerdecode.h"
@@ -28,15 +29,6 @@ namespace {
 constexpr int kMaxDepth = 32;
 constexpr const char* kUnsupported = "Сообщение закодировано не поддерживаемой кодировкой.";
 constexpr const char* kSeparator = "--------------------------------------------------------\r\n";
-
-bool StartsNoCase(const CString& text, const char* prefix)
-{
-    const char* t = text.GetText();
-    for (; *prefix; ++t, ++prefix)
-        if (!*t || !SameCharNoCase(static_cast<unsigned char>(*t), static_cast<unsigned char>(*prefix)))
-            return false;
-    return true;
-}
 
 CString Trimmed(const CString& text)
 {
@@ -159,7 +151,7 @@ void Pop3Client::ParseHeaders(MailReplyBuffer& buffer, MailPartHeaders& headers)
                 more = buffer.ReadHeaderValue(value);
                 if (name == "NAME" || name == "FILENAME") {
                     headers.fileName = DecodeHeaderText(m_service.get(), value);
-                } else if (StartsNoCase(name, "FILENAME*") || StartsNoCase(name, "NAME*")) {
+                } else if (StrStartsNoCase(name, "FILENAME*") || StrStartsNoCase(name, "NAME*")) {
                     const char* piece = std::strchr(name.GetText(), '*') + 1;
                     const bool encoded = name.GetText()[std::strlen(name.GetText()) - 1] == '*';
                     const int index = std::atoi(piece);
@@ -242,11 +234,11 @@ bool Pop3Client::ParseMessage(MailReplyBuffer& buffer, const Pop3MessageFilter& 
         const int64_t partStart = buffer.Position();
         MailPartHeaders part;
         ParseHeaders(buffer, part);
-        if (StartsNoCase(Trimmed(part.contentType), "MULTIPART")) {
+        if (StrStartsNoCase(Trimmed(part.contentType), "MULTIPART")) {
             buffer.SetPosition(partStart);
             if (!ParseMessage(buffer, filter, depth + 1, boundaryLine))
                 return false;
-        } else if (StartsNoCase(Trimmed(part.contentType), "MESSAGE")) {
+        } else if (StrStartsNoCase(Trimmed(part.contentType), "MESSAGE")) {
             while (!buffer.AtEnd() && buffer.RestOfLineBlank())
                 buffer.SkipLine();
             if (!buffer.AtEnd() && !ParseMessage(buffer, filter, depth + 1, boundaryLine))
@@ -268,11 +260,11 @@ CString Pop3Client::PartFileName(const CString& fileName, const CString& content
         return name;
     name = LogFileNameOf(m_host.IsEmpty() ? "mail" : m_host.GetText());
     name = name.Left(static_cast<int>(std::strlen(name.GetText())) - 4);  // without ".log"
-    if (StartsNoCase(contentType, "TEXT/HTML"))
+    if (StrStartsNoCase(contentType, "TEXT/HTML"))
         name += ".html";
-    else if (StartsNoCase(contentType, "TEXT/PLAIN"))
+    else if (StrStartsNoCase(contentType, "TEXT/PLAIN"))
         name += ".txt";
-    else if (StartsNoCase(contentType, "TEXT/XML"))
+    else if (StrStartsNoCase(contentType, "TEXT/XML"))
         name += ".xml";
     return name;
 }
@@ -339,7 +331,7 @@ bool Pop3Client::SavePart(MailReplyBuffer& buffer, const Pop3MessageFilter& filt
     const char* bytes = reinterpret_cast<const char*>(out);
     int64_t size = decodedLength;
     std::string converted;
-    if (StartsNoCase(contentType, "TEXT")) {
+    if (StrStartsNoCase(contentType, "TEXT")) {
         UINT codePage = 0;
         if (!headers.charset.IsEmpty() && m_service && CharsetToCodePage(m_service.get(), headers.charset, &codePage) &&
             m_service->ConvertString(codePage, CP_ACP, bytes, decodedLength, converted)) {

@@ -27,11 +27,6 @@ CString Base64Line(const char* data, int n)
     return CString(out.data(), length);
 }
 
-bool StartsNoCase(const CString& text, const char* prefix)
-{
-    return CString(text.GetText()).Left(static_cast<int>(std::strlen(prefix))).CompareNoCase(prefix) == 0;
-}
-
 // The answer to a CRAM-MD5 challenge: "user hex(HMAC-MD5(password, challenge))".
 CString CramMd5Answer(const char* user, const char* password, const CString& challengeLine)
 {
@@ -94,20 +89,8 @@ bool SmtpClient::Open(const char* hostText, const char* user, const char* passwo
 
 bool SmtpClient::Connect(const char* host, int port, const char* user, const char* password)
 {
-    if (m_tlsMode) {
-        SetStatusMessage("Установка соединения с почтовым сервером.");
-        m_tls.Options().connectTimeoutMs = m_connectTimeout;
-        m_tls.Options().replyTimeoutMs = m_replyTimeout;
-        if (!m_tls.OpenSmtp(host, port, user, password, m_logging ? m_logFileName.GetText() : "")) {
-            m_lastText = m_tls.GetErrorText();
-            SetStatusMessage("Ошибка соединения с почтовым сервером.");
-            Report(kMsgResult, -1);
-            return false;
-        }
-        m_host = MailTlsConnection::HostName(host);
-        SetStatusMessage("Авторизация на почтовом сервере прошла успешно.");
-        return true;
-    }
+    if (m_tlsMode)
+        return OpenTls(host, port, user, password, false);
     if (!host || !*host || m_socket.IsOpen())
         return false;
     SetStatusMessage("Установка соединения с почтовым сервером.");
@@ -303,14 +286,7 @@ bool SmtpClient::SendMessageFile(const char* path, const char* recipients, const
                 static_cast<SmtpClient*>(self)->Report(kMsgCurrentLine, static_cast<int>(bytes));
             },
             this);
-        if (!m_tls.SendFile(path, recipients, sender)) {
-            m_lastText = m_tls.GetErrorText();
-            SetStatusMessage("Ошибка отправки сообщения.");
-            Report(kMsgResult, -3);
-            return false;
-        }
-        ReportSent();
-        return true;
+        return TlsSent(m_tls.SendFile(path, recipients, sender));
     }
     m_sent = 0;
     bool recipientsPending = recipients && *recipients;
@@ -340,9 +316,9 @@ bool SmtpClient::SendMessageFile(const char* path, const char* recipients, const
         if (ReplyIs("354"))
             break;
         if (!ReplyIs250or251()) {
-            if (StartsNoCase(line, "MAIL FROM:"))
+            if (StrStartsNoCase(line, "MAIL FROM:"))
                 Fail("Сервер отказался принять отправителя сообщения.", -4);
-            else if (StartsNoCase(line, "RCPT TO:"))
+            else if (StrStartsNoCase(line, "RCPT TO:"))
                 Fail("Сервер отказался принять получателя сообщения.", -5);
             else
                 Fail("Сервер вернул сообщение об ошибке: " + m_reply, -3);
@@ -387,14 +363,7 @@ bool SmtpClient::SendMessage(CMimeMessage& message, const char* recipients, cons
         return false;
     if (m_tlsMode) {
         SetStatusMessage("Отправка сообщения на почтовый сервер.");
-        if (!m_tls.SendMessage(message, recipients, sender)) {
-            m_lastText = m_tls.GetErrorText();
-            SetStatusMessage("Ошибка отправки сообщения.");
-            Report(kMsgResult, -3);
-            return false;
-        }
-        ReportSent();
-        return true;
+        return TlsSent(m_tls.SendMessage(message, recipients, sender));
     }
     const CString from = sender ? CString(sender) : message.GetSender();
     if (!IsValidEnvelopeAddress(from) || !Command("MAIL FROM:<" + from + ">\r\n", "250")) {
@@ -422,6 +391,18 @@ bool SmtpClient::Reset()
     if (m_socket.IsOpen() && Command("RSET\r\n", "250"))
         return true;
     Disconnect();
+    return false;
+}
+
+bool SmtpClient::TlsSent(bool sent)
+{
+    if (sent) {
+        ReportSent();
+        return true;
+    }
+    m_lastText = m_tls.GetErrorText();
+    SetStatusMessage("Ошибка отправки сообщения.");
+    Report(kMsgResult, -3);
     return false;
 }
 

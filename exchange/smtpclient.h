@@ -51,6 +51,8 @@ private:
     void Fail(const CString& status, int result);
     bool Reset();
     void ReportSent();
+    // The outcome of a send over TLS, reported.
+    bool TlsSent(bool sent);
 
     CString m_reply;
     int64_t m_sent = 0;
