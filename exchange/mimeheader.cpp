@@ -267,28 +267,26 @@ bool CMimeHeader::SetSender(const char* address)
     return true;
 }
 
+bool CMimeHeader::ConvertText(const char* text, UINT codePage, CString& converted, CString& charset) const
+{
+    CString bytes;
+    CString name;
+    if (!text || !ConvertToCodePage(m_service.get(), OneLine(text), -1, codePage, bytes) ||
+        !CodePageToCharset(m_service.get(), codePage, name))
+        return false;
+    converted = bytes;
+    charset = name;
+    return true;
+}
+
 bool CMimeHeader::SetSenderName(const char* name, UINT codePage)
 {
-    CString converted;
-    CString charset;
-    if (!name || !ConvertToCodePage(m_service.get(), OneLine(name), -1, codePage, converted) ||
-        !CodePageToCharset(m_service.get(), codePage, charset))
-        return false;
-    m_senderName = converted;
-    m_senderNameCharset = charset;
-    return true;
+    return ConvertText(name, codePage, m_senderName, m_senderNameCharset);
 }
 
 bool CMimeHeader::SetSubject(const char* subject, UINT codePage)
 {
-    CString converted;
-    CString charset;
-    if (!subject || !ConvertToCodePage(m_service.get(), OneLine(subject), -1, codePage, converted) ||
-        !CodePageToCharset(m_service.get(), codePage, charset))
-        return false;
-    m_subject = converted;
-    m_subjectCharset = charset;
-    return true;
+    return ConvertText(subject, codePage, m_subject, m_subjectCharset);
 }
 
 CString CMimeHeader::CollectRecipients() const

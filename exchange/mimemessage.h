@@ -57,6 +57,9 @@ public:
 
 protected:
     CString& List(MimeAddressList list);
+    // A header text in the code page, and that code page's charset name;
+    // both are left as they were when a step fails.
+    bool ConvertText(const char* text, UINT codePage, CString& converted, CString& charset) const;
     void CopyHeaderFields(const CMimeHeader& from);
 
     std::shared_ptr<CMultiLanguage> m_service;

@@ -264,11 +264,12 @@ bool SmtpClient::WriteMessageFile(const char* path, CMimeMessage& message, const
     return WriteSpoolFile(path, message, recipients, sender, flags);
 }
 
-void SmtpClient::Fail(const CString& status, int result)
+bool SmtpClient::Fail(const CString& status, int result)
 {
     SetStatusMessage(status);
     Report(kMsgResult, result);
     Reset();
+    return false;
 }
 
 bool SmtpClient::SendMessageFile(const char* path, const char* recipients, const char* sender)
@@ -289,70 +290,55 @@ bool SmtpClient::SendMessageFile(const char* path, const char* recipients, const
         return TlsSent(m_tls.SendFile(path, recipients, sender));
     }
     m_sent = 0;
+    // Recipients given are sent once, after the first accepted command.
     bool recipientsPending = recipients && *recipients;
+    auto sendPending = [&] {
+        if (!recipientsPending)
+            return true;
+        recipientsPending = false;
+        return SendRecipients(recipients) || Fail("Сервер отказался принять получателя сообщения.", -5);
+    };
     if (sender && *sender) {
-        if (!IsValidEnvelopeAddress(sender) || !Command("MAIL FROM:<" + CString(sender) + ">\r\n", "250")) {
-            Fail("Сервер отказался принять отправителя сообщения.", -4);
+        if (!IsValidEnvelopeAddress(sender) || !Command("MAIL FROM:<" + CString(sender) + ">\r\n", "250"))
+            return Fail("Сервер отказался принять отправителя сообщения.", -4);
+        if (!sendPending())
             return false;
-        }
-        if (recipientsPending) {
-            recipientsPending = false;
-            if (!SendRecipients(recipients)) {
-                Fail("Сервер отказался принять получателя сообщения.", -5);
-                return false;
-            }
-        }
     }
     // The envelope, line by line, up to the server's 354.
     CString line;
     for (;;) {
         const int n = spool.ReadLine(line, kSpoolLine);
-        if (n <= 0 || !WriteSocket(line.GetText(), n) || !ReadReply()) {
-            Fail("Сервер вернул сообщение об ошибке: " + m_reply, -3);
-            return false;
-        }
+        if (n <= 0 || !WriteSocket(line.GetText(), n) || !ReadReply())
+            return Fail("Сервер вернул сообщение об ошибке: " + m_reply, -3);
         m_sent += n;
         Report(kMsgCurrentLine, static_cast<int>(m_sent));
         if (ReplyIs("354"))
             break;
         if (!ReplyIs250or251()) {
             if (StrStartsNoCase(line, "MAIL FROM:"))
-                Fail("Сервер отказался принять отправителя сообщения.", -4);
-            else if (StrStartsNoCase(line, "RCPT TO:"))
-                Fail("Сервер отказался принять получателя сообщения.", -5);
-            else
-                Fail("Сервер вернул сообщение об ошибке: " + m_reply, -3);
+                return Fail("Сервер отказался принять отправителя сообщения.", -4);
+            if (StrStartsNoCase(line, "RCPT TO:"))
+                return Fail("Сервер отказался принять получателя сообщения.", -5);
+            return Fail("Сервер вернул сообщение об ошибке: " + m_reply, -3);
+        }
+        if (!sendPending())
             return false;
-        }
-        if (recipientsPending) {
-            recipientsPending = false;
-            if (!SendRecipients(recipients)) {
-                Fail("Сервер отказался принять получателя сообщения.", -5);
-                return false;
-            }
-        }
     }
     // The data phase: the rest of the file as it is (dots are doubled in it).
     char block[kDataBlock];
     for (;;) {
         const int n = spool.Read(block, sizeof block);
-        if (n < 0) {
-            Fail("Произошла ошибка при чтении файла сообщения при его отправке.", -3);
-            return false;
-        }
+        if (n < 0)
+            return Fail("Произошла ошибка при чтении файла сообщения при его отправке.", -3);
         if (n == 0)
             break;
-        if (!WriteSocket(block, n)) {
-            Fail("Произошла ошибка при отправке сообщения: " + m_lastText, -3);
-            return false;
-        }
+        if (!WriteSocket(block, n))
+            return Fail("Произошла ошибка при отправке сообщения: " + m_lastText, -3);
         m_sent += n;
         Report(kMsgCurrentLine, static_cast<int>(m_sent));
     }
-    if (!Command("\r\n.\r\n", "250")) {
-        Fail("Почтовый сервер вернул сообщение об ошибке: " + m_lastText, -3);
-        return false;
-    }
+    if (!Command("\r\n.\r\n", "250"))
+        return Fail("Почтовый сервер вернул сообщение об ошибке: " + m_lastText, -3);
     ReportSent();
     return true;
 }
@@ -366,20 +352,14 @@ bool SmtpClient::SendMessage(CMimeMessage& message, const char* recipients, cons
         return TlsSent(m_tls.SendMessage(message, recipients, sender));
     }
     const CString from = sender ? CString(sender) : message.GetSender();
-    if (!IsValidEnvelopeAddress(from) || !Command("MAIL FROM:<" + from + ">\r\n", "250")) {
-        Fail("Сервер отказался принять отправителя сообщения.", -4);
-        return false;
-    }
-    if (!SendRecipients(recipients ? CString(recipients) : message.CollectRecipients())) {
-        Fail("Сервер отказался принять получателя сообщения.", -5);
-        return false;
-    }
+    if (!IsValidEnvelopeAddress(from) || !Command("MAIL FROM:<" + from + ">\r\n", "250"))
+        return Fail("Сервер отказался принять отправителя сообщения.", -4);
+    if (!SendRecipients(recipients ? CString(recipients) : message.CollectRecipients()))
+        return Fail("Сервер отказался принять получателя сообщения.", -5);
     m_sent = 0;
     SmtpDataOutput data(*this);
-    if (!Command("DATA\r\n", "354") || !message.WriteTo(data, "", kMimeSmtpData) || !Command("\r\n.\r\n", "250")) {
-        Fail("Почтовый сервер вернул сообщение об ошибке: " + m_lastText, -3);
-        return false;
-    }
+    if (!Command("DATA\r\n", "354") || !message.WriteTo(data, "", kMimeSmtpData) || !Command("\r\n.\r\n", "250"))
+        return Fail("Почтовый сервер вернул сообщение об ошибке: " + m_lastText, -3);
     ReportSent();
     return true;
 }

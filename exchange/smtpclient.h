@@ -47,8 +47,9 @@ private:
     bool Command(const CString& text, const char* code, const char* logText = nullptr);
     // RCPT TO for each address; false on an unfit address or a refusal.
     bool SendRecipients(const char* recipients);
-    // The failure of a send: status, result and a reset of the session.
-    void Fail(const CString& status, int result);
+    // The failure of a send: status, result and a reset of the session;
+    // always false.
+    bool Fail(const CString& status, int result);
     bool Reset();
     void ReportSent();
     // The outcome of a send over TLS, reported.
