@@ -32,6 +32,7 @@ BELOW = {
     "script/builtins": ["script", "core/barcode"],
     "ui/framework": ["core/workers", "core/formats", "platform/x11"],
     "ui/controls": ["ui/framework", "core/barcode"],
+    "exchange": ["net", "script"],
     "service": ["net", "script/builtins"],
 }
 # script and script/builtins form one library; the interpreter reaches the

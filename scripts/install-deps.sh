@@ -13,6 +13,7 @@ packages=(
   time
   xvfb xdotool imagemagick xclip
   zbar-tools dmtx-utils zxing-cpp-tools
+  libssl-dev media-types python3-aiosmtpd dovecot-core dovecot-pop3d openssl
 )
 missing=()
 for p in "${packages[@]}"; do

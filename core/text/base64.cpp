@@ -1,5 +1,8 @@
 #include "core/text/base64.h"
 
+#include <array>
+#include <cstddef>
+
 namespace {
 
 constexpr char kAlphabet[64] = {
@@ -91,16 +94,59 @@ bool Base64Decode(const char* text, int32_t len, uint8_t* dst, int32_t* count)
 {
     if (!text || !count)
         return false;
+    // Character values by byte; -1 outside the alphabet.
+    static const auto kValues = [] {
+        std::array<int8_t, 256> values{};
+        for (int c = 0; c < 256; ++c)
+            values[static_cast<size_t>(c)] = static_cast<int8_t>(Base64CharValue(static_cast<char>(c)));
+        return values;
+    }();
     const int64_t room = dst ? *count : 0;
     bool fits = dst != nullptr;
     int64_t total = 0;
     uint32_t bits = 0;
     int32_t chars = 0;
-    // Writes the bytes of one group of `chars` valid characters: the top
-    // 8-bit parts of its 6 * chars bits.
-    auto flush = [&] {
-        int32_t bitCount = 6 * chars;
-        int32_t bytes = bitCount / 8;
+    const auto* in = reinterpret_cast<const uint8_t*>(text);
+    for (int32_t i = 0; i < len; ++i) {
+        // Whole groups of four valid characters, as lines are made of, at once.
+        if (chars == 0 && fits) {
+            while (i + 4 <= len && total + 3 <= room) {
+                const int32_t a = kValues[in[i]], b = kValues[in[i + 1]], c = kValues[in[i + 2]],
+                              d = kValues[in[i + 3]];
+                if ((a | b | c | d) < 0)
+                    break;
+                const uint32_t group = static_cast<uint32_t>(a) << 18 | static_cast<uint32_t>(b) << 12 |
+                                       static_cast<uint32_t>(c) << 6 | static_cast<uint32_t>(d);
+                dst[total] = static_cast<uint8_t>(group >> 16);
+                dst[total + 1] = static_cast<uint8_t>(group >> 8);
+                dst[total + 2] = static_cast<uint8_t>(group);
+                total += 3;
+                i += 4;
+            }
+            if (i >= len)
+                break;
+        }
+        const int32_t v = kValues[in[i]];
+        if (v < 0)
+            continue;
+        bits = (bits << 6) | static_cast<uint32_t>(v);
+        if (++chars == 4) {
+            if (fits && total + 3 <= room) {
+                dst[total] = static_cast<uint8_t>(bits >> 16);
+                dst[total + 1] = static_cast<uint8_t>(bits >> 8);
+                dst[total + 2] = static_cast<uint8_t>(bits);
+            } else {
+                fits = false;
+            }
+            total += 3;
+            bits = 0;
+            chars = 0;
+        }
+    }
+    // A last group of fewer characters gives the top 8-bit parts of its bits.
+    if (chars) {
+        const int32_t bitCount = 6 * chars;
+        const int32_t bytes = bitCount / 8;
         if (fits && total + bytes <= room) {
             for (int32_t k = 0; k < bytes; ++k)
                 dst[total + k] = static_cast<uint8_t>(bits >> (bitCount - 8 * (k + 1)));
@@ -108,19 +154,7 @@ bool Base64Decode(const char* text, int32_t len, uint8_t* dst, int32_t* count)
             fits = false;
         }
         total += bytes;
-        bits = 0;
-        chars = 0;
-    };
-    for (int32_t i = 0; i < len; ++i) {
-        int32_t v = Base64CharValue(text[i]);
-        if (v < 0)
-            continue;
-        bits = (bits << 6) | static_cast<uint32_t>(v);
-        if (++chars == 4)
-            flush();
     }
-    if (chars)
-        flush();
     *count = static_cast<int32_t>(total);
     return fits;
 }

@@ -217,6 +217,16 @@ int StrAtNoCase(const char* sub, const char* text, int n)
     return NthOccurrence(sub, text, n, StrStrNoCase);
 }
 
+bool StrStartsNoCase(const char* text, const char* prefix)
+{
+    if (!text || !prefix)
+        return false;
+    for (; *prefix; ++text, ++prefix)
+        if (!*text || !SameCharNoCase(static_cast<unsigned char>(*text), static_cast<unsigned char>(*prefix)))
+            return false;
+    return true;
+}
+
 const char* StrStrNoCase(const char* text, const char* sub)
 {
     if (!text || !sub)

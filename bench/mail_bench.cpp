@@ -1,0 +1,174 @@
+// Mail with a 50 MB attachment, beside its peers in the same run:
+//  - writing the message (text and a base64 attachment) into its spool file,
+//    beside Python's email package generating the same message
+//    (goal: at least 5x faster);
+//  - sending it to aiosmtpd on loopback, beside `curl smtp://... -T`
+//    (goal: within 1.5x of curl);
+//  - receiving it from dovecot's POP3 server (LIST, TOP, RETR, decoding and
+//    saving the attachment), beside `curl pop3://.../1` downloading it
+//    (goal: within 1.5x of curl).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "../core/python_peer.h"
+#include "core/text/cstring.h"
+#include "exchange/mailspool.h"
+#include "exchange/mimemessage.h"
+#include "exchange/pop3client.h"
+#include "exchange/smtpclient.h"
+#include "mail_servers.h"
+#include "platform/kernel/codepage.h"
+#include "support/pg_cluster.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr size_t kSize = 50u << 20;
+constexpr int kRuns = 3;
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    std::fprintf(stderr, "mail_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// The best of kRuns timings of work, in seconds.
+double Best(const std::function<void()>& work)
+{
+    double best = 1e9;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+// goal > 0: ours at most goal times the peer's time; goal < 0: ours at
+// least -goal times faster.
+void Report(const char* what, double ours, const char* peer, double theirs, double goal)
+{
+    std::printf("%-24s tavro %7.3f s   %-20s %7.3f s   ", what, ours, peer, theirs);
+    if (goal > 0)
+        std::printf("ratio %5.2f (goal <= %.1f)\n", ours / theirs, goal);
+    else
+        std::printf("%5.1fx faster (goal >= %.0fx)\n", theirs / ours, -goal);
+}
+
+void Shell(const std::string& command)
+{
+    if (std::system(command.c_str()) != 0)
+        Fail("failed: " + command);
+}
+
+}  // namespace
+
+int main()
+{
+    setenv("TAVRO_TEST_DATA", TAVRO_SOURCE_DIR "/tests/exchange", 1);
+    const std::string dir = testsupport::TempDir();
+    const std::string attachment = dir + "/package.bin";
+    {
+        std::ofstream out(attachment, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        unsigned x = 36;
+        for (size_t n = 0; n < kSize; n += block.size()) {
+            for (char& c : block)
+                c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+            out << block;
+        }
+    }
+
+    // Writing.
+    CMimeMessage message;
+    message.SetSender("branch001@tavro.test");
+    message.AddAddress(MimeAddressList::kTo, "office@tavro.test", nullptr, 0);
+    message.SetSubject("Пакет обмена", 0);
+    message.AddTextPart("Данные для загрузки находятся в прикрепленном файле.", -1, 1, 0);
+    message.AddFileAttachment(attachment.c_str(), nullptr, kMimeBase64, 0);
+    const std::string spool = dir + "/message.eml";
+    const double write = Best([&] {
+        if (!WriteSpoolFile(spool.c_str(), message, nullptr, nullptr,
+                            kSpoolSenderFromMessage | kSpoolRecipientsFromMessage))
+            Fail("writing the spool");
+    });
+    // UTF-8, as Python reads its sources (u8: not the program's code page).
+    const char* python = reinterpret_cast<const char*>(u8R"PY(
+import sys, time
+from email.message import EmailMessage
+attachment, out = open(sys.argv[1]).read().split()
+best = 1e9
+for _ in range(3):
+    start = time.perf_counter()
+    m = EmailMessage()
+    m["From"] = "branch001@tavro.test"
+    m["To"] = "office@tavro.test"
+    m["Subject"] = "Пакет обмена"
+    m.set_content("Данные для загрузки находятся в прикрепленном файле.")
+    m.add_attachment(open(attachment, "rb").read(), maintype="application", subtype="octet-stream",
+                     filename="package.bin")
+    open(out, "wb").write(m.as_bytes())
+    best = min(best, time.perf_counter() - start)
+print(best)
+)PY");
+    std::string output;
+    if (!python_peer::Run(python, attachment + " " + dir + "/python.eml", output))
+        Fail("python: " + output);
+    Report("write message (50 MB)", write, "python email", std::stod(output), -5);
+
+    // Sending.
+    mailtest::SmtpServer smtp;
+    const std::string host = "127.0.0.1:" + std::to_string(smtp.plainPort);
+    const double send = Best([&] {
+        SmtpClient client;
+        if (!client.Open(host.c_str(), mailtest::kUser, mailtest::kPassword, false) ||
+            !client.SendMessageFile(spool.c_str(), nullptr, nullptr))
+            Fail("sending: " + std::string(client.GetLastText()));
+    });
+    // curl reads the message itself (it doubles the dots).
+    {
+        std::ifstream in(spool, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(dir + "/curl.eml", std::ios::binary) << text.substr(text.find("DATA\r\n") + 6);
+    }
+    const double curlSend = Best([&] {
+        Shell("curl -s -S smtp://" + host + " -u " + mailtest::kUser + ":" + mailtest::kPassword +
+              " --mail-from branch001@tavro.test --mail-rcpt office@tavro.test -T " + dir + "/curl.eml");
+    });
+    Report("send to aiosmtpd", send, "curl smtp:// -T", curlSend, 1.5);
+
+    // Receiving.
+    mailtest::Pop3Server pop3;
+    const std::string fill = R"PY(
+import mailbox, sys
+maildir, message = open(sys.argv[1]).read().split("\n")
+data = open(message, "rb").read()
+mailbox.Maildir(maildir, create=False).add(data[data.find(b"DATA\r\n") + 6:].replace(b"\r\n..", b"\r\n."))
+)PY";
+    pop3.BuildMaildir(fill, spool);
+    const std::string folder = dir + "/received";
+    std::filesystem::create_directories(folder);
+    const std::string popHost = "127.0.0.1:" + std::to_string(pop3.pop3Port);
+    const double receive = Best([&] {
+        Pop3Client client;
+        Pop3MessageFilter filter;
+        filter.folder = Utf8ToCp1251(folder).c_str();
+        filter.flags = kPopPlainName;
+        if (!client.Open(popHost.c_str(), mailtest::kUser, mailtest::kPassword, false) ||
+            !client.ReceiveMessages({filter}) || client.GetReceivedCount() != 1)
+            Fail("receiving: " + std::string(client.GetLastText()));
+    });
+    if (std::filesystem::file_size(folder + "/package.bin") != kSize)
+        Fail("the received attachment differs");
+    const double curlReceive = Best([&] {
+        Shell("curl -s -S pop3://" + popHost + "/1 -u " + mailtest::kUser + ":" + mailtest::kPassword + " -o " + dir +
+              "/curl-received.eml");
+    });
+    Report("receive and save", receive, "curl pop3:// (RETR)", curlReceive, 1.5);
+    return 0;
+}

@@ -1,0 +1,155 @@
+#include "exchange/mailsocket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Waits for the events; 1 ready, 0 time-out, -1 error (errno set).
+int Wait(SOCKET s, short events, int timeoutMs)
+{
+    pollfd p{s, events, 0};
+    for (;;) {
+        const int rc = poll(&p, 1, timeoutMs);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        return rc < 0 ? -1 : (rc == 0 ? 0 : 1);
+    }
+}
+
+}  // namespace
+
+CString SystemErrorReason(int error)
+{
+    char buffer[256] = {};
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    CString reason;
+    reason.Format("Код ошибки: %d '%s'", error, text ? text : "");
+    return reason;
+}
+
+CMailSocket::~CMailSocket()
+{
+    Close();
+}
+
+bool CMailSocket::Connect(const char* host, int port, int timeoutMs, CString& error, bool* resolveFailed)
+{
+    if (resolveFailed)
+        *resolveFailed = false;
+    if (IsOpen() || !host || !*host) {
+        error = "Ошибка соединения с почтовым сервером.";
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    CString service;
+    service.Format("%d", port);
+    const int rc = getaddrinfo(host, service, &hints, &found);
+    if (rc != 0 || !found) {
+        if (resolveFailed)
+            *resolveFailed = true;
+        error.Format("Ошибка определения адреса хоста: %s %d '%s'", host, rc, gai_strerror(rc));
+        return false;
+    }
+    int lastError = 0;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        const SOCKET s = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (s == INVALID_SOCKET) {
+            lastError = errno;
+            continue;
+        }
+        fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
+        int result = connect(s, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+        if (result == EINPROGRESS) {
+            const int ready = Wait(s, POLLOUT, timeoutMs);
+            socklen_t len = sizeof result;
+            if (ready == 1)
+                getsockopt(s, SOL_SOCKET, SO_ERROR, &result, &len);
+            else
+                result = ready == 0 ? ETIMEDOUT : errno;
+        }
+        if (result == 0) {
+            m_socket = s;
+            freeaddrinfo(found);
+            return true;
+        }
+        lastError = result;
+        ::close(s);
+    }
+    freeaddrinfo(found);
+    error = CString("Ошибка соединения с почтовым сервером. ") + SystemErrorReason(lastError);
+    return false;
+}
+
+bool CMailSocket::Write(const char* data, int n, int timeoutMs, CString& error)
+{
+    while (n > 0) {
+        if (!IsOpen()) {
+            error = "Ошибка записи данных. " + SystemErrorReason(ENOTCONN);
+            return false;
+        }
+        const ssize_t sent = send(m_socket, data, static_cast<size_t>(n), MSG_NOSIGNAL);
+        if (sent > 0) {
+            data += sent;
+            n -= static_cast<int>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int ready = Wait(m_socket, POLLOUT, timeoutMs);
+            if (ready == 1)
+                continue;
+            error = ready == 0 ? CString("Истекло время ожидания ответа сервера.")
+                               : "Ошибка записи данных. " + SystemErrorReason(errno);
+            return false;
+        }
+        error = "Ошибка записи данных. " + SystemErrorReason(sent < 0 ? errno : EPIPE);
+        return false;
+    }
+    return true;
+}
+
+int CMailSocket::Read(char* buffer, int size, int timeoutMs, int* error)
+{
+    if (!IsOpen()) {
+        *error = ENOTCONN;
+        return kFailed;
+    }
+    for (;;) {
+        const ssize_t got = recv(m_socket, buffer, static_cast<size_t>(size), 0);
+        if (got > 0)
+            return static_cast<int>(got);
+        if (got == 0)
+            return kClosed;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            *error = errno;
+            return kFailed;
+        }
+        const int ready = Wait(m_socket, POLLIN, timeoutMs);
+        if (ready == 0)
+            return kTimedOut;
+        if (ready < 0) {
+            *error = errno;
+            return kFailed;
+        }
+    }
+}
+
+bool CMailSocket::Close()
+{
+    if (!IsOpen())
+        return false;
+    bool ok = shutdown(m_socket, SHUT_RDWR) == 0;
+    ok = ::close(m_socket) == 0 && ok;
+    m_socket = INVALID_SOCKET;
+    return ok;
+}
