@@ -43,11 +43,11 @@ function(tavro_folder_test name folder)
 endfunction()
 
 # GCC 12 reports out-of-bounds copies inside libstdc++'s std::string when
-# test assertions build strings with operator+ (false positives of its
+# test assertions build strings with operator+ (false positives of its -Wstringop-overflow,
 # -Warray-bounds and -Wrestrict on inlined string code); the libraries and
-# programs keep both warnings.
+# programs keep all three warnings.
 function(tavro_test_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow)
   endif()
 endfunction()

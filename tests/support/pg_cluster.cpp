@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/odbc_query.h"
@@ -154,6 +155,9 @@ std::string TempDir()
             root = inherited;
         } else {
             root = MakeFolder((std::filesystem::temp_directory_path() / "tavro-test.XXXXXX").string());
+            // Servers that drop to their own users (dovecot's auth process)
+            // must pass through the root to the folders opened to them.
+            chmod(root.c_str(), 0711);
             TheCleanup().folders.push_back(root);
             setenv(kTestRootVariable, root.c_str(), 1);
         }
