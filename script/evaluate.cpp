@@ -8,6 +8,7 @@
 #include "core/text/amount_words.h"
 #include "core/text/charclass.h"
 #include "core/text/textutil.h"
+#include "script/connections.h"
 #include "script/evalcontext.h"
 #include "script/tokens.h"
 #include "script/variables.h"
@@ -35,6 +36,7 @@ CEvaluate::CEvaluate(CVariableDict* globals, CVariableDict* locals, CArrayDict* 
 
 CEvaluate::~CEvaluate()
 {
+    delete m_connections;
     for (CEvalContext* context : m_contexts)
         delete context;
     for (CScriptFunction* f : m_functions)
@@ -49,6 +51,13 @@ CEvaluate::~CEvaluate()
         delete m_arrays;
     if (m_ownsErrorLog)
         delete m_errorLog;
+}
+
+CEvalConnections& CEvaluate::Connections()
+{
+    if (!m_connections)
+        m_connections = new CEvalConnections();
+    return *m_connections;
 }
 
 // ---- entry operations ----

@@ -29,6 +29,7 @@ class CEvalArray;
 class CEvalContext;
 class CDataCursor;
 class CDatabase;
+class CEvalConnections;
 
 // Run statuses.
 enum : int32_t {
@@ -255,6 +256,10 @@ public:
 
     // ---- state kept by built-ins ----
     CDateTime m_constantsDate;  // the date periodic constants are evaluated on (CONSTANTSDATE)
+    // The sockets, FTP and HTTP connections and serial ports scripts opened
+    // (script/connections.h); made on first use, closed with the evaluator.
+    CEvalConnections& Connections();
+    CEvalConnections* m_connections = nullptr;
 
 private:
     friend class CRunScope;

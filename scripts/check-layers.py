@@ -16,6 +16,7 @@ BELOW = {
     "platform/window": ["platform/kernel", "platform/gdi"],
     "platform/gdi": ["platform/kernel", "platform/window"],  # one library: platform_gui
     "platform/x11": ["platform/window", "platform/gdi"],
+    "platform/crypto": ["platform/kernel"],
     "core/text": ["platform/kernel"],
     "core/base": ["core/text"],
     "core/barcode": ["core/text"],
@@ -27,8 +28,8 @@ BELOW = {
     "core/formats": ["core/tables"],
     "core/logs": ["core/odbc"],
     "core/workers": ["core/cursor", "core/logs"],
-    "net": ["core/workers", "core/formats"],
-    "script": ["core/workers", "core/formats"],
+    "net": ["core/workers", "core/formats", "platform/crypto"],
+    "script": ["net"],
     "script/builtins": ["script", "core/barcode"],
     "ui/framework": ["core/workers", "core/formats", "platform/x11"],
     "ui/controls": ["ui/framework", "core/barcode"],

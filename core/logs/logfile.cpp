@@ -272,6 +272,21 @@ bool AppendLogLine(const char* fileName, const char* text)
     return ok;
 }
 
+bool AppendLogBytes(const char* fileName, const void* bytes, int32_t count)
+{
+    if (!fileName || !*fileName || !bytes || count < 0)
+        return false;
+    CGlobalLockGuard guard;
+    HANDLE h = nullptr;
+    if (!OpenForAppend(fileName, &h))
+        return false;
+    DWORD written = 0;
+    const bool ok =
+        WriteFile(h, bytes, static_cast<DWORD>(count), &written, nullptr) && written == static_cast<DWORD>(count);
+    CloseHandle(h);
+    return ok;
+}
+
 bool ReadFileRecord(HANDLE handle, CString& out, const char* delimiter, int maxBytes, char quoteChar)
 {
     const int64_t start = CurrentPosition(handle);

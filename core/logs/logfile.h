@@ -29,6 +29,8 @@ bool CompressFileBzip2(const char* source, const char* target);
 // Appends text and CR LF to the log file, creating it when absent. Lines of
 // several threads never overlap: the append runs under the global lock.
 bool AppendLogLine(const char* fileName, const char* text);
+// Appends the bytes as they are (no line end), in the same way.
+bool AppendLogBytes(const char* fileName, const void* bytes, int32_t count);
 
 // Writes text and CR LF at the handle's position.
 bool WriteFileLine(HANDLE handle, const char* text);

@@ -742,6 +742,22 @@ BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName)
     return Fail(PathError(err, to));
 }
 
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
+{
+    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING))
+        return MoveFileA(lpExistingFileName, lpNewFileName);
+    std::string from = PathToNative(lpExistingFileName);
+    std::string to = PathToNative(lpNewFileName);
+    if (from.empty() || to.empty())
+        return Fail(ERROR_PATH_NOT_FOUND);
+    if (IsFolder(to))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (rename(from.c_str(), to.c_str()) == 0)
+        return TRUE;
+    const int err = errno;
+    return Fail(PathError(err, err == ENOENT && !Exists(from) ? from : to));
+}
+
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists)
 {
     std::string from = PathToNative(lpExistingFileName);

@@ -942,3 +942,30 @@ LSTATUS RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, DWORD* lpcchClass, DWORD* lpR
         return ERROR_SUCCESS;
     });
 }
+
+std::string RegistryFilesFolder()
+{
+    return RegistryFolder();
+}
+
+bool RegReadString(HKEY root, const char* key, const char* value, std::string* out)
+{
+    HKEY handle = nullptr;
+    if (!out || RegOpenKeyExA(root, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0;
+    DWORD size = 0;
+    bool found = RegQueryValueExA(handle, value, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+                 (type == REG_SZ || type == REG_EXPAND_SZ);
+    if (found) {
+        std::string data(size, '\0');
+        found = RegQueryValueExA(handle, value, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) ==
+                ERROR_SUCCESS;
+        data.resize(size);
+        while (!data.empty() && data.back() == '\0')
+            data.pop_back();
+        *out = data;
+    }
+    RegCloseKey(handle);
+    return found;
+}

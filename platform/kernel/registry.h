@@ -20,6 +20,8 @@
 // ERROR_REGISTRY_IO_FAILED when the file cannot be written.
 #pragma once
 
+#include <string>
+
 #include "platform/kernel/windef.h"
 
 struct SECURITY_ATTRIBUTES;  // defined with the file functions
@@ -92,3 +94,11 @@ LSTATUS RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, DWORD* lpcchV
 LSTATUS RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, DWORD* lpcchClass, DWORD* lpReserved, DWORD* lpcSubKeys,
                          DWORD* lpcbMaxSubKeyLen, DWORD* lpcbMaxClassLen, DWORD* lpcValues, DWORD* lpcbMaxValueNameLen,
                          DWORD* lpcbMaxValueLen, DWORD* lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime);
+
+// The folder that holds the registry's files (see above). Stores kept
+// beside the registry, such as the certificate stores, live below it.
+std::string RegistryFilesFolder();
+// Reads a string value (REG_SZ or REG_EXPAND_SZ) of root\key without its
+// terminating NUL; false when the key or the value is missing or the value
+// is not a string.
+bool RegReadString(HKEY root, const char* key, const char* value, std::string* out);

@@ -11,13 +11,15 @@
 #include <sstream>
 #include <string>
 
+#include "support/test_server.h"
+
 namespace python_peer {
 
 // Debian's interpreter, which has the Debian Python packages the peers
 // come from; any python3 on the path otherwise.
 inline std::string Interpreter()
 {
-    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    return testsupport::PythonInterpreter();
 }
 
 // Runs script with the path of a file holding input as its argument. True

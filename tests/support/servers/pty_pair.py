@@ -1,0 +1,30 @@
+#!/usr/bin/env python3
+"""A pair of connected pseudo-terminals (socat) standing in for a serial
+line: FOLDER/port is the end the system opens, FOLDER/device the device's
+end. Prints "PORT 0" when both exist and ends socat when it is ended."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+folder = sys.argv[1]
+port = os.path.join(folder, "port")
+device = os.path.join(folder, "device")
+child = subprocess.Popen(["socat", "pty,raw,echo=0,link=" + port, "pty,raw,echo=0,link=" + device],
+                         stderr=subprocess.DEVNULL)
+
+
+def stop(*_):
+    child.terminate()
+    child.wait()
+    sys.exit(0)
+
+
+signal.signal(signal.SIGTERM, stop)
+for _ in range(500):
+    if os.path.exists(port) and os.path.exists(device):
+        break
+    time.sleep(0.01)
+print("PORT 0", flush=True)
+child.wait()
