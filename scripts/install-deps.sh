@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
-  zlib1g-dev libbz2-dev bzip2 libcurl4-openssl-dev libmbedtls-dev libzint-dev libxbase64-dev
+  zlib1g-dev libbz2-dev bzip2 libcurl4-openssl-dev libssl-dev libmbedtls-dev libzint-dev libxbase64-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
   libcairo2-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3
@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev
   lua5.4 liblua5.4-dev
   time
+  openssl curl socat python3-pyftpdlib
   xvfb xdotool imagemagick xclip
   zbar-tools dmtx-utils zxing-cpp-tools
   libssl-dev media-types python3-aiosmtpd dovecot-core dovecot-pop3d openssl

@@ -45,8 +45,8 @@ struct Session {
         // The callback's data is a 32-bit number: the session is found
         // through a static pointer.
         Current() = this;
-        client.m_callback = [](int32_t, int32_t message, int32_t, int32_t, int32_t* t, int32_t* i, CString*,
-                               int32_t* r, int32_t) {
+        client.m_callback = [](int32_t, int32_t message, int32_t, int32_t, int32_t* t, int32_t* i, CString*, int32_t* r,
+                               int32_t) {
             Current()->events.push_back({message, *t, *i, *r});
             return 0;
         };
@@ -59,7 +59,10 @@ struct Session {
         static Session* current = nullptr;
         return current;
     }
-    void Put(const std::string& name, const std::string& bytes) { ASSERT_TRUE(WriteFileBytes(root + "/" + name, bytes)); }
+    void Put(const std::string& name, const std::string& bytes)
+    {
+        ASSERT_TRUE(WriteFileBytes(root + "/" + name, bytes));
+    }
     // The messages other than status changes, as "message:value".
     std::vector<std::string> Results() const
     {
@@ -83,10 +86,14 @@ TEST(FtpMasks, ListsOfMasksMatchLikeTheFileSystem)
         const char* masks;
         bool match;
     } cases[] = {
-        {"a.txt", "*.txt, *.DBF", true},     {"b.dbf", "*.txt, *.DBF", true},
-        {"c.log", "*.txt, *.DBF", false},    {"100%_done.txt", "100%_done.txt,", true},
-        {"100x-done.txt", "100%_done.txt,", false}, {"file1.txt", "file?.txt,", true},
-        {"file12.txt", "file?.txt,", false}, {"report1.txt", " Report 1.TXT", true},  // blanks in a mask are skipped
+        {"a.txt", "*.txt, *.DBF", true},
+        {"b.dbf", "*.txt, *.DBF", true},
+        {"c.log", "*.txt, *.DBF", false},
+        {"100%_done.txt", "100%_done.txt,", true},
+        {"100x-done.txt", "100%_done.txt,", false},
+        {"file1.txt", "file?.txt,", true},
+        {"file12.txt", "file?.txt,", false},
+        {"report1.txt", " Report 1.TXT", true},  // blanks in a mask are skipped
         {"x", "", false},
     };
     for (const auto& c : cases)
@@ -152,7 +159,8 @@ TEST(FtpClient, MasksSelectFilesOnTheServerOrHere)
 {
     for (bool serverGlobs : {false, true}) {
         Session s(serverGlobs ? std::vector<std::string>{"--glob"} : std::vector<std::string>{});
-        for (const char* name : {"a.txt", "b.DBF", "c.log", "100%_done.txt", "100x-done.txt", "file1.txt", "file12.txt"})
+        for (const char* name :
+             {"a.txt", "b.DBF", "c.log", "100%_done.txt", "100x-done.txt", "file1.txt", "file12.txt"})
             s.Put(name, name);
         CString names;
         EXPECT_EQ(s.client.ListNames(names, "*.txt, *.dbf"), 6);
@@ -186,8 +194,8 @@ TEST(FtpClient, GettingFilesByMaskReportsEveryStep)
     s.events.clear();
     ASSERT_TRUE(s.client.GetFiles("*.dat,", s.local.c_str()));
     EXPECT_EQ(Text(s.status), "Доставка завершена успешно. Доставлено 3 файла.");
-    const std::vector<std::string> expected = {"found:3",  "file:1",   "result:1", "file:2",  "result:1",
-                                               "file:3",   "result:1", "result:1", "found:0", "file:0"};
+    const std::vector<std::string> expected = {"found:3", "file:1",   "result:1", "file:2",  "result:1",
+                                               "file:3",  "result:1", "result:1", "found:0", "file:0"};
     EXPECT_EQ(s.Results(), expected);
     EXPECT_EQ(ReadFileBytes(s.local + "/2.dat"), "content of 2.dat");
     EXPECT_FALSE(std::filesystem::exists(s.local + "/x.txt"));
@@ -228,8 +236,8 @@ TEST(FtpClient, ListedNamesNeverWriteOutsideTheFolder)
 TEST(FtpClient, ActiveModeAndPortsFromTheAddress)
 {
     Session s({}, false);
-    ASSERT_TRUE(s.client.ConnectTo(("127.0.0.1:" + std::to_string(s.server.Port())).c_str(), "tester", "secret",
-                                   false));
+    ASSERT_TRUE(
+        s.client.ConnectTo(("127.0.0.1:" + std::to_string(s.server.Port())).c_str(), "tester", "secret", false));
     CString names;
     EXPECT_EQ(s.client.ListNames(names, "*.*"), 0);
     const auto lines = s.server.Lines(1);

@@ -16,9 +16,9 @@ child = subprocess.Popen(["socat", "pty,raw,echo=0,link=" + port, "pty,raw,echo=
 
 
 def stop(*_):
+    # No wait here: the main thread may be inside child.wait().
     child.terminate()
-    child.wait()
-    sys.exit(0)
+    os._exit(0)
 
 
 signal.signal(signal.SIGTERM, stop)
