@@ -119,6 +119,40 @@ CString UrlHost(const char* url)
     return CString(authority.substr(0, colon).c_str());
 }
 
+CCurlRunner::~CCurlRunner()
+{
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+}
+
+CURLcode CCurlRunner::Perform(CURL* handle)
+{
+    if (!handle)
+        return CURLE_BAD_FUNCTION_ARGUMENT;
+    if (!m_multi && !(m_multi = curl_multi_init()))
+        return CURLE_OUT_OF_MEMORY;
+    if (curl_multi_add_handle(m_multi, handle) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running && curl_multi_poll(m_multi, nullptr, 0, kWakeMs, nullptr) != CURLM_OK) {
+            result = CURLE_RECV_ERROR;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+            result = message->data.result;
+    curl_multi_remove_handle(m_multi, handle);
+    return result;
+}
+
 void CurlSetProgress(CURL* handle, CCurlProgress* progress)
 {
     if (!handle)

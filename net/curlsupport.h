@@ -35,6 +35,27 @@ bool TlsVerificationWaived(const char* host);
 // The host part of a URL: "https://user@host:8080/path" gives "host".
 CString UrlHost(const char* url);
 
+// Runs the transfers of an easy handle through a multi handle of its own,
+// kept between transfers so that connections are reused (an FTP session
+// keeps its control connection). It wakes libcurl at least every
+// kWakeMs: libcurl 7.88 can otherwise sit out its one-second poll between
+// two steps of a transfer (an FTP data connection whose reply came early).
+class CCurlRunner {
+public:
+    static constexpr int kWakeMs = 5;
+
+    CCurlRunner() = default;
+    ~CCurlRunner();
+    CCurlRunner(const CCurlRunner&) = delete;
+    CCurlRunner& operator=(const CCurlRunner&) = delete;
+
+    // curl_easy_perform's result for the handle.
+    CURLcode Perform(CURL* handle);
+
+private:
+    CURLM* m_multi = nullptr;
+};
+
 // Transfer progress: bytes done and expected (0 when unknown) in the
 // transfer's direction. Returning false stops the transfer, which then
 // ends with CURLE_ABORTED_BY_CALLBACK.

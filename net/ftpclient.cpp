@@ -296,7 +296,7 @@ bool CFtpClient::Connect(const char* server, const char* user, const char* passw
     curl_easy_setopt(m_handle, CURLOPT_NOBODY, 1L);
     const std::string url = "ftp://" + m_host + ":" + std::to_string(m_port) + "/";
     curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
-    const CURLcode code = curl_easy_perform(m_handle);
+    const CURLcode code = m_runner.Perform(m_handle);
     if (code != CURLE_OK)
         return ReportCurlError(code);
     char* entry = nullptr;
@@ -351,7 +351,7 @@ CURLcode CFtpClient::RunCommand(const std::string& command)
     curl_easy_setopt(m_handle, CURLOPT_NOBODY, 1L);
     const std::string url = "ftp://" + m_host + ":" + std::to_string(m_port) + "/";
     curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
-    const CURLcode code = curl_easy_perform(m_handle);
+    const CURLcode code = m_runner.Perform(m_handle);
     curl_easy_setopt(m_handle, CURLOPT_QUOTE, nullptr);
     curl_slist_free_all(quote);
     return code;
@@ -368,7 +368,7 @@ bool CFtpClient::SetCurrentDirectory(const char* directory)
     PrepareHandle();
     curl_easy_setopt(m_handle, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(m_handle, CURLOPT_URL, UrlOf(target, nullptr, true).c_str());
-    const CURLcode code = curl_easy_perform(m_handle);
+    const CURLcode code = m_runner.Perform(m_handle);
     if (code != CURLE_OK)
         return ReportCurlError(code);
     m_currentDirectory = target;
@@ -406,7 +406,7 @@ bool CFtpClient::PutFile(const char* localFile, const char* remoteFile)
     curl_easy_setopt(m_handle, CURLOPT_READDATA, &file);
     curl_easy_setopt(m_handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size.QuadPart));
     curl_easy_setopt(m_handle, CURLOPT_URL, UrlOf(m_currentDirectory, remoteFile, false).c_str());
-    const CURLcode code = curl_easy_perform(m_handle);
+    const CURLcode code = m_runner.Perform(m_handle);
     curl_easy_setopt(m_handle, CURLOPT_UPLOAD, 0L);
     if (code != CURLE_OK)
         return file.error ? ReportSystemError(file.error) : ReportCurlError(code);
@@ -442,7 +442,7 @@ bool CFtpClient::FetchFile(const char* remoteFile, const char* localFile)
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, WriteLocal);
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &file);
     curl_easy_setopt(m_handle, CURLOPT_URL, UrlOf(m_currentDirectory, remoteFile, false).c_str());
-    const CURLcode code = curl_easy_perform(m_handle);
+    const CURLcode code = m_runner.Perform(m_handle);
     file.Close();
     if (code != CURLE_OK) {
         DeleteFileA(partial);

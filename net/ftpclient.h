@@ -28,6 +28,7 @@
 #include <string>
 
 #include "core/text/cstring.h"
+#include "net/curlsupport.h"
 #include "platform/kernel/windef.h"
 
 inline constexpr UINT kFtpMessageFound = 1152;
@@ -123,6 +124,7 @@ private:
     int32_t* m_resultOut = nullptr;
 
     CURL* m_handle = nullptr;
+    CCurlRunner m_runner;
     bool m_connected = false;
     bool m_passive = true;
     std::string m_host;

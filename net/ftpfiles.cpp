@@ -102,7 +102,7 @@ CURLcode CFtpClient::List(const std::string& command, std::string* listing)
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, AppendListing);
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, listing);
     curl_easy_setopt(m_handle, CURLOPT_URL, UrlOf(m_currentDirectory, nullptr, true).c_str());
-    return curl_easy_perform(m_handle);
+    return m_runner.Perform(m_handle);
 }
 
 int32_t FtpListFiles(CFtpClient* client, CString& names, const char* masks)

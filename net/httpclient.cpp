@@ -148,7 +148,7 @@ void CHttpClient::Cleanup()
 
 bool CHttpClient::Init(const char* url, int32_t port, const char* logFile, const char* user, const char* password)
 {
-    if (!url || IsBlankText(url))
+    if (!url || IsBlankText(url) || UrlHost(url).IsBlank())
         return false;
     if (m_logFile.IsEmpty() && logFile && !IsBlankText(logFile))
         m_logFile = logFile;
@@ -276,7 +276,7 @@ bool CHttpClient::Perform(Method method, const char* customMethod, const char* p
     {
         CHeaderList list(m_handle);
         if (list.Build(headers))
-            code = curl_easy_perform(m_handle);
+            code = m_runner.Perform(m_handle);
     }
     m_resultCode = static_cast<int32_t>(code);
     m_resultText = CurlResultText(m_resultCode);

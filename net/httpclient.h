@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "core/text/cstring.h"
+#include "net/curlsupport.h"
 #include "net/receivebuffer.h"
 
 class CHttpClient {
@@ -31,8 +32,8 @@ public:
 
     // Prepares the handle for the URL (kept as the base URL, ending in '/')
     // and port (0: the scheme's own). The log file is taken only when none
-    // is stored yet. A blank URL or a handle that cannot be made gives false
-    // without touching the result code.
+    // is stored yet. A blank URL, one without a host, or a handle that
+    // cannot be made gives false without touching the result code.
     bool Init(const char* url, int32_t port, const char* logFile, const char* user, const char* password);
     // The address may end in ':' and a port ("http://host:8080/path": the
     // path is dropped); the colon after the scheme does not count. Without
@@ -77,6 +78,7 @@ private:
     static int DebugCallback(CURL* handle, curl_infotype kind, char* data, size_t size, void* client);
 
     CURL* m_handle = nullptr;
+    CCurlRunner m_runner;
     bool m_initialised = false;
     bool m_verifyTls = true;
     CString m_logFile;

@@ -158,3 +158,30 @@ bool Base64Decode(const char* text, int32_t len, uint8_t* dst, int32_t* count)
     *count = static_cast<int32_t>(total);
     return fits;
 }
+
+std::string Base64EncodeString(std::string_view bytes, int32_t flags)
+{
+    const int64_t need = Base64EncodedLength(static_cast<int64_t>(bytes.size()), flags);
+    if (bytes.size() > static_cast<size_t>(INT32_MAX) || need > INT32_MAX)
+        return {};
+    std::string text(static_cast<size_t>(need), '\0');
+    int32_t length = static_cast<int32_t>(need);
+    if (!Base64Encode(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), text.data(),
+                      &length, flags))
+        return {};
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+std::string Base64DecodeString(std::string_view text)
+{
+    if (text.size() > static_cast<size_t>(INT32_MAX))
+        return {};
+    int32_t count = 0;
+    Base64Decode(text.data(), static_cast<int32_t>(text.size()), nullptr, &count);
+    std::string bytes(static_cast<size_t>(count), '\0');
+    if (count > 0 &&
+        !Base64Decode(text.data(), static_cast<int32_t>(text.size()), reinterpret_cast<uint8_t*>(bytes.data()), &count))
+        return {};
+    return bytes;
+}

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Encoder flags.
 inline constexpr int32_t kBase64NoPad = 1;   // no '=' after a last short group
@@ -28,3 +30,8 @@ int32_t Base64CharValue(char ch);
 // size. True only when dst was given and everything fit, so a null dst
 // asks for the size.
 bool Base64Decode(const char* text, int32_t len, uint8_t* dst, int32_t* count);
+
+// The same on whole strings: the text of the bytes (empty when it would
+// not fit 32-bit lengths), and the bytes a text decodes to.
+std::string Base64EncodeString(std::string_view bytes, int32_t flags);
+std::string Base64DecodeString(std::string_view text);

@@ -385,6 +385,16 @@ std::string CertificateNameText(const X509_NAME* name)
     return text;
 }
 
+std::string CertificateIssuer(const X509* certificate)
+{
+    return CertificateNameText(X509_get_issuer_name(certificate));
+}
+
+std::string CertificateSubject(const X509* certificate)
+{
+    return CertificateNameText(X509_get_subject_name(certificate));
+}
+
 std::string CertificateFriendlyName(const X509* certificate)
 {
     int length = 0;

@@ -75,6 +75,8 @@ std::string CertificateThumbprint(const X509* certificate);
 // A name as X.500 text: one attribute (CN=..., O=..., C=...) per line, the
 // most specific first, lines separated by CR LF; code page 1251.
 std::string CertificateNameText(const X509_NAME* name);
+std::string CertificateIssuer(const X509* certificate);
+std::string CertificateSubject(const X509* certificate);
 // The certificate's alias (friendly name), code page 1251; "" when none.
 std::string CertificateFriendlyName(const X509* certificate);
 // The calendar dates (UTC) of the validity period.

@@ -12,3 +12,8 @@ std::span<const BuiltinRow> DateBuiltinRows();
 std::span<const BuiltinRow> StringBuiltinRows();
 std::span<const BuiltinRow> CodePageBuiltinRows();
 std::span<const BuiltinRow> Pdf417BuiltinRows();
+std::span<const BuiltinRow> SocketBuiltinRows();
+std::span<const BuiltinRow> FtpBuiltinRows();
+std::span<const BuiltinRow> HttpBuiltinRows();
+std::span<const BuiltinRow> ComPortBuiltinRows();
+std::span<const BuiltinRow> CryptoBuiltinRows();

@@ -87,29 +87,16 @@ bool SetStringBytes(CEvalValue* value, std::string_view bytes)
 bool ToBase64(CEvalValue* value)
 {
     std::string_view bytes = ValueBytes(value);
-    int64_t need = Base64EncodedLength(static_cast<int64_t>(bytes.size()), kBase64NoCrlf);
-    if (need > kMaxStringResultLength)
+    if (Base64EncodedLength(static_cast<int64_t>(bytes.size()), kBase64NoCrlf) > kMaxStringResultLength)
         return false;
-    std::string text(static_cast<size_t>(need), '\0');
-    int32_t length = static_cast<int32_t>(need);
-    if (!Base64Encode(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), text.data(),
-                      &length, kBase64NoCrlf))
-        return false;
-    text.resize(static_cast<size_t>(length));
-    return SetStringBytes(value, text);
+    return SetStringBytes(value, Base64EncodeString(bytes, kBase64NoCrlf));
 }
 
 // Characters outside the alphabet are skipped; a text that decodes to
 // nothing gives an empty result of the target's kind.
 bool FromBase64(CEvalValue* value, bool toBinary)
 {
-    std::string text(ValueBytes(value));
-    int32_t count = 0;
-    Base64Decode(text.data(), static_cast<int32_t>(text.size()), nullptr, &count);
-    std::string bytes(static_cast<size_t>(count), '\0');
-    if (count > 0 &&
-        !Base64Decode(text.data(), static_cast<int32_t>(text.size()), reinterpret_cast<uint8_t*>(bytes.data()), &count))
-        return false;
+    const std::string bytes = Base64DecodeString(ValueBytes(value));
     if (toBinary) {
         value->SetBytes(bytes.data(), static_cast<int>(bytes.size()));
         return true;

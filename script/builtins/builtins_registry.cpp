@@ -38,6 +38,11 @@ HandlerTable& Table()
         enter(StringBuiltinRows());
         enter(CodePageBuiltinRows());
         enter(Pdf417BuiltinRows());
+        enter(SocketBuiltinRows());
+        enter(FtpBuiltinRows());
+        enter(HttpBuiltinRows());
+        enter(ComPortBuiltinRows());
+        enter(CryptoBuiltinRows());
         return t;
     }();
     return table;

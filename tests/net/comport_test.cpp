@@ -97,9 +97,9 @@ TEST(ComPort, SettingsTextsConfigureTheDevice)
         {"COM7", {"115200", "-inpck", "-cstopb", "-crtscts", "-ixon"}, 8, 0, 5000},
         {"COM7 9600 7 E 2 H 2000", {"9600", "inpck", "-parodd", "cstopb", "crtscts"}, 7, 2, 2000},
         {"com7:19200,8,O,1,S", {"19200", "inpck", "parodd", "-cstopb", "ixon", "ixoff"}, 8, 1, 5000},
-        {"COM7 9600 5 N 2", {"-cstopb"}, 5, 0, 5000},                      // 5 data bits refuse two stop bits
+        {"COM7 9600 5 N 2", {"-cstopb"}, 5, 0, 5000},                          // 5 data bits refuse two stop bits
         {"COM7 9600 8 e t h", {"-inpck", "-cstopb", "-crtscts"}, 8, 0, 5000},  // lower case is not read
-        {"COM7 9600 8 N 1 N -1", {"9600"}, 8, 0, 1},                       // '-' separates
+        {"COM7 9600 8 N 1 N -1", {"9600"}, 8, 0, 1},                           // '-' separates
     };
     for (const auto& c : cases) {
         CComPort port;

@@ -13,9 +13,9 @@
 #include "platform/crypto/digest.h"
 #include "platform/kernel/codepage.h"
 
-#include <openssl/x509.h>
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
+#include <openssl/x509.h>
 
 namespace {
 
@@ -62,8 +62,8 @@ protected:
         const std::string w = Material() + "/";
         Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj '/C=RU/O=Test CA/CN=Test Root' -keyout " + w +
               "ca.key -out " + w + "ca.pem");
-        Shell("openssl req -newkey rsa:2048 -nodes -utf8 -subj '/C=RU/O=Shop, Ltd/CN=" + Utf8("Кассир") +
-              "' -keyout " + w + "user.key -out " + w + "user.csr");
+        Shell("openssl req -newkey rsa:2048 -nodes -utf8 -subj '/C=RU/O=Shop, Ltd/CN=" + Utf8("Кассир") + "' -keyout " +
+              w + "user.key -out " + w + "user.csr");
         Shell("openssl x509 -req -days 30 -in " + w + "user.csr -CA " + w + "ca.pem -CAkey " + w +
               "ca.key -set_serial 0x01A2 -out " + w + "user.pem");
     }
@@ -110,8 +110,8 @@ TEST_F(Stores, CertificatesShowTheirProperties)
     // An alias is the friendly name; a PKCS #12 file brings its key along.
     const std::string m = Material();
     Shell("openssl x509 -in " + m + "/ca.pem -setalias '" + Utf8("Корневой") + "' -out " + root + "/named.pem");
-    Shell("openssl pkcs12 -export -passout pass: -name Bundle -in " + m + "/user.pem -inkey " + m +
-          "/user.key -out " + my + "/zz.p12");
+    Shell("openssl pkcs12 -export -passout pass: -name Bundle -in " + m + "/user.pem -inkey " + m + "/user.key -out " +
+          my + "/zz.p12");
     CCertStore store;
     ASSERT_TRUE(store.Open("my"));
     ASSERT_EQ(store.Count(), 2u);
@@ -119,8 +119,8 @@ TEST_F(Stores, CertificatesShowTheirProperties)
     EXPECT_NE(user.key, nullptr);
     EXPECT_NE(store.At(1).key, nullptr);
     EXPECT_EQ(CertificateFriendlyName(store.At(1).certificate), "Bundle");
-    EXPECT_EQ(CertificateNameText(X509_get_subject_name(user.certificate)), "CN=Кассир\r\nO=\"Shop, Ltd\"\r\nC=RU");
-    EXPECT_EQ(CertificateNameText(X509_get_issuer_name(user.certificate)), "CN=Test Root\r\nO=Test CA\r\nC=RU");
+    EXPECT_EQ(CertificateSubject(user.certificate), "CN=Кассир\r\nO=\"Shop, Ltd\"\r\nC=RU");
+    EXPECT_EQ(CertificateIssuer(user.certificate), "CN=Test Root\r\nO=Test CA\r\nC=RU");
 
     std::string fingerprint;
     RunCommand("openssl x509 -noout -fingerprint -sha1 -in " + m + "/user.pem", &fingerprint);
@@ -182,7 +182,7 @@ TEST_F(Stores, OpensslReadsWhatIsSignedAndEncryptedHere)
     ASSERT_TRUE(CmsSign(user.certificate, user.key, chain, content, false, &message)) << CryptLastError();
     ASSERT_TRUE(WriteFileBytes(work + "/signed.p7", message));
     Shell("openssl cms -verify -binary -inform DER -in " + work + "/signed.p7 -CAfile " + work + "/ca.pem -out " +
-        work + "/verified.bin");
+          work + "/verified.bin");
     EXPECT_EQ(Content(work + "/verified.bin"), content);
     std::string printed;
     RunCommand("openssl cms -cmsout -print -inform DER -in " + work + "/signed.p7", &printed);
@@ -191,20 +191,20 @@ TEST_F(Stores, OpensslReadsWhatIsSignedAndEncryptedHere)
     ASSERT_TRUE(CmsSign(user.certificate, user.key, chain, content, true, &message));
     ASSERT_TRUE(WriteFileBytes(work + "/detached.p7", message));
     Shell("openssl cms -verify -binary -inform DER -in " + work + "/detached.p7 -content " + work +
-        "/content.bin -CAfile " + work + "/ca.pem -out /dev/null");
+          "/content.bin -CAfile " + work + "/ca.pem -out /dev/null");
 
     ASSERT_TRUE(CmsEncrypt(user.certificate, content, &message));
     ASSERT_TRUE(WriteFileBytes(work + "/enveloped.p7", message));
-    Shell("openssl cms -decrypt -binary -inform DER -in " + work + "/enveloped.p7 -recip " + work + "/user.pem -inkey " +
-        work + "/user.key -out " + work + "/decrypted.bin");
+    Shell("openssl cms -decrypt -binary -inform DER -in " + work + "/enveloped.p7 -recip " + work +
+          "/user.pem -inkey " + work + "/user.key -out " + work + "/decrypted.bin");
     EXPECT_EQ(Content(work + "/decrypted.bin"), content);
 
     ASSERT_TRUE(CmsSignAndEncrypt(user.certificate, user.key, chain, content, &message));
     ASSERT_TRUE(WriteFileBytes(work + "/both.p7", message));
     Shell("openssl cms -decrypt -binary -inform DER -in " + work + "/both.p7 -recip " + work + "/user.pem -inkey " +
-        work + "/user.key -out " + work + "/inner.p7");
+          work + "/user.key -out " + work + "/inner.p7");
     Shell("openssl cms -verify -binary -inform DER -in " + work + "/inner.p7 -CAfile " + work + "/ca.pem -out " + work +
-        "/both.bin");
+          "/both.bin");
     EXPECT_EQ(Content(work + "/both.bin"), content);
 }
 
@@ -212,12 +212,12 @@ TEST_F(Stores, WhatOpensslMakesIsVerifiedAndDecryptedHere)
 {
     const std::string w = work + "/";
     ASSERT_TRUE(WriteFileBytes(w + "content.bin", "payload \x01\x02"));
-    Shell("openssl cms -sign -binary -nodetach -outform DER -in " + w + "content.bin -signer " + w + "user.pem -inkey " +
-        w + "user.key -out " + w + "signed.p7");
+    Shell("openssl cms -sign -binary -nodetach -outform DER -in " + w + "content.bin -signer " + w +
+          "user.pem -inkey " + w + "user.key -out " + w + "signed.p7");
     Shell("openssl cms -sign -binary -outform DER -in " + w + "content.bin -signer " + w + "user.pem -inkey " + w +
-        "user.key -out " + w + "detached.p7");
+          "user.key -out " + w + "detached.p7");
     Shell("openssl cms -encrypt -binary -aes256 -outform DER -in " + w + "content.bin -out " + w + "enveloped.p7 " + w +
-        "user.pem");
+          "user.pem");
     CCertStore store, roots;
     ASSERT_TRUE(store.Open("MY"));
     ASSERT_TRUE(roots.Open("ROOT"));

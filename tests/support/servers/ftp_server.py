@@ -70,6 +70,7 @@ def main():
     Handler.glob = args.glob
     Handler.inject = args.inject
     Handler.permit_foreign_addresses = True
+    Handler.auth_failed_timeout = 0  # answer a wrong password at once
     Handler.unicode_errors = "surrogateescape"
     server = FTPServer(("127.0.0.1", 0), Handler)
     print("PORT %d" % server.address[1], flush=True)
