@@ -136,14 +136,11 @@ bool funcCRYPTOGRAPHY(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     case 1: ok = CmsSign(chosen->certificate, chosen->key, chain, data, detached, &out); break;
     case 2: ok = CmsEncrypt(chosen->certificate, data, &out); break;
     case 3: ok = CmsSignAndEncrypt(chosen->certificate, chosen->key, chain, data, &out); break;
-    case 4:
-        ok = CmsVerify(data, detached ? &compare : nullptr, CertificatesOf(roots), intermediates, nullptr);
-        break;
+    case 4: ok = CmsVerify(data, detached ? &compare : nullptr, CertificatesOf(roots), intermediates, nullptr); break;
     case 5: ok = CmsDecrypt(data, store, &out); break;
     case 6: {
         std::string inner;
-        ok = CmsDecrypt(data, store, &inner) &&
-             CmsVerify(inner, nullptr, CertificatesOf(roots), intermediates, &out);
+        ok = CmsDecrypt(data, store, &inner) && CmsVerify(inner, nullptr, CertificatesOf(roots), intermediates, &out);
         break;
     }
     default: break;

@@ -205,10 +205,9 @@ bool funcFTPERRORTEXT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 }
 
 constexpr BuiltinRow kFtpRows[] = {
-    {234, funcFTPCONNECT},       {235, funcFTPCLOSE},         {236, funcFTPPUTFILE},
-    {237, funcFTPGETFILE},       {238, funcFTPGETFILEBYTEMPLATE}, {239, funcFTPDELETEFILE},
-    {240, funcFTPFILESCOUNT},    {241, funcFTPSETCURRENTDIR}, {242, funcFTPGETCURRENTDIR},
-    {243, funcFTPERROR},         {244, funcFTPERRORTEXT},     {245, funcFTPCREATEDIRECTORY},
+    {234, funcFTPCONNECT},           {235, funcFTPCLOSE},      {236, funcFTPPUTFILE},    {237, funcFTPGETFILE},
+    {238, funcFTPGETFILEBYTEMPLATE}, {239, funcFTPDELETEFILE}, {240, funcFTPFILESCOUNT}, {241, funcFTPSETCURRENTDIR},
+    {242, funcFTPGETCURRENTDIR},     {243, funcFTPERROR},      {244, funcFTPERRORTEXT},  {245, funcFTPCREATEDIRECTORY},
     {246, funcFTPDELETEDIRECTORY},
 };
 

@@ -173,9 +173,15 @@ bool RunRequest(CEvaluate& ev, int32_t argCount, CEvalValue** slot, HttpRequest 
     switch (request) {
     case HttpRequest::Get: most = 4; break;
     case HttpRequest::Post:
-    case HttpRequest::Put: least = 3; most = 4; break;
+    case HttpRequest::Put:
+        least = 3;
+        most = 4;
+        break;
     case HttpRequest::Delete: break;
-    case HttpRequest::Other: least = 4; most = 5; break;
+    case HttpRequest::Other:
+        least = 4;
+        most = 5;
+        break;
     }
     CBuiltinArgs args;
     if (!ArgCountBetween(argCount, least, most) || !args.Pop(ev, argCount))

@@ -39,9 +39,8 @@ bool funcSOCKETCONNECT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         ev.ReportErrorAt("F003", false, "funcSOCKETCONNECT(new CSocketConnection)", nullptr);
         return false;
     }
-    const bool connected = args[0]->IsString()
-                               ? ConnectTcpSocket(socket.get(), args[0]->GetText(), port, log, logName)
-                               : AttachTcpSocket(socket.get(), args[0]->GetInt(), log);
+    const bool connected = args[0]->IsString() ? ConnectTcpSocket(socket.get(), args[0]->GetText(), port, log, logName)
+                                               : AttachTcpSocket(socket.get(), args[0]->GetInt(), log);
     if (!connected) {
         ev.SetErrorVariables(-1, "", socket->GetErrorText());
         (*slot)->SetInt(-1);
@@ -106,7 +105,8 @@ bool SetReceivedValue(CEvalValue* result, char letter, const uint8_t* data, int3
     switch (letter) {
     case 'B': result->SetBytes(data, length); return true;
     case 'S': {
-        const int32_t n = static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(data), static_cast<size_t>(length)));
+        const int32_t n =
+            static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(data), static_cast<size_t>(length)));
         CString text;
         text.AssignBytes(reinterpret_cast<const char*>(data), n);
         result->SetCString(text);
@@ -169,9 +169,8 @@ bool funcSOCKETRECIEVE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         return true;
     }
     CReceiveBuffer buffer;
-    const bool ok = terminator.IsEmpty()
-                        ? socket->Read(&buffer, count, timeout)
-                        : socket->ReadUntil(&buffer, terminator, terminator.GetLength(), timeout) >= 0;
+    const bool ok = terminator.IsEmpty() ? socket->Read(&buffer, count, timeout)
+                                         : socket->ReadUntil(&buffer, terminator, terminator.GetLength(), timeout) >= 0;
     if (!ok) {
         ev.ReportErrorAt("E019", false, CString("SocketRecieve ") + socket->GetErrorText(), nullptr);
         return true;

@@ -59,13 +59,8 @@ protected:
     static void SetUpTestSuite()
     {
         Material() = testsupport::TempDir();
-        const std::string w = Material() + "/";
-        Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj '/C=RU/O=Test CA/CN=Test Root' -keyout " + w +
-              "ca.key -out " + w + "ca.pem");
-        Shell("openssl req -newkey rsa:2048 -nodes -utf8 -subj '/C=RU/O=Shop, Ltd/CN=" + Utf8("Кассир") + "' -keyout " +
-              w + "user.key -out " + w + "user.csr");
-        Shell("openssl x509 -req -days 30 -in " + w + "user.csr -CA " + w + "ca.pem -CAkey " + w +
-              "ca.key -set_serial 0x01A2 -out " + w + "user.pem");
+        std::string error;
+        ASSERT_TRUE(testsupport::MakeTestCertificates(Material(), &error)) << error;
     }
 
     std::string dir = testsupport::TempDir();

@@ -82,9 +82,12 @@ TEST(FtpBuiltins, HandlesAreReusedAndUnknownOnesReportE021)
     EXPECT_EQ(s.Run("FTPCLOSE(2) AND FTPCLOSE(2)"), "11:Ложь");
     EXPECT_EQ(LastText(s.ev), "Указан неверный идентификатор соединения '2'");
     const EvalCase neutral[] = {
-        {"FTPERROR(0)", "11:Ложь"},           {"FTPERRORTEXT(-1)", "30:"},
-        {"FTPFILESCOUNT(9)", "3:-1"},          {"FTPGETCURRENTDIR(9)", "30:"},
-        {"FTPPUTFILE(9, 'a', 'b')", "11:Ложь"}, {"FTPDELETEDIRECTORY(9, 'x')", "11:Ложь"},
+        {"FTPERROR(0)", "11:Ложь"},
+        {"FTPERRORTEXT(-1)", "30:"},
+        {"FTPFILESCOUNT(9)", "3:-1"},
+        {"FTPGETCURRENTDIR(9)", "30:"},
+        {"FTPPUTFILE(9, 'a', 'b')", "11:Ложь"},
+        {"FTPDELETEDIRECTORY(9, 'x')", "11:Ложь"},
     };
     for (const EvalCase& c : neutral) {
         EXPECT_EQ(s.Run(c.text), c.expected) << c.text;

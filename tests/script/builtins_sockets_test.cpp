@@ -64,7 +64,10 @@ TEST(SocketBuiltins, ValuesTravelAsTheirBytes)
     EXPECT_EQ(Eval(ev, "СОКЕТПЕРЕДАТЬ(s, 'abcdef', 2)"), "11:Истина");
     EXPECT_EQ(Eval(ev, "SOCKETSEND(s, 'xyz', -5)"), "11:Истина");
     EXPECT_EQ(Eval(ev, "SOCKETSEND(s, 1.5)"), "11:Истина");
-    EXPECT_EQ(Received(peer, 34), "02010000" "6162" "78797a" "000000000000f83f");
+    EXPECT_EQ(Received(peer, 34), "02010000"
+                                  "6162"
+                                  "78797a"
+                                  "000000000000f83f");
     EXPECT_EQ(Eval(ev, "SOCKETCLOSE(s)"), "11:Истина");
     EXPECT_EQ(Count(LinesWhen(peer, [](const auto& l) { return Count(l, "CLOSED") == 1; }), "CLOSED"), 1u);
 

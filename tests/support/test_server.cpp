@@ -66,6 +66,29 @@ int RunCommand(const std::string& command, std::string* output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool MakeTestCertificates(const std::string& folder, std::string* error)
+{
+    const std::string w = folder + "/";
+    const std::string cashier = reinterpret_cast<const char*>(u8"Кассир");
+    const std::string commands[] = {
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj '/C=RU/O=Test CA/CN=Test Root' -keyout " + w +
+            "ca.key -out " + w + "ca.pem",
+        "openssl req -newkey rsa:2048 -nodes -utf8 -subj '/C=RU/O=Shop, Ltd/CN=" + cashier + "' -keyout " + w +
+            "user.key -out " + w + "user.csr",
+        "openssl x509 -req -days 30 -in " + w + "user.csr -CA " + w + "ca.pem -CAkey " + w +
+            "ca.key -set_serial 0x01A2 -out " + w + "user.pem",
+    };
+    for (const std::string& command : commands) {
+        std::string output;
+        if (RunCommand(command, &output) != 0) {
+            if (error)
+                *error = command + "\n" + output;
+            return false;
+        }
+    }
+    return true;
+}
+
 CScopedEnvironment::CScopedEnvironment(const char* name, const std::string& value) : m_name(name)
 {
     if (const char* old = std::getenv(name)) {

@@ -70,5 +70,10 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 // Runs a shell command; its exit code, with stdout (and stderr) in output.
 int RunCommand(const std::string& command, std::string* output);
+// Makes with the openssl program, in the folder: a certificate authority
+// (ca.pem, ca.key; CN=Test Root, O=Test CA, C=RU) and a user certificate it
+// issued (user.pem, user.key; CN=Кассир, O=Shop, Ltd, C=RU; serial 0x01A2),
+// both valid for 30 days. False with the program's output in error.
+bool MakeTestCertificates(const std::string& folder, std::string* error);
 
 }  // namespace testsupport
