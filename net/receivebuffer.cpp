@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/kernel/bigblock.h"
+
 bool CReceiveBuffer::Reserve(int32_t n)
 {
     int64_t want = n == 0 ? static_cast<int64_t>(capacity) + 4096 : n;
@@ -11,10 +13,26 @@ bool CReceiveBuffer::Reserve(int32_t n)
         return false;
     if (want <= capacity)
         return true;
-    auto* grown = static_cast<uint8_t*>(std::realloc(data, static_cast<size_t>(want)));
+    const auto size = static_cast<size_t>(want);
+    if (size >= kBigBlockThreshold) {
+        // A big block is zero-filled by the kernel.
+        auto* grown =
+            static_cast<uint8_t*>(BigBlockResize(m_big ? data : nullptr, static_cast<size_t>(capacity), size));
+        if (!grown)
+            return false;
+        if (!m_big && data) {
+            std::memcpy(grown, data, static_cast<size_t>(capacity));
+            std::free(data);
+        }
+        m_big = true;
+        data = grown;
+        capacity = static_cast<int32_t>(want);
+        return true;
+    }
+    auto* grown = static_cast<uint8_t*>(std::realloc(data, size));
     if (!grown)
         return false;
-    std::memset(grown + capacity, 0, static_cast<size_t>(want - capacity));
+    std::memset(grown + capacity, 0, size - static_cast<size_t>(capacity));
     data = grown;
     capacity = static_cast<int32_t>(want);
     return true;
@@ -50,7 +68,11 @@ void CReceiveBuffer::Reset()
 
 void CReceiveBuffer::Free()
 {
-    std::free(data);
+    if (m_big)
+        BigBlockFree(data, static_cast<size_t>(capacity));
+    else
+        std::free(data);
+    m_big = false;
     data = nullptr;
     used = capacity = position = 0;
 }

@@ -1,6 +1,7 @@
 // CReceiveBuffer: the growable byte block that receives HTTP bodies and
 // socket data. The bytes received are always followed by a 0 byte when the
-// block has room, so the data reads as a text too.
+// block has room, so the data reads as a text too. From a megabyte on the
+// block is a big block whose pages come in one go.
 #pragma once
 
 #include <cstdint>
@@ -28,4 +29,7 @@ struct CReceiveBuffer {
     void Reset();
     void Free();
     const char* Text() const { return data ? reinterpret_cast<const char*>(data) : ""; }
+
+private:
+    bool m_big = false;  // data is a big block (platform/kernel/bigblock.h)
 };

@@ -62,7 +62,7 @@ TEST(ComPortBuiltins, OpenWriteReadAndClose)
     EXPECT_EQ(s.Run("COMOPEN('COM8')"), "3:-1");  // no such device: no message
     EXPECT_EQ(LogCount(s.ev), 0);
     ASSERT_EQ(s.Run("h = COMOPEN('COM7:9600,8,N,1,N,500', '" + log + "'); h"), "3:1");  // the failed one's handle
-    EXPECT_EQ(s.Run("COMOPEN('COM7')"), "3:-1");  // held by this port
+    EXPECT_EQ(s.Run("COMOPEN('COM7')"), "3:-1");                                        // held by this port
     EXPECT_EQ(s.Run("COMWRITE(h, 'hello', 1000)"), "3:5");
     EXPECT_EQ(s.Receive(5), "hello");
     EXPECT_EQ(s.Run("COMЗАПИСАТЬ(h, 258, 1000)"), "3:4");

@@ -154,8 +154,7 @@ TEST_F(CryptoScript, SignedAndEncryptedMessagesMeetOpenssl)
     SetBytes(ev, "DATA", "Накладная\r\n\x01");
     const std::string quoted = "'" + id + "'";
     // Sign, then verify here and with openssl.
-    ASSERT_EQ(Run("s = CRYPTOGRAPHY(" + quoted + ", data, 1); LEN(TRANSLATE(s, 'ANSI', 'BASE64')) > 100"),
-              "11:Истина");
+    ASSERT_EQ(Run("s = CRYPTOGRAPHY(" + quoted + ", data, 1); LEN(TRANSLATE(s, 'ANSI', 'BASE64')) > 100"), "11:Истина");
     EXPECT_EQ(Run("CRYPTOGRAPHY('', s, 4)"), "11:Истина");
     WriteFileBytes(dir + "/signed.p7", Bytes(ev, "S"));
     Shell("openssl cms -verify -binary -inform DER -in " + dir + "/signed.p7 -CAfile " + dir + "/ca.pem -out " + dir +

@@ -16,6 +16,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -42,7 +43,8 @@ class Handler(BaseHTTPRequestHandler):
         }
         print(json.dumps(record), flush=True)
         if self.path.startswith("/files/") and self.root:
-            return self.send_file(os.path.join(self.root, os.path.basename(self.path)))
+            name = urllib.parse.unquote(os.path.basename(self.path))
+            return self.send_file(os.path.join(self.root, name))
         if self.path == "/missing":
             self.reply(404, b"<html>no such page</html>")
             return

@@ -1,0 +1,126 @@
+// File transfer on loopback beside the curl program, against the same
+// servers in the same run (goal: within 1.2x of curl):
+//  - a 100 MB HTTP download with CHttpClient (into its receive buffer, as
+//    HTTPGET does) beside curl writing to /dev/null;
+//  - a 100 MB FTP upload with CFtpClient (connect, PutFile) beside curl -T.
+// Each run connects anew, as the curl program does; the best of three.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "net/ftpclient.h"
+#include "net/httpclient.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int64_t kSize = 100 * 1024 * 1024;
+constexpr int kRuns = 3;
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    std::fprintf(stderr, "transfer_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+double Best(const std::function<void()>& work)
+{
+    double best = 1e9;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+void Curl(const std::string& arguments)
+{
+    std::string output;
+    if (testsupport::RunCommand("curl -sS --fail " + arguments, &output) != 0)
+        Fail("curl failed: " + output);
+}
+
+void Report(const char* what, double ours, double curl)
+{
+    const double mb = static_cast<double>(kSize) / (1024 * 1024);
+    std::printf("%-22s tavro %6.3f s (%7.1f MB/s)   curl %6.3f s (%7.1f MB/s)   ratio %.2f\n", what, ours, mb / ours,
+                curl, mb / curl, ours / curl);
+}
+
+}  // namespace
+
+int main()
+{
+    const std::string files = testsupport::TempDir();
+    const std::string ftpRoot = testsupport::TempDir();
+    const std::string big = files + "/big.bin";
+    {
+        FILE* f = std::fopen(big.c_str(), "wb");
+        if (!f)
+            Fail("cannot write " + big);
+        std::string block(1 << 20, '\0');
+        for (int64_t i = 0; i < kSize / static_cast<int64_t>(block.size()); ++i) {
+            for (size_t j = 0; j < block.size(); j += 4096)
+                block[j] = static_cast<char>(i + j);
+            std::fwrite(block.data(), 1, block.size(), f);
+        }
+        std::fclose(f);
+    }
+
+    testsupport::CTestServer http, ftp;
+    std::string error;
+    if (!http.StartScript("http_server.py", {"--root", files}, &error) ||
+        !ftp.StartScript("ftp_server.py", {"--root", ftpRoot}, &error))
+        Fail(error);
+    const std::string url = "http://127.0.0.1:" + std::to_string(http.Port()) + "/files/big.bin";
+
+    // Like curl, each run sets its client up and connects anew. The answer
+    // goes into memory: once into a receive buffer that a connection keeps
+    // between requests, once into a fresh one, whose cost is mostly the
+    // first touch of 100 MB of new memory (shown alone for comparison).
+    const std::string base = "http://127.0.0.1:" + std::to_string(http.Port());
+    CReceiveBuffer kept;
+    auto download = [&](CReceiveBuffer& buffer) {
+        CHttpClient client;
+        if (!client.Init(base.c_str(), 0, nullptr, nullptr, nullptr) ||
+            !client.Get("files/big.bin", &buffer, nullptr, false) || buffer.used != kSize)
+            Fail("HTTP download: " + std::string(client.m_resultText.GetText()));
+    };
+    const double oursHttp = Best([&] { download(kept); });
+    const double oursFresh = Best([&] {
+        CReceiveBuffer fresh;
+        download(fresh);
+    });
+    const double touch = Best([&] {
+        CReceiveBuffer fresh;
+        if (!fresh.Reserve(static_cast<int32_t>(kSize)))
+            Fail("no memory");
+        for (int64_t i = 0; i < kSize; i += 4096)
+            fresh.data[i] = 1;
+    });
+    const double curlHttp = Best([&] { Curl("-o /dev/null " + url); });
+    Report("HTTP download 100 MB", oursHttp, curlHttp);
+    Report("  into a fresh buffer", oursFresh, curlHttp);
+    std::printf("  (touching 100 MB of fresh memory alone: %.3f s)\n", touch);
+
+    const double oursFtp = Best([&] {
+        CFtpClient ftpClient;
+        if (!ftpClient.Connect("127.0.0.1", "tester", "secret", true, ftp.Port()) ||
+            !ftpClient.PutFile(big.c_str(), "ours.bin"))
+            Fail("FTP upload: " + std::string(ftpClient.m_statusText.GetText()));
+    });
+    const std::string target = "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/theirs.bin";
+    const double curlFtp = Best([&] { Curl("-u tester:secret -T " + big + " " + target); });
+    struct stat info;
+    if (stat((ftpRoot + "/ours.bin").c_str(), &info) != 0 || info.st_size != kSize)
+        Fail("the uploaded file is incomplete");
+    Report("FTP upload 100 MB", oursFtp, curlFtp);
+    return 0;
+}
