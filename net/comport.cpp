@@ -8,6 +8,7 @@
 #include "core/logs/logfile.h"
 #include "core/text/charclass.h"
 #include "platform/kernel/serial.h"
+#include "platform/kernel/timeapi.h"
 #include "platform/kernel/winerror.h"
 
 namespace {
@@ -35,12 +36,6 @@ const char* const kErrorTexts[] = {
 // reader) before it gives the rest up.
 constexpr int32_t kWriterSliceMs = 50;
 constexpr int64_t kWriterStallMs = 10000;
-
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -364,14 +359,14 @@ void CComPort::WriteInBackground(std::vector<uint8_t> rest)
     m_writer = std::thread([this, port, rest = std::move(rest)] {
         size_t sent = 0;
         int32_t lastQueue = -1;
-        int64_t lastMove = NowMs();
+        int64_t lastMove = static_cast<int64_t>(GetTickCount64());
         for (;;) {
             {
                 std::lock_guard<std::mutex> lock(m_writeLock);
                 if (m_stopWriting)
                     break;
             }
-            if (NowMs() - lastMove > kWriterStallMs)
+            if (static_cast<int64_t>(GetTickCount64()) - lastMove > kWriterStallMs)
                 break;
             if (sent < rest.size()) {
                 const int32_t n =
@@ -379,7 +374,7 @@ void CComPort::WriteInBackground(std::vector<uint8_t> rest)
                 if (n < 0)
                     break;
                 if (n > 0)
-                    lastMove = NowMs();
+                    lastMove = static_cast<int64_t>(GetTickCount64());
                 sent += static_cast<size_t>(n);
                 continue;
             }
@@ -387,7 +382,7 @@ void CComPort::WriteInBackground(std::vector<uint8_t> rest)
             if (left <= 0)
                 break;
             if (left != lastQueue)
-                lastMove = NowMs();
+                lastMove = static_cast<int64_t>(GetTickCount64());
             lastQueue = left;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -153,6 +153,24 @@ CURLcode CCurlRunner::Perform(CURL* handle)
     return result;
 }
 
+std::string PercentEncode(std::string_view text, bool (*keep)(unsigned char))
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (keep(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 void CurlSetProgress(CURL* handle, CCurlProgress* progress)
 {
     if (!handle)

@@ -13,6 +13,8 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/text/cstring.h"
 
@@ -34,6 +36,10 @@ void CurlSetTlsVerification(CURL* handle, bool verify);
 bool TlsVerificationWaived(const char* host);
 // The host part of a URL: "https://user@host:8080/path" gives "host".
 CString UrlHost(const char* url);
+// The text with every byte that keep refuses written as '%' and two
+// upper-case hexadecimal digits; the bytes go as they are (code page 1251,
+// no conversion).
+std::string PercentEncode(std::string_view text, bool (*keep)(unsigned char));
 
 // Runs the transfers of an easy handle through a multi handle of its own,
 // kept between transfers so that connections are reused (an FTP session

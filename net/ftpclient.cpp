@@ -63,18 +63,7 @@ bool IsPlainUrlChar(unsigned char c)
 
 std::string EscapePath(const std::string& path)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (IsPlainUrlChar(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return PercentEncode(path, IsPlainUrlChar);
 }
 
 bool HasControlChar(const char* text)

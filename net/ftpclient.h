@@ -25,6 +25,7 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/text/cstring.h"
@@ -113,6 +114,10 @@ private:
     std::string Resolve(const char* directory) const;
     // Fetches into the local file (reporting a failure, not a success).
     bool FetchFile(const char* remoteFile, const char* localFile);
+    // Lists the files the masks select and runs the step on each with the
+    // progress reports; the final report of the kind when every step went.
+    bool ForEachListed(const char* countingStatus, const char* masks, int kind,
+                       const std::function<bool(const std::string&)>& step);
     void PrepareHandle();
     CURLcode RunCommand(const std::string& command);
     CURLcode List(const std::string& command, std::string* listing);

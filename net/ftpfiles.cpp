@@ -195,11 +195,12 @@ bool CFtpClient::GetFile(const char* remoteFile, const char* localFolder)
     return true;
 }
 
-bool CFtpClient::GetFiles(const char* masks, const char* localFolder)
+bool CFtpClient::ForEachListed(const char* countingStatus, const char* masks, int kind,
+                               const std::function<bool(const std::string&)>& step)
 {
     if (!m_connected)
         return ReportNotConnected();
-    SetStatus("Подсчет количества файлов для загрузки.");
+    SetStatus(countingStatus);
     CString names;
     const int32_t n = FtpListFiles(this, names, masks);
     if (n < 0)
@@ -221,50 +222,29 @@ bool CFtpClient::GetFiles(const char* masks, const char* localFolder)
         if (m_indexOut)
             *m_indexOut = k;
         Notify(kFtpMessageFile, k);
-        if (!GetFile(name.c_str(), localFolder))
-            all = false;
+        if (!step(name))
+            all = false;  // the next file still goes
     }
     m_fileCount = n;
     if (all)
-        ReportDone(0, nullptr);
+        ReportDone(kind, nullptr);
     return all;
+}
+
+bool CFtpClient::GetFiles(const char* masks, const char* localFolder)
+{
+    return ForEachListed("Подсчет количества файлов для загрузки.", masks, 0,
+                         [&](const std::string& name) { return GetFile(name.c_str(), localFolder); });
 }
 
 bool CFtpClient::DeleteFiles(const char* masks)
 {
-    if (!m_connected)
-        return ReportNotConnected();
-    SetStatus("Подсчет количества файлов для удаления.");
-    CString names;
-    const int32_t n = FtpListFiles(this, names, masks);
-    if (n < 0)
-        return ReportCurlError(m_listError);
-    if (n == 0) {
-        SetStatus("Не найдено ни одного файла для загрузки на сервере FTP.");
-        if (m_resultOut)
-            *m_resultOut = 1;
-        Notify(kFtpMessageResult, 1);
-        return false;
-    }
-    if (m_totalOut)
-        *m_totalOut = n;
-    Notify(kFtpMessageFound, n);
-    bool all = true;
-    int32_t k = 0;
-    for (const std::string& name : SplitNames(names)) {
-        ++k;
-        if (m_indexOut)
-            *m_indexOut = k;
-        Notify(kFtpMessageFile, k);
+    // A failed delete makes no report of its own.
+    return ForEachListed("Подсчет количества файлов для удаления.", masks, 1, [&](const std::string& name) {
         SetStatus(CString("Удаление файла ") + name.c_str() + ".");
         const std::string path = m_currentDirectory.size() > 1 ? m_currentDirectory + "/" + name : "/" + name;
-        if (RunCommand("DELE " + path) != CURLE_OK)
-            all = false;
-    }
-    m_fileCount = n;
-    if (all)
-        ReportDone(1, nullptr);
-    return all;
+        return RunCommand("DELE " + path) == CURLE_OK;
+    });
 }
 
 bool CFtpClient::CountFiles(const char* masks)

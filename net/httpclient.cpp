@@ -10,7 +10,12 @@
 
 namespace {
 
-const char kHex[] = "0123456789ABCDEF";
+// What a complete URL keeps: printable characters that are no blank and
+// cannot be mistaken inside a URL.
+bool IsUrlTextChar(unsigned char c)
+{
+    return c > 0x20 && c < 0x7F && !std::strchr("\"<>\\^`{|}", c);
+}
 
 bool StartsWithNoCase(const char* text, const char* prefix)
 {
@@ -71,38 +76,15 @@ bool IsUrlSafeChar(unsigned char c)
 
 CString UrlEncodePath(const char* path)
 {
-    std::string out;
     const char* p = path ? path : "";
     if (*p == '/')
         ++p;
-    for (; *p; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (IsUrlSafeChar(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return CString(out.c_str());
+    return CString(PercentEncode(p, IsUrlSafeChar).c_str());
 }
 
 CString UrlEncodeFull(const char* url)
 {
-    std::string out;
-    for (const char* p = url ? url : ""; *p; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' && c != '^' && c != '`' && c != '{' &&
-            c != '|' && c != '}') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return CString(out.c_str());
+    return CString(PercentEncode(url ? url : "", IsUrlTextChar).c_str());
 }
 
 CString MaskSecretHeaders(const char* text)

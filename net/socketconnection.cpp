@@ -4,41 +4,17 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <string>
 
 #include "core/logs/errorlog.h"
 #include "core/logs/logfile.h"
 #include "core/text/textutil.h"
+#include "platform/kernel/fdwait.h"
 
 namespace {
 
 constexpr int32_t kConnectTimeoutMs = 10000;
-
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Waits up to ms for the events: their revents, 0 on time-out, -1 on a
-// failure (errno kept).
-int WaitFor(SOCKET s, short events, int32_t ms)
-{
-    pollfd p{s, events, 0};
-    const int64_t end = NowMs() + (ms > 0 ? ms : 0);
-    for (;;) {
-        const int64_t left = end - NowMs();
-        const int rc = poll(&p, 1, static_cast<int>(left > 0 ? left : 0));
-        if (rc > 0)
-            return p.revents;
-        if (rc == 0)
-            return 0;
-        if (errno != EINTR)
-            return -1;
-    }
-}
 
 void SetNonBlocking(SOCKET s)
 {
@@ -125,7 +101,7 @@ bool CSocketConnection::Connect(const char* host, int32_t port, int32_t timeoutM
         if (errno != EINPROGRESS) {
             error = WSAGetLastError();
         } else {
-            const int events = WaitFor(s, POLLOUT, timeoutMs);
+            const int events = WaitForDescriptor(s, POLLOUT, timeoutMs);
             if (events == 0) {
                 error = WSAETIMEDOUT;
             } else if (events < 0) {
@@ -181,7 +157,7 @@ bool CSocketConnection::Write(const void* bytes, int32_t count)
             SetError("Ошибка записи данных.", -1, WSAGetLastError());
             return false;
         }
-        const int events = WaitFor(m_socket, POLLOUT, kWriteStallMs);
+        const int events = WaitForDescriptor(m_socket, POLLOUT, kWriteStallMs);
         if (events <= 0) {
             SetError("Ошибка записи данных.", -1, events == 0 ? WSAETIMEDOUT : WSAGetLastError());
             return false;
@@ -199,7 +175,7 @@ bool CSocketConnection::Read(CReceiveBuffer* buffer, int32_t count, int32_t time
     if (static_cast<int64_t>(start) + count + 1 > INT32_MAX || !buffer->Reserve(start + count + 1))
         return false;
     while (buffer->used - start < count) {
-        const int events = WaitFor(m_socket, POLLIN, timeoutMs);
+        const int events = WaitForDescriptor(m_socket, POLLIN, timeoutMs);
         if (events < 0) {
             SetError("Ошибка чтения данных.", -1, WSAGetLastError());
             return false;
@@ -233,7 +209,7 @@ int32_t CSocketConnection::ReadUntil(CReceiveBuffer* buffer, const char* termina
     const std::string end(terminator, static_cast<size_t>(terminatorLength));
     bool found = false;
     while (!found) {
-        const int events = WaitFor(m_socket, POLLIN, timeoutMs);
+        const int events = WaitForDescriptor(m_socket, POLLIN, timeoutMs);
         if (events < 0) {
             SetError("Ошибка чтения данных.", -1, WSAGetLastError());
             return -1;

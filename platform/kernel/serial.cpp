@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/fdwait.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/winerror.h"
@@ -62,30 +62,6 @@ DWORD OpenError(int error)
     case EBUSY:
     case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
     default: return ErrnoToWin32Error(error);
-    }
-}
-
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Waits up to ms (negative: no limit) for the events; the events that came,
-// 0 on time-out, -1 on failure.
-int WaitFor(int port, short events, int64_t ms)
-{
-    pollfd p{port, events, 0};
-    const int64_t end = ms < 0 ? 0 : NowMs() + ms;
-    for (;;) {
-        const int64_t left = ms < 0 ? -1 : end - NowMs();
-        const int rc = poll(&p, 1, ms < 0 ? -1 : static_cast<int>(left < 0 ? 0 : left));
-        if (rc > 0)
-            return p.revents;
-        if (rc == 0)
-            return 0;
-        if (errno != EINTR)
-            return -1;
     }
 }
 
@@ -234,7 +210,7 @@ int32_t SerialRead(int port, void* buffer, int32_t count, int32_t firstMs, int32
     auto* out = static_cast<uint8_t*>(buffer);
     int32_t total = 0;
     while (total < count) {
-        const int events = WaitFor(port, POLLIN, total == 0 ? firstMs : gapMs);
+        const int events = WaitForDescriptor(port, POLLIN, total == 0 ? firstMs : gapMs);
         if (events < 0) {
             SetLastError(ERROR_READ_FAULT);
             return -1;
@@ -270,7 +246,7 @@ int32_t SerialWrite(int port, const void* bytes, int32_t count, int32_t timeoutM
             SetLastError(ERROR_WRITE_FAULT);
             return -1;
         }
-        const int events = WaitFor(port, POLLOUT, timeoutMs);
+        const int events = WaitForDescriptor(port, POLLOUT, timeoutMs);
         if (events < 0 || (events & POLLERR)) {
             SetLastError(ERROR_WRITE_FAULT);
             return -1;

@@ -10,11 +10,7 @@ namespace {
 
 CEvalComPort* FindPort(CEvaluate& ev, int32_t handle)
 {
-    CEvalHandleList<CEvalComPort>* list = ev.Connections().m_comPorts;
-    CEvalComPort* port = list ? list->Get(handle) : nullptr;
-    if (!port)
-        ReportUnknownConnection(ev, handle);
-    return port;
+    return FindConnection(ev, ev.Connections().m_comPorts, handle);
 }
 
 // COMOPEN(settings text [, log file]): the handle, -1 when the port does
@@ -31,12 +27,10 @@ bool funcCOMOPEN(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     if (!TakeText(args[0], &settings))
         return false;
     CEvalHandleList<CEvalComPort>& list = ev.Connections().EnsureComPorts();
-    const int32_t handle = list.Add();
-    CEvalComPort* port = list.Get(handle);
-    if (!port) {
-        ev.ReportErrorAt("F003", false, "funcCOMOPEN", nullptr);
+    int32_t handle = 0;
+    CEvalComPort* port = AddConnection(ev, list, "funcCOMOPEN", &handle);
+    if (!port)
         return false;
-    }
     if (!port->OpenPort(settings, logFile)) {
         list.Remove(handle);
         (*slot)->SetInt(-1);
@@ -49,16 +43,7 @@ bool funcCOMOPEN(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 // COMCLOSE(handle).
 bool funcCOMCLOSE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    CBuiltinArgs args;
-    int32_t handle = 0;
-    if (argCount != 1 || !args.Pop(ev, argCount) || !TakeNumber(args[0], &handle))
-        return false;
-    (*slot)->SetLogical(0);
-    if (FindPort(ev, handle)) {
-        ev.Connections().m_comPorts->Remove(handle);
-        (*slot)->SetLogical(1);
-    }
-    return true;
+    return CloseConnection(ev, argCount, slot, ev.Connections().m_comPorts);
 }
 
 // COMREAD(handle [, byte count [, interval in ms]]): the bytes waiting

@@ -208,25 +208,8 @@ bool funcMD5(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         (*slot)->SetBytes(digest, kMd5Size);
         return true;
     }
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (uint8_t b : digest) {
-        hex += kHex[b >> 4];
-        hex += kHex[b & 15];
-    }
-    (*slot)->SetString(hex.c_str());
+    (*slot)->SetCString(BytesToHexString(digest, kMd5Size).Mid(2).Lower());  // without its "0x"
     return true;
-}
-
-CString HexThumbprint(const std::string& bytes)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out = "0x";
-    for (unsigned char b : bytes) {
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-    }
-    return CString(out.c_str());
 }
 
 // CERTIFICATES(context name [, store]): the context, made anew, holds one
@@ -273,7 +256,8 @@ bool funcCERTIFICATES(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         table->SetFieldText(4, CertificateFriendlyName(x).c_str());
         table->SetFieldDateTime(5, CDateTime(MakeDate(from.year, from.month, from.day), 0));
         table->SetFieldDateTime(6, CDateTime(MakeDate(to.year, to.month, to.day), 0));
-        table->SetFieldText(7, HexThumbprint(CertificateThumbprint(x)));
+        const std::string thumbprint = CertificateThumbprint(x);
+        table->SetFieldText(7, BytesToHexString(thumbprint.data(), static_cast<int>(thumbprint.size())));
     }
     table->GoTop();
     ev.InvalidateCaches();

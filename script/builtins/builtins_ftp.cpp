@@ -9,13 +9,9 @@
 namespace {
 
 // The connection of a handle, or null after E021.
-CEvalFtpConnection* FindConnection(CEvaluate& ev, int32_t handle)
+CEvalFtpConnection* FindFtp(CEvaluate& ev, int32_t handle)
 {
-    CEvalHandleList<CEvalFtpConnection>* list = ev.Connections().m_ftp;
-    CEvalFtpConnection* connection = list ? list->Get(handle) : nullptr;
-    if (!connection)
-        ReportUnknownConnection(ev, handle);
-    return connection;
+    return FindConnection(ev, ev.Connections().m_ftp, handle);
 }
 
 // FTPCONNECT(server, user, password [, passive [, port]]): the handle,
@@ -37,13 +33,10 @@ bool funcFTPCONNECT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     CString server, user, password;
     if (!TakeText(args[0], &server) || !TakeText(args[1], &user) || !TakeText(args[2], &password))
         return false;
-    CEvalHandleList<CEvalFtpConnection>& list = ev.Connections().EnsureFtp();
-    const int32_t handle = list.Add();
-    CEvalFtpConnection* connection = list.Get(handle);
-    if (!connection) {
-        ev.ReportErrorAt("F003", false, "funcFTPCONNECT", nullptr);
+    int32_t handle = 0;
+    CEvalFtpConnection* connection = AddConnection(ev, ev.Connections().EnsureFtp(), "funcFTPCONNECT", &handle);
+    if (!connection)
         return false;
-    }
     if (port > 0)
         server += CString(":") + IntToString(port);
     connection->ResetError();
@@ -55,16 +48,7 @@ bool funcFTPCONNECT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 // FTPCLOSE(handle).
 bool funcFTPCLOSE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    CBuiltinArgs args;
-    int32_t handle = 0;
-    if (argCount != 1 || !args.Pop(ev, argCount) || !TakeNumber(args[0], &handle))
-        return false;
-    (*slot)->SetLogical(0);
-    if (FindConnection(ev, handle)) {
-        ev.Connections().m_ftp->Remove(handle);
-        (*slot)->SetLogical(1);
-    }
-    return true;
+    return CloseConnection(ev, argCount, slot, ev.Connections().m_ftp);
 }
 
 // The operations on a handle and text arguments.
@@ -83,7 +67,7 @@ bool RunTextOperation(CEvaluate& ev, int32_t argCount, CEvalValue** slot, int32_
     if (!TakeNumber(args[0], &handle))
         return false;
     (*slot)->SetLogical(0);
-    CEvalFtpConnection* c = FindConnection(ev, handle);
+    CEvalFtpConnection* c = FindFtp(ev, handle);
     if (!c)
         return true;
     c->ResetError();
@@ -156,7 +140,7 @@ bool funcFTPFILESCOUNT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     if (!TakeNumber(args[0], &handle))
         return false;
     (*slot)->SetInt(-1);
-    CEvalFtpConnection* c = FindConnection(ev, handle);
+    CEvalFtpConnection* c = FindFtp(ev, handle);
     if (!c)
         return true;
     c->ResetError();
@@ -173,7 +157,7 @@ bool funcFTPGETCURRENTDIR(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     if (argCount != 1 || !args.Pop(ev, argCount) || !TakeNumber(args[0], &handle))
         return false;
     (*slot)->SetString("");
-    if (CEvalFtpConnection* c = FindConnection(ev, handle)) {
+    if (CEvalFtpConnection* c = FindFtp(ev, handle)) {
         c->ResetError();
         (*slot)->SetCString(c->GetCurrentDirectory());
     }
@@ -187,7 +171,7 @@ bool funcFTPERROR(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     int32_t handle = 0;
     if (argCount != 1 || !args.Pop(ev, argCount) || !TakeNumber(args[0], &handle))
         return false;
-    CEvalFtpConnection* c = FindConnection(ev, handle);
+    CEvalFtpConnection* c = FindFtp(ev, handle);
     (*slot)->SetLogical(c && c->HasError() ? 1 : 0);
     return true;
 }
@@ -199,7 +183,7 @@ bool funcFTPERRORTEXT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     int32_t handle = 0;
     if (argCount != 1 || !args.Pop(ev, argCount) || !TakeNumber(args[0], &handle))
         return false;
-    CEvalFtpConnection* c = FindConnection(ev, handle);
+    CEvalFtpConnection* c = FindFtp(ev, handle);
     (*slot)->SetCString(c ? c->GetErrorText() : CString());
     return true;
 }

@@ -15,13 +15,9 @@
 
 namespace {
 
-CEvalHttpConnection* FindConnection(CEvaluate& ev, int32_t handle)
+CEvalHttpConnection* FindHttp(CEvaluate& ev, int32_t handle)
 {
-    CEvalHandleList<CEvalHttpConnection>* list = ev.Connections().m_http;
-    CEvalHttpConnection* connection = list ? list->Get(handle) : nullptr;
-    if (!connection)
-        ReportUnknownConnection(ev, handle);
-    return connection;
+    return FindConnection(ev, ev.Connections().m_http, handle);
 }
 
 bool StartsWithNoCase(const CString& text, const char* prefix)
@@ -71,12 +67,10 @@ bool funcHTTPCONNECT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     if (!TakeText(args[0], &server))
         return false;
     CEvalHandleList<CEvalHttpConnection>& list = ev.Connections().EnsureHttp();
-    const int32_t handle = list.Add();
-    CEvalHttpConnection* connection = list.Get(handle);
-    if (!connection) {
-        ev.ReportErrorAt("F003", false, "funcHTTPCONNECT", nullptr);
+    int32_t handle = 0;
+    CEvalHttpConnection* connection = AddConnection(ev, list, "funcHTTPCONNECT", &handle);
+    if (!connection)
         return false;
-    }
     const CString url = MakeUrl(server, argCount >= 3, secure);
     connection->ResetError();
     if (!verify)
@@ -97,16 +91,7 @@ bool funcHTTPCONNECT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 // HTTPCLOSE(handle).
 bool funcHTTPCLOSE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    CBuiltinArgs args;
-    int32_t handle = 0;
-    if (argCount != 1 || !args.Pop(ev, argCount) || !TakeNumber(args[0], &handle))
-        return false;
-    (*slot)->SetLogical(0);
-    if (FindConnection(ev, handle)) {
-        ev.Connections().m_http->Remove(handle);
-        (*slot)->SetLogical(1);
-    }
-    return true;
+    return CloseConnection(ev, argCount, slot, ev.Connections().m_http);
 }
 
 // The header lines of a request: the array's string elements in order up to
@@ -208,7 +193,7 @@ bool RunRequest(CEvaluate& ev, int32_t argCount, CEvalValue** slot, HttpRequest 
     int32_t handle = 0;
     if (!TakeNumber(args[0], &handle))
         return false;
-    CEvalHttpConnection* c = FindConnection(ev, handle);
+    CEvalHttpConnection* c = FindHttp(ev, handle);
     if (!c)
         return true;
     c->ResetError();
@@ -262,7 +247,7 @@ bool funcHTTPHEADERS(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         return false;
     const bool flag = args[1]->IsTrue();
     (*slot)->SetLogical(0);
-    if (CEvalHttpConnection* c = FindConnection(ev, handle)) {
+    if (CEvalHttpConnection* c = FindHttp(ev, handle)) {
         (*slot)->SetLogical(c->m_includeHeaders ? 1 : 0);
         c->m_includeHeaders = flag;
     }
@@ -278,7 +263,7 @@ bool funcHTTPTIMEOUT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         return false;
     const int32_t seconds = args[1]->GetInt();
     (*slot)->SetLogical(0);
-    if (CEvalHttpConnection* c = FindConnection(ev, handle)) {
+    if (CEvalHttpConnection* c = FindHttp(ev, handle)) {
         c->ResetError();
         c->SetTimeout(seconds < 0 ? 0 : seconds);
         (*slot)->SetLogical(1);

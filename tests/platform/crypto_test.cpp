@@ -47,37 +47,20 @@ std::string Utf8(const char* text)
 }
 
 // A certificate authority in ROOT and a user certificate with its key in MY
-// (one PEM file), made once by the openssl program; each test has stores
-// of its own under a registry folder of its own.
+// (one PEM file); each test has stores of its own under a registry folder of
+// its own.
 class Stores : public ::testing::Test {
 protected:
-    static std::string& Material()
-    {
-        static std::string folder;
-        return folder;
-    }
-    static void SetUpTestSuite()
-    {
-        Material() = testsupport::TempDir();
-        std::string error;
-        ASSERT_TRUE(testsupport::MakeTestCertificates(Material(), &error)) << error;
-    }
-
     std::string dir = testsupport::TempDir();
     testsupport::CScopedEnvironment registry{"TAVRO_REGISTRY_DIR", dir + "/registry"};
     std::string my = dir + "/registry/certificates/MY";
     std::string root = dir + "/registry/certificates/ROOT";
-    std::string work = Material();
+    std::string work = dir;  // ca.pem, user.pem, user.key
 
     void SetUp() override
     {
-        for (const std::string& folder : {dir + "/registry", dir + "/registry/certificates", my, root})
-            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
-        Shell("cat " + work + "/user.pem " + work + "/user.key > " + my + "/user.pem");
-        Shell("cp " + work + "/ca.pem " + root + "/ca.pem");
-        // A test works on copies in its own folder.
-        Shell("cp " + work + "/ca.pem " + work + "/user.pem " + work + "/user.key " + dir + "/");
-        work = dir;
+        std::string error;
+        ASSERT_TRUE(testsupport::PrepareTestStores(dir, &error)) << error;
     }
     std::string Content(const std::string& path) const { return ReadFileBytes(path); }
 };
@@ -103,7 +86,7 @@ TEST(Digests, MatchTheCoreutils)
 TEST_F(Stores, CertificatesShowTheirProperties)
 {
     // An alias is the friendly name; a PKCS #12 file brings its key along.
-    const std::string m = Material();
+    const std::string m = work;
     Shell("openssl x509 -in " + m + "/ca.pem -setalias '" + Utf8("Корневой") + "' -out " + root + "/named.pem");
     Shell("openssl pkcs12 -export -passout pass: -name Bundle -in " + m + "/user.pem -inkey " + m + "/user.key -out " +
           my + "/zz.p12");

@@ -83,19 +83,6 @@ TEST(DigestBuiltins, AgreeWithTheCoreutils)
 // certificate with its key, ROOT the authority that issued it.
 class CryptoScript : public ::testing::Test {
 protected:
-    // The keys are made once for all the tests.
-    static std::string& Material()
-    {
-        static std::string folder;
-        return folder;
-    }
-    static void SetUpTestSuite()
-    {
-        Material() = testsupport::TempDir();
-        std::string error;
-        ASSERT_TRUE(testsupport::MakeTestCertificates(Material(), &error)) << error;
-    }
-
     std::string dir = testsupport::TempDir();
     testsupport::CScopedEnvironment registry{"TAVRO_REGISTRY_DIR", dir + "/registry"};
     CEvaluate ev;
@@ -103,12 +90,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(RunCommand("cp " + Material() + "/* " + dir + "/", nullptr), 0);
-        const std::string stores = dir + "/registry/certificates";
-        for (const std::string& folder : {dir + "/registry", stores, stores + "/MY", stores + "/ROOT"})
-            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-        ASSERT_EQ(RunCommand("cat " + dir + "/user.pem " + dir + "/user.key > " + stores + "/MY/user.pem", nullptr), 0);
-        ASSERT_EQ(RunCommand("cp " + dir + "/ca.pem " + stores + "/ROOT/", nullptr), 0);
+        std::string error;
+        ASSERT_TRUE(testsupport::PrepareTestStores(dir, &error)) << error;
         CCertStore my;
         ASSERT_TRUE(my.Open("MY"));
         ASSERT_EQ(my.Count(), 1u);

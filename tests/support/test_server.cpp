@@ -1,5 +1,7 @@
 #include "support/test_server.h"
 
+#include "support/pg_cluster.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -85,6 +87,39 @@ bool MakeTestCertificates(const std::string& folder, std::string* error)
                 *error = command + "\n" + output;
             return false;
         }
+    }
+    return true;
+}
+
+std::string SharedTestCertificates(std::string* error)
+{
+    static std::string folder;
+    static std::string failure;
+    if (folder.empty() && failure.empty()) {
+        const std::string made = TempDir();
+        if (MakeTestCertificates(made, &failure))
+            folder = made;
+    }
+    if (error)
+        *error = failure;
+    return folder;
+}
+
+bool PrepareTestStores(const std::string& folder, std::string* error)
+{
+    const std::string material = SharedTestCertificates(error);
+    if (material.empty())
+        return false;
+    const std::string stores = folder + "/registry/certificates";
+    const std::string command = "mkdir -p " + stores + "/MY " + stores + "/ROOT && cp " + material + "/*.pem " +
+                                material + "/*.key " + folder + "/ && cat " + folder + "/user.pem " + folder +
+                                "/user.key > " + stores + "/MY/user.pem && cp " + folder + "/ca.pem " + stores +
+                                "/ROOT/";
+    std::string output;
+    if (RunCommand(command, &output) != 0) {
+        if (error)
+            *error = output;
+        return false;
     }
     return true;
 }

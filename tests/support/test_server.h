@@ -75,5 +75,12 @@ int RunCommand(const std::string& command, std::string* output);
 // issued (user.pem, user.key; CN=Кассир, O=Shop, Ltd, C=RU; serial 0x01A2),
 // both valid for 30 days. False with the program's output in error.
 bool MakeTestCertificates(const std::string& folder, std::string* error);
+// The folder of such certificates made once for the test program (keys take
+// a while); empty, with the reason in error, when they could not be made.
+std::string SharedTestCertificates(std::string* error);
+// Copies them into the folder and sets up certificate stores below
+// folder/registry (point TAVRO_REGISTRY_DIR there): MY holds the user
+// certificate with its key in one PEM file, ROOT the authority.
+bool PrepareTestStores(const std::string& folder, std::string* error);
 
 }  // namespace testsupport
