@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "core/files/filepath.h"
@@ -12,15 +11,10 @@
 #include "core/text/textutil.h"
 #include "exchange/mailreplybuffer.h"
 #include "exchange/mailspool.h"
+#include "net/curlsupport.h"
 #include "platform/kernel/fileapi.h"
 
 namespace {
-
-void GlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 CString TrimmedLine(const char* data, size_t n)
 {
@@ -205,8 +199,7 @@ bool MailTlsConnection::Open(const char* hostText, int port, const char* user, c
     }
     m_logFile = logFile ? logFile : "";
     m_maskNext = false;
-    GlobalInit();
-    CURL* curl = curl_easy_init();
+    CURL* curl = CurlNewHandle();
     if (!curl) {
         m_result = CURLE_FAILED_INIT;
         m_errorText = curl_easy_strerror(CURLE_FAILED_INIT);
@@ -218,11 +211,9 @@ bool MailTlsConnection::Open(const char* hostText, int port, const char* user, c
     curl_easy_setopt(curl, CURLOPT_URL, url.GetText());
     curl_easy_setopt(curl, CURLOPT_USERNAME, user);
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (startTls)
         curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_options.verifyPeer ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_options.verifyPeer ? 2L : 0L);
+    CurlSetTlsVerification(curl, m_options.verifyPeer);
     if (!m_options.caFile.IsEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, PathToNative(m_options.caFile).c_str());
     ApplyTimeouts();
