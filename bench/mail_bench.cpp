@@ -7,7 +7,6 @@
 //  - receiving it from dovecot's POP3 server (LIST, TOP, RETR, decoding and
 //    saving the attachment), beside `curl pop3://.../1` downloading it
 //    (goal: within 1.5x of curl).
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "../core/python_peer.h"
+#include "bench/bench_timing.h"
 #include "core/text/cstring.h"
 #include "exchange/mailspool.h"
 #include "exchange/mimemessage.h"
@@ -27,26 +27,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr size_t kSize = 50u << 20;
 constexpr int kRuns = 3;
 
 [[noreturn]] void Fail(const std::string& what)
 {
-    std::fprintf(stderr, "mail_bench: %s\n", what.c_str());
-    std::exit(1);
+    bench::Fail("mail_bench", what);
 }
 
 // The best of kRuns timings of work, in seconds.
 double Best(const std::function<void()>& work)
 {
-    double best = 1e9;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
+    return bench::Best(kRuns, work);
 }
 
 // goal > 0: ours at most goal times the peer's time; goal < 0: ours at

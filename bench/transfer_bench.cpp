@@ -3,15 +3,15 @@
 //  - a 100 MB HTTP download with CHttpClient (into its receive buffer, as
 //    HTTPGET does) beside curl writing to /dev/null;
 //  - a 100 MB FTP upload with CFtpClient (connect, PutFile) beside curl -T.
-// Each run connects anew, as the curl program does; the best of three.
+// Each run connects anew, as the curl program does; ours and curl's runs
+// take turns, and the best of five of each counts.
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
+#include "bench/bench_timing.h"
 #include "net/ftpclient.h"
 #include "net/httpclient.h"
 #include "support/pg_cluster.h"
@@ -19,25 +19,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int64_t kSize = 100 * 1024 * 1024;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 [[noreturn]] void Fail(const std::string& what)
 {
-    std::fprintf(stderr, "transfer_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
-double Best(const std::function<void()>& work)
-{
-    double best = 1e9;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
+    bench::Fail("transfer_bench", what);
 }
 
 void Curl(const std::string& arguments)
@@ -93,31 +80,33 @@ int main()
             !client.Get("files/big.bin", &buffer, nullptr, false) || buffer.used != kSize)
             Fail("HTTP download: " + std::string(client.m_resultText.GetText()));
     };
-    const double oursHttp = Best([&] { download(kept); });
-    const double oursFresh = Best([&] {
+    const auto [oursHttp, curlHttp] = bench::BestInTurns(
+        kRuns, [&] { download(kept); }, [&] { Curl("-o /dev/null " + url); });
+    const double oursFresh = bench::Best(kRuns, [&] {
         CReceiveBuffer fresh;
         download(fresh);
     });
-    const double touch = Best([&] {
+    const double touch = bench::Best(kRuns, [&] {
         CReceiveBuffer fresh;
         if (!fresh.Reserve(static_cast<int32_t>(kSize)))
             Fail("no memory");
         for (int64_t i = 0; i < kSize; i += 4096)
             fresh.data[i] = 1;
     });
-    const double curlHttp = Best([&] { Curl("-o /dev/null " + url); });
     Report("HTTP download 100 MB", oursHttp, curlHttp);
     Report("  into a fresh buffer", oursFresh, curlHttp);
     std::printf("  (touching 100 MB of fresh memory alone: %.3f s)\n", touch);
 
-    const double oursFtp = Best([&] {
-        CFtpClient ftpClient;
-        if (!ftpClient.Connect("127.0.0.1", "tester", "secret", true, ftp.Port()) ||
-            !ftpClient.PutFile(big.c_str(), "ours.bin"))
-            Fail("FTP upload: " + std::string(ftpClient.m_statusText.GetText()));
-    });
     const std::string target = "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/theirs.bin";
-    const double curlFtp = Best([&] { Curl("-u tester:secret -T " + big + " " + target); });
+    const auto [oursFtp, curlFtp] = bench::BestInTurns(
+        kRuns,
+        [&] {
+            CFtpClient ftpClient;
+            if (!ftpClient.Connect("127.0.0.1", "tester", "secret", true, ftp.Port()) ||
+                !ftpClient.PutFile(big.c_str(), "ours.bin"))
+                Fail("FTP upload: " + std::string(ftpClient.m_statusText.GetText()));
+        },
+        [&] { Curl("-u tester:secret -T " + big + " " + target); });
     struct stat info;
     if (stat((ftpRoot + "/ours.bin").c_str(), &info) != 0 || info.st_size != kSize)
         Fail("the uploaded file is incomplete");

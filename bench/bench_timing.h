@@ -1,0 +1,46 @@
+#pragma once
+// Timing of the benchmarks that set a piece of work beside its peer's.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace bench {
+
+// Ends the benchmark program with what went wrong.
+[[noreturn]] inline void Fail(const char* program, const std::string& what)
+{
+    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+    std::exit(1);
+}
+
+// The best of runs timings of work, in seconds.
+inline double Best(int runs, const std::function<void()>& work)
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// The best of runs timings each of ours and of the peer's work, taken in
+// turns so that a change in the machine's load falls on both alike.
+inline std::pair<double, double> BestInTurns(int runs, const std::function<void()>& ours,
+                                             const std::function<void()>& peer)
+{
+    std::pair<double, double> best{1e9, 1e9};
+    for (int i = 0; i < runs; ++i) {
+        best.first = std::min(best.first, Best(1, ours));
+        best.second = std::min(best.second, Best(1, peer));
+    }
+    return best;
+}
+
+}  // namespace bench
