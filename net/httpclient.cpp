@@ -281,7 +281,8 @@ size_t CHttpClient::WriteCallback(char* data, size_t size, size_t count, void* b
 int CHttpClient::DebugCallback(CURL*, curl_infotype kind, char* data, size_t size, void* client)
 {
     auto* self = static_cast<CHttpClient*>(client);
-    if (!self || self->m_logFile.IsEmpty() || !data)
+    // The TLS records themselves are binary and say nothing a reader wants.
+    if (!self || self->m_logFile.IsEmpty() || !data || kind == CURLINFO_SSL_DATA_IN || kind == CURLINFO_SSL_DATA_OUT)
         return 0;
     // The chunk as text, up to its first 0 byte.
     const std::string chunk(data, strnlen(data, size));

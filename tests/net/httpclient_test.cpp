@@ -192,11 +192,18 @@ TEST(HttpClient, TlsCertificatesAreVerifiedUnlessTurnedOff)
     EXPECT_FALSE(strict.Get("x", &answer, nullptr, false));
     EXPECT_EQ(strict.m_resultCode, 60);  // the peer's certificate is not trusted
 
+    const std::string log = testsupport::TempDir() + "/https.log";
     CHttpClient relaxed;
     relaxed.SetVerifyTls(false);
-    ASSERT_TRUE(relaxed.Init(url.c_str(), 0, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(relaxed.Init(url.c_str(), 0, log.c_str(), nullptr, nullptr));
     ASSERT_TRUE(relaxed.Get("x", &answer, nullptr, false)) << Text(relaxed.m_resultText);
     EXPECT_EQ(relaxed.m_responseCode, 200);
+    // The log holds the dialogue as text, not the encrypted records.
+    const std::string logged = testsupport::ReadFileBytes(log);
+    EXPECT_NE(logged.find("GET /x"), std::string::npos);
+    for (const char c : logged)
+        ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n' || c == '\t')
+            << "binary byte " << static_cast<int>(static_cast<unsigned char>(c));
 
     // The setting waives verification for the hosts it lists.
     nettest::SetMachineString(kNetRegistryKey, "TlsNoVerifyHosts", "other.example, LOCALHOST");
