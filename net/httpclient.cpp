@@ -89,7 +89,7 @@ CString UrlEncodeFull(const char* url)
 
 CString MaskSecretHeaders(const char* text)
 {
-    static const char* const kSecret[] = {"Authorization:", "Proxy-Authorization:", "Cookie:"};
+    static const char* const kSecret[] = {"Authorization:", "Proxy-Authorization:", "Cookie:", "Set-Cookie:"};
     std::string out;
     const char* p = text ? text : "";
     while (*p) {
@@ -286,7 +286,8 @@ int CHttpClient::DebugCallback(CURL*, curl_infotype kind, char* data, size_t siz
         return 0;
     // The chunk as text, up to its first 0 byte.
     const std::string chunk(data, strnlen(data, size));
-    const CString text = kind == CURLINFO_HEADER_OUT ? MaskSecretHeaders(chunk.c_str()) : CString(chunk.c_str());
+    const CString text = kind == CURLINFO_HEADER_OUT || kind == CURLINFO_HEADER_IN ? MaskSecretHeaders(chunk.c_str())
+                                                                                   : CString(chunk.c_str());
     WriteErrorLog(nullptr, self->m_logFile, text, "", text, "");
     return 0;
 }

@@ -97,5 +97,5 @@ CString UrlEncodePath(const char* path);
 // escaped; scheme, host, port and the URL's own punctuation stay.
 CString UrlEncodeFull(const char* url);
 // A header chunk of the debug log with the values of the Authorization,
-// Proxy-Authorization and Cookie headers replaced by "***".
+// Proxy-Authorization, Cookie and Set-Cookie headers replaced by "***".
 CString MaskSecretHeaders(const char* text);

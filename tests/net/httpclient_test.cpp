@@ -233,6 +233,9 @@ TEST(HttpClient, TheLogHoldsTheDialogueButNoCredentials)
     EXPECT_EQ(logged.find(authorization.substr(6)), std::string::npos);  // the base64 credentials
     EXPECT_EQ(logged.find("pa55word"), std::string::npos);
     EXPECT_EQ(logged.find("abc123"), std::string::npos);
+    // The session the server hands out is a secret too.
+    EXPECT_NE(logged.find("Set-Cookie: ***"), std::string::npos);
+    EXPECT_EQ(logged.find("srv789"), std::string::npos);
 }
 
 }  // namespace

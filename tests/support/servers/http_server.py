@@ -5,6 +5,7 @@ per request (method, raw path, header pairs, body as hex) after "PORT <n>".
   GET /missing        404 with an error page
   GET /files/NAME     the file NAME of --root (sendfile)
   any other request   200 with "METHOD PATH" and a line break, then the body
+                      (/login also sets a session cookie)
 
 --tls CERT KEY serves HTTPS; --silent accepts connections and never answers.
 """
@@ -55,6 +56,8 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(payload)))
         self.send_header("X-Test", "yes")
+        if self.path == "/login":
+            self.send_header("Set-Cookie", "session=srv789; HttpOnly")
         self.end_headers()
         if self.command != "HEAD":
             self.wfile.write(payload)
