@@ -21,6 +21,11 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
+# One request's line at a time (print writes the text and its line break
+# apart, and requests are served on threads).
+printing = threading.Lock()
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     root = None
@@ -42,7 +47,8 @@ class Handler(BaseHTTPRequestHandler):
             "headers": [[k, v] for k, v in self.headers.items()],
             "body": body.hex(),
         }
-        print(json.dumps(record), flush=True)
+        with printing:
+            print(json.dumps(record), flush=True)
         if self.path.startswith("/files/") and self.root:
             name = urllib.parse.unquote(os.path.basename(self.path))
             return self.send_file(os.path.join(self.root, name))

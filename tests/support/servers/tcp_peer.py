@@ -11,22 +11,31 @@ import argparse
 import socket
 import threading
 
+printing = threading.Lock()
+
+
+def say(line):
+    # One line at a time: connections that end together must not mix their
+    # lines (print writes the text and its line break apart).
+    with printing:
+        print(line, flush=True)
+
 
 def serve(conn, args):
     if args.send:
         conn.sendall(bytes.fromhex(args.send))
     if args.close:
         conn.close()
-        print("CLOSED", flush=True)
+        say("CLOSED")
         return
     while True:
         data = conn.recv(65536)
         if not data:
             break
-        print("DATA " + data.hex(), flush=True)
+        say("DATA " + data.hex())
         if args.echo:
             conn.sendall(data)
-    print("CLOSED", flush=True)
+    say("CLOSED")
     conn.close()
 
 
