@@ -1,9 +1,9 @@
 #include "net/branchroute.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
-#include "core/base/process.h"
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/workers/branch.h"
@@ -15,21 +15,40 @@ const char* const kBranchServerListSql = "SELECT UPPER( code ) AS code, remotese
 
 namespace {
 
-// Guarded by the global lock; never changed once loaded (only cleared).
-std::vector<std::unique_ptr<CBranchServer>> g_servers;
+using ServerList = std::vector<std::unique_ptr<CBranchServer>>;
+
+// The loaded list: replaced as a whole, never changed in place, so that a
+// lookup holds its own reference while the list is cleared or reloaded.
+std::mutex g_listLock;
+std::shared_ptr<const ServerList> g_servers;
+// One load at a time: sessions that need the list while it loads wait for
+// that load instead of logging in themselves. Only forwarding sessions
+// wait here; the global lock is never held across a login.
+std::mutex g_loadLock;
+
+std::shared_ptr<const ServerList> CurrentList()
+{
+    std::lock_guard<std::mutex> guard(g_listLock);
+    return g_servers;
+}
+
+void SetList(std::shared_ptr<const ServerList> list)
+{
+    std::lock_guard<std::mutex> guard(g_listLock);
+    g_servers = std::move(list);
+}
 
 }  // namespace
 
 void ClearBranchServers()
 {
-    CGlobalLockGuard lock;
-    g_servers.clear();
+    SetList(nullptr);
 }
 
 int GetBranchServerCount()
 {
-    CGlobalLockGuard lock;
-    return static_cast<int>(g_servers.size());
+    const auto list = CurrentList();
+    return list ? static_cast<int>(list->size()) : 0;
 }
 
 bool LoadBranchServers(const char* connect)
@@ -40,32 +59,38 @@ bool LoadBranchServers(const char* connect)
     CTable table;
     if (!table.CreateFromQuery(kBranchServerListSql, &database, nullptr, true))
         return false;
-    CGlobalLockGuard lock;
-    g_servers.clear();
     const int count = table.GetRecCount();
-    if (count <= 0)
+    if (count <= 0) {
+        SetList(nullptr);
         return false;
-    g_servers.reserve(static_cast<size_t>(count));
+    }
+    auto list = std::make_shared<ServerList>();
+    list->reserve(static_cast<size_t>(count));
     for (int i = table.GoTop(); i < count; i = table.Skip(1)) {
         const CString idle = table.GetFieldText(3);
         auto entry = std::make_unique<CBranchServer>(table.GetFieldText(0).GetText(), table.GetFieldText(1).GetText(),
                                                      table.GetFieldText(2).GetText(), std::atoi(idle.GetText()));
         entry->m_code.TrimLeft();
         entry->m_code.TrimRight();
-        g_servers.push_back(std::move(entry));
+        list->push_back(std::move(entry));
     }
+    SetList(std::move(list));
     return true;
 }
 
 bool FindBranchServer(const char* code, const char* connect, BranchServerInfo& info)
 {
-    {
-        CGlobalLockGuard lock;
-        if (g_servers.empty() && !LoadBranchServers(connect))
+    auto list = CurrentList();
+    if (!list || list->empty()) {
+        std::lock_guard<std::mutex> loading(g_loadLock);
+        // Another session may have loaded it meanwhile.
+        list = CurrentList();
+        if ((!list || list->empty()) && LoadBranchServers(connect))
+            list = CurrentList();
+        if (!list || list->empty())
             return false;
     }
-    // A loaded list is never changed, so the lookup needs no lock.
-    for (const auto& entry : g_servers) {
+    for (const auto& entry : *list) {
         if (entry->m_code.CompareNoCase(code) != 0)
             continue;
         if (entry->m_host.IsBlank() || entry->m_port == 0)

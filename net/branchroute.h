@@ -2,7 +2,8 @@
 // with the host and port of their data-management servers. Sessions look a
 // packet's recipient up in it to open child sessions (CTDMClient's
 // GetBranchClient and ForwardToBranch). The list is loaded on the first
-// forwarding attempt and reloaded only while it is empty.
+// forwarding attempt and reloaded only while it is empty; one load runs at
+// a time, and no process-wide lock is held while it logs in.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,11 @@
 // The statement that reads the online branches.
 extern const char* const kBranchServerListSql;
 
-// Deletes every entry (under the global lock).
+// Empties the list.
 void ClearBranchServers();
 // Opens a connection on the connect string and fills the list from
-// sprbranch. False when the connection or the query fails, when no branch
-// is online (the list stays empty), or when an entry cannot be made.
+// sprbranch. False when the connection or the query fails (the list is
+// unchanged) or when no branch is online (the list is emptied).
 bool LoadBranchServers(const char* connect);
 int GetBranchServerCount();
 

@@ -10,13 +10,16 @@
 #include "core/tables/table.h"
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
+#include "net/ownbranch.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
+#include "platform/kernel/timeapi.h"
 #include "platform/kernel/winerror.h"
 
 const char* const kTdmLogFileName = "tdmc.log";
 const char* const kTdmServiceName = "Tavro. Служба обмена данными с удаленными филиалами.";
+const char* const kTdmDbErrorText = "Ошибка подключения к серверу базы данных. ";
 
 namespace {
 
@@ -25,10 +28,13 @@ std::atomic<TDMValueRequestHandler> g_valueHandler{nullptr};
 constexpr int kSilentCycles = 10;
 constexpr DWORD kLoopSliceMs = 1000;
 constexpr DWORD kRequestCancelMs = 200;
+// The first size of a receive buffer; it doubles while the packet goes on.
+constexpr int32_t kReceiveFirstStep = 64 * 1024;
 
 const char* const kDataError = "Ошибка обработки данных. ";
-const char* const kDbError = "Ошибка подключения к серверу базы данных. ";
+
 const char* const kSqlError = "Ошибка выполнения SQL запроса.";
+const char* const kBranchCodeSql = "SELECT value FROM param WHERE param = 'BRANCHCODE'";
 
 // Waits up to ms for the socket to become readable: 1 readable (or closed),
 // 0 timeout, -1 error.
@@ -39,6 +45,15 @@ int WaitReadable(SOCKET s, DWORD ms)
     if (rc < 0)
         return errno == EINTR ? 0 : -1;
     return rc > 0 ? 1 : 0;
+}
+
+CString OneLogLine(const CString& text)
+{
+    const size_t n = static_cast<size_t>(text.GetLength());
+    if (!std::memchr(text.GetText(), '\r', n) && !std::memchr(text.GetText(), '\n', n))
+        return text;
+    CString line(text);
+    return line.Replace("\r", "\\r").Replace("\n", "\\n");
 }
 
 void SetNoDelay(SOCKET s)
@@ -87,6 +102,8 @@ CTDMClient::~CTDMClient()
     if (m_threadsStop)
         CloseHandle(m_threadsStop);
     delete m_resultTable;
+    if (m_liveCount)
+        --*m_liveCount;
     WSACleanup();
     // A session deleting itself at the end of its loop cannot join its own
     // thread; it lets go of the handle instead.
@@ -166,9 +183,13 @@ bool CTDMClient::AttachAccepted(SOCKET socket, int32_t sessionId, const char* co
     m_sessionId = sessionId;
     m_connect = connect ? connect : "";
     m_connected = 1;
-    SendGreeting();
+    m_serverEnd = true;
+    // The greeting goes out first thing on the session's own thread, so
+    // that the accepting thread never waits for this peer or the database.
+    m_greetOnStart = true;
     m_deleteOnExit = true;
     if (Start() == 0) {
+        m_greetOnStart = false;
         m_deleteOnExit = false;
         CloseSocket();
         ReleaseSocket();
@@ -247,7 +268,9 @@ bool CTDMClient::SendStamped(CTDMPacket& packet)
 {
     if (!IsConnected())
         return false;
-    LoadOwnBranchCode();
+    // The server end logs in for the code only to greet; later packets of
+    // a session that has no connection stamp the code the process knows.
+    LoadOwnBranchCode(!m_serverEnd || packet.m_kind == kTdmGreeting);
     {
         std::lock_guard<std::mutex> lock(m_resultLock);
         packet.m_sender = m_ownBranchCode;
@@ -311,7 +334,7 @@ bool CTDMClient::SendGreeting()
     return SendTo(packet, nullptr, nullptr, nullptr);
 }
 
-void CTDMClient::LoadOwnBranchCode()
+void CTDMClient::LoadOwnBranchCode(bool mayConnect)
 {
     {
         std::lock_guard<std::mutex> lock(m_resultLock);
@@ -320,13 +343,35 @@ void CTDMClient::LoadOwnBranchCode()
     }
     if (m_connect.IsBlank())
         return;
+    auto takeKnown = [this] {
+        const CString known = GetKnownBranchCode(m_connect);
+        if (known.IsBlank())
+            return false;
+        std::lock_guard<std::mutex> lock(m_resultLock);
+        m_ownBranchCode = known;
+        return true;
+    };
+    if (takeKnown())
+        return;
     // A statement running on the connection keeps it busy: the code is
     // looked up again with the next packet.
     std::unique_lock<std::recursive_timed_mutex> db(m_dbLock, std::try_to_lock);
-    if (!db.owns_lock() || !DatabaseReady())
+    if (!db.owns_lock())
+        return;
+    const bool wasOpen = m_database && m_database->IsOpen();
+    if (!mayConnect && !wasOpen)
+        return;
+    // Sessions that start together wait for one reading instead of each
+    // logging in.
+    std::unique_lock<std::mutex> reading = LockBranchCodeReading(m_connect);
+    if (takeKnown() || !DatabaseReady())
         return;
     CTable table;
-    if (!table.CreateFromQuery("SELECT value FROM param WHERE param = 'BRANCHCODE'", m_database, nullptr, true)) {
+    const bool read = table.CreateFromQuery(kBranchCodeSql, m_database, nullptr, true);
+    // A server-end session keeps a connection only for its requests.
+    if (!wasOpen && m_serverEnd && m_database)
+        m_database->Close();
+    if (!read) {
         Error(kSqlError + table.GetErrorText() + " " + table.GetSqlText());
         return;
     }
@@ -336,6 +381,7 @@ void CTDMClient::LoadOwnBranchCode()
     CString code = table.GetFieldText(0);
     code.TrimLeft();
     code.TrimRight();
+    RememberBranchCode(m_connect, code);
     std::lock_guard<std::mutex> lock(m_resultLock);
     m_ownBranchCode = code;
 }
@@ -407,7 +453,9 @@ bool CTDMClient::DispatchPacket(CTDMPacket& packet)
     if (kind != kTdmAcknowledgement && kind != kTdmKeepAlive && m_parent)
         return m_parent->SendPacket(packet);
     CString own;
-    {
+    if (!packet.m_recipient.IsBlank()) {
+        // Whether the packet is ours depends on the own branch code.
+        LoadOwnBranchCode(true);
         std::lock_guard<std::mutex> lock(m_resultLock);
         own = m_ownBranchCode;
     }
@@ -436,7 +484,12 @@ bool CTDMClient::DispatchPacket(CTDMPacket& packet)
         StartRequestThread(packet);
         Signal(kind == kTdmSqlRequest ? kEventSqlRequest : kEventValueRequest);
         break;
-    case kTdmTableImage: HandleImage(packet, true); break;
+    case kTdmTableImage:
+        // Images answer requests of the client end; a client sending one to
+        // the server end is not answered and its data is never unpacked.
+        if (!m_serverEnd)
+            HandleImage(packet, true);
+        break;
     case kTdmErrorText: {
         {
             std::lock_guard<std::mutex> lock(m_resultLock);
@@ -445,7 +498,10 @@ bool CTDMClient::DispatchPacket(CTDMPacket& packet)
         Signal(kEventError);
         break;
     }
-    case kTdmValueImage: HandleImage(packet, false); break;
+    case kTdmValueImage:
+        if (!m_serverEnd)
+            HandleImage(packet, false);
+        break;
     case kTdmGreeting: Signal(kEventGreeting); break;
     case kTdmKeepAlive: Signal(kEventKeepAlive); break;
     case kTdmBye:
@@ -493,8 +549,60 @@ bool CTDMClient::ReceiveExact(uint8_t* buffer, int32_t n)
     return true;
 }
 
+bool CTDMClient::WaitForWholeHeader()
+{
+    // Readiness is reported only once a whole header is queued (or the
+    // peer has closed): the loop sleeps instead of peeking again and again.
+    int lowWater = kTdmHeaderSize;
+    setsockopt(m_socket, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
+    // A header that has not arrived within the silent-cycle limit will not.
+    const DWORD limit = m_keepAliveMs * kSilentCycles;
+    const DWORD started = GetTickCount();
+    bool whole = false;
+    while (!IsStopRequested() && IsConnected() && GetTickCount() - started < limit) {
+        const DWORD left = limit - (GetTickCount() - started);
+        const int ready = WaitReadable(m_socket, left < kLoopSliceMs ? left : kLoopSliceMs);
+        if (ready < 0)
+            break;
+        if (ready == 0)
+            continue;
+        uint8_t bytes[kTdmHeaderSize];
+        // Readable with fewer bytes than asked for: the peer closed.
+        whole = PeekHeader(bytes) == kTdmHeaderSize;
+        break;
+    }
+    lowWater = 1;
+    setsockopt(m_socket, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
+    return whole;
+}
+
+bool CTDMClient::ReceivePacket(CBinary& buffer, int32_t total, DWORD& systemError)
+{
+    // The buffer grows with the bytes that really arrive: a header that
+    // declares a large packet costs nothing until its bytes come.
+    int32_t got = 0;
+    int32_t capacity = total < kReceiveFirstStep ? total : kReceiveFirstStep;
+    for (;;) {
+        uint8_t* data = buffer.GetBufferSetLength(capacity);
+        if (!data) {
+            systemError = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        if (!ReceiveExact(data + got, capacity - got))
+            return false;
+        got = capacity;
+        if (got == total)
+            return true;
+        capacity = capacity > total / 2 ? total : capacity * 2;
+    }
+}
+
 DWORD CTDMClient::Run()
 {
+    if (m_greetOnStart) {
+        m_greetOnStart = false;
+        SendGreeting();
+    }
     StartKeepAlive();
     int socketError = 0;
     DWORD systemError = 0;
@@ -515,8 +623,9 @@ DWORD CTDMClient::Run()
         if (peeked == 0)
             break;  // the peer closed the connection
         if (peeked < kTdmHeaderSize) {
-            // The rest of the header is on its way.
-            WaitForSingleObject(m_threadsStop, 5);
+            // The rest of the header is on its way, or never comes.
+            if (!WaitForWholeHeader())
+                break;
             continue;
         }
         TDMPacketHeader header;
@@ -543,19 +652,13 @@ DWORD CTDMClient::Run()
             systemError = ERROR_INVALID_DATA;  // cannot be read past: the stream is lost
             break;
         }
-        auto* buffer = static_cast<uint8_t*>(MemRealloc(nullptr, static_cast<size_t>(header.totalLength), false));
-        if (!buffer) {
-            systemError = ERROR_NOT_ENOUGH_MEMORY;
+        CBinary buffer;
+        if (!ReceivePacket(buffer, header.totalLength, systemError))
             break;
-        }
-        if (!ReceiveExact(buffer, header.totalLength)) {
-            MemRealloc(buffer, 0, false);
-            break;
-        }
         CTDMPacket packet;
         packet.SetHeader(&header);
-        const bool parsed = packet.Parse(buffer, header.totalLength) == 1;
-        MemRealloc(buffer, 0, false);
+        const bool parsed = packet.Parse(buffer.GetData(), header.totalLength) == 1;
+        buffer.FreeStorage();
         if (!parsed)
             continue;  // its parts run past its own length: dropped
         Message("Получен пакет из " + packet.m_sender + " для " + packet.m_recipient);
@@ -696,7 +799,7 @@ void CTDMClient::ExecuteRequest(CTDMPacket request)
     } else {
         std::lock_guard<std::recursive_timed_mutex> db(m_dbLock);
         if (!DatabaseReady()) {
-            fail(kDbError + CDatabase::GetLastErrorText(m_database));
+            fail(kTdmDbErrorText + CDatabase::GetLastErrorText(m_database));
         } else if (request.m_kind == kTdmSqlRequest) {
             const CString sql = request.GetDataText();
             Message("Получен SQL запрос " + sql);
@@ -767,17 +870,19 @@ bool CTDMClient::ReportSystemError(DWORD code)
 }
 
 // The worker's log calls keep the last texts in fields of the worker: the
-// session's threads take turns.
+// session's threads take turns. Texts that came from the peer (statements,
+// branch codes) are written on one line: CR and LF are written as \r and
+// \n, so that a client cannot add lines of its own to the log.
 bool CTDMClient::Message(const CString& text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_logLock);
-    return LogMessage(text);
+    return LogMessage(OneLogLine(text));
 }
 
 bool CTDMClient::Error(const CString& text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_logLock);
-    return LogError(text);
+    return LogError(OneLogLine(text));
 }
 
 bool CTDMClient::DatabaseReady()

@@ -8,8 +8,10 @@
 //
 // Server end: for each accepted socket, build a session with no parent and
 // call AttachAccepted (socket, session id, connect string): it sets delete on
-// exit, greets the peer and starts the session loop; the session deletes
-// itself when its connection ends.
+// exit and starts the session loop, which greets the peer first; the session
+// deletes itself when its connection ends. A server-end session opens its
+// database connection only for a request (or to route a packet), and
+// ignores table and value images sent to it.
 //
 // Threads: the session loop (Run) reads packets and dispatches them; a
 // keep-alive thread sends a keep-alive every m_keepAliveMs and ends silent
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -38,6 +41,8 @@ class CDatabase;
 // Default log file and the title of the sessions' log lines.
 extern const char* const kTdmLogFileName;
 extern const char* const kTdmServiceName;
+// The start of the answer when the session's database cannot be reached.
+extern const char* const kTdmDbErrorText;
 
 // Answers a value request (kind 10) on the session's database: reads the
 // named field of the first row of the statement and writes the value image
@@ -80,8 +85,8 @@ public:
     // stop and bye events. True when the session is now disconnected.
     bool Disconnect();
     // Server end: takes an accepted socket, sets delete on exit, the session
-    // id and the connect string, greets the peer and starts the loop. On
-    // false the socket is closed and the caller still owns the session.
+    // id and the connect string and starts the loop, which greets the peer.
+    // On false the socket is closed and the caller still owns the session.
     bool AttachAccepted(SOCKET socket, int32_t sessionId, const char* connect);
 
     bool SendSQL(const char* sql, const char* recipient);
@@ -126,8 +131,10 @@ public:
     // may pace the cycles by other means (a test drives them by an event).
     virtual bool WaitForKeepAliveCycle(HANDLE stop);
 
-    // Loads the own branch code from the database when it is still blank.
-    void LoadOwnBranchCode();
+    // Fills the own branch code when it is still blank: the code the
+    // process knows for the connect string, else the param row read on the
+    // session's database (opened for it only when mayConnect is true).
+    void LoadOwnBranchCode(bool mayConnect = true);
 
     CString m_ownBranchCode;
     CString m_peerBranchCode;
@@ -136,14 +143,21 @@ public:
     int32_t m_idleTimeout = 0;
     int32_t m_sessionId = 0;
     bool m_deleteOnExit = false;
+    // Counts the live sessions of a server: raised by the server before the
+    // session starts, lowered when the session goes away.
+    std::shared_ptr<std::atomic<int32_t>> m_liveCount;
     DWORD m_keepAliveMs = 1000;  // one keep-alive cycle
 
     // The last notice (kind 1).
     CString m_noticeText, m_noticeSender, m_noticeTag, m_noticeRecipient, m_noticeAnsweredTag;
 
 private:
-    bool ReadPacket(CTDMPacket& packet, bool& ended);
     bool ReceiveExact(uint8_t* buffer, int32_t n);
+    // Waits, with a deadline, until a whole header is queued; false when the
+    // peer closed or the header did not come.
+    bool WaitForWholeHeader();
+    // Reads a packet of total bytes into a buffer that grows as they come.
+    bool ReceivePacket(CBinary& buffer, int32_t total, DWORD& systemError);
     int PeekHeader(uint8_t* header);
     void HandleImage(CTDMPacket& packet, bool table);
     void StartKeepAlive();
@@ -164,6 +178,8 @@ private:
 
     SOCKET m_socket = INVALID_SOCKET;
     sockaddr_in m_localAddress{};
+    bool m_serverEnd = false;     // accepted by a server (AttachAccepted)
+    bool m_greetOnStart = false;  // the session loop greets the peer first
     std::atomic<int32_t> m_connected{0};
     std::atomic<int32_t> m_idleCountdown{0};
     CTable* m_resultTable = nullptr;  // owned

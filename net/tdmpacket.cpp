@@ -15,6 +15,8 @@ std::atomic<int32_t> g_maxPacket{kTdmDefaultMaxPacket};
 // bzip2 settings of packed images: 200,000-byte blocks, quiet, work factor 30.
 constexpr int kBlockSize = 2;
 constexpr int kWorkFactor = 30;
+// The first size of the unpack buffer; it doubles while the stream goes on.
+constexpr int32_t kUnpackFirstStep = 64 * 1024;
 
 void PutInt(uint8_t*& p, int32_t value)
 {
@@ -319,28 +321,46 @@ CTDMPacket::UnpackResult CTDMPacket::Unpack(CBinary& image) const
             return kUnpackNoMemory;
         return kUnpackOk;
     }
-    if (m_unpackedLength > GetTdmMaxPacketLength() || !m_data || m_dataLength <= 0)
+    const int32_t declared = m_unpackedLength;
+    if (declared > GetTdmMaxPacketLength() || !m_data || m_dataLength <= 0)
         return kUnpackFailed;
-    uint8_t* out = image.GetBufferSetLength(m_unpackedLength);
-    if (!out)
-        return kUnpackNoMemory;
     bz_stream stream{};
-    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) {
-        image.Clear();
+    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)
         return kUnpackFailed;
-    }
     stream.next_in = reinterpret_cast<char*>(m_data);
     stream.avail_in = static_cast<unsigned>(m_dataLength);
-    stream.next_out = reinterpret_cast<char*>(out);
-    stream.avail_out = static_cast<unsigned>(m_unpackedLength);
-    const int rc = BZ2_bzDecompress(&stream);
-    const bool complete = rc == BZ_STREAM_END && stream.avail_out == 0;
-    const bool ended = BZ2_bzDecompressEnd(&stream) == BZ_OK;
-    if (!complete || !ended) {
-        image.Clear();
-        return kUnpackFailed;
+    // The buffer grows with what the stream really gives, never past the
+    // declared length: a packet that declares more than it carries costs
+    // only what it carries.
+    int32_t capacity = declared < kUnpackFirstStep ? declared : kUnpackFirstStep;
+    int32_t produced = 0;
+    UnpackResult result = kUnpackFailed;
+    for (;;) {
+        uint8_t* out = image.GetBufferSetLength(capacity);
+        if (!out) {
+            result = kUnpackNoMemory;
+            break;
+        }
+        stream.next_out = reinterpret_cast<char*>(out + produced);
+        stream.avail_out = static_cast<unsigned>(capacity - produced);
+        const int rc = BZ2_bzDecompress(&stream);
+        produced = capacity - static_cast<int32_t>(stream.avail_out);
+        if (rc == BZ_STREAM_END) {
+            if (produced == declared)
+                result = kUnpackOk;  // otherwise the stream is shorter than declared
+            break;
+        }
+        // An error, the input used up before the end of the stream, or a
+        // stream longer than declared.
+        if (rc != BZ_OK || produced < capacity || capacity == declared)
+            break;
+        capacity = capacity > declared / 2 ? declared : capacity * 2;
     }
-    return kUnpackOk;
+    if (BZ2_bzDecompressEnd(&stream) != BZ_OK && result == kUnpackOk)
+        result = kUnpackFailed;
+    if (result != kUnpackOk)
+        image.FreeStorage();
+    return result;
 }
 
 bool CTDMPacket::LoadTable(CTable* table, UnpackResult* result) const

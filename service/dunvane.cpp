@@ -1,5 +1,7 @@
 #include "service/dunvane.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -29,6 +31,7 @@ struct ServiceState {
     SERVICE_STATUS_HANDLE statusHandle = nullptr;
     DunvaneWorkers workers;
     DunvaneSessionLimits limits;
+    bool startFailed = false;
 };
 
 ServiceState& State()
@@ -132,6 +135,9 @@ int DunvaneMain(int argc, char** argv)
                     kModuleName, MB_OK);
         return 0;
     }
+    // The service's files (its log first) are readable by the owner's group
+    // and by nobody else.
+    umask(027);
     ServiceState& s = State();
     {
         std::lock_guard<std::mutex> guard(s.lock);
@@ -139,6 +145,7 @@ int DunvaneMain(int argc, char** argv)
         s.instance.clear();
         s.status = SERVICE_STATUS{};
         s.statusHandle = nullptr;
+        s.startFailed = false;
     }
     CreateWorkers(s.workers);
 
@@ -154,7 +161,8 @@ int DunvaneMain(int argc, char** argv)
         DunvaneLogEvent(text.c_str(), error);
         return 1;
     }
-    return 0;
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.startFailed ? kDunvaneStartFailedExit : 0;
 }
 
 void DunvaneServiceMain(DWORD argc, LPSTR* argv)
@@ -175,6 +183,8 @@ void DunvaneServiceMain(DWORD argc, LPSTR* argv)
     if (!handle) {
         const DWORD error = GetLastError();
         DunvaneLogEvent(("Ошибка при вызове RegisterServiceCtrlHandler. Код:" + Decimal(error)).c_str(), error);
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.startFailed = true;
         return;
     }
     {
@@ -192,6 +202,10 @@ void DunvaneServiceMain(DWORD argc, LPSTR* argv)
         }
         DunvaneLogEvent("Модуль Tavro служба управления данными запущен.", 0);
     } else {
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            s.startFailed = true;
+        }
         SetState(SERVICE_STOPPED);
         ReportStatus();
         DunvaneLogEvent("Ошибка при запуске службы. Код:0", 0);
@@ -257,6 +271,8 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
             }
             w.tdmServer->m_keepAliveMs = limits.keepAliveMs;
             w.tdmServer->m_idleTimeout = limits.idleTimeout;
+            if (settings.maxSessions > 0)
+                w.tdmServer->m_maxSessions = settings.maxSessions;
         }
 
         // The node exchange server is configured here (own node, folder,
@@ -277,6 +293,13 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
             DunvaneLogEvent("В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro "
                             "служба удаленных подключений.Служба не была запущена.",
                             0);
+        } else if (settings.port > 65535) {
+            DunvaneLogEvent(("В параметрах модуля Tavro служба управления данными указан неверный номер порта для "
+                             "Tavro служба удаленных подключений: " +
+                             Decimal(static_cast<DWORD>(settings.port)) + ".Запуск модуля не произведен")
+                                .c_str(),
+                            0);
+            return false;
         } else if (!CTDMServer::ParseListenAddress(settings.listenAddress, &listenAddress)) {
             // Never fall back to every interface when the address is wrong.
             DunvaneLogEvent(("В параметрах модуля Tavro служба управления данными указан неверный адрес подключений "

@@ -35,7 +35,12 @@ struct DunvaneWorkers {
     std::vector<int32_t> portServerSlots;
 };
 
-// The process exit code: 0, or 1 when the dispatcher cannot start.
+// The exit code of a process whose start-up failed (bad settings, a port
+// that cannot be listened on), so that systemd sees the failure.
+constexpr int kDunvaneStartFailedExit = 2;
+
+// The process exit code: 0, 1 when the dispatcher cannot start, or
+// kDunvaneStartFailedExit. Files the process creates get mode 0640 at most.
 int DunvaneMain(int argc, char** argv);
 void DunvaneServiceMain(DWORD argc, LPSTR* argv);
 void DunvaneServiceCtrlHandler(DWORD control);

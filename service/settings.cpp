@@ -91,6 +91,7 @@ void ReadDunvaneSettings(HKEY key, DunvaneSettings& s)
     s.rmkCNode = ReadText(key, "RMKCNODE", kText);
     s.rmkFolder = ReadText(key, "RMKFOLDER", kText);
     s.listenAddress = ReadText(key, "LISTENADDRESS", kText);
+    s.maxSessions = ReadNumber(key, "MAXSESSIONS");
     const std::string builtinUser = ReadText(key, "BUILTINUSERNAME", kText);
     if (!IsBlankText(builtinUser.c_str())) {
         s.builtinUser = builtinUser;

@@ -43,6 +43,7 @@ struct DunvaneSettings {
     std::string sqlDriver;                                  // SQLDRIVER
     std::string rmkCNode;                                   // RMKCNODE
     std::string rmkFolder;                                  // RMKFOLDER
+    int32_t maxSessions = 0;                                // MAXSESSIONS (0 or less: the server's default)
     std::string builtinUser = kDefaultBuiltinUser;          // BUILTINUSERNAME
     std::string builtinPassword = kDefaultBuiltinPassword;  // BUILTINPASSWORD
     std::string listenAddress;  // LISTENADDRESS: the IPv4 address PORT is bound to; blank: every interface

@@ -1,9 +1,12 @@
 #include "service/tdmserver.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/text/cstring.h"
+#include "net/ownbranch.h"
 #include "net/tdmclient.h"
+#include "net/tdmpacket.h"
 #include "platform/kernel/timeapi.h"
 
 CTDMServer::CTDMServer(const char* logFileName)
@@ -26,6 +29,8 @@ bool CTDMServer::Listen(int port)
 {
     if (IsListening())
         return true;
+    if (port < 0 || port > 65535)
+        return false;
     in_addr bindAddress{};
     if (!ParseListenAddress(m_listenAddress, &bindAddress))
         return false;
@@ -137,15 +142,22 @@ DWORD CTDMServer::Run()
             WaitForStop(100);
             continue;
         }
-        session->m_keepAliveMs = m_keepAliveMs;
-        session->m_idleTimeout = m_idleTimeout;
-        // The session greets the client with the connection id, starts its
-        // loop and from then on owns itself.
-        if (!session->AttachAccepted(accepted, m_connectionId, m_connect))
-            delete session;
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-        LogMessage(("Установлено соединение с удаленным адресом " + std::string(text)).c_str());
+        if (m_liveCount->load() >= m_maxSessions) {
+            delete session;
+            Refuse(accepted, text);
+        } else {
+            session->m_keepAliveMs = m_keepAliveMs;
+            session->m_idleTimeout = m_idleTimeout;
+            ++*m_liveCount;
+            session->m_liveCount = m_liveCount;
+            // The session greets the client with the connection id on its
+            // own thread and from then on owns itself.
+            if (!session->AttachAccepted(accepted, m_connectionId, m_connect))
+                delete session;
+            LogMessage(("Установлено соединение с удаленным адресом " + std::string(text)).c_str());
+        }
 
         if (listen(m_socket, SOMAXCONN) == SOCKET_ERROR) {
             CloseListener();
@@ -153,4 +165,29 @@ DWORD CTDMServer::Run()
         }
     }
     return 0;
+}
+
+void CTDMServer::Refuse(SOCKET accepted, const char* peer)
+{
+    const CString limit = IntToString(m_maxSessions);
+    CTDMPacket error(0, m_connectionId, kTdmErrorText, 0, nullptr);
+    error.SetTextData(CString(kTdmDbErrorText) + "Превышено допустимое число сеансов: " + limit + ".", kTdmErrorText);
+    CTDMPacket bye(1, m_connectionId, kTdmBye, 4, &m_connectionId);
+    std::string bytes;
+    for (CTDMPacket* packet : {&error, &bye}) {
+        packet->m_sender = GetKnownBranchCode(m_connect);
+        packet->m_header.headerKind = packet->m_kind;
+        packet->m_header.totalLength = packet->BodyLength() + kTdmHeaderSize;
+        std::string wire(static_cast<size_t>(packet->m_header.totalLength), '\0');
+        packet->Serialize(wire.data(), static_cast<int32_t>(wire.size()));
+        bytes += wire;
+    }
+    // A new socket's send buffer takes these few bytes at once; a client
+    // that does not read them is not waited for.
+    send(accepted, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    shutdown(accepted, SD_SEND);
+    closesocket(accepted);
+    LogError(("Отказано в соединении с удаленным адресом " + std::string(peer) +
+              ": превышено допустимое число сеансов (" + limit.GetText() + ").")
+                 .c_str());
 }

@@ -2,15 +2,20 @@
 // data-management protocol on its TCP port. Every accepted connection gets a
 // session of its own (a CTDMClient in server mode, which deletes itself when
 // its connection ends): the server greets the client with the connection id,
-// starts the session and logs the peer; it keeps no list of its sessions.
+// starts the session and logs the peer; it keeps no list of its sessions,
+// only their number. Accepting never waits for a client or the database:
+// each session greets its client on its own thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <memory>
 
 #include "core/workers/basethread.h"
 #include "platform/kernel/winsock.h"
+
+constexpr int32_t kTdmDefaultMaxSessions = 90;
 
 class CTDMServer : public CBaseProcessing {
 public:
@@ -50,11 +55,20 @@ public:
     // Limits given to each session before it starts.
     DWORD m_keepAliveMs = 1000;
     int32_t m_idleTimeout = 0;
+    // Sessions alive at once; a client beyond them is refused with an error
+    // packet and a log line. Each session may hold a database connection,
+    // so the default stays below the database server's usual limit of 100.
+    int32_t m_maxSessions = kTdmDefaultMaxSessions;
+    int32_t GetLiveSessions() const { return m_liveCount->load(); }
 
 private:
+    // Answers a client beyond the session limit and closes its socket.
+    void Refuse(SOCKET accepted, const char* peer);
+
     SOCKET m_socket = INVALID_SOCKET;
     std::atomic<int32_t> m_listening{0};
     int32_t m_connectionId = 0;
     int m_boundPort = 0;
     in_addr m_boundAddress{};
+    std::shared_ptr<std::atomic<int32_t>> m_liveCount = std::make_shared<std::atomic<int32_t>>(0);
 };

@@ -17,6 +17,8 @@ const char* const kJsonRootName = "jsonroot";
 
 namespace {
 thread_local std::string t_lastError;
+// A '}' closing an array or a ']' closing an object: nothing can be read on.
+const char* const kWrongCloser = "Ошибка JSON: закрывающая скобка другого вида";
 }  // namespace
 
 const char* JsonLastError()
@@ -272,6 +274,9 @@ bool ReadMembers(const char* text, const char* baseName, std::vector<JsonMember>
         }
         if (!*p)
             return Fail(isArray ? "Ошибка JSON: не закрыт массив" : "Ошибка JSON: не закрыт объект");
+        if (*p == ']' || *p == '}')
+            return Fail(kWrongCloser);
+        const char* start = p;
         JsonMember m;
         bool keyed = false;
         if (!isArray && *p == '"') {
@@ -303,6 +308,8 @@ bool ReadMembers(const char* text, const char* baseName, std::vector<JsonMember>
             if (!JsonSkipValue(p))
                 return false;
         }
+        if (p == start)
+            return Fail(kWrongCloser);
     }
 }
 
@@ -413,6 +420,9 @@ bool ArrayToTable(const char*& p, CTable* table, const char* fieldName)
             break;
         if (!*p)
             return Fail("Ошибка JSON: не закрыт массив");
+        if (*p == '}')
+            return Fail(kWrongCloser);
+        const char* start = p;
         if (!ReadValue(p, value))
             return false;
         JsonSkipSpace(p);
@@ -428,6 +438,8 @@ bool ArrayToTable(const char*& p, CTable* table, const char* fieldName)
                 return false;
             value.clear();
         }
+        if (p == start)
+            return Fail(kWrongCloser);
     }
     if (!IsBlankText(value.c_str()) && !AppendTextRecord(table, one))
         return false;

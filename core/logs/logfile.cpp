@@ -3,6 +3,7 @@
 #include <bzlib.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,14 @@ size_t DelimiterAt(ChunkReader& r, size_t i, const Delimiter& d)
     return r.Ensure(i + d.length) && r.Matches(i, d.text, d.length) ? d.length : 0;
 }
 
+// Appends of log lines take this lock of their own, so that a line is never
+// held up by whoever holds the global lock.
+std::mutex& AppendLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 bool OpenForAppend(const char* fileName, HANDLE* out)
 {
     HANDLE h = CreateFileA(fileName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
@@ -237,13 +246,21 @@ CString RotateLogFile(const char* fileName)
 {
     if (!fileName || !*fileName)
         return CString();
+    // Most lines find the file small: no lock for them.
+    if (FileSizeOf(fileName) < kLogRotateSize)
+        return CString();
     CGlobalLockGuard guard;
     if (FileSizeOf(fileName) < kLogRotateSize)
         return CString();
     const CDateTime now(false);
     const CString moved = RotatedLogName(fileName, now.date, now.time);
-    if (!MoveFileA(fileName, moved))
-        return CString();
+    {
+        // No line is being appended while the file changes its name; lines
+        // after the move start the new file.
+        std::lock_guard<std::mutex> appends(AppendLock());
+        if (!MoveFileA(fileName, moved))
+            return CString();
+    }
     const CString packed = moved + ".zip";
     if (!CompressFileBzip2(moved, packed))
         return CString();
@@ -263,7 +280,7 @@ bool AppendLogLine(const char* fileName, const char* text)
 {
     if (!fileName || !*fileName)
         return false;
-    CGlobalLockGuard guard;
+    std::lock_guard<std::mutex> guard(AppendLock());
     HANDLE h = nullptr;
     if (!OpenForAppend(fileName, &h))
         return false;

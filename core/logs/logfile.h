@@ -15,8 +15,9 @@ constexpr int64_t kLogRotateSize = 10485760;
 // Rotates fileName when it exists and is at least kLogRotateSize bytes: it
 // is moved to "<name up to its last '.'>_YYYYMMDDhhmmss.bak", packed into
 // that name + ".zip" (bzip2, block size 9, work factor 30), and the moved
-// file is deleted once packed. Runs under the global lock. Returns the name
-// of the packed file, or an empty string when nothing was packed.
+// file is deleted once packed. The rotation runs under the global lock;
+// checking a file below the size takes no lock. Returns the name of the
+// packed file, or an empty string when nothing was packed.
 CString RotateLogFile(const char* fileName);
 
 // The name a rotated log file is moved to at the given local date and time.
@@ -27,7 +28,8 @@ CString RotatedLogName(const char* fileName, uint32_t date, int32_t time);
 bool CompressFileBzip2(const char* source, const char* target);
 
 // Appends text and CR LF to the log file, creating it when absent. Lines of
-// several threads never overlap: the append runs under the global lock.
+// several threads never overlap: appends take a lock of their own (never
+// the global lock).
 bool AppendLogLine(const char* fileName, const char* text);
 // Appends the bytes as they are (no line end), in the same way.
 bool AppendLogBytes(const char* fileName, const void* bytes, int32_t count);

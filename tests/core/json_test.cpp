@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/formats/json_upload.h"
@@ -189,6 +193,33 @@ TEST(JsonToTable, MemberNamesCannotInjectFields)
     EXPECT_FALSE(JsonToTable("{\"id\": 1, \"ID\": 2}", &t));
     EXPECT_EQ(t.GetErrorCode(), -11);
     EXPECT_FALSE(t.IsTableOpen());
+}
+
+// A closing bracket of the other kind ends the scan with a message: the
+// readers used to stop in front of it and add members forever.
+TEST(JsonReaders, ClosersOfTheOtherKindFailAtOnce)
+{
+    const char* const cases[] = {"{]", "[}", "{\"a\":1]", "[1}", "{\"a\":[1,2]]", "[{\"a\":1}}", " x {\"a\" 1 ]"};
+    for (const char* text : cases) {
+        // A reader that loops is stopped by the watchdog instead of eating memory.
+        auto done = std::async(std::launch::async, [text] {
+            JsonVariableStore d;
+            CTable t;
+            const bool parsed = JsonParseObject(&d, text);
+            const std::string parseError = JsonLastError();
+            const bool loaded = JsonToTable(text, &t);
+            return std::make_tuple(parsed, parseError, loaded, std::string(JsonLastError()));
+        });
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "no end on " << text;
+            std::abort();
+        }
+        const auto [parsed, parseError, loaded, loadError] = done.get();
+        EXPECT_FALSE(parsed) << text;
+        EXPECT_NE(parseError, "") << text;
+        EXPECT_FALSE(loaded) << text;
+        EXPECT_NE(loadError, "") << text;
+    }
 }
 
 // A test evaluator: scripts count, the expression "upper" upper-cases

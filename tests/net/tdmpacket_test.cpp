@@ -4,12 +4,14 @@
 
 #include <bzlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/tables/table.h"
+#include "core/text/alloc.h"
 #include "net/tdmpacket.h"
 #include "support/pg_cluster.h"
 
@@ -346,6 +348,43 @@ TEST(TdmPacket, UnpackDemandsTheDeclaredLength)
     CTDMPacket::UnpackResult rc = CTDMPacket::kUnpackOk;
     EXPECT_FALSE(garbage.LoadTable(&t, &rc));
     EXPECT_EQ(rc, CTDMPacket::kUnpackFailed);
+}
+
+// A packet that declares far more than its stream unpacks to costs only
+// what the stream gives: the buffer grows with the output.
+std::atomic<size_t> g_largestRequest{0};
+
+bool RecordRequest(size_t n)
+{
+    size_t seen = g_largestRequest.load();
+    while (n > seen && !g_largestRequest.compare_exchange_weak(seen, n)) {
+    }
+    return false;
+}
+
+TEST(TdmPacket, UnpackAllocatesOnlyWhatTheStreamGives)
+{
+    const Bytes image = Repetitive(300000);
+    CTDMPacket packed;
+    packed.SetImageData(image.data(), static_cast<int32_t>(image.size()), kTdmTableImage);
+    ASSERT_EQ(packed.m_unpackedLength, 300000);
+    ASSERT_LT(packed.m_dataLength, 1000);
+    for (const int32_t declared : {400 * 1024 * 1024, 300001, 299999}) {
+        SCOPED_TRACE(declared);
+        CTDMPacket lying(packed);
+        lying.m_unpackedLength = declared;
+        g_largestRequest = 0;
+        SetMemFailHook(RecordRequest);
+        CBinary out;
+        const CTDMPacket::UnpackResult rc = lying.Unpack(out);
+        SetMemFailHook(nullptr);
+        EXPECT_EQ(rc, CTDMPacket::kUnpackFailed);
+        EXPECT_LE(g_largestRequest.load(), 1024u * 1024u);
+    }
+    CBinary out;
+    ASSERT_EQ(packed.Unpack(out), CTDMPacket::kUnpackOk);
+    EXPECT_EQ(out.GetLength(), 300000);
+    EXPECT_EQ(std::memcmp(out.GetData(), image.data(), image.size()), 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // by SIGTERM, each with the lines of its log.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "core/tables/table.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/winerror.h"
+#include "service/dunvane.h"
 #include "service/password.h"
 #include "service/settings.h"
 #include "support/pg_cluster.h"
@@ -101,6 +104,7 @@ TEST(DunvaneProgram, CommandLineAndStartupFailures)
         std::vector<std::string> args;
         bool key;  // write a key with the settings below
         std::map<std::string, std::string> text;
+        std::map<std::string, int32_t> numbers;
         int exitCode;
         std::vector<std::string> logLines;  // in dive.log, in this order
         const char* stderrText;
@@ -110,16 +114,18 @@ TEST(DunvaneProgram, CommandLineAndStartupFailures)
          {},
          false,
          {},
+         {},
          1,
          {"Tavro служба управления данными. Ошибка вызова StartServiceCtrlDispatcher. Код: 1063\r\n"},
          nullptr},
-        {"another first argument shows the box", {"-x"}, false, {}, 0, {}, "Settava.exe"},
-        {"a slash is not a dash", {"/s"}, false, {}, 0, {}, "Settava.exe"},
+        {"another first argument shows the box", {"-x"}, false, {}, {}, 0, {}, "Settava.exe"},
+        {"a slash is not a dash", {"/s"}, false, {}, {}, 0, {}, "Settava.exe"},
         {"missing key",
          {"-sshop1"},
          false,
          {},
-         0,
+         {},
+         kDunvaneStartFailedExit,
          {"Модуль Tavro служба управления данными установлен некорректно. Повторите установку и настройку "
           "модуля.\r\n",
           kStartFailed},
@@ -128,7 +134,8 @@ TEST(DunvaneProgram, CommandLineAndStartupFailures)
          {"-s"},
          true,
          {{"SERVERNAME", "  "}, {"DATABASENAME", "shop"}},
-         0,
+         {},
+         kDunvaneStartFailedExit,
          {"В параметрах модуля Tavro служба управления данными не указано имя сервера или имя рабочей базы "
           "данных.Запуск модуля не произведен\r\n",
           kStartFailed},
@@ -137,14 +144,25 @@ TEST(DunvaneProgram, CommandLineAndStartupFailures)
          {"-s"},
          true,
          {{"SERVERNAME", "db"}},
-         0,
+         {},
+         kDunvaneStartFailedExit,
          {"не указано имя сервера или имя рабочей базы данных", kStartFailed},
          nullptr},
+        {"a port above 65535 is refused, not cut to 16 bits",
+         {"-s"},
+         true,
+         {{"SERVERNAME", "db"}, {"DATABASENAME", "shop"}},
+         {{"PORT", 70000}},
+         kDunvaneStartFailedExit,
+         {"В параметрах модуля Tavro служба управления данными указан неверный номер порта для Tavro служба "
+          "удаленных подключений: 70000.Запуск модуля не произведен\r\n",
+          kStartFailed},
+         "state STOPPED"},
     };
     for (const Case& c : cases) {
         ServiceRun run;
         if (c.key)
-            run.Settings("", c.text);
+            run.Settings("", c.text, c.numbers);
         run.Start(c.args);
         EXPECT_EQ(run.Process().Wait(), c.exitCode) << c.what;
         const std::string log = run.Log("dive.log");
@@ -197,7 +215,7 @@ TEST(DunvaneProgram, PortInUseOrAWrongAddressFailsTheStartUp)
                       {"LISTENADDRESS", c.address}},
                      {{"PORT", c.port}});
         run.Start({"-s"});
-        EXPECT_EQ(run.Process().Wait(), 0);
+        EXPECT_EQ(run.Process().Wait(), kDunvaneStartFailedExit);
         EXPECT_EQ(run.Log(), c.logged + kStartFailed) << c.address;
     }
     close(holder);
@@ -211,6 +229,10 @@ TEST(DunvaneProgram, RunsWithoutThePortAndStopsOnSigint)
     ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
     run.Process().Signal(SIGINT);
     EXPECT_EQ(run.Process().Wait(), 0);
+    // The log is the service's own: its group may read it, nobody else.
+    struct stat st {};
+    ASSERT_EQ(stat(run.Path("service.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(run.Log(),
               "В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro служба удаленных "
               "подключений.Служба не была запущена.\r\n" +

@@ -34,7 +34,9 @@ protected:
         testsupport::UseTestOdbcIni();
         m_log = testsupport::TempDir() + "/server.log";
         m_server = std::make_unique<CTDMServer>(m_log.c_str());
-        m_server->m_keepAliveMs = 20;
+        // Short cycles, yet long enough that a raw client that sends no
+        // keep-alives is not dropped while its session logs in.
+        m_server->m_keepAliveMs = 200;
     }
     void Listen()
     {
@@ -157,6 +159,24 @@ TEST_F(TdmServerTest, AnswersSelectWithATableAndFailingSqlWithTheErrorText)
     EXPECT_EQ(answer.m_kind, kTdmTableImage);
 }
 
+// A statement's line breaks cannot start log lines of the client's making.
+TEST_F(TdmServerTest, StatementsAreLoggedOnOneLine)
+{
+    m_server->m_connect = testsupport::PgConnect().c_str();
+    Listen();
+    auto client = Greeted();
+    ASSERT_TRUE(client->Send(SqlRequest("SELECT 1 AS one\r\n-- 01.01.25 00:00:00  Сообщение: forged")));
+    CTDMPacket answer;
+    ASSERT_TRUE(ReadPacket(*client, answer));
+    EXPECT_EQ(answer.m_kind, kTdmTableImage);
+    m_server->Stop(false);
+    const std::string log = ReadFile(m_log);
+    EXPECT_NE(log.find("Получен SQL запрос SELECT 1 AS one\\r\\n-- 01.01.25 00:00:00  Сообщение: forged\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("\n-- 01.01.25"), std::string::npos) << log;
+}
+
 TEST_F(TdmServerTest, BadInputOnOneConnectionLeavesTheServerServing)
 {
     m_server->m_connect = testsupport::PgConnect().c_str();
@@ -207,6 +227,7 @@ TEST_F(TdmServerTest, GarbageBeforeARequestIsDroppedAndTheRequestAnswered)
 
 TEST_F(TdmServerTest, EndsSilentAndIdleSessions)
 {
+    m_server->m_keepAliveMs = 20;
     Listen();
     // A peer that sends nothing: the session says bye after ten silent cycles.
     {
