@@ -1,5 +1,7 @@
 #include "net/branchroute.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,9 +24,11 @@ using ServerList = std::vector<std::unique_ptr<CBranchServer>>;
 std::mutex g_listLock;
 std::shared_ptr<const ServerList> g_servers;
 // One load at a time: sessions that need the list while it loads wait for
-// that load instead of logging in themselves. Only forwarding sessions
-// wait here; the global lock is never held across a login.
+// that load and take its outcome instead of logging in themselves. Only
+// forwarding sessions wait here; no process-wide lock is held across a
+// login.
 std::mutex g_loadLock;
+std::atomic<uint64_t> g_loads{0};  // finished loads
 
 std::shared_ptr<const ServerList> CurrentList()
 {
@@ -82,11 +86,14 @@ bool FindBranchServer(const char* code, const char* connect, BranchServerInfo& i
 {
     auto list = CurrentList();
     if (!list || list->empty()) {
+        const uint64_t before = g_loads.load();
         std::lock_guard<std::mutex> loading(g_loadLock);
-        // Another session may have loaded it meanwhile.
+        // A load that ended while this session waited counts for it too.
+        if (g_loads.load() == before) {
+            LoadBranchServers(connect);
+            ++g_loads;
+        }
         list = CurrentList();
-        if ((!list || list->empty()) && LoadBranchServers(connect))
-            list = CurrentList();
         if (!list || list->empty())
             return false;
     }

@@ -7,10 +7,15 @@
 
 namespace {
 
+struct Entry {
+    KnownBranchCode known;
+    uint64_t readings = 0;  // finished readings, successful or not
+    std::mutex reading;     // held while one reads
+};
+
 struct KnownCodes {
     std::mutex lock;
-    std::unordered_map<std::string, CString> byConnect;
-    std::unordered_map<std::string, std::unique_ptr<std::mutex>> reading;
+    std::unordered_map<std::string, std::unique_ptr<Entry>> byConnect;
 };
 
 KnownCodes& Known()
@@ -19,37 +24,59 @@ KnownCodes& Known()
     return known;
 }
 
-}  // namespace
-
-CString GetKnownBranchCode(const char* connect)
+Entry& EntryOf(const char* connect)
 {
-    if (!connect || !*connect)
-        return CString();
     KnownCodes& k = Known();
     std::lock_guard<std::mutex> guard(k.lock);
-    const auto found = k.byConnect.find(connect);
-    return found == k.byConnect.end() ? CString() : found->second;
+    auto& slot = k.byConnect[connect ? connect : ""];
+    if (!slot)
+        slot = std::make_unique<Entry>();
+    return *slot;
+}
+
+}  // namespace
+
+KnownBranchCode GetKnownBranchCode(const char* connect)
+{
+    if (!connect || !*connect)
+        return {};
+    Entry& e = EntryOf(connect);
+    std::lock_guard<std::mutex> guard(Known().lock);
+    return e.known;
 }
 
 void RememberBranchCode(const char* connect, const CString& code)
 {
-    if (!connect || !*connect || code.IsBlank())
+    if (!connect || !*connect)
         return;
-    KnownCodes& k = Known();
-    std::lock_guard<std::mutex> guard(k.lock);
-    k.byConnect[connect] = code;
+    Entry& e = EntryOf(connect);
+    std::lock_guard<std::mutex> guard(Known().lock);
+    e.known.code = code;
+    e.known.read = true;
 }
 
-std::unique_lock<std::mutex> LockBranchCodeReading(const char* connect)
+CString ReadBranchCode(const char* connect, const std::function<std::optional<CString>()>& reader)
 {
-    KnownCodes& k = Known();
-    std::mutex* reading = nullptr;
+    if (!connect || !*connect)
+        return CString();
+    Entry& e = EntryOf(connect);
+    uint64_t before;
     {
-        std::lock_guard<std::mutex> guard(k.lock);
-        auto& slot = k.reading[connect ? connect : ""];
-        if (!slot)
-            slot = std::make_unique<std::mutex>();
-        reading = slot.get();
+        std::lock_guard<std::mutex> guard(Known().lock);
+        before = e.readings;
     }
-    return std::unique_lock<std::mutex>(*reading);
+    std::lock_guard<std::mutex> reading(e.reading);
+    {
+        std::lock_guard<std::mutex> guard(Known().lock);
+        if (e.readings != before)
+            return e.known.code;  // read while this caller waited
+    }
+    const std::optional<CString> code = reader();
+    std::lock_guard<std::mutex> guard(Known().lock);
+    ++e.readings;
+    if (code) {
+        e.known.code = *code;
+        e.known.read = true;
+    }
+    return e.known.code;
 }

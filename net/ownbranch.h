@@ -1,17 +1,26 @@
 // The own branch code of each database the process works with (the param
 // row BRANCHCODE), kept once a session has read it, so that sessions of the
-// same database stamp their packets without a login of their own.
+// same database stamp their packets without a login of their own, and a
+// database without the row is not asked again by every new session.
 #pragma once
 
-#include <mutex>
+#include <functional>
+#include <optional>
 
 #include "core/text/cstring.h"
 
-// The code read for the connect string, or an empty string.
-CString GetKnownBranchCode(const char* connect);
-// Keeps the code read on a connection of the connect string (a blank code
-// is not kept).
+struct KnownBranchCode {
+    CString code;       // blank when none was found
+    bool read = false;  // a reading succeeded (found a code or found none)
+};
+
+KnownBranchCode GetKnownBranchCode(const char* connect);
+// Keeps what a reading on a connection of the connect string found.
 void RememberBranchCode(const char* connect, const CString& code);
-// Held while a session reads the code of the connect string, so that
-// sessions starting together log in once.
-std::unique_lock<std::mutex> LockBranchCodeReading(const char* connect);
+
+// Reads the code of the connect string with reader, which gives the code
+// (blank when the database has none) or nothing when it could not read.
+// One reading runs at a time per connect string; a caller that waited for
+// another reading takes that reading's outcome instead of reading again.
+// Returns the code known afterwards.
+CString ReadBranchCode(const char* connect, const std::function<std::optional<CString>()>& reader);

@@ -334,7 +334,24 @@ bool CTDMClient::SendGreeting()
     return SendTo(packet, nullptr, nullptr, nullptr);
 }
 
-void CTDMClient::LoadOwnBranchCode(bool mayConnect)
+bool CTDMClient::QueryOwnBranchCode(CString& code)
+{
+    CTable table;
+    if (!table.CreateFromQuery(kBranchCodeSql, m_database, nullptr, true)) {
+        Error(kSqlError + table.GetErrorText() + " " + table.GetSqlText());
+        return false;
+    }
+    code.Empty();
+    if (table.GetRecCount() > 0) {
+        table.GoTop();
+        code = table.GetFieldText(0);
+        code.TrimLeft();
+        code.TrimRight();
+    }
+    return true;
+}
+
+void CTDMClient::LoadOwnBranchCode(bool mayConnect, bool freshConnection)
 {
     {
         std::lock_guard<std::mutex> lock(m_resultLock);
@@ -343,47 +360,42 @@ void CTDMClient::LoadOwnBranchCode(bool mayConnect)
     }
     if (m_connect.IsBlank())
         return;
-    auto takeKnown = [this] {
-        const CString known = GetKnownBranchCode(m_connect);
-        if (known.IsBlank())
-            return false;
+    const KnownBranchCode known = GetKnownBranchCode(m_connect);
+    auto take = [this](const CString& code) {
         std::lock_guard<std::mutex> lock(m_resultLock);
-        m_ownBranchCode = known;
-        return true;
+        m_ownBranchCode = code;
     };
-    if (takeKnown())
+    if (!known.code.IsBlank()) {
+        take(known.code);
         return;
+    }
     // A statement running on the connection keeps it busy: the code is
     // looked up again with the next packet.
     std::unique_lock<std::recursive_timed_mutex> db(m_dbLock, std::try_to_lock);
     if (!db.owns_lock())
         return;
-    const bool wasOpen = m_database && m_database->IsOpen();
-    if (!mayConnect && !wasOpen)
-        return;
-    // Sessions that start together wait for one reading instead of each
-    // logging in.
-    std::unique_lock<std::mutex> reading = LockBranchCodeReading(m_connect);
-    if (takeKnown() || !DatabaseReady())
-        return;
-    CTable table;
-    const bool read = table.CreateFromQuery(kBranchCodeSql, m_database, nullptr, true);
-    // A server-end session keeps a connection only for its requests.
-    if (!wasOpen && m_serverEnd && m_database)
-        m_database->Close();
-    if (!read) {
-        Error(kSqlError + table.GetErrorText() + " " + table.GetSqlText());
+    if (m_database && m_database->IsOpen()) {
+        // On an open connection the code is one query away: it is read
+        // until the process has read it once, and again by every new
+        // connection, so that a code entered later is noticed.
+        CString code;
+        if ((!known.read || freshConnection) && QueryOwnBranchCode(code)) {
+            RememberBranchCode(m_connect, code);
+            take(code);
+        }
         return;
     }
-    if (table.GetRecCount() <= 0)
+    // No login only to learn again that the database has no code.
+    if (!mayConnect || known.read)
         return;
-    table.GoTop();
-    CString code = table.GetFieldText(0);
-    code.TrimLeft();
-    code.TrimRight();
-    RememberBranchCode(m_connect, code);
-    std::lock_guard<std::mutex> lock(m_resultLock);
-    m_ownBranchCode = code;
+    take(ReadBranchCode(m_connect, [this]() -> std::optional<CString> {
+        CString code;
+        const bool read = DatabaseReady() && QueryOwnBranchCode(code);
+        // A server-end session keeps a connection only for its requests.
+        if (m_serverEnd && m_database)
+            m_database->Close();
+        return read ? std::optional<CString>(code) : std::nullopt;
+    }));
 }
 
 // --- events and results ---
@@ -798,7 +810,13 @@ void CTDMClient::ExecuteRequest(CTDMPacket request)
         fail(kDataError);
     } else {
         std::lock_guard<std::recursive_timed_mutex> db(m_dbLock);
-        if (!DatabaseReady()) {
+        const bool wasOpen = m_database && m_database->IsOpen();
+        const bool ready = DatabaseReady();
+        // A connection opened for this request reads the own branch code
+        // when it is not known yet.
+        if (ready && !wasOpen)
+            LoadOwnBranchCode(true, true);
+        if (!ready) {
             fail(kTdmDbErrorText + CDatabase::GetLastErrorText(m_database));
         } else if (request.m_kind == kTdmSqlRequest) {
             const CString sql = request.GetDataText();

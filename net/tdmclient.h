@@ -133,8 +133,11 @@ public:
 
     // Fills the own branch code when it is still blank: the code the
     // process knows for the connect string, else the param row read on the
-    // session's database (opened for it only when mayConnect is true).
-    void LoadOwnBranchCode(bool mayConnect = true);
+    // session's open connection (until the process has read it once, or on
+    // a freshConnection), else, with mayConnect and while the process has
+    // not read it yet, on a connection opened for it (one login at a time
+    // for the process; the server end closes it again).
+    void LoadOwnBranchCode(bool mayConnect = true, bool freshConnection = false);
 
     CString m_ownBranchCode;
     CString m_peerBranchCode;
@@ -174,6 +177,9 @@ private:
     bool Message(const CString& text);
     bool Error(const CString& text);
     bool DatabaseReady();
+    // Reads the param row BRANCHCODE on the session's connection (blank
+    // when there is none); false when the query fails.
+    bool QueryOwnBranchCode(CString& code);
     int32_t NextSequence() { return m_sequence.fetch_add(1); }
 
     SOCKET m_socket = INVALID_SOCKET;

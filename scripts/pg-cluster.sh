@@ -9,6 +9,7 @@
 #
 # Printed keys: TAVRO_PG_DIR, TAVRO_PG_PORT, TAVRO_PG_HOST, TAVRO_PG_DATABASE,
 # TAVRO_PG_USER, TAVRO_PG_PASSWORD, TAVRO_PG_CONNECT (an ODBC connect string).
+# TAVRO_PG_MAX_CONNECTIONS sets the server's connection limit (default 100).
 # Run as root, the server runs as the postgres user. The password is random per
 # cluster; local socket connections (used to load the schema) need none.
 set -euo pipefail
@@ -49,7 +50,7 @@ start() {
   while :; do
     port="$(free_port)"
     if as_owner "$pgbin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=${TAVRO_PG_MAX_CONNECTIONS:-100}" \
         start >/dev/null 2>&1; then
       break
     fi

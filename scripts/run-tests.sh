@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test; prints how
 # long the build and the tests took.
+#
+#   run-tests.sh             build/ as usual
+#   run-tests.sh --sanitize  build-asan/, everything built with AddressSanitizer
+#                            and UBSan (-DTAVRO_SANITIZE=ON); a memory error,
+#                            undefined behaviour or leak fails its test
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
 bash scripts/install-deps.sh
 installed=$SECONDS
+if [ "${1:-}" = "--sanitize" ]; then
+  export BUILD_DIR=build-asan CMAKE_ARGS="-DTAVRO_SANITIZE=ON"
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_init_order=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
+fi
 bash scripts/build.sh
 built=$SECONDS
 status=0
-(cd build && ctest --output-on-failure -j"$(nproc)") || status=$?
+(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j"$(nproc)") || status=$?
 minutes() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 echo "Packages $(minutes $((installed - start))), build $(minutes $((built - installed))), tests $(minutes $((SECONDS - built))) on $(nproc) cores; total $(minutes $((SECONDS - start)))."
 exit $status

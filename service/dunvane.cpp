@@ -1,5 +1,6 @@
 #include "service/dunvane.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -22,6 +23,11 @@ namespace {
 
 constexpr const char* kModuleName = "Tavro служба управления данными";
 constexpr const char* kDefaultLogFile = "dive.log";
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kThreadStackSize = 4 << 20;  // the sanitizers' frames are larger
+#else
+constexpr size_t kThreadStackSize = 1 << 20;
+#endif
 
 struct ServiceState {
     std::mutex lock;
@@ -138,6 +144,16 @@ int DunvaneMain(int argc, char** argv)
     // The service's files (its log first) are readable by the owner's group
     // and by nobody else.
     umask(027);
+    // Every client has threads of its own, and hundreds of clients come and
+    // go: threads get the stack the system's threads always had (1 MiB),
+    // so that the C library keeps their stacks for reuse instead of mapping
+    // and unmapping 8 MiB for each.
+    pthread_attr_t attributes;
+    if (pthread_getattr_default_np(&attributes) == 0) {
+        pthread_attr_setstacksize(&attributes, kThreadStackSize);
+        pthread_setattr_default_np(&attributes);
+        pthread_attr_destroy(&attributes);
+    }
     ServiceState& s = State();
     {
         std::lock_guard<std::mutex> guard(s.lock);

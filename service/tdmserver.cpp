@@ -175,7 +175,7 @@ void CTDMServer::Refuse(SOCKET accepted, const char* peer)
     CTDMPacket bye(1, m_connectionId, kTdmBye, 4, &m_connectionId);
     std::string bytes;
     for (CTDMPacket* packet : {&error, &bye}) {
-        packet->m_sender = GetKnownBranchCode(m_connect);
+        packet->m_sender = GetKnownBranchCode(m_connect).code;
         packet->m_header.headerKind = packet->m_kind;
         packet->m_header.totalLength = packet->BodyLength() + kTdmHeaderSize;
         std::string wire(static_cast<size_t>(packet->m_header.totalLength), '\0');

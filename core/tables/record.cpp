@@ -214,6 +214,8 @@ bool CRecord::SetBinaryBytes(int i, const void* data, int n)
 {
     if (n < 0)
         n = 0;
+    if (n > INT32_MAX - 5)
+        return false;
     uint8_t* v = GetValueBuffer(i, n + 4);
     if (!v)
         return false;
@@ -554,9 +556,12 @@ bool CRecord::Unpack(int length)
         } else if (type == FIELD_BINARY) {
             ok = end - p >= 4;
             if (ok) {
-                int32_t len = ReadInt32(p);
+                const int32_t len = ReadInt32(p);
+                // The range is checked before the length is used: a stored
+                // length near the int limit must not overflow.
                 ok = len >= 0 && len <= end - p - 4;
-                n = len + 4;
+                if (ok)
+                    n = len + 4;
             }
         } else if (n == 0) {
             n = 1;  // a type without a value takes one 0 byte

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <cstdint>
+#include <unordered_map>
 
 namespace gdi {
 
@@ -19,9 +20,10 @@ std::mutex& DCLock()
     return m;
 }
 
-std::unordered_set<DC*>& DCs()
+// Live device contexts by handle value.
+std::unordered_map<uintptr_t, DC*>& DCs()
 {
-    static std::unordered_set<DC*> s;
+    static std::unordered_map<uintptr_t, DC*> s;
     return s;
 }
 
@@ -61,8 +63,8 @@ DC* DCFrom(HDC h)
     if (!h)
         return nullptr;
     std::lock_guard<std::mutex> g(DCLock());
-    auto* dc = reinterpret_cast<DC*>(h);
-    return DCs().count(dc) ? dc : nullptr;
+    const auto found = DCs().find(reinterpret_cast<uintptr_t>(h));
+    return found == DCs().end() ? nullptr : found->second;
 }
 
 cairo_surface_t* DC::Surface() const
@@ -185,17 +187,19 @@ namespace {
 DC* NewDC()
 {
     auto* dc = new DC;
-    dc->st.pen = static_cast<Pen*>(static_cast<Object*>(GetStockObject(BLACK_PEN)));
-    dc->st.brush = static_cast<Brush*>(static_cast<Object*>(GetStockObject(WHITE_BRUSH)));
-    dc->st.font = static_cast<Font*>(static_cast<Object*>(GetStockObject(SYSTEM_FONT)));
+    dc->st.pen = static_cast<Pen*>(Lookup(GetStockObject(BLACK_PEN)));
+    dc->st.brush = static_cast<Brush*>(Lookup(GetStockObject(WHITE_BRUSH)));
+    dc->st.font = static_cast<Font*>(Lookup(GetStockObject(SYSTEM_FONT)));
+    const uintptr_t value = NewHandleValue();
+    dc->handle = reinterpret_cast<HDC>(value);
     std::lock_guard<std::mutex> g(DCLock());
-    DCs().insert(dc);
+    DCs()[value] = dc;
     return dc;
 }
 
 HDC Handle(DC* dc)
 {
-    return reinterpret_cast<HDC>(dc);
+    return dc->handle;
 }
 
 // Window DCs come from this layer as soon as any drawing code is linked.
@@ -257,7 +261,7 @@ BOOL DeleteDC(HDC hdc)
         return FALSE;
     {
         std::lock_guard<std::mutex> g(DCLock());
-        DCs().erase(dc);
+        DCs().erase(reinterpret_cast<uintptr_t>(dc->handle));
     }
     for (DCState& s : dc->saved)
         ReleaseState(s);
@@ -279,24 +283,26 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle)
     Object* o = Lookup(handle);
     if (!dc || !o || o->pendingDelete)
         return nullptr;
-    Object* old = nullptr;
+    // The previous object's handle is taken before the selection, which
+    // may free an object deleted while it was selected.
+    HGDIOBJ old = nullptr;
     switch (o->type) {
     case OBJ_PEN: {
-        old = dc->st.pen;
+        old = HandleOf(dc->st.pen);
         Object* slot = dc->st.pen;
         dc->Select(slot, o);
         dc->st.pen = static_cast<Pen*>(slot);
         break;
     }
     case OBJ_BRUSH: {
-        old = dc->st.brush;
+        old = HandleOf(dc->st.brush);
         Object* slot = dc->st.brush;
         dc->Select(slot, o);
         dc->st.brush = static_cast<Brush*>(slot);
         break;
     }
     case OBJ_FONT: {
-        old = dc->st.font;
+        old = HandleOf(dc->st.font);
         Object* slot = dc->st.font;
         dc->Select(slot, o);
         dc->st.font = static_cast<Font*>(slot);
@@ -308,10 +314,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle)
         if (!dc->memory)
             return nullptr;
         if (b == dc->bitmap)
-            return b;
+            return handle;
         if (!b->stock && b->selected > 0)
             return nullptr;
-        old = dc->bitmap;
+        old = HandleOf(dc->bitmap);
         Object* slot = dc->bitmap;
         dc->Select(slot, o);
         dc->bitmap = b;
@@ -332,10 +338,10 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
     if (!dc)
         return nullptr;
     switch (type) {
-    case OBJ_PEN: return dc->st.pen;
-    case OBJ_BRUSH: return dc->st.brush;
-    case OBJ_FONT: return dc->st.font;
-    case OBJ_BITMAP: return dc->bitmap;
+    case OBJ_PEN: return HandleOf(dc->st.pen);
+    case OBJ_BRUSH: return HandleOf(dc->st.brush);
+    case OBJ_FONT: return HandleOf(dc->st.font);
+    case OBJ_BITMAP: return HandleOf(dc->bitmap);
     default: return nullptr;
     }
 }

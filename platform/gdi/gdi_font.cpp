@@ -84,11 +84,34 @@ FT_Library Library()
     return lib;
 }
 
+// The faces of the process: one per font file, found by file and by
+// request. They are freed at exit; cairo's face holds the FreeType face and
+// frees it once cairo lets go of the face itself.
+struct FaceCache {
+    std::map<std::tuple<std::string, int, bool>, Face*> byRequest;
+    std::map<std::pair<std::string, int>, Face*> byFile;
+    ~FaceCache()
+    {
+        for (auto& [file, face] : byFile) {
+            cairo_font_face_destroy(face->cairo);
+            delete face;
+        }
+    }
+};
+
+const cairo_user_data_key_t kFreeTypeFaceKey{};
+
+void DoneFreeTypeFace(void* ft)
+{
+    FT_Done_Face(static_cast<FT_Face>(ft));
+}
+
 // The face for a family, weight and slant; shared and kept for the process.
 Face* FindFace(const std::string& family, int weight, bool italic, BYTE familyClass)
 {
-    static std::map<std::tuple<std::string, int, bool>, Face*> byRequest;
-    static std::map<std::pair<std::string, int>, Face*> byFile;
+    static FaceCache cache;
+    auto& byRequest = cache.byRequest;
+    auto& byFile = cache.byFile;
     auto key = std::make_tuple(family, weight, italic);
     if (auto it = byRequest.find(key); it != byRequest.end())
         return it->second;
@@ -115,11 +138,18 @@ Face* FindFace(const std::string& family, int weight, bool italic, BYTE familyCl
         } else {
             FT_Face ft = nullptr;
             if (FT_New_Face(Library(), fileKey.first.c_str(), index, &ft) == 0) {
-                face = new Face;
-                face->ft = ft;
-                face->cairo = cairo_ft_font_face_create_for_ft_face(ft, 0);
-                face->family = familyClass;
-                byFile[fileKey] = face;
+                cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(ft, 0);
+                if (cairo_font_face_set_user_data(cairoFace, &kFreeTypeFaceKey, ft, DoneFreeTypeFace) !=
+                    CAIRO_STATUS_SUCCESS) {
+                    cairo_font_face_destroy(cairoFace);
+                    FT_Done_Face(ft);
+                } else {
+                    face = new Face;
+                    face->ft = ft;
+                    face->cairo = cairoFace;
+                    face->family = familyClass;
+                    byFile[fileKey] = face;
+                }
             }
         }
     }
@@ -285,7 +315,7 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf)
     f->log = *lf;
     f->log.lfFaceName[LF_FACESIZE - 1] = 0;
     Register(f);
-    return static_cast<HFONT>(static_cast<HGDIOBJ>(f));
+    return HandleOf<HFONT>(f);
 }
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,

@@ -2,40 +2,58 @@
 // and DIBs, and SelectObject/DeleteObject/GetObject.
 #include "platform/gdi/gdiobj.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace gdi {
 
 namespace {
 
-std::mutex& RegistryLock()
-{
-    static std::mutex m;
-    return m;
-}
+// Handle values start far above the small numbers that stand for system
+// colours where a brush is expected, and go up in steps of 4.
+constexpr uintptr_t kFirstHandle = 0x100000;
 
-std::unordered_set<Object*>& Registry()
+std::atomic<uintptr_t> g_nextHandle{kFirstHandle};
+
+struct HandleTable {
+    std::mutex lock;
+    std::unordered_map<uintptr_t, Object*> objects;
+};
+
+// Kept for the whole process, exit included: objects that outlive their
+// users (stock objects) stay reachable through it.
+HandleTable& Table()
 {
-    static std::unordered_set<Object*> r;
-    return r;
+    static HandleTable* table = new HandleTable;
+    return *table;
 }
 
 }  // namespace
 
+uintptr_t NewHandleValue()
+{
+    return g_nextHandle.fetch_add(4);
+}
+
 void Register(Object* object)
 {
-    std::lock_guard<std::mutex> g(RegistryLock());
-    Registry().insert(object);
+    const uintptr_t value = NewHandleValue();
+    HandleTable& t = Table();
+    std::lock_guard<std::mutex> g(t.lock);
+    object->handle = reinterpret_cast<HGDIOBJ>(value);
+    t.objects[value] = object;
 }
 
 Object* Lookup(HGDIOBJ handle)
 {
     if (!handle)
         return nullptr;
-    std::lock_guard<std::mutex> g(RegistryLock());
-    auto* o = static_cast<Object*>(handle);
-    return Registry().count(o) ? o : nullptr;
+    HandleTable& t = Table();
+    std::lock_guard<std::mutex> g(t.lock);
+    const auto found = t.objects.find(reinterpret_cast<uintptr_t>(handle));
+    return found == t.objects.end() ? nullptr : found->second;
 }
 
 namespace {
@@ -43,8 +61,9 @@ namespace {
 void Destroy(Object* o)
 {
     {
-        std::lock_guard<std::mutex> g(RegistryLock());
-        Registry().erase(o);
+        HandleTable& t = Table();
+        std::lock_guard<std::mutex> g(t.lock);
+        t.objects.erase(reinterpret_cast<uintptr_t>(o->handle));
     }
     delete o;
 }
@@ -99,12 +118,6 @@ PixelView::~PixelView()
 using namespace gdi;
 
 namespace {
-
-template <class H>
-H Handle(Object* o)
-{
-    return static_cast<H>(static_cast<HGDIOBJ>(o));
-}
 
 Object* MakeStock(int index)
 {
@@ -182,7 +195,7 @@ HGDIOBJ GetStockObject(int index)
         for (int i = 0; i < 20; ++i)
             stock[i] = MakeStock(i);
     });
-    return index >= 0 && index < 20 ? stock[index] : nullptr;
+    return index >= 0 && index < 20 ? HandleOf(stock[index]) : nullptr;
 }
 
 DWORD GetObjectType(HGDIOBJ handle)
@@ -221,7 +234,7 @@ HPEN CreatePenIndirect(const LOGPEN* log)
     if (p->log.lopnWidth.x < 0)
         p->log.lopnWidth.x = 0;
     Register(p);
-    return Handle<HPEN>(p);
+    return HandleOf<HPEN>(p);
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* log)
@@ -255,7 +268,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* log)
         return nullptr;
     }
     Register(b);
-    return Handle<HBRUSH>(b);
+    return HandleOf<HBRUSH>(b);
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour)
@@ -304,7 +317,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* b
     }
     Bitmap* raw = b.release();
     Register(raw);
-    return Handle<HBITMAP>(raw);
+    return HandleOf<HBITMAP>(raw);
 }
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
@@ -356,7 +369,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
         *bits = base;
     Bitmap* raw = b.release();
     Register(raw);
-    return Handle<HBITMAP>(raw);
+    return HandleOf<HBITMAP>(raw);
 }
 
 int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage)

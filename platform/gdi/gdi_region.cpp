@@ -180,7 +180,7 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom)
     auto* o = new RegionObject;
     o->rgn = Region::FromRect(left, top, right, bottom);
     Register(o);
-    return static_cast<HRGN>(static_cast<HGDIOBJ>(o));
+    return HandleOf<HRGN>(o);
 }
 
 HRGN CreateRectRgnIndirect(const RECT* r)
@@ -286,7 +286,7 @@ BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush)
 BOOL PaintRgn(HDC hdc, HRGN region)
 {
     DC* dc = DCFrom(hdc);
-    return dc ? FillRgn(hdc, region, static_cast<HBRUSH>(static_cast<HGDIOBJ>(CurrentBrush(dc)))) : FALSE;
+    return dc ? FillRgn(hdc, region, HandleOf<HBRUSH>(CurrentBrush(dc))) : FALSE;
 }
 
 BOOL InvertRgn(HDC hdc, HRGN region)

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,10 +26,15 @@ struct Region {
     void Offset(int dx, int dy);
 };
 
-struct Object : HGDIOBJ__ {
+// The object behind a GDI handle. Handles are values of a table, never the
+// object's address, and are never reused: a stale handle names no object.
+struct Object {
     explicit Object(DWORD t) : type(t) {}
     virtual ~Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
     DWORD type;
+    HGDIOBJ handle = nullptr;  // given by Register
     bool stock = false;
     int selected = 0;            // number of DCs it is selected into
     bool pendingDelete = false;  // deleted while selected: freed on deselection
@@ -91,13 +97,26 @@ struct RegionObject : Object {
 
 // Handle checks: the object when the handle is a live one of that type.
 Object* Lookup(HGDIOBJ handle);
+// The handle of a registered object (null for null).
+inline HGDIOBJ HandleOf(const Object* object)
+{
+    return object ? object->handle : nullptr;
+}
+template <class H>
+H HandleOf(const Object* object)
+{
+    return static_cast<H>(HandleOf(object));
+}
 template <class T>
 T* As(HGDIOBJ handle, DWORD type)
 {
     Object* o = Lookup(handle);
     return o && o->type == type ? static_cast<T*>(o) : nullptr;
 }
+// Enters the object into the handle table under a new handle value.
 void Register(Object* object);
+// A handle value never given before (objects and device contexts share them).
+uintptr_t NewHandleValue();
 // Drops one selection of the object, freeing it when deleted meanwhile.
 void Deselect(Object* object);
 // The decoded pixels (0x00RRGGBB, top-down) of a packed DIB; false for a
@@ -131,6 +150,7 @@ struct DCState {
 };
 
 struct DC {
+    HDC handle = nullptr;  // a value of the handle table, like other GDI handles
     bool memory = false;
     bool screen = false;
     Bitmap* bitmap = nullptr;             // selected bitmap of a memory DC

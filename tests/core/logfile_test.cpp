@@ -3,16 +3,19 @@
 // record reader and counter over real files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/base/process.h"
 #include "core/logs/errorlog.h"
 #include "core/logs/logfile.h"
 #include "core/text/datetime.h"
@@ -160,6 +163,22 @@ TEST(LogFileAppend, LinesOfManyThreadsStayWhole)
         ++count;
     }
     EXPECT_EQ(count, kThreads * kLines);
+}
+
+// Lines are written while another thread holds the global lock (a long
+// operation of some other part): logging never waits for it.
+TEST(LogFileAppend, LinesDoNotWaitForTheGlobalLock)
+{
+    const std::string log = testsupport::TempDir() + "/unlocked.log";
+    EnterGlobalLock();
+    auto written = std::async(std::launch::async, [&] {
+        WriteErrorLog(nullptr, log.c_str(), nullptr, nullptr, "while the lock is held", "W204");
+    });
+    const bool done = written.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    LeaveGlobalLock();
+    written.wait();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(ReadAll(log), "while the lock is held\r\n");
 }
 
 TEST(LogFileAppend, BlankOrUnwritableNamesAreSkipped)

@@ -201,6 +201,7 @@ TEST(Record, UnpackRoundTripsAndRefusesFieldsPastTheStoredLength)
         {"text without its NUL", {' ', 7, 0, 0, 0, 'x', 'y'}, false},
         {"binary length past the end", {' ', 7, 0, 0, 0, 0, 5, 0, 0, 0, 1}, false},
         {"negative binary length", {' ', 7, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, false},
+        {"binary length at the int limit", {' ', 7, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}, false},
         {"binary length word cut", {' ', 7, 0, 0, 0, 0, 1, 0}, false},
         {"empty", {}, false},
     };

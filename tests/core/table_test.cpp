@@ -457,8 +457,11 @@ TEST(Table, CloseResetsAndDeleteOnCloseRemovesBothFiles)
     EXPECT_FALSE(t.IsTableOpen());
     EXPECT_EQ(t.GetFieldCount(), 0);
     EXPECT_EQ(t.GetRecCount(), 0);
-    EXPECT_EQ(t.GetHeader().fieldCount, 0);
-    EXPECT_EQ(t.GetHeader().firstRecord, 34);
+    // Copies: the header's fields are packed and may sit at any address.
+    const int fieldCount = t.GetHeader().fieldCount;
+    const int firstRecord = t.GetHeader().firstRecord;
+    EXPECT_EQ(fieldCount, 0);
+    EXPECT_EQ(firstRecord, 34);
     EXPECT_TRUE(t.GetAutoCopy());
     EXPECT_EQ(WaitForSingleObject(t.GetOpenEvent(), 0), WAIT_TIMEOUT);
 

@@ -2,8 +2,11 @@
 // travel client -> server -> branch server and back through a child session.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
+#include "core/base/process.h"
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "net/branchroute.h"
@@ -47,6 +50,24 @@ TEST(BranchServers, ListHoldsOnlineBranchesWithHostAndPort)
     EXPECT_FALSE(LoadBranchServers("DRIVER={no such driver}"));
     ClearBranchServers();
     EXPECT_EQ(GetBranchServerCount(), 0);
+}
+
+// A lookup that has to log in to load the list does not hold the global
+// lock meanwhile: the rest of the process (its log lines, its lists) goes on.
+TEST(BranchServers, LoadingTheListDoesNotHoldTheGlobalLock)
+{
+    ClearBranchServers();
+    const std::string connect = MakeSiteDatabase("000", 0, {{"a1", "hostx:3095"}});
+    EnterGlobalLock();
+    auto found = std::async(std::launch::async, [&] {
+        BranchServerInfo info;
+        return FindBranchServer("A1", connect.c_str(), info) && info.port == 3095;
+    });
+    const bool done = found.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    LeaveGlobalLock();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(found.get());
+    ClearBranchServers();
 }
 
 // The same statement on the PostgreSQL schema of the system.

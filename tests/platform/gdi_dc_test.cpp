@@ -231,6 +231,33 @@ TEST(GdiObjects, NullAndStaleHandlesFailQuietly)
     EXPECT_EQ(CreateHatchBrush(99, 0), nullptr);
 }
 
+// A handle is never given twice: one kept after its object was deleted
+// names nothing, even when a new object of the same kind takes the old
+// object's memory.
+TEST(GdiObjects, StaleHandlesNeverNameNewerObjects)
+{
+    for (int round = 0; round < 8; ++round) {
+        HBRUSH stale = CreateSolidBrush(RGB(1, 2, 3));
+        ASSERT_TRUE(DeleteObject(stale));
+        HBRUSH fresh = CreateSolidBrush(RGB(4, 5, 6));
+        EXPECT_NE(fresh, stale);
+        EXPECT_EQ(GetObjectType(stale), 0u);
+        LOGBRUSH lb{};
+        EXPECT_EQ(GetObject(stale, sizeof lb, &lb), 0);
+        EXPECT_FALSE(DeleteObject(stale));
+        EXPECT_EQ(GetObjectType(fresh), static_cast<DWORD>(OBJ_BRUSH));
+        DeleteObject(fresh);
+
+        HDC staleDc = CreateCompatibleDC(nullptr);
+        ASSERT_TRUE(DeleteDC(staleDc));
+        HDC freshDc = CreateCompatibleDC(nullptr);
+        EXPECT_NE(freshDc, staleDc);
+        EXPECT_EQ(SetTextColor(staleDc, 0), CLR_INVALID);
+        EXPECT_FALSE(DeleteDC(staleDc));
+        DeleteDC(freshDc);
+    }
+}
+
 TEST(GdiDC, SaveAndRestoreBringBackAttributesObjectsAndClip)
 {
     Canvas c(10, 10);

@@ -109,6 +109,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     void Signal(int sig) { kill(m_pid, sig); }
+    pid_t Pid() const { return m_pid; }
     // Waits for the exit (polling, bounded); the exit code, or -1 when it
     // did not end in time or ended by a signal.
     int Wait(std::chrono::milliseconds limit = std::chrono::seconds(20))

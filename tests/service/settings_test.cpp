@@ -212,6 +212,7 @@ TEST(Settings, ReadFromTheRegistryKey)
     SetNumber(key, "PORT", 3095);
     SetNumber(key, "RMKDELFILES", 1);
     SetText(key, "DSPORTS", "95,96");
+    SetNumber(key, "MAXSESSIONS", 25);
     DunvaneSettings s;
     ReadDunvaneSettings(key, s);
     // The key's file holds the scrambled password: only its owner reads it.
@@ -227,6 +228,7 @@ TEST(Settings, ReadFromTheRegistryKey)
     EXPECT_EQ(s.pcPort, 0);
     EXPECT_EQ(s.logFileName, "");
     EXPECT_EQ(s.dsPorts, "95,96");
+    EXPECT_EQ(s.maxSessions, 25);
     EXPECT_EQ(s.builtinUser, kDefaultBuiltinUser);
     EXPECT_EQ(s.builtinPassword, kDefaultBuiltinPassword);
     EXPECT_EQ(s.listenAddress, "");  // every interface

@@ -3,11 +3,17 @@
 // bad input and the keep-alive limits (shortened cycles).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/tables/table.h"
+#include "core/text/alloc.h"
 #include "service/tdmserver.h"
 #include "support/pg_cluster.h"
 #include "tdm_wire.h"
@@ -18,6 +24,13 @@ using servicetest::Client;
 using servicetest::ReadFile;
 using servicetest::ReadPacket;
 using servicetest::SqlRequest;
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 size_t Count(const std::string& text, const std::string& what)
 {
@@ -223,6 +236,100 @@ TEST_F(TdmServerTest, GarbageBeforeARequestIsDroppedAndTheRequestAnswered)
     CTDMPacket answer;
     ASSERT_TRUE(ReadPacket(*client, answer));
     EXPECT_EQ(answer.m_kind, kTdmTableImage);
+}
+
+// A client that sends half a header and then waits costs the server no
+// processor time while it waits; the rest of the packet, when it comes, is
+// read and answered.
+TEST_F(TdmServerTest, HalfHeadersAreWaitedForWithoutSpinning)
+{
+    // Whole cycles: a header may take up to ten of them to come.
+    m_server->m_keepAliveMs = 1000;
+    m_server->m_connect = testsupport::PgConnect().c_str();
+    Listen();
+    const std::string request = SqlRequest("SELECT 5 AS five");
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 10; ++i) {
+        clients.push_back(Greeted());
+        ASSERT_TRUE(clients.back()->Send(request.substr(0, 7)));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double before = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.05);
+    for (auto& client : clients)
+        ASSERT_TRUE(client->Send(request.substr(7)));
+    for (auto& client : clients) {
+        CTDMPacket answer;
+        ASSERT_TRUE(ReadPacket(*client, answer));
+        EXPECT_EQ(answer.m_kind, kTdmTableImage);
+    }
+}
+
+// Table images are answers: one that a client sends to the server is not
+// unpacked, whatever length it declares, and the session goes on.
+std::atomic<size_t> g_largestRequest{0};
+
+bool RecordRequest(size_t n)
+{
+    size_t seen = g_largestRequest.load();
+    while (n > seen && !g_largestRequest.compare_exchange_weak(seen, n)) {
+    }
+    return false;
+}
+
+TEST_F(TdmServerTest, ImagesFromAClientAreNotUnpacked)
+{
+    m_server->m_connect = testsupport::PgConnect().c_str();
+    Listen();
+    auto client = Greeted();
+    const std::string image(300000, 'z');
+    CTDMPacket lying;
+    lying.SetImageData(image.data(), static_cast<int32_t>(image.size()), kTdmTableImage);
+    lying.m_unpackedLength = 400 << 20;
+    lying.m_header.headerKind = kTdmTableImage;
+    lying.m_header.totalLength = lying.BodyLength() + kTdmHeaderSize;
+    g_largestRequest = 0;
+    SetMemFailHook(RecordRequest);
+    ASSERT_TRUE(client->Send(servicetest::Wire(lying) + servicetest::Wire(lying) + SqlRequest("SELECT 6 AS six")));
+    CTDMPacket answer;
+    const bool read = ReadPacket(*client, answer);
+    SetMemFailHook(nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(answer.m_kind, kTdmTableImage);
+    EXPECT_LT(g_largestRequest.load(), size_t{64} << 20);
+}
+
+// The accepting thread never waits for the database: with a database server
+// that takes connections and never answers, every client is still accepted
+// at once (each session waits for the database on its own thread).
+TEST_F(TdmServerTest, AcceptingDoesNotWaitForTheDatabase)
+{
+    const SOCKET silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(silent, 64), 0);
+    socklen_t n = sizeof a;
+    getsockname(silent, reinterpret_cast<sockaddr*>(&a), &n);
+    m_server->m_connect = (std::string("DRIVER={") + testsupport::kPgDriverAlias + "};SERVER=127.0.0.1;PORT=" +
+                           std::to_string(ntohs(a.sin_port)) + ";DATABASE=shop;UID=nobody;PWD=none")
+                              .c_str();
+    Listen();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(std::make_unique<Client>(m_port));
+        ASSERT_TRUE(clients.back()->Connected());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (Count(ReadFile(m_log), "Установлено соединение с удаленным адресом") < 8 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Count(ReadFile(m_log), "Установлено соединение с удаленным адресом"), 8u);
+    clients.clear();
+    m_server->Stop(false);
+    closesocket(silent);
 }
 
 TEST_F(TdmServerTest, EndsSilentAndIdleSessions)
