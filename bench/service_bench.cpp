@@ -8,16 +8,13 @@
 //    each with a connection of its own, loading every result into a table.
 // Figures: the greeting latency (median, slowest) and the total time of
 // each side. Goals: total within 2x of direct, no greeting over 1 s.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +26,7 @@
 #include "platform/kernel/winerror.h"
 #include "platform/kernel/winsock.h"
 #include "service/password.h"
+#include "service/service_process.h"
 #include "service/settings.h"
 #include "support/pg_cluster.h"
 
@@ -60,19 +58,6 @@ std::string Query(int c, int q)
            std::to_string(from + count - 1) + " ORDER BY id";
 }
 
-int FreePort()
-{
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    closesocket(s);
-    return ntohs(a.sin_port);
-}
-
 void PrepareData(const std::string& connect)
 {
     CDatabase db;
@@ -87,8 +72,8 @@ void PrepareData(const std::string& connect)
 }
 
 // Writes the service's registry key in a folder of its own and starts the
-// program; returns its process id.
-pid_t StartService(const std::string& dir, int port)
+// program.
+std::unique_ptr<servicetest::Child> StartService(const std::string& dir, int port)
 {
     const testsupport::PgCluster& pg = testsupport::Postgres();
     setenv("TAVRO_REGISTRY_DIR", (dir + "/reg").c_str(), 1);
@@ -115,16 +100,8 @@ pid_t StartService(const std::string& dir, int port)
     number("MAXSESSIONS", kClients + 50);
     RegCloseKey(key);
 
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string program = (self.parent_path().parent_path() / "service" / "dunvane").string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        execl(program.c_str(), program.c_str(), "-s", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
+    return std::make_unique<servicetest::Child>(servicetest::ProgramPath("dunvane"), std::vector<std::string>{"-s"},
+                                                dir, std::vector<std::string>{});
 }
 
 struct Side {
@@ -132,89 +109,93 @@ struct Side {
     std::vector<double> greetings;
     std::atomic<long long> rows{0};
     std::atomic<int> failures{0};
+    std::mutex lock;
+    std::string firstFailure;
+
+    void Failed(const std::string& why)
+    {
+        ++failures;
+        std::lock_guard<std::mutex> guard(lock);
+        if (firstFailure.empty())
+            firstFailure = why;
+    }
 };
+
+// Runs body(i) on n threads that start together; the seconds they took.
+template <class Body>
+double RunTogether(int n, Body body)
+{
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (!go.load())
+                std::this_thread::yield();
+            body(i);
+        });
+    }
+    while (ready.load() < n)
+        std::this_thread::yield();
+    const auto begin = Clock::now();
+    go = true;
+    for (std::thread& t : threads)
+        t.join();
+    return Seconds(begin);
+}
 
 void ThroughTheService(int port, Side& side)
 {
     side.greetings.assign(kClients, 0);
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    const auto start = Clock::now();
-    for (int c = 0; c < kClients; ++c) {
-        threads.emplace_back([&, c] {
-            CTDMClient client(nullptr, nullptr);
-            client.m_logFileName = "/dev/null";
-            client.m_host = "127.0.0.1";
-            client.m_port = static_cast<uint16_t>(port);
-            ++ready;
-            while (!go.load())
-                std::this_thread::yield();
-            const auto begin = Clock::now();
-            if (!client.Connect() ||
-                WaitForSingleObject(client.GetEvent(CTDMClient::kEventGreeting), 30000) != WAIT_OBJECT_0) {
-                ++side.failures;
+    side.total = RunTogether(kClients, [&](int c) {
+        CTDMClient client(nullptr, nullptr);
+        client.m_logFileName = "/dev/null";
+        client.m_host = "127.0.0.1";
+        client.m_port = static_cast<uint16_t>(port);
+        const auto begin = Clock::now();
+        if (!client.Connect()) {
+            side.Failed("connect: " + std::string(client.GetLastErrorText().GetText()));
+            return;
+        }
+        if (WaitForSingleObject(client.GetEvent(CTDMClient::kEventGreeting), 30000) != WAIT_OBJECT_0) {
+            side.Failed("no greeting within 30 s");
+            return;
+        }
+        side.greetings[static_cast<size_t>(c)] = Seconds(begin);
+        for (int q = 0; q < kQueries; ++q) {
+            CTable result;
+            client.ResetEvents();
+            client.SetTargetTable(&result);
+            const int reply = client.SendSQL(Query(c, q).c_str(), "") ? client.WaitForReply(60000) : -2;
+            client.SetTargetTable(nullptr);
+            if (reply != CTDMClient::kReplyTable) {
+                side.Failed("reply " + std::to_string(reply) + ": " + client.GetErrorText().GetText());
                 return;
             }
-            side.greetings[static_cast<size_t>(c)] = Seconds(begin);
-            for (int q = 0; q < kQueries; ++q) {
-                CTable result;
-                client.ResetEvents();
-                client.SetTargetTable(&result);
-                if (!client.SendSQL(Query(c, q).c_str(), "") ||
-                    client.WaitForReply(60000) != CTDMClient::kReplyTable) {
-                    client.SetTargetTable(nullptr);
-                    ++side.failures;
-                    return;
-                }
-                client.SetTargetTable(nullptr);
-                side.rows += result.GetRecCount();
-            }
-            client.Disconnect();
-        });
-    }
-    while (ready.load() < kClients)
-        std::this_thread::yield();
-    const auto begin = Clock::now();
-    go = true;
-    for (std::thread& t : threads)
-        t.join();
-    side.total = Seconds(begin);
-    (void)start;
+            side.rows += result.GetRecCount();
+        }
+        client.Disconnect();
+    });
 }
 
 void Directly(const std::string& connect, Side& side)
 {
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int c = 0; c < kClients; ++c) {
-        threads.emplace_back([&, c] {
-            ++ready;
-            while (!go.load())
-                std::this_thread::yield();
-            CDatabase db;
-            if (!db.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) {
-                ++side.failures;
+    side.total = RunTogether(kClients, [&](int c) {
+        CDatabase db;
+        if (!db.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) {
+            side.Failed("connect: " + std::string(db.GetErrorText().GetText()));
+            return;
+        }
+        for (int q = 0; q < kQueries; ++q) {
+            CTable result;
+            if (!result.CreateFromQuery(Query(c, q).c_str(), &db, nullptr, true)) {
+                side.Failed("query: " + std::string(result.GetErrorText().GetText()));
                 return;
             }
-            for (int q = 0; q < kQueries; ++q) {
-                CTable result;
-                if (!result.CreateFromQuery(Query(c, q).c_str(), &db, nullptr, true)) {
-                    ++side.failures;
-                    return;
-                }
-                side.rows += result.GetRecCount();
-            }
-        });
-    }
-    while (ready.load() < kClients)
-        std::this_thread::yield();
-    const auto begin = Clock::now();
-    go = true;
-    for (std::thread& t : threads)
-        t.join();
-    side.total = Seconds(begin);
+            side.rows += result.GetRecCount();
+        }
+    });
 }
 
 }  // namespace
@@ -228,34 +209,25 @@ int main()
     PrepareData(connect);
 
     const std::string dir = testsupport::TempDir();
-    const int port = FreePort();
-    const pid_t service = StartService(dir, port);
+    const int port = servicetest::FreePort();
+    auto service = StartService(dir, port);
     // Ready once it accepts.
-    for (int i = 0;; ++i) {
-        const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        const bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        closesocket(s);
-        if (up)
-            break;
+    for (int i = 0; !servicetest::Client(port).Connected(); ++i) {
         if (i > 400)
-            Fail("the service did not start");
+            Fail("the service did not start", service->Stderr().c_str());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
     Side direct, served;
     Directly(connect, direct);
     ThroughTheService(port, served);
-    kill(service, SIGTERM);
-    int status = 0;
-    waitpid(service, &status, 0);
+    service->Signal(SIGTERM);
+    service->Wait();
 
     if (direct.failures || served.failures)
-        std::fprintf(stderr, "service_bench: failures: direct %d, through the service %d\n", direct.failures.load(),
-                     served.failures.load());
+        std::fprintf(stderr, "service_bench: failures: direct %d (%s), through the service %d (%s)\n",
+                     direct.failures.load(), direct.firstFailure.c_str(), served.failures.load(),
+                     served.firstFailure.c_str());
     std::vector<double> g = served.greetings;
     std::sort(g.begin(), g.end());
     const double median = g[g.size() / 2];

@@ -554,8 +554,11 @@ TEST(DataCursor, FiveMillionRowsSpillToDisk)
                 static_cast<long long>(before >> 20), static_cast<long long>(peak >> 20),
                 static_cast<long long>(after >> 20), static_cast<long long>(c.GetRowStore().GetSpillHighWater() >> 20));
     // The block of 27 MB, then 100 pages of the same size: far below the
-    // 500 MB of rows.
+    // 500 MB of rows. (AddressSanitizer keeps freed memory in quarantine
+    // and shadows all of it: the resident size says nothing there.)
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(peak - before, int64_t{120} << 20);
+#endif
 }
 
 // ---- Databases ----

@@ -199,7 +199,15 @@ TEST(JsonToTable, MemberNamesCannotInjectFields)
 // readers used to stop in front of it and add members forever.
 TEST(JsonReaders, ClosersOfTheOtherKindFailAtOnce)
 {
-    const char* const cases[] = {"{]", "[}", "{\"a\":1]", "[1}", "{\"a\":[1,2]]", "[{\"a\":1}}", " x {\"a\" 1 ]"};
+    const char* const cases[] = {"{]",
+                                 "[}",
+                                 "{\"a\":1]",
+                                 "[1}",
+                                 "{\"a\":[1,2]]",
+                                 "[{\"a\":1}}",
+                                 " x {\"a\" 1 ]",
+                                 "juffffff\x06"
+                                 "e [\"k\":\"v\"} after"};  // found by the fuzzer
     for (const char* text : cases) {
         // A reader that loops is stopped by the watchdog instead of eating memory.
         auto done = std::async(std::launch::async, [text] {

@@ -404,8 +404,7 @@ public:
         : m_random(seed),
           m_dictionary(std::move(dictionary)),
           m_maxLen(maxLen)
-    {
-    }
+    {}
 
     Bytes Mutate(const Bytes& base, const std::vector<Bytes>& corpus)
     {
@@ -524,10 +523,10 @@ private:
 
     uint64_t Interesting()
     {
-        static const uint64_t values[] = {0,          1,          2,          0x7f,       0x80,
-                                          0xff,       0x100,      0x7fff,     0x8000,     0xffff,
-                                          0x10000,    0x7fffffff, 0x80000000, 0xffffffff, 0xfffffffe,
-                                          1000,       1001,       4096,       65536,      0x7fffffffffffffffull};
+        static const uint64_t values[] = {0,       1,          2,          0x7f,       0x80,
+                                          0xff,    0x100,      0x7fff,     0x8000,     0xffff,
+                                          0x10000, 0x7fffffff, 0x80000000, 0xffffffff, 0xfffffffe,
+                                          1000,    1001,       4096,       65536,      0x7fffffffffffffffull};
         return values[Below(sizeof values / sizeof values[0])];
     }
 
@@ -614,8 +613,7 @@ int main(int argc, char** argv)
         options.seed ? options.seed : static_cast<uint64_t>(Clock::now().time_since_epoch().count()) ^ getpid();
     std::fprintf(stderr, "%s: seed %llu, %zu corpus inputs\n", name.c_str(), static_cast<unsigned long long>(seed),
                  corpus.size());
-    Mutator mutator(seed, options.dict.empty() ? std::vector<Bytes>() : ReadDictionary(options.dict),
-                    options.maxLen);
+    Mutator mutator(seed, options.dict.empty() ? std::vector<Bytes>() : ReadDictionary(options.dict), options.maxLen);
     const auto start = Clock::now();
     long long runs = 0;
     // Every input of the corpus first; those that add nothing are dropped

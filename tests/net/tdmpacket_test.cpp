@@ -4,15 +4,14 @@
 
 #include <bzlib.h>
 
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/tables/table.h"
-#include "core/text/alloc.h"
 #include "net/tdmpacket.h"
+#include "support/alloc_watch.h"
 #include "support/pg_cluster.h"
 
 namespace {
@@ -352,16 +351,6 @@ TEST(TdmPacket, UnpackDemandsTheDeclaredLength)
 
 // A packet that declares far more than its stream unpacks to costs only
 // what the stream gives: the buffer grows with the output.
-std::atomic<size_t> g_largestRequest{0};
-
-bool RecordRequest(size_t n)
-{
-    size_t seen = g_largestRequest.load();
-    while (n > seen && !g_largestRequest.compare_exchange_weak(seen, n)) {
-    }
-    return false;
-}
-
 TEST(TdmPacket, UnpackAllocatesOnlyWhatTheStreamGives)
 {
     const Bytes image = Repetitive(300000);
@@ -373,13 +362,10 @@ TEST(TdmPacket, UnpackAllocatesOnlyWhatTheStreamGives)
         SCOPED_TRACE(declared);
         CTDMPacket lying(packed);
         lying.m_unpackedLength = declared;
-        g_largestRequest = 0;
-        SetMemFailHook(RecordRequest);
+        testsupport::LargestAllocationWatch largest;
         CBinary out;
-        const CTDMPacket::UnpackResult rc = lying.Unpack(out);
-        SetMemFailHook(nullptr);
-        EXPECT_EQ(rc, CTDMPacket::kUnpackFailed);
-        EXPECT_LE(g_largestRequest.load(), 1024u * 1024u);
+        EXPECT_EQ(lying.Unpack(out), CTDMPacket::kUnpackFailed);
+        EXPECT_LE(largest.Get(), 1024u * 1024u);
     }
     CBinary out;
     ASSERT_EQ(packed.Unpack(out), CTDMPacket::kUnpackOk);

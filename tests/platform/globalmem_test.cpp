@@ -6,6 +6,13 @@
 
 #include "platform/kernel/winerror.h"
 
+// The tests ask for more memory than exists on purpose: the allocation must
+// fail softly under AddressSanitizer too.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+
 namespace {
 
 TEST(GlobalMemory, AllocLockGrowFree)

@@ -98,6 +98,14 @@ int BackendCount()
     return r.ok && !r.rows.empty() ? std::atoi(r.rows[0][0].c_str()) : -1;
 }
 
+// The service program on the port with the session limit, started.
+bool StartService(ServiceRun& run, int port, int32_t maxSessions)
+{
+    run.DatabaseSettings("", port, "", {{"MAXSESSIONS", maxSessions}});
+    run.Start({"-s"});
+    return WaitForText(run.Path("service.log"), kStarted);
+}
+
 enum Kind { kQuery, kHalfHeader, kLyingImage, kLeaveMidAnswer, kUnknownBranch, kKeepAliveFlood, kKinds };
 
 struct Outcome {
@@ -110,9 +118,7 @@ TEST(DunvaneStress, TwoHundredClientsOfEveryKindAtOnce)
 {
     const int port = FreePort();
     ServiceRun run;
-    run.DatabaseSettings("", port, "", {{"MAXSESSIONS", 400}});
-    run.Start({"-s"});
-    ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
+    ASSERT_TRUE(StartService(run, port, 400)) << run.Process().Stderr();
     const pid_t service = run.Process().Pid();
     const int backendsBefore = BackendCount();
 
@@ -152,9 +158,10 @@ TEST(DunvaneStress, TwoHundredClientsOfEveryKindAtOnce)
         switch (kind) {
         case kQuery:
             for (int q = 0; q < 3; ++q) {
-                if (!answered(SqlRequest(("SELECT n FROM generate_series(1, " + std::to_string(100 + index) + ") AS n")
-                                             .c_str()),
-                              kTdmTableImage)) {
+                if (!answered(
+                        SqlRequest(
+                            ("SELECT n FROM generate_series(1, " + std::to_string(100 + index) + ") AS n").c_str()),
+                        kTdmTableImage)) {
                     out.problem = "query " + std::to_string(q) + " not answered (kind " +
                                   std::to_string(packet.m_kind) + ": " + packet.GetDataText().GetText() + ")";
                     return;
@@ -282,9 +289,7 @@ TEST(DunvaneStress, ClientsBeyondTheSessionLimitAreRefused)
 {
     const int port = FreePort();
     ServiceRun run;
-    run.DatabaseSettings("", port, "", {{"MAXSESSIONS", 3}});
-    run.Start({"-s"});
-    ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
+    ASSERT_TRUE(StartService(run, port, 3)) << run.Process().Stderr();
 
     std::vector<std::unique_ptr<Client>> held;
     CTDMPacket packet;

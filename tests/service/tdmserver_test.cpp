@@ -3,7 +3,6 @@
 // bad input and the keep-alive limits (shortened cycles).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -13,8 +12,8 @@
 #include <vector>
 
 #include "core/tables/table.h"
-#include "core/text/alloc.h"
 #include "service/tdmserver.h"
+#include "support/alloc_watch.h"
 #include "support/pg_cluster.h"
 #include "tdm_wire.h"
 
@@ -268,16 +267,6 @@ TEST_F(TdmServerTest, HalfHeadersAreWaitedForWithoutSpinning)
 
 // Table images are answers: one that a client sends to the server is not
 // unpacked, whatever length it declares, and the session goes on.
-std::atomic<size_t> g_largestRequest{0};
-
-bool RecordRequest(size_t n)
-{
-    size_t seen = g_largestRequest.load();
-    while (n > seen && !g_largestRequest.compare_exchange_weak(seen, n)) {
-    }
-    return false;
-}
-
 TEST_F(TdmServerTest, ImagesFromAClientAreNotUnpacked)
 {
     m_server->m_connect = testsupport::PgConnect().c_str();
@@ -289,15 +278,12 @@ TEST_F(TdmServerTest, ImagesFromAClientAreNotUnpacked)
     lying.m_unpackedLength = 400 << 20;
     lying.m_header.headerKind = kTdmTableImage;
     lying.m_header.totalLength = lying.BodyLength() + kTdmHeaderSize;
-    g_largestRequest = 0;
-    SetMemFailHook(RecordRequest);
+    testsupport::LargestAllocationWatch largest;
     ASSERT_TRUE(client->Send(servicetest::Wire(lying) + servicetest::Wire(lying) + SqlRequest("SELECT 6 AS six")));
     CTDMPacket answer;
-    const bool read = ReadPacket(*client, answer);
-    SetMemFailHook(nullptr);
-    ASSERT_TRUE(read);
+    ASSERT_TRUE(ReadPacket(*client, answer));
     EXPECT_EQ(answer.m_kind, kTdmTableImage);
-    EXPECT_LT(g_largestRequest.load(), size_t{64} << 20);
+    EXPECT_LT(largest.Get(), size_t{64} << 20);
 }
 
 // The accepting thread never waits for the database: with a database server
