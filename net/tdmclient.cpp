@@ -174,6 +174,12 @@ bool CTDMClient::Connect()
 
 bool CTDMClient::AttachAccepted(SOCKET socket, int32_t sessionId, const char* connect)
 {
+    TakeAccepted(socket, sessionId, connect);
+    return StartAccepted();
+}
+
+void CTDMClient::TakeAccepted(SOCKET socket, int32_t sessionId, const char* connect)
+{
     SetNoDelay(socket);
     {
         std::lock_guard<std::mutex> send(m_sendLock);
@@ -184,9 +190,27 @@ bool CTDMClient::AttachAccepted(SOCKET socket, int32_t sessionId, const char* co
     m_connect = connect ? connect : "";
     m_connected = 1;
     m_serverEnd = true;
-    // The greeting goes out first thing on the session's own thread, so
-    // that the accepting thread never waits for this peer or the database.
-    m_greetOnStart = true;
+    // A greeting that needs no database goes out at once: a new socket's
+    // send buffer takes its few bytes without waiting for the peer. One
+    // that needs the own branch code read first goes out first thing on
+    // the session's own thread, so that the accepting thread never waits
+    // for the database.
+    m_greetOnStart = !m_connect.IsBlank() && !GetKnownBranchCode(m_connect).read;
+    if (!m_greetOnStart)
+        SendGreeting();
+}
+
+bool CTDMClient::GreetWhenKnown()
+{
+    if (!m_greetOnStart.load() || !GetKnownBranchCode(m_connect).read)
+        return false;
+    if (m_greetOnStart.exchange(false))
+        SendGreeting();
+    return true;
+}
+
+bool CTDMClient::StartAccepted()
+{
     m_deleteOnExit = true;
     if (Start() == 0) {
         m_greetOnStart = false;
@@ -611,10 +635,8 @@ bool CTDMClient::ReceivePacket(CBinary& buffer, int32_t total, DWORD& systemErro
 
 DWORD CTDMClient::Run()
 {
-    if (m_greetOnStart) {
-        m_greetOnStart = false;
+    if (m_greetOnStart.exchange(false))
         SendGreeting();
-    }
     StartKeepAlive();
     int socketError = 0;
     DWORD systemError = 0;

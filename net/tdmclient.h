@@ -88,6 +88,20 @@ public:
     // id and the connect string and starts the loop, which greets the peer.
     // On false the socket is closed and the caller still owns the session.
     bool AttachAccepted(SOCKET socket, int32_t sessionId, const char* connect);
+    // AttachAccepted in two steps, for a server that accepts on one thread
+    // and starts sessions on another. TakeAccepted takes the socket, the
+    // session id and the connect string, and greets the peer at once when
+    // that needs no database (the process knows the own branch code, or
+    // there is no connect string). StartAccepted sets delete on exit and
+    // starts the loop, which greets the peer first when TakeAccepted did
+    // not; on false the socket is closed and the caller still owns the
+    // session.
+    void TakeAccepted(SOCKET socket, int32_t sessionId, const char* connect);
+    bool StartAccepted();
+    // Before StartAccepted: sends the greeting TakeAccepted left for the
+    // loop when the process has read the own branch code meanwhile. True
+    // when no greeting waits any more.
+    bool GreetWhenKnown();
 
     bool SendSQL(const char* sql, const char* recipient);
     // A value request: four digits of the field name's length, the name,
@@ -184,8 +198,8 @@ private:
 
     SOCKET m_socket = INVALID_SOCKET;
     sockaddr_in m_localAddress{};
-    bool m_serverEnd = false;     // accepted by a server (AttachAccepted)
-    bool m_greetOnStart = false;  // the session loop greets the peer first
+    bool m_serverEnd = false;                 // accepted by a server (AttachAccepted)
+    std::atomic<bool> m_greetOnStart{false};  // the session loop greets the peer first
     std::atomic<int32_t> m_connected{0};
     std::atomic<int32_t> m_idleCountdown{0};
     CTable* m_resultTable = nullptr;  // owned

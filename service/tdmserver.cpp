@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/text/cstring.h"
 #include "net/ownbranch.h"
@@ -116,6 +117,23 @@ void CTDMServer::CancelWork()
 
 DWORD CTDMServer::Run()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_startLock);
+        m_acceptEnded = false;
+    }
+    std::thread starter([this] { StartSessions(); });
+    AcceptClients();
+    {
+        std::lock_guard<std::mutex> lock(m_startLock);
+        m_acceptEnded = true;
+    }
+    m_startWake.notify_all();
+    starter.join();
+    return 0;
+}
+
+void CTDMServer::AcceptClients()
+{
     while (!IsStopRequested()) {
         fd_set readable;
         FD_ZERO(&readable);
@@ -126,13 +144,11 @@ DWORD CTDMServer::Run()
         if (IsStopRequested())
             break;
 
-        auto* session = new CTDMClient(m_logFileName, nullptr);
         SOCKADDR_IN peer{};
         socklen_t peerLength = sizeof peer;
         const SOCKET accepted = accept(m_socket, reinterpret_cast<SOCKADDR*>(&peer), &peerLength);
         if (accepted == INVALID_SOCKET) {
             const int error = WSAGetLastError();
-            delete session;
             if (IsStopRequested())
                 break;
             LogError(
@@ -145,26 +161,55 @@ DWORD CTDMServer::Run()
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
         if (m_liveCount->load() >= m_maxSessions) {
-            delete session;
             Refuse(accepted, text);
         } else {
+            auto* session = new CTDMClient(m_logFileName, nullptr);
             session->m_keepAliveMs = m_keepAliveMs;
             session->m_idleTimeout = m_idleTimeout;
             ++*m_liveCount;
             session->m_liveCount = m_liveCount;
-            // The session greets the client with the connection id on its
-            // own thread and from then on owns itself.
-            if (!session->AttachAccepted(accepted, m_connectionId, m_connect))
-                delete session;
-            LogMessage(("Установлено соединение с удаленным адресом " + std::string(text)).c_str());
+            // The client is greeted with the connection id here when that
+            // needs no database; the session's thread is started by the
+            // starting thread, so that accepting never waits for a thread
+            // to come up (which takes long on a busy machine).
+            session->TakeAccepted(accepted, m_connectionId, m_connect);
+            {
+                std::lock_guard<std::mutex> lock(m_startLock);
+                m_toStart.push_back({session, text});
+            }
+            m_startWake.notify_one();
         }
 
         if (listen(m_socket, SOMAXCONN) == SOCKET_ERROR) {
             CloseListener();
-            return 0;
+            return;
         }
     }
-    return 0;
+}
+
+void CTDMServer::StartSessions()
+{
+    std::unique_lock<std::mutex> lock(m_startLock);
+    for (;;) {
+        m_startWake.wait(lock, [this] { return !m_toStart.empty() || m_acceptEnded; });
+        // Sessions accepted before a stop are started all the same: their
+        // clients were greeted, and running sessions outlive the listener.
+        if (m_toStart.empty())
+            return;
+        AcceptedClient next = std::move(m_toStart.front());
+        m_toStart.pop_front();
+        lock.unlock();
+        // From here on the session owns itself.
+        if (!next.session->StartAccepted())
+            delete next.session;
+        LogMessage(("Установлено соединение с удаленным адресом " + next.peer).c_str());
+        lock.lock();
+        // Clients accepted before the own branch code was known are greeted
+        // as soon as a session has read it, not when their turn to start
+        // comes.
+        for (AcceptedClient& waiting : m_toStart)
+            waiting.session->GreetWhenKnown();
+    }
 }
 
 void CTDMServer::Refuse(SOCKET accepted, const char* peer)

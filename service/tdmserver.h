@@ -3,17 +3,23 @@
 // session of its own (a CTDMClient in server mode, which deletes itself when
 // its connection ends): the server greets the client with the connection id,
 // starts the session and logs the peer; it keeps no list of its sessions,
-// only their number. Accepting never waits for a client or the database:
-// each session greets its client on its own thread.
+// only their number. Accepting never waits for a client, the database or a
+// new thread: a greeting that needs the database is sent by the session's
+// own thread, and sessions are started by a thread of their own.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <string>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "core/workers/basethread.h"
 #include "platform/kernel/winsock.h"
+
+class CTDMClient;
 
 constexpr int32_t kTdmDefaultMaxSessions = 90;
 
@@ -33,7 +39,8 @@ public:
     // Ends the accept thread (stop event, then join), then closes the
     // listening socket when it is open. Sessions already running go on.
     int Stop(bool force) override;
-    // The accept loop.
+    // The accept loop, with the thread that starts the accepted sessions
+    // beside it.
     DWORD Run() override;
     // Wakes an accept loop waiting in select so that a stop is seen at once.
     void CancelWork() override;
@@ -62,6 +69,15 @@ public:
     int32_t GetLiveSessions() const { return m_liveCount->load(); }
 
 private:
+    struct AcceptedClient {
+        CTDMClient* session;
+        std::string peer;  // dotted address, for the log
+    };
+
+    void AcceptClients();
+    // Starts the accepted sessions in turn until accepting has ended and
+    // none is left.
+    void StartSessions();
     // Answers a client beyond the session limit and closes its socket.
     void Refuse(SOCKET accepted, const char* peer);
 
@@ -71,4 +87,9 @@ private:
     int m_boundPort = 0;
     in_addr m_boundAddress{};
     std::shared_ptr<std::atomic<int32_t>> m_liveCount = std::make_shared<std::atomic<int32_t>>(0);
+    // Accepted sessions waiting for their thread.
+    std::mutex m_startLock;
+    std::condition_variable m_startWake;
+    std::deque<AcceptedClient> m_toStart;
+    bool m_acceptEnded = false;
 };
