@@ -125,21 +125,16 @@ TEST(DunvaneProgram, CommandLineAndStartupFailures)
 TEST(DunvaneProgram, PortInUseOrAWrongAddressFailsTheStartUp)
 {
     // A listening socket of the test holds the port.
-    const int holder = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(holder, 1), 0);
-    socklen_t n = sizeof a;
-    getsockname(holder, reinterpret_cast<sockaddr*>(&a), &n);
+    int held = 0;
+    const int holder = servicetest::ListeningSocket(INADDR_ANY, &held);
+    ASSERT_GE(holder, 0);
     struct Case {
         const char* address;
         int32_t port;
         std::string logged;
     };
     const Case cases[] = {
-        {"", ntohs(a.sin_port),
+        {"", held,
          "Не удалось запустить модуль Tavro служба управления данными. Возможно, указанный порт доступа занят другим "
          "приложением.\r\n"},
         {"10.0.0.300", servicetest::FreePort(),

@@ -53,6 +53,24 @@ inline int FreePort()
     return ntohs(a.sin_port);
 }
 
+// A socket listening on the address (host order, INADDR_ANY or
+// INADDR_LOOPBACK) at a free port, the port into *port; -1 on failure.
+inline int ListeningSocket(uint32_t address, int* port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(address);
+    socklen_t n = sizeof a;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 64) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+        close(s);
+        return -1;
+    }
+    *port = ntohs(a.sin_port);
+    return s;
+}
+
 // A child process with the given arguments, environment additions and
 // working folder; standard error goes to dir/stderr.txt.
 class Child {

@@ -291,16 +291,11 @@ TEST_F(TdmServerTest, ImagesFromAClientAreNotUnpacked)
 // at once (each session waits for the database on its own thread).
 TEST_F(TdmServerTest, AcceptingDoesNotWaitForTheDatabase)
 {
-    const SOCKET silent = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(silent, 64), 0);
-    socklen_t n = sizeof a;
-    getsockname(silent, reinterpret_cast<sockaddr*>(&a), &n);
+    int silentPort = 0;
+    const SOCKET silent = servicetest::ListeningSocket(INADDR_LOOPBACK, &silentPort);
+    ASSERT_NE(silent, INVALID_SOCKET);
     m_server->m_connect = (std::string("DRIVER={") + testsupport::kPgDriverAlias + "};SERVER=127.0.0.1;PORT=" +
-                           std::to_string(ntohs(a.sin_port)) + ";DATABASE=shop;UID=nobody;PWD=none")
+                           std::to_string(silentPort) + ";DATABASE=shop;UID=nobody;PWD=none")
                               .c_str();
     Listen();
     std::vector<std::unique_ptr<Client>> clients;
