@@ -459,7 +459,7 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, U
     if (!dc || !vertices || !mesh || (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V))
         return FALSE;
     auto* rects = static_cast<GRADIENT_RECT*>(mesh);
-    Region drawable = dc->Drawable();
+    const Region& drawable = dc->Drawable();
     PixelView v(dc->Surface());
     for (ULONG m = 0; m < meshCount; ++m) {
         if (rects[m].UpperLeft >= vertexCount || rects[m].LowerRight >= vertexCount)

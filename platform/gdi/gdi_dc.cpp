@@ -74,16 +74,23 @@ cairo_surface_t* DC::Surface() const
     return ScreenSurface();
 }
 
-Region DC::Drawable() const
+Region DC::Limits() const
 {
     cairo_surface_t* s = Surface();
     Region g = Region::FromRect(-origin.x, -origin.y, cairo_image_surface_get_width(s) - origin.x,
                                 cairo_image_surface_get_height(s) - origin.y);
-    if (visible)
-        g = Region::Combine(g, Region::FromRect(visible->left, visible->top, visible->right, visible->bottom), RGN_AND);
-    if (st.clip)
-        g = Region::Combine(g, *st.clip, RGN_AND);
-    return g;
+    return visible ? Region::Combine(*visible, g, RGN_AND) : g;
+}
+
+const Region& DC::Drawable() const
+{
+    if (!drawableValid) {
+        drawable = Limits();
+        if (st.clip)
+            drawable = Region::Combine(drawable, *st.clip, RGN_AND);
+        drawableValid = true;
+    }
+    return drawable;
 }
 
 bool DC::HasWorld() const
@@ -240,9 +247,21 @@ HDC CreateSurfaceDC(_cairo_surface* surface, int originX, int originY, const REC
     dc->external = cairo_surface_reference(surface);
     dc->origin = POINT{originX, originY};
     if (visible)
-        dc->visible = *visible;
+        dc->visible = Region::FromRect(*visible);
     return Handle(dc);
 }
+
+namespace gdi {
+
+HDC CreateSurfaceDCWithRegion(cairo_surface_t* surface, int originX, int originY, const Region& visible)
+{
+    HDC hdc = CreateSurfaceDC(surface, originX, originY, nullptr);
+    if (DC* dc = DCFrom(hdc))
+        dc->visible = visible;
+    return hdc;
+}
+
+}  // namespace gdi
 
 _cairo_surface* GetDCSurface(HDC hdc)
 {
@@ -315,6 +334,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle)
         Object* slot = dc->bitmap;
         dc->Select(slot, o);
         dc->bitmap = b;
+        dc->ClipChanged();
         break;
     }
     case OBJ_REGION: {
@@ -367,6 +387,7 @@ BOOL RestoreDC(HDC hdc, int level)
     ReleaseState(dc->st);
     dc->st = dc->saved.back();  // the saved state's hold moves to the DC
     dc->saved.pop_back();
+    dc->ClipChanged();
     return TRUE;
 }
 
@@ -842,7 +863,7 @@ struct PenPlotter {
     }
     DC* dc;
     uint32_t colour;
-    Region drawable;
+    const Region& drawable;
     PixelView view;
 };
 

@@ -1,8 +1,10 @@
 // Window DCs: every top-level window has one image surface covering the
 // whole window; a window's DC draws into its top-level window's surface at
-// the window's (or its client area's) place, limited to that area.
+// the window's (or its client area's) place, limited to the window's
+// visible region.
 #include "platform/gdi/gdiobj.h"
 
+#include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
 #include <algorithm>
@@ -44,7 +46,7 @@ cairo_surface_t* SurfaceFor(HWND root, int width, int height)
     return s;
 }
 
-HDC ProvideDC(HWND hWnd, BOOL client, const RECT* clip)
+HDC ProvideDC(HWND hWnd, BOOL client, const RECT* clipRects, int clipCount)
 {
     if (!hWnd)
         return CreateScreenDC();
@@ -56,14 +58,26 @@ HDC ProvideDC(HWND hWnd, BOOL client, const RECT* clip)
         return nullptr;
     cairo_surface_t* s = SurfaceFor(root, rootWindow.right - rootWindow.left, rootWindow.bottom - rootWindow.top);
     const RECT& area = client ? clientRect : windowRect;
-    RECT visible{0, 0, area.right - area.left, area.bottom - area.top};
-    if (clip)
-        gdi::IntersectRectRaw(&visible, visible, *clip);
-    return CreateSurfaceDC(s, area.left, area.top, &visible);
+    gdi::Region visible = winsys::VisibleRegion(hWnd, client != FALSE);
+    visible.Offset(-area.left, -area.top);
+    if (clipRects)
+        visible = gdi::Region::Combine(
+            visible, gdi::Region::FromRects(std::vector<RECT>(clipRects, clipRects + std::max(clipCount, 0))), RGN_AND);
+    return gdi::CreateSurfaceDCWithRegion(s, area.left, area.top, visible);
 }
 
-int ReleaseProvidedDC(HWND, HDC hdc)
+int ReleaseProvidedDC(HWND, HDC hdc, RECT* drawn)
 {
+    if (drawn) {
+        *drawn = RECT{0, 0, 0, 0};
+        if (gdi::DC* dc = gdi::DCFrom(hdc)) {
+            RECT box = dc->Drawable().Box();
+            if (!IsRectEmpty(&box)) {
+                OffsetRect(&box, dc->origin.x, dc->origin.y);
+                *drawn = box;
+            }
+        }
+    }
     return DeleteDC(hdc) ? 1 : 0;
 }
 

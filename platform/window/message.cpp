@@ -488,12 +488,8 @@ LRESULT DispatchMessageA(const MSG* msg)
         return 0;
     }
     LRESULT r = CallProc(w, msg->message, msg->wParam, msg->lParam);
-    if (msg->message == WM_PAINT && !w->destroyed) {
-        // A procedure that did not validate would be asked again forever.
-        std::lock_guard g(Lock());
-        w->invalid.clear();
-        w->erasePending = false;
-    }
+    if (msg->message == WM_PAINT && !w->destroyed)
+        FinishPaintMessage(msg->hwnd);
     return r;
 }
 

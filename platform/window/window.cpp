@@ -648,7 +648,7 @@ static void UnlinkWindow(HWND hWnd, Window& w)
     {
         std::lock_guard g(Lock());
         w.destroyed = true;
-        w.invalid.clear();
+        w.invalid = gdi::Region{};
         RemoveFromSiblings(w);
         w.children.clear();
         T().windows.erase(reinterpret_cast<uintptr_t>(hWnd));
@@ -1007,7 +1007,7 @@ BOOL SetWindowTextA(HWND hWnd, LPCSTR text)
         return FALSE;
     BOOL done = static_cast<BOOL>(SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
     if (auto* backend = CurrentDisplayBackend(); backend && GetAncestor(hWnd, GA_ROOT) == hWnd)
-        backend->TopLevelChanged(hWnd);
+        backend->TopLevelChanged(hWnd, kChangedText);
     return done;
 }
 

@@ -3,6 +3,7 @@
 // callers outside platform/.
 #pragma once
 
+#include "platform/gdi/region.h"
 #include "platform/window/winuser.h"
 
 #include <condition_variable>
@@ -76,9 +77,12 @@ struct Window {
     HINSTANCE instance = nullptr;
     DWORD thread = 0;
     std::vector<BYTE> extra;
-    std::vector<RECT> invalid;   // client coordinates
-    std::vector<RECT> painting;  // what BeginPaint took, until EndPaint
+    gdi::Region invalid;   // client coordinates
+    gdi::Region painting;  // what BeginPaint took, until EndPaint
     bool erasePending = false;
+    bool frameInvalid = false;   // WM_NCPAINT is due
+    bool internalPaint = false;  // WM_PAINT is due without an invalid area
+    bool ncActive = false;       // the caption is drawn as active
     bool inPaint = false;
     bool destroying = false;
     bool destroyed = false;
@@ -188,6 +192,28 @@ void Wake(DWORD thread);
 bool MessageMatches(HWND msgWnd, UINT msg, HWND filter, UINT fmin, UINT fmax);
 // Whether a window of the thread needs painting (matching the filter).
 HWND FindWindowToPaint(DWORD thread, HWND filter);
+// Whether the window needs WM_PAINT (an invalid area, its frame or an
+// internal paint); called with the lock held.
+bool NeedsPaint(const Window& w);
+// The area a DC of the window may draw on, in its top-level window's
+// surface coordinates: its client area (or whole window) within every
+// ancestor's client area, less its visible children when it has
+// WS_CLIPCHILDREN, less the visible siblings above it when it has
+// WS_CLIPSIBLINGS (and likewise for each ancestor below the top level).
+// Empty when the window or an ancestor below the top level is hidden; a
+// hidden top-level window still draws into its own surface.
+gdi::Region VisibleRegion(HWND hWnd, bool client);
+// A window's rectangle (whole window, or client area) in its top-level
+// window's surface coordinates; called with the lock held.
+RECT SurfaceRect(const Window& w, bool client);
+// Invalidates (RDW_INVALIDATE) or validates (RDW_VALIDATE) part of a window
+// (client coordinates; null for all of it) as RedrawWindow does.
+void InvalidateArea(HWND hWnd, const gdi::Region* part, UINT flags);
+// Marks the frame of a window for WM_NCPAINT (scroll bars, activation).
+void InvalidateFrame(HWND hWnd);
+// After WM_PAINT was handled: the frame is drawn when still due and the
+// window is valid.
+void FinishPaintMessage(HWND hWnd);
 // Clears the clipboard owner when that window goes.
 void ForgetClipboardOwner(HWND hWnd);
 // Destroys, without messages, every window a thread that has ended still

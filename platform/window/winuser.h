@@ -25,6 +25,8 @@ using HICON = HICON__*;
 using HCURSOR = HICON;
 struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
+struct HRGN__;
+using HRGN = HRGN__*;
 struct HHOOK__;
 using HHOOK = HHOOK__*;
 struct HDWP__;
@@ -388,18 +390,29 @@ struct PAINTSTRUCT {
     BYTE rgbReserved[32];
 };
 
-// The invalid area of a window is kept as a list of client rectangles; a
-// null rectangle means the whole client area. A window with an invalid area
-// gets WM_PAINT from its thread's queue when nothing else is waiting.
+// The invalid area of a window is a region of its client area, and its
+// frame (non-client area) is invalid or not. A window with either gets
+// WM_PAINT from its thread's queue when nothing else is waiting; BeginPaint
+// sends WM_NCPAINT first when the frame is invalid. Invalidating a window
+// without WS_CLIPCHILDREN (or with RDW_ALLCHILDREN) invalidates the children
+// under the area too, with their frames where the area reaches them.
 BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase);
+BOOL InvalidateRgn(HWND hWnd, HRGN region, BOOL erase);  // client coordinates; null: everything
 BOOL ValidateRect(HWND hWnd, const RECT* rect);
+BOOL ValidateRgn(HWND hWnd, HRGN region);
 BOOL GetUpdateRect(HWND hWnd, RECT* rect, BOOL erase);
+// Copies the invalid area into the region; answers its kind (ERROR for a
+// bad window or region).
+int GetUpdateRgn(HWND hWnd, HRGN region, BOOL erase);
 BOOL UpdateWindow(HWND hWnd);
-BOOL RedrawWindow(HWND hWnd, const RECT* rect, void* region, UINT flags);
-// Takes the invalid area (sending WM_ERASEBKGND first when an erase is
-// pending), validates the window and hides the caret until EndPaint. The HDC
-// comes from the drawing layer's provider, clipped to ps->rcPaint (null
-// without a provider; the window is validated all the same).
+// The region (client coordinates) wins over the rectangle; neither means
+// the whole window.
+BOOL RedrawWindow(HWND hWnd, const RECT* rect, HRGN region, UINT flags);
+// Takes the invalid area (sending WM_NCPAINT first when the frame is
+// invalid, then WM_ERASEBKGND when an erase is pending), validates the
+// window and hides the caret until EndPaint. The HDC comes from the drawing
+// layer's provider, limited to the invalid area (null without a provider;
+// the window is validated all the same).
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps);
 // The invalid client rectangles of BeginPaint's current paint (or of the
@@ -407,10 +420,12 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps);
 int GetUpdateRects(HWND hWnd, RECT* rects, int maxCount);
 
 // The drawing layer installs these: a DC for a window (client area when
-// client is TRUE, else the whole window), clipped to clip in client
-// coordinates when clip is not null; and its release.
-using WindowDCProvider = HDC (*)(HWND hWnd, BOOL client, const RECT* clip);
-using WindowDCRelease = int (*)(HWND hWnd, HDC hdc);
+// client is TRUE, else the whole window) limited to the window's visible
+// region and, when clipRects is not null, to those clipCount client
+// rectangles; and its release, which tells the part of the top-level
+// window's surface the DC could draw on (empty when none).
+using WindowDCProvider = HDC (*)(HWND hWnd, BOOL client, const RECT* clipRects, int clipCount);
+using WindowDCRelease = int (*)(HWND hWnd, HDC hdc, RECT* drawnOnSurface);
 void SetWindowDCProvider(WindowDCProvider get, WindowDCRelease release);
 // Called after a top-level window's WM_NCDESTROY (the drawing layer frees
 // the window's surface there).

@@ -64,9 +64,9 @@ public:
     bool Open(const char* name);
     void Close();
 
-    void TopLevelChanged(HWND hWnd) override;
+    void TopLevelChanged(HWND hWnd, UINT changes = winsys::kChangedAll) override;
     void TopLevelDestroyed(HWND hWnd) override;
-    void WindowDrawn(HWND hWnd) override;
+    void WindowDrawn(HWND hWnd, const RECT& drawn) override;
 
     Window WindowOf(HWND hWnd);
     void Sync();
@@ -212,7 +212,7 @@ void X11Backend::SetTitle(XWin& rec, const std::string& cp1251)
     XStoreName(dpy_, rec.id, utf8.c_str());
 }
 
-void X11Backend::TopLevelChanged(HWND hWnd)
+void X11Backend::TopLevelChanged(HWND hWnd, UINT)
 {
     if (!IsWindow(hWnd))
         return;
@@ -269,7 +269,7 @@ void X11Backend::TopLevelDestroyed(HWND hWnd)
     XFlush(dpy_);
 }
 
-void X11Backend::WindowDrawn(HWND hWnd)
+void X11Backend::WindowDrawn(HWND hWnd, const RECT&)
 {
     HWND root = nullptr;
     RECT area{};
