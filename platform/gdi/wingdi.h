@@ -590,6 +590,13 @@ int OffsetClipRgn(HDC dc, int dx, int dy);
 BOOL PtVisible(HDC dc, int x, int y);
 BOOL RectVisible(HDC dc, const RECT* rect);
 
+// Moves the pixels of the DC's scroll rectangle (null: all it can reach) by
+// dx, dy, within the clip rectangle (null: no limit), as far as the DC can
+// reach both places. The part of the clip rectangle left showing stale
+// pixels goes into the region and its bounding rectangle (device
+// coordinates), when given.
+BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect);
+
 // --- Text ----------------------------------------------------------------
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
 #define GetTextMetrics GetTextMetricsA

@@ -24,7 +24,7 @@ RECT SurfaceRect(const Window& w, bool client)
     return RECT{o.x, o.y, o.x + (r.right - r.left), o.y + (r.bottom - r.top)};
 }
 
-gdi::Region VisibleRegion(HWND hWnd, bool client)
+gdi::Region VisibleRegion(HWND hWnd, bool client, bool clipChildren)
 {
     std::lock_guard g(Lock());
     WindowPtr w = Find(hWnd);
@@ -58,7 +58,7 @@ gdi::Region VisibleRegion(HWND hWnd, bool client)
             }
         cur = p;
     }
-    if (w->style & WS_CLIPCHILDREN)
+    if (clipChildren && (w->style & WS_CLIPCHILDREN))
         for (HWND k : w->children)
             if (WindowPtr child = Find(k))
                 cutOut(*child);

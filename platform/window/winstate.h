@@ -202,7 +202,8 @@ bool NeedsPaint(const Window& w);
 // WS_CLIPSIBLINGS (and likewise for each ancestor below the top level).
 // Empty when the window or an ancestor below the top level is hidden; a
 // hidden top-level window still draws into its own surface.
-gdi::Region VisibleRegion(HWND hWnd, bool client);
+// With clipChildren false the children are not cut out, whatever the style.
+gdi::Region VisibleRegion(HWND hWnd, bool client, bool clipChildren = true);
 // A window's rectangle (whole window, or client area) in its top-level
 // window's surface coordinates; called with the lock held.
 RECT SurfaceRect(const Window& w, bool client);

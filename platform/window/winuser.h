@@ -415,6 +415,24 @@ BOOL RedrawWindow(HWND hWnd, const RECT* rect, HRGN region, UINT flags);
 // the window is validated all the same).
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps);
+// Scrolling a window's client area: the visible pixels of the scroll
+// rectangle (null: the client area) move by dx, dy within the clip
+// rectangle (null: the client area); what is left stale (uncovered, or
+// moved in from a part that could not be seen) is the update region, which
+// SW_INVALIDATE invalidates (SW_ERASE with an erase). The part of the
+// window's invalid area inside the scroll rectangle moves along, and so
+// does the caret. SW_SCROLLCHILDREN moves the children under the scroll
+// rectangle (all of them without one) with their pixels. Answers the update
+// region's kind (ERROR for a bad window).
+#define SW_SCROLLCHILDREN 0x0001u
+#define SW_INVALIDATE 0x0002u
+#define SW_ERASE 0x0004u
+#define SW_SMOOTHSCROLL 0x0010u
+int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect,
+                   UINT flags);
+// ScrollWindowEx with SW_INVALIDATE | SW_ERASE, and SW_SCROLLCHILDREN when
+// there is no scroll rectangle.
+BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 // The invalid client rectangles of BeginPaint's current paint (or of the
 // window when none is in progress), for clipping.
 int GetUpdateRects(HWND hWnd, RECT* rects, int maxCount);

@@ -90,8 +90,8 @@ public:
             registered = true;
         }
         const DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-        parent = Make(0, WS_POPUP | WS_CLIPCHILDREN, RECT{screen.x, screen.y, screen.x + 320, screen.y + 240},
-                      nullptr, kGrey);
+        parent = Make(0, WS_POPUP | WS_CLIPCHILDREN, RECT{screen.x, screen.y, screen.x + 320, screen.y + 240}, nullptr,
+                      kGrey);
         // A new child goes below the ones made before it.
         upper = Make(1, kChild, RECT{20, 20, 140, 120}, parent, kRed);
         lower = Make(2, kChild, RECT{100, 60, 260, 200}, parent, kGreen);
@@ -126,7 +126,8 @@ public:
         settle();
         EXPECT_EQ(PaintCounts()[parent], 1);
         EXPECT_EQ(PaintCounts()[upper] + PaintCounts()[lower] + PaintCounts()[inner], 0);
-        Check("parent repainted", read, {{{10, 10}, kGrey}, {{50, 50}, kRed}, {{200, 100}, kGreen}, {{150, 160}, kBlue}});
+        Check("parent repainted", read,
+              {{{10, 10}, kGrey}, {{50, 50}, kRed}, {{200, 100}, kGreen}, {{150, 160}, kBlue}});
         Fill(parent, kBlack);
         settle();
         Check("parent DC", read, {{{10, 10}, kBlack}, {{50, 50}, kRed}, {{200, 100}, kGreen}, {{150, 160}, kBlue}});
@@ -135,7 +136,8 @@ public:
         // The lower child repaints under the upper one.
         InvalidateRect(lower, nullptr, TRUE);
         settle();
-        Check("lower repainted", read, {{{10, 10}, kGrey}, {{120, 80}, kRed}, {{200, 100}, kGreen}, {{150, 160}, kBlue}});
+        Check("lower repainted", read,
+              {{{10, 10}, kGrey}, {{120, 80}, kRed}, {{200, 100}, kGreen}, {{150, 160}, kBlue}});
         Fill(lower, kYellow);
         settle();
         Check("lower DC", read,
