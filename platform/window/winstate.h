@@ -93,6 +93,10 @@ struct Window {
     int dragHit = 0;
     POINT dragStart{};
     RECT dragRect{};
+    // Dragging a scroll bar's thumb: the bar (-1 when none) and where the
+    // thumb was grabbed, from its start.
+    int scrollDragBar = -1;
+    int scrollDragGrab = 0;
 };
 using WindowPtr = std::shared_ptr<Window>;
 

@@ -453,6 +453,52 @@ HDC GetDC(HWND hWnd);
 HDC GetWindowDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hdc);
 
+// ---- edges and frame controls ------------------------------------------
+#define BDR_RAISEDOUTER 0x0001u
+#define BDR_SUNKENOUTER 0x0002u
+#define BDR_RAISEDINNER 0x0004u
+#define BDR_SUNKENINNER 0x0008u
+#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_ETCHED (BDR_SUNKENOUTER | BDR_RAISEDINNER)
+#define EDGE_BUMP (BDR_RAISEDOUTER | BDR_SUNKENINNER)
+#define BF_LEFT 0x0001u
+#define BF_TOP 0x0002u
+#define BF_RIGHT 0x0004u
+#define BF_BOTTOM 0x0008u
+#define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
+#define BF_MIDDLE 0x0800u
+#define BF_SOFT 0x1000u
+#define BF_ADJUST 0x2000u
+#define BF_FLAT 0x4000u
+#define BF_MONO 0x8000u
+// A 3D edge in the classic colours: each of the outer and inner borders is
+// one pixel; BF_ADJUST leaves the rectangle inside the edge.
+BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
+
+#define DFC_CAPTION 1
+#define DFC_MENU 2
+#define DFC_SCROLL 3
+#define DFC_BUTTON 4
+#define DFCS_CAPTIONCLOSE 0x0000u
+#define DFCS_CAPTIONMIN 0x0001u
+#define DFCS_CAPTIONMAX 0x0002u
+#define DFCS_CAPTIONRESTORE 0x0003u
+#define DFCS_CAPTIONHELP 0x0004u
+#define DFCS_SCROLLUP 0x0000u
+#define DFCS_SCROLLDOWN 0x0001u
+#define DFCS_SCROLLLEFT 0x0002u
+#define DFCS_SCROLLRIGHT 0x0003u
+#define DFCS_SCROLLCOMBOBOX 0x0005u
+#define DFCS_BUTTONPUSH 0x0010u
+#define DFCS_INACTIVE 0x0100u
+#define DFCS_PUSHED 0x0200u
+#define DFCS_CHECKED 0x0400u
+#define DFCS_FLAT 0x4000u
+// A raised (or, pushed, sunken) button face with the glyph of a caption
+// button or a scroll arrow; DFC_BUTTON draws the plain push button only.
+BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
+
 // ---- messages ----------------------------------------------------------
 struct MSG {
     HWND hwnd;
