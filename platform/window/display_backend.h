@@ -46,6 +46,8 @@ public:
     virtual void CaptureChanged(HWND capture) { (void)capture; }
     // The cursor to show (null: none).
     virtual void CursorChanged(HCURSOR cursor) { (void)cursor; }
+    // The program put the pointer somewhere (SetCursorPos).
+    virtual void PointerMoved(POINT screen) { (void)screen; }
     // The program activated a keyboard layout.
     virtual void LayoutActivated(HKL layout) { (void)layout; }
     // The program put new data on the clipboard: offer it to other programs.

@@ -476,7 +476,7 @@ LRESULT DispatchMessageA(const MSG* msg)
 {
     if (!msg)
         return 0;
-    if (msg->message == WM_TIMER && msg->lParam) {
+    if ((msg->message == WM_TIMER || msg->message == WM_SYSTIMER) && msg->lParam) {
         reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
         return 0;
     }

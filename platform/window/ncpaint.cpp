@@ -2,8 +2,8 @@
 // testing), DrawEdge and DrawFrameControl, and the default WM_NCPAINT that
 // draws frames, edges, captions and the standard scroll bars in the classic
 // look.
-#include "platform/gdi/wingdi.h"
 #include "platform/window/ncpaint.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/window/scrollinfo.h"
 #include "platform/window/winstate.h"
 
@@ -148,13 +148,19 @@ void Arrow(HDC dc, const RECT& r, int direction, COLORREF colour)
     for (int i = 0; i < n; ++i) {
         int half = i;
         switch (direction) {
-        case DFCS_SCROLLUP: Solid(dc, RECT{cx - half, cy - n / 2 + i, cx + half + 1, cy - n / 2 + i + 1}, colour); break;
+        case DFCS_SCROLLUP:
+            Solid(dc, RECT{cx - half, cy - n / 2 + i, cx + half + 1, cy - n / 2 + i + 1}, colour);
+            break;
         case DFCS_SCROLLDOWN:
         case DFCS_SCROLLCOMBOBOX:
             Solid(dc, RECT{cx - half, cy + n / 2 - i, cx + half + 1, cy + n / 2 - i + 1}, colour);
             break;
-        case DFCS_SCROLLLEFT: Solid(dc, RECT{cx - n / 2 + i, cy - half, cx - n / 2 + i + 1, cy + half + 1}, colour); break;
-        case DFCS_SCROLLRIGHT: Solid(dc, RECT{cx + n / 2 - i, cy - half, cx + n / 2 - i + 1, cy + half + 1}, colour); break;
+        case DFCS_SCROLLLEFT:
+            Solid(dc, RECT{cx - n / 2 + i, cy - half, cx - n / 2 + i + 1, cy + half + 1}, colour);
+            break;
+        case DFCS_SCROLLRIGHT:
+            Solid(dc, RECT{cx + n / 2 - i, cy - half, cx + n / 2 - i + 1, cy + half + 1}, colour);
+            break;
         }
     }
 }
@@ -241,10 +247,18 @@ void DrawCaption(HDC dc, HWND hWnd, const winsys::NonClientLayout& l, DWORD styl
     TRIVERTEX v[2] = {};
     COLORREF from = GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
     COLORREF to = GetSysColor(active ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION);
-    v[0] = TRIVERTEX{c.left, c.top, static_cast<COLOR16>(GetRValue(from) << 8), static_cast<COLOR16>(GetGValue(from) << 8),
-                     static_cast<COLOR16>(GetBValue(from) << 8), 0};
-    v[1] = TRIVERTEX{c.right, c.bottom, static_cast<COLOR16>(GetRValue(to) << 8), static_cast<COLOR16>(GetGValue(to) << 8),
-                     static_cast<COLOR16>(GetBValue(to) << 8), 0};
+    v[0] = TRIVERTEX{c.left,
+                     c.top,
+                     static_cast<COLOR16>(GetRValue(from) << 8),
+                     static_cast<COLOR16>(GetGValue(from) << 8),
+                     static_cast<COLOR16>(GetBValue(from) << 8),
+                     0};
+    v[1] = TRIVERTEX{c.right,
+                     c.bottom,
+                     static_cast<COLOR16>(GetRValue(to) << 8),
+                     static_cast<COLOR16>(GetGValue(to) << 8),
+                     static_cast<COLOR16>(GetBValue(to) << 8),
+                     0};
     GRADIENT_RECT mesh{0, 1};
     GradientFill(dc, v, 2, &mesh, 1, GRADIENT_FILL_RECT_H);
     SysFill(dc, RECT{c.left, c.bottom, c.right, c.bottom + 1}, COLOR_BTNFACE);

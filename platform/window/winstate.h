@@ -116,13 +116,16 @@ struct Timer {
     UINT elapse;
     TIMERPROC proc;
     ULONGLONG due;
+    bool system = false;  // the window manager's own: WM_SYSTIMER
 };
 
 struct Caret {
     HWND hwnd = nullptr;
     int width = 0, height = 0;
     POINT pos{};
-    int hideCount = 1;  // created hidden
+    int hideCount = 1;            // created hidden
+    bool on = false;              // drawn (inverted) on the window now
+    HBITMAP__* bitmap = nullptr;  // null: solid; (HBITMAP)1: grey; else its pixels
 };
 
 struct ThreadQueue {
@@ -174,6 +177,11 @@ ULONGLONG NextTimerDue(ThreadQueue& q);
 // Takes a due timer of the thread matching the filter into *msg.
 bool TakeDueTimer(ThreadQueue& q, HWND filter, UINT fmin, UINT fmax, bool remove, MSG* msg);
 void KillWindowTimers(HWND hWnd);
+// The window manager's own timers (caret blinking, mouse hover): they come
+// as WM_SYSTIMER, whose dispatch calls the procedure, and never clash with
+// the program's timers of the same id.
+bool SetSystemTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+bool KillSystemTimer(HWND hWnd, UINT_PTR id);
 // WM_GETMINMAXINFO with the system's defaults filled in.
 MINMAXINFO QueryMinMaxInfo(HWND hWnd);
 // Calls the thread's CBT hooks; non-zero answer cancels.
@@ -189,6 +197,10 @@ unsigned char CharForKey(UINT vk);
 // Moves focus, activation and capture away from a window about to be
 // destroyed, with the messages Win32 sends.
 void ReleaseInputBeforeDestroy(HWND hWnd);
+// The window TrackMouseEvent follows (null: none).
+HWND GetTrackedWindow();
+// The mouse left every window of the display: the tracked window hears it.
+void MouseLeftDisplay();
 // Forgets focus, capture, activation and caret that point at the window.
 void ForgetWindowInput(HWND hWnd);
 // Wakes the thread waiting on its queue.
@@ -219,6 +231,16 @@ void InvalidateFrame(HWND hWnd);
 // After WM_PAINT was handled: the frame is drawn when still due and the
 // window is valid.
 void FinishPaintMessage(HWND hWnd);
+// A cursor's shape: a system cursor's id, or the two planes of a cursor
+// made from bitmaps (1 bit a pixel, most significant bit first, rows of
+// whole 16-bit words): AND 0 / XOR 0 black, 0 / 1 white, 1 / 0
+// transparent, 1 / 1 inverted.
+struct CursorShape {
+    UINT systemId = 0;
+    int hotX = 0, hotY = 0, width = 0, height = 0;
+    std::vector<uint8_t> andMask, xorMask;
+};
+bool CursorShapeOf(HCURSOR cursor, CursorShape* shape);
 // Clears the clipboard owner when that window goes.
 void ForgetClipboardOwner(HWND hWnd);
 // Destroys, without messages, every window a thread that has ended still

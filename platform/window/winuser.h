@@ -638,13 +638,38 @@ HWND GetCapture();
 #define MK_CONTROL 0x0008u
 #define MK_MBUTTON 0x0010u
 
+// TrackMouseEvent: one window at a time hears WM_MOUSELEAVE (WM_NCMOUSELEAVE
+// with TME_NONCLIENT) when the mouse leaves its client area (its frame),
+// and WM_MOUSEHOVER (WM_NCMOUSEHOVER) when the mouse rests there for the
+// hover time; each is sent once per request. Asked while the mouse is
+// already outside, the leave comes at once.
+#define TME_HOVER 0x00000001u
+#define TME_LEAVE 0x00000002u
+#define TME_NONCLIENT 0x00000010u
+#define TME_QUERY 0x40000000u
+#define TME_CANCEL 0x80000000u
+#define HOVER_DEFAULT 0xFFFFFFFFu
+struct TRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+
 // Key state: the high bit of the low word set while down, bit 0 toggled.
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
 BOOL GetKeyboardState(BYTE* state);
 
 // ---- carets and cursors ------------------------------------------------
-BOOL CreateCaret(HWND hWnd, void* bitmap, int width, int height);
+// One caret per thread, drawn by inverting its pixels on its window and
+// blinking at GetCaretBlinkTime while shown. A new caret is hidden; each
+// HideCaret needs a ShowCaret. The bitmap is null (solid), (HBITMAP)1
+// (grey) or a bitmap whose pixels are inverted (its size is the caret's).
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
+BOOL CreateCaret(HWND hWnd, HBITMAP bitmap, int width, int height);
 BOOL DestroyCaret();
 BOOL ShowCaret(HWND hWnd);
 BOOL HideCaret(HWND hWnd);
@@ -669,6 +694,24 @@ UINT GetCaretBlinkTime();
 
 // The system cursors, each one fixed handle; null for other names.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+// A monochrome cursor from its AND and XOR planes (rows of whole 16-bit
+// words), up to 256 pixels square.
+HCURSOR CreateCursor(HINSTANCE instance, int xHotSpot, int yHotSpot, int width, int height, const void* andPlane,
+                     const void* xorPlane);
+struct ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+};
+// A cursor (or icon) from a mask bitmap and a colour bitmap; the colours
+// are shown as black and white.
+HICON CreateIconIndirect(const ICONINFO* info);
+BOOL DestroyCursor(HCURSOR cursor);
+BOOL DestroyIcon(HICON icon);
+// The cursor the display shows (null: none; also none while the
+// ShowCursor count is below 0).
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);

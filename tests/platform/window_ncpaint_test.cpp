@@ -76,7 +76,7 @@ TEST_F(NcPaintTest, BordersEdgesAndScrollBarsAreDrawnAroundTheClientArea)
         EXPECT_EQ(At(top, p.x, p.y), p.colour) << p.x << "," << p.y;
     // The vertical bar: arrows at both ends, the thumb at 45 of 0..90.
     int barX = 280 - 2 - GetSystemMetrics(SM_CXVSCROLL) / 2;
-    EXPECT_EQ(At(top, barX, 12 + 3), face);  // up arrow's face
+    EXPECT_EQ(At(top, barX, 12 + 3), face);                         // up arrow's face
     int track = 180 - 4 - GetSystemMetrics(SM_CYHSCROLL) - 2 * 16;  // the bar less its arrows
     int thumb = track * 10 / 100;
     int thumbTop = 12 + 16 + (track - thumb) * 45 / 90;
