@@ -102,6 +102,18 @@ _cairo_surface* GetWindowSurface(HWND hWnd)
     return SurfaceFor(root, window.right - window.left, window.bottom - window.top);
 }
 
+_cairo_surface* ReferenceWindowSurface(HWND hWnd)
+{
+    HWND root = nullptr;
+    RECT window{};
+    if (!GetWindowSurfaceGeometry(hWnd, &root, nullptr, nullptr) ||
+        !GetWindowSurfaceGeometry(root, nullptr, nullptr, &window))
+        return nullptr;
+    std::lock_guard<std::mutex> g(SurfaceLock());
+    auto it = Surfaces().find(root);
+    return it == Surfaces().end() ? nullptr : cairo_surface_reference(it->second);
+}
+
 void ReleaseWindowSurface(HWND root)
 {
     std::lock_guard<std::mutex> g(SurfaceLock());

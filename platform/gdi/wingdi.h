@@ -483,6 +483,10 @@ struct HWND__;
 void InstallWindowDCs();
 // The surface of the window's top-level window (null for an invalid window).
 _cairo_surface* GetWindowSurface(HWND window);
+// The same with a reference the caller gives back (cairo_surface_destroy),
+// so that a resize or a destruction meanwhile cannot free it under a
+// display copying from it.
+_cairo_surface* ReferenceWindowSurface(HWND window);
 // Frees the surface of a top-level window that is gone.
 void ReleaseWindowSurface(HWND root);
 BOOL WriteWindowToPng(HWND window, const char* path);

@@ -23,7 +23,7 @@ HCURSOR SystemHandle(UINT id)
 
 struct Cursors {
     std::mutex lock;
-    std::map<uintptr_t, CursorShape> made;  // handle value -> shape
+    std::map<uintptr_t, CursorPlanes> made;  // handle value -> shape
     uintptr_t next = 0x40000;               // handles are never reused
     HCURSOR current = nullptr;
     int showCount = 0;
@@ -35,7 +35,7 @@ Cursors& C()
     return *c;
 }
 
-HCURSOR Register(CursorShape shape)
+HCURSOR Register(CursorPlanes shape)
 {
     std::lock_guard g(C().lock);
     uintptr_t h = C().next;
@@ -58,10 +58,10 @@ void Tell()
 
 }  // namespace
 
-bool winsys::CursorShapeOf(HCURSOR cursor, CursorShape* shape)
+bool winsys::CursorPlanesOf(HCURSOR cursor, CursorPlanes* shape)
 {
     if (UINT id = SystemCursorId(cursor)) {
-        *shape = CursorShape{};
+        *shape = CursorPlanes{};
         shape->systemId = id;
         return true;
     }
@@ -100,7 +100,7 @@ HCURSOR CreateCursor(HINSTANCE, int xHotSpot, int yHotSpot, int width, int heigh
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    CursorShape s;
+    CursorPlanes s;
     s.hotX = std::clamp(xHotSpot, 0, width - 1);
     s.hotY = std::clamp(yHotSpot, 0, height - 1);
     s.width = width;
@@ -138,7 +138,7 @@ HICON CreateIconIndirect(const ICONINFO* info)
         return nullptr;
     if (info->hbmColor && !pixels(info->hbmColor, width, height, &colour))
         return nullptr;
-    CursorShape s;
+    CursorPlanes s;
     s.width = width;
     s.height = height;
     s.hotX = info->fIcon ? width / 2 : std::clamp(static_cast<int>(info->xHotspot), 0, width - 1);

@@ -454,7 +454,7 @@ HKL GetKeyboardLayout(DWORD)
 
 namespace {
 
-void Enqueue(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen)
+void Enqueue(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen, const std::string* text = nullptr)
 {
     auto w = Find(target);
     if (!w)
@@ -464,7 +464,10 @@ void Enqueue(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT scre
     if (!owner)
         return;  // the window's thread has ended
     ThreadQueue& q = *owner;
-    q.input.push_back(MSG{target, message, wParam, lParam, static_cast<DWORD>(Now()), screen});
+    InputMessage in{MSG{target, message, wParam, lParam, static_cast<DWORD>(Now()), screen}, {}, text != nullptr};
+    if (text)
+        in.text = *text;
+    q.input.push_back(std::move(in));
     q.wake.notify_all();
 }
 
@@ -755,9 +758,12 @@ BOOL InjectMouse(UINT message, POINT screen, DWORD mouseData)
     return TRUE;
 }
 
-BOOL InjectKey(UINT vk, bool down)
+namespace {
+
+BOOL InjectKeyWithText(UINT vk, bool down, const std::string* text)
 {
     vk &= 0xFF;
+    bool wasDown = Down(static_cast<int>(vk));
     SetKeyPair(g_keys, static_cast<int>(vk), down);
     ThreadQueue* q = QueueIfExists(g_foreground);
     if (!q)
@@ -773,11 +779,48 @@ BOOL InjectKey(UINT vk, bool down)
     LPARAM lp = 1 | (static_cast<LPARAM>(vk) << 16);
     if (Down(VK_MENU))
         lp |= 1 << 29;
+    if (down && wasDown)
+        lp |= 1 << 30;  // a repeat: the key was down already
     if (!down)
         lp |= static_cast<LPARAM>(0xC0000000u);
     UINT m = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    Enqueue(target, m, vk, static_cast<LPARAM>(static_cast<DWORD>(lp)), g_cursorPos);
+    Enqueue(target, m, vk, static_cast<LPARAM>(static_cast<DWORD>(lp)), g_cursorPos, text);
     return TRUE;
+}
+
+}  // namespace
+
+BOOL InjectKey(UINT vk, bool down)
+{
+    return InjectKeyWithText(vk, down, nullptr);
+}
+
+BOOL winsys::InjectDisplayKey(UINT vk, bool down, const std::string& text)
+{
+    return InjectKeyWithText(vk, down, &text);
+}
+
+void winsys::ResyncKeyState(const std::vector<UINT>& down, bool capsLock)
+{
+    std::lock_guard g(Lock());
+    for (BYTE* keys : {g_keys, g_syncKeys}) {
+        for (int vk = 0; vk < 256; ++vk)
+            keys[vk] &= 0x01;  // up, toggles kept
+        for (UINT vk : down)
+            SetKeyPair(keys, static_cast<int>(vk & 0xFF), true);
+        keys[VK_CAPITAL] = static_cast<BYTE>((keys[VK_CAPITAL] & 0x80) | (capsLock ? 1 : 0));
+    }
+}
+
+void winsys::DisplayLayoutChanged(HKL layout)
+{
+    auto v = reinterpret_cast<uintptr_t>(layout);
+    bool russian = v == 0x04190419;
+    if (russian == g_russian)
+        return;
+    g_russian = russian;
+    if (HWND active = GetActiveWindow())
+        SendMessageA(active, WM_INPUTLANGCHANGE, russian ? 204 : 0, reinterpret_cast<LPARAM>(GetKeyboardLayout(0)));
 }
 
 BOOL InjectKeyPress(UINT vk)

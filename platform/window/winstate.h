@@ -4,10 +4,12 @@
 #pragma once
 
 #include "platform/gdi/region.h"
+#include "platform/window/display.h"
 #include "platform/window/winuser.h"
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -128,10 +130,31 @@ struct Caret {
     HBITMAP__* bitmap = nullptr;  // null: solid; (HBITMAP)1: grey; else its pixels
 };
 
+// An input message with, for a key from a display that has keyboard
+// layouts of its own, the characters that layout gives it (code page 1251).
+struct InputMessage {
+    MSG msg;
+    std::string text;
+    bool hasText = false;
+};
+
+// Work a display hands to the thread of a window (input, focus, moves):
+// run on that thread by its next Peek, Get or Wait, before the posted
+// messages, with the window manager's lock released, so that the display's
+// event reader never waits for a busy thread. A pointer motion replaces a
+// motion still waiting.
+struct DisplayTask {
+    bool motion = false;
+    std::function<void()> run;
+};
+
 struct ThreadQueue {
     DWORD thread = 0;
     std::deque<MSG> posted;
-    std::deque<MSG> input;
+    std::deque<InputMessage> input;
+    std::deque<DisplayTask> tasks;
+    // The key message taken last, for TranslateMessage.
+    InputMessage lastKey;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::condition_variable_any wake;  // waits on Lock()
     bool quit = false;
@@ -203,6 +226,17 @@ HWND GetTrackedWindow();
 void MouseLeftDisplay();
 // Forgets focus, capture, activation and caret that point at the window.
 void ForgetWindowInput(HWND hWnd);
+// Queues work for the thread of a window; false when the window or its
+// thread is gone.
+bool PostDisplayTask(HWND hWnd, bool motion, std::function<void()> run);
+// A key from the display with the characters its layout gives it.
+BOOL InjectDisplayKey(UINT vk, bool down, const std::string& text);
+// The display's keyboard state after a focus change: these virtual keys
+// are down, every other is up; Caps Lock is on or off.
+void ResyncKeyState(const std::vector<UINT>& down, bool capsLock);
+// The display switched its keyboard layout: GetKeyboardLayout follows and
+// the active window hears WM_INPUTLANGCHANGE. Runs on that window's thread.
+void DisplayLayoutChanged(HKL layout);
 // Wakes the thread waiting on its queue.
 void Wake(DWORD thread);
 bool MessageMatches(HWND msgWnd, UINT msg, HWND filter, UINT fmin, UINT fmax);
@@ -235,12 +269,18 @@ void FinishPaintMessage(HWND hWnd);
 // made from bitmaps (1 bit a pixel, most significant bit first, rows of
 // whole 16-bit words): AND 0 / XOR 0 black, 0 / 1 white, 1 / 0
 // transparent, 1 / 1 inverted.
-struct CursorShape {
+struct CursorPlanes {
     UINT systemId = 0;
     int hotX = 0, hotY = 0, width = 0, height = 0;
     std::vector<uint8_t> andMask, xorMask;
 };
-bool CursorShapeOf(HCURSOR cursor, CursorShape* shape);
+bool CursorPlanesOf(HCURSOR cursor, CursorPlanes* shape);
+// The clipboard's text as UTF-16, read without opening it (for a display
+// answering another program); false when it holds none.
+bool ClipboardSnapshotText(std::u16string* text);
+// Another program of the display took its clipboard: the program's data
+// goes (WM_DESTROYCLIPBOARD is posted to its owner).
+void ClipboardTakenElsewhere();
 // Clears the clipboard owner when that window goes.
 void ForgetClipboardOwner(HWND hWnd);
 // Destroys, without messages, every window a thread that has ended still

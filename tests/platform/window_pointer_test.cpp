@@ -86,8 +86,8 @@ TEST(Cursors, CursorsFromPlanesAndBitmapsKeepTheirShape)
     }
     HCURSOR c = CreateCursor(nullptr, 3, 4, 16, 16, andPlane, xorPlane);
     ASSERT_NE(c, nullptr);
-    winsys::CursorShape shape;
-    ASSERT_TRUE(winsys::CursorShapeOf(c, &shape));
+    winsys::CursorPlanes shape;
+    ASSERT_TRUE(winsys::CursorPlanesOf(c, &shape));
     EXPECT_EQ(shape.hotX, 3);
     EXPECT_EQ(shape.hotY, 4);
     EXPECT_EQ(shape.andMask[0], 0x00);
@@ -105,13 +105,13 @@ TEST(Cursors, CursorsFromPlanesAndBitmapsKeepTheirShape)
     ICONINFO info{FALSE, 2, 2, mask, colour};
     HICON fromBitmaps = CreateIconIndirect(&info);
     ASSERT_NE(fromBitmaps, nullptr);
-    ASSERT_TRUE(winsys::CursorShapeOf(fromBitmaps, &shape));
+    ASSERT_TRUE(winsys::CursorPlanesOf(fromBitmaps, &shape));
     EXPECT_EQ(shape.andMask[0], 0x80);
     EXPECT_EQ(shape.xorMask[0], 0x40);
     DeleteObject(mask);
     DeleteObject(colour);
     EXPECT_TRUE(DestroyCursor(c));
-    EXPECT_FALSE(winsys::CursorShapeOf(c, &shape));
+    EXPECT_FALSE(winsys::CursorPlanesOf(c, &shape));
     EXPECT_FALSE(DestroyCursor(c));
     EXPECT_TRUE(DestroyIcon(fromBitmaps));
     EXPECT_TRUE(DestroyCursor(LoadCursorA(nullptr, IDC_ARROW)));  // the system's stay

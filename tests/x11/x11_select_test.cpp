@@ -11,6 +11,13 @@ namespace {
 
 TEST(X11Select, EnvironmentChoosesTheX11DisplayOnlyWhenItCanBeUsed)
 {
+    if (X11DisplayInUse()) {
+        // Other tests of this program opened the display already: the
+        // choice is tried in a fresh run of this test alone.
+        std::string self = "/proc/self/exe --gtest_brief=1 --gtest_filter=X11Select.* >/dev/null 2>&1";
+        EXPECT_EQ(std::system(self.c_str()), 0);
+        return;
+    }
     struct Case {
         const char* name;
         const char* which;    // TAVRO_DISPLAY, null: unset
