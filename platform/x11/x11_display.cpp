@@ -484,6 +484,9 @@ void X11Backend::Activated(HWND root)
     if (!root)
         return;  // the program gave up activation: the X focus is left alone
     std::lock_guard g(mutex_);
+    // Only the window activated last waits for the server to show it.
+    for (auto& [h, rec] : windows_)
+        rec.focusWanted = false;
     auto it = windows_.find(root);
     if (it == windows_.end() || it->second.id == focused_ || !it->second.takesFocus)
         return;
@@ -794,6 +797,13 @@ void X11Backend::HandleFocus(HWND hWnd, const XEvent& ev)
         f.detail == NotifyPointerRoot || f.detail == NotifyDetailNone)
         return;
     if (ev.type == FocusIn) {
+        // A focus change the server has already replaced by a later one is
+        // passed over, so that activation does not go back and forth.
+        Window now = 0;
+        int revert = 0;
+        XGetInputFocus(dpy_, &now, &revert);
+        if (now != f.window)
+            return;
         {
             std::lock_guard g(mutex_);
             focused_ = f.window;
