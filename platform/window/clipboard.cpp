@@ -49,6 +49,7 @@ void FreeAll()
             GlobalFree(h);
     C().data.clear();
     C().made.clear();
+    C().fetched = false;
 }
 
 HGLOBAL CopyBlock(const void* bytes, size_t n)
@@ -119,8 +120,6 @@ BOOL OpenClipboard(HWND owner)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (!C().open && C().fetched)
-        FreeAll();  // another program's data is asked for afresh
     C().open = true;
     C().openThread = GetCurrentThreadId();
     C().openWindow = owner;
@@ -139,7 +138,8 @@ BOOL CloseClipboard()
         C().open = false;
         C().openWindow = nullptr;
         announce = C().changed;
-        if (C().lostWhileOpen && !announce)
+        // Another program's data is asked for afresh each time.
+        if ((C().lostWhileOpen || C().fetched) && !announce)
             FreeAll();
         C().changed = false;
         C().lostWhileOpen = false;

@@ -24,7 +24,7 @@ HCURSOR SystemHandle(UINT id)
 struct Cursors {
     std::mutex lock;
     std::map<uintptr_t, CursorPlanes> made;  // handle value -> shape
-    uintptr_t next = 0x40000;               // handles are never reused
+    uintptr_t next = 0x40000;                // handles are never reused
     HCURSOR current = nullptr;
     int showCount = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/window/winstate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -21,7 +22,7 @@ BYTE g_syncKeys[256];      // the same, as of the last input message taken
 HWND g_capture = nullptr;  // one window holds the mouse
 DWORD g_foreground = 0;    // thread of the active window injected keys go to
 POINT g_cursorPos{0, 0};
-bool g_russian = false;
+std::atomic<bool> g_russian{false};
 struct LastClick {
     HWND hwnd = nullptr;
     UINT message = 0;
@@ -812,13 +813,15 @@ void winsys::ResyncKeyState(const std::vector<UINT>& down, bool capsLock)
     }
 }
 
-void winsys::DisplayLayoutChanged(HKL layout)
+void winsys::DisplayLayoutChanged(HKL layout, bool tellActiveWindow)
 {
     auto v = reinterpret_cast<uintptr_t>(layout);
     bool russian = v == 0x04190419;
     if (russian == g_russian)
         return;
     g_russian = russian;
+    if (!tellActiveWindow)
+        return;
     if (HWND active = GetActiveWindow())
         SendMessageA(active, WM_INPUTLANGCHANGE, russian ? 204 : 0, reinterpret_cast<LPARAM>(GetKeyboardLayout(0)));
 }

@@ -498,10 +498,10 @@ DWORD GetQueueStatus(UINT flags)
     if (!q.sent.empty())
         status |= QS_SENDMESSAGE;
     for (auto& in : q.input)
-        status |= (in.msg.message >= WM_KEYFIRST && in.msg.message <= WM_KEYLAST)
-                      ? QS_KEY
-                      : (in.msg.message == WM_MOUSEMOVE || in.msg.message == WM_NCMOUSEMOVE ? QS_MOUSEMOVE
-                                                                                            : QS_MOUSEBUTTON);
+        status |=
+            (in.msg.message >= WM_KEYFIRST && in.msg.message <= WM_KEYLAST)
+                ? QS_KEY
+                : (in.msg.message == WM_MOUSEMOVE || in.msg.message == WM_NCMOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON);
     if (FindWindowToPaint(q.thread, nullptr))
         status |= QS_PAINT;
     ULONGLONG due = NextTimerDue(q);
@@ -573,8 +573,7 @@ BOOL TranslateMessage(const MSG* msg)
     auto w = Find(msg->hwnd);
     ThreadQueue& q = w ? Queue(w->thread) : CurrentQueue();
     for (char c : text)
-        q.posted.push_back(
-            MSG{msg->hwnd, charMsg, static_cast<unsigned char>(c), msg->lParam, msg->time, msg->pt});
+        q.posted.push_back(MSG{msg->hwnd, charMsg, static_cast<unsigned char>(c), msg->lParam, msg->time, msg->pt});
     return TRUE;
 }
 

@@ -235,8 +235,8 @@ BOOL InjectDisplayKey(UINT vk, bool down, const std::string& text);
 // are down, every other is up; Caps Lock is on or off.
 void ResyncKeyState(const std::vector<UINT>& down, bool capsLock);
 // The display switched its keyboard layout: GetKeyboardLayout follows and
-// the active window hears WM_INPUTLANGCHANGE. Runs on that window's thread.
-void DisplayLayoutChanged(HKL layout);
+// (when asked) the calling thread's active window hears WM_INPUTLANGCHANGE.
+void DisplayLayoutChanged(HKL layout, bool tellActiveWindow = true);
 // Wakes the thread waiting on its queue.
 void Wake(DWORD thread);
 bool MessageMatches(HWND msgWnd, UINT msg, HWND filter, UINT fmin, UINT fmax);

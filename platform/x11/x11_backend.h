@@ -59,11 +59,11 @@ public:
 private:
     struct XWin {
         Window id = 0;
-        Window owner = 0;                     // the owner's X window
-        cairo_surface_t* surface = nullptr;  // drawing onto the X window
+        Window owner = 0;  // the owner's X window
+        GC gc = nullptr;
         DWORD thread = 0;
-        RECT rect{};     // the X window on the screen, as last set or learned
-        POINT origin{};  // the X window's corner in the top-level surface
+        RECT rect{};                    // the X window on the screen, as last set or learned
+        POINT origin{};                 // the X window's corner in the top-level surface
         bool clientOnly = false;        // a window manager frames the client area
         bool overrideRedirect = false;  // placed outside any window manager
         bool takesFocus = true;
@@ -89,6 +89,7 @@ private:
     void CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, LONG_PTR exStyle, HWND owner);
     void SetTitle(XWin& rec, const std::string& cp1251);
     void Restack(HWND hWnd);
+    void PutPixels(XWin& rec, cairo_surface_t* image, RECT area);
     void FocusOn(XWin& rec);
     void GiveFocusBack(XWin& rec);
     Cursor CursorFor(HCURSOR cursor);
@@ -113,7 +114,7 @@ private:
     X11Keyboard keyboard_;
     X11Clipboard clipboard_;
     std::thread reader_;
-    int wakePipe_[2] = {-1, -1};
+    Atom wakeAtom_ = 0;
     std::atomic<bool> stop_{false};
     // Sync: a request number and the last one the reader has answered.
     std::mutex syncMutex_;

@@ -13,9 +13,10 @@
 
 namespace {
 
-// Texts above this size go in pieces of kPiece bytes.
+// Texts above this size go in pieces of kPiece bytes (both well inside what
+// one request of a server with big requests may carry).
 constexpr size_t kIncrAbove = 256 * 1024;
-constexpr size_t kPiece = 64 * 1024;
+constexpr size_t kPiece = 1024 * 1024;
 // A program that stops taking the pieces of a large text is given up on.
 constexpr std::chrono::seconds kStalledSend{10};
 
@@ -53,8 +54,8 @@ void X11Clipboard::Attach(Display* display)
     dpy_ = display;
     XSetWindowAttributes a{};
     a.event_mask = PropertyChangeMask;
-    window_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                            CopyFromParent, CWEventMask, &a);
+    window_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                            CWEventMask, &a);
     clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
     targets_ = XInternAtom(dpy_, "TARGETS", False);
     timestamp_ = XInternAtom(dpy_, "TIMESTAMP", False);
@@ -250,8 +251,8 @@ void X11Clipboard::Arrived(const XSelectionEvent& event)
     unsigned char* bytes = nullptr;
     // Reading the property deletes it, which also starts a transfer in
     // pieces.
-    if (XGetWindowProperty(dpy_, window_, incoming_, 0, 1L << 26, True, AnyPropertyType, &type, &format, &count,
-                           &after, &bytes) != Success) {
+    if (XGetWindowProperty(dpy_, window_, incoming_, 0, 1L << 26, True, AnyPropertyType, &type, &format, &count, &after,
+                           &bytes) != Success) {
         in.done = true;
         in.ok = false;
     } else if (type == incr_) {
@@ -280,8 +281,8 @@ void X11Clipboard::PieceArrived()
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* bytes = nullptr;
-    if (XGetWindowProperty(dpy_, window_, incoming_, 0, 1L << 26, True, AnyPropertyType, &type, &format, &count,
-                           &after, &bytes) == Success) {
+    if (XGetWindowProperty(dpy_, window_, incoming_, 0, 1L << 26, True, AnyPropertyType, &type, &format, &count, &after,
+                           &bytes) == Success) {
         if (count == 0) {
             in.done = true;  // the empty piece: the text is whole
             in.ok = true;
@@ -320,8 +321,9 @@ bool X11Clipboard::OwnedElsewhere()
     return owner != None && owner != window_;
 }
 
-bool X11Clipboard::Convert(Atom target, Time time, Atom* type, std::string* data)
+bool X11Clipboard::Convert(Atom target, Time time, Atom* type, std::string* data, bool* silent)
 {
+    *silent = false;
     std::lock_guard one(fetchMutex_);
     std::unique_lock g(mutex_);
     if (!dpy_)
@@ -336,10 +338,12 @@ bool X11Clipboard::Convert(Atom target, Time time, Atom* type, std::string* data
     // stays silent for the whole patience.
     while (!incoming_state_.done) {
         auto deadline = incoming_state_.last + kPatience;
-        if (arrived_.wait_until(g, deadline) == std::cv_status::timeout && Clock::now() >= incoming_state_.last + kPatience)
+        if (arrived_.wait_until(g, deadline) == std::cv_status::timeout &&
+            Clock::now() >= incoming_state_.last + kPatience)
             break;
     }
     bool ok = incoming_state_.done && incoming_state_.ok;
+    *silent = !incoming_state_.done;
     if (ok) {
         *type = incoming_state_.type;
         *data = std::move(incoming_state_.data);
@@ -352,11 +356,14 @@ bool X11Clipboard::FetchText(std::u16string* text, Time time)
 {
     Atom type = None;
     std::string data;
-    if (Convert(utf8_, time, &type, &data) && type == utf8_) {
+    bool silent = false;
+    if (Convert(utf8_, time, &type, &data, &silent) && type == utf8_) {
         *text = FromX(Utf8ToUtf16(data));
         return true;
     }
-    if (Convert(XA_STRING, time, &type, &data) && type == XA_STRING) {
+    if (silent)
+        return false;  // an owner that does not answer is not asked twice
+    if (Convert(XA_STRING, time, &type, &data, &silent) && type == XA_STRING) {
         std::u16string latin;
         for (unsigned char c : data)
             latin.push_back(c);
@@ -370,7 +377,8 @@ bool X11Clipboard::HasText(Time time)
 {
     Atom type = None;
     std::string data;
-    if (!Convert(targets_, time, &type, &data) || type != XA_ATOM)
+    bool silent = false;
+    if (!Convert(targets_, time, &type, &data, &silent) || type != XA_ATOM)
         return false;
     std::vector<Atom> atoms(data.size() / sizeof(Atom));
     std::memcpy(atoms.data(), data.data(), atoms.size() * sizeof(Atom));

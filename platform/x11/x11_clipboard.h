@@ -67,8 +67,10 @@ private:
     void Arrived(const XSelectionEvent& event);
     void PieceArrived();
     void SendPiece(Window requestor, Atom property);
-    // Asks the owner to convert the selection to `target`; waits.
-    bool Convert(Atom target, Time time, Atom* type, std::string* data);
+    // Asks the owner to convert the selection to `target` and waits: true
+    // with the data, false when the owner refused; *silent when it did
+    // not answer in time.
+    bool Convert(Atom target, Time time, Atom* type, std::string* data, bool* silent);
 
     Display* dpy_ = nullptr;
     Window window_ = 0;

@@ -12,9 +12,6 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <cairo-xlib.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,13 +109,7 @@ bool X11Backend::Open(const char* name)
         if (data)
             XFree(data);
     }
-    // The reader waits on the connection and on this pipe; a full pipe
-    // never blocks the thread that wakes it.
-    if (pipe2(wakePipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
-        XCloseDisplay(dpy_);
-        dpy_ = nullptr;
-        return false;
-    }
+    wakeAtom_ = XInternAtom(dpy_, "TAVRO_WAKE", False);
     int screen = DefaultScreen(dpy_);
     SetDisplaySize(DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen));
     keyboard_.Attach(dpy_);
@@ -150,8 +141,7 @@ void X11Backend::Close()
         if (grabbed_)
             XUngrabPointer(dpy_, CurrentTime);
         for (auto& [h, rec] : windows_) {
-            if (rec.surface)
-                cairo_surface_destroy(rec.surface);
+            XFreeGC(dpy_, rec.gc);
             XDestroyWindow(dpy_, rec.id);
         }
         windows_.clear();
@@ -163,21 +153,10 @@ void X11Backend::Close()
     XSetIOErrorHandler(nullptr);
     XCloseDisplay(dpy_);
     dpy_ = nullptr;
-    close(wakePipe_[0]);
-    close(wakePipe_[1]);
-    wakePipe_[0] = wakePipe_[1] = -1;
     // Whoever waits in Sync must not wait for a reader that has gone.
     std::lock_guard g(syncMutex_);
     syncDone_ = syncWanted_;
     syncCv_.notify_all();
-}
-
-void X11Backend::Wake()
-{
-    char c = 1;
-    if (wakePipe_[1] >= 0 && write(wakePipe_[1], &c, 1) < 0) {
-        // A full pipe wakes the reader all the same.
-    }
 }
 
 Time X11Backend::Stamp() const
@@ -196,8 +175,8 @@ void X11Backend::CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, 
     // are managed but not framed: their frame and caption are the program's.
     // Overlapped windows show their client area inside the window manager's
     // frame.
-    rec.overrideRedirect = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION &&
-                           (owner || (exStyle & WS_EX_TOOLWINDOW));
+    rec.overrideRedirect =
+        (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION && (owner || (exStyle & WS_EX_TOOLWINDOW));
     rec.clientOnly = !(style & WS_POPUP);
     rec.takesFocus = !rec.overrideRedirect && !(exStyle & WS_EX_NOACTIVATE);
     rec.thread = GetWindowThreadProcessId(hWnd, nullptr);
@@ -238,8 +217,7 @@ void X11Backend::CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, 
         XChangeProperty(dpy_, rec.id, motifHints_, motifHints_, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(motif), 5);
     }
-    rec.surface =
-        cairo_xlib_surface_create(dpy_, rec.id, DefaultVisual(dpy_, screen), static_cast<int>(w), static_cast<int>(h));
+    rec.gc = XCreateGC(dpy_, rec.id, 0, nullptr);
     byId_[rec.id] = hWnd;
 }
 
@@ -296,7 +274,6 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
             rec.rect = r;
             int w = std::max<LONG>(r.right - r.left, 1), h = std::max<LONG>(r.bottom - r.top, 1);
             XMoveResizeWindow(dpy_, rec.id, r.left, r.top, static_cast<unsigned int>(w), static_cast<unsigned int>(h));
-            cairo_xlib_surface_set_size(rec.surface, w, h);
         }
         if (own && title != rec.title)
             SetTitle(rec, title);
@@ -348,7 +325,7 @@ void X11Backend::TopLevelDestroyed(HWND hWnd)
     GiveFocusBack(it->second);
     if (pointer_ == it->second.id)
         pointer_ = 0;
-    cairo_surface_destroy(it->second.surface);
+    XFreeGC(dpy_, it->second.gc);
     XDestroyWindow(dpy_, it->second.id);
     byId_.erase(it->second.id);
     windows_.erase(it);
@@ -443,19 +420,45 @@ void X11Backend::Present(bool allThreads)
                 cairo_surface_destroy(image);
             continue;
         }
-        cairo_surface_flush(image);
-        cairo_t* cr = cairo_create(rec.surface);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, image, -rec.origin.x, -rec.origin.y);
-        cairo_rectangle(cr, area.left - rec.origin.x, area.top - rec.origin.y, area.right - area.left,
-                        area.bottom - area.top);
-        cairo_fill(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(rec.surface);
+        PutPixels(rec, image, area);
         cairo_surface_destroy(image);
     }
     if (!roots.empty())
         XFlush(dpy_);
+}
+
+// Sends a part of the window's picture (surface coordinates) as it is: the
+// surface's pixels are the server's (24 bits in 32, red in the high byte)
+// on the usual true-colour screens. Plain XPutImage waits for nothing, so
+// the reader never has to hand over events meanwhile.
+void X11Backend::PutPixels(XWin& rec, cairo_surface_t* image, RECT area)
+{
+    cairo_surface_flush(image);
+    int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    RECT bounds{0, 0, width, height};
+    RECT shown{rec.origin.x, rec.origin.y, rec.origin.x + (rec.rect.right - rec.rect.left),
+               rec.origin.y + (rec.rect.bottom - rec.rect.top)};
+    if (!IntersectRect(&area, &area, &bounds) || !IntersectRect(&area, &area, &shown))
+        return;
+    XImage x{};
+    x.width = width;
+    x.height = height;
+    x.format = ZPixmap;
+    x.data = reinterpret_cast<char*>(cairo_image_surface_get_data(image));
+    x.byte_order = LSBFirst;
+    x.bitmap_unit = 32;
+    x.bitmap_bit_order = LSBFirst;
+    x.bitmap_pad = 32;
+    x.depth = 24;
+    x.bytes_per_line = cairo_image_surface_get_stride(image);
+    x.bits_per_pixel = 32;
+    x.red_mask = 0xFF0000;
+    x.green_mask = 0x00FF00;
+    x.blue_mask = 0x0000FF;
+    if (!XInitImage(&x))
+        return;
+    XPutImage(dpy_, rec.id, rec.gc, &x, area.left, area.top, area.left - rec.origin.x, area.top - rec.origin.y,
+              static_cast<unsigned int>(area.right - area.left), static_cast<unsigned int>(area.bottom - area.top));
 }
 
 // ---- focus, grab, cursor, keyboard layout -----------------------------------------------------------
@@ -504,10 +507,10 @@ void X11Backend::CaptureChanged(HWND capture)
     if (it != windows_.end() && it->second.viewable) {
         // Every click, also outside the program's windows, goes to the
         // capture: a menu or a drop-down list closes on a click elsewhere.
-        int status = XGrabPointer(dpy_, it->second.id, True,
-                                  ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                                      LeaveWindowMask,
-                                  GrabModeAsync, GrabModeAsync, None, CursorFor(cursor_), CurrentTime);
+        int status =
+            XGrabPointer(dpy_, it->second.id, True,
+                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
+                         GrabModeAsync, GrabModeAsync, None, CursorFor(cursor_), CurrentTime);
         grabbed_ = status == GrabSuccess;
     } else if (grabbed_) {
         XUngrabPointer(dpy_, CurrentTime);
@@ -537,9 +540,9 @@ void X11Backend::CursorChanged(HCURSOR cursor)
     if (pointer_)
         XDefineCursor(dpy_, pointer_, c);
     if (grabbed_)
-        XChangeActivePointerGrab(dpy_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                                           LeaveWindowMask,
-                                 c, CurrentTime);
+        XChangeActivePointerGrab(
+            dpy_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask, c,
+            CurrentTime);
     XFlush(dpy_);
 }
 
@@ -580,6 +583,21 @@ bool X11Backend::ClipboardHasText()
 
 // ---- the reader ---------------------------------------------------------------------------------
 
+// The reader blocks in XNextEvent, which Xlib's thread support lets other
+// threads make requests meanwhile; it is woken by an event the program
+// sends to its own clipboard window, which the server delivers after every
+// event it sent before.
+void X11Backend::Wake()
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = clipboard_.window();
+    e.xclient.message_type = wakeAtom_;
+    e.xclient.format = 32;
+    XSendEvent(dpy_, clipboard_.window(), False, NoEventMask, &e);
+    XFlush(dpy_);
+}
+
 void X11Backend::Sync()
 {
     XSync(dpy_, False);
@@ -595,21 +613,20 @@ void X11Backend::Sync()
 
 void X11Backend::Reader()
 {
-    for (;;) {
-        unsigned long answering;
-        {
-            std::lock_guard g(syncMutex_);
-            answering = syncWanted_;
-        }
+    while (!stop_) {
         std::vector<Event> events;
-        XLockDisplay(dpy_);
-        while (XPending(dpy_)) {
-            Event e{};
-            XNextEvent(dpy_, &e.ev);
+        bool woken = false;
+        // Blocks for the first event with the display unlocked (other
+        // threads go on making requests), then takes whatever else is there.
+        auto take = [&](Event& e) {
+            if (e.ev.type == ClientMessage && e.ev.xclient.message_type == wakeAtom_) {
+                woken = true;
+                return;
+            }
             if (e.ev.type == MappingNotify) {
                 XRefreshKeyboardMapping(&e.ev.xmapping);
                 keyboard_.MappingChanged();
-                continue;
+                return;
             }
             // A key is read now, under the keymap the event was made with
             // (a program may change it right after).
@@ -618,29 +635,30 @@ void X11Backend::Reader()
                 e.group = XkbGroupForCoreState(e.ev.xkey.state);
             }
             events.push_back(std::move(e));
+        };
+        Event first{};
+        XNextEvent(dpy_, &first.ev);
+        take(first);
+        XLockDisplay(dpy_);
+        while (XPending(dpy_)) {
+            Event e{};
+            XNextEvent(dpy_, &e.ev);
+            take(e);
         }
         XUnlockDisplay(dpy_);
+        unsigned long answering = 0;
+        if (woken) {
+            std::lock_guard g(syncMutex_);
+            answering = syncWanted_;
+        }
         for (size_t i = 0; i < events.size(); ++i)
             Handle(events[i], i + 1 < events.size() ? &events[i + 1].ev : nullptr);
         clipboard_.Expire();
-        {
+        if (woken) {
             std::lock_guard g(syncMutex_);
             syncDone_ = std::max(syncDone_, answering);
             syncCv_.notify_all();
         }
-        if (stop_)
-            return;
-        pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        if (poll(fds, 2, 1000) < 0)
-            continue;
-        if (fds[1].revents & POLLIN) {
-            char buffer[64];
-            if (read(wakePipe_[0], buffer, sizeof buffer) < 0) {
-                // Nothing to do: the wake itself was the message.
-            }
-        }
-        if (stop_)
-            return;
     }
 }
 
@@ -651,11 +669,13 @@ void X11Backend::Handle(const Event& e, const XEvent* next)
         return;
     int group = -1;
     if (keyboard_.HandleXkbEvent(ev, &group)) {
-        if (group >= 0)
-            if (HWND foreground = GetForegroundWindow()) {
-                HKL layout = keyboard_.LayoutOfGroup(group);
-                winsys::PostDisplayTask(foreground, false, [layout] { winsys::DisplayLayoutChanged(layout); });
-            }
+        if (group >= 0) {
+            HKL layout = keyboard_.LayoutOfGroup(group);
+            HWND foreground = GetForegroundWindow();
+            if (!foreground ||
+                !winsys::PostDisplayTask(foreground, false, [layout] { winsys::DisplayLayoutChanged(layout); }))
+                winsys::DisplayLayoutChanged(layout, false);  // no window to tell
+        }
         return;
     }
     HWND hWnd = HwndOf(ev.xany.window);
@@ -858,7 +878,6 @@ void X11Backend::HandleConfigure(HWND hWnd, const XEvent& ev)
             return;
         it->second.rect = r;
         clientOnly = it->second.clientOnly;
-        cairo_xlib_surface_set_size(it->second.surface, ev.xconfigure.width, ev.xconfigure.height);
     }
     // Applied on the window's thread, as any move of the program's own.
     winsys::PostDisplayTask(hWnd, false, [hWnd, r, clientOnly] {
@@ -867,12 +886,12 @@ void X11Backend::HandleConfigure(HWND hWnd, const XEvent& ev)
             return;
         RECT target = r;
         if (clientOnly)
-            target = RECT{r.left - client.left, r.top - client.top,
-                          r.right + (window.right - window.left - client.right),
-                          r.bottom + (window.bottom - window.top - client.bottom)};
+            target =
+                RECT{r.left - client.left, r.top - client.top, r.right + (window.right - window.left - client.right),
+                     r.bottom + (window.bottom - window.top - client.bottom)};
         if (!EqualRect(&target, &window))
-            SetWindowPos(hWnd, nullptr, target.left, target.top, target.right - target.left,
-                         target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(hWnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
     });
 }
 

@@ -197,6 +197,6 @@ void X11Keyboard::KeysDown(std::vector<UINT>* vks, bool* capsLock)
             if (UINT vk = VirtualKeyFromKeysym(XkbKeycodeToKeysym(dpy_, static_cast<KeyCode>(code), 0, 0)))
                 vks->push_back(vk);
     XkbStateRec state{};
-    *capsLock = xkbEvent_ >= 0 && XkbGetState(dpy_, XkbUseCoreKbd, &state) == Success &&
-                (state.locked_mods & LockMask) != 0;
+    *capsLock =
+        xkbEvent_ >= 0 && XkbGetState(dpy_, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask) != 0;
 }

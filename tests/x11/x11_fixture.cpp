@@ -221,9 +221,9 @@ int X11Test::DifferingPixels(HWND top, bool clientOnly)
     int stride = cairo_image_surface_get_stride(own);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            uint32_t mine = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y + area.top) * stride)
-                                [x + area.left] &
-                            0xFFFFFF;
+            uint32_t mine =
+                reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y + area.top) * stride)[x + area.left] &
+                0xFFFFFF;
             if (mine != (static_cast<uint32_t>(XGetPixel(shot, x, y)) & 0xFFFFFF))
                 ++differ;
         }

@@ -116,7 +116,8 @@ TEST_F(X11KeyboardTest, TheLayoutFollowsTheGroupAndBackAgain)
     EXPECT_EQ(GetKeyboardLayout(0), reinterpret_cast<HKL>(static_cast<uintptr_t>(0x04090409)));
     g_typed.clear();
     LockGroup(1);
-    ASSERT_TRUE(PumpUntil([&] { return GetKeyboardLayout(0) == reinterpret_cast<HKL>(static_cast<uintptr_t>(0x04190419)); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return GetKeyboardLayout(0) == reinterpret_cast<HKL>(static_cast<uintptr_t>(0x04190419)); }));
     bool heard = false;
     for (const auto& t : g_typed)
         heard = heard || (t.msg == WM_INPUTLANGCHANGE && t.wParam == RUSSIAN_CHARSET);
