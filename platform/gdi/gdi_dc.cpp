@@ -6,6 +6,7 @@
 #include "platform/window/winuser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_set>
 
@@ -56,13 +57,29 @@ cairo_surface_t* ScreenSurface()
 
 }  // namespace
 
+namespace {
+// Bumped whenever a DC is deleted.
+std::atomic<uint64_t> g_dcGeneration{1};
+}  // namespace
+
 DC* DCFrom(HDC h)
 {
     if (!h)
         return nullptr;
+    // Drawing asks for the same DC call after call: the last one checked is
+    // kept per thread until a DC is deleted.
+    thread_local HDC lastHandle = nullptr;
+    thread_local uint64_t lastGeneration = 0;
+    uint64_t generation = g_dcGeneration.load(std::memory_order_acquire);
+    if (h == lastHandle && generation == lastGeneration)
+        return reinterpret_cast<DC*>(h);
     std::lock_guard<std::mutex> g(DCLock());
     auto* dc = reinterpret_cast<DC*>(h);
-    return DCs().count(dc) ? dc : nullptr;
+    if (!DCs().count(dc))
+        return nullptr;
+    lastHandle = h;
+    lastGeneration = generation;
+    return dc;
 }
 
 cairo_surface_t* DC::Surface() const
@@ -277,6 +294,7 @@ BOOL DeleteDC(HDC hdc)
     {
         std::lock_guard<std::mutex> g(DCLock());
         DCs().erase(dc);
+        g_dcGeneration.fetch_add(1, std::memory_order_release);
     }
     for (DCState& s : dc->saved)
         ReleaseState(s);

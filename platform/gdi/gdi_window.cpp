@@ -8,6 +8,7 @@
 #include "platform/window/winuser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace {
@@ -24,6 +25,8 @@ std::map<HWND, cairo_surface_t*>& Surfaces()
     return s;
 }
 
+std::atomic<WindowSurfaceAllocator> g_allocator{nullptr};
+
 // The surface of a top-level window at its current size; a resized window
 // gets a new surface holding the old picture in its top-left corner.
 cairo_surface_t* SurfaceFor(HWND root, int width, int height)
@@ -34,7 +37,11 @@ cairo_surface_t* SurfaceFor(HWND root, int width, int height)
     cairo_surface_t*& s = Surfaces()[root];
     if (s && cairo_image_surface_get_width(s) == width && cairo_image_surface_get_height(s) == height)
         return s;
-    cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_t* fresh = nullptr;
+    if (WindowSurfaceAllocator allocate = g_allocator)
+        fresh = allocate(width, height);
+    if (!fresh)
+        fresh = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (s) {
         cairo_t* cr = cairo_create(fresh);
         cairo_set_source_surface(cr, s, 0, 0);
@@ -100,6 +107,11 @@ _cairo_surface* GetWindowSurface(HWND hWnd)
         !GetWindowSurfaceGeometry(root, nullptr, nullptr, &window))
         return nullptr;
     return SurfaceFor(root, window.right - window.left, window.bottom - window.top);
+}
+
+void SetWindowSurfaceAllocator(WindowSurfaceAllocator allocate)
+{
+    g_allocator = allocate;
 }
 
 _cairo_surface* ReferenceWindowSurface(HWND hWnd)

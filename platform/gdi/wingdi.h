@@ -487,6 +487,11 @@ _cairo_surface* GetWindowSurface(HWND window);
 // so that a resize or a destruction meanwhile cannot free it under a
 // display copying from it.
 _cairo_surface* ReferenceWindowSurface(HWND window);
+// A display may keep the windows' surfaces in memory it shares with its
+// server: it installs a function that makes an RGB24 image surface of a
+// size (null: the ordinary kind). Surfaces made before keep their memory.
+using WindowSurfaceAllocator = _cairo_surface* (*)(int width, int height);
+void SetWindowSurfaceAllocator(WindowSurfaceAllocator allocate);
 // Frees the surface of a top-level window that is gone.
 void ReleaseWindowSurface(HWND root);
 BOOL WriteWindowToPng(HWND window, const char* path);

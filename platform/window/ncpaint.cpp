@@ -111,13 +111,15 @@ ScrollBarLayout LayOutScrollBar(const RECT& bar, bool vertical, const SCROLLINFO
 
 namespace {
 
+// A solid fill without making a brush: the opaque background of an empty
+// ExtTextOut.
 void Solid(HDC dc, const RECT& r, COLORREF colour)
 {
     if (IsRectEmpty(&r))
         return;
-    HBRUSH b = CreateSolidBrush(colour);
-    FillRect(dc, &r, b);
-    DeleteObject(b);
+    COLORREF old = SetBkColor(dc, colour);
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    SetBkColor(dc, old);
 }
 
 void SysFill(HDC dc, const RECT& r, int index)

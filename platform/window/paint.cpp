@@ -23,10 +23,24 @@ RECT ClientBox(const Window& w)
 
 }  // namespace
 
+namespace {
+
+void InvalidateVisible(HWND hWnd, const gdi::Region* part, UINT flags, bool knownVisible);
+
+}  // namespace
+
 void winsys::InvalidateArea(HWND hWnd, const gdi::Region* part, UINT flags)
 {
+    InvalidateVisible(hWnd, part, flags, false);
+}
+
+namespace {
+
+// The children's part of the work knows their parents are visible.
+void InvalidateVisible(HWND hWnd, const gdi::Region* part, UINT flags, bool knownVisible)
+{
     WindowPtr w = Find(hWnd);
-    if (!w || !IsWindowVisible(hWnd))
+    if (!w || (knownVisible ? !(w->style & WS_VISIBLE) : !IsWindowVisible(hWnd)))
         return;
     std::vector<std::pair<HWND, gdi::Region>> kids;
     std::vector<UINT> kidFlags;
@@ -35,6 +49,7 @@ void winsys::InvalidateArea(HWND hWnd, const gdi::Region* part, UINT flags)
         RECT box = ClientBox(*w);
         gdi::Region area = part ? part->Intersect(box) : gdi::Region::FromRect(box);
         if (flags & RDW_INVALIDATE) {
+            PaintNeedsChanged();
             if (!area.Empty()) {
                 w->invalid = gdi::Region::Combine(w->invalid, area, RGN_OR);
                 if (flags & RDW_ERASE)
@@ -72,12 +87,10 @@ void winsys::InvalidateArea(HWND hWnd, const gdi::Region* part, UINT flags)
             }
     }
     for (size_t i = 0; i < kids.size(); ++i)
-        InvalidateArea(kids[i].first, &kids[i].second, kidFlags[i]);
+        InvalidateVisible(kids[i].first, &kids[i].second, kidFlags[i], true);
     if (flags & RDW_INVALIDATE)
         Wake(w->thread);
 }
-
-namespace {
 
 bool RegionArgument(HRGN region, gdi::Region* out)
 {
@@ -121,20 +134,47 @@ bool NeedsPaint(const Window& w)
 HWND FindWindowToPaint(DWORD thread, HWND filter)
 {
     std::lock_guard g(Lock());
+    ThreadQueue* q = QueueIfExists(thread);
+    if (!q)
+        return nullptr;
     // Parents before their children, and among siblings the bottom one
-    // first, so that the top of the z-order is painted last.
-    std::vector<HWND> stack(TopLevel().begin(), TopLevel().end());
+    // first, so that the top of the z-order is painted last. The search
+    // goes on from where it stopped while nothing was invalidated since
+    // (a window it found stays first until it is painted), so that painting
+    // many windows one after another costs one walk of the tree.
+    std::vector<HWND>& stack = q->paintScan;
+    uint64_t generation = PaintGeneration();
+    if (q->paintScanGeneration != generation || q->paintScanFilter != filter) {
+        stack.clear();
+        if (filter)
+            stack.push_back(filter);
+        else
+            stack.assign(TopLevel().begin(), TopLevel().end());
+        q->paintScanGeneration = generation;
+        q->paintScanFilter = filter;
+    }
     while (!stack.empty()) {
         HWND h = stack.back();
-        stack.pop_back();
-        WindowPtr w = Find(h);
-        if (!w)
-            continue;
-        if (w->thread == thread && NeedsPaint(*w) && (!filter || filter == h || IsChild(filter, h)))
+        Window* w = FindLocked(h);
+        if (w && w->thread == thread && NeedsPaint(*w))
             return h;
-        stack.insert(stack.end(), w->children.begin(), w->children.end());
+        stack.pop_back();
+        if (w)
+            stack.insert(stack.end(), w->children.begin(), w->children.end());
     }
     return nullptr;
+}
+
+void InvalidateFrame(HWND hWnd)
+{
+    if (WindowPtr w = Find(hWnd)) {
+        {
+            std::lock_guard g(Lock());
+            w->frameInvalid = true;
+        }
+        PaintNeedsChanged();
+        Wake(w->thread);
+    }
 }
 
 void FinishPaintMessage(HWND hWnd)
@@ -147,17 +187,6 @@ void FinishPaintMessage(HWND hWnd)
         w->invalid = gdi::Region{};
         w->erasePending = false;
         w->internalPaint = false;
-    }
-}
-
-void InvalidateFrame(HWND hWnd)
-{
-    if (WindowPtr w = Find(hWnd)) {
-        {
-            std::lock_guard g(Lock());
-            w->frameInvalid = true;
-        }
-        Wake(w->thread);
     }
 }
 

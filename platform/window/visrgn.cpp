@@ -3,6 +3,8 @@
 // they never clip one another; the display stacks them.
 #include "platform/window/winstate.h"
 
+#include <algorithm>
+
 namespace winsys {
 
 RECT SurfaceRect(const Window& w, bool client)
@@ -12,7 +14,7 @@ RECT SurfaceRect(const Window& w, bool client)
     const Window* cur = &w;
     // The windows stay in the table while the lock is held.
     while (cur->parent) {
-        const Window* p = FindAny(cur->parent).get();
+        const Window* p = FindLocked(cur->parent);
         if (!p)
             break;
         o.x += p->client.left;
@@ -24,6 +26,25 @@ RECT SurfaceRect(const Window& w, bool client)
     return RECT{o.x, o.y, o.x + (r.right - r.left), o.y + (r.bottom - r.top)};
 }
 
+namespace {
+
+// A window's children's rectangles (in its client coordinates) and styles
+// in z-order, kept until the window tree changes shape.
+const std::vector<Window::ChildShape>& ChildShapes(Window& w)
+{
+    uint64_t generation = LayoutGeneration();
+    if (w.childShapesGeneration != generation) {
+        w.childShapes.clear();
+        for (HWND k : w.children)
+            if (const Window* c = FindLocked(k))
+                w.childShapes.push_back(Window::ChildShape{k, c->window, c->style});
+        w.childShapesGeneration = generation;
+    }
+    return w.childShapes;
+}
+
+}  // namespace
+
 gdi::Region VisibleRegion(HWND hWnd, bool client, bool clipChildren)
 {
     std::lock_guard g(Lock());
@@ -32,36 +53,40 @@ gdi::Region VisibleRegion(HWND hWnd, bool client, bool clipChildren)
         return {};
     RECT area = SurfaceRect(*w, client);
     std::vector<RECT> cut;
-    auto cutOut = [&](const Window& other) {
+    // A visible child of `parent` (whose client area is at `origin` on the
+    // surface) covers part of the area.
+    auto cutOut = [&](const Window::ChildShape& other, POINT origin) {
         if (!(other.style & WS_VISIBLE))
             return;
-        RECT r = SurfaceRect(other, false), part;
-        if (IntersectRect(&part, &r, &area))
+        RECT part{std::max(other.window.left + origin.x, area.left), std::max(other.window.top + origin.y, area.top),
+                  std::min(other.window.right + origin.x, area.right),
+                  std::min(other.window.bottom + origin.y, area.bottom)};
+        if (part.left < part.right && part.top < part.bottom)
             cut.push_back(part);
     };
     const Window* cur = w.get();
     while (cur->parent) {
         if (!(cur->style & WS_VISIBLE))
             return {};
-        const Window* p = FindAny(cur->parent).get();
+        Window* p = FindLocked(cur->parent);
         if (!p)
             return {};
         RECT parentClient = SurfaceRect(*p, true);
         if (!IntersectRect(&area, &area, &parentClient))
             return {};
         if (cur->style & WS_CLIPSIBLINGS)
-            for (HWND s : p->children) {
-                if (s == cur->handle)
+            for (const Window::ChildShape& s : ChildShapes(*p)) {
+                if (s.handle == cur->handle)
                     break;  // siblings are in z-order, topmost first
-                if (WindowPtr above = Find(s))
-                    cutOut(*above);
+                cutOut(s, POINT{parentClient.left, parentClient.top});
             }
         cur = p;
     }
-    if (clipChildren && (w->style & WS_CLIPCHILDREN))
-        for (HWND k : w->children)
-            if (WindowPtr child = Find(k))
-                cutOut(*child);
+    if (clipChildren && (w->style & WS_CLIPCHILDREN)) {
+        RECT own = SurfaceRect(*w, true);
+        for (const Window::ChildShape& k : ChildShapes(*w))
+            cutOut(k, POINT{own.left, own.top});
+    }
     gdi::Region visible = gdi::Region::FromRect(area);
     if (!cut.empty())
         visible = gdi::Region::Combine(visible, gdi::Region::FromRects(cut), RGN_DIFF);

@@ -127,6 +127,7 @@ BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if (cap && (cap == hWnd || IsChild(hWnd, cap)))
             ReleaseCapture();
     }
+    LayoutChanged();
     bool visible = IsWindowVisible(hWnd);
     if (!(pos.flags & SWP_NOREDRAW)) {
         RECT nowWindow;

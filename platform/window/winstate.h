@@ -99,6 +99,15 @@ struct Window {
     // thumb was grabbed, from its start.
     int scrollDragBar = -1;
     int scrollDragGrab = 0;
+    // The children's rectangles and styles in z-order, as of a layout
+    // generation (for visible regions).
+    struct ChildShape {
+        HWND handle;
+        RECT window;
+        DWORD style;
+    };
+    std::vector<ChildShape> childShapes;
+    uint64_t childShapesGeneration = 0;
 };
 using WindowPtr = std::shared_ptr<Window>;
 
@@ -155,6 +164,11 @@ struct ThreadQueue {
     std::deque<DisplayTask> tasks;
     // The key message taken last, for TranslateMessage.
     InputMessage lastKey;
+    // Where the search for a window to paint stopped, as of a paint
+    // generation and a filter: it goes on from there.
+    std::vector<HWND> paintScan;
+    uint64_t paintScanGeneration = 0;
+    HWND paintScanFilter = nullptr;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::condition_variable_any wake;  // waits on Lock()
     bool quit = false;
@@ -177,6 +191,15 @@ std::recursive_mutex& Lock();
 WindowPtr Find(HWND hWnd);
 // Also a window whose destruction has begun but not ended.
 WindowPtr FindAny(HWND hWnd);
+// A live window for a caller that holds the lock (valid while it does).
+Window* FindLocked(HWND hWnd);
+// Counters that change whenever the window tree's shape (places, sizes,
+// z-order, visibility, styles, windows coming and going) or what needs
+// painting may have changed; caches compare them.
+void LayoutChanged();
+uint64_t LayoutGeneration();
+void PaintNeedsChanged();
+uint64_t PaintGeneration();
 ThreadQueue& Queue(DWORD thread);
 ThreadQueue& CurrentQueue();
 ThreadQueue* QueueIfExists(DWORD thread);

@@ -7,6 +7,7 @@
 #include "platform/window/display.h"
 #include "platform/window/winstate.h"
 #include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_shm.h"
 #include "platform/x11/x11display.h"
 
 #include <X11/XKBlib.h>
@@ -28,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kPresentEvery{25};
 
 std::atomic<X11Backend*> g_x11{nullptr};
+std::atomic<unsigned long long> g_pixelsSent{0};
 std::mutex g_openMutex;
 
 int IgnoreXErrors(Display*, XErrorEvent*)
@@ -120,6 +122,7 @@ bool X11Backend::Open(const char* name)
     blank_ = XCreatePixmapCursor(dpy_, empty, empty, &black, &black, 0, 0);
     XFreePixmap(dpy_, empty);
     XFlush(dpy_);
+    X11UseSharedSurfaces(dpy_);
     // The program's keyboard layout follows the display's.
     winsys::DisplayLayoutChanged(keyboard_.LayoutOfGroup(keyboard_.CurrentGroup()));
     stop_ = false;
@@ -136,6 +139,7 @@ void X11Backend::Close()
     if (reader_.joinable())
         reader_.join();
     clipboard_.Detach();
+    X11UseSharedSurfaces(nullptr);
     {
         std::lock_guard g(mutex_);
         if (grabbed_)
@@ -429,8 +433,9 @@ void X11Backend::Present(bool allThreads)
 
 // Sends a part of the window's picture (surface coordinates) as it is: the
 // surface's pixels are the server's (24 bits in 32, red in the high byte)
-// on the usual true-colour screens. Plain XPutImage waits for nothing, so
-// the reader never has to hand over events meanwhile.
+// on the usual true-colour screens; from memory shared with the server when
+// the surface lives there. Neither waits for an event (no completion is
+// asked for), so the reader never has to hand over events meanwhile.
 void X11Backend::PutPixels(XWin& rec, cairo_surface_t* image, RECT area)
 {
     cairo_surface_flush(image);
@@ -455,10 +460,19 @@ void X11Backend::PutPixels(XWin& rec, cairo_surface_t* image, RECT area)
     x.red_mask = 0xFF0000;
     x.green_mask = 0x00FF00;
     x.blue_mask = 0x0000FF;
+    XShmSegmentInfo* shared = X11SharedSegmentOf(image);
+    x.obdata = reinterpret_cast<char*>(shared);
     if (!XInitImage(&x))
         return;
-    XPutImage(dpy_, rec.id, rec.gc, &x, area.left, area.top, area.left - rec.origin.x, area.top - rec.origin.y,
-              static_cast<unsigned int>(area.right - area.left), static_cast<unsigned int>(area.bottom - area.top));
+    unsigned int w = static_cast<unsigned int>(area.right - area.left),
+                 h = static_cast<unsigned int>(area.bottom - area.top);
+    if (shared)
+        XShmPutImage(dpy_, rec.id, rec.gc, &x, area.left, area.top, area.left - rec.origin.x, area.top - rec.origin.y,
+                     w, h, False);
+    else
+        XPutImage(dpy_, rec.id, rec.gc, &x, area.left, area.top, area.left - rec.origin.x, area.top - rec.origin.y, w,
+                  h);
+    g_pixelsSent += static_cast<unsigned long long>(area.right - area.left) * (area.bottom - area.top);
 }
 
 // ---- focus, grab, cursor, keyboard layout -----------------------------------------------------------
@@ -953,6 +967,11 @@ unsigned long X11WindowOf(HWND hWnd)
 {
     X11Backend* backend = g_x11;
     return backend ? backend->WindowOf(hWnd) : 0;
+}
+
+unsigned long long X11PixelsSent()
+{
+    return g_pixelsSent;
 }
 
 void X11Sync()

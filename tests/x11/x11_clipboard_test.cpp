@@ -130,9 +130,8 @@ TEST_F(X11ClipboardTest, AnotherProgramsNonTextDataIsLeftAlone)
     WriteFile(File("picture.png"), png);
     ASSERT_TRUE(Shell("xclip -selection clipboard -t image/png -i " + File("picture.png")));
     // xclip holds the clipboard once it offers the picture.
-    ASSERT_TRUE(PumpUntil([] {
-        return Output("xclip -selection clipboard -o -t TARGETS").find("image/png") != std::string::npos;
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [] { return Output("xclip -selection clipboard -o -t TARGETS").find("image/png") != std::string::npos; }));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
     EXPECT_EQ(Text(), "(none)");
     EXPECT_EQ(Output("xclip -selection clipboard -o -t image/png"), png);

@@ -10,6 +10,7 @@
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
 #include "platform/x11/x11display.h"
+#include "support/xvfb.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
@@ -24,20 +25,8 @@
 
 namespace x11test {
 
-bool OnPath(const std::string& program);
-
-// An Xvfb server on a display number it picks itself.
-class XServer {
-public:
-    bool Start(const char* size = "800x600x24");
-    void Stop();
-    const std::string& name() const { return name_; }
-    int pid() const { return pid_; }
-
-private:
-    int pid_ = -1;
-    std::string name_;
-};
+using testsupport::OnPath;
+using XServer = testsupport::XvfbServer;
 
 // Why the X tests cannot run here, or empty.
 const std::string& SkipReason();
