@@ -269,12 +269,12 @@ Windows MakeWindows(POINT at)
                                  nullptr, nullptr, nullptr, nullptr);
     for (int i = 0; i < kCols * kRows; ++i) {
         RECT r = ControlRect(i);
-        CreateWindowExA(0, "BenchControl", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, r.left, r.top,
-                        r.right - r.left, r.bottom - r.top, w.controls,
-                        reinterpret_cast<HMENU>(static_cast<intptr_t>(i)), nullptr, nullptr);
+        CreateWindowExA(0, "BenchControl", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, r.left, r.top, r.right - r.left,
+                        r.bottom - r.top, w.controls, reinterpret_cast<HMENU>(static_cast<intptr_t>(i)), nullptr,
+                        nullptr);
     }
-    w.grid = CreateWindowExA(0, "BenchGrid", "", WS_POPUP, at.x, at.y, kGridCols * kCellW, kGridRows * kCellH,
-                             nullptr, nullptr, nullptr, nullptr);
+    w.grid = CreateWindowExA(0, "BenchGrid", "", WS_POPUP, at.x, at.y, kGridCols * kCellW, kGridRows * kCellH, nullptr,
+                             nullptr, nullptr, nullptr);
     return w;
 }
 
@@ -296,8 +296,8 @@ void Print(const char* where, const Figures& f)
     std::printf("    plain cairo, the same pixels                 %8.3f ms\n", f.gridPeer * 1e3);
     std::printf("    window layer / plain cairo                   %8.2f x  (goal: at most 1.5 x)\n",
                 f.grid / f.gridPeer);
-    std::printf("    one cell invalidated                         %8.3f ms: %d cell(s), %ld pixels painted", f.oneCell * 1e3,
-                f.oneCellCells, f.oneCellPixels);
+    std::printf("    one cell invalidated                         %8.3f ms: %d cell(s), %ld pixels painted",
+                f.oneCell * 1e3, f.oneCellCells, f.oneCellPixels);
     if (f.oneCellSent)
         std::printf(", %llu sent to the server", f.oneCellSent);
     std::printf("\n");
@@ -411,9 +411,9 @@ int main()
         [dpy](int w, int ht) {
             XSetWindowAttributes a{};
             a.override_redirect = True;
-            Window win = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(w),
-                                       static_cast<unsigned>(ht), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect, &a);
+            Window win =
+                XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(ht), 0,
+                              CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &a);
             XMapRaised(dpy, win);
             XSync(dpy, False);
             return cairo_xlib_surface_create(dpy, win, DefaultVisual(dpy, DefaultScreen(dpy)), w, ht);
