@@ -88,9 +88,7 @@ LRESULT CALLBACK PaneProc(HWND h, UINT m, WPARAM w, LPARAM l)
             ReleaseCapture();
         return 0;
     case WM_CAPTURECHANGED: g_drag = Drag{}; return 0;
-    case WM_SETCURSOR:
-        SetCursor(LoadCursorA(nullptr, IDC_SIZEALL));
-        return TRUE;
+    case WM_SETCURSOR: SetCursor(LoadCursorA(nullptr, IDC_SIZEALL)); return TRUE;
     }
     return DefWindowProcA(h, m, w, l);
 }
@@ -263,9 +261,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT m, WPARAM w, LPARAM l)
         Changed(h);
         return 0;
     }
-    case WM_SETCURSOR:
-        SetCursor(LoadCursorA(nullptr, IDC_IBEAM));
-        return TRUE;
+    case WM_SETCURSOR: SetCursor(LoadCursorA(nullptr, IDC_IBEAM)); return TRUE;
     }
     return DefWindowProcA(h, m, w, l);
 }
@@ -340,8 +336,8 @@ bool Register()
 
 HWND Open()
 {
-    HWND frame = CreateWindowExA(0, "WinDemoFrame", "windemo", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 80, 60, 660,
-                                 470, nullptr, nullptr, nullptr, nullptr);
+    HWND frame = CreateWindowExA(0, "WinDemoFrame", "windemo", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 80, 60, 660, 470,
+                                 nullptr, nullptr, nullptr, nullptr);
     if (!frame)
         return nullptr;
     struct Pane {
@@ -361,8 +357,8 @@ HWND Open()
                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(i + 1)), nullptr, nullptr);
         SetWindowLongA(h, GWL_USERDATA, static_cast<LONG_PTR>(p.colour));
     }
-    g_edit = CreateWindowExA(WS_EX_CLIENTEDGE, "WinDemoEdit", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 20, 335,
-                             600, 30, frame, reinterpret_cast<HMENU>(static_cast<intptr_t>(10)), nullptr, nullptr);
+    g_edit = CreateWindowExA(WS_EX_CLIENTEDGE, "WinDemoEdit", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 20, 335, 600,
+                             30, frame, reinterpret_cast<HMENU>(static_cast<intptr_t>(10)), nullptr, nullptr);
     return frame;
 }
 
@@ -406,7 +402,8 @@ int main(int argc, char** argv)
         return written ? 0 : 1;
     }
     if (seconds > 0)
-        SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+        SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000,
+                 [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
     MSG m;
     while (GetMessageA(&m, nullptr, 0, 0) > 0) {
         TranslateMessage(&m);

@@ -370,6 +370,25 @@ TEST_F(X11DisplayTest, ClosingFromTheDisplayClosesTheWindow)
     EXPECT_EQ(XGetWindowAttributes(Probe(), xid, &attrs), 0);  // the X window is gone
 }
 
+// Events the server sent for a window that is destroyed before its thread
+// takes them are dropped.
+TEST_F(X11DisplayTest, EventsOfAWindowDestroyedMeanwhileAreDropped)
+{
+    HWND popup = CreateWindowExA(0, "X11TestPane", "", WS_POPUP | WS_VISIBLE, 500, 300, 120, 80, nullptr, nullptr,
+                                 nullptr, nullptr);
+    SetWindowLongA(popup, GWL_USERDATA, static_cast<LONG_PTR>(RGB(10, 10, 10)));
+    Settle();
+    std::string id = std::to_string(X11WindowOf(popup));
+    ASSERT_TRUE(Shell("xdotool windowmove --sync " + id + " 520 320 mousemove 540 340 click 1 key a"));
+    X11Sync();  // read by the display; their work waits for this thread
+    DestroyWindow(popup);
+    g_log.clear();
+    Pump();
+    for (const auto& l : g_log)
+        EXPECT_NE(l.hwnd, popup) << l.msg;
+    EXPECT_FALSE(IsWindow(popup));
+}
+
 // The cursor the program sets is the one the server shows: the standard
 // shapes come from the cursor font, others from their bitmaps, and none at
 // all while ShowCursor hides it.
