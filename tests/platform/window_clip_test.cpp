@@ -4,18 +4,7 @@
 #include "clip_scene.h"
 #include "window_test_support.h"
 
-#include <cairo.h>
-
 namespace {
-
-COLORREF SurfacePixel(HWND top, POINT at)
-{
-    cairo_surface_t* s = GetWindowSurface(top);
-    cairo_surface_flush(s);
-    auto* row = cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(at.y) * cairo_image_surface_get_stride(s);
-    uint32_t p = reinterpret_cast<const uint32_t*>(row)[at.x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
 
 TEST_F(WindowTest, ChildrenAreClippedAndUncoveredAreasRepainted)
 {
@@ -23,7 +12,7 @@ TEST_F(WindowTest, ChildrenAreClippedAndUncoveredAreasRepainted)
     clipscene::Scene scene;
     scene.Create(POINT{50, 50});
     created.push_back(scene.parent);
-    scene.Run([] { Pump(); }, [&](POINT at) { return SurfacePixel(scene.parent, at); });
+    scene.Run([] { Pump(); }, [&](POINT at) { return SurfacePixel(scene.parent, at.x, at.y); });
 }
 
 // Without WS_CLIPSIBLINGS a lower sibling paints over the one above it, as
@@ -47,8 +36,8 @@ TEST_F(WindowTest, ClipSiblingsDecidesWhetherALowerSiblingCoversAnUpperOne)
         dc = GetDC(lower);
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         ReleaseDC(lower, dc);
-        EXPECT_EQ(SurfacePixel(top, {75, 75}), clip ? RGB(255, 255, 255) : RGB(0, 0, 0));
-        EXPECT_EQ(SurfacePixel(top, {140, 140}), RGB(0, 0, 0));
+        EXPECT_EQ(SurfacePixel(top, 75, 75), clip ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        EXPECT_EQ(SurfacePixel(top, 140, 140), RGB(0, 0, 0));
         DestroyWindow(top);
     }
 }

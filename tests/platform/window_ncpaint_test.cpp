@@ -4,18 +4,7 @@
 
 #include "platform/window/scrollinfo.h"
 
-#include <cairo.h>
-
 namespace {
-
-COLORREF At(HWND top, int x, int y)
-{
-    cairo_surface_t* s = GetWindowSurface(top);
-    cairo_surface_flush(s);
-    auto* row = cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
-    uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
 
 class NcPaintTest : public WindowTest {
 protected:
@@ -23,15 +12,7 @@ protected:
     {
         WindowTest::SetUp();
         InstallWindowDCs();
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = Proc;
-            wc.lpszClassName = "NcWhite";
-            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
-            ASSERT_NE(RegisterClassA(&wc), 0);
-            registered = true;
-        }
+        RegisterWhiteClass("NcWhite");
     }
     HWND Make(DWORD exStyle, DWORD style, RECT r, HWND parent)
     {
@@ -73,16 +54,16 @@ TEST_F(NcPaintTest, BordersEdgesAndScrollBarsAreDrawnAroundTheClientArea)
         {266, 175, face},                             // the size box between the bars
     };
     for (const Probe& p : probes)
-        EXPECT_EQ(At(top, p.x, p.y), p.colour) << p.x << "," << p.y;
+        EXPECT_EQ(SurfacePixel(top, p.x, p.y), p.colour) << p.x << "," << p.y;
     // The vertical bar: arrows at both ends, the thumb at 45 of 0..90.
     int barX = 280 - 2 - GetSystemMetrics(SM_CXVSCROLL) / 2;
-    EXPECT_EQ(At(top, barX, 12 + 3), face);                         // up arrow's face
+    EXPECT_EQ(SurfacePixel(top, barX, 12 + 3), face);               // up arrow's face
     int track = 180 - 4 - GetSystemMetrics(SM_CYHSCROLL) - 2 * 16;  // the bar less its arrows
     int thumb = track * 10 / 100;
     int thumbTop = 12 + 16 + (track - thumb) * 45 / 90;
-    EXPECT_EQ(At(top, barX, thumbTop + thumb / 2), face);
+    EXPECT_EQ(SurfacePixel(top, barX, thumbTop + thumb / 2), face);
     // The dotted track above it: highlight and face in turn.
-    EXPECT_NE(At(top, barX, thumbTop - 3), At(top, barX + 1, thumbTop - 3));
+    EXPECT_NE(SurfacePixel(top, barX, thumbTop - 3), SurfacePixel(top, barX + 1, thumbTop - 3));
 }
 
 TEST_F(NcPaintTest, ScrollBarClicksScrollByLinesPagesAndTheThumb)
@@ -135,12 +116,12 @@ TEST_F(NcPaintTest, CaptionShowsTheTitleAndFollowsActivation)
                std::abs(GetBValue(a) - GetBValue(b)) <= 2;
     };
     int y = GetSystemMetrics(SM_CYDLGFRAME) + 3;
-    EXPECT_TRUE(near(At(top, 5, y), GetSysColor(COLOR_ACTIVECAPTION)));
+    EXPECT_TRUE(near(SurfacePixel(top, 5, y), GetSysColor(COLOR_ACTIVECAPTION)));
     HWND other = Make(0, WS_POPUP | WS_VISIBLE, {300, 0, 400, 100}, nullptr);
     SetActiveWindow(other);
-    EXPECT_TRUE(near(At(top, 5, y), GetSysColor(COLOR_INACTIVECAPTION)));
+    EXPECT_TRUE(near(SurfacePixel(top, 5, y), GetSysColor(COLOR_INACTIVECAPTION)));
     SetActiveWindow(top);
-    EXPECT_TRUE(near(At(top, 5, y), GetSysColor(COLOR_ACTIVECAPTION)));
+    EXPECT_TRUE(near(SurfacePixel(top, 5, y), GetSysColor(COLOR_ACTIVECAPTION)));
 }
 
 }  // namespace

@@ -2,18 +2,7 @@
 // uncovered strip; ScrollDC does the same on any DC and reports the strip.
 #include "window_test_support.h"
 
-#include <cairo.h>
-
 namespace {
-
-COLORREF At(HWND top, int x, int y)
-{
-    cairo_surface_t* s = GetWindowSurface(top);
-    cairo_surface_flush(s);
-    auto* row = cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
-    uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
 
 // Row y of the picture has the colour (y, 0, 0) until the picture moves.
 void PaintRows(HDC dc, int width, int height)
@@ -41,8 +30,8 @@ TEST_F(WindowTest, ScrollWindowExMovesPixelsAndInvalidatesTheUncoveredStrip)
     HRGN update = CreateRectRgn(0, 0, 0, 0);
     RECT updateRect{};
     EXPECT_EQ(ScrollWindowEx(h, 0, -30, nullptr, nullptr, update, &updateRect, SW_INVALIDATE), SIMPLEREGION);
-    EXPECT_EQ(At(h, 50, 0), RGB(30, 0, 0));
-    EXPECT_EQ(At(h, 50, 169), RGB(199, 0, 0));
+    EXPECT_EQ(SurfacePixel(h, 50, 0), RGB(30, 0, 0));
+    EXPECT_EQ(SurfacePixel(h, 50, 169), RGB(199, 0, 0));
     EXPECT_EQ(updateRect.top, 170);
     EXPECT_EQ(updateRect.bottom, 200);
     EXPECT_EQ(updateRect.left, 0);
@@ -63,9 +52,9 @@ TEST_F(WindowTest, ScrollWindowExMovesPixelsAndInvalidatesTheUncoveredStrip)
     ReleaseDC(h, dc);
     RECT part{0, 50, 50, 100};
     ScrollWindowEx(h, 0, 10, &part, &part, nullptr, &updateRect, 0);
-    EXPECT_EQ(At(h, 10, 70), RGB(60, 0, 0));
-    EXPECT_EQ(At(h, 60, 70), RGB(70, 0, 0));    // outside the scroll rectangle
-    EXPECT_EQ(At(h, 10, 100), RGB(100, 0, 0));  // the clip rectangle holds
+    EXPECT_EQ(SurfacePixel(h, 10, 70), RGB(60, 0, 0));
+    EXPECT_EQ(SurfacePixel(h, 60, 70), RGB(70, 0, 0));    // outside the scroll rectangle
+    EXPECT_EQ(SurfacePixel(h, 10, 100), RGB(100, 0, 0));  // the clip rectangle holds
     EXPECT_EQ(updateRect.top, 50);
     EXPECT_EQ(updateRect.bottom, 60);
     RECT none;

@@ -48,14 +48,7 @@ protected:
         X11Test::SetUp();
         if (IsSkipped())
             return;
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = OwnerProc;
-            wc.lpszClassName = "X11ClipboardOwner";
-            RegisterClassA(&wc);
-            registered = true;
-        }
+        RegisterClassOnce("X11ClipboardOwner", OwnerProc);
         owner_ = CreateWindowExA(0, "X11ClipboardOwner", "", WS_POPUP | WS_VISIBLE, 10, 10, 100, 60, nullptr, nullptr,
                                  nullptr, nullptr);
         dir_ = ::testing::TempDir() + "x11_clipboard_" + std::to_string(getpid()) + "_";

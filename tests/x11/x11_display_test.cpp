@@ -16,13 +16,6 @@ namespace {
 
 using namespace x11test;
 
-struct Logged {
-    HWND hwnd;
-    UINT msg;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
 std::vector<Logged> g_log;
 
 LRESULT CALLBACK PaneProc(HWND h, UINT m, WPARAM w, LPARAM l)
@@ -70,14 +63,7 @@ protected:
         X11Test::SetUp();
         if (IsSkipped())
             return;
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = PaneProc;
-            wc.lpszClassName = "X11TestPane";
-            RegisterClassA(&wc);
-            registered = true;
-        }
+        RegisterClassOnce("X11TestPane", PaneProc);
         LoadKeyboardLayoutA("00000409", KLF_ACTIVATE);
         frame_ = CreateWindowExA(0, "X11TestPane", "Окно", WS_OVERLAPPEDWINDOW, 40, 30, 420, 300, nullptr, nullptr,
                                  nullptr, nullptr);

@@ -81,6 +81,16 @@ Display* Probe()
     return S().probe;
 }
 
+void RegisterClassOnce(const char* name, WNDPROC proc)
+{
+    WNDCLASSA wc{};
+    if (GetClassInfoA(nullptr, name, &wc))
+        return;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
+
 bool Shell(const std::string& command)
 {
     return std::system(command.c_str()) == 0;

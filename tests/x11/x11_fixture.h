@@ -34,6 +34,17 @@ const std::string& SkipReason();
 const std::string& ServerName();
 Display* Probe();
 
+// Registers a window class with this procedure, unless it is there already.
+void RegisterClassOnce(const char* name, WNDPROC proc);
+
+// A message a test's window procedure saw.
+struct Logged {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
 // Runs a shell command; true when it succeeded.
 bool Shell(const std::string& command);
 // A command's standard output.

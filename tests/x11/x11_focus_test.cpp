@@ -12,12 +12,6 @@ namespace {
 
 using namespace x11test;
 
-struct Logged {
-    HWND hwnd;
-    UINT msg;
-    WPARAM wParam;
-    LPARAM lParam;
-};
 std::vector<Logged> g_log;
 
 LRESULT CALLBACK ColourProc(HWND h, UINT m, WPARAM w, LPARAM l)
@@ -47,14 +41,7 @@ protected:
         X11Test::SetUp();
         if (IsSkipped())
             return;
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = ColourProc;
-            wc.lpszClassName = "X11FocusColour";
-            RegisterClassA(&wc);
-            registered = true;
-        }
+        RegisterClassOnce("X11FocusColour", ColourProc);
         g_log.clear();
     }
     void TearDown() override

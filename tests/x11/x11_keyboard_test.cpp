@@ -39,14 +39,7 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(Shell("setxkbmap -display " + ServerName() + " us,ru"));
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = TypingProc;
-            wc.lpszClassName = "X11Typing";
-            RegisterClassA(&wc);
-            registered = true;
-        }
+        RegisterClassOnce("X11Typing", TypingProc);
         box_ = CreateWindowExA(0, "X11Typing", "Ввод", WS_POPUP | WS_VISIBLE, 100, 100, 300, 80, nullptr, nullptr,
                                nullptr, nullptr);
         ASSERT_NE(box_, nullptr);
