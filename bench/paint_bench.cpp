@@ -39,12 +39,14 @@ double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Best of 5 runs of `frames` frames, in seconds a frame.
+// Best of kRuns runs of `frames` frames, in seconds a frame: enough runs
+// that a machine busy with other work still shows an undisturbed one.
+constexpr int kRuns = 9;
 double PerFrame(int frames, const std::function<void()>& frame)
 {
     frame();  // fonts, glyph caches and surfaces warm
     double best = 1e9;
-    for (int r = 0; r < 5; ++r) {
+    for (int r = 0; r < kRuns; ++r) {
         auto start = Clock::now();
         for (int f = 0; f < frames; ++f)
             frame();
@@ -378,8 +380,8 @@ int main()
     std::printf("paint_bench: repainting through the window layer, beside plain cairo\n");
     InstallWindowDCs();
     g_font = MakeFont();
-    std::printf("  font %s %d px; controls %dx%d in %dx%d; grid %dx%d cells of %dx%d; best of 5\n", g_font.face, 11,
-                kCols, kRows, kControlsW, kControlsH, kGridCols, kGridRows, kCellW, kCellH);
+    std::printf("  font %s %d px; controls %dx%d in %dx%d; grid %dx%d cells of %dx%d; best of %d\n", g_font.face, 11,
+                kCols, kRows, kControlsW, kControlsH, kGridCols, kGridRows, kCellW, kCellH, kRuns);
 
     Windows headless = MakeWindows(POINT{0, 0});
     Figures h = MeasureLayer(headless, [] {});
