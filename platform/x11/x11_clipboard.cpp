@@ -98,14 +98,16 @@ bool X11Clipboard::Handle(const XEvent& event)
         {
             std::lock_guard g(mutex_);
             // A loss older than the last time the program took the
-            // selection is stale.
+            // selection is stale, and so is one while the server still
+            // names the program the owner (it took the selection back).
             if (ownedSince_ != CurrentTime && event.xselectionclear.time != CurrentTime &&
                 event.xselectionclear.time < ownedSince_)
                 return true;
+            if (XGetSelectionOwner(dpy_, clipboard_) == window_)
+                return true;
             owner_ = false;
         }
-        if (XGetSelectionOwner(dpy_, clipboard_) != window_)
-            winsys::ClipboardTakenElsewhere();
+        winsys::ClipboardTakenElsewhere();
         return true;
     }
     case SelectionNotify:
@@ -305,6 +307,13 @@ void X11Clipboard::Announce(Time time)
     owner_ = true;
     ownedSince_ = time;
     XSetSelectionOwner(dpy_, clipboard_, window_, time);
+    if (XGetSelectionOwner(dpy_, clipboard_) != window_ && time != CurrentTime) {
+        // Another client took the selection after the program's last user
+        // event (the server ignores an older claim): the program's data is
+        // the newest all the same, so it claims the selection as of now.
+        ownedSince_ = CurrentTime;
+        XSetSelectionOwner(dpy_, clipboard_, window_, CurrentTime);
+    }
     if (XGetSelectionOwner(dpy_, clipboard_) != window_)
         owner_ = false;
     XFlush(dpy_);
@@ -312,9 +321,11 @@ void X11Clipboard::Announce(Time time)
 
 bool X11Clipboard::OwnedElsewhere()
 {
+    // The server is asked even while the program thinks it owns the
+    // selection: its notice of the loss may still be on the way.
     {
         std::lock_guard g(mutex_);
-        if (!dpy_ || owner_)
+        if (!dpy_)
             return false;
     }
     Window owner = XGetSelectionOwner(dpy_, clipboard_);

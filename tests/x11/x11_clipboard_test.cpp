@@ -34,10 +34,13 @@ void WriteFile(const std::string& path, const std::string& bytes)
 }
 
 bool g_destroyed = false;
+bool g_clicked = false;
 LRESULT CALLBACK OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     if (m == WM_DESTROYCLIPBOARD)
         g_destroyed = true;
+    if (m == WM_LBUTTONDOWN)
+        g_clicked = true;
     return DefWindowProcA(h, m, w, l);
 }
 
@@ -170,6 +173,10 @@ TEST_F(X11ClipboardTest, LargeTextsGoInPiecesBothWays)
 // up after a while and the program goes on.
 TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersLeavesTheProgramResponsive)
 {
+    // Nothing of the program's own is left to read instead.
+    ASSERT_TRUE(OpenClipboard(owner_));
+    EmptyClipboard();
+    CloseClipboard();
     Window silent = XCreateSimpleWindow(Probe(), DefaultRootWindow(Probe()), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(Probe(), XInternAtom(Probe(), "CLIPBOARD", False), silent, CurrentTime);
     XSync(Probe(), False);
@@ -183,6 +190,21 @@ TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersLeavesTheProgramResponsive)
     EXPECT_TRUE(PeekMessageA(&m, owner_, WM_USER, WM_USER, PM_REMOVE));
     XDestroyWindow(Probe(), silent);
     XSync(Probe(), False);
+}
+
+// Another client took the clipboard after the program's last user event
+// and went away: the program's next copy still takes the clipboard.
+TEST_F(X11ClipboardTest, ACopyTakesTheClipboardAfterALaterOwnerWentAway)
+{
+    g_clicked = false;
+    ASSERT_TRUE(Shell("xdotool mousemove 50 40 click 1"));
+    ASSERT_TRUE(PumpUntil([] { return g_clicked; }));
+    Window other = XCreateSimpleWindow(Probe(), DefaultRootWindow(Probe()), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(Probe(), XInternAtom(Probe(), "CLIPBOARD", False), other, CurrentTime);
+    XDestroyWindow(Probe(), other);
+    XSync(Probe(), False);
+    SetText("после");
+    EXPECT_EQ(Output("xclip -selection clipboard -o"), Cp1251ToUtf8("после"));
 }
 
 // The program's thread is busy for 2 s while another program pastes and the
