@@ -29,6 +29,8 @@ struct Clipboard {
     bool changed = false;          // the program put data on it since it opened it
     bool fetched = false;          // the data came from another program of the display
     bool lostWhileOpen = false;    // another program took the display's clipboard meanwhile
+    bool announcing = false;       // the program's new data is being offered to the display
+    bool lostWhileAnnouncing = false;
 };
 
 Clipboard& C()
@@ -143,10 +145,24 @@ BOOL CloseClipboard()
             FreeAll();
         C().changed = false;
         C().lostWhileOpen = false;
+        C().announcing = announce && CurrentDisplayBackend();
     }
     // What the program put there is offered to the display's programs.
-    if (auto* backend = CurrentDisplayBackend(); backend && announce)
-        backend->ClipboardAnnounce();
+    auto* backend = CurrentDisplayBackend();
+    if (!backend || !announce)
+        return TRUE;
+    backend->ClipboardAnnounce();
+    // A loss noticed meanwhile may be that of the data before: it counts
+    // only when another program holds the clipboard now.
+    bool lostMeanwhile;
+    {
+        std::lock_guard g(Lock());
+        lostMeanwhile = C().lostWhileAnnouncing;
+        C().announcing = false;
+        C().lostWhileAnnouncing = false;
+    }
+    if (lostMeanwhile && backend->ClipboardOwnedElsewhere())
+        winsys::ClipboardTakenElsewhere();
     return TRUE;
 }
 
@@ -305,6 +321,10 @@ void winsys::ClipboardTakenElsewhere()
     HWND oldOwner;
     {
         std::lock_guard g(Lock());
+        if (C().announcing) {
+            C().lostWhileAnnouncing = true;  // settled when the offer is made
+            return;
+        }
         if (C().open) {
             C().lostWhileOpen = true;  // settled when the program closes it
             return;

@@ -30,6 +30,9 @@ constexpr std::chrono::milliseconds kPresentEvery{25};
 
 std::atomic<X11Backend*> g_x11{nullptr};
 std::atomic<unsigned long long> g_pixelsSent{0};
+// The first request after the program's latest activation: a focus change
+// the server made before it (an older event's serial) does not undo it.
+std::atomic<unsigned long> g_activatedSerial{0};
 std::mutex g_openMutex;
 
 int IgnoreXErrors(Display*, XErrorEvent*)
@@ -498,6 +501,7 @@ void X11Backend::FocusOn(XWin& rec)
 
 void X11Backend::Activated(HWND root)
 {
+    g_activatedSerial = XNextRequest(dpy_);
     if (!root)
         return;  // the program gave up activation: the X focus is left alone
     std::lock_guard g(mutex_);
@@ -847,8 +851,13 @@ void X11Backend::HandleFocus(HWND hWnd, const XEvent& ev)
         std::vector<UINT> down;
         bool caps = false;
         keyboard_.KeysDown(&down, &caps);
-        winsys::PostDisplayTask(hWnd, false, [hWnd, down, caps] {
+        const unsigned long serial = f.serial;
+        winsys::PostDisplayTask(hWnd, false, [hWnd, down, caps, serial] {
             winsys::ResyncKeyState(down, caps);
+            // The program activated a window of its choice after the server
+            // moved the focus (its X focus request follows): that stands.
+            if (serial < g_activatedSerial)
+                return;
             HWND target = IsWindowEnabled(hWnd) ? hWnd : GetLastActivePopup(hWnd);
             if (target && IsWindowVisible(target) && GetActiveWindow() != target)
                 SetActiveWindow(target);
@@ -867,9 +876,10 @@ void X11Backend::HandleFocus(HWND hWnd, const XEvent& ev)
     XGetInputFocus(dpy_, &now, &revert);
     if (now && HwndOf(now))
         return;
-    winsys::PostDisplayTask(hWnd, false, [] {
+    const unsigned long serial = f.serial;
+    winsys::PostDisplayTask(hWnd, false, [serial] {
         winsys::ResyncKeyState({}, (GetKeyState(VK_CAPITAL) & 1) != 0);
-        if (GetActiveWindow())
+        if (serial >= g_activatedSerial && GetActiveWindow())
             SetActiveWindow(nullptr);
     });
 }

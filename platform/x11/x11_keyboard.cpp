@@ -50,6 +50,8 @@ void X11Keyboard::Attach(Display* display)
         XkbSelectEventDetails(dpy_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
         XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                         XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+        rulesNames_ = XInternAtom(dpy_, "_XKB_RULES_NAMES", False);
+        XSelectInput(dpy_, DefaultRootWindow(dpy_), PropertyChangeMask);
     } else {
         xkbEvent_ = -1;
     }
@@ -92,7 +94,7 @@ const std::vector<std::string>& X11Keyboard::Layouts()
     layouts_.clear();
     // The rules names on the root window: rules, model, layouts, variants,
     // options, each ended by a zero byte.
-    Atom names = XInternAtom(dpy_, "_XKB_RULES_NAMES", True);
+    Atom names = rulesNames_ ? rulesNames_ : XInternAtom(dpy_, "_XKB_RULES_NAMES", True);
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -167,6 +169,13 @@ void X11Keyboard::LockGroup(int group)
 bool X11Keyboard::HandleXkbEvent(const XEvent& event, int* group)
 {
     *group = -1;
+    if (event.type == PropertyNotify && rulesNames_ && event.xproperty.window == DefaultRootWindow(dpy_)) {
+        if (event.xproperty.atom == rulesNames_) {
+            MappingChanged();
+            *group = CurrentGroup();
+        }
+        return true;
+    }
     if (xkbEvent_ < 0 || event.type != xkbEvent_)
         return false;
     const auto& any = reinterpret_cast<const XkbAnyEvent&>(event);

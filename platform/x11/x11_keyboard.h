@@ -33,8 +33,9 @@ public:
     int GroupOfLayout(HKL layout);
     int CurrentGroup();
     void LockGroup(int group);
-    // An XKB event: true when it was one; *group is the group now, or -1
-    // when it did not change.
+    // An XKB event, or a change of the layout names on the root window
+    // (which a keymap tool writes after the keymap itself): true when it
+    // was one; *group is the group now, or -1 when it did not change.
     bool HandleXkbEvent(const XEvent& event, int* group);
     // The keymap changed: layout names are read again.
     void MappingChanged();
@@ -46,6 +47,7 @@ private:
 
     Display* dpy_ = nullptr;
     int xkbEvent_ = -1;
+    Atom rulesNames_ = 0;  // _XKB_RULES_NAMES
     std::mutex mutex_;
     std::vector<std::string> layouts_;  // per group, e.g. "us", "ru"
     bool layoutsKnown_ = false;
