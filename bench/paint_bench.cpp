@@ -11,6 +11,7 @@
 //     (and, on X, sent to the server).
 // On X each frame ends when the server has the pixels (XSync), for both.
 // Goal: the window layer within 1.5 x of plain cairo.
+#include "bench_timing.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/codepage.h"
 #include "platform/window/winuser.h"
@@ -45,14 +46,12 @@ constexpr int kRuns = 9;
 double PerFrame(int frames, const std::function<void()>& frame)
 {
     frame();  // fonts, glyph caches and surfaces warm
-    double best = 1e9;
-    for (int r = 0; r < kRuns; ++r) {
-        auto start = Clock::now();
-        for (int f = 0; f < frames; ++f)
-            frame();
-        best = std::min(best, Seconds(start) / frames);
-    }
-    return best;
+    return bench::Best(kRuns,
+                       [&] {
+                           for (int f = 0; f < frames; ++f)
+                               frame();
+                       }) /
+           frames;
 }
 
 // ---- what is drawn --------------------------------------------------------------------------------
