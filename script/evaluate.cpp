@@ -462,8 +462,7 @@ bool CEvaluate::SetVariableDate(const char* name, uint32_t date, int32_t ms)
 {
     CEvalValue v;
     v.SetDate(date, ms);
-    if (CDateTime* d = v.m_value.date)
-        d->Validate();
+    v.m_value.date.Validate();
     return SetVariable(name, &v, nullptr);
 }
 

@@ -104,7 +104,7 @@ bool CEvaluate::OpAddSub(bool add, int32_t argCount, CEvalValue** slot, CEvalTok
         return true;
     }
     if (add && left->IsString() && right->IsString()) {
-        *left->m_value.str += *right->m_value.str;
+        *left->MutableText() += *right->m_value.str;
         *slot = left;
         return true;
     }
@@ -313,7 +313,7 @@ bool CEvaluate::processSetPlusMinusMultDiv(int32_t id, CEvalToken* token)
     case kOpAddAssign:
         if (target->IsString() && value->IsString()) {
             // Repeated appends to one variable grow it geometrically.
-            CString& text = *target->m_value.str;
+            CString& text = *target->MutableText();
             const int needed = text.GetLength() + value->m_value.str->GetLength() + 1;
             if (needed > text.GetCapacity() && !text.IsFixedLength())
                 text.Reserve(needed > text.GetCapacity() * 2 ? needed : text.GetCapacity() * 2);

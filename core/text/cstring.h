@@ -130,6 +130,9 @@ public:
 
 private:
     bool SetBytes(const char* text, int n, bool growFixed);
+    // Reserve, with or without zeroing the new bytes (text about to be
+    // copied in needs no zeroing).
+    bool Grow(int n, bool zeroFill);
 
     int32_t m_capacity = 0;
     int32_t m_length = 0;

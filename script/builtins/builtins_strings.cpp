@@ -181,7 +181,7 @@ bool Pad(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left)
     } else if (value->IsLogical()) {
         text = value->IsTrue() ? "Истина" : "Ложь";
     } else if (value->IsDate()) {
-        text = FormatDateText(*value->m_value.date, 0, '.');
+        text = FormatDateText(value->m_value.date, 0, '.');
     } else if (value->IsString()) {
         text = ArgumentText(value);
     } else {

@@ -405,7 +405,7 @@ TEST(DataCursor, BoundVariablesCarryValuesBothWays)
     v[1].m_value.str->SetString("примечание");
     *v[2].GetIntPtr() = -12;
     *v[3].GetDoublePtr() = 2.5;
-    *v[4].m_value.date = CDateTime(MakeDate(1945, 5, 9), 3600000);
+    v[4].m_value.date = CDateTime(MakeDate(1945, 5, 9), 3600000);
     *v[5].GetLogicalPtr() = 1;
     v[6].m_value.bin->SetHex("0xABCD");
     v[7].m_value.bin->SetHex("0x0102030405");
@@ -432,7 +432,7 @@ TEST(DataCursor, BoundVariablesCarryValuesBothWays)
     EXPECT_EQ(*v[1].m_value.str, CString("примечание")) << "without the terminator";
     EXPECT_EQ(*v[2].GetIntPtr(), -12);
     EXPECT_EQ(*v[3].GetDoublePtr(), 2.5);
-    EXPECT_EQ(v[4].m_value.date->date, MakeDate(1945, 5, 9));
+    EXPECT_EQ(v[4].m_value.date.date, MakeDate(1945, 5, 9));
     EXPECT_NE(*v[5].GetLogicalPtr(), 0);
     EXPECT_EQ(Hex(*v[7].m_value.bin), "0102030405");
 
