@@ -196,6 +196,8 @@ private:
     // looked up the full way): moves the epoch on when the caches may be
     // stale, and answers a stop request when the part has more tokens.
     Outcome AfterCallOut(const evaltree::Node* node);
+    // Only the stop request of AfterCallOut.
+    Outcome StopAfter(const evaltree::Node* node);
     CEvalToken* Shadow(evaltree::Node* node)
     {
         if (node->epoch != m_tree.m_epoch) {

@@ -181,9 +181,7 @@ bool CEvalTree::BuildItems(Block* block)
     const auto markNumeric = [](Node* node) {
         bool numeric = false;
         switch (node->kind) {
-        case Kind::kConst:
-            numeric = node->literal.m_type == kEvalLong || node->literal.m_type == kEvalDouble;
-            break;
+        case Kind::kConst: numeric = node->literal.m_type == kEvalLong || node->literal.m_type == kEvalDouble; break;
         case Kind::kName: numeric = node->cacheableName; break;
         case Kind::kElement: numeric = node->argCount == 1 && !HasChar(node->token->m_text, '.'); break;
         case Kind::kArith: numeric = node->op <= kOpModulo; break;
@@ -231,13 +229,13 @@ bool CEvalTree::BuildItems(Block* block)
             Kind kind = Kind::kArith;
             const int32_t operands = OperatorShape(token->m_id, token->m_argCount, kind);
             Node* node = NewNode(kind, token);
-            node->pure = kind != Kind::kAssign && kind != Kind::kCompound && kind != Kind::kIncrement &&
-                         kind != Kind::kFailOp;
+            node->pure =
+                kind != Kind::kAssign && kind != Kind::kCompound && kind != Kind::kIncrement && kind != Kind::kFailOp;
             if (!take(node, operands))
                 return false;
             markNumeric(node);
-            node->simpleStore = (kind == Kind::kAssign || kind == Kind::kCompound) &&
-                                node->kids[0]->plainTarget && IsLeaf(node->kids[1]);
+            node->simpleStore = (kind == Kind::kAssign || kind == Kind::kCompound) && node->kids[0]->plainTarget &&
+                                IsLeaf(node->kids[1]);
             break;
         }
         case kTokArrayElement: {

@@ -193,8 +193,7 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
         Number index;
         if (!array || !FastNumber(node->kids[0], index))
             return false;
-        const CEvalValue* value =
-            array->GetAt(index.type == kEvalLong ? index.i : DoubleToInt(index.d));
+        const CEvalValue* value = array->GetAt(index.type == kEvalLong ? index.i : DoubleToInt(index.d));
         if (!value || !IsLongOrDouble(value->m_type))
             return false;
         out.type = value->m_type;
@@ -264,8 +263,7 @@ bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
     } else if (target->kind == Kind::kTarget) {
         array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
         Number at;
-        if (!array || !target->kids[0]->numeric || !FastNumber(target->kids[0], at) || at.type != kEvalLong ||
-            at.i < 0)
+        if (!array || !target->kids[0]->numeric || !FastNumber(target->kids[0], at) || at.type != kEvalLong || at.i < 0)
             return false;
         index = at.i;
     } else {
@@ -618,7 +616,8 @@ CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
             return kOk;
         default:
             if (place->m_type == kEvalLong) {
-                place->m_value.i = node->op == kOpIncrement ? WrapAdd(place->m_value.i, 1) : WrapSub(place->m_value.i, 1);
+                place->m_value.i =
+                    node->op == kOpIncrement ? WrapAdd(place->m_value.i, 1) : WrapSub(place->m_value.i, 1);
                 out->Assign(*place);
                 return kOk;
             }
@@ -651,7 +650,8 @@ CTreeRunner::Outcome CTreeRunner::EvalElement(Node* node, CEvalValue* out)
         }
         const CEvalArray* array = static_cast<const CEvalArray*>(Shadow(node)->m_cachedValue);
         if (array && index->IsNumeric()) {
-            if (const CEvalValue* element = array->GetAt(index->m_type == kEvalLong ? index->m_value.i : index->GetInt())) {
+            if (const CEvalValue* element =
+                    array->GetAt(index->m_type == kEvalLong ? index->m_value.i : index->GetInt())) {
                 out->Assign(*element);
                 return kOk;
             }

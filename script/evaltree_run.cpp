@@ -34,7 +34,10 @@ class CBlockParts {
 public:
     CBlockParts(CTreeRunner& runner, Node* node) : m_runner(runner), m_node(node) {}
     bool Has(int i) const { return m_node->token->m_sub[i] != nullptr; }
-    int32_t Run(int i, CEvalValue* result, bool keepCache) { return m_runner.RunBlock(m_node->parts[i], result, keepCache); }
+    int32_t Run(int i, CEvalValue* result, bool keepCache)
+    {
+        return m_runner.RunBlock(m_node->parts[i], result, keepCache);
+    }
     int Condition(int i, bool keepCache) { return m_runner.Condition(m_node->parts[i], keepCache); }
     const CEvalProgram* Sub(int i) const { return m_node->token->m_sub[i]; }
     // The program's stop flag counts only token by token.
@@ -104,11 +107,12 @@ int32_t CTreeRunner::Run(CEvalValue* result, bool keepCache)
     m_ev.m_currentToken = savedToken;
     m_ev.m_currentProgram = savedProgram;
     --program->m_activeRuns;
-    if (!keepCache && (program->m_activeRuns > 0 || !KeyValid())) {
+    // A run nested in another of the same program (recursion) leaves its
+    // lookups, made under its own variables, to nobody. Whatever else
+    // changed the next run sees in the key; the epoch already moved for
+    // changes within this one.
+    if (!keepCache && program->m_activeRuns > 0)
         ++m_tree.m_epoch;
-        if (program->m_activeRuns == 0)
-            m_tree.m_keyValid = false;
-    }
     return status;
 }
 
@@ -123,7 +127,8 @@ int32_t CTreeRunner::RunBlock(Block* block, CEvalValue* result, bool keepCache)
         return kRunStop;
     }
     Node* single = block->single;
-    if (single && (single->kind == Kind::kAssign || single->kind == Kind::kCompound || single->kind == Kind::kIncrement) &&
+    if (single &&
+        (single->kind == Kind::kAssign || single->kind == Kind::kCompound || single->kind == Kind::kIncrement) &&
         FastAssign(single, result))
         return kRunNormal;
     const int32_t poolCount = m_ev.m_pool.GetUsed();
@@ -233,6 +238,15 @@ int CTreeRunner::Condition(Block* block, bool keepCache)
     return CEvaluate::ConditionHolds(value);
 }
 
+CTreeRunner::Outcome CTreeRunner::StopAfter(const Node* node)
+{
+    if (node->token->m_next >= 0 && m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+        m_ev.m_inEvaluation = false;
+        return kStop;
+    }
+    return kOk;
+}
+
 CTreeRunner::Outcome CTreeRunner::AfterCallOut(const Node* node)
 {
     if (m_ev.m_generation != m_tree.m_seenGeneration || m_ev.m_locals != m_locals || m_ev.m_globals != m_globals ||
@@ -333,7 +347,8 @@ CTreeRunner::Outcome CTreeRunner::PushStatement(Node* node)
     m_ev.m_currentToken = node->token;
     if (IsRunFailure(status))
         return kFail;
-    const Outcome after = AfterCallOut(node);
+    // A statement of the tree looked after its own parts' lookups.
+    const Outcome after = node->kind == Kind::kStatement ? StopAfter(node) : AfterCallOut(node);
     if (after != kOk)
         return after;
     if (status != kRunNormal) {

@@ -73,11 +73,13 @@ struct CScriptFunction {
     CVariableDict* callScope = nullptr;  // variables of the call in progress
     CString sourceText;                  // the text the body was compiled from
     int32_t activeCalls = 0;             // calls in progress (a busy body is kept)
-    // Scopes of finished calls holding just the (cleared) parameters, for
-    // the next calls; owned.
+    // Scopes of finished calls holding just the (cleared) parameters, one
+    // per depth of recursion (null when none is kept), for the next call at
+    // that depth: the body run there then finds the same variables again
+    // and keeps its lookups; owned.
     std::vector<CVariableDict*> spareScopes;
     // The parameter values of each spare scope, in parameter order
-    // (params.size() of them per scope); not owned.
+    // (params.size() of them per depth); not owned.
     std::vector<CEvalValue*> spareParams;
     // Copies of body for calls made while it runs (recursion), one per
     // depth, so that each depth keeps its own token caches; owned.

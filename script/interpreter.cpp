@@ -2,6 +2,7 @@
 // of functions declared in scripts.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -434,48 +435,58 @@ bool CEvaluate::ExecUserFunctionCall(const char* name, int32_t argCount, CEvalVa
 
 namespace {
 
-constexpr size_t kMaxSpareScopes = 32;
+// Depths of recursion whose finished scopes are kept.
+constexpr size_t kMaxSpareScopes = 64;
 
 // A finished call's scope that holds nothing but the parameters is
-// cleared and kept, with its parameter values, for the next call; any
-// other is deleted. known: the parameter values, when no dictionary has
-// changed since they were set (else null: they are looked up).
-void KeepOrDelete(CScriptFunction* function, CVariableDict* scope, CEvalValue* const* known)
+// cleared and kept, with its parameter values, for the next call at the
+// same depth; any other is deleted. known: the parameter values, when no
+// dictionary has changed since they were set (else null: they are looked
+// up).
+void KeepOrDelete(CScriptFunction* function, size_t depth, CVariableDict* scope, CEvalValue* const* known)
 {
     const size_t count = function->params.size();
-    bool reusable = function->spareScopes.size() < kMaxSpareScopes && scope->GetCount() == static_cast<int32_t>(count);
-    const size_t first = function->spareParams.size();
+    bool reusable = depth < kMaxSpareScopes && scope->GetCount() == static_cast<int32_t>(count) &&
+                    (depth >= function->spareScopes.size() || !function->spareScopes[depth]);
+    CEvalValue* inlineValues[8];
+    std::unique_ptr<CEvalValue*[]> moreValues;
+    CEvalValue** values = inlineValues;
+    if (count > 8) {
+        moreValues.reset(new CEvalValue*[count]);
+        values = moreValues.get();
+    }
     for (size_t i = 0; reusable && i < count; ++i) {
-        CEvalValue* value = known ? known[i] : scope->Find(function->params[i]);
-        reusable = value != nullptr;
-        if (value)
-            function->spareParams.push_back(value);
+        values[i] = known ? known[i] : scope->Find(function->params[i]);
+        reusable = values[i] != nullptr;
     }
     if (!reusable) {
-        function->spareParams.resize(first);
         delete scope;
         return;
     }
-    for (size_t i = first; i < function->spareParams.size(); ++i)
-        function->spareParams[i]->Clear();
-    function->spareScopes.push_back(scope);
+    if (function->spareScopes.size() <= depth) {
+        function->spareScopes.resize(depth + 1, nullptr);
+        function->spareParams.resize((depth + 1) * count, nullptr);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        values[i]->Clear();
+        function->spareParams[depth * count + i] = values[i];
+    }
+    function->spareScopes[depth] = scope;
 }
 
-// A scope for a call: a kept one of an earlier call, with its parameter
-// values written to params (room for one per parameter) and reused set,
-// else a new one.
-CVariableDict* TakeScope(CScriptFunction* function, CEvalValue** params, bool& reused)
+// A scope for a call at a depth of recursion: the kept one of an earlier
+// call at that depth, with its parameter values written to params (room
+// for one per parameter) and reused set, else a new one.
+CVariableDict* TakeScope(CScriptFunction* function, size_t depth, CEvalValue** params, bool& reused)
 {
     reused = false;
-    if (function->spareScopes.empty())
+    CVariableDict* scope = depth < function->spareScopes.size() ? function->spareScopes[depth] : nullptr;
+    if (!scope)
         return new (std::nothrow) CVariableDict;
-    CVariableDict* scope = function->spareScopes.back();
-    function->spareScopes.pop_back();
+    function->spareScopes[depth] = nullptr;
     const size_t count = function->params.size();
-    const size_t first = function->spareParams.size() - count;
     for (size_t i = 0; i < count; ++i)
-        params[i] = function->spareParams[first + i];
-    function->spareParams.resize(first);
+        params[i] = function->spareParams[depth * count + i];
     reused = true;
     return scope;
 }
@@ -535,7 +546,9 @@ public:
         m_function->callScope = m_savedScope;
         if (m_callDict) {
             const bool known = m_params && m_paramsVersion == EvalNamesVersion();
-            KeepOrDelete(m_function, m_callDict, known ? m_params : nullptr);
+            // The call is still counted: its depth is one less.
+            KeepOrDelete(m_function, static_cast<size_t>(m_function->activeCalls - 1), m_callDict,
+                         known ? m_params : nullptr);
         }
     }
     // The call's parameter values, as set when the names version was the
@@ -621,37 +634,36 @@ int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCoun
     // The arguments leave the stack before the scope changes (most calls
     // fit the array on the C++ stack).
     constexpr int32_t kInlineArgs = 8;
-    CEvalValue* inlineArgs[kInlineArgs] = {};
-    std::vector<CEvalValue*> moreArgs;
+    CEvalValue* inlineArgs[2 * kInlineArgs];
+    std::unique_ptr<CEvalValue*[]> moreArgs;
     CEvalValue** args = inlineArgs;
     if (paramCount > kInlineArgs) {
-        moreArgs.assign(static_cast<size_t>(paramCount), nullptr);
-        args = moreArgs.data();
+        moreArgs.reset(new CEvalValue*[2 * static_cast<size_t>(paramCount)]);
+        args = moreArgs.get();
     }
-    for (int32_t i = paramCount - 1; i >= 0; --i)
+    // The parameters' variables follow the arguments.
+    CEvalValue** paramSlots = args + (paramCount > kInlineArgs ? paramCount : kInlineArgs);
+    for (int32_t i = paramCount - 1; i >= 0; --i) {
+        args[i] = nullptr;
+        paramSlots[i] = nullptr;
         if (i < argCount)
             m_stack.Pop(&args[i]);
+    }
     // Arguments written "@NAME" carry the caller's variable name: that
     // variable gets its parameter's value when the call ends.
     std::vector<CByRefArgument> byRef;
-    for (int32_t i = 0; i < argCount; ++i)
+    for (int32_t i = 0; i < argCount && i < paramCount; ++i)
         if (args[i] && args[i]->m_byRef && args[i]->m_name && !args[i]->m_name->IsEmpty())
             byRef.push_back({static_cast<size_t>(i), *args[i]->m_name});
 
-    CEvalValue* inlineSlots[kInlineArgs] = {};
-    std::vector<CEvalValue*> moreSlots;
-    CEvalValue** paramSlots = inlineSlots;
-    if (paramCount > kInlineArgs) {
-        moreSlots.assign(static_cast<size_t>(paramCount), nullptr);
-        paramSlots = moreSlots.data();
-    }
     bool reused = false;
     const bool ownScope = !function->local && function->name.GetText()[0] != '@';
     // A reset of the error variables noted before the call belongs to the
     // caller's variables.
     if (ownScope)
         FlushErrorReset();
-    CVariableDict* callDict = ownScope ? TakeScope(function, paramSlots, reused) : nullptr;
+    CVariableDict* callDict =
+        ownScope ? TakeScope(function, static_cast<size_t>(function->activeCalls), paramSlots, reused) : nullptr;
     if (ownScope && !callDict)
         return kRunError;
     CEvalProgram* body = NestedBody(function);

@@ -8,8 +8,11 @@
 #include "core/text/charclass.h"
 #include "core/text/textutil.h"
 
+// The text of an unallocated string.
+const char CString::kEmptyText = 0;
+
 namespace {
-// What GetAt points to outside the buffer, and the text of an unallocated string.
+// What GetAt points to outside the buffer.
 const char kNul = 0;
 
 int TextLength(const char* text)
@@ -142,15 +145,6 @@ void CString::DeleteThis(bool freeObject)
 }
 
 // ---------------------------------------------------------------- access
-
-const char* CString::GetText() const
-{
-    if (!m_buffer)
-        return &kNul;
-    int start = m_start < 0 ? 0 : m_start;
-    // A cursor past the end presents an empty text rather than stale bytes.
-    return m_buffer + (start > m_length ? m_length : start);
-}
 
 bool CString::IsEmpty() const
 {

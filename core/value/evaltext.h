@@ -16,22 +16,29 @@
 class CEvalText : public CString {
 public:
     CEvalText() = default;
-    explicit CEvalText(const char* text) : CString(text) {}
-    CEvalText(const char* text, int n) : CString(text, n) {}
-    explicit CEvalText(const CString& text) : CString(text) {}
     CEvalText(const CEvalText&) = delete;
     CEvalText& operator=(const CEvalText&) = delete;
+
+    // A new empty text with one reference: one that a value of this thread
+    // gave back (its buffer kept), else a new one.
+    static CEvalText* Make();
+    // A new text holding n bytes (NULs included).
+    static CEvalText* Make(const char* bytes, int n);
+    // A new text holding what the copy of a CString holds: its bytes from
+    // the start of its buffer.
+    static CEvalText* Make(const CString& text) { return Make(text.GetData(), text.GetLength()); }
 
     // Every string payload of a value is a CEvalText.
     static CEvalText* Of(CString* text) { return static_cast<CEvalText*>(text); }
     static const CEvalText* Of(const CString* text) { return static_cast<const CEvalText*>(text); }
 
     void AddRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
-    // Gives a reference back; the last one deletes the text.
+    // Gives a reference back; after the last one the text is kept for the
+    // next Make of this thread, or deleted.
     void Release()
     {
         if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
+            Recycle(this);
     }
     bool IsShared() const { return m_refs.load(std::memory_order_acquire) > 1; }
     // Whether a copy of its value may take a reference instead of a copy.
@@ -40,5 +47,7 @@ public:
     bool m_pinned = false;
 
 private:
+    static void Recycle(CEvalText* text);
+
     std::atomic<int32_t> m_refs{1};
 };

@@ -155,6 +155,9 @@ public:
     CEvalValue& SetInt64(int64_t n);
     CEvalValue& SetString(const char* text);
     CEvalValue& SetCString(const CString& text);
+    // A string of n bytes (NULs included); the bytes may lie in this
+    // value's own text.
+    CEvalValue& SetStringBytes(const char* bytes, int n);
     // A string sharing the given text (one more reference to it).
     CEvalValue& SetSharedText(CEvalText* text);
     // The value becomes a string whose text it alone holds, pinned so that

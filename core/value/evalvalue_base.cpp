@@ -115,7 +115,7 @@ CEvalValue& CEvalValue::AssignDeep(const CEvalValue& other)
                 text->AddRef();
                 m_value.str = text;
             } else {
-                m_value.str = new CEvalText(static_cast<const CString&>(*text));
+                m_value.str = CEvalText::Make(*text);
             }
         }
         break;
@@ -188,7 +188,7 @@ CEvalValue& CEvalValue::SetString(const char* text)
         m_byRef = 0;
         return *this;
     }
-    CEvalText* made = new CEvalText(text ? text : "");
+    CEvalText* made = CEvalText::Make(text ? text : "", text ? static_cast<int>(std::strlen(text)) : 0);
     Clear();
     m_type = kEvalString;
     m_value.str = made;
@@ -203,7 +203,25 @@ CEvalValue& CEvalValue::SetCString(const CString& text)
         m_byRef = 0;
         return *this;
     }
-    CEvalText* made = new CEvalText(text);
+    CEvalText* made = CEvalText::Make(text);
+    Clear();
+    m_type = kEvalString;
+    m_value.str = made;
+    return *this;
+}
+
+CEvalValue& CEvalValue::SetStringBytes(const char* bytes, int n)
+{
+    if (n < 0)
+        n = 0;
+    if (m_type == kEvalString && m_value.str && !CEvalText::Of(m_value.str)->IsShared()) {
+        // Reused in place; AssignBytes moves bytes taken from its own buffer.
+        m_value.str->AssignBytes(bytes, n);
+        m_value.str->ResetStart();
+        m_byRef = 0;
+        return *this;
+    }
+    CEvalText* made = CEvalText::Make(bytes, n);
     Clear();
     m_type = kEvalString;
     m_value.str = made;
@@ -227,7 +245,7 @@ CString* CEvalValue::MutableText()
         return nullptr;
     CEvalText* text = CEvalText::Of(m_value.str);
     if (text->IsShared()) {
-        CEvalText* own = new CEvalText(static_cast<const CString&>(*text));
+        CEvalText* own = CEvalText::Make(*text);
         text->Release();
         m_value.str = own;
     }

@@ -137,7 +137,10 @@ bool CEvalValue::Deserialize(CEvalValue* value, const uint8_t* image, int32_t le
         pos += 8;
         break;
     case kEvalString:
-        value->m_value.str = new CEvalText(reinterpret_cast<const char*>(image + pos + 4), tailLength);
+        // Up to the first NUL, as a text made from the bytes holds.
+        value->m_value.str = CEvalText::Make(
+            reinterpret_cast<const char*>(image + pos + 4),
+            static_cast<int>(strnlen(reinterpret_cast<const char*>(image + pos + 4), static_cast<size_t>(tailLength))));
         pos += 4 + tailLength;
         break;
     case kEvalBinary:

@@ -56,9 +56,29 @@ bool TestRemove(CEvaluate& ev, int32_t argCount, CEvalValue**)
     return ev.RemoveVariable(name->GetText());
 }
 
-const char* const kNames[] = {"A",   "B", "C", "D",  "E",  "F", "G", "I", "J", "K",
-                              "N",   "P", "R", "S",  "T",  "U", "X", "Y", "Z", "_ERRORCODE",
-                              "_ERRORKEY", "_ERRORDESCRIPTION", "_WARNINGDESCRIPTION"};
+const char* const kNames[] = {"A",
+                              "B",
+                              "C",
+                              "D",
+                              "E",
+                              "F",
+                              "G",
+                              "I",
+                              "J",
+                              "K",
+                              "N",
+                              "P",
+                              "R",
+                              "S",
+                              "T",
+                              "U",
+                              "X",
+                              "Y",
+                              "Z",
+                              "_ERRORCODE",
+                              "_ERRORKEY",
+                              "_ERRORDESCRIPTION",
+                              "_WARNINGDESCRIPTION"};
 
 std::string Observe(CEvaluate& ev, const char* script, int runs)
 {
@@ -119,10 +139,11 @@ const char* const kSetup = "a = 7; b = 2; d = 2.5; s = 'ab'; t = {15.06.2024 10:
 
 TEST(InterpTreeTest, OperatorsOnEveryKindOfValue)
 {
-    const char* const operands[] = {"a", "b", "d", "s", "t", "g", "0", "-3", "1.5", "0.0", "''", "'12'", "u", "w[1]",
-                                    "w[2]", "w[9]", "0xFF", "0x0102030405", "__null", "{01.01.2024}"};
-    const char* const operators[] = {"+", "-", "*", "/", "%", ">", "<", ">=", "<=", "==", "!=", "AND",
-                                     "OR", "XOR", "$", "&", "|", "^", "^^"};
+    const char* const operands[] = {
+        "a",  "b",    "d", "s",    "t",    "g",    "0",    "-3",           "1.5",    "0.0",
+        "''", "'12'", "u", "w[1]", "w[2]", "w[9]", "0xFF", "0x0102030405", "__null", "{01.01.2024}"};
+    const char* const operators[] = {
+        "+", "-", "*", "/", "%", ">", "<", ">=", "<=", "==", "!=", "AND", "OR", "XOR", "$", "&", "|", "^", "^^"};
     for (const char* op : operators) {
         for (const char* left : operands) {
             std::string lines;
@@ -254,7 +275,8 @@ TEST(InterpTreeTest, FunctionsAndCalls)
         "r = 1 + ABS('x')",
         "TRY ABS('x'); CATCH (e) r = _ERRORCODE; r",
         "TRY ABS('x'); CATCH (e) r = 0; q = ABS(-1); _ERRORCODE",
-        "x = 0; FOR (i = 0; i < 3; i += 1) { TRY ABS('x'); CATCH r = 1; y = _ERRORCODE; ABS(1); z = _ERRORCODE; } y * 10 + z",
+        "x = 0; FOR (i = 0; i < 3; i += 1) { TRY ABS('x'); CATCH r = 1; y = _ERRORCODE; ABS(1); z = _ERRORCODE; } y * "
+        "10 + z",
         "_errorcode = 5; PUBLIC _errorcode; FUNCTION F() { RETURN ABS(1); } F(); _ERRORCODE",
         "FUNCTION F() { RETURN ABS(1); } _errorcode = 5; F(); _ERRORCODE",
         "ABS(1); _ERRORDESCRIPTION",
