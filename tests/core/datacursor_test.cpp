@@ -493,7 +493,7 @@ TEST(DataCursor, AStoreThatFailsChangesNothing)
 {
     CDataCursor c;
     ASSERT_EQ(c.Create("c(n int)"), 0);
-    c.GetRowStore().SetRowLimit(9);  // one row a page: 100 rows resident
+    c.GetRowStore().SetRowLimit(9);  // 100 rows resident: 6 a page in 17 slots
     const char* old = std::getenv("TMPDIR");
     std::string saved = old ? old : "";
     setenv("TMPDIR", "/nonexistent-folder-for-tests/", 1);
@@ -502,17 +502,17 @@ TEST(DataCursor, AStoreThatFailsChangesNothing)
         c.SetInt(0, appended + 1);
         ++appended;
     }
-    EXPECT_EQ(appended, 100) << "the 101st row needs the spill file";
-    EXPECT_EQ(c.GetRecordCount(), 100);
-    EXPECT_EQ(c.GetPosition(), 99);
-    EXPECT_EQ(c.GetInt(0), 100);
+    EXPECT_EQ(appended, 102) << "the row past the resident pages needs the spill file";
+    EXPECT_EQ(c.GetRecordCount(), 102);
+    EXPECT_EQ(c.GetPosition(), 101);
+    EXPECT_EQ(c.GetInt(0), 102);
     if (old)
         setenv("TMPDIR", saved.c_str(), 1);
     else
         unsetenv("TMPDIR");
     EXPECT_TRUE(c.AppendBlank());
-    c.SetInt(0, 101);
-    for (int i = 0; i < 101; ++i) {
+    c.SetInt(0, 103);
+    for (int i = 0; i < 103; ++i) {
         c.Go(i);
         ASSERT_EQ(c.GetInt(0), i + 1);
     }
@@ -520,21 +520,22 @@ TEST(DataCursor, AStoreThatFailsChangesNothing)
 
 // ---- Millions of rows ----
 
-// 5,000,000 rows of 100 bytes pass the 27,000,000-byte limit into paged mode;
-// every row reads back and the resident memory stays near the limit.
-TEST(DataCursor, FiveMillionRowsSpillToDisk)
+// 400,000 rows of 100 bytes pass the 27,000,000-byte limit into paged mode;
+// every row reads back and the resident memory stays near the limit (the
+// 5,000,000-row case is in bench/cursor_bench.cpp).
+TEST(DataCursor, RowsPastTheLimitSpillToDisk)
 {
     CDataCursor c;
     ASSERT_EQ(c.Create("big(n int, s char(95))"), 0);
     ASSERT_EQ(c.GetRowSize(), 100);
-    const int rows = 5000000;
+    const int rows = 400000;
     int64_t before = ResidentBytes();
     int64_t peak = before;
     for (int i = 0; i < rows; ++i) {
         ASSERT_TRUE(c.AppendBlank()) << i;
         c.SetInt(0, i);
         c.SetInt(1, i * 7);
-        if (i % 500000 == 0) {
+        if (i % 50000 == 0) {
             int64_t now = ResidentBytes();
             peak = now > peak ? now : peak;
         }
@@ -544,7 +545,7 @@ TEST(DataCursor, FiveMillionRowsSpillToDisk)
     for (int i = 0; i < rows; ++i) {
         c.Go(i, false);
         ASSERT_EQ(c.GetInt(0), i);
-        if (i % 499999 == 0) {
+        if (i % 39999 == 0) {
             ASSERT_EQ(c.GetText(1), IntToString(i * 7)) << i;
         }
     }
@@ -553,9 +554,11 @@ TEST(DataCursor, FiveMillionRowsSpillToDisk)
     std::printf("[ rss      ] before %lld MB, peak %lld MB, after %lld MB; spill file %lld MB\n",
                 static_cast<long long>(before >> 20), static_cast<long long>(peak >> 20),
                 static_cast<long long>(after >> 20), static_cast<long long>(c.GetRowStore().GetSpillHighWater() >> 20));
-    // The block of 27 MB, then 100 pages of the same size: far below the
-    // 500 MB of rows.
-    EXPECT_LT(peak - before, int64_t{120} << 20);
+    // The pages hold as many rows as the block of 27 MB did; at most both
+    // live at once, while the block is copied into the pages.
+    const CursorRowStore& store = c.GetRowStore();
+    EXPECT_LE(int64_t{store.GetPageCount()} * store.GetRowsPerPage() * 100, 27010000 + 8192);
+    EXPECT_LT(peak - before, int64_t{80} << 20);
 }
 
 // ---- Databases ----
