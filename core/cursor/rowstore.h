@@ -1,7 +1,7 @@
 // CursorRowStore: the rows of a data cursor, an array of fixed-size records.
 //
 // It lives in one growing, zero-filled memory block until a row beyond the
-// row limit is touched; from then on it is a cache of pages of about 8 KiB
+// row limit is touched; from then on it is a cache of pages of about 4 KiB
 // over a temporary spill file (row r at byte r * row size; bytes never
 // written read as zero). The cache holds as many rows as the block could
 // (100 * (limit / 100 + 1)), in at least 16 slots; the page used least
@@ -31,7 +31,7 @@ public:
     // The rows the cache holds are those of kResidentParts pages of
     // limit / kResidentParts + 1 rows.
     static constexpr int kResidentParts = 100;
-    static constexpr int32_t kPageBytes = 8192;
+    static constexpr int32_t kPageBytes = 4096;
     static constexpr int32_t kMinPages = 16;
     static constexpr int32_t kMemoryBytes = 27000000;  // the cursor sets limit = this / row size
     static constexpr int32_t kDefaultRowLimit = 27000;

@@ -541,7 +541,9 @@ TEST(DataCursor, RowsPastTheLimitSpillToDisk)
         }
     }
     EXPECT_TRUE(c.GetRowStore().IsPaged());
-    EXPECT_GE(c.GetRowStore().GetSpillHighWater(), int64_t{rows - 270100} * 100);
+    // The rows that no longer fit the pages are in the spill file.
+    const int64_t resident = int64_t{c.GetRowStore().GetPageCount()} * c.GetRowStore().GetRowsPerPage();
+    EXPECT_GE(c.GetRowStore().GetSpillHighWater(), (rows - resident) * 100);
     for (int i = 0; i < rows; ++i) {
         c.Go(i, false);
         ASSERT_EQ(c.GetInt(0), i);
@@ -557,7 +559,7 @@ TEST(DataCursor, RowsPastTheLimitSpillToDisk)
     // The pages hold as many rows as the block of 27 MB did; at most both
     // live at once, while the block is copied into the pages.
     const CursorRowStore& store = c.GetRowStore();
-    EXPECT_LE(int64_t{store.GetPageCount()} * store.GetRowsPerPage() * 100, 27010000 + 8192);
+    EXPECT_LE(int64_t{store.GetPageCount()} * store.GetRowsPerPage() * 100, 27010000 + 4096);
     EXPECT_LT(peak - before, int64_t{80} << 20);
 }
 

@@ -67,12 +67,12 @@ TEST(CursorRowStore, RowSize100SwitchesAfterRow270000)
 
     PutRow(s, 270001, 99);
     ASSERT_TRUE(s.IsPaged());
-    EXPECT_EQ(s.GetRowsPerPage(), 81) << "pages of about 8 KiB";
-    EXPECT_EQ(s.GetPageCount(), 3335) << "as many rows as the block held: 270,100 and a part page";
+    EXPECT_EQ(s.GetRowsPerPage(), 40) << "pages of about 4 KiB";
+    EXPECT_EQ(s.GetPageCount(), 6753) << "as many rows as the block held: 270,100 and a part page";
     EXPECT_EQ(s.GetBlockSize(), 0) << "the block is freed";
     for (int i = 0; i < s.GetPageCount(); ++i) {
         ASSERT_NE(s.GetPage(i), nullptr);
-        EXPECT_EQ(s.GetPage(i)->firstRow, i * 81);
+        EXPECT_EQ(s.GetPage(i)->firstRow, i * 40);
     }
     // The rows of the block moved into the pages.
     for (int32_t r : {0, 1, 123456, 270000})
