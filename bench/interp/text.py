@@ -7,9 +7,10 @@ def main(count):
         s += "abcdefghij"
     n = len(s) - 10
     hits = 0
+    p = 0
     for k in range(count):
-        p = (k * 7919) % n
         t = s[p:p + 8]
+        p = (p + 7919) % n
         hits += t.find("fgh") + 1
     return hits
 
