@@ -30,11 +30,11 @@ TEST(ScrollGeometry, Validate)
     const Case cases[] = {
         {0, 100, 10, 500, 100, 10, 91, false, true, false},  // highest position 91
         {0, 100, 10, -5, 100, 10, 0, false, false, true},
-        {0, 100, 1, 500, 100, 1, 100, false, true, false},   // a page of 1: the maximum
-        {0, 100, 102, 50, 100, 0, 50, true, false, false},   // a page past range + 1 is dropped
+        {0, 100, 1, 500, 100, 1, 100, false, true, false},  // a page of 1: the maximum
+        {0, 100, 102, 50, 100, 0, 50, true, false, false},  // a page past range + 1 is dropped
         {0, 100, -3, 50, 100, 0, 50, true, false, false},
-        {0, 10, 11, 5, 10, 11, 0, false, false, false},      // range + 1 is kept
-        {20, 10, 5, 0, 20, 0, 20, true, false, false},       // maximum raised to the minimum
+        {0, 10, 11, 5, 10, 11, 0, false, false, false},  // range + 1 is kept
+        {20, 10, 5, 0, 20, 0, 20, true, false, false},   // maximum raised to the minimum
         {10, 110, 10, 50, 110, 10, 50, false, true, true},
     };
     for (const Case& c : cases) {

@@ -31,7 +31,8 @@ Made Convert(const std::string& options, const std::string& name)
     Made m;
     m.bytes = testsupport::ReadFileBytes(path);
     const std::string rgba = dir + "/" + name + ".rgba";
-    EXPECT_EQ(testsupport::RunCommand("convert " + path + " -background white -flatten -depth 8 rgba:" + rgba, &out), 0) << out;
+    EXPECT_EQ(testsupport::RunCommand("convert " + path + " -background white -flatten -depth 8 rgba:" + rgba, &out), 0)
+        << out;
     m.rgba = testsupport::ReadFileBytes(rgba);
     return m;
 }

@@ -36,7 +36,8 @@ TEST_F(WndUtilTest, StylesAndTexts)
     EXPECT_TRUE(ModifyStyle(h, WS_BORDER, 0));
     EXPECT_FALSE(ModifyStyle(nullptr, 0, WS_BORDER));
 
-    g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountSetText)));
+    g_previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountSetText)));
     g_setTexts = 0;
     SetWindowTextIfChanged(h, "Касса");
     SetWindowTextIfChanged(h, "Касса");
