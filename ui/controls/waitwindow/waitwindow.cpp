@@ -21,7 +21,9 @@ bool IsBlank(const CString& text)
 }  // namespace
 
 CWaitWindow::CWaitWindow(const char* text, CGWnd* anchor, int timeout, bool modal)
-    : m_text(text ? text : ""), m_timeout(timeout), m_modal(modal)
+    : m_text(text ? text : ""),
+      m_timeout(timeout),
+      m_modal(modal)
 {
     Init(anchor);
 }
