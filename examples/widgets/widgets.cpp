@@ -119,8 +119,8 @@ int main(int argc, char** argv)
     frame.ShowWait(false);
     if (png) {
         const std::string wait = std::string(png) + ".wait.png";
-        const BOOL written = WriteWindowToPng(frame.m_hWnd, png) &&
-                             frame.Wait()->m_hWnd && WriteWindowToPng(frame.Wait()->m_hWnd, wait.c_str());
+        const BOOL written = WriteWindowToPng(frame.m_hWnd, png) && frame.Wait()->m_hWnd &&
+                             WriteWindowToPng(frame.Wait()->m_hWnd, wait.c_str());
         frame.DestroyWindow();
         return written ? 0 : 1;
     }

@@ -1,36 +1,16 @@
 // The wait window: where it hangs, its size from the text, blank texts,
 // closing on a click, a key or the time-out, and the modal form.
-#include <gtest/gtest.h>
-
-#include "platform/window/display.h"
+#include "tests/ui/framework/wnd_fixture.h"
 #include "ui/controls/waitwindow/waitwindow.h"
-#include "ui/framework/app.h"
-#include "ui/framework/wndclass.h"
 
 namespace {
 
 const char kConnecting[] = "Пожалуйста, подождите. Производится подключение к серверу баз данных.";
 const char kPrinting[] = "Пожалуйста, подождите. Подготовка к печати.";
 
-class WaitWindowTest : public ::testing::Test {
+class WaitWindowTest : public FrameworkWindowTest {
 protected:
-    void SetUp() override
-    {
-        InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
-        UseVirtualClock(true);
-        ResetInputState();
-    }
-    void TearDown() override
-    {
-        Pump();
-        UseVirtualClock(false);
-    }
-    static void Pump()
-    {
-        MSG m;
-        for (int n = 0; n < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++n)
-            DispatchMessageA(&m);
-    }
+    static void Pump() { DrainQueue(); }
     static RECT Rect(const CWaitWindow& w)
     {
         RECT r{};
