@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,15 @@ TEST(ImageListFiles, BmpRecognisedOnlyByItsSizeField)
     EXPECT_FALSE(list.AddDibStrip(dib.data(), dib.size(), "c", false, 0, 0));
     EXPECT_TRUE(list.AddDibStrip(dib.data(), dib.size(), "d", true, 2, 0));
     EXPECT_EQ(list.GetStrip(list.GetStripCount() - 1)->imageCount, 2);
+    // A cut DIB and a forged height are refused and add no strip.
+    const int32_t strips = list.GetStripCount();
+    const std::string cut = dib.substr(0, dib.size() - 3);
+    EXPECT_FALSE(list.AddDibStrip(cut.data(), cut.size(), "e", true, 0, 0));
+    std::string tall = dib;
+    const int32_t height = -4000;
+    std::memcpy(tall.data() + 8, &height, sizeof height);
+    EXPECT_FALSE(list.AddDibStrip(tall.data(), tall.size(), "f", true, 0, 0));
+    EXPECT_EQ(list.GetStripCount(), strips);
 }
 
 TEST(ImageListFiles, CheckMarkStrip)
