@@ -13,8 +13,6 @@
 
 namespace mailtest {
 
-// The folder of the test sources (servers/, fixtures).
-std::string DataDir();
 std::string ReadFile(const std::string& path);
 
 // A child process with its standard input and output on pipes. Closing

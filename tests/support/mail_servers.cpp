@@ -1,4 +1,4 @@
-#include "mail_servers.h"
+#include "support/mail_servers.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -21,8 +21,9 @@
 #include <sstream>
 #include <thread>
 
-#include "../core/python_peer.h"
+#include "core/python_peer.h"
 #include "support/pg_cluster.h"
+#include "support/test_server.h"
 
 namespace mailtest {
 
@@ -83,15 +84,6 @@ bool WaitUntil(Condition condition, int timeoutMs)
 }
 
 }  // namespace
-
-std::string DataDir()
-{
-    const char* dir = std::getenv("TAVRO_TEST_DATA");
-    const std::string data = dir ? dir : "tests/exchange";
-    if (!fs::exists(data + "/servers"))
-        Abort("no test data in " + data + " (set TAVRO_TEST_DATA)");
-    return data;
-}
 
 std::string ReadFile(const std::string& path)
 {
@@ -203,7 +195,7 @@ SmtpServer::SmtpServer()
 {
     m_outDir = testsupport::TempDir();
     const Certificates& c = TestCertificates();
-    if (!m_child.Start({python_peer::Interpreter(), DataDir() + "/servers/smtp_server.py", m_outDir, c.certFile,
+    if (!m_child.Start({python_peer::Interpreter(), testsupport::SupportScript("smtp_server.py"), m_outDir, c.certFile,
                         c.keyFile, kUser, kPassword}))
         Abort("cannot start aiosmtpd");
     std::istringstream line(m_child.ReadLine(20000));
@@ -238,7 +230,7 @@ int SmtpServer::MessageCount() const
 MailPeer::MailPeer(const std::vector<std::string>& modes) : m_modes(modes)
 {
     m_dir = testsupport::TempDir();
-    std::vector<std::string> argv = {python_peer::Interpreter(), DataDir() + "/servers/mail_peer.py", m_dir};
+    std::vector<std::string> argv = {python_peer::Interpreter(), testsupport::SupportScript("mail_peer.py"), m_dir};
     argv.insert(argv.end(), modes.begin(), modes.end());
     if (!m_child.Start(argv))
         Abort("cannot start the mail peer");
