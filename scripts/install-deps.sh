@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev
   lua5.4 liblua5.4-dev
   time
-  openssl curl socat python3-pyftpdlib
+  openssl curl socat python3-pyftpdlib netcat-openbsd
   xvfb xdotool imagemagick xclip x11-xkb-utils libxkbcommon-dev libxfixes-dev
   zbar-tools dmtx-utils zxing-cpp-tools
   libssl-dev media-types python3-aiosmtpd dovecot-core dovecot-pop3d openssl

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -14,9 +15,17 @@
 #include "platform/kernel/sync.h"
 #include "platform/kernel/winerror.h"
 
+constexpr int kMaxUsers = 64;
+
 struct GlobalEventObject::Shared {
     uint32_t magic;  // set last, once the rest is ready
-    int32_t handles;
+    // Processes holding handles: a process that ends without closing its
+    // handles (as on Windows, its handles close with it) is dropped when
+    // its entry is looked at.
+    struct {
+        int32_t pid;
+        int32_t handles;
+    } users[kMaxUsers];
     int32_t manualReset;
     int32_t signalled;
     uint32_t sets;  // counts Set calls: a wait sees a set that was reset at once
@@ -79,9 +88,51 @@ void InitShared(GlobalEventObject::Shared* shared, bool manualReset, bool signal
     pthread_condattr_destroy(&condAttributes);
     shared->manualReset = manualReset ? 1 : 0;
     shared->signalled = signalled ? 1 : 0;
-    shared->handles = 0;
+    for (auto& user : shared->users)
+        user = {0, 0};
     shared->sets = 0;
     __atomic_store_n(&shared->magic, kMagic, __ATOMIC_RELEASE);
+}
+
+// Drops the entries of processes that have ended. Shared lock held.
+void DropEndedUsers(GlobalEventObject::Shared* shared)
+{
+    for (auto& user : shared->users)
+        if (user.pid != 0 && user.pid != getpid() && kill(user.pid, 0) != 0 && errno == ESRCH)
+            user = {0, 0};
+}
+
+// Adds delta to this process's handle count; true when no process holds
+// a handle any more. Shared lock held.
+bool CountHandles(GlobalEventObject::Shared* shared, int delta)
+{
+    DropEndedUsers(shared);
+    const int32_t self = getpid();
+    auto* entry = &shared->users[0];
+    bool found = false;
+    for (auto& user : shared->users)
+        if (user.pid == self) {
+            entry = &user;
+            found = true;
+        }
+    if (!found && delta > 0) {
+        for (auto& user : shared->users)
+            if (user.pid == 0) {
+                entry = &user;
+                found = true;
+                break;
+            }
+    }
+    if (found) {
+        entry->pid = self;
+        entry->handles += delta;
+        if (entry->handles <= 0)
+            *entry = {0, 0};
+    }
+    for (const auto& user : shared->users)
+        if (user.pid != 0)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -127,7 +178,7 @@ std::shared_ptr<GlobalEventObject> GlobalEventObject::Map(const std::u16string& 
         return nullptr;
     }
     // A creator in another process may not have sized the object yet.
-    struct stat info{};
+    struct stat info {};
     for (int i = 0; i < 200 && fstat(fd, &info) == 0 && info.st_size < static_cast<off_t>(sizeof(Shared)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     void* memory = info.st_size >= static_cast<off_t>(sizeof(Shared))
@@ -150,7 +201,7 @@ std::shared_ptr<GlobalEventObject> GlobalEventObject::Map(const std::u16string& 
     }
     {
         SharedLock lock(shared);
-        ++shared->handles;
+        CountHandles(shared, 1);
     }
     std::shared_ptr<GlobalEventObject> event(new GlobalEventObject());
     event->m_shared = shared;
@@ -179,7 +230,7 @@ GlobalEventObject::~GlobalEventObject()
     bool last;
     {
         SharedLock lock(m_shared);
-        last = --m_shared->handles <= 0;
+        last = CountHandles(m_shared, -1);
         // The name goes with the last handle; a later Create starts afresh.
         if (last)
             shm_unlink(m_shmName.c_str());

@@ -14,8 +14,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || (std::strcmp(argv[1], "set") != 0 && std::strcmp(argv[1], "reset") != 0 &&
-                     std::strcmp(argv[1], "wait") != 0)) {
+    if (argc < 3 ||
+        (std::strcmp(argv[1], "set") != 0 && std::strcmp(argv[1], "reset") != 0 && std::strcmp(argv[1], "wait") != 0)) {
         std::fprintf(stderr, "usage: dunvane-event set|reset|wait NAME [TIMEOUT-MS]\n");
         return 2;
     }

@@ -132,8 +132,8 @@ bool CTRMKServer::DeliverFile(const CString& peer, const CString& path)
     }
 
     CTable ftp;
-    if (!RunQuery(CString("SELECT host, port, username, password, ftpdir") + kTabs + "FROM sprexchangeservice" +
-                      kTabs + "WHERE " + where + " AND service_type = 2 AND direction = 1\t",
+    if (!RunQuery(CString("SELECT host, port, username, password, ftpdir") + kTabs + "FROM sprexchangeservice" + kTabs +
+                      "WHERE " + where + " AND service_type = 2 AND direction = 1\t",
                   ftp, fail))
         return false;
     if (ftp.GetRecCount() > 0) {
@@ -174,9 +174,8 @@ bool CTRMKServer::Receive()
     const CString where = CString("code= '") + code + "'";
 
     CTable servers;
-    if (!RunQuery(CString("SELECT DISTINCT host, username, f_usessl, port, f_log") + kTabs +
-                      "FROM sprexchangeservice" + kTabs + "WHERE " + where + " AND " + "\t" +
-                      "service_type = 1 AND direction = 2",
+    if (!RunQuery(CString("SELECT DISTINCT host, username, f_usessl, port, f_log") + kTabs + "FROM sprexchangeservice" +
+                      kTabs + "WHERE " + where + " AND " + "\t" + "service_type = 1 AND direction = 2",
                   servers, fail))
         return false;
     if (servers.GetRecCount() > 0) {

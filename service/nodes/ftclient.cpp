@@ -187,8 +187,7 @@ bool CTRMKFTClient::SendType(int32_t type, const void* data, int32_t length)
     return SendPacket(CTRMKPacket(type, m_record.ownCode, length, data));
 }
 
-bool CTRMKFTClient::SendRecord(int32_t type, const char* name, int32_t value, const uint8_t* chunk,
-                               int32_t chunkLength)
+bool CTRMKFTClient::SendRecord(int32_t type, const char* name, int32_t value, const uint8_t* chunk, int32_t chunkLength)
 {
     const std::vector<uint8_t> record = CRMKFileRecord::Build(name, value, chunk, chunkLength);
     return SendType(type, record.data(), static_cast<int32_t>(record.size()));
@@ -367,9 +366,9 @@ void CTRMKFTClient::PrepareReception(const CString& name)
     const int32_t offset = file.GetLength();
     file.Close();
     SendRecord(kNodeRequestData, name, offset);
-    LogMessage((CString("Подготовка к online получению  файла ") + m_record.ownCode + " => " + m_record.peerCode +
-                ": " + name)
-                   .GetText());
+    LogMessage(
+        (CString("Подготовка к online получению  файла ") + m_record.ownCode + " => " + m_record.peerCode + ": " + name)
+            .GetText());
 }
 
 void CTRMKFTClient::SendChunk(const CString& name, int32_t offset)
@@ -411,8 +410,8 @@ void CTRMKFTClient::StoreChunk(const CString& name, const uint8_t* bytes, int32_
         CFile file;
         if (OpenExclusive(file, path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite)) {
             const int32_t end = file.Seek(0, CFile::end);
-            if (end >= 0 && (count == 0 || file.Write(bytes, static_cast<uint32_t>(count)) ==
-                                               static_cast<uint32_t>(count)))
+            if (end >= 0 &&
+                (count == 0 || file.Write(bytes, static_cast<uint32_t>(count)) == static_cast<uint32_t>(count)))
                 size = file.GetLength();
             file.Close();
         }
@@ -435,9 +434,9 @@ void CTRMKFTClient::RetireFile(const CString& name)
         DeleteFileWithRetry(path, false);
     else
         MoveFileWithRetry(path, Path(name, ".sended_online"));
-    LogMessage((CString("Подтверждено получение файла online ") + m_record.ownCode + " => " + m_record.peerCode +
-                ": " + name)
-                   .GetText());
+    LogMessage(
+        (CString("Подтверждено получение файла online ") + m_record.ownCode + " => " + m_record.peerCode + ": " + name)
+            .GetText());
     OfferNextFile();
 }
 

@@ -133,8 +133,8 @@ bool IsValidNodeCode(const char* code)
         return false;
     for (size_t i = 0; i < length; ++i) {
         const char c = code[i];
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-                        c == '-';
+        const bool ok =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
         if (!ok)
             return false;
     }

@@ -240,8 +240,8 @@ bool CTRMKPacket::LoadFromFile(const char* path)
         return false;
     const int32_t length = file.GetLength();
     uint8_t head[kNodePacketBytes];
-    bool ok = length >= kNodePacketBytes && file.Read(head, sizeof head) == sizeof head &&
-              std::memcmp(head, kMagic, 4) == 0;
+    bool ok =
+        length >= kNodePacketBytes && file.Read(head, sizeof head) == sizeof head && std::memcmp(head, kMagic, 4) == 0;
     if (ok) {
         std::memcpy(m_header, head, kNodeHeaderBytes);
         const int32_t dataLength = ReadNodeInt(head + kNodeHeaderBytes);
@@ -251,8 +251,8 @@ bool CTRMKPacket::LoadFromFile(const char* path)
             ok = false;
         } else if (dataLength > 0) {
             m_data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(dataLength)]);
-            ok = m_data && file.Read(m_data.get(), static_cast<uint32_t>(dataLength)) ==
-                               static_cast<uint32_t>(dataLength);
+            ok = m_data &&
+                 file.Read(m_data.get(), static_cast<uint32_t>(dataLength)) == static_cast<uint32_t>(dataLength);
             if (ok) {
                 m_dataLength = dataLength;
                 SetField(4, GetTotalLength());

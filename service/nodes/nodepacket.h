@@ -29,8 +29,8 @@ enum : int32_t {
     kNodeFileFailed = 11,
 };
 
-constexpr int32_t kNodeHeaderBytes = 48;   // magic to second date
-constexpr int32_t kNodePacketBytes = 56;   // header and length block
+constexpr int32_t kNodeHeaderBytes = 48;  // magic to second date
+constexpr int32_t kNodePacketBytes = 56;  // header and length block
 constexpr int32_t kNodeChunkBytes = 100000;
 constexpr int32_t kNodeMaxNameBytes = 255;
 // The largest packet taken from a peer: a file record with the longest name
@@ -43,15 +43,15 @@ class CTRMKPacket {
 public:
     CTRMKPacket();
     CTRMKPacket(int32_t type, const char* nodeCode, int32_t dataLength, const void* data);
-    CTRMKPacket(int32_t type, const char* nodeCode, const CDateTime& first, const CDateTime& second,
-                int32_t dataLength, const void* data);
+    CTRMKPacket(int32_t type, const char* nodeCode, const CDateTime& first, const CDateTime& second, int32_t dataLength,
+                const void* data);
     CTRMKPacket(const CTRMKPacket&) = delete;
     CTRMKPacket& operator=(const CTRMKPacket&) = delete;
 
     // Type, code (at most 19 characters kept), both dates validated (a date
     // that does not exist is stored empty) and a copy of the data.
-    void Set(int32_t type, const char* nodeCode, const CDateTime& first, const CDateTime& second,
-             int32_t dataLength, const void* data);
+    void Set(int32_t type, const char* nodeCode, const CDateTime& first, const CDateTime& second, int32_t dataLength,
+             const void* data);
     // Magic set, total length and type 0, no data; code and dates kept.
     void Reset();
 

@@ -167,9 +167,8 @@ void CTRMKServer::ReadOwnNode()
 {
     // The own code is checked at start: only [0-9A-Za-z_-] goes into SQL.
     CTable table;
-    const CString sql =
-        CString("SELECT exservice_in, exservice_out, filefolder FROM sprexchangenodes WHERE code = '") + m_ownCode +
-        "'";
+    const CString sql = CString("SELECT exservice_in, exservice_out, filefolder FROM sprexchangenodes WHERE code = '") +
+                        m_ownCode + "'";
     if (table.CreateFromQuery(sql, m_database, nullptr, true) && table.GetRecCount() > 0) {
         table.GoTop();
         m_serviceIn = Trimmed(table.GetFieldText(0));
@@ -219,8 +218,8 @@ DWORD CTRMKServer::Run()
         if (accepted == INVALID_SOCKET) {
             if (IsStopRequested())
                 break;
-            LogError((CString("Ошибка при установке соединения. Код ошибки") + IntToString(WSAGetLastError()))
-                         .GetText());
+            LogError(
+                (CString("Ошибка при установке соединения. Код ошибки") + IntToString(WSAGetLastError())).GetText());
             WaitForStop(100);
             continue;
         }
@@ -345,7 +344,8 @@ void CTRMKServer::Deliver(bool pendingOnly)
             const CString name = path.Mid(m_folder.GetLength());
             const int first = name.FindChar('_');
             const int second = first < 0 ? -1 : name.FindChar('_', first + 1);
-            const CString peer = first < 0 ? CString() : name.Mid(first + 1, (second < 0 ? name.GetLength() : second) - first - 1);
+            const CString peer =
+                first < 0 ? CString() : name.Mid(first + 1, (second < 0 ? name.GetLength() : second) - first - 1);
             if (Trimmed(peer).IsEmpty())
                 continue;
             if (!DeliverFile(peer, path))

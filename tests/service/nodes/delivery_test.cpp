@@ -75,8 +75,8 @@ protected:
     {
         return "INSERT INTO sprexchangeservice (code, service_type, direction, host, port, username, password" +
                extraColumns + ") VALUES ('" + code + "', " + std::to_string(type) + ", " + std::to_string(direction) +
-               ", '127.0.0.1', '" + std::to_string(port) + "', '" + (type == 1 ? "user" : "tester") +
-               "', 'secret'" + extraValues + ")";
+               ", '127.0.0.1', '" + std::to_string(port) + "', '" + (type == 1 ? "user" : "tester") + "', 'secret'" +
+               extraValues + ")";
     }
 
     static mailtest::SmtpServer* smtp;
@@ -92,8 +92,7 @@ TEST_F(NodeDelivery, ReadyFilesGoByMailAndFtpAndArriveAtTheOtherNode)
 {
     Sql("INSERT INTO sprexchangenodes (code, hlevel, exservice_out, exservice_in, email, subject) VALUES "
         "('0001', 1, 'OUT', '', '', ''), ('0002', 2, '', 'IN', 'desk@shop.test', 'Данные для 0002')");
-    Sql(Row("OUT", 1, 1, smtp->plainPort, ", sender, sendername, subject",
-            ", 'top@shop.test', 'Офис', 'Тема службы'"));
+    Sql(Row("OUT", 1, 1, smtp->plainPort, ", sender, sendername, subject", ", 'top@shop.test', 'Офис', 'Тема службы'"));
     Sql(Row("OUT", 2, 1, m_ftp.Port(), ", ftpdir", ", ''"));
     const std::string data(70000, 'n');
     const CTRMKPacket packet(kNodeData, "0001", static_cast<int32_t>(data.size()), data.data());
@@ -105,7 +104,8 @@ TEST_F(NodeDelivery, ReadyFilesGoByMailAndFtpAndArriveAtTheOtherNode)
     ASSERT_TRUE(WaitFor([&] { return Exists(m_top + name + ".sended_email"); }))
         << testsupport::ReadFileBytes(m_top + "node.log");
     top.reset();
-    EXPECT_EQ(testsupport::ReadFileBytes(m_ftpRoot + "/" + name), testsupport::ReadFileBytes(m_top + name + ".sended_email"));
+    EXPECT_EQ(testsupport::ReadFileBytes(m_ftpRoot + "/" + name),
+              testsupport::ReadFileBytes(m_top + name + ".sended_email"));
     mailtest::SmtpServer::Received mail;
     ASSERT_TRUE(smtp->Message(before + 1, mail));
     const std::string script = R"(
@@ -181,8 +181,8 @@ TEST_F(NodeDelivery, AFailedUploadKeepsTheFileAndAServiceWithoutRowsSendsNothing
     Sql("UPDATE sprexchangenodes SET exservice_out = 'NONE' WHERE code = '0001'");
     top = Start(m_top, "0001", 3600);
     EXPECT_TRUE(WaitFor([&] {
-        return testsupport::ReadFileBytes(m_top + "node.log").find("Доставка данных NONE: нет строк способа доставки") !=
-               std::string::npos;
+        return testsupport::ReadFileBytes(m_top + "node.log")
+                   .find("Доставка данных NONE: нет строк способа доставки") != std::string::npos;
     }));
     top.reset();
     EXPECT_TRUE(Exists(m_top + "0001_0002_1.dex"));

@@ -59,7 +59,10 @@ public:
     explicit CPeer(int fd) : m_fd(fd) {}
     ~CPeer() { close(m_fd); }
 
-    void SendRaw(const std::string& bytes) { ASSERT_EQ(send(m_fd, bytes.data(), bytes.size(), 0), (ssize_t)bytes.size()); }
+    void SendRaw(const std::string& bytes)
+    {
+        ASSERT_EQ(send(m_fd, bytes.data(), bytes.size(), 0), (ssize_t)bytes.size());
+    }
     void Send(int32_t type, const std::vector<uint8_t>& data = {})
     {
         const CTRMKPacket packet(type, "0002", static_cast<int32_t>(data.size()), data.data());

@@ -167,8 +167,14 @@ TEST(NodeFiles, NamesAndCodesFromPeersAreChecked)
     struct {
         const char* name;
         bool safe;
-    } names[] = {{"0001_0002_20240303140509.dex", true}, {"a/b", false},  {"a\\b", false}, {"..", false},
-                 {"x..dex", false},                      {"*.dex", false}, {"a?", false},   {"", false},
+    } names[] = {{"0001_0002_20240303140509.dex", true},
+                 {"a/b", false},
+                 {"a\\b", false},
+                 {"..", false},
+                 {"x..dex", false},
+                 {"*.dex", false},
+                 {"a?", false},
+                 {"", false},
                  {"c:x", false}};
     for (const auto& n : names)
         EXPECT_EQ(IsSafeNodeFileName(n.name, static_cast<int>(std::strlen(n.name))), n.safe) << n.name;
