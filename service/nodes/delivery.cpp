@@ -53,6 +53,17 @@ bool CTRMKServer::RunQuery(const CString& sql, CTable& table, const CString& fai
     return false;
 }
 
+bool CTRMKServer::ConnectFtp(CFtpClient& client, CTable& row, const CString& prefix)
+{
+    // The row starts with host, port, username and password.
+    row.GoTop();
+    client.SetStatus("Подключение к FTP серверу.");
+    if (client.ConnectTo(HostWithPort(Field(row, 0), Field(row, 1)), Field(row, 2), Field(row, 3), true))
+        return true;
+    LogError((prefix + ": не удалось установить соединение с FTP сервером.").GetText());
+    return false;
+}
+
 bool CTRMKServer::DeliverFile(const CString& peer, const CString& path)
 {
     const CString code = Sql(m_serviceOut);
@@ -138,13 +149,9 @@ bool CTRMKServer::DeliverFile(const CString& peer, const CString& path)
         return false;
     if (ftp.GetRecCount() > 0) {
         anyChannel = true;
-        ftp.GoTop();
         CFtpClient client;
-        client.SetStatus("Подключение к FTP серверу.");
-        if (!client.ConnectTo(HostWithPort(Field(ftp, 0), Field(ftp, 1)), Field(ftp, 2), Field(ftp, 3), true)) {
-            LogError((prefix + ": не удалось установить соединение с FTP сервером.").GetText());
+        if (!ConnectFtp(client, ftp, prefix))
             return false;
-        }
         const CString folder = Field(ftp, 4);
         if (!folder.IsEmpty() && !client.SetCurrentDirectory(folder)) {
             LogError((prefix + ": не удалось установить рабочий каталог на FTP сервере.").GetText());
@@ -229,13 +236,9 @@ bool CTRMKServer::Receive()
         return false;
     if (ftp.GetRecCount() == 0)
         return true;
-    ftp.GoTop();
     CFtpClient client;
-    client.SetStatus("Подключение к FTP серверу.");
-    if (!client.ConnectTo(HostWithPort(Field(ftp, 0), Field(ftp, 1)), Field(ftp, 2), Field(ftp, 3), true)) {
-        LogError((prefix + ": не удалось установить соединение с FTP сервером.").GetText());
+    if (!ConnectFtp(client, ftp, prefix))
         return false;
-    }
     const CString folder = Field(ftp, 5);
     const CString target = m_folder.GetLength() > 1 ? m_folder : Field(ftp, 4);
     const CString masks = Field(ftp, 6);

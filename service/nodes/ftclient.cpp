@@ -293,7 +293,7 @@ void CTRMKFTClient::HandlePacket(const CTRMKPacket& packet)
     CRMKFileRecord record;
     if (withRecord || type == kNodeFileFailed) {
         const bool chunk = type == kNodeChunk || type == kNodeLastChunk;
-        if (!record.Take(packet.GetData(), packet.GetDataLength(), chunk)) {
+        if (!record.Take(packet.GetData(), packet.GetDataLength(), chunk) || !IsNameInScope(type, record.m_name)) {
             LogError((Route() + ". Отклонена запись файла с неверным именем или длиной.").GetText());
             SendType(kNodeRequestNext);
             return;
@@ -323,6 +323,20 @@ void CTRMKFTClient::HandlePacket(const CTRMKPacket& packet)
         break;
     default: break;
     }
+}
+
+bool CTRMKFTClient::IsNameInScope(int32_t type, const CString& name) const
+{
+    // A peer reaches only the files of this pair of nodes: what it asks
+    // for, confirms or refuses is one of ours for it; what it sends is one
+    // of its own for us, a ready ".dex" name. Other names would let it read
+    // or replace files of other nodes.
+    const bool sending = type == kNodeRequestData || type == kNodeConfirmed || type == kNodeFileFailed;
+    const CString prefix =
+        sending ? m_record.ownCode + "_" + m_record.peerCode + "_" : m_record.peerCode + "_" + m_record.ownCode + "_";
+    if (name.GetLength() <= prefix.GetLength() || name.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
+        return false;
+    return sending || name.Right(4).CompareNoCase(".dex") == 0;
 }
 
 void CTRMKFTClient::OfferNextFile()

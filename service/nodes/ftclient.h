@@ -43,6 +43,9 @@ private:
     // Takes what the socket has; a whole packet goes to HandlePacket.
     bool ReceiveInput();
     void HandlePacket(const CTRMKPacket& packet);
+    // Whether a file name of a peer's record of that type belongs to this
+    // pair of nodes.
+    bool IsNameInScope(int32_t type, const CString& name) const;
 
     void OfferNextFile();
     void PrepareReception(const CString& name);

@@ -17,6 +17,7 @@
 #include "platform/kernel/winsock.h"
 #include "service/nodes/noderecord.h"
 
+class CFtpClient;
 class CTable;
 
 class CTRMKServer : public CBaseProcessing {
@@ -66,6 +67,9 @@ private:
     // A query into a local table on the exchange connection; a failure is
     // logged as failPrefix, the error text, " " and the statement.
     bool RunQuery(const CString& sql, CTable& table, const CString& failPrefix);
+    // Connects in passive mode to the FTP server of the row's first four
+    // columns (host, port, user, password); a failure is logged.
+    bool ConnectFtp(CFtpClient& client, CTable& row, const CString& prefix);
 
     SOCKET m_socket = INVALID_SOCKET;
     int m_boundPort = 0;

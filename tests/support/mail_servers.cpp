@@ -289,14 +289,34 @@ Pop3Server::Pop3Server()
         loginUser = internalUser = self ? self->pw_name : "nobody";
         internalGroup = own ? own->gr_name : "nogroup";
     }
-    pop3Port = FreePort();
-    pop3sPort = FreePort();
     const std::string home = m_dir + "/home/" + kUser;
     m_maildir = home + "/Maildir";
     for (const char* sub : {"new", "cur", "tmp"})
         fs::create_directories(m_maildir + "/" + sub);
     fs::create_directories(m_dir + "/run");
     std::ofstream(m_dir + "/passwd") << kUser << ":{PLAIN}" << kPassword << "\n";
+    if (geteuid() == 0)
+        Run("chown -R " + std::to_string(m_uid) + ":" + std::to_string(m_gid) + " " + m_dir + "/home");
+    // A port found free may be taken by another program before dovecot
+    // binds it: then it starts again on other ports.
+    for (int attempt = 1;; ++attempt) {
+        pop3Port = FreePort();
+        pop3sPort = FreePort();
+        if (StartOnPorts(c, loginUser, internalUser, internalGroup))
+            return;
+        const std::string log = Log();
+        if (m_child.Pid() > 0)
+            kill(m_child.Pid(), SIGTERM);
+        m_child.Stop();
+        if (attempt == 3 || log.find("Address already in use") == std::string::npos)
+            Abort("dovecot did not start:\n" + log);
+        std::remove((m_dir + "/dovecot.log").c_str());
+    }
+}
+
+bool Pop3Server::StartOnPorts(const Certificates& c, const std::string& loginUser, const std::string& internalUser,
+                              const std::string& internalGroup)
+{
     std::ofstream conf(m_dir + "/dovecot.conf");
     conf << "base_dir = " << m_dir << "/run\nstate_dir = " << m_dir << "/run/state\n"
          << "instance_name = tavro-test-" << pop3Port << "\nlog_path = " << m_dir << "/dovecot.log\n"
@@ -314,12 +334,9 @@ Pop3Server::Pop3Server()
          << "service pop3-login {\n  chroot =\n  inet_listener pop3 {\n    port = " << pop3Port
          << "\n  }\n  inet_listener pop3s {\n    port = " << pop3sPort << "\n    ssl = yes\n  }\n}\n";
     conf.close();
-    if (geteuid() == 0)
-        Run("chown -R " + std::to_string(m_uid) + ":" + std::to_string(m_gid) + " " + m_dir + "/home");
     if (!m_child.Start({"/usr/sbin/dovecot", "-F", "-c", m_dir + "/dovecot.conf"}))
         Abort("cannot start dovecot");
-    if (!WaitUntil([&] { return Accepts(pop3Port) && Accepts(pop3sPort); }, 20000))
-        Abort("dovecot did not start:\n" + Log());
+    return WaitUntil([&] { return Accepts(pop3Port) && Accepts(pop3sPort); }, 20000);
 }
 
 Pop3Server::~Pop3Server()

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/python_peer.h"
+#include "node_test_util.h"
 #include "service/nodes/nodepacket.h"
 #include "service/nodes/rmkserver.h"
 #include "support/mail_servers.h"
@@ -18,31 +19,11 @@
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 
+using nodetest::Exists;
+using nodetest::Sql;
+using nodetest::WaitFor;
+
 namespace {
-
-bool Exists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-void Sql(const std::string& statement)
-{
-    testsupport::OdbcSession session(testsupport::PgConnect());
-    ASSERT_TRUE(session.connected()) << session.error();
-    const testsupport::QueryResult result = session.Run(statement);
-    ASSERT_TRUE(result.ok) << result.error << "\n" << statement;
-}
 
 class NodeDelivery : public ::testing::Test {
 protected:

@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "node_test_util.h"
 #include "platform/kernel/winsock.h"
 #include "service/nodes/filerecord.h"
 #include "service/nodes/ftclient.h"
 #include "service/nodes/nodepacket.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
+
+using nodetest::Exists;
+using nodetest::WriteNodeFile;
 
 namespace {
 
@@ -25,20 +29,7 @@ std::string Pattern(size_t n)
     return out;
 }
 
-bool Exists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
-
 // A node file as the unload step writes it: a type-2 packet.
-std::string WriteNodeFile(const std::string& folder, const char* own, const char* peer, const char* stamp,
-                          const std::string& data)
-{
-    const CTRMKPacket packet(kNodeData, own, static_cast<int32_t>(data.size()), data.data());
-    const std::string path = folder + own + "_" + peer + "_" + stamp + ".dex";
-    EXPECT_TRUE(packet.SaveToFile(path.c_str()));
-    return path;
-}
 
 CRMKNodeRecord Record(const std::string& folder, const char* own, const char* peer,
                       const std::shared_ptr<CNodeWorkerGroup>& group)
@@ -269,9 +260,9 @@ TEST_F(NodeOnline, BadPacketsEndTheExchangeAndWriteNothingOutside)
         WriteNodeInt(reinterpret_cast<uint8_t*>(h.data()) + 48, dataLength);
         return h;
     };
-    auto record = [&](const char* name) {
+    auto record = [&](const char* name, int32_t type = kNodeAnnounce) {
         const auto r = CRMKFileRecord::Build(name, 0);
-        return header(56 + static_cast<int32_t>(r.size()), kNodeAnnounce, "0002", static_cast<int32_t>(r.size())) +
+        return header(56 + static_cast<int32_t>(r.size()), type, "0002", static_cast<int32_t>(r.size())) +
                std::string(r.begin(), r.end());
     };
     const std::vector<Case> cases = {
@@ -281,7 +272,10 @@ TEST_F(NodeOnline, BadPacketsEndTheExchangeAndWriteNothingOutside)
         {"node code with a wildcard", header(56, kNodeRequestNext, "00*", 0), false},
         {"name with a folder", record("../../escape.dex"), true},
         {"name with a wildcard", record("*.dex"), true},
+        {"another node's file asked for", record("0001_0003_1.dex", kNodeRequestData), true},
+        {"a received name that is no ready file", record("0002_0001_1.dex.transfer"), true},
     };
+    testsupport::WriteFileBytes(m_top + "0001_0003_1.dex.transfer", "not for 0002");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto peer = StartScripted();
@@ -301,6 +295,7 @@ TEST_F(NodeOnline, BadPacketsEndTheExchangeAndWriteNothingOutside)
     peer.reset();
     m_group->WaitIdle();
     EXPECT_FALSE(Exists(m_top + "../escape.dex"));
+    EXPECT_FALSE(Exists(m_top + "0002_0001_1.dex.transfer.data"));
     EXPECT_FALSE(Exists(m_top + "../../escape.dex.data"));
 }
 

@@ -7,71 +7,25 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "node_test_util.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/winsock.h"
 #include "service/nodes/nodepacket.h"
 #include "service/nodes/rmkserver.h"
+#include "service/service_process.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 
+using nodetest::Exists;
+using nodetest::Sql;
+using nodetest::WaitFor;
+using nodetest::WriteNodeFile;
+
 namespace {
-
-bool Exists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-int FreePort()
-{
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    SOCKADDR_IN a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<SOCKADDR*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<SOCKADDR*>(&a), &n);
-    closesocket(s);
-    return ntohs(a.sin_port);
-}
-
-std::string Program(const char* name)
-{
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path().parent_path() / "service" / name).string();
-}
-
-void Sql(const std::string& statement)
-{
-    testsupport::OdbcSession session(testsupport::PgConnect());
-    ASSERT_TRUE(session.connected()) << session.error();
-    const testsupport::QueryResult result = session.Run(statement);
-    ASSERT_TRUE(result.ok) << result.error << "\n" << statement;
-}
-
-std::string WriteNodeFile(const std::string& folder, const char* own, const char* peer, const char* stamp,
-                          const std::string& data)
-{
-    const CTRMKPacket packet(kNodeData, own, static_cast<int32_t>(data.size()), data.data());
-    const std::string path = folder + own + "_" + peer + "_" + stamp + ".dex";
-    EXPECT_TRUE(packet.SaveToFile(path.c_str()));
-    return path;
-}
 
 class NodeServer : public ::testing::Test {
 protected:
@@ -96,7 +50,7 @@ protected:
 
 TEST_F(NodeServer, TwoServersTradeNodeFilesOnline)
 {
-    const int deskPort = FreePort();
+    const int deskPort = servicetest::FreePort();
     // DESK's folder comes from its row, written without the final separator.
     std::string deskRowFolder = m_desk.substr(0, m_desk.size() - 1);
     Sql("INSERT INTO sprexchangenodes (code, hlevel, ipaddress, port, filefolder) VALUES "
@@ -143,15 +97,16 @@ TEST_F(NodeServer, AnotherProcessAsksForAnImmediatePass)
     // Another process waits for the end of the pass; a third one asks for it.
     const pid_t waiter = fork();
     if (waiter == 0) {
-        execl(Program("dunvane-event").c_str(), "dunvane-event", "wait", "Global\\TRMKCompleteTransfer", "5000",
-              nullptr);
+        execl(servicetest::ProgramPath("dunvane-event").c_str(), "dunvane-event", "wait",
+              "Global\\TRMKCompleteTransfer", "5000", nullptr);
         _exit(127);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const int passes = top->GetPassCount();
     const auto asked = std::chrono::steady_clock::now();
     std::string output;
-    ASSERT_EQ(testsupport::RunCommand("'" + Program("dunvane-event") + "' set 'Global\\TRMKPrepareTransfer'", &output),
+    ASSERT_EQ(testsupport::RunCommand(
+                  "'" + servicetest::ProgramPath("dunvane-event") + "' set 'Global\\TRMKPrepareTransfer'", &output),
               0)
         << output;
     int status = -1;
@@ -170,7 +125,7 @@ TEST_F(NodeServer, PortsUpToTheLastListen)
     Sql("INSERT INTO sprexchangenodes (code, hlevel) VALUES ('0001', 1)");
     int port = 0;
     for (int i = 0; i < 20 && port <= 32767; ++i)
-        port = FreePort();
+        port = servicetest::FreePort();
     ASSERT_GT(port, 32767);
     auto top = MakeServer(m_top, "0001", 3600);
     ASSERT_TRUE(top->Start(port));
