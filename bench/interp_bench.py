@@ -2,12 +2,19 @@
 """Scripts of the expression language beside the same work in Lua 5.4 and
 Python 3, measured in one run: wall time and peak memory of each process.
 
-    bench/interp_bench.py [--repeat N] [path/to/interp_runner]
+    bench/interp_bench.py [--repeat N] [--only NAME,...] [path/to/interp_runner]
 
 The runner is the tests' interp_runner (tests/script/runner); by default it
-is looked for in build/ of the repository. Each program runs N times (3 by
-default) and the fastest run is shown, so that a busy machine disturbs the
-figures less.
+is looked for in build/ of the repository. Every workload runs at two sizes
+(text building at three) so that growth shows; the size reaches the script
+as the variable SIZE and the peers as their first argument. The three
+results are compared before anything is timed: a workload whose results
+differ is reported and makes the run fail. Each program then runs N times
+(3 by default) and the fastest run is shown, so that a busy machine
+disturbs the figures less.
+
+Goals: every workload faster than Python and within 3x of Lua; the integer
+loops (loop, array) within 1.5x of Lua.
 """
 import os
 import shutil
@@ -17,11 +24,22 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+TIMEOUT = 600  # seconds one program may take
+PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+
+# name, description, sizes, goal against Lua
 WORKLOADS = [
-    ("loop", "integer loop to 10^7 with +="),
-    ("fib", "recursive fib(25) through FUNCTION"),
-    ("concat", "10^5 string pieces appended"),
-    ("array", "array of 10^6 elements filled and read"),
+    ("loop", "integer loop with +=", [2500000, 10000000], 1.5),
+    ("array", "array filled and read by index", [250000, 1000000], 1.5),
+    ("float", "double arithmetic in nested loops (x100 inner passes)", [2000, 8000], 3.0),
+    ("fib", "recursive fib(n) through FUNCTION", [22, 25], 3.0),
+    ("sort", "insertion sort of an array (quadratic: 4x work)", [1000, 2000], 3.0),
+    ("sieve", "sieve of Eratosthenes over an array", [250000, 1000000], 3.0),
+    ("concat", "texts joined with + and appended with +=", [100000, 400000], 3.0),
+    ("text", "text of 10 KB, 200 KB, 10 MB built with +=, then SUBSTR/AT probes", [1000, 20000, 1000000], 3.0),
+    ("trim", "ALLTRIM, UPPER, LOWER and comparisons", [100000, 400000], 3.0),
+    ("dates", "GODAY, DAY, MONTH, DOW and date differences", [100000, 400000], 3.0),
+    ("try", "TRY/CATCH with THROW every third pass", [100000, 400000], 3.0),
 ]
 
 
@@ -31,7 +49,10 @@ def measure(argv):
     interpreter's own peak)."""
     timer = shutil.which("time") or "/usr/bin/time"
     start = time.perf_counter()
-    done = subprocess.run([timer, "-f", "%M"] + argv, capture_output=True)
+    try:
+        done = subprocess.run([timer, "-f", "%M"] + argv, capture_output=True, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return time.perf_counter() - start, -1, "FAILED"
     elapsed = time.perf_counter() - start
     err = done.stderr.decode("utf-8", "replace").strip().splitlines()
     peak = int(err[-1]) if err and err[-1].isdigit() else -1
@@ -48,24 +69,56 @@ def best_of(argv, repeat):
     return failed[0] if failed else min(runs, key=lambda r: r[0])
 
 
+def commands(runner, name, size):
+    path = os.path.join(HERE, "interp", name)
+    return [
+        ("script", [runner, path + ".tav", "SIZE=%d" % size]),
+        ("lua5.4", ["lua5.4", path + ".lua", str(size)]),
+        ("python3", [PYTHON, path + ".py", str(size)]),
+    ]
+
+
 def main():
     args = sys.argv[1:]
     repeat = 3
-    if len(args) >= 2 and args[0] == "--repeat":
-        repeat = int(args[1])
-        args = args[2:]
+    only = None
+    while args and args[0].startswith("--"):
+        if args[0] == "--repeat" and len(args) >= 2:
+            repeat = int(args[1])
+            args = args[2:]
+        elif args[0] == "--only" and len(args) >= 2:
+            only = set(args[1].split(","))
+            args = args[2:]
+        else:
+            sys.exit(__doc__)
     runner = args[0] if args else os.path.join(ROOT, "build", "tests", "script", "runner", "interp_runner")
     if not os.path.exists(runner):
         sys.exit("interp_runner not found: " + runner)
-    peers = [("script", [runner], ".tav"), ("lua5.4", ["lua5.4"], ".lua"), ("python3", ["python3"], ".py")]
-    print("%-8s %-8s %10s %10s  %s" % ("work", "program", "seconds", "peak KiB", "result"))
-    for name, description in WORKLOADS:
-        print("# " + description)
-        for label, command, suffix in peers:
-            path = os.path.join(HERE, "interp", name + suffix)
-            seconds, peak, result = best_of(command + [path], repeat)
-            print("%-8s %-8s %10.3f %10d  %s" % (name, label, seconds, peak, result))
+    status = 0
+    print("%-7s %8s %9s %9s %9s %7s %7s %10s  %s" %
+          ("work", "size", "script s", "lua s", "python s", "/lua", "/python", "peak KiB", "goal"))
+    for name, description, sizes, luaGoal in WORKLOADS:
+        if only and name not in only:
+            continue
+        print("# %s (goal: faster than Python, within %gx of Lua)" % (description, luaGoal))
+        for size in sizes:
+            runs = commands(runner, name, size)
+            # Same results first: a single run of each.
+            results = [measure(argv)[2] for _, argv in runs]
+            if len(set(results)) != 1 or "FAILED" in results:
+                print("%-7s %8d results differ: %s" % (name, size, ", ".join(
+                    "%s=%s" % (label, result) for (label, _), result in zip(runs, results))))
+                status = 1
+                continue
+            timed = [best_of(argv, repeat) for _, argv in runs]
+            script, lua, python = (t[0] for t in timed)
+            met = script < python and script <= lua * luaGoal
+            print("%-7s %8d %9.3f %9.3f %9.3f %7.2f %7.2f %10d  %s" %
+                  (name, size, script, lua, python, script / lua, script / python, timed[0][1],
+                   "met" if met else "MISSED"))
+            sys.stdout.flush()
+    return status
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

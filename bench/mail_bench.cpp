@@ -14,15 +14,15 @@
 #include <functional>
 #include <string>
 
-#include "../core/python_peer.h"
 #include "bench/bench_timing.h"
+#include "core/python_peer.h"
 #include "core/text/cstring.h"
 #include "exchange/mailspool.h"
 #include "exchange/mimemessage.h"
 #include "exchange/pop3client.h"
 #include "exchange/smtpclient.h"
-#include "mail_servers.h"
 #include "platform/kernel/codepage.h"
+#include "support/mail_servers.h"
 #include "support/pg_cluster.h"
 
 namespace {

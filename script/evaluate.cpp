@@ -102,6 +102,10 @@ public:
     }
     ~CRunScope()
     {
+        // The owner may read the error variables straight from the
+        // dictionaries once the evaluation is over.
+        if (!m_inEvaluation)
+            m_ev.FlushErrorReset();
         m_ev.m_currentText = m_text;
         m_ev.m_inEvaluation = m_inEvaluation;
         m_ev.m_pendingToken = m_pendingToken;
@@ -114,7 +118,8 @@ public:
     CRunScope(const CRunScope&) = delete;
     CRunScope& operator=(const CRunScope&) = delete;
 
-    // Step after a run: a failed run reports the pending error.
+    // Step after a run: a failed run reports the pending error (a failure
+    // handed on to TRY or a stop leaves without).
     void ReportPending(int32_t status, const char* text)
     {
         const CEvalToken* token = m_ev.m_pendingToken;
@@ -142,37 +147,60 @@ private:
     int32_t m_stackTop;
 };
 
+namespace {
+
+// How an entry operation ends a run: a failure handed on to TRY goes on as
+// an exception through the code of the built-in that called the operation,
+// a stop request as the stop exception to whoever catches it.
+bool EndEntry(int32_t status)
+{
+    if (status == kRunRaise)
+        throw static_cast<int>(kRunThrowToTry);
+    if (status == kRunStop)
+        throw static_cast<int>(kRunThrowStop);
+    return status != kRunError;
+}
+
+}  // namespace
+
 bool CEvaluate::Evaluate(const char* text, CEvalValue* result, CEvalValue* object)
 {
     if (!text || IsBlankText(text))
         return true;
-    CRunScope scope(*this, object);
-    CEvalProgram program;
-    m_currentText = text;
-    int32_t code = 0, position = 0, length = 0, end = 0;
     int32_t status = kRunError;
-    if (m_compiler.Compile(text, &program, code, position, length, end)) {
-        m_rootProgram = &program;
-        m_rootGeneration = m_generation;
-        status = Run(result, &program, -1, false, true);
-        scope.ReportPending(status, text);
-    } else {
-        ReportCompileError(*this, text, code, position, length);
+    {
+        CRunScope scope(*this, object);
+        CEvalProgram program;
+        m_currentText = text;
+        int32_t code = 0, position = 0, length = 0, end = 0;
+        if (m_compiler.Compile(text, &program, code, position, length, end)) {
+            m_rootProgram = &program;
+            m_rootGeneration = m_generation;
+            status = Run(result, &program, -1, false, true);
+            scope.ReportPending(status, text);
+        } else {
+            ReportCompileError(*this, text, code, position, length);
+        }
     }
-    return status != kRunError;
+    return EndEntry(status);
 }
 
 bool CEvaluate::RunProgram(CEvalValue* result, CEvalProgram* program, const char* text)
 {
     if (!program)
         return false;
+    return EndEntry(RunBody(result, program, text));
+}
+
+int32_t CEvaluate::RunBody(CEvalValue* result, CEvalProgram* program, const char* text)
+{
     CRunScope scope(*this, nullptr);
     m_currentText = text ? text : "";
     m_rootProgram = program;
     m_rootGeneration = m_generation;
     const int32_t status = Run(result, program, -1, false, true);
     scope.ReportPending(status, m_currentText);
-    return status != kRunError;
+    return status;
 }
 
 bool CEvaluate::EvaluateTo(const char* text, CEvalValue** result, CEvalValue* object)
@@ -315,6 +343,7 @@ int32_t MessageCodeNumber(const char* code)
 void CEvaluate::ReportError(const char* code, bool raw, int32_t position, const char* message, const char* detail,
                             const char* source)
 {
+    FlushErrorReset();
     if (!code)
         code = "";
     const CString where = raw ? CString() : FormatPosition(source, position);
@@ -410,8 +439,15 @@ bool CEvaluate::SetPendingError(const char* key, const CEvalToken* token)
     return false;
 }
 
+void CEvaluate::FlushErrorResetSlow()
+{
+    m_errorResetPending = false;
+    ResetErrorVariables();
+}
+
 void CEvaluate::ResetErrorVariables()
 {
+    m_errorResetPending = false;
     SetVariableInt("_ERRORCODE", 0);
     SetVariableText("_ERRORKEY", "");
     SetVariableText("_ERRORDESCRIPTION", "Нет ошибок");
@@ -423,6 +459,7 @@ void CEvaluate::ResetErrorVariables()
 
 void CEvaluate::SetErrorVariables(int32_t code, const char* key, const char* description)
 {
+    FlushErrorReset();
     SetVariableInt("_ERRORCODE", code);
     SetVariableText("_ERRORKEY", key ? key : "");
     SetVariableText("_ERRORDESCRIPTION", description ? description : "");
@@ -462,13 +499,13 @@ bool CEvaluate::SetVariableDate(const char* name, uint32_t date, int32_t ms)
 {
     CEvalValue v;
     v.SetDate(date, ms);
-    if (CDateTime* d = v.m_value.date)
-        d->Validate();
+    v.m_value.date.Validate();
     return SetVariable(name, &v, nullptr);
 }
 
 bool CEvaluate::RemoveVariable(const char* name)
 {
+    FlushErrorReset();
     m_locals->Remove(name);
     m_globals->Remove(name);
     InvalidateCaches();
@@ -477,6 +514,7 @@ bool CEvaluate::RemoveVariable(const char* name)
 
 void CEvaluate::ResetVariables()
 {
+    FlushErrorReset();
     m_locals->Reset();
     m_arrays = m_ownsArrays ? (delete m_arrays, new CArrayDict) : new CArrayDict;
     m_ownsArrays = true;

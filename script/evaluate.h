@@ -31,7 +31,12 @@ class CDataCursor;
 class CDatabase;
 class CEvalConnections;
 
-// Run statuses.
+// Run statuses. A failure, a THROW and a stop request travel through the
+// runs as statuses too: kRunRaise is a failure inside TRY, which every run
+// passes on up to the TRY statement; kRunStop ends the run whose token saw
+// the stop request (the run around it takes it as a failure, an entry
+// operation hands it to the owner as the stop exception). Neither leaves
+// the evaluator as a status.
 enum : int32_t {
     kRunError = 0,
     kRunNormal = 1,
@@ -39,12 +44,20 @@ enum : int32_t {
     kRunBreak = 3,
     kRunContinue = 4,
     kRunDebuggerRerun = 5,
+    kRunRaise = 6,
+    kRunStop = 7,
 };
 
-// Integer exceptions thrown inside a run: a failed token, a failure handed
-// on to an enclosing TRY, and a stop request (the one an owner may catch).
+inline bool IsRunFailure(int32_t status)
+{
+    return status == kRunError || status == kRunRaise || status == kRunStop;
+}
+
+// Integer exceptions: an entry operation that a built-in called inside TRY
+// hands a failure on to the TRY statement by throwing kRunThrowToTry
+// through the built-in's code; a stop request reaches the evaluator's owner
+// as kRunThrowStop.
 enum : int32_t {
-    kRunThrowFailure = 1,
     kRunThrowToTry = 0,
     kRunThrowStop = 0x8000,
 };
@@ -60,11 +73,13 @@ struct CScriptFunction {
     CVariableDict* callScope = nullptr;  // variables of the call in progress
     CString sourceText;                  // the text the body was compiled from
     int32_t activeCalls = 0;             // calls in progress (a busy body is kept)
-    // Scopes of finished calls holding just the (cleared) parameters, for
-    // the next calls; owned.
+    // Scopes of finished calls holding just the (cleared) parameters, one
+    // per depth of recursion (null when none is kept), for the next call at
+    // that depth: the body run there then finds the same variables again
+    // and keeps its lookups; owned.
     std::vector<CVariableDict*> spareScopes;
     // The parameter values of each spare scope, in parameter order
-    // (params.size() of them per scope); not owned.
+    // (params.size() of them per depth); not owned.
     std::vector<CEvalValue*> spareParams;
     // Copies of body for calls made while it runs (recursion), one per
     // depth, so that each depth keeps its own token caches; owned.
@@ -138,7 +153,16 @@ public:
     // Notes a message key and token that Evaluate reports when the run
     // fails; returns false.
     bool SetPendingError(const char* key, const CEvalToken* token);
+    // Resets the error variables (see CallBuiltin: before a built-in runs
+    // the reset is only noted, and made when anything might read or change
+    // them).
     void ResetErrorVariables();
+    // Makes a reset that was only noted.
+    void FlushErrorReset()
+    {
+        if (m_errorResetPending)
+            FlushErrorResetSlow();
+    }
     void SetErrorVariables(int32_t code, const char* key, const char* description);
 
     // ---- variables ----
@@ -212,6 +236,8 @@ public:
     // and results, values discarded, failures passed over.
     int32_t ExecWalkThrough(int32_t id, CEvalProgram* program, CEvalToken* token);
 
+    // Runs every program token by token (for comparisons in the tests).
+    bool m_tokensOnly = false;
     CDataCursor* m_objectCursor = nullptr;  // not owned
     CString m_objectAlias;
     std::vector<CEvalContext*> m_contexts;  // owned
@@ -222,7 +248,14 @@ public:
     bool m_walkThrough = false;
 
     // ---- interpreter (interpreter.cpp) ----
+    // Runs a program: as the tree of nodes it compiles to (evaltree*.cpp),
+    // or token by token when it does not compile to one, when a start token
+    // is given and in walk-through mode.
     int32_t Run(CEvalValue* result, CEvalProgram* program, int32_t start, bool keepCache, bool countsFrame);
+    // A condition part: 1 holds, 0 does not, -1 failed or a value of the
+    // wrong type; ConditionHolds decides for a condition's value.
+    int CheckCondition(CEvalProgram* condition, bool keepCache);
+    static int ConditionHolds(const CEvalValue& value);
     bool ExecName(const char* name, CEvalValue** slot, CEvalToken* token);
     bool ResolveName(int32_t contextIndex, const char* name, CEvalValue** slot, CEvalToken* token);
     bool ExecUserFunctionCall(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token);
@@ -230,6 +263,8 @@ public:
 
     // ---- operators (operators.cpp) ----
     bool ApplyOperator(int32_t id, int32_t argCount, CEvalValue** slot, CEvalToken* token);
+    // A compound assignment's change of its target (id 17-20, 28-30).
+    static void ApplyCompound(int32_t id, CEvalValue* target, const CEvalValue& value);
 
     // ---- statements (statements.cpp) ----
     int32_t ExecKeyword(int32_t id, CEvalProgram* program, CEvalToken* token);
@@ -263,8 +298,7 @@ public:
 
 private:
     friend class CRunScope;
-    friend class CEvaluateOperators;
-    friend class CEvaluateStatements;
+    friend class CTreeRunner;
 
     int32_t ExecIf(CEvalProgram* program, CEvalToken* token);
     int32_t ExecWhile(CEvalProgram* program, CEvalToken* token);
@@ -276,16 +310,15 @@ private:
     int32_t ExecPublic(CEvalProgram* program, CEvalToken* token);
     int32_t ExecFunctionDecl(CEvalProgram* program, CEvalToken* token);
     int32_t ExecBreakpoint(CEvalProgram* program, CEvalToken* token);
-    // Runs a condition part: 1 holds, 0 does not, -1 failed or wrong type.
-    int CheckCondition(CEvalProgram* condition, bool keepCache);
-    // Passes of a FOR or WHILE whose condition, body and step are each one
-    // step on cached names (see interpreter.cpp), run without the
-    // bookkeeping of a run per part. kQuickEnd: the condition failed;
-    // kQuickNone: nothing of the pass that could not run here has happened
-    // yet; kQuickStep: the condition held and the body ran, the step is
-    // next. passes counts the passes done here.
-    enum : int32_t { kQuickNone = 0, kQuickEnd = 1, kQuickStep = 2 };
-    int32_t RunLoopQuick(CEvalToken* token, CEvalValue* slot, int64_t& passes);
+    // Run token by token, and its loop from the program's current token
+    // within a run already set up (the tree runner goes on here when a
+    // value it expected does not come).
+    int32_t RunTokens(CEvalValue* result, CEvalProgram* program, int32_t start, bool keepCache);
+    int32_t RunTokenLoop(CEvalProgram* program, int32_t stackTop);
+    // RunProgram for calls of script functions: the same saving and
+    // restoring, the status returned instead of thrown.
+    int32_t RunBody(CEvalValue* result, CEvalProgram* program, const char* text);
+    void FlushErrorResetSlow();
 
     bool OpAddSub(bool add, int32_t argCount, CEvalValue** slot, CEvalToken* token);
     bool OpMulDiv(bool multiply, int32_t argCount, CEvalValue** slot, CEvalToken* token);
@@ -326,6 +359,8 @@ private:
     int32_t m_callDepth = 0;
 
     std::atomic<bool> m_stopRequest{false};
+    // A built-in ran since the error variables were last reset.
+    bool m_errorResetPending = false;
 
     // Token caches: the program whose caches the running evaluation owns,
     // and the generation of variables it last saw.

@@ -30,6 +30,8 @@ CEvalValue* CEvaluate::FindVariable(const char* name, CEvalToken* token, bool* i
         *isTemporary = false;
     if (!name || !*name)
         return nullptr;
+    if (name[0] == '_')
+        FlushErrorReset();
     const bool dotted = std::strchr(name, '.') != nullptr;
     if (name[0] == '[') {
         const int32_t n = std::atoi(name + 1);
@@ -168,6 +170,8 @@ void CEvaluate::SetObjectCursor(CDataCursor* cursor, const char* alias)
 
 bool CEvaluate::ExecName(const char* name, CEvalValue** slot, CEvalToken* token)
 {
+    if (name[0] == '_')
+        FlushErrorReset();
     if (token && token->m_cachedValue) {
         (*slot)->Assign(*static_cast<CEvalValue*>(token->m_cachedValue));
         return true;
@@ -259,6 +263,8 @@ bool CEvaluate::LookupVariable(const char* name, CEvalValue* out, CEvalToken* to
 
 CEvalValue* CEvaluate::LookupVariable(const char* name)
 {
+    if (name && name[0] == '_')
+        FlushErrorReset();
     // Properties of the current object come first once script classes
     // exist; until then the current and the global variables.
     if (CEvalValue* v = m_locals->Find(name))

@@ -104,7 +104,7 @@ bool CEvaluate::OpAddSub(bool add, int32_t argCount, CEvalValue** slot, CEvalTok
         return true;
     }
     if (add && left->IsString() && right->IsString()) {
-        *left->m_value.str += *right->m_value.str;
+        *left->MutableText() += *right->m_value.str;
         *slot = left;
         return true;
     }
@@ -283,6 +283,8 @@ CEvalValue* CEvaluate::FindTarget(const CEvalValue* name, CEvalToken* token, boo
 {
     const char* text = name->m_value.str->GetText();
     *isTemporary = false;
+    if (text[0] == '_')
+        FlushErrorReset();
     if (token && token->m_cachedValue && text[0] != '[' && !HasDot(text))
         return static_cast<CEvalValue*>(token->m_cachedValue);
     bool isProperty = false;
@@ -291,6 +293,36 @@ CEvalValue* CEvaluate::FindTarget(const CEvalValue* name, CEvalToken* token, boo
     if (!target)
         ReportErrorAt("E001", false, text, token);
     return target;
+}
+
+void CEvaluate::ApplyCompound(int32_t id, CEvalValue* target, const CEvalValue& value)
+{
+    if (target->m_type == kEvalLong && value.m_type == kEvalLong && id <= kOpSubtractAssign) {
+        const uint32_t a = static_cast<uint32_t>(target->m_value.i);
+        const uint32_t b = static_cast<uint32_t>(value.m_value.i);
+        target->m_value.i = static_cast<int32_t>(id == kOpAddAssign ? a + b : a - b);
+        return;
+    }
+    switch (id) {
+    case kOpAddAssign:
+        if (target->IsString() && value.IsString()) {
+            // Repeated appends to one variable grow it geometrically.
+            CString& text = *target->MutableText();
+            const int needed = text.GetLength() + value.m_value.str->GetLength() + 1;
+            if (needed > text.GetCapacity() && !text.IsFixedLength())
+                text.Reserve(needed > text.GetCapacity() * 2 ? needed : text.GetCapacity() * 2);
+            text += *value.m_value.str;
+        } else {
+            target->AddValue(value);
+        }
+        break;
+    case kOpSubtractAssign: target->SubValue(value); break;
+    case kOpMultiplyAssign: target->MulValue(value); break;
+    case kOpDivideAssign: target->DivValue(value); break;
+    case kOpBitAndAssign: target->AndValue(value); break;
+    case kOpBitOrAssign: target->OrValue(value); break;
+    default: target->XorValue(value); break;
+    }
 }
 
 bool CEvaluate::processSetPlusMinusMultDiv(int32_t id, CEvalToken* token)
@@ -303,31 +335,7 @@ bool CEvaluate::processSetPlusMinusMultDiv(int32_t id, CEvalToken* token)
     CEvalValue* target = FindTarget(name, token, &isTemporary);
     if (!target)
         return false;
-    if (target->m_type == kEvalLong && value->m_type == kEvalLong && id <= kOpSubtractAssign) {
-        const uint32_t a = static_cast<uint32_t>(target->m_value.i);
-        const uint32_t b = static_cast<uint32_t>(value->m_value.i);
-        target->m_value.i = static_cast<int32_t>(id == kOpAddAssign ? a + b : a - b);
-        return true;
-    }
-    switch (id) {
-    case kOpAddAssign:
-        if (target->IsString() && value->IsString()) {
-            // Repeated appends to one variable grow it geometrically.
-            CString& text = *target->m_value.str;
-            const int needed = text.GetLength() + value->m_value.str->GetLength() + 1;
-            if (needed > text.GetCapacity() && !text.IsFixedLength())
-                text.Reserve(needed > text.GetCapacity() * 2 ? needed : text.GetCapacity() * 2);
-            text += *value->m_value.str;
-        } else
-            target->AddValue(*value);
-        break;
-    case kOpSubtractAssign: target->SubValue(*value); break;
-    case kOpMultiplyAssign: target->MulValue(*value); break;
-    case kOpDivideAssign: target->DivValue(*value); break;
-    case kOpBitAndAssign: target->AndValue(*value); break;
-    case kOpBitOrAssign: target->OrValue(*value); break;
-    default: target->XorValue(*value); break;
-    }
+    ApplyCompound(id, target, *value);
     if (isTemporary) {
         delete target;
         if (token)

@@ -57,10 +57,10 @@ int32_t CEvaluate::ExecSqlBlock(CEvalProgram*, CEvalToken* token)
     }
 
     CEvalValue sqlValue, aggregateValue;
-    if (Run(&sqlValue, token->m_sub[0], -1, false, false) == kRunError || !HasText(&sqlValue))
+    if (IsRunFailure(Run(&sqlValue, token->m_sub[0], -1, false, false)) || !HasText(&sqlValue))
         return kRunError;
     if (token->m_sub[1] &&
-        (Run(&aggregateValue, token->m_sub[1], -1, false, false) == kRunError || !HasText(&aggregateValue)))
+        (IsRunFailure(Run(&aggregateValue, token->m_sub[1], -1, false, false)) || !HasText(&aggregateValue)))
         return kRunError;
     const CString sql = sqlValue.GetText();
 

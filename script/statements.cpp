@@ -6,26 +6,9 @@
 #include "core/text/charclass.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
+#include "script/statement_exec.h"
 #include "script/tokens.h"
 #include "script/variables.h"
-
-namespace {
-
-// True when a program holds a token other than ";" (a value part that was
-// written).
-bool HasValueTokens(const CEvalProgram* program)
-{
-    if (!program)
-        return false;
-    for (int32_t i = 0; i < program->GetCount(); ++i) {
-        const CEvalToken* token = program->GetToken(i);
-        if (token && token->m_class != kTokSemicolon)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 int32_t CEvaluate::ExecKeyword(int32_t id, CEvalProgram* program, CEvalToken* token)
 {
@@ -51,8 +34,13 @@ int32_t CEvaluate::ExecKeyword(int32_t id, CEvalProgram* program, CEvalToken* to
 int CEvaluate::CheckCondition(CEvalProgram* condition, bool keepCache)
 {
     CEvalValue value;
-    if (Run(&value, condition, -1, keepCache, false) == kRunError)
+    if (IsRunFailure(Run(&value, condition, -1, keepCache, false)))
         return -1;
+    return ConditionHolds(value);
+}
+
+int CEvaluate::ConditionHolds(const CEvalValue& value)
+{
     if (value.m_type == kEvalLogical)
         return value.m_value.b != 0 ? 1 : 0;
     if (!value.IsNumeric())
@@ -61,23 +49,39 @@ int CEvaluate::CheckCondition(CEvalProgram* condition, bool keepCache)
     return value.IsTrue() ? 1 : 0;
 }
 
-int32_t CEvaluate::ExecIf(CEvalProgram*, CEvalToken* token)
+namespace {
+
+// The parts of a statement token run token by token.
+class CTokenParts {
+public:
+    CTokenParts(CEvaluate& ev, CEvalProgram* program, CEvalToken* token) : m_ev(ev), m_program(program), m_token(token)
+    {}
+    bool Has(int i) const { return m_token->m_sub[i] != nullptr; }
+    int32_t Run(int i, CEvalValue* result, bool keepCache)
+    {
+        return m_ev.Run(result, m_token->m_sub[i], -1, keepCache, false);
+    }
+    int Condition(int i, bool keepCache) { return m_ev.CheckCondition(m_token->m_sub[i], keepCache); }
+    const CEvalProgram* Sub(int i) const { return m_token->m_sub[i]; }
+    void NoteReturn()
+    {
+        if (m_program)
+            m_program->m_stop = 1;
+    }
+    LoopAt QuickPasses(CEvalValue*, int32_t&) { return LoopAt::kCondition; }
+
+private:
+    CEvaluate& m_ev;
+    CEvalProgram* m_program;
+    CEvalToken* m_token;
+};
+
+}  // namespace
+
+int32_t CEvaluate::ExecIf(CEvalProgram* program, CEvalToken* token)
 {
-    CEvalValue* slot = m_pool.Alloc();
-    if (!slot)
-        return kRunError;
-    const int holds = CheckCondition(token->m_sub[0], false);
-    if (holds < 0)
-        return kRunError;
-    CEvalProgram* part = token->m_sub[holds ? 1 : 2];
-    int32_t status = kRunNormal;
-    if (part)
-        status = Run(slot, part, -1, false, false);
-    if (status == kRunError)
-        return kRunError;
-    if (!slot->IsEmpty() || status == kRunReturn)
-        m_stack.Push(slot);
-    return status;
+    CTokenParts parts(*this, program, token);
+    return ExecIfWith(*this, parts);
 }
 
 // A WHILE token holds only the condition and the body: it runs as a FOR
@@ -87,119 +91,39 @@ int32_t CEvaluate::ExecWhile(CEvalProgram* program, CEvalToken* token)
     return ExecFor(program, token);
 }
 
-int32_t CEvaluate::ExecFor(CEvalProgram*, CEvalToken* token)
+int32_t CEvaluate::ExecFor(CEvalProgram* program, CEvalToken* token)
 {
-    CEvalValue* slot = m_pool.Alloc();
-    if (!slot)
-        return kRunError;
-    if (Run(nullptr, token->m_sub[3], -1, true, false) == kRunError)
-        return kRunError;
-    int32_t status = kRunNormal;
-    // After a pass the remaining passes may run in the quick form; when it
-    // twice does no pass at all it is not tried again.
-    int quickTries = 2;
-    bool atStep = false;
-    for (;;) {
-        int32_t body = kRunNormal;
-        if (!atStep) {
-            const int holds = CheckCondition(token->m_sub[0], true);
-            if (holds < 0)
-                return kRunError;
-            if (!holds)
-                break;
-            body = Run(slot, token->m_sub[1], -1, true, false);
-            if (body == kRunError)
-                return kRunError;
-        }
-        atStep = false;
-        // The step runs after every body run, BREAK and RETURN included.
-        if (Run(nullptr, token->m_sub[2], -1, true, false) == kRunError)
-            return kRunError;
-        if (body != kRunNormal && body != kRunContinue) {
-            status = body;
-            break;
-        }
-        if (quickTries > 0) {
-            int64_t passes = 0;
-            const int32_t quick = RunLoopQuick(token, slot, passes);
-            if (quick == kQuickEnd)
-                break;
-            atStep = quick == kQuickStep;
-            if (passes == 0)
-                --quickTries;
-        }
-    }
-    if (!slot->IsEmpty() || status == kRunReturn)
-        m_stack.Push(slot);
-    return status == kRunBreak || status == kRunContinue ? kRunNormal : status;
+    CTokenParts parts(*this, program, token);
+    return ExecLoopWith(*this, parts);
 }
 
-int32_t CEvaluate::ExecTry(CEvalProgram*, CEvalToken* token)
+int32_t CEvaluate::ExecTry(CEvalProgram* program, CEvalToken* token)
 {
-    CEvalValue* slot = m_pool.Alloc();
-    if (!slot)
-        return kRunError;
-    const bool wasInsideTry = m_insideTry;
-    m_thrownValue.Clear();
-    m_insideTry = true;
-    int32_t status = kRunNormal;
-    try {
-        status = Run(slot, token->m_sub[1], -1, false, false);
-        m_insideTry = wasInsideTry;
-    } catch (int) {
-        m_insideTry = wasInsideTry;
-        const CEvalProgram* catchVariable = token->m_sub[3];
-        const CEvalToken* first = catchVariable ? catchVariable->GetToken(catchVariable->m_first) : nullptr;
-        if (first && first->m_class == kTokName && first->m_text)
-            SetVariable(first->m_text, &m_thrownValue, nullptr);
-        slot->Clear();
-        status = token->m_sub[2] ? Run(slot, token->m_sub[2], -1, false, false) : kRunNormal;
-        m_thrownValue.Clear();
-    }
-    if (status == kRunError)
-        return kRunError;
-    if (!slot->IsEmpty() || status == kRunReturn)
-        m_stack.Push(slot);
-    return status;
+    CTokenParts parts(*this, program, token);
+    return ExecTryWith(*this, parts);
 }
 
-int32_t CEvaluate::ExecThrow(CEvalProgram*, CEvalToken* token)
+int32_t CEvaluate::ExecThrow(CEvalProgram* program, CEvalToken* token)
 {
-    CEvalValue value;
-    if (token->m_sub[0] && Run(&value, token->m_sub[0], -1, false, false) == kRunError)
-        return kRunError;
-    m_thrownValue.Assign(value);
-    throw static_cast<int>(kRunThrowToTry);
+    CTokenParts parts(*this, program, token);
+    return ExecThrowWith(*this, parts);
 }
 
-int32_t CEvaluate::ExecBreakContinue(CEvalProgram*, CEvalToken* token, int32_t status)
+int32_t CEvaluate::ExecBreakContinue(CEvalProgram* program, CEvalToken* token, int32_t status)
 {
-    if (token->m_sub[0]) {
-        CEvalValue* slot = m_pool.Alloc();
-        if (!slot || Run(slot, token->m_sub[0], -1, false, false) == kRunError)
-            return kRunError;
-        if (!slot->IsEmpty())
-            m_stack.Push(slot);
-    }
-    return status;
+    CTokenParts parts(*this, program, token);
+    return ExecBreakContinueWith(*this, parts, status);
 }
 
 int32_t CEvaluate::ExecReturn(CEvalProgram* program, CEvalToken* token)
 {
-    CEvalValue* slot = m_pool.Alloc();
-    if (!slot)
-        return kRunError;
-    // RETURN without a value returns the empty value.
-    if (HasValueTokens(token->m_sub[0]) && Run(slot, token->m_sub[0], -1, false, false) == kRunError)
-        return kRunError;
-    m_stack.Push(slot);
-    if (program)
-        program->m_stop = 1;
-    return kRunReturn;
+    CTokenParts parts(*this, program, token);
+    return ExecReturnWith(*this, parts);
 }
 
 int32_t CEvaluate::ExecPublic(CEvalProgram*, CEvalToken* token)
 {
+    FlushErrorReset();
     const CEvalProgram* list = token->m_sub[0];
     const CEvalToken* names = list ? list->GetToken(list->m_first) : nullptr;
     if (!names || !names->m_text)

@@ -4,6 +4,9 @@
 #include <new>
 
 #include "core/value/evalvalue.h"
+#include "script/evaltree.h"
+
+std::atomic<uint32_t> g_tokenTextVersion{0};
 
 namespace {
 char* CopyText(const char* text)
@@ -81,12 +84,13 @@ bool CEvalToken::SetText(const char* text)
     delete[] m_targetText;
     m_targetText = nullptr;
     m_literalReady = false;
-    m_fuse = 0;
+    g_tokenTextVersion.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
 CEvalProgram::~CEvalProgram()
 {
+    delete m_tree;
     for (int32_t i = 0; i < m_count; ++i)
         delete m_tokens[i];
     delete[] m_tokens;
@@ -146,7 +150,7 @@ CEvalProgram* CEvalProgram::Clone(const CEvalProgram* program)
 
 void CEvalProgram::ClearCachedValues(CEvalProgram* program)
 {
-    if (!program || program->m_cachesClear)
+    if (!program)
         return;
     for (int32_t i = 0; i < program->m_count; ++i) {
         CEvalToken* token = program->m_tokens[i];
@@ -161,5 +165,4 @@ void CEvalProgram::ClearCachedValues(CEvalProgram* program)
         token->m_cachedValue = nullptr;
         token->m_cachedInstance = nullptr;
     }
-    program->m_cachesClear = true;
 }

@@ -3,10 +3,16 @@
 // statement tokens own up to four sub-programs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class CEvalValue;
 class CEvalProgram;
+class CEvalTree;
+
+// Grows whenever a token's text is replaced, so that what was worked out
+// from the texts (the trees of programs) is worked out again.
+extern std::atomic<uint32_t> g_tokenTextVersion;
 
 // Token classes (the scanner's result codes). Classes 11, 12, 16 and 17
 // never stay in a program.
@@ -72,9 +78,6 @@ public:
     int32_t m_literalType = 0;
     int64_t m_literalRaw = 0;
     char* m_targetText = nullptr;  // owned
-    // How the interpreter may run this token together with the tokens
-    // after it as one step (0: not looked at yet); see interpreter.cpp.
-    uint8_t m_fuse = 0;
 };
 
 class CEvalProgram {
@@ -110,15 +113,6 @@ public:
     uint8_t m_stop = 0;
     int32_t m_current = 0;
     int32_t m_first = 0;
-    // Set by ClearCachedValues; the interpreter resets it before each token
-    // of this program runs and when a run nested in one of its tokens ends.
-    // While it is set neither the program nor its sub-programs (they run
-    // only inside its statements) hold a cache, so clearing has nothing to
-    // do.
-    bool m_cachesClear = false;
-    // Whether the interpreter may run the whole program as one step (0: not
-    // known yet); see interpreter.cpp.
-    uint8_t m_singleStep = 0;
 
     // What the caches left by the program's last run were filled under
     // (see CEvaluate::Run): the next run keeps them while the evaluator,
@@ -133,6 +127,13 @@ public:
     bool m_keyValid = false;
     // Runs of this program in progress (a recursive call runs it again).
     int32_t m_activeRuns = 0;
+
+    // The program as a tree of nodes (evaltree.h), made on its first run
+    // and owned; m_treeFailed when the tokens form no tree, for the token
+    // text version m_treeVersion. Clones start without.
+    CEvalTree* m_tree = nullptr;
+    bool m_treeFailed = false;
+    uint32_t m_treeVersion = 0;
 
 private:
     bool Append(CEvalToken* token);

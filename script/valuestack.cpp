@@ -68,7 +68,8 @@ void CValuePool::Recycle(int32_t index)
 {
     CEvalValue* value = m_items[index];
     CString*& kept = m_keptStrings[index];
-    if (!kept && value->m_type == kEvalString && value->m_value.str && !value->m_value.str->IsFixedLength() &&
+    if (!kept && value->m_type == kEvalString && value->m_value.str &&
+        CEvalText::Of(value->m_value.str)->IsShareable() && !CEvalText::Of(value->m_value.str)->IsShared() &&
         value->m_value.str->GetCapacity() <= kKeptStringCapacity) {
         kept = value->m_value.str;
         value->m_type = kEvalEmpty;

@@ -32,23 +32,27 @@ int32_t CEvaluate::ExecWalkThrough(int32_t id, CEvalProgram* program, CEvalToken
         return kRunError;
     CInsideTryOff insideTryOff(m_insideTry);
     // One part, once; its value is discarded and a failure counts as run.
+    // A stop request ends the walk at once.
+    bool stopped = false;
     auto walk = [&](int part) {
         CEvalProgram* sub = token->m_sub[part];
-        if (!sub)
+        if (!sub || stopped)
             return static_cast<int32_t>(kRunNormal);
         CEvalValue discarded;
         const int32_t status = Run(&discarded, sub, -1, false, false);
-        return status == kRunError ? static_cast<int32_t>(kRunNormal) : status;
+        stopped = status == kRunStop;
+        return IsRunFailure(status) ? static_cast<int32_t>(kRunNormal) : status;
     };
     // The first status of the parts that is not a normal end.
     auto first = [](int32_t a, int32_t b) { return a != kRunNormal ? a : b; };
+    auto done = [&](int32_t status) { return stopped ? static_cast<int32_t>(kRunError) : status; };
 
     switch (id) {
     case kKwIf: {
         walk(0);
         const int32_t thenPart = walk(1);
         const int32_t elsePart = walk(2);
-        return first(thenPart, elsePart);
+        return done(first(thenPart, elsePart));
     }
     case kKwWhile:
     case kKwFor: {
@@ -56,28 +60,28 @@ int32_t CEvaluate::ExecWalkThrough(int32_t id, CEvalProgram* program, CEvalToken
         walk(0);
         const int32_t body = walk(1);
         walk(2);
-        return body == kRunBreak || body == kRunContinue ? kRunNormal : body;
+        return done(body == kRunBreak || body == kRunContinue ? kRunNormal : body);
     }
     case kKwTry: {
         const int32_t block = walk(1);
         const int32_t catchPart = walk(2);
-        return first(block, catchPart);
+        return done(first(block, catchPart));
     }
-    case kKwThrow: walk(0); return kRunNormal;
-    case kKwBreak: walk(0); return kRunBreak;
-    case kKwContinue: walk(0); return kRunContinue;
+    case kKwThrow: walk(0); return done(kRunNormal);
+    case kKwBreak: walk(0); return done(kRunBreak);
+    case kKwContinue: walk(0); return done(kRunContinue);
     case kKwReturn:
         walk(0);
         if (program)
             program->m_stop = 1;
-        return kRunReturn;
+        return done(kRunReturn);
     case kKwPublic: return ExecPublic(program, token);
     case kKwFunction: {
         const int32_t status = ExecFunctionDecl(program, token);
-        if (status == kRunError)
+        if (IsRunFailure(status))
             return status;
         walk(1);  // the body's own RETURN ends only the body
-        return kRunNormal;
+        return done(kRunNormal);
     }
     case kKwSqlBlock:
         // The arguments are taken off; the texts are evaluated, no SQL runs.
@@ -85,7 +89,7 @@ int32_t CEvaluate::ExecWalkThrough(int32_t id, CEvalProgram* program, CEvalToken
         }
         walk(0);
         walk(1);
-        return kRunNormal;
+        return done(kRunNormal);
     case kKwBreakpoint: return ExecBreakpoint(program, token);
     default: return kRunError;
     }

@@ -34,7 +34,8 @@ BELOW = {
     "ui/framework": ["core/workers", "core/formats", "platform/x11"],
     "ui/controls": ["ui/framework", "core/barcode"],
     "exchange": ["net", "script"],
-    "service": ["net", "script/builtins"],
+    "service/nodes": ["exchange"],
+    "service": ["service/nodes", "net", "script/builtins"],
 }
 # script and script/builtins form one library; the interpreter reaches the
 # built-ins only through their handler table.

@@ -5,14 +5,14 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   zlib1g-dev libbz2-dev bzip2 libcurl4-openssl-dev libssl-dev libmbedtls-dev libzint-dev libxbase64-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
-  libcairo2-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-liberation fonts-dejavu-core
+  libcairo2-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3
   python3-num2words python3-babel nlohmann-json3-dev
   libsqlite3-dev
   lua5.4 liblua5.4-dev
   time
-  openssl curl socat python3-pyftpdlib
-  xvfb xdotool imagemagick xclip
+  openssl curl socat python3-pyftpdlib netcat-openbsd
+  xvfb xdotool imagemagick xclip x11-xkb-utils libxkbcommon-dev libxfixes-dev
   zbar-tools dmtx-utils zxing-cpp-tools
   libssl-dev media-types python3-aiosmtpd dovecot-core dovecot-pop3d openssl
 )

@@ -3,7 +3,7 @@
 #
 #   install.sh [PREFIX]     PREFIX defaults to /usr/local
 #
-# Puts dunvane and dunvane-settings into PREFIX/bin and the unit dunvane.service
+# Puts dunvane, dunvane-settings and dunvane-event into PREFIX/bin and the unit dunvane.service
 # into PREFIX/lib/systemd/system (cmake --install), makes the system user
 # tavro, its settings folder /etc/tavro/registry and its log folder
 # /var/log/tavro, and reloads systemd. It neither writes the settings nor
@@ -21,7 +21,7 @@ echo "Configuring with the install prefix $prefix..."
 mkdir -p build
 cmake -S . -B build -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" >build/configure.log 2>&1 ||
   { cat build/configure.log >&2; exit 1; }
-bash scripts/build.sh dunvane dunvane-settings
+bash scripts/build.sh dunvane dunvane-settings dunvane-event
 cmake --install build
 
 if ! id tavro >/dev/null 2>&1; then
@@ -35,7 +35,7 @@ if [ -d /run/systemd/system ]; then
 fi
 
 cat <<TEXT
-Installed $prefix/bin/dunvane, $prefix/bin/dunvane-settings and the unit dunvane.service.
+Installed $prefix/bin/dunvane, $prefix/bin/dunvane-settings, $prefix/bin/dunvane-event and the unit dunvane.service.
 Next: write the settings as the user tavro, then start the service:
   runuser -u tavro -- env TAVRO_REGISTRY_DIR=/etc/tavro/registry $prefix/bin/dunvane-settings -s \\
     SQLDRIVER=... SERVERNAME=... DATABASENAME=... USERNAME=... PASSWORD=- PORT=... LISTENADDRESS=... \\

@@ -6,8 +6,10 @@
 #                         as it grows; Ctrl-C or SIGTERM (to this script or to
 #                         the service) stops it
 #   run-main.sh --demo    starts the service, sends two requests with a small
-#                         client (one SELECT, one failing statement), prints the
-#                         answers and the service's log, and stops
+#                         client (one SELECT, one failing statement), starts a
+#                         second instance as node 0002 of the node exchange,
+#                         drops a node file for it and shows it arriving online,
+#                         prints the answers and the logs, and stops
 #
 # The service listens on 127.0.0.1 only. The cluster, the service's registry
 # folder, its ODBC driver list and its log live in temporary folders; on every
@@ -27,15 +29,19 @@ work=""
 pg_env=""
 cluster=""
 service_pid=""
+desk_pid=""
 follow_pid=""
 
 cleanup() {
   # The clean-up runs to its end: further Ctrl-C or SIGTERM are ignored.
   trap '' INT TERM HUP
-  if [ -n "$service_pid" ]; then
-    kill -TERM "$service_pid" 2>/dev/null || true
-    wait "$service_pid" 2>/dev/null || true
-  fi
+  local pid
+  for pid in "$service_pid" "$desk_pid"; do
+    if [ -n "$pid" ]; then
+      kill -TERM "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
   # The log follower shows the service's last lines and ends by itself.
   if [ -n "$follow_pid" ]; then wait "$follow_pid" 2>/dev/null || true; fi
   if [ -z "$cluster" ] && [ -n "$pg_env" ]; then
@@ -50,7 +56,7 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 bash scripts/install-deps.sh
-bash scripts/build.sh dunvane dunvane-settings
+bash scripts/build.sh dunvane dunvane-settings dunvane-event
 
 bin="$here/build/service"
 client="$here/service/tools/tdmquery.py"
@@ -81,8 +87,22 @@ INI
 : >"$work/odbc.ini"
 export ODBCSYSINI="$work" ODBCINSTINI=odbcinst.ini ODBCINI="$work/odbc.ini"
 
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')"
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
+port="$(free_port)"
 log="$work/dunvane.log"
+
+# The node exchange: this service is node 0001 at the top of the tree; node
+# 0002 (a cash desk, the second instance of --demo) sits below it and takes
+# online connections on its own port.
+desk_port="$(free_port)"
+desk_rmk_port="$(free_port)"
+mkdir -p "$work/nodes/0001" "$work/nodes/0002"
+psql_run() {
+  PGPASSWORD="$TAVRO_PG_PASSWORD" "${TAVRO_PG_BIN:-/usr/lib/postgresql/15/bin}/psql" -q -X -v ON_ERROR_STOP=1 -h "$TAVRO_PG_HOST" -p "$TAVRO_PG_PORT" \
+    -U "$TAVRO_PG_USER" -d "$TAVRO_PG_DATABASE" -c "$1"
+}
+psql_run "INSERT INTO dbo.sprexchangenodes (code, name, hlevel, ipaddress, port) VALUES
+  ('0001', 'Office', 1, '', 0), ('0002', 'Cash desk', 2, '127.0.0.1', $desk_rmk_port)"
 
 # The service's settings, in a registry folder of its own. The service runs
 # SQL without a login of its own: it listens on the loopback address only.
@@ -95,7 +115,8 @@ printf '%s\n' "$TAVRO_PG_PASSWORD" | "$bin/dunvane-settings" -s \
   "PASSWORD=-" \
   "PORT=$port" \
   "LISTENADDRESS=127.0.0.1" \
-  "LOGFILENAME=$log"
+  "LOGFILENAME=$log" \
+  "RMKCNODE=0001" "RMKFOLDER=$work/nodes/0001" "RMKPORT=0" "RMKINTERVAL=600" "RMKDLVINTVAL=600"
 
 # The log is code page 1251 text; the terminal wants UTF-8.
 show_log() { iconv -f CP1251 -t UTF-8 "$log" 2>/dev/null | tr -d '\r' || true; }
@@ -178,12 +199,52 @@ if [ "$demo" -eq 1 ]; then
   echo "== A failing statement:"
   echo "\$ python3 $client 127.0.0.1 $port \"$sql\""
   python3 "$client" 127.0.0.1 "$port" "$sql"
+  echo
+  echo "== Node exchange: a second instance as node 0002 (a cash desk) on port $desk_rmk_port"
+  desk_log="$work/desk.log"
+  printf '%s\n' "$TAVRO_PG_PASSWORD" | "$bin/dunvane-settings" -sDESK \
+    "SQLDRIVER=Tavro PostgreSQL" "SERVERNAME=$TAVRO_PG_HOST;PORT=$TAVRO_PG_PORT" \
+    "DATABASENAME=$TAVRO_PG_DATABASE" "USERNAME=$TAVRO_PG_USER" "PASSWORD=-" \
+    "PORT=$desk_port" "LISTENADDRESS=127.0.0.1" "LOGFILENAME=$desk_log" \
+    "RMKCNODE=0002" "RMKFOLDER=$work/nodes/0002" "RMKPORT=$desk_rmk_port" "RMKINTERVAL=600" "RMKDLVINTVAL=600"
+  "$bin/dunvane" -sDESK &
+  desk_pid=$!
+  for i in $(seq 1 100); do
+    [ -f "$desk_log" ] && LC_ALL=C grep -qF -- "$started_text" "$desk_log" && break
+    sleep 0.1
+  done
+  # A node file of node 0001 for node 0002: one node packet (type 2) on disk.
+  node_file="0001_0002_$(date +%Y%m%d%H%M%S).dex"
+  python3 - "$work/nodes/0001/$node_file" <<'PY'
+import struct, sys
+data = b"node data for the cash desk\n" * 1000
+header = b"TRMK" + struct.pack("<ii", 56 + len(data), 2) + b"0001".ljust(20, b"\0") + bytes(16)
+open(sys.argv[1], "wb").write(header + struct.pack("<ii", len(data), 0) + data)
+PY
+  echo "\$ ls $work/nodes/0001"
+  ls "$work/nodes/0001"
+  echo "Asking node 0001 for an immediate exchange (the prepare event):"
+  echo "\$ dunvane-event set 'Global\\TRMKPrepareTransfer'"
+  "$bin/dunvane-event" set 'Global\TRMKPrepareTransfer'
+  for i in $(seq 1 100); do
+    [ -f "$work/nodes/0002/$node_file" ] && break
+    sleep 0.1
+  done
+  echo "\$ ls $work/nodes/0001 $work/nodes/0002"
+  ls "$work/nodes/0001" "$work/nodes/0002"
+  kill -TERM "$desk_pid"
+  wait "$desk_pid" || true
+  desk_pid=""
   kill -TERM "$service_pid"
   wait "$service_pid" || true
   service_pid=""
   echo
   echo "== The service's log"
   show_log
+  echo
+  echo "== Node 0002's log"
+  iconv -f CP1251 -t UTF-8 "$desk_log" 2>/dev/null | tr -d '\r' || true
+  [ -f "$work/nodes/0002/$node_file" ]
   exit 0
 fi
 

@@ -16,6 +16,7 @@
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/winerror.h"
+#include "service/nodes/rmkserver.h"
 #include "service/settings.h"
 #include "service/tdmserver.h"
 
@@ -59,7 +60,7 @@ void CreateWorkers(DunvaneWorkers& w)
     // 5: CEQDownloader
     // 6: CEQSimplerequest
     // 7: CTShedule
-    // 8: CTRMKServer
+    w.nodeServer = new CTRMKServer();  // 8
 }
 
 void DeleteWorkers(DunvaneWorkers& w)
@@ -291,8 +292,10 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
                 w.tdmServer->m_maxSessions = settings.maxSessions;
         }
 
-        // The node exchange server is configured here (own node, folder,
-        // intervals, delete flag, log file) once it exists.
+        w.nodeServer->m_connect = connect.c_str();
+        static_cast<CTRMKServer*>(w.nodeServer)
+            ->Configure(logFile.c_str(), settings.rmkInterval, settings.rmkDlvInterval, settings.rmkCNode.c_str(),
+                        settings.rmkFolder.c_str(), settings.rmkDelFiles != 0);
 
         // Script-driven port servers: one slot per number of DSPORTS; their
         // servers are created and started here once they exist.
@@ -338,14 +341,21 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
                             0);
         }
 
-        // With RMKCNODE set, the node exchange server starts here on RMKPORT
-        // once it exists; until then the start-up succeeds without it and
-        // says so.
-        if (!IsBlankText(settings.rmkCNode.c_str()))
-            DunvaneLogEvent(("Сервер обмена с кассовыми узлами (узел " + settings.rmkCNode +
-                             ") не запущен: в этой версии службы его нет.")
+        // With RMKCNODE set, the node exchange server starts on RMKPORT (0:
+        // no listener, the exchange thread alone).
+        if (!IsBlankText(settings.rmkCNode.c_str())) {
+            auto* nodeServer = static_cast<CTRMKServer*>(w.nodeServer);
+            if (!nodeServer->Start(settings.rmkPort)) {
+                DunvaneLogEvent("Не удалось запустить службу обмена с РМК. Возможно, указанный порт RMKPORT занят "
+                                "другим приложением или неверен код узла RMKCNODE.",
+                                0);
+                return false;
+            }
+            DunvaneLogEvent(("Служба обмена с РМК (узел " + settings.rmkCNode + ") запущена" +
+                             (nodeServer->IsListening() ? ", порт " + Decimal(nodeServer->GetBoundPort()) : "") + ".")
                                 .c_str(),
                             0);
+        }
         return true;
     } catch (const std::bad_alloc&) {
         DunvaneLogEvent("Ошибка распределения памяти. Модуль Tavro служба управления данными не был запущен.", 0);
@@ -360,7 +370,8 @@ void DunvaneServiceCtrlHandler(DWORD control)
     case SERVICE_CONTROL_STOP: {
         if (s.workers.tdmServer)
             s.workers.tdmServer->Stop(false);
-        // The node exchange server stops here once it exists.
+        if (s.workers.nodeServer)
+            s.workers.nodeServer->Stop(false);
         SetState(SERVICE_STOPPED);
         if (!ReportStatus()) {
             const DWORD error = GetLastError();

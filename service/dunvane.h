@@ -28,7 +28,7 @@ struct DunvaneWorkers {
     CBaseProcessing* downloader = nullptr;        // 5 equipment download (not built yet)
     CBaseProcessing* priceChecker = nullptr;      // 6 price-checker server (not built yet)
     CBaseProcessing* scheduler = nullptr;         // 7 job scheduler (not built yet)
-    CBaseProcessing* nodeServer = nullptr;        // 8 node exchange server (not built yet)
+    CBaseProcessing* nodeServer = nullptr;        // 8 node exchange server (CTRMKServer)
     // One slot per number of DSPORTS: the port given to the slot's port
     // server, 0 for an empty slot. The port servers are not built yet, so
     // every slot stays without a server.

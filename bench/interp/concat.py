@@ -1,7 +1,12 @@
-def build():
+import sys
+
+
+def main(n):
     # A local string grows in place with +=.
     s = ""
-    for i in range(100000):
-        s += "piece"
-    return s
-print(len(build()) == 500000)
+    for i in range(n):
+        s += "item " + str(i) + ";"
+    return len(s)
+
+
+print(main(int(sys.argv[1])))

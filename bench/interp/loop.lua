@@ -1,3 +1,4 @@
+local n = tonumber(arg[1])
 local s = 0
-for i = 0, 10000000 - 1 do s = s + 1 end
+for i = 0, n - 1 do s = s + 1 end
 print(s)

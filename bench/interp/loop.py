@@ -1,4 +1,11 @@
-s = 0
-for i in range(10000000):
-    s += 1
-print(s)
+import sys
+
+
+def main(n):
+    s = 0
+    for i in range(n):
+        s += 1
+    return s
+
+
+print(main(int(sys.argv[1])))

@@ -305,7 +305,7 @@ void CDataCursor::SetValue(int i, const CEvalValue& v)
     case kEvalDouble: SetDouble(i, v.m_value.d); break;
     case kEvalDate:
         if (v.IsDate())
-            SetDateTime(i, *v.m_value.date);
+            SetDateTime(i, v.m_value.date);
         break;
     case kEvalString:
         if (v.IsString())
@@ -556,12 +556,12 @@ void* CDataCursor::BindField(int i, CEvalValue* value, bool copy)
     void* variable = nullptr;
     switch (m_fields[i].type) {
     case FIELD_CHAR:
-    case FIELD_TEXT: variable = value->SetString("").m_value.str; break;
+    case FIELD_TEXT: variable = value->BindText(); break;
     case FIELD_INT: variable = value->SetInt(0).GetIntPtr(); break;
     case FIELD_FLOAT:
     case FIELD_DOUBLE: variable = value->SetDouble(0).GetDoublePtr(); break;
     case FIELD_DATETIME:
-    case FIELD_DATETIME2: variable = value->SetDate(0, 0).m_value.date; break;
+    case FIELD_DATETIME2: variable = value->SetDate(0, 0).GetDatePtr(); break;
     case FIELD_LOGICAL: variable = value->SetLogical(0).GetLogicalPtr(); break;
     case FIELD_BINARY:
     case FIELD_LONGBINARY: variable = value->SetBinary(CBinary()).m_value.bin; break;

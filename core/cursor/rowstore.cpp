@@ -9,7 +9,6 @@
 #include "core/files/filepath.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
-#include "platform/kernel/timeapi.h"
 #include "platform/kernel/winerror.h"
 
 CursorRowStore::CursorRowStore()
@@ -45,12 +44,14 @@ void CursorRowStore::Init()
 
 void CursorRowStore::FreePages()
 {
-    if (!m_pages)
-        return;
-    for (int i = 0; i < kPageCount; ++i)
-        std::free(m_pages[i].buffer);
     delete[] m_pages;
     m_pages = nullptr;
+    std::free(m_pageMemory);
+    m_pageMemory = nullptr;
+    m_pageCount = 0;
+    m_newest = -1;
+    m_oldest = -1;
+    m_slotOfPage.clear();
 }
 
 void CursorRowStore::Reset(bool reinit)
@@ -123,92 +124,122 @@ void CursorRowStore::ShrinkToFit()
 
 bool CursorRowStore::SwitchToPaged()
 {
-    int32_t perPage = m_rowLimit / kPageCount + 1;
-    size_t pageBytes = static_cast<size_t>(perPage) * static_cast<size_t>(m_rowSize);
-    auto* pages = new (std::nothrow) CursorPage[kPageCount];
-    if (!pages) {
+    // The rows the pages hold: as many as the block held at its limit.
+    const int64_t resident = int64_t{kResidentParts} * (m_rowLimit / kResidentParts + 1);
+    int64_t perPage = kPageBytes / m_rowSize;
+    if (perPage > resident / kMinPages)
+        perPage = resident / kMinPages;
+    if (perPage < 1)
+        perPage = 1;
+    const int64_t count = (resident + perPage - 1) / perPage;
+    const size_t pageBytes = static_cast<size_t>(perPage) * static_cast<size_t>(m_rowSize);
+    auto* pages = new (std::nothrow) CursorPage[static_cast<size_t>(count)];
+    auto* memory = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(count), pageBytes));
+    if (!pages || !memory) {
+        delete[] pages;
+        std::free(memory);
         m_lastError = ERROR_NOT_ENOUGH_MEMORY;
         return false;
     }
-    for (int i = 0; i < kPageCount; ++i) {
+    m_slotOfPage.reserve(static_cast<size_t>(count) * 2);
+    for (int32_t i = 0; i < count; ++i) {
         CursorPage& p = pages[i];
-        p.firstRow = i * perPage;
-        p.rowsPerPage = perPage;
+        p.firstRow = static_cast<int32_t>(i * perPage);
+        p.rowsPerPage = static_cast<int32_t>(perPage);
         p.rowSize = m_rowSize;
-        p.dirty = 1;
-        p.buffer = static_cast<uint8_t*>(std::calloc(1, pageBytes));
-        if (!p.buffer) {
-            for (int j = 0; j < i; ++j)
-                std::free(pages[j].buffer);
-            delete[] pages;
-            m_lastError = ERROR_NOT_ENOUGH_MEMORY;
-            return false;
-        }
+        p.buffer = memory + static_cast<size_t>(i) * pageBytes;
+        // Page i is in slot i; the last page is the one used last.
+        p.older = i - 1;
+        p.newer = i + 1 < count ? i + 1 : -1;
+        m_slotOfPage.emplace(i, i);
         // The rows of the block that fall into this page.
-        int64_t first = p.firstRow;
+        const int64_t first = p.firstRow;
         int64_t rows = m_rowCount - first;
         if (rows > perPage)
             rows = perPage;
-        if (rows > 0 && m_block)
+        if (rows > 0 && m_block) {
             std::memcpy(p.buffer, m_block + first * m_rowSize, static_cast<size_t>(rows * m_rowSize));
+            p.dirty = 1;
+        }
     }
     std::free(m_block);
     m_block = nullptr;
     m_blockSize = 0;
     m_pages = pages;
-    m_rowsPerPage = perPage;
+    m_pageMemory = memory;
+    m_pageCount = static_cast<int32_t>(count);
+    m_oldest = 0;
+    m_newest = m_pageCount - 1;
+    m_rowsPerPage = static_cast<int32_t>(perPage);
     m_paged = 1;
     m_lastHit = -1;
     return true;
 }
 
+void CursorRowStore::Touch(int32_t slot)
+{
+    if (slot == m_newest)
+        return;
+    CursorPage& p = m_pages[slot];
+    // Unlink (it has a newer neighbour: it is not the newest).
+    m_pages[p.newer].older = p.older;
+    if (p.older >= 0)
+        m_pages[p.older].newer = p.newer;
+    else
+        m_oldest = p.newer;
+    // Link in as the newest.
+    p.older = m_newest;
+    p.newer = -1;
+    m_pages[m_newest].newer = slot;
+    m_newest = slot;
+}
+
 uint8_t* CursorRowStore::GetPagedRow(int32_t row, bool forWriting)
 {
-    auto hit = [&](CursorPage& p) -> uint8_t* {
+    auto hit = [&](int32_t slot) -> uint8_t* {
+        CursorPage& p = m_pages[slot];
         if (forWriting)
             p.dirty = 1;
         return p.buffer + int64_t{row - p.firstRow} * m_rowSize;
     };
     if (m_lastHit >= 0) {
-        CursorPage& p = m_pages[m_lastHit];
+        const CursorPage& p = m_pages[m_lastHit];
         if (row >= p.firstRow && row - p.firstRow < p.rowsPerPage)
-            return hit(p);
+            return hit(m_lastHit);
     }
-    uint32_t now = GetTickCount();
-    int oldest = 0;
-    uint32_t oldestAge = 0;
-    for (int i = 0; i < kPageCount; ++i) {
-        CursorPage& p = m_pages[i];
-        if (row >= p.firstRow && row - p.firstRow < p.rowsPerPage) {
-            m_lastHit = i;
-            return hit(p);
-        }
-        uint32_t age = now - p.pageInTick;
-        if (age >= oldestAge) {
-            oldestAge = age;
-            oldest = i;
-        }
+    const int32_t page = row / m_rowsPerPage;
+    const auto found = m_slotOfPage.find(page);
+    if (found != m_slotOfPage.end()) {
+        m_lastHit = found->second;
+        Touch(m_lastHit);
+        return hit(m_lastHit);
     }
-    CursorPage& victim = m_pages[oldest];
-    if (!PageIn(victim, m_rowsPerPage * (row / m_rowsPerPage)))
+    const int32_t victim = m_oldest;
+    if (!PageIn(victim, page * m_rowsPerPage))
         return nullptr;
-    victim.pageInTick = now;
-    m_lastHit = oldest;
+    Touch(victim);
+    m_lastHit = victim;
     return hit(victim);
 }
 
-bool CursorRowStore::PageIn(CursorPage& page, int32_t firstRow)
+bool CursorRowStore::PageIn(int32_t slot, int32_t firstRow)
 {
+    CursorPage& page = m_pages[slot];
     if (page.dirty && !WritePage(page))
         return false;
-    size_t bytes = static_cast<size_t>(page.rowsPerPage) * static_cast<size_t>(page.rowSize);
-    int64_t offset = int64_t{firstRow} * page.rowSize;
+    // The slot gives up its page (written out, or never changed).
+    if (page.firstRow >= 0)
+        m_slotOfPage.erase(page.firstRow / page.rowsPerPage);
+    if (m_lastHit == slot)
+        m_lastHit = -1;
+    const size_t bytes = static_cast<size_t>(page.rowsPerPage) * static_cast<size_t>(page.rowSize);
+    const int64_t offset = int64_t{firstRow} * page.rowSize;
     DWORD read = 0;
     if (offset < m_spillHighWater) {
-        LARGE_INTEGER at;
-        at.QuadPart = offset;
-        if (!SetFilePointerEx(m_spillFile, at, nullptr, FILE_BEGIN) ||
-            !ReadFile(m_spillFile, page.buffer, static_cast<DWORD>(bytes), &read, nullptr)) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        if (!ReadFile(m_spillFile, page.buffer, static_cast<DWORD>(bytes), &read, &at)) {
             // The slot now holds nothing valid: mark it empty.
             m_lastError = GetLastError();
             page.firstRow = -page.rowsPerPage - 1;
@@ -221,6 +252,7 @@ bool CursorRowStore::PageIn(CursorPage& page, int32_t firstRow)
         std::memset(page.buffer + read, 0, bytes - read);
     page.dirty = 0;
     page.firstRow = firstRow;
+    m_slotOfPage[firstRow / page.rowsPerPage] = slot;
     return true;
 }
 
@@ -242,13 +274,13 @@ bool CursorRowStore::WritePage(CursorPage& page)
 {
     if (!OpenSpillFile())
         return false;
-    int64_t offset = int64_t{page.firstRow} * page.rowSize;
-    size_t bytes = static_cast<size_t>(page.rowsPerPage) * static_cast<size_t>(page.rowSize);
-    LARGE_INTEGER at;
-    at.QuadPart = offset;
+    const int64_t offset = int64_t{page.firstRow} * page.rowSize;
+    const size_t bytes = static_cast<size_t>(page.rowsPerPage) * static_cast<size_t>(page.rowSize);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD written = 0;
-    if (!SetFilePointerEx(m_spillFile, at, nullptr, FILE_BEGIN) ||
-        !WriteFile(m_spillFile, page.buffer, static_cast<DWORD>(bytes), &written, nullptr) || written != bytes) {
+    if (!WriteFile(m_spillFile, page.buffer, static_cast<DWORD>(bytes), &written, &at) || written != bytes) {
         m_lastError = GetLastError();
         return false;
     }

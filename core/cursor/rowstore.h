@@ -1,12 +1,15 @@
 // CursorRowStore: the rows of a data cursor, an array of fixed-size records.
 //
 // It lives in one growing, zero-filled memory block until a row beyond the
-// row limit is touched; from then on it is a cache of 100 pages over a
-// temporary spill file (row r at byte r * row size; bytes never written read
-// as zero). A page slot is evicted by the age of its last page-in.
+// row limit is touched; from then on it is a cache of pages of about 4 KiB
+// over a temporary spill file (row r at byte r * row size; bytes never
+// written read as zero). The cache holds as many rows as the block could
+// (100 * (limit / 100 + 1)), in at least 16 slots; the page used least
+// recently is evicted.
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "core/text/cstring.h"
 #include "platform/kernel/windef.h"
@@ -18,12 +21,18 @@ struct CursorPage {
     int32_t rowSize = 0;
     uint8_t* buffer = nullptr;
     uint8_t dirty = 0;
-    uint32_t pageInTick = 0;  // GetTickCount at the last page-in
+    // Neighbours in the order of use (slot numbers, -1 at either end).
+    int32_t newer = -1;
+    int32_t older = -1;
 };
 
 class CursorRowStore {
 public:
-    static constexpr int kPageCount = 100;
+    // The rows the cache holds are those of kResidentParts pages of
+    // limit / kResidentParts + 1 rows.
+    static constexpr int kResidentParts = 100;
+    static constexpr int32_t kPageBytes = 4096;
+    static constexpr int32_t kMinPages = 16;
     static constexpr int32_t kMemoryBytes = 27000000;  // the cursor sets limit = this / row size
     static constexpr int32_t kDefaultRowLimit = 27000;
     static constexpr int32_t kMinGrowthShift = 16;
@@ -56,23 +65,34 @@ public:
     int32_t GetGrowthShift() const { return m_growthShift; }
     int32_t GetRowCount() const { return m_rowCount; }
     int32_t GetRowsPerPage() const { return m_rowsPerPage; }
+    int32_t GetPageCount() const { return m_pageCount; }
     int64_t GetBlockSize() const { return m_blockSize; }
     int64_t GetSpillHighWater() const { return m_spillHighWater; }
     bool IsPaged() const { return m_paged != 0; }
     DWORD GetLastSystemError() const { return m_lastError; }
     const CString& GetSpillFileName() const { return m_spillName; }
-    const CursorPage* GetPage(int i) const { return m_pages && i >= 0 && i < kPageCount ? &m_pages[i] : nullptr; }
+    const CursorPage* GetPage(int i) const { return m_pages && i >= 0 && i < m_pageCount ? &m_pages[i] : nullptr; }
+    // The slot used least recently: the next one a miss takes.
+    int32_t GetOldestSlot() const { return m_oldest; }
 
 private:
     uint8_t* GetMemoryRow(int32_t row);
     uint8_t* GetPagedRow(int32_t row, bool forWriting);
     bool SwitchToPaged();
     bool WritePage(CursorPage& page);
-    bool PageIn(CursorPage& page, int32_t firstRow);
+    bool PageIn(int32_t slot, int32_t firstRow);
     bool OpenSpillFile();
     void FreePages();
+    // Makes a slot the one used last.
+    void Touch(int32_t slot);
 
     CursorPage* m_pages = nullptr;
+    uint8_t* m_pageMemory = nullptr;  // the buffers of all slots
+    int32_t m_pageCount = 0;
+    int32_t m_newest = -1;
+    int32_t m_oldest = -1;
+    // Resident pages: page number -> slot.
+    std::unordered_map<int32_t, int32_t> m_slotOfPage;
     uint8_t* m_block = nullptr;
     int64_t m_blockSize = 0;
     int32_t m_rowLimit = kDefaultRowLimit;
@@ -85,5 +105,5 @@ private:
     int64_t m_spillHighWater = 0;
     DWORD m_lastError = 0;
     CString m_spillName;
-    int m_lastHit = -1;  // slot of the last paged hit, looked at first
+    int32_t m_lastHit = -1;  // slot of the last paged hit, looked at first
 };

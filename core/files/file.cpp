@@ -5,6 +5,7 @@
 #include "platform/kernel/handle.h"
 #include "platform/kernel/winerror.h"
 
+#include <algorithm>
 #include <cstring>
 
 CG_IMPLEMENT_DYNCREATE(CFile, CObject)
@@ -49,6 +50,7 @@ void CFile::Reset()
     m_deleteOnClose = false;
     m_ownsHandle = false;
     m_memoryMode = false;
+    m_spilled = false;
     m_memBuffer = nullptr;
     m_memCapacity = 0;
     m_memPosition = 0;
@@ -389,15 +391,22 @@ bool CFile::MemGrow(int64_t n)
 {
     if (m_memBuffer && n < m_memCapacity)
         return true;
-    int64_t step = int64_t{1} << m_memShift;
-    int64_t capacity = (n / step + 1) * step;
-    if (capacity > INT32_MAX)
+    const int64_t step = int64_t{1} << m_memShift;
+    const int64_t stepped = (n / step + 1) * step;
+    if (stepped > INT32_MAX)
         return false;
+    // The buffer at least doubles, so that a growing file is copied a
+    // bounded number of times; doubling stops at what the file holds
+    // before it moves to disk.
+    int64_t capacity = stepped;
+    const int64_t doubled = int64_t{m_memCapacity} * 2;
+    if (capacity < doubled)
+        capacity = std::min(doubled, std::max(capacity, int64_t{kMemorySpillLimit} + 1));
     char* grown = static_cast<char*>(MemRealloc(m_memBuffer, static_cast<size_t>(capacity), false));
     if (!grown)
         return false;
     // Growth by more than one step makes later steps twice as large.
-    if (capacity - m_memCapacity > step && m_memShift < kMemoryMaxShift)
+    if (stepped - m_memCapacity > step && m_memShift < kMemoryMaxShift)
         ++m_memShift;
     m_memBuffer = grown;
     m_memCapacity = static_cast<int32_t>(capacity);
@@ -443,6 +452,7 @@ bool CFile::SpillToDisk()
         m_hFile = handle;
         m_ownsHandle = true;
         m_memoryMode = false;
+        m_spilled = true;
         MemRealloc(m_memBuffer, 0, false);
         m_memBuffer = nullptr;
         m_memCapacity = 0;

@@ -108,6 +108,8 @@ public:
     HANDLE GetHandle() const { return m_hFile; }
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE || m_memoryMode; }
     bool IsMemoryMode() const { return m_memoryMode; }
+    // A memory file that moved to its disk file: nobody else opens that file.
+    bool IsSpilled() const { return m_spilled; }
     bool OwnsHandle() const { return m_ownsHandle; }
     int32_t GetMemoryBlockShift() const { return m_memShift; }
     int32_t GetMemoryCapacity() const { return m_memCapacity; }
@@ -134,5 +136,6 @@ protected:
     int32_t m_memSize = 0;
     bool m_memoryMode = false;
     bool m_exceptions = false;
+    bool m_spilled = false;
     char* m_memBuffer = nullptr;
 };

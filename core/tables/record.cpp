@@ -406,12 +406,12 @@ void* CRecord::BindValue(int i, CEvalValue* value)
     if (value) {
         switch (m_descriptors[i].type) {
         case FIELD_CHAR:
-        case FIELD_TEXT: storage = value->SetString("").m_value.str; break;
+        case FIELD_TEXT: storage = value->BindText(); break;
         case FIELD_INT: storage = value->SetInt(0).GetIntPtr(); break;
         case FIELD_FLOAT:
         case FIELD_DOUBLE: storage = value->SetDouble(0).GetDoublePtr(); break;
         case FIELD_DATETIME:
-        case FIELD_DATETIME2: storage = value->SetDate(0, 0).m_value.date; break;
+        case FIELD_DATETIME2: storage = value->SetDate(0, 0).GetDatePtr(); break;
         case FIELD_LOGICAL: storage = value->SetLogical(0).GetLogicalPtr(); break;
         case FIELD_BINARY: storage = value->SetBytes(nullptr, 0).m_value.bin; break;
         default: break;

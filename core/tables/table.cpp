@@ -70,7 +70,7 @@ void CTable::CloseIndexes()
 
 void CTable::Close()
 {
-    IoForget();
+    IoSettle();
     CloseIndexes();
     CFile::Close();
     m_rc.Close();

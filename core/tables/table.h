@@ -99,8 +99,11 @@ public:
     ~CTable() override;
     void SetDeleteOnClose(bool deleteOnClose = true) override;
     void Close() override;
-    // Direct file access through CFile drops what the table knows of its
-    // file (position, end, read-ahead) before it passes the call on.
+    // Direct file access through CFile writes what waits in the
+    // write-behind buffer and drops what the table knows of its file
+    // (position, end, read-ahead) before it passes the call on; a failed
+    // write of the buffer fails the call.
+    int32_t GetPosition() override;
     int32_t Seek(int32_t offset, int origin) override;
     bool SetLength(int32_t n) override;
     int32_t GetLength() override;
@@ -280,6 +283,11 @@ private:
     int32_t IoAppend(const void* data, int n);  // the offset written at, or -1
     int32_t IoEnd();
     void IoForget();
+    // Writes what the write-behind buffer holds; false (the buffer dropped)
+    // when the file takes less.
+    bool IoFlushPending();
+    // IoFlushPending, then IoForget.
+    bool IoSettle();
     void ResetHeader();
     void CloseIndexes();
 
@@ -315,4 +323,8 @@ private:
     int32_t m_readAheadAt = 0;
     int32_t m_readAheadLength = 0;
     int64_t m_lastReadEnd = -1;  // where the last read ended, for read-ahead
+    // Writes to a spilled memory table that follow one another, not yet in
+    // the file (m_pendingAt: the offset of the first byte).
+    std::vector<uint8_t> m_pending;
+    int32_t m_pendingAt = 0;
 };

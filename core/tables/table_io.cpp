@@ -1,6 +1,8 @@
 // File access of a table: the table's own reads and writes go through a
 // known position, a known end and a read-ahead window, so that sequential
 // appends need one write call each and scans of a disk file read in blocks.
+// A memory table that moved to its disk file (no other program opens it)
+// also collects writes that follow one another in a write-behind buffer.
 #include <cstring>
 
 #include "core/tables/table.h"
@@ -9,6 +11,7 @@
 namespace {
 constexpr int32_t kReadAheadSize = 65536;
 constexpr int32_t kReadAheadMaxRecord = 16384;
+constexpr size_t kWriteBehindSize = 65536;
 }  // namespace
 
 void CTable::IoForget()
@@ -19,16 +22,43 @@ void CTable::IoForget()
     m_lastReadEnd = -1;
 }
 
+bool CTable::IoFlushPending()
+{
+    if (m_pending.empty())
+        return true;
+    const int32_t at = m_pendingAt;
+    const uint32_t n = static_cast<uint32_t>(m_pending.size());
+    bool ok = CFile::Seek(at, begin) == at;
+    ok = ok && CFile::Write(m_pending.data(), n) == n;
+    m_pending.clear();
+    m_ioPosition = ok ? int64_t{at} + n : -1;
+    return ok;
+}
+
+bool CTable::IoSettle()
+{
+    const bool ok = IoFlushPending();
+    IoForget();
+    return ok;
+}
+
+int32_t CTable::GetPosition()
+{
+    if (!IoSettle())
+        return -1;
+    return CFile::GetPosition();
+}
+
 int32_t CTable::Seek(int32_t offset, int origin)
 {
-    IoForget();
+    if (!IoSettle())
+        return -1;
     return CFile::Seek(offset, origin);
 }
 
 bool CTable::SetLength(int32_t n)
 {
-    IoForget();
-    return CFile::SetLength(n);
+    return IoSettle() && CFile::SetLength(n);
 }
 
 int32_t CTable::GetLength()
@@ -38,25 +68,28 @@ int32_t CTable::GetLength()
 
 uint32_t CTable::Read(void* buffer, uint32_t n)
 {
-    IoForget();
+    if (!IoSettle())
+        return 0;
     return CFile::Read(buffer, n);
 }
 
 uint32_t CTable::Write(const void* buffer, uint32_t n)
 {
-    IoForget();
+    if (!IoSettle())
+        return 0;
     return CFile::Write(buffer, n);
 }
 
 bool CTable::Flush()
 {
-    IoForget();
-    return CFile::Flush();
+    return IoSettle() && CFile::Flush();
 }
 
 int32_t CTable::IoEnd()
 {
     if (m_ioEnd < 0) {
+        if (!IoFlushPending())
+            return -1;
         m_ioPosition = -1;
         int32_t length = CFile::GetLength();
         m_ioEnd = length;
@@ -97,7 +130,10 @@ bool CTable::IoRead(int32_t offset, void* buffer, int n)
         m_ioPosition = got <= static_cast<uint32_t>(n) ? offset + int64_t{got} : -1;
         return got == static_cast<uint32_t>(n);
     }
-    // A disk file is read at the offset, leaving the file pointer alone.
+    // A disk file is read at the offset, leaving the file pointer alone,
+    // once the writes waiting in the buffer are in it.
+    if (!IoFlushPending())
+        return false;
     bool ahead = sequential && n <= kReadAheadMaxRecord;
     if (ahead)
         m_readAhead.resize(kReadAheadSize);
@@ -124,6 +160,33 @@ bool CTable::WriteAt(int32_t offset, const void* data, int n)
         int64_t{offset} + n > m_readAheadAt)
         m_readAheadLength = 0;
     int64_t end = IoEnd();
+    if (end < 0)
+        return false;
+    if (IsSpilled() && n > 0 && static_cast<size_t>(n) < kWriteBehindSize) {
+        const bool follows =
+            !m_pending.empty() && offset == int64_t{m_pendingAt} + static_cast<int64_t>(m_pending.size());
+        // A write that does not follow the waiting ones, or does not fit
+        // beside them, writes them first; when that fails, this write fails.
+        if (!follows || m_pending.size() + static_cast<size_t>(n) > kWriteBehindSize) {
+            if (!IoFlushPending()) {
+                IoForget();
+                return false;
+            }
+            m_pending.reserve(kWriteBehindSize);
+            m_pendingAt = offset;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        m_pending.insert(m_pending.end(), bytes, bytes + n);
+        // The file pointer is where the buffer starts (or unknown).
+        m_ioPosition = -1;
+        if (int64_t{offset} + n > end)
+            m_ioEnd = int64_t{offset} + n;
+        return true;
+    }
+    if (!IoFlushPending()) {
+        IoForget();
+        return false;
+    }
     if (!IoSeek(offset))
         return false;
     uint32_t written = CFile::Write(data, static_cast<uint32_t>(n));

@@ -407,9 +407,9 @@ int CTableNDX::BuildKeyInto(CRecord& record, uint8_t* out)
     if (m_keyType == kKeyTypeNumeric) {
         double x = value.AsDouble();
         std::memcpy(out, &x, 8);
-    } else if (value.IsDate() && value.m_value.date->date != 0) {
+    } else if (value.IsDate() && value.m_value.date.date != 0) {
         uint8_t digits[8];
-        DateDigits(value.m_value.date->date, digits);
+        DateDigits(value.m_value.date.date, digits);
         std::memcpy(out, digits, static_cast<size_t>(std::min(8, m_keyLength)));
     } else if (value.IsLogical()) {
         out[0] = value.IsTrue() ? 'T' : 'F';

@@ -47,13 +47,16 @@ void* MemRealloc(void* block, size_t n, bool zeroFill)
             std::memset(static_cast<char*>(block) + n, 0, have - n);
         return block;
     }
-    void* p = Allocate(n);
+    // realloc grows in place where it can (large blocks are remapped, not
+    // copied) and leaves the old block allocated when it fails.
+    MemFailHook hook = g_failHook.load(std::memory_order_relaxed);
+    if (hook && hook(n))
+        return nullptr;
+    void* p = std::realloc(block, n);
     if (!p)
         return nullptr;
-    std::memcpy(p, block, have);
     if (zeroFill)
         std::memset(static_cast<char*>(p) + have, 0, MemSize(p) - have);
-    std::free(block);
     return p;
 }
 

@@ -8,8 +8,11 @@
 #include "core/text/charclass.h"
 #include "core/text/textutil.h"
 
+// The text of an unallocated string.
+const char CString::kEmptyText = 0;
+
 namespace {
-// What GetAt points to outside the buffer, and the text of an unallocated string.
+// What GetAt points to outside the buffer.
 const char kNul = 0;
 
 int TextLength(const char* text)
@@ -27,7 +30,7 @@ CString::CString()
 
 CString::CString(const CString& other)
 {
-    Reserve(other.m_length);
+    Grow(other.m_length, false);
     if (m_buffer && other.m_buffer) {
         std::memcpy(m_buffer, other.m_buffer, static_cast<size_t>(other.m_length));
         m_length = other.m_length;
@@ -56,7 +59,7 @@ CString::CString(const char* text, int n)
         return;
     }
     n = n < 0 ? TextLength(text) : static_cast<int>(strnlen(text, static_cast<size_t>(n)));
-    if (Reserve(n)) {
+    if (Grow(n, false)) {
         std::memcpy(m_buffer, text, static_cast<size_t>(n));
         m_length = n;
         m_buffer[n] = 0;
@@ -72,7 +75,7 @@ CString::CString(const char* text)
         return;
     }
     int n = TextLength(text);
-    if (Reserve(n) && n) {
+    if (Grow(n, false) && n) {
         std::memcpy(m_buffer, text, static_cast<size_t>(n));
         m_length = n;
         m_buffer[n] = 0;
@@ -143,21 +146,17 @@ void CString::DeleteThis(bool freeObject)
 
 // ---------------------------------------------------------------- access
 
-const char* CString::GetText() const
-{
-    if (!m_buffer)
-        return &kNul;
-    int start = m_start < 0 ? 0 : m_start;
-    // A cursor past the end presents an empty text rather than stale bytes.
-    return m_buffer + (start > m_length ? m_length : start);
-}
-
 bool CString::IsEmpty() const
 {
     return (m_start < 0 ? 0 : m_start) >= m_length;
 }
 
 bool CString::Reserve(int n)
+{
+    return Grow(n, true);
+}
+
+bool CString::Grow(int n, bool zeroFill)
 {
     if (n < 0)
         return false;
@@ -172,7 +171,7 @@ bool CString::Reserve(int n)
     }
     if (cap > INT32_MAX)
         return false;
-    void* p = MemRealloc(m_buffer, static_cast<size_t>(cap), true);
+    void* p = MemRealloc(m_buffer, static_cast<size_t>(cap), zeroFill);
     if (!p)
         return false;
     m_buffer = static_cast<char*>(p);
@@ -301,7 +300,7 @@ bool CString::SetBytes(const char* text, int n, bool growFixed)
             return false;
         if (n > m_capacity - 1)
             n = m_capacity - 1;
-    } else if (!Reserve(n)) {
+    } else if (!Grow(n, false)) {
         return false;
     }
     if (n)
@@ -415,9 +414,15 @@ bool CString::Append(const char* text, int n)
         return false;
     } else if (m_capacity < m_length + n + 1) {
         // The text may lie in this buffer, which growing moves.
+        // Repeated appends take half as much again as the buffer holds,
+        // so that building a text piece by piece copies it a bounded
+        // number of times.
         bool inside = text >= m_buffer && text < m_buffer + m_capacity;
         ptrdiff_t at = text - m_buffer;
-        if (!Reserve(m_length + n))
+        const int64_t geometric = static_cast<int64_t>(m_capacity) + m_capacity / 2;
+        const int64_t needed = static_cast<int64_t>(m_length) + n;
+        const int64_t wanted = m_length > 0 && geometric > needed && geometric < INT32_MAX ? geometric : needed;
+        if (!Grow(static_cast<int>(wanted), false) && !Grow(static_cast<int>(needed), false))
             return false;
         if (inside)
             text = m_buffer + at;

@@ -35,7 +35,14 @@ public:
 
     // Plain access (text = buffer from the start offset).
     operator const char*() const { return GetText(); }
-    const char* GetText() const;
+    const char* GetText() const
+    {
+        if (!m_buffer)
+            return &kEmptyText;
+        const int start = m_start < 0 ? 0 : m_start;
+        // A cursor past the end presents an empty text rather than stale bytes.
+        return m_buffer + (start > m_length ? m_length : start);
+    }
     // Raw buffer from index 0 (null when nothing is allocated).
     char* GetData() const { return m_buffer; }
     // Characters in the buffer from index 0 (the start offset not applied).
@@ -129,7 +136,12 @@ public:
     int32_t m_growthPercent = 0;
 
 private:
+    static const char kEmptyText;
+
     bool SetBytes(const char* text, int n, bool growFixed);
+    // Reserve, with or without zeroing the new bytes (text about to be
+    // copied in needs no zeroing).
+    bool Grow(int n, bool zeroFill);
 
     int32_t m_capacity = 0;
     int32_t m_length = 0;

@@ -63,8 +63,8 @@ CEvalValue& CEvalValue::AppendText(const char* text)
     CEvalValue* v = const_cast<CEvalValue*>(FollowEvalReference(this));
     if (!v || !text)
         return *this;
-    if (v->m_type == kEvalString && v->m_value.str)
-        *v->m_value.str += text;
+    if (CString* own = v->MutableText())
+        *own += text;
     else if (v->m_type == kEvalBinary && v->m_value.bin)
         v->m_value.bin->Append(text, static_cast<int>(std::strlen(text)));
     return *this;
@@ -92,12 +92,11 @@ CBinary BytesOf(const CEvalValue* v, bool raw)
     case kEvalLong:
     case kEvalFloat: out.Assign(&p.i, 4); break;
     case kEvalDouble: out.Assign(&p.d, 8); break;
-    case kEvalDate:
-        if (p.date) {
-            uint32_t words[2] = {p.date->date, static_cast<uint32_t>(p.date->time)};
-            out.Assign(words, 8);
-        }
+    case kEvalDate: {
+        uint32_t words[2] = {p.date.date, static_cast<uint32_t>(p.date.time)};
+        out.Assign(words, 8);
         break;
+    }
     case kEvalLogical: {
         uint8_t b = raw ? p.b : (p.b ? 1 : 0);
         out.Assign(&b, 1);
@@ -151,10 +150,8 @@ bool CEvalValue::IsGreater(const CEvalValue& other) const
         return o->GetDouble() < AsDouble();
     switch (m_type) {
     case kEvalDate: {
-        if (!m_value.date)
-            return false;
-        CDateTime d = o->GetDate();
-        return d.date < m_value.date->date || (d.date == m_value.date->date && d.time < m_value.date->time);
+        const CDateTime d = o->GetDate();
+        return d.date < m_value.date.date || (d.date == m_value.date.date && d.time < m_value.date.time);
     }
     case kEvalString: {
         if (!m_value.str)

@@ -2,12 +2,13 @@
 //
 // A value is a small plain record: an optional upper-cased name, a type code
 // (OLE VARIANT numbers plus 100), a by-reference flag and an 8-byte payload.
-// Integers, floats, doubles and logical bytes live inline in the payload;
-// dates, strings and binary values point at an owned CDateTime, CString or
-// CBinary. While a value keeps its type its payload stays at the same
-// address, so a table or cursor field bound to a value (GetIntPtr,
-// GetDoublePtr, GetLogicalPtr, or the pointed-to object) reads and writes it
-// in place.
+// Integers, floats, doubles, logical bytes and dates (the two words of a
+// CDateTime) live inline in the payload; strings point at a CEvalText that
+// copies of the value share until one of them changes it, binary values at
+// an owned CBinary. While a value keeps its type its payload stays at the
+// same address, so a table or cursor field bound to a value (GetIntPtr,
+// GetDoublePtr, GetLogicalPtr, GetDatePtr, BindText, or the binary object)
+// reads and writes it in place.
 //
 #pragma once
 
@@ -16,6 +17,7 @@
 #include "core/base/binary.h"
 #include "core/text/cstring.h"
 #include "core/text/datetime.h"
+#include "core/value/evaltext.h"
 
 enum EvalType : int32_t {
     kEvalEmpty = 0,
@@ -60,11 +62,13 @@ public:
         float f;    // 4
         double d;   // 5
         uint8_t b;  // 11, 16, 17
-        CDateTime* date;
-        CString* str;
+        CDateTime date;
+        CString* str;  // a CEvalText
         CBinary* bin;
         CEvalShared* object;  // 9, 100
         int64_t raw;
+
+        Payload() : raw(0) {}
     };
 
     // A C text given alone is a name: CEvalValue("x") is an empty value
@@ -111,12 +115,11 @@ public:
         }
         return AssignDeep(other);
     }
-    // Types whose payload is an owned object (date, string, binary) or an
-    // object reference; the others are copied as the 8 payload bytes.
+    // Types whose payload is an owned or shared object (string, binary) or
+    // an object reference; the others are copied as the 8 payload bytes.
     static bool OwnsPayload(int32_t type)
     {
-        return type == kEvalDate || type == kEvalString || type == kEvalBinary || type == kEvalDispatch ||
-               type == kEvalObject;
+        return type == kEvalString || type == kEvalBinary || type == kEvalDispatch || type == kEvalObject;
     }
 
     // Setters: each clears the value first, except where an existing string
@@ -137,6 +140,7 @@ public:
         m_value.d = x;
         return *this;
     }
+    // The date validated (an impossible date becomes the empty date).
     CEvalValue& SetDate(uint32_t date, int32_t ms);
     CEvalValue& SetDate(const CDateTime& date) { return SetDate(date.date, date.time); }
     CEvalValue& SetLogical(uint8_t flag)
@@ -151,6 +155,18 @@ public:
     CEvalValue& SetInt64(int64_t n);
     CEvalValue& SetString(const char* text);
     CEvalValue& SetCString(const CString& text);
+    // A string of n bytes (NULs included); the bytes may lie in this
+    // value's own text.
+    CEvalValue& SetStringBytes(const char* bytes, int n);
+    // A string sharing the given text (one more reference to it).
+    CEvalValue& SetSharedText(CEvalText* text);
+    // The value becomes a string whose text it alone holds, pinned so that
+    // copies never share it, and returns that text for a field binding to
+    // write into.
+    CString* BindText();
+    // The text of a string value, made the value's own first when other
+    // values share it; null for other types. For changes in place.
+    CString* MutableText();
     CEvalValue& SetBinary(const CBinary& data);
     CEvalValue& SetBytes(const void* data, int n);
     CEvalValue& SetBinaryData(const CBinary& data) { return SetBytes(data.GetData(), data.GetLength()); }
@@ -170,7 +186,7 @@ public:
     bool HasNoName() const { return m_name == nullptr || m_name->IsBlank(); }
     bool IsString() const { return m_type == kEvalString && m_value.str != nullptr; }
     bool IsBinary() const { return m_type == kEvalBinary && m_value.bin != nullptr; }
-    bool IsDate() const { return m_type == kEvalDate && m_value.date != nullptr; }
+    bool IsDate() const { return m_type == kEvalDate; }
     bool IsLogical() const { return m_type == kEvalLogical; }
     bool IsDispatch() const { return m_type == kEvalDispatch && m_value.object != nullptr; }
     bool IsReference() const { return m_type == kEvalObject && m_value.object != nullptr; }
@@ -264,6 +280,7 @@ public:
     int32_t* GetIntPtr() { return &m_value.i; }
     double* GetDoublePtr() { return &m_value.d; }
     uint8_t* GetLogicalPtr() { return &m_value.b; }
+    CDateTime* GetDatePtr() { return &m_value.date; }
 
     CString* m_name = nullptr;
     int32_t m_type = kEvalEmpty;

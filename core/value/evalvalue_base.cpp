@@ -87,8 +87,10 @@ CEvalValue CEvalValue::FromNamedInt(const char* name, int n, int32_t type)
 void CEvalValue::ClearPayload()
 {
     switch (m_type) {
-    case kEvalDate: delete m_value.date; break;
-    case kEvalString: delete m_value.str; break;
+    case kEvalString:
+        if (m_value.str)
+            CEvalText::Of(m_value.str)->Release();
+        break;
     case kEvalBinary: delete m_value.bin; break;
     case kEvalDispatch:
     case kEvalObject:
@@ -107,8 +109,16 @@ CEvalValue& CEvalValue::AssignDeep(const CEvalValue& other)
         return *this;
     Clear();
     switch (other.m_type) {
-    case kEvalDate: m_value.date = other.m_value.date ? new CDateTime(*other.m_value.date) : nullptr; break;
-    case kEvalString: m_value.str = other.m_value.str ? new CString(*other.m_value.str) : nullptr; break;
+    case kEvalString:
+        if (CEvalText* text = other.m_value.str ? CEvalText::Of(other.m_value.str) : nullptr) {
+            if (text->IsShareable()) {
+                text->AddRef();
+                m_value.str = text;
+            } else {
+                m_value.str = CEvalText::Make(*text);
+            }
+        }
+        break;
     case kEvalBinary: m_value.bin = other.m_value.bin ? new CBinary(*other.m_value.bin) : nullptr; break;
     case kEvalDispatch:
     case kEvalObject:
@@ -150,7 +160,7 @@ CEvalValue& CEvalValue::SetDate(uint32_t date, int32_t ms)
 {
     Clear();
     m_type = kEvalDate;
-    m_value.date = new CDateTime(date, ms);  // validated by the constructor
+    m_value.date = CDateTime(date, ms);  // validated by the constructor
     return *this;
 }
 
@@ -172,31 +182,85 @@ CEvalValue& CEvalValue::SetByte(int n)
 
 CEvalValue& CEvalValue::SetString(const char* text)
 {
-    if (m_type == kEvalString && m_value.str) {
+    if (m_type == kEvalString && m_value.str && !CEvalText::Of(m_value.str)->IsShared()) {
         // Reused, so that a field bound to this string keeps its variable.
         *m_value.str = text ? text : "";
         m_byRef = 0;
         return *this;
     }
+    CEvalText* made = CEvalText::Make(text ? text : "", text ? static_cast<int>(std::strlen(text)) : 0);
     Clear();
     m_type = kEvalString;
-    m_value.str = new CString(text ? text : "");
+    m_value.str = made;
     return *this;
 }
 
 CEvalValue& CEvalValue::SetCString(const CString& text)
 {
-    if (m_type == kEvalString && m_value.str) {
+    if (m_type == kEvalString && m_value.str && !CEvalText::Of(m_value.str)->IsShared()) {
         if (m_value.str != &text)
             *m_value.str = text;
         m_byRef = 0;
         return *this;
     }
-    CString copy(text);
+    CEvalText* made = CEvalText::Make(text);
     Clear();
     m_type = kEvalString;
-    m_value.str = new CString(copy);
+    m_value.str = made;
     return *this;
+}
+
+CEvalValue& CEvalValue::SetStringBytes(const char* bytes, int n)
+{
+    if (n < 0)
+        n = 0;
+    if (m_type == kEvalString && m_value.str && !CEvalText::Of(m_value.str)->IsShared()) {
+        // Reused in place; AssignBytes moves bytes taken from its own buffer.
+        m_value.str->AssignBytes(bytes, n);
+        m_value.str->ResetStart();
+        m_byRef = 0;
+        return *this;
+    }
+    CEvalText* made = CEvalText::Make(bytes, n);
+    Clear();
+    m_type = kEvalString;
+    m_value.str = made;
+    return *this;
+}
+
+CEvalValue& CEvalValue::SetSharedText(CEvalText* text)
+{
+    if (!text)
+        return SetString("");
+    text->AddRef();
+    Clear();
+    m_type = kEvalString;
+    m_value.str = text;
+    return *this;
+}
+
+CString* CEvalValue::MutableText()
+{
+    if (m_type != kEvalString || !m_value.str)
+        return nullptr;
+    CEvalText* text = CEvalText::Of(m_value.str);
+    if (text->IsShared()) {
+        CEvalText* own = CEvalText::Make(*text);
+        text->Release();
+        m_value.str = own;
+    }
+    return m_value.str;
+}
+
+CString* CEvalValue::BindText()
+{
+    if (m_type != kEvalString || !m_value.str || CEvalText::Of(m_value.str)->IsShared())
+        SetString("");
+    else
+        m_value.str->Clear();
+    CEvalText::Of(m_value.str)->m_pinned = true;
+    m_byRef = 0;
+    return m_value.str;
 }
 
 CEvalValue& CEvalValue::SetBinary(const CBinary& data)
@@ -328,8 +392,8 @@ CDateTime CEvalValue::GetDate() const
     CDateTime out;
     if (!v)
         return out;
-    if (v->m_type == kEvalDate && v->m_value.date)
-        out = *v->m_value.date;
+    if (v->m_type == kEvalDate)
+        out = v->m_value.date;
     else if (v->m_type == kEvalString && v->m_value.str)
         ParseDateTime(&out, v->m_value.str->GetText(), -1);
     return out;
@@ -349,10 +413,7 @@ void CEvalValue::Format(CString& out, int decimals, int dateOrder, bool logicalA
             out = "0.00";
         break;
     }
-    case kEvalDate:
-        if (m_value.date)
-            out = DateTimeToString(m_value.date->date, m_value.date->time, dateOrder, '.');
-        break;
+    case kEvalDate: out = DateTimeToString(m_value.date.date, m_value.date.time, dateOrder, '.'); break;
     case kEvalLogical: out = logicalAsDigit ? (m_value.b ? "1" : "0") : (m_value.b ? "Истина" : "Ложь"); break;
     case kEvalChar: out = CString(static_cast<char>(m_value.b)); break;
     case kEvalByte: out = IntToString(m_value.b); break;
@@ -400,7 +461,7 @@ bool EvalValuesEqual(const CEvalValue* a, const CEvalValue* b)
     case kEvalDouble: return b->IsNumeric() && a->GetDouble() == b->GetDouble();
     case kEvalInt64:
         return b->IsInt64() ? a->m_value.raw == b->m_value.raw : b->IsNumeric() && a->GetDouble() == b->GetDouble();
-    case kEvalDate: return b->IsDate() && a->m_value.date && a->m_value.date->IsEqual(*b->m_value.date);
+    case kEvalDate: return b->IsDate() && a->m_value.date.IsEqual(b->m_value.date);
     case kEvalLogical: return (b->IsNumeric() || b->IsLogical()) && a->IsTrue() == b->IsTrue();
     case kEvalString:
         return b->IsString() && a->m_value.str &&

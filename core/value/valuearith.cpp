@@ -96,10 +96,7 @@ CEvalValue& CEvalValue::AddInt(int32_t n)
     case kEvalLong: p.i = WrapAdd(p.i, n); break;
     case kEvalFloat: p.f += static_cast<float>(n); break;
     case kEvalDouble: p.d += n; break;
-    case kEvalDate:
-        if (p.date)
-            p.date->AddSeconds(n);
-        break;
+    case kEvalDate: p.date.AddSeconds(n); break;
     case kEvalLogical: SetLogicalByte(v, WrapAdd(p.i, n) != 0); break;
     case kEvalChar:
     case kEvalByte: p.b = static_cast<uint8_t>(p.b + n); break;
@@ -120,10 +117,7 @@ CEvalValue& CEvalValue::AddDouble(double x)
     case kEvalLong: p.i = DoubleToInt(p.i + x); break;
     case kEvalFloat: p.f = static_cast<float>(p.f + x); break;
     case kEvalDouble: p.d += x; break;
-    case kEvalDate:
-        if (p.date)
-            p.date->AddSeconds(DoubleToInt(x));
-        break;
+    case kEvalDate: p.date.AddSeconds(DoubleToInt(x)); break;
     case kEvalLogical: SetLogicalByte(v, DoubleToInt(p.i + x) != 0); break;
     case kEvalString: v->AppendText(DoubleToString(x, 8).GetText()); break;
     default: break;
@@ -269,8 +263,8 @@ CEvalValue& CEvalValue::AddDateTime(const CDateTime& interval)
     CEvalValue* v = Target(this);
     if (!v)
         return *this;
-    if (v->m_type == kEvalDate && v->m_value.date)
-        v->m_value.date->AddDateTime(interval.date, interval.time);
+    if (v->m_type == kEvalDate)
+        v->m_value.date.AddDateTime(interval.date, interval.time);
     else if (v->m_type == kEvalString)
         v->AppendText(DateTimeToString(interval.date, interval.time, 0, '.').GetText());
     return *this;
@@ -280,7 +274,7 @@ CEvalValue& CEvalValue::SubDateTime(const CDateTime& other)
 {
     CEvalValue* v = Target(this);
     if (v && v->m_type == kEvalDate) {
-        uint32_t date = v->m_value.date ? v->m_value.date->date : 0;
+        const uint32_t date = v->m_value.date.date;
         v->SetInt(DateDiffDays(date, other.date));
     }
     return *this;
@@ -329,7 +323,7 @@ CEvalValue& CEvalValue::AddValue(const CEvalValue& other)
     switch (a->m_type) {
     case kEvalFloat: return AddDouble(a->m_value.f);
     case kEvalDouble: return AddDouble(a->m_value.d);
-    case kEvalDate: return AddDateTime(a->m_value.date ? *a->m_value.date : CDateTime());
+    case kEvalDate: return AddDateTime(CDateTime(a->m_value.date));
     case kEvalString: return AppendText(a->GetText());
     case kEvalBinary: return a->m_value.bin ? AppendBinary(*a->m_value.bin) : *this;
     default: return *this;
@@ -444,7 +438,7 @@ CEvalValue operator+(const CEvalValue& left, const CEvalValue& right)
         out = Text(*l->m_value.str);
         out.AppendText(r->GetText());
     } else if (lNum && r && r->IsDate()) {
-        out.SetDate(r->m_value.date->PlusSeconds(l->AsInt()));
+        out.SetDate(r->m_value.date.PlusSeconds(l->AsInt()));
     } else if (IsIntegerCode(lt) && r && r->IsString()) {
         out.SetInt(WrapAdd(r->AsInt(), l->AsInt()));
     } else if (IsFloatCode(lt) && r && r->IsString()) {
@@ -454,9 +448,9 @@ CEvalValue operator+(const CEvalValue& left, const CEvalValue& right)
     } else if (l && l->IsString() && IsFloatCode(rt)) {
         out = Text(*l->m_value.str + DoubleToString(r->AsDouble(), 4));
     } else if (l && l->IsString() && r && r->IsDate()) {
-        out = Text(*l->m_value.str + DateToString(r->m_value.date->date, 0, 0, '.'));
+        out = Text(*l->m_value.str + DateToString(r->m_value.date.date, 0, 0, '.'));
     } else if (l && l->IsDate() && rNum) {
-        out.SetDate(l->m_value.date->PlusSeconds(r->AsInt()));
+        out.SetDate(l->m_value.date.PlusSeconds(r->AsInt()));
     } else if (l && l->IsBinary() && r && r->IsBinary()) {
         out.SetBinary(*l->m_value.bin);
         out.AppendBinary(*r->m_value.bin);

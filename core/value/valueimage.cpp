@@ -85,8 +85,8 @@ int32_t CEvalValue::Serialize(const CEvalValue* value, uint8_t** dest)
     p += nameLength;
     *p++ = 0;
     if (value->m_type == kEvalDate) {
-        PutInt32(p, v.date ? v.date->date : 0);
-        PutInt32(p + 4, v.date ? static_cast<uint32_t>(v.date->time) : 0);
+        PutInt32(p, v.date.date);
+        PutInt32(p + 4, static_cast<uint32_t>(v.date.time));
     } else if (value->m_type == kEvalString || value->m_type == kEvalBinary) {
         PutInt32(p, static_cast<uint32_t>(tailLength));
         if (tailLength)
@@ -132,15 +132,15 @@ bool CEvalValue::Deserialize(CEvalValue* value, const uint8_t* image, int32_t le
     case kEvalLogical:
     case kEvalChar:
     case kEvalByte: value->m_value.b = payload[0]; break;
-    case kEvalDate: {
-        CDateTime* d = new CDateTime();
-        d->SetDateAndTime(GetInt32(image + pos), static_cast<int32_t>(GetInt32(image + pos + 4)));
-        value->m_value.date = d;
+    case kEvalDate:
+        value->m_value.date.SetDateAndTime(GetInt32(image + pos), static_cast<int32_t>(GetInt32(image + pos + 4)));
         pos += 8;
         break;
-    }
     case kEvalString:
-        value->m_value.str = new CString(reinterpret_cast<const char*>(image + pos + 4), tailLength);
+        // Up to the first NUL, as a text made from the bytes holds.
+        value->m_value.str = CEvalText::Make(
+            reinterpret_cast<const char*>(image + pos + 4),
+            static_cast<int>(strnlen(reinterpret_cast<const char*>(image + pos + 4), static_cast<size_t>(tailLength))));
         pos += 4 + tailLength;
         break;
     case kEvalBinary:

@@ -101,12 +101,12 @@ bool BrushPixel(const DC* dc, const Brush* b, int x, int y, uint32_t* out)
     }
 }
 
-void FillDeviceRegion(DC* dc, const Region& region, const Brush* brush, uint32_t ropIndex)
+namespace {
+
+// Fills device rectangles that lie inside the drawable area.
+void FillClipped(DC* dc, const RECT* rects, size_t count, const Brush* brush, uint32_t ropIndex)
 {
-    if (brush && brush->log.lbStyle == BS_NULL && ropIndex == 0xF0)
-        return;
-    Region g = Region::Combine(region, dc->Drawable(), RGN_AND);
-    if (g.rects.empty())
+    if (!count)
         return;
     PixelView v(dc->Surface());
     bool usesPattern = ((ropIndex >> 4) & 0xF) != (ropIndex & 0xF);
@@ -121,12 +121,15 @@ void FillDeviceRegion(DC* dc, const Region& region, const Brush* brush, uint32_t
     bool ignoresDest = ((ropIndex >> 1) & 0x55) == (ropIndex & 0x55);
     if (samePattern && ignoresDest) {
         const uint32_t p = Rop3(ropIndex, solidColour, 0, 0);
-        for (const RECT& r : g.rects)
+        for (size_t i = 0; i < count; ++i) {
+            const RECT& r = rects[i];
             for (int y = r.top; y < r.bottom; ++y)
                 FillRow(v.Row(y + dc->origin.y) + dc->origin.x + r.left, r.right - r.left, p);
+        }
         return;
     }
-    for (const RECT& r : g.rects)
+    for (size_t i = 0; i < count; ++i) {
+        const RECT& r = rects[i];
         for (int y = r.top; y < r.bottom; ++y) {
             uint32_t* row = v.Row(y + dc->origin.y) + dc->origin.x;
             for (int x = r.left; x < r.right; ++x) {
@@ -136,10 +139,32 @@ void FillDeviceRegion(DC* dc, const Region& region, const Brush* brush, uint32_t
                 row[x] = Rop3(ropIndex, pat, 0, row[x] & 0xFFFFFF);
             }
         }
+    }
+}
+
+}  // namespace
+
+void FillDeviceRegion(DC* dc, const Region& region, const Brush* brush, uint32_t ropIndex)
+{
+    if (brush && brush->log.lbStyle == BS_NULL && ropIndex == 0xF0)
+        return;
+    Region g = Region::Combine(region, dc->Drawable(), RGN_AND);
+    FillClipped(dc, g.rects.data(), g.rects.size(), brush, ropIndex);
 }
 
 void FillDeviceRect(DC* dc, RECT r, const Brush* brush, uint32_t ropIndex)
 {
+    if (brush && brush->log.lbStyle == BS_NULL && ropIndex == 0xF0)
+        return;
+    const Region& drawable = dc->Drawable();
+    if (drawable.rects.size() == 1) {
+        // The usual case (a window without overlapping neighbours, or a
+        // bitmap): one rectangle against one rectangle.
+        RECT clipped;
+        if (IntersectRectRaw(&clipped, r, drawable.rects[0]))
+            FillClipped(dc, &clipped, 1, brush, ropIndex);
+        return;
+    }
     FillDeviceRegion(dc, Region::FromRect(r.left, r.top, r.right, r.bottom), brush, ropIndex);
 }
 
@@ -459,7 +484,7 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, U
     if (!dc || !vertices || !mesh || (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V))
         return FALSE;
     auto* rects = static_cast<GRADIENT_RECT*>(mesh);
-    Region drawable = dc->Drawable();
+    const Region& drawable = dc->Drawable();
     PixelView v(dc->Surface());
     for (ULONG m = 0; m < meshCount; ++m) {
         if (rects[m].UpperLeft >= vertexCount || rects[m].LowerRight >= vertexCount)

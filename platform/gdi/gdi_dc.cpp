@@ -6,6 +6,7 @@
 #include "platform/window/winuser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -58,13 +59,31 @@ cairo_surface_t* ScreenSurface()
 
 }  // namespace
 
+namespace {
+// Bumped whenever a DC is deleted.
+std::atomic<uint64_t> g_dcGeneration{1};
+}  // namespace
+
 DC* DCFrom(HDC h)
 {
     if (!h)
         return nullptr;
+    // Drawing asks for the same DC call after call: the last one checked is
+    // kept per thread until a DC is deleted.
+    thread_local HDC lastHandle = nullptr;
+    thread_local uint64_t lastGeneration = 0;
+    thread_local DC* lastDC = nullptr;
+    uint64_t generation = g_dcGeneration.load(std::memory_order_acquire);
+    if (h == lastHandle && generation == lastGeneration)
+        return lastDC;
     std::lock_guard<std::mutex> g(DCLock());
     const auto found = DCs().find(reinterpret_cast<uintptr_t>(h));
-    return found == DCs().end() ? nullptr : found->second;
+    if (found == DCs().end())
+        return nullptr;
+    lastHandle = h;
+    lastGeneration = generation;
+    lastDC = found->second;
+    return lastDC;
 }
 
 cairo_surface_t* DC::Surface() const
@@ -76,16 +95,23 @@ cairo_surface_t* DC::Surface() const
     return ScreenSurface();
 }
 
-Region DC::Drawable() const
+Region DC::Limits() const
 {
     cairo_surface_t* s = Surface();
     Region g = Region::FromRect(-origin.x, -origin.y, cairo_image_surface_get_width(s) - origin.x,
                                 cairo_image_surface_get_height(s) - origin.y);
-    if (visible)
-        g = Region::Combine(g, Region::FromRect(visible->left, visible->top, visible->right, visible->bottom), RGN_AND);
-    if (st.clip)
-        g = Region::Combine(g, *st.clip, RGN_AND);
-    return g;
+    return visible ? Region::Combine(*visible, g, RGN_AND) : g;
+}
+
+const Region& DC::Drawable() const
+{
+    if (!drawableValid) {
+        drawable = Limits();
+        if (st.clip)
+            drawable = Region::Combine(drawable, *st.clip, RGN_AND);
+        drawableValid = true;
+    }
+    return drawable;
 }
 
 bool DC::HasWorld() const
@@ -244,9 +270,21 @@ HDC CreateSurfaceDC(_cairo_surface* surface, int originX, int originY, const REC
     dc->external = cairo_surface_reference(surface);
     dc->origin = POINT{originX, originY};
     if (visible)
-        dc->visible = *visible;
+        dc->visible = Region::FromRect(*visible);
     return Handle(dc);
 }
+
+namespace gdi {
+
+HDC CreateSurfaceDCWithRegion(cairo_surface_t* surface, int originX, int originY, const Region& visible)
+{
+    HDC hdc = CreateSurfaceDC(surface, originX, originY, nullptr);
+    if (DC* dc = DCFrom(hdc))
+        dc->visible = visible;
+    return hdc;
+}
+
+}  // namespace gdi
 
 _cairo_surface* GetDCSurface(HDC hdc)
 {
@@ -262,6 +300,7 @@ BOOL DeleteDC(HDC hdc)
     {
         std::lock_guard<std::mutex> g(DCLock());
         DCs().erase(reinterpret_cast<uintptr_t>(dc->handle));
+        g_dcGeneration.fetch_add(1, std::memory_order_release);
     }
     for (DCState& s : dc->saved)
         ReleaseState(s);
@@ -321,6 +360,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle)
         Object* slot = dc->bitmap;
         dc->Select(slot, o);
         dc->bitmap = b;
+        dc->ClipChanged();
         break;
     }
     case OBJ_REGION: {
@@ -373,6 +413,7 @@ BOOL RestoreDC(HDC hdc, int level)
     ReleaseState(dc->st);
     dc->st = dc->saved.back();  // the saved state's hold moves to the DC
     dc->saved.pop_back();
+    dc->ClipChanged();
     return TRUE;
 }
 
@@ -848,7 +889,7 @@ struct PenPlotter {
     }
     DC* dc;
     uint32_t colour;
-    Region drawable;
+    const Region& drawable;
     PixelView view;
 };
 

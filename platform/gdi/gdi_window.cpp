@@ -1,11 +1,14 @@
 // Window DCs: every top-level window has one image surface covering the
 // whole window; a window's DC draws into its top-level window's surface at
-// the window's (or its client area's) place, limited to that area.
+// the window's (or its client area's) place, limited to the window's
+// visible region.
 #include "platform/gdi/gdiobj.h"
 
+#include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace {
@@ -22,6 +25,8 @@ std::map<HWND, cairo_surface_t*>& Surfaces()
     return s;
 }
 
+std::atomic<WindowSurfaceAllocator> g_allocator{nullptr};
+
 // The surface of a top-level window at its current size; a resized window
 // gets a new surface holding the old picture in its top-left corner.
 cairo_surface_t* SurfaceFor(HWND root, int width, int height)
@@ -32,7 +37,11 @@ cairo_surface_t* SurfaceFor(HWND root, int width, int height)
     cairo_surface_t*& s = Surfaces()[root];
     if (s && cairo_image_surface_get_width(s) == width && cairo_image_surface_get_height(s) == height)
         return s;
-    cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_t* fresh = nullptr;
+    if (WindowSurfaceAllocator allocate = g_allocator)
+        fresh = allocate(width, height);
+    if (!fresh)
+        fresh = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (s) {
         cairo_t* cr = cairo_create(fresh);
         cairo_set_source_surface(cr, s, 0, 0);
@@ -44,7 +53,7 @@ cairo_surface_t* SurfaceFor(HWND root, int width, int height)
     return s;
 }
 
-HDC ProvideDC(HWND hWnd, BOOL client, const RECT* clip)
+HDC ProvideDC(HWND hWnd, BOOL client, const RECT* clipRects, int clipCount)
 {
     if (!hWnd)
         return CreateScreenDC();
@@ -56,14 +65,26 @@ HDC ProvideDC(HWND hWnd, BOOL client, const RECT* clip)
         return nullptr;
     cairo_surface_t* s = SurfaceFor(root, rootWindow.right - rootWindow.left, rootWindow.bottom - rootWindow.top);
     const RECT& area = client ? clientRect : windowRect;
-    RECT visible{0, 0, area.right - area.left, area.bottom - area.top};
-    if (clip)
-        gdi::IntersectRectRaw(&visible, visible, *clip);
-    return CreateSurfaceDC(s, area.left, area.top, &visible);
+    gdi::Region visible = winsys::VisibleRegion(hWnd, client != FALSE);
+    visible.Offset(-area.left, -area.top);
+    if (clipRects)
+        visible = gdi::Region::Combine(
+            visible, gdi::Region::FromRects(std::vector<RECT>(clipRects, clipRects + std::max(clipCount, 0))), RGN_AND);
+    return gdi::CreateSurfaceDCWithRegion(s, area.left, area.top, visible);
 }
 
-int ReleaseProvidedDC(HWND, HDC hdc)
+int ReleaseProvidedDC(HWND, HDC hdc, RECT* drawn)
 {
+    if (drawn) {
+        *drawn = RECT{0, 0, 0, 0};
+        if (gdi::DC* dc = gdi::DCFrom(hdc)) {
+            RECT box = dc->Drawable().Box();
+            if (!IsRectEmpty(&box)) {
+                OffsetRect(&box, dc->origin.x, dc->origin.y);
+                *drawn = box;
+            }
+        }
+    }
     return DeleteDC(hdc) ? 1 : 0;
 }
 
@@ -86,6 +107,23 @@ _cairo_surface* GetWindowSurface(HWND hWnd)
         !GetWindowSurfaceGeometry(root, nullptr, nullptr, &window))
         return nullptr;
     return SurfaceFor(root, window.right - window.left, window.bottom - window.top);
+}
+
+void SetWindowSurfaceAllocator(WindowSurfaceAllocator allocate)
+{
+    g_allocator = allocate;
+}
+
+_cairo_surface* ReferenceWindowSurface(HWND hWnd)
+{
+    HWND root = nullptr;
+    RECT window{};
+    if (!GetWindowSurfaceGeometry(hWnd, &root, nullptr, nullptr) ||
+        !GetWindowSurfaceGeometry(root, nullptr, nullptr, &window))
+        return nullptr;
+    std::lock_guard<std::mutex> g(SurfaceLock());
+    auto it = Surfaces().find(root);
+    return it == Surfaces().end() ? nullptr : cairo_surface_reference(it->second);
 }
 
 void ReleaseWindowSurface(HWND root)

@@ -2,6 +2,7 @@
 // behind GDI handles, device-context state and pixel helpers.
 #pragma once
 
+#include "platform/gdi/region.h"
 #include "platform/gdi/wingdi.h"
 
 #include <cairo.h>
@@ -14,17 +15,6 @@
 #include <vector>
 
 namespace gdi {
-
-// Region: non-overlapping rectangles in y-x bands (sorted by top, then left).
-struct Region {
-    std::vector<RECT> rects;
-    RECT Box() const;
-    bool Contains(int x, int y) const;
-    int Kind() const { return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION; }
-    static Region FromRect(int l, int t, int r, int b);
-    static Region Combine(const Region& a, const Region& b, int mode);
-    void Offset(int dx, int dy);
-};
 
 // The object behind a GDI handle. Handles are values of a table, never the
 // object's address, and are never reused: a stale handle names no object.
@@ -156,15 +146,19 @@ struct DC {
     Bitmap* bitmap = nullptr;             // selected bitmap of a memory DC
     cairo_surface_t* external = nullptr;  // caller's surface
     POINT origin{0, 0};                   // device (0, 0) on the surface
-    std::optional<RECT> visible;          // device coordinates
+    std::optional<Region> visible;        // device coordinates (a window's visible region)
     int dpiX = 96, dpiY = 96;             // LOGPIXELSX, LOGPIXELSY
     DCState st;
     std::vector<DCState> saved;
 
     cairo_surface_t* Surface() const;
-    // Drawable area in device coordinates: surface bounds, visible rectangle
-    // and clip region together.
-    Region Drawable() const;
+    // Drawable area in device coordinates: surface bounds, visible region
+    // and clip region together. Kept until ClipChanged.
+    const Region& Drawable() const;
+    // Whatever changes the clip region or the visible region calls this.
+    void ClipChanged() { drawableValid = false; }
+    // The surface's bounds less the visible region, in device coordinates.
+    Region Limits() const;
     // Logical to device and back (world transform, then the page mapping).
     POINT ToDevice(int x, int y) const;
     POINT ToLogical(int x, int y) const;
@@ -180,9 +174,16 @@ struct DC {
     double ScaleY() const;
     RECT ToDeviceRect(int l, int t, int r, int b) const;
     void Select(Object*& slot, Object* object);
+
+private:
+    mutable Region drawable;
+    mutable bool drawableValid = false;
 };
 
 DC* DCFrom(HDC dc);
+// A DC on a caller's surface limited to a region (device coordinates): the
+// window DCs, limited to the window's visible region.
+HDC CreateSurfaceDCWithRegion(cairo_surface_t* surface, int originX, int originY, const Region& visible);
 // A cairo context on the DC's surface in device coordinates, clipped.
 cairo_t* CairoFor(DC* dc);
 

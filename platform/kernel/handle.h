@@ -35,6 +35,9 @@ public:
     virtual bool IsSignalled() const { return false; }
     // The wait returned because of this object. Wait lock held.
     virtual void ConsumeSignal() {}
+    // Whether another process can change the state (a global event): waits
+    // that include such an object look at it again every few milliseconds.
+    virtual bool ChangesElsewhere() const { return false; }
 
     // The lock under which signalled states change and waits check them.
     static std::unique_lock<std::mutex> WaitLock();

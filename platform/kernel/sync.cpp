@@ -1,6 +1,7 @@
 #include "platform/kernel/sync.h"
 
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/globalevent.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
 
@@ -153,8 +154,25 @@ std::u16string NameFromAnsi(LPCSTR name)
     return NormalizeName(std::move(wide));
 }
 
+const std::u16string kGlobal = u"Global\\";
+
+bool IsGlobalName(const std::u16string& name)
+{
+    return name.compare(0, kGlobal.size(), kGlobal) == 0 && name.size() > kGlobal.size();
+}
+
 HANDLE CreateEventNamed(BOOL manualReset, BOOL initialState, const std::u16string* name)
 {
+    if (name && IsGlobalName(*name)) {
+        bool existed = false;
+        auto event = GlobalEventObject::Create(name->substr(kGlobal.size()), manualReset != FALSE,
+                                               initialState != FALSE, &existed);
+        if (!event)
+            return nullptr;
+        HANDLE handle = RegisterHandle(std::move(event));
+        SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        return handle;
+    }
     if (!name || name->empty()) {
         HANDLE handle = RegisterHandle(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE));
         SetLastError(ERROR_SUCCESS);
@@ -187,6 +205,10 @@ HANDLE CreateEventNamed(BOOL manualReset, BOOL initialState, const std::u16strin
 
 HANDLE OpenEventNamed(const std::u16string& name)
 {
+    if (IsGlobalName(name)) {
+        auto event = GlobalEventObject::Open(name.substr(kGlobal.size()));
+        return event ? RegisterHandle(std::move(event)) : nullptr;
+    }
     std::shared_ptr<KernelObject> object;
     {
         NameTable& names = Names();
@@ -210,8 +232,14 @@ DWORD WaitForObjects(std::vector<std::shared_ptr<KernelObject>> objects, bool wa
 {
     Waiter waiter;
     waiter.waitAll = waitAll;
-    for (const auto& object : objects)
+    bool elsewhere = false;
+    for (const auto& object : objects) {
         waiter.objects.push_back(object.get());
+        elsewhere = elsewhere || object->ChangesElsewhere();
+    }
+    if (objects.size() == 1 && elsewhere && milliseconds != 0)
+        return static_cast<GlobalEventObject*>(objects[0].get())->WaitAlone(milliseconds) ? WAIT_OBJECT_0
+                                                                                          : WAIT_TIMEOUT;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     std::unique_lock<std::mutex> lock(g_waitMutex);
@@ -219,7 +247,19 @@ DWORD WaitForObjects(std::vector<std::shared_ptr<KernelObject>> objects, bool wa
         return waiter.result;
     g_waiters.push_back(&waiter);
     auto self = std::prev(g_waiters.end());
-    if (milliseconds == INFINITE) {
+    if (elsewhere) {
+        // Another process does not wake this one's waits: look again every
+        // few milliseconds.
+        constexpr auto kSlice = std::chrono::milliseconds(5);
+        while (!waiter.done && (milliseconds == INFINITE || std::chrono::steady_clock::now() < deadline)) {
+            auto until = std::chrono::steady_clock::now() + kSlice;
+            if (milliseconds != INFINITE && deadline < until)
+                until = deadline;
+            g_waitDone.wait_until(lock, until, [&] { return waiter.done; });
+            if (!waiter.done)
+                TrySatisfy(waiter);
+        }
+    } else if (milliseconds == INFINITE) {
         g_waitDone.wait(lock, [&] { return waiter.done; });
     } else {
         g_waitDone.wait_until(lock, deadline, [&] { return waiter.done; });
@@ -292,16 +332,28 @@ HANDLE OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName)
 
 BOOL SetEvent(HANDLE hEvent)
 {
+    if (auto global = std::dynamic_pointer_cast<GlobalEventObject>(ObjectFromHandle(hEvent))) {
+        global->Set();
+        return TRUE;
+    }
     return ApplyToEvent(hEvent, &EventObject::Set);
 }
 
 BOOL ResetEvent(HANDLE hEvent)
 {
+    if (auto global = std::dynamic_pointer_cast<GlobalEventObject>(ObjectFromHandle(hEvent))) {
+        global->Reset();
+        return TRUE;
+    }
     return ApplyToEvent(hEvent, &EventObject::Reset);
 }
 
 BOOL PulseEvent(HANDLE hEvent)
 {
+    if (auto global = std::dynamic_pointer_cast<GlobalEventObject>(ObjectFromHandle(hEvent))) {
+        global->Pulse();
+        return TRUE;
+    }
     return ApplyToEvent(hEvent, &EventObject::Pulse);
 }
 

@@ -20,9 +20,9 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 #define EVENT_MODIFY_STATE 0x0002u
 #define EVENT_ALL_ACCESS 0x001F0003u
 
-// Events. Names live in one table of the process (objects of other processes
-// are not reached); "Local\" names equal the bare name, object names are
-// case-sensitive. Creating an event under a name that exists returns a new
+// Events. Names live in one table of the process; "Local\" names equal the
+// bare name, object names are case-sensitive. "Global\" names reach every
+// process of the computer (platform/kernel/globalevent.h). Creating an event under a name that exists returns a new
 // handle to the existing event with ERROR_ALREADY_EXISTS (the reset mode and
 // initial state are then ignored). The name goes away with the last handle.
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName);

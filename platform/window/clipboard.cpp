@@ -1,9 +1,13 @@
 // The process-wide clipboard with the two text formats, each made from the
-// other on request.
+// other on request. On a display with a clipboard of its own (X), what the
+// program puts here is offered there when the clipboard is closed, and
+// while another program holds the display's clipboard, reading a text here
+// asks that program.
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/globalmem.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
+#include "platform/window/display_backend.h"
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
@@ -22,6 +26,11 @@ struct Clipboard {
     HWND owner = nullptr;
     std::map<UINT, HGLOBAL> data;  // blocks the clipboard owns
     std::set<UINT> made;           // formats made from another one
+    bool changed = false;          // the program put data on it since it opened it
+    bool fetched = false;          // the data came from another program of the display
+    bool lostWhileOpen = false;    // another program took the display's clipboard meanwhile
+    bool announcing = false;       // the program's new data is being offered to the display
+    bool lostWhileAnnouncing = false;
 };
 
 Clipboard& C()
@@ -42,6 +51,7 @@ void FreeAll()
             GlobalFree(h);
     C().data.clear();
     C().made.clear();
+    C().fetched = false;
 }
 
 HGLOBAL CopyBlock(const void* bytes, size_t n)
@@ -120,13 +130,39 @@ BOOL OpenClipboard(HWND owner)
 
 BOOL CloseClipboard()
 {
-    std::lock_guard g(Lock());
-    if (!OpenedByMe()) {
-        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-        return FALSE;
+    bool announce;
+    {
+        std::lock_guard g(Lock());
+        if (!OpenedByMe()) {
+            SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+            return FALSE;
+        }
+        C().open = false;
+        C().openWindow = nullptr;
+        announce = C().changed;
+        // Another program's data is asked for afresh each time.
+        if ((C().lostWhileOpen || C().fetched) && !announce)
+            FreeAll();
+        C().changed = false;
+        C().lostWhileOpen = false;
+        C().announcing = announce && CurrentDisplayBackend();
     }
-    C().open = false;
-    C().openWindow = nullptr;
+    // What the program put there is offered to the display's programs.
+    auto* backend = CurrentDisplayBackend();
+    if (!backend || !announce)
+        return TRUE;
+    backend->ClipboardAnnounce();
+    // A loss noticed meanwhile may be that of the data before: it counts
+    // only when another program holds the clipboard now.
+    bool lostMeanwhile;
+    {
+        std::lock_guard g(Lock());
+        lostMeanwhile = C().lostWhileAnnouncing;
+        C().announcing = false;
+        C().lostWhileAnnouncing = false;
+    }
+    if (lostMeanwhile && backend->ClipboardOwnedElsewhere())
+        winsys::ClipboardTakenElsewhere();
     return TRUE;
 }
 
@@ -142,6 +178,7 @@ BOOL EmptyClipboard()
         oldOwner = C().owner;
         FreeAll();
         C().owner = C().openWindow;
+        C().changed = true;
     }
     if (oldOwner && IsWindow(oldOwner))
         SendMessageA(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
@@ -161,6 +198,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
         GlobalFree(it->second);
     d[format] = data;
     C().made.erase(format);
+    C().changed = true;
+    C().fetched = false;
     // A text format given anew replaces what was made from the old one.
     if (format == CF_TEXT || format == CF_UNICODETEXT) {
         UINT other = format == CF_TEXT ? CF_UNICODETEXT : CF_TEXT;
@@ -174,13 +213,43 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     return data;
 }
 
+namespace {
+
+bool IsText(UINT format)
+{
+    return format == CF_TEXT || format == CF_UNICODETEXT;
+}
+
+// The text of another program of the display, taken into the clipboard
+// while it is open (the lock is released while that program answers).
+void FetchFromDisplay(std::unique_lock<std::recursive_mutex>& g)
+{
+    auto* backend = CurrentDisplayBackend();
+    if (!backend || !C().data.empty())
+        return;
+    g.unlock();
+    std::u16string text;
+    bool got = backend->ClipboardOwnedElsewhere() && backend->ClipboardFetchText(&text);
+    g.lock();
+    if (!got || !OpenedByMe() || !C().data.empty())
+        return;
+    if (HGLOBAL h = CopyBlock(text.c_str(), (text.size() + 1) * sizeof(char16_t))) {
+        C().data[CF_UNICODETEXT] = h;
+        C().fetched = true;
+    }
+}
+
+}  // namespace
+
 HANDLE GetClipboardData(UINT format)
 {
-    std::lock_guard g(Lock());
+    std::unique_lock g(Lock());
     if (!OpenedByMe()) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return nullptr;
     }
+    if (IsText(format))
+        FetchFromDisplay(g);
     auto& d = C().data;
     auto it = d.find(format);
     if (it != d.end())
@@ -195,15 +264,21 @@ HANDLE GetClipboardData(UINT format)
 
 BOOL IsClipboardFormatAvailable(UINT format)
 {
-    std::lock_guard g(Lock());
-    auto& d = C().data;
-    if (d.count(format))
-        return TRUE;
-    if (format == CF_TEXT)
-        return d.count(CF_UNICODETEXT) ? TRUE : FALSE;
-    if (format == CF_UNICODETEXT)
-        return d.count(CF_TEXT) ? TRUE : FALSE;
-    return FALSE;
+    {
+        std::lock_guard g(Lock());
+        auto& d = C().data;
+        if (d.count(format))
+            return TRUE;
+        if (format == CF_TEXT && d.count(CF_UNICODETEXT))
+            return TRUE;
+        if (format == CF_UNICODETEXT && d.count(CF_TEXT))
+            return TRUE;
+        if (!d.empty() || !IsText(format))
+            return FALSE;
+    }
+    // Another program of the display may hold text.
+    auto* backend = CurrentDisplayBackend();
+    return backend && backend->ClipboardOwnedElsewhere() && backend->ClipboardHasText() ? TRUE : FALSE;
 }
 
 HWND GetClipboardOwner()
@@ -221,6 +296,46 @@ HWND GetOpenClipboardWindow()
 UINT RegisterClipboardFormatA(LPCSTR name)
 {
     return RegisterWindowMessageA(name);
+}
+
+bool winsys::ClipboardSnapshotText(std::u16string* text)
+{
+    std::lock_guard g(Lock());
+    auto& d = C().data;
+    if (auto it = d.find(CF_UNICODETEXT); it != d.end() && it->second) {
+        *text = BlockText<char16_t>(it->second);
+        return true;
+    }
+    if (auto it = d.find(CF_TEXT); it != d.end() && it->second) {
+        std::string a = BlockText<char>(it->second);
+        text->clear();
+        for (unsigned char c : a)
+            text->push_back(Cp1251ToUnicode(c));
+        return true;
+    }
+    return false;
+}
+
+void winsys::ClipboardTakenElsewhere()
+{
+    HWND oldOwner;
+    {
+        std::lock_guard g(Lock());
+        if (C().announcing) {
+            C().lostWhileAnnouncing = true;  // settled when the offer is made
+            return;
+        }
+        if (C().open) {
+            C().lostWhileOpen = true;  // settled when the program closes it
+            return;
+        }
+        oldOwner = C().owner;
+        FreeAll();
+        C().owner = nullptr;
+    }
+    // Posted: the display's reader thread never waits for the owner.
+    if (oldOwner)
+        PostMessageA(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
 }
 
 void winsys::ForgetClipboardOwner(HWND hWnd)

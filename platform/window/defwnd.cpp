@@ -1,6 +1,7 @@
 // The default window procedure: the behaviour every window has unless its
 // own procedure answers a message itself.
 #include "platform/gdi/wingdi.h"
+#include "platform/window/ncpaint.h"
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
@@ -14,22 +15,9 @@ namespace {
 // The client rectangle for a window rectangle, from the window's style.
 RECT ClientFromWindow(const Window& w, RECT r)
 {
-    RECT in{0, 0, 0, 0};
-    RECT zero{0, 0, 0, 0};
-    RECT adj = zero;
-    AdjustWindowRectEx(&adj, w.style, FALSE, w.exStyle);
-    in = RECT{-adj.left, -adj.top, adj.right, adj.bottom};
-    r.left += in.left;
-    r.top += in.top;
-    r.right -= in.right;
-    r.bottom -= in.bottom;
-    if (w.style & WS_VSCROLL)
-        r.right -= GetSystemMetrics(SM_CXVSCROLL);
-    if (w.style & WS_HSCROLL)
-        r.bottom -= GetSystemMetrics(SM_CYHSCROLL);
-    r.right = std::max(r.right, r.left);
-    r.bottom = std::max(r.bottom, r.top);
-    return r;
+    NonClientLayout l = LayOutNonClient(w.style, w.exStyle, r.right - r.left, r.bottom - r.top);
+    OffsetRect(&l.client, r.left, r.top);
+    return l.client;
 }
 
 LRESULT HitTest(const Window& w, POINT screen)
@@ -38,15 +26,15 @@ LRESULT HitTest(const Window& w, POINT screen)
     GetWindowRect(w.handle, &wr);
     if (!PtInRect(&wr, screen))
         return HTNOWHERE;
-    POINT c{0, 0};
-    ClientToScreen(w.handle, &c);
-    RECT cr{c.x, c.y, c.x + (w.client.right - w.client.left), c.y + (w.client.bottom - w.client.top)};
-    if (PtInRect(&cr, screen))
+    POINT p{screen.x - wr.left, screen.y - wr.top};
+    int width = wr.right - wr.left, height = wr.bottom - wr.top;
+    NonClientLayout l = LayOutNonClient(w.style, w.exStyle, width, height);
+    if (PtInRect(&l.client, p))
         return HTCLIENT;
     if (w.style & WS_THICKFRAME) {
         int f = GetSystemMetrics(SM_CXFRAME);
-        bool left = screen.x < wr.left + f, right = screen.x >= wr.right - f;
-        bool top = screen.y < wr.top + f, bottom = screen.y >= wr.bottom - f;
+        bool left = p.x < f, right = p.x >= width - f;
+        bool top = p.y < f, bottom = p.y >= height - f;
         if (top)
             return left ? HTTOPLEFT : (right ? HTTOPRIGHT : HTTOP);
         if (bottom)
@@ -56,26 +44,90 @@ LRESULT HitTest(const Window& w, POINT screen)
         if (right)
             return HTRIGHT;
     }
-    if ((w.style & WS_VSCROLL) && screen.x >= cr.right && screen.y >= cr.top && screen.y < cr.bottom)
+    if (PtInRect(&l.vscroll, p))
         return HTVSCROLL;
-    if ((w.style & WS_HSCROLL) && screen.y >= cr.bottom && screen.x >= cr.left && screen.x < cr.right)
+    if (PtInRect(&l.hscroll, p))
         return HTHSCROLL;
-    if ((w.style & WS_CAPTION) == WS_CAPTION && screen.y < cr.top) {
-        RECT adj{0, 0, 0, 0};
-        AdjustWindowRectEx(&adj, w.style & ~WS_CAPTION, FALSE, w.exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
-        int top = wr.top - adj.top;
-        int captionBottom = top + GetSystemMetrics(SM_CYCAPTION) - 1;
-        if (screen.y >= top && screen.y < captionBottom) {
-            int right = wr.right + adj.left;  // adj.left is negative
-            int button = GetSystemMetrics(SM_CXSIZE);
-            if ((w.style & WS_SYSMENU) && screen.x >= right - button)
-                return HTCLOSE;
-            if ((w.style & WS_SYSMENU) && screen.x < wr.left - adj.left + GetSystemMetrics(SM_CXSMICON) + 2)
-                return HTSYSMENU;
-            return HTCAPTION;
-        }
+    if (PtInRect(&l.close, p))
+        return HTCLOSE;
+    if (PtInRect(&l.maximize, p))
+        return HTMAXBUTTON;
+    if (PtInRect(&l.minimize, p))
+        return HTMINBUTTON;
+    if (PtInRect(&l.caption, p)) {
+        if ((w.style & WS_SYSMENU) && p.x < l.caption.left + GetSystemMetrics(SM_CXSMICON) + 2)
+            return HTSYSMENU;
+        return HTCAPTION;
     }
     return HTBORDER;
+}
+
+// Scroll-bar clicks: an arrow scrolls a line, the track a page, and the
+// thumb follows the mouse until the button is released.
+void SendScroll(HWND hWnd, int bar, int code, int pos = 0)
+{
+    SendMessageA(hWnd, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), 0);
+}
+
+bool ScrollBarOf(const Window& w, int bar, RECT* barRect, RECT* windowRect)
+{
+    RECT wr;
+    GetWindowRect(w.handle, &wr);
+    NonClientLayout l = LayOutNonClient(w.style, w.exStyle, wr.right - wr.left, wr.bottom - wr.top);
+    *barRect = bar == SB_VERT ? l.vscroll : l.hscroll;
+    *windowRect = wr;
+    return !IsRectEmpty(barRect);
+}
+
+void ScrollBarClick(Window& w, int bar, POINT screen)
+{
+    RECT r, wr;
+    if (!ScrollBarOf(w, bar, &r, &wr))
+        return;
+    POINT p{screen.x - wr.left, screen.y - wr.top};
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    bool known = GetScrollInfo(w.handle, bar, &si) != 0;
+    ScrollBarLayout s = LayOutScrollBar(r, bar == SB_VERT, known ? &si : nullptr);
+    if (!s.enabled)
+        return;
+    HWND h = w.handle;
+    if (PtInRect(&s.thumb, p)) {
+        w.scrollDragBar = bar;
+        w.scrollDragGrab = bar == SB_VERT ? p.y - s.thumb.top : p.x - s.thumb.left;
+        SetCapture(h);
+        return;
+    }
+    int code = PtInRect(&s.arrow1, p)                                      ? SB_LINEUP
+               : PtInRect(&s.arrow2, p)                                    ? SB_LINEDOWN
+               : (bar == SB_VERT ? p.y < s.thumb.top : p.x < s.thumb.left) ? SB_PAGEUP
+                                                                           : SB_PAGEDOWN;
+    SendScroll(h, bar, code);
+    if (IsWindow(h))
+        SendScroll(h, bar, SB_ENDSCROLL);
+}
+
+// The position the dragged thumb stands for, with the mouse at `screen`.
+int ThumbPosition(const Window& w, POINT screen)
+{
+    RECT r, wr;
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    if (!ScrollBarOf(w, w.scrollDragBar, &r, &wr) || !GetScrollInfo(w.handle, w.scrollDragBar, &si))
+        return 0;
+    bool vertical = w.scrollDragBar == SB_VERT;
+    ScrollBarLayout s = LayOutScrollBar(r, vertical, &si);
+    int at = (vertical ? screen.y - wr.top - s.track.top : screen.x - wr.left - s.track.left) - w.scrollDragGrab;
+    at = std::clamp(at, 0, std::max(s.trackLength, 0));
+    if (s.trackLength <= 0)
+        return s.first;
+    return s.first +
+           static_cast<int>((static_cast<long long>(at) * (s.last - s.first) + s.trackLength / 2) / s.trackLength);
+}
+
+// The caption drawn anew at once, as Windows does, without WM_NCPAINT.
+void RedrawFrameNow(HWND hWnd)
+{
+    if (IsWindowVisible(hWnd))
+        DrawNonClient(hWnd);
 }
 
 HCURSOR SizingCursor(LRESULT hit)
@@ -114,7 +166,17 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_NCHITTEST: return HitTest(*w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-    case WM_SETTEXT: w->text = lParam ? reinterpret_cast<const char*>(lParam) : ""; return TRUE;
+    case WM_SETTEXT:
+        w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        if ((w->style & WS_CAPTION) == WS_CAPTION)
+            RedrawFrameNow(hWnd);
+        return TRUE;
+    case WM_NCPAINT: DrawNonClient(hWnd); return 0;
+    case WM_NCACTIVATE:
+        w->ncActive = wParam != FALSE;
+        if ((w->style & WS_CAPTION) == WS_CAPTION)
+            RedrawFrameNow(hWnd);
+        return TRUE;
     case WM_GETTEXT: {
         auto* buf = reinterpret_cast<char*>(lParam);
         if (!buf || wParam == 0)
@@ -197,10 +259,21 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE))
             SetFocus(hWnd);
         return 0;
-    case WM_NCACTIVATE:
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN: return TRUE;
+    case WM_INPUTLANGCHANGE: {
+        // Passed on to the first-level children.
+        std::vector<HWND> kids;
+        {
+            std::lock_guard g(Lock());
+            kids = w->children;
+        }
+        for (HWND k : kids)
+            SendMessageA(k, msg, wParam, lParam);
+        return TRUE;
+    }
     case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
     case WM_CONTEXTMENU:
     case WM_HELP:
         // Passed up to the parent of a child window.
@@ -226,10 +299,31 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SetCapture(hWnd);
         } else if (wParam == HTCLOSE) {
             SendMessageA(hWnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        } else if (wParam == HTMAXBUTTON) {
+            SendMessageA(hWnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+        } else if (wParam == HTMINBUTTON) {
+            SendMessageA(hWnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+        } else if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+            ScrollBarClick(*w, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
+                           POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         }
         return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP: {
+        if (w->scrollDragBar >= 0 && GetCapture() == hWnd) {
+            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ClientToScreen(hWnd, &p);
+            int bar = w->scrollDragBar, pos = ThumbPosition(*w, p);
+            SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, pos};
+            SetScrollInfo(hWnd, bar, &si, FALSE);
+            SendScroll(hWnd, bar, msg == WM_MOUSEMOVE ? SB_THUMBTRACK : SB_THUMBPOSITION, pos);
+            if (msg == WM_LBUTTONUP && IsWindow(hWnd)) {
+                w->scrollDragBar = -1;
+                ReleaseCapture();
+                SendScroll(hWnd, bar, SB_ENDSCROLL);
+            }
+            return 0;
+        }
         if (!w->dragHit || GetCapture() != hWnd)
             return 0;
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -300,7 +394,10 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case WM_CAPTURECHANGED: w->dragHit = 0; return 0;
+    case WM_CAPTURECHANGED:
+        w->dragHit = 0;
+        w->scrollDragBar = -1;
+        return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessageA(hWnd, WM_CLOSE, 0, 0); break;

@@ -18,9 +18,9 @@ bool VirtualClockInUse();
 void AdvanceVirtualClock(DWORD ms);
 
 // Injected input goes where the user's would: a mouse message (WM_MOUSEMOVE,
-// WM_LBUTTONDOWN, ..., WM_MOUSEWHEEL with the wheel delta in mouseData) at a
-// screen point passes the WH_MOUSE_LL hooks, moves the cursor and is queued
-// for the capture window, else for the window under the point (as the
+// WM_LBUTTONDOWN, ..., WM_MOUSEWHEEL and WM_MOUSEHWHEEL with the wheel delta
+// in mouseData) at a screen point passes the WH_MOUSE_LL hooks, moves the
+// cursor and is queued for the capture window, else for the window under the point (as the
 // WM_NC* message with the hit-test code outside the client area). A second
 // button-down inside the double-click time and distance becomes
 // WM_*BUTTONDBLCLK for classes with CS_DBLCLKS. Keys go to the focus window

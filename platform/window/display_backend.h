@@ -1,9 +1,9 @@
 // The seam between the window manager and a real display. Without a backend
 // (the default, and what the tests use) windows live only in memory. A
-// backend such as the X11 one (platform/x11display.h) installs itself here
-// and is told about the top-level windows it has to mirror; input and
-// exposure travel the other way through the ordinary calls (InjectMouse,
-// InjectKey, RedrawWindow, SetWindowPos).
+// backend such as the X11 one (platform/x11/x11display.h) installs itself
+// here and is told about the top-level windows it has to mirror and what the
+// program asks of the display; input and exposure travel the other way
+// through the ordinary calls and through display tasks (winstate.h).
 //
 // The window manager calls these without holding its lock, on the thread
 // that made the change.
@@ -11,18 +11,56 @@
 
 #include "platform/window/winuser.h"
 
+#include <string>
+
+struct HKL__;
+using HKL = HKL__*;
+
 namespace winsys {
+
+// What changed about a top-level window (TopLevelChanged).
+enum TopLevelChange : UINT {
+    kChangedGeometry = 1,    // place or size
+    kChangedVisibility = 2,  // shown or hidden
+    kChangedZOrder = 4,      // moved in the z-order (raised, lowered)
+    kChangedText = 8,        // its title
+    kChangedAll = 15,
+};
 
 class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
-    // A top-level window's place, size, visibility or title may have changed.
-    virtual void TopLevelChanged(HWND hWnd) = 0;
+    // A top-level window changed (a mix of TopLevelChange bits).
+    virtual void TopLevelChanged(HWND hWnd, UINT changes) = 0;
     // A top-level window is gone (after WM_NCDESTROY).
     virtual void TopLevelDestroyed(HWND hWnd) = 0;
     // Drawing through a DC of the window (any window, child or top-level)
-    // has ended: its area of the top-level surface can be shown.
-    virtual void WindowDrawn(HWND hWnd) = 0;
+    // has ended; `area` is the part of the top-level window's surface the
+    // DC could reach, which can now be shown.
+    virtual void WindowDrawn(HWND hWnd, const RECT& area) = 0;
+    // The calling thread has nothing to do for now: what was drawn is shown.
+    virtual void Idle() {}
+    // The program made a top-level window the active one (null: none).
+    virtual void Activated(HWND root) { (void)root; }
+    // The mouse capture moved to a window (null: released).
+    virtual void CaptureChanged(HWND capture) { (void)capture; }
+    // The cursor to show (null: none).
+    virtual void CursorChanged(HCURSOR cursor) { (void)cursor; }
+    // The program put the pointer somewhere (SetCursorPos).
+    virtual void PointerMoved(POINT screen) { (void)screen; }
+    // The program activated a keyboard layout.
+    virtual void LayoutActivated(HKL layout) { (void)layout; }
+    // The program put new data on the clipboard: offer it to other programs.
+    virtual void ClipboardAnnounce() {}
+    // Whether another program of the display holds the clipboard now.
+    virtual bool ClipboardOwnedElsewhere() { return false; }
+    // That program's text (false: none, or no answer in time).
+    virtual bool ClipboardFetchText(std::u16string* text)
+    {
+        (void)text;
+        return false;
+    }
+    virtual bool ClipboardHasText() { return false; }
 };
 
 // The installed backend, or null for the headless display.

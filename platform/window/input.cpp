@@ -1,11 +1,14 @@
 // Focus, activation, capture, the keyboard (state, layouts, characters),
 // injected input, carets and cursors.
+#include "platform/gdi/wingdi.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
 #include "platform/window/display.h"
+#include "platform/window/display_backend.h"
 #include "platform/window/winstate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -19,9 +22,7 @@ BYTE g_syncKeys[256];      // the same, as of the last input message taken
 HWND g_capture = nullptr;  // one window holds the mouse
 DWORD g_foreground = 0;    // thread of the active window injected keys go to
 POINT g_cursorPos{0, 0};
-HCURSOR g_cursor = nullptr;
-int g_cursorShow = 0;
-bool g_russian = false;
+std::atomic<bool> g_russian{false};
 struct LastClick {
     HWND hwnd = nullptr;
     UINT message = 0;
@@ -120,11 +121,15 @@ HWND SetActiveWindow(HWND hWnd)
     if (!root) {
         if (q.focus)
             SetFocus(nullptr);
+        if (auto* backend = CurrentDisplayBackend())
+            backend->Activated(nullptr);
         return old;
     }
     if (q.active != root || !IsWindow(root))
         return old;
     SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (auto* backend = CurrentDisplayBackend(); backend && q.active == root)
+        backend->Activated(root);
     if (!old)
         SendMessageA(root, WM_ACTIVATEAPP, TRUE, 0);
     SendMessageA(root, WM_NCACTIVATE, TRUE, 0);
@@ -214,6 +219,8 @@ HWND SetCapture(HWND hWnd)
     }
     if (old && old != hWnd && IsWindow(old))
         SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
+    if (auto* backend = CurrentDisplayBackend(); backend && old != hWnd)
+        backend->CaptureChanged(hWnd);
     return old;
 }
 
@@ -227,6 +234,8 @@ BOOL ReleaseCapture()
     }
     if (old && IsWindow(old))
         SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+    if (auto* backend = CurrentDisplayBackend(); backend && old)
+        backend->CaptureChanged(nullptr);
     return TRUE;
 }
 
@@ -432,6 +441,8 @@ HKL ActivateKeyboardLayout(HKL layout, UINT)
         g_russian = false;
     else
         return nullptr;
+    if (auto* backend = CurrentDisplayBackend(); backend && layout != old)
+        backend->LayoutActivated(layout);
     return old;
 }
 
@@ -444,7 +455,7 @@ HKL GetKeyboardLayout(DWORD)
 
 namespace {
 
-void Enqueue(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen)
+void Enqueue(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen, const std::string* text = nullptr)
 {
     auto w = Find(target);
     if (!w)
@@ -454,7 +465,10 @@ void Enqueue(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT scre
     if (!owner)
         return;  // the window's thread has ended
     ThreadQueue& q = *owner;
-    q.input.push_back(MSG{target, message, wParam, lParam, static_cast<DWORD>(Now()), screen});
+    InputMessage in{MSG{target, message, wParam, lParam, static_cast<DWORD>(Now()), screen}, {}, text != nullptr};
+    if (text)
+        in.text = *text;
+    q.input.push_back(std::move(in));
     q.wake.notify_all();
 }
 
@@ -481,9 +495,171 @@ void SetKey(int vk, bool down)
 
 }  // namespace
 
+namespace {
+
+// TrackMouseEvent's one tracked window: WM_MOUSELEAVE when the mouse leaves
+// it (its client area, or its frame with TME_NONCLIENT), WM_MOUSEHOVER when
+// it rests in a small square for the hover time.
+struct Tracking {
+    HWND hwnd = nullptr;
+    DWORD flags = 0;
+    UINT hoverTime = 0;
+    RECT hoverRect{};
+} g_track;
+constexpr UINT_PTR kHoverTimer = 0xFFFE;
+
+RECT HoverSquare(POINT at)
+{
+    int w = GetSystemMetrics(SM_CXDOUBLECLK), h = GetSystemMetrics(SM_CYDOUBLECLK);
+    return RECT{at.x - w / 2, at.y - h / 2, at.x + w / 2 + 1, at.y + h / 2 + 1};
+}
+
+void StopTracking(DWORD flags)
+{
+    HWND h;
+    bool stopHover;
+    {
+        std::lock_guard g(Lock());
+        h = g_track.hwnd;
+        stopHover = (g_track.flags & flags & TME_HOVER) != 0;
+        g_track.flags &= ~flags;
+        if (!(g_track.flags & (TME_HOVER | TME_LEAVE)))
+            g_track = Tracking{};
+    }
+    if (stopHover && h)
+        KillSystemTimer(h, kHoverTimer);
+}
+
+void PostLeave(HWND h, bool nonClient)
+{
+    PostMessageA(h, nonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+    StopTracking(TME_LEAVE);
+}
+
+void HoverDue(HWND hWnd, UINT, UINT_PTR, DWORD)
+{
+    Tracking t;
+    {
+        std::lock_guard g(Lock());
+        t = g_track;
+    }
+    if (t.hwnd != hWnd || !(t.flags & TME_HOVER) || !IsWindow(hWnd))
+        return;
+    POINT at = g_cursorPos;
+    if (!PtInRect(&t.hoverRect, at)) {
+        // Still moving: wait another hover time from here.
+        {
+            std::lock_guard g(Lock());
+            g_track.hoverRect = HoverSquare(at);
+        }
+        return;
+    }
+    if (t.flags & TME_NONCLIENT) {
+        LRESULT hit = SendMessageA(hWnd, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+        PostMessageA(hWnd, WM_NCMOUSEHOVER, static_cast<WPARAM>(hit), MAKELPARAM(at.x, at.y));
+    } else {
+        POINT c = at;
+        ScreenToClient(hWnd, &c);
+        PostMessageA(hWnd, WM_MOUSEHOVER, MouseKeys(), MAKELPARAM(c.x, c.y));
+    }
+    StopTracking(TME_HOVER);
+}
+
+// The tracked window hears that the mouse left it (`under`, with the
+// hit-test code `hit`, is where the mouse is now; null: outside every
+// window).
+void FollowTracking(HWND under, LRESULT hit, POINT screen)
+{
+    Tracking t;
+    {
+        std::lock_guard g(Lock());
+        t = g_track;
+    }
+    if (!t.hwnd)
+        return;
+    bool nonClient = (t.flags & TME_NONCLIENT) != 0;
+    bool inside = under == t.hwnd && (hit == HTCLIENT) != nonClient;
+    if ((t.flags & TME_LEAVE) && !inside)
+        PostLeave(t.hwnd, nonClient);
+    if ((t.flags & TME_HOVER) && inside && !PtInRect(&t.hoverRect, screen)) {
+        {
+            std::lock_guard g(Lock());
+            g_track.hoverRect = HoverSquare(screen);
+        }
+        SetSystemTimer(t.hwnd, kHoverTimer, t.hoverTime, HoverDue);
+    }
+}
+
+}  // namespace
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* t)
+{
+    if (!t || t->cbSize != sizeof(TRACKMOUSEEVENT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (t->dwFlags & TME_QUERY) {
+        std::lock_guard g(Lock());
+        t->dwFlags = g_track.flags;
+        t->hwndTrack = g_track.hwnd;
+        t->dwHoverTime = g_track.hoverTime;
+        return TRUE;
+    }
+    if (!IsWindow(t->hwndTrack)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    DWORD wanted = t->dwFlags & (TME_HOVER | TME_LEAVE);
+    if (t->dwFlags & TME_CANCEL) {
+        if (GetTrackedWindow() == t->hwndTrack)
+            StopTracking(wanted);
+        return TRUE;
+    }
+    bool nonClient = (t->dwFlags & TME_NONCLIENT) != 0;
+    POINT at = g_cursorPos;
+    HWND under = GetCapture() ? nullptr : WindowFromPoint(at);
+    LRESULT hit = under == t->hwndTrack ? SendMessageA(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)) : HTNOWHERE;
+    bool inside = under == t->hwndTrack && (hit == HTCLIENT) != nonClient;
+    HWND previous = GetTrackedWindow();
+    if (previous && previous != t->hwndTrack)
+        StopTracking(TME_HOVER | TME_LEAVE);
+    if (!inside) {
+        // Already outside: the leave comes at once, as on Windows.
+        if (wanted & TME_LEAVE)
+            PostMessageA(t->hwndTrack, nonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+        return TRUE;
+    }
+    UINT hover = t->dwHoverTime == HOVER_DEFAULT ? 400u : std::max<UINT>(t->dwHoverTime, 10u);
+    {
+        std::lock_guard g(Lock());
+        if (g_track.hwnd != t->hwndTrack)
+            g_track = Tracking{};
+        g_track.hwnd = t->hwndTrack;
+        g_track.flags = (g_track.flags & (TME_HOVER | TME_LEAVE)) | wanted | (t->dwFlags & TME_NONCLIENT);
+        if (wanted & TME_HOVER) {
+            g_track.hoverTime = hover;
+            g_track.hoverRect = HoverSquare(at);
+        }
+    }
+    if (wanted & TME_HOVER)
+        SetSystemTimer(t->hwndTrack, kHoverTimer, hover, HoverDue);
+    return TRUE;
+}
+
+HWND winsys::GetTrackedWindow()
+{
+    std::lock_guard g(Lock());
+    return g_track.hwnd;
+}
+
+void winsys::MouseLeftDisplay()
+{
+    FollowTracking(nullptr, HTNOWHERE, POINT{-1, -1});
+}
+
 BOOL InjectMouse(UINT message, POINT screen, DWORD mouseData)
 {
-    bool isWheel = message == WM_MOUSEWHEEL;
+    bool isWheel = message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL;
     if (message != WM_MOUSEMOVE && !isWheel && (message < WM_LBUTTONDOWN || message > WM_MBUTTONUP)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -508,8 +684,8 @@ BOOL InjectMouse(UINT message, POINT screen, DWORD mouseData)
             target = WindowFromPoint(screen);
         if (!target)
             return FALSE;
-        Enqueue(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(), static_cast<WORD>(mouseData)),
-                MAKELPARAM(screen.x, screen.y), screen);
+        Enqueue(target, message, MAKEWPARAM(MouseKeys(), static_cast<WORD>(mouseData)), MAKELPARAM(screen.x, screen.y),
+                screen);
         return TRUE;
     }
     HWND target = g_capture;
@@ -520,10 +696,13 @@ BOOL InjectMouse(UINT message, POINT screen, DWORD mouseData)
         // top-level window takes nothing.
         while (target && !IsWindowEnabled(target))
             target = (GetWindowLongA(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr;
+        if (target) {
+            hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+            if (!IsWindow(target))
+                return FALSE;
+        }
+        FollowTracking(target, target ? hit : HTNOWHERE, screen);
         if (!target)
-            return FALSE;
-        hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-        if (!IsWindow(target))
             return FALSE;
         bool buttonDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
         if (buttonDown) {
@@ -544,6 +723,14 @@ BOOL InjectMouse(UINT message, POINT screen, DWORD mouseData)
                          MAKELPARAM(static_cast<WORD>(hit), message));
         if (!IsWindow(target))
             return FALSE;
+    } else if (GetTrackedWindow()) {
+        // The capture takes the mouse; the tracked window still learns
+        // whether the mouse is over it.
+        HWND under = WindowFromPoint(screen);
+        LRESULT underHit = under && under == GetTrackedWindow()
+                               ? SendMessageA(under, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y))
+                               : HTNOWHERE;
+        FollowTracking(under, underHit, screen);
     }
     UINT m = message;
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN) {
@@ -572,9 +759,12 @@ BOOL InjectMouse(UINT message, POINT screen, DWORD mouseData)
     return TRUE;
 }
 
-BOOL InjectKey(UINT vk, bool down)
+namespace {
+
+BOOL InjectKeyWithText(UINT vk, bool down, const std::string* text)
 {
     vk &= 0xFF;
+    bool wasDown = Down(static_cast<int>(vk));
     SetKeyPair(g_keys, static_cast<int>(vk), down);
     ThreadQueue* q = QueueIfExists(g_foreground);
     if (!q)
@@ -590,11 +780,50 @@ BOOL InjectKey(UINT vk, bool down)
     LPARAM lp = 1 | (static_cast<LPARAM>(vk) << 16);
     if (Down(VK_MENU))
         lp |= 1 << 29;
+    if (down && wasDown)
+        lp |= 1 << 30;  // a repeat: the key was down already
     if (!down)
         lp |= static_cast<LPARAM>(0xC0000000u);
     UINT m = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    Enqueue(target, m, vk, static_cast<LPARAM>(static_cast<DWORD>(lp)), g_cursorPos);
+    Enqueue(target, m, vk, static_cast<LPARAM>(static_cast<DWORD>(lp)), g_cursorPos, text);
     return TRUE;
+}
+
+}  // namespace
+
+BOOL InjectKey(UINT vk, bool down)
+{
+    return InjectKeyWithText(vk, down, nullptr);
+}
+
+BOOL winsys::InjectDisplayKey(UINT vk, bool down, const std::string& text)
+{
+    return InjectKeyWithText(vk, down, &text);
+}
+
+void winsys::ResyncKeyState(const std::vector<UINT>& down, bool capsLock)
+{
+    std::lock_guard g(Lock());
+    for (BYTE* keys : {g_keys, g_syncKeys}) {
+        for (int vk = 0; vk < 256; ++vk)
+            keys[vk] &= 0x01;  // up, toggles kept
+        for (UINT vk : down)
+            SetKeyPair(keys, static_cast<int>(vk & 0xFF), true);
+        keys[VK_CAPITAL] = static_cast<BYTE>((keys[VK_CAPITAL] & 0x80) | (capsLock ? 1 : 0));
+    }
+}
+
+void winsys::DisplayLayoutChanged(HKL layout, bool tellActiveWindow)
+{
+    auto v = reinterpret_cast<uintptr_t>(layout);
+    bool russian = v == 0x04190419;
+    if (russian == g_russian)
+        return;
+    g_russian = russian;
+    if (!tellActiveWindow)
+        return;
+    if (HWND active = GetActiveWindow())
+        SendMessageA(active, WM_INPUTLANGCHANGE, russian ? 204 : 0, reinterpret_cast<LPARAM>(GetKeyboardLayout(0)));
 }
 
 BOOL InjectKeyPress(UINT vk)
@@ -613,13 +842,86 @@ void ResetInputState()
 
 // ---- caret ---------------------------------------------------------------------------------------
 
-BOOL CreateCaret(HWND hWnd, void*, int width, int height)
+namespace {
+
+constexpr UINT_PTR kCaretTimer = 0xFFFF;
+
+// Inverts the caret's pixels on its window: drawing it and taking it away
+// are the same operation.
+void InvertCaret(Caret& c)
 {
-    if (!IsWindow(hWnd))
+    HDC dc = GetDC(c.hwnd);
+    if (!dc)
+        return;
+    if (c.bitmap == reinterpret_cast<HBITMAP>(1)) {
+        // The grey caret: every other pixel.
+        static HBRUSH grey = [] {
+            const WORD rows[8] = {0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA};
+            HBITMAP bits = CreateBitmap(8, 8, 1, 1, rows);
+            HBRUSH b = CreatePatternBrush(bits);
+            DeleteObject(bits);
+            return b;
+        }();
+        HGDIOBJ old = SelectObject(dc, grey);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkColor(dc, RGB(255, 255, 255));
+        PatBlt(dc, c.pos.x, c.pos.y, c.width, c.height, PATINVERT);
+        SelectObject(dc, old);
+    } else if (c.bitmap) {
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, c.bitmap);
+        BitBlt(dc, c.pos.x, c.pos.y, c.width, c.height, mem, 0, 0, SRCINVERT);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    } else {
+        PatBlt(dc, c.pos.x, c.pos.y, c.width, c.height, DSTINVERT);
+    }
+    ReleaseDC(c.hwnd, dc);
+    c.on = !c.on;
+}
+
+void CaretOff(Caret& c)
+{
+    if (c.on && IsWindow(c.hwnd))
+        InvertCaret(c);
+    c.on = false;
+}
+
+// Shows the caret now and blinks it from here.
+void CaretOnAndBlink(Caret& c)
+{
+    if (!c.on)
+        InvertCaret(c);
+    SetSystemTimer(c.hwnd, kCaretTimer, GetCaretBlinkTime(), [](HWND hWnd, UINT, UINT_PTR, DWORD) {
+        Caret& own = CurrentQueue().caret;
+        if (own.hwnd == hWnd && own.hideCount == 0 && IsWindow(hWnd))
+            InvertCaret(own);
+    });
+}
+
+}  // namespace
+
+BOOL CreateCaret(HWND hWnd, HBITMAP bitmap, int width, int height)
+{
+    WindowPtr w = Find(hWnd);
+    if (!w || w->thread != GetCurrentThreadId())
         return FALSE;
+    DestroyCaret();
+    if (bitmap && bitmap != reinterpret_cast<HBITMAP>(1)) {
+        BITMAP bm{};
+        if (!GetObjectA(bitmap, sizeof bm, &bm))
+            return FALSE;
+        width = bm.bmWidth;
+        height = bm.bmHeight;
+    }
     ThreadQueue& q = CurrentQueue();
-    q.caret = Caret{hWnd, width ? width : GetSystemMetrics(SM_CXBORDER),
-                    height ? height : GetSystemMetrics(SM_CYBORDER), POINT{0, 0}, 1};
+    q.caret = Caret{hWnd,
+                    width ? width : GetSystemMetrics(SM_CXBORDER),
+                    height ? height : GetSystemMetrics(SM_CYBORDER),
+                    POINT{0, 0},
+                    1,
+                    false,
+                    bitmap};
     return TRUE;
 }
 
@@ -628,6 +930,8 @@ BOOL DestroyCaret()
     ThreadQueue& q = CurrentQueue();
     if (!q.caret.hwnd)
         return FALSE;
+    CaretOff(q.caret);
+    KillSystemTimer(q.caret.hwnd, kCaretTimer);
     q.caret = Caret{};
     return TRUE;
 }
@@ -637,7 +941,8 @@ BOOL ShowCaret(HWND hWnd)
     Caret& c = CurrentQueue().caret;
     if (!c.hwnd || (hWnd && hWnd != c.hwnd) || c.hideCount == 0)
         return FALSE;
-    --c.hideCount;
+    if (--c.hideCount == 0)
+        CaretOnAndBlink(c);
     return TRUE;
 }
 
@@ -646,7 +951,10 @@ BOOL HideCaret(HWND hWnd)
     Caret& c = CurrentQueue().caret;
     if (!c.hwnd || (hWnd && hWnd != c.hwnd))
         return FALSE;
-    ++c.hideCount;
+    if (c.hideCount++ == 0) {
+        CaretOff(c);
+        KillSystemTimer(c.hwnd, kCaretTimer);
+    }
     return TRUE;
 }
 
@@ -655,7 +963,12 @@ BOOL SetCaretPos(int x, int y)
     Caret& c = CurrentQueue().caret;
     if (!c.hwnd)
         return FALSE;
+    if (c.pos.x == x && c.pos.y == y)
+        return TRUE;
+    CaretOff(c);
     c.pos = POINT{x, y};
+    if (c.hideCount == 0)
+        CaretOnAndBlink(c);
     return TRUE;
 }
 
@@ -672,53 +985,7 @@ UINT GetCaretBlinkTime()
     return 530;
 }
 
-// ---- cursors ---------------------------------------------------------------------------------------
-
-namespace {
-const UINT kSystemCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
-                               32644, 32645, 32646, 32648, 32649, 32650, 32651};
-HCURSOR CursorHandle(UINT id)
-{
-    return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x30000 + id));
-}
-}  // namespace
-
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR name)
-{
-    if (!IS_INTRESOURCE(name))
-        return nullptr;
-    UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
-    for (UINT c : kSystemCursors)
-        if (c == id)
-            return CursorHandle(id);
-    return nullptr;
-}
-
-UINT SystemCursorId(HCURSOR cursor)
-{
-    auto v = reinterpret_cast<uintptr_t>(cursor);
-    for (UINT c : kSystemCursors)
-        if (v == 0x30000 + c)
-            return c;
-    return 0;
-}
-
-HCURSOR SetCursor(HCURSOR cursor)
-{
-    HCURSOR old = g_cursor;
-    g_cursor = cursor;
-    return old;
-}
-
-HCURSOR GetCursor()
-{
-    return g_cursor;
-}
-
-int ShowCursor(BOOL show)
-{
-    return show ? ++g_cursorShow : --g_cursorShow;
-}
+// ---- the cursor's place -------------------------------------------------------------------------
 
 BOOL GetCursorPos(POINT* pt)
 {
@@ -732,5 +999,7 @@ BOOL SetCursorPos(int x, int y)
 {
     g_cursorPos =
         POINT{std::clamp(x, 0, GetSystemMetrics(SM_CXSCREEN) - 1), std::clamp(y, 0, GetSystemMetrics(SM_CYSCREEN) - 1)};
+    if (auto* backend = CurrentDisplayBackend())
+        backend->PointerMoved(g_cursorPos);
     return TRUE;
 }

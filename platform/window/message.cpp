@@ -2,6 +2,7 @@
 // dispatching messages; hooks.
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
+#include "platform/window/display_backend.h"
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
@@ -70,16 +71,27 @@ void ProcessSent(ThreadQueue& q)
     }
 }
 
+const MSG& MsgOf(const MSG& m)
+{
+    return m;
+}
+const MSG& MsgOf(const InputMessage& m)
+{
+    return m.msg;
+}
+
 // Takes the first matching message of a list; messages of destroyed
 // windows are dropped on the way.
-bool TakeFrom(std::deque<MSG>& list, HWND filter, UINT fmin, UINT fmax, bool remove, MSG* out)
+template <class Entry>
+bool TakeFrom(std::deque<Entry>& list, HWND filter, UINT fmin, UINT fmax, bool remove, Entry* out)
 {
     for (auto it = list.begin(); it != list.end();) {
-        if (it->hwnd && !Find(it->hwnd)) {
+        const MSG& m = MsgOf(*it);
+        if (m.hwnd && !Find(m.hwnd)) {
             it = list.erase(it);
             continue;
         }
-        if (MessageMatches(it->hwnd, it->message, filter, fmin, fmax)) {
+        if (MessageMatches(m.hwnd, m.message, filter, fmin, fmax)) {
             *out = *it;
             if (remove)
                 list.erase(it);
@@ -90,9 +102,27 @@ bool TakeFrom(std::deque<MSG>& list, HWND filter, UINT fmin, UINT fmax, bool rem
     return false;
 }
 
+// Runs the work the display left for this thread, one piece at a time (a
+// piece may pump messages itself).
+void RunDisplayTasks(ThreadQueue& q)
+{
+    for (;;) {
+        DisplayTask task;
+        {
+            std::lock_guard g(Lock());
+            if (q.tasks.empty())
+                return;
+            task = std::move(q.tasks.front());
+            q.tasks.pop_front();
+        }
+        task.run();
+    }
+}
+
 bool Peek(ThreadQueue& q, MSG* msg, HWND filter, UINT fmin, UINT fmax, UINT flags)
 {
     ProcessSent(q);
+    RunDisplayTasks(q);
     bool remove = (flags & PM_REMOVE) != 0;
     MSG m{};
     bool found = false;
@@ -108,7 +138,11 @@ bool Peek(ThreadQueue& q, MSG* msg, HWND filter, UINT fmin, UINT fmax, UINT flag
             found = true;
         }
         if (!found) {
-            found = TakeFrom(q.input, filter, fmin, fmax, remove, &m);
+            InputMessage in;
+            found = TakeFrom(q.input, filter, fmin, fmax, remove, &in);
+            m = in.msg;
+            if (found && remove && m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
+                q.lastKey = in;
             if (found && m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONDBLCLK) {
                 // Client coordinates as of now: the window may have moved
                 // since the event came in.
@@ -130,8 +164,12 @@ bool Peek(ThreadQueue& q, MSG* msg, HWND filter, UINT fmin, UINT fmax, UINT flag
         std::lock_guard g(Lock());
         found = TakeDueTimer(q, filter, fmin, fmax, remove, &m);
     }
-    if (!found)
+    if (!found) {
+        // Nothing left to do for now: what was drawn is shown.
+        if (auto* backend = CurrentDisplayBackend())
+            backend->Idle();
         return false;
+    }
     if (msg)
         *msg = m;
     if (remove) {
@@ -236,6 +274,23 @@ ThreadQueue& CurrentQueue()
             t_queueOwner.armed = true;
     }
     return *t_queue;
+}
+
+bool PostDisplayTask(HWND hWnd, bool motion, std::function<void()> run)
+{
+    WindowPtr w = Find(hWnd);
+    if (!w)
+        return false;
+    std::lock_guard g(Lock());
+    ThreadQueue* q = QueueIfExists(w->thread);
+    if (!q)
+        return false;
+    if (motion && !q->tasks.empty() && q->tasks.back().motion)
+        q->tasks.back().run = std::move(run);
+    else
+        q->tasks.push_back(DisplayTask{motion, std::move(run)});
+    q->wake.notify_all();
+    return true;
 }
 
 void Wake(DWORD thread)
@@ -416,8 +471,11 @@ BOOL GetMessageA(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax)
 BOOL WaitMessage()
 {
     ThreadQueue& q = CurrentQueue();
+    if (auto* backend = CurrentDisplayBackend())
+        backend->Idle();
     std::unique_lock g(Lock());
-    if (!q.sent.empty() || !q.posted.empty() || !q.input.empty() || q.quit || FindWindowToPaint(q.thread, nullptr))
+    if (!q.sent.empty() || !q.tasks.empty() || !q.posted.empty() || !q.input.empty() || q.quit ||
+        FindWindowToPaint(q.thread, nullptr))
         return TRUE;
     ULONGLONG due = NextTimerDue(q);
     ULONGLONG now = Now();
@@ -439,10 +497,11 @@ DWORD GetQueueStatus(UINT flags)
         status |= QS_POSTMESSAGE;
     if (!q.sent.empty())
         status |= QS_SENDMESSAGE;
-    for (auto& m : q.input)
-        status |= (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
-                      ? QS_KEY
-                      : (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON);
+    for (auto& in : q.input)
+        status |=
+            (in.msg.message >= WM_KEYFIRST && in.msg.message <= WM_KEYLAST)
+                ? QS_KEY
+                : (in.msg.message == WM_MOUSEMOVE || in.msg.message == WM_NCMOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON);
     if (FindWindowToPaint(q.thread, nullptr))
         status |= QS_PAINT;
     ULONGLONG due = NextTimerDue(q);
@@ -476,7 +535,7 @@ LRESULT DispatchMessageA(const MSG* msg)
 {
     if (!msg)
         return 0;
-    if (msg->message == WM_TIMER && msg->lParam) {
+    if ((msg->message == WM_TIMER || msg->message == WM_SYSTIMER) && msg->lParam) {
         reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
         return 0;
     }
@@ -488,12 +547,8 @@ LRESULT DispatchMessageA(const MSG* msg)
         return 0;
     }
     LRESULT r = CallProc(w, msg->message, msg->wParam, msg->lParam);
-    if (msg->message == WM_PAINT && !w->destroyed) {
-        // A procedure that did not validate would be asked again forever.
-        std::lock_guard g(Lock());
-        w->invalid.clear();
-        w->erasePending = false;
-    }
+    if (msg->message == WM_PAINT && !w->destroyed)
+        FinishPaintMessage(msg->hwnd);
     return r;
 }
 
@@ -501,14 +556,24 @@ BOOL TranslateMessage(const MSG* msg)
 {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
-    unsigned char c = CharForKey(static_cast<UINT>(msg->wParam));
-    if (!c)
+    // A key of a display with keyboard layouts of its own brings its
+    // characters along; other keys take the active layout's.
+    std::string text;
+    const InputMessage& last = CurrentQueue().lastKey;
+    const MSG& k = last.msg;
+    if (last.hasText && k.hwnd == msg->hwnd && k.message == msg->message && k.wParam == msg->wParam &&
+        k.lParam == msg->lParam && k.time == msg->time)
+        text = last.text;
+    else if (unsigned char c = CharForKey(static_cast<UINT>(msg->wParam)))
+        text.assign(1, static_cast<char>(c));
+    if (text.empty())
         return FALSE;
     UINT charMsg = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     std::lock_guard g(Lock());
     auto w = Find(msg->hwnd);
     ThreadQueue& q = w ? Queue(w->thread) : CurrentQueue();
-    q.posted.push_back(MSG{msg->hwnd, charMsg, c, msg->lParam, msg->time, msg->pt});
+    for (char c : text)
+        q.posted.push_back(MSG{msg->hwnd, charMsg, static_cast<unsigned char>(c), msg->lParam, msg->time, msg->pt});
     return TRUE;
 }
 

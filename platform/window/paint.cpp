@@ -1,4 +1,6 @@
-// Invalid areas, WM_PAINT and the window DCs the drawing layer provides.
+// Invalid areas, WM_NCPAINT and WM_PAINT, and the window DCs the drawing
+// layer provides. A window's invalid area is a region in its client
+// coordinates; its frame has a flag of its own.
 #include "platform/kernel/thread.h"
 #include "platform/window/display_backend.h"
 #include "platform/window/winstate.h"
@@ -19,188 +21,289 @@ RECT ClientBox(const Window& w)
     return RECT{0, 0, w.client.right - w.client.left, w.client.bottom - w.client.top};
 }
 
-// Adds r (client coordinates) to the invalid list, dropping rectangles it
-// covers; the list stays small because covered parts merge.
-void AddInvalid(Window& w, const RECT& r)
+}  // namespace
+
+namespace {
+
+void InvalidateVisible(HWND hWnd, const gdi::Region* part, UINT flags, bool knownVisible);
+
+}  // namespace
+
+void winsys::InvalidateArea(HWND hWnd, const gdi::Region* part, UINT flags)
 {
-    for (auto& old : w.invalid) {
-        RECT u;
-        IntersectRect(&u, &old, &r);
-        if (EqualRect(&u, &r))
-            return;  // already invalid
-    }
-    auto covered = [&](const RECT& old) {
-        RECT u;
-        IntersectRect(&u, &old, &r);
-        return EqualRect(&u, &old) != 0;
-    };
-    w.invalid.erase(std::remove_if(w.invalid.begin(), w.invalid.end(), covered), w.invalid.end());
-    if (w.invalid.size() >= 32) {
-        // Too many pieces: keep their bounding rectangle.
-        RECT b = r;
-        for (auto& old : w.invalid)
-            UnionRect(&b, &b, &old);
-        w.invalid.assign(1, b);
-        return;
-    }
-    w.invalid.push_back(r);
+    InvalidateVisible(hWnd, part, flags, false);
 }
 
-// Removes r from the invalid list (rectangles split into what remains).
-void RemoveInvalid(Window& w, const RECT& r)
-{
-    std::vector<RECT> out;
-    for (auto& a : w.invalid) {
-        RECT i;
-        if (!IntersectRect(&i, &a, &r)) {
-            out.push_back(a);
-            continue;
-        }
-        if (a.top < i.top)
-            out.push_back(RECT{a.left, a.top, a.right, i.top});
-        if (i.bottom < a.bottom)
-            out.push_back(RECT{a.left, i.bottom, a.right, a.bottom});
-        if (a.left < i.left)
-            out.push_back(RECT{a.left, i.top, i.left, i.bottom});
-        if (i.right < a.right)
-            out.push_back(RECT{i.right, i.top, a.right, i.bottom});
-    }
-    w.invalid.swap(out);
-}
+namespace {
 
-RECT Bounds(const std::vector<RECT>& list)
+// The children's part of the work knows their parents are visible.
+void InvalidateVisible(HWND hWnd, const gdi::Region* part, UINT flags, bool knownVisible)
 {
-    RECT b{0, 0, 0, 0};
-    for (auto& r : list)
-        UnionRect(&b, &b, &r);
-    return b;
-}
-
-void Invalidate(HWND hWnd, const RECT* rect, UINT flags)
-{
-    auto w = Find(hWnd);
-    if (!w || !IsWindowVisible(hWnd))
+    WindowPtr w = Find(hWnd);
+    if (!w || (knownVisible ? !(w->style & WS_VISIBLE) : !IsWindowVisible(hWnd)))
         return;
-    RECT box = ClientBox(*w);
-    RECT r = box;
-    if (rect && !IntersectRect(&r, rect, &box))
-        return;
-    std::vector<HWND> kids;
+    std::vector<std::pair<HWND, gdi::Region>> kids;
+    std::vector<UINT> kidFlags;
     {
         std::lock_guard g(Lock());
+        RECT box = ClientBox(*w);
+        gdi::Region area = part ? part->Intersect(box) : gdi::Region::FromRect(box);
         if (flags & RDW_INVALIDATE) {
-            AddInvalid(*w, r);
-            if (flags & RDW_ERASE)
-                w->erasePending = true;
+            PaintNeedsChanged();
+            if (!area.Empty()) {
+                w->invalid = gdi::Region::Combine(w->invalid, area, RGN_OR);
+                if (flags & RDW_ERASE)
+                    w->erasePending = true;
+            }
+            if (flags & RDW_FRAME)
+                w->frameInvalid = true;
+            if (flags & RDW_INTERNALPAINT)
+                w->internalPaint = true;
         } else if (flags & RDW_VALIDATE) {
-            RemoveInvalid(*w, r);
-            if (w->invalid.empty())
+            w->invalid = gdi::Region::Combine(w->invalid, area, RGN_DIFF);
+            if (w->invalid.Empty())
                 w->erasePending = false;
+            if ((flags & RDW_FRAME) && !part)
+                w->frameInvalid = false;
+            if (flags & RDW_NOINTERNALPAINT)
+                w->internalPaint = false;
         }
         bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
         if (children)
-            kids = w->children;
+            for (HWND k : w->children) {
+                WindowPtr c = Find(k);
+                if (!c || !(c->style & WS_VISIBLE))
+                    continue;
+                gdi::Region over = area.Intersect(c->window);
+                if (over.Empty())
+                    continue;
+                UINT childFlags = flags & ~RDW_FRAME;
+                if ((flags & RDW_INVALIDATE) &&
+                    !gdi::Region::Combine(over, gdi::Region::FromRect(c->client), RGN_DIFF).Empty())
+                    childFlags |= RDW_FRAME;  // the part reaches the child's frame
+                over.Offset(-c->client.left, -c->client.top);
+                kids.emplace_back(k, std::move(over));
+                kidFlags.push_back(childFlags);
+            }
     }
-    for (HWND k : kids) {
-        auto c = Find(k);
-        if (!c)
-            continue;
-        // The part of r over the child, in the child's client coordinates.
-        RECT kr = c->client;
-        RECT i;
-        if (!IntersectRect(&i, &kr, &r))
-            continue;
-        OffsetRect(&i, -kr.left, -kr.top);
-        Invalidate(k, &i, flags);
-    }
+    for (size_t i = 0; i < kids.size(); ++i)
+        InvalidateVisible(kids[i].first, &kids[i].second, kidFlags[i], true);
     if (flags & RDW_INVALIDATE)
         Wake(w->thread);
+}
+
+bool RegionArgument(HRGN region, gdi::Region* out)
+{
+    return gdi::RegionOfHandle(region, out);
+}
+
+// Sends WM_NCPAINT when the frame is due.
+void PaintFrameIfDue(HWND hWnd)
+{
+    WindowPtr w = Find(hWnd);
+    if (!w)
+        return;
+    bool due;
+    {
+        std::lock_guard g(Lock());
+        due = w->frameInvalid;
+        w->frameInvalid = false;
+    }
+    if (due && IsWindowVisible(hWnd))
+        SendMessageA(hWnd, WM_NCPAINT, 1, 0);
+}
+
+// A client DC limited to the window's invalid area (for WM_ERASEBKGND
+// outside BeginPaint).
+HDC InvalidAreaDC(HWND hWnd, const gdi::Region& area)
+{
+    static const RECT kNothing{0, 0, 0, 0};
+    const RECT* rects = area.rects.empty() ? &kNothing : area.rects.data();
+    return g_getDC ? g_getDC(hWnd, TRUE, rects, static_cast<int>(area.rects.size())) : nullptr;
 }
 
 }  // namespace
 
 namespace winsys {
 
+bool NeedsPaint(const Window& w)
+{
+    return !w.invalid.Empty() || w.frameInvalid || w.internalPaint;
+}
+
 HWND FindWindowToPaint(DWORD thread, HWND filter)
 {
     std::lock_guard g(Lock());
+    ThreadQueue* q = QueueIfExists(thread);
+    if (!q)
+        return nullptr;
     // Parents before their children, and among siblings the bottom one
-    // first, so that the top of the z-order is painted last.
-    std::vector<HWND> stack(TopLevel().begin(), TopLevel().end());
+    // first, so that the top of the z-order is painted last. The search
+    // goes on from where it stopped while nothing was invalidated since
+    // (a window it found stays first until it is painted), so that painting
+    // many windows one after another costs one walk of the tree.
+    std::vector<HWND>& stack = q->paintScan;
+    uint64_t generation = PaintGeneration();
+    if (q->paintScanGeneration != generation || q->paintScanFilter != filter) {
+        stack.clear();
+        if (filter)
+            stack.push_back(filter);
+        else
+            stack.assign(TopLevel().begin(), TopLevel().end());
+        q->paintScanGeneration = generation;
+        q->paintScanFilter = filter;
+    }
     while (!stack.empty()) {
         HWND h = stack.back();
-        stack.pop_back();
-        auto w = Find(h);
-        if (!w)
-            continue;
-        if (w->thread == thread && !w->invalid.empty() && (!filter || filter == h || IsChild(filter, h)))
+        Window* w = FindLocked(h);
+        if (w && w->thread == thread && NeedsPaint(*w))
             return h;
-        stack.insert(stack.end(), w->children.begin(), w->children.end());
+        stack.pop_back();
+        if (w)
+            stack.insert(stack.end(), w->children.begin(), w->children.end());
     }
     return nullptr;
 }
 
+void InvalidateFrame(HWND hWnd)
+{
+    if (WindowPtr w = Find(hWnd)) {
+        {
+            std::lock_guard g(Lock());
+            w->frameInvalid = true;
+        }
+        PaintNeedsChanged();
+        Wake(w->thread);
+    }
+}
+
+void FinishPaintMessage(HWND hWnd)
+{
+    // A procedure that did not validate would be asked again forever; a
+    // frame it left alone is drawn now.
+    PaintFrameIfDue(hWnd);
+    if (WindowPtr w = Find(hWnd)) {
+        std::lock_guard g(Lock());
+        w->invalid = gdi::Region{};
+        w->erasePending = false;
+        w->internalPaint = false;
+    }
+}
+
 }  // namespace winsys
 
-BOOL RedrawWindow(HWND hWnd, const RECT* rect, void*, UINT flags)
+BOOL RedrawWindow(HWND hWnd, const RECT* rect, HRGN region, UINT flags)
 {
     if (!Find(hWnd))
         return FALSE;
-    Invalidate(hWnd, rect, flags);
-    if (flags & RDW_UPDATENOW)
-        UpdateWindow(hWnd);
+    gdi::Region part;
+    bool whole = true;
+    if (region) {
+        if (!RegionArgument(region, &part))
+            return FALSE;
+        whole = false;
+    } else if (rect) {
+        part = gdi::Region::FromRect(*rect);
+        whole = false;
+    }
+    InvalidateArea(hWnd, whole ? nullptr : &part, flags);
+    if (flags & RDW_UPDATENOW) {
+        if (flags & RDW_NOCHILDREN) {
+            WindowPtr w = Find(hWnd);
+            bool due = false;
+            if (w) {
+                std::lock_guard g(Lock());
+                due = NeedsPaint(*w);
+            }
+            if (due)
+                SendMessageA(hWnd, WM_PAINT, 0, 0);
+        } else {
+            UpdateWindow(hWnd);
+        }
+    } else if (flags & RDW_ERASENOW) {
+        // The frame and the background now; WM_PAINT waits for the queue.
+        PaintFrameIfDue(hWnd);
+        RECT ignored;
+        GetUpdateRect(hWnd, &ignored, TRUE);
+    }
     return TRUE;
 }
 
 BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase)
 {
-    if (!Find(hWnd))
-        return FALSE;
-    Invalidate(hWnd, rect, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
-    return TRUE;
+    return RedrawWindow(hWnd, rect, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+BOOL InvalidateRgn(HWND hWnd, HRGN region, BOOL erase)
+{
+    return RedrawWindow(hWnd, nullptr, region, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
 }
 
 BOOL ValidateRect(HWND hWnd, const RECT* rect)
 {
-    if (!Find(hWnd))
-        return FALSE;
-    Invalidate(hWnd, rect, RDW_VALIDATE | RDW_NOCHILDREN);
-    return TRUE;
+    return RedrawWindow(hWnd, rect, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
+}
+
+BOOL ValidateRgn(HWND hWnd, HRGN region)
+{
+    return RedrawWindow(hWnd, nullptr, region, RDW_VALIDATE | RDW_NOCHILDREN);
 }
 
 BOOL GetUpdateRect(HWND hWnd, RECT* rect, BOOL erase)
 {
-    auto w = Find(hWnd);
+    WindowPtr w = Find(hWnd);
     if (!w)
         return FALSE;
-    RECT b;
+    gdi::Region area;
     bool pending;
     {
         std::lock_guard g(Lock());
-        b = Bounds(w->invalid);
+        area = w->invalid;
         pending = w->erasePending;
     }
+    RECT b = area.Box();
     if (rect)
         *rect = b;
-    if (erase && pending && !IsRectEmpty(&b)) {
-        w->erasePending = false;
-        HDC dc = GetDC(hWnd);
+    if (erase && pending && !area.Empty()) {
+        {
+            std::lock_guard g(Lock());
+            w->erasePending = false;
+        }
+        HDC dc = InvalidAreaDC(hWnd, area);
         SendMessageA(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
         ReleaseDC(hWnd, dc);
     }
-    return !IsRectEmpty(&b);
+    return !area.Empty();
+}
+
+int GetUpdateRgn(HWND hWnd, HRGN region, BOOL erase)
+{
+    WindowPtr w = Find(hWnd);
+    gdi::Region area;
+    if (!w || !RegionArgument(region, &area))
+        return ERROR;
+    {
+        std::lock_guard g(Lock());
+        area = w->invalid;
+    }
+    gdi::SetRegionOfHandle(region, area);
+    if (erase) {
+        RECT ignored;
+        GetUpdateRect(hWnd, &ignored, TRUE);
+    }
+    return area.Kind();
 }
 
 int GetUpdateRects(HWND hWnd, RECT* rects, int maxCount)
 {
-    auto w = Find(hWnd);
+    WindowPtr w = Find(hWnd);
     if (!w)
         return 0;
     std::lock_guard g(Lock());
-    auto& list = w->inPaint ? w->painting : w->invalid;
-    int n = static_cast<int>(list.size());
+    const gdi::Region& area = w->inPaint ? w->painting : w->invalid;
+    int n = static_cast<int>(area.rects.size());
     for (int i = 0; rects && i < n && i < maxCount; ++i)
-        rects[i] = list[static_cast<size_t>(i)];
+        rects[i] = area.rects[static_cast<size_t>(i)];
     return n;
 }
 
@@ -208,14 +311,10 @@ BOOL UpdateWindow(HWND hWnd)
 {
     if (!Find(hWnd))
         return FALSE;
-    // Paints the window and then its children, each while it stays invalid.
+    // Paints the window and then its children, each while it needs it.
     for (HWND h; (h = FindWindowToPaint(GetCurrentThreadId(), hWnd)) != nullptr;) {
         SendMessageA(h, WM_PAINT, 0, 0);
-        if (auto w = Find(h); w && !w->invalid.empty()) {
-            std::lock_guard g(Lock());
-            w->invalid.clear();
-            w->erasePending = false;
-        }
+        FinishPaintMessage(h);
     }
     return TRUE;
 }
@@ -230,46 +329,56 @@ HDC GetDC(HWND hWnd)
 {
     if (hWnd && !Find(hWnd))
         return nullptr;
-    return g_getDC ? g_getDC(hWnd, TRUE, nullptr) : nullptr;
+    return g_getDC ? g_getDC(hWnd, TRUE, nullptr, 0) : nullptr;
 }
 
 HDC GetWindowDC(HWND hWnd)
 {
     if (hWnd && !Find(hWnd))
         return nullptr;
-    return g_getDC ? g_getDC(hWnd, FALSE, nullptr) : nullptr;
+    return g_getDC ? g_getDC(hWnd, FALSE, nullptr, 0) : nullptr;
 }
 
 int ReleaseDC(HWND hWnd, HDC hdc)
 {
     if (!hdc)
         return 0;
-    int released = g_releaseDC ? g_releaseDC(hWnd, hdc) : 0;
-    if (auto* backend = CurrentDisplayBackend(); backend && hWnd)
-        backend->WindowDrawn(hWnd);
+    RECT drawn{0, 0, 0, 0};
+    int released = g_releaseDC ? g_releaseDC(hWnd, hdc, &drawn) : 0;
+    if (auto* backend = CurrentDisplayBackend(); backend && hWnd && !IsRectEmpty(&drawn))
+        backend->WindowDrawn(hWnd, drawn);
     return released;
 }
 
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps)
 {
-    auto w = Find(hWnd);
+    WindowPtr w = Find(hWnd);
     if (!w || !ps)
         return nullptr;
     std::memset(ps, 0, sizeof *ps);
+    PaintFrameIfDue(hWnd);
+    if (!Find(hWnd))
+        return nullptr;
     bool erase;
     {
         std::lock_guard g(Lock());
-        ps->rcPaint = Bounds(w->invalid);
+        ps->rcPaint = w->invalid.Box();
         erase = w->erasePending;
         w->erasePending = false;
-        // The window is valid from here; the rectangles stay readable
-        // through GetUpdateRects until EndPaint.
-        w->painting.swap(w->invalid);
-        w->invalid.clear();
+        w->internalPaint = false;
+        // The window is valid from here; the area stays readable through
+        // GetUpdateRects until EndPaint.
+        w->painting = std::move(w->invalid);
+        w->invalid = gdi::Region{};
         w->inPaint = true;
     }
     HideCaret(hWnd);
-    ps->hdc = g_getDC ? g_getDC(hWnd, TRUE, &ps->rcPaint) : nullptr;
+    gdi::Region clip;
+    {
+        std::lock_guard g(Lock());
+        clip = w->painting;
+    }
+    ps->hdc = InvalidAreaDC(hWnd, clip);
     ps->fErase = TRUE;
     if (erase && !IsRectEmpty(&ps->rcPaint))
         ps->fErase = SendMessageA(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
@@ -280,12 +389,12 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps)
 {
     if (ps && ps->hdc)
         ReleaseDC(hWnd, ps->hdc);
-    auto w = FindAny(hWnd);
+    WindowPtr w = FindAny(hWnd);
     if (!w)
         return FALSE;
     {
         std::lock_guard g(Lock());
-        w->painting.clear();
+        w->painting = gdi::Region{};
         w->inPaint = false;
     }
     ShowCaret(hWnd);

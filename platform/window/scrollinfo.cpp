@@ -1,5 +1,6 @@
 #include "platform/window/scrollinfo.h"
 
+#include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
 #include <algorithm>
@@ -34,10 +35,14 @@ bool ValidBar(HWND hWnd, int bar)
 
 }  // namespace
 
-int SetScrollInfo(HWND hWnd, int bar, LPCSCROLLINFO info, BOOL)
+int SetScrollInfo(HWND hWnd, int bar, LPCSCROLLINFO info, BOOL redraw)
 {
     if (!info || !ValidBar(hWnd, bar))
         return 0;
+    // The window's own bars are part of its frame, drawn anew at the next
+    // paint.
+    if (redraw && bar != SB_CTL)
+        winsys::InvalidateFrame(hWnd);
     std::lock_guard<std::mutex> guard(g_lock);
     BarState& s = g_bars[{hWnd, bar}];
     if (info->fMask & SIF_RANGE) {

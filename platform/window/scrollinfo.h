@@ -1,6 +1,6 @@
 // Scroll-bar state of windows (the standard bars of a window and scroll-bar
 // controls): range, page, position and tracking position, kept per window
-// and bar. Nothing is drawn here; the state is what GetScrollInfo answers.
+// and bar. The default WM_NCPAINT draws a window's own bars from it.
 #pragma once
 
 #include "platform/kernel/windef.h"

@@ -41,7 +41,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
     }
     ULONGLONG due = Now() + elapse;
     for (auto& t : q.timers)
-        if (t.hwnd == hWnd && t.id == id) {
+        if (t.hwnd == hWnd && t.id == id && !t.system) {
             t.elapse = elapse;
             t.proc = proc;
             t.due = due;
@@ -65,8 +65,8 @@ BOOL KillTimer(HWND hWnd, UINT_PTR id)
     }
     std::lock_guard g(Lock());
     ThreadQueue& q = Queue(thread);
-    auto it =
-        std::find_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; });
+    auto it = std::find_if(q.timers.begin(), q.timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hWnd && t.id == id && !t.system; });
     if (it == q.timers.end())
         return FALSE;
     q.timers.erase(it);
@@ -90,18 +90,52 @@ bool TakeDueTimer(ThreadQueue& q, HWND filter, UINT fmin, UINT fmax, bool remove
     // The most overdue timer first; one message however many periods passed.
     Timer* best = nullptr;
     for (auto& t : q.timers) {
-        if (t.due > now || !MessageMatches(t.hwnd, WM_TIMER, filter, fmin, fmax))
+        if (t.due > now || !MessageMatches(t.hwnd, t.system ? WM_SYSTIMER : WM_TIMER, filter, fmin, fmax))
             continue;
         if (!best || t.due < best->due)
             best = &t;
     }
     if (!best)
         return false;
-    *msg =
-        MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now), q.lastPos};
+    *msg = MSG{best->hwnd,
+               best->system ? WM_SYSTIMER : WM_TIMER,
+               best->id,
+               reinterpret_cast<LPARAM>(best->proc),
+               static_cast<DWORD>(now),
+               q.lastPos};
     if (remove)
         best->due = now + best->elapse;
     return true;
+}
+
+bool SetSystemTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    WindowPtr w = Find(hWnd);
+    if (!w)
+        return false;
+    std::lock_guard g(Lock());
+    ThreadQueue& q = Queue(w->thread);
+    ULONGLONG due = Now() + std::max(elapse, USER_TIMER_MINIMUM);
+    for (auto& t : q.timers)
+        if (t.system && t.hwnd == hWnd && t.id == id) {
+            t.elapse = std::max(elapse, USER_TIMER_MINIMUM);
+            t.proc = proc;
+            t.due = due;
+            return true;
+        }
+    q.timers.push_back(Timer{hWnd, id, std::max(elapse, USER_TIMER_MINIMUM), proc, due, true});
+    q.wake.notify_all();
+    return true;
+}
+
+bool KillSystemTimer(HWND hWnd, UINT_PTR id)
+{
+    WindowPtr w = FindAny(hWnd);
+    if (!w)
+        return false;
+    std::lock_guard g(Lock());
+    ThreadQueue* q = QueueIfExists(w->thread);
+    return q && std::erase_if(q->timers, [&](const Timer& t) { return t.system && t.hwnd == hWnd && t.id == id; }) > 0;
 }
 
 void KillWindowTimers(HWND hWnd)

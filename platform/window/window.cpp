@@ -56,19 +56,72 @@ std::recursive_mutex& Lock()
     return T().lock;
 }
 
+namespace {
+// Bumped whenever a window leaves the table.
+std::atomic<uint64_t> g_tableGeneration{1};
+}  // namespace
+
 WindowPtr FindAny(HWND hWnd)
 {
     if (!hWnd)
         return nullptr;
+    // Window procedures ask for the same window again and again: the last
+    // one found is kept per thread until a window leaves the table (handles
+    // are never reused, so nothing else can make it wrong).
+    thread_local struct {
+        HWND handle = nullptr;
+        WindowPtr window;
+        uint64_t generation = 0;
+    } last;
+    uint64_t generation = g_tableGeneration.load(std::memory_order_acquire);
+    if (last.handle == hWnd && last.generation == generation)
+        return last.window;
     std::lock_guard g(Lock());
     auto it = T().windows.find(reinterpret_cast<uintptr_t>(hWnd));
-    return it == T().windows.end() ? nullptr : it->second;
+    if (it == T().windows.end())
+        return nullptr;
+    last.handle = hWnd;
+    last.window = it->second;
+    last.generation = generation;
+    return it->second;
 }
 
 WindowPtr Find(HWND hWnd)
 {
     auto w = FindAny(hWnd);
     return w && !w->destroyed ? w : nullptr;
+}
+
+Window* FindLocked(HWND hWnd)
+{
+    auto it = T().windows.find(reinterpret_cast<uintptr_t>(hWnd));
+    return it == T().windows.end() || it->second->destroyed ? nullptr : it->second.get();
+}
+
+namespace {
+std::atomic<uint64_t> g_layoutGeneration{1};
+std::atomic<uint64_t> g_paintGeneration{1};
+}  // namespace
+
+void LayoutChanged()
+{
+    ++g_layoutGeneration;
+    ++g_paintGeneration;
+}
+
+uint64_t LayoutGeneration()
+{
+    return g_layoutGeneration;
+}
+
+void PaintNeedsChanged()
+{
+    ++g_paintGeneration;
+}
+
+uint64_t PaintGeneration()
+{
+    return g_paintGeneration;
 }
 
 std::vector<HWND>& TopLevel()
@@ -544,6 +597,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         else
             s.insert(s.begin(), w->handle);
     }
+    LayoutChanged();
     HWND h = w->handle;
     // The menu argument of a window that is not a child is its menu bar.
     if (!(style & WS_CHILD) && menu && IsMenu(menu))
@@ -648,11 +702,13 @@ static void UnlinkWindow(HWND hWnd, Window& w)
     {
         std::lock_guard g(Lock());
         w.destroyed = true;
-        w.invalid.clear();
+        w.invalid = gdi::Region{};
         RemoveFromSiblings(w);
         w.children.clear();
         T().windows.erase(reinterpret_cast<uintptr_t>(hWnd));
+        g_tableGeneration.fetch_add(1, std::memory_order_release);
     }
+    LayoutChanged();
     if (!w.parent && g_destroyed)
         g_destroyed(hWnd);
     if (auto* backend = CurrentDisplayBackend(); backend && !w.parent)
@@ -931,6 +987,7 @@ LONG_PTR SetWindowLongA(HWND hWnd, int index, LONG_PTR value)
         if (!Find(hWnd))
             return old;
         field = ss.newStyle;
+        LayoutChanged();
         SendMessageA(hWnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
         return old;
     }
@@ -1007,7 +1064,7 @@ BOOL SetWindowTextA(HWND hWnd, LPCSTR text)
         return FALSE;
     BOOL done = static_cast<BOOL>(SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
     if (auto* backend = CurrentDisplayBackend(); backend && GetAncestor(hWnd, GA_ROOT) == hWnd)
-        backend->TopLevelChanged(hWnd);
+        backend->TopLevelChanged(hWnd, kChangedText);
     return done;
 }
 
@@ -1076,6 +1133,7 @@ HWND SetParent(HWND child, HWND newParent)
         auto& s = Siblings(*w);
         s.insert(s.begin(), child);
     }
+    LayoutChanged();
     if (visible)
         ShowWindow(child, SW_SHOWNA);
     return old;

@@ -12,6 +12,22 @@ using namespace winsys;
 #define SWP_NOCLIENTSIZE 0x0800u
 #define SWP_NOCLIENTMOVE 0x1000u
 
+namespace {
+
+// Invalidates the parent's client area under `area` (the child's window
+// rectangle, in the parent's client coordinates) less `keep`, with the
+// siblings and their frames there.
+void InvalidateParentArea(const Window& child, const RECT& area, const RECT* keep)
+{
+    gdi::Region part = gdi::Region::FromRect(area);
+    if (keep)
+        part = gdi::Region::Combine(part, gdi::Region::FromRect(*keep), RGN_DIFF);
+    if (!part.Empty())
+        InvalidateArea(child.parent, &part, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+}  // namespace
+
 BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     auto w = Find(hWnd);
@@ -40,14 +56,21 @@ BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     pos.cx = std::max(pos.cx, 0);
     pos.cy = std::max(pos.cy, 0);
-    RECT oldClient = w->client;
-    RECT oldWindow = w->window;
+    RECT oldClient, oldWindow;
+    {
+        std::lock_guard g(Lock());
+        oldClient = w->client;
+        oldWindow = w->window;
+    }
     RECT newWindow{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
     bool moved = newWindow.left != oldWindow.left || newWindow.top != oldWindow.top;
     bool sized = (newWindow.right - newWindow.left) != (oldWindow.right - oldWindow.left) ||
                  (newWindow.bottom - newWindow.top) != (oldWindow.bottom - oldWindow.top);
     if (moved || sized || (pos.flags & SWP_FRAMECHANGED)) {
-        w->window = newWindow;
+        {
+            std::lock_guard g(Lock());
+            w->window = newWindow;
+        }
         NCCALCSIZE_PARAMS p{};
         p.rgrc[0] = newWindow;
         p.rgrc[1] = oldWindow;
@@ -59,12 +82,17 @@ BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         RECT c = p.rgrc[0];
         c.right = std::max(c.right, c.left);
         c.bottom = std::max(c.bottom, c.top);
+        std::lock_guard g(Lock());
         w->client = c;
     }
+    bool reordered = false, raised = false;
     if (!(pos.flags & SWP_NOZORDER)) {
         std::lock_guard g(Lock());
         auto& s = Siblings(*w);
-        s.erase(std::remove(s.begin(), s.end(), hWnd), s.end());
+        auto old = std::find(s.begin(), s.end(), hWnd);
+        ptrdiff_t oldIndex = old - s.begin();
+        if (old != s.end())
+            s.erase(old);
         auto at = s.begin();
         if (pos.hwndInsertAfter == HWND_BOTTOM)
             at = s.end();
@@ -77,12 +105,20 @@ BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             w->exStyle |= WS_EX_TOPMOST;
         else if (pos.hwndInsertAfter == HWND_NOTOPMOST)
             w->exStyle &= ~WS_EX_TOPMOST;
+        ptrdiff_t newIndex = at - s.begin();
         s.insert(at, hWnd);
+        reordered = newIndex != oldIndex;
+        raised = newIndex < oldIndex;
     }
-    if (pos.flags & SWP_SHOWWINDOW)
+    if (pos.flags & SWP_SHOWWINDOW) {
+        std::lock_guard g(Lock());
         w->style |= WS_VISIBLE;
+    }
     if (pos.flags & SWP_HIDEWINDOW) {
-        w->style &= ~WS_VISIBLE;
+        {
+            std::lock_guard g(Lock());
+            w->style &= ~WS_VISIBLE;
+        }
         // A hidden window gives up the focus and the capture inside it.
         HWND focus = GetFocus();
         if (focus && (focus == hWnd || IsChild(hWnd, focus)))
@@ -91,30 +127,47 @@ BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if (cap && (cap == hWnd || IsChild(hWnd, cap)))
             ReleaseCapture();
     }
+    LayoutChanged();
     bool visible = IsWindowVisible(hWnd);
     if (!(pos.flags & SWP_NOREDRAW)) {
-        if (visible && (!wasVisible || sized || moved || (pos.flags & SWP_FRAMECHANGED)))
-            RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-        if ((wasVisible && !visible) || (visible && moved)) {
-            // Uncovered parts of the parent are repainted.
-            // (A child's rectangle is in its parent's client coordinates.)
-            if (w->parent) {
-                RECT r = oldWindow;
-                RedrawWindow(w->parent, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-            }
+        RECT nowWindow;
+        {
+            std::lock_guard g(Lock());
+            nowWindow = w->window;
         }
+        // What the window no longer covers is its parent's (and the
+        // siblings' there) to paint again. (A child's rectangles are in its
+        // parent's client coordinates.)
+        if (w->parent && wasVisible && (!visible || moved || sized)) {
+            InvalidateParentArea(*w, oldWindow, visible ? &nowWindow : nullptr);
+        }
+        // A top-level window keeps its picture when it only moves (the
+        // display shows it elsewhere); a child is painted at its new place,
+        // and a raised child shows what its siblings covered.
+        bool childMoved = w->parent && (moved || raised);
+        if (visible && (!wasVisible || sized || childMoved || (pos.flags & SWP_FRAMECHANGED)))
+            RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        // Lowered: the siblings now above it show their parts again.
+        if (visible && reordered && !raised && w->parent)
+            InvalidateParentArea(*w, nowWindow, nullptr);
     }
     if (!moved)
         pos.flags |= SWP_NOCLIENTMOVE;
     if (!sized)
         pos.flags |= SWP_NOCLIENTSIZE;
-    pos.x = w->window.left;
-    pos.y = w->window.top;
-    pos.cx = w->window.right - w->window.left;
-    pos.cy = w->window.bottom - w->window.top;
+    {
+        std::lock_guard g(Lock());
+        pos.x = w->window.left;
+        pos.y = w->window.top;
+        pos.cx = w->window.right - w->window.left;
+        pos.cy = w->window.bottom - w->window.top;
+    }
     SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-    if (auto* backend = CurrentDisplayBackend(); backend && !w->parent)
-        backend->TopLevelChanged(hWnd);
+    UINT changes = ((moved || sized) ? kChangedGeometry : 0u) |
+                   ((pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) ? kChangedVisibility : 0u) |
+                   ((pos.flags & SWP_NOZORDER) ? 0u : kChangedZOrder);
+    if (auto* backend = CurrentDisplayBackend(); backend && !w->parent && changes && Find(hWnd))
+        backend->TopLevelChanged(hWnd, changes);
     return TRUE;
 }
 

@@ -3,10 +3,13 @@
 // callers outside platform/.
 #pragma once
 
+#include "platform/gdi/region.h"
+#include "platform/window/display.h"
 #include "platform/window/winuser.h"
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,9 +79,12 @@ struct Window {
     HINSTANCE instance = nullptr;
     DWORD thread = 0;
     std::vector<BYTE> extra;
-    std::vector<RECT> invalid;   // client coordinates
-    std::vector<RECT> painting;  // what BeginPaint took, until EndPaint
+    gdi::Region invalid;   // client coordinates
+    gdi::Region painting;  // what BeginPaint took, until EndPaint
     bool erasePending = false;
+    bool frameInvalid = false;   // WM_NCPAINT is due
+    bool internalPaint = false;  // WM_PAINT is due without an invalid area
+    bool ncActive = false;       // the caption is drawn as active
     bool inPaint = false;
     bool destroying = false;
     bool destroyed = false;
@@ -89,6 +95,19 @@ struct Window {
     int dragHit = 0;
     POINT dragStart{};
     RECT dragRect{};
+    // Dragging a scroll bar's thumb: the bar (-1 when none) and where the
+    // thumb was grabbed, from its start.
+    int scrollDragBar = -1;
+    int scrollDragGrab = 0;
+    // The children's rectangles and styles in z-order, as of a layout
+    // generation (for visible regions).
+    struct ChildShape {
+        HWND handle;
+        RECT window;
+        DWORD style;
+    };
+    std::vector<ChildShape> childShapes;
+    uint64_t childShapesGeneration = 0;
 };
 using WindowPtr = std::shared_ptr<Window>;
 
@@ -108,19 +127,48 @@ struct Timer {
     UINT elapse;
     TIMERPROC proc;
     ULONGLONG due;
+    bool system = false;  // the window manager's own: WM_SYSTIMER
 };
 
 struct Caret {
     HWND hwnd = nullptr;
     int width = 0, height = 0;
     POINT pos{};
-    int hideCount = 1;  // created hidden
+    int hideCount = 1;            // created hidden
+    bool on = false;              // drawn (inverted) on the window now
+    HBITMAP__* bitmap = nullptr;  // null: solid; (HBITMAP)1: grey; else its pixels
+};
+
+// An input message with, for a key from a display that has keyboard
+// layouts of its own, the characters that layout gives it (code page 1251).
+struct InputMessage {
+    MSG msg;
+    std::string text;
+    bool hasText = false;
+};
+
+// Work a display hands to the thread of a window (input, focus, moves):
+// run on that thread by its next Peek, Get or Wait, before the posted
+// messages, with the window manager's lock released, so that the display's
+// event reader never waits for a busy thread. A pointer motion replaces a
+// motion still waiting.
+struct DisplayTask {
+    bool motion = false;
+    std::function<void()> run;
 };
 
 struct ThreadQueue {
     DWORD thread = 0;
     std::deque<MSG> posted;
-    std::deque<MSG> input;
+    std::deque<InputMessage> input;
+    std::deque<DisplayTask> tasks;
+    // The key message taken last, for TranslateMessage.
+    InputMessage lastKey;
+    // Where the search for a window to paint stopped, as of a paint
+    // generation and a filter: it goes on from there.
+    std::vector<HWND> paintScan;
+    uint64_t paintScanGeneration = 0;
+    HWND paintScanFilter = nullptr;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::condition_variable_any wake;  // waits on Lock()
     bool quit = false;
@@ -143,6 +191,15 @@ std::recursive_mutex& Lock();
 WindowPtr Find(HWND hWnd);
 // Also a window whose destruction has begun but not ended.
 WindowPtr FindAny(HWND hWnd);
+// A live window for a caller that holds the lock (valid while it does).
+Window* FindLocked(HWND hWnd);
+// Counters that change whenever the window tree's shape (places, sizes,
+// z-order, visibility, styles, windows coming and going) or what needs
+// painting may have changed; caches compare them.
+void LayoutChanged();
+uint64_t LayoutGeneration();
+void PaintNeedsChanged();
+uint64_t PaintGeneration();
 ThreadQueue& Queue(DWORD thread);
 ThreadQueue& CurrentQueue();
 ThreadQueue* QueueIfExists(DWORD thread);
@@ -166,6 +223,11 @@ ULONGLONG NextTimerDue(ThreadQueue& q);
 // Takes a due timer of the thread matching the filter into *msg.
 bool TakeDueTimer(ThreadQueue& q, HWND filter, UINT fmin, UINT fmax, bool remove, MSG* msg);
 void KillWindowTimers(HWND hWnd);
+// The window manager's own timers (caret blinking, mouse hover): they come
+// as WM_SYSTIMER, whose dispatch calls the procedure, and never clash with
+// the program's timers of the same id.
+bool SetSystemTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+bool KillSystemTimer(HWND hWnd, UINT_PTR id);
 // WM_GETMINMAXINFO with the system's defaults filled in.
 MINMAXINFO QueryMinMaxInfo(HWND hWnd);
 // Calls the thread's CBT hooks; non-zero answer cancels.
@@ -181,13 +243,67 @@ unsigned char CharForKey(UINT vk);
 // Moves focus, activation and capture away from a window about to be
 // destroyed, with the messages Win32 sends.
 void ReleaseInputBeforeDestroy(HWND hWnd);
+// The window TrackMouseEvent follows (null: none).
+HWND GetTrackedWindow();
+// The mouse left every window of the display: the tracked window hears it.
+void MouseLeftDisplay();
 // Forgets focus, capture, activation and caret that point at the window.
 void ForgetWindowInput(HWND hWnd);
+// Queues work for the thread of a window; false when the window or its
+// thread is gone.
+bool PostDisplayTask(HWND hWnd, bool motion, std::function<void()> run);
+// A key from the display with the characters its layout gives it.
+BOOL InjectDisplayKey(UINT vk, bool down, const std::string& text);
+// The display's keyboard state after a focus change: these virtual keys
+// are down, every other is up; Caps Lock is on or off.
+void ResyncKeyState(const std::vector<UINT>& down, bool capsLock);
+// The display switched its keyboard layout: GetKeyboardLayout follows and
+// (when asked) the calling thread's active window hears WM_INPUTLANGCHANGE.
+void DisplayLayoutChanged(HKL layout, bool tellActiveWindow = true);
 // Wakes the thread waiting on its queue.
 void Wake(DWORD thread);
 bool MessageMatches(HWND msgWnd, UINT msg, HWND filter, UINT fmin, UINT fmax);
 // Whether a window of the thread needs painting (matching the filter).
 HWND FindWindowToPaint(DWORD thread, HWND filter);
+// Whether the window needs WM_PAINT (an invalid area, its frame or an
+// internal paint); called with the lock held.
+bool NeedsPaint(const Window& w);
+// The area a DC of the window may draw on, in its top-level window's
+// surface coordinates: its client area (or whole window) within every
+// ancestor's client area, less its visible children when it has
+// WS_CLIPCHILDREN, less the visible siblings above it when it has
+// WS_CLIPSIBLINGS (and likewise for each ancestor below the top level).
+// Empty when the window or an ancestor below the top level is hidden; a
+// hidden top-level window still draws into its own surface.
+// With clipChildren false the children are not cut out, whatever the style.
+gdi::Region VisibleRegion(HWND hWnd, bool client, bool clipChildren = true);
+// A window's rectangle (whole window, or client area) in its top-level
+// window's surface coordinates; called with the lock held.
+RECT SurfaceRect(const Window& w, bool client);
+// Invalidates (RDW_INVALIDATE) or validates (RDW_VALIDATE) part of a window
+// (client coordinates; null for all of it) as RedrawWindow does.
+void InvalidateArea(HWND hWnd, const gdi::Region* part, UINT flags);
+// Marks the frame of a window for WM_NCPAINT (scroll bars, activation).
+void InvalidateFrame(HWND hWnd);
+// After WM_PAINT was handled: the frame is drawn when still due and the
+// window is valid.
+void FinishPaintMessage(HWND hWnd);
+// A cursor's shape: a system cursor's id, or the two planes of a cursor
+// made from bitmaps (1 bit a pixel, most significant bit first, rows of
+// whole 16-bit words): AND 0 / XOR 0 black, 0 / 1 white, 1 / 0
+// transparent, 1 / 1 inverted.
+struct CursorPlanes {
+    UINT systemId = 0;
+    int hotX = 0, hotY = 0, width = 0, height = 0;
+    std::vector<uint8_t> andMask, xorMask;
+};
+bool CursorPlanesOf(HCURSOR cursor, CursorPlanes* shape);
+// The clipboard's text as UTF-16, read without opening it (for a display
+// answering another program); false when it holds none.
+bool ClipboardSnapshotText(std::u16string* text);
+// Another program of the display took its clipboard: the program's data
+// goes (WM_DESTROYCLIPBOARD is posted to its owner).
+void ClipboardTakenElsewhere();
 // Clears the clipboard owner when that window goes.
 void ForgetClipboardOwner(HWND hWnd);
 // Destroys, without messages, every window a thread that has ended still

@@ -25,6 +25,8 @@ using HICON = HICON__*;
 using HCURSOR = HICON;
 struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
+struct HRGN__;
+using HRGN = HRGN__*;
 struct HHOOK__;
 using HHOOK = HHOOK__*;
 struct HDWP__;
@@ -388,29 +390,60 @@ struct PAINTSTRUCT {
     BYTE rgbReserved[32];
 };
 
-// The invalid area of a window is kept as a list of client rectangles; a
-// null rectangle means the whole client area. A window with an invalid area
-// gets WM_PAINT from its thread's queue when nothing else is waiting.
+// The invalid area of a window is a region of its client area, and its
+// frame (non-client area) is invalid or not. A window with either gets
+// WM_PAINT from its thread's queue when nothing else is waiting; BeginPaint
+// sends WM_NCPAINT first when the frame is invalid. Invalidating a window
+// without WS_CLIPCHILDREN (or with RDW_ALLCHILDREN) invalidates the children
+// under the area too, with their frames where the area reaches them.
 BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase);
+BOOL InvalidateRgn(HWND hWnd, HRGN region, BOOL erase);  // client coordinates; null: everything
 BOOL ValidateRect(HWND hWnd, const RECT* rect);
+BOOL ValidateRgn(HWND hWnd, HRGN region);
 BOOL GetUpdateRect(HWND hWnd, RECT* rect, BOOL erase);
+// Copies the invalid area into the region; answers its kind (ERROR for a
+// bad window or region).
+int GetUpdateRgn(HWND hWnd, HRGN region, BOOL erase);
 BOOL UpdateWindow(HWND hWnd);
-BOOL RedrawWindow(HWND hWnd, const RECT* rect, void* region, UINT flags);
-// Takes the invalid area (sending WM_ERASEBKGND first when an erase is
-// pending), validates the window and hides the caret until EndPaint. The HDC
-// comes from the drawing layer's provider, clipped to ps->rcPaint (null
-// without a provider; the window is validated all the same).
+// The region (client coordinates) wins over the rectangle; neither means
+// the whole window.
+BOOL RedrawWindow(HWND hWnd, const RECT* rect, HRGN region, UINT flags);
+// Takes the invalid area (sending WM_NCPAINT first when the frame is
+// invalid, then WM_ERASEBKGND when an erase is pending), validates the
+// window and hides the caret until EndPaint. The HDC comes from the drawing
+// layer's provider, limited to the invalid area (null without a provider;
+// the window is validated all the same).
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps);
+// Scrolling a window's client area: the visible pixels of the scroll
+// rectangle (null: the client area) move by dx, dy within the clip
+// rectangle (null: the client area); what is left stale (uncovered, or
+// moved in from a part that could not be seen) is the update region, which
+// SW_INVALIDATE invalidates (SW_ERASE with an erase). The part of the
+// window's invalid area inside the scroll rectangle moves along, and so
+// does the caret. SW_SCROLLCHILDREN moves the children under the scroll
+// rectangle (all of them without one) with their pixels. Answers the update
+// region's kind (ERROR for a bad window).
+#define SW_SCROLLCHILDREN 0x0001u
+#define SW_INVALIDATE 0x0002u
+#define SW_ERASE 0x0004u
+#define SW_SMOOTHSCROLL 0x0010u
+int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect,
+                   UINT flags);
+// ScrollWindowEx with SW_INVALIDATE | SW_ERASE, and SW_SCROLLCHILDREN when
+// there is no scroll rectangle.
+BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 // The invalid client rectangles of BeginPaint's current paint (or of the
 // window when none is in progress), for clipping.
 int GetUpdateRects(HWND hWnd, RECT* rects, int maxCount);
 
 // The drawing layer installs these: a DC for a window (client area when
-// client is TRUE, else the whole window), clipped to clip in client
-// coordinates when clip is not null; and its release.
-using WindowDCProvider = HDC (*)(HWND hWnd, BOOL client, const RECT* clip);
-using WindowDCRelease = int (*)(HWND hWnd, HDC hdc);
+// client is TRUE, else the whole window) limited to the window's visible
+// region and, when clipRects is not null, to those clipCount client
+// rectangles; and its release, which tells the part of the top-level
+// window's surface the DC could draw on (empty when none).
+using WindowDCProvider = HDC (*)(HWND hWnd, BOOL client, const RECT* clipRects, int clipCount);
+using WindowDCRelease = int (*)(HWND hWnd, HDC hdc, RECT* drawnOnSurface);
 void SetWindowDCProvider(WindowDCProvider get, WindowDCRelease release);
 // Called after a top-level window's WM_NCDESTROY (the drawing layer frees
 // the window's surface there).
@@ -419,6 +452,52 @@ void SetWindowDestroyedListener(WindowDestroyedListener listener);
 HDC GetDC(HWND hWnd);
 HDC GetWindowDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hdc);
+
+// ---- edges and frame controls ------------------------------------------
+#define BDR_RAISEDOUTER 0x0001u
+#define BDR_SUNKENOUTER 0x0002u
+#define BDR_RAISEDINNER 0x0004u
+#define BDR_SUNKENINNER 0x0008u
+#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_ETCHED (BDR_SUNKENOUTER | BDR_RAISEDINNER)
+#define EDGE_BUMP (BDR_RAISEDOUTER | BDR_SUNKENINNER)
+#define BF_LEFT 0x0001u
+#define BF_TOP 0x0002u
+#define BF_RIGHT 0x0004u
+#define BF_BOTTOM 0x0008u
+#define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
+#define BF_MIDDLE 0x0800u
+#define BF_SOFT 0x1000u
+#define BF_ADJUST 0x2000u
+#define BF_FLAT 0x4000u
+#define BF_MONO 0x8000u
+// A 3D edge in the classic colours: each of the outer and inner borders is
+// one pixel; BF_ADJUST leaves the rectangle inside the edge.
+BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
+
+#define DFC_CAPTION 1
+#define DFC_MENU 2
+#define DFC_SCROLL 3
+#define DFC_BUTTON 4
+#define DFCS_CAPTIONCLOSE 0x0000u
+#define DFCS_CAPTIONMIN 0x0001u
+#define DFCS_CAPTIONMAX 0x0002u
+#define DFCS_CAPTIONRESTORE 0x0003u
+#define DFCS_CAPTIONHELP 0x0004u
+#define DFCS_SCROLLUP 0x0000u
+#define DFCS_SCROLLDOWN 0x0001u
+#define DFCS_SCROLLLEFT 0x0002u
+#define DFCS_SCROLLRIGHT 0x0003u
+#define DFCS_SCROLLCOMBOBOX 0x0005u
+#define DFCS_BUTTONPUSH 0x0010u
+#define DFCS_INACTIVE 0x0100u
+#define DFCS_PUSHED 0x0200u
+#define DFCS_CHECKED 0x0400u
+#define DFCS_FLAT 0x4000u
+// A raised (or, pushed, sunken) button face with the glyph of a caption
+// button or a scroll arrow; DFC_BUTTON draws the plain push button only.
+BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
 
 // ---- messages ----------------------------------------------------------
 struct MSG {
@@ -559,13 +638,38 @@ HWND GetCapture();
 #define MK_CONTROL 0x0008u
 #define MK_MBUTTON 0x0010u
 
+// TrackMouseEvent: one window at a time hears WM_MOUSELEAVE (WM_NCMOUSELEAVE
+// with TME_NONCLIENT) when the mouse leaves its client area (its frame),
+// and WM_MOUSEHOVER (WM_NCMOUSEHOVER) when the mouse rests there for the
+// hover time; each is sent once per request. Asked while the mouse is
+// already outside, the leave comes at once.
+#define TME_HOVER 0x00000001u
+#define TME_LEAVE 0x00000002u
+#define TME_NONCLIENT 0x00000010u
+#define TME_QUERY 0x40000000u
+#define TME_CANCEL 0x80000000u
+#define HOVER_DEFAULT 0xFFFFFFFFu
+struct TRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+
 // Key state: the high bit of the low word set while down, bit 0 toggled.
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
 BOOL GetKeyboardState(BYTE* state);
 
 // ---- carets and cursors ------------------------------------------------
-BOOL CreateCaret(HWND hWnd, void* bitmap, int width, int height);
+// One caret per thread, drawn by inverting its pixels on its window and
+// blinking at GetCaretBlinkTime while shown. A new caret is hidden; each
+// HideCaret needs a ShowCaret. The bitmap is null (solid), (HBITMAP)1
+// (grey) or a bitmap whose pixels are inverted (its size is the caret's).
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
+BOOL CreateCaret(HWND hWnd, HBITMAP bitmap, int width, int height);
 BOOL DestroyCaret();
 BOOL ShowCaret(HWND hWnd);
 BOOL HideCaret(HWND hWnd);
@@ -590,6 +694,24 @@ UINT GetCaretBlinkTime();
 
 // The system cursors, each one fixed handle; null for other names.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+// A monochrome cursor from its AND and XOR planes (rows of whole 16-bit
+// words), up to 256 pixels square.
+HCURSOR CreateCursor(HINSTANCE instance, int xHotSpot, int yHotSpot, int width, int height, const void* andPlane,
+                     const void* xorPlane);
+struct ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+};
+// A cursor (or icon) from a mask bitmap and a colour bitmap; the colours
+// are shown as black and white.
+HICON CreateIconIndirect(const ICONINFO* info);
+BOOL DestroyCursor(HCURSOR cursor);
+BOOL DestroyIcon(HICON icon);
+// The cursor the display shows (null: none; also none while the
+// ShowCursor count is below 0).
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);

@@ -1,193 +1,400 @@
-// The CLIPBOARD selection mirrors the program's clipboard text. The display
-// owns the selection and answers requests with the clipboard's current
-// CF_UNICODETEXT (made from CF_TEXT when only that is there), as UTF-8 with
-// "\n" line ends. When another X program takes the selection, its text is
-// fetched into the clipboard (as CF_UNICODETEXT with "\r\n" line ends) and
-// the display takes the selection back, so that what the program copies
-// later is what X programs paste.
+// The CLIPBOARD selection: the owner side answers from a snapshot of the
+// clipboard, the requestor side waits for another owner with patience.
 #include "platform/x11/x11_clipboard.h"
+
 #include "platform/kernel/codepage.h"
-#include "platform/kernel/globalmem.h"
-#include "platform/window/winuser.h"
+#include "platform/window/winstate.h"
 
 #include <X11/Xatom.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <string>
-#include <thread>
+#include <vector>
 
 namespace {
 
-struct State {
-    Display* dpy = nullptr;
-    Window window = 0;
-    Atom clipboard = 0, targets = 0, utf8 = 0, text = 0, plain = 0, incoming = 0;
-};
+// Texts above this size go in pieces of kPiece bytes (both well inside what
+// one request of a server with big requests may carry).
+constexpr size_t kIncrAbove = 256 * 1024;
+constexpr size_t kPiece = 1024 * 1024;
+// A program that stops taking the pieces of a large text is given up on.
+constexpr std::chrono::seconds kStalledSend{10};
 
-State g_state;
-std::mutex g_mutex;
+using Clock = std::chrono::steady_clock;
 
-State Snapshot()
+// The X side's line ends: "\n".
+std::string ToX(const std::u16string& text)
 {
-    std::lock_guard g(g_mutex);
-    return g_state;
+    std::string utf8 = Utf16ToUtf8(text), out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i)
+        if (!(utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n'))
+            out += utf8[i];
+    return out;
 }
 
-// Another thread of the program may hold the clipboard open for a moment:
-// try for up to a second, as Windows programs do.
-bool OpenSoon()
+// The clipboard's line ends: "\r\n".
+std::u16string FromX(const std::u16string& text)
 {
-    for (int i = 0; i < 100; ++i) {
-        if (OpenClipboard(nullptr))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            out += u'\r';
+        out += text[i];
     }
-    return false;
-}
-
-// The clipboard's text as UTF-8 with "\n" line ends; false when there is
-// none (or the clipboard stays open in another thread).
-bool ClipboardText(std::string* out)
-{
-    if (!OpenSoon())
-        return false;
-    bool found = false;
-    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
-        auto* p = static_cast<const char16_t*>(GlobalLock(h));
-        size_t n = GlobalSize(h) / sizeof(char16_t), len = 0;
-        while (p && len < n && p[len])
-            ++len;
-        std::string utf8 = p ? Utf16ToUtf8(std::u16string_view(p, len)) : std::string();
-        GlobalUnlock(h);
-        out->clear();
-        for (size_t i = 0; i < utf8.size(); ++i)
-            if (!(utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n'))
-                *out += utf8[i];
-        found = true;
-    }
-    CloseClipboard();
-    return found;
-}
-
-// Puts UTF-8 text from the X side into the clipboard.
-void TakeText(const std::string& utf8)
-{
-    std::string crlf;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r'))
-            crlf += '\r';
-        crlf += utf8[i];
-    }
-    std::u16string text = Utf8ToUtf16(crlf);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
-    if (!block)
-        return;
-    auto* p = static_cast<char16_t*>(GlobalLock(block));
-    std::memcpy(p, text.c_str(), (text.size() + 1) * sizeof(char16_t));
-    GlobalUnlock(block);
-    if (!OpenSoon()) {
-        GlobalFree(block);
-        return;
-    }
-    EmptyClipboard();
-    if (!SetClipboardData(CF_UNICODETEXT, block))
-        GlobalFree(block);
-    CloseClipboard();
-}
-
-void Answer(const State& s, const XSelectionRequestEvent& req)
-{
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = req.requestor;
-    reply.xselection.selection = req.selection;
-    reply.xselection.target = req.target;
-    reply.xselection.time = req.time;
-    reply.xselection.property = None;
-    // Old clients name no property: the target is the property then.
-    Atom property = req.property != None ? req.property : req.target;
-    std::string text;
-    if (req.selection == s.clipboard && req.target == s.targets) {
-        Atom list[] = {s.targets, s.utf8, s.text, s.plain};
-        XChangeProperty(s.dpy, req.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(list), 4);
-        reply.xselection.property = property;
-    } else if (req.selection == s.clipboard &&
-               (req.target == s.utf8 || req.target == s.text || req.target == s.plain) && ClipboardText(&text)) {
-        XChangeProperty(s.dpy, req.requestor, property, req.target == s.text ? s.utf8 : req.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-        reply.xselection.property = property;
-    }
-    XSendEvent(s.dpy, req.requestor, False, NoEventMask, &reply);
-    XFlush(s.dpy);
-}
-
-void Fetched(const State& s, const XSelectionEvent& ev)
-{
-    if (ev.property != None) {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        // Texts sent in pieces (INCR) are not taken: the clipboard keeps
-        // what it had.
-        if (XGetWindowProperty(s.dpy, s.window, ev.property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count,
-                               &after, &data) == Success &&
-            type == s.utf8 && format == 8 && data)
-            TakeText(std::string(reinterpret_cast<const char*>(data), count));
-        if (data)
-            XFree(data);
-    }
-    XSetSelectionOwner(s.dpy, s.clipboard, s.window, CurrentTime);
-    XFlush(s.dpy);
+    return out;
 }
 
 }  // namespace
 
-void X11ClipboardAttach(Display* display)
+void X11Clipboard::Attach(Display* display)
 {
-    std::lock_guard g(g_mutex);
-    State& s = g_state;
-    s.dpy = display;
-    s.window = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
-    s.clipboard = XInternAtom(display, "CLIPBOARD", False);
-    s.targets = XInternAtom(display, "TARGETS", False);
-    s.utf8 = XInternAtom(display, "UTF8_STRING", False);
-    s.text = XInternAtom(display, "TEXT", False);
-    s.plain = XInternAtom(display, "text/plain;charset=utf-8", False);
-    s.incoming = XInternAtom(display, "TAVRO_CLIPBOARD", False);
-    XSetSelectionOwner(display, s.clipboard, s.window, CurrentTime);
-    XFlush(display);
+    std::lock_guard g(mutex_);
+    dpy_ = display;
+    XSetWindowAttributes a{};
+    a.event_mask = PropertyChangeMask;
+    window_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                            CWEventMask, &a);
+    clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
+    targets_ = XInternAtom(dpy_, "TARGETS", False);
+    timestamp_ = XInternAtom(dpy_, "TIMESTAMP", False);
+    utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
+    text_ = XInternAtom(dpy_, "TEXT", False);
+    plain_ = XInternAtom(dpy_, "text/plain", False);
+    plainUtf8_ = XInternAtom(dpy_, "text/plain;charset=utf-8", False);
+    incr_ = XInternAtom(dpy_, "INCR", False);
+    multiple_ = XInternAtom(dpy_, "MULTIPLE", False);
+    incoming_ = XInternAtom(dpy_, "TAVRO_CLIPBOARD", False);
+    owner_ = false;
 }
 
-void X11ClipboardDetach()
+void X11Clipboard::Detach()
 {
-    std::lock_guard g(g_mutex);
-    if (g_state.dpy && g_state.window)
-        XDestroyWindow(g_state.dpy, g_state.window);
-    g_state = State{};
+    std::lock_guard g(mutex_);
+    if (dpy_ && window_)
+        XDestroyWindow(dpy_, window_);
+    window_ = 0;
+    owner_ = false;
+    outgoing_.clear();
+    incoming_state_.done = true;
+    incoming_state_.ok = false;
+    arrived_.notify_all();
 }
 
-bool X11ClipboardHandle(const XEvent& event)
+bool X11Clipboard::Handle(const XEvent& event)
 {
-    State s = Snapshot();
-    if (!s.dpy || event.xany.window != s.window)
-        return false;
     switch (event.type) {
-    case SelectionRequest: Answer(s, event.xselectionrequest); return true;
-    case SelectionClear:
-        // Another program copied: fetch its text.
-        if (event.xselectionclear.selection == s.clipboard) {
-            XConvertSelection(s.dpy, s.clipboard, s.utf8, s.incoming, s.window, CurrentTime);
-            XFlush(s.dpy);
-        }
+    case SelectionRequest:
+        if (event.xselectionrequest.owner != window_)
+            return false;
+        Answer(event.xselectionrequest);
         return true;
-    case SelectionNotify:
-        if (event.xselection.selection == s.clipboard)
-            Fetched(s, event.xselection);
+    case SelectionClear: {
+        if (event.xselectionclear.window != window_)
+            return false;
+        if (event.xselectionclear.selection != clipboard_)
+            return true;
+        {
+            std::lock_guard g(mutex_);
+            // A loss older than the last time the program took the
+            // selection is stale, and so is one while the server still
+            // names the program the owner (it took the selection back).
+            if (ownedSince_ != CurrentTime && event.xselectionclear.time != CurrentTime &&
+                event.xselectionclear.time < ownedSince_)
+                return true;
+            if (XGetSelectionOwner(dpy_, clipboard_) == window_)
+                return true;
+            owner_ = false;
+        }
+        winsys::ClipboardTakenElsewhere();
         return true;
     }
+    case SelectionNotify:
+        if (event.xselection.requestor != window_)
+            return false;
+        if (event.xselection.selection == clipboard_)
+            Arrived(event.xselection);
+        return true;
+    case PropertyNotify: {
+        const XPropertyEvent& p = event.xproperty;
+        if (p.window == window_) {
+            if (p.atom == incoming_ && p.state == PropertyNewValue)
+                PieceArrived();
+            return true;
+        }
+        std::lock_guard g(mutex_);
+        if (p.state != PropertyDelete || !outgoing_.count({p.window, p.atom}))
+            return false;
+        SendPiece(p.window, p.atom);
+        return true;
+    }
+    }
+    return false;
+}
+
+void X11Clipboard::Expire()
+{
+    std::lock_guard g(mutex_);
+    auto now = Clock::now();
+    std::erase_if(outgoing_, [&](const auto& entry) { return now - entry.second.last > kStalledSend; });
+}
+
+bool X11Clipboard::TextFor(Atom target, Atom* type, std::string* data)
+{
+    std::u16string text;
+    if (!winsys::ClipboardSnapshotText(&text))
+        return false;
+    if (target == XA_STRING) {
+        // ISO 8859-1: what it cannot hold becomes '?'.
+        std::string utf8 = ToX(text);
+        for (char16_t c : Utf8ToUtf16(utf8))
+            data->push_back(c < 0x100 ? static_cast<char>(c) : '?');
+        *type = XA_STRING;
+        return true;
+    }
+    if (target == utf8_ || target == text_ || target == plainUtf8_ || target == plain_) {
+        *data = ToX(text);
+        *type = target == text_ ? utf8_ : target;
+        return true;
+    }
+    return false;
+}
+
+void X11Clipboard::Answer(const XSelectionRequestEvent& request)
+{
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = None;
+    // Old clients name no property: the target is the property then.
+    Atom property = request.property != None ? request.property : request.target;
+    bool owner;
+    Time since;
+    {
+        std::lock_guard g(mutex_);
+        owner = owner_;
+        since = ownedSince_;
+    }
+    Atom type = None;
+    std::string data;
+    bool answered = false;
+    if (owner && request.selection == clipboard_) {
+        if (request.target == targets_) {
+            Atom list[] = {targets_, timestamp_, utf8_, XA_STRING, text_, plainUtf8_, plain_};
+            XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(list), sizeof list / sizeof list[0]);
+            answered = true;
+        } else if (request.target == timestamp_) {
+            long stamp = static_cast<long>(since);
+            XChangeProperty(dpy_, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&stamp), 1);
+            answered = true;
+        } else if (request.target != multiple_ && TextFor(request.target, &type, &data)) {
+            if (data.size() > kIncrAbove) {
+                // In pieces: the size first; each deletion of the property
+                // by the requestor asks for the next piece.
+                XSelectInput(dpy_, request.requestor, PropertyChangeMask);
+                long size = static_cast<long>(data.size());
+                XChangeProperty(dpy_, request.requestor, property, incr_, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&size), 1);
+                std::lock_guard g(mutex_);
+                outgoing_[{request.requestor, property}] = Outgoing{type, std::move(data), 0, Clock::now()};
+            } else {
+                XChangeProperty(dpy_, request.requestor, property, type, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+            }
+            answered = true;
+        }
+    }
+    if (answered)
+        reply.xselection.property = property;
+    XSendEvent(dpy_, request.requestor, False, NoEventMask, &reply);
+    XFlush(dpy_);
+}
+
+void X11Clipboard::SendPiece(Window requestor, Atom property)
+{
+    auto it = outgoing_.find({requestor, property});
+    if (it == outgoing_.end())
+        return;
+    Outgoing& o = it->second;
+    size_t n = std::min(kPiece, o.data.size() - o.offset);
+    XChangeProperty(dpy_, requestor, property, o.type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(o.data.data() + o.offset), static_cast<int>(n));
+    o.offset += n;
+    o.last = Clock::now();
+    if (n == 0) {
+        // The empty piece ends the transfer.
+        outgoing_.erase(it);
+        XSelectInput(dpy_, requestor, NoEventMask);
+    }
+    XFlush(dpy_);
+}
+
+void X11Clipboard::Arrived(const XSelectionEvent& event)
+{
+    std::lock_guard g(mutex_);
+    Incoming& in = incoming_state_;
+    if (!in.active || in.done)
+        return;
+    if (event.property == None) {
+        in.done = true;
+        in.ok = false;
+        arrived_.notify_all();
+        return;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* bytes = nullptr;
+    // Reading the property deletes it, which also starts a transfer in
+    // pieces.
+    if (XGetWindowProperty(dpy_, window_, incoming_, 0, 1L << 26, True, AnyPropertyType, &type, &format, &count, &after,
+                           &bytes) != Success) {
+        in.done = true;
+        in.ok = false;
+    } else if (type == incr_) {
+        in.incremental = true;
+        in.data.clear();
+    } else {
+        in.type = type;
+        size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
+        in.data.assign(reinterpret_cast<const char*>(bytes), count * unit);
+        in.done = true;
+        in.ok = true;
+    }
+    if (bytes)
+        XFree(bytes);
+    in.last = Clock::now();
+    arrived_.notify_all();
+}
+
+void X11Clipboard::PieceArrived()
+{
+    std::lock_guard g(mutex_);
+    Incoming& in = incoming_state_;
+    if (!in.active || in.done || !in.incremental)
+        return;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* bytes = nullptr;
+    if (XGetWindowProperty(dpy_, window_, incoming_, 0, 1L << 26, True, AnyPropertyType, &type, &format, &count, &after,
+                           &bytes) == Success) {
+        if (count == 0) {
+            in.done = true;  // the empty piece: the text is whole
+            in.ok = true;
+        } else {
+            in.type = type;
+            in.data.append(reinterpret_cast<const char*>(bytes), count * static_cast<size_t>(format / 8));
+        }
+    }
+    if (bytes)
+        XFree(bytes);
+    in.last = Clock::now();
+    arrived_.notify_all();
+}
+
+void X11Clipboard::Announce(Time time)
+{
+    std::lock_guard g(mutex_);
+    if (!dpy_)
+        return;
+    owner_ = true;
+    ownedSince_ = time;
+    XSetSelectionOwner(dpy_, clipboard_, window_, time);
+    if (XGetSelectionOwner(dpy_, clipboard_) != window_ && time != CurrentTime) {
+        // Another client took the selection after the program's last user
+        // event (the server ignores an older claim): the program's data is
+        // the newest all the same, so it claims the selection as of now.
+        ownedSince_ = CurrentTime;
+        XSetSelectionOwner(dpy_, clipboard_, window_, CurrentTime);
+    }
+    if (XGetSelectionOwner(dpy_, clipboard_) != window_)
+        owner_ = false;
+    XFlush(dpy_);
+}
+
+bool X11Clipboard::OwnedElsewhere()
+{
+    // The server is asked even while the program thinks it owns the
+    // selection: its notice of the loss may still be on the way.
+    {
+        std::lock_guard g(mutex_);
+        if (!dpy_)
+            return false;
+    }
+    Window owner = XGetSelectionOwner(dpy_, clipboard_);
+    return owner != None && owner != window_;
+}
+
+bool X11Clipboard::Convert(Atom target, Time time, Atom* type, std::string* data, bool* silent)
+{
+    *silent = false;
+    std::lock_guard one(fetchMutex_);
+    std::unique_lock g(mutex_);
+    if (!dpy_)
+        return false;
+    incoming_state_ = Incoming{};
+    incoming_state_.active = true;
+    incoming_state_.last = Clock::now();
+    XDeleteProperty(dpy_, window_, incoming_);
+    XConvertSelection(dpy_, clipboard_, target, incoming_, window_, time);
+    XFlush(dpy_);
+    // The owner may answer in many pieces; it is given up on only when it
+    // stays silent for the whole patience.
+    while (!incoming_state_.done) {
+        auto deadline = incoming_state_.last + kPatience;
+        if (arrived_.wait_until(g, deadline) == std::cv_status::timeout &&
+            Clock::now() >= incoming_state_.last + kPatience)
+            break;
+    }
+    bool ok = incoming_state_.done && incoming_state_.ok;
+    *silent = !incoming_state_.done;
+    if (ok) {
+        *type = incoming_state_.type;
+        *data = std::move(incoming_state_.data);
+    }
+    incoming_state_ = Incoming{};
+    return ok;
+}
+
+bool X11Clipboard::FetchText(std::u16string* text, Time time)
+{
+    Atom type = None;
+    std::string data;
+    bool silent = false;
+    if (Convert(utf8_, time, &type, &data, &silent) && type == utf8_) {
+        *text = FromX(Utf8ToUtf16(data));
+        return true;
+    }
+    if (silent)
+        return false;  // an owner that does not answer is not asked twice
+    if (Convert(XA_STRING, time, &type, &data, &silent) && type == XA_STRING) {
+        std::u16string latin;
+        for (unsigned char c : data)
+            latin.push_back(c);
+        *text = FromX(latin);
+        return true;
+    }
+    return false;
+}
+
+bool X11Clipboard::HasText(Time time)
+{
+    Atom type = None;
+    std::string data;
+    bool silent = false;
+    if (!Convert(targets_, time, &type, &data, &silent) || type != XA_ATOM)
+        return false;
+    std::vector<Atom> atoms(data.size() / sizeof(Atom));
+    std::memcpy(atoms.data(), data.data(), atoms.size() * sizeof(Atom));
+    for (Atom a : atoms)
+        if (a == utf8_ || a == XA_STRING || a == text_ || a == plainUtf8_)
+            return true;
     return false;
 }

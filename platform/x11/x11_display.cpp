@@ -1,99 +1,85 @@
-// The X11 display backend: one X window per visible top-level window, its
-// picture copied from the window's image surface, and a reader thread that
-// turns X events into injected input, invalidation and window moves.
-//
-// Locks: the backend's mutex guards its window table only; it is never held
-// across a call that may send a message (the receiving thread may be waiting
-// for this mutex), and the window manager never calls the backend while it
-// holds its own lock. Xlib is initialised for threads, so any thread may
-// issue requests; the reader takes the display lock only while it drains
-// the event queue, and handles the events after releasing it.
+// The X11 display: mirroring the top-level windows, presenting their
+// pictures, focus and stacking, the pointer grab and the cursor, and the
+// reader thread that turns X events into display tasks.
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/display.h"
-#include "platform/window/display_backend.h"
-#include "platform/window/winuser.h"
-#include "platform/x11/x11_clipboard.h"
+#include "platform/window/winstate.h"
+#include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_shm.h"
 #include "platform/x11/x11display.h"
 
-#include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <cairo-xlib.h>
-#include <cairo.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
-struct XWin {
-    Window id = 0;
-    cairo_surface_t* surface = nullptr;  // drawing onto the X window
-    RECT rect{};                         // screen rectangle the X side has
-    bool mapped = false;
-    std::string title;  // as last set, CP1251
-};
+using Clock = std::chrono::steady_clock;
+// Drawing is shown when the thread runs out of work, and at least this
+// often while it keeps drawing.
+constexpr std::chrono::milliseconds kPresentEvery{25};
 
-struct Event {
-    XEvent ev;
-    KeySym keysym;  // of key events
-};
+std::atomic<X11Backend*> g_x11{nullptr};
+std::atomic<unsigned long long> g_pixelsSent{0};
+// The first request after the program's latest activation: a focus change
+// the server made before it (an older event's serial) does not undo it.
+std::atomic<unsigned long> g_activatedSerial{0};
+std::mutex g_openMutex;
 
 int IgnoreXErrors(Display*, XErrorEvent*)
 {
-    // Requests on windows that are already gone and focus changes that came
-    // too late are harmless; the window manager's state is the reference.
+    // Requests on windows that are already gone, focus changes that came
+    // too late and restacking a window a window manager has framed are
+    // harmless; the window manager's own state is the reference.
     return 0;
 }
 
-class X11Backend final : public winsys::DisplayBackend {
-public:
-    ~X11Backend() override;
-    bool Open(const char* name);
-    void Close();
+// The X server went away: nothing more can be shown or typed. The program
+// ends with a clear message rather than waiting for a display that will
+// not answer.
+int DisplayLost(Display* dpy)
+{
+    std::fprintf(stderr, "%s: the connection to the X display %s was lost; the program ends\n",
+                 program_invocation_short_name, DisplayString(dpy));
+    std::fflush(stderr);
+    _exit(1);
+}
 
-    void TopLevelChanged(HWND hWnd) override;
-    void TopLevelDestroyed(HWND hWnd) override;
-    void WindowDrawn(HWND hWnd) override;
+bool Empty(const RECT& r)
+{
+    return r.left >= r.right || r.top >= r.bottom;
+}
 
-    Window WindowOf(HWND hWnd);
-    void Sync();
+void Unite(RECT* into, const RECT& r)
+{
+    if (Empty(r))
+        return;
+    if (Empty(*into))
+        *into = r;
+    else
+        UnionRect(into, into, &r);
+}
 
-private:
-    void Reader();
-    void Handle(const Event& e, const XEvent* next);
-    HWND HwndOf(Window id);
-    void CreateFor(HWND hWnd, XWin& rec, const RECT& r);
-    void SetTitle(XWin& rec, const std::string& cp1251);
-    void Wake();
+// Where a button event goes: the capture, else the window under the point,
+// else the X window's own window.
+HWND TargetFor(HWND hWnd, POINT screen)
+{
+    if (HWND capture = GetCapture())
+        return capture;
+    HWND under = WindowFromPoint(screen);
+    return under ? under : hWnd;
+}
 
-    Display* dpy_ = nullptr;
-    Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0;
-    std::mutex mutex_;
-    std::map<HWND, XWin> windows_;
-    std::thread reader_;
-    int wakePipe_[2] = {-1, -1};
-    std::atomic<bool> stop_{false};
-    // X11Sync: a request number and the last one the reader has answered.
-    std::mutex syncMutex_;
-    std::condition_variable syncCv_;
-    unsigned long syncWanted_ = 0, syncDone_ = 0;
-};
-
-std::atomic<X11Backend*> g_x11{nullptr};
-std::mutex g_openMutex;
+}  // namespace
 
 X11Backend::~X11Backend()
 {
@@ -108,20 +94,40 @@ bool X11Backend::Open(const char* name)
     if (!dpy_)
         return false;
     XSetErrorHandler(IgnoreXErrors);
+    XSetIOErrorHandler(DisplayLost);
     wmProtocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
     wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
     netWmName_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
     utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
-    // The reader waits on the connection and on this pipe; a full pipe
-    // never blocks the thread that wakes it.
-    if (pipe2(wakePipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
-        XCloseDisplay(dpy_);
-        dpy_ = nullptr;
-        return false;
+    motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
+    netActive_ = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+    // An EWMH window manager names itself on the root window.
+    Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != None) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        windowManager_ = XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), check, 0, 1, False, XA_WINDOW, &type,
+                                            &format, &count, &after, &data) == Success &&
+                         count == 1;
+        if (data)
+            XFree(data);
     }
+    wakeAtom_ = XInternAtom(dpy_, "TAVRO_WAKE", False);
     int screen = DefaultScreen(dpy_);
     SetDisplaySize(DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen));
-    X11ClipboardAttach(dpy_);
+    keyboard_.Attach(dpy_);
+    clipboard_.Attach(dpy_);
+    char none[8] = {};
+    XColor black{};
+    Pixmap empty = XCreateBitmapFromData(dpy_, DefaultRootWindow(dpy_), none, 8, 8);
+    blank_ = XCreatePixmapCursor(dpy_, empty, empty, &black, &black, 0, 0);
+    XFreePixmap(dpy_, empty);
+    XFlush(dpy_);
+    X11UseSharedSurfaces(dpy_);
+    // The program's keyboard layout follows the display's.
+    winsys::DisplayLayoutChanged(keyboard_.LayoutOfGroup(keyboard_.CurrentGroup()));
     stop_ = false;
     reader_ = std::thread([this] { Reader(); });
     return true;
@@ -135,51 +141,58 @@ void X11Backend::Close()
     Wake();
     if (reader_.joinable())
         reader_.join();
-    X11ClipboardDetach();
+    clipboard_.Detach();
+    X11UseSharedSurfaces(nullptr);
     {
         std::lock_guard g(mutex_);
+        if (grabbed_)
+            XUngrabPointer(dpy_, CurrentTime);
         for (auto& [h, rec] : windows_) {
-            if (rec.surface)
-                cairo_surface_destroy(rec.surface);
+            XFreeGC(dpy_, rec.gc);
             XDestroyWindow(dpy_, rec.id);
         }
         windows_.clear();
+        byId_.clear();
+        for (auto& [h, c] : cursors_)
+            XFreeCursor(dpy_, c);
+        cursors_.clear();
     }
+    XSetIOErrorHandler(nullptr);
     XCloseDisplay(dpy_);
     dpy_ = nullptr;
-    close(wakePipe_[0]);
-    close(wakePipe_[1]);
-    wakePipe_[0] = wakePipe_[1] = -1;
     // Whoever waits in Sync must not wait for a reader that has gone.
     std::lock_guard g(syncMutex_);
     syncDone_ = syncWanted_;
     syncCv_.notify_all();
 }
 
-void X11Backend::Wake()
+Time X11Backend::Stamp() const
 {
-    char c = 1;
-    if (wakePipe_[1] >= 0 && write(wakePipe_[1], &c, 1) < 0) {
-        // A full pipe wakes the reader all the same.
-    }
+    return lastTime_.load();
 }
 
-void X11Backend::CreateFor(HWND hWnd, XWin& rec, const RECT& r)
+// ---- the windows ------------------------------------------------------------------------------
+
+void X11Backend::CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, LONG_PTR exStyle, HWND owner)
 {
     int screen = DefaultScreen(dpy_);
+    // Owned pop-ups without a caption (menus, tips, drop-down lists) and
+    // such tool windows are placed exactly where the program puts them,
+    // outside any window manager, and never take the keyboard. Other pop-ups
+    // are managed but not framed: their frame and caption are the program's.
+    // Overlapped windows show their client area inside the window manager's
+    // frame.
+    rec.overrideRedirect =
+        (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION && (owner || (exStyle & WS_EX_TOOLWINDOW));
+    rec.clientOnly = !(style & WS_POPUP);
+    rec.takesFocus = !rec.overrideRedirect && !(exStyle & WS_EX_NOACTIVATE);
+    rec.thread = GetWindowThreadProcessId(hWnd, nullptr);
     XSetWindowAttributes a{};
     a.background_pixmap = None;  // the program paints everything
     a.bit_gravity = NorthWestGravity;
     a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                   PointerMotionMask | StructureNotifyMask | FocusChangeMask;
-    LONG_PTR style = GetWindowLongA(hWnd, GWL_STYLE);
-    LONG_PTR exStyle = GetWindowLongA(hWnd, GWL_EXSTYLE);
-    // Owned pop-ups without a caption (menus, tips, drop-downs) and tool
-    // windows are placed exactly where the program puts them, outside any
-    // window manager; other windows get the window manager's frame.
-    bool transient = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION &&
-                     (GetWindow(hWnd, GW_OWNER) || (exStyle & WS_EX_TOOLWINDOW));
-    a.override_redirect = transient ? True : False;
+                   PointerMotionMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+    a.override_redirect = rec.overrideRedirect ? True : False;
     unsigned int w = static_cast<unsigned int>(std::max<LONG>(r.right - r.left, 1));
     unsigned int h = static_cast<unsigned int>(std::max<LONG>(r.bottom - r.top, 1));
     rec.id = XCreateWindow(dpy_, RootWindow(dpy_, screen), r.left, r.top, w, h, 0, CopyFromParent, InputOutput,
@@ -192,15 +205,27 @@ void X11Backend::CreateFor(HWND hWnd, XWin& rec, const RECT& r)
     hints.width = static_cast<int>(w);
     hints.height = static_cast<int>(h);
     XSetWMNormalHints(dpy_, rec.id, &hints);
+    XWMHints wm{};
+    wm.flags = InputHint;
+    wm.input = rec.takesFocus ? True : False;
+    XSetWMHints(dpy_, rec.id, &wm);
     Atom protocols[] = {wmDelete_};
     XSetWMProtocols(dpy_, rec.id, protocols, 1);
-    if (HWND owner = GetWindow(hWnd, GW_OWNER)) {
+    if (owner) {
         auto it = windows_.find(owner);
-        if (it != windows_.end())
-            XSetTransientForHint(dpy_, rec.id, it->second.id);
+        if (it != windows_.end()) {
+            rec.owner = it->second.id;
+            XSetTransientForHint(dpy_, rec.id, rec.owner);
+        }
     }
-    rec.surface =
-        cairo_xlib_surface_create(dpy_, rec.id, DefaultVisual(dpy_, screen), static_cast<int>(w), static_cast<int>(h));
+    if ((style & WS_POPUP) && !rec.overrideRedirect) {
+        // Managed without the window manager's decorations.
+        long motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
+        XChangeProperty(dpy_, rec.id, motifHints_, motifHints_, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(motif), 5);
+    }
+    rec.gc = XCreateGC(dpy_, rec.id, 0, nullptr);
+    byId_[rec.id] = hWnd;
 }
 
 void X11Backend::SetTitle(XWin& rec, const std::string& cp1251)
@@ -212,15 +237,18 @@ void X11Backend::SetTitle(XWin& rec, const std::string& cp1251)
     XStoreName(dpy_, rec.id, utf8.c_str());
 }
 
-void X11Backend::TopLevelChanged(HWND hWnd)
+void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
 {
     if (!IsWindow(hWnd))
         return;
     bool visible = IsWindowVisible(hWnd) != 0;
-    RECT r{};
-    GetWindowRect(hWnd, &r);
+    RECT window{}, client{};
+    GetWindowRect(hWnd, &window);
+    GetWindowSurfaceGeometry(hWnd, nullptr, &client, nullptr);
+    LONG_PTR style = GetWindowLongA(hWnd, GWL_STYLE), exStyle = GetWindowLongA(hWnd, GWL_EXSTYLE);
+    HWND owner = GetWindow(hWnd, GW_OWNER);
     // The title is read on the window's own thread only: reading it sends
-    // WM_GETTEXT, which must not wait on the reader thread's behalf.
+    // WM_GETTEXT, which another thread would have to wait for.
     bool own = GetWindowThreadProcessId(hWnd, nullptr) == GetCurrentThreadId();
     std::string title;
     if (own) {
@@ -228,32 +256,70 @@ void X11Backend::TopLevelChanged(HWND hWnd)
         GetWindowTextA(hWnd, buffer, sizeof buffer);
         title = buffer;
     }
+    bool restack = false;
+    {
+        std::lock_guard g(mutex_);
+        auto it = windows_.find(hWnd);
+        if (it == windows_.end()) {
+            if (!visible)
+                return;  // an X window is made when the window is first shown
+            it = windows_.emplace(hWnd, XWin{}).first;
+            RECT r = window;
+            if (!(style & WS_POPUP))
+                r = RECT{window.left + client.left, window.top + client.top, window.left + client.right,
+                         window.top + client.bottom};
+            CreateFor(hWnd, it->second, r, style, exStyle, owner);
+            if (own)
+                SetTitle(it->second, title);
+        }
+        XWin& rec = it->second;
+        rec.origin = rec.clientOnly ? POINT{client.left, client.top} : POINT{0, 0};
+        RECT r = rec.clientOnly ? RECT{window.left + client.left, window.top + client.top, window.left + client.right,
+                                       window.top + client.bottom}
+                                : window;
+        if (!EqualRect(&r, &rec.rect)) {
+            rec.rect = r;
+            int w = std::max<LONG>(r.right - r.left, 1), h = std::max<LONG>(r.bottom - r.top, 1);
+            XMoveResizeWindow(dpy_, rec.id, r.left, r.top, static_cast<unsigned int>(w), static_cast<unsigned int>(h));
+        }
+        if (own && title != rec.title)
+            SetTitle(rec, title);
+        if (visible != rec.mapped) {
+            rec.mapped = visible;
+            if (visible) {
+                XMapRaised(dpy_, rec.id);
+            } else {
+                GiveFocusBack(rec);
+                XUnmapWindow(dpy_, rec.id);
+                rec.viewable = false;
+            }
+        } else if (visible && (changes & winsys::kChangedZOrder)) {
+            restack = true;
+        }
+        XFlush(dpy_);
+    }
+    if (restack)
+        Restack(hWnd);
+}
+
+void X11Backend::Restack(HWND hWnd)
+{
+    // The nearest window above it in the program's order that is shown.
+    HWND above = GetWindow(hWnd, GW_HWNDPREV);
     std::lock_guard g(mutex_);
-    auto it = windows_.find(hWnd);
-    if (it == windows_.end()) {
-        if (!visible)
-            return;  // an X window is made when the window is first shown
-        it = windows_.emplace(hWnd, XWin{}).first;
-        CreateFor(hWnd, it->second, r);
-        if (own)
-            SetTitle(it->second, title);
+    auto self = windows_.find(hWnd);
+    if (self == windows_.end())
+        return;
+    for (; above; above = GetWindow(above, GW_HWNDPREV)) {
+        auto it = windows_.find(above);
+        if (it != windows_.end() && it->second.mapped) {
+            Window order[2] = {it->second.id, self->second.id};
+            XRestackWindows(dpy_, order, 2);
+            XFlush(dpy_);
+            return;
+        }
     }
-    XWin& rec = it->second;
-    if (!EqualRect(&r, &rec.rect)) {
-        rec.rect = r;
-        int w = std::max<LONG>(r.right - r.left, 1), h = std::max<LONG>(r.bottom - r.top, 1);
-        XMoveResizeWindow(dpy_, rec.id, r.left, r.top, static_cast<unsigned int>(w), static_cast<unsigned int>(h));
-        cairo_xlib_surface_set_size(rec.surface, w, h);
-    }
-    if (own && title != rec.title)
-        SetTitle(rec, title);
-    if (visible != rec.mapped) {
-        rec.mapped = visible;
-        if (visible)
-            XMapRaised(dpy_, rec.id);
-        else
-            XUnmapWindow(dpy_, rec.id);
-    }
+    XRaiseWindow(dpy_, self->second.id);
     XFlush(dpy_);
 }
 
@@ -263,34 +329,27 @@ void X11Backend::TopLevelDestroyed(HWND hWnd)
     auto it = windows_.find(hWnd);
     if (it == windows_.end())
         return;
-    cairo_surface_destroy(it->second.surface);
+    GiveFocusBack(it->second);
+    if (pointer_ == it->second.id)
+        pointer_ = 0;
+    XFreeGC(dpy_, it->second.gc);
     XDestroyWindow(dpy_, it->second.id);
+    byId_.erase(it->second.id);
     windows_.erase(it);
     XFlush(dpy_);
 }
 
-void X11Backend::WindowDrawn(HWND hWnd)
+// Before a window that has the keyboard goes away, its owner takes it, so
+// that it never falls to the root window.
+void X11Backend::GiveFocusBack(XWin& rec)
 {
-    HWND root = nullptr;
-    RECT area{};
-    if (!GetWindowSurfaceGeometry(hWnd, &root, nullptr, &area))
+    if (focused_ != rec.id)
         return;
-    cairo_surface_t* image = GetWindowSurface(root);
-    if (!image)
-        return;
-    std::lock_guard g(mutex_);
-    auto it = windows_.find(root);
-    if (it == windows_.end() || !it->second.mapped)
-        return;
-    cairo_surface_flush(image);
-    cairo_t* cr = cairo_create(it->second.surface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_rectangle(cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(it->second.surface);
-    XFlush(dpy_);
+    focused_ = 0;
+    auto byId = byId_.find(rec.owner);
+    auto it = byId != byId_.end() ? windows_.find(byId->second) : windows_.end();
+    if (it != windows_.end() && it->second.viewable)
+        XSetInputFocus(dpy_, it->second.id, RevertToParent, CurrentTime);
 }
 
 Window X11Backend::WindowOf(HWND hWnd)
@@ -303,10 +362,258 @@ Window X11Backend::WindowOf(HWND hWnd)
 HWND X11Backend::HwndOf(Window id)
 {
     std::lock_guard g(mutex_);
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+// ---- presenting ---------------------------------------------------------------------------------
+
+void X11Backend::WindowDrawn(HWND hWnd, const RECT& area)
+{
+    HWND root = GetAncestor(hWnd, GA_ROOT);
+    bool due;
+    {
+        std::lock_guard g(mutex_);
+        auto it = windows_.find(root);
+        if (it == windows_.end() || !it->second.mapped)
+            return;
+        Unite(&it->second.dirty, area);
+        dirty_ = true;
+        due = Clock::now() - lastPresent_ >= kPresentEvery;
+    }
+    if (due)
+        Present(false);
+}
+
+void X11Backend::Idle()
+{
+    if (dirty_)
+        Present(false);
+}
+
+void X11Backend::Present(bool allThreads)
+{
+    DWORD me = GetCurrentThreadId();
+    std::vector<HWND> roots;
+    {
+        std::lock_guard g(mutex_);
+        lastPresent_ = Clock::now();
+        bool left = false;
+        for (auto& [h, rec] : windows_)
+            if (!Empty(rec.dirty)) {
+                if (allThreads || rec.thread == me)
+                    roots.push_back(h);
+                else
+                    left = true;
+            }
+        dirty_ = left;
+    }
+    for (HWND root : roots) {
+        // The surface is taken outside the backend's lock (the drawing
+        // layer takes the window manager's).
+        cairo_surface_t* image = ReferenceWindowSurface(root);
+        std::lock_guard g(mutex_);
+        auto it = windows_.find(root);
+        if (it == windows_.end()) {
+            if (image)
+                cairo_surface_destroy(image);
+            continue;
+        }
+        XWin& rec = it->second;
+        RECT area = rec.dirty;
+        rec.dirty = RECT{};
+        if (!image || !rec.mapped) {
+            if (image)
+                cairo_surface_destroy(image);
+            continue;
+        }
+        PutPixels(rec, image, area);
+        cairo_surface_destroy(image);
+    }
+    if (!roots.empty())
+        XFlush(dpy_);
+}
+
+// Sends a part of the window's picture (surface coordinates) as it is: the
+// surface's pixels are the server's (24 bits in 32, red in the high byte)
+// on the usual true-colour screens; from memory shared with the server when
+// the surface lives there. Neither waits for an event (no completion is
+// asked for), so the reader never has to hand over events meanwhile.
+void X11Backend::PutPixels(XWin& rec, cairo_surface_t* image, RECT area)
+{
+    cairo_surface_flush(image);
+    int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    RECT bounds{0, 0, width, height};
+    RECT shown{rec.origin.x, rec.origin.y, rec.origin.x + (rec.rect.right - rec.rect.left),
+               rec.origin.y + (rec.rect.bottom - rec.rect.top)};
+    if (!IntersectRect(&area, &area, &bounds) || !IntersectRect(&area, &area, &shown))
+        return;
+    XImage x{};
+    x.width = width;
+    x.height = height;
+    x.format = ZPixmap;
+    x.data = reinterpret_cast<char*>(cairo_image_surface_get_data(image));
+    x.byte_order = LSBFirst;
+    x.bitmap_unit = 32;
+    x.bitmap_bit_order = LSBFirst;
+    x.bitmap_pad = 32;
+    x.depth = 24;
+    x.bytes_per_line = cairo_image_surface_get_stride(image);
+    x.bits_per_pixel = 32;
+    x.red_mask = 0xFF0000;
+    x.green_mask = 0x00FF00;
+    x.blue_mask = 0x0000FF;
+    XShmSegmentInfo* shared = X11SharedSegmentOf(image);
+    x.obdata = reinterpret_cast<char*>(shared);
+    if (!XInitImage(&x))
+        return;
+    unsigned int w = static_cast<unsigned int>(area.right - area.left),
+                 h = static_cast<unsigned int>(area.bottom - area.top);
+    if (shared)
+        XShmPutImage(dpy_, rec.id, rec.gc, &x, area.left, area.top, area.left - rec.origin.x, area.top - rec.origin.y,
+                     w, h, False);
+    else
+        XPutImage(dpy_, rec.id, rec.gc, &x, area.left, area.top, area.left - rec.origin.x, area.top - rec.origin.y, w,
+                  h);
+    g_pixelsSent += static_cast<unsigned long long>(area.right - area.left) * (area.bottom - area.top);
+}
+
+// ---- focus, grab, cursor, keyboard layout -----------------------------------------------------------
+
+void X11Backend::FocusOn(XWin& rec)
+{
+    rec.focusWanted = false;
+    if (windowManager_ && !rec.overrideRedirect) {
+        // Asking the window manager lets it raise and frame the window too.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = rec.id;
+        e.xclient.message_type = netActive_;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1;  // from an application
+        e.xclient.data.l[1] = static_cast<long>(Stamp());
+        XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else {
+        XSetInputFocus(dpy_, rec.id, RevertToParent, CurrentTime);
+    }
+    XFlush(dpy_);
+}
+
+void X11Backend::Activated(HWND root)
+{
+    g_activatedSerial = XNextRequest(dpy_);
+    if (!root)
+        return;  // the program gave up activation: the X focus is left alone
+    std::lock_guard g(mutex_);
+    // Only the window activated last waits for the server to show it.
     for (auto& [h, rec] : windows_)
-        if (rec.id == id)
-            return h;
-    return nullptr;
+        rec.focusWanted = false;
+    auto it = windows_.find(root);
+    if (it == windows_.end() || it->second.id == focused_ || !it->second.takesFocus)
+        return;
+    if (it->second.viewable)
+        FocusOn(it->second);
+    else
+        it->second.focusWanted = true;  // once the server shows it
+}
+
+void X11Backend::CaptureChanged(HWND capture)
+{
+    HWND root = capture ? GetAncestor(capture, GA_ROOT) : nullptr;
+    std::lock_guard g(mutex_);
+    auto it = root ? windows_.find(root) : windows_.end();
+    if (it != windows_.end() && it->second.viewable) {
+        // Every click, also outside the program's windows, goes to the
+        // capture: a menu or a drop-down list closes on a click elsewhere.
+        int status =
+            XGrabPointer(dpy_, it->second.id, True,
+                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
+                         GrabModeAsync, GrabModeAsync, None, CursorFor(cursor_), CurrentTime);
+        grabbed_ = status == GrabSuccess;
+    } else if (grabbed_) {
+        XUngrabPointer(dpy_, CurrentTime);
+        grabbed_ = false;
+    }
+    XFlush(dpy_);
+}
+
+Cursor X11Backend::CursorFor(HCURSOR cursor)
+{
+    if (!cursor)
+        return blank_;
+    auto it = cursors_.find(cursor);
+    if (it != cursors_.end())
+        return it->second;
+    Cursor c = MakeXCursor(dpy_, cursor);
+    if (c != None)
+        cursors_[cursor] = c;
+    return c;
+}
+
+void X11Backend::CursorChanged(HCURSOR cursor)
+{
+    std::lock_guard g(mutex_);
+    cursor_ = cursor;
+    Cursor c = CursorFor(cursor);
+    if (pointer_)
+        XDefineCursor(dpy_, pointer_, c);
+    if (grabbed_)
+        XChangeActivePointerGrab(
+            dpy_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask, c,
+            CurrentTime);
+    XFlush(dpy_);
+}
+
+void X11Backend::PointerMoved(POINT screen)
+{
+    XWarpPointer(dpy_, None, DefaultRootWindow(dpy_), 0, 0, 0, 0, screen.x, screen.y);
+    XFlush(dpy_);
+}
+
+void X11Backend::LayoutActivated(HKL layout)
+{
+    int group = keyboard_.GroupOfLayout(layout);
+    if (group >= 0 && group != keyboard_.CurrentGroup())
+        keyboard_.LockGroup(group);
+}
+
+// ---- clipboard ----------------------------------------------------------------------------------
+
+void X11Backend::ClipboardAnnounce()
+{
+    clipboard_.Announce(Stamp());
+}
+
+bool X11Backend::ClipboardOwnedElsewhere()
+{
+    return clipboard_.OwnedElsewhere();
+}
+
+bool X11Backend::ClipboardFetchText(std::u16string* text)
+{
+    return clipboard_.FetchText(text, CurrentTime);
+}
+
+bool X11Backend::ClipboardHasText()
+{
+    return clipboard_.HasText(CurrentTime);
+}
+
+// ---- the reader ---------------------------------------------------------------------------------
+
+// The reader blocks in XNextEvent, which Xlib's thread support lets other
+// threads make requests meanwhile; it is woken by an event the program
+// sends to its own clipboard window, which the server delivers after every
+// event it sent before.
+void X11Backend::Wake()
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = clipboard_.window();
+    e.xclient.message_type = wakeAtom_;
+    e.xclient.format = 32;
+    XSendEvent(dpy_, clipboard_.window(), False, NoEventMask, &e);
+    XFlush(dpy_);
 }
 
 void X11Backend::Sync()
@@ -318,155 +625,301 @@ void X11Backend::Sync()
         wanted = ++syncWanted_;
     }
     Wake();
-    // The reader may be sending messages to this thread's windows (hit
-    // tests, moves): they are answered while waiting.
     std::unique_lock lk(syncMutex_);
-    while (syncDone_ < wanted) {
-        lk.unlock();
-        MSG m;
-        PeekMessageA(&m, reinterpret_cast<HWND>(-1), 0, 0, PM_NOREMOVE);
-        lk.lock();
-        syncCv_.wait_for(lk, std::chrono::milliseconds(1), [&] { return syncDone_ >= wanted; });
-    }
+    syncCv_.wait(lk, [&] { return syncDone_ >= wanted; });
 }
 
 void X11Backend::Reader()
 {
-    for (;;) {
-        unsigned long answering;
-        {
-            std::lock_guard g(syncMutex_);
-            answering = syncWanted_;
-        }
+    while (!stop_) {
         std::vector<Event> events;
+        bool woken = false;
+        // Blocks for the first event with the display unlocked (other
+        // threads go on making requests), then takes whatever else is there.
+        auto take = [&](Event& e) {
+            if (e.ev.type == ClientMessage && e.ev.xclient.message_type == wakeAtom_) {
+                woken = true;
+                return;
+            }
+            if (e.ev.type == MappingNotify) {
+                XRefreshKeyboardMapping(&e.ev.xmapping);
+                keyboard_.MappingChanged();
+                return;
+            }
+            // A key is read now, under the keymap the event was made with
+            // (a program may change it right after).
+            if (e.ev.type == KeyPress || e.ev.type == KeyRelease) {
+                keyboard_.ReadKey(&e.ev.xkey, &e.vk, &e.text);
+                e.group = XkbGroupForCoreState(e.ev.xkey.state);
+            }
+            events.push_back(std::move(e));
+        };
+        Event first{};
+        XNextEvent(dpy_, &first.ev);
+        take(first);
         XLockDisplay(dpy_);
         while (XPending(dpy_)) {
             Event e{};
             XNextEvent(dpy_, &e.ev);
-            if (e.ev.type == MappingNotify) {
-                XRefreshKeyboardMapping(&e.ev.xmapping);
-                continue;
-            }
-            // A key's symbol is read now, under the keyboard mapping the
-            // event was made with (a program may change it right after).
-            if (e.ev.type == KeyPress || e.ev.type == KeyRelease)
-                e.keysym = XLookupKeysym(&e.ev.xkey, 0);
-            events.push_back(e);
+            take(e);
         }
         XUnlockDisplay(dpy_);
+        unsigned long answering = 0;
+        if (woken) {
+            std::lock_guard g(syncMutex_);
+            answering = syncWanted_;
+        }
         for (size_t i = 0; i < events.size(); ++i)
             Handle(events[i], i + 1 < events.size() ? &events[i + 1].ev : nullptr);
-        {
+        clipboard_.Expire();
+        if (woken) {
             std::lock_guard g(syncMutex_);
             syncDone_ = std::max(syncDone_, answering);
             syncCv_.notify_all();
         }
-        if (stop_)
-            return;
-        pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
-            continue;
-        if (fds[1].revents & POLLIN) {
-            char buffer[64];
-            if (read(wakePipe_[0], buffer, sizeof buffer) < 0) {
-                // Nothing to do: the wake itself was the message.
-            }
-        }
-        if (stop_)
-            return;
     }
 }
 
 void X11Backend::Handle(const Event& e, const XEvent* next)
 {
     const XEvent& ev = e.ev;
-    if (X11ClipboardHandle(ev))
+    if (clipboard_.Handle(ev))
         return;
+    int group = -1;
+    if (keyboard_.HandleXkbEvent(ev, &group)) {
+        if (group >= 0) {
+            HKL layout = keyboard_.LayoutOfGroup(group);
+            HWND foreground = GetForegroundWindow();
+            if (!foreground ||
+                !winsys::PostDisplayTask(foreground, false, [layout] { winsys::DisplayLayoutChanged(layout); }))
+                winsys::DisplayLayoutChanged(layout, false);  // no window to tell
+        }
+        return;
+    }
     HWND hWnd = HwndOf(ev.xany.window);
     if (!hWnd || !IsWindow(hWnd))
-        return;
-    RECT wr{};
-    GetWindowRect(hWnd, &wr);
-    auto screenPoint = [&](int x, int y) { return POINT{wr.left + x, wr.top + y}; };
+        return;  // a window destroyed meanwhile: its events are dropped
     switch (ev.type) {
     case Expose: {
-        // X coordinates are the whole window's; invalidation is the client's.
-        RECT client{};
-        GetWindowSurfaceGeometry(hWnd, nullptr, &client, nullptr);
+        // The picture is kept in the window's surface: what the server lost
+        // is shown again from there, without asking the program to paint.
         RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height};
-        OffsetRect(&r, -client.left, -client.top);
-        RedrawWindow(hWnd, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-        break;
-    }
-    case MapNotify:
-        XSetInputFocus(dpy_, ev.xmap.window, RevertToParent, CurrentTime);
-        XFlush(dpy_);
-        break;
-    case ConfigureNotify: {
-        // Where the X window really is on the screen (a window manager may
-        // have put it into a frame of its own).
-        int x = ev.xconfigure.x, y = ev.xconfigure.y;
-        if (!ev.xconfigure.send_event) {
-            Window child;
-            XTranslateCoordinates(dpy_, ev.xconfigure.window, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
-        }
-        RECT r{x, y, x + ev.xconfigure.width, y + ev.xconfigure.height};
         {
             std::lock_guard g(mutex_);
             auto it = windows_.find(hWnd);
-            if (it == windows_.end() || EqualRect(&it->second.rect, &r))
+            if (it == windows_.end())
                 break;
-            it->second.rect = r;
-            cairo_xlib_surface_set_size(it->second.surface, ev.xconfigure.width, ev.xconfigure.height);
+            OffsetRect(&r, it->second.origin.x, it->second.origin.y);
+            Unite(&it->second.dirty, r);
+            dirty_ = true;
         }
-        if (!EqualRect(&r, &wr))
-            SetWindowPos(hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+        if (ev.xexpose.count == 0)
+            winsys::PostDisplayTask(hWnd, false, [] {
+                if (X11Backend* backend = g_x11)
+                    backend->Present(false);
+            });
         break;
     }
+    case MapNotify: {
+        std::lock_guard g(mutex_);
+        auto it = windows_.find(hWnd);
+        if (it != windows_.end()) {
+            it->second.viewable = true;
+            if (it->second.focusWanted)
+                FocusOn(it->second);
+        }
+        break;
+    }
+    case UnmapNotify: {
+        std::lock_guard g(mutex_);
+        auto it = windows_.find(hWnd);
+        if (it != windows_.end())
+            it->second.viewable = false;
+        break;
+    }
+    case ConfigureNotify: HandleConfigure(hWnd, ev); break;
+    case FocusIn:
+    case FocusOut: HandleFocus(hWnd, ev); break;
     case ClientMessage:
         if (ev.xclient.message_type == wmProtocols_ && static_cast<Atom>(ev.xclient.data.l[0]) == wmDelete_)
-            PostMessageA(hWnd, WM_CLOSE, 0, 0);
+            winsys::PostDisplayTask(hWnd, false, [hWnd] {
+                if (IsWindow(hWnd))
+                    SendMessageA(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            });
         break;
-    case MotionNotify:
+    case EnterNotify: {
+        lastTime_ = ev.xcrossing.time;
+        std::lock_guard g(mutex_);
+        pointer_ = ev.xcrossing.window;
+        XDefineCursor(dpy_, pointer_, CursorFor(cursor_));
+        XFlush(dpy_);
+        break;
+    }
+    case LeaveNotify:
+        if (ev.xcrossing.mode != NotifyNormal || ev.xcrossing.detail == NotifyInferior)
+            break;
+        {
+            std::lock_guard g(mutex_);
+            if (pointer_ == ev.xcrossing.window)
+                pointer_ = 0;
+        }
+        winsys::PostDisplayTask(hWnd, false, [] { winsys::MouseLeftDisplay(); });
+        break;
+    case MotionNotify: {
         // Only the last of a run of moves matters.
         if (next && next->type == MotionNotify && next->xany.window == ev.xany.window)
             break;
-        InjectMouse(WM_MOUSEMOVE, screenPoint(ev.xmotion.x, ev.xmotion.y));
+        POINT pt{ev.xmotion.x_root, ev.xmotion.y_root};
+        winsys::PostDisplayTask(TargetFor(hWnd, pt), true, [pt] { InjectMouse(WM_MOUSEMOVE, pt); });
         break;
+    }
     case ButtonPress:
     case ButtonRelease: {
+        lastTime_ = ev.xbutton.time;
         bool down = ev.type == ButtonPress;
-        POINT pt = screenPoint(ev.xbutton.x, ev.xbutton.y);
+        POINT pt{ev.xbutton.x_root, ev.xbutton.y_root};
+        UINT message = 0;
+        DWORD data = 0;
         switch (ev.xbutton.button) {
-        case Button1: InjectMouse(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, pt); break;
-        case Button2: InjectMouse(down ? WM_MBUTTONDOWN : WM_MBUTTONUP, pt); break;
-        case Button3: InjectMouse(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, pt); break;
+        case Button1: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+        case Button2: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+        case Button3: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
         case Button4:
         case Button5:
-            if (down)
-                InjectMouse(
-                    WM_MOUSEWHEEL, pt,
-                    static_cast<DWORD>(static_cast<WORD>(ev.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA)));
+            message = down ? WM_MOUSEWHEEL : 0;
+            data = static_cast<WORD>(ev.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
+            break;
+        case 6:  // the wheel tilted left or right
+        case 7:
+            message = down ? WM_MOUSEHWHEEL : 0;
+            data = static_cast<WORD>(ev.xbutton.button == 7 ? WHEEL_DELTA : -WHEEL_DELTA);
             break;
         }
+        if (message)
+            winsys::PostDisplayTask(TargetFor(hWnd, pt), false,
+                                    [message, pt, data] { InjectMouse(message, pt, data); });
         break;
     }
     case KeyPress:
-    case KeyRelease: {
-        // Auto-repeat comes as release and press at the same moment: on
-        // Windows it is a run of key-downs.
-        if (ev.type == KeyRelease && next && next->type == KeyPress && next->xkey.keycode == ev.xkey.keycode &&
-            next->xkey.time == ev.xkey.time)
-            break;
-        if (UINT vk = VirtualKeyFromKeysym(e.keysym))
-            InjectKey(vk, ev.type == KeyPress);
-        break;
-    }
+    case KeyRelease: HandleKey(hWnd, e, next); break;
     }
 }
 
-}  // namespace
+void X11Backend::HandleKey(HWND hWnd, const Event& e, const XEvent* next)
+{
+    const XKeyEvent& key = e.ev.xkey;
+    lastTime_ = key.time;
+    // Auto-repeat comes as release and press at the same moment: on
+    // Windows it is a run of key-downs.
+    if (e.ev.type == KeyRelease && next && next->type == KeyPress && next->xkey.keycode == key.keycode &&
+        next->xkey.time == key.time)
+        return;
+    UINT vk = e.vk;
+    if (!vk && !e.text.empty())
+        vk = 0xDF;  // a key Windows has no name for (VK_OEM_8) that still types
+    if (!vk)
+        return;
+    bool down = e.ev.type == KeyPress;
+    HKL layout = keyboard_.LayoutOfGroup(e.group);
+    std::string text = e.text;
+    winsys::PostDisplayTask(hWnd, false, [vk, down, text, layout] {
+        winsys::DisplayLayoutChanged(layout);
+        winsys::InjectDisplayKey(vk, down, text);
+    });
+}
+
+void X11Backend::HandleFocus(HWND hWnd, const XEvent& ev)
+{
+    const XFocusChangeEvent& f = ev.xfocus;
+    if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyInferior || f.detail == NotifyPointer ||
+        f.detail == NotifyPointerRoot || f.detail == NotifyDetailNone)
+        return;
+    if (ev.type == FocusIn) {
+        // A focus change the server has already replaced by a later one is
+        // passed over, so that activation does not go back and forth.
+        Window now = 0;
+        int revert = 0;
+        XGetInputFocus(dpy_, &now, &revert);
+        if (now != f.window)
+            return;
+        {
+            std::lock_guard g(mutex_);
+            focused_ = f.window;
+        }
+        // Keys pressed or released while another program had the keyboard
+        // are taken as they are now.
+        std::vector<UINT> down;
+        bool caps = false;
+        keyboard_.KeysDown(&down, &caps);
+        const unsigned long serial = f.serial;
+        winsys::PostDisplayTask(hWnd, false, [hWnd, down, caps, serial] {
+            winsys::ResyncKeyState(down, caps);
+            // The program activated a window of its choice after the server
+            // moved the focus (its X focus request follows): that stands.
+            if (serial < g_activatedSerial)
+                return;
+            HWND target = IsWindowEnabled(hWnd) ? hWnd : GetLastActivePopup(hWnd);
+            if (target && IsWindowVisible(target) && GetActiveWindow() != target)
+                SetActiveWindow(target);
+        });
+        return;
+    }
+    {
+        std::lock_guard g(mutex_);
+        if (focused_ == f.window)
+            focused_ = 0;
+    }
+    // The keyboard went to another of the program's windows: its FocusIn
+    // moves the activation. Otherwise the program is no longer active.
+    Window now = 0;
+    int revert = 0;
+    XGetInputFocus(dpy_, &now, &revert);
+    if (now && HwndOf(now))
+        return;
+    const unsigned long serial = f.serial;
+    winsys::PostDisplayTask(hWnd, false, [serial] {
+        winsys::ResyncKeyState({}, (GetKeyState(VK_CAPITAL) & 1) != 0);
+        if (serial >= g_activatedSerial && GetActiveWindow())
+            SetActiveWindow(nullptr);
+    });
+}
+
+void X11Backend::HandleConfigure(HWND hWnd, const XEvent& ev)
+{
+    // Where the X window really is on the screen (a window manager may have
+    // put it into a frame of its own).
+    int x = ev.xconfigure.x, y = ev.xconfigure.y;
+    if (!ev.xconfigure.send_event) {
+        Window child;
+        XTranslateCoordinates(dpy_, ev.xconfigure.window, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+    }
+    RECT r{x, y, x + ev.xconfigure.width, y + ev.xconfigure.height};
+    bool clientOnly;
+    {
+        std::lock_guard g(mutex_);
+        auto it = windows_.find(hWnd);
+        if (it == windows_.end() || EqualRect(&it->second.rect, &r))
+            return;
+        it->second.rect = r;
+        clientOnly = it->second.clientOnly;
+    }
+    // Applied on the window's thread, as any move of the program's own.
+    winsys::PostDisplayTask(hWnd, false, [hWnd, r, clientOnly] {
+        RECT window{}, client{};
+        if (!GetWindowRect(hWnd, &window) || !GetWindowSurfaceGeometry(hWnd, nullptr, &client, nullptr))
+            return;
+        RECT target = r;
+        if (clientOnly)
+            target =
+                RECT{r.left - client.left, r.top - client.top, r.right + (window.right - window.left - client.right),
+                     r.bottom + (window.bottom - window.top - client.bottom)};
+        if (!EqualRect(&target, &window))
+            SetWindowPos(hWnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+}
+
+// ---- the public functions -------------------------------------------------------------------------
 
 BOOL UseX11Display(const char* displayName)
 {
@@ -490,9 +943,9 @@ BOOL UseX11Display(const char* displayName)
         },
         reinterpret_cast<LPARAM>(&shown));
     for (HWND h : shown) {
-        backend->TopLevelChanged(h);
+        backend->TopLevelChanged(h, winsys::kChangedAll);
         if (IsWindowVisible(h))
-            RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
     return TRUE;
 }
@@ -526,8 +979,15 @@ unsigned long X11WindowOf(HWND hWnd)
     return backend ? backend->WindowOf(hWnd) : 0;
 }
 
+unsigned long long X11PixelsSent()
+{
+    return g_pixelsSent;
+}
+
 void X11Sync()
 {
-    if (X11Backend* backend = g_x11)
+    if (X11Backend* backend = g_x11) {
+        backend->Present(true);
         backend->Sync();
+    }
 }

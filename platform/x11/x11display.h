@@ -36,6 +36,10 @@ unsigned long X11WindowOf(HWND hWnd);
 // server from outside knows its input has arrived).
 void X11Sync();
 
+// How many pixels have been sent to the X server so far (benchmarks show
+// that a small repaint sends only what changed).
+unsigned long long X11PixelsSent();
+
 // The virtual key of an X keysym (0 when the key has none). Letters of the
 // Russian layout give the key that types them there.
 UINT VirtualKeyFromKeysym(unsigned long keysym);

@@ -63,7 +63,7 @@ bool OneArg(CEvaluate& ev, int32_t argCount, CEvalValue** slot, Compute compute)
 
 int32_t DateMonthOf(const CEvalValue& v)
 {
-    return v.IsDate() ? v.m_value.date->GetMonth() : 0;
+    return v.IsDate() ? v.m_value.date.GetMonth() : 0;
 }
 
 // ---- the clock ----
@@ -121,7 +121,7 @@ bool funcDAY(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     return OneArg(ev, argCount, slot, [](CEvalValue& v) {
         if (!v.IsDate())
             return false;
-        v.SetInt(v.m_value.date->GetDay());
+        v.SetInt(v.m_value.date.GetDay());
         return true;
     });
 }
@@ -137,7 +137,7 @@ bool funcMONTH(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 bool funcYEAR(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
     return OneArg(ev, argCount, slot, [](CEvalValue& v) {
-        v.SetInt(v.IsDate() ? v.m_value.date->GetYear() : 0);
+        v.SetInt(v.IsDate() ? v.m_value.date.GetYear() : 0);
         return true;
     });
 }
@@ -160,7 +160,7 @@ bool TimePartOf(CEvaluate& ev, int32_t argCount, CEvalValue** slot, TimePart par
     return OneArg(ev, argCount, slot, [part](CEvalValue& v) {
         int32_t result = 0;
         if (v.IsDate()) {
-            const int32_t t = v.m_value.date->time;
+            const int32_t t = v.m_value.date.time;
             result = part == TimePart::kHour     ? t / kMsPerHour
                      : part == TimePart::kMinute ? t % kMsPerHour / kMsPerMinute
                                                  : t % kMsPerMinute / kMsPerSecond;
@@ -193,7 +193,7 @@ bool funcDOW(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     return OneArg(ev, argCount, slot, [](CEvalValue& v) {
         if (!v.IsDate())
             return false;
-        v.SetInt(v.m_value.date->DayOfWeek());
+        v.SetInt(v.m_value.date.DayOfWeek());
         return true;
     });
 }
@@ -205,7 +205,7 @@ bool funcCDOW(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         if (!v.IsDate())
             return false;
         char name[64] = {};
-        const LCTYPE item = LOCALE_SDAYNAME1 + static_cast<LCTYPE>(v.m_value.date->DayOfWeek() - 1);
+        const LCTYPE item = LOCALE_SDAYNAME1 + static_cast<LCTYPE>(v.m_value.date.DayOfWeek() - 1);
         if (GetLocaleInfoA(LOCALE_USER_DEFAULT, item, name, sizeof name) <= 0)
             name[0] = '\0';
         v.SetString(name);
@@ -219,9 +219,9 @@ bool funcWEEK(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
     return OneArg(ev, argCount, slot, [](CEvalValue& v) {
         int32_t week = 0;
-        if (v.IsDate() && v.m_value.date->GetYear() > 0) {
-            const CDateTime newYear(MakeDate(v.m_value.date->GetYear(), 1, 1), 0);
-            week = (newYear.DayOfWeek() + v.m_value.date->DayOfYear()) / 7 + 1;
+        if (v.IsDate() && v.m_value.date.GetYear() > 0) {
+            const CDateTime newYear(MakeDate(v.m_value.date.GetYear(), 1, 1), 0);
+            week = (newYear.DayOfWeek() + v.m_value.date.DayOfYear()) / 7 + 1;
         }
         v.SetInt(week);
         return true;
@@ -242,7 +242,7 @@ bool funcMONTHNAME(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     CEvalValue* value = args[0];
     int32_t month = 0;
     if (value->IsDate())
-        month = value->m_value.date->GetMonth();
+        month = value->m_value.date.GetMonth();
     else if (value->IsNumeric())
         month = value->GetInt();
     else
@@ -262,7 +262,7 @@ bool funcMONTHNAME(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 // no month to bound.
 bool HasMonth(const CEvalValue& v)
 {
-    return v.IsDate() && v.m_value.date->GetYear() > 0 && v.m_value.date->GetMonth() > 0;
+    return v.IsDate() && v.m_value.date.GetYear() > 0 && v.m_value.date.GetMonth() > 0;
 }
 
 bool funcMONTHFIRSTDATE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
@@ -270,7 +270,7 @@ bool funcMONTHFIRSTDATE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     return OneArg(ev, argCount, slot, [](CEvalValue& v) {
         CDateTime first;
         if (HasMonth(v))
-            first = CDateTime(MakeDate(v.m_value.date->GetYear(), v.m_value.date->GetMonth(), 1), 0);
+            first = CDateTime(MakeDate(v.m_value.date.GetYear(), v.m_value.date.GetMonth(), 1), 0);
         v.SetDate(first);
         return true;
     });
@@ -283,8 +283,8 @@ bool funcMONTHLASTDATE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     return OneArg(ev, argCount, slot, [](CEvalValue& v) {
         CDateTime last;
         if (HasMonth(v)) {
-            const int year = v.m_value.date->GetYear();
-            const int month = v.m_value.date->GetMonth();
+            const int year = v.m_value.date.GetYear();
+            const int month = v.m_value.date.GetMonth();
             last = CDateTime(MakeDate(year, month, 1), 0);
             last.AddMonths(1);
             last.AddSeconds(-1);
@@ -315,7 +315,7 @@ bool ShiftDate(CEvaluate& ev, int32_t argCount, CEvalValue** slot, Shift shift)
     }
     if (!value->IsDate())
         return false;
-    shift(*value->m_value.date, n);
+    shift(value->m_value.date, n);
     *slot = value;
     return true;
 }
@@ -340,7 +340,7 @@ bool funcTTOD(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     return OneArg(ev, argCount, slot, [](CEvalValue& v) {
         if (!v.IsDate())
             return false;
-        v.m_value.date->time = 0;
+        v.m_value.date.time = 0;
         return true;
     });
 }
@@ -396,7 +396,7 @@ bool DateText(CEvaluate& ev, int32_t argCount, CEvalValue** slot, Format format)
     CEvalValue* value = args[0];
     if (!value->IsDate())
         return false;
-    const CDateTime date = *value->m_value.date;
+    const CDateTime date = value->m_value.date;
     value->SetCString(format(date, code, separator));
     *slot = value;
     return true;
@@ -418,7 +418,7 @@ bool funcTTOC(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 bool DateArgument(const CEvalValue& v, CDateTime* out)
 {
     if (v.IsDate())
-        *out = *v.m_value.date;
+        *out = v.m_value.date;
     else if (v.IsString())
         *out = ParseDateText(v.GetText(), kDateFormatDetect);
     else
@@ -491,7 +491,7 @@ bool funcCONSTANTSDATE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     return OneArg(ev, argCount, slot, [&ev](CEvalValue& v) {
         if (!v.IsDate())
             return false;
-        ev.m_constantsDate = CDateTime(v.m_value.date->date, 0);
+        ev.m_constantsDate = CDateTime(v.m_value.date.date, 0);
         return true;
     });
 }

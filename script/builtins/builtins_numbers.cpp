@@ -176,7 +176,7 @@ bool IsEmptyValue(const CEvalValue* v)
     case kEvalByte: return v->GetInt() == 0;
     case kEvalInt64: return v->GetInt64() == 0;
     case kEvalLogical: return !v->IsTrue();
-    case kEvalDate: return !v->IsDate() || (v->m_value.date->date == 0 && v->m_value.date->time == 0);
+    case kEvalDate: return !v->IsDate() || (v->m_value.date.date == 0 && v->m_value.date.time == 0);
     case kEvalBinary: return !v->IsBinary() || v->GetBinary()->GetLength() == 0;
     case kEvalObject: {
         if (!v->IsReference())

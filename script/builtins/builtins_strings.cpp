@@ -34,17 +34,34 @@ constexpr BuiltinRow kStringRows[] = {
     {223, funcUNIQUENAME},
 };
 
+// The part of a text before its first NUL: what the text of a CString
+// copy of it would hold.
+std::string_view UpToNul(std::string_view text)
+{
+    const size_t nul = text.find('\0');
+    return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
 bool Trim(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left, bool right)
 {
     CEvalValue* value = PopSingleArgument(evaluator, argCount, slot);
     if (!value)
         return false;
-    CString text = ArgumentText(value);
+    CString scratch;
+    std::string_view text = ArgumentView(value, scratch);
+    size_t begin = 0;
+    size_t end = text.size();
     if (left)
-        text.TrimLeft();
+        while (begin < end && IsBlankChar(static_cast<unsigned char>(text[begin])))
+            ++begin;
     if (right)
-        text.TrimRight();
-    value->SetCString(text);
+        while (end > begin && IsBlankChar(static_cast<unsigned char>(text[end - 1])))
+            --end;
+    if (begin == 0 && end == text.size() && value->IsString() && value->m_value.str->GetStartOffset() == 0) {
+        value->m_byRef = 0;  // nothing to cut: the value stays as it is
+        return true;
+    }
+    value->SetStringBytes(text.data() + begin, static_cast<int>(end - begin));
     return true;
 }
 
@@ -53,9 +70,15 @@ bool Cut(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left)
     CBuiltinArgs args;
     if (argCount != 2 || !slot || !args.Pop(evaluator, argCount) || !args[1]->IsNumeric())
         return false;
-    int32_t count = args[1]->GetInt();
-    CString text = ArgumentText(args[0]);
-    args[0]->SetCString(left ? text.Left(count) : text.Right(count));
+    const int32_t count = args[1]->GetInt();
+    CString scratch;
+    const std::string_view text = ArgumentView(args[0], scratch);
+    // As CString::Left and Right: a negative count takes nothing, the cut
+    // ends at a NUL.
+    const size_t length = text.size();
+    const size_t n = count < 0 ? 0 : static_cast<size_t>(count) > length ? length : static_cast<size_t>(count);
+    const std::string_view part = UpToNul(left ? text.substr(0, n) : text.substr(length - n));
+    args[0]->SetStringBytes(part.data(), static_cast<int>(part.size()));
     *slot = args[0];
     return true;
 }
@@ -65,13 +88,17 @@ bool MapCase(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, const st
     CEvalValue* value = PopSingleArgument(evaluator, argCount, slot);
     if (!value || !value->IsString())
         return false;
-    std::string_view bytes = StringBytes(value);
-    CString text;
-    text.AssignBytes(bytes.data(), static_cast<int>(bytes.size()));
-    char* data = text.GetData();
-    for (int i = 0; data && i < text.GetLength(); ++i)
+    if (value->m_value.str->GetStartOffset() != 0) {
+        const std::string_view bytes = StringBytes(value);
+        value->SetStringBytes(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    // The value's own text (a copy only when other values share it) is
+    // mapped in place.
+    CString* text = value->MutableText();
+    char* data = text->GetData();
+    for (int i = 0; data && i < text->GetLength(); ++i)
         data[i] = static_cast<char>(map[static_cast<unsigned char>(data[i])]);
-    value->SetCString(text);
+    value->m_byRef = 0;
     return true;
 }
 
@@ -181,7 +208,7 @@ bool Pad(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left)
     } else if (value->IsLogical()) {
         text = value->IsTrue() ? "Истина" : "Ложь";
     } else if (value->IsDate()) {
-        text = FormatDateText(*value->m_value.date, 0, '.');
+        text = FormatDateText(value->m_value.date, 0, '.');
     } else if (value->IsString()) {
         text = ArgumentText(value);
     } else {
@@ -211,6 +238,15 @@ CString ArgumentText(const CEvalValue* value)
     else
         value->Format(text, 8);
     return text;
+}
+
+std::string_view ArgumentView(const CEvalValue* value, CString& scratch)
+{
+    if (value && value->IsString())
+        return StringBytes(value);
+    if (value)
+        value->Format(scratch, 8);
+    return std::string_view(scratch.GetText(), static_cast<size_t>(scratch.GetLength()));
 }
 
 std::string_view StringBytes(const CEvalValue* value)
@@ -276,14 +312,21 @@ bool funcSUBSTR(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     if (!args[1]->IsNumeric() || (argCount == 3 && !args[2]->IsNumeric()))
         return false;
     int32_t start = args[1]->GetInt();
-    int32_t count = argCount == 3 ? args[2]->GetInt() : -1;
-    CString text = ArgumentText(args[0]);
+    const int32_t count = argCount == 3 ? args[2]->GetInt() : -1;
+    CString scratch;
+    const std::string_view text = ArgumentView(args[0], scratch);
     if (start < 1)
         start = 1;
-    if (count == 0 || count < -1)
+    if (count == 0 || count < -1) {
         args[0]->SetString("");
-    else
-        args[0]->SetCString(text.Mid(start - 1, count));
+    } else {
+        // As CString::Mid: from start - 1 (at most the end), count bytes
+        // (-1 or more than there are: the rest), ending at a NUL.
+        const size_t from = static_cast<size_t>(start - 1) < text.size() ? static_cast<size_t>(start - 1) : text.size();
+        const std::string_view rest = text.substr(from);
+        const std::string_view part = UpToNul(count < 0 ? rest : rest.substr(0, static_cast<size_t>(count)));
+        args[0]->SetStringBytes(part.data(), static_cast<int>(part.size()));
+    }
     *slot = args[0];
     return true;
 }

@@ -17,6 +17,9 @@ inline constexpr int64_t kMaxStringResultLength = 256 * 1024 * 1024;
 // The text of a value as the string built-ins read it: a string's own
 // text, any other value's text with 8 decimals.
 CString ArgumentText(const CEvalValue* value);
+// The same without a copy of a string's text: its bytes, or another
+// value's text formatted into scratch (valid while both live unchanged).
+std::string_view ArgumentView(const CEvalValue* value, CString& scratch);
 // The bytes a string value holds (from its start offset); empty for a
 // value that is no string.
 std::string_view StringBytes(const CEvalValue* value);

@@ -405,7 +405,7 @@ TEST(DataCursor, BoundVariablesCarryValuesBothWays)
     v[1].m_value.str->SetString("примечание");
     *v[2].GetIntPtr() = -12;
     *v[3].GetDoublePtr() = 2.5;
-    *v[4].m_value.date = CDateTime(MakeDate(1945, 5, 9), 3600000);
+    v[4].m_value.date = CDateTime(MakeDate(1945, 5, 9), 3600000);
     *v[5].GetLogicalPtr() = 1;
     v[6].m_value.bin->SetHex("0xABCD");
     v[7].m_value.bin->SetHex("0x0102030405");
@@ -432,7 +432,7 @@ TEST(DataCursor, BoundVariablesCarryValuesBothWays)
     EXPECT_EQ(*v[1].m_value.str, CString("примечание")) << "without the terminator";
     EXPECT_EQ(*v[2].GetIntPtr(), -12);
     EXPECT_EQ(*v[3].GetDoublePtr(), 2.5);
-    EXPECT_EQ(v[4].m_value.date->date, MakeDate(1945, 5, 9));
+    EXPECT_EQ(v[4].m_value.date.date, MakeDate(1945, 5, 9));
     EXPECT_NE(*v[5].GetLogicalPtr(), 0);
     EXPECT_EQ(Hex(*v[7].m_value.bin), "0102030405");
 
@@ -493,7 +493,7 @@ TEST(DataCursor, AStoreThatFailsChangesNothing)
 {
     CDataCursor c;
     ASSERT_EQ(c.Create("c(n int)"), 0);
-    c.GetRowStore().SetRowLimit(9);  // one row a page: 100 rows resident
+    c.GetRowStore().SetRowLimit(9);  // 100 rows resident: 6 a page in 17 slots
     const char* old = std::getenv("TMPDIR");
     std::string saved = old ? old : "";
     setenv("TMPDIR", "/nonexistent-folder-for-tests/", 1);
@@ -502,17 +502,17 @@ TEST(DataCursor, AStoreThatFailsChangesNothing)
         c.SetInt(0, appended + 1);
         ++appended;
     }
-    EXPECT_EQ(appended, 100) << "the 101st row needs the spill file";
-    EXPECT_EQ(c.GetRecordCount(), 100);
-    EXPECT_EQ(c.GetPosition(), 99);
-    EXPECT_EQ(c.GetInt(0), 100);
+    EXPECT_EQ(appended, 102) << "the row past the resident pages needs the spill file";
+    EXPECT_EQ(c.GetRecordCount(), 102);
+    EXPECT_EQ(c.GetPosition(), 101);
+    EXPECT_EQ(c.GetInt(0), 102);
     if (old)
         setenv("TMPDIR", saved.c_str(), 1);
     else
         unsetenv("TMPDIR");
     EXPECT_TRUE(c.AppendBlank());
-    c.SetInt(0, 101);
-    for (int i = 0; i < 101; ++i) {
+    c.SetInt(0, 103);
+    for (int i = 0; i < 103; ++i) {
         c.Go(i);
         ASSERT_EQ(c.GetInt(0), i + 1);
     }
@@ -520,31 +520,34 @@ TEST(DataCursor, AStoreThatFailsChangesNothing)
 
 // ---- Millions of rows ----
 
-// 5,000,000 rows of 100 bytes pass the 27,000,000-byte limit into paged mode;
-// every row reads back and the resident memory stays near the limit.
-TEST(DataCursor, FiveMillionRowsSpillToDisk)
+// 400,000 rows of 100 bytes pass the 27,000,000-byte limit into paged mode;
+// every row reads back and the resident memory stays near the limit (the
+// 5,000,000-row case is in bench/cursor_bench.cpp).
+TEST(DataCursor, RowsPastTheLimitSpillToDisk)
 {
     CDataCursor c;
     ASSERT_EQ(c.Create("big(n int, s char(95))"), 0);
     ASSERT_EQ(c.GetRowSize(), 100);
-    const int rows = 5000000;
+    const int rows = 400000;
     int64_t before = ResidentBytes();
     int64_t peak = before;
     for (int i = 0; i < rows; ++i) {
         ASSERT_TRUE(c.AppendBlank()) << i;
         c.SetInt(0, i);
         c.SetInt(1, i * 7);
-        if (i % 500000 == 0) {
+        if (i % 50000 == 0) {
             int64_t now = ResidentBytes();
             peak = now > peak ? now : peak;
         }
     }
     EXPECT_TRUE(c.GetRowStore().IsPaged());
-    EXPECT_GE(c.GetRowStore().GetSpillHighWater(), int64_t{rows - 270100} * 100);
+    // The rows that no longer fit the pages are in the spill file.
+    const int64_t resident = int64_t{c.GetRowStore().GetPageCount()} * c.GetRowStore().GetRowsPerPage();
+    EXPECT_GE(c.GetRowStore().GetSpillHighWater(), (rows - resident) * 100);
     for (int i = 0; i < rows; ++i) {
         c.Go(i, false);
         ASSERT_EQ(c.GetInt(0), i);
-        if (i % 499999 == 0) {
+        if (i % 39999 == 0) {
             ASSERT_EQ(c.GetText(1), IntToString(i * 7)) << i;
         }
     }
@@ -553,11 +556,14 @@ TEST(DataCursor, FiveMillionRowsSpillToDisk)
     std::printf("[ rss      ] before %lld MB, peak %lld MB, after %lld MB; spill file %lld MB\n",
                 static_cast<long long>(before >> 20), static_cast<long long>(peak >> 20),
                 static_cast<long long>(after >> 20), static_cast<long long>(c.GetRowStore().GetSpillHighWater() >> 20));
-    // The block of 27 MB, then 100 pages of the same size: far below the
-    // 500 MB of rows. (AddressSanitizer keeps freed memory in quarantine
-    // and shadows all of it: the resident size says nothing there.)
+    // The pages hold as many rows as the block of 27 MB did; at most both
+    // live at once, while the block is copied into the pages. (AddressSanitizer
+    // keeps freed memory in quarantine and shadows all of it: the resident
+    // size says nothing there.)
+    const CursorRowStore& store = c.GetRowStore();
+    EXPECT_LE(int64_t{store.GetPageCount()} * store.GetRowsPerPage() * 100, 27010000 + 4096);
 #if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(peak - before, int64_t{120} << 20);
+    EXPECT_LT(peak - before, int64_t{80} << 20);
 #endif
 }
 

@@ -36,7 +36,7 @@ uint32_t RowValue(CursorRowStore& s, int32_t row)
     return v;
 }
 
-// A store of 8-byte rows whose page cache holds rowsPerPage * 100 rows.
+// A store of 8-byte rows whose page cache holds 100 * (limit / 100 + 1) rows.
 void SmallPagedStore(CursorRowStore& s, int32_t limit)
 {
     s.SetRowSize(8);
@@ -67,11 +67,12 @@ TEST(CursorRowStore, RowSize100SwitchesAfterRow270000)
 
     PutRow(s, 270001, 99);
     ASSERT_TRUE(s.IsPaged());
-    EXPECT_EQ(s.GetRowsPerPage(), 2701);
+    EXPECT_EQ(s.GetRowsPerPage(), 40) << "pages of about 4 KiB";
+    EXPECT_EQ(s.GetPageCount(), 6753) << "as many rows as the block held: 270,100 and a part page";
     EXPECT_EQ(s.GetBlockSize(), 0) << "the block is freed";
-    for (int i = 0; i < CursorRowStore::kPageCount; ++i) {
+    for (int i = 0; i < s.GetPageCount(); ++i) {
         ASSERT_NE(s.GetPage(i), nullptr);
-        EXPECT_EQ(s.GetPage(i)->firstRow, i * 2701);
+        EXPECT_EQ(s.GetPage(i)->firstRow, i * 40);
     }
     // The rows of the block moved into the pages.
     for (int32_t r : {0, 1, 123456, 270000})
@@ -116,12 +117,13 @@ TEST(CursorRowStore, BlockGrowsInRisingStepsUpTo16MB)
 TEST(CursorRowStore, PagesSpillAndReadBack)
 {
     CursorRowStore s;
-    SmallPagedStore(s, 999);  // 10 rows a page, 1000 rows resident
+    SmallPagedStore(s, 999);  // 62 rows a page in 17 slots (1054 rows resident)
     const int32_t rows = 5000;
     for (int32_t r = 0; r < rows; ++r)
         PutRow(s, r, static_cast<uint32_t>(r * 3 + 1));
     ASSERT_TRUE(s.IsPaged());
-    EXPECT_EQ(s.GetRowsPerPage(), 10);
+    EXPECT_EQ(s.GetRowsPerPage(), 62);
+    EXPECT_EQ(s.GetPageCount(), 17);
     EXPECT_GT(s.GetSpillHighWater(), 0);
     std::string spill = s.GetSpillFileName().GetText();
     EXPECT_TRUE(FileExists(spill.c_str()));
@@ -144,7 +146,7 @@ TEST(CursorRowStore, WritingACleanResidentPageMarksItDirty)
     // Page row 0 in clean, then change it through a write access.
     ASSERT_EQ(RowValue(s, 0), 1u);
     const CursorPage* holder = nullptr;
-    for (int i = 0; i < CursorRowStore::kPageCount; ++i)
+    for (int i = 0; i < s.GetPageCount(); ++i)
         if (s.GetPage(i)->firstRow == 0)
             holder = s.GetPage(i);
     ASSERT_NE(holder, nullptr);
@@ -152,20 +154,31 @@ TEST(CursorRowStore, WritingACleanResidentPageMarksItDirty)
     PutRow(s, 0, 42);
     EXPECT_EQ(holder->dirty, 1);
     // Read enough other pages to evict every slot, then come back.
-    for (int32_t r = 1000; r < 3000; r += 10)
+    for (int32_t r = 1000; r < 3000; r += 62)
         RowValue(s, r);
     EXPECT_EQ(RowValue(s, 0), 42u);
 }
 
-TEST(CursorRowStore, EvictsTheOldestPageIn)
+TEST(CursorRowStore, EvictsThePageUsedLeastRecently)
 {
     CursorRowStore s;
     SmallPagedStore(s, 999);
-    PutRow(s, 1000, 5);  // the switch: all slots dirty, none paged in yet
-    // Equal ages: the later slot goes first.
-    const CursorPage* last = s.GetPage(CursorRowStore::kPageCount - 1);
-    EXPECT_EQ(last->firstRow, 1000);
+    const int32_t perPage = 62;
+    PutRow(s, 1000, 5);  // the switch: page i in slot i, the last page used last
+    ASSERT_TRUE(s.IsPaged());
+    EXPECT_EQ(s.GetOldestSlot(), 0);
+    // Page 0 used again: page 1 is the next to go, and page 0 stays.
+    PutRow(s, 0, 7);
+    EXPECT_EQ(s.GetOldestSlot(), 1);
+    PutRow(s, 17 * perPage, 9);  // a page not resident takes slot 1
+    EXPECT_EQ(s.GetPage(1)->firstRow, 17 * perPage);
     EXPECT_EQ(s.GetPage(0)->firstRow, 0);
+    // A walk over many pages, and back: every row kept its value.
+    for (int32_t r = 0; r < 200 * perPage; r += perPage / 2)
+        PutRow(s, r, static_cast<uint32_t>(r) + 11);
+    for (int32_t r = 200 * perPage - perPage / 2; r >= 0; r -= perPage / 2)
+        ASSERT_EQ(RowValue(s, r), static_cast<uint32_t>(r) + 11) << r;
+    EXPECT_EQ(RowValue(s, 1000), 5u);
 }
 
 TEST(CursorRowStore, SpillFileThatCannotBeCreatedFailsTheRow)
@@ -175,6 +188,9 @@ TEST(CursorRowStore, SpillFileThatCannotBeCreatedFailsTheRow)
     setenv("TMPDIR", "/nonexistent-folder-for-tests/", 1);
     CursorRowStore s;
     SmallPagedStore(s, 999);
+    for (int32_t r = 0; r < 1000; ++r)
+        PutRow(s, r, 1);
+    // The pages hold rows: the first one evicted needs the spill file.
     EXPECT_EQ(s.GetRow(5000, true), nullptr);
     EXPECT_NE(s.GetLastSystemError(), 0u);
     if (old)

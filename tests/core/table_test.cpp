@@ -544,6 +544,66 @@ TEST(Table, DamagedRecordReadsAsClearedWithReadError)
     EXPECT_EQ(t.GetErrorCode(), 0);
 }
 
+// A memory table past the memory file's limit moves to its disk file and
+// collects the writes that follow one another: appends, rewrites in place
+// and rewrites that move to the end all read back.
+TEST(Table, MemoryTablePastTheLimitKeepsEveryRecord)
+{
+    CTable t;
+    ASSERT_EQ(t.Create("spilled(n int, s text)", true), 0);
+    const std::string pad(900, 'p');
+    auto text = [&](int i) { return std::to_string(i) + pad; };
+    const int records = 60000;  // about 55 MB
+    for (int i = 0; i < records; ++i) {
+        ASSERT_EQ(t.AppendBlank(), 0) << i;
+        ASSERT_EQ(t.SetFieldText(0, std::to_string(i).c_str()), 0) << i;
+        ASSERT_EQ(t.SetFieldText(1, text(i).c_str()), 0) << i;
+    }
+    EXPECT_FALSE(t.IsMemoryMode());
+    EXPECT_TRUE(t.IsSpilled());
+    // Shorter texts stay in place, longer ones move to the end.
+    for (int i = 0; i < records; i += 997) {
+        ASSERT_EQ(t.Go(i), i) << i;
+        ASSERT_EQ(t.SetFieldText(1, i % 2 ? "short" : (text(i) + pad).c_str()), 0) << i;
+    }
+    ASSERT_EQ(t.GetRecCount(), records);
+    for (int i = records - 1; i >= 0; i -= 7) {
+        ASSERT_EQ(t.Go(i), i) << i;
+        ASSERT_EQ(std::string(t.GetFieldText(0).GetText()), std::to_string(i)) << i;
+        const std::string expected = i % 997 ? text(i) : i % 2 ? "short" : text(i) + pad;
+        ASSERT_EQ(std::string(t.GetFieldText(1).GetText()), expected) << i;
+    }
+}
+
+// Once the file may not grow, the append whose write reaches the file fails
+// with the write error; none is lost without one.
+TEST(Table, SpilledMemoryTableReportsAFailedWrite)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{52000000, 52000000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        CTable t;
+        if (t.Create("full(s text)", true) != 0)
+            _exit(10);
+        const std::string text(1000, 'x');
+        for (int i = 0; i < 80000; ++i) {
+            int r = t.AppendBlank();
+            if (r == 0)
+                r = t.SetFieldText(0, text.c_str());
+            if (r != 0)
+                _exit(r == kTableWriteError && t.IsSpilled() && t.GetRecCount() < 52000 ? 0 : 11);
+        }
+        _exit(12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(Table, FailedWriteGivesWriteError)
 {
     // A child process whose files may not grow past 400 bytes.

@@ -9,9 +9,9 @@
 
 #include "exchange/headerdecode.h"
 #include "exchange/pop3client.h"
-#include "mail_servers.h"
 #include "mail_test_util.h"
 #include "platform/kernel/codepage.h"
+#include "support/mail_servers.h"
 #include "support/pg_cluster.h"
 
 using namespace mailtest;

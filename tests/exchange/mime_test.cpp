@@ -13,10 +13,10 @@
 
 #include "../core/python_peer.h"
 #include "exchange/mimemessage.h"
-#include "mail_servers.h"
 #include "mail_test_util.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/timeapi.h"
+#include "support/mail_servers.h"
 #include "support/pg_cluster.h"
 
 using namespace mailtest;

@@ -11,13 +11,14 @@
 #include "core/odbc/database.h"
 #include "core/value/evalvalue.h"
 #include "exchange/pop3client.h"
-#include "mail_servers.h"
 #include "mail_test_util.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/fileapi.h"
 #include "script/evaluate.h"
+#include "support/mail_servers.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
+#include "support/test_server.h"
 
 using namespace mailtest;
 namespace fs = std::filesystem;
@@ -89,7 +90,7 @@ protected:
 
     void Fill(const std::string& names)
     {
-        server->BuildMaildir(ReadFile(DataDir() + "/servers/build_maildir.py"), names);
+        server->BuildMaildir(ReadFile(testsupport::SupportScript("build_maildir.py")), names);
     }
 
     std::string Original(const char* name) const

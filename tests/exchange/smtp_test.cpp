@@ -8,10 +8,10 @@
 #include "core/files/filepath.h"
 #include "exchange/mimemessage.h"
 #include "exchange/smtpclient.h"
-#include "mail_servers.h"
 #include "mail_test_util.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/timeapi.h"
+#include "support/mail_servers.h"
 #include "support/pg_cluster.h"
 
 using namespace mailtest;

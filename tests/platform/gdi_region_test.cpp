@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 const COLORREF kBlack = RGB(0, 0, 0);
@@ -44,6 +46,62 @@ TEST(GdiRegion, CombineModes)
     EXPECT_EQ(CombineRgn(out, left, right, RGN_OR), SIMPLEREGION);
     for (HRGN r : {a, b, out, left, right})
         DeleteObject(r);
+}
+
+// Regions built from random rectangles and combined every way hold exactly
+// the pixels the operation says, and equal regions compare equal.
+TEST(GdiRegion, CombiningRandomRegionsMatchesPixelByPixel)
+{
+    unsigned seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    auto randomRegion = [&](std::vector<RECT>* rects) {
+        HRGN r = CreateRectRgn(0, 0, 0, 0);
+        int n = 1 + next(6);
+        for (int i = 0; i < n; ++i) {
+            int x = next(20), y = next(20);
+            RECT q{x, y, x + 1 + next(10), y + 1 + next(10)};
+            rects->push_back(q);
+            HRGN one = CreateRectRgnIndirect(&q);
+            CombineRgn(r, r, one, RGN_OR);
+            DeleteObject(one);
+        }
+        return r;
+    };
+    auto inRects = [](const std::vector<RECT>& rects, int x, int y) {
+        for (const RECT& q : rects)
+            if (x >= q.left && x < q.right && y >= q.top && y < q.bottom)
+                return true;
+        return false;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<RECT> ra, rb;
+        HRGN a = randomRegion(&ra), b = randomRegion(&rb), out = CreateRectRgn(0, 0, 0, 0);
+        for (int mode : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF}) {
+            CombineRgn(out, a, b, mode);
+            int wrong = 0;
+            for (int y = -1; y < 32; ++y)
+                for (int x = -1; x < 32; ++x) {
+                    bool ia = inRects(ra, x, y), ib = inRects(rb, x, y);
+                    bool want = mode == RGN_AND   ? ia && ib
+                                : mode == RGN_OR  ? ia || ib
+                                : mode == RGN_XOR ? ia != ib
+                                                  : ia && !ib;
+                    wrong += (PtInRegion(out, x, y) != 0) != want;
+                }
+            ASSERT_EQ(wrong, 0) << "round " << round << " mode " << mode;
+        }
+        // (a - b) | (a & b) is a again, rectangle for rectangle.
+        HRGN diff = CreateRectRgn(0, 0, 0, 0), both = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(diff, a, b, RGN_DIFF);
+        CombineRgn(both, a, b, RGN_AND);
+        CombineRgn(out, diff, both, RGN_OR);
+        EXPECT_TRUE(EqualRgn(out, a));
+        for (HRGN h : {a, b, out, diff, both})
+            DeleteObject(h);
+    }
 }
 
 TEST(GdiRegion, ClipRegionLimitsDrawingAndIsReported)

@@ -2,19 +2,7 @@
 // take the mouse by z-order; the popup of an owner that was active last.
 #include "window_test_support.h"
 
-#include <cairo.h>
-
 namespace {
-
-COLORREF SurfacePixel(HWND top, int x, int y)
-{
-    cairo_surface_t* s = GetWindowSurface(top);
-    cairo_surface_flush(s);
-    auto* row =
-        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
-    const uint32_t p = row[x];
-    return RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
-}
 
 // Fills its client area with the colour kept in its user data.
 LRESULT CALLBACK SolidProc(HWND h, UINT m, WPARAM w, LPARAM l)

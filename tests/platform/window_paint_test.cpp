@@ -64,3 +64,49 @@ TEST_F(WindowTest, PaintReachesOnlyTheInvalidArea)
     std::vector<UINT> seq = Messages(h);
     EXPECT_EQ(seq, (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
 }
+
+// A region invalidated is what BeginPaint lets the handler reach, and what
+// GetUpdateRgn answers; validating part of it leaves the rest.
+TEST_F(WindowTest, RegionsInvalidateValidateAndLimitPainting)
+{
+    InstallWindowDCs();
+    HWND h = Top(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
+    Pump();
+    answer = [](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_ERASEBKGND)
+            return 1;
+        if (m != WM_PAINT)
+            return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        RECT all{0, 0, 100, 100};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        EndPaint(w, &ps);
+        return 0;
+    };
+    HDC dc = GetDC(h);
+    RECT all{0, 0, 100, 100};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(h, dc);
+    // An L: the left column and the bottom row.
+    HRGN l = CreateRectRgn(0, 0, 10, 100), bottom = CreateRectRgn(0, 90, 100, 100);
+    CombineRgn(l, l, bottom, RGN_OR);
+    ASSERT_TRUE(InvalidateRgn(h, l, FALSE));
+    HRGN got = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetUpdateRgn(h, got, FALSE), COMPLEXREGION);
+    EXPECT_TRUE(EqualRgn(got, l));
+    // Validating the bottom row leaves the column.
+    ValidateRgn(h, bottom);
+    GetUpdateRgn(h, got, FALSE);
+    EXPECT_TRUE(PtInRegion(got, 5, 50));
+    EXPECT_FALSE(PtInRegion(got, 50, 95));
+    RedrawWindow(h, nullptr, bottom, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(PixelAt(h, 5, 50), RGB(0, 0, 0));
+    EXPECT_EQ(PixelAt(h, 50, 95), RGB(0, 0, 0));
+    EXPECT_EQ(PixelAt(h, 50, 50), RGB(255, 255, 255));  // outside the L
+    RECT none;
+    EXPECT_FALSE(GetUpdateRect(h, &none, FALSE));
+    EXPECT_EQ(InvalidateRgn(h, reinterpret_cast<HRGN>(static_cast<uintptr_t>(0x1234)), FALSE), FALSE);
+    for (HRGN r : {l, bottom, got})
+        DeleteObject(r);
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -107,6 +109,29 @@ protected:
             if (m.hwnd == h && m.msg == msg)
                 return m;
         return std::nullopt;
+    }
+
+    // The colour of a pixel of a top-level window's surface, as painted.
+    static COLORREF SurfacePixel(HWND top, int x, int y)
+    {
+        cairo_surface_t* s = GetWindowSurface(top);
+        cairo_surface_flush(s);
+        auto* row = cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
+        const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+
+    // Registers, once, a recording class that erases with COLOR_WINDOW.
+    static void RegisterWhiteClass(const char* name)
+    {
+        WNDCLASSA existing{};
+        if (GetClassInfoA(nullptr, name, &existing))
+            return;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = name;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+        ASSERT_NE(RegisterClassA(&wc), 0);
     }
 
     // Dispatches everything waiting (paint and due timers included).

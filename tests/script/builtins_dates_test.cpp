@@ -36,7 +36,7 @@ std::string EvalDate(CEvaluate& ev, const char* text)
         return "fail";
     if (!value.IsDate())
         return Shown(value);
-    return DateText(*value.m_value.date);
+    return DateText(value.m_value.date);
 }
 
 constexpr const char* kEmpty = "0000-00-00 00:00:00.000";

@@ -17,7 +17,7 @@ std::string LiteralDate(CEvaluate& ev, const char* text)
         return "fail";
     if (!value.IsDate())
         return Shown(value);
-    const CDateTime& d = *value.m_value.date;
+    const CDateTime& d = value.m_value.date;
     char out[40];
     std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", d.GetYear(), d.GetMonth(), d.GetDay(), d.GetHour(),
                   d.GetMinute(), d.GetSecond());

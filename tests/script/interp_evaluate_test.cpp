@@ -11,23 +11,6 @@
 
 namespace {
 
-// Installs a test double for a built-in and puts the previous handler back.
-class BuiltinDouble {
-public:
-    BuiltinDouble(const char* name, BuiltinHandler handler) : m_id(CBuiltinNameTable::Lookup(name))
-    {
-        EXPECT_NE(m_id, kNotBuiltin) << name;
-        m_previous = RegisterBuiltin(m_id, handler);
-    }
-    ~BuiltinDouble() { RegisterBuiltin(m_id, m_previous); }
-    BuiltinDouble(const BuiltinDouble&) = delete;
-    BuiltinDouble& operator=(const BuiltinDouble&) = delete;
-
-private:
-    int32_t m_id;
-    BuiltinHandler m_previous = nullptr;
-};
-
 // LEFT(text, n) as the built-ins do it: count first, then pops last first,
 // the result in the first argument's temporary.
 bool TestLeft(CEvaluate& ev, int32_t argCount, CEvalValue** slot)

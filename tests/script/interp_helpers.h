@@ -9,7 +9,9 @@
 
 #include "core/logs/errorlog.h"
 #include "core/value/evalvalue.h"
+#include "script/builtins/builtins_registry.h"
 #include "script/evaluate.h"
+#include "script/langtables.h"
 
 inline std::string Shown(const CEvalValue& value)
 {
@@ -89,3 +91,20 @@ inline void ExpectAll(std::initializer_list<EvalCase> cases)
     for (const EvalCase& c : cases)
         EXPECT_EQ(Eval(ev, c.text), c.expected) << c.text;
 }
+
+// Installs a test double for a built-in and puts the previous handler back.
+class BuiltinDouble {
+public:
+    BuiltinDouble(const char* name, BuiltinHandler handler) : m_id(CBuiltinNameTable::Lookup(name))
+    {
+        EXPECT_NE(m_id, kNotBuiltin) << name;
+        m_previous = RegisterBuiltin(m_id, handler);
+    }
+    ~BuiltinDouble() { RegisterBuiltin(m_id, m_previous); }
+    BuiltinDouble(const BuiltinDouble&) = delete;
+    BuiltinDouble& operator=(const BuiltinDouble&) = delete;
+
+private:
+    int32_t m_id;
+    BuiltinHandler m_previous = nullptr;
+};

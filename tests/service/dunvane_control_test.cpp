@@ -41,8 +41,7 @@ TEST(DunvaneControl, HandlesControlCodesAndKeepsThePortServerSlots)
     for (const auto& [name, value] : {std::pair<const char*, std::string>{"SERVERNAME", "db"},
                                       {"DATABASENAME", "shop"},
                                       {"LOGFILENAME", log},
-                                      {"DSPORTS", "0,97"},
-                                      {"RMKCNODE", "N1"}}) {
+                                      {"DSPORTS", "0,97"}}) {
         RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>(value.size() + 1));
     }
@@ -79,7 +78,6 @@ TEST(DunvaneControl, HandlesControlCodesAndKeepsThePortServerSlots)
               "Серверы сценариев для портов 0,97 не запущены: в этой версии службы их нет.\r\n"
               "В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro служба удаленных "
               "подключений.Служба не была запущена.\r\n"
-              "Сервер обмена с кассовыми узлами (узел N1) не запущен: в этой версии службы его нет.\r\n"
               "Модуль Tavro служба управления данными запущен.\r\n"
               "Неизвестная ошибка. Код:200\r\n"
               "Модуль Tavro служба управления данными остановлен.\r\n");

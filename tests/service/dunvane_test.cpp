@@ -233,6 +233,36 @@ TEST(DunvaneProgram, ServesClientsOfANamedInstanceAndStopsOnSigterm)
     EXPECT_NE(run.Process().Stderr().find("TavroDataManagementService$shop1: state RUNNING"), std::string::npos);
 }
 
+TEST(DunvaneProgram, StartsTheNodeExchangeServerAndOneStopEndsIt)
+{
+    const int port = servicetest::FreePort();
+    const int nodePort = servicetest::FreePort();
+    ServiceRun run;
+    run.DatabaseSettings("node1", port, "127.0.0.1");
+    run.Settings("node1", {{"RMKCNODE", "0001"}, {"RMKFOLDER", run.Path("")}},
+                 {{"RMKPORT", nodePort}, {"RMKINTERVAL", 600}, {"RMKDLVINTVAL", 600}});
+    run.Start({"-snode1"});
+    ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
+    EXPECT_NE(run.Log().find("Служба обмена с РМК (узел 0001) запущена, порт " + std::to_string(nodePort) + "."),
+              std::string::npos)
+        << run.Log();
+    {
+        // An accepted node is asked for its next file at once: a 56-byte
+        // node packet of type 1 from node 0001.
+        Client node(nodePort);
+        ASSERT_TRUE(node.Connected());
+        const std::string packet = node.Receive(56);
+        ASSERT_EQ(packet.size(), 56u);
+        EXPECT_EQ(packet.substr(0, 4), "TRMK");
+        EXPECT_EQ(packet[8], 1);
+        EXPECT_EQ(packet.substr(12, 4), "0001");
+    }
+    run.Process().Signal(SIGTERM);
+    EXPECT_EQ(run.Process().Wait(std::chrono::seconds(10)), 0);
+    EXPECT_FALSE(Client(nodePort).Connected());
+    EXPECT_NE(run.Log().find("Установлено соединение с удаленным адресом 127.0.0.1"), std::string::npos);
+}
+
 TEST(DunvaneProgram, IndependentPythonClientReadsGreetingAndPackedTable)
 {
     const int port = servicetest::FreePort();

@@ -13,7 +13,7 @@ cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 prefix="$(cache CMAKE_INSTALL_PREFIX)"
 units="$(cache TAVRO_SYSTEMD_UNIT_DIR)"
 fail() { echo "install_test: $*" >&2; exit 1; }
-for program in dunvane dunvane-settings; do
+for program in dunvane dunvane-settings dunvane-event; do
   [ -x "$stage$prefix/bin/$program" ] || fail "$prefix/bin/$program is not installed"
 done
 unit="$stage$units/dunvane.service"

@@ -1,120 +1,20 @@
 // The X11 display on a private Xvfb server: a frame with three painted
-// child windows is shown, xdotool clicks, types, moves and sizes it, and
-// screenshots are compared with the windows' own rendering; xclip copies and
-// pastes through the CLIPBOARD selection. The tests skip when Xvfb or a tool
-// they use is not installed.
-#include "platform/gdi/wingdi.h"
-#include "platform/kernel/codepage.h"
-#include "platform/kernel/globalmem.h"
-#include "platform/window/display.h"
-#include "platform/window/winuser.h"
-#include "platform/x11/x11display.h"
+// child windows is shown, xdotool clicks, turns the wheels, presses keys,
+// moves and sizes it, and the screen is compared with the windows' own
+// rendering.
+#include "x11_fixture.h"
 
-// GoogleTest before Xlib, whose macros (None, Bool) would break it.
-#include <gtest/gtest.h>
+#include "platform/kernel/codepage.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <cairo.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <X11/extensions/Xfixes.h>
 
-#include <chrono>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-bool OnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// An Xvfb server on a display number it picks itself (-displayfd), so that
-// several runs on one machine never collide.
-class XServer {
-public:
-    bool Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        pid_ = fork();
-        if (pid_ < 0)
-            return false;
-        if (pid_ == 0) {
-            // The server goes with the test program, even when it crashes.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            std::freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-br",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        // The server writes its display number once it accepts clients.
-        while (poll(&p, 1, 20000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) {
-            Stop();
-            return false;
-        }
-        name_ = ":" + number;
-        return true;
-    }
-    void Stop()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
-struct Logged {
-    HWND hwnd;
-    UINT msg;
-    WPARAM wParam;
-    LPARAM lParam;
-};
+using namespace x11test;
 
 std::vector<Logged> g_log;
 
@@ -156,48 +56,14 @@ const Pane kPanes[] = {
 };
 const COLORREF kFrameColor = RGB(180, 180, 170);
 
-class X11DisplayTest : public ::testing::Test {
-public:
-    static void SetUpTestSuite()
-    {
-        for (const char* tool : {"Xvfb", "xdotool", "import"})
-            if (!OnPath(tool)) {
-                skip_ = std::string(tool) + " is not installed";
-                return;
-            }
-        server_ = new XServer;
-        if (!server_->Start()) {
-            skip_ = "Xvfb did not start";
-            return;
-        }
-        setenv("DISPLAY", server_->name().c_str(), 1);
-        probe_ = XOpenDisplay(server_->name().c_str());
-        if (!probe_ || !UseX11Display(server_->name().c_str())) {
-            skip_ = "the X display cannot be opened";
-            return;
-        }
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = PaneProc;
-        wc.lpszClassName = "X11TestPane";
-        RegisterClassA(&wc);
-    }
-    static void TearDownTestSuite()
-    {
-        CloseX11Display();
-        if (probe_)
-            XCloseDisplay(probe_);
-        probe_ = nullptr;
-        if (server_)
-            server_->Stop();
-        delete server_;
-        server_ = nullptr;
-    }
-
+class X11DisplayTest : public X11Test {
 protected:
     void SetUp() override
     {
-        if (!skip_.empty())
-            GTEST_SKIP() << skip_;
+        X11Test::SetUp();
+        if (IsSkipped())
+            return;
+        RegisterClassOnce("X11TestPane", PaneProc);
         LoadKeyboardLayoutA("00000409", KLF_ACTIVATE);
         frame_ = CreateWindowExA(0, "X11TestPane", "Окно", WS_OVERLAPPEDWINDOW, 40, 30, 420, 300, nullptr, nullptr,
                                  nullptr, nullptr);
@@ -224,37 +90,6 @@ protected:
     }
 
     HWND Pane(int id) const { return GetDlgItem(frame_, id); }
-
-    static void Pump()
-    {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    }
-    // Lets every event the server has for us arrive and be handled.
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            X11Sync();
-            Pump();
-        }
-    }
-    // Events made by another client (xdotool) reach the server on their
-    // own connection: wait for their effect, for as long as it takes.
-    static bool PumpUntil(const std::function<bool()>& done)
-    {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            Settle();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
     static const Logged* Find(HWND h, UINT msg)
     {
         for (const auto& l : g_log)
@@ -262,91 +97,80 @@ protected:
                 return &l;
         return nullptr;
     }
-    // Where the frame's X window really is on the screen.
-    static POINT XPosition(HWND h)
+    // The frame's client area on the screen.
+    RECT ClientOnScreen() const
     {
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(probe_, X11WindowOf(h), DefaultRootWindow(probe_), 0, 0, &x, &y, &child);
-        return POINT{x, y};
-    }
-    static RECT XGeometry(HWND h)
-    {
-        Window root;
-        int x, y;
-        unsigned int w, hgt, border, depth;
-        XGetGeometry(probe_, X11WindowOf(h), &root, &x, &y, &w, &hgt, &border, &depth);
-        POINT at = XPosition(h);
-        return RECT{at.x, at.y, at.x + static_cast<LONG>(w), at.y + static_cast<LONG>(hgt)};
-    }
-    // A screenshot of the whole screen, taken by ImageMagick from outside.
-    static cairo_surface_t* Screenshot()
-    {
-        std::string path = ::testing::TempDir() + "x11_screen_" + std::to_string(getpid()) + ".png";
-        if (!Run("import -window root png:" + path))
-            return nullptr;
-        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-        std::remove(path.c_str());
-        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(s);
-            return nullptr;
-        }
-        return s;
-    }
-    static uint32_t Pixel(cairo_surface_t* s, int x, int y)
-    {
-        cairo_surface_flush(s);
-        auto* row = cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
-        return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-    }
-    static uint32_t Rgb(COLORREF c)
-    {
-        return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
-    }
-    // Pixels of the window's rendering that differ on the screen, with the
-    // window where the X server has put it.
-    static int DifferingPixels(HWND h, cairo_surface_t* screen)
-    {
-        cairo_surface_t* own = GetWindowSurface(h);
-        POINT at = XPosition(h);
-        int w = cairo_image_surface_get_width(own), ht = cairo_image_surface_get_height(own);
-        int differ = 0;
-        for (int y = 0; y < ht; ++y)
-            for (int x = 0; x < w; ++x)
-                if (Pixel(own, x, y) != Pixel(screen, at.x + x, at.y + y))
-                    ++differ;
-        return differ;
+        RECT c;
+        GetClientRect(frame_, &c);
+        MapWindowPoints(frame_, nullptr, reinterpret_cast<POINT*>(&c), 2);
+        return c;
     }
 
-    static inline std::string skip_;
-    static inline XServer* server_ = nullptr;
-    static inline Display* probe_ = nullptr;
     HWND frame_ = nullptr;
 };
 
+// A framed (overlapped) window shows its client area inside the window
+// manager's frame: its X window is the client area.
 TEST_F(X11DisplayTest, ScreenShowsTheWindowsAsTheyRender)
 {
     ASSERT_NE(X11WindowOf(frame_), 0u);
-    RECT r;
-    GetWindowRect(frame_, &r);
-    RECT x = XGeometry(frame_);
-    EXPECT_TRUE(EqualRect(&r, &x)) << x.left << "," << x.top << " " << x.right << "," << x.bottom;
-    cairo_surface_t* screen = Screenshot();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(DifferingPixels(frame_, screen), 0);
+    RECT c = ClientOnScreen();
+    RECT x = XGeometry(X11WindowOf(frame_));
+    EXPECT_TRUE(EqualRect(&c, &x)) << x.left << "," << x.top << " " << x.right << "," << x.bottom;
+    EXPECT_EQ(DifferingPixels(frame_, true), 0);
     // The panes' colours at their screen places, and the frame's around them.
     for (const auto& p : kPanes) {
         POINT corner{3, 3};
         ClientToScreen(Pane(p.id), &corner);
-        EXPECT_EQ(Pixel(screen, corner.x, corner.y), Rgb(p.color)) << p.id;
+        EXPECT_EQ(ScreenPixel(corner), Rgb(p.color)) << p.id;
     }
     POINT between{160, 40};
     ClientToScreen(frame_, &between);
-    EXPECT_EQ(Pixel(screen, between.x, between.y), Rgb(kFrameColor));
-    // Outside the window the screen is untouched.
-    EXPECT_EQ(Pixel(screen, r.left - 5, r.top + 10), 0u);
-    EXPECT_EQ(Pixel(screen, r.right + 5, r.bottom - 10), 0u);
-    cairo_surface_destroy(screen);
+    EXPECT_EQ(ScreenPixel(between), Rgb(kFrameColor));
+    // Outside the client area the screen is untouched (no window manager
+    // runs here to frame it).
+    EXPECT_EQ(ScreenPixel(POINT{c.left - 2, c.top + 10}), 0u);
+    EXPECT_EQ(ScreenPixel(POINT{c.right + 5, c.bottom - 10}), 0u);
+}
+
+// A pop-up is its own frame: its X window is the whole window, frame and
+// caption drawn by the program, and the window manager is asked to add
+// none. A caption-less owned pop-up (a menu, a tip) is placed outside any
+// window manager.
+TEST_F(X11DisplayTest, PopupsShowTheirOwnFrameAndCaption)
+{
+    HWND dialog = CreateWindowExA(0, "X11TestPane", "Диалог", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 500, 60,
+                                  200, 120, frame_, nullptr, nullptr, nullptr);
+    HWND tip = CreateWindowExA(0, "X11TestPane", "", WS_POPUP | WS_BORDER, 500, 300, 80, 20, frame_, nullptr, nullptr,
+                               nullptr);
+    ShowWindow(tip, SW_SHOWNOACTIVATE);
+    Settle();
+    RECT r;
+    GetWindowRect(dialog, &r);
+    RECT x = XGeometry(X11WindowOf(dialog));
+    EXPECT_TRUE(EqualRect(&r, &x));
+    EXPECT_EQ(DifferingPixels(dialog, false), 0);
+    // The caption's first pixels are the active caption's colour.
+    uint32_t caption = ScreenPixel(POINT{r.left + 5, r.top + GetSystemMetrics(SM_CYDLGFRAME) + 3});
+    EXPECT_NEAR(static_cast<int>(caption & 0xFF), GetBValue(GetSysColor(COLOR_ACTIVECAPTION)), 2);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Atom motif = XInternAtom(Probe(), "_MOTIF_WM_HINTS", False);
+    ASSERT_EQ(XGetWindowProperty(Probe(), X11WindowOf(dialog), motif, 0, 5, False, motif, &type, &format, &count,
+                                 &after, &data),
+              Success);
+    ASSERT_EQ(count, 5u);
+    EXPECT_EQ(reinterpret_cast<long*>(data)[2], 0);  // no decorations
+    XFree(data);
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(Probe(), X11WindowOf(tip), &attrs));
+    EXPECT_TRUE(attrs.override_redirect);
+    ASSERT_TRUE(XGetWindowAttributes(Probe(), X11WindowOf(dialog), &attrs));
+    EXPECT_FALSE(attrs.override_redirect);
+    DestroyWindow(tip);
+    DestroyWindow(dialog);
 }
 
 TEST_F(X11DisplayTest, ClicksReachTheWindowUnderThePointAtItsCoordinates)
@@ -368,8 +192,7 @@ TEST_F(X11DisplayTest, ClicksReachTheWindowUnderThePointAtItsCoordinates)
         POINT screen = c.at;
         ClientToScreen(target, &screen);
         g_log.clear();
-        ASSERT_TRUE(Run("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " click " +
-                        std::to_string(c.button)));
+        ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(screen) + " click " + std::to_string(c.button)));
         ASSERT_TRUE(PumpUntil([&] { return Find(target, c.up) != nullptr; }));
         const Logged* down = Find(target, c.down);
         ASSERT_NE(down, nullptr);
@@ -387,7 +210,7 @@ TEST_F(X11DisplayTest, ClicksReachTheWindowUnderThePointAtItsCoordinates)
     }
 }
 
-TEST_F(X11DisplayTest, WheelTurnsReachTheFocusWindow)
+TEST_F(X11DisplayTest, WheelTurnsAndTiltsReachTheFocusWindow)
 {
     HWND pane = Pane(3);
     SetFocus(pane);
@@ -395,54 +218,19 @@ TEST_F(X11DisplayTest, WheelTurnsReachTheFocusWindow)
     ClientToScreen(pane, &screen);
     struct Case {
         int button;
+        UINT msg;
         int delta;
     };
-    for (const Case c : {Case{4, WHEEL_DELTA}, Case{5, -WHEEL_DELTA}}) {
+    for (const Case c : {Case{4, WM_MOUSEWHEEL, WHEEL_DELTA}, Case{5, WM_MOUSEWHEEL, -WHEEL_DELTA},
+                         Case{6, WM_MOUSEHWHEEL, -WHEEL_DELTA}, Case{7, WM_MOUSEHWHEEL, WHEEL_DELTA}}) {
+        SCOPED_TRACE(c.button);
         g_log.clear();
-        ASSERT_TRUE(Run("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " click " +
-                        std::to_string(c.button)));
-        ASSERT_TRUE(PumpUntil([&] { return Find(pane, WM_MOUSEWHEEL) != nullptr; }));
-        const Logged* wheel = Find(pane, WM_MOUSEWHEEL);
+        ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(screen) + " click " + std::to_string(c.button)));
+        ASSERT_TRUE(PumpUntil([&] { return Find(pane, c.msg) != nullptr; }));
+        const Logged* wheel = Find(pane, c.msg);
         EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel->wParam), c.delta);
         EXPECT_EQ(GET_X_LPARAM(wheel->lParam), screen.x);  // the wheel's point is a screen point
         EXPECT_EQ(GET_Y_LPARAM(wheel->lParam), screen.y);
-    }
-}
-
-TEST_F(X11DisplayTest, TypedKeysBecomeCharactersOfTheActiveLayout)
-{
-    HWND pane = Pane(3);
-    POINT screen{20, 20};
-    ClientToScreen(pane, &screen);
-    // The pointer over the window gives it the X keyboard as well.
-    ASSERT_TRUE(Run("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y)));
-    struct Case {
-        const char* layout;
-        const char* keys;  // xdotool arguments
-        std::string chars;
-    };
-    const Case cases[] = {
-        {"00000409", "type 'Hello, World 1!'", "Hello, World 1!"},
-        {"00000409", "key Return BackSpace Tab", "\r\b\t"},
-        {"00000419", "type ghbdtn", "привет"},
-        {"00000419", "type 'Vbh ,/'", "Мир б."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.keys);
-        LoadKeyboardLayoutA(c.layout, KLF_ACTIVATE);
-        SetFocus(pane);
-        g_log.clear();
-        ASSERT_TRUE(Run(std::string("xdotool ") + c.keys));
-        std::string typed;
-        auto collect = [&] {
-            typed.clear();
-            for (const auto& l : g_log)
-                if (l.hwnd == pane && l.msg == WM_CHAR)
-                    typed += static_cast<char>(l.wParam);
-            return typed.size() >= c.chars.size();
-        };
-        EXPECT_TRUE(PumpUntil(collect));
-        EXPECT_EQ(typed, c.chars);
     }
 }
 
@@ -450,6 +238,9 @@ TEST_F(X11DisplayTest, FunctionKeysArriveAsVirtualKeysWithoutCharacters)
 {
     HWND pane = Pane(3);
     SetFocus(pane);
+    POINT screen{20, 20};
+    ClientToScreen(pane, &screen);
+    ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(screen)));
     struct Case {
         const char* key;
         UINT vk;
@@ -458,7 +249,7 @@ TEST_F(X11DisplayTest, FunctionKeysArriveAsVirtualKeysWithoutCharacters)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         g_log.clear();
-        ASSERT_TRUE(Run(std::string("xdotool key ") + c.key));
+        ASSERT_TRUE(Shell(std::string("xdotool key ") + c.key));
         ASSERT_TRUE(PumpUntil([&] { return Find(pane, WM_KEYUP) != nullptr; }));
         const Logged* down = Find(pane, WM_KEYDOWN);
         ASSERT_NE(down, nullptr);
@@ -469,72 +260,57 @@ TEST_F(X11DisplayTest, FunctionKeysArriveAsVirtualKeysWithoutCharacters)
 
 TEST_F(X11DisplayTest, MovesAndSizesGoBothWays)
 {
-    // The program moves the window: the X window follows.
+    // The program moves the window: the X window (its client area) follows.
     SetWindowPos(frame_, nullptr, 100, 80, 360, 260, SWP_NOZORDER | SWP_NOACTIVATE);
     Settle();
-    RECT x = XGeometry(frame_);
-    RECT expected{100, 80, 460, 340};
+    RECT x = XGeometry(X11WindowOf(frame_));
+    RECT expected = ClientOnScreen();
     EXPECT_TRUE(EqualRect(&x, &expected)) << x.left << "," << x.top << " " << x.right << "," << x.bottom;
 
     // The X window is moved and sized from outside: the window follows.
     std::string id = std::to_string(X11WindowOf(frame_));
     g_log.clear();
-    ASSERT_TRUE(Run("xdotool windowmove --sync " + id + " 60 50"));
-    ASSERT_TRUE(PumpUntil([&] {
-        RECT r;
-        GetWindowRect(frame_, &r);
-        return r.left == 60 && r.top == 50;
-    }));
+    ASSERT_TRUE(Shell("xdotool windowmove --sync " + id + " 60 50"));
+    ASSERT_TRUE(PumpUntil([&] { return ClientOnScreen().left == 60 && ClientOnScreen().top == 50; }));
     EXPECT_NE(Find(frame_, WM_MOVE), nullptr);
     g_log.clear();
-    ASSERT_TRUE(Run("xdotool windowsize --sync " + id + " 300 220"));
+    ASSERT_TRUE(Shell("xdotool windowsize --sync " + id + " 300 220"));
     ASSERT_TRUE(PumpUntil([&] {
-        RECT r;
-        GetWindowRect(frame_, &r);
-        return r.right - r.left == 300 && r.bottom - r.top == 220;
+        RECT c = ClientOnScreen();
+        return c.right - c.left == 300 && c.bottom - c.top == 220;
     }));
     const Logged* size = Find(frame_, WM_SIZE);
     ASSERT_NE(size, nullptr);
-    RECT client;
-    GetClientRect(frame_, &client);
-    EXPECT_EQ(LOWORD(size->lParam), client.right);
-    EXPECT_EQ(HIWORD(size->lParam), client.bottom);
-    RECT r;
-    GetWindowRect(frame_, &r);
-    EXPECT_EQ(r.left, 60);
-    EXPECT_EQ(r.top, 50);
+    EXPECT_EQ(LOWORD(size->lParam), 300);
+    EXPECT_EQ(HIWORD(size->lParam), 220);
+    EXPECT_EQ(ClientOnScreen().left, 60);
 
     // The resized window is painted anew at its new place.
     Settle();
-    cairo_surface_t* screen = Screenshot();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(DifferingPixels(frame_, screen), 0);
-    cairo_surface_destroy(screen);
+    EXPECT_EQ(DifferingPixels(frame_, true), 0);
 }
 
-TEST_F(X11DisplayTest, UncoveredPartsArePaintedAgain)
+// What another program's window covered is shown again from the window's
+// picture, without the program painting it.
+TEST_F(X11DisplayTest, UncoveredPartsAreShownAgain)
 {
-    // Another client's white window covers the first pane, then goes.
     POINT at{0, 0};
     ClientToScreen(Pane(1), &at);
     XSetWindowAttributes a{};
     a.override_redirect = True;
-    a.background_pixel = WhitePixel(probe_, DefaultScreen(probe_));
-    Window cover = XCreateWindow(probe_, DefaultRootWindow(probe_), at.x - 5, at.y - 5, 60, 40, 0, CopyFromParent,
+    a.background_pixel = WhitePixel(Probe(), DefaultScreen(Probe()));
+    Window cover = XCreateWindow(Probe(), DefaultRootWindow(Probe()), at.x - 5, at.y - 5, 60, 40, 0, CopyFromParent,
                                  InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
-    XMapRaised(probe_, cover);
-    XSync(probe_, False);
+    XMapRaised(Probe(), cover);
+    XSync(Probe(), False);
     Settle();
+    EXPECT_EQ(ScreenPixel(POINT{at.x + 3, at.y + 3}), 0xFFFFFFu);
     g_log.clear();
-    XDestroyWindow(probe_, cover);
-    XSync(probe_, False);
-    ASSERT_TRUE(PumpUntil([&] { return Find(Pane(1), WM_PAINT) != nullptr; }));
-    EXPECT_EQ(Find(Pane(2), WM_PAINT), nullptr);  // only what was covered
-    Settle();
-    cairo_surface_t* screen = Screenshot();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(DifferingPixels(frame_, screen), 0);
-    cairo_surface_destroy(screen);
+    XDestroyWindow(Probe(), cover);
+    XSync(Probe(), False);
+    ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(POINT{at.x + 3, at.y + 3}) == Rgb(kPanes[0].color); }));
+    EXPECT_EQ(Find(Pane(1), WM_PAINT), nullptr);
+    EXPECT_EQ(DifferingPixels(frame_, true), 0);
 }
 
 TEST_F(X11DisplayTest, TitleFollowsTheWindowText)
@@ -545,8 +321,8 @@ TEST_F(X11DisplayTest, TitleFollowsTheWindowText)
         unsigned long count, after;
         unsigned char* data = nullptr;
         std::string text;
-        if (XGetWindowProperty(probe_, X11WindowOf(frame_), XInternAtom(probe_, "_NET_WM_NAME", False), 0, 1024, False,
-                               XInternAtom(probe_, "UTF8_STRING", False), &type, &format, &count, &after,
+        if (XGetWindowProperty(Probe(), X11WindowOf(frame_), XInternAtom(Probe(), "_NET_WM_NAME", False), 0, 1024,
+                               False, XInternAtom(Probe(), "UTF8_STRING", False), &type, &format, &count, &after,
                                &data) == Success &&
             data)
             text.assign(reinterpret_cast<const char*>(data), count);
@@ -566,79 +342,78 @@ TEST_F(X11DisplayTest, ClosingFromTheDisplayClosesTheWindow)
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = xid;
-    ev.xclient.message_type = XInternAtom(probe_, "WM_PROTOCOLS", False);
+    ev.xclient.message_type = XInternAtom(Probe(), "WM_PROTOCOLS", False);
     ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(probe_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(Probe(), "WM_DELETE_WINDOW", False));
     ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(probe_, xid, False, NoEventMask, &ev);
-    XSync(probe_, False);
+    XSendEvent(Probe(), xid, False, NoEventMask, &ev);
+    XSync(Probe(), False);
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(frame_); }));
     EXPECT_NE(Find(frame_, WM_CLOSE), nullptr);
     EXPECT_EQ(X11WindowOf(frame_), 0u);
     XWindowAttributes attrs;
     Settle();
-    EXPECT_EQ(XGetWindowAttributes(probe_, xid, &attrs), 0);  // the X window is gone
+    EXPECT_EQ(XGetWindowAttributes(Probe(), xid, &attrs), 0);  // the X window is gone
 }
 
-}  // namespace
-
-namespace {
-
-std::string ClipboardAnsiText()
+// Events the server sent for a window that is destroyed before its thread
+// takes them are dropped.
+TEST_F(X11DisplayTest, EventsOfAWindowDestroyedMeanwhileAreDropped)
 {
-    std::string text;
-    if (!OpenClipboard(nullptr))
-        return text;
-    if (HANDLE h = GetClipboardData(CF_TEXT)) {
-        text = static_cast<const char*>(GlobalLock(h));
-        GlobalUnlock(h);
+    HWND popup = CreateWindowExA(0, "X11TestPane", "", WS_POPUP | WS_VISIBLE, 500, 300, 120, 80, nullptr, nullptr,
+                                 nullptr, nullptr);
+    SetWindowLongA(popup, GWL_USERDATA, static_cast<LONG_PTR>(RGB(10, 10, 10)));
+    Settle();
+    std::string id = std::to_string(X11WindowOf(popup));
+    ASSERT_TRUE(Shell("xdotool windowmove --sync " + id + " 520 320 mousemove 540 340 click 1 key a"));
+    X11Sync();  // read by the display; their work waits for this thread
+    DestroyWindow(popup);
+    g_log.clear();
+    Pump();
+    for (const auto& l : g_log)
+        EXPECT_NE(l.hwnd, popup) << l.msg;
+    EXPECT_FALSE(IsWindow(popup));
+}
+
+// The cursor the program sets is the one the server shows: the standard
+// shapes come from the cursor font, others from their bitmaps, and none at
+// all while ShowCursor hides it.
+TEST_F(X11DisplayTest, TheProgramsCursorIsShown)
+{
+    POINT at{30, 30};
+    ClientToScreen(Pane(3), &at);
+    ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(at)));
+    Settle();
+    auto shown = [] {
+        XFixesCursorImage* image = XFixesGetCursorImage(Probe());
+        std::pair<int, int> size{image ? image->width : 0, image ? image->xhot * 100 + image->yhot : 0};
+        if (image)
+            XFree(image);
+        return size;
+    };
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    Settle();
+    auto arrow = shown();
+    SetCursor(LoadCursorA(nullptr, IDC_IBEAM));
+    Settle();
+    auto beam = shown();
+    EXPECT_NE(beam, arrow);
+    WORD andPlane[32], xorPlane[32];
+    for (int y = 0; y < 32; ++y) {
+        andPlane[y] = 0;
+        xorPlane[y] = 0;
     }
-    CloseClipboard();
-    return text;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-TEST_F(X11DisplayTest, ClipboardTextIsPastedInOtherXPrograms)
-{
-    if (!OnPath("xclip"))
-        GTEST_SKIP() << "xclip is not installed";
-    const std::string text = "Счёт № 5\r\nитого: 100,00";
-    ASSERT_TRUE(OpenClipboard(frame_));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-    GlobalUnlock(block);
-    SetClipboardData(CF_TEXT, block);
-    CloseClipboard();
-    std::string out = ::testing::TempDir() + "x11_paste_" + std::to_string(getpid()) + ".txt";
-    ASSERT_TRUE(Run("xclip -selection clipboard -o > " + out));
-    // UTF-8 with the X side's line ends.
-    EXPECT_EQ(ReadFile(out), Cp1251ToUtf8("Счёт № 5\nитого: 100,00"));
-    std::remove(out.c_str());
-}
-
-TEST_F(X11DisplayTest, TextCopiedInAnotherXProgramReachesTheClipboard)
-{
-    if (!OnPath("xclip"))
-        GTEST_SKIP() << "xclip is not installed";
-    std::string in = ::testing::TempDir() + "x11_copy_" + std::to_string(getpid()) + ".txt";
-    std::ofstream(in, std::ios::binary) << Cp1251ToUtf8("Строка один\nдва");
-    ASSERT_TRUE(Run("xclip -selection clipboard -i " + in));
-    const std::string expected = "Строка один\r\nдва";
-    EXPECT_TRUE(PumpUntil([&] { return ClipboardAnsiText() == expected; })) << ClipboardAnsiText();
-    // The display holds the selection again and gives the same text back.
-    std::string out = in + ".out";
-    ASSERT_TRUE(Run("xclip -selection clipboard -o > " + out));
-    EXPECT_EQ(ReadFile(out), Cp1251ToUtf8("Строка один\nдва"));
-    std::remove(in.c_str());
-    std::remove(out.c_str());
+    HCURSOR square = CreateCursor(nullptr, 7, 9, 16, 32, andPlane, xorPlane);
+    SetCursor(square);
+    Settle();
+    EXPECT_EQ(shown(), std::make_pair(16, 709));
+    ShowCursor(FALSE);
+    Settle();
+    EXPECT_NE(shown(), std::make_pair(16, 709));
+    ShowCursor(TRUE);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    DestroyCursor(square);
+    Settle();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "platform/x11/x11display.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -11,6 +13,15 @@ namespace {
 
 TEST(X11Select, EnvironmentChoosesTheX11DisplayOnlyWhenItCanBeUsed)
 {
+    if (X11DisplayInUse()) {
+        // Other tests of this program opened the display already: the
+        // choice is tried in a fresh run of this test alone.
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        std::string command = std::string(self) + " --gtest_brief=1 --gtest_filter=X11Select.* >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return;
+    }
     struct Case {
         const char* name;
         const char* which;    // TAVRO_DISPLAY, null: unset

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/kernel/muldiv.h"
 #include "platform/window/winuser.h"
+#include "ui/framework/colorfuncs.h"
 #include "ui/framework/gdiutil.h"
 
 namespace {
@@ -176,6 +178,18 @@ int32_t CGImageList::GetCurrentCellHeight() const
     return s ? s->cellHeight : 0;
 }
 
+int32_t CGImageList::GetCellWidth(int32_t id) const
+{
+    const CGImageStrip* s = StripById(id);
+    return s ? s->cellWidth : 0;
+}
+
+int32_t CGImageList::GetCellHeight(int32_t id) const
+{
+    const CGImageStrip* s = StripById(id);
+    return s ? s->cellHeight : 0;
+}
+
 bool CGImageList::SetCellWidth(int32_t value, int32_t id)
 {
     CGImageStrip* s = StripById(id);
@@ -208,6 +222,16 @@ bool CGImageList::GetImageRect(int32_t image, RECT* out, int32_t stripIndex) con
     const int32_t column = image % perRow, row = image / perRow;
     *out = RECT{column * s->cellWidth, row * s->cellHeight, (column + 1) * s->cellWidth, (row + 1) * s->cellHeight};
     return true;
+}
+
+bool CGImageList::GetImageRectEx(int32_t image, RECT* out, int32_t stripIndex) const
+{
+    const CGImageStrip* s = GetStrip(stripIndex);
+    if (out && s && image < 0) {
+        *out = RECT{0, 0, s->width, s->height};
+        return true;
+    }
+    return GetImageRect(image, out, stripIndex);
 }
 
 int32_t CGImageList::AddStrip(int32_t id)
@@ -296,6 +320,159 @@ bool CGImageList::LoadBitmapFile(const void* bytes, size_t size, int32_t id, COL
     strip->UpdateImageCount();
     ReadPixels(strip);
     return true;
+}
+
+bool CGImageList::LoadBitmapStrip(void*, int32_t id, int32_t, int32_t, COLORREF, UINT)
+{
+    return FindStrip(id) >= 0 && id != -1;
+}
+
+bool CGImageList::FillStrip(CGImageStrip* strip, const std::vector<uint32_t>& dib)
+{
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+    const int width = header->biWidth, height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    const size_t table = header->biBitCount <= 8                 ? (size_t{1} << header->biBitCount) * sizeof(RGBQUAD)
+                         : header->biCompression == BI_BITFIELDS ? 12
+                                                                 : 0;
+    const auto* bits = reinterpret_cast<const uint8_t*>(dib.data()) + sizeof(BITMAPINFOHEADER) + table;
+    strip->width = width;
+    strip->height = height;
+    if (header->biBitCount == 32 && header->biCompression == BI_RGB) {
+        // Taken as they are (alpha included), rows turned bottom-up.
+        strip->pixels.resize(static_cast<size_t>(width) * height);
+        for (int row = 0; row < height; ++row) {
+            const int from = header->biHeight < 0 ? height - 1 - row : row;
+            std::memcpy(strip->pixels.data() + static_cast<size_t>(row) * width,
+                        bits + static_cast<size_t>(from) * width * 4, static_cast<size_t>(width) * 4);
+        }
+        return true;
+    }
+    HDC screen = CreateScreenDC();
+    strip->bitmap = CreateCompatibleBitmap(screen, width, height);
+    HDC mem = strip->bitmap ? CreateCompatibleDC(screen) : nullptr;
+    if (mem) {
+        HGDIOBJ old = SelectObject(mem, strip->bitmap);
+        StretchDIBits(mem, 0, 0, width, height, 0, 0, width, height, bits, reinterpret_cast<const BITMAPINFO*>(header),
+                      DIB_RGB_COLORS, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    }
+    DeleteDC(screen);
+    if (!strip->bitmap)
+        return false;
+    ReadPixels(strip);
+    return true;
+}
+
+bool CGImageList::AddPictureStrip(const void* bytes, size_t size, const char* name, int32_t cellWidth,
+                                  int32_t cellHeight)
+{
+    std::unique_ptr<Picture> picture = Picture::Load(bytes, size);
+    if (!picture)
+        return false;
+    const int32_t index = AddStrip(-1);
+    if (index < 0)
+        return false;
+    CGImageStrip* strip = m_strips[static_cast<size_t>(index)];
+    HDC screen = CreateScreenDC();
+    strip->width = MulDiv(picture->HimetricWidth(), GetDeviceCaps(screen, LOGPIXELSX), 2540);
+    strip->height = MulDiv(picture->HimetricHeight(), GetDeviceCaps(screen, LOGPIXELSY), 2540);
+    DeleteDC(screen);
+    strip->picture = std::move(picture);
+    strip->name = name ? name : "";
+    // A cell of 0 would hold no image: it too stands for the whole picture.
+    strip->cellWidth = cellWidth <= 0 ? strip->width : cellWidth;
+    strip->cellHeight = cellHeight <= 0 ? strip->height : cellHeight;
+    strip->UpdateImageCount();
+    return true;
+}
+
+bool CGImageList::AddDibStrip(const void* bytes, size_t size, const char* name, bool asDib, int32_t cellWidth,
+                              int32_t cellHeight)
+{
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    if (!data)
+        return false;
+    bool fileImage = false;
+    if (size > sizeof(BITMAPFILEHEADER) && data[0] == 'B' && data[1] == 'M') {
+        uint32_t fileSize = 0;
+        std::memcpy(&fileSize, data + 2, sizeof fileSize);
+        fileImage = fileSize == size;
+    }
+    if (!fileImage && !asDib)
+        return AddPictureStrip(bytes, size, name, cellWidth, cellHeight);
+    std::vector<uint32_t> dib;
+    if (!CanonicalDib(data, size, fileImage, &dib))
+        return false;
+    const int32_t index = AddStrip(-1);
+    if (index < 0)
+        return false;
+    CGImageStrip* strip = m_strips[static_cast<size_t>(index)];
+    if (!FillStrip(strip, dib))
+        return false;  // stays an empty strip with its id
+    strip->name = name ? name : "";
+    strip->cellWidth = cellWidth <= 0 ? strip->width : cellWidth;
+    strip->cellHeight = cellHeight <= 0 ? strip->height : cellHeight;
+    strip->UpdateImageCount();
+    return true;
+}
+
+int32_t CGImageList::FindOrAddNamedStrip(const void* bytes, size_t size, const char* name, bool asDib,
+                                         int32_t cellWidth, int32_t cellHeight)
+{
+    if (!name)
+        return -1;
+    bool blank = true;
+    for (const char* c = name; *c && blank; ++c)
+        blank = *c == ' ' || (*c >= 9 && *c <= 13);
+    if (blank)
+        return -1;
+    for (const CGImageStrip* s : m_strips)
+        if (!s->name.IsEmpty() && s->name.CompareNoCase(name) == 0)
+            return s->id;
+    if (!AddDibStrip(bytes, size, name, asDib, cellWidth, cellHeight))
+        return -1;
+    return m_strips.back()->id;
+}
+
+bool CGImageList::AddCheckMarkStrip(COLORREF inner, COLORREF outer, COLORREF shade, int32_t id, bool replace,
+                                    HBITMAP* made)
+{
+    // One character a pixel, bottom row first: o outer, i inner, m their mix.
+    static const char kPattern[] =
+        "miiiioooommooooiiiimomiiioommiimmooiiimoomiiiomiiiiiimoiiimooommiomiiiiiimoimmoooooommiiiiiiiimmoooo";
+    // How far each pixel is pulled toward the shade colour, in 73rds.
+    static const uint8_t kShade[100] = {
+        64, 18, 0,  0,  0,  0,  0,  5,  36, 64, 69, 46, 5,  0,  0,  0,  0,  0,  13, 69,  //
+        36, 50, 0,  0,  0,  0,  13, 69, 50, 18, 13, 50, 69, 13, 0,  0,  0,  5,  50, 46,  //
+        5,  69, 28, 5,  0,  5,  69, 28, 0,  0,  0,  5,  28, 69, 5,  0,  0,  28, 69, 5,   //
+        0,  13, 69, 50, 13, 46, 50, 5,  0,  0,  0,  0,  0,  50, 36, 18, 50, 69, 13, 0,   //
+        0,  0,  5,  46, 69, 69, 13, 0,  0,  0,  0,  0,  0,  18, 64, 64, 36, 5,  0,  0};
+    constexpr int kWidth = 20, kHeight = 5, kRowBytes = kWidth * 3;
+    std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + kRowBytes * kHeight);
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = kWidth;
+    h.biHeight = kHeight;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = kRowBytes * kHeight;
+    h.biXPelsPerMeter = h.biYPelsPerMeter = 4724;
+    std::memcpy(dib.data(), &h, sizeof h);
+    const COLORREF mix = MixColor(outer, 0.5, inner);
+    uint8_t* px = dib.data() + sizeof h;
+    for (int i = 0; i < kWidth * kHeight; ++i, px += 3) {
+        const char kind = kPattern[i];
+        const COLORREF base = kind == 'o' ? outer : kind == 'i' ? inner : mix;
+        const COLORREF c = MixColor(shade, kShade[i] / 73.0, base);
+        px[0] = GetBValue(c);
+        px[1] = GetGValue(c);
+        px[2] = GetRValue(c);
+    }
+    if (!LoadBitmapFile(dib.data(), dib.size(), id, 0, 0, replace, made))
+        return false;
+    return SetCellWidth(5, id) || id == -1;
 }
 
 CGImageList* GetSharedImageList()

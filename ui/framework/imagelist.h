@@ -1,16 +1,19 @@
 // Image lists: numbered strips of equal-sized pictures (menu images,
 // button faces, report pictures), one process-wide shared list and one per
-// control. This holds the strips and the bitmap operations that report
-// cells use: loading a DIB or BMP file image into a strip, image
-// rectangles, and drawing an image into a rectangle or blended over a
-// background.
+// control. Strips come from DIB and BMP bytes (checked against their byte
+// count, since pictures come from the database), from PNG and JPEG
+// pictures, or are built (the check marks); images are drawn copied,
+// scaled, keyed by a colour, blended by alpha or half transparent.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
 #include "core/text/cstring.h"
+#include "platform/gdi/picture.h"
 #include "platform/gdi/wingdi.h"
 
 struct CGImageStrip {
@@ -21,6 +24,7 @@ struct CGImageStrip {
     int32_t imageCount = 0;
     std::vector<uint32_t> pixels;  // 32-bit pixels, rows bottom-up (blue, green, red, alpha)
     CString name;
+    std::unique_ptr<Picture> picture;  // a picture strip (PNG, JPEG)
 
     ~CGImageStrip();
     void UpdateImageCount();
@@ -48,12 +52,16 @@ public:
     HBITMAP GetStripBitmap(int32_t id) const;
     int32_t GetCurrentCellWidth() const;
     int32_t GetCurrentCellHeight() const;
+    int32_t GetCellWidth(int32_t id) const;
+    int32_t GetCellHeight(int32_t id) const;
     // A value below 1 stands for the strip's whole width or height.
     bool SetCellWidth(int32_t value, int32_t id);
     bool SetCellHeight(int32_t value, int32_t id);
     // Source rectangle of an image of the strip at `stripIndex`; an image
     // outside 0..count-1 gives an empty rectangle and false.
     bool GetImageRect(int32_t image, RECT* out, int32_t stripIndex) const;
+    // As GetImageRect, but an image below 0 gives the whole strip.
+    bool GetImageRectEx(int32_t image, RECT* out, int32_t stripIndex) const;
     // Appends an empty strip; id -1 takes the first free id from 0xD000.
     // The new index, or -1 when the id is taken.
     int32_t AddStrip(int32_t id);
@@ -67,12 +75,43 @@ public:
     // well-formed DIB.
     bool LoadBitmapFile(const void* bytes, size_t size, int32_t id, COLORREF replacement, int32_t flags, bool replace,
                         HBITMAP* made);
+    // Bitmap resources of a module: the program carries none, so this
+    // answers true only for an id already present.
+    bool LoadBitmapStrip(void* module, int32_t id, int32_t cellWidth, int32_t cellHeight, COLORREF replacement,
+                         UINT flags);
+    // A PNG or JPEG picture as a new strip with an automatic id (cells of
+    // the whole picture for a cell size of 0 or less). False for other
+    // bytes.
+    bool AddPictureStrip(const void* bytes, size_t size, const char* name, int32_t cellWidth, int32_t cellHeight);
+    // A BMP file (when "BM" starts it and its size field is the byte
+    // count) or, with `asDib`, a packed DIB, as a new strip with an
+    // automatic id; other bytes go to AddPictureStrip.
+    bool AddDibStrip(const void* bytes, size_t size, const char* name, bool asDib, int32_t cellWidth,
+                     int32_t cellHeight);
+    // The id of the strip of that name (without regard to case), else of a
+    // strip added by AddDibStrip; -1 for a blank name or on failure.
+    int32_t FindOrAddNamedStrip(const void* bytes, size_t size, const char* name, bool asDib, int32_t cellWidth,
+                                int32_t cellHeight);
+    // Four 5 x 5 check marks (plain, and three shades) in the colours.
+    bool AddCheckMarkStrip(COLORREF inner, COLORREF outer, COLORREF shade, int32_t id, bool replace, HBITMAP* made);
+
+    // Draws an image (below 0: the whole strip) at (x, y) in its own size;
+    // a picture strip in `pictureMode` (0 natural size, 1 fit, else
+    // stretch). The source rectangle goes to *src when asked. Drawing
+    // always goes to the DC itself (`direct` is kept for callers).
+    bool DrawImageAt(int32_t image, HDC dc, int x, int y, RECT* src, bool direct, int32_t id, int32_t pictureMode);
 
     // Draws an image (below 0: the whole strip) of the strip with the id
     // into `dst`: mode 2 stretches it, 1 scales it by the smaller ratio at
     // the top-left corner, 0 copies the destination's size unscaled from
     // the source position. `src` replaces the image's rectangle when given.
     bool DrawImageInRect(int32_t image, HDC dc, const RECT* dst, int32_t mode, const RECT* src, int32_t id);
+    // Draws an image at (x, y) over what the DC shows there, keyed as
+    // DrawImageBlended; a destination rectangle of another size scales the
+    // image by the smaller ratio. With `opaqueAlpha` the image's pixels get
+    // alpha 255.
+    bool DrawImage(int32_t image, HDC dc, int x, int y, const RECT* dst, bool direct, int32_t id, int32_t keyColour,
+                   bool opaqueAlpha, int32_t pictureMode);
     // Draws an image at (x, y) in the destination rectangle's size over the
     // background read from `background` at `backgroundPoint`: key colour -3
     // blends by each pixel's alpha; -1 (white), -2 and -4 (the image's
@@ -82,6 +121,10 @@ public:
                           int32_t id, int32_t keyColour);
 
 private:
+    bool Compose(const CGImageStrip& strip, const RECT& from, HDC dc, int x, int y, int w, int h, HDC background,
+                 POINT backgroundPoint, int32_t keyColour, bool opaqueAlpha);
+    bool DrawPicture(const CGImageStrip& strip, int32_t image, HDC dc, int x, int y, int w, int h, int32_t mode);
+    bool FillStrip(CGImageStrip* strip, const std::vector<uint32_t>& dib);
     CGImageStrip* StripById(int32_t id);
     const CGImageStrip* StripById(int32_t id) const;
 

@@ -7,43 +7,9 @@
 #include "platform/window/sysparams.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wnd_dispatch.h"
+#include "ui/framework/wndutil.h"
 
 #include <algorithm>
-
-namespace {
-
-// Centres a top-level window over its owner (or the window the owner names
-// through CGM_CENTERTARGET) when that is visible and not minimised, else on
-// the work area, keeping it inside the work area and keeping its size.
-void CenterOverDefault(HWND hWnd)
-{
-    HWND over = GetWindow(hWnd, GW_OWNER);
-    if (over)
-        if (const LRESULT target = SendMessageA(over, CGM_CENTERTARGET, 0, 0))
-            over = reinterpret_cast<HWND>(target);
-    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    RECT area = work;
-    if (over && IsWindowVisible(over) && !IsIconic(over))
-        GetWindowRect(over, &area);
-    RECT rc{};
-    GetWindowRect(hWnd, &rc);
-    const int width = rc.right - rc.left;
-    const int height = rc.bottom - rc.top;
-    int x = (area.left + area.right) / 2 - width / 2;
-    int y = (area.top + area.bottom) / 2 - height / 2;
-    if (x < work.left)
-        x = work.left;
-    else if (x + width > work.right)
-        x = work.right - width;
-    if (y < work.top)
-        y = work.top;
-    else if (y + height > work.bottom)
-        y = work.bottom - height;
-    SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-}  // namespace
 
 BOOL WalkPreTranslateTree(HWND top, MSG* msg)
 {
@@ -101,7 +67,7 @@ void AutoCenterDialog(CGWnd* dialog, BOOL wasVisible, const RECT& oldRect)
     const HWND owner = GetWindow(h, GW_OWNER);
     // A modal dialog has disabled its owner.
     if (!CGWnd::FromHandle(owner) || !IsWindowEnabled(owner))
-        CenterOverDefault(h);
+        CenterWindowOver(h, nullptr, -1, -1);
 }
 
 BOOL UpdateDialogData(CGWnd* dialog, BOOL saveAndValidate)

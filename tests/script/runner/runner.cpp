@@ -2,11 +2,14 @@
 // its value, or the messages when it fails. Used by tests and benchmarks;
 // not part of the product.
 //
-//   interp_runner FILE     the file's text is CP1251 (as scripts are stored)
-// The value and the messages are printed in UTF-8.
+//   interp_runner FILE [NAME=INTEGER ...]
+//                          the file's text is CP1251 (as scripts are stored);
+//                          each NAME=INTEGER sets a variable first
 //   interp_runner -e TEXT  evaluates TEXT, given in UTF-8 as terminals type it
+// The value and the messages are printed in UTF-8.
 // Exit status: 0 success, 1 failed evaluation, 2 usage or file error.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -36,20 +39,32 @@ bool ReadFile(const char* path, std::string& out)
 int main(int argc, char** argv)
 {
     std::string text;
-    if (argc == 3 && std::strcmp(argv[1], "-e") == 0) {
+    const bool inlineText = argc == 3 && std::strcmp(argv[1], "-e") == 0;
+    if (inlineText) {
         text = Utf8ToCp1251(argv[2]);
-    } else if (argc == 2) {
+    } else if (argc >= 2 && argv[1][0] != '-') {
         if (!ReadFile(argv[1], text)) {
             std::fprintf(stderr, "cannot read %s\n", argv[1]);
             return 2;
         }
     } else {
-        std::fprintf(stderr, "usage: %s FILE | -e TEXT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [NAME=INTEGER ...] | -e TEXT\n", argv[0]);
         return 2;
     }
     InitCaseMaps();
     CEvaluate evaluator;
-    evaluator.m_sourceLabel = argc == 2 ? argv[1] : "-e";
+    evaluator.m_sourceLabel = inlineText ? "-e" : argv[1];
+    for (int i = 2; !inlineText && i < argc; ++i) {
+        const char* equals = std::strchr(argv[i], '=');
+        char* end = nullptr;
+        const long value = equals ? std::strtol(equals + 1, &end, 10) : 0;
+        if (!equals || equals == argv[i] || !end || *end) {
+            std::fprintf(stderr, "not NAME=INTEGER: %s\n", argv[i]);
+            return 2;
+        }
+        evaluator.SetVariableInt(std::string(argv[i], static_cast<size_t>(equals - argv[i])).c_str(),
+                                 static_cast<int32_t>(value));
+    }
     CEvalValue result;
     bool ok = false;
     try {

@@ -13,8 +13,6 @@
 
 namespace mailtest {
 
-// The folder of the test sources (servers/, fixtures).
-std::string DataDir();
 std::string ReadFile(const std::string& path);
 
 // A child process with its standard input and output on pipes. Closing
@@ -116,6 +114,11 @@ public:
     bool WaitForLog(const std::string& text, int timeoutMs = 10000) const;
 
 private:
+    // Writes the configuration for pop3Port and pop3sPort and starts
+    // dovecot; true once both ports accept.
+    bool StartOnPorts(const Certificates& c, const std::string& loginUser, const std::string& internalUser,
+                      const std::string& internalGroup);
+
     Child m_child;
     std::string m_dir;
     std::string m_maildir;

@@ -1,4 +1,4 @@
-#include "mail_servers.h"
+#include "support/mail_servers.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -21,8 +21,9 @@
 #include <sstream>
 #include <thread>
 
-#include "../core/python_peer.h"
+#include "core/python_peer.h"
 #include "support/pg_cluster.h"
+#include "support/test_server.h"
 
 namespace mailtest {
 
@@ -83,15 +84,6 @@ bool WaitUntil(Condition condition, int timeoutMs)
 }
 
 }  // namespace
-
-std::string DataDir()
-{
-    const char* dir = std::getenv("TAVRO_TEST_DATA");
-    const std::string data = dir ? dir : "tests/exchange";
-    if (!fs::exists(data + "/servers"))
-        Abort("no test data in " + data + " (set TAVRO_TEST_DATA)");
-    return data;
-}
 
 std::string ReadFile(const std::string& path)
 {
@@ -203,7 +195,7 @@ SmtpServer::SmtpServer()
 {
     m_outDir = testsupport::TempDir();
     const Certificates& c = TestCertificates();
-    if (!m_child.Start({python_peer::Interpreter(), DataDir() + "/servers/smtp_server.py", m_outDir, c.certFile,
+    if (!m_child.Start({python_peer::Interpreter(), testsupport::SupportScript("smtp_server.py"), m_outDir, c.certFile,
                         c.keyFile, kUser, kPassword}))
         Abort("cannot start aiosmtpd");
     std::istringstream line(m_child.ReadLine(20000));
@@ -238,7 +230,7 @@ int SmtpServer::MessageCount() const
 MailPeer::MailPeer(const std::vector<std::string>& modes) : m_modes(modes)
 {
     m_dir = testsupport::TempDir();
-    std::vector<std::string> argv = {python_peer::Interpreter(), DataDir() + "/servers/mail_peer.py", m_dir};
+    std::vector<std::string> argv = {python_peer::Interpreter(), testsupport::SupportScript("mail_peer.py"), m_dir};
     argv.insert(argv.end(), modes.begin(), modes.end());
     if (!m_child.Start(argv))
         Abort("cannot start the mail peer");
@@ -297,14 +289,34 @@ Pop3Server::Pop3Server()
         loginUser = internalUser = self ? self->pw_name : "nobody";
         internalGroup = own ? own->gr_name : "nogroup";
     }
-    pop3Port = FreePort();
-    pop3sPort = FreePort();
     const std::string home = m_dir + "/home/" + kUser;
     m_maildir = home + "/Maildir";
     for (const char* sub : {"new", "cur", "tmp"})
         fs::create_directories(m_maildir + "/" + sub);
     fs::create_directories(m_dir + "/run");
     std::ofstream(m_dir + "/passwd") << kUser << ":{PLAIN}" << kPassword << "\n";
+    if (geteuid() == 0)
+        Run("chown -R " + std::to_string(m_uid) + ":" + std::to_string(m_gid) + " " + m_dir + "/home");
+    // A port found free may be taken by another program before dovecot
+    // binds it: then it starts again on other ports.
+    for (int attempt = 1;; ++attempt) {
+        pop3Port = FreePort();
+        pop3sPort = FreePort();
+        if (StartOnPorts(c, loginUser, internalUser, internalGroup))
+            return;
+        const std::string log = Log();
+        if (m_child.Pid() > 0)
+            kill(m_child.Pid(), SIGTERM);
+        m_child.Stop();
+        if (attempt == 3 || log.find("Address already in use") == std::string::npos)
+            Abort("dovecot did not start:\n" + log);
+        std::remove((m_dir + "/dovecot.log").c_str());
+    }
+}
+
+bool Pop3Server::StartOnPorts(const Certificates& c, const std::string& loginUser, const std::string& internalUser,
+                              const std::string& internalGroup)
+{
     std::ofstream conf(m_dir + "/dovecot.conf");
     conf << "base_dir = " << m_dir << "/run\nstate_dir = " << m_dir << "/run/state\n"
          << "instance_name = tavro-test-" << pop3Port << "\nlog_path = " << m_dir << "/dovecot.log\n"
@@ -322,12 +334,9 @@ Pop3Server::Pop3Server()
          << "service pop3-login {\n  chroot =\n  inet_listener pop3 {\n    port = " << pop3Port
          << "\n  }\n  inet_listener pop3s {\n    port = " << pop3sPort << "\n    ssl = yes\n  }\n}\n";
     conf.close();
-    if (geteuid() == 0)
-        Run("chown -R " + std::to_string(m_uid) + ":" + std::to_string(m_gid) + " " + m_dir + "/home");
     if (!m_child.Start({"/usr/sbin/dovecot", "-F", "-c", m_dir + "/dovecot.conf"}))
         Abort("cannot start dovecot");
-    if (!WaitUntil([&] { return Accepts(pop3Port) && Accepts(pop3sPort); }, 20000))
-        Abort("dovecot did not start:\n" + Log());
+    return WaitUntil([&] { return Accepts(pop3Port) && Accepts(pop3sPort); }, 20000);
 }
 
 Pop3Server::~Pop3Server()

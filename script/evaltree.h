@@ -1,0 +1,269 @@
+// CEvalTree: a program compiled once more, from its chain of tokens into a
+// tree of typed nodes that runs without reading the tokens again.
+//
+// Each statement part (sub-program) becomes a block of items: the
+// expressions between the ";" tokens as trees (an operator's operands are
+// its children, in token order), the ";" tokens themselves, and statement
+// nodes whose parts are blocks again. Nodes keep their lookups (the
+// variable, array or function a name led to) in caches of their own,
+// checked against the tree's epoch, which moves on whenever what the
+// caches were filled under may have changed.
+//
+// The tree keeps the token-by-token semantics exactly: a node whose
+// operands are plain values computes them directly, with typed paths for
+// longs, doubles, dates, logical values and texts and the operators'
+// own routines for everything else; a node with an operand that may leave
+// no value (a call, a statement) takes its operands from the value stack
+// as the token loop would, and when such an operand leaves none, or a
+// statement ends the run from inside an expression, the rest of that part
+// runs token by token from the token after it, with the value stack as the
+// token loop would have it. A program whose tokens do not form such trees
+// runs token by token.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/value/evalvalue.h"
+#include "script/tokens.h"
+
+class CEvaluate;
+class CEvalTree;
+
+// The value of a constant token (number, hex, logical, string, date,
+// binary constant or null) as the interpreter pushes it.
+void LiteralValue(const CEvalToken* token, CEvalValue& out);
+
+namespace evaltree {
+
+enum class Kind : uint8_t {
+    kConst,      // constant: literal holds its value
+    kName,       // class 1
+    kPlus,       // unary +
+    kMinus,      // unary -
+    kNot,        // NOT
+    kArith,      // binary + - * / % & | ^
+    kCompare,    // comparisons, AND, OR, XOR, $
+    kEmptyOp,    // operator id 0: an empty value
+    kFailOp,     // ^^ and unknown operators: F004
+    kAssign,     // =
+    kCompound,   // += -= *= /= &= |= ^=
+    kIncrement,  // ++ --
+    kElement,    // class 18: array element read
+    kTarget,     // class 19: array element target "[n]NAME" above its index
+    kBuiltin,    // class 3
+    kUserCall,   // class 13
+    kStatement,  // IF (IIF), WHILE, FOR, TRY, THROW, BREAK, CONTINUE, RETURN
+    kDelegated,  // other statements: run by the token interpreter's executor
+};
+
+struct Block;
+
+struct Node {
+    Kind kind = Kind::kConst;
+    int32_t op = 0;  // operator, built-in or statement id
+    int32_t argCount = 0;
+    // A call or statement, or a node with one below it: it may leave no
+    // value or end the run, so its parent takes it from the value stack.
+    bool canUnwind = false;
+    // Evaluating it changes no variable.
+    bool pure = true;
+    // A name read with a cached lookup (not "_...", "@...", dotted).
+    bool cacheableName = false;
+    // A constant assignment target that the operators look up through the
+    // cache of their token: a plain name ("_..." names are watched by the
+    // assignment, so they take the full road).
+    bool plainTarget = false;
+    // A loop whose condition compares two names or constants and whose
+    // body and step may be stores of a name or constant (see
+    // CTreeRunner::QuickLoop).
+    bool quickLoop = false;
+    // An assignment or compound assignment of a name or constant to a
+    // plain name.
+    bool simpleStore = false;
+    // Built of numbers, cached names, elements of cached arrays and + - *
+    // / % and unary - only: it may be worked out as a long or double
+    // without a value being made (see CTreeRunner::FastNumber).
+    bool numeric = false;
+    CEvalToken* token = nullptr;   // the program's token
+    CEvalToken* shadow = nullptr;  // a copy holding this node's caches
+    uint32_t epoch = 0;            // the tree's epoch the caches were filled in
+    std::vector<Node*> kids;       // operands in token order
+    CEvalValue literal;            // constants; a target's "[n]NAME" text
+    Block* parts[4] = {nullptr, nullptr, nullptr, nullptr};
+};
+
+struct Item {
+    Node* node = nullptr;  // null for a ";"
+    bool last = false;     // a ";" that is the program's last token
+};
+
+struct Block {
+    CEvalProgram* program = nullptr;
+    std::vector<Item> items;
+    // The only expression of the block (maybe followed by its last ";"),
+    // when it can be computed without the value stack.
+    Node* single = nullptr;
+    // The program does not form trees: it runs token by token.
+    bool tokens = false;
+};
+
+}  // namespace evaltree
+
+class CEvalTree {
+public:
+    ~CEvalTree();
+    CEvalTree(const CEvalTree&) = delete;
+    CEvalTree& operator=(const CEvalTree&) = delete;
+
+    // The tree of a program, built on its first run and kept with it (made
+    // again when a token's text changed); null when the program runs token
+    // by token.
+    static CEvalTree* Of(CEvalProgram* program);
+
+    evaltree::Block* Root() const { return m_root; }
+
+    // Cache epoch: a node's caches count only when filled in this epoch.
+    uint32_t m_epoch = 1;
+    // What the caches of the last run were filled under (the evaluator,
+    // its dictionaries, their names version, the cache generation), as
+    // the token interpreter keeps it for a program.
+    const void* m_keyEvaluator = nullptr;
+    const void* m_keyLocals = nullptr;
+    const void* m_keyGlobals = nullptr;
+    const void* m_keyArrays = nullptr;
+    uint32_t m_keyVersion = 0;
+    uint32_t m_keyGeneration = 0;
+    bool m_keyValid = false;
+    // The cache generation the epoch has seen.
+    uint32_t m_seenGeneration = 0;
+
+private:
+    CEvalTree() = default;
+    evaltree::Block* BuildBlock(CEvalProgram* program);
+    bool BuildItems(evaltree::Block* block);
+    evaltree::Node* NewNode(evaltree::Kind kind, CEvalToken* token);
+
+    evaltree::Block* m_root = nullptr;
+    std::vector<std::unique_ptr<evaltree::Node>> m_nodes;
+    std::vector<std::unique_ptr<evaltree::Block>> m_blocks;
+    std::vector<std::unique_ptr<CEvalToken>> m_shadows;
+    uint32_t m_textVersion = 0;
+};
+
+// Runs a tree for one evaluator: one object per run of the tree's program.
+class CTreeRunner {
+public:
+    CTreeRunner(CEvaluate& ev, CEvalTree& tree);
+
+    // CEvaluate::Run for the tree's program.
+    int32_t Run(CEvalValue* result, bool keepCache);
+
+    // What evaluating a node came to. kNothing: it left no value (a call
+    // or statement); kUnwind: the part goes on token by token from m_resume
+    // (or ends with m_endStatus when that is set); kStop: a stop request
+    // seen at a token of this part.
+    enum Outcome : uint8_t { kOk, kNothing, kFail, kStop, kUnwind };
+    // A number the typed paths work with.
+    struct Number {
+        int32_t type;  // kEvalLong or kEvalDouble
+        int32_t i;
+        double d;
+    };
+
+    // A run of a block, as CEvaluate::Run runs its program.
+    int32_t RunBlock(evaltree::Block* block, CEvalValue* result, bool keepCache);
+    // CEvaluate::CheckCondition for a block.
+    int Condition(evaltree::Block* block, bool keepCache);
+    // Passes of a loop statement run with its operands looked up once:
+    // the condition's two values compared where they lie, a body or step
+    // that is a simple store done in place, any other body or step run as
+    // a block. It stops, before anything the loop statement would do
+    // otherwise, when a value is of another kind, a lookup may have gone
+    // stale, or a stop was requested.
+    int QuickLoop(evaltree::Node* node, CEvalValue* slot, int32_t& bodyStatus);
+
+private:
+    // ---- evaltree_run.cpp: blocks, statements, calls ----
+    int32_t RunItems(evaltree::Block* block, CEvalValue* result, int32_t stackTop);
+    int32_t Continue(evaltree::Block* block, int32_t resume, int32_t stackTop);
+    Outcome PushStatement(evaltree::Node* node);
+    Outcome PushCall(evaltree::Node* node);
+    // Pushes the operands; an operand that leaves no value unwinds.
+    Outcome PushKids(evaltree::Node* node);
+    // After code that may change anything (a built-in, a call, a name
+    // looked up the full way): moves the epoch on when the caches may be
+    // stale, and answers a stop request when the part has more tokens.
+    Outcome AfterCallOut(const evaltree::Node* node);
+    // Only the stop request of AfterCallOut.
+    Outcome StopAfter(const evaltree::Node* node);
+    CEvalToken* Shadow(evaltree::Node* node)
+    {
+        if (node->epoch != m_tree.m_epoch) {
+            node->shadow->ClearCache();
+            node->epoch = m_tree.m_epoch;
+        }
+        return node->shadow;
+    }
+    bool KeyValid() const;
+    void RecordKey();
+
+    // ---- evaltree_expr.cpp: expressions ----
+    // The node's value onto the value stack (a temporary of the pool).
+    Outcome Push(evaltree::Node* node);
+    // The value of a node that cannot unwind into out.
+    Outcome EvalTo(evaltree::Node* node, CEvalValue* out);
+    // The value of a name or constant without a copy, when it is at hand.
+    const CEvalValue* Peek(evaltree::Node* node)
+    {
+        if (node->kind == evaltree::Kind::kConst)
+            return &node->literal;
+        if (node->kind == evaltree::Kind::kName && node->cacheableName)
+            return static_cast<const CEvalValue*>(Shadow(node)->m_cachedValue);
+        return nullptr;
+    }
+    // A long or double worked out from cached values alone (false when a
+    // value is of another type or not at hand: the full road then).
+    bool FastNumber(evaltree::Node* node, Number& out)
+    {
+        // Constants and names here, the rest out of line.
+        if (node->kind == evaltree::Kind::kConst || node->kind == evaltree::Kind::kName) {
+            const CEvalValue* value = Peek(node);
+            if (!value || (value->m_type != kEvalLong && value->m_type != kEvalDouble))
+                return false;
+            out.type = value->m_type;
+            out.i = value->m_value.i;
+            out.d = value->m_value.d;
+            return true;
+        }
+        return FastNumberTree(node, out);
+    }
+    bool FastNumberTree(evaltree::Node* node, Number& out);
+    // A comparison (ids 6-11) of two numbers as the operator decides it;
+    // -1 for other operators.
+    static int CompareNumbers(int32_t op, const Number& a, const Number& b);
+    // An assignment, compound assignment or increment done through the
+    // caches alone; false when nothing has been done.
+    bool FastAssign(evaltree::Node* node, CEvalValue* out);
+    // A comparison's truth: 1, 0, or -1 with the outcome in fail.
+    int EvalCompare(evaltree::Node* node, Outcome& fail);
+    Outcome EvalName(evaltree::Node* node, CEvalValue* out);
+    Outcome EvalBinary(evaltree::Node* node, CEvalValue* out);
+    Outcome EvalAssign(evaltree::Node* node, CEvalValue* out);
+    Outcome EvalElement(evaltree::Node* node, CEvalValue* out);
+    // Operands already computed into values: onto the stack, then the
+    // token interpreter's routine for the operator.
+    Outcome ApplyGeneric(evaltree::Node* node, const CEvalValue* const* operands, int count, CEvalValue* out);
+    // The node's operands onto the stack and its operator applied there.
+    Outcome PushOperator(evaltree::Node* node);
+
+    CEvaluate& m_ev;
+    CEvalTree& m_tree;
+    int32_t m_resume = -1;
+    int32_t m_endStatus = 0;
+    // The dictionaries the run started with.
+    const void* m_locals = nullptr;
+    const void* m_globals = nullptr;
+    const void* m_arrays = nullptr;
+};

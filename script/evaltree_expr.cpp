@@ -1,0 +1,667 @@
+// Expressions of a tree: values computed straight from their operands,
+// with typed paths for the common kinds of values and the operators' own
+// routines for the rest, so that every result is the one the token loop
+// gives.
+#include <cstring>
+
+#include "core/text/conversions.h"
+#include "core/text/textutil.h"
+#include "core/value/valuearith.h"
+#include "script/evaltree.h"
+#include "script/evaluate.h"
+#include "script/langtables.h"
+#include "script/variables.h"
+
+using evaltree::Kind;
+using evaltree::Node;
+
+namespace {
+
+int32_t WrapAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int32_t WrapSub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+int32_t WrapMul(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+bool IsLongOrDouble(int32_t type)
+{
+    return type == kEvalLong || type == kEvalDouble;
+}
+
+double NumberOf(const CEvalValue* v)
+{
+    return v->m_type == kEvalLong ? static_cast<double>(v->m_value.i) : v->m_value.d;
+}
+
+// + - * / % & | ^ of two values, as the operators compute them: longs and
+// doubles on the spot, anything else through the value arithmetic.
+void Arithmetic(int32_t op, const CEvalValue& l, const CEvalValue& r, CEvalValue* out)
+{
+    const int32_t lt = l.m_type;
+    const int32_t rt = r.m_type;
+    if (lt == kEvalLong && rt == kEvalLong) {
+        const int32_t a = l.m_value.i;
+        const int32_t b = r.m_value.i;
+        switch (op) {
+        case kOpAdd: out->SetInt(WrapAdd(a, b)); return;
+        case kOpSubtract: out->SetInt(WrapSub(a, b)); return;
+        case kOpMultiply: out->SetInt(WrapMul(a, b)); return;
+        case kOpDivide: out->SetInt(EvalIntDivide(a, b)); return;
+        case kOpModulo: out->SetInt(EvalIntModulo(a, b)); return;
+        default: break;
+        }
+    } else if (IsLongOrDouble(lt) && IsLongOrDouble(rt) && op <= kOpDivide) {
+        // At least one double: the left operand widened to double first
+        // (for - * /), the right one taken as its type reads.
+        const double a = NumberOf(&l);
+        const double b = NumberOf(&r);
+        switch (op) {
+        case kOpAdd: out->SetDouble(b + a); return;
+        case kOpSubtract:
+            // A long subtrahend is negated in 32 bits first.
+            out->SetDouble(rt == kEvalLong ? a + static_cast<double>(WrapSub(0, r.m_value.i)) : a - b);
+            return;
+        case kOpMultiply: out->SetDouble(a * b); return;
+        default:
+            // A zero divisor leaves the (widened) left operand.
+            if (rt == kEvalLong ? r.m_value.i == 0 : b == 0)
+                out->SetDouble(a);
+            else
+                out->SetDouble(a / b);
+            return;
+        }
+    }
+    switch (op) {
+    case kOpAdd: out->Assign(l + r); break;
+    case kOpSubtract: out->Assign(l - r); break;
+    case kOpMultiply: out->Assign(l * r); break;
+    case kOpDivide: out->Assign(l / r); break;
+    case kOpModulo: out->SetInt(EvalIntModulo(l.GetInt(), r.GetInt())); break;
+    case kOpBitAnd:
+        out->Assign(l);
+        out->AndValue(r);
+        break;
+    case kOpBitOr:
+        out->Assign(l);
+        out->OrValue(r);
+        break;
+    default:
+        out->Assign(l);
+        out->XorValue(r);
+        break;
+    }
+}
+
+// A comparison or logical operator of two values, as OpCompare decides it.
+bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r)
+{
+    const int32_t lt = l.m_type;
+    const int32_t rt = r.m_type;
+    if (lt == kEvalLong && rt == kEvalLong) {
+        const int32_t a = l.m_value.i;
+        const int32_t b = r.m_value.i;
+        switch (op) {
+        case kOpGreater: return a > b;
+        case kOpLess: return a < b;
+        case kOpNotGreater: return a <= b;
+        case kOpNotLess: return a >= b;
+        case kOpEqual: return a == b;
+        case kOpNotEqual: return a != b;
+        default: break;
+        }
+    } else if (IsLongOrDouble(lt) && IsLongOrDouble(rt) && op <= kOpNotLess) {
+        // Ordering reads both sides as doubles.
+        const double a = NumberOf(&l);
+        const double b = NumberOf(&r);
+        switch (op) {
+        case kOpGreater: return b < a;
+        case kOpLess: return a < b;
+        case kOpNotGreater: return !(b < a);
+        default: return !(a < b);
+        }
+    }
+    switch (op) {
+    case kOpGreater: return l.IsGreater(r);
+    case kOpLess: return l.IsLess(r);
+    case kOpNotGreater: return l.IsNotGreater(r);
+    case kOpNotLess: return l.IsNotLess(r);
+    case kOpEqual: return EvalValuesEqual(&l, &r);
+    case kOpNotEqual: return EvalValuesDiffer(&l, &r);
+    case kOpAnd: return EvalValuesBothTrue(&l, &r);
+    case kOpOr: return EvalValuesEitherTrue(&l, &r);
+    case kOpXor: {
+        CEvalValue combined;
+        combined.Assign(l);
+        combined.XorValue(r);
+        return combined.IsTrue();
+    }
+    default: {
+        CString needle;
+        CString haystack;
+        l.Format(needle, 8);
+        r.Format(haystack, 8);
+        return needle.IsEmpty() || StrAt(needle.GetText(), haystack.GetText(), 1) > 0;
+    }
+    }
+}
+
+}  // namespace
+
+int CTreeRunner::CompareNumbers(int32_t op, const Number& a, const Number& b)
+{
+    if (a.type == kEvalLong && b.type == kEvalLong) {
+        switch (op) {
+        case kOpGreater: return a.i > b.i;
+        case kOpLess: return a.i < b.i;
+        case kOpNotGreater: return a.i <= b.i;
+        case kOpNotLess: return a.i >= b.i;
+        case kOpEqual: return a.i == b.i;
+        case kOpNotEqual: return a.i != b.i;
+        default: return -1;
+        }
+    }
+    const double x = a.type == kEvalLong ? a.i : a.d;
+    const double y = b.type == kEvalLong ? b.i : b.d;
+    // Equality goes by the left operand's kind: a long left compares the
+    // right one truncated to an integer.
+    const bool equal = a.type == kEvalLong ? a.i == DoubleToInt(y) : x == y;
+    switch (op) {
+    case kOpGreater: return y < x;
+    case kOpLess: return x < y;
+    case kOpNotGreater: return !(y < x);
+    case kOpNotLess: return !(x < y);
+    case kOpEqual: return equal;
+    case kOpNotEqual: return !equal;
+    default: return -1;
+    }
+}
+
+bool CTreeRunner::FastNumberTree(Node* node, Number& out)
+{
+    switch (node->kind) {
+    case Kind::kElement: {
+        const auto* array = static_cast<const CEvalArray*>(Shadow(node)->m_cachedValue);
+        Number index;
+        if (!array || !FastNumber(node->kids[0], index))
+            return false;
+        const CEvalValue* value = array->GetAt(index.type == kEvalLong ? index.i : DoubleToInt(index.d));
+        if (!value || !IsLongOrDouble(value->m_type))
+            return false;
+        out.type = value->m_type;
+        out.i = value->m_value.i;
+        out.d = value->m_value.d;
+        return true;
+    }
+    case Kind::kMinus:
+        if (!FastNumber(node->kids[0], out))
+            return false;
+        if (out.type == kEvalLong)
+            out.i = WrapSub(0, out.i);
+        else
+            out.d = -out.d;
+        return true;
+    case Kind::kArith: {
+        Number a;
+        Number b;
+        if (!FastNumber(node->kids[0], a) || !FastNumber(node->kids[1], b))
+            return false;
+        const int32_t op = node->op;
+        if (op == kOpModulo) {
+            out.type = kEvalLong;
+            out.i = EvalIntModulo(a.type == kEvalLong ? a.i : DoubleToInt(a.d),
+                                  b.type == kEvalLong ? b.i : DoubleToInt(b.d));
+            return true;
+        }
+        if (a.type == kEvalLong && b.type == kEvalLong) {
+            out.type = kEvalLong;
+            switch (op) {
+            case kOpAdd: out.i = WrapAdd(a.i, b.i); break;
+            case kOpSubtract: out.i = WrapSub(a.i, b.i); break;
+            case kOpMultiply: out.i = WrapMul(a.i, b.i); break;
+            default: out.i = EvalIntDivide(a.i, b.i); break;
+            }
+            return true;
+        }
+        // As Arithmetic: the left widened, a long subtrahend negated in 32
+        // bits, a zero divisor leaving the left operand.
+        const double x = a.type == kEvalLong ? a.i : a.d;
+        const double y = b.type == kEvalLong ? b.i : b.d;
+        out.type = kEvalDouble;
+        switch (op) {
+        case kOpAdd: out.d = y + x; break;
+        case kOpSubtract: out.d = b.type == kEvalLong ? x + static_cast<double>(WrapSub(0, b.i)) : x - y; break;
+        case kOpMultiply: out.d = x * y; break;
+        default: out.d = (b.type == kEvalLong ? b.i == 0 : y == 0) ? x : x / y; break;
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
+{
+    Node* target = node->kids[0];
+    CEvalValue* place = nullptr;
+    CEvalArray* array = nullptr;
+    int32_t index = 0;
+    if (target->kind == Kind::kConst) {
+        if (!target->plainTarget)
+            return false;
+        place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
+        if (!place)
+            return false;
+    } else if (target->kind == Kind::kTarget) {
+        array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
+        Number at;
+        if (!array || !target->kids[0]->numeric || !FastNumber(target->kids[0], at) || at.type != kEvalLong || at.i < 0)
+            return false;
+        index = at.i;
+    } else {
+        return false;
+    }
+    if (node->kind == Kind::kIncrement) {
+        if (array)
+            place = array->GetOrGrow(index);
+        if (!place || place->m_type != kEvalLong)
+            return false;
+        place->m_value.i = node->op == kOpIncrement ? WrapAdd(place->m_value.i, 1) : WrapSub(place->m_value.i, 1);
+        if (out)
+            out->Assign(*place);
+        return true;
+    }
+    Node* source = node->kids[1];
+    Number number;
+    const CEvalValue* value = nullptr;
+    const bool isNumber = source->numeric && FastNumber(source, number);
+    if (!isNumber && !(value = Peek(source)))
+        return false;
+    // The value is a number or a variable's or constant's own, so growing
+    // the array cannot move it.
+    if (array && !(place = array->GetOrGrow(index)))
+        return false;
+    if (node->kind == Kind::kAssign) {
+        if (place->m_type == kEvalObject)
+            return false;  // a reference: the instance takes the value
+        if (!isNumber)
+            place->Assign(*value);
+        else if (number.type == kEvalLong)
+            place->SetInt(number.i);
+        else
+            place->SetDouble(number.d);
+    } else if (isNumber && number.type == kEvalLong && place->m_type == kEvalLong && node->op <= kOpSubtractAssign) {
+        place->m_value.i =
+            node->op == kOpAddAssign ? WrapAdd(place->m_value.i, number.i) : WrapSub(place->m_value.i, number.i);
+    } else {
+        CEvalValue operand;
+        if (isNumber) {
+            if (number.type == kEvalLong)
+                operand.SetInt(number.i);
+            else
+                operand.SetDouble(number.d);
+            value = &operand;
+        } else if (value == place) {
+            // x += x: the operand as it was, not as it grows.
+            operand.Assign(*value);
+            value = &operand;
+        }
+        CEvaluate::ApplyCompound(node->op, place, *value);
+    }
+    if (out)
+        out->Clear();
+    return true;
+}
+
+CTreeRunner::Outcome CTreeRunner::Push(Node* node)
+{
+    switch (node->kind) {
+    case Kind::kBuiltin:
+    case Kind::kUserCall: return PushCall(node);
+    case Kind::kStatement:
+    case Kind::kDelegated: return PushStatement(node);
+    default: break;
+    }
+    if (node->canUnwind || node->kind == Kind::kTarget)
+        return PushOperator(node);
+    CEvalValue* temporary = m_ev.m_pool.Alloc();
+    if (!temporary)
+        return kFail;
+    const Outcome outcome = EvalTo(node, temporary);
+    if (outcome == kOk)
+        m_ev.m_stack.Push(temporary);
+    return outcome;
+}
+
+CTreeRunner::Outcome CTreeRunner::PushOperator(Node* node)
+{
+    const Outcome kids = PushKids(node);
+    if (kids != kOk)
+        return kids;
+    CEvalValue* slot = m_ev.m_pool.Alloc();
+    if (!slot)
+        return kFail;
+    bool ok = true;
+    switch (node->kind) {
+    case Kind::kTarget: slot->Assign(node->literal); break;
+    case Kind::kElement: {
+        const char* text = node->token->m_text ? node->token->m_text : "";
+        ok = m_ev.ExecArrayElement(text, node->argCount, &slot, Shadow(node));
+        break;
+    }
+    default: ok = m_ev.ApplyOperator(node->op, node->argCount, &slot, Shadow(node)); break;
+    }
+    if (!ok)
+        return kFail;
+    m_ev.m_stack.Push(slot);
+    return kOk;
+}
+
+CTreeRunner::Outcome CTreeRunner::ApplyGeneric(Node* node, const CEvalValue* const* operands, int count,
+                                               CEvalValue* out)
+{
+    for (int i = 0; i < count; ++i) {
+        CEvalValue* temporary = m_ev.m_pool.Alloc();
+        if (!temporary)
+            return kFail;
+        temporary->Assign(*operands[i]);
+        m_ev.m_stack.Push(temporary);
+    }
+    CEvalValue* slot = m_ev.m_pool.Alloc();
+    if (!slot || !m_ev.ApplyOperator(node->op, node->argCount, &slot, Shadow(node)))
+        return kFail;
+    out->Assign(*slot);
+    return kOk;
+}
+
+CTreeRunner::Outcome CTreeRunner::EvalTo(Node* node, CEvalValue* out)
+{
+    if (node->numeric) {
+        Number number;
+        if (FastNumber(node, number)) {
+            if (number.type == kEvalLong)
+                out->SetInt(number.i);
+            else
+                out->SetDouble(number.d);
+            return kOk;
+        }
+    }
+    switch (node->kind) {
+    case Kind::kConst: out->Assign(node->literal); return kOk;
+    case Kind::kName: return EvalName(node, out);
+    case Kind::kPlus: return EvalTo(node->kids[0], out);
+    case Kind::kMinus: {
+        const Outcome outcome = EvalTo(node->kids[0], out);
+        if (outcome != kOk)
+            return outcome;
+        if (out->m_type == kEvalLong) {
+            out->m_value.i = WrapSub(0, out->m_value.i);
+        } else {
+            const CEvalValue negated = -*out;
+            out->Assign(negated);
+        }
+        return kOk;
+    }
+    case Kind::kNot: {
+        CEvalValue scratch;
+        const CEvalValue* value = Peek(node->kids[0]);
+        if (!value) {
+            const Outcome outcome = EvalTo(node->kids[0], &scratch);
+            if (outcome != kOk)
+                return outcome;
+            value = &scratch;
+        }
+        const bool result = value->IsLogical() ? value->m_value.b == 0 : static_cast<int16_t>(value->AsInt()) == 0;
+        out->SetLogical(result ? 1 : 0);
+        return kOk;
+    }
+    case Kind::kArith: return EvalBinary(node, out);
+    case Kind::kCompare: {
+        Outcome outcome = kOk;
+        const int holds = EvalCompare(node, outcome);
+        if (holds < 0)
+            return outcome;
+        out->SetLogical(static_cast<uint8_t>(holds));
+        return kOk;
+    }
+    case Kind::kEmptyOp: out->Clear(); return kOk;
+    case Kind::kAssign:
+    case Kind::kCompound:
+    case Kind::kIncrement: return FastAssign(node, out) ? kOk : EvalAssign(node, out);
+    case Kind::kElement: return EvalElement(node, out);
+    case Kind::kFailOp: {
+        // The operands are worked out, then the operator fails.
+        CEvalValue values[2];
+        const CEvalValue* operands[2] = {&values[0], &values[1]};
+        const int count = static_cast<int>(node->kids.size());
+        for (int i = 0; i < count; ++i) {
+            const Outcome outcome = EvalTo(node->kids[static_cast<size_t>(i)], &values[i]);
+            if (outcome != kOk)
+                return outcome;
+        }
+        return ApplyGeneric(node, operands, count, out);
+    }
+    default: {
+        // Calls and statements leave their value on the stack.
+        const int32_t stackTop = m_ev.m_stack.GetCount();
+        const Outcome outcome = Push(node);
+        CEvalValue* top = nullptr;
+        if (outcome == kOk && m_ev.m_stack.GetCount() > stackTop && m_ev.m_stack.Pop(&top))
+            out->Assign(*top);
+        return outcome;
+    }
+    }
+}
+
+CTreeRunner::Outcome CTreeRunner::EvalName(Node* node, CEvalValue* out)
+{
+    if (node->cacheableName) {
+        if (const void* cached = Shadow(node)->m_cachedValue) {
+            out->Assign(*static_cast<const CEvalValue*>(cached));
+            return kOk;
+        }
+    }
+    m_ev.m_currentToken = node->token;
+    CEvalValue* slot = out;
+    const char* text = node->token->m_text ? node->token->m_text : "";
+    bool ok = false;
+    try {
+        ok = m_ev.ExecName(text, &slot, Shadow(node));
+    } catch (int) {
+        ok = false;
+    }
+    if (!ok)
+        return kFail;
+    if (slot != out)
+        out->Assign(*slot);
+    return AfterCallOut(node);
+}
+
+CTreeRunner::Outcome CTreeRunner::EvalBinary(Node* node, CEvalValue* out)
+{
+    Node* left = node->kids[0];
+    Node* right = node->kids[1];
+    // Operands read in place when both are at hand (nothing runs between
+    // the reads); otherwise the left one is copied before the right one
+    // is worked out.
+    const CEvalValue* l = Peek(left);
+    const CEvalValue* r = l ? Peek(right) : nullptr;
+    CEvalValue leftValue;
+    CEvalValue rightValue;
+    if (!l || !r) {
+        Outcome outcome = EvalTo(left, &leftValue);
+        if (outcome != kOk)
+            return outcome;
+        l = &leftValue;
+        r = Peek(right);
+        if (!r) {
+            outcome = EvalTo(right, &rightValue);
+            if (outcome != kOk)
+                return outcome;
+            r = &rightValue;
+        }
+    }
+    Arithmetic(node->op, *l, *r, out);
+    return kOk;
+}
+
+int CTreeRunner::EvalCompare(Node* node, Outcome& fail)
+{
+    Node* left = node->kids[0];
+    Node* right = node->kids[1];
+    if (left->numeric && right->numeric) {
+        Number a;
+        Number b;
+        if (FastNumber(left, a) && FastNumber(right, b)) {
+            const int holds = CompareNumbers(node->op, a, b);
+            if (holds >= 0)
+                return holds;
+        }
+    }
+    const CEvalValue* l = Peek(left);
+    const CEvalValue* r = l ? Peek(right) : nullptr;
+    CEvalValue leftValue;
+    CEvalValue rightValue;
+    if (!l || !r) {
+        fail = EvalTo(left, &leftValue);
+        if (fail != kOk)
+            return -1;
+        l = &leftValue;
+        r = Peek(right);
+        if (!r) {
+            fail = EvalTo(right, &rightValue);
+            if (fail != kOk)
+                return -1;
+            r = &rightValue;
+        }
+    }
+    return Compares(node->op, *l, *r) ? 1 : 0;
+}
+
+CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
+{
+    Node* target = node->kids[0];
+    const bool increment = node->kind == Kind::kIncrement;
+    CEvalValue indexValue;
+    const CEvalValue* index = nullptr;
+    const CEvalValue* targetName = nullptr;
+    CEvalValue targetValue;
+    if (target->kind == Kind::kTarget) {
+        // The index first, as the token loop pushes it.
+        index = Peek(target->kids[0]);
+        if (!index) {
+            const Outcome outcome = EvalTo(target->kids[0], &indexValue);
+            if (outcome != kOk)
+                return outcome;
+            index = &indexValue;
+        }
+        targetName = &target->literal;
+    } else if (target->kind == Kind::kConst) {
+        targetName = &target->literal;
+    } else {
+        const Outcome outcome = EvalTo(target, &targetValue);
+        if (outcome != kOk)
+            return outcome;
+        targetName = &targetValue;
+    }
+    CEvalValue valueCopy;
+    const CEvalValue* value = nullptr;
+    if (!increment) {
+        value = Peek(node->kids[1]);
+        if (!value) {
+            const Outcome outcome = EvalTo(node->kids[1], &valueCopy);
+            if (outcome != kOk)
+                return outcome;
+            value = &valueCopy;
+        }
+    }
+
+    // The target through the operator token's cache: a plain name's
+    // variable, or the array of "[1]NAME" with a long index at or above 0.
+    CEvalValue* place = nullptr;
+    if (target->kind == Kind::kTarget) {
+        CEvalArray* array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
+        if (array && index->m_type == kEvalLong && index->m_value.i >= 0)
+            place = array->GetOrGrow(index->m_value.i);
+    } else if (target->plainTarget) {
+        place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
+    }
+    if (place) {
+        switch (node->kind) {
+        case Kind::kAssign:
+            if (place->IsReference()) {
+                if (CEvalValue* inner = const_cast<CEvalValue*>(FollowEvalReference(place)))
+                    inner->Assign(*value);
+            } else {
+                place->Assign(*value);
+            }
+            out->Clear();
+            return kOk;
+        case Kind::kCompound:
+            if (value == place) {
+                // x += x: the operand as it was, not as it grows.
+                valueCopy.Assign(*value);
+                value = &valueCopy;
+            }
+            CEvaluate::ApplyCompound(node->op, place, *value);
+            out->Clear();
+            return kOk;
+        default:
+            if (place->m_type == kEvalLong) {
+                place->m_value.i =
+                    node->op == kOpIncrement ? WrapAdd(place->m_value.i, 1) : WrapSub(place->m_value.i, 1);
+                out->Assign(*place);
+                return kOk;
+            }
+            break;
+        }
+    }
+    // Everything else as the token loop does it, from the values already
+    // worked out.
+    const CEvalValue* operands[3];
+    int count = 0;
+    if (index)
+        operands[count++] = index;
+    operands[count++] = targetName;
+    if (value)
+        operands[count++] = value;
+    return ApplyGeneric(node, operands, count, out);
+}
+
+CTreeRunner::Outcome CTreeRunner::EvalElement(Node* node, CEvalValue* out)
+{
+    const char* text = node->token->m_text ? node->token->m_text : "";
+    if (node->argCount == 1) {
+        CEvalValue indexValue;
+        const CEvalValue* index = Peek(node->kids[0]);
+        if (!index) {
+            const Outcome outcome = EvalTo(node->kids[0], &indexValue);
+            if (outcome != kOk)
+                return outcome;
+            index = &indexValue;
+        }
+        const CEvalArray* array = static_cast<const CEvalArray*>(Shadow(node)->m_cachedValue);
+        if (array && index->IsNumeric()) {
+            if (const CEvalValue* element =
+                    array->GetAt(index->m_type == kEvalLong ? index->m_value.i : index->GetInt())) {
+                out->Assign(*element);
+                return kOk;
+            }
+        }
+        CEvalValue* temporary = m_ev.m_pool.Alloc();
+        if (!temporary)
+            return kFail;
+        temporary->Assign(*index);
+        m_ev.m_stack.Push(temporary);
+    }
+    CEvalValue* slot = out;
+    return m_ev.ExecArrayElement(text, node->argCount, &slot, Shadow(node)) ? kOk : kFail;
+}

@@ -1,0 +1,476 @@
+// Running a tree: runs and blocks as CEvaluate::Run runs programs, the
+// statements through the executors both ways of running share, calls of
+// built-ins and script functions, and the token loop a block goes on with
+// when a value it expected does not come.
+#include "core/value/evalvalue.h"
+#include "script/evaltree.h"
+#include "script/evaluate.h"
+#include "script/langtables.h"
+#include "script/statement_exec.h"
+#include "script/variables.h"
+
+using evaltree::Block;
+using evaltree::Item;
+using evaltree::Kind;
+using evaltree::Node;
+
+namespace {
+
+// A call into code that may hand a failure on by an exception (an entry
+// operation a built-in called inside TRY, a stop request): the exception
+// makes it a failure of the node, as the token loop takes it.
+template <class Call>
+bool CallOut(Call&& call)
+{
+    try {
+        return call();
+    } catch (int) {
+        return false;
+    }
+}
+
+// The parts of a statement node: its blocks.
+class CBlockParts {
+public:
+    CBlockParts(CTreeRunner& runner, Node* node) : m_runner(runner), m_node(node) {}
+    bool Has(int i) const { return m_node->token->m_sub[i] != nullptr; }
+    int32_t Run(int i, CEvalValue* result, bool keepCache)
+    {
+        return m_runner.RunBlock(m_node->parts[i], result, keepCache);
+    }
+    int Condition(int i, bool keepCache) { return m_runner.Condition(m_node->parts[i], keepCache); }
+    const CEvalProgram* Sub(int i) const { return m_node->token->m_sub[i]; }
+    // The program's stop flag counts only token by token.
+    void NoteReturn() {}
+    LoopAt QuickPasses(CEvalValue* slot, int32_t& bodyStatus)
+    {
+        return m_node->quickLoop ? static_cast<LoopAt>(m_runner.QuickLoop(m_node, slot, bodyStatus))
+                                 : LoopAt::kCondition;
+    }
+
+private:
+    CTreeRunner& m_runner;
+    Node* m_node;
+};
+
+}  // namespace
+
+CTreeRunner::CTreeRunner(CEvaluate& ev, CEvalTree& tree)
+    : m_ev(ev),
+      m_tree(tree),
+      m_locals(ev.m_locals),
+      m_globals(ev.m_globals),
+      m_arrays(ev.m_arrays)
+{}
+
+bool CTreeRunner::KeyValid() const
+{
+    return m_tree.m_keyValid && m_tree.m_keyEvaluator == &m_ev && m_tree.m_keyLocals == m_ev.m_locals &&
+           m_tree.m_keyGlobals == m_ev.m_globals && m_tree.m_keyArrays == m_ev.m_arrays &&
+           m_tree.m_keyVersion == EvalNamesVersion() && m_tree.m_keyGeneration == m_ev.m_generation &&
+           m_ev.m_currentContext < 0 && !m_ev.m_objectCursor && !m_ev.m_walkThrough;
+}
+
+void CTreeRunner::RecordKey()
+{
+    m_tree.m_keyEvaluator = &m_ev;
+    m_tree.m_keyLocals = m_ev.m_locals;
+    m_tree.m_keyGlobals = m_ev.m_globals;
+    m_tree.m_keyArrays = m_ev.m_arrays;
+    m_tree.m_keyVersion = EvalNamesVersion();
+    m_tree.m_keyGeneration = m_ev.m_generation;
+    m_tree.m_keyValid = m_ev.m_currentContext < 0 && !m_ev.m_objectCursor && !m_ev.m_walkThrough;
+}
+
+int32_t CTreeRunner::Run(CEvalValue* result, bool keepCache)
+{
+    Block* root = m_tree.Root();
+    CEvalProgram* program = root->program;
+    // The caches of the last run stay while what they were filled under
+    // still holds, unless the program runs already (recursion: they are
+    // the outer run's); as in CEvaluate::RunTokens.
+    const bool cachesHold = keepCache || (program->m_activeRuns == 0 && KeyValid());
+    if (!cachesHold) {
+        ++m_tree.m_epoch;
+        if (program->m_activeRuns == 0)
+            RecordKey();
+    }
+    m_tree.m_seenGeneration = m_ev.m_generation;
+    CEvalToken* const savedToken = m_ev.m_currentToken;
+    CEvalProgram* const savedProgram = m_ev.m_currentProgram;
+    ++program->m_activeRuns;
+    m_ev.m_currentToken = nullptr;
+    m_ev.m_currentProgram = program;
+
+    const int32_t status = RunBlock(root, result, keepCache);
+
+    m_ev.m_currentToken = savedToken;
+    m_ev.m_currentProgram = savedProgram;
+    --program->m_activeRuns;
+    // A run nested in another of the same program (recursion) leaves its
+    // lookups, made under its own variables, to nobody. Whatever else
+    // changed the next run sees in the key; the epoch already moved for
+    // changes within this one.
+    if (!keepCache && program->m_activeRuns > 0)
+        ++m_tree.m_epoch;
+    return status;
+}
+
+int32_t CTreeRunner::RunBlock(Block* block, CEvalValue* result, bool keepCache)
+{
+    if (!block)
+        return kRunNormal;  // a missing part: nothing runs, the result stays
+    if (block->tokens)
+        return m_ev.RunTokens(result, block->program, -1, keepCache);
+    if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+        m_ev.m_inEvaluation = false;
+        return kRunStop;
+    }
+    Node* single = block->single;
+    if (single &&
+        (single->kind == Kind::kAssign || single->kind == Kind::kCompound || single->kind == Kind::kIncrement) &&
+        FastAssign(single, result))
+        return kRunNormal;
+    const int32_t poolCount = m_ev.m_pool.GetUsed();
+    const int32_t stackTop = m_ev.m_stack.GetCount();
+    int32_t status = kRunNormal;
+    if (single) {
+        // One expression: its value is the run's value.
+        CEvalValue value;
+        const Outcome outcome = EvalTo(single, &value);
+        if (outcome == kOk) {
+            if (result)
+                result->Assign(value);
+        } else {
+            status = outcome == kStop ? kRunStop : m_ev.m_insideTry ? kRunRaise : kRunError;
+        }
+    } else {
+        status = RunItems(block, result, stackTop);
+    }
+    m_ev.m_pool.Release(poolCount);
+    m_ev.m_stack.CutTo(stackTop);
+    return status;
+}
+
+int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop)
+{
+    const auto failed = [this] { return m_ev.m_insideTry ? kRunRaise : kRunError; };
+    int32_t status = kRunNormal;
+    const size_t count = block->items.size();
+    for (size_t i = 0; i < count && status == kRunNormal; ++i) {
+        // Each item begins with a token, where the token loop would see a
+        // stop request (the first item's was seen by RunBlock).
+        if (i > 0 && m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+            m_ev.m_inEvaluation = false;
+            return kRunStop;
+        }
+        const Item& item = block->items[i];
+        if (!item.node) {
+            if (!item.last)
+                m_ev.m_stack.CutTo(stackTop);
+            continue;
+        }
+        switch (Push(item.node)) {
+        case kOk:
+        case kNothing: break;
+        case kFail: return failed();
+        case kStop: return kRunStop;
+        case kUnwind:
+            if (m_endStatus != 0) {
+                status = m_endStatus;
+                m_endStatus = 0;
+            } else {
+                status = Continue(block, m_resume, stackTop);
+                if (IsRunFailure(status))
+                    return status;
+            }
+            break;
+        }
+    }
+    if (result) {
+        CEvalValue* top = nullptr;
+        if (m_ev.m_stack.GetCount() > stackTop && m_ev.m_stack.PeekFromTop(0, &top) && top)
+            result->Assign(*top);
+        else
+            result->SetLogical(1);
+    }
+    return status;
+}
+
+int32_t CTreeRunner::Continue(Block* block, int32_t resume, int32_t stackTop)
+{
+    // The token loop fills the tokens' own caches, which the tree never
+    // keeps: they start and end empty.
+    CEvalProgram* program = block->program;
+    const int32_t savedCurrent = program->m_current;
+    const uint8_t savedStop = program->m_stop;
+    CEvalProgram::ClearCachedValues(program);
+    program->m_current = resume;
+    program->m_stop = 0;
+    const int32_t status = m_ev.RunTokenLoop(program, stackTop);
+    program->m_current = savedCurrent;
+    program->m_stop = savedStop;
+    CEvalProgram::ClearCachedValues(program);
+    program->m_keyValid = false;
+    ++m_tree.m_epoch;  // anything may have changed on the way
+    return status;
+}
+
+int CTreeRunner::Condition(Block* block, bool keepCache)
+{
+    if (block && block->single && block->single->kind == Kind::kCompare) {
+        // A comparison decides without a value being made.
+        if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+            m_ev.m_inEvaluation = false;
+            return -1;
+        }
+        const int32_t poolCount = m_ev.m_pool.GetUsed();
+        const int32_t stackTop = m_ev.m_stack.GetCount();
+        Outcome outcome = kOk;
+        const int holds = EvalCompare(block->single, outcome);
+        m_ev.m_pool.Release(poolCount);
+        m_ev.m_stack.CutTo(stackTop);
+        return holds;
+    }
+    CEvalValue value;
+    if (IsRunFailure(RunBlock(block, &value, keepCache)))
+        return -1;
+    return CEvaluate::ConditionHolds(value);
+}
+
+CTreeRunner::Outcome CTreeRunner::StopAfter(const Node* node)
+{
+    if (node->token->m_next >= 0 && m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+        m_ev.m_inEvaluation = false;
+        return kStop;
+    }
+    return kOk;
+}
+
+CTreeRunner::Outcome CTreeRunner::AfterCallOut(const Node* node)
+{
+    if (m_ev.m_generation != m_tree.m_seenGeneration || m_ev.m_locals != m_locals || m_ev.m_globals != m_globals ||
+        m_ev.m_arrays != m_arrays) {
+        ++m_tree.m_epoch;
+        m_tree.m_seenGeneration = m_ev.m_generation;
+        m_locals = m_ev.m_locals;
+        m_globals = m_ev.m_globals;
+        m_arrays = m_ev.m_arrays;
+    }
+    if (node->token->m_next >= 0 && m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+        m_ev.m_inEvaluation = false;
+        return kStop;
+    }
+    return kOk;
+}
+
+CTreeRunner::Outcome CTreeRunner::PushKids(Node* node)
+{
+    for (Node* kid : node->kids) {
+        const Outcome outcome = Push(kid);
+        if (outcome == kOk)
+            continue;
+        if (outcome == kNothing) {
+            // The parent would take a value from further down: the token
+            // loop goes on from the token after the silent one.
+            m_resume = kid->token->m_next;
+            m_endStatus = 0;
+            return kUnwind;
+        }
+        return outcome;
+    }
+    return kOk;
+}
+
+CTreeRunner::Outcome CTreeRunner::PushCall(Node* node)
+{
+    const Outcome args = PushKids(node);
+    if (args != kOk)
+        return args;
+    CEvalValue* slot = m_ev.m_pool.Alloc();
+    if (!slot)
+        return kFail;
+    const int32_t expected = m_ev.m_stack.GetCount() - node->argCount;
+    m_ev.m_currentToken = node->token;
+    const char* text = node->token->m_text ? node->token->m_text : "";
+    const bool ok = CallOut([&] {
+        return node->kind == Kind::kBuiltin ? m_ev.CallBuiltin(node->op, node->argCount, &slot, text)
+                                            : m_ev.ExecUserFunctionCall(text, node->argCount, &slot, Shadow(node));
+    });
+    if (!ok)
+        return kFail;
+    const Outcome after = AfterCallOut(node);
+    if (after != kOk)
+        return after;
+    // A script function's value is pushed also when empty (a bare RETURN).
+    const bool pushed = slot && (node->kind == Kind::kUserCall || !slot->IsEmpty());
+    if (pushed)
+        m_ev.m_stack.Push(slot);
+    if (m_ev.m_stack.GetCount() != expected + (pushed ? 1 : 0)) {
+        // The call took another number of values than it was given: the
+        // stack is no longer the tree's, the token loop goes on.
+        m_resume = node->token->m_next;
+        m_endStatus = 0;
+        return kUnwind;
+    }
+    return pushed ? kOk : kNothing;
+}
+
+CTreeRunner::Outcome CTreeRunner::PushStatement(Node* node)
+{
+    const Outcome args = PushKids(node);
+    if (args != kOk)
+        return args;
+    const int32_t stackBefore = m_ev.m_stack.GetCount();
+    m_ev.m_currentToken = node->token;
+    int32_t status = kRunNormal;
+    if (node->kind == Kind::kDelegated || m_ev.m_walkThrough) {
+        CEvalProgram* program = m_ev.m_currentProgram;
+        status = kRunError;
+        CallOut([&] {
+            status = m_ev.ExecKeyword(node->op, program, node->token);
+            return true;
+        });
+    } else {
+        CBlockParts parts(*this, node);
+        switch (node->op) {
+        case kKwIf: status = ExecIfWith(m_ev, parts); break;
+        case kKwWhile:
+        case kKwFor: status = ExecLoopWith(m_ev, parts); break;
+        case kKwTry: status = ExecTryWith(m_ev, parts); break;
+        case kKwThrow: status = ExecThrowWith(m_ev, parts); break;
+        case kKwBreak: status = ExecBreakContinueWith(m_ev, parts, kRunBreak); break;
+        case kKwContinue: status = ExecBreakContinueWith(m_ev, parts, kRunContinue); break;
+        default: status = ExecReturnWith(m_ev, parts); break;
+        }
+    }
+    m_ev.m_currentToken = node->token;
+    if (IsRunFailure(status))
+        return kFail;
+    // A statement of the tree looked after its own parts' lookups.
+    const Outcome after = node->kind == Kind::kStatement ? StopAfter(node) : AfterCallOut(node);
+    if (after != kOk)
+        return after;
+    if (status != kRunNormal) {
+        m_endStatus = status;
+        return kUnwind;
+    }
+    return m_ev.m_stack.GetCount() > stackBefore ? kOk : kNothing;
+}
+
+namespace {
+
+// A simple store of a loop's body or step, looked up once.
+struct CQuickStore {
+    CEvalValue* place = nullptr;
+    const CEvalValue* value = nullptr;
+    int32_t op = 0;
+
+    // A plain assignment into a reference goes to its instance (done by the
+    // full road); everything else as the operators do it.
+    void Run() const
+    {
+        if (op == kOpAssign) {
+            if (place->IsReference()) {
+                if (CEvalValue* inner = const_cast<CEvalValue*>(FollowEvalReference(place)))
+                    inner->Assign(*value);
+            } else {
+                place->Assign(*value);
+            }
+            return;
+        }
+        if (place->m_type == kEvalLong && value->m_type == kEvalLong && op <= kOpSubtractAssign) {
+            const uint32_t a = static_cast<uint32_t>(place->m_value.i);
+            const uint32_t b = static_cast<uint32_t>(value->m_value.i);
+            place->m_value.i = static_cast<int32_t>(op == kOpAddAssign ? a + b : a - b);
+            return;
+        }
+        if (value == place) {
+            // x += x: the operand as it was, not as it grows.
+            const CEvalValue operand(*value);
+            CEvaluate::ApplyCompound(op, place, operand);
+            return;
+        }
+        CEvaluate::ApplyCompound(op, place, *value);
+    }
+};
+
+}  // namespace
+
+int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
+{
+    constexpr int kAtCondition = static_cast<int>(LoopAt::kCondition);
+    constexpr int kAtStep = static_cast<int>(LoopAt::kStep);
+    Node* condition = node->parts[0]->single;
+    const CEvalValue* left = Peek(condition->kids[0]);
+    const CEvalValue* right = Peek(condition->kids[1]);
+    if (!left || !right)
+        return kAtCondition;
+    // A part that is a simple store runs in place; a missing step does
+    // nothing; any other part runs as a block.
+    const auto resolve = [this](Block* part, CQuickStore& store) {
+        Node* only = part ? part->single : nullptr;
+        if (!only || !only->simpleStore)
+            return false;
+        store.place = static_cast<CEvalValue*>(Shadow(only)->m_cachedValue);
+        store.value = Peek(only->kids[1]);
+        store.op = only->op;
+        return true;
+    };
+    CQuickStore body;
+    CQuickStore step;
+    const bool bodyInline = resolve(node->parts[1], body);
+    const bool stepInline = resolve(node->parts[2], step);
+    if ((bodyInline && (!body.place || !body.value)) || (stepInline && (!step.place || !step.value)))
+        return kAtCondition;
+    Block* const bodyBlock = node->parts[1];
+    Block* const stepBlock = node->parts[2];
+    const uint32_t epoch = m_tree.m_epoch;
+    const int32_t op = condition->op;
+    for (;;) {
+        if (m_ev.m_stopRequest.load(std::memory_order_relaxed) || m_tree.m_epoch != epoch)
+            return kAtCondition;
+        int holds = -1;
+        if (left->m_type == kEvalLong && right->m_type == kEvalLong) {
+            const int32_t a = left->m_value.i;
+            const int32_t b = right->m_value.i;
+            switch (op) {
+            case kOpGreater: holds = a > b; break;
+            case kOpLess: holds = a < b; break;
+            case kOpNotGreater: holds = a <= b; break;
+            case kOpNotLess: holds = a >= b; break;
+            case kOpEqual: holds = a == b; break;
+            default: holds = a != b; break;
+            }
+        } else {
+            Number a;
+            Number b;
+            Node* kids[2] = {condition->kids[0], condition->kids[1]};
+            if (!FastNumber(kids[0], a) || !FastNumber(kids[1], b))
+                return kAtCondition;
+            holds = CompareNumbers(op, a, b);
+        }
+        if (!holds)
+            return static_cast<int>(LoopAt::kEnd);
+        if (bodyInline) {
+            body.Run();
+            slot->Clear();  // an assignment leaves no value
+            bodyStatus = kRunNormal;
+        } else {
+            bodyStatus = RunBlock(bodyBlock, slot, true);
+            if (IsRunFailure(bodyStatus))
+                return static_cast<int>(LoopAt::kFailed);
+            if ((bodyStatus != kRunNormal && bodyStatus != kRunContinue) || m_tree.m_epoch != epoch)
+                return kAtStep;
+        }
+        if (m_ev.m_stopRequest.load(std::memory_order_relaxed))
+            return kAtStep;
+        if (stepInline) {
+            step.Run();
+        } else if (stepBlock) {
+            const int32_t status = RunBlock(stepBlock, nullptr, true);
+            if (IsRunFailure(status))
+                return static_cast<int>(LoopAt::kFailed);
+        }
+    }
+}

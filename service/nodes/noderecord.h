@@ -1,0 +1,44 @@
+// CRMKNodeRecord: what the node exchange server hands to each online
+// transfer worker, and CNodeWorkerGroup: the running workers of one
+// server, counted so that the server can wait for any number of them and
+// ask them all to stop.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "core/text/cstring.h"
+
+class CNodeWorkerGroup {
+public:
+    void Enter();
+    void Leave();
+    // Waits until no worker of the group runs.
+    void WaitIdle();
+    void RequestStop();
+    bool IsStopping() const;
+    int Count() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_idle;
+    int m_count = 0;
+    bool m_stopping = false;
+};
+
+struct CRMKNodeRecord {
+    CString connect;
+    CString ownCode;
+    CString peerCode;  // empty for an accepted connection
+    CString folder;    // ends with a separator
+    CString logFileName;
+    CString host;  // outgoing transfers only
+    int32_t port = 0;
+    bool deleteFiles = false;
+    // The group the worker counts itself in while it runs (may be null).
+    std::shared_ptr<CNodeWorkerGroup> group;
+    // One poll of the socket; 1000 ms in the service, shorter in tests.
+    int32_t pollMs = 1000;
+};

@@ -1,0 +1,363 @@
+// Programs run as trees of nodes against the same programs run token by
+// token: values, messages (with their positions), variables, arrays, the
+// error variables and what is left on the stack and in the pool must be
+// the same, on a first run and on runs with the caches of earlier ones.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interp_helpers.h"
+#include "script/tokens.h"
+#include "script/valuestack.h"
+#include "script/variables.h"
+
+namespace {
+
+// MESSAGEBOX(...): takes its arguments and leaves no value.
+bool TestSilent(CEvaluate& ev, int32_t argCount, CEvalValue**)
+{
+    for (int32_t i = 0; i < argCount; ++i)
+        ev.PopArgument(nullptr);
+    return true;
+}
+
+// WAIT(...): takes none of its arguments and gives 7.
+bool TestGreedyless(CEvaluate&, int32_t, CEvalValue** slot)
+{
+    (*slot)->SetInt(7);
+    return true;
+}
+
+// SHELLEXECUTE(): asks for a stop and gives 1.
+bool TestStop(CEvaluate& ev, int32_t, CEvalValue** slot)
+{
+    ev.RequestStop();
+    (*slot)->SetInt(1);
+    return true;
+}
+
+// EVALUATE(text): a nested evaluation into the result.
+bool TestEvaluate(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
+{
+    CEvalValue* text = nullptr;
+    if (argCount != 1 || !ev.PopArgument(&text) || !text->IsString())
+        return false;
+    const CString copy(text->GetText());
+    return ev.Evaluate(copy, *slot);
+}
+
+// DELETE(name): removes a variable.
+bool TestRemove(CEvaluate& ev, int32_t argCount, CEvalValue**)
+{
+    CEvalValue* name = nullptr;
+    if (argCount != 1 || !ev.PopArgument(&name) || !name->IsString())
+        return false;
+    return ev.RemoveVariable(name->GetText());
+}
+
+const char* const kNames[] = {"A",
+                              "B",
+                              "C",
+                              "D",
+                              "E",
+                              "F",
+                              "G",
+                              "I",
+                              "J",
+                              "K",
+                              "N",
+                              "P",
+                              "R",
+                              "S",
+                              "T",
+                              "U",
+                              "X",
+                              "Y",
+                              "Z",
+                              "_ERRORCODE",
+                              "_ERRORKEY",
+                              "_ERRORDESCRIPTION",
+                              "_WARNINGDESCRIPTION"};
+
+std::string Observe(CEvaluate& ev, const char* script, int runs)
+{
+    std::string seen;
+    for (int i = 0; i < runs; ++i) {
+        try {
+            seen += Eval(ev, script);
+        } catch (int code) {
+            seen += "threw " + std::to_string(code);
+            ev.ClearStop();
+        }
+        seen += " stack " + std::to_string(ev.m_stack.GetCount()) + " pool " + std::to_string(ev.m_pool.GetUsed());
+        seen += " | ";
+    }
+    if (CErrorLog* log = ev.GetErrorLog())
+        for (int i = 0; i < log->GetCount(); ++i) {
+            const CErrorLogEntry* entry = log->GetAt(i);
+            seen += std::string(entry->code.GetText()) + " " + entry->text.GetText() + " @" +
+                    std::to_string(entry->position) + " " + entry->module.GetText() + "; ";
+        }
+    for (const char* name : kNames)
+        seen += std::string(" ") + name + "=" + Var(ev, name);
+    for (const char* array : {"W", "V", "Q"}) {
+        CEvalArray* found = ev.FindArray(array);
+        seen += std::string(" ") + array + "[" + (found ? std::to_string(found->GetCount()) : "none") + "]";
+        for (int32_t i = 0; found && i < found->GetCount() && i < 8; ++i)
+            seen += " " + Shown(*found->GetAt(i));
+    }
+    return seen;
+}
+
+std::string RunBoth(bool tokens, const char* setup, const char* script, int runs)
+{
+    CEvaluate ev;
+    ev.m_tokensOnly = tokens;
+    ev.m_sourceLabel = "test";
+    if (setup)
+        ev.Execute(setup);
+    return Observe(ev, script, runs);
+}
+
+// The script after the setup, once and three times in one evaluator, and
+// as the body of a loop (whose later passes find the names cached).
+void ExpectSame(const char* setup, const char* script)
+{
+    const std::string looped = std::string("FOR (kk = 0; kk < 3; kk += 1) { ") + script + " }";
+    for (const std::string& text : {std::string(script), looped}) {
+        for (int runs : {1, 3}) {
+            const std::string tokens = RunBoth(true, setup, text.c_str(), runs);
+            const std::string tree = RunBoth(false, setup, text.c_str(), runs);
+            EXPECT_EQ(tree, tokens) << (setup ? setup : "") << " || " << text;
+        }
+    }
+}
+
+const char* const kSetup = "a = 7; b = 2; d = 2.5; s = 'ab'; t = {15.06.2024 10:30:00}; g = .T.; "
+                           "w[0] = 1; w[1] = 2.5; w[2] = 'x'; w[3] = 4";
+
+TEST(InterpTreeTest, OperatorsOnEveryKindOfValue)
+{
+    const char* const operands[] = {
+        "a",  "b",    "d", "s",    "t",    "g",    "0",    "-3",           "1.5",    "0.0",
+        "''", "'12'", "u", "w[1]", "w[2]", "w[9]", "0xFF", "0x0102030405", "__null", "{01.01.2024}"};
+    const char* const operators[] = {
+        "+", "-", "*", "/", "%", ">", "<", ">=", "<=", "==", "!=", "AND", "OR", "XOR", "$", "&", "|", "^", "^^"};
+    for (const char* op : operators) {
+        for (const char* left : operands) {
+            std::string lines;
+            for (const char* right : operands)
+                lines += std::string("r = ") + left + " " + op + " " + right + "; ";
+            ExpectSame(kSetup, lines.c_str());
+        }
+    }
+    for (const char* operand : operands) {
+        const std::string unary = std::string("r = -") + operand + "; p = +" + operand + "; n = NOT " + operand +
+                                  "; n2 = !" + operand + "; r";
+        ExpectSame(kSetup, unary.c_str());
+    }
+}
+
+TEST(InterpTreeTest, AssignmentsAndElements)
+{
+    const char* const scripts[] = {
+        "x = a; x += b; x -= 1; x *= d; x /= 0; x /= 2; x",
+        "x = s; x += s; x += 1; x += d; x += t; x",
+        "x = t; x += 60; x -= 1; y = x - t; y",
+        "x = 5; x &= 3; x |= 8; x ^= 1; x",
+        "x = a; x++; x--; x++; y = x++; y",
+        "x = '9'; x++; y = '1.5'; y++; g++; x + y",
+        "x = t; x++; x",
+        "x += 1",
+        "nosuch",
+        "nosuch + 1",
+        "_errorcode = 5; _ERRORCODE",
+        "_RELOADFUNCTIONS = 1; _RELOADFUNCTIONS",
+        "w[4] = 5; w[4] += 1; w[4]++; w[4] + w[0]",
+        "w[a] = 1; w[a]",
+        "w[-1] = 1",
+        "w['x'] = 1; 1",
+        "r = w['x']",
+        "r = w[1.9]",
+        "r = w[-1]",
+        "r = w[100]",
+        "v[2] = 'q'; v[0] + v[2]",
+        "w[w[0]] = w[w[0] + 1] + 1; w[1]",
+        "w[0] = w[0]; w[0]",
+        "q[3] += 1",
+        "x = 1 2",
+        "1 2 3",
+        "x = (a = 3)",
+        "@a",
+        "x = @a; x",
+        "s = s + s; s",
+        "s += s; s",
+        "a = a; a",
+        "x = -(-a); y = -d; z = -s; x + y",
+        "x = {31.12.2023} + 86400; x",
+        "x = 0x7FFFFFFF + 1; x",
+        "x = 10 / 0; y = 10 % 0; z = -2147483647 - 1; z / -1",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
+TEST(InterpTreeTest, StatementsAndTheirValues)
+{
+    const char* const scripts[] = {
+        "IF (a > b) 'yes'; ELSE 'no';",
+        "IF (a < b) x = 1;",
+        "IF (s) x = 1;",
+        "IF (d) 5 7",
+        "IIF(a > b, 'a', 'b') + 'c'",
+        "IIF(a > b, x = 1, 2) + 'c'",
+        "i = 0; WHILE (i < 5) i += 1; i",
+        "i = 0; WHILE (i < 5) { i += 1; IF (i == 3) BREAK; } i",
+        "s = 0; FOR (i = 0; i < 10; i += 1) { IF (i % 3 == 0) CONTINUE; s += i; } s",
+        "FOR (i = 0; i < 10; i += 1) { IF (i == 5) BREAK; } i",
+        "FOR (i = 0; i < 4; i += 1) i * 10",
+        "n = 0; FOR (;;) { n += 1; IF (n > 4) BREAK; } n",
+        "FOR (i = 0.5; i < 3; i += 1) x = i; x",
+        "FOR (i = 0; i < 3; i += 1.5) x = i; x",
+        "FOR (i = 0; i < '3'; i += 1) x = i; x",
+        "FOR (i = '1'; i < 5; i += 1) x = i; x",
+        "k = 0; FOR (i = 10; i >= 0; i -= 3) k += i; k",
+        "k = 0; FOR (i = 0; i != 10; i += 2) k += i; k",
+        "k = 0; FOR (i = 0; i <= 2.5; i += 1) k += d; k",
+        "t2 = t; n = 0; WHILE (t2 < {16.06.2024}) { t2 += 3600; n += 1; } n",
+        "x = 1; RETURN x + 1; x = 5",
+        "i = 0; WHILE (1) { i += 1; IF (i == 4) RETURN i * 10; } 99",
+        "RETURN;",
+        "BREAK; 5",
+        "CONTINUE 7; 5",
+        "TRY THROW 5; CATCH (e) x = e; x",
+        "TRY { THROW 'boom'; x = 1; } CATCH (e) y = e; y",
+        "TRY nosuch(1); CATCH (e) r = 1; r",
+        "TRY TRY THROW 1; CATCH (e) THROW e + 1; CATCH (f) r = f; r",
+        "FOR (i = 0; i < 3; i += 1) { TRY THROW i; CATCH (e) s = e; } s",
+        "c = 0; FOR (i = 0; i < 9; i += 1) { TRY { IF (i % 3 == 0) THROW i; c += 1; } CATCH (e) { c += e % 7; } } c",
+        "THROW 5;",
+        "TRY q + 1; CATCH r = 1; r",
+        "TRY w[99]; CATCH r = 2; r",
+        "TRY { x = 1; } CATCH (e) { x = 2; } x",
+        "TRY RETURN 4; CATCH (e) 5",
+        "PUBLIC a, zz; a = 9; a",
+        "IF ('a') x = 1; ELSE x = 2;",
+        "WHILE ({01.01.2024}) x = 1;",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
+TEST(InterpTreeTest, FunctionsAndCalls)
+{
+    const char* const scripts[] = {
+        "FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } F(12)",
+        "FUNCTION G(x, y) { RETURN x + y; } G(1) + G(1, 2) + G('a', 'b')",
+        "FUNCTION G(x, y) { RETURN x + y; } G(1, 2, 3)",
+        "FUNCTION E() { x = 1; } r = E(); r",
+        "FUNCTION E() { x = 1; } r = 1 + E() + 2",
+        "FUNCTION E() { x = 1; } E() E()",
+        "FUNCTION E() { x = 1; } 5 E() 1 +",
+        "FUNCTION H(x) { x = x * 2; RETURN x; } y = 3; z = H(@y); y * 100 + z",
+        "FUNCTION LOCAL L() { RETURN a + 1; } L()",
+        "FUNCTION D(n) { s = 0; FOR (i = 0; i < 3; i += 1) s += i; IF (n > 0) RETURN D(n - 1) + s; RETURN s; } D(70)",
+        "FUNCTION T() { THROW 3; } TRY T(); CATCH (e) r = e; r",
+        "FUNCTION T() { RETURN nosuch; } TRY T(); CATCH (e) r = 1; r",
+        "FUNCTION T() { RETURN w[99]; } r = T()",
+        "FUNCTION K() { FOR (i = 0; i < 3; i += 1) IF (i == 1) RETURN i * 7; } K()",
+        "FUNCTION F() { RETURN 1; } x = F(); FUNCTION F() { RETURN 2; } x + F()",
+        "nosuch(1, 2)",
+        "x.y(1)",
+        "ABS(-3) + LEN(s) + LEN(UPPER(s))",
+        "ABS('x')",
+        "r = 1 + ABS('x')",
+        "TRY ABS('x'); CATCH (e) r = _ERRORCODE; r",
+        "TRY ABS('x'); CATCH (e) r = 0; q = ABS(-1); _ERRORCODE",
+        "x = 0; FOR (i = 0; i < 3; i += 1) { TRY ABS('x'); CATCH r = 1; y = _ERRORCODE; ABS(1); z = _ERRORCODE; } y * "
+        "10 + z",
+        "_errorcode = 5; PUBLIC _errorcode; FUNCTION F() { RETURN ABS(1); } F(); _ERRORCODE",
+        "FUNCTION F() { RETURN ABS(1); } _errorcode = 5; F(); _ERRORCODE",
+        "ABS(1); _ERRORDESCRIPTION",
+        "SUBSTR(s, 2) + LEFT(s, 1) + ALLTRIM('  x ') + PADL(1, 3)",
+        "MESSAGEBOX('a'); 5",
+        "x = MESSAGEBOX('a')",
+        "x = 1 + MESSAGEBOX('a')",
+        "x = 2; x + MESSAGEBOX(9) * 3",
+        "ABS(MESSAGEBOX(1))",
+        "5 MESSAGEBOX(1) 1 +",
+        "WAIT(1, 2) + 1",
+        "x = 3 + WAIT(1)",
+        "r = EVALUATE('1 + 2') * 2",
+        "TRY EVALUATE('nosuch + 1'); CATCH (e) r = 2; r",
+        "EVALUATE('nosuch + 1')",
+        "TRY r = EVALUATE('THROW 4'); CATCH (e) r = e; r",
+        "x = 0; FOR (i = 0; i < 3; i += 1) { x += 1; DELETE('X'); x = i * 10; } x",
+        "y = 1; WHILE (y < 5) { DELETE('Y'); y = 7; } y",
+        "SHELLEXECUTE(); x = 1",
+        "x = SHELLEXECUTE()",
+        "IF (1) SHELLEXECUTE(); x = 2",
+        "IF (1) x = IIF(1, SHELLEXECUTE(), 2); y = 3",
+        "n = 0; WHILE (1) { n += 1; IF (n == 3) SHELLEXECUTE(); }",
+        "TRY { SHELLEXECUTE(); x = 1; } CATCH (e) y = 2; y",
+    };
+    BuiltinDouble silent("MESSAGEBOX", TestSilent);
+    BuiltinDouble greedyless("WAIT", TestGreedyless);
+    BuiltinDouble stop("SHELLEXECUTE", TestStop);
+    BuiltinDouble evaluate("EVALUATE", TestEvaluate);
+    BuiltinDouble remove("DELETE", TestRemove);
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
+TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
+{
+    const char* const scripts[] = {
+        "s = 0; FOR (i = 0; i < 10; i += 1) s += i; s",
+        "s = 2147483640; FOR (i = 0; i < 20; i += 1) s += 1; s",
+        "d = 2.5; k = 0; FOR (i = 0; i < 4; i += 1) k = d; k",
+        "s = 'a'; FOR (i = 0; i < 3; i += 1) s += 1; s",
+        "w[0] = 1; w[1] = 1; w[2] = 2.5; st = 0; FOR (i = 0; i < 4; i += st) st = w[i]; i",
+        "x = 0; FOR (i = 0; x < 3; i += 1) x = w[i]; x",
+        "n = 0; FOR (i = 0; i < 6; i += 1) n = n; n",
+        "x = 0; FOR (i = 0; i < 5; i += 1) { x += i; IF (i == 2) x = 'now text'; } x",
+        "x = 0; FOR (i = 0; i < 5; i += 1) { IF (i == 3) i = 2.5; x += 1; } x",
+        "s = 0; FOR (i = 0; i < 3; i += 1) FOR (j = 0; j < 4; j += 1) s += j; s",
+        "FOR (i = 0; i < 5; i += 1) a[i] = i * 2; a[4] + a[0]",
+        "FOR (i = 0; i < 2000; i += 1) f[i] = 1; c = 0; FOR (i = 2; i < 2000; i += 1) IF (f[i] == 1) "
+        "{ c += 1; FOR (j = i + i; j < 2000; j += i) f[j] = 0; } c",
+        "seed = 7; FOR (i = 0; i < 50; i += 1) { seed = (seed * 75 + 74) % 65537; q[i] = seed; } "
+        "FOR (i = 1; i < 50; i += 1) { v = q[i]; j = i - 1; WHILE (j >= 0) { IF (q[j] <= v) BREAK; "
+        "q[j + 1] = q[j]; j -= 1; } q[j + 1] = v; } q[0] + q[49]",
+        "s = ''; FOR (i = 0; i < 5; i += 1) s += 'ab' + i + ';'; s",
+        "e = t; FOR (i = 0; i < 5; i += 1) e = e + 86400 * i; e - t",
+        "x = 0.0; FOR (i = 0; i < 100; i += 1) x = x + i * 0.5 - i / 3.0; x",
+        "x = 0; FOR (i = 0; i < 10; i += 1) x = x + i % 3 - -i; x",
+        "k = 0; FOR (i = 0; i < 3; i += 1) { k += 1; nosuch; } k",
+        "k = 0; FOR (i = 0; i < 5; i += 1) { k += 1; IF (k == 3) k = 'x'; } k",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
+TEST(InterpTreeTest, AStopRequestMadeBeforehandLeavesAtTheFirstToken)
+{
+    for (bool tokens : {true, false}) {
+        CEvaluate ev;
+        ev.m_tokensOnly = tokens;
+        ev.RequestStop();
+        bool caught = false;
+        try {
+            ev.Evaluate("x = 1");
+        } catch (int code) {
+            caught = code == kRunThrowStop;
+            ev.ClearStop();
+        }
+        EXPECT_TRUE(caught);
+        EXPECT_EQ(Var(ev, "X"), "none");
+        EXPECT_EQ(Eval(ev, "x = 1; x"), "3:1");
+    }
+}
+
+}  // namespace

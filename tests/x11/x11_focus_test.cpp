@@ -1,0 +1,203 @@
+// Focus and stacking on X: a click activates and raises its window, the
+// program's activation moves the X focus, leaving and coming back (as with
+// Alt+Tab) deactivates, reactivates and takes the keys afresh, pop-ups shown
+// without activation never take the keyboard, and the capture grabs the
+// pointer so that a click anywhere reaches it.
+#include "x11_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace x11test;
+
+std::vector<Logged> g_log;
+
+LRESULT CALLBACK ColourProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    g_log.push_back({h, m, w, l});
+    switch (m) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT r;
+        GetClientRect(h, &r);
+        HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongA(h, GWL_USERDATA)));
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+class X11FocusTest : public X11Test {
+protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (IsSkipped())
+            return;
+        RegisterClassOnce("X11FocusColour", ColourProc);
+        g_log.clear();
+    }
+    void TearDown() override
+    {
+        for (HWND h : made_)
+            if (IsWindow(h))
+                DestroyWindow(h);
+        Settle();
+        g_log.clear();
+    }
+    HWND Make(DWORD style, RECT r, COLORREF colour, HWND owner = nullptr, DWORD exStyle = 0)
+    {
+        HWND h = CreateWindowExA(exStyle, "X11FocusColour", "", style, r.left, r.top, r.right - r.left,
+                                 r.bottom - r.top, owner, nullptr, nullptr, nullptr);
+        SetWindowLongA(h, GWL_USERDATA, static_cast<LONG_PTR>(colour));
+        made_.push_back(h);
+        return h;
+    }
+    static Window XFocus()
+    {
+        Window w = 0;
+        int revert;
+        XGetInputFocus(Probe(), &w, &revert);
+        return w;
+    }
+    static bool Got(HWND h, UINT msg, WPARAM wParam)
+    {
+        for (const auto& l : g_log)
+            if (l.hwnd == h && l.msg == msg && LOWORD(l.wParam) == wParam)
+                return true;
+        return false;
+    }
+    std::vector<HWND> made_;
+};
+
+TEST_F(X11FocusTest, ClickActivatesAndRaisesItsWindow)
+{
+    const DWORD kStyle = WS_POPUP | WS_BORDER | WS_VISIBLE;
+    HWND a = Make(kStyle, {50, 50, 250, 200}, RGB(200, 0, 0));
+    HWND b = Make(kStyle, {150, 100, 350, 250}, RGB(0, 0, 200));
+    Settle();
+    POINT overlap{200, 150};
+    ASSERT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(b); }));
+    EXPECT_EQ(GetActiveWindow(), b);
+    EXPECT_EQ(ScreenPixel(overlap), 0x0000C8u);
+    g_log.clear();
+    ASSERT_TRUE(Shell("xdotool mousemove 80 80 click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == a && XFocus() == X11WindowOf(a); }));
+    EXPECT_TRUE(Got(a, WM_ACTIVATE, WA_ACTIVE));
+    EXPECT_TRUE(Got(b, WM_ACTIVATE, WA_INACTIVE));
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(overlap) == 0xC80000u; }));  // raised
+    // The program's own activation raises and focuses the X window too.
+    SetActiveWindow(b);
+    EXPECT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(b) && ScreenPixel(overlap) == 0x0000C8u; }));
+    BringWindowToTop(a);
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(overlap) == 0xC80000u; }));
+}
+
+// Leaving for another program (as with Alt+Tab) deactivates the program;
+// coming back activates it again with the keys as they are then, so that
+// an Alt released elsewhere is not held down.
+TEST_F(X11FocusTest, LeavingAndComingBackDeactivatesReactivatesAndTakesTheKeysAfresh)
+{
+    HWND w = Make(WS_POPUP | WS_VISIBLE, {50, 50, 250, 200}, RGB(0, 120, 0));
+    SetFocus(w);
+    Settle();
+    ASSERT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(w); }));
+    ASSERT_TRUE(Shell("xdotool keydown alt"));
+    ASSERT_TRUE(PumpUntil([&] { return (GetKeyState(VK_MENU) & 0x8000) != 0; }));
+    // Another program's window takes the keyboard; Alt is released there.
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    Window other = XCreateWindow(Probe(), DefaultRootWindow(Probe()), 400, 300, 100, 100, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect, &attrs);
+    XMapRaised(Probe(), other);
+    XSync(Probe(), False);
+    g_log.clear();
+    XSetInputFocus(Probe(), other, RevertToParent, CurrentTime);
+    XSync(Probe(), False);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == nullptr; }));
+    EXPECT_TRUE(Got(w, WM_ACTIVATE, WA_INACTIVE));
+    EXPECT_TRUE(Got(w, WM_ACTIVATEAPP, FALSE));
+    EXPECT_TRUE(Got(w, WM_KILLFOCUS, 0));
+    ASSERT_TRUE(Shell("xdotool keyup alt"));
+    // Back to the program.
+    g_log.clear();
+    XSetInputFocus(Probe(), X11WindowOf(w), RevertToParent, CurrentTime);
+    XSync(Probe(), False);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == w; }));
+    EXPECT_TRUE(Got(w, WM_ACTIVATEAPP, TRUE));
+    EXPECT_TRUE(Got(w, WM_SETFOCUS, 0));
+    EXPECT_EQ(GetKeyState(VK_MENU) & 0x8000, 0);
+    // Typing is plain typing again, not system keys.
+    g_log.clear();
+    ASSERT_TRUE(Shell("xdotool key a"));
+    ASSERT_TRUE(PumpUntil([&] { return Got(w, WM_CHAR, 'a'); }));
+    EXPECT_FALSE(Got(w, WM_SYSCHAR, 'a'));
+    XDestroyWindow(Probe(), other);
+    XSync(Probe(), False);
+}
+
+// A tip or a drop-down list shown without activation never takes the
+// keyboard, and when it goes the keyboard stays where it was.
+TEST_F(X11FocusTest, PopupsShownWithoutActivationNeverTakeTheKeyboard)
+{
+    HWND owner = Make(WS_POPUP | WS_VISIBLE, {50, 50, 350, 250}, RGB(0, 120, 0));
+    Settle();
+    ASSERT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(owner); }));
+    HWND tip = Make(WS_POPUP | WS_BORDER, {100, 100, 220, 130}, RGB(255, 255, 200), owner);
+    ShowWindow(tip, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(Shell("xdotool mousemove 150 115"));  // the pointer over it
+    Settle();
+    EXPECT_EQ(XFocus(), X11WindowOf(owner));
+    EXPECT_EQ(GetActiveWindow(), owner);
+    XWMHints* hints = XGetWMHints(Probe(), X11WindowOf(tip));
+    ASSERT_NE(hints, nullptr);
+    EXPECT_FALSE(hints->input);
+    XFree(hints);
+    ShowWindow(tip, SW_HIDE);
+    Settle();
+    EXPECT_EQ(XFocus(), X11WindowOf(owner));
+    // An owned dialog that had the keyboard gives it back when it goes.
+    HWND dialog = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, {120, 120, 300, 220}, RGB(200, 200, 200), owner);
+    ASSERT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(dialog); }));
+    DestroyWindow(dialog);
+    ASSERT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(owner); }));
+}
+
+// While a window holds the capture (a menu, a drop-down list), a click
+// outside every window of the program still reaches it, so it can close.
+TEST_F(X11FocusTest, TheCaptureGrabsThePointer)
+{
+    HWND owner = Make(WS_POPUP | WS_VISIBLE, {50, 50, 250, 200}, RGB(0, 120, 0));
+    HWND menu = Make(WS_POPUP | WS_BORDER, {100, 100, 200, 180}, RGB(240, 240, 240), owner);
+    ShowWindow(menu, SW_SHOWNOACTIVATE);
+    Settle();
+    SetCapture(menu);
+    Settle();
+    g_log.clear();
+    ASSERT_TRUE(Shell("xdotool mousemove 600 500 click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return Got(menu, WM_LBUTTONDOWN, MK_LBUTTON); }));
+    for (const auto& l : g_log)
+        if (l.hwnd == menu && l.msg == WM_LBUTTONDOWN) {
+            POINT client{600, 500};
+            ScreenToClient(menu, &client);
+            EXPECT_EQ(GET_X_LPARAM(l.lParam), client.x);
+            EXPECT_EQ(GET_Y_LPARAM(l.lParam), client.y);
+        }
+    // Released, the pointer is free: another client can grab it.
+    ReleaseCapture();
+    Settle();
+    EXPECT_EQ(XGrabPointer(Probe(), DefaultRootWindow(Probe()), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                           None, None, CurrentTime),
+              GrabSuccess);
+    XUngrabPointer(Probe(), CurrentTime);
+    XSync(Probe(), False);
+}
+
+}  // namespace
