@@ -206,7 +206,9 @@ private:
     int DescendEdge(int32_t from, bool last);
     int CompareEntry(const uint8_t* key, int length, bool withRecord, int32_t recordNumber, const uint8_t* entry) const;
     int Step(int direction);
-    int Finish(int code, bool positionTable);
+    // Notes the current entry's record and moves the table there (walking:
+    // a step of a walk in key order, read through the table's block cache).
+    int Finish(int code, bool positionTable, bool walking = false);
 
     // Changes of the tree.
     int InsertEntry(const uint8_t* entry);

@@ -442,6 +442,46 @@ TEST(TableNdx, CreateLoadsTheKeysOfTheTableBottomUp)
     }
 }
 
+// A walk in index order reads the records of a disk table through blocks of
+// the file kept in memory: every record read is its current value, also when
+// the table's writes change, move or add records during and between walks.
+TEST(TableNdx, IndexWalksSeeTheTablesWrites)
+{
+    TestTable t("walk");
+    const int n = 3000;
+    std::map<int, std::string> expected;
+    auto textOf = [](int a, int version) {
+        return std::string(static_cast<size_t>(5 + (a * 37 + version) % 60), 'a' + a % 26) + std::to_string(version);
+    };
+    for (int a = 0; a < n; ++a) {
+        expected[a] = textOf(a, 0);
+        ASSERT_EQ(t.Append(a, expected[a].c_str()), 0);
+    }
+    CTableNDX index(&t.table);
+    ASSERT_EQ(index.Create(PathOf("walk").c_str(), "a", false, true), 1);
+    for (int pass = 1; pass <= 3; ++pass) {
+        SCOPED_TRACE(pass);
+        int visited = 0;
+        for (int rc = index.GetFirstKey(true); rc == 0; rc = index.GetNextKey(true), ++visited) {
+            int a = index.GetRecordNumber();  // record a holds a
+            ASSERT_EQ(std::string(t.table.GetFieldText(1).GetText()), expected[a]) << a;
+            if (visited % 7 == 3) {
+                // Another record grows (and moves to the file's end) or shrinks.
+                int other = (a * 13 + pass) % n;
+                t.table.Go(other);
+                expected[other] = textOf(other, pass * 1000 + visited);
+                ASSERT_EQ(t.table.SetFieldText(1, expected[other].c_str()), 0);
+                t.table.Go(a);
+            }
+        }
+        EXPECT_EQ(visited, static_cast<int>(expected.size()));
+        for (int a = n + (pass - 1) * 100; a < n + pass * 100; ++a) {
+            expected[a] = textOf(a, pass);
+            ASSERT_EQ(t.Append(a, expected[a].c_str()), 0);
+        }
+    }
+}
+
 // A unique index over duplicate keys is refused whole; a NaN key, which
 // has no place in a sort, still enters the index.
 TEST(TableNdx, CreateRefusesDuplicatesAndTakesNaNKeys)
