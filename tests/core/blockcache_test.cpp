@@ -43,7 +43,7 @@ TEST(BlockCache, ReadsAcrossBlocksAndStopsAtTheEnd)
         int64_t offset;
         int32_t n;
         bool ok;
-    } cases[] = {{0, 10, true},          {kBlock - 3, 7, true},        {kBlock - 1, 2 * kBlock + 2, true},
+    } cases[] = {{0, 10, true},           {kBlock - 3, 7, true},        {kBlock - 1, 2 * kBlock + 2, true},
                  {3 * kBlock, 100, true}, {3 * kBlock + 50, 51, false}, {4 * kBlock, 1, false},
                  {-1, 1, false}};
     for (const auto& c : cases) {
@@ -72,7 +72,7 @@ TEST(BlockCache, InvalidatedBlocksAreReadAgainAndTheOldestMakesRoom)
     uint8_t byte;
     ASSERT_TRUE(cache.Read(0, &byte, 1, file.Reader()));
     ASSERT_TRUE(cache.Read(kBlock, &byte, 1, file.Reader()));
-    ASSERT_TRUE(cache.Read(0, &byte, 1, file.Reader()));  // block 0 used last
+    ASSERT_TRUE(cache.Read(0, &byte, 1, file.Reader()));           // block 0 used last
     ASSERT_TRUE(cache.Read(2 * kBlock, &byte, 1, file.Reader()));  // evicts block 1
     EXPECT_EQ(cache.GetBlockCount(), 2u);
     int reads = file.reads;
