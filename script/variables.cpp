@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/text/charclass.h"
+#include "platform/kernel/bigblock.h"
 
 std::atomic<uint32_t> g_evalNamesVersion{0};
 
@@ -187,7 +188,11 @@ CEvalArray::~CEvalArray()
 {
     for (int32_t i = 0; i < m_allocated; ++i)
         m_elements[i].~CEvalValue();
-    std::free(m_elements);
+    const size_t bytes = static_cast<size_t>(m_allocated) * sizeof(CEvalValue);
+    if (bytes >= kBigBlockThreshold)
+        BigBlockFree(m_elements, bytes);
+    else
+        std::free(m_elements);
 }
 
 bool CEvalArray::Reserve(int32_t n)
@@ -201,13 +206,28 @@ bool CEvalArray::Reserve(int32_t n)
         if (wanted > INT32_MAX / static_cast<int64_t>(sizeof(CEvalValue)))
             return false;
         // Element records hold no pointers into themselves, so the block
-        // may move as raw bytes; new records are zero, an empty value.
-        void* grown = std::realloc(static_cast<void*>(m_elements), static_cast<size_t>(wanted) * sizeof(CEvalValue));
+        // may move as raw bytes; new records are zero, an empty value. A
+        // large array lives in a big block: the kernel hands over its zero
+        // pages in one go and grows it without copying or clearing.
+        const size_t oldBytes = static_cast<size_t>(m_allocated) * sizeof(CEvalValue);
+        const size_t newBytes = static_cast<size_t>(wanted) * sizeof(CEvalValue);
+        void* grown;
+        if (newBytes < kBigBlockThreshold) {
+            grown = std::realloc(static_cast<void*>(m_elements), newBytes);
+            if (grown)
+                std::memset(static_cast<char*>(grown) + oldBytes, 0, newBytes - oldBytes);
+        } else if (oldBytes >= kBigBlockThreshold) {
+            grown = BigBlockResize(m_elements, oldBytes, newBytes);
+        } else {
+            grown = BigBlockResize(nullptr, 0, newBytes);
+            if (grown && m_elements) {
+                std::memcpy(grown, static_cast<void*>(m_elements), oldBytes);
+                std::free(m_elements);
+            }
+        }
         if (!grown)
             return false;
         m_elements = static_cast<CEvalValue*>(grown);
-        std::memset(static_cast<void*>(m_elements + m_allocated), 0,
-                    static_cast<size_t>(wanted - m_allocated) * sizeof(CEvalValue));
         m_allocated = static_cast<int32_t>(wanted);
     }
     m_size = n;

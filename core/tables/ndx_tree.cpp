@@ -272,7 +272,7 @@ int CTableNDX::Step(int direction)
 }
 
 // Notes the record of the current entry and moves the table there.
-int CTableNDX::Finish(int code, bool positionTable)
+int CTableNDX::Finish(int code, bool positionTable, bool walking)
 {
     if (m_chain.empty())
         return code;
@@ -280,8 +280,12 @@ int CTableNDX::Finish(int code, bool positionTable)
     if (leaf.pos < 0 || leaf.pos >= leaf.count)
         return code;
     m_recNo = RecordOf(Entry(leaf, leaf.pos));
-    if (positionTable && m_table != nullptr)
-        m_table->Go(m_recNo);
+    if (positionTable && m_table != nullptr) {
+        if (walking)
+            m_table->GoInOrder(m_recNo);
+        else
+            m_table->Go(m_recNo);
+    }
     return code;
 }
 
@@ -297,7 +301,7 @@ int CTableNDX::GetFirstKey(bool positionTable)
         m_recNo = 0;
         return kNdxNoMoreKeys;
     }
-    return Finish(0, positionTable);
+    return Finish(0, positionTable, true);
 }
 
 int CTableNDX::GetLastKey(int32_t node, bool positionTable)
@@ -314,7 +318,7 @@ int CTableNDX::GetLastKey(int32_t node, bool positionTable)
         m_recNo = 0;
         return kNdxNoMoreKeys;
     }
-    return Finish(0, positionTable);
+    return Finish(0, positionTable, true);
 }
 
 int CTableNDX::GetNextKey(bool positionTable)
@@ -324,7 +328,7 @@ int CTableNDX::GetNextKey(bool positionTable)
     if (m_chain.empty())
         return GetFirstKey(positionTable);
     int rc = Step(1);
-    return rc != 0 ? rc : Finish(0, positionTable);
+    return rc != 0 ? rc : Finish(0, positionTable, true);
 }
 
 int CTableNDX::GetPrevKey(bool positionTable)
@@ -334,7 +338,7 @@ int CTableNDX::GetPrevKey(bool positionTable)
     if (m_chain.empty())
         return GetFirstKey(positionTable);
     int rc = Step(-1);
-    return rc != 0 ? rc : Finish(0, positionTable);
+    return rc != 0 ? rc : Finish(0, positionTable, true);
 }
 
 int CTableNDX::FindKey(const void* key, int length, bool positionTable)

@@ -358,6 +358,14 @@ int CTable::Go(int n)
     return m_position;
 }
 
+int CTable::GoInOrder(int n)
+{
+    m_walkRead = true;
+    int position = Go(n);
+    m_walkRead = false;
+    return position;
+}
+
 int CTable::Skip(int n)
 {
     Go(m_position + n);

@@ -13,6 +13,7 @@
 
 #include "core/base/exception.h"
 #include "core/files/file.h"
+#include "core/tables/blockcache.h"
 #include "core/tables/record.h"
 #include "core/text/cstring.h"
 #include "platform/kernel/sync.h"
@@ -139,6 +140,10 @@ public:
     // Navigation: each returns the new position; the end position equals the
     // record count.
     int Go(int n);
+    // Go for a walk in an index's order: a disk table reads the record
+    // through a cache of file blocks, so that records lying near each other
+    // are read from the file once.
+    int GoInOrder(int n);
     int GoToLogical(int n) { return Go(n); }
     int GoTop();
     int Skip(int n = 1);
@@ -323,6 +328,10 @@ private:
     int32_t m_readAheadAt = 0;
     int32_t m_readAheadLength = 0;
     int64_t m_lastReadEnd = -1;  // where the last read ended, for read-ahead
+    // Blocks of the file read by index walks (GoInOrder), up to 64 MiB;
+    // writes drop the blocks they overlap.
+    CBlockCache m_walkCache{size_t{64} << 20};
+    bool m_walkRead = false;
     // Writes to a spilled memory table that follow one another, not yet in
     // the file (m_pendingAt: the offset of the first byte).
     std::vector<uint8_t> m_pending;

@@ -20,6 +20,7 @@ void CTable::IoForget()
     m_ioEnd = -1;
     m_readAheadLength = 0;
     m_lastReadEnd = -1;
+    m_walkCache.Clear();
 }
 
 bool CTable::IoFlushPending()
@@ -134,6 +135,17 @@ bool CTable::IoRead(int32_t offset, void* buffer, int n)
     // once the writes waiting in the buffer are in it.
     if (!IoFlushPending())
         return false;
+    if (m_walkRead && !sequential && n <= kReadAheadMaxRecord) {
+        return m_walkCache.Read(offset, buffer, n, [this](int64_t at, uint8_t* block) -> int32_t {
+            OVERLAPPED where{};
+            where.Offset = static_cast<DWORD>(at);
+            where.OffsetHigh = static_cast<DWORD>(at >> 32);
+            DWORD got = 0;
+            if (!ReadFile(m_hFile, block, CBlockCache::kBlockSize, &got, &where) || got > CBlockCache::kBlockSize)
+                return -1;
+            return static_cast<int32_t>(got);
+        });
+    }
     bool ahead = sequential && n <= kReadAheadMaxRecord;
     if (ahead)
         m_readAhead.resize(kReadAheadSize);
@@ -159,6 +171,7 @@ bool CTable::WriteAt(int32_t offset, const void* data, int n)
     if (m_readAheadLength > 0 && int64_t{offset} < int64_t{m_readAheadAt} + m_readAheadLength &&
         int64_t{offset} + n > m_readAheadAt)
         m_readAheadLength = 0;
+    m_walkCache.Invalidate(offset, n);
     int64_t end = IoEnd();
     if (end < 0)
         return false;

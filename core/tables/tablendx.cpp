@@ -298,20 +298,7 @@ int CTableNDX::Create(const char* name, const char* keyExpression, bool unique, 
     // Keys of the live records. A key that fails leaves no half-built index.
     if (m_table != nullptr && m_table->IsTableOpen()) {
         int saved = m_table->GetRecNo();
-        int count = m_table->GetRecCount();
-        m_deferWrites = true;
-        for (int r = 0; r < count && rc == 0; ++r) {
-            m_table->Go(r);
-            if (m_table->IsDeleted())
-                continue;
-            rc = BuildKey(false);
-            if (rc == 0)
-                rc = AddKey(r);
-        }
-        if (rc == 0)
-            rc = FlushDeferred();
-        m_deferWrites = false;
-        m_dirty.clear();
+        rc = AddTableKeys();
         m_table->Go(saved);
         if (rc != 0) {
             Close(true);

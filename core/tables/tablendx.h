@@ -206,7 +206,9 @@ private:
     int DescendEdge(int32_t from, bool last);
     int CompareEntry(const uint8_t* key, int length, bool withRecord, int32_t recordNumber, const uint8_t* entry) const;
     int Step(int direction);
-    int Finish(int code, bool positionTable);
+    // Notes the current entry's record and moves the table there (walking:
+    // a step of a walk in key order, read through the table's block cache).
+    int Finish(int code, bool positionTable, bool walking = false);
 
     // Changes of the tree.
     int InsertEntry(const uint8_t* entry);
@@ -244,8 +246,12 @@ private:
     std::vector<uint8_t> m_key, m_prevKey, m_savedKey, m_savedPrevKey;
     std::vector<uint8_t> m_cache;  // node k at k * 512
     std::vector<bool> m_cached;    // which nodes m_cache holds
-    // While Create adds the keys of the table, nodes are written once at
-    // the end (the file is not attached or seen before then).
+    // Create: the keys of the table's live records, sorted and loaded
+    // bottom-up (one by one when a numeric key is NaN). 0 or a code.
+    int AddTableKeys();
+    int BulkLoad(const std::vector<uint8_t>& entries, const std::vector<uint32_t>& order);
+    // While keys are added one by one during Create, nodes are written once
+    // at the end (the file is not attached or seen before then).
     bool m_deferWrites = false;
     std::vector<bool> m_dirty;
     int FlushDeferred();

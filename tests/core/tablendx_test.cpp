@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -372,6 +373,136 @@ TEST(TableNdx, NumericExpressionIndexOrdersByValue)
     double x;
     std::memcpy(&x, current, 8);
     EXPECT_EQ(x, 9.0);
+}
+
+// Create sorts the keys of the live records and builds the tree bottom-up:
+// the tree is sound at every size (a lone leaf, full leaves, several
+// interior levels), equal keys stay in record order, and the tree then
+// takes adds and deletes like one built key by key.
+TEST(TableNdx, CreateLoadsTheKeysOfTheTableBottomUp)
+{
+    using Entries = std::vector<std::pair<std::string, int32_t>>;
+    struct {
+        int records, distinct, keyLength, deleteEvery;
+    } cases[] = {{0, 1, 4, 0},       {1, 1, 4, 0},      {42, 42, 4, 0},    {43, 43, 4, 0},
+                 {2000, 2000, 4, 7}, {1000, 5, 100, 3}, {300, 300, 100, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.records * 1000 + c.keyLength);
+        TestTable t("bulk");
+        std::set<std::pair<std::string, int32_t>> expected;
+        auto keyOf = [&](int r) {
+            char text[32];
+            std::snprintf(text, sizeof text, "k%06d", (r * 7919) % c.distinct);
+            std::string key(text, std::strlen(text) + 1);
+            key.resize(static_cast<size_t>(c.keyLength), '\0');
+            return std::pair<std::string, std::string>(text, key);
+        };
+        for (int r = 0; r < c.records; ++r) {
+            ASSERT_EQ(t.Append(r, keyOf(r).first.c_str()), 0);
+            if (c.deleteEvery > 0 && r % c.deleteEvery == 0) {
+                t.table.Go(r);
+                ASSERT_EQ(t.table.Delete(), 0);
+            } else {
+                expected.insert({keyOf(r).second, r});
+            }
+        }
+        CTableNDX index(&t.table);
+        std::string path = PathOf("bulk.ndx");
+        ASSERT_EQ(index.Create(path.c_str(), "b", false, true, c.keyLength), 1);
+        Checked checked = CheckTree(path);
+        ASSERT_EQ(checked.error, "");
+        ASSERT_EQ(checked.entries, Entries(expected.begin(), expected.end()));
+        std::vector<int32_t> records;
+        for (const auto& e : expected)
+            records.push_back(e.second);
+        EXPECT_EQ(Walk(index), records);
+        std::reverse(records.begin(), records.end());
+        EXPECT_EQ(WalkBack(index), records);
+
+        std::mt19937 rng(static_cast<uint32_t>(c.records));
+        for (int step = 0; step < 400; ++step) {
+            if (expected.empty() || rng() % 2 == 0) {
+                std::string k = keyOf(static_cast<int>(rng() % 5000)).second;
+                int32_t r = c.records + step;
+                index.SetKey(k.data(), c.keyLength);
+                ASSERT_EQ(index.AddKey(r), 0);
+                expected.insert({k, r});
+            } else {
+                auto it = expected.begin();
+                std::advance(it, rng() % expected.size());
+                index.SetKey(it->first.data(), c.keyLength);
+                ASSERT_EQ(index.DeleteKey(it->second, false), 0) << "step " << step;
+                expected.erase(it);
+            }
+        }
+        checked = CheckTree(path);
+        ASSERT_EQ(checked.error, "");
+        EXPECT_EQ(checked.entries, Entries(expected.begin(), expected.end()));
+        index.Close(true);
+    }
+}
+
+// A walk in index order reads the records of a disk table through blocks of
+// the file kept in memory: every record read is its current value, also when
+// the table's writes change, move or add records during and between walks.
+TEST(TableNdx, IndexWalksSeeTheTablesWrites)
+{
+    TestTable t("walk");
+    const int n = 3000;
+    std::map<int, std::string> expected;
+    auto textOf = [](int a, int version) {
+        return std::string(static_cast<size_t>(5 + (a * 37 + version) % 60), 'a' + a % 26) + std::to_string(version);
+    };
+    for (int a = 0; a < n; ++a) {
+        expected[a] = textOf(a, 0);
+        ASSERT_EQ(t.Append(a, expected[a].c_str()), 0);
+    }
+    CTableNDX index(&t.table);
+    ASSERT_EQ(index.Create(PathOf("walk").c_str(), "a", false, true), 1);
+    for (int pass = 1; pass <= 3; ++pass) {
+        SCOPED_TRACE(pass);
+        int visited = 0;
+        for (int rc = index.GetFirstKey(true); rc == 0; rc = index.GetNextKey(true), ++visited) {
+            int a = index.GetRecordNumber();  // record a holds a
+            ASSERT_EQ(std::string(t.table.GetFieldText(1).GetText()), expected[a]) << a;
+            if (visited % 7 == 3) {
+                // Another record grows (and moves to the file's end) or shrinks.
+                int other = (a * 13 + pass) % n;
+                t.table.Go(other);
+                expected[other] = textOf(other, pass * 1000 + visited);
+                ASSERT_EQ(t.table.SetFieldText(1, expected[other].c_str()), 0);
+                t.table.Go(a);
+            }
+        }
+        EXPECT_EQ(visited, static_cast<int>(expected.size()));
+        for (int a = n + (pass - 1) * 100; a < n + pass * 100; ++a) {
+            expected[a] = textOf(a, pass);
+            ASSERT_EQ(t.Append(a, expected[a].c_str()), 0);
+        }
+    }
+}
+
+// A unique index over duplicate keys is refused whole; a NaN key, which
+// has no place in a sort, still enters the index.
+TEST(TableNdx, CreateRefusesDuplicatesAndTakesNaNKeys)
+{
+    TestTable t("bulk_dup");
+    for (const char* b : {"b", "a", "c", "a"})
+        ASSERT_EQ(t.Append(1, b), 0);
+    CTableNDX index(&t.table);
+    EXPECT_EQ(index.Create(PathOf("bulk_dup").c_str(), "b", true, true, 4), kNdxDuplicateKey);
+    EXPECT_FALSE(Exists(PathOf("bulk_dup.ndx")));
+    EXPECT_EQ(t.table.GetIndexCount(), 0);
+
+    TestTable n("bulk_nan");
+    for (double d : {3.0, std::nan(""), 1.0})
+        ASSERT_EQ(n.Append(1, "x", d), 0);
+    CSimpleKeyEvaluator evaluator;
+    CTableNDX numeric(&n.table, &evaluator);
+    ASSERT_EQ(numeric.Create(PathOf("bulk_nan").c_str(), "d + 0", false, true), 1);
+    std::vector<int32_t> walked = Walk(numeric);
+    std::sort(walked.begin(), walked.end());
+    EXPECT_EQ(walked, (std::vector<int32_t>{0, 1, 2}));
 }
 
 TEST(TableNdx, FindKeyCodesAndPrefixSeeks)

@@ -81,6 +81,20 @@ TEST(InterpVariablesTest, ArraysGrowInSteps)
     ASSERT_NE(array.GetOrGrow(5), nullptr);
     EXPECT_EQ(array.GetCount(), 1001);
 
+    // Past a megabyte the elements move to a big block and keep growing
+    // there: values (a shared text among them) stay, new elements are empty.
+    array.GetOrGrow(1000)->SetDouble(7);
+    for (int32_t last : {40000, 40001, 200000}) {
+        ASSERT_NE(array.GetOrGrow(last), nullptr) << last;
+        EXPECT_STREQ(array.GetAt(1)->GetText(), "keep");
+        EXPECT_EQ(array.GetAt(1000)->AsDouble(), 7.0);
+        EXPECT_TRUE(array.GetAt(last)->IsEmpty());
+        EXPECT_TRUE(array.GetAt(last - 700)->IsEmpty());
+        array.GetAt(last)->SetString("end");
+    }
+    EXPECT_EQ(array.GetAllocated() % 768, 0);
+    EXPECT_STREQ(array.GetAt(40001)->GetText(), "end");
+
     CArrayDict dict;
     CEvalArray* x = dict.Add("Массив", 2);
     EXPECT_EQ(dict.Find("МАССИВ"), x);
