@@ -41,10 +41,13 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const std::string file = testsupport::TempDir() + "/walk.sqlite";
     RunPython("import sqlite3\n"
-              "con = sqlite3.connect(\"" + file + "\")\n"
+              "con = sqlite3.connect(\"" +
+              file +
+              "\")\n"
               "con.execute(\"CREATE TABLE items (id integer, qty integer, price float)\")\n"
               "con.executemany(\"INSERT INTO items VALUES (?, ?, ?)\", ((i, i % 7, (i % 100) / 4.0) for i in range(" +
-              std::to_string(rows) + ")))\n"
+              std::to_string(rows) +
+              ")))\n"
               "con.commit()\n");
 
     CDatabase db;
@@ -79,7 +82,9 @@ int main(int argc, char** argv)
                                          "best = 1e9\n"
                                          "for run in range(3):\n"
                                          "    start = time.perf_counter()\n"
-                                         "    con = sqlite3.connect(\"" + file + "\")\n"
+                                         "    con = sqlite3.connect(\"" +
+                                         file +
+                                         "\")\n"
                                          "    s = 0.0\n"
                                          "    for i, q, p in con.execute(\"SELECT id, qty, price FROM items\"):\n"
                                          "        s += i + q + p\n"

@@ -39,6 +39,26 @@ bool PopOptionalContext(CEvaluate& evaluator, int32_t argCount, CEvalValue** slo
     return ContextArgument(evaluator, args[0], context, number);
 }
 
+bool ReturnLogical(CEvaluate& evaluator, CEvalValue** slot, bool flag)
+{
+    CEvalValue* result = evaluator.AllocTemporary();
+    if (!result)
+        return false;
+    result->SetLogical(flag ? 1 : 0);
+    *slot = result;
+    return true;
+}
+
+bool ReturnCount(CEvaluate& evaluator, CEvalValue** slot, int32_t n)
+{
+    CEvalValue* result = evaluator.AllocTemporary();
+    if (!result)
+        return false;
+    result->SetInt(n);
+    *slot = result;
+    return true;
+}
+
 // ADDCONTEXT(SQL text, context name [, message text or flags [, connection]]):
 // true when the query ran and its context became current. Flag 2 of a
 // numeric third argument keeps an empty result from giving W001.
@@ -57,16 +77,11 @@ bool funcADDCONTEXT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     // A message text is for a wait window, which a program without windows
     // does not show; the flags are read either way.
     const bool quiet = argCount >= 3 && args[2]->IsNumeric() && (args[2]->AsInt() & 2) != 0;
-    CEvalValue* result = evaluator.AllocTemporary();
-    if (!result)
-        return false;
-    result->SetLogical(0);
     evaluator.m_quietQuery = quiet;
-    if (evaluator.AddContext(name, sql, evaluator.GetConnectionDatabase(connection), nullptr) >= 0)
-        result->SetLogical(evaluator.SelectContext(name) ? 1 : 0);
+    const bool made = evaluator.AddContext(name, sql, evaluator.GetConnectionDatabase(connection), nullptr) >= 0 &&
+                      evaluator.SelectContext(name);
     evaluator.m_quietQuery = false;
-    *slot = result;
-    return true;
+    return ReturnLogical(evaluator, slot, made);
 }
 
 bool funcENDOFVIEW(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
@@ -75,17 +90,12 @@ bool funcENDOFVIEW(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     int32_t number = -1;
     if (!PopOptionalContext(evaluator, argCount, slot, &context, &number))
         return false;
-    CEvalValue* result = evaluator.AllocTemporary();
-    if (!result)
-        return false;
-    result->SetLogical(!context || context->IsEof(number) ? 1 : 0);
-    *slot = result;
-    return true;
+    return ReturnLogical(evaluator, slot, !context || context->IsEof(number));
 }
 
 // The forms "count [, context name]" of GO and APPEND: the count numeric.
-bool PopCountAndContext(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, int32_t least,
-                        int32_t* count, CEvalContext** context, int32_t* number)
+bool PopCountAndContext(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, int32_t least, int32_t* count,
+                        CEvalContext** context, int32_t* number)
 {
     CBuiltinArgs args;
     if (!ArgCountBetween(argCount, least, 2) || !slot || !args.Pop(evaluator, argCount))
@@ -110,26 +120,26 @@ bool funcGO(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     return true;
 }
 
-bool funcGOTOP(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+// GOTOP and GOBOTTOM([context name]): no value.
+bool MoveToEnd(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool (CEvalContext::*move)(int32_t))
 {
     CEvalContext* context = nullptr;
     int32_t number = -1;
     if (!PopOptionalContext(evaluator, argCount, slot, &context, &number))
         return false;
     if (context)
-        context->GoTop(number);
+        (context->*move)(number);
     return true;
+}
+
+bool funcGOTOP(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    return MoveToEnd(evaluator, argCount, slot, &CEvalContext::GoTop);
 }
 
 bool funcGOBOTTOM(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    CEvalContext* context = nullptr;
-    int32_t number = -1;
-    if (!PopOptionalContext(evaluator, argCount, slot, &context, &number))
-        return false;
-    if (context)
-        context->GoBottom(number);
-    return true;
+    return MoveToEnd(evaluator, argCount, slot, &CEvalContext::GoBottom);
 }
 
 // SKIP([count [, context name]]): the move's result; false at the end, at
@@ -140,12 +150,7 @@ bool funcSKIP(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     int32_t number = -1, count = 1;
     if (!PopCountAndContext(evaluator, argCount, slot, 0, &count, &context, &number))
         return false;
-    CEvalValue* result = evaluator.AllocTemporary();
-    if (!result)
-        return false;
-    result->SetLogical(context && context->Skip(number, count) ? 1 : 0);
-    *slot = result;
-    return true;
+    return ReturnLogical(evaluator, slot, context && context->Skip(number, count));
 }
 
 // APPEND(count [, context name]): appends 0 to 1000 blank records.
@@ -160,32 +165,25 @@ bool funcAPPEND(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     return true;
 }
 
-bool ReturnCount(CEvaluate& evaluator, CEvalValue** slot, int32_t n)
+// RECCOUNT and RECNO([context name]): 0 for no context.
+bool ReadPosition(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot,
+                  int32_t (CEvalContext::*read)(int32_t) const)
 {
-    CEvalValue* result = evaluator.AllocTemporary();
-    if (!result)
+    CEvalContext* context = nullptr;
+    int32_t number = -1;
+    if (!PopOptionalContext(evaluator, argCount, slot, &context, &number))
         return false;
-    result->SetInt(n);
-    *slot = result;
-    return true;
+    return ReturnCount(evaluator, slot, context ? (context->*read)(number) : 0);
 }
 
 bool funcRECCOUNT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    CEvalContext* context = nullptr;
-    int32_t number = -1;
-    if (!PopOptionalContext(evaluator, argCount, slot, &context, &number))
-        return false;
-    return ReturnCount(evaluator, slot, context ? context->GetRecordCount(number) : 0);
+    return ReadPosition(evaluator, argCount, slot, &CEvalContext::GetRecordCount);
 }
 
 bool funcRECNO(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    CEvalContext* context = nullptr;
-    int32_t number = -1;
-    if (!PopOptionalContext(evaluator, argCount, slot, &context, &number))
-        return false;
-    return ReturnCount(evaluator, slot, context ? context->GetRecNo(number) : 0);
+    return ReadPosition(evaluator, argCount, slot, &CEvalContext::GetRecNo);
 }
 
 // FIND(context name, expression) or FIND(context name, field name, value):
@@ -213,12 +211,7 @@ bool funcFIND(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         else
             found = context->FindByField(number, text, &value);
     }
-    CEvalValue* result = evaluator.AllocTemporary();
-    if (!result)
-        return false;
-    result->SetLogical(found ? 1 : 0);
-    *slot = result;
-    return true;
+    return ReturnLogical(evaluator, slot, found);
 }
 
 // FINDCONTINUE(context name): the next record the last search accepts.
@@ -233,12 +226,7 @@ bool funcFINDCONTINUE(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     int32_t number = -1;
     CEvalContext* context = evaluator.GetContext(name, &number);
     const bool found = context && context->FindContinue(number, &evaluator);
-    CEvalValue* result = evaluator.AllocTemporary();
-    if (!result)
-        return false;
-    result->SetLogical(found ? 1 : 0);
-    *slot = result;
-    return true;
+    return ReturnLogical(evaluator, slot, found);
 }
 
 // CONTEXTNAME(): the current context's (upper-case) name, empty when none.
@@ -268,10 +256,9 @@ bool funcREMOVECONTEXT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot
 }
 
 constexpr BuiltinRow kContextRows[] = {
-    {37, funcAPPEND},       {55, funcADDCONTEXT},  {56, funcCONTEXTNAME},   {58, funcREMOVECONTEXT},
-    {82, funcENDOFVIEW},    {92, funcFIND},        {93, funcFINDCONTINUE},  {108, funcGO},
-    {109, funcGOBOTTOM},    {112, funcGOTOP},      {155, funcRECCOUNT},     {156, funcRECNO},
-    {171, funcSKIP},
+    {37, funcAPPEND},    {55, funcADDCONTEXT},   {56, funcCONTEXTNAME}, {58, funcREMOVECONTEXT}, {82, funcENDOFVIEW},
+    {92, funcFIND},      {93, funcFINDCONTINUE}, {108, funcGO},         {109, funcGOBOTTOM},     {112, funcGOTOP},
+    {155, funcRECCOUNT}, {156, funcRECNO},       {171, funcSKIP},
 };
 
 }  // namespace

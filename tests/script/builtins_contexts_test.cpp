@@ -43,7 +43,8 @@ protected:
         }
         ASSERT_TRUE(db.OpenEx(ConnectText(GetParam()).c_str(), kOpenNoOdbcDialog)) << db.GetErrorText().GetText();
         ev.m_database = &db;
-        ASSERT_EQ(Eval(ev, "ADDCONTEXT('SELECT id, name, qty, price FROM ctx_items ORDER BY id', 'Items')"), "11:Истина")
+        ASSERT_EQ(Eval(ev, "ADDCONTEXT('SELECT id, name, qty, price FROM ctx_items ORDER BY id', 'Items')"),
+                  "11:Истина")
             << LastText(ev);
     }
 
@@ -133,8 +134,7 @@ TEST_P(ContextBuiltinsTest, FindsByExpressionAndByFieldAndContinues)
 TEST_P(ContextBuiltinsTest, ReportsQueriesThatFailOrReturnNothing)
 {
     // A second query into the same context adds a cursor: the newest is read.
-    EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT id FROM ctx_items WHERE id > 2 ORDER BY id', 'items'); RECCOUNT()"),
-              "3:2");
+    EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT id FROM ctx_items WHERE id > 2 ORDER BY id', 'items'); RECCOUNT()"), "3:2");
     EXPECT_EQ(Eval(ev, "ID"), "3:3");
     EXPECT_EQ(LogCount(ev), 0);
 
