@@ -7,6 +7,8 @@
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
+#include "script/compiler.h"
+#include "script/evaluate.h"
 
 namespace {
 
@@ -67,6 +69,96 @@ CContextCursor::~CContextCursor()
 {
     if (!m_borrowed)
         delete m_table;
+    delete m_searchValue;
+}
+
+bool CContextCursor::Skip(int32_t n)
+{
+    if (!HasOpenTable())
+        return false;
+    const int position = m_table->Skip(n);
+    return position > 0 && position < m_table->GetRecCount();
+}
+
+bool CContextCursor::GoTop()
+{
+    if (!HasOpenTable())
+        return false;
+    m_table->GoTop();
+    return true;
+}
+
+bool CContextCursor::GoBottom()
+{
+    if (!HasOpenTable())
+        return false;
+    // The last record that is not deleted (the end when every one is).
+    int position = m_table->Go(m_table->GetRecCount() - 1);
+    while (position > 0 && m_table->IsDeleted())
+        position = m_table->Go(position - 1);
+    if (m_table->IsDeleted())
+        m_table->Go(m_table->GetRecCount());
+    return true;
+}
+
+int32_t CContextCursor::ScanForExpression(CEvaluate* evaluator, bool fromCurrent)
+{
+    // Compiled once for the whole scan; each record runs the same program.
+    CEvalProgram program;
+    if (!evaluator->Compile(m_searchText, &program))
+        return -1;
+    bool first = fromCurrent;
+    for (;;) {
+        if (!first) {
+            m_table->Skip(1);
+        }
+        first = false;
+        if (m_table->IsEof())
+            return 0;
+        CEvalValue result;
+        if (!evaluator->RunProgram(&result, &program, m_searchText))
+            return -1;
+        if (result.IsTrue())
+            return 1;
+    }
+}
+
+bool CContextCursor::FindByExpression(const char* expression, CEvaluate* evaluator)
+{
+    if (!expression || !evaluator || !HasOpenTable())
+        return false;
+    m_searchKind = 0;
+    m_searchText = expression;
+    m_searchField.Empty();
+    delete m_searchValue;
+    m_searchValue = nullptr;
+    GoTop();
+    return ScanForExpression(evaluator, true) == 1;
+}
+
+bool CContextCursor::LocateByField(const char* field, const CEvalValue* value)
+{
+    if (!field || !value || value->IsEmpty() || !HasOpenTable())
+        return false;
+    m_searchKind = 0;
+    m_searchField = field;
+    m_searchText.Empty();
+    delete m_searchValue;
+    m_searchValue = new CEvalValue(*value);
+    return m_table->LocateFirst(m_table->GetFieldIndex(field), *value);
+}
+
+bool CContextCursor::ContinueSearch(CEvaluate* evaluator)
+{
+    if (!evaluator || m_searchKind != 0 || !HasOpenTable())
+        return false;
+    if (!m_searchField.IsEmpty() && m_searchValue && !m_searchValue->IsEmpty())
+        return m_table->LocateNextByName(m_searchField, *m_searchValue);
+    if (IsBlankText(m_searchText))
+        return false;
+    if (m_table->IsEof())
+        return false;
+    return ScanForExpression(evaluator, false) == 1;
 }
 
 bool CContextCursor::HasOpenTable() const
@@ -198,4 +290,59 @@ int32_t CEvalContext::GetRecordCount(int32_t number) const
 {
     CContextCursor* cursor = GetCursor(number);
     return cursor && cursor->HasOpenTable() ? cursor->m_table->GetOffsets().GetCount() : 0;
+}
+
+bool CEvalContext::Skip(int32_t number, int32_t n)
+{
+    CContextCursor* cursor = GetCursor(number);
+    return cursor && cursor->Skip(n);
+}
+
+bool CEvalContext::GoToRecord(int32_t number, int32_t position)
+{
+    CContextCursor* cursor = GetCursor(number);
+    if (!cursor || !cursor->HasOpenTable())
+        return false;
+    // Record 0 is a record like any other: only the end is no record.
+    return cursor->m_table->Go(position) < cursor->m_table->GetRecCount();
+}
+
+bool CEvalContext::GoTop(int32_t number)
+{
+    CContextCursor* cursor = GetCursor(number);
+    return cursor && cursor->GoTop();
+}
+
+bool CEvalContext::GoBottom(int32_t number)
+{
+    CContextCursor* cursor = GetCursor(number);
+    return cursor && cursor->GoBottom();
+}
+
+bool CEvalContext::AppendBlankRecords(int32_t number, int32_t n)
+{
+    CContextCursor* cursor = GetCursor(number);
+    if (!cursor)
+        return false;
+    for (int32_t i = 0; i < n && cursor->HasOpenTable(); ++i)
+        cursor->m_table->AppendBlank();
+    return true;
+}
+
+bool CEvalContext::FindByExpression(int32_t number, const char* expression, CEvaluate* evaluator)
+{
+    CContextCursor* cursor = GetCursor(number);
+    return cursor && cursor->FindByExpression(expression, evaluator);
+}
+
+bool CEvalContext::FindByField(int32_t number, const char* field, const CEvalValue* value)
+{
+    CContextCursor* cursor = GetCursor(number);
+    return cursor && cursor->LocateByField(field, value);
+}
+
+bool CEvalContext::FindContinue(int32_t number, CEvaluate* evaluator)
+{
+    CContextCursor* cursor = GetCursor(number);
+    return cursor && cursor->ContinueSearch(evaluator);
 }

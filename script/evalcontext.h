@@ -9,6 +9,7 @@
 #include "core/text/cstring.h"
 
 class CDatabase;
+class CEvaluate;
 class CEvalValue;
 class CRecord;
 class CTable;
@@ -39,12 +40,41 @@ public:
     bool SetFieldValueByName(const char* field, const CEvalValue* value);
     bool HasOpenTable() const;
 
+    // Moves n records (negative: back); true when the cursor then stands on
+    // a record after the first and before the end (position 0 and the end
+    // give false).
+    bool Skip(int32_t n);
+    // The first or the last record; false without an open table.
+    bool GoTop();
+    bool GoBottom();
+
+    // Searches (the search is remembered for ContinueSearch): the first
+    // record, in table order, on which the expression is true, or whose
+    // field equals the value. A failed evaluation ends the search with
+    // false on the record where it failed.
+    bool FindByExpression(const char* expression, CEvaluate* evaluator);
+    bool LocateByField(const char* field, const CEvalValue* value);
+    // The next record after the current one that the last search accepts;
+    // false with no search remembered.
+    bool ContinueSearch(CEvaluate* evaluator);
+
     int32_t m_number;
     CTable* m_table = nullptr;
     bool m_borrowed = false;
     CRecord* m_record = nullptr;  // not owned; see the constructor
     CString m_query;
     CString m_errorText;
+
+    // The last search: kind -1 none, 0 by expression or by field value.
+    int32_t m_searchKind = -1;
+    CString m_searchText;  // the expression
+    CString m_searchField;
+    CEvalValue* m_searchValue = nullptr;  // owned copy of the field's value
+
+private:
+    // Moves on until the expression holds: 1 found, 0 end of data, -1 the
+    // evaluation failed.
+    int32_t ScanForExpression(CEvaluate* evaluator, bool fromCurrent);
 };
 
 class CEvalContext {
@@ -85,6 +115,16 @@ public:
     bool IsEof(int32_t number) const;
     int32_t GetRecNo(int32_t number) const;
     int32_t GetRecordCount(int32_t number) const;
+    bool Skip(int32_t number, int32_t n);
+    // CTable::Go; true unless the cursor lands past its end or is absent.
+    bool GoToRecord(int32_t number, int32_t position);
+    bool GoTop(int32_t number);
+    bool GoBottom(int32_t number);
+    // Appends n blank records; false only when the cursor is absent.
+    bool AppendBlankRecords(int32_t number, int32_t n);
+    bool FindByExpression(int32_t number, const char* expression, CEvaluate* evaluator);
+    bool FindByField(int32_t number, const char* field, const CEvalValue* value);
+    bool FindContinue(int32_t number, CEvaluate* evaluator);
 
 private:
     CString m_name;

@@ -17,3 +17,4 @@ std::span<const BuiltinRow> FtpBuiltinRows();
 std::span<const BuiltinRow> HttpBuiltinRows();
 std::span<const BuiltinRow> ComPortBuiltinRows();
 std::span<const BuiltinRow> CryptoBuiltinRows();
+std::span<const BuiltinRow> ContextBuiltinRows();

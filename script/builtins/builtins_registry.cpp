@@ -43,6 +43,7 @@ HandlerTable& Table()
         enter(HttpBuiltinRows());
         enter(ComPortBuiltinRows());
         enter(CryptoBuiltinRows());
+        enter(ContextBuiltinRows());
         return t;
     }();
     return table;

@@ -31,7 +31,7 @@ constexpr BuiltinRow kStringRows[] = {
     {36, funcARRAYTOSTRING}, {217, funcTOARRAY},
     {179, funcSTDF},         {177, funcSTDA},
     {178, funcSTDE},         {81, funcENVVAR},
-    {223, funcUNIQUENAME},
+    {223, funcUNIQUENAME},   {119, funcITEM},
 };
 
 // The part of a text before its first NUL: what the text of a CString

@@ -61,6 +61,7 @@ bool funcGETWORDPS(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);
 // builtins_strings_bytes.cpp: codes, byte arrays, escaping, environment.
 bool funcASC(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);
 bool funcCHR(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);
+bool funcITEM(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);
 bool funcSTRINGTOARRAY(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);
 bool funcARRAYTOSTRING(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);
 bool funcTOARRAY(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);

@@ -59,6 +59,77 @@ bool funcCHR(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     return true;
 }
 
+// ITEM(text or binary, index): the code of the character or byte at the
+// index, 0 beyond the end. ITEM(variable name, index, new value): changes
+// that element of the variable's text or binary value (padding a text with
+// blanks, a binary value with zero bytes, up to the index) and gives its
+// previous code.
+bool funcITEM(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CBuiltinArgs args;
+    if (!ArgCountBetween(argCount, 2, 3) || !slot || !args.Pop(evaluator, argCount))
+        return false;
+    if (!args[1]->IsNumeric())
+        return false;
+    const int32_t index = args[1]->GetInt();
+    int32_t code = 0;
+    if (argCount == 2) {
+        if (index >= 0 && args[0]->IsString()) {
+            const std::string_view text = StringBytes(args[0]);
+            if (static_cast<size_t>(index) < text.size())
+                code = static_cast<unsigned char>(text[static_cast<size_t>(index)]);
+        } else if (index >= 0 && args[0]->IsBinary()) {
+            const CBinary* data = args[0]->GetBinary();
+            if (index < data->GetLength())
+                code = data->GetByteAt(index);
+        }
+        args[0]->SetInt(code);
+        *slot = args[0];
+        return true;
+    }
+    if (!args[0]->IsString())
+        return false;
+    // The new value as a copy: resolving the name may reuse temporaries.
+    const CEvalValue update(*args[2]);
+    const CString name = args[0]->GetText();
+    *slot = args[0];
+    args[0]->SetInt(0);
+    if (index < 0)
+        return true;
+    bool isProperty = false, isTemporary = false;
+    int32_t indexCount = 0;
+    CEvalValue* target = evaluator.FindVariable(name, nullptr, &isProperty, &isTemporary, true, &indexCount);
+    if (!target)
+        return false;
+    const uint8_t byte = update.IsString() && update.GetText()[0] ? static_cast<uint8_t>(update.GetText()[0])
+                                                                  : static_cast<uint8_t>(update.GetInt() & 0xFF);
+    if (target->IsString()) {
+        std::string text(StringBytes(target));
+        if (static_cast<size_t>(index) >= text.size())
+            text.resize(static_cast<size_t>(index) + 1, ' ');
+        else
+            code = static_cast<unsigned char>(text[static_cast<size_t>(index)]);
+        text[static_cast<size_t>(index)] = static_cast<char>(byte);
+        target->SetStringBytes(text.data(), static_cast<int>(text.size()));
+    } else if (target->IsBinary()) {
+        CBinary data(*target->GetBinary());
+        if (index >= data.GetLength()) {
+            const int old = data.GetLength();
+            uint8_t* bytes = data.GetBufferSetLength(index + 1);
+            if (!bytes)
+                return false;
+            for (int i = old; i <= index; ++i)
+                bytes[i] = 0;
+        } else {
+            code = data.GetByteAt(index);
+        }
+        data.SetByteAt(index, byte);
+        target->SetBinary(data);
+    }
+    args[0]->SetInt(code);
+    return true;
+}
+
 bool funcSTRINGTOARRAY(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
     CEvalValue* value = PopSingleArgument(evaluator, argCount, slot);

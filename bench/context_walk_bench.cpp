@@ -1,0 +1,107 @@
+// A script that queries 1,000,000 rows of an SQLite file into a data
+// context (ADDCONTEXT, through unixODBC and the SQLite ODBC driver) and
+// walks them, reading three fields and summing, beside Python's sqlite3
+// module doing the same query and walk over the same file (python3 run from
+// here, timing itself). Both sums are compared first. An optional argument
+// sets the row count.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench_timing.h"
+#include "core/odbc/database.h"
+#include "core/value/evalvalue.h"
+#include "script/evaluate.h"
+#include "support/odbc_query.h"
+#include "support/pg_cluster.h"
+
+namespace {
+
+constexpr const char* kProgram = "bench_context_walk";
+
+std::string RunPython(const std::string& code)
+{
+    const std::string command = "python3 -c '" + code + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        bench::Fail(kProgram, "python3 cannot be run");
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    if (pclose(pipe) != 0)
+        bench::Fail(kProgram, "python3 failed: " + out);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const std::string file = testsupport::TempDir() + "/walk.sqlite";
+    RunPython("import sqlite3\n"
+              "con = sqlite3.connect(\"" +
+              file +
+              "\")\n"
+              "con.execute(\"CREATE TABLE items (id integer, qty integer, price float)\")\n"
+              "con.executemany(\"INSERT INTO items VALUES (?, ?, ?)\", ((i, i % 7, (i % 100) / 4.0) for i in range(" +
+              std::to_string(rows) +
+              ")))\n"
+              "con.commit()\n");
+
+    CDatabase db;
+    if (!db.OpenEx(testsupport::SqliteConnect(file).c_str(), kOpenNoOdbcDialog))
+        bench::Fail(kProgram, std::string("ODBC: ") + db.GetErrorText().GetText());
+    const char* script = "ADDCONTEXT('SELECT id, qty, price FROM items', 'items', 2); s = 0.0;"
+                         "WHILE (!ENDOFVIEW()) { s += ID + QTY + PRICE; SKIP(); }"
+                         "REMOVECONTEXT('items'); s";
+    // The query alone, into a context, for the share the walk leaves.
+    const double loadBest = bench::Best(3, [&] {
+        CEvaluate ev;
+        ev.m_database = &db;
+        if (!ev.Evaluate("ADDCONTEXT('SELECT id, qty, price FROM items', 'items', 2)"))
+            bench::Fail(kProgram, "the query failed");
+    });
+    std::string ownSum;
+    double ownBest = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        CEvaluate ev;
+        ev.m_database = &db;
+        CEvalValue result;
+        ownBest = std::min(ownBest, bench::Best(1, [&] {
+                               if (!ev.Evaluate(script, &result))
+                                   bench::Fail(kProgram, "the script failed");
+                           }));
+        CString text;
+        result.Format(text, 2);
+        ownSum = text.GetText();
+    }
+
+    const std::string python = RunPython("import sqlite3, time\n"
+                                         "best = 1e9\n"
+                                         "for run in range(3):\n"
+                                         "    start = time.perf_counter()\n"
+                                         "    con = sqlite3.connect(\"" +
+                                         file +
+                                         "\")\n"
+                                         "    s = 0.0\n"
+                                         "    for i, q, p in con.execute(\"SELECT id, qty, price FROM items\"):\n"
+                                         "        s += i + q + p\n"
+                                         "    con.close()\n"
+                                         "    best = min(best, time.perf_counter() - start)\n"
+                                         "print(\"%.2f %.6f\" % (s, best))\n");
+    char pySum[64] = {};
+    double pyBest = 0;
+    if (std::sscanf(python.c_str(), "%63s %lf", pySum, &pyBest) != 2)
+        bench::Fail(kProgram, "python3 printed " + python);
+    if (ownSum != pySum)
+        bench::Fail(kProgram, "sums differ: " + ownSum + " and " + pySum);
+    std::printf("context walk: %d rows, three fields summed (sum %s)\n", rows, pySum);
+    std::printf("  ADDCONTEXT + WHILE/SKIP script   %8.3f s\n", ownBest);
+    std::printf("    of which the query into the context %8.3f s\n", loadBest);
+    std::printf("  Python sqlite3 query + for loop  %8.3f s\n", pyBest);
+    std::printf("  script vs Python: %.2fx %s\n", ownBest < pyBest ? pyBest / ownBest : ownBest / pyBest,
+                ownBest < pyBest ? "faster" : "slower");
+    return 0;
+}
