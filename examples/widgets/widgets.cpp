@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "examples/example_main.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
@@ -96,18 +97,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    const char* png = nullptr;
-    int seconds = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--png") == 0)
-            png = argv[i + 1];
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::atoi(argv[i + 1]);
-    }
-    if (!png && std::getenv("DISPLAY") && !UseX11Display()) {
-        std::fprintf(stderr, "widgets: cannot open the display %s\n", std::getenv("DISPLAY"));
+    const ExampleOptions options = ReadExampleOptions(argc, argv);
+    const char* png = options.png;
+    if (!OpenExampleDisplay("widgets", options, false))
         return 1;
-    }
     InitFramework(nullptr, nullptr, "", SW_SHOW);
     WidgetsFrame frame;
     if (!frame.Open()) {
@@ -124,14 +117,7 @@ int main(int argc, char** argv)
         frame.DestroyWindow();
         return written ? 0 : 1;
     }
-    if (seconds > 0)
-        SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000,
-                 [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
-    MSG m;
-    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
+    RunExampleLoop(options);
     if (IsWindow(frame.m_hWnd))
         frame.DestroyWindow();
     CloseX11Display();

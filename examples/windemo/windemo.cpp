@@ -9,6 +9,7 @@
 //   windemo --seconds N      closes itself after N seconds
 //   windemo --png FILE       headless: paints once, with some text typed,
 //                            and writes the window as a PNG file
+#include "examples/example_main.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/globalmem.h"
 #include "platform/window/display.h"
@@ -366,19 +367,10 @@ HWND Open()
 
 int main(int argc, char** argv)
 {
-    const char* png = nullptr;
-    int seconds = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--png") == 0)
-            png = argv[i + 1];
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::atoi(argv[i + 1]);
-    }
-    if (!png && !UseX11Display()) {
-        std::fprintf(stderr, "windemo: cannot open the X display %s\n",
-                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)");
+    const ExampleOptions options = ReadExampleOptions(argc, argv);
+    const char* png = options.png;
+    if (!OpenExampleDisplay("windemo", options, true))
         return 1;
-    }
     InstallWindowDCs();
     if (!Register()) {
         std::fprintf(stderr, "windemo: the window classes were not registered\n");
@@ -401,14 +393,7 @@ int main(int argc, char** argv)
         DestroyWindow(frame);
         return written ? 0 : 1;
     }
-    if (seconds > 0)
-        SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000,
-                 [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
-    MSG m;
-    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
+    RunExampleLoop(options);
     if (IsWindow(frame))
         DestroyWindow(frame);
     CloseX11Display();

@@ -5,6 +5,7 @@
 //   winhello                  on $DISPLAY when it is set, until closed
 //   winhello --seconds N      closes itself after N seconds
 //   winhello --png FILE       headless: paints once and writes the window
+#include "examples/example_main.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
@@ -196,18 +197,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    const char* png = nullptr;
-    int seconds = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--png") == 0)
-            png = argv[i + 1];
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::atoi(argv[i + 1]);
-    }
-    if (!png && std::getenv("DISPLAY") && !UseX11Display()) {
-        std::fprintf(stderr, "winhello: cannot open the display %s\n", std::getenv("DISPLAY"));
+    const ExampleOptions options = ReadExampleOptions(argc, argv);
+    const char* png = options.png;
+    if (!OpenExampleDisplay("winhello", options, false))
         return 1;
-    }
     InitFramework(nullptr, nullptr, "", SW_SHOW);
     HelloFrame frame;
     if (!frame.Open()) {
@@ -221,14 +214,7 @@ int main(int argc, char** argv)
         frame.DestroyWindow();
         return written ? 0 : 1;
     }
-    if (seconds > 0)
-        SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000,
-                 [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
-    MSG m;
-    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
+    RunExampleLoop(options);
     if (IsWindow(frame.GetSafeHwnd()))
         frame.DestroyWindow();
     CloseX11Display();

@@ -1,0 +1,52 @@
+// What the example programs share around their windows: the options
+// (--png FILE, --seconds N), opening the X display, and the message loop
+// that ends when the window closes or the seconds have passed.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/window/winuser.h"
+#include "platform/x11/x11display.h"
+
+struct ExampleOptions {
+    const char* png = nullptr;  // headless: write the window to this file
+    int seconds = 0;            // close after this many seconds (0: never)
+};
+
+inline ExampleOptions ReadExampleOptions(int argc, char** argv)
+{
+    ExampleOptions options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--png") == 0)
+            options.png = argv[i + 1];
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            options.seconds = std::atoi(argv[i + 1]);
+    }
+    return options;
+}
+
+// Opens the X display unless the program writes a PNG. Without DISPLAY a
+// program that may run headless goes on; one that needs X fails.
+inline bool OpenExampleDisplay(const char* program, const ExampleOptions& options, bool needsX)
+{
+    if (options.png || (!needsX && !std::getenv("DISPLAY")) || UseX11Display())
+        return true;
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "%s: cannot open the X display %s\n", program, display ? display : "(DISPLAY is not set)");
+    return false;
+}
+
+// Runs the messages until the program quits or the seconds have passed.
+inline void RunExampleLoop(const ExampleOptions& options)
+{
+    if (options.seconds > 0)
+        SetTimer(nullptr, 0, static_cast<UINT>(options.seconds) * 1000,
+                 [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
