@@ -344,8 +344,9 @@ void CFile::Close()
         CloseHandle(m_hFile);
     if (m_memBuffer)
         MemRealloc(m_memBuffer, 0, false);
-    // A temporary file still in memory was never created on disk.
-    if (m_deleteOnClose && !m_memoryMode && !m_path.IsBlank())
+    // A temporary file still in memory was never created on disk; a spilled
+    // one went with its handle.
+    if (m_deleteOnClose && !m_memoryMode && !m_spilled && !m_path.IsBlank())
         DeleteFileA(m_path);
     Reset();
 }
@@ -438,8 +439,10 @@ bool CFile::SpillToDisk()
 {
     // The object changes to a disk file only once the file holds all the
     // data; until then it stays a memory file with its data intact.
-    HANDLE handle =
-        CreateFileA(m_path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A temporary file is this object's alone: the system removes it with the
+    // handle, also when the process ends without closing it.
+    DWORD attributes = m_deleteOnClose ? FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY : FILE_ATTRIBUTE_NORMAL;
+    HANDLE handle = CreateFileA(m_path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         ThrowLastError(m_path);
         return false;

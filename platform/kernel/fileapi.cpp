@@ -386,7 +386,7 @@ FILETIME UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds)
     return QuadToFileTime(static_cast<ULONGLONG>(ticks));
 }
 
-HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE /*hTemplateFile*/)
 {
@@ -433,8 +433,13 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    auto file =
-        std::make_shared<FileObject>(fd, native, writing, (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0);
+    bool deleteOnClose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    // A delete-on-close file that nobody else may open loses its name at
+    // once: its space then goes with the last handle, even when the process
+    // is killed, and nothing can tell the difference.
+    if (deleteOnClose && dwShareMode == 0 && unlink(native.c_str()) == 0)
+        deleteOnClose = false;
+    auto file = std::make_shared<FileObject>(fd, native, writing, deleteOnClose);
     HANDLE handle = RegisterHandle(std::move(file));
     if (!handle) {
         SetLastError(ERROR_TOO_MANY_OPEN_FILES);

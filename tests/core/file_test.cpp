@@ -365,19 +365,17 @@ TEST_F(FileTest, MemoryFileMovesToDiskPastTheLimit)
     EXPECT_EQ(file.Write(&last, 1), 1u);
     EXPECT_FALSE(file.IsMemoryMode());
     EXPECT_TRUE(file.OwnsHandle());
-    ASSERT_TRUE(fs::exists(path));
-    EXPECT_EQ(fs::file_size(path), static_cast<uintmax_t>(limit + 1));
+    EXPECT_FALSE(fs::exists(path)) << "the disk file has no name: it goes with its handle";
+    EXPECT_EQ(file.GetLength(), limit + 1);
     EXPECT_EQ(file.GetPosition(), limit + 1);
 
     // Every byte arrived in order.
-    std::ifstream in(path, std::ios::binary);
+    ASSERT_EQ(file.Seek(0, CFile::begin), 0);
     std::vector<char> data(static_cast<size_t>(limit + 1));
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    ASSERT_EQ(in.gcount(), limit + 1);
+    ASSERT_EQ(file.Read(data.data(), static_cast<uint32_t>(data.size())), data.size());
     EXPECT_EQ(data, Pattern(0, data.size()));
 
     file.Close();
-    EXPECT_FALSE(fs::exists(path)) << "the temporary file is deleted on close";
     EXPECT_EQ(OpenHandleCount(), handles);
 }
 

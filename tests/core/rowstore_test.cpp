@@ -126,13 +126,12 @@ TEST(CursorRowStore, PagesSpillAndReadBack)
     EXPECT_EQ(s.GetPageCount(), 17);
     EXPECT_GT(s.GetSpillHighWater(), 0);
     std::string spill = s.GetSpillFileName().GetText();
-    EXPECT_TRUE(FileExists(spill.c_str()));
+    EXPECT_FALSE(FileExists(spill.c_str())) << "the spill file has no name: it goes with its handle";
     for (int32_t r = rows - 1; r >= 0; --r)
         ASSERT_EQ(RowValue(s, r), static_cast<uint32_t>(r * 3 + 1)) << r;
     EXPECT_EQ(RowValue(s, 1000000), 0u) << "a page never written reads as zero";
 
     s.Reset(true);
-    EXPECT_FALSE(FileExists(spill.c_str())) << "the spill file goes with the store";
     EXPECT_FALSE(s.IsPaged());
     EXPECT_EQ(s.GetBlockSize(), 65536);
 }
@@ -208,7 +207,7 @@ TEST(CursorBlobFile, AppendsAndReadsBack)
     EXPECT_FALSE(f.Append(ref, "abc")) << "no file";
     ASSERT_TRUE(f.Open());
     std::string name = f.GetFileName().GetText();
-    EXPECT_TRUE(FileExists(name.c_str()));
+    EXPECT_FALSE(FileExists(name.c_str())) << "no name: the file goes with its handle";
 
     CursorBlobRef empty;
     EXPECT_TRUE(f.Append(empty, "")) << "length 0 needs no file access";

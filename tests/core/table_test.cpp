@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -576,12 +577,16 @@ TEST(Table, MemoryTablePastTheLimitKeepsEveryRecord)
 }
 
 // Once the file may not grow, the append whose write reaches the file fails
-// with the write error; none is lost without one.
+// with the write error; none is lost without one. The spill file goes with
+// the process even though it ends without closing the table.
 TEST(Table, SpilledMemoryTableReportsAFailedWrite)
 {
+    std::string folder = NewPath("spill");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        setenv("TMPDIR", folder.c_str(), 1);
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{52000000, 52000000};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -602,6 +607,7 @@ TEST(Table, SpilledMemoryTableReportsAFailedWrite)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST(Table, FailedWriteGivesWriteError)

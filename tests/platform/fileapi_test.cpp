@@ -511,3 +511,34 @@ TEST_F(FileApiTest, VolumeInformationAndTitles)
 }
 
 }  // namespace
+
+TEST_F(FileApiTest, DeleteOnCloseFilesLeaveNothingBehind)
+{
+    // Shared for deleting, the name stays until the last handle closes.
+    const DWORD temporary = FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY;
+    HANDLE shared = CreateFileA(Path("shared.tmp").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                CREATE_ALWAYS, temporary, nullptr);
+    ASSERT_NE(shared, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(fs::exists(Path("shared.tmp")));
+    EXPECT_TRUE(CloseHandle(shared));
+    EXPECT_FALSE(fs::exists(Path("shared.tmp")));
+
+    // Not shared, nobody could open it again: a process killed while
+    // holding it leaves no file, and the handle works as before.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HANDLE h = CreateFileA(Path("own.tmp").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               temporary, nullptr);
+        char data[4096] = {'a'};
+        DWORD n = 0;
+        bool ok = h != INVALID_HANDLE_VALUE && WriteFile(h, data, sizeof data, &n, nullptr) && n == sizeof data &&
+                  SetFilePointer(h, 0, nullptr, FILE_BEGIN) == 0 && ReadFile(h, data, 1, &n, nullptr) && n == 1 &&
+                  data[0] == 'a';
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::is_empty(m_dir));
+}
