@@ -15,10 +15,14 @@ child = subprocess.Popen(["socat", "pty,raw,echo=0,link=" + port, "pty,raw,echo=
                          stderr=subprocess.DEVNULL)
 
 
+class Stop(Exception):
+    pass
+
+
 def stop(*_):
-    # No wait here: the main thread may be inside child.wait().
-    child.terminate()
-    os._exit(0)
+    # Raised in the main thread, out of child.wait(): the pair is gone only
+    # once socat has ended, so that the test's next write finds no line.
+    raise Stop
 
 
 signal.signal(signal.SIGTERM, stop)
@@ -27,4 +31,9 @@ for _ in range(500):
         break
     time.sleep(0.01)
 print("PORT 0", flush=True)
-child.wait()
+try:
+    child.wait()
+except Stop:
+    child.terminate()
+    child.wait()
+os._exit(0)
