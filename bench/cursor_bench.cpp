@@ -1,7 +1,7 @@
 // Data cursor figures beside SQLite's in-memory database, in the same run:
 //  - appending rows of (int, char(20), double), then random positioning with
 //    three field reads per row, for a cursor that stays in memory (500,000
-//    rows) and for one of 5,000,000 rows that spills to its page file;
+//    rows) and for one of 5,000,000 rows that spills to its file;
 //  - loading 1,000,000 rows of (int, varchar(20), float8) from PostgreSQL
 //    with CDataCursor::CreateFromQuery, beside a plain SQLFetch/SQLGetData
 //    loop on the same driver and psql's \copy to stdout.
@@ -147,7 +147,7 @@ void Print(const char* what, const Figures& cursor, const Figures& sqlite, int r
                 cursor.read / sqlite.read);
 }
 
-bool CompareInMemory(int rows, int runs, const char* what)
+bool CompareInMemory(int rows, int runs, const char* what, double* randomRead = nullptr)
 {
     std::vector<int> order = RandomRows(rows);
     Figures cursor{1e30, 1e30, 0}, sqlite{1e30, 1e30, 0};
@@ -164,6 +164,8 @@ bool CompareInMemory(int rows, int runs, const char* what)
         sqlite.read = std::min(sqlite.read, s.read);
     }
     Print(what, cursor, sqlite, rows);
+    if (randomRead)
+        *randomRead = cursor.read;
     return true;
 }
 
@@ -259,8 +261,12 @@ int main()
 {
     std::printf("cursor_bench: rows of (int, char(20), double); %d random positionings with 3 field reads\n",
                 kRandomReads);
-    bool ok = CompareInMemory(500000, 3, "500,000 rows (the cursor stays in memory), best of 3");
-    ok = ok && CompareInMemory(5000000, 1, "5,000,000 rows (the cursor spills to its page file), one run");
+    double inMemory = 0, spilled = 0;
+    bool ok = CompareInMemory(500000, 3, "500,000 rows (the cursor stays in memory), best of 3", &inMemory);
+    ok = ok && CompareInMemory(5000000, 1, "5,000,000 rows (the cursor spills to its file), one run", &spilled);
+    if (ok)
+        std::printf("    random reads spilled / in memory                  %7.2f x  (goal: at most 3 x)\n",
+                    spilled / inMemory);
     ok = ok && CompareQueryLoad();
     return ok ? 0 : 1;
 }

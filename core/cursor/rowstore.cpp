@@ -2,12 +2,14 @@
 // a temporary spill file.
 #include "core/cursor/rowstore.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "core/files/filepath.h"
 #include "platform/kernel/fileapi.h"
+#include "platform/kernel/filemap.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/winerror.h"
 
@@ -54,12 +56,24 @@ void CursorRowStore::FreePages()
     m_slotOfPage.clear();
 }
 
+void CursorRowStore::UnmapChunks()
+{
+    for (uint8_t* view : m_chunks)
+        if (view)
+            UnmapViewOfFile(view);
+    m_chunks.clear();
+    m_mapped = false;
+    m_chunkRows = 0;
+    m_chunkStride = 0;
+}
+
 void CursorRowStore::Reset(bool reinit)
 {
     std::free(m_block);
     m_block = nullptr;
     m_blockSize = 0;
     FreePages();
+    UnmapChunks();
     if (m_spillFile != INVALID_HANDLE_VALUE) {
         // Opened with delete-on-close: closing removes the file.
         CloseHandle(m_spillFile);
@@ -80,10 +94,76 @@ uint8_t* CursorRowStore::GetRow(int32_t row, bool forWriting)
     if (!m_paged) {
         if (row <= m_rowLimit)
             return GetMemoryRow(row);
-        if (!SwitchToPaged())
+        if (!(m_mapAllowed && SwitchToMapped()) && !SwitchToPaged())
             return nullptr;
     }
-    return GetPagedRow(row, forWriting);
+    return m_mapped ? GetMappedRow(row) : GetPagedRow(row, forWriting);
+}
+
+uint8_t* CursorRowStore::GetMappedRow(int32_t row)
+{
+    const size_t chunk = static_cast<size_t>(row / m_chunkRows);
+    uint8_t* base = chunk < m_chunks.size() ? m_chunks[chunk] : nullptr;
+    if (!base && !(base = MapChunk(chunk)))
+        return nullptr;
+    const int64_t end = static_cast<int64_t>(chunk) * m_chunkStride + int64_t{row % m_chunkRows + 1} * m_rowSize;
+    if (end > m_spillHighWater)
+        m_spillHighWater = end;
+    return base + int64_t{row % m_chunkRows} * m_rowSize;
+}
+
+uint8_t* CursorRowStore::MapChunk(size_t chunk)
+{
+    // The file grows to hold the chunk; its space is taken now, so that a
+    // full disk fails here instead of at a later write into the view.
+    const uint64_t offset = static_cast<uint64_t>(chunk) * static_cast<uint64_t>(m_chunkStride);
+    const uint64_t size = offset + static_cast<uint64_t>(m_chunkStride);
+    HANDLE mapping = CreateFileMappingA(m_spillFile, nullptr, PAGE_READWRITE, static_cast<DWORD>(size >> 32),
+                                        static_cast<DWORD>(size), nullptr);
+    if (!mapping) {
+        m_lastError = GetLastError();
+        return nullptr;
+    }
+    auto* view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, static_cast<DWORD>(offset >> 32),
+                                                     static_cast<DWORD>(offset), static_cast<SIZE_T>(m_chunkStride)));
+    if (!view)
+        m_lastError = GetLastError();
+    CloseHandle(mapping);
+    if (!view)
+        return nullptr;
+    if (chunk >= m_chunks.size())
+        m_chunks.resize(chunk + 1, nullptr);
+    m_chunks[chunk] = view;
+    return view;
+}
+
+bool CursorRowStore::SwitchToMapped()
+{
+    if (!OpenSpillFile())
+        return false;
+    const int64_t granularity = kAllocationGranularity;
+    m_chunkRows = static_cast<int32_t>(std::max<int64_t>(1, m_mapChunkBytes / m_rowSize));
+    m_chunkStride = (int64_t{m_chunkRows} * m_rowSize + granularity - 1) / granularity * granularity;
+    m_mapped = true;
+    // The rows of the block move into the file.
+    for (int32_t first = 0; first < m_rowCount; first += m_chunkRows) {
+        uint8_t* view = MapChunk(static_cast<size_t>(first / m_chunkRows));
+        if (!view) {
+            UnmapChunks();
+            return false;
+        }
+        const int64_t rows = std::min<int64_t>(m_chunkRows, m_rowCount - first);
+        std::memcpy(view, m_block + int64_t{first} * m_rowSize, static_cast<size_t>(rows * m_rowSize));
+    }
+    if (m_rowCount > 0) {
+        const int32_t last = m_rowCount - 1;
+        m_spillHighWater = int64_t{last / m_chunkRows} * m_chunkStride + int64_t{last % m_chunkRows + 1} * m_rowSize;
+    }
+    std::free(m_block);
+    m_block = nullptr;
+    m_blockSize = 0;
+    m_paged = 1;
+    return true;
 }
 
 uint8_t* CursorRowStore::GetMemoryRow(int32_t row)

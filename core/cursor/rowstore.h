@@ -1,15 +1,22 @@
 // CursorRowStore: the rows of a data cursor, an array of fixed-size records.
 //
 // It lives in one growing, zero-filled memory block until a row beyond the
-// row limit is touched; from then on it is a cache of pages of about 4 KiB
-// over a temporary spill file (row r at byte r * row size; bytes never
-// written read as zero). The cache holds as many rows as the block could
-// (100 * (limit / 100 + 1)), in at least 16 slots; the page used least
-// recently is evicted.
+// row limit is touched; from then on the rows live in a temporary spill file
+// mapped into memory in chunks of about 64 MiB (row r at byte
+// (r / rows per chunk) * chunk stride + (r % rows per chunk) * row size; rows
+// never written read as zero). The mapped pages are the system's file cache:
+// it writes them back and drops them when memory is short, so the process's
+// own memory stays at the block's size.
+//
+// Where the file cannot be mapped, the rows go through a cache of pages of
+// about 4 KiB over the spill file instead (row r at byte r * row size). The
+// cache holds as many rows as the block could (100 * (limit / 100 + 1)), in
+// at least 16 slots; the page used least recently is evicted.
 #pragma once
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "core/text/cstring.h"
 #include "platform/kernel/windef.h"
@@ -37,6 +44,7 @@ public:
     static constexpr int32_t kDefaultRowLimit = 27000;
     static constexpr int32_t kMinGrowthShift = 16;
     static constexpr int32_t kMaxGrowthShift = 24;
+    static constexpr int64_t kMapChunkBytes = int64_t{64} << 20;
 
     CursorRowStore();
     ~CursorRowStore();
@@ -59,6 +67,11 @@ public:
     void SetRowSize(int32_t n) { m_rowSize = n; }
     void SetRowLimit(int32_t n) { m_rowLimit = n; }
     void SetGrowthShift(int32_t n) { m_growthShift = n; }
+    // Whether a spilled store maps its file (the default) or goes through the
+    // page cache; and the bytes of rows a mapped chunk holds at most. Both
+    // count only before the store spills.
+    void SetSpillMapping(bool map) { m_mapAllowed = map; }
+    void SetMapChunkBytes(int64_t n) { m_mapChunkBytes = n; }
 
     int32_t GetRowSize() const { return m_rowSize; }
     int32_t GetRowLimit() const { return m_rowLimit; }
@@ -68,7 +81,10 @@ public:
     int32_t GetPageCount() const { return m_pageCount; }
     int64_t GetBlockSize() const { return m_blockSize; }
     int64_t GetSpillHighWater() const { return m_spillHighWater; }
+    // Spilled: the rows are in the spill file, mapped or through the pages.
     bool IsPaged() const { return m_paged != 0; }
+    bool IsMapped() const { return m_mapped; }
+    int32_t GetRowsPerChunk() const { return m_chunkRows; }
     DWORD GetLastSystemError() const { return m_lastError; }
     const CString& GetSpillFileName() const { return m_spillName; }
     const CursorPage* GetPage(int i) const { return m_pages && i >= 0 && i < m_pageCount ? &m_pages[i] : nullptr; }
@@ -78,7 +94,11 @@ public:
 private:
     uint8_t* GetMemoryRow(int32_t row);
     uint8_t* GetPagedRow(int32_t row, bool forWriting);
+    uint8_t* GetMappedRow(int32_t row);
     bool SwitchToPaged();
+    bool SwitchToMapped();
+    uint8_t* MapChunk(size_t chunk);
+    void UnmapChunks();
     bool WritePage(CursorPage& page);
     bool PageIn(int32_t slot, int32_t firstRow);
     bool OpenSpillFile();
@@ -106,4 +126,11 @@ private:
     DWORD m_lastError = 0;
     CString m_spillName;
     int32_t m_lastHit = -1;  // slot of the last paged hit, looked at first
+    // Mapped mode: the views of the chunks (null: not mapped yet).
+    bool m_mapped = false;
+    bool m_mapAllowed = true;
+    int64_t m_mapChunkBytes = kMapChunkBytes;
+    int32_t m_chunkRows = 0;
+    int64_t m_chunkStride = 0;
+    std::vector<uint8_t*> m_chunks;
 };

@@ -449,6 +449,12 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     return handle;
 }
 
+int FileDescriptorOfHandle(HANDLE hFile)
+{
+    auto file = ObjectFromHandleAs<FileObject>(hFile);
+    return file ? file->m_fd : -1;
+}
+
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, DWORD* lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped)
 {

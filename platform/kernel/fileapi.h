@@ -163,5 +163,9 @@ SHORT GetFileTitleA(LPCSTR lpszFile, LPSTR lpszTitle, WORD cchSize);
 std::string PathToNative(LPCSTR path);
 std::string NameFromNative(const std::string& utf8);
 
+// The descriptor behind a file handle (for this layer's own calls), or -1
+// with ERROR_INVALID_HANDLE. It stays the handle's: never close it.
+int FileDescriptorOfHandle(HANDLE hFile);
+
 // UTC file time of a Unix time (seconds and nanoseconds since 1970).
 FILETIME UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds);

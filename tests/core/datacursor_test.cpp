@@ -77,13 +77,16 @@ const char* kAllTypes =
     "all(c2 char(2), c10 char(10), i int, f float, dt datetime, l logical, t text, b4 binary(4), lb longbinary,"
     " d double)";
 
+// The process's own resident memory: the pages of a mapped spill file are
+// the system's file cache (written back and dropped when memory is short)
+// and are not counted.
 int64_t ResidentBytes()
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atoll(line.c_str() + 6) * 1024;
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::atoll(line.c_str() + 8) * 1024;
     return -1;
 }
 

@@ -39,6 +39,7 @@ uint32_t RowValue(CursorRowStore& s, int32_t row)
 // A store of 8-byte rows whose page cache holds 100 * (limit / 100 + 1) rows.
 void SmallPagedStore(CursorRowStore& s, int32_t limit)
 {
+    s.SetSpillMapping(false);
     s.SetRowSize(8);
     s.SetRowLimit(limit);
 }
@@ -58,6 +59,7 @@ TEST(CursorRowStore, StartsWithOneGrowthStep)
 TEST(CursorRowStore, RowSize100SwitchesAfterRow270000)
 {
     CursorRowStore s;
+    s.SetSpillMapping(false);
     s.SetRowSize(100);
     s.SetRowLimit(CursorRowStore::kMemoryBytes / 100);
     for (int32_t r : {0, 1, 123456, 270000})
@@ -178,6 +180,60 @@ TEST(CursorRowStore, EvictsThePageUsedLeastRecently)
     for (int32_t r = 200 * perPage - perPage / 2; r >= 0; r -= perPage / 2)
         ASSERT_EQ(RowValue(s, r), static_cast<uint32_t>(r) + 11) << r;
     EXPECT_EQ(RowValue(s, 1000), 5u);
+}
+
+// Mapped: the block's rows move into the file, rows of later chunks map
+// their chunk when first touched, rows never written read as zero, and a
+// row's bytes stay where they are across the calls.
+TEST(CursorRowStore, SpilledRowsLiveInTheMappedFile)
+{
+    CursorRowStore s;
+    s.SetRowSize(12);
+    s.SetRowLimit(999);
+    s.SetMapChunkBytes(100000);  // 8333 rows a chunk, 131072 bytes apart
+    for (int32_t r = 0; r < 1000; ++r)
+        PutRow(s, r, static_cast<uint32_t>(r) + 5);
+    EXPECT_FALSE(s.IsPaged());
+    PutRow(s, 1000, 77);
+    ASSERT_TRUE(s.IsMapped());
+    EXPECT_EQ(s.GetBlockSize(), 0) << "the block is freed";
+    EXPECT_EQ(s.GetRowsPerChunk(), 8333);
+    uint8_t* first = s.GetRow(8332, true);
+    PutRow(s, 8333, 9);    // first row of the second chunk
+    PutRow(s, 50000, 11);  // a chunk far away; those between stay unmapped
+    EXPECT_EQ(s.GetRow(8332, false), first);
+    EXPECT_EQ(s.GetSpillHighWater(), int64_t{50000 / 8333} * 131072 + (50000 % 8333 + 1) * 12);
+    for (int32_t r = 0; r < 1000; ++r)
+        ASSERT_EQ(RowValue(s, r), static_cast<uint32_t>(r) + 5) << r;
+    EXPECT_EQ(RowValue(s, 1000), 77u);
+    EXPECT_EQ(RowValue(s, 8333), 9u);
+    EXPECT_EQ(RowValue(s, 50000), 11u);
+    for (int32_t r : {1001, 8331, 16666, 49999, 100000})
+        EXPECT_EQ(RowValue(s, r), 0u) << r;
+    s.Reset(true);
+    EXPECT_FALSE(s.IsPaged());
+    EXPECT_FALSE(s.IsMapped());
+}
+
+// Without a spill file the store cannot map: it goes on in the page cache,
+// which needs the file only once a page is evicted.
+TEST(CursorRowStore, UnmappableSpillFallsBackToPages)
+{
+    const char* old = std::getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    setenv("TMPDIR", "/nonexistent-folder-for-tests/", 1);
+    CursorRowStore s;
+    s.SetRowSize(8);
+    s.SetRowLimit(999);
+    for (int32_t r = 0; r <= 1000; ++r)
+        PutRow(s, r, static_cast<uint32_t>(r));
+    EXPECT_TRUE(s.IsPaged());
+    EXPECT_FALSE(s.IsMapped());
+    EXPECT_EQ(RowValue(s, 999), 999u);
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST(CursorRowStore, SpillFileThatCannotBeCreatedFailsTheRow)
