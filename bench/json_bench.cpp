@@ -1,7 +1,9 @@
 // JSON reading beside Python's json.loads and nlohmann-json's parse, on the
-// same 50 MB document in the same run: an array of 250,000 row objects
-// (numbers, Cyrillic texts written as \u escapes, a nested array, a nested
-// object), so that the bytes are plain ASCII for every reader.
+// same documents in the same run (Cyrillic texts written as \u escapes, so
+// that the bytes are plain ASCII for every reader):
+//   - 50 MB, an array of row objects with numbers, a nested array and a
+//     nested object;
+//   - 1,000,000 flat row objects (a number, a text, a decimal, a logical).
 //   JsonToTable: one record per array element (its raw JSON).
 //   JsonImport:  one record per row object through the variables.
 // Python runs as a program that times json.loads alone (not its start-up).
@@ -27,6 +29,21 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string MakeFlatDocument(int rows)
+{
+    std::string doc = "[";
+    char buffer[256];
+    for (int i = 0; i < rows; ++i) {
+        std::snprintf(buffer, sizeof buffer,
+                      "%s\n{\"id\":%d,\"name\":\"\\u041f\\u0435\\u0442\\u0440\\u043e\\u0432 %d\",\"sum\":%d.%02d,"
+                      "\"ok\":%s}",
+                      i ? "," : "", i, i, i % 100000, i % 100, i % 3 ? "true" : "false");
+        doc += buffer;
+    }
+    doc += "\n]\n";
+    return doc;
 }
 
 std::string MakeDocument(size_t targetBytes, int& rows)
@@ -73,22 +90,19 @@ void Row(const char* what, double seconds, double megabytes, long long count)
     std::printf("  %-36s %8.3f s %9.1f MB/s  %lld\n", what, seconds, megabytes / seconds, count);
 }
 
-}  // namespace
-
-int main()
+// Every reader on one document; false when one fails or counts wrong.
+bool RunDocument(const std::string& doc, int rows, const char* title, const char* importTable)
 {
-    int rows = 0;
-    std::string doc = MakeDocument(50u << 20, rows);
     double megabytes = static_cast<double>(doc.size()) / (1 << 20);
     char pattern[] = "/tmp/jsonbench.XXXXXX";
     if (!mkdtemp(pattern)) {
         std::perror("mkdtemp");
-        return 1;
+        return false;
     }
     std::filesystem::path dir = pattern;
     std::filesystem::path file = dir / "doc.json";
     std::ofstream(file, std::ios::binary) << doc;
-    std::printf("JSON document: %.1f MB, %d row objects (figures: time, throughput, items read)\n", megabytes, rows);
+    std::printf("%s: %.1f MB, %d row objects (figures: time, throughput, items read)\n", title, megabytes, rows);
 
     bool ok = true;
     {
@@ -101,12 +115,11 @@ int main()
     }
     {
         CTable table;
-        table.Create("rows(id int, name text, sum double, ok logical, tags text, city text, zip text, note text)",
-                     true);
+        table.Create(importTable, true);
         JsonVariableStore variables;
         auto start = Clock::now();
         // The elements of the outermost array are the rows; the members of
-        // their addr objects fill the city and zip fields.
+        // nested objects fill the fields named after them.
         bool r = JsonImport(&table, doc.c_str(), nullptr, nullptr, kJsonRootName, nullptr, &variables);
         double s = Seconds(start);
         ok = ok && r && table.GetRecCount() == rows;
@@ -134,5 +147,21 @@ int main()
     std::filesystem::remove_all(dir, ec);
     if (!ok)
         std::printf("  a reader failed or counted wrong\n");
+    return ok;
+}
+
+}  // namespace
+
+int main()
+{
+    int rows = 0;
+    std::string nested = MakeDocument(50u << 20, rows);
+    bool ok = RunDocument(nested, rows, "JSON document",
+                          "rows(id int, name text, sum double, ok logical, tags text, city text, zip text, note text)");
+    nested = std::string();
+    const int flatRows = 1000000;
+    ok = RunDocument(MakeFlatDocument(flatRows), flatRows, "Flat JSON document",
+                     "rows(id int, name text, sum double, ok logical)") &&
+         ok;
     return ok ? 0 : 1;
 }
