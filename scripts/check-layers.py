@@ -35,7 +35,9 @@ BELOW = {
     "ui/controls": ["ui/framework", "core/barcode"],
     "exchange": ["net", "script"],
     "service/nodes": ["exchange"],
-    "service": ["service/nodes", "net", "script/builtins"],
+    "service/host": ["script/builtins"],
+    "service/equipment": ["service/host"],
+    "service": ["service/nodes", "service/host", "service/equipment", "net", "script/builtins"],
 }
 # script and script/builtins form one library; the interpreter reaches the
 # built-ins only through their handler table.

@@ -16,6 +16,9 @@
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/winerror.h"
+#include "service/equipment/pricechecker.h"
+#include "service/host/dsserver.h"
+#include "service/host/tshedule.h"
 #include "service/nodes/rmkserver.h"
 #include "service/settings.h"
 #include "service/tdmserver.h"
@@ -58,9 +61,9 @@ void CreateWorkers(DunvaneWorkers& w)
     w.tdmServer = new CTDMServer(GetDunvaneLogFileName().c_str());  // 1
     // 2-4: CEQUploader (files), (ODBC), (equipment profiles)
     // 5: CEQDownloader
-    // 6: CEQSimplerequest
-    // 7: CTShedule
-    w.nodeServer = new CTRMKServer();  // 8
+    w.priceChecker = new CEQSimplerequest();  // 6
+    w.scheduler = new CTShedule();            // 7
+    w.nodeServer = new CTRMKServer();         // 8
 }
 
 void DeleteWorkers(DunvaneWorkers& w)
@@ -72,6 +75,9 @@ void DeleteWorkers(DunvaneWorkers& w)
         delete *slot;
         *slot = nullptr;
     }
+    for (CDSServer* server : w.portServers)
+        delete server;
+    w.portServers.clear();
     w.portServerSlots.clear();
 }
 
@@ -272,12 +278,18 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
         // The connect string to every worker, the instance name to those that
         // name their parameter rows after it.
         w.tdmServer->m_connect = connect.c_str();
-        // Upload workers, download worker, price checker, scheduler and node
-        // exchange server take theirs here once they exist.
+        w.priceChecker->m_connect = connect.c_str();
+        w.scheduler->m_connect = connect.c_str();
+        static_cast<CTShedule*>(w.scheduler)->SetInstance(instance.c_str());
+        // Upload workers and the download worker take theirs here once they
+        // exist.
 
-        // Start-up order: the three upload workers, the download worker (each
-        // with the log file), the price-checker server (log file, PCPORT,
-        // PCTIMEOUT) and the scheduler (log file) start here once they exist.
+        // Start-up order: the three upload workers and the download worker
+        // (each with the log file) start here once they exist; then the
+        // price-checker server (log file, PCPORT, PCTIMEOUT) and the
+        // scheduler (log file).
+        static_cast<CEQSimplerequest*>(w.priceChecker)->Start(logFile.c_str(), settings.pcPort, settings.pcTimeout);
+        static_cast<CTShedule*>(w.scheduler)->Start(logFile.c_str());
 
         w.tdmServer->m_logFileName = logFile.c_str();
         {
@@ -297,14 +309,20 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
             ->Configure(logFile.c_str(), settings.rmkInterval, settings.rmkDlvInterval, settings.rmkCNode.c_str(),
                         settings.rmkFolder.c_str(), settings.rmkDelFiles != 0);
 
-        // Script-driven port servers: one slot per number of DSPORTS; their
-        // servers are created and started here once they exist.
+        // Script-driven port servers: one slot per number of DSPORTS, a
+        // server for every slot with a port. A port that cannot be opened
+        // is logged by its server; the service runs on without it.
         if (!IsBlankText(settings.dsPorts.c_str())) {
             w.portServerSlots = ParseDsPorts(settings.dsPorts.c_str());
-            DunvaneLogEvent(
-                ("Серверы сценариев для портов " + settings.dsPorts + " не запущены: в этой версии службы их нет.")
-                    .c_str(),
-                0);
+            for (const int32_t port : w.portServerSlots) {
+                if (port == 0) {
+                    w.portServers.push_back(nullptr);
+                    continue;
+                }
+                auto* server = new CDSServer(logFile.c_str(), port, connect.c_str(), instance.c_str());
+                w.portServers.push_back(server);
+                server->Start();
+            }
         }
 
         in_addr listenAddress{};

@@ -15,6 +15,7 @@
 #include "platform/kernel/windef.h"
 
 class CBaseProcessing;
+class CDSServer;
 class CTDMServer;
 
 // The service's workers in the order of their creation. Workers whose
@@ -26,13 +27,14 @@ struct DunvaneWorkers {
     CBaseProcessing* uploaderOdbc = nullptr;      // 3 upload from ODBC sources (not built yet)
     CBaseProcessing* uploaderProfiles = nullptr;  // 4 upload by profile scripts (not built yet)
     CBaseProcessing* downloader = nullptr;        // 5 equipment download (not built yet)
-    CBaseProcessing* priceChecker = nullptr;      // 6 price-checker server (not built yet)
-    CBaseProcessing* scheduler = nullptr;         // 7 job scheduler (not built yet)
+    CBaseProcessing* priceChecker = nullptr;      // 6 price-checker server (CEQSimplerequest)
+    CBaseProcessing* scheduler = nullptr;         // 7 job scheduler (CTShedule)
     CBaseProcessing* nodeServer = nullptr;        // 8 node exchange server (CTRMKServer)
     // One slot per number of DSPORTS: the port given to the slot's port
-    // server, 0 for an empty slot. The port servers are not built yet, so
-    // every slot stays without a server.
+    // server, 0 for an empty slot, and the slot's server (null for an empty
+    // slot).
     std::vector<int32_t> portServerSlots;
+    std::vector<CDSServer*> portServers;
 };
 
 // The exit code of a process whose start-up failed (bad settings, a port

@@ -7,8 +7,14 @@ namespace {
 
 // Applied in this order: names first, so that later rules see plain words.
 const Rule kRules[] = {
-    {"quoted names", RenderQuotedNames},         {"functions", RenderFunctions},        {"TOP", RenderTop},
-    {"binary constants", RenderBinaryConstants}, {"session options", RenderSetOptions},
+    {"quoted names", RenderQuotedNames},
+    {"functions", RenderFunctions},
+    {"TOP", RenderTop},
+    {"binary constants", RenderBinaryConstants},
+    {"session options", RenderSetOptions},
+    {"CHARINDEX", RenderCharIndex},
+    {"OUTPUT INSERTED", RenderOutputInserted},
+    {"declared values", RenderDeclaredValues},
 };
 
 bool EqualsNoCase(std::string_view a, std::string_view b)

@@ -24,6 +24,15 @@ void RenderBinaryConstants(Tokens& tokens);
 // SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n.
 void RenderTop(Tokens& tokens);
 
+// CHARINDEX(needle, text) -> strpos(text, needle).
+void RenderCharIndex(Tokens& tokens);
+// INSERT ... OUTPUT INSERTED.column VALUES (...) -> INSERT ... VALUES (...)
+// RETURNING column: the insert read as one value, the new row's key.
+void RenderOutputInserted(Tokens& tokens);
+// A batch "DECLARE @v type; SELECT @v = expression; statement": the
+// statement alone, each @v replaced by the expression cast to the type.
+void RenderDeclaredValues(Tokens& tokens);
+
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).
 char FoldCase(char c);
 

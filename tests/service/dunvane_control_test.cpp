@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -73,14 +74,22 @@ TEST(DunvaneControl, HandlesControlCodesAndKeepsThePortServerSlots)
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(PostServiceControl(SERVICE_CONTROL_STOP));  // no service runs any more
 
-    // The workers the settings ask for but this build lacks are named.
-    EXPECT_EQ(servicetest::ReadFile(log),
-              "Серверы сценариев для портов 0,97 не запущены: в этой версии службы их нет.\r\n"
+    // The service-level lines: the workers' own lines begin with their date
+    // and time (and may go on over lines of a driver's English text).
+    std::string serviceLines;
+    std::istringstream lines(servicetest::ReadFile(log));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && static_cast<unsigned char>(line[0]) >= 0xC0)
+            serviceLines += line + "\n";
+    EXPECT_EQ(serviceLines,
               "В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro служба удаленных "
               "подключений.Служба не была запущена.\r\n"
               "Модуль Tavro служба управления данными запущен.\r\n"
               "Неизвестная ошибка. Код:200\r\n"
               "Модуль Tavro служба управления данными остановлен.\r\n");
+    // Slot 2 got its port server, which names its port.
+    EXPECT_NE(servicetest::ReadFile(log).find("Служба информационного сервера TDS:97 $SHOP2 Сообщение: Запуск службы"),
+              std::string::npos);
 }
 
 TEST(DunvaneControl, DispatcherFailsWithoutALaunch)

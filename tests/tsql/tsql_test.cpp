@@ -130,6 +130,72 @@ TEST_F(TsqlOnPostgres, KnownShapesRenderAndRun)
     }
 }
 
+// The service's statements on the tables of db/: the job list with its
+// correlated last end, the run record read back as one value, the barcode
+// template filter, the four barcode sources and the goods batch with its
+// declared account.
+const ShapeCase kServiceShapes[] = {
+    {"insert read as its new key",
+     "INSERT INTO jobslist ( code, serviceid ) OUTPUT INSERTED.identity_column VALUES\t( 'J1', 'TDMSUPLOAD' )",
+     "INSERT INTO jobslist ( code, serviceid ) VALUES\t( 'J1', 'TDMSUPLOAD' ) RETURNING identity_column",
+     {{"2"}}},  // the row of J0 came first
+    {"job list with the correlated last end",
+     "SELECT code, starttype, interval,\t(SELECT MAX(enddatetime)\tFROM jobslist\tWHERE code = s.code AND\t"
+     "serviceid= 'TDMSUPLOAD')\tAS enddatetime\tFROM sprschedule s\tWHERE startdatetime <= GETDATE( ) AND active = 1",
+     "SELECT code, starttype, interval,\t(SELECT MAX(enddatetime)\tFROM jobslist\tWHERE code = s.code AND\t"
+     "serviceid= 'TDMSUPLOAD')\tAS enddatetime\tFROM sprschedule s\tWHERE startdatetime <= LOCALTIMESTAMP(3) AND "
+     "active = 1",
+     {{"J1", "1", "5", "2024-05-01 10:00:00"}}},
+    {"template filter",
+     "SELECT bctemplate FROM spredn WHERE bctemplate <> '' AND ((CHARINDEX(SUBSTRING(bctemplate, 1, 1), "
+     "'0123456789') = 0) OR (CHARINDEX(SUBSTRING(bctemplate, 2, 1), '0123456789') = 0 AND SUBSTRING(bctemplate, 1, "
+     "1) = '2') OR SUBSTRING(bctemplate, 1, 2) = '29') ORDER BY code",
+     "SELECT bctemplate FROM spredn WHERE bctemplate <> '' AND ((strpos('0123456789', SUBSTRING(bctemplate, 1, 1)) "
+     "= 0) OR (strpos('0123456789', SUBSTRING(bctemplate, 2, 1)) = 0 AND SUBSTRING(bctemplate, 1, 1) = '2') OR "
+     "SUBSTRING(bctemplate, 1, 2) = '29') ORDER BY code",
+     {{"2KKKKKMMMMMMC"}, {"29AAAM"}, {"AAAA"}}},
+    {"four barcode sources",
+     "SELECT code FROM sprres_ed WHERE barcode= '444' UNION SELECT nn FROM sprnnbc WHERE bc = '444' UNION SELECT nn "
+     "FROM reg006 WHERE bc = '444' UNION SELECT nn FROM reg009 WHERE bc = '444'",
+     "SELECT code FROM sprres_ed WHERE barcode= '444' UNION SELECT nn FROM sprnnbc WHERE bc = '444' UNION SELECT nn "
+     "FROM reg006 WHERE bc = '444' UNION SELECT nn FROM reg009 WHERE bc = '444'",
+     {{"G4"}}},
+    {"goods batch with a declared account",
+     "DECLARE @account_ char( 3 ); SELECT @account_= dbo.fn_getdefaultaccount(''); SELECT shortname, CASE WHEN "
+     "'S1' = '' THEN cena_sale ELSE dbo.fn_calcsklad_cena(s.code, '', 'S1', CASE WHEN @account_ = '' THEN '001' "
+     "ELSE @account_ END ) END AS cena FROM sprres s WHERE code= 'G4'",
+     "SELECT shortname, CASE WHEN 'S1' = '' THEN cena_sale ELSE dbo.fn_calcsklad_cena(s.code, '', 'S1', CASE WHEN "
+     "(CAST(( dbo.fn_getdefaultaccount('')) AS char( 3 ))) = '' THEN '001' ELSE (CAST(( "
+     "dbo.fn_getdefaultaccount('')) AS char( 3 ))) END ) END AS cena FROM sprres s WHERE code= 'G4'",
+     {{"Tea", "12.5000"}}},
+};
+
+TEST_F(TsqlOnPostgres, ServiceShapesRunOnTheSchema)
+{
+    const auto setup = session->Run(
+        "INSERT INTO sprschedule (code, name, startdatetime, starttype, interval) VALUES "
+        "('J1', 'job', '2020-01-01', 1, 5), ('J2', 'later', '2999-01-01', 1, 5);"
+        "INSERT INTO jobslist (code, serviceid, enddatetime) VALUES ('J0', 'TDMSUPLOAD', '2024-01-01');"
+        "INSERT INTO spredn (code, bctemplate) VALUES ('1', '2KKKKKMMMMMMC'), ('2', '29AAAM'), ('3', 'AAAA'),"
+        " ('4', '12345'), ('5', '');"
+        "INSERT INTO sprres (code, shortname, cena_sale) VALUES ('G4', 'Tea', 9);"
+        "INSERT INTO reg009 VALUES ('G4', '444');"
+        "INSERT INTO sklad_cena VALUES ('G4', 'S1', '001', 12.5);");
+    ASSERT_TRUE(setup.ok) << setup.error;
+    for (const ShapeCase& c : kServiceShapes) {
+        SCOPED_TRACE(c.name);
+        const std::string rendered = tsql::Render(c.tsql, Dialect::PostgreSQL);
+        EXPECT_EQ(rendered, c.rendered);
+        if (std::string(c.name) == "job list with the correlated last end") {
+            // The insert above gave J1 a run; its end makes the last end.
+            ASSERT_TRUE(session->Run("UPDATE jobslist SET enddatetime = '2024-05-01 10:00:00' WHERE code = 'J1'").ok);
+        }
+        const auto r = session->Run(rendered);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.rows, c.rows);
+    }
+}
+
 TEST_F(TsqlOnPostgres, UnknownShapePassesUnchangedAndFailsAtTheServer)
 {
     const char* cases[] = {

@@ -1,0 +1,211 @@
+#include "platform/tsql/rules.h"
+
+namespace tsql {
+
+namespace {
+
+// Index of the ')' that closes the '(' at open; tokens.size() when none.
+size_t MatchingClose(const Tokens& tokens, size_t open)
+{
+    int depth = 0;
+    for (size_t i = open; i < tokens.size(); ++i) {
+        if (tokens[i].IsPunct('('))
+            ++depth;
+        else if (tokens[i].IsPunct(')') && --depth == 0)
+            return i;
+    }
+    return tokens.size();
+}
+
+// The index of the top-level ',' between open and close; npos when there
+// is none or more than one.
+size_t SingleComma(const Tokens& tokens, size_t open, size_t close)
+{
+    int depth = 0;
+    size_t found = std::string::npos;
+    for (size_t i = open + 1; i < close; ++i) {
+        if (tokens[i].IsPunct('('))
+            ++depth;
+        else if (tokens[i].IsPunct(')'))
+            --depth;
+        else if (depth == 0 && tokens[i].IsPunct(',')) {
+            if (found != std::string::npos)
+                return std::string::npos;
+            found = i;
+        }
+    }
+    return found;
+}
+
+Tokens Slice(const Tokens& tokens, size_t from, size_t to)
+{
+    return Tokens(tokens.begin() + static_cast<std::ptrdiff_t>(from), tokens.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// The tokens between from and to without the blanks at either end.
+Tokens TrimmedSlice(const Tokens& tokens, size_t from, size_t to)
+{
+    while (from < to && tokens[from].kind == TokenKind::Space)
+        ++from;
+    while (to > from && tokens[to - 1].kind == TokenKind::Space)
+        --to;
+    return Slice(tokens, from, to);
+}
+
+// Same word without regard to ASCII case.
+bool SameWord(const Token& t, const std::string& word)
+{
+    if (t.kind != TokenKind::Word || t.text.size() != word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (FoldCase(t.text[i]) != FoldCase(word[i]))
+            return false;
+    return true;
+}
+
+Token Make(TokenKind kind, const char* text)
+{
+    return Token{kind, text};
+}
+
+// The end of the statement that starts at i: the ';' at depth 0 or the end.
+size_t StatementStop(const Tokens& tokens, size_t i)
+{
+    int depth = 0;
+    for (; i < tokens.size(); ++i) {
+        if (tokens[i].IsPunct('('))
+            ++depth;
+        else if (tokens[i].IsPunct(')'))
+            --depth;
+        else if (depth == 0 && tokens[i].IsPunct(';'))
+            return i;
+    }
+    return tokens.size();
+}
+
+}  // namespace
+
+void RenderCharIndex(Tokens& tokens)
+{
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!tokens[i].IsWord("CHARINDEX"))
+            continue;
+        const size_t prev = PrevSolid(tokens, i);
+        if (prev != std::string::npos && tokens[prev].IsPunct('.'))
+            continue;
+        const size_t open = NextSolid(tokens, i + 1);
+        if (open >= tokens.size() || !tokens[open].IsPunct('('))
+            continue;
+        const size_t close = MatchingClose(tokens, open);
+        if (close >= tokens.size())
+            continue;
+        const size_t comma = SingleComma(tokens, open, close);
+        if (comma == std::string::npos)
+            continue;  // the form with a start position stays as written
+        Tokens call;
+        call.push_back(Make(TokenKind::Word, "strpos"));
+        call.push_back(Make(TokenKind::Punct, "("));
+        const Tokens needle = TrimmedSlice(tokens, open + 1, comma);
+        const Tokens haystack = TrimmedSlice(tokens, comma + 1, close);
+        call.insert(call.end(), haystack.begin(), haystack.end());
+        call.push_back(Make(TokenKind::Punct, ","));
+        call.push_back(Make(TokenKind::Space, " "));
+        call.insert(call.end(), needle.begin(), needle.end());
+        call.push_back(Make(TokenKind::Punct, ")"));
+        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i),
+                     tokens.begin() + static_cast<std::ptrdiff_t>(close + 1));
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(i), call.begin(), call.end());
+    }
+}
+
+void RenderOutputInserted(Tokens& tokens)
+{
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!tokens[i].IsWord("OUTPUT"))
+            continue;
+        const size_t table = NextSolid(tokens, i + 1);
+        const size_t dot = NextSolid(tokens, table + 1);
+        const size_t column = NextSolid(tokens, dot + 1);
+        if (column >= tokens.size() || !tokens[table].IsWord("INSERTED") || !tokens[dot].IsPunct('.') ||
+            tokens[column].kind != TokenKind::Word)
+            continue;
+        const size_t values = NextSolid(tokens, column + 1);
+        if (values >= tokens.size() || !tokens[values].IsWord("VALUES"))
+            continue;
+        const size_t open = NextSolid(tokens, values + 1);
+        if (open >= tokens.size() || !tokens[open].IsPunct('('))
+            continue;
+        const size_t close = MatchingClose(tokens, open);
+        if (close >= tokens.size())
+            continue;
+        // INSERT ... OUTPUT INSERTED.c VALUES (...) -> INSERT ... VALUES (...) RETURNING c
+        const Token name = tokens[column];
+        tokens.insert(
+            tokens.begin() + static_cast<std::ptrdiff_t>(close + 1),
+            {Make(TokenKind::Space, " "), Make(TokenKind::Word, "RETURNING"), Make(TokenKind::Space, " "), name});
+        size_t from = i;
+        if (from > 0 && tokens[from - 1].kind == TokenKind::Space)
+            --from;
+        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(from),
+                     tokens.begin() + static_cast<std::ptrdiff_t>(values));
+        if (from > 0 && tokens[from - 1].kind != TokenKind::Space)
+            tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(from), Make(TokenKind::Space, " "));
+    }
+}
+
+void RenderDeclaredValues(Tokens& tokens)
+{
+    size_t start = NextSolid(tokens, 0);
+    // DECLARE @v type; SELECT @v = expression; statement using @v
+    while (start < tokens.size() && tokens[start].IsWord("DECLARE")) {
+        const size_t name = NextSolid(tokens, start + 1);
+        if (name >= tokens.size() || tokens[name].kind != TokenKind::Word || tokens[name].text.empty() ||
+            tokens[name].text[0] != '@')
+            return;
+        const size_t declEnd = StatementStop(tokens, name + 1);
+        if (declEnd >= tokens.size())
+            return;
+        const Tokens type = Slice(tokens, NextSolid(tokens, name + 1), declEnd);
+        const size_t select = NextSolid(tokens, declEnd + 1);
+        const size_t target = NextSolid(tokens, select + 1);
+        const size_t equals = NextSolid(tokens, target + 1);
+        if (equals >= tokens.size() || !tokens[select].IsWord("SELECT") ||
+            !SameWord(tokens[target], tokens[name].text) || !tokens[equals].IsPunct('='))
+            return;
+        const size_t setEnd = StatementStop(tokens, equals + 1);
+        if (setEnd >= tokens.size())
+            return;
+        const Tokens expression = Slice(tokens, equals + 1, setEnd);
+        const std::string variable = tokens[name].text;
+        Tokens rest = Slice(tokens, setEnd + 1, tokens.size());
+        // The value goes in wherever the variable is read: a sub-select
+        // of the expression, cast to the declared type.
+        Tokens value;
+        value.push_back(Make(TokenKind::Punct, "("));
+        value.push_back(Make(TokenKind::Word, "CAST"));
+        value.push_back(Make(TokenKind::Punct, "("));
+        value.push_back(Make(TokenKind::Punct, "("));
+        value.insert(value.end(), expression.begin(), expression.end());
+        value.push_back(Make(TokenKind::Punct, ")"));
+        value.push_back(Make(TokenKind::Space, " "));
+        value.push_back(Make(TokenKind::Word, "AS"));
+        value.push_back(Make(TokenKind::Space, " "));
+        value.insert(value.end(), type.begin(), type.end());
+        value.push_back(Make(TokenKind::Punct, ")"));
+        value.push_back(Make(TokenKind::Punct, ")"));
+        Tokens out;
+        for (const Token& t : rest) {
+            if (SameWord(t, variable))
+                out.insert(out.end(), value.begin(), value.end());
+            else
+                out.push_back(t);
+        }
+        tokens = Tokens(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(start));
+        const size_t first = NextSolid(out, 0);
+        tokens.insert(tokens.end(), out.begin() + static_cast<std::ptrdiff_t>(first < out.size() ? first : 0),
+                      out.end());
+        start = NextSolid(tokens, start);
+    }
+}
+
+}  // namespace tsql
