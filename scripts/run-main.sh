@@ -6,7 +6,9 @@
 #                         as it grows; Ctrl-C or SIGTERM (to this script or to
 #                         the service) stops it
 #   run-main.sh --demo    starts the service, sends two requests with a small
-#                         client (one SELECT, one failing statement), starts a
+#                         client (one SELECT, one failing statement), shows the
+#                         demo job's jobslist row, a curl answer of the port
+#                         server and a price checker's decoded reply, starts a
 #                         second instance as node 0002 of the node exchange,
 #                         drops a node file for it and shows it arriving online,
 #                         prints the answers and the logs, and stops
@@ -60,6 +62,7 @@ bash scripts/build.sh dunvane dunvane-settings dunvane-event
 
 bin="$here/build/service"
 client="$here/service/tools/tdmquery.py"
+pricecheck="$here/service/tools/pricecheck.py"
 odbc_driver="${TAVRO_PG_ODBC_DRIVER:-/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so}"
 
 work="$(mktemp -d /tmp/tavro-main.XXXXXX)"
@@ -101,8 +104,32 @@ psql_run() {
   PGPASSWORD="$TAVRO_PG_PASSWORD" "${TAVRO_PG_BIN:-/usr/lib/postgresql/15/bin}/psql" -q -X -v ON_ERROR_STOP=1 -h "$TAVRO_PG_HOST" -p "$TAVRO_PG_PORT" \
     -U "$TAVRO_PG_USER" -d "$TAVRO_PG_DATABASE" -c "$1"
 }
+psql_run_value() {
+  PGPASSWORD="$TAVRO_PG_PASSWORD" "${TAVRO_PG_BIN:-/usr/lib/postgresql/15/bin}/psql" -q -X -A -t -h "$TAVRO_PG_HOST" \
+    -p "$TAVRO_PG_PORT" -U "$TAVRO_PG_USER" -d "$TAVRO_PG_DATABASE" -c "$1"
+}
+psql_show() {
+  PGPASSWORD="$TAVRO_PG_PASSWORD" "${TAVRO_PG_BIN:-/usr/lib/postgresql/15/bin}/psql" -q -X -x -h "$TAVRO_PG_HOST" \
+    -p "$TAVRO_PG_PORT" -U "$TAVRO_PG_USER" -d "$TAVRO_PG_DATABASE" -c "$1"
+}
 psql_run "INSERT INTO dbo.sprexchangenodes (code, name, hlevel, ipaddress, port) VALUES
   ('0001', 'Office', 1, '', 0), ('0002', 'Cash desk', 2, '127.0.0.1', $desk_rmk_port)"
+
+# --- Scheduled jobs, port servers and price checkers: demo rows, the port
+# of the script-driven port server (its profile answers HTTP) and the
+# price-checker port.
+ds_port="$(free_port)"
+pc_port="$(free_port)"
+PGPASSWORD="$TAVRO_PG_PASSWORD" "${TAVRO_PG_BIN:-/usr/lib/postgresql/15/bin}/psql" -q -X -v ON_ERROR_STOP=1 \
+  -h "$TAVRO_PG_HOST" -p "$TAVRO_PG_PORT" -U "$TAVRO_PG_USER" -d "$TAVRO_PG_DATABASE" -f db/demo/jobs_ports_prices.sql
+psql_run "SET client_encoding = 'UTF8';
+  INSERT INTO dbo.spreqprofiles (code, name, type, port) VALUES ('WEB', 'HTTP answer', 'ДСЕРВЕР', $ds_port);
+  INSERT INTO dbo.speceqprofiles (code, action_script) VALUES ('WEB',
+    's = SOCKETCONNECT(__SOCKET); r = SOCKETRECIEVE(s, CHR(13) + CHR(10) + CHR(13) + CHR(10), ''S'');
+     SOCKETSEND(s, ''HTTP/1.0 200 OK'' + CHR(13) + CHR(10) + ''Content-Type: text/plain'' + CHR(13) + CHR(10)
+       + CHR(13) + CHR(10) + ''Hello from the port server of the shop'' + CHR(10)); SOCKETCLOSE(s)')"
+jobs_settings=("PCPORT=$pc_port" "PCTIMEOUT=2" "DSPORTS=$ds_port")
+# --- end of scheduled jobs, port servers and price checkers
 
 # The service's settings, in a registry folder of its own. The service runs
 # SQL without a login of its own: it listens on the loopback address only.
@@ -116,7 +143,8 @@ printf '%s\n' "$TAVRO_PG_PASSWORD" | "$bin/dunvane-settings" -s \
   "PORT=$port" \
   "LISTENADDRESS=127.0.0.1" \
   "LOGFILENAME=$log" \
-  "RMKCNODE=0001" "RMKFOLDER=$work/nodes/0001" "RMKPORT=0" "RMKINTERVAL=600" "RMKDLVINTVAL=600"
+  "RMKCNODE=0001" "RMKFOLDER=$work/nodes/0001" "RMKPORT=0" "RMKINTERVAL=600" "RMKDLVINTVAL=600" \
+  "${jobs_settings[@]}"
 
 # The log is code page 1251 text; the terminal wants UTF-8.
 show_log() { iconv -f CP1251 -t UTF-8 "$log" 2>/dev/null | tr -d '\r' || true; }
@@ -200,6 +228,25 @@ if [ "$demo" -eq 1 ]; then
   echo "\$ python3 $client 127.0.0.1 $port \"$sql\""
   python3 "$client" 127.0.0.1 "$port" "$sql"
   echo
+  # --- Scheduled jobs, port servers and price checkers
+  echo "== The scheduler ran the demo job (its jobslist row):"
+  for i in $(seq 1 100); do
+    [ "$(psql_run_value "SELECT count(*) FROM dbo.jobslist WHERE enddatetime IS NOT NULL")" != "0" ] && break
+    sleep 0.1
+  done
+  psql_show "SELECT identity_column, code, serviceid, startdatetime, enddatetime, resultcode, resulttext FROM dbo.jobslist"
+  echo
+  echo "== The port server on port $ds_port answers HTTP with its stored script:"
+  echo "\$ curl -s http://127.0.0.1:$ds_port/"
+  curl -s --max-time 20 "http://127.0.0.1:$ds_port/"
+  echo
+  echo "== A price checker asks for barcode 4600000000017 (frame mode, then text mode):"
+  echo "\$ python3 $pricecheck 127.0.0.1 $pc_port 4600000000017"
+  python3 "$pricecheck" 127.0.0.1 "$pc_port" 4600000000017
+  echo "\$ python3 $pricecheck --text 127.0.0.1 $pc_port 2000020012345"
+  python3 "$pricecheck" --text 127.0.0.1 "$pc_port" 2000020012345
+  echo
+  # --- end of scheduled jobs, port servers and price checkers
   echo "== Node exchange: a second instance as node 0002 (a cash desk) on port $desk_rmk_port"
   desk_log="$work/desk.log"
   printf '%s\n' "$TAVRO_PG_PASSWORD" | "$bin/dunvane-settings" -sDESK \
@@ -251,6 +298,8 @@ fi
 if wait_started; then
   echo "The service listens on $(bound_address) (Ctrl-C stops it). Try:"
   echo "  python3 $client 127.0.0.1 $port 'SELECT 1 AS one'"
+  echo "  curl -s http://127.0.0.1:$ds_port/"
+  echo "  python3 $pricecheck 127.0.0.1 $pc_port 4600000000017"
 fi
 follow_log
 if wait "$service_pid"; then status=0; else status=$?; fi
