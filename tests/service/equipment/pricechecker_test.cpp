@@ -98,11 +98,11 @@ TEST_F(PriceCheckerTest, GoodsAreFoundThroughTemplatesAndEveryBarcodeSource)
     };
     const Case cases[] = {
         {"2001230012345", "W1", "Сыр весовой"},  // the trimmed second template; the first one does not fit
-        {"4600000000017", "G1", "Чай 'Утро'"},    // sprres_ed
-        {"4600000000024", "G2", "Кофе"},          // sprnnbc
-        {"4600000000031", "G3", "Сахар"},         // reg006
-        {"4600000000048", "G4", "Соль"},          // reg009
-        {"2300000000000", "", ""},                // a template of digits only is skipped
+        {"4600000000017", "G1", "Чай 'Утро'"},   // sprres_ed
+        {"4600000000024", "G2", "Кофе"},         // sprnnbc
+        {"4600000000031", "G3", "Сахар"},        // reg006
+        {"4600000000048", "G4", "Соль"},         // reg009
+        {"2300000000000", "", ""},               // a template of digits only is skipped
         {"999", "", ""},
         {"1' OR '1'='1", "", ""},
         {"'+\"", "", ""},
@@ -140,8 +140,8 @@ TEST_F(PriceCheckerTest, FrameModeAnswersThenShowsTheReadyFrame)
               "frame: [    Готов к работе                      ] [                                        ]\n");
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
     EXPECT_EQ(Ask("", "999"), "frame: [Товар не найден" + std::string(25, ' ') + "] [" + std::string(40, ' ') +
-                                  "]\nframe: [    Готов к работе" + std::string(22, ' ') + "] [" + std::string(40, ' ') +
-                                  "]\n");
+                                  "]\nframe: [    Готов к работе" + std::string(22, ' ') + "] [" +
+                                  std::string(40, ' ') + "]\n");
     const std::string log = servicetest::ReadFile(m_log);
     EXPECT_NE(log.find("Служба обслуживания price-checker.  Сообщение: Получен внешний запрос."), std::string::npos);
     EXPECT_NE(log.find("Сообщение: Запуск потока на обработку запроса."), std::string::npos);
@@ -151,8 +151,8 @@ TEST_F(PriceCheckerTest, TextModesAnswerWithAnEscapeFramedReply)
 {
     Start(0);
     const std::string reply = "text: <ESC>B0<ESC>$Чай 'Утро'<CR><ESC>B1<ESC>.8Цена 12.50<ETX>\n";
-    EXPECT_EQ(Ask("--text", "4600000000017"), reply);                    // FF
-    EXPECT_EQ(Ask("--prefix 23", "4600000000017"), reply);               // #
+    EXPECT_EQ(Ask("--text", "4600000000017"), reply);       // FF
+    EXPECT_EQ(Ask("--prefix 23", "4600000000017"), reply);  // #
     EXPECT_EQ(Ask("--prefix 46", "4600000000017"), reply);  // F and a digit: from byte 1
     // A long name: segments 1-20, 21-40, 41-60, 61-80.
     EXPECT_EQ(Ask("--text", "4600000000055"),
