@@ -180,12 +180,11 @@ std::string PgbenchScript()
 double Pgbench(const std::string& scriptFile, int clients)
 {
     const testsupport::PgCluster& pg = testsupport::Postgres();
-    const std::string command = "PGPASSWORD='" + pg.password + "' PGCLIENTENCODING=WIN1251 " +
-                                "/usr/lib/postgresql/15/bin/pgbench -n -h '" + pg.host + "' -p " + pg.port + " -U '" +
-                                pg.user + "' -c " + std::to_string(clients) + " -j " +
-                                std::to_string(std::min(clients, 8)) + " -T " +
-                                std::to_string(static_cast<int>(kSeconds)) + " -f '" + scriptFile + "' '" +
-                                pg.database + "' 2>&1";
+    const std::string command =
+        "PGPASSWORD='" + pg.password + "' PGCLIENTENCODING=WIN1251 " + "/usr/lib/postgresql/15/bin/pgbench -n -h '" +
+        pg.host + "' -p " + pg.port + " -U '" + pg.user + "' -c " + std::to_string(clients) + " -j " +
+        std::to_string(std::min(clients, 8)) + " -T " + std::to_string(static_cast<int>(kSeconds)) + " -f '" +
+        scriptFile + "' '" + pg.database + "' 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];

@@ -10,15 +10,6 @@
 #include "script/evaluate.h"
 #include "service/equipment/pricereply.h"
 
-namespace {
-
-CString Decimal(int64_t n)
-{
-    return Int64ToString(n);
-}
-
-}  // namespace
-
 CEQSimplerequest::CEQSimplerequest()
 {
     m_serviceName = "Служба обслуживания price-checker. ";
@@ -51,23 +42,12 @@ bool CEQSimplerequest::Start(const char* logFileName, int32_t port, int32_t disp
 
 DWORD CEQSimplerequest::Run()
 {
-    const int error = m_port > 65535 ? WSAEINVAL : m_listener.Open(m_port);
-    if (error != 0) {
-        LogError("Не удалось открыть порт " + Decimal(m_port) +
-                 ". Возможно, порт занят другим приложением. Ошибка Windows Sockets " + Decimal(error));
-        return 1;
-    }
-    m_listening = true;
-    m_listener.m_maxThreads = m_maxConnections;
-    m_listener.m_cancelConnections = [this] { m_scripts.StopAll(); };
-    m_listener.Serve([this] { return IsStopRequested(); },
-                     [this](SOCKET socket, const std::string& peer) { HandleRequest(socket, peer); },
-                     [this](int code) { LogError("Ошибка Windows Sockets " + Decimal(code)); });
-    m_listening = false;
+    const DWORD result = Serve([this](SOCKET socket, const std::string& peer) { HandleRequest(socket, peer); });
+    // The request threads have ended: the shared connection goes.
     std::unique_lock<std::shared_mutex> writer(m_databaseLock);
     delete m_database;
     m_database = nullptr;
-    return 0;
+    return result;
 }
 
 bool CEQSimplerequest::UseConnection(std::shared_lock<std::shared_mutex>& reader)

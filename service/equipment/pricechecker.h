@@ -12,9 +12,7 @@
 #include <shared_mutex>
 #include <string>
 
-#include "core/workers/basethread.h"
-#include "service/host/listener.h"
-#include "service/host/scriptrun.h"
+#include "service/host/listeningworker.h"
 
 class CDatabase;
 class CEvaluate;
@@ -32,7 +30,7 @@ struct PriceCheckData {
     CString expressionText;
 };
 
-class CEQSimplerequest : public CBaseProcessing {
+class CEQSimplerequest : public CListeningWorker {
 public:
     CEQSimplerequest();
     ~CEQSimplerequest() override;
@@ -56,10 +54,6 @@ public:
     // One error line to errorlog (and to the log file when one is named).
     static void WriteError(const char* text, CDatabase* database, const char* logFileName);
 
-    bool IsListening() const { return m_listening.load(); }
-    int32_t GetPort() const { return m_port; }
-    // Connection threads alive at once.
-    int32_t m_maxConnections = kDefaultConnectionThreads;
     // How long a connection may take to send its request.
     DWORD m_receiveTimeoutMs = 10000;
 
@@ -71,10 +65,6 @@ private:
     bool Pause(DWORD ms);
     static void Send(SOCKET socket, const std::string& bytes);
 
-    int32_t m_port = 0;
     int32_t m_displayTime = 0;
-    CConnectionListener m_listener;
-    CRunningScripts m_scripts;
     std::shared_mutex m_databaseLock;  // exclusive while the connection is replaced
-    std::atomic<bool> m_listening{false};
 };

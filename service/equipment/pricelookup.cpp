@@ -20,14 +20,6 @@ constexpr char kCode = '\xCA';     // К
 constexpr char kWeight = '\xCC';   // М
 constexpr char kCheck = '\xD1';    // С
 
-CString Trimmed(const CString& text)
-{
-    CString t = text;
-    t.TrimLeft();
-    t.TrimRight();
-    return t;
-}
-
 // Apostrophes doubled, nothing trimmed: for parts of a barcode.
 CString EscapeRaw(const CString& text)
 {
@@ -62,8 +54,8 @@ bool MatchTemplate(const CString& pattern, const CString& barcode, CString* code
         else if (t == kArticle)
             *articlePart += barcode.GetText()[i];
     }
-    *codePart = Trimmed(*codePart);
-    *articlePart = Trimmed(*articlePart);
+    *codePart = TrimmedText(*codePart);
+    *articlePart = TrimmedText(*articlePart);
     return true;
 }
 
@@ -99,7 +91,7 @@ CString CEQSimplerequest::LookupBarcode(const char* barcodeText, CDatabase* data
     const int count = table.GetRecCount();
     for (int i = table.GoTop(); i < count && i >= 0; i = table.Skip(1)) {
         CString codePart, articlePart;
-        if (!MatchTemplate(Trimmed(table.GetFieldText(0)), barcode, &codePart, &articlePart))
+        if (!MatchTemplate(TrimmedText(table.GetFieldText(0)), barcode, &codePart, &articlePart))
             continue;
         if (codePart.IsEmpty() && articlePart.IsEmpty())
             continue;
@@ -116,7 +108,7 @@ CString CEQSimplerequest::LookupBarcode(const char* barcodeText, CDatabase* data
         case OneValue::Failed: WriteError(rs.GetErrorText() + " " + sql, database, logFileName); return CString();
         case OneValue::NoRow: break;
         case OneValue::Read:
-            if (!Trimmed(code).IsEmpty())
+            if (!TrimmedText(code).IsEmpty())
                 return code;
             break;
         }
@@ -166,7 +158,7 @@ bool CEQSimplerequest::CollectData(const CString& barcode, const std::string& pe
             rs.GetFieldValue(nullptr, &data->article, FIELD_TEXT, nullptr, 1);
         }
     }
-    if (Trimmed(data->expression).IsEmpty())
+    if (TrimmedText(data->expression).IsEmpty())
         return true;
     // The values reach the expression only as literals.
     CEvaluate evaluator;

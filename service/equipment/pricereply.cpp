@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "service/host/scriptrun.h"
+
 namespace {
 
 constexpr unsigned char kFrameRequest = 0xAB;
@@ -108,9 +110,7 @@ std::string PriceTextReply(const char* name, const char* priceLine)
 
 void PriceAnswerLines(const CString& shortName, double price, CString* name, CString* priceLine)
 {
-    CString trimmed = shortName;
-    trimmed.TrimLeft();
-    trimmed.TrimRight();
+    const CString trimmed = TrimmedText(shortName);
     if (trimmed.IsEmpty()) {
         *name = "Товар не найден";
         priceLine->Empty();

@@ -18,19 +18,12 @@ std::mutex& ConnectLock()
     return lock;
 }
 
-CString Decimal(int64_t n)
-{
-    return Int64ToString(n);
-}
-
 }  // namespace
 
 CDSServer::CDSServer(const char* logFileName, int32_t port, const char* connect, const char* instance)
 {
-    m_serviceName = "Служба информационного сервера TDS:" + Decimal(port) + " ";
-    CString name = instance ? instance : "";
-    name.TrimLeft();
-    name.TrimRight();
+    m_serviceName = "Служба информационного сервера TDS:" + Int64ToString(port) + " ";
+    const CString name = TrimmedText(instance ? instance : "");
     if (!name.IsEmpty())
         m_serviceName += "$" + name;
     m_logFileName = logFileName ? logFileName : "";
@@ -67,27 +60,14 @@ int CDSServer::Stop(bool force)
 
 DWORD CDSServer::Run()
 {
-    const int error = m_port > 65535 ? WSAEINVAL : m_listener.Open(m_port);
-    if (error != 0) {
-        LogError("Не удалось открыть порт " + Decimal(m_port) +
-                 ". Возможно, порт занят другим приложением. Ошибка Windows Sockets " + Decimal(error));
-        return 1;
-    }
-    m_listening = true;
-    m_listener.m_maxThreads = m_maxConnections;
-    m_listener.m_cancelConnections = [this] { m_scripts.StopAll(); };
-    m_listener.Serve([this] { return IsStopRequested(); },
-                     [this](SOCKET socket, const std::string&) { ConnectionThread(socket); },
-                     [this](int code) { LogError("Ошибка Windows Sockets " + Decimal(code)); });
-    m_listening = false;
-    return 0;
+    return Serve([this](SOCKET socket, const std::string&) { ConnectionThread(socket); });
 }
 
 CString CDSServer::ScriptQuery() const
 {
     return "SELECT action_script\t\tFROM speceqprofiles spec\t\tINNER JOIN spreqprofiles spr ON spec.code = "
            "spr.code\t\tWHERE spr.type = 'ДСЕРВЕР' AND port = " +
-           Decimal(m_port) + "\t\tORDER BY spr.code";
+           Int64ToString(m_port) + "\t\tORDER BY spr.code";
 }
 
 void CDSServer::LogConnectionError(CDatabase* database, const CString& text)
@@ -114,7 +94,8 @@ void CDSServer::ConnectionThread(SOCKET socket)
         case OneValue::Failed: LogConnectionError(db, rs.GetErrorText() + " " + sql); break;
         case OneValue::NoRow:
             // Nothing would answer the client: it is closed without a byte.
-            LogConnectionError(db, "Для порта " + Decimal(m_port) + " не найден сценарий профиля 'ДСЕРВЕР': " + sql);
+            LogConnectionError(db,
+                               "Для порта " + Int64ToString(m_port) + " не найден сценарий профиля 'ДСЕРВЕР': " + sql);
             break;
         }
     }

@@ -9,13 +9,11 @@
 
 #include <cstdint>
 
-#include "core/workers/basethread.h"
-#include "service/host/listener.h"
-#include "service/host/scriptrun.h"
+#include "service/host/listeningworker.h"
 
 class CDatabase;
 
-class CDSServer : public CBaseProcessing {
+class CDSServer : public CListeningWorker {
 public:
     CDSServer(const char* logFileName, int32_t port, const char* connect, const char* instance);
     ~CDSServer() override;
@@ -33,17 +31,8 @@ public:
 
     // The statement that reads the port's script.
     CString ScriptQuery() const;
-    int32_t GetPort() const { return m_port; }
-    bool IsListening() const { return m_listening.load(); }
-    // Connection threads alive at once.
-    int32_t m_maxConnections = kDefaultConnectionThreads;
 
 private:
     // "<time> <service> Ошибка: text" to the log file and to errorlog.
     void LogConnectionError(CDatabase* database, const CString& text);
-
-    int32_t m_port = 0;
-    CConnectionListener m_listener;
-    CRunningScripts m_scripts;
-    std::atomic<bool> m_listening{false};
 };

@@ -20,6 +20,14 @@ bool RunServiceScript(CEvaluate& evaluator, const char* text, CEvalValue* result
     }
 }
 
+CString TrimmedText(const CString& text)
+{
+    CString t = text;
+    t.TrimLeft();
+    t.TrimRight();
+    return t;
+}
+
 CString ScriptErrorText(CEvaluate& evaluator)
 {
     CEvalValue value;

@@ -17,6 +17,9 @@ class CRecordset;
 // request ends the run as a failure with *stopped set.
 bool RunServiceScript(CEvaluate& evaluator, const char* text, CEvalValue* result, bool* stopped);
 
+// The text without blanks at either end (values read from tables).
+CString TrimmedText(const CString& text);
+
 // The description of the evaluator's last error ("" when there is none).
 CString ScriptErrorText(CEvaluate& evaluator);
 

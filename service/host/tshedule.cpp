@@ -13,11 +13,6 @@
 
 namespace {
 
-CString Decimal(int64_t n)
-{
-    return Int64ToString(n);
-}
-
 // The text with every blank character removed.
 CString WithoutBlanks(const CString& text)
 {
@@ -26,14 +21,6 @@ CString WithoutBlanks(const CString& text)
         if (*p != ' ')
             out += *p;
     return out;
-}
-
-CString Trimmed(const CString& text)
-{
-    CString t = text;
-    t.TrimLeft();
-    t.TrimRight();
-    return t;
 }
 
 int32_t Number(const CString& text)
@@ -75,7 +62,7 @@ CTShedule::~CTShedule()
 
 void CTShedule::SetInstance(const char* instance)
 {
-    const CString name = Trimmed(instance ? instance : "");
+    const CString name = TrimmedText(instance ? instance : "");
     m_serviceId = name.IsEmpty() ? CString("TDMSUPLOAD") : name.Upper() + "$TDMSUPLOAD";
 }
 
@@ -191,7 +178,7 @@ bool CTShedule::ReadJobRow(CTable& table)
             m_jobs.push_back(std::make_unique<CSheduleJob>());
         } catch (const std::bad_alloc&) {
             LogError("Ошибка распределения памяти. Затребованное количество заданий " +
-                     Decimal(static_cast<int64_t>(m_jobs.size())));
+                     Int64ToString(static_cast<int64_t>(m_jobs.size())));
             return false;
         }
         job = m_jobs.back().get();
@@ -304,7 +291,7 @@ void CTShedule::JobThread(CSheduleJob* job)
         evaluator.SetErrorLog(&log);
         m_scripts.Add(&evaluator, db);
 
-        const CString id = Decimal(job->runId);
+        const CString id = Int64ToString(job->runId);
         bool stopped = false;
         bool ok = false;
         CEvalValue result;
@@ -363,9 +350,10 @@ void CTShedule::JobThread(CSheduleJob* job)
     }
     WriteErrorLog(nullptr, job->logFileName, "", m_serviceName,
                   "Задание " + job->code + " " + job->name + " выполнено. " + resultText, "W204");
-    const CString update = "UPDATE jobslist SET\t\tenddatetime= GETDATE( ),\t\tresultcode =  " + Decimal(resultCode) +
-                           ",\t\tresulttext = '" + SqlEscapeText(resultText, 250) +
-                           "'\t\tWHERE identity_column= " + Decimal(job->runId);
+    const CString update =
+        "UPDATE jobslist SET\t\tenddatetime= GETDATE( ),\t\tresultcode =  " + Int64ToString(resultCode) +
+        ",\t\tresulttext = '" + SqlEscapeText(resultText, 250) +
+        "'\t\tWHERE identity_column= " + Int64ToString(job->runId);
     if (!db->ExecuteSQL(update))
         LogError(db->GetErrorText() + " " + update);
     delete db;

@@ -28,9 +28,9 @@ struct CSheduleJob {
     CString name;
     CDateTime startDate;
     CDateTime lastStart;
-    int32_t startType = 0;  // 0 once, 1 interval or times, 2 weekdays, 3 days of the month
-    int32_t interval = 0;   // seconds
-    bool active = false;
+    int32_t startType = 0;            // 0 once, 1 interval or times, 2 weekdays, 3 days of the month
+    int32_t interval = 0;             // seconds
+    std::atomic<bool> active{false};  // read by the run's thread too
     bool seen = false;
     CString days;   // blanks removed
     CString times;  // blanks removed

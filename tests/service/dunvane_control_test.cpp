@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -32,6 +31,9 @@ bool WaitForState(DWORD state)
 
 TEST(DunvaneControl, HandlesControlCodesAndKeepsThePortServerSlots)
 {
+    // The scheduler's connection is the process's first use of ODBC: the
+    // tests' driver list must be in place before it.
+    testsupport::UseTestOdbcIni();
     const std::string dir = testsupport::TempDir();
     setenv("TAVRO_REGISTRY_DIR", (dir + "/reg").c_str(), 1);
     HKEY key = nullptr;
@@ -74,14 +76,8 @@ TEST(DunvaneControl, HandlesControlCodesAndKeepsThePortServerSlots)
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(PostServiceControl(SERVICE_CONTROL_STOP));  // no service runs any more
 
-    // The service-level lines: the workers' own lines begin with their date
-    // and time (and may go on over lines of a driver's English text).
-    std::string serviceLines;
-    std::istringstream lines(servicetest::ReadFile(log));
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && static_cast<unsigned char>(line[0]) >= 0xC0)
-            serviceLines += line + "\n";
-    EXPECT_EQ(serviceLines,
+    // The service-level lines (the workers write lines of their own).
+    EXPECT_EQ(servicetest::ServiceLines(servicetest::ReadFile(log)),
               "В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro служба удаленных "
               "подключений.Служба не была запущена.\r\n"
               "Модуль Tavro служба управления данными запущен.\r\n"

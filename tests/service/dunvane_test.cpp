@@ -151,7 +151,7 @@ TEST(DunvaneProgram, PortInUseOrAWrongAddressFailsTheStartUp)
                      {{"PORT", c.port}});
         run.Start({"-s"});
         EXPECT_EQ(run.Process().Wait(), kDunvaneStartFailedExit);
-        EXPECT_EQ(run.Log(), c.logged + kStartFailed) << c.address;
+        EXPECT_EQ(servicetest::ServiceLines(run.Log()), c.logged + kStartFailed) << c.address;
     }
     close(holder);
 }
@@ -168,7 +168,7 @@ TEST(DunvaneProgram, RunsWithoutThePortAndStopsOnSigint)
     struct stat st {};
     ASSERT_EQ(stat(run.Path("service.log").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(run.Log(),
+    EXPECT_EQ(servicetest::ServiceLines(run.Log()),
               "В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro служба удаленных "
               "подключений.Служба не была запущена.\r\n" +
                   std::string(kStarted) + kStopped);
@@ -187,7 +187,7 @@ TEST(DunvaneProgram, ServesClientsOfANamedInstanceAndStopsOnSigterm)
     // Bound to the loopback address only, as the log says.
     const std::string listening =
         "Tavro служба управления данными ожидает подключений на 127.0.0.1:" + std::to_string(port) + "\r\n";
-    EXPECT_EQ(run.Log().rfind(listening + kStarted, 0), 0u) << run.Log();
+    EXPECT_EQ(servicetest::ServiceLines(run.Log()).rfind(listening + kStarted, 0), 0u) << run.Log();
     {
         Client elsewhere(port, "127.0.0.2");
         EXPECT_FALSE(elsewhere.Connected());

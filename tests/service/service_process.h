@@ -40,6 +40,19 @@ inline std::string ReadFile(const std::string& path)
 }
 
 // A free loopback port (bound and released).
+// The service-level lines of a log (they start with a Russian word or with
+// "Tavro "), each with its line end: the workers' own lines start with
+// their date and time, and a driver's text may go on over lines of its own.
+inline std::string ServiceLines(const std::string& log)
+{
+    std::string kept;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && (static_cast<unsigned char>(line[0]) >= 0xC0 || line.rfind("Tavro ", 0) == 0))
+            kept += line + "\n";
+    return kept;
+}
+
 inline int FreePort()
 {
     const int s = socket(AF_INET, SOCK_STREAM, 0);

@@ -73,8 +73,8 @@ TEST(ConnectionListener, ClientsBeyondTheLimitWaitAndAStopEndsTheRunningOnes)
     std::thread serve([&] { listener.Serve([&] { return stop.load(); }, handler, nullptr); });
     SOCKET a = ConnectTo(port), b = ConnectTo(port), c = ConnectTo(port);
     ASSERT_NE(c, INVALID_SOCKET);  // the backlog takes it
-    EXPECT_EQ(ReadByte(a, 2000), '1');
-    EXPECT_EQ(ReadByte(b, 2000), '2');
+    // The first two are served, in either order.
+    EXPECT_EQ(ReadByte(a, 2000) + ReadByte(b, 2000), '1' + '2');
     EXPECT_EQ(ReadByte(c, 300), -1);  // waiting: two threads run
     EXPECT_EQ(listener.GetActiveCount(), 2);
     close(a);                           // one ends ...

@@ -1,0 +1,34 @@
+// CListeningWorker: a service worker that listens on one TCP port and
+// serves every connection on a thread of its own (CConnectionListener),
+// with the scripts its connections run stopped when it stops. The port
+// servers and the price-checker server are such workers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/workers/basethread.h"
+#include "service/host/listener.h"
+#include "service/host/scriptrun.h"
+
+class CListeningWorker : public CBaseProcessing {
+public:
+    bool IsListening() const { return m_listening.load(); }
+    int32_t GetPort() const { return m_port; }
+    // Connection threads alive at once.
+    int32_t m_maxConnections = kDefaultConnectionThreads;
+
+protected:
+    // Starts the socket layer, opens the port and serves connections with
+    // the handler until a stop; the connections' scripts are stopped and
+    // their threads joined before it returns. 0, or 1 when the socket layer
+    // or the port fails (its error line logged).
+    DWORD Serve(const CConnectionListener::Handler& handler);
+
+    int32_t m_port = 0;
+    CRunningScripts m_scripts;
+
+private:
+    CConnectionListener m_listener;
+    std::atomic<bool> m_listening{false};
+};
