@@ -8,9 +8,9 @@ struct SocketLayerFailure {
     const char* text;
 };
 const SocketLayerFailure kSocketLayerFailures[] = {
-    {10091, "Сетевая подсистема Windows не готова к работе."},                            // WSASYSNOTREADY
-    {10092, "Версия 2.0 подсистема Windows Sockets не поддерживается."},                   // WSAVERNOTSUPPORTED
-    {WSAEINPROGRESS, "Подсистема Windows Sockets 1.1 заблокирована."},                     //
+    {10091, "Сетевая подсистема Windows не готова к работе."},                          // WSASYSNOTREADY
+    {10092, "Версия 2.0 подсистема Windows Sockets не поддерживается."},                // WSAVERNOTSUPPORTED
+    {WSAEINPROGRESS, "Подсистема Windows Sockets 1.1 заблокирована."},                  //
     {10067, "Превышено количество возможных процессов использующих Windows Sockets."},  // WSAEPROCLIM
 };
 

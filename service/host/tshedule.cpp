@@ -260,21 +260,24 @@ void CTShedule::RunJob(int index)
     job.logFileName = m_logFileName;
     job.lastStart = CDateTime(false);
     job.finished = false;
+    // The run works on copies: a reading of the list may change the entry
+    // while it runs.
+    CSheduleRun run{job.code, job.name, job.script, job.connect, job.logFileName, job.runId};
     try {
-        job.thread = std::thread([this, &job] { JobThread(&job); });
+        job.thread = std::thread([this, &job, run] { JobThread(&job, run); });
     } catch (const std::system_error&) {
         job.finished = true;
         LogError("Не удалось запустить поток задания '" + job.code + " " + job.name + "'.");
     }
 }
 
-void CTShedule::JobThread(CSheduleJob* job)
+void CTShedule::JobThread(CSheduleJob* job, const CSheduleRun& run)
 {
     if (!job->active) {
         job->finished = true;
         return;
     }
-    CDatabase* db = ConnectDatabase(job->name, job->logFileName, job->connect, m_connectTimeoutMs);
+    CDatabase* db = ConnectDatabase(run.name, run.logFileName, run.connect, m_connectTimeoutMs);
     if (!db) {
         job->finished = true;
         return;
@@ -285,20 +288,20 @@ void CTShedule::JobThread(CSheduleJob* job)
     {
         CErrorLog log;
         log.SetDatabase(db);
-        log.SetLogFileName(job->logFileName);
+        log.SetLogFileName(run.logFileName);
         CEvaluate evaluator;
         evaluator.m_database = db;
         evaluator.SetErrorLog(&log);
         m_scripts.Add(&evaluator, db);
 
-        const CString id = Int64ToString(job->runId);
+        const CString id = Int64ToString(run.runId);
         bool stopped = false;
         bool ok = false;
         CEvalValue result;
         evaluator.SetVariableInt("RESULT_CODE", 0);
         evaluator.SetVariableText("RESULT_DESCRIPTION", "");
         if (RunServiceScript(evaluator, "taskID = " + id + "; ИДЗадачи= " + id, nullptr, &stopped))
-            ok = RunServiceScript(evaluator, job->script, &result, &stopped);
+            ok = RunServiceScript(evaluator, run.script, &result, &stopped);
         m_scripts.Remove(&evaluator);
         evaluator.ClearStop();
 
@@ -348,12 +351,12 @@ void CTShedule::JobThread(CSheduleJob* job)
             resultText = ScriptErrorText(evaluator);
         }
     }
-    WriteErrorLog(nullptr, job->logFileName, "", m_serviceName,
-                  "Задание " + job->code + " " + job->name + " выполнено. " + resultText, "W204");
+    WriteErrorLog(nullptr, run.logFileName, "", m_serviceName,
+                  "Задание " + run.code + " " + run.name + " выполнено. " + resultText, "W204");
     const CString update =
         "UPDATE jobslist SET\t\tenddatetime= GETDATE( ),\t\tresultcode =  " + Int64ToString(resultCode) +
         ",\t\tresulttext = '" + SqlEscapeText(resultText, 250) +
-        "'\t\tWHERE identity_column= " + Int64ToString(job->runId);
+        "'\t\tWHERE identity_column= " + Int64ToString(run.runId);
     if (!db->ExecuteSQL(update))
         LogError(db->GetErrorText() + " " + update);
     delete db;

@@ -51,6 +51,16 @@ private:
     CDateTime m_lastEnd;
 };
 
+// What one run of a job works with, copied when it starts.
+struct CSheduleRun {
+    CString code;
+    CString name;
+    CString script;
+    CString connect;
+    CString logFileName;
+    int32_t runId = 0;
+};
+
 // The result of a run whose script was stopped by the service's stop.
 constexpr int32_t kJobInterruptedCode = -1;
 constexpr const char* kJobInterruptedText = "прервано при остановке службы";
@@ -88,7 +98,7 @@ public:
     int64_t m_reloadMs = 10000;
 
 private:
-    void JobThread(CSheduleJob* job);
+    void JobThread(CSheduleJob* job, const CSheduleRun& run);
     void StopJobs();
     // Reads one row of the job list query into its entry.
     bool ReadJobRow(CTable& table);
