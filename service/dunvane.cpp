@@ -288,6 +288,8 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
         // (each with the log file) start here once they exist; then the
         // price-checker server (log file, PCPORT, PCTIMEOUT) and the
         // scheduler (log file).
+        if (settings.maxConnections > 0)
+            static_cast<CEQSimplerequest*>(w.priceChecker)->m_maxConnections = settings.maxConnections;
         static_cast<CEQSimplerequest*>(w.priceChecker)->Start(logFile.c_str(), settings.pcPort, settings.pcTimeout);
         static_cast<CTShedule*>(w.scheduler)->Start(logFile.c_str());
 
@@ -321,6 +323,8 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
                 }
                 auto* server = new CDSServer(logFile.c_str(), port, connect.c_str(), instance.c_str());
                 w.portServers.push_back(server);
+                if (settings.maxConnections > 0)
+                    server->m_maxConnections = settings.maxConnections;
                 server->Start();
             }
         }

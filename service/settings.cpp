@@ -92,6 +92,7 @@ void ReadDunvaneSettings(HKEY key, DunvaneSettings& s)
     s.rmkFolder = ReadText(key, "RMKFOLDER", kText);
     s.listenAddress = ReadText(key, "LISTENADDRESS", kText);
     s.maxSessions = ReadNumber(key, "MAXSESSIONS");
+    s.maxConnections = ReadNumber(key, "MAXCONNECTIONS");
     const std::string builtinUser = ReadText(key, "BUILTINUSERNAME", kText);
     if (!IsBlankText(builtinUser.c_str())) {
         s.builtinUser = builtinUser;

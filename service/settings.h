@@ -27,23 +27,24 @@ std::string DunvaneInstanceName(const char* serviceName);
 std::string DunvaneRegistryKey(const std::string& instance);
 
 struct DunvaneSettings {
-    std::string logFileName;                                // LOGFILENAME
-    std::string serverName;                                 // SERVERNAME
-    std::string userName;                                   // USERNAME
-    std::string password;                                   // PASSWORD, unscrambled
-    std::string databaseName;                               // DATABASENAME
-    int32_t port = 0;                                       // PORT
-    int32_t pcPort = 0;                                     // PCPORT
-    int32_t pcTimeout = 0;                                  // PCTIMEOUT
-    int32_t rmkPort = 0;                                    // RMKPORT
-    int32_t rmkInterval = 0;                                // RMKINTERVAL
-    int32_t rmkDlvInterval = 0;                             // RMKDLVINTVAL
-    int32_t rmkDelFiles = 0;                                // RMKDELFILES
-    std::string dsPorts;                                    // DSPORTS
-    std::string sqlDriver;                                  // SQLDRIVER
-    std::string rmkCNode;                                   // RMKCNODE
-    std::string rmkFolder;                                  // RMKFOLDER
-    int32_t maxSessions = 0;                                // MAXSESSIONS (0 or less: the server's default)
+    std::string logFileName;     // LOGFILENAME
+    std::string serverName;      // SERVERNAME
+    std::string userName;        // USERNAME
+    std::string password;        // PASSWORD, unscrambled
+    std::string databaseName;    // DATABASENAME
+    int32_t port = 0;            // PORT
+    int32_t pcPort = 0;          // PCPORT
+    int32_t pcTimeout = 0;       // PCTIMEOUT
+    int32_t rmkPort = 0;         // RMKPORT
+    int32_t rmkInterval = 0;     // RMKINTERVAL
+    int32_t rmkDlvInterval = 0;  // RMKDLVINTVAL
+    int32_t rmkDelFiles = 0;     // RMKDELFILES
+    std::string dsPorts;         // DSPORTS
+    std::string sqlDriver;       // SQLDRIVER
+    std::string rmkCNode;        // RMKCNODE
+    std::string rmkFolder;       // RMKFOLDER
+    int32_t maxSessions = 0;     // MAXSESSIONS (0 or less: the server's default)
+    int32_t maxConnections = 0;  // MAXCONNECTIONS: of each port server and the price checker (0 or less: 64)
     std::string builtinUser = kDefaultBuiltinUser;          // BUILTINUSERNAME
     std::string builtinPassword = kDefaultBuiltinPassword;  // BUILTINPASSWORD
     std::string listenAddress;  // LISTENADDRESS: the IPv4 address PORT is bound to; blank: every interface

@@ -4,7 +4,7 @@
 //   dunvane-settings [-sNAME] VALUE=text ...
 //
 // Number values (PORT, PCPORT, PCTIMEOUT, RMKPORT, RMKINTERVAL, RMKDLVINTVAL,
-// RMKDELFILES, MAXSESSIONS) are stored as 32-bit numbers, PASSWORD and BUILTINPASSWORD in
+// RMKDELFILES, MAXSESSIONS, MAXCONNECTIONS) are stored as 32-bit numbers, PASSWORD and BUILTINPASSWORD in
 // their scrambled form, everything else as text. A password given as "-" is
 // read from the first line of standard input, so that it never shows on a
 // command line. The key is created when missing. Values are code page 1251
@@ -25,8 +25,8 @@ namespace {
 
 bool IsNumberValue(const std::string& name)
 {
-    for (const char* n :
-         {"PORT", "PCPORT", "PCTIMEOUT", "RMKPORT", "RMKINTERVAL", "RMKDLVINTVAL", "RMKDELFILES", "MAXSESSIONS"})
+    for (const char* n : {"PORT", "PCPORT", "PCTIMEOUT", "RMKPORT", "RMKINTERVAL", "RMKDLVINTVAL", "RMKDELFILES",
+                          "MAXSESSIONS", "MAXCONNECTIONS"})
         if (name == n)
             return true;
     return false;

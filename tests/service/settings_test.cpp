@@ -213,6 +213,7 @@ TEST(Settings, ReadFromTheRegistryKey)
     SetNumber(key, "RMKDELFILES", 1);
     SetText(key, "DSPORTS", "95,96");
     SetNumber(key, "MAXSESSIONS", 25);
+    SetNumber(key, "MAXCONNECTIONS", 8);
     DunvaneSettings s;
     ReadDunvaneSettings(key, s);
     // The key's file holds the scrambled password: only its owner reads it.
@@ -229,6 +230,7 @@ TEST(Settings, ReadFromTheRegistryKey)
     EXPECT_EQ(s.logFileName, "");
     EXPECT_EQ(s.dsPorts, "95,96");
     EXPECT_EQ(s.maxSessions, 25);
+    EXPECT_EQ(s.maxConnections, 8);
     EXPECT_EQ(s.builtinUser, kDefaultBuiltinUser);
     EXPECT_EQ(s.builtinPassword, kDefaultBuiltinPassword);
     EXPECT_EQ(s.listenAddress, "");  // every interface
