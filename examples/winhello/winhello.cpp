@@ -54,7 +54,7 @@ protected:
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(GetSafeHwnd(), &ps);
         RECT r;
-        GetClientRect(GetSafeHwnd(), &r);
+        ::GetClientRect(GetSafeHwnd(), &r);
         FillColour(dc, r, colour_);
         HBRUSH frame = CreateSolidBrush(RGB(40, 40, 40));
         FrameRect(dc, &r, frame);
@@ -148,7 +148,7 @@ protected:
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(GetSafeHwnd(), &ps);
         RECT r;
-        GetClientRect(GetSafeHwnd(), &r);
+        ::GetClientRect(GetSafeHwnd(), &r);
         FillColour(dc, r, RGB(236, 233, 216));
         HFONT heading = MakeFont(-24, FW_BOLD), text = MakeFont(-13, FW_NORMAL);
         HGDIOBJ old = SelectObject(dc, heading);

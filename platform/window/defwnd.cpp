@@ -2,6 +2,7 @@
 // own procedure answers a message itself.
 #include "platform/gdi/wingdi.h"
 #include "platform/window/ncpaint.h"
+#include "platform/window/scrollinfo.h"
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
@@ -152,6 +153,8 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     auto w = Find(hWnd);
     if (!w)
         return 0;
+    if (LRESULT answer = 0; winsys::DefScrollBarMessage(hWnd, msg, wParam, lParam, &answer))
+        return answer;
     switch (msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);

@@ -33,9 +33,7 @@ bool ValidBar(HWND hWnd, int bar)
     return IsWindow(hWnd) && bar >= SB_HORZ && bar <= SB_CTL;
 }
 
-}  // namespace
-
-int SetScrollInfo(HWND hWnd, int bar, LPCSCROLLINFO info, BOOL redraw)
+int StoreScrollInfo(HWND hWnd, int bar, LPCSCROLLINFO info, BOOL redraw)
 {
     if (!info || !ValidBar(hWnd, bar))
         return 0;
@@ -59,7 +57,7 @@ int SetScrollInfo(HWND hWnd, int bar, LPCSCROLLINFO info, BOOL redraw)
     return s.pos;
 }
 
-BOOL GetScrollInfo(HWND hWnd, int bar, LPSCROLLINFO info)
+BOOL LoadScrollInfo(HWND hWnd, int bar, LPSCROLLINFO info)
 {
     if (!info || !ValidBar(hWnd, bar))
         return FALSE;
@@ -79,6 +77,100 @@ BOOL GetScrollInfo(HWND hWnd, int bar, LPSCROLLINFO info)
     if (info->fMask & SIF_TRACKPOS)
         info->nTrackPos = s.trackPos;
     return TRUE;
+}
+
+}  // namespace
+
+int SetScrollInfo(HWND hWnd, int bar, LPCSCROLLINFO info, BOOL redraw)
+{
+    if (bar == SB_CTL)
+        return info && IsWindow(hWnd)
+                   ? static_cast<int>(SendMessageA(hWnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)))
+                   : 0;
+    return StoreScrollInfo(hWnd, bar, info, redraw);
+}
+
+BOOL GetScrollInfo(HWND hWnd, int bar, LPSCROLLINFO info)
+{
+    if (bar == SB_CTL)
+        return info && IsWindow(hWnd) && SendMessageA(hWnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)) != 0;
+    return LoadScrollInfo(hWnd, bar, info);
+}
+
+bool winsys::DefScrollBarMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    SCROLLINFO si{sizeof(SCROLLINFO), 0, 0, 0, 0, 0, 0};
+    switch (msg) {
+    case SBM_SETSCROLLINFO:
+        *result = StoreScrollInfo(hWnd, SB_CTL, reinterpret_cast<LPCSCROLLINFO>(lParam), static_cast<BOOL>(wParam));
+        return true;
+    case SBM_GETSCROLLINFO: *result = LoadScrollInfo(hWnd, SB_CTL, reinterpret_cast<LPSCROLLINFO>(lParam)); return true;
+    case SBM_SETPOS:
+        si.fMask = SIF_POS;
+        si.nPos = static_cast<int>(wParam);
+        *result = StoreScrollInfo(hWnd, SB_CTL, &si, static_cast<BOOL>(lParam));
+        return true;
+    case SBM_GETPOS:
+        si.fMask = SIF_POS;
+        *result = LoadScrollInfo(hWnd, SB_CTL, &si) ? si.nPos : 0;
+        return true;
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW:
+        si.fMask = SIF_RANGE;
+        si.nMin = static_cast<int>(wParam);
+        si.nMax = static_cast<int>(lParam);
+        *result = StoreScrollInfo(hWnd, SB_CTL, &si, msg == SBM_SETRANGEREDRAW);
+        return true;
+    case SBM_GETRANGE:
+        si.fMask = SIF_RANGE;
+        LoadScrollInfo(hWnd, SB_CTL, &si);
+        if (wParam)
+            *reinterpret_cast<int*>(wParam) = si.nMin;
+        if (lParam)
+            *reinterpret_cast<int*>(lParam) = si.nMax;
+        *result = 0;
+        return true;
+    default: return false;
+    }
+}
+
+BOOL EnableScrollBar(HWND hWnd, UINT bar, UINT arrows)
+{
+    if (bar != SB_CTL || !IsWindow(hWnd))
+        return FALSE;
+    return SendMessageA(hWnd, SBM_ENABLE_ARROWS, arrows, 0) != 0;
+}
+
+BOOL ShowScrollBar(HWND hWnd, int bar, BOOL show)
+{
+    if (!IsWindow(hWnd))
+        return FALSE;
+    if (bar == SB_CTL) {
+        ShowWindow(hWnd, show ? SW_SHOW : SW_HIDE);
+        return TRUE;
+    }
+    DWORD bits = 0;
+    if (bar == SB_HORZ || bar == SB_BOTH)
+        bits |= WS_HSCROLL;
+    if (bar == SB_VERT || bar == SB_BOTH)
+        bits |= WS_VSCROLL;
+    if (!bits)
+        return FALSE;
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hWnd, GWL_STYLE));
+    const DWORD next = show ? (style | bits) : (style & ~bits);
+    if (next != style) {
+        SetWindowLongA(hWnd, GWL_STYLE, static_cast<LONG>(next));
+        SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    return TRUE;
+}
+
+BOOL GetScrollBarInfo(HWND hWnd, LONG object, SCROLLBARINFO* info)
+{
+    if (!info || object != OBJID_CLIENT || !IsWindow(hWnd))
+        return FALSE;
+    return SendMessageA(hWnd, SBM_GETSCROLLBARINFO, 0, reinterpret_cast<LPARAM>(info)) != 0;
 }
 
 int SetScrollPos(HWND hWnd, int bar, int pos, BOOL redraw)

@@ -141,7 +141,15 @@ BOOL CGWinThread::PreTranslateMessage(MSG* msg)
 
 BOOL CGWinThread::FilterMessage(MSG* msg)
 {
-    // Tooltips would see input messages first; no window has one yet.
+    // Keys and button presses see a shown tooltip first.
+    const UINT m = msg->message;
+    const bool key = m >= WM_KEYFIRST && m <= 0x0109u;
+    const bool press = m == WM_NCLBUTTONDOWN || m == WM_NCLBUTTONDBLCLK || m == WM_NCRBUTTONDOWN ||
+                       m == WM_NCRBUTTONDBLCLK || m == WM_NCMBUTTONDOWN || m == WM_NCMBUTTONDBLCLK ||
+                       m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDOWN || m == WM_RBUTTONDBLCLK ||
+                       m == WM_MBUTTONDOWN || m == WM_MBUTTONDBLCLK || m == WM_MOUSEWHEEL || m == WM_MOUSEHWHEEL;
+    if ((key || press) && RelayToolTipMessage(msg))
+        return TRUE;
     CGWnd* main = GetMainWnd();
     if (WalkPreTranslateTree(main ? main->GetSafeHwnd() : nullptr, msg))
         return TRUE;

@@ -1,5 +1,7 @@
 #include "ui/framework/dc.h"
 
+#include "ui/framework/drawprims.h"
+
 #include "platform/window/winuser.h"
 
 #include <algorithm>
@@ -279,10 +281,8 @@ BOOL FillSolidRect(HDC dc, int x, int y, int cx, int cy, COLORREF colour)
 
 void DrawFilledFrame(HDC dc, int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight, COLORREF fill)
 {
-    FillSolidRect(dc, x, y, cx - 1, 1, topLeft);
-    FillSolidRect(dc, x, y, 1, cy - 1, topLeft);
-    FillSolidRect(dc, x + cx, y, -1, cy, bottomRight);
-    FillSolidRect(dc, x, y + cy, cx, -1, bottomRight);
+    const RECT r{x, y, x + cx, y + cy};
+    Draw3dRect(dc, &r, topLeft, bottomRight);
     FillSolidRect(dc, x + 1, y + 1, cx - 2, cy - 2, fill);
 }
 

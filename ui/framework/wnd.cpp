@@ -4,6 +4,8 @@
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
 #include "ui/framework/dc.h"
+#include "ui/framework/scrollbar/scrollctrl.h"
+#include "ui/framework/tooltip.h"
 #include "ui/framework/wndclass.h"
 #include "ui/framework/wndmap.h"
 
@@ -397,17 +399,7 @@ BOOL CGWnd::GetCursorClientPos(POINT* pt)
         ScreenToClient(m_hWnd, &p);
     if (pt)
         *pt = p;
-    return m_hWnd && p.x >= 0 && p.y >= 0 && p.x < m_clientSize.cx && p.y < m_clientSize.cy;
-}
-
-void CGWnd::OnDraw(CGDC* dc)
-{
-    if (!dc || !dc->m_hDC || !m_hWnd)
-        return;
-    RECT rc{};
-    if (!GetUpdateRect(m_hWnd, &rc, FALSE) || IsRectEmpty(&rc))
-        ::GetClientRect(m_hWnd, &rc);
-    dc->FillSolidRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, m_colors.GetColor(1));
+    return m_hWnd && p.x >= 0 && p.y >= 0 && p.x <= m_clientSize.cx && p.y <= m_clientSize.cy;
 }
 
 BOOL CGWnd::PreTranslateInput(MSG* msg)

@@ -16,6 +16,9 @@
 
 class CGDC;
 class CGImageList;
+class CTTip;
+class CScrollCtrl;
+struct SCROLLINFO;
 
 // The framework's private messages.
 #define CGM_PROBE (WM_USER + 4)
@@ -121,8 +124,11 @@ public:
     // when `adjustType` is 1.
     virtual void CalcWindowRect(RECT* rect, UINT adjustType = 0);
     virtual BOOL GetCursorClientPos(POINT* pt);
-    // Fills the update rectangle with the background colour.
-    virtual void OnDraw(CGDC* dc);
+    // Paints the window: `client` is the usable client rectangle (without
+    // embedded bars), `update` the part to paint. Default: fills from 0, 0
+    // to the update rectangle's right and bottom with the background colour
+    // (disabled background when disabled).
+    virtual void OnDraw(CGDC* dc, const RECT& client, const RECT& update);
     // Keyboard (0x100..0x109) and mouse (0x200..0x20E) messages go to the
     // dialog manager; false for all others.
     virtual BOOL PreTranslateInput(MSG* msg);
@@ -154,6 +160,72 @@ public:
 
     // The usable client size, kept up to date on WM_SIZE.
     SIZE GetClientSize() const { return m_clientSize; }
+
+    // ---- embedded scroll bars ---------------------------------------------
+    // Bar 0 horizontal, 1 vertical: made on first use (hidden until it has
+    // something to scroll, or with `autoShow` until the mouse comes near the
+    // edge); an existing bar only takes the auto-show mode. True when the
+    // bar exists. The bars are laid out again.
+    BOOL AddEmbeddedScrollBar(int bar, BOOL autoShow);
+    // Places the bars along the right and bottom edges; the usable client
+    // size shrinks by the visible ones. `remeasure`: from the client
+    // rectangle, else from the usable size of the last WM_SIZE.
+    void LayoutScrollBars(BOOL remeasure);
+    // The scroll functions of the window: bar 1 with an embedded vertical
+    // bar and bar 0 with a horizontal one address that bar (SB_CTL); any
+    // other bar the window's own.
+    int SetScrollPos(int bar, int position, BOOL redraw = TRUE);
+    int GetScrollPos(int bar) const;
+    void SetScrollRange(int bar, int minimum, int maximum, BOOL redraw = TRUE);
+    void GetScrollRange(int bar, int* minimum, int* maximum) const;
+    BOOL SetScrollInfo(int bar, SCROLLINFO* info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask) const;
+    // Bar 3: the vertical bar, then (only when that worked) the horizontal.
+    BOOL EnableScrollBar(int bar, UINT arrows);
+    // Bar 3: vertical, then horizontal.
+    void ShowScrollBar(int bar, BOOL show);
+    // The range maximum less the page plus 1; the maximum without a page.
+    int GetScrollLimit(int bar) const;
+    // Enables a separate bar control (GetScrollBarCtrl), else shows or
+    // hides the window's bar; bar 3 is 0 then 1.
+    void EnableScrollBarCtrl(int bar, BOOL enable);
+
+    // ---- tooltips ----------------------------------------------------------
+    // On: makes the tooltip when there is none; off: deletes it.
+    void EnableToolTips(BOOL enable);
+    // Every '#' becomes a line feed; the text goes to the tooltip and is
+    // kept as the window's tooltip text.
+    void SetTipText(const char* text);
+    // Hides a shown tooltip; the state becomes idle (8).
+    void HideToolTip();
+    // Hides the tooltip, then (unless the text is blank) shows it at x, y
+    // (-1: the cursor's x, and its y plus half the cursor height) after
+    // `displayTime` ms; clicks on it reach this window.
+    void ShowToolTipAt(int x, int y, const char* text, UINT displayTime);
+
+    // ---- painting ----------------------------------------------------------
+    // The window's client rectangle less the visible embedded bars.
+    void GetClientRect(RECT* rect) const;
+    // InvalidateRect of the whole client area; with `updateNow` (and
+    // painting not suspended) UpdateWindow.
+    void Invalidate(BOOL erase = TRUE, BOOL updateNow = FALSE);
+    // After a size change: the 2-pixel strips at the right and bottom edges
+    // of the smaller of the previous and current usable sizes, so that
+    // borders drawn at the old edges are painted over.
+    void InvalidateSizeEdges();
+    // UpdateWindow, skipped while painting is suspended.
+    BOOL SafeUpdateWindow();
+    // 0, 0 to usable width + 1 by height + 1 in the background colour
+    // (disabled background when disabled), or in a given colour.
+    void FillClientBackground(HDC dc);
+    void FillClient(HDC dc, COLORREF colour);
+    // The bitmap at x, y, no larger than usable width - 2 by height - 2.
+    void DrawBitmapClipped(HDC dc, int x, int y, HBITMAP bitmap);
+    // Border styles: 0 none, 1 raised, 2 sunken, 3 and 4 (and others) flat,
+    // 5 the window's own style, 6 etched.
+    void SetBorderStyle(int style) { m_borderStyle = style; }
+    void DrawBorder(HDC dc, const RECT* rect, int style);
+    void DrawClientBorder(HDC dc, int style);
     CGWnd* GetOwner() const { return m_owner; }
     void SetOwner(CGWnd* owner) { m_owner = owner; }
     CGWnd* GetParentWnd() const { return m_parent; }
@@ -171,7 +243,9 @@ public:
     virtual void OnMove(int, int) { Default(); }
     virtual void OnActivate(UINT, HWND, BOOL) { Default(); }
     virtual void OnEnable(BOOL) { Default(); }
-    virtual void OnPaint() { Default(); }
+    // BeginPaint, OnDraw with the usable client rectangle unless painting
+    // is suspended, EndPaint.
+    virtual void OnPaint();
     virtual void OnClose() { Default(); }
     virtual void OnSysColorChange() { Default(); }
     virtual void OnEndSession(BOOL, LPARAM) { Default(); }
@@ -267,7 +341,8 @@ public:
     virtual BOOL OnQueryOpen() { return Default() != 0; }
     virtual BOOL OnEraseBkgnd(HDC) { return Default() != 0; }
     virtual HBRUSH OnCtlColor(HDC, HWND, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
-    virtual void OnActivateTopLevel(WPARAM, LPARAM) { Default(); }
+    // Deactivation (low word of wParam 0) hides a shown tooltip.
+    virtual void OnActivateTopLevel(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnSetCursor(HWND, UINT, UINT) { return Default() != 0; }
     virtual int OnMouseActivate(HWND, UINT, UINT) { return static_cast<int>(Default()); }
     virtual int OnCharToItem(UINT, HWND, UINT) { return static_cast<int>(Default()); }
@@ -310,9 +385,6 @@ public:
     // A mouse message to the mouse target (a client point converted to the
     // target's client coordinates).
     LRESULT ForwardMouseMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    // Places the visible embedded bars along the right and bottom edges of
-    // a client area of this size; the usable client size shrinks by them.
-    void LayoutEmbeddedBars(int width, int height);
     // The width or height of an embedded bar that exists and is visible.
     LRESULT EmbeddedBarExtent(BOOL vertical, BOOL width) const;
     virtual void OnHelp();
@@ -347,8 +419,8 @@ public:
     CGFontInfo m_textFont;
     CGFontInfo m_captionFont;
     CGColorSet m_colors;
-    CGWnd* m_hScrollBar = nullptr;  // owned, created on first use
-    CGWnd* m_vScrollBar = nullptr;  // owned, created on first use
+    CScrollCtrl* m_hScrollBar = nullptr;  // owned, created on first use
+    CScrollCtrl* m_vScrollBar = nullptr;  // owned, created on first use
     POINT m_menuPos = {-1, -1};
     BOOL m_paintSuspended = FALSE;
     RECT m_dragRect{};
@@ -365,7 +437,7 @@ public:
     BOOL m_toolTipsEnabled = TRUE;
     uint16_t m_toolTipState = 8;  // 8 idle, 1 shown
     POINT m_toolTipPos{};
-    CGWnd* m_toolTip = nullptr;  // owned
+    CTTip* m_toolTip = nullptr;  // owned
     CString m_toolTipText;
     int m_modalResult = -1;
     BOOL m_enabled = TRUE;

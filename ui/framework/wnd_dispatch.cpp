@@ -4,6 +4,7 @@
 
 #include "platform/window/scrollinfo.h"
 #include "ui/framework/app.h"
+#include "ui/framework/scrollbar/scrollctrl.h"
 #include "ui/framework/wnd_dispatch.h"
 
 namespace {
@@ -24,12 +25,6 @@ int Lo(LPARAM v)
 int Hi(LPARAM v)
 {
     return static_cast<int>(HIWORD(v));
-}
-
-bool BarShown(const CGWnd* bar)
-{
-    return IsLiveObject(bar) && bar->m_hWnd && IsWindow(bar->m_hWnd) &&
-           (static_cast<DWORD>(GetWindowLongA(bar->m_hWnd, GWL_STYLE)) & WS_VISIBLE);
 }
 
 // The 32-bit position of a scroll request: the tracking position while the
@@ -117,33 +112,6 @@ LRESULT CGWnd::ForwardMouseMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return target ? SendMessageA(target, message, wParam, lParam) : 0;
 }
 
-void CGWnd::LayoutEmbeddedBars(int width, int height)
-{
-    const bool vertical = BarShown(m_vScrollBar);
-    const bool horizontal = BarShown(m_hScrollBar);
-    const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
-    const int barHeight = GetSystemMetrics(SM_CYHSCROLL);
-    if (vertical)
-        width = width > barWidth ? width - barWidth : 0;
-    if (horizontal)
-        height = height > barHeight ? height - barHeight : 0;
-    if (vertical)
-        ::MoveWindow(m_vScrollBar->m_hWnd, width, 0, barWidth, height, TRUE);
-    if (horizontal)
-        ::MoveWindow(m_hScrollBar->m_hWnd, 0, height, width, barHeight, TRUE);
-    m_clientSize = SIZE{width, height};
-}
-
-LRESULT CGWnd::EmbeddedBarExtent(BOOL vertical, BOOL width) const
-{
-    const CGWnd* bar = vertical ? m_vScrollBar : m_hScrollBar;
-    if (!BarShown(bar))
-        return 0;
-    RECT rc{};
-    ::GetWindowRect(bar->m_hWnd, &rc);
-    return width ? rc.right - rc.left : rc.bottom - rc.top;
-}
-
 BOOL CGWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resultOut)
 {
     LRESULT dummy = 0;
@@ -173,7 +141,8 @@ BOOL CGWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result
         // The embedded bars take their room first; OnSize still gets the
         // full size.
         const MSG saved = m_currentMsg;
-        LayoutEmbeddedBars(Lo(lParam), Hi(lParam));
+        m_clientSize = SIZE{Lo(lParam), Hi(lParam)};
+        LayoutScrollBars(FALSE);
         m_currentMsg = saved;
         OnSize(static_cast<UINT>(wParam), Lo(lParam), Hi(lParam));
         if (IsLiveObject(this))
@@ -355,12 +324,7 @@ BOOL CGWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result
     case WM_PALETTECHANGED: OnPaletteChanged(wndW); break;
     case CGM_SCROLLBARWIDTH: result = EmbeddedBarExtent(wParam != 0, TRUE); break;
     case CGM_SCROLLBARHEIGHT: result = EmbeddedBarExtent(wParam != 0, FALSE); break;
-    case CGM_SCROLLBARLAYOUT: {
-        RECT rc{};
-        ::GetClientRect(m_hWnd, &rc);
-        LayoutEmbeddedBars(rc.right - rc.left, rc.bottom - rc.top);
-        break;
-    }
+    case CGM_SCROLLBARLAYOUT: LayoutScrollBars(TRUE); break;
     default: result = OnMessageMapMsg(message, wParam, lParam); break;
     }
     return TRUE;
@@ -396,10 +360,10 @@ BOOL CGWnd::PreTranslateMessage(MSG* msg)
 {
     if (!msg)
         return FALSE;
-    if (msg->message == WM_MOUSEMOVE) {
-        // A bar dragging its thumb holds the capture and may take the move.
-        for (CGWnd* bar : {m_hScrollBar, m_vScrollBar})
-            if (BarShown(bar) && GetCapture() == bar->m_hWnd && bar->PreTranslateMessage(msg))
+    if (msg->message == WM_MOUSEMOVE || msg->message == WM_SIZE) {
+        // Auto-hidden bars watch the mouse near their edge.
+        for (CScrollCtrl* bar : {m_hScrollBar, m_vScrollBar})
+            if (IsLiveObject(bar) && bar->IsAutoHide() && bar->FilterParentMessage(msg))
                 return TRUE;
     }
     if (m_wheelRedirect && msg->message == WM_MOUSEWHEEL && !GetCapture()) {

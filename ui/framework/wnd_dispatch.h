@@ -38,6 +38,12 @@ struct CGDataExchange {
 // answer is false.
 BOOL UpdateDialogData(CGWnd* dialog, BOOL saveAndValidate);
 
+// While a tooltip is shown, input reaches the loop here first: the tooltip
+// is hidden; a button pressed on it is replayed as input so that it reaches
+// the window underneath (consumed: true); other input addressed to it goes
+// to its keyboard or mouse target. Null only hides.
+BOOL RelayToolTipMessage(MSG* msg);
+
 // The help engine. Until one is installed WinHelp calls do nothing and
 // answer FALSE; tests install a recorder.
 using CGWinHelpHandler = BOOL (*)(HWND owner, const char* helpFile, UINT command, DWORD_PTR data);

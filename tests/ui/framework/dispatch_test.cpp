@@ -7,6 +7,7 @@
 #include "core/base/exception.h"
 #include "platform/window/scrollinfo.h"
 #include "ui/framework/app.h"
+#include "ui/framework/scrollbar/scrollctrl.h"
 #include "ui/framework/wnd_dispatch.h"
 #include "wnd_fixture.h"
 
@@ -293,12 +294,11 @@ TEST_F(Dispatch, SizeGivesTheFullSizeWhileEmbeddedBarsShrinkTheUsableArea)
 {
     Probe w;
     ASSERT_TRUE(CreateTop(w));
-    auto* vbar = new CGWnd;
-    auto* hbar = new CGWnd;
-    ASSERT_TRUE(vbar->Create(&w, WS_CHILD | WS_VISIBLE, 0));
-    ASSERT_TRUE(hbar->Create(&w, WS_CHILD | WS_VISIBLE, 0));
-    w.m_vScrollBar = vbar;  // owned by the window object from now on
-    w.m_hScrollBar = hbar;
+    ASSERT_TRUE(w.AddEmbeddedScrollBar(SB_VERT, FALSE));
+    ASSERT_TRUE(w.AddEmbeddedScrollBar(SB_HORZ, FALSE));
+    CGWnd* vbar = w.m_vScrollBar;
+    CGWnd* hbar = w.m_hScrollBar;
+    w.ShowScrollBar(SB_BOTH, TRUE);
     const int cx = GetSystemMetrics(SM_CXVSCROLL);
     const int cy = GetSystemMetrics(SM_CYHSCROLL);
 

@@ -3,7 +3,7 @@
 // codes along the bar.
 #include <gtest/gtest.h>
 
-#include "ui/controls/scrollbar/scrollgeometry.h"
+#include "ui/framework/scrollbar/scrollgeometry.h"
 
 namespace {
 

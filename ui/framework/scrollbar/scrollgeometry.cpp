@@ -1,4 +1,4 @@
-#include "ui/controls/scrollbar/scrollgeometry.h"
+#include "ui/framework/scrollbar/scrollgeometry.h"
 
 #include <algorithm>
 
