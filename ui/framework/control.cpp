@@ -195,8 +195,8 @@ void CGControl::OnMouseMove(UINT flags, int x, int y)
 {
     POINT cursor{};
     GetCursorPos(&cursor);
-    if (m_toolTipState == 1 && (std::abs(cursor.x - m_toolTipPos.x) > kToolTipSlack ||
-                                std::abs(cursor.y - m_toolTipPos.y) > kToolTipSlack))
+    if (m_toolTipState == 1 &&
+        (std::abs(cursor.x - m_toolTipPos.x) > kToolTipSlack || std::abs(cursor.y - m_toolTipPos.y) > kToolTipSlack))
         HideToolTip();
     if (m_toolTipsEnabled && flags == 0 && m_toolTipState != 1) {
         m_toolTipPos = cursor;

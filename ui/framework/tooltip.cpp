@@ -35,9 +35,9 @@ CTTip::CTTip(CGWnd* owner) : m_tipOwner(owner), m_textColour(GetSysColor(COLOR_I
     m_colors.SetColor(1, static_cast<CGColorValue>(kBackground));
     m_colors.SetColor(2, static_cast<CGColorValue>(m_textColour));
     if (!SharedWindow())
-        g_shared.window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, CG_WNDCLASS_CONTROLBAR, "",
-                                          WS_POPUP | WS_CLIPSIBLINGS, 0, 0, 0, 0, nullptr, nullptr,
-                                          GetFrameworkStartup().instance, nullptr);
+        g_shared.window =
+            CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, CG_WNDCLASS_CONTROLBAR, "", WS_POPUP | WS_CLIPSIBLINGS, 0,
+                            0, 0, 0, nullptr, nullptr, GetFrameworkStartup().instance, nullptr);
     ++g_shared.live;
 }
 
@@ -178,8 +178,7 @@ void CTTip::UpdateLayout()
 {
     if (m_text.IsEmpty()) {
         if (m_hWnd)
-            SetWindowPos(m_hWnd, nullptr, m_x, m_y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+            SetWindowPos(m_hWnd, nullptr, m_x, m_y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
         return;
     }
     HDC screen = CreateScreenDC();

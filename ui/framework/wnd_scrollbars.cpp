@@ -9,17 +9,18 @@
 
 namespace {
 
-bool Shown(const CGWnd* bar)
+// The visibility the bar last reported: it tells its window while the
+// window is still being shown or hidden.
+bool Shown(const CScrollCtrl* bar)
 {
-    return IsLiveObject(bar) && bar->m_hWnd && IsWindow(bar->m_hWnd) &&
-           (static_cast<DWORD>(GetWindowLongA(bar->m_hWnd, GWL_STYLE)) & WS_VISIBLE);
+    return IsLiveObject(bar) && bar->m_hWnd && IsWindow(bar->m_hWnd) && bar->IsBarVisible();
 }
 
 }  // namespace
 
 LRESULT CGWnd::EmbeddedBarExtent(BOOL vertical, BOOL width) const
 {
-    const CGWnd* bar = vertical ? m_vScrollBar : m_hScrollBar;
+    const CScrollCtrl* bar = vertical ? m_vScrollBar : m_hScrollBar;
     if (!Shown(bar))
         return 0;
     RECT rc{};

@@ -107,9 +107,8 @@ BOOL RelayToolTipMessage(MSG* msg)
         // cursor now that the tooltip is gone.
         POINT pt{};
         GetCursorPos(&pt);
-        const UINT client = msg->message <= WM_NCMBUTTONDOWN
-                                ? msg->message - WM_NCLBUTTONDOWN + WM_LBUTTONDOWN
-                                : msg->message;
+        const UINT client =
+            msg->message <= WM_NCMBUTTONDOWN ? msg->message - WM_NCLBUTTONDOWN + WM_LBUTTONDOWN : msg->message;
         InjectMouse(client, pt, 0);
         return TRUE;
     }

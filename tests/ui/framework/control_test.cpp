@@ -29,8 +29,7 @@ struct Owner : CGWnd {
     }
     BOOL OnCommand(WPARAM w, LPARAM l) override
     {
-        log.push_back("command " + std::to_string(LOWORD(w)) + " " + std::to_string(HIWORD(w)) +
-                      (l ? " hwnd" : ""));
+        log.push_back("command " + std::to_string(LOWORD(w)) + " " + std::to_string(HIWORD(w)) + (l ? " hwnd" : ""));
         return TRUE;
     }
 };

@@ -23,15 +23,14 @@ TEST(DrawAlphaFrame, CutsItsCornersAndDrawsNothingBelowTheCornerSize)
     DrawAlphaFrame(c.dc, 1, 1, 11, 9, 2, kRed, 255, kBlue, 255);
     // Each corner: an L of three untouched pixels, then the diagonal in the
     // frame colour; the inside in the inner colour.
-    EXPECT_EQ(c.Map(kBlue, 1, 1, 11, 9),
-              "..######..\n"
-              ".#......#.\n"
-              "#........#\n"
-              "#........#\n"
-              "#........#\n"
-              "#........#\n"
-              ".#......#.\n"
-              "..######..\n");
+    EXPECT_EQ(c.Map(kBlue, 1, 1, 11, 9), "..######..\n"
+                                         ".#......#.\n"
+                                         "#........#\n"
+                                         "#........#\n"
+                                         "#........#\n"
+                                         "#........#\n"
+                                         ".#......#.\n"
+                                         "..######..\n");
     EXPECT_EQ(c.At(1, 1), kWhite);
     EXPECT_EQ(c.At(5, 5), kRed);
 

@@ -475,8 +475,7 @@ BOOL CScrollCtrl::FilterParentMessage(const MSG* msg)
     const bool near = m_geo.vertical ? pc.right - pt.x < m_edgeDistance : pc.bottom - pt.y < m_edgeDistance;
     // The cursor check: the pointer lies along the bar's stretch of the edge.
     const bool along = m_geo.vertical ? (pt.y >= m_offset && pt.y < pc.bottom) : (pt.x >= m_offset && pt.x < pc.right);
-    const bool scrollable =
-        !m_geo.nothingToScroll && (m_geo.upActive || m_geo.downActive || m_geo.page > 0);
+    const bool scrollable = !m_geo.nothingToScroll && (m_geo.upActive || m_geo.downActive || m_geo.page > 0);
     if (!near || !along || !m_enabled || !scrollable || pt.x < 0 || pt.y < 0)
         return FALSE;
     PostMessageA(m_hWnd, CGM_SCROLLBARSHOW, 0, 0);
@@ -672,7 +671,7 @@ void CScrollCtrl::OnTimer(WPARAM id, LPARAM lParam)
     }
     case kShowFadeTimer:
         if (m_showAlpha == 0)
-            ShowWindow(m_hWnd, SW_SHOWNA);
+            ShowPlain();
         m_showAlpha = std::min(255, m_showAlpha + 8);
         if (m_showAlpha >= 255) {
             KillTimer(m_hWnd, kShowFadeTimer);
