@@ -217,7 +217,7 @@ void CTTip::OnTimer(WPARAM id, LPARAM)
     // Resting over the tooltip itself: it stays where it is.
     RECT own{};
     GetWindowRect(m_hWnd, &own);
-    if (IsWindowVisible(m_hWnd) && PtInRect(&own, cursor))
+    if (PtInRect(&own, cursor))
         return;
     m_x = cursor.x;
     m_y = cursor.y + std::max(10, GetSystemMetrics(SM_CYCURSOR) / 2);

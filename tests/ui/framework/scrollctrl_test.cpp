@@ -152,8 +152,7 @@ TEST_F(ScrollCtrlTest, ArrowsAndPagesAskTheParentWhichMayLetTheBarMove)
     InjectMouse(WM_LBUTTONDOWN, down);
     InjectMouse(WM_LBUTTONUP, down);
     Pump();
-    EXPECT_EQ(parent.requests,
-              (std::vector<std::pair<UINT, int>>{{SB_LINEDOWN, 50}, {SB_ENDSCROLL, 50}}));
+    EXPECT_EQ(parent.requests, (std::vector<std::pair<UINT, int>>{{SB_LINEDOWN, 50}, {SB_ENDSCROLL, 50}}));
     EXPECT_EQ(bar->GetScrollPos(), 50);
 
     // Answer 1: one line per click.
