@@ -384,3 +384,27 @@ BOOL DrawMenuBar(HWND hWnd)
 {
     return IsWindow(hWnd) ? TRUE : Fail(ERROR_INVALID_WINDOW_HANDLE);
 }
+
+bool winsys::ReadMenuItem(HMENU menu, int position, MenuItemView* out)
+{
+    std::lock_guard g(T().lock);
+    const Menu* m = MenuOf(menu);
+    if (!m || position < 0 || static_cast<size_t>(position) >= m->items.size() || !out)
+        return false;
+    const MenuItem& item = m->items[static_cast<size_t>(position)];
+    out->flags = item.flags;
+    out->id = static_cast<UINT>(item.id);
+    out->sub = item.sub;
+    out->text = item.text;
+    out->value = reinterpret_cast<ULONG_PTR>(item.value);
+    return true;
+}
+
+BOOL GetMenuItemData(HMENU menu, int pos, ULONG_PTR* data)
+{
+    winsys::MenuItemView view;
+    if (!data || !winsys::ReadMenuItem(menu, pos, &view))
+        return FALSE;
+    *data = view.value;
+    return TRUE;
+}

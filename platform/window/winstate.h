@@ -312,4 +312,14 @@ void DestroyThreadWindows(DWORD thread);
 // The menu bar of a window goes with it (menu.cpp).
 void DestroyWindowMenu(HWND hWnd);
 
+// One item of a menu as the menu loop reads it (false: no such item).
+struct MenuItemView {
+    UINT flags = 0;
+    UINT id = 0;
+    HMENU sub = nullptr;
+    std::string text;
+    ULONG_PTR value = 0;  // MF_OWNERDRAW item data
+};
+bool ReadMenuItem(HMENU menu, int position, MenuItemView* out);
+
 }  // namespace winsys

@@ -902,6 +902,9 @@ int GetMenuItemCount(HMENU menu);  // -1 for an invalid menu
 // The command id at a position; -1 for a sub-menu item or no item.
 UINT GetMenuItemID(HMENU menu, int pos);
 HMENU GetSubMenu(HMENU menu, int pos);
+// The value given with an MF_OWNERDRAW (or MF_BITMAP) item at a position:
+// its item data. FALSE when there is no such item.
+BOOL GetMenuItemData(HMENU menu, int pos, ULONG_PTR* data);
 // The text's length; copies at most maxCount-1 characters and a zero when
 // a buffer is given.
 int GetMenuStringA(HMENU menu, UINT idItem, LPSTR buffer, int maxCount, UINT flags);
@@ -910,6 +913,75 @@ int GetMenuStringA(HMENU menu, UINT idItem, LPSTR buffer, int maxCount, UINT fla
 BOOL SetMenu(HWND hWnd, HMENU menu);
 HMENU GetMenu(HWND hWnd);
 BOOL DrawMenuBar(HWND hWnd);
+
+// ---- popup menus and the menu loop -------------------------------------
+#define TPM_LEFTBUTTON 0x0000u
+#define TPM_RIGHTBUTTON 0x0002u
+#define TPM_LEFTALIGN 0x0000u
+#define TPM_TOPALIGN 0x0000u
+#define TPM_NONOTIFY 0x0080u
+#define TPM_RETURNCMD 0x0100u
+#define MSGF_MENU 2
+#define MNC_IGNORE 0
+#define MNC_CLOSE 1
+#define MNC_EXECUTE 2
+#define MNC_SELECT 3
+#define ODT_MENU 1
+#define ODA_DRAWENTIRE 0x0001u
+#define ODA_SELECT 0x0002u
+#define ODS_SELECTED 0x0001u
+#define ODS_GRAYED 0x0002u
+#define ODS_DISABLED 0x0004u
+#define ODS_CHECKED 0x0008u
+#define ODS_FOCUS 0x0010u
+#define ODS_DEFAULT 0x0020u
+
+struct MEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+};
+struct DRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;  // for a menu item: the menu's handle
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+};
+struct TPMPARAMS {
+    UINT cbSize;
+    RECT rcExclude;
+};
+
+// Opens the popup menu with its top-left corner at (x, y) (kept on the
+// screen) and runs the menu loop until an item is chosen or the menu is
+// cancelled. The popups are windows of the layer that take the pointer
+// (capture) and every key of the thread without being activated. The
+// owner gets WM_ENTERMENULOOP, WM_INITMENUPOPUP for each popup opened,
+// WM_MEASUREITEM / WM_DRAWITEM for MF_OWNERDRAW items (the item data is the
+// value given with the item), WM_MENUSELECT as the selection moves,
+// WM_ENTERIDLE (MSGF_MENU) while the queue is empty, WM_MENUCHAR for a
+// typed character that no item's text mnemonic answers (owner-drawn items
+// have no text), and WM_EXITMENULOOP. Keys: up and down move, right and
+// Enter open a sub-menu, left and Escape close one (Escape on the first
+// cancels), Enter chooses, and a character chooses the item whose '&'
+// mnemonic it is (compared without case, Russian letters too). A click
+// outside the menus cancels. The chosen id is posted as WM_COMMAND, or
+// with TPM_RETURNCMD answered (0: none chosen). Without TPM_RETURNCMD the
+// answer is TRUE when the menu ran.
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TPMPARAMS* params);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
+// The menu loop of this thread ends (cancelled) at its next message.
+BOOL EndMenu();
+// The window of the innermost popup of the running menu loop, or null.
+HWND GetOpenMenuWindow();
 
 // ---- dialog navigation -------------------------------------------------
 #define DLGC_WANTARROWS 0x0001u

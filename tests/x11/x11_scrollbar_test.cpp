@@ -61,8 +61,10 @@ TEST_F(X11ScrollBarTest, ArrowsPagesWheelAndThumbByTheMouse)
     // The bar is painted: its border darker than the pane's face, the
     // arrow glyph dark on it.
     const uint32_t face = ScreenPixel(POINT{rect.left - 10, rect.top + 50});
-    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(POINT{rect.left, rect.top + 50}) != face; }))
-        << rect.left << "," << rect.top;
+    EXPECT_TRUE(PumpUntil([&] {
+        return ScreenPixel(POINT{rect.left, rect.top + 50}) != face;
+    })) << rect.left
+        << "," << rect.top;
 
     ASSERT_TRUE(Click(POINT{mid, rect.bottom - 4}));
     EXPECT_TRUE(PumpUntil([&] { return bar->GetScrollPos() == 1; }));

@@ -4,6 +4,7 @@
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
 #include "ui/framework/dc.h"
+#include "ui/framework/menuitems.h"
 #include "ui/framework/scrollbar/scrollctrl.h"
 #include "ui/framework/tooltip.h"
 #include "ui/framework/wndclass.h"
@@ -187,6 +188,8 @@ CGWnd::~CGWnd()
     m_hWnd = nullptr;
     delete m_dropTarget;
     m_dropTarget = nullptr;
+    delete m_menuItems;
+    m_menuItems = nullptr;
     m_textFont.ReleaseIfCreated();
     m_captionFont.ReleaseIfCreated();
 }

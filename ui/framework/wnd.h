@@ -18,6 +18,7 @@ class CGDC;
 class CGImageList;
 class CTTip;
 class CScrollCtrl;
+class CGMenuItems;
 struct SCROLLINFO;
 
 // The framework's private messages.
@@ -190,6 +191,19 @@ public:
     // hides the window's bar; bar 3 is 0 then 1.
     void EnableScrollBarCtrl(int bar, BOOL enable);
 
+    // ---- popup menu ----------------------------------------------------------
+    // The window's menu items, made on first use.
+    CGMenuItems& MenuItems();
+    // The screen point where the menu opens; -1 means none.
+    void SetMenuPosition(int x, int y) { m_menuPos = POINT{x, y}; }
+    // Takes the focus, builds the menu of the items under id 0 and runs it
+    // (at the set position, else the cursor, else the window's top-left
+    // corner plus the usable size); the chosen id arrives as WM_COMMAND.
+    // False when nothing was built.
+    BOOL TrackPopupMenu(BOOL unused = FALSE);
+    // WM_CANCELMODE to the window and the built menu destroyed.
+    BOOL DestroyPopupMenu();
+
     // ---- tooltips ----------------------------------------------------------
     // On: makes the tooltip when there is none; off: deletes it.
     void EnableToolTips(BOOL enable);
@@ -261,8 +275,10 @@ public:
     virtual void OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
     virtual void OnIconEraseBkgnd(HDC) { Default(); }
     virtual void OnSpoolerStatus(UINT, UINT) { Default(); }
-    virtual void OnDrawItem(WPARAM, LPARAM) { Default(); }
-    virtual void OnMeasureItem(WPARAM, LPARAM) { Default(); }
+    // Menu items (ODT_MENU) of the window's own list are measured and
+    // drawn here; everything else goes on to Default.
+    virtual void OnDrawItem(WPARAM wParam, LPARAM lParam);
+    virtual void OnMeasureItem(WPARAM wParam, LPARAM lParam);
     virtual void OnDeleteItem(WPARAM, LPARAM) { Default(); }
     virtual void OnCompacting(UINT) { Default(); }
     // Forgets the main-window role, deletes the drop target, passes the
@@ -323,7 +339,8 @@ public:
     virtual void OnDropFiles(WPARAM) { Default(); }
     virtual void OnWindowPosChanging(WINDOWPOS*) { Default(); }
     virtual void OnWindowPosChanged(WINDOWPOS*) { Default(); }
-    virtual void OnExitMenuLoop(BOOL) { Default(); }
+    // Destroys the built popup menu, then the default handling.
+    virtual void OnExitMenuLoop(BOOL popup);
     virtual void OnEnterMenuLoop(BOOL) { Default(); }
     virtual void OnStyleChanged(WPARAM, LPARAM) { Default(); }
     virtual void OnStyleChanging(WPARAM, LPARAM) { Default(); }
@@ -354,7 +371,9 @@ public:
     // 0 while no-non-client-activation is set.
     virtual BOOL OnNcActivate(BOOL) { return m_noNcActivate ? FALSE : Default() != 0; }
     virtual UINT OnGetDlgCode(LPARAM) { return static_cast<UINT>(Default()); }
-    virtual LRESULT OnMenuChar(UINT, UINT, HMENU) { return Default(); }
+    // A typed character in the window's owner-drawn popup menu: the item
+    // whose text has that '&' mnemonic (without case) is chosen.
+    virtual LRESULT OnMenuChar(UINT ch, UINT flags, HMENU menu);
     virtual void OnMouseWheel(WPARAM, LPARAM) { Default(); }
     virtual BOOL OnQueryNewPalette() { return Default() != 0; }
     virtual BOOL OnDeviceChange(WPARAM, LPARAM) { return Default() != 0; }
@@ -460,6 +479,7 @@ public:
     BOOL m_focusOnDrop = FALSE;
     CGImageList* m_imageList = nullptr;
     CCmdTarget* m_dropTarget = nullptr;  // owned
+    CGMenuItems* m_menuItems = nullptr;  // owned, made on first use
     int m_minTrackWidth = 0;
     int m_minTrackHeight = 0;
     int m_maxTrackWidth = 0;
