@@ -1,14 +1,17 @@
 // widgets: the framework's widgets at work. A window shows the image
-// list's four check marks, each scaled up, and the please-wait box hangs
-// below its top-right corner for three seconds; a click shows the box
-// again, W shows it modally (until a click, a key or five seconds), Esc
-// closes the program. Popup menus, scroll bars and tooltips are not built
-// yet.
+// list's four check marks, each scaled up, and a list of a hundred lines
+// with its own scroll bar; the please-wait box hangs below its top-right
+// corner for three seconds. A right click opens the owner-drawn popup menu
+// (copy, paste, a format sub-menu with a checked item, the wait box); the
+// mouse resting on the blue button shows its tooltip; a left click shows
+// the wait box again, W shows it modally (until a click, a key or five
+// seconds), Esc closes the program.
 //
 //   widgets                  on $DISPLAY when it is set, until closed
 //   widgets --seconds N      closes itself after N seconds
 //   widgets --png FILE       headless: writes the window to FILE and the
 //                            wait box to FILE.wait.png
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +25,12 @@
 #include "platform/x11/x11display.h"
 #include "ui/controls/waitwindow/waitwindow.h"
 #include "ui/framework/app.h"
+#include "ui/framework/control.h"
+#include "ui/framework/dc.h"
+#include "ui/framework/drawprims.h"
 #include "ui/framework/imagelist.h"
+#include "ui/framework/menuitems.h"
+#include "ui/framework/scrollbar/scrollctrl.h"
 #include "ui/framework/wnd.h"
 #include "ui/framework/wndclass.h"
 
@@ -30,6 +38,24 @@ namespace {
 
 const char kWaitText[] = "Пожалуйста, подождите. Производится подключение к серверу баз данных.";
 constexpr int32_t kChecks = 1;
+constexpr int kLines = 100;
+constexpr int kLineHeight = 18;
+constexpr int kListTop = 140;
+enum Command { kCopy = 1, kPaste, kFormat, kBold, kItalic, kWait };
+
+// A flat button that shows the window's tooltip while the mouse rests on
+// it.
+class TipButton : public CGControl {
+protected:
+    void OnDraw(CGDC* dc, const RECT& client, const RECT&) override
+    {
+        DrawGradientBox(dc->m_hDC, &client, RGB(120, 160, 230), RGB(40, 70, 140), GBOX_ALLCORNERS, true, 40, 20, true,
+                        false);
+        SetBkMode(dc->m_hDC, TRANSPARENT);
+        RECT text = client;
+        DrawTextA(dc->m_hDC, "Подсказка", -1, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    }
+};
 
 class WidgetsFrame : public CGWnd {
 public:
@@ -38,7 +64,27 @@ public:
         if (!m_images.AddCheckMarkStrip(RGB(255, 255, 255), RGB(30, 60, 120), RGB(240, 180, 40), kChecks, false,
                                         nullptr))
             return false;
-        return CreateEx(0, "Виджеты", WS_OVERLAPPEDWINDOW, 120, 120, 560, 260, nullptr, 0) != FALSE;
+        if (!CreateEx(0, "Виджеты", WS_OVERLAPPEDWINDOW, 120, 120, 560, 420, nullptr, 0))
+            return false;
+        m_button.CreateEx(0, "", WS_CHILD | WS_VISIBLE, 360, 80, 140, 36, this, 100);
+        m_button.EnableToolTips(TRUE);
+        m_button.SetTipText("Правая кнопка мыши#открывает меню");
+        AddEmbeddedScrollBar(SB_VERT, FALSE);
+        UpdateScrollBar();
+        CGMenuItems& menu = MenuItems();
+        menu.AddItem(Item("&Копировать", kCopy));
+        menu.AddItem(Item("&Вставить", kPaste));
+        CGMenuItemSpec line;
+        line.id = 0;
+        line.separator = true;
+        menu.AddItem(line);
+        menu.AddItem(Item("&Формат", kFormat));
+        menu.AddItem(Item("&Жирный", kBold, kFormat));
+        CGMenuItemSpec italic = Item("&Курсив", kItalic, kFormat);
+        italic.checkMark = true;
+        menu.AddItem(italic);
+        menu.AddItem(Item("&Окно ожидания", kWait));
+        return true;
     }
     void ShowWait(bool modal)
     {
@@ -48,6 +94,64 @@ public:
     CWaitWindow* Wait() { return m_wait.get(); }
 
 protected:
+    static CGMenuItemSpec Item(const char* text, int id, int parent = 0)
+    {
+        CGMenuItemSpec s;
+        s.text = text;
+        s.id = id;
+        s.parentId = parent;
+        return s;
+    }
+    // The list shows lines from m_top; the bar's page is what fits.
+    int VisibleLines() const { return std::max(1, (static_cast<int>(m_clientSize.cy) - kListTop) / kLineHeight); }
+    void UpdateScrollBar()
+    {
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, kLines - 1, static_cast<UINT>(VisibleLines()), m_top, 0};
+        SetScrollInfo(SB_VERT, &si, TRUE);
+    }
+    void OnSize(UINT type, int cx, int cy) override
+    {
+        CGWnd::OnSize(type, cx, cy);
+        if (m_vScrollBar)
+            UpdateScrollBar();
+    }
+    void OnVScroll(UINT request, int pos, HWND) override
+    {
+        const int page = VisibleLines();
+        int top = m_top;
+        switch (request) {
+        case SB_LINEUP: --top; break;
+        case SB_LINEDOWN: ++top; break;
+        case SB_PAGEUP: top -= page; break;
+        case SB_PAGEDOWN: top += page; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: top = pos; break;
+        default: return;
+        }
+        m_top = std::clamp(top, 0, std::max(0, kLines - page));
+        SetScrollPos(SB_VERT, m_top);
+        Invalidate(FALSE);
+    }
+    void OnRButtonUp(UINT, int, int) override
+    {
+        SetMenuPosition(-1, -1);
+        TrackPopupMenu();
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        if (lParam)
+            return CGWnd::OnCommand(wParam, lParam);
+        switch (LOWORD(wParam)) {
+        case kWait: ShowWait(false); break;
+        case kItalic:
+            if (CGMenuItem* item = MenuItems().GetItem(5))
+                item->m_checkMark = !item->m_checkMark;
+            break;
+        default: m_chosen = LOWORD(wParam); break;
+        }
+        Invalidate(FALSE);
+        return TRUE;
+    }
     void OnPaint() override
     {
         PAINTSTRUCT ps;
@@ -58,12 +162,21 @@ protected:
         FillRect(dc, &r, back);
         DeleteObject(back);
         SetBkMode(dc, TRANSPARENT);
-        const char* line = "Щелчок: окно ожидания; W: модальное окно; Esc: выход.";
+        const char* line = "Щелчок: окно ожидания; правая кнопка: меню; W: модальное окно; Esc: выход.";
         TextOutA(dc, 20, 20, line, static_cast<int>(std::strlen(line)));
         // The four 5 x 5 check marks, each stretched to 60 x 60.
         for (int i = 0; i < 4; ++i) {
             const RECT cell{20 + i * 80, 70, 80 + i * 80, 130};
             m_images.DrawImageInRect(i, dc, &cell, 2, nullptr, kChecks);
+        }
+        RECT usable{};
+        GetClientRect(&usable);
+        const RECT list{20, kListTop, usable.right - 10, usable.bottom};
+        Draw3dRect(dc, &list, RGB(160, 160, 160), RGB(255, 255, 255));
+        for (int i = 0; i < VisibleLines() && m_top + i < kLines; ++i) {
+            char text[64];
+            std::snprintf(text, sizeof text, "Строка %d", m_top + i + 1);
+            TextOutA(dc, 30, kListTop + 2 + i * kLineHeight, text, static_cast<int>(std::strlen(text)));
         }
         EndPaint(m_hWnd, &ps);
     }
@@ -90,6 +203,9 @@ protected:
 
 private:
     CGImageList m_images;
+    TipButton m_button;
+    int m_top = 0;
+    int m_chosen = 0;
     std::unique_ptr<CWaitWindow> m_wait;
 };
 

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr char kMenuClass[] = "#32768";
-constexpr int kFrame = 3;           // pixels between the popup's edge and its items
+constexpr int kFrame = 3;            // pixels between the popup's edge and its items
 constexpr int kSeparatorHeight = 8;  // a text item's separator
 constexpr int kTextPadding = 40;     // room for the check mark column and the arrow
 
@@ -409,8 +409,8 @@ void OnChar(unsigned char c)
             matches.push_back(static_cast<int>(i));
     }
     if (matches.empty()) {
-        const LRESULT answer = SendMessageA(t_loop->owner, WM_MENUCHAR, MAKEWPARAM(c, MF_POPUP),
-                                            reinterpret_cast<LPARAM>(level.menu));
+        const LRESULT answer =
+            SendMessageA(t_loop->owner, WM_MENUCHAR, MAKEWPARAM(c, MF_POPUP), reinterpret_cast<LPARAM>(level.menu));
         const int index = LOWORD(answer);
         switch (HIWORD(answer)) {
         case MNC_CLOSE: t_loop->done = true; return;

@@ -188,8 +188,8 @@ HMENU CGMenuItems::BuildPopupMenu(int parentId, bool popup, int depth)
                                                  : static_cast<UINT_PTR>(static_cast<UINT>(item->m_id));
         const auto data = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(index));
         // Before an item of the menu that has the same id, else at the end.
-        const bool before = item->m_id != 0 && GetMenuState(menu, static_cast<UINT>(item->m_id), MF_BYCOMMAND) !=
-                                                   static_cast<UINT>(-1);
+        const bool before =
+            item->m_id != 0 && GetMenuState(menu, static_cast<UINT>(item->m_id), MF_BYCOMMAND) != static_cast<UINT>(-1);
         if (before)
             InsertMenuA(menu, static_cast<UINT>(item->m_id), MF_BYCOMMAND | flags, idOrSub, data);
         else

@@ -1,6 +1,7 @@
 #include "ui/framework/tooltip.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ui/framework/dc.h"
 #include "ui/framework/drawprims.h"
@@ -189,7 +190,8 @@ void CTTip::UpdateLayout()
     DrawTextA(screen, m_text, m_text.GetLength(), &r, DT_CALCRECT | DT_NOPREFIX);
     m_textFont.ReleaseFont(screen);
     DeleteDC(screen);
-    const int textW = std::max<int>(extent.cx, r.right - r.left);
+    // A text of several lines is as wide as its widest line.
+    const int textW = std::strchr(m_text, '\n') ? r.right - r.left : std::max<int>(extent.cx, r.right - r.left);
     const int textH = r.bottom - r.top;
     m_size.cx = m_fixedWidth >= 0 ? m_fixedWidth : textW + 2 * m_marginH;
     m_size.cy = m_fixedHeight >= 0 ? m_fixedHeight : textH + 2 * m_marginV;

@@ -48,8 +48,8 @@ std::vector<uint8_t> BuiltInStrip(const char* const* rows)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < 16; ++x)
             if (rows[y][x] == '#') {
-                px[y * w + x] = 0xFF000000u;              // black
-                px[y * w + x + 16] = 0xFF808080u;         // grey
+                px[y * w + x] = 0xFF000000u;       // black
+                px[y * w + x + 16] = 0xFF808080u;  // grey
             }
     return bytes;
 }

@@ -289,7 +289,14 @@ TEST_F(PopupMenuTest, ACheckedItemShowsTheBuiltInCheckMark)
     items.GetItem(index)->m_inPopup = true;
     Canvas c(200, 24);
     c.Clear(RGB(1, 2, 3));
-    DRAWITEMSTRUCT dis{ODT_MENU, 0, 500, ODA_DRAWENTIRE, ODS_CHECKED, nullptr, c.dc, RECT{0, 0, 200, 24},
+    DRAWITEMSTRUCT dis{ODT_MENU,
+                       0,
+                       500,
+                       ODA_DRAWENTIRE,
+                       ODS_CHECKED,
+                       nullptr,
+                       c.dc,
+                       RECT{0, 0, 200, 24},
                        static_cast<ULONG_PTR>(index)};
     SendMessageA(owner.m_hWnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
     // The check mark's ink lies in the image column (x 5..20).

@@ -334,3 +334,27 @@ TEST_F(ScrollCtrlTest, AnAutoHiddenBarFadesInNearTheEdgeAndOutAfterLeaving)
     EXPECT_FALSE(bar->IsHiding());
     EXPECT_FALSE(IsWindowVisible(bar->m_hWnd));
 }
+
+TEST_F(ScrollCtrlTest, AParentThatSetsItsBarFromOnSizeIsNotCalledBackForever)
+{
+    // Showing the bar calls the parent's OnSize, which sets the bar again.
+    struct Resizing : CGWnd {
+        int sizes = 0;
+        void OnSize(UINT type, int cx, int cy) override
+        {
+            ++sizes;
+            CGWnd::OnSize(type, cx, cy);
+            if (m_vScrollBar && sizes < 50) {
+                SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 99, 10, 0, 0};
+                SetScrollInfo(SB_VERT, &si, TRUE);
+            }
+        }
+    } w;
+    ASSERT_TRUE(w.CreateEx(0, "w", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, 0));
+    ASSERT_TRUE(w.AddEmbeddedScrollBar(SB_VERT, FALSE));
+    w.sizes = 0;
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 99, 10, 0, 0};
+    w.SetScrollInfo(SB_VERT, &si, TRUE);
+    EXPECT_TRUE(IsWindowVisible(w.m_vScrollBar->m_hWnd));
+    EXPECT_LT(w.sizes, 5);
+}

@@ -152,14 +152,16 @@ void CScrollCtrl::Validate(BOOL redraw, BOOL show)
     m_geo.Validate();
     if (m_geo.nothingToScroll) {
         m_upPressed = m_downPressed = false;
-        if (!m_disableNoScroll && !m_autoHide && show && m_hWnd && IsWindowVisible(m_hWnd))
+        if (!m_disableNoScroll && !m_autoHide && show && m_hWnd && m_visible)
             HidePlain();
     } else {
         if (!m_geo.upActive)
             m_upPressed = false;
         if (!m_geo.downActive)
             m_downPressed = false;
-        if (!m_autoHide && show && m_hWnd && !(GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE))
+        // The visibility the bar last reported: a parent that validates again
+        // while the bar is being shown (its OnSize) shows nothing twice.
+        if (!m_autoHide && show && m_hWnd && !m_visible)
             ShowPlain();
     }
     if (redraw && m_hWnd)
@@ -371,7 +373,7 @@ void CScrollCtrl::SetAutoHide(BOOL on)
 
 void CScrollCtrl::ShowAnimated()
 {
-    if (m_showing || !m_hWnd || (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE))
+    if (m_showing || !m_hWnd || m_visible)
         return;
     if (!m_parentWnd || !m_parentWnd->m_hWnd || !IsWindowVisible(m_parentWnd->m_hWnd))
         return;
