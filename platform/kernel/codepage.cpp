@@ -281,3 +281,14 @@ std::string Utf16ToUtf8(std::u16string_view text)
         AppendUtf8(out, DecodeUtf16(text.data(), n, i));
     return out;
 }
+
+unsigned char Cp1251Upper(unsigned char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<unsigned char>(c - 32);
+    if (c >= 0xE0)
+        return static_cast<unsigned char>(c - 32);
+    if (c == 0xB8)
+        return 0xA8;
+    return c;
+}

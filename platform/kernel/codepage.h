@@ -28,6 +28,9 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPS
 // when the character has no byte).
 char16_t Cp1251ToUnicode(unsigned char c);
 char Cp1251FromUnicode(char16_t u, bool* ok = nullptr);
+// A code page 1251 letter in upper case (Latin, Cyrillic and Ё); other
+// bytes unchanged. For comparisons without case below the core library.
+unsigned char Cp1251Upper(unsigned char c);
 
 // Whole texts, for file names, terminal output and UTF-8 peers. Invalid
 // UTF-8 becomes U+FFFD on the way in and '?' in code page 1251.

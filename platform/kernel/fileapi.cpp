@@ -188,17 +188,6 @@ DWORD CopyOut(const std::string& text, DWORD size, LPSTR buffer)
     return static_cast<DWORD>(text.size());
 }
 
-unsigned char FoldCase(unsigned char c)
-{
-    if (c >= 'a' && c <= 'z')
-        return static_cast<unsigned char>(c - 32);
-    if (c >= 0xE0)
-        return static_cast<unsigned char>(c - 32);
-    if (c == 0xB8)
-        return 0xA8;
-    return c;
-}
-
 bool WildcardMatch(const char* pattern, const char* name)
 {
     const char* star = nullptr;
@@ -207,8 +196,8 @@ bool WildcardMatch(const char* pattern, const char* name)
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' || (*pattern && FoldCase(static_cast<unsigned char>(*pattern)) ==
-                                                       FoldCase(static_cast<unsigned char>(*name)))) {
+        } else if (*pattern == '?' || (*pattern && Cp1251Upper(static_cast<unsigned char>(*pattern)) ==
+                                                       Cp1251Upper(static_cast<unsigned char>(*name)))) {
             ++pattern;
             ++name;
         } else if (star) {

@@ -2,6 +2,7 @@
 // sub-menus, and the menu loop that takes the pointer and the keys until an
 // item is chosen or the menu is cancelled.
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/codepage.h"
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
@@ -58,18 +59,6 @@ HFONT MenuFont()
     return font;
 }
 
-// Code page 1251 letters in upper case (Latin, Cyrillic, Ё).
-unsigned char Upper1251(unsigned char c)
-{
-    if (c >= 'a' && c <= 'z')
-        return static_cast<unsigned char>(c - 32);
-    if (c >= 0xE0)
-        return static_cast<unsigned char>(c - 32);
-    if (c == 0xB8)
-        return 0xA8;
-    return c;
-}
-
 // The character after a single '&' of a menu text, or 0.
 unsigned char Mnemonic(const std::string& text)
 {
@@ -79,7 +68,7 @@ unsigned char Mnemonic(const std::string& text)
                 ++i;
                 continue;
             }
-            return Upper1251(static_cast<unsigned char>(text[i + 1]));
+            return Cp1251Upper(static_cast<unsigned char>(text[i + 1]));
         }
     return 0;
 }
@@ -401,7 +390,7 @@ void OnChar(unsigned char c)
 {
     const size_t depth = t_loop->levels.size() - 1;
     Level& level = t_loop->levels[depth];
-    const unsigned char key = Upper1251(c);
+    const unsigned char key = Cp1251Upper(c);
     std::vector<int> matches;
     for (size_t i = 0; i < level.items.size(); ++i) {
         const Item& it = level.items[i];

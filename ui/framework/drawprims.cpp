@@ -54,6 +54,41 @@ void SplitGradient(HDC dc, COLORREF colour, const RECT* r, int amount1, int amou
 
 }  // namespace
 
+void GradientFillTwo(HDC dc, const RECT* r, COLORREF from, COLORREF to, bool vertical)
+{
+    if (!dc || !r)
+        return;
+    TRIVERTEX v[2] = {Vertex(r->left, r->top, from), Vertex(r->right, r->bottom, to)};
+    GRADIENT_RECT g{0, 1};
+    GradientFill(dc, v, 2, &g, 1, vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H);
+}
+
+CGOffscreenDC::CGOffscreenDC(HDC target, int width, int height) : m_width(width), m_height(height)
+{
+    if (!target || width <= 0 || height <= 0)
+        return;
+    m_dc = CreateCompatibleDC(target);
+    m_bitmap = m_dc ? CreateCompatibleBitmap(target, width, height) : nullptr;
+    if (m_bitmap)
+        m_old = SelectObject(m_dc, m_bitmap);
+}
+
+CGOffscreenDC::~CGOffscreenDC()
+{
+    if (m_dc && m_old)
+        SelectObject(m_dc, m_old);
+    if (m_bitmap)
+        DeleteObject(m_bitmap);
+    if (m_dc)
+        DeleteDC(m_dc);
+}
+
+void CGOffscreenDC::CopyTo(HDC target, int x, int y) const
+{
+    if (IsValid() && target)
+        BitBlt(target, x, y, m_width, m_height, m_dc, 0, 0, SRCCOPY);
+}
+
 void Draw3dRect(HDC dc, const RECT* r, COLORREF topLeft, COLORREF bottomRight)
 {
     if (!dc || !r)

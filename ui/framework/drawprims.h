@@ -7,6 +7,30 @@
 
 #include "platform/gdi/wingdi.h"
 
+// A two-colour gradient over the rectangle: top to bottom when
+// `vertical`, else left to right.
+void GradientFillTwo(HDC dc, const RECT* rect, COLORREF from, COLORREF to, bool vertical);
+
+// A memory DC with a bitmap compatible with a target, for painting
+// off-screen and copying the result at once; everything goes with it.
+class CGOffscreenDC {
+public:
+    CGOffscreenDC(HDC target, int width, int height);
+    ~CGOffscreenDC();
+    CGOffscreenDC(const CGOffscreenDC&) = delete;
+    CGOffscreenDC& operator=(const CGOffscreenDC&) = delete;
+    HDC Get() const { return m_dc; }
+    bool IsValid() const { return m_dc && m_bitmap; }
+    // BitBlt of the whole bitmap to (x, y) of the target.
+    void CopyTo(HDC target, int x = 0, int y = 0) const;
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    int m_width, m_height;
+};
+
 // One-pixel edges: top and left in `topLeft`, then right (x = right - 1)
 // and bottom (y = bottom - 1) in `bottomRight`.
 void Draw3dRect(HDC dc, const RECT* rect, COLORREF topLeft, COLORREF bottomRight);

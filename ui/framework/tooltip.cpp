@@ -247,9 +247,10 @@ void CTTip::OnDraw(CGDC* dc, const RECT&, const RECT&)
     if (rc.right <= 0 || rc.bottom <= 0)
         return;
     // Drawn off-screen, then copied at once.
-    HDC mem = CreateCompatibleDC(dc->m_hDC);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc->m_hDC, rc.right, rc.bottom);
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+    CGOffscreenDC off(dc->m_hDC, rc.right, rc.bottom);
+    if (!off.IsValid())
+        return;
+    HDC mem = off.Get();
     const COLORREF back = m_colors.GetColor(1);
     FillSolidRect(mem, 0, 0, rc.right, rc.bottom, back);
     if (m_style == 0)
@@ -266,8 +267,5 @@ void CTTip::OnDraw(CGDC* dc, const RECT&, const RECT&)
     RECT place{x, y, std::min<int>(x + tw, rc.right - m_marginH), std::min<int>(y + th, rc.bottom - m_marginV)};
     DrawTextA(mem, m_text, m_text.GetLength(), &place, DT_NOPREFIX);
     m_textFont.ReleaseFont(mem);
-    BitBlt(dc->m_hDC, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
+    off.CopyTo(dc->m_hDC);
 }

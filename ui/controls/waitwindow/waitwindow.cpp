@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "ui/framework/app.h"
-#include "ui/framework/colorfuncs.h"
+#include "ui/framework/dc.h"
+#include "ui/framework/drawprims.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -106,47 +107,31 @@ void CWaitWindow::UpdateLayout()
     SetWindowPos(m_hWnd, HWND_TOPMOST, box.left, box.top, w, h, SWP_NOACTIVATE);
 }
 
-void CWaitWindow::OnPaint()
+void CWaitWindow::OnDraw(CGDC* dc, const RECT&, const RECT&)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
+    if (!dc || !dc->m_hDC || !m_hWnd)
+        return;
     RECT rc{};
     ::GetClientRect(m_hWnd, &rc);
     // Drawn off-screen, then copied.
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, rc.right, rc.bottom);
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+    CGOffscreenDC off(dc->m_hDC, rc.right, rc.bottom);
+    if (!off.IsValid())
+        return;
+    HDC mem = off.Get();
     const COLORREF back = m_colors.GetColor(1);
-    // A vertical gradient from the lightened background down to it.
-    TRIVERTEX v[2] = {};
-    const COLORREF top = LightenColor(back, 32);
-    v[0].x = 0;
-    v[0].y = 0;
-    v[0].Red = static_cast<COLOR16>(GetRValue(top) << 8);
-    v[0].Green = static_cast<COLOR16>(GetGValue(top) << 8);
-    v[0].Blue = static_cast<COLOR16>(GetBValue(top) << 8);
-    v[1].x = rc.right;
-    v[1].y = rc.bottom;
-    v[1].Red = static_cast<COLOR16>(GetRValue(back) << 8);
-    v[1].Green = static_cast<COLOR16>(GetGValue(back) << 8);
-    v[1].Blue = static_cast<COLOR16>(GetBValue(back) << 8);
-    GRADIENT_RECT g{0, 1};
-    GradientFill(mem, v, 2, &g, 1, GRADIENT_FILL_RECT_V);
-    HBRUSH frame = CreateSolidBrush(kFrame);
-    FrameRect(mem, &rc, frame);
-    DeleteObject(frame);
+    FillSolidRect(mem, 0, 0, rc.right, rc.bottom, back);
+    DrawGradientBox(mem, &rc, back, kFrame, GBOX_ALLCORNERS, true, 32, 18, true, false);
     m_textFont.CreateFont(mem);
     SetBkMode(mem, TRANSPARENT);
     SetTextColor(mem, m_colors.GetColor(2));
-    const int x = 12 + (rc.right - m_textSize.cx - 24) / 2, y = 14 + (rc.bottom - m_textSize.cy - 28) / 2;
-    const RECT clip{12, 14, 12 + rc.right - 24, 14 + rc.bottom - 28};
-    ExtTextOutA(mem, x, y, ETO_CLIPPED, &clip, m_text, static_cast<UINT>(m_text.GetLength()), nullptr);
+    POINT origin{};
+    SetViewportOrgEx(mem, 12, 14, &origin);
+    const RECT clip{0, 0, rc.right - 24, rc.bottom - 28};
+    ExtTextOutA(mem, (rc.right - m_textSize.cx - 24) / 2, (rc.bottom - m_textSize.cy - 28) / 2, ETO_CLIPPED, &clip,
+                m_text, static_cast<UINT>(m_text.GetLength()), nullptr);
+    SetViewportOrgEx(mem, origin.x, origin.y, nullptr);
     m_textFont.ReleaseFont(mem);
-    BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
-    EndPaint(m_hWnd, &ps);
+    off.CopyTo(dc->m_hDC);
 }
 
 void CWaitWindow::Close()

@@ -1,8 +1,8 @@
 // The please-wait box long operations show while they run: one message
 // text in a rounded box hanging just below the top-right corner of the
 // main frame (its right edge 32 pixels left of that corner), topmost and
-// never activated (the window layer has no window regions yet, so its
-// corners are square). It closes itself on a click, a key or its time-out
+// never activated (the window layer has no window regions yet: the cut
+// corners show the box's own colour). It closes itself on a click, a key or its time-out
 // (timer 4097); the modal form blocks its caller until then.
 #pragma once
 
@@ -24,7 +24,8 @@ public:
     POINT GetAnchor() const { return m_anchor; }
 
 protected:
-    void OnPaint() override;
+    void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
+    BOOL OnEraseBkgnd(HDC) override { return TRUE; }
     void OnLButtonDown(UINT flags, int x, int y) override;
     LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam) override;
     void OnTimer(WPARAM id, LPARAM lParam) override;

@@ -38,25 +38,6 @@ COLORREF GradientStart(COLORREF c)
     return RGB(GetRValue(c) ? 0xFF : 0x20, GetGValue(c) ? 0xFF : 0x20, GetBValue(c) ? 0xFF : 0x20);
 }
 
-// A two-colour gradient across the bar (a vertical bar's runs across its
-// width).
-void CrossGradient(HDC dc, const RECT& r, COLORREF from, COLORREF to, bool vertical)
-{
-    TRIVERTEX v[2] = {};
-    v[0].x = r.left;
-    v[0].y = r.top;
-    v[0].Red = static_cast<COLOR16>(GetRValue(from) << 8);
-    v[0].Green = static_cast<COLOR16>(GetGValue(from) << 8);
-    v[0].Blue = static_cast<COLOR16>(GetBValue(from) << 8);
-    v[1].x = r.right;
-    v[1].y = r.bottom;
-    v[1].Red = static_cast<COLOR16>(GetRValue(to) << 8);
-    v[1].Green = static_cast<COLOR16>(GetGValue(to) << 8);
-    v[1].Blue = static_cast<COLOR16>(GetBValue(to) << 8);
-    GRADIENT_RECT g{0, 1};
-    GradientFill(dc, v, 2, &g, 1, vertical ? GRADIENT_FILL_RECT_H : GRADIENT_FILL_RECT_V);
-}
-
 void DrawGlyph(HDC dc, const char* const* rows, int size, int x, int y, COLORREF colour, int rotation)
 {
     for (int r = 0; r < size; ++r)
@@ -711,10 +692,10 @@ void CScrollCtrl::OnDraw(CGDC* dc, const RECT&, const RECT&)
     ::GetClientRect(m_hWnd, &rc);
     if (rc.right <= 0 || rc.bottom <= 0)
         return;
-    HDC mem = CreateCompatibleDC(dc->m_hDC);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc->m_hDC, rc.right, rc.bottom);
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    Paint(mem, rc.right, rc.bottom);
+    CGOffscreenDC mem(dc->m_hDC, rc.right, rc.bottom);
+    if (!mem.IsValid())
+        return;
+    Paint(mem.Get(), rc.right, rc.bottom);
     if ((m_showing || m_hiding) && m_snapshot && m_showAlpha < 255) {
         // Blended over what lay under the bar.
         HDC back = CreateCompatibleDC(dc->m_hDC);
@@ -722,14 +703,11 @@ void CScrollCtrl::OnDraw(CGDC* dc, const RECT&, const RECT&)
         BitBlt(dc->m_hDC, 0, 0, rc.right, rc.bottom, back, 0, 0, SRCCOPY);
         SelectObject(back, oldBack);
         DeleteDC(back);
-        AlphaBlend(dc->m_hDC, 0, 0, rc.right, rc.bottom, mem, 0, 0, rc.right, rc.bottom,
+        AlphaBlend(dc->m_hDC, 0, 0, rc.right, rc.bottom, mem.Get(), 0, 0, rc.right, rc.bottom,
                    BLENDFUNCTION{AC_SRC_OVER, 0, static_cast<BYTE>(m_showAlpha), 0});
     } else {
-        BitBlt(dc->m_hDC, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
+        mem.CopyTo(dc->m_hDC);
     }
-    SelectObject(mem, old);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
 }
 
 void CScrollCtrl::PaintArrow(HDC dc, const RECT& r, bool first, bool active, bool pressed)
@@ -741,17 +719,13 @@ void CScrollCtrl::PaintArrow(HDC dc, const RECT& r, bool first, bool active, boo
     } else if (m_hot == 1 && active && m_hoverAlpha > 0) {
         // The highlight, blended in with the hover alpha.
         const int w = r.right - r.left - 2, h = r.bottom - r.top - 2;
-        if (w > 0 && h > 0) {
-            HDC mem = CreateCompatibleDC(dc);
-            HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
-            HGDIOBJ old = SelectObject(mem, bmp);
+        CGOffscreenDC mem(dc, w, h);
+        if (mem.IsValid()) {
             const COLORREF to = DarkenColor(base, 32);
-            CrossGradient(mem, RECT{0, 0, w, h}, GradientStart(to), to, vertical);
-            AlphaBlend(dc, r.left + 1, r.top + 1, w, h, mem, 0, 0, w, h,
+            const RECT all{0, 0, w, h};
+            GradientFillTwo(mem.Get(), &all, GradientStart(to), to, !vertical);
+            AlphaBlend(dc, r.left + 1, r.top + 1, w, h, mem.Get(), 0, 0, w, h,
                        BLENDFUNCTION{AC_SRC_OVER, 0, static_cast<BYTE>(m_hoverAlpha), 0});
-            SelectObject(mem, old);
-            DeleteObject(bmp);
-            DeleteDC(mem);
         }
     }
     const int picture = m_arrowPictures[(first ? 0 : 1) + (active ? 0 : 2)];
@@ -802,7 +776,8 @@ void CScrollCtrl::Paint(HDC dc, int width, int height)
         return;
     const RECT t = along(start, start + thumb);
     const COLORREF to = DarkenColor(base, 32);
-    CrossGradient(dc, t, GradientStart(to), to, vertical);
+    // Across the bar: a vertical bar's gradient runs over its width.
+    GradientFillTwo(dc, &t, GradientStart(to), to, !vertical);
     Draw3dRect(dc, &t, border, border);
     if (m_enabled && !m_geo.nothingToScroll)
         DrawGlyph(dc, kGripGlyph, 5, (t.left + t.right) / 2 - 2, (t.top + t.bottom) / 2 - 2, border, 0);
