@@ -72,6 +72,15 @@ UINT GetInternalSysKeyMessage();
 // Process-wide automatic control ids: 1, 2, 3, ...
 int NextAutoControlId();
 
+// What CGM_LAYOUTBAR carries in lParam: the bars take their room from
+// `rect` and add what they need to `size`; positions go through
+// `deferred` (null in query mode).
+struct CGLayoutRecord {
+    HDWP deferred = nullptr;
+    RECT rect{};
+    SIZE size{};
+};
+
 class CGWnd : public CCmdTarget {
     CG_DECLARE_DYNCREATE(CGWnd)
     CG_DECLARE_MESSAGE_MAP()
@@ -161,6 +170,29 @@ public:
 
     // The usable client size, kept up to date on WM_SIZE.
     SIZE GetClientSize() const { return m_clientSize; }
+
+    // ---- geometry and related windows ---------------------------------------
+    // A negative width or height keeps the window's current one.
+    BOOL MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+    // Keeps the width; no move, no z-order change.
+    void SetHeight(int height);
+    // The nearest ancestor frame, walking up through framework windows
+    // only: the walk stops at the first ancestor without a window object.
+    CGWnd* GetParentFrame() const;
+    // This window when it is a frame, else its parent frame; then the
+    // parent frame of that as long as there is one.
+    CGWnd* GetTopLevelFrameWnd() const;
+    // The object of the last window of the parent-or-owner chain.
+    CGWnd* GetTopLevelParent() const;
+    // Lays out the child framework windows whose ids lie in first..last
+    // (each takes its room from the rectangle with CGM_LAYOUTBAR and a
+    // CGLayoutRecord) within `client`, else the usable client area. Mode 0
+    // places them and moves the window with `leftoverId` (0: none) into
+    // what is left; mode 2 does the same with that rest shrunk by the
+    // border in *rect; mode 1 moves nothing and answers in *rect the
+    // rectangle left (with `stretch`) or 0, 0 to the size the bars take.
+    void RepositionBars(int mode, UINT firstId, UINT lastId, UINT leftoverId, RECT* rect, const RECT* client,
+                        BOOL stretch);
 
     // ---- embedded scroll bars ---------------------------------------------
     // Bar 0 horizontal, 1 vertical: made on first use (hidden until it has
