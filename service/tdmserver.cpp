@@ -122,6 +122,8 @@ DWORD CTDMServer::Run()
         m_acceptEnded = false;
     }
     std::thread starter([this] { StartSessions(); });
+    if (!m_connect.IsBlank() && !GetKnownBranchCode(m_connect).read)
+        ReadOwnBranchCode(m_logFileName.GetText(), m_connect.GetText());
     AcceptClients();
     {
         std::lock_guard<std::mutex> lock(m_startLock);
@@ -130,6 +132,20 @@ DWORD CTDMServer::Run()
     m_startWake.notify_all();
     starter.join();
     return 0;
+}
+
+void CTDMServer::ReadOwnBranchCode(const char* logFileName, const char* connect)
+{
+    // On a thread of its own, which nothing waits for: a database that
+    // does not answer holds up neither accepting nor stopping. Sessions
+    // that need the code meanwhile wait for this reading's outcome instead
+    // of logging in themselves, and greet their clients then; when it
+    // fails, the next session to need the code tries again.
+    std::thread([logFile = std::string(logFileName), connect = std::string(connect)] {
+        CTDMClient reader(logFile.c_str(), nullptr);
+        reader.m_connect = connect.c_str();
+        reader.LoadOwnBranchCode(true);
+    }).detach();
 }
 
 void CTDMServer::AcceptClients()
