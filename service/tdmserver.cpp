@@ -3,12 +3,17 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/text/cstring.h"
 #include "net/ownbranch.h"
 #include "net/tdmclient.h"
 #include "net/tdmpacket.h"
 #include "platform/kernel/timeapi.h"
+
+namespace {
+constexpr int kSessionStarters = 8;
+}  // namespace
 
 CTDMServer::CTDMServer(const char* logFileName)
 {
@@ -121,7 +126,12 @@ DWORD CTDMServer::Run()
         std::lock_guard<std::mutex> lock(m_startLock);
         m_acceptEnded = false;
     }
-    std::thread starter([this] { StartSessions(); });
+    // Starting a session waits until its thread runs, which takes long on a
+    // busy machine: a few starters side by side keep a crowd of clients
+    // from waiting for each other's threads.
+    std::vector<std::thread> starters;
+    for (int i = 0; i < kSessionStarters; ++i)
+        starters.emplace_back([this] { StartSessions(); });
     if (!m_connect.IsBlank() && !GetKnownBranchCode(m_connect).read)
         ReadOwnBranchCode(m_logFileName.GetText(), m_connect.GetText());
     AcceptClients();
@@ -130,7 +140,8 @@ DWORD CTDMServer::Run()
         m_acceptEnded = true;
     }
     m_startWake.notify_all();
-    starter.join();
+    for (std::thread& starter : starters)
+        starter.join();
     return 0;
 }
 
