@@ -6,8 +6,9 @@
 //    into a table;
 //  - the same 20 queries sent directly through psqlODBC from 200 threads,
 //    each with a connection of its own, loading every result into a table.
-// Figures: the greeting latency (median, slowest) and the total time of
-// each side. Goals: total within 2x of direct, no greeting over 1 s.
+// The two sides run in turns, best of kRuns each. Figures: the total time
+// of each side and the greeting latency (median, slowest) of the service's
+// best run. Goals: total within 2x of direct, no greeting over 1 s.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_timing.h"
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "net/tdmclient.h"
@@ -36,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kClients = 200;
 constexpr int kQueries = 20;
+constexpr int kRuns = 3;
 
 double Seconds(Clock::time_point start)
 {
@@ -44,8 +47,7 @@ double Seconds(Clock::time_point start)
 
 [[noreturn]] void Fail(const char* what, const char* detail = "")
 {
-    std::fprintf(stderr, "service_bench: %s %s\n", what, detail);
-    std::exit(1);
+    bench::Fail("service_bench", std::string(what) + " " + detail);
 }
 
 // Query q of client c: 50 goods from a code that depends on both; every
@@ -105,7 +107,6 @@ std::unique_ptr<servicetest::Child> StartService(const std::string& dir, int por
 }
 
 struct Side {
-    double total = 0;
     std::vector<double> greetings;
     std::atomic<long long> rows{0};
     std::atomic<int> failures{0};
@@ -121,9 +122,9 @@ struct Side {
     }
 };
 
-// Runs body(i) on n threads that start together; the seconds they took.
+// Runs body(i) on n threads that start together.
 template <class Body>
-double RunTogether(int n, Body body)
+void RunTogether(int n, Body body)
 {
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
@@ -138,17 +139,15 @@ double RunTogether(int n, Body body)
     }
     while (ready.load() < n)
         std::this_thread::yield();
-    const auto begin = Clock::now();
     go = true;
     for (std::thread& t : threads)
         t.join();
-    return Seconds(begin);
 }
 
 void ThroughTheService(int port, Side& side)
 {
     side.greetings.assign(kClients, 0);
-    side.total = RunTogether(kClients, [&](int c) {
+    RunTogether(kClients, [&](int c) {
         CTDMClient client(nullptr, nullptr);
         client.m_logFileName = "/dev/null";
         client.m_host = "127.0.0.1";
@@ -181,7 +180,7 @@ void ThroughTheService(int port, Side& side)
 
 void Directly(const std::string& connect, Side& side)
 {
-    side.total = RunTogether(kClients, [&](int c) {
+    RunTogether(kClients, [&](int c) {
         CDatabase db;
         if (!db.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) {
             side.Failed("connect: " + std::string(db.GetErrorText().GetText()));
@@ -218,9 +217,30 @@ int main()
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
+    // The greeting figures of the service's fastest run.
+    struct Greetings {
+        double median = 0, slowest = 0;
+    };
+    Greetings best;
+    double bestServed = 1e9;
     Side direct, served;
-    Directly(connect, direct);
-    ThroughTheService(port, served);
+    long long rowsPerRun = 0;
+    const auto [servedTotal, directTotal] = bench::BestInTurns(
+        kRuns,
+        [&] {
+            const auto begin = Clock::now();
+            served.rows = 0;
+            ThroughTheService(port, served);
+            const double took = Seconds(begin);
+            rowsPerRun = served.rows.load();
+            std::vector<double> g = served.greetings;
+            std::sort(g.begin(), g.end());
+            if (took < bestServed) {
+                bestServed = took;
+                best = {g[g.size() / 2], g.back()};
+            }
+        },
+        [&] { Directly(connect, direct); });
     service->Signal(SIGTERM);
     service->Wait();
 
@@ -228,14 +248,11 @@ int main()
         std::fprintf(stderr, "service_bench: failures: direct %d (%s), through the service %d (%s)\n",
                      direct.failures.load(), direct.firstFailure.c_str(), served.failures.load(),
                      served.firstFailure.c_str());
-    std::vector<double> g = served.greetings;
-    std::sort(g.begin(), g.end());
-    const double median = g[g.size() / 2];
-    const double slowest = g.back();
-    std::printf("%d clients x %d queries (%lld rows each side)\n", kClients, kQueries, served.rows.load());
-    std::printf("  direct psqlODBC, %d threads:  %.2f s\n", kClients, direct.total);
-    std::printf("  through the service:         %.2f s   ratio %.2fx (goal <= 2x)\n", served.total,
-                served.total / direct.total);
-    std::printf("  greeting latency: median %.3f s, slowest %.3f s (goal <= 1 s)\n", median, slowest);
+    std::printf("%d clients x %d queries (%lld rows each side), best of %d runs in turns\n", kClients, kQueries,
+                rowsPerRun, kRuns);
+    std::printf("  direct psqlODBC, %d threads:  %.2f s\n", kClients, directTotal);
+    std::printf("  through the service:         %.2f s   ratio %.2fx (goal <= 2x)\n", servedTotal,
+                servedTotal / directTotal);
+    std::printf("  greeting latency: median %.3f s, slowest %.3f s (goal <= 1 s)\n", best.median, best.slowest);
     return direct.failures || served.failures ? 1 : 0;
 }

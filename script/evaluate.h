@@ -93,13 +93,23 @@ struct CScriptFunction {
     bool ParseDeclaration(const char* text);
 };
 
+// The stack a script function call leaves for what runs inside it; the
+// sanitizers' frames are several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr size_t kScriptCallStackReserve = 1024 * 1024;
+#else
+inline constexpr size_t kScriptCallStackReserve = 256 * 1024;
+#endif
+
 class CEvaluate : public CObject {
     CG_DECLARE_DYNAMIC(CEvaluate)
 
 public:
-    // Nested calls of script functions deeper than this end the run with a
-    // message instead of exhausting the thread's stack.
+    // Nested calls of script functions deeper than this, or with less than
+    // kCallStackReserve bytes of the thread's stack left, end the run with a
+    // message instead of exhausting the stack.
     static constexpr int32_t kMaxCallDepth = 2000;
+    static constexpr size_t kCallStackReserve = kScriptCallStackReserve;
 
     // Null arguments are replaced by dictionaries the evaluator owns; given
     // ones stay the caller's.

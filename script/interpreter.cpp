@@ -10,6 +10,7 @@
 #include "core/text/datetime.h"
 #include "core/text/textutil.h"
 #include "core/value/valuearith.h"
+#include "platform/kernel/stackspace.h"
 #include "script/builtins/builtins_registry.h"
 #include "script/evaltree.h"
 #include "script/evaluate.h"
@@ -622,7 +623,7 @@ int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCoun
         text += "'";
         return text;
     };
-    if (m_callDepth >= kMaxCallDepth) {
+    if (m_callDepth >= kMaxCallDepth || StackSpaceLeft() < kCallStackReserve) {
         ReportErrorAt("E009", false, quoted(), nullptr);
         return kRunError;
     }

@@ -3,12 +3,17 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/text/cstring.h"
 #include "net/ownbranch.h"
 #include "net/tdmclient.h"
 #include "net/tdmpacket.h"
 #include "platform/kernel/timeapi.h"
+
+namespace {
+constexpr int kSessionStarters = 8;
+}  // namespace
 
 CTDMServer::CTDMServer(const char* logFileName)
 {
@@ -121,15 +126,37 @@ DWORD CTDMServer::Run()
         std::lock_guard<std::mutex> lock(m_startLock);
         m_acceptEnded = false;
     }
-    std::thread starter([this] { StartSessions(); });
+    // Starting a session waits until its thread runs, which takes long on a
+    // busy machine: a few starters side by side keep a crowd of clients
+    // from waiting for each other's threads.
+    std::vector<std::thread> starters;
+    for (int i = 0; i < kSessionStarters; ++i)
+        starters.emplace_back([this] { StartSessions(); });
+    if (!m_connect.IsBlank() && !GetKnownBranchCode(m_connect).read)
+        ReadOwnBranchCode(m_logFileName.GetText(), m_connect.GetText());
     AcceptClients();
     {
         std::lock_guard<std::mutex> lock(m_startLock);
         m_acceptEnded = true;
     }
     m_startWake.notify_all();
-    starter.join();
+    for (std::thread& starter : starters)
+        starter.join();
     return 0;
+}
+
+void CTDMServer::ReadOwnBranchCode(const char* logFileName, const char* connect)
+{
+    // On a thread of its own, which nothing waits for: a database that
+    // does not answer holds up neither accepting nor stopping. Sessions
+    // that need the code meanwhile wait for this reading's outcome instead
+    // of logging in themselves, and greet their clients then; when it
+    // fails, the next session to need the code tries again.
+    std::thread([logFile = std::string(logFileName), connect = std::string(connect)] {
+        CTDMClient reader(logFile.c_str(), nullptr);
+        reader.m_connect = connect.c_str();
+        reader.LoadOwnBranchCode(true);
+    }).detach();
 }
 
 void CTDMServer::AcceptClients()

@@ -78,6 +78,9 @@ private:
     // Starts the accepted sessions in turn until accepting has ended and
     // none is left.
     void StartSessions();
+    // Starts reading the own branch code of connect for the process (one
+    // login), so that clients are greeted without the database.
+    static void ReadOwnBranchCode(const char* logFileName, const char* connect);
     // Answers a client beyond the session limit and closes its socket.
     void Refuse(SOCKET accepted, const char* peer);
 

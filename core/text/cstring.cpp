@@ -248,8 +248,10 @@ int CString::ReleaseBufferTrim(int n)
 
 const char* CString::GetAt(int i) const
 {
+    // Past the text (inside the capacity too) reads as NUL: the tail of a
+    // grown or shortened buffer holds no text.
     int64_t index = static_cast<int64_t>(m_start < 0 ? 0 : m_start) + i;
-    if (!m_buffer || index < 0 || index >= m_capacity)
+    if (!m_buffer || index < 0 || index >= m_length)
         return &kNul;
     return m_buffer + index;
 }

@@ -59,6 +59,19 @@ std::recursive_mutex& Lock()
 namespace {
 // Bumped whenever a window leaves the table.
 std::atomic<uint64_t> g_tableGeneration{1};
+
+// Set when the thread's last-found cache below is destroyed. A thread's
+// objects are torn down in no fixed order: its queue owner destroys the
+// thread's windows and looks them up after the cache is gone, so from then
+// on the table alone answers. A plain flag stays readable to the end.
+thread_local bool t_lastFoundGone = false;
+
+struct LastFound {
+    HWND handle = nullptr;
+    WindowPtr window;
+    uint64_t generation = 0;
+    ~LastFound() { t_lastFoundGone = true; }
+};
 }  // namespace
 
 WindowPtr FindAny(HWND hWnd)
@@ -68,21 +81,23 @@ WindowPtr FindAny(HWND hWnd)
     // Window procedures ask for the same window again and again: the last
     // one found is kept per thread until a window leaves the table (handles
     // are never reused, so nothing else can make it wrong).
-    thread_local struct {
-        HWND handle = nullptr;
-        WindowPtr window;
-        uint64_t generation = 0;
-    } last;
+    LastFound* last = nullptr;
+    if (!t_lastFoundGone) {
+        thread_local LastFound found;
+        last = &found;
+    }
     uint64_t generation = g_tableGeneration.load(std::memory_order_acquire);
-    if (last.handle == hWnd && last.generation == generation)
-        return last.window;
+    if (last && last->handle == hWnd && last->generation == generation)
+        return last->window;
     std::lock_guard g(Lock());
     auto it = T().windows.find(reinterpret_cast<uintptr_t>(hWnd));
     if (it == T().windows.end())
         return nullptr;
-    last.handle = hWnd;
-    last.window = it->second;
-    last.generation = generation;
+    if (last) {
+        last->handle = hWnd;
+        last->window = it->second;
+        last->generation = generation;
+    }
     return it->second;
 }
 

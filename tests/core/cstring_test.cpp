@@ -130,10 +130,19 @@ TEST(CStringCursor, GetAtAndSkipBlanks)
 {
     CString s("ab");
     EXPECT_EQ(*s.GetAt(1), 'b');
+    EXPECT_EQ(*s.GetAt(2), 0);
     EXPECT_EQ(*s.GetAt(20), 0);  // inside the capacity
     EXPECT_EQ(*s.GetAt(32), 0);  // past it: the shared NUL
     EXPECT_EQ(*s.GetAt(-5), 0);
     EXPECT_EQ(s.GetAt(1000), s.GetAt(5000));
+    // A shortened text leaves its old bytes in the buffer: they read as NUL,
+    // and so do the bytes a growth added.
+    s = "abcdef";
+    s = "ab";
+    EXPECT_EQ(*s.GetAt(3), 0);
+    s.GetBufferSetLength(40);
+    s.ReleaseBuffer(3);
+    EXPECT_EQ(*s.GetAt(30), 0);
 
     CString t(" \t,, x");
     EXPECT_FALSE(t.SkipBlanks(','));

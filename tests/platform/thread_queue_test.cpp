@@ -70,6 +70,41 @@ TEST_F(WindowTest, EndedThreadLeavesNoQueueNorWindows)
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
+// A thread that made windows and looked them up ends cleanly: its windows
+// go with it and what it found leaves no extra or missing reference behind.
+TEST_F(WindowTest, ThreadThatMadeWindowsEndsCleanly)
+{
+    for (int round = 0; round < 20; ++round) {
+        winsys::WindowPtr top, child;
+        HWND topHandle = nullptr;
+        std::thread t([&] {
+            // The queue first, the windows after: what the thread keeps of
+            // its windows is torn down before its queue.
+            MSG m;
+            PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+            topHandle = CreateWindowExA(0, kClass, "t", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+            HWND inner = CreateWindowExA(0, kClass, "", WS_CHILD, 0, 0, 5, 5, topHandle, nullptr, nullptr, nullptr);
+            // A window the thread destroys itself.
+            DestroyWindow(CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr));
+            // Looked up last: the thread's own lookups remember these.
+            child = winsys::FindAny(inner);
+            top = winsys::FindAny(topHandle);
+            SetWindowTextA(topHandle, "x");
+        });
+        t.join();
+        ASSERT_TRUE(top && child);
+        EXPECT_TRUE(top->destroyed);
+        EXPECT_FALSE(IsWindow(topHandle));
+        // Only this test holds them now.
+        EXPECT_EQ(top.use_count(), 1) << round;
+        EXPECT_EQ(child.use_count(), 1) << round;
+    }
+    // The window table still works for this thread.
+    HWND h = Top(WS_POPUP);
+    EXPECT_TRUE(IsWindow(h));
+    DestroyWindow(h);
+}
+
 TEST_F(WindowTest, PostThreadMessageToUnknownThreadFails)
 {
     const DWORD ids[] = {0, 0x7FFFFFF0u};

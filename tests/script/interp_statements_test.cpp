@@ -5,6 +5,8 @@
 #include <string>
 
 #include "interp_helpers.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/thread.h"
 #include "script/builtins/builtins_registry.h"
 #include "script/langtables.h"
 #include "script/variables.h"
@@ -225,6 +227,44 @@ TEST(InterpStatementsTest, CallFailures)
         {"a.b(1)", "fail", "E006"},
         {"a.b + 1", "fail", "E005"},
     });
+}
+
+// Runaway recursion ends with E009 before the thread's stack runs out,
+// however small the stack; recursion that fits still runs.
+TEST(InterpStatementsTest, RecursionStopsBeforeTheStackEnds)
+{
+    struct Run {
+        const char* text;
+        std::string value;
+        std::string code;
+    };
+    auto onThread = [](size_t stackSize, const char* text) {
+        Run run{text, "", ""};
+        HANDLE thread = CreateThread(
+            nullptr, stackSize,
+            [](LPVOID p) -> DWORD {
+                auto* r = static_cast<Run*>(p);
+                CEvaluate ev;
+                r->value = Eval(ev, r->text);
+                r->code = LastCode(ev);
+                return 0;
+            },
+            &run, 0, nullptr);
+        EXPECT_NE(thread, nullptr);
+        if (thread) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+        return run;
+    };
+    const size_t reserve = CEvaluate::kCallStackReserve;
+    for (size_t stack : {reserve + 512 * 1024, 4 * reserve, size_t{64} * 1024 * 1024}) {
+        Run runaway = onThread(stack, "FUNCTION R(n) { RETURN R(n + 1); } R(0)");
+        EXPECT_EQ(runaway.value, "fail") << stack;
+        EXPECT_EQ(runaway.code, "E009") << stack;
+        Run deep = onThread(stack, "FUNCTION D(n) { IF (n == 0) { RETURN 0; } RETURN D(n - 1) + 1; } D(30)");
+        EXPECT_EQ(deep.value, "3:30") << stack;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/tables/table.h"
+#include "net/ownbranch.h"
 #include "service/tdmserver.h"
 #include "support/alloc_watch.h"
 #include "support/pg_cluster.h"
@@ -311,6 +312,24 @@ TEST_F(TdmServerTest, AcceptingDoesNotWaitForTheDatabase)
     clients.clear();
     m_server->Stop(false);
     closesocket(silent);
+}
+
+// The own branch code is read once when listening starts, before any
+// client asks, so that greetings need no database.
+TEST_F(TdmServerTest, ReadsTheOwnBranchCodeWhenListeningStarts)
+{
+    // A connect string of its own: the process keeps what it read per
+    // connect string, and other tests read the shared one already.
+    const std::string connect = testsupport::PgConnect() + ";";
+    ASSERT_FALSE(GetKnownBranchCode(connect.c_str()).read);
+    m_server->m_connect = connect.c_str();
+    Listen();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!GetKnownBranchCode(connect.c_str()).read && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(GetKnownBranchCode(connect.c_str()).read);
+    auto client = Greeted();
+    m_server->Stop(false);
 }
 
 TEST_F(TdmServerTest, EndsSilentAndIdleSessions)
