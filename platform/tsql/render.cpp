@@ -5,16 +5,21 @@ namespace tsql {
 
 namespace {
 
-// Applied in this order: names first, so that later rules see plain words.
+// Applied in this order: names first, so that later rules see plain words;
+// IF ... ELSE last, since it folds its statements into one token.
 const Rule kRules[] = {
     {"quoted names", RenderQuotedNames},
     {"functions", RenderFunctions},
+    {"CONVERT", RenderConvert},
     {"TOP", RenderTop},
     {"binary constants", RenderBinaryConstants},
+    {"column probes", RenderFormatOnly},
     {"session options", RenderSetOptions},
     {"CHARINDEX", RenderCharIndex},
     {"OUTPUT INSERTED", RenderOutputInserted},
     {"declared values", RenderDeclaredValues},
+    {"transaction count", RenderTranCount},
+    {"IF ... ELSE", RenderIfElse},
 };
 
 bool EqualsNoCase(std::string_view a, std::string_view b)

@@ -2,8 +2,6 @@
 
 namespace tsql {
 
-namespace {
-
 // Words that begin a new statement of a batch that has no semicolons.
 const char* const kStatementStarts[] = {
     "SELECT", "INSERT", "UPDATE",  "DELETE", "SET",   "DECLARE", "IF",     "ELSE", "WHILE", "BEGIN",
@@ -53,6 +51,8 @@ size_t StatementEnd(const Tokens& tokens, size_t i)
     }
     return tokens.size();
 }
+
+namespace {
 
 bool IsCount(const Token& t)
 {

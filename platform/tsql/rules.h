@@ -32,6 +32,20 @@ void RenderOutputInserted(Tokens& tokens);
 // A batch "DECLARE @v type; SELECT @v = expression; statement": the
 // statement alone, each @v replaced by the expression cast to the type.
 void RenderDeclaredValues(Tokens& tokens);
+// Whether the word at i begins a new statement of a batch.
+bool StartsStatement(const Tokens& tokens, size_t i);
+// Index of the token where the statement (or parenthesised query) that
+// contains position i ends: a ';', the next statement's first word, an
+// unmatched ')' or the end.
+size_t StatementEnd(const Tokens& tokens, size_t i);
+// SET FMTONLY ON; query; SET FMTONLY OFF -> the query's columns, no rows.
+void RenderFormatOnly(Tokens& tokens);
+// CONVERT( type, expression ) -> CAST( expression AS type ).
+void RenderConvert(Tokens& tokens);
+// IF @@TRANCOUNT > 0 COMMIT / ROLLBACK -> COMMIT / ROLLBACK.
+void RenderTranCount(Tokens& tokens);
+// IF condition statement ELSE statement -> a DO block.
+void RenderIfElse(Tokens& tokens);
 
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).
 char FoldCase(char c);

@@ -36,3 +36,27 @@ int CNodeWorkerGroup::Count() const
     std::lock_guard<std::mutex> guard(m_lock);
     return m_count;
 }
+
+bool CNodeWorkerGroup::EnterPeer(const char* peer)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_peers.insert(peer ? peer : "").second)
+        return false;
+    ++m_count;
+    return true;
+}
+
+void CNodeWorkerGroup::LeavePeer(const char* peer)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_peers.erase(peer ? peer : "") == 0)
+        return;
+    if (--m_count == 0)
+        m_idle.notify_all();
+}
+
+bool CNodeWorkerGroup::IsPeerIdle(const char* peer) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_peers.count(peer ? peer : "") == 0;
+}

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "core/text/cstring.h"
 
@@ -20,12 +22,18 @@ public:
     void RequestStop();
     bool IsStopping() const;
     int Count() const;
+    // A worker for one peer: false (nothing counted) when that peer already
+    // has one; LeavePeer ends it.
+    bool EnterPeer(const char* peer);
+    void LeavePeer(const char* peer);
+    bool IsPeerIdle(const char* peer) const;
 
 private:
     mutable std::mutex m_lock;
     std::condition_variable m_idle;
     int m_count = 0;
     bool m_stopping = false;
+    std::set<std::string> m_peers;
 };
 
 struct CRMKNodeRecord {

@@ -10,6 +10,7 @@
 #include "platform/kernel/timeapi.h"
 #include "service/nodes/ftclient.h"
 #include "service/nodes/nodefiles.h"
+#include "service/nodes/ulclient.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ CTRMKServer::CTRMKServer()
     m_completeEvent = CreateEventW(nullptr, TRUE, FALSE, u"Global\\TRMKCompleteTransfer");
     m_accepted = std::make_shared<CNodeWorkerGroup>();
     m_outgoing = std::make_shared<CNodeWorkerGroup>();
+    m_unloads = std::make_shared<CNodeWorkerGroup>();
     WSADATA data;
     WSAStartup(MAKEWORD(2, 0), &data);
 }
@@ -60,6 +62,8 @@ CTRMKServer::~CTRMKServer()
     // Online workers of accepted connections end at their next poll.
     m_accepted->RequestStop();
     m_accepted->WaitIdle();
+    m_unloads->RequestStop();
+    m_unloads->WaitIdle();
     if (m_incomingSearch)
         FindClose(m_incomingSearch);
     delete m_exchangeDatabase;
@@ -134,6 +138,12 @@ int CTRMKServer::Stop(bool force)
     if (m_exchangeStop)
         SetEvent(m_exchangeStop);
     m_outgoing->RequestStop();
+    m_unloads->RequestStop();
+    {
+        std::lock_guard<std::mutex> hold(m_loaderLock);
+        if (CTRMKULClient* loader = m_currentLoader.load())
+            loader->RequestStop();
+    }
     const int result = CBaseProcessing::Stop(force);
     CloseListener();
     return result;
@@ -260,20 +270,6 @@ void CTRMKServer::ExchangeThread()
                 ResetEvent(e);
         ++m_passes;
     }
-}
-
-void CTRMKServer::Exchange()
-{
-    m_lastExchange = Now();
-    if (!m_unloadNoticeLogged)
-        LogMessage("Выгрузка данных узла в файлы обмена в этой версии службы не построена: файлы не создаются.");
-    m_unloadNoticeLogged = true;
-}
-
-bool CTRMKServer::LoadNextFile()
-{
-    // Received files stay where they are until the load step exists.
-    return false;
 }
 
 bool CTRMKServer::QueryNodeList()

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "service/nodes/noderecord.h"
 
 class CFtpClient;
+class CTRMKULClient;
+class CDateTime;
 class CTable;
 
 class CTRMKServer : public CBaseProcessing {
@@ -47,6 +50,15 @@ public:
     bool Receive();
     // Loads the next received file; false when none is left.
     bool LoadNextFile();
+    void LoadReceivedFile(const char* path);
+    bool SetExchangeDateOut(const CDateTime& date, const char* node);
+    bool IsNewerThanReceived(const CDateTime& date, const char* node);
+    // Logs the failure and sends it to the node as an error node file.
+    void ReportNodeError(const char* node, const char* text);
+    // Whether no unload for the peer is running.
+    bool IsNodeIdle(const char* peer) const { return m_unloads->IsPeerIdle(peer); }
+    // Waits until no unload runs (tests).
+    void WaitForUnloads() { m_unloads->WaitIdle(); }
 
     bool IsListening() const { return m_socket != INVALID_SOCKET; }
     int GetBoundPort() const { return m_boundPort; }
@@ -92,7 +104,6 @@ private:
     HANDLE m_prepareEvent = nullptr;
     HANDLE m_beginEvent = nullptr;
     HANDLE m_completeEvent = nullptr;
-    bool m_unloadNoticeLogged = false;
     bool m_noRowsLogged = false;
     std::atomic<int> m_passes{0};
     // The node list of the online transfer, read at the first call and then
@@ -107,4 +118,8 @@ private:
     int m_nodeListCalls = 11;
     std::shared_ptr<CNodeWorkerGroup> m_accepted;
     std::shared_ptr<CNodeWorkerGroup> m_outgoing;
+    std::shared_ptr<CNodeWorkerGroup> m_unloads;
+    // The load in progress, stopped by a stop request.
+    std::atomic<CTRMKULClient*> m_currentLoader{nullptr};
+    std::mutex m_loaderLock;
 };

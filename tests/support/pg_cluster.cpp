@@ -191,3 +191,47 @@ std::string SqliteConnect(const std::string& file)
 }
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+std::string PgDatabaseConnect(const std::string& name, std::string* error)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::string> made;
+    std::lock_guard<std::mutex> hold(lock);
+    const std::string connect = PgConnect();
+    const std::string from = ";DATABASE=" + Postgres().database + ";";
+    std::string result = connect;
+    result.replace(result.find(from), from.size(), ";DATABASE=" + name + ";");
+    if (made.count(name))
+        return made[name];
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) {
+            if (error)
+                *error = "database names are [a-z0-9_]";
+            return {};
+        }
+    OdbcSession session(connect);
+    const QueryResult created = session.Run("CREATE DATABASE " + name);
+    if (!created.ok) {
+        if (error)
+            *error = created.error;
+        return {};
+    }
+    const PgCluster& c = Postgres();
+    const std::string owner = getuid() == 0 ? "cd / && runuser -u postgres -- " : "";
+    const std::string psql = owner + "/usr/lib/postgresql/15/bin/psql -q -X -v ON_ERROR_STOP=1 -h '" + c.dir + "' -p " +
+                             c.port + " -U " + c.user + " -d " + name;
+    int status = 0;
+    const std::string out = Shell(
+        "for f in '" TAVRO_SOURCE_DIR "'/db/*.sql; do " + psql + " < \"$f\" >/dev/null || exit 1; done 2>&1", &status);
+    if (status != 0) {
+        if (error)
+            *error = out;
+        return {};
+    }
+    made[name] = result;
+    return result;
+}
+
+}  // namespace testsupport

@@ -39,6 +39,11 @@ std::string PgConnect(const char* password = nullptr, const std::string& extra =
 // '=' and blanks at either end.
 inline constexpr const char* kAwkwardPasswords[] = {" pa;ss{w ", "p}w=x;UID=postgres", "{braced}", "a=b\t"};
 
+// A second database of the cluster named name, made on first use with db/
+// loaded (as the cluster's own); its connect string, or empty on failure
+// (error says why).
+std::string PgDatabaseConnect(const std::string& name, std::string* error = nullptr);
+
 // Makes a login role of that name with that password on the cluster (an
 // existing one gets the new password); false with a message on failure.
 bool SetPgRole(const std::string& name, const std::string& password);

@@ -111,6 +111,21 @@ const ShapeCase kShapes[] = {
      "SELECT encode(0x00AB27, 'hex'), length(0x)",
      "SELECT encode('\\x00AB27'::bytea, 'hex'), length('\\x'::bytea)",
      {{"00ab27", "0"}}},
+    // Column probes, declared constants and CONVERT of the node exchange.
+    {"column probe",
+     "SET FMTONLY ON; SELECT * FROM shapes; SET FMTONLY OFF",
+     "SELECT * FROM (SELECT * FROM shapes) fmtonly WHERE 1 = 0",
+     {}},
+    {"declared constant",
+     "DECLARE @f_all int; SELECT @f_all = 0;\t\tSELECT code FROM shapes WHERE name = 'one' OR @f_all=1",
+     "SELECT code FROM shapes WHERE name = 'one' OR (CAST(( 0) AS int))=1",
+     {{"1"}}},
+    {"convert to varchar inside isnull",
+     "SELECT ISNULL( (SELECT CONVERT( varchar( 50 ), code ) FROM shapes p WHERE p.code = 9 ), '' ), "
+     "CONVERT(varchar(50), code) FROM shapes WHERE code = 2",
+     "SELECT COALESCE( (SELECT CAST( code  AS  varchar( 50 )) FROM shapes p WHERE p.code = 9 ), '' ), "
+     "CAST( code AS varchar(50)) FROM shapes WHERE code = 2",
+     {{"", "2"}}},
     // Shapes inside literals and comments stay as they are.
     {"literal and comment untouched",
      "-- SELECT TOP 1 GETDATE()\nSELECT 'TOP 1 ISNULL(a) GETDATE()'",
@@ -194,6 +209,38 @@ TEST_F(TsqlOnPostgres, ServiceShapesRunOnTheSchema)
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.rows, c.rows);
     }
+}
+
+// The batches of the node exchange: IF NOT EXISTS ... INSERT ... ELSE
+// UPDATE, and transactions ended by @@TRANCOUNT tests, run twice so that
+// both branches are taken.
+TEST_F(TsqlOnPostgres, ConditionalBatchesAndTransactionsRun)
+{
+    ASSERT_TRUE(session->Run("DROP TABLE IF EXISTS upserts; CREATE TABLE upserts (node varchar(20), d timestamp)").ok);
+    const std::string batch = "IF NOT EXISTS( SELECT * FROM upserts WHERE node= 'n1' )\t"
+                              "INSERT INTO upserts ( node, d )\t\tVALUES( 'n1', GETDATE( ) )\t\tELSE\t\t"
+                              "UPDATE upserts SET\t\td= '2024-05-05 10:00:00'  \t\tWHERE node= 'n1'";
+    const std::string rendered = tsql::Render(batch, Dialect::PostgreSQL);
+    EXPECT_EQ(rendered.rfind("DO $tavro$ BEGIN IF NOT EXISTS(", 0), 0u) << rendered;
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto r = session->Run(rendered);
+        ASSERT_TRUE(r.ok) << r.error << "\n" << rendered;
+    }
+    auto rows = session->Run("SELECT count(*), max(d) FROM upserts");
+    EXPECT_EQ(rows.rows, (Rows{{"1", "2024-05-05 10:00:00"}}));
+
+    const std::string commit = tsql::Render(
+        "BEGIN TRANSACTION; INSERT INTO upserts (node) VALUES ('n2'); IF @@TRANCOUNT > 0 COMMIT;", Dialect::PostgreSQL);
+    EXPECT_EQ(commit, "BEGIN TRANSACTION; INSERT INTO upserts (node) VALUES ('n2'); COMMIT;");
+    ASSERT_TRUE(session->Run(commit).ok);
+    const std::string rollback = tsql::Render("IF @@TRANCOUNT>0 ROLLBACK TRANSACTION", Dialect::PostgreSQL);
+    EXPECT_EQ(rollback, "ROLLBACK");
+    ASSERT_TRUE(session->Run("BEGIN TRANSACTION; INSERT INTO upserts (node) VALUES ('n3')").ok);
+    ASSERT_TRUE(session->Run(rollback).ok);
+    // Outside a transaction both only warn.
+    ASSERT_TRUE(session->Run(rollback).ok);
+    rows = session->Run("SELECT node FROM upserts ORDER BY node");
+    EXPECT_EQ(rows.rows, (Rows{{"n1"}, {"n2"}}));
 }
 
 TEST_F(TsqlOnPostgres, UnknownShapePassesUnchangedAndFailsAtTheServer)

@@ -26,6 +26,13 @@ using nodetest::WaitFor;
 using nodetest::WriteNodeFile;
 
 namespace {
+bool WriteFileBytesOk(const std::string& path, const std::string& bytes)
+{
+    return testsupport::WriteFileBytes(path, bytes);
+}
+}  // namespace
+
+namespace {
 
 class NodeServer : public ::testing::Test {
 protected:
@@ -76,10 +83,93 @@ TEST_F(NodeServer, TwoServersTradeNodeFilesOnline)
     desk.reset();
     const std::string log = testsupport::ReadFileBytes(m_top + "node.log");
     EXPECT_NE(log.find("Обмен файлами online 0001 => 0002 завершен."), std::string::npos) << log;
-    // The unload step is not built yet: said once, nothing produced.
-    const std::string notice = "Выгрузка данных узла в файлы обмена в этой версии службы не построена";
-    EXPECT_NE(log.find(notice), std::string::npos);
-    EXPECT_EQ(log.find(notice), log.rfind(notice));
+}
+
+// Two nodes on two databases: node 0002 (level 2) sends the goods tables to
+// node 0001 (level 1), which sends its cheques back; rows inserted, changed
+// and deleted on one side appear on the other, the exchange dates move, and
+// received files end ".loaded".
+TEST_F(NodeServer, TwoNodesTradeTheirDataOnTwoDatabases)
+{
+    std::string error;
+    const std::string deskConnect = testsupport::PgDatabaseConnect("nodetwo", &error);
+    ASSERT_FALSE(deskConnect.empty()) << error;
+    const int deskPort = servicetest::FreePort();
+    const std::string nodes = "DELETE FROM sprexchangenodes; DELETE FROM exchangenodesinfo; DELETE FROM sprres;"
+                              "DELETE FROM sprres_ed; DELETE FROM chequelist; DELETE FROM chequespec;"
+                              "INSERT INTO sprexchangenodes (code, hlevel, ipaddress, port, filefolder) VALUES "
+                              "('0001', 1, '', 0, ''), ('0002', 2, '127.0.0.1', " +
+                              std::to_string(deskPort) + ", '');";
+    Sql(nodes + "INSERT INTO exchangenodesinfo (node) VALUES ('0002');"
+                "INSERT INTO chequelist (rid, name, total) VALUES ('c1', 'cheque', 10.5);"
+                "INSERT INTO chequespec (ic, name, quantity) SELECT identity_column, 'line', 2 FROM chequelist;");
+    testsupport::OdbcSession desk(deskConnect);
+    ASSERT_TRUE(desk.connected()) << desk.error();
+    ASSERT_TRUE(desk.Run(nodes + "INSERT INTO exchangenodesinfo (node) VALUES ('0001');"
+                                 "INSERT INTO sprres (rid, name, price) VALUES ('g1', 'goods', 5), ('g2', 'gone', 1);"
+                                 "INSERT INTO sprres_ed (ic, barcode) SELECT identity_column, '4600' FROM sprres "
+                                 "WHERE rid = 'g1';")
+                    .ok);
+    testsupport::OdbcSession top(testsupport::PgConnect());
+    auto topRow = [&](const std::string& sql) {
+        const auto r = top.Run(sql);
+        return r.ok && !r.rows.empty() ? r.rows[0][0] : std::string("<none>");
+    };
+    auto deskRow = [&](const std::string& sql) {
+        const auto r = desk.Run(sql);
+        return r.ok && !r.rows.empty() ? r.rows[0][0] : std::string("<none>");
+    };
+
+    auto deskServer = MakeServer(m_desk, "0002", 1);
+    deskServer->m_connect = deskConnect.c_str();
+    ASSERT_TRUE(deskServer->Start(deskPort));
+    auto topServer = MakeServer(m_top, "0001", 1);
+    ASSERT_TRUE(topServer->Start(0));
+
+    EXPECT_TRUE(WaitFor([&] { return topRow("SELECT barcode FROM sprres_ed") == "4600"; }, 30000))
+        << testsupport::ReadFileBytes(m_top + "node.log") << testsupport::ReadFileBytes(m_desk + "node.log");
+    EXPECT_TRUE(WaitFor([&] { return deskRow("SELECT quantity FROM chequespec") == "2.000"; }, 30000))
+        << testsupport::ReadFileBytes(m_desk + "node.log");
+    EXPECT_EQ(topRow("SELECT count(*) FROM sprres_ed e JOIN sprres g ON g.identity_column = e.ic "
+                     "WHERE g.rid = 'g1'"),
+              "1");
+    // Changes after the first exchange travel as changes.
+    ASSERT_TRUE(desk.Run("UPDATE sprres SET name = 'changed' WHERE rid = 'g1'; DELETE FROM sprres WHERE rid = 'g2'; "
+                         "INSERT INTO sprres (rid, name) VALUES ('g3', 'new')")
+                    .ok);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return topRow("SELECT string_agg(rid || ':' || name, ',' ORDER BY rid) FROM sprres") == "g1:changed,g3:new";
+        },
+        30000))
+        << topRow("SELECT string_agg(rid || ':' || name, ',' ORDER BY rid) FROM sprres");
+    topServer.reset();
+    deskServer.reset();
+    EXPECT_NE(topRow("SELECT exchangedate_in FROM exchangenodesinfo WHERE node = '0002'"), "<null>");
+    EXPECT_NE(topRow("SELECT exchangedate_out FROM exchangenodesinfo WHERE node = '0002'"), "<null>");
+    EXPECT_NE(deskRow("SELECT exchangedate_in FROM exchangenodesinfo WHERE node = '0001'"), "<null>");
+    std::string listing;
+    testsupport::RunCommand("ls '" + m_top + "'", &listing);
+    EXPECT_NE(listing.find(".dex.loaded"), std::string::npos) << listing;
+}
+
+// An error on one side reaches the other as an error node file and is
+// logged there.
+TEST_F(NodeServer, AnErrorNodeFileIsLoggedByTheReceiver)
+{
+    Sql("INSERT INTO sprexchangenodes (code, hlevel) VALUES ('0001', 1)");
+    const std::string text = "Узел:0002 => 0001. something failed";
+    const CTRMKPacket packet(kNodeErrorText, "0002", static_cast<int32_t>(text.size()), text.data());
+    CString path;
+    ASSERT_TRUE(packet.SaveAsNodeFile("0001", m_top.c_str(), &path));
+    ASSERT_TRUE(WriteFileBytesOk(m_top + "0002_0001_20240101000000.dex", "damaged"));
+    auto top = MakeServer(m_top, "0001", 3600);
+    ASSERT_TRUE(top->Start(0));
+    EXPECT_TRUE(WaitFor([&] { return Exists(std::string(path.GetText()) + ".loaded"); }));
+    EXPECT_TRUE(WaitFor([&] { return Exists(m_top + "0002_0001_20240101000000.dex.load_error"); }));
+    top.reset();
+    const std::string log = testsupport::ReadFileBytes(m_top + "node.log");
+    EXPECT_NE(log.find(text), std::string::npos) << log;
 }
 
 TEST_F(NodeServer, AnotherProcessAsksForAnImmediatePass)

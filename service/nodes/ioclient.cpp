@@ -1,0 +1,411 @@
+#include "service/nodes/ioclient.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/formats/json.h"
+#include "core/odbc/database.h"
+#include "core/tables/record.h"
+#include "core/tables/table.h"
+#include "platform/kernel/fileapi.h"
+#include "service/nodes/catalogue.h"
+#include "service/nodes/nodefiles.h"
+#include "service/nodes/nodepacket.h"
+#include "service/nodes/nodesql.h"
+
+namespace {
+
+constexpr size_t kCompressSlice = 2000000;
+constexpr size_t kCompressOutput = 100000;
+constexpr int kBlockSize = 2;
+constexpr int kWorkFactor = 30;
+
+CString Trimmed(const CString& text)
+{
+    CString out(text);
+    out.TrimLeft();
+    out.TrimRight();
+    return out;
+}
+
+bool IsColumn(const char* name, const char* column)
+{
+    return CString(name).CompareNoCase(column) == 0;
+}
+
+// A first exchange: no date, or the empty dates of 1900 and 2000 before 01:00.
+bool IsFirstExchange(const CDateTime& start)
+{
+    if (start.IsEmpty())
+        return true;
+    const bool emptyYear = (start.GetYear() == 1900 || start.GetYear() == 2000) && start.GetMonth() == 1 &&
+                           start.GetDay() == 1;
+    return emptyYear && start.GetHour() < 1;
+}
+
+}  // namespace
+
+bool CompressText(CRMKUnloadContext& context, const char* text, size_t length, bool finish)
+{
+    if (!context.compressorOpen)
+        return true;
+    std::vector<char> buffer;
+    try {
+        buffer.resize(std::max<size_t>(1, std::min(length > 0 ? length : kCompressOutput, kCompressOutput)));
+    } catch (const std::bad_alloc&) {
+        context.error = "<no enough memory to compress data>";
+        return false;
+    }
+    bz_stream& s = context.compressor;
+    s.next_in = const_cast<char*>(text);
+    s.avail_in = static_cast<unsigned>(length);
+    for (;;) {
+        s.next_out = buffer.data();
+        s.avail_out = static_cast<unsigned>(buffer.size());
+        const int rc = BZ2_bzCompress(&s, finish ? BZ_FINISH : BZ_RUN);
+        if (rc < 0) {
+            context.error = CString("<error compressing data>") + IntToString(rc);
+            return false;
+        }
+        const uint32_t produced = static_cast<uint32_t>(buffer.size() - s.avail_out);
+        if (produced > 0 && context.output->Write(buffer.data(), produced) != produced) {
+            context.error = "<unknown error while preparing data>";
+            return false;
+        }
+        if (finish ? rc == BZ_STREAM_END : s.avail_in == 0)
+            break;
+    }
+    if (finish) {
+        BZ2_bzCompressEnd(&s);
+        context.compressorOpen = false;
+    }
+    return true;
+}
+
+bool UnloadTable(CRMKUnloadContext& context, int depth)
+{
+    const CString table = context.table;
+    if (!rmk_cln_checkRTLTables(context.database, table, context.error))
+        return false;
+    int count = 0;
+    std::unique_ptr<TableFieldDescriptor[]> fields(GetTableFields(table, count));
+    if (!fields) {
+        context.error = "<no enough memory>";
+        return false;
+    }
+    // The select list: parents and folders as the keys the receiver finds
+    // them by; timestamp_column, updated and received never travel.
+    CString list;
+    CString sort = table + ".identity_column";
+    for (int i = 0; i < count; ++i) {
+        const char* name = fields[i].name;
+        if (IsColumn(name, "timestamp_column") || IsColumn(name, "updated") || IsColumn(name, "received"))
+            continue;
+        if (!list.IsEmpty())
+            list += ", ";
+        if (IsColumn(name, "parent")) {
+            const char* key = table.CompareNoCase("spectree") == 0 ? "uniqueid" : "rid";
+            list += CString("ISNULL( (SELECT CONVERT( varchar( 50 ), ") + key + " ) FROM " + table +
+                    " prnt WHERE prnt.identity_column = " + table + ".parent ), '' ) AS parent";
+            sort = table + ".parent";
+        } else if (IsColumn(name, "folder_ic")) {
+            list += CString("ISNULL( (SELECT CONVERT( varchar( 50 ), uniqueid ) FROM spectree prnt WHERE "
+                            "prnt.identity_column = ") +
+                    table + ".folder_ic ), '' ) AS folder_ic";
+        } else {
+            list += table + "." + name;
+        }
+    }
+    CString sql;
+    if (depth == 0) {
+        sql = CString("DECLARE @f_all int; SELECT @f_all = ") + (context.all ? "1" : "0") + ";\t\tSELECT " + list +
+              "\t\tFROM " + table + " " + table + " " + context.condition + "\tORDER BY " + sort;
+    } else {
+        context.text += ",\"" + std::string(table.GetText()) + "\":[";
+        sql = CString("SELECT ") + list + " FROM " + table + " " + table + " INNER JOIN " + context.parentTable +
+              " ON " + context.condition + " WHERE " + context.parentTable +
+              ".identity_column= " + IntToString(context.parentIdentity) + " ORDER BY " + sort;
+    }
+    CTable rows;
+    if (!rows.CreateFromQuery(sql, context.database, nullptr, true)) {
+        context.error = rows.GetErrorText() + " " + rows.GetSqlText();
+        return false;
+    }
+    const int rowCount = rows.IsTableOpen() ? rows.GetRecCount() : 0;
+    if (depth == 0) {
+        context.text += "{\"f_all\":";
+        context.text += context.all ? '1' : '0';
+        context.text += ",\"f_ware\":";
+        context.text += context.ware ? '1' : '0';
+        context.text += ",\"reccount\":" + std::to_string(rowCount) + ",\"name\":\"" + table.GetText() +
+                        "\",\"data\":[";
+    }
+    // The relations, copied under the catalogue lock.
+    struct Relation {
+        CString child;
+        CString condition;
+    };
+    std::vector<Relation> relations;
+    LockExchangeCatalogue();
+    if (CTable* r = GetTableRelations(table)) {
+        const int n = r->GetRecCount();
+        for (int i = r->GoTop(); i < n && !r->IsEof(); i = r->Skip(1))
+            if (!r->IsDeleted() && !Trimmed(r->GetFieldText(0)).IsEmpty())
+                relations.push_back({Trimmed(r->GetFieldText(0)), Trimmed(r->GetFieldText(1))});
+    }
+    UnlockExchangeCatalogue();
+
+    const int identity = rows.IsTableOpen() ? rows.GetFieldIndex("identity_column") : -1;
+    JsonExclusions hidden;
+    hidden.keyField = "identity_column";
+    CString row;
+    for (int i = rowCount > 0 ? rows.GoTop() : 0; i < rowCount && !context.Stopping(); i = rows.Skip(1)) {
+        if (i > 0)
+            context.text += ',';
+        context.text += '{';
+        row.Empty();
+        TableWriteJson(&rows, &hidden, row);
+        context.text.append(row.GetText(), static_cast<size_t>(row.GetLength()));
+        const int32_t parentIdentity = identity >= 0 ? std::atoi(rows.GetFieldText(identity).GetText()) : 0;
+        for (const Relation& relation : relations) {
+            if (context.Stopping())
+                break;
+            CRMKUnloadContext child;
+            child.database = context.database;
+            child.table = relation.child;
+            child.parentTable = table;
+            child.condition = relation.condition;
+            child.parentIdentity = parentIdentity;
+            child.stopping = context.stopping;
+            child.text.swap(context.text);
+            const bool ok = UnloadTable(child, depth + 1);
+            context.text.swap(child.text);
+            if (!ok) {
+                context.error = child.error;
+                return false;
+            }
+        }
+        context.text += '}';
+        if (context.text.size() >= kCompressSlice && depth == 0) {
+            if (!CompressText(context, context.text.data(), context.text.size(), false))
+                return false;
+            context.text.clear();
+        }
+    }
+    context.text += ']';
+    return true;
+}
+
+CTRMKIOClient::CTRMKIOClient(const CRMKNodeRecord& record) : m_record(record)
+{
+    m_connect = record.connect;
+    m_logFileName = record.logFileName;
+    m_serviceName = "Tavro. Служба обмена данными с РМК.";
+    m_folder = record.folder;
+}
+
+CTRMKIOClient::~CTRMKIOClient()
+{
+    if (m_record.group)
+        m_record.group->LeavePeer(m_record.peerCode);
+}
+
+bool CTRMKIOClient::StartUnload(const CRMKNodeRecord& record)
+{
+    if (!IsValidNodeCode(record.peerCode) || (record.group && !record.group->EnterPeer(record.peerCode)))
+        return false;
+    auto* worker = new CTRMKIOClient(record);
+    worker->m_owned = true;
+    if (worker->Start() == 0) {
+        delete worker;
+        return false;
+    }
+    return true;
+}
+
+bool CTRMKIOClient::UnloadNow(const CRMKNodeRecord& record, CString* path)
+{
+    if (!IsValidNodeCode(record.peerCode) || (record.group && !record.group->EnterPeer(record.peerCode)))
+        return false;
+    std::unique_ptr<CTRMKIOClient> worker(new CTRMKIOClient(record));
+    const bool made = worker->Prepare() && worker->Unload();
+    if (path)
+        *path = worker->m_resultPath;
+    return made;
+}
+
+DWORD CTRMKIOClient::Run()
+{
+    if (Prepare())
+        Unload();
+    if (m_owned)
+        delete this;
+    return 0;
+}
+
+bool CTRMKIOClient::Stopping() const
+{
+    return IsStopRequested() || (m_record.group && m_record.group->IsStopping());
+}
+
+bool CTRMKIOClient::Prepare()
+{
+    if (!EnsureConnected()) {
+        LogError((CString("Выгрузка данных ") + m_record.ownCode + " => " + m_record.peerCode +
+                  ". Нет соединения с базой данных.")
+                     .GetText());
+        return false;
+    }
+    UseDayMonthDates(m_database);
+    // Codes are checked ([0-9A-Za-z_-]) before they reach a statement.
+    CTable peer;
+    CTable own;
+    if (!peer.CreateFromQuery(CString("SELECT hlevel FROM sprexchangenodes WHERE code = '") + m_record.peerCode + "'",
+                              m_database, nullptr, true) ||
+        !own.CreateFromQuery(
+            CString("SELECT hlevel, filefolder FROM sprexchangenodes WHERE code = '") + m_record.ownCode + "'",
+            m_database, nullptr, true))
+        return LogError((peer.GetErrorText() + own.GetErrorText()).GetText());
+    if (peer.IsTableOpen() && own.IsTableOpen() && peer.GetRecCount() > 0 && own.GetRecCount() > 0) {
+        peer.GoTop();
+        own.GoTop();
+        m_direction = std::atoi(peer.GetFieldText(0).GetText()) < std::atoi(own.GetFieldText(0).GetText());
+        const CString folder = Trimmed(own.GetFieldText(1));
+        if (!folder.IsEmpty())
+            m_folder = NormalizeNodeFolder(folder);
+    }
+    return true;
+}
+
+void CTRMKIOClient::ReportError(const CString& text)
+{
+    LogError((CString("Узел ") + m_record.ownCode + " => " + m_record.peerCode + ". " + text).GetText());
+    const CTRMKPacket packet(kNodeErrorText, m_record.ownCode, text.GetLength(), text.GetText());
+    packet.SaveAsNodeFile(m_record.peerCode, m_folder);
+}
+
+bool CTRMKIOClient::Unload()
+{
+    const CString& own = m_record.ownCode;
+    const CString& peer = m_record.peerCode;
+    const CString route = own + " => " + peer;
+    CDateTime now;
+    now.SetNow(false);
+    const CString base = m_folder + own + "_" + peer + "_" + DateTimeToString(now.date, now.time, 9, 0);
+    const CString work = base + ".data";
+    CFile file;
+    CRMKUnloadContext context;
+    const std::function<bool()> stopping = [this] { return Stopping(); };
+    context.stopping = &stopping;
+    context.database = m_database;
+    context.output = &file;
+    context.text = "[";
+
+    bool ok = file.Open(work, CFile::modeCreate | CFile::modeReadWrite);
+    if (!ok)
+        context.error = "<unknown error while preparing data>";
+    if (ok)
+        LogMessage((CString("Выгрузка данных ") + route + ". Файл " + base).GetText());
+    ok = ok && rmk_cln_checkTables(m_database, context.error);
+
+    CDateTime start;
+    CDateTime received;
+    CDateTime end;
+    if (ok) {
+        const CString dates = CString("SELECT exchangedate_out AS startdate, exchangedate_in\t\tFROM "
+                                      "exchangenodesinfo\t\t\t\tWHERE node = '") +
+                              peer + "'";
+        bool found = false;
+        ok = QueryNodeDate(m_database, dates, 0, start, &found, context.error) &&
+             QueryNodeDate(m_database, dates, 1, received, nullptr, context.error);
+        if (ok && !found) {
+            ok = false;
+            context.error = CString("<no exchangenodesinfo row for node ") + peer + ">";
+        }
+        ok = ok && QueryNodeDate(m_database, "SELECT GETDATE( ) AS enddate", 0, end, &found, context.error);
+    }
+    CTRMKPacket header(kNodeData, own, received, end, 0, nullptr);
+    if (ok) {
+        header.SetStatedDataLength(0);
+        ok = header.WriteTo(file);
+        if (!ok)
+            context.error = "<unknown error while preparing data>";
+    }
+    if (ok) {
+        if (BZ2_bzCompressInit(&context.compressor, kBlockSize, 0, kWorkFactor) != BZ_OK) {
+            ok = false;
+            context.error = "<no enough memory to compress data>";
+        } else {
+            context.compressorOpen = true;
+        }
+    }
+    if (ok) {
+        const bool first = IsFirstExchange(start);
+        // Four-digit years: a two-digit year reads wrongly after 2049.
+        const CString condition = CString(" WHERE ") + (first ? CString("1 = 1")
+                                                              : CString("edit_dat >= '") + NodeDateText(start) + "'");
+        bool firstTable = true;
+        for (const CRMKCatalogueEntry* e = kRMKCatalogue; *e->name && ok && !Stopping(); ++e) {
+            if (e->kind != 0 || !(e->dir1 == (m_direction ? 1 : 0) || e->dir0 == (m_direction ? 0 : 1)))
+                continue;
+            context.table = e->name;
+            context.condition = condition;
+            if (*e->condition)
+                context.condition += CString(" AND ") + e->condition;
+            context.all = first || e->forceAll;
+            context.ware = e->goodsData != 0;
+            if (!firstTable)
+                context.text += ',';
+            firstTable = false;
+            ok = UnloadTable(context, 0);
+            if (ok)
+                context.text += '}';
+        }
+    }
+    // A stop leaves no file: the peer must not learn of data it never got.
+    if (ok && Stopping()) {
+        if (context.compressorOpen)
+            BZ2_bzCompressEnd(&context.compressor);
+        file.SetDeleteOnClose(true);
+        file.Close();
+        LogMessage((CString("Выгрузка данных ") + route + " прервана остановкой службы.").GetText());
+        return false;
+    }
+    if (ok) {
+        context.text += ']';
+        ok = CompressText(context, context.text.data(), context.text.size(), true);
+    }
+    if (ok) {
+        const int32_t length = file.GetLength();
+        header.SetStatedDataLength(length - kNodePacketBytes);
+        ok = file.Seek(0, CFile::begin) == 0 && header.WriteTo(file);
+        if (!ok)
+            context.error = "<unknown error while preparing data>";
+        if (ok)
+            LogMessage((CString("Выгрузка данных ") + route + " завершена. Файл " + base + ", размер файла " +
+                        IntToString(length))
+                           .GetText());
+    }
+    if (!ok) {
+        if (context.compressorOpen)
+            BZ2_bzCompressEnd(&context.compressor);
+        if (file.IsOpen()) {
+            file.SetDeleteOnClose(true);
+            file.Close();
+        } else {
+            DeleteFileWithRetry(work, false);
+        }
+        LogError((CString("Выгрузка данных ") + route + ". Ошибка " + context.error).GetText());
+        ReportError(context.error);
+        return false;
+    }
+    file.Close();
+    DeleteFileWithRetry(m_folder + own + "_" + peer + "_*.dex", true);
+    if (!MoveFileWithRetry(work, base + ".dex"))
+        return LogError((CString("Выгрузка данных ") + route + ". Ошибка <unknown error while preparing data>")
+                            .GetText());
+    m_resultPath = base + ".dex";
+    return true;
+}
