@@ -9,8 +9,9 @@
 #                         client (one SELECT, one failing statement), shows the
 #                         demo job's jobslist row, a curl answer of the port
 #                         server and a price checker's decoded reply, starts a
-#                         second instance as node 0002 of the node exchange,
-#                         drops a node file for it and shows it arriving online,
+#                         second instance as node 0002 of the node exchange on a
+#                         database of its own, changes a goods row there and
+#                         shows it arriving in node 0001's database,
 #                         prints the answers and the logs, and stops
 #
 # The service listens on 127.0.0.1 only. The cluster, the service's registry
@@ -112,8 +113,17 @@ psql_show() {
   PGPASSWORD="$TAVRO_PG_PASSWORD" "${TAVRO_PG_BIN:-/usr/lib/postgresql/15/bin}/psql" -q -X -x -h "$TAVRO_PG_HOST" \
     -p "$TAVRO_PG_PORT" -U "$TAVRO_PG_USER" -d "$TAVRO_PG_DATABASE" -c "$1"
 }
-psql_run "INSERT INTO dbo.sprexchangenodes (code, name, hlevel, ipaddress, port) VALUES
+nodes_sql="INSERT INTO dbo.sprexchangenodes (code, name, hlevel, ipaddress, port) VALUES
   ('0001', 'Office', 1, '', 0), ('0002', 'Cash desk', 2, '127.0.0.1', $desk_rmk_port)"
+psql_run "$nodes_sql"
+# --- node data exchange (begin) ---
+# Node data is unloaded and loaded at every exchange interval: 10 minutes
+# under the main job, 2 seconds in the demo. Each node keeps how far its peer
+# has its data in exchangenodesinfo; a first exchange sends whole tables.
+rmk_interval=600
+[ "$demo" -eq 1 ] && rmk_interval=2
+psql_run "INSERT INTO dbo.exchangenodesinfo (node) VALUES ('0002')"
+# --- node data exchange (end) ---
 
 # --- Scheduled jobs, port servers and price checkers: demo rows, the port
 # of the script-driven port server (its profile answers HTTP) and the
@@ -143,7 +153,7 @@ printf '%s\n' "$TAVRO_PG_PASSWORD" | "$bin/dunvane-settings" -s \
   "PORT=$port" \
   "LISTENADDRESS=127.0.0.1" \
   "LOGFILENAME=$log" \
-  "RMKCNODE=0001" "RMKFOLDER=$work/nodes/0001" "RMKPORT=0" "RMKINTERVAL=600" "RMKDLVINTVAL=600" \
+  "RMKCNODE=0001" "RMKFOLDER=$work/nodes/0001" "RMKPORT=0" "RMKINTERVAL=$rmk_interval" "RMKDLVINTVAL=$rmk_interval" \
   "${jobs_settings[@]}"
 
 # The log is code page 1251 text; the terminal wants UTF-8.
@@ -249,36 +259,59 @@ if [ "$demo" -eq 1 ]; then
   # --- end of scheduled jobs, port servers and price checkers
   echo "== Node exchange: a second instance as node 0002 (a cash desk) on port $desk_rmk_port"
   desk_log="$work/desk.log"
+  # --- node data exchange (begin) ---
+  # The cash desk has a database of its own, with one goods row in it.
+  desk_db=desk
+  PGPASSWORD="$TAVRO_PG_PASSWORD" "${TAVRO_PG_BIN:-/usr/lib/postgresql/15/bin}/createdb" -h "$TAVRO_PG_HOST" \
+    -p "$TAVRO_PG_PORT" -U "$TAVRO_PG_USER" "$desk_db"
+  desk_sql() {
+    PGPASSWORD="$TAVRO_PG_PASSWORD" "${TAVRO_PG_BIN:-/usr/lib/postgresql/15/bin}/psql" -q -X -v ON_ERROR_STOP=1 \
+      -h "$TAVRO_PG_HOST" -p "$TAVRO_PG_PORT" -U "$TAVRO_PG_USER" -d "$desk_db" "$@"
+  }
+  for f in "$here"/db/*.sql; do desk_sql -f "$f" >/dev/null; done
+  desk_sql -c "$nodes_sql"
+  desk_sql -c "INSERT INTO dbo.exchangenodesinfo (node) VALUES ('0001');
+    INSERT INTO dbo.sprres (rid, code, name, price) VALUES ('demo1', 'M1', 'Milk 1 l', 59.90)"
+  # --- node data exchange (end) ---
   printf '%s\n' "$TAVRO_PG_PASSWORD" | "$bin/dunvane-settings" -sDESK \
     "SQLDRIVER=Tavro PostgreSQL" "SERVERNAME=$TAVRO_PG_HOST;PORT=$TAVRO_PG_PORT" \
-    "DATABASENAME=$TAVRO_PG_DATABASE" "USERNAME=$TAVRO_PG_USER" "PASSWORD=-" \
+    "DATABASENAME=$desk_db" "USERNAME=$TAVRO_PG_USER" "PASSWORD=-" \
     "PORT=$desk_port" "LISTENADDRESS=127.0.0.1" "LOGFILENAME=$desk_log" \
-    "RMKCNODE=0002" "RMKFOLDER=$work/nodes/0002" "RMKPORT=$desk_rmk_port" "RMKINTERVAL=600" "RMKDLVINTVAL=600"
+    "RMKCNODE=0002" "RMKFOLDER=$work/nodes/0002" "RMKPORT=$desk_rmk_port" "RMKINTERVAL=$rmk_interval" \
+    "RMKDLVINTVAL=$rmk_interval"
   "$bin/dunvane" -sDESK &
   desk_pid=$!
   for i in $(seq 1 100); do
     [ -f "$desk_log" ] && LC_ALL=C grep -qF -- "$started_text" "$desk_log" && break
     sleep 0.1
   done
-  # A node file of node 0001 for node 0002: one node packet (type 2) on disk.
-  node_file="0001_0002_$(date +%Y%m%d%H%M%S).dex"
-  python3 - "$work/nodes/0001/$node_file" <<'PY'
-import struct, sys
-data = b"node data for the cash desk\n" * 1000
-header = b"TRMK" + struct.pack("<ii", 56 + len(data), 2) + b"0001".ljust(20, b"\0") + bytes(16)
-open(sys.argv[1], "wb").write(header + struct.pack("<ii", len(data), 0) + data)
-PY
-  echo "\$ ls $work/nodes/0001"
-  ls "$work/nodes/0001"
-  echo "Asking node 0001 for an immediate exchange (the prepare event):"
-  echo "\$ dunvane-event set 'Global\\TRMKPrepareTransfer'"
-  "$bin/dunvane-event" set 'Global\TRMKPrepareTransfer'
-  for i in $(seq 1 100); do
-    [ -f "$work/nodes/0002/$node_file" ] && break
-    sleep 0.1
-  done
+  # --- node data exchange (begin) ---
+  goods_sql="SELECT rid, name, price FROM dbo.sprres ORDER BY rid"
+  echo "Node 0002's goods:"
+  echo "\$ psql -d $desk_db -c \"$goods_sql\""
+  desk_sql -c "$goods_sql"
+  wait_goods() {
+    local i
+    for i in $(seq 1 300); do
+      [ "$(psql_run_value "SELECT count(*) FROM dbo.sprres WHERE $1")" = 1 ] && return 0
+      sleep 0.2
+    done
+    return 1
+  }
+  echo "Waiting for the first exchange (whole tables) to reach node 0001..."
+  wait_goods "rid = 'demo1'" || echo "The goods row did not arrive." >&2
+  echo "Node 0001's goods:"
+  psql_run "$goods_sql"
+  echo "Changing the price in node 0002's database:"
+  echo "\$ psql -d $desk_db -c \"UPDATE dbo.sprres SET price = 64.50 WHERE rid = 'demo1'\""
+  desk_sql -c "UPDATE dbo.sprres SET price = 64.50 WHERE rid = 'demo1'"
+  arrived=0
+  wait_goods "rid = 'demo1' AND price = 64.50" && arrived=1
+  echo "Node 0001's goods after the next exchange:"
+  psql_run "$goods_sql"
   echo "\$ ls $work/nodes/0001 $work/nodes/0002"
   ls "$work/nodes/0001" "$work/nodes/0002"
+  # --- node data exchange (end) ---
   kill -TERM "$desk_pid"
   wait "$desk_pid" || true
   desk_pid=""
@@ -291,7 +324,7 @@ PY
   echo
   echo "== Node 0002's log"
   iconv -f CP1251 -t UTF-8 "$desk_log" 2>/dev/null | tr -d '\r' || true
-  [ -f "$work/nodes/0002/$node_file" ]
+  [ "$arrived" -eq 1 ]
   exit 0
 fi
 
