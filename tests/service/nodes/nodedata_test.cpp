@@ -6,9 +6,12 @@
 
 #include <bzlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/files/file.h"
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "node_test_util.h"
@@ -58,10 +61,12 @@ TEST(NodeDataReader, ReadsHeadersInAnyOrderAndRowsWhole)
 {
     const std::string folder = testsupport::TempDir() + "/";
     const std::string longText(150000, 'x');
-    const std::string text = "[{\"name\":\"sprres\",\"reccount\":2,\"f_ware\":\"Да\",\"f_all\":\"T\",\"data\":[{\"rid\":\"a\","
-                             "\"note\":\"}{\\\"\"},{\"rid\":\"" +
-                             longText + "\"}]},{\"f_all\":0,\"f_ware\":\"нет\",\"reccount\":0,\"name\":\"sprtree\","
-                                        "\"data\":[]}]";
+    const std::string text =
+        "[{\"name\":\"sprres\",\"reccount\":2,\"f_ware\":\"Да\",\"f_all\":\"T\",\"data\":[{\"rid\":\"a\","
+        "\"note\":\"}{\\\"\"},{\"rid\":\"" +
+        longText +
+        "\"}]},{\"f_all\":0,\"f_ware\":\"нет\",\"reccount\":0,\"name\":\"sprtree\","
+        "\"data\":[]}]";
     const std::string path = NodeFile(folder, "0002", Bzip(text));
     CRMKDataReader reader;
     ASSERT_TRUE(reader.Open(path.c_str())) << reader.GetErrorText().GetText();
@@ -121,13 +126,72 @@ TEST(NodeDataReader, ConcatenatedStreamsDecompressToBothTexts)
     EXPECT_EQ(testsupport::RunCommand("cmp '" + folder + "ab' '" + folder + "out'", &output), 0) << output;
 }
 
+// The peak resident memory of the process, in KiB.
+long PeakKb()
+{
+    const std::string status = testsupport::ReadFileBytes("/proc/self/status");
+    const size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
+}
+
+// A node file of n rows of about 100 bytes, written and compressed as
+// streams so that making it takes no memory of this process.
+std::string StreamedNodeFile(const std::string& folder, int n)
+{
+    const std::string text = folder + "rows" + std::to_string(n) + ".txt";
+    FILE* f = std::fopen(text.c_str(), "wb");
+    EXPECT_TRUE(f);
+    std::fputs("[{\"f_all\":1,\"f_ware\":0,\"reccount\":", f);
+    std::fprintf(f, "%d,\"name\":\"sprres\",\"data\":[", n);
+    for (int i = 0; i < n; ++i)
+        std::fprintf(f, "%s{\"rid\":\"r%d\",\"name\":\"goods number %d with a longer name\",\"price\":%d.990000}",
+                     i ? "," : "", i, i, i % 1000);
+    std::fputs("]}]", f);
+    std::fclose(f);
+    const std::string path = folder + "0002_0001_" + std::to_string(n) + ".dex";
+    CFile out;
+    EXPECT_TRUE(out.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    CTRMKPacket header(kNodeData, "0002", 0, nullptr);
+    header.SetStatedDataLength(0);  // the reader never looks at the length
+    EXPECT_TRUE(header.WriteTo(out));
+    out.Close();
+    std::string output;
+    EXPECT_EQ(testsupport::RunCommand("bzip2 -2 -c '" + text + "' >> '" + path + "'", &output), 0) << output;
+    return path;
+}
+
+TEST(NodeDataReader, MemoryStaysFlatWhileTheFileGrowsTenfold)
+{
+    const std::string folder = testsupport::TempDir() + "/";
+    const std::string small = StreamedNodeFile(folder, 20000);
+    const std::string large = StreamedNodeFile(folder, 200000);
+    long growth[2] = {0, 0};
+    int count[2] = {0, 0};
+    int k = 0;
+    for (const std::string& path : {small, large}) {
+        const long before = PeakKb();
+        CRMKDataReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str()));
+        for (int state = reader.Advance(); state == CRMKDataReader::kRow; state = reader.Advance())
+            ++count[k];
+        EXPECT_EQ(reader.GetState(), CRMKDataReader::kTableEnd);
+        growth[k++] = PeakKb() - before;
+    }
+    EXPECT_EQ(count[0], 20000);
+    EXPECT_EQ(count[1], 200000);
+#if !defined(__SANITIZE_ADDRESS__)
+    // About 20 MB of text: none of it stays in memory.
+    EXPECT_LT(growth[1], 4096) << growth[0];
+#endif
+}
+
 TEST(NodeDataReader, HeaderFlagsReadAsTruth)
 {
     const struct {
         const char* text;
         bool truth;
-    } cases[] = {{"1", true}, {"0", false}, {"T", true}, {"yes", true}, {"Да", true}, {"истина", true},
-                 {"нет", false}, {"F", false}, {"", false}, {"-2", true}};
+    } cases[] = {{"1", true},      {"0", false},   {"T", true},  {"yes", true}, {"Да", true},
+                 {"истина", true}, {"нет", false}, {"F", false}, {"", false},   {"-2", true}};
     for (const auto& c : cases)
         EXPECT_EQ(IsNodeTextTrue(c.text), c.truth) << c.text;
 }
@@ -210,9 +274,8 @@ TEST_F(NodeData, UnloadedRowsLoadBackWithParentsAndChildren)
         "print('ok')\n";
     ASSERT_TRUE(testsupport::WriteFileBytes(m_folder + "check.py", check));
     std::string output;
-    EXPECT_EQ(testsupport::RunCommand("python3 '" + m_folder + "check.py' '" + std::string(path.GetText()) + "'",
-                                      &output),
-              0)
+    EXPECT_EQ(
+        testsupport::RunCommand("python3 '" + m_folder + "check.py' '" + std::string(path.GetText()) + "'", &output), 0)
         << output;
 
     // Gone on this side, then back from the file with new identities.
@@ -226,8 +289,7 @@ TEST_F(NodeData, UnloadedRowsLoadBackWithParentsAndChildren)
     EXPECT_EQ(One("SELECT count(*) FROM sprres g JOIN spectree f ON f.identity_column = g.folder_ic "
                   "WHERE g.rid = 'g1' AND f.uniqueid = 'u1'"),
               "1");
-    EXPECT_EQ(One("SELECT p.rid FROM sprres c JOIN sprres p ON p.identity_column = c.parent WHERE c.rid = 'g2'"),
-              "g1");
+    EXPECT_EQ(One("SELECT p.rid FROM sprres c JOIN sprres p ON p.identity_column = c.parent WHERE c.rid = 'g2'"), "g1");
     EXPECT_EQ(One("SELECT e.barcode FROM sprres_ed e JOIN sprres g ON g.identity_column = e.ic"), "4600001");
     EXPECT_EQ(One("SELECT t.rid FROM spectree s JOIN sprtree t ON t.identity_column = s.ic"), "t1");
     EXPECT_EQ(One("SELECT f_siflag FROM sprres WHERE rid = 'g1'"), "1");
@@ -279,8 +341,8 @@ TEST_F(NodeData, BadReceivedFilesFailTheLoadAndMoveNoDate)
          "<not a number in sprres.price"},
         {"quoted lookup", Bzip(table("sprres", "{\"rid\":\"q\",\"folder_ic\":\"x' OR '1'='1\"}")), "ERROR"},
         {"parent not found", Bzip(table("sprres", "{\"rid\":\"p\",\"parent\":\"nowhere\"}")), "ERROR"},
-        {"quoted date", Bzip(table("sprclient", "{\"rid\":\"d\",\"birthdate\":\"2024-01-01'); DELETE FROM sprres;--\"}")),
-         ""},
+        {"quoted date",
+         Bzip(table("sprclient", "{\"rid\":\"d\",\"birthdate\":\"2024-01-01'); DELETE FROM sprres;--\"}")), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,8 +351,7 @@ TEST_F(NodeData, BadReceivedFilesFailTheLoadAndMoveNoDate)
         if (*c.error) {
             EXPECT_FALSE(ok);
             EXPECT_NE(std::string(error.GetText()).find(c.error), std::string::npos) << error.GetText();
-            EXPECT_EQ(One("SELECT exchangedate_in FROM exchangenodesinfo WHERE node = '0002'"),
-                      "2024-01-01 00:00:00");
+            EXPECT_EQ(One("SELECT exchangedate_in FROM exchangenodesinfo WHERE node = '0002'"), "2024-01-01 00:00:00");
         }
         EXPECT_EQ(One("SELECT name FROM sprres WHERE rid = 'keep'"), "kept");
         EXPECT_EQ(One("SELECT count(*) FROM sprres WHERE rid IN ('n', 'q', 'p')"), "0");
