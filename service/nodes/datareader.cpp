@@ -6,8 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/formats/json.h"
 #include "core/text/charclass.h"
 #include "core/text/conversions.h"
+#include "platform/kernel/hexdigit.h"
 #include "service/nodes/nodefiles.h"
 #include "service/nodes/nodepacket.h"
 
@@ -18,18 +20,7 @@ constexpr int kBlockBytes = 65536;
 
 bool IsBlank(int c)
 {
-    return (c >= 9 && c <= 13) || c == ' ' || c == 0xA0;
-}
-
-int HexValue(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return c >= 0 && IsJsonSpace(static_cast<unsigned char>(c));
 }
 
 }  // namespace
@@ -215,7 +206,8 @@ bool CRMKDataReader::ReadToken(std::string& out)
             case 'u': {
                 int value = 0;
                 for (int k = 0; k < 4; ++k) {
-                    const int h = HexValue(Current());
+                    const int c4 = Current();
+                    const int h = c4 < 0 ? -1 : HexDigitValue(static_cast<char>(c4));
                     if (h < 0)
                         break;
                     value = value * 16 + h;

@@ -22,14 +22,6 @@ constexpr size_t kCompressOutput = 100000;
 constexpr int kBlockSize = 2;
 constexpr int kWorkFactor = 30;
 
-CString Trimmed(const CString& text)
-{
-    CString out(text);
-    out.TrimLeft();
-    out.TrimRight();
-    return out;
-}
-
 bool IsColumn(const char* name, const char* column)
 {
     return CString(name).CompareNoCase(column) == 0;
@@ -40,8 +32,8 @@ bool IsFirstExchange(const CDateTime& start)
 {
     if (start.IsEmpty())
         return true;
-    const bool emptyYear = (start.GetYear() == 1900 || start.GetYear() == 2000) && start.GetMonth() == 1 &&
-                           start.GetDay() == 1;
+    const bool emptyYear =
+        (start.GetYear() == 1900 || start.GetYear() == 2000) && start.GetMonth() == 1 && start.GetDay() == 1;
     return emptyYear && start.GetHour() < 1;
 }
 
@@ -139,8 +131,8 @@ bool UnloadTable(CRMKUnloadContext& context, int depth)
         context.text += context.all ? '1' : '0';
         context.text += ",\"f_ware\":";
         context.text += context.ware ? '1' : '0';
-        context.text += ",\"reccount\":" + std::to_string(rowCount) + ",\"name\":\"" + table.GetText() +
-                        "\",\"data\":[";
+        context.text +=
+            ",\"reccount\":" + std::to_string(rowCount) + ",\"name\":\"" + table.GetText() + "\",\"data\":[";
     }
     // The relations, copied under the catalogue lock.
     struct Relation {
@@ -152,8 +144,8 @@ bool UnloadTable(CRMKUnloadContext& context, int depth)
     if (CTable* r = GetTableRelations(table)) {
         const int n = r->GetRecCount();
         for (int i = r->GoTop(); i < n && !r->IsEof(); i = r->Skip(1))
-            if (!r->IsDeleted() && !Trimmed(r->GetFieldText(0)).IsEmpty())
-                relations.push_back({Trimmed(r->GetFieldText(0)), Trimmed(r->GetFieldText(1))});
+            if (!r->IsDeleted() && !TrimmedText(r->GetFieldText(0)).IsEmpty())
+                relations.push_back({TrimmedText(r->GetFieldText(0)), TrimmedText(r->GetFieldText(1))});
     }
     UnlockExchangeCatalogue();
 
@@ -264,15 +256,15 @@ bool CTRMKIOClient::Prepare()
     CTable own;
     if (!peer.CreateFromQuery(CString("SELECT hlevel FROM sprexchangenodes WHERE code = '") + m_record.peerCode + "'",
                               m_database, nullptr, true) ||
-        !own.CreateFromQuery(
-            CString("SELECT hlevel, filefolder FROM sprexchangenodes WHERE code = '") + m_record.ownCode + "'",
-            m_database, nullptr, true))
+        !own.CreateFromQuery(CString("SELECT hlevel, filefolder FROM sprexchangenodes WHERE code = '") +
+                                 m_record.ownCode + "'",
+                             m_database, nullptr, true))
         return LogError((peer.GetErrorText() + own.GetErrorText()).GetText());
     if (peer.IsTableOpen() && own.IsTableOpen() && peer.GetRecCount() > 0 && own.GetRecCount() > 0) {
         peer.GoTop();
         own.GoTop();
         m_direction = std::atoi(peer.GetFieldText(0).GetText()) < std::atoi(own.GetFieldText(0).GetText());
-        const CString folder = Trimmed(own.GetFieldText(1));
+        const CString folder = TrimmedText(own.GetFieldText(1));
         if (!folder.IsEmpty())
             m_folder = NormalizeNodeFolder(folder);
     }
@@ -344,8 +336,8 @@ bool CTRMKIOClient::Unload()
     if (ok) {
         const bool first = IsFirstExchange(start);
         // Four-digit years: a two-digit year reads wrongly after 2049.
-        const CString condition = CString(" WHERE ") + (first ? CString("1 = 1")
-                                                              : CString("edit_dat >= '") + NodeDateText(start) + "'");
+        const CString condition =
+            CString(" WHERE ") + (first ? CString("1 = 1") : CString("edit_dat >= '") + NodeDateText(start) + "'");
         bool firstTable = true;
         for (const CRMKCatalogueEntry* e = kRMKCatalogue; *e->name && ok && !Stopping(); ++e) {
             if (e->kind != 0 || !(e->dir1 == (m_direction ? 1 : 0) || e->dir0 == (m_direction ? 0 : 1)))
@@ -404,8 +396,8 @@ bool CTRMKIOClient::Unload()
     file.Close();
     DeleteFileWithRetry(m_folder + own + "_" + peer + "_*.dex", true);
     if (!MoveFileWithRetry(work, base + ".dex"))
-        return LogError((CString("Выгрузка данных ") + route + ". Ошибка <unknown error while preparing data>")
-                            .GetText());
+        return LogError(
+            (CString("Выгрузка данных ") + route + ". Ошибка <unknown error while preparing data>").GetText());
     m_resultPath = base + ".dex";
     return true;
 }

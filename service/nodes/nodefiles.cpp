@@ -140,3 +140,11 @@ bool IsValidNodeCode(const char* code)
     }
     return true;
 }
+
+CString TrimmedText(const CString& text)
+{
+    CString out(text);
+    out.TrimLeft();
+    out.TrimRight();
+    return out;
+}

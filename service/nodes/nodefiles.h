@@ -27,5 +27,7 @@ CString NormalizeNodeFolder(const char* folder);
 // A file name from a peer: 1 to 255 bytes, no separator, "..", NUL, ':' or
 // wildcard.
 bool IsSafeNodeFileName(const char* name, int length);
+// The text without blanks at either end.
+CString TrimmedText(const CString& text);
 // A node code: 1 to 19 characters of [0-9A-Za-z_-].
 bool IsValidNodeCode(const char* code);

@@ -28,9 +28,7 @@ void CTRMKServer::Exchange()
     }
     const int count = peers.IsTableOpen() ? peers.GetRecCount() : 0;
     for (int i = count > 0 ? peers.GoTop() : 0; i < count; i = peers.Skip(1)) {
-        CString peer = peers.GetFieldText(0);
-        peer.TrimLeft();
-        peer.TrimRight();
+        const CString peer = TrimmedText(peers.GetFieldText(0));
         if (!IsValidNodeCode(peer)) {
             LogError((CString("Узел ") + peer + ": неверный код узла.").GetText());
             continue;
@@ -118,8 +116,8 @@ bool CTRMKServer::SetExchangeDateOut(const CDateTime& date, const char* node)
 
 bool CTRMKServer::IsNewerThanReceived(const CDateTime& date, const char* node)
 {
-    const CString sql = CString("SELECT exchangedate_in AS startdate\t\tFROM exchangenodesinfo\t\tWHERE node = '") +
-                        node + "'";
+    const CString sql =
+        CString("SELECT exchangedate_in AS startdate\t\tFROM exchangenodesinfo\t\tWHERE node = '") + node + "'";
     CDateTime held;
     CString error;
     if (!QueryNodeDate(m_exchangeDatabase, sql, 0, held, nullptr, error)) {

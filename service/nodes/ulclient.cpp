@@ -109,7 +109,10 @@ void CRMKIdentityMap::SetIdentity(const char* table, int32_t identity)
 }
 
 CTRMKULClient::CTRMKULClient(const CRMKLoadRecord& record)
-    : m_database(record.database), m_path(record.path), m_ownCode(record.ownCode), m_logFileName(record.logFileName)
+    : m_database(record.database),
+      m_path(record.path),
+      m_ownCode(record.ownCode),
+      m_logFileName(record.logFileName)
 {
     CTRMKPacket header;
     if (!m_database || !header.LoadHeader(m_path)) {
@@ -130,14 +133,13 @@ CTRMKULClient::CTRMKULClient(const CRMKLoadRecord& record)
 
 void CTRMKULClient::LogError(const char* text)
 {
-    WriteErrorLog(nullptr, m_logFileName, "", kLogTitle,
-                  LogTimeStamp() + " " + kLogTitle + " Ошибка: " + text, "E204");
+    WriteErrorLog(nullptr, m_logFileName, "", kLogTitle, LogTimeStamp() + " " + kLogTitle + " Ошибка: " + text, "E204");
 }
 
 void CTRMKULClient::LogMessage(const char* text)
 {
-    WriteErrorLog(nullptr, m_logFileName, "", kLogTitle,
-                  LogTimeStamp() + " " + kLogTitle + " Сообщение: " + text, "W204");
+    WriteErrorLog(nullptr, m_logFileName, "", kLogTitle, LogTimeStamp() + " " + kLogTitle + " Сообщение: " + text,
+                  "W204");
 }
 
 bool CTRMKULClient::Fail(const CString& text)
@@ -429,8 +431,7 @@ bool CTRMKULClient::ConvertValue(const char* table, const TableFieldDescriptor& 
         // Numbers are parsed and written again: text never reaches the
         // statement unquoted.
         if (!ParseNumber(value, field.type == FIELD_INT || field.type == 9, sql))
-            return Fail(CString("<not a number in ") + table + "." + name + ": \"" + SqlEscapeText(value, 40) +
-                        "\">");
+            return Fail(CString("<not a number in ") + table + "." + name + ": \"" + SqlEscapeText(value, 40) + "\">");
         return true;
     default: sql = CString("'") + SqlEscapeText(value) + "'"; return true;
     }
@@ -440,8 +441,8 @@ bool CTRMKULClient::SetExchangeDateIn(const CDateTime& date, const char* column)
 {
     const CString text = NodeDateText(date);
     const CString sql = CString("IF NOT EXISTS( SELECT * FROM exchangenodesinfo WHERE node= '") + m_sender +
-                        "' )\tINSERT INTO exchangenodesinfo ( node, " + column + " )\t\tVALUES( '" + m_sender +
-                        "', '" + text + "' )\t\tELSE \t\tUPDATE exchangenodesinfo SET \t\t" + column + "= '" + text +
+                        "' )\tINSERT INTO exchangenodesinfo ( node, " + column + " )\t\tVALUES( '" + m_sender + "', '" +
+                        text + "' )\t\tELSE \t\tUPDATE exchangenodesinfo SET \t\t" + column + "= '" + text +
                         "'  \t\tWHERE node= '" + m_sender + "'";
     if (!m_database->ExecuteSQL(sql))
         return Fail(m_database->GetErrorText() + " " + sql);
