@@ -1,0 +1,219 @@
+// Node data on the PostgreSQL cluster of the benchmark, each beside psql in
+// the same run:
+//  - unloading N rows of a 20-column exchanged table (sprres) into a ".dex"
+//    file, beside psql \copy of row_to_json of the same rows piped through
+//    bzip2 -2 (goal: within 2x); the compression alone, beside bzip2 -2 on
+//    the same text (goal: within 1.2x);
+//  - loading the same rows (a first exchange: the table sent whole) from
+//    that file, one transaction per row, beside psql \copy FROM of the same
+//    rows as CSV (goal: within 30x).
+// N is TAVRO_NODEDATA_ROWS (default 1,000,000). Each side runs in a process
+// of its own (this program, started again), so that its peak memory is its
+// own.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/bench_timing.h"
+#include "core/odbc/database.h"
+#include "service/nodes/catalogue.h"
+#include "service/nodes/datareader.h"
+#include "service/nodes/ioclient.h"
+#include "service/nodes/ulclient.h"
+#include "support/odbc_query.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    bench::Fail("nodedata_bench", what);
+}
+
+struct Run {
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+// Runs a program in a process of its own: its time and peak resident memory.
+Run Process(const std::vector<std::string>& arguments)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Fail("a measured run failed: " + arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), usage.ru_maxrss};
+}
+
+Run Shell(const std::string& command)
+{
+    return Process({"/bin/sh", "-c", command});
+}
+
+// The measured work of this program, each run as its own process.
+bool UnloadFor(const char* connect, const std::string& folder)
+{
+    CRMKNodeRecord record;
+    record.connect = connect;
+    record.ownCode = "0002";
+    record.peerCode = "0001";
+    record.folder = folder.c_str();
+    record.logFileName = (folder + "unload.log").c_str();
+    CString path;
+    if (!CTRMKIOClient::UnloadNow(record, &path))
+        return false;
+    return std::rename(path.GetText(), (folder + "data.dex").c_str()) == 0;
+}
+
+bool CompressFile(const std::string& folder)
+{
+    CFile out;
+    FILE* in = std::fopen((folder + "data.txt").c_str(), "rb");
+    if (!in || !out.Open((folder + "ours.bz2").c_str(), CFile::modeCreate | CFile::modeWrite))
+        return false;
+    CRMKUnloadContext context;
+    context.output = &out;
+    if (BZ2_bzCompressInit(&context.compressor, 2, 0, 30) != BZ_OK)
+        return false;
+    context.compressorOpen = true;
+    std::string slice(2000000, '\0');
+    size_t n;
+    while ((n = std::fread(slice.data(), 1, slice.size(), in)) > 0)
+        if (!CompressText(context, slice.data(), n, false))
+            return false;
+    std::fclose(in);
+    return CompressText(context, "", 0, true);
+}
+
+bool LoadFile(const char* connect, const std::string& folder)
+{
+    CDatabase db;
+    if (!db.OpenEx(connect))
+        return false;
+    CRMKLoadRecord record;
+    record.database = &db;
+    record.ownCode = "0001";
+    record.path = (folder + "data.dex").c_str();
+    record.logFileName = (folder + "load.log").c_str();
+    CTRMKULClient loader(record);
+    const bool ok = loader.Load();
+    if (!ok)
+        std::fprintf(stderr, "%s\n", loader.GetErrorText().GetText());
+    return ok;
+}
+
+void Sql(const std::string& statement)
+{
+    testsupport::OdbcSession session(testsupport::PgConnect());
+    const auto r = session.Run(statement);
+    if (!r.ok)
+        Fail(r.error + "\n" + statement);
+}
+
+long FileSize(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    std::fseek(f, 0, SEEK_END);
+    const long n = std::ftell(f);
+    std::fclose(f);
+    return n;
+}
+
+void Report(const char* what, long rows, double mb, const Run& ours, const char* peerName, const Run& peer)
+{
+    std::printf("%-12s tavro %7.2f s %9.0f rows/s %6.1f MB/s peak %6ld MB | %-16s %7.2f s %9.0f rows/s %6.1f MB/s "
+                "peak %5ld MB | ratio %.2f\n",
+                what, ours.seconds, rows / ours.seconds, mb / ours.seconds, ours.peakKb / 1024, peerName,
+                peer.seconds, rows / peer.seconds, mb / peer.seconds, peer.peakKb / 1024,
+                ours.seconds / peer.seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--unload")
+        return UnloadFor(argv[2], argv[3]) ? 0 : 1;
+    if (argc == 3 && std::string(argv[1]) == "--compress")
+        return CompressFile(argv[2]) ? 0 : 1;
+    if (argc == 4 && std::string(argv[1]) == "--load")
+        return LoadFile(argv[2], argv[3]) ? 0 : 1;
+    const std::string self = "/proc/self/exe";
+    char selfPath[4096] = {};
+    if (readlink(self.c_str(), selfPath, sizeof selfPath - 1) <= 0)
+        Fail("cannot find this program");
+    const char* env = std::getenv("TAVRO_NODEDATA_ROWS");
+    const long rows = env && std::atol(env) > 0 ? std::atol(env) : 1000000;
+    const std::string folder = testsupport::TempDir() + "/";
+    const testsupport::PgCluster& pg = testsupport::Postgres();
+    const std::string psql = "PGPASSWORD='" + pg.password + "' /usr/lib/postgresql/15/bin/psql -q -X -h " + pg.host +
+                             " -p " + pg.port + " -U " + pg.user + " -d " + pg.database;
+
+    // 20 columns: the exchange columns of sprres and eight more.
+    Sql("ALTER TABLE sprres ADD COLUMN c1 varchar(40) NOT NULL DEFAULT '', ADD COLUMN c2 varchar(40) NOT NULL "
+        "DEFAULT '', ADD COLUMN c3 integer NOT NULL DEFAULT 0, ADD COLUMN c4 integer NOT NULL DEFAULT 0, ADD COLUMN "
+        "c5 numeric(15, 2) NOT NULL DEFAULT 0, ADD COLUMN c6 timestamp(3), ADD COLUMN c7 varchar(100) NOT NULL "
+        "DEFAULT '', ADD COLUMN c8 integer NOT NULL DEFAULT 0;"
+        "INSERT INTO sprexchangenodes (code, hlevel) VALUES ('0001', 1), ('0002', 2);"
+        "INSERT INTO exchangenodesinfo (node) VALUES ('0001');"
+        "INSERT INTO stoptriggers VALUES (1);"
+        "INSERT INTO sprres (rid, name, price, quantity, c1, c2, c3, c4, c5, c6, c7, c8) SELECT 'r' || i, 'Goods "
+        "number ' || i, i % 1000 + 0.99, i % 17, 'code' || i, 'AB-' || (i % 97), i, i % 7, i * 0.5, "
+        "TIMESTAMP '2024-01-01' + i * interval '1 minute', repeat('x', 20 + i % 30), i % 3 FROM generate_series(1, " +
+        std::to_string(rows) +
+        ") i;"
+        "DELETE FROM stoptriggers; ANALYZE sprres;");
+
+    // Unload.
+    const std::string connect = testsupport::PgConnect();
+    const Run unload = Process({selfPath, "--unload", connect, folder});
+    const std::string dex = folder + "data.dex";
+    if (FileSize(dex) == 0)
+        Fail("no node file: " + testsupport::ReadFileBytes(folder + "unload.log"));
+    const Run jsonPeer = Shell(psql + " -c \"\\copy (SELECT row_to_json(t) FROM sprres t) TO STDOUT\" | bzip2 -2 > '" +
+                               folder + "peer.json.bz2'");
+    if (DecompressNodeFile((folder + "data.txt").c_str(), dex.c_str()) != 0)
+        Fail("the node file does not decompress");
+    const double textMb = static_cast<double>(FileSize(folder + "data.txt")) / (1024 * 1024);
+    Report("unload", rows, textMb, unload, "psql|bzip2 -2", jsonPeer);
+
+    // The compression alone, on the same text.
+    const Run compress = Process({selfPath, "--compress", folder});
+    const Run bzip = Shell("bzip2 -2 < '" + folder + "data.txt' > '" + folder + "peer.bz2'");
+    Report("compress", rows, textMb, compress, "bzip2 -2", bzip);
+
+    // Load: a first exchange into an emptied table, beside \copy FROM CSV.
+    Sql("INSERT INTO stoptriggers VALUES (1); DELETE FROM sprres; DELETE FROM stoptriggers; DELETE FROM delspr;"
+        "CREATE TABLE sprres_copy (LIKE sprres)");
+    const Run load = Process({selfPath, "--load", connect, folder});
+    testsupport::OdbcSession session(testsupport::PgConnect());
+    const auto loaded = session.Run("SELECT count(*) FROM sprres");
+    if (!loaded.ok || loaded.rows.empty() || std::atol(loaded.rows[0][0].c_str()) != rows)
+        Fail("the load did not bring back every row");
+    std::string output;
+    if (testsupport::RunCommand(psql + " -c \"\\copy sprres TO '" + folder + "rows.csv' CSV\"", &output) != 0)
+        Fail(output);
+    const Run csvPeer = Shell(psql + " -c \"\\copy sprres_copy FROM '" + folder + "rows.csv' CSV\"");
+    Report("load", rows, textMb, load, "psql \\copy FROM", csvPeer);
+    return 0;
+}
