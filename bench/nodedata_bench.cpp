@@ -143,9 +143,8 @@ void Report(const char* what, long rows, double mb, const Run& ours, const char*
 {
     std::printf("%-12s tavro %7.2f s %9.0f rows/s %6.1f MB/s peak %6ld MB | %-16s %7.2f s %9.0f rows/s %6.1f MB/s "
                 "peak %5ld MB | ratio %.2f\n",
-                what, ours.seconds, rows / ours.seconds, mb / ours.seconds, ours.peakKb / 1024, peerName,
-                peer.seconds, rows / peer.seconds, mb / peer.seconds, peer.peakKb / 1024,
-                ours.seconds / peer.seconds);
+                what, ours.seconds, rows / ours.seconds, mb / ours.seconds, ours.peakKb / 1024, peerName, peer.seconds,
+                rows / peer.seconds, mb / peer.seconds, peer.peakKb / 1024, ours.seconds / peer.seconds);
 }
 
 }  // namespace
@@ -169,7 +168,7 @@ int main(int argc, char** argv)
     const std::string psql = "PGPASSWORD='" + pg.password + "' /usr/lib/postgresql/15/bin/psql -q -X -h " + pg.host +
                              " -p " + pg.port + " -U " + pg.user + " -d " + pg.database;
 
-    // 20 columns: the exchange columns of sprres and eight more.
+    // 20-odd columns: those of sprres and eight more.
     Sql("ALTER TABLE sprres ADD COLUMN c1 varchar(40) NOT NULL DEFAULT '', ADD COLUMN c2 varchar(40) NOT NULL "
         "DEFAULT '', ADD COLUMN c3 integer NOT NULL DEFAULT 0, ADD COLUMN c4 integer NOT NULL DEFAULT 0, ADD COLUMN "
         "c5 numeric(15, 2) NOT NULL DEFAULT 0, ADD COLUMN c6 timestamp(3), ADD COLUMN c7 varchar(100) NOT NULL "
@@ -177,7 +176,8 @@ int main(int argc, char** argv)
         "INSERT INTO sprexchangenodes (code, hlevel) VALUES ('0001', 1), ('0002', 2);"
         "INSERT INTO exchangenodesinfo (node) VALUES ('0001');"
         "INSERT INTO stoptriggers VALUES (1);"
-        "INSERT INTO sprres (rid, name, price, quantity, c1, c2, c3, c4, c5, c6, c7, c8) SELECT 'r' || i, 'Goods "
+        "INSERT INTO sprres (rid, code, name, price, quantity, c1, c2, c3, c4, c5, c6, c7, c8) SELECT 'r' || i, 'r' || "
+        "i, 'Goods "
         "number ' || i, i % 1000 + 0.99, i % 17, 'code' || i, 'AB-' || (i % 97), i, i % 7, i * 0.5, "
         "TIMESTAMP '2024-01-01' + i * interval '1 minute', repeat('x', 20 + i % 30), i % 3 FROM generate_series(1, " +
         std::to_string(rows) +

@@ -179,15 +179,15 @@ void RenderIfElse(Tokens& tokens)
                 ++depth;
             else if (tokens[then].IsPunct(')'))
                 --depth;
-            else if (depth == 0 && (tokens[then].IsWord("INSERT") || tokens[then].IsWord("UPDATE") ||
-                                    tokens[then].IsWord("DELETE")))
+            else if (depth == 0 &&
+                     (tokens[then].IsWord("INSERT") || tokens[then].IsWord("UPDATE") || tokens[then].IsWord("DELETE")))
                 break;
         }
         if (then >= tokens.size())
             continue;
         const size_t thenEnd = BranchEnd(tokens, then);
-        size_t elseWord = thenEnd < tokens.size() && tokens[thenEnd].IsPunct(';') ? NextSolid(tokens, thenEnd + 1)
-                                                                                 : thenEnd;
+        size_t elseWord =
+            thenEnd < tokens.size() && tokens[thenEnd].IsPunct(';') ? NextSolid(tokens, thenEnd + 1) : thenEnd;
         std::string body = "IF " + Text(tokens, NextSolid(tokens, i + 1), SkipBlanksBack(tokens, then, i + 1)) +
                            " THEN " + Text(tokens, then, SkipBlanksBack(tokens, thenEnd, then)) + ";";
         size_t end = thenEnd;

@@ -144,8 +144,8 @@ bool UnloadTable(CRMKUnloadContext& context, int depth)
     if (CTable* r = GetTableRelations(table)) {
         const int n = r->GetRecCount();
         for (int i = r->GoTop(); i < n && !r->IsEof(); i = r->Skip(1))
-            if (!r->IsDeleted() && !TrimmedText(r->GetFieldText(0)).IsEmpty())
-                relations.push_back({TrimmedText(r->GetFieldText(0)), TrimmedText(r->GetFieldText(1))});
+            if (!r->IsDeleted() && !TrimmedNodeText(r->GetFieldText(0)).IsEmpty())
+                relations.push_back({TrimmedNodeText(r->GetFieldText(0)), TrimmedNodeText(r->GetFieldText(1))});
     }
     UnlockExchangeCatalogue();
 
@@ -264,7 +264,7 @@ bool CTRMKIOClient::Prepare()
         peer.GoTop();
         own.GoTop();
         m_direction = std::atoi(peer.GetFieldText(0).GetText()) < std::atoi(own.GetFieldText(0).GetText());
-        const CString folder = TrimmedText(own.GetFieldText(1));
+        const CString folder = TrimmedNodeText(own.GetFieldText(1));
         if (!folder.IsEmpty())
             m_folder = NormalizeNodeFolder(folder);
     }

@@ -141,7 +141,7 @@ bool IsValidNodeCode(const char* code)
     return true;
 }
 
-CString TrimmedText(const CString& text)
+CString TrimmedNodeText(const CString& text)
 {
     CString out(text);
     out.TrimLeft();

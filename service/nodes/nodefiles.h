@@ -28,6 +28,6 @@ CString NormalizeNodeFolder(const char* folder);
 // wildcard.
 bool IsSafeNodeFileName(const char* name, int length);
 // The text without blanks at either end.
-CString TrimmedText(const CString& text);
+CString TrimmedNodeText(const CString& text);
 // A node code: 1 to 19 characters of [0-9A-Za-z_-].
 bool IsValidNodeCode(const char* code);

@@ -71,7 +71,7 @@ void CTRMKServer::Configure(const char* logFileName, int32_t exchangeInterval, i
     m_logFileName = logFileName ? logFileName : "";
     m_exchangeInterval = exchangeInterval;
     m_deliveryInterval = deliveryInterval;
-    m_ownCode = TrimmedText(ownCode ? ownCode : "");
+    m_ownCode = TrimmedNodeText(ownCode ? ownCode : "");
     m_folder = NormalizeNodeFolder(folder);
     m_deleteFiles = deleteFiles;
     if (m_incomingSearch)
@@ -173,9 +173,9 @@ void CTRMKServer::ReadOwnNode()
                         m_ownCode + "'";
     if (table.CreateFromQuery(sql, m_database, nullptr, true) && table.GetRecCount() > 0) {
         table.GoTop();
-        m_serviceIn = TrimmedText(table.GetFieldText(0));
-        m_serviceOut = TrimmedText(table.GetFieldText(1));
-        const CString folder = TrimmedText(table.GetFieldText(2));
+        m_serviceIn = TrimmedNodeText(table.GetFieldText(0));
+        m_serviceOut = TrimmedNodeText(table.GetFieldText(1));
+        const CString folder = TrimmedNodeText(table.GetFieldText(2));
         if (!folder.IsEmpty())
             m_folder = NormalizeNodeFolder(folder);
     }
@@ -283,8 +283,8 @@ bool CTRMKServer::QueryNodeList()
     const int count = table.GetRecCount();
     for (int i = table.GoTop(); i < count; i = table.Skip(1)) {
         OnlineNode node;
-        node.code = TrimmedText(table.GetFieldText(0));
-        node.host = TrimmedText(table.GetFieldText(1));
+        node.code = TrimmedNodeText(table.GetFieldText(0));
+        node.host = TrimmedNodeText(table.GetFieldText(1));
         node.port = std::atoi(table.GetFieldText(2).GetText());
         m_nodeList.push_back(node);
     }
@@ -334,7 +334,7 @@ void CTRMKServer::Deliver(bool pendingOnly)
             const int second = first < 0 ? -1 : name.FindChar('_', first + 1);
             const CString peer =
                 first < 0 ? CString() : name.Mid(first + 1, (second < 0 ? name.GetLength() : second) - first - 1);
-            if (TrimmedText(peer).IsEmpty())
+            if (TrimmedNodeText(peer).IsEmpty())
                 continue;
             if (!DeliverFile(peer, path))
                 continue;

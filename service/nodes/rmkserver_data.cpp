@@ -28,7 +28,7 @@ void CTRMKServer::Exchange()
     }
     const int count = peers.IsTableOpen() ? peers.GetRecCount() : 0;
     for (int i = count > 0 ? peers.GoTop() : 0; i < count; i = peers.Skip(1)) {
-        const CString peer = TrimmedText(peers.GetFieldText(0));
+        const CString peer = TrimmedNodeText(peers.GetFieldText(0));
         if (!IsValidNodeCode(peer)) {
             LogError((CString("Узел ") + peer + ": неверный код узла.").GetText());
             continue;

@@ -129,11 +129,18 @@ mailbox.Maildir(lines[0], create=False).add(open(lines[1], 'rb').read())
     Sql(Row("IN", 1, 2, pop3.pop3Port, ", f_delete, f_unique", ", 1, 0"));
     Sql(Row("IN", 2, 2, m_ftp.Port(), ", filenametemplate, f_delete", ", '*.dex', 1"));
     auto desk = Start(m_desk, "0002", 3600);
-    EXPECT_TRUE(WaitFor([&] { return Exists(m_desk + "0001_0002_20240303150000.dex"); }))
+    // A received file is loaded at once: it may already bear ".loaded".
+    auto arrived = [&](const std::string& file) {
+        return Exists(m_desk + file)               ? m_desk + file
+               : Exists(m_desk + file + ".loaded") ? m_desk + file + ".loaded"
+                                                   : "";
+    };
+    EXPECT_TRUE(WaitFor([&] { return !arrived("0001_0002_20240303150000.dex").empty(); }))
         << testsupport::ReadFileBytes(m_desk + "node.log");
     EXPECT_TRUE(WaitFor([&] { return !Exists(m_ftpRoot + "/0001_0002_20240303150000.dex"); }));
+    EXPECT_TRUE(WaitFor([&] { return !arrived(name).empty(); }));
     desk.reset();
-    EXPECT_EQ(testsupport::ReadFileBytes(m_desk + name), testsupport::ReadFileBytes(m_top + name + ".sended_email"));
+    EXPECT_EQ(testsupport::ReadFileBytes(arrived(name)), testsupport::ReadFileBytes(m_top + name + ".sended_email"));
     EXPECT_EQ(pop3.MessageCount(), 0);
 }
 

@@ -242,10 +242,12 @@ TEST_F(NodeData, UnloadedRowsLoadBackWithParentsAndChildren)
 {
     Sql("INSERT INTO sprtree (rid, name) VALUES ('t1', 'tree');"
         "INSERT INTO spectree (ic, name, uniqueid) SELECT identity_column, 'folder', 'u1' FROM sprtree;"
-        "INSERT INTO sprres (rid, name, price, folder_ic) SELECT 'g1', 'O''Neil \"milk\"', 12.34, identity_column "
+        "INSERT INTO sprres (rid, code, name, price, folder_ic) SELECT 'g1', 'g1', 'O''Neil \"milk\"', 12.34, "
+        "identity_column "
         "FROM spectree;"
-        "INSERT INTO sprres (rid, name, parent) SELECT 'g2', 'child goods', identity_column FROM sprres;"
-        "INSERT INTO sprres_ed (ic, barcode) SELECT identity_column, '4600001' FROM sprres WHERE rid = 'g1';"
+        "INSERT INTO sprres (rid, code, name, parent) SELECT 'g2', 'g2', 'child goods', identity_column FROM sprres;"
+        "INSERT INTO sprres_ed (ic, code, barcode) SELECT identity_column, code, '4600001' FROM sprres WHERE rid = "
+        "'g1';"
         "INSERT INTO sprclient (rid, name, birthdate) VALUES ('c1', 'old', '1945-05-09 00:00:00');"
         "INSERT INTO chequelist (rid, name) VALUES ('q1', 'a cheque');"
         "INSERT INTO exchangenodesinfo (node) VALUES ('0001')");
@@ -302,7 +304,7 @@ TEST_F(NodeData, UnloadedRowsLoadBackWithParentsAndChildren)
 
 TEST_F(NodeData, ChangedAndDeletedRowsTravelAfterTheFirstExchange)
 {
-    Sql("INSERT INTO sprres (rid, name) VALUES ('g1', 'first'), ('g2', 'second');"
+    Sql("INSERT INTO sprres (rid, code, name) VALUES ('g1', 'g1', 'first'), ('g2', 'g2', 'second');"
         "INSERT INTO exchangenodesinfo (node, exchangedate_out) VALUES ('0001', LOCALTIMESTAMP - interval '1 hour');"
         "UPDATE sprres SET edit_dat = LOCALTIMESTAMP - interval '2 hours';"
         "UPDATE sprres SET name = 'changed' WHERE rid = 'g1'; DELETE FROM sprres WHERE rid = 'g2';");
@@ -310,7 +312,8 @@ TEST_F(NodeData, ChangedAndDeletedRowsTravelAfterTheFirstExchange)
     ASSERT_TRUE(CTRMKIOClient::UnloadNow(Record("0002", "0001"), &path));
     // The other side still has the old rows.
     Sql("INSERT INTO stoptriggers VALUES (1); DELETE FROM sprres;"
-        "INSERT INTO sprres (rid, name) VALUES ('g1', 'first'), ('g2', 'second'), ('g3', 'kept');"
+        "INSERT INTO sprres (rid, code, name) VALUES ('g1', 'g1', 'first'), ('g2', 'g2', 'second'), ('g3', 'g3', "
+        "'kept');"
         "DELETE FROM stoptriggers; DELETE FROM delspr;");
     CString error;
     ASSERT_TRUE(LoadFile(path.GetText(), &error)) << error.GetText();
@@ -321,7 +324,7 @@ TEST_F(NodeData, ChangedAndDeletedRowsTravelAfterTheFirstExchange)
 
 TEST_F(NodeData, BadReceivedFilesFailTheLoadAndMoveNoDate)
 {
-    Sql("INSERT INTO sprres (rid, name) VALUES ('keep', 'kept');"
+    Sql("INSERT INTO sprres (rid, code, name) VALUES ('keep', 'keep', 'kept');"
         "INSERT INTO exchangenodesinfo (node, exchangedate_in) VALUES ('0002', '2024-01-01 00:00:00');");
     auto table = [](const char* name, const std::string& rows) {
         return std::string("[{\"f_all\":0,\"f_ware\":0,\"reccount\":1,\"name\":\"") + name + "\",\"data\":[" + rows +

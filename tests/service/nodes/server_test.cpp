@@ -105,11 +105,13 @@ TEST_F(NodeServer, TwoNodesTradeTheirDataOnTwoDatabases)
                 "INSERT INTO chequespec (ic, name, quantity) SELECT identity_column, 'line', 2 FROM chequelist;");
     testsupport::OdbcSession desk(deskConnect);
     ASSERT_TRUE(desk.connected()) << desk.error();
-    ASSERT_TRUE(desk.Run(nodes + "INSERT INTO exchangenodesinfo (node) VALUES ('0001');"
-                                 "INSERT INTO sprres (rid, name, price) VALUES ('g1', 'goods', 5), ('g2', 'gone', 1);"
-                                 "INSERT INTO sprres_ed (ic, barcode) SELECT identity_column, '4600' FROM sprres "
-                                 "WHERE rid = 'g1';")
-                    .ok);
+    ASSERT_TRUE(
+        desk.Run(nodes +
+                 "INSERT INTO exchangenodesinfo (node) VALUES ('0001');"
+                 "INSERT INTO sprres (rid, code, name, price) VALUES ('g1', 'g1', 'goods', 5), ('g2', 'g2', 'gone', 1);"
+                 "INSERT INTO sprres_ed (ic, code, barcode) SELECT identity_column, code, '4600' FROM sprres "
+                 "WHERE rid = 'g1';")
+            .ok);
     testsupport::OdbcSession top(testsupport::PgConnect());
     auto topRow = [&](const std::string& sql) {
         const auto r = top.Run(sql);
@@ -135,7 +137,7 @@ TEST_F(NodeServer, TwoNodesTradeTheirDataOnTwoDatabases)
               "1");
     // Changes after the first exchange travel as changes.
     ASSERT_TRUE(desk.Run("UPDATE sprres SET name = 'changed' WHERE rid = 'g1'; DELETE FROM sprres WHERE rid = 'g2'; "
-                         "INSERT INTO sprres (rid, name) VALUES ('g3', 'new')")
+                         "INSERT INTO sprres (rid, code, name) VALUES ('g3', 'g3', 'new')")
                     .ok);
     EXPECT_TRUE(WaitFor(
         [&] {
