@@ -171,6 +171,11 @@ void RenderIfElse(Tokens& tokens)
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (!tokens[i].IsWord("IF"))
             continue;
+        // Only an IF that begins a statement: DROP TABLE IF EXISTS and the
+        // like keep theirs.
+        const size_t before = PrevSolid(tokens, i);
+        if (before != std::string::npos && !tokens[before].IsPunct(';'))
+            continue;
         // The condition runs up to the first statement word at depth 0.
         size_t then = i + 1;
         int depth = 0;

@@ -226,6 +226,10 @@ TEST_F(TsqlOnPostgres, ConditionalBatchesAndTransactionsRun)
         const auto r = session->Run(rendered);
         ASSERT_TRUE(r.ok) << r.error << "\n" << rendered;
     }
+    // IF inside a statement is the statement's own.
+    const std::string drop = "DROP TABLE IF EXISTS gone; CREATE TABLE IF NOT EXISTS upserts (node varchar(20))";
+    EXPECT_EQ(tsql::Render(drop, Dialect::PostgreSQL), drop);
+    ASSERT_TRUE(session->Run(drop).ok);
     auto rows = session->Run("SELECT count(*), max(d) FROM upserts");
     EXPECT_EQ(rows.rows, (Rows{{"1", "2024-05-05 10:00:00"}}));
 
