@@ -30,6 +30,7 @@ class CEvalContext;
 class CDataCursor;
 class CDatabase;
 class CEvalConnections;
+struct CEvalState;
 
 // Run statuses. A failure, a THROW and a stop request travel through the
 // runs as statuses too: kRunRaise is a failure inside TRY, which every run
@@ -129,6 +130,10 @@ public:
     int32_t EvaluateInt(const char* text);
     double EvaluateDouble(const char* text);
     bool EvaluateDate(const char* text, CDateTime* out);
+    // Evaluate as a trial: with the error log detached (messages of the
+    // evaluation are dropped) and outside any TRY (a failure or THROW is
+    // only a false result). The log and the flag come back on every way out.
+    bool EvaluateQuietly(const char* text, CEvalValue* result);
     // Compiles text into a program the caller owns; on failure the error
     // is reported (its key, position and the text at the position) and
     // false returned.
@@ -257,6 +262,16 @@ public:
     int32_t m_connectionIndex = -1;
     bool m_walkThrough = false;
 
+    // ---- saved states (evalstate.cpp) ----
+    // Saves the contexts (unless kept), the variables and the arrays and
+    // leaves the evaluator without them; globals stay. False only when
+    // memory fails.
+    bool PushState(bool keepContexts);
+    // Deletes what was made since the save and brings the saved state back
+    // (the contexts unless kept); false with no saved state.
+    bool PopState(bool keepContexts);
+    int32_t GetSavedStateCount() const { return static_cast<int32_t>(m_states.size()); }
+
     // ---- interpreter (interpreter.cpp) ----
     // Runs a program: as the tree of nodes it compiles to (evaltree*.cpp),
     // or token by token when it does not compile to one, when a start token
@@ -364,6 +379,7 @@ private:
     bool m_ownsLocals = false;
     bool m_ownsArrays = false;
 
+    std::vector<CEvalState*> m_states;          // owned, the last saved on top
     std::vector<CScriptFunction*> m_functions;  // owned
     std::vector<CScriptFunction*> m_retired;    // replaced while running; owned
     int32_t m_callDepth = 0;

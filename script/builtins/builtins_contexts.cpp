@@ -9,13 +9,10 @@
 #include "core/text/textutil.h"
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtin_packages.h"
+#include "script/builtins/context_args.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 
-namespace {
-
-// The context named by an optional argument (null: the current one) and its
-// cursor number; false when the argument is given and is not a string.
 bool ContextArgument(CEvaluate& evaluator, const CEvalValue* name, CEvalContext** context, int32_t* number)
 {
     *context = nullptr;
@@ -27,16 +24,6 @@ bool ContextArgument(CEvaluate& evaluator, const CEvalValue* name, CEvalContext*
         name->Format(text, 8);
     *context = evaluator.GetContext(name ? text.GetText() : nullptr, number);
     return true;
-}
-
-// The common form "[context name]": pops 0 or 1 argument.
-bool PopOptionalContext(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, CEvalContext** context,
-                        int32_t* number)
-{
-    CBuiltinArgs args;
-    if (!ArgCountBetween(argCount, 0, 1) || !slot || !args.Pop(evaluator, argCount))
-        return false;
-    return ContextArgument(evaluator, args[0], context, number);
 }
 
 bool ReturnLogical(CEvaluate& evaluator, CEvalValue** slot, bool flag)
@@ -57,6 +44,18 @@ bool ReturnCount(CEvaluate& evaluator, CEvalValue** slot, int32_t n)
     result->SetInt(n);
     *slot = result;
     return true;
+}
+
+namespace {
+
+// The common form "[context name]": pops 0 or 1 argument.
+bool PopOptionalContext(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, CEvalContext** context,
+                        int32_t* number)
+{
+    CBuiltinArgs args;
+    if (!ArgCountBetween(argCount, 0, 1) || !slot || !args.Pop(evaluator, argCount))
+        return false;
+    return ContextArgument(evaluator, args[0], context, number);
 }
 
 // ADDCONTEXT(SQL text, context name [, message text or flags [, connection]]):

@@ -44,6 +44,9 @@ HandlerTable& Table()
         enter(ComPortBuiltinRows());
         enter(CryptoBuiltinRows());
         enter(ContextBuiltinRows());
+        enter(ContextIndexBuiltinRows());
+        enter(ContextRowBuiltinRows());
+        enter(EvaluatorBuiltinRows());
         return t;
     }();
     return table;

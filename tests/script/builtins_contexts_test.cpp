@@ -1,56 +1,12 @@
 // Data contexts from scripts: ADDCONTEXT, moving through a context and
 // reading its position, searching it, naming and removing it, on SQLite and
 // on PostgreSQL through their ODBC drivers.
-#include <gtest/gtest.h>
-
-#include <string>
-
-#include "core/odbc/database.h"
-#include "interp_helpers.h"
+#include "context_fixture.h"
 #include "script/evalcontext.h"
-#include "script/evaluate.h"
-#include "support/odbc_query.h"
-#include "support/pg_cluster.h"
 
 namespace {
 
-enum class Driver { kSqlite, kPostgres };
-
-std::string ConnectText(Driver driver)
-{
-    if (driver == Driver::kPostgres)
-        return testsupport::PgConnect();
-    static const std::string file = testsupport::TempDir() + "/contexts.sqlite";
-    return testsupport::SqliteConnect(file);
-}
-
-class ContextBuiltinsTest : public ::testing::TestWithParam<Driver> {
-protected:
-    void SetUp() override
-    {
-        testsupport::OdbcSession raw(ConnectText(GetParam()));
-        ASSERT_TRUE(raw.connected()) << raw.error();
-        for (const char* sql : {
-                 "DROP TABLE IF EXISTS ctx_items",
-                 "CREATE TABLE ctx_items (id integer, name varchar(20), qty integer, price float)",
-                 "INSERT INTO ctx_items VALUES (1, 'хлеб', 10, 1.5)",
-                 "INSERT INTO ctx_items VALUES (2, 'milk', 20, 2.25)",
-                 "INSERT INTO ctx_items VALUES (3, 'salt', 20, 0.5)",
-                 "INSERT INTO ctx_items VALUES (4, 'tea', 20, 4)",
-             }) {
-            auto r = raw.Run(sql);
-            ASSERT_TRUE(r.ok) << sql << ": " << r.error;
-        }
-        ASSERT_TRUE(db.OpenEx(ConnectText(GetParam()).c_str(), kOpenNoOdbcDialog)) << db.GetErrorText().GetText();
-        ev.m_database = &db;
-        ASSERT_EQ(Eval(ev, "ADDCONTEXT('SELECT id, name, qty, price FROM ctx_items ORDER BY id', 'Items')"),
-                  "11:Истина")
-            << LastText(ev);
-    }
-
-    CDatabase db;
-    CEvaluate ev;
-};
+class ContextBuiltinsTest : public ContextFixture {};
 
 TEST_P(ContextBuiltinsTest, MovesThroughTheContextAndReadsItsPosition)
 {
@@ -181,9 +137,6 @@ TEST_P(ContextBuiltinsTest, WrongArgumentsFailTheCall)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ContextBuiltinsTest, ::testing::Values(Driver::kSqlite, Driver::kPostgres),
-                         [](const ::testing::TestParamInfo<Driver>& info) {
-                             return info.param == Driver::kSqlite ? "Sqlite" : "Postgres";
-                         });
+INSTANTIATE_CONTEXT_TESTS(ContextBuiltinsTest);
 
 }  // namespace
