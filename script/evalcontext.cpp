@@ -408,3 +408,18 @@ bool CEvalContext::FindContinue(int32_t number, CEvaluate* evaluator)
         return cursor->KeyMatches();
     return cursor->ContinueSearch(evaluator);
 }
+
+bool CEvalContext::ExportCursorToDatabase(int32_t number, CDatabase* database, const char* tableName,
+                                          const char* fields, const char* excluded, CString* errorText,
+                                          CString* sqlText)
+{
+    CContextCursor* cursor = GetCursor(number);
+    if (!cursor || !cursor->HasOpenTable())
+        return false;
+    constexpr int kBatchLength = 200000;
+    if (cursor->m_table->ExportToDatabase(tableName, database, kBatchLength, fields, excluded))
+        return true;
+    *errorText = cursor->m_table->GetErrorText();
+    *sqlText = cursor->m_table->GetSqlText();
+    return false;
+}

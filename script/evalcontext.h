@@ -184,6 +184,11 @@ public:
     // through the numbered cursor's active index: numbers numerically,
     // dates as YYYYMMDD, anything else by its text.
     bool FindKey(int32_t number, int32_t slot, const CEvalValue& key);
+    // Writes the numbered cursor's rows into a database table in INSERT
+    // batches of at most 200000 characters; false (the table's error and
+    // SQL texts in errorText and sqlText) when it fails or is absent.
+    bool ExportCursorToDatabase(int32_t number, CDatabase* database, const char* tableName, const char* fields,
+                                const char* excluded, CString* errorText, CString* sqlText);
 
 private:
     CString m_name;

@@ -1,9 +1,10 @@
 // Saved evaluator states (EVALUATESAVE, EVALUATERESTORE): a nested
-// evaluation starts without the contexts, variables and arrays of the one
-// around it and gives them back when it ends.
+// evaluation starts without the contexts, variables, arrays and named
+// connections of the one around it and gives them back when it ends.
 #include <new>
 #include <utility>
 
+#include "core/odbc/database.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/variables.h"
@@ -17,11 +18,14 @@ struct CEvalState {
     bool contextsKept = false;
     CVariableDict locals;
     CArrayDict arrays;
+    std::vector<CEvaluate::CNamedConnection> connections;  // owned while saved
 
     ~CEvalState()
     {
         for (CEvalContext* context : contexts)
             delete context;
+        for (const CEvaluate::CNamedConnection& connection : connections)
+            delete connection.database;
     }
 };
 
@@ -39,6 +43,8 @@ bool CEvaluate::PushState(bool keepContexts)
     FlushErrorReset();
     state->locals.Swap(*m_locals);
     state->arrays.Swap(*m_arrays);
+    // Connection numbers given out so far do not resolve until the restore.
+    state->connections.swap(m_namedConnections);
     state->contextsKept = keepContexts;
     if (!keepContexts) {
         state->contexts.swap(m_contexts);
@@ -60,6 +66,8 @@ bool CEvaluate::PopState(bool keepContexts)
     m_locals->Reset();
     m_locals->Swap(state->locals);
     m_arrays->Swap(state->arrays);
+    DropNamedConnections();  // those opened since the save
+    m_namedConnections.swap(state->connections);
     if (!keepContexts && !state->contextsKept) {
         // The contexts made since the save go; the saved ones come back.
         state->contexts.swap(m_contexts);

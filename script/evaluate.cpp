@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/logs/errorlog.h"
+#include "core/odbc/recordset.h"
 #include "core/text/amount_words.h"
 #include "core/text/charclass.h"
 #include "core/text/textutil.h"
@@ -38,6 +39,9 @@ CEvaluate::~CEvaluate()
 {
     while (PopState(false)) {
     }
+    delete m_queryRecordset;
+    m_queryRecordset = nullptr;
+    DropNamedConnections();
     delete m_connections;
     for (CEvalContext* context : m_contexts)
         delete context;

@@ -21,3 +21,4 @@ std::span<const BuiltinRow> ContextBuiltinRows();
 std::span<const BuiltinRow> ContextIndexBuiltinRows();
 std::span<const BuiltinRow> ContextRowBuiltinRows();
 std::span<const BuiltinRow> EvaluatorBuiltinRows();
+std::span<const BuiltinRow> ConnectionBuiltinRows();

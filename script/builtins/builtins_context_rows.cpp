@@ -1,5 +1,6 @@
 // Built-ins that read and change the rows of data contexts: SELECTCONTEXT,
-// LOADRECORD, FIELDVALUE, FIELDVALUETYPE, DELETE and REPLACE.
+// LOADRECORD, FIELDVALUE, FIELDVALUETYPE, DELETE and REPLACE, and DOWNLOAD,
+// which writes a context into a database table.
 #include <memory>
 
 #include "core/tables/table.h"
@@ -279,8 +280,43 @@ bool funcREPLACE(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     return ReturnLogical(evaluator, slot, true);
 }
 
+// DOWNLOAD(table name [, field list [, excluded fields [, context name [,
+// connection number]]]]): writes the context's newest cursor into the
+// database table. An unknown context gives E005; a failed write E004.
+bool funcDOWNLOAD(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CBuiltinArgs args;
+    if (!ArgCountBetween(argCount, 1, 5) || !slot || !args.Pop(evaluator, argCount))
+        return false;
+    if (args[4] && !args[4]->IsNumeric())
+        return false;
+    for (int32_t i = 0; i < 4; ++i)
+        if (args[i] && !args[i]->IsString())
+            return false;
+    const int32_t connection = args[4] ? args[4]->AsInt() : evaluator.m_connectionIndex;
+    const CString contextName(args[3] ? args[3]->GetText() : "");
+    CEvalContext* context = nullptr;
+    int32_t number = -1;
+    ContextArgument(evaluator, args[3], &context, &number);
+    if (!context) {
+        evaluator.ReportErrorAt("E005", false, contextName, nullptr);
+        return ReturnLogical(evaluator, slot, false);
+    }
+    evaluator.ResetErrorVariables();
+    const CString table(args[0]->GetText());
+    const CString fields(args[1] ? args[1]->GetText() : "");
+    const CString excluded(args[2] ? args[2]->GetText() : "");
+    CString errorText, sqlText;
+    const bool written = context->ExportCursorToDatabase(
+        number, evaluator.GetConnectionDatabase(connection), table, fields.IsEmpty() ? nullptr : fields.GetText(),
+        excluded.IsEmpty() ? nullptr : excluded.GetText(), &errorText, &sqlText);
+    if (!written)
+        evaluator.ReportError("E004", true, -1, errorText, sqlText, nullptr);
+    return ReturnLogical(evaluator, slot, written);
+}
+
 constexpr BuiltinRow kContextRowRows[] = {
-    {57, funcSELECTCONTEXT}, {75, funcDELETE},         {88, funcFIELDVALUE},
+    {78, funcDOWNLOAD},       {57, funcSELECTCONTEXT}, {75, funcDELETE},   {88, funcFIELDVALUE},
     {89, funcFIELDVALUETYPE}, {127, funcLOADRECORD},   {158, funcREPLACE},
 };
 

@@ -12,6 +12,7 @@
 #include "script/builtins/context_args.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
+#include "script/waitnotice.h"
 
 bool ContextArgument(CEvaluate& evaluator, const CEvalValue* name, CEvalContext** context, int32_t* number)
 {
@@ -73,13 +74,19 @@ bool funcADDCONTEXT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         return false;
     const CString sql = args[0]->GetText();
     const CString name = args[1]->GetText();
-    // A message text is for a wait window, which a program without windows
-    // does not show; the flags are read either way.
+    // A message text goes to the program's wait window while the query
+    // runs (a program without one shows nothing); flags are read either way.
     const bool quiet = argCount >= 3 && args[2]->IsNumeric() && (args[2]->AsInt() & 2) != 0;
+    CQueryWaitNotice* notice =
+        argCount >= 3 && args[2]->IsString() && !IsBlankText(args[2]->GetText()) ? evaluator.m_waitNotice : nullptr;
+    if (notice)
+        notice->Begin(args[2]->GetText());
     evaluator.m_quietQuery = quiet;
     const bool made = evaluator.AddContext(name, sql, evaluator.GetConnectionDatabase(connection), nullptr) >= 0 &&
                       evaluator.SelectContext(name);
     evaluator.m_quietQuery = false;
+    if (notice)
+        notice->End();
     return ReturnLogical(evaluator, slot, made);
 }
 

@@ -127,8 +127,8 @@ enum Aggregate { kNone = -1, kSum, kCount, kAverage, kMinimum, kMaximum };
 
 Aggregate FindAggregate(const char* name)
 {
-    static const char* const kNames[] = {"СУММА",   "SUM", "КОЛИЧЕСТВО", "COUNT", "СРЕДНЕЕ",
-                                         "AVG",     "МИНИМУМ", "MIN",    "МАКСИМУМ", "MAX"};
+    static const char* const kNames[] = {"СУММА", "SUM",     "КОЛИЧЕСТВО", "COUNT",    "СРЕДНЕЕ",
+                                         "AVG",   "МИНИМУМ", "MIN",        "МАКСИМУМ", "MAX"};
     const CString text(name);
     for (int i = 0; i < 10; ++i)
         if (text.CompareNoCase(kNames[i]) == 0)
@@ -212,8 +212,7 @@ bool funcSUBTOTAL(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 }
 
 constexpr BuiltinRow kEvaluatorRows[] = {
-    {84, funcEVALUATE},     {85, funcEVALUATERESTORE}, {86, funcEVALUATESAVE},
-    {185, funcSUBTOTAL},    {222, funcTYPE},
+    {84, funcEVALUATE}, {85, funcEVALUATERESTORE}, {86, funcEVALUATESAVE}, {185, funcSUBTOTAL}, {222, funcTYPE},
 };
 
 }  // namespace

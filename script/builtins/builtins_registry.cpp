@@ -47,6 +47,7 @@ HandlerTable& Table()
         enter(ContextIndexBuiltinRows());
         enter(ContextRowBuiltinRows());
         enter(EvaluatorBuiltinRows());
+        enter(ConnectionBuiltinRows());
         return t;
     }();
     return table;

@@ -3,6 +3,7 @@
 // on PostgreSQL through their ODBC drivers.
 #include "context_fixture.h"
 #include "script/evalcontext.h"
+#include "script/waitnotice.h"
 
 namespace {
 
@@ -109,6 +110,44 @@ TEST_P(ContextBuiltinsTest, ReportsQueriesThatFailOrReturnNothing)
     EXPECT_EQ(Eval(ev, "RECCOUNT('broken')"), "3:0");
     EXPECT_EQ(Eval(ev, "SKIP(1, 'broken')"), "11:Ложь");
     EXPECT_EQ(Eval(ev, "FIND('broken', 'ID > 0')"), "11:Ложь");
+}
+
+// Records what ADDCONTEXT asks of the program's wait window.
+class CRecordingNotice : public CQueryWaitNotice {
+public:
+    void Begin(const char* text) override { log += std::string("begin:") + text + ";"; }
+    void End() override { log += "end;"; }
+    std::string log;
+};
+
+TEST_P(ContextBuiltinsTest, ShowsTheWaitMessageAndDownloadsIntoATable)
+{
+    CRecordingNotice notice;
+    ev.m_waitNotice = &notice;
+    EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT id FROM ctx_items', 'w', 'Подождите...')"), "11:Истина");
+    EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT id FROM ctx_items', 'w', 2)"), "11:Истина");
+    EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT nosuch FROM nowhere', 'w', 'Ждите')"), "11:Ложь");
+    EXPECT_EQ(notice.log, "begin:Подождите...;end;begin:Ждите;end;");
+    ev.m_waitNotice = nullptr;
+
+    // The rows go in batches of several INSERT statements per call, which
+    // the SQLite driver refuses (one statement per call): written on
+    // PostgreSQL only.
+    if (GetParam() == ContextDriver::kPostgres) {
+        RunSql({"DROP TABLE IF EXISTS ctx_copy", "CREATE TABLE ctx_copy (id integer, name varchar(20), qty integer)"});
+        EXPECT_EQ(Eval(ev, "DOWNLOAD('ctx_copy', '', 'price', 'items')"), "11:Истина") << LastText(ev);
+        EXPECT_EQ(Eval(ev, "QUERY('SELECT name FROM ctx_copy WHERE id = 1')"), "30:хлеб");
+        EXPECT_EQ(Eval(ev, "QUERY('SELECT qty FROM ctx_copy WHERE id = 4')"), "3:20");
+    }
+    // Unknown context: E005; a table the rows do not fit: E004.
+    EXPECT_EQ(Eval(ev, "DOWNLOAD('ctx_copy', '', '', 'nosuch')"), "11:Ложь");
+    EXPECT_EQ(LastCode(ev), "E005");
+    EXPECT_EQ(Eval(ev, "DOWNLOAD('nowhere', '', '', 'items')"), "11:Ложь");
+    EXPECT_EQ(LastCode(ev), "E004");
+    for (const char* script : {"DOWNLOAD()", "DOWNLOAD(1)", "DOWNLOAD('t', '', '', 'items', 'x')"}) {
+        EXPECT_EQ(Eval(ev, script), "fail") << script;
+        EXPECT_EQ(LastCode(ev), "E003") << script;
+    }
 }
 
 TEST_P(ContextBuiltinsTest, WrongArgumentsFailTheCall)

@@ -64,6 +64,6 @@ protected:
     CEvaluate ev;
 };
 
-#define INSTANTIATE_CONTEXT_TESTS(suite)                                                                      \
-    INSTANTIATE_TEST_SUITE_P(Drivers, suite, ::testing::Values(ContextDriver::kSqlite, ContextDriver::kPostgres), \
+#define INSTANTIATE_CONTEXT_TESTS(suite)                                                                               \
+    INSTANTIATE_TEST_SUITE_P(Drivers, suite, ::testing::Values(ContextDriver::kSqlite, ContextDriver::kPostgres),      \
                              ContextDriverName)
