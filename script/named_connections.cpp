@@ -159,8 +159,7 @@ int32_t CEvaluate::AddBranchContext(const char* name, const char* sql, const cha
     InvalidateCaches();
     if (!cursor->m_table)
         return index;
-    if (connection->QueryBranches(branchList, sql, cursor->m_table, nullptr, 'T', targetTable, finalSql, flag,
-                                  false)) {
+    if (connection->QueryBranches(branchList, sql, cursor->m_table, nullptr, 'T', targetTable, finalSql, flag, false)) {
         if ((!cursor->m_table->IsTableOpen() || cursor->m_table->GetOffsets().GetCount() == 0) && !m_quietQuery)
             ReportError("W001", true, -1, "", sql, nullptr);
     } else {
