@@ -40,28 +40,32 @@ void CContextIndexSlot::Close(bool deleteFile)
 
 // ---- key searches of a cursor ----
 
-bool CContextCursor::FindKeyText(const char* text, CTableNDX* index)
+CTableNDX* CContextCursor::BeginKeySearch(CTableNDX* index, int32_t kind)
 {
     ForgetSearch();
     if (!index)
         index = m_activeIndex;
     if (!index || !HasOpenTable())
-        return false;
+        return nullptr;
     m_searchIndex = index;
-    m_searchKind = 1;
+    m_searchKind = kind;
+    return index;
+}
+
+bool CContextCursor::FindKeyText(const char* text, CTableNDX* index)
+{
+    index = BeginKeySearch(index, 1);
+    if (!index)
+        return false;
     m_searchText = text ? text : "";
     return index->FindKeyText(m_searchText) == kNdxKeyFound;
 }
 
 bool CContextCursor::FindKeyDouble(double key, CTableNDX* index)
 {
-    ForgetSearch();
+    index = BeginKeySearch(index, 2);
     if (!index)
-        index = m_activeIndex;
-    if (!index || !HasOpenTable())
         return false;
-    m_searchIndex = index;
-    m_searchKind = 2;
     m_searchNumber = key;
     return index->FindKeyDouble(key) == kNdxKeyFound;
 }

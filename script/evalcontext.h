@@ -97,6 +97,9 @@ private:
     // Puts the table at its end (no record).
     void GoToEnd();
     void ForgetSearch();
+    // Forgets the last search and remembers a key search of the kind
+    // through the index (null: the active one); that index, or null.
+    CTableNDX* BeginKeySearch(CTableNDX* index, int32_t kind);
 };
 
 // An index file over a cursor's table, made by CREATEINDEX. A slot is never

@@ -182,6 +182,15 @@ public:
 
     CEvalContext* Context() const { return m_context; }
 
+    // Calls visit(cursor) for each cursor of the context with an open table.
+    template <typename Visit>
+    void ForEachCursor(Visit visit)
+    {
+        for (int32_t i = 0; m_context && i < m_context->GetCursorCount(); ++i)
+            if (CContextCursor* cursor = m_context->GetCursorAt(i); cursor->HasOpenTable())
+                visit(cursor);
+    }
+
     // Calls change(table) on each selected row of the cursor's table.
     template <typename Change>
     void ForEachRow(CContextCursor* cursor, Change change)
@@ -236,17 +245,13 @@ bool funcDELETE(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     if ((args[0] && !args[0]->IsString()) || (args[1] && !args[1]->IsString()))
         return false;
     CRowSelection rows(evaluator, args[0], args[1]);
-    CEvalContext* context = rows.Context();
-    if (!context)
+    if (!rows.Context())
         return ReturnLogical(evaluator, slot, false);
-    for (int32_t i = 0; i < context->GetCursorCount(); ++i) {
-        CContextCursor* cursor = context->GetCursorAt(i);
-        if (!cursor->HasOpenTable())
-            continue;
+    rows.ForEachCursor([&rows](CContextCursor* cursor) {
         rows.ForEachRow(cursor, [](CTable* table) { table->Delete(); });
         if (rows.CurrentRowOnly())
             cursor->m_table->Skip(1);
-    }
+    });
     return ReturnLogical(evaluator, slot, true);
 }
 
@@ -264,19 +269,13 @@ bool funcREPLACE(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     const CEvalValue field(*args[1]);
     const CEvalValue value(*args[2]);
     CRowSelection rows(evaluator, args[3], args[0]);
-    CEvalContext* context = rows.Context();
-    if (!context)
+    if (!rows.Context())
         return ReturnLogical(evaluator, slot, false);
-    for (int32_t i = 0; i < context->GetCursorCount(); ++i) {
-        CContextCursor* cursor = context->GetCursorAt(i);
-        if (!cursor->HasOpenTable())
-            continue;
-        const int fieldCount = cursor->m_table->GetFieldCount();
+    rows.ForEachCursor([&](CContextCursor* cursor) {
         const int f = field.IsString() ? cursor->m_table->GetFieldIndex(field.GetText()) : field.AsInt();
-        if (f < 0 || f >= fieldCount)
-            continue;
-        rows.ForEachRow(cursor, [f, &value](CTable* table) { table->SetFieldValue(f, value); });
-    }
+        if (f >= 0 && f < cursor->m_table->GetFieldCount())
+            rows.ForEachRow(cursor, [f, &value](CTable* table) { table->SetFieldValue(f, value); });
+    });
     return ReturnLogical(evaluator, slot, true);
 }
 

@@ -55,40 +55,6 @@ bool funcEVALUATE(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     return true;
 }
 
-const char* TypeLetter(int32_t type)
-{
-    switch (type) {
-    case 2:
-    case 3:
-    case 6:
-    case 10:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 22:
-    case 23:
-    case 25: return "I";
-    case 4:
-    case 5: return "B";
-    case 7: return "D";
-    case 8:
-    case 30:
-    case 31: return "C";
-    case 9:
-    case 100: return "O";
-    case 11: return "L";
-    case 12: return "V";
-    case 20:
-    case 21: return "M";
-    case 27:
-    case 28:
-    case 8192: return "A";
-    case 65: return "G";
-    default: return "U";
-    }
-}
-
 // TYPE(expression text): the letter of the type of its value, "U" when it
 // fails or gives no value. The trial leaves no message and raises nothing.
 bool funcTYPE(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
@@ -103,7 +69,7 @@ bool funcTYPE(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     CEvalValue* result = evaluator.AllocTemporary();
     if (!result)
         return false;
-    result->SetString(ran ? TypeLetter(value.GetType()) : "U");
+    result->SetString(ran ? value.GetTypeLetter() : "U");
     *slot = result;
     return true;
 }
