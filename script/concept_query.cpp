@@ -9,14 +9,6 @@
 #include "script/evaluate.h"
 #include "script/recordset_value.h"
 
-CDatabase* CEvaluate::GetConnectionDatabase(int32_t index) const
-{
-    // Named connections join the evaluator later; every index is the main
-    // database until then.
-    (void)index;
-    return m_database;
-}
-
 bool CEvaluate::QueryConceptValue(const char* sql, const char* field, CEvalValue** slot, CDatabase* database)
 {
     if (!slot || !*slot)

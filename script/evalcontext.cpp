@@ -4,6 +4,7 @@
 
 #include "core/tables/record.h"
 #include "core/tables/table.h"
+#include "core/tables/tablendx.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
@@ -76,14 +77,54 @@ bool CContextCursor::Skip(int32_t n)
 {
     if (!HasOpenTable())
         return false;
+    if (m_activeIndex) {
+        int result = 0;
+        const bool back = n < 0;
+        while (n != 0 && result == 0) {
+            result = n > 0 ? m_activeIndex->GetNextKey() : m_activeIndex->GetPrevKey();
+            n += n > 0 ? -1 : 1;
+        }
+        if (result == 0)
+            return true;
+        // Past the start of the index: the first position; past its end (or
+        // an index error): the end of data.
+        if (back && result == kNdxNoMoreKeys)
+            m_table->Go(0);
+        else
+            GoToEnd();
+        return false;
+    }
     const int position = m_table->Skip(n);
     return position > 0 && position < m_table->GetRecCount();
+}
+
+void CContextCursor::GoToEnd()
+{
+    m_table->Go(m_table->GetRecCount());
+}
+
+bool CContextCursor::StepForward()
+{
+    if (m_activeIndex) {
+        if (m_activeIndex->GetNextKey() == 0)
+            return true;
+        GoToEnd();
+        return false;
+    }
+    m_table->Skip(1);
+    return !m_table->IsEof();
 }
 
 bool CContextCursor::GoTop()
 {
     if (!HasOpenTable())
         return false;
+    if (m_activeIndex) {
+        if (m_activeIndex->GetFirstKey() == 0)
+            return true;
+        GoToEnd();  // no keys: no record
+        return false;
+    }
     m_table->GoTop();
     return true;
 }
@@ -92,12 +133,18 @@ bool CContextCursor::GoBottom()
 {
     if (!HasOpenTable())
         return false;
+    if (m_activeIndex) {
+        if (m_activeIndex->GetLastKey() == 0)
+            return true;
+        GoToEnd();
+        return false;
+    }
     // The last record that is not deleted (the end when every one is).
     int position = m_table->Go(m_table->GetRecCount() - 1);
     while (position > 0 && m_table->IsDeleted())
         position = m_table->Go(position - 1);
     if (m_table->IsDeleted())
-        m_table->Go(m_table->GetRecCount());
+        GoToEnd();
     return true;
 }
 
@@ -109,9 +156,8 @@ int32_t CContextCursor::ScanForExpression(CEvaluate* evaluator, bool fromCurrent
         return -1;
     bool first = fromCurrent;
     for (;;) {
-        if (!first) {
-            m_table->Skip(1);
-        }
+        if (!first && !StepForward())
+            return 0;
         first = false;
         if (m_table->IsEof())
             return 0;
@@ -127,12 +173,11 @@ bool CContextCursor::FindByExpression(const char* expression, CEvaluate* evaluat
 {
     if (!expression || !evaluator || !HasOpenTable())
         return false;
+    ForgetSearch();
     m_searchKind = 0;
     m_searchText = expression;
-    m_searchField.Empty();
-    delete m_searchValue;
-    m_searchValue = nullptr;
-    GoTop();
+    if (!GoTop())
+        return false;
     return ScanForExpression(evaluator, true) == 1;
 }
 
@@ -140,12 +185,22 @@ bool CContextCursor::LocateByField(const char* field, const CEvalValue* value)
 {
     if (!field || !value || value->IsEmpty() || !HasOpenTable())
         return false;
+    ForgetSearch();
     m_searchKind = 0;
     m_searchField = field;
-    m_searchText.Empty();
-    delete m_searchValue;
     m_searchValue = new CEvalValue(*value);
     return m_table->LocateFirst(m_table->GetFieldIndex(field), *value);
+}
+
+void CContextCursor::ForgetSearch()
+{
+    m_searchKind = -1;
+    m_searchText.Empty();
+    m_searchField.Empty();
+    delete m_searchValue;
+    m_searchValue = nullptr;
+    m_searchIndex = nullptr;
+    m_searchNumber = 0;
 }
 
 bool CContextCursor::ContinueSearch(CEvaluate* evaluator)
@@ -206,6 +261,9 @@ CEvalContext::CEvalContext(const char* name) : m_name(CString(name ? name : "").
 
 CEvalContext::~CEvalContext()
 {
+    // Indexes first: they are attached to the cursors' tables.
+    for (CContextIndexSlot& slot : m_slots)
+        slot.Close(slot.temporary);
     for (CContextCursor* cursor : m_cursors)
         delete cursor;
 }
@@ -344,5 +402,24 @@ bool CEvalContext::FindByField(int32_t number, const char* field, const CEvalVal
 bool CEvalContext::FindContinue(int32_t number, CEvaluate* evaluator)
 {
     CContextCursor* cursor = GetCursor(number);
-    return cursor && cursor->ContinueSearch(evaluator);
+    if (!cursor)
+        return false;
+    if (cursor->m_searchKind == 1 || cursor->m_searchKind == 2)
+        return cursor->KeyMatches();
+    return cursor->ContinueSearch(evaluator);
+}
+
+bool CEvalContext::ExportCursorToDatabase(int32_t number, CDatabase* database, const char* tableName,
+                                          const char* fields, const char* excluded, CString* errorText,
+                                          CString* sqlText)
+{
+    CContextCursor* cursor = GetCursor(number);
+    if (!cursor || !cursor->HasOpenTable())
+        return false;
+    constexpr int kBatchLength = 200000;
+    if (cursor->m_table->ExportToDatabase(tableName, database, kBatchLength, fields, excluded))
+        return true;
+    *errorText = cursor->m_table->GetErrorText();
+    *sqlText = cursor->m_table->GetSqlText();
+    return false;
 }

@@ -12,7 +12,9 @@ class CDatabase;
 class CEvaluate;
 class CEvalValue;
 class CRecord;
+class CScriptKeyEvaluator;
 class CTable;
+class CTableNDX;
 
 class CContextCursor {
 public:
@@ -57,6 +59,14 @@ public:
     // The next record after the current one that the last search accepts;
     // false with no search remembered.
     bool ContinueSearch(CEvaluate* evaluator);
+    // Key searches through an index (null: the active index): true when the
+    // key was found and the table stands on its record. The search is
+    // remembered for KeyMatches.
+    bool FindKeyText(const char* text, CTableNDX* index);
+    bool FindKeyDouble(double key, CTableNDX* index);
+    // The next key of the last key search's index: true while it equals the
+    // key searched for.
+    bool KeyMatches();
 
     int32_t m_number;
     CTable* m_table = nullptr;
@@ -65,16 +75,44 @@ public:
     CString m_query;
     CString m_errorText;
 
-    // The last search: kind -1 none, 0 by expression or by field value.
+    // The index that orders moves and expression searches (null: table
+    // order); owned by an index slot of the context.
+    CTableNDX* m_activeIndex = nullptr;
+
+    // The last search: kind -1 none, 0 by expression or by field value, 1
+    // by text key, 2 by numeric key.
     int32_t m_searchKind = -1;
-    CString m_searchText;  // the expression
+    CString m_searchText;  // the expression, or the text key
     CString m_searchField;
     CEvalValue* m_searchValue = nullptr;  // owned copy of the field's value
+    CTableNDX* m_searchIndex = nullptr;   // index of the last key search
+    double m_searchNumber = 0;            // numeric key
 
 private:
     // Moves on until the expression holds: 1 found, 0 end of data, -1 the
     // evaluation failed.
     int32_t ScanForExpression(CEvaluate* evaluator, bool fromCurrent);
+    // One record on (through the active index when set); false at the end.
+    bool StepForward();
+    // Puts the table at its end (no record).
+    void GoToEnd();
+    void ForgetSearch();
+    // Forgets the last search and remembers a key search of the kind
+    // through the index (null: the active one); that index, or null.
+    CTableNDX* BeginKeySearch(CTableNDX* index, int32_t kind);
+};
+
+// An index file over a cursor's table, made by CREATEINDEX. A slot is never
+// removed from its context, only emptied and then reused.
+struct CContextIndexSlot {
+    CTableNDX* index = nullptr;           // owned; null when empty
+    CScriptKeyEvaluator* keys = nullptr;  // owned; computes expression keys
+    CContextCursor* cursor = nullptr;     // not owned
+    bool temporary = false;               // the file is deleted on closing
+
+    // Detaches the index from its cursor and table, closes it (deleting
+    // its file when asked) and empties the slot.
+    void Close(bool deleteFile);
 };
 
 class CEvalContext {
@@ -124,11 +162,41 @@ public:
     bool AppendBlankRecords(int32_t number, int32_t n);
     bool FindByExpression(int32_t number, const char* expression, CEvaluate* evaluator);
     bool FindByField(int32_t number, const char* field, const CEvalValue* value);
+    // A key search by the key search of FindKeyText/FindKeyDouble or
+    // KeyMatches when the last search was one.
     bool FindContinue(int32_t number, CEvaluate* evaluator);
+
+    // Index slots. CreateIndex builds (create) or opens an index file over
+    // the numbered cursor's table in the first empty slot and makes it the
+    // cursor's active index; a blank file name makes a temporary file that
+    // goes with the context. The slot number, or -1 (no cursor or no open
+    // table) or the index's negative code (-119: key expression longer than
+    // 488 characters), the slot left empty.
+    int32_t CreateIndex(bool create, const char* fileName, int32_t number, int32_t keyLength, const char* expression,
+                        bool unique, CEvaluate* evaluator);
+    int32_t GetSlotCount() const { return static_cast<int32_t>(m_slots.size()); }
+    const CContextIndexSlot* GetSlot(int32_t slot) const
+    {
+        return slot >= 0 && slot < GetSlotCount() ? &m_slots[static_cast<size_t>(slot)] : nullptr;
+    }
+    // A slot in range makes its index the active index of its own cursor
+    // (false when the slot is empty); any other slot number puts the
+    // numbered cursor back into table order (false when it is absent).
+    bool SelectIndex(int32_t number, int32_t slot);
+    // Seeks the key through the slot's index, or for a slot out of range
+    // through the numbered cursor's active index: numbers numerically,
+    // dates as YYYYMMDD, anything else by its text.
+    bool FindKey(int32_t number, int32_t slot, const CEvalValue& key);
+    // Writes the numbered cursor's rows into a database table in INSERT
+    // batches of at most 200000 characters; false (the table's error and
+    // SQL texts in errorText and sqlText) when it fails or is absent.
+    bool ExportCursorToDatabase(int32_t number, CDatabase* database, const char* tableName, const char* fields,
+                                const char* excluded, CString* errorText, CString* sqlText);
 
 private:
     CString m_name;
     int32_t m_lastNumber = 0;
     std::vector<CContextCursor*> m_cursors;  // owned, in order of creation
     int32_t m_currentCursor = -1;
+    std::vector<CContextIndexSlot> m_slots;
 };

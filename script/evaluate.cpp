@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/logs/errorlog.h"
+#include "core/odbc/recordset.h"
 #include "core/text/amount_words.h"
 #include "core/text/charclass.h"
 #include "core/text/textutil.h"
@@ -36,6 +37,11 @@ CEvaluate::CEvaluate(CVariableDict* globals, CVariableDict* locals, CArrayDict* 
 
 CEvaluate::~CEvaluate()
 {
+    while (PopState(false)) {
+    }
+    delete m_queryRecordset;
+    m_queryRecordset = nullptr;
+    DropNamedConnections();
     delete m_connections;
     for (CEvalContext* context : m_contexts)
         delete context;
@@ -206,6 +212,40 @@ int32_t CEvaluate::RunBody(CEvalValue* result, CEvalProgram* program, const char
 bool CEvaluate::EvaluateTo(const char* text, CEvalValue** result, CEvalValue* object)
 {
     return Evaluate(text, result ? *result : nullptr, object);
+}
+
+bool CEvaluate::EvaluateQuietly(const char* text, CEvalValue* result)
+{
+    class CQuietScope {
+    public:
+        explicit CQuietScope(CEvaluate& ev)
+            : m_ev(ev),
+              m_log(ev.m_errorLog),
+              m_owned(ev.m_ownsErrorLog),
+              m_insideTry(ev.m_insideTry)
+        {
+            ev.m_errorLog = nullptr;
+            ev.m_ownsErrorLog = false;
+            ev.m_insideTry = false;
+        }
+        ~CQuietScope()
+        {
+            if (m_ev.m_ownsErrorLog)
+                delete m_ev.m_errorLog;  // made for the trial's messages
+            m_ev.m_errorLog = m_log;
+            m_ev.m_ownsErrorLog = m_owned;
+            m_ev.m_insideTry = m_insideTry;
+        }
+        CQuietScope(const CQuietScope&) = delete;
+        CQuietScope& operator=(const CQuietScope&) = delete;
+
+    private:
+        CEvaluate& m_ev;
+        CErrorLog* m_log;
+        bool m_owned;
+        bool m_insideTry;
+    } quiet(*this);
+    return Evaluate(text, result);
 }
 
 bool CEvaluate::Compile(const char* text, CEvalProgram* program)

@@ -30,6 +30,10 @@ class CEvalContext;
 class CDataCursor;
 class CDatabase;
 class CEvalConnections;
+class CRecordset;
+class CDataConnection;
+class CQueryWaitNotice;
+struct CEvalState;
 
 // Run statuses. A failure, a THROW and a stop request travel through the
 // runs as statuses too: kRunRaise is a failure inside TRY, which every run
@@ -129,6 +133,10 @@ public:
     int32_t EvaluateInt(const char* text);
     double EvaluateDouble(const char* text);
     bool EvaluateDate(const char* text, CDateTime* out);
+    // Evaluate as a trial: with the error log detached (messages of the
+    // evaluation are dropped) and outside any TRY (a failure or THROW is
+    // only a false result). The log and the flag come back on every way out.
+    bool EvaluateQuietly(const char* text, CEvalValue* result);
     // Compiles text into a program the caller owns; on failure the error
     // is reported (its key, position and the text at the position) and
     // false returned.
@@ -227,8 +235,37 @@ public:
     int32_t QueryIntoContext(int32_t index, const char* query, CDatabase* database);
     // Deletes the named context (null: the current one).
     bool RemoveContext(const char* name);
-    // The database of a connection index (-1 or an unknown index: the main one).
+    // The database of a connection number (-1, a number outside the list or
+    // an emptied slot: the main one).
     CDatabase* GetConnectionDatabase(int32_t index) const;
+
+    // ---- named connections (named_connections.cpp) ----
+    // Opens a connection named in blankovar_connections of the main
+    // database, or, for a name not listed there, with the text as its
+    // connect string (never prompting); its number, or -1.
+    int32_t OpenNamedConnection(const char* nameOrConnect);
+    // Makes the connection current (a number outside the list: the main
+    // database); the previous current number.
+    int32_t SelectConnection(int32_t number);
+    // Deletes the connection and empties its slot (numbers are never
+    // reused); breaking the current one selects the default connection.
+    void BreakConnection(int32_t number);
+    // A number identifying the database a connection number resolves to,
+    // the same while it lives; 0 when there is none.
+    int32_t GetConnectionId(int32_t number);
+    int32_t GetConnectionCount() const { return static_cast<int32_t>(m_namedConnections.size()); }
+    // Deletes every named connection and empties the list (QUERY's record
+    // set first when it runs on one of them).
+    void DropNamedConnections();
+    // Runs the SQL on the database (a blank text: reads the row the last
+    // query fetched) and reads the named column (blank: the first) of the
+    // first row; a statement without rows gives the empty value. False with
+    // the error text on failure.
+    bool QueryValue(const char* sql, const char* field, CDatabase* database, CEvalValue* out, CString* error);
+    // Branch query into a context through the data connection (null: the
+    // evaluator's own): the context index, or -1.
+    int32_t AddBranchContext(const char* name, const char* sql, const char* finalSql, const char* targetTable,
+                             bool flag, CDataConnection* connection, const char* branchList);
     // Value of the first row's column (empty name: the first column) of a
     // query; a failed query leaves logical false after E004 and returns true.
     bool QueryConceptValue(const char* sql, const char* field, CEvalValue** slot, CDatabase* database);
@@ -252,10 +289,30 @@ public:
     CString m_objectAlias;
     std::vector<CEvalContext*> m_contexts;  // owned
     int32_t m_currentContext = -1;
-    bool m_quietQuery = false;        // no W001 for an empty query result
-    CDatabase* m_database = nullptr;  // main database, not owned
-    int32_t m_connectionIndex = -1;
+    bool m_quietQuery = false;         // no W001 for an empty query result
+    CDatabase* m_database = nullptr;   // main database, not owned
+    int32_t m_connectionIndex = -1;    // current connection number
+    int32_t m_defaultConnection = -1;  // selected when the current one breaks
+    // The evaluator's data connection for branch queries; not owned.
+    CDataConnection* m_dataConnection = nullptr;
+    // Shows ADDCONTEXT's wait message (script/waitnotice.h); not owned.
+    CQueryWaitNotice* m_waitNotice = nullptr;
+    struct CNamedConnection {
+        CDatabase* database = nullptr;  // owned; null for a broken slot
+        int32_t id = 0;
+    };
+    std::vector<CNamedConnection> m_namedConnections;
     bool m_walkThrough = false;
+
+    // ---- saved states (evalstate.cpp) ----
+    // Saves the contexts (unless kept), the variables and the arrays and
+    // leaves the evaluator without them; globals stay. False only when
+    // memory fails.
+    bool PushState(bool keepContexts);
+    // Deletes what was made since the save and brings the saved state back
+    // (the contexts unless kept); false with no saved state.
+    bool PopState(bool keepContexts);
+    int32_t GetSavedStateCount() const { return static_cast<int32_t>(m_states.size()); }
 
     // ---- interpreter (interpreter.cpp) ----
     // Runs a program: as the tree of nodes it compiles to (evaltree*.cpp),
@@ -364,6 +421,7 @@ private:
     bool m_ownsLocals = false;
     bool m_ownsArrays = false;
 
+    std::vector<CEvalState*> m_states;          // owned, the last saved on top
     std::vector<CScriptFunction*> m_functions;  // owned
     std::vector<CScriptFunction*> m_retired;    // replaced while running; owned
     int32_t m_callDepth = 0;
@@ -380,4 +438,11 @@ private:
 
     CErrorLog* m_errorLog = nullptr;
     bool m_ownsErrorLog = false;
+
+    // Named connections: ids handed out, the main database's id and the
+    // database it was given for, and QUERY's record set (owned).
+    int32_t m_lastConnectionId = 0;
+    int32_t m_mainConnectionId = 0;
+    const CDatabase* m_mainIdDatabase = nullptr;
+    CRecordset* m_queryRecordset = nullptr;
 };

@@ -5,8 +5,10 @@
 
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
+#include "core/tables/table.h"
 #include "core/text/cstring.h"
 #include "core/text/textutil.h"
+#include "core/workers/dataconnection.h"
 #include "script/evaluate.h"
 #include "script/recordset_value.h"
 #include "script/tokens.h"
@@ -69,11 +71,29 @@ int32_t CEvaluate::ExecSqlBlock(CEvalProgram*, CEvalToken* token)
         return kRunError;
     bool failed = false;
     CDatabase* database = GetConnectionDatabase(connection);
-    if (!branches.IsEmpty()) {
+    if (!branches.IsEmpty() && !m_dataConnection) {
         // Branch queries go through the evaluator's data connection, which
-        // is not attached to the evaluator yet: the query cannot run.
-        ReportError("E004", true, -1, "Запросы к филиалам в этой версии не выполняются.", sql, nullptr);
+        // its owner attaches; without one they cannot run.
+        ReportError("E004", true, -1, "Нет соединения с филиалами.", sql, nullptr);
         failed = true;
+    } else if (!branches.IsEmpty() && !contextName.IsEmpty()) {
+        if (AddBranchContext(contextName, sql, aggregateValue.IsString() ? aggregateValue.GetText() : nullptr,
+                             tempTable, true, nullptr, branches) < 0)
+            failed = true;
+        else
+            SelectContext(contextName);
+    } else if (!branches.IsEmpty()) {
+        // The first field of the gathered rows is the block's value.
+        CTable table;
+        if (!m_dataConnection->QueryBranches(branches, sql, &table, nullptr, 'T', tempTable,
+                                             aggregateValue.IsString() ? aggregateValue.GetText() : nullptr, true,
+                                             false)) {
+            ReportError("E004", true, -1, m_dataConnection->m_errorText, sql, nullptr);
+            failed = true;
+        } else if (table.IsTableOpen() && table.GetFieldCount() > 0 && table.GetOffsets().GetCount() > 0) {
+            table.GoTop();
+            table.GetFieldAsValue(0, result);
+        }
     } else if (!database) {
         // No connection to run it on: reported like any failed query.
         ReportError("E004", true, -1, "", sql, nullptr);

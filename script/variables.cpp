@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/text/charclass.h"
 #include "platform/kernel/bigblock.h"
@@ -92,6 +93,13 @@ CVariableDict::CVariableDict()
     BumpEvalNamesVersion();
     m_tree.SetCompareMode(kTypedCompare);
     m_tree.SetFreeCallback(FreeValue, nullptr);
+}
+
+void CVariableDict::Swap(CVariableDict& other)
+{
+    m_tree.SwapNodes(other.m_tree);
+    std::swap(m_count, other.m_count);
+    BumpEvalNamesVersion();
 }
 
 CVariableDict::~CVariableDict()
@@ -241,6 +249,12 @@ CArrayDict::CArrayDict()
     BumpEvalNamesVersion();
     m_tree.SetCompareMode(kTypedCompare);
     m_tree.SetFreeCallback(FreeArray, nullptr);
+}
+
+void CArrayDict::Swap(CArrayDict& other)
+{
+    m_tree.SwapNodes(other.m_tree);
+    BumpEvalNamesVersion();
 }
 
 CArrayDict::~CArrayDict()

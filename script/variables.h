@@ -48,6 +48,8 @@ public:
     bool IsEmpty() const { return m_tree.IsEmpty(); }
     // Number of names held (further values under a name not counted).
     int32_t GetCount() const { return m_count; }
+    // Exchanges the variables of two dictionaries.
+    void Swap(CVariableDict& other);
 
 private:
     CBTree m_tree;
@@ -99,6 +101,8 @@ public:
     CEvalArray* Add(const char* name, int32_t size);
     CEvalArray* Find(const char* name) const;
     bool Remove(const char* name);
+    // Exchanges the arrays of two dictionaries.
+    void Swap(CArrayDict& other);
 
 private:
     CBTree m_tree;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 // A typed value; as a tree node it also holds the links and balance.
 // Kept an aggregate so that keys can be built in place:
@@ -71,6 +72,8 @@ public:
     // Frees every node; the free callback receives each value and each extra
     // value (null values are not passed).
     void RemoveAll();
+    // Exchanges the nodes of two trees; the settings stay with each tree.
+    void SwapNodes(CBTree& other) { std::swap(m_head, other.m_head); }
 
     // The tree's own comparison of a against b under its comparison mode.
     int CompareKeys(const CBTreeNode* a, const CBTreeNode* b) const;

@@ -205,6 +205,8 @@ CString StrPadLeft(const char* text, int width);
 CString StrPadRight(const char* text, int width);
 // Trimmed text with apostrophes doubled, for use between apostrophes in SQL.
 CString SqlEscapeText(const char* text, int max = 0);
+// The text as it is with apostrophes doubled (nothing trimmed or cut).
+CString SqlLiteralText(const char* text);
 // One field of a ';'-separated one-line list.
 CString EncodeListValue(const char* text, int max = 0);
 // Text ready to be enclosed in quote to form an expression-language literal.

@@ -123,14 +123,10 @@ CString StrPadRight(const char* text, int width)
     return r;
 }
 
-CString SqlEscapeText(const char* text, int max)
+namespace {
+
+CString DoubleApostrophes(const char* b, const char* e)
 {
-    if (!text)
-        return CString();
-    const char *b, *e;
-    TrimBounds(text, b, e);
-    if (max > 0 && e - b > max)
-        e = b + max;
     CString r;
     r.Reserve(static_cast<int>(e - b));
     for (const char* p = b; p < e; ++p) {
@@ -139,6 +135,24 @@ CString SqlEscapeText(const char* text, int max)
             r += '\'';
     }
     return r;
+}
+
+}  // namespace
+
+CString SqlEscapeText(const char* text, int max)
+{
+    if (!text)
+        return CString();
+    const char *b, *e;
+    TrimBounds(text, b, e);
+    if (max > 0 && e - b > max)
+        e = b + max;
+    return DoubleApostrophes(b, e);
+}
+
+CString SqlLiteralText(const char* text)
+{
+    return text ? DoubleApostrophes(text, text + std::strlen(text)) : CString();
 }
 
 CString EncodeListValue(const char* text, int max)

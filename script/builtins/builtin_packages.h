@@ -18,3 +18,7 @@ std::span<const BuiltinRow> HttpBuiltinRows();
 std::span<const BuiltinRow> ComPortBuiltinRows();
 std::span<const BuiltinRow> CryptoBuiltinRows();
 std::span<const BuiltinRow> ContextBuiltinRows();
+std::span<const BuiltinRow> ContextIndexBuiltinRows();
+std::span<const BuiltinRow> ContextRowBuiltinRows();
+std::span<const BuiltinRow> EvaluatorBuiltinRows();
+std::span<const BuiltinRow> ConnectionBuiltinRows();

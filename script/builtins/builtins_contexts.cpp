@@ -9,13 +9,11 @@
 #include "core/text/textutil.h"
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtin_packages.h"
+#include "script/builtins/context_args.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
+#include "script/waitnotice.h"
 
-namespace {
-
-// The context named by an optional argument (null: the current one) and its
-// cursor number; false when the argument is given and is not a string.
 bool ContextArgument(CEvaluate& evaluator, const CEvalValue* name, CEvalContext** context, int32_t* number)
 {
     *context = nullptr;
@@ -27,16 +25,6 @@ bool ContextArgument(CEvaluate& evaluator, const CEvalValue* name, CEvalContext*
         name->Format(text, 8);
     *context = evaluator.GetContext(name ? text.GetText() : nullptr, number);
     return true;
-}
-
-// The common form "[context name]": pops 0 or 1 argument.
-bool PopOptionalContext(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, CEvalContext** context,
-                        int32_t* number)
-{
-    CBuiltinArgs args;
-    if (!ArgCountBetween(argCount, 0, 1) || !slot || !args.Pop(evaluator, argCount))
-        return false;
-    return ContextArgument(evaluator, args[0], context, number);
 }
 
 bool ReturnLogical(CEvaluate& evaluator, CEvalValue** slot, bool flag)
@@ -59,6 +47,18 @@ bool ReturnCount(CEvaluate& evaluator, CEvalValue** slot, int32_t n)
     return true;
 }
 
+namespace {
+
+// The common form "[context name]": pops 0 or 1 argument.
+bool PopOptionalContext(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, CEvalContext** context,
+                        int32_t* number)
+{
+    CBuiltinArgs args;
+    if (!ArgCountBetween(argCount, 0, 1) || !slot || !args.Pop(evaluator, argCount))
+        return false;
+    return ContextArgument(evaluator, args[0], context, number);
+}
+
 // ADDCONTEXT(SQL text, context name [, message text or flags [, connection]]):
 // true when the query ran and its context became current. Flag 2 of a
 // numeric third argument keeps an empty result from giving W001.
@@ -74,13 +74,19 @@ bool funcADDCONTEXT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         return false;
     const CString sql = args[0]->GetText();
     const CString name = args[1]->GetText();
-    // A message text is for a wait window, which a program without windows
-    // does not show; the flags are read either way.
+    // A message text goes to the program's wait window while the query
+    // runs (a program without one shows nothing); flags are read either way.
     const bool quiet = argCount >= 3 && args[2]->IsNumeric() && (args[2]->AsInt() & 2) != 0;
+    CQueryWaitNotice* notice =
+        argCount >= 3 && args[2]->IsString() && !IsBlankText(args[2]->GetText()) ? evaluator.m_waitNotice : nullptr;
+    if (notice)
+        notice->Begin(args[2]->GetText());
     evaluator.m_quietQuery = quiet;
     const bool made = evaluator.AddContext(name, sql, evaluator.GetConnectionDatabase(connection), nullptr) >= 0 &&
                       evaluator.SelectContext(name);
     evaluator.m_quietQuery = false;
+    if (notice)
+        notice->End();
     return ReturnLogical(evaluator, slot, made);
 }
 

@@ -44,6 +44,10 @@ HandlerTable& Table()
         enter(ComPortBuiltinRows());
         enter(CryptoBuiltinRows());
         enter(ContextBuiltinRows());
+        enter(ContextIndexBuiltinRows());
+        enter(ContextRowBuiltinRows());
+        enter(EvaluatorBuiltinRows());
+        enter(ConnectionBuiltinRows());
         return t;
     }();
     return table;

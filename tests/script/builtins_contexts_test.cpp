@@ -1,56 +1,13 @@
 // Data contexts from scripts: ADDCONTEXT, moving through a context and
 // reading its position, searching it, naming and removing it, on SQLite and
 // on PostgreSQL through their ODBC drivers.
-#include <gtest/gtest.h>
-
-#include <string>
-
-#include "core/odbc/database.h"
-#include "interp_helpers.h"
+#include "context_fixture.h"
 #include "script/evalcontext.h"
-#include "script/evaluate.h"
-#include "support/odbc_query.h"
-#include "support/pg_cluster.h"
+#include "script/waitnotice.h"
 
 namespace {
 
-enum class Driver { kSqlite, kPostgres };
-
-std::string ConnectText(Driver driver)
-{
-    if (driver == Driver::kPostgres)
-        return testsupport::PgConnect();
-    static const std::string file = testsupport::TempDir() + "/contexts.sqlite";
-    return testsupport::SqliteConnect(file);
-}
-
-class ContextBuiltinsTest : public ::testing::TestWithParam<Driver> {
-protected:
-    void SetUp() override
-    {
-        testsupport::OdbcSession raw(ConnectText(GetParam()));
-        ASSERT_TRUE(raw.connected()) << raw.error();
-        for (const char* sql : {
-                 "DROP TABLE IF EXISTS ctx_items",
-                 "CREATE TABLE ctx_items (id integer, name varchar(20), qty integer, price float)",
-                 "INSERT INTO ctx_items VALUES (1, 'хлеб', 10, 1.5)",
-                 "INSERT INTO ctx_items VALUES (2, 'milk', 20, 2.25)",
-                 "INSERT INTO ctx_items VALUES (3, 'salt', 20, 0.5)",
-                 "INSERT INTO ctx_items VALUES (4, 'tea', 20, 4)",
-             }) {
-            auto r = raw.Run(sql);
-            ASSERT_TRUE(r.ok) << sql << ": " << r.error;
-        }
-        ASSERT_TRUE(db.OpenEx(ConnectText(GetParam()).c_str(), kOpenNoOdbcDialog)) << db.GetErrorText().GetText();
-        ev.m_database = &db;
-        ASSERT_EQ(Eval(ev, "ADDCONTEXT('SELECT id, name, qty, price FROM ctx_items ORDER BY id', 'Items')"),
-                  "11:Истина")
-            << LastText(ev);
-    }
-
-    CDatabase db;
-    CEvaluate ev;
-};
+class ContextBuiltinsTest : public ContextFixture {};
 
 TEST_P(ContextBuiltinsTest, MovesThroughTheContextAndReadsItsPosition)
 {
@@ -155,6 +112,44 @@ TEST_P(ContextBuiltinsTest, ReportsQueriesThatFailOrReturnNothing)
     EXPECT_EQ(Eval(ev, "FIND('broken', 'ID > 0')"), "11:Ложь");
 }
 
+// Records what ADDCONTEXT asks of the program's wait window.
+class CRecordingNotice : public CQueryWaitNotice {
+public:
+    void Begin(const char* text) override { log += std::string("begin:") + text + ";"; }
+    void End() override { log += "end;"; }
+    std::string log;
+};
+
+TEST_P(ContextBuiltinsTest, ShowsTheWaitMessageAndDownloadsIntoATable)
+{
+    CRecordingNotice notice;
+    ev.m_waitNotice = &notice;
+    EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT id FROM ctx_items', 'w', 'Подождите...')"), "11:Истина");
+    EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT id FROM ctx_items', 'w', 2)"), "11:Истина");
+    EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT nosuch FROM nowhere', 'w', 'Ждите')"), "11:Ложь");
+    EXPECT_EQ(notice.log, "begin:Подождите...;end;begin:Ждите;end;");
+    ev.m_waitNotice = nullptr;
+
+    // The rows go in batches of several INSERT statements per call, which
+    // the SQLite driver refuses (one statement per call): written on
+    // PostgreSQL only.
+    if (GetParam() == ContextDriver::kPostgres) {
+        RunSql({"DROP TABLE IF EXISTS ctx_copy", "CREATE TABLE ctx_copy (id integer, name varchar(20), qty integer)"});
+        EXPECT_EQ(Eval(ev, "DOWNLOAD('ctx_copy', '', 'price', 'items')"), "11:Истина") << LastText(ev);
+        EXPECT_EQ(Eval(ev, "QUERY('SELECT name FROM ctx_copy WHERE id = 1')"), "30:хлеб");
+        EXPECT_EQ(Eval(ev, "QUERY('SELECT qty FROM ctx_copy WHERE id = 4')"), "3:20");
+    }
+    // Unknown context: E005; a table the rows do not fit: E004.
+    EXPECT_EQ(Eval(ev, "DOWNLOAD('ctx_copy', '', '', 'nosuch')"), "11:Ложь");
+    EXPECT_EQ(LastCode(ev), "E005");
+    EXPECT_EQ(Eval(ev, "DOWNLOAD('nowhere', '', '', 'items')"), "11:Ложь");
+    EXPECT_EQ(LastCode(ev), "E004");
+    for (const char* script : {"DOWNLOAD()", "DOWNLOAD(1)", "DOWNLOAD('t', '', '', 'items', 'x')"}) {
+        EXPECT_EQ(Eval(ev, script), "fail") << script;
+        EXPECT_EQ(LastCode(ev), "E003") << script;
+    }
+}
+
 TEST_P(ContextBuiltinsTest, WrongArgumentsFailTheCall)
 {
     for (const char* script : {
@@ -181,9 +176,6 @@ TEST_P(ContextBuiltinsTest, WrongArgumentsFailTheCall)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ContextBuiltinsTest, ::testing::Values(Driver::kSqlite, Driver::kPostgres),
-                         [](const ::testing::TestParamInfo<Driver>& info) {
-                             return info.param == Driver::kSqlite ? "Sqlite" : "Postgres";
-                         });
+INSTANTIATE_CONTEXT_TESTS(ContextBuiltinsTest);
 
 }  // namespace

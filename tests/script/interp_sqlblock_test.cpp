@@ -152,9 +152,9 @@ TEST_F(InterpSqlBlockTest, FailuresReportE004AndRunTheErrorPart)
         EXPECT_EQ(LastText(ev), "Ошибка выполнения SQL запроса.");
         EXPECT_EQ(Var(ev, "_ERRORCODE"), "3:-4");
     }
-    // Branch queries cannot run yet, and the entry says so.
-    EXPECT_EQ(std::string(ev.GetErrorLog()->GetAt(LogCount(ev) - 1)->source.GetText()),
-              "Запросы к филиалам в этой версии не выполняются.");
+    // Branch queries need the data connection the owner attaches; without
+    // one the entry says so.
+    EXPECT_EQ(std::string(ev.GetErrorLog()->GetAt(LogCount(ev) - 1)->source.GetText()), "Нет соединения с филиалами.");
     // The error part's value is the statement's; without an error part the
     // statement completes after the message.
     EXPECT_EQ(Block({}, "{SELECT * FROM sb_no_such} SQLERROR 'recovered'"), "30:recovered");

@@ -202,8 +202,8 @@ TEST(InterpStatementsTest, BuiltinsWithoutCodeFailLikeUnknownFunctions)
 {
     ExpectCalls({
         {"x = FILECOPY('no_such_dir/a.txt', 'b.txt'); 'after'", "fail", "E002"},
-        {"TYPE('1.5')", "fail", "E002"},
-        {"EVALUATE('1', 'X')", "fail", "E002"},
+        {"TABLEGOTOP(1)", "fail", "E002"},
+        {"ТАБЛИЦАЗАКРЫТЬ(1)", "fail", "E002"},
         {"ФАЙЛКОПИРОВАТЬ('a', 'b')", "fail", "E002"},
         {"TRY { FILECOPY('a', 'b'); } CATCH (e) { 'caught'; }", "30:caught", "E002"},
         {"TABLEDOWNLOAD(); 'after'", "30:after", ""},
