@@ -2,9 +2,6 @@
 
 namespace tsql {
 
-namespace {
-
-// Index of the ')' that closes the '(' at open; tokens.size() when none.
 size_t MatchingClose(const Tokens& tokens, size_t open)
 {
     int depth = 0;
@@ -16,6 +13,8 @@ size_t MatchingClose(const Tokens& tokens, size_t open)
     }
     return tokens.size();
 }
+
+namespace {
 
 // The index of the top-level ',' between open and close; npos when there
 // is none or more than one.

@@ -49,19 +49,6 @@ size_t SkipBlanksBack(const Tokens& tokens, size_t end, size_t floor)
     return end;
 }
 
-// The index of the ')' that closes the '(' at open, or tokens.size().
-size_t MatchingClose(const Tokens& tokens, size_t open)
-{
-    int depth = 0;
-    for (size_t i = open; i < tokens.size(); ++i) {
-        if (tokens[i].IsPunct('('))
-            ++depth;
-        else if (tokens[i].IsPunct(')') && --depth == 0)
-            return i;
-    }
-    return tokens.size();
-}
-
 // Where the statement beginning at start ends; the SET of an UPDATE is
 // part of it.
 size_t BranchEnd(const Tokens& tokens, size_t start)

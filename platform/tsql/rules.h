@@ -32,6 +32,8 @@ void RenderOutputInserted(Tokens& tokens);
 // A batch "DECLARE @v type; SELECT @v = expression; statement": the
 // statement alone, each @v replaced by the expression cast to the type.
 void RenderDeclaredValues(Tokens& tokens);
+// Index of the ')' that closes the '(' at open; tokens.size() when none.
+size_t MatchingClose(const Tokens& tokens, size_t open);
 // Whether the word at i begins a new statement of a batch.
 bool StartsStatement(const Tokens& tokens, size_t i);
 // Index of the token where the statement (or parenthesised query) that
