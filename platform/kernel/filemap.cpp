@@ -76,10 +76,9 @@ HANDLE CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES /*lpAttributes*/, 
         // process.
         int err = posix_fallocate(fd, st.st_size, static_cast<off_t>(size - static_cast<uint64_t>(st.st_size)));
         if (err != 0) {
-            if (ftruncate(fd, st.st_size) != 0) {
-                // The file keeps whatever part was allocated; reads past the
-                // old end still give zeros.
-            }
+            // Give back what part was allocated; should that fail too, the
+            // bytes past the old end still read as zero.
+            [[maybe_unused]] int ignored = ftruncate(fd, st.st_size);
             SetLastError(ErrnoToWin32Error(err));
             return nullptr;
         }
