@@ -3,4 +3,5 @@
 if(TAVRO_BENCH)
   target_include_directories(bench_mail_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(bench_mail_bench PRIVATE exchange)
+  target_compile_definitions(bench_mail_bench PRIVATE TAVRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
