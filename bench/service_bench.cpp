@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -111,14 +113,25 @@ struct Side {
     std::atomic<long long> rows{0};
     std::atomic<int> failures{0};
     std::mutex lock;
-    std::string firstFailure;
+    // Failures by kind, each with the first text of its kind.
+    std::map<std::string, std::pair<int, std::string>> kinds;
 
-    void Failed(const std::string& why)
+    void Failed(const std::string& kind, const std::string& why = "")
     {
         ++failures;
         std::lock_guard<std::mutex> guard(lock);
-        if (firstFailure.empty())
-            firstFailure = why;
+        auto& [count, first] = kinds[kind];
+        if (count++ == 0)
+            first = why;
+    }
+
+    std::string Summary() const
+    {
+        std::string text;
+        for (const auto& [kind, seen] : kinds)
+            text +=
+                "\n    " + std::to_string(seen.first) + " x " + kind + (seen.second.empty() ? "" : ": ") + seen.second;
+        return text;
     }
 };
 
@@ -154,7 +167,7 @@ void ThroughTheService(int port, Side& side)
         client.m_port = static_cast<uint16_t>(port);
         const auto begin = Clock::now();
         if (!client.Connect()) {
-            side.Failed("connect: " + std::string(client.GetLastErrorText().GetText()));
+            side.Failed("connect", client.GetLastErrorText().GetText());
             return;
         }
         if (WaitForSingleObject(client.GetEvent(CTDMClient::kEventGreeting), 30000) != WAIT_OBJECT_0) {
@@ -164,12 +177,15 @@ void ThroughTheService(int port, Side& side)
         side.greetings[static_cast<size_t>(c)] = Seconds(begin);
         for (int q = 0; q < kQueries; ++q) {
             CTable result;
+            const auto sent = Clock::now();
             client.ResetEvents();
             client.SetTargetTable(&result);
             const int reply = client.SendSQL(Query(c, q).c_str(), "") ? client.WaitForReply(60000) : -2;
             client.SetTargetTable(nullptr);
             if (reply != CTDMClient::kReplyTable) {
-                side.Failed("reply " + std::to_string(reply) + ": " + client.GetErrorText().GetText());
+                side.Failed("reply " + std::to_string(reply), "after " + std::to_string(Seconds(sent)) +
+                                                                  " s to query " + std::to_string(q) + " " +
+                                                                  client.GetErrorText().GetText());
                 return;
             }
             side.rows += result.GetRecCount();
@@ -183,13 +199,13 @@ void Directly(const std::string& connect, Side& side)
     RunTogether(kClients, [&](int c) {
         CDatabase db;
         if (!db.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) {
-            side.Failed("connect: " + std::string(db.GetErrorText().GetText()));
+            side.Failed("connect", db.GetErrorText().GetText());
             return;
         }
         for (int q = 0; q < kQueries; ++q) {
             CTable result;
             if (!result.CreateFromQuery(Query(c, q).c_str(), &db, nullptr, true)) {
-                side.Failed("query: " + std::string(result.GetErrorText().GetText()));
+                side.Failed("query", result.GetErrorText().GetText());
                 return;
             }
             side.rows += result.GetRecCount();
@@ -244,10 +260,16 @@ int main()
     service->Signal(SIGTERM);
     service->Wait();
 
+    if (served.failures) {
+        // The service's side of the story outlives the run.
+        const std::string kept = std::filesystem::temp_directory_path() / "service_bench.log";
+        std::filesystem::copy_file(dir + "/service.log", kept, std::filesystem::copy_options::overwrite_existing);
+        std::fprintf(stderr, "service_bench: the service's log is kept in %s\n", kept.c_str());
+    }
     if (direct.failures || served.failures)
-        std::fprintf(stderr, "service_bench: failures: direct %d (%s), through the service %d (%s)\n",
-                     direct.failures.load(), direct.firstFailure.c_str(), served.failures.load(),
-                     served.firstFailure.c_str());
+        std::fprintf(stderr, "service_bench: failures: direct %d%s\n  through the service %d%s\n",
+                     direct.failures.load(), direct.Summary().c_str(), served.failures.load(),
+                     served.Summary().c_str());
     std::printf("%d clients x %d queries (%lld rows each side), best of %d runs in turns\n", kClients, kQueries,
                 rowsPerRun, kRuns);
     std::printf("  direct psqlODBC, %d threads:  %.2f s\n", kClients, directTotal);

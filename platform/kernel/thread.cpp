@@ -37,7 +37,6 @@ public:
     // Start-up hand-shake with CreateThread and ResumeThread.
     std::mutex startLock;
     std::condition_variable startChanged;
-    bool idKnown = false;
     bool suspended = false;
 
     LPTHREAD_START_ROUTINE routine = nullptr;
@@ -61,17 +60,35 @@ struct CurrentThreadSlot {
 
 thread_local CurrentThreadSlot t_current;
 
+// Bumped in a child process after fork, whose thread has a new id.
+std::atomic<unsigned> g_forkGeneration{1};
+thread_local DWORD t_threadId = 0;
+thread_local unsigned t_threadIdGeneration = 0;
+
+// Threads made by CreateThread get ids of their own, above any id the
+// kernel gives (at most 2^22), so that they never meet the kernel ids of
+// threads started otherwise.
+DWORD NextThreadId()
+{
+    static std::atomic<DWORD> next{0x40000000};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void AdoptThreadId(DWORD id)
+{
+    t_threadId = id;
+    t_threadIdGeneration = g_forkGeneration.load(std::memory_order_relaxed);
+}
+
 void* ThreadMain(void* argument)
 {
     // Takes over the reference CreateThread handed over.
     std::shared_ptr<ThreadObject> self(std::move(*static_cast<std::shared_ptr<ThreadObject>*>(argument)));
     delete static_cast<std::shared_ptr<ThreadObject>*>(argument);
     t_current.object = self;
+    AdoptThreadId(self->id);
     {
         std::unique_lock<std::mutex> lock(self->startLock);
-        self->id = GetCurrentThreadId();
-        self->idKnown = true;
-        self->startChanged.notify_all();
         self->startChanged.wait(lock, [&] { return !self->suspended; });
     }
     SetLastError(ERROR_SUCCESS);
@@ -100,6 +117,10 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, size_t dwStackSize
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     if (dwStackSize >= static_cast<size_t>(PTHREAD_STACK_MIN))
         pthread_attr_setstacksize(&attributes, dwStackSize);
+    // The id is given here rather than learnt from the new thread, so that
+    // the caller never waits for the thread to be scheduled (long on a busy
+    // machine, and a service starts a thread per client).
+    object->id = NextThreadId();
     auto* handOver = new std::shared_ptr<ThreadObject>(object);
     pthread_t thread;
     int rc = pthread_create(&thread, &attributes, ThreadMain, handOver);
@@ -108,10 +129,6 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, size_t dwStackSize
         delete handOver;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
-    }
-    {
-        std::unique_lock<std::mutex> lock(object->startLock);
-        object->startChanged.wait(lock, [&] { return object->idKnown; });
     }
     if (lpThreadId)
         *lpThreadId = object->id;
@@ -132,11 +149,6 @@ DWORD ResumeThread(HANDLE hThread)
 }
 
 namespace {
-// Bumped in a child process after fork, whose thread has a new id.
-std::atomic<unsigned> g_forkGeneration{1};
-thread_local DWORD t_threadId = 0;
-thread_local unsigned t_threadIdGeneration = 0;
-
 void AfterForkInChild()
 {
     ++g_forkGeneration;
@@ -148,8 +160,8 @@ const bool kForkHandlerInstalled = pthread_atfork(nullptr, nullptr, AfterForkInC
 DWORD GetCurrentThreadId()
 {
     (void)kForkHandlerInstalled;
-    // The kernel's id, asked once per thread (critical sections record it on
-    // every entry).
+    // The id given by CreateThread, or the kernel's id, asked once per
+    // thread (critical sections record it on every entry).
     const unsigned generation = g_forkGeneration.load(std::memory_order_relaxed);
     if (t_threadIdGeneration != generation) {
         t_threadId = static_cast<DWORD>(syscall(SYS_gettid));
@@ -187,7 +199,6 @@ std::shared_ptr<KernelObject> CurrentThreadObject()
     if (!t_current.object) {
         t_current.object = std::make_shared<ThreadObject>();
         t_current.object->id = GetCurrentThreadId();
-        t_current.object->idKnown = true;
     }
     return t_current.object;
 }
