@@ -414,7 +414,7 @@ void CTDMClient::LoadOwnBranchCode(bool mayConnect, bool freshConnection)
         return;
     take(ReadBranchCode(m_connect, [this]() -> std::optional<CString> {
         CString code;
-        const bool read = DatabaseReady() && QueryOwnBranchCode(code);
+        const bool read = EnsureConnected() && QueryOwnBranchCode(code);
         // A server-end session keeps a connection only for its requests.
         if (m_serverEnd && m_database)
             m_database->Close();
@@ -831,9 +831,12 @@ void CTDMClient::ExecuteRequest(CTDMPacket request)
     if (!request.m_data || request.m_dataLength <= 0) {
         fail(kDataError);
     } else {
+        // The login runs under the connection's lock only, never under the
+        // log lock: the reader logs every packet, and a reader held up by a
+        // slow login would count as a silent client and end the session.
         std::lock_guard<std::recursive_timed_mutex> db(m_dbLock);
         const bool wasOpen = m_database && m_database->IsOpen();
-        const bool ready = DatabaseReady();
+        const bool ready = EnsureConnected();
         // A connection opened for this request reads the own branch code
         // when it is not known yet.
         if (ready && !wasOpen)
@@ -923,10 +926,4 @@ bool CTDMClient::Error(const CString& text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_logLock);
     return LogError(OneLogLine(text));
-}
-
-bool CTDMClient::DatabaseReady()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_logLock);  // reconnecting logs
-    return EnsureConnected();
 }

@@ -190,7 +190,6 @@ private:
     void Signal(int event);
     bool Message(const CString& text);
     bool Error(const CString& text);
-    bool DatabaseReady();
     // Reads the param row BRANCHCODE on the session's connection (blank
     // when there is none); false when the query fails.
     bool QueryOwnBranchCode(CString& code);

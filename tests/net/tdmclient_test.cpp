@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/tables/table.h"
+#include "net/ownbranch.h"
 #include "net/tdmclient.h"
 #include "tdm_harness.h"
 
@@ -348,6 +349,35 @@ TEST(TdmSession, KeepAlivesFromThePeerKeepANonIdleSessionUp)
     EXPECT_EQ(p.m_kind, kTdmBye);
     EXPECT_EQ(more, 11);
     EXPECT_TRUE(peer.ReadsToEnd());
+}
+
+// A login that takes long runs beside the reader: the client's keep-alives
+// are taken in meanwhile, so a slow database never makes the client look
+// silent (ten unheard cycles would end its session).
+TEST(TdmSession, PacketsAreTakenInWhileTheSessionLogsIn)
+{
+    testsupport::UseTestOdbcIni();
+    LoopbackListener silentDatabase;  // takes the login's connection and never answers
+    const std::string connect = std::string("DRIVER={") + testsupport::kPgDriverAlias +
+                                "};SERVER=127.0.0.1;PORT=" + std::to_string(silentDatabase.Port()) +
+                                ";DATABASE=d;UID=u;PWD=p";
+    RememberBranchCode(connect.c_str(), "SRV");  // the greeting needs no database
+    auto pacer = std::make_shared<Pacer>();
+    LoopbackListener listener;
+    RawPeer peer(listener.Port());
+    auto* session = new PacedSession(testsupport::TempDir() + "/login.log", pacer);
+    ASSERT_TRUE(session->AttachAccepted(listener.Accept(), kServerId, connect.c_str()));
+    CTDMPacket p;
+    ASSERT_TRUE(peer.Read(p));  // greeting
+    peer.Write(RawPeer::Request(kTdmSqlRequest, "SELECT 1"));
+    const SOCKET login = silentDatabase.Accept();  // the login is under way
+    ASSERT_NE(login, INVALID_SOCKET);
+    peer.Write(RawPeer::Request(kTdmKeepAlive, nullptr));
+    EXPECT_EQ(WaitForSingleObject(pacer->heard, 5000), WAIT_OBJECT_0);
+    // The database goes away: the request is answered with the error.
+    closesocket(login);
+    ASSERT_TRUE(peer.ReadReply(p));
+    EXPECT_EQ(p.m_kind, kTdmErrorText);
 }
 
 TEST(TdmSession, ClientSeesTheByeOfAnIdleServer)
