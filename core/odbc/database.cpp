@@ -169,6 +169,11 @@ void CDatabase::ReadCapabilities()
     const SQLRETURN rc = SQLGetInfo(m_hdbc, SQL_IDENTIFIER_QUOTE_CHAR, text, sizeof text, &length);
     m_quoteChar = SQL_SUCCEEDED(rc) && length == 1 ? text[0] : ' ';
 
+    // Drivers that return one result set per call (SQLite's) refuse texts of
+    // several statements.
+    std::memset(text, 0, sizeof text);
+    m_batches = SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_MULT_RESULT_SETS, text, sizeof text, &length)) && text[0] == 'Y';
+
     std::memset(text, 0, sizeof text);
     m_dialect = SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_DBMS_NAME, text, sizeof text, &length)) ? tsql::DialectOfDbms(text)
                                                                                              : tsql::Dialect::Other;

@@ -68,6 +68,8 @@ public:
     bool CanUpdate() const { return m_updatable; }
     bool CanTransact() const { return m_transactions; }
     tsql::Dialect GetDialect() const { return m_dialect; }
+    // Whether one call may carry several statements.
+    bool RunsBatches() const { return m_batches; }
     int32_t m_loginTimeout = 15;  // seconds
     int32_t m_queryTimeout = -1;  // seconds; -1 leaves the driver's default
 
@@ -121,6 +123,7 @@ private:
     SQLHSTMT m_currentStatement = nullptr;
     CRITICAL_SECTION m_statementLock;  // guards m_currentStatement only
     tsql::Dialect m_dialect = tsql::Dialect::Other;
+    bool m_batches = false;
 };
 
 // Parameter block of a background (re)connect.

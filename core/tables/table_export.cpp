@@ -26,6 +26,9 @@ bool CTable::ExportToDatabase(const char* tableName, CDatabase* database, int ba
         m_sqlText = database->GetLastSQL();
         return false;
     };
+    // A driver that takes one statement per call gets each INSERT alone.
+    if (!database->RunsBatches())
+        batchLength = 1;
     BeginScan();
     while (ScanNext()) {
         batch += head;

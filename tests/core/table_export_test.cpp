@@ -96,8 +96,8 @@ TEST_P(TableExport, WritesLiveRowsThatReadBackEqual)
 {
     CTable t;
     MakeSource(t);
-    // The SQLite driver runs one statement per call.
-    ASSERT_TRUE(t.ExportToDatabase("export_t", &db, IsPostgres() ? 1000 : 1)) << t.GetErrorText().GetText();
+    // The SQLite driver takes one statement per call: the batch is split.
+    ASSERT_TRUE(t.ExportToDatabase("export_t", &db, 1000)) << t.GetErrorText().GetText();
     Rows rows = Read("id, name, amount, flag");
     EXPECT_EQ(rows, (Rows{{"1", "O'Neil", "12.5", "1"}, {"3", "Иванов", "-0.25", "0"}}));
     // Dates keep their century.
@@ -128,12 +128,14 @@ TEST_P(TableExport, FailingBatchStopsWithTheServerText)
         << t.GetSqlText().GetText();
     EXPECT_FALSE(Contains(t.GetSqlText(), "VALUES (3,"));
 
-    // One large batch: both statements in one text.
+    // One large batch: both statements in one text where the driver takes
+    // several per call; SQLite's takes one, so the first fails alone.
     CTable u;
     MakeSource(u);
     EXPECT_FALSE(u.ExportToDatabase("no_such_table", &db, 1 << 20));
     EXPECT_TRUE(Contains(u.GetSqlText(), "(1,'O''Neil'")) << u.GetSqlText().GetText();
-    EXPECT_TRUE(Contains(u.GetSqlText(), ");INSERT INTO no_such_table(id,name,amount,born,flag) VALUES (3,"))
+    EXPECT_EQ(Contains(u.GetSqlText(), ");INSERT INTO no_such_table(id,name,amount,born,flag) VALUES (3,"),
+              IsPostgres())
         << u.GetSqlText().GetText();
 
     CTable closed;

@@ -130,15 +130,11 @@ TEST_P(ContextBuiltinsTest, ShowsTheWaitMessageAndDownloadsIntoATable)
     EXPECT_EQ(notice.log, "begin:Подождите...;end;begin:Ждите;end;");
     ev.m_waitNotice = nullptr;
 
-    // The rows go in batches of several INSERT statements per call, which
-    // the SQLite driver refuses (one statement per call): written on
-    // PostgreSQL only.
-    if (GetParam() == ContextDriver::kPostgres) {
-        RunSql({"DROP TABLE IF EXISTS ctx_copy", "CREATE TABLE ctx_copy (id integer, name varchar(20), qty integer)"});
-        EXPECT_EQ(Eval(ev, "DOWNLOAD('ctx_copy', '', 'price', 'items')"), "11:Истина") << LastText(ev);
-        EXPECT_EQ(Eval(ev, "QUERY('SELECT name FROM ctx_copy WHERE id = 1')"), "30:хлеб");
-        EXPECT_EQ(Eval(ev, "QUERY('SELECT qty FROM ctx_copy WHERE id = 4')"), "3:20");
-    }
+    // Written on both drivers (SQLite's takes one statement per call).
+    RunSql({"DROP TABLE IF EXISTS ctx_copy", "CREATE TABLE ctx_copy (id integer, name varchar(20), qty integer)"});
+    EXPECT_EQ(Eval(ev, "DOWNLOAD('ctx_copy', '', 'price', 'items')"), "11:Истина") << LastText(ev);
+    EXPECT_EQ(Eval(ev, "QUERY('SELECT name FROM ctx_copy WHERE id = 1')"), "30:хлеб");
+    EXPECT_EQ(Eval(ev, "QUERY('SELECT qty FROM ctx_copy WHERE id = 4')"), "3:20");
     // Unknown context: E005; a table the rows do not fit: E004.
     EXPECT_EQ(Eval(ev, "DOWNLOAD('ctx_copy', '', '', 'nosuch')"), "11:Ложь");
     EXPECT_EQ(LastCode(ev), "E005");
