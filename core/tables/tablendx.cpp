@@ -35,6 +35,12 @@ int32_t EntrySizeFor(int32_t keyLength)
     return (keyLength + 8 + 3) & ~3;
 }
 
+// Fields whose keys are numbers (a field key of another type is its bytes).
+bool IsNumberField(int32_t type)
+{
+    return type == FIELD_INT || type == FIELD_FLOAT || type == FIELD_DOUBLE;
+}
+
 bool IsNumberType(int32_t type)
 {
     return (type >= kEvalShort && type <= kEvalDouble) || type == kEvalChar || type == kEvalByte;
@@ -262,6 +268,13 @@ int CTableNDX::Create(const char* name, const char* keyExpression, bool unique, 
         }
         length = KeyLengthFromRecord(m_table->GetRecord(), &numeric);
     }
+    // A number field makes a numeric index, whatever length was given: the
+    // same keys an opened index computes from the field's name, in the
+    // field's order.
+    if (m_keyField >= 0 && IsNumberField(m_table->GetRecord().GetFieldType(m_keyField))) {
+        numeric = true;
+        length = 8;
+    }
     if (length <= 0 || length > kMaxKeyLength) {
         ResetState();
         return kNdxBadKey;
@@ -357,6 +370,20 @@ int CTableNDX::BuildKeyInto(CRecord& record, uint8_t* out)
         int size = record.GetValueSize(m_keyField);
         uint8_t digits[8];
         int n;
+        if (m_keyType == kKeyTypeNumeric) {
+            // A number field's key is its value as a double, the key an
+            // opened index computes from the same expression.
+            double x = 0;
+            if (value != nullptr && record.GetFieldType(m_keyField) == FIELD_INT && size >= 4) {
+                int32_t n32;
+                std::memcpy(&n32, value, 4);
+                x = n32;
+            } else if (value != nullptr && size >= 8) {
+                std::memcpy(&x, value, 8);
+            }
+            std::memcpy(out, &x, 8);
+            return 0;
+        }
         switch (record.GetFieldType(m_keyField)) {
         case FIELD_CHAR:
         case FIELD_TEXT:

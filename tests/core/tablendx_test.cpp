@@ -150,7 +150,14 @@ Checked CheckTree(const std::string& path)
         std::string key;
         int32_t rec;
     };
-    auto less = [](const std::string& ka, int32_t ra, const std::string& kb, int32_t rb) {
+    const bool numeric = Short(file, 16) != 0;
+    auto less = [numeric](const std::string& ka, int32_t ra, const std::string& kb, int32_t rb) {
+        if (numeric) {
+            double a, b;
+            std::memcpy(&a, ka.data(), 8);
+            std::memcpy(&b, kb.data(), 8);
+            return a < b || (a == b && ra < rb);
+        }
         return ka < kb || (ka == kb && ra < rb);
     };
     std::function<bool(int32_t, int, Max&)> walk = [&](int32_t number, int depth, Max& max) -> bool {
@@ -335,13 +342,40 @@ TEST(TableNdx, FieldKeysTakeTheValueSizeAndStoredBytes)
     ASSERT_TRUE(byName.GetCurrentEntry(&key, nullptr));
     EXPECT_EQ(std::string(key.GetText(), 4), "abcd") << "a six-letter value stored cut";
 
-    // Int field keys compare as stored bytes: 256 (00 01 00 00) before 1.
-    CTableNDX byInt(&t.table);
-    ASSERT_EQ(byInt.Create(PathOf("fields_a").c_str(), "a", false, true), 1);
-    EXPECT_EQ(byInt.GetKeyLength(), 4);
-    EXPECT_FALSE(byInt.IsNumeric());
-    EXPECT_EQ(Walk(byInt), (std::vector<int32_t>{0, 1, 2}));
-    EXPECT_EQ(t.table.GetIndexCount(), 2);
+    // An int field makes a numeric index in the field's order (1, 2, 256),
+    // whatever key length is asked for.
+    for (int length : {0, 4}) {
+        CTableNDX byInt(&t.table);
+        ASSERT_EQ(byInt.Create(PathOf("fields_a").c_str(), "a", false, true, length), 1);
+        EXPECT_EQ(byInt.GetKeyLength(), 8);
+        EXPECT_TRUE(byInt.IsNumeric());
+        EXPECT_EQ(Walk(byInt), (std::vector<int32_t>{1, 2, 0})) << length;
+        EXPECT_EQ(byInt.FindKeyDouble(256), kNdxKeyFound);
+        EXPECT_EQ(t.table.GetRecNo(), 0);
+        byInt.Close(false);
+    }
+    EXPECT_EQ(t.table.GetIndexCount(), 1);
+}
+
+// An index made over a number field and opened again later computes the
+// keys of new records from the field's name: both give the same keys, so
+// the order holds across the two.
+TEST(TableNdx, NumberFieldIndexKeepsItsOrderWhenOpenedAgain)
+{
+    TestTable t("reopen");
+    for (int v : {300, 7, 42})
+        ASSERT_EQ(t.Append(v, "x"), 0);
+    CSimpleKeyEvaluator evaluator;
+    {
+        CTableNDX made(&t.table, &evaluator);
+        ASSERT_EQ(made.Create(PathOf("reopen").c_str(), "a", false, true), 1);
+        made.Close(false);
+    }
+    CTableNDX opened(&t.table, &evaluator);
+    ASSERT_EQ(opened.Open(PathOf("reopen").c_str()), 1);
+    ASSERT_EQ(t.Append(100, "y"), 0);
+    ASSERT_EQ(t.Append(-5, "z"), 0);
+    EXPECT_EQ(Walk(opened), (std::vector<int32_t>{4, 1, 2, 3, 0})) << "-5, 7, 42, 100, 300";
 }
 
 TEST(TableNdx, NumericExpressionIndexOrdersByValue)
@@ -828,13 +862,18 @@ TEST(TableNdx, IndexFollowsTableWrites)
                 ASSERT_EQ(t.table.Delete(), 0);
             }
         }
-        std::multimap<std::string, int32_t> model;
+        // An int field's keys are doubles, in the order of the values.
+        std::vector<std::pair<int32_t, int32_t>> model;
         for (const auto& [r, a] : value)
-            model.emplace(std::string(reinterpret_cast<const char*>(&a), 4), r);
+            model.emplace_back(a, r);
+        std::sort(model.begin(), model.end());
+        std::vector<std::pair<std::string, int32_t>> expected;
+        for (const auto& [a, r] : model) {
+            const double x = a;
+            expected.emplace_back(std::string(reinterpret_cast<const char*>(&x), 8), r);
+        }
         Checked checked = CheckTree(path);
         ASSERT_EQ(checked.error, "");
-        std::vector<std::pair<std::string, int32_t>> expected(model.begin(), model.end());
-        std::sort(expected.begin(), expected.end());
         EXPECT_EQ(checked.entries, expected);
         // Walking with positionTable lands the table on the key's record.
         for (int rc = index.GetFirstKey(true), n = 0; rc == 0 && n < 50; rc = index.GetNextKey(true), ++n)
