@@ -2,6 +2,7 @@
 // with typed paths for the common kinds of values and the operators' own
 // routines for the rest, so that every result is the one the token loop
 // gives.
+#include <charconv>
 #include <cstring>
 
 #include "core/text/conversions.h"
@@ -42,6 +43,38 @@ double NumberOf(const CEvalValue* v)
     return v->m_type == kEvalLong ? static_cast<double>(v->m_value.i) : v->m_value.d;
 }
 
+// A text followed by a text or a long, written straight into the result's
+// own buffer: the bytes the "+" operator gives (the left text whole, the
+// right one from its start with any NULs, a long in decimal digits)
+// without the temporaries. False, with nothing done, where that road
+// differs or the result is an operand or a text bound elsewhere.
+bool JoinText(const CEvalValue& l, const CEvalValue& r, CEvalValue* out)
+{
+    const CString* left = l.m_value.str;
+    if (!left || left->GetStartOffset() != 0 || out == &l || out == &r)
+        return false;
+    if (out->m_type == kEvalString && out->m_value.str && !CEvalText::Of(out->m_value.str)->IsShareable())
+        return false;
+    char digits[16];
+    const char* tail = nullptr;
+    size_t tailLength = 0;
+    if (r.m_type == kEvalString && r.m_value.str) {
+        const CString* right = r.m_value.str;
+        tail = right->GetText();
+        tailLength = right->GetData() ? static_cast<size_t>(right->GetData() + right->GetLength() - tail) : 0;
+    } else if (r.m_type == kEvalLong) {
+        tail = digits;
+        tailLength = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, r.m_value.i).ptr - digits);
+    } else {
+        return false;
+    }
+    const char* head = left->GetData() ? left->GetData() : "";
+    out->SetStringBytes(head, left->GetLength());
+    if (out->m_value.str)
+        out->m_value.str->Append(tail, static_cast<int>(tailLength));
+    return true;
+}
+
 // + - * / % & | ^ of two values, as the operators compute them: longs and
 // doubles on the spot, anything else through the value arithmetic.
 void Arithmetic(int32_t op, const CEvalValue& l, const CEvalValue& r, CEvalValue* out)
@@ -80,6 +113,8 @@ void Arithmetic(int32_t op, const CEvalValue& l, const CEvalValue& r, CEvalValue
             return;
         }
     }
+    if (op == kOpAdd && lt == kEvalString && JoinText(l, r, out))
+        return;
     switch (op) {
     case kOpAdd: out->Assign(l + r); break;
     case kOpSubtract: out->Assign(l - r); break;
@@ -341,11 +376,68 @@ CTreeRunner::Outcome CTreeRunner::Push(Node* node)
     return outcome;
 }
 
+CTreeRunner::Outcome CTreeRunner::StorePushed(Node* node)
+{
+    if ((node->kind != Kind::kAssign && node->kind != Kind::kCompound) || node->kids[0]->kind != Kind::kConst ||
+        !node->kids[0]->plainTarget)
+        return kNothing;
+    CEvalValue* place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
+    CEvalValue* value = nullptr;
+    const int32_t count = m_ev.m_stack.GetCount();
+    if (!place || count < 2 || !m_ev.m_stack.PeekFromTop(0, &value) || !value)
+        return kNothing;
+    if (node->kind == Kind::kAssign) {
+        if (place->m_type == kEvalObject)
+            return kNothing;  // a reference: the instance takes the value
+        place->Assign(*value);
+    } else if (place->m_type == kEvalLong && value->m_type == kEvalLong && node->op <= kOpSubtractAssign) {
+        place->m_value.i = node->op == kOpAddAssign ? WrapAdd(place->m_value.i, value->m_value.i)
+                                                    : WrapSub(place->m_value.i, value->m_value.i);
+    } else if (value == place) {
+        // x += x: the operand as it was, not as it grows.
+        CEvalValue operand;
+        operand.Assign(*value);
+        CEvaluate::ApplyCompound(node->op, place, operand);
+    } else {
+        CEvaluate::ApplyCompound(node->op, place, *value);
+    }
+    // The target and the value leave the stack; an assignment leaves an
+    // empty value.
+    m_ev.m_stack.CutTo(count - 2);
+    CEvalValue* slot = m_ev.m_pool.Alloc();
+    if (!slot)
+        return kFail;
+    m_ev.m_stack.Push(slot);
+    return kOk;
+}
+
 CTreeRunner::Outcome CTreeRunner::PushOperator(Node* node)
 {
     const Outcome kids = PushKids(node);
     if (kids != kOk)
         return kids;
+    const Outcome stored = StorePushed(node);
+    if (stored != kNothing)
+        return stored;
+    if ((node->kind == Kind::kArith || node->kind == Kind::kCompare) && node->kids.size() == 2) {
+        // Two values from the stack (one of them a call's, say): the typed
+        // paths the operands read in place take.
+        CEvalValue* l = nullptr;
+        CEvalValue* r = nullptr;
+        const int32_t count = m_ev.m_stack.GetCount();
+        if (m_ev.m_stack.PeekFromTop(1, &l) && m_ev.m_stack.PeekFromTop(0, &r) && l && r) {
+            CEvalValue* slot = m_ev.m_pool.Alloc();
+            if (!slot)
+                return kFail;
+            if (node->kind == Kind::kArith)
+                Arithmetic(node->op, *l, *r, slot);
+            else
+                slot->SetLogical(Compares(node->op, *l, *r) ? 1 : 0);
+            m_ev.m_stack.CutTo(count - 2);
+            m_ev.m_stack.Push(slot);
+            return kOk;
+        }
+    }
     CEvalValue* slot = m_ev.m_pool.Alloc();
     if (!slot)
         return kFail;

@@ -1,4 +1,5 @@
 // Number printing of plain texts.
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -11,14 +12,14 @@
 char* IntToText(int i)
 {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%d", i);
+    *std::to_chars(buf, buf + sizeof buf - 1, i).ptr = '\0';
     return StrDup(buf);
 }
 
 char* Int64ToText(int64_t i)
 {
     char buf[24];
-    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(i));
+    *std::to_chars(buf, buf + sizeof buf - 1, i).ptr = '\0';
     return StrDup(buf);
 }
 

@@ -341,6 +341,22 @@ TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
         ExpectSame(kSetup, script);
 }
 
+TEST(InterpTreeTest, TextsJoinedWithTextsAndNumbers)
+{
+    const char* const scripts[] = {
+        "x = s + s + 'c' + a + -5 + 2147483647 + (0 - 2147483647 - 1); x + LEN(x)",
+        "x = '' + ''; y = '' + 0; x + '|' + y",
+        "x = s; x = x + 'q'; x = 'p' + x; y = x; x = x + x; x + y",
+        "z = CHR(0) + 'x'; y = s + z; LEN(y) + LEN(z + s)",
+        "x = s + 1.5; y = s + b; z = s + t; u = s + g; x + y + z + u",
+        "w[5] = 'e'; x = w[2] + w[5] + w[0]; x",
+        "x = ''; FOR (i = -3; i < 3; i += 1) x = x + i + ','; x",
+        "x = SUBSTR('abcdef', 3) + 'z'; y = x + 1; x + y",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
 TEST(InterpTreeTest, AStopRequestMadeBeforehandLeavesAtTheFirstToken)
 {
     for (bool tokens : {true, false}) {
