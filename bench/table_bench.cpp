@@ -104,7 +104,7 @@ Figures RunTable(const std::string& dir, bool inMemory)
 
     start = Clock::now();
     for (int32_t id : LookupIds()) {
-        if (index.FindKey(&id, 4, true) != kNdxKeyFound)
+        if (index.FindKeyDouble(id) != kNdxKeyFound)
             Fail("lookup", "not found");
         double amount;
         std::memcpy(&amount, table.GetFieldBuffer(2), 8);
@@ -253,7 +253,5 @@ int main()
         Print(inMemory ? "in memory (the index file stays on disk)" : "on disk", ours, peer);
     }
     std::printf("  goal: appends and indexed lookups no slower than SQLite (ratio <= 1)\n");
-    std::printf("  note: an index on an int field orders the stored (little-endian) bytes, so its traversal\n"
-                "        visits the records in scattered order; SQLite's visits them in id order\n");
     return 0;
 }
