@@ -59,9 +59,8 @@ void CCTextBox::ResetDefaults()
     m_dateSeparator = sep;
     // The regional settings' decimal separator (the process locale is never used).
     char decimal[4] = "";
-    m_decimalSeparator = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, sizeof decimal) > 1
-                             ? decimal[0]
-                             : '.';
+    m_decimalSeparator =
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, sizeof decimal) > 1 ? decimal[0] : '.';
     m_selRect = RECT{};
     m_formatType = kTextBoxText;
     m_formatWidth = -1;
@@ -369,7 +368,8 @@ void CCTextBox::Copy()
     // A password box never hands its real text out.
     if (IsPassword() || m_selLength == 0)
         return;
-    CopyTextToClipboard(m_hWnd, m_text.substr(static_cast<size_t>(m_selStart), static_cast<size_t>(m_selLength)).c_str());
+    CopyTextToClipboard(m_hWnd,
+                        m_text.substr(static_cast<size_t>(m_selStart), static_cast<size_t>(m_selLength)).c_str());
 }
 
 void CCTextBox::Cut()

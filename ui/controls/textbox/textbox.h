@@ -147,8 +147,8 @@ public:
     bool m_hideSelection = true;
     char m_passwordChar = ' ';
     bool m_templateActive = false;
-    bool m_maskDigits = false, m_maskLetters = false, m_maskWordChars = false, m_maskUpper = false,
-         m_maskLower = false, m_maskSelectOnFocus = false;
+    bool m_maskDigits = false, m_maskLetters = false, m_maskWordChars = false, m_maskUpper = false, m_maskLower = false,
+         m_maskSelectOnFocus = false;
     CString m_template;
     CString m_inputMask;
     int m_tabWidth = 0;
@@ -192,6 +192,9 @@ private:
     void ClampCaret();
     void UpdateSelection();
     void UpdateSelectMode(bool force, bool selecting, bool ignoreButton);
+    // Moves the caret to a character (Shift or the held button extend the
+    // selection); true when the selection changed.
+    bool PlaceCaret(int index, bool ignoreButton);
     void HandleNavKey(WPARAM key);
     void InsertPlain(unsigned char ch, bool silent, bool overwrite);
     void InsertTemplateChar(unsigned char ch, bool silent);

@@ -3,8 +3,8 @@
 // parsing of the text back into the value.
 #include "core/text/alloc.h"
 #include "core/text/charclass.h"
-#include "core/text/datetime.h"
 #include "core/text/conversions.h"
+#include "core/text/datetime.h"
 #include "ui/controls/textbox/textbox.h"
 #include "ui/controls/textbox/textchars.h"
 
@@ -136,28 +136,16 @@ int CCTextBox::SetInputMask(const char* mask)
     int i = 0;
     for (; p[i]; ++i) {
         switch (p[i]) {
-        case '9':
-            m_maskDigits = true;
-            break;
+        case '9': m_maskDigits = true; break;
         case 'A':
-        case 'a':
-            m_maskLetters = true;
-            break;
+        case 'a': m_maskLetters = true; break;
         case 'B':
-        case 'b':
-            m_maskWordChars = true;
-            break;
-        case '!':
-            m_maskUpper = true;
-            break;
+        case 'b': m_maskWordChars = true; break;
+        case '!': m_maskUpper = true; break;
         case 'L':
-        case 'l':
-            m_maskLower = true;
-            break;
+        case 'l': m_maskLower = true; break;
         case 'K':
-        case 'k':
-            m_maskSelectOnFocus = true;
-            break;
+        case 'k': m_maskSelectOnFocus = true; break;
         case 'P':
         case 'p':
             if (p[i + 1]) {
@@ -165,8 +153,7 @@ int CCTextBox::SetInputMask(const char* mask)
                 m_passwordChar = p[i];
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return i;
@@ -215,20 +202,11 @@ void CCTextBox::InsertTemplateChar(unsigned char ch, bool silent)
     const char t = m_template.GetText()[m_caret];
     bool ok = false;
     switch (t) {
-    case 'X':
-        ok = true;
-        break;
-    case '9':
-        ok = IsDigit(ch);
-        break;
-    case '#':
-        ok = IsDigit(ch) || ch == ' ' || ch == '+' || ch == '-';
-        break;
-    case 'A':
-        ok = IsLetterChar(ch);
-        break;
-    default:
-        break;
+    case 'X': ok = true; break;
+    case '9': ok = IsDigit(ch); break;
+    case '#': ok = IsDigit(ch) || ch == ' ' || ch == '+' || ch == '-'; break;
+    case 'A': ok = IsLetterChar(ch); break;
+    default: break;
     }
     if (!ok)
         return;
@@ -427,9 +405,7 @@ void CCTextBox::ParseValue()
         }
         SetNumberValue(StrToDouble(kept.c_str()), true);
         break;
-    case kTextBoxLogical:
-        SetIntegerValue(m_intValue, true);
-        break;
+    case kTextBoxLogical: SetIntegerValue(m_intValue, true); break;
     case kTextBoxDate:
     case kTextBoxDateTime: {
         CDateTime parsed;
@@ -437,7 +413,6 @@ void CCTextBox::ParseValue()
         SetDateValue(parsed, m_formatType == kTextBoxDate, true);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }

@@ -60,12 +60,8 @@ void CCTextBox::HandleNavKey(WPARAM key)
         UpdateView(true, oldStart != m_selStart || oldLength != m_selLength);
         NotifyChange();
         break;
-    case VK_END:
-        MoveCaretToEnd();
-        break;
-    case VK_HOME:
-        MoveCaretHome();
-        break;
+    case VK_END: MoveCaretToEnd(); break;
+    case VK_HOME: MoveCaretHome(); break;
     case VK_LEFT:
     case VK_RIGHT: {
         const bool left = key == VK_LEFT;
@@ -79,11 +75,8 @@ void CCTextBox::HandleNavKey(WPARAM key)
         UpdateView(true, oldStart != m_selStart || oldLength != m_selLength);
         break;
     }
-    case VK_DELETE:
-        DeleteChar();
-        break;
-    default:
-        break;
+    case VK_DELETE: DeleteChar(); break;
+    default: break;
     }
     if (m_selecting)
         OfferSelection();
@@ -105,17 +98,14 @@ LRESULT CCTextBox::OnKeyDown(WPARAM wParam, LPARAM lParam)
         UpdateSelectMode(false, false, false);
         HandleNavKey(wParam);
         return 0;
-    case VK_RETURN:
-        ParseValue();
-        return CGControl::OnKeyDown(wParam, lParam);
+    case VK_RETURN: ParseValue(); return CGControl::OnKeyDown(wParam, lParam);
     case VK_INSERT:
         if (!Down(VK_CONTROL) && !Down(VK_SHIFT) && !(lParam & 0x40000000)) {
             OverwriteMode() = !OverwriteMode();
             return 0;
         }
         return CGControl::OnKeyDown(wParam, lParam);
-    default:
-        return CGControl::OnKeyDown(wParam, lParam);
+    default: return CGControl::OnKeyDown(wParam, lParam);
     }
 }
 
@@ -159,6 +149,16 @@ UINT CCTextBox::OnGetDlgCode(LPARAM lParam)
 
 // ---- mouse --------------------------------------------------------------------------------------------
 
+bool CCTextBox::PlaceCaret(int index, bool ignoreButton)
+{
+    const int oldStart = m_selStart, oldLength = m_selLength;
+    UpdateSelectMode(false, false, ignoreButton);
+    m_caret = index;
+    ClampCaret();
+    UpdateSelection();
+    return oldStart != m_selStart || oldLength != m_selLength;
+}
+
 void CCTextBox::OnLButtonDown(UINT flags, int x, int y)
 {
     if (!m_enabled)
@@ -169,12 +169,7 @@ void CCTextBox::OnLButtonDown(UINT flags, int x, int y)
         m_dragPending = true;
     } else {
         m_dragPending = false;
-        const int oldStart = m_selStart, oldLength = m_selLength;
-        UpdateSelectMode(false, false, true);
-        m_caret = i;
-        ClampCaret();
-        UpdateSelection();
-        UpdateView(true, oldStart != m_selStart || oldLength != m_selLength);
+        UpdateView(true, PlaceCaret(i, true));
     }
     CGControl::OnLButtonDown(flags, x, y);
     if (m_hWnd && Down(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON))
@@ -186,12 +181,7 @@ void CCTextBox::OnMouseMove(UINT flags, int x, int y)
     if (!m_enabled)
         return;
     if ((flags & MK_LBUTTON) && !m_dragPending) {
-        const int oldStart = m_selStart, oldLength = m_selLength;
-        UpdateSelectMode(false, false, false);
-        m_caret = CharIndexFromX(x, y);
-        ClampCaret();
-        UpdateSelection();
-        if (oldStart != m_selStart || oldLength != m_selLength)
+        if (PlaceCaret(CharIndexFromX(x, y), false))
             UpdateView(true, true);
         return;
     }
@@ -207,12 +197,7 @@ void CCTextBox::OnLButtonUp(UINT flags, int x, int y)
     if (m_dragPending) {
         // A click inside the selection: the caret goes where it was made.
         m_dragPending = false;
-        const int oldStart = m_selStart, oldLength = m_selLength;
-        UpdateSelectMode(false, false, true);
-        m_caret = CharIndexFromX(x, y);
-        ClampCaret();
-        UpdateSelection();
-        if (oldStart != m_selStart || oldLength != m_selLength)
+        if (PlaceCaret(CharIndexFromX(x, y), true))
             UpdateView(true, true);
     }
     OfferSelection();
@@ -257,8 +242,7 @@ BOOL CCTextBox::OnMouseLeave(int, int)
 
 BOOL CCTextBox::HitTest(int x, int y)
 {
-    return x >= m_marginX && x < m_marginX + GetTextAreaWidth() && y >= m_marginY &&
-           y < GetClientSize().cy - m_marginY;
+    return x >= m_marginX && x < m_marginX + GetTextAreaWidth() && y >= m_marginY && y < GetClientSize().cy - m_marginY;
 }
 
 // ---- focus and size ---------------------------------------------------------------------------------
@@ -356,29 +340,14 @@ void CCTextBox::OnRButtonDown(UINT, int x, int y)
 void CCTextBox::OnContextCommand(int id)
 {
     switch (id) {
-    case kTextCmdUndo:
-        Undo();
-        break;
-    case kTextCmdRedo:
-        Redo();
-        break;
-    case kTextCmdCut:
-        Cut();
-        break;
-    case kTextCmdCopy:
-        Copy();
-        break;
-    case kTextCmdPaste:
-        Paste();
-        break;
-    case kTextCmdDelete:
-        DeleteChar();
-        break;
-    case kTextCmdSelectAll:
-        SelectAll(true);
-        break;
-    default:
-        break;
+    case kTextCmdUndo: Undo(); break;
+    case kTextCmdRedo: Redo(); break;
+    case kTextCmdCut: Cut(); break;
+    case kTextCmdCopy: Copy(); break;
+    case kTextCmdPaste: Paste(); break;
+    case kTextCmdDelete: DeleteChar(); break;
+    case kTextCmdSelectAll: SelectAll(true); break;
+    default: break;
     }
 }
 
@@ -404,8 +373,7 @@ LRESULT CCTextBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH:
-    case EM_LINELENGTH:
-        return TextLength();
+    case EM_LINELENGTH: return TextLength();
     case EM_GETSEL: {
         const int end = m_selStart + m_selLength;
         if (wParam)
@@ -421,16 +389,10 @@ LRESULT CCTextBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (RECT* r = reinterpret_cast<RECT*>(lParam))
             *r = RECT{m_marginX, m_marginY, m_marginX + GetTextAreaWidth(), GetClientSize().cy - m_marginY};
         return 0;
-    case EM_GETMODIFY:
-        return m_modified ? 1 : 0;
-    case EM_SETMODIFY:
-        SetModified(wParam != 0);
-        return 0;
-    case EM_GETLINECOUNT:
-        return 1;
-    case EM_REPLACESEL:
-        InsertText(reinterpret_cast<const char*>(lParam), wParam != 0);
-        return 0;
+    case EM_GETMODIFY: return m_modified ? 1 : 0;
+    case EM_SETMODIFY: SetModified(wParam != 0); return 0;
+    case EM_GETLINECOUNT: return 1;
+    case EM_REPLACESEL: InsertText(reinterpret_cast<const char*>(lParam), wParam != 0); return 0;
     case EM_GETLINE: {
         // The caller's size is the buffer's first WORD; a NUL follows when it fits.
         char* out = reinterpret_cast<char*>(lParam);
@@ -444,35 +406,21 @@ LRESULT CCTextBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             out[n] = 0;
         return static_cast<LRESULT>(n);
     }
-    case EM_LIMITTEXT:
-        SetMaxLength(wParam == 0 ? -1 : static_cast<int>(wParam));
-        return 0;
-    case EM_GETLIMITTEXT:
-        return m_maxLength;
-    case EM_CANUNDO:
-        return m_undoIndex >= 0 ? 1 : 0;
+    case EM_LIMITTEXT: SetMaxLength(wParam == 0 ? -1 : static_cast<int>(wParam)); return 0;
+    case EM_GETLIMITTEXT: return m_maxLength;
+    case EM_CANUNDO: return m_undoIndex >= 0 ? 1 : 0;
     case EM_UNDO:
-    case WM_UNDO:
-        Undo();
-        return 1;
-    case EM_FMTLINES:
-        return static_cast<LRESULT>(wParam);
+    case WM_UNDO: Undo(); return 1;
+    case EM_FMTLINES: return static_cast<LRESULT>(wParam);
     case EM_SETPASSWORDCHAR:
         m_passwordChar = wParam ? static_cast<char>(wParam) : ' ';
         Invalidate(FALSE);
         return 0;
-    case EM_GETPASSWORDCHAR:
-        return static_cast<unsigned char>(m_passwordChar);
-    case EM_EMPTYUNDOBUFFER:
-        ClearUndo();
-        return 0;
-    case EM_SETREADONLY:
-        m_readOnly = wParam != 0;
-        return 0;
-    case EM_GETMARGINS:
-        return m_marginX;
-    case EM_POSFROMCHAR:
-        return MAKELRESULT(XFromCharIndex(static_cast<int>(wParam)), m_marginY);
+    case EM_GETPASSWORDCHAR: return static_cast<unsigned char>(m_passwordChar);
+    case EM_EMPTYUNDOBUFFER: ClearUndo(); return 0;
+    case EM_SETREADONLY: m_readOnly = wParam != 0; return 0;
+    case EM_GETMARGINS: return m_marginX;
+    case EM_POSFROMCHAR: return MAKELRESULT(XFromCharIndex(static_cast<int>(wParam)), m_marginY);
     case EM_CHARFROMPOS: {
         const POINT* p = reinterpret_cast<const POINT*>(lParam);
         return p ? CharIndexFromX(p->x, p->y) : 0;
@@ -482,37 +430,24 @@ LRESULT CCTextBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case EM_GETTHUMB:
     case EM_LINEFROMCHAR:
     case EM_GETFIRSTVISIBLELINE:
-    case EM_GETWORDBREAKPROC:
-        return 0;
-    case WM_CUT:
-        Cut();
-        return 1;
-    case WM_COPY:
-        Copy();
-        return 1;
-    case WM_PASTE:
-        Paste();
-        return 1;
-    case WM_CLEAR:
-        ClearText(true);
-        return 1;
+    case EM_GETWORDBREAKPROC: return 0;
+    case WM_CUT: Cut(); return 1;
+    case WM_COPY: Copy(); return 1;
+    case WM_PASTE: Paste(); return 1;
+    case WM_CLEAR: ClearText(true); return 1;
     case EM_SETUNDOLIMIT:
         ClearUndo();
         m_undoLimit = static_cast<int>(wParam);
         return static_cast<LRESULT>(wParam);
-    case EM_REDO:
-        Redo();
-        return 1;
-    case EM_CANREDO:
-        return m_undoIndex < static_cast<int>(m_undo.size()) && !m_undo.empty() ? 1 : 0;
+    case EM_REDO: Redo(); return 1;
+    case EM_CANREDO: return m_undoIndex < static_cast<int>(m_undo.size()) && !m_undo.empty() ? 1 : 0;
     case WM_COMMAND:
         if (wParam >= kTextCmdUndo && wParam <= kTextCmdSelectAll) {
             OnContextCommand(static_cast<int>(wParam));
             return 0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return CGControl::WindowProc(message, wParam, lParam);
 }

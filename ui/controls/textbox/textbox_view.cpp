@@ -28,14 +28,11 @@ int HorizontalOf(int alignment)
     switch (alignment) {
     case 1:
     case 5:
-    case 6:
-        return 0;
+    case 6: return 0;
     case 2:
     case 7:
-    case 8:
-        return 1;
-    default:
-        return 2;
+    case 8: return 1;
+    default: return 2;
     }
 }
 
@@ -209,17 +206,11 @@ void CCTextBox::DrawTextLine(HDC dc, int height)
     switch (m_alignment) {
     case 4:
     case 6:
-    case 8:
-        y = height - m_marginY - textHeight;
-        break;
+    case 8: y = height - m_marginY - textHeight; break;
     case 3:
     case 5:
-    case 7:
-        y = m_marginY;
-        break;
-    default:
-        y = (height - textHeight) / 2;
-        break;
+    case 7: y = m_marginY; break;
+    default: y = (height - textHeight) / 2; break;
     }
     RECT clip{0, m_marginY, area, height - m_marginY};
     const bool focus = GetFocus() == m_hWnd;
