@@ -1,13 +1,12 @@
 #include "core/logs/logfile.h"
 
-#include <bzlib.h>
-
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/base/process.h"
+#include "core/files/bzipfile.h"
 #include "core/text/datetime.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
@@ -187,56 +186,7 @@ bool CompressFileBzip2(const char* source, const char* target)
         CloseHandle(in);
         return false;
     }
-    bz_stream bz{};
-    bool ok = BZ2_bzCompressInit(&bz, kBzipBlockSize, 0, kBzipWorkFactor) == BZ_OK;
-    const bool initialised = ok;
-    std::vector<char> input(1 << 16);
-    std::vector<char> output(1 << 16);
-    bool finished = false;
-    while (ok && !finished) {
-        DWORD got = 0;
-        if (!ReadFile(in, input.data(), static_cast<DWORD>(input.size()), &got, nullptr)) {
-            ok = false;
-            break;
-        }
-        const int action = got == 0 ? BZ_FINISH : BZ_RUN;
-        bz.next_in = input.data();
-        bz.avail_in = got;
-        for (;;) {
-            bz.next_out = output.data();
-            bz.avail_out = static_cast<unsigned>(output.size());
-            const int rc = BZ2_bzCompress(&bz, action);
-            const DWORD produced = static_cast<DWORD>(output.size() - bz.avail_out);
-            DWORD written = 0;
-            if (produced && (!WriteFile(out, output.data(), produced, &written, nullptr) || written != produced)) {
-                ok = false;
-                break;
-            }
-            if (action == BZ_FINISH) {
-                if (rc == BZ_STREAM_END) {
-                    finished = true;
-                    break;
-                }
-                if (rc != BZ_FINISH_OK) {
-                    ok = false;
-                    break;
-                }
-            } else {
-                if (rc != BZ_RUN_OK) {
-                    ok = false;
-                    break;
-                }
-                if (bz.avail_in == 0)
-                    break;
-            }
-        }
-    }
-    if (initialised)
-        BZ2_bzCompressEnd(&bz);
-    CloseHandle(in);
-    if (!FlushFileBuffers(out))
-        ok = false;
-    CloseHandle(out);
+    const bool ok = BzipCompressFile(in, out, kBzipBlockSize, kBzipWorkFactor, nullptr, nullptr) == 0;
     if (!ok)
         DeleteFileA(target);
     return ok;

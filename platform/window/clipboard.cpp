@@ -346,3 +346,44 @@ void winsys::ForgetClipboardOwner(HWND hWnd)
     if (C().openWindow == hWnd)
         C().openWindow = nullptr;
 }
+
+// ---- the primary selection ----------------------------------------------------------------------
+
+namespace {
+
+std::string& HeadlessPrimary()
+{
+    static auto* text = new std::string;
+    return *text;
+}
+
+}  // namespace
+
+BOOL SetPrimarySelectionText(const char* text)
+{
+    if (!text)
+        return FALSE;
+    if (auto* backend = CurrentDisplayBackend()) {
+        backend->PrimaryOffer(Utf8ToUtf16(Cp1251ToUtf8(text)));
+        return TRUE;
+    }
+    std::lock_guard g(Lock());
+    HeadlessPrimary() = text;
+    return TRUE;
+}
+
+BOOL GetPrimarySelectionText(std::string* text)
+{
+    if (!text)
+        return FALSE;
+    if (auto* backend = CurrentDisplayBackend()) {
+        std::u16string w;
+        if (!backend->PrimaryFetchText(&w))
+            return FALSE;
+        *text = Utf8ToCp1251(Utf16ToUtf8(w));
+        return TRUE;
+    }
+    std::lock_guard g(Lock());
+    *text = HeadlessPrimary();
+    return !text->empty();
+}

@@ -61,6 +61,14 @@ public:
         return false;
     }
     virtual bool ClipboardHasText() { return false; }
+    // The PRIMARY selection: the program selected this text; the selected
+    // text of the display (false: none, or no answer in time).
+    virtual void PrimaryOffer(const std::u16string& text) { (void)text; }
+    virtual bool PrimaryFetchText(std::u16string* text)
+    {
+        (void)text;
+        return false;
+    }
 };
 
 // The installed backend, or null for the headless display.

@@ -838,6 +838,12 @@ BOOL IsClipboardFormatAvailable(UINT format);
 HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
 UINT RegisterClipboardFormatA(LPCSTR name);
+// The display's primary selection (the text selected last, which the middle
+// button pastes), as code page 1251 text; not a Win32 call. Without a display
+// of its own the selection stays inside the process. Reading fails when
+// nothing is selected anywhere or its owner does not answer in time.
+BOOL SetPrimarySelectionText(const char* text);
+BOOL GetPrimarySelectionText(std::string* text);
 
 // ---- notifications -----------------------------------------------------
 // The header of WM_NOTIFY: the sender, its control id and the code.

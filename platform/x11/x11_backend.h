@@ -47,6 +47,8 @@ public:
     bool ClipboardOwnedElsewhere() override;
     bool ClipboardFetchText(std::u16string* text) override;
     bool ClipboardHasText() override;
+    void PrimaryOffer(const std::u16string& text) override;
+    bool PrimaryFetchText(std::u16string* text) override;
 
     Window WindowOf(HWND hWnd);
     // Shows everything drawn, and waits until the reader has handled every

@@ -1,5 +1,6 @@
-// The CLIPBOARD selection: the owner side answers from a snapshot of the
-// clipboard, the requestor side waits for another owner with patience.
+// The CLIPBOARD and PRIMARY selections: the owner side answers from a
+// snapshot of the clipboard (or the selected text the program offered), the
+// requestor side waits for another owner with patience.
 #include "platform/x11/x11_clipboard.h"
 
 #include "platform/kernel/codepage.h"
@@ -57,6 +58,8 @@ void X11Clipboard::Attach(Display* display)
     window_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
                             CWEventMask, &a);
     clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
+    primaryOwner_ = false;
+    primaryText_.clear();
     targets_ = XInternAtom(dpy_, "TARGETS", False);
     timestamp_ = XInternAtom(dpy_, "TIMESTAMP", False);
     utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
@@ -93,6 +96,14 @@ bool X11Clipboard::Handle(const XEvent& event)
     case SelectionClear: {
         if (event.xselectionclear.window != window_)
             return false;
+        if (event.xselectionclear.selection == XA_PRIMARY) {
+            std::lock_guard g(mutex_);
+            if (XGetSelectionOwner(dpy_, XA_PRIMARY) != window_) {
+                primaryOwner_ = false;
+                primaryText_.clear();
+            }
+            return true;
+        }
         if (event.xselectionclear.selection != clipboard_)
             return true;
         {
@@ -113,7 +124,7 @@ bool X11Clipboard::Handle(const XEvent& event)
     case SelectionNotify:
         if (event.xselection.requestor != window_)
             return false;
-        if (event.xselection.selection == clipboard_)
+        if (event.xselection.selection == clipboard_ || event.xselection.selection == XA_PRIMARY)
             Arrived(event.xselection);
         return true;
     case PropertyNotify: {
@@ -140,11 +151,8 @@ void X11Clipboard::Expire()
     std::erase_if(outgoing_, [&](const auto& entry) { return now - entry.second.last > kStalledSend; });
 }
 
-bool X11Clipboard::TextFor(Atom target, Atom* type, std::string* data)
+bool X11Clipboard::TextFor(Atom target, const std::u16string& text, Atom* type, std::string* data)
 {
-    std::u16string text;
-    if (!winsys::ClipboardSnapshotText(&text))
-        return false;
     if (target == XA_STRING) {
         // ISO 8859-1: what it cannot hold becomes '?'.
         std::string utf8 = ToX(text);
@@ -172,17 +180,23 @@ void X11Clipboard::Answer(const XSelectionRequestEvent& request)
     reply.xselection.property = None;
     // Old clients name no property: the target is the property then.
     Atom property = request.property != None ? request.property : request.target;
+    const bool primary = request.selection == XA_PRIMARY;
     bool owner;
     Time since;
+    std::u16string text;
     {
         std::lock_guard g(mutex_);
-        owner = owner_;
-        since = ownedSince_;
+        owner = primary ? primaryOwner_ : owner_;
+        since = primary ? primarySince_ : ownedSince_;
+        if (primary)
+            text = primaryText_;
     }
+    if (owner && !primary && !winsys::ClipboardSnapshotText(&text))
+        owner = false;
     Atom type = None;
     std::string data;
     bool answered = false;
-    if (owner && request.selection == clipboard_) {
+    if (owner && (primary || request.selection == clipboard_)) {
         if (request.target == targets_) {
             Atom list[] = {targets_, timestamp_, utf8_, XA_STRING, text_, plainUtf8_, plain_};
             XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -193,7 +207,7 @@ void X11Clipboard::Answer(const XSelectionRequestEvent& request)
             XChangeProperty(dpy_, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&stamp), 1);
             answered = true;
-        } else if (request.target != multiple_ && TextFor(request.target, &type, &data)) {
+        } else if (request.target != multiple_ && TextFor(request.target, text, &type, &data)) {
             if (data.size() > kIncrAbove) {
                 // In pieces: the size first; each deletion of the property
                 // by the requestor asks for the next piece.
@@ -304,19 +318,22 @@ void X11Clipboard::Announce(Time time)
     std::lock_guard g(mutex_);
     if (!dpy_)
         return;
-    owner_ = true;
-    ownedSince_ = time;
-    XSetSelectionOwner(dpy_, clipboard_, window_, time);
-    if (XGetSelectionOwner(dpy_, clipboard_) != window_ && time != CurrentTime) {
+    owner_ = TakeSelection(clipboard_, time, &ownedSince_);
+    XFlush(dpy_);
+}
+
+bool X11Clipboard::TakeSelection(Atom selection, Time time, Time* since)
+{
+    *since = time;
+    XSetSelectionOwner(dpy_, selection, window_, time);
+    if (XGetSelectionOwner(dpy_, selection) != window_ && time != CurrentTime) {
         // Another client took the selection after the program's last user
         // event (the server ignores an older claim): the program's data is
         // the newest all the same, so it claims the selection as of now.
-        ownedSince_ = CurrentTime;
-        XSetSelectionOwner(dpy_, clipboard_, window_, CurrentTime);
+        *since = CurrentTime;
+        XSetSelectionOwner(dpy_, selection, window_, CurrentTime);
     }
-    if (XGetSelectionOwner(dpy_, clipboard_) != window_)
-        owner_ = false;
-    XFlush(dpy_);
+    return XGetSelectionOwner(dpy_, selection) == window_;
 }
 
 bool X11Clipboard::OwnedElsewhere()
@@ -332,7 +349,7 @@ bool X11Clipboard::OwnedElsewhere()
     return owner != None && owner != window_;
 }
 
-bool X11Clipboard::Convert(Atom target, Time time, Atom* type, std::string* data, bool* silent)
+bool X11Clipboard::Convert(Atom selection, Atom target, Time time, Atom* type, std::string* data, bool* silent)
 {
     *silent = false;
     std::lock_guard one(fetchMutex_);
@@ -343,7 +360,7 @@ bool X11Clipboard::Convert(Atom target, Time time, Atom* type, std::string* data
     incoming_state_.active = true;
     incoming_state_.last = Clock::now();
     XDeleteProperty(dpy_, window_, incoming_);
-    XConvertSelection(dpy_, clipboard_, target, incoming_, window_, time);
+    XConvertSelection(dpy_, selection, target, incoming_, window_, time);
     XFlush(dpy_);
     // The owner may answer in many pieces; it is given up on only when it
     // stays silent for the whole patience.
@@ -365,16 +382,21 @@ bool X11Clipboard::Convert(Atom target, Time time, Atom* type, std::string* data
 
 bool X11Clipboard::FetchText(std::u16string* text, Time time)
 {
+    return FetchFrom(clipboard_, text, time);
+}
+
+bool X11Clipboard::FetchFrom(Atom selection, std::u16string* text, Time time)
+{
     Atom type = None;
     std::string data;
     bool silent = false;
-    if (Convert(utf8_, time, &type, &data, &silent) && type == utf8_) {
+    if (Convert(selection, utf8_, time, &type, &data, &silent) && type == utf8_) {
         *text = FromX(Utf8ToUtf16(data));
         return true;
     }
     if (silent)
         return false;  // an owner that does not answer is not asked twice
-    if (Convert(XA_STRING, time, &type, &data, &silent) && type == XA_STRING) {
+    if (Convert(selection, XA_STRING, time, &type, &data, &silent) && type == XA_STRING) {
         std::u16string latin;
         for (unsigned char c : data)
             latin.push_back(c);
@@ -389,7 +411,7 @@ bool X11Clipboard::HasText(Time time)
     Atom type = None;
     std::string data;
     bool silent = false;
-    if (!Convert(targets_, time, &type, &data, &silent) || type != XA_ATOM)
+    if (!Convert(clipboard_, targets_, time, &type, &data, &silent) || type != XA_ATOM)
         return false;
     std::vector<Atom> atoms(data.size() / sizeof(Atom));
     std::memcpy(atoms.data(), data.data(), atoms.size() * sizeof(Atom));
@@ -397,4 +419,30 @@ bool X11Clipboard::HasText(Time time)
         if (a == utf8_ || a == XA_STRING || a == text_ || a == plainUtf8_)
             return true;
     return false;
+}
+
+void X11Clipboard::OfferPrimary(const std::u16string& text, Time time)
+{
+    std::lock_guard g(mutex_);
+    if (!dpy_)
+        return;
+    primaryText_ = text;
+    primaryOwner_ = TakeSelection(XA_PRIMARY, time, &primarySince_);
+    XFlush(dpy_);
+}
+
+bool X11Clipboard::FetchPrimary(std::u16string* text, Time time)
+{
+    {
+        std::lock_guard g(mutex_);
+        if (!dpy_)
+            return false;
+        if (primaryOwner_ && XGetSelectionOwner(dpy_, XA_PRIMARY) == window_) {
+            *text = FromX(primaryText_);
+            return true;
+        }
+    }
+    if (XGetSelectionOwner(dpy_, XA_PRIMARY) == None)
+        return false;
+    return FetchFrom(XA_PRIMARY, text, time);
 }

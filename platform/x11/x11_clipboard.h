@@ -1,5 +1,6 @@
 // The clipboard on the X display (internal to the X11 backend), as the
-// CLIPBOARD selection. The program takes the selection only when it puts
+// CLIPBOARD selection, and the PRIMARY selection (the text selected last,
+// which the middle button pastes). The program takes the selection only when it puts
 // data on the clipboard; other programs then get its text (TARGETS,
 // UTF8_STRING, STRING, TEXT, text/plain), in pieces (INCR) when it is
 // large. While another program holds the selection, reading the clipboard
@@ -41,6 +42,10 @@ public:
     // That program's text (false: none, or no answer in time).
     bool FetchText(std::u16string* text, Time time);
     bool HasText(Time time);
+    // PRIMARY: the program offers the text it selected; reading gives the
+    // program's own text while it holds the selection, else the owner's.
+    void OfferPrimary(const std::u16string& text, Time time);
+    bool FetchPrimary(std::u16string* text, Time time);
 
     // How long an owner may stay silent before the program gives up.
     static constexpr std::chrono::milliseconds kPatience{1500};
@@ -63,14 +68,18 @@ private:
     };
 
     void Answer(const XSelectionRequestEvent& request);
-    bool TextFor(Atom target, Atom* type, std::string* data);
+    bool TextFor(Atom target, const std::u16string& text, Atom* type, std::string* data);
+    bool FetchFrom(Atom selection, std::u16string* text, Time time);
+    // Makes the program's window the selection's owner (mutex held); true
+    // when the server agrees. *since: the time the claim was made as of.
+    bool TakeSelection(Atom selection, Time time, Time* since);
     void Arrived(const XSelectionEvent& event);
     void PieceArrived();
     void SendPiece(Window requestor, Atom property);
     // Asks the owner to convert the selection to `target` and waits: true
     // with the data, false when the owner refused; *silent when it did
     // not answer in time.
-    bool Convert(Atom target, Time time, Atom* type, std::string* data, bool* silent);
+    bool Convert(Atom selection, Atom target, Time time, Atom* type, std::string* data, bool* silent);
 
     Display* dpy_ = nullptr;
     Window window_ = 0;
@@ -81,6 +90,9 @@ private:
     std::condition_variable arrived_;
     bool owner_ = false;
     Time ownedSince_ = CurrentTime;
+    bool primaryOwner_ = false;
+    Time primarySince_ = CurrentTime;
+    std::u16string primaryText_;
     std::map<std::pair<Window, Atom>, Outgoing> outgoing_;
     Incoming incoming_state_;
     std::mutex fetchMutex_;  // one conversion at a time

@@ -599,6 +599,16 @@ bool X11Backend::ClipboardHasText()
     return clipboard_.HasText(CurrentTime);
 }
 
+void X11Backend::PrimaryOffer(const std::u16string& text)
+{
+    clipboard_.OfferPrimary(text, Stamp());
+}
+
+bool X11Backend::PrimaryFetchText(std::u16string* text)
+{
+    return clipboard_.FetchPrimary(text, CurrentTime);
+}
+
 // ---- the reader ---------------------------------------------------------------------------------
 
 // The reader blocks in XNextEvent, which Xlib's thread support lets other

@@ -228,3 +228,36 @@ TEST_F(X11ClipboardTest, PastesAreAnsweredWhileTheProgramIsBusy)
 }
 
 }  // namespace
+
+namespace {
+
+// The primary selection: the program's selected text reaches xclip as
+// UTF-8, and what xclip selects (a large text in pieces too) comes back as
+// code page 1251, replacing the program's own.
+TEST_F(X11ClipboardTest, PrimarySelectionGoesBothWays)
+{
+    ASSERT_TRUE(SetPrimarySelectionText("Выделено: № 42"));
+    EXPECT_EQ(Output("xclip -selection primary -o"), Cp1251ToUtf8("Выделено: № 42"));
+    std::string back;
+    ASSERT_TRUE(GetPrimarySelectionText(&back));
+    EXPECT_EQ(back, "Выделено: № 42");
+
+    WriteFile(File("primary.txt"), Cp1251ToUtf8("Другая программа"));
+    ASSERT_TRUE(Shell("xclip -selection primary -i " + File("primary.txt")));
+    ASSERT_TRUE(PumpUntil([] {
+        std::string t;
+        return GetPrimarySelectionText(&t) && t == "Другая программа";
+    }));
+
+    std::string large;
+    for (int i = 0; large.size() < 600 * 1024; ++i)
+        large += "строка " + std::to_string(i) + " ";
+    WriteFile(File("primary.txt"), Cp1251ToUtf8(large));
+    ASSERT_TRUE(Shell("xclip -selection primary -i " + File("primary.txt")));
+    std::string got;
+    ASSERT_TRUE(PumpUntil([&] { return GetPrimarySelectionText(&got) && got.size() == large.size(); }));
+    EXPECT_EQ(got, large);
+    std::remove(File("primary.txt").c_str());
+}
+
+}  // namespace

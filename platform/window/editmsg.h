@@ -1,0 +1,36 @@
+// Messages and notification codes of edit controls (Win32's numbers), for
+// the text boxes that answer them.
+#pragma once
+
+#define EM_GETSEL 0x00B0u
+#define EM_SETSEL 0x00B1u
+#define EM_GETRECT 0x00B2u
+#define EM_GETMODIFY 0x00B8u
+#define EM_SETMODIFY 0x00B9u
+#define EM_GETLINECOUNT 0x00BAu
+#define EM_LINEINDEX 0x00BBu
+#define EM_GETHANDLE 0x00BDu
+#define EM_GETTHUMB 0x00BEu
+#define EM_LINELENGTH 0x00C1u
+#define EM_REPLACESEL 0x00C2u
+#define EM_GETLINE 0x00C4u
+#define EM_LIMITTEXT 0x00C5u
+#define EM_CANUNDO 0x00C6u
+#define EM_UNDO 0x00C7u
+#define EM_FMTLINES 0x00C8u
+#define EM_LINEFROMCHAR 0x00C9u
+#define EM_SETPASSWORDCHAR 0x00CCu
+#define EM_EMPTYUNDOBUFFER 0x00CDu
+#define EM_GETFIRSTVISIBLELINE 0x00CEu
+#define EM_SETREADONLY 0x00CFu
+#define EM_GETWORDBREAKPROC 0x00D1u
+#define EM_GETPASSWORDCHAR 0x00D2u
+#define EM_GETMARGINS 0x00D4u
+#define EM_GETLIMITTEXT 0x00D5u
+#define EM_POSFROMCHAR 0x00D6u
+#define EM_CHARFROMPOS 0x00D7u
+#define EN_SETFOCUS 0x0100
+#define EN_KILLFOCUS 0x0200
+#define EN_CHANGE 0x0300
+#define EN_UPDATE 0x0400
+#define EN_MAXTEXT 0x0501

@@ -1,0 +1,18 @@
+#include "ui/controls/entry/winmain.h"
+
+#include "core/base/process.h"
+#include "core/text/charclass.h"
+#include "ui/framework/app.h"
+#include "ui/framework/wndclass.h"
+
+int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* commandLine, int showCommand)
+{
+    // The built-in case tables: no program carries a resource to replace them.
+    InitCaseMaps();
+    if (!InitFramework(instance, prevInstance, commandLine, showCommand))
+        return -1;
+    CGWinApp* app = GetApp();
+    if (!app || !app->InitInstance())
+        return -1;
+    return app->InitThread() ? app->Run() : app->ExitInstance();
+}
