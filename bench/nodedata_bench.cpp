@@ -204,7 +204,7 @@ int main(int argc, char** argv)
 
     // Load: a first exchange into an emptied table, beside \copy FROM CSV.
     Sql("INSERT INTO stoptriggers VALUES (1); DELETE FROM sprres; DELETE FROM stoptriggers; DELETE FROM delspr;"
-        "CREATE TABLE sprres_copy (LIKE sprres)");
+        "CREATE TABLE sprres_copy (LIKE sprres INCLUDING ALL)");
     const Run load = Process({selfPath, "--load", connect, folder});
     testsupport::OdbcSession session(testsupport::PgConnect());
     const auto loaded = session.Run("SELECT count(*) FROM sprres");

@@ -94,7 +94,12 @@ BEGIN
       ADD COLUMN IF NOT EXISTS received integer NOT NULL DEFAULT 0', t);
     IF t = ANY (children) THEN
       EXECUTE format('ALTER TABLE %I ADD COLUMN IF NOT EXISTS ic integer NOT NULL DEFAULT 0', t);
+      EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON %I (ic)', t || '_nodedata_ic', t);
     END IF;
+    -- Parents, folders and children are found by identity, replaced rows
+    -- and deletions by rid: without these every lookup reads the table.
+    EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON %I (identity_column)', t || '_nodedata_identity', t);
+    EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON %I (rid)', t || '_nodedata_rid', t);
     EXECUTE format('DROP TRIGGER IF EXISTS %I ON %I', t || '_nodedata_stamp', t);
     EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE ON %I FOR EACH ROW EXECUTE FUNCTION nodedata_stamp()',
                    t || '_nodedata_stamp', t);
@@ -108,6 +113,7 @@ $$;
 -- Goods folders are found by uniqueid; goods point at their folder and carry
 -- prices, a received flag and a few typed columns; clients a birth date.
 ALTER TABLE spectree ADD COLUMN IF NOT EXISTS uniqueid varchar(50) NOT NULL DEFAULT '';
+CREATE INDEX IF NOT EXISTS spectree_nodedata_uniqueid ON spectree (uniqueid);
 ALTER TABLE sprres
   ADD COLUMN IF NOT EXISTS folder_ic integer NOT NULL DEFAULT 0,
   ADD COLUMN IF NOT EXISTS price numeric(15, 2) NOT NULL DEFAULT 0,

@@ -5,9 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/formats/json.h"
 #include "core/odbc/database.h"
-#include "core/tables/record.h"
 #include "core/tables/table.h"
 #include "platform/kernel/fileapi.h"
 #include "service/nodes/catalogue.h"
@@ -17,15 +15,9 @@
 
 namespace {
 
-constexpr size_t kCompressSlice = 2000000;
 constexpr size_t kCompressOutput = 100000;
 constexpr int kBlockSize = 2;
 constexpr int kWorkFactor = 30;
-
-bool IsColumn(const char* name, const char* column)
-{
-    return CString(name).CompareNoCase(column) == 0;
-}
 
 // A first exchange: no date, or the empty dates of 1900 and 2000 before 01:00.
 bool IsFirstExchange(const CDateTime& start)
@@ -73,120 +65,6 @@ bool CompressText(CRMKUnloadContext& context, const char* text, size_t length, b
         BZ2_bzCompressEnd(&s);
         context.compressorOpen = false;
     }
-    return true;
-}
-
-bool UnloadTable(CRMKUnloadContext& context, int depth)
-{
-    const CString table = context.table;
-    if (!rmk_cln_checkRTLTables(context.database, table, context.error))
-        return false;
-    int count = 0;
-    std::unique_ptr<TableFieldDescriptor[]> fields(GetTableFields(table, count));
-    if (!fields) {
-        context.error = "<no enough memory>";
-        return false;
-    }
-    // The select list: parents and folders as the keys the receiver finds
-    // them by; timestamp_column, updated and received never travel.
-    CString list;
-    CString sort = table + ".identity_column";
-    for (int i = 0; i < count; ++i) {
-        const char* name = fields[i].name;
-        if (IsColumn(name, "timestamp_column") || IsColumn(name, "updated") || IsColumn(name, "received"))
-            continue;
-        if (!list.IsEmpty())
-            list += ", ";
-        if (IsColumn(name, "parent")) {
-            const char* key = table.CompareNoCase("spectree") == 0 ? "uniqueid" : "rid";
-            list += CString("ISNULL( (SELECT CONVERT( varchar( 50 ), ") + key + " ) FROM " + table +
-                    " prnt WHERE prnt.identity_column = " + table + ".parent ), '' ) AS parent";
-            sort = table + ".parent";
-        } else if (IsColumn(name, "folder_ic")) {
-            list += CString("ISNULL( (SELECT CONVERT( varchar( 50 ), uniqueid ) FROM spectree prnt WHERE "
-                            "prnt.identity_column = ") +
-                    table + ".folder_ic ), '' ) AS folder_ic";
-        } else {
-            list += table + "." + name;
-        }
-    }
-    CString sql;
-    if (depth == 0) {
-        sql = CString("DECLARE @f_all int; SELECT @f_all = ") + (context.all ? "1" : "0") + ";\t\tSELECT " + list +
-              "\t\tFROM " + table + " " + table + " " + context.condition + "\tORDER BY " + sort;
-    } else {
-        context.text += ",\"" + std::string(table.GetText()) + "\":[";
-        sql = CString("SELECT ") + list + " FROM " + table + " " + table + " INNER JOIN " + context.parentTable +
-              " ON " + context.condition + " WHERE " + context.parentTable +
-              ".identity_column= " + IntToString(context.parentIdentity) + " ORDER BY " + sort;
-    }
-    CTable rows;
-    if (!rows.CreateFromQuery(sql, context.database, nullptr, true)) {
-        context.error = rows.GetErrorText() + " " + rows.GetSqlText();
-        return false;
-    }
-    const int rowCount = rows.IsTableOpen() ? rows.GetRecCount() : 0;
-    if (depth == 0) {
-        context.text += "{\"f_all\":";
-        context.text += context.all ? '1' : '0';
-        context.text += ",\"f_ware\":";
-        context.text += context.ware ? '1' : '0';
-        context.text +=
-            ",\"reccount\":" + std::to_string(rowCount) + ",\"name\":\"" + table.GetText() + "\",\"data\":[";
-    }
-    // The relations, copied under the catalogue lock.
-    struct Relation {
-        CString child;
-        CString condition;
-    };
-    std::vector<Relation> relations;
-    LockExchangeCatalogue();
-    if (CTable* r = GetTableRelations(table)) {
-        const int n = r->GetRecCount();
-        for (int i = r->GoTop(); i < n && !r->IsEof(); i = r->Skip(1))
-            if (!r->IsDeleted() && !TrimmedNodeText(r->GetFieldText(0)).IsEmpty())
-                relations.push_back({TrimmedNodeText(r->GetFieldText(0)), TrimmedNodeText(r->GetFieldText(1))});
-    }
-    UnlockExchangeCatalogue();
-
-    const int identity = rows.IsTableOpen() ? rows.GetFieldIndex("identity_column") : -1;
-    JsonExclusions hidden;
-    hidden.keyField = "identity_column";
-    CString row;
-    for (int i = rowCount > 0 ? rows.GoTop() : 0; i < rowCount && !context.Stopping(); i = rows.Skip(1)) {
-        if (i > 0)
-            context.text += ',';
-        context.text += '{';
-        row.Empty();
-        TableWriteJson(&rows, &hidden, row);
-        context.text.append(row.GetText(), static_cast<size_t>(row.GetLength()));
-        const int32_t parentIdentity = identity >= 0 ? std::atoi(rows.GetFieldText(identity).GetText()) : 0;
-        for (const Relation& relation : relations) {
-            if (context.Stopping())
-                break;
-            CRMKUnloadContext child;
-            child.database = context.database;
-            child.table = relation.child;
-            child.parentTable = table;
-            child.condition = relation.condition;
-            child.parentIdentity = parentIdentity;
-            child.stopping = context.stopping;
-            child.text.swap(context.text);
-            const bool ok = UnloadTable(child, depth + 1);
-            context.text.swap(child.text);
-            if (!ok) {
-                context.error = child.error;
-                return false;
-            }
-        }
-        context.text += '}';
-        if (context.text.size() >= kCompressSlice && depth == 0) {
-            if (!CompressText(context, context.text.data(), context.text.size(), false))
-                return false;
-            context.text.clear();
-        }
-    }
-    context.text += ']';
     return true;
 }
 
@@ -293,7 +171,7 @@ bool CTRMKIOClient::Unload()
     context.stopping = &stopping;
     context.database = m_database;
     context.output = &file;
-    context.text = "[";
+    context.text += '[';
 
     bool ok = file.Open(work, CFile::modeCreate | CFile::modeReadWrite);
     if (!ok)

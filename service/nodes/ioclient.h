@@ -28,12 +28,16 @@ struct CRMKUnloadContext {
     bz_stream compressor{};
     bool compressorOpen = false;
     CString error;
+    // Parent rows whose children one query asks for.
+    int parentSlice = 2000;
     // Set when the unload is to stop.
     const std::function<bool()>* stopping = nullptr;
     bool Stopping() const { return stopping && (*stopping)(); }
 };
 
-// Writes one table level (depth 0: a top-level table with its header).
+// Writes one table level: depth 0 a top-level table with its header and
+// every row's children; above 0 the child array of context.table under the
+// row context.parentIdentity of context.parentTable.
 bool UnloadTable(CRMKUnloadContext& context, int depth);
 // Feeds text to the compressor and appends its output to the work file.
 bool CompressText(CRMKUnloadContext& context, const char* text, size_t length, bool finish);

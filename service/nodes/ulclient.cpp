@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/formats/json.h"
 #include "core/logs/errorlog.h"
 #include "core/odbc/database.h"
 #include "core/tables/record.h"
 #include "core/tables/table.h"
-#include "core/workers/basethread.h"
 #include "service/nodes/catalogue.h"
 #include "service/nodes/datareader.h"
 #include "service/nodes/nodefiles.h"
@@ -22,6 +23,13 @@
 namespace {
 
 const char* const kLogTitle = "Tavro. Служба обмена данными с РМК.";
+// Each row is loaded in a transaction of its own with the triggers held off.
+const char* const kRowBegin =
+    "BEGIN TRANSACTION; DELETE FROM stoptriggers; INSERT INTO stoptriggers ( download_ ) VALUES ( 1 );";
+const char* const kRowCommit = "DELETE FROM stoptriggers; IF @@TRANCOUNT > 0 COMMIT;";
+// The rows of one group: at most so many, or so many bytes of values.
+constexpr size_t kGroupRows = 1000;
+constexpr int kGroupBytes = 1 << 20;
 
 bool IsColumn(const char* name, const char* column)
 {
@@ -56,6 +64,32 @@ bool ParseNumber(const char* text, bool integer, CString& out)
         std::snprintf(buffer, sizeof buffer, "%.15g", x);
     out = buffer;
     return true;
+}
+
+// The catalogue table of a row member that holds child rows (a raw JSON
+// array), or null.
+const CRMKCatalogueEntry* ChildTableOf(const CEvalValue& member)
+{
+    const CRMKCatalogueEntry* child = FindCatalogueEntry(GetValueName(member));
+    if (!child || !GetTableLayout(child->name))
+        return nullptr;
+    return member.GetText()[0] == '[' ? child : nullptr;
+}
+
+// Whether a member holds at least one child row (an empty array holds none).
+bool HasChildRows(const JsonVariableStore& row)
+{
+    for (int i = 0; i < row.GetCount(); ++i) {
+        const CEvalValue& member = *row.GetAt(i);
+        if (!ChildTableOf(member))
+            continue;
+        const char* p = member.GetText() + 1;
+        while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+            ++p;
+        if (*p != ']')
+            return true;
+    }
+    return false;
 }
 
 bool IsHexBinary(const char* text)
@@ -131,15 +165,17 @@ CTRMKULClient::CTRMKULClient(const CRMKLoadRecord& record)
     m_error = false;
 }
 
+// The loader's lines carry the date with its four-digit year.
 void CTRMKULClient::LogError(const char* text)
 {
-    WriteErrorLog(nullptr, m_logFileName, "", kLogTitle, LogTimeStamp() + " " + kLogTitle + " Ошибка: " + text, "E204");
+    WriteErrorLog(nullptr, m_logFileName, "", kLogTitle,
+                  NodeDateText(CDateTime(false)) + " " + kLogTitle + " Ошибка: " + text, "E204");
 }
 
 void CTRMKULClient::LogMessage(const char* text)
 {
-    WriteErrorLog(nullptr, m_logFileName, "", kLogTitle, LogTimeStamp() + " " + kLogTitle + " Сообщение: " + text,
-                  "W204");
+    WriteErrorLog(nullptr, m_logFileName, "", kLogTitle,
+                  NodeDateText(CDateTime(false)) + " " + kLogTitle + " Сообщение: " + text, "W204");
 }
 
 bool CTRMKULClient::Fail(const CString& text)
@@ -207,25 +243,32 @@ bool CTRMKULClient::Load()
     return true;
 }
 
-bool CTRMKULClient::ExecuteLoadStatement(const char* table, const CString& sql)
+bool CTRMKULClient::ExecuteLoadStatement(const char* table, const CString& sql, const char* commitAfter)
 {
+    // What went ahead and this statement: what an error shows.
+    const CString shown = m_pending.IsEmpty() ? sql : CString(m_pending) + " " + sql;
+    CString text = m_pendingBegin ? CString(kRowBegin) + " " + shown : shown;
+    m_pending.Empty();
+    m_pendingBegin = false;
+    if (commitAfter)
+        text += CString(" ") + commitAfter;
     bool ok;
     if (!table || !*table) {
-        ok = m_database->ExecuteSQL(sql);
+        ok = m_database->ExecuteSQL(text);
         if (!ok)
-            m_errorText = m_database->GetErrorText() + " " + sql;
+            m_errorText = m_database->GetErrorText() + " " + shown;
     } else {
         CTable result;
-        ok = result.CreateFromQuery(sql, m_database, nullptr, true);
+        ok = result.CreateFromQuery(text, m_database, nullptr, true);
         if (!ok) {
-            m_errorText = result.GetErrorText() + " " + result.GetSqlText();
+            m_errorText = result.GetErrorText() + " " + shown;
         } else if (result.IsTableOpen() && result.GetRecCount() > 0 && result.GetFieldIndex("ident") >= 0) {
             result.GoTop();
             m_identities.SetIdentity(table, std::atoi(result.GetFieldText(result.GetFieldIndex("ident")).GetText()));
         } else if (sql.Find(" INSERT INTO ") == 0) {
             // No identity: children would be linked to 0.
             ok = false;
-            m_errorText = CString("<no identity returned for a row of ") + table + "> " + sql;
+            m_errorText = CString("<no identity returned for a row of ") + table + "> " + shown;
         }
     }
     if (!ok) {
@@ -250,20 +293,116 @@ bool CTRMKULClient::LoadTableRows(CRMKDataReader& reader)
     }
     const CString table = reader.GetTableName();
     const CRMKCatalogueEntry* entry = FindCatalogueEntry(table);
+    // PostgreSQL runs a batch of statements in one round trip and reports
+    // the first failure; the row's statements then travel together, and the
+    // childless rows of a table sent whole go as groups (FlushRowGroup).
+    m_batch = m_database->GetDialect() == tsql::Dialect::PostgreSQL;
+    const bool grouped = m_batch && reader.GetAll();
     m_identities.Reset();
     JsonVariableStore row;
-    while (!m_error && reader.GetState() == CRMKDataReader::kRow) {
-        if (!ExecuteLoadStatement(nullptr, "BEGIN TRANSACTION; DELETE FROM stoptriggers; INSERT INTO stoptriggers ( "
-                                           "download_ ) VALUES ( 1 );"))
-            return false;
-        if (JsonParseObject(&row, reader.GetRowText().c_str()) && !LoadRow(entry->name, row, !reader.GetAll()))
-            return false;
-        if (!ExecuteLoadStatement(nullptr, "DELETE FROM stoptriggers; IF @@TRANCOUNT > 0 COMMIT;"))
-            return false;
-        reader.Advance();
+    bool ok = true;
+    while (ok && !m_error && reader.GetState() == CRMKDataReader::kRow) {
+        const bool parsed = JsonParseObject(&row, reader.GetRowText().c_str());
+        const bool deleteFirst = !reader.GetAll();
+        const bool children = parsed && HasChildRows(row);
+        if (grouped && parsed && !children) {
+            ok = GroupRow(entry->name, row);
+            if (ok)
+                reader.Advance();
+            continue;
+        }
+        ok = FlushRowGroup();
+        m_committed = false;
+        m_commitWithInsert = m_batch && parsed && !deleteFirst && !children ? kRowCommit : nullptr;
+        if (m_batch)
+            m_pendingBegin = true;
+        else
+            ok = ok && ExecuteLoadStatement(nullptr, kRowBegin);
+        ok = ok && (!parsed || LoadRow(entry->name, row, deleteFirst));
+        // A row that did not parse, or whose table has no layout, still
+        // opens and commits its (empty) transaction.
+        ok = ok && (m_committed || ExecuteLoadStatement(nullptr, kRowCommit));
+        if (ok)
+            reader.Advance();
+    }
+    ok = ok && !m_error && FlushRowGroup();
+    m_commitWithInsert = nullptr;
+    if (!ok || m_error) {
+        // A value that could not be written, or a stop between a row's
+        // statements, must not leave its transaction open.
+        m_database->ExecuteSQL("IF @@TRANCOUNT>0 ROLLBACK TRANSACTION");
+        m_pending.Empty();
+        m_pendingBegin = false;
+        m_group.clear();
+        m_error = true;
+        return false;
     }
     m_identities.Reset();
-    return !m_error;
+    return true;
+}
+
+bool CTRMKULClient::GroupRow(const char* table, const JsonVariableStore& row)
+{
+    m_identities.Register(table);
+    // A parent is looked up among the rows already written: the rows
+    // waiting before this one go first.
+    const CEvalValue* parent = row.FindVariable("parent");
+    if (parent && !CString(parent->GetText()).IsBlank() && !FlushRowGroup())
+        return false;
+    CString columns;
+    CString values;
+    CString rid;
+    if (!BuildRowParts(table, row, columns, values, rid)) {
+        if (!m_error)
+            return true;  // no layout: the row is skipped
+        // A value that cannot be written: the rows before it stay, unless
+        // one of them fails first and reports its own error.
+        FlushRowGroup();
+        return false;
+    }
+    if (!m_group.empty() &&
+        (columns != m_groupColumns || m_group.size() >= kGroupRows || m_groupValues.GetLength() >= kGroupBytes)) {
+        if (!FlushRowGroup())
+            return false;
+    }
+    if (m_group.empty()) {
+        m_groupTable = table;
+        m_groupColumns = columns;
+        m_groupValues.Empty();
+    } else {
+        m_groupValues += ", ";
+    }
+    const CString one = "( " + values + " )";
+    m_groupValues += one;
+    m_group.push_back(InsertStatement(table, columns, one));
+    return true;
+}
+
+bool CTRMKULClient::FlushRowGroup()
+{
+    if (m_group.empty())
+        return true;
+    std::vector<CString> rows;
+    rows.swap(m_group);
+    if (rows.size() > 1) {
+        // One transaction, one INSERT of many rows, each row given back its
+        // identity; the end in a second round trip once every row is there.
+        const CString sql = CString(kRowBegin) + " " + InsertStatement(m_groupTable, m_groupColumns, m_groupValues);
+        CTable result;
+        if (result.CreateFromQuery(sql, m_database, nullptr, true) && result.IsTableOpen() &&
+            result.GetRecCount() == static_cast<int>(rows.size()) && m_database->ExecuteSQL(kRowCommit))
+            return true;
+        m_database->ExecuteSQL("IF @@TRANCOUNT>0 ROLLBACK TRANSACTION");
+    }
+    // One row, or a group that failed: row by row, each in a transaction of
+    // its own, so that the rows before a failing one stay and the failing
+    // one reports its own error.
+    for (const CString& insert : rows) {
+        m_pendingBegin = true;
+        if (!ExecuteLoadStatement(m_groupTable, insert, kRowCommit))
+            return false;
+    }
+    return true;
 }
 
 bool CTRMKULClient::ApplyDeletions(CRMKDataReader& reader)
@@ -297,21 +436,24 @@ bool CTRMKULClient::LoadRow(const char* table, const JsonVariableStore& row, boo
         if (m_error)
             return false;
     } else {
-        if (deleteFirst && !ExecuteLoadStatement(table, remove))
+        if (deleteFirst) {
+            if (m_batch)
+                m_pending += remove;
+            else if (!ExecuteLoadStatement(table, remove))
+                return false;
+        }
+        const char* commit = std::exchange(m_commitWithInsert, nullptr);
+        if (!ExecuteLoadStatement(table, insert, commit))
             return false;
-        if (!ExecuteLoadStatement(table, insert))
-            return false;
+        m_committed = commit != nullptr;
     }
     // Members that are child tables hold their rows as raw JSON arrays.
     for (int i = 0; i < row.GetCount() && !m_error; ++i) {
         const CEvalValue* member = row.GetAt(i);
-        const CString name = GetValueName(*member);
-        const CRMKCatalogueEntry* child = FindCatalogueEntry(name);
-        if (!child || !GetTableLayout(child->name))
+        const CRMKCatalogueEntry* child = ChildTableOf(*member);
+        if (!child)
             continue;
         const CString text = member->GetText();
-        if (text.IsBlank() || text[0] != '[')
-            continue;
         CTable lines;
         if (!JsonToTable(text, &lines, "data") || !lines.IsTableOpen())
             continue;
@@ -325,16 +467,16 @@ bool CTRMKULClient::LoadRow(const char* table, const JsonVariableStore& row, boo
     return !m_error;
 }
 
-bool CTRMKULClient::BuildRowStatements(const char* table, const JsonVariableStore& row, CString& insert,
-                                       CString& remove)
+bool CTRMKULClient::BuildRowParts(const char* table, const JsonVariableStore& row, CString& columns, CString& values,
+                                  CString& rid)
 {
     int count = 0;
     std::unique_ptr<TableFieldDescriptor[]> fields(GetTableFields(table, count));
     if (!fields)
         return false;
-    remove = CString(" DELETE FROM ") + table + " WHERE rid= ";
-    insert = CString(" INSERT INTO ") + table + " ( ";
-    CString values = " ) VALUES ( ";
+    columns.Empty();
+    values.Empty();
+    rid.Empty();
     bool first = true;
     for (int i = 0; i < count; ++i) {
         const CEvalValue* member = row.FindVariable(fields[i].name);
@@ -344,24 +486,40 @@ bool CTRMKULClient::BuildRowStatements(const char* table, const JsonVariableStor
         if (!ConvertValue(table, fields[i], member->GetText(), sql))
             return false;
         if (!first) {
-            insert += ", ";
+            columns += ", ";
             values += ", ";
         }
         first = false;
-        insert += fields[i].name;
+        columns += fields[i].name;
         values += sql;
         if (IsColumn(fields[i].name, "rid")) {
-            remove += sql;
+            rid += sql;
             m_identities.SetRid(table, member->GetText());
         }
     }
-    remove += ";";
-    insert += values + " )";
+    return true;
+}
+
+CString CTRMKULClient::InsertStatement(const char* table, const CString& columns, const CString& values) const
+{
+    CString insert = CString(" INSERT INTO ") + table + " ( " + columns + " ) VALUES " + values;
     // This server's triggers return no result: the INSERT names the new
     // identity itself.
     if (m_database->GetDialect() == tsql::Dialect::PostgreSQL)
         insert += " RETURNING identity_column AS ident";
-    insert += ";";
+    return insert + ";";
+}
+
+bool CTRMKULClient::BuildRowStatements(const char* table, const JsonVariableStore& row, CString& insert,
+                                       CString& remove)
+{
+    CString columns;
+    CString values;
+    CString rid;
+    if (!BuildRowParts(table, row, columns, values, rid))
+        return false;
+    remove = CString(" DELETE FROM ") + table + " WHERE rid= " + rid + ";";
+    insert = InsertStatement(table, columns, "( " + values + " )");
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/text/cstring.h"
 #include "core/text/datetime.h"
@@ -61,18 +62,32 @@ public:
     const CDateTime& GetFirstDate() const { return m_first; }
     const CDateTime& GetSecondDate() const { return m_second; }
 
-    bool ExecuteLoadStatement(const char* table, const CString& sql);
+    // Runs sql; with a table name as a query whose column ident gives the
+    // table's new identity. Statements held back for the next round trip go
+    // first; commitAfter (the row's end) goes last in the same round trip.
+    bool ExecuteLoadStatement(const char* table, const CString& sql, const char* commitAfter = nullptr);
     bool ClearTable(const char* table);
     bool LoadTableRows(CRMKDataReader& reader);
     bool ApplyDeletions(CRMKDataReader& reader);
     bool LoadRow(const char* table, const JsonVariableStore& row, bool deleteFirst);
     bool BuildRowStatements(const char* table, const JsonVariableStore& row, CString& insert, CString& remove);
+    // The column list, value list and converted rid of a row; false when the
+    // table has no layout or a value cannot be written (then with the error).
+    bool BuildRowParts(const char* table, const JsonVariableStore& row, CString& columns, CString& values,
+                       CString& rid);
     // False (with the error text) for a value that cannot be written: a
     // number column holding no number.
     bool ConvertValue(const char* table, const TableFieldDescriptor& field, const char* value, CString& sql);
     bool SetExchangeDateIn(const CDateTime& date, const char* column = "exchangedate_in");
 
 private:
+    CString InsertStatement(const char* table, const CString& columns, const CString& values) const;
+    // Childless rows of a table sent whole wait in a group and are written
+    // by one INSERT in one transaction; a group that fails is written again
+    // row by row, so that what stays and what is reported is as if each row
+    // had gone alone.
+    bool GroupRow(const char* table, const JsonVariableStore& row);
+    bool FlushRowGroup();
     void LogError(const char* text);
     void LogMessage(const char* text);
     bool Fail(const CString& text);
@@ -87,4 +102,18 @@ private:
     CDateTime m_second;
     CString m_errorText;
     CRMKIdentityMap m_identities;
+    // The server takes a row's statements as one batch (one round trip):
+    // the row's start and its DELETE wait in m_pending for its INSERT.
+    bool m_batch = false;
+    bool m_pendingBegin = false;
+    CString m_pending;
+    // The row's end travels with its INSERT: set while a row has no children
+    // and deletes nothing first (an INSERT without identity then leaves
+    // nothing to roll back).
+    const char* m_commitWithInsert = nullptr;
+    bool m_committed = false;
+    CString m_groupTable;
+    CString m_groupColumns;
+    CString m_groupValues;
+    std::vector<CString> m_group;  // each row's own INSERT
 };

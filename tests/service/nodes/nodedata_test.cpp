@@ -6,8 +6,10 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "service/nodes/datareader.h"
 #include "service/nodes/ioclient.h"
 #include "service/nodes/nodepacket.h"
+#include "service/nodes/rmkserver.h"
 #include "service/nodes/ulclient.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
@@ -26,6 +29,7 @@
 
 using nodetest::Exists;
 using nodetest::Sql;
+using nodetest::WaitFor;
 
 namespace {
 
@@ -207,6 +211,7 @@ protected:
             "DELETE FROM sprres; DELETE FROM sprres_ed; DELETE FROM spectree; DELETE FROM spectree_acc;"
             "DELETE FROM sprtree; DELETE FROM sprclient; DELETE FROM exchangenodesinfo; DELETE FROM chequelist;"
             "DELETE FROM sprexchangenodes; DELETE FROM sprexchangeservice; DELETE FROM delspr;"
+            "DELETE FROM sprres_images; DELETE FROM trelations WHERE rtname = 'sprres_images';"
             "DELETE FROM stoptriggers;"
             "INSERT INTO sprexchangenodes (code, hlevel) VALUES ('0001', 1), ('0002', 2);");
         ASSERT_TRUE(m_db.OpenEx(testsupport::PgConnect().c_str()));
@@ -300,6 +305,11 @@ TEST_F(NodeData, UnloadedRowsLoadBackWithParentsAndChildren)
     EXPECT_EQ(One("SELECT to_char(exchangedate_in, 'DD.MM.YYYY') FROM exchangenodesinfo WHERE node = '0002'"),
               One("SELECT to_char(LOCALTIMESTAMP, 'DD.MM.YYYY')"));
     EXPECT_NE(One("SELECT exchangeware_in FROM exchangenodesinfo WHERE node = '0002'"), "<null>");
+    // The loader's lines begin with the date and its four-digit year.
+    const std::string log = testsupport::ReadFileBytes(m_folder + "node.log");
+    EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d "
+                                                  "Tavro\\. [^\n]* Загрзука данных 0001 <= 0002\\. Файл ")))
+        << log;
 }
 
 TEST_F(NodeData, ChangedAndDeletedRowsTravelAfterTheFirstExchange)
@@ -365,6 +375,153 @@ TEST_F(NodeData, BadReceivedFilesFailTheLoadAndMoveNoDate)
     CString error;
     EXPECT_FALSE(LoadFile(m_folder + "bad.dex", &error));
     EXPECT_NE(std::string(error.GetText()).find("invalid sender"), std::string::npos);
+}
+
+// The rows of a table sent whole are written in groups; a group that fails
+// leaves exactly what row-by-row loading leaves: the rows before the failing
+// one, whose own error ends the load.
+TEST_F(NodeData, ARowFailingInAGroupKeepsTheRowsBeforeIt)
+{
+    Sql("INSERT INTO exchangenodesinfo (node, exchangedate_in) VALUES ('0002', '2024-01-01 00:00:00');");
+    auto goods = [](const char* rid, const char* extra = "") {
+        return std::string("{\"rid\":\"") + rid + "\",\"code\":\"" + rid + "\",\"name\":\"n\"" + extra + "}";
+    };
+    const struct {
+        const char* what;
+        std::string rows;
+        const char* kept;
+        const char* error;
+    } cases[] = {
+        {"a duplicate code", goods("a") + "," + goods("b") + "," + goods("b") + "," + goods("c"), "a,b", "sprres_pkey"},
+        {"an unknown parent",
+         goods("a") + "," + goods("b") + "," + goods("p", ",\"parent\":\"nowhere\"") + "," + goods("c"), "a,b",
+         "ERROR"},
+        {"text in a number", goods("a") + "," + goods("b", ",\"price\":\"x\"") + "," + goods("c"), "a",
+         "<not a number in sprres.price"},
+        {"a parent loaded just before", goods("a") + "," + goods("b", ",\"parent\":\"a\"") + "," + goods("c"), "a,b,c",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text =
+            "[{\"f_all\":1,\"f_ware\":0,\"reccount\":3,\"name\":\"sprres\",\"data\":[" + c.rows + "]}]";
+        CString error;
+        EXPECT_EQ(LoadFile(NodeFile(m_folder, "0002", Bzip(text)), &error), !*c.error);
+        EXPECT_NE(std::string(error.GetText()).find(c.error), std::string::npos) << error.GetText();
+        EXPECT_EQ(One("SELECT string_agg(rid, ',' ORDER BY rid) FROM sprres"), c.kept);
+        if (*c.error) {
+            EXPECT_EQ(One("SELECT exchangedate_in FROM exchangenodesinfo WHERE node = '0002'"), "2024-01-01 00:00:00");
+        }
+    }
+    EXPECT_EQ(One("SELECT p.rid FROM sprres c JOIN sprres p ON p.identity_column = c.parent WHERE c.rid = 'b'"), "a");
+    EXPECT_EQ(One("SELECT count(*) FROM stoptriggers"), "0");
+}
+
+// Children are asked for a slice of parent rows at a time: the text is the
+// same whichever the slice, down to the grandchildren, and every child sits
+// under its own parent.
+TEST_F(NodeData, ChildrenOfManyParentsNestUnderTheirOwnRows)
+{
+    Sql("INSERT INTO trelations VALUES ('spectree', 'sprres_images', 'sprres_images.ic = spectree.identity_column');"
+        "INSERT INTO sprtree (rid, name) SELECT 't' || i, 'tree' FROM generate_series(1, 40) i;"
+        // Folders: 0 to 3 per tree row, their identities interleaved across
+        // the parents; grandchildren of two relations.
+        "INSERT INTO spectree (ic, name, uniqueid) SELECT t.identity_column, t.rid || '/' || k, t.rid || '-' || k "
+        "FROM sprtree t, generate_series(1, 3) k WHERE k <= substr(t.rid, 2)::int % 4 ORDER BY k, t.identity_column;"
+        "UPDATE spectree c SET parent = p.identity_column FROM spectree p WHERE c.uniqueid = 't2-2' AND "
+        "p.uniqueid = 't2-1';"
+        "INSERT INTO spectree_acc (ic, name) SELECT s.identity_column, s.uniqueid || '/' || m "
+        "FROM spectree s, generate_series(1, 2) m WHERE m <= length(s.uniqueid) % 3 ORDER BY m, s.identity_column;"
+        "INSERT INTO sprres_images (ic, name) SELECT identity_column, uniqueid || '/bc' FROM spectree "
+        "WHERE uniqueid LIKE '%-1'");
+    auto unload = [&](int slice) {
+        CRMKUnloadContext context;
+        context.database = &m_db;
+        context.table = "sprtree";
+        context.condition = " WHERE 1 = 1";
+        context.all = true;
+        context.parentSlice = slice;
+        EXPECT_TRUE(UnloadTable(context, 0)) << context.error.GetText();
+        return context.text + "}";
+    };
+    const std::string each = unload(1);  // one child query for every parent row
+    EXPECT_EQ(unload(7), each);
+    EXPECT_EQ(unload(2000), each);
+
+    // A child level of one parent row is the same array as in the table.
+    CRMKUnloadContext child;
+    child.database = &m_db;
+    child.table = "spectree";
+    child.parentTable = "sprtree";
+    child.condition = "spectree.ic = sprtree.identity_column";
+    child.parentIdentity = std::atoi(One("SELECT identity_column FROM sprtree WHERE rid = 't3'").c_str());
+    ASSERT_TRUE(UnloadTable(child, 1)) << child.error.GetText();
+    EXPECT_EQ(child.text.rfind(",\"spectree\":[{", 0), 0u) << child.text;
+    EXPECT_NE(each.find(child.text), std::string::npos) << child.text;
+
+    // Every child under its own parent, in identity order, with the
+    // expected counts; a folder's parent travels as its uniqueid.
+    const std::string check =
+        "import json, sys\n"
+        "t = json.load(open(sys.argv[1]))\n"
+        "assert t['reccount'] == 40 == len(t['data'])\n"
+        "folders = accs = 0\n"
+        "for row in t['data']:\n"
+        "    n = int(row['rid'][1:])\n"
+        "    names = [f['name'] for f in row['spectree']]\n"
+        "    assert names == ['%s/%d' % (row['rid'], k) for k in range(1, n % 4 + 1)], (row['rid'], names)\n"
+        "    for f in row['spectree']:\n"
+        "        folders += 1\n"
+        "        acc = [a['name'] for a in f['spectree_acc']]\n"
+        "        assert acc == ['%s/%d' % (f['uniqueid'], m) for m in range(1, len(f['uniqueid']) % 3 + 1)], acc\n"
+        "        accs += len(acc)\n"
+        "        bc = [b['name'] for b in f['sprres_images']]\n"
+        "        assert bc == ([f['uniqueid'] + '/bc'] if f['uniqueid'].endswith('-1') else []), bc\n"
+        "        assert f['parent'] == ('t2-1' if f['uniqueid'] == 't2-2' else ''), f\n"
+        "        assert 'rmk_parent_identity_' not in f and 'identity_column' not in f\n"
+        "assert folders == 60 and accs > 0, (folders, accs)\n"
+        "print('ok')\n";
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_folder + "check.py", check));
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_folder + "tree.json", each));
+    std::string output;
+    EXPECT_EQ(testsupport::RunCommand("python3 '" + m_folder + "check.py' '" + m_folder + "tree.json'", &output), 0)
+        << output;
+}
+
+// A failed unload goes to the peer as an error node file, which the peer's
+// exchange thread logs.
+TEST_F(NodeData, AFailedUnloadReachesThePeerAsAnErrorFile)
+{
+    Sql("INSERT INTO exchangenodesinfo (node) VALUES ('0001');"
+        "INSERT INTO sprtree (rid, name) VALUES ('t1', 'tree');"
+        "INSERT INTO spectree (ic, name) SELECT identity_column, 'folder' FROM sprtree;"
+        "INSERT INTO trelations VALUES ('spectree', 'sprres_images', 'sprres_images.no_such_column = "
+        "spectree.identity_column')");
+    EXPECT_FALSE(CTRMKIOClient::UnloadNow(Record("0002", "0001")));
+    const std::string unloadLog = testsupport::ReadFileBytes(m_folder + "node.log");
+    EXPECT_NE(unloadLog.find("Выгрузка данных 0002 => 0001. Ошибка "), std::string::npos) << unloadLog;
+    EXPECT_NE(unloadLog.find("Узел 0002 => 0001. "), std::string::npos) << unloadLog;
+    std::string listing;
+    testsupport::RunCommand("cd '" + m_folder + "' && ls 0002_0001_*", &listing);
+    ASSERT_EQ(listing.find(".data"), std::string::npos) << listing;  // the work file is gone
+    ASSERT_EQ(std::count(listing.begin(), listing.end(), '\n'), 1) << listing;
+    const std::string path = m_folder + listing.substr(0, listing.size() - 1);
+    CTRMKPacket packet;
+    ASSERT_TRUE(packet.LoadFromFile(path.c_str()));
+    EXPECT_EQ(packet.GetType(), kNodeErrorText);
+    const std::string text(reinterpret_cast<const char*>(packet.GetData()), packet.GetDataLength());
+    EXPECT_NE(text.find("no_such_column"), std::string::npos) << text;
+
+    // Node 0001 takes it in its next pass (node 0002 is not unloaded for).
+    Sql("UPDATE sprexchangenodes SET notavail = 1 WHERE code = '0002'");
+    CTRMKServer server;
+    server.m_connect = testsupport::PgConnect().c_str();
+    server.Configure((m_folder + "top.log").c_str(), 3600, 3600, "0001", m_folder.c_str(), false);
+    ASSERT_TRUE(server.Start(0));
+    EXPECT_TRUE(WaitFor([&] { return Exists(path + ".loaded"); }));
+    server.Stop(true);
+    const std::string log = testsupport::ReadFileBytes(m_folder + "top.log");
+    EXPECT_NE(log.find(" Ошибка: " + text), std::string::npos) << log;
 }
 
 TEST_F(NodeData, AStoppedUnloadLeavesNoFile)
