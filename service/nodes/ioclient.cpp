@@ -12,10 +12,10 @@
 #include "service/nodes/nodefiles.h"
 #include "service/nodes/nodepacket.h"
 #include "service/nodes/nodesql.h"
+#include "service/nodes/textcompressor.h"
 
 namespace {
 
-constexpr size_t kCompressOutput = 100000;
 constexpr int kBlockSize = 2;
 constexpr int kWorkFactor = 30;
 
@@ -33,39 +33,18 @@ bool IsFirstExchange(const CDateTime& start)
 
 bool CompressText(CRMKUnloadContext& context, const char* text, size_t length, bool finish)
 {
-    if (!context.compressorOpen)
-        return true;
-    std::vector<char> buffer;
-    try {
-        buffer.resize(std::max<size_t>(1, std::min(length > 0 ? length : kCompressOutput, kCompressOutput)));
-    } catch (const std::bad_alloc&) {
-        context.error = "<no enough memory to compress data>";
-        return false;
-    }
-    bz_stream& s = context.compressor;
-    s.next_in = const_cast<char*>(text);
-    s.avail_in = static_cast<unsigned>(length);
-    for (;;) {
-        s.next_out = buffer.data();
-        s.avail_out = static_cast<unsigned>(buffer.size());
-        const int rc = BZ2_bzCompress(&s, finish ? BZ_FINISH : BZ_RUN);
-        if (rc < 0) {
-            context.error = CString("<error compressing data>") + IntToString(rc);
-            return false;
-        }
-        const uint32_t produced = static_cast<uint32_t>(buffer.size() - s.avail_out);
-        if (produced > 0 && context.output->Write(buffer.data(), produced) != produced) {
-            context.error = "<unknown error while preparing data>";
-            return false;
-        }
-        if (finish ? rc == BZ_STREAM_END : s.avail_in == 0)
-            break;
-    }
-    if (finish) {
-        BZ2_bzCompressEnd(&s);
-        context.compressorOpen = false;
-    }
-    return true;
+    return CompressInto(context.compressor, context.compressorOpen, *context.output, text, length, finish,
+                        context.error);
+}
+
+bool FlushUnloadText(CRMKUnloadContext& context, bool finish)
+{
+    if (context.background)
+        return finish ? context.background->Finish(context.text, context.error)
+                      : context.background->Submit(context.text, context.error);
+    const bool ok = CompressText(context, context.text.data(), context.text.size(), finish);
+    context.text.clear();
+    return ok;
 }
 
 CTRMKIOClient::CTRMKIOClient(const CRMKNodeRecord& record) : m_record(record)
@@ -167,6 +146,8 @@ bool CTRMKIOClient::Unload()
     const CString work = base + ".data";
     CFile file;
     CRMKUnloadContext context;
+    // Destroyed first: its thread uses the file and the context's stream.
+    std::unique_ptr<CRMKBackgroundCompressor> background;
     const std::function<bool()> stopping = [this] { return Stopping(); };
     context.stopping = &stopping;
     context.database = m_database;
@@ -209,6 +190,9 @@ bool CTRMKIOClient::Unload()
             context.error = "<no enough memory to compress data>";
         } else {
             context.compressorOpen = true;
+            // Rows are selected and written while the last slice compresses.
+            background = std::make_unique<CRMKBackgroundCompressor>(context.compressor, context.compressorOpen, file);
+            context.background = background.get();
         }
     }
     if (ok) {
@@ -234,6 +218,11 @@ bool CTRMKIOClient::Unload()
                 context.text += '}';
         }
     }
+    if (!ok || Stopping()) {
+        // The stream and the file are this thread's again.
+        context.background = nullptr;
+        background.reset();
+    }
     // A stop leaves no file: the peer must not learn of data it never got.
     if (ok && Stopping()) {
         if (context.compressorOpen)
@@ -245,7 +234,9 @@ bool CTRMKIOClient::Unload()
     }
     if (ok) {
         context.text += ']';
-        ok = CompressText(context, context.text.data(), context.text.size(), true);
+        ok = FlushUnloadText(context, true);
+        context.background = nullptr;
+        background.reset();
     }
     if (ok) {
         const int32_t length = file.GetLength();

@@ -15,6 +15,8 @@
 #include "core/workers/basethread.h"
 #include "service/nodes/noderecord.h"
 
+class CRMKBackgroundCompressor;
+
 struct CRMKUnloadContext {
     std::string text;  // not yet compressed
     CDatabase* database = nullptr;
@@ -28,6 +30,8 @@ struct CRMKUnloadContext {
     bz_stream compressor{};
     bool compressorOpen = false;
     CString error;
+    // Compresses the slices on its own thread when set.
+    CRMKBackgroundCompressor* background = nullptr;
     // Parent rows whose children one query asks for.
     int parentSlice = 2000;
     // Set when the unload is to stop.
@@ -41,6 +45,9 @@ struct CRMKUnloadContext {
 bool UnloadTable(CRMKUnloadContext& context, int depth);
 // Feeds text to the compressor and appends its output to the work file.
 bool CompressText(CRMKUnloadContext& context, const char* text, size_t length, bool finish);
+// Hands the text gathered so far to the compressor (the background one when
+// the context has one) and empties it.
+bool FlushUnloadText(CRMKUnloadContext& context, bool finish);
 
 class CTRMKIOClient : public CBaseProcessing {
 public:

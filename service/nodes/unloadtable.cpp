@@ -226,11 +226,8 @@ bool WriteRows(CRMKUnloadContext& context, Level& level, CTable& rows, int first
         if (!WriteChildren(context, level, IdentityAt(rows, identity), depth))
             return false;
         context.text += '}';
-        if (depth == 0 && context.text.size() >= kCompressSlice) {
-            if (!CompressText(context, context.text.data(), context.text.size(), false))
-                return false;
-            context.text.clear();
-        }
+        if (depth == 0 && context.text.size() >= kCompressSlice && !FlushUnloadText(context, false))
+            return false;
     }
     return true;
 }

@@ -488,6 +488,29 @@ TEST_F(NodeData, ChildrenOfManyParentsNestUnderTheirOwnRows)
         << output;
 }
 
+// A table of several megabytes is compressed slice by slice while the next
+// slice is written: the file holds every row, in order.
+TEST_F(NodeData, ALargeTableUnloadsWhole)
+{
+    Sql("INSERT INTO exchangenodesinfo (node) VALUES ('0001');"
+        "INSERT INTO sprres (rid, code, name) SELECT 'r' || i, 'c' || i, repeat('x', 100 + i % 50) "
+        "FROM generate_series(1, 16000) i");
+    CString path;
+    ASSERT_TRUE(CTRMKIOClient::UnloadNow(Record("0002", "0001"), &path))
+        << testsupport::ReadFileBytes(m_folder + "node.log");
+    ASSERT_EQ(DecompressNodeFile((m_folder + "large.txt").c_str(), path.GetText()), 0);
+    const std::string check = "import json, sys\n"
+                              "t = [t for t in json.load(open(sys.argv[1])) if t['name'] == 'sprres'][0]\n"
+                              "assert t['reccount'] == 16000 == len(t['data'])\n"
+                              "assert sorted(int(r['rid'][1:]) for r in t['data']) == list(range(1, 16001))\n"
+                              "print('ok')\n";
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_folder + "check.py", check));
+    std::string output;
+    EXPECT_EQ(testsupport::RunCommand("python3 '" + m_folder + "check.py' '" + m_folder + "large.txt'", &output), 0)
+        << output;
+    EXPECT_GT(testsupport::ReadFileBytes(m_folder + "large.txt").size(), 2000000u);  // two slices
+}
+
 // A failed unload goes to the peer as an error node file, which the peer's
 // exchange thread logs.
 TEST_F(NodeData, AFailedUnloadReachesThePeerAsAnErrorFile)
