@@ -5,8 +5,8 @@
 //    bzip2 -2 (goal: within 2x); the compression alone, beside bzip2 -2 on
 //    the same text (goal: within 1.2x);
 //  - loading the same rows (a first exchange: the table sent whole) from
-//    that file, one transaction per row, beside psql \copy FROM of the same
-//    rows as CSV (goal: within 30x).
+//    that file, beside psql \copy FROM of the same rows as CSV into a table
+//    of the same columns, defaults and indexes (goal: within 30x).
 // N is TAVRO_NODEDATA_ROWS (default 1,000,000). Each side runs in a process
 // of its own (this program, started again), so that its peak memory is its
 // own.
