@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "node_test_util.h"
+#include "platform/kernel/globalevent.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/winsock.h"
 #include "service/nodes/nodepacket.h"
@@ -193,7 +196,21 @@ TEST_F(NodeServer, AnotherProcessAsksForAnImmediatePass)
               "Global\\TRMKCompleteTransfer", "5000", nullptr);
         _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Asked only once the waiter is asleep on the event (it maps the event's
+    // shared memory, then sleeps): an immediate pass must not end before
+    // the waiter waits.
+    const std::string shm = GlobalEventShmName(u"TRMKCompleteTransfer").substr(1);
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string proc = "/proc/" + std::to_string(waiter);
+        auto read = [](const std::string& path) {
+            std::ifstream in(path);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string maps = read(proc + "/maps");
+        const std::string stat = read(proc + "/stat");
+        const size_t state = stat.rfind(')');
+        return maps.find(shm) != std::string::npos && state != std::string::npos && stat.compare(state, 4, ") S ") == 0;
+    }));
     const int passes = top->GetPassCount();
     const auto asked = std::chrono::steady_clock::now();
     std::string output;
