@@ -1,22 +1,15 @@
 #include "net/tdmpacket.h"
 
-#include <bzlib.h>
-
 #include <atomic>
 #include <cstring>
 
 #include "core/tables/table.h"
 #include "core/text/alloc.h"
+#include "net/imagepack.h"
 
 namespace {
 
 std::atomic<int32_t> g_maxPacket{kTdmDefaultMaxPacket};
-
-// bzip2 settings of packed images: 200,000-byte blocks, quiet, work factor 30.
-constexpr int kBlockSize = 2;
-constexpr int kWorkFactor = 30;
-// The first size of the unpack buffer; it doubles while the stream goes on.
-constexpr int32_t kUnpackFirstStep = 64 * 1024;
 
 void PutInt(uint8_t*& p, int32_t value)
 {
@@ -41,23 +34,6 @@ bool GetInt(const uint8_t*& p, const uint8_t* end, int32_t& value)
     std::memcpy(&value, p, 4);
     p += 4;
     return true;
-}
-
-// Packs n image bytes into out (capacity n). Returns the packed length, or 0
-// when the stream does not end within n bytes or bzip2 cannot start.
-int32_t PackImage(char* image, int32_t n, char* out)
-{
-    bz_stream stream{};
-    if (BZ2_bzCompressInit(&stream, kBlockSize, 0, kWorkFactor) != BZ_OK)
-        return 0;
-    stream.next_in = image;
-    stream.avail_in = static_cast<unsigned>(n);
-    stream.next_out = out;
-    stream.avail_out = static_cast<unsigned>(n);
-    const int rc = BZ2_bzCompress(&stream, BZ_FINISH);
-    const int32_t packed = n - static_cast<int32_t>(stream.avail_out);
-    BZ2_bzCompressEnd(&stream);
-    return rc == BZ_STREAM_END ? packed : 0;
 }
 
 }  // namespace
@@ -194,18 +170,17 @@ int32_t CTDMPacket::SetImageData(const void* image, int32_t n, int8_t kind)
     if (!image || n <= 0)
         return 0;
     if (n > kTdmPackThreshold) {
-        auto* out = static_cast<uint8_t*>(MemRealloc(nullptr, static_cast<size_t>(n), false));
-        if (out) {
-            const int32_t packed =
-                PackImage(const_cast<char*>(static_cast<const char*>(image)), n, reinterpret_cast<char*>(out));
-            if (packed > 0) {
+        CBinary packed;
+        if (PackImage(image, n, packed) > 0) {
+            auto* out = static_cast<uint8_t*>(MemRealloc(nullptr, static_cast<size_t>(packed.GetLength()), false));
+            if (out) {
+                std::memcpy(out, packed.GetData(), static_cast<size_t>(packed.GetLength()));
                 m_data = out;
-                m_dataLength = packed;
+                m_dataLength = packed.GetLength();
                 m_unpackedLength = n;
                 m_kind = kind;
-                return packed;
+                return m_dataLength;
             }
-            MemRealloc(out, 0, false);
         }
     }
     return SetRawData(image, n, kind);
@@ -321,46 +296,8 @@ CTDMPacket::UnpackResult CTDMPacket::Unpack(CBinary& image) const
             return kUnpackNoMemory;
         return kUnpackOk;
     }
-    const int32_t declared = m_unpackedLength;
-    if (declared > GetTdmMaxPacketLength() || !m_data || m_dataLength <= 0)
-        return kUnpackFailed;
-    bz_stream stream{};
-    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)
-        return kUnpackFailed;
-    stream.next_in = reinterpret_cast<char*>(m_data);
-    stream.avail_in = static_cast<unsigned>(m_dataLength);
-    // The buffer grows with what the stream really gives, never past the
-    // declared length: a packet that declares more than it carries costs
-    // only what it carries.
-    int32_t capacity = declared < kUnpackFirstStep ? declared : kUnpackFirstStep;
-    int32_t produced = 0;
-    UnpackResult result = kUnpackFailed;
-    for (;;) {
-        uint8_t* out = image.GetBufferSetLength(capacity);
-        if (!out) {
-            result = kUnpackNoMemory;
-            break;
-        }
-        stream.next_out = reinterpret_cast<char*>(out + produced);
-        stream.avail_out = static_cast<unsigned>(capacity - produced);
-        const int rc = BZ2_bzDecompress(&stream);
-        produced = capacity - static_cast<int32_t>(stream.avail_out);
-        if (rc == BZ_STREAM_END) {
-            if (produced == declared)
-                result = kUnpackOk;  // otherwise the stream is shorter than declared
-            break;
-        }
-        // An error, the input used up before the end of the stream, or a
-        // stream longer than declared.
-        if (rc != BZ_OK || produced < capacity || capacity == declared)
-            break;
-        capacity = capacity > declared / 2 ? declared : capacity * 2;
-    }
-    if (BZ2_bzDecompressEnd(&stream) != BZ_OK && result == kUnpackOk)
-        result = kUnpackFailed;
-    if (result != kUnpackOk)
-        image.FreeStorage();
-    return result;
+    const ImageUnpackResult rc = UnpackImage(m_data, m_dataLength, m_unpackedLength, GetTdmMaxPacketLength(), image);
+    return rc == kImageUnpackOk ? kUnpackOk : rc == kImageUnpackNoMemory ? kUnpackNoMemory : kUnpackFailed;
 }
 
 bool CTDMPacket::LoadTable(CTable* table, UnpackResult* result) const

@@ -1,4 +1,5 @@
 #include "script/evaluate.h"
+#include "script/objects/evalthread.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,8 @@ CEvaluate::CEvaluate(CVariableDict* globals, CVariableDict* locals, CArrayDict* 
 
 CEvaluate::~CEvaluate()
 {
+    delete m_threadList;  // its workers use the variables freed below
+    m_threadList = nullptr;
     while (PopState(false)) {
     }
     delete m_queryRecordset;

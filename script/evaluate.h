@@ -73,6 +73,8 @@ struct CScriptFunction {
     CString declaration;                 // trimmed
     std::vector<CString> params;         // upper-case parameter names
     bool local = false;                  // LOCAL: runs in the caller's variables
+    CString exportName;                  // the name as written (a library's export)
+    CString library;                     // "IN library": an external function
     CEvalProgram* body = nullptr;        // owned
     CVariableDict* callScope = nullptr;  // variables of the call in progress
     CString sourceText;                  // the text the body was compiled from
@@ -93,7 +95,9 @@ struct CScriptFunction {
     ~CScriptFunction();
     CScriptFunction(const CScriptFunction&) = delete;
     CScriptFunction& operator=(const CScriptFunction&) = delete;
-    // Parses "[LOCAL] NAME(a, b TYPE, ...)"; false for a malformed header.
+    // Parses "[LOCAL|NATIVE] NAME(a, b TYPE, ...) [IN library]"; false for
+    // a malformed header or a type word outside INT, LONG, FLOAT, DOUBLE
+    // and STRING.
     bool ParseDeclaration(const char* text);
 };
 
@@ -104,6 +108,8 @@ inline constexpr size_t kScriptCallStackReserve = 1024 * 1024;
 #else
 inline constexpr size_t kScriptCallStackReserve = 256 * 1024;
 #endif
+
+class CEvalThreadList;
 
 class CEvaluate : public CObject {
     CG_DECLARE_DYNAMIC(CEvaluate)
@@ -271,8 +277,11 @@ public:
     bool QueryConceptValue(const char* sql, const char* field, CEvalValue** slot, CDatabase* database);
     // Replaces @@NAME and @NAME in a query by the values of the names.
     bool SubstituteQueryParameters(CString& query);
-    bool ReadObjectMember(const char* name, CEvalValue** slot);
-    // 0: the path leads to no object; 1: to an instance; 2: to an automation object.
+    // 1 read, 0 no object along the path, -1 the object failed (reported).
+    int32_t ReadObjectMember(const char* name, CEvalValue** slot);
+    // 0: the path leads to no object; 1: to an instance; 2: to an automation
+    // object; -1: a property along the path failed (E013 reported). The
+    // object goes to out, the last part to member.
     int32_t ResolveObjectPath(const char* path, CEvalValue* out, CString* member, int32_t argCount);
     // A copy of the variable (an @NAME: of NAME, marked by reference).
     bool LookupVariable(const char* name, CEvalValue* out, CEvalToken* token);
@@ -348,6 +357,14 @@ public:
     bool m_inEvaluation = false;
     bool m_insideTry = false;
     bool m_reloadFunctions = false;
+    // Automation: the object model initialised on this evaluator's thread
+    // (first CREATEOBJECT), and COMPARAMORDER's direct argument order.
+    bool m_comInitialized = false;
+    bool m_comDirectOrder = false;
+    // Background runs of THREAD (they share this evaluator's variables):
+    // stopped and joined before the evaluator goes. Owned; null until the
+    // first.
+    CEvalThreadList* m_threadList = nullptr;
     CEvalValue m_thrownValue;
     const CEvalToken* m_pendingToken = nullptr;
     CString m_pendingKey;

@@ -15,6 +15,8 @@
 #include "script/evaltree.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
+#include "script/objects/automation.h"
+#include "script/objects/dllcall.h"
 #include "script/tokens.h"
 #include "script/variables.h"
 
@@ -365,34 +367,52 @@ bool CScriptFunction::ParseDeclaration(const char* text)
             w += ToUpperChar(static_cast<unsigned char>(*p++));
         return w;
     };
+    const char* written = p;
     CString first = word();
     skipBlanks();
     if (*p != '(' && (first == "LOCAL" || first == "ЛОКАЛЬНАЯ" || first == "NATIVE")) {
         local = first != "NATIVE";
+        written = p;
         first = word();
         skipBlanks();
     }
     name = first;
+    exportName = CString(written, static_cast<int>(first.GetLength()));
+    library.Empty();
     if (name.IsEmpty() || *p != '(')
         return false;
     ++p;
     for (;;) {
         skipBlanks();
         if (*p == ')')
-            return true;
+            break;
         CString param = word();
         if (param.IsEmpty())
             return false;
         params.push_back(param);
         skipBlanks();
-        word();  // optional type word
+        // An optional type word, one of those the text below holds.
+        const CString type = word();
+        if (!type.IsEmpty() && CString("INT INTERGER LONG FLOAT DOUBLE STRING").Find(type) < 0)
+            return false;
         skipBlanks();
         if (*p == ',') {
             ++p;
             continue;
         }
-        return *p == ')';
+        if (*p != ')')
+            return false;
+        break;
     }
+    // "IN library": the function is an export of that shared library.
+    ++p;
+    skipBlanks();
+    if ((p[0] == 'I' || p[0] == 'i') && (p[1] == 'N' || p[1] == 'n') && IsBlankChar(static_cast<unsigned char>(p[2]))) {
+        library = p + 3;
+        library.TrimLeft();
+        library.TrimRight();
+    }
+    return true;
 }
 
 CScriptFunction* CEvaluate::FindScriptFunction(const char* name) const
@@ -415,8 +435,11 @@ bool CEvaluate::ExecUserFunctionCall(const char* name, int32_t argCount, CEvalVa
         else if (lookup[0] == ':')
             lookup += 1;
         if (std::strchr(lookup, '.') && !FindScriptFunction(lookup)) {
-            // Object and automation methods are not attached to this
-            // evaluator.
+            // A method of an automation object; instance methods are not
+            // reached yet.
+            const int32_t called = CallAutomationMember(*this, lookup, argCount, *slot, token);
+            if (called > 0)
+                return true;
             ReportErrorAt("E006", false, name, token);
             return false;
         }
@@ -431,6 +454,8 @@ bool CEvaluate::ExecUserFunctionCall(const char* name, int32_t argCount, CEvalVa
         if (token)
             token->m_cachedValue = function;
     }
+    if (!function->library.IsEmpty())
+        return CallDllFunction(*this, function->library, function->exportName, argCount, *slot);
     return !IsRunFailure(CallScriptFunction(function, argCount, *slot));
 }
 

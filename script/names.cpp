@@ -7,6 +7,7 @@
 #include "core/text/charclass.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
+#include "script/objects/automation.h"
 #include "script/tokens.h"
 #include "script/variables.h"
 
@@ -113,6 +114,10 @@ bool CEvaluate::SetVariable(const char* name, const CEvalValue* value, CEvalToke
         ReportErrorAt("E012", false, name, token);
         return false;
     }
+    if (std::strchr(name, '.')) {
+        if (const int32_t written = WriteAutomationMember(*this, name, value, token); written != 0)
+            return written > 0;
+    }
     if (const char* dot = std::strchr(name, '.'); dot && dot != name) {
         // ALIAS.FIELD: a field of the object cursor's current row, else of
         // the named context's newest cursor.
@@ -191,9 +196,11 @@ bool CEvaluate::ExecName(const char* name, CEvalValue** slot, CEvalToken* token)
     }
     const int32_t index = FindContext(alias);
     if (index < 0) {
-        if (ReadObjectMember(name, slot))
+        const int32_t read = ReadObjectMember(name, slot);
+        if (read > 0)
             return true;
-        ReportErrorAt("E005", false, name, token);
+        if (read == 0)
+            ReportErrorAt("E005", false, name, token);
         return false;
     }
     return ResolveName(index, field, slot, token);
@@ -313,36 +320,43 @@ int32_t CEvaluate::ResolveObjectPath(const char* path, CEvalValue* out, CString*
         ++path;
     }
     const char* part = path;
+    CEvalValue walked;  // the object a property along the path gave
     for (const char* dot = std::strchr(part, '.'); dot; dot = std::strchr(part, '.')) {
-        if (object) {
-            // Members of instances and properties of automation objects are
-            // read through the object model, which this build does not have.
-            return 0;
-        }
         const CString name(part, static_cast<int>(dot - part));
-        const CEvalValue* next = LookupVariable(name);
-        if (!IsObjectValue(next))
-            return 0;
-        object = next;
+        if (object) {
+            // A property of an automation object; members of instances
+            // are not reached this way.
+            CEvalOleObject* wrapper = EvalOleObjectOf(object);
+            if (!wrapper)
+                return 0;
+            CEvalValue next;
+            if (!wrapper->GetPropertySimple(name, &next)) {
+                ReportErrorAt("E013", false, FormatDispatchError(name, wrapper->GetLastResult()), nullptr);
+                return -1;
+            }
+            if (!IsObjectValue(&next))
+                return 0;
+            walked = next;
+            object = &walked;
+        } else {
+            const CEvalValue* next = LookupVariable(name);
+            if (!IsObjectValue(next))
+                return 0;
+            object = next;
+        }
         part = dot + 1;
     }
     if (member)
         *member = part;
     if (!object || !out)
         return 0;
-    // The path ends at an object whose member the caller reads or writes
-    // through the object model; without it there is nothing to hand over.
-    return 0;
+    out->Assign(*object);
+    return object->m_type == kEvalDispatch ? 2 : 1;
 }
 
-bool CEvaluate::ReadObjectMember(const char* name, CEvalValue** slot)
+int32_t CEvaluate::ReadObjectMember(const char* name, CEvalValue** slot)
 {
-    (void)slot;
-    CEvalValue object;
-    CString member;
-    // A path ending at an instance copies its member, one ending at an
-    // automation object reads the property; neither kind of object exists
-    // in this build, so every path fails.
-    (void)ResolveObjectPath(name, &object, &member, 0);
-    return false;
+    // A path ending at an automation object reads the property; members of
+    // script-class instances are not reached yet.
+    return ReadAutomationMember(*this, name, *slot, nullptr);
 }

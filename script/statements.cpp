@@ -6,6 +6,7 @@
 #include "core/text/charclass.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
+#include "script/objects/automation.h"
 #include "script/statement_exec.h"
 #include "script/tokens.h"
 #include "script/variables.h"
@@ -186,6 +187,12 @@ bool CEvaluate::ExecArrayElement(const char* name, int32_t argCount, CEvalValue*
 {
     // A token caches only arrays of plain names.
     CEvalArray* array = static_cast<CEvalArray*>(token ? token->m_cachedValue : nullptr);
+    if (!array && std::strchr(name, '.') && slot) {
+        // OBJECT.PROPERTY[a, ...]: an indexed property of an automation object.
+        const int32_t read = ReadIndexedAutomationMember(*this, name, argCount, *slot, token);
+        if (read != 0)
+            return read > 0;
+    }
     if ((!array && std::strchr(name, '.')) || argCount > 1 || !slot)
         return SetPendingError("F004", token);
     int32_t index = 0;

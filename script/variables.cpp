@@ -95,8 +95,16 @@ CVariableDict::CVariableDict()
     m_tree.SetFreeCallback(FreeValue, nullptr);
 }
 
+void CVariableDict::Share()
+{
+    if (!m_lock)
+        m_lock = std::make_unique<std::recursive_mutex>();
+}
+
 void CVariableDict::Swap(CVariableDict& other)
 {
+    CGuard guard(m_lock.get());
+    CGuard otherGuard(other.m_lock.get());
     m_tree.SwapNodes(other.m_tree);
     std::swap(m_count, other.m_count);
     BumpEvalNamesVersion();
@@ -109,6 +117,7 @@ CVariableDict::~CVariableDict()
 
 bool CVariableDict::Reset()
 {
+    CGuard guard(m_lock.get());
     BumpEvalNamesVersion();
     m_tree.RemoveAll();
     m_count = 0;
@@ -117,6 +126,7 @@ bool CVariableDict::Reset()
 
 CEvalValue* CVariableDict::Find(const char* name) const
 {
+    CGuard guard(m_lock.get());
     return static_cast<CEvalValue*>(FindIn(m_tree, name));
 }
 
@@ -129,6 +139,7 @@ CEvalValue* CVariableDict::Add(const char* name, const CEvalValue* value)
         return nullptr;
     if (value)
         v->Assign(*value);
+    CGuard guard(m_lock.get());
     BumpEvalNamesVersion();
     CBTreeNode key = KeyOf(name);
     key.value = v;
@@ -146,6 +157,7 @@ CEvalValue* CVariableDict::AddValue(CEvalValue* value)
 {
     if (!value || !value->m_name || value->m_name->IsEmpty())
         return nullptr;
+    CGuard guard(m_lock.get());
     BumpEvalNamesVersion();
     CBTreeNode key = KeyOf(value->m_name->GetText());
     key.value = value;
@@ -159,6 +171,7 @@ CEvalValue* CVariableDict::AddValue(CEvalValue* value)
 
 bool CVariableDict::Remove(const char* name)
 {
+    CGuard guard(m_lock.get());
     if (!RemoveFrom(m_tree, name))
         return false;
     BumpEvalNamesVersion();
@@ -168,6 +181,7 @@ bool CVariableDict::Remove(const char* name)
 
 CEvalValue* CVariableDict::Set(const char* name, const CEvalValue* value)
 {
+    CGuard guard(m_lock.get());
     CEvalValue* found = Find(name);
     if (!found || found == value)
         return Add(name, value);

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "core/base/btree.h"
 #include "core/text/cstring.h"
@@ -50,10 +52,36 @@ public:
     int32_t GetCount() const { return m_count; }
     // Exchanges the variables of two dictionaries.
     void Swap(CVariableDict& other);
+    // From now on every operation takes the dictionary's lock, so that
+    // evaluators on several threads (THREAD) may share it; a dictionary
+    // nobody shares pays one test of a null pointer.
+    void Share();
+    bool IsShared() const { return m_lock != nullptr; }
 
 private:
+    // Holds the lock of a shared dictionary for one operation.
+    class CGuard {
+    public:
+        explicit CGuard(std::recursive_mutex* lock) : m_held(lock)
+        {
+            if (m_held)
+                m_held->lock();
+        }
+        ~CGuard()
+        {
+            if (m_held)
+                m_held->unlock();
+        }
+        CGuard(const CGuard&) = delete;
+        CGuard& operator=(const CGuard&) = delete;
+
+    private:
+        std::recursive_mutex* m_held;
+    };
+
     CBTree m_tree;
     int32_t m_count = 0;
+    std::unique_ptr<std::recursive_mutex> m_lock;
 };
 
 class CEvalArray {

@@ -17,11 +17,12 @@ BELOW = {
     "platform/gdi": ["platform/kernel", "platform/window"],  # one library: platform_gui
     "platform/x11": ["platform/window", "platform/gdi"],
     "platform/crypto": ["platform/kernel"],
+    "platform/ole": ["platform/kernel"],
     "core/text": ["platform/kernel"],
     "core/base": ["core/text"],
     "core/barcode": ["core/text"],
     "core/files": ["core/base"],
-    "core/value": ["core/base"],
+    "core/value": ["core/base", "platform/ole"],
     "core/odbc": ["core/value", "core/files", "platform/tsql"],
     "core/tables": ["core/odbc"],
     "core/cursor": ["core/tables"],
@@ -31,6 +32,7 @@ BELOW = {
     "net": ["core/workers", "core/formats", "platform/crypto"],
     "script": ["net"],
     "script/builtins": ["script", "core/barcode"],
+    "script/objects": ["script/builtins"],
     "ui/framework": ["core/workers", "core/formats", "platform/x11"],
     "ui/controls": ["ui/framework", "core/barcode"],
     "exchange": ["net", "script"],
@@ -41,7 +43,7 @@ BELOW = {
 }
 # script and script/builtins form one library; the interpreter reaches the
 # built-ins only through their handler table.
-BELOW["script"] = BELOW["script"] + ["script/builtins"]
+BELOW["script"] = BELOW["script"] + ["script/builtins", "script/objects"]
 
 FREE = ("tests/", "bench/", "examples/", "cmake/")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

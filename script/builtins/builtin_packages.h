@@ -22,3 +22,5 @@ std::span<const BuiltinRow> ContextIndexBuiltinRows();
 std::span<const BuiltinRow> ContextRowBuiltinRows();
 std::span<const BuiltinRow> EvaluatorBuiltinRows();
 std::span<const BuiltinRow> ConnectionBuiltinRows();
+std::span<const BuiltinRow> AutomationBuiltinRows();
+std::span<const BuiltinRow> ThreadBuiltinRows();

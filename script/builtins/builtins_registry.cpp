@@ -48,6 +48,8 @@ HandlerTable& Table()
         enter(ContextRowBuiltinRows());
         enter(EvaluatorBuiltinRows());
         enter(ConnectionBuiltinRows());
+        enter(AutomationBuiltinRows());
+        enter(ThreadBuiltinRows());
         return t;
     }();
     return table;

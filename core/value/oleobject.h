@@ -1,0 +1,84 @@
+// CEvalOleObject: what a value of type 9 points at, the wrapper of one
+// IDispatch reference and the result of the last operation made through it.
+// Values that copy one another share the wrapper (CEvalShared); the wrapper
+// holds one reference on the interface and drops it when the last value
+// goes. Every operation keeps its HRESULT as the last result: E_POINTER
+// when the wrapper holds no interface, E_INVALIDARG for a missing name or
+// output, DISP_E_EXCEPTION when the server throws.
+#pragma once
+
+#include <atomic>
+
+#include "core/value/evalvalue.h"
+#include "platform/ole/oleauto.h"
+
+class CEvalOleObject final : public CEvalShared {
+public:
+    // A new wrapper with one reference of its own (the caller's), holding
+    // one more reference on dispatch (null: an empty wrapper).
+    static CEvalOleObject* FromDispatch(IDispatch* dispatch);
+
+    void AddRef() override { ++m_refs; }
+    void Release() override;
+
+    IDispatch* GetDispatch() const { return m_dispatch; }
+    HRESULT GetLastResult() const { return m_lastResult; }
+
+    // CLSIDFromProgID, then CoCreateInstance for IDispatch into this
+    // (empty) wrapper.
+    HRESULT CreateFromProgID(const char* progId, IUnknown* outer, DWORD context);
+    HRESULT GetIDsOfNames(const WCHAR* name, DISPID* id);
+    HRESULT InvokeMethod0(DISPID id, VARIANT* result);
+    HRESULT CallMethod0(const char* name, VARIANT* result);
+    // kind: DISPATCH_METHOD or DISPATCH_PROPERTYGET; args in IDispatch order.
+    HRESULT InvokeWithArgs(DISPID id, VARIANT* args, UINT count, VARIANT* result, WORD kind);
+    HRESULT InvokeByName(const char* name, VARIANT* args, UINT count, VARIANT* result, WORD kind);
+    HRESULT GetPropertyById(DISPID id, VARIANT* result);
+    HRESULT PutPropertyById(DISPID id, VARIANT* value);
+    HRESULT GetPropertyByName(const char* name, VARIANT* result);
+    HRESULT PutPropertyByName(const char* name, VARIANT* value);
+    // args[0] is the value (the named argument DISPID_PROPERTYPUT), the
+    // index arguments follow in the standard reverse order.
+    HRESULT PutPropertyWithArgs(const char* name, VARIANT* args, UINT count);
+    // Property read and write without arguments; true for S_OK and S_FALSE.
+    bool GetPropertySimple(const char* name, CEvalValue* result);
+    bool SetPropertySimple(const char* name, const CEvalValue& value);
+
+private:
+    explicit CEvalOleObject(IDispatch* dispatch);
+    ~CEvalOleObject();
+    HRESULT Keep(HRESULT hr) { return m_lastResult = hr; }
+    HRESULT SafeInvoke(DISPID id, WORD kind, DISPPARAMS* params, VARIANT* result);
+
+    std::atomic<int32_t> m_refs{1};
+    IDispatch* m_dispatch = nullptr;
+    HRESULT m_lastResult = S_OK;
+};
+
+// Invoke with DISPATCH_PROPERTYGET and no arguments; E_POINTER for a null
+// interface or output.
+HRESULT DispatchGetProperty(IDispatch* dispatch, DISPID id, VARIANT* result);
+// The value as the named argument DISPID_PROPERTYPUT: objects, arrays and
+// by-reference values go with DISPATCH_PROPERTYPUTREF first and, when that
+// fails, with DISPATCH_PROPERTYPUT; others with DISPATCH_PROPERTYPUT only.
+HRESULT DispatchPutProperty(IDispatch* dispatch, DISPID id, VARIANT* value);
+
+// The wrapper a type 9 value holds (null for other values and for an
+// automation value that arrived without one).
+CEvalOleObject* EvalOleObjectOf(const CEvalValue* value);
+// The value becomes type 9 with a new wrapper of dispatch (which gets one
+// reference more); a null dispatch gives an empty wrapper.
+void SetEvalDispatch(CEvalValue* value, IDispatch* dispatch);
+
+// The value as a VARIANT (initialised first): short VT_I2, long VT_I4,
+// float VT_R4, double VT_R8, date VT_DATE, object VT_DISPATCH with a
+// reference of its own, logical VT_BOOL, char VT_I1, byte VT_UI1, string a
+// new BSTR, binary a SAFEARRAY of bytes, others VT_EMPTY. False for no
+// value, a date-less date, an empty object, a string or binary without
+// data, or no memory.
+bool EvalValueToVariant(const CEvalValue* value, VARIANT* out);
+// The value from a VARIANT (left untouched): the numbers, dates, BSTRs,
+// objects, VT_BOOL, VT_I1, VT_UI1, VT_DECIMAL as a double, numeric arrays
+// as the binary of their element data; anything else a logical false.
+// False only when a text or binary cannot be made or a bound not read.
+bool EvalValueFromVariant(CEvalValue* value, const VARIANT* in);

@@ -1,0 +1,125 @@
+// THREAD / ПОТОК(text [, flags [, time-out ms [, variable name, ...]]]):
+// flag 1 waits for the text's value (the run uses this evaluator on a
+// worker thread); without it the text runs in the background in a new
+// evaluator sharing this one's variables, and the call gives true. Flag 2
+// gives the run a database connection of its own.
+#include <memory>
+#include <new>
+
+#include "core/odbc/database.h"
+#include "script/builtins/builtin_args.h"
+#include "script/builtins/builtin_packages.h"
+#include "script/evaluate.h"
+#include "script/objects/evalthread.h"
+#include "script/variables.h"
+
+namespace {
+
+constexpr int32_t kThreadWait = 1;
+constexpr int32_t kThreadOwnConnection = 2;
+
+// A connection of its own on the connect string of the evaluator's
+// current one; null after E022.
+CDatabase* OpenOwnConnection(CEvaluate& evaluator)
+{
+    CDatabase* current = evaluator.GetConnectionDatabase(evaluator.m_connectionIndex);
+    auto* database = new (std::nothrow) CDatabase;
+    if (!database)
+        return nullptr;
+    const CString connect = current ? CDatabase::GetConnectString(current) : CString();
+    if (!connect.IsEmpty() && database->OpenEx(connect, kOpenNoOdbcDialog))
+        return database;
+    const CString error = current ? CDatabase::GetLastErrorText(database) : CString("нет соединения");
+    evaluator.ReportErrorAt("E022", false, error, nullptr);
+    delete database;
+    return nullptr;
+}
+
+bool funcTHREAD(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CBuiltinArgs args;
+    if (argCount < 1 || !slot || !args.Pop(evaluator, argCount))
+        return false;
+    for (int32_t i = 3; i < argCount; ++i)
+        if (!args[i]->IsString())
+            return false;
+    if (!args[0]->IsString())
+        return false;
+    // The named variables are put into this evaluator's variables, which a
+    // background run shares.
+    for (int32_t i = 3; i < argCount; ++i) {
+        CEvalValue value;
+        if (evaluator.GetVariable(args[i]->GetText(), &value))
+            evaluator.SetVariable(args[i]->GetText(), &value);
+    }
+    const int32_t timeout = argCount >= 3 ? args[2]->GetInt() : -1;
+    const int32_t flags = argCount >= 2 ? args[1]->GetInt() : 0;
+    const bool wait = (flags & kThreadWait) != 0;
+
+    std::unique_ptr<CDatabase> own;
+    if (flags & kThreadOwnConnection) {
+        own.reset(OpenOwnConnection(evaluator));
+        if (!own)
+            return false;
+    }
+    CEvaluate* runner = &evaluator;
+    if (!wait) {
+        // Shares this evaluator's variables (made shared for the purpose);
+        // its arrays, contexts and functions are its own.
+        evaluator.GetLocals()->Share();
+        runner = new (std::nothrow) CEvaluate(evaluator.GetLocals());
+        if (!runner) {
+            evaluator.ReportErrorAt("F003", false, "funcTHREAD( )", nullptr);
+            return false;
+        }
+        runner->m_database = own ? own.get() : evaluator.GetConnectionDatabase(evaluator.m_connectionIndex);
+    }
+    auto* task = new (std::nothrow) CEvalThreadTask(runner, !wait, args[0]->GetText(), timeout);
+    if (!task) {
+        if (!wait)
+            delete runner;
+        evaluator.ReportErrorAt("F003", false, "funcTHREAD( )", nullptr);
+        return false;
+    }
+    CEvalValue* result = evaluator.AllocTemporary();
+    if (!result) {
+        task->Release();
+        return false;
+    }
+    if (wait) {
+        // The run uses this evaluator, on its own connection for the run
+        // when asked; the evaluator's connection is put back afterwards.
+        CDatabase* saved = evaluator.m_database;
+        const int32_t savedIndex = evaluator.m_connectionIndex;
+        if (own) {
+            evaluator.m_database = own.get();
+            evaluator.m_connectionIndex = -1;
+        }
+        RunThreadTaskAndWait(task, result);
+        evaluator.m_database = saved;
+        evaluator.m_connectionIndex = savedIndex;
+        task->Release();
+    } else {
+        task->m_ownConnection = own.release();
+        if (!evaluator.m_threadList)
+            evaluator.m_threadList = new (std::nothrow) CEvalThreadList;
+        const bool started = evaluator.m_threadList && evaluator.m_threadList->Start(task);
+        task->Release();
+        if (!started)
+            return false;
+        result->SetLogical(1);
+    }
+    *slot = result;
+    return true;
+}
+
+const BuiltinRow kThreadRows[] = {
+    {218, funcTHREAD},
+};
+
+}  // namespace
+
+std::span<const BuiltinRow> ThreadBuiltinRows()
+{
+    return kThreadRows;
+}

@@ -1,0 +1,142 @@
+// Scripts driving automation objects: CREATEOBJECT, member reads, calls and
+// assignments, argument order, by-reference arguments, and the reports of
+// failures (E013, E014, E015 and the OLE error variables).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "interp_helpers.h"
+#include "script/objects/automation.h"
+#include "support/pg_cluster.h"
+#include "support/test_dispatch.h"
+#include "support/test_server.h"
+
+namespace {
+
+class AutomationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::CTestDispatch::Calls().clear();
+        ev.EnsureErrorLog();
+        ASSERT_EQ(Eval(ev, "o = CREATEOBJECT(\"Tavro.TestObject\"); TYPE(\"o\")"), "30:O");
+        testsupport::CTestDispatch::Calls().clear();
+    }
+
+    std::string Codes()
+    {
+        std::string codes;
+        CErrorLog* log = ev.GetErrorLog();
+        for (int i = 0; log && i < log->GetCount(); ++i)
+            codes += std::string(codes.empty() ? "" : ",") + log->GetAt(i)->code.GetText();
+        return codes;
+    }
+
+    testsupport::CScopedEnvironment registry{"TAVRO_REGISTRY_DIR", testsupport::TempDir()};
+    testsupport::CScopedTestClass registered;
+    CEvaluate ev;
+};
+
+TEST_F(AutomationTest, MethodsPropertiesAndObjectResults)
+{
+    EXPECT_EQ(Eval(ev, "o.Add(2, 3)"), "3:5");
+    EXPECT_EQ(Eval(ev, "o.Nothing()"), "11:Истина");
+    EXPECT_EQ(Eval(ev, "o.NothingFalse()"), "11:Ложь");
+    EXPECT_EQ(Eval(ev, "o.Name = \"Касса 1\"; o.Name"), "30:Касса 1");
+    EXPECT_EQ(Eval(ev, "o.Echo(2.5)"), "5:2.50000000");
+    EXPECT_EQ(Eval(ev, "LEN(o.Bytes())"), "3:6");
+    // An object result is an object of its own; paths walk through it.
+    EXPECT_EQ(Eval(ev, "c = o.Child; c.Name = 7; c.Name"), "3:7");
+    EXPECT_EQ(Eval(ev, "o.Child.Add(1, 1)"), "3:2");
+    EXPECT_EQ(Codes(), "");
+}
+
+TEST_F(AutomationTest, ArgumentOrderFollowsComParamOrder)
+{
+    EXPECT_EQ(Eval(ev, "o.First(1, 2)"), "3:2");
+    EXPECT_EQ(testsupport::CTestDispatch::Calls(), "1:3=2,3=1");
+    EXPECT_EQ(Eval(ev, "COMPARAMORDER(Истина); o.First(1, 2)"), "3:1");
+    EXPECT_EQ(Eval(ev, "ПОРЯДОКПАРАМЕТРОВ(Ложь); o.First(1, 2)"), "3:2");
+}
+
+TEST_F(AutomationTest, IndexedPutPassesTheValueFirstThenTheIndexesReversed)
+{
+    EXPECT_EQ(Eval(ev, "o.Cell[1, 2] = 5; o.Cell[1, 2]"), "3:5");
+    const std::string calls = testsupport::CTestDispatch::Calls();
+    EXPECT_EQ(calls.substr(0, calls.find('|')), "4:3=5,3=2,3=1");
+    EXPECT_EQ(Eval(ev, "o.Cell[2, 1]"), "3:0");
+    EXPECT_EQ(Codes(), "");
+}
+
+TEST_F(AutomationTest, ByReferenceArgumentsAreWrittenBack)
+{
+    EXPECT_EQ(Eval(ev, "x = 21; o.Twice(@x); x"), "3:42");
+    EXPECT_EQ(Eval(ev, "t = \"да\"; o.Twice(@t); t"), "30:да!");
+    // Passed by value the variable stays, and the server refuses the call.
+    EXPECT_EQ(Eval(ev, "x = 21; o.Twice(x); x"), "fail");
+    EXPECT_EQ(Var(ev, "x"), "3:21");
+}
+
+TEST_F(AutomationTest, FailuresReportTheMemberAndTheResultCode)
+{
+    EXPECT_EQ(Eval(ev, "o.Missing(1)"), "fail");
+    EXPECT_EQ(Codes(), "E014,E006");
+    EXPECT_EQ(ev.GetErrorLog()->GetAt(0)->text.Find("Missing: 0x80020006 Неизвестное имя или имя параметра."), 0)
+        << ev.GetErrorLog()->GetAt(0)->text.GetText();
+
+    EXPECT_EQ(Eval(ev, "o.Fail(); 1"), "fail");
+    EXPECT_EQ(Var(ev, "_OLEERRORCODE"), "3:-2147467259");
+    EXPECT_EQ(Var(ev, "_OLEERRORDESCRIPTION"), "30:Сбой объекта (Неопознанная ошибка)");
+
+    EXPECT_EQ(Eval(ev, "o.Throw(1)"), "fail");
+    EXPECT_EQ(Var(ev, "_OLEERRORCODE"), "3:-2147352567");
+    EXPECT_EQ(Var(ev, "_OLEERRORDESCRIPTION"), "30:Исключение.");
+
+    CEvaluate other;
+    other.EnsureErrorLog();
+    EXPECT_EQ(Eval(other, "o = CREATEOBJECT(\"Tavro.TestObject\"); x = o.Nope"), "fail");
+    EXPECT_EQ(LastCode(other), "E013");
+    // The error variables are reset by the next built-in call.
+    EXPECT_EQ(Eval(ev, "LEN(\"a\"); _OLEERRORCODE"), "3:0");
+}
+
+TEST_F(AutomationTest, CreateObjectRefusesUnknownClassesAndBadContexts)
+{
+    CEvaluate fresh;
+    fresh.EnsureErrorLog();
+    EXPECT_EQ(Eval(fresh, "CREATEOBJECT(\"No.Such.Class\")"), "fail");
+    CErrorLog* log = fresh.GetErrorLog();
+    ASSERT_EQ(log->GetCount(), 2);
+    EXPECT_EQ(std::string(log->GetAt(0)->code.GetText()), "E015");
+    EXPECT_NE(std::string(log->GetAt(0)->text.GetText()).find("No.Such.Class: 0x800401f3 "), std::string::npos)
+        << log->GetAt(0)->text.GetText();
+    EXPECT_EQ(std::string(log->GetAt(1)->code.GetText()), "E003");
+
+    CEvaluate second;
+    second.EnsureErrorLog();
+    EXPECT_EQ(Eval(second, "CREATEOBJECT(\"Tavro.TestObject\", \"4\")"), "fail");
+    EXPECT_EQ(second.GetErrorLog()->GetCount(), 1);
+    EXPECT_EQ(LastCode(second), "E003");
+    // The class object serves the in-process and local contexts only.
+    EXPECT_EQ(Eval(second, "TYPE(\"CREATEOBJECT('Tavro.TestObject', 1)\")"), "30:O");
+    EXPECT_EQ(Eval(second, "CREATEOBJECT(\"Tavro.TestObject\", 16)"), "fail");
+}
+
+TEST(DispatchErrorText, HexadecimalCodeAndTheTextsOfDispatchErrors)
+{
+    const struct {
+        uint32_t hr;
+        const char* text;
+    } cases[] = {
+        {0x80020003u, "M: 0x80020003 Метод или свойство не найдены."},
+        {0x8002000Eu, "M: 0x8002000e Неправильное количество параметров."},
+        {0x80004005u, "M: 0x80004005 "},
+        {0x1u, "M: 0x1 "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(FormatDispatchError("M", static_cast<HRESULT>(c.hr)).GetText()), c.text);
+    const std::string longName(150, 'N');
+    EXPECT_EQ(std::string(FormatDispatchError(longName.c_str(), 0).GetText()), std::string(100, 'N') + ": 0x0 ");
+}
+
+}  // namespace
