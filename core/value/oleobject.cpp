@@ -88,21 +88,25 @@ HRESULT CEvalOleObject::InvokeWithArgs(DISPID id, VARIANT* args, UINT count, VAR
     return SafeInvoke(id, kind, &params, result);
 }
 
-HRESULT CEvalOleObject::InvokeByName(const char* name, VARIANT* args, UINT count, VARIANT* result, WORD kind)
+HRESULT CEvalOleObject::IdOfName(const char* name, DISPID* id)
 {
-    if (!m_dispatch)
-        return Keep(E_POINTER);
     if (!name)
         return Keep(E_INVALIDARG);
+    if (!m_dispatch)
+        return Keep(E_POINTER);
     BSTR wide = SysAllocStringFromAnsi(name);
     if (!wide)
         return Keep(E_OUTOFMEMORY);
-    DISPID id = DISPID_UNKNOWN;
-    HRESULT hr = GetIDsOfNames(wide, &id);
+    const HRESULT hr = GetIDsOfNames(wide, id);
     SysFreeString(wide);
-    if (FAILED(hr))
-        return hr;
-    return InvokeWithArgs(id, args, count, result, kind);
+    return hr;
+}
+
+HRESULT CEvalOleObject::InvokeByName(const char* name, VARIANT* args, UINT count, VARIANT* result, WORD kind)
+{
+    DISPID id = DISPID_UNKNOWN;
+    const HRESULT hr = IdOfName(name, &id);
+    return FAILED(hr) ? hr : InvokeWithArgs(id, args, count, result, kind);
 }
 
 HRESULT CEvalOleObject::GetPropertyById(DISPID id, VARIANT* result)
@@ -129,46 +133,28 @@ HRESULT CEvalOleObject::PutPropertyById(DISPID id, VARIANT* value)
 
 HRESULT CEvalOleObject::GetPropertyByName(const char* name, VARIANT* result)
 {
-    if (!name || !result)
+    if (!result)
         return Keep(E_INVALIDARG);
-    if (!m_dispatch)
-        return Keep(E_POINTER);
-    BSTR wide = SysAllocStringFromAnsi(name);
-    if (!wide)
-        return Keep(E_OUTOFMEMORY);
     DISPID id = DISPID_UNKNOWN;
-    HRESULT hr = GetIDsOfNames(wide, &id);
-    SysFreeString(wide);
+    const HRESULT hr = IdOfName(name, &id);
     return SUCCEEDED(hr) ? GetPropertyById(id, result) : hr;
 }
 
 HRESULT CEvalOleObject::PutPropertyByName(const char* name, VARIANT* value)
 {
-    if (!name || !value)
+    if (!value)
         return Keep(E_INVALIDARG);
-    if (!m_dispatch)
-        return Keep(E_POINTER);
-    BSTR wide = SysAllocStringFromAnsi(name);
-    if (!wide)
-        return Keep(E_OUTOFMEMORY);
     DISPID id = DISPID_UNKNOWN;
-    HRESULT hr = GetIDsOfNames(wide, &id);
-    SysFreeString(wide);
+    const HRESULT hr = IdOfName(name, &id);
     return SUCCEEDED(hr) ? PutPropertyById(id, value) : hr;
 }
 
 HRESULT CEvalOleObject::PutPropertyWithArgs(const char* name, VARIANT* args, UINT count)
 {
-    if (!name || !args || !count)
+    if (!args || !count)
         return Keep(E_INVALIDARG);
-    if (!m_dispatch)
-        return Keep(E_POINTER);
-    BSTR wide = SysAllocStringFromAnsi(name);
-    if (!wide)
-        return Keep(E_OUTOFMEMORY);
     DISPID id = DISPID_UNKNOWN;
-    HRESULT hr = GetIDsOfNames(wide, &id);
-    SysFreeString(wide);
+    const HRESULT hr = IdOfName(name, &id);
     if (FAILED(hr))
         return hr;
     DISPID named = DISPID_PROPERTYPUT;

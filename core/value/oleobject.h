@@ -48,6 +48,8 @@ private:
     explicit CEvalOleObject(IDispatch* dispatch);
     ~CEvalOleObject();
     HRESULT Keep(HRESULT hr) { return m_lastResult = hr; }
+    // GetIDsOfNames for a code page 1251 name.
+    HRESULT IdOfName(const char* name, DISPID* id);
     HRESULT SafeInvoke(DISPID id, WORD kind, DISPPARAMS* params, VARIANT* result);
 
     std::atomic<int32_t> m_refs{1};

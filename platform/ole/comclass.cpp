@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/hexdigit.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/winerror.h"
 
@@ -28,22 +29,11 @@ std::vector<ClassEntry> g_classes;
 DWORD g_nextCookie = 1;
 std::map<std::string, void*> g_servers;  // in-process server libraries by path
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ReadHex(const char*& p, int digits, uint64_t* out)
 {
     uint64_t v = 0;
     for (int i = 0; i < digits; ++i) {
-        const int h = HexValue(*p);
+        const int h = HexDigitValue(*p);
         if (h < 0)
             return false;
         v = v << 4 | static_cast<uint64_t>(h);

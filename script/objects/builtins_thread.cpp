@@ -1,8 +1,7 @@
 // THREAD / ПОТОК(text [, flags [, time-out ms [, variable name, ...]]]):
-// flag 1 waits for the text's value (the run uses this evaluator on a
-// worker thread); without it the text runs in the background in a new
-// evaluator sharing this one's variables, and the call gives true. Flag 2
-// gives the run a database connection of its own.
+// the text runs on a worker thread in a new evaluator sharing this one's
+// variables; flag 1 waits for its value, without it the call gives true at
+// once. Flag 2 gives the run a database connection of its own.
 #include <memory>
 #include <new>
 
@@ -62,53 +61,42 @@ bool funcTHREAD(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         if (!own)
             return false;
     }
-    CEvaluate* runner = &evaluator;
-    if (!wait) {
-        // Shares this evaluator's variables (made shared for the purpose);
-        // its arrays, contexts and functions are its own.
-        evaluator.GetLocals()->Share();
-        runner = new (std::nothrow) CEvaluate(evaluator.GetLocals());
-        if (!runner) {
-            evaluator.ReportErrorAt("F003", false, "funcTHREAD( )", nullptr);
-            return false;
-        }
-        runner->m_database = own ? own.get() : evaluator.GetConnectionDatabase(evaluator.m_connectionIndex);
-    }
-    auto* task = new (std::nothrow) CEvalThreadTask(runner, !wait, args[0]->GetText(), timeout);
-    if (!task) {
-        if (!wait)
-            delete runner;
+    // The run gets an evaluator of its own that shares this one's variables
+    // (made shared for the purpose); its arrays, contexts and functions are
+    // its own. A waiting run too: a run stopped at its time-out must not
+    // leave this evaluator, which is inside a run of its own, half-way.
+    evaluator.GetLocals()->Share();
+    auto* runner = new (std::nothrow) CEvaluate(evaluator.GetLocals());
+    if (!runner) {
         evaluator.ReportErrorAt("F003", false, "funcTHREAD( )", nullptr);
         return false;
     }
-    CEvalValue* result = evaluator.AllocTemporary();
-    if (!result) {
-        task->Release();
+    runner->m_database = own ? own.get() : evaluator.GetConnectionDatabase(evaluator.m_connectionIndex);
+    auto* task = new (std::nothrow) CEvalThreadTask(runner, true, args[0]->GetText(), timeout);
+    if (!task) {
+        delete runner;
+        evaluator.ReportErrorAt("F003", false, "funcTHREAD( )", nullptr);
         return false;
     }
+    task->m_ownConnection = own.release();
+    CEvalValue value;
     if (wait) {
-        // The run uses this evaluator, on its own connection for the run
-        // when asked; the evaluator's connection is put back afterwards.
-        CDatabase* saved = evaluator.m_database;
-        const int32_t savedIndex = evaluator.m_connectionIndex;
-        if (own) {
-            evaluator.m_database = own.get();
-            evaluator.m_connectionIndex = -1;
-        }
-        RunThreadTaskAndWait(task, result);
-        evaluator.m_database = saved;
-        evaluator.m_connectionIndex = savedIndex;
+        RunThreadTaskAndWait(task, &value);
         task->Release();
     } else {
-        task->m_ownConnection = own.release();
         if (!evaluator.m_threadList)
             evaluator.m_threadList = new (std::nothrow) CEvalThreadList;
         const bool started = evaluator.m_threadList && evaluator.m_threadList->Start(task);
         task->Release();
         if (!started)
             return false;
-        result->SetLogical(1);
+        value.SetLogical(1);
     }
+    // Taken after the run, which used this evaluator's temporaries.
+    CEvalValue* result = evaluator.AllocTemporary();
+    if (!result)
+        return false;
+    result->Assign(value);
     *slot = result;
     return true;
 }

@@ -30,10 +30,12 @@ void CEvalThreadTask::Run()
 {
     CoInitialize(nullptr);
     try {
+        // A run that failed or was stopped leaves no value.
         CEvalValue value;
-        m_evaluator->Evaluate(m_text, &value);
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_result = value;
+        if (m_evaluator->Evaluate(m_text, &value)) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_result = value;
+        }
     } catch (...) {
         // What escapes the evaluation ends the run; the task still finishes.
     }

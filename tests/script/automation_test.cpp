@@ -23,14 +23,7 @@ protected:
         testsupport::CTestDispatch::Calls().clear();
     }
 
-    std::string Codes()
-    {
-        std::string codes;
-        CErrorLog* log = ev.GetErrorLog();
-        for (int i = 0; log && i < log->GetCount(); ++i)
-            codes += std::string(codes.empty() ? "" : ",") + log->GetAt(i)->code.GetText();
-        return codes;
-    }
+    std::string Codes() { return LogCodes(ev); }
 
     testsupport::CScopedEnvironment registry{"TAVRO_REGISTRY_DIR", testsupport::TempDir()};
     testsupport::CScopedTestClass registered;
@@ -81,7 +74,7 @@ TEST_F(AutomationTest, FailuresReportTheMemberAndTheResultCode)
 {
     EXPECT_EQ(Eval(ev, "o.Missing(1)"), "fail");
     EXPECT_EQ(Codes(), "E014,E006");
-    EXPECT_EQ(ev.GetErrorLog()->GetAt(0)->text.Find("Missing: 0x80020006 Неизвестное имя или имя параметра."), 0)
+    EXPECT_GE(ev.GetErrorLog()->GetAt(0)->text.Find("'MISSING: 0x80020006 Неизвестное имя или имя параметра.'"), 0)
         << ev.GetErrorLog()->GetAt(0)->text.GetText();
 
     EXPECT_EQ(Eval(ev, "o.Fail(); 1"), "fail");

@@ -23,14 +23,7 @@ protected:
         return Eval(ev, text.c_str());
     }
 
-    std::string Codes()
-    {
-        std::string codes;
-        CErrorLog* log = ev.GetErrorLog();
-        for (int i = 0; log && i < log->GetCount(); ++i)
-            codes += std::string(codes.empty() ? "" : ",") + log->GetAt(i)->code.GetText();
-        return codes;
-    }
+    std::string Codes() { return LogCodes(ev); }
 
     CEvaluate ev;
 };
@@ -40,8 +33,13 @@ TEST_F(DllFunctionTest, ArgumentsTravelInScriptOrderAndResultsComeBack)
     EXPECT_EQ(Run("Sum(a, b LONG)", "Sum(1, 2.5)"), "5:3.50000000");
     EXPECT_EQ(Run("Describe()", "Describe()"), "30:0|0,0,");
     EXPECT_EQ(Run("Describe(a, b)", "Describe(1, \"ab\")"), "30:2|3,0,1|30,2,ab");
-    EXPECT_EQ(Run("Describe(a, b, c)", "Describe(Истина, HEXTOBIN(\"0aff\"), DATE(2024, 2, 29))"),
-              "30:3|11,0,1|65,2,0aff|7,0,07e8021d:0");
+    CEvalValue bytes;
+    bytes.SetBytes("\x0a\xff", 2);
+    ev.SetVariable("BYTES", &bytes);
+    CEvalValue day;
+    day.SetDate((2024u << 16) | (2u << 8) | 29u, 1000);
+    ev.SetVariable("DAY", &day);
+    EXPECT_EQ(Run("Describe(a, b, c)", "Describe(Истина, BYTES, DAY)"), "30:3|11,0,1|65,2,0aff|7,0,07e8021d:1000");
     // The export is found by the name as written.
     EXPECT_EQ(Run("LOCAL Describe(a)", "x = 7; Describe(x)"), "30:1|3,0,7");
     EXPECT_EQ(Codes(), "");
@@ -75,7 +73,9 @@ TEST_F(DllFunctionTest, LoadFailuresAndUntransportableArgumentsCallNothing)
     EXPECT_EQ(LastCode(second), "E011");
 
     // An empty argument cannot travel: E003, and the stack is left clean.
-    EXPECT_EQ(Run("Sum(a, b)", "y = Sum(1, e); 5"), "fail");
+    const CEvalValue empty;
+    ev.SetVariable("NOTHING", &empty);
+    EXPECT_EQ(Run("Sum(a, b)", "y = Sum(1, NOTHING); 5"), "fail");
     EXPECT_EQ(LastCode(ev), "E003");
     EXPECT_EQ(Run("Sum(a, b)", "Sum(1, 2) + 1"), "5:4.00000000");
 }

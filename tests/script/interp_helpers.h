@@ -108,3 +108,13 @@ private:
     int32_t m_id;
     BuiltinHandler m_previous = nullptr;
 };
+
+// The codes of every entry of the evaluator's log, comma-separated.
+inline std::string LogCodes(const CEvaluate& ev)
+{
+    std::string codes;
+    CErrorLog* log = ev.GetErrorLog();
+    for (int i = 0; log && i < log->GetCount(); ++i)
+        codes += std::string(codes.empty() ? "" : ",") + log->GetAt(i)->code.GetText();
+    return codes;
+}
