@@ -60,6 +60,9 @@ enum class Kind : uint8_t {
 
 struct Block;
 
+// The most operands a call passes to a script function directly.
+constexpr int32_t kDirectArguments = 8;
+
 struct Node {
     Kind kind = Kind::kConst;
     int32_t op = 0;  // operator, built-in or statement id
@@ -79,6 +82,10 @@ struct Node {
     // body and step may be stores of a name or constant (see
     // CTreeRunner::QuickLoop).
     bool quickLoop = false;
+    // A call of a script function whose operands (at most
+    // kDirectArguments) are computed without the value stack: see
+    // CTreeRunner::CallDirect.
+    bool directCall = false;
     // An assignment or compound assignment of a name or constant to a
     // plain name.
     bool simpleStore = false;
@@ -190,6 +197,10 @@ private:
     int32_t Continue(evaltree::Block* block, int32_t resume, int32_t stackTop);
     Outcome PushStatement(evaltree::Node* node);
     Outcome PushCall(evaltree::Node* node);
+    // A script function called with its operands computed straight into
+    // temporaries that bind its parameters, when the call's cache holds
+    // the function; kNothing, with nothing done, when it does not.
+    Outcome CallDirect(evaltree::Node* node);
     // Pushes the operands; an operand that leaves no value unwinds.
     Outcome PushKids(evaltree::Node* node);
     // After code that may change anything (a built-in, a call, a name

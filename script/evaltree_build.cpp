@@ -267,6 +267,9 @@ bool CEvalTree::BuildItems(Block* block)
             node->pure = false;
             if (!take(node, token->m_argCount))
                 return false;
+            node->directCall = node->kind == Kind::kUserCall && token->m_argCount <= evaltree::kDirectArguments;
+            for (const Node* kid : node->kids)
+                node->directCall = node->directCall && !kid->canUnwind && kid->kind != Kind::kTarget;
             break;
         }
         case kTokKeyword: {

@@ -282,8 +282,60 @@ CTreeRunner::Outcome CTreeRunner::PushKids(Node* node)
     return kOk;
 }
 
+CTreeRunner::Outcome CTreeRunner::CallDirect(Node* node)
+{
+    auto* function = static_cast<CScriptFunction*>(Shadow(node)->m_cachedValue);
+    if (!function)
+        return kNothing;  // looked up by the full road, which fills the cache
+    // The operands into temporaries, as pushing them would make them.
+    CEvalValue* args[evaltree::kDirectArguments];
+    const int32_t count = node->argCount;
+    for (int32_t i = 0; i < count; ++i) {
+        args[i] = m_ev.m_pool.Alloc();
+        if (!args[i])
+            return kFail;
+        const Outcome outcome = EvalTo(node->kids[static_cast<size_t>(i)], args[i]);
+        if (outcome == kOk)
+            continue;
+        if (outcome == kNothing) {
+            // As PushKids: the operands so far on the stack, the token loop
+            // goes on from the token after the silent one.
+            for (int32_t j = 0; j < i; ++j)
+                m_ev.m_stack.Push(args[j]);
+            m_resume = node->kids[static_cast<size_t>(i)]->token->m_next;
+            m_endStatus = 0;
+            return kUnwind;
+        }
+        return outcome;
+    }
+    CEvalValue* slot = m_ev.m_pool.Alloc();
+    if (!slot)
+        return kFail;
+    const int32_t expected = m_ev.m_stack.GetCount();
+    m_ev.m_currentToken = node->token;
+    const bool ok = CallOut([&] { return !IsRunFailure(m_ev.CallScriptFunction(function, args, count, slot)); });
+    if (!ok)
+        return kFail;
+    const Outcome after = AfterCallOut(node);
+    if (after != kOk)
+        return after;
+    // A script function's value is pushed also when empty (a bare RETURN).
+    m_ev.m_stack.Push(slot);
+    if (m_ev.m_stack.GetCount() != expected + 1) {
+        m_resume = node->token->m_next;
+        m_endStatus = 0;
+        return kUnwind;
+    }
+    return kOk;
+}
+
 CTreeRunner::Outcome CTreeRunner::PushCall(Node* node)
 {
+    if (node->directCall) {
+        const Outcome direct = CallDirect(node);
+        if (direct != kNothing)
+            return direct;
+    }
     const Outcome args = PushKids(node);
     if (args != kOk)
         return args;

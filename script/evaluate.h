@@ -418,7 +418,18 @@ private:
     // The variable an assignment-like operator changes, or null after E001.
     CEvalValue* FindTarget(const CEvalValue* name, CEvalToken* token, bool* isTemporary);
 
+    // A call of a script function with its arguments on the value stack.
     int32_t CallScriptFunction(CScriptFunction* function, int32_t argCount, CEvalValue* result);
+    // The same call with its arguments given (args[0] the first).
+    int32_t CallScriptFunction(CScriptFunction* function, CEvalValue* const* args, int32_t argCount,
+                               CEvalValue* result);
+    // E009 when the recursion is too deep, E003 when more arguments come
+    // than the function has parameters or than there are (available).
+    bool CanCallScriptFunction(const CScriptFunction* function, int32_t argCount, int32_t available);
+    // The call once its arguments are known: its scope, its parameters,
+    // its body's run and the by-reference arguments written back.
+    int32_t EnterScriptFunction(CScriptFunction* function, CEvalValue* const* args, int32_t argCount,
+                                CEvalValue* result);
     // Cuts the value stack back to count values.
     void CutStack(int32_t count);
     // Clears the root program's token caches when variables went away.

@@ -640,7 +640,7 @@ private:
 
 }  // namespace
 
-int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCount, CEvalValue* result)
+bool CEvaluate::CanCallScriptFunction(const CScriptFunction* function, int32_t argCount, int32_t available)
 {
     auto quoted = [function] {
         CString text = "'";
@@ -650,31 +650,60 @@ int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCoun
     };
     if (m_callDepth >= kMaxCallDepth || StackSpaceLeft() < kCallStackReserve) {
         ReportErrorAt("E009", false, quoted(), nullptr);
-        return kRunError;
+        return false;
     }
-    const int32_t paramCount = static_cast<int32_t>(function->params.size());
-    if (argCount > paramCount || argCount > m_stack.GetCount()) {
+    if (argCount > static_cast<int32_t>(function->params.size()) || argCount > available) {
         ReportErrorAt("E003", false, quoted(), nullptr);
-        return kRunError;
+        return false;
     }
+    return true;
+}
+
+int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCount, CEvalValue* result)
+{
+    if (!CanCallScriptFunction(function, argCount, m_stack.GetCount()))
+        return kRunError;
     // The arguments leave the stack before the scope changes (most calls
     // fit the array on the C++ stack).
     constexpr int32_t kInlineArgs = 8;
-    CEvalValue* inlineArgs[2 * kInlineArgs];
+    CEvalValue* inlineArgs[kInlineArgs];
     std::unique_ptr<CEvalValue*[]> moreArgs;
     CEvalValue** args = inlineArgs;
-    if (paramCount > kInlineArgs) {
-        moreArgs.reset(new CEvalValue*[2 * static_cast<size_t>(paramCount)]);
+    if (argCount > kInlineArgs) {
+        moreArgs.reset(new CEvalValue*[static_cast<size_t>(argCount)]);
         args = moreArgs.get();
     }
-    // The parameters' variables follow the arguments.
-    CEvalValue** paramSlots = args + (paramCount > kInlineArgs ? paramCount : kInlineArgs);
-    for (int32_t i = paramCount - 1; i >= 0; --i) {
+    for (int32_t i = argCount - 1; i >= 0; --i) {
         args[i] = nullptr;
-        paramSlots[i] = nullptr;
-        if (i < argCount)
-            m_stack.Pop(&args[i]);
+        m_stack.Pop(&args[i]);
     }
+    return EnterScriptFunction(function, args, argCount, result);
+}
+
+int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, CEvalValue* const* args, int32_t argCount,
+                                      CEvalValue* result)
+{
+    if (!CanCallScriptFunction(function, argCount, argCount))
+        return kRunError;
+    return EnterScriptFunction(function, args, argCount, result);
+}
+
+int32_t CEvaluate::EnterScriptFunction(CScriptFunction* function, CEvalValue* const* args, int32_t argCount,
+                                       CEvalValue* result)
+{
+    const int32_t paramCount = static_cast<int32_t>(function->params.size());
+    // The parameters' variables (most calls fit the array on the C++
+    // stack).
+    constexpr int32_t kInlineParams = 8;
+    CEvalValue* inlineParams[kInlineParams];
+    std::unique_ptr<CEvalValue*[]> moreParams;
+    CEvalValue** paramSlots = inlineParams;
+    if (paramCount > kInlineParams) {
+        moreParams.reset(new CEvalValue*[static_cast<size_t>(paramCount)]);
+        paramSlots = moreParams.get();
+    }
+    for (int32_t i = 0; i < paramCount; ++i)
+        paramSlots[i] = nullptr;
     // Arguments written "@NAME" carry the caller's variable name: that
     // variable gets its parameter's value when the call ends.
     std::vector<CByRefArgument> byRef;
@@ -704,7 +733,7 @@ int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCoun
     CWriteBack writeBack(byRef, function, m_locals, callerLocals);
     const CEvalValue empty;
     for (int32_t i = paramCount - 1; i >= 0; --i) {
-        const CEvalValue* arg = args[i];
+        const CEvalValue* arg = i < argCount ? args[i] : nullptr;
         // A kept scope's parameters are known without looking them up.
         if (reused)
             AssignFound(paramSlots[i], arg ? arg : &empty);

@@ -268,6 +268,29 @@ TEST(InterpTreeTest, FunctionsAndCalls)
         "FUNCTION T() { RETURN w[99]; } r = T()",
         "FUNCTION K() { FOR (i = 0; i < 3; i += 1) IF (i == 1) RETURN i * 7; } K()",
         "FUNCTION F() { RETURN 1; } x = F(); FUNCTION F() { RETURN 2; } x + F()",
+        // Calls whose operands bind the parameters directly (the function
+        // found in the call's cache on later passes and runs), beside calls
+        // that go through the value stack.
+        "FUNCTION G(x, y) { RETURN x + y; } r = 0; FOR (i = 0; i < 3; i += 1) r += G(i, 1, 2); r",
+        "FUNCTION G(x, y) { RETURN x + y; } r = ''; FOR (i = 0; i < 3; i += 1) r += G('a') + G('b', 'c'); r",
+        "FUNCTION H(x) { x = x * 2; RETURN x; } y = 1; FOR (i = 0; i < 3; i += 1) z = H(@y); y * 100 + z",
+        "FUNCTION H(x, y) { x += y; y = 0; RETURN x; } p = 1; q = 5; FOR (i = 0; i < 3; i += 1) z = H(@p, @q); "
+        "p * 100 + q * 10 + z",
+        "FUNCTION V(n) { IF (n) RETURN; RETURN n + 1; } FOR (i = 0; i < 3; i += 1) { x = V(0) + 1; y = V(1); } x",
+        "FUNCTION V(n) { IF (n) RETURN; RETURN n + 1; } s = ''; FOR (i = 0; i < 3; i += 1) s += V(1) + 'x'; s",
+        "FUNCTION T(n) { IF (n > 1) THROW n * 10; RETURN n; } s = 0; FOR (i = 0; i < 4; i += 1) { TRY s += T(i); "
+        "CATCH (e) s += e; } s",
+        "FUNCTION T(n) { IF (n > 1) THROW n * 10; RETURN n; } s = 0; FOR (i = 0; i < 4; i += 1) s += T(i); s",
+        "FUNCTION R(n) { RETURN R(n + 1); } TRY R(0); CATCH (e) r = e; r",
+        "FUNCTION R(n) { RETURN R(n + 1); } R(0)",
+        "FUNCTION I(n) { RETURN n; } s = 0; FOR (i = 0; i < 3; i += 1) s += I(nosuch + i); s",
+        "FUNCTION I(n) { RETURN n * 2; } s = 0; FOR (i = 0; i < 4; i += 1) s += I(w[i]); s",
+        "FUNCTION I(n) { RETURN n; } s = 0; FOR (i = 0; i < 3; i += 1) s += I(i, MESSAGEBOX(1)); s",
+        "FUNCTION I(n) { RETURN n; } s = 0; FOR (i = 0; i < 3; i += 1) s += I(ABS(-i) + 1) + I(i + 1); s",
+        "FUNCTION N(a1, a2, a3, a4, a5, a6, a7, a8, a9) { RETURN a1 + a8 * 10 + a9 * 100; } s = 0; "
+        "FOR (i = 0; i < 3; i += 1) s += N(1, 2, 3, 4, 5, 6, 7, 8, i) + N(i, 2, 3, 4, 5, 6, 7, 8); s",
+        "FUNCTION C(n) { RETURN n + 1; } s = 0; FOR (i = 0; i < 3; i += 1) { s += C(i); FUNCTION C(n) { RETURN n "
+        "+ 10; } } s",
         "nosuch(1, 2)",
         "x.y(1)",
         "ABS(-3) + LEN(s) + LEN(UPPER(s))",
