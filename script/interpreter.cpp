@@ -461,6 +461,24 @@ bool CEvaluate::ExecUserFunctionCall(const char* name, int32_t argCount, CEvalVa
 
 namespace {
 
+// Room for a number of value pointers, all null: on the C++ stack for
+// most calls.
+class CValueRoom {
+public:
+    explicit CValueRoom(size_t count) : m_more(count > kInline ? new CEvalValue*[count] : nullptr)
+    {
+        CEvalValue** values = Get();
+        for (size_t i = 0; i < count; ++i)
+            values[i] = nullptr;
+    }
+    CEvalValue** Get() { return m_more ? m_more.get() : m_inline; }
+
+private:
+    static constexpr size_t kInline = 8;
+    CEvalValue* m_inline[kInline];
+    std::unique_ptr<CEvalValue*[]> m_more;
+};
+
 // Depths of recursion whose finished scopes are kept.
 constexpr size_t kMaxSpareScopes = 64;
 
@@ -474,13 +492,8 @@ void KeepOrDelete(CScriptFunction* function, size_t depth, CVariableDict* scope,
     const size_t count = function->params.size();
     bool reusable = depth < kMaxSpareScopes && scope->GetCount() == static_cast<int32_t>(count) &&
                     (depth >= function->spareScopes.size() || !function->spareScopes[depth]);
-    CEvalValue* inlineValues[8];
-    std::unique_ptr<CEvalValue*[]> moreValues;
-    CEvalValue** values = inlineValues;
-    if (count > 8) {
-        moreValues.reset(new CEvalValue*[count]);
-        values = moreValues.get();
-    }
+    CValueRoom room(count);
+    CEvalValue** values = room.Get();
     for (size_t i = 0; reusable && i < count; ++i) {
         values[i] = known ? known[i] : scope->Find(function->params[i]);
         reusable = values[i] != nullptr;
@@ -663,20 +676,11 @@ int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCoun
 {
     if (!CanCallScriptFunction(function, argCount, m_stack.GetCount()))
         return kRunError;
-    // The arguments leave the stack before the scope changes (most calls
-    // fit the array on the C++ stack).
-    constexpr int32_t kInlineArgs = 8;
-    CEvalValue* inlineArgs[kInlineArgs];
-    std::unique_ptr<CEvalValue*[]> moreArgs;
-    CEvalValue** args = inlineArgs;
-    if (argCount > kInlineArgs) {
-        moreArgs.reset(new CEvalValue*[static_cast<size_t>(argCount)]);
-        args = moreArgs.get();
-    }
-    for (int32_t i = argCount - 1; i >= 0; --i) {
-        args[i] = nullptr;
+    // The arguments leave the stack before the scope changes.
+    CValueRoom room(static_cast<size_t>(argCount));
+    CEvalValue** args = room.Get();
+    for (int32_t i = argCount - 1; i >= 0; --i)
         m_stack.Pop(&args[i]);
-    }
     return EnterScriptFunction(function, args, argCount, result);
 }
 
@@ -692,18 +696,9 @@ int32_t CEvaluate::EnterScriptFunction(CScriptFunction* function, CEvalValue* co
                                        CEvalValue* result)
 {
     const int32_t paramCount = static_cast<int32_t>(function->params.size());
-    // The parameters' variables (most calls fit the array on the C++
-    // stack).
-    constexpr int32_t kInlineParams = 8;
-    CEvalValue* inlineParams[kInlineParams];
-    std::unique_ptr<CEvalValue*[]> moreParams;
-    CEvalValue** paramSlots = inlineParams;
-    if (paramCount > kInlineParams) {
-        moreParams.reset(new CEvalValue*[static_cast<size_t>(paramCount)]);
-        paramSlots = moreParams.get();
-    }
-    for (int32_t i = 0; i < paramCount; ++i)
-        paramSlots[i] = nullptr;
+    // The parameters' variables.
+    CValueRoom room(static_cast<size_t>(paramCount));
+    CEvalValue** paramSlots = room.Get();
     // Arguments written "@NAME" carry the caller's variable name: that
     // variable gets its parameter's value when the call ends.
     std::vector<CByRefArgument> byRef;
