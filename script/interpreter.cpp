@@ -461,16 +461,11 @@ bool CEvaluate::ExecUserFunctionCall(const char* name, int32_t argCount, CEvalVa
 
 namespace {
 
-// Room for a number of value pointers, all null: on the C++ stack for
+// Room for a number of value pointers, left unset: on the C++ stack for
 // most calls.
 class CValueRoom {
 public:
-    explicit CValueRoom(size_t count) : m_more(count > kInline ? new CEvalValue*[count] : nullptr)
-    {
-        CEvalValue** values = Get();
-        for (size_t i = 0; i < count; ++i)
-            values[i] = nullptr;
-    }
+    explicit CValueRoom(size_t count) : m_more(count > kInline ? new CEvalValue*[count] : nullptr) {}
     CEvalValue** Get() { return m_more ? m_more.get() : m_inline; }
 
 private:
@@ -679,8 +674,10 @@ int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, int32_t argCoun
     // The arguments leave the stack before the scope changes.
     CValueRoom room(static_cast<size_t>(argCount));
     CEvalValue** args = room.Get();
-    for (int32_t i = argCount - 1; i >= 0; --i)
+    for (int32_t i = argCount - 1; i >= 0; --i) {
+        args[i] = nullptr;
         m_stack.Pop(&args[i]);
+    }
     return EnterScriptFunction(function, args, argCount, result);
 }
 
@@ -696,7 +693,8 @@ int32_t CEvaluate::EnterScriptFunction(CScriptFunction* function, CEvalValue* co
                                        CEvalValue* result)
 {
     const int32_t paramCount = static_cast<int32_t>(function->params.size());
-    // The parameters' variables.
+    // The parameters' variables: a kept scope's are filled in by
+    // TakeScope, a new one's as the parameters are set.
     CValueRoom room(static_cast<size_t>(paramCount));
     CEvalValue** paramSlots = room.Get();
     // Arguments written "@NAME" carry the caller's variable name: that
