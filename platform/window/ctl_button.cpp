@@ -81,7 +81,8 @@ void PaintBox(HDC dc, const RECT& box, bool radio, UINT check, bool pushed)
         DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
         FillRect(dc, &r, fill);
         if (check) {
-            HPEN mark = CreatePen(PS_SOLID, 2, GetSysColor(check == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+            HPEN mark =
+                CreatePen(PS_SOLID, 2, GetSysColor(check == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
             SelectObject(dc, mark);
             MoveToEx(dc, r.left + 1, r.top + 4, nullptr);
             LineTo(dc, r.left + 3, r.top + 7);
@@ -145,10 +146,10 @@ void Paint(HWND h, ButtonState* s)
         const int box = 13;
         const bool left = (StyleOf(h) & BS_LEFTTEXT) != 0;
         const int top = (client.bottom - box) / 2;
-        RECT boxRect = left ? RECT{client.right - box, top, client.right, top + box}
-                            : RECT{0, top, box, top + box};
+        RECT boxRect = left ? RECT{client.right - box, top, client.right, top + box} : RECT{0, top, box, top + box};
         PaintBox(dc, boxRect, IsRadio(type), s->check, s->pushed);
-        RECT t = left ? RECT{0, 0, client.right - box - 4, client.bottom} : RECT{box + 4, 0, client.right, client.bottom};
+        RECT t =
+            left ? RECT{0, 0, client.right - box - 4, client.bottom} : RECT{box + 4, 0, client.right, client.bottom};
         RECT measured = t;
         DrawTextA(dc, text, len, &measured, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
         DrawTextA(dc, text, len, &t, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
@@ -184,12 +185,8 @@ LRESULT ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l)
     if (!s && m != WM_NCCREATE)
         return DefWindowProcA(h, m, w, l);
     switch (m) {
-    case WM_NCCREATE:
-        AttachControlState<ButtonState>(h);
-        return DefWindowProcA(h, m, w, l);
-    case WM_NCDESTROY:
-        DeleteControlState<ButtonState>(h);
-        return DefWindowProcA(h, m, w, l);
+    case WM_NCCREATE: AttachControlState<ButtonState>(h); return DefWindowProcA(h, m, w, l);
+    case WM_NCDESTROY: DeleteControlState<ButtonState>(h); return DefWindowProcA(h, m, w, l);
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(w);
         if (l)
@@ -277,8 +274,7 @@ LRESULT ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l)
             return 0;
         }
         return DefWindowProcA(h, m, w, l);
-    case WM_CHAR:
-        return 0;
+    case WM_CHAR: return 0;
     case BM_GETCHECK: return IsPush(TypeOf(h)) ? BST_UNCHECKED : s->check;
     case BM_SETCHECK: {
         const UINT type = TypeOf(h);
@@ -299,8 +295,7 @@ LRESULT ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l)
         }
         return 0;
     }
-    case BM_GETSTATE:
-        return s->check | (s->pushed ? BST_PUSHED : 0u) | (s->focused ? BST_FOCUS : 0u);
+    case BM_GETSTATE: return s->check | (s->pushed ? BST_PUSHED : 0u) | (s->focused ? BST_FOCUS : 0u);
     case BM_SETSTATE:
         if (s->pushed != (w != 0)) {
             s->pushed = w != 0;

@@ -55,7 +55,8 @@ std::string ItemText(ComboState* s, int index)
     std::string text(static_cast<size_t>(len) + 2, '\0');
     const WORD size = static_cast<WORD>(std::min<size_t>(text.size(), 0xFFFF));
     std::memcpy(text.data(), &size, sizeof size);
-    const auto got = SendMessageA(s->list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    const auto got =
+        SendMessageA(s->list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
     return text;
 }
@@ -239,9 +240,7 @@ LRESULT ComboBoxProc(HWND h, UINT m, WPARAM w, LPARAM l)
     if (!s && m != WM_NCCREATE)
         return DefWindowProcA(h, m, w, l);
     switch (m) {
-    case WM_NCCREATE:
-        AttachControlState<ComboState>(h);
-        return DefWindowProcA(h, m, w, l);
+    case WM_NCCREATE: AttachControlState<ComboState>(h); return DefWindowProcA(h, m, w, l);
     case WM_CREATE: {
         const DWORD style = StyleOf(h);
         const DWORD listStyle = LBS_NOTIFY | WS_VSCROLL | WS_BORDER | ((style & CBS_SORT) ? LBS_SORT : 0u);
@@ -270,9 +269,7 @@ LRESULT ComboBoxProc(HWND h, UINT m, WPARAM w, LPARAM l)
         if (IsWindow(s->list) && Kind(h) != CBS_SIMPLE)
             DestroyWindow(s->list);
         return DefWindowProcA(h, m, w, l);
-    case WM_NCDESTROY:
-        DeleteControlState<ComboState>(h);
-        return DefWindowProcA(h, m, w, l);
+    case WM_NCDESTROY: DeleteControlState<ComboState>(h); return DefWindowProcA(h, m, w, l);
     case WM_SIZE: Layout(h, s); return 0;
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(w);

@@ -366,12 +366,8 @@ void KeyDown(HWND h, EditState* s, WPARAM vk)
         else
             to = ctrl ? WordRight(s->text, s->caret) : StepRight(s->text, s->caret);
         break;
-    case VK_HOME:
-        to = (ctrl || !Multi(h)) ? 0 : starts[LineOf(starts, s->caret)];
-        break;
-    case VK_END:
-        to = (ctrl || !Multi(h)) ? s->text.size() : LineEnd(s->text, starts, LineOf(starts, s->caret));
-        break;
+    case VK_HOME: to = (ctrl || !Multi(h)) ? 0 : starts[LineOf(starts, s->caret)]; break;
+    case VK_END: to = (ctrl || !Multi(h)) ? s->text.size() : LineEnd(s->text, starts, LineOf(starts, s->caret)); break;
     case VK_UP:
     case VK_DOWN:
     case VK_PRIOR:
@@ -380,8 +376,8 @@ void KeyDown(HWND h, EditState* s, WPARAM vk)
             return;
         const int step = (vk == VK_UP || vk == VK_DOWN) ? 1 : VisibleLines(h, s);
         const int dir = (vk == VK_UP || vk == VK_PRIOR) ? -1 : 1;
-        const int line = std::clamp(static_cast<int>(LineOf(starts, s->caret)) + dir * step, 0,
-                                    static_cast<int>(starts.size()) - 1);
+        const int line =
+            std::clamp(static_cast<int>(LineOf(starts, s->caret)) + dir * step, 0, static_cast<int>(starts.size()) - 1);
         POINT p = PosFromChar(h, s, s->caret);
         p.y = (line - s->firstLine) * LineHeight(h, s);
         // The point may lie above or below the view: find the line directly.
@@ -421,9 +417,9 @@ void Char(HWND h, EditState* s, WPARAM ch)
     const bool readOnly = (style & ES_READONLY) != 0;
     switch (ch) {
     case 1: SetSelection(h, s, 0, s->text.size()); return;  // Ctrl+A
-    case 3: CopyToClipboard(h, s); return;                   // Ctrl+C
-    case 0x16: Paste(h, s); return;                          // Ctrl+V
-    case 0x18:                                               // Ctrl+X
+    case 3: CopyToClipboard(h, s); return;                  // Ctrl+C
+    case 0x16: Paste(h, s); return;                         // Ctrl+V
+    case 0x18:                                              // Ctrl+X
         if (!readOnly && CopyToClipboard(h, s))
             ReplaceSelection(h, s, std::string(), true);
         return;

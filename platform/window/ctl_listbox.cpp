@@ -282,12 +282,8 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM w, LPARAM l)
     const auto index = static_cast<int>(w);
     const bool valid = index >= 0 && index < n;
     switch (m) {
-    case WM_NCCREATE:
-        AttachControlState<ListState>(h);
-        return DefWindowProcA(h, m, w, l);
-    case WM_NCDESTROY:
-        DeleteControlState<ListState>(h);
-        return DefWindowProcA(h, m, w, l);
+    case WM_NCCREATE: AttachControlState<ListState>(h); return DefWindowProcA(h, m, w, l);
+    case WM_NCDESTROY: DeleteControlState<ListState>(h); return DefWindowProcA(h, m, w, l);
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(w);
         UpdateScroll(h, s);

@@ -46,7 +46,8 @@ Layout Measure(HWND h)
     l.thumbSize = std::min(l.thumbSize, track);
     const int span = std::max(1, range - static_cast<int>(std::max<UINT>(si.nPage, 1)) + (si.nPage ? 1 : 0));
     const int room = track - l.thumbSize;
-    l.thumbStart = l.arrow + (span > 1 ? static_cast<int>(static_cast<long long>(room) * (si.nPos - si.nMin) / (span - 1)) : 0);
+    l.thumbStart =
+        l.arrow + (span > 1 ? static_cast<int>(static_cast<long long>(room) * (si.nPos - si.nMin) / (span - 1)) : 0);
     l.thumbStart = std::clamp(l.thumbStart, l.arrow, l.arrow + std::max(0, room));
     return l;
 }
@@ -97,12 +98,8 @@ LRESULT ScrollBarProc(HWND h, UINT m, WPARAM w, LPARAM l)
     if (!s && m != WM_NCCREATE)
         return DefWindowProcA(h, m, w, l);
     switch (m) {
-    case WM_NCCREATE:
-        AttachControlState<BarState>(h);
-        return DefWindowProcA(h, m, w, l);
-    case WM_NCDESTROY:
-        DeleteControlState<BarState>(h);
-        return DefWindowProcA(h, m, w, l);
+    case WM_NCCREATE: AttachControlState<BarState>(h); return DefWindowProcA(h, m, w, l);
+    case WM_NCDESTROY: DeleteControlState<BarState>(h); return DefWindowProcA(h, m, w, l);
     case WM_ERASEBKGND: return TRUE;
     case WM_PAINT: Paint(h); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;

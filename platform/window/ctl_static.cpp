@@ -65,12 +65,8 @@ LRESULT StaticProc(HWND h, UINT m, WPARAM w, LPARAM l)
     if (!s && m != WM_NCCREATE)
         return DefWindowProcA(h, m, w, l);
     switch (m) {
-    case WM_NCCREATE:
-        AttachControlState<StaticState>(h);
-        return DefWindowProcA(h, m, w, l);
-    case WM_NCDESTROY:
-        DeleteControlState<StaticState>(h);
-        return DefWindowProcA(h, m, w, l);
+    case WM_NCCREATE: AttachControlState<StaticState>(h); return DefWindowProcA(h, m, w, l);
+    case WM_NCDESTROY: DeleteControlState<StaticState>(h); return DefWindowProcA(h, m, w, l);
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(w);
         if (l)

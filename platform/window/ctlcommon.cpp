@@ -39,8 +39,7 @@ HBRUSH ControlColors(HWND control, HDC dc, UINT ctlColorMessage, int fallback)
     SetBkColor(dc, GetSysColor(fallback));
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     HWND parent = GetParent(control);
-    HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageA(parent, ctlColorMessage,
-                                                                  reinterpret_cast<WPARAM>(dc),
+    HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageA(parent, ctlColorMessage, reinterpret_cast<WPARAM>(dc),
                                                                   reinterpret_cast<LPARAM>(control)))
                           : nullptr;
     return brush ? brush : GetSysColorBrush(fallback);

@@ -56,8 +56,8 @@ HFONT MakeFont(const char* face, int points, int weight, bool italic)
     const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
     if (screen)
         ReleaseDC(nullptr, screen);
-    return CreateFontA(-((points * dpi + 36) / 72), 0, 0, 0, weight ? weight : FW_NORMAL, italic, 0, 0,
-                       DEFAULT_CHARSET, 0, 0, 0, 0, face);
+    return CreateFontA(-((points * dpi + 36) / 72), 0, 0, 0, weight ? weight : FW_NORMAL, italic, 0, 0, DEFAULT_CHARSET,
+                       0, 0, 0, 0, face);
 }
 
 // Win32's rule: the average width of the 52 Latin letters, rounded, and
@@ -186,8 +186,8 @@ HWND CreateFromDesc(HINSTANCE instance, const winsys::DialogDesc& d, HWND parent
         return nullptr;
     DialogInfo info;
     if (d.hasFont) {
-        info.font = MakeFont(d.fontName.empty() ? kDialogFont : d.fontName.c_str(), d.pointSize, d.weight,
-                             d.italic != 0);
+        info.font =
+            MakeFont(d.fontName.empty() ? kDialogFont : d.fontName.c_str(), d.pointSize, d.weight, d.italic != 0);
         info.ownFont = info.font != nullptr;
         info.baseUnits = info.font ? BaseUnitsOf(info.font) : LayerBaseUnits();
     } else {
@@ -210,9 +210,9 @@ HWND CreateFromDesc(HINSTANCE instance, const winsys::DialogDesc& d, HWND parent
     else if (!d.className.empty())
         className = d.className.c_str();
     HMENU menu = nullptr;
-    HWND dialog = CreateWindowExA(d.exStyle, className, d.caption.c_str(), style & ~WS_VISIBLE, at.x + r.left,
-                                  at.y + r.top, r.right - r.left, r.bottom - r.top, child ? parent : owner, menu,
-                                  instance, nullptr);
+    HWND dialog =
+        CreateWindowExA(d.exStyle, className, d.caption.c_str(), style & ~WS_VISIBLE, at.x + r.left, at.y + r.top,
+                        r.right - r.left, r.bottom - r.top, child ? parent : owner, menu, instance, nullptr);
     if (!dialog) {
         if (info.ownFont)
             DeleteObject(info.font);
@@ -231,8 +231,7 @@ HWND CreateFromDesc(HINSTANCE instance, const winsys::DialogDesc& d, HWND parent
             item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
             (item.style | WS_CHILD) & ~WS_POPUP, ScaleX(item.x, info.baseUnits), ScaleY(item.y, info.baseUnits),
             ScaleX(item.cx, info.baseUnits), ScaleY(item.cy, info.baseUnits), dialog,
-            reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(item.id)), instance,
-            const_cast<BYTE*>(item.creationData));
+            reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(item.id)), instance, const_cast<BYTE*>(item.creationData));
         if (!control) {
             if (d.style & DS_NOFAILCREATE)
                 continue;
@@ -272,8 +271,8 @@ LRESULT DefaultDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(dialog, &r);
-        HBRUSH brush = reinterpret_cast<HBRUSH>(
-            SendMessageA(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+        HBRUSH brush =
+            reinterpret_cast<HBRUSH>(SendMessageA(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
         if (!brush)
             brush = GetSysColorBrush(COLOR_BTNFACE);
         FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
@@ -316,8 +315,8 @@ LRESULT DefaultDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         return TRUE;
     }
     case WM_NEXTDLGCTL: {
-        HWND to = lParam ? reinterpret_cast<HWND>(wParam)
-                         : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0 ? TRUE : FALSE);
+        HWND to =
+            lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0 ? TRUE : FALSE);
         FocusControl(dialog, to);
         return 0;
     }
@@ -377,8 +376,7 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     return DefaultDialogMessage(dialog, message, wParam, lParam);
 }
 
-HWND CreateDialogIndirectParamA(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND parent, DLGPROC proc,
-                                LPARAM param)
+HWND CreateDialogIndirectParamA(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND parent, DLGPROC proc, LPARAM param)
 {
     winsys::DialogDesc d;
     if (!winsys::ParseDialogTemplate(tmpl, &d)) {
@@ -393,12 +391,11 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC pr
     HRSRC res = FindResourceA(instance, name, RT_DIALOG);
     if (!res)
         return nullptr;
-    return CreateDialogIndirectParamA(instance, static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(instance, res))),
-                                      parent, proc, param);
+    return CreateDialogIndirectParamA(
+        instance, static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(instance, res))), parent, proc, param);
 }
 
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND owner, DLGPROC proc,
-                                LPARAM param)
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND owner, DLGPROC proc, LPARAM param)
 {
     winsys::DialogDesc d;
     if (!winsys::ParseDialogTemplate(tmpl, &d)) {
@@ -459,8 +456,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC pro
     HRSRC res = FindResourceA(instance, name, RT_DIALOG);
     if (!res)
         return -1;
-    return DialogBoxIndirectParamA(instance,
-                                   static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(instance, res))),
+    return DialogBoxIndirectParamA(instance, static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(instance, res))),
                                    owner, proc, param);
 }
 
@@ -475,8 +471,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
     // does not fall on another program's window.
     if (HWND owner = GetWindow(dialog, GW_OWNER); owner && !IsWindowEnabled(owner))
         EnableWindow(owner, TRUE);
-    SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER |
-                                                 SWP_NOACTIVATE);
+    SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Wakes a loop waiting in GetMessage.
     PostMessageA(dialog, WM_NULL, 0, 0);
     return TRUE;

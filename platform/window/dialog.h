@@ -75,8 +75,7 @@ using HRSRC = HRSRC__*;
 class DialogTemplateBuilder {
 public:
     DialogTemplateBuilder(DWORD style, DWORD exStyle, short x, short y, short cx, short cy, const char* caption,
-                          const char* fontName = "MS Sans Serif", WORD pointSize = 8,
-                          const char* className = nullptr);
+                          const char* fontName = "MS Sans Serif", WORD pointSize = 8, const char* className = nullptr);
     // A control: a class name ("BUTTON", "EDIT", "STATIC", "LISTBOX",
     // "SCROLLBAR" and "COMBOBOX" are written as their ordinals) and its text.
     // WS_CHILD | WS_VISIBLE are added to the style.
@@ -107,16 +106,14 @@ BOOL FreeResource(HGLOBAL data);
 // control. WS_VISIBLE in the template shows the dialog afterwards. A
 // control that cannot be created fails the whole dialog unless the template
 // has DS_NOFAILCREATE. Null on failure (a bad template, an unknown class).
-HWND CreateDialogIndirectParamA(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND parent, DLGPROC proc,
-                                LPARAM param);
+HWND CreateDialogIndirectParamA(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND parent, DLGPROC proc, LPARAM param);
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param);
 // Disables the owner, shows the dialog and runs its loop (IsDialogMessage,
 // WM_ENTERIDLE to the owner while idle unless DS_NOIDLEMSG) until EndDialog;
 // then enables the owner again, destroys the dialog and answers the result.
 // -1 when the dialog cannot be created. A WM_QUIT ends the loop and is
 // posted again.
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND owner, DLGPROC proc,
-                                LPARAM param);
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND owner, DLGPROC proc, LPARAM param);
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param);
 // Stores the result, hides the dialog and ends its modal loop.
 BOOL EndDialog(HWND dialog, INT_PTR result);

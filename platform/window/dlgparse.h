@@ -16,7 +16,7 @@ struct DialogItemDesc {
     DWORD id = 0;
     std::string className;  // ordinals become their standard names
     std::string text;
-    WORD textOrdinal = 0;  // an ordinal title (an icon's id), else 0
+    WORD textOrdinal = 0;                // an ordinal title (an icon's id), else 0
     const BYTE* creationData = nullptr;  // null without any
 };
 

@@ -6,10 +6,10 @@
 #include "platform/window/dlgparse.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <cctype>
 #include <strings.h>
 
 namespace {
@@ -157,8 +157,8 @@ DialogTemplateBuilder::DialogTemplateBuilder(DWORD style, DWORD exStyle, short x
     }
 }
 
-void DialogTemplateBuilder::AddItem(DWORD style, short x, short y, short cx, short cy, WORD id,
-                                    const char* className, const char* text, DWORD exStyle)
+void DialogTemplateBuilder::AddItem(DWORD style, short x, short y, short cx, short cy, WORD id, const char* className,
+                                    const char* text, DWORD exStyle)
 {
     AlignDword(m_bytes);
     PutDword(m_bytes, style | WS_CHILD | WS_VISIBLE);
