@@ -467,10 +467,6 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
         return FALSE;
     info->ended = true;
     info->result = result;
-    // The owner comes back before the dialog goes, so that the activation
-    // does not fall on another program's window.
-    if (HWND owner = GetWindow(dialog, GW_OWNER); owner && !IsWindowEnabled(owner))
-        EnableWindow(owner, TRUE);
     SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Wakes a loop waiting in GetMessage.
     PostMessageA(dialog, WM_NULL, 0, 0);

@@ -83,8 +83,8 @@ void DDX_CBString(CGDataExchange* dx, int id, CString& value)
     if (dx->m_bSaveAndValidate) {
         const int length = GetWindowTextLengthA(h);
         value = WindowText(h, length > 0 ? length : 255).c_str();
-    } else if (SendMessageA(h, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(
-                                                                            static_cast<const char*>(value))) == CB_ERR) {
+    } else if (SendMessageA(h, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                            reinterpret_cast<LPARAM>(static_cast<const char*>(value))) == CB_ERR) {
         SetWindowTextIfChanged(h, value);
     }
 }

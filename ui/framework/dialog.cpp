@@ -90,8 +90,8 @@ BOOL CGDialog::CreateFromTemplate(const DLGTEMPLATE* tmpl, HWND parent, HINSTANC
     m_modalResult = -1;
     m_stateFlags |= CGWF_CONTINUEMODAL;
     SetCreateHook(this);
-    HWND made = CreateDialogIndirectParamA(instance, tmpl, parent, &FrameworkDialogProc,
-                                           reinterpret_cast<LPARAM>(m_initData));
+    HWND made =
+        CreateDialogIndirectParamA(instance, tmpl, parent, &FrameworkDialogProc, reinterpret_cast<LPARAM>(m_initData));
     RemoveCreateHook();
     if (!made) {
         if (m_hWnd == nullptr)
@@ -121,6 +121,8 @@ INT_PTR CGDialog::DoModal()
     }
     if (!tmpl)
         return -1;
+    // The window's end forgets the parent; the dialog keeps it for a later run.
+    CGWnd* const parent = m_parent;
     HWND owner = FindModalOwner(m_parent, &m_disabledOwner);
     bool ownerDisabled = false;
     if (owner && IsWindowEnabled(owner)) {
@@ -152,6 +154,7 @@ INT_PTR CGDialog::DoModal()
     if (m_disabledOwner && IsWindow(m_disabledOwner))
         ::EnableWindow(m_disabledOwner, TRUE);
     m_disabledOwner = nullptr;
+    m_parent = parent;
     return m_modalResult;
 }
 
@@ -234,8 +237,8 @@ BOOL CGDialog::OnCmdMsg(UINT id, int code, void* extra, CGHandlerInfo* handlerIn
         return TRUE;
     if ((code != 0 && code != -1) || !(id & 0x8000u) || id > 0xEFFFu)
         return FALSE;
-    if (CGWnd* parent = CGWnd::FromHandle(GetParent(m_hWnd)); parent && parent != this &&
-                                                                parent->OnCmdMsg(id, code, extra, handlerInfo))
+    if (CGWnd* parent = CGWnd::FromHandle(GetParent(m_hWnd));
+        parent && parent != this && parent->OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
     CCmdTarget* app = GetApp();
     return app && app != this && app->OnCmdMsg(id, code, extra, handlerInfo);

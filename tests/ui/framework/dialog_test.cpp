@@ -158,6 +158,23 @@ TEST_F(DialogRun, ModalRunExchangesDataAndRefusesABadNumber)
     owner.DestroyWindow();
 }
 
+TEST_F(DialogRun, AnOwnerDisabledBeforeTheRunStaysDisabled)
+{
+    CGWnd owner;
+    ASSERT_TRUE(CreateTop(owner, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    ::EnableWindow(owner.GetSafeHwnd(), FALSE);
+    auto tmpl = NumberTemplate();
+    ScriptedDialog dlg;
+    dlg.m_templateInMemory = tmpl.Get();
+    dlg.m_parent = &owner;
+    dlg.steps.push_back([](ScriptedDialog&) { Keys({VK_ESCAPE}); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(IsWindowEnabled(owner.GetSafeHwnd()));
+    // The object keeps its parent for another run.
+    EXPECT_EQ(dlg.m_parent, &owner);
+    owner.DestroyWindow();
+}
+
 TEST_F(DialogRun, EnterRulesFollowTheFlagsAndTheOkControl)
 {
     struct Case {
@@ -168,8 +185,8 @@ TEST_F(DialogRun, EnterRulesFollowTheFlagsAndTheOkControl)
         int ended;  // the modal result, or 0: Enter only moved the focus
     };
     const Case cases[] = {
-        {true, 0, 0, false, 0},       {true, 0, 0, true, IDOK},   {true, 1, 0, false, IDOK},
-        {false, 1, 0, true, 0},       {true, 0, 1, false, IDOK},  // untouched: the dialog manager's default button
+        {true, 0, 0, false, 0}, {true, 0, 0, true, IDOK},  {true, 1, 0, false, IDOK},
+        {false, 1, 0, true, 0}, {true, 0, 1, false, IDOK},  // untouched: the dialog manager's default button
     };
     auto withOk = NumberTemplate(true);
     auto withoutOk = NumberTemplate(false);
