@@ -83,7 +83,6 @@
 #define ERROR_CONNECTION_REFUSED 1225L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_TIMEOUT 1460L
-#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 #define ERROR_CANT_RESOLVE_FILENAME 1921L
 
 // The calling thread's last error (thread-local, 0 in a new thread).

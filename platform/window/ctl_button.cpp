@@ -99,12 +99,11 @@ void PaintBox(HDC dc, const RECT& box, bool radio, UINT check, bool pushed)
 
 void Paint(HWND h, ButtonState* s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
+    ControlPaint paint(h);
+    HDC dc = paint.dc;
     if (!dc)
         return;
-    RECT client;
-    GetClientRect(h, &client);
+    const RECT& client = paint.client;
     const UINT type = TypeOf(h);
     HBRUSH back = ControlColors(h, dc, WM_CTLCOLORBTN, COLOR_BTNFACE);
     FillRect(dc, &client, back);
@@ -161,7 +160,6 @@ void Paint(HWND h, ButtonState* s)
         }
     }
     SelectObject(dc, oldFont);
-    EndPaint(h, &ps);
 }
 
 UINT DlgCode(HWND h)
@@ -181,12 +179,11 @@ UINT DlgCode(HWND h)
 
 LRESULT ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
+    LRESULT life = 0;
+    if (HandleStateLife<ButtonState>(h, m, w, l, &life))
+        return life;
     ButtonState* s = ControlState<ButtonState>(h);
-    if (!s && m != WM_NCCREATE)
-        return DefWindowProcA(h, m, w, l);
     switch (m) {
-    case WM_NCCREATE: AttachControlState<ButtonState>(h); return DefWindowProcA(h, m, w, l);
-    case WM_NCDESTROY: DeleteControlState<ButtonState>(h); return DefWindowProcA(h, m, w, l);
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(w);
         if (l)

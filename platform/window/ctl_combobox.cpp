@@ -38,13 +38,7 @@ int ButtonWidth()
 
 int FieldHeight(HWND h, ComboState* s)
 {
-    HDC dc = GetDC(h);
-    HGDIOBJ old = SelectObject(dc, ControlFont(s->font));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(h, dc);
-    return tm.tmHeight + 6;
+    return FontLineHeight(h, s->font) + 6;
 }
 
 std::string ItemText(ComboState* s, int index)
@@ -184,12 +178,11 @@ LRESULT DropListProc(HWND h, UINT m, WPARAM w, LPARAM l)
 
 void Paint(HWND h, ComboState* s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
+    ControlPaint paint(h);
+    HDC dc = paint.dc;
     if (!dc)
         return;
-    RECT r;
-    GetClientRect(h, &r);
+    const RECT& r = paint.client;
     const int field = FieldHeight(h, s);
     HBRUSH back = ControlColors(h, dc, WM_CTLCOLOREDIT, COLOR_WINDOW);
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
@@ -220,7 +213,6 @@ void Paint(HWND h, ComboState* s)
         if (s->focused && !s->dropped)
             DrawFocusFrame(dc, text);
     }
-    EndPaint(h, &ps);
 }
 
 void RegisterDropList()

@@ -88,13 +88,7 @@ std::string Shown(const EditState* s, size_t from, size_t to)
 
 int LineHeight(HWND h, EditState* s)
 {
-    HDC dc = GetDC(h);
-    HGDIOBJ old = SelectObject(dc, ControlFont(s->font));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(h, dc);
-    return std::max<int>(tm.tmHeight, 1);
+    return FontLineHeight(h, s->font);
 }
 
 int TextWidth(HDC dc, const std::string& t)
@@ -452,12 +446,11 @@ void Char(HWND h, EditState* s, WPARAM ch)
 
 void Paint(HWND h, EditState* s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
+    ControlPaint paint(h);
+    HDC dc = paint.dc;
     if (!dc)
         return;
-    RECT client;
-    GetClientRect(h, &client);
+    const RECT& client = paint.client;
     const DWORD style = StyleOf(h);
     const bool grey = (style & ES_READONLY) || !IsWindowEnabled(h);
     HBRUSH back = ControlColors(h, dc, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, grey ? COLOR_BTNFACE : COLOR_WINDOW);
@@ -497,7 +490,6 @@ void Paint(HWND h, EditState* s)
         }
     }
     SelectObject(dc, old);
-    EndPaint(h, &ps);
 }
 
 UINT DlgCode(HWND h, LPARAM l)

@@ -43,15 +43,7 @@ bool Notifies(HWND h)
 
 int ItemHeight(HWND h, ListState* s)
 {
-    if (s->itemHeight > 0)
-        return s->itemHeight;
-    HDC dc = GetDC(h);
-    HGDIOBJ old = SelectObject(dc, ControlFont(s->font));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(h, dc);
-    return std::max<int>(tm.tmHeight, 1);
+    return s->itemHeight > 0 ? s->itemHeight : FontLineHeight(h, s->font);
 }
 
 int Visible(HWND h, ListState* s)
@@ -173,12 +165,11 @@ int IndexAt(HWND h, ListState* s, int y)
 
 void Paint(HWND h, ListState* s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
+    ControlPaint paint(h);
+    HDC dc = paint.dc;
     if (!dc)
         return;
-    RECT client;
-    GetClientRect(h, &client);
+    const RECT& client = paint.client;
     HBRUSH back = ControlColors(h, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW);
     FillRect(dc, &client, back);
     HGDIOBJ old = SelectObject(dc, ControlFont(s->font));
@@ -203,7 +194,6 @@ void Paint(HWND h, ListState* s)
             DrawFocusFrame(dc, r);
     }
     SelectObject(dc, old);
-    EndPaint(h, &ps);
 }
 
 void KeyDown(HWND h, ListState* s, WPARAM vk)
@@ -275,10 +265,11 @@ void Click(HWND h, ListState* s, int index, WPARAM keys)
 
 LRESULT ListBoxProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
+    LRESULT life = 0;
+    if (HandleStateLife<ListState>(h, m, w, l, &life))
+        return life;
     ListState* s = ControlState<ListState>(h);
-    if (!s && m != WM_NCCREATE)
-        return DefWindowProcA(h, m, w, l);
-    const int n = s ? Count(s) : 0;
+    const int n = Count(s);
     const auto index = static_cast<int>(w);
     const bool valid = index >= 0 && index < n;
     switch (m) {

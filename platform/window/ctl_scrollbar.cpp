@@ -70,12 +70,11 @@ RECT Part(HWND h, int from, int to)
 
 void Paint(HWND h)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
+    ControlPaint paint(h);
+    HDC dc = paint.dc;
     if (!dc)
         return;
-    RECT client;
-    GetClientRect(h, &client);
+    const RECT& client = paint.client;
     FillRect(dc, &client, GetSysColorBrush(COLOR_SCROLLBAR));
     const Layout l = Measure(h);
     const bool v = Vertical(h);
@@ -87,19 +86,17 @@ void Paint(HWND h)
         RECT t = Part(h, l.thumbStart, l.thumbStart + l.thumbSize);
         DrawFrameControl(dc, &t, DFC_BUTTON, DFCS_BUTTONPUSH);
     }
-    EndPaint(h, &ps);
 }
 
 }  // namespace
 
 LRESULT ScrollBarProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
+    LRESULT life = 0;
+    if (HandleStateLife<BarState>(h, m, w, l, &life))
+        return life;
     BarState* s = ControlState<BarState>(h);
-    if (!s && m != WM_NCCREATE)
-        return DefWindowProcA(h, m, w, l);
     switch (m) {
-    case WM_NCCREATE: AttachControlState<BarState>(h); return DefWindowProcA(h, m, w, l);
-    case WM_NCDESTROY: DeleteControlState<BarState>(h); return DefWindowProcA(h, m, w, l);
     case WM_ERASEBKGND: return TRUE;
     case WM_PAINT: Paint(h); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;

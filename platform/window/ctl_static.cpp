@@ -13,12 +13,11 @@ struct StaticState {
 
 void Paint(HWND h, StaticState* s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
+    ControlPaint paint(h);
+    HDC dc = paint.dc;
     if (!dc)
         return;
-    RECT r;
-    GetClientRect(h, &r);
+    RECT r = paint.client;
     const DWORD style = StyleOf(h);
     const UINT type = style & SS_TYPEMASK;
     HBRUSH back = ControlColors(h, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
@@ -54,19 +53,17 @@ void Paint(HWND h, StaticState* s)
         break;
     }
     }
-    EndPaint(h, &ps);
 }
 
 }  // namespace
 
 LRESULT StaticProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
+    LRESULT life = 0;
+    if (HandleStateLife<StaticState>(h, m, w, l, &life))
+        return life;
     StaticState* s = ControlState<StaticState>(h);
-    if (!s && m != WM_NCCREATE)
-        return DefWindowProcA(h, m, w, l);
     switch (m) {
-    case WM_NCCREATE: AttachControlState<StaticState>(h); return DefWindowProcA(h, m, w, l);
-    case WM_NCDESTROY: DeleteControlState<StaticState>(h); return DefWindowProcA(h, m, w, l);
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(w);
         if (l)

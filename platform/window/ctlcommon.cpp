@@ -1,6 +1,7 @@
 // Shared parts of the standard controls and their registration.
 #include "platform/window/ctlcommon.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace winsys {
@@ -27,6 +28,17 @@ void NotifyParent(HWND control, int code)
     HWND parent = GetParent(control);
     if (parent)
         SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+}
+
+int FontLineHeight(HWND h, HFONT font)
+{
+    HDC dc = GetDC(h);
+    HGDIOBJ old = SelectObject(dc, ControlFont(font));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(h, dc);
+    return std::max<int>(tm.tmHeight, 1);
 }
 
 HFONT ControlFont(HFONT set)

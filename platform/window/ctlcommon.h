@@ -33,6 +33,49 @@ void DeleteControlState(HWND h)
     SetWindowLongA(h, 0, 0);
 }
 
+// The state's life: made at WM_NCCREATE, deleted after WM_NCDESTROY. True
+// (with the answer in *result) when the message was one of those, or came
+// before the state exists.
+template <class T>
+bool HandleStateLife(HWND h, UINT m, WPARAM w, LPARAM l, LRESULT* result)
+{
+    if (m == WM_NCCREATE) {
+        AttachControlState<T>(h);
+        *result = DefWindowProcA(h, m, w, l);
+        return true;
+    }
+    if (m == WM_NCDESTROY) {
+        DeleteControlState<T>(h);
+        *result = DefWindowProcA(h, m, w, l);
+        return true;
+    }
+    if (!ControlState<T>(h)) {
+        *result = DefWindowProcA(h, m, w, l);
+        return true;
+    }
+    return false;
+}
+
+// BeginPaint and EndPaint around a control's painting; dc is null when
+// there is nothing to paint on.
+struct ControlPaint {
+    explicit ControlPaint(HWND hWnd) : h(hWnd)
+    {
+        dc = BeginPaint(h, &ps);
+        GetClientRect(h, &client);
+    }
+    ~ControlPaint() { EndPaint(h, &ps); }
+    ControlPaint(const ControlPaint&) = delete;
+    ControlPaint& operator=(const ControlPaint&) = delete;
+    HWND h;
+    PAINTSTRUCT ps{};
+    HDC dc = nullptr;
+    RECT client{};
+};
+
+// The height of a line of the font (its tmHeight), at least 1.
+int FontLineHeight(HWND h, HFONT font);
+
 // Registers a standard class (process-wide, double clicks, one pointer of
 // extra bytes).
 void RegisterControlClass(const char* name, WNDPROC proc, UINT style = CS_DBLCLKS | CS_GLOBALCLASS);

@@ -366,6 +366,10 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     if (DLGPROC proc = DialogProcOf(dialog)) {
         SetWindowLongA(dialog, DWLP_MSGRESULT, 0);
         const INT_PTR handled = proc(dialog, message, wParam, lParam);
+        // WM_INITDIALOG's answer is the procedure's own: FALSE keeps the
+        // focus where the procedure put it.
+        if (message == WM_INITDIALOG)
+            return handled;
         if (!IsWindow(dialog))
             return AnswersDirectly(message) ? handled : 0;
         if (handled)

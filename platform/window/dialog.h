@@ -42,6 +42,9 @@
 #define DWLP_USER 16
 
 #define MSGF_DIALOGBOX 0
+#ifndef ERROR_RESOURCE_NAME_NOT_FOUND
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+#endif
 #define RT_DIALOG MAKEINTRESOURCEA(5)
 
 #pragma pack(push, 2)

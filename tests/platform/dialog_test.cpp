@@ -259,3 +259,18 @@ TEST_F(DialogTest, ItemHelpersReadNumbersStrictly)
     EXPECT_EQ(GetDlgItemTextA(dialog, kEdit, small, 2), 1u);
     EXPECT_STREQ(small, "-");
 }
+
+TEST_F(DialogTest, InitDialogAnsweringFalseKeepsTheFocusItChose)
+{
+    auto b = SampleTemplate();
+    DLGPROC own = [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
+        if (message != WM_INITDIALOG)
+            return FALSE;
+        SetFocus(GetDlgItem(dialog, kCancel));
+        return FALSE;
+    };
+    HWND dialog = CreateDialogIndirectParamA(nullptr, b.Get(), nullptr, own, 0);
+    ASSERT_NE(dialog, nullptr);
+    created.push_back(dialog);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kCancel));
+}

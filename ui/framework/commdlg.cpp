@@ -97,8 +97,7 @@ INT_PTR CGColorDialog::DoModal()
 {
     if (!(m_cc.Flags & CC_ENABLEHOOK) || !m_cc.lpfnHook || !m_cc.lpCustColors)
         return IDCANCEL;
-    DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 200, 150,
-                            "Цвет");
+    DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 200, 150, "Цвет");
     t.AddItem(SS_LEFT, 8, 8, 120, 10, 0xFFFF, "STATIC", "Дополнительные цвета:");
     for (int i = 0; i < 16; ++i)
         t.AddItem(SS_NOTIFY | SS_SUNKEN | (i == 0 ? WS_GROUP : 0u), static_cast<short>(8 + (i % 8) * 20),

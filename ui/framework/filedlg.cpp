@@ -54,6 +54,18 @@ bool IsFolder(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The text of the list's selected entry; empty when none.
+std::string SelectedEntry(HWND list)
+{
+    const auto index = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    char text[MAX_PATH + 2];
+    const WORD size = sizeof text;
+    std::memcpy(text, &size, sizeof size);
+    if (index < 0 || SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)) <= 0)
+        return {};
+    return text;
+}
+
 std::string TitleOf(HWND h)
 {
     char buf[128] = {};
@@ -237,29 +249,18 @@ void CGFileDialog::Enter(const std::string& folder)
 
 void CGFileDialog::OnListSelect()
 {
-    HWND list = GetDlgItem(m_hWnd, kList);
-    const auto index = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
-    char text[MAX_PATH + 2];
-    const WORD size = sizeof text;
-    std::memcpy(text, &size, sizeof size);
-    if (index < 0 || SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)) <= 0)
-        return;
-    if (text[0] != '[') {
-        SetDlgItemTextA(m_hWnd, kName, text);
+    const std::string name = SelectedEntry(GetDlgItem(m_hWnd, kList));
+    if (!name.empty() && name[0] != '[') {
+        SetDlgItemTextA(m_hWnd, kName, name.c_str());
         OnFileNameChange();
     }
 }
 
 void CGFileDialog::OnListOpen()
 {
-    HWND list = GetDlgItem(m_hWnd, kList);
-    const auto index = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
-    char text[MAX_PATH + 2];
-    const WORD size = sizeof text;
-    std::memcpy(text, &size, sizeof size);
-    if (index < 0 || SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)) <= 0)
+    const std::string name = SelectedEntry(GetDlgItem(m_hWnd, kList));
+    if (name.empty())
         return;
-    std::string name(text);
     if (name.size() > 2 && name.front() == '[' && name.back() == ']')
         Enter(Join(m_folder, name.substr(1, name.size() - 2)));
     else if (Accept(name))

@@ -28,8 +28,7 @@ int PointsFromHeight(LONG height)
 
 }  // namespace
 
-CGFontDialog::CGFontDialog(const LOGFONTA* logFont, DWORD flags, HDC printerDC, CGWnd* parent)
-    : CGCommonDialog(parent)
+CGFontDialog::CGFontDialog(const LOGFONTA* logFont, DWORD flags, HDC printerDC, CGWnd* parent) : CGCommonDialog(parent)
 {
     m_cf.lStructSize = 60;
     m_cf.Flags = flags | CF_ENABLEHOOK | CF_SHOWHELP;
@@ -51,8 +50,7 @@ INT_PTR CGFontDialog::DoModal()
 {
     if (!(m_cf.Flags & CF_ENABLEHOOK) || !m_cf.lpfnHook || !m_cf.lpLogFont)
         return IDCANCEL;
-    DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 200, 110,
-                            "Шрифт");
+    DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 200, 110, "Шрифт");
     t.AddItem(SS_LEFT, 8, 8, 60, 10, 0xFFFF, "STATIC", "&Шрифт:");
     t.AddItem(WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 8, 20, 120, 80, kFace, "COMBOBOX", "");
     t.AddItem(SS_LEFT, 140, 8, 50, 10, 0xFFFF, "STATIC", "&Размер:");

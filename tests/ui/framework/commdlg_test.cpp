@@ -77,7 +77,10 @@ TEST_F(CommonDialogs, NextPathNameWalksAMultipleSelection)
         std::vector<std::string> paths;
     };
     const Case cases[] = {
-        {OFN_ALLOWMULTISELECT | OFN_EXPLORER, "/home/docs\0a.txt\0b.txt\0", 24, {"/home/docs/a.txt", "/home/docs/b.txt"}},
+        {OFN_ALLOWMULTISELECT | OFN_EXPLORER,
+         "/home/docs\0a.txt\0b.txt\0",
+         24,
+         {"/home/docs/a.txt", "/home/docs/b.txt"}},
         {OFN_ALLOWMULTISELECT | OFN_EXPLORER, "C:\\Docs\0a.txt\0b.txt\0", 21, {"C:\\Docs\\a.txt", "C:\\Docs\\b.txt"}},
         {OFN_ALLOWMULTISELECT | OFN_EXPLORER, "/home/\0a.txt\0b.txt\0", 20, {"/home/a.txt", "/home/b.txt"}},
         {OFN_ALLOWMULTISELECT | OFN_EXPLORER, "/home/docs/one.txt\0", 19, {"/home/docs/one.txt"}},
