@@ -113,8 +113,7 @@ DialogTemplateBuilder DemoTemplate()
     t.AddItem(SS_LEFT, 8, 26, 60, 10, 0xFFFF, "STATIC", "&Пароль:");
     t.AddItem(WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD, 70, 24, 120, 12, kPassword, "EDIT", "");
     t.AddItem(SS_LEFT, 8, 42, 60, 10, 0xFFFF, "STATIC", "&Заметки:");
-    t.AddItem(WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN, 70, 40, 120, 36, kNotes, "EDIT",
-              "");
+    t.AddItem(WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN, 70, 40, 120, 36, kNotes, "EDIT", "");
     t.AddItem(BS_GROUPBOX, 198, 4, 74, 72, 0xFFFF, "BUTTON", "Печать");
     t.AddItem(WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 204, 16, 64, 10, kPrint, "BUTTON", "Печатать");
     t.AddItem(WS_TABSTOP | BS_AUTOCHECKBOX, 204, 28, 64, 10, kCopies, "BUTTON", "Две копии");

@@ -106,7 +106,9 @@ void Paint(HWND h, ButtonState* s)
     const RECT& client = paint.client;
     const UINT type = TypeOf(h);
     HBRUSH back = ControlColors(h, dc, WM_CTLCOLORBTN, COLOR_BTNFACE);
-    FillRect(dc, &client, back);
+    // A group box leaves its inside to the controls it frames.
+    if (type != BS_GROUPBOX)
+        FillRect(dc, &client, back);
     char text[512];
     const int len = GetWindowTextA(h, text, sizeof text);
     HGDIOBJ oldFont = SelectObject(dc, ControlFont(s->font));

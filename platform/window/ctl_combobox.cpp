@@ -74,9 +74,16 @@ void ShowSelection(HWND h, ComboState* s)
 
 void Layout(HWND h, ComboState* s)
 {
+    const int field = FieldHeight(h, s);
     RECT r;
     GetClientRect(h, &r);
-    const int field = FieldHeight(h, s);
+    if (Kind(h) != CBS_SIMPLE && r.bottom != field) {
+        RECT w;
+        GetWindowRect(h, &w);
+        SetWindowPos(h, nullptr, 0, 0, w.right - w.left, w.bottom - w.top - r.bottom + field,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetClientRect(h, &r);
+    }
     if (s->edit) {
         const int right = Kind(h) == CBS_SIMPLE ? r.right : r.right - ButtonWidth();
         MoveWindow(s->edit, 0, 0, right, field, TRUE);
@@ -234,7 +241,11 @@ LRESULT ComboBoxProc(HWND h, UINT m, WPARAM w, LPARAM l)
     switch (m) {
     case WM_NCCREATE: AttachControlState<ComboState>(h); return DefWindowProcA(h, m, w, l);
     case WM_CREATE: {
+        // The scroll bars are the list's; a drop-down box is as high as
+        // its field, the height asked for is the list's when it opens.
         const DWORD style = StyleOf(h);
+        if (style & (WS_VSCROLL | WS_HSCROLL))
+            SetWindowLongA(h, GWL_STYLE, static_cast<LONG_PTR>(style & ~(WS_VSCROLL | WS_HSCROLL)));
         const DWORD listStyle = LBS_NOTIFY | WS_VSCROLL | WS_BORDER | ((style & CBS_SORT) ? LBS_SORT : 0u);
         if (Kind(h) == CBS_SIMPLE) {
             s->list = CreateWindowExA(0, "LISTBOX", nullptr, WS_CHILD | WS_VISIBLE | listStyle, 0, 0, 0, 0, h,
