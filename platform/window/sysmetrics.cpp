@@ -1,7 +1,10 @@
 // System metrics and colours: the classic 96-dpi values, fixed, so that
 // layouts and pixels are the same on every machine.
+#include "platform/gdi/wingdi.h"
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
+
+#include <mutex>
 
 int GetSystemMetrics(int index)
 {
@@ -107,4 +110,17 @@ DWORD GetSysColor(int index)
 BOOL MessageBeep(UINT)
 {
     return TRUE;
+}
+
+HBRUSH GetSysColorBrush(int index)
+{
+    constexpr int kCount = COLOR_MENUBAR + 1;
+    if (index < 0 || index >= kCount)
+        return nullptr;
+    static std::mutex lock;
+    static HBRUSH brushes[kCount] = {};
+    std::lock_guard g(lock);
+    if (!brushes[index])
+        brushes[index] = CreateSolidBrush(GetSysColor(index));
+    return brushes[index];
 }

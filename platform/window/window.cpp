@@ -3,6 +3,7 @@
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
 #include "platform/window/display_backend.h"
+#include "platform/window/stdctrls.h"
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
@@ -545,6 +546,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     auto cls = FindClass(className, instance);
+    if (!cls) {
+        // The layer's standard classes come on first use.
+        RegisterStandardControls();
+        cls = FindClass(className, instance);
+    }
     if (!cls) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;

@@ -817,6 +817,9 @@ UINT GetDoubleClickTime();
 
 // The fixed classic colour table; 0 for an index outside it.
 DWORD GetSysColor(int index);
+// One shared solid brush per system colour (never to be deleted); null
+// outside the table.
+HBRUSH GetSysColorBrush(int index);
 
 // ---- clipboard ---------------------------------------------------------
 #define CF_TEXT 1

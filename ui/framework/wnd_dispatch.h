@@ -30,6 +30,7 @@ struct CGDataExchange {
     BOOL m_bSaveAndValidate = FALSE;
     CGWnd* m_pDlgWnd = nullptr;
     HWND m_hWndLastControl = nullptr;  // the control that failed
+    BOOL m_bEditLastControl = FALSE;   // that control is a text box
 };
 
 // Runs the dialog's DoDataExchange with a new context while the calling
