@@ -76,10 +76,18 @@ TEST_F(NodeServer, TwoServersTradeNodeFilesOnline)
     ASSERT_TRUE(top->Start(0));  // RMKPORT 0: no listener, the exchange thread runs
     EXPECT_FALSE(top->IsListening());
 
+    // A received file may already be taken by the receiver's loader, which
+    // renames it when done.
+    auto received = [](const std::string& path) {
+        for (const char* suffix : {"", ".loaded", ".load_error"})
+            if (Exists(path + suffix))
+                return path + suffix;
+        return std::string();
+    };
     EXPECT_TRUE(WaitFor([&] { return Exists(m_top + "0001_0002_20240303140509.dex.sended_online"); }));
-    EXPECT_TRUE(WaitFor([&] { return Exists(m_top + "0002_0001_20240303140510.dex"); }));
+    EXPECT_TRUE(WaitFor([&] { return !received(m_top + "0002_0001_20240303140510.dex").empty(); }));
     CTRMKPacket packet;
-    ASSERT_TRUE(packet.LoadFromFile((m_desk + "0001_0002_20240303140509.dex").c_str()));
+    ASSERT_TRUE(packet.LoadFromFile(received(m_desk + "0001_0002_20240303140509.dex").c_str()));
     EXPECT_EQ(packet.GetDataLength(), 150000);
     EXPECT_TRUE(WaitFor([&] { return Exists(m_desk + "0002_0001_20240303140510.dex.sended_online"); }));
     top.reset();
