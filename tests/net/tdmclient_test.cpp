@@ -289,10 +289,12 @@ TEST(TdmSession, KeepAliveCyclesUntilTheSessionEnds)
 struct Pacer {
     HANDLE cycle = CreateEventA(nullptr, FALSE, FALSE, nullptr);  // runs one keep-alive cycle
     HANDLE heard = CreateEventA(nullptr, FALSE, FALSE, nullptr);  // a keep-alive from the peer was taken in
+    HANDLE bye = CreateEventA(nullptr, TRUE, FALSE, nullptr);     // the session ended
     ~Pacer()
     {
         CloseHandle(cycle);
         CloseHandle(heard);
+        CloseHandle(bye);
     }
 };
 
@@ -313,6 +315,8 @@ public:
     {
         if (event == kEventKeepAlive)
             SetEvent(m_pacer->heard);
+        else if (event == kEventBye)
+            SetEvent(m_pacer->bye);
     }
 
 private:
@@ -395,6 +399,8 @@ TEST(TdmSession, ClientSeesTheByeOfAnIdleServer)
 namespace {
 
 // Packets that are not keep-alives count as activity, whatever their kind.
+// The session's cycles are paced by the test, and every answer is (or is
+// followed by) a keep-alive whose arrival shows the answer was taken in.
 TEST(TdmSession, OnlyPacketsOtherThanKeepAlivesAreActivity)
 {
     const std::string db = MakeSiteDatabase("SRV", 1);
@@ -405,15 +411,27 @@ TEST(TdmSession, OnlyPacketsOtherThanKeepAlivesAreActivity)
     } cases[] = {{"keep-alive", kTdmKeepAlive, false}, {"kind 5", kTdmUnused5, true}, {"kind 11", 11, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestServer server(db, kServerId, 50, 3);
-        RawPeer peer(server.Port());
+        auto pacer = std::make_shared<Pacer>();
+        LoopbackListener listener;
+        RawPeer peer(listener.Port());
+        auto* session = new PacedSession(testsupport::TempDir() + "/activity.log", pacer);
+        session->m_idleTimeout = 3;
+        ASSERT_TRUE(session->AttachAccepted(listener.Accept(), kServerId, db.c_str()));
         CTDMPacket p;
         ASSERT_TRUE(peer.Read(p));  // greeting
         const CTDMPacket answer = RawPeer::Request(c.answer, nullptr);
+        const CTDMPacket keepAlive = RawPeer::Request(kTdmKeepAlive, nullptr);
         int keepAlives = 0;
-        while (keepAlives < 8 && peer.Read(p) && p.m_kind == kTdmKeepAlive) {
+        while (keepAlives < 8) {
+            SetEvent(pacer->cycle);
+            if (!peer.Read(p) || p.m_kind != kTdmKeepAlive)
+                break;
             ++keepAlives;
             peer.Write(answer);
+            if (c.answer != kTdmKeepAlive)
+                peer.Write(keepAlive);
+            const HANDLE taken[2] = {pacer->heard, pacer->bye};
+            ASSERT_NE(WaitForMultipleObjects(2, taken, FALSE, 5000), WAIT_TIMEOUT) << keepAlives;
         }
         if (c.staysUp) {
             EXPECT_EQ(keepAlives, 8);
