@@ -2,6 +2,7 @@
 // order arrays' upkeep, errors and the open state.
 #include "core/cursor/datacursor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -288,7 +289,12 @@ bool CDataCursor::GrowLogical(int32_t entries)
 {
     if (entries <= m_logicalCapacity)
         return true;
-    int64_t capacity = (int64_t{entries} + kLogicalStep - 1) / kLogicalStep * kLogicalStep;
+    // Whole steps, at least half as many again as now: appending a million
+    // rows then moves the list a few dozen times instead of a thousand.
+    const int64_t wanted = std::max<int64_t>(entries, int64_t{m_logicalCapacity} + m_logicalCapacity / 2);
+    int64_t capacity = (wanted + kLogicalStep - 1) / kLogicalStep * kLogicalStep;
+    if (capacity > INT32_MAX / 4)
+        capacity = (int64_t{entries} + kLogicalStep - 1) / kLogicalStep * kLogicalStep;
     if (capacity > INT32_MAX / 4)
         return false;
     auto* grown = static_cast<int32_t*>(std::realloc(m_logical, static_cast<size_t>(capacity) * 4));
@@ -304,7 +310,11 @@ bool CDataCursor::GrowOrder(int32_t entries)
     int64_t needed = int64_t{entries} * 4;
     if (needed <= m_orderCapacity && m_order && m_orderInverse)
         return true;
-    int64_t capacity = ((needed >> m_orderShift) + 1) << m_orderShift;
+    // Whole steps, at least half as much again as now (see GrowLogical).
+    const int64_t wanted = std::max<int64_t>(needed, int64_t{m_orderCapacity} + m_orderCapacity / 2);
+    int64_t capacity = ((wanted >> m_orderShift) + 1) << m_orderShift;
+    if (capacity > INT32_MAX)
+        capacity = ((needed >> m_orderShift) + 1) << m_orderShift;
     if (capacity > INT32_MAX)
         return false;
     auto* order = static_cast<int32_t*>(std::realloc(m_order, static_cast<size_t>(capacity)));

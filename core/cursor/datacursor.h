@@ -44,8 +44,8 @@ class CDataCursor : public CObject {
 public:
     static constexpr int kMaxFieldWidth = 32767;
     static constexpr int kMaxNameLength = 127;
-    static constexpr int kLogicalStep = 1000;     // entries the logical list grows by
-    static constexpr int kOrderGrowthShift = 16;  // the order arrays grow in 64 KB steps
+    static constexpr int kLogicalStep = 1000;     // the logical list grows in whole steps of this
+    static constexpr int kOrderGrowthShift = 16;  // the order arrays grow in whole 64 KB steps
 
     CDataCursor();
     ~CDataCursor() override;

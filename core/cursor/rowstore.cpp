@@ -153,7 +153,19 @@ bool CursorRowStore::SwitchToMapped()
             return false;
         }
         const int64_t rows = std::min<int64_t>(m_chunkRows, m_rowCount - first);
-        std::memcpy(view, m_block + int64_t{first} * m_rowSize, static_cast<size_t>(rows * m_rowSize));
+        // Written through the file rather than copied into the fresh view:
+        // the copy would take a page fault for every page of the block.
+        const int64_t offset = int64_t{first / m_chunkRows} * m_chunkStride;
+        const auto bytes = static_cast<DWORD>(rows * m_rowSize);
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD written = 0;
+        if (!WriteFile(m_spillFile, m_block + int64_t{first} * m_rowSize, bytes, &written, &at) || written != bytes) {
+            m_lastError = GetLastError();
+            UnmapChunks();
+            return false;
+        }
     }
     if (m_rowCount > 0) {
         const int32_t last = m_rowCount - 1;
