@@ -3,6 +3,8 @@
 // position.
 #include "ui/controls/progress/progressbar.h"
 
+#include "ui/controls/progress/clipregionsaver.h"
+
 #include "tests/ui/framework/wnd_fixture.h"
 
 #include <string>
@@ -59,6 +61,40 @@ TEST_F(ProgressBarTest, CaptionBlocksAndQuietRepeats)
     GetWindowTextA(bar.m_hWnd, caption, sizeof caption);
     EXPECT_STREQ(caption, "Выгрузка (100%)");
     bar.DestroyWindow();
+}
+
+// The blocks' clip comes and goes without touching the DC's own clip.
+TEST(ClipRegionSaverTest, PutsThePreviousClipBack)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 50, 50);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HRGN own = CreateRectRgn(0, 0, 40, 40);
+    SelectClipRgn(dc, own);
+    {
+        ClipRegionSaver saver(CreateRectRgn(10, 10, 20, 20));
+        saver.Select(dc);
+        RECT box{};
+        GetClipBox(dc, &box);
+        EXPECT_EQ(box.left, 10);
+        EXPECT_EQ(box.right, 20);
+    }
+    RECT box{};
+    GetClipBox(dc, &box);
+    EXPECT_EQ(box.right, 40);
+    // Without a clip before, none after.
+    SelectClipRgn(dc, nullptr);
+    {
+        ClipRegionSaver saver(CreateRectRgn(10, 10, 20, 20));
+        saver.Select(dc);
+    }
+    HRGN probe = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(dc, probe), 0);
+    DeleteObject(probe);
+    DeleteObject(own);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 }  // namespace

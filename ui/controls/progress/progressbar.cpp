@@ -1,5 +1,7 @@
 #include "ui/controls/progress/progressbar.h"
 
+#include "ui/controls/progress/clipregionsaver.h"
+
 #include "ui/framework/app.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/drawprims.h"
@@ -135,8 +137,8 @@ void CProgressBar::OnDraw(CGDC* dc, const RECT&, const RECT&)
     m_textFont.ReleaseFont(mem);
 
     const RECT inner{m_barRect.left + 1, m_barRect.top + 1, m_barRect.right - 3, m_barRect.bottom - 1};
-    HRGN clip = CreateRectRgnIndirect(&inner);
-    SelectClipRgn(mem, clip);
+    ClipRegionSaver clip(CreateRectRgnIndirect(&inner));
+    clip.Select(mem);
     HBRUSH blocks = CreateSolidBrush(m_blockColour);
     HGDIOBJ old = SelectObject(mem, blocks);
     const int last = LastBlock();
@@ -145,7 +147,6 @@ void CProgressBar::OnDraw(CGDC* dc, const RECT&, const RECT&)
                PATCOPY);
     SelectObject(mem, old);
     DeleteObject(blocks);
-    SelectClipRgn(mem, nullptr);
-    DeleteObject(clip);
+    clip.Restore();
     off.CopyTo(dc->GetSafeHdc());
 }

@@ -1,0 +1,45 @@
+// CImageCtrl: a windowless picture item: its place and state, painted by
+// the window it belongs to (the settings' meaning lies with that owner).
+#pragma once
+
+#include "core/base/object.h"
+#include "ui/framework/colorset.h"
+#include "ui/framework/wnd.h"
+
+class CImageCtrl : public CObject {
+    CG_DECLARE_DYNCREATE(CImageCtrl)
+
+public:
+    CImageCtrl() = default;
+    // A new item with the start values; null when memory runs out.
+    static CImageCtrl* Create();
+
+    // Invalidates the rectangle in the owner (erase) and, with `updateNow`,
+    // paints the owner at once; 0 without an owner or while hidden.
+    int Invalidate(bool updateNow);
+    // Invalidates the current area (nothing while hidden), then stores the
+    // flag; answers the new flag. A caller that shows an item invalidates
+    // it again afterwards.
+    bool SetVisible(bool visible);
+    bool IsVisible() const { return m_state[2]; }
+    RECT GetRect() const { return RECT{m_x, m_y, m_x + m_width, m_y + m_height}; }
+
+    int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
+    int m_value = 0;
+    bool m_state[4] = {false, true, true, true};  // the third is "visible"
+    int m_setting1 = 1;
+    int m_setting2 = 0;
+    int m_settings[5] = {-1, -1, -1, -1, -1};
+    CGColorValue m_colour = -3;
+    CGWnd* m_owner = nullptr;
+    int m_setting3 = 0;
+    CGShapeColors m_colors;
+};
+
+// The visibility switch of the three windowless kinds; a null item
+// answers 0.
+class CStatic;
+class CGroupBox;
+int SetItemVisible(CImageCtrl* item, bool visible);
+int SetItemVisible(CStatic* item, bool visible);
+int SetItemVisible(CGroupBox* item, bool visible);

@@ -1,0 +1,167 @@
+// CTabCtrl: the owner-drawn strip of tabs of the system's dialogs. Each tab
+// has an id, a caption, tooltips, an optional picture in one of nine
+// positions and an optional close button; the selected tab shows its own
+// child items (windows, labels, group boxes, pictures) and hides those of
+// the others. Tabs are reordered by dragging, picked from a list (button
+// 0 at the right end) when the strip is too narrow, switched by keys, and
+// switched by resting a dragged object on them.
+#pragma once
+
+#include "core/text/cstring.h"
+#include "ui/framework/control.h"
+
+#include <memory>
+#include <vector>
+
+class CStatic;
+class CGroupBox;
+class CImageCtrl;
+
+// A control shown only while its tab is selected.
+struct CTabItem {
+    enum Kind : int { kWindow = 1, kLabel = 2, kGroupBox = 3, kPicture = 4 };
+    int kind = kWindow;
+    void* control = nullptr;
+    CString name;
+    bool visible = true;  // the item's own flag
+};
+
+struct CTabRecord {
+    int32_t id = 0;
+    CString caption;
+    CString tooltip;
+    CString closeTooltip;
+    CString key;
+    int32_t picturePosition = 0;
+    int32_t picture = -1;
+    int32_t pictureSet = -1;
+    int32_t closeSet = -1;
+    bool hasClose = false;
+    bool closeHot = false;
+    CGFontInfo font;
+    int32_t width = 0, height = 0;
+    bool enabled = true, selected = false, hot = false, visible = true;
+    int32_t textHeight = 0;
+    RECT textRect{}, pictureRect{};
+    std::vector<CTabItem> items;
+};
+
+class CTabCtrl : public CGControl {
+    CG_DECLARE_DYNCREATE(CTabCtrl)
+
+public:
+    // Hit parts (the low byte of a hit code; the index is above it).
+    enum Hit : int { kHitNone = 0, kHitCaption = 1, kHitPicture = 2, kHitClose = 3, kHitButton = 4, kHitEmpty = 5 };
+    static constexpr UINT_PTR kDragOverTimer = 10;
+    static constexpr int kListCommand = 4096;
+    static constexpr int kCloseSize = 18;
+    static constexpr int kButtonSize = 16;
+
+    CTabCtrl();
+    CTabCtrl(CGWnd* parent, UINT id);
+    ~CTabCtrl() override;
+
+    // Child, visible, clip siblings, clip children, tab stop (0x56010000).
+    BOOL CreateTabs(CGWnd* parent, UINT id);
+
+    // An existing id adds nothing (true); id 0 takes the largest id + 1.
+    bool AddTab(int id, const char* caption, const char* tooltip = nullptr, int picturePosition = 0,
+                const char* closeTooltip = nullptr, int picture = -1, bool hasClose = false, bool repaint = true,
+                const char* key = nullptr);
+    bool RemoveTab(int id);
+    bool MoveTab(int id, int newIndex);
+    CTabRecord* FindTab(int id, int* index = nullptr);
+    CTabRecord* GetTab(int index);
+    int GetTabCount() const { return static_cast<int>(m_tabs.size()); }
+    int GetCurSel() const { return m_selected; }
+    int GetHot() const { return m_hot; }
+    // Unless `withoutAsking`, OnTabChanging may refuse (false).
+    bool SetCurSel(int index, bool select = true, bool withoutAsking = false);
+    // The tab list's choice: a tab that is not fully visible moves to the
+    // front first.
+    bool SelectFromList(int index);
+    bool AttachItem(int tabId, const CTabItem& item);
+    void SetButtonCount(int n);
+    int GetButtonCount() const { return m_buttonCount; }
+    void CalcTabWidth();
+    int GetStripHeight() const { return m_stripHeight; }
+
+    // ---- geometry ------------------------------------------------------------
+    RECT GetButtonRect(int button) const;
+    int ButtonAreaLeft() const;
+    // False for a hidden tab or one outside the list.
+    bool GetTabRect(int index, RECT* rect) const;
+    // Whether the tab's right edge stays left of the button area.
+    bool IsFullyVisible(int index) const;
+    // The hit code: the part in the low byte, the tab or button index above.
+    int HitTest(int x, int y);
+    static int HitPart(int code) { return code & 0xFF; }
+    static int HitIndex(int code) { return code >> 8; }
+    void MeasureTab(CTabRecord& tab);
+    // The text and picture rectangles inside a tab of the strip's height.
+    void LayoutTab(CTabRecord& tab) const;
+
+    // ---- what derived controls decide ---------------------------------------
+    virtual bool OnTabContextMenu(int tabId);
+    virtual bool OnTabChanging(int tabId, bool byUser);
+    virtual bool OnTabChanged(int tabId);
+    // Button 0 opens the tab list.
+    virtual void OnButtonClick(int button);
+    virtual void CloseTab(int tabId);
+
+    int m_style = 0;      // 0 flat, 1 rounded
+    int m_placement = 0;  // 0 top, 1 bottom
+    bool m_equalWidths = false;
+    bool m_tooltipMode = false;
+    bool m_showFocus = true;
+    int m_gradient[2] = {80, 120};
+    UINT m_dragOverDelay = 1500;
+    int m_pictureWidth = 17, m_pictureHeight = 17;
+    int m_pictureSet = -1;
+
+    // Drags and drag-over (the window layer passes no OLE drags yet; these
+    // are what its drop target will call).
+    DWORD DragOver(POINT pt);
+    void DragLeave();
+    int GetDragIndex() const { return m_dragIndex; }
+
+protected:
+    void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
+    void OnSetFocus(HWND previous) override;
+    void OnKillFocus(HWND next) override;
+    void OnLButtonDown(UINT flags, int x, int y) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnTimer(WPARAM id, LPARAM lParam) override;
+    void OnMouseMove(UINT flags, int x, int y) override;
+    void OnLButtonUp(UINT flags, int x, int y) override;
+    void OnRButtonDown(UINT flags, int x, int y) override;
+    LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    int OnCreate(CREATESTRUCTA* cs) override;
+    UINT OnGetDlgCode(LPARAM) override { return 0x81; }
+    BOOL OnMouseEnter(UINT, int, int) override { return TRUE; }
+    BOOL OnMouseLeave(int x, int y) override;
+    DWORD OnDragOver(void*, DWORD, POINT pt) override { return DragOver(pt); }
+    void OnDragLeave() override { DragLeave(); }
+
+private:
+    void ShowItems(CTabRecord& tab, bool show);
+    void UpdateStripHeight();
+    void Repaint();
+    void DrawTab(HDC dc, int index);
+    void DrawButtons(HDC dc);
+    void DrawClose(HDC dc, int x, int y, bool hot);
+    // Picks a tab by the user (click, right click): asks, then selects.
+    bool PickTab(int index);
+
+    std::vector<std::unique_ptr<CTabRecord>> m_tabs;
+    int m_stripHeight = 0;
+    int m_selected = -1;
+    int m_hot = -1;
+    int m_closeHot = -1;
+    int m_dragIndex = -1;
+    int m_dragStartX = -1, m_dragCurrentX = -1;
+    int m_buttonCount = 1;
+    int m_hotButton = -1;
+    int m_lastHit = 0;
+};
