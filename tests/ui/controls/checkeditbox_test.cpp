@@ -1,12 +1,18 @@
-// The edit box check dialog's sample text and layout, and the clear failure
-// of running it before dialogs exist.
+// The edit box check dialog: its sample text and layout, and the dialog
+// itself run modally: the sample selected from line 2 to line 5, the
+// buttons kept at the bottom right while it is resized, OK ending it.
 #include "ui/controls/checkedit/checkeditbox.h"
 
-#include <gtest/gtest.h>
+#include "platform/kernel/msgbox.h"
+#include "platform/window/stdctrls.h"
+#include "ui/controls/button/button.h"
 
+#include "tests/ui/framework/wnd_fixture.h"
+
+#include <functional>
 #include <string>
 
-TEST(CheckEditBoxTest, SampleLayoutAndTheMissingDialog)
+TEST(CheckEditBoxTest, SampleAndLayout)
 {
     const std::string text = CheckEditSampleText().GetText();
     EXPECT_EQ(text.rfind("1. Hello World!!!\r\n2. ", 0), 0u);
@@ -25,8 +31,81 @@ TEST(CheckEditBoxTest, SampleLayoutAndTheMissingDialog)
     EXPECT_EQ(l.edit.left, 4);
     EXPECT_EQ(l.edit.right, 496);
     EXPECT_EQ(l.edit.bottom - l.edit.top, 300 - 26 - 20);
+}
 
-    CString error;
-    EXPECT_EQ(RunCheckEditBox(nullptr, &error), -1);
-    EXPECT_FALSE(error.IsEmpty());
+namespace {
+
+// The dialog with a step run once it waits for the user.
+struct ScriptedCheckEdit : CCheckEditBox {
+    using CCheckEditBox::CCheckEditBox;
+    std::function<void(ScriptedCheckEdit&)> step;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == CGM_IDLETICK && step) {
+            auto run = std::move(step);
+            step = nullptr;
+            run(*this);
+            return 0;
+        }
+        return CCheckEditBox::WindowProc(message, wParam, lParam);
+    }
+};
+
+RECT ChildRect(HWND parent, HWND child)
+{
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void ExpectLayout(HWND dialog, HWND ok, HWND cancel, HWND edit)
+{
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const RECT c = ChildRect(dialog, cancel), o = ChildRect(dialog, ok), e = ChildRect(dialog, edit);
+    EXPECT_EQ(c.right, client.right - 10);
+    EXPECT_EQ(c.bottom, client.bottom - 5);
+    EXPECT_EQ(o.right, c.left - 5);
+    EXPECT_EQ(o.bottom, client.bottom - 5);
+    EXPECT_EQ(e.left, 4);
+    EXPECT_EQ(e.top, 4);
+    EXPECT_EQ(e.right, client.right - 4);
+    EXPECT_EQ(e.bottom, 4 + client.bottom - (c.bottom - c.top) - 20);
+}
+
+}  // namespace
+
+class CheckEditDialogTest : public FrameworkWindowTest {};
+
+TEST_F(CheckEditDialogTest, RunsWithTheSampleAndKeepsItsLayout)
+{
+    CGWnd owner;
+    ASSERT_TRUE(CreateTop(owner, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    ScriptedCheckEdit dialog(&owner);
+    bool ran = false;
+    dialog.step = [&](ScriptedCheckEdit& d) {
+        ran = true;
+        char caption[64] = {};
+        GetWindowTextA(d.m_hWnd, caption, sizeof caption);
+        EXPECT_STREQ(caption, "Ввод текста");
+        HWND edit = GetDlgItem(d.m_hWnd, CCheckEditBox::kEditId);
+        ASSERT_EQ(edit, d.GetEdit());
+        char text[2048] = {};
+        GetWindowTextA(edit, text, sizeof text);
+        EXPECT_STREQ(text, CheckEditSampleText().GetText());
+        DWORD from = 0, to = 0;
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(from, static_cast<DWORD>(SendMessageA(edit, EM_LINEINDEX, 1, 0) + 3));
+        EXPECT_EQ(to, static_cast<DWORD>(SendMessageA(edit, EM_LINEINDEX, 4, 0) + 6));
+        EXPECT_EQ(d.GetOkButton()->GetCaption(), "Ввести");
+        EXPECT_EQ(d.GetCancelButton()->GetCaption(), "Отмена");
+        ExpectLayout(d.m_hWnd, d.GetOkButton()->m_hWnd, d.GetCancelButton()->m_hWnd, edit);
+        SetWindowPos(d.m_hWnd, nullptr, 0, 0, 620, 380, SWP_NOMOVE | SWP_NOZORDER);
+        ExpectLayout(d.m_hWnd, d.GetOkButton()->m_hWnd, d.GetCancelButton()->m_hWnd, edit);
+        SendMessageA(d.m_hWnd, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(d.GetOkButton()->m_hWnd));
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(ran);
+    owner.DestroyWindow();
 }

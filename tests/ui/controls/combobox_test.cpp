@@ -32,7 +32,8 @@ protected:
         CCListBox* list = box.GetList();
         list->SetColumnCount(2);
         list->m_searchColumn = 1;
-        const char* rows[][2] = {{"Москва", "MOW"}, {"Тверь", "TVR"}, {"Клин", "KLN"}, {"Тула", "TUL"}, {"Орёл", "ORL"}};
+        const char* rows[][2] = {
+            {"Москва", "MOW"}, {"Тверь", "TVR"}, {"Клин", "KLN"}, {"Тула", "TUL"}, {"Орёл", "ORL"}};
         for (const auto& r : rows) {
             list->AddItem(r[0]);
             list->SetItemText(r[1], -1, 1);

@@ -52,7 +52,7 @@ TEST_F(ItemsTest, LabelAlignmentsAndSizes)
     EXPECT_LE(wrapped.m_width, 60);
     EXPECT_GT(wrapped.m_height, text.cy);
 
-    label.m_limits[4] = 50;  // minimum width
+    label.m_limits[4] = 50;   // minimum width
     label.m_limits[2] = 100;  // maximum left
     label.SetRect(150, 5, 10, -1, true);
     EXPECT_EQ(label.m_left, 100);

@@ -673,5 +673,6 @@ void CCButton::AdjustSize()
         return;
     }
     if (m_clientSize.cx != s.cx + GetDropDownWidth() || m_clientSize.cy != s.cy)
-        SetWindowPos(m_hWnd, nullptr, 0, 0, s.cx + GetDropDownWidth(), s.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(m_hWnd, nullptr, 0, 0, s.cx + GetDropDownWidth(), s.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -45,8 +45,8 @@ public:
 
     // ---- set-up ---------------------------------------------------------------
     void InitPushButton(const char* caption, const char* tip, int picture);
-    void InitCheckBox(const char* caption, const char* tip, int normal, int checked, int disabled,
-                      int disabledChecked, int strip);
+    void InitCheckBox(const char* caption, const char* tip, int normal, int checked, int disabled, int disabledChecked,
+                      int strip);
     void InitRadioButton(const char* caption, const char* tip, int group, int normal, int checked, int strip);
     void InitLinkButton(const char* caption, const char* tip);
     void InitToolButton(int normal, int disabled, int strip, const char* tip);

@@ -136,7 +136,8 @@ int CCButton::ChoosePicture()
         }
     } else if (m_checkBox) {
         if (m_enabled)
-            picture = m_value == 0 ? m_normalPicture : (on ? m_checkedPicture : (m_value >= 2 ? m_disabledPicture : -1));
+            picture =
+                m_value == 0 ? m_normalPicture : (on ? m_checkedPicture : (m_value >= 2 ? m_disabledPicture : -1));
         else
             picture = on ? m_disabledCheckedPicture : ((m_value == 0 || m_value >= 2) ? m_disabledPicture : -1);
         if (m_value < -1 && picture == -1)
@@ -209,9 +210,7 @@ void CCButton::DrawCaption(HDC dc)
     int x = (W - cw) / 2, y = (H - ch) / 2;
     UINT align = DT_CENTER;
     switch (m_alignment) {
-    case 0:
-        y = picture ? p.bottom : (H - ch) / 2;
-        break;
+    case 0: y = picture ? p.bottom : (H - ch) / 2; break;
     case 1:
         x = picture ? p.right + 5 : 5;
         align = DT_LEFT;
@@ -296,8 +295,8 @@ void CCButton::DrawFrame(HDC dc, const RECT& part, bool dropDown)
             FillSolidRect(dc, l + 2, t + 1, r - l - 4, 1, white);
             FillSolidRect(dc, l + 1, t + 2, 1, b - t - 4, white);
         }
-        const COLORREF corner = m_cornerColour == -1 ? m_colors.GetBackColorFor(m_enabled != FALSE)
-                                                     : ResolveColor(m_cornerColour);
+        const COLORREF corner =
+            m_cornerColour == -1 ? m_colors.GetBackColorFor(m_enabled != FALSE) : ResolveColor(m_cornerColour);
         SetPixel(dc, l, t, corner);
         SetPixel(dc, r - 1, t, corner);
         SetPixel(dc, l, b - 1, corner);

@@ -11,8 +11,7 @@ CGroupBox::CGroupBox(const char* text, const RECT& rect, CGWnd* owner)
     : m_rect(rect),
       m_owner(owner),
       m_text(text ? text : "")
-{
-}
+{}
 
 bool CGroupBox::Invalidate(bool update)
 {

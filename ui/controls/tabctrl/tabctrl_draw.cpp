@@ -49,7 +49,8 @@ void CTabCtrl::OnDraw(CGDC* dc, const RECT&, const RECT&)
     DrawButtons(mem);
     // The base line, open under the selected tab.
     const int y = m_placement == 0 ? m_stripHeight + 2 : 2;
-    const COLORREF line = m_colors.GetColor(5) == RGB(255, 255, 255) ? GetSysColor(COLOR_BTNSHADOW) : m_colors.GetColor(5);
+    const COLORREF line =
+        m_colors.GetColor(5) == RGB(255, 255, 255) ? GetSysColor(COLOR_BTNSHADOW) : m_colors.GetColor(5);
     RECT sel{};
     if (GetTabRect(m_selected, &sel)) {
         FillSolidRect(mem, 0, y, sel.left, 1, line);
@@ -91,10 +92,9 @@ void CTabCtrl::DrawTab(HDC dc, int index)
     SetTextColor(dc, tab.selected ? m_colors.GetColor(8) : (tab.hot ? m_colors.GetColor(6) : m_colors.GetColor(2)));
     RECT text = tab.textRect;
     OffsetRect(&text, r.left, r.top);
-    const UINT align = (tab.picturePosition == 2 || tab.picturePosition >= 7) ? DT_RIGHT
-                       : (tab.picturePosition == 1 || tab.picturePosition == 5 || tab.picturePosition == 6)
-                           ? DT_LEFT
-                           : DT_CENTER;
+    const UINT align = (tab.picturePosition == 2 || tab.picturePosition >= 7)                               ? DT_RIGHT
+                       : (tab.picturePosition == 1 || tab.picturePosition == 5 || tab.picturePosition == 6) ? DT_LEFT
+                                                                                                            : DT_CENTER;
     DrawTextA(dc, tab.caption, -1, &text, align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     tab.font.ReleaseFont(dc);
     if (tab.selected && m_hasFocus && m_showFocus) {
