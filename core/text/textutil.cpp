@@ -227,6 +227,11 @@ bool StrStartsNoCase(const char* text, const char* prefix)
     return true;
 }
 
+bool SameTextNoCase(const char* a, const char* b)
+{
+    return a && b && std::strlen(a) == std::strlen(b) && StrStartsNoCase(a, b);
+}
+
 const char* StrStrNoCase(const char* text, const char* sub)
 {
     if (!text || !sub)

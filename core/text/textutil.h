@@ -41,6 +41,8 @@ int StrAtNoCase(const char* sub, const char* text, int n = 1);
 const char* StrStrNoCase(const char* text, const char* sub);
 // True when text starts with prefix, without regard to case; false for null.
 bool StrStartsNoCase(const char* text, const char* prefix);
+// Equal through the upper-case map; false when either is null.
+bool SameTextNoCase(const char* a, const char* b);
 
 // SQL LIKE: '%' any run, '_' any character, [set], [^set] with ranges.
 bool StrLike(const char* text, const char* pattern, bool noCase);

@@ -41,10 +41,7 @@ void Print(const std::string& cp1251)
 
 class ControlsDialog : public CGDialog {
 public:
-    explicit ControlsDialog(const DLGTEMPLATE* tmpl)
-    {
-        m_templateInMemory = tmpl;
-    }
+    explicit ControlsDialog(const DLGTEMPLATE* tmpl) { m_templateInMemory = tmpl; }
 
 protected:
     BOOL OnInitDialog() override
@@ -144,8 +141,8 @@ int main(int argc, char** argv)
     // The application object runs the framework's message pump, which
     // gives the dialog its keys (Tab, Ctrl+Enter, Esc).
     CGWinApp app;
-    DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 290, 196,
-                            "Элементы управления");
+    DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | DS_MODALFRAME | DS_CENTER, 0, 0, 0,
+                            290, 196, "Элементы управления");
     ControlsDialog dialog(t.Get());
     if (options.png) {
         if (!dialog.CreateIndirect(t.Get())) {

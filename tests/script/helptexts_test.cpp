@@ -2,7 +2,6 @@
 // the rows the editor looks up, and the end row that readers stop at.
 #include "script/helptexts.h"
 
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -24,10 +23,12 @@ TEST(HelpTextsTest, RowsNamesAndTheEndRow)
         EXPECT_NE(std::string(row.summary), "") << row.signature;
         names.insert(HelpRowName(row));
     }
-    for (const char* name : {"IF", "ELSE", "ЕСЛИ", "IIF", "WHILE", "ПОКА", "FOR", "ЦИКЛ", "RETURN", "BREAK",
-                             "ПРЕРВАТЬ", "TRY", "CATCH", "THROW", "ПОПЫТКА", "ИСКЛЮЧЕНИЕ", "ПРЕРЫВАНИЕ", "CONTINUE",
-                             "ПРОДОЛЖИТЬ", "PUBLIC", "FUNCTION", "ФУНКЦИЯ", "CONCEPT", "ПОНЯТИЕ", "CONSTANT",
-                             "КОНСТАНТА", "__SQL", "SQLAGGREGATE", "SQLERROR", "ТОЧКАОСТАНОВКИ", "BREAKPOINT"})
+    for (const char* name :
+         {"IF",       "ELSE",           "ЕСЛИ",       "IIF",      "WHILE",      "ПОКА",   "FOR",
+          "ЦИКЛ",     "RETURN",         "BREAK",      "ПРЕРВАТЬ", "TRY",        "CATCH",  "THROW",
+          "ПОПЫТКА",  "ИСКЛЮЧЕНИЕ",     "ПРЕРЫВАНИЕ", "CONTINUE", "ПРОДОЛЖИТЬ", "PUBLIC", "FUNCTION",
+          "ФУНКЦИЯ",  "CONCEPT",        "ПОНЯТИЕ",    "CONSTANT", "КОНСТАНТА",  "__SQL",  "SQLAGGREGATE",
+          "SQLERROR", "ТОЧКАОСТАНОВКИ", "BREAKPOINT"})
         EXPECT_EQ(names.count(name), 1u) << name;
 
     const HelpRow* ifRow = FindHelpRow("if");
@@ -37,8 +38,8 @@ TEST(HelpTextsTest, RowsNamesAndTheEndRow)
               std::string::npos);
     EXPECT_EQ(HelpRowName(*FindHelpRow("RETURN")), "RETURN");
     const std::string sql = FindHelpRow("__sql")->fullText;
-    for (const char* part : {"ИмяКонтекста", "Филиалы|НомерСоединения", "ВременнаяТаблица", "Откат", "SQLAGGREGATE",
-                             "SQLERROR"})
+    for (const char* part :
+         {"ИмяКонтекста", "Филиалы|НомерСоединения", "ВременнаяТаблица", "Откат", "SQLAGGREGATE", "SQLERROR"})
         EXPECT_NE(sql.find(part), std::string::npos) << part;
     // A built-in without a row has no text; the language itself is untouched.
     EXPECT_EQ(FindHelpRow("TEXT"), nullptr);

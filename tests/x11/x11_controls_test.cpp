@@ -28,7 +28,8 @@ protected:
             return;
         InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
         ASSERT_TRUE(Shell("setxkbmap -display " + ServerName() + " us,ru"));
-        ASSERT_TRUE(top_.CreateEx(0, "Элементы", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100, 420, 260, nullptr, 0));
+        ASSERT_TRUE(
+            top_.CreateEx(0, "Элементы", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100, 420, 260, nullptr, 0));
         ASSERT_TRUE(list_.CreateList(&top_, 0, 901));
         list_.MoveWindow(10, 10, 180, 6 + 6 * list_.GetRowHeight());
         list_.m_incrementalSearch = true;

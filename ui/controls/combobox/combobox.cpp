@@ -2,7 +2,7 @@
 // mouse hook that closes it on a click elsewhere, and the CB_* messages.
 #include "ui/controls/combobox/combobox.h"
 
-#include "core/text/charclass.h"
+#include "core/text/textutil.h"
 #include "platform/window/stdctrls.h"
 #include "ui/framework/wndclass.h"
 
@@ -23,14 +23,6 @@ struct OpenDrop {
     RECT listRect{};
 };
 OpenDrop g_open;
-
-bool SameNoCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (!SameCharNoCase(static_cast<unsigned char>(*a), static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
 
 }  // namespace
 
@@ -176,7 +168,7 @@ int CCComboBox::FindStringExact(int start, const char* text) const
         start = 0;
     for (int n = 0; n < count; ++n) {
         const int i = (start + n) % count;
-        if (SameNoCase(m_list->GetItemText(i, 0), text))
+        if (SameTextNoCase(m_list->GetItemText(i, 0), text))
             return i;
     }
     return -1;

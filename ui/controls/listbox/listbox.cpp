@@ -2,7 +2,7 @@
 // messages.
 #include "ui/controls/listbox/listbox.h"
 
-#include "core/text/charclass.h"
+#include "core/text/textutil.h"
 #include "platform/window/ctlcommon.h"
 #include "ui/controls/listbox/searchtips.h"
 #include "ui/framework/wndclass.h"
@@ -26,14 +26,6 @@ CCListItem EmptyItem(int columns)
     item.columnCount = std::max(1, columns);
     item.texts.resize(item.columnCount);
     return item;
-}
-
-bool SameNoCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (!SameCharNoCase(static_cast<unsigned char>(*a), static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
 }
 
 }  // namespace
@@ -483,7 +475,7 @@ int CCListBox::FindItem(int start, const char* text) const
         start = 0;
     for (int n = 0; n < m_count; ++n) {
         const int i = (start + n) % m_count;
-        if (SameNoCase(m_items[i].Text(0), text))
+        if (SameTextNoCase(m_items[i].Text(0), text))
             return i;
     }
     return -1;
@@ -513,19 +505,12 @@ void CCListBox::IncrementalSearch(char ch)
     m_typedText += ch;
     ShowSearchTip();
     const std::string wanted = std::string(m_searchPrefix.GetText()) + m_typedText.GetText();
-    const size_t length = wanted.size();
     if (m_count == 0)
         return;
     const int start = std::max(0, m_current);
     for (int n = 0; n < m_count; ++n) {
         const int i = (start + n) % m_count;
-        const char* text = m_items[i].Text(0);
-        if (std::strlen(text) < length)
-            continue;
-        bool same = true;
-        for (size_t k = 0; k < length && same; ++k)
-            same = SameCharNoCase(static_cast<unsigned char>(text[k]), static_cast<unsigned char>(wanted[k]));
-        if (same) {
+        if (StrStartsNoCase(m_items[i].Text(0), wanted.c_str())) {
             SetCurSel(i, false);
             EnsureVisible();
             return;
