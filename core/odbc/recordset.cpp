@@ -124,8 +124,10 @@ struct CRecordset::Value {
 
 CRecordset::CRecordset(CDatabase* db) : m_db(db)
 {
-    if (m_db)
+    if (m_db) {
         m_db->AddRecordset(this);
+        m_linked = true;
+    }
 }
 
 CRecordset::~CRecordset()
@@ -155,6 +157,7 @@ bool CRecordset::AllocStatement()
     }
     m_hstmt = s;
     m_db->AddRecordset(this);
+    m_linked = true;
     return true;
 }
 
@@ -378,8 +381,10 @@ void CRecordset::Close(bool unlink)
     m_columns.clear();
     m_bindings.clear();
     m_rowStatus.clear();
-    if (unlink && m_db)
+    if (unlink && m_db && m_linked) {
         m_db->RemoveRecordset(this);
+        m_linked = false;
+    }
     FreeStatement();
     m_columnCount = m_recordCount = m_current = m_boundCount = m_fetched = m_rowsetSize = m_statusSize = 0;
     m_holdersBound = false;

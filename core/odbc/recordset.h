@@ -141,7 +141,11 @@ public:
     int32_t m_chunkSize = 4096;  // largest piece of a long value read at once
 
     // The connection closed this record set: it has no connection any more.
-    void DetachConnection() { m_db = nullptr; }
+    void DetachConnection()
+    {
+        m_db = nullptr;
+        m_linked = false;
+    }
 
 private:
     struct Value;
@@ -178,6 +182,9 @@ private:
     SQLRETURN m_lastReturn = SQL_SUCCESS;
     bool m_lastOk = false;
     bool m_holdersBound = false;
+    // Whether the connection's list holds this record set: a record set
+    // closed once is not looked up again in a connection that may be gone.
+    bool m_linked = false;
     bool m_autoBind = false;
     bool m_executed = false;
     bool m_bof = true;

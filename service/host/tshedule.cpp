@@ -106,16 +106,20 @@ DWORD CTShedule::Run()
             return 1;
     }
 
-    CString value;
-    CRecordset rs(m_database);
-    const CString sql = "SELECT value FROM param WHERE param= '" + SqlEscapeText(m_serviceId + "_TIMEOUTDPRC") + "'";
     int64_t period = 1000;
-    switch (ReadOneValue(rs, sql, &value, FIELD_TEXT)) {
-    case OneValue::Failed: break;
-    case OneValue::NoRow: period = 0; break;
-    case OneValue::Read: period = static_cast<int64_t>(Number(value)) * 1000; break;
+    {
+        // The record set ends here: the loop below may replace the
+        // connection, and the connection is deleted before Run returns.
+        CString value;
+        CRecordset rs(m_database);
+        const CString sql =
+            "SELECT value FROM param WHERE param= '" + SqlEscapeText(m_serviceId + "_TIMEOUTDPRC") + "'";
+        switch (ReadOneValue(rs, sql, &value, FIELD_TEXT)) {
+        case OneValue::Failed: break;
+        case OneValue::NoRow: period = 0; break;
+        case OneValue::Read: period = static_cast<int64_t>(Number(value)) * 1000; break;
+        }
     }
-    rs.Close();
     if (period <= 0) {
         LogMessage("Интервал обработки расписания не задан. Работа службы завершена.");
         return 0;

@@ -398,6 +398,22 @@ TEST(OdbcDatabase, ClosingTheConnectionClosesItsRecordsets)
     }
 }
 
+// A record set closed by its owner, then outliving its connection: its end
+// must not look for itself in the deleted connection (checked in the
+// sanitizer build).
+TEST(OdbcDatabase, AClosedRecordsetMayOutliveItsConnection)
+{
+    auto* db = new CDatabase;
+    ASSERT_TRUE(db->OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
+    {
+        CRecordset rs(db);
+        ASSERT_TRUE(rs.Open("SELECT 1 AS x"));
+        rs.Close();
+        EXPECT_EQ(db->GetRecordsetCount(), 0);
+        delete db;
+    }
+}
+
 TEST(OdbcDatabase, ConnectValuesAreQuoted)
 {
     struct Case {
