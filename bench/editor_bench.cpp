@@ -131,8 +131,7 @@ int main()
     });
     const int64_t restyled = ed.StyledCharacterCount() - styledBefore;
 
-    std::printf("editor_bench: a script of %d lines, %zu bytes, %dx%d window\n", kLines, text.size(), kWidth,
-                kHeight);
+    std::printf("editor_bench: a script of %d lines, %zu bytes, %dx%d window\n", kLines, text.size(), kWidth, kHeight);
     std::printf("  open, colour and paint the first screen: %8.2f ms   (goal < 300 ms)\n", open * 1000);
     std::printf("  plain cairo, split into lines and paint:  %8.2f ms\n", peer * 1000);
     std::printf("  type and delete a character mid-script:   %8.2f ms   (both edits, painted)\n", edit * 1000);

@@ -23,28 +23,27 @@
 
 namespace {
 
-const char kScript[] =
-    "// Наценка по группам товаров\r\n"
-    "FUNCTION Наценка(цена, группа)\r\n"
-    "{\r\n"
-    "    /* группы 1 и 2 - своя наценка */\r\n"
-    "    ЕСЛИ (группа == 1)\r\n"
-    "    {\r\n"
-    "        RETURN цена * 1.2;\r\n"
-    "    }\r\n"
-    "    IF группа == 2 AND НДС > 0\r\n"
-    "    {\r\n"
-    "        RETURN ABS(цена) * 1.1;\r\n"
-    "    }\r\n"
-    "    RETURN цена;\r\n"
-    "}\r\n"
-    "\r\n"
-    "d = {15.03.2024};\r\n"
-    "s = 'Товар ''А''' + \"!\";\r\n"
-    "__sql {\r\n"
-    "    SELECT code, name FROM goods WHERE price > @min AND name = [[ s ]]\r\n"
-    "}\r\n"
-    "x = ЦЕНА + Наценка(10, 1);\r\n";
+const char kScript[] = "// Наценка по группам товаров\r\n"
+                       "FUNCTION Наценка(цена, группа)\r\n"
+                       "{\r\n"
+                       "    /* группы 1 и 2 - своя наценка */\r\n"
+                       "    ЕСЛИ (группа == 1)\r\n"
+                       "    {\r\n"
+                       "        RETURN цена * 1.2;\r\n"
+                       "    }\r\n"
+                       "    IF группа == 2 AND НДС > 0\r\n"
+                       "    {\r\n"
+                       "        RETURN ABS(цена) * 1.1;\r\n"
+                       "    }\r\n"
+                       "    RETURN цена;\r\n"
+                       "}\r\n"
+                       "\r\n"
+                       "d = {15.03.2024};\r\n"
+                       "s = 'Товар ''А''' + \"!\";\r\n"
+                       "__sql {\r\n"
+                       "    SELECT code, name FROM goods WHERE price > @min AND name = [[ s ]]\r\n"
+                       "}\r\n"
+                       "x = ЦЕНА + Наценка(10, 1);\r\n";
 
 // The word rows the database would give: the help table's functions and a
 // few sample concepts and constants.
@@ -76,23 +75,12 @@ const char* g_list = nullptr;
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
 {
     switch (msg) {
-    case WM_CREATE:
-        g_editor = CreateEditorWindow(hwnd, 100, true);
-        return g_editor ? 0 : -1;
-    case WM_SIZE:
-        MoveWindow(g_editor, 0, 0, LOWORD(l), HIWORD(l), TRUE);
-        return 0;
-    case WM_SETFOCUS:
-        SetFocus(g_editor);
-        return 0;
-    case WM_NOTIFY:
-        EditorOnNotify(g_editor, reinterpret_cast<const SCNotification*>(l));
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcA(hwnd, msg, w, l);
+    case WM_CREATE: g_editor = CreateEditorWindow(hwnd, 100, true); return g_editor ? 0 : -1;
+    case WM_SIZE: MoveWindow(g_editor, 0, 0, LOWORD(l), HIWORD(l), TRUE); return 0;
+    case WM_SETFOCUS: SetFocus(g_editor); return 0;
+    case WM_NOTIFY: EditorOnNotify(g_editor, reinterpret_cast<const SCNotification*>(l)); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(hwnd, msg, w, l);
     }
 }
 

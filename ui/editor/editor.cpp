@@ -135,8 +135,7 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
             ReplaceSelection(Text(l), static_cast<int>(std::strlen(Text(l))));
         return 0;
     case SCI_GETLENGTH:
-    case SCI_GETTEXTLENGTH:
-        return m_doc.Length();
+    case SCI_GETTEXTLENGTH: return m_doc.Length();
     case SCI_GETTEXT: {
         if (!l)
             return m_doc.Length() + 1;
@@ -147,13 +146,9 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
         reinterpret_cast<char*>(l)[n] = '\0';
         return n;
     }
-    case SCI_GETCHARAT:
-        return static_cast<unsigned char>(m_doc.CharAt(iw));
-    case SCI_GETSTYLEAT:
-        EnsureStyled(iw + 1);
-        return m_doc.StyleAt(iw);
-    case SCI_GETTEXTRANGE:
-        return GetTextRange(reinterpret_cast<Sci_TextRange*>(l));
+    case SCI_GETCHARAT: return static_cast<unsigned char>(m_doc.CharAt(iw));
+    case SCI_GETSTYLEAT: EnsureStyled(iw + 1); return m_doc.StyleAt(iw);
+    case SCI_GETTEXTRANGE: return GetTextRange(reinterpret_cast<Sci_TextRange*>(l));
     case SCI_GETSELTEXT: {
         int start = std::min(m_caret, m_anchor), end = std::max(m_caret, m_anchor);
         if (l) {
@@ -170,9 +165,7 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
             std::memcpy(reinterpret_cast<char*>(l), m_doc.Text().data() + start, end - start);
         return end - start;
     }
-    case SCI_SETREADONLY:
-        m_doc.SetReadOnly(w != 0);
-        return 0;
+    case SCI_SETREADONLY: m_doc.SetReadOnly(w != 0); return 0;
     // ---- undo -----------------------------------------------------------------
     case SCI_UNDO:
         if (m_doc.Undo())
@@ -182,78 +175,46 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
         if (m_doc.Redo())
             SetSelection(std::min(m_caret, m_doc.Length()), std::min(m_caret, m_doc.Length()));
         return 0;
-    case SCI_CANUNDO:
-        return m_doc.CanUndo();
-    case SCI_CANREDO:
-        return m_doc.CanRedo();
-    case SCI_EMPTYUNDOBUFFER:
-        m_doc.EmptyUndoBuffer();
-        return 0;
-    case SCI_SETSAVEPOINT:
-        m_doc.SetSavePoint();
-        return 0;
-    case SCI_GETMODIFY:
-        return m_doc.IsModified();
+    case SCI_CANUNDO: return m_doc.CanUndo();
+    case SCI_CANREDO: return m_doc.CanRedo();
+    case SCI_EMPTYUNDOBUFFER: m_doc.EmptyUndoBuffer(); return 0;
+    case SCI_SETSAVEPOINT: m_doc.SetSavePoint(); return 0;
+    case SCI_GETMODIFY: return m_doc.IsModified();
     // ---- positions and selection ---------------------------------------------
-    case SCI_GETCURRENTPOS:
-        return m_caret;
-    case SCI_GETANCHOR:
-        return m_anchor;
-    case SCI_SETCURRENTPOS:
-        SetSelection(iw, m_anchor, false);
-        return 0;
-    case SCI_SETANCHOR:
-        SetSelection(m_caret, iw, false);
-        return 0;
-    case SCI_GOTOPOS:
-        SetSelection(iw, iw);
-        return 0;
-    case SCI_GOTOLINE:
-        SetSelection(m_doc.LineStart(iw), m_doc.LineStart(iw));
-        return 0;
+    case SCI_GETCURRENTPOS: return m_caret;
+    case SCI_GETANCHOR: return m_anchor;
+    case SCI_SETCURRENTPOS: SetSelection(iw, m_anchor, false); return 0;
+    case SCI_SETANCHOR: SetSelection(m_caret, iw, false); return 0;
+    case SCI_GOTOPOS: SetSelection(iw, iw); return 0;
+    case SCI_GOTOLINE: SetSelection(m_doc.LineStart(iw), m_doc.LineStart(iw)); return 0;
     case SCI_SETSEL: {
         int caret = il < 0 ? m_doc.Length() : il;
         SetSelection(caret, iw < 0 ? caret : iw);
         return 0;
     }
-    case SCI_SELECTALL:
-        SetSelection(m_doc.Length(), 0, false);
-        return 0;
-    case SCI_SETSELECTIONSTART:
-        SetSelection(std::max(iw, std::max(m_caret, m_anchor)), iw, false);
-        return 0;
-    case SCI_SETSELECTIONEND:
-        SetSelection(iw, std::min(iw, std::min(m_caret, m_anchor)), false);
-        return 0;
-    case SCI_GETSELECTIONSTART:
-        return std::min(m_caret, m_anchor);
-    case SCI_GETSELECTIONEND:
-        return std::max(m_caret, m_anchor);
-    case SCI_LINEFROMPOSITION:
-        return m_doc.LineFromPosition(iw);
+    case SCI_SELECTALL: SetSelection(m_doc.Length(), 0, false); return 0;
+    case SCI_SETSELECTIONSTART: SetSelection(std::max(iw, std::max(m_caret, m_anchor)), iw, false); return 0;
+    case SCI_SETSELECTIONEND: SetSelection(iw, std::min(iw, std::min(m_caret, m_anchor)), false); return 0;
+    case SCI_GETSELECTIONSTART: return std::min(m_caret, m_anchor);
+    case SCI_GETSELECTIONEND: return std::max(m_caret, m_anchor);
+    case SCI_LINEFROMPOSITION: return m_doc.LineFromPosition(iw);
     case SCI_POSITIONFROMLINE:
-        return iw < 0 ? m_doc.LineStart(m_doc.LineFromPosition(m_caret)) : iw >= m_doc.LineCount() ? -1
-                                                                                                   : m_doc.LineStart(iw);
-    case SCI_GETLINEENDPOSITION:
-        return m_doc.LineEnd(iw);
-    case SCI_GETLINECOUNT:
-        return m_doc.LineCount();
+        return iw < 0                    ? m_doc.LineStart(m_doc.LineFromPosition(m_caret))
+               : iw >= m_doc.LineCount() ? -1
+                                         : m_doc.LineStart(iw);
+    case SCI_GETLINEENDPOSITION: return m_doc.LineEnd(iw);
+    case SCI_GETLINECOUNT: return m_doc.LineCount();
     case SCI_GETCOLUMN: {
         int line = m_doc.LineFromPosition(iw), column = 0;
         for (int pos = m_doc.LineStart(line); pos < iw; ++pos)
             column = m_doc.CharAt(pos) == '\t' ? (column / m_tabWidth + 1) * m_tabWidth : column + 1;
         return column;
     }
-    case SCI_WORDSTARTPOSITION:
-        return WordStart(iw, l != 0);
-    case SCI_WORDENDPOSITION:
-        return WordEnd(iw, l != 0);
-    case SCI_GETDOTTEDWORDBEFORE:
-        return DottedWordBefore(iw, reinterpret_cast<char*>(l));
-    case SCI_FINDTEXT:
-        return FindText(iw, reinterpret_cast<Sci_TextToFind*>(l));
-    case SCI_BRACEMATCH:
-        return BraceMatch(iw);
+    case SCI_WORDSTARTPOSITION: return WordStart(iw, l != 0);
+    case SCI_WORDENDPOSITION: return WordEnd(iw, l != 0);
+    case SCI_GETDOTTEDWORDBEFORE: return DottedWordBefore(iw, reinterpret_cast<char*>(l));
+    case SCI_FINDTEXT: return FindText(iw, reinterpret_cast<Sci_TextToFind*>(l));
+    case SCI_BRACEMATCH: return BraceMatch(iw);
     case SCI_BRACEHIGHLIGHT:
         m_braces[0] = iw;
         m_braces[1] = il;
@@ -270,115 +231,66 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
         m_tabWidth = std::max(1, iw);
         Redraw();
         return 0;
-    case SCI_GETTABWIDTH:
-        return m_tabWidth;
-    case SCI_SETLINEINDENTATION:
-        SetLineIndentation(iw, il);
-        return 0;
-    case SCI_GETLINEINDENTATION:
-        return m_doc.LineIndentation(iw, m_tabWidth);
-    case SCI_GETLINEINDENTPOSITION:
-        return m_doc.LineIndentPosition(iw);
-    case SCI_SCROLLCARET:
-        ScrollCaret();
-        return 0;
-    case SCI_GETFIRSTVISIBLELINE:
-        return m_topLine;
-    case SCI_LINESCROLL:
-        SetTopLine(m_topLine + il);
-        return 0;
-    case SCI_LINESONSCREEN:
-        return LinesOnScreen();
-    case SCI_POINTXFROMPOSITION:
-        return PointFromPosition(il).x;
-    case SCI_POINTYFROMPOSITION:
-        return PointFromPosition(il).y;
-    case SCI_POSITIONFROMPOINT:
-        return PositionFromPoint(iw, il);
+    case SCI_GETTABWIDTH: return m_tabWidth;
+    case SCI_SETLINEINDENTATION: SetLineIndentation(iw, il); return 0;
+    case SCI_GETLINEINDENTATION: return m_doc.LineIndentation(iw, m_tabWidth);
+    case SCI_GETLINEINDENTPOSITION: return m_doc.LineIndentPosition(iw);
+    case SCI_SCROLLCARET: ScrollCaret(); return 0;
+    case SCI_GETFIRSTVISIBLELINE: return m_topLine;
+    case SCI_LINESCROLL: SetTopLine(m_topLine + il); return 0;
+    case SCI_LINESONSCREEN: return LinesOnScreen();
+    case SCI_POINTXFROMPOSITION: return PointFromPosition(il).x;
+    case SCI_POINTYFROMPOSITION: return PointFromPosition(il).y;
+    case SCI_POSITIONFROMPOINT: return PositionFromPoint(iw, il);
     // ---- styles ---------------------------------------------------------------
-    case SCI_STYLESETFORE:
-        m_styles[iw & 0xFF].fore = static_cast<COLORREF>(l);
-        break;
-    case SCI_STYLESETBACK:
-        m_styles[iw & 0xFF].back = static_cast<COLORREF>(l);
-        break;
-    case SCI_STYLESETBOLD:
-        m_styles[iw & 0xFF].bold = l != 0;
-        break;
-    case SCI_STYLESETITALIC:
-        m_styles[iw & 0xFF].italic = l != 0;
-        break;
-    case SCI_STYLESETSIZE:
-        m_styles[iw & 0xFF].size = il;
-        break;
-    case SCI_STYLESETFONT:
-        m_styles[iw & 0xFF].font = l ? Text(l) : "";
-        break;
-    case SCI_STYLEGETFORE:
-        return m_styles[iw & 0xFF].fore;
-    case SCI_STYLEGETBACK:
-        return m_styles[iw & 0xFF].back;
-    case SCI_STYLEGETBOLD:
-        return m_styles[iw & 0xFF].bold;
-    case SCI_STYLEGETITALIC:
-        return m_styles[iw & 0xFF].italic;
-    case SCI_STYLEGETSIZE:
-        return m_styles[iw & 0xFF].size;
+    case SCI_STYLESETFORE: m_styles[iw & 0xFF].fore = static_cast<COLORREF>(l); break;
+    case SCI_STYLESETBACK: m_styles[iw & 0xFF].back = static_cast<COLORREF>(l); break;
+    case SCI_STYLESETBOLD: m_styles[iw & 0xFF].bold = l != 0; break;
+    case SCI_STYLESETITALIC: m_styles[iw & 0xFF].italic = l != 0; break;
+    case SCI_STYLESETSIZE: m_styles[iw & 0xFF].size = il; break;
+    case SCI_STYLESETFONT: m_styles[iw & 0xFF].font = l ? Text(l) : ""; break;
+    case SCI_STYLEGETFORE: return m_styles[iw & 0xFF].fore;
+    case SCI_STYLEGETBACK: return m_styles[iw & 0xFF].back;
+    case SCI_STYLEGETBOLD: return m_styles[iw & 0xFF].bold;
+    case SCI_STYLEGETITALIC: return m_styles[iw & 0xFF].italic;
+    case SCI_STYLEGETSIZE: return m_styles[iw & 0xFF].size;
     case SCI_STYLECLEARALL:
         for (auto& style : m_styles)
             style = m_styles[STYLE_DEFAULT];
         break;
-    case SCI_SETSTYLEBITS:
-        m_styleBits = iw;
-        return 0;
-    case SCI_GETSTYLEBITS:
-        return m_styleBits;
-    case SCI_GETENDSTYLED:
-        return m_doc.EndStyled();
-    case SCI_STARTSTYLING:
-        m_doc.StartStyling(iw);
-        return 0;
-    case SCI_SETSTYLING:
-        m_doc.SetStyling(iw, il);
-        return 0;
+    case SCI_SETSTYLEBITS: m_styleBits = iw; return 0;
+    case SCI_GETSTYLEBITS: return m_styleBits;
+    case SCI_GETENDSTYLED: return m_doc.EndStyled();
+    case SCI_STARTSTYLING: m_doc.StartStyling(iw); return 0;
+    case SCI_SETSTYLING: m_doc.SetStyling(iw, il); return 0;
     // ---- margins and markers --------------------------------------------------
     case SCI_SETMARGINTYPEN:
         if (iw >= 0 && iw < 5)
             m_margins[iw].type = il;
         break;
-    case SCI_GETMARGINTYPEN:
-        return iw >= 0 && iw < 5 ? m_margins[iw].type : 0;
+    case SCI_GETMARGINTYPEN: return iw >= 0 && iw < 5 ? m_margins[iw].type : 0;
     case SCI_SETMARGINWIDTHN:
         if (iw >= 0 && iw < 5)
             m_margins[iw].width = std::max(0, il);
         break;
-    case SCI_GETMARGINWIDTHN:
-        return iw >= 0 && iw < 5 ? m_margins[iw].width : 0;
+    case SCI_GETMARGINWIDTHN: return iw >= 0 && iw < 5 ? m_margins[iw].width : 0;
     case SCI_SETMARGINMASKN:
         if (iw >= 0 && iw < 5)
             m_margins[iw].mask = static_cast<uint32_t>(l);
         break;
-    case SCI_GETMARGINMASKN:
-        return iw >= 0 && iw < 5 ? static_cast<LRESULT>(m_margins[iw].mask) : 0;
+    case SCI_GETMARGINMASKN: return iw >= 0 && iw < 5 ? static_cast<LRESULT>(m_margins[iw].mask) : 0;
     case SCI_SETMARGINSENSITIVEN:
         if (iw >= 0 && iw < 5)
             m_margins[iw].sensitive = l != 0;
         return 0;
-    case SCI_GETMARGINSENSITIVEN:
-        return iw >= 0 && iw < 5 && m_margins[iw].sensitive;
+    case SCI_GETMARGINSENSITIVEN: return iw >= 0 && iw < 5 && m_margins[iw].sensitive;
     case SCI_SETMARGINCURSORN:
         if (iw >= 0 && iw < 5)
             m_margins[iw].cursor = il;
         return 0;
-    case SCI_MARKERDEFINE:
-        m_markers[iw & 31].symbol = il;
-        break;
-    case SCI_MARKERSETFORE:
-        m_markers[iw & 31].fore = static_cast<COLORREF>(l);
-        break;
-    case SCI_MARKERSETBACK:
-        m_markers[iw & 31].back = static_cast<COLORREF>(l);
-        break;
+    case SCI_MARKERDEFINE: m_markers[iw & 31].symbol = il; break;
+    case SCI_MARKERSETFORE: m_markers[iw & 31].fore = static_cast<COLORREF>(l); break;
+    case SCI_MARKERSETBACK: m_markers[iw & 31].back = static_cast<COLORREF>(l); break;
     // ---- lexer ------------------------------------------------------------------
     case SCI_SETLEXER:
         m_lexerNumber = iw;
@@ -390,8 +302,7 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
         m_lexerNumber = m_lexer ? m_lexer->number : 1;
         m_doc.SetEndStyled(0);
         break;
-    case SCI_GETLEXER:
-        return m_lexerNumber;
+    case SCI_GETLEXER: return m_lexerNumber;
     case SCI_SETPROPERTY:
         if (w && l) {
             m_properties[Text(w)] = Text(l);
@@ -420,70 +331,35 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
         EnsureStyled(il < 0 ? m_doc.Length() : il);
         break;
     // ---- folding ----------------------------------------------------------------
-    case SCI_SETFOLDLEVEL:
-        m_doc.SetLevel(iw, il);
-        break;
-    case SCI_GETFOLDLEVEL:
-        EnsureStyled(m_doc.LineStart(iw + 1));
-        return m_doc.GetLevel(iw);
-    case SCI_GETLASTCHILD:
-        return LastChild(iw, il);
-    case SCI_GETFOLDPARENT:
-        return FoldParent(iw);
-    case SCI_SHOWLINES:
-        ShowLines(iw, il, true);
-        break;
-    case SCI_HIDELINES:
-        ShowLines(iw, il, false);
-        break;
-    case SCI_GETLINEVISIBLE:
-        return LineVisible(iw);
+    case SCI_SETFOLDLEVEL: m_doc.SetLevel(iw, il); break;
+    case SCI_GETFOLDLEVEL: EnsureStyled(m_doc.LineStart(iw + 1)); return m_doc.GetLevel(iw);
+    case SCI_GETLASTCHILD: return LastChild(iw, il);
+    case SCI_GETFOLDPARENT: return FoldParent(iw);
+    case SCI_SHOWLINES: ShowLines(iw, il, true); break;
+    case SCI_HIDELINES: ShowLines(iw, il, false); break;
+    case SCI_GETLINEVISIBLE: return LineVisible(iw);
     case SCI_SETFOLDEXPANDED:
         SyncLineFlags();
         if (iw >= 0 && iw < m_doc.LineCount())
             m_contracted[iw] = w == 0;
         break;
-    case SCI_GETFOLDEXPANDED:
-        return FoldExpanded(iw);
-    case SCI_TOGGLEFOLD:
-        ToggleFold(iw);
-        break;
-    case SCI_ENSUREVISIBLE:
-        EnsureLineVisible(iw);
-        break;
-    case SCI_SETFOLDFLAGS:
-        m_foldFlags = iw;
-        break;
-    case SCI_SETAUTOMATICFOLD:
-        m_automaticFold = iw;
-        return 0;
-    case SCI_GETAUTOMATICFOLD:
-        return m_automaticFold;
+    case SCI_GETFOLDEXPANDED: return FoldExpanded(iw);
+    case SCI_TOGGLEFOLD: ToggleFold(iw); break;
+    case SCI_ENSUREVISIBLE: EnsureLineVisible(iw); break;
+    case SCI_SETFOLDFLAGS: m_foldFlags = iw; break;
+    case SCI_SETAUTOMATICFOLD: m_automaticFold = iw; return 0;
+    case SCI_GETAUTOMATICFOLD: return m_automaticFold;
     // ---- notifications ----------------------------------------------------------
-    case SCI_SETMODEVENTMASK:
-        m_modEventMask = iw;
-        return 0;
-    case SCI_GETMODEVENTMASK:
-        return m_modEventMask;
-    case SCI_SETMOUSEDWELLTIME:
-        m_dwellTime = iw;
-        return 0;
-    case SCI_GETMOUSEDWELLTIME:
-        return m_dwellTime;
+    case SCI_SETMODEVENTMASK: m_modEventMask = iw; return 0;
+    case SCI_GETMODEVENTMASK: return m_modEventMask;
+    case SCI_SETMOUSEDWELLTIME: m_dwellTime = iw; return 0;
+    case SCI_GETMOUSEDWELLTIME: return m_dwellTime;
     // ---- autocompletion and call tips ---------------------------------------------
-    case SCI_AUTOCSHOW:
-        AutoCShow(iw, Text(l));
-        return 0;
-    case SCI_AUTOCCANCEL:
-        AutoCCancel();
-        return 0;
-    case SCI_AUTOCACTIVE:
-        return m_autoc.active;
-    case SCI_AUTOCPOSSTART:
-        return m_autoc.startPos;
-    case SCI_AUTOCCOMPLETE:
-        AutoCComplete();
-        return 0;
+    case SCI_AUTOCSHOW: AutoCShow(iw, Text(l)); return 0;
+    case SCI_AUTOCCANCEL: AutoCCancel(); return 0;
+    case SCI_AUTOCACTIVE: return m_autoc.active;
+    case SCI_AUTOCPOSSTART: return m_autoc.startPos;
+    case SCI_AUTOCCOMPLETE: AutoCComplete(); return 0;
     case SCI_AUTOCSELECT:
         if (m_autoc.active && l)
             for (size_t n = 0; n < m_autoc.items.size(); ++n)
@@ -493,50 +369,28 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
                 }
         Redraw();
         return 0;
-    case SCI_AUTOCGETCURRENT:
-        return m_autoc.active ? m_autoc.selected : -1;
-    case SCI_AUTOCSETFILLUPS:
-        m_autocFillUps = l ? Text(l) : "";
-        return 0;
-    case SCI_AUTOCSETCHOOSESINGLE:
-        m_autocChooseSingle = w != 0;
-        return 0;
-    case SCI_AUTOCSETIGNORECASE:
-        m_autocIgnoreCase = w != 0;
-        return 0;
-    case SCI_REGISTERIMAGE:
-        m_imageStrip = iw;
-        return 0;
-    case SCI_CALLTIPSHOW:
-        CallTipShow(iw, Text(l));
-        return 0;
-    case SCI_CALLTIPCANCEL:
-        CallTipCancel();
-        return 0;
-    case SCI_CALLTIPACTIVE:
-        return m_callTip.active;
-    case SCI_CALLTIPPOSSTART:
-        return m_callTip.position;
+    case SCI_AUTOCGETCURRENT: return m_autoc.active ? m_autoc.selected : -1;
+    case SCI_AUTOCSETFILLUPS: m_autocFillUps = l ? Text(l) : ""; return 0;
+    case SCI_AUTOCSETCHOOSESINGLE: m_autocChooseSingle = w != 0; return 0;
+    case SCI_AUTOCSETIGNORECASE: m_autocIgnoreCase = w != 0; return 0;
+    case SCI_REGISTERIMAGE: m_imageStrip = iw; return 0;
+    case SCI_CALLTIPSHOW: CallTipShow(iw, Text(l)); return 0;
+    case SCI_CALLTIPCANCEL: CallTipCancel(); return 0;
+    case SCI_CALLTIPACTIVE: return m_callTip.active;
+    case SCI_CALLTIPPOSSTART: return m_callTip.position;
     case SCI_CALLTIPSETHLT:
         m_callTip.hltStart = iw;
         m_callTip.hltEnd = il;
         Redraw();
         return 0;
-    case SCI_CALLTIPSETBACK:
-        m_callTip.back = static_cast<COLORREF>(w);
-        return 0;
-    case SCI_CALLTIPSETFORE:
-        m_callTip.fore = static_cast<COLORREF>(w);
-        return 0;
-    case SCI_CALLTIPSETFOREHLT:
-        m_callTip.foreHlt = static_cast<COLORREF>(w);
-        return 0;
+    case SCI_CALLTIPSETBACK: m_callTip.back = static_cast<COLORREF>(w); return 0;
+    case SCI_CALLTIPSETFORE: m_callTip.fore = static_cast<COLORREF>(w); return 0;
+    case SCI_CALLTIPSETFOREHLT: m_callTip.foreHlt = static_cast<COLORREF>(w); return 0;
     case SCI_CALLTIPUSESTYLE:
         m_callTip.useStyle = true;
         m_callTip.tabWidth = iw;
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
     m_lineHeight = 0;
     Redraw();

@@ -80,7 +80,10 @@ public:
     int BraceHighlightB() const { return m_braces[1]; }
     int BraceHighlightStyle() const { return m_braceStyle; }
     int FirstVisibleLine() const { return m_topLine; }
-    bool LineVisible(int line) const { return line < 0 || line >= static_cast<int>(m_hidden.size()) || !m_hidden[line]; }
+    bool LineVisible(int line) const
+    {
+        return line < 0 || line >= static_cast<int>(m_hidden.size()) || !m_hidden[line];
+    }
     bool FoldExpanded(int line) const
     {
         return line < 0 || line >= static_cast<int>(m_contracted.size()) || !m_contracted[line];

@@ -123,9 +123,8 @@ bool CCodeEditor::KeyDown(int vk)
         if (!shift && m_caret != m_anchor)
             move(std::min(m_caret, m_anchor));
         else
-            move(m_caret >= 2 && m_doc.CharAt(m_caret - 1) == '\n' && m_doc.CharAt(m_caret - 2) == '\r'
-                     ? m_caret - 2
-                     : m_caret - 1);
+            move(m_caret >= 2 && m_doc.CharAt(m_caret - 1) == '\n' && m_doc.CharAt(m_caret - 2) == '\r' ? m_caret - 2
+                                                                                                        : m_caret - 1);
         return true;
     case VK_RIGHT:
         if (!shift && m_caret != m_anchor)
@@ -133,68 +132,38 @@ bool CCodeEditor::KeyDown(int vk)
         else
             move(m_doc.CharAt(m_caret) == '\r' && m_doc.CharAt(m_caret + 1) == '\n' ? m_caret + 2 : m_caret + 1);
         return true;
-    case VK_UP:
-        move(MovePosition(m_caret, -1));
-        return true;
-    case VK_DOWN:
-        move(MovePosition(m_caret, 1));
-        return true;
-    case VK_PRIOR:
-        move(MovePosition(m_caret, -std::max(1, LinesOnScreen() - 1)));
-        return true;
-    case VK_NEXT:
-        move(MovePosition(m_caret, std::max(1, LinesOnScreen() - 1)));
-        return true;
-    case VK_HOME:
-        move(ctrl ? 0 : m_doc.LineStart(line));
-        return true;
-    case VK_END:
-        move(ctrl ? m_doc.Length() : m_doc.LineEnd(line));
-        return true;
-    case VK_BACK:
-        DeleteBack();
-        return true;
+    case VK_UP: move(MovePosition(m_caret, -1)); return true;
+    case VK_DOWN: move(MovePosition(m_caret, 1)); return true;
+    case VK_PRIOR: move(MovePosition(m_caret, -std::max(1, LinesOnScreen() - 1))); return true;
+    case VK_NEXT: move(MovePosition(m_caret, std::max(1, LinesOnScreen() - 1))); return true;
+    case VK_HOME: move(ctrl ? 0 : m_doc.LineStart(line)); return true;
+    case VK_END: move(ctrl ? m_doc.Length() : m_doc.LineEnd(line)); return true;
+    case VK_BACK: DeleteBack(); return true;
     case VK_DELETE:
         if (shift)
             Cut();
         else
             DeleteForward();
         return true;
-    case VK_RETURN:
-        NewLine();
-        return true;
+    case VK_RETURN: NewLine(); return true;
     case VK_INSERT:
         if (ctrl)
             Copy();
         else if (shift)
             Paste();
         return true;
-    default:
-        break;
+    default: break;
     }
     if (!ctrl)
         return false;
     switch (vk) {
-    case 'A':
-        SetSelection(m_doc.Length(), 0, false);
-        return true;
-    case 'C':
-        Copy();
-        return true;
-    case 'X':
-        Cut();
-        return true;
-    case 'V':
-        Paste();
-        return true;
-    case 'Z':
-        Send(SCI_UNDO);
-        return true;
-    case 'Y':
-        Send(SCI_REDO);
-        return true;
-    default:
-        return false;
+    case 'A': SetSelection(m_doc.Length(), 0, false); return true;
+    case 'C': Copy(); return true;
+    case 'X': Cut(); return true;
+    case 'V': Paste(); return true;
+    case 'Z': Send(SCI_UNDO); return true;
+    case 'Y': Send(SCI_REDO); return true;
+    default: return false;
     }
 }
 
@@ -376,7 +345,9 @@ void CCodeEditor::SetLineIndentation(int line, int indent)
     m_doc.DeleteRange(start, old - start);
     m_doc.InsertText(start, blanks.data(), static_cast<int>(blanks.size()));
     m_doc.EndUndoAction();
-    auto shift = [&](int p) { return p >= old ? p + delta : (p > start ? start + static_cast<int>(blanks.size()) : p); };
+    auto shift = [&](int p) {
+        return p >= old ? p + delta : (p > start ? start + static_cast<int>(blanks.size()) : p);
+    };
     SetSelection(shift(m_caret), shift(m_anchor), false);
 }
 
@@ -385,7 +356,8 @@ int CCodeEditor::GetTextRange(Sci_TextRange* range)
     if (!range || !range->lpstrText)
         return 0;
     int start = std::clamp(static_cast<int>(range->chrg.cpMin), 0, m_doc.Length());
-    int end = range->chrg.cpMax < 0 ? m_doc.Length() : std::clamp(static_cast<int>(range->chrg.cpMax), start, m_doc.Length());
+    int end =
+        range->chrg.cpMax < 0 ? m_doc.Length() : std::clamp(static_cast<int>(range->chrg.cpMax), start, m_doc.Length());
     std::memcpy(range->lpstrText, m_doc.Text().data() + start, end - start);
     range->lpstrText[end - start] = '\0';
     return end - start;

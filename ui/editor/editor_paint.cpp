@@ -79,9 +79,7 @@ void DrawMarker(HDC dc, int symbol, COLORREF fore, COLORREF back, int left, int 
     int half = std::min(width, height) / 2 - 2;
     bool box = symbol >= SC_MARK_BOXPLUS && symbol <= SC_MARK_BOXMINUSCONNECTED;
     switch (symbol) {
-    case SC_MARK_VLINE:
-        DrawLine(dc, cx, top, cx, top + height, back, 1);
-        break;
+    case SC_MARK_VLINE: DrawLine(dc, cx, top, cx, top + height, back, 1); break;
     case SC_MARK_LCORNER:
     case SC_MARK_LCORNERCURVE:
         DrawLine(dc, cx, top, cx, cy - 2, back, 1);
@@ -94,8 +92,7 @@ void DrawMarker(HDC dc, int symbol, COLORREF fore, COLORREF back, int left, int 
         DrawLine(dc, cx, cy - 2, cx + 2, cy, back, 1);
         DrawLine(dc, cx + 2, cy, left + width - 2, cy, back, 1);
         break;
-    default:
-        break;
+    default: break;
     }
     if (!box)
         return;
@@ -264,9 +261,9 @@ void CCodeEditor::Paint()
         for (const Margin& m : m_margins) {
             if (m.width <= 0)
                 continue;
-            COLORREF back = m.type == SC_MARGIN_NUMBER ? m_styles[STYLE_LINENUMBER].back
+            COLORREF back = m.type == SC_MARGIN_NUMBER   ? m_styles[STYLE_LINENUMBER].back
                             : (m.mask & SC_MASK_FOLDERS) ? kFoldMarginBack
-                                                          : def.back;
+                                                         : def.back;
             Fill(dc, x, below, x + m.width, client.bottom, back);
             x += m.width;
         }
@@ -413,7 +410,7 @@ void CCodeEditor::Paint()
                     continue;
                 }
                 bool hlt = at2 >= m_callTip.hltStart && at2 < m_callTip.hltEnd;
-                SetTextColor(dc, hlt ? m_callTip.foreHlt : m_callTip.fore);
+                SetTextColor(dc, hlt ? m_callTip.foreHlt : m_callTip.useStyle ? ts.fore : m_callTip.fore);
                 char ch = static_cast<char>(c);
                 ExtTextOutA(dc, x, top + 3 + static_cast<int>(n) * font.height, 0, nullptr, &ch, 1, nullptr);
                 x += font.widths[c];

@@ -104,29 +104,18 @@ bool CCodeEditor::AutoCKey(int vk)
         return true;
     };
     switch (vk) {
-    case VK_UP:
-        return select(m_autoc.selected - 1);
-    case VK_DOWN:
-        return select(m_autoc.selected + 1);
-    case VK_PRIOR:
-        return select(m_autoc.selected - kAutoCRows);
-    case VK_NEXT:
-        return select(m_autoc.selected + kAutoCRows);
+    case VK_UP: return select(m_autoc.selected - 1);
+    case VK_DOWN: return select(m_autoc.selected + 1);
+    case VK_PRIOR: return select(m_autoc.selected - kAutoCRows);
+    case VK_NEXT: return select(m_autoc.selected + kAutoCRows);
     case VK_RETURN:
-    case VK_TAB:
-        AutoCComplete();
-        return true;
-    case VK_ESCAPE:
-        AutoCCancel();
-        return true;
+    case VK_TAB: AutoCComplete(); return true;
+    case VK_ESCAPE: AutoCCancel(); return true;
     case VK_LEFT:
     case VK_RIGHT:
     case VK_HOME:
-    case VK_END:
-        AutoCCancel();
-        return false;
-    default:
-        return false;
+    case VK_END: AutoCCancel(); return false;
+    default: return false;
     }
 }
 

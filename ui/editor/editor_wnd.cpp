@@ -147,18 +147,14 @@ LRESULT CCodeEditor::WndProc(UINT msg, WPARAM w, LPARAM l)
     if (msg >= 2000 && msg < 5000)
         return Send(msg, w, l);
     switch (msg) {
-    case WM_PAINT:
-        Paint();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_PAINT: Paint(); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_SIZE:
         m_lineHeight = 0;
         UpdateScrollBars();
         Redraw();
         return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_WANTTAB;
+    case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_WANTTAB;
     case WM_SETFOCUS:
         m_hasFocus = true;
         CreateCaret(m_hwnd, nullptr, 1, LineHeight());
@@ -201,9 +197,7 @@ LRESULT CCodeEditor::WndProc(UINT msg, WPARAM w, LPARAM l)
             ReleaseCapture();
         }
         return 0;
-    case WM_MOUSEMOVE:
-        MouseMove(GET_X_LPARAM(l), GET_Y_LPARAM(l), (w & MK_LBUTTON) != 0);
-        return 0;
+    case WM_MOUSEMOVE: MouseMove(GET_X_LPARAM(l), GET_Y_LPARAM(l), (w & MK_LBUTTON) != 0); return 0;
     case WM_MOUSELEAVE:
         DwellEnd();
         m_mouse = {-1, -1};
@@ -222,35 +216,21 @@ LRESULT CCodeEditor::WndProc(UINT msg, WPARAM w, LPARAM l)
             return 0;
         }
         break;
-    case WM_MOUSEWHEEL:
-        SetTopLine(m_topLine - 3 * GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA);
-        return 0;
+    case WM_MOUSEWHEEL: SetTopLine(m_topLine - 3 * GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA); return 0;
     case WM_VSCROLL: {
         int lines = LinesOnScreen();
         switch (LOWORD(w)) {
-        case SB_LINEUP:
-            SetTopLine(m_topLine - 1);
-            break;
-        case SB_LINEDOWN:
-            SetTopLine(m_topLine + 1);
-            break;
-        case SB_PAGEUP:
-            SetTopLine(m_topLine - lines);
-            break;
-        case SB_PAGEDOWN:
-            SetTopLine(m_topLine + lines);
-            break;
+        case SB_LINEUP: SetTopLine(m_topLine - 1); break;
+        case SB_LINEDOWN: SetTopLine(m_topLine + 1); break;
+        case SB_PAGEUP: SetTopLine(m_topLine - lines); break;
+        case SB_PAGEDOWN: SetTopLine(m_topLine + lines); break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            SetTopLine(HIWORD(w));
-            break;
-        default:
-            break;
+        case SB_THUMBPOSITION: SetTopLine(HIWORD(w)); break;
+        default: break;
         }
         return 0;
     }
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcA(m_hwnd, msg, w, l);
 }

@@ -168,9 +168,7 @@ void EditorOnNotify(HWND editor, const SCNotification* scn)
     if (!editor || !scn)
         return;
     switch (scn->nmhdr.code) {
-    case SCN_CHARADDED:
-        HandleCharAdded(editor, scn->ch);
-        break;
+    case SCN_CHARADDED: HandleCharAdded(editor, scn->ch); break;
     case SCN_DWELLSTART:
         if (scn->position >= 0 && !Sci(editor, SCI_AUTOCACTIVE))
             EditorShowCallTip(editor, 1, static_cast<int>(scn->position), false, false);
@@ -179,8 +177,7 @@ void EditorOnNotify(HWND editor, const SCNotification* scn)
         if (g_lastTipKind == 1 && Sci(editor, SCI_CALLTIPACTIVE))
             Sci(editor, SCI_CALLTIPCANCEL);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -2,8 +2,8 @@
 // folding, call-tip and autocompletion settings.
 #include "ui/editor/editorsetup.h"
 
-#include "platform/gdi/wingdi.h"
 #include "core/base/process.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/kernel/muldiv.h"
 #include "ui/editor/editor.h"
 
@@ -118,9 +118,9 @@ HWND CreateEditorWindow(HWND parent, int id, bool lineNumbers)
 {
     if (!RegisterEditorClass())
         return nullptr;
-    HWND editor = CreateWindowExA(0, "Scintilla", "без имени", WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
-                                  0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)),
-                                  GetInstanceHandle(), nullptr);
+    HWND editor = CreateWindowExA(0, "Scintilla", "без имени",
+                                  WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 0, 0, 0, 0, parent,
+                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), GetInstanceHandle(), nullptr);
     if (!editor)
         return nullptr;
     SetupEditor(editor, lineNumbers);

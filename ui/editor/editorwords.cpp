@@ -2,6 +2,7 @@
 // goes into a temporary table, one query joins it with the user functions,
 // the function libraries, the concepts and the constants, and the rows
 // become the completion list, the lexer's lists 1 to 3 and the tips.
+#include "ui/editor/editorwords.h"
 #include "core/base/process.h"
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
@@ -9,7 +10,6 @@
 #include "core/text/cstring.h"
 #include "script/helptable.h"
 #include "ui/editor/editorsetup.h"
-#include "ui/editor/editorwords.h"
 
 #include <cstdlib>
 

@@ -6,7 +6,7 @@
 
 struct EditorWords {
     struct Entry {
-        std::string tip;   // the short tip
+        std::string tip;  // the short tip
         std::string note;
         std::string name;  // upper-cased
         std::string full;  // the full description

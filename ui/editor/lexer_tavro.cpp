@@ -248,7 +248,7 @@ void ColouriseTavro(int startPos, int length, int initStyle, const CWordList* li
         styler.ColourTo(endPos - 1, state);
 }
 
-void FoldTavro(int startPos, int length, int, const CWordList*[kKeywordListCount], CLexAccessor& styler)
+void FoldTavro(int startPos, int length, int, const CWordList* [kKeywordListCount], CLexAccessor& styler)
 {
     const bool foldComment = styler.GetPropertyInt("fold.comment", 0) != 0;
     const bool foldCompact = styler.GetPropertyInt("fold.compact", 1) != 0;

@@ -37,14 +37,12 @@ TEST(EditDocument, LineIndexFollowsEveryEdit)
         const char* insert;  // null: delete `length` characters at pos
         int length;
     } cases[] = {
-        {"ab\r\ncd", 3, "x", 0},     // between CR and LF: two line ends
-        {"ab\rcd", 3, "\n", 0},      // LF after a lone CR joins them
-        {"ab\r\ncd", 2, nullptr, 1}, // deleting the CR leaves LF
-        {"ab\r\ncd", 3, nullptr, 1}, // deleting the LF leaves a lone CR
-        {"a\nb\nc\n", 1, nullptr, 4},
-        {"", 0, "one\rtwo\r\nthree\n", 0},
-        {"x\r", 2, "\n", 0},
-        {"a\r\r\nb", 2, nullptr, 2},
+        {"ab\r\ncd", 3, "x", 0},      // between CR and LF: two line ends
+        {"ab\rcd", 3, "\n", 0},       // LF after a lone CR joins them
+        {"ab\r\ncd", 2, nullptr, 1},  // deleting the CR leaves LF
+        {"ab\r\ncd", 3, nullptr, 1},  // deleting the LF leaves a lone CR
+        {"a\nb\nc\n", 1, nullptr, 4}, {"", 0, "one\rtwo\r\nthree\n", 0},
+        {"x\r", 2, "\n", 0},          {"a\r\r\nb", 2, nullptr, 2},
     };
     for (const auto& c : cases) {
         CEditDocument doc;

@@ -38,7 +38,7 @@ TEST_F(EditorTest, FindText)
         {1, -1, 0, 11},
         {1, -1, SCFIND_MATCHCASE, 11},
         {1, -1, SCFIND_WHOLEWORD, 20},
-        {25, 0, 0, 20},                  // backward finds the last one first
+        {25, 0, 0, 20},  // backward finds the last one first
         {25, 0, SCFIND_MATCHCASE, 11},
         {0, 5, SCFIND_WORDSTART, 0},
         {1, 19, SCFIND_WHOLEWORD, -1},

@@ -296,9 +296,10 @@ TEST_F(EditorSetupTest, WordListsFromRows)
 
 TEST(EditorWordSql, StatementTexts)
 {
-    EXPECT_EQ(EditorWordsCreateSql("T1"),
-              "CREATE TABLE #T1\t\t\t\t\t\t(name varchar(250), description_ varchar(250),\t\t\t fulldescr varchar(4096), "
-              "note varchar(250), flag int )\t");
+    EXPECT_EQ(
+        EditorWordsCreateSql("T1"),
+        "CREATE TABLE #T1\t\t\t\t\t\t(name varchar(250), description_ varchar(250),\t\t\t fulldescr varchar(4096), "
+        "note varchar(250), flag int )\t");
     std::string insert = EditorWordsInsertSql("T1", "ABS", "ABS(Число)", " it's ", "short");
     EXPECT_EQ(insert.substr(0, 40), "INSERT INTO #T1 ( name, description_, fu");
     EXPECT_NE(insert.find("'ABS', 'ABS(Число)',\t\t'it''s',\t\t\t\t\t\t\t\t'short', 12 )"), std::string::npos);

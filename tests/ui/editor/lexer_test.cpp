@@ -48,22 +48,21 @@ TEST(TavroLexer, GoldenStyles)
 // the editor does after an edit, ends the same as one pass.
 TEST(TavroLexer, RestartedRangesMatchOnePass)
 {
-    const std::string script =
-        "x = 1; // line\r\n"
-        "/* block\n"
-        "  still */ если (a > 2) {\n"
-        "  s = 'one\n"
-        "two' + \"q\"\"q\";\n"
-        "}\r"
-        "__sql {\n"
-        "  SELECT a, @b FROM t /* sql\n"
-        "  comment */ WHERE c = '[[ x ]]\n"
-        "' AND d = [[y\n"
-        "]] }\n"
-        "d = {01.02.2024 10:11:12} + abs(x)\n"
-        "__sql no brace\n"
-        "still twelve {\n"
-        "}\n";
+    const std::string script = "x = 1; // line\r\n"
+                               "/* block\n"
+                               "  still */ если (a > 2) {\n"
+                               "  s = 'one\n"
+                               "two' + \"q\"\"q\";\n"
+                               "}\r"
+                               "__sql {\n"
+                               "  SELECT a, @b FROM t /* sql\n"
+                               "  comment */ WHERE c = '[[ x ]]\n"
+                               "' AND d = [[y\n"
+                               "]] }\n"
+                               "d = {01.02.2024 10:11:12} + abs(x)\n"
+                               "__sql no brace\n"
+                               "still twelve {\n"
+                               "}\n";
     LexedText whole(script);
     whole.ColourAll();
     std::mt19937 random(7);
@@ -86,15 +85,14 @@ TEST(TavroLexer, RestartedRangesMatchOnePass)
 
 TEST(TavroLexer, FoldLevels)
 {
-    LexedText lexed(
-        "if x\n"
-        "{\n"
-        "  y\n"
-        "}\n"
-        "// one\n"
-        "// two\n"
-        "z //{\n"
-        "w //}\n");
+    LexedText lexed("if x\n"
+                    "{\n"
+                    "  y\n"
+                    "}\n"
+                    "// one\n"
+                    "// two\n"
+                    "z //{\n"
+                    "w //}\n");
     lexed.ColourAll();
     lexed.Fold();
     auto level = [&](int line) { return lexed.doc.GetLevel(line); };
