@@ -50,13 +50,7 @@ std::string Script()
 
 std::string ToUtf8(const std::string& cp1251)
 {
-    int wide = MultiByteToWideChar(1251, 0, cp1251.c_str(), static_cast<int>(cp1251.size()), nullptr, 0);
-    std::wstring w(wide, L'\0');
-    MultiByteToWideChar(1251, 0, cp1251.c_str(), static_cast<int>(cp1251.size()), w.data(), wide);
-    int bytes = WideCharToMultiByte(65001, 0, w.c_str(), wide, nullptr, 0, nullptr, nullptr);
-    std::string out(bytes, '\0');
-    WideCharToMultiByte(65001, 0, w.c_str(), wide, out.data(), bytes, nullptr, nullptr);
-    return out;
+    return Cp1251ToUtf8(cp1251);
 }
 
 // The peer: split the text into lines and draw the first screen of them

@@ -94,7 +94,7 @@ void CEditDocument::ReindexLines(int from, int to)
         m_levels.erase(m_levels.begin() + line, m_levels.begin() + line - delta);
 }
 
-void CEditDocument::RawInsert(int pos, const std::string& text, int flags)
+void CEditDocument::RawInsert(int pos, std::string_view text, int flags)
 {
     int linesBefore = LineCount();
     m_text.insert(pos, text);
@@ -131,7 +131,7 @@ void CEditDocument::RawDelete(int pos, int length, int flags)
         onChange({flags | SC_MOD_DELETETEXT, pos, length, LineCount() - linesBefore, removed.c_str()});
 }
 
-void CEditDocument::Record(bool insert, int pos, const std::string& text)
+void CEditDocument::Record(bool insert, int pos, std::string text)
 {
     if (m_inUndo)
         return;
@@ -150,7 +150,8 @@ void CEditDocument::Record(bool insert, int pos, const std::string& text)
     } else {
         step = m_nextStep++;
     }
-    m_actions.push_back({insert, pos, text, step, m_coalesce && insert && text.size() == 1});
+    bool typed = m_coalesce && insert && text.size() == 1;
+    m_actions.push_back({insert, pos, std::move(text), step, typed});
     m_current = static_cast<int>(m_actions.size());
 }
 
@@ -166,9 +167,8 @@ bool CEditDocument::InsertText(int pos, const char* text, int length)
         return false;
     if (length == 0)
         return true;
-    std::string s(text, length);
-    Record(true, pos, s);
-    RawInsert(pos, s, SC_PERFORMED_USER);
+    Record(true, pos, std::string(text, length));
+    RawInsert(pos, std::string_view(text, length), SC_PERFORMED_USER);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CEditDocument {
@@ -80,8 +81,8 @@ private:
         int step;  // actions of one undo step share the number
         bool typed;
     };
-    void Record(bool insert, int pos, const std::string& text);
-    void RawInsert(int pos, const std::string& text, int flags);
+    void Record(bool insert, int pos, std::string text);
+    void RawInsert(int pos, std::string_view text, int flags);
     void RawDelete(int pos, int length, int flags);
     void ReindexLines(int from, int to);
 
