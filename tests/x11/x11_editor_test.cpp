@@ -12,6 +12,7 @@
 #include "ui/editor/editorsetup.h"
 #include "ui/framework/wndclass.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -137,21 +138,33 @@ TEST_F(X11EditorTest, RussianTypingIsColouredAndIndented)
     EXPECT_EQ(ScreenPixel(Screen(3, 2)), Rgb(RGB(208, 208, 208)));
     EXPECT_EQ(DifferingPixels(top_, false), 0);
     Shot("editor-typed.png");
+    // The text goes to other programs through the clipboard.
+    ASSERT_TRUE(Shell("xdotool key ctrl+a ctrl+c"));
+    std::string seen;
+    auto withoutCr = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+        return s;
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+        seen = Output("xclip -selection clipboard -o");
+        return withoutCr(seen) == withoutCr(Cp1251ToUtf8(expected));
+    })) << seen;
 }
 
 TEST_F(X11EditorTest, CompletionCallTipAndFolding)
 {
     LoadWords();
     const char* list = LoadEditorWordLists(nullptr);
-    ASSERT_TRUE(Shell("xdotool type --delay 5 'if a' && xdotool key Return && xdotool type '{' && xdotool key Return && "
-                      "xdotool type --delay 5 'x = ab'"));
+    ASSERT_TRUE(
+        Shell("xdotool type --delay 5 'if a' && xdotool key Return && xdotool type '{' && xdotool key Return && "
+              "xdotool type --delay 5 'x = ab'"));
     ASSERT_TRUE(PumpUntil([&] { return Text() == "if a\r\n{\r\n\tx = ab"; })) << Text();
     EditorCompleteWord(editor_, list);
     ASSERT_TRUE(Ed().AutoCompleteActive());
     Settle();
     // The list lies below the word: white with the selected entry framed.
-    POINT below = Screen(Ed().PointFromPosition(Text().size()).x, Ed().PointFromPosition(Text().size()).y +
-                                                                     Ed().LineHeight() + 4);
+    POINT below = Screen(Ed().PointFromPosition(Text().size()).x,
+                         Ed().PointFromPosition(Text().size()).y + Ed().LineHeight() + 4);
     EXPECT_GT(PixelsNear(below, 60, 30, RGB(255, 255, 255)), 200);
     Shot("editor-completion.png");
     ASSERT_TRUE(Shell("xdotool key Down Return"));

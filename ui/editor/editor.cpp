@@ -63,21 +63,25 @@ void CCodeEditor::OnDocumentChange(const CEditDocument::Change& change)
 {
     // Lines come and go with the text; a changed line shows its fold.
     int line = m_doc.LineFromPosition(change.position);
-    SyncLineFlags();
+    const size_t before = static_cast<size_t>(m_doc.LineCount() - change.linesAdded);
+    m_hidden.resize(before, 0);
+    m_contracted.resize(before, 0);
     if (change.linesAdded > 0) {
         m_hidden.insert(m_hidden.begin() + line + 1, change.linesAdded, 0);
         m_contracted.insert(m_contracted.begin() + line + 1, change.linesAdded, 0);
-        m_hidden.resize(m_doc.LineCount());
-        m_contracted.resize(m_doc.LineCount());
     } else if (change.linesAdded < 0) {
-        int gone = std::min(-change.linesAdded, static_cast<int>(m_hidden.size()) - line - 1);
-        if (gone > 0) {
-            m_hidden.erase(m_hidden.begin() + line + 1, m_hidden.begin() + line + 1 + gone);
-            m_contracted.erase(m_contracted.begin() + line + 1, m_contracted.begin() + line + 1 + gone);
+        auto first = m_contracted.begin() + line + 1, last = first - change.linesAdded;
+        bool headerGone = m_contracted[line] || std::find(first, last, 1) != last;
+        m_hidden.erase(m_hidden.begin() + line + 1, m_hidden.begin() + line + 1 - change.linesAdded);
+        m_contracted.erase(first, last);
+        // The lines of a shut fold whose header went away are shown again.
+        if (headerGone) {
+            m_contracted[line] = 0;
+            for (size_t l = line + 1; l < m_hidden.size() && m_hidden[l]; ++l)
+                m_hidden[l] = 0;
         }
-        m_hidden.resize(m_doc.LineCount());
-        m_contracted.resize(m_doc.LineCount());
     }
+    SyncLineFlags();
     if (m_automaticFold & SC_AUTOMATICFOLD_CHANGE)
         EnsureLineVisible(line);
     if (m_braces[0] >= 0 || m_braces[1] >= 0) {

@@ -164,6 +164,7 @@ private:
     void Redraw();
     void ScrollCaret();
     void SetTopLine(int line);
+    void SetXOffset(int x);
     void UpdateScrollBars();
     int LinesOnScreen();
     void MouseDown(int x, int y, bool shift, bool doubleClick);

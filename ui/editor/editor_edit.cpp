@@ -4,6 +4,7 @@
 
 #include "platform/kernel/globalmem.h"
 #include "ui/editor/wordchars.h"
+#include "ui/framework/wndutil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -170,19 +171,8 @@ bool CCodeEditor::KeyDown(int vk)
 void CCodeEditor::Copy()
 {
     int start = std::min(m_caret, m_anchor), end = std::max(m_caret, m_anchor);
-    if (start == end || !OpenClipboard(m_hwnd))
-        return;
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, end - start + 1);
-    if (block) {
-        char* p = static_cast<char*>(GlobalLock(block));
-        std::memcpy(p, m_doc.Text().data() + start, end - start);
-        p[end - start] = '\0';
-        GlobalUnlock(block);
-        if (!SetClipboardData(CF_TEXT, block))
-            GlobalFree(block);
-    }
-    CloseClipboard();
+    if (start != end)
+        CopyTextToClipboard(m_hwnd, m_doc.Range(start, end).c_str());
 }
 
 void CCodeEditor::Cut()

@@ -17,7 +17,8 @@ namespace {
 
 constexpr COLORREF kSelectionBack = RGB(192, 192, 192);
 constexpr COLORREF kFoldMarginBack = RGB(232, 232, 232);
-constexpr int kTextGap = 2;  // blank pixels between the margins and the text
+constexpr int kTextGap = 2;         // blank pixels between the margins and the text
+constexpr int kScrollWidth = 2000;  // the horizontal bar's range, in pixels
 
 // Realised fonts with their character widths, shared by every editor.
 struct EditorFont {
@@ -218,9 +219,9 @@ void CCodeEditor::ScrollCaret()
     int x = PointFromPosition(m_caret).x + m_xOffset - TextLeft();
     int visible = r.right - TextLeft();
     if (x < m_xOffset)
-        m_xOffset = std::max(0, x - visible / 3);
+        SetXOffset(x - visible / 3);
     else if (x > m_xOffset + visible - CharWidth())
-        m_xOffset = x - visible + visible / 3;
+        SetXOffset(x - visible + visible / 3);
 }
 
 void CCodeEditor::UpdateScrollBars()
@@ -235,6 +236,23 @@ void CCodeEditor::UpdateScrollBars()
     si.nPage = static_cast<UINT>(LinesOnScreen());
     si.nPos = m_topLine;
     SetScrollInfo(m_hwnd, SB_VERT, &si, TRUE);
+    // Lines are not measured for the horizontal bar: it spans a fixed width.
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    si.nMax = kScrollWidth;
+    si.nPage = static_cast<UINT>(std::max(1, static_cast<int>(client.right) - TextLeft()));
+    si.nPos = m_xOffset;
+    SetScrollInfo(m_hwnd, SB_HORZ, &si, TRUE);
+}
+
+void CCodeEditor::SetXOffset(int x)
+{
+    int offset = std::clamp(x, 0, kScrollWidth);
+    if (offset == m_xOffset)
+        return;
+    m_xOffset = offset;
+    UpdateScrollBars();
+    Redraw();
 }
 
 void CCodeEditor::Paint()

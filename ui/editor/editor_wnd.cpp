@@ -217,6 +217,19 @@ LRESULT CCodeEditor::WndProc(UINT msg, WPARAM w, LPARAM l)
         }
         break;
     case WM_MOUSEWHEEL: SetTopLine(m_topLine - 3 * GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA); return 0;
+    case WM_HSCROLL: {
+        int page = std::max(CharWidth(), LinesOnScreen() * CharWidth());
+        switch (LOWORD(w)) {
+        case SB_LINELEFT: SetXOffset(m_xOffset - CharWidth()); break;
+        case SB_LINERIGHT: SetXOffset(m_xOffset + CharWidth()); break;
+        case SB_PAGELEFT: SetXOffset(m_xOffset - page); break;
+        case SB_PAGERIGHT: SetXOffset(m_xOffset + page); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: SetXOffset(HIWORD(w)); break;
+        default: break;
+        }
+        return 0;
+    }
     case WM_VSCROLL: {
         int lines = LinesOnScreen();
         switch (LOWORD(w)) {

@@ -240,25 +240,35 @@ void ShowEditorHelp(HWND editor)
     Sci(editor, SCI_CALLTIPSETHLT, 0, 17);
 }
 
-void ShowAutoComplete(HWND editor, const char* list)
+namespace {
+
+// The caret and the start of the word before it, unless there is no list
+// or the caret is inside a string.
+bool WordBeforeCaret(HWND editor, const char* list, int* caret, int* start)
 {
     if (!list)
-        return;
-    int caret = static_cast<int>(Sci(editor, SCI_GETCURRENTPOS));
-    if (InString(editor, caret - 1))
-        return;
-    int start = static_cast<int>(Sci(editor, SCI_WORDSTARTPOSITION, caret, 1));
-    Sci(editor, SCI_AUTOCSHOW, caret - start, reinterpret_cast<LPARAM>(list));
+        return false;
+    *caret = static_cast<int>(Sci(editor, SCI_GETCURRENTPOS));
+    if (InString(editor, *caret - 1))
+        return false;
+    *start = static_cast<int>(Sci(editor, SCI_WORDSTARTPOSITION, *caret, 1));
+    return true;
+}
+
+}  // namespace
+
+void ShowAutoComplete(HWND editor, const char* list)
+{
+    int caret = 0, start = 0;
+    if (WordBeforeCaret(editor, list, &caret, &start))
+        Sci(editor, SCI_AUTOCSHOW, caret - start, reinterpret_cast<LPARAM>(list));
 }
 
 void EditorCompleteWord(HWND editor, const char* list)
 {
-    if (!list)
+    int caret = 0, start = 0;
+    if (!WordBeforeCaret(editor, list, &caret, &start))
         return;
-    int caret = static_cast<int>(Sci(editor, SCI_GETCURRENTPOS));
-    if (InString(editor, caret - 1))
-        return;
-    int start = static_cast<int>(Sci(editor, SCI_WORDSTARTPOSITION, caret, 1));
     std::vector<char> partial(caret - start + 1);
     Sci_TextRange range{{start, caret}, partial.data()};
     Sci(editor, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));

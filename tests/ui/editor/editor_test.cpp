@@ -3,6 +3,8 @@
 // lexer and by clicks in the fold margin, the autocompletion list.
 #include "tests/ui/editor/editor_fixture.h"
 
+#include "platform/window/scrollinfo.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,6 +132,15 @@ TEST_F(EditorTest, FoldingFromTheLexerAndTheMargin)
     Sci(SCI_GOTOPOS, Sci(SCI_POSITIONFROMLINE, 4));
     EXPECT_TRUE(Sci(SCI_GETLINEVISIBLE, 4));
     EXPECT_TRUE(Sci(SCI_GETFOLDEXPANDED, 2));
+    // Joining a shut header to the line above shows its lines again.
+    Sci(SCI_TOGGLEFOLD, 3 - 1);
+    ASSERT_FALSE(Sci(SCI_GETLINEVISIBLE, 4));
+    int from = static_cast<int>(Sci(SCI_GETLINEENDPOSITION, 1));
+    Sci(SCI_SETSEL, from, Sci(SCI_POSITIONFROMLINE, 2));
+    Key(VK_DELETE);
+    EXPECT_EQ(Sci(SCI_GETLINECOUNT), 7);
+    for (int line = 0; line < 7; ++line)
+        EXPECT_TRUE(Sci(SCI_GETLINEVISIBLE, line)) << line;
 }
 
 TEST_F(EditorTest, AutoCompletionList)
@@ -159,6 +170,34 @@ TEST_F(EditorTest, AutoCompletionList)
     SciText(SCI_AUTOCSHOW, 0, "ABS AVG");
     Key(VK_ESCAPE);
     EXPECT_FALSE(Sci(SCI_AUTOCACTIVE));
+}
+
+TEST_F(EditorTest, ScrollingFollowsTheCaretAndTheBars)
+{
+    std::string text;
+    for (int line = 0; line < 200; ++line)
+        text += "line " + std::to_string(line) + " " + std::string(150, 'x') + "\r\n";
+    SetText(text.c_str());
+    EXPECT_EQ(Sci(SCI_GETFIRSTVISIBLELINE), 0);
+    const int lines = static_cast<int>(Sci(SCI_LINESONSCREEN));
+    ASSERT_GT(lines, 5);
+    // Moving the caret far down and to the end of a line scrolls both ways.
+    Sci(SCI_GOTOPOS, Sci(SCI_GETLINEENDPOSITION, 150));
+    EXPECT_EQ(Sci(SCI_GETFIRSTVISIBLELINE), 150 - lines + 1);
+    const int caretX = static_cast<int>(Sci(SCI_POINTXFROMPOSITION, 0, Caret()));
+    EXPECT_GT(caretX, Component().TextLeft());
+    EXPECT_LT(caretX, 480);
+    SendMessageA(editor, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(Sci(SCI_GETFIRSTVISIBLELINE), 150 - lines);
+    SendMessageA(editor, WM_HSCROLL, SB_LINELEFT, 0);
+    EXPECT_LT(static_cast<int>(Sci(SCI_POINTXFROMPOSITION, 0, Caret())), caretX + 20);
+    EXPECT_GT(static_cast<int>(Sci(SCI_POINTXFROMPOSITION, 0, Caret())), caretX);
+    SendMessageA(editor, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(Sci(SCI_GETFIRSTVISIBLELINE), 150 - lines - 3);
+    Key(VK_HOME);
+    Sci(SCI_GOTOPOS, 0);
+    EXPECT_EQ(Sci(SCI_GETFIRSTVISIBLELINE), 0);
+    EXPECT_EQ(Sci(SCI_POINTXFROMPOSITION, 0, 0), Component().TextLeft());
 }
 
 TEST_F(EditorTest, DwellNotifications)
