@@ -10,7 +10,9 @@
 #include "ui/editor/editorwords.h"
 #include "ui/editor/wordchars.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -48,6 +50,34 @@ std::atomic<unsigned> g_braceDelay{1000};
 // it missed the event.
 std::atomic<unsigned> g_braceGeneration{0};
 
+// The workers still running; the process waits for them at its exit, so
+// that none wakes into a window layer that is being torn down.
+std::vector<HANDLE> g_braceWorkers;
+
+void StopBraceWorkers()
+{
+    ++g_braceGeneration;
+    if (g_braceEvent)
+        SetEvent(g_braceEvent);
+    for (HANDLE worker : g_braceWorkers) {
+        WaitForSingleObject(worker, 5000);
+        CloseHandle(worker);
+    }
+    g_braceWorkers.clear();
+}
+
+// Forgets the workers that have ended.
+void PruneBraceWorkers()
+{
+    auto ended = [](HANDLE worker) {
+        if (WaitForSingleObject(worker, 0) != WAIT_OBJECT_0)
+            return false;
+        CloseHandle(worker);
+        return true;
+    };
+    g_braceWorkers.erase(std::remove_if(g_braceWorkers.begin(), g_braceWorkers.end(), ended), g_braceWorkers.end());
+}
+
 struct BraceJob {
     HWND editor;
     int match;
@@ -59,7 +89,7 @@ DWORD BraceWorker(LPVOID param)
 {
     BraceJob* job = static_cast<BraceJob*>(param);
     DWORD waited = WaitForSingleObject(g_braceEvent, g_braceDelay.load());
-    if (waited == WAIT_TIMEOUT && job->generation == g_braceGeneration.load()) {
+    if (waited == WAIT_TIMEOUT && job->generation == g_braceGeneration.load() && IsWindow(job->editor)) {
         if (job->match < 0)
             SendMessageA(job->editor, SCI_BRACEBADLIGHT, static_cast<WPARAM>(-1), 0);
         else
@@ -126,8 +156,10 @@ void HandleCharAdded(HWND editor, int ch)
     if (ch != ')' && ch != ']' && ch != '}')
         return;
     Sci(editor, SCI_CALLTIPCANCEL);
-    if (!g_braceEvent)
+    if (!g_braceEvent) {
         g_braceEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::atexit(StopBraceWorkers);
+    }
     SetEvent(g_braceEvent);
     int bracket = caret - 1;
     int match = static_cast<int>(Sci(editor, SCI_BRACEMATCH, bracket));
@@ -149,9 +181,10 @@ void HandleCharAdded(HWND editor, int ch)
         Sci(editor, SCI_BRACEBADLIGHT, bracket);
     ResetEvent(g_braceEvent);
     auto* job = new BraceJob{editor, match, SCN_CHARADDED, ++g_braceGeneration};
+    PruneBraceWorkers();
     HANDLE thread = CreateThread(nullptr, 0, BraceWorker, job, 0, nullptr);
     if (thread)
-        CloseHandle(thread);
+        g_braceWorkers.push_back(thread);
     else
         delete job;
 }
