@@ -1,6 +1,6 @@
 // codeedit: the code editor on a script of the expression language, with
 // colouring, folding (click the boxes in the margin), completion and call
-// tips from the built-in functions' help table and a few sample concepts
+// tips from the language's help texts and a few sample functions, concepts
 // and constants.
 //
 //   Ctrl+Space        the completion list with every entry
@@ -15,7 +15,7 @@
 #include "examples/example_main.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/window/display.h"
-#include "script/helptable.h"
+#include "script/helptexts.h"
 #include "ui/editor/editorsetup.h"
 #include "ui/framework/wndclass.h"
 
@@ -45,7 +45,7 @@ const char kScript[] = "// Наценка по группам товаров\r\n
                        "}\r\n"
                        "x = ЦЕНА + Наценка(10, 1);\r\n";
 
-// The word rows the database would give: the help table's functions and a
+// The word rows the database would give: the language's help rows and a
 // few sample concepts and constants.
 bool LoadDemoWords()
 {
@@ -60,10 +60,9 @@ bool LoadDemoWords()
         rows.SetFieldText(3, note);
         rows.SetFieldInt(4, flag);
     };
-    for (const EvalHelpEntry* row = kEvalHelpEntries; *row->signature; ++row) {
-        std::string signature = row->signature;
-        add(signature.substr(0, signature.find_first_of("[(")), row->signature, row->help, row->description, 12);
-    }
+    for (const HelpRow* row = HelpRows(); *row->signature; ++row)
+        add(HelpRowName(*row), row->signature, row->fullText, row->summary, 12);
+    add("ABS", "ABS(Число)", "", "Абсолютное значение числа.", 12);
     add("ЦЕНА", "Базовое понятие. Поле: price\nТип: N", "", "Цена товара", 11);
     add("НДС", "Константа. Значение: 20\nТип: N", "", "", 20);
     return BuildEditorWordLists(rows) != nullptr;

@@ -8,7 +8,7 @@
 #include "core/tables/table.h"
 #include "core/text/charclass.h"
 #include "core/text/cstring.h"
-#include "script/helptable.h"
+#include "script/helptexts.h"
 #include "ui/editor/editorsetup.h"
 
 #include <cstdlib>
@@ -196,13 +196,10 @@ const char* LoadEditorWordLists(CDatabase* database)
     std::string table = unique.GetText() ? unique.GetText() : "_";
     if (!database->ExecuteSQL(EditorWordsCreateSql(table).c_str()))
         return nullptr;
-    for (const EvalHelpEntry* row = kEvalHelpEntries; row->signature && *row->signature; ++row) {
-        std::string signature = row->signature;
-        size_t cut = signature.find_first_of("[(");
-        std::string name = cut == std::string::npos ? signature : signature.substr(0, cut);
+    for (const HelpRow* row = HelpRows(); row->signature && *row->signature; ++row)
         database->ExecuteSQL(
-            EditorWordsInsertSql(table, name.c_str(), row->signature, row->help, row->description).c_str());
-    }
+            EditorWordsInsertSql(table, HelpRowName(*row).c_str(), row->signature, row->fullText, row->summary)
+                .c_str());
     CTable rows;
     if (!rows.CreateFromQuery(EditorWordsSelectSql(table).c_str(), database, nullptr, true))
         return nullptr;
