@@ -35,6 +35,7 @@ BELOW = {
     "script/objects": ["script/builtins"],
     "ui/framework": ["core/workers", "core/formats", "platform/x11"],
     "ui/controls": ["ui/framework", "core/barcode"],
+    "ui/editor": ["ui/framework", "script"],
     "exchange": ["net", "script"],
     "service/nodes": ["exchange"],
     "service/host": ["script/builtins"],
