@@ -11,6 +11,7 @@
 #include "core/text/textutil.h"
 #include "platform/kernel/odbc.h"
 #include "platform/tsql/tsql.h"
+#include "script/directory_query.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"
 
@@ -32,33 +33,13 @@ CString Trimmed(const char* text)
     return out;
 }
 
-// The texts of the first row of a query.
-bool FirstRow(CDatabase* database, const CString& sql, CTable& rows)
-{
-    if (!database || !database->IsOpen())
-        return false;
-    if (!rows.CreateFromQuery(sql, database, nullptr, true) || !rows.IsTableOpen() ||
-        rows.GetOffsets().GetCount() == 0)
-        return false;
-    rows.GoTop();
-    return true;
-}
-
-CString TextAt(CTable& rows, int i)
-{
-    CEvalValue value;
-    rows.GetFieldAsValue(i, &value);
-    const char* text = value.GetText();
-    return CString(text ? text : "");
-}
-
 }  // namespace
 
 int32_t NavigationKind(const char* name)
 {
     static const char* const kNames[][2] = {
-        {"BOF", "НАЧАЛОКОНТЕКСТА"},    {"EOF", "КОНЕЦКОНТЕКСТА"}, {"GOTOP", "ПЕРЕЙТИВНАЧАЛО"},
-        {"GOBOTTOM", "ПЕРЕЙТИВКОНЕЦ"}, {"SKIP", "ПРОПУСТИТЬ"},    {"RECNO", "НОМЕРСТРОКИ"},
+        {"BOF", "НАЧАЛОКОНТЕКСТА"},      {"EOF", "КОНЕЦКОНТЕКСТА"},      {"GOTOP", "ПЕРЕЙТИВНАЧАЛО"},
+        {"GOBOTTOM", "ПЕРЕЙТИВКОНЕЦ"},   {"SKIP", "ПРОПУСТИТЬ"},         {"RECNO", "НОМЕРСТРОКИ"},
         {"RECCOUNT", "КОЛИЧЕСТВОСТРОК"}, {"FIELDVALUE", "ЗНАЧЕНИЕПОЛЯ"},
     };
     if (!name)
@@ -112,12 +93,12 @@ CScriptFunction* CEvalClass::AddMethod(const char* declaration, const char* body
     return method.get();
 }
 
-void CEvalClass::ParseProperties(const char* text)
+namespace {
+
+// Calls item(key, value) for each key=#value#; item of a class text.
+template <typename Item>
+void ForEachItem(const char* text, Item item)
 {
-    CString name;
-    CString className;
-    CString field;
-    CString initialValue;
     CString key;
     CString value;
     for (const char* p = text; p && *p;) {
@@ -125,6 +106,19 @@ void CEvalClass::ParseProperties(const char* text)
         if (!next || next == p)
             break;
         p = next;
+        item(key, value);
+    }
+}
+
+}  // namespace
+
+void CEvalClass::ParseProperties(const char* text)
+{
+    CString name;
+    CString className;
+    CString field;
+    CString initialValue;
+    ForEachItem(text, [&](const CString& key, const CString& value) {
         if (key.CompareNoCase("name") == 0) {
             name = value.Upper();
         } else if (key.CompareNoCase("class_") == 0) {
@@ -143,20 +137,14 @@ void CEvalClass::ParseProperties(const char* text)
             field.Empty();
             initialValue.Empty();
         }
-    }
+    });
 }
 
 void CEvalClass::ParseMethods(const char* text)
 {
     CString declaration;
     CString dllName;
-    CString key;
-    CString value;
-    for (const char* p = text; p && *p;) {
-        const char* next = ParsePropertyPair(p, key, value);
-        if (!next || next == p)
-            break;
-        p = next;
+    ForEachItem(text, [&](const CString& key, const CString& value) {
         if (key.CompareNoCase("description") == 0) {
             declaration = value;
         } else if (key.CompareNoCase("dllname") == 0) {
@@ -166,7 +154,7 @@ void CEvalClass::ParseMethods(const char* text)
             declaration.Empty();
             dllName.Empty();
         }
-    }
+    });
 }
 
 CString CEvalClass::PropertiesText() const
@@ -246,14 +234,14 @@ bool CEvalClass::Load(CDatabase* database)
     else
         sql += CString("name='") + SqlLiteralText(m_name) + "'";
     CTable rows;
-    if (!FirstRow(database, sql, rows))
+    if (!QueryFirstRow(database, sql, rows))
         return false;
-    m_name = Trimmed(TextAt(rows, 0));
-    m_baseName = Trimmed(TextAt(rows, 1));
-    m_connectionName = TextAt(rows, 2);
-    const CString properties = TextAt(rows, 3);
-    const CString methods = TextAt(rows, 4);
-    m_note = TextAt(rows, 5);
+    m_name = Trimmed(RowText(rows, 0));
+    m_baseName = Trimmed(RowText(rows, 1));
+    m_connectionName = RowText(rows, 2);
+    const CString properties = RowText(rows, 3);
+    const CString methods = RowText(rows, 4);
+    m_note = RowText(rows, 5);
     CEvalValue id;
     rows.GetFieldAsValue(6, &id);
     m_identity = id.GetInt();
@@ -263,11 +251,11 @@ bool CEvalClass::Load(CDatabase* database)
     if (m_library && m_library->m_connect && !connection.IsEmpty()) {
         CTable named;
         CString connect = connection;
-        if (FirstRow(database,
-                     CString("SELECT connection_string FROM blankovar_connections WHERE name='") +
-                         SqlLiteralText(connection) + "'",
-                     named))
-            connect = TextAt(named, 0);
+        if (QueryFirstRow(database,
+                          CString("SELECT connection_string FROM blankovar_connections WHERE name='") +
+                              SqlLiteralText(connection) + "'",
+                          named))
+            connect = RowText(named, 0);
         auto* own = new (std::nothrow) CDatabase;
         if (own && own->OpenEx(connect, kOpenNoOdbcDialog))
             m_connection = own;
@@ -296,7 +284,8 @@ bool CEvalClass::Save(CDatabase* database, int32_t parent)
     const CString name = SqlLiteralText(m_name);
     if (m_identity == 0) {
         CTable existing;
-        if (!existing.CreateFromQuery(CString("SELECT identity_column FROM blankovar_classes WHERE name= '") + name + "'",
+        if (!existing.CreateFromQuery(CString("SELECT identity_column FROM blankovar_classes WHERE name= '") + name +
+                                          "'",
                                       database, nullptr, true) ||
             existing.GetOffsets().GetCount() > 0)
             return false;
@@ -309,14 +298,16 @@ bool CEvalClass::Save(CDatabase* database, int32_t parent)
         if (database->GetDialect() == tsql::Dialect::Other) {
             if (!database->ExecuteSQL(CString("INSERT INTO blankovar_classes (name, parent) VALUES ('") + name + "'," +
                                       number + ")") ||
-                !FirstRow(database, CString("SELECT identity_column FROM blankovar_classes WHERE name= '") + name + "'",
-                          inserted))
+                !QueryFirstRow(database,
+                               CString("SELECT identity_column FROM blankovar_classes WHERE name= '") + name + "'",
+                               inserted))
                 return false;
-        } else if (!FirstRow(database,
-                             CString("INSERT INTO blankovar_classes (name, parent) OUTPUT INSERTED.identity_column "
-                                     "VALUES ('") +
-                                 name + "'," + number + ")",
-                             inserted)) {
+        } else if (!QueryFirstRow(
+                       database,
+                       CString("INSERT INTO blankovar_classes (name, parent) OUTPUT INSERTED.identity_column "
+                               "VALUES ('") +
+                           name + "'," + number + ")",
+                       inserted)) {
             return false;
         }
         CEvalValue id;

@@ -110,7 +110,7 @@ public:
     CEvalClass* GetClass(const char* name);
 
     CEvaluate& m_evaluator;
-    bool m_connect = true;     // open the named connections of classes
+    bool m_connect = true;      // open the named connections of classes
     bool m_copyMembers = true;  // derived classes take their base's members
 
 private:
@@ -119,9 +119,9 @@ private:
 
 // One property of an instance.
 struct CEvalMemberValue {
-    CEvalValue value;       // named after the property
-    CEvalValue objectSlot;  // the instance of a property with a class
-    CString source;         // field name or expression
+    CEvalValue value;        // named after the property
+    CEvalValue objectSlot;   // the instance of a property with a class
+    CString source;          // field name or expression
     int32_t sourceKind = 0;  // 1 field, 2 expression, 0 none
     bool stale = true;
     bool evaluating = false;  // its expression is being evaluated
@@ -157,8 +157,8 @@ public:
     bool CallNavigation(int32_t kind, int32_t argCount, CEvalValue* const* args, CEvalValue* result);
     CDatabase* GetDatabase() const;
 
-    CEvalClass* m_class;       // not owned (the library's)
-    CEvaluate* m_evaluator;    // not owned
+    CEvalClass* m_class;         // not owned (the library's)
+    CEvaluate* m_evaluator;      // not owned
     CTable* m_cursor = nullptr;  // owned
     CEvalValue m_own;
     std::map<std::string, CEvalMemberValue> m_members;

@@ -10,32 +10,15 @@
 #include "core/value/evalvalue.h"
 #include "platform/kernel/timeapi.h"
 #include "platform/tsql/tsql.h"
+#include "script/directory_query.h"
 
 namespace {
-
-// The first row of a query, read into a table in memory; false for a
-// failed query or no row.
-bool QueryFirstRow(CDatabase* database, const CString& sql, CTable& table)
-{
-    if (!database || !database->IsOpen())
-        return false;
-    if (!table.CreateFromQuery(sql, database, nullptr, true) || !table.IsTableOpen() ||
-        table.GetOffsets().GetCount() == 0)
-        return false;
-    table.GoTop();
-    return true;
-}
 
 // Reads the columns of a table's current row by position.
 class CRowReader {
 public:
     explicit CRowReader(CTable& table) : m_table(table) {}
-    CString Text(int i)
-    {
-        Read(i);
-        const char* text = m_value.GetText();
-        return CString(text ? text : "");
-    }
+    CString Text(int i) { return RowText(m_table, i); }
     int32_t Int(int i) { return Read(i).GetInt(); }
     double Double(int i) { return Read(i).GetDouble(); }
     CDateTime Date(int i)
@@ -194,7 +177,8 @@ bool CConcept::LoadConstant(const char* wanted, CDatabase* database, const CDate
         const CString quotedCode = SqlLiteralText(code);
         const CString periodSql = CString("SELECT analit, txt, flt, dt, type_ FROM specconstants\t\t\t\t\t\t\t\t"
                                           "WHERE code= '") +
-                                  quotedCode + "' AND date =\t\t\t(SELECT MAX(date) FROM specconstants\t\t\t WHERE code= '" +
+                                  quotedCode +
+                                  "' AND date =\t\t\t(SELECT MAX(date) FROM specconstants\t\t\t WHERE code= '" +
                                   quotedCode + "'\t\t\t\t" + filter + ")";
         CTable period;
         if (QueryFirstRow(database, periodSql, period)) {

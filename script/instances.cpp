@@ -136,10 +136,14 @@ void CEvalObject::LoadReferenced(const CEvalValue& key)
     if (m_busy || !m_evaluator || !m_class || IsBlankText(m_class->m_mainQuery))
         return;
     m_busy = true;
-    // The main query sees the owner's key in fresh local variables.
+    // The main query sees the owner's key in fresh local variables, and in
+    // the key members of a set-up instance, which come before them.
     CVariableDict keys;
-    keys.Set("_КЛЮЧЕВОЕЗНАЧЕНИЕОБЪЕКТА", &key);
-    keys.Set("_OBJECTKEYVALUE", &key);
+    for (const char* name : {"_КЛЮЧЕВОЕЗНАЧЕНИЕОБЪЕКТА", "_OBJECTKEYVALUE"}) {
+        keys.Set(name, &key);
+        if (auto member = m_members.find(Key(name)); member != m_members.end())
+            member->second.value.Assign(key);
+    }
     CVariableDict* saved = m_evaluator->SwapLocals(&keys);
     RunMainQuery();
     m_evaluator->SwapLocals(saved);

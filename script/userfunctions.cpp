@@ -8,6 +8,7 @@
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "script/directory_query.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"
 
@@ -18,16 +19,10 @@ namespace {
 bool ReadTwoTexts(CDatabase* database, const CString& sql, CString* first, CString* second)
 {
     CTable rows;
-    if (!rows.CreateFromQuery(sql, database, nullptr, true) || !rows.IsTableOpen() ||
-        rows.GetOffsets().GetCount() == 0)
+    if (!QueryFirstRow(database, sql, rows))
         return false;
-    rows.GoTop();
-    CEvalValue value;
-    rows.GetFieldAsValue(0, &value);
-    *first = value.GetText() ? value.GetText() : "";
-    value.Clear();
-    rows.GetFieldAsValue(1, &value);
-    *second = value.GetText() ? value.GetText() : "";
+    *first = RowText(rows, 0);
+    *second = RowText(rows, 1);
     return true;
 }
 

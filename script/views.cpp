@@ -7,6 +7,7 @@
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "script/directory_query.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 
@@ -15,23 +16,15 @@ bool CEvalView::Load(const char* wanted, CDatabase* database)
     if (!wanted || !database)
         return false;
     CTable rows;
-    const CString sql = CString("SELECT code, UPPER(name) AS name, sql_text, identity_column FROM spr_v000 WHERE name='") +
-                        SqlLiteralText(wanted) + "'";
-    if (!rows.CreateFromQuery(sql, database, nullptr, true) || !rows.IsTableOpen() ||
-        rows.GetOffsets().GetCount() == 0)
+    const CString sql =
+        CString("SELECT code, UPPER(name) AS name, sql_text, identity_column FROM spr_v000 WHERE name='") +
+        SqlLiteralText(wanted) + "'";
+    if (!QueryFirstRow(database, sql, rows))
         return false;
-    rows.GoTop();
+    code = RowText(rows, 0);
+    name = RowText(rows, 1).Upper();
+    sqlText = RowText(rows, 2);
     CEvalValue value;
-    auto text = [&](int i) {
-        value.Clear();
-        rows.GetFieldAsValue(i, &value);
-        const char* t = value.GetText();
-        return CString(t ? t : "");
-    };
-    code = text(0);
-    name = text(1).Upper();
-    sqlText = text(2);
-    value.Clear();
     rows.GetFieldAsValue(3, &value);
     identity = value.GetInt();
     return true;

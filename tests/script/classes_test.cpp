@@ -78,6 +78,22 @@ TEST_P(ClassTest, DerivedClassSharesItsBaseMembersAndLosesItsQuery)
     EXPECT_EQ(child->FindMethod("SUM"), ev.Classes().GetClass("BASE")->FindMethod("SUM"));
 }
 
+TEST_P(ClassTest, PropertyOfAClassIsQueriedForItsOwnersRow)
+{
+    AddClass("LINEINFO", "",
+             "name=#_MAIN_SOURCE_QUERY_#;class_=##;field=##;initval=##;expr=#\"SELECT name FROM ctx_items WHERE "
+             "id = \" + _OBJECTKEYVALUE#;",
+             Method("LINEINFO()", "RETURN 0;"));
+    AddClass("ORDERS", "",
+             "name=#_MAIN_SOURCE_QUERY_#;class_=##;field=##;initval=##;expr=#\"SELECT id FROM ctx_items ORDER BY "
+             "id\"#;" +
+                 Property("LINE", "id", "", "", "LINEINFO"),
+             Method("ORDERS()", "RETURN 0;"));
+    Eval(ev, "SELECTCONTEXT('')");
+    EXPECT_EQ(Eval(ev, "o = ORDERS(); o.LINE.NAME"), "30:хлеб") << LastText(ev);
+    EXPECT_EQ(Eval(ev, "o.SKIP(3); o.LINE.NAME"), "30:tea") << LastText(ev);
+}
+
 TEST_P(ClassTest, UnknownClassIsAskedForOnce)
 {
     EXPECT_EQ(Eval(ev, "NOCLASS()"), "fail");

@@ -101,9 +101,10 @@ TEST_P(ConceptTest, ConstantsBecomeLiteralsByTheirType)
     AddConstant(5, "_KIND", "analit", "analit", "'A1'");
     AddConstant(6, "_START", "datetime", "dt", "'2026-02-03 00:00:00'");
     AddConstant(7, "_ODD", "money", "flt", "1");
-    for (const EvalCase& c : {EvalCase{"_RATE", "3:12"}, EvalCase{"_FLAG", "11:Истина"},
-                              EvalCase{"_PRICE", "5:2.50000000"}, EvalCase{"_CITY", "30:Омск"},
-                              EvalCase{"_KIND", "30:A1"}, EvalCase{"_START", "7:03.02.26 00:00:00"}, EvalCase{"_ODD", "30:"}})
+    for (const EvalCase& c :
+         {EvalCase{"_RATE", "3:12"}, EvalCase{"_FLAG", "11:Истина"}, EvalCase{"_PRICE", "5:2.50000000"},
+          EvalCase{"_CITY", "30:Омск"}, EvalCase{"_KIND", "30:A1"}, EvalCase{"_START", "7:03.02.26 00:00:00"},
+          EvalCase{"_ODD", "30:"}})
         EXPECT_EQ(Eval(ev, c.text), c.expected) << c.text;
     EXPECT_EQ(ev.Concepts().GetConcept("_RATE")->expression, CString("12"));
     EXPECT_EQ(ev.Concepts().GetConcept("_FLAG")->expression, CString("1 == 1"));
