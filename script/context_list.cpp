@@ -5,6 +5,7 @@
 #include "core/text/textutil.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
+#include "script/views.h"
 
 int32_t CEvaluate::FindContext(const char* name) const
 {
@@ -44,6 +45,12 @@ CEvalContext* CEvaluate::GetContext(const char* name, int32_t* cursorNumber)
         *cursorNumber = -1;
     if (!name || IsBlankText(name))
         return GetContextAt(m_currentContext);
+    // A view names the context and the cursor it was opened into.
+    if (const CEvalView* view = m_views.empty() ? nullptr : FindView(name); view && view->context >= 0) {
+        if (cursorNumber)
+            *cursorNumber = view->cursor;
+        return GetContextAt(view->context);
+    }
     return GetContextAt(FindContext(name));
 }
 
@@ -110,6 +117,17 @@ bool CEvaluate::RemoveContext(const char* name)
     const int32_t index = name ? FindContext(name) : m_currentContext;
     if (index < 0 || index >= static_cast<int32_t>(m_contexts.size()))
         return false;
+    // The views opened into it go; those of later contexts follow their
+    // context down one place.
+    for (size_t i = m_views.size(); i-- > 0;) {
+        CEvalView* view = m_views[i];
+        if (view->context == index) {
+            delete view;
+            m_views.erase(m_views.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (view->context > index) {
+            --view->context;
+        }
+    }
     delete m_contexts[static_cast<size_t>(index)];
     InvalidateCaches();
     m_contexts.erase(m_contexts.begin() + index);

@@ -307,6 +307,40 @@ int32_t CEvalContext::AddQueryCursor(const char* query, CDatabase* database)
     return AddCursor(cursor);
 }
 
+bool CEvalContext::RequeryCursor(int32_t number, const char* query, CDatabase* database)
+{
+    CContextCursor* cursor = GetCursor(number);
+    if (!cursor || cursor->m_borrowed || !query || IsBlankText(query))
+        return false;
+    cursor->m_query = query;
+    auto* table = new (std::nothrow) CTable;
+    if (!table)
+        return false;
+    if (!table->CreateFromQuery(query, database, nullptr, true)) {
+        cursor->m_errorText = table->GetErrorText();
+        delete table;
+        return false;
+    }
+    // Indexes over the old rows go with them.
+    for (CContextIndexSlot& slot : m_slots)
+        if (slot.cursor == cursor && slot.index)
+            slot.Close(slot.temporary);
+    cursor->ReplaceTable(table);
+    return true;
+}
+
+void CContextCursor::ReplaceTable(CTable* table)
+{
+    ForgetSearch();
+    m_activeIndex = nullptr;
+    if (!m_borrowed)
+        delete m_table;
+    m_table = table;
+    m_borrowed = false;
+    m_record = nullptr;
+    m_errorText.Empty();
+}
+
 bool CEvalContext::GetFieldValue(const char* field, CEvalValue* value)
 {
     if (!value)

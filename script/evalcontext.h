@@ -41,6 +41,9 @@ public:
     // an empty value or no open table.
     bool SetFieldValueByName(const char* field, const CEvalValue* value);
     bool HasOpenTable() const;
+    // Puts a table (owned from now on) in place of the cursor's own: the old
+    // rows and the last search go.
+    void ReplaceTable(CTable* table);
 
     // Moves n records (negative: back); true when the cursor then stands on
     // a record after the first and before the end (position 0 and the end
@@ -140,6 +143,9 @@ public:
     // Appends a cursor filled by the query; its number, or -1 when the
     // query failed (the failed cursor stays, numbered -1).
     int32_t AddQueryCursor(const char* query, CDatabase* database);
+    // Runs a query again into the numbered cursor (its indexes close); a
+    // failed query keeps the old rows and leaves its error in the cursor.
+    bool RequeryCursor(int32_t number, const char* query, CDatabase* database);
 
     // Clears the value, then asks the cursors from the newest to the
     // oldest; the first that has the field fills the value.

@@ -8,6 +8,7 @@
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/variables.h"
+#include "script/views.h"
 
 // One saved state: what the evaluator held at the save. The variables and
 // arrays are moved into dictionaries of the state (the evaluator keeps its
@@ -19,9 +20,12 @@ struct CEvalState {
     CVariableDict locals;
     CArrayDict arrays;
     std::vector<CEvaluate::CNamedConnection> connections;  // owned while saved
+    std::vector<CEvalView*> views;                         // owned while saved
 
     ~CEvalState()
     {
+        for (CEvalView* view : views)
+            delete view;
         for (CEvalContext* context : contexts)
             delete context;
         for (const CEvaluate::CNamedConnection& connection : connections)
@@ -50,6 +54,7 @@ bool CEvaluate::PushState(bool keepContexts)
         state->contexts.swap(m_contexts);
         state->currentContext = m_currentContext;
         m_currentContext = -1;
+        state->views.swap(m_views);
     }
     InvalidateCaches();
     return true;
@@ -72,6 +77,7 @@ bool CEvaluate::PopState(bool keepContexts)
         // The contexts made since the save go; the saved ones come back.
         state->contexts.swap(m_contexts);
         m_currentContext = state->currentContext;
+        state->views.swap(m_views);
     }
     delete state;
     return true;

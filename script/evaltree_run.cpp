@@ -284,9 +284,13 @@ CTreeRunner::Outcome CTreeRunner::PushKids(Node* node)
 
 CTreeRunner::Outcome CTreeRunner::CallDirect(Node* node)
 {
-    auto* function = static_cast<CScriptFunction*>(Shadow(node)->m_cachedValue);
-    if (!function)
-        return kNothing;  // looked up by the full road, which fills the cache
+    const CEvalToken* shadow = Shadow(node);
+    auto* function = static_cast<CScriptFunction*>(shadow->m_cachedValue);
+    // Looked up by the full road, which fills the cache, also when a
+    // function was replaced since or functions are read at every call.
+    if (!function || shadow->m_cachedGeneration != m_ev.FunctionGeneration() || m_ev.m_reloadFunctions ||
+        !function->library.IsEmpty())
+        return kNothing;
     // The operands into temporaries, as pushing them would make them.
     CEvalValue* args[evaltree::kDirectArguments];
     const int32_t count = node->argCount;

@@ -10,10 +10,13 @@
 #include "core/text/amount_words.h"
 #include "core/text/charclass.h"
 #include "core/text/textutil.h"
+#include "script/classes.h"
+#include "script/concepts.h"
 #include "script/connections.h"
 #include "script/evalcontext.h"
 #include "script/tokens.h"
 #include "script/variables.h"
+#include "script/views.h"
 
 CG_IMPLEMENT_DYNAMIC(CEvaluate, CObject)
 
@@ -48,6 +51,9 @@ CEvaluate::~CEvaluate()
     delete m_connections;
     for (CEvalContext* context : m_contexts)
         delete context;
+    delete m_conceptDirectory;
+    for (CEvalView* view : m_views)
+        delete view;
     for (CScriptFunction* f : m_functions)
         delete f;
     for (CScriptFunction* f : m_retired)
@@ -60,6 +66,7 @@ CEvaluate::~CEvaluate()
         delete m_arrays;
     if (m_ownsErrorLog)
         delete m_errorLog;
+    delete m_classLibrary;  // after the values that held its instances
 }
 
 CEvalConnections& CEvaluate::Connections()

@@ -18,6 +18,7 @@
 #include "core/text/datetime.h"
 #include "core/value/evalvalue.h"
 #include "script/compiler.h"
+#include "script/userfunctions.h"
 #include "script/valuestack.h"
 
 class CErrorLog;
@@ -34,6 +35,11 @@ class CRecordset;
 class CDataConnection;
 class CQueryWaitNotice;
 struct CEvalState;
+class CConceptDirectory;
+class CClassLibrary;
+class CEvalObject;
+struct CConcept;
+struct CEvalView;
 
 // Run statuses. A failure, a THROW and a stop request travel through the
 // runs as statuses too: kRunRaise is a failure inside TRY, which every run
@@ -73,6 +79,7 @@ struct CScriptFunction {
     CString declaration;                 // trimmed
     std::vector<CString> params;         // upper-case parameter names
     bool local = false;                  // LOCAL: runs in the caller's variables
+    bool loaded = false;                 // read from the database (read again on reload)
     CString exportName;                  // the name as written (a library's export)
     CString library;                     // "IN library": an external function
     CEvalProgram* body = nullptr;        // owned
@@ -277,6 +284,56 @@ public:
     bool QueryConceptValue(const char* sql, const char* field, CEvalValue** slot, CDatabase* database);
     // Replaces @@NAME and @NAME in a query by the values of the names.
     bool SubstituteQueryParameters(CString& query);
+    // ---- concepts, constants and views (concept_lookup.cpp, views.cpp) ----
+    // The concept directory over the main database (made on first use).
+    CConceptDirectory& Concepts();
+    // A name that is no field or variable as a concept or constant: 1 read
+    // into the slot, 0 failed (reported), -1 no such concept.
+    int32_t ResolveConcept(int32_t contextIndex, const char* name, CEvalValue** slot);
+    // The default value of a concept into the slot, with W002.
+    bool ConceptDefaultValue(const CConcept& record, CEvalValue** slot);
+    // Periodic constants are read again on their next use (CONSTANTSDATE).
+    void MarkConstantsForReload();
+    // The view of that name already opened or loaded, or null.
+    CEvalView* FindView(const char* name) const;
+    // The view of that name, read from spr_v000 when not yet known; a view
+    // the table does not hold is not kept.
+    CEvalView* FindOrLoadView(const char* name);
+    // Opens a view into the context of that name (null: the view's name),
+    // or runs it again into the cursor it filled first; true when a cursor
+    // was filled.
+    bool OpenView(const char* viewName, const char* contextName);
+    // Runs the query again into the numbered cursor of the named context
+    // (null: the current one); E004 on failure, W001 for no rows.
+    bool RequeryViewCursor(int32_t cursorNumber, const char* sql, CDatabase* database, const char* contextName);
+    std::vector<CEvalView*> m_views;  // owned
+
+    // ---- script classes and instances (classes.cpp, instances.cpp) ----
+    // The class library over the main database (made on first use).
+    CClassLibrary& Classes();
+    // An instance of the class of that name built with the arguments on
+    // the stack: 1 made, 0 its constructor failed, -1 no such class.
+    int32_t NewClassInstance(const char* name, int32_t argCount, CEvalValue** slot);
+    // Runs the class's constructor (the instance set up first) and its
+    // main query.
+    bool ConstructInstance(CEvalObject* object, int32_t argCount, int32_t depth);
+    int32_t RunConstructor(CEvalObject* object, CScriptFunction* constructor, int32_t argCount, CEvalValue* result,
+                           int32_t depth);
+    // OBJECT.MEMBER of an instance: 1 done, 0 the path names no instance,
+    // -1 the instance has no such member or the call failed.
+    int32_t CallInstanceMember(const char* path, int32_t argCount, CEvalValue** slot);
+    int32_t ReadInstanceMember(const char* path, CEvalValue* out);
+    int32_t WriteInstanceMember(const char* path, const CEvalValue* value);
+    // A property of the current object (an instance), or null.
+    CEvalValue* CurrentObjectMember(const char* name);
+    // Installs other current variables; the previous ones.
+    CVariableDict* SwapLocals(CVariableDict* locals);
+    // Compiles a function's body kept as text; false after the compiler's
+    // message (the body stays absent).
+    bool CompileFunctionBody(CScriptFunction* function);
+    CClassLibrary* m_classLibrary = nullptr;  // owned
+    bool m_memberFound = false;               // the last lookup found an instance's member
+
     // 1 read, 0 no object along the path, -1 the object failed (reported).
     int32_t ReadObjectMember(const char* name, CEvalValue** slot);
     // 0: the path leads to no object; 1: to an instance; 2: to an automation
@@ -336,6 +393,12 @@ public:
     bool ResolveName(int32_t contextIndex, const char* name, CEvalValue** slot, CEvalToken* token);
     bool ExecUserFunctionCall(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token);
     CScriptFunction* FindScriptFunction(const char* name) const;
+    // A function declared in a script, else one of the database
+    // (userfunctions.cpp), its body compiled; null when there is none.
+    CScriptFunction* FindUserFunction(const char* name);
+    // The generation call tokens compare the function they hold with.
+    uint32_t FunctionGeneration() const { return m_functionLibrary.GetGeneration(); }
+    CUserFunctionLibrary m_functionLibrary;
 
     // ---- operators (operators.cpp) ----
     bool ApplyOperator(int32_t id, int32_t argCount, CEvalValue** slot, CEvalToken* token);
@@ -374,7 +437,9 @@ public:
     CString m_lastMessage;  // summary of the last message for the owner
 
     // ---- state kept by built-ins ----
-    CDateTime m_constantsDate;  // the date periodic constants are evaluated on (CONSTANTSDATE)
+    CDateTime m_constantsDate;                        // the date periodic constants are evaluated on (CONSTANTSDATE)
+    CConceptDirectory* m_conceptDirectory = nullptr;  // owned; made on first use
+    int32_t m_conceptDepth = 0;                       // field concepts being resolved
     // The sockets, FTP and HTTP connections and serial ports scripts opened
     // (script/connections.h); made on first use, closed with the evaluator.
     CEvalConnections& Connections();

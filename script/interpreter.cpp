@@ -427,32 +427,57 @@ CScriptFunction* CEvaluate::FindScriptFunction(const char* name) const
 
 bool CEvaluate::ExecUserFunctionCall(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token)
 {
-    CScriptFunction* function = token ? static_cast<CScriptFunction*>(token->m_cachedValue) : nullptr;
+    // A token's function stands while no function was replaced since it
+    // was cached; always-reload asks the library at every call.
+    CScriptFunction* function = nullptr;
+    if (token && token->m_cachedValue && token->m_cachedGeneration == FunctionGeneration() && !m_reloadFunctions)
+        function = static_cast<CScriptFunction*>(token->m_cachedValue);
     if (!function) {
         const char* lookup = name;
         if (lookup[0] == ':' && lookup[1] == ':')
             lookup += 2;
         else if (lookup[0] == ':')
             lookup += 1;
-        if (std::strchr(lookup, '.') && !FindScriptFunction(lookup)) {
-            // A method of an automation object; instance methods are not
-            // reached yet.
-            const int32_t called = CallAutomationMember(*this, lookup, argCount, *slot, token);
+        const bool dotted = std::strchr(lookup, '.') != nullptr;
+        if (lookup != name && name[1] == ':' && !dotted) {
+            // ::NAME: the constructor of the class NAME.
+            if (const int32_t made = NewClassInstance(lookup, argCount, slot); made >= 0)
+                return made > 0;
+        }
+        if (dotted && !FindScriptFunction(lookup)) {
+            // A method of an instance or of an automation object.
+            int32_t called = CallInstanceMember(lookup, argCount, slot);
+            if (called == 0)
+                called = CallAutomationMember(*this, lookup, argCount, *slot, token);
             if (called > 0)
                 return true;
-            ReportErrorAt("E006", false, name, token);
-            return false;
+            if (called < 0) {
+                ReportErrorAt("E006", false, name, token);
+                return false;
+            }
         }
-        function = FindScriptFunction(lookup);
+        function = FindUserFunction(lookup);
         if (!function) {
+            // ALIAS.NAME that is neither a member nor a library function.
+            if (dotted) {
+                ReportErrorAt("E006", false, name, token);
+                return false;
+            }
+            // The name of a class makes an instance.
+            if (const int32_t made = NewClassInstance(lookup, argCount, slot); made >= 0)
+                return made > 0;
             CString argument = "'";
             argument += name;
             argument += "'";
             ReportErrorAt("E002", false, argument, token);
             return false;
         }
-        if (token)
+        if (!function->body && function->library.IsEmpty())
+            return false;  // its body did not compile (reported)
+        if (token) {
             token->m_cachedValue = function;
+            token->m_cachedGeneration = FunctionGeneration();
+        }
     }
     if (!function->library.IsEmpty())
         return CallDllFunction(*this, function->library, function->exportName, argCount, *slot);

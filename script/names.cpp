@@ -5,6 +5,8 @@
 
 #include "core/cursor/datacursor.h"
 #include "core/text/charclass.h"
+#include "script/classes.h"
+#include "script/concepts.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/objects/automation.h"
@@ -78,7 +80,8 @@ CEvalValue* CEvaluate::FindVariable(const char* name, CEvalToken* token, bool* i
         return nullptr;
     }
     CEvalValue* found = LookupVariable(name);
-    if (found && token)
+    // An instance's member is looked up anew every time.
+    if (found && token && !m_memberFound)
         token->m_cachedValue = found;
     return found;
 }
@@ -113,6 +116,13 @@ bool CEvaluate::SetVariable(const char* name, const CEvalValue* value, CEvalToke
         // No element: a negative index, no index value or a bad target.
         ReportErrorAt("E012", false, name, token);
         return false;
+    }
+    if (std::strchr(name, '.') && name[0] != '[') {
+        if (const int32_t written = WriteInstanceMember(name, value); written != 0) {
+            if (written < 0)
+                ReportErrorAt("E006", false, name, token);
+            return written > 0;
+        }
     }
     if (std::strchr(name, '.')) {
         if (const int32_t written = WriteAutomationMember(*this, name, value, token); written != 0)
@@ -210,6 +220,7 @@ bool CEvaluate::ResolveName(int32_t contextIndex, const char* name, CEvalValue**
 {
     CEvalValue* out = *slot;
     const bool named = contextIndex >= 0;
+    const int32_t givenIndex = contextIndex;
     if (!named) {
         // The object cursor's fields come first, read from its current row
         // every time (never cached).
@@ -238,8 +249,9 @@ bool CEvaluate::ResolveName(int32_t contextIndex, const char* name, CEvalValue**
     }
     if (LookupVariable(name, out, token))
         return true;
-    // Concepts are asked next once the evaluator has a concept directory;
-    // without one every unknown name is E001.
+    // Concepts and constants come after the variables (never cached).
+    if (const int32_t read = ResolveConcept(givenIndex, name, slot); read >= 0)
+        return read > 0;
     ReportErrorAt("E001", false, name, token);
     return false;
 }
@@ -250,11 +262,14 @@ bool CEvaluate::LookupVariable(const char* name, CEvalValue* out, CEvalToken* to
         return false;
     if (CEvalValue* found = LookupVariable(name)) {
         out->Assign(*found);
-        if (token)
+        if (token && !m_memberFound)
             token->m_cachedValue = found;
         return true;
     }
     if (name[0] != '@' || !name[1])
+        return false;
+    // A concept of that name comes before the variable.
+    if (m_database && Concepts().GetConcept(name))
         return false;
     // @NAME: the variable NAME passed by reference; the value carries the
     // variable's name. Not cached: a cached read would lose both marks.
@@ -272,8 +287,15 @@ CEvalValue* CEvaluate::LookupVariable(const char* name)
 {
     if (name && name[0] == '_')
         FlushErrorReset();
-    // Properties of the current object come first once script classes
-    // exist; until then the current and the global variables.
+    // Properties of the current object come first, then the current and
+    // the global variables.
+    m_memberFound = false;
+    if (m_currentObject) {
+        if (CEvalValue* member = CurrentObjectMember(name)) {
+            m_memberFound = true;
+            return member;
+        }
+    }
     if (CEvalValue* v = m_locals->Find(name))
         return v;
     return m_globals->Find(name);
@@ -323,9 +345,18 @@ int32_t CEvaluate::ResolveObjectPath(const char* path, CEvalValue* out, CString*
     CEvalValue walked;  // the object a property along the path gave
     for (const char* dot = std::strchr(part, '.'); dot; dot = std::strchr(part, '.')) {
         const CString name(part, static_cast<int>(dot - part));
-        if (object) {
-            // A property of an automation object; members of instances
-            // are not reached this way.
+        if (object && object->IsReference()) {
+            // A member of an instance that holds an object.
+            auto* instance = dynamic_cast<CEvalObject*>(object->GetObject());
+            const CEvalValue* next = instance ? instance->FindMember(name, false) : nullptr;
+            if (!IsObjectValue(next))
+                return 0;
+            CEvalValue copy;  // keeps the next object while walked lets the last go
+            copy.Assign(*next);
+            walked = copy;
+            object = &walked;
+        } else if (object) {
+            // A property of an automation object.
             CEvalOleObject* wrapper = EvalOleObjectOf(object);
             if (!wrapper)
                 return 0;
@@ -356,7 +387,12 @@ int32_t CEvaluate::ResolveObjectPath(const char* path, CEvalValue* out, CString*
 
 int32_t CEvaluate::ReadObjectMember(const char* name, CEvalValue** slot)
 {
-    // A path ending at an automation object reads the property; members of
-    // script-class instances are not reached yet.
+    // A path ending at an instance reads its member, one ending at an
+    // automation object the property.
+    if (const int32_t read = ReadInstanceMember(name, *slot); read != 0) {
+        if (read < 0)
+            ReportErrorAt("E006", false, name, nullptr);
+        return read;
+    }
     return ReadAutomationMember(*this, name, *slot, nullptr);
 }

@@ -170,10 +170,14 @@ int32_t CEvaluate::ExecFunctionDecl(CEvalProgram*, CEvalToken* token)
                 delete existing;
             existing = function;
             InvalidateCaches();
+            m_functionLibrary.Bump();  // call tokens let the old one go
             return kRunNormal;
         }
     }
     m_functions.push_back(function);
+    // Tokens that called a database function of this name call this now.
+    if (m_functionLibrary.GetCount() > 0)
+        m_functionLibrary.Bump();
     return kRunNormal;
 }
 

@@ -59,6 +59,7 @@ public:
     char* m_text = nullptr;              // owned, NUL-terminated
     void* m_cachedValue = nullptr;       // not owned: variable, array or function
     void* m_cachedInstance = nullptr;    // not owned: object of a cached method
+    uint32_t m_cachedGeneration = 0;     // the function library's generation of a cached function
     CEvalValue* m_cachedTemp = nullptr;  // owned temporary of the last lookup
     int32_t m_class = kTokError;
     int32_t m_id = 0;

@@ -492,6 +492,8 @@ bool funcCONSTANTSDATE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         if (!v.IsDate())
             return false;
         ev.m_constantsDate = CDateTime(v.m_value.date.date, 0);
+        // Periodic constants are read at the new date on their next use.
+        ev.MarkConstantsForReload();
         return true;
     });
 }

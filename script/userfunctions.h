@@ -1,0 +1,48 @@
+// The evaluator's library of user functions read from the database:
+// blankovar_functions by name, and function libraries (sprfunctionslib,
+// specfunctionslib) for names of the form ALIAS.NAME. Call tokens keep the
+// function they called together with the library's generation; every
+// replacement of a function (a new declaration, a reload that changed it,
+// a function that went away) moves the generation on, so no token calls a
+// function that is gone.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/text/cstring.h"
+
+class CDatabase;
+struct CScriptFunction;
+
+class CUserFunctionLibrary {
+public:
+    CUserFunctionLibrary() = default;
+    ~CUserFunctionLibrary();
+    CUserFunctionLibrary(const CUserFunctionLibrary&) = delete;
+    CUserFunctionLibrary& operator=(const CUserFunctionLibrary&) = delete;
+
+    // The function of that name (ignoring case), read from the database
+    // when not held yet; with reload a held function is read again (and
+    // dropped when its row is gone). Null when the database has none.
+    CScriptFunction* FindOrLoad(const char* name, bool reload, CDatabase* database);
+    // Puts the function (owned from now on) in place of one of the same
+    // name, or appends it.
+    void Add(CScriptFunction* function);
+    uint32_t GetGeneration() const { return m_generation; }
+    // Tells the call tokens that a function they may hold went away.
+    void Bump() { ++m_generation; }
+    int32_t GetCount() const { return static_cast<int32_t>(m_functions.size()); }
+
+    // Reads the declaration and body of a function from the database into
+    // a new record (null when there is none).
+    static CScriptFunction* Load(const char* name, CDatabase* database);
+
+private:
+    // Deletes a function, or keeps it until its calls in progress end.
+    void Retire(CScriptFunction* function);
+
+    std::vector<CScriptFunction*> m_functions;  // owned
+    std::vector<CScriptFunction*> m_retired;    // replaced while running; owned
+    uint32_t m_generation = 1;
+};

@@ -1,0 +1,160 @@
+// Script classes of blankovar_classes and their instances, on SQLite and on
+// PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/text/cstring.h"
+#include "directory_fixture.h"
+#include "script/classes.h"
+
+namespace {
+
+class ClassTest : public DirectoryFixture {
+protected:
+    void AddClass(const std::string& name, const std::string& base, const std::string& properties,
+                  const std::string& methods)
+    {
+        RunOne("INSERT INTO blankovar_classes (name, class, properties, methods) VALUES ('" + name + "', '" + base +
+               "', '" + properties + "', '" + methods + "')");
+    }
+    static std::string Property(const char* name, const char* field, const char* expr, const char* init = "",
+                                const char* cls = "")
+    {
+        return std::string("name=#") + name + "#;class_=#" + cls + "#;field=#" + field + "#;initval=#" + init +
+               "#;expr=#" + expr + "#;";
+    }
+    static std::string Method(const char* declaration, const char* body)
+    {
+        return std::string("description=#") + declaration + "#;dllname=##;text=#" + body + "#;";
+    }
+};
+
+TEST_P(ClassTest, InstanceReadsItsCursorThroughItsMembers)
+{
+    AddClass("GOODS", "",
+             "name=#_MAIN_SOURCE_QUERY_#;class_=##;field=##;initval=##;expr=#\"SELECT id, name, qty FROM ctx_items "
+             "ORDER BY id\"#;" +
+                 Property("TITLE", "name", "") + Property("DOUBLED", "", "QTY * 2") + Property("TITLE", "qty", "") +
+                 Property("START", "", "", "5"),
+             Method("GOODS()", "RETURN 1;") + Method("TOTAL(k)", "RETURN QTY * k;") + Method("Lower()", "RETURN 0;"));
+    Eval(ev, "SELECTCONTEXT('')");  // no context's fields before the instance's
+    EXPECT_EQ(Eval(ev, "g = GOODS(); g.TITLE"), "30:хлеб") << LastText(ev);
+    // The first definition of TITLE wins; an expression is computed anew.
+    EXPECT_EQ(Eval(ev, "g.DOUBLED"), "3:20");
+    EXPECT_EQ(Eval(ev, "g.START"), "3:5");
+    EXPECT_EQ(Eval(ev, "g.TOTAL(3)"), "3:30") << LastText(ev);
+    // Navigation in both languages; moving marks the members to read again.
+    EXPECT_EQ(Eval(ev, "g.RECCOUNT()"), "3:4");
+    EXPECT_EQ(Eval(ev, "g.SKIP(2)"), "3:2");
+    EXPECT_EQ(Eval(ev, "g.TITLE"), "30:salt");
+    EXPECT_EQ(Eval(ev, "g.НОМЕРСТРОКИ()"), "3:2");
+    EXPECT_EQ(Eval(ev, "g.ПЕРЕЙТИВКОНЕЦ(); g.TITLE"), "30:tea");
+    EXPECT_EQ(Eval(ev, "g.GOTOP(); g.EOF()"), "11:Ложь");
+    EXPECT_EQ(Eval(ev, "g.SKIP()"), "3:1");
+    EXPECT_EQ(Eval(ev, "g.SKIP(1, 2)"), "fail");
+    EXPECT_EQ(Eval(ev, "g.SKIP('a')"), "fail");
+    // A method is found only when declared in upper case.
+    EXPECT_EQ(Eval(ev, "g.LOWER()"), "fail");
+    EXPECT_EQ(LastCode(ev), "E006");
+    // Assignment to a member keeps the value.
+    EXPECT_EQ(Eval(ev, "g.START = 9; g.START"), "3:9");
+    EXPECT_EQ(Eval(ev, "g.NOSUCH"), "fail");
+}
+
+TEST_P(ClassTest, DerivedClassSharesItsBaseMembersAndLosesItsQuery)
+{
+    AddClass("BASE", "", Property("A", "", "", "1") + Property("B", "", "", "2"),
+             Method("BASE()", "RETURN 0;") + Method("SUM()", "RETURN A + B;"));
+    AddClass("CHILD", "BASE",
+             "name=#_MAIN_SOURCE_QUERY_#;class_=##;field=##;initval=##;expr=#\"SELECT 1\"#;" +
+                 Property("B", "", "", "20"),
+             Method("CHILD()", "RETURN 0;"));
+    EXPECT_EQ(Eval(ev, "c = CHILD(); c.SUM()"), "3:21") << LastText(ev);
+    CEvalClass* child = ev.Classes().GetClass("child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->m_mainQuery.IsEmpty());
+    EXPECT_EQ(child->m_base, ev.Classes().GetClass("BASE"));
+    EXPECT_EQ(child->FindMethod("SUM"), ev.Classes().GetClass("BASE")->FindMethod("SUM"));
+}
+
+TEST_P(ClassTest, PropertyOfAClassIsQueriedForItsOwnersRow)
+{
+    AddClass("LINEINFO", "",
+             "name=#_MAIN_SOURCE_QUERY_#;class_=##;field=##;initval=##;expr=#\"SELECT name FROM ctx_items WHERE "
+             "id = \" + _OBJECTKEYVALUE#;",
+             Method("LINEINFO()", "RETURN 0;"));
+    AddClass("ORDERS", "",
+             "name=#_MAIN_SOURCE_QUERY_#;class_=##;field=##;initval=##;expr=#\"SELECT id FROM ctx_items ORDER BY "
+             "id\"#;" +
+                 Property("LINE", "id", "", "", "LINEINFO"),
+             Method("ORDERS()", "RETURN 0;"));
+    Eval(ev, "SELECTCONTEXT('')");
+    EXPECT_EQ(Eval(ev, "o = ORDERS(); o.LINE.NAME"), "30:хлеб") << LastText(ev);
+    EXPECT_EQ(Eval(ev, "o.SKIP(3); o.LINE.NAME"), "30:tea") << LastText(ev);
+}
+
+TEST_P(ClassTest, UnknownClassIsAskedForOnce)
+{
+    EXPECT_EQ(Eval(ev, "NOCLASS()"), "fail");
+    EXPECT_EQ(LastCode(ev), "E002");
+    AddClass("NOCLASS", "", "", Method("NOCLASS()", "RETURN 0;"));
+    EXPECT_EQ(ev.Classes().GetClass("NOCLASS"), nullptr);
+}
+
+TEST_P(ClassTest, InstancesGoWithTheirLastReference)
+{
+    AddClass("THING", "", Property("V", "", "", "7"), Method("THING(x)", "V = x; RETURN x;"));
+    ASSERT_EQ(Eval(ev, "a = THING(3); b = a; a.V"), "3:3") << LastText(ev);
+    CEvalValue a;
+    ASSERT_TRUE(ev.GetVariable("A", &a));
+    auto* object = dynamic_cast<CEvalObject*>(a.GetObject());
+    ASSERT_NE(object, nullptr);
+    // Assigning to a variable that holds an instance writes the instance's
+    // value; a call's parameter lets its reference go when the call ends.
+    const int32_t before = object->GetRefCount();
+    EXPECT_EQ(Eval(ev, "FUNCTION KEEP(o) { RETURN o.V; } KEEP(a)"), "3:3");
+    EXPECT_EQ(object->GetRefCount(), before);
+    ev.RemoveVariable("B");
+    EXPECT_EQ(object->GetRefCount(), before - 1);
+}
+
+TEST_P(ClassTest, SavedClassIsReadBackTheSame)
+{
+    AddClass("KEEP", "", "", "");
+    CEvalClass* keep = ev.Classes().GetClass("KEEP");
+    ASSERT_NE(keep, nullptr);
+    auto* fresh = new CEvalClass(&ev.Classes());
+    fresh->m_name = "O'NEW";
+    fresh->m_mainQuery = "\"SELECT # FROM t WHERE a = 'x'\"";
+    fresh->AddProperty("P", "KEEP", "f", "1 + 1", "'a#b'");
+    fresh->AddMethod("O'NEW()", "RETURN 1;", "");
+    fresh->m_note = "it's new";
+    ASSERT_TRUE(fresh->Save(&db, 0)) << db.GetErrorText().GetText() << LogCodes(ev);
+    EXPECT_NE(fresh->m_identity, 0);
+    // A second new class of the same name is refused.
+    CEvalClass twin(&ev.Classes());
+    twin.m_name = "O'NEW";
+    EXPECT_FALSE(twin.Save(&db, 0));
+
+    // Every class read has the two key properties.
+    fresh->AddProperty("_КЛЮЧЕВОЕЗНАЧЕНИЕОБЪЕКТА", "", "", "", "");
+    fresh->AddProperty("_OBJECTKEYVALUE", "", "", "", "");
+    CEvalClass read(&ev.Classes());
+    read.m_identity = fresh->m_identity;
+    ASSERT_TRUE(read.Load(&db));
+    EXPECT_EQ(read.m_name, CString("O'NEW"));
+    EXPECT_EQ(read.m_note, CString("it's new"));
+    EXPECT_EQ(read.m_mainQuery, fresh->m_mainQuery);
+    EXPECT_EQ(read.PropertiesText(), fresh->PropertiesText());
+    EXPECT_EQ(read.MethodsText(), fresh->MethodsText());
+    const CEvalClassProperty* p = read.FindProperty("p");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->initialValue, CString("'a#b'"));
+    EXPECT_EQ(p->propertyClass, keep);
+    delete fresh;
+}
+
+INSTANTIATE_CONTEXT_TESTS(ClassTest);
+
+}  // namespace
