@@ -110,6 +110,8 @@ inline constexpr size_t kScriptCallStackReserve = 256 * 1024;
 #endif
 
 class CEvalThreadList;
+class CEvalFileSearch;
+class CDbfTableList;
 
 class CEvaluate : public CObject {
     CG_DECLARE_DYNAMIC(CEvaluate)
@@ -379,6 +381,11 @@ public:
     // (script/connections.h); made on first use, closed with the evaluator.
     CEvalConnections& Connections();
     CEvalConnections* m_connections = nullptr;
+    // FILEFINDFIRST's search (script/builtins/builtins_files.h) and the
+    // dBASE tables scripts opened (core/dbase/dbftables.h);
+    // made on first use, closed with the evaluator.
+    CEvalFileSearch* m_fileSearch = nullptr;
+    CDbfTableList* m_dbfTables = nullptr;
 
 private:
     friend class CRunScope;
