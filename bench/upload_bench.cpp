@@ -59,15 +59,15 @@ int main(int argc, char** argv)
             ev.Evaluate("REMOVECONTEXT('Goods')");
             RunInt(ev, "ADDCONTEXT('local: code int, name char(40), qty int, price numeric(10,2), d datetime',"
                        " 'Goods')");
-            if (RunInt(ev, "UPLOAD('Goods', 'csv', '" + csv + "', ',') AND RECCOUNT('Goods') == " +
-                               std::to_string(lines)) != 1)
+            if (RunInt(ev, "UPLOAD('Goods', 'csv', '" + csv +
+                               "', ',') AND RECCOUNT('Goods') == " + std::to_string(lines)) != 1)
                 bench::Fail(kProgram, "the context did not get every line");
         },
         [&] {
-            const std::string n =
-                Shell(python + " -c \"import csv,sys\nrows=list(csv.reader(open(sys.argv[1], newline='', "
-                               "encoding='cp1251')))\nprint(len(rows))\" " +
-                      csv);
+            const std::string n = Shell(python +
+                                        " -c \"import csv,sys\nrows=list(csv.reader(open(sys.argv[1], newline='', "
+                                        "encoding='cp1251')))\nprint(len(rows))\" " +
+                                        csv);
             if (std::atoi(n.c_str()) != lines)
                 bench::Fail(kProgram, "python read " + n);
         });
@@ -76,23 +76,22 @@ int main(int argc, char** argv)
     const auto [table, sqliteImport] = bench::BestInTurns(
         3,
         [&] {
-            const std::string t = std::to_string(RunInt(
-                ev, "TABLECREATE('" + dbf + "', 'CODE N(10), NAME C(40), QTY N(5), PRICE N(10,2), D D')"));
+            const std::string t = std::to_string(
+                RunInt(ev, "TABLECREATE('" + dbf + "', 'CODE N(10), NAME C(40), QTY N(5), PRICE N(10,2), D D')"));
             if (RunInt(ev, "TABLEUPLOAD(" + t + ", 'csv', '" + csv + "', ',') AND TABLERECCOUNT(" + t +
                                ") == " + std::to_string(lines) + " AND TABLECLOSE(" + t + ")") != 1)
                 bench::Fail(kProgram, "the dBASE table did not get every line");
         },
         [&] {
             std::remove(sqlite.c_str());
-            const std::string n = Shell("sqlite3 " + sqlite +
-                                        " 'CREATE TABLE goods (code, name, qty, price, d)' '.mode csv' '.import " +
-                                        csv + " goods' 'SELECT count(*) FROM goods'");
+            const std::string n =
+                Shell("sqlite3 " + sqlite + " 'CREATE TABLE goods (code, name, qty, price, d)' '.mode csv' '.import " +
+                      csv + " goods' 'SELECT count(*) FROM goods'");
             if (std::atoi(n.c_str()) != lines)
                 bench::Fail(kProgram, "sqlite3 imported " + n);
         });
     std::printf("CSV of %d lines (%.1f MB)\n", lines, static_cast<double>(lines) * 52 / 1e6);
-    std::printf("  UPLOAD into a context        %7.3f s   Python csv.reader into a list %7.3f s\n", context,
-                pythonCsv);
+    std::printf("  UPLOAD into a context        %7.3f s   Python csv.reader into a list %7.3f s\n", context, pythonCsv);
     std::printf("  TABLEUPLOAD into dBASE (.dbf) %7.3f s   sqlite3 .import into a table  %7.3f s\n", table,
                 sqliteImport);
     return 0;

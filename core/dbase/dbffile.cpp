@@ -65,7 +65,7 @@ int32_t CDbfFile::Create(const char* fileName, const std::vector<CDbfFieldSpec>&
     if (m_file == INVALID_HANDLE_VALUE) {
         m_file = nullptr;
         return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS ? kDbfFileExists
-                                                                                           : kDbfOpenError;
+                                                                                             : kDbfOpenError;
     }
     m_fileName = fileName;
     m_version = version == 4 ? 4 : 3;
@@ -106,8 +106,8 @@ int32_t CDbfFile::Create(const char* fileName, const std::vector<CDbfFieldSpec>&
 int32_t CDbfFile::Open(const char* fileName)
 {
     Close();
-    m_file = CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+    m_file =
+        CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE)
         m_file = CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
@@ -154,8 +154,8 @@ std::string CDbfFile::MemoFileName() const
     const size_t dot = m_fileName.rfind('.');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     const std::string stem = hasExtension ? m_fileName.substr(0, dot) : m_fileName;
-    const bool upper = hasExtension && dot + 1 < m_fileName.size() && m_fileName[dot + 1] >= 'A' &&
-                       m_fileName[dot + 1] <= 'Z';
+    const bool upper =
+        hasExtension && dot + 1 < m_fileName.size() && m_fileName[dot + 1] >= 'A' && m_fileName[dot + 1] <= 'Z';
     return stem + (upper ? ".DBT" : ".dbt");
 }
 
@@ -264,7 +264,8 @@ int32_t CDbfFile::FindField(const char* name) const
             continue;
         bool same = true;
         for (size_t k = 0; same && k < have.size(); ++k)
-            same = ToUpperChar(static_cast<unsigned char>(have[k])) == ToUpperChar(static_cast<unsigned char>(wanted[k]));
+            same =
+                ToUpperChar(static_cast<unsigned char>(have[k])) == ToUpperChar(static_cast<unsigned char>(wanted[k]));
         if (same)
             return static_cast<int32_t>(i);
     }

@@ -122,16 +122,31 @@ int32_t ParseDbfStructure(const char* text, std::vector<CDbfFieldSpec>* fields)
             }
             field.length = length > 0 ? length : letter == 'C' ? 1 : 10;
             if ((letter == 'C' && field.length > kDbfMaxCharLength) ||
-                (letter == 'N' && (field.length > kDbfMaxNumericLength ||
-                                   (field.decimals > 0 && field.decimals >= field.length))))
+                (letter == 'N' &&
+                 (field.length > kDbfMaxNumericLength || (field.decimals > 0 && field.decimals >= field.length))))
                 return kDbfUnknownFieldType;
             break;
         }
-        case 'D': field.type = 'D'; field.length = 8; break;
-        case 'F': field.type = 'F'; field.length = 8; break;
-        case 'I': field.type = 'N'; field.length = 10; break;
-        case 'L': field.type = 'L'; field.length = 1; break;
-        case 'M': field.type = 'M'; field.length = 10; break;
+        case 'D':
+            field.type = 'D';
+            field.length = 8;
+            break;
+        case 'F':
+            field.type = 'F';
+            field.length = 8;
+            break;
+        case 'I':
+            field.type = 'N';
+            field.length = 10;
+            break;
+        case 'L':
+            field.type = 'L';
+            field.length = 1;
+            break;
+        case 'M':
+            field.type = 'M';
+            field.length = 10;
+            break;
         default: return kDbfUnknownFieldType;
         }
         fields->push_back(field);

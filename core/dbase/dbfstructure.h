@@ -21,8 +21,9 @@ inline constexpr int32_t kDbfMaxCharLength = 254;
 inline constexpr int32_t kDbfMaxNumericLength = 19;
 
 // Codes of the parser (the dBASE library's own where they mean the same).
-inline constexpr int32_t kDbfStructureError = -1;   // blank text, no ')', too many fields
-inline constexpr int32_t kDbfUnknownFieldType = -106;  // a type letter outside the table, or a length the format cannot hold
+inline constexpr int32_t kDbfStructureError = -1;  // blank text, no ')', too many fields
+inline constexpr int32_t kDbfUnknownFieldType =
+    -106;  // a type letter outside the table, or a length the format cannot hold
 
 // 0 with the fields, or a negative code. Names longer than 10 characters
 // are cut; a cut name that repeats an earlier one becomes its first 8

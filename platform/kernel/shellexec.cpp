@@ -91,9 +91,12 @@ int32_t ShellStartProcess(const CShellStart& start, bool willWait)
     }
     if (IsProgramFile(file)) {
         words.push_back(file);
-        SplitCommandLine(start.parameters, [](const char* word, void* user) {
-            static_cast<std::vector<std::string>*>(user)->push_back(Cp1251ToUtf8(word));
-        }, &words);
+        SplitCommandLine(
+            start.parameters,
+            [](const char* word, void* user) {
+                static_cast<std::vector<std::string>*>(user)->push_back(Cp1251ToUtf8(word));
+            },
+            &words);
     } else {
         struct stat info {};
         if (stat(file.c_str(), &info) != 0) {

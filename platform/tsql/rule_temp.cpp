@@ -16,8 +16,7 @@ void RenderDayFirstDate(Token& t)
 {
     const std::string& s = t.text;
     // '  dd/mm/yyyy  hh:mm:ss' with quotes: 2 + 10 + 2 + 8 = 22 characters.
-    if (t.kind != TokenKind::Literal || s.size() != 22 || s[3] != '/' || s[6] != '/' || s[11] != ' ' ||
-        s[12] != ' ')
+    if (t.kind != TokenKind::Literal || s.size() != 22 || s[3] != '/' || s[6] != '/' || s[11] != ' ' || s[12] != ' ')
         return;
     for (size_t i : {1u, 2u, 4u, 5u, 7u, 8u, 9u, 10u})
         if (!std::isdigit(static_cast<unsigned char>(s[i])))

@@ -152,7 +152,7 @@ bool Move(CEvaluate& ev, int32_t argCount, CEvalValue** slot, int kind)
         return false;
     const int32_t table = TableNumber(args[0]);
     CDbfTableList& tables = DbfTablesOf(ev);
-    const int32_t rc = kind == 0   ? tables.Skip(table, argCount == 2 ? args[1]->GetInt() : 1)
+    const int32_t rc = kind == 0  ? tables.Skip(table, argCount == 2 ? args[1]->GetInt() : 1)
                        : kind < 0 ? tables.GoTop(table)
                                   : tables.GoBottom(table);
     LoadDbfRecordVariables(ev, table, nullptr);
@@ -391,11 +391,11 @@ bool funcTABLEFINDCONTINUE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 }
 
 constexpr BuiltinRow kDbfRows[] = {
-    {191, funcTABLECREATE},     {206, funcTABLEOPEN},      {189, funcTABLECLOSE},      {195, funcTABLEDROP},
-    {201, funcTABLEGOTO},       {202, funcTABLEGOTOP},     {203, funcTABLEGOBOTTOM},   {211, funcTABLESKIP},
-    {196, funcTABLEEOF},        {208, funcTABLERECCOUNT},  {209, funcTABLERECNO},      {197, funcTABLEFIELD},
-    {210, funcTABLEREPLACE},    {188, funcTABLEBIND},      {187, funcTABLEAPPEND},     {212, funcTABLEUPDATE},
-    {205, funcTABLELOADRECORD}, {193, funcTABLEDELETE},    {198, funcTABLEFIND},       {199, funcTABLEFINDCONTINUE},
+    {191, funcTABLECREATE},     {206, funcTABLEOPEN},     {189, funcTABLECLOSE},    {195, funcTABLEDROP},
+    {201, funcTABLEGOTO},       {202, funcTABLEGOTOP},    {203, funcTABLEGOBOTTOM}, {211, funcTABLESKIP},
+    {196, funcTABLEEOF},        {208, funcTABLERECCOUNT}, {209, funcTABLERECNO},    {197, funcTABLEFIELD},
+    {210, funcTABLEREPLACE},    {188, funcTABLEBIND},     {187, funcTABLEAPPEND},   {212, funcTABLEUPDATE},
+    {205, funcTABLELOADRECORD}, {193, funcTABLEDELETE},   {198, funcTABLEFIND},     {199, funcTABLEFINDCONTINUE},
 };
 
 }  // namespace

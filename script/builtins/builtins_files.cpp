@@ -70,8 +70,8 @@ bool funcFILECREATE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     CString name;
     if ((argCount == 2 && !TakeNumber(args[1], &flags)) || !TakeText(args[0], &name))
         return false;
-    const HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, flags == 0 ? CREATE_ALWAYS : CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 flags == 0 ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         ReportOpenFailure(ev, "Ошибка создания файла ");
     (*slot)->SetInt(h == INVALID_HANDLE_VALUE ? -1 : FileHandleNumber(h));
@@ -119,8 +119,8 @@ bool funcFILEOPEN(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         }
     }
     const DWORD desired = access == 0 ? GENERIC_READ : access == 1 ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
-    const HANDLE h =
-        CreateFileA(name, desired, 0, nullptr, flags == 0 ? OPEN_EXISTING : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileA(name, desired, 0, nullptr, flags == 0 ? OPEN_EXISTING : OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         ReportOpenFailure(ev, "Ошибка открытия файла ");
     else
@@ -251,7 +251,8 @@ bool funcFILEREAD(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         CString letter;
         if (!TakeText(args[1], &letter))
             return false;
-        type = letter.IsEmpty() ? 'S' : static_cast<char>(std::toupper(static_cast<unsigned char>(letter.GetText()[0])));
+        type =
+            letter.IsEmpty() ? 'S' : static_cast<char>(std::toupper(static_cast<unsigned char>(letter.GetText()[0])));
     }
     HANDLE h = INVALID_HANDLE_VALUE;
     bool byName = false;
@@ -388,7 +389,7 @@ bool funcFILEEOF(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     LARGE_INTEGER zero{};
     const bool known = GetFileSizeEx(h, &size) && SetFilePointerEx(h, zero, &position, FILE_CURRENT);
     (*slot)->SetLogical(!known || static_cast<uint64_t>(position.QuadPart) >= static_cast<uint64_t>(size.QuadPart) ? 1
-                                                                                                                    : 0);
+                                                                                                                   : 0);
     return true;
 }
 
@@ -408,9 +409,9 @@ bool funcFILELINESCOUNT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 }
 
 constexpr BuiltinRow kFileRows[] = {
-    {62, funcFILECREATE},     {140, funcFILEOPEN},        {46, funcFILECLOSE},   {154, funcFILEREAD},
-    {231, funcFILEWRITE},     {232, funcFILEWRITESTRING}, {167, funcFILESETPOINTER}, {101, funcFILEGETPOINTER},
-    {102, funcFILEGETSIZE},   {83, funcFILEEOF},          {125, funcFILELINESCOUNT},
+    {62, funcFILECREATE},   {140, funcFILEOPEN},        {46, funcFILECLOSE},       {154, funcFILEREAD},
+    {231, funcFILEWRITE},   {232, funcFILEWRITESTRING}, {167, funcFILESETPOINTER}, {101, funcFILEGETPOINTER},
+    {102, funcFILEGETSIZE}, {83, funcFILEEOF},          {125, funcFILELINESCOUNT},
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include "core/base/process.h"
 #include "core/odbc/database.h"
 #include "core/text/textutil.h"
-#include "platform/kernel/timeapi.h"
 #include "platform/kernel/handle.h"
+#include "platform/kernel/timeapi.h"
 #include "platform/kernel/winerror.h"
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtin_packages.h"
@@ -217,7 +217,7 @@ CString AttributeLetters(DWORD attributes)
     static constexpr struct {
         DWORD bit;
         char letter;
-    } kLetters[] = {{0x20, 'A'},   {0x10, 'D'}, {0x4000, 'E'}, {0x2, 'H'},     {0x80, 'N'},
+    } kLetters[] = {{0x20, 'A'},   {0x10, 'D'}, {0x4000, 'E'}, {0x2, 'H'},    {0x80, 'N'},
                     {0x1000, 'O'}, {0x1, 'R'},  {0x4, 'S'},    {0x10000, 'V'}};
     CString text;
     for (const auto& entry : kLetters)
@@ -343,8 +343,8 @@ bool funcFILESLIST(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 }
 
 constexpr BuiltinRow kFileDirRows[] = {
-    {60, funcDIRECTORYCREATE}, {103, funcGETTEMPDIR},   {76, funcFILEDELETE},    {59, funcFILECOPY},
-    {157, funcFILERENAME},     {90, funcFILEEXISTS},    {94, funcFILEFINDFIRST}, {96, funcFILFINDNEXT},
+    {60, funcDIRECTORYCREATE}, {103, funcGETTEMPDIR}, {76, funcFILEDELETE},    {59, funcFILECOPY},
+    {157, funcFILERENAME},     {90, funcFILEEXISTS},  {94, funcFILEFINDFIRST}, {96, funcFILFINDNEXT},
     {47, funcFILEFINDCLOSE},   {91, funcFILESLIST},
 };
 

@@ -4,9 +4,9 @@
 #include "core/files/bzipfile.h"
 #include "core/logs/logfile.h"
 #include "core/text/datetime.h"
+#include "platform/kernel/handle.h"
 #include "platform/kernel/shellexec.h"
 #include "platform/kernel/timeapi.h"
-#include "platform/kernel/handle.h"
 #include "platform/kernel/winerror.h"
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtin_packages.h"
@@ -67,8 +67,8 @@ bool PackOrUnpack(CEvaluate& ev, int32_t argCount, CEvalValue** slot, bool pack)
     HANDLE out = INVALID_HANDLE_VALUE;
     bool ok = false;
     if (OpenPair(source, target, &in, &out))
-        ok = (pack ? BzipCompressFile(in, out, 9, 30, nullptr, nullptr) : BzipDecompressFile(in, out, nullptr, nullptr)) ==
-             0;
+        ok = (pack ? BzipCompressFile(in, out, 9, 30, nullptr, nullptr)
+                   : BzipDecompressFile(in, out, nullptr, nullptr)) == 0;
     (*slot)->SetLogical(ok ? 1 : 0);
     return true;
 }
@@ -108,8 +108,7 @@ bool funcFILEWRITELOG(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     bool ok = false;
     {
         CGlobalLockGuard lock;
-        const HANDLE h =
-            CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             LARGE_INTEGER zero{};
             ok = SetFilePointerEx(h, zero, nullptr, FILE_END) && WriteFileLine(h, line);
@@ -184,11 +183,7 @@ bool funcSHELLEXECUTE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 }
 
 constexpr BuiltinRow kFilePackRows[] = {
-    {168, funcSHELLEXECUTE},
-    {97, funcFILEPACK},
-    {99, funcFILEUNPACK},
-    {98, funcFILEWRITELOG},
-    {165, funcFILESELECT},
+    {168, funcSHELLEXECUTE}, {97, funcFILEPACK}, {99, funcFILEUNPACK}, {98, funcFILEWRITELOG}, {165, funcFILESELECT},
 };
 
 }  // namespace

@@ -15,7 +15,9 @@ namespace {
 
 constexpr uint32_t kSystemModal = 0x1000;
 
-// Without the windows a built-in needs: W000 saying so.
+// Without windows (a service) the status and progress built-ins show
+// nothing and say nothing; a window message that cannot be delivered is
+// reported as W000.
 CScriptWindows* WindowsOrReport(CEvaluate& ev)
 {
     CScriptWindows* windows = GetScriptWindows();
@@ -86,7 +88,7 @@ bool funcSYSTEMMESSAGE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     CBuiltinArgs args;
     if (!ArgCountBetween(argCount, 0, 1) || !args.Pop(ev, argCount))
         return false;
-    CScriptWindows* windows = WindowsOrReport(ev);
+    CScriptWindows* windows = GetScriptWindows();
     if (argCount == 0) {
         if (windows)
             windows->HideStatus();
@@ -105,7 +107,7 @@ bool funcPROGRESSBAR(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     CBuiltinArgs args;
     if (!ArgCountBetween(argCount, 0, 3) || !args.Pop(ev, argCount))
         return false;
-    CScriptWindows* windows = WindowsOrReport(ev);
+    CScriptWindows* windows = GetScriptWindows();
     if (argCount == 0)
         (*slot)->Clear();
     else
@@ -146,16 +148,31 @@ void DescribeArgument(CEvalValue* value, CMessageArgument* out)
     if (!value)
         return;
     switch (value->GetType()) {
-    case kEvalLogical: out->kind = 'L'; out->data = &value->m_value.b; break;
+    case kEvalLogical:
+        out->kind = 'L';
+        out->data = &value->m_value.b;
+        break;
     case kEvalShort:
     case kEvalLong:
     case kEvalChar:
     case kEvalByte:
-    case kEvalInt64: out->kind = 'I'; out->data = &value->m_value; break;
+    case kEvalInt64:
+        out->kind = 'I';
+        out->data = &value->m_value;
+        break;
     case kEvalFloat:
-    case kEvalDouble: out->kind = 'F'; out->data = &value->m_value; break;
-    case kEvalDate: out->kind = 'D'; out->data = &value->m_value.date; break;
-    case kEvalString: out->kind = 'C'; out->data = value->GetText(); break;
+    case kEvalDouble:
+        out->kind = 'F';
+        out->data = &value->m_value;
+        break;
+    case kEvalDate:
+        out->kind = 'D';
+        out->data = &value->m_value.date;
+        break;
+    case kEvalString:
+        out->kind = 'C';
+        out->data = value->GetText();
+        break;
     case kEvalBinary:
         out->kind = 'G';
         out->data = value->GetBinary() ? value->GetBinary()->GetData() : nullptr;
@@ -168,8 +185,7 @@ void DescribeArgument(CEvalValue* value, CMessageArgument* out)
 bool funcSENDMESSAGE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
     CBuiltinArgs args;
-    if (!ArgCountBetween(argCount, 2, 4) || !args.Pop(ev, argCount) || !args[0]->IsNumeric() ||
-        !args[1]->IsNumeric())
+    if (!ArgCountBetween(argCount, 2, 4) || !args.Pop(ev, argCount) || !args[0]->IsNumeric() || !args[1]->IsNumeric())
         return false;
     CScriptWindows* windows = WindowsOrReport(ev);
     const int32_t window = args[0]->GetInt();
@@ -180,8 +196,8 @@ bool funcSENDMESSAGE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         CMessageArgument l;
         DescribeArgument(argCount >= 3 ? args[2] : nullptr, &w);
         DescribeArgument(argCount == 4 ? args[3] : nullptr, &l);
-        answer = windows->SendWindowMessage(window, message, reinterpret_cast<intptr_t>(&w),
-                                            reinterpret_cast<intptr_t>(&l));
+        answer =
+            windows->SendWindowMessage(window, message, reinterpret_cast<intptr_t>(&w), reinterpret_cast<intptr_t>(&l));
     } else if (windows) {
         answer = windows->SendWindowMessage(window, message, argCount >= 3 ? args[2]->GetInt() : 0,
                                             argCount == 4 ? args[3]->GetInt() : 0);
@@ -222,7 +238,7 @@ bool funcPROCESSEVENTS(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     if (!result)
         return false;
     *slot = result;
-    CScriptWindows* windows = WindowsOrReport(ev);
+    CScriptWindows* windows = GetScriptWindows();
     CScriptWindows::Message message;
     if (argCount == 0 || !args[0]->IsNumeric()) {
         while (windows && windows->TakeMessage(0, &message))
@@ -262,9 +278,9 @@ bool funcWAIT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 }
 
 constexpr BuiltinRow kMessageRows[] = {
-    {33, funcADDMESSAGE},     {133, funcMESSAGELOG},  {132, funcMESSAGEBOX},    {186, funcSYSTEMMESSAGE},
-    {147, funcPROGRESSBAR},   {166, funcSENDMESSAGE}, {145, funcPOSTMESSAGE},   {146, funcPROCESSEVENTS},
-    {229, funcWAIT},
+    {33, funcADDMESSAGE},     {133, funcMESSAGELOG},    {132, funcMESSAGEBOX},
+    {186, funcSYSTEMMESSAGE}, {147, funcPROGRESSBAR},   {166, funcSENDMESSAGE},
+    {145, funcPOSTMESSAGE},   {146, funcPROCESSEVENTS}, {229, funcWAIT},
 };
 
 }  // namespace

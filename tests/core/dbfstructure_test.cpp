@@ -41,16 +41,9 @@ TEST(DbfStructure, WhatTheFormatCannotHoldIsRefused)
         const char* text;
         int32_t code;
     } cases[] = {
-        {"", -1},
-        {"   ", -1},
-        {"A X", -106},
-        {"A", -106},
-        {"A N(10", -1},
-        {"A C(254), B N(19,2)", 0},
-        {"A C(255)", -106},
-        {"A C(300)", -106},  // never cut down to one byte
-        {"A N(20)", -106},
-        {"A N(5,5)", -106},
+        {"", -1},           {"   ", -1},        {"A X", -106}, {"A", -106}, {"A N(10", -1}, {"A C(254), B N(19,2)", 0},
+        {"A C(255)", -106}, {"A C(300)", -106},  // never cut down to one byte
+        {"A N(20)", -106},  {"A N(5,5)", -106},
     };
     for (const auto& c : cases) {
         std::vector<CDbfFieldSpec> fields;

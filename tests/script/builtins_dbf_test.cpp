@@ -33,8 +33,8 @@ std::string ReadBack(const DbfScript& s, const std::string& file)
     const std::string code = std::string(kReadBack);
     std::string out;
     const std::string script = s.Path("read_dbf.py");
-    testsupport::WriteFileBytes(script, "# -*- coding: cp1251 -*-\nimport sys\nsys.stdout.reconfigure(encoding='cp1251')\n" +
-                                            code);
+    testsupport::WriteFileBytes(
+        script, "# -*- coding: cp1251 -*-\nimport sys\nsys.stdout.reconfigure(encoding='cp1251')\n" + code);
     EXPECT_EQ(testsupport::RunCommand(testsupport::PythonInterpreter() + " " + script + " x " + file + " 2>&1", &out),
               0)
         << out;
@@ -59,14 +59,15 @@ TEST(DbfBuiltins, WrittenTablesAreReadByDbfread)
     EXPECT_EQ(s.Run("NAME = 'Соль'; TABLEAPPEND(t, 'NAME')"), "11:Истина");
     EXPECT_EQ(s.Run("TABLERECCOUNT(t)"), "3:3");
     EXPECT_EQ(s.Run("TABLECLOSE(t)"), "11:Истина");
-    EXPECT_EQ(ReadBack(s, file),
-              "[('NAME', 'C', 12, 0), ('PRICE', 'N', 10, 2), ('QTY', 'N', 10, 0), ('D1', 'D', 8, 0), ('OK', 'L', 1, 0), "
-              "('NOTE', 'M', 10, 0), ('BARCODE', 'N', 13, 0), ('TOTAL', 'N', 15, 0)]\n"
-              "['Хлеб ржаной', 12.5, 12, datetime.date(2024, 3, 5), True, 'из печи', 4600000000017, "
-              "123456789012345]\n"
-              "['Молоко', 1.25, -3, None, False, None, 7, 0]\n"
-              "['Соль', None, None, None, None, None, None, None]\n"
-              "deleted []\n");
+    EXPECT_EQ(
+        ReadBack(s, file),
+        "[('NAME', 'C', 12, 0), ('PRICE', 'N', 10, 2), ('QTY', 'N', 10, 0), ('D1', 'D', 8, 0), ('OK', 'L', 1, 0), "
+        "('NOTE', 'M', 10, 0), ('BARCODE', 'N', 13, 0), ('TOTAL', 'N', 15, 0)]\n"
+        "['Хлеб ржаной', 12.5, 12, datetime.date(2024, 3, 5), True, 'из печи', 4600000000017, "
+        "123456789012345]\n"
+        "['Молоко', 1.25, -3, None, False, None, 7, 0]\n"
+        "['Соль', None, None, None, None, None, None, None]\n"
+        "deleted []\n");
     // Read back by the scripts: wide N fields stay whole through 64 bits.
     ASSERT_EQ(s.Run("t = TABLEOPEN('" + file + "'); t"), "3:0");
     EXPECT_EQ(s.Run("TABLEGOTOP(t) AND TABLELOADRECORD(t)"), "11:Истина");
@@ -131,10 +132,9 @@ TEST(DbfBuiltins, TablesWrittenByPythonAreMovedThrough)
     EXPECT_EQ(s.Run("TABLEDELETE(t, 4)"), "11:Истина");
     EXPECT_EQ(s.Run("TABLECLOSE(t)"), "11:Истина");
     const std::string rows = ReadBack(s, file);
-    EXPECT_EQ(rows.substr(rows.find('\n') + 1),
-              "['Какао', 1, 99.99, datetime.date(2024, 1, 1)]\n"
-              "['Кофе', 2, 3.0, datetime.date(2024, 1, 2)]\n"
-              "deleted ['Сахар', 'Кофе']\n");
+    EXPECT_EQ(rows.substr(rows.find('\n') + 1), "['Какао', 1, 99.99, datetime.date(2024, 1, 1)]\n"
+                                                "['Кофе', 2, 3.0, datetime.date(2024, 1, 2)]\n"
+                                                "deleted ['Сахар', 'Кофе']\n");
 }
 
 TEST(DbfBuiltins, SlotsMissingTablesAndBadStructures)
@@ -167,8 +167,8 @@ TEST(DbfBuiltins, SlotsMissingTablesAndBadStructures)
     EXPECT_EQ(std::string(s.ev.GetErrorLog()->GetAt(LogCount(s.ev) - 1)->source.GetText()),
               "Указан неверный номер таблицы в функции ТАБЛИЦАПЕРЕЙТИ().");
     EXPECT_EQ(s.Run("TABLEFIND(7, 'X')"), "11:Ложь");
-    ExpectE003(std::initializer_list<const char*>{"TABLECREATE('a.dbf')", "TABLECREATE(1, 'X L')",
-                                                  "TABLEFIND(0, 5)", "TABLEGOTO(0)", "TABLEREPLACE(0, 1)"});
+    ExpectE003(std::initializer_list<const char*>{"TABLECREATE('a.dbf')", "TABLECREATE(1, 'X L')", "TABLEFIND(0, 5)",
+                                                  "TABLEGOTO(0)", "TABLEREPLACE(0, 1)"});
 }
 
 }  // namespace

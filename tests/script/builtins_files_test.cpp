@@ -115,8 +115,9 @@ TEST(FileBuiltins, OpenFailuresSetTheErrorVariables)
 TEST(FileBuiltins, Cp1251NamesAndTextsMeetUtf8OnDisk)
 {
     FileScript s;
-    ASSERT_EQ(s.Run("h = FILECREATE('" + s.Path("Накладная.txt") + "'); FILEWRITESTRING(h, 'Хлеб ржаной');"
-                                                                   " FILECLOSE(h)"),
+    ASSERT_EQ(s.Run("h = FILECREATE('" + s.Path("Накладная.txt") +
+                    "'); FILEWRITESTRING(h, 'Хлеб ржаной');"
+                    " FILECLOSE(h)"),
               "11:Истина");
     EXPECT_EQ(s.Python("n = [f for f in os.listdir('.') if f.endswith('.txt')][0]\n"
                        "print(n.encode('utf-8').hex(), open(n, 'rb').read().decode('cp1251'), end='')\n"),

@@ -132,8 +132,11 @@ TEST(MessageBuiltins, MessageBoxesGoThroughTheHandler)
 TEST(MessageBuiltins, StatusAndProgressWindows)
 {
     {
-        CEvaluate ev;  // without windows: said once per call, no failure
+        CEvaluate ev;  // without windows (a service): nothing shown, nothing said
         EXPECT_EQ(Eval(ev, "PROGRESSBAR('Загрузка', 200)"), "30:Загрузка");
+        EXPECT_EQ(Eval(ev, "SYSTEMMESSAGE('Идет расчет')"), "30:Идет расчет");
+        EXPECT_EQ(LogCount(ev), 0);
+        EXPECT_EQ(Eval(ev, "SENDMESSAGE(1, 2)"), "3:0");  // undeliverable: said
         EXPECT_EQ(LastCode(ev), "W000");
     }
     WindowsInstalled w;

@@ -72,8 +72,9 @@ TEST(UploadBuiltins, DbfAndQueryIntoADbaseTable)
                      "t.append(('Сыр', 'zz', 4600000000017, dbf.Date(2023, 7, 1), True))\n"
                      "t.append(('Мёд', 'zz', 5, None, False))\n"
                      "t.close()\n");
-    ASSERT_EQ(s.Run("t = TABLECREATE('" + s.Path("out.dbf") + "', 'OK L, CODE N(13), NAME C(6), SEEN D, EXTRA C(2)'); t"),
-              "3:0");
+    ASSERT_EQ(
+        s.Run("t = TABLECREATE('" + s.Path("out.dbf") + "', 'OK L, CODE N(13), NAME C(6), SEEN D, EXTRA C(2)'); t"),
+        "3:0");
     EXPECT_EQ(s.Run("TABLEUPLOAD(t, 'DBF', '" + s.Path("src.dbf") + "')"), "11:Истина");
     EXPECT_EQ(s.Run("TABLEUPLOAD(t, 'dbf', '" + s.Path("none.dbf") + "')"), "11:Ложь");
     // A query on a named connection (SQLite).
@@ -116,8 +117,7 @@ TEST(UploadBuiltins, CsvIntoAContext)
     EXPECT_EQ(s.Run("SKIP(1, 'Items')"), "11:Истина");
     EXPECT_EQ(s.Run("Items.name + '|' + STR(Items.price, 5, 2) + '|' + IIF(Items.ok, 'T', 'F')"), "30:a,b|2.25|F");
     // A conversion of every field's text.
-    EXPECT_EQ(s.Run("UPLOAD('Items', 'csv', '" + s.Path("items.csv") + "', ',', \"FieldValue + 'x'\")"),
-              "11:Истина");
+    EXPECT_EQ(s.Run("UPLOAD('Items', 'csv', '" + s.Path("items.csv") + "', ',', \"FieldValue + 'x'\")"), "11:Истина");
     EXPECT_EQ(s.Run("RECCOUNT('Items')"), "3:4");
     EXPECT_EQ(s.Run("GOBOTTOM('Items')"), "11:Истина");
     EXPECT_EQ(s.Run("Items.name + '|' + STR(Items.qty)"), "30:a,bx|-3");
@@ -125,8 +125,8 @@ TEST(UploadBuiltins, CsvIntoAContext)
     EXPECT_EQ(s.Run("UPLOAD('Items', 'csv', '" + s.Path("none.csv") + "')"), "11:Ложь");
     EXPECT_EQ(s.Run("UPLOAD('Items', 'xml', '" + s.Path("items.csv") + "')"), "11:Ложь");
     EXPECT_EQ(LastCode(s.ev), "W000");
-    ExpectE003(std::initializer_list<const char*>{"UPLOAD(1, 'csv', 'x')", "UPLOAD('a', 'csv')",
-                                                  "TABLEUPLOAD(1, 'csv')"});
+    ExpectE003(
+        std::initializer_list<const char*>{"UPLOAD(1, 'csv', 'x')", "UPLOAD('a', 'csv')", "TABLEUPLOAD(1, 'csv')"});
 }
 
 }  // namespace
