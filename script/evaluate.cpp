@@ -5,11 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include "core/dbase/dbftables.h"
 #include "core/logs/errorlog.h"
 #include "core/odbc/recordset.h"
 #include "core/text/amount_words.h"
 #include "core/text/charclass.h"
 #include "core/text/textutil.h"
+#include "script/builtins/builtins_files.h"
 #include "script/classes.h"
 #include "script/concepts.h"
 #include "script/connections.h"
@@ -49,6 +51,8 @@ CEvaluate::~CEvaluate()
     m_queryRecordset = nullptr;
     DropNamedConnections();
     delete m_connections;
+    delete m_fileSearch;
+    delete m_dbfTables;
     for (CEvalContext* context : m_contexts)
         delete context;
     delete m_conceptDirectory;

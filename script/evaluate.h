@@ -117,6 +117,8 @@ inline constexpr size_t kScriptCallStackReserve = 256 * 1024;
 #endif
 
 class CEvalThreadList;
+class CEvalFileSearch;
+class CDbfTableList;
 
 class CEvaluate : public CObject {
     CG_DECLARE_DYNAMIC(CEvaluate)
@@ -444,6 +446,11 @@ public:
     // (script/connections.h); made on first use, closed with the evaluator.
     CEvalConnections& Connections();
     CEvalConnections* m_connections = nullptr;
+    // FILEFINDFIRST's search (script/builtins/builtins_files.h) and the
+    // dBASE tables scripts opened (core/dbase/dbftables.h);
+    // made on first use, closed with the evaluator.
+    CEvalFileSearch* m_fileSearch = nullptr;
+    CDbfTableList* m_dbfTables = nullptr;
 
 private:
     friend class CRunScope;

@@ -7,7 +7,7 @@ packages=(
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
   libcairo2-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3
-  python3-num2words python3-babel nlohmann-json3-dev
+  python3-num2words python3-babel nlohmann-json3-dev python3-dbfread python3-dbf
   libsqlite3-dev
   lua5.4 liblua5.4-dev
   time

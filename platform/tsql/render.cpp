@@ -9,6 +9,7 @@ namespace {
 // IF ... ELSE last, since it folds its statements into one token.
 const Rule kRules[] = {
     {"quoted names", RenderQuotedNames},
+    {"temporary tables", RenderTempTables},
     {"functions", RenderFunctions},
     {"CONVERT", RenderConvert},
     {"TOP", RenderTop},

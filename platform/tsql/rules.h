@@ -49,6 +49,11 @@ void RenderTranCount(Tokens& tokens);
 // IF condition statement ELSE statement -> a DO block.
 void RenderIfElse(Tokens& tokens);
 
+// #name and ##name (temporary tables) -> "#name"; CREATE TABLE #name
+// makes a TEMP table with datetime as timestamp and bit as smallint, and an
+// INSERT INTO #name reads 'dd/mm/yyyy  hh:mm:ss' dates day first.
+void RenderTempTables(Tokens& tokens);
+
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).
 char FoldCase(char c);
 

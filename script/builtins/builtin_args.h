@@ -23,6 +23,52 @@ inline bool ArgCountBetween(int32_t count, int32_t least, int32_t most)
     return count >= least && count <= most;
 }
 
+// The number of a numeric argument; false for any other type.
+inline bool TakeNumber(const CEvalValue* value, int32_t* out)
+{
+    if (!value || !value->IsNumeric())
+        return false;
+    *out = value->GetInt();
+    return true;
+}
+
+// The text of a string argument; false for any other type.
+inline bool TakeText(const CEvalValue* value, CString* out)
+{
+    if (!value || !value->IsString())
+        return false;
+    *out = value->GetText();
+    return true;
+}
+
+// The text form of an argument (numbers with 8 decimals); empty for none.
+inline CString ArgText(const CEvalValue* value)
+{
+    CString text;
+    if (value)
+        value->Format(text, 8);
+    return text;
+}
+
+// Whether the value has a byte form to write or send (numbers, dates,
+// logicals, characters, texts and binary values).
+inline bool HasByteForm(const CEvalValue& value)
+{
+    switch (value.GetType()) {
+    case kEvalShort:
+    case kEvalLong:
+    case kEvalFloat:
+    case kEvalDouble:
+    case kEvalDate:
+    case kEvalLogical:
+    case kEvalChar:
+    case kEvalByte:
+    case kEvalString:
+    case kEvalBinary: return true;
+    default: return false;
+    }
+}
+
 // The arguments of one call, popped last first and kept in written order:
 // args[0] is the first argument (a temporary the handler may overwrite and
 // usually makes its result). At most kMax arguments are taken.

@@ -10,14 +10,6 @@
 
 namespace {
 
-CString TextOf(const CEvalValue* value)
-{
-    CString text;
-    if (value)
-        value->Format(text, 8);
-    return text;
-}
-
 // CREATEINDEX(context name, key expression [, key length [, unique [, index
 // file name]]]): the index number, or -1 (no context, no cursor with an
 // open table) or the index's negative code (-119: a key expression over 488
@@ -28,11 +20,11 @@ bool funcCREATEINDEX(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     CBuiltinArgs args;
     if (!ArgCountBetween(argCount, 2, 5) || !slot || !args.Pop(evaluator, argCount))
         return false;
-    const CString fileName = TextOf(args[4]);
+    const CString fileName = ArgText(args[4]);
     const bool unique = args[3] && args[3]->AsInt() != 0;
     const int32_t keyLength = args[2] ? args[2]->AsInt() : 0;
-    const CString expression = TextOf(args[1]);
-    const CString name = TextOf(args[0]);
+    const CString expression = ArgText(args[1]);
+    const CString name = ArgText(args[0]);
     int32_t number = -1;
     CEvalContext* context = evaluator.GetContext(name, &number);
     const int32_t result =

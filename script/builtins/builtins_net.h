@@ -12,10 +12,6 @@
 
 // E021 "Указан неверный идентификатор соединения '%s'" with the number.
 void ReportUnknownConnection(CEvaluate& evaluator, int32_t handle);
-// The number of a numeric argument; false for any other type.
-bool TakeNumber(const CEvalValue* value, int32_t* out);
-// The text of a string argument; false for any other type.
-bool TakeText(const CEvalValue* value, CString* out);
 
 // The object of a handle in a list that may not exist yet; null after E021.
 template <class T>

@@ -50,6 +50,12 @@ HandlerTable& Table()
         enter(ConnectionBuiltinRows());
         enter(AutomationBuiltinRows());
         enter(ThreadBuiltinRows());
+        enter(FileBuiltinRows());
+        enter(FileDirBuiltinRows());
+        enter(FilePackBuiltinRows());
+        enter(DbfBuiltinRows());
+        enter(UploadBuiltinRows());
+        enter(MessageBuiltinRows());
         return t;
     }();
     return table;

@@ -63,19 +63,8 @@ bool funcSOCKETSEND(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
             return false;
         count = static_cast<uint32_t>(n);  // a negative count sends everything
     }
-    switch (args[1]->GetType()) {
-    case kEvalShort:
-    case kEvalLong:
-    case kEvalFloat:
-    case kEvalDouble:
-    case kEvalDate:
-    case kEvalLogical:
-    case kEvalChar:
-    case kEvalByte:
-    case kEvalString:
-    case kEvalBinary: break;
-    default: return false;
-    }
+    if (!HasByteForm(*args[1]))
+        return false;
     const CBinary bytes = args[1]->GetBytes();
     int32_t id = 0;
     if (!TakeNumber(args[0], &id))

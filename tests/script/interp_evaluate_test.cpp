@@ -132,7 +132,7 @@ TEST(InterpEvaluateTest, BuiltinDispatch)
     for (int32_t id : {64, 65, 194, 300, -1})
         EXPECT_TRUE(ev.CallBuiltin(id, 0, &slot, "X")) << id;
     // A built-in without code yet fails like an unknown function.
-    EXPECT_FALSE(ev.CallBuiltin(CBuiltinNameTable::Lookup("FILECOPY"), 0, &slot, "FILECOPY"));
+    EXPECT_FALSE(ev.CallBuiltin(CBuiltinNameTable::Lookup("TABLECREATEINDEX"), 0, &slot, "TABLECREATEINDEX"));
     EXPECT_EQ(LastCode(ev), "E002");
 
     // Every call resets the error variables first.

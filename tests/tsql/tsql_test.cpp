@@ -247,6 +247,26 @@ TEST_F(TsqlOnPostgres, ConditionalBatchesAndTransactionsRun)
     EXPECT_EQ(rows.rows, (Rows{{"n1"}, {"n2"}}));
 }
 
+// A "#" table lives in the session as a TEMP table; the file listing's
+// column types and day-first dates are taken as SQL Server takes them.
+TEST_F(TsqlOnPostgres, TemporaryTablesLiveInTheSession)
+{
+    const std::string create = tsql::Render(
+        "CREATE TABLE #FL1 (name varchar( 250 ), folder bit, created datetime, n int)", Dialect::PostgreSQL);
+    EXPECT_EQ(create, "CREATE TEMP TABLE \"#fl1\" (name varchar( 250 ), folder smallint, created timestamp, n int)");
+    ASSERT_TRUE(session->Run(create).ok) << create;
+    const std::string insert =
+        tsql::Render("INSERT INTO #fl1 (name, folder, created, n) VALUES('a''b', 1, '05/03/2024  14:07:09', 2)",
+                     Dialect::PostgreSQL);
+    EXPECT_EQ(insert, "INSERT INTO \"#fl1\" (name, folder, created, n) VALUES('a''b', 1, '2024-03-05 14:07:09', 2)");
+    ASSERT_TRUE(session->Run(insert).ok) << insert;
+    const auto rows = session->Run(tsql::Render("SELECT name, folder, created FROM #FL1", Dialect::PostgreSQL));
+    EXPECT_EQ(rows.rows, (Rows{{"a'b", "1", "2024-03-05 14:07:09"}}));
+    // Other statements keep their literals as written.
+    EXPECT_EQ(tsql::Render("UPDATE t SET d = '05/03/2024  14:07:09'", Dialect::PostgreSQL),
+              "UPDATE t SET d = '05/03/2024  14:07:09'");
+}
+
 TEST_F(TsqlOnPostgres, UnknownShapePassesUnchangedAndFailsAtTheServer)
 {
     const char* cases[] = {

@@ -1,0 +1,4 @@
+# The upload benchmark runs scripts through the evaluator.
+if(TAVRO_BENCH)
+  target_link_libraries(bench_upload_bench PRIVATE script)
+endif()

@@ -1,0 +1,34 @@
+// Starting another program the way the shell's "execute" does: a program
+// file is run with its parameters (split into words as a command line is,
+// double quotes grouping), a document is handed to the desktop's opener
+// (xdg-open) for the default verb or "open". No shell reads the
+// parameters. Paths are code page 1251 and may use '\'.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/kernel/windef.h"
+
+#ifndef ERROR_NO_ASSOCIATION
+#define ERROR_NO_ASSOCIATION 1155L
+#endif
+
+struct CShellStart {
+    const char* file = nullptr;
+    const char* parameters = nullptr;
+    const char* directory = nullptr;  // null or empty: the current one
+    const char* verb = nullptr;       // null or empty: the default action
+};
+
+// The started process's id, or 0 with the last error set
+// (ERROR_FILE_NOT_FOUND, ERROR_NO_ASSOCIATION for a verb or document
+// nothing can carry out). A process that is not waited for is reaped in
+// the background.
+int32_t ShellStartProcess(const CShellStart& start, bool willWait);
+// Waits for a process ShellStartProcess started for waiting: its exit code,
+// or -1.
+int32_t ShellWaitProcess(int32_t pid);
+
+// The words of a command line: blanks separate, double quotes group, a
+// doubled quote inside quotes is one quote.
+void SplitCommandLine(const char* text, void (*add)(const char* word, void* user), void* user);

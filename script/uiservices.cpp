@@ -1,0 +1,30 @@
+#include "script/uiservices.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<ScriptFileDialog> g_fileDialog{nullptr};
+std::atomic<CScriptWindows*> g_windows{nullptr};
+
+}  // namespace
+
+ScriptFileDialog SetScriptFileDialog(ScriptFileDialog dialog)
+{
+    return g_fileDialog.exchange(dialog);
+}
+
+ScriptFileDialog GetScriptFileDialog()
+{
+    return g_fileDialog.load();
+}
+
+CScriptWindows* SetScriptWindows(CScriptWindows* windows)
+{
+    return g_windows.exchange(windows);
+}
+
+CScriptWindows* GetScriptWindows()
+{
+    return g_windows.load();
+}
