@@ -108,8 +108,8 @@ int TranslateAcceleratorA(HWND hWnd, HACCEL table, MSG* msg)
         return 0;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool control = GetKeyState(VK_CONTROL) < 0;
-    const bool alt = (m == WM_SYSKEYDOWN || m == WM_SYSCHAR) ? (msg->lParam & (1 << 29)) != 0
-                                                              : GetKeyState(VK_MENU) < 0;
+    const bool alt =
+        (m == WM_SYSKEYDOWN || m == WM_SYSCHAR) ? (msg->lParam & (1 << 29)) != 0 : GetKeyState(VK_MENU) < 0;
     for (const ACCEL& a : t->entries) {
         if (a.fVirt & FVIRTKEY) {
             if (!keyDown || a.key != (msg->wParam & 0xFFFF))

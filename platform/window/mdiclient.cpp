@@ -19,10 +19,10 @@ struct MdiState {
     UINT firstId = 0xFF00;
     std::vector<HWND> children;  // in the order they were made
     HWND active = nullptr;
-    bool maximized = false;  // the active child is maximised
+    bool maximized = false;        // the active child is maximised
     std::map<HWND, RECT> restore;  // rectangles of maximised and minimised children
-    int cascade = 0;  // next default position in the cascade
-    HMENU listedIn = nullptr;  // the menu holding the child list, and how many items
+    int cascade = 0;               // next default position in the cascade
+    HMENU listedIn = nullptr;      // the menu holding the child list, and how many items
     int listed = 0;
 };
 
@@ -205,8 +205,8 @@ void Activate(HWND client, MdiState& s, HWND child)
         SendMessageA(child, WM_NCACTIVATE, TRUE, 0);
         SendMessageA(child, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
         HWND focus = GetFocus();
-        if (IsWindow(child) && (!focus || focus == client || IsChild(client, focus) ||
-                                GetAncestor(client, GA_ROOT) == GetActiveWindow()))
+        if (IsWindow(child) &&
+            (!focus || focus == client || IsChild(client, focus) || GetAncestor(client, GA_ROOT) == GetActiveWindow()))
             if (!focus || !IsChild(child, focus))
                 SetFocus(child);
     }
@@ -417,9 +417,7 @@ LRESULT CALLBACK MdiClientProc(HWND h, UINT m, WPARAM w, LPARAM l)
             Activate(h, s, next);
         return 0;
     }
-    case WM_MDIMAXIMIZE:
-        Maximize(h, s, reinterpret_cast<HWND>(w));
-        return 0;
+    case WM_MDIMAXIMIZE: Maximize(h, s, reinterpret_cast<HWND>(w)); return 0;
     case WM_MDIRESTORE:
         Restore(s, reinterpret_cast<HWND>(w));
         IconArrange(h, s);
@@ -458,8 +456,7 @@ LRESULT CALLBACK MdiClientProc(HWND h, UINT m, WPARAM w, LPARAM l)
         if (s.active && IsWindow(s.active))
             SetFocus(s.active);
         return 0;
-    case WM_PARENTNOTIFY:
-        return 0;
+    case WM_PARENTNOTIFY: return 0;
     }
     return DefWindowProcA(h, m, w, l);
 }

@@ -41,8 +41,7 @@ void CopyItems(HMENU from, HMENU to, int depth)
         } else if (state & MF_SEPARATOR) {
             AppendMenuA(to, MF_SEPARATOR, 0, nullptr);
         } else {
-            AppendMenuA(to, MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)), GetMenuItemID(from, i),
-                        text);
+            AppendMenuA(to, MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)), GetMenuItemID(from, i), text);
         }
     }
 }

@@ -63,8 +63,8 @@ protected:
 
     HWND NewChild(const char* title, DWORD style = WS_VISIBLE)
     {
-        MDICREATESTRUCTA mcs{"TestMdiChild", title, nullptr, CW_USEDEFAULT, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, style, 0};
+        MDICREATESTRUCTA mcs{"TestMdiChild", title, nullptr, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT,  style, 0};
         return reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
     }
 
@@ -263,8 +263,8 @@ TEST_F(MdiTest, SetMenuSwapsTheFrameMenuAndMovesTheList)
     HMENU other = CreateMenu();
     HMENU otherWindow = CreatePopupMenu();
     AppendMenuA(other, MF_POPUP, reinterpret_cast<UINT_PTR>(otherWindow), "Окно");
-    const auto old = reinterpret_cast<HMENU>(SendMessageA(client, WM_MDISETMENU, reinterpret_cast<WPARAM>(other),
-                                                           reinterpret_cast<LPARAM>(otherWindow)));
+    const auto old = reinterpret_cast<HMENU>(
+        SendMessageA(client, WM_MDISETMENU, reinterpret_cast<WPARAM>(other), reinterpret_cast<LPARAM>(otherWindow)));
     EXPECT_EQ(old, bar);
     EXPECT_EQ(GetMenu(frame), other);
     EXPECT_EQ(GetMenuItemCount(windowMenu), 1) << "the list left the old window menu";
@@ -296,8 +296,8 @@ TEST(Accelerators, KeysBecomeCommandsUnlessTheMenuItemIsDisabled)
     AppendMenuA(file, MF_STRING, 101, "Открыть");
     AppendMenuA(file, MF_STRING | MF_GRAYED, 102, "Печать");
     AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "Файл");
-    HWND h = CreateWindowExA(0, "TestAccelTarget", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                             menu, nullptr, nullptr);
+    HWND h = CreateWindowExA(0, "TestAccelTarget", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, menu,
+                             nullptr, nullptr);
     SetActiveWindow(h);
     // The thread's key state follows the key messages it takes.
     auto key = [](UINT vk, bool down) {
@@ -306,10 +306,8 @@ TEST(Accelerators, KeysBecomeCommandsUnlessTheMenuItemIsDisabled)
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&m);
     };
-    const ACCEL entries[] = {{FVIRTKEY | FCONTROL, 'O', 101},
-                             {FVIRTKEY | FCONTROL, 'P', 102},
-                             {FVIRTKEY, VK_F5, 103},
-                             {0, '+', 104}};
+    const ACCEL entries[] = {
+        {FVIRTKEY | FCONTROL, 'O', 101}, {FVIRTKEY | FCONTROL, 'P', 102}, {FVIRTKEY, VK_F5, 103}, {0, '+', 104}};
     ASSERT_TRUE(RegisterAcceleratorResource(MAKEINTRESOURCEA(128), entries, 4));
     HACCEL table = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(128));
     ASSERT_TRUE(table);

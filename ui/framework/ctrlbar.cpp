@@ -74,8 +74,7 @@ BOOL CControlBar::Create(const char* title, CGFrame* frame, UINT id, DWORD)
     m_floating = FALSE;
     if (id == 0)
         id = NextControlBarId();
-    CGWnd::Create(frame, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, id, nullptr,
-                  "CGCONTROLBARWINDOW");
+    CGWnd::Create(frame, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, id, nullptr, "CGCONTROLBARWINDOW");
     m_ownerFrame = frame;
     if (frame)
         frame->AddControlBar(this);

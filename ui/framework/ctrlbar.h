@@ -18,8 +18,8 @@ class CGFrame;
 #define CGM_BARTOGGLEDOCK (WM_USER + 102)
 
 // Layout modes of CalcFixedLayout and CalcDynamicLayout.
-#define CGLM_QUERY 1   // the size only
-#define CGLM_PLACE 2   // also places the contents
+#define CGLM_QUERY 1  // the size only
+#define CGLM_PLACE 2  // also places the contents
 
 class CControlBar : public CGWindow {
     CG_DECLARE_DYNCREATE(CControlBar)

@@ -106,8 +106,7 @@ BOOL CGFrame::CreateFrame(const char* className, const char* title, DWORD style,
     const int height = rect.bottom == 0 && rect.top == CW_USEDEFAULT ? CW_USEDEFAULT : rect.bottom - rect.top;
     m_parent = parent;
     if (!DoCreateWindowEx(exStyle, className, title, style, rect.left, rect.top, width, height,
-                          parent ? parent->GetSafeHwnd() : nullptr, reinterpret_cast<UINT_PTR>(menu),
-                          context)) {
+                          parent ? parent->GetSafeHwnd() : nullptr, reinterpret_cast<UINT_PTR>(menu), context)) {
         if (menu)
             DestroyMenu(menu);
         return FALSE;
@@ -446,11 +445,16 @@ BOOL CGFrame::OnCmdMsg(UINT id, int code, void* extra, CGHandlerInfo* handlerInf
     return FALSE;
 }
 
-BOOL CGFrame::PreTranslateMessage(MSG* msg)
+BOOL CGFrame::PreTranslateFrameInput(MSG* msg)
 {
     if (msg->message == WM_LBUTTONDOWN || msg->message == WM_NCLBUTTONDOWN)
         CloseFocusedComboDropDown(nullptr);
-    if (CGWindow::PreTranslateMessage(msg))
+    return CGWindow::PreTranslateMessage(msg);
+}
+
+BOOL CGFrame::PreTranslateMessage(MSG* msg)
+{
+    if (PreTranslateFrameInput(msg))
         return TRUE;
     if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && m_accelerators && m_hWnd)
         return TranslateAcceleratorA(m_hWnd, m_accelerators, msg) != 0;

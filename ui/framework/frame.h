@@ -129,6 +129,9 @@ public:
     BOOL OnCmdMsg(UINT id, int code, void* extra, CGHandlerInfo* handlerInfo) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // What every frame does first: a button press closes the focused combo
+    // box's list, then the window's own filtering (true: consumed).
+    BOOL PreTranslateFrameInput(MSG* msg);
 
     // ---- handlers ------------------------------------------------------------
     int OnCreate(CREATESTRUCTA* cs) override;

@@ -6,7 +6,6 @@
 #include "platform/window/accel.h"
 #include "platform/window/mdi.h"
 #include "ui/framework/app.h"
-#include "ui/framework/wnd_util.h"
 #include "ui/framework/wndutil.h"
 
 namespace {
@@ -57,10 +56,10 @@ BOOL CGMDIFrame::CreateClient(CREATESTRUCTA*, HMENU windowMenu)
     if (scroll)
         ModifyStyle(m_hWnd, scroll, 0, SWP_FRAMECHANGED | SWP_NOREDRAW);
     CLIENTCREATESTRUCT ccs{windowMenu, CG_ID_FIRST_MDICHILD};
-    m_client = CreateWindowExA(WS_EX_CLIENTEDGE, "mdiclient", nullptr,
-                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | MDIS_ALLCHILDSTYLES | scroll,
-                               0, 0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(CG_ID_CLIENT)),
-                               nullptr, &ccs);
+    m_client =
+        CreateWindowExA(WS_EX_CLIENTEDGE, "mdiclient", nullptr,
+                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | MDIS_ALLCHILDSTYLES | scroll, 0, 0,
+                        0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(CG_ID_CLIENT)), nullptr, &ccs);
     if (!m_client)
         return FALSE;
     SetWindowPos(m_client, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -99,8 +98,9 @@ int CGMDIFrame::GetChildCount() const
 CGMDIChild* CGMDIFrame::GetActiveChild(BOOL* maximized) const
 {
     BOOL max = FALSE;
-    HWND h = m_client ? reinterpret_cast<HWND>(SendMessageA(m_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&max)))
-                      : nullptr;
+    HWND h = m_client
+                 ? reinterpret_cast<HWND>(SendMessageA(m_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&max)))
+                 : nullptr;
     auto* child = dynamic_cast<CGMDIChild*>(CGWnd::FromHandle(h));
     if (child && child->m_pendingActivation && !IsWindowVisible(child->m_hWnd)) {
         child = nullptr;
@@ -202,9 +202,7 @@ BOOL CGMDIFrame::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CGMDIFrame::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_LBUTTONDOWN || msg->message == WM_NCLBUTTONDOWN)
-        CloseFocusedComboDropDown(nullptr);
-    if (CGWindow::PreTranslateMessage(msg))
+    if (PreTranslateFrameInput(msg))
         return TRUE;
     if (CGMDIChild* child = GetActiveChild(); child && child->PreTranslateMessage(msg))
         return TRUE;
@@ -452,9 +450,7 @@ BOOL CGMDIChild::DestroyWindow()
 
 BOOL CGMDIChild::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_LBUTTONDOWN || msg->message == WM_NCLBUTTONDOWN)
-        CloseFocusedComboDropDown(nullptr);
-    if (CGWindow::PreTranslateMessage(msg))
+    if (PreTranslateFrameInput(msg))
         return TRUE;
     CGMDIFrame* frame = GetMDIFrame();
     if (m_accelerators && frame && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST)

@@ -71,8 +71,8 @@ public:
     // (the application's main window when null). No menu of its own.
     BOOL LoadFrame(UINT id, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CGWnd* parent = nullptr,
                    CGCreateContext* context = nullptr) override;
-    virtual BOOL Create(const char* className, const char* title, DWORD style, const RECT& rect,
-                        CGMDIFrame* parent, CGCreateContext* context);
+    virtual BOOL Create(const char* className, const char* title, DWORD style, const RECT& rect, CGMDIFrame* parent,
+                        CGCreateContext* context);
     // Installs the child's menu (or the given one) in the MDI frame, or
     // puts the frame's default menu back when no child is being activated.
     virtual void UpdateClientMenu(BOOL activate, CGWnd* activated, HMENU menu);

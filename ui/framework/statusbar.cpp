@@ -219,8 +219,8 @@ void CGStatusBar::Layout()
     for (const Pane& p : m_panes)
         sum += p.width + m_gap;
     const int bottom = client.bottom - m_marginBottom - m_marginTop;
-    const int right = std::max(m_marginLeft + m_minMessageWidth,
-                               static_cast<int>(client.right) - grip - m_marginLeft - sum);
+    const int right =
+        std::max(m_marginLeft + m_minMessageWidth, static_cast<int>(client.right) - grip - m_marginLeft - sum);
     m_messageRect = RECT{m_marginLeft + 5, m_marginTop, right, bottom};
     int x = right + m_gap;
     for (Pane& p : m_panes) {

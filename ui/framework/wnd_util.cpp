@@ -89,8 +89,8 @@ void RepositionWindow(CGLayoutRecord* layout, HWND hWnd, const RECT& rect)
         return;
     const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     if (layout && layout->deferred)
-        layout->deferred = DeferWindowPos(layout->deferred, hWnd, nullptr, rect.left, rect.top,
-                                          rect.right - rect.left, rect.bottom - rect.top, flags);
+        layout->deferred = DeferWindowPos(layout->deferred, hWnd, nullptr, rect.left, rect.top, rect.right - rect.left,
+                                          rect.bottom - rect.top, flags);
     else
         SetWindowPos(hWnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, flags);
 }

@@ -349,8 +349,8 @@ TEST(StatusBarPanes, LayoutProgressAndText)
 {
     InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
     auto* frame = new CGFrame;
-    ASSERT_TRUE(frame->CreateFrame(nullptr, "f", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 200}, nullptr, nullptr, 0,
-                                   nullptr));
+    ASSERT_TRUE(
+        frame->CreateFrame(nullptr, "f", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 200}, nullptr, nullptr, 0, nullptr));
     auto* bar = new CGStatusBar;
     bar->Create(nullptr, frame, CG_ID_VIEW_STATUS_BAR);
     frame->RecalcLayout();

@@ -115,8 +115,8 @@ TEST_F(WndUtilityTest, CloseFocusedComboDropDown)
 {
     CGWnd top;
     ASSERT_TRUE(CreateTop(top, WS_POPUP | WS_VISIBLE));
-    HWND list = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 120,
-                                top.m_hWnd, reinterpret_cast<HMENU>(10), nullptr, nullptr);
+    HWND list = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 120, top.m_hWnd,
+                                reinterpret_cast<HMENU>(10), nullptr, nullptr);
     HWND drop = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 30, 100, 120, top.m_hWnd,
                                 reinterpret_cast<HMENU>(11), nullptr, nullptr);
     ASSERT_TRUE(list && drop);
@@ -192,8 +192,8 @@ TEST_F(WndUtilityTest, ToolHitTestDescribesTheChildUnderThePoint)
 {
     CGWnd top;
     ASSERT_TRUE(CreateTop(top, WS_POPUP | WS_VISIBLE));
-    HWND button = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 40, 20,
-                                  top.m_hWnd, reinterpret_cast<HMENU>(0x10021), nullptr, nullptr);
+    HWND button = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 40, 20, top.m_hWnd,
+                                  reinterpret_cast<HMENU>(0x10021), nullptr, nullptr);
     HWND field = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 60, 10, 40, 20, top.m_hWnd,
                                  reinterpret_cast<HMENU>(22), nullptr, nullptr);
     ASSERT_TRUE(button && field);
