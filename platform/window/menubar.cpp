@@ -41,10 +41,9 @@ RECT BarRect(HWND hWnd)
 {
     RECT window{};
     GetWindowRect(hWnd, &window);
-    const winsys::NonClientLayout l =
-        winsys::LayOutNonClient(static_cast<DWORD>(GetWindowLongA(hWnd, GWL_STYLE)),
-                                static_cast<DWORD>(GetWindowLongA(hWnd, GWL_EXSTYLE)), window.right - window.left,
-                                window.bottom - window.top, winsys::MenuBarHeight(hWnd));
+    const winsys::NonClientLayout l = winsys::LayOutNonClient(
+        static_cast<DWORD>(GetWindowLongA(hWnd, GWL_STYLE)), static_cast<DWORD>(GetWindowLongA(hWnd, GWL_EXSTYLE)),
+        window.right - window.left, window.bottom - window.top, winsys::MenuBarHeight(hWnd));
     return l.menuBar;
 }
 
