@@ -68,7 +68,8 @@ protected:
     void OnSize(UINT, int, int cy) override
     {
         Default();
-        SCROLLINFO v{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, kLines - 1, static_cast<UINT>(cy / kLineHeight), 0, 0};
+        SCROLLINFO v{
+            sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, kLines - 1, static_cast<UINT>(cy / kLineHeight), 0, 0};
         SetScrollInfo(SB_VERT, &v, TRUE);
         SCROLLINFO hz{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 400, 100, 0, 0};
         SetScrollInfo(SB_HORZ, &hz, TRUE);
