@@ -73,6 +73,7 @@ protected:
         SetScrollInfo(SB_VERT, &v, TRUE);
         SCROLLINFO hz{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 400, 100, 0, 0};
         SetScrollInfo(SB_HORZ, &hz, TRUE);
+        Invalidate(FALSE);  // the lines shown follow the size
     }
     void OnVScroll(UINT code, int pos, HWND) override { ScrollTo(SB_VERT, code, pos, kLineHeight); }
     void OnHScroll(UINT code, int pos, HWND) override { ScrollTo(SB_HORZ, code, pos, 1); }
