@@ -16,7 +16,8 @@ namespace {
 // The client rectangle for a window rectangle, from the window's style.
 RECT ClientFromWindow(const Window& w, RECT r)
 {
-    NonClientLayout l = LayOutNonClient(w.style, w.exStyle, r.right - r.left, r.bottom - r.top);
+    NonClientLayout l =
+        LayOutNonClient(w.style, w.exStyle, r.right - r.left, r.bottom - r.top, MenuBarHeight(w.handle));
     OffsetRect(&l.client, r.left, r.top);
     return l.client;
 }
@@ -29,9 +30,11 @@ LRESULT HitTest(const Window& w, POINT screen)
         return HTNOWHERE;
     POINT p{screen.x - wr.left, screen.y - wr.top};
     int width = wr.right - wr.left, height = wr.bottom - wr.top;
-    NonClientLayout l = LayOutNonClient(w.style, w.exStyle, width, height);
+    NonClientLayout l = LayOutNonClient(w.style, w.exStyle, width, height, MenuBarHeight(w.handle));
     if (PtInRect(&l.client, p))
         return HTCLIENT;
+    if (PtInRect(&l.menuBar, p))
+        return HTMENU;
     if (w.style & WS_THICKFRAME) {
         int f = GetSystemMetrics(SM_CXFRAME);
         bool left = p.x < f, right = p.x >= width - f;
@@ -74,7 +77,8 @@ bool ScrollBarOf(const Window& w, int bar, RECT* barRect, RECT* windowRect)
 {
     RECT wr;
     GetWindowRect(w.handle, &wr);
-    NonClientLayout l = LayOutNonClient(w.style, w.exStyle, wr.right - wr.left, wr.bottom - wr.top);
+    NonClientLayout l =
+        LayOutNonClient(w.style, w.exStyle, wr.right - wr.left, wr.bottom - wr.top, MenuBarHeight(w.handle));
     *barRect = bar == SB_VERT ? l.vscroll : l.hscroll;
     *windowRect = wr;
     return !IsRectEmpty(barRect);
@@ -300,6 +304,8 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             w->dragStart = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             GetWindowRect(hWnd, &w->dragRect);
             SetCapture(hWnd);
+        } else if (wParam == HTMENU) {
+            MenuBarPress(hWnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         } else if (wParam == HTCLOSE) {
             SendMessageA(hWnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
         } else if (wParam == HTMAXBUTTON) {
@@ -408,6 +414,11 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SC_MAXIMIZE: ShowWindow(hWnd, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(hWnd, SW_RESTORE); break;
         }
+        return 0;
+    case WM_SYSCHAR:
+        // Alt and a letter open the menu bar's item with that mnemonic.
+        if ((lParam & (1 << 29)) && MenuBarMnemonic(GetAncestor(hWnd, GA_ROOT), static_cast<unsigned char>(wParam)))
+            return 0;
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (1 << 29)))

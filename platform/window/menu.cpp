@@ -361,13 +361,17 @@ BOOL SetMenu(HWND hWnd, HMENU menu)
         return Fail(ERROR_INVALID_WINDOW_HANDLE);
     if (static_cast<DWORD>(GetWindowLongA(hWnd, GWL_STYLE)) & WS_CHILD)
         return Fail(ERROR_CHILD_WINDOW_MENU);
-    std::lock_guard g(T().lock);
-    if (menu && !MenuOf(menu))
-        return Fail(ERROR_INVALID_MENU_HANDLE);
-    if (menu)
-        T().bars[hWnd] = menu;
-    else
-        T().bars.erase(hWnd);
+    {
+        std::lock_guard g(T().lock);
+        if (menu && !MenuOf(menu))
+            return Fail(ERROR_INVALID_MENU_HANDLE);
+        if (menu)
+            T().bars[hWnd] = menu;
+        else
+            T().bars.erase(hWnd);
+    }
+    // The client area gives up (or takes back) the bar's room.
+    SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     return TRUE;
 }
 
@@ -382,7 +386,10 @@ HMENU GetMenu(HWND hWnd)
 
 BOOL DrawMenuBar(HWND hWnd)
 {
-    return IsWindow(hWnd) ? TRUE : Fail(ERROR_INVALID_WINDOW_HANDLE);
+    if (!IsWindow(hWnd))
+        return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    return TRUE;
 }
 
 bool winsys::ReadMenuItem(HMENU menu, int position, MenuItemView* out)

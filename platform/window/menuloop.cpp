@@ -3,6 +3,7 @@
 // item is chosen or the menu is cancelled.
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/codepage.h"
+#include "platform/window/ncpaint.h"
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
@@ -45,43 +46,16 @@ struct Loop {
 
 thread_local Loop* t_loop = nullptr;
 
-HFONT MenuFont()
-{
-    static HFONT font = nullptr;
-    if (!font) {
-        LOGFONTA lf{};
-        lf.lfHeight = -11;
-        lf.lfWeight = FW_NORMAL;
-        lf.lfCharSet = RUSSIAN_CHARSET;
-        std::strcpy(lf.lfFaceName, "Tahoma");
-        font = CreateFontIndirectA(&lf);
-    }
-    return font;
-}
+using winsys::MenuFont;
 
-// The character after a single '&' of a menu text, or 0.
 unsigned char Mnemonic(const std::string& text)
 {
-    for (size_t i = 0; i + 1 < text.size(); ++i)
-        if (text[i] == '&') {
-            if (text[i + 1] == '&') {
-                ++i;
-                continue;
-            }
-            return Cp1251Upper(static_cast<unsigned char>(text[i + 1]));
-        }
-    return 0;
+    return winsys::MenuMnemonic(text);
 }
 
 std::string WithoutAmpersands(const std::string& text)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size())
-            ++i;
-        out += text[i];
-    }
-    return out;
+    return winsys::MenuTextWithoutAmpersands(text);
 }
 
 Level* LevelOf(HWND wnd)

@@ -13,7 +13,7 @@
 
 namespace winsys {
 
-NonClientLayout LayOutNonClient(DWORD style, DWORD exStyle, int width, int height)
+NonClientLayout LayOutNonClient(DWORD style, DWORD exStyle, int width, int height, int menuHeight)
 {
     NonClientLayout l;
     RECT r{0, 0, width, height};
@@ -44,6 +44,11 @@ NonClientLayout LayOutNonClient(DWORD style, DWORD exStyle, int width, int heigh
                 l.minimize = b;
             }
         }
+    }
+    if (menuHeight > 0 && !(style & WS_CHILD)) {
+        const int h = std::min<int>(menuHeight, std::max<LONG>(r.bottom - r.top, 0));
+        l.menuBar = RECT{r.left, r.top, r.right, r.top + h};
+        r.top += h;
     }
     if (exStyle & WS_EX_CLIENTEDGE) {
         l.clientEdge = r;
@@ -377,7 +382,8 @@ void DrawNonClient(HWND hWnd)
         window = w->window;
         active = w->ncActive;
     }
-    NonClientLayout l = LayOutNonClient(style, exStyle, window.right - window.left, window.bottom - window.top);
+    NonClientLayout l =
+        LayOutNonClient(style, exStyle, window.right - window.left, window.bottom - window.top, MenuBarHeight(hWnd));
     RECT all{0, 0, window.right - window.left, window.bottom - window.top};
     if (EqualRect(&l.client, &all))
         return;  // no frame at all
@@ -415,6 +421,8 @@ void DrawNonClient(HWND hWnd)
     }
     if (!IsRectEmpty(&l.caption))
         DrawCaption(dc, hWnd, l, style, exStyle, active);
+    if (!IsRectEmpty(&l.menuBar))
+        DrawMenuBarItems(hWnd, dc, l.menuBar);
     if (!IsRectEmpty(&l.clientEdge)) {
         RECT e = l.clientEdge;
         DrawEdge(dc, &e, EDGE_SUNKEN, BF_RECT);

@@ -3,6 +3,7 @@
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
 #include "platform/window/display_backend.h"
+#include "platform/window/mdi.h"
 #include "platform/window/stdctrls.h"
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
@@ -549,6 +550,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     if (!cls) {
         // The layer's standard classes come on first use.
         RegisterStandardControls();
+        RegisterMdiClientClass();
         cls = FindClass(className, instance);
     }
     if (!cls) {

@@ -882,8 +882,9 @@ struct NMHDR {
 #define MF_DEFAULT 0x00001000u
 #define MF_RIGHTJUSTIFY 0x00004000u
 
-// Menus hold state only (items, their ids, texts, flags and sub-menus);
-// nothing here draws them. An item is addressed by its command id
+// Menus hold items, their ids, texts, flags and sub-menus; popups are drawn
+// by the menu loop and menu bars below their window's caption (defwnd,
+// menubar.cpp). An item is addressed by its command id
 // (MF_BYCOMMAND, searched depth-first through sub-menus) or by its
 // position (MF_BYPOSITION). A menu set on a window with SetMenu is
 // destroyed with the window; DestroyMenu destroys the sub-menus too.
@@ -918,7 +919,7 @@ BOOL GetMenuItemData(HMENU menu, int pos, ULONG_PTR* data);
 // a buffer is given.
 int GetMenuStringA(HMENU menu, UINT idItem, LPSTR buffer, int maxCount, UINT flags);
 // The window's menu bar (not for child windows); the menu it replaces is
-// not destroyed.
+// not destroyed. The client area makes room for the bar (SM_CYMENU).
 BOOL SetMenu(HWND hWnd, HMENU menu);
 HMENU GetMenu(HWND hWnd);
 BOOL DrawMenuBar(HWND hWnd);

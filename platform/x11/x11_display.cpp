@@ -5,6 +5,7 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/display.h"
+#include "platform/window/ncpaint.h"
 #include "platform/window/winstate.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_shm.h"
@@ -22,6 +23,24 @@
 #include <cstring>
 
 namespace {
+
+// What an overlapped window shows inside the window manager's frame: its
+// client area, and above it the menu bar the layer draws (window
+// coordinates).
+RECT FramedArea(HWND hWnd)
+{
+    RECT window{}, client{};
+    GetWindowRect(hWnd, &window);
+    GetWindowSurfaceGeometry(hWnd, nullptr, &client, nullptr);
+    const winsys::NonClientLayout l = winsys::LayOutNonClient(
+        static_cast<DWORD>(GetWindowLongA(hWnd, GWL_STYLE)), static_cast<DWORD>(GetWindowLongA(hWnd, GWL_EXSTYLE)),
+        window.right - window.left, window.bottom - window.top, winsys::MenuBarHeight(hWnd));
+    if (IsRectEmpty(&l.menuBar))
+        return client;
+    RECT area{};
+    UnionRect(&area, &l.menuBar, IsRectEmpty(&l.clientEdge) ? &client : &l.clientEdge);
+    return area;
+}
 
 using Clock = std::chrono::steady_clock;
 // Drawing is shown when the thread runs out of work, and at least this
@@ -242,9 +261,9 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
     if (!IsWindow(hWnd))
         return;
     bool visible = IsWindowVisible(hWnd) != 0;
-    RECT window{}, client{};
+    RECT window{};
     GetWindowRect(hWnd, &window);
-    GetWindowSurfaceGeometry(hWnd, nullptr, &client, nullptr);
+    const RECT client = FramedArea(hWnd);
     LONG_PTR style = GetWindowLongA(hWnd, GWL_STYLE), exStyle = GetWindowLongA(hWnd, GWL_EXSTYLE);
     HWND owner = GetWindow(hWnd, GW_OWNER);
     // The title is read on the window's own thread only: reading it sends
@@ -915,9 +934,10 @@ void X11Backend::HandleConfigure(HWND hWnd, const XEvent& ev)
     }
     // Applied on the window's thread, as any move of the program's own.
     winsys::PostDisplayTask(hWnd, false, [hWnd, r, clientOnly] {
-        RECT window{}, client{};
-        if (!GetWindowRect(hWnd, &window) || !GetWindowSurfaceGeometry(hWnd, nullptr, &client, nullptr))
+        RECT window{};
+        if (!GetWindowRect(hWnd, &window))
             return;
+        const RECT client = FramedArea(hWnd);
         RECT target = r;
         if (clientOnly)
             target =

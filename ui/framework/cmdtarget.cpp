@@ -64,8 +64,16 @@ BOOL CCmdTarget::DispatchCmdMsg(CCmdTarget* target, CGMapHandler handler, int32_
     }
     CGHandlerArgs args{id, extra, 0, 0};
     switch (signature) {
+    case CGSig_CommandUI: {
+        // An update handler may let the routing go on to the next target.
+        auto* state = static_cast<CGCmdUI*>(extra);
+        handler(target, args);
+        if (!state || !state->m_continueRouting)
+            return TRUE;
+        state->m_continueRouting = FALSE;
+        return FALSE;
+    }
     case CGSig_Command:
-    case CGSig_CommandUI:
     case CGSig_CommandId: handler(target, args); return TRUE;
     case CGSig_CommandEx: return handler(target, args) != 0;
     default: return FALSE;

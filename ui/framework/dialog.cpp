@@ -6,6 +6,7 @@
 #include "platform/window/stdctrls.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wnd_dispatch.h"
+#include "ui/framework/wnd_util.h"
 
 CG_IMPLEMENT_DYNCREATE(CGDialog, CGWnd)
 
@@ -27,36 +28,11 @@ INT_PTR FrameworkDialogProc(HWND hWnd, UINT message, WPARAM, LPARAM)
     return wnd ? wnd->OnInitDialog() : TRUE;
 }
 
-HWND TopLevelOf(HWND h)
-{
-    while (h && (GetWindowLongA(h, GWL_STYLE) & WS_CHILD))
-        h = GetParent(h);
-    return h;
-}
-
 }  // namespace
 
 HWND FindModalOwner(CGWnd* parent, HWND* disabledTop)
 {
-    if (disabledTop)
-        *disabledTop = nullptr;
-    HWND owner = nullptr;
-    if (parent && parent->GetSafeHwnd()) {
-        owner = TopLevelOf(parent->GetSafeHwnd());
-    } else if (CGWnd* main = GetMainWindow(); main && main->GetSafeHwnd()) {
-        owner = GetLastActivePopup(TopLevelOf(main->GetSafeHwnd()));
-    }
-    if (!owner)
-        return nullptr;
-    HWND top = owner;
-    for (HWND next = GetParent(top); next; next = GetParent(next))
-        top = next;
-    if (top != owner && IsWindowEnabled(top)) {
-        EnableWindow(top, FALSE);
-        if (disabledTop)
-            *disabledTop = top;
-    }
-    return owner;
+    return GetTopLevelHwnd(parent ? parent->GetSafeHwnd() : nullptr, disabledTop);
 }
 
 CGDialog::CGDialog() = default;

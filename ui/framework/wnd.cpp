@@ -267,7 +267,7 @@ BOOL CGWnd::CreateEx(DWORD exStyle, const char* text, DWORD style, int x, int y,
 }
 
 BOOL CGWnd::DoCreateWindowEx(DWORD exStyle, const char* className, const char* text, DWORD style, int x, int y,
-                             int width, int height, HWND parent, UINT id, LPVOID param)
+                             int width, int height, HWND parent, UINT_PTR id, LPVOID param)
 {
     CREATESTRUCTA cs{};
     cs.dwExStyle = exStyle;
@@ -279,7 +279,7 @@ BOOL CGWnd::DoCreateWindowEx(DWORD exStyle, const char* className, const char* t
     cs.cx = width;
     cs.cy = height;
     cs.hwndParent = parent;
-    cs.hMenu = reinterpret_cast<HMENU>(static_cast<uintptr_t>(id));
+    cs.hMenu = reinterpret_cast<HMENU>(id);
     cs.hInstance = GetFrameworkStartup().instance;
     cs.lpCreateParams = param;
     if (!PreCreateWindow(cs)) {

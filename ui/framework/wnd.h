@@ -154,7 +154,12 @@ public:
     virtual DWORD OnDropEx(void* dataObject, DWORD effect, DWORD list, POINT pt);
     virtual DWORD OnDragScroll(DWORD, POINT) { return 0; }
     virtual void DoDataExchange(void*) {}
-    virtual int OnToolHitTest(POINT, void*) const { return -1; }
+    // The visible child with a control id under the client point
+    // (ChildWindowFromPointVisible): its id (low 16 bits), -1 when none.
+    // With a TOOLINFOA the child is described as a tool of this window
+    // whose text is asked for (LPSTR_TEXTCALLBACK); a child that is not a
+    // button gets its tip centred (TTF_CENTERTIP and bit 31).
+    virtual int OnToolHitTest(POINT pt, void* toolInfo) const;
     // Routes WM_COMMAND: see cmdtarget.h.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     // Messages the fixed switch does not know: the first map entry for the
@@ -184,6 +189,29 @@ public:
     CGWnd* GetTopLevelFrameWnd() const;
     // The object of the last window of the parent-or-owner chain.
     CGWnd* GetTopLevelParent() const;
+    // The last active popup of the top-level parent is the foreground
+    // window.
+    BOOL IsTopLevelActive() const;
+
+    // ---- moving the window with the mouse --------------------------------
+    // Captures the mouse and starts tracking at the screen point: the
+    // window rectangle becomes the drag rectangle, drawn as a 3-pixel frame
+    // when CanTrackAt allows; the cursor shows whether it does.
+    void BeginTrack(int x, int y);
+    // Moves the drag rectangle by the distance from the last point and
+    // draws it there (or erases it where tracking is not allowed).
+    void TrackTo(int x, int y);
+    // Releases a capture this window holds, erases the frame and clears
+    // the tracking state.
+    void EndTrack();
+    // The cursors shown while tracking is allowed and refused (null: keep).
+    void SetTrackCursors(HCURSOR canMove, HCURSOR cannotMove)
+    {
+        m_dragCursor = canMove;
+        m_noDragCursor = cannotMove;
+    }
+    BOOL IsTracking() const { return m_dragging; }
+    const RECT& GetTrackRect() const { return m_dragRect; }
     // Lays out the child framework windows whose ids lie in first..last
     // (each takes its room from the rectangle with CGM_LAYOUTBAR and a
     // CGLayoutRecord) within `client`, else the usable client area. Mode 0
@@ -449,6 +477,10 @@ public:
     virtual void OnKillFocus(HWND newWnd);
     // Takes the focus when the window does not have it.
     virtual void OnLButtonDown(UINT flags, int x, int y);
+    // The focus is on the window or one of its children; with
+    // `includePopups` also on (or within) a framework popup whose parent
+    // object is this window or lies inside it.
+    virtual BOOL HasFocusWithin(BOOL includePopups) const;
     // Keys are copied to the owner first unless key forwarding is off.
     virtual LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnKeyUp(WPARAM wParam, LPARAM lParam);
@@ -477,11 +509,13 @@ public:
     RECT m_dragRect{};
     RECT m_dragLimit{};
     POINT m_dragStart{};
+    POINT m_dragLast{};
     POINT m_dragOffset{};
-    HCURSOR m_dragCursor = nullptr;
-    HCURSOR m_dragPrevCursor = nullptr;
+    HCURSOR m_dragCursor = nullptr;    // shown while tracking is allowed
+    HCURSOR m_noDragCursor = nullptr;  // shown while it is not
     BOOL m_dragging = FALSE;
     BOOL m_dragAllowed = FALSE;
+    BOOL m_dragFrameDrawn = FALSE;
     HCURSOR m_cursor = nullptr;  // the system arrow
     BOOL m_menuAtCursor = TRUE;
     HMENU m_popupMenu = nullptr;
@@ -524,7 +558,7 @@ protected:
     // Fills the CREATESTRUCT, lets PreCreateWindow change it, then creates
     // the window with the creation hook armed for this object.
     BOOL DoCreateWindowEx(DWORD exStyle, const char* className, const char* text, DWORD style, int x, int y, int width,
-                          int height, HWND parent, UINT id, LPVOID param);
+                          int height, HWND parent, UINT_PTR id, LPVOID param);
 
 private:
     void InitDefaults();

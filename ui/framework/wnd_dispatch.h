@@ -15,8 +15,8 @@ BOOL WalkPreTranslateTree(HWND top, MSG* msg);
 // For a framework window: its owner object's window, else the framework
 // window of its Win32 parent; for another window: its parent when it is a
 // child, else its owner.
-HWND DispatchParentOrOwner(HWND hWnd);
-// The last window of the DispatchParentOrOwner chain (the window itself when
+HWND GetParentOrOwner(HWND hWnd);
+// The last window of the GetParentOrOwner chain (the window itself when
 // the chain is empty; null for null).
 HWND DispatchTopLevelParent(HWND hWnd);
 

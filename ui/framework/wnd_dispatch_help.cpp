@@ -20,7 +20,7 @@ LRESULT AskForHelp(HWND hWnd)
     for (int guard = 0; hWnd && guard < 1000; ++guard) {
         if (const LRESULT answer = SendMessageA(hWnd, CGM_HELPREQUEST, 0, 0))
             return answer;
-        hWnd = DispatchParentOrOwner(hWnd);
+        hWnd = GetParentOrOwner(hWnd);
     }
     return 0;
 }

@@ -25,7 +25,7 @@ BOOL WalkPreTranslateTree(HWND top, MSG* msg)
     return FALSE;
 }
 
-HWND DispatchParentOrOwner(HWND hWnd)
+HWND GetParentOrOwner(HWND hWnd)
 {
     if (!hWnd || !IsWindow(hWnd))
         return nullptr;
@@ -44,7 +44,7 @@ HWND DispatchTopLevelParent(HWND hWnd)
 {
     HWND last = hWnd;
     for (int guard = 0; last && guard < 1000; ++guard) {
-        HWND next = DispatchParentOrOwner(last);
+        HWND next = GetParentOrOwner(last);
         if (!next || next == last)
             break;
         last = next;

@@ -2,6 +2,7 @@
 // top-level parents), and the layout of control bars around its client.
 #include "ui/framework/wnd.h"
 #include "ui/framework/wnd_dispatch.h"
+#include "ui/framework/wnd_util.h"
 
 #include <vector>
 
@@ -104,13 +105,7 @@ void CGWnd::RepositionBars(int mode, UINT firstId, UINT lastId, UINT leftoverId,
         }
         if (CGWnd* wnd = CGWnd::FromHandle(leftover)) {
             wnd->CalcWindowRect(&rest);
-            RECT now{};
-            GetWindowRect(leftover, &now);
-            MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&now), 2);
-            if (!EqualRect(&now, &rest))
-                layout.deferred =
-                    DeferWindowPos(layout.deferred, leftover, nullptr, rest.left, rest.top, rest.right - rest.left,
-                                   rest.bottom - rest.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            RepositionWindow(&layout, leftover, rest);
         }
     }
     if (layout.deferred)

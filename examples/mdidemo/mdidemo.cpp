@@ -1,0 +1,195 @@
+// mdidemo: an MDI frame with a menu bar ("Файл", "Вид", "Окно"), a status
+// bar whose CAP, NUM and SCRL panes follow the lock keys, and two child
+// windows of two hundred numbered lines that scroll with their scroll bars
+// and the wheel. "Окно" cascades and tiles the children and lists them;
+// Ctrl+F6 moves to the next one, Ctrl+F4 closes one, "Файл/Выход" ends.
+// The tool bar and docking are not built yet.
+//
+//   mdidemo                  on $DISPLAY when it is set, until closed
+//   mdidemo --seconds N      closes itself after N seconds
+//   mdidemo --png FILE       headless: writes the frame to FILE
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "examples/example_main.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/kernel/strtable.h"
+#include "platform/window/display.h"
+#include "platform/window/mdi.h"
+#include "platform/window/menures.h"
+#include "platform/window/scrollinfo.h"
+#include "ui/framework/dc.h"
+#include "ui/framework/mdiframe.h"
+#include "ui/framework/statusbar.h"
+#include "ui/framework/wndclass.h"
+#include "ui/framework/wndutil.h"
+
+namespace {
+
+constexpr UINT kMainId = 128;
+constexpr int kLines = 200;
+constexpr int kLineHeight = 18;
+constexpr UINT kIdleTimer = 1;
+
+const StringResource kStrings[] = {
+    {kMainId, "Документы"},
+    {CG_IDLE_PROMPT, "Готово"},
+    {CG_ID_INDICATOR_CAPS, "CAP"},
+    {CG_ID_INDICATOR_NUM, "NUM"},
+    {CG_ID_INDICATOR_SCRL, "SCRL"},
+    {CG_ID_WINDOW_CASCADE, "Расположить окна каскадом\nКаскадом"},
+    {CG_ID_WINDOW_TILE_VERT, "Расположить окна рядом\nРядом"},
+    {CG_ID_WINDOW_TILE_HORZ, "Расположить окна друг под другом\nДруг под другом"},
+    {CG_ID_VIEW_STATUS_BAR, "Показать или скрыть строку состояния\nСтрока состояния"},
+    {CG_ID_CLOSE_MAIN, "Закрыть программу\nВыход"},
+};
+
+// Lines that scroll with the window's own scroll bars.
+class LinesView : public CGWnd {
+public:
+    explicit LinesView(const char* name) : m_name(name) {}
+
+protected:
+    void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override
+    {
+        HDC h = dc->GetSafeHdc();
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(h, &update, white);
+        DeleteObject(white);
+        SetBkMode(h, TRANSPARENT);
+        const int top = GetScrollPos(SB_VERT), left = GetScrollPos(SB_HORZ);
+        const int first = std::max(0, static_cast<int>(update.top) / kLineHeight + top);
+        for (int i = first; i < kLines && (i - top) * kLineHeight < client.bottom; ++i) {
+            const std::string text = m_name + ": строка " + std::to_string(i + 1) + " из " + std::to_string(kLines);
+            TextOutA(h, 6 - left, (i - top) * kLineHeight + 1, text.c_str(), static_cast<int>(text.size()));
+        }
+    }
+    void OnSize(UINT, int, int cy) override
+    {
+        Default();
+        SCROLLINFO v{
+            sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, kLines - 1, static_cast<UINT>(cy / kLineHeight), 0, 0};
+        SetScrollInfo(SB_VERT, &v, TRUE);
+        SCROLLINFO hz{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 400, 100, 0, 0};
+        SetScrollInfo(SB_HORZ, &hz, TRUE);
+        Invalidate(FALSE);  // the lines shown follow the size
+    }
+    void OnVScroll(UINT code, int pos, HWND) override { ScrollTo(SB_VERT, code, pos, kLineHeight); }
+    void OnHScroll(UINT code, int pos, HWND) override { ScrollTo(SB_HORZ, code, pos, 1); }
+    void OnMouseWheel(WPARAM wParam, LPARAM) override
+    {
+        const int notches = static_cast<short>(HIWORD(wParam)) / 120;
+        ScrollTo(SB_VERT, SB_THUMBPOSITION, GetScrollPos(SB_VERT) - 3 * notches, kLineHeight);
+    }
+
+private:
+    void ScrollTo(int bar, UINT code, int pos, int unit)
+    {
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        GetScrollInfo(bar, &si, SIF_ALL);
+        int now = si.nPos;
+        switch (code) {
+        case SB_LINEUP: --now; break;
+        case SB_LINEDOWN: ++now; break;
+        case SB_PAGEUP: now -= static_cast<int>(si.nPage); break;
+        case SB_PAGEDOWN: now += static_cast<int>(si.nPage); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: now = pos; break;
+        default: return;
+        }
+        now = std::clamp(now, si.nMin, std::max(si.nMin, si.nMax - static_cast<int>(si.nPage) + 1));
+        if (now == si.nPos)
+            return;
+        SetScrollPos(bar, now, TRUE);
+        const int delta = (si.nPos - now) * unit;
+        ::ScrollWindowEx(m_hWnd, bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr, nullptr,
+                         nullptr, SW_INVALIDATE);
+        UpdateWindow(m_hWnd);
+    }
+    std::string m_name;
+};
+
+// The frame refreshes its commands' states while the program idles.
+class DemoFrame : public CGMDIFrame {
+protected:
+    void OnTimer(WPARAM id, LPARAM l) override
+    {
+        if (id != kIdleTimer) {
+            CGMDIFrame::OnTimer(id, l);
+            return;
+        }
+        SendMessageA(m_hWnd, CGM_UPDATEUI, 1, 0);
+        SendMessageToDescendants(m_hWnd, CGM_UPDATEUI, 1, 0, true);
+    }
+};
+
+HMENU BuildMenu()
+{
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, CG_ID_CLOSE_MAIN, "&Выход");
+    HMENU view = CreatePopupMenu();
+    AppendMenuA(view, MF_STRING, CG_ID_VIEW_STATUS_BAR, "&Строка состояния");
+    HMENU window = CreatePopupMenu();
+    AppendMenuA(window, MF_STRING, CG_ID_WINDOW_CASCADE, "&Каскадом");
+    AppendMenuA(window, MF_STRING, CG_ID_WINDOW_TILE_VERT, "&Рядом");
+    AppendMenuA(window, MF_STRING, CG_ID_WINDOW_TILE_HORZ, "&Друг под другом");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&Файл");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&Вид");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(window), "&Окно");
+    return bar;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const ExampleOptions options = ReadExampleOptions(argc, argv);
+    if (!OpenExampleDisplay("mdidemo", options, false))
+        return 1;
+    InitFramework(nullptr, nullptr, "", SW_SHOW);
+    RegisterStringResources(kStrings, static_cast<int>(sizeof kStrings / sizeof kStrings[0]));
+    HMENU menu = BuildMenu();
+    RegisterMenuResource(MAKEINTRESOURCEA(kMainId), menu);
+    DestroyMenu(menu);
+
+    auto* frame = new DemoFrame;
+    if (!frame->LoadFrame(kMainId, WS_OVERLAPPEDWINDOW | 0x8000u)) {
+        std::fprintf(stderr, "mdidemo: the frame was not created\n");
+        return 1;
+    }
+    auto* status = new CGStatusBar;
+    status->Create(nullptr, frame, CG_ID_VIEW_STATUS_BAR);
+    for (UINT id : {CG_ID_INDICATOR_CAPS, CG_ID_INDICATOR_NUM, CG_ID_INDICATOR_SCRL}) {
+        char text[16] = {};
+        LoadStringA(nullptr, id, text, sizeof text);
+        status->AddPane(CGStatusPaneInfo{id, text, 0, -1, CGSBPS_SUNKEN});
+    }
+    MoveWindow(frame->m_hWnd, 30, 30, 720, 480, TRUE);
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    for (const char* name : {"Приход", "Расход"}) {
+        auto* child = new CGMDIChild;
+        if (!child->Create(nullptr, name, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                           RECT{CW_USEDEFAULT, CW_USEDEFAULT, 0, 0}, frame, nullptr))
+            return 1;
+        auto* view = new LinesView(name);
+        view->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0, child, CG_ID_CLIENT);
+        child->RecalcLayout();
+    }
+    SendMessageA(frame->m_client, WM_MDITILE, MDITILE_VERTICAL, 0);
+    SetTimer(frame->m_hWnd, kIdleTimer, 200, nullptr);
+    SendMessageA(frame->m_hWnd, WM_TIMER, kIdleTimer, 0);
+    UpdateWindow(frame->m_hWnd);
+    if (options.png) {
+        RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        const BOOL written = WriteWindowToPng(frame->m_hWnd, options.png);
+        frame->DestroyWindow();
+        return written ? 0 : 1;
+    }
+    RunExampleLoop(options);
+    if (IsWindow(frame->m_hWnd))
+        frame->DestroyWindow();
+    CloseX11Display();
+    return 0;
+}

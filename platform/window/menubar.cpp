@@ -1,0 +1,176 @@
+// The menu bar a window with a menu shows below its caption: its items
+// side by side in the menu font, pressed with the mouse or opened with Alt
+// and an item's mnemonic; an item's popup runs in the menu loop below it.
+#include "platform/gdi/wingdi.h"
+#include "platform/kernel/codepage.h"
+#include "platform/window/ncpaint.h"
+#include "platform/window/winstate.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kItemPadding = 7;  // pixels left and right of an item's text
+
+std::string ItemText(HMENU menu, int pos)
+{
+    winsys::MenuItemView view;
+    return winsys::ReadMenuItem(menu, pos, &view) ? view.text : std::string();
+}
+
+// Opens the item's popup below it, or sends a plain item's command.
+void OpenItem(HWND hWnd, HMENU bar, int index, const RECT& itemInWindow)
+{
+    winsys::MenuItemView view;
+    if (!winsys::ReadMenuItem(bar, index, &view) || (view.flags & (MF_GRAYED | MF_DISABLED)))
+        return;
+    RECT window{};
+    GetWindowRect(hWnd, &window);
+    SendMessageA(hWnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+    if ((view.flags & MF_POPUP) && view.sub) {
+        TrackPopupMenuEx(view.sub, TPM_LEFTALIGN | TPM_TOPALIGN, window.left + itemInWindow.left,
+                         window.top + itemInWindow.bottom, hWnd, nullptr);
+    } else {
+        PostMessageA(hWnd, WM_COMMAND, view.id, 0);
+    }
+}
+
+// The bar's rectangle in window coordinates, from the window's layout.
+RECT BarRect(HWND hWnd)
+{
+    RECT window{};
+    GetWindowRect(hWnd, &window);
+    const winsys::NonClientLayout l = winsys::LayOutNonClient(
+        static_cast<DWORD>(GetWindowLongA(hWnd, GWL_STYLE)), static_cast<DWORD>(GetWindowLongA(hWnd, GWL_EXSTYLE)),
+        window.right - window.left, window.bottom - window.top, winsys::MenuBarHeight(hWnd));
+    return l.menuBar;
+}
+
+}  // namespace
+
+namespace winsys {
+
+HFONT MenuFont()
+{
+    static HFONT font = nullptr;
+    if (!font) {
+        LOGFONTA lf{};
+        lf.lfHeight = -11;
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = RUSSIAN_CHARSET;
+        std::strcpy(lf.lfFaceName, "Tahoma");
+        font = CreateFontIndirectA(&lf);
+    }
+    return font;
+}
+
+unsigned char MenuMnemonic(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '&') {
+            if (text[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            return Cp1251Upper(static_cast<unsigned char>(text[i + 1]));
+        }
+    return 0;
+}
+
+std::string MenuTextWithoutAmpersands(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+int MenuBarHeight(HWND hWnd)
+{
+    if (!hWnd || (GetWindowLongA(hWnd, GWL_STYLE) & WS_CHILD) || !GetMenu(hWnd))
+        return 0;
+    return GetSystemMetrics(SM_CYMENU);
+}
+
+std::vector<RECT> MenuBarItemRects(HWND, HMENU menu, const RECT& bar)
+{
+    std::vector<RECT> rects;
+    const int n = GetMenuItemCount(menu);
+    if (n <= 0)
+        return rects;
+    HDC screen = CreateScreenDC();
+    HGDIOBJ old = SelectObject(screen, MenuFont());
+    int x = bar.left;
+    for (int i = 0; i < n; ++i) {
+        const std::string text = MenuTextWithoutAmpersands(ItemText(menu, i));
+        SIZE size{0, 0};
+        GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &size);
+        const int width = static_cast<int>(size.cx) + 2 * kItemPadding;
+        rects.push_back(RECT{x, bar.top, std::min<int>(x + width, bar.right), bar.bottom});
+        x += width;
+    }
+    SelectObject(screen, old);
+    DeleteDC(screen);
+    return rects;
+}
+
+void DrawMenuBarItems(HWND hWnd, HDC dc, const RECT& bar)
+{
+    HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_MENU));
+    FillRect(dc, &bar, back);
+    DeleteObject(back);
+    HMENU menu = GetMenu(hWnd);
+    if (!menu)
+        return;
+    const std::vector<RECT> rects = MenuBarItemRects(hWnd, menu, bar);
+    HGDIOBJ old = SelectObject(dc, MenuFont());
+    SetBkMode(dc, TRANSPARENT);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        MenuItemView view;
+        if (!ReadMenuItem(menu, static_cast<int>(i), &view))
+            continue;
+        const bool disabled = (view.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+        SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+        RECT r = rects[i];
+        DrawTextA(dc, view.text.c_str(), static_cast<int>(view.text.size()), &r,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    SelectObject(dc, old);
+}
+
+void MenuBarPress(HWND hWnd, POINT screen)
+{
+    HMENU menu = GetMenu(hWnd);
+    if (!menu)
+        return;
+    RECT window{};
+    GetWindowRect(hWnd, &window);
+    const POINT p{screen.x - window.left, screen.y - window.top};
+    const std::vector<RECT> rects = MenuBarItemRects(hWnd, menu, BarRect(hWnd));
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (PtInRect(&rects[i], p)) {
+            OpenItem(hWnd, menu, static_cast<int>(i), rects[i]);
+            return;
+        }
+}
+
+bool MenuBarMnemonic(HWND hWnd, unsigned char ch)
+{
+    HMENU menu = GetMenu(hWnd);
+    if (!menu || !ch)
+        return false;
+    const unsigned char wanted = Cp1251Upper(ch);
+    const std::vector<RECT> rects = MenuBarItemRects(hWnd, menu, BarRect(hWnd));
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (MenuMnemonic(ItemText(menu, static_cast<int>(i))) == wanted) {
+            OpenItem(hWnd, menu, static_cast<int>(i), rects[i]);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace winsys

@@ -1,0 +1,114 @@
+// The menu bar the layer draws below a window's caption: the client area
+// gives it room, it is hit as HTMENU and painted in the menu colours, a
+// press opens an item's popup below it, and Alt with a mnemonic opens one
+// from the keyboard.
+#include "platform/window/ncpaint.h"
+#include "window_test_support.h"
+
+#include <deque>
+
+namespace {
+
+class MenuBarTest : public WindowTest {
+protected:
+    HWND window = nullptr;
+    HMENU bar = nullptr;
+    std::deque<UINT> keys;  // pressed one by one while the menu loop idles
+    std::vector<WPARAM> commands;
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        bar = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        AppendMenuA(file, MF_STRING, 101, "&Открыть");
+        AppendMenuA(file, MF_STRING, 102, "&Выход");
+        HMENU window2 = CreatePopupMenu();
+        AppendMenuA(window2, MF_STRING, 201, "&Каскадом");
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&Файл");
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(window2), "&Окно");
+        window = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        SetActiveWindow(window);
+        answer = [this](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+            if (m == WM_ENTERIDLE && w == MSGF_MENU && !keys.empty()) {
+                const UINT k = keys.front();
+                keys.pop_front();
+                InjectKeyPress(k);
+            }
+            if (m == WM_COMMAND)
+                commands.push_back(w);
+            return std::nullopt;
+        };
+    }
+};
+
+}  // namespace
+
+TEST_F(MenuBarTest, TheBarTakesRoomAboveTheClientAndIsHitAsMenu)
+{
+    RECT before{};
+    GetClientRect(window, &before);
+    ASSERT_TRUE(SetMenu(window, bar));
+    RECT after{};
+    GetClientRect(window, &after);
+    EXPECT_EQ(before.bottom - after.bottom, GetSystemMetrics(SM_CYMENU));
+    RECT adjusted{0, 0, 100, 100}, plain{0, 0, 100, 100};
+    AdjustWindowRectEx(&adjusted, WS_OVERLAPPEDWINDOW, TRUE, 0);
+    AdjustWindowRectEx(&plain, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    EXPECT_EQ(plain.top - adjusted.top, GetSystemMetrics(SM_CYMENU));
+
+    POINT inBar{5, -GetSystemMetrics(SM_CYMENU) / 2};
+    ClientToScreen(window, &inBar);
+    EXPECT_EQ(SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(inBar.x, inBar.y)), HTMENU);
+
+    // Painted: the bar's background is the menu colour, with dark text.
+    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    RECT wr{};
+    GetWindowRect(window, &wr);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const int barTop = origin.y - wr.top - GetSystemMetrics(SM_CYMENU) - 2;
+    EXPECT_EQ(SurfacePixel(window, origin.x - wr.left + 200, barTop + 3), GetSysColor(COLOR_MENU));
+    int dark = 0;
+    for (int y = barTop; y < barTop + GetSystemMetrics(SM_CYMENU); ++y)
+        for (int x = origin.x - wr.left; x < origin.x - wr.left + 40; ++x)
+            if ((SurfacePixel(window, x, y) & 0xFF) < 0x60)
+                ++dark;
+    EXPECT_GT(dark, 5) << "the first item's text";
+
+    // Taken away, the client gets its room back.
+    SetMenu(window, nullptr);
+    GetClientRect(window, &after);
+    EXPECT_EQ(after.bottom, before.bottom);
+    DestroyMenu(bar);
+}
+
+TEST_F(MenuBarTest, APressOpensTheItemsPopupBelowIt)
+{
+    ASSERT_TRUE(SetMenu(window, bar));
+    const std::vector<RECT> items = winsys::MenuBarItemRects(window, bar, RECT{0, 0, 1000, 19});
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].left, items[0].right);
+    // A press on the second item; Down and Enter choose its first entry.
+    RECT wr{};
+    GetWindowRect(window, &wr);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const int y = origin.y - GetSystemMetrics(SM_CYMENU) / 2 - 2;
+    keys = {VK_DOWN, VK_RETURN};
+    InjectMouse(WM_LBUTTONDOWN, POINT{origin.x + items[1].left + 5, y});
+    InjectMouse(WM_LBUTTONUP, POINT{origin.x + items[1].left + 5, y});
+    Pump();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(LOWORD(commands[0]), 201);
+
+    // Alt and the first letter of "Файл" open the first item's popup.
+    commands.clear();
+    keys = {VK_DOWN, VK_DOWN, VK_RETURN};
+    SendMessageA(window, WM_SYSCHAR, static_cast<WPARAM>(static_cast<unsigned char>("Ф"[0])), 1 << 29);
+    Pump();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(LOWORD(commands[0]), 102);
+    EXPECT_FALSE(winsys::MenuBarMnemonic(window, 'Z'));
+}
