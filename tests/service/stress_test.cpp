@@ -280,9 +280,9 @@ TEST(DunvaneStress, TwoHundredClientsOfEveryKindAtOnce)
     // database login per client in turn, took 0.2 s and more per client.
     EXPECT_LT(slowest, kSanitized ? 5.0 : 2.0) << "the slowest greeting";
     // Two seconds of 70 waiting sessions: a few keep-alives each, nothing more
-    // (clock ticks are hundredths of a second). About 10 on an idle machine;
-    // the bound leaves room for a busy one, where switching threads costs
-    // more, and still catches a session that polls (hundreds).
+    // (clock ticks are hundredths of a second). The bound leaves room for a
+    // busy machine, where switching threads costs more, and still catches a
+    // session that polls (hundreds).
     EXPECT_LT(ticks, kSanitized ? 80 : 40) << "ticks";
     EXPECT_LE(backends - backendsBefore, 5) << "database connections of waiting sessions";
     // 120 images that declare 400 MB each were never unpacked.
