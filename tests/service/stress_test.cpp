@@ -160,10 +160,19 @@ TEST(DunvaneStress, TwoHundredClientsOfEveryKindAtOnce)
             while (!release.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         };
+        // Waits for the answer as a real client does: the server's
+        // keep-alives are answered meanwhile, so a slow answer on a busy
+        // machine never makes the client look silent.
         auto answered = [&](const std::string& request, int8_t kind) {
             if (!c.Send(request))
                 return false;
-            return ReadPacket(c, packet) && packet.m_kind == kind;
+            while (ReadPacket(c, packet, false)) {
+                if (packet.m_kind != kTdmKeepAlive)
+                    return packet.m_kind == kind;
+                if (!c.Send(KeepAlive()))
+                    return false;
+            }
+            return false;
         };
         switch (kind) {
         case kQuery:
