@@ -120,7 +120,8 @@ int32_t CTreeRunner::RunBlock(Block* block, CEvalValue* result, bool keepCache)
 {
     if (!block)
         return kRunNormal;  // a missing part: nothing runs, the result stays
-    if (block->tokens)
+    // A debugger attached on the way: the rest runs token by token.
+    if (block->tokens || m_ev.m_debugging)
         return m_ev.RunTokens(result, block->program, -1, keepCache);
     if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
         m_ev.m_inEvaluation = false;
@@ -168,6 +169,14 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
         if (!item.node) {
             if (!item.last)
                 m_ev.m_stack.CutTo(stackTop);
+            // A debugger attached by the statement just run: the token loop
+            // takes over at the next statement, where it can stop.
+            if (m_ev.m_debugging && item.next >= 0) [[unlikely]] {
+                status = Continue(block, item.next, stackTop);
+                if (IsRunFailure(status))
+                    return status;
+                break;
+            }
             continue;
         }
         switch (Push(item.node)) {
