@@ -141,7 +141,8 @@ void CDebugClient::AttachSession(CDebugSessionLink* session)
     m_session = session;
 }
 
-template <typename Fn> bool CDebugClient::WithSession(Fn fn)
+template <typename Fn>
+bool CDebugClient::WithSession(Fn fn)
 {
     std::lock_guard<std::mutex> lock(LinkLock());
     if (!m_session)

@@ -191,7 +191,8 @@ private:
     void ExecuteRequest(int8_t kind, CString text);
     void CancelWork() override;
     // The attached session with the link lock held while fn runs.
-    template <typename Fn> bool WithSession(Fn fn);
+    template <typename Fn>
+    bool WithSession(Fn fn);
     int32_t NextSequence() { return m_sequence.fetch_add(1) + 1; }
 
     std::atomic<int32_t> m_refCount{1};

@@ -114,8 +114,7 @@ bool CEvaluate::CheckDebugStop(CEvalProgram* program, CEvalToken* token)
         break;
     case 3: {
         const CEvalToken* previous = m_currentToken;
-        const bool statementStart =
-            !previous || previous->m_class == kTokSemicolon || previous->m_class == kTokKeyword;
+        const bool statementStart = !previous || previous->m_class == kTokSemicolon || previous->m_class == kTokKeyword;
         if ((line != s->m_lastStopLine && depth == s->m_lastStopDepth && statementStart) || depth < s->m_lastStopDepth)
             s->SendState(3);
         break;
@@ -147,7 +146,8 @@ bool CEvaluate::WaitForDebugger(int32_t line)
 int32_t CEvaluate::ExecBreakpoint(CEvalProgram*, CEvalToken* token)
 {
     // Without a debugger link a breakpoint does nothing.
-    if (!m_debugging || !m_debugSession)
+    // A re-run up to the debugger's line passes over it too.
+    if (!m_debugging || !m_debugSession || m_debugSession->GetState() == 8)
         return kRunNormal;
     m_debugSession->SendState(1);
     WaitForDebugger(token ? token->m_line : -1);
@@ -161,9 +161,10 @@ int32_t CEvaluate::DebugBeforeToken(CEvalProgram* program, int32_t stackTop)
     CEvalToken* token = program->GetToken(program->m_current);
     if (!token)
         return kRunNormal;
-    // The statement's first token: the start of a run, or after ";".
+    // The statement's first token: the start of a run, or after ";" or a
+    // statement keyword.
     if (m_currentProgram != program || !m_currentToken || m_currentToken->m_class == kTokSemicolon ||
-        program->m_statementStart < 0)
+        m_currentToken->m_class == kTokKeyword || program->m_statementStart < 0)
         program->m_statementStart = program->m_current;
     CEvalDebugSession* s = m_debugSession;
     if (s && s->GetState() == 8) {

@@ -119,8 +119,7 @@ TEST_F(DebuggerTest, NoListenerGivesE023WithTheClientsCode)
     CEvalValue code;
     ASSERT_TRUE(ev.GetVariable("_ERRORCODE", &code));
     EXPECT_GT(code.GetInt(), 0);
-    EXPECT_NE(LastText(ev).find("Ошибка № " + std::to_string(code.GetInt()) + ". "), std::string::npos)
-        << LastText(ev);
+    EXPECT_NE(LastText(ev).find("Ошибка № " + std::to_string(code.GetInt()) + ". "), std::string::npos) << LastText(ev);
     // The client logged the failure under its service name.
     EXPECT_NE(testsupport::ReadFileBytes(log).find("Tavro. Служба отладчика."), std::string::npos);
 }
@@ -290,6 +289,35 @@ TEST_F(DebuggerTest, AFailedStatementStopsAndIsRestartedOrPassedOver)
     EXPECT_EQ(lines[7].rfind("22 value=1 line=3 digest=module name=E003", 0), 0u) << lines[7];
     EXPECT_EQ(lines[9], "14 line=3 digest=module");
     EXPECT_EQ(lines[11], "14 line=-1 digest=zero");
+}
+
+TEST_F(DebuggerTest, ANewTextIsRerunUpToTheDebuggersLine)
+{
+    // Stopped at line 2, the debugger sends an edited text and line 3: the
+    // edited text runs again without effect up to line 3, stops there, and
+    // runs on from it when let go.
+    const char* script = "x = 1;\n"
+                         "BREAKPOINT;\n"
+                         "y = 2;\n"
+                         "x + y";
+    const char* edited = "x = 100;\\n"
+                         "BREAKPOINT;\\n"
+                         "y = 20;\\n"
+                         "x + y";
+    StartService(std::string(R"([{"expect": 5}, {"expect": 19}, {"send": 11, "breakpoints": []},
+        {"expect": 14}, {"send": 21, "frame": {"name": ")") +
+                     edited + R"(", "line": 3}}, {"expect": 14}, {"expect": 14},
+        {"send": 15, "text": "x"}, {"expect": 16}, {"send": 19, "int": 0}, {"expect": 14}])",
+                 script);
+    ASSERT_EQ(Attach(), "11:Истина");
+    EXPECT_EQ(Eval(ev, script), "3:21");
+    EXPECT_EQ(Eval(ev, "DEBUGGER()"), "11:Истина");
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 8u) << Joined(lines);
+    EXPECT_EQ(lines[2], "14 line=2 digest=module");
+    EXPECT_EQ(lines[3], "14 line=-1 digest=zero");  // the first run ended
+    EXPECT_EQ(lines[4].rfind("14 line=3 digest=", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[5], "16 seq=0 type=3 value=1");  // the edited lines before 3 did not run
 }
 
 }  // namespace
