@@ -1,4 +1,5 @@
 #include "net/debugclient.h"
+#include "net/streamio.h"
 #include "net/textdigest.h"
 
 #include <poll.h>
@@ -28,15 +29,6 @@ constexpr int32_t kHelloTitleMax = 255;
 const char* const kDeliveryError = "Ошибка доставки данных.";
 const char* const kNoDatabase = "Ошибка подключения к серверу базы данных.";
 const char* const kSqlError = "Ошибка выполнения SQL запроса.\n";
-
-int WaitReadable(SOCKET s, DWORD ms)
-{
-    pollfd p{s, POLLIN, 0};
-    const int rc = poll(&p, 1, static_cast<int>(ms));
-    if (rc < 0)
-        return errno == EINTR ? 0 : -1;
-    return rc > 0 ? 1 : 0;
-}
 
 bool IsBlankByte(unsigned char c)
 {
@@ -262,17 +254,7 @@ bool CDebugClient::SendPacket(const CDebugPacket& packet)
         if (m_socket == INVALID_SOCKET) {
             error = WSAENOTSOCK;
         } else {
-            int32_t sent = 0;
-            while (sent < n) {
-                const ssize_t rc = send(m_socket, bytes + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
-                if (rc < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    error = WSAGetLastError();
-                    break;
-                }
-                sent += static_cast<int32_t>(rc);
-            }
+            error = SendAllBytes(m_socket, bytes, n);
         }
     }
     return error ? ReportSocketError(error) : true;
@@ -624,26 +606,7 @@ bool CDebugClient::DispatchPacket(CDebugPacket& packet)
 
 bool CDebugClient::ReceiveExact(uint8_t* buffer, int32_t n)
 {
-    int32_t got = 0;
-    while (got < n) {
-        if (IsStopRequested() || !IsConnected())
-            return false;
-        const int ready = WaitReadable(m_socket, kLoopSliceMs);
-        if (ready < 0)
-            return false;
-        if (ready == 0)
-            continue;
-        const ssize_t rc = recv(m_socket, buffer + got, static_cast<size_t>(n - got), 0);
-        if (rc == 0)
-            return false;
-        if (rc < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        got += static_cast<int32_t>(rc);
-    }
-    return true;
+    return ReceiveAllBytes(m_socket, buffer, n, kLoopSliceMs, [this] { return !IsStopRequested() && IsConnected(); });
 }
 
 DWORD CDebugClient::Run()

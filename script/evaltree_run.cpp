@@ -120,8 +120,7 @@ int32_t CTreeRunner::RunBlock(Block* block, CEvalValue* result, bool keepCache)
 {
     if (!block)
         return kRunNormal;  // a missing part: nothing runs, the result stays
-    // A debugger attached on the way: the rest runs token by token.
-    if (block->tokens || m_ev.m_debugging)
+    if (block->tokens)
         return m_ev.RunTokens(result, block->program, -1, keepCache);
     if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
         m_ev.m_inEvaluation = false;
