@@ -1,4 +1,5 @@
 #include "net/tdmclient.h"
+#include "net/streamio.h"
 
 #include <poll.h>
 
@@ -35,17 +36,6 @@ const char* const kDataError = "Ошибка обработки данных. ";
 
 const char* const kSqlError = "Ошибка выполнения SQL запроса.";
 const char* const kBranchCodeSql = "SELECT value FROM param WHERE param = 'BRANCHCODE'";
-
-// Waits up to ms for the socket to become readable: 1 readable (or closed),
-// 0 timeout, -1 error.
-int WaitReadable(SOCKET s, DWORD ms)
-{
-    pollfd p{s, POLLIN, 0};
-    const int rc = poll(&p, 1, static_cast<int>(ms));
-    if (rc < 0)
-        return errno == EINTR ? 0 : -1;
-    return rc > 0 ? 1 : 0;
-}
 
 CString OneLogLine(const CString& text)
 {
@@ -271,17 +261,7 @@ bool CTDMClient::SendPacket(const CTDMPacket& packet)
         if (m_socket == INVALID_SOCKET) {
             error = WSAENOTSOCK;
         } else {
-            int32_t sent = 0;
-            while (sent < n) {
-                const ssize_t rc = send(m_socket, buffer + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
-                if (rc < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    error = WSAGetLastError();
-                    break;
-                }
-                sent += static_cast<int32_t>(rc);
-            }
+            error = SendAllBytes(m_socket, buffer, n);
         }
     }
     MemRealloc(buffer, 0, false);
@@ -563,26 +543,7 @@ int CTDMClient::PeekHeader(uint8_t* header)
 
 bool CTDMClient::ReceiveExact(uint8_t* buffer, int32_t n)
 {
-    int32_t got = 0;
-    while (got < n) {
-        if (IsStopRequested() || !IsConnected())
-            return false;
-        const int ready = WaitReadable(m_socket, kLoopSliceMs);
-        if (ready < 0)
-            return false;
-        if (ready == 0)
-            continue;
-        const ssize_t rc = recv(m_socket, buffer + got, static_cast<size_t>(n - got), 0);
-        if (rc == 0)
-            return false;
-        if (rc < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        got += static_cast<int32_t>(rc);
-    }
-    return true;
+    return ReceiveAllBytes(m_socket, buffer, n, kLoopSliceMs, [this] { return !IsStopRequested() && IsConnected(); });
 }
 
 bool CTDMClient::WaitForWholeHeader()
@@ -597,7 +558,7 @@ bool CTDMClient::WaitForWholeHeader()
     bool whole = false;
     while (!IsStopRequested() && IsConnected() && GetTickCount() - started < limit) {
         const DWORD left = limit - (GetTickCount() - started);
-        const int ready = WaitReadable(m_socket, left < kLoopSliceMs ? left : kLoopSliceMs);
+        const int ready = WaitSocketReadable(m_socket, left < kLoopSliceMs ? left : kLoopSliceMs);
         if (ready < 0)
             break;
         if (ready == 0)
@@ -641,7 +602,7 @@ DWORD CTDMClient::Run()
     int socketError = 0;
     DWORD systemError = 0;
     while (!IsStopRequested() && IsConnected()) {
-        const int ready = WaitReadable(m_socket, kLoopSliceMs);
+        const int ready = WaitSocketReadable(m_socket, kLoopSliceMs);
         if (ready < 0) {
             socketError = WSAGetLastError();
             break;

@@ -104,6 +104,7 @@ struct Node {
 struct Item {
     Node* node = nullptr;  // null for a ";"
     bool last = false;     // a ";" that is the program's last token
+    int32_t next = -1;     // a ";": the index of the token after it
 };
 
 struct Block {

@@ -295,7 +295,7 @@ bool CEvalTree::BuildItems(Block* block)
                 if (node->kind == Kind::kTarget)
                     return false;
             flush();
-            block->items.push_back(Item{nullptr, token->m_next < 0});
+            block->items.push_back(Item{nullptr, token->m_next < 0, token->m_next});
             break;
         default: return false;
         }

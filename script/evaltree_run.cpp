@@ -168,6 +168,14 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
         if (!item.node) {
             if (!item.last)
                 m_ev.m_stack.CutTo(stackTop);
+            // A debugger attached by the statement just run: the token loop
+            // takes over at the next statement, where it can stop.
+            if (m_ev.m_debugging && item.next >= 0) [[unlikely]] {
+                status = Continue(block, item.next, stackTop);
+                if (IsRunFailure(status))
+                    return status;
+                break;
+            }
             continue;
         }
         switch (Push(item.node)) {

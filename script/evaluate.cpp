@@ -43,6 +43,7 @@ CEvaluate::CEvaluate(CVariableDict* globals, CVariableDict* locals, CArrayDict* 
 
 CEvaluate::~CEvaluate()
 {
+    DetachDebugger();
     delete m_threadList;  // its workers use the variables freed below
     m_threadList = nullptr;
     while (PopState(false)) {
@@ -110,6 +111,7 @@ public:
           m_inEvaluation(ev.m_inEvaluation),
           m_pendingToken(ev.m_pendingToken),
           m_object(ev.m_currentObject),
+          m_debugInfo(ev.m_debugInfo),
           m_root(ev.m_rootProgram),
           m_rootGeneration(ev.m_rootGeneration),
           m_poolCount(ev.m_pool.GetUsed()),
@@ -130,6 +132,7 @@ public:
         m_ev.m_inEvaluation = m_inEvaluation;
         m_ev.m_pendingToken = m_pendingToken;
         m_ev.m_currentObject = m_object;
+        m_ev.m_debugInfo = m_debugInfo;
         m_ev.m_rootProgram = m_root;
         m_ev.m_rootGeneration = m_rootGeneration;
         m_ev.m_pool.Release(m_poolCount);
@@ -161,6 +164,7 @@ private:
     bool m_inEvaluation;
     const CEvalToken* m_pendingToken;
     CEvalValue* m_object;
+    const CDebugState* m_debugInfo;
     CEvalProgram* m_root;
     uint32_t m_rootGeneration;
     int32_t m_poolCount;
@@ -196,8 +200,9 @@ bool CEvaluate::Evaluate(const char* text, CEvalValue* result, CEvalValue* objec
         if (m_compiler.Compile(text, &program, code, position, length, end)) {
             m_rootProgram = &program;
             m_rootGeneration = m_generation;
-            status = Run(result, &program, -1, false, true);
-            scope.ReportPending(status, text);
+            status =
+                m_debugging ? RunDebuggedEntry(result, &program, text, true) : Run(result, &program, -1, false, true);
+            scope.ReportPending(status, m_currentText);
         } else {
             ReportCompileError(*this, text, code, position, length);
         }
@@ -218,7 +223,8 @@ int32_t CEvaluate::RunBody(CEvalValue* result, CEvalProgram* program, const char
     m_currentText = text ? text : "";
     m_rootProgram = program;
     m_rootGeneration = m_generation;
-    const int32_t status = Run(result, program, -1, false, true);
+    const int32_t status =
+        m_debugging ? RunDebuggedEntry(result, program, m_currentText, false) : Run(result, program, -1, false, true);
     scope.ReportPending(status, m_currentText);
     return status;
 }
@@ -477,6 +483,11 @@ void CEvaluate::ReportError(const char* code, bool raw, int32_t position, const 
     }
     SetVariableInt("_ERRORCODE", MessageCodeNumber(code));
     SetVariableText("_ERRORKEY", code);
+    if (m_debugging && code[0] == 'E') [[unlikely]] {
+        CEvalValue description;
+        GetVariable("_ERRORDESCRIPTION", &description, nullptr);
+        ReportErrorToDebugger(description.GetText());
+    }
 }
 
 void CEvaluate::ReportErrorAt(const char* code, bool raw, const char* message, const CEvalToken* token)

@@ -34,6 +34,9 @@ class CEvalConnections;
 class CRecordset;
 class CDataConnection;
 class CQueryWaitNotice;
+class CEvalDebugSession;
+class CDebugState;
+class CDebugValueNode;
 struct CEvalState;
 class CConceptDirectory;
 class CClassLibrary;
@@ -372,6 +375,28 @@ public:
     std::vector<CNamedConnection> m_namedConnections;
     bool m_walkThrough = false;
 
+    // ---- the debugger link (script/debugger/) ----
+    // On while a debugging session is attached and stops are wanted; the
+    // run loop's one per-token check reads it.
+    bool m_debugging = false;
+    CEvalDebugSession* m_debugSession = nullptr;  // owned
+    // The module running now (text, name, digest); not owned.
+    const CDebugState* m_debugInfo = nullptr;
+    // Switches stops off or on (only with a session); the previous flag.
+    bool SetDebugging(bool on);
+    // Installs a session (deleting any other) and switches stops on.
+    void AttachDebugger(CEvalDebugSession* session);
+    // Deletes the session and switches stops off.
+    void DetachDebugger();
+    // Before each token of a run under a session: whether and how long to
+    // wait for the debugger. True after any wait.
+    bool CheckDebugStop(CEvalProgram* program, CEvalToken* token);
+    // Stops at the line when the session's state stops and the client took
+    // it: sends the position and waits until the debugger answers.
+    bool WaitForDebugger(int32_t line);
+    // The value tree of a name for the debugger.
+    void BuildDebugValueTree(const char* name, CDebugValueNode& node);
+
     // ---- saved states (evalstate.cpp) ----
     // Saves the contexts (unless kept), the variables and the arrays and
     // leaves the evaluator without them; globals stay. False only when
@@ -466,6 +491,22 @@ private:
     int32_t ExecPublic(CEvalProgram* program, CEvalToken* token);
     int32_t ExecFunctionDecl(CEvalProgram* program, CEvalToken* token);
     int32_t ExecBreakpoint(CEvalProgram* program, CEvalToken* token);
+    // Debugger hooks of the run loop (script/debugger/evaldebug.cpp). Before
+    // a token: kRunNormal runs it, kDebugSkip passes over it, another
+    // status ends the run. After a failed token: kDebugSkip goes on with the
+    // loop, kRunNormal lets the failure end the run.
+    static constexpr int32_t kDebugSkip = -1;
+    int32_t DebugBeforeToken(CEvalProgram* program, int32_t stackTop);
+    int32_t DebugAfterFailure(CEvalProgram* program, CEvalToken* token, int32_t stackTop);
+    // A run under a session: counts the debugger frame and runs token by
+    // token.
+    int32_t RunDebugged(CEvalValue* result, CEvalProgram* program, int32_t start, bool keepCache, bool countsFrame);
+    // An entry operation's run under a session: the module's debug
+    // information, the end-of-run position and the re-runs of a new text
+    // the debugger sends.
+    int32_t RunDebuggedEntry(CEvalValue* result, CEvalProgram* program, const char* text, bool mayRerun);
+    // Sends an error report (kind 22) for a message filed while debugging.
+    void ReportErrorToDebugger(const char* description);
     // Run token by token, and its loop from the program's current token
     // within a run already set up (the tree runner goes on here when a
     // value it expected does not come).

@@ -118,9 +118,11 @@ void CEvaluate::RecordCacheKey(CEvalProgram* program) const
 
 int32_t CEvaluate::Run(CEvalValue* result, CEvalProgram* program, int32_t start, bool keepCache, bool countsFrame)
 {
-    (void)countsFrame;  // frames are counted for a debugger only
     if (!program)
         return kRunNormal;
+    // Under a debugger every run goes token by token and counts its frame.
+    if (m_debugging) [[unlikely]]
+        return RunDebugged(result, program, start, keepCache, countsFrame);
     if (start == -1 && !m_walkThrough && !m_tokensOnly) {
         if (CEvalTree* tree = CEvalTree::Of(program))
             return CTreeRunner(*this, *tree).Run(result, keepCache);
@@ -190,6 +192,16 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
     const auto failed = [this] { return m_insideTry ? kRunRaise : kRunError; };
     int32_t status = kRunNormal;
     while (!program->m_stop && status == kRunNormal) {
+        // ---- The debugger's per-token check: the one place where a run
+        // asks whether to stop. Without a debugger it is one predictable
+        // branch on a flag. ----
+        if (m_debugging) [[unlikely]] {
+            const int32_t action = DebugBeforeToken(program, stackTop);
+            if (action == kDebugSkip)
+                continue;
+            if (action != kRunNormal)
+                return action;
+        }
         CEvalToken* token = program->NextToken();
         if (!token)
             break;
@@ -311,8 +323,12 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
         } catch (int) {
             ok = false;
         }
-        if (!ok)
+        if (!ok) {
+            // The debugger may restart the statement or pass over the token.
+            if (m_debugging && DebugAfterFailure(program, token, stackTop) == kDebugSkip) [[unlikely]]
+                continue;
             return failed();
+        }
     }
     return status;
 }

@@ -181,12 +181,6 @@ int32_t CEvaluate::ExecFunctionDecl(CEvalProgram*, CEvalToken* token)
     return kRunNormal;
 }
 
-int32_t CEvaluate::ExecBreakpoint(CEvalProgram*, CEvalToken*)
-{
-    // Without a debugger link a breakpoint does nothing.
-    return kRunNormal;
-}
-
 bool CEvaluate::ExecArrayElement(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token)
 {
     // A token caches only arrays of plain names.

@@ -114,6 +114,9 @@ public:
     uint8_t m_stop = 0;
     int32_t m_current = 0;
     int32_t m_first = 0;
+    // The first token of the statement running now; kept only while a
+    // debugger is attached (it restarts a failed statement from there).
+    int32_t m_statementStart = -1;
 
     // What the caches left by the program's last run were filled under
     // (see CEvaluate::Run): the next run keeps them while the evaluator,

@@ -34,6 +34,7 @@ BELOW = {
     "script": ["net", "core/dbase"],
     "script/builtins": ["script", "core/barcode"],
     "script/objects": ["script/builtins"],
+    "script/debugger": ["script/builtins"],
     "ui/framework": ["core/workers", "core/formats", "platform/x11"],
     "ui/controls": ["ui/framework", "core/barcode"],
     "ui/editor": ["ui/framework", "script"],
@@ -45,7 +46,7 @@ BELOW = {
 }
 # script and script/builtins form one library; the interpreter reaches the
 # built-ins only through their handler table.
-BELOW["script"] = BELOW["script"] + ["script/builtins", "script/objects"]
+BELOW["script"] = BELOW["script"] + ["script/builtins", "script/objects", "script/debugger"]
 
 FREE = ("tests/", "bench/", "examples/", "cmake/")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

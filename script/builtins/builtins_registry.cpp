@@ -56,6 +56,7 @@ HandlerTable& Table()
         enter(DbfBuiltinRows());
         enter(UploadBuiltinRows());
         enter(MessageBuiltinRows());
+        enter(DebuggerBuiltinRows());
         return t;
     }();
     return table;
