@@ -47,6 +47,9 @@ void RenderTempTables(Tokens& tokens)
             }
         }
         if (before != std::string::npos && tokens[before].IsWord("INTO")) {
+            // SELECT ... INTO #name makes the table (INSERT INTO fills one).
+            if (twoBefore == std::string::npos || !tokens[twoBefore].IsWord("INSERT"))
+                tokens[before].text = "INTO TEMP";
             const size_t end = StatementEnd(tokens, i);
             for (size_t k = i + 1; k < end && k < tokens.size(); ++k)
                 RenderDayFirstDate(tokens[k]);
