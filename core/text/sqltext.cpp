@@ -6,29 +6,19 @@
 
 #include "core/text/charclass.h"
 #include "core/text/datetime.h"
+#include "core/text/textutil.h"
 
 namespace {
-
-bool IsLetter(unsigned char c)
-{
-    return IsNameChar(c) && !IsDigitChar(c) && c != '_' && c != '#' && c != '@' && c != '.';
-}
 
 // A regular identifier: a letter, '_', '@' or '#' first, then letters,
 // digits, '_', '@', '#' and '$'.
 bool IsRegularName(std::string_view s)
 {
-    if (s.empty())
-        return false;
-    const unsigned char first = static_cast<unsigned char>(s[0]);
-    if (!IsLetter(first) && first != '_' && first != '@' && first != '#')
-        return false;
-    for (const char ch : s.substr(1)) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (!IsLetter(c) && !IsDigitChar(c) && c != '_' && c != '@' && c != '#' && c != '$')
-            return false;
-    }
-    return true;
+    std::string name(s);
+    for (size_t i = 1; i < name.size(); ++i)
+        if (name[i] == '$')
+            name[i] = '_';
+    return IsIdentifier(name.c_str());
 }
 
 // "[...]" with every inner ']' doubled, or "\"...\"" with every inner '"'
@@ -57,13 +47,9 @@ bool IsDelimitedName(std::string_view s)
 
 std::string Part(std::string_view part)
 {
-    size_t b = 0;
-    size_t e = part.size();
-    while (b < e && IsBlankChar(static_cast<unsigned char>(part[b])))
-        ++b;
-    while (e > b && IsBlankChar(static_cast<unsigned char>(part[e - 1])))
-        --e;
-    const std::string_view core = part.substr(b, e - b);
+    const std::string_view core = TrimBlanks(part);
+    const size_t b = static_cast<size_t>(core.data() - part.data());
+    const size_t e = b + core.size();
     if (core.empty() || IsRegularName(core) || IsDelimitedName(core))
         return std::string(part);
     // "name" with '"' doubled, and brackets doubled so that they stay

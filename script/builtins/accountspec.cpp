@@ -9,6 +9,7 @@
 
 #include "core/text/charclass.h"
 #include "core/text/conversions.h"
+#include "core/text/textutil.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ bool IsBlank(std::string_view s)
 
 std::string Trimmed(std::string_view s)
 {
-    size_t b = 0;
-    size_t e = s.size();
-    while (b < e && IsBlankChar(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && IsBlankChar(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return std::string(s.substr(b, e - b));
+    return std::string(TrimBlanks(s));
 }
 
 // Text for the inside of a '...' literal.
@@ -52,8 +47,8 @@ struct SpecKeyword {
 
 // Tested in this order, the English word of each pair first.
 constexpr SpecKeyword kKeywords[] = {
-    {"BS", kSpecAccounts},   {"СЧЕТ", kSpecAccounts},  {"ANALIT", kSpecAnalytics}, {"АНАЛИТИКА", kSpecAnalytics},
-    {"LEVEL", kSpecLevel},   {"ЖУРНАЛ", kSpecLevel},   {"CUR", kSpecCurrency},     {"ВАЛЮТА", kSpecCurrency},
+    {"BS", kSpecAccounts}, {"СЧЕТ", kSpecAccounts}, {"ANALIT", kSpecAnalytics}, {"АНАЛИТИКА", kSpecAnalytics},
+    {"LEVEL", kSpecLevel}, {"ЖУРНАЛ", kSpecLevel},  {"CUR", kSpecCurrency},     {"ВАЛЮТА", kSpecCurrency},
 };
 
 int ReadKeyword(std::string_view text, size_t* pos)
@@ -327,8 +322,7 @@ void HandleItem(int kind, const std::string& item, Accumulators* acc, CAccountSp
         acc->level = "(level_='" + Literal(item) + "')";
         out->levelCode = ToCString(item);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

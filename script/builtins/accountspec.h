@@ -34,8 +34,8 @@ struct CAccountSpec {
     CString saldoExpression;
     CString saldoAnalytics;  // select list giving analit .. analit4
     CString currency;
-    CString rate;       // text with 8 decimals
-    CString levelCode;  // the level item as written
+    CString rate;             // text with 8 decimals
+    CString levelCode;        // the level item as written
     bool noAnalytics = true;  // no analytic item was decoded
 };
 

@@ -103,8 +103,7 @@ CString AnalyticName(CEvaluate& evaluator, const CString& code, const CString& d
                        &dictionary, &keyColumn))
         return CString();
     CString table;
-    if (!ReadText(evaluator,
-                  "SELECT header FROM " + prefix + "sprtabs WHERE code='" + SqlLiteralText(dictionary) + "'",
+    if (!ReadText(evaluator, "SELECT header FROM " + prefix + "sprtabs WHERE code='" + SqlLiteralText(dictionary) + "'",
                   "header", &table) ||
         IsBlankText(table))
         return CString();

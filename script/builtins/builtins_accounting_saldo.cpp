@@ -14,10 +14,9 @@ namespace {
 
 // The work tables that exist are dropped; asking SQL Server to drop one that
 // does not exist would file a failure on every call.
-constexpr const char* kDropWorkTables =
-    "IF OBJECT_ID('tempdb..#bssal') IS NOT NULL DROP TABLE #bssal "
-    "IF OBJECT_ID('tempdb..#bssal1') IS NOT NULL DROP TABLE #bssal1 "
-    "IF OBJECT_ID('tempdb..#bssal2') IS NOT NULL DROP TABLE #bssal2";
+constexpr const char* kDropWorkTables = "IF OBJECT_ID('tempdb..#bssal') IS NOT NULL DROP TABLE #bssal "
+                                        "IF OBJECT_ID('tempdb..#bssal1') IS NOT NULL DROP TABLE #bssal1 "
+                                        "IF OBJECT_ID('tempdb..#bssal2') IS NOT NULL DROP TABLE #bssal2";
 
 // A row's code of the main analytic type, else its first non-empty code,
 // else 13 blanks.
@@ -95,8 +94,7 @@ bool BuildSaldoResultTable(CEvaluate& evaluator, const CString& source, const CS
               " GROUP BY bs, ss, ss2, ss3, " + grouping;
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     CEvalValue ignored;
     return AccountingQuery(evaluator, sql, "", &ignored);
@@ -115,8 +113,8 @@ bool RunSaldoChain(CEvaluate& evaluator, const SaldoRequest& request, const CAcc
     if (request.tableMode == 2 || request.detail == 0 || request.detail == 1)
         noAnalytics = false;
     if (request.detail == 1) {
-        listA = CString(",analit= ") + kMainAnalyticCode +
-                ", analit2= SPACE(13), analit3=SPACE(13), analit4= SPACE(13)";
+        listA =
+            CString(",analit= ") + kMainAnalyticCode + ", analit2= SPACE(13), analit3=SPACE(13), analit4= SPACE(13)";
         listB = CString(",") + kMainAnalyticCode;
         mainColumn = "mainanalit= " + MainAnalyticTypeOf(level);
     }

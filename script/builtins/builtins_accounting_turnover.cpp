@@ -51,9 +51,9 @@ CString TurnoverStatement(const TurnoverRequest& request, const CAccountSpec& sp
     const PostingSide& side = request.debit ? kDebitSide : kCreditSide;
     const CString& condition = request.debit ? spec.debitCondition : spec.creditCondition;
     const CString b(side.bs), s(side.ss), s2(side.ss2), s3(side.ss3);
-    const CString where = " FROM reg010 r WHERE DATEDIFF(day, date, '" +
-                          SqlDateTimeText(request.first.date, 0) + "') <= 0 AND DATEDIFF(day, date, '" +
-                          SqlDateTimeText(request.last.date, 0) + "') >= 0 AND " + condition;
+    const CString where = " FROM reg010 r WHERE DATEDIFF(day, date, '" + SqlDateTimeText(request.first.date, 0) +
+                          "') <= 0 AND DATEDIFF(day, date, '" + SqlDateTimeText(request.last.date, 0) + "') >= 0 AND " +
+                          condition;
     const CString levelText = SqlLiteralText(level);
     const CString parts = b + " AS bs, " + s + " AS ss, " + s2 + " AS ss2, " + s3 + " AS ss3";
     switch (request.tableMode) {
@@ -65,13 +65,13 @@ CString TurnoverStatement(const TurnoverRequest& request, const CAccountSpec& sp
     case 1:
         return "SELECT " + parts + ",SUM(" + sum +
                ") AS summa, SUM(kolp) AS kolp, ISNULL((SELECT name FROM sprbs WHERE bs=r." + b + " AND ss=r." + s +
-               " AND ss2=r." + s2 + " AND ss3=r." + s3 + " AND level_='" + levelText + "'),'') AS name INTO " +
-               result + where + " GROUP BY  " + b + ", " + s + ", " + s2 + ", " + s3;
+               " AND ss2=r." + s2 + " AND ss3=r." + s3 + " AND level_='" + levelText + "'),'') AS name INTO " + result +
+               where + " GROUP BY  " + b + ", " + s + ", " + s2 + ", " + s3;
     case 2: {
         CString type = request.analyticType;
         type.PadRight(3);
-        const CString m = IsBlankText(request.analyticType) ? MainAnalyticTypeOf(level)
-                                                            : "'" + SqlLiteralText(type) + "'";
+        const CString m =
+            IsBlankText(request.analyticType) ? MainAnalyticTypeOf(level) : "'" + SqlLiteralText(type) + "'";
         return "SELECT bs, ss, ss2, ss3, analit, SUM(summa) AS summa, SUM(kolp) AS kolp INTO " + result +
                " FROM (SELECT " + parts + AnalyticColumn(side, m) + ", " + sum + " AS summa, kolp" + where +
                ") AS r10 GROUP BY bs, ss, ss2, ss3, analit";
@@ -99,8 +99,8 @@ bool ComputeAccountTurnover(CEvaluate& evaluator, TurnoverRequest request, CEval
     request.first.Validate();
     request.last.Validate();
     CEvalValue value;
-    const bool ok = AccountingQuery(evaluator, TurnoverStatement(request, spec, level, result, sum),
-                                    table ? "" : "result", &value);
+    const bool ok =
+        AccountingQuery(evaluator, TurnoverStatement(request, spec, level, result, sum), table ? "" : "result", &value);
     database.Leave();
     if (!ok)
         return false;
