@@ -9,7 +9,7 @@ namespace {
 // Words that end a select list at its own depth.
 bool EndsSelectList(const Token& t)
 {
-    static const char* const kWords[] = {"FROM", "INTO",   "WHERE",     "GROUP", "ORDER",
+    static const char* const kWords[] = {"FROM",   "INTO",  "WHERE",  "GROUP",    "ORDER",
                                          "HAVING", "UNION", "EXCEPT", "INTERSECT"};
     for (const char* w : kWords)
         if (t.IsWord(w))

@@ -29,7 +29,7 @@ TEST(SqlText, NamesThatWorkStayAsWrittenOthersAreQuoted)
         {"x; DROP TABLE t --", "\"x; DROP TABLE t --\""},
         {"a]b", "\"a]]b\""},
         {"x\" OR 1=1 --", "\"x\"\" OR 1=1 --\""},
-        {"[a\"b]", "\"[[a\"\"b]]\""},   // a '"' inside brackets would end the name once brackets turn into quotes
+        {"[a\"b]", "\"[[a\"\"b]]\""},  // a '"' inside brackets would end the name once brackets turn into quotes
         {"\"a[b\"", "\"\"\"a[[b\"\"\""},
         {"[abc", "\"[[abc\""},
     };

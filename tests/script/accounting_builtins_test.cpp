@@ -115,11 +115,12 @@ TEST_F(AccountingTest, AnalitnameLooksUpTypeDictionaryAndName)
     recorder.Reply("SELECT sprcode, t_key FROM", "sprcode:C,t_key:C", {{"G'S", "key col"}});
     recorder.Reply("SELECT header FROM", "header:C", {{"goods; DROP TABLE sprbs"}});
     EXPECT_EQ(Eval(ev, "ANALITNAME('ТОВ1', 'my base')"), "30:");
-    EXPECT_EQ(recorder.Statements(), (Statements{
-                                         "SELECT sprcode, t_key FROM \"my base\"..spranalit WHERE code='ТОВ'",
-                                         "SELECT header FROM \"my base\"..sprtabs WHERE code='G''S'",
-                                         "SELECT name FROM \"my base\"..\"goods; DROP TABLE sprbs\" WHERE \"key col\"='1'",
-                                     }));
+    EXPECT_EQ(recorder.Statements(),
+              (Statements{
+                  "SELECT sprcode, t_key FROM \"my base\"..spranalit WHERE code='ТОВ'",
+                  "SELECT header FROM \"my base\"..sprtabs WHERE code='G''S'",
+                  "SELECT name FROM \"my base\"..\"goods; DROP TABLE sprbs\" WHERE \"key col\"='1'",
+              }));
 }
 
 TEST_F(AccountingTest, AnalitnameStopsAtTheFirstMissingRow)
@@ -130,11 +131,10 @@ TEST_F(AccountingTest, AnalitnameStopsAtTheFirstMissingRow)
         bool headerRow;
         size_t statements;
     } cases[] = {
-        {"ANALITNAME('ТОВ')", true, true, 0},   // no key: no lookup at all
-        {"ANALITNAME('ТОВ   ')", true, true, 0},
-        {"ANALITNAME(12)", true, true, 0},      // not a text: ""
-        {"ANALITNAME('ТОВ1')", false, true, 1}, // unknown type
-        {"ANALITNAME('ТОВ1')", true, false, 2}, // dictionary without a table: never "Истина"
+        {"ANALITNAME('ТОВ')", true, true, 0},                                        // no key: no lookup at all
+        {"ANALITNAME('ТОВ   ')", true, true, 0}, {"ANALITNAME(12)", true, true, 0},  // not a text: ""
+        {"ANALITNAME('ТОВ1')", false, true, 1},                                      // unknown type
+        {"ANALITNAME('ТОВ1')", true, false, 2},  // dictionary without a table: never "Истина"
     };
     for (const auto& c : cases) {
         recorder.Reset();
@@ -200,9 +200,8 @@ TEST_F(SaldoTest, StatementChainOfTheCreditBalance)
     EXPECT_EQ(s[6],
               "SELECT indebet=SUM(CASE WHEN type='А' THEN indebet-inkredit ELSE CASE WHEN type='О' OR type='З' THEN "
               "indebet ELSE 0 END END) FROM #bssal2 ");
-    EXPECT_EQ(s[7],
-              "SELECT inkredit=SUM(CASE WHEN type='П' THEN inkredit-indebet ELSE CASE WHEN type='О' OR type='З' "
-              "THEN inkredit ELSE 0 END END) FROM #bssal2");
+    EXPECT_EQ(s[7], "SELECT inkredit=SUM(CASE WHEN type='П' THEN inkredit-indebet ELSE CASE WHEN type='О' OR type='З' "
+                    "THEN inkredit ELSE 0 END END) FROM #bssal2");
     EXPECT_EQ(s[8], "USE shop");
     EXPECT_EQ(LogCount(ev), 0);
 }
@@ -242,8 +241,7 @@ TEST_F(SaldoTest, ModesSidesAndDatabases)
     std::string value;
     const Statements s = Run("BSSALDO(\"ANALIT О'Б\", '01.01.1945')", &value);
     ASSERT_GE(s.size(), 4u);
-    EXPECT_NE(s[3].find("WHERE period < 127467777 AND (( (SUBSTRING(analit, 1, 3)='О''Б'"), std::string::npos)
-        << s[3];
+    EXPECT_NE(s[3].find("WHERE period < 127467777 AND (( (SUBSTRING(analit, 1, 3)='О''Б'"), std::string::npos) << s[3];
     EXPECT_NE(s[3].find(" FROM reg_c010 r "), std::string::npos);
 }
 
@@ -349,16 +347,18 @@ TEST_F(AccountingTest, TurnoverStatementsByMode)
 
     s = Run("BSTURNOVER('BS 41', '01.03.2024', '31.03.2024', 0, '', 2, 'ТОВ')", &value);
     ASSERT_EQ(s.size(), 4u);
-    EXPECT_EQ(s[2], "SELECT bs, ss, ss2, ss3, analit, SUM(summa) AS summa, SUM(kolp) AS kolp INTO " + value.substr(3) +
-                        " FROM (SELECT bsk AS bs, ssk AS ss, ssk2 AS ss2, ssk3 AS ss3,analit= ( CASE WHEN "
-                        "SUBSTRING(analit_k,  1, 3)= 'ТОВ' THEN analit_k  ELSE  CASE WHEN SUBSTRING(analit_k2, 1, 3)= "
-                        "'ТОВ' THEN analit_k2 ELSE  CASE WHEN SUBSTRING(analit_k3, 1, 3)= 'ТОВ' THEN analit_k3 ELSE  "
-                        "CASE WHEN SUBSTRING(analit_k4, 1, 3)= 'ТОВ' THEN analit_k4 ELSE  CASE WHEN "
-                        "SUBSTRING(analit_k,  4, 10)<>'' THEN analit_k  ELSE  CASE WHEN SUBSTRING(analit_k2, 4, 10)<>'' "
-                        "THEN analit_k2 ELSE  CASE WHEN SUBSTRING(analit_k3, 4, 10)<>'' THEN analit_k3 ELSE  CASE WHEN "
-                        "SUBSTRING(analit_k4, 4, 10)<>'' THEN analit_k4 ELSE SPACE(13)  END END END END END END END "
-                        "END), " +
-                        kTurnoverSum + " AS summa, kolp" + where + "((bsk=' 41' ))) AS r10 GROUP BY bs, ss, ss2, ss3, analit");
+    EXPECT_EQ(s[2],
+              "SELECT bs, ss, ss2, ss3, analit, SUM(summa) AS summa, SUM(kolp) AS kolp INTO " + value.substr(3) +
+                  " FROM (SELECT bsk AS bs, ssk AS ss, ssk2 AS ss2, ssk3 AS ss3,analit= ( CASE WHEN "
+                  "SUBSTRING(analit_k,  1, 3)= 'ТОВ' THEN analit_k  ELSE  CASE WHEN SUBSTRING(analit_k2, 1, 3)= "
+                  "'ТОВ' THEN analit_k2 ELSE  CASE WHEN SUBSTRING(analit_k3, 1, 3)= 'ТОВ' THEN analit_k3 ELSE  "
+                  "CASE WHEN SUBSTRING(analit_k4, 1, 3)= 'ТОВ' THEN analit_k4 ELSE  CASE WHEN "
+                  "SUBSTRING(analit_k,  4, 10)<>'' THEN analit_k  ELSE  CASE WHEN SUBSTRING(analit_k2, 4, 10)<>'' "
+                  "THEN analit_k2 ELSE  CASE WHEN SUBSTRING(analit_k3, 4, 10)<>'' THEN analit_k3 ELSE  CASE WHEN "
+                  "SUBSTRING(analit_k4, 4, 10)<>'' THEN analit_k4 ELSE SPACE(13)  END END END END END END END "
+                  "END), " +
+                  kTurnoverSum + " AS summa, kolp" + where +
+                  "((bsk=' 41' ))) AS r10 GROUP BY bs, ss, ss2, ss3, analit");
 
     // A rejected statement gives 0 with E004; the database is left as found.
     recorder.Reset();

@@ -54,7 +54,8 @@ protected:
         const std::string c010 =
             "INSERT INTO reg_c010 (period, bs, ss, analit, cur, debet, kredit, debet_mc, debet_kolp, kredit_kolp) "
             "VALUES ";
-        statements.push_back(c010 + "(" + Period(2024, 3, 1) + ", ' 41', '001', 'ТОВ0000000001', '', 100, 0, 0, 10, 0)");
+        statements.push_back(c010 + "(" + Period(2024, 3, 1) +
+                             ", ' 41', '001', 'ТОВ0000000001', '', 100, 0, 0, 10, 0)");
         statements.push_back(c010 + "(" + Period(2024, 3, 5) + ", ' 41', '001', 'ТОВ0000000002', '', 50, 20, 0, 5, 2)");
         statements.push_back(c010 + "(" + Period(2024, 3, 15) + ", ' 41', '001', 'ТОВ0000000001', '', 7, 0, 0, 0, 0)");
         statements.push_back(c010 + "(" + Period(2024, 3, 20) + ", ' 41', '', '', '', 999, 0, 0, 0, 0)");
@@ -68,7 +69,8 @@ protected:
                              ", ' 76', 75, 40)");
         const std::string r010 = "INSERT INTO reg010 (date, summa, kolp, cur, cur_rate, bsd, ssd, bsk, analit_d, bs, "
                                  "ss) VALUES ";
-        statements.push_back(r010 + "('2024-03-01', 100, 1, '', 0, ' 41', '001', ' 60', 'ТОВ0000000001', ' 41', '001')");
+        statements.push_back(r010 +
+                             "('2024-03-01', 100, 1, '', 0, ' 41', '001', ' 60', 'ТОВ0000000001', ' 41', '001')");
         statements.push_back(r010 + "('2024-03-31 23:00', 50, 2, '', 0, ' 41', '001', ' 60', 'ТОВ0000000002', ' 41', "
                                     "'001')");
         statements.push_back(r010 + "('2024-04-01', 999, 0, '', 0, ' 41', '', ' 60', '', '', '')");

@@ -13,9 +13,10 @@ std::string Decoded(const char* spec, Field field)
 {
     CAccountSpec out;
     DecodeAccountSpec(spec, &out);
-    const CString* texts[] = {&out.debitCondition,   &out.creditCondition,  &out.saldoCondition, &out.debitExpression,
-                              &out.creditExpression, &out.saldoExpression, &out.saldoAnalytics, &out.currency,
-                              &out.rate,             &out.levelCode};
+    const CString* texts[] = {&out.debitCondition,  &out.creditCondition,  &out.saldoCondition,
+                              &out.debitExpression, &out.creditExpression, &out.saldoExpression,
+                              &out.saldoAnalytics,  &out.currency,         &out.rate,
+                              &out.levelCode};
     return texts[field]->GetText();
 }
 
@@ -87,7 +88,10 @@ TEST(AccountSpec, FragmentsByteForByte)
         {"ВАЛЮТА руб", kRate, "0.00000000"},
         {"CUR USD 75.5, EUR 90", kCurrency, ""},
         {"CUR USD 75.5, EUR 90", kRate, "0.00000000"},
-        {"CUR USD" "                    " "75", kRate, "0.00000000"},
+        {"CUR USD"
+         "                    "
+         "75",
+         kRate, "0.00000000"},
         // unreadable texts decode to nothing
         {"XYZ 41", kSaldo, ""},
         {" BS41", kSaldo, "((bs=' 41' ))"},
@@ -124,9 +128,15 @@ TEST(AccountSpec, KeywordReaderPassesBlanksAndColons)
         int kind;
         int pos;
     } cases[] = {
-        {"BS : 41", kSpecAccounts, 5},     {"ANALITx", kSpecAnalytics, 6}, {"АНАЛИТИКА", kSpecAnalytics, 9},
-        {"level", kSpecLevel, 5},          {"Журнал 1", kSpecLevel, 7},    {"cur", kSpecCurrency, 3},
-        {"валюта:", kSpecCurrency, 7},     {"B", kSpecNone, 0},            {" BS", kSpecNone, 0},
+        {"BS : 41", kSpecAccounts, 5},
+        {"ANALITx", kSpecAnalytics, 6},
+        {"АНАЛИТИКА", kSpecAnalytics, 9},
+        {"level", kSpecLevel, 5},
+        {"Журнал 1", kSpecLevel, 7},
+        {"cur", kSpecCurrency, 3},
+        {"валюта:", kSpecCurrency, 7},
+        {"B", kSpecNone, 0},
+        {" BS", kSpecNone, 0},
         {"СЧЕ", kSpecNone, 0},
     };
     for (const auto& c : cases) {

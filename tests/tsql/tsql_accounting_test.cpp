@@ -50,7 +50,8 @@ TEST(TsqlAccounting, WorkTablesAliasesAndDayFunctionsRun)
         {"days between dates, the four-digit literals of the statements",
          "SELECT DATEDIFF(day, '20240301 00:00:00', '20240331 00:00:00'), d=SUM(CASE WHEN DATEDIFF(day, d, "
          "'20240301 00:00:00') <= 0 AND DATEDIFF(day, d, '20240331 00:00:00') >= 0 THEN 1 ELSE 0 END) FROM acc_shapes",
-         "SELECT (CAST('20240331 00:00:00' AS date) - CAST('20240301 00:00:00' AS date)), SUM(CASE WHEN (CAST('20240301 "
+         "SELECT (CAST('20240331 00:00:00' AS date) - CAST('20240301 00:00:00' AS date)), SUM(CASE WHEN "
+         "(CAST('20240301 "
          "00:00:00' AS date) - CAST(d AS date)) <= 0 AND (CAST('20240331 00:00:00' AS date) - CAST(d AS date)) >= 0 "
          "THEN 1 ELSE 0 END) AS d FROM acc_shapes",
          {{"30", "1"}}},
@@ -61,7 +62,9 @@ TEST(TsqlAccounting, WorkTablesAliasesAndDayFunctionsRun)
          "$tavro$;DO $tavro$ BEGIN IF to_regclass('pg_temp.\"#none\"') IS NOT NULL THEN DROP TABLE \"#none\"; END IF; "
          "END $tavro$;",
          {}},
-        {"the work table is gone", "SELECT OBJECT_ID('tempdb..#work')", "SELECT to_regclass('pg_temp.\"#work\"')",
+        {"the work table is gone",
+         "SELECT OBJECT_ID('tempdb..#work')",
+         "SELECT to_regclass('pg_temp.\"#work\"')",
          {{"<null>"}}},
     };
     for (const auto& step : steps) {
@@ -100,8 +103,9 @@ TEST(TsqlAccounting, TheConnectionsDatabaseByName)
     EXPECT_NE(r.error.find("it's"), std::string::npos) << r.error;
 
     // db..table is the table of the database's default schema.
-    ASSERT_TRUE(session.Run("DROP TABLE IF EXISTS acc_names; CREATE TABLE acc_names (code int, name varchar(9));"
-                            "INSERT INTO acc_names VALUES (1, 'one')")
+    ASSERT_TRUE(session
+                    .Run("DROP TABLE IF EXISTS acc_names; CREATE TABLE acc_names (code int, name varchar(9));"
+                         "INSERT INTO acc_names VALUES (1, 'one')")
                     .ok);
     const std::string sql = "SELECT name FROM " + database + "..acc_names WHERE code = 1";
     EXPECT_EQ(Render(sql), "SELECT name FROM " + database + ".dbo.acc_names WHERE code = 1");
@@ -121,7 +125,8 @@ TEST(TsqlAccounting, AliasesOnlyInSelectLists)
          "SELECT CASE WHEN b=1 THEN 2 ELSE 3 END AS a, c FROM t WHERE d=1"},
         {"SELECT (SELECT x=1) AS y, z", "SELECT (SELECT 1 AS x) AS y, z"},
         {"UPDATE t SET a= 1 WHERE b= 2", "UPDATE t SET a= 1 WHERE b= 2"},
-        {"SELECT a FROM t WHERE b IN (SELECT c FROM u WHERE d= 1)", "SELECT a FROM t WHERE b IN (SELECT c FROM u WHERE d= 1)"},
+        {"SELECT a FROM t WHERE b IN (SELECT c FROM u WHERE d= 1)",
+         "SELECT a FROM t WHERE b IN (SELECT c FROM u WHERE d= 1)"},
         {"SELECT 1 AS one", "SELECT 1 AS one"},
     };
     for (const auto& c : cases)

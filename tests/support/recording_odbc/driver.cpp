@@ -136,8 +136,8 @@ extern "C" __attribute__((visibility("default"))) void recodbc_reply(const char*
     if (columns && *columns)
         for (const std::string& c : Split(columns, ',')) {
             const size_t colon = c.find(':');
-            r.columns.push_back(Column{c.substr(0, colon),
-                                       TypeOf(colon == std::string::npos ? "C" : c.substr(colon + 1))});
+            r.columns.push_back(
+                Column{c.substr(0, colon), TypeOf(colon == std::string::npos ? "C" : c.substr(colon + 1))});
         }
     const size_t n = r.columns.size();
     for (int i = 0; i < rows; ++i) {
@@ -175,7 +175,7 @@ extern "C" __attribute__((visibility("default"))) const char* recodbc_statement(
 {
     std::lock_guard<std::mutex> guard(g_lock);
     return i >= 0 && static_cast<size_t>(i) < g_statements.size() ? g_statements[static_cast<size_t>(i)].c_str()
-                                                                    : nullptr;
+                                                                  : nullptr;
 }
 
 // ---- the driver side, called by the driver manager ----
@@ -257,9 +257,9 @@ DRIVER_API SQLRETURN SQLGetStmtAttr(SQLHSTMT statement, SQLINTEGER, SQLPOINTER v
 DRIVER_API SQLRETURN SQLDriverConnect(SQLHDBC, SQLHWND, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out,
                                       SQLSMALLINT outSize, SQLSMALLINT* outLength, SQLUSMALLINT)
 {
-    const std::string text = inLength == SQL_NTS ? std::string(reinterpret_cast<const char*>(in))
-                                                 : std::string(reinterpret_cast<const char*>(in),
-                                                               static_cast<size_t>(inLength));
+    const std::string text = inLength == SQL_NTS
+                                 ? std::string(reinterpret_cast<const char*>(in))
+                                 : std::string(reinterpret_cast<const char*>(in), static_cast<size_t>(inLength));
     SQLLEN length = 0;
     CopyText(text, out, outSize, &length);
     if (outLength)
