@@ -21,6 +21,9 @@ protected:
         ASSERT_TRUE(db.OpenEx(testsupport::RecordingOdbc::Connect().c_str(), kOpenNoOdbcDialog))
             << db.GetErrorText().GetText();
         ev.m_database = &db;
+        // The main currency as a variable: a name the evaluator does not
+        // know would be looked up among the concepts, a statement of its own.
+        ev.SetVariableText("_MCUR", "");
         recorder.Reset();
     }
 
