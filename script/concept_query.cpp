@@ -9,8 +9,11 @@
 #include "script/evaluate.h"
 #include "script/recordset_value.h"
 
-bool CEvaluate::QueryConceptValue(const char* sql, const char* field, CEvalValue** slot, CDatabase* database)
+bool CEvaluate::QueryConceptValue(const char* sql, const char* field, CEvalValue** slot, CDatabase* database,
+                                  bool* rowRead)
 {
+    if (rowRead)
+        *rowRead = false;
     if (!slot || !*slot)
         return false;
     CEvalValue* out = *slot;
@@ -28,15 +31,19 @@ bool CEvaluate::QueryConceptValue(const char* sql, const char* field, CEvalValue
         return true;
     }
     out->SetLogical(1);
-    recordset.Move(1, SQL_FETCH_NEXT);
+    // A statement without columns (SELECT ... INTO, DROP) has no row to fetch.
+    if (recordset.GetColumnCount() > 0)
+        recordset.Move(1, SQL_FETCH_NEXT);
     bool ok = true;
-    if (!recordset.IsEOF()) {
+    if (recordset.GetColumnCount() > 0 && !recordset.IsEOF()) {
         const int column = field && *field ? recordset.FindColumn(field) : 0;
         if (column < 0) {
             ReportErrorAt("E008", false, field, nullptr);
             ok = false;
         } else {
             ok = RecordsetColumnToValue(recordset, column, out, false);
+            if (rowRead)
+                *rowRead = ok;
         }
     }
     recordset.Close();

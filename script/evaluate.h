@@ -286,7 +286,9 @@ public:
                              bool flag, CDataConnection* connection, const char* branchList);
     // Value of the first row's column (empty name: the first column) of a
     // query; a failed query leaves logical false after E004 and returns true.
-    bool QueryConceptValue(const char* sql, const char* field, CEvalValue** slot, CDatabase* database);
+    // rowRead, when given, tells whether a row was read.
+    bool QueryConceptValue(const char* sql, const char* field, CEvalValue** slot, CDatabase* database,
+                           bool* rowRead = nullptr);
     // Replaces @@NAME and @NAME in a query by the values of the names.
     bool SubstituteQueryParameters(CString& query);
     // ---- concepts, constants and views (concept_lookup.cpp, views.cpp) ----

@@ -93,6 +93,17 @@ bool IsBlankText(const char* text)
     return true;
 }
 
+std::string_view TrimBlanks(std::string_view text)
+{
+    size_t b = 0;
+    size_t e = text.size();
+    while (b < e && IsBlankChar(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && IsBlankChar(static_cast<unsigned char>(text[e - 1])))
+        --e;
+    return text.substr(b, e - b);
+}
+
 bool IsIdentifier(const char* text)
 {
     if (IsBlankText(text) || !IsNameChar(text[0]) || IsDigitChar(text[0]))

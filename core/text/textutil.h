@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/text/charclass.h"
 #include "core/text/conversions.h"
@@ -20,6 +21,8 @@ int AnsiToWideCP(char16_t* buf, const char* text, int n);
 int WideToAnsiCP(char* buf, const char16_t* text, int n);
 
 bool IsBlankText(const char* text);
+// The text without the blanks at either end.
+std::string_view TrimBlanks(std::string_view text);
 bool IsIdentifier(const char* text);
 char* StrUpper(char* text);
 char* StrLower(char* text);

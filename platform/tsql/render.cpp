@@ -10,8 +10,12 @@ namespace {
 const Rule kRules[] = {
     {"quoted names", RenderQuotedNames},
     {"temporary tables", RenderTempTables},
+    {"OBJECT_ID", RenderObjectId},
+    {"databases", RenderDatabases},
     {"functions", RenderFunctions},
+    {"SPACE and DATEDIFF", RenderDayFunctions},
     {"CONVERT", RenderConvert},
+    {"select aliases", RenderSelectAliases},
     {"TOP", RenderTop},
     {"binary constants", RenderBinaryConstants},
     {"column probes", RenderFormatOnly},

@@ -67,6 +67,14 @@ size_t BranchEnd(const Tokens& tokens, size_t start)
     return StatementEnd(tokens, from);
 }
 
+// A statement this renderer already turned into a block ends there.
+bool IsRenderedBlock(const Token& t)
+{
+    const std::string end = "$tavro$;";
+    return t.kind == TokenKind::Word && t.text.size() > end.size() &&
+           t.text.compare(t.text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
 
 void RenderFormatOnly(Tokens& tokens)
@@ -161,7 +169,7 @@ void RenderIfElse(Tokens& tokens)
         // Only an IF that begins a statement: DROP TABLE IF EXISTS and the
         // like keep theirs.
         const size_t before = PrevSolid(tokens, i);
-        if (before != std::string::npos && !tokens[before].IsPunct(';'))
+        if (before != std::string::npos && !tokens[before].IsPunct(';') && !IsRenderedBlock(tokens[before]))
             continue;
         // The condition runs up to the first statement word at depth 0.
         size_t then = i + 1;
@@ -171,8 +179,8 @@ void RenderIfElse(Tokens& tokens)
                 ++depth;
             else if (tokens[then].IsPunct(')'))
                 --depth;
-            else if (depth == 0 &&
-                     (tokens[then].IsWord("INSERT") || tokens[then].IsWord("UPDATE") || tokens[then].IsWord("DELETE")))
+            else if (depth == 0 && (tokens[then].IsWord("INSERT") || tokens[then].IsWord("UPDATE") ||
+                                    tokens[then].IsWord("DELETE") || tokens[then].IsWord("DROP")))
                 break;
         }
         if (then >= tokens.size())

@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include "platform/tsql/rules.h"
 
 namespace tsql {
@@ -13,7 +16,43 @@ struct FunctionShape {
 const FunctionShape kFunctions[] = {
     {"ISNULL", "COALESCE", false},
     {"GETDATE", "LOCALTIMESTAMP(3)", true},
+    {"DB_NAME", "current_database()", true},
 };
+
+// Whether the word at i is called: followed by '(' and not schema.name.
+bool IsCall(const Tokens& tokens, size_t i, size_t* open)
+{
+    *open = NextSolid(tokens, i + 1);
+    if (*open >= tokens.size() || !tokens[*open].IsPunct('('))
+        return false;
+    const size_t prev = PrevSolid(tokens, i);
+    return prev == std::string::npos || !tokens[prev].IsPunct('.');
+}
+
+// The top-level arguments between open and its closing parenthesis.
+std::vector<std::string> Arguments(const Tokens& tokens, size_t open, size_t close)
+{
+    std::vector<std::string> out(1);
+    int depth = 0;
+    for (size_t k = open + 1; k < close; ++k) {
+        const Token& t = tokens[k];
+        if (t.IsPunct('('))
+            ++depth;
+        else if (t.IsPunct(')'))
+            --depth;
+        if (depth == 0 && t.IsPunct(',')) {
+            out.emplace_back();
+            continue;
+        }
+        out.back() += t.text;
+    }
+    for (std::string& a : out) {
+        const size_t b = a.find_first_not_of(" \t\r\n");
+        const size_t e = a.find_last_not_of(" \t\r\n");
+        a = b == std::string::npos ? std::string() : a.substr(b, e - b + 1);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -43,6 +82,40 @@ void RenderFunctions(Tokens& tokens)
                          tokens.begin() + static_cast<std::ptrdiff_t>(close + 1));
             break;
         }
+    }
+}
+
+void RenderDayFunctions(Tokens& tokens)
+{
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        size_t open = 0;
+        if (tokens[i].kind != TokenKind::Word || !IsCall(tokens, i, &open))
+            continue;
+        if (tokens[i].IsWord("SPACE")) {
+            // SPACE(n) -> repeat(' ', n)
+            tokens[i].text = "repeat";
+            tokens.insert(
+                tokens.begin() + static_cast<std::ptrdiff_t>(open + 1),
+                {Token{TokenKind::Literal, "' '"}, Token{TokenKind::Punct, ","}, Token{TokenKind::Space, " "}});
+            continue;
+        }
+        if (!tokens[i].IsWord("DATEDIFF"))
+            continue;
+        const size_t close = MatchingClose(tokens, open);
+        if (close >= tokens.size())
+            continue;
+        const std::vector<std::string> args = Arguments(tokens, open, close);
+        if (args.size() != 3)
+            continue;
+        std::string unit;
+        for (const char c : args[0])
+            unit += FoldCase(c);
+        if (unit != "day" && unit != "dd" && unit != "d")
+            continue;  // other units are not among our shapes
+        // Day boundaries from a to b: the difference of the two dates.
+        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                     tokens.begin() + static_cast<std::ptrdiff_t>(close + 1));
+        tokens[i] = Token{TokenKind::Word, "(CAST(" + args[2] + " AS date) - CAST(" + args[1] + " AS date))"};
     }
 }
 

@@ -47,6 +47,12 @@ void RenderTempTables(Tokens& tokens)
             }
         }
         if (before != std::string::npos && tokens[before].IsWord("INTO")) {
+            // SELECT ... INTO #name makes the table (INSERT INTO fills one).
+            if (twoBefore == std::string::npos || !tokens[twoBefore].IsWord("INSERT")) {
+                tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(i),
+                              {Token{TokenKind::Word, "TEMP"}, Token{TokenKind::Space, " "}});
+                i += 2;
+            }
             const size_t end = StatementEnd(tokens, i);
             for (size_t k = i + 1; k < end && k < tokens.size(); ++k)
                 RenderDayFirstDate(tokens[k]);

@@ -19,6 +19,16 @@ void RenderQuotedNames(Tokens& tokens);
 void RenderSetOptions(Tokens& tokens);
 // T-SQL functions with a PostgreSQL counterpart (ISNULL, GETDATE, ...).
 void RenderFunctions(Tokens& tokens);
+// SPACE(n) -> repeat(' ', n); DATEDIFF(day, a, b) -> the difference of the
+// two dates.
+void RenderDayFunctions(Tokens& tokens);
+// OBJECT_ID('name') -> to_regclass('name'), 'tempdb..#name' the temporary table.
+void RenderObjectId(Tokens& tokens);
+// db..table -> db.dbo.table; USE db -> a check that db is the connection's
+// database.
+void RenderDatabases(Tokens& tokens);
+// SELECT name = expression -> SELECT expression AS name.
+void RenderSelectAliases(Tokens& tokens);
 // Binary constants 0x0A1B -> '\x0A1B'::bytea.
 void RenderBinaryConstants(Tokens& tokens);
 // SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n.
@@ -49,9 +59,10 @@ void RenderTranCount(Tokens& tokens);
 // IF condition statement ELSE statement -> a DO block.
 void RenderIfElse(Tokens& tokens);
 
-// #name and ##name (temporary tables) -> "#name"; CREATE TABLE #name
-// makes a TEMP table with datetime as timestamp and bit as smallint, and an
-// INSERT INTO #name reads 'dd/mm/yyyy  hh:mm:ss' dates day first.
+// #name and ##name (temporary tables) -> "#name"; CREATE TABLE #name and
+// SELECT ... INTO #name make a TEMP table (CREATE with datetime as timestamp
+// and bit as smallint), and an INSERT INTO #name reads
+// 'dd/mm/yyyy  hh:mm:ss' dates day first.
 void RenderTempTables(Tokens& tokens);
 
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).

@@ -57,6 +57,7 @@ HandlerTable& Table()
         enter(UploadBuiltinRows());
         enter(MessageBuiltinRows());
         enter(DebuggerBuiltinRows());
+        enter(AccountingBuiltinRows());
         return t;
     }();
     return table;
