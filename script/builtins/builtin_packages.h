@@ -30,3 +30,4 @@ std::span<const BuiltinRow> FilePackBuiltinRows();
 std::span<const BuiltinRow> DbfBuiltinRows();
 std::span<const BuiltinRow> UploadBuiltinRows();
 std::span<const BuiltinRow> MessageBuiltinRows();
+std::span<const BuiltinRow> JsonBuiltinRows();

@@ -56,6 +56,7 @@ HandlerTable& Table()
         enter(DbfBuiltinRows());
         enter(UploadBuiltinRows());
         enter(MessageBuiltinRows());
+        enter(JsonBuiltinRows());
         return t;
     }();
     return table;
