@@ -31,3 +31,4 @@ std::span<const BuiltinRow> DbfBuiltinRows();
 std::span<const BuiltinRow> UploadBuiltinRows();
 std::span<const BuiltinRow> MessageBuiltinRows();
 std::span<const BuiltinRow> JsonBuiltinRows();
+std::span<const BuiltinRow> ExportBuiltinRows();

@@ -57,6 +57,7 @@ HandlerTable& Table()
         enter(UploadBuiltinRows());
         enter(MessageBuiltinRows());
         enter(JsonBuiltinRows());
+        enter(ExportBuiltinRows());
         return t;
     }();
     return table;
