@@ -24,16 +24,7 @@ constexpr const char* kProgram = "bench_export";
 std::string RunPython(const std::string& file, const std::string& code)
 {
     std::ofstream(file) << code;
-    FILE* pipe = popen(("python3 " + file).c_str(), "r");
-    if (!pipe)
-        bench::Fail(kProgram, "python3 cannot be run");
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    if (pclose(pipe) != 0)
-        bench::Fail(kProgram, "python3 failed: " + out);
-    return out;
+    return bench::CommandOutput(kProgram, "python3 " + file);
 }
 
 }  // namespace
@@ -48,42 +39,52 @@ int main(int argc, char** argv)
     const std::string python = RunPython(
         dir + "/peer.py",
         "import sqlite3, json, time, xml.parsers.expat\n"
-        "con = sqlite3.connect('" + file + "')\n"
-        "con.execute('CREATE TABLE items (id integer, name varchar(40), qty integer, price float)')\n"
-        "con.executemany('INSERT INTO items VALUES (?, ?, ?, ?)', ((i, 'item \"%d\"' % i, i % 7, (i % 100) / 4.0)"
-        " for i in range(" + std::to_string(rows) + ")))\n"
-        "con.commit()\n"
-        "cur = con.execute('SELECT id, name, qty, price FROM items')\n"
-        "names = [d[0] for d in cur.description]\n"
-        "data = [dict(zip(names, r)) for r in cur]\n"
-        "best = 1e9\n"
-        "for run in range(3):\n"
-        "    start = time.perf_counter()\n"
-        "    text = json.dumps({'items': data})\n"
-        "    best = min(best, time.perf_counter() - start)\n"
-        "part = '<row id=\"%d\" kind=\"goods\"><name>item &amp; \\u0442\\u043e\\u0432\\u0430\\u0440 %d</name>"
-        "<qty>7</qty><price>1.25</price></row>\\n'\n"
-        "with open('" + xmlFile + "', 'w', encoding='utf-8') as f:\n"
-        "    f.write('<?xml version=\"1.0\" encoding=\"UTF-8\"?>\\n<rows>\\n')\n"
-        "    size, i = 0, 0\n"
-        "    while size < " + std::to_string(megabytes) + " * 1000000:\n"
-        "        line = part % (i, i); f.write(line); size += len(line.encode()); i += 1\n"
-        "    f.write('</rows>\\n')\n"
-        "raw = open('" + xmlFile + "', 'rb').read()\n"
-        "xbest, events = 1e9, 0\n"
-        "for run in range(3):\n"
-        "    count = [0]\n"
-        "    def start_(name, attrs):\n"
-        "        count[0] += 1 + len(attrs)\n"
-        "    def end_(name):\n"
-        "        count[0] += 1\n"
-        "    p = xml.parsers.expat.ParserCreate()\n"
-        "    p.StartElementHandler, p.EndElementHandler = start_, end_\n"
-        "    start = time.perf_counter()\n"
-        "    p.Parse(raw, True)\n"
-        "    xbest = min(xbest, time.perf_counter() - start)\n"
-        "    events = count[0]\n"
-        "print('%.6f %d %.6f %d' % (best, len(data), xbest, events))\n");
+        "con = sqlite3.connect('" +
+            file +
+            "')\n"
+            "con.execute('CREATE TABLE items (id integer, name varchar(40), qty integer, price float)')\n"
+            "con.executemany('INSERT INTO items VALUES (?, ?, ?, ?)', ((i, 'item \"%d\"' % i, i % 7, (i % 100) / 4.0)"
+            " for i in range(" +
+            std::to_string(rows) +
+            ")))\n"
+            "con.commit()\n"
+            "cur = con.execute('SELECT id, name, qty, price FROM items')\n"
+            "names = [d[0] for d in cur.description]\n"
+            "data = [dict(zip(names, r)) for r in cur]\n"
+            "best = 1e9\n"
+            "for run in range(3):\n"
+            "    start = time.perf_counter()\n"
+            "    text = json.dumps({'items': data})\n"
+            "    best = min(best, time.perf_counter() - start)\n"
+            "part = '<row id=\"%d\" kind=\"goods\"><name>item &amp; \\u0442\\u043e\\u0432\\u0430\\u0440 %d</name>"
+            "<qty>7</qty><price>1.25</price></row>\\n'\n"
+            "with open('" +
+            xmlFile +
+            "', 'w', encoding='utf-8') as f:\n"
+            "    f.write('<?xml version=\"1.0\" encoding=\"UTF-8\"?>\\n<rows>\\n')\n"
+            "    size, i = 0, 0\n"
+            "    while size < " +
+            std::to_string(megabytes) +
+            " * 1000000:\n"
+            "        line = part % (i, i); f.write(line); size += len(line.encode()); i += 1\n"
+            "    f.write('</rows>\\n')\n"
+            "raw = open('" +
+            xmlFile +
+            "', 'rb').read()\n"
+            "xbest, events = 1e9, 0\n"
+            "for run in range(3):\n"
+            "    count = [0]\n"
+            "    def start_(name, attrs):\n"
+            "        count[0] += 1 + len(attrs)\n"
+            "    def end_(name):\n"
+            "        count[0] += 1\n"
+            "    p = xml.parsers.expat.ParserCreate()\n"
+            "    p.StartElementHandler, p.EndElementHandler = start_, end_\n"
+            "    start = time.perf_counter()\n"
+            "    p.Parse(raw, True)\n"
+            "    xbest = min(xbest, time.perf_counter() - start)\n"
+            "    events = count[0]\n"
+            "print('%.6f %d %.6f %d' % (best, len(data), xbest, events))\n");
     double pyJson = 0, pyXml = 0;
     long pyRows = 0, pyEvents = 0;
     if (std::sscanf(python.c_str(), "%lf %ld %lf %ld", &pyJson, &pyRows, &pyXml, &pyEvents) != 4)
@@ -121,8 +122,8 @@ int main(int argc, char** argv)
             bench::Fail(kProgram, "PARSEXML failed");
     });
     if (events.GetInt() != pyEvents)
-        bench::Fail(kProgram, "event counts differ: " + std::to_string(events.GetInt()) + " and " +
-                                  std::to_string(pyEvents));
+        bench::Fail(kProgram,
+                    "event counts differ: " + std::to_string(events.GetInt()) + " and " + std::to_string(pyEvents));
 
     std::printf("GETJSON: %d context rows of four fields (%zu bytes)\n", rows, std::strlen(json.GetText()));
     std::printf("  GETJSON                   %8.3f s\n", ownJson);
