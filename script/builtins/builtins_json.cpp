@@ -157,7 +157,7 @@ bool funcPARSEXML(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     if (!args[0]->IsString() || !args[1]->IsString())
         return false;
     const CString name = args[1]->GetText();
-    if (!evaluator.FindScriptFunction(name)) {
+    if (!evaluator.FindUserFunction(name)) {
         CString argument = "'";
         argument += name;
         argument += "'";
