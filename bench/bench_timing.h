@@ -18,6 +18,22 @@ namespace bench {
     std::exit(1);
 }
 
+// What a shell command writes to its standard output; a command that cannot
+// be run or that fails ends the program.
+inline std::string CommandOutput(const char* program, const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        Fail(program, "cannot run: " + command);
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    if (pclose(pipe) != 0)
+        Fail(program, command + " failed: " + out);
+    return out;
+}
+
 // The best of runs timings of work, in seconds.
 inline double Best(int runs, const std::function<void()>& work)
 {

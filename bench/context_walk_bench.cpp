@@ -21,17 +21,7 @@ constexpr const char* kProgram = "bench_context_walk";
 
 std::string RunPython(const std::string& code)
 {
-    const std::string command = "python3 -c '" + code + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        bench::Fail(kProgram, "python3 cannot be run");
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    if (pclose(pipe) != 0)
-        bench::Fail(kProgram, "python3 failed: " + out);
-    return out;
+    return bench::CommandOutput(kProgram, "python3 -c '" + code + "'");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ packages=(
   xvfb xdotool imagemagick xclip x11-xkb-utils libxkbcommon-dev libxfixes-dev
   zbar-tools dmtx-utils zxing-cpp-tools
   libssl-dev media-types python3-aiosmtpd dovecot-core dovecot-pop3d openssl
+  libxml2-utils
 )
 missing=()
 for p in "${packages[@]}"; do

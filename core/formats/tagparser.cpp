@@ -68,11 +68,11 @@ CTagTextParser::~CTagTextParser()
 bool CTagTextParser::CheckReady()
 {
     if (!m_callback) {
-        m_errorText = "Не задана функция обработки событий разбора";
+        m_errorText = "Не указана функция разбора текста или текст для разбора.";
         return false;
     }
     if (!m_slots) {
-        m_errorText = "Недостаточно памяти для разбора";
+        m_errorText = "Недостаточно памяти для разбора текста.";
         return false;
     }
     return true;
@@ -80,10 +80,9 @@ bool CTagTextParser::CheckReady()
 
 bool CTagTextParser::PushElement()
 {
-    if (!m_slots)
+    if (!m_slots || m_depth >= kMaxDepth)
         return false;
-    if (m_depth < kMaxDepth)
-        ++m_depth;
+    ++m_depth;
     return m_slots[m_depth].Store(m_tagName, m_elementText);
 }
 

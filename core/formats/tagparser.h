@@ -1,8 +1,9 @@
-// CTagTextParser: the state of one run of the tag-text (XML-like) parser:
-// the caller's event callback and user data, the stack of open elements,
-// the working strings, the input buffers and the input file. The parse
-// operations that read a text or a file belong to the expression language;
-// they use the element stack and the event helpers below.
+// CTagTextParser: the tag-text (XML-like) parser. It reads a text or a file
+// in UTF-8, UTF-16 or code page 1251, converts it to code page 1251 and
+// reports every element start, attribute and element end to the caller's
+// callback in document order, with the name of the enclosing element; it
+// builds no tree. Entities &lt; &gt; &quot; &apos; &amp; are decoded,
+// comments and processing instructions skipped, CDATA kept as text.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +55,23 @@ public:
     // parser was built).
     bool CheckReady();
 
-    // A child element begins: the depth goes up by one (it stays at the
-    // last slot beyond 127) and the current tag name and element text are
-    // stored in the slot at the new depth. False without a slot array.
+    // Parses a NUL-terminated text from the current position (zero after
+    // construction); *consumed receives the number of characters of the
+    // converted text read. A text without an encoding declaration is UTF-8;
+    // a declared encoding not beginning with 'u' means code page 1251.
+    // False with the error text set on a syntax error (events sent so far
+    // stay sent).
+    bool Parse(const char* text, int32_t* consumed = nullptr);
+    // Parses a whole file, read in blocks of 10000 bytes: a byte-order mark
+    // FF FE (UTF-16LE), FE FF (UTF-16BE) or EF BB BF (UTF-8), else UTF-8 or
+    // the declared encoding. False with the error text set (none without a
+    // callback).
+    bool ParseFile(const char* fileName);
+    const char* GetErrorText() const { return m_errorText; }
+
+    // A child element begins: the depth goes up by one and the current
+    // tag name and element text are stored in the slot at the new depth.
+    // False without a slot array or beyond 127 levels.
     bool PushElement();
     // The element at the current depth ends: the tag name and element text
     // come back from its slot, the slot is freed and the depth goes down
@@ -91,6 +106,46 @@ public:
     int32_t m_position = 0;
     int32_t m_length = 0;
     HANDLE m_file = INVALID_HANDLE_VALUE;
-    int32_t m_codePage = 0;  // 65001, 1200 or 0 (ANSI)
+    int32_t m_textCapacity = 0;
+    int32_t m_codePage = 0;  // 65001, 1200 (UTF-16LE), 1201 (UTF-16BE) or 0 (ANSI)
     bool m_attributeMarkers;
+
+private:
+    bool Run();
+    bool ParseStep();
+    bool ReadAttribute(bool& tagEnded);
+    bool ReadTagName(CString& name);
+    void ReadTextChar(CString& out);
+    bool Fail(const char* text);
+    bool FillBuffer();
+    bool AppendConverted(const char* data, int32_t n);
+    bool AppendRaw(const char* data, int32_t n);
+    bool Reserve(int32_t n);
+    // The character n places ahead (0 at the end of the input) and the
+    // current character, moving n places (never past the end).
+    char PeekChar(int32_t n = 0)
+    {
+        if (m_position + n < m_length)
+            return m_textBuffer[m_position + n];
+        return PeekSlow(n);
+    }
+    char NextChar(int32_t n = 1)
+    {
+        const char c = PeekChar(0);
+        if (n > 1)
+            PeekChar(n - 1);
+        m_position = m_position + n < m_length ? m_position + n : m_length;
+        return c;
+    }
+    char PeekSlow(int32_t n);
+    // True when no character is left (after reading the next block).
+    bool AtEnd()
+    {
+        PeekChar(0);
+        return m_position >= m_length;
+    }
+    bool StartsWith(const char* text, bool noCase = false);
+    bool m_readFailed = false;
+    bool m_fileEnded = true;
+    int32_t m_pending = 0;  // undecoded bytes kept at the front of m_readBuffer
 };

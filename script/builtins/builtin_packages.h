@@ -32,3 +32,5 @@ std::span<const BuiltinRow> UploadBuiltinRows();
 std::span<const BuiltinRow> MessageBuiltinRows();
 std::span<const BuiltinRow> DebuggerBuiltinRows();
 std::span<const BuiltinRow> AccountingBuiltinRows();
+std::span<const BuiltinRow> JsonBuiltinRows();
+std::span<const BuiltinRow> ExportBuiltinRows();

@@ -58,6 +58,8 @@ HandlerTable& Table()
         enter(MessageBuiltinRows());
         enter(DebuggerBuiltinRows());
         enter(AccountingBuiltinRows());
+        enter(JsonBuiltinRows());
+        enter(ExportBuiltinRows());
         return t;
     }();
     return table;

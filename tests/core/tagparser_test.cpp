@@ -105,13 +105,15 @@ TEST(CTagTextParser, DepthStaysWithinTheSlots)
 {
     std::vector<Event> events;
     CTagTextParser p(Record, &events, false);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < CTagTextParser::kMaxDepth; ++i) {
         p.m_tagName = ("e" + std::to_string(i)).c_str();
         ASSERT_TRUE(p.PushElement());
     }
+    // One level more is refused: no slot is overwritten.
+    p.m_tagName = "deeper";
+    EXPECT_FALSE(p.PushElement());
     EXPECT_EQ(p.m_depth, CTagTextParser::kMaxDepth);
-    // The last slot was reused: it holds the latest parent.
-    EXPECT_STREQ(p.m_slots[CTagTextParser::kMaxDepth].name, "e199");
+    EXPECT_STREQ(p.m_slots[CTagTextParser::kMaxDepth].name, "e126");
     EXPECT_EQ(p.m_slots[0].name, nullptr);
     for (int i = 0; i < 300; ++i)
         ASSERT_TRUE(p.PopElement());
@@ -152,7 +154,7 @@ TEST(CTagTextParser, NotReadyWithoutCallbackOrSlots)
     SetMemFailHook(nullptr);
     EXPECT_EQ(noSlots.m_slots, nullptr);
     EXPECT_FALSE(noSlots.CheckReady());
-    EXPECT_STREQ(noSlots.m_errorText.GetText(), "Недостаточно памяти для разбора");
+    EXPECT_STREQ(noSlots.m_errorText.GetText(), "Недостаточно памяти для разбора текста.");
     EXPECT_FALSE(noSlots.PushElement());
     EXPECT_FALSE(noSlots.PopElement());
     EXPECT_STREQ(noSlots.GetContextName(), "");

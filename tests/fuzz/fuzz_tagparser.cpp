@@ -1,6 +1,7 @@
-// The tag-text parser's element stack and events, driven by operations read
-// from the input: push, pop, names and texts of any length, attributes and
-// events, at any depth (also beyond the slot array).
+// The tag-text parser: the input parsed as a text, then its element stack
+// and events driven by operations read from the input: push, pop, names
+// and texts of any length, attributes and events, at any depth (also
+// beyond the slot array).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,6 +21,11 @@ void Count(void* user, const char* context, const char* kind, const char* name, 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     size_t seen = 0;
+    {
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        CTagTextParser whole(Count, &seen, size % 2 == 0);
+        whole.Parse(text.c_str());
+    }
     CTagTextParser parser(size % 2 ? Count : nullptr, &seen, size % 3 == 0);
     parser.CheckReady();
     size_t i = 0;

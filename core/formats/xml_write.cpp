@@ -1,0 +1,93 @@
+// XML output: escapes and field texts.
+#include "core/formats/xml_write.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/tables/table.h"
+
+namespace {
+
+CString Escape(const char* text, bool apostrophe)
+{
+    std::string out;
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const char* p = text ? text : ""; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += apostrophe ? "&apos;" : "'"; break;
+        default:
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                out += "&#x";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+                out += ';';
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return CString(out.data(), static_cast<int>(out.size()));
+}
+
+}  // namespace
+
+CString XmlEscapeText(const char* text)
+{
+    return Escape(text, true);
+}
+
+CString XmlEscapeAttribute(const char* text)
+{
+    return Escape(text, false);
+}
+
+CString TableFieldXmlText(CTable* table, int field)
+{
+    if (!table || !table->IsTableOpen() || field < 0 || field >= table->GetFieldCount())
+        return CString();
+    CRecord& record = table->GetRecord();
+    const uint8_t* v = record.GetValueBuffer(field, -1);
+    switch (table->GetFieldInfo(field)->type) {
+    case FIELD_CHAR:
+    case FIELD_TEXT: return v ? CString(reinterpret_cast<const char*>(v)) : CString();
+    case FIELD_INT: {
+        int32_t n = 0;
+        if (v)
+            std::memcpy(&n, v, 4);
+        return IntToString(n);
+    }
+    case FIELD_FLOAT:
+    case FIELD_DOUBLE: {
+        double x = 0;
+        if (v)
+            std::memcpy(&x, v, 8);
+        return std::isfinite(x) ? DoubleToString(x, 6) : CString();
+    }
+    case FIELD_DATETIME:
+    case FIELD_DATETIME2: {
+        CDateTime t;
+        if (v)
+            std::memcpy(&t, v, 8);
+        if (t.IsEmpty() || (t.GetYear() == 1900 && t.GetMonth() == 1 && t.GetDay() == 1 && t.time == 0))
+            return CString();
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", t.GetYear() % 10000, t.GetMonth() % 100,
+                      t.GetDay() % 100, t.GetHour() % 100, t.GetMinute() % 100, t.GetSecond() % 100);
+        return buffer;
+    }
+    case FIELD_LOGICAL: return v && v[0] ? "true" : "false";
+    case FIELD_BINARY:
+    case FIELD_LONGBINARY: {
+        const int n = record.GetValueSize(field) - 4;
+        return BytesToHexString(v ? v + 4 : nullptr, v && n > 0 ? n : 0);
+    }
+    default: return CString();
+    }
+}

@@ -1,0 +1,208 @@
+// Built-ins of the json package: JSONDATA writes one JSON member, JSONFIELD
+// reads one member of a JSON object or array, UPLOADJSON loads a JSON text
+// into a data context, PARSEXML passes the events of the tag-text parser
+// to a script function.
+#include <cmath>
+#include <cstdio>
+
+#include "core/formats/json.h"
+#include "core/formats/tagparser.h"
+#include "core/tables/table.h"
+#include "core/text/textutil.h"
+#include "script/builtins/builtin_args.h"
+#include "script/builtins/builtin_packages.h"
+#include "script/builtins/context_args.h"
+#include "script/evalcontext.h"
+#include "script/evaluate.h"
+
+namespace {
+
+bool funcJSONDATA(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);
+bool funcJSONFIELD(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);
+bool funcPARSEXML(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);
+bool funcUPLOADJSON(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);
+
+constexpr BuiltinRow kJsonRows[] = {
+    {120, funcJSONDATA},
+    {121, funcJSONFIELD},
+    {143, funcPARSEXML},
+    {225, funcUPLOADJSON},
+};
+
+// The JSON form of a value: numbers unquoted (doubles with 6 decimals,
+// null when not finite), dates "YYYY-MM-DDThh:mm:ss", texts escaped,
+// binary values "0x..." in quotes, logical true/false; anything else "".
+CString JsonValueText(const CEvalValue& value)
+{
+    switch (value.GetType()) {
+    case kEvalFloat:
+    case kEvalDouble: {
+        const double x = value.GetDouble();
+        return std::isfinite(x) ? DoubleToString(x, 6) : CString("null");
+    }
+    case kEvalShort:
+    case kEvalLong:
+    case kEvalChar:
+    case kEvalByte: return IntToString(value.GetInt());
+    case kEvalDate: {
+        const CDateTime date = value.GetDate();
+        if (date.IsEmpty())
+            return "\"\"";
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "\"%04d-%02d-%02dT%02d:%02d:%02d\"", date.GetYear() % 10000,
+                      date.GetMonth() % 100, date.GetDay() % 100, date.GetHour() % 100, date.GetMinute() % 100,
+                      date.GetSecond() % 100);
+        return buffer;
+    }
+    case kEvalString: {
+        CString text = "\"";
+        text += JsonEscapeString(value.GetText());
+        text += "\"";
+        return text;
+    }
+    case kEvalBinary: {
+        const CBinary* data = value.GetBinary();
+        CString text = "\"";
+        text += BytesToHexString(data ? data->GetData() : nullptr, data ? data->GetLength() : 0);
+        text += "\"";
+        return text;
+    }
+    case kEvalLogical: return value.IsTrue() ? "true" : "false";
+    default: return "\"\"";
+    }
+}
+
+// JSONDATA(name, value): "name":value.
+bool funcJSONDATA(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CBuiltinArgs args;
+    if (argCount != 2 || !slot || !args.Pop(evaluator, argCount) || !args[0]->IsString())
+        return false;
+    CString text = "\"";
+    text += args[0]->GetText();
+    text += "\":";
+    text += JsonValueText(*args[1]);
+    (*slot)->SetCString(text);
+    return true;
+}
+
+// JSONFIELD(json text, name | index [, default]): the member's value as
+// text, else the default, else false.
+bool funcJSONFIELD(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CBuiltinArgs args;
+    if (!ArgCountIn(argCount, {2, 3}) || !slot || !args.Pop(evaluator, argCount))
+        return false;
+    if (!args[0]->IsString() || !(args[1]->IsString() || args[1]->IsNumeric()))
+        return false;
+    CString key;
+    if (args[1]->IsNumeric()) {
+        key = kJsonDefaultField;
+        if (args[1]->GetInt() != 0)
+            key += IntToString(args[1]->GetInt());
+    } else {
+        key = args[1]->GetText();
+    }
+    JsonVariableStore members;
+    JsonParseObject(&members, args[0]->GetText());
+    const CEvalValue* found = members.FindVariable(key);
+    if (found) {
+        const CEvalValue copy = *found;
+        **slot = copy;
+    } else if (argCount == 3) {
+        const CEvalValue copy = *args[2];
+        **slot = copy;
+    } else {
+        (*slot)->SetLogical(0);
+    }
+    return true;
+}
+
+struct ParseXmlCall {
+    CEvaluate* evaluator;
+    CString function;
+};
+
+// One parser event: the script function gets parent, kind, name, value and
+// the end flag; its result and its failure are not looked at.
+void ParseXmlUserCallback(void* user, const char* context, const char* kind, const char* name, const char* text,
+                          int32_t end, CTagTextParser*)
+{
+    auto* call = static_cast<ParseXmlCall*>(user);
+    CEvalValue values[5];
+    values[0].SetString(context);
+    values[1].SetString(kind);
+    values[2].SetString(name);
+    values[3].SetString(text);
+    values[4].SetLogical(end ? 1 : 0);
+    CValueStack& stack = call->evaluator->m_stack;
+    const int32_t depth = stack.GetCount();
+    for (CEvalValue& value : values)
+        stack.Push(&value);
+    CEvalValue result;
+    CEvalValue* slot = &result;
+    call->evaluator->ExecUserFunctionCall(call->function, 5, &slot, nullptr);
+    stack.CutTo(depth);
+}
+
+// PARSEXML(xml text, function name [, attribute markers]): true when the
+// whole text was parsed.
+bool funcPARSEXML(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CBuiltinArgs args;
+    if (!ArgCountIn(argCount, {2, 3}) || !slot || !args.Pop(evaluator, argCount))
+        return false;
+    const bool markers =
+        argCount == 3 && args[2]->GetRawBytes().GetLength() > 0 && args[2]->GetRawBytes().GetData()[0] != 0;
+    if (!args[0]->IsString() || !args[1]->IsString())
+        return false;
+    const CString name = args[1]->GetText();
+    if (!evaluator.FindUserFunction(name)) {
+        CString argument = "'";
+        argument += name;
+        argument += "'";
+        evaluator.ReportErrorAt("E002", false, argument, nullptr);
+        return false;
+    }
+    const CString text = args[0]->GetText();
+    ParseXmlCall call{&evaluator, name};
+    CTagTextParser parser(ParseXmlUserCallback, &call, markers);
+    return ReturnLogical(evaluator, slot, parser.Parse(text));
+}
+
+// UPLOADJSON(context name, json text [, field name]): the context made
+// anew from the JSON text (texts only).
+bool funcUPLOADJSON(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
+{
+    CBuiltinArgs args;
+    if (!ArgCountIn(argCount, {2, 3}) || !slot || !args.Pop(evaluator, argCount))
+        return false;
+    if (argCount == 3 && !args[2]->IsString())
+        return false;
+    if (!args[0]->IsString() || !args[1]->IsString())
+        return false;
+    const CString name = args[0]->GetText();
+    const CString json = args[1]->GetText();
+    const CString field = argCount == 3 ? CString(args[2]->GetText()) : CString();
+    if (IsBlankText(name) || IsBlankText(json))
+        return ReturnLogical(evaluator, slot, false);
+    evaluator.RemoveContext(name);
+    int32_t cursorNumber = -1;
+    const int32_t index = evaluator.AddContext(
+        name, "LOCAL:fld int", evaluator.GetConnectionDatabase(evaluator.m_connectionIndex), &cursorNumber);
+    CEvalContext* context = index >= 0 ? evaluator.GetContextAt(index) : nullptr;
+    CContextCursor* cursor =
+        context && context->GetCursorCount() > 0 ? context->GetCursorAt(context->GetCursorCount() - 1) : nullptr;
+    CTable* table = cursor ? cursor->m_table : nullptr;
+    const bool loaded = table && JsonToTable(json, table, field.IsEmpty() ? nullptr : field.GetText());
+    if (loaded)
+        evaluator.InvalidateCaches();
+    return ReturnLogical(evaluator, slot, loaded);
+}
+
+}  // namespace
+
+std::span<const BuiltinRow> JsonBuiltinRows()
+{
+    return kJsonRows;
+}
