@@ -180,12 +180,7 @@ bool CDebugClient::Connect(const char* hello)
     }
     int one = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    {
-        std::lock_guard<std::mutex> send(m_sendLock);
-        std::lock_guard<std::mutex> lock(m_socketLock);
-        m_socket = s;
-    }
-    m_connected = 1;
+    m_link.Adopt(s);
     for (HANDLE e : m_events)
         ResetEvent(e);
     SendHello(hello);
@@ -223,20 +218,12 @@ int CDebugClient::Stop(bool force)
 
 void CDebugClient::CloseSocket()
 {
-    m_connected = 0;
-    std::lock_guard<std::mutex> lock(m_socketLock);
-    if (m_socket != INVALID_SOCKET)
-        shutdown(m_socket, SHUT_RDWR);
+    m_link.Shutdown();
 }
 
 void CDebugClient::ReleaseSocket()
 {
-    CloseSocket();
-    std::lock_guard<std::mutex> send(m_sendLock);
-    std::lock_guard<std::mutex> lock(m_socketLock);
-    if (m_socket != INVALID_SOCKET)
-        closesocket(m_socket);
-    m_socket = INVALID_SOCKET;
+    m_link.Release();
 }
 
 // --- sending ---
@@ -248,15 +235,7 @@ bool CDebugClient::SendPacket(const CDebugPacket& packet)
     uint8_t* bytes = buffer.GetBufferSetLength(n);
     if (!bytes || packet.Serialize(bytes, n) != 1)
         return ReportSystemError(ERROR_NOT_ENOUGH_MEMORY);
-    int error = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_sendLock);
-        if (m_socket == INVALID_SOCKET) {
-            error = WSAENOTSOCK;
-        } else {
-            error = SendAllBytes(m_socket, bytes, n);
-        }
-    }
+    const int error = m_link.Send(bytes, n);
     return error ? ReportSocketError(error) : true;
 }
 
@@ -606,7 +585,8 @@ bool CDebugClient::DispatchPacket(CDebugPacket& packet)
 
 bool CDebugClient::ReceiveExact(uint8_t* buffer, int32_t n)
 {
-    return ReceiveAllBytes(m_socket, buffer, n, kLoopSliceMs, [this] { return !IsStopRequested() && IsConnected(); });
+    return ReceiveAllBytes(m_link.Get(), buffer, n, kLoopSliceMs,
+                           [this] { return !IsStopRequested() && IsConnected(); });
 }
 
 DWORD CDebugClient::Run()
@@ -645,7 +625,7 @@ DWORD CDebugClient::Run()
     }
     if (systemError)
         ReportSystemError(systemError);
-    m_connected = 0;
+    m_link.MarkDisconnected();
     StopThreads();
     ReleaseSocket();
     m_runState = 0;

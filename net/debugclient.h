@@ -27,6 +27,7 @@
 #include "net/debugpacket.h"
 #include "net/debugrecords.h"
 #include "net/debugvaluetree.h"
+#include "net/sharedsocket.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/winsock.h"
 
@@ -113,7 +114,7 @@ public:
     void DropLoopReference();
 
     bool SetServer(const char* host, uint16_t port);
-    bool IsConnected() const { return m_connected.load() != 0; }
+    bool IsConnected() const { return m_link.IsConnected(); }
     // Connects, sends the hello (blank: the program's name, "::" and its
     // title) and run state 0, and starts the loop. False after reporting
     // the socket error (GetErrorCode, GetErrorText).
@@ -197,17 +198,13 @@ private:
 
     std::atomic<int32_t> m_refCount{1};
     std::atomic<bool> m_loopReference{true};
-    std::atomic<int32_t> m_connected{0};
     std::atomic<int32_t> m_runState{-1};
     std::atomic<int32_t> m_command{0};
     std::atomic<int32_t> m_sequence{0};
     std::atomic<bool> m_noPacket{false};
+    CSharedSocket m_link;
     CString m_host;
     uint16_t m_port = kDebugDefaultPort;
-
-    std::mutex m_sendLock;
-    std::mutex m_socketLock;
-    SOCKET m_socket = INVALID_SOCKET;
 
     // Received records, under m_dataLock.
     std::mutex m_dataLock;

@@ -148,12 +148,7 @@ bool CTDMClient::Connect()
     SetNoDelay(s);
     socklen_t length = sizeof m_localAddress;
     getsockname(s, reinterpret_cast<sockaddr*>(&m_localAddress), &length);
-    {
-        std::lock_guard<std::mutex> send(m_sendLock);
-        std::lock_guard<std::mutex> lock(m_socketLock);
-        m_socket = s;
-    }
-    m_connected = 1;
+    m_link.Adopt(s);
     if (Start() == 0) {
         CloseSocket();
         ReleaseSocket();
@@ -171,14 +166,9 @@ bool CTDMClient::AttachAccepted(SOCKET socket, int32_t sessionId, const char* co
 void CTDMClient::TakeAccepted(SOCKET socket, int32_t sessionId, const char* connect)
 {
     SetNoDelay(socket);
-    {
-        std::lock_guard<std::mutex> send(m_sendLock);
-        std::lock_guard<std::mutex> lock(m_socketLock);
-        m_socket = socket;
-    }
+    m_link.Adopt(socket);
     m_sessionId = sessionId;
     m_connect = connect ? connect : "";
-    m_connected = 1;
     m_serverEnd = true;
     // A greeting that needs no database goes out at once: a new socket's
     // send buffer takes its few bytes without waiting for the peer. One
@@ -227,20 +217,12 @@ void CTDMClient::CloseSocket()
 {
     // Shutting down wakes a reader and a blocked writer; the handle itself is
     // closed by ReleaseSocket once nobody can be using it.
-    m_connected = 0;
-    std::lock_guard<std::mutex> lock(m_socketLock);
-    if (m_socket != INVALID_SOCKET)
-        shutdown(m_socket, SHUT_RDWR);
+    m_link.Shutdown();
 }
 
 void CTDMClient::ReleaseSocket()
 {
-    CloseSocket();
-    std::lock_guard<std::mutex> send(m_sendLock);
-    std::lock_guard<std::mutex> lock(m_socketLock);
-    if (m_socket != INVALID_SOCKET)
-        closesocket(m_socket);
-    m_socket = INVALID_SOCKET;
+    m_link.Release();
 }
 
 // --- sending ---
@@ -255,15 +237,7 @@ bool CTDMClient::SendPacket(const CTDMPacket& packet)
     // A relayed packet may have declared more than its body: the stream
     // must carry exactly what the header says.
     std::memcpy(buffer + 16, &n, 4);
-    int error = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_sendLock);
-        if (m_socket == INVALID_SOCKET) {
-            error = WSAENOTSOCK;
-        } else {
-            error = SendAllBytes(m_socket, buffer, n);
-        }
-    }
+    const int error = m_link.Send(buffer, n);
     MemRealloc(buffer, 0, false);
     return error ? ReportSocketError(error) : true;
 }
@@ -534,7 +508,7 @@ bool CTDMClient::DispatchPacket(CTDMPacket& packet)
 int CTDMClient::PeekHeader(uint8_t* header)
 {
     for (;;) {
-        const ssize_t n = recv(m_socket, header, kTdmHeaderSize, MSG_PEEK);
+        const ssize_t n = recv(m_link.Get(), header, kTdmHeaderSize, MSG_PEEK);
         if (n < 0 && errno == EINTR)
             continue;
         return static_cast<int>(n);
@@ -543,7 +517,8 @@ int CTDMClient::PeekHeader(uint8_t* header)
 
 bool CTDMClient::ReceiveExact(uint8_t* buffer, int32_t n)
 {
-    return ReceiveAllBytes(m_socket, buffer, n, kLoopSliceMs, [this] { return !IsStopRequested() && IsConnected(); });
+    return ReceiveAllBytes(m_link.Get(), buffer, n, kLoopSliceMs,
+                           [this] { return !IsStopRequested() && IsConnected(); });
 }
 
 bool CTDMClient::WaitForWholeHeader()
@@ -551,14 +526,14 @@ bool CTDMClient::WaitForWholeHeader()
     // Readiness is reported only once a whole header is queued (or the
     // peer has closed): the loop sleeps instead of peeking again and again.
     int lowWater = kTdmHeaderSize;
-    setsockopt(m_socket, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
+    setsockopt(m_link.Get(), SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
     // A header that has not arrived within the silent-cycle limit will not.
     const DWORD limit = m_keepAliveMs * kSilentCycles;
     const DWORD started = GetTickCount();
     bool whole = false;
     while (!IsStopRequested() && IsConnected() && GetTickCount() - started < limit) {
         const DWORD left = limit - (GetTickCount() - started);
-        const int ready = WaitSocketReadable(m_socket, left < kLoopSliceMs ? left : kLoopSliceMs);
+        const int ready = WaitSocketReadable(m_link.Get(), left < kLoopSliceMs ? left : kLoopSliceMs);
         if (ready < 0)
             break;
         if (ready == 0)
@@ -569,7 +544,7 @@ bool CTDMClient::WaitForWholeHeader()
         break;
     }
     lowWater = 1;
-    setsockopt(m_socket, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
+    setsockopt(m_link.Get(), SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
     return whole;
 }
 
@@ -602,7 +577,7 @@ DWORD CTDMClient::Run()
     int socketError = 0;
     DWORD systemError = 0;
     while (!IsStopRequested() && IsConnected()) {
-        const int ready = WaitSocketReadable(m_socket, kLoopSliceMs);
+        const int ready = WaitSocketReadable(m_link.Get(), kLoopSliceMs);
         if (ready < 0) {
             socketError = WSAGetLastError();
             break;
@@ -663,7 +638,7 @@ DWORD CTDMClient::Run()
         ReportSocketError(socketError);
     else if (systemError)
         ReportSystemError(systemError);
-    m_connected = 0;
+    m_link.MarkDisconnected();
     StopThreads();
     ReleaseSocket();
     Signal(kEventBye);

@@ -32,6 +32,7 @@
 #include "core/base/binary.h"
 #include "core/text/cstring.h"
 #include "core/workers/basethread.h"
+#include "net/sharedsocket.h"
 #include "net/tdmpacket.h"
 #include "platform/kernel/winsock.h"
 
@@ -129,7 +130,7 @@ public:
     CBinary GetResultValueImage() const;
 
     bool DispatchPacket(CTDMPacket& packet);
-    bool IsConnected() const { return m_connected.load() != 0; }
+    bool IsConnected() const { return m_link.IsConnected(); }
     void CloseSocket();
 
     // Branch routing.
@@ -195,11 +196,10 @@ private:
     bool QueryOwnBranchCode(CString& code);
     int32_t NextSequence() { return m_sequence.fetch_add(1); }
 
-    SOCKET m_socket = INVALID_SOCKET;
+    CSharedSocket m_link;
     sockaddr_in m_localAddress{};
     bool m_serverEnd = false;                 // accepted by a server (AttachAccepted)
     std::atomic<bool> m_greetOnStart{false};  // the session loop greets the peer first
-    std::atomic<int32_t> m_connected{0};
     std::atomic<int32_t> m_idleCountdown{0};
     CTable* m_resultTable = nullptr;  // owned
     CTable* m_targetTable = nullptr;
@@ -219,9 +219,7 @@ private:
     CTDMClient* m_parent = nullptr;
     std::vector<CTDMClient*> m_children;
 
-    mutable std::mutex m_sendLock;        // one packet at a time on the socket
     mutable std::mutex m_resultLock;      // target table, result value, texts, own branch code
-    std::mutex m_socketLock;              // shutting the socket down and closing it
     std::recursive_timed_mutex m_dbLock;  // the session's database connection
     std::mutex m_threadLock;              // starting and ending the helper threads
     std::recursive_mutex m_logLock;       // log lines and the last texts
