@@ -51,30 +51,11 @@ struct SharedBlock {
     }
 };
 
-class HGlobalStream final : public IStream {
+class HGlobalStream final : public CRefCounted<IStream> {
 public:
     explicit HGlobalStream(std::shared_ptr<SharedBlock> block) : m_block(std::move(block)) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
+    bool Answers(REFIID iid) const override { return iid == IID_ISequentialStream || iid == IID_IStream; }
 
     HRESULT Read(void* buffer, ULONG n, ULONG* read) override
     {
@@ -245,7 +226,6 @@ private:
         return true;
     }
 
-    std::atomic<ULONG> m_refs{1};
     std::shared_ptr<SharedBlock> m_block;
     uint64_t m_position = 0;
 };

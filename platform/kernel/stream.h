@@ -3,6 +3,7 @@
 // stream on global memory (CreateStreamOnHGlobal).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -78,6 +79,41 @@ struct IUnknown {
 
 protected:
     ~IUnknown() = default;
+};
+
+// The reference count and interface look-up of a heap object of ours that
+// implements Interface: it answers for IID_IUnknown and for what Answers
+// accepts, and the last Release deletes it.
+template <class Interface>
+class CRefCounted : public Interface {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid == IID_IUnknown || Answers(iid)) {
+            *object = static_cast<Interface*>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_refs;
+        if (!left)
+            delete this;
+        return left;
+    }
+
+protected:
+    virtual ~CRefCounted() = default;
+    virtual bool Answers(REFIID iid) const = 0;
+
+private:
+    std::atomic<ULONG> m_refs{1};
 };
 
 // Releases the interface held through p and sets it to null.

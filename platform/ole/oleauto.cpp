@@ -302,32 +302,13 @@ namespace {
 
 thread_local IErrorInfo* t_errorInfo = nullptr;
 
-class CErrorInfoText final : public IErrorInfo {
+class CErrorInfoText final : public CRefCounted<IErrorInfo> {
 public:
     CErrorInfoText(const char* description, const char* source)
         : m_description(description ? description : ""),
           m_source(source ? source : "")
     {}
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IErrorInfo) {
-            *object = static_cast<IErrorInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (!left)
-            delete this;
-        return left;
-    }
+    bool Answers(REFIID iid) const override { return iid == IID_IErrorInfo; }
     HRESULT GetDescription(BSTR* description) override
     {
         if (!description)
@@ -345,7 +326,6 @@ public:
 
 private:
     ~CErrorInfoText() = default;
-    std::atomic<ULONG> m_refs{1};
     std::string m_description;
     std::string m_source;
 };

@@ -23,6 +23,7 @@
 namespace {
 
 using testsupport::CTestServer;
+using testsupport::FreePort;
 
 std::string Hex(const std::string& bytes)
 {
@@ -33,20 +34,6 @@ std::string Hex(const std::string& bytes)
         out += digits[c & 15];
     }
     return out;
-}
-
-// A port where nothing listens.
-int FreePort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
 }
 
 class DebuggerTest : public ::testing::Test {

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_server.h"
+
 namespace servicetest {
 
 // The build folder's program next to the test program's folder.
@@ -53,18 +55,7 @@ inline std::string ServiceLines(const std::string& log)
     return kept;
 }
 
-inline int FreePort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
+using testsupport::FreePort;
 
 // A socket listening on the address (host order, INADDR_ANY or
 // INADDR_LOOPBACK) at a free port, the port into *port; -1 on failure.

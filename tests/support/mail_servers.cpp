@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using testsupport::FreePort;
 
 [[noreturn]] void Abort(const std::string& what)
 {
@@ -42,20 +43,6 @@ void Run(const std::string& command)
 {
     if (std::system(command.c_str()) != 0)
         Abort("failed: " + command);
-}
-
-int FreePort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-        Abort("no free port");
-    close(s);
-    return ntohs(a.sin_port);
 }
 
 bool Accepts(int port)

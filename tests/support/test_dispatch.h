@@ -25,7 +25,7 @@ namespace testsupport {
 
 inline const CLSID kTestObjectClsid = {0x5A1B2C3D, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66}};
 
-class CTestDispatch final : public IDispatch {
+class CTestDispatch final : public CRefCounted<IDispatch> {
 public:
     static std::string& Calls()
     {
@@ -44,26 +44,7 @@ public:
         ++Live();
     }
 
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (!left)
-            delete this;
-        return left;
-    }
+    bool Answers(REFIID iid) const override { return iid == IID_IDispatch; }
     HRESULT GetTypeInfoCount(UINT* count) override
     {
         *count = 0;
@@ -208,7 +189,6 @@ private:
         }
     }
 
-    std::atomic<ULONG> m_refs{1};
     VARIANT m_name;
     std::map<LONG, LONG> m_cells;
 };

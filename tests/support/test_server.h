@@ -18,6 +18,9 @@
 
 namespace testsupport {
 
+// A loopback port where nothing listens at the moment of the call.
+int FreePort();
+
 class CTestServer {
 public:
     CTestServer() = default;
