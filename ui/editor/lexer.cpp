@@ -1,6 +1,7 @@
 // Word lists, the lexer accessor and the lexer catalogue.
 #include "ui/editor/lexer.h"
 
+#include "ui/editor/lexer_mssql.h"
 #include "ui/editor/lexer_tavro.h"
 
 #include <cstdlib>
@@ -39,10 +40,17 @@ void CLexAccessor::ColourTo(int pos, int style)
 
 const LexerModule* FindLexerModule(int number)
 {
-    return number == kTavroLexer.number ? &kTavroLexer : nullptr;
+    for (const LexerModule* m : {&kTavroLexer, &kMsSqlLexer})
+        if (m->number == number)
+            return m;
+    return nullptr;
 }
 
 const LexerModule* FindLexerModuleByName(const char* name)
 {
-    return name && std::strcmp(name, kTavroLexer.name) == 0 ? &kTavroLexer : nullptr;
+    if (name)
+        for (const LexerModule* m : {&kTavroLexer, &kMsSqlLexer})
+            if (std::strcmp(name, m->name) == 0)
+                return m;
+    return nullptr;
 }

@@ -11,6 +11,22 @@
 #include <utility>
 #include <vector>
 
+// The document as runs of one style: "text:style" joined by '|'.
+inline std::string StyleRuns(const CEditDocument& doc)
+{
+    std::string out;
+    for (int i = 0; i < doc.Length();) {
+        int j = i;
+        while (j < doc.Length() && doc.StyleAt(j) == doc.StyleAt(i))
+            ++j;
+        if (!out.empty())
+            out += '|';
+        out += doc.Range(i, j) + ":" + std::to_string(doc.StyleAt(i));
+        i = j;
+    }
+    return out;
+}
+
 struct LexedText {
     CEditDocument doc;
     std::map<std::string, std::string> props{{"fold", "1"}, {"fold.comment", "1"}, {"fold.compact", "0"}};
@@ -46,19 +62,5 @@ struct LexedText {
             s.push_back(doc.StyleAt(i));
         return s;
     }
-    // The text as runs of one style: "text:style" joined by '|'.
-    std::string Runs() const
-    {
-        std::string out;
-        for (int i = 0; i < doc.Length();) {
-            int j = i;
-            while (j < doc.Length() && doc.StyleAt(j) == doc.StyleAt(i))
-                ++j;
-            if (!out.empty())
-                out += '|';
-            out += doc.Range(i, j) + ":" + std::to_string(doc.StyleAt(i));
-            i = j;
-        }
-        return out;
-    }
+    std::string Runs() const { return StyleRuns(doc); }
 };

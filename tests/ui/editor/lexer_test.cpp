@@ -131,8 +131,6 @@ TEST(TavroLexer, Registration)
     for (int n = 0; n < 5; ++n)
         EXPECT_STREQ(lexer->wordListDescriptions[n], expected[n]);
     EXPECT_EQ(lexer->wordListDescriptions[5], nullptr);
-    // The SQL Server lexer of number 56 is not part of this build.
-    EXPECT_EQ(FindLexerModule(56), nullptr);
 }
 
 }  // namespace
