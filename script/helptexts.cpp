@@ -1,13 +1,15 @@
 #include "script/helptexts.h"
 
 #include "core/text/charclass.h"
+#include "script/helptexts_builtins.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
 // The statements and words of the language, each spelling a row of its own.
-const HelpRow kRows[] = {
+const HelpRow kStatementRows[] = {
     {"IF", "Условный оператор.",
      "IF (Условие) { блок команд } [ ELSE { блок команд } ]\r\n"
      "Выполняет первый блок команд, когда условие истинно, иначе блок после ELSE.\r\n"
@@ -99,22 +101,33 @@ const HelpRow kRows[] = {
      "ТОЧКАОСТАНОВКИ\r\nОстанавливает выполнение скрипта в отладчике, когда он подключён."},
     {"BREAKPOINT", "Точка остановки отладчика.",
      "BREAKPOINT\r\nОстанавливает выполнение скрипта в отладчике, когда он подключён."},
-    {"", "", nullptr},
 };
+
+// The built-ins in the order of their English names, then the statements,
+// then the end row.
+const std::vector<HelpRow>& Table()
+{
+    static const std::vector<HelpRow> rows = [] {
+        std::vector<HelpRow> all;
+        for (std::span<const HelpRow> part :
+             {BuiltinHelpRowsAK(), BuiltinHelpRowsLZ(), std::span<const HelpRow>(kStatementRows)})
+            all.insert(all.end(), part.begin(), part.end());
+        all.push_back(HelpRow{"", "", nullptr});
+        return all;
+    }();
+    return rows;
+}
 
 }  // namespace
 
 const HelpRow* HelpRows()
 {
-    return kRows;
+    return Table().data();
 }
 
 int HelpRowCount()
 {
-    int n = 0;
-    while (kRows[n].signature[0])
-        ++n;
-    return n;
+    return static_cast<int>(Table().size()) - 1;
 }
 
 std::string HelpRowName(const HelpRow& row)
@@ -127,7 +140,7 @@ const HelpRow* FindHelpRow(const char* name)
 {
     if (!name)
         return nullptr;
-    for (const HelpRow* row = kRows; row->signature[0]; ++row) {
+    for (const HelpRow* row = HelpRows(); row->signature[0]; ++row) {
         const std::string n = HelpRowName(*row);
         if (n.size() != std::strlen(name))
             continue;
