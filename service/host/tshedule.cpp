@@ -10,6 +10,7 @@
 #include "core/text/textutil.h"
 #include "core/value/fieldtype.h"
 #include "script/evaluate.h"
+#include "service/host/paramprefix.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ CTShedule::~CTShedule()
 
 void CTShedule::SetInstance(const char* instance)
 {
-    const CString name = TrimmedText(instance ? instance : "");
-    m_serviceId = name.IsEmpty() ? CString("TDMSUPLOAD") : name.Upper() + "$TDMSUPLOAD";
+    m_serviceId = ServiceParamPrefix(instance);
 }
 
 bool CTShedule::Start(const char* logFileName)
