@@ -63,8 +63,7 @@ CEQProcessKKM::CEQProcessKKM(const char* connect, const EQUploadRegister& entry,
       m_logFileName(logFileName ? logFileName : ""),
       m_docCodes(docCodes),
       m_options(options)
-{
-}
+{}
 
 CEQProcessKKM::~CEQProcessKKM()
 {

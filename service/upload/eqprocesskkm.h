@@ -34,9 +34,8 @@ std::vector<FiscalRegisterEntry> ParseFiscalRegisters(const char* frList, const 
 
 class CEQProcessKKM : public CBaseThread {
 public:
-    CEQProcessKKM(const char* connect, const EQUploadRegister& entry, CEQPassCounter* counter,
-                  const char* stagingTable, const char* logFileName, const EQDocCodeTable* docCodes,
-                  const EQUploadOptions& options);
+    CEQProcessKKM(const char* connect, const EQUploadRegister& entry, CEQPassCounter* counter, const char* stagingTable,
+                  const char* logFileName, const EQDocCodeTable* docCodes, const EQUploadOptions& options);
     // Stops the thread cooperatively (statements cancelled, joined).
     ~CEQProcessKKM() override;
 

@@ -10,8 +10,8 @@
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
 #include "script/evaluate.h"
-#include "service/host/paramprefix.h"
 #include "service/host/scriptrun.h"
+#include "service/host/workerstart.h"
 #include "service/upload/stagingtable.h"
 
 namespace {
@@ -47,7 +47,9 @@ bool FieldIsTrue(CTable& table, int i)
 }  // namespace
 
 CEQUploader::CEQUploader(bool odbc, bool profile)
-    : m_mode(profile ? EQUploadMode::Profiles : odbc ? EQUploadMode::Odbc : EQUploadMode::Files),
+    : m_mode(profile ? EQUploadMode::Profiles
+             : odbc  ? EQUploadMode::Odbc
+                     : EQUploadMode::Files),
       m_docCodes(MakeDocCodeTable())
 {
     switch (m_mode) {
@@ -100,15 +102,10 @@ bool CEQUploader::ReadInt(const char* suffix, int32_t* out, bool logAsError)
 
 DWORD CEQUploader::Run()
 {
-    if (!EnsureConnected()) {
-        bool connected = false;
-        for (int32_t i = 0; i < m_connectTries && !connected; ++i) {
-            if (WaitForStop(m_connectPauseMs))
-                return 0;
-            connected = Connect(m_database);
-        }
-        if (!connected)
-            return 1;
+    switch (WaitForDatabase(*this, m_connectTries, m_connectPauseMs)) {
+    case DatabaseWait::Connected: break;
+    case DatabaseWait::Stopped: return 0;
+    case DatabaseWait::Unreachable: return 1;
     }
     // Tables of this mode that an earlier run of the service left behind.
     SweepStagingTables(m_database, m_mode);
@@ -247,8 +244,8 @@ bool CEQUploader::StartCycle(bool* started)
     m_counter.Reset(static_cast<int32_t>(m_registers.size()));
     for (size_t i = 0; i < m_registers.size(); ++i) {
         LogMessage("Запуск потока № " + IntToString(static_cast<int>(i)));
-        auto* pass = new (std::nothrow) CEQProcessKKM(m_connect, m_registers[i], &m_counter, m_stagingTable,
-                                                      m_logFileName, &m_docCodes, m_options);
+        auto* pass = new (std::nothrow)
+            CEQProcessKKM(m_connect, m_registers[i], &m_counter, m_stagingTable, m_logFileName, &m_docCodes, m_options);
         if (!pass) {
             LogError("Ошибка выделения памяти для процесса обработки ККМ");
             return false;
@@ -301,8 +298,8 @@ bool CEQUploader::ReadParameters()
     m_stagingCreated = true;
 
     const CString docPrefix = m_prefix + "_DOCCODE";
-    const CString sql = "SELECT param, value\tFROM param\tWHERE LEFT( param, " +
-                        IntToString(docPrefix.GetLength()) + ") = '" + SqlEscapeText(docPrefix) + "'\t";
+    const CString sql = "SELECT param, value\tFROM param\tWHERE LEFT( param, " + IntToString(docPrefix.GetLength()) +
+                        ") = '" + SqlEscapeText(docPrefix) + "'\t";
     CTable kinds;
     if (!kinds.CreateFromQuery(sql, m_database, nullptr, true)) {
         LogError(kinds.GetErrorText());

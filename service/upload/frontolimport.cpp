@@ -148,21 +148,21 @@ bool CEQProcessKKM::SaveTransaction(const FrontolTransaction& t, int32_t* ident,
         "document_state, document_isfiscal, document_client, barcode, manager)\t"
         "OUTPUT INSERTED.identity_column AS ident\tVALUES (" +
         Quoted(code) + ", " + Int(t.id) + ", " + Int(t.tranzCount) + ", " + Quoted(t.DateText()) + ", " +
-        Quoted(dateTime) + ", " + Int(t.dateTime.time / 3600000) + ", " + Int(t.tranzType) + ", " +
-        Int(t.posNumber) + ", " + Int(t.chequeNumber) + ", " + Int(t.seller) + ", " + Int(t.wareCode) + ", " +
+        Quoted(dateTime) + ", " + Int(t.dateTime.time / 3600000) + ", " + Int(t.tranzType) + ", " + Int(t.posNumber) +
+        ", " + Int(t.chequeNumber) + ", " + Int(t.seller) + ", " + Int(t.wareCode) + ", " +
         Quoted(SqlEscapeText(t.wareMark, 250)) + ", " + Int(t.aspectScheme) + ", " + Int(t.aspectValue[0]) + ", " +
         Int(t.aspectValue[1]) + ", " + Int(t.aspectValue[2]) + ", " + Int(t.aspectValue[3]) + ", " +
         Int(t.aspectValue[4]) + ", " + Num(t.price) + ", " + Num(t.quantity) + ", " + Num(t.summ) + ", " +
         Num(t.priceWD) + ", " + Num(t.summWD) + ", " + Int(t.chequeType) + ", " + Int(t.isRet) + ", " +
-        Int(t.ecrSession) + ", " + Int(t.info) + ", " + Quoted(SqlEscapeText(t.infoStr, 250)) + ", " +
-        Int(t.currency) + ", " + Int(t.tranzCountRef) + ", " + Int(t.prnOnEcr) + ", " + Int(t.ecrNumber) + ", " +
-        Int(t.posId) + ", " + Int(t.posNumb) + ", " + Int(t.education) + ", " + Num(t.summ - t.summWD) + ", " +
-        Num(t.summDiscRec) + ", " + Int(t.commentCode) + ", " + Int(t.dockIndCode) + ", " + Int(t.restored) + ", " +
-        Int(t.saved) + ", " + Int(t.documentId) + ", " + Int(t.factor) + ", " + Num(t.countFills) + ", " +
-        Num(t.countPrints) + ", " + Int(t.orderPos) + ", " + Int(t.documentAschem) + ", " +
-        Int(t.documentAvalue[0]) + ", " + Int(t.documentAvalue[1]) + ", " + Int(t.documentAvalue[2]) + ", " +
-        Int(t.documentAvalue[3]) + ", " + Int(t.documentAvalue[4]) + ", " + Int(t.documentState) + ", " +
-        Int(t.documentIsFiscal) + ", " + Int(t.documentClient) + ", " + Quoted(SqlEscapeText(t.barcode, 40)) + ", " +
+        Int(t.ecrSession) + ", " + Int(t.info) + ", " + Quoted(SqlEscapeText(t.infoStr, 250)) + ", " + Int(t.currency) +
+        ", " + Int(t.tranzCountRef) + ", " + Int(t.prnOnEcr) + ", " + Int(t.ecrNumber) + ", " + Int(t.posId) + ", " +
+        Int(t.posNumb) + ", " + Int(t.education) + ", " + Num(t.summ - t.summWD) + ", " + Num(t.summDiscRec) + ", " +
+        Int(t.commentCode) + ", " + Int(t.dockIndCode) + ", " + Int(t.restored) + ", " + Int(t.saved) + ", " +
+        Int(t.documentId) + ", " + Int(t.factor) + ", " + Num(t.countFills) + ", " + Num(t.countPrints) + ", " +
+        Int(t.orderPos) + ", " + Int(t.documentAschem) + ", " + Int(t.documentAvalue[0]) + ", " +
+        Int(t.documentAvalue[1]) + ", " + Int(t.documentAvalue[2]) + ", " + Int(t.documentAvalue[3]) + ", " +
+        Int(t.documentAvalue[4]) + ", " + Int(t.documentState) + ", " + Int(t.documentIsFiscal) + ", " +
+        Int(t.documentClient) + ", " + Quoted(SqlEscapeText(t.barcode, 40)) + ", " +
         Quoted(SqlEscapeText(t.manager, 250)) + ")";
     CTable result;
     if (!result.CreateFromQuery(sql, m_database, nullptr, true))
@@ -189,9 +189,9 @@ bool CEQProcessKKM::StageTransaction(const FrontolTransaction& t, int32_t ident,
     switch (t.tranzType) {
     case 56:
         // The cheque of this fiscal register and shift only.
-        ExecuteLogged("DELETE FROM " + m_stagingTable + "\tWHERE kkmcode\t= '" + code + "' AND\t fr_code\t= " +
-                      Int(t.ecrNumber) + " AND\t chnum\t\t= " + Int(t.chequeNumber) + " AND\t ecrsession\t= " +
-                      Int(t.ecrSession));
+        ExecuteLogged("DELETE FROM " + m_stagingTable + "\tWHERE kkmcode\t= '" + code +
+                      "' AND\t fr_code\t= " + Int(t.ecrNumber) + " AND\t chnum\t\t= " + Int(t.chequeNumber) +
+                      " AND\t ecrsession\t= " + Int(t.ecrSession));
         break;
     case 40:
     case 41:
@@ -200,26 +200,27 @@ bool CEQProcessKKM::StageTransaction(const FrontolTransaction& t, int32_t ident,
         // The line of this register, fiscal register, shift, cheque and
         // position.
         ExecuteLogged("UPDATE " + m_stagingTable + "\tSET summabn\t= summabn + " + Num(t.paymentAmount) +
-                      "\tWHERE kkmcode\t= '" + code + "' AND\tfr_code\t= " + Int(t.ecrNumber) + " AND\tchnum\t= " +
-                      Int(t.chequeNumber) + " AND\tposnumber\t= " + Int(t.posNumber) + " AND\tecrsession\t= " +
-                      Int(t.ecrSession));
+                      "\tWHERE kkmcode\t= '" + code + "' AND\tfr_code\t= " + Int(t.ecrNumber) +
+                      " AND\tchnum\t= " + Int(t.chequeNumber) + " AND\tposnumber\t= " + Int(t.posNumber) +
+                      " AND\tecrsession\t= " + Int(t.ecrSession));
         break;
     case 55:
         if (t.documentClient != 0)
-            ExecuteLogged("UPDATE " + m_stagingTable +
-                          "\tSET client = ISNULL((SELECT MAX(code)\tFROM sprclient\tWHERE dbo.fn_chartoint(ex_code) =\t" +
-                          Int(t.documentClient) + "),'')\tWHERE kkmcode\t= '" + code + "' AND\t fr_code\t= " +
-                          Int(t.ecrNumber) + " AND\t chnum\t\t= " + Int(t.chequeNumber));
+            ExecuteLogged(
+                "UPDATE " + m_stagingTable +
+                "\tSET client = ISNULL((SELECT MAX(code)\tFROM sprclient\tWHERE dbo.fn_chartoint(ex_code) =\t" +
+                Int(t.documentClient) + "),'')\tWHERE kkmcode\t= '" + code + "' AND\t fr_code\t= " + Int(t.ecrNumber) +
+                " AND\t chnum\t\t= " + Int(t.chequeNumber));
         break;
     case 61:
         if (m_options.date61)
-            ExecuteLogged("UPDATE " + m_stagingTable + "\tSET z_date = '" + t.DateTimeText() +
-                          "'\tWHERE kkmcode\t= '" + code + "' AND\t ecrSession\t= " + Int(t.ecrSession));
+            ExecuteLogged("UPDATE " + m_stagingTable + "\tSET z_date = '" + t.DateTimeText() + "'\tWHERE kkmcode\t= '" +
+                          code + "' AND\t ecrSession\t= " + Int(t.ecrSession));
         break;
     case 63:
         if (m_options.date63)
-            ExecuteLogged("UPDATE " + m_stagingTable + "\tSET z_date = '" + t.DateTimeText() +
-                          "'\tWHERE kkmcode\t= '" + code + "' AND\t fr_code\t= " + Int(t.ecrNumber) +
+            ExecuteLogged("UPDATE " + m_stagingTable + "\tSET z_date = '" + t.DateTimeText() + "'\tWHERE kkmcode\t= '" +
+                          code + "' AND\t fr_code\t= " + Int(t.ecrNumber) +
                           " AND\t ecrSession\t= " + Int(t.ecrSession));
         break;
     default: break;
@@ -252,8 +253,8 @@ bool CEQProcessKKM::StageGoodsLine(const FrontolTransaction& t, int32_t ident)
             sql += " AND EXISTS(SELECT * FROM sprres_gdlist \tINNER JOIN specdimcomb \t"
                    "ON specdimcomb.dimcode = sprres_gdlist.d_code\tWHERE specdimcomb.code = sprres.d_code AND "
                    "sprres_gdlist.f_num = " +
-                   Int(k + 1) + " AND \tdbo.fn_chartoint(SUBSTRING(specdimcomb.value_, 4, 10)) = " +
-                   Int(t.aspectValue[k]) + ")";
+                   Int(k + 1) +
+                   " AND \tdbo.fn_chartoint(SUBSTRING(specdimcomb.value_, 4, 10)) = " + Int(t.aspectValue[k]) + ")";
         }
         if (!QueryText(sql, &nn))
             return false;
@@ -347,11 +348,10 @@ bool CEQProcessKKM::StageGoodsLine(const FrontolTransaction& t, int32_t ident)
         Quoted(SqlEscapeText(nn)) + ", " + Quoted(SqlEscapeText(sCode)) + ", " + Quoted(SqlEscapeText(nnname, 250)) +
         ", " + Quoted(SqlEscapeText(m_entry.code)) + ", " + Quoted(SqlEscapeText(ed, 15)) + ", " +
         Quoted(SqlEscapeText(kodn, 2)) + ", " + Num(t.quantity) + ", " + Quoted(TypeText(t.chequeType)) + ", " +
-        Quoted(SqlEscapeText(t.barcode, 40)) + ", " + Int(t.ecrSession) + ", " + Num(t.summWD) + ", 0, " +
-        Num(t.summ) + ", " + Num(t.price) + ", " + Quoted(SqlEscapeText(firm, 7)) + ", " +
-        Quoted(SqlEscapeText(sklad)) + ", " + Quoted(Int(t.ecrNumber)) + ", " + Int(t.chequeNumber) + ", " +
-        Quoted(SqlEscapeText(m_entry.kskod)) + ", " + Int(t.posNumber) + ", " + Int(t.ecrSession) + ", " + Int(ident) +
-        ")";
+        Quoted(SqlEscapeText(t.barcode, 40)) + ", " + Int(t.ecrSession) + ", " + Num(t.summWD) + ", 0, " + Num(t.summ) +
+        ", " + Num(t.price) + ", " + Quoted(SqlEscapeText(firm, 7)) + ", " + Quoted(SqlEscapeText(sklad)) + ", " +
+        Quoted(Int(t.ecrNumber)) + ", " + Int(t.chequeNumber) + ", " + Quoted(SqlEscapeText(m_entry.kskod)) + ", " +
+        Int(t.posNumber) + ", " + Int(t.ecrSession) + ", " + Int(ident) + ")";
     ExecuteLogged(sql);
     return true;
 }

@@ -38,8 +38,8 @@ bool CSettledFile::Open(const char* path, uint32_t recentMs, uint32_t recheckMs)
     Close();
     if (!path || !*path)
         return false;
-    HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE handle =
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     // The whole file, as far as the kernel's offsets reach.

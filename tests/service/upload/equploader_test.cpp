@@ -50,21 +50,22 @@ TEST_F(UploadWorkers, ThreeModesRunSideBySide)
     const std::string frontolDb = m_dir + "/frontol.db";
     {
         testsupport::OdbcSession frontol(testsupport::SqliteConnect(frontolDb));
-        ASSERT_TRUE(uploadtest::RunEach(frontol, "CREATE TABLE document (id int, chequenumber int, chequetype int, ecrsession int, "
-                                "education int, saved int, aspectscheme int, aspectvalue1 int, aspectvalue2 int, "
-                                "aspectvalue3 int, aspectvalue4 int, aspectvalue5 int, state int, isfiscal int, "
-                                "clientid int, employeecode int, DocKindID int);"
-                                "CREATE TABLE tranzt (documentid int, tranzcount int, tranzdate date, tranztime time, "
-                                "tranzhour int, tranztype int, seller int, warecode int, waremark varchar(100), "
-                                "barcode varchar(40), factor int, aspectscheme int, aspectvalue1 int, aspectvalue2 int, "
-                                "aspectvalue3 int, aspectvalue4 int, aspectvalue5 int, price float, quantity float, "
-                                "summ float, pricewd float, summwd float, info int, infostr varchar(100), currency "
-                                "int, ecrnumber int, posid int, posnumb int, summdiscpos float, summdiscrec float, "
-                                "commentcode int, countfills float, countprints float, orderpos int);"
-                                "CREATE TABLE DocKind (ID int, code int); CREATE TABLE client (id int, code int);"
-                                "INSERT INTO document (id, chequenumber, ecrsession) VALUES (1, 5, 1);"
-                                "INSERT INTO tranzt (documentid, tranzcount, tranzdate, tranztime, tranztype, "
-                                "warecode, quantity, ecrnumber) VALUES (1, 1, '2026-12-15', '08:00:00', 11, 0, 1, 1)"));
+        ASSERT_TRUE(uploadtest::RunEach(
+            frontol, "CREATE TABLE document (id int, chequenumber int, chequetype int, ecrsession int, "
+                     "education int, saved int, aspectscheme int, aspectvalue1 int, aspectvalue2 int, "
+                     "aspectvalue3 int, aspectvalue4 int, aspectvalue5 int, state int, isfiscal int, "
+                     "clientid int, employeecode int, DocKindID int);"
+                     "CREATE TABLE tranzt (documentid int, tranzcount int, tranzdate date, tranztime time, "
+                     "tranzhour int, tranztype int, seller int, warecode int, waremark varchar(100), "
+                     "barcode varchar(40), factor int, aspectscheme int, aspectvalue1 int, aspectvalue2 int, "
+                     "aspectvalue3 int, aspectvalue4 int, aspectvalue5 int, price float, quantity float, "
+                     "summ float, pricewd float, summwd float, info int, infostr varchar(100), currency "
+                     "int, ecrnumber int, posid int, posnumb int, summdiscpos float, summdiscrec float, "
+                     "commentcode int, countfills float, countprints float, orderpos int);"
+                     "CREATE TABLE DocKind (ID int, code int); CREATE TABLE client (id int, code int);"
+                     "INSERT INTO document (id, chequenumber, ecrsession) VALUES (1, 5, 1);"
+                     "INSERT INTO tranzt (documentid, tranzcount, tranzdate, tranztime, tranztype, "
+                     "warecode, quantity, ecrnumber) VALUES (1, 1, '2026-12-15', '08:00:00', 11, 0, 1, 1)"));
     }
     Query("INSERT INTO sprequipment (code, name, type, f_autoupload, f_fileflag, path_in, odbcname, connectstring, "
           "profile) VALUES"

@@ -44,8 +44,8 @@ TEST(FiscalRegisterList, PairsOfNumberAndFirm)
 TEST(FrontolLine, FieldsAndBadInput)
 {
     FrontolTransaction t;
-    ParseFrontolLine("12;03.04.2024;10:11:12;11;2;77;5;123;1,2,3;10,5;0.5;0;1;9;9,25;9.5;3;Чай;460;10,5;1;0;4;0;;;;Иванов",
-                     &t);
+    ParseFrontolLine(
+        "12;03.04.2024;10:11:12;11;2;77;5;123;1,2,3;10,5;0.5;0;1;9;9,25;9.5;3;Чай;460;10,5;1;0;4;0;;;;Иванов", &t);
     EXPECT_EQ(t.tranzCount, 12);
     EXPECT_EQ(t.DateTimeText(), CString("03.04.2024 10:11:12"));
     EXPECT_EQ(t.wareCode, 123);
@@ -163,19 +163,86 @@ TEST_F(FrontolImport, FileLinesAreSavedAndStagedByType)
               (Rows{{"Молоко 'Утро'", "2026-12-15 10:00:00", "10", "10"}}));
     const Rows staged = Staged("fr_code, chnum, posnumber, doccode, nn, s_code, nnname, ed, kodn, kolp, type, "
                                "summa, summasale, summabn, cena, client, sklad, firm, kkmcode, kskod, barcode, z_date");
-    EXPECT_EQ(staged,
-              (Rows{{"1", "10", "1", "008", "G101      ", "          ", "Молоко0.900 кг", "шт             ", "01", "2",
-                     "001", "100", "90", "60.5", "50", "C01    ", "S1 ", "F1     ", "K1 ", "KS1", "4600000000017",
-                     "2026-12-15 23:00:00"},
-                    {"1", "10", "2", "008", "          ", "S5        ", "Доставка", "               ", "  ", "1", "001",
-                     "30", "30", "0", "30", "C01    ", "S1 ", "F1     ", "K1 ", "KS1", "", "2026-12-15 23:00:00"},
-                    {"1", "10", "3", "008", "          ", "          ", "Операция по свободной цене",
-                     "               ", "  ", "1", "001", "7", "7", "0", "7", "C01    ", "S1 ", "F1     ", "K1 ", "KS1",
-                     "", "2026-12-15 23:00:00"},
-                    {"2", "11", "1", "008", "G102      ", "          ", "Квас1.500 л", "шт             ", "  ", "1",
-                     "001", "80", "80", "0", "80", "       ", "S1 ", "F2     ", "K1 ", "KS1", "", "2026-12-15 23:00:00"}}));
+    EXPECT_EQ(staged, (Rows{{"1",
+                             "10",
+                             "1",
+                             "008",
+                             "G101      ",
+                             "          ",
+                             "Молоко0.900 кг",
+                             "шт             ",
+                             "01",
+                             "2",
+                             "001",
+                             "100",
+                             "90",
+                             "60.5",
+                             "50",
+                             "C01    ",
+                             "S1 ",
+                             "F1     ",
+                             "K1 ",
+                             "KS1",
+                             "4600000000017",
+                             "2026-12-15 23:00:00"},
+                            {"1",          "10",
+                             "2",          "008",
+                             "          ", "S5        ",
+                             "Доставка",   "               ",
+                             "  ",         "1",
+                             "001",        "30",
+                             "30",         "0",
+                             "30",         "C01    ",
+                             "S1 ",        "F1     ",
+                             "K1 ",        "KS1",
+                             "",           "2026-12-15 23:00:00"},
+                            {"1",
+                             "10",
+                             "3",
+                             "008",
+                             "          ",
+                             "          ",
+                             "Операция по свободной цене",
+                             "               ",
+                             "  ",
+                             "1",
+                             "001",
+                             "7",
+                             "7",
+                             "0",
+                             "7",
+                             "C01    ",
+                             "S1 ",
+                             "F1     ",
+                             "K1 ",
+                             "KS1",
+                             "",
+                             "2026-12-15 23:00:00"},
+                            {"2",
+                             "11",
+                             "1",
+                             "008",
+                             "G102      ",
+                             "          ",
+                             "Квас1.500 л",
+                             "шт             ",
+                             "  ",
+                             "1",
+                             "001",
+                             "80",
+                             "80",
+                             "0",
+                             "80",
+                             "       ",
+                             "S1 ",
+                             "F2     ",
+                             "K1 ",
+                             "KS1",
+                             "",
+                             "2026-12-15 23:00:00"}}));
     // Every staged line points at its saved transaction.
-    EXPECT_EQ(Pg("SELECT count(*) FROM " + m_staging + " s JOIN frontol__tranzt f ON f.identity_column = "
+    EXPECT_EQ(Pg("SELECT count(*) FROM " + m_staging +
+                 " s JOIN frontol__tranzt f ON f.identity_column = "
                  "s.identity_column AND f.posnumber = s.posnumber AND f.chequenumber = s.chnum"),
               (Rows{{"4"}}));
     EXPECT_EQ(Query("SELECT lasttranscount, lastdownload FROM sprequipment WHERE code = 'K1'"),
@@ -289,10 +356,9 @@ TEST_F(FrontolImport, NotKeptTransactionsAreStagedWithoutIdentity)
 {
     m_entry.fileFlag = true;
     m_entry.notSaveTrans = true;
-    uploadtest::WriteTransactionFile(m_entry.pathIn.GetText(),
-                                     "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n"
-                                     "n=2 type=11 pos=2 cheque=1 ware=101 qty=1 ecr=1\n"
-                                     "n=3 type=40 pos=2 cheque=1 aspects=2 pay=3 ecr=1\n");
+    uploadtest::WriteTransactionFile(m_entry.pathIn.GetText(), "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n"
+                                                               "n=2 type=11 pos=2 cheque=1 ware=101 qty=1 ecr=1\n"
+                                                               "n=3 type=40 pos=2 cheque=1 aspects=2 pay=3 ecr=1\n");
     EXPECT_TRUE(Run());
     EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "0");
     // The payment reaches its own position, not every line of identity 0.
@@ -353,8 +419,7 @@ TEST_F(FrontolOdbc, TransactionsWaitForTheShiftClose)
                     {"21", "G102      ", "2", "0", "2026-12-15 22:00:00"}}));
     EXPECT_EQ(Query("SELECT lasttranscount, lastdownload FROM sprequipment WHERE code = 'K1'"),
               (Rows{{"4", "2026-12-15 22:00:00"}}));
-    EXPECT_EQ(Query("SELECT document_client, manager FROM frontol__tranzt WHERE tranzcount = 1"),
-              (Rows{{"7", "99"}}));
+    EXPECT_EQ(Query("SELECT document_client, manager FROM frontol__tranzt WHERE tranzcount = 1"), (Rows{{"7", "99"}}));
     // Nothing newer: nothing read.
     Pg("DELETE FROM " + m_staging);
     EXPECT_FALSE(Run());
