@@ -48,7 +48,8 @@ int main(int argc, char** argv)
     testsupport::OdbcSession s(testsupport::PgConnect());
     if (!s.connected())
         bench::Fail(kProgram, s.error());
-    Run(s, "INSERT INTO sprres (code, maincode, name, ed) SELECT 'G' || i, i::text, 'Goods ' || i, 'pc' "
+    Run(
+        s, "INSERT INTO sprres (code, maincode, name, ed) SELECT 'G' || i, i::text, 'Goods ' || i, 'pc' "
            "FROM generate_series(1, 500) i;"
            "INSERT INTO sprequipment (code, name, type) VALUES ('K1', 'Register', 'ККМ');"
            "CREATE TABLE copied (" +
@@ -108,8 +109,7 @@ int main(int argc, char** argv)
     };
     const auto [import, copy] = bench::BestInTurns(1, ours, peer);
     const testsupport::Rows saved = s.Run("SELECT count(*) FROM frontol__tranzt").rows;
-    std::printf("Frontol transaction file, %d lines (%s saved)\n", lines,
-                saved.empty() ? "?" : saved[0][0].c_str());
+    std::printf("Frontol transaction file, %d lines (%s saved)\n", lines, saved.empty() ? "?" : saved[0][0].c_str());
     std::printf("%-28s %10.2f s %12.0f lines/s\n", "import (file pass)", import, lines / import);
     std::printf("%-28s %10.2f s %12.0f lines/s\n", "psql \\copy", copy, lines / copy);
     std::printf("import / copy: %.1f times (goal: at most 50)\n", import / copy);

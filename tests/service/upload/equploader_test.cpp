@@ -4,6 +4,8 @@
 // script restricts or skips a cycle.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "service/upload/equploader.h"
 #include "support/odbc_query.h"
 #include "upload_test_util.h"
@@ -94,9 +96,16 @@ TEST_F(UploadWorkers, ThreeModesRunSideBySide)
     EXPECT_TRUE(Logged(odbc, "Данные из базы данных Фронтол выбраны 'База' (KO). 1")) << uploadtest::ReadText(odbc);
     EXPECT_TRUE(Logged(profiles, "Условие составлено - CHARINDEX( code, 'KP2' ) > 0 AND"));
     EXPECT_TRUE(Logged(profiles, "Ошибка ККМ 'Профиль 2' (KP2): загрузка данных по профилю оборудования не построена"));
-    EXPECT_TRUE(hosttest::WaitFor([&] { return profileWorker->GetCompletedCycles() >= 1; }));
-    EXPECT_EQ(Query("SELECT equipment, count(*) FROM frontol__tranzt GROUP BY equipment ORDER BY equipment"),
-              (Rows{{"KF", "1"}, {"KO", "1"}}));
+    EXPECT_TRUE(hosttest::WaitFor([&] {
+        return fileWorker->GetCompletedCycles() >= 1 && odbcWorker->GetCompletedCycles() >= 1 &&
+               profileWorker->GetCompletedCycles() >= 1;
+    }));
+    // The ODBC register has no shift close yet: every cycle saves its
+    // transaction again.
+    const char* saved = "SELECT equipment, count(*) FROM frontol__tranzt GROUP BY equipment ORDER BY equipment";
+    EXPECT_TRUE(hosttest::WaitFor([&] {
+        return Query(saved) == Rows{{"KF", "1"}, {"KO", "1"}};
+    })) << Query(saved).size();
     EXPECT_EQ(Value("SELECT lasttranscount FROM sprequipment WHERE code = 'KF'"), "1");
 
     // One staging table per worker while they run; none once they stop.
@@ -119,6 +128,34 @@ TEST_F(UploadWorkers, ThreeModesRunSideBySide)
     const int32_t kinds[] = {-1, 5, -1, 7, -1, -1};
     for (size_t i = 0; i < codes.size(); ++i)
         EXPECT_EQ(codes[i].kind, kinds[i]) << codes[i].code.GetText();
+}
+
+// Stopping the service in the middle of a file: the pass gives up between
+// two lines, the file keeps its marker and name for the next start, and the
+// staging table goes.
+TEST_F(UploadWorkers, StopDuringAPassLeavesTheFileForTheNextStart)
+{
+    const std::string path = m_dir + "/big.txt";
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand(testsupport::PythonInterpreter() + " " +
+                                          testsupport::SupportScript("../../service/upload/frontol_fixture.py") + " " +
+                                          path + " --generate 20000 --registers 2",
+                                      &out),
+              0)
+        << out;
+    const std::string original = uploadtest::ReadText(path);
+    Query("INSERT INTO sprequipment (code, name, type, f_autoupload, f_fileflag, path_in) VALUES ('KB', 'Б', 'ККМ', 1, "
+          "1, '" +
+          path + "')");
+    const std::string log = m_dir + "/files.log";
+    auto worker = Start(false, false, log);
+    ASSERT_TRUE(hosttest::WaitFor([] { return Value("SELECT count(*) FROM frontol__tranzt") != "0"; }, 60000));
+    const auto stopping = std::chrono::steady_clock::now();
+    worker.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
+    EXPECT_EQ(uploadtest::ReadText(path), original);
+    EXPECT_EQ(Value("SELECT count(*) FROM pg_tables WHERE tablename LIKE '##t\\_upload%'"), "0");
+    EXPECT_EQ(Value("SELECT lasttranscount FROM sprequipment WHERE code = 'KB'"), "0");
 }
 
 TEST_F(UploadWorkers, EventScriptFalseSkipsTheCycle)
