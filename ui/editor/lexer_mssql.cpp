@@ -11,9 +11,9 @@
 
 namespace {
 
-const char* const kWordListDescriptions[] = {"Statements", "Data Types",  "System tables",
-                                             "Global variables", "Functions", "System Stored Procedures",
-                                             "Operators", nullptr};
+const char* const kWordListDescriptions[] = {"Statements",       "Data Types", "System tables",
+                                             "Global variables", "Functions",  "System Stored Procedures",
+                                             "Operators",        nullptr};
 
 bool IsDigit(unsigned char c)
 {

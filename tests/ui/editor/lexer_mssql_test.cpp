@@ -114,9 +114,8 @@ TEST(MsSqlLexer, Registration)
     ASSERT_NE(lexer, nullptr);
     EXPECT_STREQ(lexer->name, "mssql");
     EXPECT_EQ(FindLexerModuleByName("mssql"), lexer);
-    const char* expected[] = {"Statements",          "Data Types",
-                              "System tables",       "Global variables",
-                              "Functions",           "System Stored Procedures",
+    const char* expected[] = {"Statements",       "Data Types", "System tables",
+                              "Global variables", "Functions",  "System Stored Procedures",
                               "Operators"};
     for (int n = 0; n < 7; ++n)
         EXPECT_STREQ(lexer->wordListDescriptions[n], expected[n]);
