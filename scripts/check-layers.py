@@ -42,7 +42,8 @@ BELOW = {
     "service/nodes": ["exchange"],
     "service/host": ["script/builtins"],
     "service/equipment": ["service/host"],
-    "service": ["service/nodes", "service/host", "service/equipment", "net", "script/builtins"],
+    "service/upload": ["service/host"],
+    "service": ["service/nodes", "service/host", "service/equipment", "service/upload", "net", "script/builtins"],
 }
 # script and script/builtins form one library; the interpreter reaches the
 # built-ins only through their handler table.

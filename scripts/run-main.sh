@@ -140,6 +140,18 @@ psql_run "SET client_encoding = 'UTF8';
        + CHR(13) + CHR(10) + ''Hello from the port server of the shop'' + CHR(10)); SOCKETCLOSE(s)')"
 jobs_settings=("PCPORT=$pc_port" "PCTIMEOUT=2" "DSPORTS=$ds_port")
 # --- end of scheduled jobs, port servers and price checkers
+# --- cash-register upload (begin) ---
+# The file upload worker looks every 5 seconds for the transaction file of
+# the demo register K1 in a folder of the run (no flag file: a read file is
+# moved to its ".bak" name).
+kkm_dir="$work/kkm"
+mkdir -p "$kkm_dir"
+psql_run "SET client_encoding = 'UTF8';
+  UPDATE dbo.param SET value = '5' WHERE param = 'TDMSUPLOAD_TIMEOUTFILE';
+  INSERT INTO dbo.sprequipment (code, name, type, sklad, kskod, firm, f_autoupload, f_fileflag, path_in) VALUES
+    ('K1', 'Касса 1', 'ККМ', 'S1', 'KS1', 'F1', 1, 1, '$kkm_dir/k1.txt');
+  UPDATE dbo.sprres SET name = shortname"
+# --- cash-register upload (end) ---
 
 # The service's settings, in a registry folder of its own. The service runs
 # SQL without a login of its own: it listens on the loopback address only.
@@ -246,6 +258,27 @@ if [ "$demo" -eq 1 ]; then
   done
   psql_show "SELECT identity_column, code, serviceid, startdatetime, enddatetime, resultcode, resulttext FROM dbo.jobslist"
   echo
+  # --- cash-register upload (begin) ---
+  echo "== Register K1 leaves a transaction file; the file upload worker reads it:"
+  printf '%s\n' \
+    'n=1 type=11 pos=1 cheque=1 ware=1 price=89.90 qty=2 summ=179.80 summwd=179.80 chtype=1 ecr=1 barcode=4600000000017' \
+    'n=2 type=11 pos=2 cheque=1 ware=2 price=640 qty=0.35 summ=224.00 summwd=224.00 chtype=1 ecr=1' \
+    'n=3 type=40 pos=1 cheque=1 aspects=2 pay=100 ecr=1' \
+    'n=4 type=61 time=21:00:00 ecr=1' |
+    python3 tests/service/upload/frontol_fixture.py "$kkm_dir/k1.txt"
+  for i in $(seq 1 150); do
+    [ -f "$kkm_dir/k1.txt" ] || break
+    sleep 0.1
+  done
+  staging="$(psql_run_value "SELECT tablename FROM pg_tables WHERE tablename LIKE '##t\_uploadfilekkm%'")"
+  psql_run "SELECT equipment, tranzcount, tranztype, tranztime, chequenumber, warecode, quantity, summ, identity_column
+    FROM dbo.frontol__tranzt ORDER BY tranzcount"
+  [ -n "$staging" ] && psql_run "SELECT kkmcode, fr_code, chnum, posnumber, doccode, nn, nnname, kolp, summa, summabn,
+    identity_column FROM dbo.\"$staging\" ORDER BY posnumber"
+  echo "\$ ls $kkm_dir"
+  ls "$kkm_dir"
+  echo
+  # --- cash-register upload (end) ---
   echo "== The port server on port $ds_port answers HTTP with its stored script:"
   echo "\$ curl -s http://127.0.0.1:$ds_port/"
   curl -s --max-time 20 "http://127.0.0.1:$ds_port/"

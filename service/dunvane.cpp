@@ -22,6 +22,7 @@
 #include "service/nodes/rmkserver.h"
 #include "service/settings.h"
 #include "service/tdmserver.h"
+#include "service/upload/equploader.h"
 
 namespace {
 
@@ -59,7 +60,9 @@ void CreateWorkers(DunvaneWorkers& w)
 {
     // The order of creation; empty slots belong to workers not built yet.
     w.tdmServer = new CTDMServer(GetDunvaneLogFileName().c_str());  // 1
-    // 2-4: CEQUploader (files), (ODBC), (equipment profiles)
+    w.uploaderFiles = new CEQUploader(false, false);                // 2
+    w.uploaderOdbc = new CEQUploader(true, false);                  // 3
+    w.uploaderProfiles = new CEQUploader(false, true);              // 4
     // 5: CEQDownloader
     w.priceChecker = new CEQSimplerequest();  // 6
     w.scheduler = new CTShedule();            // 7
@@ -281,13 +284,17 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
         w.priceChecker->m_connect = connect.c_str();
         w.scheduler->m_connect = connect.c_str();
         static_cast<CTShedule*>(w.scheduler)->SetInstance(instance.c_str());
-        // Upload workers and the download worker take theirs here once they
-        // exist.
+        for (CBaseProcessing* uploader : {w.uploaderFiles, w.uploaderOdbc, w.uploaderProfiles}) {
+            uploader->m_connect = connect.c_str();
+            static_cast<CEQUploader*>(uploader)->SetInstance(instance.c_str());
+        }
+        // The download worker takes its own here once it exists.
 
         // Start-up order: the three upload workers and the download worker
-        // (each with the log file) start here once they exist; then the
-        // price-checker server (log file, PCPORT, PCTIMEOUT) and the
-        // scheduler (log file).
+        // (once it exists), each with the log file; then the price-checker
+        // server (log file, PCPORT, PCTIMEOUT) and the scheduler (log file).
+        for (CBaseProcessing* uploader : {w.uploaderFiles, w.uploaderOdbc, w.uploaderProfiles})
+            static_cast<CEQUploader*>(uploader)->Start(logFile.c_str());
         if (settings.maxConnections > 0)
             static_cast<CEQSimplerequest*>(w.priceChecker)->m_maxConnections = settings.maxConnections;
         static_cast<CEQSimplerequest*>(w.priceChecker)->Start(logFile.c_str(), settings.pcPort, settings.pcTimeout);

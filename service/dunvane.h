@@ -23,9 +23,9 @@ class CTDMServer;
 // stands in for them.
 struct DunvaneWorkers {
     CTDMServer* tdmServer = nullptr;              // 1 data-management server
-    CBaseProcessing* uploaderFiles = nullptr;     // 2 cash-register upload from files (not built yet)
-    CBaseProcessing* uploaderOdbc = nullptr;      // 3 upload from ODBC sources (not built yet)
-    CBaseProcessing* uploaderProfiles = nullptr;  // 4 upload by profile scripts (not built yet)
+    CBaseProcessing* uploaderFiles = nullptr;     // 2 cash-register upload from files (CEQUploader)
+    CBaseProcessing* uploaderOdbc = nullptr;      // 3 upload from ODBC sources (CEQUploader)
+    CBaseProcessing* uploaderProfiles = nullptr;  // 4 upload by profile scripts (CEQUploader)
     CBaseProcessing* downloader = nullptr;        // 5 equipment download (not built yet)
     CBaseProcessing* priceChecker = nullptr;      // 6 price-checker server (CEQSimplerequest)
     CBaseProcessing* scheduler = nullptr;         // 7 job scheduler (CTShedule)

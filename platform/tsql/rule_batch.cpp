@@ -128,7 +128,15 @@ void RenderOutputInserted(Tokens& tokens)
         if (column >= tokens.size() || !tokens[table].IsWord("INSERTED") || !tokens[dot].IsPunct('.') ||
             tokens[column].kind != TokenKind::Word)
             continue;
-        const size_t values = NextSolid(tokens, column + 1);
+        size_t values = NextSolid(tokens, column + 1);
+        Tokens alias;
+        if (values < tokens.size() && tokens[values].IsWord("AS")) {
+            const size_t name = NextSolid(tokens, values + 1);
+            if (name >= tokens.size() || tokens[name].kind != TokenKind::Word)
+                continue;
+            alias = {Make(TokenKind::Space, " "), tokens[values], Make(TokenKind::Space, " "), tokens[name]};
+            values = NextSolid(tokens, name + 1);
+        }
         if (values >= tokens.size() || !tokens[values].IsWord("VALUES"))
             continue;
         const size_t open = NextSolid(tokens, values + 1);
@@ -138,10 +146,10 @@ void RenderOutputInserted(Tokens& tokens)
         if (close >= tokens.size())
             continue;
         // INSERT ... OUTPUT INSERTED.c VALUES (...) -> INSERT ... VALUES (...) RETURNING c
-        const Token name = tokens[column];
-        tokens.insert(
-            tokens.begin() + static_cast<std::ptrdiff_t>(close + 1),
-            {Make(TokenKind::Space, " "), Make(TokenKind::Word, "RETURNING"), Make(TokenKind::Space, " "), name});
+        Tokens returning = {Make(TokenKind::Space, " "), Make(TokenKind::Word, "RETURNING"),
+                            Make(TokenKind::Space, " "), tokens[column]};
+        returning.insert(returning.end(), alias.begin(), alias.end());
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(close + 1), returning.begin(), returning.end());
         size_t from = i;
         if (from > 0 && tokens[from - 1].kind == TokenKind::Space)
             --from;

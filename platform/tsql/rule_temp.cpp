@@ -11,6 +11,45 @@ bool IsTempName(const Token& t)
     return t.kind == TokenKind::Word && t.text.size() > 1 && t.text[0] == '#';
 }
 
+// "##name": a table that the connections of several workers share. A TEMP
+// table would be seen by its own session only, so it stays an ordinary
+// table, which its owner drops.
+bool IsSharedName(const Token& t)
+{
+    return t.text.size() > 2 && t.text[1] == '#';
+}
+
+// The column list of a CREATE TABLE #name: datetime and bit as PostgreSQL
+// has them, '' as a datetime default (SQL Server's base date) and
+// varchar(max) as text.
+void RenderColumnTypes(Tokens& tokens, size_t open, size_t close)
+{
+    bool inDateTime = false;
+    for (size_t k = open + 1; k < close && k < tokens.size(); ++k) {
+        Token& t = tokens[k];
+        if (t.IsPunct(','))
+            inDateTime = false;
+        if (t.IsWord("DATETIME")) {
+            t.text = "timestamp";
+            inDateTime = true;
+        } else if (t.IsWord("BIT")) {
+            t.text = "smallint";
+        } else if (inDateTime && t.kind == TokenKind::Literal && t.text == "''") {
+            t.text = "'1900-01-01'";
+        } else if (t.IsWord("VARCHAR")) {
+            const size_t o = NextSolid(tokens, k + 1);
+            const size_t m = o < close ? NextSolid(tokens, o + 1) : close;
+            const size_t c = m < close ? NextSolid(tokens, m + 1) : close;
+            if (c < close && tokens[o].IsPunct('(') && tokens[m].IsWord("MAX") && tokens[c].IsPunct(')')) {
+                t.text = "text";
+                tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                             tokens.begin() + static_cast<std::ptrdiff_t>(c + 1));
+                close -= c - k;
+            }
+        }
+    }
+}
+
 // 'dd/mm/yyyy  hh:mm:ss' (the listing's date form) -> 'yyyy-mm-dd hh:mm:ss'.
 void RenderDayFirstDate(Token& t)
 {
@@ -34,21 +73,15 @@ void RenderTempTables(Tokens& tokens)
         const size_t before = PrevSolid(tokens, i);
         const size_t twoBefore = before == std::string::npos ? before : PrevSolid(tokens, before);
         if (twoBefore != std::string::npos && tokens[before].IsWord("TABLE") && tokens[twoBefore].IsWord("CREATE")) {
-            tokens[before].text = "TEMP TABLE";
+            if (!IsSharedName(tokens[i]))
+                tokens[before].text = "TEMP TABLE";
             const size_t open = NextSolid(tokens, i + 1);
-            if (open < tokens.size() && tokens[open].IsPunct('(')) {
-                const size_t close = MatchingClose(tokens, open);
-                for (size_t k = open + 1; k < close && k < tokens.size(); ++k) {
-                    if (tokens[k].IsWord("DATETIME"))
-                        tokens[k].text = "timestamp";
-                    else if (tokens[k].IsWord("BIT"))
-                        tokens[k].text = "smallint";
-                }
-            }
+            if (open < tokens.size() && tokens[open].IsPunct('('))
+                RenderColumnTypes(tokens, open, MatchingClose(tokens, open));
         }
         if (before != std::string::npos && tokens[before].IsWord("INTO")) {
             // SELECT ... INTO #name makes the table (INSERT INTO fills one).
-            if (twoBefore == std::string::npos || !tokens[twoBefore].IsWord("INSERT")) {
+            if ((twoBefore == std::string::npos || !tokens[twoBefore].IsWord("INSERT")) && !IsSharedName(tokens[i])) {
                 tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(i),
                               {Token{TokenKind::Word, "TEMP"}, Token{TokenKind::Space, " "}});
                 i += 2;

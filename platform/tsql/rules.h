@@ -36,8 +36,9 @@ void RenderTop(Tokens& tokens);
 
 // CHARINDEX(needle, text) -> strpos(text, needle).
 void RenderCharIndex(Tokens& tokens);
-// INSERT ... OUTPUT INSERTED.column VALUES (...) -> INSERT ... VALUES (...)
-// RETURNING column: the insert read as one value, the new row's key.
+// INSERT ... OUTPUT INSERTED.column [AS alias] VALUES (...) -> INSERT ...
+// VALUES (...) RETURNING column [AS alias]: the insert read as one value,
+// the new row's key.
 void RenderOutputInserted(Tokens& tokens);
 // A batch "DECLARE @v type; SELECT @v = expression; statement": the
 // statement alone, each @v replaced by the expression cast to the type.
@@ -60,9 +61,11 @@ void RenderTranCount(Tokens& tokens);
 void RenderIfElse(Tokens& tokens);
 
 // #name and ##name (temporary tables) -> "#name"; CREATE TABLE #name and
-// SELECT ... INTO #name make a TEMP table (CREATE with datetime as timestamp
-// and bit as smallint), and an INSERT INTO #name reads
-// 'dd/mm/yyyy  hh:mm:ss' dates day first.
+// SELECT ... INTO #name make a TEMP table (CREATE with datetime as timestamp,
+// '' as its default the base date 1900-01-01, bit as smallint and
+// varchar(max) as text), and an INSERT INTO #name reads
+// 'dd/mm/yyyy  hh:mm:ss' dates day first. A ##name, which several
+// connections share, becomes an ordinary table of that name.
 void RenderTempTables(Tokens& tokens);
 
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).

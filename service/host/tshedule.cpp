@@ -10,6 +10,7 @@
 #include "core/text/textutil.h"
 #include "core/value/fieldtype.h"
 #include "script/evaluate.h"
+#include "service/host/workerstart.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ CTShedule::~CTShedule()
 
 void CTShedule::SetInstance(const char* instance)
 {
-    const CString name = TrimmedText(instance ? instance : "");
-    m_serviceId = name.IsEmpty() ? CString("TDMSUPLOAD") : name.Upper() + "$TDMSUPLOAD";
+    m_serviceId = ServiceParamPrefix(instance);
 }
 
 bool CTShedule::Start(const char* logFileName)
@@ -95,15 +95,10 @@ void CTShedule::StopJobs()
 
 DWORD CTShedule::Run()
 {
-    if (!EnsureConnected()) {
-        bool connected = false;
-        for (int32_t i = 0; i < m_connectTries && !connected; ++i) {
-            if (WaitForStop(m_connectPauseMs))
-                return 0;
-            connected = Connect(m_database);
-        }
-        if (!connected)
-            return 1;
+    switch (WaitForDatabase(*this, m_connectTries, m_connectPauseMs)) {
+    case DatabaseWait::Connected: break;
+    case DatabaseWait::Stopped: return 0;
+    case DatabaseWait::Unreachable: return 1;
     }
 
     int64_t period = 1000;

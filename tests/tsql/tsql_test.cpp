@@ -267,6 +267,62 @@ TEST_F(TsqlOnPostgres, TemporaryTablesLiveInTheSession)
               "UPDATE t SET d = '05/03/2024  14:07:09'");
 }
 
+// A "##" table is shared by the connections of a worker and its passes:
+// an ordinary table, with SQL Server's column defaults ('' as a date is the
+// base date) and varchar(max) as text.
+TEST_F(TsqlOnPostgres, SharedTablesAreSeenByEveryConnection)
+{
+    const std::string create = tsql::Render("CREATE TABLE\t##t_upload_X1 (date datetime DEFAULT '', kkm int DEFAULT 0, "
+                                            "barcode varchar(max) DEFAULT '', z_date datetime DEFAULT '', n int)",
+                                            Dialect::PostgreSQL);
+    EXPECT_EQ(create, "CREATE TABLE\t\"##t_upload_x1\" (date timestamp DEFAULT '1900-01-01', kkm int DEFAULT 0, "
+                      "barcode text DEFAULT '', z_date timestamp DEFAULT '1900-01-01', n int)");
+    ASSERT_TRUE(session->Run(create).ok) << create;
+    OdbcSession other(testsupport::PgConnect());
+    const auto inserted =
+        other.Run(tsql::Render("INSERT INTO ##t_upload_X1 (kkm, n) VALUES (1, 2)", Dialect::PostgreSQL));
+    ASSERT_TRUE(inserted.ok) << inserted.error;
+    EXPECT_EQ(
+        session->Run(tsql::Render("SELECT date, kkm, barcode, z_date FROM ##T_UPLOAD_X1", Dialect::PostgreSQL)).rows,
+        (Rows{{"1900-01-01 00:00:00", "1", "", "1900-01-01 00:00:00"}}));
+    ASSERT_TRUE(other.Run(tsql::Render("DROP TABLE ##t_upload_X1", Dialect::PostgreSQL)).ok);
+}
+
+// The statements of the cash-register upload.
+TEST_F(TsqlOnPostgres, UploadShapesRun)
+{
+    ASSERT_TRUE(session
+                    ->Run("DROP TABLE IF EXISTS saved; CREATE TABLE saved (identity_column serial, n int);"
+                          "INSERT INTO saved (n) VALUES (0)")
+                    .ok);
+    const ShapeCase cases[] = {
+        {"insert answering its identity as ident",
+         "INSERT INTO saved (n)\tOUTPUT INSERTED.identity_column AS ident\tVALUES (5)",
+         "INSERT INTO saved (n) VALUES (5) RETURNING identity_column AS ident",
+         {{"2"}}},
+        {"registers listed in a text",
+         "SELECT name FROM shapes WHERE CHARINDEX( name, 'one,three' ) > 0 AND\tcode > 0 ORDER BY code",
+         "SELECT name FROM shapes WHERE strpos('one,three', name) > 0 AND\tcode > 0 ORDER BY code",
+         {{"one"}, {"three"}}},
+        {"parameter names by their beginning",
+         "SELECT name FROM shapes WHERE LEFT( name, 2 ) = 'tw' ORDER BY code",
+         "SELECT name FROM shapes WHERE LEFT( name, 2 ) = 'tw' ORDER BY code",
+         {{"two"}, {"two"}}},
+        {"trimmed codes with a default",
+         "SELECT code FROM shapes WHERE ISNULL(LTRIM(RTRIM(note)), '') = '' ORDER BY code",
+         "SELECT code FROM shapes WHERE COALESCE(LTRIM(RTRIM(note)), '') = '' ORDER BY code",
+         {{"1"}, {"3"}}},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string rendered = tsql::Render(c.tsql, Dialect::PostgreSQL);
+        EXPECT_EQ(rendered, c.rendered);
+        const auto r = session->Run(rendered);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.rows, c.rows);
+    }
+}
+
 TEST_F(TsqlOnPostgres, UnknownShapePassesUnchangedAndFailsAtTheServer)
 {
     const char* cases[] = {

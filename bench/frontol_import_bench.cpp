@@ -1,0 +1,117 @@
+// The import of one Frontol transaction file by a file pass of the upload
+// (CEQProcessKKM, in process) into frontol__tranzt and a staging table on a
+// PostgreSQL cluster of its own, beside psql's "\copy" of the same lines
+// into a plain table of 28 text columns, in the same run. The file has
+// 100,000 lines of a realistic mix for 20 fiscal registers (goods lines,
+// payments, cancellations, shift closes), written by the tests' fixture
+// generator; 500 goods cards resolve the sold lines. An optional argument
+// sets the line count. Figure: lines per second of each; goal: the import
+// within 50 times the copy's time.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "bench_timing.h"
+#include "platform/tsql/tsql.h"
+#include "service/upload/eqprocesskkm.h"
+#include "service/upload/stagingtable.h"
+#include "support/odbc_query.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+
+namespace {
+
+constexpr const char* kProgram = "frontol_import_bench";
+
+void Run(testsupport::OdbcSession& s, const std::string& sql)
+{
+    const auto r = s.Run(sql);
+    if (!r.ok)
+        bench::Fail(kProgram, sql + ": " + r.error);
+}
+
+std::string Psql()
+{
+    const testsupport::PgCluster& pg = testsupport::Postgres();
+    const char* bin = std::getenv("TAVRO_PG_BIN");
+    return "PGPASSWORD='" + pg.password + "' " + (bin ? bin : "/usr/lib/postgresql/15/bin") + "/psql -q -X -h " +
+           pg.host + " -p " + pg.port + " -U " + pg.user + " -d " + pg.database;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
+    testsupport::UseTestOdbcIni();
+    testsupport::OdbcSession s(testsupport::PgConnect());
+    if (!s.connected())
+        bench::Fail(kProgram, s.error());
+    Run(
+        s, "INSERT INTO sprres (code, maincode, name, ed) SELECT 'G' || i, i::text, 'Goods ' || i, 'pc' "
+           "FROM generate_series(1, 500) i;"
+           "INSERT INTO sprequipment (code, name, type) VALUES ('K1', 'Register', 'ККМ');"
+           "CREATE TABLE copied (" +
+               [] {
+                   std::string columns;
+                   for (int i = 1; i <= 28; ++i)
+                       columns += (i > 1 ? ", f" : "f") + std::to_string(i) + " text";
+                   return columns;
+               }() +
+               ")");
+
+    const std::string dir = testsupport::TempDir();
+    const std::string file = dir + "/k1.txt";
+    const std::string body = dir + "/body.txt";
+    bench::CommandOutput(kProgram, testsupport::PythonInterpreter() + " " +
+                                       testsupport::SupportScript("../../service/upload/frontol_fixture.py") + " " +
+                                       file + " --generate " + std::to_string(lines) + " --registers 20");
+    bench::CommandOutput(kProgram, "tail -n +4 " + file + " > " + body);
+    const std::string original = dir + "/k1.orig";
+    bench::CommandOutput(kProgram, "cp " + file + " " + original);
+
+    EQUploadRegister entry;
+    entry.code = "K1";
+    entry.name = "Register";
+    entry.fileFlag = true;
+    entry.sklad = "S1";
+    entry.pathIn = file.c_str();
+    std::string frList;
+    for (int i = 1; i <= 20; ++i)
+        frList += std::to_string(i) + ";F" + std::to_string(i) + ";";
+    entry.frList = frList.c_str();
+    EQDocCodeTable codes = MakeDocCodeTable();
+    EQUploadOptions options;
+    options.date61 = true;
+
+    auto ours = [&] {
+        bench::CommandOutput(kProgram, "cp " + original + " " + file);
+        Run(s, "DELETE FROM frontol__tranzt");
+        const std::string staging = MakeStagingTableName(EQUploadMode::Files).GetText();
+        Run(s, tsql::Render(StagingCreateSql(staging.c_str()).GetText(), tsql::Dialect::PostgreSQL));
+        CEQPassCounter counter;
+        counter.Reset(1);
+        CEQProcessKKM pass(testsupport::PgConnect().c_str(), entry, &counter, staging.c_str(),
+                           (dir + "/pass.log").c_str(), &codes, options);
+        pass.m_recentMs = 0;
+        pass.Start();
+        while (!counter.WaitAll(1000)) {
+        }
+        if (!pass.HasStagedData())
+            bench::Fail(kProgram, "the pass staged nothing; see " + dir + "/pass.log");
+        Run(s, tsql::Render("DROP TABLE " + staging, tsql::Dialect::PostgreSQL));
+    };
+    auto peer = [&] {
+        Run(s, "TRUNCATE copied");
+        bench::CommandOutput(kProgram, Psql() + " -c \"\\copy copied FROM '" + body +
+                                           "' WITH (FORMAT text, DELIMITER ';', ENCODING 'WIN1251')\"");
+    };
+    const auto [import, copy] = bench::BestInTurns(1, ours, peer);
+    const testsupport::Rows saved = s.Run("SELECT count(*) FROM frontol__tranzt").rows;
+    std::printf("Frontol transaction file, %d lines (%s saved)\n", lines, saved.empty() ? "?" : saved[0][0].c_str());
+    std::printf("%-28s %10.2f s %12.0f lines/s\n", "import (file pass)", import, lines / import);
+    std::printf("%-28s %10.2f s %12.0f lines/s\n", "psql \\copy", copy, lines / copy);
+    std::printf("import / copy: %.1f times (goal: at most 50)\n", import / copy);
+    return 0;
+}

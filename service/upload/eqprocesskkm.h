@@ -1,0 +1,105 @@
+// CEQProcessKKM: one upload pass for one cash register, on its own thread
+// and connection. By the worker's mode it reads the register's transaction
+// file, its Frontol database over ODBC, or (not built yet) its profile
+// scripts; the Frontol import saves every transaction in frontol__tranzt
+// and stages goods lines, payments, clients, cancellations and shift closes
+// in the worker's staging table. The pass reports whether it staged data
+// and counts itself done on the worker's counter.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "core/text/cstring.h"
+#include "core/text/datetime.h"
+#include "core/workers/basethread.h"
+#include "service/upload/uploadtypes.h"
+
+class CDatabase;
+class CTable;
+struct FrontolTransaction;
+
+// A fiscal register of the register and the firm it sells for.
+struct FiscalRegisterEntry {
+    int32_t number = 0;
+    CString firm;
+};
+
+// The fiscal-register list of a register: fr_list, or when it is empty
+// (ex_code, or "0" when that is empty) + ";" + firm; words of identifier
+// characters alternate number and firm, up to the first missing number.
+std::vector<FiscalRegisterEntry> ParseFiscalRegisters(const char* frList, const char* exCode, const char* firm);
+
+class CEQProcessKKM : public CBaseThread {
+public:
+    CEQProcessKKM(const char* connect, const EQUploadRegister& entry, CEQPassCounter* counter, const char* stagingTable,
+                  const char* logFileName, const EQDocCodeTable* docCodes, const EQUploadOptions& options);
+    // Stops the thread cooperatively (statements cancelled, joined).
+    ~CEQProcessKKM() override;
+
+    // Connects and starts the thread; without a connection the pass counts
+    // itself done at once. Always true.
+    bool Start();
+    DWORD Run() override;
+    // Cancels statements on both connections of the pass.
+    void CancelWork() override;
+
+    bool UploadFromFile();
+    bool UploadFromOdbc();
+    // Not built yet: logs and stages nothing.
+    bool UploadByProfile();
+
+    // The import of one transaction file read from its start.
+    bool ReadTransactionFile(void* fileHandle);
+    // The import of one file line, or of every row of a table from the
+    // current one (stagingOnly: rows read back from frontol__tranzt).
+    bool ImportFrontolLine(const char* line, bool* found, CDateTime* last, int32_t* lastCount);
+    bool ImportFrontolTable(CTable& table, bool stagingOnly, bool* found, CDateTime* last, int32_t* lastCount);
+
+    CString DocCodeByKind(int32_t kind) const;
+    CString FirmByFiscalRegister(int32_t number) const;
+
+    bool HasStagedData() const { return m_staged.load(); }
+    const EQUploadRegister& Register() const { return m_entry; }
+    // How long the file pass waits before it looks again at a file written
+    // moments ago (tests shorten it).
+    uint32_t m_recentMs = 2000;
+    uint32_t m_recheckMs = 250;
+
+    bool LogError(const char* text);
+    bool LogMessage(const char* text);
+
+private:
+    // The save step: true and *ident (0 when nothing was saved), or false
+    // after a logged error; *skip when the transaction's copy is already
+    // posted.
+    bool SaveTransaction(const FrontolTransaction& t, int32_t* ident, bool* skip);
+    // The stage step of one transaction; false after a failed goods lookup.
+    bool StageTransaction(const FrontolTransaction& t, int32_t ident, bool* found);
+    bool StageGoodsLine(const FrontolTransaction& t, int32_t ident);
+    bool ExecuteLogged(const CString& sql);
+    // The first column of the first row as text ("" without a row); false
+    // after a logged failure.
+    bool QueryText(const CString& sql, CString* out);
+    bool UpdateLastRead(const CDateTime& last, int32_t lastCount);
+    void LogSkippedPosted();
+
+    CString m_connect;
+    EQUploadRegister m_entry;
+    CEQPassCounter* m_counter;  // not owned
+    CString m_stagingTable;
+    CString m_logFileName;
+    const EQDocCodeTable* m_docCodes;  // not owned
+    EQUploadOptions m_options;
+
+    std::mutex m_connectionLock;  // guards the two pointers against CancelWork
+    CDatabase* m_database = nullptr;
+    CDatabase* m_frontol = nullptr;
+    std::vector<FiscalRegisterEntry> m_fiscalRegisters;
+    bool m_fiscalListFailed = false;
+    std::atomic<bool> m_staged{false};
+    bool m_counted = false;
+    int32_t m_skippedPosted = 0;
+};

@@ -1,0 +1,20 @@
+// The staging table of an upload worker: one row per sold, returned or
+// cancelled goods line of a cycle, written by the passes and read by the
+// posting. Its name is the mode's "##" prefix and a unique name; on SQL
+// Server it is a global temporary table, on PostgreSQL an ordinary table
+// that its worker drops (and sweeps, when a crashed run left one behind).
+#pragma once
+
+#include "core/text/cstring.h"
+#include "service/upload/uploadtypes.h"
+
+class CDatabase;
+
+const char* StagingPrefix(EQUploadMode mode);
+// The prefix followed by a unique name.
+CString MakeStagingTableName(EQUploadMode mode);
+// "CREATE TABLE\t" + name + the column list.
+CString StagingCreateSql(const char* name);
+// Drops the tables of the mode's prefix that the server keeps (PostgreSQL
+// only: SQL Server drops its global temporary tables itself).
+void SweepStagingTables(CDatabase* database, EQUploadMode mode);

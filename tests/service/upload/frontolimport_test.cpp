@@ -1,0 +1,461 @@
+// The per-register pass and the Frontol import against PostgreSQL, with
+// transaction files written by the fixture generator and a SQLite database
+// through ODBC standing in for the front-office database: what is saved in
+// frontol__tranzt, what is staged, what happens to the files, and input
+// that is broken or repeated.
+#include <gtest/gtest.h>
+
+#include "core/text/cstring.h"
+#include "platform/kernel/fileapi.h"
+#include "platform/kernel/handle.h"
+#include "service/upload/frontoltrans.h"
+#include "support/odbc_query.h"
+#include "upload_test_util.h"
+
+namespace {
+
+using testsupport::Rows;
+using uploadtest::Pg;
+using uploadtest::Query;
+using uploadtest::Value;
+
+TEST(FiscalRegisterList, PairsOfNumberAndFirm)
+{
+    struct Case {
+        const char* frList;
+        const char* exCode;
+        std::vector<std::pair<int, std::string>> expected;
+    } cases[] = {
+        {"", "", {{0, "F1"}}},
+        {"", "7", {{7, "F1"}}},
+        {"1;F2;2;F3", "7", {{1, "F2"}, {2, "F3"}}},
+        {"1 F2,2/F3", "", {{1, "F2"}, {2, "F3"}}},
+        {"5", "", {{5, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frList);
+        std::vector<std::pair<int, std::string>> got;
+        for (const FiscalRegisterEntry& e : ParseFiscalRegisters(c.frList, c.exCode, "F1"))
+            got.emplace_back(e.number, e.firm.GetText());
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(FrontolLine, FieldsAndBadInput)
+{
+    FrontolTransaction t;
+    ParseFrontolLine(
+        "12;03.04.2024;10:11:12;11;2;77;5;123;1,2,3;10,5;0.5;0;1;9;9,25;9.5;3;Чай;460;10,5;1;0;4;0;;;;Иванов", &t);
+    EXPECT_EQ(t.tranzCount, 12);
+    EXPECT_EQ(t.DateTimeText(), CString("03.04.2024 10:11:12"));
+    EXPECT_EQ(t.wareCode, 123);
+    EXPECT_EQ(t.aspectValue[0] + t.aspectValue[1] * 10 + t.aspectValue[2] * 100, 321);
+    EXPECT_EQ(t.aspectValue[3], 0);  // field 9 without five values
+    EXPECT_DOUBLE_EQ(t.price, 10.5);
+    EXPECT_DOUBLE_EQ(t.priceWD, 9.25);
+    EXPECT_EQ(t.ecrNumber, 3);
+    EXPECT_EQ(t.wareMark, CString("Чай"));
+    EXPECT_EQ(t.dockIndCode, 4);
+    EXPECT_EQ(t.manager, CString("Иванов"));
+
+    // A client line: field 15 is the client, field 8 a text.
+    ParseFrontolLine("3;03.04.2024;10:00:00;55;0;77;5;карта;0;0;0;0;1;9;42", &t);
+    EXPECT_EQ(t.documentClient, 42);
+    EXPECT_DOUBLE_EQ(t.priceWD, 0);
+    EXPECT_EQ(t.wareCode, 0);
+    EXPECT_EQ(t.infoStr, CString("карта"));
+
+    // Fewer fields, words where numbers belong.
+    ParseFrontolLine("x;03.04.2024;;11;abc", &t);
+    EXPECT_EQ(t.tranzCount, 0);
+    EXPECT_EQ(t.posNumber, 0);
+    EXPECT_EQ(t.ecrNumber, 0);
+    EXPECT_TRUE(t.wareMark.IsEmpty());
+}
+
+class FrontolImport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Query("DELETE FROM sprres; DELETE FROM sprres_g; DELETE FROM sprclient; DELETE FROM sprres_gdlist;"
+              "DELETE FROM specdimcomb; DELETE FROM sprnn; DELETE FROM sprdim; DELETE FROM sprmain;"
+              "DELETE FROM spranalit;"
+              "INSERT INTO sprres_g (code, sklad, firm) VALUES ('GR1', 'S9', 'F9');"
+              "INSERT INTO sprres (code, maincode, name, ed, kodn, weight, ed_weight, group_) VALUES"
+              " ('G101', '101', 'Молоко', 'шт', '01', 0.9, 'кг', 'GR1'),"
+              " ('G102', '102', 'Квас', 'шт', '', 0, '', '');"
+              "UPDATE sprres SET d_litr = 1.5, edd_litr = 'л' WHERE code = 'G102';"
+              "INSERT INTO sprres (code, maincode, name, cat) VALUES ('S5', '5', 'Доставка', '002');"
+              // A goods item with a size aspect: variant 'G201-42' has size 42.
+              "INSERT INTO sprres (code, maincode, name, group_) VALUES ('G201', '201', 'Туфли', 'GR1');"
+              "INSERT INTO sprres (code, maincode, name, subcode, d_code) VALUES"
+              " ('G201-42', '201042', 'Туфли 42', 'G201', 'DC42');"
+              "INSERT INTO sprres_gdlist (code, d_code, f_num) VALUES ('GR1', 'SIZE', 1);"
+              "INSERT INTO specdimcomb (code, dimcode, value_) VALUES ('DC42', 'SIZE', 'SZ 42');"
+              "INSERT INTO sprnn (nn, nngroup) VALUES ('G201', 'GR1');"
+              "INSERT INTO sprdim (code, type_) VALUES ('SIZE', '123456789012345RAZ');"
+              "INSERT INTO spranalit (code, sprcode) VALUES ('RAZ', 'SIZES');"
+              "INSERT INTO sprmain (scode, code, name) VALUES ('SIZES', '43', 'Размер 43');"
+              "INSERT INTO sprclient (code, ex_code) VALUES ('C01', '7')");
+    }
+    void SetUp() override
+    {
+        Query("DELETE FROM frontol__tranzt; DELETE FROM sprequipment WHERE code LIKE 'K%';"
+              "INSERT INTO sprequipment (code, name, type, sklad, kskod, firm, fr_list) VALUES"
+              " ('K1', 'Касса 1', 'ККМ', 'S1', 'KS1', 'F1', '1;F1;2;F2')");
+        m_dir = testsupport::TempDir();
+        m_log = m_dir + "/pass.log";
+        m_staging = uploadtest::MakeStagingTable();
+        m_entry.code = "K1";
+        m_entry.name = "Касса 1";
+        m_entry.frList = "1;F1;2;F2";
+        m_entry.sklad = "S1";
+        m_entry.kskod = "KS1";
+        m_entry.firm = "F1";
+        m_entry.pathIn = (m_dir + "/k1.txt").c_str();
+        m_entry.pathFlagIn = (m_dir + "/k1.flg").c_str();
+        m_runner.options.date61 = true;
+    }
+    void TearDown() override { Pg("DROP TABLE " + m_staging); }
+
+    Rows Staged(const std::string& columns)
+    {
+        return Pg("SELECT " + columns + " FROM " + m_staging + " ORDER BY fr_code, chnum, posnumber");
+    }
+    bool Run() { return m_runner.Run(m_entry, m_staging, m_log); }
+    std::string Log() { return uploadtest::ReadText(m_log); }
+
+    std::string m_dir;
+    std::string m_log;
+    std::string m_staging;
+    EQUploadRegister m_entry;
+    uploadtest::PassRunner m_runner;
+};
+
+const char* const kCheques =
+    // Cheque 10 of fiscal register 1: goods with weight, a service, a
+    // free-price line, a card payment, a cash payment, a client.
+    "n=1 type=11 pos=1 cheque=10 ware=101 price=50 qty=2 summ=100 summwd=90 chtype=1 ecr=1 session=3 "
+    "barcode=4600000000017 mark=\"Молоко 'Утро'\"\n"
+    "n=2 type=11 pos=2 cheque=10 ware=5 price=30 qty=1 summ=30 summwd=30 chtype=1 ecr=1 session=3\n"
+    "n=3 type=11 pos=3 cheque=10 ware=0 price=7 qty=1 summ=7 summwd=7 chtype=1 ecr=1 session=3\n"
+    "n=4 type=40 pos=1 cheque=10 aspects=2 pay=60,5 ecr=1 session=3\n"
+    "n=5 type=41 pos=1 cheque=10 aspects=1 pay=99 ecr=1 session=3\n"
+    "n=6 type=55 cheque=10 pricewd=7 ecr=1 session=3\n"
+    "\n"
+    // Cheque 11 on both fiscal registers; the one of register 1 is cancelled.
+    "n=7 type=11 pos=1 cheque=11 ware=102 price=80 qty=1 summ=80 summwd=80 chtype=1 ecr=1 session=3\n"
+    "n=8 type=11 pos=1 cheque=11 ware=102 price=80 qty=1 summ=80 summwd=80 chtype=1 ecr=2 session=3\n"
+    "n=9 type=56 cheque=11 ecr=1 session=3\n"
+    // A card payment of register 2's cheque 11 in another shift finds no line.
+    "n=10 type=40 pos=1 cheque=11 aspects=2 pay=5 ecr=2 session=4\n"
+    // The shift close dates every line of the register's shift.
+    "n=11 type=61 time=23:00:00 ecr=1 session=3\n";
+
+TEST_F(FrontolImport, FileLinesAreSavedAndStagedByType)
+{
+    m_entry.fileFlag = true;  // no flag file: the file is moved to its ".bak" name
+    uploadtest::WriteTransactionFile(m_entry.pathIn.GetText(), kCheques);
+    EXPECT_TRUE(Run()) << Log();
+
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt WHERE equipment = 'K1'"), "11");
+    EXPECT_EQ(Query("SELECT waremark, tranztime, tranzhour, summdiscpos FROM frontol__tranzt WHERE tranzcount = 1"),
+              (Rows{{"Молоко 'Утро'", "2026-12-15 10:00:00", "10", "10"}}));
+    const Rows staged = Staged("fr_code, chnum, posnumber, doccode, nn, s_code, nnname, ed, kodn, kolp, type, "
+                               "summa, summasale, summabn, cena, client, sklad, firm, kkmcode, kskod, barcode, z_date");
+    EXPECT_EQ(staged, (Rows{{"1",
+                             "10",
+                             "1",
+                             "008",
+                             "G101      ",
+                             "          ",
+                             "Молоко0.900 кг",
+                             "шт             ",
+                             "01",
+                             "2",
+                             "001",
+                             "100",
+                             "90",
+                             "60.5",
+                             "50",
+                             "C01    ",
+                             "S1 ",
+                             "F1     ",
+                             "K1 ",
+                             "KS1",
+                             "4600000000017",
+                             "2026-12-15 23:00:00"},
+                            {"1",          "10",
+                             "2",          "008",
+                             "          ", "S5        ",
+                             "Доставка",   "               ",
+                             "  ",         "1",
+                             "001",        "30",
+                             "30",         "0",
+                             "30",         "C01    ",
+                             "S1 ",        "F1     ",
+                             "K1 ",        "KS1",
+                             "",           "2026-12-15 23:00:00"},
+                            {"1",
+                             "10",
+                             "3",
+                             "008",
+                             "          ",
+                             "          ",
+                             "Операция по свободной цене",
+                             "               ",
+                             "  ",
+                             "1",
+                             "001",
+                             "7",
+                             "7",
+                             "0",
+                             "7",
+                             "C01    ",
+                             "S1 ",
+                             "F1     ",
+                             "K1 ",
+                             "KS1",
+                             "",
+                             "2026-12-15 23:00:00"},
+                            {"2",
+                             "11",
+                             "1",
+                             "008",
+                             "G102      ",
+                             "          ",
+                             "Квас1.500 л",
+                             "шт             ",
+                             "  ",
+                             "1",
+                             "001",
+                             "80",
+                             "80",
+                             "0",
+                             "80",
+                             "       ",
+                             "S1 ",
+                             "F2     ",
+                             "K1 ",
+                             "KS1",
+                             "",
+                             "2026-12-15 23:00:00"}}));
+    // Every staged line points at its saved transaction.
+    EXPECT_EQ(Pg("SELECT count(*) FROM " + m_staging +
+                 " s JOIN frontol__tranzt f ON f.identity_column = "
+                 "s.identity_column AND f.posnumber = s.posnumber AND f.chequenumber = s.chnum"),
+              (Rows{{"4"}}));
+    EXPECT_EQ(Query("SELECT lasttranscount, lastdownload FROM sprequipment WHERE code = 'K1'"),
+              (Rows{{"11", "2026-12-15 23:00:00"}}));
+
+    // The file is marked and moved away.
+    EXPECT_FALSE(uploadtest::Exists(m_entry.pathIn.GetText()));
+    const std::string listing = hosttest::Output("ls " + m_dir);
+    const size_t bak = listing.find("k1.txt2");
+    ASSERT_NE(bak, std::string::npos) << listing;
+    const std::string moved = m_dir + "/" + listing.substr(bak, listing.find('\n', bak) - bak);
+    EXPECT_EQ(moved.size(), m_entry.pathIn.GetLength() + 14 + 4) << moved;
+    EXPECT_EQ(uploadtest::ReadText(moved)[0], '@');
+}
+
+TEST_F(FrontolImport, AspectVariantsAndTheirNames)
+{
+    m_entry.fileFlag = true;
+    uploadtest::WriteTransactionFile(m_entry.pathIn.GetText(),
+                                     "n=1 type=11 pos=1 cheque=1 ware=201 aspects=42 price=5 qty=1 ecr=1\n"
+                                     "n=2 type=11 pos=2 cheque=1 ware=201 aspects=43 price=5 qty=1 ecr=1\n");
+    m_runner.options.gSklad = true;
+    m_runner.options.gFirm = true;
+    EXPECT_TRUE(Run()) << Log();
+    EXPECT_EQ(Staged("posnumber, nn, nnname, sklad, firm"),
+              (Rows{{"1", "G201-42   ", "Туфли 42", "S1 ", "F1     "},
+                    {"2", "          ", "Туфли / Размер 43", "S9 ", "F9     "}}));
+    EXPECT_NE(Log().find("Для товара с разрезами 'Туфли / Размер 43' не найдена подходящая карточка товара. ККМ "
+                         "'Касса 1'"),
+              std::string::npos);
+}
+
+TEST_F(FrontolImport, ReimportKeepsPostedCopiesAndReplacesTheRest)
+{
+    m_entry.fileFlag = true;
+    uploadtest::WriteTransactionFile(m_entry.pathIn.GetText(), kCheques);
+    ASSERT_TRUE(Run());
+    // The posting made a document of transaction 1; the register writes the
+    // same file again.
+    Query("UPDATE frontol__tranzt SET code = 'D1', ic = 5 WHERE tranzcount = 1");
+    const std::string posted = Value("SELECT identity_column FROM frontol__tranzt WHERE tranzcount = 1");
+    Pg("DELETE FROM " + m_staging);
+    uploadtest::WriteTransactionFile(m_entry.pathIn.GetText(), kCheques);
+    ASSERT_TRUE(Run()) << Log();
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "11");
+    EXPECT_EQ(Value("SELECT identity_column FROM frontol__tranzt WHERE tranzcount = 1"), posted);
+    // Its line is not staged a second time; the payment finds no line now.
+    EXPECT_EQ(Staged("chnum, posnumber, summabn"), (Rows{{"10", "2", "0"}, {"10", "3", "0"}, {"11", "1", "0"}}));
+    EXPECT_EQ(hosttest::CountOf(Log(), "уже проведенные в документы, пропущены: 1"), 1u);
+}
+
+TEST_F(FrontolImport, FilesThatAreNotReadyOrDoneStayAsTheyAre)
+{
+    const std::string path = m_entry.pathIn.GetText();
+    uploadtest::WriteTransactionFile(path, "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n");
+    const std::string original = uploadtest::ReadText(path);
+
+    // No flag file yet.
+    EXPECT_FALSE(Run());
+    // The register still holds the file.
+    std::ofstream(m_entry.pathFlagIn.GetText()) << "";
+    {
+        HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(LockFile(held, 0, 0, 1000, 0));
+        EXPECT_FALSE(Run());
+        CloseHandle(held);
+    }
+    EXPECT_EQ(uploadtest::ReadText(path), original);
+    EXPECT_TRUE(uploadtest::Exists(m_entry.pathFlagIn.GetText()));
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "0");
+
+    // Done already, with the check switched on: a message, nothing else.
+    m_entry.checkDone = true;
+    uploadtest::WriteTransactionFile(path, "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n", "@");
+    EXPECT_FALSE(Run());
+    EXPECT_NE(Log().find("' уже был обработан. ККМ 'Касса 1' (K1)"), std::string::npos);
+    EXPECT_TRUE(uploadtest::Exists(m_entry.pathFlagIn.GetText()));
+    // Without the check it is read again.
+    m_entry.checkDone = false;
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "1");
+    EXPECT_FALSE(uploadtest::Exists(m_entry.pathFlagIn.GetText()));
+
+    // Only the three header lines: no transactions, yet the file is done.
+    uploadtest::WriteTransactionFile(path, "");
+    std::ofstream(m_entry.pathFlagIn.GetText()) << "";
+    EXPECT_TRUE(Run());
+    EXPECT_NE(Log().find("не содержит транзакций для ККМ 'Касса 1'"), std::string::npos);
+    EXPECT_EQ(uploadtest::ReadText(path)[0], '@');
+    EXPECT_FALSE(uploadtest::Exists(m_entry.pathFlagIn.GetText()));
+}
+
+TEST_F(FrontolImport, FailedSaveLeavesTheFileForTheNextCycle)
+{
+    m_entry.fileFlag = true;
+    const std::string path = m_entry.pathIn.GetText();
+    // The second line's date is no date: the server refuses the row.
+    uploadtest::WriteTransactionFile(path, "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n"
+                                           "n=2 type=11 pos=2 cheque=1 ware=101 qty=1 ecr=1 date=99.99.2026\n"
+                                           "n=3 type=11 pos=3 cheque=1 ware=101 qty=1 ecr=1\n");
+    const std::string original = uploadtest::ReadText(path);
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(uploadtest::ReadText(path), original);
+    EXPECT_EQ(Staged("posnumber"), (Rows{{"1"}}));
+    EXPECT_NE(Log().find("Ошибка ККМ 'Касса 1' (K1): "), std::string::npos);
+    EXPECT_EQ(Value("SELECT lasttranscount FROM sprequipment WHERE code = 'K1'"), "0");
+}
+
+TEST_F(FrontolImport, NotKeptTransactionsAreStagedWithoutIdentity)
+{
+    m_entry.fileFlag = true;
+    m_entry.notSaveTrans = true;
+    uploadtest::WriteTransactionFile(m_entry.pathIn.GetText(), "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n"
+                                                               "n=2 type=11 pos=2 cheque=1 ware=101 qty=1 ecr=1\n"
+                                                               "n=3 type=40 pos=2 cheque=1 aspects=2 pay=3 ecr=1\n");
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "0");
+    // The payment reaches its own position, not every line of identity 0.
+    EXPECT_EQ(Staged("posnumber, identity_column, summabn"), (Rows{{"1", "0", "0"}, {"2", "0", "3"}}));
+}
+
+// The Frontol database: document, tranzt, DocKind and client in SQLite.
+class FrontolOdbc : public FrontolImport {
+protected:
+    void SetUp() override
+    {
+        FrontolImport::SetUp();
+        m_file = m_dir + "/frontol.db";
+        m_frontol = std::make_unique<testsupport::OdbcSession>(testsupport::SqliteConnect(m_file));
+        ASSERT_TRUE(m_frontol->connected()) << m_frontol->error();
+        Frontol("CREATE TABLE document (id int, chequenumber int, chequetype int, ecrsession int, education int, "
+                "saved int, aspectscheme int, aspectvalue1 int, aspectvalue2 int, aspectvalue3 int, aspectvalue4 int, "
+                "aspectvalue5 int, state int, isfiscal int, clientid int, employeecode int, DocKindID int)");
+        Frontol("CREATE TABLE tranzt (documentid int, tranzcount int, tranzdate date, tranztime time, tranzhour int, "
+                "tranztype int, seller int, warecode int, waremark varchar(100), barcode varchar(40), factor int, "
+                "aspectscheme int, aspectvalue1 int, aspectvalue2 int, aspectvalue3 int, aspectvalue4 int, "
+                "aspectvalue5 int, price float, quantity float, summ float, pricewd float, summwd float, info int, "
+                "infostr varchar(100), currency int, ecrnumber int, posid int, posnumb int, summdiscpos float, "
+                "summdiscrec float, commentcode int, countfills float, countprints float, orderpos int)");
+        Frontol("CREATE TABLE DocKind (ID int, code int)");
+        Frontol("CREATE TABLE client (id int, code int)");
+        Frontol("INSERT INTO DocKind VALUES (1, 3); INSERT INTO client VALUES (1, 7)");
+        Frontol("INSERT INTO document (id, chequenumber, chequetype, ecrsession, DocKindID, clientid, employeecode) "
+                "VALUES (1, 20, 1, 5, 1, 1, 99), (2, 21, 1, 5, 1, NULL, NULL), (3, 0, 0, 5, 1, NULL, NULL)");
+        Frontol("INSERT INTO tranzt (documentid, tranzcount, tranzdate, tranztime, tranztype, warecode, price, "
+                "quantity, summ, summwd, ecrnumber, waremark) VALUES "
+                "(1, 1, '2026-12-15', '09:00:00', 11, 101, 10, 1, 10, 10, 1, 'a'),"
+                "(1, 2, '2026-12-15', '09:00:05', 40, NULL, NULL, NULL, 10, NULL, 1, NULL),"
+                "(2, 3, '2026-12-15', '09:10:00', 11, 102, 20, 2, 40, 40, 1, NULL)");
+        m_entry.connectString = testsupport::SqliteConnect(m_file).c_str();
+        m_entry.mode = EQUploadMode::Odbc;
+    }
+    void Frontol(const std::string& sql) { ASSERT_TRUE(uploadtest::RunEach(*m_frontol, sql)); }
+    std::string m_file;
+    std::unique_ptr<testsupport::OdbcSession> m_frontol;
+};
+
+TEST_F(FrontolOdbc, TransactionsWaitForTheShiftClose)
+{
+    // Without a shift close everything is saved and nothing staged.
+    EXPECT_FALSE(Run()) << Log();
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt WHERE code = '' AND ic = 0"), "3");
+    EXPECT_EQ(Value("SELECT lasttranscount FROM sprequipment WHERE code = 'K1'"), "0");
+    EXPECT_EQ(Staged("chnum").size(), 0u);
+
+    // The close stages the fiscal register's unposted rows in order.
+    Frontol("INSERT INTO tranzt (documentid, tranzcount, tranzdate, tranztime, tranztype, ecrnumber) VALUES "
+            "(3, 4, '2026-12-15', '22:00:00', 61, 1)");
+    EXPECT_TRUE(Run()) << Log();
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "4");
+    EXPECT_EQ(Staged("chnum, nn, kolp, summabn, z_date"),
+              (Rows{{"20", "G101      ", "1", "10", "2026-12-15 22:00:00"},
+                    {"21", "G102      ", "2", "0", "2026-12-15 22:00:00"}}));
+    EXPECT_EQ(Query("SELECT lasttranscount, lastdownload FROM sprequipment WHERE code = 'K1'"),
+              (Rows{{"4", "2026-12-15 22:00:00"}}));
+    EXPECT_EQ(Query("SELECT document_client, manager FROM frontol__tranzt WHERE tranzcount = 1"), (Rows{{"7", "99"}}));
+    // Nothing newer: nothing read.
+    Pg("DELETE FROM " + m_staging);
+    EXPECT_FALSE(Run());
+    EXPECT_NE(Log().find("Данные из базы данных Фронтол выбраны 'Касса 1' (K1). 0"), std::string::npos);
+}
+
+TEST_F(FrontolOdbc, NotKeptTransactionsGoOnceStaged)
+{
+    m_entry.notSaveTrans = true;
+    Frontol("INSERT INTO tranzt (documentid, tranzcount, tranzdate, tranztime, tranztype, ecrnumber) VALUES "
+            "(3, 4, '2026-12-15', '22:00:00', 63, 1)");
+    EXPECT_TRUE(Run()) << Log();
+    EXPECT_EQ(Staged("chnum").size(), 2u);
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "0");
+}
+
+TEST_F(FrontolOdbc, DataSourceByNameAndBadSources)
+{
+    // A data source name of the ODBC settings.
+    std::ofstream(getenv("ODBCINI"), std::ios::app)
+        << "[FrontolK1]\nDriver=" << testsupport::kSqliteDriverAlias << "\nDatabase=" << m_file << "\n";
+    m_entry.connectString = "";
+    m_entry.odbcName = "FrontolK1";
+    Run();
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "3") << Log();
+
+    m_entry.odbcName = "NoSuchSource";
+    EXPECT_FALSE(Run());
+    EXPECT_NE(Log().find("Не удалось подключиться к источнику данных ODBC NoSuchSource. Драйвер вернул ошибку '"),
+              std::string::npos)
+        << Log();
+    // A database without the Frontol tables.
+    m_entry.odbcName = "";
+    m_entry.connectString = testsupport::SqliteConnect(m_dir + "/empty.db").c_str();
+    EXPECT_FALSE(Run());
+    EXPECT_NE(Log().find("no such table"), std::string::npos) << Log();
+}
+
+}  // namespace
