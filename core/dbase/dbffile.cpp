@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/dbase/dbfio.h"
 #include "core/dbase/dbfstructure.h"
+#include "core/dbase/ndxfile.h"
 #include "core/text/charclass.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
@@ -15,36 +17,6 @@ namespace {
 
 constexpr size_t kPendingLimit = 256 * 1024;
 constexpr uint32_t kMemoBlock = 512;
-
-bool ReadAt(HANDLE h, int64_t offset, void* data, uint32_t size)
-{
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    return ReadFile(h, data, size, &got, &at) && got == size;
-}
-
-bool WriteAt(HANDLE h, int64_t offset, const void* data, uint32_t size)
-{
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD done = 0;
-    return size == 0 || (WriteFile(h, data, size, &done, &at) && done == size);
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void PutLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 std::string Trimmed(const char* text)
 {
@@ -91,7 +63,7 @@ int32_t CDbfFile::Create(const char* fileName, const std::vector<CDbfFieldSpec>&
     m_headerLength = static_cast<uint16_t>(32 + 32 * m_fields.size() + 1);
     m_recordCount = m_written = 0;
     m_memoWanted = memo;
-    if (WriteHeader() != kDbfOk || !WriteAt(m_file, m_headerLength, "\x1A", 1)) {
+    if (WriteHeader() != kDbfOk || !DbfWriteAt(m_file, m_headerLength, "\x1A", 1)) {
         Close();
         return kDbfWriteError;
     }
@@ -129,6 +101,8 @@ int32_t CDbfFile::Open(const char* fileName)
 
 int32_t CDbfFile::Close()
 {
+    while (!m_indexes.empty())
+        m_indexes.back()->TableClosing();
     int32_t rc = kDbfOk;
     if (m_file) {
         rc = FlushAppends();
@@ -171,13 +145,13 @@ int32_t CDbfFile::OpenMemo(bool create)
     uint8_t header[kMemoBlock] = {};
     if (create) {
         m_nextMemoBlock = 1;
-        PutLe32(header, m_nextMemoBlock);
+        DbfPutLe32(header, m_nextMemoBlock);
         header[16] = 0x03;
-        return WriteAt(m_memo, 0, header, kMemoBlock) ? kDbfOk : kDbfWriteError;
+        return DbfWriteAt(m_memo, 0, header, kMemoBlock) ? kDbfOk : kDbfWriteError;
     }
-    if (!ReadAt(m_memo, 0, header, 4))
+    if (!DbfReadAt(m_memo, 0, header, 4))
         return kDbfReadError;
-    m_nextMemoBlock = Le32(header);
+    m_nextMemoBlock = DbfLe32(header);
     if (m_nextMemoBlock == 0)
         m_nextMemoBlock = 1;
     return kDbfOk;
@@ -186,17 +160,17 @@ int32_t CDbfFile::OpenMemo(bool create)
 int32_t CDbfFile::ReadHeader()
 {
     uint8_t head[32];
-    if (!ReadAt(m_file, 0, head, 32))
+    if (!DbfReadAt(m_file, 0, head, 32))
         return kDbfNotDbase;
     m_version = head[0] & 0x07;
     m_memoWanted = (head[0] & 0x80) != 0;
-    m_recordCount = m_written = Le32(head + 4);
+    m_recordCount = m_written = DbfLe32(head + 4);
     m_headerLength = static_cast<uint16_t>(head[8] | head[9] << 8);
     m_recordLength = static_cast<uint16_t>(head[10] | head[11] << 8);
     if ((m_version != 3 && m_version != 4) || m_headerLength < 33 || m_recordLength < 1)
         return kDbfNotDbase;
     std::vector<uint8_t> descriptors(m_headerLength - 32u);
-    if (!ReadAt(m_file, 32, descriptors.data(), static_cast<uint32_t>(descriptors.size())))
+    if (!DbfReadAt(m_file, 32, descriptors.data(), static_cast<uint32_t>(descriptors.size())))
         return kDbfNotDbase;
     int32_t offset = 1;
     for (size_t at = 0; at + 32 <= descriptors.size() && descriptors[at] != 0x0D; at += 32) {
@@ -238,7 +212,7 @@ int32_t CDbfFile::WriteHeader()
     head[1] = static_cast<uint8_t>(now.wYear - 1900);
     head[2] = static_cast<uint8_t>(now.wMonth);
     head[3] = static_cast<uint8_t>(now.wDay);
-    PutLe32(head.data() + 4, m_recordCount);
+    DbfPutLe32(head.data() + 4, m_recordCount);
     head[8] = static_cast<uint8_t>(m_headerLength & 0xFF);
     head[9] = static_cast<uint8_t>(m_headerLength >> 8);
     head[10] = static_cast<uint8_t>(m_recordLength & 0xFF);
@@ -252,7 +226,7 @@ int32_t CDbfFile::WriteHeader()
     }
     head[m_headerLength - 1u] = 0x0D;
     m_headerDirty = false;
-    return WriteAt(m_file, 0, head.data(), m_headerLength) ? kDbfOk : kDbfWriteError;
+    return DbfWriteAt(m_file, 0, head.data(), m_headerLength) ? kDbfOk : kDbfWriteError;
 }
 
 int32_t CDbfFile::FindField(const char* name) const
@@ -278,7 +252,7 @@ int32_t CDbfFile::FlushAppends()
         return kDbfOk;
     std::string data = m_pending;
     data += '\x1A';
-    const bool ok = WriteAt(m_file, RecordOffset(m_written + 1), data.data(), static_cast<uint32_t>(data.size()));
+    const bool ok = DbfWriteAt(m_file, RecordOffset(m_written + 1), data.data(), static_cast<uint32_t>(data.size()));
     if (ok)
         m_written += static_cast<uint32_t>(m_pending.size() / m_recordLength);
     m_pending.clear();
@@ -298,7 +272,7 @@ int32_t CDbfFile::GetRecord(uint32_t number)
     if (number > m_written && FlushAppends() != kDbfOk)
         return kDbfWriteError;
     m_record.resize(m_recordLength);
-    if (!ReadAt(m_file, RecordOffset(number), m_record.data(), m_recordLength))
+    if (!DbfReadAt(m_file, RecordOffset(number), m_record.data(), m_recordLength))
         return kDbfReadError;
     m_current = number;
     return kDbfOk;
@@ -316,10 +290,15 @@ int32_t CDbfFile::AppendRecord()
     if (m_recordCount == 0xFFFFFFFFu)
         return kDbfWriteError;
     m_record.resize(m_recordLength, ' ');
+    for (CNdxIndex* index : m_indexes)
+        if (const int32_t rc = index->CanStore(nullptr, m_record, m_recordCount + 1); rc != kDbfOk)
+            return rc;
     m_pending += m_record;
     ++m_recordCount;
     m_current = m_recordCount;
     m_headerDirty = true;
+    for (CNdxIndex* index : m_indexes)
+        index->Added(m_record, m_current);
     if (m_pending.size() >= kPendingLimit)
         return FlushAppends();
     return kDbfOk;
@@ -333,7 +312,29 @@ int32_t CDbfFile::PutRecord()
         return kDbfInvalidRecord;
     if (FlushAppends() != kDbfOk)
         return kDbfWriteError;
-    return WriteAt(m_file, RecordOffset(m_current), m_record.data(), m_recordLength) ? kDbfOk : kDbfWriteError;
+    if (m_indexes.empty())
+        return DbfWriteAt(m_file, RecordOffset(m_current), m_record.data(), m_recordLength) ? kDbfOk : kDbfWriteError;
+    std::string before(m_recordLength, ' ');
+    if (!DbfReadAt(m_file, RecordOffset(m_current), before.data(), m_recordLength))
+        return kDbfReadError;
+    for (CNdxIndex* index : m_indexes)
+        if (const int32_t rc = index->CanStore(&before, m_record, m_current); rc != kDbfOk)
+            return rc;
+    if (!DbfWriteAt(m_file, RecordOffset(m_current), m_record.data(), m_recordLength))
+        return kDbfWriteError;
+    for (CNdxIndex* index : m_indexes)
+        index->Changed(before, m_record, m_current);
+    return kDbfOk;
+}
+
+void CDbfFile::AttachIndex(CNdxIndex* index)
+{
+    m_indexes.push_back(index);
+}
+
+void CDbfFile::DetachIndex(CNdxIndex* index)
+{
+    std::erase(m_indexes, index);
 }
 
 int32_t CDbfFile::DeleteRecord()
@@ -414,9 +415,10 @@ int32_t CDbfFile::PutMemo(int32_t i, const std::string& text)
     data.resize(static_cast<size_t>(blocks) * kMemoBlock, '\0');
     const uint32_t first = m_nextMemoBlock;
     uint8_t next[4];
-    PutLe32(next, first + blocks);
-    if (!WriteAt(m_memo, static_cast<int64_t>(first) * kMemoBlock, data.data(), static_cast<uint32_t>(data.size())) ||
-        !WriteAt(m_memo, 0, next, 4))
+    DbfPutLe32(next, first + blocks);
+    if (!DbfWriteAt(m_memo, static_cast<int64_t>(first) * kMemoBlock, data.data(),
+                    static_cast<uint32_t>(data.size())) ||
+        !DbfWriteAt(m_memo, 0, next, 4))
         return kDbfWriteError;
     m_nextMemoBlock = first + blocks;
     char number[16];

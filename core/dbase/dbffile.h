@@ -14,6 +14,7 @@
 #include "platform/kernel/windef.h"
 
 struct CDbfFieldSpec;
+class CNdxIndex;
 
 enum : int32_t {
     kDbfOk = 0,
@@ -49,7 +50,8 @@ public:
     // -103. Names are code page 1251 and may use '\'.
     int32_t Create(const char* fileName, const std::vector<CDbfFieldSpec>& fields, int32_t version, bool overwrite);
     int32_t Open(const char* fileName);
-    // Writes what is pending (the record count) and closes both files.
+    // Writes what is pending (the record count) and closes both files; its
+    // indexes are written and detached first.
     int32_t Close();
     bool IsOpen() const { return m_file != nullptr; }
     const std::string& FileName() const { return m_fileName; }
@@ -72,8 +74,9 @@ public:
 
     // Blanks the buffer (fields to spaces, not deleted).
     void BlankRecord();
+    // Appends the buffer; -118 when a unique index already holds its key.
     int32_t AppendRecord();
-    // Rewrites the current record from the buffer.
+    // Rewrites the current record from the buffer (-118 as above).
     int32_t PutRecord();
     int32_t DeleteRecord();
     bool RecordDeleted() const { return !m_record.empty() && m_record[0] == '*'; }
@@ -86,9 +89,16 @@ public:
     int32_t PutFieldText(int32_t field, const char* text);
     // A number with the field's decimals; -125 when it does not fit.
     int32_t PutFieldDouble(int32_t field, double x);
+    // The record buffer: the deletion mark, then the fields.
+    const std::string& RecordBuffer() const { return m_record; }
     std::string GetMemo(int32_t field);
     // Writes the text as a new memo block chain and points the field at it.
     int32_t PutMemo(int32_t field, const std::string& text);
+
+    // The indexes the table keeps current on appends and rewrites (not
+    // owned; an index attaches and detaches itself).
+    void AttachIndex(CNdxIndex* index);
+    void DetachIndex(CNdxIndex* index);
 
 private:
     int32_t ReadHeader();
@@ -115,4 +125,5 @@ private:
     std::string m_record;
     std::string m_pending;  // appended records not yet written
     bool m_headerDirty = false;
+    std::vector<CNdxIndex*> m_indexes;
 };

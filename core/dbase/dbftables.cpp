@@ -45,6 +45,7 @@ bool CDbfTableList::CloseTable(int32_t table, bool deleteFiles)
     CDbfTableEntry* entry = m_tables[static_cast<size_t>(table)];
     if (!entry)
         return true;
+    CloseTableIndexes(table, deleteFiles);
     entry->deleteOnClose = deleteFiles;
     const std::string data = entry->table.FileName();
     const std::string memo = entry->table.HasMemo() ? entry->table.MemoFileName() : std::string();
@@ -89,12 +90,16 @@ int32_t CDbfTableList::Create(const char* fileName, const std::vector<CDbfFieldS
 int32_t CDbfTableList::GoTop(int32_t table)
 {
     CDbfFile* file = GetTable(table);
+    if (CNdxIndex* index = CurrentIndex(table))
+        return index->GetFirst();
     return file ? file->GetFirst() : -1;
 }
 
 int32_t CDbfTableList::GoBottom(int32_t table)
 {
     CDbfFile* file = GetTable(table);
+    if (CNdxIndex* index = CurrentIndex(table))
+        return index->GetLast();
     return file ? file->GetLast() : -1;
 }
 
@@ -103,6 +108,12 @@ int32_t CDbfTableList::Skip(int32_t table, int32_t n)
     CDbfFile* file = GetTable(table);
     if (!file)
         return 0;
+    if (CNdxIndex* index = CurrentIndex(table)) {
+        for (int64_t i = 0; i < (n < 0 ? -static_cast<int64_t>(n) : n); ++i)
+            if (const int32_t rc = n > 0 ? index->GetNext() : index->GetPrev(); rc != kDbfOk)
+                return rc;
+        return kDbfOk;
+    }
     const int64_t count = file->RecordCount();
     int64_t target = static_cast<int64_t>(file->CurrentRecord()) + n;
     if (target < 1)

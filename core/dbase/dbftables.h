@@ -2,12 +2,16 @@
 // the first free slot (the list grows in steps of 32), so a number is
 // reused after a close. The tables are CDbfFile objects; moves return their
 // result codes (0 success, -100 end of file, -109 invalid record, ...).
+// Their NDX indexes live in index slots of their own, reused the same way;
+// a table moves through its current index when that slot holds an index
+// of the same table, else in record order.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "core/dbase/dbffile.h"
+#include "core/dbase/ndxfile.h"
 #include "core/text/cstring.h"
 
 struct CDbfFieldSpec;
@@ -27,6 +31,12 @@ struct CDbfTableEntry {
     int32_t searchKind = -1;
 };
 
+// One index slot: the table it belongs to (-1: free) and its index.
+struct CDbfIndexSlot {
+    int32_t table = -1;
+    CNdxIndex* index = nullptr;
+};
+
 class CDbfTableList {
 public:
     CDbfTableList() = default;
@@ -41,8 +51,9 @@ public:
     // The entry's table when it is open, else null.
     CDbfFile* GetTable(int32_t table) const;
     int32_t GetTableCount() const { return static_cast<int32_t>(m_tables.size()); }
-    // Closes the table (deleting its data and memo files with the flag) and
-    // frees the slot; false only for a number outside the list.
+    // Closes the table's indexes and the table (deleting its data, memo and
+    // index files with the flag) and frees the slot; false only for a number
+    // outside the list.
     bool CloseTable(int32_t table, bool deleteFiles);
 
     // Opens a file into a new slot: the slot, or the file's code (the slot
@@ -60,6 +71,26 @@ public:
     int32_t Skip(int32_t table, int32_t n);
     int32_t GoTo(int32_t table, int32_t record);
 
+    // Index slots. Create and Open give the new slot, which becomes the
+    // table's current index, or a negative code (-1 for a missing table;
+    // the slot is freed again).
+    int32_t CreateIndex(int32_t table, const char* expression, const char* fileName, bool unique, bool overwrite);
+    int32_t OpenIndex(int32_t table, const char* fileName);
+    // False for an empty slot; else the index is written (or its file
+    // deleted with the flag) and freed, and a table whose current index or
+    // last key search was that slot goes back to record order.
+    bool CloseIndex(int32_t slot, bool deleteFile);
+    const CDbfIndexSlot* GetIndexSlot(int32_t slot) const;
+    int32_t GetIndexSlotCount() const { return static_cast<int32_t>(m_indexes.size()); }
+    // The index of the slot when it belongs to the table, else null.
+    CNdxIndex* IndexOf(int32_t table, int32_t slot) const;
+    // The table's current index, or null (record order).
+    CNdxIndex* CurrentIndex(int32_t table) const;
+
 private:
+    int32_t NewIndexSlot(int32_t table);
+    void CloseTableIndexes(int32_t table, bool deleteFiles);
+
     std::vector<CDbfTableEntry*> m_tables;
+    std::vector<CDbfIndexSlot> m_indexes;
 };

@@ -28,6 +28,7 @@ std::span<const BuiltinRow> FileBuiltinRows();
 std::span<const BuiltinRow> FileDirBuiltinRows();
 std::span<const BuiltinRow> FilePackBuiltinRows();
 std::span<const BuiltinRow> DbfBuiltinRows();
+std::span<const BuiltinRow> DbfIndexBuiltinRows();
 std::span<const BuiltinRow> UploadBuiltinRows();
 std::span<const BuiltinRow> MessageBuiltinRows();
 std::span<const BuiltinRow> DebuggerBuiltinRows();

@@ -386,7 +386,8 @@ bool funcTABLEFINDCONTINUE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         return false;
     const int32_t table = TableNumber(args[0]);
     CDbfTableEntry* entry = DbfTablesOf(ev).GetAt(table);
-    const bool found = entry && entry->searchKind == 0 && ScanForward(ev, table, false);
+    const bool found =
+        entry && (entry->searchKind == 0 ? ScanForward(ev, table, false) : ContinueDbfKeySearch(ev, table));
     return ReturnLogical(ev, slot, found);
 }
 

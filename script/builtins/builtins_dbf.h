@@ -21,3 +21,7 @@ bool LoadDbfRecordVariables(CEvaluate& evaluator, int32_t table, const char* lis
 // with nothing written when there is no list; false for a missing table or
 // a failed write.
 bool WriteDbfRecord(CEvaluate& evaluator, int32_t table, const char* list, bool append);
+
+// TABLEFINDCONTINUE after a key search (TABLEFINDINDEX): the index's next
+// key, true when it still matches the key searched for.
+bool ContinueDbfKeySearch(CEvaluate& evaluator, int32_t table);

@@ -54,6 +54,7 @@ HandlerTable& Table()
         enter(FileDirBuiltinRows());
         enter(FilePackBuiltinRows());
         enter(DbfBuiltinRows());
+        enter(DbfIndexBuiltinRows());
         enter(UploadBuiltinRows());
         enter(MessageBuiltinRows());
         enter(DebuggerBuiltinRows());

@@ -132,8 +132,11 @@ TEST(InterpEvaluateTest, BuiltinDispatch)
     for (int32_t id : {64, 65, 194, 300, -1})
         EXPECT_TRUE(ev.CallBuiltin(id, 0, &slot, "X")) << id;
     // A built-in without code yet fails like an unknown function.
-    EXPECT_FALSE(ev.CallBuiltin(CBuiltinNameTable::Lookup("TABLECREATEINDEX"), 0, &slot, "TABLECREATEINDEX"));
-    EXPECT_EQ(LastCode(ev), "E002");
+    for (int i = 0; i < kBuiltinNameCount; ++i)
+        if (kBuiltinNames[i].id != 194 && !FindBuiltinHandler(kBuiltinNames[i].id)) {
+            EXPECT_FALSE(ev.CallBuiltin(kBuiltinNames[i].id, 0, &slot, kBuiltinNames[i].english));
+            EXPECT_EQ(LastCode(ev), "E002") << kBuiltinNames[i].english;
+        }
 
     // Every call resets the error variables first.
     ev.SetVariableInt("_ERRORCODE", -4);

@@ -201,11 +201,8 @@ void ExpectCalls(std::initializer_list<std::array<const char*, 3>> cases)
 TEST(InterpStatementsTest, BuiltinsWithoutCodeFailLikeUnknownFunctions)
 {
     ExpectCalls({
-        {"x = TABLEOPENINDEX(1, 'a.ndx'); 'after'", "fail", "E002"},
-        {"TABLEINDEX(1, 0)", "fail", "E002"},
-        {"ТАБЛИЦАЗАКРЫТЬИНДЕКС(1)", "fail", "E002"},
-        {"ТАБЛИЦАСОЗДАТЬИНДЕКС(1, 'NAME')", "fail", "E002"},
-        {"TRY { TABLEINDEX(1, 0); } CATCH (e) { 'caught'; }", "30:caught", "E002"},
+        {"x = nosuchbuiltin(1, 'a.ndx'); 'after'", "fail", "E002"},
+        {"TRY { nosuchbuiltin(1, 0); } CATCH (e) { 'caught'; }", "30:caught", "E002"},
         {"TABLEDOWNLOAD(); 'after'", "30:after", ""},
     });
     // Every named built-in either has code or fails this way.
