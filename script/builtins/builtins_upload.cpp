@@ -1,6 +1,6 @@
 // TABLEUPLOAD and UPLOAD: dBASE tables of scripts and the tables of data
-// contexts filled from delimited text files, other dBASE files and query
-// results. Every field value may pass through a conversion expression that
+// contexts filled from delimited text files, other dBASE files, query
+// results, XML files and texts, and JSON texts. Every field value may pass through a conversion expression that
 // sees the field's name, number and incoming value in variables. Records
 // appended before a failure stay.
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dbase/dbfvalues.h"
+#include "core/formats/json.h"
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/text/conversions.h"
@@ -19,56 +20,12 @@
 #include "script/builtins/builtin_packages.h"
 #include "script/builtins/builtins_dbf.h"
 #include "script/builtins/context_args.h"
+#include "script/builtins/upload_support.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
+#include "script/json_evaluator.h"
 
 namespace {
-
-// The conversion expression, compiled once for a load.
-class CFieldConversion {
-public:
-    CFieldConversion(CEvaluate& ev, const CString& expression) : m_ev(ev), m_text(expression)
-    {
-        m_active = !expression.IsBlank() && ev.Compile(expression, &m_program);
-    }
-
-    bool Active() const { return m_active; }
-
-    // The converted value of a field (1-based number); the incoming value
-    // when the expression fails.
-    void Convert(const char* name, int32_t number, CEvalValue* value)
-    {
-        if (!m_active)
-            return;
-        m_ev.SetVariableText("ИмяПоля", name);
-        m_ev.SetVariableText("FieldName", name);
-        m_ev.SetVariableInt("НомерПоля", number);
-        m_ev.SetVariableInt("FieldNumber", number);
-        m_ev.SetVariable("ЗначениеПоля", value, nullptr);
-        m_ev.SetVariable("FieldValue", value, nullptr);
-        CEvalValue result;
-        if (m_ev.RunProgram(&result, &m_program, m_text))
-            *value = result;
-    }
-
-    // The same for a text; the result's text form replaces it.
-    void ConvertText(const char* name, int32_t number, std::string* text)
-    {
-        if (!m_active)
-            return;
-        CEvalValue value(CString(text->c_str()));
-        Convert(name, number, &value);
-        CString converted;
-        value.Format(converted, 8);
-        text->assign(converted.GetText(), static_cast<size_t>(converted.GetLength()));
-    }
-
-private:
-    CEvaluate& m_ev;
-    CString m_text;
-    CEvalProgram m_program;
-    bool m_active = false;
-};
 
 // Lines of a text file read in large blocks; CR LF, CR and LF end a line.
 class CLineReader {
@@ -334,8 +291,19 @@ bool UploadCsvToContext(CTable* table, const char* fileName, char separator, CFi
     });
 }
 
+// A block list as the XML loader matches it: every name with a blank on
+// each side (commas and tabs read as blanks).
+CString WordList(const CString& list)
+{
+    std::string words = " ";
+    for (const char* p = list.GetText(); *p; ++p)
+        words += *p == ',' || *p == '\t' ? ' ' : *p;
+    words += ' ';
+    return CString(words.c_str());
+}
+
 // TABLEUPLOAD(table, type, source [, parameter 1 [, conversion]]): csv,
-// dbf and sql sources (the type by its first three letters).
+// dbf, sql and xml sources (the type by its first three letters).
 bool funcTABLEUPLOAD(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
     CBuiltinArgs args;
@@ -364,13 +332,14 @@ bool funcTABLEUPLOAD(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         else if (type == "sql")
             ok = UploadSqlToDbf(table, source, ev.GetConnectionDatabase(connection), conversion);
         else if (type == "xml")
-            ev.ReportErrorAt("W000", false, "Загрузка XML в таблицу dBASE ещё не сделана.", nullptr);
+            ok = UploadXmlToDbf(table, source, parameter, conversion);
     }
     return ReturnLogical(ev, slot, ok);
 }
 
 // UPLOAD(context, type, source [, parameter 1 [, conversion [, blocks [,
-// excluded blocks]]]]): csv into the context's table.
+// excluded blocks]]]]): csv, xml (a file), xmlstring (a text) and json
+// (a text) into the context's table.
 bool funcUPLOAD(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
     CBuiltinArgs args;
@@ -380,6 +349,8 @@ bool funcUPLOAD(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     const CString source = ArgText(args[2]);
     const CString parameter = argCount >= 4 ? ArgText(args[3]) : CString();
     const CString expression = argCount >= 5 ? ArgText(args[4]) : CString();
+    const CString blocks = argCount >= 6 ? WordList(ArgText(args[5])) : CString();
+    const CString excluded = argCount >= 7 ? WordList(ArgText(args[6])) : CString();
     int32_t number = -1;
     CEvalContext* context = ev.GetContext(args[0]->GetText(), &number);
     CContextCursor* cursor = context ? context->GetCursor(number) : nullptr;
@@ -389,8 +360,19 @@ bool funcUPLOAD(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         if (type == "csv")
             ok = UploadCsvToContext(cursor->m_table, source, parameter.IsEmpty() ? '\0' : parameter.GetText()[0],
                                     conversion);
-        else if (type == "xml" || type == "xmlstring" || type == "json")
-            ev.ReportErrorAt("W000", false, "Загрузка XML и JSON в контекст ещё не сделана.", nullptr);
+        else if (type == "xml" || type == "xmlstring")
+            ok = UploadXmlToContext(cursor->m_table, source, type == "xmlstring", parameter, conversion, blocks,
+                                    excluded);
+        else if (type == "json") {
+            // Parameter 1 names the keys whose objects are rows (the block
+            // list when it is blank); the excluded blocks are left out.
+            const CString rows = parameter.IsBlank() ? blocks : parameter;
+            CJsonScriptEvaluator json(ev);
+            ok = JsonImport(cursor->m_table, source, nullptr, expression.IsBlank() ? nullptr : expression.GetText(),
+                            rows.IsBlank() ? nullptr : rows.GetText(),
+                            excluded.IsBlank() ? nullptr : excluded.GetText(), &json);
+        }
+        ev.InvalidateCaches();
     }
     return ReturnLogical(ev, slot, ok);
 }

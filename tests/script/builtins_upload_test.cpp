@@ -123,8 +123,8 @@ TEST(UploadBuiltins, CsvIntoAContext)
     EXPECT_EQ(s.Run("Items.name + '|' + STR(Items.qty)"), "30:a,bx|-3");
     EXPECT_EQ(s.Run("UPLOAD('Nope', 'csv', '" + s.Path("items.csv") + "')"), "11:Ложь");
     EXPECT_EQ(s.Run("UPLOAD('Items', 'csv', '" + s.Path("none.csv") + "')"), "11:Ложь");
-    EXPECT_EQ(s.Run("UPLOAD('Items', 'xml', '" + s.Path("items.csv") + "')"), "11:Ложь");
-    EXPECT_EQ(LastCode(s.ev), "W000");
+    EXPECT_EQ(s.Run("UPLOAD('Items', 'xml', '" + s.Path("none.xml") + "')"), "11:Ложь");
+    EXPECT_EQ(s.Run("UPLOAD('Items', 'text', '" + s.Path("items.csv") + "')"), "11:Ложь");
     ExpectE003(
         std::initializer_list<const char*>{"UPLOAD(1, 'csv', 'x')", "UPLOAD('a', 'csv')", "TABLEUPLOAD(1, 'csv')"});
 }
