@@ -79,18 +79,20 @@ int main(int argc, char** argv)
     const auto [ndxSeek, sqliteSeek] = bench::BestInTurns(
         3,
         [&] {
-            const std::string found =
-                std::to_string(RunInt(ev, "n = 0; FOR (i = 0; i < " + std::to_string(seeks) +
-                                              "; i += 1) { k = 1000000 + i * 7; IF (TABLEFINDINDEX(" + table +
-                                              ", 'k')) { n += 1; } } n"));
+            const std::string found = std::to_string(RunInt(
+                ev, "n = 0; FOR (i = 0; i < " + std::to_string(seeks) +
+                        "; i += 1) { k = 1000000 + i * 7; IF (TABLEFINDINDEX(" + table + ", 'k')) { n += 1; } } n"));
             if (std::atoi(found.c_str()) != seeks)
                 bench::Fail(kProgram, "the index found " + found);
         },
         [&] {
-            const std::string n = Shell(python + " -c \"import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\n"
-                                                 "print(sum(1 for i in range(" + std::to_string(seeks) +
+            const std::string n = Shell(python +
+                                        " -c \"import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\n"
+                                        "print(sum(1 for i in range(" +
+                                        std::to_string(seeks) +
                                         ") if c.execute('SELECT rowid FROM goods WHERE code=?', (1000000 + i * 7,))"
-                                        ".fetchone()))\" " + sqlite);
+                                        ".fetchone()))\" " +
+                                        sqlite);
             if (std::atoi(n.c_str()) != seeks)
                 bench::Fail(kProgram, "sqlite found " + n);
         });

@@ -38,6 +38,7 @@ BELOW = {
     "ui/framework": ["core/workers", "core/formats", "platform/x11"],
     "ui/controls": ["ui/framework", "core/barcode"],
     "ui/editor": ["ui/framework", "script"],
+    "ui/scriptui": ["ui/controls", "script"],
     "exchange": ["net", "script"],
     "service/nodes": ["exchange"],
     "service/host": ["script/builtins"],

@@ -99,8 +99,8 @@ int32_t CNdxIndex::Open(CDbfFile* table, const char* fileName)
     Close(false);
     if (!table || !table->IsOpen())
         return kDbfNotOpen;
-    HANDLE file = CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return kDbfOpenError;
     uint8_t head[kBlock] = {};
@@ -111,9 +111,9 @@ int32_t CNdxIndex::Open(CDbfFile* table, const char* fileName)
     const uint32_t root = DbfLe32(head), blocks = DbfLe32(head + 4);
     const uint16_t keyLength = DbfLe16(head + 12), perBlock = DbfLe16(head + 14), keyType = DbfLe16(head + 16);
     const uint16_t entrySize = DbfLe16(head + 18);
-    if (rc == kDbfOk && (keyType > 1 || keyLength < 1 || keyLength > kNdxMaxCharKey || (keyType == 1 && keyLength != 8) ||
-                         entrySize < keyLength + 8u || entrySize > kBlock - 8 || perBlock < 1 ||
-                         perBlock * static_cast<uint32_t>(entrySize) + 4 > kBlock ||
+    if (rc == kDbfOk && (keyType > 1 || keyLength < 1 || keyLength > kNdxMaxCharKey ||
+                         (keyType == 1 && keyLength != 8) || entrySize < keyLength + 8u || entrySize > kBlock - 8 ||
+                         perBlock < 1 || perBlock * static_cast<uint32_t>(entrySize) + 4 > kBlock ||
                          static_cast<int64_t>(blocks) * kBlock > size.QuadPart || root < 1 || root >= blocks))
         rc = kNdxBadNode;
     if (rc == kDbfOk) {
@@ -182,7 +182,8 @@ int32_t CNdxIndex::ReadTree(void* file, uint32_t root, uint32_t blocks)
                 const uint32_t record = DbfLe32(e + 4);
                 // Keys of records the table no longer has are left out.
                 if (record >= 1 && record <= records)
-                    m_keys.insert(m_keys.end(), Entry{std::string(reinterpret_cast<const char*>(e + 8), keyLength), record});
+                    m_keys.insert(m_keys.end(),
+                                  Entry{std::string(reinterpret_cast<const char*>(e + 8), keyLength), record});
             }
             path.pop_back();
             continue;
@@ -273,7 +274,8 @@ int32_t CNdxIndex::Write()
     std::memcpy(head + 24, m_expression.Text().data(), m_expression.Text().size());
 
     const std::string temporary = m_fileName + ".new";
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return kDbfOpenError;
     const bool written = DbfWriteAt(file, 0, image.data(), static_cast<uint32_t>(image.size()));
@@ -430,8 +432,8 @@ int32_t CNdxIndex::CanStore(const std::string* before, const std::string& record
     const std::string key = m_expression.KeyOf(*m_table, record);
     if (before && m_expression.KeyOf(*m_table, *before) == key)
         return kDbfOk;
-    for (auto at = m_keys.lower_bound(Entry{key, 0}); at != m_keys.end() && !m_keys.key_comp()(Entry{key, UINT32_MAX}, *at);
-         ++at)
+    for (auto at = m_keys.lower_bound(Entry{key, 0});
+         at != m_keys.end() && !m_keys.key_comp()(Entry{key, UINT32_MAX}, *at); ++at)
         if (at->record != number)
             return kNdxKeyNotUnique;
     return kDbfOk;

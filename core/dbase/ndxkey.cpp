@@ -65,8 +65,9 @@ struct CNdxKeyExpression::Node {
         }
         case kSubstr: {
             const std::string whole = left->Eval(table, record).text;
-            v.text = static_cast<size_t>(a) < whole.size() ? whole.substr(static_cast<size_t>(a), static_cast<size_t>(b))
-                                                           : std::string();
+            v.text = static_cast<size_t>(a) < whole.size()
+                         ? whole.substr(static_cast<size_t>(a), static_cast<size_t>(b))
+                         : std::string();
             v.text.resize(static_cast<size_t>(b), ' ');
             break;
         }

@@ -113,7 +113,7 @@ bool funcTABLEFINDINDEX(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 }
 
 constexpr BuiltinRow kDbfIndexRows[] = {
-    {192, funcTABLECREATEINDEX}, {207, funcTABLEOPENINDEX},  {190, funcTABLECLOSEINDEX},
+    {192, funcTABLECREATEINDEX}, {207, funcTABLEOPENINDEX}, {190, funcTABLECLOSEINDEX},
     {204, funcTABLEINDEX},       {200, funcTABLEFINDINDEX},
 };
 

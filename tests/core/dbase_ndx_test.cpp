@@ -56,8 +56,12 @@ struct NdxFixture : ::testing::Test {
         return RunPython(dir, std::string(kNdxReaderPy) +
                                   "import dbfread\n"
                                   "rows = list(dbfread.DBF('goods.dbf', encoding='cp1251'))\n"
-                                  "x = read_ndx('" + file + "')\n"
-                                  "want = sorted((" + expected + ", i + 1) for i, r in enumerate(rows))\n"
+                                  "x = read_ndx('" +
+                                  file +
+                                  "')\n"
+                                  "want = sorted((" +
+                                  expected +
+                                  ", i + 1) for i, r in enumerate(rows))\n"
                                   "print(x['expr'], x['ktype'], x['keylen'], x['unique'], x['depth'],"
                                   " len(x['pairs']), x['pairs'] == want)\n");
     }
@@ -166,8 +170,8 @@ TEST_F(NdxFixture, ExpressionsAndFilesThatCannotBeUsedAreRefused)
         const char* expression;
         int32_t code;
     } expressions[] = {
-        {"NOPE", kNdxBadExpression},       {"CODE+PRICE", kNdxBadExpression}, {"FOO(CODE)", kNdxBadExpression},
-        {"", kNdxBadExpression},           {"CODE)", kNdxBadExpression},      {"STR(PRICE,10,2)+CODE", kDbfOk},
+        {"NOPE", kNdxBadExpression}, {"CODE+PRICE", kNdxBadExpression}, {"FOO(CODE)", kNdxBadExpression},
+        {"", kNdxBadExpression},     {"CODE)", kNdxBadExpression},      {"STR(PRICE,10,2)+CODE", kDbfOk},
         {"goods->code", kDbfOk},
     };
     for (const auto& c : expressions) {

@@ -26,8 +26,9 @@ struct IndexScript {
     void MakeGoods(const char* variable)
     {
         const std::string v = variable;
-        ASSERT_EQ(Run(v + " = TABLECREATE('" + Path(v + ".dbf") + "', 'CODE N(13), NAME C(10), PRICE N(8,2), D1 D'); " + v),
-                  "3:" + std::to_string(v == "t" ? 0 : 1));
+        ASSERT_EQ(
+            Run(v + " = TABLECREATE('" + Path(v + ".dbf") + "', 'CODE N(13), NAME C(10), PRICE N(8,2), D1 D'); " + v),
+            "3:" + std::to_string(v == "t" ? 0 : 1));
         ASSERT_EQ(Run("TABLEBIND(" + v + ", 'CODE NAME')"), "11:Истина");
         const char* rows[] = {"CODE = VAL64('4600000000017'); NAME = 'Чай'; PRICE = 3.5; D1 = {05.03.2024}",
                               "CODE = 17; NAME = 'Кофе'; PRICE = 9.25; D1 = {01.01.2024}",

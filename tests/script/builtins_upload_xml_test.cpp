@@ -65,7 +65,8 @@ TEST(XmlUploadBuiltins, XmlAndJsonIntoAContext)
     RunPython(s.dir, "open('blocks.xml', 'w', encoding='utf-8').write('<doc><head><a>заголовок</a></head>"
                      "<items x=\"1\"><a>первый</a><b>10</b><ns:c>q</ns:c></items><skip><a>нет</a></skip>"
                      "<items><a>второй</a><b>20</b></items></doc>')\n");
-    EXPECT_EQ(s.Run("UPLOAD('Rows', 'XML', '" + s.Path("blocks.xml") + "', '',"
+    EXPECT_EQ(s.Run("UPLOAD('Rows', 'XML', '" + s.Path("blocks.xml") +
+                    "', '',"
                     " \"IIF(FieldNumber == 2, FieldValue, FieldValue + '!')\", 'items, more')"),
               "11:Истина");
     EXPECT_EQ(s.Run("RECCOUNT('Rows')"), "3:4");

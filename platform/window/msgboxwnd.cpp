@@ -1,0 +1,130 @@
+#include "platform/window/msgboxwnd.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/window/dialog.h"
+#include "platform/window/stdctrls.h"
+
+namespace {
+
+constexpr short kButtonWidth = 50;
+constexpr short kButtonHeight = 14;
+constexpr short kGap = 6;
+constexpr size_t kWrapColumn = 80;
+
+struct BoxButton {
+    int id;
+    const char* text;
+};
+
+std::vector<BoxButton> ButtonsOf(UINT type)
+{
+    switch (type & 0x0Fu) {
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Отмена"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, "Прервать"}, {IDRETRY, "Повтор"}, {IDIGNORE, "Пропустить"}};
+    case MB_YESNOCANCEL: return {{IDYES, "Да"}, {IDNO, "Нет"}, {IDCANCEL, "Отмена"}};
+    case MB_YESNO: return {{IDYES, "Да"}, {IDNO, "Нет"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "Повтор"}, {IDCANCEL, "Отмена"}};
+    default: return {{IDOK, "OK"}};
+    }
+}
+
+// The text's lines, long ones broken at the wrap column.
+std::vector<std::string> LinesOf(const char* text)
+{
+    std::vector<std::string> lines(1);
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\r')
+            continue;
+        if (*p == '\n' || lines.back().size() >= kWrapColumn) {
+            lines.emplace_back();
+            if (*p == '\n')
+                continue;
+        }
+        lines.back() += *p;
+    }
+    return lines;
+}
+
+struct BoxState {
+    std::vector<BoxButton> buttons;
+};
+
+INT_PTR BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        return TRUE;
+    }
+    if (message != WM_COMMAND)
+        return FALSE;
+    const auto* state = reinterpret_cast<const BoxState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    const int id = LOWORD(wParam);
+    if (!state)
+        return FALSE;
+    for (const BoxButton& b : state->buttons)
+        if (b.id == id) {
+            EndDialog(dialog, id);
+            return TRUE;
+        }
+    // Esc or the close box on a box without Cancel: OK alone ends it.
+    if (id == IDCANCEL && state->buttons.size() == 1) {
+        EndDialog(dialog, state->buttons.front().id);
+        return TRUE;
+    }
+    return TRUE;
+}
+
+int WindowBoxHandler(HWND owner, const char* text, const char* caption, UINT type)
+{
+    return ShowMessageBoxWindow(owner, text, caption, type);
+}
+
+}  // namespace
+
+int ShowMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT type)
+{
+    BoxState state;
+    state.buttons = ButtonsOf(type);
+    const std::vector<std::string> lines = LinesOf(text ? text : "");
+    size_t widest = 0;
+    for (const std::string& line : lines)
+        widest = std::max(widest, line.size());
+    const short count = static_cast<short>(state.buttons.size());
+    const short buttonsWide = static_cast<short>(count * kButtonWidth + (count - 1) * kGap);
+    // About four dialog units a character of the dialog's font.
+    const short textWide = static_cast<short>(std::min<size_t>(widest, kWrapColumn) * 4 + 4);
+    const short width = static_cast<short>(std::max<short>(buttonsWide, textWide) + 2 * 10);
+    const short textHigh = static_cast<short>(lines.size() * 9 + 2);
+    const short height = static_cast<short>(10 + textHigh + 10 + kButtonHeight + 8);
+    DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_CENTER, 0, 0, 0, width,
+                            height, caption ? caption : "");
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i)
+        joined += (i ? "\n" : "") + lines[i];
+    t.AddItem(SS_LEFT | SS_NOPREFIX, 10, 10, static_cast<short>(width - 20), textHigh, 0xFFFF, "STATIC",
+              joined.c_str());
+    const size_t defaultButton = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
+    short x = static_cast<short>((width - buttonsWide) / 2);
+    const short y = static_cast<short>(10 + textHigh + 10);
+    // The default button first in the tab order, so that it has the focus.
+    std::vector<size_t> order{defaultButton < state.buttons.size() ? defaultButton : 0};
+    for (size_t i = 0; i < state.buttons.size(); ++i)
+        if (i != order.front())
+            order.push_back(i);
+    std::vector<short> xs;
+    for (size_t i = 0; i < state.buttons.size(); ++i, x = static_cast<short>(x + kButtonWidth + kGap))
+        xs.push_back(x);
+    for (size_t i : order)
+        t.AddItem(WS_TABSTOP | (i == order.front() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), xs[i], y, kButtonWidth,
+                  kButtonHeight, static_cast<WORD>(state.buttons[i].id), "BUTTON", state.buttons[i].text);
+    const INT_PTR result = DialogBoxIndirectParamA(nullptr, t.Get(), owner, BoxProc, reinterpret_cast<LPARAM>(&state));
+    return result > 0 ? static_cast<int>(result) : IDCANCEL;
+}
+
+void UseWindowMessageBoxes()
+{
+    SetMessageBoxHandler(WindowBoxHandler);
+}
