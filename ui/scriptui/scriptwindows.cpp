@@ -28,8 +28,8 @@ CScriptWindowsUi::~CScriptWindowsUi() = default;
 bool CScriptWindowsUi::OpenProgress(const char* title, int32_t base, const char* subtitle)
 {
     m_progress.reset();
-    auto bar = std::make_unique<CProgressBar>(title ? title : "", nullptr, base, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0,
-                                              false);
+    auto bar =
+        std::make_unique<CProgressBar>(title ? title : "", nullptr, base, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, false);
     if (!Alive(bar.get()))
         return false;
     bar->SetText(subtitle ? subtitle : "");

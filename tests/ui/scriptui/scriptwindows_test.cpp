@@ -116,9 +116,13 @@ TEST_F(ScriptWindowsTest, MessageBoxButtons)
         UINT type;
         int button;  // the control pressed, or 0 for Esc
         int answer;
-    } cases[] = {{MB_OK, IDOK, IDOK},           {MB_OK, 0, IDOK},        {MB_OKCANCEL, 0, IDCANCEL},
-                 {MB_YESNO, IDNO, IDNO},        {MB_YESNOCANCEL, IDYES, IDYES},
-                 {MB_ABORTRETRYIGNORE, IDIGNORE, IDIGNORE}, {MB_RETRYCANCEL, IDRETRY, IDRETRY}};
+    } cases[] = {{MB_OK, IDOK, IDOK},
+                 {MB_OK, 0, IDOK},
+                 {MB_OKCANCEL, 0, IDCANCEL},
+                 {MB_YESNO, IDNO, IDNO},
+                 {MB_YESNOCANCEL, IDYES, IDYES},
+                 {MB_ABORTRETRYIGNORE, IDIGNORE, IDIGNORE},
+                 {MB_RETRYCANCEL, IDRETRY, IDRETRY}};
     // A window of the test presses the button once the box runs its loop.
     static int pressed;
     WNDCLASSA wc{};
