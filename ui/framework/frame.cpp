@@ -1,6 +1,7 @@
 // Frame windows: creation from resources, the bar layout around the client
 // window, command routing, activation and the modal state.
 #include "ui/framework/frame.h"
+#include "ui/framework/view.h"
 
 #include "platform/kernel/strtable.h"
 #include "platform/window/accel.h"
@@ -270,11 +271,23 @@ BOOL CGFrame::OnBarCheck(UINT id)
 
 // ---- views and activation -----------------------------------------------------------
 
-void CGFrame::SetActiveView(CGWnd* view, BOOL)
+void CGFrame::SetActiveView(CGWnd* view, BOOL notify)
 {
     if (view == m_activeView)
         return;
+    CGWnd* old = m_activeView;
+    m_activeView = nullptr;
+    auto* oldView = IsLiveObject(old) ? dynamic_cast<CGView*>(old) : nullptr;
+    auto* newView = dynamic_cast<CGView*>(view);
+    if (oldView) {
+        oldView->OnActivateView(FALSE, newView, oldView);
+        // The old view made another one active while it was told.
+        if (m_activeView)
+            return;
+    }
     m_activeView = view;
+    if (notify && newView)
+        newView->OnActivateView(TRUE, newView, oldView);
 }
 
 void CGFrame::ActivateFrame(int showCommand)
@@ -377,7 +390,14 @@ void CGFrame::OnActivate(UINT state, HWND other, BOOL minimized)
             mark->m_stateFlags &= ~CGWF_STAYACTIVE;
     }
     NotifyFloatingWindows(stays ? 4u : 8u);
-    (void)minimized;
+    CGFrame* active = GetActiveFrame();
+    CGWnd* shown = m_activeView ? m_activeView : (active ? active->m_activeView : nullptr);
+    auto* view = IsLiveObject(shown) ? dynamic_cast<CGView*>(shown) : nullptr;
+    if (!view)
+        return;
+    if (state != WA_INACTIVE && !minimized && other != view->m_hWnd)
+        view->OnActivateView(TRUE, view, view);
+    view->OnActivateFrame(state, this);
 }
 
 BOOL CGFrame::OnNcActivate(BOOL active)
