@@ -240,6 +240,9 @@ void CGFrame::ShowControlBar(CControlBar* bar, BOOL show)
     if (!IsLiveObject(bar) || !bar->m_hWnd)
         return;
     CGWnd* parentFrame = bar->GetParentFrame();
+    // A docked bar's dock bar lays out (and shows) only the bars shown in it.
+    if (bar->m_dockBar)
+        bar->m_shownInDock = show;
     SetWindowPos(bar->m_hWnd, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
     const bool floating = bar->m_floating && IsLiveObject(bar->m_miniFrame) && bar->m_miniFrame->m_hWnd;
@@ -483,6 +486,9 @@ BOOL CGFrame::PreTranslateMessage(MSG* msg)
 
 LRESULT CGFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT result = 0;
+    if (HandleDockMessage(message, wParam, lParam, &result))
+        return result;
     return CGWindow::WindowProc(message, wParam, lParam);
 }
 

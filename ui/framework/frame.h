@@ -11,6 +11,8 @@
 #include <vector>
 
 struct HACCEL__;
+class CDockBar;
+class CGMiniFrame;
 
 // Framework command and string ids.
 #define CG_IDLE_PROMPT 0xE001u
@@ -84,6 +86,35 @@ public:
     void OnUpdateControlBarMenu(CGCmdUI* state);
     // Shows the hidden bar with the id, hides the visible one.
     BOOL OnBarCheck(UINT id);
+
+    // ---- docking (dock_frame.cpp) ------------------------------------------
+    // Makes the missing dock bars: top, bottom, left, right (ids 1 to 4).
+    void LayoutDockBars();
+    CDockBar* GetDockBar(int side) const;
+    // Docks the bar into the dock bar (null: the bottom one) at the screen
+    // rectangle (null or empty: its own size at the dock bar's start).
+    void DockControlBar(CControlBar* bar, CDockBar* dockBar = nullptr, const RECT* rect = nullptr);
+    void DockControlBarAtSide(CControlBar* bar, int side, const RECT* rect = nullptr);
+    // Floats the bar at the screen point (both below 1: where it last
+    // floated, else its docked corner) in a mini frame of its own.
+    void FloatControlBar(CControlBar* bar, int x, int y);
+    // A floating bar docks again where it was; a docked one floats.
+    void ToggleBarDocking(CControlBar* bar);
+    void ToggleDockingById(UINT id);
+    virtual CGMiniFrame* CreateFloatingFrame(const char* title);
+    // The mini frame holding the bar is going: the bar forgets it, is
+    // hidden and returns to its dock bar.
+    void OnFloatingFrameGone(CControlBar* bar, CGMiniFrame* miniFrame);
+    // Dragging a bar with the mouse (the frame holds the capture).
+    void StartBarDrag(UINT id, int x, int y);
+    void MoveBarDrag(int x, int y);
+    void EndBarDrag();
+    // The first side (top, bottom, left, right) whose dock area meets the
+    // screen rectangle.
+    BOOL HitTestDockBars(const RECT& rect, CDockBar** dockBar) const;
+    BOOL IsDraggingBar() const { return m_barDragging; }
+    const RECT& GetBarDragRect() const { return m_barDragRect; }
+    int GetBarDragThickness() const { return m_barDragThickness; }
 
     // ---- views and activation --------------------------------------------
     virtual CGFrame* GetActiveFrame() { return this; }
@@ -170,6 +201,19 @@ public:
     CGWnd* m_activeView = nullptr;
     CGWnd* m_firstPane = nullptr;
     std::vector<CControlBar*> m_controlBars;
+    CDockBar* m_dockBars[4] = {};
+    // The bar drag.
+    BOOL m_barDragging = FALSE;
+    CControlBar* m_dragBar = nullptr;
+    CDockBar* m_dragTarget = nullptr;
+    BOOL m_overDock = FALSE;
+    int m_dragOrientation = 1;
+    SIZE m_horzShape{};
+    SIZE m_vertShape{};
+    SIZE m_floatShape{};
+    RECT m_barDragRect{};
+    int m_barDragThickness = 0;
+    POINT m_barDragLast{};
 
 private:
     LRESULT OnStatusTextMsg(WPARAM wParam, LPARAM lParam) { return OnSetMessageString(wParam, lParam); }
@@ -180,6 +224,8 @@ private:
     LRESULT OnDDEExecute(WPARAM wParam, LPARAM lParam);
     LRESULT OnDDETerminate(WPARAM wParam, LPARAM lParam);
     void OnCloseMain();
+    // The drag messages of bars and the mouse while a bar is dragged.
+    BOOL HandleDockMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     DWORD m_promptContext = 0;
 };
 

@@ -202,8 +202,13 @@ void CGScrollView::UpdateBars()
     for (int bar = SB_HORZ; bar <= SB_VERT; ++bar) {
         if (!needed[bar])
             continue;
-        SCROLLINFO si{sizeof(SCROLLINFO), SIF_PAGE | SIF_RANGE, 0, totals[bar] - 1,
-                      static_cast<UINT>(std::max(0, extents[bar])), 0, 0};
+        SCROLLINFO si{sizeof(SCROLLINFO),
+                      SIF_PAGE | SIF_RANGE,
+                      0,
+                      totals[bar] - 1,
+                      static_cast<UINT>(std::max(0, extents[bar])),
+                      0,
+                      0};
         if (!SetScrollInfo(bar, &si, TRUE))
             SetScrollRange(bar, 0, std::max(0, totals[bar] - extents[bar]), TRUE);
     }

@@ -128,8 +128,8 @@ TEST_F(ViewTest, ScrollRequestsMoveWithinTheLimit)
         WORD position;
         int x, y;
     } cases[] = {
-        {WM_VSCROLL, SB_LINEDOWN, 0, 0, 8},    {WM_VSCROLL, SB_PAGEDOWN, 0, 0, 88},
-        {WM_HSCROLL, SB_LINEDOWN, 0, 10, 88},  {WM_VSCROLL, SB_LINEUP, 0, 10, 80},
+        {WM_VSCROLL, SB_LINEDOWN, 0, 0, 8},     {WM_VSCROLL, SB_PAGEDOWN, 0, 0, 88},
+        {WM_HSCROLL, SB_LINEDOWN, 0, 10, 88},   {WM_VSCROLL, SB_LINEUP, 0, 10, 80},
         {WM_VSCROLL, SB_BOTTOM, 0, 10, limitY}, {WM_VSCROLL, SB_PAGEDOWN, 0, 10, limitY},
         {WM_HSCROLL, SB_TOP, 0, 0, limitY},     {WM_HSCROLL, SB_ENDSCROLL, 0, 0, limitY},
         {WM_VSCROLL, SB_TOP, 0, 0, 0},          {WM_VSCROLL, SB_LINEUP, 0, 0, 0},
@@ -147,8 +147,8 @@ TEST_F(ViewTest, ScrollRequestsMoveWithinTheLimit)
     view->SetScrollSizes(MM_TEXT, SIZE{250, 800});
     EXPECT_EQ(view->GetDeviceScrollPosition().x, view->GetScrollLimit(SB_HORZ));
     // Messages from a bar control that is not the view's own are ignored.
-    HWND stranger = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD, 0, 0, 10, 10, frame->m_hWnd, nullptr, nullptr,
-                                    nullptr);
+    HWND stranger =
+        CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD, 0, 0, 10, 10, frame->m_hWnd, nullptr, nullptr, nullptr);
     const int y = view->GetScrollPos(SB_VERT);
     SendMessageA(view->m_hWnd, WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(stranger));
     EXPECT_EQ(view->GetScrollPos(SB_VERT), y);
