@@ -257,8 +257,8 @@ void CGFrame::StartBarDrag(UINT id, int x, int y)
     m_horzShape = bar->CalcFixedLayout(TRUE, CGLM_QUERY);
     m_vertShape = bar->CalcFixedLayout(FALSE, CGLM_QUERY);
     if (!IsRectEmpty(&bar->m_floatRect)) {
-        m_floatShape = SIZE{bar->m_floatRect.right - bar->m_floatRect.left,
-                            bar->m_floatRect.bottom - bar->m_floatRect.top};
+        m_floatShape =
+            SIZE{bar->m_floatRect.right - bar->m_floatRect.left, bar->m_floatRect.bottom - bar->m_floatRect.top};
     } else {
         const SIZE inner = bar->CalcDynamicLayout(m_horzShape.cx, m_horzShape.cy, CGLM_QUERY);
         m_floatShape = SIZE{inner.cx + 2 * GetSystemMetrics(SM_CXFRAME),

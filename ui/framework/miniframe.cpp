@@ -69,8 +69,7 @@ void CGMiniFrame::OnNcLButtonDown(UINT hitTest, int x, int y)
         return;
     }
     if (m_bar && m_ownerFrame && IsLiveObject(m_ownerFrame) && m_ownerFrame->m_hWnd) {
-        SendMessageA(m_ownerFrame->m_hWnd, CGM_BARDRAGSTART, static_cast<WPARAM>(m_bar->m_controlId),
-                     MAKELPARAM(x, y));
+        SendMessageA(m_ownerFrame->m_hWnd, CGM_BARDRAGSTART, static_cast<WPARAM>(m_bar->m_controlId), MAKELPARAM(x, y));
         return;
     }
     BeginTrack(x, y);

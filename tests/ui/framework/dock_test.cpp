@@ -11,10 +11,7 @@ namespace {
 class BoxBar : public CControlBar {
 public:
     SIZE size{60, 20};
-    SIZE CalcFixedLayout(BOOL horizontal, int) override
-    {
-        return horizontal ? size : SIZE{size.cy, size.cx};
-    }
+    SIZE CalcFixedLayout(BOOL horizontal, int) override { return horizontal ? size : SIZE{size.cy, size.cx}; }
     SIZE CalcDynamicLayout(int, int, int mode) override { return CalcFixedLayout(TRUE, mode); }
 };
 

@@ -3,6 +3,7 @@
 // the DC a view draws on (no scroll offset when printing).
 #include "platform/window/sysparams.h"
 #include "tests/ui/framework/wnd_fixture.h"
+#include "ui/framework/clnwnd.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/frame.h"
 #include "ui/framework/scrollview.h"
@@ -72,6 +73,23 @@ TEST_F(ViewTest, CreationRefusesTopLevelAndTurnsBorderIntoClientEdge)
     // The view deletes itself with its window.
     view->DestroyWindow();
     EXPECT_FALSE(IsLiveObject(view));
+}
+
+TEST_F(ViewTest, ClientWindowTakesASunkenEdgeForItsBorder)
+{
+    CGFrame* host = frame;
+    CGCreateContext context;
+    context.m_newViewClass = CG_RUNTIME_CLASS(CGClnWnd);
+    CGWnd* client = host->CreateView(&context, CG_ID_CLIENT);
+    ASSERT_NE(client, nullptr);
+    char name[32] = {};
+    GetClassNameA(client->m_hWnd, name, sizeof name);
+    EXPECT_STREQ(name, "CGWINDOW");
+    EXPECT_EQ(client->m_borderStyle, 2);
+    auto* bordered = new CGClnWnd;
+    ASSERT_TRUE(bordered->CreateEx(0, nullptr, WS_CHILD | WS_BORDER, 0, 0, 50, 50, frame, 7));
+    EXPECT_FALSE(GetWindowLongA(bordered->m_hWnd, GWL_STYLE) & WS_BORDER);
+    EXPECT_TRUE(GetWindowLongA(bordered->m_hWnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
 }
 
 TEST_F(ViewTest, ActivationMovesFocusAndForgetsADestroyedView)

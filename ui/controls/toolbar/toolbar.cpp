@@ -147,8 +147,8 @@ SIZE CToolBar::CalcFixedLayout(BOOL horizontal, int mode)
     }
     if (batch)
         EndDeferWindowPos(batch);
-    const SIZE size = horizontal ? SIZE{x + kGripRoom, kMargin + depth + kMargin}
-                                 : SIZE{kMargin + depth + kMargin, y + kGripRoom};
+    const SIZE size =
+        horizontal ? SIZE{x + kGripRoom, kMargin + depth + kMargin} : SIZE{kMargin + depth + kMargin, y + kGripRoom};
     if (place)
         SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return size;
