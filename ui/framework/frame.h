@@ -26,6 +26,7 @@ class CGMiniFrame;
 #define CG_ID_VIEW_REBAR 0xE804u
 #define CG_ID_CLIENT 0xE900u
 #define CG_ID_CLOSE_MAIN 40001u
+#define CG_ID_CONTEXT_HELP 0xE145u
 
 // Frame bits of the window state flags.
 #define CGWF_STAYDISABLED 0x04u
@@ -151,8 +152,34 @@ public:
     const CString& GetTitle() const { return m_title; }
     UINT GetTrackedCommand() const { return m_trackedCommand; }
     UINT GetLastPrompt() const { return m_lastPrompt; }
-    // Help mode: 0 off (the context-help mode is not built yet).
+    // Help mode: 0 off, 2 requested (the command comes again), 1 while
+    // the help loop runs.
     int GetHelpMode() const { return m_helpMode; }
+
+    // ---- context help (ctxhelp.cpp) ---------------------------------------
+    // The context-help command (0xE145): the next click chooses the help.
+    void OnContextHelp();
+    // The help cursor exists and something handles the command.
+    BOOL CanEnterHelpMode();
+    // Captures the mouse for the window under the screen point when it lies
+    // in this frame's active top-level window (*inside true).
+    HWND SetHelpCapture(POINT pt, BOOL* inside);
+    // One message of the help loop; false ends the loop with *context.
+    BOOL ProcessHelpMessage(MSG* msg, DWORD* context);
+    void ExitHelpMode();
+    // Shows the help of the context (0: the tracked command's, else the
+    // frame's).
+    virtual BOOL OnCommandHelp(WPARAM wParam, LPARAM context);
+    void OnUpdateContextHelp(CGCmdUI* state);
+    void OnHelp() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnSysCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnSetCursor(HWND wnd, UINT hitTest, UINT message) override;
+    void OnActivateTopLevel(WPARAM wParam, LPARAM lParam) override;
+    // CGM_HELPHITTEST up the parents from the window; -1 when none answers.
+    static DWORD FindHelpContextAtPoint(HWND wnd, POINT screen);
+    // 0x40000 + the hit code; -1 above 21.
+    static DWORD NonClientHelpContext(UINT hitTest);
     // Dropped files are not opened: the frame activates itself.
     void OnDropFiles(WPARAM drop) override;
 
@@ -224,6 +251,9 @@ private:
     LRESULT OnDDEExecute(WPARAM wParam, LPARAM lParam);
     LRESULT OnDDETerminate(WPARAM wParam, LPARAM lParam);
     void OnCloseMain();
+    LRESULT OnHelpHitTestMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCommandHelpMsg(WPARAM wParam, LPARAM lParam) { return OnCommandHelp(wParam, lParam); }
+    CGFrame* HelpModeFrame();
     // The drag messages of bars and the mouse while a bar is dragged.
     BOOL HandleDockMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     DWORD m_promptContext = 0;
