@@ -246,9 +246,5 @@ void CDockBar::OnDraw(CGDC* dc, const RECT&, const RECT&)
 {
     if (!dc || !dc->m_hDC || !m_hWnd)
         return;
-    RECT rc{};
-    ::GetClientRect(m_hWnd, &rc);
-    HBRUSH back = CreateSolidBrush(m_colors.GetBackColorFor(true));
-    FillRect(dc->m_hDC, &rc, back);
-    DeleteObject(back);
+    FillClientBackground(dc->m_hDC);
 }

@@ -32,6 +32,20 @@ HDWP PlaceItem(HDWP batch, HWND parent, HWND control, const RECT& r)
                           SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A combo or text box with a raised border as a child of the bar; null
+// when its window cannot be made.
+template <class Box>
+CGWnd* CreateBox(CGWnd* bar, UINT id)
+{
+    auto* box = new Box;
+    if (!box->CreateBox(bar, static_cast<DWORD>(-1), id)) {
+        delete box;
+        return nullptr;
+    }
+    box->SetBorderStyle(2);
+    return box;
+}
+
 }  // namespace
 
 CToolBar::CToolBar()
@@ -63,26 +77,8 @@ int CToolBar::InsertControl(int kind, int id, int width, int height, BYTE flag, 
             delete button;
         break;
     }
-    case kComboBox: {
-        auto* box = new CCComboBox;
-        if (box->CreateBox(this, static_cast<DWORD>(-1), static_cast<UINT>(id))) {
-            box->SetBorderStyle(2);
-            control = box;
-        } else {
-            delete box;
-        }
-        break;
-    }
-    case kTextBox: {
-        auto* box = new CCTextBox;
-        if (box->CreateBox(this, static_cast<DWORD>(-1), static_cast<UINT>(id))) {
-            box->SetBorderStyle(2);
-            control = box;
-        } else {
-            delete box;
-        }
-        break;
-    }
+    case kComboBox: control = CreateBox<CCComboBox>(this, static_cast<UINT>(id)); break;
+    case kTextBox: control = CreateBox<CCTextBox>(this, static_cast<UINT>(id)); break;
     case kSeparator: {
         auto* separator = new CSeparator(this);
         if (separator->m_hWnd) {
@@ -227,13 +223,11 @@ void CToolBar::OnDraw(CGDC* dc, const RECT&, const RECT&)
 {
     if (!dc || !dc->m_hDC || !m_hWnd)
         return;
-    RECT rc{};
-    ::GetClientRect(m_hWnd, &rc);
-    HBRUSH back = CreateSolidBrush(m_colors.GetBackColorFor(true));
-    FillRect(dc->m_hDC, &rc, back);
-    DeleteObject(back);
+    FillClientBackground(dc->m_hDC);
     if (m_floating || !m_dockBar)
         return;
+    RECT rc{};
+    ::GetClientRect(m_hWnd, &rc);
     DrawGripperRidges(dc->m_hDC, rc);
     DrawClientBorder(dc->m_hDC, m_borderStyle);
 }
