@@ -153,7 +153,7 @@ int main(int argc, char** argv)
             tools->InsertControl(CToolBar::kSeparator, 0, 5, 24, 0, 1);
             continue;
         }
-        const int width = b.id == CG_ID_WINDOW_TILE_HORZ ? 110 : 70;
+        const int width = b.id == CG_ID_WINDOW_TILE_HORZ ? 150 : 90;
         tools->InsertControl(CToolBar::kButton, static_cast<int>(b.id), width, 24, 0, 1);
         CString tip;
         frame->GetMessageString(b.id, tip);
