@@ -3,7 +3,9 @@
 // windows of two hundred numbered lines that scroll with their scroll bars
 // and the wheel. "Окно" cascades and tiles the children and lists them;
 // Ctrl+F6 moves to the next one, Ctrl+F4 closes one, "Файл/Выход" ends.
-// The tool bar and docking are not built yet.
+// A tool bar docked at the top holds the window commands: dragged away
+// it floats in a mini frame, dragged to a frame edge or double-clicked it
+// docks again.
 //
 //   mdidemo                  on $DISPLAY when it is set, until closed
 //   mdidemo --seconds N      closes itself after N seconds
@@ -19,8 +21,12 @@
 #include "platform/window/mdi.h"
 #include "platform/window/menures.h"
 #include "platform/window/scrollinfo.h"
+#include "ui/controls/button/button.h"
+#include "ui/controls/toolbar/toolbar.h"
 #include "ui/framework/dc.h"
+#include "ui/framework/dockbar.h"
 #include "ui/framework/mdiframe.h"
+#include "ui/framework/scrollview.h"
 #include "ui/framework/statusbar.h"
 #include "ui/framework/wndclass.h"
 #include "ui/framework/wndutil.h"
@@ -42,71 +48,33 @@ const StringResource kStrings[] = {
     {CG_ID_WINDOW_TILE_VERT, "Расположить окна рядом\nРядом"},
     {CG_ID_WINDOW_TILE_HORZ, "Расположить окна друг под другом\nДруг под другом"},
     {CG_ID_VIEW_STATUS_BAR, "Показать или скрыть строку состояния\nСтрока состояния"},
+    {CG_ID_VIEW_TOOLBAR, "Показать или скрыть панель инструментов\nПанель инструментов"},
     {CG_ID_CLOSE_MAIN, "Закрыть программу\nВыход"},
 };
 
-// Lines that scroll with the window's own scroll bars.
-class LinesView : public CGWnd {
+// Lines of a scroll view: the view keeps the scroll bars and the DC's
+// origin; it only draws the lines the update touches.
+class LinesView : public CGScrollView {
 public:
     explicit LinesView(const char* name) : m_name(name) {}
 
 protected:
-    void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override
+    void OnDraw(HDC h) override
     {
-        HDC h = dc->GetSafeHdc();
+        RECT update{};
+        GetClipBox(h, &update);
         HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
         FillRect(h, &update, white);
         DeleteObject(white);
         SetBkMode(h, TRANSPARENT);
-        const int top = GetScrollPos(SB_VERT), left = GetScrollPos(SB_HORZ);
-        const int first = std::max(0, static_cast<int>(update.top) / kLineHeight + top);
-        for (int i = first; i < kLines && (i - top) * kLineHeight < client.bottom; ++i) {
+        const int first = std::max(0, static_cast<int>(update.top) / kLineHeight);
+        for (int i = first; i < kLines && i * kLineHeight < update.bottom; ++i) {
             const std::string text = m_name + ": строка " + std::to_string(i + 1) + " из " + std::to_string(kLines);
-            TextOutA(h, 6 - left, (i - top) * kLineHeight + 1, text.c_str(), static_cast<int>(text.size()));
+            TextOutA(h, 6, i * kLineHeight + 1, text.c_str(), static_cast<int>(text.size()));
         }
-    }
-    void OnSize(UINT, int, int cy) override
-    {
-        Default();
-        SCROLLINFO v{
-            sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, kLines - 1, static_cast<UINT>(cy / kLineHeight), 0, 0};
-        SetScrollInfo(SB_VERT, &v, TRUE);
-        SCROLLINFO hz{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 400, 100, 0, 0};
-        SetScrollInfo(SB_HORZ, &hz, TRUE);
-        Invalidate(FALSE);  // the lines shown follow the size
-    }
-    void OnVScroll(UINT code, int pos, HWND) override { ScrollTo(SB_VERT, code, pos, kLineHeight); }
-    void OnHScroll(UINT code, int pos, HWND) override { ScrollTo(SB_HORZ, code, pos, 1); }
-    void OnMouseWheel(WPARAM wParam, LPARAM) override
-    {
-        const int notches = static_cast<short>(HIWORD(wParam)) / 120;
-        ScrollTo(SB_VERT, SB_THUMBPOSITION, GetScrollPos(SB_VERT) - 3 * notches, kLineHeight);
     }
 
 private:
-    void ScrollTo(int bar, UINT code, int pos, int unit)
-    {
-        SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
-        GetScrollInfo(bar, &si, SIF_ALL);
-        int now = si.nPos;
-        switch (code) {
-        case SB_LINEUP: --now; break;
-        case SB_LINEDOWN: ++now; break;
-        case SB_PAGEUP: now -= static_cast<int>(si.nPage); break;
-        case SB_PAGEDOWN: now += static_cast<int>(si.nPage); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: now = pos; break;
-        default: return;
-        }
-        now = std::clamp(now, si.nMin, std::max(si.nMin, si.nMax - static_cast<int>(si.nPage) + 1));
-        if (now == si.nPos)
-            return;
-        SetScrollPos(bar, now, TRUE);
-        const int delta = (si.nPos - now) * unit;
-        ::ScrollWindowEx(m_hWnd, bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr, nullptr,
-                         nullptr, SW_INVALIDATE);
-        UpdateWindow(m_hWnd);
-    }
     std::string m_name;
 };
 
@@ -130,6 +98,7 @@ HMENU BuildMenu()
     HMENU file = CreatePopupMenu();
     AppendMenuA(file, MF_STRING, CG_ID_CLOSE_MAIN, "&Выход");
     HMENU view = CreatePopupMenu();
+    AppendMenuA(view, MF_STRING, CG_ID_VIEW_TOOLBAR, "&Панель инструментов");
     AppendMenuA(view, MF_STRING, CG_ID_VIEW_STATUS_BAR, "&Строка состояния");
     HMENU window = CreatePopupMenu();
     AppendMenuA(window, MF_STRING, CG_ID_WINDOW_CASCADE, "&Каскадом");
@@ -166,6 +135,31 @@ int main(int argc, char** argv)
         LoadStringA(nullptr, id, text, sizeof text);
         status->AddPane(CGStatusPaneInfo{id, text, 0, -1, CGSBPS_SUNKEN});
     }
+    // The tool bar docks at the top; drag it away to float it, double-click
+    // it to dock it again.
+    frame->LayoutDockBars();
+    auto* tools = new CToolBar;
+    tools->Create("Панель инструментов", frame, CG_ID_VIEW_TOOLBAR);
+    tools->SetOwner(frame);
+    const struct {
+        UINT id;
+        const char* caption;
+    } buttons[] = {{CG_ID_WINDOW_CASCADE, "Каскадом"},
+                   {CG_ID_WINDOW_TILE_VERT, "Рядом"},
+                   {0, nullptr},
+                   {CG_ID_WINDOW_TILE_HORZ, "Друг под другом"}};
+    for (const auto& b : buttons) {
+        if (!b.caption) {
+            tools->InsertControl(CToolBar::kSeparator, 0, 5, 24, 0, 1);
+            continue;
+        }
+        const int width = b.id == CG_ID_WINDOW_TILE_HORZ ? 150 : 90;
+        tools->InsertControl(CToolBar::kButton, static_cast<int>(b.id), width, 24, 0, 1);
+        CString tip;
+        frame->GetMessageString(b.id, tip);
+        static_cast<CCButton*>(tools->GetItemControl(static_cast<int>(b.id)))->InitPushButton(b.caption, tip, -1);
+    }
+    frame->DockControlBar(tools, frame->GetDockBar(0));
     MoveWindow(frame->m_hWnd, 30, 30, 720, 480, TRUE);
     ShowWindow(frame->m_hWnd, SW_SHOW);
     for (const char* name : {"Приход", "Расход"}) {
@@ -174,7 +168,9 @@ int main(int argc, char** argv)
                            RECT{CW_USEDEFAULT, CW_USEDEFAULT, 0, 0}, frame, nullptr))
             return 1;
         auto* view = new LinesView(name);
-        view->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0, child, CG_ID_CLIENT);
+        view->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, child, CG_ID_CLIENT);
+        view->SetScrollSizes(MM_TEXT, SIZE{500, kLines * kLineHeight}, SIZE{0, 0}, SIZE{10, kLineHeight});
+        child->SetActiveView(view);
         child->RecalcLayout();
     }
     SendMessageA(frame->m_client, WM_MDITILE, MDITILE_VERTICAL, 0);

@@ -4,9 +4,12 @@
 #include "platform/window/sysparams.h"
 #include "platform/kernel/winerror.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
+
+std::atomic<UINT> g_wheelLines{3};
 
 LOGFONTA ClassicFont(LONG weight)
 {
@@ -55,6 +58,10 @@ bool KnownSize(UINT size)
 
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT)
 {
+    if (action == SPI_SETWHEELSCROLLLINES) {
+        g_wheelLines = uiParam;
+        return TRUE;
+    }
     if (!pvParam)
         return Fail();
     switch (action) {
@@ -76,7 +83,7 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT)
     case SPI_GETWORKAREA:
         *static_cast<RECT*>(pvParam) = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         return TRUE;
-    case SPI_GETWHEELSCROLLLINES: *static_cast<UINT*>(pvParam) = 3; return TRUE;
+    case SPI_GETWHEELSCROLLLINES: *static_cast<UINT*>(pvParam) = g_wheelLines.load(); return TRUE;
     }
     return Fail();
 }

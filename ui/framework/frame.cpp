@@ -1,6 +1,7 @@
 // Frame windows: creation from resources, the bar layout around the client
 // window, command routing, activation and the modal state.
 #include "ui/framework/frame.h"
+#include "ui/framework/view.h"
 
 #include "platform/kernel/strtable.h"
 #include "platform/window/accel.h"
@@ -51,6 +52,10 @@ CG_ON_UPDATE_COMMAND_UI(CG_ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
 CG_ON_UPDATE_COMMAND_UI(CG_ID_INDICATOR_NUM, OnUpdateKeyIndicator)
 CG_ON_UPDATE_COMMAND_UI(CG_ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 CG_ON_UPDATE_COMMAND_UI(CG_ID_INDICATOR_KANA, OnUpdateKeyIndicator)
+CG_ON_COMMAND(CG_ID_CONTEXT_HELP, OnContextHelp)
+CG_ON_UPDATE_COMMAND_UI(CG_ID_CONTEXT_HELP, OnUpdateContextHelp)
+CG_ON_MESSAGE(CGM_HELPHITTEST, OnHelpHitTestMsg)
+CG_ON_MESSAGE(CGM_HELPREQUEST, OnCommandHelpMsg)
 CG_ON_MESSAGE(kDdeInitiate, OnDDEInitiate)
 CG_ON_MESSAGE(kDdeExecute, OnDDEExecute)
 CG_ON_MESSAGE(kDdeTerminate, OnDDETerminate)
@@ -239,6 +244,9 @@ void CGFrame::ShowControlBar(CControlBar* bar, BOOL show)
     if (!IsLiveObject(bar) || !bar->m_hWnd)
         return;
     CGWnd* parentFrame = bar->GetParentFrame();
+    // A docked bar's dock bar lays out (and shows) only the bars shown in it.
+    if (bar->m_dockBar)
+        bar->m_shownInDock = show;
     SetWindowPos(bar->m_hWnd, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
     const bool floating = bar->m_floating && IsLiveObject(bar->m_miniFrame) && bar->m_miniFrame->m_hWnd;
@@ -270,11 +278,23 @@ BOOL CGFrame::OnBarCheck(UINT id)
 
 // ---- views and activation -----------------------------------------------------------
 
-void CGFrame::SetActiveView(CGWnd* view, BOOL)
+void CGFrame::SetActiveView(CGWnd* view, BOOL notify)
 {
     if (view == m_activeView)
         return;
+    CGWnd* old = m_activeView;
+    m_activeView = nullptr;
+    auto* oldView = IsLiveObject(old) ? dynamic_cast<CGView*>(old) : nullptr;
+    auto* newView = dynamic_cast<CGView*>(view);
+    if (oldView) {
+        oldView->OnActivateView(FALSE, newView, oldView);
+        // The old view made another one active while it was told.
+        if (m_activeView)
+            return;
+    }
     m_activeView = view;
+    if (notify && newView)
+        newView->OnActivateView(TRUE, newView, oldView);
 }
 
 void CGFrame::ActivateFrame(int showCommand)
@@ -377,7 +397,14 @@ void CGFrame::OnActivate(UINT state, HWND other, BOOL minimized)
             mark->m_stateFlags &= ~CGWF_STAYACTIVE;
     }
     NotifyFloatingWindows(stays ? 4u : 8u);
-    (void)minimized;
+    CGFrame* active = GetActiveFrame();
+    CGWnd* shown = m_activeView ? m_activeView : (active ? active->m_activeView : nullptr);
+    auto* view = IsLiveObject(shown) ? dynamic_cast<CGView*>(shown) : nullptr;
+    if (!view)
+        return;
+    if (state != WA_INACTIVE && !minimized && other != view->m_hWnd)
+        view->OnActivateView(TRUE, view, view);
+    view->OnActivateFrame(state, this);
 }
 
 BOOL CGFrame::OnNcActivate(BOOL active)
@@ -463,6 +490,9 @@ BOOL CGFrame::PreTranslateMessage(MSG* msg)
 
 LRESULT CGFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT result = 0;
+    if (HandleDockMessage(message, wParam, lParam, &result))
+        return result;
     return CGWindow::WindowProc(message, wParam, lParam);
 }
 

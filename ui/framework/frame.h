@@ -11,6 +11,8 @@
 #include <vector>
 
 struct HACCEL__;
+class CDockBar;
+class CGMiniFrame;
 
 // Framework command and string ids.
 #define CG_IDLE_PROMPT 0xE001u
@@ -24,6 +26,7 @@ struct HACCEL__;
 #define CG_ID_VIEW_REBAR 0xE804u
 #define CG_ID_CLIENT 0xE900u
 #define CG_ID_CLOSE_MAIN 40001u
+#define CG_ID_CONTEXT_HELP 0xE145u
 
 // Frame bits of the window state flags.
 #define CGWF_STAYDISABLED 0x04u
@@ -85,6 +88,35 @@ public:
     // Shows the hidden bar with the id, hides the visible one.
     BOOL OnBarCheck(UINT id);
 
+    // ---- docking (dock_frame.cpp) ------------------------------------------
+    // Makes the missing dock bars: top, bottom, left, right (ids 1 to 4).
+    void LayoutDockBars();
+    CDockBar* GetDockBar(int side) const;
+    // Docks the bar into the dock bar (null: the bottom one) at the screen
+    // rectangle (null or empty: its own size at the dock bar's start).
+    void DockControlBar(CControlBar* bar, CDockBar* dockBar = nullptr, const RECT* rect = nullptr);
+    void DockControlBarAtSide(CControlBar* bar, int side, const RECT* rect = nullptr);
+    // Floats the bar at the screen point (both below 1: where it last
+    // floated, else its docked corner) in a mini frame of its own.
+    void FloatControlBar(CControlBar* bar, int x, int y);
+    // A floating bar docks again where it was; a docked one floats.
+    void ToggleBarDocking(CControlBar* bar);
+    void ToggleDockingById(UINT id);
+    virtual CGMiniFrame* CreateFloatingFrame(const char* title);
+    // The mini frame holding the bar is going: the bar forgets it, is
+    // hidden and returns to its dock bar.
+    void OnFloatingFrameGone(CControlBar* bar, CGMiniFrame* miniFrame);
+    // Dragging a bar with the mouse (the frame holds the capture).
+    void StartBarDrag(UINT id, int x, int y);
+    void MoveBarDrag(int x, int y);
+    void EndBarDrag();
+    // The first side (top, bottom, left, right) whose dock area meets the
+    // screen rectangle.
+    BOOL HitTestDockBars(const RECT& rect, CDockBar** dockBar) const;
+    BOOL IsDraggingBar() const { return m_barDragging; }
+    const RECT& GetBarDragRect() const { return m_barDragRect; }
+    int GetBarDragThickness() const { return m_barDragThickness; }
+
     // ---- views and activation --------------------------------------------
     virtual CGFrame* GetActiveFrame() { return this; }
     CGWnd* GetActiveView() const { return m_activeView; }
@@ -120,8 +152,34 @@ public:
     const CString& GetTitle() const { return m_title; }
     UINT GetTrackedCommand() const { return m_trackedCommand; }
     UINT GetLastPrompt() const { return m_lastPrompt; }
-    // Help mode: 0 off (the context-help mode is not built yet).
+    // Help mode: 0 off, 2 requested (the command comes again), 1 while
+    // the help loop runs.
     int GetHelpMode() const { return m_helpMode; }
+
+    // ---- context help (ctxhelp.cpp) ---------------------------------------
+    // The context-help command (0xE145): the next click chooses the help.
+    void OnContextHelp();
+    // The help cursor exists and something handles the command.
+    BOOL CanEnterHelpMode();
+    // Captures the mouse for the window under the screen point when it lies
+    // in this frame's active top-level window (*inside true).
+    HWND SetHelpCapture(POINT pt, BOOL* inside);
+    // One message of the help loop; false ends the loop with *context.
+    BOOL ProcessHelpMessage(MSG* msg, DWORD* context);
+    void ExitHelpMode();
+    // Shows the help of the context (0: the tracked command's, else the
+    // frame's).
+    virtual BOOL OnCommandHelp(WPARAM wParam, LPARAM context);
+    void OnUpdateContextHelp(CGCmdUI* state);
+    void OnHelp() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnSysCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnSetCursor(HWND wnd, UINT hitTest, UINT message) override;
+    void OnActivateTopLevel(WPARAM wParam, LPARAM lParam) override;
+    // CGM_HELPHITTEST up the parents from the window; -1 when none answers.
+    static DWORD FindHelpContextAtPoint(HWND wnd, POINT screen);
+    // 0x40000 + the hit code; -1 above 21.
+    static DWORD NonClientHelpContext(UINT hitTest);
     // Dropped files are not opened: the frame activates itself.
     void OnDropFiles(WPARAM drop) override;
 
@@ -170,6 +228,19 @@ public:
     CGWnd* m_activeView = nullptr;
     CGWnd* m_firstPane = nullptr;
     std::vector<CControlBar*> m_controlBars;
+    CDockBar* m_dockBars[4] = {};
+    // The bar drag.
+    BOOL m_barDragging = FALSE;
+    CControlBar* m_dragBar = nullptr;
+    CDockBar* m_dragTarget = nullptr;
+    BOOL m_overDock = FALSE;
+    int m_dragOrientation = 1;
+    SIZE m_horzShape{};
+    SIZE m_vertShape{};
+    SIZE m_floatShape{};
+    RECT m_barDragRect{};
+    int m_barDragThickness = 0;
+    POINT m_barDragLast{};
 
 private:
     LRESULT OnStatusTextMsg(WPARAM wParam, LPARAM lParam) { return OnSetMessageString(wParam, lParam); }
@@ -180,6 +251,11 @@ private:
     LRESULT OnDDEExecute(WPARAM wParam, LPARAM lParam);
     LRESULT OnDDETerminate(WPARAM wParam, LPARAM lParam);
     void OnCloseMain();
+    LRESULT OnHelpHitTestMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCommandHelpMsg(WPARAM wParam, LPARAM lParam) { return OnCommandHelp(wParam, lParam); }
+    CGFrame* HelpModeFrame();
+    // The drag messages of bars and the mouse while a bar is dragged.
+    BOOL HandleDockMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     DWORD m_promptContext = 0;
 };
 
