@@ -1,6 +1,7 @@
 // The help rows of the language's statements: names cut at '(' or '[',
 // the rows the editor looks up, and the end row that readers stop at.
 #include "script/helptexts.h"
+#include "script/helptexts_builtins.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 TEST(HelpTextsTest, RowsNamesAndTheEndRow)
 {
     const int count = HelpRowCount();
-    ASSERT_EQ(count, 31);
+    ASSERT_EQ(count, static_cast<int>(31 + BuiltinHelpRowsAK().size() + BuiltinHelpRowsLZ().size()));
     const HelpRow& end = HelpRows()[count];
     EXPECT_STREQ(end.signature, "");
     EXPECT_STREQ(end.summary, "");
