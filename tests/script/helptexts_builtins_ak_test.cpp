@@ -15,7 +15,7 @@
 namespace {
 
 // Built-ins that have no help rows at all.
-const std::set<std::string> kWithoutRows = {"ANALITNAME", "BSSALDO", "BSTURNOVER", "DECODEBS",
+const std::set<std::string> kWithoutRows = {"ANALITNAME", "BSSALDO",       "BSTURNOVER", "DECODEBS",
                                             "SUBTOTAL",   "TABLEDOWNLOAD", "TEXT"};
 
 // Table spellings whose row carries another name.
@@ -70,9 +70,9 @@ TEST(BuiltinHelpRowsAKTest, OneRowPerSpellingOfTheTable)
     EXPECT_EQ(BuiltinHelpRowsAK().size(), expected.size());
 
     // The exceptions and the table spellings of the renamed rows have none.
-    for (const char* name : {"ANALITNAME", "ИМЯАНАЛИТИКИ", "BSSALDO", "САЛЬДОСЧЕТА", "САЛЬДОСЧЕТОВ", "BSTURNOVER",
-                             "ОБОРОТПОСЧЕТУ", "ОБОРОТПОСЧЕТАМ", "DECODEBS", "РАЗОБРАТЬБС", "FILFINDNEXT",
-                             "HTTPОТПРАВИТЬ"})
+    for (const char* name :
+         {"ANALITNAME", "ИМЯАНАЛИТИКИ", "BSSALDO", "САЛЬДОСЧЕТА", "САЛЬДОСЧЕТОВ", "BSTURNOVER", "ОБОРОТПОСЧЕТУ",
+          "ОБОРОТПОСЧЕТАМ", "DECODEBS", "РАЗОБРАТЬБС", "FILFINDNEXT", "HTTPОТПРАВИТЬ"})
         EXPECT_EQ(seen.count(name), 0u) << name;
     EXPECT_EQ(seen["FILEFINDNEXT"], 1);
     EXPECT_EQ(seen["HTTPРАЗМЕСТИТЬ"], 1);
