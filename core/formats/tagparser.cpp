@@ -106,9 +106,15 @@ const char* CTagTextParser::GetContextName() const
     return m_slots[m_depth].name;
 }
 
+void CTagTextParser::Stop(const char* text)
+{
+    m_errorText = text ? text : "";
+    m_stopped = true;
+}
+
 void CTagTextParser::RaiseEvent(const char* context, const char* kind, const char* name, const char* text, int32_t end)
 {
-    if (m_callback)
+    if (m_callback && !m_stopped)
         m_callback(m_userData, context ? context : "", kind, name ? name : "", text ? text : "", end, this);
 }
 

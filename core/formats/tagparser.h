@@ -68,6 +68,11 @@ public:
     // callback).
     bool ParseFile(const char* fileName);
     const char* GetErrorText() const { return m_errorText; }
+    // Called by a callback to end the parse: the parse returns false with
+    // this text followed by " Тэг " and the current tag name; no further
+    // event is sent.
+    void Stop(const char* text);
+    bool IsStopped() const { return m_stopped; }
 
     // A child element begins: the depth goes up by one and the current
     // tag name and element text are stored in the slot at the new depth.
@@ -146,6 +151,7 @@ private:
     }
     bool StartsWith(const char* text, bool noCase = false);
     bool m_readFailed = false;
+    bool m_stopped = false;
     bool m_fileEnded = true;
     int32_t m_pending = 0;  // undecoded bytes kept at the front of m_readBuffer
 };

@@ -110,7 +110,7 @@ bool CTagTextParser::ReadAttribute(bool& tagEnded)
     }
     if (!m_attributeName.IsEmpty())
         RaiseAttribute();
-    return !m_readFailed;
+    return !m_readFailed && !m_stopped;
 }
 
 bool CTagTextParser::ParseStep()
@@ -168,6 +168,8 @@ bool CTagTextParser::ParseStep()
             return Fail("Синтаксическая ошибка. Нарушена структура xml текста.");
         NextChar();
         RaiseElementEnd();
+        if (m_stopped)
+            return Fail(nullptr);
         PopElement();
         return true;
     }
@@ -183,13 +185,19 @@ bool CTagTextParser::ParseStep()
     if (!ReadTagName(m_tagName))
         return Fail("Синтаксическая ошибка. Не указано имя тэга.");
     RaiseElementStart();
+    if (m_stopped)
+        return Fail(nullptr);
     for (bool ended = false; !ended;)
         if (!ReadAttribute(ended))
             return Fail(nullptr);
     RaiseAttributesEnd();
+    if (m_stopped)
+        return Fail(nullptr);
     if (PeekChar() == '/' && PeekChar(1) == '>') {
         NextChar(2);
         RaiseElementEnd();
+        if (m_stopped)
+            return Fail(nullptr);
         PopElement();
         return true;
     }

@@ -61,6 +61,7 @@ HandlerTable& Table()
         enter(AccountingBuiltinRows());
         enter(JsonBuiltinRows());
         enter(ExportBuiltinRows());
+        enter(LoadDataBuiltinRows());
         return t;
     }();
     return table;
