@@ -63,16 +63,25 @@ void CTagTextParser::ReadTextChar(CString& out)
 
 bool CTagTextParser::ReadTagName(CString& name)
 {
-    std::string text;
+    name.Empty();
     for (;;) {
-        const char c = PeekChar();
-        if (!IsTagNameChar(static_cast<unsigned char>(c)) && c != '?')
+        // The name's characters in the buffer, taken as one run; a name
+        // that goes on past the buffer's end continues after a refill.
+        const int32_t start = m_position;
+        int32_t at = start;
+        while (at < m_length) {
+            const unsigned char c = static_cast<unsigned char>(m_textBuffer[at]);
+            if (!IsTagNameChar(c) && c != '?')
+                break;
+            ++at;
+        }
+        if (at > start)
+            name.Append(m_textBuffer + start, at - start);
+        m_position = at;
+        if (at < m_length || AtEnd())
             break;
-        text += c;
-        NextChar();
     }
-    name = text.c_str();
-    return !text.empty();
+    return !name.IsEmpty();
 }
 
 bool CTagTextParser::ReadAttribute(bool& tagEnded)
@@ -121,8 +130,18 @@ bool CTagTextParser::ParseStep()
         if (AtEnd())
             break;
         const char c = PeekChar();
-        if (c != '<') {
+        if (c == '&') {
             ReadTextChar(text);
+            continue;
+        }
+        if (c != '<') {
+            // A run of plain characters in the buffer, taken at once.
+            const int32_t start = m_position;
+            int32_t at = start + 1;
+            while (at < m_length && m_textBuffer[at] != '<' && m_textBuffer[at] != '&')
+                ++at;
+            text.Append(m_textBuffer + start, at - start);
+            m_position = at;
             continue;
         }
         if (StartsWith("<!--")) {

@@ -118,9 +118,19 @@ bool funcJSONFIELD(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     return true;
 }
 
+// One PARSEXML run: the function is resolved once (the token keeps it while
+// no function is replaced) and the five argument values are reused.
 struct ParseXmlCall {
+    ParseXmlCall(CEvaluate* owner, const char* name, int32_t sourceOffset)
+        : evaluator(owner),
+          function(name),
+          token(name, 0, 5, 0, 0, sourceOffset, 0, 0)
+    {}
     CEvaluate* evaluator;
     CString function;
+    CEvalToken token;
+    CEvalValue values[5];
+    CEvalValue result;
 };
 
 // One parser event: the script function gets parent, kind, name, value and
@@ -129,19 +139,18 @@ void ParseXmlUserCallback(void* user, const char* context, const char* kind, con
                           int32_t end, CTagTextParser*)
 {
     auto* call = static_cast<ParseXmlCall*>(user);
-    CEvalValue values[5];
-    values[0].SetString(context);
-    values[1].SetString(kind);
-    values[2].SetString(name);
-    values[3].SetString(text);
-    values[4].SetLogical(end ? 1 : 0);
+    call->values[0].SetString(context);
+    call->values[1].SetString(kind);
+    call->values[2].SetString(name);
+    call->values[3].SetString(text);
+    call->values[4].SetLogical(end ? 1 : 0);
     CValueStack& stack = call->evaluator->m_stack;
     const int32_t depth = stack.GetCount();
-    for (CEvalValue& value : values)
+    for (CEvalValue& value : call->values)
         stack.Push(&value);
-    CEvalValue result;
-    CEvalValue* slot = &result;
-    call->evaluator->ExecUserFunctionCall(call->function, 5, &slot, nullptr);
+    CEvalValue* slot = &call->result;
+    call->evaluator->ExecUserFunctionCall(call->function, 5, &slot, &call->token);
+    call->result.Clear();
     stack.CutTo(depth);
 }
 
@@ -165,7 +174,7 @@ bool funcPARSEXML(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         return false;
     }
     const CString text = args[0]->GetText();
-    ParseXmlCall call{&evaluator, name};
+    ParseXmlCall call(&evaluator, name, evaluator.m_currentToken ? evaluator.m_currentToken->m_sourceOffset : 0);
     CTagTextParser parser(ParseXmlUserCallback, &call, markers);
     return ReturnLogical(evaluator, slot, parser.Parse(text));
 }
