@@ -8,6 +8,7 @@
 #include "core/formats/json.h"
 #include "core/formats/tagparser.h"
 #include "core/tables/table.h"
+#include "core/text/isodate.h"
 #include "core/text/textutil.h"
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtin_packages.h"
@@ -48,11 +49,7 @@ CString JsonValueText(const CEvalValue& value)
         const CDateTime date = value.GetDate();
         if (date.IsEmpty())
             return "\"\"";
-        char buffer[48];
-        std::snprintf(buffer, sizeof buffer, "\"%04d-%02d-%02dT%02d:%02d:%02d\"", date.GetYear() % 10000,
-                      date.GetMonth() % 100, date.GetDay() % 100, date.GetHour() % 100, date.GetMinute() % 100,
-                      date.GetSecond() % 100);
-        return buffer;
+        return CString("\"") + IsoDateTimeText(date) + "\"";
     }
     case kEvalString: {
         CString text = "\"";
