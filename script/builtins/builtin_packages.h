@@ -36,3 +36,4 @@ std::span<const BuiltinRow> AccountingBuiltinRows();
 std::span<const BuiltinRow> JsonBuiltinRows();
 std::span<const BuiltinRow> ExportBuiltinRows();
 std::span<const BuiltinRow> LoadDataBuiltinRows();
+std::span<const BuiltinRow> ExportTemplateBuiltinRows();

@@ -62,6 +62,7 @@ HandlerTable& Table()
         enter(JsonBuiltinRows());
         enter(ExportBuiltinRows());
         enter(LoadDataBuiltinRows());
+        enter(ExportTemplateBuiltinRows());
         return t;
     }();
     return table;
