@@ -1,4 +1,5 @@
-// The ISO 8601 text of a date and time that JSON and XML output write.
+// ISO 8601 texts of a date and time: the extended form that JSON and XML
+// output write, and the basic form of SQL literals.
 #pragma once
 
 #include "core/text/cstring.h"
@@ -6,3 +7,6 @@
 
 // "YYYY-MM-DDThh:mm:ss" (four-digit year, two digits for the rest).
 CString IsoDateTimeText(const CDateTime& date);
+// 'YYYYMMDD hh:mm:ss' with its apostrophes: a date literal that SQL Server
+// and PostgreSQL read alike under any date format.
+CString SqlDateTimeLiteral(const CDateTime& date);

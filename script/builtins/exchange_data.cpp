@@ -109,13 +109,21 @@ void ExchangeDataCallback(void* cell, const char* parent, const char* kind, cons
     *current = node->AddChild(match);
 }
 
-bool ReadExchangeData(const char* fileName, CExchangeDescNode& root, CExchangeUploader* uploader, CString& error)
+bool ParseExchangeFile(const char* fileName,
+                       void (*callback)(void*, const char*, const char*, const char*, const char*, int32_t,
+                                        CTagTextParser*),
+                       void* cell, CString& error)
 {
-    CExchangeDataNode top(&root, nullptr, uploader);
-    CExchangeDataNode* current = &top;
-    CTagTextParser parser(ExchangeDataCallback, &current, false);
+    CTagTextParser parser(callback, cell, false);
     if (parser.ParseFile(fileName))
         return true;
     error = parser.GetErrorText();
     return false;
+}
+
+bool ReadExchangeData(const char* fileName, CExchangeDescNode& root, CExchangeUploader* uploader, CString& error)
+{
+    CExchangeDataNode top(&root, nullptr, uploader);
+    CExchangeDataNode* current = &top;
+    return ParseExchangeFile(fileName, ExchangeDataCallback, &current, error);
 }

@@ -217,9 +217,5 @@ void ExchangeDescriptionCallback(void* cell, const char* parent, const char* kin
 bool ReadExchangeDescription(const char* fileName, CExchangeDescNode& root, CString& error)
 {
     CExchangeDescNode* current = &root;
-    CTagTextParser parser(ExchangeDescriptionCallback, &current, false);
-    if (parser.ParseFile(fileName))
-        return true;
-    error = parser.GetErrorText();
-    return false;
+    return ParseExchangeFile(fileName, ExchangeDescriptionCallback, &current, error);
 }

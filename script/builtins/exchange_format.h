@@ -122,6 +122,13 @@ void ExchangeDataCallback(void* cell, const char* parent, const char* kind, cons
 // element after the root's end, or a closing tag of another element.
 CString ExchangeStructureError(const char* parent, const char* name, const char* value);
 
+// Parses a file with one of the callbacks above and the cell; false with
+// the parser's error text.
+bool ParseExchangeFile(const char* fileName,
+                       void (*callback)(void*, const char*, const char*, const char*, const char*, int32_t,
+                                        CTagTextParser*),
+                       void* cell, CString& error);
+
 // Reads a description file into root (a node named "ROOT" of kind 7); false
 // with the parser's error text.
 bool ReadExchangeDescription(const char* fileName, CExchangeDescNode& root, CString& error);

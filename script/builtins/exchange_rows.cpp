@@ -2,13 +2,13 @@
 // written: missing fields, result fields, column types read from the
 // table, defaults, expressions and value checks; the SQL literal and the
 // script variable of a field.
-#include <cstdio>
 #include <cstring>
 
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
 #include "core/text/conversions.h"
 #include "core/text/datetime.h"
+#include "core/text/isodate.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "script/builtins/exchange_loader.h"
@@ -92,10 +92,7 @@ CString CExchangeLoader::SqlValueText(const CExchangeDataNode& node)
             literal = "NULL";
             break;
         }
-        char text[40];
-        std::snprintf(text, sizeof text, "'%04d%02d%02d %02d:%02d:%02d'", date.GetYear() % 10000, date.GetMonth() % 100,
-                      date.GetDay() % 100, date.GetHour() % 100, date.GetMinute() % 100, date.GetSecond() % 100);
-        literal = text;
+        literal = SqlDateTimeLiteral(date);
         break;
     }
     case kExchangeBool: literal = IsTrueWord(source) ? "1" : "0"; break;

@@ -16,6 +16,7 @@
 #include "core/odbc/recordset.h"
 #include "core/text/conversions.h"
 #include "core/text/datetime.h"
+#include "core/text/isodate.h"
 #include "core/text/textutil.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
@@ -335,11 +336,7 @@ bool CTemplateExport::CollectRows(const CExportSection& section, const std::vect
             if (kind == 'd' && value.GetType() == kEvalDate) {
                 // Four-digit years, read alike under any date format.
                 const CDateTime date = value.GetDate();
-                char literal[40];
-                std::snprintf(literal, sizeof literal, "'%04d%02d%02d %02d:%02d:%02d'", date.GetYear() % 10000,
-                              date.GetMonth() % 100, date.GetDay() % 100, date.GetHour() % 100, date.GetMinute() % 100,
-                              date.GetSecond() % 100);
-                text = date.IsEmpty() ? CString("NULL") : CString(literal);
+                text = date.IsEmpty() ? CString("NULL") : SqlDateTimeLiteral(date);
             } else {
                 value.Format(text, 8, 0, true);
                 if (kind == 'c' || kind == 'd')
