@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
@@ -18,18 +19,17 @@ void TagTextSlot::Clear()
 {
     if (name)
         MemRealloc(name, 0, false);
-    if (text)
-        MemRealloc(text, 0, false);
     name = nullptr;
-    text = nullptr;
+    text.Empty();
 }
 
-bool TagTextSlot::Store(const char* newName, const char* newText)
+bool TagTextSlot::Store(const char* newName, CString& newText)
 {
     Clear();
     name = StrDup(newName ? newName : "");
-    text = StrDup(newText ? newText : "");
-    return name && text;
+    text = std::move(newText);
+    newText.Empty();
+    return name != nullptr;
 }
 
 CTagTextParser::CTagTextParser(TagTextCallback callback, void* userData, bool attributeMarkers)
@@ -92,7 +92,7 @@ bool CTagTextParser::PopElement()
         return false;
     TagTextSlot& slot = m_slots[m_depth];
     m_tagName = slot.name ? slot.name : "";
-    m_elementText = slot.text ? slot.text : "";
+    m_elementText = std::move(slot.text);
     slot.Clear();
     if (m_depth > 0)
         --m_depth;

@@ -26,17 +26,19 @@ extern const char* const kTagEventAttributesEnd;  // with attribute markers only
 using TagTextCallback = void (*)(void* userData, const char* context, const char* kind, const char* name,
                                  const char* text, int32_t end, CTagTextParser* parser);
 
-// One entry of the open-element stack: the element's name and the element
-// text of its parent as it stood when the element began (heap texts of
-// MemRealloc, null when empty).
+// One entry of the open-element stack: the element's name (a heap text of
+// MemRealloc, null when empty) and the element text of its parent as it
+// stood when the element began, moved here rather than copied: a parent's
+// text can grow long while its children come and go.
 struct TagTextSlot {
     char* name = nullptr;
-    char* text = nullptr;
+    CString text;
 
     ~TagTextSlot() { Clear(); }
     void Clear();
-    // Frees what the slot held and stores copies of both texts.
-    bool Store(const char* newName, const char* newText);
+    // Frees what the slot held, stores a copy of the name and takes the
+    // text over (it is left empty).
+    bool Store(const char* newName, CString& newText);
 };
 
 class CTagTextParser {
