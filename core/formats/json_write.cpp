@@ -8,6 +8,7 @@
 
 #include "core/formats/json.h"
 #include "core/tables/table.h"
+#include "core/text/isodate.h"
 
 namespace {
 
@@ -69,7 +70,6 @@ void AppendValue(std::string& out, CTable* table, int i, int type)
 {
     CRecord& record = table->GetRecord();
     const uint8_t* v = record.GetValueBuffer(i, -1);
-    char buffer[64];
     switch (type) {
     case FIELD_CHAR:
     case FIELD_TEXT:
@@ -99,9 +99,9 @@ void AppendValue(std::string& out, CTable* table, int i, int type)
         CDateTime t;
         if (v)
             std::memcpy(&t, v, 8);
-        std::snprintf(buffer, sizeof buffer, "\"%04d-%02d-%02dT%02d:%02d:%02d\"", t.GetYear() % 10000,
-                      t.GetMonth() % 100, t.GetDay() % 100, t.GetHour() % 100, t.GetMinute(), t.GetSecond());
-        out += buffer;
+        out += '"';
+        out += IsoDateTimeText(t).GetText();
+        out += '"';
         break;
     }
     case FIELD_LOGICAL: out += v && v[0] ? "true" : "false"; break;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
@@ -18,18 +19,17 @@ void TagTextSlot::Clear()
 {
     if (name)
         MemRealloc(name, 0, false);
-    if (text)
-        MemRealloc(text, 0, false);
     name = nullptr;
-    text = nullptr;
+    text.Empty();
 }
 
-bool TagTextSlot::Store(const char* newName, const char* newText)
+bool TagTextSlot::Store(const char* newName, CString& newText)
 {
     Clear();
     name = StrDup(newName ? newName : "");
-    text = StrDup(newText ? newText : "");
-    return name && text;
+    text = std::move(newText);
+    newText.Empty();
+    return name != nullptr;
 }
 
 CTagTextParser::CTagTextParser(TagTextCallback callback, void* userData, bool attributeMarkers)
@@ -92,7 +92,7 @@ bool CTagTextParser::PopElement()
         return false;
     TagTextSlot& slot = m_slots[m_depth];
     m_tagName = slot.name ? slot.name : "";
-    m_elementText = slot.text ? slot.text : "";
+    m_elementText = std::move(slot.text);
     slot.Clear();
     if (m_depth > 0)
         --m_depth;
@@ -106,9 +106,15 @@ const char* CTagTextParser::GetContextName() const
     return m_slots[m_depth].name;
 }
 
+void CTagTextParser::Stop(const char* text)
+{
+    m_errorText = text ? text : "";
+    m_stopped = true;
+}
+
 void CTagTextParser::RaiseEvent(const char* context, const char* kind, const char* name, const char* text, int32_t end)
 {
-    if (m_callback)
+    if (m_callback && !m_stopped)
         m_callback(m_userData, context ? context : "", kind, name ? name : "", text ? text : "", end, this);
 }
 

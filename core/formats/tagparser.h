@@ -26,17 +26,19 @@ extern const char* const kTagEventAttributesEnd;  // with attribute markers only
 using TagTextCallback = void (*)(void* userData, const char* context, const char* kind, const char* name,
                                  const char* text, int32_t end, CTagTextParser* parser);
 
-// One entry of the open-element stack: the element's name and the element
-// text of its parent as it stood when the element began (heap texts of
-// MemRealloc, null when empty).
+// One entry of the open-element stack: the element's name (a heap text of
+// MemRealloc, null when empty) and the element text of its parent as it
+// stood when the element began, moved here rather than copied: a parent's
+// text can grow long while its children come and go.
 struct TagTextSlot {
     char* name = nullptr;
-    char* text = nullptr;
+    CString text;
 
     ~TagTextSlot() { Clear(); }
     void Clear();
-    // Frees what the slot held and stores copies of both texts.
-    bool Store(const char* newName, const char* newText);
+    // Frees what the slot held, stores a copy of the name and takes the
+    // text over (it is left empty).
+    bool Store(const char* newName, CString& newText);
 };
 
 class CTagTextParser {
@@ -68,6 +70,11 @@ public:
     // callback).
     bool ParseFile(const char* fileName);
     const char* GetErrorText() const { return m_errorText; }
+    // Called by a callback to end the parse: the parse returns false with
+    // this text followed by " Тэг " and the current tag name; no further
+    // event is sent.
+    void Stop(const char* text);
+    bool IsStopped() const { return m_stopped; }
 
     // A child element begins: the depth goes up by one and the current
     // tag name and element text are stored in the slot at the new depth.
@@ -146,6 +153,7 @@ private:
     }
     bool StartsWith(const char* text, bool noCase = false);
     bool m_readFailed = false;
+    bool m_stopped = false;
     bool m_fileEnded = true;
     int32_t m_pending = 0;  // undecoded bytes kept at the front of m_readBuffer
 };

@@ -122,8 +122,30 @@ bool CTagTextParser::AppendRaw(const char* data, int32_t n)
 bool CTagTextParser::AppendConverted(const char* data, int32_t n)
 {
     if (m_codePage == CP_UTF8) {
-        const std::string text = Utf8ToCp1251(std::string_view(data, static_cast<size_t>(n)));
-        return AppendRaw(text.data(), static_cast<int32_t>(text.size()));
+        // ASCII runs are copied as they are; only the runs of other bytes
+        // (whole UTF-8 sequences, which never hold an ASCII byte) are
+        // converted.
+        if (!Reserve(n))
+            return false;
+        int32_t i = 0;
+        while (i < n) {
+            int32_t j = i;
+            while (j < n && static_cast<unsigned char>(data[j]) < 0x80)
+                ++j;
+            std::memcpy(m_textBuffer + m_length, data + i, static_cast<size_t>(j - i));
+            m_length += j - i;
+            i = j;
+            while (j < n && static_cast<unsigned char>(data[j]) >= 0x80)
+                ++j;
+            if (j > i) {
+                const std::string part = Utf8ToCp1251(std::string_view(data + i, static_cast<size_t>(j - i)));
+                if (!AppendRaw(part.data(), static_cast<int32_t>(part.size())))
+                    return false;
+                i = j;
+            }
+        }
+        m_textBuffer[m_length] = '\0';
+        return true;
     }
     if (m_codePage == 1200 || m_codePage == kCodePageUtf16Be) {
         if (!Reserve(n / 2))

@@ -63,16 +63,25 @@ void CTagTextParser::ReadTextChar(CString& out)
 
 bool CTagTextParser::ReadTagName(CString& name)
 {
-    std::string text;
+    name.Empty();
     for (;;) {
-        const char c = PeekChar();
-        if (!IsTagNameChar(static_cast<unsigned char>(c)) && c != '?')
+        // The name's characters in the buffer, taken as one run; a name
+        // that goes on past the buffer's end continues after a refill.
+        const int32_t start = m_position;
+        int32_t at = start;
+        while (at < m_length) {
+            const unsigned char c = static_cast<unsigned char>(m_textBuffer[at]);
+            if (!IsTagNameChar(c) && c != '?')
+                break;
+            ++at;
+        }
+        if (at > start)
+            name.Append(m_textBuffer + start, at - start);
+        m_position = at;
+        if (at < m_length || AtEnd())
             break;
-        text += c;
-        NextChar();
     }
-    name = text.c_str();
-    return !text.empty();
+    return !name.IsEmpty();
 }
 
 bool CTagTextParser::ReadAttribute(bool& tagEnded)
@@ -110,7 +119,7 @@ bool CTagTextParser::ReadAttribute(bool& tagEnded)
     }
     if (!m_attributeName.IsEmpty())
         RaiseAttribute();
-    return !m_readFailed;
+    return !m_readFailed && !m_stopped;
 }
 
 bool CTagTextParser::ParseStep()
@@ -121,8 +130,18 @@ bool CTagTextParser::ParseStep()
         if (AtEnd())
             break;
         const char c = PeekChar();
-        if (c != '<') {
+        if (c == '&') {
             ReadTextChar(text);
+            continue;
+        }
+        if (c != '<') {
+            // A run of plain characters in the buffer, taken at once.
+            const int32_t start = m_position;
+            int32_t at = start + 1;
+            while (at < m_length && m_textBuffer[at] != '<' && m_textBuffer[at] != '&')
+                ++at;
+            text.Append(m_textBuffer + start, at - start);
+            m_position = at;
             continue;
         }
         if (StartsWith("<!--")) {
@@ -168,6 +187,8 @@ bool CTagTextParser::ParseStep()
             return Fail("Синтаксическая ошибка. Нарушена структура xml текста.");
         NextChar();
         RaiseElementEnd();
+        if (m_stopped)
+            return Fail(nullptr);
         PopElement();
         return true;
     }
@@ -183,13 +204,19 @@ bool CTagTextParser::ParseStep()
     if (!ReadTagName(m_tagName))
         return Fail("Синтаксическая ошибка. Не указано имя тэга.");
     RaiseElementStart();
+    if (m_stopped)
+        return Fail(nullptr);
     for (bool ended = false; !ended;)
         if (!ReadAttribute(ended))
             return Fail(nullptr);
     RaiseAttributesEnd();
+    if (m_stopped)
+        return Fail(nullptr);
     if (PeekChar() == '/' && PeekChar(1) == '>') {
         NextChar(2);
         RaiseElementEnd();
+        if (m_stopped)
+            return Fail(nullptr);
         PopElement();
         return true;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/tables/table.h"
+#include "core/text/isodate.h"
 
 namespace {
 
@@ -77,10 +78,7 @@ CString TableFieldXmlText(CTable* table, int field)
             std::memcpy(&t, v, 8);
         if (t.IsEmpty() || (t.GetYear() == 1900 && t.GetMonth() == 1 && t.GetDay() == 1 && t.time == 0))
             return CString();
-        char buffer[48];
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", t.GetYear() % 10000, t.GetMonth() % 100,
-                      t.GetDay() % 100, t.GetHour() % 100, t.GetMinute() % 100, t.GetSecond() % 100);
-        return buffer;
+        return IsoDateTimeText(t);
     }
     case FIELD_LOGICAL: return v && v[0] ? "true" : "false";
     case FIELD_BINARY:

@@ -22,6 +22,8 @@ const Rule kRules[] = {
     {"session options", RenderSetOptions},
     {"CHARINDEX", RenderCharIndex},
     {"OUTPUT INSERTED", RenderOutputInserted},
+    {"joined DELETE and UPDATE", RenderJoinedChanges},
+    {"EXECUTE", RenderExecute},
     {"declared values", RenderDeclaredValues},
     {"transaction count", RenderTranCount},
     {"IF ... ELSE", RenderIfElse},

@@ -128,33 +128,45 @@ void RenderOutputInserted(Tokens& tokens)
         if (column >= tokens.size() || !tokens[table].IsWord("INSERTED") || !tokens[dot].IsPunct('.') ||
             tokens[column].kind != TokenKind::Word)
             continue;
-        size_t values = NextSolid(tokens, column + 1);
-        Tokens alias;
-        if (values < tokens.size() && tokens[values].IsWord("AS")) {
-            const size_t name = NextSolid(tokens, values + 1);
-            if (name >= tokens.size() || tokens[name].kind != TokenKind::Word)
+        // The returned column, with its alias when one is given.
+        Tokens returned = {Make(TokenKind::Space, " "), Make(TokenKind::Word, "RETURNING"), Make(TokenKind::Space, " "),
+                           tokens[column]};
+        size_t source = NextSolid(tokens, column + 1);
+        if (source < tokens.size() && tokens[source].IsWord("AS")) {
+            const size_t alias = NextSolid(tokens, source + 1);
+            if (alias >= tokens.size() || tokens[alias].kind != TokenKind::Word)
                 continue;
-            alias = {Make(TokenKind::Space, " "), tokens[values], Make(TokenKind::Space, " "), tokens[name]};
-            values = NextSolid(tokens, name + 1);
+            returned.insert(returned.end(),
+                            {Make(TokenKind::Space, " "), tokens[source], Make(TokenKind::Space, " "), tokens[alias]});
+            source = NextSolid(tokens, alias + 1);
         }
-        if (values >= tokens.size() || !tokens[values].IsWord("VALUES"))
+        if (source >= tokens.size())
             continue;
-        const size_t open = NextSolid(tokens, values + 1);
-        if (open >= tokens.size() || !tokens[open].IsPunct('('))
+        // INSERT ... OUTPUT INSERTED.c VALUES (...) -> INSERT ... VALUES (...) RETURNING c;
+        // INSERT ... OUTPUT INSERTED.c SELECT ... -> INSERT ... SELECT ... RETURNING c;
+        // UPDATE ... OUTPUT INSERTED.c WHERE ... -> UPDATE ... WHERE ... RETURNING c.
+        size_t end;
+        if (tokens[source].IsWord("VALUES")) {
+            const size_t open = NextSolid(tokens, source + 1);
+            if (open >= tokens.size() || !tokens[open].IsPunct('('))
+                continue;
+            end = MatchingClose(tokens, open);
+            if (end >= tokens.size())
+                continue;
+            ++end;
+        } else if (tokens[source].IsWord("SELECT") || tokens[source].IsWord("WHERE")) {
+            end = StatementEnd(tokens, source + 1);
+            while (end > source + 1 && tokens[end - 1].IsBlank())
+                --end;
+        } else {
             continue;
-        const size_t close = MatchingClose(tokens, open);
-        if (close >= tokens.size())
-            continue;
-        // INSERT ... OUTPUT INSERTED.c VALUES (...) -> INSERT ... VALUES (...) RETURNING c
-        Tokens returning = {Make(TokenKind::Space, " "), Make(TokenKind::Word, "RETURNING"),
-                            Make(TokenKind::Space, " "), tokens[column]};
-        returning.insert(returning.end(), alias.begin(), alias.end());
-        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(close + 1), returning.begin(), returning.end());
+        }
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(end), returned.begin(), returned.end());
         size_t from = i;
         if (from > 0 && tokens[from - 1].kind == TokenKind::Space)
             --from;
         tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(from),
-                     tokens.begin() + static_cast<std::ptrdiff_t>(values));
+                     tokens.begin() + static_cast<std::ptrdiff_t>(source));
         if (from > 0 && tokens[from - 1].kind != TokenKind::Space)
             tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(from), Make(TokenKind::Space, " "));
     }

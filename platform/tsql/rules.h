@@ -36,9 +36,9 @@ void RenderTop(Tokens& tokens);
 
 // CHARINDEX(needle, text) -> strpos(text, needle).
 void RenderCharIndex(Tokens& tokens);
-// INSERT ... OUTPUT INSERTED.column [AS alias] VALUES (...) -> INSERT ...
-// VALUES (...) RETURNING column [AS alias]: the insert read as one value,
-// the new row's key.
+// INSERT ... OUTPUT INSERTED.column [AS alias] VALUES (...) | SELECT ... and
+// UPDATE ... SET ... OUTPUT INSERTED.column WHERE ... -> the statement with
+// RETURNING column [AS alias]: the new row's key, the updated value.
 void RenderOutputInserted(Tokens& tokens);
 // A batch "DECLARE @v type; SELECT @v = expression; statement": the
 // statement alone, each @v replaced by the expression cast to the type.
@@ -62,11 +62,18 @@ void RenderIfElse(Tokens& tokens);
 
 // #name and ##name (temporary tables) -> "#name"; CREATE TABLE #name and
 // SELECT ... INTO #name make a TEMP table (CREATE with datetime as timestamp,
-// '' as its default the base date 1900-01-01, bit as smallint and
-// varchar(max) as text), and an INSERT INTO #name reads
-// 'dd/mm/yyyy  hh:mm:ss' dates day first. A ##name, which several
-// connections share, becomes an ordinary table of that name.
+// '' as its default the base date 1900-01-01, bit as smallint, varchar(max)
+// as text and IDENTITY(1,1) as an identity column), and an INSERT INTO
+// #name reads 'dd/mm/yyyy  hh:mm:ss' dates day first. A ##name, which
+// several connections share, becomes an ordinary table of that name.
 void RenderTempTables(Tokens& tokens);
+
+// DELETE FROM alias FROM table alias INNER JOIN other ... -> DELETE ... USING;
+// UPDATE alias SET ... FROM table alias INNER JOIN other ... -> UPDATE table
+// alias SET ... FROM other; the join condition moves into the WHERE.
+void RenderJoinedChanges(Tokens& tokens);
+// EXECUTE procedure arguments -> SELECT procedure(arguments).
+void RenderExecute(Tokens& tokens);
 
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).
 char FoldCase(char c);

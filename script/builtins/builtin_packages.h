@@ -35,3 +35,5 @@ std::span<const BuiltinRow> DebuggerBuiltinRows();
 std::span<const BuiltinRow> AccountingBuiltinRows();
 std::span<const BuiltinRow> JsonBuiltinRows();
 std::span<const BuiltinRow> ExportBuiltinRows();
+std::span<const BuiltinRow> LoadDataBuiltinRows();
+std::span<const BuiltinRow> ExportTemplateBuiltinRows();

@@ -8,6 +8,7 @@
 #include "core/formats/json.h"
 #include "core/formats/tagparser.h"
 #include "core/tables/table.h"
+#include "core/text/isodate.h"
 #include "core/text/textutil.h"
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtin_packages.h"
@@ -48,11 +49,7 @@ CString JsonValueText(const CEvalValue& value)
         const CDateTime date = value.GetDate();
         if (date.IsEmpty())
             return "\"\"";
-        char buffer[48];
-        std::snprintf(buffer, sizeof buffer, "\"%04d-%02d-%02dT%02d:%02d:%02d\"", date.GetYear() % 10000,
-                      date.GetMonth() % 100, date.GetDay() % 100, date.GetHour() % 100, date.GetMinute() % 100,
-                      date.GetSecond() % 100);
-        return buffer;
+        return CString("\"") + IsoDateTimeText(date) + "\"";
     }
     case kEvalString: {
         CString text = "\"";
@@ -118,9 +115,19 @@ bool funcJSONFIELD(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     return true;
 }
 
+// One PARSEXML run: the function is resolved once (the token keeps it while
+// no function is replaced) and the five argument values are reused.
 struct ParseXmlCall {
+    ParseXmlCall(CEvaluate* owner, const char* name, int32_t sourceOffset)
+        : evaluator(owner),
+          function(name),
+          token(name, 0, 5, 0, 0, sourceOffset, 0, 0)
+    {}
     CEvaluate* evaluator;
     CString function;
+    CEvalToken token;
+    CEvalValue values[5];
+    CEvalValue result;
 };
 
 // One parser event: the script function gets parent, kind, name, value and
@@ -129,19 +136,18 @@ void ParseXmlUserCallback(void* user, const char* context, const char* kind, con
                           int32_t end, CTagTextParser*)
 {
     auto* call = static_cast<ParseXmlCall*>(user);
-    CEvalValue values[5];
-    values[0].SetString(context);
-    values[1].SetString(kind);
-    values[2].SetString(name);
-    values[3].SetString(text);
-    values[4].SetLogical(end ? 1 : 0);
+    call->values[0].SetString(context);
+    call->values[1].SetString(kind);
+    call->values[2].SetString(name);
+    call->values[3].SetString(text);
+    call->values[4].SetLogical(end ? 1 : 0);
     CValueStack& stack = call->evaluator->m_stack;
     const int32_t depth = stack.GetCount();
-    for (CEvalValue& value : values)
+    for (CEvalValue& value : call->values)
         stack.Push(&value);
-    CEvalValue result;
-    CEvalValue* slot = &result;
-    call->evaluator->ExecUserFunctionCall(call->function, 5, &slot, nullptr);
+    CEvalValue* slot = &call->result;
+    call->evaluator->ExecUserFunctionCall(call->function, 5, &slot, &call->token);
+    call->result.Clear();
     stack.CutTo(depth);
 }
 
@@ -165,7 +171,7 @@ bool funcPARSEXML(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         return false;
     }
     const CString text = args[0]->GetText();
-    ParseXmlCall call{&evaluator, name};
+    ParseXmlCall call(&evaluator, name, evaluator.m_currentToken ? evaluator.m_currentToken->m_sourceOffset : 0);
     CTagTextParser parser(ParseXmlUserCallback, &call, markers);
     return ReturnLogical(evaluator, slot, parser.Parse(text));
 }

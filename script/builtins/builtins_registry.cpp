@@ -61,6 +61,8 @@ HandlerTable& Table()
         enter(AccountingBuiltinRows());
         enter(JsonBuiltinRows());
         enter(ExportBuiltinRows());
+        enter(LoadDataBuiltinRows());
+        enter(ExportTemplateBuiltinRows());
         return t;
     }();
     return table;

@@ -197,6 +197,8 @@ bool UploadDbfToDbf(CDbfFile* table, const char* fileName, CFieldConversion& con
     return true;
 }
 
+}  // namespace
+
 // A query's rows: columns matched to fields by name.
 bool UploadSqlToDbf(CDbfFile* table, const CString& sql, CDatabase* database, CFieldConversion& conversion)
 {
@@ -235,6 +237,8 @@ bool UploadSqlToDbf(CDbfFile* table, const CString& sql, CDatabase* database, CF
     }
     return true;
 }
+
+namespace {
 
 // Stores a text into a field of a context's table by the field's type.
 void StoreContextField(CTable* table, int field, int type, const std::string& text)

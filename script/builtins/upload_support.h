@@ -1,5 +1,6 @@
-// What the loaders of TABLEUPLOAD and UPLOAD share: the conversion
-// expression every field value may pass through, and the XML loaders.
+// What the loaders of TABLEUPLOAD and UPLOAD (and the dBASE sections of
+// EXPORTDATA) share: the conversion expression every field value may pass
+// through, the load of a query's rows and the XML loaders.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "core/text/cstring.h"
 #include "script/evaluate.h"
 
+class CDatabase;
 class CDbfFile;
 class CTable;
 
@@ -56,6 +58,10 @@ private:
     CEvalProgram m_program;
     bool m_active = false;
 };
+
+// A query's rows appended to a dBASE table, columns matched to fields by
+// name. False when the query fails or a record cannot be appended.
+bool UploadSqlToDbf(CDbfFile* table, const CString& sql, CDatabase* database, CFieldConversion& conversion);
 
 // An XML file into a dBASE table: each element named rowTag is a record,
 // its child elements and attributes fill the fields of their names ('-'

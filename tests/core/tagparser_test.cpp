@@ -54,7 +54,7 @@ TEST(CTagTextParser, ConstructedState)
     ASSERT_NE(p.m_slots, nullptr);
     for (int i = 0; i < CTagTextParser::kSlotCount; ++i) {
         EXPECT_EQ(p.m_slots[i].name, nullptr);
-        EXPECT_EQ(p.m_slots[i].text, nullptr);
+        EXPECT_TRUE(p.m_slots[i].text.IsEmpty());
     }
     EXPECT_EQ(p.m_depth, 0);
     EXPECT_EQ(p.m_userData, &user);
