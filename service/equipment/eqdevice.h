@@ -56,27 +56,27 @@ struct EQDeviceEntry {
     EQDeviceEntry(const EQDeviceEntry&) = delete;
     EQDeviceEntry& operator=(const EQDeviceEntry&) = delete;
 
-    bool fileFlag = false;       // f_fileflag (upload)
-    bool checkDone = false;      // f_checkdone (upload)
-    bool noSaveTrans = false;    // f_notsavetrans (upload)
-    bool odbcMode = false;       // the entry belongs to the ODBC upload worker
-    bool profileMode = false;    // driven by an equipment profile (always so for downloads)
-    CString code;                // sprequipment.code
-    CString name;                // name
-    CString type;                // type: 'ККМ' or 'ВЕСЫ'
-    CString frList;              // fr_list
-    CString warehouse;           // sklad
-    CString cashDeskCode;        // kskod
-    CString externalCode;        // ex_code
-    CString firm;                // firm
-    CString inputFolder;         // path_in
-    CString flagFilePath;        // path_flag_in
-    CString odbcSource;          // odbcname
-    CString connectString;       // connectstring
-    CString profile;             // profile (equipment profile code)
-    CString exchangeServiceOut;  // exchangeservice_out
-    CString email;               // email
-    std::unique_ptr<EQCompletion> completion;   // made by the worker
+    bool fileFlag = false;                         // f_fileflag (upload)
+    bool checkDone = false;                        // f_checkdone (upload)
+    bool noSaveTrans = false;                      // f_notsavetrans (upload)
+    bool odbcMode = false;                         // the entry belongs to the ODBC upload worker
+    bool profileMode = false;                      // driven by an equipment profile (always so for downloads)
+    CString code;                                  // sprequipment.code
+    CString name;                                  // name
+    CString type;                                  // type: 'ККМ' or 'ВЕСЫ'
+    CString frList;                                // fr_list
+    CString warehouse;                             // sklad
+    CString cashDeskCode;                          // kskod
+    CString externalCode;                          // ex_code
+    CString firm;                                  // firm
+    CString inputFolder;                           // path_in
+    CString flagFilePath;                          // path_flag_in
+    CString odbcSource;                            // odbcname
+    CString connectString;                         // connectstring
+    CString profile;                               // profile (equipment profile code)
+    CString exchangeServiceOut;                    // exchangeservice_out
+    CString email;                                 // email
+    std::unique_ptr<EQCompletion> completion;      // made by the worker
     std::unique_ptr<CBaseProcessing> uploadJob;    // the entry's upload pass
     std::unique_ptr<CBaseProcessing> downloadJob;  // the entry's download job
 };

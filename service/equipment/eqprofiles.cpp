@@ -23,9 +23,9 @@ CString EQProfileScriptQuery(const char* profile, int32_t action)
 }
 
 CEQProfileScripts::CEQProfileScripts(CDatabase* database, const char* logFileName)
-    : m_database(database), m_logFileName(logFileName ? logFileName : "")
-{
-}
+    : m_database(database),
+      m_logFileName(logFileName ? logFileName : "")
+{}
 
 CEQProfileScripts::~CEQProfileScripts() = default;
 
@@ -107,8 +107,7 @@ bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int
     bool stopped = false;
     RunServiceScript(*evaluator, context, nullptr, &stopped);
     if (!stopped && RunServiceScript(*evaluator, script, result, &stopped)) {
-        const bool doDefault =
-            evaluator->EvaluateBool("_DODEFAULT") || evaluator->EvaluateBool("_ПРОДОЛЖИТЬОБРАБОТКУ");
+        const bool doDefault = evaluator->EvaluateBool("_DODEFAULT") || evaluator->EvaluateBool("_ПРОДОЛЖИТЬОБРАБОТКУ");
         const bool error = evaluator->EvaluateBool("_ERROR") || evaluator->EvaluateBool("_ОШИБКАВЫПОЛНЕНИЯ");
         if (record) {
             record->doDefault = doDefault;
@@ -137,8 +136,8 @@ CString CEQProfileScripts::RunActionText(CString& out, CEvaluate* evaluator, con
     return out;
 }
 
-int32_t CEQProfileScripts::RunActionInt(CEvaluate* evaluator, const char* profile, int32_t action,
-                                        const char* context, EQActionResult* record, int32_t errorTextAction)
+int32_t CEQProfileScripts::RunActionInt(CEvaluate* evaluator, const char* profile, int32_t action, const char* context,
+                                        EQActionResult* record, int32_t errorTextAction)
 {
     CEvalValue value;
     value.SetInt(0);
@@ -146,8 +145,8 @@ int32_t CEQProfileScripts::RunActionInt(CEvaluate* evaluator, const char* profil
     return value.GetInt();
 }
 
-bool CEQProfileScripts::RunActionBool(CEvaluate* evaluator, const char* profile, int32_t action,
-                                      const char* context, EQActionResult* record, int32_t errorTextAction)
+bool CEQProfileScripts::RunActionBool(CEvaluate* evaluator, const char* profile, int32_t action, const char* context,
+                                      EQActionResult* record, int32_t errorTextAction)
 {
     CEvalValue value;
     value.SetLogical(0);

@@ -22,51 +22,51 @@ class CEvalValue;
 
 // Action numbers of the equipment profiles, as the service runs them.
 enum EQAction : int32_t {
-    kEQActionScaleBegin = 40,          // scale step: start of the row-by-row download
-    kEQActionScalePass1Begin = 41,     // scale step, first pass: begin, row, end
+    kEQActionScaleBegin = 40,       // scale step: start of the row-by-row download
+    kEQActionScalePass1Begin = 41,  // scale step, first pass: begin, row, end
     kEQActionScalePass1Row = 42,
     kEQActionScalePass1End = 43,
-    kEQActionScalePass2Begin = 44,     // second pass, scales with messages
+    kEQActionScalePass2Begin = 44,  // second pass, scales with messages
     kEQActionScalePass2Row = 45,
     kEQActionScalePass2End = 46,
-    kEQActionScaleErrorText = 47,      // error text of a failed scale action
-    kEQActionScaleWholeTable = 49,     // whole-table scale download
-    kEQActionScaleEnd = 53,            // last action of the scale step
-    kEQActionInit = 200,               // initialisation of the device
-    kEQActionPrepare = 201,            // preparation for the download
-    kEQActionStepBegin = 202,          // first action of every register step
-    kEQActionGoodsReplace = 203,       // replaces the standard goods sequence
-    kEQActionGoods1 = 204,             // standard goods sequence: 204, 218, 219, 220, 205
+    kEQActionScaleErrorText = 47,   // error text of a failed scale action
+    kEQActionScaleWholeTable = 49,  // whole-table scale download
+    kEQActionScaleEnd = 53,         // last action of the scale step
+    kEQActionInit = 200,            // initialisation of the device
+    kEQActionPrepare = 201,         // preparation for the download
+    kEQActionStepBegin = 202,       // first action of every register step
+    kEQActionGoodsReplace = 203,    // replaces the standard goods sequence
+    kEQActionGoods1 = 204,          // standard goods sequence: 204, 218, 219, 220, 205
     kEQActionGoods5 = 205,
     kEQActionGoodsAspects = 206,
     kEQActionGoodsDiscounts = 207,
     kEQActionGoodsRowsReplace = 208,
-    kEQActionGoodsRow1 = 209,          // per goods row: 209, 210, 211
+    kEQActionGoodsRow1 = 209,  // per goods row: 209, 210, 211
     kEQActionGoodsRow2 = 210,
     kEQActionGoodsRow3 = 211,
     kEQActionGoodsRowsAspects = 212,
-    kEQActionGoodsEnd1 = 213,          // end of the goods sequence: 213, 228, 214
+    kEQActionGoodsEnd1 = 213,  // end of the goods sequence: 213, 228, 214
     kEQActionGoodsEnd3 = 214,
-    kEQActionDiscountReplace = 215,    // replaces the discount/card/client sequence
-    kEQActionDiscount1 = 216,          // standard sequence: 216, 218, 217, 219, 220
+    kEQActionDiscountReplace = 215,  // replaces the discount/card/client sequence
+    kEQActionDiscount1 = 216,        // standard sequence: 216, 218, 217, 219, 220
     kEQActionDiscount3 = 217,
     kEQActionCommon2 = 218,
     kEQActionCommon4 = 219,
     kEQActionCommon5 = 220,
-    kEQActionKind1 = 221,              // kind-specific part: 221 to 226
+    kEQActionKind1 = 221,  // kind-specific part: 221 to 226
     kEQActionKind2 = 222,
     kEQActionKind3 = 223,
     kEQActionKind4 = 224,
     kEQActionKind5 = 225,
     kEQActionKind6 = 226,
-    kEQActionStepEnd2 = 227,           // end of the sequence: 228, 227
+    kEQActionStepEnd2 = 227,  // end of the sequence: 228, 227
     kEQActionStepEnd1 = 228,
-    kEQActionExtraFile = 229,          // delivery: path of one extra file
-    kEQActionFileCount = 230,          // delivery: number of files
-    kEQActionFilePath = 231,           // delivery: path of file N
-    kEQActionPriceGate = 234,          // gate of the price and stock preparation
-    kEQActionCashiers = 235,           // the cashier download
-    kEQActionUploadRequest = 240,      // upload side
+    kEQActionExtraFile = 229,      // delivery: path of one extra file
+    kEQActionFileCount = 230,      // delivery: number of files
+    kEQActionFilePath = 231,       // delivery: path of file N
+    kEQActionPriceGate = 234,      // gate of the price and stock preparation
+    kEQActionCashiers = 235,       // the cashier download
+    kEQActionUploadRequest = 240,  // upload side
     kEQActionUploadPoll = 241,
     kEQActionUploadFileCount = 242,
     kEQActionUploadFileName = 243,
@@ -128,8 +128,8 @@ public:
     // Typed results: the value starts as "", 0 or false and comes back as it
     // is when the action has no script. RunActionText also copies the text
     // (numbers with up to 8 decimals) into out.
-    CString RunActionText(CString& out, CEvaluate* evaluator, const char* profile, int32_t action,
-                          const char* context, EQActionResult* record, int32_t errorTextAction);
+    CString RunActionText(CString& out, CEvaluate* evaluator, const char* profile, int32_t action, const char* context,
+                          EQActionResult* record, int32_t errorTextAction);
     int32_t RunActionInt(CEvaluate* evaluator, const char* profile, int32_t action, const char* context,
                          EQActionResult* record, int32_t errorTextAction);
     bool RunActionBool(CEvaluate* evaluator, const char* profile, int32_t action, const char* context,

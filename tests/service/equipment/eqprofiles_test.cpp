@@ -97,10 +97,10 @@ TEST_F(EQProfilesTest, RunActionReportsThroughTheRecord)
         const char* errorText;
     };
     const Case cases[] = {
-        {299, false, false, true, ""},                           // no script
-        {201, false, false, true, ""},                           // blank script
-        {200, true, false, false, ""},                           // plain run
-        {207, true, false, true, ""},                            // Russian default request
+        {299, false, false, true, ""},                            // no script
+        {201, false, false, true, ""},                            // blank script
+        {200, true, false, false, ""},                            // plain run
+        {207, true, false, true, ""},                             // Russian default request
         {203, true, true, false, "касса Касса 'А' не ответила"},  // error, text by 270
         {204, true, true, true, "касса Касса 'А' не ответила"},
     };
