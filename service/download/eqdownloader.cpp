@@ -16,13 +16,14 @@ namespace {
 
 constexpr const char* kTitle = "Служба обмена с ККМ с использованием профиля оборудования";
 constexpr const char* kWhat = "выгрузки данных в оборудование";
-constexpr const char* kSelectionColumns = "( code char( 10 ), ic int, folder bit, identity_column int IDENTITY( 1, 1 ) )";
+constexpr const char* kSelectionColumns =
+    "( code char( 10 ), ic int, folder bit, identity_column int IDENTITY( 1, 1 ) )";
 // How often a worker waiting for its jobs looks at its stop request.
 constexpr DWORD kJobPollMs = 200;
 
 const char* const kSelectionVariables[kSelCount][2] = {
-    {"_WARETABLE", "_ТАБЛИЦАТОВАРОВ"},  {"_DISCOUNTSCHEMTABLE", "_ТАБЛИЦАСХЕМСКИДОК"},
-    {"_CARDTABLE", "_ТАБЛИЦАКАРТ"},     {"_CLIENTTABLE", "_ТАБЛИЦАКЛИЕНТОВ"},
+    {"_WARETABLE", "_ТАБЛИЦАТОВАРОВ"},    {"_DISCOUNTSCHEMTABLE", "_ТАБЛИЦАСХЕМСКИДОК"},
+    {"_CARDTABLE", "_ТАБЛИЦАКАРТ"},       {"_CLIENTTABLE", "_ТАБЛИЦАКЛИЕНТОВ"},
     {"_DISCOUNTTABLE", "_ТАБЛИЦАСКИДОК"}, {"_CASHIERTABLE", "_ТАБЛИЦАКАССИРОВ"},
 };
 
@@ -114,7 +115,8 @@ bool CEQDownloader::ExecuteStep(const char* sql, const char* errorText)
     if (m_database && m_database->ExecuteSQL(sql))
         return true;
     const CString text = IsBlankText(errorText) ? CString("Ошибка выполнения SQL запроса.") : CString(errorText);
-    LogError(text + CDatabase::GetLastErrorText(m_database) + " " + (m_database ? m_database->GetLastSQL() : CString(sql)));
+    LogError(text + CDatabase::GetLastErrorText(m_database) + " " +
+             (m_database ? m_database->GetLastSQL() : CString(sql)));
     return false;
 }
 
@@ -358,8 +360,8 @@ void CEQDownloader::StartJobs()
             if (m_evaluator.GetVariable(EQSwitchVariable(s), &value))
                 params.switches[s] = value.GetInt();
         }
-        auto* job = new (std::nothrow)
-            CEQProcessDL(m_connect, &entry, m_profiles.get(), &params, m_logFileName, m_steps.get());
+        auto* job =
+            new (std::nothrow) CEQProcessDL(m_connect, &entry, m_profiles.get(), &params, m_logFileName, m_steps.get());
         if (!job) {
             LogError("Ошибка выделения памяти для процесса выгрузки в оборудование.");
             entry.completion->Signal();

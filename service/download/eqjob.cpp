@@ -33,7 +33,8 @@ CString ListWord(const char* text, int n)
 
 CEQProcessDL::CEQProcessDL(const char* connect, const EQDeviceEntry* entry, CEQProfileScripts* profiles,
                            const EQDownloadJobParams* params, const char* logFileName, EQDownloadSteps* steps)
-    : m_profiles(profiles), m_steps(steps)
+    : m_profiles(profiles),
+      m_steps(steps)
 {
     m_connect = connect ? connect : "";
     m_logFileName = logFileName ? logFileName : "";

@@ -85,8 +85,8 @@ bool CEQProcessDL::DownloadDiscounts(int32_t kind)
         return false;
     if (m_profiles && m_profiles->HasScript(Profile(), kEQActionDiscountReplace))
         return RunProfileAction(kEQActionDiscountReplace, kErr);
-    for (const int32_t action : {kEQActionDiscount1, kEQActionCommon2, kEQActionDiscount3, kEQActionCommon4,
-                                 kEQActionCommon5})
+    for (const int32_t action :
+         {kEQActionDiscount1, kEQActionCommon2, kEQActionDiscount3, kEQActionCommon4, kEQActionCommon5})
         if (!RunProfileAction(action, kErr))
             return false;
     const bool clientCards = m_params.flags[kFlagClientCards];
@@ -101,8 +101,8 @@ bool CEQProcessDL::DownloadDiscounts(int32_t kind)
         if (RunProfileAction(kEQActionKind3, kErr) && RunProfileAction(kEQActionKind4, kErr) && clientCards)
             RunProfileAction(kEQActionKind5, kErr);
     } else {
-        for (const int32_t action : {kEQActionKind1, kEQActionKind2, kEQActionKind3, kEQActionKind4, kEQActionKind5,
-                                     kEQActionKind6})
+        for (const int32_t action :
+             {kEQActionKind1, kEQActionKind2, kEQActionKind3, kEQActionKind4, kEQActionKind5, kEQActionKind6})
             if (!RunProfileAction(action, kErr))
                 break;
     }

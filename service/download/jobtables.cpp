@@ -5,24 +5,22 @@
 namespace {
 
 const char* const kSwitchKeys[kSwitchCount] = {
-    "_ZEROCENA",    "_CLEARTMC",   "_KEEPTMC",      "_CLEARDISCRATES", "_CLEAROBJECTS",
+    "_ZEROCENA",     "_CLEARTMC",   "_KEEPTMC",       "_CLEARDISCRATES", "_CLEAROBJECTS",
     "_CLEARCLIENTS", "_CLEARCARDS", "_CLEARAUTOSCHM", "_CLEARAUTODISC",  "_CLEARUSERS",
 };
 
 // The tenth has the letter И twice, as the profile scripts spell it.
 const char* const kSwitchVariables[kSwitchCount] = {
-    "_ТОВАРЫБЕЗЦЕНЫ",     "_УДАЛЯТЬТОВАРЫ",    "_СОХРАНЯТЬТОВАРЫ",    "_УДАЛЯТЬСТАВКИСКИДОК",
-    "_УДАЛЯТЬОБЪЕКТЫСКИДОК", "_УДАЛЯТЬКЛИЕНТОВ", "_УДАЛЯТЬКАРТЫ",       "_УДАЛЯТЬСХЕМЫСКИДОК",
-    "_УДАЛЯТЬАВТОМАТИЧЕСКИЕСКИДКИ", "_УДАЛЯТЬКАССИИРОВ",
+    "_ТОВАРЫБЕЗЦЕНЫ",       "_УДАЛЯТЬТОВАРЫ",        "_СОХРАНЯТЬТОВАРЫ",
+    "_УДАЛЯТЬСТАВКИСКИДОК", "_УДАЛЯТЬОБЪЕКТЫСКИДОК", "_УДАЛЯТЬКЛИЕНТОВ",
+    "_УДАЛЯТЬКАРТЫ",        "_УДАЛЯТЬСХЕМЫСКИДОК",   "_УДАЛЯТЬАВТОМАТИЧЕСКИЕСКИДКИ",
+    "_УДАЛЯТЬКАССИИРОВ",
 };
 
 const char* const kFlagVariables[kFlagCount][2] = {
-    {"_DOWNLOADWARE", "_ВЫГРУЖАТЬТОВАРЫ"},
-    {"_DOWNLOADCARDS", "_ВЫГРУЖАТЬКАРТЫ"},
-    {"_DOWNLOADCLIENTS", "_ВЫГРУЖАТЬКЛИЕНТОВ"},
-    {"_DOWNLOADCLIENTCARDS", "_ВЫГРУЖАТЬКАРТЫКЛИЕНТОВ"},
-    {"_DOWNLOADDISCOUNTS", "_ВЫГРУЖАТЬСКИДКИ"},
-    {"_DOWNLOADCASHIER", "_ВЫГРУЖАТЬКАССИРОВ"},
+    {"_DOWNLOADWARE", "_ВЫГРУЖАТЬТОВАРЫ"},      {"_DOWNLOADCARDS", "_ВЫГРУЖАТЬКАРТЫ"},
+    {"_DOWNLOADCLIENTS", "_ВЫГРУЖАТЬКЛИЕНТОВ"}, {"_DOWNLOADCLIENTCARDS", "_ВЫГРУЖАТЬКАРТЫКЛИЕНТОВ"},
+    {"_DOWNLOADDISCOUNTS", "_ВЫГРУЖАТЬСКИДКИ"}, {"_DOWNLOADCASHIER", "_ВЫГРУЖАТЬКАССИРОВ"},
 };
 
 // Column lists in member order. The defaults are what profile scripts rely
@@ -164,9 +162,9 @@ const char* EQJobTableColumns(int32_t table)
 const std::array<int32_t, kJobTableCount>& EQJobTableCreateOrder()
 {
     static const std::array<int32_t, kJobTableCount> order = {
-        kJobGoods,       kJobSchemeGoods,   kJobGoodsFolders, kJobBarcodes,        kJobGeneratedFiles,
-        kJobClientFolders, kJobCardFolders, kJobCards,        kJobClients,         kJobDiscountObjects,
-        kJobRates,       kJobRateFolders,   kJobConditions,   kJobFrList,          kJobCashiers,
+        kJobGoods,         kJobSchemeGoods,   kJobGoodsFolders, kJobBarcodes,    kJobGeneratedFiles,
+        kJobClientFolders, kJobCardFolders,   kJobCards,        kJobClients,     kJobDiscountObjects,
+        kJobRates,         kJobRateFolders,   kJobConditions,   kJobFrList,      kJobCashiers,
         kJobAspectSchemes, kJobSchemeMembers, kJobAspectValues, kJobWareAspects,
     };
     return order;
@@ -175,10 +173,10 @@ const std::array<int32_t, kJobTableCount>& EQJobTableCreateOrder()
 const std::array<int32_t, kJobTableCount>& EQJobTableDropOrder()
 {
     static const std::array<int32_t, kJobTableCount> order = {
-        kJobGoods,     kJobSchemeGoods,   kJobBarcodes,   kJobAspectSchemes, kJobSchemeMembers,
-        kJobAspectValues, kJobWareAspects, kJobConditions, kJobRates,        kJobRateFolders,
-        kJobDiscountObjects, kJobClients,  kJobClientFolders, kJobCards,     kJobCardFolders,
-        kJobCashiers,  kJobFrList,        kJobGoodsFolders, kJobGeneratedFiles,
+        kJobGoods,           kJobSchemeGoods, kJobBarcodes,      kJobAspectSchemes,  kJobSchemeMembers,
+        kJobAspectValues,    kJobWareAspects, kJobConditions,    kJobRates,          kJobRateFolders,
+        kJobDiscountObjects, kJobClients,     kJobClientFolders, kJobCards,          kJobCardFolders,
+        kJobCashiers,        kJobFrList,      kJobGoodsFolders,  kJobGeneratedFiles,
     };
     return order;
 }

@@ -75,8 +75,8 @@ protected:
               " ('K1', 'Касса 1', 'ККМ', 'P1'), ('K''2', 'Касса ''2''', 'ККМ', 'P1'), ('S1', 'Весы', 'ВЕСЫ', 'P1'),"
               " ('X1', 'Без профиля', 'ККМ', ''), ('PC', 'Прайс', 'ПРАЙС', 'P1')");
         for (int action : {200, 201, 204, 41})
-            Query("INSERT INTO speceqprofiles (code, action_id, action_script) VALUES ('P1', " + std::to_string(action) +
-                  ", '" + SqlText(TraceScript(action)) + "')");
+            Query("INSERT INTO speceqprofiles (code, action_id, action_script) VALUES ('P1', " +
+                  std::to_string(action) + ", '" + SqlText(TraceScript(action)) + "')");
         m_log = testsupport::TempDir() + "/dl.log";
         m_steps = std::make_shared<TestSteps>();
     }
@@ -97,7 +97,10 @@ protected:
         ASSERT_TRUE(m_worker->Start(m_log.c_str()));
     }
     // Waits until n cycles have ended.
-    bool WaitCycles(int n) { return WaitFor([&] { return m_worker->GetCyclesDone() >= n; }, 20000); }
+    bool WaitCycles(int n)
+    {
+        return WaitFor([&] { return m_worker->GetCyclesDone() >= n; }, 20000);
+    }
     std::string Log() const
     {
         std::ifstream in(m_log);
@@ -203,11 +206,12 @@ TEST_F(DownloaderTest, JobTablesAreRenamedEveryCycleAndDroppedAtStop)
         }
         // The first cycle's tables are gone, the second's are there and
         // their defaults are the server's 0 and base date.
-        EXPECT_EQ(Value("SELECT count(*) FROM pg_tables WHERE tablename = lower('" + std::string(first[0].GetText()) + "')"),
-                  "0");
-        EXPECT_EQ(Value("SELECT count(*) FROM pg_tables WHERE tablename = lower('" + std::string(second[0].GetText()) +
-                        "')"),
-                  "1");
+        EXPECT_EQ(
+            Value("SELECT count(*) FROM pg_tables WHERE tablename = lower('" + std::string(first[0].GetText()) + "')"),
+            "0");
+        EXPECT_EQ(
+            Value("SELECT count(*) FROM pg_tables WHERE tablename = lower('" + std::string(second[0].GetText()) + "')"),
+            "1");
         std::string cards = second[kJobCards].GetText();
         for (char& c : cards)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -177,7 +177,8 @@ TEST_F(DeliveryTest, FtpSendsEveryFileAndFailsWhenOneDoesNot)
     testsupport::CTestServer server;
     nettest::StartServer(server, "ftp_server.py", {"--root", root});
     Query("INSERT INTO sprexchangeservice (code, service_type, direction, host, port, username, password) VALUES "
-          "('FTP1', 2, 1, '127.0.0.1', '" + std::to_string(server.Port()) + "', 'tester', 'secret')");
+          "('FTP1', 2, 1, '127.0.0.1', '" +
+          std::to_string(server.Port()) + "', 'tester', 'secret')");
     auto job = Job("FTP1");
     EXPECT_TRUE(job->DeliverFiles()) << Log();
     for (int i = 1; i <= 2; ++i)
@@ -195,7 +196,8 @@ TEST_F(DeliveryTest, SmtpAttachesTheFilesAndRemovesTheSpool)
     mailtest::SmtpServer smtp;
     Query("INSERT INTO sprexchangeservice (code, service_type, direction, host, port, username, password, subject,"
           " sender, sendername, recipient, repeatecount, waittime) VALUES ('MAIL1', 1, 1, '127.0.0.1', '" +
-          std::to_string(smtp.plainPort) + "', 'user', 'secret', 'Данные кассы', 'shop@example.com', 'Магазин',"
+          std::to_string(smtp.plainPort) +
+          "', 'user', 'secret', 'Данные кассы', 'shop@example.com', 'Магазин',"
           " 'kkm@example.com', 2, 0)");
     const std::string tmp = testsupport::TempDir();
     testsupport::CScopedEnvironment env("TMPDIR", tmp);
@@ -239,8 +241,8 @@ TEST_F(DeliveryTest, ServicesThatSendNothing)
         const char* service;
         bool result;
     };
-    for (const Case& c : {Case{"", true}, Case{"NONE", false}, Case{"ZERO", false}, Case{"OTHER", false},
-                          Case{"MAPI", false}}) {
+    for (const Case& c :
+         {Case{"", true}, Case{"NONE", false}, Case{"ZERO", false}, Case{"OTHER", false}, Case{"MAPI", false}}) {
         auto job = Job(c.service);
         EXPECT_EQ(job->DeliverFiles(), c.result) << c.service;
         job->Evaluator().m_database = nullptr;
