@@ -64,10 +64,10 @@ void CreateWorkers(DunvaneWorkers& w)
     w.uploaderFiles = new CEQUploader(false, false);                // 2
     w.uploaderOdbc = new CEQUploader(true, false);                  // 3
     w.uploaderProfiles = new CEQUploader(false, true);              // 4
-    w.downloader = new CEQDownloader();                               // 5
-    w.priceChecker = new CEQSimplerequest();  // 6
-    w.scheduler = new CTShedule();            // 7
-    w.nodeServer = new CTRMKServer();         // 8
+    w.downloader = new CEQDownloader();                             // 5
+    w.priceChecker = new CEQSimplerequest();                        // 6
+    w.scheduler = new CTShedule();                                  // 7
+    w.nodeServer = new CTRMKServer();                               // 8
 }
 
 void DeleteWorkers(DunvaneWorkers& w)

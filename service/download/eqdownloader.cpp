@@ -11,6 +11,7 @@
 #include "core/value/fieldtype.h"
 #include "service/download/eqjob.h"
 #include "service/host/scriptrun.h"
+#include "service/host/workerstart.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ CEQDownloader::~CEQDownloader()
 void CEQDownloader::SetInstance(const char* instance)
 {
     m_instance = instance ? instance : "";
-    m_prefix = EQParamPrefix(m_instance);
+    m_prefix = ServiceParamPrefix(m_instance);
 }
 
 bool CEQDownloader::Start(const char* logFileName)
@@ -159,17 +160,12 @@ bool CEQDownloader::ReadStartValues()
 
 DWORD CEQDownloader::Run()
 {
-    if (!EnsureConnected()) {
-        bool connected = false;
-        for (int32_t i = 0; i < m_connectTries && !connected; ++i) {
-            if (WaitForStop(m_connectPauseMs))
-                return 0;
-            connected = Connect(m_database);
-        }
-        if (!connected || !EnsureConnected())
-            return 1;
+    switch (WaitForDatabase(*this, m_connectTries, m_connectPauseMs)) {
+    case DatabaseWait::Stopped: return 0;
+    case DatabaseWait::Unreachable: return 1;
+    case DatabaseWait::Connected: break;
     }
-    m_prefix = EQParamPrefix(m_instance);
+    m_prefix = ServiceParamPrefix(m_instance);
     m_evaluator.m_database = m_database;
     m_errorLog.SetDatabase(m_database);
     m_errorLog.SetLogFileName(m_logFileName);

@@ -181,13 +181,6 @@ const std::array<int32_t, kJobTableCount>& EQJobTableDropOrder()
     return order;
 }
 
-CString EQParamPrefix(const char* instance)
-{
-    if (IsBlankText(instance))
-        return "TDMSUPLOAD";
-    return CString(instance) + "$TDMSUPLOAD";
-}
-
 CString EQParamIntQuery(const char* name)
 {
     return CString("SELECT dbo.fn_chartoint(value) FROM param WHERE param= '") + SqlLiteralText(name) + "'";

@@ -73,8 +73,6 @@ const char* EQJobTableColumns(int32_t table);
 const std::array<int32_t, kJobTableCount>& EQJobTableCreateOrder();
 const std::array<int32_t, kJobTableCount>& EQJobTableDropOrder();
 
-// The parameter prefix: "TDMSUPLOAD", or instance + "$TDMSUPLOAD".
-CString EQParamPrefix(const char* instance);
 // "SELECT dbo.fn_chartoint(value) FROM param WHERE param= '<name>'".
 CString EQParamIntQuery(const char* name);
 
