@@ -14,7 +14,7 @@ CREATE TABLE IF NOT EXISTS spreqprofiles (
 
 CREATE TABLE IF NOT EXISTS speceqprofiles (
   code          varchar(20) NOT NULL,
-  action_       integer     NOT NULL DEFAULT 0,
+  action_id     integer     NOT NULL DEFAULT 0,
   action_script text        NOT NULL DEFAULT ''
 );
 
@@ -25,7 +25,24 @@ CREATE TABLE IF NOT EXISTS sprequipment (
   ip_addr varchar(40)  NOT NULL DEFAULT '',
   sklad   varchar(20)  NOT NULL DEFAULT '',
   expr_   text         NOT NULL DEFAULT '',
-  firm    varchar(20)  NOT NULL DEFAULT ''
+  firm    varchar(20)  NOT NULL DEFAULT '',
+  -- Profile-driven download and upload: the equipment profile, the fiscal
+  -- registers, codes, folders and sources of the register, and where its
+  -- produced files go.
+  profile             varchar(20)  NOT NULL DEFAULT '',
+  fr_list             varchar(250) NOT NULL DEFAULT '',
+  kskod               varchar(20)  NOT NULL DEFAULT '',
+  ex_code             varchar(20)  NOT NULL DEFAULT '',
+  path_in             varchar(250) NOT NULL DEFAULT '',
+  path_flag_in        varchar(250) NOT NULL DEFAULT '',
+  odbcname            varchar(100) NOT NULL DEFAULT '',
+  connectstring       varchar(500) NOT NULL DEFAULT '',
+  exchangeservice_out varchar(20)  NOT NULL DEFAULT '',
+  email               varchar(128) NOT NULL DEFAULT '',
+  path_out            varchar(250) NOT NULL DEFAULT '',
+  f_fileflag          smallint     NOT NULL DEFAULT 0,
+  f_checkdone         smallint     NOT NULL DEFAULT 0,
+  f_notsavetrans      smallint     NOT NULL DEFAULT 0
 );
 
 -- Units of measure; bctemplate is the weight-barcode template of the unit.

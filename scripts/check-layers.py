@@ -44,7 +44,9 @@ BELOW = {
     "service/host": ["script/builtins"],
     "service/equipment": ["service/host"],
     "service/upload": ["service/host"],
-    "service": ["service/nodes", "service/host", "service/equipment", "service/upload", "net", "script/builtins"],
+    "service/download": ["service/equipment", "exchange"],
+    "service": ["service/nodes", "service/host", "service/equipment", "service/upload", "service/download", "net",
+                "script/builtins"],
 }
 # script and script/builtins form one library; the interpreter reaches the
 # built-ins only through their handler table.

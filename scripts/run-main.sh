@@ -138,6 +138,18 @@ psql_run "SET client_encoding = 'UTF8';
     's = SOCKETCONNECT(__SOCKET); r = SOCKETRECIEVE(s, CHR(13) + CHR(10) + CHR(13) + CHR(10), ''S'');
      SOCKETSEND(s, ''HTTP/1.0 200 OK'' + CHR(13) + CHR(10) + ''Content-Type: text/plain'' + CHR(13) + CHR(10)
        + CHR(13) + CHR(10) + ''Hello from the port server of the shop'' + CHR(10)); SOCKETCLOSE(s)')"
+# A demo register of the download worker: every download interval (2 s in
+# the demo, a minute in the main job) the event script sends the cashiers to
+# it; its profile writes them into a file of the run (no delivery service).
+download_interval=60
+[ "$demo" -eq 1 ] && download_interval=2
+mkdir -p "$work/kkm"
+psql_run "SET client_encoding = 'UTF8';
+  INSERT INTO dbo.param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTDOWNLOAD', '$download_interval');
+  INSERT INTO dbo.param_ex (param, value) VALUES ('TDMSUPLOAD_DOWNLOADEVENT', '_DOWNLOADCASHIER = true; true');
+  INSERT INTO dbo.sprequipment (code, name, type, profile) VALUES ('KKM1', 'Demo register', 'ККМ', 'DEMOKKM');
+  INSERT INTO dbo.speceqprofiles (code, action_id, action_script) VALUES ('DEMOKKM', 235,
+    'FILEWRITELOG(''$work/kkm/cashiers.txt'', ''cashiers of '' + equipment + '' in '' + USERS)')"
 jobs_settings=("PCPORT=$pc_port" "PCTIMEOUT=2" "DSPORTS=$ds_port")
 # --- end of scheduled jobs, port servers and price checkers
 # --- cash-register upload (begin) ---
@@ -352,6 +364,8 @@ if [ "$demo" -eq 1 ]; then
   wait "$service_pid" || true
   service_pid=""
   echo
+  echo "== The download worker's demo register (its file, once data preparation is built):"
+  cat "$work/kkm/cashiers.txt" 2>/dev/null || show_log | grep -F "выгрузки данных" | tail -n 3 || true
   echo "== The service's log"
   show_log
   echo

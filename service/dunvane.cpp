@@ -16,6 +16,7 @@
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/winerror.h"
+#include "service/download/eqdownloader.h"
 #include "service/equipment/pricechecker.h"
 #include "service/host/dsserver.h"
 #include "service/host/tshedule.h"
@@ -63,10 +64,10 @@ void CreateWorkers(DunvaneWorkers& w)
     w.uploaderFiles = new CEQUploader(false, false);                // 2
     w.uploaderOdbc = new CEQUploader(true, false);                  // 3
     w.uploaderProfiles = new CEQUploader(false, true);              // 4
-    // 5: CEQDownloader
-    w.priceChecker = new CEQSimplerequest();  // 6
-    w.scheduler = new CTShedule();            // 7
-    w.nodeServer = new CTRMKServer();         // 8
+    w.downloader = new CEQDownloader();                             // 5
+    w.priceChecker = new CEQSimplerequest();                        // 6
+    w.scheduler = new CTShedule();                                  // 7
+    w.nodeServer = new CTRMKServer();                               // 8
 }
 
 void DeleteWorkers(DunvaneWorkers& w)
@@ -288,13 +289,15 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
             uploader->m_connect = connect.c_str();
             static_cast<CEQUploader*>(uploader)->SetInstance(instance.c_str());
         }
-        // The download worker takes its own here once it exists.
+        w.downloader->m_connect = connect.c_str();
+        static_cast<CEQDownloader*>(w.downloader)->SetInstance(instance.c_str());
 
-        // Start-up order: the three upload workers and the download worker
-        // (once it exists), each with the log file; then the price-checker
-        // server (log file, PCPORT, PCTIMEOUT) and the scheduler (log file).
+        // Start-up order: the three upload workers and the download worker,
+        // each with the log file; then the price-checker server (log file,
+        // PCPORT, PCTIMEOUT) and the scheduler (log file).
         for (CBaseProcessing* uploader : {w.uploaderFiles, w.uploaderOdbc, w.uploaderProfiles})
             static_cast<CEQUploader*>(uploader)->Start(logFile.c_str());
+        static_cast<CEQDownloader*>(w.downloader)->Start(logFile.c_str());
         if (settings.maxConnections > 0)
             static_cast<CEQSimplerequest*>(w.priceChecker)->m_maxConnections = settings.maxConnections;
         static_cast<CEQSimplerequest*>(w.priceChecker)->Start(logFile.c_str(), settings.pcPort, settings.pcTimeout);

@@ -26,7 +26,7 @@ struct DunvaneWorkers {
     CBaseProcessing* uploaderFiles = nullptr;     // 2 cash-register upload from files (CEQUploader)
     CBaseProcessing* uploaderOdbc = nullptr;      // 3 upload from ODBC sources (CEQUploader)
     CBaseProcessing* uploaderProfiles = nullptr;  // 4 upload by profile scripts (CEQUploader)
-    CBaseProcessing* downloader = nullptr;        // 5 equipment download (not built yet)
+    CBaseProcessing* downloader = nullptr;        // 5 equipment download (CEQDownloader)
     CBaseProcessing* priceChecker = nullptr;      // 6 price-checker server (CEQSimplerequest)
     CBaseProcessing* scheduler = nullptr;         // 7 job scheduler (CTShedule)
     CBaseProcessing* nodeServer = nullptr;        // 8 node exchange server (CTRMKServer)

@@ -13,6 +13,7 @@ const Rule kRules[] = {
     {"OBJECT_ID", RenderObjectId},
     {"databases", RenderDatabases},
     {"functions", RenderFunctions},
+    {"IDENTITY", RenderIdentity},
     {"SPACE and DATEDIFF", RenderDayFunctions},
     {"CONVERT", RenderConvert},
     {"select aliases", RenderSelectAliases},

@@ -20,20 +20,24 @@ bool IsSharedName(const Token& t)
 }
 
 // The column list of a CREATE TABLE #name: datetime and bit as PostgreSQL
-// has them, '' as a datetime default (SQL Server's base date) and
-// varchar(max) as text.
+// has them, '' as a datetime default (SQL Server's base date), '' as a bit
+// or integer default (0) and varchar(max) as text.
 void RenderColumnTypes(Tokens& tokens, size_t open, size_t close)
 {
     bool inDateTime = false;
+    bool inNumber = false;
     for (size_t k = open + 1; k < close && k < tokens.size(); ++k) {
         Token& t = tokens[k];
         if (t.IsPunct(','))
-            inDateTime = false;
+            inDateTime = inNumber = false;
         if (t.IsWord("DATETIME")) {
             t.text = "timestamp";
             inDateTime = true;
         } else if (t.IsWord("BIT")) {
             t.text = "smallint";
+            inNumber = true;
+        } else if (t.IsWord("INT") || t.IsWord("INTEGER") || t.IsWord("SMALLINT") || t.IsWord("TINYINT")) {
+            inNumber = true;
         } else if (t.IsWord("IDENTITY")) {
             // IDENTITY(seed, step) -> an identity column of this server
             const size_t o = NextSolid(tokens, k + 1);
@@ -46,6 +50,8 @@ void RenderColumnTypes(Tokens& tokens, size_t open, size_t close)
             }
         } else if (inDateTime && t.kind == TokenKind::Literal && t.text == "''") {
             t.text = "'1900-01-01'";
+        } else if (inNumber && t.kind == TokenKind::Literal && t.text == "''") {
+            t = Token{TokenKind::Number, "0"};
         } else if (t.IsWord("VARCHAR")) {
             const size_t o = NextSolid(tokens, k + 1);
             const size_t m = o < close ? NextSolid(tokens, o + 1) : close;
