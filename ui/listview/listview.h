@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "ui/framework/wnd.h"
 #include "ui/listview/lvtypes.h"
 #include "ui/listview/printpages.h"
+#include "ui/listview/tablelayout.h"
 #include "ui/listview/undo.h"
 
 struct CCellPaintInfo;
@@ -67,10 +69,7 @@ public:
     bool IsValidCell(CellId id) const;
     CCell* GetCell(CellId id) const;
     int32_t GetPageCount() const { return m_pageCount; }
-    CLVPage* GetPage(int32_t index) const
-    {
-        return index >= 0 && index < m_pageCount ? m_pages[index] : nullptr;
-    }
+    CLVPage* GetPage(int32_t index) const { return index >= 0 && index < m_pageCount ? m_pages[index] : nullptr; }
 
     // ---- coordinates, zoom, paper, scrolling ----
     int32_t UnitsPerInch() const { return MetricUnitsPerInch(m_metric); }
@@ -203,6 +202,21 @@ public:
     // The print command: the failure text while printing is not connected.
     virtual const char* PrintReport();
     CString m_previewStatus;  // "Страница n из m" of the last preview page
+
+    // ---- table layout and HTML ----
+    bool BuildColumnLayout(LVBandList& columns, bool selectionOnly, int32_t originX) const;
+    bool BuildRowLayout(LVBandList& rows, bool selectionOnly, int32_t originY, bool uniform) const;
+    // The document (a page with its head) or the selected cells (a table
+    // fragment) as HTML into out; false with an empty text when the user
+    // cancels the large-report question or the output cannot be written.
+    // Output beyond 1,000,000 characters spills into `file` (a temporary
+    // file when none is given).
+    bool WriteHtml(std::string& out, bool selectionOnly, std::FILE* file, bool* uniformUsed = nullptr);
+    // More than 10,000 cells: IDYES for the uniform row layout, IDNO for
+    // the exact one, IDCANCEL to stop. No prompts answers IDNO.
+    virtual int AskLargeExport();
+    // The window's background, for cells without a background colour.
+    virtual COLORREF WindowBackground() const;
 
     // ---- selection and commands on it ----
     void SelectCell(CellId id, bool countOnly, bool silent);

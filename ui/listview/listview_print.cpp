@@ -192,8 +192,8 @@ void CCListView::DrawPageFrame(HDC dc, const RECT& frame, const CLVPrintPage& pa
     const int32_t widths[4] = {page.borders[1], page.borders[2], page.borders[3], page.borders[0]};
     const COLORREF colour = GetTextColor(dc);
     for (int side = 0; side < 4; ++side) {
-        HPEN pen = widths[side] > 0 ? CreatePen(PS_SOLID, (dpiX / 120) * widths[side], colour)
-                                    : CreatePen(PS_NULL, 0, colour);
+        HPEN pen =
+            widths[side] > 0 ? CreatePen(PS_SOLID, (dpiX / 120) * widths[side], colour) : CreatePen(PS_NULL, 0, colour);
         HGDIOBJ old = SelectObject(dc, pen);
         MoveToEx(dc, corners[side].x, corners[side].y, nullptr);
         LineTo(dc, corners[side + 1].x, corners[side + 1].y);

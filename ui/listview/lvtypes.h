@@ -124,10 +124,7 @@ struct LVSection {
     void Reset();
     void FreeTexts();
     // Slot text or null.
-    const CString* Text(int32_t slot) const
-    {
-        return slot >= 0 && slot < kTexts ? texts[slot] : nullptr;
-    }
+    const CString* Text(int32_t slot) const { return slot >= 0 && slot < kTexts ? texts[slot] : nullptr; }
     void SetText(int32_t slot, const char* text);
 
     int32_t size = 0;

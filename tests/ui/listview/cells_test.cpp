@@ -19,7 +19,7 @@ TEST(ListViewCells, AddCellSnapsAndAnchors)
     EXPECT_EQ(v.Rect(id).left, 100);
     EXPECT_EQ(v.Rect(id).top, 1200);
     EXPECT_EQ(v.Rect(id).right, 400);
-    EXPECT_EQ(v.GetCell(id)->GetAnchor(0), 1);  // row anchor: second section
+    EXPECT_EQ(v.GetCell(id)->GetAnchor(0), 1);   // row anchor: second section
     EXPECT_EQ(v.GetCell(id)->GetAnchor(1), -1);  // no vertical sections
     EXPECT_TRUE(v.IsModified());
 }

@@ -24,10 +24,7 @@ struct FakeView : CCListView {
     {
         bars[bar] = Bar{maximum, page, position, show};
     }
-    void SendToRuler(UINT message, const int32_t pair[2]) override
-    {
-        ruler.push_back({message, {pair[0], pair[1]}});
-    }
+    void SendToRuler(UINT message, const int32_t pair[2]) override { ruler.push_back({message, {pair[0], pair[1]}}); }
     void SetFrameCaption(const char* text) override { caption = text; }
     void OnCellChanged(CellId id) override { changed.push_back(id); }
 

@@ -74,8 +74,8 @@ TEST(ListViewModel, PageBreakOrderAndReadsOutsideTheList)
     }
     EXPECT_EQ(list.GetAt(-1), nullptr);
     EXPECT_EQ(list.GetAt(4), nullptr);
-    EXPECT_EQ(list.HitTest(310, 0, 20, 20), 2);   // vertical at 300
-    EXPECT_EQ(list.HitTest(0, 490, 20, 20), 1);   // horizontal at 500
+    EXPECT_EQ(list.HitTest(310, 0, 20, 20), 2);  // vertical at 300
+    EXPECT_EQ(list.HitTest(0, 490, 20, 20), 1);  // horizontal at 500
     EXPECT_EQ(list.HitTest(1000, 1000, 5, 5), -1);
     list.RemoveAt(9);
     EXPECT_EQ(list.GetCount(), 4);
