@@ -79,7 +79,7 @@ std::string StripCellMarkup(const char* text)
 
 std::string FormatCssBorder(COLORREF colour, int32_t style)
 {
-    static const char* const kStyles[8] = {"none",       ".5pt solid ",  "1pt solid ",    "1.5pt solid ",
+    static const char* const kStyles[8] = {"none",       ".5pt solid ",  "1pt solid ",   "1.5pt solid ",
                                            "2pt solid ", "2.5pt solid ", ".5pt dotted ", ".5pt double "};
     std::string out = kStyles[style >= 0 && style < 8 ? style : 0];
     out += '#';
@@ -298,10 +298,12 @@ bool CCListView::WriteHtml(std::string& out, bool selectionOnly, std::FILE* file
                     placeholders[static_cast<size_t>(k)].push_back({cell.GetLeft(), cell.GetWidth()});
             }
             const CBTreeNode* value = cell.GetContent();
-            const auto* formats = static_cast<const DataFormatList*>(GetDataFormat(static_cast<int32_t>(cell.m_flags & 0x7F)));
+            const auto* formats =
+                static_cast<const DataFormatList*>(GetDataFormat(static_cast<int32_t>(cell.m_flags & 0x7F)));
             std::string visible;
             {
-                std::unique_ptr<char, HeapText> text(value ? FormatTypedValue(value, formats, nullptr, nullptr) : nullptr);
+                std::unique_ptr<char, HeapText> text(value ? FormatTypedValue(value, formats, nullptr, nullptr)
+                                                           : nullptr);
                 if (text && *text)
                     visible = text.get();
             }

@@ -24,6 +24,10 @@
 
 struct CCellPaintInfo;
 
+// "HTML Format" text (UTF-8) around a fragment of code page 1251 HTML: the
+// 101-byte header with the offsets, the prefix and the tail.
+std::string MakeClipboardHtml(const std::string& fragment);
+
 class CCListView : public CGWnd {
 public:
     static constexpr int32_t kMaxFonts = 64;
@@ -255,8 +259,25 @@ public:
     virtual void OnCellChanged(CellId) {}
     virtual bool IsReadOnly() const { return m_designMode != 0; }
     virtual void* GetDataFormat(int32_t) { return nullptr; }
-    // The clipboard, printing and export are not built into the grid yet.
+    // ---- clipboard ----
+    // Copies the selected cells as the private cell block, CF_TEXT and
+    // "HTML Format"; false when nothing could be copied.
     virtual bool CopyToClipboard();
+    // Pastes the private cell block; false when none is offered or the
+    // clipboard cannot be opened.
+    virtual bool Paste();
+    bool RegisterCellClipboardFormat();
+    // The private block's bytes for the selection, and the block size the
+    // copy allocates for it.
+    std::string BuildCellClipBlock(size_t* blockSize) const;
+    // One line per row band from document top 0, cells separated by tabs.
+    std::string BuildClipboardText() const;
+    // Adds the cells of a block, each moved by (dx, dy), and selects them.
+    // Every count, index and text is checked against the block: a bad
+    // header gives -1, a record running past the end stops the paste, a
+    // font index outside the block's fonts gives font 0 and a colour index
+    // outside its colours no colour. The number of cells pasted.
+    int32_t PasteCellBlock(const uint8_t* data, size_t size, int32_t dx, int32_t dy);
 
     // ---- window parts (overridden by a view without a window) ----
     virtual SIZE ViewClientSize() const;
@@ -338,6 +359,7 @@ protected:
     LVUndoStack m_undo;
     std::vector<std::string> m_createdFiles;
     std::vector<CLVPrintPage> m_printPages;
+    UINT m_cellFormat = 0;
     int32_t m_printPageCount = 0;
 
     friend class LVUndoStack;

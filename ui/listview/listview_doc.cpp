@@ -172,11 +172,6 @@ CCell* CCListView::GetCell(CellId id) const
     return IsValidCell(id) ? &m_pages[CellPage(id)]->m_cells[CellIndex(id)] : nullptr;
 }
 
-bool CCListView::CopyToClipboard()
-{
-    return false;
-}
-
 // ---- window parts ----
 
 SIZE CCListView::ViewClientSize() const

@@ -116,8 +116,10 @@ TEST(ListViewHtml, OneSelectedCellGivesOneColumnTable)
     const std::string html = Html(v, true);
     EXPECT_EQ(html.find("<html"), std::string::npos);
     const int32_t w = MulDiv(1000, 120, 2540);
-    EXPECT_NE(html.find("<table border=0 cellpadding=0 cellspacing=0 width=" + std::to_string(w) + " cols=1>\r\n"
-                        "<col width=" + std::to_string(w) + ">\r\n<tr height="),
+    EXPECT_NE(html.find("<table border=0 cellpadding=0 cellspacing=0 width=" + std::to_string(w) +
+                        " cols=1>\r\n"
+                        "<col width=" +
+                        std::to_string(w) + ">\r\n<tr height="),
               std::string::npos)
         << html;
     EXPECT_NE(html.find("<td colspan=1 style=\"border-left:none#000000;"), std::string::npos) << html;
@@ -202,16 +204,15 @@ TEST(ListViewHtml, NumbersDatesStylesAndSpans)
     const char* root = std::getenv("TMPDIR");
     const std::string path = std::string(root ? root : "/tmp") + "/listview_" + std::to_string(getpid()) + ".html";
     std::ofstream(path, std::ios::binary) << html;
-    const std::string script =
-        "import html.parser,sys\n"
-        "class P(html.parser.HTMLParser):\n"
-        "  def __init__(s): super().__init__(); s.rows=[]; s.tables=0\n"
-        "  def handle_starttag(s,t,a):\n"
-        "    a=dict(a)\n"
-        "    if t=='table': s.tables+=1\n"
-        "    if t=='tr': s.rows.append(0)\n"
-        "    if t=='td': s.rows[-1]+=int(a.get('colspan') or 1)\n"
-        "p=P(); p.feed(open(sys.argv[1],encoding='cp1251').read()); print(p.tables, p.rows)\n";
+    const std::string script = "import html.parser,sys\n"
+                               "class P(html.parser.HTMLParser):\n"
+                               "  def __init__(s): super().__init__(); s.rows=[]; s.tables=0\n"
+                               "  def handle_starttag(s,t,a):\n"
+                               "    a=dict(a)\n"
+                               "    if t=='table': s.tables+=1\n"
+                               "    if t=='tr': s.rows.append(0)\n"
+                               "    if t=='td': s.rows[-1]+=int(a.get('colspan') or 1)\n"
+                               "p=P(); p.feed(open(sys.argv[1],encoding='cp1251').read()); print(p.tables, p.rows)\n";
     const std::string scriptPath = path + ".py";
     std::ofstream(scriptPath) << script;
     const std::string command = "/usr/bin/python3 " + scriptPath + " " + path;
