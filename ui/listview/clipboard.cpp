@@ -186,19 +186,18 @@ std::string CCListView::BuildClipboardText() const
 
 std::string MakeClipboardHtml(const std::string& fragment)
 {
-    static const char kPrefix[] =
-        "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n"
-        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"\n"
-        "\n"
-        "<head>\n"
-        "<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">\n"
-        "<meta name=ProgId content=Excel.Sheet>\n"
-        "<meta name=Generator content=\"Blankovar 2\">\n"
-        "<style>\n"
-        "</style>\n"
-        "</head>\n"
-        "<body>\n"
-        "<!--StartFragment-->\n";
+    static const char kPrefix[] = "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n"
+                                  "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"\n"
+                                  "\n"
+                                  "<head>\n"
+                                  "<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">\n"
+                                  "<meta name=ProgId content=Excel.Sheet>\n"
+                                  "<meta name=Generator content=\"Blankovar 2\">\n"
+                                  "<style>\n"
+                                  "</style>\n"
+                                  "</head>\n"
+                                  "<body>\n"
+                                  "<!--StartFragment-->\n";
     static const char kTail[] = "<!--EndFragment -->\n</BODY>\n</HTML>";
     const std::string prefix = Cp1251ToUtf8(kPrefix), body = Cp1251ToUtf8(fragment), tail = Cp1251ToUtf8(kTail);
     const size_t s = 101, f = s + prefix.size(), g = f + body.size(), e = g + tail.size();
@@ -348,8 +347,8 @@ int32_t CCListView::PasteCellBlock(const uint8_t* data, size_t size, int32_t dx,
             break;
         }
         for (const Link& link : links)
-            cell->AddExtItem(static_cast<int32_t>(link.kind), link.t[0].c_str(), link.t[1].c_str(),
-                             link.t[2].c_str(), link.t[3].c_str());
+            cell->AddExtItem(static_cast<int32_t>(link.kind), link.t[0].c_str(), link.t[1].c_str(), link.t[2].c_str(),
+                             link.t[3].c_str());
         SelectCell(id, false, false);
         ++pasted;
     }

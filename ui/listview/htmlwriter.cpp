@@ -427,12 +427,20 @@ bool CCListView::WriteHtml(std::string& out, bool selectionOnly, std::FILE* file
     }
     out += "</table>";
     out += kEol;
-    if (!selectionOnly || !spill) {
+    if (!selectionOnly)
         out += "</body></html>";
+    if (!selectionOnly)
         out += kEol;
+    // Without a file the text is whole: nothing spilled, or the spilled part
+    // is read back from the temporary file. A page's caller writes the
+    // remainder after what spilled into its own file.
+    if (!spill || (!selectionOnly && spill == file)) {
+        if (selectionOnly) {
+            out += "</body></html>";
+            out += kEol;
+        }
         return true;
     }
-    // A fragment that spilled into a file is read back whole.
     std::fwrite(out.data(), 1, out.size(), spill);
     std::fflush(spill);
     std::fseek(spill, 0, SEEK_END);

@@ -347,6 +347,8 @@ protected:
     void FreePages();
     bool RebuildPages(const LVUndoSnapshot& snapshot);
     void MoveCellsAfterSection(bool vertical, int32_t index, int32_t delta);
+    // Each selected cell to the end (front) or the start (back) of its page.
+    void MoveSelectedInPages(bool toFront);
     // Scroll codes (SB_*) of both bars.
     void HandleScroll(bool horizontal, UINT code, int position);
 

@@ -418,25 +418,37 @@ void CCListView::RedrawCell(CellId id)
 
 // ---- order within a page ----
 
-void CCListView::BringToFront()
+void CCListView::MoveSelectedInPages(bool toFront)
 {
     m_captionUpdates = 0;
     for (int32_t s = 0; s < m_selCount; ++s) {
         const CellId id = m_selection[s];
         if (!IsValidCell(id))
             continue;
-        CLVPage* page = m_pages[CellPage(id)];
-        const int32_t a = CellIndex(id), last = page->m_count - 1;
+        const int32_t pageIndex = CellPage(id);
+        CLVPage* page = m_pages[pageIndex];
+        const int32_t a = CellIndex(id), target = toFront ? page->m_count - 1 : 0;
         CCell held;
         MoveCellRecord(held, page->m_cells[a]);
-        for (int32_t i = a; i < last; ++i)
-            MoveCellRecord(page->m_cells[i], page->m_cells[i + 1]);
-        MoveCellRecord(page->m_cells[last], held);
-        const CellId moved = MakeCellId(CellPage(id), last);
+        if (toFront)
+            for (int32_t i = a; i < target; ++i)
+                MoveCellRecord(page->m_cells[i], page->m_cells[i + 1]);
+        else
+            for (int32_t i = a; i > 0; --i)
+                MoveCellRecord(page->m_cells[i], page->m_cells[i - 1]);
+        MoveCellRecord(page->m_cells[target], held);
+        const CellId moved = MakeCellId(pageIndex, target);
         InvalidateCell(moved);
-        for (int32_t t = 0; t < m_selCount; ++t)
-            if (t != s && CellPage(m_selection[t]) == CellPage(id) && CellIndex(m_selection[t]) > a)
-                m_selection[t] = MakeCellId(CellPage(id), CellIndex(m_selection[t]) - 1);
+        // The other entries of the page follow the records that moved.
+        for (int32_t t = 0; t < m_selCount; ++t) {
+            if (t == s || CellPage(m_selection[t]) != pageIndex)
+                continue;
+            const int32_t index = CellIndex(m_selection[t]);
+            if (toFront && index > a)
+                m_selection[t] = MakeCellId(pageIndex, index - 1);
+            else if (!toFront && index <= a)
+                m_selection[t] = MakeCellId(pageIndex, index + 1);
+        }
         m_selection[s] = moved;
     }
     m_captionUpdates = 1;
@@ -445,31 +457,14 @@ void CCListView::BringToFront()
         UpdateView();
 }
 
+void CCListView::BringToFront()
+{
+    MoveSelectedInPages(true);
+}
+
 void CCListView::SendToBack()
 {
-    m_captionUpdates = 0;
-    for (int32_t s = 0; s < m_selCount; ++s) {
-        const CellId id = m_selection[s];
-        if (!IsValidCell(id))
-            continue;
-        CLVPage* page = m_pages[CellPage(id)];
-        const int32_t a = CellIndex(id);
-        CCell held;
-        MoveCellRecord(held, page->m_cells[a]);
-        for (int32_t i = a; i > 0; --i)
-            MoveCellRecord(page->m_cells[i], page->m_cells[i - 1]);
-        MoveCellRecord(page->m_cells[0], held);
-        const CellId moved = MakeCellId(CellPage(id), 0);
-        InvalidateCell(moved);
-        for (int32_t t = 0; t < m_selCount; ++t)
-            if (t != s && CellPage(m_selection[t]) == CellPage(id) && CellIndex(m_selection[t]) <= a)
-                m_selection[t] = MakeCellId(CellPage(id), CellIndex(m_selection[t]) + 1);
-        m_selection[s] = moved;
-    }
-    m_captionUpdates = 1;
-    SetModified(true);
-    if (m_selCount > 0)
-        UpdateView();
+    MoveSelectedInPages(false);
 }
 
 void CCListView::Cut()

@@ -79,8 +79,8 @@ TEST(ListViewClipboard, CellBlockByteForByte)
     EXPECT_EQ(Get32(b, 4), 2u);
     EXPECT_EQ(Get32(b, 8), 1u);
     EXPECT_EQ(std::string(b.data() + 12 + 68 + 28, 5), "Arial");  // face of font 1
-    EXPECT_EQ(Get32(b, 12 + 68 + 60), 10u);                        // its point size
-    EXPECT_EQ(Get32(b, 12 + 272), 0u);                             // black
+    EXPECT_EQ(Get32(b, 12 + 68 + 60), 10u);                       // its point size
+    EXPECT_EQ(Get32(b, 12 + 272), 0u);                            // black
     EXPECT_EQ(Get32(b, 12 + 276), static_cast<uint32_t>(RGB(10, 20, 30)));
     const size_t cell = 12 + 272 + 8;
     EXPECT_EQ(b[cell], 1);
@@ -182,7 +182,7 @@ TEST(ListViewClipboard, ForeignBlocksAreChecked)
     std::string badCounts = good;
     badCounts[0] = 65;  // 65 fonts: more than a grid can hold
     std::string hugeCount = good;
-    hugeCount[3] = 0x7F;  // F far beyond the block
+    hugeCount[3] = 0x7F;                            // F far beyond the block
     std::string unterminated = good.substr(0, 14);  // text without its zero
     std::string cutRecord = good.substr(0, good.size() - 6);
     std::string linksPast = good;
