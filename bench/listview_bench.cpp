@@ -16,8 +16,8 @@
 #include <cairo.h>
 
 #include "bench_timing.h"
-#include "platform/kernel/msgbox.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/msgbox.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 #include "ui/listview/listview.h"
 
@@ -121,8 +121,9 @@ int main()
     std::ofstream(path, std::ios::binary) << html;
     if (std::system("command -v soffice >/dev/null 2>&1") == 0) {
         const double office = Seconds([&] {
-            bench::CommandOutput(program, "HOME=" + dir + " soffice --headless --norestore --convert-to xlsx --outdir " +
-                                              dir + " " + path + " 2>&1");
+            bench::CommandOutput(program, "HOME=" + dir +
+                                              " soffice --headless --norestore --convert-to xlsx --outdir " + dir +
+                                              " " + path + " 2>&1");
         });
         std::printf("  LibreOffice converting the same HTML to xlsx: %8.3f s\n", office);
     } else {
