@@ -37,6 +37,7 @@ BELOW = {
     "script/debugger": ["script/builtins"],
     "ui/framework": ["core/workers", "core/formats", "platform/x11"],
     "ui/controls": ["ui/framework", "core/barcode"],
+    "ui/listview": ["ui/controls"],
     "ui/editor": ["ui/framework", "script"],
     "ui/scriptui": ["ui/controls", "script"],
     "exchange": ["net", "script"],

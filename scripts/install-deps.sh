@@ -16,6 +16,7 @@ packages=(
   zbar-tools dmtx-utils zxing-cpp-tools
   libssl-dev media-types python3-aiosmtpd dovecot-core dovecot-pop3d openssl
   libxml2-utils
+  poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

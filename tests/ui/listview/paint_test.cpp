@@ -1,0 +1,151 @@
+// Painting support on a memory canvas: grid dots, page-break lines, the
+// page grid and cell pictures; and which picture files the grid deletes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "fakeview.h"
+#include "platform/gdi_canvas.h"
+#include "ui/controls/cells/cellpaintinfo.h"
+
+namespace {
+
+std::string TempPath(const char* name)
+{
+    const char* root = std::getenv("TMPDIR");
+    return std::string(root ? root : "/tmp") + "/listview_" + std::to_string(getpid()) + "_" + name;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// A 1x1 24-bit bitmap file whose header gives its own size.
+std::string SmallBitmap()
+{
+    std::string b(58, '\0');
+    auto put32 = [&b](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 58);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 1);
+    put32(22, 1);
+    b[26] = 1;
+    b[28] = 24;
+    return b;
+}
+
+}  // namespace
+
+TEST(ListViewPaint, GridDotSpacingWidensAtSmallZoom)
+{
+    FakeView v;
+    EXPECT_EQ(v.GridDotSpacing(), 5);  // MulDiv(100, 120, 2540)
+    v.SetZoom(50);
+    EXPECT_EQ(v.GridDotSpacing(), 5);  // one step is 2 pixels: two steps
+    v.m_gridStep = 0;
+    EXPECT_EQ(v.GridDotSpacing(), 0);
+
+    FakeView w;
+    w.client = SIZE{20, 20};
+    Canvas canvas(20, 20);
+    w.DrawGridDots(canvas.dc);
+    EXPECT_EQ(canvas.Map(RGB(0, 0, 0), 0, 0, 11, 1), "#....#....#\n");
+    EXPECT_EQ(canvas.At(5, 5), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.At(4, 5), RGB(255, 255, 255));
+}
+
+TEST(ListViewPaint, PageBreaksRedWhenMarkedBlueOtherwise)
+{
+    FakeView v;
+    v.client = SIZE{40, 40};
+    v.m_pageBreaks.Insert(true, 2540 * 10 / 120, -1, 0, nullptr, -1, -1, nullptr, "", "");   // x = 10
+    v.m_pageBreaks.Insert(false, 2540 * 20 / 120, -1, 0, nullptr, -1, -1, nullptr, "", "");  // y = 20
+    v.SetPageBreakMarked(1, true);
+    Canvas canvas(40, 40);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    v.DrawPageBreaks(canvas.dc, region);
+    EXPECT_EQ(canvas.Map(RGB(0, 0, 255), 9, 0, 10, 8), "#\n#\n.\n.\n#\n#\n.\n.\n");
+    EXPECT_EQ(canvas.Map(RGB(255, 0, 0), 0, 19, 8, 20), "##..##..\n");
+    EXPECT_TRUE(PtInRegion(region, 9, 3));
+    EXPECT_TRUE(PtInRegion(region, 30, 19));
+    EXPECT_FALSE(PtInRegion(region, 30, 30));
+    DeleteObject(region);
+}
+
+TEST(ListViewPaint, PageGridAtThePrintablePageEdge)
+{
+    FakeView v;
+    v.SetZoom(10);
+    const int32_t w = v.LogicalToScreenX(17000), h = v.LogicalToScreenY(24700);
+    v.client = SIZE{w + 10, h + 10};
+    Canvas canvas(w + 10, h + 10);
+    v.DrawPageGrid(canvas.dc, nullptr);
+    // Right edge: three black, one white; bottom edge: seven black, one white.
+    EXPECT_EQ(canvas.Map(RGB(0, 0, 0), w - 1, 0, w, 4), "#\n#\n#\n.\n");
+    EXPECT_EQ(canvas.Map(RGB(0, 0, 0), 0, h - 1, 8, h), "#######.\n");
+    EXPECT_EQ(canvas.At(w - 2, 1), RGB(255, 255, 255));
+}
+
+TEST(ListViewPaint, CellPictureOnlyFromABitmapFile)
+{
+    FakeView v;
+    v.m_images[0].pictureFromCell = 1;
+    const CellId id = v.Add(0, 0, 1000, 1000);
+    v.SetCellImage(id, 0);
+    const std::string bmp = TempPath("ok.bmp"), text = TempPath("no.bmp"), shortened = TempPath("short.bmp");
+    WriteFile(bmp, SmallBitmap());
+    WriteFile(text, "not a picture at all");
+    WriteFile(shortened, SmallBitmap().substr(0, 40));
+    CCellPaintInfo info;
+    v.SetCellText(id, bmp.c_str(), false);
+    ASSERT_TRUE(v.GetCellImage(*v.GetCell(id), &info));
+    EXPECT_EQ(info.pictureSize, 44u);
+    EXPECT_EQ(info.pictureNumber, 0);
+    std::free(const_cast<void*>(info.pictureData));
+    for (const std::string& bad : {text, shortened, TempPath("missing.bmp")}) {
+        v.SetCellText(id, bad.c_str(), false);
+        CCellPaintInfo none;
+        EXPECT_FALSE(v.GetCellImage(*v.GetCell(id), &none)) << bad;
+        EXPECT_EQ(none.pictureData, nullptr);
+        EXPECT_EQ(none.pictureNumber, -1);
+    }
+    for (const std::string& p : {bmp, text, shortened})
+        std::remove(p.c_str());
+}
+
+TEST(ListViewPaint, FreeDocumentDeletesOnlyFilesItCreated)
+{
+    const std::string mine = TempPath("made.bmp"), foreign = TempPath("user.txt");
+    WriteFile(mine, SmallBitmap());
+    WriteFile(foreign, "keep me");
+    {
+        FakeView v;
+        v.m_images[0].pictureFromCell = 1;
+        const CellId a = v.Add(0, 0, 100, 100), b = v.Add(200, 0, 300, 100);
+        v.SetCellImage(a, 0);
+        v.SetCellImage(b, 0);
+        v.SetCellText(a, mine.c_str(), false);
+        v.SetCellText(b, foreign.c_str(), false);
+        v.RegisterCreatedFile(mine.c_str());
+        v.FreeDocument(false);
+    }
+    EXPECT_FALSE(Exists(mine));
+    EXPECT_TRUE(Exists(foreign));
+    std::remove(foreign.c_str());
+}

@@ -1,0 +1,368 @@
+// The report grid: a free-form document of positioned cells on page tiles,
+// with sections, page breaks, font, colour and picture tables, a pool of
+// cell values, the selection and the undo stack. Both report windows (the
+// template designer and the computed report) derive from it.
+//
+// The window parts the model needs (client size, scroll bars, the ruler
+// window, the frame caption, invalidation) go through a few virtual
+// operations, so that the model also runs without a window.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/base/btree.h"
+#include "core/value/evalvalue.h"
+#include "ui/framework/fontinfo.h"
+#include "ui/framework/wnd.h"
+#include "ui/listview/lvtypes.h"
+#include "ui/listview/printpages.h"
+#include "ui/listview/tablelayout.h"
+#include "ui/listview/undo.h"
+
+struct CCellPaintInfo;
+
+// "HTML Format" text (UTF-8) around a fragment of code page 1251 HTML: the
+// 101-byte header with the offsets, the prefix and the tail.
+std::string MakeClipboardHtml(const std::string& fragment);
+
+class CCListView : public CGWnd {
+public:
+    static constexpr int32_t kMaxFonts = 64;
+    static constexpr int32_t kMaxColors = 256;
+    static constexpr int32_t kNoColor = 255;
+    static constexpr int32_t kMaxImages = 64;
+    static constexpr int32_t kMaxSections = 64;
+    static constexpr int32_t kScrollStep = 400;
+    static constexpr int32_t kBasePixelsPerInch = 120;
+    static constexpr UINT kRulerScrollMessage = 1127;
+    static constexpr UINT kRulerPaperMessage = 1129;
+
+    struct FontEntry {
+        CGFontInfo* font = nullptr;
+        int32_t count = 0;
+    };
+    struct ColorEntry {
+        COLORREF color = 0;
+        int32_t count = 0;
+    };
+    struct PageSettings {
+        int32_t paperType = 0;
+        int32_t dmPaper = 9;
+        int32_t copies = 1;
+        int32_t orientation = 0;
+        uint8_t savePrint = 0;
+        int32_t borders[4] = {0, 0, 0, 0};  // left, right, top, bottom
+        int32_t printerPaper = 0;
+        int32_t pagesInPrintJob = 0;
+        int32_t paperWidth = 21000;
+        int32_t paperHeight = 29700;
+        int32_t pageWidth = 30000;
+        int32_t pageHeight = 30000;
+        int32_t margins[4] = {2000, 2500, 2000, 2500};  // left, top, right, bottom
+    };
+
+    CCListView();
+    ~CCListView() override;
+
+    // ---- document (construction, reset, free) ----
+    void ResetDocument(bool clearAll, bool light);
+    void FreeDocument(bool keepFonts);
+    bool IsValidCell(CellId id) const;
+    CCell* GetCell(CellId id) const;
+    int32_t GetPageCount() const { return m_pageCount; }
+    CLVPage* GetPage(int32_t index) const { return index >= 0 && index < m_pageCount ? m_pages[index] : nullptr; }
+
+    // ---- coordinates, zoom, paper, scrolling ----
+    int32_t UnitsPerInch() const { return MetricUnitsPerInch(m_metric); }
+    void SetMetric(int32_t metric);
+    int32_t LogicalToScreenX(int32_t n) const;
+    int32_t LogicalToScreenY(int32_t n) const;
+    int32_t ScreenToLogicalX(int32_t n) const;
+    int32_t ScreenToLogicalY(int32_t n) const;
+    int32_t DocToViewX(int32_t x, bool endInclusive = false) const;
+    int32_t DocToViewY(int32_t y, bool endInclusive = false) const;
+    int32_t ViewToDocX(int32_t x) const;
+    int32_t ViewToDocY(int32_t y) const;
+    POINT DocToViewPoint(POINT p) const;
+    POINT ViewToDocPoint(POINT p) const;
+    void DocToViewRect(RECT* rect) const;
+    void ViewToDocRect(RECT* rect) const;
+    int32_t GetSectionsAt(const RECT& rect) const;
+    int32_t SnapToGrid(int32_t v) const;
+    int32_t SnapRectToGrid(RECT* rect) const;
+    SIZE GetPrintableSize() const;       // the tile: page size less margins
+    SIZE GetPrintablePaperSize() const;  // paper size less margins
+    int32_t AddPage(const RECT& rect);
+    bool GetPageRect(int32_t page, RECT* out) const;
+    bool GetPageOrigin(int32_t page, POINT* out) const;
+    bool PageIntersectsRect(int32_t page, const RECT& rect) const;
+    int32_t FindPageAt(POINT p) const;
+    int32_t FindOrAddPage(RECT* rect);
+    int32_t GetPageAbove(int32_t page) const;
+    int32_t GetPageLeft(int32_t page) const;
+    int32_t GetPageRight(int32_t page) const;
+    int32_t GetPageBelow(int32_t page) const;
+    POINT GetPageViewOrigin(int32_t page) const;
+    int32_t FindPageAtViewPoint(POINT p) const;
+    bool GetPageViewRect(int32_t page, RECT* out) const;
+    bool GetCellViewRect(CellId id, RECT* out) const;
+    void UpdateExtents(const RECT& rect);
+    void GrowExtent(bool horizontal, int32_t delta);
+    void RecalcExtents();
+    void UpdateScrollBars();
+    void OnHScroll(UINT code, int position, HWND) override;
+    void OnVScroll(UINT code, int position, HWND) override;
+    void ScrollToX(int32_t negated);
+    void ScrollToY(int32_t negated);
+    void ScrollToFocusCell();
+    void SetPaperSize(int32_t width, int32_t height);
+    void SetPaperType(int32_t type);
+    void SetOrientation(bool landscape);
+    int32_t SetZoom(int32_t zoom);
+    int32_t GetZoom() const { return m_printScale; }
+
+    // ---- cells ----
+    CellId AllocCell(int32_t page);
+    CellId AddCell(const RECT& rect);
+    void SetCellRect(CellId* id, const RECT& rect, bool redraw);
+    virtual CellId MoveCellToPage(CellId id, int32_t page);
+    void RepaginateCells();
+    void RelayoutCells();
+    void ReassignCellSections();
+    void DeleteCell(CellId id);
+    void SetCellValueNode(CellId id, const CBTreeNode* node, bool redraw);
+    void SetCellIntValue(CellId id, int32_t value, bool redraw);
+    void SetCellDoubleValue(CellId id, double value, bool redraw);
+    void SetCellDateTimeValue(CellId id, const CDateTime& value, bool redraw);
+    void SetCellText(CellId id, const char* text, bool redraw);
+    void SetCellBinaryValue(CellId id, const void* data, int32_t length, bool redraw);
+    void SetCellEvalValue(CellId id, const CEvalValue& value, bool redraw);
+    void SetCellFont(CellId id, const CGFontInfo& font);
+    void SetCellColor(CellId id, int32_t slot, COLORREF color);
+    void SetCellBorderStyle(CellId id, int32_t side, int32_t style);
+    void SetCellAlignment(CellId id, int32_t code);
+    void SetCellImage(CellId id, int32_t n);
+    void SetCellFormatIndex(CellId id, int32_t n);
+    int32_t GetCellAlignment(CellId id) const;
+    int32_t GetCellBorderStyle(CellId id, int32_t side) const;
+    int32_t GetCellFormatIndex(CellId id) const;
+    bool IsCellAutoHeight(CellId id) const;
+    int32_t GetCellFontIndex(CellId id) const;
+    bool GetCellDocRect(CellId id, RECT* out) const;
+    const CBTreeNode* GetCellValueNode(CellId id) const;
+    bool InvalidateCell(CellId id);
+    void RedrawCell(CellId id);
+    virtual void BringToFront();
+    virtual void SendToBack();
+    virtual void Cut();
+    void SetModified(bool modified);
+    bool IsModified() const { return m_modified != 0; }
+
+    // ---- sections ----
+    CString GetSectionCaption(bool vertical, const LVSection* record) const;
+    int32_t FindSectionByName(bool vertical, const char* name) const;
+    bool AddSection(LVSection& record, bool vertical);
+    int32_t InsertSection(const LVSection& record, bool vertical, int32_t current);
+    void DeleteSection(bool vertical, int32_t index);
+    int32_t GetSectionCount(bool vertical) const { return vertical ? m_vSectionCount : m_hSectionCount; }
+    const LVSection* GetSection(bool vertical, int32_t index) const;
+    void RecalcSectionPixels();
+
+    // ---- painting support ----
+    void DrawPageGrid(HDC dc, HRGN region) const;
+    void DrawGridDots(HDC dc) const;
+    void DrawPageBreaks(HDC dc, HRGN region) const;
+    void InvalidatePageBreakLine(int32_t index);
+    void SetPageBreakMarked(int32_t index, bool marked);
+    // Fills the picture of the paint info; true when it allocated a buffer
+    // the caller frees (std::free) after drawing.
+    bool GetCellImage(const CCell& cell, CCellPaintInfo* info) const;
+    int32_t GridDotSpacing() const;
+
+    // ---- printing ----
+    // Size of the page table: pages across and down.
+    void CountPrintPages(int32_t* across, int32_t* down) const;
+    bool AllocPrintPages(int32_t n);
+    void FreePrintPages();
+    // Assigns every cell (only the selected ones with selectionOnly) to a
+    // printed page by its centre; false when no page results.
+    bool PreparePrintPages(bool selectionOnly);
+    int32_t GetPrintPageCount() const { return m_printPageCount; }
+    const CLVPrintPage* GetPrintPage(int32_t number) const
+    {
+        return number >= 1 && number <= m_printPageCount ? &m_printPages[static_cast<size_t>(number - 1)] : nullptr;
+    }
+    // Draws printed page `number` (from 1) on a device of the given
+    // resolution; false for a page that does not exist.
+    bool DrawPrintPage(HDC dc, int32_t number, int32_t dpiX, int32_t dpiY, bool preview);
+    void DrawPageFrame(HDC dc, const RECT& frame, const CLVPrintPage& page, int32_t dpiX) const;
+    // Hooks of the computed report window around a page's cells (header and
+    // footer work); the second pass is the band beside the margin.
+    virtual void BeginPrintPage(HDC, const CLVPrintPage&, int32_t, bool) {}
+    virtual void EndPrintPage(HDC, const CLVPrintPage&, int32_t, bool) {}
+    // The print command: the failure text while printing is not connected.
+    virtual const char* PrintReport();
+    CString m_previewStatus;  // "Страница n из m" of the last preview page
+
+    // ---- table layout and HTML ----
+    bool BuildColumnLayout(LVBandList& columns, bool selectionOnly, int32_t originX) const;
+    bool BuildRowLayout(LVBandList& rows, bool selectionOnly, int32_t originY, bool uniform) const;
+    // The document (a page with its head) or the selected cells (a table
+    // fragment) as HTML into out; false with an empty text when the user
+    // cancels the large-report question or the output cannot be written.
+    // Output beyond 1,000,000 characters spills into `file` (a temporary
+    // file when none is given).
+    bool WriteHtml(std::string& out, bool selectionOnly, std::FILE* file, bool* uniformUsed = nullptr);
+    // More than 10,000 cells: IDYES for the uniform row layout, IDNO for
+    // the exact one, IDCANCEL to stop. No prompts answers IDNO.
+    virtual int AskLargeExport();
+    // The window's background, for cells without a background colour.
+    virtual COLORREF WindowBackground() const;
+
+    // ---- selection and commands on it ----
+    void SelectCell(CellId id, bool countOnly, bool silent);
+    void DeselectCell(CellId id, bool countOnly);
+    bool AddToSelectionList(CellId id);
+    void ClearSelection(CellId keep = kNoCell);
+    void SelectAll();
+    virtual void SelectAllCmd() { SelectAll(); }
+    bool IsCellSelected(CellId id) const;
+    bool HasMultiSelection() const { return m_selCount > 1; }
+    int32_t CountMarkedPageBreaks() const;
+    void SetFocusCell(CellId id);
+    CellId GetFocusCell() const { return m_focus; }
+    void UnmarkPageBreaksExcept(int32_t index);
+    void DeleteSelection();
+    void AlignSelectedCells(int32_t type);
+    void EqualizeSelectedCells(int32_t type);
+    void ColorSelection(int32_t command, COLORREF color);
+    int32_t GetSelectionCount() const { return m_selCount; }
+    CellId GetSelected(int32_t i) const { return i >= 0 && i < m_selCount ? m_selection[i] : kNoCell; }
+
+    // ---- undo ----
+    bool PushUndo();
+    bool Undo();
+    bool Redo();
+    void RestoreSnapshot(const LVUndoSnapshot& snapshot);
+    LVUndoStack& UndoStack() { return m_undo; }
+
+    // ---- operations the report windows override ----
+    virtual bool ShowCellMenu(CellId) { return false; }
+    virtual bool ShowSectionMenu(int, int) { return false; }
+    virtual void OnCellSelected(CellId) {}
+    virtual void OnCellDeselected(CellId) {}
+    virtual void OnSectionInserted(bool, int32_t) {}
+    virtual void OnSectionDeleted(bool, int32_t) {}
+    virtual void OnCellChanged(CellId) {}
+    virtual bool IsReadOnly() const { return m_designMode != 0; }
+    virtual void* GetDataFormat(int32_t) { return nullptr; }
+    // ---- clipboard ----
+    // Copies the selected cells as the private cell block, CF_TEXT and
+    // "HTML Format"; false when nothing could be copied.
+    virtual bool CopyToClipboard();
+    // Pastes the private cell block; false when none is offered or the
+    // clipboard cannot be opened.
+    virtual bool Paste();
+    bool RegisterCellClipboardFormat();
+    // The private block's bytes for the selection, and the block size the
+    // copy allocates for it.
+    std::string BuildCellClipBlock(size_t* blockSize) const;
+    // One line per row band from document top 0, cells separated by tabs.
+    std::string BuildClipboardText() const;
+    // Adds the cells of a block, each moved by (dx, dy), and selects them.
+    // Every count, index and text is checked against the block: a bad
+    // header gives -1, a record running past the end stops the paste, a
+    // font index outside the block's fonts gives font 0 and a colour index
+    // outside its colours no colour. The number of cells pasted.
+    int32_t PasteCellBlock(const uint8_t* data, size_t size, int32_t dx, int32_t dy);
+
+    // ---- window parts (overridden by a view without a window) ----
+    virtual SIZE ViewClientSize() const;
+    virtual void ApplyScrollBar(int bar, int32_t maximum, int32_t page, int32_t position, bool show);
+    virtual void SendToRuler(UINT message, const int32_t pair[2]);
+    virtual void SetFrameCaption(const char* text);
+    virtual void InvalidateClientRect(const RECT* rect, bool erase);
+    virtual void UpdateView();
+
+    // ---- document fields (the report windows fill them) ----
+    CString m_documentName;
+    CString m_templateFile;
+    CString m_templateSheet;
+    CString m_captionPrefix;
+    CellId m_focus = kNoCell;
+    int32_t m_scrollX = 0, m_scrollY = 0;
+    int32_t m_hScrollMax = 0, m_hScrollPage = 0, m_vScrollMax = 0, m_vScrollPage = 0;
+    int32_t m_docWidth = 0, m_docHeight = 0;
+    int32_t m_maxCellWidth = 0, m_maxCellHeight = 0;
+    uint8_t m_modified = 0;
+    uint8_t m_captionUpdates = 1;
+    int32_t m_cellsAllocated = 0;
+    uint8_t m_designMode = 0;
+    uint8_t m_hBarShown = 0, m_vBarShown = 0;
+    uint8_t m_redrawSuspended = 0;
+    int32_t m_metric = 1;
+    int32_t m_zoomX = kBasePixelsPerInch, m_zoomY = kBasePixelsPerInch;
+    int32_t m_gridStep = 100;
+    int32_t m_showGrid = 0;
+    int32_t m_stripHeight = 381;
+    int32_t m_printScale = 100;
+    int32_t m_savedZoom = 100;
+    int32_t m_pagesAcross = 0, m_pagesDown = 0;
+    uint8_t m_scaledPrinting = 0;
+    uint8_t m_fitToPages = 0;
+    int32_t m_fontCount = 0;
+    FontEntry m_fonts[kMaxFonts];
+    int32_t m_colorCount = 0;
+    ColorEntry m_colors[kMaxColors];
+    LVImage m_images[kMaxImages];
+    LVSection m_vSections[kMaxSections];
+    int32_t m_vSectionCount = 0;
+    LVSection m_hSections[kMaxSections];
+    int32_t m_hSectionCount = 0;
+    LVPageBreakList m_pageBreaks;
+    CBTree* m_valuePool = nullptr;
+    PageSettings m_page;
+    PageSettings m_savedPage;
+    uint8_t m_printAsPicture = 0;
+    uint8_t m_noPrompts = 0;
+    UINT m_printSetupMessage = 0;
+    CGFontInfo m_captionFont;
+    HWND m_ruler = nullptr;  // the ruler window of a report window, when it has one
+
+    // Picture files this window wrote for picture cells; FreeDocument deletes
+    // these and no other file a cell names.
+    void RegisterCreatedFile(const char* path);
+    bool IsCreatedFile(const char* path) const;
+
+protected:
+    // Adds or reuses a pool node for the key; null when memory runs out.
+    const CBTreeNode* PoolValue(int32_t type, const void* data, int32_t size);
+    void ReleaseFont(int32_t index);
+    void ReleaseColor(int32_t index);
+    int32_t SectionStrips(bool vertical, int32_t position, bool endInclusive) const;
+    int32_t ViewToDoc(bool vertical, int32_t client) const;
+    void FreePages();
+    bool RebuildPages(const LVUndoSnapshot& snapshot);
+    void MoveCellsAfterSection(bool vertical, int32_t index, int32_t delta);
+    // Each selected cell to the end (front) or the start (back) of its page.
+    void MoveSelectedInPages(bool toFront);
+    // Scroll codes (SB_*) of both bars.
+    void HandleScroll(bool horizontal, UINT code, int position);
+
+    CLVPage** m_pages = nullptr;
+    int32_t m_pageCount = 0;
+    int32_t m_pageCapacity = 0;
+    CellId* m_selection = nullptr;
+    int32_t m_selCount = 0;
+    int32_t m_selCapacity = 0;
+    LVUndoStack m_undo;
+    std::vector<std::string> m_createdFiles;
+    std::vector<CLVPrintPage> m_printPages;
+    UINT m_cellFormat = 0;
+    int32_t m_printPageCount = 0;
+
+    friend class LVUndoStack;
+};

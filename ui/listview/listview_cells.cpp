@@ -1,0 +1,489 @@
+// Cell operations of the grid: creating, placing, values, fonts, colours,
+// borders, order within a page, and the modified mark.
+#include <algorithm>
+#include <cstring>
+
+#include "core/base/binary.h"
+#include "ui/listview/listview.h"
+
+CellId CCListView::AllocCell(int32_t page)
+{
+    if (page < 0 || page >= m_pageCount)
+        return 0xFFFF;
+    const int32_t index = m_pages[page]->TakeFreeCell();
+    if (index < 0)
+        return kNoCell;
+    ++m_cellsAllocated;
+    return MakeCellId(page, index);
+}
+
+CellId CCListView::AddCell(const RECT& rectangle)
+{
+    RECT rect = rectangle;
+    const int32_t page = FindOrAddPage(&rect);
+    CellId id = page >= 0 ? AllocCell(page) : kNoCell;
+    if (CCell* cell = GetCell(id)) {
+        SnapRectToGrid(&rect);
+        UpdateExtents(rect);
+        cell->SetRect(&rect);
+        cell->SetAnchors(GetSectionsAt(rect));
+    }
+    SetModified(true);
+    return id;
+}
+
+void CCListView::SetCellRect(CellId* id, const RECT& rectangle, bool redraw)
+{
+    CCell* cell = GetCell(*id);
+    if (!cell)
+        return;
+    RECT rect{std::min(rectangle.left, rectangle.right), std::min(rectangle.top, rectangle.bottom),
+              std::max(rectangle.left, rectangle.right), std::max(rectangle.top, rectangle.bottom)};
+    if (rect.left >= 0 && rect.top >= 0) {
+        const int32_t page = FindOrAddPage(&rect);
+        cell = GetCell(*id);  // the page array may have moved
+        cell->SetRect(&rect);
+        cell->SetAnchors(GetSectionsAt(rect));
+        if (page >= 0 && page != CellPage(*id))
+            *id = MoveCellToPage(*id, page);
+        UpdateExtents(rect);
+    }
+    if (redraw && GetSafeHwnd() && IsWindowVisible(GetSafeHwnd())) {
+        UpdateScrollBars();
+        RedrawCell(*id);
+    } else {
+        InvalidateCell(*id);
+    }
+    OnCellChanged(*id);
+    SetModified(true);
+}
+
+CellId CCListView::MoveCellToPage(CellId id, int32_t page)
+{
+    if (!IsValidCell(id) || page == CellPage(id) || page < 0 || page >= m_pageCount)
+        return id;
+    const int32_t index = m_pages[page]->TakeFreeCell();
+    if (index < 0)
+        return id;
+    ++m_cellsAllocated;
+    MoveCellRecord(m_pages[page]->m_cells[index], m_pages[CellPage(id)]->m_cells[CellIndex(id)]);
+    SetModified(true);
+    return MakeCellId(page, index);
+}
+
+void CCListView::RepaginateCells()
+{
+    for (int32_t p = 0; p < m_pageCount; ++p) {
+        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
+            const CCell& cell = m_pages[p]->m_cells[i];
+            if (cell.IsEmpty())
+                continue;
+            RECT r;
+            cell.GetRect(&r);
+            const RECT& page = m_pages[p]->m_rect;
+            if (r.left >= page.left && r.top >= page.top && r.right <= page.right && r.bottom <= page.bottom)
+                continue;
+            const int32_t target = FindOrAddPage(&r);
+            if (target >= 0 && target != p)
+                MoveCellToPage(MakeCellId(p, i), target);
+        }
+    }
+}
+
+void CCListView::RelayoutCells()
+{
+    for (int32_t p = 0; p < m_pageCount; ++p) {
+        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
+            if (m_pages[p]->m_cells[i].IsEmpty())
+                continue;
+            CellId id = MakeCellId(p, i);
+            InvalidateCell(id);
+            RECT r;
+            m_pages[p]->m_cells[i].GetRect(&r);
+            SetCellRect(&id, r, false);
+            InvalidateCell(id);
+        }
+    }
+    UpdateView();
+}
+
+void CCListView::ReassignCellSections()
+{
+    for (int32_t p = 0; p < m_pageCount; ++p) {
+        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
+            CCell& cell = m_pages[p]->m_cells[i];
+            if (cell.IsEmpty())
+                continue;
+            RECT r;
+            cell.GetRect(&r);
+            cell.SetAnchors(GetSectionsAt(r));
+        }
+    }
+}
+
+void CCListView::DeleteCell(CellId id)
+{
+    CCell* cell = GetCell(id);
+    if (!cell)
+        return;
+    InvalidateCell(id);
+    cell->FreeExtList();
+    cell->Clear();
+    SetModified(true);
+}
+
+// ---- values ----
+
+const CBTreeNode* CCListView::PoolValue(int32_t type, const void* data, int32_t size)
+{
+    if (!m_valuePool)
+        m_valuePool = new CBTree;
+    CBTreeNode key;
+    key.type = type;
+    key.data = const_cast<void*>(data);
+    key.size = size;
+    const CBTreeNode* node = m_valuePool->Insert(&key);
+    key.data = nullptr;
+    return node;
+}
+
+void CCListView::SetCellValueNode(CellId id, const CBTreeNode* node, bool redraw)
+{
+    CCell* cell = GetCell(id);
+    if (!cell)
+        return;
+    cell->SetContent(node);
+    if (redraw)
+        RedrawCell(id);
+    SetModified(true);
+}
+
+void CCListView::SetCellIntValue(CellId id, int32_t value, bool redraw)
+{
+    if (IsValidCell(id))
+        SetCellValueNode(id, PoolValue(CBTreeNode::kInt, &value, sizeof(value)), redraw);
+}
+
+void CCListView::SetCellDoubleValue(CellId id, double value, bool redraw)
+{
+    if (IsValidCell(id))
+        SetCellValueNode(id, PoolValue(CBTreeNode::kDouble, &value, sizeof(value)), redraw);
+}
+
+void CCListView::SetCellDateTimeValue(CellId id, const CDateTime& value, bool redraw)
+{
+    if (IsValidCell(id))
+        SetCellValueNode(id, PoolValue(CBTreeNode::kDateTime, &value, sizeof(value)), redraw);
+}
+
+void CCListView::SetCellText(CellId id, const char* text, bool redraw)
+{
+    if (!IsValidCell(id))
+        return;
+    if (!text)
+        text = "";
+    SetCellValueNode(id, PoolValue(CBTreeNode::kText, text, static_cast<int32_t>(std::strlen(text)) + 1), redraw);
+}
+
+void CCListView::SetCellBinaryValue(CellId id, const void* data, int32_t length, bool redraw)
+{
+    if (IsValidCell(id))
+        SetCellValueNode(id, PoolValue(CBTreeNode::kBinary, data, length), redraw);
+}
+
+void CCListView::SetCellEvalValue(CellId id, const CEvalValue& value, bool redraw)
+{
+    if (!IsValidCell(id))
+        return;
+    switch (value.GetType()) {
+    case kEvalShort:
+    case kEvalLong:
+    case kEvalLogical:
+    case kEvalChar:
+    case kEvalByte: SetCellIntValue(id, value.GetInt(), redraw); break;
+    case kEvalFloat:
+    case kEvalDouble: SetCellDoubleValue(id, value.GetDouble(), redraw); break;
+    case kEvalDate: SetCellDateTimeValue(id, value.GetDate(), redraw); break;
+    case kEvalString: {
+        CString text;
+        value.Format(text, 8);
+        SetCellText(id, text, redraw);
+        break;
+    }
+    case kEvalBinary: {
+        const CBinary* data = value.GetBinary();
+        if (data && data->GetLength() > 0)
+            SetCellBinaryValue(id, data->GetData(), data->GetLength(), redraw);
+        else
+            SetCellIntValue(id, 0, redraw);
+        break;
+    }
+    default: SetCellText(id, "", redraw); break;
+    }
+}
+
+// ---- fonts and colours ----
+
+void CCListView::ReleaseFont(int32_t index)
+{
+    if (index <= 0 || index >= kMaxFonts || m_fonts[index].count <= 0)
+        return;
+    if (--m_fonts[index].count == 0) {
+        delete m_fonts[index].font;
+        m_fonts[index].font = nullptr;
+    }
+}
+
+void CCListView::SetCellFont(CellId id, const CGFontInfo& font)
+{
+    CCell* cell = GetCell(id);
+    if (!cell)
+        return;
+    SetModified(true);
+    ReleaseFont(cell->GetFontIndex());
+    int32_t freeEntry = -1;
+    const int32_t last = std::min(m_fontCount, kMaxFonts) - 1;
+    for (int32_t i = last; i >= 0; --i) {
+        if (m_fonts[i].font && m_fonts[i].count > 0) {
+            if (m_fonts[i].font->IsSameFont(font)) {
+                ++m_fonts[i].count;
+                cell->SetFontIndex(i);
+                return;
+            }
+        } else if (i > 0) {
+            freeEntry = i;
+        }
+    }
+    int32_t index = freeEntry;
+    if (index < 0) {
+        index = std::min(m_fontCount, kMaxFonts - 1);
+        if (m_fontCount < kMaxFonts)
+            ++m_fontCount;
+    }
+    FontEntry& entry = m_fonts[index];
+    if (!entry.font || entry.count == 0) {
+        delete entry.font;
+        entry.font = new CGFontInfo;
+    }
+    entry.font->CopyFrom(font);
+    ++entry.count;
+    cell->SetFontIndex(index);
+}
+
+void CCListView::ReleaseColor(int32_t index)
+{
+    if (index <= 0 || index >= kNoColor || m_colors[index].count <= 0)
+        return;
+    if (--m_colors[index].count == 0)
+        m_colors[index].color = static_cast<COLORREF>(-1);
+}
+
+void CCListView::SetCellColor(CellId id, int32_t slot, COLORREF color)
+{
+    CCell* cell = GetCell(id);
+    if (!cell || slot < 0 || slot > 5)
+        return;
+    SetModified(true);
+    const int32_t old = cell->GetColorIndex(slot);
+    if (old != 0 && old != kNoColor) {
+        cell->SetColorIndex(slot, 0);
+        ReleaseColor(old);
+    }
+    if (color == static_cast<COLORREF>(-1)) {
+        cell->SetColorIndex(slot, kNoColor);
+        return;
+    }
+    int32_t freeEntry = -1;
+    const int32_t last = std::min(m_colorCount, kMaxColors) - 1;
+    for (int32_t i = last; i >= 0; --i) {
+        if (m_colors[i].count > 0) {
+            if (m_colors[i].color == color) {
+                ++m_colors[i].count;
+                cell->SetColorIndex(slot, i);
+                return;
+            }
+        } else if (i > 0 && i < kNoColor) {
+            freeEntry = i;
+        }
+    }
+    int32_t index = freeEntry;
+    if (index < 0) {
+        index = std::min(m_colorCount, kMaxColors - 1);
+        if (m_colorCount < kMaxColors)
+            ++m_colorCount;
+    }
+    ++m_colors[index].count;
+    m_colors[index].color = color;
+    cell->SetColorIndex(slot, index);
+}
+
+// ---- other attributes and readers ----
+
+void CCListView::SetCellBorderStyle(CellId id, int32_t side, int32_t style)
+{
+    if (CCell* cell = GetCell(id)) {
+        cell->SetBorderStyle(side, style);
+        SetModified(true);
+    }
+}
+
+void CCListView::SetCellAlignment(CellId id, int32_t code)
+{
+    if (CCell* cell = GetCell(id)) {
+        cell->SetAlignment(code);
+        RedrawCell(id);
+        SetModified(true);
+    }
+}
+
+void CCListView::SetCellImage(CellId id, int32_t n)
+{
+    if (CCell* cell = GetCell(id)) {
+        SetModified(true);
+        cell->SetPictureIndex(n >= 0 && n < kMaxImages ? n + 1 : 0);
+    }
+}
+
+void CCListView::SetCellFormatIndex(CellId id, int32_t n)
+{
+    if (CCell* cell = GetCell(id)) {
+        cell->m_flags = (cell->m_flags & ~0x7Fu) | (static_cast<uint32_t>(n) & 0x7F);
+        SetModified(true);
+    }
+}
+
+int32_t CCListView::GetCellAlignment(CellId id) const
+{
+    const CCell* cell = GetCell(id);
+    return cell ? cell->GetAlignment() : 0;
+}
+
+int32_t CCListView::GetCellBorderStyle(CellId id, int32_t side) const
+{
+    const CCell* cell = GetCell(id);
+    return cell ? cell->GetBorderStyle(side) : 0;
+}
+
+int32_t CCListView::GetCellFormatIndex(CellId id) const
+{
+    const CCell* cell = GetCell(id);
+    return cell ? static_cast<int32_t>(cell->m_flags & 0x7F) : 0;
+}
+
+bool CCListView::IsCellAutoHeight(CellId id) const
+{
+    const CCell* cell = GetCell(id);
+    return cell && (cell->m_flags & 0x80) != 0;
+}
+
+int32_t CCListView::GetCellFontIndex(CellId id) const
+{
+    const CCell* cell = GetCell(id);
+    return cell ? cell->GetFontIndex() : 0;
+}
+
+bool CCListView::GetCellDocRect(CellId id, RECT* out) const
+{
+    const CCell* cell = GetCell(id);
+    if (!cell)
+        return false;
+    cell->GetRect(out);
+    return true;
+}
+
+const CBTreeNode* CCListView::GetCellValueNode(CellId id) const
+{
+    const CCell* cell = GetCell(id);
+    return cell ? cell->GetContent() : nullptr;
+}
+
+bool CCListView::InvalidateCell(CellId id)
+{
+    RECT r;
+    if (!IsValidCell(id) || !GetCellViewRect(id, &r))
+        return false;
+    CCell* cell = GetCell(id);
+    cell->GetRect(&r);
+    DocToViewRect(&r);
+    InflateRect(&r, 4, 4);
+    InvalidateClientRect(&r, false);
+    return true;
+}
+
+void CCListView::RedrawCell(CellId id)
+{
+    if (InvalidateCell(id))
+        UpdateView();
+}
+
+// ---- order within a page ----
+
+void CCListView::MoveSelectedInPages(bool toFront)
+{
+    m_captionUpdates = 0;
+    for (int32_t s = 0; s < m_selCount; ++s) {
+        const CellId id = m_selection[s];
+        if (!IsValidCell(id))
+            continue;
+        const int32_t pageIndex = CellPage(id);
+        CLVPage* page = m_pages[pageIndex];
+        const int32_t a = CellIndex(id), target = toFront ? page->m_count - 1 : 0;
+        CCell held;
+        MoveCellRecord(held, page->m_cells[a]);
+        if (toFront)
+            for (int32_t i = a; i < target; ++i)
+                MoveCellRecord(page->m_cells[i], page->m_cells[i + 1]);
+        else
+            for (int32_t i = a; i > 0; --i)
+                MoveCellRecord(page->m_cells[i], page->m_cells[i - 1]);
+        MoveCellRecord(page->m_cells[target], held);
+        const CellId moved = MakeCellId(pageIndex, target);
+        InvalidateCell(moved);
+        // The other entries of the page follow the records that moved.
+        for (int32_t t = 0; t < m_selCount; ++t) {
+            if (t == s || CellPage(m_selection[t]) != pageIndex)
+                continue;
+            const int32_t index = CellIndex(m_selection[t]);
+            if (toFront && index > a)
+                m_selection[t] = MakeCellId(pageIndex, index - 1);
+            else if (!toFront && index <= a)
+                m_selection[t] = MakeCellId(pageIndex, index + 1);
+        }
+        m_selection[s] = moved;
+    }
+    m_captionUpdates = 1;
+    SetModified(true);
+    if (m_selCount > 0)
+        UpdateView();
+}
+
+void CCListView::BringToFront()
+{
+    MoveSelectedInPages(true);
+}
+
+void CCListView::SendToBack()
+{
+    MoveSelectedInPages(false);
+}
+
+void CCListView::Cut()
+{
+    CopyToClipboard();
+    for (int32_t i = 0; i < m_selCount; ++i)
+        DeleteCell(m_selection[i]);
+    ClearSelection();
+}
+
+void CCListView::SetModified(bool modified)
+{
+    m_modified = modified ? 1 : 0;
+    if (!m_captionUpdates)
+        return;
+    CString caption = m_captionPrefix;
+    caption += ": ";
+    caption += m_documentName;
+    if (modified)
+        caption += " *";
+    SetFrameCaption(caption);
+}
