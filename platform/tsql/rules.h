@@ -66,8 +66,8 @@ void RenderIfElse(Tokens& tokens);
 // #name and ##name (temporary tables) -> "#name"; CREATE TABLE #name and
 // SELECT ... INTO #name make a TEMP table (CREATE with datetime as timestamp,
 // '' as its default the base date 1900-01-01, bit as smallint, '' as a bit
-// or integer default 0, varchar(max) as text and IDENTITY(1,1) as an
-// identity column), and an INSERT INTO #name reads 'dd/mm/yyyy  hh:mm:ss'
+// or integer default 0 and varchar(max) as text; IDENTITY is the rule of
+// its own), and an INSERT INTO #name reads 'dd/mm/yyyy  hh:mm:ss'
 // dates day first. A ##name, which several connections share, becomes an
 // ordinary table of that name.
 void RenderTempTables(Tokens& tokens);
