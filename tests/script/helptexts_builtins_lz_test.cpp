@@ -17,9 +17,10 @@ namespace {
 
 // Built-ins without help rows, and the spellings whose row is written
 // differently or missing.
-const std::set<std::string> kWithoutRows = {"ANALITNAME", "BSSALDO", "BSTURNOVER", "DECODEBS",
+const std::set<std::string> kWithoutRows = {"ANALITNAME", "BSSALDO",       "BSTURNOVER", "DECODEBS",
                                             "SUBTOTAL",   "TABLEDOWNLOAD", "TEXT"};
-const char kLatinMin[] = "M" "ИН";  // Latin M, Cyrillic И and Н
+const char kLatinMin[] = "M"
+                         "ИН";  // Latin M, Cyrillic И and Н
 
 bool InHalf(const BuiltinNameRow& row)
 {
@@ -76,8 +77,8 @@ TEST(BuiltinHelpRowsLZTest, OneRowPerSpellingOfTheHalf)
     for (const std::string& name : names)
         EXPECT_EQ(expected.count(name), 1u) << name;
 
-    for (const char* absent : {"TEXT", "ТЕКСТ", "SUBTOTAL", "ПОДИТОГ", "TABLEDOWNLOAD", "ТАБЛИЦАВЫГРУЗИТЬ", "МИН",
-                               "ЗАМЕНИТЬР"})
+    for (const char* absent :
+         {"TEXT", "ТЕКСТ", "SUBTOTAL", "ПОДИТОГ", "TABLEDOWNLOAD", "ТАБЛИЦАВЫГРУЗИТЬ", "МИН", "ЗАМЕНИТЬР"})
         EXPECT_EQ(names.count(absent), 0u) << absent;
     EXPECT_EQ(names.count("STRTRANC"), 1u);
     EXPECT_EQ(names.count(kLatinMin), 1u);
