@@ -167,6 +167,8 @@ TEST(BuiltinHelpRowsLZTest, TextsFollowTheHelpLayout)
 
 TEST(BuiltinHelpRowsLZTest, TheEditorFindsTheRowsInTheJoinedTable)
 {
+    // Both halves and the statements: 465 rows before the end row.
+    EXPECT_EQ(HelpRowCount(), 465);
     const HelpRow* str = FindHelpRow("строка");
     ASSERT_NE(str, nullptr);
     EXPECT_EQ(std::string(str->signature).rfind("СТРОКА(Число [, Длина= 10", 0), 0u);
