@@ -178,6 +178,12 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
             }
             continue;
         }
+        // An assignment whose value the next ";" drops is done in place
+        // through the caches, without a temporary on the stack.
+        const Kind kind = item.node->kind;
+        if ((kind == Kind::kAssign || kind == Kind::kCompound || kind == Kind::kIncrement) && i + 1 < count &&
+            !block->items[i + 1].node && !block->items[i + 1].last && FastAssign(item.node, nullptr))
+            continue;
         switch (Push(item.node)) {
         case kOk:
         case kNothing: break;

@@ -364,6 +364,31 @@ TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
         ExpectSame(kSetup, script);
 }
 
+// Assignments between ";" whose values nobody reads, among other items:
+// the last one of a program gives the program's value, the others none.
+TEST(InterpTreeTest, AssignmentsWhoseValuesAreDropped)
+{
+    const char* const scripts[] = {
+        "x = 1; y = 2; x + y",
+        "x = 1; y = 2;",
+        "x = 1; y = 2",
+        "x = 1; x += x; x *= 2.5; x",
+        "x = a; x++; x--; x++; x",
+        "s2 = s; s2 += 'cd'; s2 += 5; s2",
+        "t2 = t; t2 += 60; t2",
+        "q[0] = 1; q[1] = q[0] + 1; q[5] = 2.5; q[1] + q[5]",
+        "w[1] = 9; w[1] += w[1]; w[2] += 'y'; w[1]",
+        "z = nosuch; 5",
+        "v[-1] = 1; 5",
+        "i = 0; j = 0; WHILE (i < 6) { i += 1; IF (i % 2 == 0) CONTINUE; j += i; } j",
+        "FOR (i = 0; i < 4; i += 1) { q[i] = i * 2; k = q[i]; k -= 1; } k",
+        "FOR (i = 0; i < 3; i += 1) { x = i; y = x + 0.5; } y",
+        "n = 0; FOR (i = 0; i < 5; i += 1) { n += i; x = g; } n",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
 TEST(InterpTreeTest, TextsJoinedWithTextsAndNumbers)
 {
     const char* const scripts[] = {
