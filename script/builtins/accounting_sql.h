@@ -32,7 +32,7 @@ bool AccountingQuery(CEvaluate& evaluator, const CString& sql, const char* field
 // names the code. False when the query call fails.
 bool ReadJournalLevel(CEvaluate& evaluator, const CString& levelCode, CString* level);
 
-// The currency factor R of the sum expressions: the specification's rate
+// The currency factor R of the sum expressions: the account text's rate
 // when its currency is the main currency (_MCUR) and the rate is above 0,
 // otherwise "1".
 CString CurrencyFactor(CEvaluate& evaluator, const CAccountSpec& spec);

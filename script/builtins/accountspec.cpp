@@ -1,6 +1,6 @@
-// The account specification decoder. The fragments are byte for byte what
+// the account text decoder. The fragments are byte for byte what
 // the accounting statements and the scripts that splice them expect,
-// spacing included; every value taken from the specification that lands
+// spacing included; every value taken from the account text that lands
 // between apostrophes has its apostrophes doubled.
 #include "script/builtins/accountspec.h"
 

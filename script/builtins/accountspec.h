@@ -1,4 +1,4 @@
-// The account specification of the accounting built-ins: a short text such
+// The account text of the accounting built-ins: a short text such
 // as "BS 41.01, 42:ANALIT ТОВ 123:LEVEL 2:CUR USD 75.5" decoded into ready
 // T-SQL fragments over the posting register (debit and credit columns) and
 // the balance registers (saldo columns). Pure text work: nothing here runs
@@ -39,7 +39,7 @@ struct CAccountSpec {
     bool noAnalytics = true;  // no analytic item was decoded
 };
 
-// Decodes a specification text; never fails.
+// Decodes an account text; never fails.
 void DecodeAccountSpec(const char* text, CAccountSpec* out);
 
 // The section keyword at text[*pos]: its kind, and *pos past the keyword

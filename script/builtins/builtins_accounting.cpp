@@ -1,5 +1,5 @@
 // Accounting built-ins: DECODEBS publishes the fragments of an account
-// specification as script variables, ANALITNAME names the object of an
+// account text as script variables, ANALITNAME names the object of an
 // analytic code. BSSALDO and BSTURNOVER live in builtins_accounting_*.cpp.
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
@@ -25,7 +25,7 @@ bool ReturnText(CEvaluate& evaluator, CEvalValue** slot, const CString& text)
     return true;
 }
 
-// DECODEBS(specification): "" and nine variables with the fragments. The
+// DECODEBS(account text): "" and nine variables with the fragments. The
 // two expression variables are crossed against their names: the one ending
 // in КРЕДИТ holds the debit columns, the one ending in ДЕБЕТ the credit
 // columns, as the scripts that read them expect.

@@ -238,7 +238,7 @@ bool ComputeAccountSaldo(CEvaluate& evaluator, const SaldoRequest& request, CEva
 
 }  // namespace
 
-// BSSALDO(specification [, date [, debit side [, detail mode [, database
+// BSSALDO(account text [, date [, debit side [, detail mode [, database
 // [, table mode [, analytic type]]]]]]).
 bool funcBSSALDO(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {

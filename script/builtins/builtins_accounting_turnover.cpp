@@ -118,7 +118,7 @@ bool ComputeAccountTurnover(CEvaluate& evaluator, TurnoverRequest request, CEval
 
 }  // namespace
 
-// BSTURNOVER(specification [, first day [, last day [, debit side [,
+// BSTURNOVER(account text [, first day [, last day [, debit side [,
 // database [, table mode [, analytic type]]]]]]).
 bool funcBSTURNOVER(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {

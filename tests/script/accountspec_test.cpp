@@ -1,4 +1,4 @@
-// The account specification decoder, fragment by fragment and byte for byte.
+// the account text decoder, fragment by fragment and byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
