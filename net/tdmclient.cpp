@@ -778,7 +778,8 @@ void CTDMClient::ExecuteRequest(CTDMPacket request)
         if (ready && !wasOpen)
             LoadOwnBranchCode(true, true);
         if (!ready) {
-            fail(kTdmDbErrorText + CDatabase::GetLastErrorText(m_database));
+            // A failed connect leaves no connection to ask for the reason.
+            fail(kTdmDbErrorText + (m_database ? CDatabase::GetLastErrorText(m_database) : ConnectErrorText()));
         } else if (request.m_kind == kTdmSqlRequest) {
             const CString sql = request.GetDataText();
             Message("Получен SQL запрос " + sql);

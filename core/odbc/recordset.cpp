@@ -323,20 +323,27 @@ bool CRecordset::DescribeColumns()
 {
     SQLSMALLINT columns = 0;
     SQLRETURN rc;
+    // SQL_NO_DATA from the execute: an UPDATE or DELETE that touched no row.
+    // Its result has nothing to describe (drivers report its RETURNING
+    // columns but fail to describe them); a later result of a batch may.
+    bool noResult = m_lastReturn == SQL_NO_DATA;
     for (;;) {
-        do
-            rc = SQLNumResultCols(m_hstmt, &columns);
-        while (rc == SQL_STILL_EXECUTING);
-        if (!Check(rc))
-            return false;
-        if (columns > 0)
-            break;
+        if (!noResult) {
+            do
+                rc = SQLNumResultCols(m_hstmt, &columns);
+            while (rc == SQL_STILL_EXECUTING);
+            if (!Check(rc))
+                return false;
+            if (columns > 0)
+                break;
+        }
         // Counts of earlier statements of a batch must not hide the rows.
         do
             rc = SQLMoreResults(m_hstmt);
         while (rc == SQL_STILL_EXECUTING);
         if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
             break;
+        noResult = false;
     }
     if (!m_columns.empty())
         return false;

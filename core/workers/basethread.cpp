@@ -119,14 +119,18 @@ bool CBaseThread::WaitForStop(DWORD ms)
 
 // --- connecting with a time limit ---
 
-CDatabase* ConnectDatabase(const char* serviceName, const char* logFileName, const char* connect, DWORD timeoutMs)
+CDatabase* ConnectDatabase(const char* serviceName, const char* logFileName, const char* connect, DWORD timeoutMs,
+                           CString* reason)
 {
     const CString prefix = LogTimeStamp() + " Ошибка: ";
-    if (!connect || !*connect) {
-        WriteErrorLog(nullptr, logFileName, "", serviceName,
-                      prefix + "Не указана информация для подключения к серверу базы данных", "E204");
+    auto failed = [&](const CString& text) {
+        if (reason)
+            *reason = text.GetText() + (text.GetText()[0] == ' ');
+        WriteErrorLog(nullptr, logFileName, "", serviceName, prefix + text, "E204");
         return nullptr;
-    }
+    };
+    if (!connect || !*connect)
+        return failed("Не указана информация для подключения к серверу базы данных");
     auto job = std::make_shared<ConnectJob>();
     if (!job->succeeded || !job->failed)
         return nullptr;
@@ -137,9 +141,7 @@ CDatabase* ConnectDatabase(const char* serviceName, const char* logFileName, con
     HANDLE thread = CreateThread(nullptr, 0, &ConnectThreadProc, parameter, 0, nullptr);
     if (!thread) {
         delete parameter;
-        WriteErrorLog(nullptr, logFileName, "", serviceName,
-                      prefix + " Ошибка соединения с сервером (" + job->database->GetErrorText() + ")", "E204");
-        return nullptr;
+        return failed(" Ошибка соединения с сервером (" + job->database->GetErrorText() + ")");
     }
     const HANDLE events[2] = {job->succeeded, job->failed};
     const DWORD rc = WaitForMultipleObjects(2, events, FALSE, timeoutMs);
@@ -151,13 +153,11 @@ CDatabase* ConnectDatabase(const char* serviceName, const char* logFileName, con
     } else if (rc == WAIT_OBJECT_0 + 1) {
         const CString error = CDatabase::GetLastErrorText(job->database.get());
         job->database.reset();
-        WriteErrorLog(nullptr, logFileName, "", serviceName, prefix + " Ошибка соединения с сервером (" + error + ")",
-                      "E204");
+        failed(" Ошибка соединения с сервером (" + error + ")");
     } else {
         // Abandoned: the connect thread keeps the job alive and frees the
         // connection when the driver returns.
-        WriteErrorLog(nullptr, logFileName, "", serviceName, prefix + " Истекло время ожидания ответа от сервера.",
-                      "E204");
+        failed(" Истекло время ожидания ответа от сервера.");
     }
     CloseHandle(thread);
     return result;
@@ -242,7 +242,8 @@ bool CBaseProcessing::Connect(CDatabase*& slot)
         slot = nullptr;
     }
     LogMessage(" Установка соединения с сервером базы данных.");
-    CDatabase* db = ConnectDatabase(m_serviceName, m_logFileName, m_connect, m_connectTimeoutMs);
+    m_connectError.Empty();
+    CDatabase* db = ConnectDatabase(m_serviceName, m_logFileName, m_connect, m_connectTimeoutMs, &m_connectError);
     {
         std::lock_guard<std::mutex> lock(ConnectionGuard());
         slot = db;

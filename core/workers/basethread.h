@@ -70,9 +70,9 @@ constexpr DWORD kConnectTimeoutMs = 20000;
 // A connect that takes longer is abandoned: the connect thread is left to
 // finish and then frees its own connection. Failures are logged to the log
 // file with code "E204". Returns the open connection (the caller owns it)
-// or null.
+// or null, with the reason in *reason when given.
 CDatabase* ConnectDatabase(const char* serviceName, const char* logFileName, const char* connect,
-                           DWORD timeoutMs = kConnectTimeoutMs);
+                           DWORD timeoutMs = kConnectTimeoutMs, CString* reason = nullptr);
 
 // The current local date and time as the log lines write it: DD.MM.YY hh:mm:ss.
 CString LogTimeStamp();
@@ -97,6 +97,8 @@ public:
     bool CheckConnection(CDatabase*& slot);
     // CheckConnection of the worker's own connection.
     bool EnsureConnected();
+    // Why the last connect of the worker's own thread failed.
+    const CString& ConnectErrorText() const { return m_connectError; }
     // Cancels a statement running on the worker's own connection.
     void CancelWork() override;
 
@@ -110,6 +112,7 @@ public:
     CString m_logFileName;
     CString m_serviceName;
     DWORD m_connectTimeoutMs = kConnectTimeoutMs;
+    CString m_connectError;  // set by Connect, read by the same thread
 
     // Copies taken under the lock.
     CString GetLastMessage() const;

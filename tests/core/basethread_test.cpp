@@ -230,10 +230,16 @@ TEST_F(LogLines, ConnectDatabaseOutcomes)
     EXPECT_EQ(ReadAll(log), stamp + " Ошибка: Не указана информация для подключения к серверу базы данных\r\n");
 
     std::remove(log.c_str());
-    EXPECT_EQ(ConnectDatabase("svc", log.c_str(), testsupport::PgConnect("wrong-password").c_str()), nullptr);
+    CString reason;
+    EXPECT_EQ(ConnectDatabase("svc", log.c_str(), testsupport::PgConnect("wrong-password").c_str(), kConnectTimeoutMs,
+                              &reason),
+              nullptr);
     const std::string failed = ReadAll(log);
     EXPECT_EQ(failed.rfind(stamp + " Ошибка:  Ошибка соединения с сервером (", 0), 0u) << failed;
     EXPECT_GT(failed.size(), 70u);  // the driver's text is inside the parentheses
+    // The caller gets the same reason, for the client that asked.
+    EXPECT_EQ(failed.find(reason.GetText()), stamp.size() + 10) << reason.GetText();
+    EXPECT_GT(reason.GetLength(), 40);
 
     std::unique_ptr<CDatabase> db(ConnectDatabase("svc", log.c_str(), testsupport::PgConnect().c_str()));
     ASSERT_NE(db, nullptr);

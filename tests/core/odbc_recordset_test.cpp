@@ -477,6 +477,27 @@ TEST(RecordsetPostgres, InsertThenSelectOpensOnTheSelect)
     EXPECT_STREQ(Text(rs, "value").GetText(), "v1");
 }
 
+// An UPDATE that touches no row answers SQL_NO_DATA: the open succeeds with
+// nothing to read, also when the statement returns columns, and a batch
+// still opens on its later SELECT.
+TEST(RecordsetPostgres, UpdateOfNoRowOpensEmpty)
+{
+    CDatabase db;
+    ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
+    for (const char* sql : {"UPDATE param SET value = 'x' WHERE param = 'no such'",
+                            "UPDATE param SET value = 'x' OUTPUT INSERTED.value WHERE param = 'no such'"}) {
+        CRecordset rs(&db);
+        ASSERT_TRUE(rs.Open(sql)) << sql << ": " << rs.GetErrorText().GetText();
+        EXPECT_EQ(rs.GetColumnCount(), 0) << sql;
+    }
+    CRecordset rs(&db);
+    ASSERT_TRUE(rs.Open("UPDATE param SET value = 'x' WHERE param = 'no such'; SELECT 5 AS five"))
+        << rs.GetErrorText().GetText();
+    ASSERT_EQ(rs.GetColumnCount(), 1);
+    rs.Move();
+    EXPECT_STREQ(Text(rs, "five").GetText(), "5");
+}
+
 TEST(RecordsetPostgres, ScrollingFollowsThePositionTable)
 {
     CDatabase db;

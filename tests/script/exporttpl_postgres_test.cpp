@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/odbc/database.h"
@@ -25,7 +27,12 @@ protected:
     {
         session = std::make_unique<testsupport::OdbcSession>(testsupport::PgConnect());
         ASSERT_TRUE(session->connected()) << session->error();
-        folder = testsupport::TempDir();
+        // The whole file name template is read for tokens (N, DD, MM, SS …),
+        // folders included, and temporary folder names are random: the
+        // templates name the folder through a link whose name holds none.
+        folder = "/tmp/tavro-export-" + std::to_string(getpid());
+        std::filesystem::remove(folder);
+        std::filesystem::create_directory_symlink(testsupport::TempDir(), folder);
         const std::string sql =
             "DELETE FROM sprimpex; DELETE FROM specimpex; DELETE FROM sprbranch;"
             "DELETE FROM param WHERE param LIKE 'export%';"
@@ -57,6 +64,8 @@ protected:
         ev.m_database = &db;
     }
 
+    void TearDown() override { std::filesystem::remove(folder); }
+
     std::unique_ptr<testsupport::OdbcSession> session;
     CDatabase db;
     CEvaluate ev;
@@ -66,10 +75,7 @@ protected:
 // A delimited file per branch list: the header line before each branch's
 // rows, the delimiter between every two fields (an empty first field
 // included), the running number taken and stored.
-// Disabled: under a full parallel run on a loaded machine the first export
-// now and then takes number 8 instead of 7 and cannot create its file; alone
-// it passes every time. Kept until the cause is found.
-TEST_F(ExportTemplateOnPostgres, DISABLED_DelimitedFileWithRunningNumber)
+TEST_F(ExportTemplateOnPostgres, DelimitedFileWithRunningNumber)
 {
     ev.Execute("_BRANCHLIST = '01,02'");
     ASSERT_EQ(Eval(ev, "EXPORTDATA('T1')"), "11:Истина") << LastText(ev);
@@ -83,11 +89,14 @@ TEST_F(ExportTemplateOnPostgres, DISABLED_DelimitedFileWithRunningNumber)
     // The next export takes the next number.
     ASSERT_EQ(Eval(ev, "EXPORTDATA('Orders')"), "11:Истина") << LastText(ev);
     EXPECT_TRUE(std::filesystem::exists(folder + "/ORDERS_0008.TXT"));
+    // Without a counter the first number is 0 and the counter is made.
+    ASSERT_TRUE(session->Run("DELETE FROM param WHERE param = 'exportT1'").ok);
+    ASSERT_EQ(Eval(ev, "EXPORTDATA('T1')"), "11:Истина") << LastText(ev);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/ORDERS_0000.TXT"));
+    EXPECT_EQ(session->Run("SELECT value FROM param WHERE param = 'exportT1'").rows, (Rows{{"1"}}));
 }
 
-// Disabled for the same reason as the delimited test: under a full parallel
-// run it now and then fails with an SQL error; alone it passes.
-TEST_F(ExportTemplateOnPostgres, DISABLED_FixedWidthAndDbaseFiles)
+TEST_F(ExportTemplateOnPostgres, FixedWidthAndDbaseFiles)
 {
     ev.Execute("_BRANCHLIST = '02'");
     ASSERT_EQ(Eval(ev, "EXPORTDATA('T''2')"), "11:Истина") << LastText(ev);
