@@ -9,3 +9,14 @@ BEGIN
 END
 $$;
 SET search_path = dbo, public;
+
+-- Text concatenation with '+', as SQL Server writes it (NULL on either side
+-- gives NULL there too).
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_operator WHERE oprname = '+' AND oprleft = 'text'::regtype
+                 AND oprright = 'text'::regtype) THEN
+    CREATE OPERATOR dbo.+ (LEFTARG = text, RIGHTARG = text, FUNCTION = textcat);
+  END IF;
+END
+$$;

@@ -16,6 +16,7 @@ const Rule kRules[] = {
     {"IDENTITY", RenderIdentity},
     {"SPACE and DATEDIFF", RenderDayFunctions},
     {"CONVERT", RenderConvert},
+    {"CHAR and COLLATE", RenderTextFunctions},
     {"select aliases", RenderSelectAliases},
     {"TOP", RenderTop},
     {"binary constants", RenderBinaryConstants},

@@ -58,6 +58,9 @@ size_t StatementEnd(const Tokens& tokens, size_t i);
 void RenderFormatOnly(Tokens& tokens);
 // CONVERT( type, expression ) -> CAST( expression AS type ).
 void RenderConvert(Tokens& tokens);
+// CHAR(n) in an expression -> chr(n); COLLATE of a binary collation
+// (…_BIN, …_BIN2) -> COLLATE "C", other collations are left out.
+void RenderTextFunctions(Tokens& tokens);
 // IF @@TRANCOUNT > 0 COMMIT / ROLLBACK -> COMMIT / ROLLBACK.
 void RenderTranCount(Tokens& tokens);
 // IF condition statement ELSE statement -> a DO block.
