@@ -538,8 +538,9 @@ TEST(TableNdx, BottomUpTreeAnswersLikeOneBuiltKeyByKey)
                 // The walk goes on from the seek alike.
                 const int na = bulkIndex.GetNextKey(false), nb = singleIndex.GetNextKey(false);
                 ASSERT_EQ(na, nb) << v;
-                if (na == 0)
+                if (na == 0) {
                     ASSERT_EQ(bulkIndex.GetRecordNumber(), singleIndex.GetRecordNumber()) << v;
+                }
             }
         }
         bulkIndex.Close(true);
