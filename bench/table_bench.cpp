@@ -81,6 +81,22 @@ void Fail(const char* what, const char* detail)
     std::exit(1);
 }
 
+// The sum of amount over every record, visited in the index's order.
+double SumInIndexOrder(CTableNDX& index, CTable& table)
+{
+    double sum = 0;
+    int visited = 0;
+    for (int rc = index.GetFirstKey(true); rc == 0; rc = index.GetNextKey(true)) {
+        double amount;
+        std::memcpy(&amount, table.GetFieldBuffer(2), 8);
+        sum += amount;
+        ++visited;
+    }
+    if (visited != kRows)
+        Fail("ordered", "not every record visited");
+    return sum;
+}
+
 Figures RunTable(const std::string& dir, bool inMemory)
 {
     Figures f;
@@ -112,12 +128,15 @@ Figures RunTable(const std::string& dir, bool inMemory)
     }
     f.scan = Seconds(start);
 
-    // The index file lives on disk in both cases (index files are named files).
-    start = Clock::now();
+    // The index files live on disk in both cases (index files are named files).
+    auto create = [&](CTableNDX& index, const char* field) {
+        const auto begin = Clock::now();
+        if (index.Create((path + "_" + field).c_str(), field, false, true) != 1)
+            Fail("index", field);
+        return Seconds(begin);
+    };
     CTableNDX index(&table);
-    if (index.Create((path + "_id").c_str(), "id", false, true) != 1)
-        Fail("index", "create");
-    f.index = Seconds(start);
+    f.index = create(index, "id");
 
     start = Clock::now();
     for (int32_t id : LookupIds()) {
@@ -130,34 +149,15 @@ Figures RunTable(const std::string& dir, bool inMemory)
     f.lookup = Seconds(start);
 
     start = Clock::now();
-    int visited = 0;
-    for (int rc = index.GetFirstKey(true); rc == 0; rc = index.GetNextKey(true)) {
-        double amount;
-        std::memcpy(&amount, table.GetFieldBuffer(2), 8);
-        sum += amount;
-        ++visited;
-    }
+    sum += SumInIndexOrder(index, table);
     f.ordered = Seconds(start);
-    if (visited != kRows)
-        Fail("ordered", "not every record visited");
 
-    start = Clock::now();
     CTableNDX codeIndex(&table);
-    if (codeIndex.Create((path + "_code").c_str(), "code", false, true) != 1)
-        Fail("index", "create on code");
-    f.codeIndex = Seconds(start);
+    f.codeIndex = create(codeIndex, "code");
 
     start = Clock::now();
-    visited = 0;
-    for (int rc = codeIndex.GetFirstKey(true); rc == 0; rc = codeIndex.GetNextKey(true)) {
-        double amount;
-        std::memcpy(&amount, table.GetFieldBuffer(2), 8);
-        sum += amount;
-        ++visited;
-    }
+    sum += SumInIndexOrder(codeIndex, table);
     f.codeOrdered = Seconds(start);
-    if (visited != kRows)
-        Fail("ordered", "not every record visited in code order");
     codeIndex.Close(true);
     f.check = sum;
     // In memory: the size of the table's image (records, offsets, header) and the index file.
@@ -173,6 +173,23 @@ void Exec(sqlite3* db, const char* sql)
     char* error = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
         Fail(sql, error);
+}
+
+// The sum of the amounts a query in index order gives.
+double SumInIndexOrder(sqlite3* db, const char* query)
+{
+    sqlite3_stmt* ordered = nullptr;
+    sqlite3_prepare_v2(db, query, -1, &ordered, nullptr);
+    double sum = 0;
+    int visited = 0;
+    while (sqlite3_step(ordered) == SQLITE_ROW) {
+        sum += sqlite3_column_double(ordered, 0);
+        ++visited;
+    }
+    sqlite3_finalize(ordered);
+    if (visited != kRows)
+        Fail("ordered", "not every row visited");
+    return sum;
 }
 
 Figures RunSqlite(const std::string& dir, bool inMemory)
@@ -230,33 +247,16 @@ Figures RunSqlite(const std::string& dir, bool inMemory)
     f.lookup = Seconds(start);
 
     start = Clock::now();
-    sqlite3_stmt* ordered = nullptr;
-    sqlite3_prepare_v2(db, "SELECT amount FROM t INDEXED BY t_id ORDER BY id", -1, &ordered, nullptr);
-    int visited = 0;
-    while (sqlite3_step(ordered) == SQLITE_ROW) {
-        sum += sqlite3_column_double(ordered, 0);
-        ++visited;
-    }
-    sqlite3_finalize(ordered);
+    sum += SumInIndexOrder(db, "SELECT amount FROM t INDEXED BY t_id ORDER BY id");
     f.ordered = Seconds(start);
-    if (visited != kRows)
-        Fail("ordered", "not every row visited");
 
     start = Clock::now();
     Exec(db, "CREATE INDEX t_code ON t(code)");
     f.codeIndex = Seconds(start);
 
     start = Clock::now();
-    sqlite3_prepare_v2(db, "SELECT amount FROM t INDEXED BY t_code ORDER BY code", -1, &ordered, nullptr);
-    visited = 0;
-    while (sqlite3_step(ordered) == SQLITE_ROW) {
-        sum += sqlite3_column_double(ordered, 0);
-        ++visited;
-    }
-    sqlite3_finalize(ordered);
+    sum += SumInIndexOrder(db, "SELECT amount FROM t INDEXED BY t_code ORDER BY code");
     f.codeOrdered = Seconds(start);
-    if (visited != kRows)
-        Fail("ordered", "not every row visited in code order");
     f.check = sum;
     if (inMemory) {
         sqlite3_stmt* size = nullptr;
