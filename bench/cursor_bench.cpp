@@ -19,6 +19,7 @@
 
 #include "bench/plain_odbc.h"
 #include "core/cursor/datacursor.h"
+#include "core/cursor/rowstore.h"
 #include "core/odbc/database.h"
 #include "platform/kernel/odbc.h"
 #include "support/pg_cluster.h"
@@ -67,13 +68,16 @@ struct Figures {
     long long check = 0;
 };
 
-Figures CursorRun(int rows, const std::vector<int>& order)
+// setUp, when given, adjusts the new cursor's row store before the rows go in.
+Figures CursorRun(int rows, const std::vector<int>& order, const std::function<void(CursorRowStore&)>& setUp = nullptr)
 {
     Figures f;
     CDataCursor c;
     f.append = Seconds([&] {
         if (c.Create("bench(i int, s char(20), f double)") != 0)
             std::exit(1);
+        if (setUp)
+            setUp(c.GetRowStore());
         char text[21];
         for (int i = 0; i < rows; ++i) {
             c.AppendBlank();
@@ -264,9 +268,24 @@ int main()
     double inMemory = 0, spilled = 0;
     bool ok = CompareInMemory(500000, 3, "500,000 rows (the cursor stays in memory), best of 3", &inMemory);
     ok = ok && CompareInMemory(5000000, 1, "5,000,000 rows (the cursor spills to its file), one run", &spilled);
-    if (ok)
-        std::printf("    random reads spilled / in memory                  %7.2f x  (goal: at most 3 x)\n",
+    if (ok) {
+        // The same 5,000,000 rows in a cursor whose row limit lies above
+        // them, so that it stays in memory, and in one whose spill file goes
+        // through the page cache instead of a mapping: the spilled figure
+        // beside the same work at the same size.
+        const std::vector<int> order = RandomRows(5000000);
+        const Figures held = CursorRun(5000000, order, [](CursorRowStore& s) { s.SetRowLimit(5000000); });
+        const Figures paged = CursorRun(5000000, order, [](CursorRowStore& s) { s.SetSpillMapping(false); });
+        std::printf("    random  cursor held in memory (row limit raised)  %7.3f s  %10.0f reads/s\n", held.read,
+                    kRandomReads / held.read);
+        std::printf("    random  cursor spilled through the page cache      %7.3f s  %10.0f reads/s\n", paged.read,
+                    kRandomReads / paged.read);
+        std::printf("    random reads spilled / in memory, 500,000 rows      %7.2f x  (goal: at most 3 x)\n",
                     spilled / inMemory);
+        std::printf("    random reads spilled / in memory, same 5,000,000   %7.2f x  (goal: at most 3 x)\n",
+                    spilled / held.read);
+        std::printf("    page cache / mapped spill file                      %7.2f x\n", paged.read / spilled);
+    }
     ok = ok && CompareQueryLoad();
     return ok ? 0 : 1;
 }

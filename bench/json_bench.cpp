@@ -90,9 +90,15 @@ void Row(const char* what, double seconds, double megabytes, long long count)
     std::printf("  %-36s %8.3f s %9.1f MB/s  %lld\n", what, seconds, megabytes / seconds, count);
 }
 
+// The seconds of each reader, in the order they run.
+struct Times {
+    double toTable = 0, import = 0, nlohmann = 0, python = 0;
+};
+
 // Every reader on one document; false when one fails or counts wrong.
-bool RunDocument(const std::string& doc, int rows, const char* title, const char* importTable)
+bool RunDocument(const std::string& doc, int rows, const char* title, const char* importTable, Times* times = nullptr)
 {
+    Times t;
     double megabytes = static_cast<double>(doc.size()) / (1 << 20);
     char pattern[] = "/tmp/jsonbench.XXXXXX";
     if (!mkdtemp(pattern)) {
@@ -111,6 +117,7 @@ bool RunDocument(const std::string& doc, int rows, const char* title, const char
         bool r = JsonToTable(doc.c_str(), &table);
         double s = Seconds(start);
         ok = ok && r && table.GetRecCount() == rows;
+        t.toTable = s;
         Row("JsonToTable (one record per element)", s, megabytes, table.GetRecCount());
     }
     {
@@ -123,6 +130,7 @@ bool RunDocument(const std::string& doc, int rows, const char* title, const char
         bool r = JsonImport(&table, doc.c_str(), nullptr, nullptr, kJsonRootName, nullptr, &variables);
         double s = Seconds(start);
         ok = ok && r && table.GetRecCount() == rows;
+        t.import = s;
         Row("JsonImport (rows through variables)", s, megabytes, table.GetRecCount());
     }
     {
@@ -130,6 +138,7 @@ bool RunDocument(const std::string& doc, int rows, const char* title, const char
         nlohmann::json v = nlohmann::json::parse(doc);
         double s = Seconds(start);
         ok = ok && static_cast<int>(v.size()) == rows;
+        t.nlohmann = s;
         Row("nlohmann::json::parse", s, megabytes, static_cast<long long>(v.size()));
     }
     {
@@ -140,6 +149,7 @@ bool RunDocument(const std::string& doc, int rows, const char* title, const char
             ok = false;
         } else {
             ok = ok && count == rows;
+            t.python = s;
             Row("python json.loads", s, megabytes, count);
         }
     }
@@ -147,6 +157,8 @@ bool RunDocument(const std::string& doc, int rows, const char* title, const char
     std::filesystem::remove_all(dir, ec);
     if (!ok)
         std::printf("  a reader failed or counted wrong\n");
+    if (times)
+        *times = t;
     return ok;
 }
 
@@ -159,9 +171,17 @@ int main()
     bool ok = RunDocument(nested, rows, "JSON document",
                           "rows(id int, name text, sum double, ok logical, tags text, city text, zip text, note text)");
     nested = std::string();
+    // The flat document at 1/16 of the rows and whole: each reader's time
+    // should grow about 16x.
     const int flatRows = 1000000;
-    ok = RunDocument(MakeFlatDocument(flatRows), flatRows, "Flat JSON document",
-                     "rows(id int, name text, sum double, ok logical)") &&
+    const char* flatTable = "rows(id int, name text, sum double, ok logical)";
+    Times small, large;
+    ok = RunDocument(MakeFlatDocument(flatRows / 16), flatRows / 16, "Flat JSON document, 1/16", flatTable, &small) &&
          ok;
+    ok = RunDocument(MakeFlatDocument(flatRows), flatRows, "Flat JSON document", flatTable, &large) && ok;
+    if (ok)
+        std::printf("  growth for 16x the rows: JsonToTable %.1fx, JsonImport %.1fx, nlohmann %.1fx, python %.1fx\n",
+                    large.toTable / small.toTable, large.import / small.import, large.nlohmann / small.nlohmann,
+                    large.python / small.python);
     return ok ? 0 : 1;
 }

@@ -1,10 +1,13 @@
 // Local tables beside SQLite, same schema (id int, name text(20), amount
-// double), on disk and in memory: appending 1,000,000 rows, a full scan
-// summing amount, building the index on id, 100,000 indexed point lookups
-// and an ordered traversal through the index. SQLite runs through its C API
-// with the inserts in one transaction. Prints the file sizes too.
+// double, code int), on disk and in memory: appending 1,000,000 rows, a full
+// scan summing amount, building the index on id, 100,000 indexed point
+// lookups and an ordered traversal through the index; then the same index
+// build and traversal on code, a shuffled permutation of the ids, so that
+// index order visits the records all over the file. SQLite runs through its
+// C API with the inserts in one transaction. Prints the file sizes too.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,8 +56,21 @@ std::vector<int32_t> LookupIds()
     return ids;
 }
 
+// The code of each row: the ids 0..kRows-1 shuffled.
+const std::vector<int32_t>& Codes()
+{
+    static const std::vector<int32_t> codes = [] {
+        std::vector<int32_t> c(kRows);
+        for (int i = 0; i < kRows; ++i)
+            c[static_cast<size_t>(i)] = i;
+        std::shuffle(c.begin(), c.end(), std::mt19937(7));
+        return c;
+    }();
+    return codes;
+}
+
 struct Figures {
-    double append = 0, scan = 0, index = 0, lookup = 0, ordered = 0;
+    double append = 0, scan = 0, index = 0, lookup = 0, ordered = 0, codeIndex = 0, codeOrdered = 0;
     long long bytes = 0;
     double check = 0;
 };
@@ -65,12 +81,28 @@ void Fail(const char* what, const char* detail)
     std::exit(1);
 }
 
+// The sum of amount over every record, visited in the index's order.
+double SumInIndexOrder(CTableNDX& index, CTable& table)
+{
+    double sum = 0;
+    int visited = 0;
+    for (int rc = index.GetFirstKey(true); rc == 0; rc = index.GetNextKey(true)) {
+        double amount;
+        std::memcpy(&amount, table.GetFieldBuffer(2), 8);
+        sum += amount;
+        ++visited;
+    }
+    if (visited != kRows)
+        Fail("ordered", "not every record visited");
+    return sum;
+}
+
 Figures RunTable(const std::string& dir, bool inMemory)
 {
     Figures f;
     std::string path = dir + (inMemory ? "/mem_table" : "/disk_table");
     CTable table;
-    if (table.Create((path + "(id int, name char, amount double)").c_str(), inMemory) != 0)
+    if (table.Create((path + "(id int, name char, amount double, code int)").c_str(), inMemory) != 0)
         Fail("table", table.GetErrorText());
     table.SetDeleteOnClose(true);
     CRecord& record = table.GetRecord();
@@ -80,6 +112,7 @@ Figures RunTable(const std::string& dir, bool inMemory)
         record.SetInt(0, i);
         record.SetText(1, NameOf(i).c_str());
         record.SetDouble(2, i * 0.5);
+        record.SetInt(3, Codes()[static_cast<size_t>(i)]);
         if (table.Append(false) != 0)
             Fail("append", table.GetErrorText());
     }
@@ -95,12 +128,15 @@ Figures RunTable(const std::string& dir, bool inMemory)
     }
     f.scan = Seconds(start);
 
-    // The index file lives on disk in both cases (index files are named files).
-    start = Clock::now();
+    // The index files live on disk in both cases (index files are named files).
+    auto create = [&](CTableNDX& index, const char* field) {
+        const auto begin = Clock::now();
+        if (index.Create((path + "_" + field).c_str(), field, false, true) != 1)
+            Fail("index", field);
+        return Seconds(begin);
+    };
     CTableNDX index(&table);
-    if (index.Create((path + "_id").c_str(), "id", false, true) != 1)
-        Fail("index", "create");
-    f.index = Seconds(start);
+    f.index = create(index, "id");
 
     start = Clock::now();
     for (int32_t id : LookupIds()) {
@@ -113,16 +149,16 @@ Figures RunTable(const std::string& dir, bool inMemory)
     f.lookup = Seconds(start);
 
     start = Clock::now();
-    int visited = 0;
-    for (int rc = index.GetFirstKey(true); rc == 0; rc = index.GetNextKey(true)) {
-        double amount;
-        std::memcpy(&amount, table.GetFieldBuffer(2), 8);
-        sum += amount;
-        ++visited;
-    }
+    sum += SumInIndexOrder(index, table);
     f.ordered = Seconds(start);
-    if (visited != kRows)
-        Fail("ordered", "not every record visited");
+
+    CTableNDX codeIndex(&table);
+    f.codeIndex = create(codeIndex, "code");
+
+    start = Clock::now();
+    sum += SumInIndexOrder(codeIndex, table);
+    f.codeOrdered = Seconds(start);
+    codeIndex.Close(true);
     f.check = sum;
     // In memory: the size of the table's image (records, offsets, header) and the index file.
     f.bytes = inMemory ? table.SaveImage(nullptr) + FileSize(path + "_id.ndx")
@@ -139,6 +175,23 @@ void Exec(sqlite3* db, const char* sql)
         Fail(sql, error);
 }
 
+// The sum of the amounts a query in index order gives.
+double SumInIndexOrder(sqlite3* db, const char* query)
+{
+    sqlite3_stmt* ordered = nullptr;
+    sqlite3_prepare_v2(db, query, -1, &ordered, nullptr);
+    double sum = 0;
+    int visited = 0;
+    while (sqlite3_step(ordered) == SQLITE_ROW) {
+        sum += sqlite3_column_double(ordered, 0);
+        ++visited;
+    }
+    sqlite3_finalize(ordered);
+    if (visited != kRows)
+        Fail("ordered", "not every row visited");
+    return sum;
+}
+
 Figures RunSqlite(const std::string& dir, bool inMemory)
 {
     Figures f;
@@ -147,17 +200,18 @@ Figures RunSqlite(const std::string& dir, bool inMemory)
     sqlite3* db = nullptr;
     if (sqlite3_open(inMemory ? ":memory:" : path.c_str(), &db) != SQLITE_OK)
         Fail("sqlite", "open");
-    Exec(db, "CREATE TABLE t (id int, name text(20), amount double)");
+    Exec(db, "CREATE TABLE t (id int, name text(20), amount double, code int)");
 
     auto start = Clock::now();
     Exec(db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
     for (int i = 0; i < kRows; ++i) {
         std::string name = NameOf(i);
         sqlite3_bind_int(insert, 1, i);
         sqlite3_bind_text(insert, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_double(insert, 3, i * 0.5);
+        sqlite3_bind_int(insert, 4, Codes()[static_cast<size_t>(i)]);
         if (sqlite3_step(insert) != SQLITE_DONE)
             Fail("insert", sqlite3_errmsg(db));
         sqlite3_reset(insert);
@@ -193,17 +247,16 @@ Figures RunSqlite(const std::string& dir, bool inMemory)
     f.lookup = Seconds(start);
 
     start = Clock::now();
-    sqlite3_stmt* ordered = nullptr;
-    sqlite3_prepare_v2(db, "SELECT amount FROM t INDEXED BY t_id ORDER BY id", -1, &ordered, nullptr);
-    int visited = 0;
-    while (sqlite3_step(ordered) == SQLITE_ROW) {
-        sum += sqlite3_column_double(ordered, 0);
-        ++visited;
-    }
-    sqlite3_finalize(ordered);
+    sum += SumInIndexOrder(db, "SELECT amount FROM t INDEXED BY t_id ORDER BY id");
     f.ordered = Seconds(start);
-    if (visited != kRows)
-        Fail("ordered", "not every row visited");
+
+    start = Clock::now();
+    Exec(db, "CREATE INDEX t_code ON t(code)");
+    f.codeIndex = Seconds(start);
+
+    start = Clock::now();
+    sum += SumInIndexOrder(db, "SELECT amount FROM t INDEXED BY t_code ORDER BY code");
+    f.codeOrdered = Seconds(start);
     f.check = sum;
     if (inMemory) {
         sqlite3_stmt* size = nullptr;
@@ -235,6 +288,8 @@ void Print(const char* what, const Figures& ours, const Figures& peer)
     line("build the index on id", ours.index, peer.index, 0);
     line("100,000 indexed point lookups", ours.lookup, peer.lookup, kLookups);
     line("ordered traversal through the index", ours.ordered, peer.ordered, kRows);
+    line("build the index on code (shuffled)", ours.codeIndex, peer.codeIndex, 0);
+    line("traversal in code order", ours.codeOrdered, peer.codeOrdered, kRows);
     std::printf("    %-34s %8.1fM %8.1fM\n", "bytes (table + .rno or image, .ndx)", ours.bytes / 1e6, peer.bytes / 1e6);
 }
 
@@ -243,7 +298,7 @@ void Print(const char* what, const Figures& ours, const Figures& peer)
 int main()
 {
     std::string dir = testsupport::TempDir();
-    std::printf("table_bench: local tables and SQLite %s, (id int, name text(20), amount double)\n",
+    std::printf("table_bench: local tables and SQLite %s, (id int, name text(20), amount double, code int)\n",
                 sqlite3_libversion());
     for (bool inMemory : {false, true}) {
         Figures ours = RunTable(dir, inMemory);

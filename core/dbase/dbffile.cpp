@@ -278,6 +278,23 @@ int32_t CDbfFile::GetRecord(uint32_t number)
     return kDbfOk;
 }
 
+int32_t CDbfFile::ReadRecords(uint32_t first, uint32_t count, std::string& out)
+{
+    if (!m_file)
+        return kDbfNotOpen;
+    if (first < 1 || count == 0 || first > m_recordCount || count > m_recordCount - first + 1)
+        return kDbfInvalidRecord;
+    if (first + count - 1 > m_written && FlushAppends() != kDbfOk)
+        return kDbfWriteError;
+    const uint64_t size = uint64_t{count} * m_recordLength;
+    if (size > UINT32_MAX)
+        return kDbfInvalidRecord;
+    out.resize(static_cast<size_t>(size));
+    if (!DbfReadAt(m_file, RecordOffset(first), out.data(), static_cast<uint32_t>(size)))
+        return kDbfReadError;
+    return kDbfOk;
+}
+
 void CDbfFile::BlankRecord()
 {
     m_record.assign(m_recordLength, ' ');

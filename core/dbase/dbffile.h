@@ -71,6 +71,11 @@ public:
     int32_t GetLast() { return m_recordCount ? GetRecord(m_recordCount) : kDbfEof; }
     int32_t GetNext() { return m_current < m_recordCount ? GetRecord(m_current + 1) : kDbfEof; }
     int32_t GetPrev() { return m_current > 1 ? GetRecord(m_current - 1) : kDbfBof; }
+    // The bytes of `count` records from `first` on, in one read (whole
+    // tables are read this way in runs); the record buffer and the current
+    // record stay.
+    int32_t ReadRecords(uint32_t first, uint32_t count, std::string& out);
+    uint32_t RecordLength() const { return m_recordLength; }
 
     // Blanks the buffer (fields to spaces, not deleted).
     void BlankRecord();

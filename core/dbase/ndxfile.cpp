@@ -1,7 +1,10 @@
 #include "core/dbase/ndxfile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/dbase/dbffile.h"
@@ -67,20 +70,10 @@ int32_t CNdxIndex::Create(CDbfFile* table, const char* fileName, const char* exp
         return kDbfFileExists;
     m_keys = Keys(Less{m_expression.KeyType() == 1});
     m_unique = unique;
-    const uint32_t keep = table->CurrentRecord();
-    for (uint32_t record = 1; record <= table->RecordCount(); ++record) {
-        if (const int32_t rc = table->GetRecord(record); rc != kDbfOk)
-            return rc;
-        Entry entry{m_expression.KeyOf(*table, table->RecordBuffer()), record};
-        if (unique) {
-            auto at = m_keys.lower_bound(Entry{entry.key, 0});
-            if (at != m_keys.end() && at->key == entry.key)
-                continue;
-        }
-        m_keys.insert(m_keys.end(), std::move(entry));
+    if (const int32_t rc = LoadTableKeys(table); rc != kDbfOk) {
+        m_keys.clear();
+        return rc;
     }
-    if (keep)
-        table->GetRecord(keep);
     m_fileName = fileName;
     m_table = table;
     m_current = m_keys.end();
@@ -91,6 +84,89 @@ int32_t CNdxIndex::Create(CDbfFile* table, const char* fileName, const char* exp
         return rc;
     }
     table->AttachIndex(this);
+    return kDbfOk;
+}
+
+int32_t CNdxIndex::LoadTableKeys(CDbfFile* table)
+{
+    // The records are read in runs of about 64 KiB, their keys sorted and
+    // taken into the key set in order (each at its end, without a search).
+    const uint32_t count = table->RecordCount();
+    const uint32_t length = table->RecordLength();
+    const uint32_t run = std::max<uint32_t>(1, 65536 / std::max<uint32_t>(1, length));
+    std::vector<Entry> entries;
+    entries.reserve(count);
+    std::string block, record;
+    bool orderable = true;
+    const bool numeric = m_expression.KeyType() == 1;
+    for (uint32_t first = 1; first <= count; first += run) {
+        const uint32_t n = std::min(run, count - first + 1);
+        if (const int32_t rc = table->ReadRecords(first, n, block); rc != kDbfOk)
+            return rc;
+        for (uint32_t i = 0; i < n; ++i) {
+            record.assign(block, static_cast<size_t>(i) * length, length);
+            entries.push_back({m_expression.KeyOf(*table, record), first + i});
+            orderable = orderable && !(numeric && std::isnan(KeyNumber(entries.back().key)));
+        }
+    }
+    // The table stays where it was; one that was on no record is left on the
+    // last one, as reading every record in turn leaves it.
+    const uint32_t keep = table->CurrentRecord();
+    if (keep || count)
+        table->GetRecord(keep ? keep : count);
+    if (!orderable) {
+        // A NaN key has no place in a sort: the keys go in one at a time.
+        for (Entry& entry : entries) {
+            if (m_unique) {
+                auto at = m_keys.lower_bound(Entry{entry.key, 0});
+                if (at != m_keys.end() && at->key == entry.key)
+                    continue;
+            }
+            m_keys.insert(std::move(entry));
+        }
+        return kDbfOk;
+    }
+    // By key, then record (the entries are in record order): a unique index
+    // keeps the first record of a key. The sort moves small items that carry
+    // the number or a text's first sixteen bytes; most comparisons stop there.
+    struct Item {
+        uint64_t high, low;
+        double number;
+        uint32_t entry;
+    };
+    auto bytesAt = [](const std::string& key, size_t from) {
+        uint64_t v = 0;
+        for (size_t b = from; b < from + 8; ++b)
+            v = (v << 8) | (b < key.size() ? static_cast<uint8_t>(key[b]) : 0);
+        return v;
+    };
+    std::vector<Item> items(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& key = entries[i].key;
+        if (numeric)
+            items[i] = {0, 0, KeyNumber(key), static_cast<uint32_t>(i)};
+        else
+            items[i] = {bytesAt(key, 0), bytesAt(key, 8), 0, static_cast<uint32_t>(i)};
+    }
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (numeric) {
+            if (a.number != b.number)
+                return a.number < b.number;
+        } else if (a.high != b.high) {
+            return a.high < b.high;
+        } else if (a.low != b.low) {
+            return a.low < b.low;
+        } else if (const int c = entries[a.entry].key.compare(entries[b.entry].key); c != 0) {
+            return c < 0;
+        }
+        return a.entry < b.entry;
+    });
+    for (const Item& item : items) {
+        Entry& entry = entries[item.entry];
+        if (m_unique && !m_keys.empty() && std::prev(m_keys.end())->key == entry.key)
+            continue;
+        m_keys.insert(m_keys.end(), std::move(entry));
+    }
     return kDbfOk;
 }
 

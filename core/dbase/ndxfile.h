@@ -79,6 +79,8 @@ private:
     };
     using Keys = std::multiset<Entry, Less>;
 
+    // Fills the key set from every record of the table.
+    int32_t LoadTableKeys(CDbfFile* table);
     int32_t Write();
     int32_t ReadTree(void* file, uint32_t root, uint32_t blocks);
     int32_t Position(Keys::iterator at);

@@ -22,7 +22,61 @@ int32_t RunLength(int64_t n, int64_t parts, int64_t part)
     return static_cast<int32_t>(n / parts + (part < n % parts ? 1 : 0));
 }
 
+// The first eight bytes of a text key as a number that orders like the bytes.
+uint64_t Prefix(const uint8_t* key, size_t length)
+{
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i)
+        v = (v << 8) | (i < length ? key[i] : 0);
+    return v;
+}
+
 }  // namespace
+
+// The entries' numbers in key order, equal keys in entry (record) order.
+// The sort moves small items that carry the key or its first bytes, so
+// that most comparisons do not reach into the entries.
+std::vector<uint32_t> CTableNDX::SortedOrder(const uint8_t* entries, size_t n, size_t stride) const
+{
+    std::vector<uint32_t> order(n);
+    if (m_keyType == kKeyTypeNumeric) {
+        struct Item {
+            double key;
+            uint32_t entry;
+        };
+        std::vector<Item> items(n);
+        for (size_t i = 0; i < n; ++i) {
+            std::memcpy(&items[i].key, entries + i * stride + 8, 8);
+            items[i].entry = static_cast<uint32_t>(i);
+        }
+        std::sort(items.begin(), items.end(),
+                  [](const Item& a, const Item& b) { return a.key < b.key || (a.key == b.key && a.entry < b.entry); });
+        for (size_t i = 0; i < n; ++i)
+            order[i] = items[i].entry;
+        return order;
+    }
+    struct Item {
+        uint64_t prefix;
+        uint32_t entry;
+    };
+    const size_t length = static_cast<size_t>(m_keyLength);
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i)
+        items[i] = {Prefix(entries + i * stride + 8, length), static_cast<uint32_t>(i)};
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (length > 8) {
+            const int c = std::memcmp(entries + a.entry * stride + 16, entries + b.entry * stride + 16, length - 8);
+            if (c != 0)
+                return c < 0;
+        }
+        return a.entry < b.entry;
+    });
+    for (size_t i = 0; i < n; ++i)
+        order[i] = items[i].entry;
+    return order;
+}
 
 int CTableNDX::AddTableKeys()
 {
@@ -66,21 +120,11 @@ int CTableNDX::AddTableKeys()
         m_dirty.clear();
         return rc;
     }
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = static_cast<uint32_t>(i);
-    const uint8_t* base = entries.data();
-    auto keyOf = [&](uint32_t i) { return base + i * stride + 8; };
-    auto keyLess = [&](uint32_t a, uint32_t b) -> int {
-        int c = CompareKeys(keyOf(a), keyOf(b), m_keyLength);
-        return c == 0 ? 0 : (c == 2 ? -1 : 1);
-    };
-    // Records were read in ascending order, so a stable sort by key alone
-    // leaves equal keys by record number.
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keyLess(a, b) < 0; });
+    std::vector<uint32_t> order = SortedOrder(entries.data(), n, stride);
     if (m_unique)
         for (size_t i = 1; i < n; ++i)
-            if (keyLess(order[i - 1], order[i]) == 0)
+            if (CompareKeys(entries.data() + order[i - 1] * stride + 8, entries.data() + order[i] * stride + 8,
+                            m_keyLength) == 0)
                 return kNdxDuplicateKey;
     return BulkLoad(entries, order);
 }

@@ -249,6 +249,7 @@ private:
     // Create: the keys of the table's live records, sorted and loaded
     // bottom-up (one by one when a numeric key is NaN). 0 or a code.
     int AddTableKeys();
+    std::vector<uint32_t> SortedOrder(const uint8_t* entries, size_t n, size_t stride) const;
     int BulkLoad(const std::vector<uint8_t>& entries, const std::vector<uint32_t>& order);
     // While keys are added one by one during Create, nodes are written once
     // at the end (the file is not attached or seen before then).

@@ -36,7 +36,9 @@ struct NdxFixture : ::testing::Test {
             ASSERT_EQ(Append(i), kDbfOk);
     }
 
-    int32_t Append(int i)
+    int32_t Append(int i) { return AppendTo(table, i); }
+
+    static int32_t AppendTo(CDbfFile& table, int i)
     {
         char code[16], price[16], date[16];
         std::snprintf(code, sizeof code, "%c%04d", "ВАБ"[i % 3], (i * 7919) % 997);
@@ -115,6 +117,58 @@ TEST_F(NdxFixture, IndexesAreReadByAnIndependentReader)
     EXPECT_EQ(table.CurrentRecord(), 13u);  // "ТОВАР 12  ..." sorts before "ТОВАР 120"
     ASSERT_EQ(reopened.GetNext(), kDbfOk);
     EXPECT_EQ(table.CurrentRecord(), 121u);
+}
+
+// An index created over a filled table holds the keys, in the same order,
+// of one created over the empty table and fed by the appends; the table
+// stays on its record (a table on none is left on the last one).
+TEST_F(NdxFixture, IndexOfAFilledTableMatchesOneFedByAppends)
+{
+    const int n = 1500;
+    MakeTable(n);
+    std::vector<CDbfFieldSpec> fields;
+    ASSERT_EQ(ParseDbfStructure("CODE C(6), NAME C(10), PRICE N(8,2), D1 D", &fields), 0);
+    struct {
+        const char* expression;
+        bool unique;
+    } cases[] = {{"CODE", false},        {"PRICE", false}, {"D1", false}, {"UPPER(NAME)+DTOS(D1)", false},
+                 {"LEFT(CODE,2)", true}, {"PRICE", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.expression) + (c.unique ? " unique" : ""));
+        CDbfFile fed;
+        ASSERT_EQ(fed.Create(Path("fed.dbf").c_str(), fields, 3, true), kDbfOk);
+        CNdxIndex whole, byAppends;
+        ASSERT_EQ(table.GetRecord(77), kDbfOk);
+        ASSERT_EQ(whole.Create(&table, Path("whole.ndx").c_str(), c.expression, c.unique, true), kDbfOk);
+        EXPECT_EQ(table.CurrentRecord(), 77u);
+        ASSERT_EQ(byAppends.Create(&fed, Path("fed.ndx").c_str(), c.expression, c.unique, true), kDbfOk);
+        for (int i = 0; i < n; ++i) {
+            const int32_t rc = AppendTo(fed, i);
+            ASSERT_TRUE(rc == kDbfOk || (c.unique && rc == kNdxKeyNotUnique)) << i;
+        }
+        ASSERT_EQ(whole.KeyCount(), byAppends.KeyCount());
+        // Keys in order; without uniqueness the records match too (a
+        // refused append leaves no record in the fed table).
+        for (int32_t a = whole.GetFirst(), b = byAppends.GetFirst(); a == kDbfOk || b == kDbfOk;
+             a = whole.GetNext(), b = byAppends.GetNext()) {
+            ASSERT_EQ(a, b);
+            ASSERT_EQ(whole.CurrentKeyText(), byAppends.CurrentKeyText());
+            ASSERT_EQ(whole.CurrentKeyNumber(), byAppends.CurrentKeyNumber());
+            if (!c.unique) {
+                ASSERT_EQ(table.CurrentRecord(), fed.CurrentRecord());
+            }
+        }
+        ASSERT_EQ(whole.Close(true), kDbfOk);
+        ASSERT_EQ(byAppends.Close(true), kDbfOk);
+        ASSERT_EQ(fed.Close(), kDbfOk);
+    }
+    // Opened again, the table is on no record: the create leaves it on the last.
+    ASSERT_EQ(table.Close(), kDbfOk);
+    ASSERT_EQ(table.Open(Path("goods.dbf").c_str()), kDbfOk);
+    ASSERT_EQ(table.CurrentRecord(), 0u);
+    CNdxIndex index;
+    ASSERT_EQ(index.Create(&table, Path("last.ndx").c_str(), "CODE", false, true), kDbfOk);
+    EXPECT_EQ(table.CurrentRecord(), static_cast<uint32_t>(n));
 }
 
 TEST_F(NdxFixture, SearchesAndMovesByKey)

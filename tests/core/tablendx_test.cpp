@@ -476,6 +476,78 @@ TEST(TableNdx, CreateLoadsTheKeysOfTheTableBottomUp)
     }
 }
 
+// An index created over the filled table and one created over the empty
+// table and then fed record by record through the table's appends hold the
+// same entries with the same header, and answer every seek and walk alike:
+// text keys with many duplicates, long keys, numeric keys and a unique
+// index, from a lone leaf to several interior levels.
+TEST(TableNdx, BottomUpTreeAnswersLikeOneBuiltKeyByKey)
+{
+    struct {
+        const char* expression;
+        int records, distinct, keyLength;
+        bool unique;
+    } cases[] = {{"b", 1, 1, 8, false},         {"b", 43, 43, 8, false},    {"b", 3000, 17, 8, false},
+                 {"b", 1500, 1500, 100, false}, {"a", 2500, 900, 0, false}, {"a", 2000, 2000, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.expression) + " " + std::to_string(c.records) + " " + std::to_string(c.keyLength));
+        auto fill = [&](TestTable& t) {
+            for (int r = 0; r < c.records; ++r) {
+                const int v = (r * 7919) % c.distinct;
+                char text[32];
+                std::snprintf(text, sizeof text, "k%06d", v);
+                ASSERT_EQ(t.Append(v, text), 0) << t.table.GetErrorText().GetText();
+            }
+        };
+        TestTable bulk("bulk_whole"), single("bulk_single");
+        fill(bulk);
+        CTableNDX bulkIndex(&bulk.table), singleIndex(&single.table);
+        const std::string bulkPath = PathOf("bulk_whole.ndx"), singlePath = PathOf("bulk_single.ndx");
+        ASSERT_EQ(bulkIndex.Create(bulkPath.c_str(), c.expression, c.unique, true, c.keyLength), 1);
+        ASSERT_EQ(singleIndex.Create(singlePath.c_str(), c.expression, c.unique, true, c.keyLength), 1);
+        fill(single);
+
+        const Checked a = CheckTree(bulkPath), b = CheckTree(singlePath);
+        ASSERT_EQ(a.error, "");
+        ASSERT_EQ(b.error, "");
+        ASSERT_EQ(a.entries.size(), static_cast<size_t>(c.records));
+        EXPECT_EQ(a.entries, b.entries);
+        // The header past the root and node count (key length, keys per
+        // node, kind, uniqueness, expression) is the same.
+        const Bytes ha = ReadFile(bulkPath), hb = ReadFile(singlePath);
+        EXPECT_TRUE(std::equal(ha.begin() + 8, ha.begin() + 512, hb.begin() + 8));
+        EXPECT_EQ(Walk(bulkIndex), Walk(singleIndex));
+        EXPECT_EQ(WalkBack(bulkIndex), WalkBack(singleIndex));
+
+        // Seeks of present keys, of keys between them and past the end.
+        for (int v = -1; v <= c.distinct; ++v) {
+            char text[32];
+            std::snprintf(text, sizeof text, "k%06d", v);
+            const std::string probe = v < 0 ? std::string("k") : std::string(text);
+            int ra, rb;
+            if (c.expression[0] == 'a') {
+                ra = bulkIndex.FindKeyDouble(v + 0.5 * (v % 3 == 0));
+                rb = singleIndex.FindKeyDouble(v + 0.5 * (v % 3 == 0));
+            } else {
+                ra = bulkIndex.FindKeyText(probe.c_str());
+                rb = singleIndex.FindKeyText(probe.c_str());
+            }
+            ASSERT_EQ(ra, rb) << v;
+            if (ra == kNdxKeyFound || ra == kNdxKeyNotFound) {
+                ASSERT_EQ(bulkIndex.GetRecordNumber(), singleIndex.GetRecordNumber()) << v;
+                // The walk goes on from the seek alike.
+                const int na = bulkIndex.GetNextKey(false), nb = singleIndex.GetNextKey(false);
+                ASSERT_EQ(na, nb) << v;
+                if (na == 0) {
+                    ASSERT_EQ(bulkIndex.GetRecordNumber(), singleIndex.GetRecordNumber()) << v;
+                }
+            }
+        }
+        bulkIndex.Close(true);
+        singleIndex.Close(true);
+    }
+}
+
 // A walk in index order reads the records of a disk table through blocks of
 // the file kept in memory: every record read is its current value, also when
 // the table's writes change, move or add records during and between walks.
