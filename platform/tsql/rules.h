@@ -78,6 +78,17 @@ void RenderTempTables(Tokens& tokens);
 void RenderJoinedChanges(Tokens& tokens);
 // EXECUTE procedure arguments -> SELECT procedure(arguments).
 void RenderExecute(Tokens& tokens);
+// UPDATE alias SET ... FROM table alias [WHERE ...] -> UPDATE table alias
+// SET ... [WHERE ...]; DELETE FROM alias FROM table alias [WHERE ...] ->
+// DELETE FROM table alias [WHERE ...].
+void RenderAliasedChanges(Tokens& tokens);
+// ROUND(x, n) -> round(CAST(x AS numeric), n).
+void RenderRound(Tokens& tokens);
+// WHILE condition statement | BEGIN ... END -> a DO block with the loop.
+void RenderWhileLoops(Tokens& tokens);
+// A batch that begins with DECLARE @variable and branches with IF or
+// WHILE -> one DO block; @name is the block variable v_name.
+void RenderVariableBatches(Tokens& tokens);
 
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).
 char FoldCase(char c);
