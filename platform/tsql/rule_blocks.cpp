@@ -36,8 +36,8 @@ std::string RenameInside(const std::string& text)
         const char c = text[i];
         if (c == '\'')
             literal = !literal;
-        const bool start = !literal && c == '@' && i + 1 < text.size() && text[i + 1] != '@' &&
-                           (i == 0 || text[i - 1] != '@');
+        const bool start =
+            !literal && c == '@' && i + 1 < text.size() && text[i + 1] != '@' && (i == 0 || text[i - 1] != '@');
         if (!start) {
             out += c;
             continue;
@@ -112,9 +112,9 @@ private:
             ++from;
         std::string out;
         for (size_t k = from; k < to; ++k)
-            out += IsVariable(m_tokens[k])                ? VariableName(m_tokens[k].text)
+            out += IsVariable(m_tokens[k])               ? VariableName(m_tokens[k].text)
                    : m_tokens[k].kind == TokenKind::Word ? RenameInside(m_tokens[k].text)
-                                                          : m_tokens[k].text;
+                                                         : m_tokens[k].text;
         return out;
     }
 
@@ -150,8 +150,8 @@ private:
                     ++depth;
                 else if (m_tokens[k].IsPunct(')'))
                     --depth;
-                else if (depth == 0 && ((update && m_tokens[k].IsWord("SET")) ||
-                                        (insert && m_tokens[k].IsWord("SELECT")))) {
+                else if (depth == 0 &&
+                         ((update && m_tokens[k].IsWord("SET")) || (insert && m_tokens[k].IsWord("SELECT")))) {
                     from = k + 1;
                     break;
                 } else if (depth == 0 && m_tokens[k].IsPunct(';'))
@@ -309,7 +309,8 @@ void RenderWhileLoops(Tokens& tokens)
             ++past;
         if (past < tokens.size() && tokens[past].IsPunct(';'))
             ++past;
-        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i), tokens.begin() + static_cast<std::ptrdiff_t>(past));
+        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i),
+                     tokens.begin() + static_cast<std::ptrdiff_t>(past));
         tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(i),
                       {Token{TokenKind::Word, DoBlock(loop, body)}, Token{TokenKind::Space, " "}});
     }

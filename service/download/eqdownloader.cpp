@@ -36,11 +36,6 @@ bool VariableIsTrue(CEvaluate& evaluator, const char* name)
 
 }  // namespace
 
-bool EQDownloadSteps::PrepareData(CEQDownloader& worker, const EQSelectionNames&)
-{
-    return worker.LogError("подготовка данных выгрузки не построена");
-}
-
 bool EQDownloadSteps::DownloadGoods(CEQProcessDL& job)
 {
     return job.LogError("выгрузка товаров в ККМ не построена");

@@ -81,10 +81,12 @@ TEST_F(TsqlDownload, FolderPruningLoop)
         " prnt ON dscfld.ic = prnt.parent WHERE dscfld.f_used = 0 AND prnt.f_used = 1 ) UPDATE dscfld SET f_used = 1 "
         "FROM " +
         f + " dscfld INNER JOIN " + f +
-        " prnt ON dscfld.ic = prnt.parent WHERE dscfld.f_used = 0 AND prnt.f_used = 1; UPDATE dsc SET parent = 0 FROM " +
+        " prnt ON dscfld.ic = prnt.parent WHERE dscfld.f_used = 0 AND prnt.f_used = 1; UPDATE dsc SET parent = 0 "
+        "FROM " +
         i + " dsc WHERE parent IN ( SELECT ic FROM " + f + " WHERE parent = 0 ); UPDATE " + f +
-        " SET f_used = 0 WHERE parent = 0; DELETE FROM " + f + " WHERE f_used = 0; UPDATE folders SET parent = 0 FROM " +
-        f + " folders WHERE NOT EXISTS( SELECT * FROM " + f + " WHERE ic= folders.parent )");
+        " SET f_used = 0 WHERE parent = 0; DELETE FROM " + f +
+        " WHERE f_used = 0; UPDATE folders SET parent = 0 FROM " + f + " folders WHERE NOT EXISTS( SELECT * FROM " + f +
+        " WHERE ic= folders.parent )");
     EXPECT_EQ(Query("SELECT ic, parent FROM \"##dlfolders\" ORDER BY ic"), (Rows{{"2", "0"}, {"3", "2"}, {"4", "3"}}));
     EXPECT_EQ(Query("SELECT code, parent FROM \"##dlitems\" ORDER BY code"),
               (Rows{{"A         ", "4"}, {"B         ", "0"}}));
@@ -104,7 +106,8 @@ TEST_F(TsqlDownload, DiscountEvaluationBatch)
                r +
                " SELECT @code = CASE WHEN @code < 1100000000 THEN 1100000000 ELSE @code + 1 END IF NOT EXISTS( SELECT "
                "* FROM " +
-               r + " WHERE identity_column = @identity_column AND f_evaluate = 0 AND UPPER( RTRIM( LTRIM( value ) ) ) = '" +
+               r +
+               " WHERE identity_column = @identity_column AND f_evaluate = 0 AND UPPER( RTRIM( LTRIM( value ) ) ) = '" +
                result + "' ) INSERT INTO " + r +
                " ( code, value, f_evaluate, identity_column ) SELECT CONVERT( char( 10 ), @code ), '" + result +
                "', 0, identity_column FROM " + r + " WHERE code = '" + discount +
