@@ -83,8 +83,9 @@ bool CEQDownloader::ReadClients(const char* selection, bool clear)
     const CString& clients = Job(kJobClients);
     if (clear && !ExecuteStep("DELETE FROM " + clients, kClientsError))
         return false;
-    const CString selectionJoin =
-        IsBlankText(selection) ? CString() : CString(" INNER JOIN ") + selection + " clntemp ON clntemp.code = cln.code";
+    const CString selectionJoin = IsBlankText(selection)
+                                      ? CString()
+                                      : CString(" INNER JOIN ") + selection + " clntemp ON clntemp.code = cln.code";
     CString treeJoin;
     CString parent = "cln.parent";
     if (!IsBlankText(m_clientTree)) {
@@ -151,11 +152,12 @@ bool CEQDownloader::LimitByTurnover(const char* table, const char* alias, const 
                             ".saldo <= dsc.client_trn_max ) OR ( " + counterSet + " AND " + a +
                             ".counter >= dsc.client_qtv_min AND " + a + ".counter <= dsc.client_qtv_max ) )";
     const CString batch =
-        "UPDATE " + a + " SET saldo= dbo." + turnover + "( " + a + ".code, '', dsc.client_trn_days ), f_calculated = 1" +
-        join + turnoverSet + where + "; UPDATE " + a + " SET counter= dbo." + counter + "( " + a +
-        ".code, '', dsc.client_qtv_days ), f_calculated = 1" + join + counterSet + where + "; UPDATE " + a +
-        " SET f_used = CASE WHEN " + inRange + " THEN 1 ELSE f_used END, currentSchem = CASE WHEN " + inRange +
-        " THEN currentSchem ELSE '' END" + join + "( " + turnoverSet + " OR " + counterSet + " )" + where;
+        "UPDATE " + a + " SET saldo= dbo." + turnover + "( " + a +
+        ".code, '', dsc.client_trn_days ), f_calculated = 1" + join + turnoverSet + where + "; UPDATE " + a +
+        " SET counter= dbo." + counter + "( " + a + ".code, '', dsc.client_qtv_days ), f_calculated = 1" + join +
+        counterSet + where + "; UPDATE " + a + " SET f_used = CASE WHEN " + inRange +
+        " THEN 1 ELSE f_used END, currentSchem = CASE WHEN " + inRange + " THEN currentSchem ELSE '' END" + join +
+        "( " + turnoverSet + " OR " + counterSet + " )" + where;
     return ExecuteStep(batch, errorText);
 }
 
@@ -167,8 +169,8 @@ bool CEQDownloader::LimitCardsByTurnover(const char* scheme, const char* discoun
 
 bool CEQDownloader::LimitClientsByTurnover(const char* scheme, const char* discount)
 {
-    return LimitByTurnover(Job(kJobClients), "cln", "fn_calcclient_turnover", "fn_calcclient_counter", scheme,
-                           discount, kClientLimitError);
+    return LimitByTurnover(Job(kJobClients), "cln", "fn_calcclient_turnover", "fn_calcclient_counter", scheme, discount,
+                           kClientLimitError);
 }
 
 bool CEQDownloader::ReadCashiers(const char* selection)

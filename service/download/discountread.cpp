@@ -169,9 +169,9 @@ bool CEQDownloader::MarkByFilter(const char* reference, const char* table, const
 {
     // Stored filters name the reference table's columns through a placeholder.
     const CString where = CString(filter).Replace("$$TABLEALIAS$$", reference);
-    return ExecuteStep("UPDATE list SET currentSchem= '" + SqlEscapeText(mark) + "'" +
-                           (setUsed ? ", f_used = 1" : "") + " FROM " + table +
-                           " list WHERE code IN (SELECT code FROM " + reference + " WHERE " + where + ")",
+    return ExecuteStep("UPDATE list SET currentSchem= '" + SqlEscapeText(mark) + "'" + (setUsed ? ", f_used = 1" : "") +
+                           " FROM " + table + " list WHERE code IN (SELECT code FROM " + reference + " WHERE " + where +
+                           ")",
                        kFilterError);
 }
 
@@ -260,8 +260,8 @@ bool CEQDownloader::EvaluateDiscountObjects()
                            FieldDouble(objects, "card_counter"), FieldDouble(objects, "client_saldo"),
                            FieldDouble(objects, "client_counter"));
         // A failed evaluation gives the empty text.
-        const CString result = TrimmedText(m_evaluator.EvaluateString(objects.GetFieldText(
-            objects.GetFieldIndex("value"))));
+        const CString result =
+            TrimmedText(m_evaluator.EvaluateString(objects.GetFieldText(objects.GetFieldIndex("value"))));
         const CString value = SqlLiteralText(result);
         const CString upper = SqlLiteralText(result.Upper());
         const CString discount = SqlEscapeText(objects.GetFieldText(objects.GetFieldIndex("discount")));
@@ -284,8 +284,8 @@ bool CEQDownloader::EvaluateDiscountObjects()
             "', value_min, value_max, 0, f_auto, card_state, prefix_min, prefix_max, f_condition, condGroupID, "
             "parent, client_trn_min, client_trn_max, client_trn_days, client_qtv_min, client_qtv_max, "
             "client_qtv_days, identity_column FROM " +
-            rates + " WHERE code = '" + discount +
-            "' ELSE SELECT @code = MAX( dbo.fn_chartoint( code ) ) FROM " + rates +
+            rates + " WHERE code = '" + discount + "' ELSE SELECT @code = MAX( dbo.fn_chartoint( code ) ) FROM " +
+            rates +
             " WHERE identity_column = @identity_column AND f_evaluate = 0 AND UPPER( RTRIM( LTRIM( value ) ) ) = '" +
             upper + "' UPDATE " + Job(kJobDiscountObjects) +
             " SET discount = CONVERT( char( 10 ), @code ) WHERE identity_column = " + IntToString(identity) + " END";

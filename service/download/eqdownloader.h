@@ -37,9 +37,9 @@ enum EQSelection : int32_t {
 };
 using EQSelectionNames = std::array<CString, kSelCount>;
 
-// The parts of a download that other parts of the system fill: the data
-// preparation of a cycle and the goods and scale steps of a device job. The
-// service's own answers log one line and fail until they are built.
+// The parts of a download that tests replace: the data preparation of a
+// cycle and the goods and scale steps of a device job. The service's own
+// answers run the worker's and the job's operations.
 class EQDownloadSteps {
 public:
     virtual ~EQDownloadSteps() = default;

@@ -124,12 +124,12 @@ bool CEQDownloader::ReadGoodsFolders(bool skipPruning, bool clear)
     const CString& folders = Job(kJobGoodsFolders);
     if (clear && !ExecuteStep("DELETE FROM " + folders, kFoldersError))
         return false;
-    if (!ExecuteStep("INSERT INTO " + folders +
-                         " ( code, name, ic, parent )SELECT code, name, ic, parent FROM dbo.fn_getfolders ( 'S02', 0, '" +
-                         SqlEscapeText(s02) +
-                         "', 0 ) UNION SELECT code, name, ic, parent FROM dbo.fn_getfolders ( 'S05', 0, '" +
-                         SqlEscapeText(s05) + "', 0 )",
-                     kFoldersError))
+    if (!ExecuteStep(
+            "INSERT INTO " + folders +
+                " ( code, name, ic, parent )SELECT code, name, ic, parent FROM dbo.fn_getfolders ( 'S02', 0, '" +
+                SqlEscapeText(s02) + "', 0 ) UNION SELECT code, name, ic, parent FROM dbo.fn_getfolders ( 'S05', 0, '" +
+                SqlEscapeText(s05) + "', 0 )",
+            kFoldersError))
         return false;
     if (skipPruning)
         return true;
@@ -143,8 +143,9 @@ bool CEQDownloader::ReadAspects(bool clear)
             if (!ExecuteStep("DELETE FROM " + Job(t), kAspectsError))
                 return false;
     const CString statements[] = {
-        "INSERT INTO " + Job(kJobAspectSchemes) + " ( schemecode, name, text ) SELECT code, name, name FROM sprres_g "
-                                                  "ORDER BY 2",
+        "INSERT INTO " + Job(kJobAspectSchemes) +
+            " ( schemecode, name, text ) SELECT code, name, name FROM sprres_g "
+            "ORDER BY 2",
         "INSERT INTO " + Job(kJobSchemeMembers) +
             " ( f_num, schemecode, aspectcode, name ) SELECT sg.f_num, sg.code AS schemecode, sg.d_code AS "
             "aspectcode, ISNULL( sd.name, '' ) AS name FROM sprres_gdlist sg LEFT OUTER JOIN sprdim sd ON sg.d_code = "

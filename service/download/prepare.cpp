@@ -120,8 +120,9 @@ bool CEQDownloader::MarkSchemeObject(const CString& kind, const CString& mark, c
         const CString max = Field(objects, "cardprefix_max");
         if (!IsBlankText(min) || !IsBlankText(max))
             return ExecuteStep("UPDATE " + cards + " SET currentSchem= '" + m + "' WHERE LEFT( cardn, " +
-                                   IntToString(min.GetLength()) + ") >= '" + SqlEscapeText(min) + "' AND LEFT( cardn, " +
-                                   IntToString(max.GetLength()) + ") <= '" + SqlEscapeText(max) + "'",
+                                   IntToString(min.GetLength()) + ") >= '" + SqlEscapeText(min) +
+                                   "' AND LEFT( cardn, " + IntToString(max.GetLength()) + ") <= '" +
+                                   SqlEscapeText(max) + "'",
                                kObjectsError);
         if (folder)
             return MarkSchemeFolder(Job(kJobCardFolders), cards, excluded, scheme, folderIc, 0, false, false);
@@ -216,8 +217,8 @@ bool CEQDownloader::BuildDiscountObjects(const char* schemeSelection)
             return false;
         for (const CString* table : {&cards, &clients})
             if (!ExecuteStep("IF ( SELECT COUNT(*) FROM " + *table + " WHERE currentSchem = '" + sc +
-                                 "' AND f_used = 1 ) = 0 INSERT INTO " + *table + "( currentSchem, f_used ) VALUES ( '" +
-                                 sc + "', 1 )",
+                                 "' AND f_used = 1 ) = 0 INSERT INTO " + *table +
+                                 "( currentSchem, f_used ) VALUES ( '" + sc + "', 1 )",
                              kObjectsError))
                 return false;
         if (!ExecuteStep(

@@ -80,7 +80,8 @@ const char* const kShop =
     " ('SCH3', 'S6D', '', '', '', '', '', 1, 7001, 0), ('SC''4', 'S6A', '', '', 'C1', '', '', 0, 0, 0),"
     " ('SC''4', 'S6A', '', '', 'C2', '', '', 0, 0, 0), ('SCH5', 'S02', 'N01', '', '', '', '', 0, 0, 0),"
     " ('SCH1', 'S99', 'N03', '', '', '', '', 0, 0, 0);"
-    "INSERT INTO sprempl (code, maincode, name, pwd) VALUES ('E1', '7', 'Кассир', 'секрет'), ('E2', '8', 'Другой', '');";
+    "INSERT INTO sprempl (code, maincode, name, pwd) VALUES ('E1', '7', 'Кассир', 'секрет'), ('E2', '8', 'Другой', "
+    "'');";
 
 // A job-table name as the server keeps it.
 std::string Pg(const CString& name)
@@ -116,8 +117,8 @@ protected:
     }
     void Select(int32_t selection, const std::string& values)
     {
-        ASSERT_TRUE(m_worker->m_database->ExecuteSQL(
-            CString("INSERT INTO ") + m_selection[selection] + " (code) " + values.c_str()));
+        ASSERT_TRUE(m_worker->m_database->ExecuteSQL(CString("INSERT INTO ") + m_selection[selection] + " (code) " +
+                                                     values.c_str()));
     }
     bool Prepare(std::initializer_list<int32_t> flags)
     {
@@ -171,9 +172,9 @@ TEST_F(PrepareTest, GoodsBarcodesFoldersAndIndexes)
               (Rows{{"8002", "0", "Молочное"}}));
     // Only the rate some selected item names.
     EXPECT_EQ(Query("SELECT trim(code) FROM " + Table(kJobRates)), (Rows{{"D1"}}));
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM pg_indexes WHERE indexname LIKE '##%' AND tablename IN (" +
-                    std::string("'") + Table(kJobGoods).substr(1, 18) + "', '" + Table(kJobBarcodes).substr(1, 18) +
-                    "', '" + Table(kJobWareAspects).substr(1, 18) + "')"),
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM pg_indexes WHERE indexname LIKE '##%' AND tablename IN (" + std::string("'") +
+                    Table(kJobGoods).substr(1, 18) + "', '" + Table(kJobBarcodes).substr(1, 18) + "', '" +
+                    Table(kJobWareAspects).substr(1, 18) + "')"),
               "4");
     // Nothing of the discounts.
     EXPECT_EQ(Count(kJobDiscountObjects), "0");
@@ -208,8 +209,9 @@ TEST_F(PrepareTest, DiscountObjectsOfTheActiveSchemes)
               "N01 N02 N06 N08 N10 N12 N14 N16 N18 N20 N22 N24 N26 N28 N30 N32 N34 N36 N38 N40");
     EXPECT_EQ(Count(kJobDiscountObjects, "schem = 'SCH1' AND (card <> '' OR client <> '')"), "0");
     // Cards numbered from 2 to 2..., with the evaluated rate's new code.
-    EXPECT_EQ(Query("SELECT trim(card), trim(nn), trim(discount) FROM " + objects + " WHERE schem = 'SCH2' ORDER BY card"),
-              (Rows{{"C201", "", "1100000000"}, {"C202", "", "1100000000"}}));
+    EXPECT_EQ(
+        Query("SELECT trim(card), trim(nn), trim(discount) FROM " + objects + " WHERE schem = 'SCH2' ORDER BY card"),
+        (Rows{{"C201", "", "1100000000"}, {"C202", "", "1100000000"}}));
     EXPECT_EQ(Query("SELECT value, f_evaluate FROM " + Table(kJobRates) + " WHERE code = '1100000000'"),
               (Rows{{"5", "0"}}));
     // The client folder and its subfolder.
@@ -242,9 +244,9 @@ TEST_F(PrepareTest, CardsClientsAndCashiers)
     ASSERT_TRUE(Prepare({kFlagCards, kFlagClients, kFlagClientCards, kFlagCashiers})) << Log();
     // Client cards: the selected cards whose owner is a selected client.
     EXPECT_EQ(Value("SELECT string_agg(trim(code), ' ' ORDER BY code) FROM " + Table(kJobCards)), "C1 C202");
-    EXPECT_EQ(Query("SELECT trim(code), trim(group_), trim(groupname), parent FROM " + Table(kJobClients) +
-                    " ORDER BY code"),
-              (Rows{{"K'5", "CG", "Группа", "0"}, {"K1", "", "", "7001"}}));
+    EXPECT_EQ(
+        Query("SELECT trim(code), trim(group_), trim(groupname), parent FROM " + Table(kJobClients) + " ORDER BY code"),
+        (Rows{{"K'5", "CG", "Группа", "0"}, {"K1", "", "", "7001"}}));
     // The client folders keep the one holding K1 (the dictionary's own
     // folders keep their roots).
     EXPECT_EQ(Query("SELECT ic, parent FROM " + Table(kJobClientFolders)), (Rows{{"7001", "0"}}));
