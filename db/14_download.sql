@@ -306,3 +306,18 @@ CREATE OR REPLACE FUNCTION fn_calcclient_counter(code_ text, x text, days intege
 RETURNS integer LANGUAGE sql STABLE AS $$
   SELECT coalesce((SELECT t.visits FROM download_turnover t WHERE t.kind = 'K' AND t.code = trim(code_)), 0)
 $$;
+
+-- What the download worker reads at its start: the default viewpoint
+-- (stand-in: the param row DEFAULTVIEWPOINT, blank when none) and the
+-- group of the service's login.
+CREATE OR REPLACE FUNCTION fn_getdefaultviewpoint()
+RETURNS varchar LANGUAGE sql STABLE AS $$
+  SELECT coalesce((SELECT trim(value) FROM param WHERE param = 'DEFAULTVIEWPOINT'), '')::varchar
+$$;
+CREATE TABLE IF NOT EXISTS username (
+  identity_column serial,
+  code   varchar(100) NOT NULL DEFAULT '',
+  group_ varchar(20)  NOT NULL DEFAULT ''
+);
+ALTER TABLE username ADD COLUMN IF NOT EXISTS code varchar(100) NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS group_ varchar(20) NOT NULL DEFAULT '';

@@ -127,8 +127,7 @@ bool CEQProcessDL::GoodsSequence(const CString& copy)
         const CString value = discounts.GetFieldText(1);
         CEvalValue evaluate;
         discounts.GetFieldAsValue(2, &evaluate);
-        const double number =
-            evaluate.GetInt() != 0 ? m_evaluator.EvaluateDouble(value) : std::atof(value.GetText());
+        const double number = evaluate.GetInt() != 0 ? m_evaluator.EvaluateDouble(value) : std::atof(value.GetText());
         m_database->ExecuteSQL("UPDATE " + copy + " SET dsc_value= " + DoubleToString(number, 8) + " WHERE nn= '" +
                                SqlLiteralText(TrimmedText(discounts.GetFieldText(0))) + "'");
     }

@@ -48,9 +48,9 @@ bool CEQProcessDL::DownloadScales()
     ScaleValues v;
     {
         CRecordset rs(m_database);
-        ReadOneValue(rs, "SELECT clev FROM sprskl WHERE code= ( SELECT sklad FROM sprequipment WHERE code= '" + code +
-                             "' )",
-                     &v.level, FIELD_TEXT);
+        ReadOneValue(
+            rs, "SELECT clev FROM sprskl WHERE code= ( SELECT sklad FROM sprequipment WHERE code= '" + code + "' )",
+            &v.level, FIELD_TEXT);
         v.level = TrimmedText(v.level);
         CRecordset ra(m_database);
         ReadOneValue(ra, "SELECT dbo.fn_getdefaultaccount( '' )", &v.account, FIELD_TEXT);
@@ -58,8 +58,8 @@ bool CEQProcessDL::DownloadScales()
         if (IsBlankText(v.account))
             v.account = "001";
         CTable device;
-        if (device.CreateFromQuery("SELECT fontsize, devicenumber, f_messages FROM sprequipment WHERE code = '" +
-                                       code + "'",
+        if (device.CreateFromQuery("SELECT fontsize, devicenumber, f_messages FROM sprequipment WHERE code = '" + code +
+                                       "'",
                                    m_database, nullptr, true) &&
             device.GetRecCount() > 0) {
             device.GoTop();
@@ -74,13 +74,11 @@ bool CEQProcessDL::DownloadScales()
     if (m_profiles && m_profiles->HasScript(Profile(), kEQActionScaleWholeTable)) {
         const CString table = MakeUniqueName("#");
         const CString price = IsBlankText(v.level) ? CString("wares.cena")
-                                                   : "dbo.fn_calcclev_cena(wares.nn, '', '" +
-                                                         SqlLiteralText(v.level) + "', '" +
-                                                         SqlLiteralText(v.account) + "')";
+                                                   : "dbo.fn_calcclev_cena(wares.nn, '', '" + SqlLiteralText(v.level) +
+                                                         "', '" + SqlLiteralText(v.account) + "')";
         if (!m_database->ExecuteSQL("SELECT wares.nn, wares.code AS maincode, wares.name, " + price +
                                     " AS cena, (SELECT MAX( plu ) FROM sprnnweights WHERE nn = wares.nn AND " +
-                                    pluOfDevice +
-                                    ") AS plu, wares.store_period AS storeperiod, wares.waretype, " +
+                                    pluOfDevice + ") AS plu, wares.store_period AS storeperiod, wares.waretype, " +
                                     IntToString(v.fontSize) + " AS fontsize, wares.note INTO " + table + " FROM " +
                                     goods + " wares"))
             return LogError("Ошибка выгрузки данных в весы" + CDatabase::GetLastErrorText(m_database));
@@ -125,16 +123,17 @@ bool CEQProcessDL::DownloadScales()
             CString plu;
             {
                 CRecordset rs(m_database);
-                ReadOneValue(rs, "SELECT plu FROM sprnnweights WHERE nn= '" + SqlLiteralText(nn) + "' AND " +
-                                     pluOfDevice,
+                ReadOneValue(rs,
+                             "SELECT plu FROM sprnnweights WHERE nn= '" + SqlLiteralText(nn) + "' AND " + pluOfDevice,
                              &plu, FIELD_TEXT);
             }
             double price = FieldValue(rows, "cena").GetDouble();
             if (!IsBlankText(v.level)) {
                 CRecordset rs(m_database);
                 price = 0;
-                ReadOneValue(rs, "SELECT dbo.fn_calcclev_cena('" + SqlLiteralText(nn) + "', GETDATE( ), '" +
-                                     SqlLiteralText(v.level) + "', '" + SqlLiteralText(v.account) + "')",
+                ReadOneValue(rs,
+                             "SELECT dbo.fn_calcclev_cena('" + SqlLiteralText(nn) + "', GETDATE( ), '" +
+                                 SqlLiteralText(v.level) + "', '" + SqlLiteralText(v.account) + "')",
                              &price, FIELD_DOUBLE);
             }
             if (!zeroPrice && price < 0.01)

@@ -16,10 +16,12 @@
 #include "service/download/jobtables.h"
 #include "service/equipment/eqdevice.h"
 #include "service/equipment/eqprofiles.h"
+#include "shop_fixture.h"
 #include "support/pg_cluster.h"
 
 namespace {
 
+using dltest::Pg;
 using hosttest::Query;
 using hosttest::Value;
 using testsupport::Rows;
@@ -58,14 +60,6 @@ std::string Trace()
     for (const auto& row : Query("SELECT action, coalesce(trim(item), '') FROM steptrace ORDER BY n"))
         out += (out.empty() ? "" : " ") + row[0] + (row[1].empty() ? "" : ":" + row[1]);
     return out;
-}
-
-std::string Pg(const CString& name)
-{
-    std::string out = "\"";
-    for (const char* p = name.GetText(); *p; ++p)
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    return out + "\"";
 }
 
 class GoodsStepTest : public ::testing::Test {
@@ -159,8 +153,9 @@ TEST_F(GoodsStepTest, PricesStockPluAndTheRowPass)
     // Stock 0 for a register that keeps none; the sale price; the action
     // flag of an item with a rate; the largest PLU of this device's groups;
     // the discount evaluated (15) or read as a number (10).
-    EXPECT_EQ(Query("SELECT trim(nn), cena, kolp, f_action, trim(plu), dsc_value FROM " + Pg(copy) + " ORDER BY nn"),
-              (Rows{{"N1", "12", "0", "1", "9", "15"}, {"N2", "0", "0", "1", "", "10"}, {"N3", "0", "0", "0", "", "0"}}));
+    EXPECT_EQ(
+        Query("SELECT trim(nn), cena, kolp, f_action, trim(plu), dsc_value FROM " + Pg(copy) + " ORDER BY nn"),
+        (Rows{{"N1", "12", "0", "1", "9", "15"}, {"N2", "0", "0", "1", "", "10"}, {"N3", "0", "0", "0", "", "0"}}));
     EXPECT_EQ(Value("SELECT COUNT(*) FROM stepfiles WHERE path_out = '/out/k1.txt'"), "1");
     EXPECT_NE(Log().find("Выгрузка товаров в ККМ K1 завершена успешно"), std::string::npos);
     // The shared table is untouched.
