@@ -84,10 +84,11 @@ TEST(DownloadCycle, GoodsAndDiscountsReachTheRegistersProfile)
         expected << "N0" << n << ";Товар " << n << "\n";
     expected << "== objects.csv\n"
              << "SC'4;;C1;;D4\n";
-    for (const char* nn : {"N01", "N02", "N06", "N08", "N10", "N12", "N14", "N16", "N18", "N20", "N22", "N24", "N26",
-                           "N28", "N30", "N32", "N34", "N36", "N38", "N40"})
+    for (const char* nn : {"N01", "N02", "N06", "N08", "N10", "N12", "N14", "N16", "N18", "N20",
+                           "N22", "N24", "N26", "N28", "N30", "N32", "N34", "N36", "N38", "N40"})
         expected << "SCH1;" << nn << ";;;D1\n";
-    expected << "SCH2;;C201;;1100000000\nSCH2;;C202;;1100000000\nSCH3;;;K1;D3\nSCH3;;;K2;D3\n";
+    expected << "SCH2;;C201;;1100000000\nSCH2;;C202;;1100000000\nSCH3;;;K1;D3\nSCH3;;;K2;D3\n"
+             << "SCH6;;C'9;;1100000001\nSCH7;;;K'5;D'7\n";
     expected.close();
     std::string out;
     const int status = testsupport::RunCommand(testsupport::PythonInterpreter() + " " +

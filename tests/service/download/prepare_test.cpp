@@ -151,11 +151,35 @@ TEST_F(PrepareTest, DiscountObjectsOfTheActiveSchemes)
     EXPECT_EQ(Value("SELECT string_agg(trim(card), ' ' ORDER BY card) FROM " + objects + " WHERE schem = 'SC''4'"),
               "C1");
     EXPECT_EQ(Count(kJobDiscountObjects, "schem = 'SCH5'"), "0");
-    EXPECT_EQ(Count(kJobDiscountObjects), "25");
+    // Codes with apostrophes: the card's own code is the evaluated rate's
+    // value, stored and compared as it is; the client group and the rate.
+    EXPECT_EQ(Query("SELECT trim(card), trim(discount) FROM " + objects + " WHERE schem = 'SCH6'"),
+              (Rows{{"C'9", "1100000001"}}));
+    EXPECT_EQ(Value("SELECT value FROM " + Table(kJobRates) + " WHERE code = '1100000001'"), "C'9");
+    EXPECT_EQ(Query("SELECT trim(client), trim(discount) FROM " + objects + " WHERE schem = 'SCH7'"),
+              (Rows{{"K'5", "D'7"}}));
+    EXPECT_EQ(Count(kJobDiscountObjects), "27");
     // No placeholder or folder row is left.
     EXPECT_EQ(Count(kJobSchemeGoods, "code = '' OR folder = 1"), "0");
     EXPECT_EQ(Count(kJobCards, "code = ''"), "0");
     EXPECT_EQ(Count(kJobClients, "code = ''"), "0");
+}
+
+TEST_F(PrepareTest, FailingFilterAndFolderCycle)
+{
+    // A filter that fails is logged and the scheme goes on; one naming the
+    // reference table through the placeholder marks N03. The client folders
+    // hang from each other: marking stops at its depth limit.
+    Query("INSERT INTO specmdiscount_schem (code, objcode, filterstring) VALUES ('SCH1', 'S02', 'no_such_column = 1'),"
+          " ('SCH1', 'S02', '$$TABLEALIAS$$.code = ''N03''');"
+          "UPDATE sprmclient SET parent = 7002 WHERE code = 'CF1'");
+    Select(kSelDiscountSchemes, "VALUES ('SCH1'), ('SCH3')");
+    ASSERT_TRUE(Prepare({kFlagDiscounts})) << Log();
+    EXPECT_NE(Log().find("Ошибка: Ошибка обработки фильтра схемы скидок"), std::string::npos) << Log();
+    EXPECT_EQ(Count(kJobDiscountObjects, "schem = 'SCH1' AND nn = 'N03'"), "1");
+    EXPECT_EQ(Value("SELECT string_agg(trim(client), ' ' ORDER BY client) FROM " + Table(kJobDiscountObjects) +
+                    " WHERE schem = 'SCH3'"),
+              "K1 K2");
 }
 
 TEST_F(PrepareTest, EmptySchemeSelectionGivesNoObjects)
@@ -176,7 +200,7 @@ TEST_F(PrepareTest, CardsClientsAndCashiers)
     EXPECT_EQ(Value("SELECT string_agg(trim(code), ' ' ORDER BY code) FROM " + Table(kJobCards)), "C1 C202");
     EXPECT_EQ(
         Query("SELECT trim(code), trim(group_), trim(groupname), parent FROM " + Table(kJobClients) + " ORDER BY code"),
-        (Rows{{"K'5", "CG", "Группа", "0"}, {"K1", "", "", "7001"}}));
+        (Rows{{"K'5", "C'G", "Группа", "0"}, {"K1", "", "", "7001"}}));
     // The client folders keep the one holding K1 (the dictionary's own
     // folders keep their roots).
     EXPECT_EQ(Query("SELECT ic, parent FROM " + Table(kJobClientFolders)), (Rows{{"7001", "0"}}));

@@ -2,8 +2,10 @@
 // two groups, a goods tree, barcodes from all three sources, serial
 // numbers, rates (one evaluated, one with a turnover limit), clients in a
 // folder and its subfolder, cards, discount schemes over goods, a
-// card-number range, a client folder and a turnover-limited card list (one
-// scheme code with an apostrophe, one scheme ended), and cashiers.
+// card-number range, a client folder, a turnover-limited card list, a card
+// whose evaluated rate reads its code and a client group (codes of a
+// scheme, a card, a client, a group and a rate with apostrophes; one
+// scheme ended), and cashiers.
 #pragma once
 
 #include <cctype>
@@ -44,17 +46,19 @@ inline const char* const kShop =
     " ('N02', 'SN2', '+', 2), ('N02', 'SN2', '-', 2);"
     // Rates: D1 plain, D2 evaluated, D3 plain, D4 with a turnover limit only.
     "INSERT INTO sprmdiscount (code, name) VALUES ('D1', 'Десять'), ('D2', 'Расчётная'), ('D3', 'Клиентам'),"
-    " ('D4', 'По обороту');"
+    " ('D4', 'По обороту'), ('D6', 'По карте'), ('D''7', 'Группе');"
     "INSERT INTO specmdiscount (code, value, f_evaluate, client_trn_min, client_trn_max) VALUES ('D1', '10', 0, 0, 0),"
-    " ('D2', ''' 5 ''', 1, 0, 0), ('D3', '3', 0, 0, 0), ('D4', '7', 0, 1000, 5000);"
+    " ('D2', ''' 5 ''', 1, 0, 0), ('D3', '3', 0, 0, 0), ('D4', '7', 0, 1000, 5000), ('D6', 'CARD', 1, 0, 0),"
+    " ('D''7', '7', 0, 0, 0);"
     // Clients in a folder and its subfolder, and their cards.
     "INSERT INTO sprmclient (identity_column, code, name, folder, parent) VALUES (7001, 'CF1', 'Постоянные', 1, 0),"
     " (7002, 'CF2', 'Вложенные', 1, 7001), (7101, 'K1', 'Первый', 0, 7001), (7102, 'K2', 'Второй', 0, 7002),"
     " (7103, 'K3', 'Третий', 0, 0), (7104, 'K''5', 'О''Нил', 0, 0);"
-    "UPDATE sprmclient SET clientgroup = 'CG' WHERE code = 'K''5';"
-    "INSERT INTO sprclientgroup (code, name) VALUES ('CG', 'Группа');"
+    "UPDATE sprmclient SET clientgroup = 'C''G' WHERE code = 'K''5';"
+    "INSERT INTO sprclientgroup (code, name) VALUES ('C''G', 'Группа');"
     "INSERT INTO sprmcard (code, cardn, client, saldo) VALUES ('C1', '1000001', 'K1', 0), ('C2', '1000002', 'K2', 0),"
-    " ('C201', '2000001', 'K3', 0), ('C202', '2500000', 'K''5', 0), ('C3', '3000000', 'K3', 0);"
+    " ('C201', '2000001', 'K3', 0), ('C202', '2500000', 'K''5', 0), ('C3', '3000000', 'K3', 0),"
+    " ('C''9', '9000000', 'K3', 0);"
     "INSERT INTO download_turnover (kind, code, turnover) VALUES ('C', 'C1', 2000), ('C', 'C2', 100);"
     // Schemes: goods, a card-number range, a client folder, a turnover
     // limit (its code with an apostrophe), and one that has ended.
@@ -63,14 +67,17 @@ inline const char* const kShop =
     " ('SCH2', 'D2', now() - interval '1 day', now() + interval '1 day'),"
     " ('SCH3', 'D3', now() - interval '1 day', now() + interval '1 day'),"
     " ('SC''4', 'D4', now() - interval '1 day', now() + interval '1 day'),"
-    " ('SCH5', 'D1', now() - interval '60 day', now() - interval '30 day');"
+    " ('SCH5', 'D1', now() - interval '60 day', now() - interval '30 day'),"
+    " ('SCH6', 'D6', now() - interval '1 day', now() + interval '1 day'),"
+    " ('SCH7', 'D''7', now() - interval '1 day', now() + interval '1 day');"
     "INSERT INTO specmdiscount_schem (code, objcode, nn, nngroup, card, cardprefix_min, cardprefix_max, folder,"
     " folder_ic, f_exclude) VALUES ('SCH1', 's02', 'N01', '', '', '', '', 0, 0, 0),"
     " ('SCH1', 'S02', 'N02', '', '', '', '', 0, 0, 0), ('SCH1', 'S15', '', '12', '', '', '', 0, 0, 0),"
     " ('SCH1', 'S02', 'N04', '', '', '', '', 0, 0, 1), ('SCH2', 'S6A', '', '', '', '2', '2', 0, 0, 0),"
     " ('SCH3', 'S6D', '', '', '', '', '', 1, 7001, 0), ('SC''4', 'S6A', '', '', 'C1', '', '', 0, 0, 0),"
     " ('SC''4', 'S6A', '', '', 'C2', '', '', 0, 0, 0), ('SCH5', 'S02', 'N01', '', '', '', '', 0, 0, 0),"
-    " ('SCH1', 'S99', 'N03', '', '', '', '', 0, 0, 0);"
+    " ('SCH1', 'S99', 'N03', '', '', '', '', 0, 0, 0), ('SCH6', 'S6A', '', '', 'C''9', '', '', 0, 0, 0);"
+    "INSERT INTO specmdiscount_schem (code, objcode, clientgroup) VALUES ('SCH7', 'S54', 'C''G');"
     "INSERT INTO sprempl (code, maincode, name, pwd) VALUES ('E1', '7', 'Кассир', 'секрет'), ('E2', '8', 'Другой', "
     "'');";
 
