@@ -163,15 +163,13 @@ psql_run "SET client_encoding = 'UTF8';
      _DOWNLOADWARE = true; _DOWNLOADDISCOUNTS = true; _DOWNLOADCASHIER = true; true');
   INSERT INTO dbo.sprequipment (code, name, type, profile) VALUES ('KKM1', 'Demo register', 'ККМ', 'DEMOKKM');
   INSERT INTO dbo.speceqprofiles (code, action_id, action_script) VALUES ('DEMOKKM', 207,
-    'h = FILECREATE(''$work/kkm/goods.txt''); FILEWRITESTRING(h, ''code;name;price;stock;barcode;discount'');
-     FILEWRITESTRING(h, QUERY(''SELECT string_agg(trim(nn) || ; || name || ; || cena || ; || kolp
-       || ; || coalesce(barcode, '') || ; || dsc_value, chr(13) || chr(10) ORDER BY nn) FROM ''
-       + WARES)); FILECLOSE(h)'),
+    'q = ''SELECT string_agg(trim(nn) || '''';'''' || name || '''';'''' || cena || '''';'''' || kolp || '''';'''' || coalesce(barcode, '''''''') || '''';'''' || dsc_value, chr(13) || chr(10) ORDER BY nn) FROM '';
+     h = FILECREATE(''$work/kkm/goods.txt''); FILEWRITESTRING(h, ''code;name;price;stock;barcode;discount'');
+     FILEWRITESTRING(h, QUERY(q + WARES)); FILECLOSE(h)'),
     ('DEMOKKM', 221,
-    'h = FILECREATE(''$work/kkm/discounts.txt''); FILEWRITESTRING(h, ''scheme;goods;card;client;rate'');
-     FILEWRITESTRING(h, QUERY(''SELECT string_agg(trim(schem) || ; || trim(nn) || ; || trim(card)
-       || ; || trim(client) || ; || trim(discount), chr(13) || chr(10)) FROM '' + ОБЪЕКТЫ));
-     FILECLOSE(h)'),
+    'q = ''SELECT string_agg(trim(schem) || '''';'''' || trim(nn) || '''';'''' || trim(card) || '''';'''' || trim(client) || '''';'''' || trim(discount), chr(13) || chr(10)) FROM '';
+     h = FILECREATE(''$work/kkm/discounts.txt''); FILEWRITESTRING(h, ''scheme;goods;card;client;rate'');
+     FILEWRITESTRING(h, QUERY(q + ОБЪЕКТЫ)); FILECLOSE(h)'),
     ('DEMOKKM', 235,
     'FILEWRITELOG(''$work/kkm/cashiers.txt'', ''cashiers of '' + equipment + '' in '' + USERS)')"
 jobs_settings=("PCPORT=$pc_port" "PCTIMEOUT=2" "DSPORTS=$ds_port")
