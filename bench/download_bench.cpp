@@ -163,15 +163,17 @@ int main(int argc, char** argv)
     const std::string log = dir + "/download.log";
     const double ours = RowPass(goods, log);
     const std::string n = std::to_string(goods);
-    const double py = Peer(testsupport::PythonInterpreter() + " -c \"c = 0\nfor i in range(1, " + n +
-                           " + 1):\n    nn = 'N%d' % i; name = 'Goods %d' % i; cena = float(i % 1000 + 1); kolp = "
-                           "0.0\n    line = nn.strip() + ';' + name\n    price = '%10.2f' % cena\n    out = line + ';' + "
-                           "price.strip() + ';' + '%10d' % kolp\n    c += 1\nprint(c)\"");
-    const double lua = Peer("lua5.4 -e \"local c = 0 for i = 1, " + n +
-                            " do local nn = 'N' .. i local name = 'Goods ' .. i local cena = (i % 1000) + 1.0 local kolp "
-                            "= 0.0 local line = nn:match('^%s*(.-)%s*$') .. ';' .. name local price = "
-                            "string.format('%10.2f', cena) local out = line .. ';' .. price:match('^%s*(.-)%s*$') .. ';' "
-                            ".. string.format('%10d', math.floor(kolp)) c = c + 1 end print(c)\"");
+    const double py =
+        Peer(testsupport::PythonInterpreter() + " -c \"c = 0\nfor i in range(1, " + n +
+             " + 1):\n    nn = 'N%d' % i; name = 'Goods %d' % i; cena = float(i % 1000 + 1); kolp = "
+             "0.0\n    line = nn.strip() + ';' + name\n    price = '%10.2f' % cena\n    out = line + ';' + "
+             "price.strip() + ';' + '%10d' % kolp\n    c += 1\nprint(c)\"");
+    const double lua =
+        Peer("lua5.4 -e \"local c = 0 for i = 1, " + n +
+             " do local nn = 'N' .. i local name = 'Goods ' .. i local cena = (i % 1000) + 1.0 local kolp "
+             "= 0.0 local line = nn:match('^%s*(.-)%s*$') .. ';' .. name local price = "
+             "string.format('%10.2f', cena) local out = line .. ';' .. price:match('^%s*(.-)%s*$') .. ';' "
+             ".. string.format('%10d', math.floor(kolp)) c = c + 1 end print(c)\"");
     std::printf("Goods step of a register, %d goods, actions 209-211 per row\n", goods);
     std::printf("  goods step (copy, prices, read, row pass) %7.3f s  %9.0f rows/s\n", ours, goods / ours);
     std::printf("  Python 3, the same per-row work           %7.3f s  %9.0f rows/s\n", py, goods / py);

@@ -321,3 +321,10 @@ CREATE TABLE IF NOT EXISTS username (
 );
 ALTER TABLE username ADD COLUMN IF NOT EXISTS code varchar(100) NOT NULL DEFAULT '',
   ADD COLUMN IF NOT EXISTS group_ varchar(20) NOT NULL DEFAULT '';
+
+-- The download's statements look goods up by the char(10) codes of its job
+-- tables; this server then compares as char, which an index of the text
+-- column does not serve.
+CREATE INDEX IF NOT EXISTS sprres_code_char ON sprres ((code::bpchar));
+CREATE INDEX IF NOT EXISTS sprnnweights_nn_char ON sprnnweights ((nn::bpchar));
+CREATE INDEX IF NOT EXISTS sprnnweights_eq_code ON sprnnweights (eq_code);

@@ -111,6 +111,10 @@ bool CEQDownloader::ReadBarcodes(const char* selection, bool clear)
         kBarcodesError);
     if (!inserted)
         return false;
+    // Each goods row looks up its barcodes: without an index that is a
+    // scan of the barcodes per goods row. The preparation's own index of
+    // the same name then fails, which it ignores.
+    m_database->ExecuteSQL("CREATE INDEX " + barcodes + "_nn ON " + barcodes + "(nn)");
     return ExecuteStep("UPDATE wares SET barcode = (SELECT MAX( barcode ) FROM " + barcodes +
                            " WHERE nn = wares.nn ) FROM " + Job(kJobGoods) + " wares",
                        kBarcodesError);
