@@ -18,30 +18,12 @@ void RenderRound(Tokens& tokens)
         const size_t close = MatchingClose(tokens, open);
         if (close >= tokens.size())
             continue;
-        size_t comma = close;
-        int depth = 0;
-        int commas = 0;
-        for (size_t k = open + 1; k < close; ++k) {
-            if (tokens[k].IsPunct('('))
-                ++depth;
-            else if (tokens[k].IsPunct(')'))
-                --depth;
-            else if (depth == 0 && tokens[k].IsPunct(',')) {
-                ++commas;
-                comma = k;
-            }
-        }
-        if (commas != 1)
+        const std::vector<std::string> args = CallArguments(tokens, open, close);
+        if (args.size() != 2)
             continue;
-        std::string value;
-        for (size_t k = open + 1; k < comma; ++k)
-            value += tokens[k].text;
-        std::string places;
-        for (size_t k = comma + 1; k < close; ++k)
-            places += tokens[k].text;
         tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i + 1),
                      tokens.begin() + static_cast<std::ptrdiff_t>(close + 1));
-        tokens[i] = Token{TokenKind::Word, "round(CAST(" + value + " AS numeric)," + places + ")"};
+        tokens[i] = Token{TokenKind::Word, "round(CAST(" + args[0] + " AS numeric), " + args[1] + ")"};
     }
 }
 

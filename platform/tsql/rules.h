@@ -3,6 +3,9 @@
 // rule of their own (or a row in a rule's table) and a line in kRules.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/tsql/lexer.h"
 
 namespace tsql {
@@ -46,6 +49,9 @@ void RenderOutputInserted(Tokens& tokens);
 // A batch "DECLARE @v type; SELECT @v = expression; statement": the
 // statement alone, each @v replaced by the expression cast to the type.
 void RenderDeclaredValues(Tokens& tokens);
+// The top-level arguments of a call between the '(' at open and its ')' at
+// close, each without the blanks at either end.
+std::vector<std::string> CallArguments(const Tokens& tokens, size_t open, size_t close);
 // Index of the ')' that closes the '(' at open; tokens.size() when none.
 size_t MatchingClose(const Tokens& tokens, size_t open);
 // Whether the word at i begins a new statement of a batch.

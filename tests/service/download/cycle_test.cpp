@@ -19,22 +19,10 @@
 
 namespace {
 
+using dltest::SetAction;
+using dltest::SqlText;
 using hosttest::Query;
 using hosttest::WaitFor;
-
-std::string SqlText(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out;
-}
-
-void SetAction(int action, const std::string& script)
-{
-    Query("INSERT INTO speceqprofiles (code, action_id, action_script) VALUES ('P1', " + std::to_string(action) +
-          ", '" + SqlText(script) + "')");
-}
 
 // A profile action that writes one query's rows (fields joined by ';') to a
 // file of the folder.

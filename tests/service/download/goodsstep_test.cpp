@@ -5,9 +5,7 @@
 // two passes. Profile scripts record what they are offered into tables.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "../host/host_test_util.h"
@@ -18,28 +16,16 @@
 #include "service/equipment/eqprofiles.h"
 #include "shop_fixture.h"
 #include "support/pg_cluster.h"
+#include "support/test_server.h"
 
 namespace {
 
 using dltest::Pg;
+using dltest::SetAction;
+using dltest::SqlText;
 using hosttest::Query;
 using hosttest::Value;
 using testsupport::Rows;
-
-std::string SqlText(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out;
-}
-
-void SetAction(int action, const std::string& script)
-{
-    Query("DELETE FROM speceqprofiles WHERE code = 'P1' AND action_id = " + std::to_string(action) +
-          "; INSERT INTO speceqprofiles (code, action_id, action_script) VALUES ('P1', " + std::to_string(action) +
-          ", '" + SqlText(script) + "')");
-}
 
 // Scripts that record their action (and, for rows, the offered item).
 void TraceActions(std::initializer_list<int> actions)
@@ -127,13 +113,7 @@ protected:
         return job;
     }
     void Release(CEQProcessDL& job) { job.Evaluator().m_database = nullptr; }
-    std::string Log() const
-    {
-        std::ifstream in(m_log);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Log() const { return testsupport::ReadFileBytes(m_log); }
     std::string m_log;
     std::unique_ptr<CDatabase> m_db;
     std::unique_ptr<CEQProfileScripts> m_profiles;

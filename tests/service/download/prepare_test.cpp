@@ -5,9 +5,7 @@
 // cashiers. The job tables are read back with plain SQL.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "../host/host_test_util.h"
@@ -15,6 +13,7 @@
 #include "service/download/eqdownloader.h"
 #include "shop_fixture.h"
 #include "support/pg_cluster.h"
+#include "support/test_server.h"
 
 namespace {
 
@@ -63,13 +62,7 @@ protected:
     {
         return Value("SELECT COUNT(*) FROM " + Table(table) + (where.empty() ? "" : " WHERE " + where));
     }
-    std::string Log() const
-    {
-        std::ifstream in(m_log);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Log() const { return testsupport::ReadFileBytes(m_log); }
     std::string m_log;
     std::unique_ptr<CEQDownloader> m_worker;
     EQSelectionNames m_selection;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <string>
 
+#include "../host/host_test_util.h"
 #include "core/text/cstring.h"
 
 namespace dltest {
@@ -88,6 +89,23 @@ inline std::string Pg(const CString& name)
     for (const char* p = name.GetText(); *p; ++p)
         out += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
     return out + "\"";
+}
+
+// Apostrophes doubled for an SQL literal.
+inline std::string SqlText(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out;
+}
+
+// The script of profile P1's action (replacing one it had).
+inline void SetAction(int action, const std::string& script)
+{
+    hosttest::Query("DELETE FROM speceqprofiles WHERE code = 'P1' AND action_id = " + std::to_string(action) +
+                    "; INSERT INTO speceqprofiles (code, action_id, action_script) VALUES ('P1', " +
+                    std::to_string(action) + ", '" + SqlText(script) + "')");
 }
 
 }  // namespace dltest
