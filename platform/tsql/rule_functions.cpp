@@ -20,7 +20,8 @@ const FunctionShape kFunctions[] = {
     {"SUSER_SNAME", "session_user", true},
 };
 
-// Whether the word at i is called: followed by '(' and not schema.name.
+}  // namespace
+
 bool IsCall(const Tokens& tokens, size_t i, size_t* open)
 {
     *open = NextSolid(tokens, i + 1);
@@ -29,8 +30,6 @@ bool IsCall(const Tokens& tokens, size_t i, size_t* open)
     const size_t prev = PrevSolid(tokens, i);
     return prev == std::string::npos || !tokens[prev].IsPunct('.');
 }
-
-}  // namespace
 
 std::vector<std::string> CallArguments(const Tokens& tokens, size_t open, size_t close)
 {

@@ -7,13 +7,8 @@ namespace tsql {
 void RenderRound(Tokens& tokens)
 {
     for (size_t i = 0; i < tokens.size(); ++i) {
-        if (!tokens[i].IsWord("ROUND"))
-            continue;
-        const size_t open = NextSolid(tokens, i + 1);
-        if (open >= tokens.size() || !tokens[open].IsPunct('('))
-            continue;
-        const size_t prev = PrevSolid(tokens, i);
-        if (prev != std::string::npos && tokens[prev].IsPunct('.'))
+        size_t open = 0;
+        if (!tokens[i].IsWord("ROUND") || !IsCall(tokens, i, &open))
             continue;
         const size_t close = MatchingClose(tokens, open);
         if (close >= tokens.size())

@@ -49,6 +49,9 @@ void RenderOutputInserted(Tokens& tokens);
 // A batch "DECLARE @v type; SELECT @v = expression; statement": the
 // statement alone, each @v replaced by the expression cast to the type.
 void RenderDeclaredValues(Tokens& tokens);
+// Whether the word at i is called: followed by '(' (its index in *open)
+// and not schema.name.
+bool IsCall(const Tokens& tokens, size_t i, size_t* open);
 // The top-level arguments of a call between the '(' at open and its ')' at
 // close, each without the blanks at either end.
 std::vector<std::string> CallArguments(const Tokens& tokens, size_t open, size_t close);

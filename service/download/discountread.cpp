@@ -8,6 +8,7 @@
 #include "core/value/evalvalue.h"
 #include "service/download/eqdownloader.h"
 #include "service/download/stepcontext.h"
+#include "service/download/tablefields.h"
 #include "service/host/scriptrun.h"
 
 namespace {
@@ -37,25 +38,6 @@ RateTree RateTreeOf(const CString& tree)
         out.parent = "spectree.parent";
     }
     return out;
-}
-
-int32_t FieldInt(CTable& table, const char* name)
-{
-    CEvalValue value;
-    table.GetFieldAsValue(table.GetFieldIndex(name), &value);
-    return value.GetInt();
-}
-
-double FieldDouble(CTable& table, const char* name)
-{
-    CEvalValue value;
-    table.GetFieldAsValue(table.GetFieldIndex(name), &value);
-    return value.GetDouble();
-}
-
-CString FieldText(CTable& table, const char* name)
-{
-    return TrimmedText(table.GetFieldText(table.GetFieldIndex(name)));
 }
 
 }  // namespace

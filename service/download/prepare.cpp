@@ -8,23 +8,12 @@
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
 #include "service/download/eqdownloader.h"
+#include "service/download/tablefields.h"
 #include "service/host/scriptrun.h"
 
 namespace {
 
 constexpr const char* kObjectsError = "Ошибка формирования объектов скидок.";
-
-CString Field(CTable& table, const char* name)
-{
-    return TrimmedText(table.GetFieldText(table.GetFieldIndex(name)));
-}
-
-int32_t FieldInt(CTable& table, const char* name)
-{
-    CEvalValue value;
-    table.GetFieldAsValue(table.GetFieldIndex(name), &value);
-    return value.GetInt();
-}
 
 }  // namespace
 
@@ -87,7 +76,7 @@ bool CEQDownloader::PrepareData(const EQSelectionNames& selection)
 bool CEQDownloader::MarkSchemeObject(const CString& kind, const CString& mark, const CString& scheme,
                                      bool folderObjects, CTable& objects)
 {
-    const CString filter = Field(objects, "filterstring");
+    const CString filter = FieldText(objects, "filterstring");
     const bool excluded = FieldInt(objects, "f_exclude") != 0;
     const bool folder = FieldInt(objects, "folder") != 0;
     const int32_t folderIc = FieldInt(objects, "folder_ic");
@@ -103,12 +92,12 @@ bool CEQDownloader::MarkSchemeObject(const CString& kind, const CString& mark, c
         }
         if (kind == "S15")
             return ExecuteStep("UPDATE " + goods + " SET currentSchem= '" + m + "', f_used= 1 WHERE group_= '" +
-                                   SqlEscapeText(Field(objects, "nngroup")) + "'",
+                                   SqlEscapeText(FieldText(objects, "nngroup")) + "'",
                                kObjectsError);
         if (folder)
             return MarkSchemeFolder(Job(kJobGoodsFolders), goods, excluded, scheme, folderIc, 0, folderObjects, true);
         return ExecuteStep("UPDATE " + goods + " SET currentSchem= '" + m + "', f_used= 1 WHERE code= '" +
-                               SqlEscapeText(Field(objects, "nn")) + "'",
+                               SqlEscapeText(FieldText(objects, "nn")) + "'",
                            kObjectsError);
     }
     if (kind == "S6A") {
@@ -116,8 +105,8 @@ bool CEQDownloader::MarkSchemeObject(const CString& kind, const CString& mark, c
             MarkByFilter("sprmcard", cards, mark, filter, false);
             return true;
         }
-        const CString min = Field(objects, "cardprefix_min");
-        const CString max = Field(objects, "cardprefix_max");
+        const CString min = FieldText(objects, "cardprefix_min");
+        const CString max = FieldText(objects, "cardprefix_max");
         if (!IsBlankText(min) || !IsBlankText(max))
             return ExecuteStep("UPDATE " + cards + " SET currentSchem= '" + m + "' WHERE LEFT( cardn, " +
                                    IntToString(min.GetLength()) + ") >= '" + SqlEscapeText(min) +
@@ -127,7 +116,7 @@ bool CEQDownloader::MarkSchemeObject(const CString& kind, const CString& mark, c
         if (folder)
             return MarkSchemeFolder(Job(kJobCardFolders), cards, excluded, scheme, folderIc, 0, false, false);
         return ExecuteStep("UPDATE " + cards + " SET currentSchem= '" + m + "' WHERE code= '" +
-                               SqlEscapeText(Field(objects, "card")) + "'",
+                               SqlEscapeText(FieldText(objects, "card")) + "'",
                            kObjectsError);
     }
     if (kind == "S6D" || kind == "S54") {
@@ -137,13 +126,13 @@ bool CEQDownloader::MarkSchemeObject(const CString& kind, const CString& mark, c
         }
         if (kind == "S54")
             return ExecuteStep("UPDATE " + clients + " SET currentSchem= '" + m + "' WHERE group_ = '" +
-                                   SqlEscapeText(Field(objects, "clientgroup")) + "'",
+                                   SqlEscapeText(FieldText(objects, "clientgroup")) + "'",
                                kObjectsError);
         if (folder)
             return MarkSchemeFolder(Job(kJobClientFolders), clients, excluded, scheme, folderIc, 0, folderObjects,
                                     false);
         return ExecuteStep("UPDATE " + clients + " SET currentSchem= '" + m + "' WHERE code= '" +
-                               SqlEscapeText(Field(objects, "client")) + "'",
+                               SqlEscapeText(FieldText(objects, "client")) + "'",
                            kObjectsError);
     }
     return true;  // other kinds are not scheme objects of the registers
@@ -172,8 +161,8 @@ bool CEQDownloader::BuildDiscountObjects(const char* schemeSelection)
         return readFailed(schemes, schemesSql);
     const int count = schemes.GetRecCount();
     for (int s = schemes.GoTop(); s < count && s >= 0; s = schemes.Skip(1)) {
-        const CString scheme = Field(schemes, "code");
-        const CString discount = Field(schemes, "discount");
+        const CString scheme = FieldText(schemes, "code");
+        const CString discount = FieldText(schemes, "discount");
         const bool folderObjects = FieldInt(schemes, "f_folderobjects") != 0;
         const CString sc = SqlEscapeText(scheme);
         const CString dc = SqlEscapeText(discount);
@@ -192,7 +181,7 @@ bool CEQDownloader::BuildDiscountObjects(const char* schemeSelection)
             return readFailed(objects, objectsSql);
         const int objectCount = objects.GetRecCount();
         for (int o = objects.GoTop(); o < objectCount && o >= 0; o = objects.Skip(1)) {
-            const CString kind = Field(objects, "objcode").Upper();
+            const CString kind = FieldText(objects, "objcode").Upper();
             const CString mark = FieldInt(objects, "f_exclude") != 0 ? CString() : scheme;
             if (!MarkSchemeObject(kind, mark, scheme, folderObjects, objects))
                 return false;

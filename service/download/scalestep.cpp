@@ -11,6 +11,7 @@
 #include "core/value/fieldtype.h"
 #include "service/download/eqjob.h"
 #include "service/download/stepcontext.h"
+#include "service/download/tablefields.h"
 #include "service/equipment/eqprofiles.h"
 #include "service/host/scriptrun.h"
 
@@ -25,18 +26,6 @@ struct ScaleValues {
     int32_t deviceNumber = 0;
     bool messages = false;
 };
-
-CString FieldText(CTable& table, const char* name)
-{
-    return TrimmedText(table.GetFieldText(table.GetFieldIndex(name)));
-}
-
-CEvalValue FieldValue(CTable& table, const char* name)
-{
-    CEvalValue value;
-    table.GetFieldAsValue(table.GetFieldIndex(name), &value);
-    return value;
-}
 
 }  // namespace
 
