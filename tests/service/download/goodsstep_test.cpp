@@ -250,3 +250,21 @@ TEST_F(GoodsStepTest, ScaleRowByRow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GoodsStepTest, ScalePriceLevelWithoutAnAccount)
+{
+    // A blank default account is "001" in the price-level price.
+    TraceRows(42, "STR(CENA, 10, 2)");
+    Query(
+        "INSERT INTO sprskl (code, clev) VALUES ('S1', 'L1');"
+        "INSERT INTO sklad_cena (code, sklad, account, cena) VALUES ('N1', 'L1', '001', 4.2), ('N3', 'L1', '002', 9)");
+    auto job = Job("W1");
+    EXPECT_TRUE(job->DownloadScales()) << Log();
+    // N2 and N3 have no sale price and no price of account 001.
+    EXPECT_EQ(Trace(), "42:4.20");
+    Release(*job);
+}
+
+}  // namespace
