@@ -139,16 +139,38 @@ psql_run "SET client_encoding = 'UTF8';
      SOCKETSEND(s, ''HTTP/1.0 200 OK'' + CHR(13) + CHR(10) + ''Content-Type: text/plain'' + CHR(13) + CHR(10)
        + CHR(13) + CHR(10) + ''Hello from the port server of the shop'' + CHR(10)); SOCKETCLOSE(s)')"
 # A demo register of the download worker: every download interval (2 s in
-# the demo, a minute in the main job) the event script sends the cashiers to
-# it; its profile writes them into a file of the run (no delivery service).
+# the demo, a minute in the main job) the event script sends it the goods,
+# the discount scheme DEMO (10 % on the tea) and the cashiers; its profile
+# writes the goods it is given, with their prices, stock, barcodes and
+# discount values, into goods.txt in a folder of the run, the scheme's
+# discount objects into discounts.txt and the cashiers into cashiers.txt
+# (no delivery service).
 download_interval=60
 [ "$demo" -eq 1 ] && download_interval=2
 mkdir -p "$work/kkm"
 psql_run "SET client_encoding = 'UTF8';
+  UPDATE dbo.sprres SET cat = '001';
+  UPDATE dbo.sprres SET discount = 'DEMO10' WHERE code = '0001';
+  INSERT INTO dbo.sprmdiscount (code, name) VALUES ('DEMO10', 'Скидка 10 %');
+  INSERT INTO dbo.specmdiscount (code, value) VALUES ('DEMO10', '10');
+  INSERT INTO dbo.sprmdiscount_schem (code, name, discount, start_date, end_date) VALUES
+    ('DEMO', 'Чай со скидкой', 'DEMO10', '2020-01-01', '2099-12-31');
+  INSERT INTO dbo.specmdiscount_schem (code, objcode, nn) VALUES ('DEMO', 'S02', '0001');
   INSERT INTO dbo.param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTDOWNLOAD', '$download_interval');
-  INSERT INTO dbo.param_ex (param, value) VALUES ('TDMSUPLOAD_DOWNLOADEVENT', '_DOWNLOADCASHIER = true; true');
+  INSERT INTO dbo.param_ex (param, value) VALUES ('TDMSUPLOAD_DOWNLOADEVENT',
+    'QUERY(''INSERT INTO '' + _WARETABLE + '' (code) SELECT code FROM sprres WHERE folder = 0'');
+     QUERY(''INSERT INTO '' + _DISCOUNTSCHEMTABLE + '' (code) SELECT code FROM sprmdiscount_schem'');
+     _DOWNLOADWARE = true; _DOWNLOADDISCOUNTS = true; _DOWNLOADCASHIER = true; true');
   INSERT INTO dbo.sprequipment (code, name, type, profile) VALUES ('KKM1', 'Demo register', 'ККМ', 'DEMOKKM');
-  INSERT INTO dbo.speceqprofiles (code, action_id, action_script) VALUES ('DEMOKKM', 235,
+  INSERT INTO dbo.speceqprofiles (code, action_id, action_script) VALUES ('DEMOKKM', 207,
+    'q = ''SELECT string_agg(trim(nn) || '''';'''' || name || '''';'''' || cena || '''';'''' || kolp || '''';'''' || coalesce(barcode, '''''''') || '''';'''' || dsc_value, chr(13) || chr(10) ORDER BY nn) FROM '';
+     h = FILECREATE(''$work/kkm/goods.txt''); FILEWRITESTRING(h, ''code;name;price;stock;barcode;discount'');
+     FILEWRITESTRING(h, QUERY(q + WARES)); FILECLOSE(h)'),
+    ('DEMOKKM', 221,
+    'q = ''SELECT string_agg(trim(schem) || '''';'''' || trim(nn) || '''';'''' || trim(card) || '''';'''' || trim(client) || '''';'''' || trim(discount), chr(13) || chr(10)) FROM '';
+     h = FILECREATE(''$work/kkm/discounts.txt''); FILEWRITESTRING(h, ''scheme;goods;card;client;rate'');
+     FILEWRITESTRING(h, QUERY(q + ОБЪЕКТЫ)); FILECLOSE(h)'),
+    ('DEMOKKM', 235,
     'FILEWRITELOG(''$work/kkm/cashiers.txt'', ''cashiers of '' + equipment + '' in '' + USERS)')"
 jobs_settings=("PCPORT=$pc_port" "PCTIMEOUT=2" "DSPORTS=$ds_port")
 # --- end of scheduled jobs, port servers and price checkers
@@ -291,6 +313,16 @@ if [ "$demo" -eq 1 ]; then
   ls "$kkm_dir"
   echo
   # --- cash-register upload (end) ---
+  echo "== The download worker sent the demo register its goods and the discount scheme:"
+  for i in $(seq 1 150); do
+    [ -s "$work/kkm/goods.txt" ] && [ -s "$work/kkm/discounts.txt" ] && break
+    sleep 0.1
+  done
+  for f in goods.txt discounts.txt; do
+    echo "\$ cat $work/kkm/$f"
+    iconv -f CP1251 -t UTF-8 "$work/kkm/$f" 2>/dev/null | tr -d '\r' || echo "(no file)"
+  done
+  echo
   echo "== The port server on port $ds_port answers HTTP with its stored script:"
   echo "\$ curl -s http://127.0.0.1:$ds_port/"
   curl -s --max-time 20 "http://127.0.0.1:$ds_port/"

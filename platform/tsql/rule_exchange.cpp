@@ -128,7 +128,14 @@ void RenderConvert(Tokens& tokens)
         }
         if (comma == tokens.size() || third)
             continue;
-        const std::string type = Text(tokens, open + 1, comma);
+        std::string type = Text(tokens, open + 1, comma);
+        // bit is a bit string here; the schema keeps flags as small integers.
+        std::string folded;
+        for (const char c : type)
+            if (c != ' ' && c != '\t')
+                folded += FoldCase(c);
+        if (folded == "bit")
+            type = "smallint";
         const std::string expression = Text(tokens, comma + 1, close);
         Erase(tokens, i, close + 1);
         tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(i),

@@ -20,7 +20,8 @@ const FunctionShape kFunctions[] = {
     {"SUSER_SNAME", "session_user", true},
 };
 
-// Whether the word at i is called: followed by '(' and not schema.name.
+}  // namespace
+
 bool IsCall(const Tokens& tokens, size_t i, size_t* open)
 {
     *open = NextSolid(tokens, i + 1);
@@ -30,8 +31,7 @@ bool IsCall(const Tokens& tokens, size_t i, size_t* open)
     return prev == std::string::npos || !tokens[prev].IsPunct('.');
 }
 
-// The top-level arguments between open and its closing parenthesis.
-std::vector<std::string> Arguments(const Tokens& tokens, size_t open, size_t close)
+std::vector<std::string> CallArguments(const Tokens& tokens, size_t open, size_t close)
 {
     std::vector<std::string> out(1);
     int depth = 0;
@@ -54,8 +54,6 @@ std::vector<std::string> Arguments(const Tokens& tokens, size_t open, size_t clo
     }
     return out;
 }
-
-}  // namespace
 
 void RenderFunctions(Tokens& tokens)
 {
@@ -105,7 +103,7 @@ void RenderDayFunctions(Tokens& tokens)
         const size_t close = MatchingClose(tokens, open);
         if (close >= tokens.size())
             continue;
-        const std::vector<std::string> args = Arguments(tokens, open, close);
+        const std::vector<std::string> args = CallArguments(tokens, open, close);
         if (args.size() != 3)
             continue;
         std::string unit;
@@ -133,7 +131,7 @@ void RenderIdentity(Tokens& tokens)
         const size_t close = MatchingClose(tokens, open);
         if (close >= tokens.size())
             continue;
-        const std::vector<std::string> args = Arguments(tokens, open, close);
+        const std::vector<std::string> args = CallArguments(tokens, open, close);
         if (args.size() != 2)
             continue;  // IDENTITY(type, seed, step) of SELECT ... INTO is not among our shapes
         tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i + 1),

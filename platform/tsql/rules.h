@@ -3,6 +3,9 @@
 // rule of their own (or a row in a rule's table) and a line in kRules.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/tsql/lexer.h"
 
 namespace tsql {
@@ -46,6 +49,12 @@ void RenderOutputInserted(Tokens& tokens);
 // A batch "DECLARE @v type; SELECT @v = expression; statement": the
 // statement alone, each @v replaced by the expression cast to the type.
 void RenderDeclaredValues(Tokens& tokens);
+// Whether the word at i is called: followed by '(' (its index in *open)
+// and not schema.name.
+bool IsCall(const Tokens& tokens, size_t i, size_t* open);
+// The top-level arguments of a call between the '(' at open and its ')' at
+// close, each without the blanks at either end.
+std::vector<std::string> CallArguments(const Tokens& tokens, size_t open, size_t close);
 // Index of the ')' that closes the '(' at open; tokens.size() when none.
 size_t MatchingClose(const Tokens& tokens, size_t open);
 // Whether the word at i begins a new statement of a batch.
@@ -81,6 +90,17 @@ void RenderTempTables(Tokens& tokens);
 void RenderJoinedChanges(Tokens& tokens);
 // EXECUTE procedure arguments -> SELECT procedure(arguments).
 void RenderExecute(Tokens& tokens);
+// UPDATE alias SET ... FROM table alias [WHERE ...] -> UPDATE table alias
+// SET ... [WHERE ...]; DELETE FROM alias FROM table alias [WHERE ...] ->
+// DELETE FROM table alias [WHERE ...].
+void RenderAliasedChanges(Tokens& tokens);
+// ROUND(x, n) -> round(CAST(x AS numeric), n).
+void RenderRound(Tokens& tokens);
+// WHILE condition statement | BEGIN ... END -> a DO block with the loop.
+void RenderWhileLoops(Tokens& tokens);
+// A batch that begins with DECLARE @variable and branches with IF or
+// WHILE -> one DO block; @name is the block variable v_name.
+void RenderVariableBatches(Tokens& tokens);
 
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).
 char FoldCase(char c);

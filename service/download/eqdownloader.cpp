@@ -36,19 +36,14 @@ bool VariableIsTrue(CEvaluate& evaluator, const char* name)
 
 }  // namespace
 
-bool EQDownloadSteps::PrepareData(CEQDownloader& worker, const EQSelectionNames&)
-{
-    return worker.LogError("подготовка данных выгрузки не построена");
-}
-
 bool EQDownloadSteps::DownloadGoods(CEQProcessDL& job)
 {
-    return job.LogError("выгрузка товаров в ККМ не построена");
+    return job.DownloadGoods();
 }
 
 bool EQDownloadSteps::DownloadScales(CEQProcessDL& job)
 {
-    return job.LogError("выгрузка в весы не построена");
+    return job.DownloadScales();
 }
 
 CEQDownloader::CEQDownloader() : m_steps(std::make_shared<EQDownloadSteps>())

@@ -23,6 +23,7 @@
 
 class CEQDownloader;
 class CEQProcessDL;
+class CTable;
 
 // The selection tables of a cycle in order.
 enum EQSelection : int32_t {
@@ -36,9 +37,9 @@ enum EQSelection : int32_t {
 };
 using EQSelectionNames = std::array<CString, kSelCount>;
 
-// The parts of a download that other parts of the system fill: the data
-// preparation of a cycle and the goods and scale steps of a device job. The
-// service's own answers log one line and fail until they are built.
+// The parts of a download that tests replace: the data preparation of a
+// cycle and the goods and scale steps of a device job. The service's own
+// answers run the worker's and the job's operations.
 class EQDownloadSteps {
 public:
     virtual ~EQDownloadSteps() = default;
@@ -73,6 +74,53 @@ public:
     // text (a default when null), the connection's last error and the
     // statement on failure.
     bool ExecuteStep(const char* sql, const char* errorText = nullptr);
+    // The data preparation of a cycle: fills the job tables that the
+    // cycle's flags ask for from the dictionaries.
+    bool PrepareData(const EQSelectionNames& selection);
+    // Expands the active discount schemes of the selection into discount
+    // objects.
+    bool BuildDiscountObjects(const char* schemeSelection);
+
+    // Goods, barcodes, goods folders and characteristics. A blank selection
+    // table means no restriction.
+    bool ReadGoods(int32_t mode, const char* selection, const char* filter, bool clear);
+    bool ReadBarcodes(const char* selection, bool clear);
+    bool ReadGoodsFolders(bool skipPruning, bool clear);
+    bool ReadAspects(bool clear);
+    // Marks the folders that hold items (directly or below) and deletes the
+    // others; without keepRoots the top folders go too.
+    bool PruneFolders(const char* items, const char* folders, bool keepRoots);
+
+    // Discount rates, conditions, scheme marking and evaluated discounts.
+    bool ReadRateFolders(bool clear, CString* tree);
+    bool ReadRates(bool clear);
+    bool ReadGoodsRates(const char* selection);
+    bool ReadConditions(const char* selection, bool clear);
+    bool MarkByFilter(const char* reference, const char* table, const char* mark, const char* filter, bool setUsed);
+    bool MarkSchemeFolder(const char* folders, const char* items, bool excluded, const char* scheme, int32_t folderIc,
+                          int32_t depth, bool folderObjects, bool setUsed);
+    bool EvaluateDiscountObjects();
+    bool SetObjectVariables(const char* objectCode, bool folder, int32_t identity, int32_t parent, const char* card,
+                            const char* client, const char* goods, double cardSaldo, double cardCounter,
+                            double clientSaldo, double clientCounter);
+
+    // Cards, clients, their turnover limits and cashiers.
+    bool ReadCards(const char* cardSelection, const char* clientSelection, bool clear);
+    bool ReadCardFolders(bool skipPruning, bool clear);
+    bool ReadClients(const char* selection, bool clear);
+    bool ReadClientFolders(bool skipPruning, bool clear);
+    bool LimitCardsByTurnover(const char* scheme, const char* discount);
+    bool LimitClientsByTurnover(const char* scheme, const char* discount);
+    bool ReadCashiers(const char* selection);
+
+    // The suitable tree of a dictionary object code; a failed query is
+    // logged as a message (errorText, its error, the query) and gives false.
+    bool ReadSuitableTree(const char* objectCode, const char* errorText, CString* tree);
+    // Tests set the flags of a cycle without its event script.
+    void SetFlags(const std::array<bool, kFlagCount>& flags) { m_flags = flags; }
+    const CString& GetCardTree() const { return m_cardTree; }
+    const CString& GetClientTree() const { return m_clientTree; }
+
     // Drops the job tables of the last cycle (at stop), and the ones a
     // killed process left behind (at start, PostgreSQL only).
     void DropJobTables();
@@ -111,6 +159,15 @@ private:
     void WaitForJobs();
     bool ReadSwitches();
 
+    // The job table of a role.
+    const CString& Job(int32_t table) const { return m_jobTables[table]; }
+    bool LimitByTurnover(const char* table, const char* alias, const char* turnover, const char* counter,
+                         const char* scheme, const char* discount, const char* errorText);
+    bool MarkSchemeObject(const CString& objectKind, const CString& mark, const CString& scheme, bool folderObjects,
+                          CTable& objects);
+
+    CString m_cardTree;
+    CString m_clientTree;
     CString m_instance;
     CString m_prefix = "TDMSUPLOAD";
     int32_t m_interval = 0;

@@ -54,6 +54,12 @@ public:
 
     // Steps.
     bool DownloadDiscounts(int32_t kind);
+    // Goods to a register: a private copy of the goods table with the
+    // device's stock, prices, action flags and PLU numbers, offered row by
+    // row to the profile.
+    bool DownloadGoods();
+    // Goods to a scale: as one prepared table or row by row.
+    bool DownloadScales();
     bool DownloadCashiers();
     bool DeliverFiles();
     // Delivers the produced files and logs the step's outcome.
@@ -68,6 +74,9 @@ public:
 
 private:
     bool RunStartAction(int32_t action, const char* prefix);
+    // The goods step's standard sequence after the price preparation;
+    // false when the copy cannot be read.
+    bool GoodsSequence(const CString& copy);
     // The error text of a failed action, or the fallback naming the device.
     CString ActionError(const EQActionResult& result) const;
 

@@ -4,36 +4,14 @@
 #include "core/odbc/database.h"
 #include "core/text/textutil.h"
 #include "service/download/eqjob.h"
+#include "service/download/stepcontext.h"
 #include "service/equipment/eqprofiles.h"
 
 namespace {
 
 constexpr int32_t kErr = kEQActionRegisterErrorText;
 
-// Assignments of a step's context: text values quoted for the language.
-class StepContext {
-public:
-    void Text(std::initializer_list<const char*> names, const char* value)
-    {
-        const CString literal = "'" + QuoteExpressionString(value, '\'') + "'";
-        for (const char* name : names)
-            m_text += CString(name) + "\t= " + literal + ";\t";
-    }
-    void Logical(std::initializer_list<const char*> names, bool value)
-    {
-        for (const char* name : names)
-            m_text += CString(name) + "\t= " + (value ? "true" : "false") + ";\t";
-    }
-    void Number(std::initializer_list<const char*> names, int32_t value)
-    {
-        for (const char* name : names)
-            m_text += CString(name) + "\t= " + IntToString(value) + ";\t";
-    }
-    const CString& GetText() const { return m_text; }
-
-private:
-    CString m_text;
-};
+using StepContext = EQContextText;
 
 }  // namespace
 

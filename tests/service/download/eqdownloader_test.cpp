@@ -19,10 +19,12 @@
 #include "service/download/eqdownloader.h"
 #include "service/download/eqjob.h"
 #include "service/equipment/eqprofiles.h"
+#include "shop_fixture.h"
 #include "support/pg_cluster.h"
 
 namespace {
 
+using dltest::SqlText;
 using hosttest::Query;
 using hosttest::Value;
 using hosttest::WaitFor;
@@ -32,15 +34,6 @@ std::string TraceScript(int action)
 {
     return "QUERY('INSERT INTO eqtrace (code, action) VALUES (''' + STRTRAN(equipment, \"'\", \"''\") + ''', " +
            std::to_string(action) + ")')";
-}
-
-// Apostrophes doubled for an SQL literal.
-std::string SqlText(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out;
 }
 
 // Preparation and steps of the tests: preparation succeeds and notes what

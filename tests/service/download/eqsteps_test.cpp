@@ -18,28 +18,17 @@
 #include "service/download/eqjob.h"
 #include "service/equipment/eqdevice.h"
 #include "service/equipment/eqprofiles.h"
+#include "shop_fixture.h"
 #include "support/mail_servers.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 
 namespace {
 
+using dltest::SetAction;
+using dltest::SqlText;
 using hosttest::Query;
 using hosttest::Value;
-
-std::string SqlText(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out;
-}
-
-void SetAction(int action, const std::string& script)
-{
-    Query("INSERT INTO speceqprofiles (code, action_id, action_script) VALUES ('P1', " + std::to_string(action) +
-          ", '" + SqlText(script) + "')");
-}
 
 void TraceActions(std::initializer_list<int> actions)
 {
