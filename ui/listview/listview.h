@@ -17,6 +17,7 @@
 #include "core/value/evalvalue.h"
 #include "ui/framework/fontinfo.h"
 #include "ui/framework/wnd.h"
+#include "ui/listview/dragstate.h"
 #include "ui/listview/lvtypes.h"
 #include "ui/listview/printpages.h"
 #include "ui/listview/tablelayout.h"
@@ -27,6 +28,9 @@ struct CCellPaintInfo;
 // "HTML Format" text (UTF-8) around a fragment of code page 1251 HTML: the
 // 101-byte header with the offsets, the prefix and the tail.
 std::string MakeClipboardHtml(const std::string& fragment);
+// Hands a copy of the bytes (in a zero-filled block of at least blockSize
+// bytes) to the open clipboard under `format`.
+bool SetClipboardBytes(UINT format, const void* data, size_t size, size_t blockSize);
 
 class CCListView : public CGWnd {
 public:
@@ -242,6 +246,64 @@ public:
     int32_t GetSelectionCount() const { return m_selCount; }
     CellId GetSelected(int32_t i) const { return i >= 0 && i < m_selCount ? m_selection[i] : kNoCell; }
 
+    // ---- mouse editing (client pixels) ----
+    static constexpr int32_t kMoveThreshold = 5;
+    static constexpr int32_t kWaitCursorCells = 10000;
+    CellId FindCellInPage(int32_t page, const RECT& rect) const;
+    CellId HitTestCell(int x, int y) const;
+    int32_t HitTestCellHandle(CellId id, int x, int y) const;
+    // The page break under a client point, or -1.
+    int32_t HitTestPageBreak(int x, int y) const;
+    // Non-empty cells meeting a rubber band (client pixels plus the scroll
+    // offset in pixels), edges touching included.
+    std::vector<CellId> CellsInScreenRect(const RECT& band) const;
+    void OnLButtonDown(UINT flags, int x, int y) override;
+    void OnMouseMove(UINT flags, int x, int y) override;
+    void OnLButtonUp(UINT flags, int x, int y) override;
+    void OnRButtonDown(UINT flags, int x, int y) override;
+    bool BeginResize(int x, int y);
+    void TrackResize(int x, int y);
+    bool EndResize();
+    void BeginMove(int x, int y);
+    void TrackMove(int x, int y);
+    bool EndMove();
+    void BeginRubberBand(int x, int y, bool select);
+    void UpdateRubberBand(int x, int y, bool redraw);
+    void EndRubberBand();
+    void SetDragRect(const RECT* rect, bool redraw);
+    void SetRubberBand(int32_t mode, bool redraw);
+    void SetTrackCursor(int32_t index);
+    int32_t GetTrackCursor() const { return m_trackCursor; }
+    // Selects (select) or deselects the cells of a document rectangle;
+    // whether any changed.
+    bool SelectCellsInRect(const RECT& doc, bool select);
+    const LVDragState& DragState() const { return m_drag; }
+    // The computed report: cells can be selected but not moved or resized.
+    void SetLockedLayout(bool locked) { m_lockedLayout = locked ? 1 : 0; }
+    bool IsLayoutLocked() const { return m_lockedLayout != 0; }
+    virtual void OnCellResizing(CellId, const RECT&) {}
+    virtual void OnDragMoved(const RECT&) {}
+    virtual void OnRubberBand(const RECT&) {}
+    // Scrolls one line toward the edge the mouse is near or beyond.
+    void AutoScroll(int x, int y);
+    // Paints the grid: the page grid, the cells, the page breaks and the
+    // drag frame.
+    void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
+
+    // ---- style clipboard ----
+    bool RegisterStyleClipboardFormat();
+    void CopyStyle();
+    void SetStylePasteMode(bool on) { m_stylePasteMode = on ? 1 : 0; }
+    bool IsStylePasteMode() const { return m_stylePasteMode != 0; }
+    void PasteStyle(bool finish, CellId id);
+    // The 116-byte style block of a cell; empty for an invalid id.
+    std::string BuildStyleClipBlock(CellId id) const;
+    // Applies a style block to a cell; false for a block of the wrong size.
+    bool ApplyStyleClipBlock(const uint8_t* data, size_t size, CellId id);
+    // The number of data formats of the grid (PasteStyle keeps a larger
+    // format number out).
+    virtual int32_t GetDataFormatCount() const { return 0; }
+
     // ---- undo ----
     bool PushUndo();
     bool Undo();
@@ -363,6 +425,13 @@ protected:
     std::vector<CLVPrintPage> m_printPages;
     UINT m_cellFormat = 0;
     int32_t m_printPageCount = 0;
+
+    LVDragState m_drag;
+    uint8_t m_lockedLayout = 0;
+    uint8_t m_stylePasteMode = 0;
+    int32_t m_trackCursor = -1;
+    HCURSOR m_loadedCursor = nullptr;
+    UINT m_styleFormat = 0;
 
     friend class LVUndoStack;
 };
