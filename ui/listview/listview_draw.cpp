@@ -74,8 +74,7 @@ void CCListView::OnDraw(CGDC* cdc, const RECT& client, const RECT& update)
             font.SetScale(100);
             font.SetPointSize(std::max(1, font.m_points * m_zoomX / kBasePixelsPerInch));
             info.font = &font;
-            info.format =
-                static_cast<const DataFormatList*>(GetDataFormat(static_cast<int32_t>(cell.m_flags & 0x7F)));
+            info.format = static_cast<const DataFormatList*>(GetDataFormat(static_cast<int32_t>(cell.m_flags & 0x7F)));
             const bool allocated = GetCellImage(cell, &info);
             cell.Draw(dc, m_designMode ? 1 : 0, &info);
             if (allocated)

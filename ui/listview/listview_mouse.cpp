@@ -357,8 +357,8 @@ void CCListView::TrackMove(int x, int y)
     const int32_t top = SnapToGrid(ViewToDocY(m_drag.tracked.top));
     const int32_t width = m_drag.start.right - m_drag.start.left;
     const int32_t height = m_drag.start.bottom - m_drag.start.top;
-    m_drag.shown = RECT{DocToViewX(left), DocToViewY(top), DocToViewX(left + width, true),
-                        DocToViewY(top + height, true)};
+    m_drag.shown =
+        RECT{DocToViewX(left), DocToViewY(top), DocToViewX(left + width, true), DocToViewY(top + height, true)};
     SetDragRect(&m_drag.shown, true);
     OnDragMoved(m_drag.shown);
 }

@@ -56,8 +56,8 @@ TEST(ListViewMouse, HitTestsFindCellsHandlesAndBreaks)
     // top, bottom, left, right.
     const struct {
         int x, y, handle;
-    } handles[] = {{101, 101, 0}, {101, 199, 2}, {299, 101, 1}, {299, 199, 3},
-                   {200, 101, 4}, {200, 199, 5}, {101, 150, 6}, {299, 150, 7}, {200, 150, -1}, {350, 150, -1}};
+    } handles[] = {{101, 101, 0}, {101, 199, 2}, {299, 101, 1}, {299, 199, 3},  {200, 101, 4},
+                   {200, 199, 5}, {101, 150, 6}, {299, 150, 7}, {200, 150, -1}, {350, 150, -1}};
     for (const auto& h : handles)
         EXPECT_EQ(v.HitTestCellHandle(v.a, h.x, h.y), h.handle) << h.x << "," << h.y;
     EXPECT_EQ(v.HitTestCellHandle(kNoCell, 101, 101), -1);
