@@ -24,6 +24,7 @@
 #include "ui/listview/undo.h"
 
 struct CCellPaintInfo;
+class CDatabase;
 
 // "HTML Format" text (UTF-8) around a fragment of code page 1251 HTML: the
 // 101-byte header with the offsets, the prefix and the tail.
@@ -210,6 +211,40 @@ public:
     // The print command: the failure text while printing is not connected.
     virtual const char* PrintReport();
     CString m_previewStatus;  // "Страница n из m" of the last preview page
+
+    // ---- print settings ----
+    static constexpr UINT kPdSelection = 0x1;
+    static constexpr UINT kPdPageNums = 0x2;
+    static constexpr UINT kPdNoSelection = 0x4;
+    // The option bits the grid always sets in the print-setup data.
+    static constexpr UINT kPrintSetupOptions = (1u << 23) | (1u << 29) | (1u << 30);
+    void SavePageSettings() { m_savedPage = m_page; }
+    void RestorePageSettings() { m_page = m_savedPage; }
+    // Scale modes of the print-setup data: 0 100 %, 1 one page wide and
+    // tall, 2 one page wide, 3 one page tall, 4 the given percentage.
+    void ApplyScaleMode(int32_t mode, int32_t percent);
+    // The mode for the data (`current` when the fit is of another shape)
+    // and its percentage.
+    int32_t GetScaleMode(int32_t current, int32_t* percent) const;
+    // The dialog flags of the print-setup data: the option bits and
+    // PD_SELECTION with two or more cells selected (never for a preview),
+    // else PD_NOSELECTION.
+    UINT PrintDialogFlags(bool preview) const;
+    // Fit-to-pages zooms the whole report (the zoom restored by
+    // EndScaledPrinting); a scale other than 100 % is used when the user
+    // agrees or no prompts are set.
+    void PrepareScaledPrinting();
+    void EndScaledPrinting();
+    // "Выбранный масштаб отличается от 100%..." (Yes/No); true for Yes.
+    virtual bool AskScaledPrint();
+    // The printer settings the user or the workstation stored for this
+    // report (userpropex), applied to the DEVMODE and DEVNAMES handles and
+    // the page settings; false when none were applied.
+    bool LoadUserPrintSettings(HGLOBAL* devMode, HGLOBAL* devNames, CDatabase* database);
+    // The printer's current DEVMODE merged with a stored one into a new
+    // block; false when the printer cannot be opened.
+    virtual bool MergePrinterDevMode(const char* printer, const uint8_t* stored, size_t size, HGLOBAL* merged);
+    uint8_t m_printSelection = 0, m_printAll = 1, m_pageRange = 0;
 
     // ---- table layout and HTML ----
     bool BuildColumnLayout(LVBandList& columns, bool selectionOnly, int32_t originX) const;

@@ -1,0 +1,196 @@
+// The grid's print settings: the scale modes of the print-setup data, the
+// dialog flags, scaled printing and fit-to-pages, and the printer settings
+// a user or a workstation stored for a report in userpropex.
+#include <cstring>
+#include <string>
+
+#include "core/base/binary.h"
+#include "core/tables/table.h"
+#include "core/text/cstring.h"
+#include "platform/kernel/globalmem.h"
+#include "platform/kernel/msgbox.h"
+#include "ui/listview/listview.h"
+
+namespace {
+
+// Fields of a stored DEVMODE block (the Windows layout: a 32-byte device
+// name, then the versions, the sizes and the settings).
+constexpr size_t kDmSize = 36;
+constexpr size_t kDmDriverExtra = 38;
+constexpr size_t kDmOrientation = 44;
+constexpr size_t kDmPaperSize = 46;
+constexpr size_t kDmFieldsEnd = 48;
+
+int32_t Get16(const uint8_t* at)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8)));
+}
+
+void Put16(uint8_t* at, uint32_t v)
+{
+    at[0] = static_cast<uint8_t>(v & 0xFF);
+    at[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+
+// A movable zero-filled block holding the bytes; null when out of memory.
+HGLOBAL BlockOf(const void* data, size_t size)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (!block)
+        return nullptr;
+    if (size)
+        std::memcpy(GlobalLock(block), data, size);
+    GlobalUnlock(block);
+    return block;
+}
+
+}  // namespace
+
+void CCListView::ApplyScaleMode(int32_t mode, int32_t percent)
+{
+    switch (mode) {
+    case 0:
+        m_fitToPages = 0;
+        m_printScale = 100;
+        m_scaledPrinting = 0;
+        break;
+    case 1:
+    case 2:
+    case 3:
+        m_fitToPages = 1;
+        m_scaledPrinting = 0;
+        m_pagesAcross = mode == 3 ? 0 : 1;
+        m_pagesDown = mode == 2 ? 0 : 1;
+        break;
+    case 4:
+        m_fitToPages = 0;
+        m_scaledPrinting = 1;
+        m_pagesAcross = m_pagesDown = 0;
+        m_printScale = percent;
+        break;
+    default: break;
+    }
+}
+
+int32_t CCListView::GetScaleMode(int32_t current, int32_t* percent) const
+{
+    if (percent)
+        *percent = m_printScale;
+    if (m_fitToPages) {
+        if (m_pagesAcross == 1 && m_pagesDown == 1)
+            return 1;
+        if (m_pagesAcross == 1)
+            return 2;
+        if (m_pagesDown == 1)
+            return 3;
+        return current;
+    }
+    return m_printScale == 100 ? 0 : 4;
+}
+
+UINT CCListView::PrintDialogFlags(bool preview) const
+{
+    return kPrintSetupOptions | (m_selCount < 2 || preview ? kPdNoSelection : kPdSelection);
+}
+
+bool CCListView::AskScaledPrint()
+{
+    return MessageBoxA(GetSafeHwnd(), "Выбранный масштаб отличается от 100%. \nПроизвести печать в выбранном масштабе?",
+                       "Печать отчета", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void CCListView::PrepareScaledPrinting()
+{
+    if (m_fitToPages) {
+        if (m_scaledPrinting)
+            return;
+        m_savedZoom = m_printScale;
+        m_printScale = SetZoom(-2);
+        m_scaledPrinting = 1;
+        return;
+    }
+    if (m_printScale != 100 && !m_scaledPrinting && (m_noPrompts || AskScaledPrint()))
+        m_scaledPrinting = 1;
+}
+
+void CCListView::EndScaledPrinting()
+{
+    if (m_fitToPages && m_scaledPrinting)
+        m_printScale = SetZoom(m_savedZoom);
+    m_scaledPrinting = 0;
+    InvalidateClientRect(nullptr, true);
+}
+
+bool CCListView::MergePrinterDevMode(const char*, const uint8_t*, size_t, HGLOBAL*)
+{
+    return false;  // no printer layer yet: the printer cannot be opened
+}
+
+bool CCListView::LoadUserPrintSettings(HGLOBAL* devMode, HGLOBAL* devNames, CDatabase* database)
+{
+    if (!devMode || !database)
+        return false;
+    const std::string sql = std::string("SELECT value_ FROM userpropex WHERE user_ IN ( HOST_NAME()+'\\ANYUSER', "
+                                        "SUSER_SNAME() ) AND prop_= 'RPTPRNPARAMS:") +
+                            static_cast<const char*>(SqlEscapeText(m_documentName)) + "'";
+    CTable rows;
+    if (!rows.CreateFromQuery(sql.c_str(), database, nullptr, true) || rows.GetRecCount() < 1)
+        return false;
+    rows.GoTop();
+    const CString value = rows.GetFieldText(0);
+    CString name, item, driver, device, port;
+    CBinary block;
+    for (const char* p = value; p && *p;) {
+        const char* next = ParsePropertyPair(p, name, item);
+        if (!next || next == p)
+            break;
+        p = next;
+        if (name.CompareNoCase("DR") == 0)
+            driver = item;
+        else if (name.CompareNoCase("PN") == 0)
+            device = item;
+        else if (name.CompareNoCase("PT") == 0)
+            port = item;
+        else if (name.CompareNoCase("DB") == 0)
+            block.SetHex(item);
+    }
+    const size_t size = static_cast<size_t>(block.GetLength());
+    if (size < kDmFieldsEnd ||
+        size < static_cast<size_t>(Get16(block.GetData() + kDmSize) & 0xFFFF) +
+                   static_cast<size_t>(Get16(block.GetData() + kDmDriverExtra) & 0xFFFF))
+        return false;
+    if (devNames) {
+        // wDriverOffset, wDeviceOffset, wOutputOffset, wDefault, then the
+        // three texts each with its zero.
+        const size_t dr = static_cast<size_t>(driver.GetLength()), pn = static_cast<size_t>(device.GetLength()),
+                     pt = static_cast<size_t>(port.GetLength());
+        std::string names(14 + dr + pn + pt, '\0');
+        Put16(reinterpret_cast<uint8_t*>(&names[0]), 8);
+        Put16(reinterpret_cast<uint8_t*>(&names[2]), static_cast<uint32_t>(dr + 10));
+        Put16(reinterpret_cast<uint8_t*>(&names[4]), static_cast<uint32_t>(dr + pn + 12));
+        names.replace(8, dr, static_cast<const char*>(driver), dr);
+        names.replace(dr + 10, pn, static_cast<const char*>(device), pn);
+        names.replace(dr + pn + 12, pt, static_cast<const char*>(port), pt);
+        if (*devNames)
+            GlobalFree(*devNames);
+        *devNames = BlockOf(names.data(), names.size());
+    }
+    HGLOBAL merged = nullptr;
+    if (MergePrinterDevMode(device, block.GetData(), size, &merged) && merged) {
+        if (*devMode)
+            GlobalFree(*devMode);
+        *devMode = merged;
+    }
+    if (!*devMode)
+        return true;
+    const auto* dm = static_cast<const uint8_t*>(GlobalLock(*devMode));
+    if (dm && GlobalSize(*devMode) >= kDmFieldsEnd) {
+        const int32_t paper = Get16(dm + kDmPaperSize);
+        SetOrientation(Get16(dm + kDmOrientation) != 1);
+        m_page.printerPaper = paper;
+        SetPaperType(DmPaperToPaperType(paper));
+        m_page.dmPaper = paper;
+    }
+    GlobalUnlock(*devMode);
+    return true;
+}
