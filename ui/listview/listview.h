@@ -32,6 +32,9 @@ std::string MakeClipboardHtml(const std::string& fragment);
 // Hands a copy of the bytes (in a zero-filled block of at least blockSize
 // bytes) to the open clipboard under `format`.
 bool SetClipboardBytes(UINT format, const void* data, size_t size, size_t blockSize);
+// A report name as a sheet name: at most 31 characters, blanks in place of
+// the characters : \ / ? * [ ] of a name.
+std::string ExportSheetName(const char* documentName);
 
 class CCListView : public CGWnd {
 public:
@@ -261,6 +264,28 @@ public:
     // The window's background, for cells without a background colour.
     virtual COLORREF WindowBackground() const;
 
+    // ---- exports to outside programs ----
+    // Fills a copy of the template workbook (template file and sheet) with
+    // the values of the cells whose link items of kind 2 name a place;
+    // false when no template is set (the HTML route follows).
+    bool ExportToExcelTemplate();
+    // The page as a workbook (first sheet named after the report), as a
+    // document through an import filter (none: the page itself), or in
+    // the browser. False when it failed (the error was reported).
+    bool ExportToExcel();
+    bool ExportToOpenOffice(const char* filter);
+    bool ExportToInternetExplorer();
+    // The message titled "Выгрузка отчета во внешнее приложение." unless no
+    // prompts are set; kept in m_lastExportError.
+    void ShowExportError(const char* message);
+    // Opens a file in a program for the user, not waiting for it.
+    virtual bool ShowExternalFile(const char* program, const char* path);
+    CString m_officeProgram = "soffice";  // the office suite
+    CString m_browserProgram;             // empty: chromium, else xdg-open
+    CString m_exportedFile;               // what the last export handed over
+    CString m_lastExportError;
+    int32_t m_exportProgress = 0;  // pages done by the template export
+
     // ---- selection and commands on it ----
     void SelectCell(CellId id, bool countOnly, bool silent);
     void DeselectCell(CellId id, bool countOnly);
@@ -461,6 +486,11 @@ protected:
     UINT m_cellFormat = 0;
     int32_t m_printPageCount = 0;
 
+    std::string PythonProgram() const;
+    // Runs the office helper with a job; its exit code, -1 when it cannot run.
+    int RunOfficeScript(const std::string& job);
+    // The page as HTML in a new temporary file; empty on failure.
+    std::string WriteHtmlFile();
     LVDragState m_drag;
     uint8_t m_lockedLayout = 0;
     uint8_t m_stylePasteMode = 0;

@@ -155,9 +155,8 @@ bool CCListView::LoadUserPrintSettings(HGLOBAL* devMode, HGLOBAL* devNames, CDat
             block.SetHex(item);
     }
     const size_t size = static_cast<size_t>(block.GetLength());
-    if (size < kDmFieldsEnd ||
-        size < static_cast<size_t>(Get16(block.GetData() + kDmSize) & 0xFFFF) +
-                   static_cast<size_t>(Get16(block.GetData() + kDmDriverExtra) & 0xFFFF))
+    if (size < kDmFieldsEnd || size < static_cast<size_t>(Get16(block.GetData() + kDmSize) & 0xFFFF) +
+                                          static_cast<size_t>(Get16(block.GetData() + kDmDriverExtra) & 0xFFFF))
         return false;
     if (devNames) {
         // wDriverOffset, wDeviceOffset, wOutputOffset, wDefault, then the

@@ -75,8 +75,8 @@ protected:
     void Store(const std::string& user, const std::string& report, const std::string& value)
     {
         const std::string sql = "INSERT INTO userpropex (user_, prop_, value_) VALUES ('" +
-                                std::string(SqlLiteralText(user.c_str()).GetText()) + "', 'RPTPRNPARAMS:" +
-                                SqlLiteralText(report.c_str()).GetText() + "', '" +
+                                std::string(SqlLiteralText(user.c_str()).GetText()) +
+                                "', 'RPTPRNPARAMS:" + SqlLiteralText(report.c_str()).GetText() + "', '" +
                                 SqlLiteralText(value.c_str()).GetText() + "')";
         ASSERT_TRUE(db.ExecuteSQL(sql.c_str())) << db.GetErrorText().GetText();
     }
