@@ -122,7 +122,6 @@ std::string ExportSheetName(const char* name)
     return out;
 }
 
-
 void CCListView::ShowExportError(const char* message)
 {
     m_lastExportError = message ? message : "";
@@ -245,13 +244,13 @@ bool CCListView::ExportToExcelTemplate()
     progress.reset();
     // The template itself stays as it is: the filled copy is what opens.
     const std::string output = FolderOf(MakeTempFileName().GetText()) + "/" + NameOf(file);
-    const std::string outFilter =
-        StemOf(output) + ".xls" == output ? "MS Excel 97" : (StemOf(output) + ".ods" == output ? "calc8" : "Calc Office Open XML");
-    const std::string job = "{\"mode\":\"fill\",\"office\":" + JsonText(office) +
-                            ",\"profile\":" + JsonText(OfficeProfile()) + ",\"input\":" + JsonText(file) +
-                            ",\"output\":" + JsonText(output) + ",\"outfilter\":" + JsonText(outFilter) +
-                            ",\"sheet\":" + JsonText(CString(sheet.c_str()).Upper().GetText()) + ",\"items\":[\n" +
-                            items + "]}";
+    const std::string outFilter = StemOf(output) + ".xls" == output
+                                      ? "MS Excel 97"
+                                      : (StemOf(output) + ".ods" == output ? "calc8" : "Calc Office Open XML");
+    const std::string job =
+        "{\"mode\":\"fill\",\"office\":" + JsonText(office) + ",\"profile\":" + JsonText(OfficeProfile()) +
+        ",\"input\":" + JsonText(file) + ",\"output\":" + JsonText(output) + ",\"outfilter\":" + JsonText(outFilter) +
+        ",\"sheet\":" + JsonText(CString(sheet.c_str()).Upper().GetText()) + ",\"items\":[\n" + items + "]}";
     switch (RunOfficeScript(job)) {
     case kOfficeDone:
         m_exportedFile = output.c_str();
@@ -288,11 +287,10 @@ bool CCListView::ExportToExcel()
         return false;
     }
     const std::string output = StemOf(html) + ".xlsx";
-    const std::string job = "{\"mode\":\"convert\",\"office\":" + JsonText(office) +
-                            ",\"profile\":" + JsonText(OfficeProfile()) + ",\"input\":" + JsonText(html) +
-                            ",\"filter\":\"HTML (StarCalc)\",\"output\":" + JsonText(output) +
-                            ",\"outfilter\":\"Calc Office Open XML\",\"sheetname\":" +
-                            JsonText(ExportSheetName(m_documentName)) + "}";
+    const std::string job =
+        "{\"mode\":\"convert\",\"office\":" + JsonText(office) + ",\"profile\":" + JsonText(OfficeProfile()) +
+        ",\"input\":" + JsonText(html) + ",\"filter\":\"HTML (StarCalc)\",\"output\":" + JsonText(output) +
+        ",\"outfilter\":\"Calc Office Open XML\",\"sheetname\":" + JsonText(ExportSheetName(m_documentName)) + "}";
     const int code = RunOfficeScript(job);
     start.Close();
     switch (code) {
@@ -330,10 +328,10 @@ bool CCListView::ExportToOpenOffice(const char* filter)
     if (filter && *filter) {
         // The page through the import filter into a document of its own.
         const std::string kind = std::string(filter).find("Calc") != std::string::npos ? "ods" : "odt";
-        const int code = RunAndWait(office, "-env:UserInstallation=" + Quoted(OfficeProfile()) +
-                                                " --headless --norestore --infilter=" + Quoted(filter) +
-                                                " --convert-to " + kind + " --outdir " + Quoted(FolderOf(html)) +
-                                                " " + Quoted(html));
+        const int code =
+            RunAndWait(office, "-env:UserInstallation=" + Quoted(OfficeProfile()) +
+                                   " --headless --norestore --infilter=" + Quoted(filter) + " --convert-to " + kind +
+                                   " --outdir " + Quoted(FolderOf(html)) + " " + Quoted(html));
         shown = StemOf(html) + "." + kind;
         if (code != 0 || !FileExists(shown)) {
             wait.Close();

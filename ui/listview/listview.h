@@ -16,6 +16,7 @@
 #include "core/base/btree.h"
 #include "core/value/evalvalue.h"
 #include "ui/framework/fontinfo.h"
+#include "ui/framework/printinfo.h"
 #include "ui/framework/wnd.h"
 #include "ui/listview/dragstate.h"
 #include "ui/listview/lvtypes.h"
@@ -248,6 +249,16 @@ public:
     // block; false when the printer cannot be opened.
     virtual bool MergePrinterDevMode(const char* printer, const uint8_t* stored, size_t size, HGLOBAL* merged);
     uint8_t m_printSelection = 0, m_printAll = 1, m_pageRange = 0;
+    // The print loop's calls. The print flags of the dialog's answer
+    // (PD_SELECTION, PD_PAGENUMS); pagination (with the wait window); the
+    // pages the job prints (the dialog's ranges with the page-range flag);
+    // one page on the printer's DC (the continue flag cleared past the
+    // last); the end of the job.
+    void TakePrintFlags(UINT flags);
+    bool OnBeginPrinting(CGDC* dc, CGPrintInfo* info);
+    bool ContinuePrinting(const CGPrintInfo* info) const;
+    void OnPrint(CGDC* dc, CGPrintInfo* info);
+    void OnEndPrinting(CGDC* dc, CGPrintInfo* info);
 
     // ---- table layout and HTML ----
     bool BuildColumnLayout(LVBandList& columns, bool selectionOnly, int32_t originX) const;

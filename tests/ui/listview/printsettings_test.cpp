@@ -219,3 +219,43 @@ TEST_F(PrintSettingsOnPostgres, LoginRowMissingAndShortBlocks)
     EXPECT_EQ(v.m_page.orientation, 1);
     GlobalFree(devMode);
 }
+
+TEST(ListViewPrintSettings, PrintLoopCallsPaginateRangeAndEnd)
+{
+    PrintView v;
+    const CellId a = v.Add(0, 1000, 8000, 2000);
+    const CellId b = v.Add(0, 30000, 8000, 31000);
+    v.Add(0, 60000, 8000, 61000);
+    v.RecalcExtents();
+    v.TakePrintFlags(CCListView::kPdPageNums);
+    EXPECT_EQ(v.m_pageRange, 1);
+    EXPECT_EQ(v.m_printSelection, 0);
+    ASSERT_TRUE(v.OnBeginPrinting(nullptr, nullptr));
+    EXPECT_EQ(v.GetPrintPageCount(), 3);
+    const CGPageRange ranges[] = {{2, 3}};
+    CGPrintInfo info;
+    info.m_pageRanges = ranges;
+    info.m_pageRangeCount = 1;
+    info.m_currentPage = 1;
+    EXPECT_FALSE(v.ContinuePrinting(&info));
+    info.m_currentPage = 3;
+    EXPECT_TRUE(v.ContinuePrinting(&info));
+    // No DC or a page past the last ends the job.
+    info.m_currentPage = 4;
+    v.OnPrint(nullptr, &info);
+    EXPECT_FALSE(info.m_continuePrinting);
+
+    // The selection alone: pages without a selected cell are dropped.
+    v.SelectCell(a, false, true);
+    v.SelectCell(b, false, true);
+    v.TakePrintFlags(CCListView::kPdSelection | CCListView::kPdPageNums);
+    EXPECT_EQ(v.m_pageRange, 0);
+    ASSERT_TRUE(v.OnBeginPrinting(nullptr, nullptr));
+    EXPECT_EQ(v.GetPrintPageCount(), 2);
+    v.ApplyScaleMode(2, 0);
+    v.PrepareScaledPrinting();
+    v.OnEndPrinting(nullptr, nullptr);
+    EXPECT_EQ(v.GetPrintPageCount(), 0);
+    EXPECT_EQ(v.m_scaledPrinting, 0);
+    EXPECT_EQ(v.m_printScale, 100);
+}
