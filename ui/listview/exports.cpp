@@ -266,26 +266,38 @@ bool CCListView::ExportToExcelTemplate()
     return true;
 }
 
-bool CCListView::ExportToExcel()
+bool CCListView::PrepareHtmlExport(std::initializer_list<const char*> programs, const char* missing, std::string* html,
+                                   std::string* program)
 {
     m_lastExportError.Empty();
     m_exportedFile.Empty();
+    *html = WriteHtmlFile();
+    if (html->empty()) {
+        ShowExportError("Не удалось создать временный файл");
+        return false;
+    }
+    program->clear();
+    for (const char* candidate : programs)
+        if (program->empty() && candidate && *candidate)
+            *program = Utf8ToCp1251(FindProgramOnPath(candidate));
+    if (program->empty()) {
+        ShowExportError(missing);
+        return false;
+    }
+    return true;
+}
+
+bool CCListView::ExportToExcel()
+{
+    m_lastExportError.Empty();
     WaitBox wait(*this, "Пожалуйста, подождите. Производится запуск MS Excel.");
     if (ExportToExcelTemplate())
         return m_lastExportError.IsEmpty();
     wait.Close();
-    const std::string html = WriteHtmlFile();
-    if (html.empty()) {
-        ShowExportError("Не удалось создать временный файл");
+    std::string html, office;
+    if (!PrepareHtmlExport({m_officeProgram}, kNoExcel, &html, &office))
         return false;
-    }
     WaitBox start(*this, "Пожалуйста, подождите. Производится запуск MS Excel.");
-    const std::string office = Utf8ToCp1251(FindProgramOnPath(m_officeProgram));
-    if (office.empty()) {
-        start.Close();
-        ShowExportError(kNoExcel);
-        return false;
-    }
     const std::string output = StemOf(html) + ".xlsx";
     const std::string job =
         "{\"mode\":\"convert\",\"office\":" + JsonText(office) + ",\"profile\":" + JsonText(OfficeProfile()) +
@@ -310,20 +322,11 @@ bool CCListView::ExportToExcel()
 
 bool CCListView::ExportToOpenOffice(const char* filter)
 {
-    m_lastExportError.Empty();
-    m_exportedFile.Empty();
-    const std::string html = WriteHtmlFile();
-    if (html.empty()) {
-        ShowExportError("Не удалось создать временный файл");
+    std::string html, office;
+    if (!PrepareHtmlExport({m_officeProgram}, "Класс com.sun.star.ServiceManager не зарегистрирован в системе", &html,
+                           &office))
         return false;
-    }
     WaitBox wait(*this, "Пожалуйста, подождите. Производится запуск OpenOffice.");
-    const std::string office = Utf8ToCp1251(FindProgramOnPath(m_officeProgram));
-    if (office.empty()) {
-        wait.Close();
-        ShowExportError("Класс com.sun.star.ServiceManager не зарегистрирован в системе");
-        return false;
-    }
     std::string shown = html;
     if (filter && *filter) {
         // The page through the import filter into a document of its own.
@@ -350,25 +353,13 @@ bool CCListView::ExportToOpenOffice(const char* filter)
 
 bool CCListView::ExportToInternetExplorer()
 {
-    m_lastExportError.Empty();
-    m_exportedFile.Empty();
-    const std::string html = WriteHtmlFile();
-    if (html.empty()) {
-        ShowExportError("Не удалось создать временный файл");
+    // A browser set for the program, else Chromium, else the desktop's opener.
+    const std::initializer_list<const char*> browsers = {m_browserProgram};
+    const std::initializer_list<const char*> defaults = {"chromium", "xdg-open"};
+    std::string html, browser;
+    if (!PrepareHtmlExport(m_browserProgram.IsEmpty() ? defaults : browsers,
+                           "Класс InternetExplorer.Application не зарегистрирован в системе", &html, &browser))
         return false;
-    }
-    WaitBox wait(*this, "Пожалуйста, подождите. Производится запуск Internet Explorer.");
-    std::string browser = Utf8ToCp1251(FindProgramOnPath(m_browserProgram));
-    if (m_browserProgram.IsEmpty()) {
-        for (const char* candidate : {"chromium", "xdg-open"})
-            if (browser.empty())
-                browser = Utf8ToCp1251(FindProgramOnPath(candidate));
-    }
-    wait.Close();
-    if (browser.empty()) {
-        ShowExportError("Класс InternetExplorer.Application не зарегистрирован в системе");
-        return false;
-    }
     m_exportedFile = html.c_str();
     if (!ShowExternalFile(browser.c_str(), html.c_str())) {
         ShowExportError("Ошибка запуска приложения.");

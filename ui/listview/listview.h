@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -502,6 +503,16 @@ protected:
     int RunOfficeScript(const std::string& job);
     // The page as HTML in a new temporary file; empty on failure.
     std::string WriteHtmlFile();
+    // The start of the HTML routes: the page in a temporary file and the
+    // first of the programs that is installed; false, with the message
+    // `missing` (or the file's) reported, when either fails.
+    bool PrepareHtmlExport(std::initializer_list<const char*> programs, const char* missing, std::string* html,
+                           std::string* program);
+    // Draws one cell whose rectangle the paint info holds: colours, the
+    // font at fontDpi, data format and picture; `noBackground` for a cell
+    // without a background colour.
+    void PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uint64_t* palette, int32_t fontDpi,
+                   COLORREF noBackground);
     LVDragState m_drag;
     uint8_t m_lockedLayout = 0;
     uint8_t m_stylePasteMode = 0;

@@ -25,6 +25,33 @@ void FrameOutline(HDC dc, const RECT& r, COLORREF colour)
 
 }  // namespace
 
+void CCListView::PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uint64_t* palette, int32_t fontDpi,
+                           COLORREF noBackground)
+{
+    cell.ResolveColors(info, palette);
+    if (cell.GetColorIndex(4) == kNoColor) {
+        info->backColor = noBackground;
+        info->fillBackground = false;
+    }
+    // The cell's font (the system font for an empty entry) at the device's
+    // resolution.
+    const FontEntry& entry = m_fonts[cell.GetFontIndex()];
+    CGFontInfo font;
+    if (entry.font)
+        font.CopyFrom(*entry.font);
+    font.SetScale(100);
+    font.SetPointSize(std::max(1, font.m_points * fontDpi / kBasePixelsPerInch));
+    info->font = &font;
+    info->format = static_cast<const DataFormatList*>(GetDataFormat(static_cast<int32_t>(cell.m_flags & 0x7F)));
+    const bool allocated = GetCellImage(cell, info);
+    cell.Draw(dc, m_designMode ? 1 : 0, info);
+    if (allocated)
+        std::free(const_cast<void*>(info->pictureData));
+    info->pictureData = nullptr;
+    info->font = nullptr;
+    font.ReleaseIfCreated();
+}
+
 void CCListView::OnDraw(CGDC* cdc, const RECT& client, const RECT& update)
 {
     HDC dc = cdc ? cdc->GetSafeHdc() : nullptr;
@@ -45,6 +72,9 @@ void CCListView::OnDraw(CGDC* cdc, const RECT& client, const RECT& update)
     info.screenDpiX = m_zoomX;
     info.screenDpiY = m_zoomY;
     for (int32_t p = 0; p < m_pageCount; ++p) {
+        RECT pageView;
+        if (!GetPageViewRect(p, &pageView))
+            continue;  // no cell of this tile reaches the client area
         for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
             CCell& cell = m_pages[p]->m_cells[i];
             if (cell.IsEmpty())
@@ -61,26 +91,8 @@ void CCListView::OnDraw(CGDC* cdc, const RECT& client, const RECT& update)
             info.height = r.bottom - r.top;
             info.leftBorder = info.rightBorder = info.topBorder = info.bottomBorder = kNoBorder;
             info.fillBackground = false;
-            cell.ResolveColors(&info, palette);
-            if (cell.GetColorIndex(4) == kNoColor) {
-                info.backColor = WindowBackground();
-                info.fillBackground = false;
-            }
             info.focusCell = MakeCellId(p, i) == m_focus;
-            const FontEntry& entry = m_fonts[cell.GetFontIndex()];
-            CGFontInfo font;
-            if (entry.font)
-                font.CopyFrom(*entry.font);
-            font.SetScale(100);
-            font.SetPointSize(std::max(1, font.m_points * m_zoomX / kBasePixelsPerInch));
-            info.font = &font;
-            info.format = static_cast<const DataFormatList*>(GetDataFormat(static_cast<int32_t>(cell.m_flags & 0x7F)));
-            const bool allocated = GetCellImage(cell, &info);
-            cell.Draw(dc, m_designMode ? 1 : 0, &info);
-            if (allocated)
-                std::free(const_cast<void*>(info.pictureData));
-            info.pictureData = nullptr;
-            font.ReleaseIfCreated();
+            PaintCell(dc, cell, &info, palette, m_zoomX, WindowBackground());
         }
     }
     DrawPageBreaks(dc, nullptr);

@@ -36,8 +36,9 @@ bool CCListView::ContinuePrinting(const CGPrintInfo* info) const
 void CCListView::OnPrint(CGDC* dc, CGPrintInfo* info)
 {
     HDC hdc = dc ? dc->GetSafeHdc() : nullptr;
-    if (!info || !hdc || !DrawPrintPage(hdc, info->m_currentPage, GetDeviceCaps(hdc, LOGPIXELSX),
-                                        GetDeviceCaps(hdc, LOGPIXELSY), info->m_preview)) {
+    if (!info || !hdc ||
+        !DrawPrintPage(hdc, info->m_currentPage, GetDeviceCaps(hdc, LOGPIXELSX), GetDeviceCaps(hdc, LOGPIXELSY),
+                       info->m_preview)) {
         if (info)
             info->m_continuePrinting = false;
     }
