@@ -474,8 +474,10 @@ void CCListView::OnLButtonDown(UINT flags, int x, int y)
 {
     const bool shift = (flags & MK_SHIFT) != 0;
     if (!m_lockedLayout && BeginResize(x, y)) {
-        if (GetSafeHwnd())
+        if (GetSafeHwnd()) {
             SetCapture(GetSafeHwnd());
+            CGWnd::OnLButtonDown(flags, x, y);
+        }
         return;
     }
     m_drag.movePending = false;
@@ -524,8 +526,10 @@ void CCListView::OnLButtonDown(UINT flags, int x, int y)
         SetStylePasteMode(false);
     }
     UpdateView();
-    if (GetSafeHwnd())
+    if (GetSafeHwnd()) {
         SetCapture(GetSafeHwnd());
+        CGWnd::OnLButtonDown(flags, x, y);
+    }
 }
 
 void CCListView::AutoScroll(int x, int y)
@@ -566,7 +570,7 @@ void CCListView::OnMouseMove(UINT flags, int x, int y)
             AutoScroll(x, y);
     }
     if (GetSafeHwnd())
-        Default();
+        CGWnd::OnMouseMove(flags, x, y);
 }
 
 void CCListView::OnLButtonUp(UINT flags, int x, int y)
@@ -635,9 +639,7 @@ void CCListView::OnLButtonUp(UINT flags, int x, int y)
             SetStylePasteMode(false);
     }
     if (GetSafeHwnd())
-        Default();
-    (void)x;
-    (void)y;
+        CGWnd::OnLButtonUp(flags, x, y);
 }
 
 void CCListView::OnRButtonDown(UINT flags, int x, int y)
@@ -675,5 +677,5 @@ void CCListView::OnRButtonDown(UINT flags, int x, int y)
         SetMenuPosition(-1, -1);
     }
     if (GetSafeHwnd())
-        Default();
+        CGWnd::OnRButtonDown(flags, x, y);
 }
