@@ -38,6 +38,21 @@ bool SetClipboardBytes(UINT format, const void* data, size_t size, size_t blockS
 // the characters : \ / ? * [ ] of a name.
 std::string ExportSheetName(const char* documentName);
 
+// The print-setup data as the grid gives and takes it: the dialog flags,
+// the margins (left, right, top, bottom), the paper by its own sides
+// (portrait), the orientation of
+// the printer's settings (1 portrait, 2 landscape) and its paper code, and
+// the scale mode and percentage.
+struct LVPrintSetup {
+    UINT flags = 0;
+    int32_t margins[4] = {0, 0, 0, 0};
+    int32_t paperWidth = 0, paperHeight = 0;
+    int32_t orientation = 1;
+    int32_t paperCode = 9;
+    int32_t scaleMode = 0;
+    int32_t scalePercent = 100;
+};
+
 class CCListView : public CGWnd {
 public:
     static constexpr int32_t kMaxFonts = 64;
@@ -250,6 +265,13 @@ public:
     // block; false when the printer cannot be opened.
     virtual bool MergePrinterDevMode(const char* printer, const uint8_t* stored, size_t size, HGLOBAL* merged);
     uint8_t m_printSelection = 0, m_printAll = 1, m_pageRange = 0;
+    // The data for the print-setup dialog, and what the grid takes from
+    // its answer (while a preview is open too): print flags, paper,
+    // orientation, scale and margins, then fit-to-pages or the scale
+    // question. True when anything changed, so that the preview is made
+    // again.
+    LVPrintSetup GetPrintSetup(bool preview) const;
+    bool ApplyPrintSetup(const LVPrintSetup& data);
     // The print loop's calls. The print flags of the dialog's answer
     // (PD_SELECTION, PD_PAGENUMS); pagination (with the wait window); the
     // pages the job prints (the dialog's ranges with the page-range flag);

@@ -193,3 +193,56 @@ bool CCListView::LoadUserPrintSettings(HGLOBAL* devMode, HGLOBAL* devNames, CDat
     GlobalUnlock(*devMode);
     return true;
 }
+
+LVPrintSetup CCListView::GetPrintSetup(bool preview) const
+{
+    LVPrintSetup data;
+    data.flags = PrintDialogFlags(preview);
+    data.scaleMode = GetScaleMode(0, &data.scalePercent);
+    data.margins[0] = m_page.margins[0];
+    data.margins[1] = m_page.margins[2];
+    data.margins[2] = m_page.margins[1];
+    data.margins[3] = m_page.margins[3];
+    // The paper by its own sides, as the dialog gives it.
+    const bool landscape = m_page.orientation != 0;
+    data.paperWidth = landscape ? m_page.paperHeight : m_page.paperWidth;
+    data.paperHeight = landscape ? m_page.paperWidth : m_page.paperHeight;
+    data.orientation = m_page.orientation ? 2 : 1;
+    data.paperCode = m_page.dmPaper;
+    return data;
+}
+
+bool CCListView::ApplyPrintSetup(const LVPrintSetup& data)
+{
+    bool changed = false;
+    // What to print.
+    const uint8_t selection = (data.flags & kPdSelection) ? 1 : 0;
+    const uint8_t range = (data.flags & kPdPageNums) ? 1 : 0;
+    changed = selection != m_printSelection || range != m_pageRange;
+    m_printAll = 1;
+    m_printSelection = selection;
+    m_pageRange = range;
+    // The paper of the printer's settings.
+    const bool landscape = data.orientation != 1;
+    if (landscape != (m_page.orientation != 0))
+        changed = true;
+    SetOrientation(landscape);
+    SetPaperType(DmPaperToPaperType(data.paperCode));
+    m_page.dmPaper = m_page.printerPaper = data.paperCode;
+    if (data.paperWidth > 0 && data.paperHeight > 0) {
+        const int32_t width = m_page.paperWidth, height = m_page.paperHeight;
+        SetPaperSize(data.paperWidth, data.paperHeight);
+        changed = changed || width != m_page.paperWidth || height != m_page.paperHeight;
+    }
+    // Scale and margins.
+    const int32_t scale = m_printScale;
+    ApplyScaleMode(data.scaleMode, data.scalePercent);
+    const int32_t margins[4] = {data.margins[0], data.margins[2], data.margins[1], data.margins[3]};
+    for (int i = 0; i < 4; ++i) {
+        if (m_page.margins[i] != margins[i])
+            changed = true;
+        m_page.margins[i] = margins[i];
+    }
+    PrepareScaledPrinting();
+    return changed || scale != m_printScale;
+}

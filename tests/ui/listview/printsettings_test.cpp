@@ -259,3 +259,40 @@ TEST(ListViewPrintSettings, PrintLoopCallsPaginateRangeAndEnd)
     EXPECT_EQ(v.m_scaledPrinting, 0);
     EXPECT_EQ(v.m_printScale, 100);
 }
+
+TEST(ListViewPrintSettings, PrintSetupDataBothWays)
+{
+    PrintView v;
+    v.Add(0, 0, 20000, 1000);
+    LVPrintSetup data = v.GetPrintSetup(false);
+    EXPECT_EQ(data.flags, CCListView::kPrintSetupOptions | CCListView::kPdNoSelection);
+    EXPECT_EQ(data.margins[0], 2000);  // left, right, top, bottom
+    EXPECT_EQ(data.margins[1], 2000);
+    EXPECT_EQ(data.margins[2], 2500);
+    EXPECT_EQ(data.margins[3], 2500);
+    EXPECT_EQ(data.scaleMode, 0);
+    EXPECT_FALSE(v.ApplyPrintSetup(data));  // the same answer changes nothing
+
+    // Landscape A3, the page numbers, other margins, one page wide.
+    data.flags = CCListView::kPdPageNums;
+    data.orientation = 2;
+    data.paperCode = 8;
+    data.paperWidth = 29700;  // the paper's own sides
+    data.paperHeight = 42000;
+    data.margins[0] = 1000;
+    data.scaleMode = 2;
+    EXPECT_TRUE(v.ApplyPrintSetup(data));
+    EXPECT_EQ(v.m_pageRange, 1);
+    EXPECT_EQ(v.m_page.orientation, 1);
+    EXPECT_EQ(v.m_page.paperType, DmPaperToPaperType(8));
+    EXPECT_EQ(v.m_page.paperWidth, 42000);
+    EXPECT_EQ(v.m_page.margins[0], 1000);
+    EXPECT_EQ(v.m_fitToPages, 1);
+    EXPECT_EQ(v.m_scaledPrinting, 1);
+    EXPECT_EQ(v.m_printScale, 100);  // the report fits one A3 page wide
+    const LVPrintSetup back = v.GetPrintSetup(false);
+    EXPECT_EQ(back.scaleMode, 2);
+    EXPECT_EQ(back.orientation, 2);
+    EXPECT_EQ(back.margins[0], 1000);
+    EXPECT_EQ(back.paperWidth, 29700);
+}
