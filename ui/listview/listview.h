@@ -224,6 +224,9 @@ public:
     // resolution; false for a page that does not exist.
     bool DrawPrintPage(HDC dc, int32_t number, int32_t dpiX, int32_t dpiY, bool preview);
     void DrawPageFrame(HDC dc, const RECT& frame, const CLVPrintPage& page, int32_t dpiX) const;
+    // In preview: lines along the margin rectangle's edges across the whole
+    // printable area, in the text colour.
+    void DrawMarginGuides(HDC dc, const RECT& margins) const;
     // Hooks of the computed report window around a page's cells (header and
     // footer work); the second pass is the band beside the margin.
     virtual void BeginPrintPage(HDC, const CLVPrintPage&, int32_t, bool) {}

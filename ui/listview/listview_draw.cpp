@@ -25,6 +25,23 @@ void FrameOutline(HDC dc, const RECT& r, COLORREF colour)
 
 }  // namespace
 
+void CCListView::DrawMarginGuides(HDC dc, const RECT& margins) const
+{
+    const int width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
+    HPEN pen = CreatePen(PS_SOLID, 1, GetTextColor(dc));
+    HGDIOBJ old = SelectObject(dc, pen);
+    const POINT lines[4][2] = {{{0, margins.top}, {width, margins.top}},
+                               {{0, margins.bottom}, {width, margins.bottom}},
+                               {{margins.left, 0}, {margins.left, height}},
+                               {{margins.right, 0}, {margins.right, height}}};
+    for (const auto& line : lines) {
+        MoveToEx(dc, line[0].x, line[0].y, nullptr);
+        LineTo(dc, line[1].x, line[1].y);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
 void CCListView::PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uint64_t* palette, int32_t fontDpi,
                            COLORREF noBackground)
 {

@@ -246,6 +246,7 @@ bool CCListView::DrawPrintPage(HDC dc, int32_t pageNumber, int32_t dpiX, int32_t
                      toX(page.rect.right - page.rect.left - page.margins[2] - offsetX),
                      toY(page.rect.bottom - page.rect.top - page.margins[3] - offsetY)};
     if (preview) {
+        DrawMarginGuides(dc, frame);
         char status[64];
         std::snprintf(status, sizeof status, "Страница %d из %d", pageNumber, m_printPageCount);
         m_previewStatus = status;

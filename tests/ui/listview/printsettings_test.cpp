@@ -9,9 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include <cairo.h>
+
 #include "core/odbc/database.h"
 #include "core/text/cstring.h"
 #include "fakeview.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/kernel/globalmem.h"
 #include "support/pg_cluster.h"
 
@@ -49,13 +52,7 @@ std::string DevModeHex(int orientation, int paper, int extra = 0, int cut = 0)
     bytes[38] = static_cast<char>(extra);
     bytes[44] = static_cast<char>(orientation);
     bytes[46] = static_cast<char>(paper);
-    static const char* digits = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
+    return std::string(BytesToHexString(bytes.data(), static_cast<int>(bytes.size())).GetText()).substr(2);
 }
 
 std::string HostName()
@@ -295,4 +292,29 @@ TEST(ListViewPrintSettings, PrintSetupDataBothWays)
     EXPECT_EQ(back.orientation, 2);
     EXPECT_EQ(back.margins[0], 1000);
     EXPECT_EQ(back.paperWidth, 29700);
+}
+
+TEST(ListViewPrintSettings, PreviewShowsMarginGuidesAcrossThePage)
+{
+    PrintView v;
+    v.Add(0, 1000, 8000, 2000);
+    v.RecalcExtents();
+    ASSERT_TRUE(v.PreparePrintPages(false));
+    for (const bool preview : {true, false}) {
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 595, 842);
+        HDC dc = CreateSurfaceDC(image, 0, 0, nullptr);
+        RECT all{0, 0, 595, 842};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ASSERT_TRUE(v.DrawPrintPage(dc, 1, 72, 72, preview));
+        DeleteDC(dc);
+        cairo_surface_flush(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF; };
+        // The top margin (25 mm) and the left one (20 mm), out at the edge
+        // of the sheet where no frame is drawn.
+        EXPECT_EQ(pixel(3, 71) == 0, preview);
+        EXPECT_EQ(pixel(57, 3) == 0, preview);
+        cairo_surface_destroy(image);
+    }
 }
