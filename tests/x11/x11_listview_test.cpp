@@ -1,6 +1,7 @@
 // The report grid on an X display, played by xdotool as a person would:
 // a cell dragged to a new place with the button held, a rubber band drawn
 // around two cells, and the selection painted where the cells are.
+#include "platform/kernel/codepage.h"
 #include "ui/framework/wndclass.h"
 #include "ui/listview/listview.h"
 #include "x11/x11_fixture.h"
@@ -77,6 +78,25 @@ TEST_F(X11ListViewTest, DragMovesACellAndARubberBandSelectsTwo)
     EXPECT_EQ(ScreenPixel(At(590, 190)), Rgb(CCell::kSelectionColor));
     if (const char* shots = getenv("TAVRO_SHOTS"))
         WriteWindowToPng(grid.m_hWnd, (std::string(shots) + "/listview.png").c_str());
+    grid.DestroyWindow();
+}
+
+// Copied cells as another X program reads them: the text with tabs and
+// the HTML table (text/html).
+TEST_F(X11ListViewTest, CopiedCellsReachOtherProgramsAsTextAndHtml)
+{
+    grid.SelectAll();
+    ASSERT_TRUE(grid.CopyToClipboard());
+    Settle();
+    const std::string targets = Output("xclip -selection clipboard -o -t TARGETS");
+    EXPECT_NE(targets.find("text/html"), std::string::npos) << targets;
+    // One line per row band from the document's top, the empty ones too.
+    EXPECT_EQ(Output("xclip -selection clipboard -o"), Cp1251ToUtf8("\nИтого\tМай\n\n"));
+    const std::string html = Output("xclip -selection clipboard -o -t text/html");
+    EXPECT_EQ(html.rfind("<html", 0), 0u) << html;
+    EXPECT_NE(html.find("<!--StartFragment-->"), std::string::npos) << html;
+    EXPECT_NE(html.find(Cp1251ToUtf8(">Итого</td>")), std::string::npos) << html;
+    EXPECT_NE(html.find("</html>"), std::string::npos) << html;
     grid.DestroyWindow();
 }
 
