@@ -273,7 +273,19 @@ TEST(ListViewMouse, CopiedStyleIsPaintedOntoTheClickedCell)
 
     const std::string block = v.BuildStyleClipBlock(v.a);
     ASSERT_EQ(block.size(), 116u);
+    auto at = [&](size_t offset) {
+        uint32_t v;
+        std::memcpy(&v, block.data() + offset, 4);
+        return v;
+    };
+    EXPECT_EQ(at(0), 0u);                              // data format
+    EXPECT_EQ(at(20), RGB(200, 0, 0));                 // text colour
+    EXPECT_EQ(at(24), RGB(0, 0, 200));                 // background
+    EXPECT_EQ(at(28 + 2 * 4), 3u);                     // border style of side 2
+    EXPECT_EQ(at(44), 5u);                             // alignment
     EXPECT_EQ(block.compare(48 + 28, 5, "Arial"), 0);  // LOGFONTA face name
+    EXPECT_EQ(at(108), 14u);                           // points
+    EXPECT_EQ(at(112), 100u);                          // scale
 
     v.Click(200, 150);
     v.CopyStyle();
