@@ -273,6 +273,14 @@ public:
     // orientation, scale and margins, then fit-to-pages or the scale
     // question. True when anything changed, so that the preview is made
     // again.
+    // A printer's DEVMODE block (the Windows layout): the print command
+    // writes the orientation, paper code and copies into it; before a
+    // page starts, that page's orientation and paper go into it, and
+    // kPageDevModeChanged asks for the DC to be reset with it
+    // (kPageDevModeNone: no such page, the job stops).
+    enum : int32_t { kPageDevModeNone = 0, kPageDevModeSame = 1, kPageDevModeChanged = 2 };
+    void WriteDevMode(void* devMode, size_t size) const;
+    int32_t SetPageDevMode(int32_t pageNumber, void* devMode, size_t size) const;
     LVPrintSetup GetPrintSetup(bool preview) const;
     bool ApplyPrintSetup(const LVPrintSetup& data);
     // The print loop's calls. The print flags of the dialog's answer

@@ -19,7 +19,11 @@ constexpr size_t kDmSize = 36;
 constexpr size_t kDmDriverExtra = 38;
 constexpr size_t kDmOrientation = 44;
 constexpr size_t kDmPaperSize = 46;
+constexpr size_t kDmPaperLength = 48;
+constexpr size_t kDmPaperWidth = 50;
+constexpr size_t kDmCopies = 54;
 constexpr size_t kDmFieldsEnd = 48;
+constexpr size_t kDmCopiesEnd = 56;
 
 int32_t Get16(const uint8_t* at)
 {
@@ -245,4 +249,42 @@ bool CCListView::ApplyPrintSetup(const LVPrintSetup& data)
     }
     PrepareScaledPrinting();
     return changed || scale != m_printScale;
+}
+
+void CCListView::WriteDevMode(void* devMode, size_t size) const
+{
+    auto* dm = static_cast<uint8_t*>(devMode);
+    if (!dm || size < kDmCopiesEnd)
+        return;
+    Put16(dm + kDmOrientation, m_page.orientation ? 2 : 1);
+    Put16(dm + kDmPaperSize, static_cast<uint32_t>(m_page.dmPaper));
+    Put16(dm + kDmCopies, static_cast<uint32_t>(m_page.copies));
+}
+
+int32_t CCListView::SetPageDevMode(int32_t pageNumber, void* devMode, size_t size) const
+{
+    const CLVPrintPage* page = GetPrintPage(pageNumber);
+    auto* dm = static_cast<uint8_t*>(devMode);
+    if (!page || !dm || size < kDmCopiesEnd)
+        return kPageDevModeNone;
+    const int32_t orientation = Get16(dm + kDmOrientation);
+    const int32_t paper = Get16(dm + kDmPaperSize);
+    Put16(dm + kDmPaperLength, 0);
+    Put16(dm + kDmPaperWidth, 0);
+    const int32_t wanted = page->orientation ? 2 : 1;
+    Put16(dm + kDmOrientation, static_cast<uint32_t>(wanted));
+    const int32_t code = PaperTypeToDmPaper(page->paperType);
+    if (code > 0) {
+        if (orientation == wanted && paper == code)
+            return kPageDevModeSame;
+        Put16(dm + kDmPaperSize, static_cast<uint32_t>(code));
+    } else if (m_page.printerPaper) {
+        Put16(dm + kDmPaperSize, static_cast<uint32_t>(m_page.printerPaper));
+    } else {
+        // A paper of its own size, in tenths of a millimetre.
+        Put16(dm + kDmPaperSize, 0);
+        Put16(dm + kDmPaperLength, static_cast<uint32_t>(m_page.paperHeight / 10));
+        Put16(dm + kDmPaperWidth, static_cast<uint32_t>(m_page.paperWidth / 10));
+    }
+    return kPageDevModeChanged;
 }

@@ -318,3 +318,30 @@ TEST(ListViewPrintSettings, PreviewShowsMarginGuidesAcrossThePage)
         cairo_surface_destroy(image);
     }
 }
+
+TEST(ListViewPrintSettings, PagesPutTheirPaperIntoTheDevMode)
+{
+    PrintView v;
+    v.Add(0, 1000, 8000, 2000);
+    v.Add(0, 60000, 8000, 61000);
+    // A break at 50000 carrying landscape A3 for the pages below it.
+    const int32_t borders[4] = {0, 0, 0, 0}, margins[4] = {2000, 2000, 2500, 2500};
+    v.m_pageBreaks.Insert(false, 50000, 1, 1, borders, 42000, 29700, margins, "", "");
+    v.RecalcExtents();
+    ASSERT_TRUE(v.PreparePrintPages(false));
+    ASSERT_EQ(v.GetPrintPageCount(), 2);
+    std::string dm(156, '\0');
+    auto field = [&](size_t at) { return static_cast<int>(static_cast<uint8_t>(dm[at]) | (dm[at + 1] << 8)); };
+    v.m_page.copies = 3;
+    v.WriteDevMode(dm.data(), dm.size());
+    EXPECT_EQ(field(44), 1);
+    EXPECT_EQ(field(46), 9);
+    EXPECT_EQ(field(54), 3);
+    EXPECT_EQ(v.SetPageDevMode(1, dm.data(), dm.size()), CCListView::kPageDevModeSame);
+    EXPECT_EQ(v.SetPageDevMode(2, dm.data(), dm.size()), CCListView::kPageDevModeChanged);
+    EXPECT_EQ(field(44), 2);
+    EXPECT_EQ(field(46), 8);
+    EXPECT_EQ(v.SetPageDevMode(2, dm.data(), dm.size()), CCListView::kPageDevModeSame);
+    EXPECT_EQ(v.SetPageDevMode(3, dm.data(), dm.size()), CCListView::kPageDevModeNone);
+    EXPECT_EQ(v.SetPageDevMode(1, dm.data(), 40), CCListView::kPageDevModeNone);
+}
