@@ -293,6 +293,10 @@ public:
     bool ContinuePrinting(const CGPrintInfo* info) const;
     void OnPrint(CGDC* dc, CGPrintInfo* info);
     void OnEndPrinting(CGDC* dc, CGPrintInfo* info);
+    // After printing page `pageNumber`, with that many pages in the current
+    // print document: whether the next pages go into a new document (pages
+    // per print job, so that long reports spool as several jobs).
+    bool StartsNewPrintDocument(int32_t pageNumber, int32_t printedInDocument) const;
 
     // ---- table layout and HTML ----
     bool BuildColumnLayout(LVBandList& columns, bool selectionOnly, int32_t originX) const;

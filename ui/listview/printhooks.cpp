@@ -49,3 +49,9 @@ void CCListView::OnEndPrinting(CGDC*, CGPrintInfo*)
     FreePrintPages();
     EndScaledPrinting();
 }
+
+bool CCListView::StartsNewPrintDocument(int32_t pageNumber, int32_t printedInDocument) const
+{
+    const int32_t n = m_page.pagesInPrintJob;
+    return n > 0 && pageNumber < m_printPageCount && printedInDocument >= n;
+}

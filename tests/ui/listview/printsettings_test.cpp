@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 
@@ -344,4 +345,24 @@ TEST(ListViewPrintSettings, PagesPutTheirPaperIntoTheDevMode)
     EXPECT_EQ(v.SetPageDevMode(2, dm.data(), dm.size()), CCListView::kPageDevModeSame);
     EXPECT_EQ(v.SetPageDevMode(3, dm.data(), dm.size()), CCListView::kPageDevModeNone);
     EXPECT_EQ(v.SetPageDevMode(1, dm.data(), 40), CCListView::kPageDevModeNone);
+}
+
+TEST(ListViewPrintSettings, LongReportsSpoolAsSeveralDocuments)
+{
+    PrintView v;
+    for (int page = 0; page < 25; ++page)
+        v.Add(0, page * 24700 + 1000, 8000, page * 24700 + 2000);
+    v.RecalcExtents();
+    ASSERT_TRUE(v.PreparePrintPages(false));
+    ASSERT_EQ(v.GetPrintPageCount(), 25);
+    v.m_page.pagesInPrintJob = 10;
+    std::vector<int> documents{0};
+    for (int32_t page = 1; page <= 25; ++page) {
+        ++documents.back();
+        if (v.StartsNewPrintDocument(page, documents.back()))
+            documents.push_back(0);
+    }
+    EXPECT_EQ(documents, (std::vector<int>{10, 10, 5}));
+    v.m_page.pagesInPrintJob = 0;
+    EXPECT_FALSE(v.StartsNewPrintDocument(10, 10));
 }
