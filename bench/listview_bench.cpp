@@ -18,7 +18,7 @@
 #include "bench_timing.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/msgbox.h"
-#include "ui/controls/cells/cellpaintinfo.h"
+#include "ui/framework/dc.h"
 #include "ui/listview/listview.h"
 
 namespace {
@@ -36,37 +36,13 @@ struct QuietGrid : CCListView {
     int AskLargeExport() override { return IDYES; }  // the uniform layout a user picks for large reports
 };
 
-// Paints the cells that meet the client area, as a report window does.
-int PaintScreen(QuietGrid& grid, HDC dc)
+// Paints the screen as the report window does: its OnDraw on the DC.
+void PaintScreen(QuietGrid& grid, HDC dc)
 {
-    int painted = 0;
-    CCellPaintInfo info;
-    uint64_t palette[CCListView::kMaxColors];
-    for (int32_t i = 0; i < CCListView::kMaxColors; ++i)
-        palette[i] = grid.m_colors[i].color;
-    for (int32_t p = 0; p < grid.GetPageCount(); ++p) {
-        RECT pageView;
-        if (!grid.GetPageViewRect(p, &pageView))
-            continue;
-        for (int32_t i = 0; i < grid.GetPage(p)->m_count; ++i) {
-            RECT r;
-            if (!grid.GetCellViewRect(MakeCellId(p, i), &r))
-                continue;
-            CCell& cell = grid.GetPage(p)->m_cells[i];
-            cell.GetRect(&r);
-            grid.DocToViewRect(&r);
-            info.x = r.left;
-            info.y = r.top;
-            info.width = r.right - r.left;
-            info.height = r.bottom - r.top;
-            info.contentRect = RECT{0, 0, cell.GetWidth(), cell.GetHeight()};
-            info.font = grid.m_fonts[0].font;
-            cell.ResolveColors(&info, palette);
-            cell.Draw(dc, 0, &info);
-            ++painted;
-        }
-    }
-    return painted;
+    CGDC paint(dc);
+    const RECT all{0, 0, grid.client.cx, grid.client.cy};
+    grid.OnDraw(&paint, all, all);
+    paint.Detach();
 }
 
 }  // namespace
@@ -135,9 +111,8 @@ int main()
     HDC dc = CreateSurfaceDC(surface, 0, 0, nullptr);
     for (int zoom : {100, 50}) {
         grid.SetZoom(zoom);
-        int painted = 0;
-        const double paint = bench::Best(3, [&] { painted = PaintScreen(grid, dc); });
-        std::printf("  paint a 1280x1024 screen at %3d %%: %8.3f s (%d cells)\n", zoom, paint, painted);
+        const double paint = bench::Best(3, [&] { PaintScreen(grid, dc); });
+        std::printf("  paint a 1280x1024 screen at %3d %%: %8.3f s\n", zoom, paint);
     }
     DeleteDC(dc);
     cairo_surface_destroy(surface);

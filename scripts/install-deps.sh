@@ -17,6 +17,7 @@ packages=(
   libssl-dev media-types python3-aiosmtpd dovecot-core dovecot-pop3d openssl
   libxml2-utils
   poppler-utils
+  libreoffice-calc-nogui libreoffice-writer-nogui python3-uno python3-openpyxl chromium
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -24,7 +25,7 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "Installing ${#missing[@]} Debian packages and what they depend on (on a fresh Debian 12 about"
-  echo "260 MB to download and 1.1 GB on disk; apt shows its progress): ${missing[*]}"
+  echo "480 MB to download and 1.8 GB on disk; apt shows its progress): ${missing[*]}"
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update

@@ -1,11 +1,14 @@
 #include "core/odbc/database.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
 #include "core/odbc/odbcdiag.h"
 #include "core/odbc/odbcenv.h"
 #include "core/odbc/recordset.h"
+#include "core/text/cstring.h"
 
 CG_IMPLEMENT_DYNAMIC(CDatabase, CObject)
 
@@ -183,6 +186,14 @@ void CDatabase::ReadCapabilities()
         if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, &s))) {
             SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SET client_encoding TO 'WIN1251'")),
                           SQL_NTS);
+            // HOST_NAME() of the workstation (db/ reads it back).
+            char host[256] = {};
+            if (gethostname(host, sizeof host - 1) == 0) {
+                const std::string set = std::string("SELECT set_config('tavro.host_name', '") +
+                                        SqlLiteralText(host).GetText() + "', false)";
+                SQLFreeStmt(s, SQL_CLOSE);
+                SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(set.c_str())), SQL_NTS);
+            }
             SQLFreeHandle(SQL_HANDLE_STMT, s);
         }
     }

@@ -71,6 +71,16 @@ std::string FindOnPath(const char* name)
 
 }  // namespace
 
+std::string FindProgramOnPath(const char* name)
+{
+    if (!name || !*name)
+        return std::string();
+    const std::string file = PathToNative(name);
+    if (file.find('/') != std::string::npos)
+        return IsProgramFile(file) ? file : std::string();
+    return FindOnPath(file.c_str());
+}
+
 int32_t ShellStartProcess(const CShellStart& start, bool willWait)
 {
     const std::string verb = start.verb ? start.verb : "";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/kernel/windef.h"
 
@@ -25,6 +26,9 @@ struct CShellStart {
 // nothing can carry out). A process that is not waited for is reaped in
 // the background.
 int32_t ShellStartProcess(const CShellStart& start, bool willWait);
+// The program file a name stands for: a path as it is, a bare name looked
+// up on PATH; empty when there is no such program.
+std::string FindProgramOnPath(const char* name);
 // Waits for a process ShellStartProcess started for waiting: its exit code,
 // or -1.
 int32_t ShellWaitProcess(int32_t pid);

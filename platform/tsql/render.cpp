@@ -13,6 +13,7 @@ const Rule kRules[] = {
     {"OBJECT_ID", RenderObjectId},
     {"databases", RenderDatabases},
     {"functions", RenderFunctions},
+    {"HOST_NAME", RenderHostName},
     {"IDENTITY", RenderIdentity},
     {"SPACE and DATEDIFF", RenderDayFunctions},
     {"CONVERT", RenderConvert},

@@ -22,6 +22,8 @@ void RenderQuotedNames(Tokens& tokens);
 void RenderSetOptions(Tokens& tokens);
 // T-SQL functions with a PostgreSQL counterpart (ISNULL, GETDATE, ...).
 void RenderFunctions(Tokens& tokens);
+// HOST_NAME() -> host_name() (db/), and a '+' beside it -> ||.
+void RenderHostName(Tokens& tokens);
 // SPACE(n) -> repeat(' ', n); DATEDIFF(day, a, b) -> the difference of the
 // two dates.
 void RenderDayFunctions(Tokens& tokens);

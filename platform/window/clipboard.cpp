@@ -11,6 +11,7 @@
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -314,6 +315,29 @@ bool winsys::ClipboardSnapshotText(std::u16string* text)
         return true;
     }
     return false;
+}
+
+bool winsys::ClipboardSnapshotHtml(std::string* html)
+{
+    const UINT format = RegisterClipboardFormatA("HTML Format");
+    std::lock_guard g(Lock());
+    auto& d = C().data;
+    auto it = d.find(format);
+    if (it == d.end() || !it->second)
+        return false;
+    const std::string block = BlockText<char>(it->second);
+    // The header's byte offsets of the document; both within the block.
+    auto offset = [&](const char* key) -> size_t {
+        const size_t at = block.find(key);
+        if (at == std::string::npos)
+            return std::string::npos;
+        return static_cast<size_t>(std::strtoul(block.c_str() + at + std::strlen(key), nullptr, 10));
+    };
+    const size_t start = offset("StartHTML:"), end = offset("EndHTML:");
+    if (start == std::string::npos || end == std::string::npos || start > end || end > block.size())
+        return false;
+    *html = block.substr(start, end - start);
+    return true;
 }
 
 void winsys::ClipboardTakenElsewhere()

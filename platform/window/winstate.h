@@ -301,6 +301,9 @@ bool CursorPlanesOf(HCURSOR cursor, CursorPlanes* shape);
 // The clipboard's text as UTF-16, read without opening it (for a display
 // answering another program); false when it holds none.
 bool ClipboardSnapshotText(std::u16string* text);
+// The HTML document (UTF-8, from StartHTML to EndHTML) of the "HTML
+// Format" the clipboard holds, read without opening it; false when none.
+bool ClipboardSnapshotHtml(std::string* html);
 // Another program of the display took its clipboard: the program's data
 // goes (WM_DESTROYCLIPBOARD is posted to its owner).
 void ClipboardTakenElsewhere();

@@ -66,6 +66,7 @@ void X11Clipboard::Attach(Display* display)
     text_ = XInternAtom(dpy_, "TEXT", False);
     plain_ = XInternAtom(dpy_, "text/plain", False);
     plainUtf8_ = XInternAtom(dpy_, "text/plain;charset=utf-8", False);
+    html_ = XInternAtom(dpy_, "text/html", False);
     incr_ = XInternAtom(dpy_, "INCR", False);
     multiple_ = XInternAtom(dpy_, "MULTIPLE", False);
     incoming_ = XInternAtom(dpy_, "TAVRO_CLIPBOARD", False);
@@ -191,23 +192,31 @@ void X11Clipboard::Answer(const XSelectionRequestEvent& request)
         if (primary)
             text = primaryText_;
     }
-    if (owner && !primary && !winsys::ClipboardSnapshotText(&text))
+    std::string html;
+    const bool hasHtml = owner && !primary && winsys::ClipboardSnapshotHtml(&html);
+    if (owner && !primary && !winsys::ClipboardSnapshotText(&text) && !hasHtml)
         owner = false;
     Atom type = None;
     std::string data;
     bool answered = false;
     if (owner && (primary || request.selection == clipboard_)) {
         if (request.target == targets_) {
-            Atom list[] = {targets_, timestamp_, utf8_, XA_STRING, text_, plainUtf8_, plain_};
+            Atom list[] = {targets_, timestamp_, utf8_, XA_STRING, text_, plainUtf8_, plain_, html_};
             XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(list), sizeof list / sizeof list[0]);
+                            reinterpret_cast<const unsigned char*>(list),
+                            sizeof list / sizeof list[0] - (hasHtml ? 0 : 1));
             answered = true;
         } else if (request.target == timestamp_) {
             long stamp = static_cast<long>(since);
             XChangeProperty(dpy_, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&stamp), 1);
             answered = true;
-        } else if (request.target != multiple_ && TextFor(request.target, text, &type, &data)) {
+        } else if (request.target != multiple_ &&
+                   (request.target == html_ ? hasHtml : TextFor(request.target, text, &type, &data))) {
+            if (request.target == html_) {
+                type = html_;
+                data = std::move(html);
+            }
             if (data.size() > kIncrAbove) {
                 // In pieces: the size first; each deletion of the property
                 // by the requestor asks for the next piece.

@@ -208,9 +208,6 @@ std::string MakeClipboardHtml(const std::string& fragment)
     return header + prefix + body + tail;
 }
 
-namespace {
-
-// Hands a copy of the bytes to the clipboard under `format`.
 bool SetClipboardBytes(UINT format, const void* data, size_t size, size_t blockSize)
 {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, std::max(size, blockSize));
@@ -225,8 +222,6 @@ bool SetClipboardBytes(UINT format, const void* data, size_t size, size_t blockS
     }
     return true;
 }
-
-}  // namespace
 
 bool CCListView::RegisterCellClipboardFormat()
 {

@@ -10,23 +10,48 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "core/base/btree.h"
 #include "core/value/evalvalue.h"
 #include "ui/framework/fontinfo.h"
+#include "ui/framework/printinfo.h"
 #include "ui/framework/wnd.h"
+#include "ui/listview/dragstate.h"
 #include "ui/listview/lvtypes.h"
 #include "ui/listview/printpages.h"
 #include "ui/listview/tablelayout.h"
 #include "ui/listview/undo.h"
 
 struct CCellPaintInfo;
+class CDatabase;
 
 // "HTML Format" text (UTF-8) around a fragment of code page 1251 HTML: the
 // 101-byte header with the offsets, the prefix and the tail.
 std::string MakeClipboardHtml(const std::string& fragment);
+// Hands a copy of the bytes (in a zero-filled block of at least blockSize
+// bytes) to the open clipboard under `format`.
+bool SetClipboardBytes(UINT format, const void* data, size_t size, size_t blockSize);
+// A report name as a sheet name: at most 31 characters, blanks in place of
+// the characters : \ / ? * [ ] of a name.
+std::string ExportSheetName(const char* documentName);
+
+// The print-setup data as the grid gives and takes it: the dialog flags,
+// the margins (left, right, top, bottom), the paper by its own sides
+// (portrait), the orientation of
+// the printer's settings (1 portrait, 2 landscape) and its paper code, and
+// the scale mode and percentage.
+struct LVPrintSetup {
+    UINT flags = 0;
+    int32_t margins[4] = {0, 0, 0, 0};
+    int32_t paperWidth = 0, paperHeight = 0;
+    int32_t orientation = 1;
+    int32_t paperCode = 9;
+    int32_t scaleMode = 0;
+    int32_t scalePercent = 100;
+};
 
 class CCListView : public CGWnd {
 public:
@@ -199,6 +224,9 @@ public:
     // resolution; false for a page that does not exist.
     bool DrawPrintPage(HDC dc, int32_t number, int32_t dpiX, int32_t dpiY, bool preview);
     void DrawPageFrame(HDC dc, const RECT& frame, const CLVPrintPage& page, int32_t dpiX) const;
+    // In preview: lines along the margin rectangle's edges across the whole
+    // printable area, in the text colour.
+    void DrawMarginGuides(HDC dc, const RECT& margins) const;
     // Hooks of the computed report window around a page's cells (header and
     // footer work); the second pass is the band beside the margin.
     virtual void BeginPrintPage(HDC, const CLVPrintPage&, int32_t, bool) {}
@@ -206,6 +234,69 @@ public:
     // The print command: the failure text while printing is not connected.
     virtual const char* PrintReport();
     CString m_previewStatus;  // "Страница n из m" of the last preview page
+
+    // ---- print settings ----
+    static constexpr UINT kPdSelection = 0x1;
+    static constexpr UINT kPdPageNums = 0x2;
+    static constexpr UINT kPdNoSelection = 0x4;
+    // The option bits the grid always sets in the print-setup data.
+    static constexpr UINT kPrintSetupOptions = (1u << 23) | (1u << 29) | (1u << 30);
+    void SavePageSettings() { m_savedPage = m_page; }
+    void RestorePageSettings() { m_page = m_savedPage; }
+    // Scale modes of the print-setup data: 0 100 %, 1 one page wide and
+    // tall, 2 one page wide, 3 one page tall, 4 the given percentage.
+    void ApplyScaleMode(int32_t mode, int32_t percent);
+    // The mode for the data (`current` when the fit is of another shape)
+    // and its percentage.
+    int32_t GetScaleMode(int32_t current, int32_t* percent) const;
+    // The dialog flags of the print-setup data: the option bits and
+    // PD_SELECTION with two or more cells selected (never for a preview),
+    // else PD_NOSELECTION.
+    UINT PrintDialogFlags(bool preview) const;
+    // Fit-to-pages zooms the whole report (the zoom restored by
+    // EndScaledPrinting); a scale other than 100 % is used when the user
+    // agrees or no prompts are set.
+    void PrepareScaledPrinting();
+    void EndScaledPrinting();
+    // "Выбранный масштаб отличается от 100%..." (Yes/No); true for Yes.
+    virtual bool AskScaledPrint();
+    // The printer settings the user or the workstation stored for this
+    // report (userpropex), applied to the DEVMODE and DEVNAMES handles and
+    // the page settings; false when none were applied.
+    bool LoadUserPrintSettings(HGLOBAL* devMode, HGLOBAL* devNames, CDatabase* database);
+    // The printer's current DEVMODE merged with a stored one into a new
+    // block; false when the printer cannot be opened.
+    virtual bool MergePrinterDevMode(const char* printer, const uint8_t* stored, size_t size, HGLOBAL* merged);
+    uint8_t m_printSelection = 0, m_printAll = 1, m_pageRange = 0;
+    // The data for the print-setup dialog, and what the grid takes from
+    // its answer (while a preview is open too): print flags, paper,
+    // orientation, scale and margins, then fit-to-pages or the scale
+    // question. True when anything changed, so that the preview is made
+    // again.
+    // A printer's DEVMODE block (the Windows layout): the print command
+    // writes the orientation, paper code and copies into it; before a
+    // page starts, that page's orientation and paper go into it, and
+    // kPageDevModeChanged asks for the DC to be reset with it
+    // (kPageDevModeNone: no such page, the job stops).
+    enum : int32_t { kPageDevModeNone = 0, kPageDevModeSame = 1, kPageDevModeChanged = 2 };
+    void WriteDevMode(void* devMode, size_t size) const;
+    int32_t SetPageDevMode(int32_t pageNumber, void* devMode, size_t size) const;
+    LVPrintSetup GetPrintSetup(bool preview) const;
+    bool ApplyPrintSetup(const LVPrintSetup& data);
+    // The print loop's calls. The print flags of the dialog's answer
+    // (PD_SELECTION, PD_PAGENUMS); pagination (with the wait window); the
+    // pages the job prints (the dialog's ranges with the page-range flag);
+    // one page on the printer's DC (the continue flag cleared past the
+    // last); the end of the job.
+    void TakePrintFlags(UINT flags);
+    bool OnBeginPrinting(CGDC* dc, CGPrintInfo* info);
+    bool ContinuePrinting(const CGPrintInfo* info) const;
+    void OnPrint(CGDC* dc, CGPrintInfo* info);
+    void OnEndPrinting(CGDC* dc, CGPrintInfo* info);
+    // After printing page `pageNumber`, with that many pages in the current
+    // print document: whether the next pages go into a new document (pages
+    // per print job, so that long reports spool as several jobs).
+    bool StartsNewPrintDocument(int32_t pageNumber, int32_t printedInDocument) const;
 
     // ---- table layout and HTML ----
     bool BuildColumnLayout(LVBandList& columns, bool selectionOnly, int32_t originX) const;
@@ -221,6 +312,28 @@ public:
     virtual int AskLargeExport();
     // The window's background, for cells without a background colour.
     virtual COLORREF WindowBackground() const;
+
+    // ---- exports to outside programs ----
+    // Fills a copy of the template workbook (template file and sheet) with
+    // the values of the cells whose link items of kind 2 name a place;
+    // false when no template is set (the HTML route follows).
+    bool ExportToExcelTemplate();
+    // The page as a workbook (first sheet named after the report), as a
+    // document through an import filter (none: the page itself), or in
+    // the browser. False when it failed (the error was reported).
+    bool ExportToExcel();
+    bool ExportToOpenOffice(const char* filter);
+    bool ExportToInternetExplorer();
+    // The message titled "Выгрузка отчета во внешнее приложение." unless no
+    // prompts are set; kept in m_lastExportError.
+    void ShowExportError(const char* message);
+    // Opens a file in a program for the user, not waiting for it.
+    virtual bool ShowExternalFile(const char* program, const char* path);
+    CString m_officeProgram = "soffice";  // the office suite
+    CString m_browserProgram;             // empty: chromium, else xdg-open
+    CString m_exportedFile;               // what the last export handed over
+    CString m_lastExportError;
+    int32_t m_exportProgress = 0;  // pages done by the template export
 
     // ---- selection and commands on it ----
     void SelectCell(CellId id, bool countOnly, bool silent);
@@ -241,6 +354,64 @@ public:
     void ColorSelection(int32_t command, COLORREF color);
     int32_t GetSelectionCount() const { return m_selCount; }
     CellId GetSelected(int32_t i) const { return i >= 0 && i < m_selCount ? m_selection[i] : kNoCell; }
+
+    // ---- mouse editing (client pixels) ----
+    static constexpr int32_t kMoveThreshold = 5;
+    static constexpr int32_t kWaitCursorCells = 10000;
+    CellId FindCellInPage(int32_t page, const RECT& rect) const;
+    CellId HitTestCell(int x, int y) const;
+    int32_t HitTestCellHandle(CellId id, int x, int y) const;
+    // The page break under a client point, or -1.
+    int32_t HitTestPageBreak(int x, int y) const;
+    // Non-empty cells meeting a rubber band (client pixels plus the scroll
+    // offset in pixels), edges touching included.
+    std::vector<CellId> CellsInScreenRect(const RECT& band) const;
+    void OnLButtonDown(UINT flags, int x, int y) override;
+    void OnMouseMove(UINT flags, int x, int y) override;
+    void OnLButtonUp(UINT flags, int x, int y) override;
+    void OnRButtonDown(UINT flags, int x, int y) override;
+    bool BeginResize(int x, int y);
+    void TrackResize(int x, int y);
+    bool EndResize();
+    void BeginMove(int x, int y);
+    void TrackMove(int x, int y);
+    bool EndMove();
+    void BeginRubberBand(int x, int y, bool select);
+    void UpdateRubberBand(int x, int y, bool redraw);
+    void EndRubberBand();
+    void SetDragRect(const RECT* rect, bool redraw);
+    void SetRubberBand(int32_t mode, bool redraw);
+    void SetTrackCursor(int32_t index);
+    int32_t GetTrackCursor() const { return m_trackCursor; }
+    // Selects (select) or deselects the cells of a document rectangle;
+    // whether any changed.
+    bool SelectCellsInRect(const RECT& doc, bool select);
+    const LVDragState& DragState() const { return m_drag; }
+    // The computed report: cells can be selected but not moved or resized.
+    void SetLockedLayout(bool locked) { m_lockedLayout = locked ? 1 : 0; }
+    bool IsLayoutLocked() const { return m_lockedLayout != 0; }
+    virtual void OnCellResizing(CellId, const RECT&) {}
+    virtual void OnDragMoved(const RECT&) {}
+    virtual void OnRubberBand(const RECT&) {}
+    // Scrolls one line toward the edge the mouse is near or beyond.
+    void AutoScroll(int x, int y);
+    // Paints the grid: the page grid, the cells, the page breaks and the
+    // drag frame.
+    void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
+
+    // ---- style clipboard ----
+    bool RegisterStyleClipboardFormat();
+    void CopyStyle();
+    void SetStylePasteMode(bool on) { m_stylePasteMode = on ? 1 : 0; }
+    bool IsStylePasteMode() const { return m_stylePasteMode != 0; }
+    void PasteStyle(bool finish, CellId id);
+    // The 116-byte style block of a cell; empty for an invalid id.
+    std::string BuildStyleClipBlock(CellId id) const;
+    // Applies a style block to a cell; false for a block of the wrong size.
+    bool ApplyStyleClipBlock(const uint8_t* data, size_t size, CellId id);
+    // The number of data formats of the grid (PasteStyle keeps a larger
+    // format number out).
+    virtual int32_t GetDataFormatCount() const { return 0; }
 
     // ---- undo ----
     bool PushUndo();
@@ -363,6 +534,28 @@ protected:
     std::vector<CLVPrintPage> m_printPages;
     UINT m_cellFormat = 0;
     int32_t m_printPageCount = 0;
+
+    std::string PythonProgram() const;
+    // Runs the office helper with a job; its exit code, -1 when it cannot run.
+    int RunOfficeScript(const std::string& job);
+    // The page as HTML in a new temporary file; empty on failure.
+    std::string WriteHtmlFile();
+    // The start of the HTML routes: the page in a temporary file and the
+    // first of the programs that is installed; false, with the message
+    // `missing` (or the file's) reported, when either fails.
+    bool PrepareHtmlExport(std::initializer_list<const char*> programs, const char* missing, std::string* html,
+                           std::string* program);
+    // Draws one cell whose rectangle the paint info holds: colours, the
+    // font at fontDpi, data format and picture; `noBackground` for a cell
+    // without a background colour.
+    void PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uint64_t* palette, int32_t fontDpi,
+                   COLORREF noBackground);
+    LVDragState m_drag;
+    uint8_t m_lockedLayout = 0;
+    uint8_t m_stylePasteMode = 0;
+    int32_t m_trackCursor = -1;
+    HCURSOR m_loadedCursor = nullptr;
+    UINT m_styleFormat = 0;
 
     friend class LVUndoStack;
 };

@@ -238,25 +238,7 @@ bool CCListView::DrawPrintPage(HDC dc, int32_t pageNumber, int32_t dpiX, int32_t
         info.y = toY(r.top);
         info.width = toX(r.right) - info.x;
         info.height = toY(r.bottom) - info.y;
-        cell->ResolveColors(&info, palette);
-        if (cell->GetColorIndex(4) == kNoColor) {
-            info.backColor = RGB(255, 255, 255);
-            info.fillBackground = false;
-        }
-        const FontEntry& entry = m_fonts[cell->GetFontIndex()];
-        CGFontInfo font;
-        if (entry.font)
-            font.CopyFrom(*entry.font);
-        font.SetScale(100);
-        font.SetPointSize(std::max(1, font.m_points * fontDpi / kBasePixelsPerInch));
-        info.font = &font;
-        info.format = static_cast<const DataFormatList*>(GetDataFormat(static_cast<int32_t>(cell->m_flags & 0x7F)));
-        const bool allocated = GetCellImage(*cell, &info);
-        cell->Draw(dc, m_designMode ? 1 : 0, &info);
-        if (allocated)
-            std::free(const_cast<void*>(info.pictureData));
-        info.pictureData = nullptr;
-        font.ReleaseIfCreated();
+        PaintCell(dc, *cell, &info, palette, fontDpi, RGB(255, 255, 255));
     }
     EndPrintPage(dc, page, pageNumber, false);
     EndPrintPage(dc, page, pageNumber, true);
@@ -264,6 +246,7 @@ bool CCListView::DrawPrintPage(HDC dc, int32_t pageNumber, int32_t dpiX, int32_t
                      toX(page.rect.right - page.rect.left - page.margins[2] - offsetX),
                      toY(page.rect.bottom - page.rect.top - page.margins[3] - offsetY)};
     if (preview) {
+        DrawMarginGuides(dc, frame);
         char status[64];
         std::snprintf(status, sizeof status, "Страница %d из %d", pageNumber, m_printPageCount);
         m_previewStatus = status;

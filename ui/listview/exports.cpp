@@ -1,0 +1,369 @@
+// Exports of the grid to outside programs: the office suite (LibreOffice,
+// driven headless through its UNO bridge or its converter) standing in for
+// the spreadsheet and the office automation, and the browser. The page is
+// written as HTML into a temporary file that stays for the program.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/files/filepath.h"
+#include "core/formats/dataformat.h"
+#include "core/formats/json.h"
+#include "core/text/alloc.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/fileapi.h"
+#include "platform/kernel/msgbox.h"
+#include "platform/kernel/shellexec.h"
+#include "ui/controls/progress/progressbar.h"
+#include "ui/controls/waitwindow/waitwindow.h"
+#include "ui/listview/excelref.h"
+#include "ui/listview/listview.h"
+#include "ui/listview/officescript.h"
+
+namespace {
+
+constexpr const char* kExportTitle = "Выгрузка отчета во внешнее приложение.";
+constexpr const char* kNoExcel = "Класс Excel.Application не зарегистрирован в системе";
+
+// A wait window while the grid is on the screen.
+class WaitBox {
+public:
+    WaitBox(const CCListView& grid, const char* text)
+    {
+        if (grid.GetSafeHwnd())
+            m_window = std::make_unique<CWaitWindow>(text, 0, false);
+    }
+    void Close() { m_window.reset(); }
+
+private:
+    std::unique_ptr<CWaitWindow> m_window;
+};
+
+// A parameter of a command line, in double quotes (a quote doubled).
+std::string Quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+// Runs a program and waits: its exit code, -1 when it cannot be started.
+int RunAndWait(const std::string& program, const std::string& parameters)
+{
+    CShellStart start;
+    start.file = program.c_str();
+    start.parameters = parameters.c_str();
+    const int32_t pid = ShellStartProcess(start, true);
+    return pid ? ShellWaitProcess(pid) : -1;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string StemOf(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of("/\\");
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
+}
+
+// Paths are code page 1251, as everywhere in the program.
+bool FileExists(const std::string& path)
+{
+    return access(PathToNative(path.c_str()).c_str(), F_OK) == 0;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::FILE* f = std::fopen(PathToNative(path.c_str()).c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// A JSON string of a code page 1251 text.
+std::string JsonText(const std::string& text)
+{
+    return "\"" + std::string(JsonEscapeString(Cp1251ToUtf8(text).c_str()).GetText()) + "\"";
+}
+
+// The office's private profile of this process, as a file URL.
+std::string OfficeProfile()
+{
+    return "file://" + FolderOf(MakeTempFileName().GetText()) + "/tavro-office-" + std::to_string(getpid());
+}
+
+}  // namespace
+
+std::string ExportSheetName(const char* name)
+{
+    std::string out = name ? name : "";
+    if (out.size() > 31)
+        out.resize(31);
+    for (char& c : out)
+        if (std::string(":\\/?*[]").find(c) != std::string::npos)
+            c = ' ';
+    return out;
+}
+
+void CCListView::ShowExportError(const char* message)
+{
+    m_lastExportError = message ? message : "";
+    if (message && !m_noPrompts)
+        MessageBoxA(GetSafeHwnd(), message, kExportTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+bool CCListView::ShowExternalFile(const char* program, const char* path)
+{
+    CShellStart start;
+    start.file = program;
+    const std::string parameters = Quoted(path);
+    start.parameters = parameters.c_str();
+    return ShellStartProcess(start, false) != 0;
+}
+
+std::string CCListView::PythonProgram() const
+{
+    return FileExists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
+
+int CCListView::RunOfficeScript(const std::string& job)
+{
+    const std::string base = MakeTempFileName().GetText();
+    const std::string script = base + ".py", jobFile = base + ".json";
+    int code = -1;
+    if (WriteTextFile(script, OfficeScriptText()) && WriteTextFile(jobFile, job))
+        code = RunAndWait(PythonProgram(), Quoted(script) + " " + Quoted(jobFile));
+    // Only the two files made here are removed.
+    std::remove(PathToNative(script.c_str()).c_str());
+    std::remove(PathToNative(jobFile.c_str()).c_str());
+    return code;
+}
+
+std::string CCListView::WriteHtmlFile()
+{
+    CString name = MakeTempFileName();
+    if (name.IsEmpty())
+        return std::string();
+    const std::string path = std::string(name.GetText()) + ".html";
+    WaitBox wait(*this, "Пожалуйста, подождите. Производится подготовка данных для экспорта.");
+    std::FILE* f = std::fopen(PathToNative(path.c_str()).c_str(), "w+b");
+    if (!f)
+        return std::string();
+    std::string text;
+    WriteHtml(text, false, f);
+    text += "\r\n";
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !ok)
+        return std::string();
+    return path;
+}
+
+bool CCListView::ExportToExcelTemplate()
+{
+    const std::string workbook = m_templateFile.GetText(), sheet = m_templateSheet.GetText();
+    if (workbook.find_first_not_of(" \t") == std::string::npos || sheet.find_first_not_of(" \t") == std::string::npos)
+        return false;
+    m_exportedFile.Empty();
+    WaitBox wait(*this, "Пожалуйста, подождите. Производится запуск MS Excel");
+    const std::string office = Utf8ToCp1251(FindProgramOnPath(m_officeProgram));
+    if (office.empty()) {
+        wait.Close();
+        ShowExportError(kNoExcel);
+        return true;
+    }
+    std::string file = workbook;
+    for (char& c : file)
+        if (c == '\\')
+            c = '/';
+    if (!FileExists(file)) {
+        wait.Close();
+        ShowExportError("Не найден файл шаблона документа");
+        return true;
+    }
+    wait.Close();
+    // The values the cells name places for, page by page.
+    std::unique_ptr<CProgressBar> progress;
+    if (GetSafeHwnd())
+        progress = std::make_unique<CProgressBar>("Выгрузка отчета", nullptr, m_pageCount, 0, 0, false);
+    std::string items;
+    for (int32_t p = 0; p < m_pageCount; ++p) {
+        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
+            const CCell& cell = m_pages[p]->m_cells[i];
+            const CCellExtList* list = cell.IsEmpty() ? nullptr : cell.GetExtList();
+            const CBTreeNode* value = list ? GetCellValueNode(MakeCellId(p, i)) : nullptr;
+            if (!list || !value)
+                continue;
+            char* formatted = FormatTypedValue(value, nullptr, nullptr, nullptr);
+            const std::string text = formatted ? formatted : "";
+            MemRealloc(formatted, 0, false);
+            for (int32_t k = 0; k < list->GetCount(); ++k) {
+                const CCellExtItem* item = list->GetAt(k);
+                if (!item || item->kind != 2)
+                    continue;
+                const std::string reference = item->text[2].GetText();
+                if (reference.find_first_not_of(" \t\r\n") == std::string::npos)
+                    continue;
+                const LVExcelReference ref = ParseExcelReference(reference.c_str());
+                std::string entry = "{\"sheet\":" + JsonText(ref.sheet) + ",\"name\":" + JsonText(ref.reference) +
+                                    ",\"value\":" + JsonText(text);
+                if (ref.IsCell() || ref.hasRowSearch) {
+                    entry += ",\"row\":" + std::to_string(ref.row) + ",\"column\":" + std::to_string(ref.column);
+                    if (ref.hasColumnSearch)
+                        entry += ",\"columnSearch\":[" + std::to_string(ref.columnSearch.number) + "," +
+                                 JsonText(ref.columnSearch.caption) + "]";
+                    if (ref.hasRowSearch)
+                        entry += ",\"rowSearch\":[" + std::to_string(ref.rowSearch.number) + "," +
+                                 JsonText(ref.rowSearch.caption) + "]";
+                }
+                items += (items.empty() ? "" : ",\n") + entry + "}";
+            }
+        }
+        m_exportProgress = p + 1;
+        if (progress) {
+            const std::string step = "Обработано " + std::to_string(p + 1) + " страниц";
+            progress->SetPos(p + 1, step.c_str());
+        }
+    }
+    progress.reset();
+    // The template itself stays as it is: the filled copy is what opens.
+    const std::string output = FolderOf(MakeTempFileName().GetText()) + "/" + NameOf(file);
+    const std::string outFilter = StemOf(output) + ".xls" == output
+                                      ? "MS Excel 97"
+                                      : (StemOf(output) + ".ods" == output ? "calc8" : "Calc Office Open XML");
+    const std::string job =
+        "{\"mode\":\"fill\",\"office\":" + JsonText(office) + ",\"profile\":" + JsonText(OfficeProfile()) +
+        ",\"input\":" + JsonText(file) + ",\"output\":" + JsonText(output) + ",\"outfilter\":" + JsonText(outFilter) +
+        ",\"sheet\":" + JsonText(CString(sheet.c_str()).Upper().GetText()) + ",\"items\":[\n" + items + "]}";
+    switch (RunOfficeScript(job)) {
+    case kOfficeDone:
+        m_exportedFile = output.c_str();
+        if (!ShowExternalFile(office.c_str(), output.c_str()))
+            ShowExportError("Ошибка запуска приложения");
+        break;
+    case kOfficeNoSheet: ShowExportError("Не найден лист в рабочей книге Excel"); break;
+    case kOfficeNoDocument: ShowExportError("Не найдена рабочая книга Excel"); break;
+    case kOfficeNoStart: ShowExportError("Ошибка запуска приложения"); break;
+    case kOfficeNotStored: ShowExportError("Ошибка открытия документа"); break;
+    default: ShowExportError(kNoExcel); break;
+    }
+    return true;
+}
+
+bool CCListView::PrepareHtmlExport(std::initializer_list<const char*> programs, const char* missing, std::string* html,
+                                   std::string* program)
+{
+    m_lastExportError.Empty();
+    m_exportedFile.Empty();
+    *html = WriteHtmlFile();
+    if (html->empty()) {
+        ShowExportError("Не удалось создать временный файл");
+        return false;
+    }
+    program->clear();
+    for (const char* candidate : programs)
+        if (program->empty() && candidate && *candidate)
+            *program = Utf8ToCp1251(FindProgramOnPath(candidate));
+    if (program->empty()) {
+        ShowExportError(missing);
+        return false;
+    }
+    return true;
+}
+
+bool CCListView::ExportToExcel()
+{
+    m_lastExportError.Empty();
+    WaitBox wait(*this, "Пожалуйста, подождите. Производится запуск MS Excel.");
+    if (ExportToExcelTemplate())
+        return m_lastExportError.IsEmpty();
+    wait.Close();
+    std::string html, office;
+    if (!PrepareHtmlExport({m_officeProgram}, kNoExcel, &html, &office))
+        return false;
+    WaitBox start(*this, "Пожалуйста, подождите. Производится запуск MS Excel.");
+    const std::string output = StemOf(html) + ".xlsx";
+    const std::string job =
+        "{\"mode\":\"convert\",\"office\":" + JsonText(office) + ",\"profile\":" + JsonText(OfficeProfile()) +
+        ",\"input\":" + JsonText(html) + ",\"filter\":\"HTML (StarCalc)\",\"output\":" + JsonText(output) +
+        ",\"outfilter\":\"Calc Office Open XML\",\"sheetname\":" + JsonText(ExportSheetName(m_documentName)) + "}";
+    const int code = RunOfficeScript(job);
+    start.Close();
+    switch (code) {
+    case kOfficeDone: break;
+    case kOfficeNoStart: ShowExportError("Ошибка запуска Microsoft Excel."); return false;
+    case kOfficeNoDocument:
+    case kOfficeNotStored: ShowExportError(("Ошибка открытия документа (open - " + html + ")").c_str()); return false;
+    default: ShowExportError(kNoExcel); return false;
+    }
+    m_exportedFile = output.c_str();
+    if (!ShowExternalFile(office.c_str(), output.c_str())) {
+        ShowExportError("Ошибка открытия документа (application).");
+        return false;
+    }
+    return true;
+}
+
+bool CCListView::ExportToOpenOffice(const char* filter)
+{
+    std::string html, office;
+    if (!PrepareHtmlExport({m_officeProgram}, "Класс com.sun.star.ServiceManager не зарегистрирован в системе", &html,
+                           &office))
+        return false;
+    WaitBox wait(*this, "Пожалуйста, подождите. Производится запуск OpenOffice.");
+    std::string shown = html;
+    if (filter && *filter) {
+        // The page through the import filter into a document of its own.
+        const std::string kind = std::string(filter).find("Calc") != std::string::npos ? "ods" : "odt";
+        const int code =
+            RunAndWait(office, "-env:UserInstallation=" + Quoted(OfficeProfile()) +
+                                   " --headless --norestore --infilter=" + Quoted(filter) + " --convert-to " + kind +
+                                   " --outdir " + Quoted(FolderOf(html)) + " " + Quoted(html));
+        shown = StemOf(html) + "." + kind;
+        if (code != 0 || !FileExists(shown)) {
+            wait.Close();
+            ShowExportError("Ошибка запуска приложения OpenOffice.");
+            return false;
+        }
+    }
+    wait.Close();
+    m_exportedFile = shown.c_str();
+    if (!ShowExternalFile(office.c_str(), shown.c_str())) {
+        ShowExportError("Ошибка запуска приложения OpenOffice.");
+        return false;
+    }
+    return true;
+}
+
+bool CCListView::ExportToInternetExplorer()
+{
+    // A browser set for the program, else Chromium, else the desktop's opener.
+    const std::initializer_list<const char*> browsers = {m_browserProgram};
+    const std::initializer_list<const char*> defaults = {"chromium", "xdg-open"};
+    std::string html, browser;
+    if (!PrepareHtmlExport(m_browserProgram.IsEmpty() ? defaults : browsers,
+                           "Класс InternetExplorer.Application не зарегистрирован в системе", &html, &browser))
+        return false;
+    m_exportedFile = html.c_str();
+    if (!ShowExternalFile(browser.c_str(), html.c_str())) {
+        ShowExportError("Ошибка запуска приложения.");
+        return false;
+    }
+    return true;
+}
