@@ -17,6 +17,7 @@ packages=(
   libssl-dev media-types python3-aiosmtpd dovecot-core dovecot-pop3d openssl
   libxml2-utils
   poppler-utils
+  libcups2-dev cups-daemon cups-client printer-driver-cups-pdf
 )
 missing=()
 for p in "${packages[@]}"; do
