@@ -16,14 +16,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <vector>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -437,10 +437,10 @@ int EndDoc(HDC dc)
     const DEVMODEA& dm = job->devmode;
     if (dm.dmCopies > 1) {
         count = cupsAddOption("copies", std::to_string(dm.dmCopies).c_str(), count, &options);
-        count = cupsAddOption("multiple-document-handling",
-                              dm.dmCollate ? "separate-documents-collated-copies"
-                                           : "separate-documents-uncollated-copies",
-                              count, &options);
+        count =
+            cupsAddOption("multiple-document-handling",
+                          dm.dmCollate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies",
+                          count, &options);
     }
     const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, job->printer.name.c_str(), job->tempPath.c_str(),
                                   job->docName.empty() ? "document" : job->docName.c_str(), count, options);

@@ -18,7 +18,7 @@ struct PrinterEntry {
     std::string driver;  // "PDF" or "CUPS"
     std::string comment;
     std::string location;
-    std::string media;   // the queue's default PWG media name, if it says
+    std::string media;  // the queue's default PWG media name, if it says
     DWORD attributes = 0;
     DWORD status = 0;
     bool isDefault = false;

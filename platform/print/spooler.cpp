@@ -150,8 +150,7 @@ DEVMODEA DefaultDevMode(const PrinterEntry& printer)
 void MergeDevMode(DEVMODEA* to, const DEVMODEA& from)
 {
     const DWORD f = from.dmFields;
-    if ((f & DM_ORIENTATION) &&
-        (from.dmOrientation == DMORIENT_PORTRAIT || from.dmOrientation == DMORIENT_LANDSCAPE))
+    if ((f & DM_ORIENTATION) && (from.dmOrientation == DMORIENT_PORTRAIT || from.dmOrientation == DMORIENT_LANDSCAPE))
         to->dmOrientation = from.dmOrientation;
     if ((f & DM_PAPERSIZE) && from.dmPaperSize > 0) {
         if (const Paper* p = PaperByCode(from.dmPaperSize)) {
@@ -277,8 +276,7 @@ void SetNetworkPrinterSource(NetworkPrinterSource source)
     g_networkSource.store(source);
 }
 
-BOOL EnumPrintersA(DWORD flags, const char* name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
-                   DWORD* returned)
+BOOL EnumPrintersA(DWORD flags, const char* name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned)
 {
     if (!needed || !returned || (level != 1 && level != 2)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -424,8 +422,7 @@ BOOL GetPrinterA(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* n
     return TRUE;
 }
 
-LONG DocumentPropertiesA(HWND, HANDLE printer, const char* device, DEVMODEA* output, const DEVMODEA* input,
-                         DWORD mode)
+LONG DocumentPropertiesA(HWND, HANDLE printer, const char* device, DEVMODEA* output, const DEVMODEA* input, DWORD mode)
 {
     PrinterEntry entry;
     if (auto h = ObjectFromHandleAs<PrinterHandle>(printer))
