@@ -316,7 +316,7 @@ BOOL EnumPrintersA(DWORD flags, const char* name, DWORD level, BYTE* buffer, DWO
                 infos[i] = info;
         }
         *needed = static_cast<DWORD>(pack.Used());
-        if (!buffer || size < *needed) {
+        if (*needed > 0 && (!buffer || size < *needed)) {
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return FALSE;
         }
@@ -348,7 +348,7 @@ BOOL EnumPrintersA(DWORD flags, const char* name, DWORD level, BYTE* buffer, DWO
         }
     }
     *needed = static_cast<DWORD>(pack.Used());
-    if (!buffer || size < *needed) {
+    if (*needed > 0 && (!buffer || size < *needed)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }

@@ -124,8 +124,8 @@ bool CupsServer::Start()
     setenv("CUPS_SERVER", m_socket.c_str(), 1);
     cupsSetServer(m_socket.c_str());
     if (!Admin({"lpadmin", "-p", "pdfq", "-v", "tofolder:" + m_out, "-D", "Test PDF queue", "-E"}) ||
-        !Admin({"lpadmin", "-p", "offline", "-v", "tofolder:" + m_out, "-E"}) ||
-        !Admin({"cupsdisable", "offline"}) || !Admin({"lpadmin", "-d", "pdfq"})) {
+        !Admin({"lpadmin", "-p", "offline", "-v", "tofolder:" + m_out, "-E"}) || !Admin({"cupsdisable", "offline"}) ||
+        !Admin({"lpadmin", "-d", "pdfq"})) {
         m_error = "the test queues could not be set up";
         Stop();
         return false;
