@@ -191,8 +191,7 @@ bool DevNamesMatch(HGLOBAL devNames, HGLOBAL devMode)
     const CString device = NameAt(ln, ln.As<DEVNAMES>()->wDeviceOffset);
     const char* modeName = reinterpret_cast<const char*>(lm.As<DEVMODEA>()->dmDeviceName);
     const size_t length = strnlen(modeName, CCHDEVICENAME);
-    return std::strncmp(device.GetText(), modeName, length) == 0 &&
-           static_cast<size_t>(device.GetLength()) >= length;
+    return std::strncmp(device.GetText(), modeName, length) == 0 && static_cast<size_t>(device.GetLength()) >= length;
 }
 
 CString GetDevNamesDevice(HGLOBAL devNames)
@@ -306,8 +305,7 @@ bool EnumNetworkPrinters(CDataCursor& cursor, const char* container, const char*
         return false;
     const DWORD kinds = container ? (PRINTER_ENUM_NAME | PRINTER_ENUM_REMOTE) : PRINTER_ENUM_REMOTE;
     DWORD needed = 0, count = 0;
-    if (!EnumPrintersA(kinds, container, 1, nullptr, 0, &needed, &count) &&
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    if (!EnumPrintersA(kinds, container, 1, nullptr, 0, &needed, &count) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
         return false;
     if (needed == 0)
         return true;

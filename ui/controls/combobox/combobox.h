@@ -108,7 +108,11 @@ private:
     void AfterListMove(int before);
     static LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam);
 
+protected:
+    // The drop-down list (boxes with a list of their own kind replace it).
     std::unique_ptr<CCListBox> m_list;
+
+private:
     CString m_displayText;
     CString m_valueText;
     bool m_open = false;
