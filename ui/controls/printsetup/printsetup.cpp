@@ -54,8 +54,7 @@ int CPrintSetup::DoModal()
         if (m_params.hDevNames || m_params.hDevMode)
             return static_cast<int>(E_INVALIDARG);
         // 1 means success here as for every other answer of the window.
-        const bool found =
-            GetPrinterDevice(GetDefaultPrinterName(), &m_params.hDevNames, &m_params.hDevMode);
+        const bool found = GetPrinterDevice(GetDefaultPrinterName(), &m_params.hDevNames, &m_params.hDevMode);
         m_hDevNames = m_params.hDevNames;
         m_hDevMode = m_params.hDevMode;
         return found ? 1 : 0;
@@ -87,8 +86,7 @@ HGLOBAL CPrintSetup::MergedDevMode(const char* name)
             // Only the orientation chosen so far carries over.
             if (auto* current = static_cast<DEVMODEA*>(GlobalLock(m_hDevMode))) {
                 current->dmFields = DM_ORIENTATION;
-                ok = DocumentPropertiesA(nullptr, printer, name, fresh, current, DM_OUT_BUFFER | DM_IN_BUFFER) ==
-                     IDOK;
+                ok = DocumentPropertiesA(nullptr, printer, name, fresh, current, DM_OUT_BUFFER | DM_IN_BUFFER) == IDOK;
                 GlobalUnlock(m_hDevMode);
             } else {
                 ok = false;

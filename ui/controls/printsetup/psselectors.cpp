@@ -67,7 +67,8 @@ void FillRangeSelector(CPSComboBox& box, const PSRangeChoices& allowed, int rang
 void FillCollateSelector(CPSComboBox& box, bool collate)
 {
     Fill(box,
-         {{"Разобрать по копиям\r\n1,2,3   1,2,3   1,2,3", 1, 8}, {"Не разбирать по копиям\r\n1,1,1   2,2,2   3,3,3", 0, 9}},
+         {{"Разобрать по копиям\r\n1,2,3   1,2,3   1,2,3", 1, 8},
+          {"Не разбирать по копиям\r\n1,1,1   2,2,2   3,3,3", 0, 9}},
          collate ? 1 : 0);
 }
 
@@ -136,9 +137,9 @@ PSMargins PresetMargins(int preset, const PSMargins& user)
 CString MarginItemText(int preset, const PSMargins& m)
 {
     const int p = preset >= 0 && preset <= 3 ? preset : 0;
-    return CString(kMarginNames[p]) + "\r\nЛевое:    " + Centimetres(m.left) + " см.           Правое: " +
-           Centimetres(m.right) + " см.\r\nВерхнее: " + Centimetres(m.top) + " см.           Нижнее: " +
-           Centimetres(m.bottom) + " см.";
+    return CString(kMarginNames[p]) + "\r\nЛевое:    " + Centimetres(m.left) +
+           " см.           Правое: " + Centimetres(m.right) + " см.\r\nВерхнее: " + Centimetres(m.top) +
+           " см.           Нижнее: " + Centimetres(m.bottom) + " см.";
 }
 
 void FillMarginSelector(CPSComboBox& box, int preset, const PSMargins& user)
