@@ -4,6 +4,8 @@
 #include "wnd_fixture.h"
 
 #include "platform/kernel/globalmem.h"
+#include "platform/window/dialog.h"
+#include "platform/window/stdctrls.h"
 #include "platform/print/printdc.h"
 #include "support/cups_server.h"
 #include "support/pdf_tools.h"
@@ -22,6 +24,29 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ItemText(HWND dialog, int id)
+{
+    char text[256] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+// The printing dialog: the top-level window with the page line 204.
+HWND FindPrintingDialog()
+{
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND w, LPARAM out) -> BOOL {
+            if (GetDlgItem(w, IDC_PRINT_PAGENUM) && IsWindowVisible(w)) {
+                *reinterpret_cast<HWND*>(out) = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 
 class PrintProbeView : public CGView {
 public:
@@ -118,7 +143,17 @@ protected:
 TEST_F(PrintLoop, WithoutPageRangesOnePageIsPrinted)
 {
     UsePrinter("PDF");
+    std::vector<std::string> lines;
+    view->onPrint = [&](CGDC*, CGPrintInfo*) {
+        HWND dialog = FindPrintingDialog();
+        ASSERT_NE(dialog, nullptr);
+        for (int id : {IDC_PRINT_DOCNAME, IDC_PRINT_PRINTERNAME, IDC_PRINT_PORTNAME, IDC_PRINT_PAGENUM})
+            lines.push_back(ItemText(dialog, id));
+        EXPECT_FALSE(IsWindowEnabled(dialog) == FALSE);
+    };
     EXPECT_TRUE(view->DoFilePrint(TRUE));
+    EXPECT_EQ(lines, (std::vector<std::string>{"", "PDF", "на PDF:", "Страница 1"}));
+    EXPECT_EQ(FindPrintingDialog(), nullptr);  // gone with the job
     EXPECT_EQ(view->printed, (std::vector<int32_t>{1}));
     EXPECT_EQ(view->endPrinting, 1);
     // The drawing rectangle is the printable page in logical units.
@@ -167,8 +202,14 @@ TEST_F(PrintLoop, CancelAbortsTheDocumentAfterThePageInProgress)
     UsePrinter("PDF", {{1, 6}});
     view->knownLastPage = true;
     view->onPrint = [](CGDC*, CGPrintInfo* info) {
-        if (info->m_currentPage == 2)
-            CGPrintingDialog::s_userAbort = true;  // as the dialog's Cancel button does
+        if (info->m_currentPage != 2)
+            return;
+        HWND dialog = FindPrintingDialog();
+        ASSERT_NE(dialog, nullptr);
+        // The user presses "Отмена".
+        EXPECT_EQ(ItemText(dialog, IDCANCEL), "Отмена");
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
     };
     EXPECT_FALSE(view->DoFilePrint(TRUE));
     EXPECT_EQ(view->printed, (std::vector<int32_t>{1, 2}));
