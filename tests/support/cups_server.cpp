@@ -94,7 +94,7 @@ bool CupsServer::Start()
     std::string files = "ServerRoot " + m_dir + "\nServerBin " + m_dir + "/bin\nRequestRoot " + m_dir +
                         "/spool\nTempDir " + m_dir + "/spool\nCacheDir " + m_dir + "/cache\nStateDir " + m_dir +
                         "/state\nErrorLog " + m_dir + "/log/error_log\nAccessLog " + m_dir +
-                        "/log/access_log\nPageLog " + m_dir + "/log/page_log\nSandboxing Relaxed\n";
+                        "/log/access_log\nPageLog " + m_dir + "/log/page_log\nSandboxing Relaxed\nFileDevice Yes\n";
     if (getuid() == 0)
         files += "SystemGroup root\n";
     WriteText(m_dir + "/cups-files.conf", files);

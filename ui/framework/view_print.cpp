@@ -278,13 +278,7 @@ BOOL CGView::DoFilePrint(BOOL direct)
     const DOCINFOA doc{m_docInfo.cbSize, m_docInfo.lpszDocName, m_docInfo.lpszOutput, nullptr, 0};
     if (StartDocA(info.m_printerDC, &doc) == SP_ERROR) {
         failure();
-        if (mainWnd)
-            ::EnableWindow(mainWnd, TRUE);
-        OnEndPrinting(&dc, &info);
-        if (progress.m_hWnd)
-            progress.DestroyWindow();
-        dc.Detach();
-        m_docInfo = CGDocInfo{};
+        finish();
         return FALSE;
     }
 

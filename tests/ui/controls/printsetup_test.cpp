@@ -2,6 +2,7 @@
 // printer request and the printer selector loaded from a private cupsd.
 #include <gtest/gtest.h>
 
+#include "platform/gdi_canvas.h"
 #include "platform/kernel/globalmem.h"
 #include "platform/kernel/stream.h"
 #include "platform/print/winspool.h"
@@ -10,6 +11,8 @@
 #include "ui/controls/printsetup/psselectors.h"
 #include "ui/framework/printers.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,41 @@ TEST_F(PrintSetupPrinters, SelectorListsThePrintersAndSelectsTheDefault)
     EXPECT_EQ(paper.GetList()->GetItemText(paper.GetCurSel(), 2), CString("2100"));
 }
 
+namespace {
+
+bool OneNetworkPrinter(const char* container, void (*add)(void*, const NetworkPrinter&), void* ctx)
+{
+    if (!container)
+        add(ctx, {"\\\\srv\\laser", "Laser on srv", "", false});
+    return true;
+}
+
+}  // namespace
+
+TEST_F(PrintSetupPrinters, PicturesTellFilePortsAndNetworkPrinters)
+{
+    ASSERT_TRUE(cups.Admin({"lpadmin", "-p", "tofile", "-v", "file:///dev/null", "-E"}));
+    ASSERT_TRUE(cups.Admin({"lpadmin", "-d", "tofile"}));
+    SetNetworkPrinterSource(OneNetworkPrinter);
+    CPrintSetup setup;
+    CPSComboBox selector;
+    setup.m_printerSelector = &selector;
+    setup.LoadPrinters(true);
+    SetNetworkPrinterSource(nullptr);
+    std::map<std::string, int> pictures;
+    for (const Entry& e : Items(selector))
+        pictures[e.value] = e.picture;
+    EXPECT_EQ(pictures["tofile"], 5);  // file port, default
+    EXPECT_EQ(pictures["pdfq"], 0);
+    EXPECT_EQ(pictures["\\\\srv\\laser"], 2);
+    EXPECT_EQ(selector.GetText(), CString("tofile"));
+    // A network search that fails leaves the selector as it was.
+    SetNetworkPrinterSource([](const char*, void (*)(void*, const NetworkPrinter&), void*) { return false; });
+    setup.LoadPrinters(true);
+    SetNetworkPrinterSource(nullptr);
+    EXPECT_EQ(Items(selector).size(), 5u);
+}
+
 TEST_F(PrintSetupPrinters, CurrentPrinterGetsFreshBlocksWithTheOrientationCarriedOver)
 {
     CPrintSetup setup;
@@ -183,4 +221,65 @@ TEST_F(PrintSetupPrinters, CurrentPrinterGetsFreshBlocksWithTheOrientationCarrie
     EXPECT_NE(GlobalSize(callerNames), 0u);
     FreeGlobalBlock(callerNames);
     FreeGlobalBlock(callerMode);
+}
+
+namespace {
+
+// The ink extent (left, right, top, bottom) of each line an item's text
+// draws as the list draws it, in a 9 pt font; lines are bands of ink.
+std::vector<RECT> DrawnLines(const char* text)
+{
+    Canvas c(500, 60);
+    CPSListBox list;
+    HFONT font = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, 204, 0, 0, 0, 0, "Liberation Sans");
+    HGDIOBJ old = SelectObject(c.dc, font);
+    RECT r{0, 0, 500, 60};
+    list.DrawItemText(c.dc, text, &r, 0);
+    SelectObject(c.dc, old);
+    DeleteObject(font);
+    std::vector<RECT> lines;
+    bool inLine = false;
+    for (int y = 0; y < 60; ++y) {
+        int left = -1, right = -1;
+        for (int x = 0; x < 500; ++x)
+            if (GetRValue(c.At(x, y)) < 128) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        if (left < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine)
+            lines.push_back(RECT{left, y, right, y});
+        inLine = true;
+        RECT& line = lines.back();
+        line.left = std::min<LONG>(line.left, left);
+        line.right = std::max<LONG>(line.right, right);
+        line.bottom = y;
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(PrintSelectors, ThreeLineItemsDrawTheirLowerLinesSmaller)
+{
+    const char* row = "EEEEEEEEEEEEEEEEEEEE";
+    const CString two = CString(row) + "\r\n" + row;
+    const CString three = two + "\r\n" + row;
+    const auto a = DrawnLines(two);
+    const auto b = DrawnLines(three);
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 3u);
+    // The first line is bold: wider than the regular second line.
+    EXPECT_GT(a[0].right - a[0].left, a[1].right - a[1].left);
+    // A third line makes lines 2 and 3 one point smaller.
+    EXPECT_LT(b[1].right - b[1].left, a[1].right - a[1].left);
+    EXPECT_EQ(b[2].right - b[2].left, b[1].right - b[1].left);
+    // Lines start 5 pixels into the text rectangle; blocks are centred.
+    EXPECT_GE(a[0].left, 5);
+    EXPECT_NEAR(a.front().top + a.back().bottom, 60, 8);
+    EXPECT_NEAR(b.front().top + b.back().bottom, 60, 8);
 }

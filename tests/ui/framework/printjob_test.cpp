@@ -4,9 +4,9 @@
 #include "wnd_fixture.h"
 
 #include "platform/kernel/globalmem.h"
+#include "platform/print/printdc.h"
 #include "platform/window/dialog.h"
 #include "platform/window/stdctrls.h"
-#include "platform/print/printdc.h"
 #include "support/cups_server.h"
 #include "support/pdf_tools.h"
 #include "ui/framework/dc.h"
