@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -287,6 +288,53 @@ TEST_F(PrintLoop, PrintSetupAndTheDialogPathSayTheWindowIsMissing)
     ASSERT_EQ(MessageBoxRecorder::boxes.size(), 2u);
     EXPECT_EQ(MessageBoxRecorder::boxes[0].text, kNoPrintSetup);
     EXPECT_TRUE(Files().empty());
+}
+
+namespace {
+
+// A frame that answers the modal file dialog it owns once it is idle.
+class AnsweringFrame : public CGWnd {
+public:
+    std::string answer;
+
+private:
+    void OnEnterIdle(WPARAM, LPARAM dialog) override
+    {
+        auto d = reinterpret_cast<HWND>(dialog);
+        if (answer.empty() || !GetDlgItem(d, 302))
+            return;
+        SetDlgItemTextA(d, 302, answer.c_str());
+        answer.clear();
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, IDOK)));
+    }
+};
+
+}  // namespace
+
+TEST_F(PrintLoop, PrintToFileWritesTheChosenFileAndShowsItsTitle)
+{
+    AnsweringFrame frame;
+    ASSERT_TRUE(frame.CreateEx(0, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, 0));
+    ASSERT_TRUE(view->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, &frame, 1));
+    UsePrinter("pdfq");
+    view->m_printParams->flags |= PD_PRINTTOFILE;
+    const std::string path = folder + "/out.prn";
+    frame.answer = path;
+    std::string portLine;
+    view->onPrint = [&](CGDC*, CGPrintInfo*) {
+        if (HWND dialog = FindPrintingDialog())
+            portLine = ItemText(dialog, IDC_PRINT_PORTNAME);
+    };
+    EXPECT_TRUE(view->DoFilePrint(TRUE));
+    EXPECT_EQ(portLine, "в out.prn");
+    ASSERT_TRUE(fs::exists(path));
+    std::ifstream f(path, std::ios::binary);
+    std::string head(4, '\0');
+    f.read(head.data(), 4);
+    EXPECT_EQ(head, "%!PS");  // the queue's printer language, not sent to the queue
+    EXPECT_FALSE(cups.WaitForJobs(1, 300));
+    view->DestroyWindow();
+    frame.DestroyWindow();
 }
 
 TEST(PrintRanges, SingleRangeAndSelection)
