@@ -63,6 +63,8 @@ public:
     int m_visibleRows = 5;
     int m_buttonWidth;
     bool m_autoHeight = false;
+    // The open list's row height; 0 follows the list's font.
+    int m_listRowHeight = 0;
     bool m_highlight = false;
     bool m_readOnly = false;
     int m_pictureStrip = -1;

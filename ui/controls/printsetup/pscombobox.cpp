@@ -119,6 +119,7 @@ void CPSComboBox::SetUpSelector(int y)
     m_dropWidth = 420;
     m_dropHeight = 300;
     m_pictureStrip = 1;
+    m_listRowHeight = 52;
     if (CCListBox* list = GetList()) {
         list->m_textFont.SetPointSize(9);
         list->m_textFont.UpdateMetrics();
