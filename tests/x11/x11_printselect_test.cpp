@@ -22,7 +22,8 @@ protected:
         if (IsSkipped())
             return;
         InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
-        ASSERT_TRUE(top_.CreateEx(0, "Печать", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100, 480, 200, nullptr, 0));
+        ASSERT_TRUE(
+            top_.CreateEx(0, "Печать", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100, 480, 200, nullptr, 0));
         ASSERT_TRUE(orientation_.CreateBox(&top_, 0, IDC_PS_ORIENTATION));
         orientation_.SetUpSelector(20);
         FillOrientationSelector(orientation_, 1);
