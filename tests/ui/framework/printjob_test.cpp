@@ -337,6 +337,43 @@ TEST_F(PrintLoop, PrintToFileWritesTheChosenFileAndShowsItsTitle)
     frame.DestroyWindow();
 }
 
+namespace {
+
+// Counts the WM_USER messages it is sent.
+class CountingWnd : public CGWnd {
+public:
+    int seen = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_USER)
+            ++seen;
+        return CGWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+TEST_F(PrintLoop, MessagesWaitingBetweenPagesAreHandled)
+{
+    CountingWnd other;
+    ASSERT_TRUE(CreateTop(other));
+    UsePrinter("PDF", {{1, 2}});
+    view->knownLastPage = true;
+    int seenOnPage2 = -1;
+    view->onPrint = [&](CGDC*, CGPrintInfo* info) {
+        if (info->m_currentPage == 1)
+            PostMessageA(other.m_hWnd, WM_USER, 0, 0);
+        else
+            seenOnPage2 = other.seen;
+    };
+    EXPECT_TRUE(view->DoFilePrint(TRUE));
+    // The abort procedure pumped the message after page 1 was ended.
+    EXPECT_EQ(seenOnPage2, 1);
+    other.DestroyWindow();
+}
+
 TEST(PrintRanges, SingleRangeAndSelection)
 {
     PrintParams p;
