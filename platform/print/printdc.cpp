@@ -44,6 +44,7 @@ struct Job {
     std::string targetPath;  // where a finished file goes (empty: the queue)
     std::string docName;
     ABORTPROC abortProc = nullptr;
+    bool information = false;  // an information context: no page, no job
     bool inDoc = false, inPage = false;
     int pages = 0;
 
@@ -235,9 +236,14 @@ std::string LastPrintedFile()
     return t_lastFile;
 }
 
-HDC CreateDCA(const char*, const char* device, const char*, const DEVMODEA* devmode)
+namespace {
+
+// A printer DC, or with `information` an information context on a surface
+// of one pixel.
+HDC CreatePrinterDC(const char* device, const DEVMODEA* devmode, bool information)
 {
     auto job = std::make_unique<Job>();
+    job->information = information;
     if (!device || !print::FindPrinter(device, &job->printer)) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;
@@ -251,8 +257,9 @@ HDC CreateDCA(const char*, const char* device, const char*, const DEVMODEA* devm
     job->pageHeight = static_cast<int>(h10 * kDpi / 254.0 + 0.5);
     if (job->printer.kind == print::PrinterKind::Cups)
         job->offsetX = job->offsetY = kQueueMargin;
-    job->raster = cairo_image_surface_create(CAIRO_FORMAT_RGB24, job->pageWidth - 2 * job->offsetX,
-                                             job->pageHeight - 2 * job->offsetY);
+    job->raster = information ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1)
+                              : cairo_image_surface_create(CAIRO_FORMAT_RGB24, job->pageWidth - 2 * job->offsetX,
+                                                           job->pageHeight - 2 * job->offsetY);
     if (cairo_surface_status(job->raster) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(job->raster);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -273,6 +280,18 @@ HDC CreateDCA(const char*, const char* device, const char*, const DEVMODEA* devm
     return dc;
 }
 
+}  // namespace
+
+HDC CreateDCA(const char*, const char* device, const char*, const DEVMODEA* devmode)
+{
+    return CreatePrinterDC(device, devmode, false);
+}
+
+HDC CreateICA(const char*, const char* device, const char*, const DEVMODEA* devmode)
+{
+    return CreatePrinterDC(device, devmode, true);
+}
+
 int SetAbortProc(HDC dc, ABORTPROC proc)
 {
     Job* job = JobOf(dc);
@@ -289,7 +308,7 @@ int StartDocA(HDC dc, const DOCINFOA* info)
         SetLastError(ERROR_INVALID_HANDLE);
         return SP_ERROR;
     }
-    if (job->inDoc) {
+    if (job->inDoc || job->information) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }

@@ -34,6 +34,11 @@ using ABORTPROC = BOOL (*)(HDC dc, int error);
 // one). Null with ERROR_INVALID_PRINTER_NAME for an unknown printer.
 HDC CreateDCA(const char* driver, const char* device, const char* port, const DEVMODEA* devmode);
 
+// An information context of a printer: it answers GetDeviceCaps and
+// measures text as the printer DC would, without a page to draw on (and
+// without the memory of one); StartDoc refuses it.
+HDC CreateICA(const char* driver, const char* device, const char* port, const DEVMODEA* devmode);
+
 int StartDocA(HDC dc, const DOCINFOA* info);
 int StartPage(HDC dc);
 // Lays the page into the document and asks the abort procedure whether to

@@ -3,6 +3,8 @@
 // are read back with pdfinfo and pdftotext.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/winerror.h"
@@ -222,6 +224,29 @@ TEST_F(PrintLayer, PrinterDcReportsThePageAtPrinterResolution)
     EXPECT_EQ(GetDeviceCaps(queue, VERTRES), 3508 - 100);
     DeleteDC(queue);
     EXPECT_EQ(CreateDCA(nullptr, "no such printer", nullptr, nullptr), nullptr);
+    // An information context answers the same and measures text alike,
+    // but holds no page and starts no job.
+    HDC ic = CreateICA(nullptr, "pdfq", nullptr, nullptr);
+    ASSERT_NE(ic, nullptr);
+    EXPECT_EQ(GetDeviceCaps(ic, HORZRES), 2480 - 100);
+    EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSY), 300);
+    EXPECT_EQ(cairo_image_surface_get_width(GetDCSurface(ic)), 1);
+    HDC dc = CreateDCA(nullptr, "pdfq", nullptr, nullptr);
+    HFONT font = CreateFontA(-50, 0, 0, 0, 400, 0, 0, 0, 204, 0, 0, 0, 0, "Liberation Sans");
+    SIZE onIc{}, onDc{};
+    HGDIOBJ o1 = SelectObject(ic, font);
+    GetTextExtentPoint32A(ic, "Измерение", 9, &onIc);
+    SelectObject(ic, o1);
+    HGDIOBJ o2 = SelectObject(dc, font);
+    GetTextExtentPoint32A(dc, "Измерение", 9, &onDc);
+    SelectObject(dc, o2);
+    DeleteObject(font);
+    EXPECT_EQ(onIc.cx, onDc.cx);
+    EXPECT_GT(onIc.cx, 0);
+    DOCINFOA doc{sizeof(DOCINFOA), "x", nullptr, nullptr, 0};
+    EXPECT_EQ(StartDocA(ic, &doc), SP_ERROR);
+    DeleteDC(ic);
+    DeleteDC(dc);
 }
 
 TEST_F(PrintLayer, PdfPrinterWritesTheDocumentWithItsText)
