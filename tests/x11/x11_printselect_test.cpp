@@ -7,7 +7,6 @@
 #include "ui/controls/printsetup/psselectors.h"
 #include "ui/framework/wndclass.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -42,22 +41,8 @@ protected:
         top_.DestroyWindow();
         Settle();
     }
-    static POINT Screen(const CGWnd& w, int x, int y)
-    {
-        POINT p{x, y};
-        ClientToScreen(w.m_hWnd, &p);
-        return p;
-    }
-    static bool Click(POINT p) { return Shell("xdotool mousemove " + Quoted(p) + " click 1"); }
-    void Shot(const char* name)
-    {
-        const char* dir = std::getenv("TAVRO_X11_SHOTS");
-        if (!dir)
-            return;
-        HDC dc = GetWindowDC(top_.m_hWnd);
-        WriteDCToPng(dc, (std::string(dir) + "/" + name).c_str());
-        ReleaseDC(top_.m_hWnd, dc);
-    }
+    static POINT Screen(const CGWnd& w, int x, int y) { return ScreenPoint(w.m_hWnd, x, y); }
+    void Shot(const char* name) { ShotOf(top_.m_hWnd, name); }
     // The rows of the box's text part that hold dark ink, and the widest
     // ink run of each band, read from the window's own pixels.
     static std::vector<std::pair<int, int>> InkBands(const CGWnd& box)
@@ -93,7 +78,7 @@ protected:
 TEST_F(X11PrintSelectorsTest, ClickingARowChoosesItsValue)
 {
     EXPECT_EQ(orientation_.GetText(), CString("1"));
-    ASSERT_TRUE(Click(Screen(orientation_, 200, 26)));
+    ASSERT_TRUE(ClickAt(Screen(orientation_, 200, 26)));
     ASSERT_TRUE(PumpUntil([&] { return orientation_.IsOpen(); }));
     Settle();
     Shot("printselect-open.png");
@@ -102,7 +87,7 @@ TEST_F(X11PrintSelectorsTest, ClickingARowChoosesItsValue)
     RECT r{};
     GetWindowRect(list->m_hWnd, &r);
     EXPECT_EQ(r.right - r.left, 420);
-    ASSERT_TRUE(Click(Screen(*list, 200, 3 + 52 + 26)));
+    ASSERT_TRUE(ClickAt(Screen(*list, 200, 3 + 52 + 26)));
     ASSERT_TRUE(PumpUntil([&] { return !orientation_.IsOpen(); }));
     EXPECT_EQ(orientation_.GetText(), CString("2"));
     EXPECT_EQ(orientation_.GetDisplayText(), CString("Альбомная ориентация"));
@@ -117,11 +102,11 @@ TEST_F(X11PrintSelectorsTest, ClickingARowChoosesItsValue)
 
 TEST_F(X11PrintSelectorsTest, TwoLineItemShowsABoldFirstLine)
 {
-    ASSERT_TRUE(Click(Screen(range_, 200, 26)));
+    ASSERT_TRUE(ClickAt(Screen(range_, 200, 26)));
     ASSERT_TRUE(PumpUntil([&] { return range_.IsOpen(); }));
     const int row = range_.GetList()->GetRowHeight();
     // "Страницы": the third row.
-    ASSERT_TRUE(Click(Screen(*range_.GetList(), 200, 3 + 2 * row + row / 2)));
+    ASSERT_TRUE(ClickAt(Screen(*range_.GetList(), 200, 3 + 2 * row + row / 2)));
     ASSERT_TRUE(PumpUntil([&] { return !range_.IsOpen(); }));
     EXPECT_EQ(range_.GetText(), CString("2"));
     Settle();
