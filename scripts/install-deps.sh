@@ -18,6 +18,7 @@ packages=(
   libxml2-utils
   poppler-utils
   libreoffice-calc-nogui libreoffice-writer-nogui python3-uno python3-openpyxl chromium
+  libcups2-dev cups-daemon cups-client printer-driver-cups-pdf
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -180,9 +180,9 @@ void DC::Select(Object*& slot, Object* object)
     Deselect(old);
 }
 
-cairo_t* CairoFor(DC* dc)
+cairo_t* CairoFor(DC* dc, cairo_surface_t* target)
 {
-    cairo_t* cr = cairo_create(dc->Surface());
+    cairo_t* cr = cairo_create(target ? target : dc->Surface());
     cairo_translate(cr, dc->origin.x, dc->origin.y);
     for (const RECT& r : dc->Drawable().rects)
         cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -297,6 +297,10 @@ BOOL DeleteDC(HDC hdc)
     DC* dc = DCFrom(hdc);
     if (!dc)
         return FALSE;
+    if (DCDeleteHook hook = dc->onDelete) {
+        dc->onDelete = nullptr;
+        hook(hdc);
+    }
     {
         std::lock_guard<std::mutex> g(DCLock());
         DCs().erase(reinterpret_cast<uintptr_t>(dc->handle));
@@ -312,6 +316,8 @@ BOOL DeleteDC(HDC hdc)
     }
     if (dc->external)
         cairo_surface_destroy(dc->external);
+    if (dc->textLayer)
+        cairo_surface_destroy(dc->textLayer);
     delete dc;
     return TRUE;
 }
@@ -427,6 +433,39 @@ BOOL SetDCResolution(HDC hdc, int dpiX, int dpiY)
     return TRUE;
 }
 
+BOOL SetDCPrinterGeometry(HDC hdc, int physicalWidth, int physicalHeight, int offsetX, int offsetY)
+{
+    DC* dc = DCFrom(hdc);
+    if (!dc || physicalWidth <= 0 || physicalHeight <= 0 || offsetX < 0 || offsetY < 0)
+        return FALSE;
+    dc->printer = true;
+    dc->physical = SIZE{physicalWidth, physicalHeight};
+    dc->physicalOffset = POINT{offsetX, offsetY};
+    return TRUE;
+}
+
+BOOL SetDCTextLayer(HDC hdc, _cairo_surface* layer)
+{
+    DC* dc = DCFrom(hdc);
+    if (!dc)
+        return FALSE;
+    if (layer)
+        cairo_surface_reference(layer);
+    if (dc->textLayer)
+        cairo_surface_destroy(dc->textLayer);
+    dc->textLayer = layer;
+    return TRUE;
+}
+
+BOOL SetDCDeleteHook(HDC hdc, DCDeleteHook hook)
+{
+    DC* dc = DCFrom(hdc);
+    if (!dc)
+        return FALSE;
+    dc->onDelete = hook;
+    return TRUE;
+}
+
 int SetGraphicsMode(HDC hdc, int mode)
 {
     DC* dc = DCFrom(hdc);
@@ -522,6 +561,25 @@ int GetDeviceCaps(HDC hdc, int index)
     DC* dc = DCFrom(hdc);
     if (!dc)
         return 0;
+    if (dc->printer) {
+        const int w = dc->physical.cx, h = dc->physical.cy;
+        const int ox = dc->physicalOffset.x, oy = dc->physicalOffset.y;
+        switch (index) {
+        case TECHNOLOGY: return DT_RASPRINTER;
+        case HORZRES: return w - 2 * ox;
+        case VERTRES: return h - 2 * oy;
+        case HORZSIZE: return (w - 2 * ox) * 254 / (dc->dpiX * 10);
+        case VERTSIZE: return (h - 2 * oy) * 254 / (dc->dpiY * 10);
+        case PHYSICALWIDTH: return w;
+        case PHYSICALHEIGHT: return h;
+        case PHYSICALOFFSETX: return ox;
+        case PHYSICALOFFSETY: return oy;
+        case DESKTOPHORZRES:
+        case DESKTOPVERTRES:
+        case VREFRESH: return 0;
+        default: break;
+        }
+    }
     // The screen's size is the window system's.
     int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
     switch (index) {

@@ -52,7 +52,7 @@ const cairo_font_options_t* TextOptions(bool antialiased)
 void DrawRun(DC* dc, const FontInstance* fi, double x, double y, LPCSTR text, int n, const std::vector<int>& advances,
              const RECT* clip)
 {
-    cairo_t* cr = CairoFor(dc);
+    cairo_t* cr = CairoFor(dc, dc->textLayer);
     if (clip) {
         cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
         cairo_clip(cr);

@@ -143,11 +143,16 @@ struct DC {
     HDC handle = nullptr;  // a value of the handle table, like other GDI handles
     bool memory = false;
     bool screen = false;
-    Bitmap* bitmap = nullptr;             // selected bitmap of a memory DC
-    cairo_surface_t* external = nullptr;  // caller's surface
-    POINT origin{0, 0};                   // device (0, 0) on the surface
-    std::optional<Region> visible;        // device coordinates (a window's visible region)
-    int dpiX = 96, dpiY = 96;             // LOGPIXELSX, LOGPIXELSY
+    Bitmap* bitmap = nullptr;              // selected bitmap of a memory DC
+    cairo_surface_t* external = nullptr;   // caller's surface
+    POINT origin{0, 0};                    // device (0, 0) on the surface
+    std::optional<Region> visible;         // device coordinates (a window's visible region)
+    int dpiX = 96, dpiY = 96;              // LOGPIXELSX, LOGPIXELSY
+    bool printer = false;                  // a printer page (SetDCPrinterGeometry)
+    SIZE physical{0, 0};                   // printer: page size in device pixels
+    POINT physicalOffset{0, 0};            // printer: unprintable left and top
+    cairo_surface_t* textLayer = nullptr;  // where text goes instead (SetDCTextLayer)
+    DCDeleteHook onDelete = nullptr;
     DCState st;
     std::vector<DCState> saved;
 
@@ -184,8 +189,9 @@ DC* DCFrom(HDC dc);
 // A DC on a caller's surface limited to a region (device coordinates): the
 // window DCs, limited to the window's visible region.
 HDC CreateSurfaceDCWithRegion(cairo_surface_t* surface, int originX, int originY, const Region& visible);
-// A cairo context on the DC's surface in device coordinates, clipped.
-cairo_t* CairoFor(DC* dc);
+// A cairo context on the DC's surface (or on `target`) in device
+// coordinates, clipped to the DC's drawable area.
+cairo_t* CairoFor(DC* dc, cairo_surface_t* target = nullptr);
 
 inline uint32_t Pixel(COLORREF c)
 {

@@ -189,6 +189,7 @@ using COLOR16 = uint16_t;
 #define DESKTOPHORZRES 118
 #define SHADEBLENDCAPS 120
 #define DT_RASDISPLAY 1
+#define DT_RASPRINTER 2
 #define RC_BITBLT 1
 #define RC_BITMAP64 8
 #define RC_DI_BITMAP 0x0080
@@ -474,6 +475,19 @@ struct _cairo_surface;
 HDC CreateSurfaceDC(_cairo_surface* surface, int originX, int originY, const RECT* visible);
 // The cairo image surface a DC draws into (its selected bitmap's).
 _cairo_surface* GetDCSurface(HDC dc);
+// Printer DCs (made by the print layer on a page-sized surface): the
+// physical page and the unprintable offsets in device pixels, which
+// GetDeviceCaps then reports (TECHNOLOGY is DT_RASPRINTER, HORZRES and
+// VERTRES the printable area).
+BOOL SetDCPrinterGeometry(HDC dc, int physicalWidth, int physicalHeight, int offsetX, int offsetY);
+// Text drawn on the DC goes, in device pixels, onto this surface instead
+// of the DC's own (a printer page keeps its text as vector glyphs); null
+// draws text on the DC's surface again. The DC holds a reference.
+BOOL SetDCTextLayer(HDC dc, _cairo_surface* layer);
+// Called with the DC's handle when DeleteDC frees it (the print layer ends
+// the DC's print job there).
+using DCDeleteHook = void (*)(HDC dc);
+BOOL SetDCDeleteHook(HDC dc, DCDeleteHook hook);
 
 // Window DCs (GetDC, GetWindowDC, BeginPaint): each top-level window has an
 // image surface covering the whole window, and its children draw into it.

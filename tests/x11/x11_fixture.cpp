@@ -187,4 +187,26 @@ RECT X11Test::XGeometry(unsigned long window)
     return RECT{x, y, x + static_cast<LONG>(w), y + static_cast<LONG>(h)};
 }
 
+POINT X11Test::ScreenPoint(HWND window, int x, int y)
+{
+    POINT p{x, y};
+    ClientToScreen(window, &p);
+    return p;
+}
+
+bool X11Test::ClickAt(POINT screen)
+{
+    return Shell("xdotool mousemove " + Quoted(screen) + " click 1");
+}
+
+void X11Test::ShotOf(HWND top, const char* name)
+{
+    const char* dir = std::getenv("TAVRO_X11_SHOTS");
+    if (!dir)
+        return;
+    HDC dc = GetWindowDC(top);
+    WriteDCToPng(dc, (std::string(dir) + "/" + name).c_str());
+    ReleaseDC(top, dc);
+}
+
 }  // namespace x11test

@@ -71,6 +71,12 @@ protected:
     // Where an X window is on the screen.
     static RECT XGeometry(unsigned long window);
     static std::string Quoted(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+    // A point of a window's client area on the screen.
+    static POINT ScreenPoint(HWND window, int x, int y);
+    // Moves the pointer there and clicks the left button (xdotool).
+    static bool ClickAt(POINT screen);
+    // Writes the window's rendering to $TAVRO_X11_SHOTS/name when set.
+    static void ShotOf(HWND top, const char* name);
 };
 
 inline uint32_t Rgb(COLORREF c)

@@ -34,13 +34,27 @@ int32_t LastPageOfRanges(const CGPageRange* ranges, int count);
 // Smallest 'from', at least 1; 1 when there are none.
 int32_t FirstPageOfRanges(const CGPageRange* ranges, int count);
 
+// The page list of a parameter block becomes the one pair {0, last},
+// unless `keep` is set and it has a list.
+void SetSingleRange(PrintParams* params, int32_t last, bool keep);
+// The page lies in one of the ranges (from <= page <= to).
+bool PageSelected(const CGPageRange* ranges, int count, int32_t page);
+
 struct CGPrintInfo {
-    PrintParams* m_params = nullptr;  // the job's print parameters
+    CGPrintInfo() = default;
+    // Deletes the parameter block and the printer DC it owns.
+    ~CGPrintInfo();
+    CGPrintInfo(const CGPrintInfo&) = delete;
+    CGPrintInfo& operator=(const CGPrintInfo&) = delete;
+    // Points the page list at the parameter block's.
+    void SyncPageRanges();
+
+    PrintParams* m_params = nullptr;  // the job's print parameters (owned)
     // The page list of the job's print parameters (whoever builds the
     // record points these at it).
     const CGPageRange* m_pageRanges = nullptr;
     int m_pageRangeCount = 0;
-    HDC m_printerDC = nullptr;
+    HDC m_printerDC = nullptr;  // owned
     bool m_preview = false;
     bool m_direct = false;
     bool m_continuePrinting = true;

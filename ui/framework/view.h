@@ -68,8 +68,16 @@ public:
 
     // The print loop with (false) or without (true) the print dialog.
     BOOL DoFilePrint(BOOL direct);
-    // Runs the print-setup window for this view.
+    // Runs the print-setup window for this view: true when it ran
+    // (confirmed or cancelled).
     BOOL DoPrintSetup();
+    // Prepares the printer DC of a print info (views call it from
+    // OnPreparePrinting); true when one is ready.
+    BOOL PrintSetupFromInfo(CGPrintInfo* info);
+    // Ends the current page and document and starts a new document on the
+    // same DC (for views that split a job while printing); the loop then
+    // does not end that page itself.
+    BOOL StartNewPrintDocument(CGDC* dc, CGPrintInfo* info);
 
     // ---- CGWnd overrides ----------------------------------------------------
     // Refuses any style without WS_CHILD; class "CGVIEWWINDOW" unless set;

@@ -218,8 +218,12 @@ void CCComboBox::OpenDropDown()
     SetWindowLongA(list.m_hWnd, GWL_EXSTYLE, GetWindowLongA(list.m_hWnd, GWL_EXSTYLE) | WS_EX_TOPMOST);
     list.m_textFont.SetFaceName(m_textFont.GetFaceName().c_str());
     list.m_textFont.SetPointSize(m_textFont.m_points);
-    list.m_rowHeightFollowsFont = true;
-    list.FollowFont();
+    if (m_listRowHeight > 0) {
+        list.SetRowHeight(m_listRowHeight);
+    } else {
+        list.m_rowHeightFollowsFont = true;
+        list.FollowFont();
+    }
 
     RECT box{};
     ::GetWindowRect(m_hWnd, &box);

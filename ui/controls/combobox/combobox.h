@@ -63,6 +63,8 @@ public:
     int m_visibleRows = 5;
     int m_buttonWidth;
     bool m_autoHeight = false;
+    // The open list's row height; 0 follows the list's font.
+    int m_listRowHeight = 0;
     bool m_highlight = false;
     bool m_readOnly = false;
     int m_pictureStrip = -1;
@@ -108,7 +110,11 @@ private:
     void AfterListMove(int before);
     static LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam);
 
+protected:
+    // The drop-down list (boxes with a list of their own kind replace it).
     std::unique_ptr<CCListBox> m_list;
+
+private:
     CString m_displayText;
     CString m_valueText;
     bool m_open = false;
