@@ -129,11 +129,13 @@ mailbox.Maildir(lines[0], create=False).add(open(lines[1], 'rb').read())
     Sql(Row("IN", 1, 2, pop3.pop3Port, ", f_delete, f_unique", ", 1, 0"));
     Sql(Row("IN", 2, 2, m_ftp.Port(), ", filenametemplate, f_delete", ", '*.dex', 1"));
     auto desk = Start(m_desk, "0002", 3600);
-    // A received file is loaded at once: it may already bear ".loaded".
+    // A received file is loaded at once: it may already bear ".loaded", or
+    // ".load_error" when it holds no node data (the FTP file here).
     auto arrived = [&](const std::string& file) {
-        return Exists(m_desk + file)               ? m_desk + file
-               : Exists(m_desk + file + ".loaded") ? m_desk + file + ".loaded"
-                                                   : "";
+        for (const char* suffix : {"", ".loaded", ".load_error"})
+            if (Exists(m_desk + file + suffix))
+                return m_desk + file + suffix;
+        return std::string();
     };
     EXPECT_TRUE(WaitFor([&] { return !arrived("0001_0002_20240303150000.dex").empty(); }))
         << testsupport::ReadFileBytes(m_desk + "node.log");
