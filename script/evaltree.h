@@ -115,6 +115,8 @@ struct Block {
     Node* single = nullptr;
     // The program does not form trees: it runs token by token.
     bool tokens = false;
+    // The program holds a token other than ";" (a value was written).
+    bool valueTokens = false;
 };
 
 }  // namespace evaltree

@@ -40,6 +40,7 @@ public:
     }
     int Condition(int i, bool keepCache) { return m_runner.Condition(m_node->parts[i], keepCache); }
     const CEvalProgram* Sub(int i) const { return m_node->token->m_sub[i]; }
+    bool HasValue(int i) const { return m_node->parts[i] && m_node->parts[i]->valueTokens; }
     // The program's stop flag counts only token by token.
     void NoteReturn() {}
     LoopAt QuickPasses(CEvalValue* slot, int32_t& bodyStatus)
@@ -495,6 +496,16 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
         return kAtCondition;
     Block* const bodyBlock = node->parts[1];
     Block* const stepBlock = node->parts[2];
+    // A body or step of one assignment: done through its caches, as a run
+    // of its block would first try.
+    const auto assignment = [](Block* part) -> Node* {
+        Node* only = part && !part->tokens ? part->single : nullptr;
+        return only && (only->kind == Kind::kAssign || only->kind == Kind::kCompound || only->kind == Kind::kIncrement)
+                   ? only
+                   : nullptr;
+    };
+    Node* const bodyAssign = bodyInline ? nullptr : assignment(bodyBlock);
+    Node* const stepAssign = stepInline ? nullptr : assignment(stepBlock);
     const uint32_t epoch = m_tree.m_epoch;
     const int32_t op = condition->op;
     for (;;) {
@@ -526,6 +537,9 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
             body.Run();
             slot->Clear();  // an assignment leaves no value
             bodyStatus = kRunNormal;
+        } else if (bodyAssign && FastAssign(bodyAssign, slot)) {
+            // As RunBlock would do it, without its checks again.
+            bodyStatus = kRunNormal;
         } else {
             bodyStatus = RunBlock(bodyBlock, slot, true);
             if (IsRunFailure(bodyStatus))
@@ -537,7 +551,7 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
             return kAtStep;
         if (stepInline) {
             step.Run();
-        } else if (stepBlock) {
+        } else if (stepBlock && !(stepAssign && FastAssign(stepAssign, nullptr))) {
             const int32_t status = RunBlock(stepBlock, nullptr, true);
             if (IsRunFailure(status))
                 return static_cast<int>(LoopAt::kFailed);

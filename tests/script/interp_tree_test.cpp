@@ -364,6 +364,30 @@ TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
         ExpectSame(kSetup, script);
 }
 
+// Loops whose body or step is one assignment of a computed value: done
+// through the assignment's caches pass after pass, until a value of
+// another kind or a failure sends the pass the full way.
+TEST(InterpTreeTest, LoopsWhosePartsAreOneComputedAssignment)
+{
+    const char* const scripts[] = {
+        "x = 0.0; FOR (i = 0; i < 50; i += 1) x = x * 1.01 + i; x",
+        "x = 1; FOR (i = 0; i < 10; i = i + 2) x = x * 3; x",
+        "n = 0; FOR (i = 0; i < 9; i = i + 1.5) n++; n",
+        "i = 0; WHILE (i < 10) i = i + 3; i",
+        "x = 0; FOR (i = 0; i < 4; i += 1) x = x + w[i]; x",
+        "x = 0; FOR (i = 0; i < 4; i += 1) x = s + i; x",
+        "x = t; FOR (i = 0; i < 3; i += 1) x = x + 3600; x - t",
+        "k = 0; FOR (i = 0; i < 5; i = i + nosuch) k = 1; i",
+        "k = 0; FOR (i = 0; i < 5; i += 1) k = k + nosuch; k",
+        "FOR (i = 0; i < 6; i += 1) q[i % 2] = i * i; q[0] + q[1]",
+        "q[0] = 0; q[1] = 0; FOR (i = 0; i < 6; i += 1) q[i % 2]++; q[1]",
+        "x = 2147483000; FOR (i = 0; i < 5; i = i + 1) x = x + 300; x",
+        "x = 5; FOR (i = 0; i < 4; i = i - -1) x -= d; x",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
 // Assignments between ";" whose values nobody reads, among other items:
 // the last one of a program gives the program's value, the others none.
 TEST(InterpTreeTest, AssignmentsWhoseValuesAreDropped)
