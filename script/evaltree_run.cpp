@@ -180,12 +180,25 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
             continue;
         }
         // An assignment whose value the next ";" drops is done in place
-        // through the caches, without a temporary on the stack.
+        // through the caches, without a temporary on the stack; one before
+        // the program's last ";" gives its (empty) value to the result.
         const Kind kind = item.node->kind;
         if ((kind == Kind::kAssign || kind == Kind::kCompound || kind == Kind::kIncrement) && i + 1 < count &&
-            !block->items[i + 1].node && !block->items[i + 1].last && FastAssign(item.node, nullptr))
-            continue;
-        switch (Push(item.node)) {
+            !block->items[i + 1].node) {
+            if (!block->items[i + 1].last) {
+                if (FastAssign(item.node, nullptr))
+                    continue;
+            } else if (m_ev.m_stack.GetCount() == stackTop && FastAssign(item.node, result)) {
+                // The last ";" is where the token loop would see a stop.
+                if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+                    m_ev.m_inEvaluation = false;
+                    return kRunStop;
+                }
+                return kRunNormal;
+            }
+        }
+        const bool quickIf = kind == Kind::kStatement && item.node->op == kKwIf && QuickIf(item.node);
+        switch (quickIf ? RunIf(item.node) : Push(item.node)) {
         case kOk:
         case kNothing: break;
         case kFail: return failed();
@@ -210,6 +223,38 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
             result->SetLogical(1);
     }
     return status;
+}
+
+bool CTreeRunner::QuickIf(const Node* node) const
+{
+    const Block* condition = node->parts[0];
+    return condition && condition->single && condition->single->kind == Kind::kCompare && node->kids.empty() &&
+           !m_ev.m_walkThrough;
+}
+
+CTreeRunner::Outcome CTreeRunner::RunIf(Node* node)
+{
+    // As PushStatement with ExecIfWith, the comparison decided in place.
+    const int32_t stackBefore = m_ev.m_stack.GetCount();
+    m_ev.m_currentToken = node->token;
+    const int holds = Condition(node->parts[0], false);
+    int32_t status = holds < 0 ? kRunError : kRunNormal;
+    if (Block* part = holds < 0 ? nullptr : node->parts[holds ? 1 : 2]) {
+        CEvalValue* slot = m_ev.m_pool.Alloc();
+        status = slot ? RunBlock(part, slot, false) : kRunError;
+        if (!IsRunFailure(status) && (!slot->IsEmpty() || status == kRunReturn))
+            m_ev.m_stack.Push(slot);
+    }
+    m_ev.m_currentToken = node->token;
+    if (IsRunFailure(status))
+        return kFail;
+    if (StopAfter(node) == kStop)
+        return kStop;
+    if (status != kRunNormal) {
+        m_endStatus = status;
+        return kUnwind;
+    }
+    return m_ev.m_stack.GetCount() > stackBefore ? kOk : kNothing;
 }
 
 int32_t CTreeRunner::Continue(Block* block, int32_t resume, int32_t stackTop)

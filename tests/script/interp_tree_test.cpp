@@ -324,6 +324,10 @@ TEST(InterpTreeTest, FunctionsAndCalls)
         "IF (1) x = IIF(1, SHELLEXECUTE(), 2); y = 3",
         "n = 0; WHILE (1) { n += 1; IF (n == 3) SHELLEXECUTE(); }",
         "TRY { SHELLEXECUTE(); x = 1; } CATCH (e) y = 2; y",
+        "IF (a > b) SHELLEXECUTE(); x = 2",
+        "IF (a > b) { x = 1; SHELLEXECUTE(); } ELSE x = 3; y = 4",
+        "n = 0; WHILE (n < 9) { n += 1; IF (n == 3) SHELLEXECUTE(); n += 0; }",
+        "n = 0; FOR (i = 0; i < 9; i += 1) { IF (i == 2) SHELLEXECUTE(); n++; } n",
     };
     BuiltinDouble silent("MESSAGEBOX", TestSilent);
     BuiltinDouble greedyless("WAIT", TestGreedyless);
@@ -383,6 +387,42 @@ TEST(InterpTreeTest, LoopsWhosePartsAreOneComputedAssignment)
         "q[0] = 0; q[1] = 0; FOR (i = 0; i < 6; i += 1) q[i % 2]++; q[1]",
         "x = 2147483000; FOR (i = 0; i < 5; i = i + 1) x = x + 300; x",
         "x = 5; FOR (i = 0; i < 4; i = i - -1) x -= d; x",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
+// IF statements whose condition is one comparison, decided where the
+// values lie: parts that hold or not, with and without ELSE, values left
+// or not, comparisons that change a variable, fail, or compare texts, and
+// BREAK, CONTINUE, RETURN and THROW in the part that runs.
+TEST(InterpTreeTest, IfStatementsOnOneComparison)
+{
+    const char* const scripts[] = {
+        "IF (a > b) 5; 7",
+        "IF (a < b) 5; 7",
+        "IF (a < b) 5;",
+        "IF (a > b) 5;",
+        "IF (a > b) 5",
+        "IF (a < b) x = 1; ELSE x = 2; x",
+        "IF (a > b) { x = 1; y = 2; } x + y",
+        "k = 0; IF ((k += 1) > 0) k += 10; k",
+        "k = 0; IF ((k += 1) > 5) k += 10; k",
+        "IF (s == 'ab') x = 1; x",
+        "IF (s > 'b') x = 1; ELSE x = 3; x",
+        "IF (t > {01.01.2024}) x = 1; x",
+        "IF (d > 2) x = d; x",
+        "IF (nosuch > 1) x = 1; 5",
+        "IF (w[9] > 1) x = 1; 5",
+        "TRY { IF (nosuch > 1) x = 1; } CATCH (e) x = 2; x",
+        "n = 0; FOR (i = 0; i < 9; i += 1) { IF (i > 5) BREAK; IF (i % 2 == 1) CONTINUE; n += i; } n",
+        "FUNCTION FQ(n) { IF (n < 2) RETURN n; RETURN FQ(n - 1) + FQ(n - 2); } FQ(12)",
+        "FUNCTION FR(n) { IF (n > 0) RETURN; 9 } FR(1)",
+        "TRY { IF (a > 1) THROW a * 2; x = 1; } CATCH (e) x = e; x",
+        "IF (a > b) IF (b > a) 1; ELSE 2;",
+        "x = 0; y = 0; FOR (i = 0; i < 6; i += 1) { x += i; y++; } x * 100 + y",
+        "FOR (i = 0; i < 3; i += 1) { x = i; y = 2; }",
+        "FOR (i = 0; i < 3; i += 1) { x = i; y++; }",
     };
     for (const char* script : scripts)
         ExpectSame(kSetup, script);
