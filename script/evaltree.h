@@ -275,12 +275,16 @@ private:
     Outcome ApplyGeneric(evaltree::Node* node, const CEvalValue* const* operands, int count, CEvalValue* out);
     // The node's operands onto the stack and its operator applied there.
     Outcome PushOperator(evaltree::Node* node);
+    // PushOperator for a binary operator whose right operand is a constant.
+    Outcome PushWithConstant(evaltree::Node* node);
+    // PushOperator for an assignment or compound assignment to a plain name.
+    Outcome PushStore(evaltree::Node* node);
     // An assignment or compound assignment to a plain name whose target
-    // and value are on the stack (the value of a call, say), stored
+    // and value (pushed: 2), or value alone (pushed: 1), are on the stack (the value of a call, say), stored
     // through the assignment's cache as the operator would store it;
     // kNothing, with nothing done, when the cache holds no variable or the
     // target is a reference.
-    Outcome StorePushed(evaltree::Node* node);
+    Outcome StorePushed(evaltree::Node* node, int32_t pushed = 2);
 
     CEvaluate& m_ev;
     CEvalTree& m_tree;

@@ -328,6 +328,31 @@ TEST(InterpTreeTest, FunctionsAndCalls)
         "IF (a > b) { x = 1; SHELLEXECUTE(); } ELSE x = 3; y = 4",
         "n = 0; WHILE (n < 9) { n += 1; IF (n == 3) SHELLEXECUTE(); n += 0; }",
         "n = 0; FOR (i = 0; i < 9; i += 1) { IF (i == 2) SHELLEXECUTE(); n++; } n",
+        // A call's value with a constant on the right, and a call's value
+        // stored to a plain name: calls that leave nothing, leave their
+        // operands, fail, stop, or change or remove the target.
+        "ABS(-3) * 2 + (LEN(s) == 2)",
+        "MESSAGEBOX(1) + 5",
+        "MESSAGEBOX(1) == 5",
+        "WAIT(1, 2) + 5",
+        "WAIT(1, 2) > 5",
+        "(ABS('x') + 1) * 2",
+        "TRY r = ABS('x') + 1; CATCH (e) r = 0; r",
+        "SHELLEXECUTE() + 1; x = 2",
+        "x = SHELLEXECUTE() + 1; y = 2",
+        "x = WAIT(1, 2); x",
+        "x = 1; x += WAIT(1); x",
+        "x = 1; x += MESSAGEBOX(1); x",
+        "x = 'a'; x += UPPER('b'); x += LEN(x); x",
+        "x = 1; x = DELETE('X'); x",
+        "FUNCTION F() { x = 5; RETURN 2; } x = 1; x += F(); x",
+        "FUNCTION F() { x = 5; RETURN 2; } x = 1; FOR (i = 0; i < 3; i += 1) x = F() + x; x",
+        "FUNCTION Z() { DELETE('X'); RETURN 2; } x = 1; x = Z(); x",
+        "FUNCTION H(x) { x = x * 2; RETURN x; } y = 3; y = H(@y); y",
+        "x = 1; x = EVALUATE('x = 4') + x; x",
+        "TRY x = EVALUATE('THROW 4'); CATCH (e) x = e * 2; x",
+        "_a = 1; _a = ABS(-5); _a",
+        "x = 0; FOR (i = 0; i < 5; i += 1) x = LEN(s) + x; x",
     };
     BuiltinDouble silent("MESSAGEBOX", TestSilent);
     BuiltinDouble greedyless("WAIT", TestGreedyless);
