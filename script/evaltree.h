@@ -198,10 +198,13 @@ private:
     // ---- evaltree_run.cpp: blocks, statements, calls ----
     int32_t RunItems(evaltree::Block* block, CEvalValue* result, int32_t stackTop);
     int32_t Continue(evaltree::Block* block, int32_t resume, int32_t stackTop);
-    // An IF whose condition is one comparison: RunIf does what
-    // PushStatement would, deciding the comparison where its values lie.
+    // An IF whose condition is one comparison (of a statement node without
+    // operands, not walked through): RunIf does what PushStatement would,
+    // deciding the comparison where its values lie.
     bool QuickIf(const evaltree::Node* node) const;
     Outcome RunIf(evaltree::Node* node);
+    // PushStatement for RETURN.
+    Outcome RunReturn(evaltree::Node* node);
     Outcome PushStatement(evaltree::Node* node);
     Outcome PushCall(evaltree::Node* node);
     // A script function called with its operands computed straight into

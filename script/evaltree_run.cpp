@@ -197,8 +197,16 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
                 return kRunNormal;
             }
         }
-        const bool quickIf = kind == Kind::kStatement && item.node->op == kKwIf && QuickIf(item.node);
-        switch (quickIf ? RunIf(item.node) : Push(item.node)) {
+        Outcome outcome;
+        if (kind != Kind::kStatement || m_ev.m_walkThrough || !item.node->kids.empty())
+            outcome = Push(item.node);
+        else if (item.node->op == kKwIf && QuickIf(item.node))
+            outcome = RunIf(item.node);
+        else if (item.node->op == kKwReturn)
+            outcome = RunReturn(item.node);
+        else
+            outcome = Push(item.node);
+        switch (outcome) {
         case kOk:
         case kNothing: break;
         case kFail: return failed();
@@ -228,8 +236,25 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
 bool CTreeRunner::QuickIf(const Node* node) const
 {
     const Block* condition = node->parts[0];
-    return condition && condition->single && condition->single->kind == Kind::kCompare && node->kids.empty() &&
-           !m_ev.m_walkThrough;
+    return condition && condition->single && condition->single->kind == Kind::kCompare;
+}
+
+CTreeRunner::Outcome CTreeRunner::RunReturn(Node* node)
+{
+    // As PushStatement with ExecReturnWith.
+    m_ev.m_currentToken = node->token;
+    CEvalValue* slot = m_ev.m_pool.Alloc();
+    int32_t status = slot ? kRunReturn : kRunError;
+    if (slot && node->parts[0] && node->parts[0]->valueTokens && IsRunFailure(RunBlock(node->parts[0], slot, false)))
+        status = kRunError;
+    m_ev.m_currentToken = node->token;
+    if (IsRunFailure(status))
+        return kFail;
+    m_ev.m_stack.Push(slot);
+    if (StopAfter(node) == kStop)
+        return kStop;
+    m_endStatus = kRunReturn;
+    return kUnwind;
 }
 
 CTreeRunner::Outcome CTreeRunner::RunIf(Node* node)

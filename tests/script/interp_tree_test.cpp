@@ -353,6 +353,13 @@ TEST(InterpTreeTest, FunctionsAndCalls)
         "TRY x = EVALUATE('THROW 4'); CATCH (e) x = e * 2; x",
         "_a = 1; _a = ABS(-5); _a",
         "x = 0; FOR (i = 0; i < 5; i += 1) x = LEN(s) + x; x",
+        // RETURN with values that fail, stop or leave nothing.
+        "RETURN SHELLEXECUTE() + 1; 5",
+        "FUNCTION S() { RETURN SHELLEXECUTE(); } x = S(); y = 2",
+        "FUNCTION M() { RETURN MESSAGEBOX(1); } x = M(); x",
+        "FUNCTION W() { RETURN WAIT(1, 2); } W() + 1",
+        "FUNCTION B() { RETURN ABS('x'); } TRY B(); CATCH (e) r = _ERRORCODE; r",
+        "FUNCTION E() { RETURN ; } x = E(); 5",
     };
     BuiltinDouble silent("MESSAGEBOX", TestSilent);
     BuiltinDouble greedyless("WAIT", TestGreedyless);
