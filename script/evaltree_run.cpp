@@ -574,8 +574,8 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
                    ? only
                    : nullptr;
     };
-    Node* const bodyAssign = bodyInline ? nullptr : assignment(bodyBlock);
-    Node* const stepAssign = stepInline ? nullptr : assignment(stepBlock);
+    Node* bodyAssign = bodyInline ? nullptr : assignment(bodyBlock);
+    Node* stepAssign = stepInline ? nullptr : assignment(stepBlock);
     const uint32_t epoch = m_tree.m_epoch;
     const int32_t op = condition->op;
     for (;;) {
@@ -611,6 +611,9 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
             // As RunBlock would do it, without its checks again.
             bodyStatus = kRunNormal;
         } else {
+            // Values the caches cannot take (texts, say): the block's own
+            // road from now on, which tries the caches first too.
+            bodyAssign = nullptr;
             bodyStatus = RunBlock(bodyBlock, slot, true);
             if (IsRunFailure(bodyStatus))
                 return static_cast<int>(LoopAt::kFailed);
@@ -622,6 +625,7 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
         if (stepInline) {
             step.Run();
         } else if (stepBlock && !(stepAssign && FastAssign(stepAssign, nullptr))) {
+            stepAssign = nullptr;
             const int32_t status = RunBlock(stepBlock, nullptr, true);
             if (IsRunFailure(status))
                 return static_cast<int>(LoopAt::kFailed);

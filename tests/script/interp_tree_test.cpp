@@ -419,6 +419,8 @@ TEST(InterpTreeTest, LoopsWhosePartsAreOneComputedAssignment)
         "q[0] = 0; q[1] = 0; FOR (i = 0; i < 6; i += 1) q[i % 2]++; q[1]",
         "x = 2147483000; FOR (i = 0; i < 5; i = i + 1) x = x + 300; x",
         "x = 5; FOR (i = 0; i < 4; i = i - -1) x -= d; x",
+        "x = 0; FOR (i = 0; i < 7; i += 1) x = w[i % 4] + x; x",
+        "s2 = ''; FOR (i = 0; i < 4; i = i + 1) s2 += 'ab' + i; s2",
     };
     for (const char* script : scripts)
         ExpectSame(kSetup, script);
