@@ -115,6 +115,8 @@ struct Block {
     Node* single = nullptr;
     // The program does not form trees: it runs token by token.
     bool tokens = false;
+    // The program holds a token other than ";" (a value was written).
+    bool valueTokens = false;
 };
 
 }  // namespace evaltree
@@ -196,6 +198,13 @@ private:
     // ---- evaltree_run.cpp: blocks, statements, calls ----
     int32_t RunItems(evaltree::Block* block, CEvalValue* result, int32_t stackTop);
     int32_t Continue(evaltree::Block* block, int32_t resume, int32_t stackTop);
+    // An IF whose condition is one comparison (of a statement node without
+    // operands, not walked through): RunIf does what PushStatement would,
+    // deciding the comparison where its values lie.
+    bool QuickIf(const evaltree::Node* node) const;
+    Outcome RunIf(evaltree::Node* node);
+    // PushStatement for RETURN.
+    Outcome RunReturn(evaltree::Node* node);
     Outcome PushStatement(evaltree::Node* node);
     Outcome PushCall(evaltree::Node* node);
     // A script function called with its operands computed straight into
@@ -269,12 +278,16 @@ private:
     Outcome ApplyGeneric(evaltree::Node* node, const CEvalValue* const* operands, int count, CEvalValue* out);
     // The node's operands onto the stack and its operator applied there.
     Outcome PushOperator(evaltree::Node* node);
+    // PushOperator for a binary operator whose right operand is a constant.
+    Outcome PushWithConstant(evaltree::Node* node);
+    // PushOperator for an assignment or compound assignment to a plain name.
+    Outcome PushStore(evaltree::Node* node);
     // An assignment or compound assignment to a plain name whose target
-    // and value are on the stack (the value of a call, say), stored
+    // and value (pushed: 2), or value alone (pushed: 1), are on the stack (the value of a call, say), stored
     // through the assignment's cache as the operator would store it;
     // kNothing, with nothing done, when the cache holds no variable or the
     // target is a reference.
-    Outcome StorePushed(evaltree::Node* node);
+    Outcome StorePushed(evaltree::Node* node, int32_t pushed = 2);
 
     CEvaluate& m_ev;
     CEvalTree& m_tree;

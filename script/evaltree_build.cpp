@@ -5,6 +5,7 @@
 
 #include "script/evaltree.h"
 #include "script/langtables.h"
+#include "script/statement_exec.h"
 
 using evaltree::Block;
 using evaltree::Item;
@@ -141,6 +142,7 @@ Block* CEvalTree::BuildBlock(CEvalProgram* program)
     m_blocks.push_back(std::make_unique<Block>());
     Block* block = m_blocks.back().get();
     block->program = program;
+    block->valueTokens = HasValueTokens(program);
     if (!BuildItems(block)) {
         block->items.clear();
         block->single = nullptr;

@@ -376,7 +376,7 @@ CTreeRunner::Outcome CTreeRunner::Push(Node* node)
     return outcome;
 }
 
-CTreeRunner::Outcome CTreeRunner::StorePushed(Node* node)
+CTreeRunner::Outcome CTreeRunner::StorePushed(Node* node, int32_t pushed)
 {
     if ((node->kind != Kind::kAssign && node->kind != Kind::kCompound) || node->kids[0]->kind != Kind::kConst ||
         !node->kids[0]->plainTarget)
@@ -384,7 +384,7 @@ CTreeRunner::Outcome CTreeRunner::StorePushed(Node* node)
     CEvalValue* place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
     CEvalValue* value = nullptr;
     const int32_t count = m_ev.m_stack.GetCount();
-    if (!place || count < 2 || !m_ev.m_stack.PeekFromTop(0, &value) || !value)
+    if (!place || count < pushed || !m_ev.m_stack.PeekFromTop(0, &value) || !value)
         return kNothing;
     if (node->kind == Kind::kAssign) {
         if (place->m_type == kEvalObject)
@@ -403,7 +403,7 @@ CTreeRunner::Outcome CTreeRunner::StorePushed(Node* node)
     }
     // The target and the value leave the stack; an assignment leaves an
     // empty value.
-    m_ev.m_stack.CutTo(count - 2);
+    m_ev.m_stack.CutTo(count - pushed);
     CEvalValue* slot = m_ev.m_pool.Alloc();
     if (!slot)
         return kFail;
@@ -413,6 +413,14 @@ CTreeRunner::Outcome CTreeRunner::StorePushed(Node* node)
 
 CTreeRunner::Outcome CTreeRunner::PushOperator(Node* node)
 {
+    if (node->kids.size() == 2) {
+        const Kind kind = node->kind;
+        if ((kind == Kind::kArith || kind == Kind::kCompare) && node->kids[1]->kind == Kind::kConst)
+            return PushWithConstant(node);
+        if ((kind == Kind::kAssign || kind == Kind::kCompound) && node->kids[0]->kind == Kind::kConst &&
+            node->kids[0]->plainTarget)
+            return PushStore(node);
+    }
     const Outcome kids = PushKids(node);
     if (kids != kOk)
         return kids;
@@ -452,6 +460,68 @@ CTreeRunner::Outcome CTreeRunner::PushOperator(Node* node)
     default: ok = m_ev.ApplyOperator(node->op, node->argCount, &slot, Shadow(node)); break;
     }
     if (!ok)
+        return kFail;
+    m_ev.m_stack.Push(slot);
+    return kOk;
+}
+
+CTreeRunner::Outcome CTreeRunner::PushWithConstant(Node* node)
+{
+    // The left operand onto the stack; the constant is read where it lies
+    // (nothing runs after it, so it needs no place on the stack).
+    Node* left = node->kids[0];
+    const Outcome outcome = Push(left);
+    if (outcome == kNothing) {
+        m_resume = left->token->m_next;
+        m_endStatus = 0;
+        return kUnwind;
+    }
+    if (outcome != kOk)
+        return outcome;
+    CEvalValue* l = nullptr;
+    CEvalValue* slot = nullptr;
+    const int32_t count = m_ev.m_stack.GetCount();
+    if (!m_ev.m_stack.PeekFromTop(0, &l) || !l || !(slot = m_ev.m_pool.Alloc()))
+        return kFail;
+    if (node->kind == Kind::kArith)
+        Arithmetic(node->op, *l, node->kids[1]->literal, slot);
+    else
+        slot->SetLogical(Compares(node->op, *l, node->kids[1]->literal) ? 1 : 0);
+    m_ev.m_stack.CutTo(count - 1);
+    m_ev.m_stack.Push(slot);
+    return kOk;
+}
+
+CTreeRunner::Outcome CTreeRunner::PushStore(Node* node)
+{
+    // The value first: the target is a constant, so it is put beneath the
+    // value only when the store goes the operator's way (or the token loop
+    // takes over), where the stack must hold it.
+    const int32_t base = m_ev.m_stack.GetCount();
+    Node* source = node->kids[1];
+    const Outcome outcome = Push(source);
+    if (outcome == kFail || outcome == kStop)
+        return outcome;
+    if (outcome == kOk) {
+        const Outcome stored = StorePushed(node, 1);
+        if (stored != kNothing)
+            return stored;
+    }
+    CEvalValue* target = m_ev.m_pool.Alloc();
+    if (!target)
+        return kFail;
+    target->Assign(node->kids[0]->literal);
+    if (!m_ev.m_stack.InsertAt(base, target))
+        return kFail;
+    if (outcome == kNothing) {
+        m_resume = source->token->m_next;
+        m_endStatus = 0;
+        return kUnwind;
+    }
+    if (outcome == kUnwind)
+        return kUnwind;
+    CEvalValue* slot = m_ev.m_pool.Alloc();
+    if (!slot || !m_ev.ApplyOperator(node->op, node->argCount, &slot, Shadow(node)))
         return kFail;
     m_ev.m_stack.Push(slot);
     return kOk;

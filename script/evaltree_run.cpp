@@ -40,6 +40,7 @@ public:
     }
     int Condition(int i, bool keepCache) { return m_runner.Condition(m_node->parts[i], keepCache); }
     const CEvalProgram* Sub(int i) const { return m_node->token->m_sub[i]; }
+    bool HasValue(int i) const { return m_node->parts[i] && m_node->parts[i]->valueTokens; }
     // The program's stop flag counts only token by token.
     void NoteReturn() {}
     LoopAt QuickPasses(CEvalValue* slot, int32_t& bodyStatus)
@@ -179,12 +180,33 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
             continue;
         }
         // An assignment whose value the next ";" drops is done in place
-        // through the caches, without a temporary on the stack.
+        // through the caches, without a temporary on the stack; one before
+        // the program's last ";" gives its (empty) value to the result.
         const Kind kind = item.node->kind;
         if ((kind == Kind::kAssign || kind == Kind::kCompound || kind == Kind::kIncrement) && i + 1 < count &&
-            !block->items[i + 1].node && !block->items[i + 1].last && FastAssign(item.node, nullptr))
-            continue;
-        switch (Push(item.node)) {
+            !block->items[i + 1].node) {
+            if (!block->items[i + 1].last) {
+                if (FastAssign(item.node, nullptr))
+                    continue;
+            } else if (m_ev.m_stack.GetCount() == stackTop && FastAssign(item.node, result)) {
+                // The last ";" is where the token loop would see a stop.
+                if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+                    m_ev.m_inEvaluation = false;
+                    return kRunStop;
+                }
+                return kRunNormal;
+            }
+        }
+        Outcome outcome;
+        if (kind != Kind::kStatement || m_ev.m_walkThrough || !item.node->kids.empty())
+            outcome = Push(item.node);
+        else if (item.node->op == kKwIf && QuickIf(item.node))
+            outcome = RunIf(item.node);
+        else if (item.node->op == kKwReturn)
+            outcome = RunReturn(item.node);
+        else
+            outcome = Push(item.node);
+        switch (outcome) {
         case kOk:
         case kNothing: break;
         case kFail: return failed();
@@ -209,6 +231,55 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
             result->SetLogical(1);
     }
     return status;
+}
+
+bool CTreeRunner::QuickIf(const Node* node) const
+{
+    const Block* condition = node->parts[0];
+    return condition && condition->single && condition->single->kind == Kind::kCompare;
+}
+
+CTreeRunner::Outcome CTreeRunner::RunReturn(Node* node)
+{
+    // As PushStatement with ExecReturnWith.
+    m_ev.m_currentToken = node->token;
+    CEvalValue* slot = m_ev.m_pool.Alloc();
+    int32_t status = slot ? kRunReturn : kRunError;
+    if (slot && node->parts[0] && node->parts[0]->valueTokens && IsRunFailure(RunBlock(node->parts[0], slot, false)))
+        status = kRunError;
+    m_ev.m_currentToken = node->token;
+    if (IsRunFailure(status))
+        return kFail;
+    m_ev.m_stack.Push(slot);
+    if (StopAfter(node) == kStop)
+        return kStop;
+    m_endStatus = kRunReturn;
+    return kUnwind;
+}
+
+CTreeRunner::Outcome CTreeRunner::RunIf(Node* node)
+{
+    // As PushStatement with ExecIfWith, the comparison decided in place.
+    const int32_t stackBefore = m_ev.m_stack.GetCount();
+    m_ev.m_currentToken = node->token;
+    const int holds = Condition(node->parts[0], false);
+    int32_t status = holds < 0 ? kRunError : kRunNormal;
+    if (Block* part = holds < 0 ? nullptr : node->parts[holds ? 1 : 2]) {
+        CEvalValue* slot = m_ev.m_pool.Alloc();
+        status = slot ? RunBlock(part, slot, false) : kRunError;
+        if (!IsRunFailure(status) && (!slot->IsEmpty() || status == kRunReturn))
+            m_ev.m_stack.Push(slot);
+    }
+    m_ev.m_currentToken = node->token;
+    if (IsRunFailure(status))
+        return kFail;
+    if (StopAfter(node) == kStop)
+        return kStop;
+    if (status != kRunNormal) {
+        m_endStatus = status;
+        return kUnwind;
+    }
+    return m_ev.m_stack.GetCount() > stackBefore ? kOk : kNothing;
 }
 
 int32_t CTreeRunner::Continue(Block* block, int32_t resume, int32_t stackTop)
@@ -495,6 +566,16 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
         return kAtCondition;
     Block* const bodyBlock = node->parts[1];
     Block* const stepBlock = node->parts[2];
+    // A body or step of one assignment: done through its caches, as a run
+    // of its block would first try.
+    const auto assignment = [](Block* part) -> Node* {
+        Node* only = part && !part->tokens ? part->single : nullptr;
+        return only && (only->kind == Kind::kAssign || only->kind == Kind::kCompound || only->kind == Kind::kIncrement)
+                   ? only
+                   : nullptr;
+    };
+    Node* bodyAssign = bodyInline ? nullptr : assignment(bodyBlock);
+    Node* stepAssign = stepInline ? nullptr : assignment(stepBlock);
     const uint32_t epoch = m_tree.m_epoch;
     const int32_t op = condition->op;
     for (;;) {
@@ -526,7 +607,13 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
             body.Run();
             slot->Clear();  // an assignment leaves no value
             bodyStatus = kRunNormal;
+        } else if (bodyAssign && FastAssign(bodyAssign, slot)) {
+            // As RunBlock would do it, without its checks again.
+            bodyStatus = kRunNormal;
         } else {
+            // Values the caches cannot take (texts, say): the block's own
+            // road from now on, which tries the caches first too.
+            bodyAssign = nullptr;
             bodyStatus = RunBlock(bodyBlock, slot, true);
             if (IsRunFailure(bodyStatus))
                 return static_cast<int>(LoopAt::kFailed);
@@ -537,7 +624,8 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
             return kAtStep;
         if (stepInline) {
             step.Run();
-        } else if (stepBlock) {
+        } else if (stepBlock && !(stepAssign && FastAssign(stepAssign, nullptr))) {
+            stepAssign = nullptr;
             const int32_t status = RunBlock(stepBlock, nullptr, true);
             if (IsRunFailure(status))
                 return static_cast<int>(LoopAt::kFailed);

@@ -10,6 +10,7 @@
 //   int Condition(int i, bool keepCache)  1 holds, 0 does not, -1 failed
 //                                         or a value of the wrong type
 //   const CEvalProgram* Sub(int i)        the part's program
+//   bool HasValue(int i)                  part i holds a token other than ";"
 //   void NoteReturn()                     RETURN ran in the statement's program
 //   LoopAt QuickPasses(CEvalValue* slot, int32_t& bodyStatus)
 //                                         passes of a loop the parts run on
@@ -168,7 +169,7 @@ int32_t ExecReturnWith(CEvaluate& ev, Parts& parts)
     CEvalValue* slot = ev.m_pool.Alloc();
     if (!slot)
         return kRunError;
-    if (HasValueTokens(parts.Sub(0)) && IsRunFailure(parts.Run(0, slot, false)))
+    if (parts.HasValue(0) && IsRunFailure(parts.Run(0, slot, false)))
         return kRunError;
     ev.m_stack.Push(slot);
     parts.NoteReturn();

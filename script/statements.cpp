@@ -64,6 +64,7 @@ public:
     }
     int Condition(int i, bool keepCache) { return m_ev.CheckCondition(m_token->m_sub[i], keepCache); }
     const CEvalProgram* Sub(int i) const { return m_token->m_sub[i]; }
+    bool HasValue(int i) const { return HasValueTokens(m_token->m_sub[i]); }
     void NoteReturn()
     {
         if (m_program)

@@ -60,6 +60,17 @@ public:
             m_count = count;
     }
 
+    // Puts a value at index (0..count), the ones from there one place up.
+    bool InsertAt(int32_t index, CEvalValue* value)
+    {
+        if (!value || index < 0 || index > m_count || !Push(value))
+            return false;
+        for (int32_t i = m_count - 1; i > index; --i)
+            m_buffer[i] = m_buffer[i - 1];
+        m_buffer[index] = value;
+        return true;
+    }
+
     int32_t GetCount() const { return m_count; }
     int32_t GetCapacity() const { return m_capacity; }
 

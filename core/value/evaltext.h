@@ -37,7 +37,9 @@ public:
     // next Make of this thread, or deleted.
     void Release()
     {
-        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        // The only holder: nobody else can take a reference any more, so
+        // the locked decrement is not needed (most temporaries end here).
+        if (m_refs.load(std::memory_order_acquire) == 1 || m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             Recycle(this);
     }
     bool IsShared() const { return m_refs.load(std::memory_order_acquire) > 1; }

@@ -93,6 +93,8 @@ public:
     CEvalValue* operator[](int32_t i) const { return i >= 0 && i < m_count ? m_values[i] : nullptr; }
 
 private:
-    CEvalValue* m_values[kMax] = {};
+    // Left unset: only the first m_count are read (a call would otherwise
+    // clear all 64 pointers for every built-in it runs).
+    CEvalValue* m_values[kMax];
     int32_t m_count = 0;
 };

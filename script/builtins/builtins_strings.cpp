@@ -47,7 +47,7 @@ bool Trim(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left, 
     CEvalValue* value = PopSingleArgument(evaluator, argCount, slot);
     if (!value)
         return false;
-    CString scratch;
+    std::optional<CString> scratch;
     std::string_view text = ArgumentView(value, scratch);
     size_t begin = 0;
     size_t end = text.size();
@@ -71,7 +71,7 @@ bool Cut(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left)
     if (argCount != 2 || !slot || !args.Pop(evaluator, argCount) || !args[1]->IsNumeric())
         return false;
     const int32_t count = args[1]->GetInt();
-    CString scratch;
+    std::optional<CString> scratch;
     const std::string_view text = ArgumentView(args[0], scratch);
     // As CString::Left and Right: a negative count takes nothing, the cut
     // ends at a NUL.
@@ -240,13 +240,14 @@ CString ArgumentText(const CEvalValue* value)
     return text;
 }
 
-std::string_view ArgumentView(const CEvalValue* value, CString& scratch)
+std::string_view ArgumentView(const CEvalValue* value, std::optional<CString>& scratch)
 {
     if (value && value->IsString())
         return StringBytes(value);
+    CString& text = scratch.emplace();
     if (value)
-        value->Format(scratch, 8);
-    return std::string_view(scratch.GetText(), static_cast<size_t>(scratch.GetLength()));
+        value->Format(text, 8);
+    return std::string_view(text.GetText(), static_cast<size_t>(text.GetLength()));
 }
 
 std::string_view StringBytes(const CEvalValue* value)
@@ -313,7 +314,7 @@ bool funcSUBSTR(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         return false;
     int32_t start = args[1]->GetInt();
     const int32_t count = argCount == 3 ? args[2]->GetInt() : -1;
-    CString scratch;
+    std::optional<CString> scratch;
     const std::string_view text = ArgumentView(args[0], scratch);
     if (start < 1)
         start = 1;

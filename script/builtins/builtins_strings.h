@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/text/cstring.h"
@@ -18,8 +19,10 @@ inline constexpr int64_t kMaxStringResultLength = 256 * 1024 * 1024;
 // text, any other value's text with 8 decimals.
 CString ArgumentText(const CEvalValue* value);
 // The same without a copy of a string's text: its bytes, or another
-// value's text formatted into scratch (valid while both live unchanged).
-std::string_view ArgumentView(const CEvalValue* value, CString& scratch);
+// value's text formatted into scratch, made only then (a string made for
+// nothing would cost an allocation per call); valid while both live
+// unchanged.
+std::string_view ArgumentView(const CEvalValue* value, std::optional<CString>& scratch);
 // The bytes a string value holds (from its start offset); empty for a
 // value that is no string.
 std::string_view StringBytes(const CEvalValue* value);

@@ -324,6 +324,42 @@ TEST(InterpTreeTest, FunctionsAndCalls)
         "IF (1) x = IIF(1, SHELLEXECUTE(), 2); y = 3",
         "n = 0; WHILE (1) { n += 1; IF (n == 3) SHELLEXECUTE(); }",
         "TRY { SHELLEXECUTE(); x = 1; } CATCH (e) y = 2; y",
+        "IF (a > b) SHELLEXECUTE(); x = 2",
+        "IF (a > b) { x = 1; SHELLEXECUTE(); } ELSE x = 3; y = 4",
+        "n = 0; WHILE (n < 9) { n += 1; IF (n == 3) SHELLEXECUTE(); n += 0; }",
+        "n = 0; FOR (i = 0; i < 9; i += 1) { IF (i == 2) SHELLEXECUTE(); n++; } n",
+        // A call's value with a constant on the right, and a call's value
+        // stored to a plain name: calls that leave nothing, leave their
+        // operands, fail, stop, or change or remove the target.
+        "ABS(-3) * 2 + (LEN(s) == 2)",
+        "MESSAGEBOX(1) + 5",
+        "MESSAGEBOX(1) == 5",
+        "WAIT(1, 2) + 5",
+        "WAIT(1, 2) > 5",
+        "(ABS('x') + 1) * 2",
+        "TRY r = ABS('x') + 1; CATCH (e) r = 0; r",
+        "SHELLEXECUTE() + 1; x = 2",
+        "x = SHELLEXECUTE() + 1; y = 2",
+        "x = WAIT(1, 2); x",
+        "x = 1; x += WAIT(1); x",
+        "x = 1; x += MESSAGEBOX(1); x",
+        "x = 'a'; x += UPPER('b'); x += LEN(x); x",
+        "x = 1; x = DELETE('X'); x",
+        "FUNCTION F() { x = 5; RETURN 2; } x = 1; x += F(); x",
+        "FUNCTION F() { x = 5; RETURN 2; } x = 1; FOR (i = 0; i < 3; i += 1) x = F() + x; x",
+        "FUNCTION Z() { DELETE('X'); RETURN 2; } x = 1; x = Z(); x",
+        "FUNCTION H(x) { x = x * 2; RETURN x; } y = 3; y = H(@y); y",
+        "x = 1; x = EVALUATE('x = 4') + x; x",
+        "TRY x = EVALUATE('THROW 4'); CATCH (e) x = e * 2; x",
+        "_a = 1; _a = ABS(-5); _a",
+        "x = 0; FOR (i = 0; i < 5; i += 1) x = LEN(s) + x; x",
+        // RETURN with values that fail, stop or leave nothing.
+        "RETURN SHELLEXECUTE() + 1; 5",
+        "FUNCTION S() { RETURN SHELLEXECUTE(); } x = S(); y = 2",
+        "FUNCTION M() { RETURN MESSAGEBOX(1); } x = M(); x",
+        "FUNCTION W() { RETURN WAIT(1, 2); } W() + 1",
+        "FUNCTION B() { RETURN ABS('x'); } TRY B(); CATCH (e) r = _ERRORCODE; r",
+        "FUNCTION E() { RETURN ; } x = E(); 5",
     };
     BuiltinDouble silent("MESSAGEBOX", TestSilent);
     BuiltinDouble greedyless("WAIT", TestGreedyless);
@@ -359,6 +395,68 @@ TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
         "x = 0; FOR (i = 0; i < 10; i += 1) x = x + i % 3 - -i; x",
         "k = 0; FOR (i = 0; i < 3; i += 1) { k += 1; nosuch; } k",
         "k = 0; FOR (i = 0; i < 5; i += 1) { k += 1; IF (k == 3) k = 'x'; } k",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
+// Loops whose body or step is one assignment of a computed value: done
+// through the assignment's caches pass after pass, until a value of
+// another kind or a failure sends the pass the full way.
+TEST(InterpTreeTest, LoopsWhosePartsAreOneComputedAssignment)
+{
+    const char* const scripts[] = {
+        "x = 0.0; FOR (i = 0; i < 50; i += 1) x = x * 1.01 + i; x",
+        "x = 1; FOR (i = 0; i < 10; i = i + 2) x = x * 3; x",
+        "n = 0; FOR (i = 0; i < 9; i = i + 1.5) n++; n",
+        "i = 0; WHILE (i < 10) i = i + 3; i",
+        "x = 0; FOR (i = 0; i < 4; i += 1) x = x + w[i]; x",
+        "x = 0; FOR (i = 0; i < 4; i += 1) x = s + i; x",
+        "x = t; FOR (i = 0; i < 3; i += 1) x = x + 3600; x - t",
+        "k = 0; FOR (i = 0; i < 5; i = i + nosuch) k = 1; i",
+        "k = 0; FOR (i = 0; i < 5; i += 1) k = k + nosuch; k",
+        "FOR (i = 0; i < 6; i += 1) q[i % 2] = i * i; q[0] + q[1]",
+        "q[0] = 0; q[1] = 0; FOR (i = 0; i < 6; i += 1) q[i % 2]++; q[1]",
+        "x = 2147483000; FOR (i = 0; i < 5; i = i + 1) x = x + 300; x",
+        "x = 5; FOR (i = 0; i < 4; i = i - -1) x -= d; x",
+        "x = 0; FOR (i = 0; i < 7; i += 1) x = w[i % 4] + x; x",
+        "s2 = ''; FOR (i = 0; i < 4; i = i + 1) s2 += 'ab' + i; s2",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
+// IF statements whose condition is one comparison, decided where the
+// values lie: parts that hold or not, with and without ELSE, values left
+// or not, comparisons that change a variable, fail, or compare texts, and
+// BREAK, CONTINUE, RETURN and THROW in the part that runs.
+TEST(InterpTreeTest, IfStatementsOnOneComparison)
+{
+    const char* const scripts[] = {
+        "IF (a > b) 5; 7",
+        "IF (a < b) 5; 7",
+        "IF (a < b) 5;",
+        "IF (a > b) 5;",
+        "IF (a > b) 5",
+        "IF (a < b) x = 1; ELSE x = 2; x",
+        "IF (a > b) { x = 1; y = 2; } x + y",
+        "k = 0; IF ((k += 1) > 0) k += 10; k",
+        "k = 0; IF ((k += 1) > 5) k += 10; k",
+        "IF (s == 'ab') x = 1; x",
+        "IF (s > 'b') x = 1; ELSE x = 3; x",
+        "IF (t > {01.01.2024}) x = 1; x",
+        "IF (d > 2) x = d; x",
+        "IF (nosuch > 1) x = 1; 5",
+        "IF (w[9] > 1) x = 1; 5",
+        "TRY { IF (nosuch > 1) x = 1; } CATCH (e) x = 2; x",
+        "n = 0; FOR (i = 0; i < 9; i += 1) { IF (i > 5) BREAK; IF (i % 2 == 1) CONTINUE; n += i; } n",
+        "FUNCTION FQ(n) { IF (n < 2) RETURN n; RETURN FQ(n - 1) + FQ(n - 2); } FQ(12)",
+        "FUNCTION FR(n) { IF (n > 0) RETURN; 9 } FR(1)",
+        "TRY { IF (a > 1) THROW a * 2; x = 1; } CATCH (e) x = e; x",
+        "IF (a > b) IF (b > a) 1; ELSE 2;",
+        "x = 0; y = 0; FOR (i = 0; i < 6; i += 1) { x += i; y++; } x * 100 + y",
+        "FOR (i = 0; i < 3; i += 1) { x = i; y = 2; }",
+        "FOR (i = 0; i < 3; i += 1) { x = i; y++; }",
     };
     for (const char* script : scripts)
         ExpectSame(kSetup, script);
