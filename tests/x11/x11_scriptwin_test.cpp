@@ -1,18 +1,28 @@
 // Scripts that open windows, run as a person runs them: the scriptwin
-// program on the test display, its progress window and message box found
-// on the screen, answered with a key or a click that xdotool makes, and the
-// button the script got printed as its value.
-#include "x11_fixture.h"
-
+// program on a display of its own (no window or grab of the other tests
+// in the way), its progress window and message box found on the screen,
+// answered with a key or a click that xdotool makes, and the button the
+// script got printed as its value.
+#include "platform/gdi/wingdi.h"
 #include "platform/kernel/codepage.h"
+#include "platform/window/winuser.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
+#include "support/xvfb.h"
 
+// GoogleTest before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
-namespace x11test {
 namespace {
 
 struct ScreenWindow {
@@ -20,36 +30,77 @@ struct ScreenWindow {
     RECT rect;
 };
 
-// The mapped top-level window whose title (UTF-8) is title.
-std::optional<ScreenWindow> FindTitled(const std::string& title)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(Probe(), DefaultRootWindow(Probe()), &root, &parent, &children, &count))
-        return std::nullopt;
-    std::optional<ScreenWindow> found;
-    const Atom name = XInternAtom(Probe(), "_NET_WM_NAME", False);
-    for (unsigned i = 0; i < count && !found; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        XWindowAttributes a{};
-        if (XGetWindowProperty(Probe(), children[i], name, 0, 1024, False, AnyPropertyType, &type, &format, &items,
-                               &after, &data) == Success &&
-            data && title == std::string(reinterpret_cast<char*>(data), items) &&
-            XGetWindowAttributes(Probe(), children[i], &a) && a.map_state == IsViewable)
-            found = ScreenWindow{children[i], RECT{a.x, a.y, a.x + a.width, a.y + a.height}};
-        if (data)
-            XFree(data);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-class X11ScriptWindows : public X11Test {
+class X11ScriptWindows : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            if (!testsupport::OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+        ASSERT_TRUE(server.Start("1024x768x24"));
+        display = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    bool Shell(const std::string& command)
+    {
+        return std::system(("DISPLAY=" + server.name() + " " + command).c_str()) == 0;
+    }
+
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // The mapped top-level window whose title (UTF-8) is title.
+    std::optional<ScreenWindow> FindTitled(const std::string& title)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            return std::nullopt;
+        std::optional<ScreenWindow> found;
+        const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+        for (unsigned i = 0; i < count && !found; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            XWindowAttributes a{};
+            if (XGetWindowProperty(display, children[i], name, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data && title == std::string(reinterpret_cast<char*>(data), items) &&
+                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+                found = ScreenWindow{children[i], RECT{a.x, a.y, a.x + a.width, a.y + a.height}};
+            if (data)
+                XFree(data);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    uint32_t ScreenPixel(int x, int y)
+    {
+        XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 0xFFFFFFFFu;
+        const uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(image);
+        return p;
+    }
+
     // Starts scriptwin on the script and waits for the message box.
     std::optional<ScreenWindow> Start(const char* script)
     {
@@ -58,19 +109,22 @@ protected:
         output = dir + "/out.txt";
         EXPECT_TRUE(Shell(std::string(TAVRO_SCRIPTWIN) + " " + dir + "/script.txt >" + output + " 2>&1 &"));
         std::optional<ScreenWindow> box;
-        PumpUntil([&] { return (box = FindTitled(Cp1251ToUtf8("Пример"))).has_value(); });
+        WaitFor([&] { return (box = FindTitled(Cp1251ToUtf8("Пример"))).has_value(); });
         return box;
     }
     // The program's output once it has ended.
     std::string Result()
     {
         std::string text;
-        PumpUntil([&] {
+        WaitFor([&] {
             text = testsupport::ReadFileBytes(output);
             return !text.empty() && text.back() == '\n';
         });
         return text;
     }
+
+    testsupport::XvfbServer server;
+    Display* display = nullptr;
     std::string output;
 };
 
@@ -83,7 +137,10 @@ TEST_F(X11ScriptWindows, ProgressAndMessageBoxAnsweredByKeyAndMouse)
     // third of its bar in the selection colour.
     const auto progress = FindTitled(Cp1251ToUtf8("Загрузка (33%)"));
     ASSERT_TRUE(progress);
-    EXPECT_EQ(ScreenPixel(POINT{progress->rect.left + 24, progress->rect.top + 78}), Rgb(GetSysColor(COLOR_HIGHLIGHT)));
+    const COLORREF bar = GetSysColor(COLOR_HIGHLIGHT);
+    EXPECT_EQ(ScreenPixel(progress->rect.left + 24, progress->rect.top + 78),
+              (static_cast<uint32_t>(GetRValue(bar)) << 16) | (static_cast<uint32_t>(GetGValue(bar)) << 8) |
+                  GetBValue(bar));
     // Enter presses OK, the default button of the box, which has the focus.
     ASSERT_TRUE(Shell("xdotool key Return"));
     EXPECT_EQ(Result(), "1\n");
@@ -91,10 +148,9 @@ TEST_F(X11ScriptWindows, ProgressAndMessageBoxAnsweredByKeyAndMouse)
     // A click on "Отмена" (the right-hand button) cancels.
     box = Start(script);
     ASSERT_TRUE(box) << testsupport::ReadFileBytes(output);
-    const POINT cancel{box->rect.left + 138, box->rect.top + 77};
-    ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(cancel) + " click 1"));
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(box->rect.left + 138) + " " +
+                      std::to_string(box->rect.top + 77) + " click 1"));
     EXPECT_EQ(Result(), "2\n");
 }
 
 }  // namespace
-}  // namespace x11test
