@@ -137,12 +137,11 @@ DWORD CEQUploader::Run()
         if (passesStarted && !IsStopRequested()) {
             LogMessage("Обработка ККМ. Ожидание загрузки данных.");
             if (WaitForPasses()) {
-                for (const auto& pass : m_passes) {
-                    if (pass && pass->HasStagedData()) {
-                        PostDocuments();
-                        break;
-                    }
-                }
+                bool staged = m_unposted && m_stagingCreated;
+                for (const auto& pass : m_passes)
+                    staged = staged || (pass && pass->HasStagedData());
+                if (staged)
+                    PostDocuments();
                 ++m_completedCycles;
             }
             LogMessage("Обработка ККМ. Выход из ожидания загрузки данных.");
@@ -289,13 +288,17 @@ bool CEQUploader::ReadParameters()
         LogError("Нет соединения с базой данных");
         return false;
     }
-    m_database->ExecuteSQL("DROP TABLE " + m_stagingTable);
-    m_database->ExecuteSQL(StagingCreateSql(m_stagingTable));
-    if (!m_database->GetErrorText().IsEmpty()) {
-        LogError(m_database->GetErrorText());
-        return false;
+    // Rows whose posting failed stay: their sources are consumed already,
+    // so the next posting takes them again with the new rows.
+    if (!m_unposted || !m_stagingCreated) {
+        m_database->ExecuteSQL("DROP TABLE " + m_stagingTable);
+        m_database->ExecuteSQL(StagingCreateSql(m_stagingTable));
+        if (!m_database->GetErrorText().IsEmpty()) {
+            LogError(m_database->GetErrorText());
+            return false;
+        }
+        m_stagingCreated = true;
     }
-    m_stagingCreated = true;
 
     const CString docPrefix = m_prefix + "_DOCCODE";
     const CString sql = "SELECT param, value\tFROM param\tWHERE LEFT( param, " + IntToString(docPrefix.GetLength()) +
@@ -329,11 +332,4 @@ bool CEQUploader::ReadParameters()
     m_options.date63 = values[6] != 0;
     m_options.timeoutWait = values[7];
     return true;
-}
-
-bool CEQUploader::PostDocuments()
-{
-    // The staged rows stay until the next cycle recreates the table.
-    LogError("проведение документов не построено");
-    return false;
 }
