@@ -480,3 +480,40 @@ TEST(DocumentTexts, BarcodeListsAndNumbers)
 }
 
 }  // namespace
+
+namespace {
+
+// The file worker end to end: transaction files of two registers become
+// committed sales documents, per register and fiscal register.
+TEST_F(Posting, FileWorkerPostsWhatItStaged)
+{
+    const std::string dir = testsupport::TempDir();
+    const std::string k1 = dir + "/p1.txt", k2 = dir + "/p2.txt";
+    uploadtest::WriteTransactionFile(
+        k1, "n=1 type=11 pos=1 cheque=1 ware=0 price=3 qty=2 summ=6 summwd=6 chtype=1 ecr=1 barcode=BC1\n"
+            "n=2 type=11 pos=1 cheque=2 ware=0 price=4 qty=1 summ=4 summwd=4 chtype=1 ecr=2\n");
+    uploadtest::WriteTransactionFile(k2, "n=1 type=11 pos=1 cheque=1 ware=0 price=5 qty=1 summ=5 summwd=5 chtype=1 "
+                                         "ecr=1\n");
+    Query("DELETE FROM sprequipment WHERE code LIKE 'P%';"
+          "INSERT INTO sprequipment (code, name, type, f_autoupload, f_fileflag, path_in, sklad, kskod, firm, fr_list) "
+          "VALUES ('P1', 'Касса 1', 'ККМ', 1, 1, '" +
+          k1 + "', 'S1', 'KS1', 'F1', '1;F1;2;F1'), ('P2', 'Касса 2', 'ККМ', 1, 1, '" + k2 +
+          "', 'S1', 'KS1', 'F1', '1;F1');"
+          "INSERT INTO param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTFILE', '1')");
+    auto worker = std::make_unique<CEQUploader>(false, false);
+    worker->m_connect = testsupport::PgConnect().c_str();
+    worker->m_intervalUnitMs = 100;
+    worker->m_recentMs = 0;
+    worker->Start(m_log.c_str());
+    const char* posted = "SELECT count(*) FROM frontol__tranzt WHERE code = '008' AND ic > 0";
+    EXPECT_TRUE(hosttest::WaitFor([&] { return Value(posted) == "3"; }, 30000)) << Log();
+    worker.reset();
+    EXPECT_EQ(Query("SELECT kkmlist, summa, summasale FROM spr008 ORDER BY kkmlist"),
+              (Rows{{"Касса 1 (ФР 1)", "6", "6"}, {"Касса 1 (ФР 2)", "4", "4"}, {"Касса 2 (ФР 1)", "5", "5"}}));
+    EXPECT_EQ(Query("SELECT d.kkmlist, s.kolp, s.cena FROM spec008 s JOIN spr008 d ON d.identity_column = s.ic "
+                    "ORDER BY d.kkmlist"),
+              (Rows{{"Касса 1 (ФР 1)", "2", "3"}, {"Касса 1 (ФР 2)", "1", "4"}, {"Касса 2 (ФР 1)", "1", "5"}}));
+    EXPECT_EQ(Query("SELECT barcode, kolp FROM barcodes"), (Rows{{"BC1", "1"}}));
+}
+
+}  // namespace
