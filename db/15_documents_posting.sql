@@ -116,6 +116,17 @@ CREATE TABLE IF NOT EXISTS specviewpoints_obj (
   valid_ex text        NOT NULL DEFAULT ''
 );
 
+-- Device columns that the upload by profile hands to the profile's scripts.
+ALTER TABLE sprequipment
+  ADD COLUMN IF NOT EXISTS class_             varchar(20) NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS devicenumber       integer     NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS vendor             varchar(50) NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS connect_type       integer     NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS com_n              integer     NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS com_speed          integer     NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS exchangeservice_in varchar(20) NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS f_extended         integer     NOT NULL DEFAULT 0;
+
 -- Excise marks can be long; the copy of a transaction keeps 150 characters.
 ALTER TABLE frontol__tranzt ALTER COLUMN barcode TYPE varchar(150);
 

@@ -11,6 +11,7 @@
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/fieldtype.h"
+#include "script/evaluate.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/winerror.h"
@@ -68,6 +69,8 @@ CEQProcessKKM::CEQProcessKKM(const char* connect, const EQUploadRegister& entry,
 CEQProcessKKM::~CEQProcessKKM()
 {
     Stop(false);
+    m_evaluator.reset();
+    m_errors.reset();
     std::lock_guard<std::mutex> guard(m_connectionLock);
     delete m_frontol;
     m_frontol = nullptr;
@@ -134,7 +137,12 @@ DWORD CEQProcessKKM::Run()
     }
     switch (m_entry.mode) {
     case EQUploadMode::Odbc: UploadFromOdbc(); break;
-    case EQUploadMode::Profiles: m_staged = UploadByProfile(); break;
+    case EQUploadMode::Profiles:
+        // Files staged before a failing one stay staged: their sources are
+        // consumed.
+        if (UploadByProfile())
+            m_staged = true;
+        break;
     case EQUploadMode::Files: m_staged = UploadFromFile(); break;
     }
     LogMessage("Завершение потока обработки ККМ " + NameAndCode(m_entry) + ". ");
@@ -143,12 +151,6 @@ DWORD CEQProcessKKM::Run()
         m_counter->Done();
     }
     return 0;
-}
-
-bool CEQProcessKKM::UploadByProfile()
-{
-    LogError("загрузка данных по профилю оборудования не построена");
-    return false;
 }
 
 bool CEQProcessKKM::UploadFromFile()

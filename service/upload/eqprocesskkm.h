@@ -1,6 +1,6 @@
 // CEQProcessKKM: one upload pass for one cash register, on its own thread
 // and connection. By the worker's mode it reads the register's transaction
-// file, its Frontol database over ODBC, or (not built yet) its profile
+// file, its Frontol database over ODBC, or its equipment profile's
 // scripts; the Frontol import saves every transaction in frontol__tranzt
 // and stages goods lines, payments, clients, cancellations and shift closes
 // in the worker's staging table. The pass reports whether it staged data
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "service/upload/uploadtypes.h"
 
 class CDatabase;
+class CErrorLog;
+class CEQProfileScripts;
+class CEvaluate;
 class CTable;
 struct FrontolTransaction;
 
@@ -48,8 +52,17 @@ public:
 
     bool UploadFromFile();
     bool UploadFromOdbc();
-    // Not built yet: logs and stages nothing.
+    // The register's profile scripts: request the register's data, wait
+    // for its answer, take its files one by one; true when every file
+    // taken was saved and staged.
     bool UploadByProfile();
+    // Moves the lines the profile's actions 245 to 247 put in a local table
+    // into frontol__tranzt and the staging table, in one transaction; the
+    // register's bookkeeping only moves forward. An empty name: a register
+    // that works without files.
+    bool StageProfileFile(const char* fileName);
+    // The worker's profile-script cache (not owned; shared by the passes).
+    void SetProfiles(CEQProfileScripts* profiles) { m_profiles = profiles; }
 
     // The import of one transaction file read from its start.
     bool ReadTransactionFile(void* fileHandle);
@@ -67,6 +80,8 @@ public:
     // moments ago (tests shorten it).
     uint32_t m_recentMs = 2000;
     uint32_t m_recheckMs = 250;
+    // The pause between two polls of a profile register (tests shorten it).
+    uint32_t m_pollMs = 1000;
 
     bool LogError(const char* text);
     bool LogMessage(const char* text);
@@ -102,4 +117,7 @@ private:
     std::atomic<bool> m_staged{false};
     bool m_counted = false;
     int32_t m_skippedPosted = 0;
+    CEQProfileScripts* m_profiles = nullptr;  // the worker's
+    std::unique_ptr<CErrorLog> m_errors;
+    std::unique_ptr<CEvaluate> m_evaluator;
 };

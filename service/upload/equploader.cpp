@@ -10,6 +10,7 @@
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
 #include "script/evaluate.h"
+#include "service/equipment/eqprofiles.h"
 #include "service/host/scriptrun.h"
 #include "service/host/workerstart.h"
 #include "service/upload/stagingtable.h"
@@ -66,6 +67,7 @@ CEQUploader::~CEQUploader()
     Stop(false);
     StopPasses();
     DropStagingTable();
+    m_profiles.reset();
 }
 
 void CEQUploader::SetInstance(const char* instance)
@@ -115,9 +117,9 @@ DWORD CEQUploader::Run()
     if (!ReadInt(IntervalSuffix(m_mode), &interval, false))
         failed = true;
     if (m_mode == EQUploadMode::Profiles) {
-        // The registers' own profile actions are not built yet; the event
-        // script still decides which registers a cycle takes.
-        LogMessage("Ошибка создания массива профилей. Кэш скриптов профилей оборудования не построен.");
+        // The passes of the registers share one cache of profile scripts.
+        m_profiles = std::make_unique<CEQProfileScripts>(m_database, m_logFileName);
+        m_profilesDatabase = m_database;
         CRecordset rs(m_database);
         const CString sql =
             "SELECT value FROM param_ex WHERE param= '" + SqlEscapeText(m_prefix + "_UPLOADEVENT") + "'";
@@ -177,6 +179,11 @@ bool CEQUploader::StartCycle(bool* started)
         return true;
     }
     LogMessage("Проверка соединения с сервером прошла успешно.");
+    // A new connection: the cache read through the old one goes with it.
+    if (m_profiles && m_profilesDatabase != m_database) {
+        m_profiles = std::make_unique<CEQProfileScripts>(m_database, m_logFileName);
+        m_profilesDatabase = m_database;
+    }
 
     if (m_mode == EQUploadMode::Profiles && !IsBlankText(m_eventScript)) {
         CEvaluate evaluator;
@@ -249,6 +256,8 @@ bool CEQUploader::StartCycle(bool* started)
             LogError("Ошибка выделения памяти для процесса обработки ККМ");
             return false;
         }
+        pass->SetProfiles(m_profiles.get());
+        pass->m_pollMs = m_pollMs;
         pass->m_recentMs = m_recentMs;
         pass->m_recheckMs = m_recheckMs;
         m_passes.emplace_back(pass);

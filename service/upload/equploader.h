@@ -13,6 +13,7 @@
 
 #include "core/workers/basethread.h"
 
+class CEQProfileScripts;
 class CEvaluate;
 #include "service/upload/documentgroup.h"
 #include "service/upload/eqprocesskkm.h"
@@ -73,6 +74,7 @@ public:
     // Handed to the file passes (see CEQProcessKKM).
     uint32_t m_recentMs = 2000;
     uint32_t m_recheckMs = 250;
+    uint32_t m_pollMs = 1000;
 
 private:
     // One cycle: select the registers and start their passes. False when
@@ -106,6 +108,8 @@ private:
     std::vector<EQUploadRegister> m_registers;
     std::vector<std::unique_ptr<CEQProcessKKM>> m_passes;
     CEQPassCounter m_counter;
+    std::unique_ptr<CEQProfileScripts> m_profiles;
+    CDatabase* m_profilesDatabase = nullptr;  // the connection the cache reads through
     std::atomic<int32_t> m_completedCycles{0};
     bool m_stagingCreated = false;
     bool m_unposted = false;
