@@ -100,7 +100,7 @@ bool CEQProcessKKM::UploadByProfile()
 
     EQActionResult result;
     if (!m_profiles->RunActionBool(ev, profile, kEQActionInit, "", &result, kEQActionRegisterErrorText))
-        return false;
+        return result.error ? LogError(result.errorText) : false;
     result = EQActionResult();
     if (!m_profiles->RunActionBool(ev, profile, kEQActionUploadWithFiles, "", &result, kEQActionRegisterErrorText))
         return StageProfileFile("");
