@@ -31,10 +31,9 @@ size_t ClauseWord(const Tokens& tokens, size_t i)
             ++depth;
         else if (tokens[k].IsPunct('(') && --depth < 0)
             return std::string::npos;
-        else if (depth == 0 &&
-                 (tokens[k].IsWord("SET") || tokens[k].IsWord("SELECT") || tokens[k].IsWord("WHERE") ||
-                  tokens[k].IsWord("FROM") || tokens[k].IsWord("VALUES") || tokens[k].IsWord("ON") ||
-                  tokens[k].IsWord("AND") || tokens[k].IsWord("OR") || tokens[k].IsPunct(';')))
+        else if (depth == 0 && (tokens[k].IsWord("SET") || tokens[k].IsWord("SELECT") || tokens[k].IsWord("WHERE") ||
+                                tokens[k].IsWord("FROM") || tokens[k].IsWord("VALUES") || tokens[k].IsWord("ON") ||
+                                tokens[k].IsWord("AND") || tokens[k].IsWord("OR") || tokens[k].IsPunct(';')))
             return k;
     }
     return std::string::npos;

@@ -66,69 +66,47 @@ bool CEQUploader::FillDocument008(const EQDocumentGroup& group)
     int32_t lineIdent = 0;
     const int count = lines.GetRecCount();
     for (int i = lines.GoTop(); i < count && i >= 0; i = lines.Skip(1)) {
-        const CString nn = StagedText(TableText(lines, "nn"));
-        const CString sCode = StagedText(TableText(lines, "s_code"));
-        const CString nnname = StagedText(TableText(lines, "nnname"));
-        const CString ed = StagedText(TableText(lines, "ed"));
-        const CString kodn = StagedText(TableText(lines, "kodn"));
-        const CString alcocode = StagedText(TableText(lines, "alcocode"));
-        const CString type = TableText(lines, "type");
-        const double cena = TableDouble(lines, "cena");
-        const double kolp = TableDouble(lines, "kolp");
-        const double summa = TableDouble(lines, "summa");
-        const double summasale = TableDouble(lines, "summasale");
-        const double summabn = TableDouble(lines, "summabn");
+        const EQDocumentLine line = ReadDocumentLine(lines);
+        const CString& type = line.type;
+        const double kolp = line.kolp;
+        const double summa = line.summa;
+        const double summasale = line.summasale;
         const double price = kolp != 0 ? summa / kolp : summa;
         const double priceSale = kolp != 0 ? summasale / kolp : summasale;
         // The staged type: payment type in its first character, operation
         // type in the other two.
-        const CString payType = StagedText("00" + type.Left(1));
-        const CString lineType = StagedText("0" + type.Right(type.GetLength() >= 2 ? 2 : type.GetLength()));
+        const CString payType = "00" + type.Left(1);
+        const CString lineType = "0" + type.Right(type.GetLength() >= 2 ? 2 : type.GetLength());
 
         if (sumAccounting == 0) {
             const CString insert =
                 "INSERT INTO spec" + code +
                 " \t\t\t\t\t\t\t\t\t(ic, type, paytype, nn, s_code, ed, kodn, kolp, cena,\t\t\t summa, cenasale, "
                 "summasale, sklad, nnname, alcocode)\t\tVALUES (\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t" +
-                group.ident + ", '" + lineType + "', '" + payType + "',\t\t\t\t'" + nn + "', '" + sCode + "', '" + ed +
-                "',\t\t\t\t\t'" + kodn + "', " + QuantityText(kolp) + ",\t\t\t\t\t\t\t" + AmountText(price) + ", " +
-                AmountText(summa) + ",\t\t\t\t\t" + AmountText(priceSale) + ", " + AmountText(summasale) +
-                ",\t\t\t'" + group.sklad + "', '" + nnname + "',\t\t\t'" + alcocode + "' )";
+                group.ident + ", '" + lineType + "', '" + payType + "',\t\t\t\t'" + line.nn + "', '" + line.sCode +
+                "', '" + line.ed + "',\t\t\t\t\t'" + line.kodn + "', " + QuantityText(kolp) + ",\t\t\t\t\t\t\t" +
+                AmountText(price) + ", " + AmountText(summa) + ",\t\t\t\t\t" + AmountText(priceSale) + ", " +
+                AmountText(summasale) + ",\t\t\t'" + group.sklad + "', '" + line.nnname + "',\t\t\t'" + line.alcocode +
+                "' )";
             if (!RunRecordsetQuery(insert, &lineIdent))
                 return false;
         }
         total += summa;
         totalSale += summasale;
-        totalCashless += summabn;
+        totalCashless += line.summabn;
 
         // The line's barcodes: rows of its exact staged price (two prices
         // equal at three decimals are still two lines with their own marks).
-        const CString barcodeSql =
-            "SELECT nn, s_code, kolp, barcode\t\t\t\t\t\t\t\t\tFROM " + m_stagingTable + GroupCondition(group) +
-            "\t\t\tAND\t\t\tnn\t\t\t= '" + nn + "'\t\t\tAND \t\ts_code\t\t= '" + sCode + "'\t\t\tAND\t\t\tnnname\t\t= '" +
-            nnname + "'\t\t\tAND \t\ted\t\t\t= '" + ed + "'\t\t\tAND\t\t\tkodn\t\t= '" + kodn +
-            "'\t\t\tAND\t\t\tdocid\t\t=  " + docid + "\t\t\t\tAND\t\t\tcena = " + ExactNumberText(cena) +
-            " AND\t\t\ttype\t\t= '" + StagedText(type) + "'\t\t\t\t\t\t\tAND\t\t\talcocode\t= '" + alcocode +
-            "'\t\t\tAND\t\t\tbarcode\t\t<> ''\t\t\t\t\t\t\t\t\t\t\t";
-        CTable barcodes;
-        if (!barcodes.CreateFromQuery(barcodeSql, m_database, nullptr, true)) {
-            LogError(barcodes.GetErrorText() + " " + barcodeSql);
+        const CString barcodeSql = "SELECT nn, s_code, kolp, barcode\t\t\t\t\t\t\t\t\tFROM " + m_stagingTable +
+                                   GroupCondition(group) + "\t\t\tAND\t\t\tnn\t\t\t= '" + line.nn +
+                                   "'\t\t\tAND \t\ts_code\t\t= '" + line.sCode + "'\t\t\tAND\t\t\tnnname\t\t= '" +
+                                   line.nnname + "'\t\t\tAND \t\ted\t\t\t= '" + line.ed +
+                                   "'\t\t\tAND\t\t\tkodn\t\t= '" + line.kodn + "'\t\t\tAND\t\t\tdocid\t\t=  " + docid +
+                                   "\t\t\t\tAND\t\t\tcena = " + ExactNumberText(line.cena) + " AND\t\t\ttype\t\t= '" +
+                                   type + "'\t\t\t\t\t\t\tAND\t\t\talcocode\t= '" + line.alcocode +
+                                   "'\t\t\tAND\t\t\tbarcode\t\t<> ''\t\t\t\t\t\t\t\t\t\t\t";
+        if (!WriteBarcodes(group, barcodeSql, lineIdent, EQBarcodeRows::Split))
             return false;
-        }
-        const int found = barcodes.GetRecCount();
-        for (int b = barcodes.GoTop(); b < found && b >= 0; b = barcodes.Skip(1)) {
-            const CString rowNn = StagedText(TableText(barcodes, "nn"));
-            const CString goods = IsBlankText(rowNn) ? StagedText(TableText(barcodes, "s_code")) : rowNn;
-            const char* sign = BarcodeSign(TableDouble(barcodes, "kolp"));
-            for (const CString& word : SplitBarcodes(TableText(barcodes, "barcode"))) {
-                const CString sql = "INSERT INTO barcodes (code, ic, spec_ic, nn, barcode, sklad, kolp)\t\t\tVALUES "
-                                    "(\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t'" +
-                                    code + "', " + group.ident + ", \t\t\t\t\t\t\t\t\t\t" + IntToString(lineIdent) +
-                                    ", '" + goods + "',\t\t\t'" + word + "', '" + group.sklad + "', " + sign + " )";
-                if (!RunRecordsetQuery(sql, nullptr))
-                    return false;
-            }
-        }
     }
     return RunRecordsetQuery("UPDATE spr" + code + "\t\t\t\t\t\t\t\t\tSET\tsumma\t\t= " + AmountText(total) +
                                  ",\t\t\t\t\t\tsummasale\t= " + AmountText(totalSale) + ",\t\t\t\t\tsummabn\t\t= " +

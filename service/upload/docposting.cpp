@@ -3,6 +3,8 @@
 // and each document is created, filled by the builder of its kind,
 // validated by its kind's script, and linked to the imported transactions
 // it came from, all inside one transaction.
+#include <chrono>
+
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
@@ -55,6 +57,17 @@ bool CEQUploader::ExecuteChecked(const CString& sql)
 
 bool CEQUploader::RunRecordsetQuery(const CString& sql, int32_t* firstColumn)
 {
+    const auto start = std::chrono::steady_clock::now();
+    struct Clock {
+        EQPostingTimes* times;
+        double EQPostingTimes::*kind;
+        std::chrono::steady_clock::time_point start;
+        ~Clock()
+        {
+            if (times)
+                times->*kind += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    } clock{m_postingTimes, firstColumn ? &EQPostingTimes::lineInserts : &EQPostingTimes::barcodeInserts, start};
     CRecordset rs(m_database);
     if (!firstColumn) {
         if (rs.GetFieldValue(sql, nullptr, FIELD_INT))
@@ -266,8 +279,8 @@ bool CEQUploader::PostGroup(EQDocumentGroup& group, CEvaluate& evaluator)
         evaluator.Execute(script);
     }
 
-    sql = "UPDATE frontol__tranzt\t\t\t\t\t\t\t\t\t\t\t\tSET\tcode = '" + group.doccode +
-          "',\t\t\t\t\t\t\t\tic\t = '" + group.ident +
+    sql = "UPDATE frontol__tranzt\t\t\t\t\t\t\t\t\t\t\t\tSET\tcode = '" + group.doccode + "',\t\t\t\t\t\t\t\tic\t = '" +
+          group.ident +
           "'\t\t\t\t\t\t\t\t\t\t\tWHERE identity_column IN (\t\t\t\t\t\t\t\t\t\t\t\t\t\tSELECT "
           "identity_column\t\t\t\t\t\t\t\t\t\t\t\tFROM " +
           m_stagingTable + "\t\t\t\t\t\t\t\t\t\t\tWHERE\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tdoccode\t\t= '" +

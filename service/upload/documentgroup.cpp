@@ -87,3 +87,28 @@ const char* BarcodeSign(double kolp)
 {
     return kolp >= 0 ? "1" : "-1";
 }
+
+EQDocumentLine ReadDocumentLine(CTable& lines)
+{
+    EQDocumentLine line;
+    const auto text = [&](const char* name) {
+        return lines.GetFieldIndex(name) >= 0 ? StagedText(TableText(lines, name)) : CString();
+    };
+    const auto number = [&](const char* name) {
+        return lines.GetFieldIndex(name) >= 0 ? TableDouble(lines, name) : 0.0;
+    };
+    line.nn = text("nn");
+    line.sCode = text("s_code");
+    line.nnname = text("nnname");
+    line.ed = text("ed");
+    line.kodn = text("kodn");
+    line.alcocode = text("alcocode");
+    line.type = text("type");
+    line.kolp = number("kolp");
+    line.summa = number("summa");
+    line.summasale = number("summasale");
+    line.summabn = number("summabn");
+    line.cena = number("cena");
+    line.koef = number("koef_e");
+    return line;
+}

@@ -30,6 +30,30 @@ struct EQDocumentGroup {
     CString ident;
 };
 
+// One line of a document: a row of a builder's lines query, texts escaped
+// (columns the query does not have stay empty).
+struct EQDocumentLine {
+    CString nn;
+    CString sCode;
+    CString nnname;
+    CString ed;
+    CString kodn;
+    CString alcocode;
+    CString type;  // as staged, escaped
+    double kolp = 0;
+    double summa = 0;
+    double summasale = 0;
+    double summabn = 0;
+    double cena = 0;
+    double koef = 0;
+};
+EQDocumentLine ReadDocumentLine(CTable& lines);
+
+// How a builder writes a line's barcode rows: each barcode of the list
+// with the row's sign, the goods code nn (s_code when nn is blank) or
+// always nn; or the list unsplit with the row's summed quantity.
+enum class EQBarcodeRows { Split, SplitByNn, Summed };
+
 // The staged rows of a group: "\tWHERE\tdoccode = ... AND kskod = '...'";
 // without kskod (and the closing apostrophe) when upToSklad is set. All
 // texts are escaped already.

@@ -11,10 +11,10 @@
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/fieldtype.h"
-#include "script/evaluate.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/winerror.h"
+#include "script/evaluate.h"
 #include "service/host/scriptrun.h"
 #include "service/upload/settledfile.h"
 

@@ -307,6 +307,9 @@ bool CEQUploader::ReadParameters()
             return false;
         }
         m_stagingCreated = true;
+        // Without it the posting reads the whole table once per line.
+        if (!m_database->ExecuteSQL(StagingIndexSql(m_stagingTable)))
+            LogMessage("Индекс временной таблицы не создан. " + m_database->GetErrorText());
     }
 
     const CString docPrefix = m_prefix + "_DOCCODE";

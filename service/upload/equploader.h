@@ -19,6 +19,13 @@ class CEvaluate;
 #include "service/upload/eqprocesskkm.h"
 #include "service/upload/uploadtypes.h"
 
+// Seconds a posting spent per statement kind (a benchmark sets it).
+struct EQPostingTimes {
+    double lineInserts = 0;
+    double barcodeQueries = 0;
+    double barcodeInserts = 0;
+};
+
 class CEQUploader : public CBaseProcessing {
 public:
     // Profile set: profile mode; otherwise ODBC mode when odbc is set, else
@@ -75,6 +82,8 @@ public:
     uint32_t m_recentMs = 2000;
     uint32_t m_recheckMs = 250;
     uint32_t m_pollMs = 1000;
+    // When set, the posting adds its statement times there.
+    EQPostingTimes* m_postingTimes = nullptr;
 
 private:
     // One cycle: select the registers and start their passes. False when
@@ -89,6 +98,8 @@ private:
     bool FillGoodsDocument(const EQDocumentGroup& group);
     bool FillPackingLines(const EQDocumentGroup& group, const CString& lines);
     bool FillCountedLines(const EQDocumentGroup& group);
+    // Runs a line's barcode query and inserts its barcode rows.
+    bool WriteBarcodes(const EQDocumentGroup& group, const CString& barcodeSql, int32_t lineIdent, EQBarcodeRows kind);
     // One posting step inside the transaction: rolls back on failure.
     bool PostGroup(EQDocumentGroup& group, CEvaluate& evaluator);
     // Runs a statement through a record set and, when wanted, reads the

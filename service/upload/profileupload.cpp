@@ -44,11 +44,13 @@ const char* const kLocalColumns =
     "0, ndok char(20) DEFAULT '', docid int DEFAULT 0, note varchar(250) DEFAULT '', inouttype char(15) DEFAULT '', nn "
     "char(10) DEFAULT '', s_code char(10) DEFAULT '', f_deleted bit DEFAULT 0, nnname varchar(250) DEFAULT '', ed "
     "char(15) DEFAULT '', kodn char(2) DEFAULT '', client char(7) DEFAULT '', contract char(10) DEFAULT '', kolp float "
-    "DEFAULT 0, type char(3) DEFAULT '', barcode varchar(max) DEFAULT '', gtd char(30) DEFAULT '', ksnum int DEFAULT 0, "
+    "DEFAULT 0, type char(3) DEFAULT '', barcode varchar(max) DEFAULT '', gtd char(30) DEFAULT '', ksnum int DEFAULT "
+    "0, "
     "summasale float DEFAULT 0, summabn float DEFAULT 0, summa float DEFAULT 0, cena float DEFAULT 0, firm char(7) "
     "DEFAULT '', sklad char(3) DEFAULT '', mol char(7) DEFAULT '', sklad_d char(3) DEFAULT '', mol_d char(7) DEFAULT "
     "'', kskod char(3) DEFAULT '', date_ex datetime DEFAULT '', checked bit DEFAULT 0, infostr char(250) DEFAULT '', "
-    "manager varchar(250) DEFAULT '', z_date datetime DEFAULT '', frontol_ic int DEFAULT 0, aspectValue1 int DEFAULT 0, "
+    "manager varchar(250) DEFAULT '', z_date datetime DEFAULT '', frontol_ic int DEFAULT 0, aspectValue1 int DEFAULT "
+    "0, "
     "aspectValue2 int DEFAULT 0, aspectValue3 int DEFAULT 0, aspectValue4 int DEFAULT 0, aspectValue5 int DEFAULT 0, "
     "alcocode varchar(250) DEFAULT '', equipment varchar(10) DEFAULT '', identity_column int IDENTITY( 1, 1 ) )";
 
@@ -135,8 +137,8 @@ bool CEQProcessKKM::UploadByProfile()
         const CString n = IntToString(i);
         CString name;
         result = EQActionResult();
-        m_profiles->RunActionText(name, ev, profile, kEQActionUploadFileName,
-                                  "filenumber= " + n + "; НОМЕРФАЙЛА= " + n, &result, kEQActionRegisterErrorText);
+        m_profiles->RunActionText(name, ev, profile, kEQActionUploadFileName, "filenumber= " + n + "; НОМЕРФАЙЛА= " + n,
+                                  &result, kEQActionRegisterErrorText);
         if (result.error)
             return LogError(result.errorText);
         const CString q = QuoteExpressionString(name, '\'');
@@ -186,14 +188,14 @@ bool CEQProcessKKM::StageProfileFile(const char* fileName)
     const CString table = Quoted(local);
     const CString context =
         "CODE = " + code + "; КОДОБОРУДОВАНИЯ = " + code + "; LOCALTABLENAME = " + table + "; _ИМЯТАБЛИЦЫ = " + table +
-        "; ИМЯТАБЛИЦЫ = " + table + "; _WORKDATABASE = " + Quoted(dbName) + "; _РАБОЧАЯБАЗАДАННЫХ = " +
-        Quoted(dbName) + "; WORKDATABASE = " + Quoted(dbName) + "; РАБОЧАЯБАЗАДАННЫХ = " + Quoted(dbName) +
-        "; VIEWPOINT = " + Quoted(viewpoint) + "; _VIEWPOINT = " + Quoted(viewpoint) + "; ТОЧКАЗРЕНИЯ = " +
-        Quoted(viewpoint) + "; _ТОЧКАЗРЕНИЯ = " + Quoted(viewpoint) + "; РАБОЧИЙУЧЕТ = " + Quoted(account) +
-        "; WORKACCOUNT = " + Quoted(account) + "; _РАБОЧИЙУЧЕТ = " + Quoted(account) + "; _WORKACCOUNT = " +
-        Quoted(account) + "; _ACCOUNT = " + Quoted(account) + "; ACCOUNT_ = " + Quoted(account) +
-        "; СПИСОКФР = " + Quoted(registers) + "; frList = " + Quoted(registers) + "; ИМЯФАЙЛА = " +
-        Quoted(fileName) + "; FILENAME = " + Quoted(fileName) +
+        "; ИМЯТАБЛИЦЫ = " + table + "; _WORKDATABASE = " + Quoted(dbName) + "; _РАБОЧАЯБАЗАДАННЫХ = " + Quoted(dbName) +
+        "; WORKDATABASE = " + Quoted(dbName) + "; РАБОЧАЯБАЗАДАННЫХ = " + Quoted(dbName) +
+        "; VIEWPOINT = " + Quoted(viewpoint) + "; _VIEWPOINT = " + Quoted(viewpoint) +
+        "; ТОЧКАЗРЕНИЯ = " + Quoted(viewpoint) + "; _ТОЧКАЗРЕНИЯ = " + Quoted(viewpoint) +
+        "; РАБОЧИЙУЧЕТ = " + Quoted(account) + "; WORKACCOUNT = " + Quoted(account) +
+        "; _РАБОЧИЙУЧЕТ = " + Quoted(account) + "; _WORKACCOUNT = " + Quoted(account) +
+        "; _ACCOUNT = " + Quoted(account) + "; ACCOUNT_ = " + Quoted(account) + "; СПИСОКФР = " + Quoted(registers) +
+        "; frList = " + Quoted(registers) + "; ИМЯФАЙЛА = " + Quoted(fileName) + "; FILENAME = " + Quoted(fileName) +
         "; АВТОМАТИЧЕСКАЯЗАГРУЗКА = true; AUTOUPLOAD = true; ОТЧЕТОПРОДАЖАХ = false; salesreport = false";
     for (const int32_t action : {kEQActionUploadFill1, kEQActionUploadFill2, kEQActionUploadFill3}) {
         EQActionResult result;
@@ -218,8 +220,8 @@ bool CEQProcessKKM::StageProfileFile(const char* fileName)
     }
     bool save = true;
     if (m_profiles->HasScript(profile, kEQActionUploadSaveLines))
-        save = m_profiles->RunActionBool(ev, profile, kEQActionUploadSaveLines, "", nullptr,
-                                         kEQActionRegisterErrorText);
+        save =
+            m_profiles->RunActionBool(ev, profile, kEQActionUploadSaveLines, "", nullptr, kEQActionRegisterErrorText);
 
     const auto fail = [&](const CString& text) {
         m_database->ExecuteSQL("ROLLBACK TRANSACTION");
@@ -256,7 +258,8 @@ bool CEQProcessKKM::StageProfileFile(const char* fileName)
     if (!m_database->ExecuteSQL(
             "INSERT INTO " + m_stagingTable +
             " ( date, kkm, doccode, docid, ndok, nn, s_code, nnname, inouttype, kkmcode, manager, kkmlist, ed, kodn, "
-            "kolp, type, posnumber, mol, sklad, mol_d, ksnum, sklad_d, fr_code, chnum, barcode, summa, cena, summasale, "
+            "kolp, type, posnumber, mol, sklad, mol_d, ksnum, sklad_d, fr_code, chnum, barcode, summa, cena, "
+            "summasale, "
             "summabn, firm, client, contract, gtd, date_ex, kskod, note, z_date, ecrsession, aspectValue1, "
             "aspectValue2, aspectValue3, aspectValue4, aspectValue5, alcocode, identity_column ) SELECT CONVERT( "
             "char(30), date, 109 ), ecrnumber, doccode, docid, ndok, nn, s_code, nnname, inouttype, equipment, "

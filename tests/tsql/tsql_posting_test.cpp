@@ -35,10 +35,11 @@ protected:
             "z_date datetime DEFAULT '', chequetype int DEFAULT 0, type char(3) DEFAULT '', note varchar(30) "
             "DEFAULT '');"));
         ASSERT_TRUE(r.ok) << r.error;
-        ASSERT_TRUE(session
-                        ->Run("INSERT INTO \"##t_posting_shapes\" (date, chequetype) VALUES ('2026-12-05 14:35:07.250', "
-                              "3), ('2026-12-04 09:00:00', 103)")
-                        .ok);
+        ASSERT_TRUE(
+            session
+                ->Run("INSERT INTO \"##t_posting_shapes\" (date, chequetype) VALUES ('2026-12-05 14:35:07.250', "
+                      "3), ('2026-12-04 09:00:00', 103)")
+                .ok);
     }
 
     // Renders, checks the text when one is expected, runs it; the rows of
@@ -59,9 +60,9 @@ protected:
 
 TEST_F(TsqlPosting, DocumentProcedureAnswersIdent)
 {
-    const Rows rows =
-        Run("EXECUTE sp_insertdoc '008', '', '05.12.26 23:59:59', '',\t'F1', '', '', '', '', '', 0, ''\t\t\t\t\t",
-            "SELECT * FROM sp_insertdoc('008', '', '05.12.26 23:59:59', '',\t'F1', '', '', '', '', '', 0, '')\t\t\t\t\t");
+    const Rows rows = Run(
+        "EXECUTE sp_insertdoc '008', '', '05.12.26 23:59:59', '',\t'F1', '', '', '', '', '', 0, ''\t\t\t\t\t",
+        "SELECT * FROM sp_insertdoc('008', '', '05.12.26 23:59:59', '',\t'F1', '', '', '', '', '', 0, '')\t\t\t\t\t");
     ASSERT_EQ(rows.size(), 1u);
     // The answer's column is named ident.
     const auto named = session->Run("SELECT ident FROM (" +
@@ -74,8 +75,9 @@ TEST_F(TsqlPosting, DocumentProcedureAnswersIdent)
     EXPECT_EQ(session->Run("SELECT date, firm FROM spr008 WHERE identity_column = " + rows[0][0]).rows,
               (Rows{{"2026-12-05 23:59:59", "F1"}}));
     // An unknown kind is an error, not an identity.
-    EXPECT_FALSE(session->Run(Rendered("EXECUTE sp_insertdoc '999', '', '05.12.26', '', '', '', '', '', '', '', 0, "
-                                       "''"))
+    EXPECT_FALSE(session
+                     ->Run(Rendered("EXECUTE sp_insertdoc '999', '', '05.12.26', '', '', '', '', '', '', '', 0, "
+                                    "''"))
                      .ok);
 }
 

@@ -101,7 +101,8 @@ TEST_F(UploadWorkers, ThreeModesRunSideBySide)
     EXPECT_TRUE(Logged(odbc, "Данные из базы данных Фронтол выбраны 'База' (KO). 1")) << uploadtest::ReadText(odbc);
     EXPECT_TRUE(Logged(profiles, "Условие составлено - CHARINDEX( code, 'KP2' ) > 0 AND"));
     // A profile without scripts ends the register's pass at once.
-    EXPECT_TRUE(Logged(profiles, "Завершение потока обработки ККМ 'Профиль 2' (KP2)")) << uploadtest::ReadText(profiles);
+    EXPECT_TRUE(Logged(profiles, "Завершение потока обработки ККМ 'Профиль 2' (KP2)"))
+        << uploadtest::ReadText(profiles);
     EXPECT_TRUE(hosttest::WaitFor([&] {
         return fileWorker->GetCompletedCycles() >= 1 && odbcWorker->GetCompletedCycles() >= 1 &&
                profileWorker->GetCompletedCycles() >= 1;
