@@ -451,9 +451,13 @@ TEST_F(Posting, WarehouseWithoutARow)
     StagedRow r;
     r.sklad = "S9";
     Stage(r);
+    // A line whose quantity sums to 0: its prices are its amounts.
+    r.nn = "G0", r.kolp = 0, r.summa = 12.5, r.summasale = 12;
+    Stage(r);
     ASSERT_TRUE(uploader.PostDocuments()) << Log();
-    EXPECT_EQ(Query("SELECT f_summaaccounting, branch, summa FROM spr008"), (Rows{{"0", "", "10"}}));
-    EXPECT_EQ(Value("SELECT count(*) FROM spec008"), "1");
+    EXPECT_EQ(Query("SELECT f_summaaccounting, branch, summa FROM spr008"), (Rows{{"0", "", "22.5"}}));
+    EXPECT_EQ(Query("SELECT nn, kolp, cena, cenasale FROM spec008 ORDER BY nn"),
+              (Rows{{"G0", "0", "12.5", "12"}, {"G1", "1", "10", "10"}}));
 }
 
 TEST(DocumentTexts, BarcodeListsAndNumbers)

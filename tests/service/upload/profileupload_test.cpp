@@ -176,6 +176,19 @@ TEST_F(ProfileUpload, NoFilesAndRegistersWithoutFiles)
     EXPECT_EQ(Staged("nn"), (Rows{{"G1        "}, {"G2        "}}));
 }
 
+// A file is saved and staged together or not at all: a line the staging
+// table cannot take (a register code longer than its column) takes the
+// saved copies back with it.
+TEST_F(ProfileUpload, SavingAndStagingGoTogether)
+{
+    Scripts({{242, "1"}, {246, "__sql { UPDATE [[LOCALTABLENAME]] SET equipment = 'TOO-LONG' WHERE id = 1 }"}});
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(hosttest::CountOf(Log(), "Ошибка ККМ"), 1u) << Log();
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "0");
+    EXPECT_EQ(Pg("SELECT count(*) FROM " + std::string(m_worker->GetStagingTable().GetText())), (Rows{{"0"}}));
+    EXPECT_EQ(Value("SELECT lasttranscount FROM sprequipment WHERE code = 'Q1'"), "0");
+}
+
 TEST_F(ProfileUpload, NoAnswerEndsThePassAfterTheTimeout)
 {
     Query("UPDATE param SET value = '0' WHERE param = 'TDMSUPLOAD_TIMEOUTWAIT'");
