@@ -140,6 +140,7 @@ TEST_F(TsqlPosting, DateDifferencesPartsAndConcatenation)
         {"SELECT RIGHT( '000' + CONVERT( varchar(3), 7 ), 3 )", "007"},
         {"SELECT 'a' + N'б' + 'c'", "aбc"},
         {"SELECT 2 + 3", "5"},
+        {"SELECT '5' + 1", "6"},  // a number on the other side adds
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.tsql), (Rows{{c.value}})) << c.tsql << "\n" << Rendered(c.tsql);
