@@ -14,6 +14,7 @@
 
 #include "bench_timing.h"
 #include "platform/tsql/tsql.h"
+#include "psql_command.h"
 #include "service/upload/equploader.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
@@ -29,14 +30,6 @@ void Run(testsupport::OdbcSession& s, const std::string& sql)
     const auto r = s.Run(tsql::Render(sql, tsql::Dialect::PostgreSQL));
     if (!r.ok)
         bench::Fail(kProgram, sql + ": " + r.error);
-}
-
-std::string Psql()
-{
-    const testsupport::PgCluster& pg = testsupport::Postgres();
-    const char* bin = std::getenv("TAVRO_PG_BIN");
-    return "PGPASSWORD='" + pg.password + "' " + (bin ? bin : "/usr/lib/postgresql/15/bin") + "/psql -q -X -h " +
-           pg.host + " -p " + pg.port + " -U " + pg.user + " -d " + pg.database;
 }
 
 double Seconds(const std::function<void()>& work)
@@ -108,7 +101,7 @@ int main(int argc, char** argv)
         }
         Run(s, kClear);
         copy = std::min(copy, Seconds([&] {
-                            bench::CommandOutput(kProgram, Psql() +
+                            bench::CommandOutput(kProgram, bench::PsqlCommand() +
                                                                " -c \"\\copy spec008 (ic, type, paytype, nn, ed, "
                                                                "kolp, cena, summa, cenasale, summasale, sklad, "
                                                                "nnname) FROM '" +

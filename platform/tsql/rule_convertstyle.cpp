@@ -6,21 +6,6 @@ namespace tsql {
 
 namespace {
 
-std::string Text(const Tokens& tokens, size_t from, size_t to)
-{
-    std::string out;
-    for (size_t i = from; i < to && i < tokens.size(); ++i)
-        out += tokens[i].text;
-    return out;
-}
-
-std::string Trimmed(const std::string& s)
-{
-    const size_t b = s.find_first_not_of(" \t\r\n");
-    const size_t e = s.find_last_not_of(" \t\r\n");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 // The word at depth 0 before i that opens the clause i stands in (SET,
 // SELECT, WHERE, ...); npos at the start of the text or of a parenthesis.
 size_t ClauseWord(const Tokens& tokens, size_t i)
@@ -88,23 +73,12 @@ void RenderConvertStyle(Tokens& tokens)
         const size_t close = MatchingClose(tokens, open);
         if (close >= tokens.size())
             continue;
-        std::vector<size_t> commas;
-        int depth = 0;
-        for (size_t k = open + 1; k < close; ++k) {
-            if (tokens[k].IsPunct('('))
-                ++depth;
-            else if (tokens[k].IsPunct(')'))
-                --depth;
-            else if (depth == 0 && tokens[k].IsPunct(','))
-                commas.push_back(k);
-        }
-        if (commas.size() != 2)
-            continue;
-        const std::string type = Trimmed(Text(tokens, open + 1, commas[0]));
-        const std::string value = Trimmed(Text(tokens, commas[0] + 1, commas[1]));
-        const std::string style = Trimmed(Text(tokens, commas[1] + 1, close));
-        if (style != "104" && style != "109")
+        const std::vector<std::string> args = CallArguments(tokens, open, close);
+        if (args.size() != 3 || (args[2] != "104" && args[2] != "109"))
             continue;  // other styles are not among our shapes
+        const std::string& type = args[0];
+        const std::string& value = args[1];
+        const std::string& style = args[2];
         const bool day = style == "104";
         std::string out;
         if (IsWrittenBack(tokens, i)) {

@@ -9,30 +9,6 @@ namespace tsql {
 
 namespace {
 
-std::vector<std::string> Arguments(const Tokens& tokens, size_t open, size_t close)
-{
-    std::vector<std::string> out(1);
-    int depth = 0;
-    for (size_t k = open + 1; k < close; ++k) {
-        const Token& t = tokens[k];
-        if (t.IsPunct('('))
-            ++depth;
-        else if (t.IsPunct(')'))
-            --depth;
-        if (depth == 0 && t.IsPunct(',')) {
-            out.emplace_back();
-            continue;
-        }
-        out.back() += t.text;
-    }
-    for (std::string& a : out) {
-        const size_t b = a.find_first_not_of(" \t\r\n");
-        const size_t e = a.find_last_not_of(" \t\r\n");
-        a = b == std::string::npos ? std::string() : a.substr(b, e - b + 1);
-    }
-    return out;
-}
-
 std::string Folded(const std::string& s)
 {
     std::string out;
@@ -90,7 +66,7 @@ void RenderDateParts(Tokens& tokens)
         const size_t close = MatchingClose(tokens, open);
         if (close >= tokens.size())
             continue;
-        const std::vector<std::string> args = Arguments(tokens, open, close);
+        const std::vector<std::string> args = CallArguments(tokens, open, close);
         const Part part = args.empty() ? Part{"", 0} : PartOf(args[0]);
         if (diff) {
             // Boundaries crossed from a to b: both cut to the unit, the
