@@ -64,12 +64,12 @@ int main(int argc, char** argv)
     const std::string original = dir + "/k1.orig";
     bench::CommandOutput(kProgram, "cp " + file + " " + original);
 
-    EQUploadRegister entry;
+    EQDeviceEntry entry;
     entry.code = "K1";
     entry.name = "Register";
     entry.fileFlag = true;
-    entry.sklad = "S1";
-    entry.pathIn = file.c_str();
+    entry.warehouse = "S1";
+    entry.inputFolder = file.c_str();
     std::string frList;
     for (int i = 1; i <= 20; ++i)
         frList += std::to_string(i) + ";F" + std::to_string(i) + ";";

@@ -16,6 +16,7 @@
 #include "core/text/cstring.h"
 #include "core/text/datetime.h"
 #include "core/workers/basethread.h"
+#include "service/equipment/eqdevice.h"
 #include "service/upload/uploadtypes.h"
 
 class CDatabase;
@@ -38,7 +39,7 @@ std::vector<FiscalRegisterEntry> ParseFiscalRegisters(const char* frList, const 
 
 class CEQProcessKKM : public CBaseThread {
 public:
-    CEQProcessKKM(const char* connect, const EQUploadRegister& entry, CEQPassCounter* counter, const char* stagingTable,
+    CEQProcessKKM(const char* connect, const EQDeviceEntry& entry, CEQPassCounter* counter, const char* stagingTable,
                   const char* logFileName, const EQDocCodeTable* docCodes, const EQUploadOptions& options);
     // Stops the thread cooperatively (statements cancelled, joined).
     ~CEQProcessKKM() override;
@@ -75,7 +76,7 @@ public:
     CString FirmByFiscalRegister(int32_t number) const;
 
     bool HasStagedData() const { return m_staged.load(); }
-    const EQUploadRegister& Register() const { return m_entry; }
+    const EQDeviceEntry& Register() const { return m_entry; }
     // How long the file pass waits before it looks again at a file written
     // moments ago (tests shorten it).
     uint32_t m_recentMs = 2000;
@@ -102,8 +103,8 @@ private:
     void LogSkippedPosted();
 
     CString m_connect;
-    EQUploadRegister m_entry;
-    CEQPassCounter* m_counter;  // not owned
+    const EQDeviceEntry& m_entry;  // the worker's, outlives the pass
+    CEQPassCounter* m_counter;     // not owned
     CString m_stagingTable;
     CString m_logFileName;
     const EQDocCodeTable* m_docCodes;  // not owned

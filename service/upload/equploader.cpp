@@ -1,5 +1,6 @@
 #include "service/upload/equploader.h"
 
+#include <memory>
 #include <new>
 
 #include "core/odbc/database.h"
@@ -222,24 +223,26 @@ bool CEQUploader::StartCycle(bool* started)
         return false;
     }
     for (int i = table.GoTop(); i < count && i >= 0; i = table.Skip(1)) {
-        EQUploadRegister r;
-        r.mode = m_mode;
-        r.code = TrimmedText(table.GetFieldText(0));
-        r.name = TrimmedText(table.GetFieldText(1));
-        r.frList = TrimmedText(table.GetFieldText(2));
-        r.exCode = TrimmedText(table.GetFieldText(3));
-        r.pathIn = TrimmedText(table.GetFieldText(4));
-        r.pathFlagIn = TrimmedText(table.GetFieldText(5));
-        r.odbcName = TrimmedText(table.GetFieldText(6));
-        r.sklad = TrimmedText(table.GetFieldText(7));
-        r.kskod = TrimmedText(table.GetFieldText(8));
-        r.firm = TrimmedText(table.GetFieldText(9));
-        r.fileFlag = FieldIsTrue(table, 10);
-        r.checkDone = FieldIsTrue(table, 11);
-        r.notSaveTrans = FieldIsTrue(table, 12);
-        r.profile = TrimmedText(table.GetFieldText(13));
-        r.connectString = TrimmedText(table.GetFieldText(14));
-        m_registers.push_back(r);
+        auto r = std::make_unique<EQDeviceEntry>();
+        r->odbcMode = m_mode == EQUploadMode::Odbc;
+        r->profileMode = m_mode == EQUploadMode::Profiles;
+        r->type = "ККМ";
+        r->code = TrimmedText(table.GetFieldText(0));
+        r->name = TrimmedText(table.GetFieldText(1));
+        r->frList = TrimmedText(table.GetFieldText(2));
+        r->externalCode = TrimmedText(table.GetFieldText(3));
+        r->inputFolder = TrimmedText(table.GetFieldText(4));
+        r->flagFilePath = TrimmedText(table.GetFieldText(5));
+        r->odbcSource = TrimmedText(table.GetFieldText(6));
+        r->warehouse = TrimmedText(table.GetFieldText(7));
+        r->cashDeskCode = TrimmedText(table.GetFieldText(8));
+        r->firm = TrimmedText(table.GetFieldText(9));
+        r->fileFlag = FieldIsTrue(table, 10);
+        r->checkDone = FieldIsTrue(table, 11);
+        r->noSaveTrans = FieldIsTrue(table, 12);
+        r->profile = TrimmedText(table.GetFieldText(13));
+        r->connectString = TrimmedText(table.GetFieldText(14));
+        m_registers.push_back(std::move(r));
     }
 
     if (!ReadParameters()) {
@@ -250,8 +253,8 @@ bool CEQUploader::StartCycle(bool* started)
     m_counter.Reset(static_cast<int32_t>(m_registers.size()));
     for (size_t i = 0; i < m_registers.size(); ++i) {
         LogMessage("Запуск потока № " + IntToString(static_cast<int>(i)));
-        auto* pass = new (std::nothrow)
-            CEQProcessKKM(m_connect, m_registers[i], &m_counter, m_stagingTable, m_logFileName, &m_docCodes, m_options);
+        auto* pass = new (std::nothrow) CEQProcessKKM(m_connect, *m_registers[i], &m_counter, m_stagingTable,
+                                                      m_logFileName, &m_docCodes, m_options);
         if (!pass) {
             LogError("Ошибка выделения памяти для процесса обработки ККМ");
             return false;

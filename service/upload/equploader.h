@@ -116,7 +116,8 @@ private:
     EQDocCodeTable m_docCodes;
     EQUploadOptions m_options;
     CString m_eventScript;
-    std::vector<EQUploadRegister> m_registers;
+    // The registers of the cycle; each pass works on its entry.
+    std::vector<std::unique_ptr<EQDeviceEntry>> m_registers;
     std::vector<std::unique_ptr<CEQProcessKKM>> m_passes;
     CEQPassCounter m_counter;
     std::unique_ptr<CEQProfileScripts> m_profiles;

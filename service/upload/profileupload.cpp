@@ -166,7 +166,7 @@ bool CEQProcessKKM::StageProfileFile(const char* fileName)
         return LogError(m_database->GetErrorText());
 
     // The fiscal registers and their firms, "0" for a register without one.
-    std::vector<FiscalRegisterEntry> fiscal = ParseFiscalRegisters(m_entry.frList, m_entry.exCode, m_entry.firm);
+    std::vector<FiscalRegisterEntry> fiscal = ParseFiscalRegisters(m_entry.frList, m_entry.externalCode, m_entry.firm);
     for (const FiscalRegisterEntry& entry : fiscal) {
         if (!m_database->ExecuteSQL("INSERT INTO " + registers + " ( fr_code, firm ) VALUES ( '" +
                                     IntToString(entry.number) + "', '" + SqlEscapeText(entry.firm) + "' )"))
@@ -228,7 +228,7 @@ bool CEQProcessKKM::StageProfileFile(const char* fileName)
         return LogError(text);
     };
     m_database->ExecuteSQL("BEGIN TRANSACTION");
-    if (save && !m_entry.notSaveTrans) {
+    if (save && !m_entry.noSaveTrans) {
         const CString join = " ON frontol.equipment = local.equipment AND frontol.tranzcount = local.id AND DATEDIFF( "
                              "minute, frontol.tranztime, local.date ) = 0";
         if (!m_database->ExecuteSQL("DELETE FROM frontol FROM frontol__tranzt frontol\t\t\t\t\t\tINNER JOIN " + local +

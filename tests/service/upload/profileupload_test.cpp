@@ -92,8 +92,9 @@ protected:
     {
         EXPECT_TRUE(m_worker->ReadParameters());
         m_profiles = std::make_unique<CEQProfileScripts>(m_worker->m_database, m_log.c_str());
-        EQUploadRegister entry;
-        entry.mode = EQUploadMode::Profiles;
+        m_entry = std::make_unique<EQDeviceEntry>();
+        EQDeviceEntry& entry = *m_entry;
+        entry.profileMode = true;
         entry.code = "Q1";
         entry.name = "Профильная";
         entry.profile = "PF";
@@ -119,6 +120,7 @@ protected:
     std::string m_log;
     std::unique_ptr<CEQUploader> m_worker;
     std::unique_ptr<CEQProfileScripts> m_profiles;
+    std::unique_ptr<EQDeviceEntry> m_entry;
     std::unique_ptr<CEQProcessKKM> m_pass;
     CEQPassCounter m_counter;
     EQDocCodeTable m_codes = MakeDocCodeTable();
