@@ -1,6 +1,7 @@
 // What an upload worker hands to the pass of each register besides its
-// device entry (service/equipment/eqdevice.h): the document-code table, the cycle's options, and the
-// counter on which the worker waits for the passes of a cycle.
+// device entry (service/equipment/eqdevice.h): the document-code table,
+// the cycle's options, and the counter on which the worker waits for the
+// passes of a cycle.
 #pragma once
 
 #include <array>
