@@ -21,7 +21,6 @@ const Rule kRules[] = {
     {"CONVERT", RenderConvert},
     {"CHAR and COLLATE", RenderTextFunctions},
     {"ROUND", RenderRound},
-    {"string concatenation", RenderStringPlus},
     {"empty dates", RenderEmptyDates},
     {"line inserts", RenderLineInserts},
     {"select aliases", RenderSelectAliases},

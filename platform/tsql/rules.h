@@ -108,8 +108,6 @@ void RenderVariableBatches(Tokens& tokens);
 void RenderConvertStyle(Tokens& tokens);
 // DATEDIFF(minute | hour | second, a, b) and DATEPART(hour, x) and kin.
 void RenderDateParts(Tokens& tokens);
-// 'text' + 'text' and 'text' + CONVERT(varchar, value) -> ||.
-void RenderStringPlus(Tokens& tokens);
 // z_date = '' and z_date <> '' (and date_ex): the base date 1900-01-01.
 void RenderEmptyDates(Tokens& tokens);
 // INSERT INTO specNNN (...) VALUES (...) -> ... RETURNING identity_column.
