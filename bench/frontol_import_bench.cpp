@@ -14,6 +14,7 @@
 
 #include "bench_timing.h"
 #include "platform/tsql/tsql.h"
+#include "psql_command.h"
 #include "service/upload/eqprocesskkm.h"
 #include "service/upload/stagingtable.h"
 #include "support/odbc_query.h"
@@ -29,14 +30,6 @@ void Run(testsupport::OdbcSession& s, const std::string& sql)
     const auto r = s.Run(sql);
     if (!r.ok)
         bench::Fail(kProgram, sql + ": " + r.error);
-}
-
-std::string Psql()
-{
-    const testsupport::PgCluster& pg = testsupport::Postgres();
-    const char* bin = std::getenv("TAVRO_PG_BIN");
-    return "PGPASSWORD='" + pg.password + "' " + (bin ? bin : "/usr/lib/postgresql/15/bin") + "/psql -q -X -h " +
-           pg.host + " -p " + pg.port + " -U " + pg.user + " -d " + pg.database;
 }
 
 }  // namespace
@@ -71,12 +64,12 @@ int main(int argc, char** argv)
     const std::string original = dir + "/k1.orig";
     bench::CommandOutput(kProgram, "cp " + file + " " + original);
 
-    EQUploadRegister entry;
+    EQDeviceEntry entry;
     entry.code = "K1";
     entry.name = "Register";
     entry.fileFlag = true;
-    entry.sklad = "S1";
-    entry.pathIn = file.c_str();
+    entry.warehouse = "S1";
+    entry.inputFolder = file.c_str();
     std::string frList;
     for (int i = 1; i <= 20; ++i)
         frList += std::to_string(i) + ";F" + std::to_string(i) + ";";
@@ -104,7 +97,7 @@ int main(int argc, char** argv)
     };
     auto peer = [&] {
         Run(s, "TRUNCATE copied");
-        bench::CommandOutput(kProgram, Psql() + " -c \"\\copy copied FROM '" + body +
+        bench::CommandOutput(kProgram, bench::PsqlCommand() + " -c \"\\copy copied FROM '" + body +
                                            "' WITH (FORMAT text, DELIMITER ';', ENCODING 'WIN1251')\"");
     };
     const auto [import, copy] = bench::BestInTurns(1, ours, peer);

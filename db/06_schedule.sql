@@ -39,6 +39,7 @@ CREATE OR REPLACE FUNCTION fn_chartoint(value text)
 RETURNS integer LANGUAGE sql IMMUTABLE AS $$
   SELECT coalesce(
     (SELECT least(greatest(m[1]::numeric, -2147483648), 2147483647)::integer
-       FROM regexp_match(ltrim(coalesce(value, '')), '^([-+]?[0-9]{1,18})') AS m),
+       FROM regexp_match(ltrim(coalesce(value, '')), '^([-+]?[0-9]{1,18})') AS m
+      WHERE m IS NOT NULL),
     0)
 $$;

@@ -209,6 +209,11 @@ public:
     bool SetVariableDouble(const char* name, double x);
     bool SetVariableBool(const char* name, bool flag);
     bool SetVariableDate(const char* name, uint32_t date, int32_t ms);
+    // Runs the query (on the evaluator's connection when database is null)
+    // and sets one variable per column, named after the column, to the
+    // first row's value. False, with error E004, when the query fails or
+    // there is no connection.
+    bool SetVariablesFromQuery(const char* sql, CDatabase* database = nullptr);
     // Deletes the name from the current and the global variables; true.
     bool RemoveVariable(const char* name);
     // The current object's property, then current, then global variables.

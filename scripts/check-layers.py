@@ -45,7 +45,7 @@ BELOW = {
     "service/nodes": ["exchange"],
     "service/host": ["script/builtins"],
     "service/equipment": ["service/host"],
-    "service/upload": ["service/host"],
+    "service/upload": ["service/equipment"],
     "service/download": ["service/equipment", "exchange"],
     "service": ["service/nodes", "service/host", "service/equipment", "service/upload", "service/download", "net",
                 "script/builtins"],

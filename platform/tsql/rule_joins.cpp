@@ -138,8 +138,9 @@ void RenderExecute(Tokens& tokens)
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (!(tokens[i].IsWord("EXECUTE") || tokens[i].IsWord("EXEC")) || !StartsStatement(tokens, i))
             continue;
-        // EXECUTE procedure arguments -> SELECT procedure(arguments): the
-        // procedures are functions on this server.
+        // EXECUTE procedure arguments -> SELECT * FROM procedure(arguments):
+        // the procedures are functions on this server, and the columns of
+        // a procedure's result row keep their names.
         const size_t name = NextSolid(tokens, i + 1);
         if (name >= tokens.size() || !IsName(tokens[name]) || tokens[name].text[0] == '@')
             continue;
@@ -149,7 +150,7 @@ void RenderExecute(Tokens& tokens)
             --last;
         const size_t first = NextSolid(tokens, name + 1);
         const std::string arguments = first < last ? Text(tokens, first, last) : std::string();
-        Replace(tokens, i, last, "SELECT " + tokens[name].text + "(" + arguments + ")");
+        Replace(tokens, i, last, "SELECT * FROM " + tokens[name].text + "(" + arguments + ")");
     }
 }
 

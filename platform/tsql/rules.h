@@ -90,7 +90,7 @@ void RenderTempTables(Tokens& tokens);
 // UPDATE alias SET ... FROM table alias INNER JOIN other ... -> UPDATE table
 // alias SET ... FROM other; the join condition moves into the WHERE.
 void RenderJoinedChanges(Tokens& tokens);
-// EXECUTE procedure arguments -> SELECT procedure(arguments).
+// EXECUTE procedure arguments -> SELECT * FROM procedure(arguments).
 void RenderExecute(Tokens& tokens);
 // UPDATE alias SET ... FROM table alias [WHERE ...] -> UPDATE table alias
 // SET ... [WHERE ...]; DELETE FROM alias FROM table alias [WHERE ...] ->
@@ -103,6 +103,15 @@ void RenderWhileLoops(Tokens& tokens);
 // A batch that begins with DECLARE @variable and branches with IF or
 // WHILE -> one DO block; @name is the block variable v_name.
 void RenderVariableBatches(Tokens& tokens);
+// CONVERT( type, value, 104 | 109 ): the date as text, or, where the text
+// is written back into a column, the day (104) or the value (109).
+void RenderConvertStyle(Tokens& tokens);
+// DATEDIFF(minute | hour | second, a, b) and DATEPART(hour, x) and kin.
+void RenderDateParts(Tokens& tokens);
+// z_date = '' and z_date <> '' (and date_ex): the base date 1900-01-01.
+void RenderEmptyDates(Tokens& tokens);
+// INSERT INTO specNNN (...) VALUES (...) -> ... RETURNING identity_column.
+void RenderLineInserts(Tokens& tokens);
 
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).
 char FoldCase(char c);

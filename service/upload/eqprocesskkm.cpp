@@ -14,13 +14,14 @@
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/winerror.h"
+#include "script/evaluate.h"
 #include "service/host/scriptrun.h"
 #include "service/upload/settledfile.h"
 
 namespace {
 
 // "'name' (code)" of the log texts.
-CString NameAndCode(const EQUploadRegister& r)
+CString NameAndCode(const EQDeviceEntry& r)
 {
     return "'" + r.name + "' (" + r.code + ")";
 }
@@ -53,7 +54,7 @@ std::vector<FiscalRegisterEntry> ParseFiscalRegisters(const char* frList, const 
     return list;
 }
 
-CEQProcessKKM::CEQProcessKKM(const char* connect, const EQUploadRegister& entry, CEQPassCounter* counter,
+CEQProcessKKM::CEQProcessKKM(const char* connect, const EQDeviceEntry& entry, CEQPassCounter* counter,
                              const char* stagingTable, const char* logFileName, const EQDocCodeTable* docCodes,
                              const EQUploadOptions& options)
     : m_connect(connect ? connect : ""),
@@ -68,6 +69,8 @@ CEQProcessKKM::CEQProcessKKM(const char* connect, const EQUploadRegister& entry,
 CEQProcessKKM::~CEQProcessKKM()
 {
     Stop(false);
+    m_evaluator.reset();
+    m_errors.reset();
     std::lock_guard<std::mutex> guard(m_connectionLock);
     delete m_frontol;
     m_frontol = nullptr;
@@ -128,13 +131,18 @@ DWORD CEQProcessKKM::Run()
     LogMessage("Запуск потока обработки ККМ " + NameAndCode(m_entry) + ". ");
     // The firms of the fiscal registers, for the lines of every source.
     try {
-        m_fiscalRegisters = ParseFiscalRegisters(m_entry.frList, m_entry.exCode, m_entry.firm);
+        m_fiscalRegisters = ParseFiscalRegisters(m_entry.frList, m_entry.externalCode, m_entry.firm);
     } catch (const std::bad_alloc&) {
         m_fiscalListFailed = true;
     }
-    switch (m_entry.mode) {
+    switch (UploadModeOf(m_entry)) {
     case EQUploadMode::Odbc: UploadFromOdbc(); break;
-    case EQUploadMode::Profiles: m_staged = UploadByProfile(); break;
+    case EQUploadMode::Profiles:
+        // Files staged before a failing one stay staged: their sources are
+        // consumed.
+        if (UploadByProfile())
+            m_staged = true;
+        break;
     case EQUploadMode::Files: m_staged = UploadFromFile(); break;
     }
     LogMessage("Завершение потока обработки ККМ " + NameAndCode(m_entry) + ". ");
@@ -145,19 +153,13 @@ DWORD CEQProcessKKM::Run()
     return 0;
 }
 
-bool CEQProcessKKM::UploadByProfile()
-{
-    LogError("загрузка данных по профилю оборудования не построена");
-    return false;
-}
-
 bool CEQProcessKKM::UploadFromFile()
 {
     CSettledFile flag;
-    if (!m_entry.fileFlag && !flag.Open(m_entry.pathFlagIn, m_recentMs, m_recheckMs))
+    if (!m_entry.fileFlag && !flag.Open(m_entry.flagFilePath, m_recentMs, m_recheckMs))
         return false;
     CSettledFile file;
-    if (!file.Open(m_entry.pathIn, m_recentMs, m_recheckMs))
+    if (!file.Open(m_entry.inputFolder, m_recentMs, m_recheckMs))
         return false;
     if (m_fiscalListFailed) {
         LogError("Не удалось выделить память для списка ФР.");
@@ -169,8 +171,8 @@ bool CEQProcessKKM::UploadFromFile()
     file.Close();
     if (flag.IsOpen()) {
         flag.Close();
-        DeleteFileA(m_entry.pathFlagIn);
-    } else if (!MoveFileA(m_entry.pathIn, BackupFileName(m_entry.pathIn))) {
+        DeleteFileA(m_entry.flagFilePath);
+    } else if (!MoveFileA(m_entry.inputFolder, BackupFileName(m_entry.inputFolder))) {
         LogError("Не удалось переименовать файл загрузки. Код ошибки " + IntToString(static_cast<int>(GetLastError())));
     }
     return true;
@@ -186,9 +188,10 @@ bool CEQProcessKKM::ReadTransactionFile(void* fileHandle)
     const char first = line.IsEmpty() ? '\0' : line.GetText()[0];
     if (m_entry.checkDone && first != '#') {
         if (first == '@')
-            LogMessage("Файл '" + m_entry.pathIn + "' уже был обработан. ККМ " + NameAndCode(m_entry));
+            LogMessage("Файл '" + m_entry.inputFolder + "' уже был обработан. ККМ " + NameAndCode(m_entry));
         else
-            LogMessage("Файл '" + m_entry.pathIn + "' не содержит кассовых транзакций. ККМ " + NameAndCode(m_entry));
+            LogMessage("Файл '" + m_entry.inputFolder + "' не содержит кассовых транзакций. ККМ " +
+                       NameAndCode(m_entry));
         return false;
     }
     for (int i = 0; i < 2; ++i) {
@@ -213,7 +216,7 @@ bool CEQProcessKKM::ReadTransactionFile(void* fileHandle)
         UpdateLastRead(last, lastCount);
         LogMessage("Обработка ККМ " + NameAndCode(m_entry) + " завершена");
     } else {
-        LogMessage("Файл '" + m_entry.pathIn + "' не содержит транзакций для ККМ '" + m_entry.name + "'");
+        LogMessage("Файл '" + m_entry.inputFolder + "' не содержит транзакций для ККМ '" + m_entry.name + "'");
     }
     return true;
 }
@@ -259,11 +262,11 @@ bool CEQProcessKKM::UploadFromOdbc()
     const bool byDsn = IsBlankText(m_entry.connectString);
     // The driver manager's cursor library is left out: the rows are read
     // forward once, and with it some drivers answer no rows at all.
-    const bool opened = byDsn ? frontol->Open(m_entry.odbcName, false, "ODBC;", false)
+    const bool opened = byDsn ? frontol->Open(m_entry.odbcSource, false, "ODBC;", false)
                               : frontol->OpenEx(m_entry.connectString, kOpenNoOdbcDialog);
     if (!opened) {
         LogError("Не удалось подключиться к источнику данных ODBC " +
-                 (byDsn ? m_entry.odbcName : m_entry.connectString) + ". Драйвер вернул ошибку '" +
+                 (byDsn ? m_entry.odbcSource : m_entry.connectString) + ". Драйвер вернул ошибку '" +
                  frontol->GetErrorText() + "'");
         dropFrontol();
         return false;

@@ -1,6 +1,6 @@
 // CEQProcessKKM: one upload pass for one cash register, on its own thread
 // and connection. By the worker's mode it reads the register's transaction
-// file, its Frontol database over ODBC, or (not built yet) its profile
+// file, its Frontol database over ODBC, or its equipment profile's
 // scripts; the Frontol import saves every transaction in frontol__tranzt
 // and stages goods lines, payments, clients, cancellations and shift closes
 // in the worker's staging table. The pass reports whether it staged data
@@ -9,15 +9,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "core/text/cstring.h"
 #include "core/text/datetime.h"
 #include "core/workers/basethread.h"
+#include "service/equipment/eqdevice.h"
 #include "service/upload/uploadtypes.h"
 
 class CDatabase;
+class CErrorLog;
+class CEQProfileScripts;
+class CEvaluate;
 class CTable;
 struct FrontolTransaction;
 
@@ -34,7 +39,7 @@ std::vector<FiscalRegisterEntry> ParseFiscalRegisters(const char* frList, const 
 
 class CEQProcessKKM : public CBaseThread {
 public:
-    CEQProcessKKM(const char* connect, const EQUploadRegister& entry, CEQPassCounter* counter, const char* stagingTable,
+    CEQProcessKKM(const char* connect, const EQDeviceEntry& entry, CEQPassCounter* counter, const char* stagingTable,
                   const char* logFileName, const EQDocCodeTable* docCodes, const EQUploadOptions& options);
     // Stops the thread cooperatively (statements cancelled, joined).
     ~CEQProcessKKM() override;
@@ -48,8 +53,17 @@ public:
 
     bool UploadFromFile();
     bool UploadFromOdbc();
-    // Not built yet: logs and stages nothing.
+    // The register's profile scripts: request the register's data, wait
+    // for its answer, take its files one by one; true when every file
+    // taken was saved and staged.
     bool UploadByProfile();
+    // Moves the lines the profile's actions 245 to 247 put in a local table
+    // into frontol__tranzt and the staging table, in one transaction; the
+    // register's bookkeeping only moves forward. An empty name: a register
+    // that works without files.
+    bool StageProfileFile(const char* fileName);
+    // The worker's profile-script cache (not owned; shared by the passes).
+    void SetProfiles(CEQProfileScripts* profiles) { m_profiles = profiles; }
 
     // The import of one transaction file read from its start.
     bool ReadTransactionFile(void* fileHandle);
@@ -62,11 +76,13 @@ public:
     CString FirmByFiscalRegister(int32_t number) const;
 
     bool HasStagedData() const { return m_staged.load(); }
-    const EQUploadRegister& Register() const { return m_entry; }
+    const EQDeviceEntry& Register() const { return m_entry; }
     // How long the file pass waits before it looks again at a file written
     // moments ago (tests shorten it).
     uint32_t m_recentMs = 2000;
     uint32_t m_recheckMs = 250;
+    // The pause between two polls of a profile register (tests shorten it).
+    uint32_t m_pollMs = 1000;
 
     bool LogError(const char* text);
     bool LogMessage(const char* text);
@@ -87,8 +103,8 @@ private:
     void LogSkippedPosted();
 
     CString m_connect;
-    EQUploadRegister m_entry;
-    CEQPassCounter* m_counter;  // not owned
+    const EQDeviceEntry& m_entry;  // the worker's, outlives the pass
+    CEQPassCounter* m_counter;     // not owned
     CString m_stagingTable;
     CString m_logFileName;
     const EQDocCodeTable* m_docCodes;  // not owned
@@ -102,4 +118,7 @@ private:
     std::atomic<bool> m_staged{false};
     bool m_counted = false;
     int32_t m_skippedPosted = 0;
+    CEQProfileScripts* m_profiles = nullptr;  // the worker's
+    std::unique_ptr<CErrorLog> m_errors;
+    std::unique_ptr<CEvaluate> m_evaluator;
 };

@@ -1,5 +1,6 @@
 #include "service/upload/equploader.h"
 
+#include <memory>
 #include <new>
 
 #include "core/odbc/database.h"
@@ -10,6 +11,7 @@
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
 #include "script/evaluate.h"
+#include "service/equipment/eqprofiles.h"
 #include "service/host/scriptrun.h"
 #include "service/host/workerstart.h"
 #include "service/upload/stagingtable.h"
@@ -66,6 +68,7 @@ CEQUploader::~CEQUploader()
     Stop(false);
     StopPasses();
     DropStagingTable();
+    m_profiles.reset();
 }
 
 void CEQUploader::SetInstance(const char* instance)
@@ -115,9 +118,9 @@ DWORD CEQUploader::Run()
     if (!ReadInt(IntervalSuffix(m_mode), &interval, false))
         failed = true;
     if (m_mode == EQUploadMode::Profiles) {
-        // The registers' own profile actions are not built yet; the event
-        // script still decides which registers a cycle takes.
-        LogMessage("Ошибка создания массива профилей. Кэш скриптов профилей оборудования не построен.");
+        // The passes of the registers share one cache of profile scripts.
+        m_profiles = std::make_unique<CEQProfileScripts>(m_database, m_logFileName);
+        m_profilesDatabase = m_database;
         CRecordset rs(m_database);
         const CString sql =
             "SELECT value FROM param_ex WHERE param= '" + SqlEscapeText(m_prefix + "_UPLOADEVENT") + "'";
@@ -137,12 +140,11 @@ DWORD CEQUploader::Run()
         if (passesStarted && !IsStopRequested()) {
             LogMessage("Обработка ККМ. Ожидание загрузки данных.");
             if (WaitForPasses()) {
-                for (const auto& pass : m_passes) {
-                    if (pass && pass->HasStagedData()) {
-                        PostDocuments();
-                        break;
-                    }
-                }
+                bool staged = m_unposted && m_stagingCreated;
+                for (const auto& pass : m_passes)
+                    staged = staged || (pass && pass->HasStagedData());
+                if (staged)
+                    PostDocuments();
                 ++m_completedCycles;
             }
             LogMessage("Обработка ККМ. Выход из ожидания загрузки данных.");
@@ -178,6 +180,11 @@ bool CEQUploader::StartCycle(bool* started)
         return true;
     }
     LogMessage("Проверка соединения с сервером прошла успешно.");
+    // A new connection: the cache read through the old one goes with it.
+    if (m_profiles && m_profilesDatabase != m_database) {
+        m_profiles = std::make_unique<CEQProfileScripts>(m_database, m_logFileName);
+        m_profilesDatabase = m_database;
+    }
 
     if (m_mode == EQUploadMode::Profiles && !IsBlankText(m_eventScript)) {
         CEvaluate evaluator;
@@ -216,24 +223,26 @@ bool CEQUploader::StartCycle(bool* started)
         return false;
     }
     for (int i = table.GoTop(); i < count && i >= 0; i = table.Skip(1)) {
-        EQUploadRegister r;
-        r.mode = m_mode;
-        r.code = TrimmedText(table.GetFieldText(0));
-        r.name = TrimmedText(table.GetFieldText(1));
-        r.frList = TrimmedText(table.GetFieldText(2));
-        r.exCode = TrimmedText(table.GetFieldText(3));
-        r.pathIn = TrimmedText(table.GetFieldText(4));
-        r.pathFlagIn = TrimmedText(table.GetFieldText(5));
-        r.odbcName = TrimmedText(table.GetFieldText(6));
-        r.sklad = TrimmedText(table.GetFieldText(7));
-        r.kskod = TrimmedText(table.GetFieldText(8));
-        r.firm = TrimmedText(table.GetFieldText(9));
-        r.fileFlag = FieldIsTrue(table, 10);
-        r.checkDone = FieldIsTrue(table, 11);
-        r.notSaveTrans = FieldIsTrue(table, 12);
-        r.profile = TrimmedText(table.GetFieldText(13));
-        r.connectString = TrimmedText(table.GetFieldText(14));
-        m_registers.push_back(r);
+        auto r = std::make_unique<EQDeviceEntry>();
+        r->odbcMode = m_mode == EQUploadMode::Odbc;
+        r->profileMode = m_mode == EQUploadMode::Profiles;
+        r->type = "ККМ";
+        r->code = TrimmedText(table.GetFieldText(0));
+        r->name = TrimmedText(table.GetFieldText(1));
+        r->frList = TrimmedText(table.GetFieldText(2));
+        r->externalCode = TrimmedText(table.GetFieldText(3));
+        r->inputFolder = TrimmedText(table.GetFieldText(4));
+        r->flagFilePath = TrimmedText(table.GetFieldText(5));
+        r->odbcSource = TrimmedText(table.GetFieldText(6));
+        r->warehouse = TrimmedText(table.GetFieldText(7));
+        r->cashDeskCode = TrimmedText(table.GetFieldText(8));
+        r->firm = TrimmedText(table.GetFieldText(9));
+        r->fileFlag = FieldIsTrue(table, 10);
+        r->checkDone = FieldIsTrue(table, 11);
+        r->noSaveTrans = FieldIsTrue(table, 12);
+        r->profile = TrimmedText(table.GetFieldText(13));
+        r->connectString = TrimmedText(table.GetFieldText(14));
+        m_registers.push_back(std::move(r));
     }
 
     if (!ReadParameters()) {
@@ -244,12 +253,14 @@ bool CEQUploader::StartCycle(bool* started)
     m_counter.Reset(static_cast<int32_t>(m_registers.size()));
     for (size_t i = 0; i < m_registers.size(); ++i) {
         LogMessage("Запуск потока № " + IntToString(static_cast<int>(i)));
-        auto* pass = new (std::nothrow)
-            CEQProcessKKM(m_connect, m_registers[i], &m_counter, m_stagingTable, m_logFileName, &m_docCodes, m_options);
+        auto* pass = new (std::nothrow) CEQProcessKKM(m_connect, *m_registers[i], &m_counter, m_stagingTable,
+                                                      m_logFileName, &m_docCodes, m_options);
         if (!pass) {
             LogError("Ошибка выделения памяти для процесса обработки ККМ");
             return false;
         }
+        pass->SetProfiles(m_profiles.get());
+        pass->m_pollMs = m_pollMs;
         pass->m_recentMs = m_recentMs;
         pass->m_recheckMs = m_recheckMs;
         m_passes.emplace_back(pass);
@@ -289,13 +300,20 @@ bool CEQUploader::ReadParameters()
         LogError("Нет соединения с базой данных");
         return false;
     }
-    m_database->ExecuteSQL("DROP TABLE " + m_stagingTable);
-    m_database->ExecuteSQL(StagingCreateSql(m_stagingTable));
-    if (!m_database->GetErrorText().IsEmpty()) {
-        LogError(m_database->GetErrorText());
-        return false;
+    // Rows whose posting failed stay: their sources are consumed already,
+    // so the next posting takes them again with the new rows.
+    if (!m_unposted || !m_stagingCreated) {
+        m_database->ExecuteSQL("DROP TABLE " + m_stagingTable);
+        m_database->ExecuteSQL(StagingCreateSql(m_stagingTable));
+        if (!m_database->GetErrorText().IsEmpty()) {
+            LogError(m_database->GetErrorText());
+            return false;
+        }
+        m_stagingCreated = true;
+        // Without it the posting reads the whole table once per line.
+        if (!m_database->ExecuteSQL(StagingIndexSql(m_stagingTable)))
+            LogMessage("Индекс временной таблицы не создан. " + m_database->GetErrorText());
     }
-    m_stagingCreated = true;
 
     const CString docPrefix = m_prefix + "_DOCCODE";
     const CString sql = "SELECT param, value\tFROM param\tWHERE LEFT( param, " + IntToString(docPrefix.GetLength()) +
@@ -329,11 +347,4 @@ bool CEQUploader::ReadParameters()
     m_options.date63 = values[6] != 0;
     m_options.timeoutWait = values[7];
     return true;
-}
-
-bool CEQUploader::PostDocuments()
-{
-    // The staged rows stay until the next cycle recreates the table.
-    LogError("проведение документов не построено");
-    return false;
 }

@@ -12,8 +12,19 @@
 #include <vector>
 
 #include "core/workers/basethread.h"
+
+class CEQProfileScripts;
+class CEvaluate;
+#include "service/upload/documentgroup.h"
 #include "service/upload/eqprocesskkm.h"
 #include "service/upload/uploadtypes.h"
+
+// Seconds a posting spent per statement kind (a benchmark sets it).
+struct EQPostingTimes {
+    double lineInserts = 0;
+    double barcodeQueries = 0;
+    double barcodeInserts = 0;
+};
 
 class CEQUploader : public CBaseProcessing {
 public:
@@ -31,14 +42,34 @@ public:
 
     // Recreates the staging table and reads the per-cycle parameters.
     bool ReadParameters();
-    // Turns the staging table into documents (not built yet: logs and
-    // leaves the rows).
+    // Turns the staging table into documents, all of them in one
+    // transaction: true when the pass was committed (nothing to post
+    // included), false after a logged failure and a rollback. A worker
+    // whose posting failed keeps its staged rows for the next cycle.
     bool PostDocuments();
+    // The account list of the document kind and the currency code; false
+    // after a logged failure.
+    bool LoadDocumentDefaults(const char* code);
+
+    // The builders of the document kinds: each fills the header, lines,
+    // barcodes and totals of the document just created for the group;
+    // false after a logged failure.
+    bool FillDocument008(const EQDocumentGroup& group);
+    bool FillDocument001(const EQDocumentGroup& group);
+    bool FillDocument002(const EQDocumentGroup& group);
+    bool FillDocument003(const EQDocumentGroup& group);
+    bool FillDocument019(const EQDocumentGroup& group);
+    bool FillDocument046(const EQDocumentGroup& group);
+    bool FillDocument007(const EQDocumentGroup& group);
 
     EQUploadMode GetMode() const { return m_mode; }
     const CString& GetStagingTable() const { return m_stagingTable; }
     const EQDocCodeTable& GetDocCodes() const { return m_docCodes; }
     const EQUploadOptions& GetOptions() const { return m_options; }
+    const CString& GetAccountList() const { return m_accountList; }
+    const CString& GetCurrency() const { return m_currency; }
+    // Whether the last posting failed (its rows wait for the next one).
+    bool HasUnpostedRows() const { return m_unposted; }
     // Cycles whose passes have all ended.
     int32_t GetCompletedCycles() const { return m_completedCycles.load(); }
 
@@ -50,6 +81,9 @@ public:
     // Handed to the file passes (see CEQProcessKKM).
     uint32_t m_recentMs = 2000;
     uint32_t m_recheckMs = 250;
+    uint32_t m_pollMs = 1000;
+    // When set, the posting adds its statement times there.
+    EQPostingTimes* m_postingTimes = nullptr;
 
 private:
     // One cycle: select the registers and start their passes. False when
@@ -60,6 +94,21 @@ private:
     void StopPasses();
     void DropStagingTable();
     bool ReadInt(const char* suffix, int32_t* out, bool logAsError);
+    // The goods builders' shared frame; the kind decides the variations.
+    bool FillGoodsDocument(const EQDocumentGroup& group);
+    bool FillPackingLines(const EQDocumentGroup& group, const CString& lines);
+    bool FillCountedLines(const EQDocumentGroup& group);
+    // Runs a line's barcode query and inserts its barcode rows.
+    bool WriteBarcodes(const EQDocumentGroup& group, const CString& barcodeSql, int32_t lineIdent, EQBarcodeRows kind);
+    // One posting step inside the transaction: rolls back on failure.
+    bool PostGroup(EQDocumentGroup& group, CEvaluate& evaluator);
+    // Runs a statement through a record set and, when wanted, reads the
+    // first column of its first row as an integer; a missing row is a
+    // failure then. Logs and returns false on failure.
+    bool RunRecordsetQuery(const CString& sql, int32_t* firstColumn);
+    // Runs a statement; false, with the error text and the failed SQL
+    // logged, when the connection reports an error.
+    bool ExecuteChecked(const CString& sql);
 
     EQUploadMode m_mode;
     CString m_prefix = "TDMSUPLOAD";
@@ -67,9 +116,16 @@ private:
     EQDocCodeTable m_docCodes;
     EQUploadOptions m_options;
     CString m_eventScript;
-    std::vector<EQUploadRegister> m_registers;
+    // The registers of the cycle; each pass works on its entry.
+    std::vector<std::unique_ptr<EQDeviceEntry>> m_registers;
     std::vector<std::unique_ptr<CEQProcessKKM>> m_passes;
     CEQPassCounter m_counter;
+    std::unique_ptr<CEQProfileScripts> m_profiles;
+    CDatabase* m_profilesDatabase = nullptr;  // the connection the cache reads through
     std::atomic<int32_t> m_completedCycles{0};
     bool m_stagingCreated = false;
+    bool m_unposted = false;
+    CString m_docCode;
+    CString m_accountList;
+    CString m_currency;
 };

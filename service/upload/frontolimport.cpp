@@ -47,7 +47,7 @@ bool CEQProcessKKM::ImportFrontolLine(const char* line, bool* found, CDateTime* 
     ParseFrontolLine(line, &t);
     *last = t.dateTime;
     int32_t ident = 0;
-    if (!m_entry.notSaveTrans) {
+    if (!m_entry.noSaveTrans) {
         bool skip = false;
         if (!SaveTransaction(t, &ident, &skip))
             return false;
@@ -108,7 +108,7 @@ bool CEQProcessKKM::ImportFrontolTable(CTable& table, bool stagingOnly, bool* fo
         unposted.GoTop();
         if (!ImportFrontolTable(unposted, true, found, last, lastCount))
             return false;
-        if (m_entry.notSaveTrans)
+        if (m_entry.noSaveTrans)
             ExecuteLogged("DELETE FROM frontol__tranzt\t" + where);
         if (rows >= 1)
             m_staged = true;
@@ -336,7 +336,7 @@ bool CEQProcessKKM::StageGoodsLine(const FrontolTransaction& t, int32_t ident)
         }
     }
     if (sklad.IsEmpty() || !m_options.gSklad)
-        sklad = m_entry.sklad;
+        sklad = m_entry.warehouse;
     if (firm.IsEmpty() || !m_options.gFirm)
         firm = FirmByFiscalRegister(t.ecrNumber);
 
@@ -350,8 +350,8 @@ bool CEQProcessKKM::StageGoodsLine(const FrontolTransaction& t, int32_t ident)
         Quoted(SqlEscapeText(kodn, 2)) + ", " + Num(t.quantity) + ", " + Quoted(TypeText(t.chequeType)) + ", " +
         Quoted(SqlEscapeText(t.barcode, 40)) + ", " + Int(t.ecrSession) + ", " + Num(t.summWD) + ", 0, " + Num(t.summ) +
         ", " + Num(t.price) + ", " + Quoted(SqlEscapeText(firm, 7)) + ", " + Quoted(SqlEscapeText(sklad)) + ", " +
-        Quoted(Int(t.ecrNumber)) + ", " + Int(t.chequeNumber) + ", " + Quoted(SqlEscapeText(m_entry.kskod)) + ", " +
-        Int(t.posNumber) + ", " + Int(t.ecrSession) + ", " + Int(ident) + ")";
+        Quoted(Int(t.ecrNumber)) + ", " + Int(t.chequeNumber) + ", " + Quoted(SqlEscapeText(m_entry.cashDeskCode)) +
+        ", " + Int(t.posNumber) + ", " + Int(t.ecrSession) + ", " + Int(ident) + ")";
     ExecuteLogged(sql);
     return true;
 }

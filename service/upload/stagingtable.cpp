@@ -44,6 +44,11 @@ CString StagingCreateSql(const char* name)
     return CString("CREATE TABLE\t") + name + kColumns;
 }
 
+CString StagingIndexSql(const char* name)
+{
+    return "CREATE INDEX ix" + MakeUniqueName(nullptr) + " ON " + name + " ( doccode, docid, nn )";
+}
+
 void SweepStagingTables(CDatabase* database, EQUploadMode mode)
 {
     if (!database || database->GetDialect() != tsql::Dialect::PostgreSQL)

@@ -15,6 +15,9 @@ const char* StagingPrefix(EQUploadMode mode);
 CString MakeStagingTableName(EQUploadMode mode);
 // "CREATE TABLE\t" + name + the column list.
 CString StagingCreateSql(const char* name);
+// An index of the table by the columns that find a document's lines and
+// each line's barcode rows (the posting asks once per line).
+CString StagingIndexSql(const char* name);
 // Drops the tables of the mode's prefix that the server keeps (PostgreSQL
 // only: SQL Server drops its global temporary tables itself).
 void SweepStagingTables(CDatabase* database, EQUploadMode mode);

@@ -1,5 +1,7 @@
 #include "service/upload/uploadtypes.h"
 
+#include "service/equipment/eqdevice.h"
+
 #include <chrono>
 
 EQDocCodeTable MakeDocCodeTable()
@@ -29,4 +31,9 @@ bool CEQPassCounter::WaitAll(uint32_t ms)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     return m_changed.wait_for(guard, std::chrono::milliseconds(ms), [this] { return m_running == 0; });
+}
+
+EQUploadMode UploadModeOf(const EQDeviceEntry& entry)
+{
+    return entry.profileMode ? EQUploadMode::Profiles : entry.odbcMode ? EQUploadMode::Odbc : EQUploadMode::Files;
 }

@@ -1,6 +1,7 @@
-// What an upload worker hands to the pass of each register: the register's
-// row of sprequipment, the document-code table, the cycle's options, and the
-// counter on which the worker waits for the passes of a cycle.
+// What an upload worker hands to the pass of each register besides its
+// device entry (service/equipment/eqdevice.h): the document-code table,
+// the cycle's options, and the counter on which the worker waits for the
+// passes of a cycle.
 #pragma once
 
 #include <array>
@@ -13,25 +14,10 @@
 // The worker's mode: where its registers' transactions come from.
 enum class EQUploadMode { Files, Odbc, Profiles };
 
-// One register of a cycle: its flags and its sprequipment texts.
-struct EQUploadRegister {
-    bool fileFlag = false;      // f_fileflag: no flag file; the file is moved to ".bak"
-    bool checkDone = false;     // f_checkdone: a file not beginning with "#" is not read
-    bool notSaveTrans = false;  // f_notsavetrans: transactions are not kept in frontol__tranzt
-    EQUploadMode mode = EQUploadMode::Files;
-    CString code;
-    CString name;
-    CString frList;
-    CString exCode;
-    CString pathIn;
-    CString pathFlagIn;
-    CString odbcName;
-    CString connectString;
-    CString sklad;
-    CString kskod;
-    CString firm;
-    CString profile;
-};
+struct EQDeviceEntry;
+
+// The worker mode a register's entry belongs to.
+EQUploadMode UploadModeOf(const EQDeviceEntry& entry);
 
 // A document code and the Frontol document kind that maps to it (-1: none).
 struct EQDocCodeEntry {

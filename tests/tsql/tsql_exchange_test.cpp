@@ -101,7 +101,7 @@ TEST_F(TsqlExchange, JoinedDeleteAndUpdate)
 TEST_F(TsqlExchange, ExecuteCallsTheProcedureAsAFunction)
 {
     ASSERT_TRUE(session->Run("INSERT INTO accountlist (code, ic, transacted) VALUES ('D''1', 7, 1)").ok);
-    Run("EXECUTE sp_untrasact_doc 'D''1',7", "SELECT sp_untrasact_doc('D''1',7)");
+    Run("EXECUTE sp_untrasact_doc 'D''1',7", "SELECT * FROM sp_untrasact_doc('D''1',7)");
     EXPECT_EQ(session->Run("SELECT transacted FROM accountlist WHERE ic = 7").rows, (Rows{{"0"}}));
     // EXECUTE of a text (dynamic SQL) is not a procedure call.
     const char* dynamic = "EXECUTE ('SELECT 1')";

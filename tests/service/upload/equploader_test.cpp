@@ -92,10 +92,17 @@ TEST_F(UploadWorkers, ThreeModesRunSideBySide)
 
     EXPECT_TRUE(hosttest::WaitFor([&] { return !uploadtest::Exists(path); }, 30000)) << uploadtest::ReadText(files);
     EXPECT_TRUE(Logged(files, "Успешно выбрано 1 ККМ."));
-    EXPECT_TRUE(Logged(files, "проведение документов не построено"));
+    // The file worker posts what it staged: a sales document of the
+    // register's transaction.
+    EXPECT_TRUE(hosttest::WaitFor([] {
+        return Value("SELECT count(*) FROM frontol__tranzt t JOIN spr008 d ON d.identity_column = t.ic WHERE "
+                     "t.equipment = 'KF' AND t.code = '008'") == "1";
+    })) << uploadtest::ReadText(files);
     EXPECT_TRUE(Logged(odbc, "Данные из базы данных Фронтол выбраны 'База' (KO). 1")) << uploadtest::ReadText(odbc);
     EXPECT_TRUE(Logged(profiles, "Условие составлено - CHARINDEX( code, 'KP2' ) > 0 AND"));
-    EXPECT_TRUE(Logged(profiles, "Ошибка ККМ 'Профиль 2' (KP2): загрузка данных по профилю оборудования не построена"));
+    // A profile without scripts ends the register's pass at once.
+    EXPECT_TRUE(Logged(profiles, "Завершение потока обработки ККМ 'Профиль 2' (KP2)"))
+        << uploadtest::ReadText(profiles);
     EXPECT_TRUE(hosttest::WaitFor([&] {
         return fileWorker->GetCompletedCycles() >= 1 && odbcWorker->GetCompletedCycles() >= 1 &&
                profileWorker->GetCompletedCycles() >= 1;

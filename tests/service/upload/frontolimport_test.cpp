@@ -109,11 +109,11 @@ protected:
         m_entry.code = "K1";
         m_entry.name = "Касса 1";
         m_entry.frList = "1;F1;2;F2";
-        m_entry.sklad = "S1";
-        m_entry.kskod = "KS1";
+        m_entry.warehouse = "S1";
+        m_entry.cashDeskCode = "KS1";
         m_entry.firm = "F1";
-        m_entry.pathIn = (m_dir + "/k1.txt").c_str();
-        m_entry.pathFlagIn = (m_dir + "/k1.flg").c_str();
+        m_entry.inputFolder = (m_dir + "/k1.txt").c_str();
+        m_entry.flagFilePath = (m_dir + "/k1.flg").c_str();
         m_runner.options.date61 = true;
     }
     void TearDown() override { Pg("DROP TABLE " + m_staging); }
@@ -128,7 +128,7 @@ protected:
     std::string m_dir;
     std::string m_log;
     std::string m_staging;
-    EQUploadRegister m_entry;
+    EQDeviceEntry m_entry;
     uploadtest::PassRunner m_runner;
 };
 
@@ -155,7 +155,7 @@ const char* const kCheques =
 TEST_F(FrontolImport, FileLinesAreSavedAndStagedByType)
 {
     m_entry.fileFlag = true;  // no flag file: the file is moved to its ".bak" name
-    uploadtest::WriteTransactionFile(m_entry.pathIn.GetText(), kCheques);
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(), kCheques);
     EXPECT_TRUE(Run()) << Log();
 
     EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt WHERE equipment = 'K1'"), "11");
@@ -249,19 +249,19 @@ TEST_F(FrontolImport, FileLinesAreSavedAndStagedByType)
               (Rows{{"11", "2026-12-15 23:00:00"}}));
 
     // The file is marked and moved away.
-    EXPECT_FALSE(uploadtest::Exists(m_entry.pathIn.GetText()));
+    EXPECT_FALSE(uploadtest::Exists(m_entry.inputFolder.GetText()));
     const std::string listing = hosttest::Output("ls " + m_dir);
     const size_t bak = listing.find("k1.txt2");
     ASSERT_NE(bak, std::string::npos) << listing;
     const std::string moved = m_dir + "/" + listing.substr(bak, listing.find('\n', bak) - bak);
-    EXPECT_EQ(moved.size(), m_entry.pathIn.GetLength() + 14 + 4) << moved;
+    EXPECT_EQ(moved.size(), m_entry.inputFolder.GetLength() + 14 + 4) << moved;
     EXPECT_EQ(uploadtest::ReadText(moved)[0], '@');
 }
 
 TEST_F(FrontolImport, AspectVariantsAndTheirNames)
 {
     m_entry.fileFlag = true;
-    uploadtest::WriteTransactionFile(m_entry.pathIn.GetText(),
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(),
                                      "n=1 type=11 pos=1 cheque=1 ware=201 aspects=42 price=5 qty=1 ecr=1\n"
                                      "n=2 type=11 pos=2 cheque=1 ware=201 aspects=43 price=5 qty=1 ecr=1\n");
     m_runner.options.gSklad = true;
@@ -278,14 +278,14 @@ TEST_F(FrontolImport, AspectVariantsAndTheirNames)
 TEST_F(FrontolImport, ReimportKeepsPostedCopiesAndReplacesTheRest)
 {
     m_entry.fileFlag = true;
-    uploadtest::WriteTransactionFile(m_entry.pathIn.GetText(), kCheques);
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(), kCheques);
     ASSERT_TRUE(Run());
     // The posting made a document of transaction 1; the register writes the
     // same file again.
     Query("UPDATE frontol__tranzt SET code = 'D1', ic = 5 WHERE tranzcount = 1");
     const std::string posted = Value("SELECT identity_column FROM frontol__tranzt WHERE tranzcount = 1");
     Pg("DELETE FROM " + m_staging);
-    uploadtest::WriteTransactionFile(m_entry.pathIn.GetText(), kCheques);
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(), kCheques);
     ASSERT_TRUE(Run()) << Log();
     EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "11");
     EXPECT_EQ(Value("SELECT identity_column FROM frontol__tranzt WHERE tranzcount = 1"), posted);
@@ -296,14 +296,14 @@ TEST_F(FrontolImport, ReimportKeepsPostedCopiesAndReplacesTheRest)
 
 TEST_F(FrontolImport, FilesThatAreNotReadyOrDoneStayAsTheyAre)
 {
-    const std::string path = m_entry.pathIn.GetText();
+    const std::string path = m_entry.inputFolder.GetText();
     uploadtest::WriteTransactionFile(path, "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n");
     const std::string original = uploadtest::ReadText(path);
 
     // No flag file yet.
     EXPECT_FALSE(Run());
     // The register still holds the file.
-    std::ofstream(m_entry.pathFlagIn.GetText()) << "";
+    std::ofstream(m_entry.flagFilePath.GetText()) << "";
     {
         HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -312,7 +312,7 @@ TEST_F(FrontolImport, FilesThatAreNotReadyOrDoneStayAsTheyAre)
         CloseHandle(held);
     }
     EXPECT_EQ(uploadtest::ReadText(path), original);
-    EXPECT_TRUE(uploadtest::Exists(m_entry.pathFlagIn.GetText()));
+    EXPECT_TRUE(uploadtest::Exists(m_entry.flagFilePath.GetText()));
     EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "0");
 
     // Done already, with the check switched on: a message, nothing else.
@@ -320,26 +320,26 @@ TEST_F(FrontolImport, FilesThatAreNotReadyOrDoneStayAsTheyAre)
     uploadtest::WriteTransactionFile(path, "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n", "@");
     EXPECT_FALSE(Run());
     EXPECT_NE(Log().find("' уже был обработан. ККМ 'Касса 1' (K1)"), std::string::npos);
-    EXPECT_TRUE(uploadtest::Exists(m_entry.pathFlagIn.GetText()));
+    EXPECT_TRUE(uploadtest::Exists(m_entry.flagFilePath.GetText()));
     // Without the check it is read again.
     m_entry.checkDone = false;
     EXPECT_TRUE(Run());
     EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "1");
-    EXPECT_FALSE(uploadtest::Exists(m_entry.pathFlagIn.GetText()));
+    EXPECT_FALSE(uploadtest::Exists(m_entry.flagFilePath.GetText()));
 
     // Only the three header lines: no transactions, yet the file is done.
     uploadtest::WriteTransactionFile(path, "");
-    std::ofstream(m_entry.pathFlagIn.GetText()) << "";
+    std::ofstream(m_entry.flagFilePath.GetText()) << "";
     EXPECT_TRUE(Run());
     EXPECT_NE(Log().find("не содержит транзакций для ККМ 'Касса 1'"), std::string::npos);
     EXPECT_EQ(uploadtest::ReadText(path)[0], '@');
-    EXPECT_FALSE(uploadtest::Exists(m_entry.pathFlagIn.GetText()));
+    EXPECT_FALSE(uploadtest::Exists(m_entry.flagFilePath.GetText()));
 }
 
 TEST_F(FrontolImport, FailedSaveLeavesTheFileForTheNextCycle)
 {
     m_entry.fileFlag = true;
-    const std::string path = m_entry.pathIn.GetText();
+    const std::string path = m_entry.inputFolder.GetText();
     // The second line's date is no date: the server refuses the row.
     uploadtest::WriteTransactionFile(path, "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n"
                                            "n=2 type=11 pos=2 cheque=1 ware=101 qty=1 ecr=1 date=99.99.2026\n"
@@ -355,10 +355,11 @@ TEST_F(FrontolImport, FailedSaveLeavesTheFileForTheNextCycle)
 TEST_F(FrontolImport, NotKeptTransactionsAreStagedWithoutIdentity)
 {
     m_entry.fileFlag = true;
-    m_entry.notSaveTrans = true;
-    uploadtest::WriteTransactionFile(m_entry.pathIn.GetText(), "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n"
-                                                               "n=2 type=11 pos=2 cheque=1 ware=101 qty=1 ecr=1\n"
-                                                               "n=3 type=40 pos=2 cheque=1 aspects=2 pay=3 ecr=1\n");
+    m_entry.noSaveTrans = true;
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(),
+                                     "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n"
+                                     "n=2 type=11 pos=2 cheque=1 ware=101 qty=1 ecr=1\n"
+                                     "n=3 type=40 pos=2 cheque=1 aspects=2 pay=3 ecr=1\n");
     EXPECT_TRUE(Run());
     EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "0");
     // The payment reaches its own position, not every line of identity 0.
@@ -394,7 +395,7 @@ protected:
                 "(1, 2, '2026-12-15', '09:00:05', 40, NULL, NULL, NULL, 10, NULL, 1, NULL),"
                 "(2, 3, '2026-12-15', '09:10:00', 11, 102, 20, 2, 40, 40, 1, NULL)");
         m_entry.connectString = testsupport::SqliteConnect(m_file).c_str();
-        m_entry.mode = EQUploadMode::Odbc;
+        m_entry.odbcMode = true;
     }
     void Frontol(const std::string& sql) { ASSERT_TRUE(uploadtest::RunEach(*m_frontol, sql)); }
     std::string m_file;
@@ -428,7 +429,7 @@ TEST_F(FrontolOdbc, TransactionsWaitForTheShiftClose)
 
 TEST_F(FrontolOdbc, NotKeptTransactionsGoOnceStaged)
 {
-    m_entry.notSaveTrans = true;
+    m_entry.noSaveTrans = true;
     Frontol("INSERT INTO tranzt (documentid, tranzcount, tranzdate, tranztime, tranztype, ecrnumber) VALUES "
             "(3, 4, '2026-12-15', '22:00:00', 63, 1)");
     EXPECT_TRUE(Run()) << Log();
@@ -442,17 +443,17 @@ TEST_F(FrontolOdbc, DataSourceByNameAndBadSources)
     std::ofstream(getenv("ODBCINI"), std::ios::app)
         << "[FrontolK1]\nDriver=" << testsupport::kSqliteDriverAlias << "\nDatabase=" << m_file << "\n";
     m_entry.connectString = "";
-    m_entry.odbcName = "FrontolK1";
+    m_entry.odbcSource = "FrontolK1";
     Run();
     EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "3") << Log();
 
-    m_entry.odbcName = "NoSuchSource";
+    m_entry.odbcSource = "NoSuchSource";
     EXPECT_FALSE(Run());
     EXPECT_NE(Log().find("Не удалось подключиться к источнику данных ODBC NoSuchSource. Драйвер вернул ошибку '"),
               std::string::npos)
         << Log();
     // A database without the Frontol tables.
-    m_entry.odbcName = "";
+    m_entry.odbcSource = "";
     m_entry.connectString = testsupport::SqliteConnect(m_dir + "/empty.db").c_str();
     EXPECT_FALSE(Run());
     EXPECT_NE(Log().find("no such table"), std::string::npos) << Log();

@@ -90,7 +90,7 @@ struct PassRunner {
     EQUploadOptions options;
     std::unique_ptr<CEQProcessKKM> pass;
 
-    bool Run(const EQUploadRegister& entry, const std::string& staging, const std::string& log)
+    bool Run(const EQDeviceEntry& entry, const std::string& staging, const std::string& log)
     {
         counter.Reset(1);
         pass = std::make_unique<CEQProcessKKM>(testsupport::PgConnect().c_str(), entry, &counter, staging.c_str(),
