@@ -60,6 +60,11 @@ void RenderFormatOnly(Tokens& tokens);
 void RenderConvert(Tokens& tokens);
 // IF @@TRANCOUNT > 0 COMMIT / ROLLBACK -> COMMIT / ROLLBACK.
 void RenderTranCount(Tokens& tokens);
+// BEGIN / COMMIT / ROLLBACK TRAN[SACTION] [name] -> BEGIN / COMMIT / ROLLBACK.
+void RenderTransactions(Tokens& tokens);
+// SQLite: binary constants 0x0A1B -> X'0A1B' (0x... is a hexadecimal
+// integer there).
+void RenderSqliteBinaryConstants(Tokens& tokens);
 // IF condition statement ELSE statement -> a DO block.
 void RenderIfElse(Tokens& tokens);
 

@@ -394,7 +394,7 @@ TEST(TsqlRender, DialectByDbmsName)
     EXPECT_EQ(tsql::DialectOfDbms("PostgreSQL"), Dialect::PostgreSQL);
     EXPECT_EQ(tsql::DialectOfDbms("postgresql"), Dialect::PostgreSQL);
     EXPECT_EQ(tsql::DialectOfDbms("Microsoft SQL Server"), Dialect::SqlServer);
-    EXPECT_EQ(tsql::DialectOfDbms("SQLite"), Dialect::Other);
+    EXPECT_EQ(tsql::DialectOfDbms("SQLite"), Dialect::SQLite);
     EXPECT_EQ(tsql::DialectOfDbms(""), Dialect::Other);
 }
 

@@ -1,0 +1,245 @@
+// Saving and loading a template: the header row and one row per object,
+// written in one transaction.
+#include <string>
+
+#include "core/odbc/database.h"
+#include "core/odbc/recordset.h"
+#include "core/odbc/sqlerror.h"
+#include "core/tables/table.h"
+#include "report/row_writers.h"
+#include "report/templateview.h"
+#include "script/directory_query.h"
+#include "ui/controls/waitwindow/waitwindow.h"
+
+namespace {
+std::string Quoted(const char* text)
+{
+    return SqlLiteralText(text ? text : "").GetText();
+}
+
+// The statement text with every apostrophe of the value doubled.
+std::string Literal(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (char c : text) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out;
+}
+
+// Runs a statement of the save; a failure rolls the transaction back once
+// and shows the SQL error form once.
+bool Execute(CDatabase* db, const char* sql, const char* title)
+{
+    CRecordset rs(db);
+    if (rs.ExecuteNoResult(sql, title, true, true))
+        return true;
+    CSQLErrorForm form(title, rs.GetErrorText(), sql, false);
+    return false;
+}
+
+// The rows of a template as INSERT statements on the connection.
+class SqlRowSink : public TemplateRowSink {
+public:
+    SqlRowSink(CDatabase* db, const CString& code) : m_db(db), m_code(Quoted(code)) {}
+    bool Write(const TemplateRow& row) override
+    {
+        std::string sql;
+        sql.reserve(row.properties.size() + 160);
+        sql = "INSERT INTO blankovar_temp_inter (code, objtype, properties";
+        if (row.rnum >= 0)
+            sql += ", rnum";
+        if (row.objtype == kObjImage)
+            sql += ", image_";
+        sql += ") VALUES ('" + m_code + "'," + std::to_string(row.objtype) + ", '" + Literal(row.properties) + "'";
+        if (row.rnum >= 0)
+            sql += "," + std::to_string(row.rnum);
+        if (row.objtype == kObjImage)
+            sql += row.image && !row.image->IsEmpty() ? "," + std::string(row.image->ToHexString().GetText()) : ",''";
+        sql += ")";
+        return Execute(m_db, sql.c_str(), kSaveTemplateTitle);
+    }
+
+private:
+    CDatabase* m_db;
+    std::string m_code;
+};
+
+// Text of column 0 of the first row of a query; false when it fails or
+// answers no row.
+bool FirstValue(CDatabase* db, const CString& sql, CString& out)
+{
+    CTable rows;
+    if (!QueryFirstRow(db, sql, rows))
+        return false;
+    out = RowText(rows, 0);
+    return true;
+}
+}  // namespace
+
+CBlankovarTemplateView::CBlankovarTemplateView(CDatabase* database) : m_database(database)
+{
+    m_designMode = 1;
+    m_templateName = "";
+}
+
+CBlankovarTemplateView::~CBlankovarTemplateView()
+{
+    delete m_wait;
+}
+
+void CBlankovarTemplateView::ShowSaveWait(bool show)
+{
+    delete m_wait;
+    m_wait = nullptr;
+    if (show && GetSafeHwnd())
+        m_wait = new CWaitWindow(kSaveTemplateWait, this, 0, false);
+}
+
+void CBlankovarTemplateView::AnnounceZoom(int32_t zoom)
+{
+    if (GetSafeHwnd())
+        if (HWND frame = GetParent(GetSafeHwnd()))
+            ::SendMessageA(frame, kZoomMessage, static_cast<WPARAM>(zoom), 0);
+}
+
+CString CBlankovarTemplateView::SaveTemplate(const char* name, const char* code)
+{
+    const CString given(code ? code : "");
+    ShowSaveWait(true);
+    struct WaitEnd {
+        CBlankovarTemplateView* view;
+        ~WaitEnd() { view->ShowSaveWait(false); }
+    } waitEnd{this};
+
+    // Every coordinate is taken at 100 %; the zoom stays there.
+    if (GetZoom() != 100) {
+        SetZoom(100);
+        AnnounceZoom(100);
+    }
+    CDatabase* db = m_database;
+    if (!CDatabase::CheckConnection(db))
+        return given;
+    if (!Execute(db, "BEGIN TRANSACTION", nullptr))
+        return given;
+    const std::string qName = Quoted(name), qNote = Quoted(m_note);
+    CString newCode = given;
+    auto rollback = [db]() {
+        CRecordset rs(db);
+        rs.ExecuteNoResult("ROLLBACK TRANSACTION", nullptr, false, true);
+    };
+    if (newCode.IsBlank()) {
+        CString identity;
+        if (!FirstValue(db,
+                        CString(("INSERT INTO blankovar_templates (code, name, note) OUTPUT "
+                                 "INSERTED.identity_column VALUES ('','" +
+                                 qName + "','" + qNote + "')")
+                                    .c_str()),
+                        identity) ||
+            !FirstValue(db, CString("SELECT code FROM blankovar_templates WHERE identity_column=") + identity, newCode)) {
+            rollback();
+            return given;
+        }
+        newCode.TrimRight();
+    } else if (!Execute(db,
+                        ("UPDATE blankovar_templates SET name='" + qName + "', note='" + qNote + "' WHERE code='" +
+                         Quoted(newCode) + "'")
+                            .c_str(),
+                        kSaveTemplateTitle)) {
+        return given;
+    }
+    if (newCode.IsBlank()) {
+        rollback();
+        return given;
+    }
+    if (!Execute(db, ("DELETE FROM blankovar_temp_inter WHERE code='" + Quoted(newCode) + "'").c_str(),
+                 kSaveTemplateTitle))
+        return given;
+    m_template.properties.name = name ? name : "";
+    SqlRowSink sink(db, newCode);
+    if (!WriteTemplateRows(sink, *this, m_template))
+        return given;
+    // A commit that fails stores nothing: the save has failed.
+    if (!Execute(db, "COMMIT TRANSACTION", nullptr))
+        return given;
+    m_templateName = name ? name : "";
+    m_code = newCode;
+    SetModified(false);
+    return newCode;
+}
+
+void CBlankovarTemplateView::ClearTemplate()
+{
+    ResetDocument(true, false);
+    m_template.Clear();
+}
+
+bool CBlankovarTemplateView::LoadTemplate(const char* code)
+{
+    SetZoom(100);
+    CDatabase* db = m_database;
+    if (!db || !db->IsOpen())
+        return false;
+    const std::string qCode = Quoted(code);
+    CTable header;
+    if (!header.CreateFromQuery(("SELECT name, note FROM blankovar_templates WHERE code='" + qCode + "'").c_str(), db,
+                                nullptr, true))
+        return false;
+    CString name, note;
+    if (header.IsTableOpen() && header.GetOffsets().GetCount() > 0) {
+        header.GoTop();
+        name = RowText(header, 0);
+        note = RowText(header, 1);
+    }
+
+    m_redrawSuspended = 1;
+    m_captionUpdates = 0;
+    ClearTemplate();
+    const CString rowsSql = CString("SELECT objtype, properties, image_ FROM blankovar_temp_inter WHERE code='") +
+                            qCode.c_str() + "' ORDER BY objtype, rnum";
+    CRecordset rs(db);
+    bool ok = rs.Open(rowsSql);
+    if (ok) {
+        CString properties;
+        CBinary image;
+        for (rs.Move(); !rs.IsEOF(); rs.Move()) {
+            int32_t objtype = 0;
+            properties.Clear();
+            image.Clear();
+            rs.GetColumnLong(0, objtype);
+            rs.GetColumnText(1, properties);
+            rs.GetColumnBinary(2, image);
+            ReadTemplateRow(*this, objtype, properties, objtype == kObjImage ? &image : nullptr);
+        }
+        ok = rs.GetLastReturn() == SQL_NO_DATA || SQL_SUCCEEDED(rs.GetLastReturn());
+    }
+    if (!ok) {
+        // A template read only in part must not be bound to its code: the
+        // next save would replace the stored rows with it.
+        CSQLErrorForm form("Ошибка чтения шаблона отчета", rs.GetErrorText(), rowsSql, false);
+        ClearTemplate();
+        m_code.Empty();
+        m_redrawSuspended = 0;
+        m_captionUpdates = 1;
+        SetModified(false);
+        return false;
+    }
+    name.TrimRight();
+    m_templateName = name;
+    m_note = note;
+    m_code = code ? code : "";
+    m_captionPrefix = m_title;
+    m_documentName = name;
+    SetZoom(m_template.properties.scale > 0 ? m_template.properties.scale : 100);
+    AnnounceZoom(GetZoom());
+    UpdateScrollBars();
+    m_undo.Clear();
+    m_redrawSuspended = 0;
+    m_captionUpdates = 1;
+    SetModified(false);
+    InvalidateClientRect(nullptr, true);
+    return true;
+}
