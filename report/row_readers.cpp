@@ -56,9 +56,12 @@ bool ReadReportProperties(TemplateReadTarget& target, const char* text)
         const char* key;
         CString* field;
     } const texts[] = {
-        {"filename", &grid.m_templateFile}, {"sheetname", &grid.m_templateSheet},
-        {"mainview", &props.mainView},      {"connection", &props.connection},
-        {"text", &props.text},              {"text_exit", &props.textExit},
+        {"filename", &grid.m_templateFile},
+        {"sheetname", &grid.m_templateSheet},
+        {"mainview", &props.mainView},
+        {"connection", &props.connection},
+        {"text", &props.text},
+        {"text_exit", &props.textExit},
         {"interactivetext", &props.interactiveText},
     };
     PropertyTextReader r(text);
@@ -121,21 +124,11 @@ bool ReadSection(TemplateReadTarget& target, const char* text)
         const char* key;
         int32_t* field;
     } const ints[] = {
-        {"xy", &section->size},
-        {"width", &section->stripHeight},
-        {"type", &section->kind},
-        {"pagetype", &p.paperType},
-        {"orientation", &p.orientation},
-        {"pagesizecx", &p.paperWidth},
-        {"pagesizecy", &p.paperHeight},
-        {"leftborder", &p.borders[0]},
-        {"rightborder", &p.borders[1]},
-        {"topborder", &p.borders[2]},
-        {"bottomborder", &p.borders[3]},
-        {"leftmargin", &p.margins[0]},
-        {"rightmargin", &p.margins[1]},
-        {"topmargin", &p.margins[2]},
-        {"bottommargin", &p.margins[3]},
+        {"xy", &section->size},         {"width", &section->stripHeight}, {"type", &section->kind},
+        {"pagetype", &p.paperType},     {"orientation", &p.orientation},  {"pagesizecx", &p.paperWidth},
+        {"pagesizecy", &p.paperHeight}, {"leftborder", &p.borders[0]},    {"rightborder", &p.borders[1]},
+        {"topborder", &p.borders[2]},   {"bottomborder", &p.borders[3]},  {"leftmargin", &p.margins[0]},
+        {"rightmargin", &p.margins[1]}, {"topmargin", &p.margins[2]},     {"bottommargin", &p.margins[3]},
     };
     PropertyTextReader r(text);
     while (r.Next()) {
@@ -309,7 +302,7 @@ bool ReadFont(TemplateReadTarget& target, const char* text)
         const char* key;
         LONG* field;
     } const longs[] = {
-        {"lfHeight", &lf.lfHeight},         {"lfWidth", &lf.lfWidth}, {"lfEscapement", &lf.lfEscapement},
+        {"lfHeight", &lf.lfHeight},           {"lfWidth", &lf.lfWidth},   {"lfEscapement", &lf.lfEscapement},
         {"lfOrientation", &lf.lfOrientation}, {"lfWeight", &lf.lfWeight},
     };
     struct ByteKey {
@@ -576,10 +569,10 @@ bool ReadPageBreak(TemplateReadTarget& target, const char* text)
         const char* key;
         int32_t* field;
     } const ints[] = {
-        {"pagetype", &paperType},      {"orientation", &orientation},  {"sizepagecx", &width},
-        {"sizepagecy", &height},       {"leftborder", &borders[0]},    {"rightborder", &borders[1]},
-        {"topborder", &borders[2]},    {"bottomborder", &borders[3]},  {"leftMargin", &margins[0]},
-        {"rightMargin", &margins[1]},  {"topMargin", &margins[2]},     {"bottomMargin", &margins[3]},
+        {"pagetype", &paperType},     {"orientation", &orientation}, {"sizepagecx", &width},
+        {"sizepagecy", &height},      {"leftborder", &borders[0]},   {"rightborder", &borders[1]},
+        {"topborder", &borders[2]},   {"bottomborder", &borders[3]}, {"leftMargin", &margins[0]},
+        {"rightMargin", &margins[1]}, {"topMargin", &margins[2]},    {"bottomMargin", &margins[3]},
     };
     PropertyTextReader r(text);
     while (r.Next()) {
@@ -604,8 +597,8 @@ bool ReadPageBreak(TemplateReadTarget& target, const char* text)
             condition = r.Value();
         }
     }
-    target.Grid().m_pageBreaks.Insert(vertical, position, paperType, orientation != 0 ? 1 : 0, borders, width,
-                                      height, margins, body, condition);
+    target.Grid().m_pageBreaks.Insert(vertical, position, paperType, orientation != 0 ? 1 : 0, borders, width, height,
+                                      margins, body, condition);
     return true;
 }
 

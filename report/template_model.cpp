@@ -47,7 +47,9 @@ int32_t CopyReportParams(ReportParamArray& to, const ReportParamArray& from)
 }
 
 CLocalUserFunction::CLocalUserFunction(const char* declaration, const char* body, const char* library)
-    : m_declaration(declaration ? declaration : ""), m_body(body ? body : ""), m_library(library ? library : "")
+    : m_declaration(declaration ? declaration : ""),
+      m_body(body ? body : ""),
+      m_library(library ? library : "")
 {
     CScriptFunction parsed;
     m_valid = parsed.ParseDeclaration(m_declaration);
@@ -110,5 +112,5 @@ void ReportTemplate::Clear()
 const ReportDataFormat* ReportTemplate::GetDataFormat(int32_t n) const
 {
     return n >= 1 && n <= static_cast<int32_t>(dataFormats.size()) ? dataFormats[static_cast<size_t>(n - 1)].get()
-                                                                    : nullptr;
+                                                                   : nullptr;
 }

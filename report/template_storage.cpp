@@ -139,7 +139,8 @@ CString CBlankovarTemplateView::SaveTemplate(const char* name, const char* code)
                                  qName + "','" + qNote + "')")
                                     .c_str()),
                         identity) ||
-            !FirstValue(db, CString("SELECT code FROM blankovar_templates WHERE identity_column=") + identity, newCode)) {
+            !FirstValue(db, CString("SELECT code FROM blankovar_templates WHERE identity_column=") + identity,
+                        newCode)) {
             rollback();
             return given;
         }

@@ -15,9 +15,10 @@ class CCListView;
 // An interactive expression linked to a cell.
 struct CellLinkItem {
     CellLinkItem(CellId cellId, const char* expressionText, int32_t itemKind)
-        : cell(cellId), kind(itemKind), expression(expressionText ? expressionText : "")
-    {
-    }
+        : cell(cellId),
+          kind(itemKind),
+          expression(expressionText ? expressionText : "")
+    {}
     CellId cell;
     int32_t kind;
     CString assignment;
