@@ -5,10 +5,9 @@
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
 #include "core/odbc/sqlerror.h"
-#include "core/tables/table.h"
+#include "core/text/conversions.h"
 #include "report/row_writers.h"
 #include "report/templateview.h"
-#include "script/directory_query.h"
 #include "ui/controls/waitwindow/waitwindow.h"
 
 namespace {
@@ -68,15 +67,16 @@ private:
     std::string m_code;
 };
 
-// Text of column 0 of the first row of a query; false when it fails or
-// answers no row.
+// Column 0 of the first row of a query as text; false when the query fails
+// or answers no row.
 bool FirstValue(CDatabase* db, const CString& sql, CString& out)
 {
-    CTable rows;
-    if (!QueryFirstRow(db, sql, rows))
+    CRecordset rs(db);
+    if (!rs.Open(sql))
         return false;
-    out = RowText(rows, 0);
-    return true;
+    rs.Move();
+    out.Clear();
+    return !rs.IsEOF() && rs.GetColumnText(0, out);
 }
 }  // namespace
 
@@ -133,14 +133,24 @@ CString CBlankovarTemplateView::SaveTemplate(const char* name, const char* code)
     };
     if (newCode.IsBlank()) {
         CString identity;
-        if (!FirstValue(db,
-                        CString(("INSERT INTO blankovar_templates (code, name, note) OUTPUT "
-                                 "INSERTED.identity_column VALUES ('','" +
-                                 qName + "','" + qNote + "')")
-                                    .c_str()),
-                        identity) ||
-            !FirstValue(db, CString("SELECT code FROM blankovar_templates WHERE identity_column=") + identity,
-                        newCode)) {
+        const CString values = CString(("VALUES ('','" + qName + "','" + qNote + "')").c_str());
+        bool inserted;
+        if (db->GetDialect() == tsql::Dialect::SQLite) {
+            // Its driver gives no result rows for an INSERT; the identity is
+            // the connection's last row id.
+            inserted = Execute(db, CString("INSERT INTO blankovar_templates (code, name, note) ") + values,
+                               kSaveTemplateTitle) &&
+                       FirstValue(db, "SELECT last_insert_rowid()", identity);
+        } else {
+            inserted = FirstValue(
+                db,
+                CString("INSERT INTO blankovar_templates (code, name, note) OUTPUT INSERTED.identity_column ") + values,
+                identity);
+        }
+        if (!inserted || !FirstValue(db,
+                                     CString("SELECT code FROM blankovar_templates WHERE identity_column=") +
+                                         IntToString(TextToInt(identity)),
+                                     newCode)) {
             rollback();
             return given;
         }
@@ -185,15 +195,16 @@ bool CBlankovarTemplateView::LoadTemplate(const char* code)
     if (!db || !db->IsOpen())
         return false;
     const std::string qCode = Quoted(code);
-    CTable header;
-    if (!header.CreateFromQuery(("SELECT name, note FROM blankovar_templates WHERE code='" + qCode + "'").c_str(), db,
-                                nullptr, true))
-        return false;
     CString name, note;
-    if (header.IsTableOpen() && header.GetOffsets().GetCount() > 0) {
-        header.GoTop();
-        name = RowText(header, 0);
-        note = RowText(header, 1);
+    {
+        CRecordset header(db);
+        if (!header.Open(("SELECT name, note FROM blankovar_templates WHERE code='" + qCode + "'").c_str()))
+            return false;
+        header.Move();
+        if (!header.IsEOF()) {
+            header.GetColumnText(0, name);
+            header.GetColumnText(1, note);
+        }
     }
 
     m_redrawSuspended = 1;

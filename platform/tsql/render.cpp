@@ -34,7 +34,6 @@ const Rule kRules[] = {
 // SQLite speaks most of what the system sends; these shapes differ.
 const Rule kSqliteRules[] = {
     {"binary constants", RenderSqliteBinaryConstants},
-    {"OUTPUT INSERTED", RenderOutputInserted},
 };
 
 bool EqualsNoCase(std::string_view a, std::string_view b)

@@ -17,7 +17,7 @@ namespace tsql {
 enum class Dialect {
     SqlServer,   // the system's own dialect: nothing to render
     PostgreSQL,  // rendered
-    SQLite,      // the few shapes whose meaning differs there (binary constants, OUTPUT INSERTED)
+    SQLite,      // the few shapes whose meaning differs there (binary constants)
     Other,       // any other ODBC source (DB2, ...): passed unchanged
 };
 

@@ -51,9 +51,8 @@ TEST(RowFormat, KeysOrderAndEncodings)
 
     ReportParam param;
     const std::string paramText = ParameterRowText(param);
-    EXPECT_EQ(paramText,
-              "param_type=0;\r\nname=##;\r\ntype=#Символьный#;\r\nanalit=##;\r\nwidth=-1;\r\ninitval=##;\r\n"
-              "page=0;\r\nsource_type=0;\r\nsource_code=##;\r\n");
+    EXPECT_EQ(paramText, "param_type=0;\r\nname=##;\r\ntype=#Символьный#;\r\nanalit=##;\r\nwidth=-1;\r\ninitval=##;\r\n"
+                         "page=0;\r\nsource_type=0;\r\nsource_code=##;\r\n");
 
     DataFormatItem line;
     line.operandNumber = 1.5;
