@@ -35,9 +35,8 @@ protected:
     std::string RowsOf(const std::string& code)
     {
         std::string all;
-        for (const auto& row :
-             Query("SELECT objtype, rnum, properties FROM blankovar_temp_inter WHERE code='" + code +
-                   "' ORDER BY objtype, rnum"))
+        for (const auto& row : Query("SELECT objtype, rnum, properties FROM blankovar_temp_inter WHERE code='" + code +
+                                     "' ORDER BY objtype, rnum"))
             all += row[0] + "|" + row[1] + "|" + row[2] + "\n";
         return all;
     }
@@ -96,9 +95,9 @@ TEST_P(TemplateStorage, PropertiesOnlyTemplate)
     const CString code = view.SaveTemplate("Пустой", "");
     ASSERT_FALSE(code.IsBlank());
     // The report properties, and the grid's default font and colour.
-    EXPECT_EQ(Query("SELECT objtype, rnum FROM blankovar_temp_inter WHERE code='" + std::string(code) +
-                    "' ORDER BY objtype"),
-              (Rows{{"1", "<null>"}, {"5", "0"}, {"6", "0"}}));
+    EXPECT_EQ(
+        Query("SELECT objtype, rnum FROM blankovar_temp_inter WHERE code='" + std::string(code) + "' ORDER BY objtype"),
+        (Rows{{"1", "<null>"}, {"5", "0"}, {"6", "0"}}));
     TestTemplateView read(&m_db);
     ASSERT_TRUE(read.LoadTemplate(code));
     EXPECT_EQ(read.GetSectionCount(true) + read.GetSectionCount(false), 0);
