@@ -19,10 +19,7 @@ namespace {
 class ReportWaitNotice : public CQueryWaitNotice {
 public:
     explicit ReportWaitNotice(CBlankovarView* view) : m_view(view) {}
-    void Begin(const char* text) override
-    {
-        m_view->Notify(kMsgWaitText, 0, reinterpret_cast<LPARAM>(text));
-    }
+    void Begin(const char* text) override { m_view->Notify(kMsgWaitText, 0, reinterpret_cast<LPARAM>(text)); }
     void End() override { m_view->Notify(kMsgWaitEnd, 0, 0); }
 
 private:

@@ -309,6 +309,42 @@ std::string LocalFunctionRowText(const CLocalUserFunction& function)
     return b.Take();
 }
 
+std::string TemplateRowInsert(const std::string& code, const TemplateRow& row)
+{
+    const bool image = row.objtype == kObjImage;
+    std::string sql;
+    sql.reserve(row.properties.size() + code.size() + 160);
+    sql += "INSERT INTO blankovar_temp_inter (code, objtype, properties";
+    if (row.rnum >= 0)
+        sql += ", rnum";
+    if (image)
+        sql += ", image_";
+    sql += ") VALUES ('";
+    sql += code;
+    sql += "',";
+    sql += std::to_string(row.objtype);
+    sql += ", '";
+    for (char c : row.properties) {
+        sql += c;
+        if (c == '\'')
+            sql += '\'';
+    }
+    sql += '\'';
+    if (row.rnum >= 0) {
+        sql += ',';
+        sql += std::to_string(row.rnum);
+    }
+    if (image) {
+        sql += ',';
+        if (row.image && !row.image->IsEmpty())
+            sql += row.image->ToHexString().GetText();
+        else
+            sql += "''";
+    }
+    sql += ')';
+    return sql;
+}
+
 // ---- writers ----
 
 namespace {

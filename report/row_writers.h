@@ -27,6 +27,11 @@ public:
     virtual bool Write(const TemplateRow& row) = 0;
 };
 
+// The INSERT of a row into blankovar_temp_inter; `code` has its apostrophes
+// doubled already, the property text gets them doubled here. Picture bytes
+// are a 0x... literal ('' when there are none).
+std::string TemplateRowInsert(const std::string& code, const TemplateRow& row);
+
 // The property texts (stored form) of single objects.
 std::string ReportPropertiesText(const CCListView& grid, const ReportProperties& properties);
 std::string SectionRowText(const LVSection& section, bool vertical);

@@ -16,19 +16,6 @@ std::string Quoted(const char* text)
     return SqlLiteralText(text ? text : "").GetText();
 }
 
-// The statement text with every apostrophe of the value doubled.
-std::string Literal(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out;
-}
-
 // Runs a statement of the save; a failure rolls the transaction back once
 // and shows the SQL error form once.
 bool Execute(CDatabase* db, const char* sql, const char* title)
@@ -46,20 +33,7 @@ public:
     SqlRowSink(CDatabase* db, const CString& code) : m_db(db), m_code(Quoted(code)) {}
     bool Write(const TemplateRow& row) override
     {
-        std::string sql;
-        sql.reserve(row.properties.size() + 160);
-        sql = "INSERT INTO blankovar_temp_inter (code, objtype, properties";
-        if (row.rnum >= 0)
-            sql += ", rnum";
-        if (row.objtype == kObjImage)
-            sql += ", image_";
-        sql += ") VALUES ('" + m_code + "'," + std::to_string(row.objtype) + ", '" + Literal(row.properties) + "'";
-        if (row.rnum >= 0)
-            sql += "," + std::to_string(row.rnum);
-        if (row.objtype == kObjImage)
-            sql += row.image && !row.image->IsEmpty() ? "," + std::string(row.image->ToHexString().GetText()) : ",''";
-        sql += ")";
-        return Execute(m_db, sql.c_str(), kSaveTemplateTitle);
+        return Execute(m_db, TemplateRowInsert(m_code, row).c_str(), kSaveTemplateTitle);
     }
 
 private:

@@ -188,8 +188,8 @@ TEST(ReportView, StatusTextsAndUnits)
         int32_t metric, value;
         const char* text;
     } const cases[] = {
-        {1, 5, "0.05"}, {1, 1234, "12.34"}, {0, 0, "0.00"}, {0, 100, "1.00"}, {1, -5, "-0.05"}, {2, 1234, "1234"},
-        {3, 7, "7"},
+        {1, 5, "0.05"},   {1, 1234, "12.34"}, {0, 0, "0.00"}, {0, 100, "1.00"},
+        {1, -5, "-0.05"}, {2, 1234, "1234"},  {3, 7, "7"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(FormatUnits(c.metric, c.value).GetText(), c.text) << c.metric << " " << c.value;

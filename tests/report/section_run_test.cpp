@@ -89,8 +89,13 @@ TEST(SectionRun, RemoveEmptyBands)
     } const cases[] = {
         // Cells at rows 0-100, 300-400, 600-700; breaks at y 500 and x 500.
         {"one empty band", {{0, 100, 1000, 300}}, false, 200, {0, 100, 400}, 300, 500},
-        {"overlapping bands are removed once", {{0, 100, 1000, 250}, {0, 150, 1000, 300}}, false, 200, {0, 100, 400},
-         300, 500},
+        {"overlapping bands are removed once",
+         {{0, 100, 1000, 250}, {0, 150, 1000, 300}},
+         false,
+         200,
+         {0, 100, 400},
+         300,
+         500},
         {"band covered by a cell removes nothing", {{0, 300, 1000, 400}}, false, 0, {0, 300, 600}, 500, 500},
         {"band shrinks to the part without cells", {{0, 50, 1000, 350}}, false, 200, {0, 100, 400}, 300, 500},
         {"two separate bands", {{0, 100, 1000, 300}, {0, 400, 1000, 600}}, false, 400, {0, 100, 200}, 100, 500},
