@@ -1,5 +1,6 @@
 #include "report/reportview.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -12,6 +13,7 @@
 #include "script/concepts.h"
 #include "script/evaluate.h"
 #include "script/waitnotice.h"
+#include "ui/controls/cells/cellpaintinfo.h"
 #include "ui/framework/colorfuncs.h"
 
 namespace {
@@ -144,6 +146,41 @@ bool CBlankovarView::SwitchSectionContext(const SectionRunState* previous, const
             m_evaluator->RemoveContext(*context);
     }
     return m_evaluator->SelectContext(next ? next->contextName.GetText() : "");
+}
+
+SIZE CBlankovarView::MeasureCellContent(CellId id)
+{
+    CCell* cell = GetCell(id);
+    if (!cell)
+        return SIZE{0, 0};
+    CCellPaintInfo info;
+    RECT view{};
+    GetCellViewRect(id, &view);
+    info.x = view.left;
+    info.y = view.top;
+    info.width = view.right - view.left;
+    info.height = view.bottom - view.top;
+    GetCellDocRect(id, &info.contentRect);
+    // A copy of the cell's font (the last entry for a number too large, the
+    // default font for an empty entry), one point larger.
+    CGFontInfo font;
+    int32_t index = cell->GetFontIndex();
+    if (index >= m_fontCount)
+        index = m_fontCount - 1;
+    if (index >= 0 && index < kMaxFonts && m_fonts[index].font)
+        font.CopyFrom(*m_fonts[index].font);
+    font.SetPointSize(font.m_points + (font.m_points < 0 ? -1 : 1));
+    info.font = &font;
+    if (const ReportDataFormat* format = m_template.GetDataFormat(GetCellFormatIndex(id)))
+        info.format = &format->lines;
+    HDC dc = GetDC(GetSafeHwnd());
+    const SIZE needed = cell->CalcSize(dc, &info);
+    font.ReleaseIfCreated();
+    if (dc)
+        ReleaseDC(GetSafeHwnd(), dc);
+    const POINT doc = ViewToDocPoint(POINT{needed.cx, needed.cy});
+    return SIZE{SnapToGrid(std::max<int32_t>(cell->GetWidth(), doc.x)),
+                SnapToGrid(std::max<int32_t>(cell->GetHeight(), doc.y))};
 }
 
 // ---- run state ----
@@ -378,6 +415,14 @@ LRESULT CBlankovarView::OnKeyDown(WPARAM key, LPARAM)
     }
     const bool ctrl = KeyDown(VK_CONTROL), shift = KeyDown(VK_SHIFT), alt = KeyDown(VK_MENU);
     const bool plain = !ctrl && !shift && !alt;
+    auto remove = [this]() {
+        PushUndo();
+        DeleteSelection();
+    };
+    auto cut = [this, &remove]() {
+        if (CopyToClipboard())
+            remove();
+    };
     switch (key) {
     case VK_PRIOR:
     case VK_NEXT:
@@ -409,15 +454,10 @@ LRESULT CBlankovarView::OnKeyDown(WPARAM key, LPARAM)
             Paste();
         break;
     case VK_DELETE:
-        if (shift && !ctrl) {
-            if (CopyToClipboard()) {
-                PushUndo();
-                DeleteSelection();
-            }
-        } else if (!ctrl && !shift) {
-            PushUndo();
-            DeleteSelection();
-        }
+        if (shift && !ctrl)
+            cut();
+        else if (!ctrl && !shift)
+            remove();
         break;
     default:
         if (!ctrl)
@@ -426,12 +466,7 @@ LRESULT CBlankovarView::OnKeyDown(WPARAM key, LPARAM)
         case 'A': SelectAll(); break;
         case 'C': CopyToClipboard(); break;
         case 'V': Paste(); break;
-        case 'X':
-            if (CopyToClipboard()) {
-                PushUndo();
-                DeleteSelection();
-            }
-            break;
+        case 'X': cut(); break;
         case 'Z': Undo(); break;
         case 'Y': Redo(); break;
         default: break;

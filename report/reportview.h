@@ -122,6 +122,9 @@ public:
     // ---- generation support ----
     void InitSectionVariables();
     bool SwitchSectionContext(const SectionRunState* previous, const SectionRunState* next);
+    // The size (document units, snapped to the grid) a cell needs for its
+    // content with a font one point larger; never less than its own size.
+    SIZE MeasureCellContent(CellId id);
 
     // ---- TemplateReadTarget ----
     CCListView& Grid() override { return *this; }

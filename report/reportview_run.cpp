@@ -107,22 +107,11 @@ bool CBlankovarView::LoadAndRun(const char* code, const char* parameters, bool r
         m_drawing = false;
         CRecordset rows(m_database);
         // A failing rows query keeps what the window already holds.
-        if (rows.Open(CString("SELECT objtype, properties, image_ FROM blankovar_temp_inter WHERE code='") + quoted +
-                      "' ORDER BY objtype, rnum")) {
+        if (rows.Open(TemplateRowsQuery(code))) {
             ResetForRun(false);
             m_documentName = name;
             SetZoom(100);
-            CString properties;
-            CBinary image;
-            for (rows.Move(); !rows.IsEOF(); rows.Move()) {
-                int32_t objtype = 0;
-                properties.Clear();
-                image.Clear();
-                rows.GetColumnLong(0, objtype);
-                rows.GetColumnText(1, properties);
-                rows.GetColumnBinary(2, image);
-                ReadTemplateRow(*this, objtype, properties, objtype == kObjImage ? &image : nullptr);
-            }
+            ReadTemplateRows(rows, *this);
             m_workingInteractiveText = m_template.properties.interactiveText;
         }
         m_rerun = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/btree.h"
+#include "core/odbc/recordset.h"
 #include "core/text/conversions.h"
 #include "core/text/datetime.h"
 #include "platform/kernel/muldiv.h"
@@ -22,6 +23,36 @@ int32_t BoundedSlot(int32_t slot, int32_t limit)
 {
     return slot >= 0 && slot < limit ? slot : -1;
 }
+
+template <typename T>
+struct KeyField {
+    const char* key;
+    T* field;
+};
+
+// The item's number into the field of its key; false when no key matches.
+template <typename T, size_t N>
+bool TakeNumber(const PropertyTextReader& r, const KeyField<T> (&keys)[N])
+{
+    for (const KeyField<T>& k : keys)
+        if (r.Is(k.key)) {
+            *k.field = static_cast<T>(r.Int());
+            return true;
+        }
+    return false;
+}
+
+// The item's text into the field of its key; false when no key matches.
+template <size_t N>
+bool TakeText(const PropertyTextReader& r, const KeyField<CString> (&keys)[N])
+{
+    for (const KeyField<CString>& k : keys)
+        if (r.Is(k.key)) {
+            *k.field = r.Value();
+            return true;
+        }
+    return false;
+}
 }  // namespace
 
 bool ReadReportProperties(TemplateReadTarget& target, const char* text)
@@ -30,10 +61,7 @@ bool ReadReportProperties(TemplateReadTarget& target, const char* text)
     ReportProperties& props = target.Template().properties;
     CCListView::PageSettings& page = grid.m_page;
     const bool report = target.IsReportView();
-    struct IntKey {
-        const char* key;
-        int32_t* field;
-    } const ints[] = {
+    const KeyField<int32_t> ints[] = {
         {"gridscale", &grid.m_gridStep},
         {"orientation", &page.orientation},
         {"pagesinprintjob", &page.pagesInPrintJob},
@@ -52,10 +80,7 @@ bool ReadReportProperties(TemplateReadTarget& target, const char* text)
         {"bottomBorder", &page.borders[3]},
         {"scale", &props.scale},
     };
-    struct TextKey {
-        const char* key;
-        CString* field;
-    } const texts[] = {
+    const KeyField<CString> texts[] = {
         {"filename", &grid.m_templateFile},
         {"sheetname", &grid.m_templateSheet},
         {"mainview", &props.mainView},
@@ -66,18 +91,7 @@ bool ReadReportProperties(TemplateReadTarget& target, const char* text)
     };
     PropertyTextReader r(text);
     while (r.Next()) {
-        bool done = false;
-        for (const IntKey& k : ints)
-            if (!done && r.Is(k.key)) {
-                *k.field = r.Int();
-                done = true;
-            }
-        for (const TextKey& k : texts)
-            if (!done && r.Is(k.key)) {
-                *k.field = r.Value();
-                done = true;
-            }
-        if (done)
+        if (TakeNumber(r, ints) || TakeText(r, texts))
             continue;
         if (r.Is("needgrid")) {
             if (!report)
@@ -120,10 +134,7 @@ bool ReadSection(TemplateReadTarget& target, const char* text)
         {"linkeds", SectionText::kLinked},
     };
     LVPageBreak& p = section->pageSettings;
-    struct IntKey {
-        const char* key;
-        int32_t* field;
-    } const ints[] = {
+    const KeyField<int32_t> ints[] = {
         {"xy", &section->size},         {"width", &section->stripHeight}, {"type", &section->kind},
         {"pagetype", &p.paperType},     {"orientation", &p.orientation},  {"pagesizecx", &p.paperWidth},
         {"pagesizecy", &p.paperHeight}, {"leftborder", &p.borders[0]},    {"rightborder", &p.borders[1]},
@@ -132,15 +143,10 @@ bool ReadSection(TemplateReadTarget& target, const char* text)
     };
     PropertyTextReader r(text);
     while (r.Next()) {
-        bool done = false;
+        bool done = TakeNumber(r, ints);
         for (const TextKey& k : slots)
             if (!done && r.Is(k.key)) {
                 section->SetText(k.slot, r.Value());
-                done = true;
-            }
-        for (const IntKey& k : ints)
-            if (!done && r.Is(k.key)) {
-                *k.field = r.Int();
                 done = true;
             }
         if (done)
@@ -298,17 +304,11 @@ bool ReadFont(TemplateReadTarget& target, const char* text)
     const bool report = target.IsReportView();
     int32_t slot = -1, references = 0, version = 1;
     LOGFONTA lf{};
-    struct IntKey {
-        const char* key;
-        LONG* field;
-    } const longs[] = {
+    const KeyField<LONG> longs[] = {
         {"lfHeight", &lf.lfHeight},           {"lfWidth", &lf.lfWidth},   {"lfEscapement", &lf.lfEscapement},
         {"lfOrientation", &lf.lfOrientation}, {"lfWeight", &lf.lfWeight},
     };
-    struct ByteKey {
-        const char* key;
-        BYTE* field;
-    } const bytes[] = {
+    const KeyField<BYTE> bytes[] = {
         {"lfItalic", &lf.lfItalic},
         {"lfUnderline", &lf.lfUnderline},
         {"lfStrikeOut", &lf.lfStrikeOut},
@@ -320,18 +320,7 @@ bool ReadFont(TemplateReadTarget& target, const char* text)
     };
     PropertyTextReader r(text);
     while (r.Next()) {
-        bool done = false;
-        for (const IntKey& k : longs)
-            if (!done && r.Is(k.key)) {
-                *k.field = r.Int();
-                done = true;
-            }
-        for (const ByteKey& k : bytes)
-            if (!done && r.Is(k.key)) {
-                *k.field = static_cast<BYTE>(r.Int());
-                done = true;
-            }
-        if (done)
+        if (TakeNumber(r, longs) || TakeNumber(r, bytes))
             continue;
         if (r.Is("inum"))
             slot = r.Int();
@@ -441,10 +430,7 @@ bool ReadDataFormatRow(ReportTemplate& tmpl, const char* text)
     int32_t group = -1, groupType = 0;
     CString name;
     auto line = std::make_unique<DataFormatItem>();
-    struct IntKey {
-        const char* key;
-        int32_t* field;
-    } const ints[] = {
+    const KeyField<int32_t> ints[] = {
         {"type", &line->kind},
         {"cond_type", &line->condition},
         {"precision", &line->precision},
@@ -457,13 +443,7 @@ bool ReadDataFormatRow(ReportTemplate& tmpl, const char* text)
     };
     PropertyTextReader r(text);
     while (r.Next()) {
-        bool done = false;
-        for (const IntKey& k : ints)
-            if (!done && r.Is(k.key)) {
-                *k.field = r.Int();
-                done = true;
-            }
-        if (done)
+        if (TakeNumber(r, ints))
             continue;
         if (r.Is("f_arr"))
             header = r.Int() != 0;
@@ -565,10 +545,7 @@ bool ReadPageBreak(TemplateReadTarget& target, const char* text)
     int32_t position = 0, paperType = -1, orientation = -1, width = -1, height = -1;
     int32_t borders[4] = {-1, -1, -1, -1}, margins[4] = {-1, -1, -1, -1};
     CString body, condition;
-    struct IntKey {
-        const char* key;
-        int32_t* field;
-    } const ints[] = {
+    const KeyField<int32_t> ints[] = {
         {"pagetype", &paperType},     {"orientation", &orientation}, {"sizepagecx", &width},
         {"sizepagecy", &height},      {"leftborder", &borders[0]},   {"rightborder", &borders[1]},
         {"topborder", &borders[2]},   {"bottomborder", &borders[3]}, {"leftMargin", &margins[0]},
@@ -576,13 +553,7 @@ bool ReadPageBreak(TemplateReadTarget& target, const char* text)
     };
     PropertyTextReader r(text);
     while (r.Next()) {
-        bool done = false;
-        for (const IntKey& k : ints)
-            if (!done && r.Is(k.key)) {
-                *k.field = r.Int();
-                done = true;
-            }
-        if (done)
+        if (TakeNumber(r, ints))
             continue;
         if (r.Is("pagebreak")) {
             // The sign carries the direction: '-' (also "-0") horizontal.
@@ -619,6 +590,27 @@ bool ReadLocalFunction(TemplateReadTarget& target, const char* text)
     else
         target.Template().localFunctions.Add(declaration, body, library);
     return true;
+}
+
+CString TemplateRowsQuery(const char* code)
+{
+    return CString("SELECT objtype, properties, image_ FROM blankovar_temp_inter WHERE code='") +
+           SqlLiteralText(code ? code : "") + "' ORDER BY objtype, rnum";
+}
+
+void ReadTemplateRows(CRecordset& rows, TemplateReadTarget& target)
+{
+    CString properties;
+    CBinary image;
+    for (rows.Move(); !rows.IsEOF(); rows.Move()) {
+        int32_t objtype = 0;
+        properties.Clear();
+        image.Clear();
+        rows.GetColumnLong(0, objtype);
+        rows.GetColumnText(1, properties);
+        rows.GetColumnBinary(2, image);
+        ReadTemplateRow(target, objtype, properties, objtype == kObjImage ? &image : nullptr);
+    }
 }
 
 bool ReadTemplateRow(TemplateReadTarget& target, int32_t objtype, const char* properties, const CBinary* image)

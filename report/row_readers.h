@@ -11,6 +11,7 @@
 
 class CCListView;
 class CCell;
+class CRecordset;
 
 class TemplateReadTarget {
 public:
@@ -31,6 +32,13 @@ public:
 // Dispatches a row by its object type; rows of other types are skipped
 // (false). image is the row's picture bytes (image rows only).
 bool ReadTemplateRow(TemplateReadTarget& target, int32_t objtype, const char* properties, const CBinary* image);
+
+// The query of a template's rows in reading order (objtype, rnum); the
+// code's apostrophes are doubled here.
+CString TemplateRowsQuery(const char* code);
+// Hands every row of an opened rows query (objtype, properties, image_) to
+// the target.
+void ReadTemplateRows(CRecordset& rows, TemplateReadTarget& target);
 
 bool ReadReportProperties(TemplateReadTarget& target, const char* text);
 bool ReadSection(TemplateReadTarget& target, const char* text);

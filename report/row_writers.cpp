@@ -357,6 +357,17 @@ bool Put(TemplateRowSink& sink, int32_t objtype, int32_t rnum, std::string text,
     row.image = image;
     return sink.Write(row);
 }
+
+// One row per element in order, numbered from 0.
+template <typename List, typename Text>
+bool PutEach(TemplateRowSink& sink, int32_t objtype, const List& list, Text text)
+{
+    int32_t n = 0;
+    for (const auto& item : list)
+        if (!Put(sink, objtype, n++, text(item)))
+            return false;
+    return true;
+}
 }  // namespace
 
 bool WritePropertiesRow(TemplateRowSink& sink, const CCListView& grid, const ReportProperties& properties)
@@ -423,20 +434,12 @@ bool WriteImageRows(TemplateRowSink& sink, const CCListView& grid)
 
 bool WriteParameterRows(TemplateRowSink& sink, const ReportTemplate& tmpl)
 {
-    int32_t n = 0;
-    for (const auto& param : tmpl.params)
-        if (!Put(sink, kObjParameter, n++, ParameterRowText(*param)))
-            return false;
-    return true;
+    return PutEach(sink, kObjParameter, tmpl.params, [](const auto& p) { return ParameterRowText(*p); });
 }
 
 bool WriteGroupingRows(TemplateRowSink& sink, const ReportTemplate& tmpl)
 {
-    int32_t n = 0;
-    for (const auto& expression : tmpl.groupings)
-        if (!Put(sink, kObjGrouping, n++, GroupingRowText(*expression)))
-            return false;
-    return true;
+    return PutEach(sink, kObjGrouping, tmpl.groupings, [](const auto& e) { return GroupingRowText(*e); });
 }
 
 bool WriteDataFormatRows(TemplateRowSink& sink, const ReportTemplate& tmpl)
@@ -458,20 +461,12 @@ bool WriteDataFormatRows(TemplateRowSink& sink, const ReportTemplate& tmpl)
 
 bool WriteVariableRows(TemplateRowSink& sink, const ReportTemplate& tmpl)
 {
-    int32_t n = 0;
-    for (const auto& variable : tmpl.variables)
-        if (!Put(sink, kObjVariable, n++, VariableRowText(*variable)))
-            return false;
-    return true;
+    return PutEach(sink, kObjVariable, tmpl.variables, [](const auto& v) { return VariableRowText(*v); });
 }
 
 bool WriteExpressionRows(TemplateRowSink& sink, const ReportTemplate& tmpl)
 {
-    int32_t n = 0;
-    for (const CString& expression : tmpl.expressions)
-        if (!Put(sink, kObjExpression, n++, ExpressionRowText(expression)))
-            return false;
-    return true;
+    return PutEach(sink, kObjExpression, tmpl.expressions, [](const CString& e) { return ExpressionRowText(e); });
 }
 
 bool WritePageBreakRows(TemplateRowSink& sink, const CCListView& grid)

@@ -184,22 +184,11 @@ bool CBlankovarTemplateView::LoadTemplate(const char* code)
     m_redrawSuspended = 1;
     m_captionUpdates = 0;
     ClearTemplate();
-    const CString rowsSql = CString("SELECT objtype, properties, image_ FROM blankovar_temp_inter WHERE code='") +
-                            qCode.c_str() + "' ORDER BY objtype, rnum";
+    const CString rowsSql = TemplateRowsQuery(code);
     CRecordset rs(db);
     bool ok = rs.Open(rowsSql);
     if (ok) {
-        CString properties;
-        CBinary image;
-        for (rs.Move(); !rs.IsEOF(); rs.Move()) {
-            int32_t objtype = 0;
-            properties.Clear();
-            image.Clear();
-            rs.GetColumnLong(0, objtype);
-            rs.GetColumnText(1, properties);
-            rs.GetColumnBinary(2, image);
-            ReadTemplateRow(*this, objtype, properties, objtype == kObjImage ? &image : nullptr);
-        }
+        ReadTemplateRows(rs, *this);
         ok = rs.GetLastReturn() == SQL_NO_DATA || SQL_SUCCEEDED(rs.GetLastReturn());
     }
     if (!ok) {

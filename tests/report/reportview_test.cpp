@@ -219,6 +219,24 @@ TEST(ReportView, InsertionToolsOfAReadyReport)
     EXPECT_EQ(view.m_pageBreaks.GetAt(0)->paperType, -1);
 }
 
+TEST(ReportView, MeasuringACell)
+{
+    TestReportView view("");
+    view.ResetDocument(true, false);
+    view.m_gridStep = 100;
+    const CellId roomy = view.AddCell(RECT{0, 0, 5000, 2000});
+    view.SetCellText(roomy, "1", false);
+    const SIZE kept = view.MeasureCellContent(roomy);
+    EXPECT_EQ(kept.cx, 5000) << "text that fits keeps the cell's own size";
+    EXPECT_EQ(kept.cy, 2000);
+    const CellId tight = view.AddCell(RECT{0, 3000, 100, 3100});
+    view.SetCellText(tight, "Длинный текст, которому мала ячейка", false);
+    const SIZE grown = view.MeasureCellContent(tight);
+    EXPECT_GT(grown.cx + grown.cy, 200) << "the text wraps into a taller cell or widens it";
+    EXPECT_EQ(grown.cx % 100 + grown.cy % 100, 0) << "snapped to the grid";
+    EXPECT_EQ(view.MeasureCellContent(kNoCell).cx, 0);
+}
+
 TEST(ReportView, RequestStopSetsBothFlags)
 {
     TestReportView view("");
