@@ -115,6 +115,20 @@ CBlankovarView::~CBlankovarView()
     m_templateCells.clear();
     delete m_templateValues;
     delete m_database;
+    if (m_ownerCallback)
+        m_ownerCallback(m_ownerArgument, this);
+}
+
+void CBlankovarView::PostNcDestroy()
+{
+    if (!m_deleteWithWindow)
+        return;
+    // The window thread never waits for a run: a view whose generation
+    // still goes is deleted by a worker once the thread has ended.
+    if (HasGenerationEnded())
+        delete this;
+    else
+        DeleteViewWhenStopped(this);
 }
 
 void CBlankovarView::FreeTemplateSlots()

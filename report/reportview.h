@@ -181,6 +181,17 @@ public:
     int32_t m_tool = 0;
     CString m_lastError;  // why the last run failed, when it did
 
+    // Told when the view is destroyed: callback(argument, view).
+    void (*m_ownerCallback)(void*, CBlankovarView*) = nullptr;
+    void* m_ownerArgument = nullptr;
+    // A view its window deletes (a report in a child frame): with a run
+    // still going the deletion moves to a worker. The owner learns of the
+    // end through the callback; m_deletionEvent (set when the view is gone,
+    // closed by the owner) may be read right after the window was destroyed
+    // only while the run is known to be going.
+    bool m_deleteWithWindow = false;
+    HANDLE m_deletionEvent = nullptr;
+
     // The window's answer to the stop question (a message box).
     virtual int AskStop();
     // Posts the completion command to the application thread; false with
@@ -191,6 +202,7 @@ public:
 
 protected:
     void OnTimer(WPARAM id, LPARAM) override;
+    void PostNcDestroy() override;
     void StartAnimation();
     void StopAnimation();
     void InvalidateProgress(bool bar, bool caption);
@@ -219,7 +231,8 @@ bool StartReportGeneration(CBlankovarView* view, const char* code, const char* p
 int32_t GetGenerationState(const CBlankovarView* view);
 // Deletes a view whose run may still be going, on a thread of its own: asks
 // the run to stop, waits in 100 ms steps until the generation thread has
-// ended, deletes the view and calls the callback (argument, view). The
-// returned event (the caller closes it) is set when the view is gone; null
-// when the thread could not start (the view is then deleted at once).
-HANDLE DeleteViewWhenStopped(CBlankovarView* view, void (*callback)(void*, CBlankovarView*), void* argument);
+// ended and deletes the view (whose destructor calls the owner's
+// callback). The returned event (the caller closes it) is set when the
+// view is gone; null when no thread could start (the view was then
+// deleted at once).
+HANDLE DeleteViewWhenStopped(CBlankovarView* view);

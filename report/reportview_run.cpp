@@ -203,8 +203,6 @@ int32_t GetGenerationState(const CBlankovarView* view)
 namespace {
 struct DeferredDeletion {
     CBlankovarView* view;
-    void (*callback)(void*, CBlankovarView*);
-    void* argument;
     HANDLE done;
 };
 
@@ -217,10 +215,7 @@ DWORD DeferredDeleteThread(LPVOID parameter)
         // flag or not.
         while (!job->view->WaitForGeneration(100)) {
         }
-        CBlankovarView* view = job->view;
-        delete view;
-        if (job->callback)
-            job->callback(job->argument, view);
+        delete job->view;
     } catch (...) {
     }
     SetEvent(job->done);
@@ -228,16 +223,16 @@ DWORD DeferredDeleteThread(LPVOID parameter)
 }
 }  // namespace
 
-HANDLE DeleteViewWhenStopped(CBlankovarView* view, void (*callback)(void*, CBlankovarView*), void* argument)
+HANDLE DeleteViewWhenStopped(CBlankovarView* view)
 {
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    auto* job = new DeferredDeletion{view, callback, argument, done};
+    if (view)
+        view->m_deletionEvent = done;
+    auto* job = new DeferredDeletion{view, done};
     HANDLE thread = done ? CreateThread(nullptr, 0, DeferredDeleteThread, job, 0, nullptr) : nullptr;
     if (!thread) {
         delete job;
         delete view;
-        if (callback)
-            callback(argument, view);
         if (done)
             CloseHandle(done);
         return nullptr;

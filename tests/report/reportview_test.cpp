@@ -171,8 +171,10 @@ TEST(ReportView, DeferredDeletionWaitsForTheThreadToEnd)
     StuckGeneration stuck;
     stuck.Start(*view);
     static std::atomic<int> calls{0};
-    HANDLE done = DeleteViewWhenStopped(
-        view, [](void* argument, CBlankovarView*) { calls += *static_cast<int*>(argument); }, new int(1));
+    static int one = 1;
+    view->m_ownerCallback = [](void* argument, CBlankovarView*) { calls += *static_cast<int*>(argument); };
+    view->m_ownerArgument = &one;
+    HANDLE done = DeleteViewWhenStopped(view);
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(WaitForSingleObject(done, 300), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(calls.load(), 0);

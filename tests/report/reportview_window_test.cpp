@@ -73,8 +73,8 @@ TEST_F(ReportWindow, EscapeTypedDuringARun)
     SetFocus(view.GetSafeHwnd());
     HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE thread = CreateThread(
-        nullptr, 0, [](LPVOID e) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(e), INFINITE); }, release,
-        0, nullptr);
+        nullptr, 0, [](LPVOID e) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(e), INFINITE); }, release, 0,
+        nullptr);
     view.SetGenerationThread(thread);
     InjectKeyPress('A');
     DrainQueue();
@@ -87,6 +87,33 @@ TEST_F(ReportWindow, EscapeTypedDuringARun)
     SetEvent(release);
     EXPECT_TRUE(view.WaitForGeneration(5000));
     EXPECT_TRUE(view.IsReady());
+    CloseHandle(release);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportWindow, ClosedDuringARunIsDeletedWhenTheRunEnded)
+{
+    auto* view = new WindowedReport;
+    static std::atomic<int> gone{0};
+    view->m_ownerCallback = [](void*, CBlankovarView*) { ++gone; };
+    view->m_deleteWithWindow = true;
+    ASSERT_TRUE(CreateTop(*view, WS_POPUP | WS_VISIBLE));
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    view->SetGenerationThread(CreateThread(
+        nullptr, 0, [](LPVOID e) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(e), INFINITE); }, release, 0,
+        nullptr));
+    DestroyWindow(view->GetSafeHwnd());  // returns at once: the window thread does not wait
+    HANDLE deleted = view->m_deletionEvent;
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_EQ(WaitForSingleObject(deleted, 200), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(gone.load(), 0);
+    SetEvent(release);
+    EXPECT_EQ(WaitForSingleObject(deleted, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(gone.load(), 1);
+    CloseHandle(deleted);
     CloseHandle(release);
 }
 
