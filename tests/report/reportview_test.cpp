@@ -269,6 +269,7 @@ protected:
 TEST_F(ReportRun, LoadsTheTemplateAndRunsTheParametersTwice)
 {
     TestReportView view(m_connect.c_str());
+    EXPECT_TRUE(view.m_database->GetErrorText().IsEmpty()) << "the session settings ran";
     // A global counter survives the reset of the run's variables.
     const CEvalValue zero = CEvalValue::FromInt(0);
     ASSERT_NE(view.m_evaluator->GetGlobals()->Add("ВЫЗОВЫ", &zero), nullptr);
