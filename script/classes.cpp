@@ -295,7 +295,7 @@ bool CEvalClass::Save(CDatabase* database, int32_t parent)
         // (RETURNING on PostgreSQL); other sources read it by the name,
         // which is the new row's alone.
         CTable inserted;
-        if (database->GetDialect() == tsql::Dialect::Other) {
+        if (database->GetDialect() == tsql::Dialect::Other || database->GetDialect() == tsql::Dialect::SQLite) {
             if (!database->ExecuteSQL(CString("INSERT INTO blankovar_classes (name, parent) VALUES ('") + name + "'," +
                                       number + ")") ||
                 !QueryFirstRow(database,

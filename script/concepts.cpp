@@ -51,7 +51,7 @@ CString Trimmed(const CString& text)
 // other source, which keeps dates as ISO texts.
 CString SqlDateTimeText(const CDateTime& when, CDatabase* database)
 {
-    if (database->GetDialect() == tsql::Dialect::Other)
+    if (database->GetDialect() == tsql::Dialect::Other || database->GetDialect() == tsql::Dialect::SQLite)
         return DateTimeToString(when.date, when.time, 7, '-');
     return DateTimeToString(when.date, when.time, 0, '.');
 }

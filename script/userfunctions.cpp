@@ -104,6 +104,18 @@ void CUserFunctionLibrary::Retire(CScriptFunction* function)
     Bump();
 }
 
+bool CUserFunctionLibrary::AddLocalFunction(const char* declaration, const char* body, const char* library)
+{
+    CScriptFunction* function = MakeFunction(CString(declaration ? declaration : ""), CString(body ? body : ""));
+    if (!function)
+        return false;
+    function->loaded = false;  // the template's own: never read again from the database
+    if (library && *library && function->library.IsEmpty())
+        function->library = library;
+    Add(function);
+    return true;
+}
+
 void CUserFunctionLibrary::Add(CScriptFunction* function)
 {
     if (!function)

@@ -29,6 +29,9 @@ public:
     // Puts the function (owned from now on) in place of one of the same
     // name, or appends it.
     void Add(CScriptFunction* function);
+    // A function of a report template made of its declaration, body and
+    // optional library; false when the declaration names no function.
+    bool AddLocalFunction(const char* declaration, const char* body, const char* library);
     uint32_t GetGeneration() const { return m_generation; }
     // Tells the call tokens that a function they may hold went away.
     void Bump() { ++m_generation; }

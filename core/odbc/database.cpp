@@ -411,7 +411,7 @@ void CDatabase::ReplaceBrackets(CString& text) const
 
 CString CDatabase::RenderSQL(const char* sql) const
 {
-    if (m_dialect != tsql::Dialect::PostgreSQL)
+    if (m_dialect != tsql::Dialect::PostgreSQL && m_dialect != tsql::Dialect::SQLite)
         return CString(sql);
     const std::string rendered = tsql::Render(sql ? sql : "", m_dialect);
     return CString(rendered.data(), static_cast<int>(rendered.size()));

@@ -37,7 +37,13 @@ const Rule kRules[] = {
     {"WHILE", RenderWhileLoops},
     {"declared values", RenderDeclaredValues},
     {"transaction count", RenderTranCount},
+    {"transactions", RenderTransactions},
     {"IF ... ELSE", RenderIfElse},
+};
+
+// SQLite speaks most of what the system sends; these shapes differ.
+const Rule kSqliteRules[] = {
+    {"binary constants", RenderSqliteBinaryConstants},
 };
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
@@ -70,11 +76,19 @@ Dialect DialectOfDbms(std::string_view name)
         return Dialect::PostgreSQL;
     if (EqualsNoCase(name, "Microsoft SQL Server"))
         return Dialect::SqlServer;
+    if (EqualsNoCase(name, "SQLite"))
+        return Dialect::SQLite;
     return Dialect::Other;
 }
 
 std::string Render(std::string_view sql, Dialect dialect)
 {
+    if (dialect == Dialect::SQLite) {
+        Tokens tokens = Tokenize(sql);
+        for (const Rule& rule : kSqliteRules)
+            rule.apply(tokens);
+        return Join(tokens);
+    }
     if (dialect != Dialect::PostgreSQL)
         return std::string(sql);
     Tokens tokens = Tokenize(sql);

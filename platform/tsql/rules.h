@@ -74,6 +74,11 @@ void RenderConvert(Tokens& tokens);
 void RenderTextFunctions(Tokens& tokens);
 // IF @@TRANCOUNT > 0 COMMIT / ROLLBACK -> COMMIT / ROLLBACK.
 void RenderTranCount(Tokens& tokens);
+// BEGIN / COMMIT / ROLLBACK TRAN[SACTION] [name] -> BEGIN / COMMIT / ROLLBACK.
+void RenderTransactions(Tokens& tokens);
+// SQLite: binary constants 0x0A1B -> X'0A1B' (0x... is a hexadecimal
+// integer there).
+void RenderSqliteBinaryConstants(Tokens& tokens);
 // IF condition statement ELSE statement -> a DO block.
 void RenderIfElse(Tokens& tokens);
 

@@ -124,7 +124,7 @@ TEST(OdbcDatabase, ConnectReadsTheServerDescription)
         tsql::Dialect dialect;
     } cases[] = {
         {testsupport::PgConnect(), tsql::Dialect::PostgreSQL},
-        {testsupport::SqliteConnect(SqliteFile()), tsql::Dialect::Other},
+        {testsupport::SqliteConnect(SqliteFile()), tsql::Dialect::SQLite},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.connect);

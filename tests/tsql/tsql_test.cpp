@@ -111,6 +111,9 @@ const ShapeCase kShapes[] = {
      "SELECT encode(0x00AB27, 'hex'), length(0x)",
      "SELECT encode('\\x00AB27'::bytea, 'hex'), length('\\x'::bytea)",
      {{"00ab27", "0"}}},
+    // Transaction statements, with or without a name.
+    {"transaction words", "BEGIN TRANSACTION; SELECT 1; COMMIT TRANSACTION", "BEGIN; SELECT 1; COMMIT", {{"1"}}},
+    {"named transaction", "BEGIN TRAN save1; SELECT 2; ROLLBACK TRAN save1", "BEGIN; SELECT 2; ROLLBACK", {{"2"}}},
     // Column probes, declared constants and CONVERT of the node exchange.
     {"column probe",
      "SET FMTONLY ON; SELECT * FROM shapes; SET FMTONLY OFF",
@@ -235,7 +238,7 @@ TEST_F(TsqlOnPostgres, ConditionalBatchesAndTransactionsRun)
 
     const std::string commit = tsql::Render(
         "BEGIN TRANSACTION; INSERT INTO upserts (node) VALUES ('n2'); IF @@TRANCOUNT > 0 COMMIT;", Dialect::PostgreSQL);
-    EXPECT_EQ(commit, "BEGIN TRANSACTION; INSERT INTO upserts (node) VALUES ('n2'); COMMIT;");
+    EXPECT_EQ(commit, "BEGIN; INSERT INTO upserts (node) VALUES ('n2'); COMMIT;");
     ASSERT_TRUE(session->Run(commit).ok);
     const std::string rollback = tsql::Render("IF @@TRANCOUNT>0 ROLLBACK TRANSACTION", Dialect::PostgreSQL);
     EXPECT_EQ(rollback, "ROLLBACK");
@@ -389,12 +392,20 @@ TEST(TsqlRender, OtherDialectsPassUnchanged)
     EXPECT_EQ(tsql::Render(sql, Dialect::Other), sql);
 }
 
+TEST(TsqlRender, SqliteTakesBinaryConstantsAsBlobs)
+{
+    EXPECT_EQ(tsql::Render("INSERT INTO t (b, c) VALUES (0x0A1B, 0x)", Dialect::SQLite),
+              "INSERT INTO t (b, c) VALUES (X'0A1B', X'')");
+    const char* other = "SELECT TOP 1 ISNULL(a, 0x1) FROM t WHERE x = '0x00'";
+    EXPECT_EQ(tsql::Render(other, Dialect::SQLite), other);
+}
+
 TEST(TsqlRender, DialectByDbmsName)
 {
     EXPECT_EQ(tsql::DialectOfDbms("PostgreSQL"), Dialect::PostgreSQL);
     EXPECT_EQ(tsql::DialectOfDbms("postgresql"), Dialect::PostgreSQL);
     EXPECT_EQ(tsql::DialectOfDbms("Microsoft SQL Server"), Dialect::SqlServer);
-    EXPECT_EQ(tsql::DialectOfDbms("SQLite"), Dialect::Other);
+    EXPECT_EQ(tsql::DialectOfDbms("SQLite"), Dialect::SQLite);
     EXPECT_EQ(tsql::DialectOfDbms(""), Dialect::Other);
 }
 

@@ -1,0 +1,238 @@
+// The computed report window: a grid that computes one report from a
+// template on a generation thread of its own. It owns its connection,
+// evaluator, error log and copy of the template, so several reports can be
+// computed at once.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/base/btree.h"
+#include "report/row_readers.h"
+#include "report/section_run.h"
+#include "report/template_model.h"
+#include "report/view_records.h"
+#include "ui/listview/listview.h"
+
+class CDatabase;
+class CErrorLog;
+class CEvaluate;
+
+// Messages between the generation thread, the evaluator and the window.
+enum ReportViewMessage : UINT {
+    kMsgAnimationStep = 1150,
+    kMsgProgressBegin = 1151,
+    kMsgProgressStep = 1152,
+    kMsgProgressEnd = 1153,
+    kMsgWaitText = 1154,
+    kMsgWaitStep = 1155,
+    kMsgWaitEnd = 1156,
+    kMsgReportComputed = 1165,  // WM_COMMAND id posted to the application thread
+    kMsgDrawFrozenColumns = 1174,
+    kMsgDrawFrozenRows = 1175,
+    kMsgFreezeColumns = 1178,
+    kMsgFreezeRows = 1179,
+};
+
+// Insertion tools of a ready report.
+enum ReportViewTool : int32_t {
+    kToolEvaluatedText = 40067,
+    kToolBarcode = 40068,
+    kToolChart = 40069,
+    kToolPageBreak = 40070,
+    kToolPlainText = 40092,
+};
+
+inline constexpr int32_t kAnimationFrames = 12;
+inline constexpr UINT_PTR kAnimationTimer = 1;
+inline constexpr UINT kAnimationPeriod = 100;
+inline constexpr const char* kUntitledDocument = "Без имени";
+inline constexpr const char* kParametersSourceLabel = "Параметры отчета";
+inline constexpr const char* kStopQuestion = "Прервать формирование отчета?";
+inline constexpr const char* kStopTitle = "Формирование отчета";
+
+// "SET NOCOUNT ON SET DATEFIRST 1 SET DATEFORMAT dmy " on servers that have
+// session options.
+void ApplySessionSettings(CDatabase* database);
+
+class CBlankovarView : public CCListView, public TemplateReadTarget {
+public:
+    // Section slots per direction: 64 sections and the remainder.
+    static constexpr int32_t kSectionSlots = 65;
+
+    // Opens its own connection with the application's connect string (an
+    // unopened connection leaves the window usable; loading then fails).
+    // Throws the integer 0x8001 when the evaluator cannot be made.
+    explicit CBlankovarView(const char* connect);
+    ~CBlankovarView() override;
+
+    // ---- a run ----
+    // Loads the template of `code` (or keeps it on a rerun) and generates
+    // the report; false without a connection or when the header cannot be
+    // read. Runs on the generation thread.
+    bool LoadAndRun(const char* code, const char* parameters, bool rerun);
+    void ResetForRun(bool rerun);
+    // Index of the grouping expression (ignoring case), appended when new.
+    int32_t InternGroupExpression(const char* text);
+    // Fills the grid from the template (the report generation).
+    virtual bool Generate();
+    // Shows the frame's caption (nothing without a frame).
+    virtual void SetReportCaption(const char* text);
+    // Asks a running generation to stop (any thread).
+    void RequestStop();
+    // Ready: no run is active and no generation thread can still touch the
+    // grid.
+    bool IsReady() const;
+    bool IsStopping() const { return m_stopping.load(); }
+    int32_t GetGenerationState() const { return m_generationState.load(); }
+    // The generation thread of the current run (the window closes it).
+    void SetGenerationThread(HANDLE thread);
+    HANDLE GetGenerationThread() const { return m_generationThread; }
+    bool HasGenerationEnded() const;
+    // Waits (up to `ms`, INFINITE for ever) until the generation thread ended.
+    bool WaitForGeneration(DWORD ms);
+
+    // ---- progress and waiting (sent by the generation thread) ----
+    LRESULT OnProgressBegin(WPARAM total, LPARAM caption);
+    LRESULT OnProgressStep(WPARAM current, LPARAM caption);
+    LRESULT OnProgressEnd(WPARAM, LPARAM);
+    LRESULT SetWaitText(WPARAM, LPARAM text);
+    LRESULT OnWaitStep(WPARAM, LPARAM text);
+    LRESULT OnWaitEnd(WPARAM, LPARAM);
+    LRESULT OnAnimationStep(WPARAM, LPARAM);
+    LRESULT FreezeColumns(WPARAM, LPARAM);
+    LRESULT FreezeRows(WPARAM, LPARAM);
+    LRESULT DrawFrozenColumns(WPARAM dc, LPARAM size);
+    LRESULT DrawFrozenRows(WPARAM dc, LPARAM size);
+    // Sends a message to the window, or handles it at once without one.
+    LRESULT Notify(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // ---- keys, tools and status ----
+    LRESULT OnKeyDown(WPARAM key, LPARAM flags) override;
+    // Esc during a run: asks, and on Yes stops the run.
+    void OnEscapeDuringRun();
+    // The end of an insertion tool's drag (screen rectangle).
+    void FinishToolDrag(int32_t tool, const RECT& screen);
+    // "Координаты области (" / "Координаты объекта: (" ... of a document
+    // rectangle.
+    CString GeometryText(bool object, const RECT& doc) const;
+
+    // ---- generation support ----
+    void InitSectionVariables();
+    bool SwitchSectionContext(const SectionRunState* previous, const SectionRunState* next);
+    // The size (document units, snapped to the grid) a cell needs for its
+    // content with a font one point larger; never less than its own size.
+    SIZE MeasureCellContent(CellId id);
+
+    // ---- TemplateReadTarget ----
+    CCListView& Grid() override { return *this; }
+    ReportTemplate& Template() override { return m_template; }
+    bool IsReportView() const override { return true; }
+    bool AddTemplateSection(std::unique_ptr<LVSection> section, bool vertical) override;
+    void AddTemplateCell(std::unique_ptr<CCell> cell, const char* value) override;
+    void AddLocalFunction(const char* declaration, const char* body, const char* library) override;
+    void* GetDataFormat(int32_t n) override { return const_cast<ReportDataFormat*>(m_template.GetDataFormat(n)); }
+
+    // ---- what a window owns ----
+    CDatabase* m_database = nullptr;
+    CEvaluate* m_evaluator = nullptr;
+    CErrorLog* m_errorLog = nullptr;
+    ReportTemplate m_template;
+    CString m_workingInteractiveText;
+    SectionRunState m_rowSlots[kSectionSlots];
+    SectionRunState m_columnSlots[kSectionSlots];
+    int32_t m_rowSectionCount = 0;
+    int32_t m_columnSectionCount = 0;
+    std::vector<std::unique_ptr<CCell>> m_templateCells;
+    CBTree* m_templateValues = nullptr;
+    NamedPtrList m_interactive;
+    CString m_templateCode;
+    CString m_templateName;
+    CString m_appDatabaseName;  // the grid's title after a run
+    DWORD m_uiThread = 0;
+
+    // ---- run state ----
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_rerun{false};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_drawing{true};
+    std::atomic<bool> m_failed{false};
+    std::atomic<int32_t> m_generationState{-1};
+    bool m_timerRunning = false;
+
+    // ---- progress screen ----
+    bool m_progressOn = false;
+    int32_t m_progressTotal = 0;
+    int32_t m_progressPercent = 0;
+    CString m_progressCaption;
+    CString m_waitText;
+    int32_t m_animationFrame = 0;
+    int32_t m_barRepaints = 0;      // repaints of the bar asked for
+    int32_t m_captionRepaints = 0;  // repaints of the caption asked for
+    static constexpr COLORREF kBarColor = RGB(64, 192, 64);
+    static constexpr int32_t kBarBlock = 8;
+    static constexpr int32_t kBarGap = 1;
+    int32_t m_frozenScrollX = 0;
+    int32_t m_frozenScrollY = 0;
+    HCURSOR m_waitCursor = nullptr;
+    int32_t m_tool = 0;
+    CString m_lastError;  // why the last run failed, when it did
+
+    // Told when the view is destroyed: callback(argument, view).
+    void (*m_ownerCallback)(void*, CBlankovarView*) = nullptr;
+    void* m_ownerArgument = nullptr;
+    // A view its window deletes (a report in a child frame): with a run
+    // still going the deletion moves to a worker. The owner learns of the
+    // end through the callback; m_deletionEvent (set when the view is gone,
+    // closed by the owner) may be read right after the window was destroyed
+    // only while the run is known to be going.
+    bool m_deleteWithWindow = false;
+    HANDLE m_deletionEvent = nullptr;
+
+    // The window's answer to the stop question (a message box).
+    virtual int AskStop();
+    // Posts the completion command to the application thread; false with
+    // the system's error code when that fails.
+    virtual bool PostCompletion(DWORD* error);
+
+    CG_DECLARE_MESSAGE_MAP()
+
+protected:
+    void OnTimer(WPARAM id, LPARAM) override;
+    void PostNcDestroy() override;
+    void StartAnimation();
+    void StopAnimation();
+    void InvalidateProgress(bool bar, bool caption);
+
+private:
+    void FreeTemplateSlots();
+    HANDLE m_generationThread = nullptr;
+};
+
+// ---- the generation thread ----
+
+// What the thread routine receives; it owns the record.
+struct ReportThreadParam {
+    CString code;
+    CString parameters;
+    CBlankovarView* view = nullptr;
+};
+
+// Runs LoadAndRun for the record's view; an escaping exception marks the
+// view failed and ready. Returns 0.
+DWORD ReportGenerationThread(LPVOID parameter);
+// Starts the generation thread of a view (the view keeps its handle).
+bool StartReportGeneration(CBlankovarView* view, const char* code, const char* parameters);
+// -1 until the entry text decided, 0 generation went on, 1 cancelled; 1
+// without a view.
+int32_t GetGenerationState(const CBlankovarView* view);
+// Deletes a view whose run may still be going, on a thread of its own: asks
+// the run to stop, waits in 100 ms steps until the generation thread has
+// ended and deletes the view (whose destructor calls the owner's
+// callback). The returned event (the caller closes it) is set when the
+// view is gone; null when no thread could start (the view was then
+// deleted at once).
+HANDLE DeleteViewWhenStopped(CBlankovarView* view);

@@ -1,0 +1,242 @@
+// Loading a report for a run and the generation thread around it.
+#include <cstdio>
+#include <string>
+
+#include "core/odbc/database.h"
+#include "core/odbc/recordset.h"
+#include "platform/kernel/msgbox.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/winerror.h"
+#include "report/reportview.h"
+#include "script/evaluate.h"
+
+void CBlankovarView::SetReportCaption(const char* text)
+{
+    SetFrameCaption(text);
+}
+
+bool CBlankovarView::Generate()
+{
+    // Report generation is a later piece of work: say so instead of
+    // showing an empty report as if it were computed.
+    m_lastError = "Формирование отчета по шаблону еще не реализовано.";
+    return false;
+}
+
+int32_t CBlankovarView::InternGroupExpression(const char* text)
+{
+    auto& list = m_template.groupings;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]->expression.CompareNoCase(text ? text : "") == 0)
+            return static_cast<int32_t>(i);
+    auto record = std::make_unique<ReportExpression>();
+    record->expression = text ? text : "";
+    list.push_back(std::move(record));
+    return static_cast<int32_t>(list.size() - 1);
+}
+
+void CBlankovarView::ResetForRun(bool rerun)
+{
+    if (rerun) {
+        for (SectionRunState* slots : {m_rowSlots, m_columnSlots})
+            for (int32_t i = 0; i < kSectionSlots; ++i)
+                ClearIntArray(slots[i].cells, slots[i].cellCount);
+        FreeDocument(true);
+        ResetDocument(false, true);
+        return;
+    }
+    FreeTemplateSlots();
+    m_templateCells.clear();
+    delete m_templateValues;
+    m_templateValues = nullptr;
+    FreeDocument(false);
+    ResetDocument(true, false);
+    m_template.Clear();
+    m_templateValues = new CBTree;
+}
+
+namespace {
+// Section starts are the sums of the sizes before them; the remainder slot
+// gets the total.
+void LayOutSections(CBlankovarView& view, SectionRunState* slots, int32_t count)
+{
+    int32_t start = 0;
+    for (int32_t i = 0; i < count && i < CBlankovarView::kSectionSlots - 1; ++i) {
+        SectionRunState& slot = slots[i];
+        slot.counters[0] = start;
+        const CString* group = slot.section ? slot.section->Text(SectionText::kGroupBy) : nullptr;
+        slot.counters[1] = group && !group->IsBlank() ? view.InternGroupExpression(*group) : -1;
+        if (slot.section)
+            start += slot.section->size;
+    }
+    slots[CBlankovarView::kSectionSlots - 1].counters[0] = start;
+}
+}  // namespace
+
+bool CBlankovarView::LoadAndRun(const char* code, const char* parameters, bool rerun)
+{
+    const bool hasParameters = parameters != nullptr;
+    m_evaluator->m_sourceLabel = kParametersSourceLabel;
+    if (hasParameters)
+        m_evaluator->Evaluate(parameters);
+    if (!m_database || !m_database->IsOpen())
+        return false;
+
+    if (rerun) {
+        ResetForRun(true);
+        m_rerun = true;
+    } else {
+        // The code comes from outside (a command line, a hand-over): its
+        // apostrophes are doubled.
+        const CString quoted = SqlLiteralText(code ? code : "");
+        CString name;
+        {
+            CRecordset header(m_database);
+            if (!header.Open(CString("SELECT name\t\t\t\tFROM blankovar_templates\t\t\t\tWHERE code='") + quoted + "'"))
+                return false;
+            header.Move();
+            if (!header.IsEOF())
+                header.GetColumnText(0, name);
+        }
+        name.TrimRight();
+        m_templateName = name;
+        m_templateCode = code ? code : "";
+        SetReportCaption(name);
+
+        m_drawing = false;
+        CRecordset rows(m_database);
+        // A failing rows query keeps what the window already holds.
+        if (rows.Open(TemplateRowsQuery(code))) {
+            ResetForRun(false);
+            m_documentName = name;
+            SetZoom(100);
+            ReadTemplateRows(rows, *this);
+            m_workingInteractiveText = m_template.properties.interactiveText;
+        }
+        m_rerun = false;
+    }
+    m_ready = false;
+    m_stopping = false;
+    m_stopRequested = false;
+    m_evaluator->ClearStop();
+
+    LayOutSections(*this, m_columnSlots, m_columnSectionCount);
+    LayOutSections(*this, m_rowSlots, m_rowSectionCount);
+    SetZoom(m_template.properties.scale > 0 ? m_template.properties.scale : 100);
+    if (!rerun)
+        StartAnimation();
+
+    const bool result = Generate();
+
+    m_ready = true;
+    m_drawing = true;
+    m_evaluator->ResetVariables();
+    if (hasParameters)
+        m_evaluator->Evaluate(parameters);
+
+    StopAnimation();
+    SetModified(false);
+    m_captionPrefix = m_appDatabaseName;
+    DWORD error = 0;
+    if (!PostCompletion(&error)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "Error: %u", static_cast<unsigned>(error));
+        MessageBoxA(nullptr, text, "Error", MB_OK);
+    }
+    return result;
+}
+
+bool CBlankovarView::PostCompletion(DWORD* error)
+{
+    if (!m_uiThread)
+        return true;
+    if (PostThreadMessageA(m_uiThread, WM_COMMAND, kMsgReportComputed, reinterpret_cast<LPARAM>(GetSafeHwnd())))
+        return true;
+    if (error)
+        *error = GetLastError();
+    return false;
+}
+
+// ---- the generation thread ----
+
+DWORD ReportGenerationThread(LPVOID parameter)
+{
+    std::unique_ptr<ReportThreadParam> param(static_cast<ReportThreadParam*>(parameter));
+    CBlankovarView* view = param ? param->view : nullptr;
+    if (!view)
+        return 0;
+    try {
+        view->LoadAndRun(param->code, param->parameters, false);
+        if (view->GetGenerationState() == 0)
+            view->InvalidateClientRect(nullptr, false);
+    } catch (...) {
+        // A stop signal or a failure that escaped the run.
+        view->m_failed = true;
+        view->m_ready = true;
+    }
+    return 0;
+}
+
+bool StartReportGeneration(CBlankovarView* view, const char* code, const char* parameters)
+{
+    if (!view)
+        return false;
+    auto* param = new ReportThreadParam;
+    param->code = code ? code : "";
+    param->parameters = parameters ? parameters : "";
+    param->view = view;
+    HANDLE thread = CreateThread(nullptr, 0, ReportGenerationThread, param, 0, nullptr);
+    if (!thread) {
+        delete param;
+        return false;
+    }
+    view->SetGenerationThread(thread);
+    return true;
+}
+
+int32_t GetGenerationState(const CBlankovarView* view)
+{
+    return view ? view->GetGenerationState() : 1;
+}
+
+namespace {
+struct DeferredDeletion {
+    CBlankovarView* view;
+    HANDLE done;
+};
+
+DWORD DeferredDeleteThread(LPVOID parameter)
+{
+    std::unique_ptr<DeferredDeletion> job(static_cast<DeferredDeletion*>(parameter));
+    try {
+        job->view->RequestStop();
+        // The view goes only when its generation thread has ended, ready
+        // flag or not.
+        while (!job->view->WaitForGeneration(100)) {
+        }
+        delete job->view;
+    } catch (...) {
+    }
+    SetEvent(job->done);
+    return 0;
+}
+}  // namespace
+
+HANDLE DeleteViewWhenStopped(CBlankovarView* view)
+{
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (view)
+        view->m_deletionEvent = done;
+    auto* job = new DeferredDeletion{view, done};
+    HANDLE thread = done ? CreateThread(nullptr, 0, DeferredDeleteThread, job, 0, nullptr) : nullptr;
+    if (!thread) {
+        delete job;
+        delete view;
+        if (done)
+            CloseHandle(done);
+        return nullptr;
+    }
+    CloseHandle(thread);
+    return done;
+}
