@@ -253,7 +253,7 @@ void CCEditBox::UpdateCaret()
         const int lineStart = p.lines.empty() ? 0 : p.lines[static_cast<size_t>(line)].start;
         x += TextWidth(p, lineStart, ch - lineStart);
         // Heights from the first visible line to the caret's, negative above.
-        y += VerticalOffsetOf(para, line) - VerticalOffsetOf(m_firstPara, m_firstLine);
+        y += VerticalOffsetOf(m_firstPara, m_firstLine) - VerticalOffsetOf(para, line);
     }
     m_caretPixel = POINT{x, y};
     const int height = MeasureTextWithFont(&m_textFont.m_logFont, nullptr, nullptr).cy;
