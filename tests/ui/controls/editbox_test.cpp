@@ -427,7 +427,7 @@ TEST_F(EditBoxTest, SelectionIsDrawnWhiteOnBlack)
     EXPECT_TRUE(AnyPixel(firstWord, GetSysColor(COLOR_WINDOW)));
     EXPECT_FALSE(AnyPixel(firstWord, RGB(0, 0, 0)) && !AnyPixel(firstWord, GetSysColor(COLOR_WINDOW)));
     box.SetSelection(0, 0, 0, 4, true);
-    EXPECT_EQ(Pixel(4, 4), RGB(0, 0, 0));  // black background above the glyphs
+    EXPECT_EQ(Pixel(8, 4), RGB(0, 0, 0));  // black background above the glyphs
     EXPECT_TRUE(AnyPixel(firstWord, RGB(255, 255, 255)));
     // The unselected word keeps the window colour.
     const RECT secondWord{60, 3, 80, 3 + h};
