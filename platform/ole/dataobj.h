@@ -70,10 +70,10 @@ struct FORMATETC {
 struct STGMEDIUM {
     DWORD tymed;
     union {
-        HANDLE hGlobal;        // TYMED_HGLOBAL, TYMED_MFPICT, TYMED_GDI, TYMED_ENHMF
-        LPWSTR lpszFileName;   // TYMED_FILE, task memory
-        IStream* pstm;         // TYMED_ISTREAM
-        IUnknown* pstg;        // TYMED_ISTORAGE (no storages here)
+        HANDLE hGlobal;       // TYMED_HGLOBAL, TYMED_MFPICT, TYMED_GDI, TYMED_ENHMF
+        LPWSTR lpszFileName;  // TYMED_FILE, task memory
+        IStream* pstm;        // TYMED_ISTREAM
+        IUnknown* pstg;       // TYMED_ISTORAGE (no storages here)
     };
     IUnknown* pUnkForRelease;
 };

@@ -61,8 +61,7 @@ COleDataSource::Entry* COleDataSource::Lookup(const FORMATETC* f, DWORD directio
     Entry* last = nullptr;
     for (Entry& e : m_cache) {
         const FORMATETC& c = e.format;
-        if (c.cfFormat != f->cfFormat || !(c.tymed & f->tymed) || c.dwAspect != f->dwAspect ||
-            e.direction != direction)
+        if (c.cfFormat != f->cfFormat || !(c.tymed & f->tymed) || c.dwAspect != f->dwAspect || e.direction != direction)
             continue;
         if (!(c.dwAspect == DVASPECT_THUMBNAIL || c.dwAspect == DVASPECT_ICON || e.medium.tymed == TYMED_NULL ||
               IndexesMatch(c.lindex, f->lindex)))

@@ -95,8 +95,8 @@ BOOL COleDropTarget::OnDrop(CGWnd* window, COleDataObject* dataObject, DROPEFFEC
     return window ? window->OnDrop(dataObject, effect, point) : FALSE;
 }
 
-DROPEFFECT COleDropTarget::OnDropEx(CGWnd* window, COleDataObject* dataObject, DROPEFFECT effect,
-                                    DROPEFFECT allowed, POINT point)
+DROPEFFECT COleDropTarget::OnDropEx(CGWnd* window, COleDataObject* dataObject, DROPEFFECT effect, DROPEFFECT allowed,
+                                    POINT point)
 {
     return window ? window->OnDropEx(dataObject, effect, allowed, point) : static_cast<DROPEFFECT>(-1);
 }

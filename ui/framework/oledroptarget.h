@@ -70,7 +70,10 @@ private:
     struct XDropTarget : CGInterfacePart<IDropTarget> {
         using CGInterfacePart::CGInterfacePart;
         COleDropTarget* Target() { return static_cast<COleDropTarget*>(m_owner); }
-        HRESULT DragEnter(IDataObject* d, DWORD k, POINTL p, DWORD* e) override { return Target()->DragEnter(d, k, p, e); }
+        HRESULT DragEnter(IDataObject* d, DWORD k, POINTL p, DWORD* e) override
+        {
+            return Target()->DragEnter(d, k, p, e);
+        }
         HRESULT DragOver(DWORD k, POINTL p, DWORD* e) override { return Target()->DragOver(k, p, e); }
         HRESULT DragLeave() override { return Target()->DragLeave(); }
         HRESULT Drop(IDataObject* d, DWORD k, POINTL p, DWORD* e) override { return Target()->Drop(d, k, p, e); }

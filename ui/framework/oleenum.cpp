@@ -16,8 +16,7 @@ CEnumArray::CEnumArray(size_t elementSize, const void* buffer, UINT count, bool 
       m_buffer(static_cast<uint8_t*>(const_cast<void*>(buffer))),
       m_count(count),
       m_ownsBuffer(ownsBuffer)
-{
-}
+{}
 
 CEnumArray::~CEnumArray()
 {

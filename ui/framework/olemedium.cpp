@@ -125,8 +125,7 @@ bool CopyStgMedium(CLIPFORMAT /*format*/, STGMEDIUM* destination, const STGMEDIU
         // The names are converted to code page 1251, as the file layer takes them.
         return CopyFileA(CString(source->lpszFileName).GetText(), CString(destination->lpszFileName).GetText(),
                          FALSE) != FALSE;
-    case TYMED_ISTREAM:
-        return destination->pstm && source->pstm && CopyStream(destination->pstm, source->pstm);
+    case TYMED_ISTREAM: return destination->pstm && source->pstm && CopyStream(destination->pstm, source->pstm);
     default: return false;
     }
 }

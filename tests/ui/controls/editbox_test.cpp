@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/window/scrollinfo.h"
+#include "support/clipboard_text.h"
 #include "tests/ui/framework/wnd_fixture.h"
 
 namespace {
@@ -53,29 +54,8 @@ protected:
         InjectKey(modifier, false);
         DrainQueue();
     }
-    static std::string ClipboardText()
-    {
-        std::string text = "(none)";
-        if (OpenClipboard(nullptr)) {
-            if (HANDLE h = GetClipboardData(CF_TEXT)) {
-                text = static_cast<const char*>(GlobalLock(h));
-                GlobalUnlock(h);
-            }
-            CloseClipboard();
-        }
-        return text;
-    }
-    static void SetClipboardText(const char* text)
-    {
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        const size_t n = std::strlen(text) + 1;
-        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
-        std::memcpy(GlobalLock(h), text, n);
-        GlobalUnlock(h);
-        SetClipboardData(CF_TEXT, h);
-        CloseClipboard();
-    }
+    static std::string ClipboardText() { return testsupport::ClipboardText(); }
+    static void SetClipboardText(const char* text) { ASSERT_TRUE(testsupport::SetClipboardText(text)); }
     std::string Paragraphs() const
     {
         std::string out;
@@ -285,10 +265,12 @@ TEST_F(EditBoxTest, EditMessageAnswers)
         WPARAM wParam;
         LRESULT answer;
     } cases[] = {
-        {EM_GETSEL, 0, -1},         {EM_SETSEL, 0, 0},         {EM_GETLINECOUNT, 0, 1},
-        {EM_GETMARGINS, 0, 3},      {EM_GETLIMITTEXT, 0, -1},  {EM_FMTLINES, 7, 7},
-        {EM_CHARFROMPOS, 9, 9},     {EM_LINEINDEX, 1, 0},      {EM_LINELENGTH, 1, 0},
-        {EM_GETFIRSTVISIBLELINE, 0, 0}, {EM_POSFROMCHAR, 1, 0}, {EM_LIMITTEXT, 5, 0},
+        {EM_GETSEL, 0, -1},       {EM_SETSEL, 0, 0},
+        {EM_GETLINECOUNT, 0, 1},  {EM_GETMARGINS, 0, 3},
+        {EM_GETLIMITTEXT, 0, -1}, {EM_FMTLINES, 7, 7},
+        {EM_CHARFROMPOS, 9, 9},   {EM_LINEINDEX, 1, 0},
+        {EM_LINELENGTH, 1, 0},    {EM_GETFIRSTVISIBLELINE, 0, 0},
+        {EM_POSFROMCHAR, 1, 0},   {EM_LIMITTEXT, 5, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SendMessageA(box.m_hWnd, c.message, c.wParam, 0), c.answer) << std::hex << c.message;
@@ -315,6 +297,49 @@ TEST_F(EditBoxTest, FocusNotifiesAndShiftIsCounted)
     SendMessageA(box.m_hWnd, WM_KEYDOWN, VK_BACK, 0);
     SendMessageA(box.m_hWnd, WM_KEYDOWN, VK_DELETE, 0);
     EXPECT_EQ(owner.Count(EN_CHANGE), 2);
+}
+
+TEST_F(EditBoxTest, BackspaceDeleteAndTheCaretKeys)
+{
+    box.SetText("ab\r\ncd");
+    auto key = [&](UINT vk) { SendMessageA(box.m_hWnd, WM_KEYDOWN, vk, 0); };
+    key(VK_DOWN);
+    key(VK_END);
+    EXPECT_EQ(box.Caret(), (CEditPos{1, 2}));
+    key(VK_HOME);
+    key(VK_BACK);  // joins the paragraphs
+    EXPECT_EQ(Paragraphs(), "abcd");
+    EXPECT_EQ(box.Caret(), (CEditPos{0, 2}));
+    key(VK_BACK);
+    EXPECT_EQ(Paragraphs(), "acd");
+    key(VK_DELETE);
+    EXPECT_EQ(Paragraphs(), "ad");
+    EXPECT_TRUE(box.IsModified());
+    Type("\r");  // Enter inserts nothing
+    EXPECT_EQ(Paragraphs(), "ad");
+    // Shift extends the selection from the anchor.
+    key(VK_HOME);
+    InjectKey(VK_SHIFT, true);
+    DrainQueue();
+    SendMessageA(box.m_hWnd, WM_KEYDOWN, VK_RIGHT, 0);
+    SendMessageA(box.m_hWnd, WM_KEYDOWN, VK_RIGHT, 0);
+    InjectKey(VK_SHIFT, false);
+    DrainQueue();
+    EXPECT_EQ(box.Paragraph(0).selLength, 2);
+    key(VK_DELETE);
+    EXPECT_EQ(box.ParagraphCount(), 1);
+    EXPECT_EQ(Paragraphs(), "");
+    // Delete at the end of a paragraph joins the next one.
+    box.SetText("x\ny");
+    key(VK_END);
+    key(VK_DELETE);
+    EXPECT_EQ(Paragraphs(), "xy");
+    // Read-only changes nothing.
+    box.SetReadOnly(true);
+    key(VK_BACK);
+    EXPECT_EQ(Paragraphs(), "xy");
+    key(VK_LEFT);
+    EXPECT_EQ(box.Caret(), (CEditPos{0, 0}));
 }
 
 TEST_F(EditBoxTest, MouseSelectsAndDraggingBelowKeepsScrolling)

@@ -182,7 +182,8 @@ CString CCEditBox::GetWholeText() const
 {
     if (m_paragraphs.empty())
         return CString("");
-    return TextBetween(CEditPos{0, 0}, CEditPos{ParagraphCount() - 1, static_cast<int>(m_paragraphs.back()->text.size())});
+    return TextBetween(CEditPos{0, 0},
+                       CEditPos{ParagraphCount() - 1, static_cast<int>(m_paragraphs.back()->text.size())});
 }
 
 CString CCEditBox::GetSelectedText() const
@@ -334,4 +335,136 @@ void CCEditBox::Paste()
         return;
     InsertText(text.c_str());
     Notify(EN_CHANGE);
+}
+
+void CCEditBox::AfterEdit(CEditPos pos)
+{
+    m_anchor = m_end = pos;
+    SetSelection(pos.para, pos.ch, pos.para, pos.ch, false);
+    NormalizeTop(m_firstPara, m_firstLine);
+    ComputeLastVisible();
+    if (m_hWnd)
+        Invalidate(FALSE);
+    MoveCaretTo(pos);
+    Notify(EN_UPDATE);
+    m_modified = true;
+}
+
+void CCEditBox::JoinWithNext(int para)
+{
+    CEditParagraph& p = *m_paragraphs[static_cast<size_t>(para)];
+    p.text += m_paragraphs[static_cast<size_t>(para) + 1]->text;
+    p.runs.front().length = static_cast<int>(p.text.size());
+    p.runs.resize(1);
+    m_paragraphs.erase(m_paragraphs.begin() + para + 1);
+    Layout(p);
+}
+
+void CCEditBox::DeleteBackward()
+{
+    if (m_readOnly || m_paragraphs.empty())
+        return;
+    if (HasSelection()) {
+        AfterEdit(DeleteSelection());
+        return;
+    }
+    CEditPos at = m_caret;
+    at.para = std::clamp(at.para, 0, ParagraphCount() - 1);
+    CEditParagraph& p = *m_paragraphs[static_cast<size_t>(at.para)];
+    at.ch = std::clamp(at.ch, 0, static_cast<int>(p.text.size()));
+    if (at.ch > 0) {
+        p.text.erase(static_cast<size_t>(at.ch) - 1, 1);
+        p.runs.front().length = static_cast<int>(p.text.size());
+        Layout(p);
+        --at.ch;
+    } else if (at.para > 0) {
+        const int joined = static_cast<int>(m_paragraphs[static_cast<size_t>(at.para) - 1]->text.size());
+        JoinWithNext(at.para - 1);
+        at = CEditPos{at.para - 1, joined};
+    } else {
+        return;
+    }
+    AfterEdit(at);
+}
+
+void CCEditBox::DeleteForward()
+{
+    if (m_readOnly || m_paragraphs.empty())
+        return;
+    if (HasSelection()) {
+        AfterEdit(DeleteSelection());
+        return;
+    }
+    CEditPos at = m_caret;
+    at.para = std::clamp(at.para, 0, ParagraphCount() - 1);
+    CEditParagraph& p = *m_paragraphs[static_cast<size_t>(at.para)];
+    at.ch = std::clamp(at.ch, 0, static_cast<int>(p.text.size()));
+    if (at.ch < static_cast<int>(p.text.size())) {
+        p.text.erase(static_cast<size_t>(at.ch), 1);
+        p.runs.front().length = static_cast<int>(p.text.size());
+        Layout(p);
+    } else if (at.para + 1 < ParagraphCount()) {
+        JoinWithNext(at.para);
+    } else {
+        return;
+    }
+    AfterEdit(at);
+}
+
+void CCEditBox::MoveCaretByKey(UINT key, bool extend)
+{
+    if (m_paragraphs.empty())
+        return;
+    CEditPos at = m_caret;
+    at.para = std::clamp(at.para, 0, ParagraphCount() - 1);
+    const CEditParagraph& p = *m_paragraphs[static_cast<size_t>(at.para)];
+    const int size = static_cast<int>(p.text.size());
+    at.ch = std::clamp(at.ch, 0, size);
+    const int line = LineOf(p, at.ch);
+    const CEditLine& l = p.lines[static_cast<size_t>(line)];
+    switch (key) {
+    case VK_LEFT:
+        if (at.ch > 0)
+            --at.ch;
+        else if (at.para > 0)
+            at = CEditPos{at.para - 1, static_cast<int>(m_paragraphs[static_cast<size_t>(at.para) - 1]->text.size())};
+        break;
+    case VK_RIGHT:
+        if (at.ch < size)
+            ++at.ch;
+        else if (at.para + 1 < ParagraphCount())
+            at = CEditPos{at.para + 1, 0};
+        break;
+    case VK_HOME: at.ch = l.start; break;
+    case VK_END: at.ch = l.start + l.length; break;
+    case VK_UP:
+    case VK_DOWN: {
+        // The same offset in the display line above or below.
+        const int offset = at.ch - l.start;
+        int para = at.para, target = line + (key == VK_UP ? -1 : 1);
+        if (target < 0) {
+            if (para == 0)
+                break;
+            --para;
+            target = static_cast<int>(m_paragraphs[static_cast<size_t>(para)]->lines.size()) - 1;
+        } else if (target >= static_cast<int>(p.lines.size())) {
+            if (para + 1 >= ParagraphCount())
+                break;
+            ++para;
+            target = 0;
+        }
+        const CEditLine& t = m_paragraphs[static_cast<size_t>(para)]->lines[static_cast<size_t>(target)];
+        at = CEditPos{para, t.start + std::min(offset, t.length)};
+        break;
+    }
+    default: return;
+    }
+    if (extend) {
+        m_end = at;
+        SetSelection(m_anchor.para, m_anchor.ch, at.para, at.ch, true);
+    } else {
+        m_anchor = m_end = at;
+        SetSelection(at.para, at.ch, at.para, at.ch, true);
+    }
+    MoveCaretTo(at);
 }

@@ -90,6 +90,14 @@ public:
     // read-only.
     void InsertChar(unsigned char ch);
 
+    // Backspace and Delete: the selection, else the character before or
+    // after the caret; at a paragraph's edge the two paragraphs join.
+    void DeleteBackward();
+    void DeleteForward();
+    // Arrow, Home and End keys: the caret moves; with extend the selection
+    // follows from its anchor, else it goes.
+    void MoveCaretByKey(UINT key, bool extend);
+
     void SetReadOnly(bool on) { m_readOnly = on; }
     bool IsReadOnly() const { return m_readOnly; }
     bool IsModified() const { return m_modified; }
@@ -163,6 +171,10 @@ private:
     CEditPos DeleteSelection();
     bool HasSelection() const { return !(m_anchor == m_end); }
     CString TextBetween(CEditPos from, CEditPos to) const;
+    // The text changed at pos: layout, visible part, caret and notices.
+    void AfterEdit(CEditPos pos);
+    // Appends paragraph para + 1 to para.
+    void JoinWithNext(int para);
     void InsertText(const char* text);
     // One step of vertical or horizontal scrolling; whether it moved.
     bool ScrollVertical(UINT code);

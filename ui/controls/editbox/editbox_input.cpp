@@ -302,11 +302,21 @@ LRESULT CCEditBox::OnKeyDown(WPARAM wParam, LPARAM lParam)
             ++m_shiftCount;
         break;
     case VK_BACK:
-    case VK_DELETE: Notify(EN_CHANGE); break;
+        DeleteBackward();
+        Notify(EN_CHANGE);
+        return 0;
+    case VK_DELETE:
+        if (KeyDown(VK_SHIFT))
+            break;  // Shift+Delete cuts
+        DeleteForward();
+        Notify(EN_CHANGE);
+        return 0;
     case VK_HOME:
     case VK_END:
     case VK_LEFT:
-    case VK_RIGHT: return 0;
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: MoveCaretByKey(static_cast<UINT>(wParam), KeyDown(VK_SHIFT)); return 0;
     default: break;
     }
     if (!IsLiveObject(this))
@@ -361,8 +371,7 @@ bool CCEditBox::ScrollVertical(UINT code)
                 passed += lineHeight(para, line);
                 ++line;
                 NormalizeTop(para, line);
-                if (para == ParagraphCount() - 1 &&
-                    line >= static_cast<int>(m_paragraphs.back()->lines.size()) - 1)
+                if (para == ParagraphCount() - 1 && line >= static_cast<int>(m_paragraphs.back()->lines.size()) - 1)
                     break;
             }
         }
