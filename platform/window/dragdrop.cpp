@@ -157,7 +157,14 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD allowedEffects,
         return E_OUTOFMEMORY;
     data->AddRef();
     source->AddRef();
-    SetCapture(tracker);
+    // The capture goes to the window the drag starts over, so that the display
+    // reports the pointer and the release wherever they happen; without one,
+    // to the tracker. The loop takes every mouse message itself.
+    POINT start{};
+    GetCursorPos(&start);
+    HWND over = WindowFromPoint(start);
+    HWND captured = over ? over : tracker;
+    SetCapture(captured);
     SetTimer(tracker, kTickTimer, kTickMs, nullptr);
 
     Tracking tracking{data, allowedEffects};
@@ -210,7 +217,15 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD allowedEffects,
             if (!escape)
                 tracking.Move(pt, keyState);
         } else if (m == WM_TIMER && msg.hwnd == tracker) {
-            keyState = GetDragKeyState();
+            // The buttons as they are now: a release that no window took
+            // (outside every window, before the capture) still ends the drag.
+            keyState = GetDragKeyState() & ~(MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+            if (GetAsyncKeyState(VK_LBUTTON) < 0)
+                keyState |= MK_LBUTTON;
+            if (GetAsyncKeyState(VK_RBUTTON) < 0)
+                keyState |= MK_RBUTTON;
+            if (GetAsyncKeyState(VK_MBUTTON) < 0)
+                keyState |= MK_MBUTTON;
             tracking.Move(pt, keyState);
         } else if (m != WM_CHAR && m != WM_SYSCHAR) {
             DispatchMessageA(&msg);
@@ -218,7 +233,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD allowedEffects,
     }
 
     KillTimer(tracker, kTickTimer);
-    if (GetCapture() == tracker)
+    if (GetCapture() == captured)
         ReleaseCapture();
     DestroyWindow(tracker);
     source->Release();

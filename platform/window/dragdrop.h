@@ -17,7 +17,7 @@ HRESULT RevokeDragDrop(HWND hWnd);
 // when none.
 IDropTarget* GetRegisteredDropTarget(HWND hWnd);
 
-// Runs a drag: the mouse is captured; every mouse or key message (and a
+// Runs a drag: the mouse is captured (by the window under the pointer); every mouse or key message (and a
 // 50 ms tick while the pointer rests, so that targets can scroll) asks the
 // source's QueryContinueDrag, then tells the target under the pointer (the
 // nearest window up the parent chain with a registered target) DragEnter,

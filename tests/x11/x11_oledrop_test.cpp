@@ -141,6 +141,23 @@ TEST_F(X11DragTest, DraggingOntoTheTargetDropsTheText)
     EXPECT_EQ(ScreenPixel(POINT{375, 350}), 0xFFFFFFu);  // the feedback went
 }
 
+TEST_F(X11DragTest, ReleasingOutsideEveryWindowCancels)
+{
+    // As a person drags: the program has the press before the pointer leaves.
+    ASSERT_TRUE(Shell("(xdotool mousemove 100 350 mousedown 1 sleep 0.3 mousemove 120 352 sleep 0.1 "
+                      "mousemove 600 560 sleep 0.3 mousemove 605 562 mouseup 1) >/dev/null 2>&1 &"));
+    ASSERT_TRUE(PumpUntil([&] { return from_.drags == 1; }));
+    EXPECT_EQ(from_.result, 0u);
+    EXPECT_TRUE(to_.dropped.empty());
+    EXPECT_EQ(to_.enters, 0);
+
+    // All at once, faster than the program takes the press: the release is
+    // seen on the next tick.
+    ASSERT_TRUE(Shell("xdotool mousemove 100 350 mousedown 1 mousemove 120 352 mousemove 600 560 mouseup 1"));
+    ASSERT_TRUE(PumpUntil([&] { return from_.drags == 2; }));
+    EXPECT_EQ(from_.result, 0u);
+}
+
 TEST_F(X11DragTest, TheTargetShowsTheDragAndEscapeCancelsIt)
 {
     // Press, drag over the target and wait there; a second run presses
