@@ -321,16 +321,9 @@ void CCEditBox::Cut()
 
 void CCEditBox::Paste()
 {
-    if (m_readOnly || !OpenClipboard(m_hWnd))
+    if (m_readOnly)
         return;
-    std::string text;
-    if (HANDLE h = GetClipboardData(CF_TEXT)) {
-        if (const char* p = static_cast<const char*>(GlobalLock(h))) {
-            text.assign(p, strnlen(p, GlobalSize(h)));
-            GlobalUnlock(h);
-        }
-    }
-    CloseClipboard();
+    const std::string text = ReadClipboardText(m_hWnd);
     if (text.empty())
         return;
     InsertText(text.c_str());
@@ -360,6 +353,14 @@ void CCEditBox::JoinWithNext(int para)
     Layout(p);
 }
 
+CEditPos CCEditBox::CaretInText() const
+{
+    CEditPos at = m_caret;
+    at.para = std::clamp(at.para, 0, ParagraphCount() - 1);
+    at.ch = std::clamp(at.ch, 0, static_cast<int>(m_paragraphs[static_cast<size_t>(at.para)]->text.size()));
+    return at;
+}
+
 void CCEditBox::DeleteBackward()
 {
     if (m_readOnly || m_paragraphs.empty())
@@ -368,10 +369,8 @@ void CCEditBox::DeleteBackward()
         AfterEdit(DeleteSelection());
         return;
     }
-    CEditPos at = m_caret;
-    at.para = std::clamp(at.para, 0, ParagraphCount() - 1);
+    CEditPos at = CaretInText();
     CEditParagraph& p = *m_paragraphs[static_cast<size_t>(at.para)];
-    at.ch = std::clamp(at.ch, 0, static_cast<int>(p.text.size()));
     if (at.ch > 0) {
         p.text.erase(static_cast<size_t>(at.ch) - 1, 1);
         p.runs.front().length = static_cast<int>(p.text.size());
@@ -395,10 +394,8 @@ void CCEditBox::DeleteForward()
         AfterEdit(DeleteSelection());
         return;
     }
-    CEditPos at = m_caret;
-    at.para = std::clamp(at.para, 0, ParagraphCount() - 1);
+    CEditPos at = CaretInText();
     CEditParagraph& p = *m_paragraphs[static_cast<size_t>(at.para)];
-    at.ch = std::clamp(at.ch, 0, static_cast<int>(p.text.size()));
     if (at.ch < static_cast<int>(p.text.size())) {
         p.text.erase(static_cast<size_t>(at.ch), 1);
         p.runs.front().length = static_cast<int>(p.text.size());
@@ -415,11 +412,9 @@ void CCEditBox::MoveCaretByKey(UINT key, bool extend)
 {
     if (m_paragraphs.empty())
         return;
-    CEditPos at = m_caret;
-    at.para = std::clamp(at.para, 0, ParagraphCount() - 1);
+    CEditPos at = CaretInText();
     const CEditParagraph& p = *m_paragraphs[static_cast<size_t>(at.para)];
     const int size = static_cast<int>(p.text.size());
-    at.ch = std::clamp(at.ch, 0, size);
     const int line = LineOf(p, at.ch);
     const CEditLine& l = p.lines[static_cast<size_t>(line)];
     switch (key) {

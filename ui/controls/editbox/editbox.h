@@ -173,6 +173,8 @@ private:
     CString TextBetween(CEditPos from, CEditPos to) const;
     // The text changed at pos: layout, visible part, caret and notices.
     void AfterEdit(CEditPos pos);
+    // The caret kept inside the text (there is at least one paragraph).
+    CEditPos CaretInText() const;
     // Appends paragraph para + 1 to para.
     void JoinWithNext(int para);
     void InsertText(const char* text);

@@ -20,24 +20,6 @@ bool IsWrapWordChar(unsigned char c)
            c == 0xB8 || c == '#' || c == '.' || c == '@' || c == '_';
 }
 
-// A screen DC with a run's font selected, for measuring.
-class RunDC {
-public:
-    explicit RunDC(CGFontInfo& font) : m_font(font), m_dc(GetDC(nullptr)) { m_font.CreateFont(m_dc); }
-    ~RunDC()
-    {
-        m_font.ReleaseFont(m_dc);
-        ReleaseDC(nullptr, m_dc);
-    }
-    RunDC(const RunDC&) = delete;
-    RunDC& operator=(const RunDC&) = delete;
-    HDC Get() const { return m_dc; }
-
-private:
-    CGFontInfo& m_font;
-    HDC m_dc;
-};
-
 // Widths and character height of every run of a paragraph, kept while it
 // is measured or drawn.
 struct RunMetrics {
@@ -49,7 +31,7 @@ std::vector<RunMetrics> MeasureRuns(const CEditParagraph& p)
 {
     std::vector<RunMetrics> out(p.runs.size());
     for (size_t i = 0; i < p.runs.size(); ++i) {
-        RunDC dc(p.runs[i].style->font);
+        CGScreenFontDC dc(p.runs[i].style->font);
         ABC abc[256] = {};
         GetCharABCWidthsA(dc.Get(), 0, 255, abc);
         for (int c = 0; c < 256; ++c)
