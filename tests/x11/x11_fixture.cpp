@@ -187,4 +187,22 @@ RECT X11Test::XGeometry(unsigned long window)
     return RECT{x, y, x + static_cast<LONG>(w), y + static_cast<LONG>(h)};
 }
 
+bool X11Test::HasXFocus(HWND top)
+{
+    Window w;
+    int revert;
+    XGetInputFocus(Probe(), &w, &revert);
+    return w == X11WindowOf(top);
+}
+
+void X11Test::Shot(HWND top, const char* name)
+{
+    const char* dir = std::getenv("TAVRO_X11_SHOTS");
+    if (!dir)
+        return;
+    HDC dc = GetWindowDC(top);
+    WriteDCToPng(dc, (std::string(dir) + "/" + name).c_str());
+    ReleaseDC(top, dc);
+}
+
 }  // namespace x11test

@@ -71,6 +71,10 @@ protected:
     // Where an X window is on the screen.
     static RECT XGeometry(unsigned long window);
     static std::string Quoted(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+    // Whether the server's input focus is on the top-level window.
+    static bool HasXFocus(HWND top);
+    // With TAVRO_X11_SHOTS naming a folder: a picture of the window there.
+    static void Shot(HWND top, const char* name);
 };
 
 inline uint32_t Rgb(COLORREF c)
