@@ -214,15 +214,13 @@ CEditPos CCEditBox::DeleteSelection()
         if (p.selLength <= 0)
             continue;
         p.text.erase(static_cast<size_t>(p.selStart), static_cast<size_t>(p.selLength));
-        p.runs.front().length = static_cast<int>(p.text.size());
-        p.runs.resize(1);
         p.selStart = p.selLength = 0;
         // A paragraph left empty goes, unless the insertion point is in it.
         if (p.text.empty() && i != from.para) {
             m_paragraphs.erase(m_paragraphs.begin() + i);
             continue;
         }
-        Layout(p);
+        TextChanged(p);
     }
     m_anchor = m_end = from;
     return from;
@@ -240,8 +238,7 @@ void CCEditBox::InsertChar(unsigned char ch)
     CEditParagraph& p = *m_paragraphs[static_cast<size_t>(at.para)];
     at.ch = std::clamp(at.ch, 0, static_cast<int>(p.text.size()));
     p.text.insert(p.text.begin() + at.ch, static_cast<char>(ch));
-    p.runs.front().length = static_cast<int>(p.text.size());
-    Layout(p);
+    TextChanged(p);
     ++at.ch;
     m_anchor = m_end = at;
     ComputeLastVisible();
@@ -270,8 +267,7 @@ void CCEditBox::InsertText(const char* text)
             // A break splits the paragraph at the insertion point.
             std::string tail = p.text.substr(static_cast<size_t>(at.ch));
             p.text.erase(static_cast<size_t>(at.ch));
-            p.runs.front().length = static_cast<int>(p.text.size());
-            Layout(p);
+            TextChanged(p);
             m_paragraphs.insert(m_paragraphs.begin() + at.para + 1, MakeParagraph(std::move(tail)));
             at = CEditPos{at.para + 1, 0};
             continue;
@@ -283,8 +279,7 @@ void CCEditBox::InsertText(const char* text)
             p.text.insert(p.text.begin() + at.ch, *c);
             ++at.ch;
         }
-        p.runs.front().length = static_cast<int>(p.text.size());
-        Layout(p);
+        TextChanged(p);
     }
     m_anchor = m_end = at;
     ComputeLastVisible();
@@ -343,14 +338,20 @@ void CCEditBox::AfterEdit(CEditPos pos)
     m_modified = true;
 }
 
+void CCEditBox::TextChanged(CEditParagraph& p) const
+{
+    // Edited text takes the first run's style over its whole length.
+    p.runs.resize(1);
+    p.runs.front().length = static_cast<int>(p.text.size());
+    Layout(p);
+}
+
 void CCEditBox::JoinWithNext(int para)
 {
     CEditParagraph& p = *m_paragraphs[static_cast<size_t>(para)];
     p.text += m_paragraphs[static_cast<size_t>(para) + 1]->text;
-    p.runs.front().length = static_cast<int>(p.text.size());
-    p.runs.resize(1);
     m_paragraphs.erase(m_paragraphs.begin() + para + 1);
-    Layout(p);
+    TextChanged(p);
 }
 
 CEditPos CCEditBox::CaretInText() const
@@ -363,30 +364,15 @@ CEditPos CCEditBox::CaretInText() const
 
 void CCEditBox::DeleteBackward()
 {
-    if (m_readOnly || m_paragraphs.empty())
-        return;
-    if (HasSelection()) {
-        AfterEdit(DeleteSelection());
-        return;
-    }
-    CEditPos at = CaretInText();
-    CEditParagraph& p = *m_paragraphs[static_cast<size_t>(at.para)];
-    if (at.ch > 0) {
-        p.text.erase(static_cast<size_t>(at.ch) - 1, 1);
-        p.runs.front().length = static_cast<int>(p.text.size());
-        Layout(p);
-        --at.ch;
-    } else if (at.para > 0) {
-        const int joined = static_cast<int>(m_paragraphs[static_cast<size_t>(at.para) - 1]->text.size());
-        JoinWithNext(at.para - 1);
-        at = CEditPos{at.para - 1, joined};
-    } else {
-        return;
-    }
-    AfterEdit(at);
+    DeleteAtCaret(true);
 }
 
 void CCEditBox::DeleteForward()
+{
+    DeleteAtCaret(false);
+}
+
+void CCEditBox::DeleteAtCaret(bool backward)
 {
     if (m_readOnly || m_paragraphs.empty())
         return;
@@ -396,12 +382,19 @@ void CCEditBox::DeleteForward()
     }
     CEditPos at = CaretInText();
     CEditParagraph& p = *m_paragraphs[static_cast<size_t>(at.para)];
-    if (at.ch < static_cast<int>(p.text.size())) {
+    const int size = static_cast<int>(p.text.size());
+    if (backward ? at.ch > 0 : at.ch < size) {
+        // A character of the paragraph.
+        if (backward)
+            --at.ch;
         p.text.erase(static_cast<size_t>(at.ch), 1);
-        p.runs.front().length = static_cast<int>(p.text.size());
-        Layout(p);
-    } else if (at.para + 1 < ParagraphCount()) {
-        JoinWithNext(at.para);
+        TextChanged(p);
+    } else if (backward ? at.para > 0 : at.para + 1 < ParagraphCount()) {
+        // The edge between two paragraphs: they join.
+        const int first = backward ? at.para - 1 : at.para;
+        const int joined = static_cast<int>(m_paragraphs[static_cast<size_t>(first)]->text.size());
+        JoinWithNext(first);
+        at = CEditPos{first, joined};
     } else {
         return;
     }

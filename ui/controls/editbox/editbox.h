@@ -175,6 +175,9 @@ private:
     void AfterEdit(CEditPos pos);
     // The caret kept inside the text (there is at least one paragraph).
     CEditPos CaretInText() const;
+    void DeleteAtCaret(bool backward);
+    // After the paragraph's text changed: one run over it, laid out again.
+    void TextChanged(CEditParagraph& p) const;
     // Appends paragraph para + 1 to para.
     void JoinWithNext(int para);
     void InsertText(const char* text);
