@@ -13,7 +13,7 @@ import sys
 BELOW = {
     "platform/kernel": [],
     "platform/tsql": ["platform/kernel"],
-    "platform/window": ["platform/kernel", "platform/gdi"],
+    "platform/window": ["platform/kernel", "platform/gdi", "platform/ole"],
     "platform/gdi": ["platform/kernel", "platform/window"],  # one library: platform_gui
     "platform/x11": ["platform/window", "platform/gdi"],
     "platform/crypto": ["platform/kernel"],

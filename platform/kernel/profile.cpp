@@ -1,6 +1,7 @@
 #include "platform/kernel/profile.h"
 
 #include "platform/kernel/fileapi.h"
+#include "platform/kernel/registry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -189,4 +190,10 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
     if (!Lookup(section, key, fileName, value))
         return static_cast<UINT>(defaultValue);
     return static_cast<UINT>(std::strtol(value.c_str(), nullptr, 10));
+}
+
+UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue)
+{
+    const std::string file = RegistryFilesFolder() + "/win.ini";
+    return GetPrivateProfileIntA(section, key, defaultValue, file.c_str());
 }

@@ -23,3 +23,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 // The value read as a decimal number (its leading digits, with an optional
 // sign), or `defaultValue` when missing.
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
+
+// The system's own settings file, win.ini, kept in the registry's folder
+// (RegistryFilesFolder): GetPrivateProfileIntA on it.
+UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue);

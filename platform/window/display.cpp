@@ -50,6 +50,11 @@ void AdvanceVirtualClock(DWORD ms)
     winsys::Wake(0);
 }
 
+DWORD GetWindowClock()
+{
+    return static_cast<DWORD>(winsys::Now());
+}
+
 ULONGLONG winsys::Now()
 {
     return g_virtual ? g_virtualNow.load() : GetTickCount64();

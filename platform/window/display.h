@@ -16,6 +16,9 @@ void SetDisplaySize(int width, int height);
 void UseVirtualClock(bool on);
 bool VirtualClockInUse();
 void AdvanceVirtualClock(DWORD ms);
+// The milliseconds timers and message times read: GetTickCount, or the
+// virtual clock when it is on.
+DWORD GetWindowClock();
 
 // Injected input goes where the user's would: a mouse message (WM_MOUSEMOVE,
 // WM_LBUTTONDOWN, ..., WM_MOUSEWHEEL and WM_MOUSEHWHEEL with the wheel delta

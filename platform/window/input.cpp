@@ -805,8 +805,13 @@ void winsys::ResyncKeyState(const std::vector<UINT>& down, bool capsLock)
 {
     std::lock_guard g(Lock());
     for (BYTE* keys : {g_keys, g_syncKeys}) {
-        for (int vk = 0; vk < 256; ++vk)
+        for (int vk = 0; vk < 256; ++vk) {
+            // The mouse buttons are not keys of the keyboard: a focus change
+            // leaves a held button held.
+            if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == VK_XBUTTON1 || vk == VK_XBUTTON2)
+                continue;
             keys[vk] &= 0x01;  // up, toggles kept
+        }
         for (UINT vk : down)
             SetKeyPair(keys, static_cast<int>(vk & 0xFF), true);
         keys[VK_CAPITAL] = static_cast<BYTE>((keys[VK_CAPITAL] & 0x80) | (capsLock ? 1 : 0));

@@ -95,6 +95,7 @@
 #define WM_SYSCHAR 0x0106u
 #define WM_SYSDEADCHAR 0x0107u
 #define WM_KEYLAST 0x0108u
+#define WM_UNICHAR 0x0109u
 #define WM_INITDIALOG 0x0110u
 #define WM_COMMAND 0x0111u
 #define WM_SYSCOMMAND 0x0112u
@@ -231,6 +232,8 @@
 #define VK_RBUTTON 0x02
 #define VK_CANCEL 0x03
 #define VK_MBUTTON 0x04
+#define VK_XBUTTON1 0x05
+#define VK_XBUTTON2 0x06
 #define VK_BACK 0x08
 #define VK_TAB 0x09
 #define VK_CLEAR 0x0C

@@ -255,7 +255,8 @@ bool PostDisplayTask(HWND hWnd, bool motion, std::function<void()> run);
 // A key from the display with the characters its layout gives it.
 BOOL InjectDisplayKey(UINT vk, bool down, const std::string& text);
 // The display's keyboard state after a focus change: these virtual keys
-// are down, every other is up; Caps Lock is on or off.
+// are down, every other key is up; Caps Lock is on or off. The mouse
+// buttons keep their state.
 void ResyncKeyState(const std::vector<UINT>& down, bool capsLock);
 // The display switched its keyboard layout: GetKeyboardLayout follows and
 // (when asked) the calling thread's active window hears WM_INPUTLANGCHANGE.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,6 +83,29 @@ TEST_F(Profile, FailsWhereTheFileCannotBeWritten)
     EXPECT_FALSE(WritePrivateProfileStringA("S", "K", "V", folder.c_str()));  // a folder, not a file
     EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "K", "V", file.c_str()));
     EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinIni, ReadsTheSettingsFileInTheRegistryFolder)
+{
+    char pattern[] = "/tmp/tavro-winini-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const char* old = std::getenv("TAVRO_REGISTRY_DIR");
+    const std::string saved = old ? old : "";
+    setenv("TAVRO_REGISTRY_DIR", folder.c_str(), 1);
+    EXPECT_EQ(GetProfileIntA("windows", "DragDelay", 200), 200u);
+    std::ofstream(folder + "/win.ini") << "[windows]\r\nDragDelay=350\r\n";
+    EXPECT_EQ(GetProfileIntA("windows", "DragDelay", 200), 350u);
+    EXPECT_EQ(GetProfileIntA("windows", "DragMinDist", 2), 2u);
+    if (old)
+        setenv("TAVRO_REGISTRY_DIR", saved.c_str(), 1);
+    else
+        unsetenv("TAVRO_REGISTRY_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace

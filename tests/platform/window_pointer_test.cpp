@@ -119,3 +119,25 @@ TEST(Cursors, CursorsFromPlanesAndBitmapsKeepTheirShape)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, AFocusChangeKeepsAHeldMouseButton)
+{
+    HWND top = Top(WS_POPUP | WS_VISIBLE, {0, 0, 200, 200});
+    InjectMouse(WM_LBUTTONDOWN, POINT{50, 50});
+    InjectKey(VK_SHIFT, true);
+    Pump();
+    ASSERT_LT(GetKeyState(VK_LBUTTON), 0);
+    // The display reports the keyboard after the focus moved: no key down.
+    winsys::ResyncKeyState({}, false);
+    EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+    EXPECT_LT(GetAsyncKeyState(VK_LBUTTON), 0);
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+    InjectMouse(WM_LBUTTONUP, POINT{50, 50});
+    Pump();
+    EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+    DestroyWindow(top);
+}
+
+}  // namespace

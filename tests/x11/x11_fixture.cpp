@@ -199,7 +199,15 @@ bool X11Test::ClickAt(POINT screen)
     return Shell("xdotool mousemove " + Quoted(screen) + " click 1");
 }
 
-void X11Test::ShotOf(HWND top, const char* name)
+bool X11Test::HasXFocus(HWND top)
+{
+    Window w;
+    int revert;
+    XGetInputFocus(Probe(), &w, &revert);
+    return w == X11WindowOf(top);
+}
+
+void X11Test::Shot(HWND top, const char* name)
 {
     const char* dir = std::getenv("TAVRO_X11_SHOTS");
     if (!dir)

@@ -75,8 +75,10 @@ protected:
     static POINT ScreenPoint(HWND window, int x, int y);
     // Moves the pointer there and clicks the left button (xdotool).
     static bool ClickAt(POINT screen);
-    // Writes the window's rendering to $TAVRO_X11_SHOTS/name when set.
-    static void ShotOf(HWND top, const char* name);
+    // Whether the server's input focus is on the top-level window.
+    static bool HasXFocus(HWND top);
+    // With TAVRO_X11_SHOTS naming a folder: a picture of the window there.
+    static void Shot(HWND top, const char* name);
 };
 
 inline uint32_t Rgb(COLORREF c)

@@ -31,12 +31,7 @@ protected:
         SetFocus(box_.m_hWnd);
         ASSERT_TRUE(Shell("xdotool mousemove 200 115"));
         Settle();
-        ASSERT_TRUE(PumpUntil([&] {
-            Window w;
-            int revert;
-            XGetInputFocus(Probe(), &w, &revert);
-            return w == X11WindowOf(top_.m_hWnd);
-        }));
+        ASSERT_TRUE(PumpUntil([&] { return HasXFocus(top_.m_hWnd); }));
     }
     void TearDown() override
     {
@@ -51,15 +46,7 @@ protected:
         ClientToScreen(box_.m_hWnd, &p);
         return p;
     }
-    void Shot(const char* name)
-    {
-        const char* dir = std::getenv("TAVRO_X11_SHOTS");
-        if (!dir)
-            return;
-        HDC dc = GetWindowDC(top_.m_hWnd);
-        WriteDCToPng(dc, (std::string(dir) + "/" + name).c_str());
-        ReleaseDC(top_.m_hWnd, dc);
-    }
+    void Shot(const char* name) { X11Test::Shot(top_.m_hWnd, name); }
 
     CGWnd top_;
     CCTextBox box_;

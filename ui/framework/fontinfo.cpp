@@ -258,3 +258,14 @@ SIZE MeasureTextWithFont(const LOGFONTA* font, HDC dc, const char* text)
         ReleaseDC(nullptr, screen);
     return size;
 }
+
+CGScreenFontDC::CGScreenFontDC(CGFontInfo& font) : m_font(font), m_dc(GetDC(nullptr))
+{
+    m_font.CreateFont(m_dc);
+}
+
+CGScreenFontDC::~CGScreenFontDC()
+{
+    m_font.ReleaseFont(m_dc);
+    ReleaseDC(nullptr, m_dc);
+}

@@ -64,6 +64,21 @@ private:
     void ApplyHeight();
 };
 
+// A screen DC with a font made from the description selected, for
+// measuring; the font goes with it.
+class CGScreenFontDC {
+public:
+    explicit CGScreenFontDC(CGFontInfo& font);
+    ~CGScreenFontDC();
+    CGScreenFontDC(const CGScreenFontDC&) = delete;
+    CGScreenFontDC& operator=(const CGScreenFontDC&) = delete;
+    HDC Get() const { return m_dc; }
+
+private:
+    CGFontInfo& m_font;
+    HDC m_dc;
+};
+
 // Size of `text` drawn with a font made from `font`, on `dc` or on a screen
 // DC; without text it measures "9" and its terminating zero; 0 by 0
 // without a font.

@@ -73,6 +73,21 @@ void CopyTextToClipboard(HWND owner, const char* text)
     CloseClipboard();
 }
 
+std::string ReadClipboardText(HWND owner)
+{
+    std::string text;
+    if (!OpenClipboard(owner))
+        return text;
+    if (HANDLE h = GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+            text.assign(p, strnlen(p, GlobalSize(h)));
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
 void CenterWindowOver(HWND hWnd, HWND over, int width, int height)
 {
     if (!hWnd || !IsWindow(hWnd))

@@ -5,6 +5,8 @@
 
 #include "platform/window/winuser.h"
 
+#include <string>
+
 // New value = (old without `remove`) with `add`. False when nothing
 // changes; otherwise the value is set and, with SWP flags, the frame is
 // refreshed by SetWindowPos without moving, sizing, z-order or activation.
@@ -19,6 +21,9 @@ void SetWindowTextIfChanged(HWND hWnd, const char* text);
 // Puts the text on the clipboard as CF_TEXT and CF_UNICODETEXT; nothing
 // when the clipboard cannot be opened.
 void CopyTextToClipboard(HWND owner, const char* text);
+// The clipboard's CF_TEXT (up to its block's end); empty when there is none
+// or the clipboard cannot be opened.
+std::string ReadClipboardText(HWND owner);
 
 // Centres the window: a child on `over`'s client area (default: its
 // parent) inside the parent's client area; any other window on `over`

@@ -4,6 +4,7 @@
 #include "ui/controls/textbox/textbox.h"
 
 #include "platform/kernel/globalmem.h"
+#include "support/clipboard_text.h"
 #include "tests/ui/framework/wnd_fixture.h"
 #include "ui/controls/textbox/textchars.h"
 #include "ui/framework/wndutil.h"
@@ -52,18 +53,7 @@ protected:
             InjectKey(h, false);
         DrainQueue();
     }
-    static std::string ClipboardText()
-    {
-        std::string text = "(none)";
-        if (OpenClipboard(nullptr)) {
-            if (HANDLE h = GetClipboardData(CF_TEXT)) {
-                text = static_cast<const char*>(GlobalLock(h));
-                GlobalUnlock(h);
-            }
-            CloseClipboard();
-        }
-        return text;
-    }
+    static std::string ClipboardText() { return testsupport::ClipboardText(); }
     Owner owner;
     CCTextBox box;
 };

@@ -389,16 +389,9 @@ void CCTextBox::Cut()
 void CCTextBox::Paste()
 {
     m_selecting = false;
-    if (m_readOnly || !OpenClipboard(m_hWnd))
+    if (m_readOnly)
         return;
-    std::string text;
-    if (HANDLE h = GetClipboardData(CF_TEXT)) {
-        if (const char* p = static_cast<const char*>(GlobalLock(h))) {
-            text.assign(p, strnlen(p, GlobalSize(h)));
-            GlobalUnlock(h);
-        }
-    }
-    CloseClipboard();
+    const std::string text = ReadClipboardText(m_hWnd);
     if (text.empty())
         return;
     InsertText(text.c_str(), true);

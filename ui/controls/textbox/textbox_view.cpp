@@ -36,24 +36,6 @@ int HorizontalOf(int alignment)
     }
 }
 
-// A screen DC with the box's font selected, for measuring.
-class MeasureDC {
-public:
-    explicit MeasureDC(CGFontInfo& font) : m_font(font), m_dc(GetDC(nullptr)) { m_font.CreateFont(m_dc); }
-    ~MeasureDC()
-    {
-        m_font.ReleaseFont(m_dc);
-        ReleaseDC(nullptr, m_dc);
-    }
-    MeasureDC(const MeasureDC&) = delete;
-    MeasureDC& operator=(const MeasureDC&) = delete;
-    HDC Get() const { return m_dc; }
-
-private:
-    CGFontInfo& m_font;
-    HDC m_dc;
-};
-
 int Extent(HDC dc, const std::string& s, int n)
 {
     if (n < 1)
@@ -78,7 +60,7 @@ int CCTextBox::TextWidth(const std::string& text, int n)
         return 0;
     std::string shown = IsPassword() ? std::string(text.size(), m_passwordChar) : EscapeControlChars(text);
     const int dn = IsPassword() ? n : DisplayIndexOf(text, n);
-    MeasureDC dc(m_textFont);
+    CGScreenFontDC dc(m_textFont);
     return Extent(dc.Get(), shown, dn);
 }
 
@@ -91,7 +73,7 @@ int CCTextBox::CharIndexFromX(int x, int)
 {
     int extent = std::max(0, x) + m_scroll;
     const std::string shown = DisplayText();
-    MeasureDC dc(m_textFont);
+    CGScreenFontDC dc(m_textFont);
     const int whole = Extent(dc.Get(), shown, static_cast<int>(shown.size()));
     const int area = GetTextAreaWidth();
     if (whole < area) {

@@ -1,0 +1,92 @@
+// The clipboard seen as a data object.
+#include <cstring>
+#include <new>
+
+#include "platform/window/dragdrop.h"
+
+namespace {
+
+class CClipboardData final : public CRefCounted<IDataObject> {
+public:
+    HRESULT GetData(FORMATETC* f, STGMEDIUM* medium) override
+    {
+        if (!f || !medium)
+            return E_INVALIDARG;
+        *medium = STGMEDIUM{};
+        if (!(f->tymed & TYMED_HGLOBAL) || f->dwAspect != DVASPECT_CONTENT)
+            return DV_E_FORMATETC;
+        if (!OpenClipboard(nullptr))
+            return E_FAIL;
+        HGLOBAL copy = nullptr;
+        if (HANDLE block = GetClipboardData(f->cfFormat)) {
+            const SIZE_T size = GlobalSize(block);
+            copy = GlobalAlloc(GMEM_MOVEABLE, size);
+            void* from = GlobalLock(block);
+            void* to = copy ? GlobalLock(copy) : nullptr;
+            if (from && to)
+                std::memcpy(to, from, size);
+            if (from)
+                GlobalUnlock(block);
+            if (to)
+                GlobalUnlock(copy);
+            if (copy && (!from || !to)) {
+                GlobalFree(copy);
+                copy = nullptr;
+            }
+        }
+        CloseClipboard();
+        if (!copy)
+            return DV_E_FORMATETC;
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = copy;
+        return S_OK;
+    }
+    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(FORMATETC* f) override
+    {
+        if (!f)
+            return E_INVALIDARG;
+        if (!(f->tymed & TYMED_HGLOBAL))
+            return DV_E_TYMED;
+        return IsClipboardFormatAvailable(f->cfFormat) ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override
+    {
+        if (out)
+            out->ptd = nullptr;
+        return DATA_S_SAMEFORMATETC;
+    }
+    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC** e) override
+    {
+        if (e)
+            *e = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD* connection) override
+    {
+        if (connection)
+            *connection = 0;
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT EnumDAdvise(IEnumSTATDATA** e) override
+    {
+        if (e)
+            *e = nullptr;
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+
+private:
+    bool Answers(REFIID iid) const override { return iid == IID_IDataObject; }
+};
+
+}  // namespace
+
+HRESULT OleGetClipboard(IDataObject** data)
+{
+    if (!data)
+        return E_INVALIDARG;
+    *data = new (std::nothrow) CClipboardData;
+    return *data ? S_OK : E_OUTOFMEMORY;
+}
