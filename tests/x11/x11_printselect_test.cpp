@@ -42,7 +42,7 @@ protected:
         Settle();
     }
     static POINT Screen(const CGWnd& w, int x, int y) { return ScreenPoint(w.m_hWnd, x, y); }
-    void Shot(const char* name) { Shot(top_.m_hWnd, name); }
+    void Shot(const char* name) { X11Test::Shot(top_.m_hWnd, name); }
     // The rows of the box's text part that hold dark ink, and the widest
     // ink run of each band, read from the window's own pixels.
     static std::vector<std::pair<int, int>> InkBands(const CGWnd& box)
