@@ -179,13 +179,13 @@ TEST_F(TsqlPosting, JoinedChangesOfATemporaryTable)
 
 TEST_F(TsqlPosting, ExplicitTransactionsAllOrNothing)
 {
-    Run("BEGIN TRANSACTION", "BEGIN TRANSACTION");
+    Run("BEGIN TRANSACTION", "BEGIN");
     Run("UPDATE ##t_posting_shapes SET note = 'one'");
-    Run("ROLLBACK TRANSACTION", "ROLLBACK TRANSACTION");
+    Run("ROLLBACK TRANSACTION", "ROLLBACK");
     EXPECT_EQ(Run("SELECT count(*) FROM ##t_posting_shapes WHERE note = 'one'"), (Rows{{"0"}}));
     Run("BEGIN TRANSACTION");
     Run("UPDATE ##t_posting_shapes SET note = 'two'");
-    Run("COMMIT TRANSACTION", "COMMIT TRANSACTION");
+    Run("COMMIT TRANSACTION", "COMMIT");
     EXPECT_EQ(Run("SELECT count(*) FROM ##t_posting_shapes WHERE note = 'two'"), (Rows{{"2"}}));
     // A failed statement inside: the rollback after it takes back what
     // came before it too.
