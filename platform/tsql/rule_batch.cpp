@@ -87,16 +87,8 @@ size_t StatementStop(const Tokens& tokens, size_t i)
 void RenderCharIndex(Tokens& tokens)
 {
     for (size_t i = 0; i < tokens.size(); ++i) {
-        if (!tokens[i].IsWord("CHARINDEX"))
-            continue;
-        const size_t prev = PrevSolid(tokens, i);
-        if (prev != std::string::npos && tokens[prev].IsPunct('.'))
-            continue;
-        const size_t open = NextSolid(tokens, i + 1);
-        if (open >= tokens.size() || !tokens[open].IsPunct('('))
-            continue;
-        const size_t close = MatchingClose(tokens, open);
-        if (close >= tokens.size())
+        size_t open = 0, close = 0;
+        if (!CallAt(tokens, i, "CHARINDEX", &open, &close))
             continue;
         const size_t comma = SingleComma(tokens, open, close);
         if (comma == std::string::npos)

@@ -65,13 +65,8 @@ bool IsWrittenBack(const Tokens& tokens, size_t i)
 void RenderConvertStyle(Tokens& tokens)
 {
     for (size_t i = 0; i < tokens.size(); ++i) {
-        if (!tokens[i].IsWord("CONVERT"))
-            continue;
-        const size_t open = NextSolid(tokens, i + 1);
-        if (open >= tokens.size() || !tokens[open].IsPunct('('))
-            continue;
-        const size_t close = MatchingClose(tokens, open);
-        if (close >= tokens.size())
+        size_t open = 0, close = 0;
+        if (!CallAt(tokens, i, "CONVERT", &open, &close))
             continue;
         const std::vector<std::string> args = CallArguments(tokens, open, close);
         if (args.size() != 3 || (args[2] != "104" && args[2] != "109"))
@@ -88,9 +83,7 @@ void RenderConvertStyle(Tokens& tokens)
             out = "CAST(to_char(" + value + ", '" + (day ? "DD.MM.YYYY" : "Mon DD YYYY HH12:MI:SS:MSAM") + "') AS " +
                   type + ")";
         }
-        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i),
-                     tokens.begin() + static_cast<std::ptrdiff_t>(close + 1));
-        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(i), Token{TokenKind::Word, out});
+        ReplaceCall(tokens, i, close, out);
     }
 }
 

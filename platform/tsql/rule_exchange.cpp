@@ -101,13 +101,8 @@ void RenderFormatOnly(Tokens& tokens)
 void RenderConvert(Tokens& tokens)
 {
     for (size_t i = 0; i < tokens.size(); ++i) {
-        if (!tokens[i].IsWord("CONVERT"))
-            continue;
-        const size_t open = NextSolid(tokens, i + 1);
-        if (open >= tokens.size() || !tokens[open].IsPunct('('))
-            continue;
-        const size_t close = MatchingClose(tokens, open);
-        if (close >= tokens.size())
+        size_t open = 0, close = 0;
+        if (!CallAt(tokens, i, "CONVERT", &open, &close))
             continue;
         // The comma after the type, at the outer depth; a third argument
         // (a style) is not one of our shapes.

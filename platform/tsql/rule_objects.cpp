@@ -69,9 +69,7 @@ void RenderObjectId(Tokens& tokens)
         else
             target = text;
         // The literal's text keeps its doubled apostrophes.
-        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                     tokens.begin() + static_cast<std::ptrdiff_t>(close + 1));
-        tokens[i] = Token{TokenKind::Word, "to_regclass('" + target + "')"};
+        ReplaceCall(tokens, i, close, "to_regclass('" + target + "')");
     }
 }
 

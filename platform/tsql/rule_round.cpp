@@ -7,18 +7,12 @@ namespace tsql {
 void RenderRound(Tokens& tokens)
 {
     for (size_t i = 0; i < tokens.size(); ++i) {
-        size_t open = 0;
-        if (!tokens[i].IsWord("ROUND") || !IsCall(tokens, i, &open))
-            continue;
-        const size_t close = MatchingClose(tokens, open);
-        if (close >= tokens.size())
+        size_t open = 0, close = 0;
+        if (!CallAt(tokens, i, "ROUND", &open, &close))
             continue;
         const std::vector<std::string> args = CallArguments(tokens, open, close);
-        if (args.size() != 2)
-            continue;
-        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                     tokens.begin() + static_cast<std::ptrdiff_t>(close + 1));
-        tokens[i] = Token{TokenKind::Word, "round(CAST(" + args[0] + " AS numeric), " + args[1] + ")"};
+        if (args.size() == 2)
+            ReplaceCall(tokens, i, close, "round(CAST(" + args[0] + " AS numeric), " + args[1] + ")");
     }
 }
 

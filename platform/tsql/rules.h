@@ -54,6 +54,11 @@ void RenderDeclaredValues(Tokens& tokens);
 // Whether the word at i is called: followed by '(' (its index in *open)
 // and not schema.name.
 bool IsCall(const Tokens& tokens, size_t i, size_t* open);
+// Whether the word at i is a call of name with its parentheses closed: the
+// '(' in *open, the matching ')' in *close.
+bool CallAt(const Tokens& tokens, size_t i, std::string_view name, size_t* open, size_t* close);
+// Replaces the call from i to the ')' at close by one word of text.
+void ReplaceCall(Tokens& tokens, size_t i, size_t close, std::string text);
 // The top-level arguments of a call between the '(' at open and its ')' at
 // close, each without the blanks at either end.
 std::vector<std::string> CallArguments(const Tokens& tokens, size_t open, size_t close);
