@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "support/test_server.h"
+
 namespace testsupport {
 
-// The standard output of a shell command.
-std::string CommandOutput(const std::string& command);
 // Page count of a PDF file (pdfinfo); -1 when it cannot be read.
 int PdfPageCount(const std::string& path);
 // pdfinfo's "Page size" value ("595.276 x 841.89 pts (A4)"), empty when

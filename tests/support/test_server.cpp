@@ -73,20 +73,42 @@ std::string ReadFileBytes(const std::string& path)
     return ss.str();
 }
 
-int RunCommand(const std::string& command, std::string* output)
+namespace {
+
+// What a shell command writes to its standard output, and its exit status
+// (-1 when it could not run or did not exit).
+std::string ReadPipe(const std::string& command, int* exitStatus)
 {
     std::string text;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        *exitStatus = -1;
+        return text;
+    }
     char buffer[4096];
     size_t n = 0;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
         text.append(buffer, n);
     const int status = pclose(pipe);
+    *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return text;
+}
+
+}  // namespace
+
+int RunCommand(const std::string& command, std::string* output)
+{
+    int status = 0;
+    std::string text = ReadPipe(command + " 2>&1", &status);
     if (output)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        *output = std::move(text);
+    return status;
+}
+
+std::string CommandOutput(const std::string& command)
+{
+    int status = 0;
+    return ReadPipe(command, &status);
 }
 
 bool MakeTestCertificates(const std::string& folder, std::string* error)

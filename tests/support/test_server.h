@@ -73,6 +73,8 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 // Runs a shell command; its exit code, with stdout (and stderr) in output.
 int RunCommand(const std::string& command, std::string* output);
+// The standard output of a shell command (stderr is left alone).
+std::string CommandOutput(const std::string& command);
 // Makes with the openssl program, in the folder: a certificate authority
 // (ca.pem, ca.key; CN=Test Root, O=Test CA, C=RU) and a user certificate it
 // issued (user.pem, user.key; CN=Кассир, O=Shop, Ltd, C=RU; serial 0x01A2),

@@ -98,16 +98,7 @@ bool Shell(const std::string& command)
 
 std::string Output(const std::string& command)
 {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0)
-        out.append(buffer.data(), n);
-    pclose(p);
-    return out;
+    return testsupport::CommandOutput(command);
 }
 
 void X11Test::Pump()

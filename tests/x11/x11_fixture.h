@@ -10,6 +10,7 @@
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
 #include "platform/x11/x11display.h"
+#include "support/test_server.h"
 #include "support/xvfb.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.

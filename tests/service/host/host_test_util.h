@@ -13,6 +13,7 @@
 
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
+#include "support/test_server.h"
 
 namespace hosttest {
 
@@ -54,15 +55,7 @@ inline bool WaitFor(const std::function<bool()>& condition, int ms = 15000)
 // Standard output of a shell command.
 inline std::string Output(const std::string& command)
 {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+    return testsupport::CommandOutput(command);
 }
 
 inline size_t CountOf(const std::string& text, const std::string& part)

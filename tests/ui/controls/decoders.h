@@ -8,18 +8,11 @@
 
 #include "platform/gdi_canvas.h"
 #include "support/pg_cluster.h"
+#include "support/test_server.h"
 
 inline std::string RunCommand(const std::string& command)
 {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
+    std::string out = testsupport::CommandOutput(command);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;

@@ -12,6 +12,7 @@
 #include "core/formats/dataformat.h"
 #include "fakeview.h"
 #include "platform/kernel/msgbox.h"
+#include "support/test_server.h"
 #include "ui/listview/htmlwriter.h"
 
 namespace {
@@ -216,13 +217,7 @@ TEST(ListViewHtml, NumbersDatesStylesAndSpans)
     const std::string scriptPath = path + ".py";
     std::ofstream(scriptPath) << script;
     const std::string command = "/usr/bin/python3 " + scriptPath + " " + path;
-    std::string result;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            result += buffer;
-        pclose(pipe);
-    }
+    const std::string result = testsupport::CommandOutput(command);
     // The spanning cell covers the fifth column of rows 2 and 3.
     EXPECT_EQ(result, "1 [5, 4, 4]\n");
     std::remove(path.c_str());

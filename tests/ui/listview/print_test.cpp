@@ -9,21 +9,11 @@
 #include <string>
 
 #include "fakeview.h"
+#include "support/pdf_tools.h"
 
 namespace {
 
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+using testsupport::CommandOutput;
 
 // Page numbers (from 1) of every cell, in the order of the cells' texts.
 int32_t PageOf(const CCListView& v, CellId id)
@@ -166,7 +156,7 @@ TEST(ListViewPrint, PagesDrawnToPdf)
     cairo_destroy(cr);
     cairo_surface_finish(pdf);
     cairo_surface_destroy(pdf);
-    const std::string info = RunCommand("pdfinfo '" + path + "'");
+    const std::string info = CommandOutput("pdfinfo '" + path + "'");
     EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
     EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
     std::remove(path.c_str());
