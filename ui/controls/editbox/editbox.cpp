@@ -226,20 +226,18 @@ CEditPos CCEditBox::DeleteSelection()
     return from;
 }
 
-void CCEditBox::InsertChar(unsigned char ch)
+CEditPos CCEditBox::BeginInsert()
 {
-    if (m_readOnly)
-        return;
     CEditPos at = DeleteSelection();
     if (m_paragraphs.empty()) {
         m_paragraphs.push_back(MakeParagraph(std::string()));
         at = CEditPos{};
     }
-    CEditParagraph& p = *m_paragraphs[static_cast<size_t>(at.para)];
-    at.ch = std::clamp(at.ch, 0, static_cast<int>(p.text.size()));
-    p.text.insert(p.text.begin() + at.ch, static_cast<char>(ch));
-    TextChanged(p);
-    ++at.ch;
+    return at;
+}
+
+void CCEditBox::EndInsert(CEditPos at)
+{
     m_anchor = m_end = at;
     ComputeLastVisible();
     if (m_hWnd)
@@ -249,15 +247,24 @@ void CCEditBox::InsertChar(unsigned char ch)
     m_modified = true;
 }
 
+void CCEditBox::InsertChar(unsigned char ch)
+{
+    if (m_readOnly)
+        return;
+    CEditPos at = BeginInsert();
+    CEditParagraph& p = *m_paragraphs[static_cast<size_t>(at.para)];
+    at.ch = std::clamp(at.ch, 0, static_cast<int>(p.text.size()));
+    p.text.insert(p.text.begin() + at.ch, static_cast<char>(ch));
+    TextChanged(p);
+    ++at.ch;
+    EndInsert(at);
+}
+
 void CCEditBox::InsertText(const char* text)
 {
     if (m_readOnly || !text)
         return;
-    CEditPos at = DeleteSelection();
-    if (m_paragraphs.empty()) {
-        m_paragraphs.push_back(MakeParagraph(std::string()));
-        at = CEditPos{};
-    }
+    CEditPos at = BeginInsert();
     for (const char* c = text; *c; ++c) {
         CEditParagraph& p = *m_paragraphs[static_cast<size_t>(at.para)];
         at.ch = std::clamp(at.ch, 0, static_cast<int>(p.text.size()));
@@ -281,13 +288,7 @@ void CCEditBox::InsertText(const char* text)
         }
         TextChanged(p);
     }
-    m_anchor = m_end = at;
-    ComputeLastVisible();
-    if (m_hWnd)
-        Invalidate(FALSE);
-    MoveCaretTo(at);
-    Notify(EN_UPDATE);
-    m_modified = true;
+    EndInsert(at);
 }
 
 void CCEditBox::Copy()

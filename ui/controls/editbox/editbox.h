@@ -169,6 +169,11 @@ private:
     // Deletes the selected parts, removing paragraphs left empty (except
     // the one at keep); answers the earlier end.
     CEditPos DeleteSelection();
+    // The insertion point once the selection is gone (a first paragraph
+    // made when there is none); after an insertion, the caret, repaint and
+    // notice at its end.
+    CEditPos BeginInsert();
+    void EndInsert(CEditPos at);
     bool HasSelection() const { return !(m_anchor == m_end); }
     CString TextBetween(CEditPos from, CEditPos to) const;
     // The text changed at pos: layout, visible part, caret and notices.
