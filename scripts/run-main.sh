@@ -408,7 +408,7 @@ if [ "$demo" -eq 1 ]; then
   wait "$service_pid" || true
   service_pid=""
   echo
-  echo "== The download worker's demo register (its file, once data preparation is built):"
+  echo "== The download worker's demo register: the cashier lists its profile wrote, one per cycle:"
   cat "$work/kkm/cashiers.txt" 2>/dev/null || show_log | grep -F "выгрузки данных" | tail -n 3 || true
   echo "== The service's log"
   show_log
