@@ -534,6 +534,10 @@ private:
     // and "[1]NAME"); false, with nothing done, when SetVariable must.
     bool AssignCached(const char* name, const CEvalValue* value, CEvalToken* token);
     bool processSetPlusMinusMultDiv(int32_t id, CEvalToken* token);
+    // A compound assignment to OBJECT.MEMBER (an instance's member or an
+    // automation object's property): the member is read, changed and
+    // written back. -1 when the name is no object path.
+    int32_t ChangeObjectMember(const char* name, int32_t id, const CEvalValue& value, CEvalToken* token);
     bool OpIncrement(bool increment, CEvalValue** slot, CEvalToken* token);
     // The variable an assignment-like operator changes, or null after E001.
     CEvalValue* FindTarget(const CEvalValue* name, CEvalToken* token, bool* isTemporary);

@@ -331,6 +331,8 @@ bool CEvaluate::processSetPlusMinusMultDiv(int32_t id, CEvalToken* token)
     CEvalValue* name = nullptr;
     if (!m_stack.Pop(&value) || !m_stack.Pop(&name) || !IsNameText(name))
         return SetPendingError("F004", token);
+    if (const int32_t changed = ChangeObjectMember(name->m_value.str->GetText(), id, *value, token); changed >= 0)
+        return changed > 0;
     bool isTemporary = false;
     CEvalValue* target = FindTarget(name, token, &isTemporary);
     if (!target)
@@ -342,6 +344,21 @@ bool CEvaluate::processSetPlusMinusMultDiv(int32_t id, CEvalToken* token)
             token->ClearCache();
     }
     return true;
+}
+
+int32_t CEvaluate::ChangeObjectMember(const char* name, int32_t id, const CEvalValue& value, CEvalToken* token)
+{
+    if (name[0] == '[' || !HasDot(name))
+        return -1;
+    CEvalValue current;
+    CEvalValue* slot = &current;
+    const int32_t read = ReadObjectMember(name, &slot);
+    if (read == 0)
+        return -1;
+    if (read < 0)
+        return 0;
+    ApplyCompound(id, slot, value);
+    return SetVariable(name, slot, token) ? 1 : 0;
 }
 
 bool CEvaluate::OpIncrement(bool increment, CEvalValue** slot, CEvalToken* token)

@@ -42,6 +42,9 @@ TEST_F(AutomationTest, MethodsPropertiesAndObjectResults)
     EXPECT_EQ(Eval(ev, "c = o.Child; c.Name = 7; c.Name"), "3:7");
     EXPECT_EQ(Eval(ev, "o.Child.Add(1, 1)"), "3:2");
     EXPECT_EQ(Codes(), "");
+    // Compound assignments read the property and put the result back.
+    EXPECT_EQ(Eval(ev, "o.Name = 5; o.Name += 1; o.Name *= 3; o.Name"), "3:18") << LastText(ev);
+    EXPECT_EQ(Eval(ev, "o.Name = 'a'; o.Name += 'b'; o.Name"), "30:ab") << LastText(ev);
 }
 
 TEST_F(AutomationTest, ArgumentOrderFollowsComParamOrder)

@@ -59,7 +59,9 @@ TEST_P(ClassTest, InstanceReadsItsCursorThroughItsMembers)
     EXPECT_EQ(LastCode(ev), "E006");
     // Assignment to a member keeps the value.
     EXPECT_EQ(Eval(ev, "g.START = 9; g.START"), "3:9");
+    EXPECT_EQ(Eval(ev, "g.START += 2; g.START -= 1; g.START"), "3:10");
     EXPECT_EQ(Eval(ev, "g.NOSUCH"), "fail");
+    EXPECT_EQ(Eval(ev, "g.NOSUCH += 1"), "fail");
 }
 
 TEST_P(ClassTest, DerivedClassSharesItsBaseMembersAndLosesItsQuery)
