@@ -129,7 +129,8 @@ struct CEvalMemberValue {
 
 class CEvalObject final : public CEvalShared {
 public:
-    CEvalObject(CEvalClass* cls, CEvaluate* evaluator) : m_class(cls), m_evaluator(evaluator) {}
+    // The instance joins its evaluator's instance list.
+    CEvalObject(CEvalClass* cls, CEvaluate* evaluator);
     ~CEvalObject();
     CEvalObject(const CEvalObject&) = delete;
     CEvalObject& operator=(const CEvalObject&) = delete;
@@ -156,6 +157,12 @@ public:
     // A cursor method: false when its arguments are wrong.
     bool CallNavigation(int32_t kind, int32_t argCount, CEvalValue* const* args, CEvalValue* result);
     CDatabase* GetDatabase() const;
+    // Lets go of the members, the own value and the cursor, and of the
+    // evaluator and class: the evaluator ends, and instances that only
+    // reference each other must not outlive it holding one another.
+    void Detach();
+    // Instances alive in the process (tests count them).
+    static int LiveCount();
 
     CEvalClass* m_class;         // not owned (the library's)
     CEvaluate* m_evaluator;      // not owned

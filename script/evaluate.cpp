@@ -71,7 +71,34 @@ CEvaluate::~CEvaluate()
         delete m_arrays;
     if (m_ownsErrorLog)
         delete m_errorLog;
+    ReleaseInstances();
     delete m_classLibrary;  // after the values that held its instances
+}
+
+void CEvaluate::RegisterInstance(CEvalObject* object, bool add)
+{
+    std::lock_guard<std::mutex> lock(m_instanceLock);
+    if (add)
+        m_instances.insert(object);
+    else
+        m_instances.erase(object);
+}
+
+void CEvaluate::ReleaseInstances()
+{
+    std::vector<CEvalObject*> alive;
+    {
+        std::lock_guard<std::mutex> lock(m_instanceLock);
+        alive.assign(m_instances.begin(), m_instances.end());
+        m_instances.clear();
+    }
+    // Held while their members go, so that none ends half detached.
+    for (CEvalObject* object : alive)
+        object->AddRef();
+    for (CEvalObject* object : alive)
+        object->Detach();
+    for (CEvalObject* object : alive)
+        object->Release();
 }
 
 CEvalConnections& CEvaluate::Connections()

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/object.h"
@@ -344,7 +346,16 @@ public:
     // message (the body stays absent).
     bool CompileFunctionBody(CScriptFunction* function);
     CClassLibrary* m_classLibrary = nullptr;  // owned
-    bool m_memberFound = false;               // the last lookup found an instance's member
+
+    // The instances of script classes made by this evaluator (not owned:
+    // each one leaves the list when it ends).
+    void RegisterInstance(CEvalObject* object, bool add);
+    // Detaches every instance still alive: cycles of instances end, and
+    // instances held elsewhere no longer point at this evaluator.
+    void ReleaseInstances();
+    std::mutex m_instanceLock;
+    std::unordered_set<CEvalObject*> m_instances;
+    bool m_memberFound = false;  // the last lookup found an instance's member
 
     // 1 read, 0 no object along the path, -1 the object failed (reported).
     int32_t ReadObjectMember(const char* name, CEvalValue** slot);

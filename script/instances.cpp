@@ -1,6 +1,7 @@
 // Instances of script classes: their members, their cursor and its
 // navigation methods, and how the evaluator creates them, reads and writes
 // their members and calls their methods.
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -46,9 +47,42 @@ private:
 
 }  // namespace
 
+namespace {
+std::atomic<int> g_liveInstances{0};
+}  // namespace
+
+CEvalObject::CEvalObject(CEvalClass* cls, CEvaluate* evaluator) : m_class(cls), m_evaluator(evaluator)
+{
+    ++g_liveInstances;
+    if (m_evaluator)
+        m_evaluator->RegisterInstance(this, true);
+}
+
 CEvalObject::~CEvalObject()
 {
+    if (m_evaluator)
+        m_evaluator->RegisterInstance(this, false);
     delete m_cursor;
+    --g_liveInstances;
+}
+
+int CEvalObject::LiveCount()
+{
+    return g_liveInstances.load();
+}
+
+void CEvalObject::Detach()
+{
+    // Cleared through local copies: releasing a member may end other
+    // instances, which must find this one in a settled state.
+    std::map<std::string, CEvalMemberValue> members, reads;
+    members.swap(m_members);
+    reads.swap(m_fieldReads);
+    m_own.Clear();
+    delete m_cursor;
+    m_cursor = nullptr;
+    m_evaluator = nullptr;
+    m_class = nullptr;
 }
 
 CDatabase* CEvalObject::GetDatabase() const

@@ -64,6 +64,23 @@ TEST_P(ClassTest, InstanceReadsItsCursorThroughItsMembers)
     EXPECT_EQ(Eval(ev, "g.NOSUCH += 1"), "fail");
 }
 
+// Instances that reference each other end with the evaluator that made
+// them; so does one still referenced from the evaluator's variables.
+TEST_P(ClassTest, InstancesHoldingEachOtherEndWithTheirEvaluator)
+{
+    AddClass("LINK", "", Property("OTHER", "", "") + Property("N", "", "", "1"), Method("LINK()", "RETURN 1;"));
+    const int before = CEvalObject::LiveCount();
+    {
+        CEvaluate own;
+        own.m_database = &db;
+        EXPECT_EQ(Eval(own, "a = LINK(); b = LINK(); a.OTHER = b; b.OTHER = a; a.OTHER.N + 1"), "3:2") << LastText(own);
+        EXPECT_EQ(CEvalObject::LiveCount(), before + 2);
+        Eval(own, "a = 0; b = 0");
+        EXPECT_EQ(CEvalObject::LiveCount(), before + 2);  // the cycle keeps both
+    }
+    EXPECT_EQ(CEvalObject::LiveCount(), before);
+}
+
 TEST_P(ClassTest, DerivedClassSharesItsBaseMembersAndLosesItsQuery)
 {
     AddClass("BASE", "", Property("A", "", "", "1") + Property("B", "", "", "2"),
