@@ -127,6 +127,8 @@ struct CEvalMemberValue {
     bool evaluating = false;  // its expression is being evaluated
 };
 
+class CDebugValueNode;
+
 class CEvalObject final : public CEvalShared {
 public:
     // The instance joins its evaluator's instance list.
@@ -163,6 +165,10 @@ public:
     void Detach();
     // Instances alive in the process (tests count them).
     static int LiveCount();
+    // The instance a value references, or null.
+    static CEvalObject* Of(const CEvalValue* value);
+    // The members, in key order, as children of a debugger's value node.
+    void AddMembersTo(CDebugValueNode& node) const;
 
     CEvalClass* m_class;         // not owned (the library's)
     CEvaluate* m_evaluator;      // not owned

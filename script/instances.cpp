@@ -9,6 +9,7 @@
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
+#include "net/debugvaluetree.h"
 #include "script/classes.h"
 #include "script/evaluate.h"
 #include "script/objects/dllcall.h"
@@ -319,18 +320,21 @@ int32_t CEvaluate::NewClassInstance(const char* name, int32_t argCount, CEvalVal
     return ok ? 1 : 0;
 }
 
-namespace {
-
-CEvalObject* InstanceOf(const CEvalValue* value)
+CEvalObject* CEvalObject::Of(const CEvalValue* value)
 {
     return value && value->IsReference() ? dynamic_cast<CEvalObject*>(value->GetObject()) : nullptr;
 }
 
-}  // namespace
+void CEvalObject::AddMembersTo(CDebugValueNode& node) const
+{
+    // As stored: reading would run expressions and queries.
+    for (const auto& [name, member] : m_members)
+        node.AddChild(name.c_str(), member.objectSlot.IsEmpty() ? &member.value : &member.objectSlot);
+}
 
 CEvalValue* CEvaluate::CurrentObjectMember(const char* name)
 {
-    CEvalObject* object = InstanceOf(m_currentObject);
+    CEvalObject* object = CEvalObject::Of(m_currentObject);
     return object ? object->FindMember(name, false) : nullptr;
 }
 
@@ -340,7 +344,7 @@ int32_t CEvaluate::CallInstanceMember(const char* path, int32_t argCount, CEvalV
     CString member;
     if (ResolveObjectPath(path, &owner, &member, argCount) != 1)
         return 0;
-    CEvalObject* object = InstanceOf(&owner);
+    CEvalObject* object = CEvalObject::Of(&owner);
     if (!object)
         return 0;
     if (object->m_setUp) {
@@ -368,7 +372,7 @@ int32_t CEvaluate::ReadInstanceMember(const char* path, CEvalValue* out)
     CString member;
     if (ResolveObjectPath(path, &owner, &member, 0) != 1)
         return 0;
-    CEvalObject* object = InstanceOf(&owner);
+    CEvalObject* object = CEvalObject::Of(&owner);
     if (!object)
         return 0;
     if (object->m_setUp) {
@@ -388,7 +392,7 @@ int32_t CEvaluate::WriteInstanceMember(const char* path, const CEvalValue* value
     CString member;
     if (ResolveObjectPath(path, &owner, &member, 0) != 1)
         return 0;
-    CEvalObject* object = InstanceOf(&owner);
+    CEvalObject* object = CEvalObject::Of(&owner);
     CEvalValue* target = object ? object->FindMember(member, true) : nullptr;
     if (!target)
         return -1;

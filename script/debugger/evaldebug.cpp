@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/tables/table.h"
+#include "script/classes.h"
 #include "script/debugger/debugsession.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
@@ -342,9 +343,11 @@ void CEvaluate::BuildDebugValueTree(const char* name, CDebugValueNode& node)
     CErrorVariablesKept kept(*this);
     const bool debugging = SetDebugging(false);
     CEvalValue value;
-    if (EvaluateQuietly(text, &value))
+    if (EvaluateQuietly(text, &value)) {
         node.Set(text, &value);
-    else
+        if (const CEvalObject* object = CEvalObject::Of(&value))
+            object->AddMembersTo(node);
+    } else
         node.Set(text, 'U');
     SetDebugging(debugging);
 }

@@ -6,6 +6,7 @@
 
 #include "core/text/cstring.h"
 #include "directory_fixture.h"
+#include "net/debugvaluetree.h"
 #include "script/classes.h"
 
 namespace {
@@ -79,6 +80,20 @@ TEST_P(ClassTest, InstancesHoldingEachOtherEndWithTheirEvaluator)
         EXPECT_EQ(CEvalObject::LiveCount(), before + 2);  // the cycle keeps both
     }
     EXPECT_EQ(CEvalObject::LiveCount(), before);
+}
+
+// The debugger's value tree of an instance lists its members as stored.
+TEST_P(ClassTest, ValueTreeOfAnInstanceListsItsMembers)
+{
+    AddClass("PAIR", "", Property("LEFT", "", "", "1") + Property("RIGHT", "", "", "\"r\""),
+             Method("PAIR()", "RETURN 1;"));
+    ASSERT_EQ(Eval(ev, "p = PAIR(); p.RIGHT"), "30:r") << LastText(ev);
+    CDebugValueNode node;
+    ev.BuildDebugValueTree("p", node);
+    std::string children;
+    for (const auto& child : node.children)
+        children += std::string(child->name.GetText()) + "=" + Shown(child->value) + " ";
+    EXPECT_EQ(children, "LEFT=3:1 RIGHT=30:r _OBJECTKEYVALUE=0: _КЛЮЧЕВОЕЗНАЧЕНИЕОБЪЕКТА=0: ");
 }
 
 TEST_P(ClassTest, DerivedClassSharesItsBaseMembersAndLosesItsQuery)
