@@ -185,9 +185,9 @@ private:
     RECT m_pageRow[2]{};  // the labels before and after the page box
     int m_panelHeight = 825;
     int m_scroll = 0;
+    bool m_barVisible = false;
     int m_rows[11] = {355, 384, 441, 498, 557, 587, 618, 677, 707, 737, 794};
     bool m_created = false;
-    CString m_numberTemplate = "0.00";
 };
 
 // Runs the window on `params` (the print-setup seam of the framework): on

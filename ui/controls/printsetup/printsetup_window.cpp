@@ -17,7 +17,6 @@
 #include "ui/framework/printers.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cstring>
 
 namespace {
@@ -103,8 +102,6 @@ int CPrintSetup::OnCreate(CREATESTRUCTA* cs)
     if (made == -1)
         return -1;
     m_colors.SetColor(0, -16);  // the panel in the button face colour
-    if (const lconv* lc = std::localeconv(); lc && lc->decimal_point && *lc->decimal_point)
-        m_numberTemplate = CString("0") + lc->decimal_point + "00";
     CreatePictures();
     CreateControls();
     LoadPrinters(false);
@@ -143,7 +140,6 @@ CSpinnerBox* CPrintSetup::AddCentimetreBox(UINT id, int x, int y, int w, bool pa
     box->SetInputMask("K");
     box->SetFormat(kTextBoxNumber, 6, 2, 2);
     box->m_step = 0.05;
-    box->m_decimalSeparator = m_numberTemplate[1];
     if (paper) {
         box->m_hintText = "не задано";
         box->m_hintWithFocus = false;
@@ -380,15 +376,18 @@ void CPrintSetup::UpdateScrollBar()
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     const int page = client.bottom - client.top;
-    if (m_panelHeight > page) {
-        SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, m_panelHeight, static_cast<UINT>(page), 0, 0};
+    const bool wanted = m_panelHeight > page;
+    if (wanted) {
         m_scroll = std::clamp(m_scroll, 0, std::max(0, m_panelHeight - page + 1));
-        info.nPos = m_scroll;
+        SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, m_panelHeight, static_cast<UINT>(page), m_scroll,
+                        0};
         SetScrollInfo(SB_VERT, &info, TRUE);
-        ShowScrollBar(SB_VERT, TRUE);
     } else {
         m_scroll = 0;
-        ShowScrollBar(SB_VERT, FALSE);
+    }
+    if (wanted != m_barVisible) {
+        m_barVisible = wanted;
+        ShowScrollBar(SB_VERT, wanted);
     }
 }
 
