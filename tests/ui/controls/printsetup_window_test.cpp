@@ -5,6 +5,7 @@
 #include "platform/kernel/globalmem.h"
 #include "platform/print/winspool.h"
 #include "support/cups_server.h"
+#include "tests/ui/controls/scripted_setup.h"
 #include "tests/ui/framework/wnd_fixture.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/printsetup/printsetup.h"
@@ -17,64 +18,6 @@
 #include <string>
 
 namespace {
-
-// Runs a script inside the window's modal loop, as soon as it is up.
-class ScriptedSetup : public CPrintSetup {
-public:
-    using CPrintSetup::CPrintSetup;
-    static constexpr UINT kRun = WM_USER + 500;
-    std::function<void(ScriptedSetup&)> script;
-
-    // The user's choice of a selector item by its value.
-    void Choose(UINT id, const char* value)
-    {
-        CPSComboBox* box = Selector(id);
-        ASSERT_NE(box, nullptr) << id;
-        ASSERT_TRUE(box->SelectString(value)) << value;
-        SendMessageA(m_hWnd, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(box->m_hWnd));
-    }
-    // The user typed into a box and left it.
-    void Type(UINT id, const char* text)
-    {
-        auto* box = dynamic_cast<CCTextBox*>(Control(id));
-        ASSERT_NE(box, nullptr) << id;
-        ::SetFocus(box->m_hWnd);
-        box->SelectAll(true);
-        for (const char* c = text; *c; ++c)
-            SendMessageA(box->m_hWnd, WM_CHAR, static_cast<unsigned char>(*c), 0);
-        // Leaving the box.
-        ::SetFocus(m_hWnd);
-    }
-    void Click(UINT id) { SendMessageA(m_hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
-    RECT Placed(UINT id) const
-    {
-        RECT r{};
-        if (CGWnd* w = Control(id)) {
-            GetWindowRect(w->m_hWnd, &r);
-            MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-        }
-        return r;
-    }
-
-protected:
-    int OnCreate(CREATESTRUCTA* cs) override
-    {
-        const int made = CPrintSetup::OnCreate(cs);
-        PostMessageA(m_hWnd, kRun, 0, 0);
-        return made;
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == kRun) {
-            if (script)
-                script(*this);
-            // Whatever the script did, the window does not stay open.
-            PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
-            return 0;
-        }
-        return CPrintSetup::WindowProc(message, wParam, lParam);
-    }
-};
 
 // A view that lays its 120 rows out on pages of the sheet it is told, as
 // the report view does on "PRINTSETUP_INFOMSG".

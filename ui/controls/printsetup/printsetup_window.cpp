@@ -177,6 +177,7 @@ void CPrintSetup::CreateControls()
         b->InitPushButton(caption, nullptr, picture);
         b->SetPictureStrip(1);
         b->SetPictureIndex(picture);
+        b->SetAlignment(0);  // the picture above the caption
         b->SetCheckedPicture(second);
         return Add(std::move(b), x, 20, 100, 100);
     };
@@ -207,7 +208,7 @@ void CPrintSetup::CreateControls()
     m_printerSelector = selector(IDC_PS_PRINTER, 175);
     if (m_toFileShown) {
         auto box = std::make_unique<CCButton>(this, IDC_PS_TOFILE);
-        box->InitCheckBox("Печать в файл", nullptr, -1, -1, -1, -1, -1);
+        box->InitCheckBox("Печать в файл", nullptr, -2, -3, -4, -5, -1);
         box->SetChecked(m_printToFile ? 1 : 0);
         CCButton* raw = Add(std::move(box), 30, 230, 150, 24);
         if (m_toFileDisabled)
