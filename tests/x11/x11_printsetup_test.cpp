@@ -144,11 +144,7 @@ TEST_F(X11PrintSetupTest, MouseAndKeysChooseTypeAndSave)
     const PrintParams& p = setup.m_params;
     EXPECT_EQ(GetDevModeField(p.hDevMode, DM_ORIENTATION), DMORIENT_LANDSCAPE);
     EXPECT_TRUE(p.flags & PD_PAGENUMS);
-    ASSERT_EQ(p.pageRangeCount, 2);
-    EXPECT_EQ(p.pageRanges[0].from, 3);
-    EXPECT_EQ(p.pageRanges[0].to, 5);
-    EXPECT_EQ(p.pageRanges[1].from, 7);
-    EXPECT_EQ(p.pageRanges[1].to, 7);
+    EXPECT_EQ(PagePairs(p), (Pairs{{3, 5}, {7, 7}}));
 }
 
 TEST_F(X11PrintSetupTest, ScrollingThePanelMovesItsRows)

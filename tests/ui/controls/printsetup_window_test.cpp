@@ -5,15 +5,21 @@
 #include "platform/kernel/globalmem.h"
 #include "platform/print/winspool.h"
 #include "support/cups_server.h"
+#include "support/pdf_tools.h"
 #include "tests/ui/controls/scripted_setup.h"
 #include "tests/ui/framework/wnd_fixture.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/printsetup/printsetup.h"
 #include "ui/controls/spinner/spinnerbox.h"
 #include "ui/controls/textbox/textbox.h"
+#include "ui/framework/app.h"
+#include "ui/framework/dc.h"
 #include "ui/framework/printers.h"
+#include "ui/framework/printjob.h"
 #include "ui/framework/view.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -207,11 +213,7 @@ TEST_F(PrintSetupWindowTest, OkHandsTheChosenPrinterAndSettingsToTheCaller)
     EXPECT_EQ(GetDevModeField(p.hDevMode, DM_COLLATE), 1);
     EXPECT_TRUE(p.flags & PD_PAGENUMS);
     EXPECT_TRUE(p.flags & PD_COLLATE);
-    ASSERT_EQ(p.pageRangeCount, 3);
-    EXPECT_EQ(p.pageRanges[0].from, 3);
-    EXPECT_EQ(p.pageRanges[0].to, 5);
-    EXPECT_EQ(p.pageRanges[1].from, 7);
-    EXPECT_EQ(p.pageRanges[2].to, 9);
+    EXPECT_EQ(PagePairs(p), (Pairs{{3, 5}, {7, 7}, {9, 9}}));
     EXPECT_EQ(p.marginPreset, 0);
     EXPECT_EQ(p.marginLeft, 1500);
     EXPECT_EQ(p.marginRight, 0);  // the user's stored value
@@ -230,6 +232,7 @@ TEST_F(PrintSetupWindowTest, CancelLeavesTheRecordAsGiven)
     setup.m_params.SetPageRanges(given, 2);
     setup.m_params.flags = PD_PAGENUMS | PD_SHOWMARGINS;
     setup.m_params.marginPreset = 2;
+    const int copiesGiven = GetDevModeField(mode, DM_COPIES);
     std::string shownPages;
     setup.script = [&](ScriptedSetup& s) {
         shownPages = dynamic_cast<CCTextBox*>(s.Control(IDC_PS_PAGES))->GetText().GetText();
@@ -244,10 +247,9 @@ TEST_F(PrintSetupWindowTest, CancelLeavesTheRecordAsGiven)
     EXPECT_EQ(shownPages, "1-3,5");
     EXPECT_EQ(setup.m_params.hDevNames, names);
     EXPECT_EQ(setup.m_params.hDevMode, mode);
-    EXPECT_EQ(GetDevModeField(mode, DM_COPIES), GetDevModeField(mode, DM_COPIES) ? 1 : 0);
+    EXPECT_EQ(GetDevModeField(mode, DM_COPIES), copiesGiven);
     EXPECT_NE(GetDevModeField(mode, DM_ORIENTATION), DMORIENT_LANDSCAPE);
-    EXPECT_EQ(setup.m_params.pageRangeCount, 2);
-    EXPECT_EQ(setup.m_params.pageRanges[1].from, 5);
+    EXPECT_EQ(PagePairs(setup.m_params), (Pairs{{1, 3}, {5, 5}}));
     EXPECT_EQ(setup.m_params.flags, PD_PAGENUMS | PD_SHOWMARGINS);
     EXPECT_EQ(setup.m_params.marginPreset, 2);
     // The per-printer blocks went with the window; the caller's are intact.
@@ -368,12 +370,13 @@ class Presser : public CGWnd {
 public:
     static constexpr UINT kPress = WM_USER + 501;
     std::string printer;
+    std::string title = "Выбор";
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == kPress) {
-            HWND setup = FindWindowA(nullptr, "Выбор");
+            HWND setup = FindWindowA(nullptr, title.c_str());
             if (auto* window = dynamic_cast<CPrintSetup*>(CGWnd::FromHandle(setup))) {
                 if (!printer.empty() && window->m_printerSelector) {
                     window->m_printerSelector->SelectString(printer.c_str());
@@ -421,4 +424,65 @@ TEST_F(PrintSetupWindowTest, TheRunnerHandsTheChosenBlocksToTheCallersRecord)
     FreeGlobalBlock(appNames);
     FreeGlobalBlock(appMode);
     presser.DestroyWindow();
+}
+
+namespace {
+
+// A view that prints one line of text on a page.
+class OneLineView : public CGView {
+public:
+    BOOL OnPreparePrinting(CGPrintInfo* info) override { return PrintSetupFromInfo(info); }
+    void OnPrint(CGDC* dc, CGPrintInfo*) override
+    {
+        HFONT font = CreateFontA(-60, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Liberation Sans");
+        HGDIOBJ old = SelectObject(dc->m_hDC, font);
+        TextOutA(dc->m_hDC, 200, 200, "Chosen in the window", 20);
+        SelectObject(dc->m_hDC, old);
+        DeleteObject(font);
+    }
+};
+
+}  // namespace
+
+TEST_F(PrintSetupWindowTest, ViewPrintSetupAndPrintingGoThroughTheWindow)
+{
+    char folder[] = "/tmp/printsetup-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("TAVRO_PDF_FOLDER", folder, 1);
+    InstallPrintSetupWindow();
+    CGWinApp app;
+    Presser presser;
+    ASSERT_TRUE(CreateTop(presser));
+    presser.title = "Праметры печати";  // the record's own title
+    auto view = std::make_unique<OneLineView>();
+    view->m_autoDelete = FALSE;
+
+    // Print setup: the application takes the printer chosen in the window.
+    presser.printer = "offline";
+    PostMessageA(presser.m_hWnd, Presser::kPress, IDC_PS_PRINT, 0);
+    EXPECT_TRUE(view->DoPrintSetup());
+    EXPECT_EQ(GetDevNamesDevice(app.m_hDevNames), CString("offline"));
+
+    // Printing through the window onto the PDF printer.
+    presser.printer = "PDF";
+    PostMessageA(presser.m_hWnd, Presser::kPress, IDC_PS_PRINT, 0);
+    EXPECT_TRUE(view->DoFilePrint(FALSE));
+    std::string pdf;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        pdf = e.path().string();
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(testsupport::PdfPageCount(pdf), 1);
+    EXPECT_NE(testsupport::PdfText(pdf).find("Chosen in the window"), std::string::npos);
+
+    // Cancelled in the window: nothing is printed.
+    std::filesystem::remove(pdf);
+    PostMessageA(presser.m_hWnd, Presser::kPress, IDC_PS_CANCEL, 0);
+    EXPECT_FALSE(view->DoFilePrint(FALSE));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    view.reset();
+    presser.DestroyWindow();
+    SetPrintSetupRunner(nullptr);
+    unsetenv("TAVRO_PDF_FOLDER");
+    std::filesystem::remove_all(folder);
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 // Runs a script inside the window's modal loop, as soon as it is up.
 class ScriptedSetup : public CPrintSetup {
@@ -67,3 +69,13 @@ protected:
         return CPrintSetup::WindowProc(message, wParam, lParam);
     }
 };
+
+// A record's page list as {from, to} pairs.
+inline std::vector<std::pair<int, int>> PagePairs(const PrintParams& p)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < p.pageRangeCount; ++i)
+        out.emplace_back(p.pageRanges[i].from, p.pageRanges[i].to);
+    return out;
+}
+using Pairs = std::vector<std::pair<int, int>>;

@@ -154,9 +154,12 @@ HGLOBAL CPrintSetup::MergedDevMode(const char* name)
         if (ok && m_hDevMode) {
             // Only the orientation chosen so far carries over.
             if (auto* current = static_cast<DEVMODEA*>(GlobalLock(m_hDevMode))) {
-                current->dmFields = DM_ORIENTATION;
-                ok = DocumentPropertiesA(nullptr, printer, name, fresh, current, DM_OUT_BUFFER | DM_IN_BUFFER) == IDOK;
+                // On a copy: the current block may be the caller's, which
+                // must stay as it was given.
+                DEVMODEA input = *current;
                 GlobalUnlock(m_hDevMode);
+                input.dmFields = DM_ORIENTATION;
+                ok = DocumentPropertiesA(nullptr, printer, name, fresh, &input, DM_OUT_BUFFER | DM_IN_BUFFER) == IDOK;
             } else {
                 ok = false;
             }

@@ -109,8 +109,8 @@ public:
     int m_paperWidth = 0, m_paperHeight = 0;  // tenths of a millimetre
     // The custom sheet size kept while a standard paper is chosen.
     int m_customWidth = 0, m_customHeight = 0;
-    PSMargins m_margins;     // hundredths of a millimetre, shown
-    PSMargins m_userMargins; // the user's own values
+    PSMargins m_margins;      // hundredths of a millimetre, shown
+    PSMargins m_userMargins;  // the user's own values
     int m_marginPreset = 1;
     int m_scaleMode = 0;
     int m_scale = 100;

@@ -71,7 +71,8 @@ std::vector<uint8_t> StripBitmap(int w, int h, int count)
     for (int cell = 0; cell < count; ++cell) {
         const bool landscape = cell == 12;
         const int mx = landscape ? w / 8 : w / 4, my = landscape ? h / 4 : h / 8;
-        const uint8_t r = static_cast<uint8_t>(60 + (cell * 53) % 180), g = static_cast<uint8_t>(80 + (cell * 97) % 160),
+        const uint8_t r = static_cast<uint8_t>(60 + (cell * 53) % 180),
+                      g = static_cast<uint8_t>(80 + (cell * 97) % 160),
                       b = static_cast<uint8_t>(120 + (cell * 31) % 130);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {

@@ -22,8 +22,19 @@
 namespace {
 
 // Rows of the panel from the page row down.
-enum Row { kPageRow, kCollateRow, kOrientationRow, kPaperRow, kWidthRow, kHeightRow, kMarginsRow, kLeftRow, kTopRow,
-           kScaleRow, kScaleBoxRow };
+enum Row {
+    kPageRow,
+    kCollateRow,
+    kOrientationRow,
+    kPaperRow,
+    kWidthRow,
+    kHeightRow,
+    kMarginsRow,
+    kLeftRow,
+    kTopRow,
+    kScaleRow,
+    kScaleBoxRow
+};
 
 HFONT LabelFont(int points)
 {
@@ -380,8 +391,8 @@ void CPrintSetup::UpdateScrollBar()
     const bool wanted = m_panelHeight > page;
     if (wanted) {
         m_scroll = std::clamp(m_scroll, 0, std::max(0, m_panelHeight - page + 1));
-        SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, m_panelHeight, static_cast<UINT>(page), m_scroll,
-                        0};
+        SCROLLINFO info{
+            sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, m_panelHeight, static_cast<UINT>(page), m_scroll, 0};
         SetScrollInfo(SB_VERT, &info, TRUE);
     } else {
         m_scroll = 0;
