@@ -351,6 +351,31 @@ TEST_F(PrintSetupWindowTest, PropertiesWithoutAPrinterShowTheFailureBox)
     EXPECT_TRUE(MessageBoxRecorder::boxes[0].type & MB_ICONERROR);
 }
 
+TEST_F(PrintSetupWindowTest, ThePrinterPropertiesComeBackIntoTheSettings)
+{
+    MessageBoxRecorder boxes;
+    ScriptedSetup setup;
+    int copies = 0, orientation = 0;
+    std::string copiesShown;
+    setup.script = [&](ScriptedSetup& s) {
+        // What the driver's sheet leaves in the printer's block.
+        HGLOBAL mode = s.m_printers[static_cast<size_t>(s.m_printerSelector->GetCurSel())]->hDevMode;
+        SetDevModeField(mode, DM_COPIES, 4, false);
+        SetDevModeField(mode, DM_ORIENTATION, DMORIENT_LANDSCAPE, false);
+        s.Click(IDC_PS_PROPERTIES);
+        copies = s.m_copies;
+        orientation = s.m_orientation;
+        copiesShown = s.Box(IDC_PS_COPIES)->GetText().GetText();
+        s.Click(IDC_PS_PRINT);
+    };
+    ASSERT_EQ(setup.DoModal(), 1);
+    EXPECT_TRUE(MessageBoxRecorder::boxes.empty());
+    EXPECT_EQ(copies, 4);
+    EXPECT_EQ(copiesShown, "4");
+    EXPECT_EQ(orientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(GetDevModeField(setup.m_params.hDevMode, DM_COPIES), 4);
+}
+
 TEST_F(PrintSetupWindowTest, OkWithoutAPrinterEntryFails)
 {
     ScriptedSetup setup;

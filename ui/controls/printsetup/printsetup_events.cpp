@@ -301,13 +301,7 @@ void CPrintSetup::OnPrinterChosen()
         ShowSheetSize(m_paperCode == 0);
     }
     ApplyToDevMode();
-    if (m_preview && m_created) {
-        // The preview follows the new printer.
-        CreatePreview();
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        PlacePreview(client.right, client.bottom);
-    }
+    // The record sent carries the new printer's blocks to the view.
     NotifyView();
 }
 
