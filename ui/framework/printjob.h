@@ -54,14 +54,15 @@ BOOL CALLBACK PrintAbortProc(HDC dc, int error);
 
 // The print-setup window's runner: runs it on `params` (with its DEVNAMES
 // and DEVMODE, which the window may replace) and answers its result (1 OK,
-// 2 cancelled, another value for a failure). A higher layer installs it;
-// without one, print setup answers that the window is missing.
+// 2 cancelled, another value for a failure). The controls' program entry
+// installs the print-setup window; a program without it cannot set up
+// printing and is told so.
 using PrintSetupRunner = int (*)(PrintParams& params, CGWnd* parent);
 void SetPrintSetupRunner(PrintSetupRunner runner);
 PrintSetupRunner GetPrintSetupRunner();
 
-// The text shown while no print-setup window is installed.
-inline constexpr const char* kNoPrintSetup = "The print setup window is not available in this build.";
+// The text shown when the program has no print-setup window installed.
+inline constexpr const char* kNoPrintSetup = "Окно настройки печати не подключено к программе.";
 
 // The application's printer: its DEVNAMES and DEVMODE, filled from the
 // default printer on first use; false when there is no printer at all.

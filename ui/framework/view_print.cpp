@@ -371,6 +371,7 @@ BOOL CGView::DoPrintSetup()
         // The application takes the chosen blocks; those it held before go
         // unless they are the chosen ones.
         app->SetPrinterHandles(params.hDevNames, params.hDevMode, TRUE);
+        params.borrowedHandles = 1;
         if (app->m_pMainWnd) {
             auto copy = std::make_shared<PrintParams>();
             copy->CopyFrom(params);

@@ -126,29 +126,6 @@ TEST_F(PrintSetupPrinters, ReturnDefaultAnswersOneWithTheDefaultPrinter)
     EXPECT_EQ(setup.DoModal(), static_cast<int>(E_INVALIDARG));
 }
 
-TEST_F(PrintSetupPrinters, BlocksThatDoNotBelongTogetherFallBackToTheDefaultPrinter)
-{
-    CPrintSetup setup;
-    HGLOBAL names = nullptr, mode = nullptr;
-    ASSERT_TRUE(GetPrinterDevice("offline", &names, nullptr));
-    ASSERT_TRUE(GetPrinterDevice("PDF", nullptr, &mode));
-    setup.m_params.hDevNames = names;
-    setup.m_params.hDevMode = mode;
-    MessageBoxHandler previous = SetMessageBoxHandler([](HWND, const char*, const char*, UINT) { return IDOK; });
-    // The window itself is not part of this build: it says so and fails.
-    EXPECT_EQ(setup.DoModal(), static_cast<int>(E_FAIL));
-    SetMessageBoxHandler(previous);
-    EXPECT_EQ(setup.m_hDevNames, nullptr);
-    EXPECT_EQ(setup.m_printerName, CString("pdfq"));
-    // With matching blocks their printer is the current one.
-    CPrintSetup matching;
-    ASSERT_TRUE(GetPrinterDevice("offline", &matching.m_params.hDevNames, &matching.m_params.hDevMode));
-    SetMessageBoxHandler([](HWND, const char*, const char*, UINT) { return IDOK; });
-    matching.DoModal();
-    SetMessageBoxHandler(previous);
-    EXPECT_EQ(matching.m_printerName, CString("offline"));
-}
-
 TEST_F(PrintSetupPrinters, SelectorListsThePrintersAndSelectsTheDefault)
 {
     CPrintSetup setup;

@@ -2,6 +2,7 @@
 
 #include "core/base/process.h"
 #include "core/text/charclass.h"
+#include "ui/controls/printsetup/printsetup.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
 
@@ -9,6 +10,8 @@ int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* commandLine,
 {
     // The built-in case tables: no program carries a resource to replace them.
     InitCaseMaps();
+    // Print setup and printing through the dialog use the system's window.
+    InstallPrintSetupWindow();
     if (!InitFramework(instance, prevInstance, commandLine, showCommand))
         return -1;
     CGWinApp* app = GetApp();

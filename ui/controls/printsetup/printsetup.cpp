@@ -6,6 +6,7 @@
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/stream.h"
 #include "platform/print/winspool.h"
+#include "ui/controls/spinner/spinnerbox.h"
 #include "ui/controls/waitwindow/waitwindow.h"
 #include "ui/framework/printers.h"
 
@@ -28,13 +29,20 @@ CString Trimmed(CString s)
 
 }  // namespace
 
-CPrintSetup::CPrintSetup(CGWnd*, DWORD style) : m_style(style ? style : 0x82C40000u)
+CPrintSetup::CPrintSetup(CGWnd* owner, DWORD style) : m_style(style ? style : 0x82C40000u), m_anchorWnd(owner)
 {
     m_params.flags = PD_NONETWORKBUTTON;
+    m_messageId = RegisterWindowMessageA("PRINTSETUP_INFOMSG");
 }
 
 CPrintSetup::~CPrintSetup()
 {
+    EndPreview();
+    if (m_hWnd)
+        DestroyWindow();
+    m_pageBox.reset();
+    m_controls.clear();
+    m_printerSelector = nullptr;
     m_printers.clear();
 }
 
@@ -55,6 +63,7 @@ int CPrintSetup::DoModal()
             return static_cast<int>(E_INVALIDARG);
         // 1 means success here as for every other answer of the window.
         const bool found = GetPrinterDevice(GetDefaultPrinterName(), &m_params.hDevNames, &m_params.hDevMode);
+        m_params.borrowedHandles = 0;  // the record owns the new blocks
         m_hDevNames = m_params.hDevNames;
         m_hDevMode = m_params.hDevMode;
         return found ? 1 : 0;
@@ -65,8 +74,68 @@ int CPrintSetup::DoModal()
     m_printerName = Trimmed(GetDevNamesDevice(m_hDevNames));
     if (m_printerName.IsEmpty())
         m_printerName = GetDefaultPrinterName();
-    MessageBoxA(nullptr, kNotBuilt, nullptr, MB_OK | MB_ICONEXCLAMATION);
-    return static_cast<int>(E_FAIL);
+
+    const int copies = GetDevModeField(m_hDevMode, DM_COPIES);
+    m_copies = copies ? copies : 1;
+    if (const int orientation = GetDevModeField(m_hDevMode, DM_ORIENTATION))
+        m_orientation = orientation;
+    if (m_hDevMode && (GetDevModeField(m_hDevMode, DM_PAPERSIZE) || GetDevModeField(m_hDevMode, DM_PAPERWIDTH)))
+        m_paperCode = GetDevModeField(m_hDevMode, DM_PAPERSIZE);
+    m_paperWidth = GetDevModeField(m_hDevMode, DM_PAPERWIDTH);
+    m_paperHeight = GetDevModeField(m_hDevMode, DM_PAPERLENGTH);
+    m_paperWidthCm = m_paperWidth / 100.0;
+    m_paperHeightCm = m_paperHeight / 100.0;
+    if (m_paperCode == 0) {
+        m_customWidth = m_paperWidth;
+        m_customHeight = m_paperHeight;
+    }
+
+    const uint32_t f = m_params.flags;
+    m_setupMode = (f & PD_PRINTSETUP) != 0;
+    m_selectionAllowed = !(f & (PD_NOSELECTION | PD_PRINTSETUP));
+    m_pagesAllowed = !(f & (PD_NOPAGENUMS | PD_PRINTSETUP));
+    m_currentAllowed = !(f & (PD_NOCURRENTPAGE | PD_PRINTSETUP));
+    m_marginsShown = (f & PD_SHOWMARGINS) != 0;
+    m_scaleShown = (f & PD_SHOWSCALE) != 0;
+    m_networkShown = !(f & PD_NONETWORKBUTTON);
+    m_toFileShown = !(f & (PD_HIDEPRINTTOFILE | PD_PRINTSETUP));
+    m_toFileDisabled = (f & PD_DISABLEPRINTTOFILE) != 0;
+    if ((f & PD_SELECTION) && m_selectionAllowed)
+        m_rangeKind = 1;
+    else if ((f & PD_CURRENTPAGE) && m_currentAllowed)
+        m_rangeKind = 3;
+    else if ((f & PD_PAGENUMS) && m_pagesAllowed)
+        m_rangeKind = 2;
+    else
+        m_rangeKind = 0;
+    m_pageText = FormatPages(m_params.pageRanges, m_params.pageRangeCount);
+
+    m_marginPreset = m_params.marginPreset;
+    m_userMargins = {m_params.marginLeft, m_params.marginRight, m_params.marginTop, m_params.marginBottom};
+    m_margins = PresetMargins(m_marginPreset, m_userMargins);
+    m_scaleMode = m_params.scaleMode;
+    m_scale = m_params.scale > 0 ? m_params.scale : 100;
+    m_collate = (f & PD_COLLATE) ? 1 : 0;
+    m_printToFile = (f & PD_PRINTTOFILE) != 0;
+    m_caption = m_params.title;
+
+    const int result = RunWindow();
+    if (result != 1)
+        return result;
+    const int index = m_printerSelector ? SelectedPrinter() : 0;
+    if (index < 0 || index >= static_cast<int>(m_printers.size()))
+        return static_cast<int>(E_FAIL);
+    PrintParams& entry = *m_printers[static_cast<size_t>(index)];
+    BuildParams(&entry);
+    entry.borrowedHandles = 0;
+    m_params.CopyFrom(entry);
+    m_params.flagByte = entry.flagByte;
+    // The caller owns the chosen blocks now, not the window.
+    m_params.borrowedHandles = 0;
+    entry.borrowedHandles = 1;
+    m_hDevNames = m_params.hDevNames;
+    m_hDevMode = m_params.hDevMode;
+    return 1;
 }
 
 HGLOBAL CPrintSetup::MergedDevMode(const char* name)
@@ -85,9 +154,12 @@ HGLOBAL CPrintSetup::MergedDevMode(const char* name)
         if (ok && m_hDevMode) {
             // Only the orientation chosen so far carries over.
             if (auto* current = static_cast<DEVMODEA*>(GlobalLock(m_hDevMode))) {
-                current->dmFields = DM_ORIENTATION;
-                ok = DocumentPropertiesA(nullptr, printer, name, fresh, current, DM_OUT_BUFFER | DM_IN_BUFFER) == IDOK;
+                // On a copy: the current block may be the caller's, which
+                // must stay as it was given.
+                DEVMODEA input = *current;
                 GlobalUnlock(m_hDevMode);
+                input.dmFields = DM_ORIENTATION;
+                ok = DocumentPropertiesA(nullptr, printer, name, fresh, &input, DM_OUT_BUFFER | DM_IN_BUFFER) == IDOK;
             } else {
                 ok = false;
             }
@@ -116,7 +188,10 @@ void CPrintSetup::LoadPrinters(bool network)
     CPSComboBox& box = *m_printerSelector;
     box.m_paintSuspended = TRUE;
     box.ResetContent();
-    m_printers.clear();
+    // The old entries live until the new ones are made: the current blocks
+    // may be one of theirs.
+    std::vector<std::unique_ptr<PrintParams>> old;
+    old.swap(m_printers);
     for (int i = 0; i < cursor.GetRecordCount(); ++i)
         m_printers.push_back(std::make_unique<PrintParams>());
     int chosen = -1;
@@ -165,10 +240,16 @@ void CPrintSetup::LoadPrinters(bool network)
     }
     if (CCListBox* list = box.GetList())
         list->m_searchColumn = 1;
-    if (chosen >= 0)
+    if (chosen >= 0) {
         box.SetCurSel(chosen);
-    else
+        m_hDevNames = m_printers[static_cast<size_t>(chosen)]->hDevNames;
+        m_hDevMode = m_printers[static_cast<size_t>(chosen)]->hDevMode;
+    } else {
         box.Refresh();
+        for (const auto& entry : old)
+            if (entry->hDevMode == m_hDevMode || entry->hDevNames == m_hDevNames)
+                m_hDevNames = m_hDevMode = nullptr;  // going with its entry
+    }
     box.m_paintSuspended = FALSE;
     if (box.m_hWnd)
         InvalidateRect(box.m_hWnd, nullptr, TRUE);

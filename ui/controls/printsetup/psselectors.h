@@ -10,7 +10,7 @@
 #include <vector>
 
 // Selector control ids of the print-setup window.
-#define IDC_PS_PRINTER 5
+#define IDC_PS_PRINTER 4
 #define IDC_PS_RANGE 6
 #define IDC_PS_COLLATE 7
 #define IDC_PS_ORIENTATION 8
