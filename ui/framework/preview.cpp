@@ -240,8 +240,7 @@ namespace {
 
 // Leaves the current page (the view may refuse), moves to `target` and,
 // when the view starts the page, measures the places shown again.
-void TurnPage(CGPreviewView* preview, CGView* view, CGPrintInfo* info, CGPreviewDC* dc, int32_t target,
-                     int placesShown)
+void TurnPage(CGPreviewView* preview, CGView* view, CGPrintInfo* info, CGPreviewDC* dc, int32_t target, int placesShown)
 {
     if (view && !view->OnEndPage(dc, info, preview->GetCurrentPage()))
         return;

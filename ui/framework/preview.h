@@ -39,11 +39,11 @@ class CGPreviewView : public CGScrollView {
 
 public:
     struct PageInfo {
-        RECT rect{};            // on the screen
-        SIZE screenSize{};      // the page's physical size in screen pixels
-        int ratioNum = 0;       // zoom ratio; 0: not computed yet
+        RECT rect{};        // on the screen
+        SIZE screenSize{};  // the page's physical size in screen pixels
+        int ratioNum = 0;   // zoom ratio; 0: not computed yet
         int ratioDen = 1;
-        int fitNum = 1;         // fit ratio
+        int fitNum = 1;  // fit ratio
         int fitDen = 1;
     };
     static constexpr int kMaxPages = 2;

@@ -65,8 +65,9 @@ void CGPreviewView::SetScaledSize(int index)
     if (screen)
         DeleteDC(screen);
     PageInfo& place = m_pageInfo[index];
-    place.screenSize = SIZE{MulDiv(GetDeviceCaps(printer, PHYSICALWIDTH), screenX, std::max<LONG>(m_printerDpi.cx, 1)),
-                            MulDiv(GetDeviceCaps(printer, PHYSICALHEIGHT), screenY, std::max<LONG>(m_printerDpi.cy, 1))};
+    place.screenSize =
+        SIZE{MulDiv(GetDeviceCaps(printer, PHYSICALWIDTH), screenX, std::max<LONG>(m_printerDpi.cx, 1)),
+             MulDiv(GetDeviceCaps(printer, PHYSICALHEIGHT), screenY, std::max<LONG>(m_printerDpi.cy, 1))};
     CalcScaleRatio(available, place.screenSize, &place.fitNum, &place.fitDen);
     PositionPage(index);
     if (m_zoomState == 0) {
@@ -93,9 +94,13 @@ void CGPreviewView::SetZoomState(int state, int place, POINT point)
 {
     if (state == m_zoomState)
         return;
+    place = std::clamp(place, 0, kMaxPages - 1);
+    // A place not measured yet (no paint since it changed) is measured in
+    // the state it was shown in.
+    if (m_pageInfo[place].ratioNum == 0)
+        SetScaledSize(place);
     m_zoomState = state;
     if (state != 0) {
-        place = std::clamp(place, 0, kMaxPages - 1);
         m_pages = 1;
         m_pageInfo[0].fitNum = m_pageInfo[place].fitNum;
         m_pageInfo[0].fitDen = m_pageInfo[place].fitDen;
@@ -158,6 +163,10 @@ void CGPreviewView::OnDraw(HDC dc)
     const int32_t last = GetLastPage();
     int i = 0;
     while (i < m_pages) {
+        // The origin OnPrepareDC gave the window DC, before the preview
+        // DC maps it.
+        POINT origin{0, 0};
+        ::GetViewportOrgEx(dc, &origin);
         const int printerSaved = ::SaveDC(printer);
         m_previewDC->SetOutputDC(dc);
         m_info->m_currentPage = m_currentPage + i;
@@ -168,8 +177,6 @@ void CGPreviewView::OnDraw(HDC dc)
         m_info->m_drawRect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 
         const int screenSaved = ::SaveDC(dc);
-        POINT origin{0, 0};
-        ::GetViewportOrgEx(dc, &origin);
         if (m_pageInfo[i].ratioNum == 0) {
             SetScaledSize(i);
             if (m_zoomState != 0) {

@@ -59,8 +59,8 @@ BOOL RunPrintPreview(CGView* view)
     if (g_toolBarFactory)
         frame->m_toolBar = g_toolBarFactory(frame);
     auto* preview = new CGPreviewView;
-    if (!preview->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 0, 0, frame,
-                           CG_ID_CLIENT, nullptr)) {
+    if (!preview->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 0, 0, frame, CG_ID_CLIENT,
+                           nullptr)) {
         delete preview;
         frame->DestroyWindow();
         return FALSE;
@@ -70,11 +70,11 @@ BOOL RunPrintPreview(CGView* view)
     frame->SetActiveView(preview, FALSE);
     frame->RecalcLayout();
     HGLOBAL devMode = view->m_printParams && view->m_printParams->hDevMode ? view->m_printParams->hDevMode
-                      : app                                                 ? app->m_hDevMode
-                                                                            : nullptr;
+                      : app                                                ? app->m_hDevMode
+                                                                           : nullptr;
     HGLOBAL devNames = view->m_printParams && view->m_printParams->hDevNames ? view->m_printParams->hDevNames
-                       : app                                                  ? app->m_hDevNames
-                                                                              : nullptr;
+                       : app                                                 ? app->m_hDevNames
+                                                                             : nullptr;
     if (!preview->OpenPreview(view, devMode, devNames, 1)) {
         frame->m_preview = nullptr;
         frame->DestroyWindow();

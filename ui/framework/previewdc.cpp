@@ -335,7 +335,8 @@ void CGPreviewDC::MirrorFont()
     TEXTMETRICA screen{};
     ::GetTextMetricsA(m_hDC, &screen);
     const int screenHeight = screen.tmHeight < 0 ? -screen.tmHeight : screen.tmHeight - screen.tmInternalLeading;
-    const int vp = std::abs(m_screenViewportExt.cy), we = std::abs(m_printerWindowExt.cy) ? std::abs(m_printerWindowExt.cy) : 1;
+    const int vp = std::abs(m_screenViewportExt.cy),
+              we = std::abs(m_printerWindowExt.cy) ? std::abs(m_printerWindowExt.cy) : 1;
     const int want = MulDiv(-lf.lfHeight, vp, we);
     const int got = MulDiv(screenHeight, vp, we);
     if (want < got) {
@@ -406,10 +407,10 @@ CGPreviewDC::TextLayout CGPreviewDC::LayoutText(int x, const char* text, int cou
         return tabOrigin + (rel / tabWidth + 1) * tabWidth;
     };
 
-    int leading = 0;       // advance before the first drawn character
-    int position = x;      // the printer position the screen has reached
-    int breakPosition = x; // printer position of the last break
-    int breakStart = 0;    // index the text since that break starts at
+    int leading = 0;        // advance before the first drawn character
+    int position = x;       // the printer position the screen has reached
+    int breakPosition = x;  // printer position of the last break
+    int breakStart = 0;     // index the text since that break starts at
     const auto addToPrevious = [&](int gain) {
         if (out.advances.empty())
             leading += gain;

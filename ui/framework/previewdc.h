@@ -80,9 +80,9 @@ public:
 
     // The outcome of laying a text out in the printer's cells.
     struct TextLayout {
-        std::string chars;         // what is drawn (tabs dropped)
-        std::vector<int> advances; // one screen advance per drawn character
-        int x = 0;                 // where drawing starts
+        std::string chars;          // what is drawn (tabs dropped)
+        std::vector<int> advances;  // one screen advance per drawn character
+        int x = 0;                  // where drawing starts
         SIZE extent{0, 0};
         int rightCorrection = 0;
     };

@@ -2,6 +2,7 @@
 
 #include "core/base/process.h"
 #include "core/text/charclass.h"
+#include "ui/controls/toolbar/previewbar.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
 
@@ -11,6 +12,7 @@ int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* commandLine,
     InitCaseMaps();
     if (!InitFramework(instance, prevInstance, commandLine, showCommand))
         return -1;
+    InstallPreviewToolBar();
     CGWinApp* app = GetApp();
     if (!app || !app->InitInstance())
         return -1;
