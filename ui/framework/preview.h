@@ -144,9 +144,10 @@ protected:
     HCURSOR m_magnify = nullptr;
 };
 
+class CGPreviewView;
 // The view's preview in a frame of its own, with the preview tool bar when
-// one is installed; false when the preview could not be opened.
-BOOL RunPrintPreview(CGView* view);
+// one is installed; null when the preview could not be opened.
+CGPreviewView* RunPrintPreview(CGView* view);
 
 // The preview frame's tool bar: a higher layer installs the function that
 // makes it on the frame (null: the frame shows no tool bar).

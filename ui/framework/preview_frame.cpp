@@ -38,10 +38,10 @@ void CGPreviewView::OnDestroy()
     CGScrollView::OnDestroy();
 }
 
-BOOL RunPrintPreview(CGView* view)
+CGPreviewView* RunPrintPreview(CGView* view)
 {
     if (!view || !EnsureAppPrinter())
-        return FALSE;
+        return nullptr;
     CGWinApp* app = dynamic_cast<CGWinApp*>(GetCurrentThreadApp());
     CGWnd* main = GetMainWindow();
     auto* frame = new CGPreviewFrame;
@@ -54,7 +54,7 @@ BOOL RunPrintPreview(CGView* view)
     RECT rect{40, 40, 840, 680};
     if (!frame->CreateFrame(nullptr, title, WS_OVERLAPPEDWINDOW, rect, main, nullptr, 0, nullptr)) {
         delete frame;
-        return FALSE;
+        return nullptr;
     }
     if (g_toolBarFactory)
         frame->m_toolBar = g_toolBarFactory(frame);
@@ -63,7 +63,7 @@ BOOL RunPrintPreview(CGView* view)
                            nullptr)) {
         delete preview;
         frame->DestroyWindow();
-        return FALSE;
+        return nullptr;
     }
     preview->SetOwner(frame);
     frame->m_preview = preview;
@@ -78,17 +78,19 @@ BOOL RunPrintPreview(CGView* view)
     if (!preview->OpenPreview(view, devMode, devNames, 1)) {
         frame->m_preview = nullptr;
         frame->DestroyWindow();
-        return FALSE;
+        return nullptr;
     }
     ::ShowWindow(frame->m_hWnd, SW_SHOW);
+    // The bars take their room once they are visible.
+    frame->RecalcLayout();
     ::UpdateWindow(frame->m_hWnd);
     ::SetFocus(preview->m_hWnd);
-    return TRUE;
+    return preview;
 }
 
 BOOL CGView::DoFilePrintPreview()
 {
-    return RunPrintPreview(this);
+    return RunPrintPreview(this) != nullptr;
 }
 
 void CGView::OnFilePrintPreview()

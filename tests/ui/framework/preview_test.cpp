@@ -33,14 +33,14 @@ TEST(MultMultDivDiv, RoundsToNearestAndSaturatesOnZero)
         int f, a, b, c, d, want;
     };
     const Case cases[] = {
-        {1, 600, 96, 1, 600, 96},        // an inch of a 600-dpi printer on a 96-dpi screen
-        {1, 16384, 96, 1, 600, 2621},    // 2621.44
-        {1, 16384, 96, 1, 300, 5243},    // 5242.88
-        {1, 5, 1, 2, 1, 3},              // halves go away from zero
+        {1, 600, 96, 1, 600, 96},      // an inch of a 600-dpi printer on a 96-dpi screen
+        {1, 16384, 96, 1, 600, 2621},  // 2621.44
+        {1, 16384, 96, 1, 300, 5243},  // 5242.88
+        {1, 5, 1, 2, 1, 3},            // halves go away from zero
         {-1, 5, 1, 2, 1, -3},
         {1, 7, 1, 2, 1, 4},
-        {3, 1, 1, 4, 1, 1},              // 0.75
-        {1, 1, 1, 4, 1, 0},              // 0.25
+        {3, 1, 1, 4, 1, 1},                                      // 0.75
+        {1, 1, 1, 4, 1, 0},                                      // 0.25
         {2000000, 2000000, 2000000, 1000000, 1000000, 8000000},  // beyond 64 bits in between
         {1, 1, 1, 0, 5, INT_MAX},
         {0, 1, 1, 0, 1, INT_MAX},
@@ -48,8 +48,8 @@ TEST(MultMultDivDiv, RoundsToNearestAndSaturatesOnZero)
         {INT_MAX, INT_MAX, 1, 1, 1, INT_MAX},  // clamped
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MultMultDivDiv(c.f, c.a, c.b, c.c, c.d), c.want) << c.f << " " << c.a << " " << c.b << " " << c.c
-                                                                   << " " << c.d;
+        EXPECT_EQ(MultMultDivDiv(c.f, c.a, c.b, c.c, c.d), c.want)
+            << c.f << " " << c.a << " " << c.b << " " << c.c << " " << c.d;
 }
 
 // ---- the preview DC ------------------------------------------------------------------

@@ -10,8 +10,8 @@
 
 CG_IMPLEMENT_DYNCREATE(CGPreviewToolBar, CToolBar)
 
-const UINT CGPreviewToolBar::kCommands[7] = {CG_ID_PREVIEW_FIRST, CG_ID_PREVIEW_PREV,  CG_ID_PREVIEW_NUMPAGE,
-                                             CG_ID_PREVIEW_NEXT,  CG_ID_PREVIEW_LAST,  CG_ID_PREVIEW_CLOSE,
+const UINT CGPreviewToolBar::kCommands[7] = {CG_ID_PREVIEW_FIRST, CG_ID_PREVIEW_PREV, CG_ID_PREVIEW_NUMPAGE,
+                                             CG_ID_PREVIEW_NEXT,  CG_ID_PREVIEW_LAST, CG_ID_PREVIEW_CLOSE,
                                              CG_ID_PREVIEW_PRINT};
 
 namespace {
@@ -97,12 +97,12 @@ CGWnd* MakePreviewToolBar(CGWnd* frameWnd)
     auto* frame = dynamic_cast<CGFrame*>(frameWnd);
     if (!frame)
         return nullptr;
+    frame->LayoutDockBars();
     auto* bar = new CGPreviewToolBar;
     if (!bar->Create("", frame, CG_ID_VIEW_TOOLBAR)) {
         delete bar;
         return nullptr;
     }
-    frame->LayoutDockBars();
     frame->DockControlBar(bar, frame->GetDockBar(0));
     return bar;
 }
