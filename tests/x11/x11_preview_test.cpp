@@ -79,7 +79,10 @@ protected:
         std::error_code ec;
         std::filesystem::remove(ini, ec);
     }
-    HWND Button(int index) const { return bar->GetItemControl(static_cast<int>(CGPreviewToolBar::kCommands[index]))->m_hWnd; }
+    HWND Button(int index) const
+    {
+        return bar->GetItemControl(static_cast<int>(CGPreviewToolBar::kCommands[index]))->m_hWnd;
+    }
     POINT OnPreview(int x, int y) const { return ScreenPoint(preview->m_hWnd, x, y); }
 
     std::filesystem::path ini;

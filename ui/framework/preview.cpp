@@ -73,12 +73,12 @@ BOOL CGPreviewView::PreCreateWindow(CREATESTRUCTA& cs)
 
 int32_t CGPreviewView::GetFirstPage() const
 {
-    return m_printingView && m_info ? m_printingView->GetFirstPage(m_info.get()) : 1;
+    return LiveView() && m_info ? m_printingView->GetFirstPage(m_info.get()) : 1;
 }
 
 int32_t CGPreviewView::GetLastPage() const
 {
-    return m_printingView && m_info ? m_printingView->GetLastPage(m_info.get()) : 0xFFFF;
+    return LiveView() && m_info ? m_printingView->GetLastPage(m_info.get()) : 0xFFFF;
 }
 
 BOOL CGPreviewView::OpenPreview(CGView* printingView, HGLOBAL devMode, HGLOBAL devNames, int32_t page)
@@ -139,7 +139,7 @@ BOOL CGPreviewView::OpenPreview(CGView* printingView, HGLOBAL devMode, HGLOBAL d
 
 BOOL CGPreviewView::ReopenPreview(HGLOBAL devMode, HGLOBAL devNames)
 {
-    CGView* view = m_printingView;
+    CGView* view = LiveView();
     const int32_t page = m_currentPage;
     CloseState();
     return OpenPreview(view, devMode, devNames, page);
@@ -203,13 +203,13 @@ void CGPreviewView::SetCurrentPage(int32_t page, BOOL recompute)
 
 void CGPreviewView::ClosePreview()
 {
-    if (!m_info || !m_printingView) {
+    CGView* view = LiveView();
+    if (!m_info || !view) {
         if (m_hWnd)
             DestroyWindow();
         return;
     }
     m_info->m_currentPage = m_currentPage;
-    CGView* view = m_printingView;
     view->OnEndPage(m_previewDC.get(), m_info.get(), -1);
     // Ends printing and destroys this window (and, with auto-delete, this
     // object): nothing of it may be touched afterwards.
@@ -254,22 +254,22 @@ void TurnPage(CGPreviewView* preview, CGView* view, CGPrintInfo* info, CGPreview
 
 void CGPreviewView::OnNextPage()
 {
-    TurnPage(this, m_printingView, m_info.get(), m_previewDC.get(), m_currentPage + 1, m_pages);
+    TurnPage(this, LiveView(), m_info.get(), m_previewDC.get(), m_currentPage + 1, m_pages);
 }
 
 void CGPreviewView::OnPrevPage()
 {
-    TurnPage(this, m_printingView, m_info.get(), m_previewDC.get(), m_currentPage - 1, m_pages);
+    TurnPage(this, LiveView(), m_info.get(), m_previewDC.get(), m_currentPage - 1, m_pages);
 }
 
 void CGPreviewView::OnFirstPage()
 {
-    TurnPage(this, m_printingView, m_info.get(), m_previewDC.get(), GetFirstPage(), m_pages);
+    TurnPage(this, LiveView(), m_info.get(), m_previewDC.get(), GetFirstPage(), m_pages);
 }
 
 void CGPreviewView::OnLastPage()
 {
-    TurnPage(this, m_printingView, m_info.get(), m_previewDC.get(), GetLastPage(), m_pages);
+    TurnPage(this, LiveView(), m_info.get(), m_previewDC.get(), GetLastPage(), m_pages);
 }
 
 void CGPreviewView::OnZoomIn()

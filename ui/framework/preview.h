@@ -115,6 +115,9 @@ public:
     int32_t GetLastPage() const;
 
 protected:
+    // The printing view while its object lives (a document window closed
+    // under an open preview leaves none).
+    CGView* LiveView() const { return m_printingView && IsLiveObject(m_printingView) ? m_printingView : nullptr; }
     // Forgets the printer, the print info and the preview DC.
     void CloseState();
     // The vertical bar of zoom state 0: the pages as its range.

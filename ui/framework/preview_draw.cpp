@@ -154,7 +154,7 @@ int CGPreviewView::FindPageAt(POINT point, POINT* onPage) const
 
 void CGPreviewView::OnDraw(HDC dc)
 {
-    if (!m_printingView || !m_info || !m_info->m_printerDC || !m_printerDC.m_hDC || !m_previewDC)
+    if (!LiveView() || !m_info || !m_info->m_printerDC || !m_printerDC.m_hDC || !m_previewDC)
         return;
     HDC printer = m_info->m_printerDC;
     HPEN framePen = ::CreatePen(PS_SOLID, 2, GetSysColor(COLOR_WINDOWFRAME));
@@ -282,7 +282,8 @@ void CGPreviewView::ScrollPages(UINT code, int position)
 {
     if (code == SB_ENDSCROLL)
         return;
-    if (m_printingView && !m_printingView->OnEndPage(m_previewDC.get(), m_info.get(), m_currentPage))
+    CGView* view = LiveView();
+    if (view && !view->OnEndPage(m_previewDC.get(), m_info.get(), m_currentPage))
         return;
     const int32_t first = GetFirstPage(), last = GetLastPage();
     int32_t page = m_currentPage;
@@ -298,8 +299,8 @@ void CGPreviewView::ScrollPages(UINT code, int position)
     default: return;
     }
     SetCurrentPage(page, TRUE);
-    if (m_printingView)
-        m_printingView->OnStartPage(m_previewDC.get(), m_info.get(), m_currentPage);
+    if (view)
+        view->OnStartPage(m_previewDC.get(), m_info.get(), m_currentPage);
 }
 
 void CGPreviewView::OnVScroll(UINT code, int position, HWND bar)

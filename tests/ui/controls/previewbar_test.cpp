@@ -1,12 +1,12 @@
 // The print preview's tool bar: seven picture buttons in their order with
 // the preview's commands, on strip 30998 (fourteen 17 x 17 pictures, the
 // disabled ones seven further on).
+#include "tests/ui/framework/wnd_fixture.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/toolbar/previewbar.h"
 #include "ui/framework/frame.h"
 #include "ui/framework/imagelist.h"
 #include "ui/framework/preview.h"
-#include "tests/ui/framework/wnd_fixture.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ TEST_F(PreviewToolBarTest, DisabledPicturesAreDrawnGray)
     RECT all{0, 0, 40, 20};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     CGImageList* images = GetSharedImageList();
-    ASSERT_TRUE(images->DrawImage(3, dc, 0, 0, nullptr, true, 30998, -2, false, 0));   // next page
-    ASSERT_TRUE(images->DrawImage(10, dc, 20, 0, nullptr, true, 30998, -2, false, 0)); // its disabled twin
+    ASSERT_TRUE(images->DrawImage(3, dc, 0, 0, nullptr, true, 30998, -2, false, 0));    // next page
+    ASSERT_TRUE(images->DrawImage(10, dc, 20, 0, nullptr, true, 30998, -2, false, 0));  // its disabled twin
     EXPECT_EQ(GetPixel(dc, 7, 8), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 27, 8), RGB(128, 128, 128));
     EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));

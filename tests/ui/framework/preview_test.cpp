@@ -99,13 +99,32 @@ struct ScreenCanvas {
     HGDIOBJ old = nullptr;
 };
 
+// A preview DC between a printer canvas and a screen canvas.
+struct PreviewPair {
+    PreviewPair(int dpi, int width, int height, int offset, int screenWidth, int screenHeight)
+        : printer(MakePrinterCanvas(dpi, width, height, offset)),
+          screen(screenWidth, screenHeight)
+    {
+        dc.SetAttributeDC(printer);
+        dc.SetOutputDC(screen.dc);
+    }
+    ~PreviewPair()
+    {
+        dc.ReleaseOutputDC();
+        dc.ReleaseAttributeDC();
+        DeleteDC(printer);
+    }
+    HDC printer;
+    ScreenCanvas screen;
+    CGPreviewDC dc;
+};
+
 TEST(PreviewDC, OneToOneMapsAPrinterInchToNinetySixPixels)
 {
-    HDC printer = MakePrinterCanvas(600, 4960, 7016, 0);
-    ScreenCanvas screen(300, 300);
-    CGPreviewDC dc;
-    dc.SetAttributeDC(printer);
-    dc.SetOutputDC(screen.dc);
+    PreviewPair pair(600, 4960, 7016, 0, 300, 300);
+    HDC printer = pair.printer;
+    ScreenCanvas& screen = pair.screen;
+    CGPreviewDC& dc = pair.dc;
     dc.SetScaleRatio(1, 1);
     dc.SetTopLeftOffset(POINT{0, 0});
     const POINT inch = dc.PrinterDPtoScreenDP(POINT{600, 1200});
@@ -133,18 +152,14 @@ TEST(PreviewDC, OneToOneMapsAPrinterInchToNinetySixPixels)
     LPtoDP(screen.dc, &corner, 1);
     EXPECT_NEAR(corner.x, 96, 1);
     EXPECT_NEAR(corner.y, 96, 1);
-    dc.ReleaseOutputDC();
-    dc.ReleaseAttributeDC();
-    DeleteDC(printer);
 }
 
 TEST(PreviewDC, SaveAndRestoreTakeBothDCsOrOnlyThePrinter)
 {
-    HDC printer = MakePrinterCanvas(300, 2480, 3508, 0);
-    ScreenCanvas screen(100, 100);
-    CGPreviewDC dc;
-    dc.SetAttributeDC(printer);
-    dc.SetOutputDC(screen.dc);
+    PreviewPair pair(300, 2480, 3508, 0, 100, 100);
+    HDC printer = pair.printer;
+    ScreenCanvas& screen = pair.screen;
+    CGPreviewDC& dc = pair.dc;
     const int level = dc.SaveDC();
     EXPECT_GT(level, 0);
     dc.SetBkMode(TRANSPARENT);
@@ -164,15 +179,13 @@ TEST(PreviewDC, SaveAndRestoreTakeBothDCsOrOnlyThePrinter)
     EXPECT_TRUE(dc.RestoreDC(-1));
     EXPECT_EQ(GetMapMode(printer), MM_TEXT);
     EXPECT_EQ(GetBkMode(screen.dc), TRANSPARENT);
-    dc.ReleaseAttributeDC();
-    DeleteDC(printer);
 }
 
 TEST(PreviewDC, DrawingEscapesAreSwallowedQueriesReachThePrinter)
 {
-    HDC printer = MakePrinterCanvas(300, 2480, 3508, 50);
-    CGPreviewDC dc;
-    dc.SetAttributeDC(printer);
+    PreviewPair pair(300, 2480, 3508, 50, 10, 10);
+    HDC printer = pair.printer;
+    CGPreviewDC& dc = pair.dc;
     POINT offset{0, 0};
     EXPECT_EQ(dc.Escape(GETPRINTINGOFFSET, 0, nullptr, &offset), 1);
     EXPECT_EQ(offset.x, 50);
@@ -190,17 +203,14 @@ TEST(PreviewDC, DrawingEscapesAreSwallowedQueriesReachThePrinter)
     EXPECT_EQ(plain.Escape(GETPRINTINGOFFSET, 0, nullptr, &offset), 1);
     EXPECT_EQ(offset.x, 50);
     plain.Detach();
-    dc.ReleaseAttributeDC();
-    DeleteDC(printer);
 }
 
 TEST(PreviewDC, TextKeepsThePrinterExtentAndTabStops)
 {
-    HDC printer = MakePrinterCanvas(300, 2480, 3508, 0);
-    ScreenCanvas screen(900, 200);
-    CGPreviewDC dc;
-    dc.SetAttributeDC(printer);
-    dc.SetOutputDC(screen.dc);
+    PreviewPair pair(300, 2480, 3508, 0, 900, 200);
+    HDC printer = pair.printer;
+    ScreenCanvas& screen = pair.screen;
+    CGPreviewDC& dc = pair.dc;
     dc.SetTopLeftOffset(POINT{0, 0});
     HFONT font = CreateFontA(-50, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     dc.SelectFont(font);
@@ -231,8 +241,7 @@ TEST(PreviewDC, TextKeepsThePrinterExtentAndTabStops)
     EXPECT_EQ(GetMapMode(screen.dc), MM_TEXT);
     const int expected = MulDiv(printed.cx, 96, 300);
     EXPECT_NEAR(screen.RightmostInk(0, 30, 900), expected, 4);
-    dc.ReleaseAttributeDC();
-    DeleteDC(printer);
+    dc.SelectStockObject(DEVICE_DEFAULT_FONT);
     DeleteObject(font);
 }
 
@@ -302,7 +311,8 @@ public:
     int lineTop = 0, lineHeight = 0;
 };
 
-// The owner of the preview: records its notifications.
+// The owner of the preview (and the main window): records its
+// notifications, status texts and commands.
 class PreviewOwner : public CGWnd {
 public:
     BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override
@@ -311,7 +321,17 @@ public:
         *result = 0;
         return TRUE;
     }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == 0x0362u && lParam)
+            status.push_back(reinterpret_cast<const char*>(lParam));
+        if (message == WM_COMMAND)
+            commands.push_back(LOWORD(wParam));
+        return CGWnd::WindowProc(message, wParam, lParam);
+    }
     std::vector<int> codes;
+    std::vector<std::string> status;
+    std::vector<UINT> commands;
 };
 
 // Records what a command-state update sets.
@@ -556,6 +576,33 @@ TEST_F(PreviewWindow, EscClosesAndTheViewEndsPrinting)
     EXPECT_EQ(view.endPrinting, 1);
     EXPECT_FALSE(IsWindow(window));
     preview = nullptr;
+}
+
+TEST_F(PreviewWindow, StatusTextWheelAndPrintCommand)
+{
+    app->m_pMainWnd = &owner;
+    ASSERT_TRUE(Open());
+    preview->GetPrintInfo()->m_pageDescription = "Страница %u\nСтраницы %u-%u";
+    Paint();
+    ASSERT_FALSE(owner.status.empty());
+    EXPECT_EQ(owner.status.back(), "Страница 1");
+    preview->OnNumPageChange();
+    Paint();
+    EXPECT_EQ(owner.status.back(), "Страницы 1-2");
+    // The wheel turned down shows the next page, up the previous one.
+    SendMessageA(preview->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(preview->GetCurrentPage(), 2);
+    SendMessageA(preview->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_EQ(preview->GetCurrentPage(), 1);
+    // Print closes the preview (the view ends printing) and asks the main
+    // window to print.
+    HWND window = preview->m_hWnd;
+    SendMessageA(window, WM_COMMAND, CG_ID_PREVIEW_PRINT, 0);
+    EXPECT_FALSE(IsWindow(window));
+    preview = nullptr;
+    EXPECT_EQ(view.endPrinting, 1);
+    EXPECT_EQ(owner.commands, (std::vector<UINT>{CG_ID_FILE_PRINT}));
+    app->m_pMainWnd = nullptr;
 }
 
 TEST_F(PreviewWindow, ReopenKeepsThePage)
