@@ -121,9 +121,15 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
         return FALSE;
     std::vector<int> advances(static_cast<size_t>(n));
     int total = 0;
+    // Given logical advances are scaled as running positions, so that the
+    // rounding of single characters does not add up along the text.
+    long long logical = 0;
     for (int i = 0; i < n; ++i) {
-        int a =
-            dx ? static_cast<int>(std::lround(dx[i] * dc->ScaleX())) : fi->widths[static_cast<unsigned char>(text[i])];
+        int a = fi->widths[static_cast<unsigned char>(text[i])];
+        if (dx) {
+            logical += dx[i];
+            a = static_cast<int>(std::lround(static_cast<double>(logical) * dc->ScaleX())) - total;
+        }
         advances[static_cast<size_t>(i)] = a;
         total += a;
     }

@@ -58,3 +58,13 @@ std::string PdfPrinterFolder();
 // The file the last finished job on this thread delivered to a file (the
 // PDF printer's or a print-to-file path); empty when it went to a queue.
 std::string LastPrintedFile();
+
+// Printer escapes this layer answers (the Win32 codes): QUERYESCSUPPORT,
+// GETPHYSPAGESIZE, GETPRINTINGOFFSET and GETSCALINGFACTOR, each writing a
+// POINT; every other escape is not supported and answers 0.
+#define QUERYESCSUPPORT 8
+#define GETPHYSPAGESIZE 12
+#define GETPRINTINGOFFSET 13
+#define GETSCALINGFACTOR 14
+#define PASSTHROUGH 19
+int Escape(HDC dc, int escape, int inSize, const char* inData, void* outData);

@@ -44,4 +44,23 @@ std::string PdfText(const std::string& path)
     return CommandOutput("pdftotext -layout -enc UTF-8 " + Quoted(path) + " - 2>/dev/null");
 }
 
+GrayImage PdfPageGray(const std::string& path, int page, int dpi)
+{
+    // A binary PGM: "P5", width, height, maximum, one whitespace, pixels.
+    const std::string pgm = CommandOutput("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
+                                          " -l " + std::to_string(page) + " " + Quoted(path) + " 2>/dev/null");
+    GrayImage image;
+    int width = 0, height = 0, maximum = 0, used = 0;
+    if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &maximum, &used) != 3 || maximum != 255)
+        return image;
+    const size_t start = static_cast<size_t>(used) + 1;
+    if (pgm.size() < start + static_cast<size_t>(width) * height)
+        return image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(pgm.begin() + static_cast<std::ptrdiff_t>(start),
+                        pgm.begin() + static_cast<std::ptrdiff_t>(start + static_cast<size_t>(width) * height));
+    return image;
+}
+
 }  // namespace testsupport

@@ -1,7 +1,9 @@
-// Reading printed output back with poppler-utils (pdfinfo, pdftotext).
+// Reading printed output back with poppler-utils (pdfinfo, pdftotext,
+// pdftoppm).
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/test_server.h"
 
@@ -14,5 +16,15 @@ int PdfPageCount(const std::string& path);
 std::string PdfPageSize(const std::string& path);
 // The text of the PDF's pages (pdftotext -layout), in UTF-8.
 std::string PdfText(const std::string& path);
+
+// A page of a PDF rendered in gray (pdftoppm) at `dpi`: one byte a pixel,
+// rows top-down; empty when it cannot be rendered.
+struct GrayImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+    unsigned char At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+GrayImage PdfPageGray(const std::string& path, int page, int dpi);
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "ui/framework/drawprims.h"
 
+#include "platform/print/printdc.h"
 #include "platform/window/winuser.h"
 
 #include <algorithm>
@@ -245,9 +246,9 @@ BOOL CGDC::GrayString(HBRUSH, BOOL (*outputProc)(HDC, LPARAM, int), LPARAM data,
     return ok;
 }
 
-int CGDC::Escape(int, int, const char*, void*)
+int CGDC::Escape(int escape, int inSize, const char* inData, void* outData)
 {
-    return 0;
+    return m_hDC ? ::Escape(m_hDC, escape, inSize, inData, outData) : 0;
 }
 
 SIZE CGDC::GetTextExtent(const char* text) const

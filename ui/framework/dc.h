@@ -51,7 +51,7 @@ public:
     // gray-text colour. The brush is not used.
     virtual BOOL GrayString(HBRUSH brush, BOOL (*outputProc)(HDC, LPARAM, int), LPARAM data, int count, int x, int y,
                             int cx, int cy);
-    // No printer escapes exist on this platform: answers 0 (not supported).
+    // The printer escapes of the output DC (0: not supported).
     virtual int Escape(int escape, int inSize, const char* inData, void* outData);
 
     // False for a null handle; otherwise both DCs become `dc`.

@@ -65,9 +65,13 @@ public:
     virtual int32_t GetFirstPage(CGPrintInfo* info);
     virtual BOOL ContinuePrinting(CGPrintInfo*) { return TRUE; }
     virtual void OnFilePrintSetup();
+    // The print preview of this view in a frame of its own.
+    virtual void OnFilePrintPreview();
 
     // The print loop with (false) or without (true) the print dialog.
     BOOL DoFilePrint(BOOL direct);
+    // Opens the print preview; false when it could not be opened.
+    BOOL DoFilePrintPreview();
     // Runs the print-setup window for this view: true when it ran
     // (confirmed or cancelled).
     BOOL DoPrintSetup();

@@ -3,6 +3,7 @@
 #include "core/base/process.h"
 #include "core/text/charclass.h"
 #include "ui/controls/printsetup/printsetup.h"
+#include "ui/controls/toolbar/previewbar.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
 
@@ -14,6 +15,7 @@ int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* commandLine,
     InstallPrintSetupWindow();
     if (!InitFramework(instance, prevInstance, commandLine, showCommand))
         return -1;
+    InstallPreviewToolBar();
     CGWinApp* app = GetApp();
     if (!app || !app->InitInstance())
         return -1;
