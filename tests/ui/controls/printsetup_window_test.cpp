@@ -10,10 +10,12 @@
 #include "tests/ui/framework/wnd_fixture.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/printsetup/printsetup.h"
+#include "ui/controls/printsetup/printsetup_preview.h"
 #include "ui/controls/spinner/spinnerbox.h"
 #include "ui/controls/textbox/textbox.h"
 #include "ui/framework/app.h"
 #include "ui/framework/dc.h"
+#include "ui/framework/preview.h"
 #include "ui/framework/printers.h"
 #include "ui/framework/printjob.h"
 #include "ui/framework/view.h"
@@ -510,4 +512,54 @@ TEST_F(PrintSetupWindowTest, ViewPrintSetupAndPrintingGoThroughTheWindow)
     SetPrintSetupRunner(nullptr);
     unsetenv("TAVRO_PDF_FOLDER");
     std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// A view of three printed pages.
+class ThreePageView : public CGView {
+public:
+    BOOL OnPreparePrinting(CGPrintInfo* info) override { return PrintSetupFromInfo(info); }
+    int32_t GetLastPage(CGPrintInfo*) override { return 3; }
+    void OnPrint(CGDC*, CGPrintInfo*) override {}
+};
+
+}  // namespace
+
+// With the framework's print preview installed, the window shows the view's
+// pages in a bordered child and the page box turns them.
+TEST_F(PrintSetupWindowTest, TheEmbeddedPreviewIsTheFrameworksPrintPreview)
+{
+    InstallPrintSetupPreview();
+    CGWnd top;
+    ASSERT_TRUE(CreateTop(top, WS_POPUP | WS_VISIBLE));
+    auto* view = new ThreePageView;  // deletes itself with its window
+    ASSERT_TRUE(view->CreateEx(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 80, &top, 0xE901));
+    ScriptedSetup setup;
+    setup.m_params.owner = view;
+    HWND pane = nullptr;
+    unsigned last = 0, shown = 0;
+    bool isPreview = false;
+    int id = 0;
+    setup.script = [&](ScriptedSetup& s) {
+        ASSERT_NE(s.Preview(), nullptr);
+        pane = s.Preview()->Window();
+        id = GetDlgCtrlID(pane);
+        isPreview = dynamic_cast<CGPreviewView*>(CGWnd::FromHandle(pane)) != nullptr;
+        last = s.Preview()->LastPage();
+        CGWnd* box = s.Control(IDC_PS_PREVIEWPAGE);
+        dynamic_cast<CSpinnerBox*>(box)->SetIntegerValue(3, true);
+        NMHDR note{box->m_hWnd, IDC_PS_PREVIEWPAGE, static_cast<UINT>(CGN_SPINCHANGED)};
+        SendMessageA(s.m_hWnd, WM_NOTIFY, IDC_PS_PREVIEWPAGE, reinterpret_cast<LPARAM>(&note));
+        shown = s.Preview()->CurrentPage();
+        s.Click(IDC_PS_CANCEL);
+    };
+    EXPECT_EQ(setup.DoModal(), 2);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(isPreview);
+    EXPECT_EQ(id, 0xE900);
+    EXPECT_FALSE(IsWindow(pane));  // closed with the window
+    EXPECT_EQ(last, 3u);
+    EXPECT_EQ(shown, 3u);
+    top.DestroyWindow();
 }

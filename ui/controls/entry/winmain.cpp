@@ -3,6 +3,7 @@
 #include "core/base/process.h"
 #include "core/text/charclass.h"
 #include "ui/controls/printsetup/printsetup.h"
+#include "ui/controls/printsetup/printsetup_preview.h"
 #include "ui/controls/toolbar/previewbar.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
@@ -16,6 +17,7 @@ int WinMain(HINSTANCE instance, HINSTANCE prevInstance, const char* commandLine,
     if (!InitFramework(instance, prevInstance, commandLine, showCommand))
         return -1;
     InstallPreviewToolBar();
+    InstallPrintSetupPreview();
     CGWinApp* app = GetApp();
     if (!app || !app->InitInstance())
         return -1;

@@ -9,6 +9,7 @@
 #include "ui/controls/button/button.h"
 #include "ui/controls/spinner/spinnerbox.h"
 #include "ui/controls/textbox/textbox.h"
+#include "ui/framework/preview.h"
 #include "ui/framework/printers.h"
 #include "ui/framework/printjob.h"
 #include "ui/framework/view.h"
@@ -251,7 +252,7 @@ BOOL CPrintSetup::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
             *result = 0;
             return TRUE;
         }
-        if (code == CGN_PREVIEWPAGE && m_preview && header->hwndFrom == m_preview->Window()) {
+        if (code == CG_PREVIEW_PAGE_CHANGED && m_preview && header->hwndFrom == m_preview->Window()) {
             RefreshPageRow();
             *result = 0;
             return TRUE;

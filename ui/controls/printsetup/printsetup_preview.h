@@ -9,9 +9,6 @@
 class CGWnd;
 class CGView;
 
-// The preview's page notification to the window.
-#define CGN_PREVIEWPAGE (-53)
-
 class CPrintSetupPreview {
 public:
     virtual ~CPrintSetupPreview() = default;
@@ -34,3 +31,5 @@ using PrintSetupPreviewFactory = CPrintSetupPreview* (*)();
 // Installs the factory (null: no preview); answers the one before.
 PrintSetupPreviewFactory SetPrintSetupPreviewFactory(PrintSetupPreviewFactory factory);
 PrintSetupPreviewFactory GetPrintSetupPreviewFactory();
+// Installs the framework's print preview view as the embedded preview.
+void InstallPrintSetupPreview();
