@@ -1,0 +1,219 @@
+// Report generation on PostgreSQL: templates saved as rows and run by a
+// report window; the produced cells and page breaks are compared as flat
+// lists.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/odbc/database.h"
+#include "generation_fixture.h"
+#include "report/cell_flags.h"
+#include "script/evaluate.h"
+#include "script/variables.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Saves the template and runs it in a fresh window.
+class Generation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_connect = GenerationDatabase();
+        ASSERT_TRUE(m_db.OpenEx(m_connect.c_str(), kOpenNoOdbcDialog));
+        m_template = std::make_unique<TestTemplateView>(&m_db);
+        m_template->ResetDocument(true, false);
+        m_template->m_gridStep = 100;
+    }
+    // Saves the template, then loads and runs it.
+    bool Run()
+    {
+        const std::string code = m_template->SaveTemplate("Генерация", "").GetText();
+        EXPECT_FALSE(code.empty());
+        m_view = std::make_unique<GenerationView>(m_connect.c_str());
+        for (const char* name : {"ВЫХОД", "ПЕРЕД"}) {
+            const CEvalValue zero = CEvalValue::FromInt(0);
+            m_view->m_evaluator->GetGlobals()->Add(name, &zero);
+        }
+        return m_view->LoadAndRun(code.c_str(), nullptr, false);
+    }
+    int32_t Global(const char* name) { return m_view->m_evaluator->EvaluateInt(name); }
+
+    std::string m_connect;
+    CDatabase m_db;
+    std::unique_ptr<TestTemplateView> m_template;
+    std::unique_ptr<GenerationView> m_view;
+};
+
+TEST_F(Generation, FlatListWithRemainderAndTemplateBreak)
+{
+    SectionSpec data;
+    data.mainContext = "GEN_SALES";
+    AddSpecSection(*m_template, data);
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "note"});
+    AddSpecCell(*m_template, {{1000, 0, 2000, 500}, "amount * 2"});
+    // Below the section: the remainder area, once.
+    AddSpecCell(*m_template, {{0, 600, 1000, 900}, "'END'"});
+    // A cell whose content is its value, and one whose expression fails.
+    AddSpecCell(*m_template, {{1000, 600, 2000, 900}, "1+1", CellFlag::kNoEvaluation});
+    AddSpecCell(*m_template, {{2000, 600, 3000, 900}, "нет_такого_имени"});
+    // A template break inside the section repeats with every instance.
+    m_template->m_pageBreaks.Insert(false, 500, -1, 0, nullptr, -1, -1, nullptr, "", "amount > 9");
+    m_template->m_template.properties.textExit = "ВЫХОД = 7";
+
+    ASSERT_TRUE(Run()) << m_view->m_lastError.GetText();
+    const Lines expected = {
+        "0 0 1000 500|2|b",       "1000 0 2000 500|1|20",       "0 500 1000 1000|2|a",
+        "1000 500 2000 1000|1|40", "0 1000 1000 1500|2|c",      "1000 1000 2000 1500|1|10",
+        "0 1500 1000 2000|2|e",   "1000 1500 2000 2000|1|14",   "0 2000 1000 2500|2|d",
+        "1000 2000 2000 2500|1|6", "0 2500 1000 3000|2|f",      "1000 2500 2000 3000|1|2",
+        "0 3100 1000 3400|2|END", "1000 3100 2000 3400|2|1+1", "2000 3100 3000 3400|2|нет_такого_имени",
+    };
+    EXPECT_EQ(ProducedCells(*m_view), expected);
+    EXPECT_EQ(ProducedBreaks(*m_view), (Lines{"H 500", "H 1000"})) << "only where amount > 9";
+    EXPECT_EQ(Global("ВЫХОД"), 7);
+    EXPECT_EQ(m_view->posted, 1);
+    EXPECT_EQ(m_view->m_calcTable, nullptr);
+    EXPECT_EQ(m_view->GetGenerationState(), 0);
+}
+
+TEST_F(Generation, FalseEntryConditionAndEmptyContextOutputNothing)
+{
+    SectionSpec closed;
+    closed.mainContext = "GEN_SALES";
+    closed.condIn = "amount > 100";
+    SectionSpec empty;
+    empty.mainContext = "GEN_EMPTY";
+    empty.textBefore = "ПЕРЕД = 1";
+    SectionSpec once;  // no context: output once
+    once.textBefore = "ПЕРЕД = ПЕРЕД + 10";
+    AddSpecSection(*m_template, closed);
+    AddSpecSection(*m_template, empty);
+    AddSpecSection(*m_template, once);
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "note"});
+    AddSpecCell(*m_template, {{0, 500, 1000, 1000}, "note"});
+    AddSpecCell(*m_template, {{0, 1000, 1000, 1500}, "'once'"});
+
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ProducedCells(*m_view), (Lines{"0 0 1000 500|2|once"}));
+    EXPECT_EQ(Global("ПЕРЕД"), 10) << "the empty context skipped its text before the cells";
+}
+
+TEST_F(Generation, RepeatByExitConditionAndNewPage)
+{
+    SectionSpec counted;
+    counted.textIn = "N = 0";
+    counted.textAfter = "N = N + 1";
+    counted.condOut = "N < 3";
+    counted.newPage = true;  // blank condition: before the first instance only
+    SectionSpec data;
+    data.mainContext = "GEN_SALES";
+    data.newPage = true;
+    data.newPageCond = "id == 4";
+    AddSpecSection(*m_template, counted);
+    AddSpecSection(*m_template, data);
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "N"});
+    AddSpecCell(*m_template, {{0, 500, 1000, 1000}, "id"});
+
+    ASSERT_TRUE(Run());
+    const Lines expected = {
+        "0 0 1000 500|1|0",     "0 500 1000 1000|1|1",  "0 1000 1000 1500|1|2",
+        "0 1500 1000 2000|1|1", "0 2000 1000 2500|1|2", "0 2500 1000 3000|1|3",
+        "0 3000 1000 3500|1|4", "0 3500 1000 4000|1|5", "0 4000 1000 4500|1|6",
+    };
+    EXPECT_EQ(ProducedCells(*m_view), expected);
+    EXPECT_EQ(ProducedBreaks(*m_view), (Lines{"H 0", "H 3000"}));
+}
+
+TEST_F(Generation, GroupedListWithHeadersAndSubtotals)
+{
+    SectionSpec header;
+    header.kind = kSectionGroupHeader;
+    header.linked = "DATA";
+    header.groupBy = "region";
+    SectionSpec data;
+    data.name = "DATA";
+    data.mainContext = "GEN_SALES";
+    SectionSpec subtotal;
+    subtotal.kind = kSectionSubtotal;
+    subtotal.linked = "DATA";
+    subtotal.groupBy = "REGION";  // the same grouping expression, other case
+    AddSpecSection(*m_template, header);
+    AddSpecSection(*m_template, data);
+    AddSpecSection(*m_template, subtotal);
+    // Grouping code 3: reset when grouping expression 0 changes.
+    const uint32_t sumByRegion = (kCalcSum << 11) | (3u << 14);
+    const uint32_t countAll = (kCalcCount << 11) | (1u << 14);
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "region"});
+    AddSpecCell(*m_template, {{0, 500, 1000, 1000}, "note"});
+    AddSpecCell(*m_template, {{1000, 500, 2000, 1000}, "amount"});
+    AddSpecCell(*m_template, {{0, 1000, 1000, 1500}, "region"});
+    AddSpecCell(*m_template, {{1000, 1000, 2000, 1500}, "amount", sumByRegion});
+    AddSpecCell(*m_template, {{2000, 1000, 3000, 1500}, "id", countAll});
+
+    ASSERT_TRUE(Run()) << m_view->m_lastError.GetText();
+    const Lines expected = {
+        "0 0 1000 500|2|North",
+        "0 500 1000 1000|2|b",
+        "1000 500 2000 1000|1|10",
+        "0 1000 1000 1500|2|a",
+        "1000 1000 2000 1500|1|20",
+        "0 1500 1000 2000|2|c",
+        "1000 1500 2000 2000|1|5",
+        "0 2000 1000 2500|2|North",
+        "1000 2000 2000 2500|3|35",
+        "2000 2000 3000 2500|1|3",
+        "0 2500 1000 3000|2|South",
+        "0 3000 1000 3500|2|e",
+        "1000 3000 2000 3500|1|7",
+        "0 3500 1000 4000|2|d",
+        "1000 3500 2000 4000|1|3",
+        "0 4000 1000 4500|2|f",
+        "1000 4000 2000 4500|1|1",
+        "0 4500 1000 5000|2|South",
+        "1000 4500 2000 5000|3|11",
+        "2000 4500 3000 5000|1|6",
+    };
+    EXPECT_EQ(ProducedCells(*m_view), expected);
+}
+
+TEST_F(Generation, StopFromAnotherThreadStillCleansUp)
+{
+    SectionSpec big;
+    big.mainContext = "GEN_BIG";
+    SectionSpec after;
+    after.mainContext = "GEN_SALES";
+    AddSpecSection(*m_template, big);
+    AddSpecSection(*m_template, after);
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "id"});
+    AddSpecCell(*m_template, {{0, 500, 1000, 1000}, "'after'"});
+    AddSpecCell(*m_template, {{0, 1100, 1000, 1500}, "'remainder'"});
+    m_template->m_template.properties.textExit = "ВЫХОД = 1";
+    const std::string code = m_template->SaveTemplate("Долгий", "").GetText();
+
+    m_view = std::make_unique<GenerationView>(m_connect.c_str());
+    const CEvalValue zero = CEvalValue::FromInt(0);
+    m_view->m_evaluator->GetGlobals()->Add("ВЫХОД", &zero);
+    ASSERT_TRUE(StartReportGeneration(m_view.get(), code.c_str(), nullptr));
+    while (m_view->GetGenerationState() != 0 && !m_view->HasGenerationEnded())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    m_view->RequestStop();
+    ASSERT_TRUE(m_view->WaitForGeneration(60000));
+
+    EXPECT_EQ(m_view->posted, 1) << "the completion command is posted";
+    EXPECT_TRUE(m_view->IsReady());
+    EXPECT_FALSE(m_view->m_failed) << "the stop did not escape the run";
+    EXPECT_EQ(m_view->m_calcTable, nullptr);
+    EXPECT_EQ(Global("ВЫХОД"), 1) << "the exit text ran";
+    const Lines cells = ProducedCells(*m_view);
+    EXPECT_LT(cells.size(), 30000u);
+    for (const std::string& line : cells) {
+        EXPECT_EQ(line.find("after"), std::string::npos);
+        EXPECT_EQ(line.find("remainder"), std::string::npos);
+    }
+}
+
+}  // namespace
