@@ -101,7 +101,9 @@ const std::string& GenerationDatabase()
             "INSERT INTO spr_v000 (code, name, sql_text) VALUES "
             "('GEN1', 'GEN_SALES', '''SELECT * FROM gen_sales ORDER BY id'''),"
             "('GEN2', 'GEN_EMPTY', '''SELECT * FROM gen_sales WHERE id < 0'''),"
-            "('GEN3', 'GEN_BIG', '''SELECT n AS id, n % 7 AS amount FROM generate_series(1, 30000) AS n''')",
+            "('GEN3', 'GEN_BIG', '''SELECT n AS id, n % 7 AS amount FROM generate_series(1, 30000) AS n'''),"
+            "('GEN4', 'GEN_REGIONS', '''SELECT DISTINCT region FROM gen_sales ORDER BY region'''),"
+            "('GEN5', 'GEN_CITIES', '''SELECT DISTINCT city FROM gen_sales ORDER BY city''')",
         };
         for (const char* sql : statements) {
             const auto result = session.Run(sql);

@@ -61,6 +61,7 @@ std::vector<std::string> ProducedCells(const CCListView& view);
 std::vector<std::string> ProducedBreaks(const CCListView& view);
 
 // The data of the fixtures: the table gen_sales, views GEN_SALES (ordered
-// by id), GEN_EMPTY (no rows) and GEN_BIG (30000 generated rows). Made once
+// by id), GEN_EMPTY (no rows), GEN_BIG (30000 generated rows),
+// GEN_REGIONS and GEN_CITIES (distinct values, ordered). Made once
 // per process; the connect string of the database.
 const std::string& GenerationDatabase();

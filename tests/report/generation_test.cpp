@@ -8,7 +8,9 @@
 
 #include "core/odbc/database.h"
 #include "generation_fixture.h"
+#include "core/logs/errorlog.h"
 #include "report/cell_flags.h"
+#include "report/link_text.h"
 #include "script/evaluate.h"
 #include "script/variables.h"
 
@@ -214,6 +216,147 @@ TEST_F(Generation, StopFromAnotherThreadStillCleansUp)
         EXPECT_EQ(line.find("after"), std::string::npos);
         EXPECT_EQ(line.find("remainder"), std::string::npos);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Generation, CrossTabOfRowAndColumnSections)
+{
+    SectionSpec column;
+    column.size = 1000;
+    column.mainContext = "GEN_REGIONS";
+    AddSpecSection(*m_template, column, true);
+    SectionSpec row;
+    row.mainContext = "GEN_CITIES";
+    AddSpecSection(*m_template, row);
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "region"});
+    AddSpecCell(*m_template, {{1000, 0, 1800, 500}, "city"});  // right of the column sections
+
+    ASSERT_TRUE(Run());
+    Lines expected;
+    const char* cities[] = {"A1", "A2", "B1", "B2"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string top = std::to_string(i * 500), bottom = std::to_string(i * 500 + 500);
+        expected.push_back("0 " + top + " 1000 " + bottom + "|2|North");
+        expected.push_back("1000 " + top + " 2000 " + bottom + "|2|South");
+        expected.push_back("2000 " + top + " 2800 " + bottom + "|2|" + cities[i]);
+    }
+    EXPECT_EQ(ProducedCells(*m_view), expected);
+}
+
+TEST_F(Generation, CyclicCellsRunOverTheRecords)
+{
+    SectionSpec data;
+    data.mainContext = "GEN_SALES";
+    AddSpecSection(*m_template, data);
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "note"});
+    AddSpecCell(*m_template, {{1000, 0, 2000, 500}, "amount", CellFlag::kCyclic});
+
+    ASSERT_TRUE(Run());
+    const Lines expected = {
+        "0 0 1000 500|2|b",          "1000 0 2000 500|1|10",      "1000 500 2000 1000|1|20",
+        "1000 1000 2000 1500|1|5",   "1000 1500 2000 2000|1|7",   "1000 2000 2000 2500|1|3",
+        "1000 2500 2000 3000|1|1",
+    };
+    EXPECT_EQ(ProducedCells(*m_view), expected);
+}
+
+TEST_F(Generation, SuppressedCellsRemoveTheirBand)
+{
+    SectionSpec data;
+    data.size = 1000;
+    data.mainContext = "GEN_SALES";
+    AddSpecSection(*m_template, data);
+    m_template->m_template.expressions.push_back("amount > 9");
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "note"});
+    AddSpecCell(*m_template, {{0, 500, 1000, 1000}, "amount", (1u << 20) | CellFlag::kRemoveEmptyBand});
+    // Suppressed without bit 10: the band stays.
+    AddSpecCell(*m_template, {{1000, 0, 2000, 500}, "id", 1u << 20});
+
+    ASSERT_TRUE(Run());
+    const Lines expected = {
+        "0 0 1000 500|2|b",     "1000 0 2000 500|1|1",     "0 500 1000 1000|1|10", "0 1000 1000 1500|2|a",
+        "1000 1000 2000 1500|1|2", "0 1500 1000 2000|1|20", "0 2000 1000 2500|2|c", "0 2500 1000 3000|2|e",
+        "0 3000 1000 3500|2|d", "0 3500 1000 4000|2|f",
+    };
+    EXPECT_EQ(ProducedCells(*m_view), expected);
+}
+
+TEST_F(Generation, LinkItemsAreEvaluatedPerCell)
+{
+    SectionSpec data;
+    data.mainContext = "GEN_SALES";
+    data.condIn = "id < 3";
+    AddSpecSection(*m_template, data);
+    const CellId cell = AddSpecCell(*m_template, {{0, 0, 1000, 500}, "note"});
+    CCell* c = m_template->GetCell(cell);
+    c->AddExtItem(kLinkReport, "Отчет", "0000000007", "_ПАРАМЕТРЫ = 'n=' + note", "");
+    c->AddExtItem(kLinkQuery, "Запрос", "_ЗАПРОС = 'SELECT ' + note", "", "");
+    c->AddExtItem(kLinkLink, "Ячейка", "", "", "");
+    c->AddExtItem(kLinkLink, "", "_ЯЧЕЙКА = 'C' + note", "", "id == 2");
+    c->AddExtItem(kLinkCommand, "Пусто", "", "", "");  // nothing to follow: dropped
+
+    ASSERT_TRUE(Run());
+    auto items = [&](int32_t row) {
+        std::vector<std::string> out;
+        const CLVPage* page = m_view->GetPage(0);
+        for (int32_t i = 0; page && i < page->m_count; ++i) {
+            const CCell& produced = page->m_cells[i];
+            if (produced.IsEmpty() || produced.GetTop() != row * 500 || !produced.GetExtList())
+                continue;
+            const CCellExtList* list = produced.GetExtList();
+            for (int32_t k = 0; k < list->GetCount(); ++k) {
+                const CCellExtItem* item = list->GetAt(k);
+                out.push_back(std::to_string(item->kind) + " " + item->text[0].GetText() + "|" +
+                              item->text[1].GetText() + "|" + item->text[2].GetText());
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(items(0), (Lines{"0 Отчет|0000000007|n=b", "1 Запрос|SELECT b|", "2 Ячейка|Ячейка|"}));
+    EXPECT_EQ(items(1), (Lines{"0 Отчет|0000000007|n=a", "1 Запрос|SELECT a|", "2 Ячейка|Ячейка|", "2 Ca|Ca|"}));
+    EXPECT_EQ(ProducedCells(*m_view), (Lines{"0 0 1000 500|2|b", "0 500 1000 1000|2|a"}));
+}
+
+TEST_F(Generation, EntryTextCancelsAndSyntaxErrorsAreLoggedWithTheirLabel)
+{
+    SectionSpec data;
+    data.name = "Продажи";
+    data.mainContext = "GEN_SALES";
+    data.condIn = "id < 2 +* 1";
+    SectionSpec second;
+    second.condIn = "1 == 1";
+    AddSpecSection(*m_template, data);
+    AddSpecSection(*m_template, second);
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "note"});
+    AddSpecCell(*m_template, {{0, 500, 1000, 1000}, "'second'"});
+    ASSERT_TRUE(Run()) << "the run goes on after the error";
+    EXPECT_EQ(ProducedCells(*m_view), (Lines{"0 0 1000 500|2|second"}));
+    bool labelled = false;
+    for (int i = 0; i < m_view->m_errorLog->GetCount(); ++i) {
+        const CErrorLogEntry* entry = m_view->m_errorLog->GetAt(i);
+        labelled |= std::string(entry->module.GetText()).find("Продажи\\Условие входа в секцию") != std::string::npos;
+    }
+    EXPECT_TRUE(labelled);
+
+    m_template->m_template.properties.text = "-1";
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(m_view->GetGenerationState(), 1);
+    EXPECT_TRUE(ProducedCells(*m_view).empty());
+    EXPECT_EQ(m_view->posted, 1);
+}
+
+TEST_F(Generation, UnknownViewOutputsNothingAndIsLogged)
+{
+    SectionSpec data;
+    data.mainContext = "GEN_NO_SUCH_VIEW";
+    AddSpecSection(*m_template, data);
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "'x'"});
+    ASSERT_TRUE(Run());
+    EXPECT_TRUE(ProducedCells(*m_view).empty());
+    EXPECT_GT(m_view->m_errorLog->GetCount(), 0);
 }
 
 }  // namespace
