@@ -1,6 +1,8 @@
 #include "report/calc_table.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 void CalcRow::Reset()
 {
@@ -9,6 +11,40 @@ void CalcRow::Reset()
     summa = 0;
     kolp = 0;
     kept.Clear();
+    summaPending = false;
+}
+
+void CalcRow::WriteSumma()
+{
+    if (!summaPending)
+        return;
+    value.Format("%.8f", summa);
+    summaPending = false;
+}
+
+bool ReadPlainNumber(const char* text, CEvalValue* out)
+{
+    const char* p = text ? text : "";
+    if (*p == '-')
+        ++p;
+    const char* digits = p;
+    while (std::isdigit(static_cast<unsigned char>(*p)))
+        ++p;
+    if (p == digits || p - digits > 9)
+        return false;
+    if (*p == '\0') {
+        out->SetInt(std::atoi(text));
+        return true;
+    }
+    if (*p != '.')
+        return false;
+    const char* fraction = ++p;
+    while (std::isdigit(static_cast<unsigned char>(*p)))
+        ++p;
+    if (p == fraction || *p != '\0')
+        return false;
+    out->SetDouble(std::strtod(text, nullptr));
+    return true;
 }
 
 CalcRow* CalcTable::Find(const char* name)

@@ -24,6 +24,10 @@ struct CalcRow {
     double summa = 0;
     int32_t kolp = 0;  // values accumulated since the last reset
     CEvalValue kept;   // the string or date-time kept by a cell's minimum or maximum
+    bool summaPending = false;  // `value` is yet to be written from `summa`
+
+    // Writes a pending `summa` into `value` (8 decimals).
+    void WriteSumma();
 
     bool IsCellRow() const { return name.Left(5) == kCellPrefix; }
     // Empties the result and the running state.
@@ -39,6 +43,10 @@ struct CalcTable {
     // The row of that name, or null.
     CalcRow* Find(const char* name);
 };
+
+// The value of a text that is a plain decimal number ("-12", "3.50000000"),
+// typed as the language types such a literal; false for any other text.
+bool ReadPlainNumber(const char* text, CEvalValue* out);
 
 // Texts of the language that read back as the value: a string between
 // apostrophes (an apostrophe doubled), a date-time between braces.

@@ -34,13 +34,6 @@ bool IsNumberType(int32_t type)
     }
 }
 
-CString DecimalText(double x)
-{
-    CString out;
-    out.Format("%.8f", x);
-    return out;
-}
-
 CString CountText(int32_t n)
 {
     CString out;
@@ -51,6 +44,11 @@ CString CountText(int32_t n)
 
 bool CBlankovarView::CreateCalcTable()
 {
+    if (m_templateTexts.size() != m_templateCells.size()) {
+        m_templateTexts.clear();
+        for (const auto& cell : m_templateCells)
+            m_templateTexts.push_back(TemplateCellText(*cell));
+    }
     delete m_calcTable;
     m_calcTable = new (std::nothrow) CalcTable;
     if (!m_calcTable)
@@ -71,7 +69,7 @@ bool CBlankovarView::CreateCalcTable()
     for (size_t i = 0; i < m_templateCells.size(); ++i) {
         const CCell& cell = *m_templateCells[i];
         const int32_t operation = CellCalcOperation(cell.m_flags);
-        const CString content = TemplateCellText(cell);
+        const CString& content = m_templateTexts[i];
         if (operation == kCalcNone || content.IsBlank())
             continue;
         CalcRow row;
@@ -184,7 +182,7 @@ void CBlankovarView::AccumulateNumber(CalcRow& row, double v)
     default: return;
     }
     ++row.kolp;
-    row.value = DecimalText(row.summa);
+    row.summaPending = true;
 }
 
 void CBlankovarView::AccumulateInteger(CalcRow& row, int64_t v)
@@ -284,7 +282,11 @@ bool CBlankovarView::GetCalcResult(int32_t cellIndex, CEvalValue* out)
     }
     if (!row)
         return false;
+    row->WriteSumma();
     if (row->value.IsBlank())
+        return true;
+    // A number is read at once; other results are texts of the language.
+    if (ReadPlainNumber(row->value, out))
         return true;
     m_evaluator->m_sourceLabel = "Результат вычислений";
     if (!m_evaluator->Evaluate(row->value, out)) {

@@ -59,8 +59,12 @@ POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column,
     cell->m_flags = source.m_flags & ~CCell::kFlagExtList;
     cell->Deselect();
 
-    m_evaluator->m_sourceLabel = CString("HS:") + GetSectionCaption(false, row.section.get()) + "\\Ячейка";
-    const CString content = TemplateCellText(source);
+    if (m_cellLabelSection != row.section.get() || m_cellLabel.IsEmpty()) {
+        m_cellLabelSection = row.section.get();
+        m_cellLabel = CString("HS:") + GetSectionCaption(false, row.section.get()) + "\\Ячейка";
+    }
+    m_evaluator->m_sourceLabel = m_cellLabel;
+    const CString& content = m_templateTexts[static_cast<size_t>(cellIndex)];
     CEvalValue value;
     if (source.GetContentKind() == kCellChart) {
         // Chart cells are built by the chart support; until then they keep
@@ -74,7 +78,6 @@ POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column,
             m_interactive.items.push_back(
                 std::make_unique<CellLinkItem>(id, content, (source.m_flags & CellFlag::kDependent) ? 1 : 0));
     }
-    m_evaluator->m_sourceLabel = CString("HS:") + GetSectionCaption(false, row.section.get()) + "\\Ячейка";
     SetCellEvalValue(id, value, false);
 
     if (source.m_flags & CellFlag::kGrowToText) {

@@ -134,6 +134,8 @@ bool CBlankovarView::Generate()
 {
     m_lastError.Empty();
     m_runResult = 0;
+    m_cellLabelSection = nullptr;
+    m_templateTexts.clear();
     // The template's breaks leave the grid's list, which from now on holds
     // the breaks of the output.
     if (!m_templateBreaksTaken) {
@@ -462,7 +464,9 @@ bool CBlankovarView::BeginSectionInstance(SectionRunState& slot, bool vertical, 
 {
     slot.values[0] = x;
     slot.values[1] = y;
-    m_evaluator->Execute(vertical ? WithNumber("_SECTION_X=", x) : WithNumber("_SECTION_Y=", y));
+    // As executing "_SECTION_Y=" and the position, without compiling a new
+    // text for every instance.
+    m_evaluator->SetVariableInt(vertical ? "_SECTION_X" : "_SECTION_Y", vertical ? x : y);
     slot.flags[1] = false;
     const LVSection* section = slot.section.get();
     const CString& mainView = m_template.properties.mainView;
@@ -488,11 +492,12 @@ bool CBlankovarView::BeginSectionInstance(SectionRunState& slot, bool vertical, 
         return true;
     }
 
-    const CString caption = GetSectionCaption(vertical, section);
+    // Labels are made only for the texts that run.
+    auto label = [&](const char* what) { m_evaluator->m_sourceLabel = GetSectionCaption(vertical, section) + what; };
     const CString& mainContext = TextOr(section, SectionText::kMainContext);
     if (section->kind == kSectionPlain && !mainContext.IsBlank()) {
         if (first) {
-            m_evaluator->m_sourceLabel = caption + "\\Основной контекст";
+            label("\\Основной контекст");
             if (!m_evaluator->OpenView(mainContext, nullptr) && m_evaluator->FindContext(mainContext) < 0) {
                 m_evaluator->ReportError("", true, -1,
                                          CString("Не удалось открыть представление ") + mainContext, "",
@@ -509,11 +514,11 @@ bool CBlankovarView::BeginSectionInstance(SectionRunState& slot, bool vertical, 
         m_evaluator->OpenView(mainView, nullptr);
         m_evaluator->SelectContext(mainView);
     }
-    m_evaluator->Execute(WithNumber("__ШиринаСекции=", section->size));
+    m_evaluator->SetVariableInt("__ШиринаСекции", section->size);
 
     const CString& condIn = TextOr(section, SectionText::kCondIn);
     if (!condIn.IsBlank()) {
-        m_evaluator->m_sourceLabel = caption + "\\Условие входа в секцию";
+        label("\\Условие входа в секцию");
         if (!m_evaluator->EvaluateBool(condIn))
             return false;
     }
@@ -522,19 +527,19 @@ bool CBlankovarView::BeginSectionInstance(SectionRunState& slot, bool vertical, 
         const CString& condition = TextOr(section, SectionText::kNewPageCond);
         bool brk = first;
         if (!condition.IsBlank()) {
-            m_evaluator->m_sourceLabel = caption + "\\Условие вывода разрыва страницы";
+            label("\\Условие вывода разрыва страницы");
             brk = m_evaluator->EvaluateBool(condition);
         }
         if (brk) {
             const int32_t position = vertical ? x : y;
             m_pageBreaks.InsertFrom(vertical, position, section->pageSettings);
-            m_evaluator->Execute(WithNumber(vertical ? "_PAGEBREAK_X=" : "_PAGEBREAK_Y=", position));
+            m_evaluator->SetVariableInt(vertical ? "_PAGEBREAK_X" : "_PAGEBREAK_Y", position);
         }
     }
 
     const CString& textIn = TextOr(section, SectionText::kTextIn);
     if (first && !textIn.IsBlank()) {
-        m_evaluator->m_sourceLabel = caption + "\\Текст входа в секцию";
+        label("\\Текст входа в секцию");
         const CString before = CurrentContextName();
         if (!m_evaluator->Execute(textIn))
             return false;
@@ -543,10 +548,12 @@ bool CBlankovarView::BeginSectionInstance(SectionRunState& slot, bool vertical, 
             slot.contextName = after;
     }
 
-    m_evaluator->m_sourceLabel = caption + "\\Текст перед выводом ячеек";
     const CString& textBefore = TextOr(section, SectionText::kTextBefore);
-    if (!textBefore.IsBlank() && !m_evaluator->Execute(textBefore))
-        return false;
+    if (!textBefore.IsBlank()) {
+        label("\\Текст перед выводом ячеек");
+        if (!m_evaluator->Execute(textBefore))
+            return false;
+    }
 
     if (section->kind == kSectionPlain && first)
         UpdateGrouping(slot);
@@ -559,19 +566,23 @@ bool CBlankovarView::RunSectionExitTexts(SectionRunState& slot)
     if (!section)
         return true;
     const bool vertical = &slot >= m_columnSlots && &slot < m_columnSlots + kSectionSlots;
-    const CString caption = GetSectionCaption(vertical, section);
-    m_evaluator->m_sourceLabel = caption + "\\Текст после вывода ячеек";
+    auto label = [&](const char* what) { m_evaluator->m_sourceLabel = GetSectionCaption(vertical, section) + what; };
     const CString& textAfter = TextOr(section, SectionText::kTextAfter);
-    if (!textAfter.IsBlank() && !m_evaluator->Execute(textAfter))
-        return true;
+    if (!textAfter.IsBlank()) {
+        label("\\Текст после вывода ячеек");
+        if (!m_evaluator->Execute(textAfter))
+            return true;
+    }
     const bool data = section->kind == kSectionPlain;
     if (data)
         RunCellCalculations();
 
-    m_evaluator->m_sourceLabel = caption + "\\Условие выхода из секции";
     const CString& condOut = TextOr(section, SectionText::kCondOut);
-    if (!condOut.IsBlank() && !m_evaluator->EvaluateBool(condOut))
-        return true;
+    if (!condOut.IsBlank()) {
+        label("\\Условие выхода из секции");
+        if (!m_evaluator->EvaluateBool(condOut))
+            return true;
+    }
 
     if (!data) {
         if (slot.contextName.IsBlank() || !SkipContext(slot.contextName))
@@ -607,7 +618,7 @@ void CBlankovarView::InsertTemplateBreaks(SectionRunState& slot, bool vertical, 
         }
         const int32_t position = p - start + (vertical ? slot.values[0] : slot.values[1]);
         m_pageBreaks.InsertFrom(vertical, position, brk);
-        m_evaluator->Execute(WithNumber(vertical ? "_PAGEBREAK_X=" : "_PAGEBREAK_Y=", position));
+        m_evaluator->SetVariableInt(vertical ? "_PAGEBREAK_X" : "_PAGEBREAK_Y", position);
     }
 }
 

@@ -246,7 +246,11 @@ public:
     // loaded template first runs; the grid's list then holds the output's.
     std::vector<LVPageBreak> m_templateBreaks;
     bool m_templateBreaksTaken = false;
-    bool m_progressByWalk = false;  // a section walk showed the progress
+    // The content texts of the template cells, made once per run.
+    std::vector<CString> m_templateTexts;
+    // The source label of the cells of one row section, made once.
+    const LVSection* m_cellLabelSection = nullptr;
+    CString m_cellLabel;
 
     // Told when the view is destroyed: callback(argument, view).
     void (*m_ownerCallback)(void*, CBlankovarView*) = nullptr;
