@@ -237,7 +237,7 @@ void CBlankovarView::RunCellCalculations()
             continue;
         }
         CEvalValue value;
-        if (!m_evaluator->Evaluate(row.expr_, &value))
+        if (!m_programs.Evaluate(*m_evaluator, row.expr_, &value))
             continue;
         const int32_t type = value.GetType();
         if (type == kEvalDouble || type == kEvalFloat)

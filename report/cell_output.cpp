@@ -72,7 +72,7 @@ POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column,
         value.SetCString(content);
     } else if (CellCalcOperation(source.m_flags) != kCalcNone) {
         GetCalcResult(cellIndex, &value);
-    } else if ((source.m_flags & CellFlag::kNoEvaluation) || !m_evaluator->Evaluate(content, &value)) {
+    } else if ((source.m_flags & CellFlag::kNoEvaluation) || !m_programs.Evaluate(*m_evaluator, content, &value)) {
         value.SetCString(content);
         if (source.m_flags & CellFlag::kInteractive)
             m_interactive.items.push_back(

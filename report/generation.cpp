@@ -136,6 +136,7 @@ bool CBlankovarView::Generate()
     m_runResult = 0;
     m_cellLabelSection = nullptr;
     m_templateTexts.clear();
+    m_programs.Clear();
     // The template's breaks leave the grid's list, which from now on holds
     // the breaks of the output.
     if (!m_templateBreaksTaken) {
@@ -160,6 +161,7 @@ bool CBlankovarView::Generate()
         int32_t x, y;
         ~Cleanup()
         {
+            view.m_programs.Clear();
             delete view.m_calcTable;
             view.m_calcTable = nullptr;
             view.m_scrollX = x;

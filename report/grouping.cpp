@@ -37,7 +37,7 @@ void CBlankovarView::UpdateGrouping(SectionRunState& slot)
         group.values[1] = group.values[0];
         m_evaluator->m_sourceLabel = "Выражение группировки";
         CEvalValue value;
-        if (m_evaluator->Evaluate(group.expression, &value)) {
+        if (m_programs.Evaluate(*m_evaluator, group.expression, &value)) {
             group.changed = EvalValuesDiffer(&group.values[0], &value);
             group.values[0] = value;
         } else {

@@ -11,6 +11,7 @@
 
 #include "core/base/btree.h"
 #include "report/calc_table.h"
+#include "report/program_cache.h"
 #include "report/row_readers.h"
 #include "report/section_run.h"
 #include "report/template_model.h"
@@ -246,6 +247,8 @@ public:
     // loaded template first runs; the grid's list then holds the output's.
     std::vector<LVPageBreak> m_templateBreaks;
     bool m_templateBreaksTaken = false;
+    // Compiled texts of the current run.
+    ProgramCache m_programs;
     // The content texts of the template cells, made once per run.
     std::vector<CString> m_templateTexts;
     // The source label of the cells of one row section, made once.
