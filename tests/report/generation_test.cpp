@@ -13,6 +13,7 @@
 #include "report/link_text.h"
 #include "script/evaluate.h"
 #include "script/variables.h"
+#include "support/odbc_query.h"
 
 namespace {
 
@@ -357,6 +358,29 @@ TEST_F(Generation, UnknownViewOutputsNothingAndIsLogged)
     ASSERT_TRUE(Run());
     EXPECT_TRUE(ProducedCells(*m_view).empty());
     EXPECT_GT(m_view->m_errorLog->GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Generation, NamedConnectionIsLookedUpTrimmedAndWithoutCase)
+{
+    {
+        testsupport::OdbcSession session(m_connect);
+        const auto added = session.Run("INSERT INTO blankovar_connections (name, connection_string) VALUES ('  GenSecond ', '" +
+                                       m_connect + "')");
+        ASSERT_TRUE(added.ok) << added.error;
+    }
+    SectionSpec data;
+    data.mainContext = "GEN_SALES";
+    data.condIn = "id == 1";
+    AddSpecSection(*m_template, data);
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "note"});
+    m_template->m_template.properties.connection = " gensecond ";
+    ASSERT_TRUE(Run()) << m_view->m_lastError.GetText();
+    EXPECT_EQ(m_view->m_evaluator->GetConnectionCount(), 1);
+    EXPECT_EQ(ProducedCells(*m_view), (Lines{"0 0 1000 500|2|b"}));
 }
 
 }  // namespace
