@@ -88,7 +88,8 @@ int main(int argc, char** argv)
         "int); INSERT INTO bench_report SELECT g, 'row ' || g, g * 0.5, g / " +
         std::to_string(kGroupSize) + " FROM generate_series(1, " + std::to_string(rows) +
         ") g; ANALYZE bench_report; DELETE FROM spr_v000 WHERE name = 'BENCH_REPORT'; INSERT INTO spr_v000 (code, "
-        "name, sql_text) VALUES ('BR1', 'BENCH_REPORT', '''" + kQuery + "''')";
+        "name, sql_text) VALUES ('BR1', 'BENCH_REPORT', '''" +
+        kQuery + "''')";
     if (!db.ExecuteSQL(fill.c_str()))
         bench::Fail(kProgram, "fill failed: " + std::string(db.GetErrorText().GetText()));
 
@@ -123,23 +124,24 @@ int main(int argc, char** argv)
     long long check = 0;
     std::unique_ptr<BenchReport> timed;
     double ours = 1e9;
-    const double peer = bench::BestInTurns(
-        3,
-        [&] {
-            // The window's connection and its end are not part of the run.
-            timed.reset(new BenchReport(connect.c_str()));
-            const auto start = std::chrono::steady_clock::now();
-            if (!timed->LoadAndRun(code.c_str(), nullptr, false))
-                bench::Fail(kProgram, "the report failed: " + std::string(timed->m_lastError.GetText()));
-            ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            produced = CountCells(*timed);
-            timed.reset();
-        },
-        [&] { check = ReadWithPlainOdbc(dbc, "SELECT id, name, amount FROM bench_report ORDER BY grp, id"); })
-                            .second;
+    const double peer =
+        bench::BestInTurns(
+            3,
+            [&] {
+                // The window's connection and its end are not part of the run.
+                timed.reset(new BenchReport(connect.c_str()));
+                const auto start = std::chrono::steady_clock::now();
+                if (!timed->LoadAndRun(code.c_str(), nullptr, false))
+                    bench::Fail(kProgram, "the report failed: " + std::string(timed->m_lastError.GetText()));
+                ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                produced = CountCells(*timed);
+                timed.reset();
+            },
+            [&] { check = ReadWithPlainOdbc(dbc, "SELECT id, name, amount FROM bench_report ORDER BY grp, id"); })
+            .second;
     if (produced != expectedCells || check == 0)
-        bench::Fail(kProgram, "produced " + std::to_string(produced) + " cells, expected " +
-                                  std::to_string(expectedCells));
+        bench::Fail(kProgram,
+                    "produced " + std::to_string(produced) + " cells, expected " + std::to_string(expectedCells));
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);

@@ -13,17 +13,17 @@
 // value char, initval char, groupby int, cond_ char, nupdate int,summa
 // float, kolp int)".
 struct CalcRow {
-    CString name;     // a variable's name, or "CELL#" and the cell's index
-    CString expr_;    // what is accumulated
-    int32_t oper = 0; // 1 sum, 2 count, 3 average, 4 minimum, 5 maximum
-    CString value;    // the result as a text of the language
-    CString initval;  // a variable's initial value
+    CString name;      // a variable's name, or "CELL#" and the cell's index
+    CString expr_;     // what is accumulated
+    int32_t oper = 0;  // 1 sum, 2 count, 3 average, 4 minimum, 5 maximum
+    CString value;     // the result as a text of the language
+    CString initval;   // a variable's initial value
     int32_t groupby = 0;
     CString cond_;
     int32_t nupdate = 0;
     double summa = 0;
-    int32_t kolp = 0;  // values accumulated since the last reset
-    CEvalValue kept;   // the string or date-time kept by a cell's minimum or maximum
+    int32_t kolp = 0;           // values accumulated since the last reset
+    CEvalValue kept;            // the string or date-time kept by a cell's minimum or maximum
     bool summaPending = false;  // `value` is yet to be written from `summa`
 
     // Writes a pending `summa` into `value` (8 decimals).

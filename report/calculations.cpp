@@ -167,9 +167,7 @@ void CBlankovarView::AccumulateNumber(CalcRow& row, double v)
 {
     switch (row.oper) {
     case kCalcSum: row.summa += v; break;
-    case kCalcCount:
-        row.value = CountText(++row.kolp);
-        return;
+    case kCalcCount: row.value = CountText(++row.kolp); return;
     case kCalcAverage: row.summa = (row.kolp * row.summa + v) / (row.kolp + 1); break;
     case kCalcMin:
         if (row.kolp == 0 || v < row.summa)
@@ -260,9 +258,8 @@ void CBlankovarView::ResetCalculations()
     const auto& groupings = m_template.groupings;
     for (CalcRow& row : m_calcTable->rows) {
         const int32_t code = row.groupby;
-        const bool reset = code == kResetSectionEnd ||
-                           (code >= 3 && static_cast<size_t>(code - 3) < groupings.size() &&
-                            groupings[static_cast<size_t>(code - 3)]->changed);
+        const bool reset = code == kResetSectionEnd || (code >= 3 && static_cast<size_t>(code - 3) < groupings.size() &&
+                                                        groupings[static_cast<size_t>(code - 3)]->changed);
         if (!reset)
             continue;
         if (!row.IsCellRow())

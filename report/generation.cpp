@@ -349,8 +349,7 @@ void CBlankovarView::EndRowSection(SectionRunState& slot, bool progressStarted)
 // ---- column sections ----
 
 SIZE CBlankovarView::ProcessColumnSections(int32_t index, int32_t rowIndex, int32_t x, int32_t y,
-                                           RemovableAreaList& columnAreas, RemovableAreaList& rowAreas,
-                                           bool cyclicOnly)
+                                           RemovableAreaList& columnAreas, RemovableAreaList& rowAreas, bool cyclicOnly)
 {
     SectionRunState& row = m_rowSlots[rowIndex];
     SectionRunState& slot = m_columnSlots[index];
@@ -427,8 +426,8 @@ SIZE CBlankovarView::ProcessColumnSections(int32_t index, int32_t rowIndex, int3
         if (!cyclicOnly)
             InsertTemplateBreaks(slot, true, index == kRemainderSlot);
         StretchCells(slot, true, size, width);
-        const int32_t removed = RemoveEmptyBands(*this, columnAreas, slot.cells, slot.cellCount, true, row.cells,
-                                                 row.cellCount);
+        const int32_t removed =
+            RemoveEmptyBands(*this, columnAreas, slot.cells, slot.cellCount, true, row.cells, row.cellCount);
         width -= removed;
         const int32_t step = data ? std::max(width, size) : width;
         x += step;
@@ -501,8 +500,7 @@ bool CBlankovarView::BeginSectionInstance(SectionRunState& slot, bool vertical, 
         if (first) {
             label("\\Основной контекст");
             if (!m_evaluator->OpenView(mainContext, nullptr) && m_evaluator->FindContext(mainContext) < 0) {
-                m_evaluator->ReportError("", true, -1,
-                                         CString("Не удалось открыть представление ") + mainContext, "",
+                m_evaluator->ReportError("", true, -1, CString("Не удалось открыть представление ") + mainContext, "",
                                          m_evaluator->m_sourceLabel);
                 return false;
             }

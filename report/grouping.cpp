@@ -87,8 +87,8 @@ SIZE CBlankovarView::OutputColumnGroupHeaders(SectionRunState& slot, int32_t row
         if (!started && !m_template.groupings[static_cast<size_t>(header.counters[1])]->changed)
             continue;
         started = true;
-        const SIZE s = ProcessColumnSections(j, row, slot.values[0] + size.cx, slot.values[1], columnAreas, rowAreas,
-                                             false);
+        const SIZE s =
+            ProcessColumnSections(j, row, slot.values[0] + size.cx, slot.values[1], columnAreas, rowAreas, false);
         m_rowSlots[row].firstText = rowSaved;
         size.cx += s.cx;
         size.cy = std::max(size.cy, s.cy);
@@ -138,8 +138,8 @@ SIZE CBlankovarView::OutputColumnSubtotals(SectionRunState& slot, int32_t row, b
     const CString rowSaved = m_rowSlots[row].firstText;
     SIZE size{0, 0};
     auto output = [&](int32_t j) {
-        const SIZE s = ProcessColumnSections(j, row, slot.values[0] + size.cx, slot.values[1], columnAreas, rowAreas,
-                                             false);
+        const SIZE s =
+            ProcessColumnSections(j, row, slot.values[0] + size.cx, slot.values[1], columnAreas, rowAreas, false);
         m_rowSlots[row].firstText = rowSaved;
         size.cx += s.cx;
         size.cy = std::max(size.cy, s.cy);

@@ -237,7 +237,7 @@ public:
     int32_t m_frozenScrollY = 0;
     HCURSOR m_waitCursor = nullptr;
     int32_t m_tool = 0;
-    CString m_lastError;  // why the last run failed, when it did
+    CString m_lastError;      // why the last run failed, when it did
     int32_t m_runResult = 0;  // 1 when the entry text cancelled the run
 
     // ---- generation state ----

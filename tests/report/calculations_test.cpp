@@ -86,8 +86,8 @@ TEST_F(Calculations, EveryOperationOverEveryValueType)
     std::vector<int32_t> cells;
     for (const Case& c : cases)
         cells.push_back(AddCell(c.content, Calc(c.operation, kResetReportEnd)));
-    AddCell("", Calc(kCalcSum, 1));    // no content: no row
-    AddCell("VN", 0);                  // no operation: no row
+    AddCell("", Calc(kCalcSum, 1));  // no content: no row
+    AddCell("VN", 0);                // no operation: no row
     ASSERT_TRUE(m_view->CreateCalcTable());
     EXPECT_EQ(m_view->m_calcTable->rows.size(), std::size(cases));
     EXPECT_EQ(m_view->m_calcTable->rows[0].name, "CELL#0");
@@ -111,8 +111,12 @@ TEST_F(Calculations, ResetCodes)
         const char* expected;
     };
     const Case cases[] = {
-        {kResetNotChosen, "5:6.0000"}, {kResetReportEnd, "5:6.0000"}, {kResetSectionEnd, "5:2.0000"},
-        {3, "5:2.0000"},               {4, "5:6.0000"},               {40, "5:6.0000"},
+        {kResetNotChosen, "5:6.0000"},
+        {kResetReportEnd, "5:6.0000"},
+        {kResetSectionEnd, "5:2.0000"},
+        {3, "5:2.0000"},
+        {4, "5:6.0000"},
+        {40, "5:6.0000"},
     };
     for (const Case& c : cases)
         AddCell("VN", Calc(kCalcSum, c.grouping));

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include "core/logs/errorlog.h"
 #include "core/odbc/database.h"
 #include "generation_fixture.h"
-#include "core/logs/errorlog.h"
 #include "report/cell_flags.h"
 #include "report/link_text.h"
 #include "script/evaluate.h"
@@ -68,11 +68,11 @@ TEST_F(Generation, FlatListWithRemainderAndTemplateBreak)
 
     ASSERT_TRUE(Run()) << m_view->m_lastError.GetText();
     const Lines expected = {
-        "0 0 1000 500|2|b",       "1000 0 2000 500|1|20",       "0 500 1000 1000|2|a",
+        "0 0 1000 500|2|b",        "1000 0 2000 500|1|20",      "0 500 1000 1000|2|a",
         "1000 500 2000 1000|1|40", "0 1000 1000 1500|2|c",      "1000 1000 2000 1500|1|10",
-        "0 1500 1000 2000|2|e",   "1000 1500 2000 2000|1|14",   "0 2000 1000 2500|2|d",
+        "0 1500 1000 2000|2|e",    "1000 1500 2000 2000|1|14",  "0 2000 1000 2500|2|d",
         "1000 2000 2000 2500|1|6", "0 2500 1000 3000|2|f",      "1000 2500 2000 3000|1|2",
-        "0 3100 1000 3400|2|END", "1000 3100 2000 3400|2|1+1", "2000 3100 3000 3400|2|нет_такого_имени",
+        "0 3100 1000 3400|2|END",  "1000 3100 2000 3400|2|1+1", "2000 3100 3000 3400|2|нет_такого_имени",
     };
     EXPECT_EQ(ProducedCells(*m_view), expected);
     EXPECT_EQ(ProducedBreaks(*m_view), (Lines{"H 500", "H 1000"})) << "only where amount > 9";
@@ -158,26 +158,11 @@ TEST_F(Generation, GroupedListWithHeadersAndSubtotals)
 
     ASSERT_TRUE(Run()) << m_view->m_lastError.GetText();
     const Lines expected = {
-        "0 0 1000 500|2|North",
-        "0 500 1000 1000|2|b",
-        "1000 500 2000 1000|1|10",
-        "0 1000 1000 1500|2|a",
-        "1000 1000 2000 1500|1|20",
-        "0 1500 1000 2000|2|c",
-        "1000 1500 2000 2000|1|5",
-        "0 2000 1000 2500|2|North",
-        "1000 2000 2000 2500|3|35",
-        "2000 2000 3000 2500|1|3",
-        "0 2500 1000 3000|2|South",
-        "0 3000 1000 3500|2|e",
-        "1000 3000 2000 3500|1|7",
-        "0 3500 1000 4000|2|d",
-        "1000 3500 2000 4000|1|3",
-        "0 4000 1000 4500|2|f",
-        "1000 4000 2000 4500|1|1",
-        "0 4500 1000 5000|2|South",
-        "1000 4500 2000 5000|3|11",
-        "2000 4500 3000 5000|1|6",
+        "0 0 1000 500|2|North",     "0 500 1000 1000|2|b",      "1000 500 2000 1000|1|10",  "0 1000 1000 1500|2|a",
+        "1000 1000 2000 1500|1|20", "0 1500 1000 2000|2|c",     "1000 1500 2000 2000|1|5",  "0 2000 1000 2500|2|North",
+        "1000 2000 2000 2500|3|35", "2000 2000 3000 2500|1|3",  "0 2500 1000 3000|2|South", "0 3000 1000 3500|2|e",
+        "1000 3000 2000 3500|1|7",  "0 3500 1000 4000|2|d",     "1000 3500 2000 4000|1|3",  "0 4000 1000 4500|2|f",
+        "1000 4000 2000 4500|1|1",  "0 4500 1000 5000|2|South", "1000 4500 2000 5000|3|11", "2000 4500 3000 5000|1|6",
     };
     EXPECT_EQ(ProducedCells(*m_view), expected);
 }
@@ -257,9 +242,8 @@ TEST_F(Generation, CyclicCellsRunOverTheRecords)
 
     ASSERT_TRUE(Run());
     const Lines expected = {
-        "0 0 1000 500|2|b",          "1000 0 2000 500|1|10",      "1000 500 2000 1000|1|20",
-        "1000 1000 2000 1500|1|5",   "1000 1500 2000 2000|1|7",   "1000 2000 2000 2500|1|3",
-        "1000 2500 2000 3000|1|1",
+        "0 0 1000 500|2|b",        "1000 0 2000 500|1|10",    "1000 500 2000 1000|1|20", "1000 1000 2000 1500|1|5",
+        "1000 1500 2000 2000|1|7", "1000 2000 2000 2500|1|3", "1000 2500 2000 3000|1|1",
     };
     EXPECT_EQ(ProducedCells(*m_view), expected);
 }
@@ -278,9 +262,9 @@ TEST_F(Generation, SuppressedCellsRemoveTheirBand)
 
     ASSERT_TRUE(Run());
     const Lines expected = {
-        "0 0 1000 500|2|b",     "1000 0 2000 500|1|1",     "0 500 1000 1000|1|10", "0 1000 1000 1500|2|a",
+        "0 0 1000 500|2|b",        "1000 0 2000 500|1|1",   "0 500 1000 1000|1|10", "0 1000 1000 1500|2|a",
         "1000 1000 2000 1500|1|2", "0 1500 1000 2000|1|20", "0 2000 1000 2500|2|c", "0 2500 1000 3000|2|e",
-        "0 3000 1000 3500|2|d", "0 3500 1000 4000|2|f",
+        "0 3000 1000 3500|2|d",    "0 3500 1000 4000|2|f",
     };
     EXPECT_EQ(ProducedCells(*m_view), expected);
 }
@@ -368,8 +352,8 @@ TEST_F(Generation, NamedConnectionIsLookedUpTrimmedAndWithoutCase)
 {
     {
         testsupport::OdbcSession session(m_connect);
-        const auto added = session.Run("INSERT INTO blankovar_connections (name, connection_string) VALUES ('  GenSecond ', '" +
-                                       m_connect + "')");
+        const auto added = session.Run(
+            "INSERT INTO blankovar_connections (name, connection_string) VALUES ('  GenSecond ', '" + m_connect + "')");
         ASSERT_TRUE(added.ok) << added.error;
     }
     SectionSpec data;
