@@ -13,8 +13,7 @@
 #include "bench_timing.h"
 #include "core/odbc/database.h"
 #include "plain_odbc.h"
-#include "report/reportview.h"
-#include "report/templateview.h"
+#include "report_views.h"
 #include "support/pg_cluster.h"
 
 namespace {
@@ -23,24 +22,8 @@ constexpr const char* kProgram = "bench_report_generation";
 constexpr const char* kQuery = "SELECT id, name, amount, grp FROM bench_report ORDER BY grp, id";
 constexpr int kGroupSize = 500;
 
-struct BenchTemplate : CBlankovarTemplateView {
-    using CBlankovarTemplateView::CBlankovarTemplateView;
-    SIZE ViewClientSize() const override { return SIZE{800, 600}; }
-    void ApplyScrollBar(int, int32_t, int32_t, int32_t, bool) override {}
-    void SendToRuler(UINT, const int32_t*) override {}
-    void SetFrameCaption(const char*) override {}
-    void AnnounceZoom(int32_t) override {}
-};
-
-struct BenchReport : CBlankovarView {
-    using CBlankovarView::CBlankovarView;
-    bool PostCompletion(DWORD*) override { return true; }
-    void SetReportCaption(const char*) override {}
-    SIZE ViewClientSize() const override { return SIZE{800, 600}; }
-    void ApplyScrollBar(int, int32_t, int32_t, int32_t, bool) override {}
-    void SendToRuler(UINT, const int32_t*) override {}
-    void SetFrameCaption(const char*) override {}
-};
+using BenchTemplate = BenchTemplateView;
+using BenchReport = BenchReportView;
 
 void Section(BenchTemplate& view, int32_t kind, const char* name, const char* linked, const char* group,
              const char* context)

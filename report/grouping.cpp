@@ -1,5 +1,8 @@
 // Grouping during report generation: the values of the grouping
 // expressions, group headers before an instance and subtotals after it.
+#include <algorithm>
+#include <functional>
+
 #include "report/reportview.h"
 #include "script/evaluate.h"
 
@@ -97,74 +100,64 @@ SIZE CBlankovarView::OutputColumnGroupHeaders(SectionRunState& slot, int32_t row
     return size;
 }
 
-int32_t CBlankovarView::OutputSubtotals(SectionRunState& slot, bool done)
+namespace {
+// The subtotals of a data instance: the last subtotal linked to the section
+// whose grouping changed (any, when the data ran out) and the linked
+// subtotals before it, output while the context stands on the last record
+// of the group that ended; then the group's calculations are reset.
+void RunSubtotals(CBlankovarView& view, SectionRunState* slots, int32_t count, SectionRunState& slot, bool done,
+                  bool endingFirst, const std::function<void(int32_t)>& output)
 {
     const CString& owner = SectionTextOf(slot, SectionText::kName);
-    const size_t groupings = m_template.groupings.size();
+    auto& groupings = view.m_template.groupings;
     const CString context = WalkedContext(slot);
-    int32_t height = 0;
-    for (int32_t i = std::min(m_rowSectionCount, kRemainderSlot) - 1; i >= 0; --i) {
-        SectionRunState& subtotal = m_rowSlots[i];
-        if (!IsGroupPart(subtotal, kSectionSubtotal, owner, groupings))
+    for (int32_t i = std::min(count, CBlankovarView::kRemainderSlot) - 1; i >= 0; --i) {
+        SectionRunState& subtotal = slots[i];
+        if (!IsGroupPart(subtotal, kSectionSubtotal, owner, groupings.size()))
             continue;
-        if (!done && !m_template.groupings[static_cast<size_t>(subtotal.counters[1])]->changed)
+        if (!done && !groupings[static_cast<size_t>(subtotal.counters[1])]->changed)
             continue;
-        // The subtotal shows the last record of the group that ended.
-        SkipContextBack(context);
-        UpdateGrouping(subtotal);
+        view.SkipContextBack(context);
+        view.UpdateGrouping(subtotal);
+        if (endingFirst)
+            output(i);
         for (int32_t j = 0; j < i; ++j) {
-            SectionRunState& inner = m_rowSlots[j];
-            if (!IsGroupPart(inner, kSectionSubtotal, owner, groupings))
+            SectionRunState& inner = slots[j];
+            if (!IsGroupPart(inner, kSectionSubtotal, owner, groupings.size()))
                 continue;
-            height += ProcessRowSections(j, slot.values[1] + height);
-            m_template.groupings[static_cast<size_t>(inner.counters[1])]->changed = true;
+            output(j);
+            groupings[static_cast<size_t>(inner.counters[1])]->changed = true;
         }
-        height += ProcessRowSections(i, slot.values[1] + height);
-        m_evaluator->SelectContext(context);
-        SkipContext(context);
-        UpdateGrouping(subtotal);
-        ResetCalculations();
+        if (!endingFirst)
+            output(i);
+        view.m_evaluator->SelectContext(context);
+        view.SkipContext(context);
+        view.UpdateGrouping(subtotal);
+        view.ResetCalculations();
         break;
     }
+}
+}  // namespace
+
+int32_t CBlankovarView::OutputSubtotals(SectionRunState& slot, bool done)
+{
+    int32_t height = 0;
+    RunSubtotals(*this, m_rowSlots, m_rowSectionCount, slot, done, false,
+                 [&](int32_t j) { height += ProcessRowSections(j, slot.values[1] + height); });
     return height;
 }
 
 SIZE CBlankovarView::OutputColumnSubtotals(SectionRunState& slot, int32_t row, bool done,
                                            RemovableAreaList& columnAreas, RemovableAreaList& rowAreas)
 {
-    const CString& owner = SectionTextOf(slot, SectionText::kName);
-    const size_t groupings = m_template.groupings.size();
-    const CString context = WalkedContext(slot);
     const CString rowSaved = m_rowSlots[row].firstText;
     SIZE size{0, 0};
-    auto output = [&](int32_t j) {
+    RunSubtotals(*this, m_columnSlots, m_columnSectionCount, slot, done, true, [&](int32_t j) {
         const SIZE s =
             ProcessColumnSections(j, row, slot.values[0] + size.cx, slot.values[1], columnAreas, rowAreas, false);
         m_rowSlots[row].firstText = rowSaved;
         size.cx += s.cx;
         size.cy = std::max(size.cy, s.cy);
-    };
-    for (int32_t i = std::min(m_columnSectionCount, kRemainderSlot) - 1; i >= 0; --i) {
-        SectionRunState& subtotal = m_columnSlots[i];
-        if (!IsGroupPart(subtotal, kSectionSubtotal, owner, groupings))
-            continue;
-        if (!done && !m_template.groupings[static_cast<size_t>(subtotal.counters[1])]->changed)
-            continue;
-        SkipContextBack(context);
-        UpdateGrouping(subtotal);
-        output(i);
-        for (int32_t j = 0; j < i; ++j) {
-            SectionRunState& inner = m_columnSlots[j];
-            if (!IsGroupPart(inner, kSectionSubtotal, owner, groupings))
-                continue;
-            output(j);
-            m_template.groupings[static_cast<size_t>(inner.counters[1])]->changed = true;
-        }
-        m_evaluator->SelectContext(context);
-        SkipContext(context);
-        UpdateGrouping(subtotal);
-        ResetCalculations();
-        break;
-    }
+    });
     return size;
 }
