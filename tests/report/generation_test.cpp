@@ -368,3 +368,60 @@ TEST_F(Generation, NamedConnectionIsLookedUpTrimmedAndWithoutCase)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Generation, StretchingToTheSectionAndToTheLine)
+{
+    SectionSpec data;
+    data.size = 1000;
+    data.mainContext = "GEN_SALES";
+    data.condIn = "id < 3";
+    AddSpecSection(*m_template, data);
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "note", CellFlag::kStretchToSection});
+    AddSpecCell(*m_template, {{1000, 0, 2000, 300}, "id", CellFlag::kStretchToLine});
+    AddSpecCell(*m_template, {{2000, 0, 3000, 700}, "amount"});
+    AddSpecCell(*m_template, {{3000, 100, 4000, 200}, "'alone'", CellFlag::kStretchToLine});
+
+    ASSERT_TRUE(Run());
+    const Lines expected = {
+        // The column pass (here the area right of the column sections)
+        // stretches along x, the row pass along y; the line rule then
+        // sees the first cell already stretched.
+        "0 0 4000 1000|2|b",    "1000 0 2000 1000|1|1",    "2000 0 3000 700|1|10",     "3000 100 4000 200|2|alone",
+        "0 1000 4000 2000|2|a", "1000 1000 2000 2000|1|2", "2000 1000 3000 1700|1|20", "3000 1100 4000 1200|2|alone",
+    };
+    EXPECT_EQ(ProducedCells(*m_view), expected);
+}
+
+TEST_F(Generation, ColumnGroupHeadersAndSubtotals)
+{
+    SectionSpec header;
+    header.size = 1000;
+    header.kind = kSectionGroupHeader;
+    header.linked = "DATA";
+    header.groupBy = "region";
+    SectionSpec data;
+    data.size = 1000;
+    data.name = "DATA";
+    data.mainContext = "GEN_SALES";
+    SectionSpec subtotal = header;
+    subtotal.kind = kSectionSubtotal;
+    AddSpecSection(*m_template, header, true);
+    AddSpecSection(*m_template, data, true);
+    AddSpecSection(*m_template, subtotal, true);
+    AddSpecSection(*m_template, SectionSpec{});
+    AddSpecCell(*m_template, {{0, 0, 1000, 500}, "region"});
+    AddSpecCell(*m_template, {{1000, 0, 2000, 500}, "amount"});
+    AddSpecCell(*m_template, {{2000, 0, 3000, 500}, "amount", (kCalcSum << 11) | (3u << 14)});
+
+    ASSERT_TRUE(Run());
+    const Lines expected = {
+        "0 0 1000 500|2|North", "1000 0 2000 500|1|10",    "2000 0 3000 500|1|20", "3000 0 4000 500|1|5",
+        "4000 0 5000 500|3|35", "5000 0 6000 500|2|South", "6000 0 7000 500|1|7",  "7000 0 8000 500|1|3",
+        "8000 0 9000 500|1|1",  "9000 0 10000 500|3|11",
+    };
+    EXPECT_EQ(ProducedCells(*m_view), expected);
+}
+
+}  // namespace
