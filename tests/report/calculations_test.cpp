@@ -192,3 +192,36 @@ TEST_F(Calculations, ReportVariables)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Calculations, GroupingValuesAndAFailingExpression)
+{
+    ASSERT_EQ(m_view->InternGroupExpression("GV"), 0);
+    SectionRunState& slot = m_view->m_rowSlots[0];
+    slot.counters[1] = 0;  // the section groups by GV
+    ReportExpression& group = *m_view->m_template.groupings[0];
+    struct Step {
+        const char* assignment;  // null: GV does not exist
+        bool changed;
+        const char* current;
+    };
+    const Step steps[] = {
+        {"GV = 1", true, "3:1"}, {"GV = 1", false, "3:1"}, {"GV = 'x'", true, "30:x"},
+        {nullptr, true, "0:"},   {nullptr, false, "0:"},   {"GV = 'x'", true, "30:x"},
+    };
+    for (const Step& step : steps) {
+        if (step.assignment)
+            ASSERT_TRUE(m_view->m_evaluator->Execute(step.assignment));
+        else
+            m_view->m_evaluator->RemoveVariable("GV");
+        const std::string previous = Shown(group.values[0]);
+        m_view->UpdateGrouping(slot);
+        EXPECT_EQ(group.changed, step.changed) << (step.assignment ? step.assignment : "no GV");
+        EXPECT_EQ(slot.flags[1], step.changed) << "the section's group ended";
+        EXPECT_EQ(Shown(group.values[0]), step.current);
+        EXPECT_EQ(Shown(group.values[1]), previous);
+    }
+}
+
+}  // namespace
