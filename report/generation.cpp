@@ -252,6 +252,14 @@ int32_t CBlankovarView::ProcessRowSections(int32_t index, int32_t y)
         return SIZE{x + s.cx, std::max<int32_t>({h, s.cy, size})};
     };
 
+    // The section's context and progress go also when a stop ends the walk.
+    struct End {
+        CBlankovarView& view;
+        SectionRunState& slot;
+        const bool& progress;
+        ~End() { view.EndRowSection(slot, progress); }
+    } end{*this, slot, progress};
+
     while (BeginSectionInstance(slot, false, 0, y, first, nullptr)) {
         if (data) {
             const int32_t h = OutputGroupHeaders(slot, first);
@@ -333,7 +341,6 @@ int32_t CBlankovarView::ProcessRowSections(int32_t index, int32_t y)
             break;
         }
     }
-    EndRowSection(slot, progress);
     return result;
 }
 

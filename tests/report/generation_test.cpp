@@ -196,6 +196,7 @@ TEST_F(Generation, StopFromAnotherThreadStillCleansUp)
     EXPECT_FALSE(m_view->m_failed) << "the stop did not escape the run";
     EXPECT_EQ(m_view->m_calcTable, nullptr);
     EXPECT_EQ(Global("ВЫХОД"), 1) << "the exit text ran";
+    EXPECT_LT(m_view->m_evaluator->FindContext("GEN_BIG"), 0) << "the stopped walk removed its context";
     const Lines cells = ProducedCells(*m_view);
     EXPECT_LT(cells.size(), 30000u);
     for (const std::string& line : cells) {
