@@ -11,21 +11,14 @@
 #include "core/odbc/database.h"
 #include "report/row_writers.h"
 #include "report/templateview.h"
+#include "report_views.h"
 #include "support/pg_cluster.h"
 
 namespace {
 
 constexpr const char* kProgram = "bench_template";
 
-// A view without a window.
-struct BenchView : CBlankovarTemplateView {
-    using CBlankovarTemplateView::CBlankovarTemplateView;
-    SIZE ViewClientSize() const override { return SIZE{800, 600}; }
-    void ApplyScrollBar(int, int32_t, int32_t, int32_t, bool) override {}
-    void SendToRuler(UINT, const int32_t*) override {}
-    void SetFrameCaption(const char*) override {}
-    void AnnounceZoom(int32_t) override {}
-};
+using BenchView = BenchTemplateView;
 
 // The statements a save sends, as a psql script.
 struct ScriptSink : TemplateRowSink {

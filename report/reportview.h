@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/base/btree.h"
+#include "report/calc_table.h"
+#include "report/program_cache.h"
 #include "report/row_readers.h"
 #include "report/section_run.h"
 #include "report/template_model.h"
@@ -119,6 +121,62 @@ public:
     // rectangle.
     CString GeometryText(bool object, const RECT& doc) const;
 
+    // ---- generation (generation.cpp, cell_output.cpp, grouping.cpp) ----
+    // All instances of one row section (kRemainderSlot: the area below the
+    // last one) at document y; the height output.
+    int32_t ProcessRowSections(int32_t slot, int32_t y);
+    // All instances of one column section inside the current instance of a
+    // row section; (width, height) output.
+    SIZE ProcessColumnSections(int32_t column, int32_t row, int32_t x, int32_t y, RemovableAreaList& columnAreas,
+                               RemovableAreaList& rowAreas, bool cyclicOnly);
+    // Opens one instance of a section; false when it must not be output.
+    bool BeginSectionInstance(SectionRunState& slot, bool vertical, int32_t x, int32_t y, bool first,
+                              SectionRunState* parent);
+    // Outputs one template cell; (right, bottom) of the produced cell, or
+    // (0, 0) when nothing was output. Throws the stop signal when a stop
+    // was asked for.
+    POINT OutputCells(SectionRunState& row, SectionRunState& column, int32_t cellIndex, CellId* out,
+                      RemovableAreaList& columnAreas, RemovableAreaList& rowAreas);
+    // Closes an instance and moves to the next record; true when finished.
+    bool RunSectionExitTexts(SectionRunState& slot);
+    void UpdateGrouping(SectionRunState& slot);
+    int32_t OutputGroupHeaders(SectionRunState& slot, bool first);
+    SIZE OutputColumnGroupHeaders(SectionRunState& slot, int32_t row, RemovableAreaList& columnAreas,
+                                  RemovableAreaList& rowAreas);
+    int32_t OutputSubtotals(SectionRunState& slot, bool done);
+    SIZE OutputColumnSubtotals(SectionRunState& slot, int32_t row, bool done, RemovableAreaList& columnAreas,
+                               RemovableAreaList& rowAreas);
+    void EndRowSection(SectionRunState& slot, bool progressStarted);
+    // Copies the template breaks inside the slot's section into the output
+    // at the instance's position.
+    void InsertTemplateBreaks(SectionRunState& slot, bool vertical, bool remainder);
+    // Placement bits 8-9 and 26 of the cells the instance produced.
+    void StretchCells(SectionRunState& slot, bool vertical, int32_t size, int32_t extent);
+    // The link items of a template cell into the produced cell.
+    void OutputLinkItems(const CCell& source, CellId id);
+
+    // ---- report variables and calculations (calculations.cpp) ----
+    bool CreateCalcTable();
+    void InitVariables();
+    void InitVariable(int32_t index);
+    void ReinitVariable(const char* name);
+    void RunCellCalculations();
+    void ResetCalculations();
+    bool GetCalcResult(int32_t cellIndex, CEvalValue* out);
+    void AccumulateVariable(CalcRow& row);
+    void AccumulateNumber(CalcRow& row, double value);
+    void AccumulateInteger(CalcRow& row, int64_t value);
+    void AccumulateDateTime(CalcRow& row, const CDateTime& value);
+    void AccumulateString(CalcRow& row, const char* value);
+
+    // ---- data contexts by name (a blank name: the current context) ----
+    CString CurrentContextName() const;
+    bool SkipContext(const char* name);
+    bool SkipContextBack(const char* name);
+    bool IsContextAtEnd(const char* name);
+    bool GoTopContext(const char* name);
+    int32_t ContextRecordCount(const char* name);
+
     // ---- generation support ----
     void InitSectionVariables();
     bool SwitchSectionContext(const SectionRunState* previous, const SectionRunState* next);
@@ -179,7 +237,23 @@ public:
     int32_t m_frozenScrollY = 0;
     HCURSOR m_waitCursor = nullptr;
     int32_t m_tool = 0;
-    CString m_lastError;  // why the last run failed, when it did
+    CString m_lastError;      // why the last run failed, when it did
+    int32_t m_runResult = 0;  // 1 when the entry text cancelled the run
+
+    // ---- generation state ----
+    static constexpr int32_t kRemainderSlot = kSectionSlots - 1;
+    CalcTable* m_calcTable = nullptr;  // lives from the start to the end of a run
+    // The template's page breaks, taken out of the grid's list when a
+    // loaded template first runs; the grid's list then holds the output's.
+    std::vector<LVPageBreak> m_templateBreaks;
+    bool m_templateBreaksTaken = false;
+    // Compiled texts of the current run.
+    ProgramCache m_programs;
+    // The content texts of the template cells, made once per run.
+    std::vector<CString> m_templateTexts;
+    // The source label of the cells of one row section, made once.
+    const LVSection* m_cellLabelSection = nullptr;
+    CString m_cellLabel;
 
     // Told when the view is destroyed: callback(argument, view).
     void (*m_ownerCallback)(void*, CBlankovarView*) = nullptr;

@@ -16,14 +16,6 @@ void CBlankovarView::SetReportCaption(const char* text)
     SetFrameCaption(text);
 }
 
-bool CBlankovarView::Generate()
-{
-    // Report generation is a later piece of work: say so instead of
-    // showing an empty report as if it were computed.
-    m_lastError = "Формирование отчета по шаблону еще не реализовано.";
-    return false;
-}
-
 int32_t CBlankovarView::InternGroupExpression(const char* text)
 {
     auto& list = m_template.groupings;
@@ -54,6 +46,8 @@ void CBlankovarView::ResetForRun(bool rerun)
     ResetDocument(true, false);
     m_template.Clear();
     m_templateValues = new CBTree;
+    m_templateBreaks.clear();
+    m_templateBreaksTaken = false;
 }
 
 namespace {

@@ -104,7 +104,8 @@ int32_t CopyReportParams(ReportParamArray& to, const ReportParamArray& from);
 // A grouping expression and the two values generation keeps for it.
 struct ReportExpression {
     CString expression;
-    CEvalValue values[2];
+    CEvalValue values[2];  // current and previous
+    bool changed = false;  // the current value differs from the one before
 };
 
 struct ReportVariable {

@@ -376,22 +376,4 @@ TEST_F(ReportRun, GenerationThreadEndsWithTheCompletionCommand)
     EXPECT_EQ(GetGenerationState(&view), 0);
 }
 
-TEST(ReportViewGenerate, NotBuiltSaysSo)
-{
-    std::string connect = TemplateDatabase(TemplateDriver::Postgres);
-    struct Plain : CBlankovarView {
-        using CBlankovarView::CBlankovarView;
-        int posted = 0;
-        bool PostCompletion(DWORD*) override
-        {
-            ++posted;
-            return true;
-        }
-    } view(connect.c_str());
-    EXPECT_FALSE(view.LoadAndRun("0000000001", nullptr, false));
-    EXPECT_FALSE(view.m_lastError.IsEmpty());
-    EXPECT_EQ(view.posted, 1) << "a failed generation still completes the run";
-    EXPECT_TRUE(view.IsReady());
-}
-
 }  // namespace

@@ -223,6 +223,12 @@ int32_t CCListView::FindOrAddPage(RECT* rect)
         rect->right = rect->left + tile.cx - 1;
     if (rect->bottom - rect->top >= tile.cy)
         rect->bottom = rect->top + tile.cy - 1;
+    // Cells are mostly added in order, onto the newest page: try it first.
+    if (m_pageCount > 0) {
+        const RECT& last = m_pages[m_pageCount - 1]->m_rect;
+        if (rect->left >= last.left && rect->left < last.right && rect->top >= last.top && rect->top < last.bottom)
+            return m_pageCount - 1;
+    }
     const int32_t found = FindPageAt(POINT{rect->left, rect->top});
     if (found >= 0)
         return found;
