@@ -73,7 +73,11 @@ private:
         bool viewable = false;  // shown (MapNotify seen)
         bool focusWanted = false;
         std::string title;  // as last set, CP1251
-        RECT dirty{};       // surface coordinates, not yet shown
+        // The bounding shape as last set (X window coordinates); unshaped
+        // when `shaped` is false.
+        bool shaped = false;
+        std::vector<RECT> shape;
+        RECT dirty{};  // surface coordinates, not yet shown
     };
     struct Event {
         XEvent ev;
@@ -90,6 +94,8 @@ private:
     HWND HwndOf(Window id);
     void CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, LONG_PTR exStyle, HWND owner);
     void SetTitle(XWin& rec, const std::string& cp1251);
+    // Gives the X window the window region of its window, or none.
+    void ApplyShape(HWND hWnd, XWin& rec);
     void Restack(HWND hWnd);
     void PutPixels(XWin& rec, cairo_surface_t* image, RECT area);
     void FocusOn(XWin& rec);
@@ -100,7 +106,8 @@ private:
 
     Display* dpy_ = nullptr;
     Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, motifHints_ = 0, netActive_ = 0;
-    bool windowManager_ = false;  // an EWMH window manager runs
+    bool windowManager_ = false;   // an EWMH window manager runs
+    bool shapeExtension_ = false;  // the server shapes windows (SHAPE)
     std::mutex mutex_;
     std::map<HWND, XWin> windows_;
     std::map<Window, HWND> byId_;

@@ -14,6 +14,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,8 @@ bool X11Backend::Open(const char* name)
         if (data)
             XFree(data);
     }
+    int shapeEvent = 0, shapeError = 0;
+    shapeExtension_ = XShapeQueryExtension(dpy_, &shapeEvent, &shapeError) != 0;
     wakeAtom_ = XInternAtom(dpy_, "TAVRO_WAKE", False);
     int screen = DefaultScreen(dpy_);
     SetDisplaySize(DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen));
@@ -256,6 +259,35 @@ void X11Backend::SetTitle(XWin& rec, const std::string& cp1251)
     XStoreName(dpy_, rec.id, utf8.c_str());
 }
 
+void X11Backend::ApplyShape(HWND hWnd, XWin& rec)
+{
+    gdi::Region region;
+    const bool shaped = winsys::WindowShape(hWnd, &region) && shapeExtension_;
+    if (shaped)
+        region.Offset(-rec.origin.x, -rec.origin.y);
+    if (shaped == rec.shaped && (!shaped || region.rects.size() == rec.shape.size()) &&
+        (!shaped || std::equal(region.rects.begin(), region.rects.end(), rec.shape.begin(),
+                               [](const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; })))
+        return;
+    rec.shaped = shaped;
+    rec.shape = shaped ? region.rects : std::vector<RECT>{};
+    if (!shaped) {
+        if (shapeExtension_)
+            XShapeCombineMask(dpy_, rec.id, ShapeBounding, 0, 0, None, ShapeSet);
+        return;
+    }
+    // The region's bands are the YX-banded order X asks for. An empty
+    // region leaves nothing of the window to see or hit.
+    std::vector<XRectangle> rects;
+    rects.reserve(rec.shape.size());
+    for (const RECT& r : rec.shape)
+        rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                   static_cast<unsigned short>(r.right - r.left),
+                                   static_cast<unsigned short>(r.bottom - r.top)});
+    XShapeCombineRectangles(dpy_, rec.id, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
+                            YXBanded);
+}
+
 void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
 {
     if (!IsWindow(hWnd))
@@ -303,6 +335,7 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
         }
         if (own && title != rec.title)
             SetTitle(rec, title);
+        ApplyShape(hWnd, rec);
         if (visible != rec.mapped) {
             rec.mapped = visible;
             if (visible) {
