@@ -269,6 +269,8 @@ using COLOR16 = uint16_t;
 
 // Bitmaps and DIBs.
 #define BI_RGB 0
+#define BI_RLE8 1
+#define BI_RLE4 2
 #define BI_BITFIELDS 3
 #define DIB_RGB_COLORS 0
 #define DIB_PAL_COLORS 1
