@@ -208,4 +208,15 @@ TEST(ImageListRle, DamagedRunsAreRefused)
         const std::string dib = c.file.substr(14);
         EXPECT_FALSE(list.AddDibStrip(dib.data(), dib.size(), "bad", true, 0, 0));
     }
+
+    // Every cut of the runs (a packed DIB without a size of image: the runs
+    // are the rest of the bytes) before their last row end is refused.
+    const std::string whole = Bmp(8, BI_RLE8, 9, 5, kColours16, kRuns8, 0).substr(14);
+    for (size_t cutAt = whole.size() - kRuns8.size(); cutAt < whole.size(); ++cutAt) {
+        CGImageList list;
+        const std::string part = whole.substr(0, cutAt);
+        EXPECT_FALSE(list.AddDibStrip(part.data(), part.size(), "cut", true, 0, 0)) << cutAt;
+    }
+    CGImageList list;
+    EXPECT_TRUE(list.AddDibStrip(whole.data(), whole.size(), "whole", true, 0, 0));
 }
