@@ -94,25 +94,26 @@ int CompareWithImageMagick(const std::string& file, const std::string& name, int
     return differ;
 }
 
-const std::vector<uint32_t> kColours16 = {0x000080, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0x808080,
-                                          0x800000, 0x008000, 0xC0C0C0, 0x400040, 0x004040, 0x404000, 0xFFFFFF, 0x000000};
+const std::vector<uint32_t> kColours16 = {0x000080, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF,
+                                          0xFF00FF, 0x808080, 0x800000, 0x008000, 0xC0C0C0, 0x400040,
+                                          0x004040, 0x404000, 0xFFFFFF, 0x000000};
 
 // 9 x 5, bottom row first: a repeat of two alternating nibbles, a literal
 // run of odd length (padded), a move, rows ended early (the rest stays
 // colour 0), an empty row at the top.
 const std::string kRuns4 = Bytes({
     5, 0x12, 0, 3, 0x34, 0x50, 1, 0x66, 0, 0,  // row 0: 1 2 1 2 1 | 3 4 5 | 6
-    0, 2, 3, 1,                                // move 3 right, 1 up: row 2, x 3
+    0, 2,    3, 1,                             // move 3 right, 1 up: row 2, x 3
     2, 0xEE, 0, 0,                             // row 1 skipped; row 2 from x 3: 14 14
     9, 0x9A, 0, 0,                             // row 3: 9 10 9 10 9 10 9 10 9
-    0, 0, 0, 0,                                // row 4 stays 0 (one end more: ImageMagick
+    0, 0,    0, 0,                             // row 4 stays 0 (one end more: ImageMagick
                                                // reads one past the last row)
 });
 const std::string kRuns8 = Bytes({
-    3, 1, 0, 5, 2, 3, 4, 5, 6, 0, 0, 0,  // row 0: 1 1 1 | 2 3 4 5 6 (padded)
-    0, 2, 2, 1, 4, 7, 0, 0,              // row 1 skipped; row 2 from x 2: 7 7 7 7
-    0, 4, 8, 9, 10, 11, 0, 0,            // row 3: 8 9 10 11
-    20, 12, 0, 0,                        // row 4: 12 ... cut at 9
+    3,  1,  0, 5, 2,  3,  4, 5, 6, 0, 0, 0,  // row 0: 1 1 1 | 2 3 4 5 6 (padded)
+    0,  2,  2, 1, 4,  7,  0, 0,              // row 1 skipped; row 2 from x 2: 7 7 7 7
+    0,  4,  8, 9, 10, 11, 0, 0,              // row 3: 8 9 10 11
+    20, 12, 0, 0,                            // row 4: 12 ... cut at 9
 });
 
 }  // namespace
