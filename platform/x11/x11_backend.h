@@ -12,6 +12,7 @@
 // backend while holding its lock. Xlib is initialised for threads.
 #pragma once
 
+#include "platform/gdi/region.h"
 #include "platform/window/display_backend.h"
 #include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_keyboard.h"
@@ -76,7 +77,7 @@ private:
         // The bounding shape as last set (X window coordinates); unshaped
         // when `shaped` is false.
         bool shaped = false;
-        std::vector<RECT> shape;
+        gdi::Region shape;
         RECT dirty{};  // surface coordinates, not yet shown
     };
     struct Event {
@@ -94,8 +95,8 @@ private:
     HWND HwndOf(Window id);
     void CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, LONG_PTR exStyle, HWND owner);
     void SetTitle(XWin& rec, const std::string& cp1251);
-    // Gives the X window the window region of its window, or none.
-    void ApplyShape(HWND hWnd, XWin& rec);
+    // Gives the X window its window's region (window coordinates), or none.
+    void ApplyShape(XWin& rec, bool shaped, gdi::Region region);
     void Restack(HWND hWnd);
     void PutPixels(XWin& rec, cairo_surface_t* image, RECT area);
     void FocusOn(XWin& rec);

@@ -259,18 +259,17 @@ void X11Backend::SetTitle(XWin& rec, const std::string& cp1251)
     XStoreName(dpy_, rec.id, utf8.c_str());
 }
 
-void X11Backend::ApplyShape(HWND hWnd, XWin& rec)
+void X11Backend::ApplyShape(XWin& rec, bool shaped, gdi::Region region)
 {
-    gdi::Region region;
-    const bool shaped = winsys::WindowShape(hWnd, &region) && shapeExtension_;
+    shaped = shaped && shapeExtension_;
     if (shaped)
         region.Offset(-rec.origin.x, -rec.origin.y);
-    if (shaped == rec.shaped && (!shaped || region.rects.size() == rec.shape.size()) &&
-        (!shaped || std::equal(region.rects.begin(), region.rects.end(), rec.shape.begin(),
-                               [](const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; })))
+    else
+        region = gdi::Region{};
+    if (shaped == rec.shaped && region == rec.shape)
         return;
     rec.shaped = shaped;
-    rec.shape = shaped ? region.rects : std::vector<RECT>{};
+    rec.shape = region;
     if (!shaped) {
         if (shapeExtension_)
             XShapeCombineMask(dpy_, rec.id, ShapeBounding, 0, 0, None, ShapeSet);
@@ -279,8 +278,8 @@ void X11Backend::ApplyShape(HWND hWnd, XWin& rec)
     // The region's bands are the YX-banded order X asks for. An empty
     // region leaves nothing of the window to see or hit.
     std::vector<XRectangle> rects;
-    rects.reserve(rec.shape.size());
-    for (const RECT& r : rec.shape)
+    rects.reserve(region.rects.size());
+    for (const RECT& r : region.rects)
         rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
                                    static_cast<unsigned short>(r.right - r.left),
                                    static_cast<unsigned short>(r.bottom - r.top)});
@@ -307,6 +306,9 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
         GetWindowTextA(hWnd, buffer, sizeof buffer);
         title = buffer;
     }
+    // Read before the backend's lock, as every other look at the window.
+    gdi::Region shape;
+    const bool shaped = winsys::WindowShape(hWnd, &shape);
     bool restack = false;
     {
         std::lock_guard g(mutex_);
@@ -335,7 +337,7 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
         }
         if (own && title != rec.title)
             SetTitle(rec, title);
-        ApplyShape(hWnd, rec);
+        ApplyShape(rec, shaped, shape);
         if (visible != rec.mapped) {
             rec.mapped = visible;
             if (visible) {
