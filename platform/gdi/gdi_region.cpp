@@ -2,6 +2,7 @@
 #include "platform/gdi/gdiobj.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gdi {
 
@@ -58,6 +59,43 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom)
 HRGN CreateRectRgnIndirect(const RECT* r)
 {
     return r ? CreateRectRgn(r->left, r->top, r->right, r->bottom) : nullptr;
+}
+
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight)
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    // Corner ellipses no larger than the box; one row of pixels per band,
+    // each row inset by the ellipse at its middle.
+    const double rx = std::clamp(ellipseWidth, 0, right - left) / 2.0;
+    const double ry = std::clamp(ellipseHeight, 0, bottom - top) / 2.0;
+    std::vector<RECT> rows;
+    for (int y = top; y < bottom; ++y) {
+        const double mid = y + 0.5;
+        double dy = 0;
+        if (mid < top + ry)
+            dy = top + ry - mid;
+        else if (mid > bottom - ry)
+            dy = mid - (bottom - ry);
+        int inset = 0;
+        if (dy > 0 && ry > 0) {
+            const double t = std::min(dy / ry, 1.0);
+            inset = static_cast<int>(std::lround(rx - rx * std::sqrt(1.0 - t * t)));
+        }
+        if (left + inset < right - inset)
+            rows.push_back(RECT{left + inset, y, right - inset, y + 1});
+    }
+    auto* o = new RegionObject;
+    o->rgn = Region::FromRects(rows);
+    Register(o);
+    return HandleOf<HRGN>(o);
+}
+
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom)
+{
+    return CreateRoundRectRgn(left, top, right, bottom, std::abs(right - left), std::abs(bottom - top));
 }
 
 BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom)

@@ -269,6 +269,8 @@ using COLOR16 = uint16_t;
 
 // Bitmaps and DIBs.
 #define BI_RGB 0
+#define BI_RLE8 1
+#define BI_RLE4 2
 #define BI_BITFIELDS 3
 #define DIB_RGB_COLORS 0
 #define DIB_PAL_COLORS 1
@@ -592,6 +594,10 @@ BOOL GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, UL
 // --- Regions and clipping ------------------------------------------------
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
+// A box whose corners are quarters of an ellipse of the given width and
+// height (the ellipse fills the box: an elliptic region).
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode);
 int OffsetRgn(HRGN region, int dx, int dy);

@@ -24,7 +24,8 @@ enum TopLevelChange : UINT {
     kChangedVisibility = 2,  // shown or hidden
     kChangedZOrder = 4,      // moved in the z-order (raised, lowered)
     kChangedText = 8,        // its title
-    kChangedAll = 15,
+    kChangedShape = 16,      // its window region
+    kChangedAll = 31,
 };
 
 class DisplayBackend {

@@ -37,7 +37,7 @@ const std::vector<Window::ChildShape>& ChildShapes(Window& w)
         w.childShapes.clear();
         for (HWND k : w.children)
             if (const Window* c = FindLocked(k))
-                w.childShapes.push_back(Window::ChildShape{k, c->window, c->style});
+                w.childShapes.push_back(Window::ChildShape{k, c->window, c->style, c->shape});
         w.childShapesGeneration = generation;
     }
     return w.childShapes;
@@ -55,15 +55,35 @@ gdi::Region VisibleRegion(HWND hWnd, bool client, bool clipChildren)
     std::vector<RECT> cut;
     // A visible child of `parent` (whose client area is at `origin` on the
     // surface) covers part of the area.
+    // A shaped one covers only its shape.
     auto cutOut = [&](const Window::ChildShape& other, POINT origin) {
         if (!(other.style & WS_VISIBLE))
             return;
         RECT part{std::max(other.window.left + origin.x, area.left), std::max(other.window.top + origin.y, area.top),
                   std::min(other.window.right + origin.x, area.right),
                   std::min(other.window.bottom + origin.y, area.bottom)};
-        if (part.left < part.right && part.top < part.bottom)
+        if (part.left >= part.right || part.top >= part.bottom)
+            return;
+        if (!other.shape) {
             cut.push_back(part);
+            return;
+        }
+        gdi::Region shape = *other.shape;
+        shape.Offset(other.window.left + origin.x, other.window.top + origin.y);
+        for (const RECT& r : shape.Intersect(part).rects)
+            cut.push_back(r);
     };
+    // The window's own region and its ancestors' limit what it may draw.
+    std::vector<gdi::Region> shapes;
+    auto keepShape = [&](const Window& x) {
+        if (!x.shape)
+            return;
+        gdi::Region shape = *x.shape;
+        const RECT at = SurfaceRect(x, false);
+        shape.Offset(at.left, at.top);
+        shapes.push_back(std::move(shape));
+    };
+    keepShape(*w);
     const Window* cur = w.get();
     while (cur->parent) {
         if (!(cur->style & WS_VISIBLE))
@@ -71,6 +91,7 @@ gdi::Region VisibleRegion(HWND hWnd, bool client, bool clipChildren)
         Window* p = FindLocked(cur->parent);
         if (!p)
             return {};
+        keepShape(*p);
         RECT parentClient = SurfaceRect(*p, true);
         if (!IntersectRect(&area, &area, &parentClient))
             return {};
@@ -88,6 +109,8 @@ gdi::Region VisibleRegion(HWND hWnd, bool client, bool clipChildren)
             cutOut(k, POINT{own.left, own.top});
     }
     gdi::Region visible = gdi::Region::FromRect(area);
+    for (const gdi::Region& shape : shapes)
+        visible = gdi::Region::Combine(visible, shape, RGN_AND);
     if (!cut.empty())
         visible = gdi::Region::Combine(visible, gdi::Region::FromRects(cut), RGN_DIFF);
     return visible;

@@ -383,6 +383,10 @@ static HWND ChildAt(const std::vector<HWND>& list, POINT screen, UINT flags, boo
         GetWindowRect(h, &r);
         if (!PtInRect(&r, screen))
             continue;
+        // Outside its window region the point is the windows' below.
+        gdi::Region shape;
+        if (WindowShape(h, &shape) && !shape.Contains(screen.x - r.left, screen.y - r.top))
+            continue;
         if (deep) {
             std::vector<HWND> kids;
             {

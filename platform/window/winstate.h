@@ -99,12 +99,16 @@ struct Window {
     // thumb was grabbed, from its start.
     int scrollDragBar = -1;
     int scrollDragGrab = 0;
+    // The window region (window coordinates): only its pixels are drawn,
+    // hit and shown. Null: the whole window rectangle.
+    std::shared_ptr<const gdi::Region> shape;
     // The children's rectangles and styles in z-order, as of a layout
     // generation (for visible regions).
     struct ChildShape {
         HWND handle;
         RECT window;
         DWORD style;
+        std::shared_ptr<const gdi::Region> shape;
     };
     std::vector<ChildShape> childShapes;
     uint64_t childShapesGeneration = 0;
@@ -284,6 +288,9 @@ RECT SurfaceRect(const Window& w, bool client);
 // Invalidates (RDW_INVALIDATE) or validates (RDW_VALIDATE) part of a window
 // (client coordinates; null for all of it) as RedrawWindow does.
 void InvalidateArea(HWND hWnd, const gdi::Region* part, UINT flags);
+// The window region of a window (window coordinates); false when it has
+// none (or is no window).
+bool WindowShape(HWND hWnd, gdi::Region* out);
 // Marks the frame of a window for WM_NCPAINT (scroll bars, activation).
 void InvalidateFrame(HWND hWnd);
 // After WM_PAINT was handled: the frame is drawn when still due and the

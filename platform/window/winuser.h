@@ -390,6 +390,15 @@ struct PAINTSTRUCT {
     BYTE rgbReserved[32];
 };
 
+// The window region (window coordinates): the window is drawn, hit by the
+// mouse and shown on the display only inside it. SetWindowRgn takes the
+// region over (the handle is deleted; null removes the region) and redraws
+// the window when asked. GetWindowRgn copies it into a region and answers
+// its kind, ERROR when the window has none.
+int SetWindowRgn(HWND hWnd, HRGN region, BOOL redraw);
+int GetWindowRgn(HWND hWnd, HRGN region);
+int GetWindowRgnBox(HWND hWnd, RECT* box);
+
 // The invalid area of a window is a region of its client area, and its
 // frame (non-client area) is invalid or not. A window with either gets
 // WM_PAINT from its thread's queue when nothing else is waiting; BeginPaint

@@ -12,6 +12,7 @@
 // backend while holding its lock. Xlib is initialised for threads.
 #pragma once
 
+#include "platform/gdi/region.h"
 #include "platform/window/display_backend.h"
 #include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_keyboard.h"
@@ -73,7 +74,11 @@ private:
         bool viewable = false;  // shown (MapNotify seen)
         bool focusWanted = false;
         std::string title;  // as last set, CP1251
-        RECT dirty{};       // surface coordinates, not yet shown
+        // The bounding shape as last set (X window coordinates); unshaped
+        // when `shaped` is false.
+        bool shaped = false;
+        gdi::Region shape;
+        RECT dirty{};  // surface coordinates, not yet shown
     };
     struct Event {
         XEvent ev;
@@ -90,6 +95,8 @@ private:
     HWND HwndOf(Window id);
     void CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, LONG_PTR exStyle, HWND owner);
     void SetTitle(XWin& rec, const std::string& cp1251);
+    // Gives the X window its window's region (window coordinates), or none.
+    void ApplyShape(XWin& rec, bool shaped, gdi::Region region);
     void Restack(HWND hWnd);
     void PutPixels(XWin& rec, cairo_surface_t* image, RECT area);
     void FocusOn(XWin& rec);
@@ -100,7 +107,8 @@ private:
 
     Display* dpy_ = nullptr;
     Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, motifHints_ = 0, netActive_ = 0;
-    bool windowManager_ = false;  // an EWMH window manager runs
+    bool windowManager_ = false;   // an EWMH window manager runs
+    bool shapeExtension_ = false;  // the server shapes windows (SHAPE)
     std::mutex mutex_;
     std::map<HWND, XWin> windows_;
     std::map<Window, HWND> byId_;

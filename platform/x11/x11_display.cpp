@@ -14,6 +14,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,8 @@ bool X11Backend::Open(const char* name)
         if (data)
             XFree(data);
     }
+    int shapeEvent = 0, shapeError = 0;
+    shapeExtension_ = XShapeQueryExtension(dpy_, &shapeEvent, &shapeError) != 0;
     wakeAtom_ = XInternAtom(dpy_, "TAVRO_WAKE", False);
     int screen = DefaultScreen(dpy_);
     SetDisplaySize(DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen));
@@ -256,6 +259,34 @@ void X11Backend::SetTitle(XWin& rec, const std::string& cp1251)
     XStoreName(dpy_, rec.id, utf8.c_str());
 }
 
+void X11Backend::ApplyShape(XWin& rec, bool shaped, gdi::Region region)
+{
+    shaped = shaped && shapeExtension_;
+    if (shaped)
+        region.Offset(-rec.origin.x, -rec.origin.y);
+    else
+        region = gdi::Region{};
+    if (shaped == rec.shaped && region == rec.shape)
+        return;
+    rec.shaped = shaped;
+    rec.shape = region;
+    if (!shaped) {
+        if (shapeExtension_)
+            XShapeCombineMask(dpy_, rec.id, ShapeBounding, 0, 0, None, ShapeSet);
+        return;
+    }
+    // The region's bands are the YX-banded order X asks for. An empty
+    // region leaves nothing of the window to see or hit.
+    std::vector<XRectangle> rects;
+    rects.reserve(region.rects.size());
+    for (const RECT& r : region.rects)
+        rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                   static_cast<unsigned short>(r.right - r.left),
+                                   static_cast<unsigned short>(r.bottom - r.top)});
+    XShapeCombineRectangles(dpy_, rec.id, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
+                            YXBanded);
+}
+
 void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
 {
     if (!IsWindow(hWnd))
@@ -275,6 +306,9 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
         GetWindowTextA(hWnd, buffer, sizeof buffer);
         title = buffer;
     }
+    // Read before the backend's lock, as every other look at the window.
+    gdi::Region shape;
+    const bool shaped = winsys::WindowShape(hWnd, &shape);
     bool restack = false;
     {
         std::lock_guard g(mutex_);
@@ -303,6 +337,7 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
         }
         if (own && title != rec.title)
             SetTitle(rec, title);
+        ApplyShape(rec, shaped, shape);
         if (visible != rec.mapped) {
             rec.mapped = visible;
             if (visible) {

@@ -156,8 +156,13 @@ int X11Test::DifferingPixels(HWND top, bool clientOnly)
     int differ = 0;
     const unsigned char* data = cairo_image_surface_get_data(own);
     int stride = cairo_image_surface_get_stride(own);
+    // Outside the window region the screen shows what lies below.
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    const bool shaped = GetWindowRgn(top, shape) != ERROR;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
+            if (shaped && !PtInRegion(shape, x + area.left, y + area.top))
+                continue;
             uint32_t mine =
                 reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y + area.top) * stride)[x + area.left] &
                 0xFFFFFF;
@@ -165,6 +170,7 @@ int X11Test::DifferingPixels(HWND top, bool clientOnly)
                 ++differ;
         }
     XDestroyImage(shot);
+    DeleteObject(shape);
     return differ;
 }
 

@@ -67,7 +67,7 @@ protected:
     // The colour (0xRRGGBB) of a screen pixel, as the server shows it.
     static uint32_t ScreenPixel(POINT screen);
     // Pixels of a top-level window's rendering (its whole window, or only
-    // its client area) that differ on the screen.
+    // its client area, inside its window region) that differ on the screen.
     static int DifferingPixels(HWND top, bool clientOnly);
     // Where an X window is on the screen.
     static RECT XGeometry(unsigned long window);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/framework/drawprims.h"
 #include "ui/framework/gdiutil.h"
 
 namespace {
@@ -55,4 +56,11 @@ void ApplyShadeMask(HDC dc, int x, int y, const int32_t* amounts, int width, int
     SelectObject(mem, old);
     DeleteDC(mem);
     DeleteObject(section);
+}
+
+void GradientFillRect(HDC dc, COLORREF colour, const RECT* rect, int mode, int amount)
+{
+    if (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V)
+        return;
+    GradientFillTwo(dc, rect, LightenColor(colour, amount), colour, mode == GRADIENT_FILL_RECT_V);
 }

@@ -1,5 +1,6 @@
 // Colour functions the controls shade with: darker, lighter and mixed
-// COLORREFs, and shading an area of a DC pixel by pixel.
+// COLORREFs, shading an area of a DC pixel by pixel, and a gradient from a
+// colour's lighter shade to the colour.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,8 @@ COLORREF MixColor(COLORREF a, double factor, COLORREF b);
 // width x height area at (x, y) by its amount; `amounts` holds one value a
 // pixel, rows from the bottom up (the order of a bottom-up DIB).
 void ApplyShadeMask(HDC dc, int x, int y, const int32_t* amounts, int width, int height);
+// A gradient over the rectangle from the colour lightened by `amount` at
+// its top-left corner to the colour itself at its bottom-right corner:
+// left to right for mode 0 (GRADIENT_FILL_RECT_H), top to bottom for mode
+// 1 (GRADIENT_FILL_RECT_V); other modes draw nothing.
+void GradientFillRect(HDC dc, COLORREF colour, const RECT* rect, int mode, int amount);

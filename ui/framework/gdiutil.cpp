@@ -214,3 +214,26 @@ void InflateRectSides(RECT* rect, int left, int top, int right, int bottom)
     rect->right += right;
     rect->bottom += bottom;
 }
+
+HRGN CreateCutCornersRgn(int width, int height, int cut)
+{
+    HRGN box = CreateRectRgn(0, 0, width, height);
+    if (cut <= 0)
+        return box;
+    const RECT parts[8] = {
+        {0, 0, cut, 1},
+        {0, 1, 1, cut},  // top left
+        {width - cut, 0, width, 1},
+        {width - 1, 1, width, cut},  // top right
+        {0, height - 1, cut, height},
+        {0, height - cut, 1, height - 1},  // bottom left
+        {width - cut, height - 1, width, height},
+        {width - 1, height - cut, width, height - 1},  // bottom right
+    };
+    for (const RECT& p : parts) {
+        HRGN corner = CreateRectRgnIndirect(&p);
+        CombineRgn(box, box, corner, RGN_DIFF);
+        DeleteObject(corner);
+    }
+    return box;
+}

@@ -40,6 +40,11 @@ HBITMAP CreateBitmapFromDibReplacingColor(const void* dib, uint32_t size, COLORR
 // height, top-down for a negative one.
 BITMAPINFO DibHeader32(int width, int height);
 
+// The window region of a small rounded box of the given size: each corner
+// loses `cut` pixels of its edge row and the `cut` - 1 pixels of its edge
+// column next to them (the tooltip cuts 2, the wait window 3).
+HRGN CreateCutCornersRgn(int width, int height, int cut);
+
 void NormalizeRect(RECT* rect);
 // Moves the left and top edges out by the first two amounts and the right
 // and bottom edges out by the last two.

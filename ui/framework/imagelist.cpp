@@ -7,10 +7,14 @@
 #include "platform/window/winuser.h"
 #include "ui/framework/colorfuncs.h"
 #include "ui/framework/gdiutil.h"
+#include "ui/framework/imagelist_rle.h"
 
 namespace {
 
 constexpr int32_t kMaxSide = 32767;
+// Runs may describe far more pixels than they take bytes: their picture
+// is unpacked only up to this size.
+constexpr size_t kMaxUnpackedRuns = size_t{64} << 20;
 
 // A packed DIB checked against its byte count and rewritten in one shape
 // the drawing layer reads: a 40-byte header (no size of image, no count of
@@ -40,7 +44,11 @@ bool CanonicalDib(const uint8_t* bytes, size_t size, bool fileImage, std::vector
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return false;
     const bool masks = h.biCompression == BI_BITFIELDS;
-    if (h.biCompression != BI_RGB && !(masks && (bits == 16 || bits == 32)))
+    // Runs come only at their own depth and bottom-up.
+    const bool runs = (h.biCompression == BI_RLE8 && bits == 8) || (h.biCompression == BI_RLE4 && bits == 4);
+    if (runs && h.biHeight < 0)
+        return false;
+    if (h.biCompression != BI_RGB && !runs && !(masks && (bits == 16 || bits == 32)))
         return false;
     // The table as stored: the used colours when given, else 2^bits.
     const size_t full = bits <= 8 ? size_t{1} << bits : 0;
@@ -62,7 +70,16 @@ bool CanonicalDib(const uint8_t* bytes, size_t size, bool fileImage, std::vector
         return false;
     const size_t stride = static_cast<size_t>((width * bits + 31) / 32 * 4);
     const size_t pixelBytes = stride * static_cast<size_t>(height);
-    if (pixelBytes > size - pixelOffset)
+    // The runs: as many bytes as the header gives, else the rest.
+    size_t runBytes = size - pixelOffset;
+    if (runs && h.biSizeImage > 0) {
+        if (h.biSizeImage > runBytes)
+            return false;
+        runBytes = h.biSizeImage;
+    }
+    if (!runs && pixelBytes > size - pixelOffset)
+        return false;
+    if (runs && pixelBytes > kMaxUnpackedRuns)
         return false;
 
     const size_t canonicalTable = full * sizeof(RGBQUAD) + (masks ? 12 : 0);
@@ -71,6 +88,7 @@ bool CanonicalDib(const uint8_t* bytes, size_t size, bool fileImage, std::vector
     auto* block = reinterpret_cast<uint8_t*>(out->data());
     BITMAPINFOHEADER c = h;
     c.biSize = sizeof c;
+    c.biCompression = runs ? BI_RGB : h.biCompression;
     c.biSizeImage = 0;
     c.biClrUsed = 0;
     c.biClrImportant = 0;
@@ -79,6 +97,9 @@ bool CanonicalDib(const uint8_t* bytes, size_t size, bool fileImage, std::vector
         std::memcpy(block + sizeof c, bytes + (h.biSize == sizeof h ? tableAt : start + sizeof h), 12);
     else
         std::memcpy(block + sizeof c, bytes + tableAt, storedColours * sizeof(RGBQUAD));
+    if (runs)
+        return UnpackRleDib(bytes + pixelOffset, runBytes, bits, static_cast<int>(width), static_cast<int>(height),
+                            block + sizeof c + canonicalTable, stride);
     std::memcpy(block + sizeof c + canonicalTable, bytes + pixelOffset, pixelBytes);
     return true;
 }

@@ -199,6 +199,7 @@ void CTTip::UpdateLayout()
         return;
     ClampToScreen(&m_x, &m_y);
     SetWindowPos(m_hWnd, HWND_TOPMOST, m_x, m_y, m_size.cx, m_size.cy, SWP_NOACTIVATE);
+    SetWindowRgn(m_hWnd, CreateCutCornersRgn(m_size.cx, m_size.cy, 2), TRUE);
 }
 
 void CTTip::OnTimer(WPARAM id, LPARAM)

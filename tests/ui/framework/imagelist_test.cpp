@@ -192,3 +192,38 @@ TEST(ColorFunctions, ShadesAndMixes)
     EXPECT_EQ(c.At(3, 1), RGB(0, 0, 0));
     EXPECT_EQ(c.At(0, 0), kWhite);
 }
+
+TEST(ColorFunctions, GradientFillRectRunsFromTheLighterShadeToTheColour)
+{
+    const COLORREF colour = RGB(100, 50, 200);
+    const COLORREF light = LightenColor(colour, 40);
+    struct Case {
+        int mode;
+        POINT first, last;  // the first and last pixel along the gradient
+        POINT same;         // a pixel across it, the same as `first`
+    };
+    const Case cases[] = {
+        {GRADIENT_FILL_RECT_H, {2, 3}, {41, 3}, {2, 12}},
+        {GRADIENT_FILL_RECT_V, {2, 3}, {2, 12}, {41, 3}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mode);
+        Canvas c(50, 20);
+        const RECT r{2, 3, 42, 13};
+        GradientFillRect(c.dc, colour, &r, k.mode, 40);
+        const auto near = [](COLORREF a, COLORREF b) {
+            return std::abs(GetRValue(a) - GetRValue(b)) <= 4 && std::abs(GetGValue(a) - GetGValue(b)) <= 4 &&
+                   std::abs(GetBValue(a) - GetBValue(b)) <= 4;
+        };
+        EXPECT_TRUE(near(c.At(k.first.x, k.first.y), light));
+        EXPECT_TRUE(near(c.At(k.last.x, k.last.y), colour));
+        EXPECT_EQ(c.At(k.same.x, k.same.y), c.At(k.first.x, k.first.y));
+        EXPECT_EQ(c.At(1, 3), kWhite);
+        EXPECT_EQ(c.At(42, 12), kWhite);
+    }
+    // Another mode (a triangle) draws nothing.
+    Canvas c(10, 10);
+    const RECT r{0, 0, 10, 10};
+    GradientFillRect(c.dc, colour, &r, GRADIENT_FILL_TRIANGLE, 40);
+    EXPECT_EQ(c.At(5, 5), kWhite);
+}

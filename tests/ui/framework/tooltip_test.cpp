@@ -77,6 +77,24 @@ TEST_F(ToolTipTest, ShowsAfterItsDelayBelowTheCursorAndHidesAfterTenSeconds)
     EXPECT_GT(GetRValue(face), 0xE0);
     ReleaseDC(shared, dc);
 
+    // Its window region: the box less (0,0)-(2,1) and (0,1)-(1,2) at each
+    // corner, mirrored.
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetWindowRgn(shared, shape), COMPLEXREGION);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    for (POINT cut :
+         {POINT{0, 0}, POINT{1, 0}, POINT{0, 1}, POINT{w - 1, 0}, POINT{w - 2, 0}, POINT{w - 1, 1}, POINT{0, h - 1},
+          POINT{1, h - 1}, POINT{0, h - 2}, POINT{w - 1, h - 1}, POINT{w - 2, h - 1}, POINT{w - 1, h - 2}})
+        EXPECT_FALSE(PtInRegion(shape, cut.x, cut.y)) << cut.x << "," << cut.y;
+    for (POINT kept :
+         {POINT{2, 0}, POINT{0, 2}, POINT{1, 1}, POINT{w - 3, 0}, POINT{w - 2, h - 2}, POINT{w / 2, h / 2}})
+        EXPECT_TRUE(PtInRegion(shape, kept.x, kept.y)) << kept.x << "," << kept.y;
+    RECT box{};
+    GetRgnBox(shape, &box);
+    EXPECT_EQ(box.right, w);
+    EXPECT_EQ(box.bottom, h);
+    DeleteObject(shape);
+
     // A click on it never activates it.
     EXPECT_EQ(SendMessageA(shared, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(shared), 0), MA_NOACTIVATE);
 

@@ -5,6 +5,7 @@
 #include "ui/framework/app.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/drawprims.h"
+#include "ui/framework/gdiutil.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -104,6 +105,7 @@ void CWaitWindow::UpdateLayout()
     m_textSize = SIZE{r.right - r.left + 2, r.bottom - r.top + 2};
     const RECT box{ax - m_textSize.cx - 56, ay + 14, ax - 32, ay + m_textSize.cy + 42};
     const int w = box.right - box.left, h = box.bottom - box.top;
+    SetWindowRgn(m_hWnd, CreateCutCornersRgn(w, h, 3), TRUE);
     SetWindowPos(m_hWnd, HWND_TOPMOST, box.left, box.top, w, h, SWP_NOACTIVATE);
 }
 

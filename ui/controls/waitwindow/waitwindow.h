@@ -1,8 +1,8 @@
 // The please-wait box long operations show while they run: one message
 // text in a rounded box hanging just below the top-right corner of the
 // main frame (its right edge 32 pixels left of that corner), topmost and
-// never activated (the window layer has no window regions yet: the cut
-// corners show the box's own colour). It closes itself on a click, a key or its time-out
+// never activated; its window region cuts the box's corners. It closes
+// itself on a click, a key or its time-out
 // (timer 4097); the modal form blocks its caller until then.
 #pragma once
 
