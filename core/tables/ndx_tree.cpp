@@ -652,7 +652,9 @@ int CTableNDX::AddKey(int32_t recordNumber)
     WriteInt(entry + 4, recordNumber);
     std::memcpy(entry + 8, m_key.data(), static_cast<size_t>(m_keyLength));
     int32_t nodesBefore = m_nodesUsed;
-    m_keyCounter++;
+    // The header's counter is a 32-bit field of the file: it wraps there
+    // (a damaged header may hold any value).
+    m_keyCounter = static_cast<int32_t>(static_cast<uint32_t>(m_keyCounter) + 1u);
     rc = InsertEntry(entry);
     if (rc == 0)
         rc = WriteHeaderCounts();
@@ -692,7 +694,7 @@ int CTableNDX::DeleteKey(int32_t recordNumber, bool usePreviousKey)
             return rc < 0 && rc != kNdxKeyNotFound && rc != kNdxNoMoreKeys ? rc : kNdxKeyNotFound;
     }
     std::vector<uint8_t> deleted(key, key + m_keyLength);
-    m_keyCounter--;
+    m_keyCounter = static_cast<int32_t>(static_cast<uint32_t>(m_keyCounter) - 1u);
     rc = RemoveAt(m_chain.size() - 1);
     if (rc == 0)
         rc = WriteHeaderCounts();

@@ -247,6 +247,20 @@ TEST(TableNdx, HeaderAndNodeBytes)
     EXPECT_EQ(node, expectedNode);
     EXPECT_EQ(Int(file, 8), 4) << "key counter: 1 + three keys";
     EXPECT_EQ(Walk(dup), (std::vector<int32_t>{2, 5, 9}));
+
+    // A header counter at its largest wraps as the file's 32-bit field does
+    // (found by fuzzing: a damaged header must not overflow the program).
+    dup.Close();
+    file[8] = 0xFF;
+    file[9] = 0xFF;
+    file[10] = 0xFF;
+    file[11] = 0x7F;
+    WriteFile(PathOf("dup.ndx"), file);
+    ASSERT_EQ(dup.Open(PathOf("dup").c_str()), 1);
+    dup.SetKey("abce", 4);
+    ASSERT_EQ(dup.AddKey(7), 0);
+    EXPECT_EQ(dup.GetKeyCounter(), INT32_MIN);
+    EXPECT_EQ(Walk(dup), (std::vector<int32_t>{2, 5, 9, 7}));
 }
 
 TEST(TableNdx, EntrySizeAndKeysPerNodeFollowTheKeyLength)
