@@ -92,3 +92,7 @@ private:
 
 // The next automatic control-bar id: 0xE900, 0xE901, ...
 UINT NextControlBarId();
+
+// Whether the window itself is shown (WS_VISIBLE), whatever its parents:
+// a bar docked before its frame is shown still takes its room.
+bool HasVisibleStyle(HWND wnd);
