@@ -199,6 +199,27 @@ void CControlBar::PostNcDestroy()
         delete this;
 }
 
+void CControlBar::RequestDrag(int x, int y)
+{
+    if (!m_hWnd || !m_ownerFrame || !IsLiveObject(m_ownerFrame) || !m_ownerFrame->m_hWnd)
+        return;
+    POINT pt{x, y};
+    ClientToScreen(m_hWnd, &pt);
+    SendMessageA(m_ownerFrame->m_hWnd, CGM_BARDRAGSTART, static_cast<WPARAM>(m_controlId), MAKELPARAM(pt.x, pt.y));
+}
+
+void CControlBar::ToggleDocking()
+{
+    if (m_ownerFrame && IsLiveObject(m_ownerFrame))
+        m_ownerFrame->ToggleBarDocking(this);
+}
+
+void CControlBar::ForwardNcLButtonDown(UINT hitTest, int x, int y)
+{
+    if (m_parent && IsLiveObject(m_parent) && m_parent->m_hWnd)
+        SendMessageA(m_parent->m_hWnd, WM_NCLBUTTONDOWN, hitTest, MAKELPARAM(x, y));
+}
+
 void CControlBar::DrawBorders(HDC dc, RECT& rect)
 {
     HBRUSH shadow = GetSysColorBrush(COLOR_BTNSHADOW);

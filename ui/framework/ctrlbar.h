@@ -59,6 +59,15 @@ public:
     BOOL IsFloating() const { return m_floating; }
     BOOL IsHorizontal() const { return m_orientation == 1; }
 
+    // Asks the owner frame to drag the bar from a client point
+    // (CGM_BARDRAGSTART with the screen point).
+    void RequestDrag(int x, int y);
+    // The owner frame floats the bar or docks it again.
+    void ToggleDocking();
+    // A non-client press goes on to the parent window (a mini frame's
+    // caption drags it).
+    void ForwardNcLButtonDown(UINT hitTest, int x, int y);
+
     // The etched two-pixel outline; the rectangle shrinks by 2 each side.
     void DrawBorders(HDC dc, RECT& rect);
     // A raised 3-pixel line at rect.left + 2 between the borders.
