@@ -220,6 +220,27 @@ void CControlBar::ForwardNcLButtonDown(UINT hitTest, int x, int y)
         SendMessageA(m_parent->m_hWnd, WM_NCLBUTTONDOWN, hitTest, MAKELPARAM(x, y));
 }
 
+void CControlBar::OnNcPaintBar()
+{
+    if (!m_hWnd)
+        return;
+    HDC dc = GetWindowDC(m_hWnd);
+    if (!dc)
+        return;
+    RECT window{}, client{};
+    GetWindowRect(m_hWnd, &window);
+    ::GetClientRect(m_hWnd, &client);
+    MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    OffsetRect(&client, -window.left, -window.top);
+    ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+    RECT rect{0, 0, window.right - window.left, window.bottom - window.top};
+    DrawBorders(dc, rect);
+    IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
+    SendMessageA(m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    DrawGripper(dc, rect);
+    ReleaseDC(m_hWnd, dc);
+}
+
 void CControlBar::DrawBorders(HDC dc, RECT& rect)
 {
     HBRUSH shadow = GetSysColorBrush(COLOR_BTNSHADOW);

@@ -68,6 +68,9 @@ public:
     // caption drags it).
     void ForwardNcLButtonDown(UINT hitTest, int x, int y);
 
+    // Paints the non-client area: the etched outline, the background
+    // (WM_ERASEBKGND) inside it and the gripper; the client area is left.
+    void OnNcPaintBar();
     // The etched two-pixel outline; the rectangle shrinks by 2 each side.
     void DrawBorders(HDC dc, RECT& rect);
     // A raised 3-pixel line at rect.left + 2 between the borders.
