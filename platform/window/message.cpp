@@ -102,15 +102,34 @@ bool TakeFrom(std::deque<Entry>& list, HWND filter, UINT fmin, UINT fmax, bool r
     return false;
 }
 
+bool IsButtonMessage(UINT message)
+{
+    return (message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK) ||
+           (message >= WM_NCLBUTTONDOWN && message <= WM_NCMBUTTONDBLCLK);
+}
+
+// Whether a button message the reader's filter takes is waiting: input
+// after it is turned into messages only once it was taken and handled, as
+// the handler may change where the mouse goes (a capture).
+bool ButtonWaiting(const ThreadQueue& q, HWND filter, UINT fmin, UINT fmax)
+{
+    for (const InputMessage& in : q.input)
+        if (IsButtonMessage(in.msg.message) && MessageMatches(in.msg.hwnd, in.msg.message, filter, fmin, fmax))
+            return true;
+    return false;
+}
+
 // Runs the work the display left for this thread, one piece at a time (a
 // piece may pump messages itself).
-void RunDisplayTasks(ThreadQueue& q)
+void RunDisplayTasks(ThreadQueue& q, HWND filter, UINT fmin, UINT fmax)
 {
     for (;;) {
         DisplayTask task;
         {
             std::lock_guard g(Lock());
             if (q.tasks.empty())
+                return;
+            if ((q.tasks.front().mouse || q.tasks.front().motion) && ButtonWaiting(q, filter, fmin, fmax))
                 return;
             task = std::move(q.tasks.front());
             q.tasks.pop_front();
@@ -122,7 +141,7 @@ void RunDisplayTasks(ThreadQueue& q)
 bool Peek(ThreadQueue& q, MSG* msg, HWND filter, UINT fmin, UINT fmax, UINT flags)
 {
     ProcessSent(q);
-    RunDisplayTasks(q);
+    RunDisplayTasks(q, filter, fmin, fmax);
     bool remove = (flags & PM_REMOVE) != 0;
     MSG m{};
     bool found = false;
@@ -276,7 +295,7 @@ ThreadQueue& CurrentQueue()
     return *t_queue;
 }
 
-bool PostDisplayTask(HWND hWnd, bool motion, std::function<void()> run)
+bool PostDisplayTask(HWND hWnd, bool motion, std::function<void()> run, bool mouse)
 {
     WindowPtr w = Find(hWnd);
     if (!w)
@@ -288,7 +307,7 @@ bool PostDisplayTask(HWND hWnd, bool motion, std::function<void()> run)
     if (motion && !q->tasks.empty() && q->tasks.back().motion)
         q->tasks.back().run = std::move(run);
     else
-        q->tasks.push_back(DisplayTask{motion, std::move(run)});
+        q->tasks.push_back(DisplayTask{motion, mouse, std::move(run)});
     q->wake.notify_all();
     return true;
 }

@@ -158,6 +158,7 @@ struct InputMessage {
 // motion still waiting.
 struct DisplayTask {
     bool motion = false;
+    bool mouse = false;  // mouse input (moves are mouse input too)
     std::function<void()> run;
 };
 
@@ -254,8 +255,10 @@ void MouseLeftDisplay();
 // Forgets focus, capture, activation and caret that point at the window.
 void ForgetWindowInput(HWND hWnd);
 // Queues work for the thread of a window; false when the window or its
-// thread is gone.
-bool PostDisplayTask(HWND hWnd, bool motion, std::function<void()> run);
+// thread is gone. A mouse task (`mouse`, or a `motion`) waits while a
+// button message the thread's reader can take is still queued, so that
+// what its handler does (a capture) is in place for the input after it.
+bool PostDisplayTask(HWND hWnd, bool motion, std::function<void()> run, bool mouse = false);
 // A key from the display with the characters its layout gives it.
 BOOL InjectDisplayKey(UINT vk, bool down, const std::string& text);
 // The display's keyboard state after a focus change: these virtual keys

@@ -860,8 +860,8 @@ void X11Backend::Handle(const Event& e, const XEvent* next)
             break;
         }
         if (message)
-            winsys::PostDisplayTask(TargetFor(hWnd, pt), false,
-                                    [message, pt, data] { InjectMouse(message, pt, data); });
+            winsys::PostDisplayTask(
+                TargetFor(hWnd, pt), false, [message, pt, data] { InjectMouse(message, pt, data); }, true);
         break;
     }
     case KeyPress:

@@ -8,107 +8,24 @@
 #include "platform/window/winuser.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
-#include "support/xvfb.h"
+#include "x11/x11_program.h"
 
-// GoogleTest before Xlib, whose macros (None, Bool) would break it.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
-struct ScreenWindow {
-    Window id;
-    RECT rect;
-};
-
-class X11ScriptWindows : public ::testing::Test {
+class X11ScriptWindows : public x11test::X11ProgramTest {
 protected:
-    void SetUp() override
-    {
-        for (const char* tool : {"Xvfb", "xdotool"})
-            if (!testsupport::OnPath(tool))
-                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
-        ASSERT_TRUE(server.Start("1024x768x24"));
-        display = XOpenDisplay(server.name().c_str());
-        ASSERT_NE(display, nullptr);
-    }
-    void TearDown() override
-    {
-        if (display)
-            XCloseDisplay(display);
-    }
-
-    bool Shell(const std::string& command)
-    {
-        return std::system(("DISPLAY=" + server.name() + " " + command).c_str()) == 0;
-    }
-
-    static bool WaitFor(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
-    // The mapped top-level window whose title (UTF-8) is title.
-    std::optional<ScreenWindow> FindTitled(const std::string& title)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return std::nullopt;
-        std::optional<ScreenWindow> found;
-        const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-        for (unsigned i = 0; i < count && !found; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            XWindowAttributes a{};
-            if (XGetWindowProperty(display, children[i], name, 0, 1024, False, AnyPropertyType, &type, &format, &items,
-                                   &after, &data) == Success &&
-                data && title == std::string(reinterpret_cast<char*>(data), items) &&
-                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-                found = ScreenWindow{children[i], RECT{a.x, a.y, a.x + a.width, a.y + a.height}};
-            if (data)
-                XFree(data);
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
-    uint32_t ScreenPixel(int x, int y)
-    {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return 0xFFFFFFFFu;
-        const uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(image);
-        return p;
-    }
-
     // Starts scriptwin on the script and waits for the message box.
-    std::optional<ScreenWindow> Start(const char* script)
+    std::optional<x11test::ScreenWindow> Start(const char* script)
     {
         const std::string dir = testsupport::TempDir();
         std::ofstream(dir + "/script.txt", std::ios::binary) << script;
         output = dir + "/out.txt";
         EXPECT_TRUE(Shell(std::string(TAVRO_SCRIPTWIN) + " " + dir + "/script.txt >" + output + " 2>&1 &"));
-        std::optional<ScreenWindow> box;
+        std::optional<x11test::ScreenWindow> box;
         WaitFor([&] { return (box = FindTitled(Cp1251ToUtf8("Пример"))).has_value(); });
         return box;
     }
@@ -123,8 +40,6 @@ protected:
         return text;
     }
 
-    testsupport::XvfbServer server;
-    Display* display = nullptr;
     std::string output;
 };
 

@@ -9,8 +9,6 @@
 #include "ui/framework/wndclass.h"
 #include "x11/x11_fixture.h"
 
-#include <cstdlib>
-
 namespace x11test {
 namespace {
 
@@ -49,43 +47,55 @@ protected:
         ClientToScreen(bar->m_hWnd, &p);
         return p;
     }
-    // Presses at `from`, moves in steps to `to` and lets go.
-    static bool Drag(POINT from, POINT to)
+    // Presses at `from`, waits for the frame to take up the drag, moves in
+    // steps to `to` and lets go.
+    bool Drag(POINT from, POINT to) const
     {
-        std::string steps = "xdotool mousemove " + Quoted(from) + " mousedown 1";
+        if (!Shell("xdotool mousemove " + Quoted(from) + " mousedown 1"))
+            return false;
+        const bool started = PumpUntil([&] { return frame->IsDraggingBar(); });
+        std::string steps = "xdotool";
         for (int i = 1; i <= 4; ++i) {
             const POINT p{from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4};
             steps += " mousemove " + Quoted(p);
         }
         steps += " mouseup 1";
-        return Shell(steps + " >/dev/null 2>&1 &");
+        return Shell(steps) && started;
+    }
+    // Screen pixels of the rectangle (every second one) that are not `fill`.
+    static int InkIn(const RECT& r, uint32_t fill)
+    {
+        int ink = 0;
+        for (int y = r.top; y < r.bottom; y += 2)
+            for (int x = r.left; x < r.right; x += 2)
+                ink += ScreenPixel(POINT{x, y}) != fill ? 1 : 0;
+        return ink;
     }
     CGFrame* frame = nullptr;
     CToolBar* bar = nullptr;
 };
 
-// Disabled: under Xvfb the button press on the docked bar does not start
-// its drag yet (the same drag run headless passes in the framework's
-// docking tests); to be followed up.
-TEST_F(X11ToolBarTest, DISABLED_DragFloatsDoubleClickDocksAndTheEdgesDock)
+TEST_F(X11ToolBarTest, DragFloatsDoubleClickDocksAndTheEdgesDock)
 {
     RECT frameRect{};
     GetWindowRect(frame->m_hWnd, &frameRect);
     const POINT middle{(frameRect.left + frameRect.right) / 2, (frameRect.top + frameRect.bottom) / 2};
-    ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(OnBar(6, 10)) + " mousedown 1"));
-    const bool started = PumpUntil([&] { return frame->IsDraggingBar(); });
-    Shell("xdotool mouseup 1");
-    Settle();
-    ASSERT_TRUE(started) << "drag start " << OnBar(6, 10).x << "," << OnBar(6, 10).y;
-    ASSERT_TRUE(Drag(OnBar(6, 10), middle));
+    RECT docked{};
+    GetWindowRect(bar->m_hWnd, &docked);
+    const uint32_t fill = ScreenPixel(POINT{frameRect.right - 40, frameRect.bottom - 40});
+    EXPECT_GT(InkIn(docked, fill), 50) << "the docked bar is on the screen";
+    ASSERT_TRUE(Drag(OnBar(6, 10), middle)) << "drag start";
     ASSERT_TRUE(PumpUntil([&] { return bar->m_floating && !frame->IsDraggingBar(); })) << "floating";
     HWND mini = bar->m_miniFrame->m_hWnd;
     RECT floating{};
     GetWindowRect(mini, &floating);
     EXPECT_NEAR(floating.left, middle.x - 2, 2);
     EXPECT_TRUE(IsWindowVisible(mini));
-    if (const char* dir = std::getenv("TAVRO_SCREENSHOTS"))
-        Shell(std::string("import -window root ") + dir + "/toolbar-floating.png");
+    Settle();
+    EXPECT_EQ(InkIn(docked, fill), 0) << "the frame shows nothing where the bar was docked";
+    EXPECT_GT(InkIn(floating, fill), 50) << "the mini frame is on the screen";
+    EXPECT_EQ(DifferingPixels(mini, false), 0);
+    Shot(mini, "toolbar-floating.png");
 
     // A double click on the floating bar docks it at the top again.
     ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(OnBar(1, 1)) + " click --repeat 2 --delay 80 1"));
@@ -95,14 +105,16 @@ TEST_F(X11ToolBarTest, DISABLED_DragFloatsDoubleClickDocksAndTheEdgesDock)
 
     // Dragged onto the left edge: docked upright there.
     const POINT left{frameRect.left + 8, middle.y};
-    ASSERT_TRUE(Drag(OnBar(6, 10), left));
+    ASSERT_TRUE(Drag(OnBar(6, 10), left)) << "drag start";
     ASSERT_TRUE(PumpUntil([&] { return bar->m_dockBar == frame->GetDockBar(2) && !frame->IsDraggingBar(); }))
         << "docked on the left";
     RECT upright{};
     GetWindowRect(bar->m_hWnd, &upright);
     EXPECT_GT(upright.bottom - upright.top, upright.right - upright.left);
-    if (const char* dir = std::getenv("TAVRO_SCREENSHOTS"))
-        Shell(std::string("import -window root ") + dir + "/toolbar-left.png");
+    Settle();
+    EXPECT_GT(InkIn(upright, fill), 50) << "the upright bar is on the screen";
+    EXPECT_EQ(DifferingPixels(frame->m_hWnd, true), 0);
+    Shot(frame->m_hWnd, "toolbar-left.png");
 }
 
 }  // namespace

@@ -62,16 +62,26 @@ CG_ON_CONTROL(EN_CHANGE, kGreen, OnValueChanged)
 CG_ON_CONTROL(EN_CHANGE, kBlue, OnValueChanged)
 CG_END_MESSAGE_MAP()
 
+namespace {
+
+// The colour dialogs' shared state: a framework object the live-object
+// registry does not track.
+struct CustomColourState : CGNoTrackObject {
+    COLORREF colours[16];
+};
+
+}  // namespace
+
 COLORREF* CGColorDialog::GetSavedCustomColors()
 {
     // One array for the process, made on first use; never saved anywhere.
-    static COLORREF* colours = [] {
-        auto* c = new COLORREF[16];
-        for (int i = 0; i < 16; ++i)
-            c[i] = RGB(255, 255, 255);
+    static CustomColourState* state = [] {
+        auto* c = new CustomColourState;
+        for (COLORREF& colour : c->colours)
+            colour = RGB(255, 255, 255);
         return c;
     }();
-    return colours;
+    return state->colours;
 }
 
 CGColorDialog::CGColorDialog(COLORREF initial, DWORD flags, CGWnd* parent) : CGCommonDialog(parent)

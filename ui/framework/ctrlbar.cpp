@@ -18,6 +18,11 @@ UINT NextControlBarId()
     return g_nextBarId++;
 }
 
+bool HasVisibleStyle(HWND wnd)
+{
+    return wnd && (static_cast<DWORD>(GetWindowLongA(wnd, GWL_STYLE)) & WS_VISIBLE) != 0;
+}
+
 CG_IMPLEMENT_DYNCREATE(CControlBar, CGWindow)
 
 CG_BEGIN_MESSAGE_MAP(CControlBar, CGWindow)
@@ -93,7 +98,7 @@ void CControlBar::OnIdleUpdateCmdUI(BOOL disableIfNoHandler, BOOL)
 {
     if (!m_hWnd)
         return;
-    const bool visible = IsWindowVisible(m_hWnd) || (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE);
+    const bool visible = IsWindowVisible(m_hWnd) || HasVisibleStyle(m_hWnd);
     if ((m_delayedShow & 1u) && visible)
         SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
@@ -101,9 +106,9 @@ void CControlBar::OnIdleUpdateCmdUI(BOOL disableIfNoHandler, BOOL)
         SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     m_delayedShow = 0;
-    if (!(GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE))
+    if (!HasVisibleStyle(m_hWnd))
         return;
-    if (IsLiveObject(m_dockBar) && m_dockBar->m_hWnd && !(GetWindowLongA(m_dockBar->m_hWnd, GWL_STYLE) & WS_VISIBLE))
+    if (IsLiveObject(m_dockBar) && m_dockBar->m_hWnd && !HasVisibleStyle(m_dockBar->m_hWnd))
         return;
     CGFrame* target = nullptr;
     if (CGWnd* owner = GetOwner()) {
@@ -126,7 +131,7 @@ LRESULT CControlBar::OnSizeParent(WPARAM, CGLayoutRecord* layout)
 {
     if (!layout || !m_hWnd)
         return 0;
-    if (!(GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE))
+    if (!HasVisibleStyle(m_hWnd))
         return 0;  // a hidden bar takes no room
     RECT& r = layout->rect;
     SIZE want = CalcDynamicLayout(-1, -1, CGLM_PLACE);
@@ -192,6 +197,48 @@ void CControlBar::PostNcDestroy()
 {
     if (m_autoDelete)
         delete this;
+}
+
+void CControlBar::RequestDrag(int x, int y)
+{
+    if (!m_hWnd || !m_ownerFrame || !IsLiveObject(m_ownerFrame) || !m_ownerFrame->m_hWnd)
+        return;
+    POINT pt{x, y};
+    ClientToScreen(m_hWnd, &pt);
+    SendMessageA(m_ownerFrame->m_hWnd, CGM_BARDRAGSTART, static_cast<WPARAM>(m_controlId), MAKELPARAM(pt.x, pt.y));
+}
+
+void CControlBar::ToggleDocking()
+{
+    if (m_ownerFrame && IsLiveObject(m_ownerFrame))
+        m_ownerFrame->ToggleBarDocking(this);
+}
+
+void CControlBar::ForwardNcLButtonDown(UINT hitTest, int x, int y)
+{
+    if (m_parent && IsLiveObject(m_parent) && m_parent->m_hWnd)
+        SendMessageA(m_parent->m_hWnd, WM_NCLBUTTONDOWN, hitTest, MAKELPARAM(x, y));
+}
+
+void CControlBar::OnNcPaintBar()
+{
+    if (!m_hWnd)
+        return;
+    HDC dc = GetWindowDC(m_hWnd);
+    if (!dc)
+        return;
+    RECT window{}, client{};
+    GetWindowRect(m_hWnd, &window);
+    ::GetClientRect(m_hWnd, &client);
+    MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    OffsetRect(&client, -window.left, -window.top);
+    ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+    RECT rect{0, 0, window.right - window.left, window.bottom - window.top};
+    DrawBorders(dc, rect);
+    IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
+    SendMessageA(m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    DrawGripper(dc, rect);
+    ReleaseDC(m_hWnd, dc);
 }
 
 void CControlBar::DrawBorders(HDC dc, RECT& rect)

@@ -59,6 +59,18 @@ public:
     BOOL IsFloating() const { return m_floating; }
     BOOL IsHorizontal() const { return m_orientation == 1; }
 
+    // Asks the owner frame to drag the bar from a client point
+    // (CGM_BARDRAGSTART with the screen point).
+    void RequestDrag(int x, int y);
+    // The owner frame floats the bar or docks it again.
+    void ToggleDocking();
+    // A non-client press goes on to the parent window (a mini frame's
+    // caption drags it).
+    void ForwardNcLButtonDown(UINT hitTest, int x, int y);
+
+    // Paints the non-client area: the etched outline, the background
+    // (WM_ERASEBKGND) inside it and the gripper; the client area is left.
+    void OnNcPaintBar();
     // The etched two-pixel outline; the rectangle shrinks by 2 each side.
     void DrawBorders(HDC dc, RECT& rect);
     // A raised 3-pixel line at rect.left + 2 between the borders.
@@ -92,3 +104,7 @@ private:
 
 // The next automatic control-bar id: 0xE900, 0xE901, ...
 UINT NextControlBarId();
+
+// Whether the window itself is shown (WS_VISIBLE), whatever its parents:
+// a bar docked before its frame is shown still takes its room.
+bool HasVisibleStyle(HWND wnd);

@@ -216,7 +216,7 @@ BOOL CGFrame::HitTestDockBars(const RECT& rect, CDockBar** dockBar) const
         RECT area{};
         RECT client{};
         ::GetClientRect(dock->m_hWnd, &client);
-        if (IsWindowVisible(dock->m_hWnd) && !IsRectEmpty(&client)) {
+        if (HasVisibleStyle(dock->m_hWnd) && !IsRectEmpty(&client)) {
             GetWindowRect(dock->m_hWnd, &area);
             if (side < 2)
                 area.right = frame.right;

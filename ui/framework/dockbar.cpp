@@ -190,7 +190,7 @@ SIZE CDockBar::CalcFixedLayout(BOOL horizontal, int mode)
         }
         if (!IsLiveObject(bar) || !bar->m_hWnd || !bar->m_shownInDock)
             continue;
-        if (place && !IsWindowVisible(bar->m_hWnd))
+        if (place && !HasVisibleStyle(bar->m_hWnd))
             SetWindowPos(bar->m_hWnd, nullptr, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         const SIZE want = bar->CalcFixedLayout(horizontal, mode);
@@ -233,7 +233,7 @@ SIZE CDockBar::CalcFixedLayout(BOOL horizontal, int mode)
 
 LRESULT CDockBar::OnSizeParent(WPARAM wParam, CGLayoutRecord* layout)
 {
-    if (!m_hWnd || !IsWindowVisible(m_hWnd) || !layout)
+    if (!m_hWnd || !HasVisibleStyle(m_hWnd) || !layout)
         return 0;
     const RECT saved = m_layoutRect;
     m_layoutRect = layout->rect;

@@ -6,6 +6,7 @@
 #include "platform/window/accel.h"
 #include "platform/window/mdi.h"
 #include "ui/framework/app.h"
+#include "ui/framework/view.h"
 #include "ui/framework/wndutil.h"
 
 namespace {
@@ -367,14 +368,23 @@ void CGMDIChild::MDIActivate()
         SendMessageA(GetParent(m_hWnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
-void CGMDIChild::OnMDIActivate(BOOL activate, HWND activated, HWND)
+void CGMDIChild::OnMDIActivate(BOOL activate, HWND activated, HWND deactivated)
 {
     m_pendingActivation = FALSE;
     UpdateClientEdge();
+    // The child's view hears of it: it gives up or takes the focus with
+    // its child frame.
+    auto* view = IsLiveObject(m_activeView) ? dynamic_cast<CGView*>(m_activeView) : nullptr;
+    auto* other = dynamic_cast<CGView*>(CGWnd::FromHandle(deactivated));
+    if (!activate && view)
+        view->OnActivateView(FALSE, view, other);
     OnUpdateFrameTitle(activate || activated != nullptr);
+    CGMDIFrame* mdiFrame = GetMDIFrame();
+    if (activate && view && IsLiveObject(view) && mdiFrame && mdiFrame->m_hWnd && GetActiveWindow() == mdiFrame->m_hWnd)
+        view->OnActivateView(TRUE, view, other);
     UpdateClientMenu(activate, CGWnd::FromHandle(activated), nullptr);
-    if (CGMDIFrame* frame = GetMDIFrame(); frame && frame->m_hWnd)
-        DrawMenuBar(frame->m_hWnd);
+    if (mdiFrame && mdiFrame->m_hWnd)
+        DrawMenuBar(mdiFrame->m_hWnd);
 }
 
 int CGMDIChild::OnMouseActivate(HWND, UINT, UINT)

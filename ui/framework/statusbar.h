@@ -76,6 +76,8 @@ public:
     void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
     void OnSize(UINT type, int cx, int cy) override;
     LRESULT OnNcHitTest(UINT x, UINT y) override;
+    // The control bar's outline and gripper in the non-client area.
+    void OnNcPaint(HRGN) override { OnNcPaintBar(); }
     void Layout();
 
     int m_gripSize = 0;

@@ -113,6 +113,28 @@ TEST_F(DockTest, ABarPastTheRowEndWrapsForGood)
     EXPECT_EQ(probe.top, 0);
 }
 
+TEST_F(DockTest, ABarDockedBeforeTheFrameIsShownTakesItsRoom)
+{
+    auto* hidden = new CGFrame;
+    ASSERT_TRUE(hidden->CreateEx(0, "hidden", WS_OVERLAPPEDWINDOW, 100, 100, 400, 300, nullptr, 0));
+    hidden->LayoutDockBars();
+    auto* bar = new BoxBar;
+    bar->Create("Панель", hidden, 10);
+    hidden->DockControlBar(bar, hidden->GetDockBar(0));
+    // The dock bar is as deep as its row, so the bar can be reached when
+    // the frame shows.
+    RECT dock{};
+    GetClientRect(hidden->GetDockBar(0)->m_hWnd, &dock);
+    EXPECT_EQ(dock.bottom, 20);
+    EXPECT_GT(dock.right, 0);
+    ShowWindow(hidden->m_hWnd, SW_SHOW);
+    RECT onScreen{};
+    GetWindowRect(bar->m_hWnd, &onScreen);
+    POINT inside{onScreen.left + 5, onScreen.top + 5};
+    EXPECT_EQ(WindowFromPoint(inside), bar->m_hWnd);
+    hidden->DestroyWindow();
+}
+
 TEST_F(DockTest, FloatToggleAndCloseTheMiniFrame)
 {
     BoxBar* a = NewBar(10);

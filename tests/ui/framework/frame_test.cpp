@@ -345,6 +345,26 @@ TEST_F(FrameTest, DisablingTheFrameDisablesTheProgramsOtherWindowsOnce)
     EXPECT_TRUE(IsWindowEnabled(owned.m_hWnd));
 }
 
+TEST_F(FrameTest, AStatusBarWithAFrameDrawsTheEtchedOutlineInIt)
+{
+    SetWindowLongA(status->m_hWnd, GWL_STYLE, GetWindowLongA(status->m_hWnd, GWL_STYLE) | WS_THICKFRAME);
+    SetWindowPos(status->m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    frame->RecalcLayout();
+    RedrawWindow(status->m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetWindowDC(status->m_hWnd);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    EXPECT_EQ(GetPixel(dc, 10, 0), shadow) << "top";
+    EXPECT_EQ(GetPixel(dc, 10, 1), light);
+    EXPECT_EQ(GetPixel(dc, 0, 5), shadow) << "left";
+    EXPECT_EQ(GetPixel(dc, 1, 5), light);
+    RECT window{};
+    GetWindowRect(status->m_hWnd, &window);
+    const int h = window.bottom - window.top;
+    EXPECT_EQ(GetPixel(dc, 10, h - 2), shadow) << "bottom";
+    EXPECT_EQ(GetPixel(dc, 10, h - 1), light);
+    ReleaseDC(status->m_hWnd, dc);
+}
+
 TEST(StatusBarPanes, LayoutProgressAndText)
 {
     InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);

@@ -1,11 +1,13 @@
 // The MDI frame and its children: the client and its ids, the window menu
 // found by its content, window commands, "Command failed." without a
 // child, activation of hidden children, the client's edge under a
-// maximised child and Ctrl+F4 only without an active view.
+// maximised child, Ctrl+F4 only without an active view and the views told
+// of their child frame's activation.
 #include "platform/window/mdi.h"
 #include "platform/window/menures.h"
 #include "tests/ui/framework/wnd_fixture.h"
 #include "ui/framework/mdiframe.h"
+#include "ui/framework/view.h"
 #include "ui/framework/wndutil.h"
 
 #include <string>
@@ -178,4 +180,60 @@ TEST_F(MdiFrameTest, CtrlF4ClosesTheActiveChildOnlyWithoutAnActiveView)
     a->DestroyWindow();
     EXPECT_EQ(frame->GetActiveChild(), nullptr);
     EXPECT_EQ(frame->GetChildCount(), 0);
+}
+
+namespace {
+
+// A view that keeps what it was told of its activation.
+class ToldView : public CGView {
+public:
+    std::string told;
+    void OnActivateView(BOOL activate, CGView* activated, CGView* deactivated) override
+    {
+        told += activate ? '+' : '-';
+        CGView::OnActivateView(activate, activated, deactivated);
+    }
+};
+
+ToldView* AddView(CGMDIChild* child)
+{
+    auto* view = new ToldView;
+    if (!view->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, child, CG_ID_CLIENT))
+        return nullptr;
+    child->SetActiveView(view, FALSE);
+    view->told.clear();
+    return view;
+}
+
+}  // namespace
+
+TEST_F(MdiFrameTest, ChildActivationTellsTheViewsAndMovesTheFocus)
+{
+    CGMDIChild* a = NewChild("a");
+    CGMDIChild* b = NewChild("b");
+    ASSERT_TRUE(a && b);
+    ToldView* va = AddView(a);
+    ToldView* vb = AddView(b);
+    ASSERT_TRUE(va && vb);
+    ASSERT_EQ(frame->GetActiveChild(), b);
+    a->MDIActivate();
+    EXPECT_EQ(frame->GetActiveChild(), a);
+    EXPECT_EQ(vb->told, "-");
+    EXPECT_EQ(va->told, "+");
+    EXPECT_EQ(GetFocus(), va->m_hWnd);
+    // Ctrl+F6's next window: the focus follows into b's view.
+    SendMessageA(frame->m_client, WM_MDINEXT, 0, 0);
+    EXPECT_EQ(frame->GetActiveChild(), b);
+    EXPECT_EQ(va->told, "+-");
+    EXPECT_EQ(GetFocus(), vb->m_hWnd);
+    // While another top-level window is active the view is told nothing
+    // of its activation and the focus stays.
+    HWND other =
+        CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetActiveWindow(other);
+    const HWND focus = GetFocus();
+    a->MDIActivate();
+    EXPECT_EQ(va->told, "+-");
+    EXPECT_EQ(GetFocus(), focus);
+    DestroyWindow(other);
 }

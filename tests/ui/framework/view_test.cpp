@@ -251,3 +251,54 @@ TEST_F(ViewTest, ScaleToFitFollowsTheWindow)
 }
 
 }  // namespace
+
+TEST_F(ViewTest, APaneOfASplitterUsesItsSharedScrollBarsAndLeavesTheWheelAlone)
+{
+    CGWnd splitter;
+    ASSERT_TRUE(
+        splitter.CreateEx(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, frame, 0xE800, nullptr, CG_WNDCLASS_SPLITTER));
+    // The splitter's shared bars: horizontal 0xEA00 | column, vertical
+    // 0xEA10 + row.
+    CGWnd bars[4];
+    const UINT barIds[4] = {0xEA00, 0xEA01, 0xEA10, 0xEA11};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(bars[i].CreateEx(0, "", WS_CHILD, 0, 0, 10, 10, &splitter, barIds[i], nullptr, "SCROLLBAR"));
+    const struct {
+        UINT viewId;
+        DWORD style;
+        const CGWnd* horizontal;
+        const CGWnd* vertical;
+    } cases[] = {
+        {0xE900, 0, &bars[0], &bars[2]},          // row 0, column 0
+        {0xE911, 0, &bars[1], &bars[3]},          // row 1, column 1
+        {0xE901, WS_HSCROLL, nullptr, &bars[2]},  // its own horizontal bar
+        {0xE910, WS_VSCROLL | WS_HSCROLL, nullptr, nullptr},
+        {0xEA00, 0, nullptr, nullptr},  // not a pane id
+    };
+    for (const auto& c : cases) {
+        auto* view = new CGView;
+        ASSERT_TRUE(view->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE | c.style, 0, 0, 50, 50, &splitter, c.viewId));
+        EXPECT_EQ(view->GetScrollBarCtrl(SB_HORZ), c.horizontal) << std::hex << c.viewId;
+        EXPECT_EQ(view->GetScrollBarCtrl(SB_VERT), c.vertical) << std::hex << c.viewId;
+        EXPECT_EQ(view->GetScrollBarCtrl(SB_CTL), nullptr);
+        EXPECT_EQ(CGView::GetParentSplitter(view, TRUE), &splitter);
+        view->DestroyWindow();
+    }
+    // Outside a splitter there are no shared bars.
+    ProbeView* plain = MakeView(100, 100, 0xE900);
+    EXPECT_EQ(plain->GetScrollBarCtrl(SB_HORZ), nullptr);
+    EXPECT_EQ(CGView::GetParentSplitter(plain, TRUE), nullptr);
+
+    // The wheel leaves a splitter pane to its splitter.
+    auto* pane = new ProbeView;
+    ASSERT_TRUE(pane->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, &splitter, 0xE900));
+    pane->SetScrollSizes(MM_TEXT, SIZE{1000, 2000}, SIZE{0, 100}, SIZE{0, 7});
+    SendMessageA(pane->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(pane->GetScrollPos(SB_VERT), 0);
+    // Only any-level asks ignore a minimised frame above the splitter.
+    ShowWindow(frame->m_hWnd, SW_MINIMIZE);
+    EXPECT_EQ(CGView::GetParentSplitter(pane, FALSE), nullptr);
+    EXPECT_EQ(CGView::GetParentSplitter(pane, TRUE), &splitter);
+    ShowWindow(frame->m_hWnd, SW_RESTORE);
+    EXPECT_EQ(CGView::GetParentSplitter(pane, FALSE), &splitter);
+}

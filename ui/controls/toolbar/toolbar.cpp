@@ -234,27 +234,20 @@ void CToolBar::OnDraw(CGDC* dc, const RECT&, const RECT&)
 
 void CToolBar::OnLButtonDown(UINT, int x, int y)
 {
-    if (!m_ownerFrame || !IsLiveObject(m_ownerFrame) || !m_ownerFrame->m_hWnd)
-        return;
-    POINT pt{x, y};
-    ClientToScreen(m_hWnd, &pt);
-    SendMessageA(m_ownerFrame->m_hWnd, CGM_BARDRAGSTART, static_cast<WPARAM>(m_controlId), MAKELPARAM(pt.x, pt.y));
+    RequestDrag(x, y);
 }
 
 void CToolBar::OnNcLButtonDown(UINT hitTest, int x, int y)
 {
-    if (m_parent && IsLiveObject(m_parent) && m_parent->m_hWnd)
-        SendMessageA(m_parent->m_hWnd, WM_NCLBUTTONDOWN, hitTest, MAKELPARAM(x, y));
+    ForwardNcLButtonDown(hitTest, x, y);
 }
 
 void CToolBar::OnLButtonDblClk(UINT, int, int)
 {
-    if (m_ownerFrame && IsLiveObject(m_ownerFrame))
-        m_ownerFrame->ToggleBarDocking(this);
+    ToggleDocking();
 }
 
 void CToolBar::OnNcLButtonDblClk(UINT, int, int)
 {
-    if (m_ownerFrame && IsLiveObject(m_ownerFrame))
-        m_ownerFrame->ToggleBarDocking(this);
+    ToggleDocking();
 }

@@ -1,0 +1,82 @@
+// The fixture of example programs on a private X display.
+#include "x11/x11_program.h"
+
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace x11test {
+
+void X11ProgramTest::SetUp()
+{
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!testsupport::OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(server.Start("1024x768x24"));
+    display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+}
+
+void X11ProgramTest::TearDown()
+{
+    if (display)
+        XCloseDisplay(display);
+    display = nullptr;
+}
+
+bool X11ProgramTest::Shell(const std::string& command)
+{
+    return std::system(("DISPLAY=" + server.name() + " " + command).c_str()) == 0;
+}
+
+bool X11ProgramTest::WaitFor(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::optional<ScreenWindow> X11ProgramTest::FindTitled(const std::string& title)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return std::nullopt;
+    std::optional<ScreenWindow> found;
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    for (unsigned i = 0; i < count && !found; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        XWindowAttributes a{};
+        if (XGetWindowProperty(display, children[i], name, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+                               &after, &data) == Success &&
+            data && title == std::string(reinterpret_cast<char*>(data), items) &&
+            XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+            found = ScreenWindow{children[i], RECT{a.x, a.y, a.x + a.width, a.y + a.height}};
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+uint32_t X11ProgramTest::ScreenPixel(int x, int y)
+{
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0xFFFFFFFFu;
+    const uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+}
+
+}  // namespace x11test

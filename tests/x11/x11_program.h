@@ -1,0 +1,46 @@
+// Example programs run on the X display as a person runs them: each test
+// starts a private Xvfb server of its own (no window or grab of the other
+// display tests in the way), starts the program on it, finds its windows
+// on the screen by their titles and reads the screen's pixels.
+#pragma once
+
+#include "platform/kernel/windef.h"
+#include "support/xvfb.h"
+
+// GoogleTest before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace x11test {
+
+// A top-level X window and where it is on the screen.
+struct ScreenWindow {
+    Window id;
+    RECT rect;
+};
+
+class X11ProgramTest : public ::testing::Test {
+protected:
+    // Skips when Xvfb or xdotool is missing.
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs a shell command with DISPLAY set to the private server.
+    bool Shell(const std::string& command);
+    // Waits (20 s at most) until done answers true.
+    static bool WaitFor(const std::function<bool()>& done);
+    // The mapped top-level window whose title (UTF-8) is title.
+    std::optional<ScreenWindow> FindTitled(const std::string& title);
+    // The colour 0xRRGGBB of a screen pixel.
+    uint32_t ScreenPixel(int x, int y);
+
+    testsupport::XvfbServer server;
+    Display* display = nullptr;
+};
+
+}  // namespace x11test
