@@ -254,8 +254,3 @@ bool CCListView::DrawPrintPage(HDC dc, int32_t pageNumber, int32_t dpiX, int32_t
     DrawPageFrame(dc, frame, page, dpiX);
     return true;
 }
-
-const char* CCListView::PrintReport()
-{
-    return "Печать отчета недоступна: цикл печати еще не подключен.";
-}

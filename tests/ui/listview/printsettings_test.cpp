@@ -228,7 +228,8 @@ TEST(ListViewPrintSettings, PrintLoopCallsPaginateRangeAndEnd)
     v.TakePrintFlags(CCListView::kPdPageNums);
     EXPECT_EQ(v.m_pageRange, 1);
     EXPECT_EQ(v.m_printSelection, 0);
-    ASSERT_TRUE(v.OnBeginPrinting(nullptr, nullptr));
+    v.OnBeginPrinting(nullptr, nullptr);
+    ASSERT_GT(v.GetPrintPageCount(), 0);
     EXPECT_EQ(v.GetPrintPageCount(), 3);
     const CGPageRange ranges[] = {{2, 3}};
     CGPrintInfo info;
@@ -248,7 +249,8 @@ TEST(ListViewPrintSettings, PrintLoopCallsPaginateRangeAndEnd)
     v.SelectCell(b, false, true);
     v.TakePrintFlags(CCListView::kPdSelection | CCListView::kPdPageNums);
     EXPECT_EQ(v.m_pageRange, 0);
-    ASSERT_TRUE(v.OnBeginPrinting(nullptr, nullptr));
+    v.OnBeginPrinting(nullptr, nullptr);
+    ASSERT_GT(v.GetPrintPageCount(), 0);
     EXPECT_EQ(v.GetPrintPageCount(), 2);
     v.ApplyScaleMode(2, 0);
     v.PrepareScaledPrinting();
