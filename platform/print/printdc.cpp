@@ -307,9 +307,9 @@ HDC ResetDCA(HDC dc, const DEVMODEA* devmode)
     const int height = static_cast<int>(h10 * kDpi / 254.0 + 0.5);
     if (width != job->pageWidth || height != job->pageHeight) {
         cairo_surface_t* raster =
-            job->information ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1)
-                             : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width - 2 * job->offsetX,
-                                                          height - 2 * job->offsetY);
+            job->information
+                ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1)
+                : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width - 2 * job->offsetX, height - 2 * job->offsetY);
         if (cairo_surface_status(raster) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(raster);
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);

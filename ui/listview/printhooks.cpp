@@ -79,11 +79,12 @@ BOOL CCListView::OnPreparePrinting(CGPrintInfo* info)
     FillPrintParams(*info->m_params, info->m_preview);
     if (!PrintSetupFromInfo(info))
         return FALSE;
-    // A print through the dialog takes back what was chosen there; direct
-    // printing keeps what its command set (everything, at 100 %).
-    if (!info->m_preview && !info->m_direct) {
+    // A print takes back what was chosen in the dialog; direct printing
+    // keeps the print flags its command set (everything).
+    if (!info->m_preview) {
         const LVPrintSetup data = PrintSetupOf(*info->m_params);
-        TakePrintFlags(data.flags);
+        if (!info->m_direct)
+            TakePrintFlags(data.flags);
         ApplyScaleMode(data.scaleMode, data.scalePercent);
         const int32_t margins[4] = {data.margins[0], data.margins[2], data.margins[1], data.margins[3]};
         for (int i = 0; i < 4; ++i)
