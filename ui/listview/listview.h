@@ -222,8 +222,12 @@ public:
         return number >= 1 && number <= m_printPageCount ? &m_printPages[static_cast<size_t>(number - 1)] : nullptr;
     }
     // Draws printed page `number` (from 1) on a device of the given
-    // resolution; false for a page that does not exist.
-    bool DrawPrintPage(HDC dc, int32_t number, int32_t dpiX, int32_t dpiY, bool preview);
+    // resolution; false for a page that does not exist. `device` (when not
+    // `dc`) is the printer whose unprintable edges the page keeps clear of.
+    bool DrawPrintPage(HDC dc, int32_t number, int32_t dpiX, int32_t dpiY, bool preview, HDC device = nullptr);
+    // The same drawn first into a white picture of the page that is then
+    // copied onto the device (print as picture: text goes as pixels).
+    bool DrawPrintPageAsPicture(HDC dc, int32_t number, int32_t dpiX, int32_t dpiY, bool preview);
     void DrawPageFrame(HDC dc, const RECT& frame, const CLVPrintPage& page, int32_t dpiX) const;
     // In preview: lines along the margin rectangle's edges across the whole
     // printable area, in the text colour.

@@ -136,9 +136,13 @@ BOOL CCListView::OnStartPage(CGDC* dc, CGPrintInfo* info, int page)
 void CCListView::OnPrint(CGDC* dc, CGPrintInfo* info)
 {
     HDC hdc = dc ? dc->GetSafeHdc() : nullptr;
-    if (!info || !hdc ||
-        !DrawPrintPage(hdc, info->m_currentPage, GetDeviceCaps(hdc, LOGPIXELSX), GetDeviceCaps(hdc, LOGPIXELSY),
-                       info->m_preview)) {
+    bool drawn = false;
+    if (info && hdc) {
+        const int32_t dpiX = GetDeviceCaps(hdc, LOGPIXELSX), dpiY = GetDeviceCaps(hdc, LOGPIXELSY);
+        drawn = m_printAsPicture ? DrawPrintPageAsPicture(hdc, info->m_currentPage, dpiX, dpiY, info->m_preview)
+                                 : DrawPrintPage(hdc, info->m_currentPage, dpiX, dpiY, info->m_preview);
+    }
+    if (!drawn) {
         if (info)
             info->m_continuePrinting = false;
         return;

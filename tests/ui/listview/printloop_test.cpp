@@ -134,8 +134,8 @@ protected:
     // pdfinfo's "Page    n size:" lines of every page.
     static std::vector<std::string> PageSizes(const std::string& path, int pages)
     {
-        const std::string out = testsupport::CommandOutput("pdfinfo -f 1 -l " + std::to_string(pages) + " '" + path +
-                                                           "' 2>/dev/null");
+        const std::string out =
+            testsupport::CommandOutput("pdfinfo -f 1 -l " + std::to_string(pages) + " '" + path + "' 2>/dev/null");
         std::vector<std::string> sizes;
         const std::regex line(R"(Page +[0-9]+ size: +([0-9.]+ x [0-9.]+) pts)");
         for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
@@ -206,7 +206,7 @@ TEST_F(GridPrinting, ABreakWithA3LandscapeSwitchesThePrinterForItsPages)
     ASSERT_EQ(testsupport::PdfPageCount(file), 2);
     const auto sizes = PageSizes(file, 2);
     ASSERT_EQ(sizes.size(), 2u);
-    EXPECT_EQ(sizes[0], "595.2 x 841.92");   // A4 portrait
+    EXPECT_EQ(sizes[0], "595.2 x 841.92");    // A4 portrait
     EXPECT_EQ(sizes[1], "1190.64 x 841.92");  // A3 landscape
     const std::string text = testsupport::PdfText(file);
     EXPECT_LT(text.find(U("Строка страницы 1")), text.find(U("После разрыва")));
@@ -324,7 +324,21 @@ TEST_F(GridPrinting, AStoredDevModeIsMergedWithThePrinters)
     GlobalFree(merged);
     // A printer that does not exist cannot be opened.
     merged = nullptr;
-    EXPECT_FALSE(grid->MergePrinterDevMode("no such printer", reinterpret_cast<const uint8_t*>(&stored),
-                                           sizeof stored, &merged));
+    EXPECT_FALSE(grid->MergePrinterDevMode("no such printer", reinterpret_cast<const uint8_t*>(&stored), sizeof stored,
+                                           &merged));
     EXPECT_EQ(merged, nullptr);
+}
+
+TEST_F(GridPrinting, PrintAsPictureSendsThePageAsPixels)
+{
+    grid->FillPages(2);
+    grid->m_printAsPicture = 1;
+    ASSERT_TRUE(grid->PrintReport(true));
+    const std::string file = OnlyFile();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(testsupport::PdfPageCount(file), 2);
+    // No text to extract, but the pages carry the cells' ink.
+    EXPECT_EQ(testsupport::PdfText(file).find(U("Строка")), std::string::npos);
+    const std::string images = testsupport::CommandOutput("pdfimages -list '" + file + "' 2>/dev/null");
+    EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 2 + 2) << images;
 }
