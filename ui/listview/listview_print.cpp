@@ -9,6 +9,8 @@
 #include "platform/kernel/muldiv.h"
 #include "platform/window/winuser.h"
 #include "ui/controls/cells/cellpaintinfo.h"
+#include "ui/framework/app.h"
+#include "ui/framework/frame.h"
 #include "ui/listview/listview.h"
 
 void CCListView::FreePrintPages()
@@ -252,6 +254,9 @@ bool CCListView::DrawPrintPage(HDC dc, int32_t pageNumber, int32_t dpiX, int32_t
         char status[64];
         std::snprintf(status, sizeof status, "Страница %d из %d", pageNumber, m_printPageCount);
         m_previewStatus = status;
+        // Shown in the main frame's status bar.
+        if (auto* frame = dynamic_cast<CGFrame*>(GetMainWindow()); frame && frame->m_hWnd)
+            frame->SetMessageText(0, reinterpret_cast<LPARAM>(status));
     }
     DrawPageFrame(dc, frame, page, dpiX);
     return true;
