@@ -186,11 +186,12 @@ TEST_F(X11ReportGridDemo, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheBrows
     const std::string workbook = Line("office");
     ASSERT_FALSE(workbook.empty()) << out;
     std::string cells;
-    ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 -c \"import openpyxl,sys; wb = openpyxl.load_workbook(sys.argv[1]); "
-                                      "ws = wb.worksheets[0]; print(ws.title); "
-                                      "print('|'.join(str(c.value) for r in ws.iter_rows() for c in r if c.value is not None))\" '" +
-                                          workbook + "'",
-                                      &cells),
+    ASSERT_EQ(testsupport::RunCommand(
+                  "/usr/bin/python3 -c \"import openpyxl,sys; wb = openpyxl.load_workbook(sys.argv[1]); "
+                  "ws = wb.worksheets[0]; print(ws.title); "
+                  "print('|'.join(str(c.value) for r in ws.iter_rows() for c in r if c.value is not None))\" '" +
+                      workbook + "'",
+                  &cells),
               0)
         << cells;
     EXPECT_EQ(cells.substr(0, cells.find('\n')), U("Продажи за квартал"));
@@ -214,7 +215,7 @@ TEST_F(X11ReportGridDemo, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheBrows
     EXPECT_NE(shown.find("chromium\t" + page + "\n"), std::string::npos) << shown;
 
     // Alt+F4 closes the frame and the program ends.
-    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(frame->left + 300) + " " + std::to_string(frame->top + 300) +
-                      " click 1 key alt+F4"));
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(frame->left + 300) + " " +
+                      std::to_string(frame->top + 300) + " click 1 key alt+F4"));
     EXPECT_TRUE(WaitFor([&] { return !Running(); }, 20));
 }

@@ -391,3 +391,19 @@ TEST(PrintRanges, SingleRangeAndSelection)
     EXPECT_FALSE(PageSelected(kept, 2, 5));
     EXPECT_FALSE(PageSelected(nullptr, 0, 1));
 }
+
+TEST_F(PrintLoop, AJobWithoutAnyPageDeliversNothing)
+{
+    UsePrinter("PDF", {{5, 6}});
+    view->useRanges = true;
+    view->knownLastPage = true;
+    view->first = 1;
+    view->last = 2;
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(view->DoFilePrint(TRUE));
+    EXPECT_EQ(view->offered, (std::vector<int32_t>{1, 2}));
+    EXPECT_TRUE(view->printed.empty());
+    EXPECT_EQ(view->endPrinting, 1);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_TRUE(MessageBoxRecorder::boxes.empty());  // nothing to print is no error
+}

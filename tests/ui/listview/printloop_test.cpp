@@ -342,3 +342,9 @@ TEST_F(GridPrinting, PrintAsPictureSendsThePageAsPixels)
     const std::string images = testsupport::CommandOutput("pdfimages -list '" + file + "' 2>/dev/null");
     EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 2 + 2) << images;
 }
+
+TEST_F(GridPrinting, AnEmptyReportPrintsNothing)
+{
+    EXPECT_FALSE(grid->PrintReport(true));
+    EXPECT_TRUE(Files().empty());
+}
