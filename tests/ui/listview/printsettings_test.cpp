@@ -17,6 +17,7 @@
 #include "fakeview.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/globalmem.h"
+#include "platform/print/winspool.h"
 #include "support/pg_cluster.h"
 
 namespace {
@@ -215,6 +216,36 @@ TEST_F(PrintSettingsOnPostgres, LoginRowMissingAndShortBlocks)
     v.printerOpens = true;
     EXPECT_TRUE(v.LoadUserPrintSettings(&devMode, nullptr, &db));
     EXPECT_EQ(v.m_page.orientation, 1);
+    GlobalFree(devMode);
+}
+
+// The stored block merged with the real printer's: a Windows block names
+// the fields it sets (dmFields), and the printer keeps its own name.
+TEST_F(PrintSettingsOnPostgres, StoredSettingsMergeWithThePdfPrinter)
+{
+    std::string bytes(156, '\0');
+    std::memcpy(&bytes[0], "Office Printer", 14);
+    bytes[36] = static_cast<char>(156);
+    bytes[40] = 0x03;  // DM_ORIENTATION | DM_PAPERSIZE
+    bytes[44] = 2;     // landscape
+    bytes[46] = 8;     // A3
+    const std::string block =
+        std::string(BytesToHexString(bytes.data(), static_cast<int>(bytes.size())).GetText()).substr(2);
+    Store(testsupport::Postgres().user, "Оборот", "DR=#CUPS#;PN=#PDF#;PT=#PDF:#;DB=#" + block + "#;");
+    FakeView v;  // the real printer layer
+    v.m_documentName = "Оборот";
+    HGLOBAL devMode = nullptr;
+    ASSERT_TRUE(v.LoadUserPrintSettings(&devMode, nullptr, &db)) << db.GetErrorText().GetText();
+    ASSERT_NE(devMode, nullptr);
+    EXPECT_EQ(GlobalSize(devMode), sizeof(DEVMODEA));
+    const auto* dm = static_cast<const DEVMODEA*>(GlobalLock(devMode));
+    EXPECT_STREQ(reinterpret_cast<const char*>(dm->dmDeviceName), "PDF");
+    EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(dm->dmPaperSize, DMPAPER_A3);
+    GlobalUnlock(devMode);
+    EXPECT_EQ(v.m_page.orientation, 1);
+    EXPECT_EQ(v.m_page.dmPaper, 8);
+    EXPECT_EQ(v.m_page.paperType, DmPaperToPaperType(8));
     GlobalFree(devMode);
 }
 
