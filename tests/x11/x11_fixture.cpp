@@ -1,4 +1,5 @@
 #include "x11_fixture.h"
+#include "x11_screen.h"
 
 #include <cairo.h>
 #include <poll.h>
@@ -142,12 +143,7 @@ bool X11Test::PumpUntil(const std::function<bool()>& done)
 
 uint32_t X11Test::ScreenPixel(POINT screen)
 {
-    XImage* image = XGetImage(Probe(), DefaultRootWindow(Probe()), screen.x, screen.y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0xFFFFFFFFu;
-    uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-    XDestroyImage(image);
-    return p;
+    return RootPixel(Probe(), screen.x, screen.y);
 }
 
 int X11Test::DifferingPixels(HWND top, bool clientOnly)

@@ -14,8 +14,7 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "x11/x11_screen.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -76,42 +75,12 @@ protected:
         }
         return true;
     }
-    // The mapped top-level window whose title (UTF-8) is title.
     std::optional<RECT> FindTitled(const std::string& title)
     {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return std::nullopt;
-        std::optional<RECT> found;
-        const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-        for (unsigned i = 0; i < count && !found; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            XWindowAttributes a{};
-            if (XGetWindowProperty(display, children[i], name, 0, 1024, False, AnyPropertyType, &type, &format, &items,
-                                   &after, &data) == Success &&
-                data && title == std::string(reinterpret_cast<char*>(data), items) &&
-                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-                found = RECT{a.x, a.y, a.x + a.width, a.y + a.height};
-            if (data)
-                XFree(data);
-        }
-        if (children)
-            XFree(children);
-        return found;
+        const auto found = x11test::FindTitledWindow(display, title);
+        return found ? std::optional<RECT>(found->rect) : std::nullopt;
     }
-    uint32_t ScreenPixel(int x, int y)
-    {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return 0xFFFFFFFFu;
-        const uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(image);
-        return p;
-    }
+    uint32_t ScreenPixel(int x, int y) { return x11test::RootPixel(display, x, y); }
     // The demo's output line that starts with `step` ("printed: ...").
     std::string Line(const std::string& step) const
     {

@@ -13,8 +13,7 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "x11/x11_screen.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -24,11 +23,6 @@
 #include <thread>
 
 namespace {
-
-struct ScreenWindow {
-    Window id;
-    RECT rect;
-};
 
 class X11ScriptWindows : public ::testing::Test {
 protected:
@@ -63,52 +57,21 @@ protected:
         return true;
     }
 
-    // The mapped top-level window whose title (UTF-8) is title.
-    std::optional<ScreenWindow> FindTitled(const std::string& title)
+    std::optional<x11test::ScreenWindow> FindTitled(const std::string& title)
     {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return std::nullopt;
-        std::optional<ScreenWindow> found;
-        const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-        for (unsigned i = 0; i < count && !found; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            XWindowAttributes a{};
-            if (XGetWindowProperty(display, children[i], name, 0, 1024, False, AnyPropertyType, &type, &format, &items,
-                                   &after, &data) == Success &&
-                data && title == std::string(reinterpret_cast<char*>(data), items) &&
-                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-                found = ScreenWindow{children[i], RECT{a.x, a.y, a.x + a.width, a.y + a.height}};
-            if (data)
-                XFree(data);
-        }
-        if (children)
-            XFree(children);
-        return found;
+        return x11test::FindTitledWindow(display, title);
     }
 
-    uint32_t ScreenPixel(int x, int y)
-    {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return 0xFFFFFFFFu;
-        const uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(image);
-        return p;
-    }
+    uint32_t ScreenPixel(int x, int y) { return x11test::RootPixel(display, x, y); }
 
     // Starts scriptwin on the script and waits for the message box.
-    std::optional<ScreenWindow> Start(const char* script)
+    std::optional<x11test::ScreenWindow> Start(const char* script)
     {
         const std::string dir = testsupport::TempDir();
         std::ofstream(dir + "/script.txt", std::ios::binary) << script;
         output = dir + "/out.txt";
         EXPECT_TRUE(Shell(std::string(TAVRO_SCRIPTWIN) + " " + dir + "/script.txt >" + output + " 2>&1 &"));
-        std::optional<ScreenWindow> box;
+        std::optional<x11test::ScreenWindow> box;
         WaitFor([&] { return (box = FindTitled(Cp1251ToUtf8("Пример"))).has_value(); });
         return box;
     }
