@@ -125,14 +125,7 @@ protected:
         params->SetPageRanges(ranges.data(), static_cast<int>(ranges.size()));
         view->m_printParams = params;
     }
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(folder))
-            out.push_back(e.path().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> Files() const { return testsupport::FilesIn(folder); }
 
     std::string folder;
     testsupport::CupsServer cups;

@@ -117,14 +117,7 @@ protected:
             DispatchMessageA(&m);
         UseVirtualClock(false);
     }
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(folder))
-            out.push_back(e.path().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> Files() const { return testsupport::FilesIn(folder); }
     // The one document printed.
     std::string OnlyFile() const
     {
