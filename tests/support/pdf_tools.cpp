@@ -1,9 +1,7 @@
 #include "support/pdf_tools.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 namespace testsupport {
 
@@ -57,16 +55,6 @@ std::string PdfPageSize(const std::string& path)
 std::string PdfText(const std::string& path)
 {
     return CommandOutput("pdftotext -layout -enc UTF-8 " + Quoted(path) + " - 2>/dev/null");
-}
-
-std::vector<std::string> FilesIn(const std::string& folder)
-{
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        out.push_back(e.path().string());
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 }  // namespace testsupport

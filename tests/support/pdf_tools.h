@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace testsupport {
 
@@ -13,9 +12,6 @@ int PdfPageCount(const std::string& path);
 // pdfinfo's "Page size" value ("595.276 x 841.89 pts (A4)"), empty when
 // unreadable.
 std::string PdfPageSize(const std::string& path);
-// The files in a folder (full paths, sorted): the documents a printer
-// wrote there. Empty when the folder cannot be read.
-std::vector<std::string> FilesIn(const std::string& folder);
 // The text of the PDF's pages (pdftotext -layout), in UTF-8.
 std::string PdfText(const std::string& path);
 

@@ -8,6 +8,7 @@
 #include "platform/window/dialog.h"
 #include "platform/window/stdctrls.h"
 #include "support/cups_server.h"
+#include "support/folder_files.h"
 #include "support/pdf_tools.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/printers.h"

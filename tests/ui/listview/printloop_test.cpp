@@ -22,6 +22,7 @@
 #include "platform/print/printdc.h"
 #include "platform/window/display.h"
 #include "support/cups_server.h"
+#include "support/folder_files.h"
 #include "support/pdf_tools.h"
 #include "ui/framework/app.h"
 #include "ui/framework/printers.h"
