@@ -292,6 +292,18 @@ _cairo_surface* GetDCSurface(HDC hdc)
     return dc ? dc->Surface() : nullptr;
 }
 
+BOOL SetDCSurface(HDC hdc, _cairo_surface* surface)
+{
+    DC* dc = DCFrom(hdc);
+    if (!dc || !dc->external || !surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return FALSE;
+    cairo_surface_reference(surface);
+    cairo_surface_destroy(dc->external);
+    dc->external = surface;
+    dc->ClipChanged();
+    return TRUE;
+}
+
 BOOL DeleteDC(HDC hdc)
 {
     DC* dc = DCFrom(hdc);

@@ -477,6 +477,10 @@ struct _cairo_surface;
 HDC CreateSurfaceDC(_cairo_surface* surface, int originX, int originY, const RECT* visible);
 // The cairo image surface a DC draws into (its selected bitmap's).
 _cairo_surface* GetDCSurface(HDC dc);
+// Points a DC made by CreateSurfaceDC at another image surface (a printer
+// page that changes size between pages); the DC references the new one
+// and lets the old one go.
+BOOL SetDCSurface(HDC dc, _cairo_surface* surface);
 // Printer DCs (made by the print layer on a page-sized surface): the
 // physical page and the unprintable offsets in device pixels, which
 // GetDeviceCaps then reports (TECHNOLOGY is DT_RASPRINTER, HORZRES and

@@ -292,6 +292,48 @@ HDC CreateICA(const char*, const char* device, const char*, const DEVMODEA* devm
     return CreatePrinterDC(device, devmode, true);
 }
 
+HDC ResetDCA(HDC dc, const DEVMODEA* devmode)
+{
+    Job* job = JobOf(dc);
+    if (!job || !devmode || job->inPage) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    DEVMODEA merged = job->devmode;
+    print::MergeDevMode(&merged, *devmode);
+    int w10 = 0, h10 = 0;
+    print::PageSizeOf(merged, &w10, &h10);
+    const int width = static_cast<int>(w10 * kDpi / 254.0 + 0.5);
+    const int height = static_cast<int>(h10 * kDpi / 254.0 + 0.5);
+    if (width != job->pageWidth || height != job->pageHeight) {
+        cairo_surface_t* raster =
+            job->information
+                ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1)
+                : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width - 2 * job->offsetX, height - 2 * job->offsetY);
+        if (cairo_surface_status(raster) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(raster);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        ClearRaster(raster);
+        SetDCSurface(dc, raster);
+        cairo_surface_destroy(raster);  // the DC holds it
+        job->raster = raster;
+        job->pageWidth = width;
+        job->pageHeight = height;
+        SetDCPrinterGeometry(dc, width, height, job->offsetX, job->offsetY);
+        // The document's next page takes the new size.
+        if (job->document) {
+            if (cairo_surface_get_type(job->document) == CAIRO_SURFACE_TYPE_PDF)
+                cairo_pdf_surface_set_size(job->document, Points(width), Points(height));
+            else
+                cairo_ps_surface_set_size(job->document, Points(width), Points(height));
+        }
+    }
+    job->devmode = merged;
+    return dc;
+}
+
 int SetAbortProc(HDC dc, ABORTPROC proc)
 {
     Job* job = JobOf(dc);

@@ -39,6 +39,12 @@ HDC CreateDCA(const char* driver, const char* device, const char* port, const DE
 // without the memory of one); StartDoc refuses it.
 HDC CreateICA(const char* driver, const char* device, const char* port, const DEVMODEA* devmode);
 
+// Takes the paper, orientation and copies of `devmode` for the pages that
+// follow (between pages only, not inside one): the DC's page and the next
+// page of the document take the new size. Null when the DC is no printer
+// DC, a page is open or there is no DEVMODE; the DC as it was otherwise.
+HDC ResetDCA(HDC dc, const DEVMODEA* devmode);
+
 int StartDocA(HDC dc, const DOCINFOA* info);
 int StartPage(HDC dc);
 // Lays the page into the document and asks the abort procedure whether to

@@ -359,3 +359,55 @@ TEST_F(PrintLayer, PrintToFileWritesPostScriptForAQueueAndPdfForThePdfPrinter)
     EXPECT_EQ(out.Files().size(), 2u);
     EXPECT_FALSE(cups.WaitForJobs(1, 300));
 }
+
+TEST_F(PrintLayer, ResetDcBetweenPagesChangesThePagesThatFollow)
+{
+    HDC dc = CreateDCA(nullptr, "PDF", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA doc{sizeof(DOCINFOA), "Papers", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    DrawPage(dc, "Portrait A4");
+    DEVMODEA a3{};
+    a3.dmSize = sizeof a3;
+    a3.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    a3.dmOrientation = DMORIENT_LANDSCAPE;
+    a3.dmPaperSize = DMPAPER_A3;
+    EXPECT_EQ(ResetDCA(dc, &a3), nullptr);  // not inside a page
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_EQ(ResetDCA(dc, &a3), dc);
+    // The DC reports the new page at once.
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 4961);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), 3508);
+    ASSERT_GT(StartPage(dc), 0);
+    DrawPage(dc, "Landscape A3");
+    // Drawing reaches the far corner of the larger page.
+    Rectangle(dc, 4700, 3300, 4900, 3450);
+    ASSERT_GT(EndPage(dc), 0);
+    DEVMODEA a4{};
+    a4.dmSize = sizeof a4;
+    a4.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    a4.dmOrientation = DMORIENT_PORTRAIT;
+    a4.dmPaperSize = DMPAPER_A4;
+    ASSERT_EQ(ResetDCA(dc, &a4), dc);
+    ASSERT_GT(StartPage(dc), 0);
+    DrawPage(dc, "Portrait again");
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const std::string file = LastPrintedFile();
+    ASSERT_EQ(PdfPageCount(file), 3);
+    const std::string sizes = testsupport::CommandOutput("pdfinfo -f 1 -l 3 '" + file + "'");
+    EXPECT_NE(sizes.find("Page    1 size:  595.2 x 841.92"), std::string::npos) << sizes;
+    EXPECT_NE(sizes.find("Page    2 size:  1190.64 x 841.92"), std::string::npos) << sizes;
+    EXPECT_NE(sizes.find("Page    3 size:  595.2 x 841.92"), std::string::npos) << sizes;
+    const std::string text = PdfText(file);
+    EXPECT_LT(text.find("Portrait A4"), text.find("Landscape A3"));
+    EXPECT_LT(text.find("Landscape A3"), text.find("Portrait again"));
+    // Not a printer DC, or no DEVMODE: nothing to reset.
+    EXPECT_EQ(ResetDCA(nullptr, &a3), nullptr);
+    HDC screen = CreateScreenDC();
+    EXPECT_EQ(ResetDCA(screen, &a3), nullptr);
+    EXPECT_EQ(ResetDCA(screen, nullptr), nullptr);
+    DeleteDC(screen);
+}

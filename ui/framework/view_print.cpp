@@ -288,6 +288,7 @@ BOOL CGView::DoFilePrint(BOOL direct)
     CString pageFormat;
     pageFormat.LoadString(IDS_PRINTPAGENUM);
     bool error = false;
+    int32_t started = 0;  // pages of the whole job, across its documents
     m_printedPages = 0;
     if (first != end) {
         for (int32_t page = first; page != end; page += step) {
@@ -313,6 +314,7 @@ BOOL CGView::DoFilePrint(BOOL direct)
                 break;
             }
             m_pageEnded = 0;
+            ++started;
             OnPrepareDC(&dc, &info);
             ++m_printedPages;
             OnPrint(&dc, &info);
@@ -332,6 +334,10 @@ BOOL CGView::DoFilePrint(BOOL direct)
         // cancel by the user is not.
         if (!CGPrintingDialog::s_userAbort)
             failure();
+        AbortDoc(info.m_printerDC);
+        delivered = false;
+    } else if (started == 0) {
+        // The view had no page to print: no empty document is delivered.
         AbortDoc(info.m_printerDC);
         delivered = false;
     } else if (EndDoc(info.m_printerDC) < 0) {

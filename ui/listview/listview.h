@@ -5,7 +5,8 @@
 //
 // The window parts the model needs (client size, scroll bars, the ruler
 // window, the frame caption, invalidation) go through a few virtual
-// operations, so that the model also runs without a window.
+// operations, so that the model also runs without a window. As a view it
+// prints through the framework's printing loop.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@
 #include "core/value/evalvalue.h"
 #include "ui/framework/fontinfo.h"
 #include "ui/framework/printinfo.h"
-#include "ui/framework/wnd.h"
+#include "ui/framework/view.h"
 #include "ui/listview/dragstate.h"
 #include "ui/listview/lvtypes.h"
 #include "ui/listview/printpages.h"
@@ -53,7 +54,7 @@ struct LVPrintSetup {
     int32_t scalePercent = 100;
 };
 
-class CCListView : public CGWnd {
+class CCListView : public CGView {
 public:
     static constexpr int32_t kMaxFonts = 64;
     static constexpr int32_t kMaxColors = 256;
@@ -221,8 +222,12 @@ public:
         return number >= 1 && number <= m_printPageCount ? &m_printPages[static_cast<size_t>(number - 1)] : nullptr;
     }
     // Draws printed page `number` (from 1) on a device of the given
-    // resolution; false for a page that does not exist.
-    bool DrawPrintPage(HDC dc, int32_t number, int32_t dpiX, int32_t dpiY, bool preview);
+    // resolution; false for a page that does not exist. `device` (when not
+    // `dc`) is the printer whose unprintable edges the page keeps clear of.
+    bool DrawPrintPage(HDC dc, int32_t number, int32_t dpiX, int32_t dpiY, bool preview, HDC device = nullptr);
+    // The same drawn first into a white picture of the page that is then
+    // copied onto the device (print as picture: text goes as pixels).
+    bool DrawPrintPageAsPicture(HDC dc, int32_t number, int32_t dpiX, int32_t dpiY, bool preview);
     void DrawPageFrame(HDC dc, const RECT& frame, const CLVPrintPage& page, int32_t dpiX) const;
     // In preview: lines along the margin rectangle's edges across the whole
     // printable area, in the text colour.
@@ -231,8 +236,10 @@ public:
     // footer work); the second pass is the band beside the margin.
     virtual void BeginPrintPage(HDC, const CLVPrintPage&, int32_t, bool) {}
     virtual void EndPrintPage(HDC, const CLVPrintPage&, int32_t, bool) {}
-    // The print command: the failure text while printing is not connected.
-    virtual const char* PrintReport();
+    // The print command of the report windows: the whole report through
+    // the print dialog (with `direct`, on the current printer without it);
+    // whether it reached its printer.
+    virtual bool PrintReport(bool direct);
     CString m_previewStatus;  // "Страница n из m" of the last preview page
 
     // ---- print settings ----
@@ -284,19 +291,44 @@ public:
     LVPrintSetup GetPrintSetup(bool preview) const;
     bool ApplyPrintSetup(const LVPrintSetup& data);
     // The print loop's calls. The print flags of the dialog's answer
-    // (PD_SELECTION, PD_PAGENUMS); pagination (with the wait window); the
-    // pages the job prints (the dialog's ranges with the page-range flag);
-    // one page on the printer's DC (the continue flag cleared past the
-    // last); the end of the job.
+    // (PD_SELECTION, PD_PAGENUMS); the print or preview dialog's data and
+    // what the grid takes back from it; pagination (with the wait window);
+    // the pages the job prints (the dialog's ranges with the page-range
+    // flag); the page's paper and orientation put into the printer's
+    // DEVMODE before it starts; one page on the printer's DC (the continue
+    // flag cleared past the last, a new print document every
+    // pages-per-job pages); the end of the job.
     void TakePrintFlags(UINT flags);
-    bool OnBeginPrinting(CGDC* dc, CGPrintInfo* info);
-    bool ContinuePrinting(const CGPrintInfo* info) const;
-    void OnPrint(CGDC* dc, CGPrintInfo* info);
-    void OnEndPrinting(CGDC* dc, CGPrintInfo* info);
+    BOOL OnPreparePrinting(CGPrintInfo* info) override;
+    void OnBeginPrinting(CGDC* dc, CGPrintInfo* info) override;
+    BOOL ContinuePrinting(CGPrintInfo* info) override;
+    BOOL OnStartPage(CGDC* dc, CGPrintInfo* info, int page) override;
+    void OnPrint(CGDC* dc, CGPrintInfo* info) override;
+    void OnEndPrinting(CGDC* dc, CGPrintInfo* info) override;
     // After printing page `pageNumber`, with that many pages in the current
     // print document: whether the next pages go into a new document (pages
     // per print job, so that long reports spool as several jobs).
     bool StartsNewPrintDocument(int32_t pageNumber, int32_t printedInDocument) const;
+    // The print-setup window's data, its cancel (the saved page settings
+    // come back) and its confirmation (the settings are kept and the
+    // report printed at once).
+    BOOL OnPreparePrintSetup(PrintParams* params) override;
+    void OnPrintCancelled() override;
+    void OnPrinterChanged() override;
+    // The print commands: the orientation, paper and copies go into the
+    // application's DEVMODE first; direct printing prints everything
+    // without the dialog.
+    void OnFilePrint() override;
+    void OnFilePrintDirect() override;
+    void PrintAll();
+    void PrintSelection();
+    // The print-setup data of a PrintParams record, both ways.
+    void FillPrintParams(PrintParams& params, bool preview) const;
+    LVPrintSetup PrintSetupOf(const PrintParams& params) const;
+
+    // A child grid is a view; a grid standing alone as a pop-up window
+    // takes the window's rules.
+    BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
 
     // ---- table layout and HTML ----
     bool BuildColumnLayout(LVBandList& columns, bool selectionOnly, int32_t originX) const;

@@ -11,6 +11,9 @@
 
 CCListView::CCListView()
 {
+    // Whoever made the grid deletes it (the report windows decide for
+    // themselves when their window goes).
+    m_autoDelete = FALSE;
     ResetDocument(true, false);
 }
 

@@ -9,6 +9,8 @@
 #include "platform/kernel/muldiv.h"
 #include "platform/window/winuser.h"
 #include "ui/controls/cells/cellpaintinfo.h"
+#include "ui/framework/app.h"
+#include "ui/framework/frame.h"
 #include "ui/listview/listview.h"
 
 void CCListView::FreePrintPages()
@@ -202,16 +204,18 @@ void CCListView::DrawPageFrame(HDC dc, const RECT& frame, const CLVPrintPage& pa
     }
 }
 
-bool CCListView::DrawPrintPage(HDC dc, int32_t pageNumber, int32_t dpiX, int32_t dpiY, bool preview)
+bool CCListView::DrawPrintPage(HDC dc, int32_t pageNumber, int32_t dpiX, int32_t dpiY, bool preview, HDC device)
 {
+    if (!device)
+        device = dc;
     if (pageNumber < 1 || pageNumber > m_printPageCount)
         return false;
     const CLVPrintPage& page = m_printPages[static_cast<size_t>(pageNumber - 1)];
     const int32_t U = UnitsPerInch();
     const bool scaled = m_scaledPrinting != 0;
     const int32_t fontDpi = scaled ? dpiX * m_printScale / 100 : dpiX;
-    const int32_t offsetX = MulDiv(GetDeviceCaps(dc, PHYSICALOFFSETX), U, std::max(dpiX, 1));
-    const int32_t offsetY = MulDiv(GetDeviceCaps(dc, PHYSICALOFFSETY), U, std::max(dpiY, 1));
+    const int32_t offsetX = MulDiv(GetDeviceCaps(device, PHYSICALOFFSETX), U, std::max(dpiX, 1));
+    const int32_t offsetY = MulDiv(GetDeviceCaps(device, PHYSICALOFFSETY), U, std::max(dpiY, 1));
     auto toX = [&](int32_t v) { return MulDiv(v, dpiX, U); };
     auto toY = [&](int32_t v) { return MulDiv(v, dpiY, U); };
     CCellPaintInfo info;
@@ -250,12 +254,38 @@ bool CCListView::DrawPrintPage(HDC dc, int32_t pageNumber, int32_t dpiX, int32_t
         char status[64];
         std::snprintf(status, sizeof status, "Страница %d из %d", pageNumber, m_printPageCount);
         m_previewStatus = status;
+        // Shown in the main frame's status bar.
+        if (auto* frame = dynamic_cast<CGFrame*>(GetMainWindow()); frame && frame->m_hWnd)
+            frame->SetMessageText(0, reinterpret_cast<LPARAM>(status));
     }
     DrawPageFrame(dc, frame, page, dpiX);
     return true;
 }
 
-const char* CCListView::PrintReport()
+bool CCListView::DrawPrintPageAsPicture(HDC dc, int32_t pageNumber, int32_t dpiX, int32_t dpiY, bool preview)
 {
-    return "Печать отчета недоступна: цикл печати еще не подключен.";
+    const CLVPrintPage* page = GetPrintPage(pageNumber);
+    if (!page)
+        return false;
+    const int32_t U = UnitsPerInch();
+    const int width = MulDiv(page->rect.right - page->rect.left, dpiX, U);
+    const int height = MulDiv(page->rect.bottom - page->rect.top, dpiY, U);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP picture = memory && width > 0 && height > 0 ? CreateCompatibleBitmap(dc, width, height) : nullptr;
+    if (!picture) {
+        // No memory for the picture: the page is drawn as it is.
+        if (memory)
+            DeleteDC(memory);
+        return DrawPrintPage(dc, pageNumber, dpiX, dpiY, preview);
+    }
+    HGDIOBJ old = SelectObject(memory, picture);
+    SetDCResolution(memory, dpiX, dpiY);
+    const RECT all{0, 0, width, height};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const bool drawn = DrawPrintPage(memory, pageNumber, dpiX, dpiY, preview, dc);
+    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    return drawn;
 }

@@ -1,12 +1,28 @@
-// What the framework's print loop calls on the grid: the print flags taken
-// back from the dialog, pagination before the job, which pages the job
-// prints, one page on the printer's DC, and the end of the job.
+// What the framework's print loop calls on the grid: the dialog's data and
+// the print flags taken back from it, pagination before the job, which
+// pages the job prints, each page's paper on the printer, one page on the
+// printer's DC, and the end of the job.
 #include <memory>
 
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/globalmem.h"
+#include "platform/print/printdc.h"
 #include "ui/controls/waitwindow/waitwindow.h"
+#include "ui/framework/app.h"
 #include "ui/framework/dc.h"
+#include "ui/framework/printers.h"
+#include "ui/framework/printjob.h"
+#include "ui/framework/printparams.h"
 #include "ui/listview/listview.h"
+
+namespace {
+
+CGWinApp* App()
+{
+    return dynamic_cast<CGWinApp*>(GetCurrentThreadApp());
+}
+
+}  // namespace
 
 void CCListView::TakePrintFlags(UINT flags)
 {
@@ -15,33 +31,125 @@ void CCListView::TakePrintFlags(UINT flags)
     m_pageRange = !m_printSelection && (flags & kPdPageNums) ? 1 : 0;
 }
 
-bool CCListView::OnBeginPrinting(CGDC*, CGPrintInfo*)
+void CCListView::FillPrintParams(PrintParams& params, bool preview) const
+{
+    const LVPrintSetup data = GetPrintSetup(preview);
+    // The framework's own bits and the selection bits are the grid's;
+    // what else the record carries (print to file, collation) stays.
+    params.flags &= ~(kPdSelection | kPdNoSelection | kPrintSetupOptions);
+    params.flags |= data.flags;
+    params.owner = const_cast<CCListView*>(this);
+    params.scaleMode = data.scaleMode;
+    params.scale = data.scalePercent;
+    params.marginLeft = data.margins[0];
+    params.marginRight = data.margins[1];
+    params.marginTop = data.margins[2];
+    params.marginBottom = data.margins[3];
+}
+
+LVPrintSetup CCListView::PrintSetupOf(const PrintParams& params) const
+{
+    LVPrintSetup data = GetPrintSetup(false);
+    data.flags = params.flags;
+    data.scaleMode = params.scaleMode;
+    data.scalePercent = params.scale;
+    data.margins[0] = params.marginLeft;
+    data.margins[1] = params.marginRight;
+    data.margins[2] = params.marginTop;
+    data.margins[3] = params.marginBottom;
+    if (params.paperWidth > 0 && params.paperHeight > 0) {
+        data.paperWidth = params.paperWidth;
+        data.paperHeight = params.paperHeight;
+    }
+    if (params.hDevMode) {
+        if (const int32_t orientation = GetDevModeField(params.hDevMode, DM_ORIENTATION))
+            data.orientation = orientation;
+        if (const int32_t paper = GetDevModeField(params.hDevMode, DM_PAPERSIZE))
+            data.paperCode = paper;
+    }
+    return data;
+}
+
+BOOL CCListView::OnPreparePrinting(CGPrintInfo* info)
+{
+    if (!info)
+        return FALSE;
+    if (!info->m_params)
+        info->m_params = new PrintParams;
+    FillPrintParams(*info->m_params, info->m_preview);
+    if (!PrintSetupFromInfo(info))
+        return FALSE;
+    // A print takes back what was chosen in the dialog; direct printing
+    // keeps the print flags its command set (everything).
+    if (!info->m_preview) {
+        const LVPrintSetup data = PrintSetupOf(*info->m_params);
+        if (!info->m_direct)
+            TakePrintFlags(data.flags);
+        ApplyScaleMode(data.scaleMode, data.scalePercent);
+        const int32_t margins[4] = {data.margins[0], data.margins[2], data.margins[1], data.margins[3]};
+        for (int i = 0; i < 4; ++i)
+            m_page.margins[i] = margins[i];
+    }
+    PrepareScaledPrinting();
+    return TRUE;
+}
+
+void CCListView::OnBeginPrinting(CGDC*, CGPrintInfo* info)
 {
     std::unique_ptr<CWaitWindow> wait;
     if (GetSafeHwnd())
         wait = std::make_unique<CWaitWindow>("Пожалуйста, подождите. Подготовка к печати.", 0, false);
-    return PreparePrintPages(m_printSelection != 0);
+    if (!PreparePrintPages(m_printSelection != 0) || !info)
+        return;
+    if (!info->m_params)
+        info->m_params = new PrintParams;
+    SetSingleRange(info->m_params, m_printPageCount, !info->m_preview);
+    info->SyncPageRanges();
 }
 
-bool CCListView::ContinuePrinting(const CGPrintInfo* info) const
+BOOL CCListView::ContinuePrinting(CGPrintInfo* info)
 {
     if (!m_pageRange || !info || !info->m_pageRanges)
-        return true;
-    for (int i = 0; i < info->m_pageRangeCount; ++i)
-        if (info->m_currentPage >= info->m_pageRanges[i].from && info->m_currentPage <= info->m_pageRanges[i].to)
-            return true;
-    return false;
+        return TRUE;
+    return PageSelected(info->m_pageRanges, info->m_pageRangeCount, info->m_currentPage) ? TRUE : FALSE;
+}
+
+BOOL CCListView::OnStartPage(CGDC* dc, CGPrintInfo* info, int page)
+{
+    const int32_t number = page < 1 ? (info ? info->m_currentPage : 0) : page;
+    if (!GetPrintPage(number))
+        return FALSE;
+    HGLOBAL block = info && info->m_params && info->m_params->hDevMode ? info->m_params->hDevMode : nullptr;
+    if (!block)
+        if (CGWinApp* app = App())
+            block = app->m_hDevMode;
+    auto* devMode = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr;
+    if (!devMode)
+        return TRUE;
+    if (SetPageDevMode(number, devMode, GlobalSize(block)) == kPageDevModeChanged && dc && dc->m_hDC &&
+        GlobalSize(block) >= sizeof(DEVMODEA))
+        ResetDCA(dc->m_hDC, reinterpret_cast<const DEVMODEA*>(devMode));
+    GlobalUnlock(block);
+    return TRUE;
 }
 
 void CCListView::OnPrint(CGDC* dc, CGPrintInfo* info)
 {
     HDC hdc = dc ? dc->GetSafeHdc() : nullptr;
-    if (!info || !hdc ||
-        !DrawPrintPage(hdc, info->m_currentPage, GetDeviceCaps(hdc, LOGPIXELSX), GetDeviceCaps(hdc, LOGPIXELSY),
-                       info->m_preview)) {
+    bool drawn = false;
+    if (info && hdc) {
+        const int32_t dpiX = GetDeviceCaps(hdc, LOGPIXELSX), dpiY = GetDeviceCaps(hdc, LOGPIXELSY);
+        drawn = m_printAsPicture ? DrawPrintPageAsPicture(hdc, info->m_currentPage, dpiX, dpiY, info->m_preview)
+                                 : DrawPrintPage(hdc, info->m_currentPage, dpiX, dpiY, info->m_preview);
+    }
+    if (!drawn) {
         if (info)
             info->m_continuePrinting = false;
+        return;
     }
+    // Long reports go to the spooler as several documents.
+    if (!info->m_preview && StartsNewPrintDocument(info->m_currentPage, m_printedPages))
+        StartNewPrintDocument(dc, info);
 }
 
 void CCListView::OnEndPrinting(CGDC*, CGPrintInfo*)
@@ -54,4 +162,95 @@ bool CCListView::StartsNewPrintDocument(int32_t pageNumber, int32_t printedInDoc
 {
     const int32_t n = m_page.pagesInPrintJob;
     return n > 0 && pageNumber < m_printPageCount && printedInDocument >= n;
+}
+
+BOOL CCListView::OnPreparePrintSetup(PrintParams* params)
+{
+    if (!params)
+        return FALSE;
+    FillPrintParams(*params, false);
+    params->flagByte = 1;
+    SavePageSettings();
+    return TRUE;
+}
+
+void CCListView::OnPrintCancelled()
+{
+    RestorePageSettings();
+}
+
+void CCListView::OnPrinterChanged()
+{
+    SavePageSettings();
+    CGView::OnFilePrintDirect();
+}
+
+namespace {
+
+// The grid's orientation, paper and copies in the application's DEVMODE.
+void WriteAppDevMode(const CCListView& grid)
+{
+    CGWinApp* app = App();
+    if (!app || !EnsureAppPrinter() || !app->m_hDevMode)
+        return;
+    if (void* dm = GlobalLock(app->m_hDevMode)) {
+        grid.WriteDevMode(dm, GlobalSize(app->m_hDevMode));
+        GlobalUnlock(app->m_hDevMode);
+    }
+}
+
+}  // namespace
+
+void CCListView::OnFilePrint()
+{
+    WriteAppDevMode(*this);
+    CGView::OnFilePrint();
+}
+
+void CCListView::OnFilePrintDirect()
+{
+    WriteAppDevMode(*this);
+    m_printSelection = 0;
+    m_pageRange = 0;
+    m_printAll = 1;
+    m_scaledPrinting = 0;
+    CGView::OnFilePrintDirect();
+}
+
+void CCListView::PrintAll()
+{
+    m_printSelection = 0;
+    m_pageRange = 0;
+    m_printAll = 1;
+    OnFilePrint();
+    m_scaledPrinting = 0;
+}
+
+void CCListView::PrintSelection()
+{
+    m_printAll = 0;
+    m_pageRange = 0;
+    m_scaledPrinting = 0;
+    m_printSelection = 1;
+    OnFilePrint();
+}
+
+bool CCListView::PrintReport(bool direct)
+{
+    WriteAppDevMode(*this);
+    m_printSelection = 0;
+    m_pageRange = 0;
+    m_printAll = 1;
+    if (direct)
+        m_scaledPrinting = 0;
+    const bool printed = DoFilePrint(direct ? TRUE : FALSE) != FALSE;
+    m_scaledPrinting = 0;
+    return printed;
+}
+
+BOOL CCListView::PreCreateWindow(CREATESTRUCTA& cs)
+{
+    if (cs.style & WS_CHILD)
+        return CGView::PreCreateWindow(cs);
+    return CGWnd::PreCreateWindow(cs);
 }

@@ -1,6 +1,7 @@
 // The grid's print settings: the scale modes of the print-setup data, the
 // dialog flags, scaled printing and fit-to-pages, and the printer settings
 // a user or a workstation stored for a report in userpropex.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/text/cstring.h"
 #include "platform/kernel/globalmem.h"
 #include "platform/kernel/msgbox.h"
+#include "platform/print/winspool.h"
 #include "ui/listview/listview.h"
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 // name, then the versions, the sizes and the settings).
 constexpr size_t kDmSize = 36;
 constexpr size_t kDmDriverExtra = 38;
+constexpr size_t kDmFields = 40;
 constexpr size_t kDmOrientation = 44;
 constexpr size_t kDmPaperSize = 46;
 constexpr size_t kDmPaperLength = 48;
@@ -34,6 +37,15 @@ void Put16(uint8_t* at, uint32_t v)
 {
     at[0] = static_cast<uint8_t>(v & 0xFF);
     at[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+
+// Sets (or with `clear` removes) field flags of a DEVMODE's dmFields.
+void MarkFields(uint8_t* dm, uint32_t fields, bool clear)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, dm + kDmFields, sizeof v);
+    v = clear ? v & ~fields : v | fields;
+    std::memcpy(dm + kDmFields, &v, sizeof v);
 }
 
 // A movable zero-filled block holding the bytes; null when out of memory.
@@ -125,9 +137,33 @@ void CCListView::EndScaledPrinting()
     InvalidateClientRect(nullptr, true);
 }
 
-bool CCListView::MergePrinterDevMode(const char*, const uint8_t*, size_t, HGLOBAL*)
+bool CCListView::MergePrinterDevMode(const char* printer, const uint8_t* stored, size_t size, HGLOBAL* merged)
 {
-    return false;  // no printer layer yet: the printer cannot be opened
+    HANDLE handle = nullptr;
+    if (!merged || !printer || !*printer || !OpenPrinterA(printer, &handle, nullptr))
+        return false;
+    const LONG needed = DocumentPropertiesA(nullptr, handle, printer, nullptr, nullptr, 0);
+    bool done = false;
+    if (needed > 0) {
+        // The stored block is read only as far as it goes: a short one is
+        // copied into a full-sized zeroed DEVMODE first.
+        std::string input(std::max(size, sizeof(DEVMODEA)), '\0');
+        if (stored && size)
+            std::memcpy(&input[0], stored, size);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(needed));
+        if (block) {
+            auto* out = static_cast<DEVMODEA*>(GlobalLock(block));
+            done = DocumentPropertiesA(nullptr, handle, printer, out, reinterpret_cast<const DEVMODEA*>(input.data()),
+                                       DM_IN_BUFFER | DM_OUT_BUFFER) == IDOK;
+            GlobalUnlock(block);
+            if (done)
+                *merged = block;
+            else
+                GlobalFree(block);
+        }
+    }
+    ClosePrinter(handle);
+    return done;
 }
 
 bool CCListView::LoadUserPrintSettings(HGLOBAL* devMode, HGLOBAL* devNames, CDatabase* database)
@@ -259,6 +295,7 @@ void CCListView::WriteDevMode(void* devMode, size_t size) const
     Put16(dm + kDmOrientation, m_page.orientation ? 2 : 1);
     Put16(dm + kDmPaperSize, static_cast<uint32_t>(m_page.dmPaper));
     Put16(dm + kDmCopies, static_cast<uint32_t>(m_page.copies));
+    MarkFields(dm, DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES, false);
 }
 
 int32_t CCListView::SetPageDevMode(int32_t pageNumber, void* devMode, size_t size) const
@@ -271,6 +308,8 @@ int32_t CCListView::SetPageDevMode(int32_t pageNumber, void* devMode, size_t siz
     const int32_t paper = Get16(dm + kDmPaperSize);
     Put16(dm + kDmPaperLength, 0);
     Put16(dm + kDmPaperWidth, 0);
+    MarkFields(dm, DM_PAPERLENGTH | DM_PAPERWIDTH, true);
+    MarkFields(dm, DM_ORIENTATION | DM_PAPERSIZE, false);
     const int32_t wanted = page->orientation ? 2 : 1;
     Put16(dm + kDmOrientation, static_cast<uint32_t>(wanted));
     const int32_t code = PaperTypeToDmPaper(page->paperType);
@@ -285,6 +324,7 @@ int32_t CCListView::SetPageDevMode(int32_t pageNumber, void* devMode, size_t siz
         Put16(dm + kDmPaperSize, 0);
         Put16(dm + kDmPaperLength, static_cast<uint32_t>(m_page.paperHeight / 10));
         Put16(dm + kDmPaperWidth, static_cast<uint32_t>(m_page.paperWidth / 10));
+        MarkFields(dm, DM_PAPERLENGTH | DM_PAPERWIDTH, false);
     }
     return kPageDevModeChanged;
 }

@@ -8,6 +8,7 @@
 #include "platform/window/dialog.h"
 #include "platform/window/stdctrls.h"
 #include "support/cups_server.h"
+#include "support/folder_files.h"
 #include "support/pdf_tools.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/printers.h"
@@ -125,14 +126,7 @@ protected:
         params->SetPageRanges(ranges.data(), static_cast<int>(ranges.size()));
         view->m_printParams = params;
     }
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(folder))
-            out.push_back(e.path().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> Files() const { return testsupport::FilesIn(folder); }
 
     std::string folder;
     testsupport::CupsServer cups;
@@ -390,4 +384,20 @@ TEST(PrintRanges, SingleRangeAndSelection)
     EXPECT_TRUE(PageSelected(kept, 2, 9));
     EXPECT_FALSE(PageSelected(kept, 2, 5));
     EXPECT_FALSE(PageSelected(nullptr, 0, 1));
+}
+
+TEST_F(PrintLoop, AJobWithoutAnyPageDeliversNothing)
+{
+    UsePrinter("PDF", {{5, 6}});
+    view->useRanges = true;
+    view->knownLastPage = true;
+    view->first = 1;
+    view->last = 2;
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(view->DoFilePrint(TRUE));
+    EXPECT_EQ(view->offered, (std::vector<int32_t>{1, 2}));
+    EXPECT_TRUE(view->printed.empty());
+    EXPECT_EQ(view->endPrinting, 1);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_TRUE(MessageBoxRecorder::boxes.empty());  // nothing to print is no error
 }

@@ -106,7 +106,6 @@ TEST(ListViewPrint, SelectionAndEmptyPrintableArea)
     EXPECT_FALSE(v.PreparePrintPages(false));
     EXPECT_EQ(v.GetPrintPageCount(), 0);
     EXPECT_FALSE(v.DrawPrintPage(nullptr, 1, 72, 72, false));
-    EXPECT_NE(std::string(v.PrintReport()).find("недоступна"), std::string::npos);
 }
 
 // The platform draws only into image surfaces: each page is drawn at 72

@@ -17,6 +17,7 @@
 #include "fakeview.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/globalmem.h"
+#include "platform/print/winspool.h"
 #include "support/pg_cluster.h"
 
 namespace {
@@ -218,6 +219,36 @@ TEST_F(PrintSettingsOnPostgres, LoginRowMissingAndShortBlocks)
     GlobalFree(devMode);
 }
 
+// The stored block merged with the real printer's: a Windows block names
+// the fields it sets (dmFields), and the printer keeps its own name.
+TEST_F(PrintSettingsOnPostgres, StoredSettingsMergeWithThePdfPrinter)
+{
+    std::string bytes(156, '\0');
+    std::memcpy(&bytes[0], "Office Printer", 14);
+    bytes[36] = static_cast<char>(156);
+    bytes[40] = 0x03;  // DM_ORIENTATION | DM_PAPERSIZE
+    bytes[44] = 2;     // landscape
+    bytes[46] = 8;     // A3
+    const std::string block =
+        std::string(BytesToHexString(bytes.data(), static_cast<int>(bytes.size())).GetText()).substr(2);
+    Store(testsupport::Postgres().user, "Оборот", "DR=#CUPS#;PN=#PDF#;PT=#PDF:#;DB=#" + block + "#;");
+    FakeView v;  // the real printer layer
+    v.m_documentName = "Оборот";
+    HGLOBAL devMode = nullptr;
+    ASSERT_TRUE(v.LoadUserPrintSettings(&devMode, nullptr, &db)) << db.GetErrorText().GetText();
+    ASSERT_NE(devMode, nullptr);
+    EXPECT_EQ(GlobalSize(devMode), sizeof(DEVMODEA));
+    const auto* dm = static_cast<const DEVMODEA*>(GlobalLock(devMode));
+    EXPECT_STREQ(reinterpret_cast<const char*>(dm->dmDeviceName), "PDF");
+    EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(dm->dmPaperSize, DMPAPER_A3);
+    GlobalUnlock(devMode);
+    EXPECT_EQ(v.m_page.orientation, 1);
+    EXPECT_EQ(v.m_page.dmPaper, 8);
+    EXPECT_EQ(v.m_page.paperType, DmPaperToPaperType(8));
+    GlobalFree(devMode);
+}
+
 TEST(ListViewPrintSettings, PrintLoopCallsPaginateRangeAndEnd)
 {
     PrintView v;
@@ -228,7 +259,8 @@ TEST(ListViewPrintSettings, PrintLoopCallsPaginateRangeAndEnd)
     v.TakePrintFlags(CCListView::kPdPageNums);
     EXPECT_EQ(v.m_pageRange, 1);
     EXPECT_EQ(v.m_printSelection, 0);
-    ASSERT_TRUE(v.OnBeginPrinting(nullptr, nullptr));
+    v.OnBeginPrinting(nullptr, nullptr);
+    ASSERT_GT(v.GetPrintPageCount(), 0);
     EXPECT_EQ(v.GetPrintPageCount(), 3);
     const CGPageRange ranges[] = {{2, 3}};
     CGPrintInfo info;
@@ -248,7 +280,8 @@ TEST(ListViewPrintSettings, PrintLoopCallsPaginateRangeAndEnd)
     v.SelectCell(b, false, true);
     v.TakePrintFlags(CCListView::kPdSelection | CCListView::kPdPageNums);
     EXPECT_EQ(v.m_pageRange, 0);
-    ASSERT_TRUE(v.OnBeginPrinting(nullptr, nullptr));
+    v.OnBeginPrinting(nullptr, nullptr);
+    ASSERT_GT(v.GetPrintPageCount(), 0);
     EXPECT_EQ(v.GetPrintPageCount(), 2);
     v.ApplyScaleMode(2, 0);
     v.PrepareScaledPrinting();

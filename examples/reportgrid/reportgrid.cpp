@@ -1,0 +1,187 @@
+// reportgrid: a generated three-page report (a sales table with a title
+// and a total) in the report grid, inside a frame on the X display. Once
+// the window is shown it is printed to the PDF printer, copied into
+// LibreOffice Calc as a workbook and shown in the browser; a line on the
+// standard output tells where each went.
+//
+//   reportgrid [--print] [--office] [--browser]   only these steps (all
+//                                                 three when none is named)
+//              [--no-prompts]                     errors to stderr, no boxes
+//              [--viewer-log FILE]                write "program<TAB>file" to
+//                                                 FILE instead of starting
+//                                                 LibreOffice or the browser
+//              [--seconds N] [--png FILE]
+//
+// The PDF goes to TAVRO_PDF_FOLDER (else ~/PDF).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "examples/example_main.h"
+#include "platform/kernel/codepage.h"
+#include "platform/print/printdc.h"
+#include "ui/framework/app.h"
+#include "ui/framework/frame.h"
+#include "ui/framework/printers.h"
+#include "ui/framework/wndclass.h"
+#include "ui/listview/listview.h"
+
+namespace {
+
+constexpr int32_t kRowHeight = 600;  // document units (hundredths of a millimetre)
+constexpr int kRows = 100;           // with the title: three pages of A4
+
+// The grid of the demo: the programs that would show a file are written
+// to a log when one is given.
+class DemoGrid : public CCListView {
+public:
+    std::string viewerLog;
+    bool ShowExternalFile(const char* program, const char* path) override
+    {
+        if (viewerLog.empty())
+            return CCListView::ShowExternalFile(program, path);
+        std::FILE* f = std::fopen(viewerLog.c_str(), "a");
+        if (!f)
+            return false;
+        std::fprintf(f, "%s\t%s\n", Cp1251ToUtf8(program).c_str(), Cp1251ToUtf8(path).c_str());
+        return std::fclose(f) == 0;
+    }
+};
+
+CellId AddText(CCListView& grid, const RECT& r, const char* text, bool framed, int32_t alignment)
+{
+    const CellId id = grid.AddCell(r);
+    grid.SetCellText(id, text, false);
+    if (framed)
+        for (int side = 0; side < 4; ++side)
+            grid.SetCellBorderStyle(id, side, 1);
+    grid.SetCellAlignment(id, alignment);
+    return id;
+}
+
+// The title, a header row, kRows goods with their quantity and sum, and
+// the total below them.
+void FillReport(CCListView& grid)
+{
+    constexpr int32_t columns[4] = {0, 9000, 12500, 17000};
+    AddText(grid, RECT{0, 0, 17000, 1000}, "Продажи за квартал", false, 0);
+    int32_t y = 1200;
+    const char* heads[3] = {"Товар", "Количество", "Сумма"};
+    for (int c = 0; c < 3; ++c)
+        AddText(grid, RECT{columns[c], y, columns[c + 1], y + kRowHeight}, heads[c], true, 0);
+    long total = 0;
+    for (int i = 1; i <= kRows; ++i) {
+        y += kRowHeight;
+        const int quantity = i % 7 + 1, price = 100 + i * 3;
+        total += static_cast<long>(quantity) * price;
+        const std::string name = "Товар № " + std::to_string(i);
+        AddText(grid, RECT{columns[0], y, columns[1], y + kRowHeight}, name.c_str(), true, 0);
+        AddText(grid, RECT{columns[1], y, columns[2], y + kRowHeight}, std::to_string(quantity).c_str(), true, 0);
+        AddText(grid, RECT{columns[2], y, columns[3], y + kRowHeight}, std::to_string(quantity * price).c_str(), true,
+                0);
+    }
+    y += kRowHeight;
+    AddText(grid, RECT{columns[1], y, columns[2], y + kRowHeight}, "Итого", true, 0);
+    AddText(grid, RECT{columns[2], y, columns[3], y + kRowHeight}, std::to_string(total).c_str(), true, 0);
+    grid.RecalcExtents();
+}
+
+bool Has(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    return false;
+}
+
+const char* Value(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+void Report(const char* step, bool ok, const std::string& where, const CString& error)
+{
+    if (ok)
+        std::printf("%s: %s\n", step, where.c_str());
+    else
+        std::printf("%s failed: %s\n", step, Cp1251ToUtf8(error.GetText()).c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Options stand alone or with a value, in any order.
+    ExampleOptions options;
+    options.png = Value(argc, argv, "--png");
+    if (const char* seconds = Value(argc, argv, "--seconds"))
+        options.seconds = std::atoi(seconds);
+    if (!OpenExampleDisplay("reportgrid", options, false))
+        return 1;
+    InitFramework(nullptr, nullptr, "", SW_SHOW);
+    CGWinApp app;
+    // The application prints on the PDF printer.
+    HGLOBAL names = nullptr, mode = nullptr;
+    if (GetPrinterDevice(kPdfPrinterName, &names, &mode))
+        app.SetPrinterHandles(names, mode, TRUE);
+
+    auto* frame = new CGFrame;
+    if (!frame->CreateFrame(nullptr, "reportgrid", WS_OVERLAPPEDWINDOW, RECT{40, 40, 900, 700}, nullptr, nullptr, 0,
+                            nullptr)) {
+        std::fprintf(stderr, "reportgrid: the frame was not created\n");
+        return 1;
+    }
+    app.m_pMainWnd = frame;
+    DemoGrid grid;
+    if (const char* log = Value(argc, argv, "--viewer-log"))
+        grid.viewerLog = log;
+    grid.m_noPrompts = Has(argc, argv, "--no-prompts") ? 1 : 0;
+    if (!grid.CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 0, 0, frame, CG_ID_CLIENT)) {
+        std::fprintf(stderr, "reportgrid: the grid was not created\n");
+        return 1;
+    }
+    frame->SetActiveView(&grid);
+    grid.m_captionPrefix = "Отчет";
+    grid.m_documentName = "Продажи за квартал";
+    FillReport(grid);
+    grid.SetModified(false);
+    frame->RecalcLayout();
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    UpdateWindow(frame->m_hWnd);
+    if (options.png) {
+        RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        const BOOL written = WriteWindowToPng(frame->m_hWnd, options.png);
+        grid.DestroyWindow();
+        frame->DestroyWindow();
+        return written ? 0 : 1;
+    }
+
+    const bool all = !Has(argc, argv, "--print") && !Has(argc, argv, "--office") && !Has(argc, argv, "--browser");
+    if (all || Has(argc, argv, "--print")) {
+        const bool ok = grid.PrintReport(true);
+        Report("printed", ok, LastPrintedFile(), "the report did not reach the printer");
+    }
+    if (all || Has(argc, argv, "--office")) {
+        const bool ok = grid.ExportToExcel();
+        Report("office", ok, Cp1251ToUtf8(grid.m_exportedFile.GetText()), grid.m_lastExportError);
+    }
+    if (all || Has(argc, argv, "--browser")) {
+        const bool ok = grid.ExportToInternetExplorer();
+        Report("browser", ok, Cp1251ToUtf8(grid.m_exportedFile.GetText()), grid.m_lastExportError);
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    RunExampleLoop(options);
+    if (IsWindow(grid.m_hWnd))
+        grid.DestroyWindow();
+    if (IsWindow(frame->m_hWnd))
+        frame->DestroyWindow();
+    CloseX11Display();
+    return 0;
+}

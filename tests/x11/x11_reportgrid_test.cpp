@@ -1,0 +1,175 @@
+// The report grid demo run as a person runs it, on a display of its own:
+// the generated three-page report appears in its frame, goes to the PDF
+// printer (read back with pdfinfo and pdftotext), into a LibreOffice
+// workbook (read back with openpyxl) and to the browser (the page read
+// back with Chromium's --dump-dom); Alt+F4 closes it. The programs that
+// would show the files to the user are logged instead of started, so that
+// no office or browser window outlives the test.
+#include "platform/kernel/codepage.h"
+#include "support/pdf_tools.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string U(const char* text)
+{
+    return Cp1251ToUtf8(text);
+}
+
+class X11ReportGridDemo : public x11test::X11ProgramTest {
+protected:
+    void SetUp() override
+    {
+        X11ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!testsupport::OnPath("pdfinfo"))
+            GTEST_SKIP() << "pdfinfo is not installed (scripts/install-deps.sh installs it)";
+        dir = testsupport::TempDir();
+    }
+    void TearDown() override
+    {
+        // The demo is ours: ended by its process id if it is still there.
+        if (pid > 0 && Running())
+            kill(pid, SIGTERM);
+        X11ProgramTest::TearDown();
+    }
+
+    bool Running() const
+    {
+        struct stat st {};
+        return pid > 0 && stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 &&
+               testsupport::ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").find(") Z") == std::string::npos;
+    }
+    static bool WaitFor(const std::function<bool()>& done, int seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    std::optional<RECT> FindFrame(const std::string& title)
+    {
+        const auto found = FindTitled(title);
+        return found ? std::optional<RECT>(found->rect) : std::nullopt;
+    }
+    // The demo's output line that starts with `step` ("printed: ...").
+    std::string Line(const std::string& step) const
+    {
+        const std::string out = testsupport::ReadFileBytes(output);
+        const size_t at = out.find(step + ": ");
+        if (at == std::string::npos)
+            return {};
+        const size_t begin = at + step.size() + 2;
+        return out.substr(begin, out.find('\n', begin) - begin);
+    }
+
+    std::string dir, output;
+    int pid = -1;
+};
+
+}  // namespace
+
+TEST_F(X11ReportGridDemo, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheBrowser)
+{
+    const std::string pdfFolder = dir + "/pdf", log = dir + "/viewers.txt";
+    output = dir + "/out.txt";
+    ASSERT_TRUE(Shell("TMPDIR=" + dir + " TAVRO_PDF_FOLDER=" + pdfFolder + " " + TAVRO_REPORTGRID +
+                      " --no-prompts --viewer-log " + log + " --seconds 300 >" + output + " 2>&1 & echo $! >" + dir +
+                      "/pid"));
+    ASSERT_TRUE(WaitFor([&] { return !testsupport::ReadFileBytes(dir + "/pid").empty(); }, 5));
+    pid = std::atoi(testsupport::ReadFileBytes(dir + "/pid").c_str());
+    // The frame shows the report under its caption.
+    std::optional<RECT> frame;
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindFrame(U("Отчет: Продажи за квартал"))).has_value(); }, 30))
+        << testsupport::ReadFileBytes(output);
+    // Every step has reported (the office conversion takes its time).
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready\n") != std::string::npos; }, 180))
+        << testsupport::ReadFileBytes(output);
+    const std::string out = testsupport::ReadFileBytes(output);
+    EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+    if (const char* shots = getenv("TAVRO_SHOTS"))
+        Shell("import -window root " + std::string(shots) + "/reportgrid_demo.png");
+    // The table's lines are drawn on white paper at 100 %: the line between
+    // the first two columns (9000 document units, 425 pixels from the left)
+    // runs down from the header row, and the paper beside it is white.
+    int black = 0;
+    for (int y = frame->top + 70; y < frame->top + 270; ++y) {
+        bool line = false;
+        for (int x = frame->left + 423; x <= frame->left + 428; ++x)
+            line = line || ScreenPixel(x, y) == 0;
+        black += line ? 1 : 0;
+    }
+    EXPECT_EQ(black, 200);
+    EXPECT_EQ(ScreenPixel(frame->left + 440, frame->top + 80), 0xFFFFFFu);
+
+    // Printed: three pages, the rows in order, one row a line.
+    const std::string pdf = Line("printed");
+    ASSERT_FALSE(pdf.empty()) << out;
+    EXPECT_EQ(pdf.rfind(pdfFolder, 0), 0u) << pdf;
+    EXPECT_EQ(testsupport::PdfPageCount(pdf), 3);
+    const std::string text = testsupport::PdfText(pdf);
+    const size_t title = text.find(U("Продажи за квартал")), first = text.find(U("Товар № 1 ")),
+                 last = text.find(U("Товар № 100")), total = text.find(U("Итого"));
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_LT(title, first);
+    EXPECT_LT(first, last);
+    EXPECT_LT(last, total);
+    EXPECT_NE(text.find(U("Товар № 1 ")), std::string::npos);
+    const size_t second = text.find(U("Товар № 2 "));
+    EXPECT_NE(text.substr(first, second - first).find('\n'), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 3);
+
+    // Copied into the office: a workbook whose sheet is named after the
+    // report and holds the rows.
+    const std::string workbook = Line("office");
+    ASSERT_FALSE(workbook.empty()) << out;
+    std::string cells;
+    ASSERT_EQ(testsupport::RunCommand(
+                  "/usr/bin/python3 -c \"import openpyxl,sys; wb = openpyxl.load_workbook(sys.argv[1]); "
+                  "ws = wb.worksheets[0]; print(ws.title); "
+                  "print('|'.join(str(c.value) for r in ws.iter_rows() for c in r if c.value is not None))\" '" +
+                      workbook + "'",
+                  &cells),
+              0)
+        << cells;
+    EXPECT_EQ(cells.substr(0, cells.find('\n')), U("Продажи за квартал"));
+    EXPECT_NE(cells.find(U("Товар № 100")), std::string::npos) << cells;
+    EXPECT_NE(cells.find(U("Итого")), std::string::npos) << cells;
+
+    // Shown in the browser: the page is a table with every row.
+    const std::string page = Line("browser");
+    ASSERT_FALSE(page.empty()) << out;
+    if (testsupport::OnPath("chromium")) {
+        std::string dom;
+        testsupport::RunCommand("timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir=" + dir +
+                                    "/chromium --dump-dom 'file://" + page + "' 2>/dev/null",
+                                &dom);
+        EXPECT_NE(dom.find("<table"), std::string::npos) << dom.substr(0, 500);
+        EXPECT_NE(dom.find(U("Товар № 100")), std::string::npos);
+    }
+    // The office and the browser were asked to show those files.
+    const std::string shown = testsupport::ReadFileBytes(log);
+    EXPECT_NE(shown.find("soffice\t" + workbook + "\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("chromium\t" + page + "\n"), std::string::npos) << shown;
+
+    // Alt+F4 closes the frame and the program ends.
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(frame->left + 300) + " " +
+                      std::to_string(frame->top + 300) + " click 1 key alt+F4"));
+    EXPECT_TRUE(WaitFor([&] { return !Running(); }, 20));
+}
