@@ -105,10 +105,13 @@ bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int
     if (record)
         record->found = true;
     bool stopped = false;
-    RunServiceScript(*evaluator, context, nullptr, &stopped);
-    if (!stopped && RunServiceScript(*evaluator, script, result, &stopped)) {
-        const bool doDefault = evaluator->EvaluateBool("_DODEFAULT") || evaluator->EvaluateBool("_ПРОДОЛЖИТЬОБРАБОТКУ");
-        const bool error = evaluator->EvaluateBool("_ERROR") || evaluator->EvaluateBool("_ОШИБКАВЫПОЛНЕНИЯ");
+    // The context, the script and the control reads are kept compiled by
+    // the evaluator: the goods step runs the same texts for every row.
+    RunServiceScript(*evaluator, context, nullptr, &stopped, ScriptCompile::Kept);
+    if (!stopped && RunServiceScript(*evaluator, script, result, &stopped, ScriptCompile::Kept)) {
+        const bool doDefault =
+            evaluator->EvaluateKeptBool("_DODEFAULT") || evaluator->EvaluateKeptBool("_ПРОДОЛЖИТЬОБРАБОТКУ");
+        const bool error = evaluator->EvaluateKeptBool("_ERROR") || evaluator->EvaluateKeptBool("_ОШИБКАВЫПОЛНЕНИЯ");
         if (record) {
             record->doDefault = doDefault;
             record->error = error;
