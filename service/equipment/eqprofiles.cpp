@@ -1,5 +1,7 @@
 #include "service/equipment/eqprofiles.h"
 
+#include <cstring>
+
 #include "core/logs/errorlog.h"
 #include "core/odbc/recordset.h"
 #include "core/text/textutil.h"
@@ -90,6 +92,7 @@ bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int
 {
     if (!evaluator)
         return false;
+    context.Reserve(context.GetLength() + 1 + static_cast<int>(std::strlen(kControlReset)));
     if (!IsBlankText(context))
         context += ";";
     context += kControlReset;
@@ -99,8 +102,9 @@ bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int
         record->found = false;
         record->errorText = "";
     }
-    CString script;
-    if (!GetScriptText(profile, action, script))
+    // Entries stay while the cache lives: the text needs no copy.
+    const CString& script = GetScript(profile, action);
+    if (IsBlankText(script))
         return true;
     if (record)
         record->found = true;
