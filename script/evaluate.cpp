@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "core/dbase/dbftables.h"
@@ -556,16 +557,78 @@ void CEvaluate::FlushErrorResetSlow()
     ResetErrorVariables();
 }
 
+namespace {
+
+// What ResetErrorVariables writes: the name, and its number or text.
+struct ResetValue {
+    const char* name;
+    const char* text;  // null: the number
+    int32_t number;
+};
+constexpr ResetValue kResetValues[] = {
+    {"_ERRORCODE", nullptr, 0},
+    {"_ERRORKEY", "", 0},
+    {"_ERRORDESCRIPTION", "Нет ошибок", 0},
+    {"_WARNINGDESCRIPTION", "Нет ошибок", 0},
+    {"_OLEERRORCODE", nullptr, 0},
+    {"_OLEERRORDESCRIPTION", "Нет ошибок", 0},
+    {"_RESPONSECODE", nullptr, -1},
+};
+
+}  // namespace
+
+bool CEvaluate::ResetSlotsHold() const
+{
+    return m_resetSlotsKept && !m_currentObject && m_resetLocals == m_locals && m_resetGlobals == m_globals &&
+           m_resetVersion == EvalNamesVersion() && m_resetGeneration == m_generation;
+}
+
 void CEvaluate::ResetErrorVariables()
 {
+    static_assert(std::size(kResetValues) == kResetSlotCount);
     m_errorResetPending = false;
-    SetVariableInt("_ERRORCODE", 0);
-    SetVariableText("_ERRORKEY", "");
-    SetVariableText("_ERRORDESCRIPTION", "Нет ошибок");
-    SetVariableText("_WARNINGDESCRIPTION", "Нет ошибок");
-    SetVariableInt("_OLEERRORCODE", 0);
-    SetVariableText("_OLEERRORDESCRIPTION", "Нет ошибок");
-    SetVariableInt("_RESPONSECODE", -1);
+    // The reset follows most built-in calls: once the variables are found,
+    // they are written in place, as SetVariable writes a plain variable.
+    if (ResetSlotsHold()) {
+        bool plain = true;
+        for (CEvalValue* slot : m_resetSlots)
+            plain = plain && !slot->IsReference();
+        if (plain) {
+            for (int i = 0; i < kResetSlotCount; ++i) {
+                CEvalValue v;
+                if (kResetValues[i].text)
+                    v.SetString(kResetValues[i].text);
+                else
+                    v.SetInt(kResetValues[i].number);
+                m_resetSlots[i]->Assign(v);
+            }
+            return;
+        }
+    }
+    m_resetSlotsKept = false;
+    for (const ResetValue& r : kResetValues) {
+        if (r.text)
+            SetVariableText(r.name, r.text);
+        else
+            SetVariableInt(r.name, r.number);
+    }
+    // Keep the slots when each name is a plain variable now.
+    if (m_currentObject)
+        return;
+    const uint32_t version = EvalNamesVersion();
+    for (int i = 0; i < kResetSlotCount; ++i) {
+        CEvalValue* slot = m_locals->Find(kResetValues[i].name);
+        if (!slot)
+            slot = m_globals->Find(kResetValues[i].name);
+        if (!slot || slot->IsReference())
+            return;
+        m_resetSlots[i] = slot;
+    }
+    m_resetLocals = m_locals;
+    m_resetGlobals = m_globals;
+    m_resetVersion = version;
+    m_resetGeneration = m_generation;
+    m_resetSlotsKept = true;
 }
 
 void CEvaluate::SetErrorVariables(int32_t code, const char* key, const char* description)

@@ -24,8 +24,8 @@ std::string Runs(bool kept, const char* setup, const char* text, const char* bet
     for (int run = 0; run < 3; ++run) {
         CEvalValue value;
         const bool ok = kept ? ev.EvaluateKept(text, &value) : ev.Evaluate(text, &value);
-        out += (ok ? Shown(value) : std::string("fail")) + " " + LastCode(ev) + " " +
-               Var(ev, "_ERRORDESCRIPTION") + " " + Var(ev, "total") + " | ";
+        out += (ok ? Shown(value) : std::string("fail")) + " " + LastCode(ev) + " " + Var(ev, "_ERRORDESCRIPTION") +
+               " " + Var(ev, "total") + " | ";
         ev.Execute(between);
     }
     return out;
@@ -43,13 +43,13 @@ TEST(KeptProgramsTest, RunsGiveWhatEvaluateGives)
         {"total = ''; name = 'Товар'", "total = total + ALLTRIM(name) + ';'", "name = name + ' 1'"},
         {"x = 1", "IF (x > 1) { total = 'big'; } ELSE { total = 'small'; } total", "x = 5"},
         {"total = 0", "FOR (i = 0; i < 3; i += 1) total += i; total", "total = 10"},
-        {"x = 1", "y = x * 2; y", "x = 'a'"},           // a name changes its type
-        {"x = 1", "total = undefinedname + 1", "undefinedname = 4"},        // a name that appears later
-        {"x = 1", "total = NOSUCHFUNCTION(x)", "x = 2"},                    // E002 on every run
-        {"x = 1", "this is ( not a script", "x = 2"},                       // compile error on every run
+        {"x = 1", "y = x * 2; y", "x = 'a'"},                         // a name changes its type
+        {"x = 1", "total = undefinedname + 1", "undefinedname = 4"},  // a name that appears later
+        {"x = 1", "total = NOSUCHFUNCTION(x)", "x = 2"},              // E002 on every run
+        {"x = 1", "this is ( not a script", "x = 2"},                 // compile error on every run
         {"x = 1", "TRY { THROW 'bad'; } CATCH { total = 'caught'; } total", "x = 2"},
         {"x = 1", "FUNCTION F(n) { RETURN n * 10; } total = F(x)", "x = x + 1"},
-        {"x = 1", "   ", "x = 2"},                                         // blank
+        {"x = 1", "   ", "x = 2"},  // blank
         {"_ERROR = false; _ОШИБКАВЫПОЛНЕНИЯ = false", "_ERROR || _ОШИБКАВЫПОЛНЕНИЯ", "_ERROR = true"},
     };
     for (const Case& c : cases)
@@ -129,6 +129,41 @@ TEST(KeptProgramsTest, StoreKeepsTheRecentlyUsedAndRunningPrograms)
     EXPECT_NE(store.Find("c = 4"), nullptr);
     EXPECT_STREQ(store.Find("e = 1")->text.c_str(), "e = 1");
     running->program->m_activeRuns = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The error variables a built-in call resets, as "code|key|description".
+std::string ErrorVariables(CEvaluate& ev)
+{
+    return Var(ev, "_ERRORCODE") + "|" + Var(ev, "_ERRORKEY") + "|" + Var(ev, "_ERRORDESCRIPTION") + "|" +
+           Var(ev, "_RESPONSECODE");
+}
+
+TEST(KeptProgramsTest, ErrorVariablesAreResetAfterEveryBuiltIn)
+{
+    CEvaluate ev;
+    const std::string reset = "3:0|30:|30:Нет ошибок|3:-1";
+    EXPECT_TRUE(ev.EvaluateKept("x = ALLTRIM(' a ')"));
+    EXPECT_EQ(ErrorVariables(ev), reset);
+    EXPECT_FALSE(ev.EvaluateKept("x = NOSUCHFUNCTION(1)"));
+    EXPECT_NE(ErrorVariables(ev), reset);
+    EXPECT_TRUE(ev.EvaluateKept("x = ALLTRIM(' a ')"));
+    EXPECT_EQ(ErrorVariables(ev), reset);
+    // A script's own values, a removed variable, new dictionaries: the
+    // next built-in call resets them all the same.
+    EXPECT_TRUE(ev.Execute("_ERRORKEY = 'mine'; _RESPONSECODE = 200"));
+    EXPECT_TRUE(ev.EvaluateKept("x = ALLTRIM(' a ')"));
+    EXPECT_EQ(ErrorVariables(ev), reset);
+    ev.RemoveVariable("_ERRORDESCRIPTION");
+    EXPECT_TRUE(ev.EvaluateKept("x = ALLTRIM(' a ')"));
+    EXPECT_EQ(ErrorVariables(ev), reset);
+    ev.ResetVariables();
+    EXPECT_TRUE(ev.EvaluateKept("x = ALLTRIM(' a ')"));
+    EXPECT_EQ(ErrorVariables(ev), reset);
+    EXPECT_EQ(Var(ev, "x"), "30:a");
 }
 
 }  // namespace

@@ -189,8 +189,8 @@ std::string Outcome(const CEvalValue& value, const EQActionResult& r, CEvaluate&
     CString shown;
     value.Format(shown, 8);
     return std::to_string(value.GetType()) + ":" + shown.GetText() + " " + std::to_string(r.found) +
-           std::to_string(r.error) + std::to_string(r.doDefault) + " " + r.errorText.GetText() + " x=" +
-           ev.EvaluateString("x").GetText() + " n=" + ev.EvaluateString("n").GetText();
+           std::to_string(r.error) + std::to_string(r.doDefault) + " " + r.errorText.GetText() +
+           " x=" + ev.EvaluateString("x").GetText() + " n=" + ev.EvaluateString("n").GetText();
 }
 
 TEST_F(EQProfilesTest, KeptRunsGiveWhatOneOffRunsGive)
@@ -214,8 +214,8 @@ TEST_F(EQProfilesTest, KeptRunsGiveWhatOneOffRunsGive)
             CEvalValue once;
             once.SetString("");
             EQActionResult onceRecord;
-            RunUncached(reference, m_cache->GetScript("KKM1", action), m_cache->GetScript("KKM1", 270), context,
-                        &once, &onceRecord);
+            RunUncached(reference, m_cache->GetScript("KKM1", action), m_cache->GetScript("KKM1", 270), context, &once,
+                        &onceRecord);
             EXPECT_EQ(Outcome(kept, keptRecord, m_eval), Outcome(once, onceRecord, reference))
                 << "row " << row << " action " << action;
         }
