@@ -20,6 +20,7 @@
 #include "script/keptprograms.h"
 #include "script/tokens.h"
 #include "script/variables.h"
+#include "script/variableslots.h"
 #include "script/views.h"
 
 CG_IMPLEMENT_DYNAMIC(CEvaluate, CObject)
@@ -577,58 +578,24 @@ constexpr ResetValue kResetValues[] = {
 
 }  // namespace
 
-bool CEvaluate::ResetSlotsHold() const
-{
-    return m_resetSlotsKept && !m_currentObject && m_resetLocals == m_locals && m_resetGlobals == m_globals &&
-           m_resetVersion == EvalNamesVersion() && m_resetGeneration == m_generation;
-}
-
 void CEvaluate::ResetErrorVariables()
 {
-    static_assert(std::size(kResetValues) == kResetSlotCount);
     m_errorResetPending = false;
-    // The reset follows most built-in calls: once the variables are found,
-    // they are written in place, as SetVariable writes a plain variable.
-    if (ResetSlotsHold()) {
-        bool plain = true;
-        for (CEvalValue* slot : m_resetSlots)
-            plain = plain && !slot->IsReference();
-        if (plain) {
-            for (int i = 0; i < kResetSlotCount; ++i) {
-                CEvalValue v;
-                if (kResetValues[i].text)
-                    v.SetString(kResetValues[i].text);
-                else
-                    v.SetInt(kResetValues[i].number);
-                m_resetSlots[i]->Assign(v);
-            }
-            return;
-        }
+    // The reset follows most built-in calls: its variables are kept found.
+    if (!m_resetSlots) {
+        std::vector<CString> names;
+        for (const ResetValue& r : kResetValues)
+            names.emplace_back(r.name);
+        m_resetSlots = std::make_unique<CVariableSlots>(std::move(names));
     }
-    m_resetSlotsKept = false;
-    for (const ResetValue& r : kResetValues) {
-        if (r.text)
-            SetVariableText(r.name, r.text);
+    for (size_t i = 0; i < std::size(kResetValues); ++i) {
+        CEvalValue v;
+        if (kResetValues[i].text)
+            v.SetString(kResetValues[i].text);
         else
-            SetVariableInt(r.name, r.number);
+            v.SetInt(kResetValues[i].number);
+        m_resetSlots->Set(*this, i, v);
     }
-    // Keep the slots when each name is a plain variable now.
-    if (m_currentObject)
-        return;
-    const uint32_t version = EvalNamesVersion();
-    for (int i = 0; i < kResetSlotCount; ++i) {
-        CEvalValue* slot = m_locals->Find(kResetValues[i].name);
-        if (!slot)
-            slot = m_globals->Find(kResetValues[i].name);
-        if (!slot || slot->IsReference())
-            return;
-        m_resetSlots[i] = slot;
-    }
-    m_resetLocals = m_locals;
-    m_resetGlobals = m_globals;
-    m_resetVersion = version;
-    m_resetGeneration = m_generation;
-    m_resetSlotsKept = true;
 }
 
 void CEvaluate::SetErrorVariables(int32_t code, const char* key, const char* description)

@@ -25,6 +25,7 @@
 class CErrorLog;
 class CEvalProgram;
 class CKeptPrograms;
+class CVariableSlots;
 class CEvalToken;
 class CVariableDict;
 class CArrayDict;
@@ -498,6 +499,7 @@ public:
 private:
     friend class CRunScope;
     friend class CTreeRunner;
+    friend class CVariableSlots;
 
     int32_t ExecIf(CEvalProgram* program, CEvalToken* token);
     int32_t ExecWhile(CEvalProgram* program, CEvalToken* token);
@@ -585,19 +587,8 @@ private:
     std::vector<CScriptFunction*> m_retired;        // replaced while running; owned
     std::unique_ptr<CKeptPrograms> m_keptPrograms;  // made on the first EvaluateKept
 
-    // The variables ResetErrorVariables writes, found by name once and
-    // written in place while ResetSlotsHold.
-    static constexpr int kResetSlotCount = 7;
-    CEvalValue* m_resetSlots[kResetSlotCount] = {};
-    const CVariableDict* m_resetLocals = nullptr;
-    const CVariableDict* m_resetGlobals = nullptr;
-    uint32_t m_resetVersion = 0;
-    uint32_t m_resetGeneration = 0;
-    bool m_resetSlotsKept = false;
-    // True while every name of the reset still denotes its kept slot: no
-    // name added or removed in any dictionary, the same dictionaries, no
-    // current object whose properties could take a name over.
-    bool ResetSlotsHold() const;
+    // The variables ResetErrorVariables writes (made on its first run).
+    std::unique_ptr<CVariableSlots> m_resetSlots;
     int32_t m_callDepth = 0;
 
     std::atomic<bool> m_stopRequest{false};
