@@ -4,7 +4,10 @@
 // same assignments and formatting for 50,000 rows in the same run; and the
 // discount-object build of three schemes (a goods group, a card-number
 // range, a client folder) over 10,000 goods, 1,000 cards and 1,000 clients.
-// An optional argument sets the goods count of the row pass.
+// The row pass (the read of the goods copy and actions 209 to 211 for every
+// row) is timed by the profile itself: action 207 runs just before it and
+// action 213 just after. An optional argument sets the goods count.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +57,8 @@ const char* const kRowActions[3] = {
     "out = line + ';' + ALLTRIM(price) + ';' + STR(KOLP); count = count + 1",
 };
 
-double RowPass(int goods, const std::string& log)
+// The step's time, and the row pass's in *pass (both the best of three).
+double RowPass(int goods, const std::string& log, double* pass)
 {
     Sql("DELETE FROM speceqprofiles; DELETE FROM sprequipment; DELETE FROM sprres;"
         "DROP TABLE IF EXISTS \"##benchgoods\";"
@@ -76,6 +80,8 @@ double RowPass(int goods, const std::string& log)
         Sql("INSERT INTO speceqprofiles (code, action_id, action_script) VALUES ('P1', " + std::to_string(209 + a) +
             ", '" + script + "')");
     }
+    Sql("INSERT INTO speceqprofiles (code, action_id, action_script) VALUES ('P1', 207, 'passStart = TICKCOUNT()'),"
+        " ('P1', 213, 'passTime = TICKCOUNT() - passStart')");
     std::unique_ptr<CDatabase> db(ConnectDatabase("b", log.c_str(), testsupport::PgConnect().c_str()));
     if (!db)
         bench::Fail(kProgram, "no connection");
@@ -89,6 +95,7 @@ double RowPass(int goods, const std::string& log)
     params.tables[kJobGoods] = "##benchgoods";
     params.tables[kJobGeneratedFiles] = "##benchgoods_files";
     Sql("DROP TABLE IF EXISTS \"##benchgoods_files\"; CREATE TABLE \"##benchgoods_files\" (path_out varchar(250))");
+    *pass = 1e9;
     return bench::Best(3, [&] {
         CEQProcessDL job(testsupport::PgConnect().c_str(), &entry, &profiles, &params, log.c_str(), nullptr);
         job.m_database = ConnectDatabase("b", log.c_str(), testsupport::PgConnect().c_str());
@@ -98,6 +105,7 @@ double RowPass(int goods, const std::string& log)
             bench::Fail(kProgram, "the goods step failed; see " + log);
         if (job.Evaluator().EvaluateInt("count") != goods)
             bench::Fail(kProgram, "the row pass did not offer every goods row");
+        *pass = std::min(*pass, job.Evaluator().EvaluateDouble("passTime") / 1000);
         job.m_database->ExecuteSQL("DROP TABLE " + job.Params().tables[kJobGoods]);
         job.Evaluator().m_database = nullptr;
     });
@@ -161,7 +169,8 @@ int main(int argc, char** argv)
     const int goods = argc > 1 ? std::atoi(argv[1]) : 50000;
     const std::string dir = testsupport::TempDir();
     const std::string log = dir + "/download.log";
-    const double ours = RowPass(goods, log);
+    double pass = 0;
+    const double ours = RowPass(goods, log, &pass);
     const std::string n = std::to_string(goods);
     const double py =
         Peer(testsupport::PythonInterpreter() + " -c \"c = 0\nfor i in range(1, " + n +
@@ -176,6 +185,7 @@ int main(int argc, char** argv)
              ".. string.format('%10d', math.floor(kolp)) c = c + 1 end print(c)\"");
     std::printf("Goods step of a register, %d goods, actions 209-211 per row\n", goods);
     std::printf("  goods step (copy, prices, read, row pass) %7.3f s  %9.0f rows/s\n", ours, goods / ours);
+    std::printf("  its row pass (read, actions 209-211)      %7.3f s  %9.0f rows/s\n", pass, goods / pass);
     std::printf("  Python 3, the same per-row work           %7.3f s  %9.0f rows/s\n", py, goods / py);
     std::printf("  Lua 5.4, the same per-row work            %7.3f s  %9.0f rows/s\n", lua, goods / lua);
     std::string rows;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "core/dbase/dbftables.h"
@@ -16,8 +17,10 @@
 #include "script/concepts.h"
 #include "script/connections.h"
 #include "script/evalcontext.h"
+#include "script/keptprograms.h"
 #include "script/tokens.h"
 #include "script/variables.h"
+#include "script/variableslots.h"
 #include "script/views.h"
 
 CG_IMPLEMENT_DYNAMIC(CEvaluate, CObject)
@@ -44,7 +47,8 @@ CEvaluate::CEvaluate(CVariableDict* globals, CVariableDict* locals, CArrayDict* 
 CEvaluate::~CEvaluate()
 {
     DetachDebugger();
-    delete m_threadList;  // its workers use the variables freed below
+    m_keptPrograms.reset();  // their token caches point into what goes below
+    delete m_threadList;     // its workers use the variables freed below
     m_threadList = nullptr;
     while (PopState(false)) {
     }
@@ -306,18 +310,62 @@ bool CEvaluate::Compile(const char* text, CEvalProgram* program)
     return false;
 }
 
-bool CEvaluate::EvaluateBool(const char* text)
+namespace {
+
+// The truth of an evaluated value: a logical, or a number other than 0.
+bool Truth(const CEvalValue& value)
 {
-    if (!text || IsBlankText(text))
-        return true;
-    CEvalValue value;
-    if (!Evaluate(text, &value))
-        return false;
     if (value.IsLogical())
         return value.m_value.b != 0;
     if (value.IsNumeric())
         return value.GetInt() != 0;
     return false;
+}
+
+}  // namespace
+
+bool CEvaluate::EvaluateBool(const char* text)
+{
+    if (!text || IsBlankText(text))
+        return true;
+    CEvalValue value;
+    return Evaluate(text, &value) && Truth(value);
+}
+
+bool CEvaluate::EvaluateKept(const char* text, CEvalValue* result)
+{
+    if (!text || IsBlankText(text))
+        return true;
+    // Under a debugger a run may start again from its text.
+    if (m_debugging)
+        return Evaluate(text, result);
+    if (!m_keptPrograms)
+        m_keptPrograms = std::make_unique<CKeptPrograms>();
+    CKeptPrograms::Kept* kept = m_keptPrograms->Find(text);
+    if (!kept) {
+        auto program = std::make_unique<CEvalProgram>();
+        int32_t code = 0, position = 0, length = 0, end = 0;
+        if (!m_compiler.Compile(text, program.get(), code, position, length, end))
+            return Evaluate(text, result);  // reports the error as always
+        kept = &m_keptPrograms->Add(text, std::move(program));
+    }
+    // A text running inside its own run gets a program of its own.
+    if (kept->program->m_activeRuns > 0)
+        return Evaluate(text, result);
+    return RunProgram(result, kept->program.get(), kept->text.c_str());
+}
+
+bool CEvaluate::EvaluateKeptBool(const char* text)
+{
+    if (!text || IsBlankText(text))
+        return true;
+    CEvalValue value;
+    return EvaluateKept(text, &value) && Truth(value);
+}
+
+size_t CEvaluate::GetKeptProgramCount() const
+{
+    return m_keptPrograms ? m_keptPrograms->GetCount() : 0;
 }
 
 CString CEvaluate::EvaluateString(const char* text)
@@ -537,16 +585,44 @@ void CEvaluate::FlushErrorResetSlow()
     ResetErrorVariables();
 }
 
+namespace {
+
+// What ResetErrorVariables writes: the name, and its number or text.
+struct ResetValue {
+    const char* name;
+    const char* text;  // null: the number
+    int32_t number;
+};
+constexpr ResetValue kResetValues[] = {
+    {"_ERRORCODE", nullptr, 0},
+    {"_ERRORKEY", "", 0},
+    {"_ERRORDESCRIPTION", "Нет ошибок", 0},
+    {"_WARNINGDESCRIPTION", "Нет ошибок", 0},
+    {"_OLEERRORCODE", nullptr, 0},
+    {"_OLEERRORDESCRIPTION", "Нет ошибок", 0},
+    {"_RESPONSECODE", nullptr, -1},
+};
+
+}  // namespace
+
 void CEvaluate::ResetErrorVariables()
 {
     m_errorResetPending = false;
-    SetVariableInt("_ERRORCODE", 0);
-    SetVariableText("_ERRORKEY", "");
-    SetVariableText("_ERRORDESCRIPTION", "Нет ошибок");
-    SetVariableText("_WARNINGDESCRIPTION", "Нет ошибок");
-    SetVariableInt("_OLEERRORCODE", 0);
-    SetVariableText("_OLEERRORDESCRIPTION", "Нет ошибок");
-    SetVariableInt("_RESPONSECODE", -1);
+    // The reset follows most built-in calls: its variables are kept found.
+    if (!m_resetSlots) {
+        std::vector<CString> names;
+        for (const ResetValue& r : kResetValues)
+            names.emplace_back(r.name);
+        m_resetSlots = std::make_unique<CVariableSlots>(std::move(names));
+    }
+    for (size_t i = 0; i < std::size(kResetValues); ++i) {
+        CEvalValue v;
+        if (kResetValues[i].text)
+            v.SetString(kResetValues[i].text);
+        else
+            v.SetInt(kResetValues[i].number);
+        m_resetSlots->Set(*this, i, v);
+    }
 }
 
 void CEvaluate::SetErrorVariables(int32_t code, const char* key, const char* description)

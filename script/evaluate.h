@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -25,6 +26,8 @@
 
 class CErrorLog;
 class CEvalProgram;
+class CKeptPrograms;
+class CVariableSlots;
 class CEvalToken;
 class CVariableDict;
 class CArrayDict;
@@ -157,6 +160,15 @@ public:
     // evaluation are dropped) and outside any TRY (a failure or THROW is
     // only a false result). The log and the flag come back on every way out.
     bool EvaluateQuietly(const char* text, CEvalValue* result);
+    // Evaluate for texts run again and again: the program compiled on a
+    // text's first run is kept by the evaluator (script/keptprograms.h) and
+    // run again, with the same results, messages and error variables as
+    // Evaluate. A text that fails to compile is not kept.
+    bool EvaluateKept(const char* text, CEvalValue* result = nullptr);
+    // EvaluateBool through the kept programs.
+    bool EvaluateKeptBool(const char* text);
+    // Number of programs kept now.
+    size_t GetKeptProgramCount() const;
     // Compiles text into a program the caller owns; on failure the error
     // is reported (its key, position and the text at the position) and
     // false returned.
@@ -498,6 +510,7 @@ public:
 private:
     friend class CRunScope;
     friend class CTreeRunner;
+    friend class CVariableSlots;
 
     int32_t ExecIf(CEvalProgram* program, CEvalToken* token);
     int32_t ExecWhile(CEvalProgram* program, CEvalToken* token);
@@ -584,9 +597,13 @@ private:
     bool m_ownsLocals = false;
     bool m_ownsArrays = false;
 
-    std::vector<CEvalState*> m_states;          // owned, the last saved on top
-    std::vector<CScriptFunction*> m_functions;  // owned
-    std::vector<CScriptFunction*> m_retired;    // replaced while running; owned
+    std::vector<CEvalState*> m_states;              // owned, the last saved on top
+    std::vector<CScriptFunction*> m_functions;      // owned
+    std::vector<CScriptFunction*> m_retired;        // replaced while running; owned
+    std::unique_ptr<CKeptPrograms> m_keptPrograms;  // made on the first EvaluateKept
+
+    // The variables ResetErrorVariables writes (made on its first run).
+    std::unique_ptr<CVariableSlots> m_resetSlots;
     int32_t m_callDepth = 0;
 
     std::atomic<bool> m_stopRequest{false};

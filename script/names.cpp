@@ -17,6 +17,8 @@ namespace {
 
 bool IsReloadFlagName(const char* name)
 {
+    if (name[0] != '_')
+        return false;
     const CString n(name);
     return n.CompareNoCase("_RELOADFUNCTIONS") == 0 || n.CompareNoCase("_ВСЕГДАЗАГРУЖАТЬФУНКЦИИ") == 0;
 }

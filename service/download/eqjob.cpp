@@ -53,6 +53,8 @@ CEQProcessDL::CEQProcessDL(const char* connect, const EQDeviceEntry* entry, CEQP
         m_device.email = entry->email;
         m_completion = entry->completion.get();
     }
+    const CString code = Quoted(m_device.code);
+    m_deviceContext = "equipment\t= " + code + "; КОДОБОРУДОВАНИЯ = " + code + ";";
     if (params)
         m_params = *params;
     m_ready = entry && params;
@@ -128,12 +130,6 @@ DWORD CEQProcessDL::Run()
     if (m_completion)
         m_completion->Signal();
     return static_cast<DWORD>(m_result);
-}
-
-CString CEQProcessDL::DeviceContext() const
-{
-    const CString code = Quoted(m_device.code);
-    return "equipment\t= " + code + "; КОДОБОРУДОВАНИЯ = " + code + ";";
 }
 
 bool CEQProcessDL::LoadDeviceVariables()

@@ -47,7 +47,7 @@ public:
     bool RunProfileAction(int32_t action, int32_t errorTextAction);
     bool BuildFrTable();
     // The device context: equipment and КОДОБОРУДОВАНИЯ.
-    CString DeviceContext() const;
+    const CString& DeviceContext() const { return m_deviceContext; }
     // The first row of the device's sprequipment row as variables named by
     // the upper-cased column names.
     bool LoadDeviceVariables();
@@ -81,6 +81,7 @@ private:
     CString ActionError(const EQActionResult& result) const;
 
     EQDeviceTexts m_device;
+    CString m_deviceContext;        // made once: every action runs it
     CEQProfileScripts* m_profiles;  // the worker's
     EQDownloadSteps* m_steps;       // the worker's
     EQDownloadJobParams m_params;

@@ -12,6 +12,7 @@
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
+#include "script/variableslots.h"
 #include "service/download/eqjob.h"
 #include "service/download/stepcontext.h"
 #include "service/equipment/eqprofiles.h"
@@ -144,6 +145,8 @@ bool CEQProcessDL::GoodsSequence(const CString& copy)
         std::vector<CString> names;
         for (int f = 0; f < fields; ++f)
             names.push_back(rows.GetFieldName(f).Upper());
+        // The same variables get every row's values.
+        CVariableSlots rowVariables(std::move(names));
         const int cena = rows.GetFieldIndex("cena");
         const int folder = rows.GetFieldIndex("f_hchild");
         const bool zeroPrice = m_params.switches[kSwitchZeroPrice] != 0;
@@ -159,7 +162,7 @@ bool CEQProcessDL::GoodsSequence(const CString& copy)
             for (int f = 0; f < fields; ++f) {
                 CEvalValue value;
                 rows.GetFieldAsValue(f, &value);
-                m_evaluator.SetVariable(names[f], &value);
+                rowVariables.Set(m_evaluator, static_cast<size_t>(f), value);
             }
             for (const int32_t action : {kEQActionGoodsRow1, kEQActionGoodsRow2, kEQActionGoodsRow3})
                 if (!RunProfileAction(action, kErr)) {

@@ -1,5 +1,7 @@
 #include "service/equipment/eqprofiles.h"
 
+#include <cstring>
+
 #include "core/logs/errorlog.h"
 #include "core/odbc/recordset.h"
 #include "core/text/textutil.h"
@@ -90,6 +92,7 @@ bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int
 {
     if (!evaluator)
         return false;
+    context.Reserve(context.GetLength() + 1 + static_cast<int>(std::strlen(kControlReset)));
     if (!IsBlankText(context))
         context += ";";
     context += kControlReset;
@@ -99,16 +102,20 @@ bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int
         record->found = false;
         record->errorText = "";
     }
-    CString script;
-    if (!GetScriptText(profile, action, script))
+    // Entries stay while the cache lives: the text needs no copy.
+    const CString& script = GetScript(profile, action);
+    if (IsBlankText(script))
         return true;
     if (record)
         record->found = true;
     bool stopped = false;
-    RunServiceScript(*evaluator, context, nullptr, &stopped);
-    if (!stopped && RunServiceScript(*evaluator, script, result, &stopped)) {
-        const bool doDefault = evaluator->EvaluateBool("_DODEFAULT") || evaluator->EvaluateBool("_ПРОДОЛЖИТЬОБРАБОТКУ");
-        const bool error = evaluator->EvaluateBool("_ERROR") || evaluator->EvaluateBool("_ОШИБКАВЫПОЛНЕНИЯ");
+    // The context, the script and the control reads are kept compiled by
+    // the evaluator: the goods step runs the same texts for every row.
+    RunServiceScript(*evaluator, context, nullptr, &stopped, ScriptCompile::Kept);
+    if (!stopped && RunServiceScript(*evaluator, script, result, &stopped, ScriptCompile::Kept)) {
+        const bool doDefault =
+            evaluator->EvaluateKeptBool("_DODEFAULT") || evaluator->EvaluateKeptBool("_ПРОДОЛЖИТЬОБРАБОТКУ");
+        const bool error = evaluator->EvaluateKeptBool("_ERROR") || evaluator->EvaluateKeptBool("_ОШИБКАВЫПОЛНЕНИЯ");
         if (record) {
             record->doDefault = doDefault;
             record->error = error;

@@ -5,11 +5,12 @@
 #include "core/value/fieldtype.h"
 #include "script/evaluate.h"
 
-bool RunServiceScript(CEvaluate& evaluator, const char* text, CEvalValue* result, bool* stopped)
+bool RunServiceScript(CEvaluate& evaluator, const char* text, CEvalValue* result, bool* stopped, ScriptCompile compile)
 {
     *stopped = false;
     try {
-        const bool ok = evaluator.Evaluate(text, result);
+        const bool ok =
+            compile == ScriptCompile::Kept ? evaluator.EvaluateKept(text, result) : evaluator.Evaluate(text, result);
         *stopped = evaluator.IsStopRequested();
         return ok && !*stopped;
     } catch (int) {

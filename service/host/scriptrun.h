@@ -13,9 +13,14 @@ class CEvaluate;
 class CEvalValue;
 class CRecordset;
 
+// How a text is compiled: for this run only, or kept by the evaluator for
+// the next runs of the same text (CEvaluate::EvaluateKept).
+enum class ScriptCompile { Once, Kept };
+
 // Evaluates the text; false when it failed to compile or run. A stop
 // request ends the run as a failure with *stopped set.
-bool RunServiceScript(CEvaluate& evaluator, const char* text, CEvalValue* result, bool* stopped);
+bool RunServiceScript(CEvaluate& evaluator, const char* text, CEvalValue* result, bool* stopped,
+                      ScriptCompile compile = ScriptCompile::Once);
 
 // The text without blanks at either end (values read from tables).
 CString TrimmedText(const CString& text);

@@ -11,11 +11,13 @@
 
 #include "../host/host_test_util.h"
 #include "core/odbc/database.h"
+#include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "core/workers/basethread.h"
 #include "script/evaluate.h"
 #include "service/equipment/eqdevice.h"
 #include "service/equipment/eqprofiles.h"
+#include "service/host/scriptrun.h"
 #include "support/pg_cluster.h"
 
 namespace {
@@ -156,6 +158,84 @@ TEST_F(EQProfilesTest, TypedResults)
     EXPECT_STREQ(m_cache->RunActionText(text, &m_eval, "KKM1", 206, "", nullptr, -1), "2.50000000");
     EXPECT_STREQ(text, "2.50000000");
     EXPECT_STREQ(m_cache->RunActionText(text, &m_eval, "KKM1", 202, "ИМЯ = 'Весы'", nullptr, -1), "Весы!");
+}
+
+// The run of an action written out with one-off evaluations: the context
+// with the control resets, the script, the control reads, the error text.
+void RunUncached(CEvaluate& ev, const char* script, const char* errorScript, CString context, CEvalValue* result,
+                 EQActionResult* record)
+{
+    *record = EQActionResult{true, false, false, ""};
+    if (IsBlankText(script))
+        return;
+    record->found = true;
+    if (!IsBlankText(context))
+        context += ";";
+    context += "_ПРОДОЛЖИТЬОБРАБОТКУ= false; _DODEFAULT= false; _ERROR= false; _ОШИБКАВЫПОЛНЕНИЯ= false;";
+    ev.Execute(context);
+    if (!ev.Evaluate(script, result)) {
+        record->error = true;
+        record->errorText = ScriptErrorText(ev);
+        return;
+    }
+    record->doDefault = ev.EvaluateBool("_DODEFAULT") || ev.EvaluateBool("_ПРОДОЛЖИТЬОБРАБОТКУ");
+    record->error = ev.EvaluateBool("_ERROR") || ev.EvaluateBool("_ОШИБКАВЫПОЛНЕНИЯ");
+    if (record->error && !IsBlankText(errorScript))
+        record->errorText = ev.EvaluateString(errorScript);
+}
+
+std::string Outcome(const CEvalValue& value, const EQActionResult& r, CEvaluate& ev)
+{
+    CString shown;
+    value.Format(shown, 8);
+    return std::to_string(value.GetType()) + ":" + shown.GetText() + " " + std::to_string(r.found) +
+           std::to_string(r.error) + std::to_string(r.doDefault) + " " + r.errorText.GetText() +
+           " x=" + ev.EvaluateString("x").GetText() + " n=" + ev.EvaluateString("n").GetText();
+}
+
+TEST_F(EQProfilesTest, KeptRunsGiveWhatOneOffRunsGive)
+{
+    Query("INSERT INTO speceqprofiles (code, action_id, action_script) VALUES"
+          " ('KKM1', 209, 'n = n + 1; IF (n % 2 == 0) { _ERROR = true; } STR(n * ЦЕНА, 10, 2)'),"
+          " ('KKM1', 210, 'x = NOSUCHFUNCTION(n)'),"
+          " ('KKM1', 211, 'x = ИМЯ + \";\" + n; _DODEFAULT = n > 2')");
+    CEvaluate reference;
+    reference.m_database = m_db.get();
+    m_eval.Execute("n = 0; x = ''");
+    reference.Execute("n = 0; x = ''");
+    const char* prices[] = {"1.5", "2", "0", "17.25"};
+    for (int row = 0; row < 4; ++row) {
+        const CString context = CString("ИМЯ = 'Товар ''") + IntToString(row) + "'''; ЦЕНА = " + prices[row];
+        for (const int action : {200, 202, 203, 204, 205, 206, 207, 209, 210, 211, 299}) {
+            CEvalValue kept;
+            kept.SetString("");
+            EQActionResult keptRecord;
+            m_cache->RunAction(&m_eval, "KKM1", action, context, &kept, &keptRecord, kEQActionRegisterErrorText);
+            CEvalValue once;
+            once.SetString("");
+            EQActionResult onceRecord;
+            RunUncached(reference, m_cache->GetScript("KKM1", action), m_cache->GetScript("KKM1", 270), context, &once,
+                        &onceRecord);
+            EXPECT_EQ(Outcome(kept, keptRecord, m_eval), Outcome(once, onceRecord, reference))
+                << "row " << row << " action " << action;
+        }
+    }
+    EXPECT_STREQ(m_eval.EvaluateString("n"), "4");
+    reference.m_database = nullptr;
+}
+
+TEST_F(EQProfilesTest, ReloadedProfileRunsItsChangedScript)
+{
+    EXPECT_EQ(m_cache->RunActionInt(&m_eval, "KKM1", 200, "", nullptr, -1), 10);
+    const size_t kept = m_eval.GetKeptProgramCount();
+    EXPECT_EQ(m_cache->RunActionInt(&m_eval, "KKM1", 200, "", nullptr, -1), 10);
+    EXPECT_EQ(m_eval.GetKeptProgramCount(), kept);  // nothing compiled again
+    Query("UPDATE speceqprofiles SET action_script = 'x = 7; x * 3' WHERE code = 'KKM1' AND action_id = 200");
+    // The worker's cache keeps what it read until it is made anew.
+    EXPECT_EQ(m_cache->RunActionInt(&m_eval, "KKM1", 200, "", nullptr, -1), 10);
+    m_cache = std::make_unique<CEQProfileScripts>(m_db.get(), m_log.c_str());
+    EXPECT_EQ(m_cache->RunActionInt(&m_eval, "KKM1", 200, "", nullptr, -1), 21);
+    EXPECT_EQ(m_eval.GetKeptProgramCount(), kept + 1);
 }
 
 TEST(EQDeviceEntryTest, CompletionsCountDownTheJobs)

@@ -1,0 +1,40 @@
+// Variables set by name again and again from outside a script (the columns
+// of each goods row a profile is offered, the error variables after every
+// built-in call): each name is looked up once and its variable is written
+// in place from then on, as SetVariable writes a plain variable, while what
+// the names denote cannot have changed: no name added to or removed from any
+// dictionary, the evaluator's dictionaries and cache generation the same, no
+// current object whose properties could take a name over. Otherwise, and
+// for names SetVariable treats apart, the write goes through SetVariable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/text/cstring.h"
+
+class CEvaluate;
+class CEvalValue;
+class CVariableDict;
+
+class CVariableSlots {
+public:
+    explicit CVariableSlots(std::vector<CString> names);
+
+    size_t GetCount() const { return m_names.size(); }
+    // Sets the variable of the i-th name to value in the evaluator.
+    void Set(CEvaluate& ev, size_t i, const CEvalValue& value);
+
+private:
+    bool Holds(const CEvaluate& ev) const;
+
+    std::vector<CString> m_names;
+    std::vector<CEvalValue*> m_slots;  // null: not found yet
+    std::vector<bool> m_plain;         // the name may be kept
+    const CEvaluate* m_evaluator = nullptr;
+    const CVariableDict* m_locals = nullptr;
+    const CVariableDict* m_globals = nullptr;
+    uint32_t m_version = 0;
+    uint32_t m_generation = 0;
+};
