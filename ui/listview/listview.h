@@ -325,6 +325,11 @@ public:
     // The print-setup data of a PrintParams record, both ways.
     void FillPrintParams(PrintParams& params, bool preview) const;
     LVPrintSetup PrintSetupOf(const PrintParams& params) const;
+    // "PRINTSETUP_INFOMSG" from the print-setup window while a preview is
+    // open: the settings are taken and, when they changed anything, the
+    // preview named in them is opened again on the same page.
+    void OnPrintSetupMessage(const PrintParams& params);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // A child grid is a view; a grid standing alone as a pop-up window
     // takes the window's rules.

@@ -10,6 +10,7 @@
 #include "ui/controls/waitwindow/waitwindow.h"
 #include "ui/framework/app.h"
 #include "ui/framework/dc.h"
+#include "ui/framework/preview.h"
 #include "ui/framework/printers.h"
 #include "ui/framework/printjob.h"
 #include "ui/framework/printparams.h"
@@ -68,6 +69,27 @@ LVPrintSetup CCListView::PrintSetupOf(const PrintParams& params) const
             data.paperCode = paper;
     }
     return data;
+}
+
+void CCListView::OnPrintSetupMessage(const PrintParams& params)
+{
+    if (!ApplyPrintSetup(PrintSetupOf(params)))
+        return;
+    auto* preview = dynamic_cast<CGPreviewView*>(params.preview);
+    if (!preview || !IsLiveObject(preview) || !preview->m_hWnd)
+        return;
+    // The pages go; the scaled state stays as the settings left it.
+    FreePrintPages();
+    preview->ReopenPreview(params.hDevMode, params.hDevNames);
+}
+
+LRESULT CCListView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == m_printSetupMessage && m_printSetupMessage != 0 && lParam) {
+        OnPrintSetupMessage(*reinterpret_cast<const PrintParams*>(lParam));
+        return 0;
+    }
+    return CGView::WindowProc(message, wParam, lParam);
 }
 
 BOOL CCListView::OnPreparePrinting(CGPrintInfo* info)

@@ -25,6 +25,7 @@
 #include "support/folder_files.h"
 #include "support/pdf_tools.h"
 #include "ui/framework/app.h"
+#include "ui/framework/preview.h"
 #include "ui/framework/printers.h"
 #include "ui/framework/printjob.h"
 #include "ui/framework/printparams.h"
@@ -341,4 +342,48 @@ TEST_F(GridPrinting, AnEmptyReportPrintsNothing)
 {
     EXPECT_FALSE(grid->PrintReport(true));
     EXPECT_TRUE(Files().empty());
+}
+
+// The print-setup window's message while a preview is open: the grid takes
+// the settings and the preview opens again on them; settings that change
+// nothing leave the preview alone.
+TEST_F(GridPrinting, PrintSetupMessageTakesTheSettingsAndReopensThePreview)
+{
+    grid->FillPages(3);
+    CGWnd top;
+    ASSERT_TRUE(top.CreateEx(0, "top", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, 0));
+    auto* preview = new CGPreviewView;  // deletes itself with its window
+    ASSERT_TRUE(preview->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 500, 400, &top, 0xE900, nullptr));
+    ASSERT_TRUE(preview->OpenPreview(grid.get(), grid->m_printParams->hDevMode, grid->m_printParams->hDevNames, 1));
+    // The preview's printer: portrait until the settings turn it.
+    auto wide = [&] {
+        HDC printer = preview->GetPrintInfo() ? preview->GetPrintInfo()->m_printerDC : nullptr;
+        return printer && GetDeviceCaps(printer, HORZRES) > GetDeviceCaps(printer, VERTRES);
+    };
+    ASSERT_FALSE(wide());
+
+    PrintParams same;
+    grid->FillPrintParams(same, true);
+    same.hDevMode = grid->m_printParams->hDevMode;
+    same.preview = preview;
+    grid->WindowProc(RegisterWindowMessageA("PRINTSETUP_INFOMSG"), 0, reinterpret_cast<LPARAM>(&same));
+    EXPECT_FALSE(wide()) << "nothing changed: not reopened";
+    same.hDevMode = nullptr;
+
+    HGLOBAL names = nullptr, landscape = nullptr;
+    ASSERT_TRUE(GetPrinterDevice("PDF", &names, &landscape));
+    SetDevModeField(landscape, DM_ORIENTATION, DMORIENT_LANDSCAPE, false);
+    PrintParams turned;
+    grid->FillPrintParams(turned, true);
+    turned.hDevMode = landscape;
+    turned.hDevNames = names;
+    turned.paperWidth = turned.paperHeight = 0;
+    turned.preview = preview;
+    grid->WindowProc(RegisterWindowMessageA("PRINTSETUP_INFOMSG"), 0, reinterpret_cast<LPARAM>(&turned));
+    EXPECT_TRUE(grid->GetPrintSetup(false).orientation == 2);
+    EXPECT_TRUE(wide()) << "reopened on the new settings";
+    EXPECT_EQ(preview->GetCurrentPage(), 1);
+    top.DestroyWindow();
+    FreeGlobalBlock(names);
+    FreeGlobalBlock(landscape);
 }
