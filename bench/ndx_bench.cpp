@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench_timing.h"
-#include "core/value/evalvalue.h"
-#include "script/evaluate.h"
+#include "bench_script.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 
@@ -18,20 +16,15 @@ namespace {
 
 constexpr const char* kProgram = "bench_ndx";
 
+// A shell command's output with its errors; a failing command ends the run.
 std::string Shell(const std::string& command)
 {
-    std::string out;
-    if (testsupport::RunCommand(command, &out) != 0)
-        bench::Fail(kProgram, command + " failed: " + out);
-    return out;
+    return bench::CommandOutput(kProgram, command + " 2>&1");
 }
 
 int32_t RunInt(CEvaluate& ev, const std::string& text)
 {
-    CEvalValue value;
-    if (!ev.Evaluate(text.c_str(), &value))
-        bench::Fail(kProgram, "script failed: " + text);
-    return value.GetInt();
+    return bench::ScriptInt(kProgram, ev, text);
 }
 
 }  // namespace

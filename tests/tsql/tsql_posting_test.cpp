@@ -96,7 +96,7 @@ TEST_F(TsqlPosting, LineInsertAnswersTheLineIdentity)
     // Other tables, and inserts that already say what they return, stay.
     const char* other = "INSERT INTO barcodes (code, ic) VALUES ('001', 7)";
     EXPECT_EQ(Rendered(other), other);
-    const char* specs = "INSERT INTO specification (a) VALUES (1)";
+    const char* specs = "INSERT INTO specimens (a) VALUES (1)";
     EXPECT_EQ(Rendered(specs), specs);
 }
 
