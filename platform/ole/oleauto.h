@@ -121,6 +121,7 @@ struct SAFEARRAY {
 };
 
 struct IDispatch;
+struct ITypeInfo;  // platform/ole/typeinfo.h
 
 struct VARIANT {
     VARTYPE vt;
@@ -190,8 +191,10 @@ extern const IID IID_IErrorInfo;
 
 struct IDispatch : IUnknown {
     virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
-    // Type information is not part of this model: answers E_NOTIMPL.
-    virtual HRESULT GetTypeInfo(UINT index, LCID lcid, void** typeInfo) = 0;
+    // The object's type information (platform/ole/typeinfo.h), one
+    // reference for the caller; E_NOTIMPL from an object without any
+    // (GetTypeInfoCount answers 0 then).
+    virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** typeInfo) = 0;
     virtual HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
     // rgvarg[0] holds the last positional argument; named arguments come
     // first in rgvarg, their ids in rgdispidNamedArgs.

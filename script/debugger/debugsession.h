@@ -74,6 +74,10 @@ public:
     int32_t m_port = 0;
     // Evaluator's thread only.
     int32_t m_frameDepth = 0;
+    // Entry runs under way (a function the script calls runs as one inside
+    // the run that called it): only the outermost one's end is the end of
+    // the run for the debugger.
+    int32_t m_entryRuns = 0;
     int32_t m_lastStopLine = -1;
     int32_t m_lastStopDepth = -1;
     int32_t m_lastLine = -1;  // line and depth of the last token checked

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "core/tables/table.h"
+#include "core/value/oleobject.h"
+#include "platform/ole/typeinfo.h"
 #include "script/classes.h"
 #include "script/debugger/debugsession.h"
 #include "script/evalcontext.h"
@@ -45,6 +47,62 @@ private:
     CEvalValue m_values[kCount];
     bool m_existed[kCount] = {};
 };
+
+// Counts an entry run under way on the evaluator's session (its pointer,
+// read again at the end: a run may end or replace the session).
+class CEntryRunCount {
+public:
+    explicit CEntryRunCount(CEvalDebugSession* const& session) : m_current(session), m_counted(session)
+    {
+        if (m_counted)
+            ++m_counted->m_entryRuns;
+    }
+    ~CEntryRunCount() { End(); }
+    CEntryRunCount(const CEntryRunCount&) = delete;
+    CEntryRunCount& operator=(const CEntryRunCount&) = delete;
+
+    // Ends the count: true when no other entry run is under way on the
+    // session.
+    bool End()
+    {
+        CEvalDebugSession* const counted = m_counted;
+        m_counted = nullptr;
+        if (!counted || counted != m_current)
+            return true;
+        return --counted->m_entryRuns <= 0;
+    }
+
+private:
+    CEvalDebugSession* const& m_current;
+    CEvalDebugSession* m_counted;
+};
+
+// The name and value into the node, with what the value holds below it: an
+// instance's members, or the properties an automation object's type
+// information lists as readable (those whose read fails are left out; an
+// object without type information shows none).
+void AddObjectToDebugTree(const char* name, const CEvalValue& value, CDebugValueNode& node)
+{
+    node.Set(name, &value);
+    if (const CEvalObject* object = CEvalObject::Of(&value)) {
+        object->AddMembersTo(node);
+        return;
+    }
+    CEvalOleObject* wrapper = EvalOleObjectOf(&value);
+    if (!wrapper || !wrapper->GetDispatch())
+        return;
+    std::vector<std::string> names;
+    if (FAILED(ReadablePropertyNames(wrapper->GetDispatch(), &names)))
+        return;
+    for (const std::string& property : names) {
+        VARIANT read;
+        VariantInit(&read);
+        CEvalValue shown;
+        if (wrapper->GetPropertyByName(property.c_str(), &read) == S_OK && EvalValueFromVariant(&shown, &read))
+            node.AddChild(property.c_str(), &shown);
+        VariantClear(&read);
+    }
+}
 
 }  // namespace
 
@@ -268,9 +326,14 @@ int32_t CEvaluate::RunDebuggedEntry(CEvalValue* result, CEvalProgram* program, c
     CString rerunText;
     int32_t status = kRunError;
     for (;;) {
+        CEntryRunCount counted(m_debugSession);
         status = Run(result, rerun ? rerun : program, -1, false, true);
         CEvalDebugSession* s = m_debugSession;
         if (!s)
+            break;
+        // A run inside another (the body of a function a condition or a
+        // statement calls) goes back to its caller: the run is not over.
+        if (!counted.End())
             break;
         s->SendPosition(kNoDigest, -1);  // the run is over
         if (!mayRerun)
@@ -343,11 +406,9 @@ void CEvaluate::BuildDebugValueTree(const char* name, CDebugValueNode& node)
     CErrorVariablesKept kept(*this);
     const bool debugging = SetDebugging(false);
     CEvalValue value;
-    if (EvaluateQuietly(text, &value)) {
-        node.Set(text, &value);
-        if (const CEvalObject* object = CEvalObject::Of(&value))
-            object->AddMembersTo(node);
-    } else
+    if (EvaluateQuietly(text, &value))
+        AddObjectToDebugTree(text, value, node);
+    else
         node.Set(text, 'U');
     SetDebugging(debugging);
 }

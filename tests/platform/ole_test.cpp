@@ -1,9 +1,11 @@
 // The automation object model: BSTRs, SAFEARRAYs, VARIANT ownership, class
-// ids from ProgIDs in the registry and creation through class objects.
+// ids from ProgIDs in the registry, creation through class objects and
+// type information.
 #include <gtest/gtest.h>
 
 #include "platform/ole/comclass.h"
 #include "platform/ole/oleauto.h"
+#include "platform/ole/typeinfo.h"
 #include "support/pg_cluster.h"
 #include "support/test_dispatch.h"
 #include "support/test_server.h"
@@ -104,6 +106,69 @@ TEST(OleErrors, ErrorInformationIsHandedOverOnceAndResultsHaveTexts)
     EXPECT_EQ(SystemTextOfResult(MakeHResult(0x80070005u)), "Отказано в доступе.\r\n");
     EXPECT_EQ(SystemTextOfResult(REGDB_E_CLASSNOTREG), "Класс не зарегистрирован\r\n");
     EXPECT_EQ(SystemTextOfResult(MakeHResult(0x8123ABCDu)), "");
+}
+
+// A dispatch object without type information.
+class CBareDispatch final : public CRefCounted<IDispatch> {
+public:
+    bool Answers(REFIID iid) const override { return iid == IID_IDispatch; }
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override
+    {
+        *info = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+};
+
+TEST(OleTypeInfo, ReadablePropertiesAreTheVariablesThenThePropertyReads)
+{
+    auto* object = new testsupport::CTestDispatch;
+    std::vector<std::string> names;
+    EXPECT_EQ(ReadablePropertyNames(object, &names), S_OK);
+    // The methods and the property write are not among them; the indexed
+    // read is (it fails when read without its indexes).
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Child", "Cell", "Calls"}));
+
+    ITypeInfo* info = nullptr;
+    ASSERT_EQ(object->GetTypeInfo(0, 0, &info), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->cVars, 1);
+    EXPECT_EQ(attr->cFuncs, 6);
+    EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+    info->ReleaseTypeAttr(attr);
+    FUNCDESC* func = nullptr;
+    EXPECT_EQ(info->GetFuncDesc(6, &func), TYPE_E_ELEMENTNOTFOUND);
+    ASSERT_EQ(info->GetFuncDesc(4, &func), S_OK);
+    EXPECT_EQ(func->memid, 12);
+    EXPECT_EQ(func->invkind, INVOKE_PROPERTYPUT);
+    EXPECT_EQ(func->cParams, 3);
+    info->ReleaseFuncDesc(func);
+    BSTR name = nullptr;
+    EXPECT_EQ(info->GetDocumentation(99, &name, nullptr, nullptr, nullptr), TYPE_E_ELEMENTNOTFOUND);
+    ASSERT_EQ(info->GetDocumentation(14, &name, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(AnsiFromBSTR(name), "Calls");
+    SysFreeString(name);
+    info->Release();
+    EXPECT_EQ(object->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX);
+    object->Release();
+
+    // An object without type information lists nothing.
+    auto* bare = new CBareDispatch;
+    names.clear();
+    EXPECT_EQ(ReadablePropertyNames(bare, &names), E_NOTIMPL);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(ReadablePropertyNames(nullptr, &names), E_POINTER);
+    bare->Release();
 }
 
 class OleClasses : public ::testing::Test {

@@ -18,6 +18,7 @@
 #include "interp_helpers.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
+#include "support/test_dispatch.h"
 #include "support/test_server.h"
 
 namespace {
@@ -202,6 +203,49 @@ TEST_F(DebuggerTest, ConditionalBreakpointsAndRunToInALoop)
     EXPECT_EQ(lines[6], "14 line=-1 digest=zero");
 }
 
+TEST_F(DebuggerTest, ABreakpointOnAWhileLineStopsAtEachTestOfItsCondition)
+{
+    // The condition calls a function of the script: a breakpoint on the
+    // WHILE line stops before each test of the condition (i is 0 to 3
+    // there), not again when the call returns into the line; step into
+    // goes into the function the condition calls, step over passes it by
+    // into the loop's body.
+    const char* script = "FUNCTION Below(n) {\n"
+                         "  RETURN n < 3;\n"
+                         "}\n"
+                         "i = 0;\n"
+                         "WHILE (Below(i)) {\n"
+                         "  i = i + 1;\n"
+                         "}\n"
+                         "i";
+    StartService(R"([{"expect": 5}, {"expect": 19},
+        {"send": 11, "breakpoints": [{"line": 5}]},
+        {"expect": 14}, {"send": 15, "text": "i"}, {"expect": 16},
+        {"send": 19, "int": 2}, {"expect": 14}, {"send": 15, "text": "n"}, {"expect": 16},
+        {"send": 19, "int": 0}, {"expect": 14}, {"send": 15, "text": "i"}, {"expect": 16},
+        {"send": 19, "int": 3}, {"expect": 14}, {"send": 15, "text": "i"}, {"expect": 16},
+        {"send": 19, "int": 0}, {"expect": 14}, {"send": 15, "text": "i"}, {"expect": 16},
+        {"send": 19, "int": 0}, {"expect": 14}, {"send": 15, "text": "i"}, {"expect": 16},
+        {"send": 19, "int": 0}, {"expect": 14}])",
+                 script);
+    ASSERT_EQ(Attach(), "11:Истина");
+    EXPECT_EQ(Eval(ev, script), "3:3");
+    EXPECT_EQ(Eval(ev, "DEBUGGER()"), "11:Истина");
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 15u) << Joined(lines);
+    // The call's return is no end of the run: the only position with line
+    // -1 is the last.
+    const std::vector<std::string> expected = {
+        "14 line=5 digest=module", "16 seq=0 type=3 value=0",  // the first test
+        "14 line=2 digest=module", "16 seq=0 type=3 value=0",  // stepped into Below
+        "14 line=5 digest=module", "16 seq=0 type=3 value=1",  // the second test
+        "14 line=6 digest=module", "16 seq=0 type=3 value=1",  // stepped over it into the body
+        "14 line=5 digest=module", "16 seq=0 type=3 value=2",
+        "14 line=5 digest=module", "16 seq=0 type=3 value=3",  // the last, false
+        "14 line=-1 digest=zero"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 15), expected) << Joined(lines);
+}
+
 TEST_F(DebuggerTest, ValueTreesAndDataQueriesWhileStopped)
 {
     const std::string file = testsupport::TempDir() + "/debugger.sqlite";
@@ -246,6 +290,35 @@ TEST_F(DebuggerTest, ValueTreesAndDataQueriesWhileStopped)
     EXPECT_NE(lines[8].find("text=Ошибка выполнения SQL запроса."), std::string::npos) << lines[8];
     // The failing value tree left the script's error variables as they were.
     EXPECT_EQ(Var(ev, "_ERRORDESCRIPTION"), descriptionBefore);
+}
+
+TEST_F(DebuggerTest, AnAutomationObjectsTreeListsItsReadableProperties)
+{
+    // The test object's type information lists Name as a variable, Child,
+    // Cell and Calls as property reads, Add and Echo as methods: the tree
+    // holds the readable ones; Cell needs its indexes and is left out, the
+    // methods are not called.
+    testsupport::CScopedEnvironment registry{"TAVRO_REGISTRY_DIR", testsupport::TempDir()};
+    testsupport::CScopedTestClass registered;
+    const char* script = "o = CREATEOBJECT('Tavro.TestObject');\n"
+                         "o.Name = 'Касса 1';\n"
+                         "BREAKPOINT;\n"
+                         "o.Name";
+    StartService(R"([)" + std::string(kHello + 1, std::strlen(kHello) - 1) + R"(,
+        {"expect": 14}, {"send": 17, "text": "o"}, {"expect": 18},
+        {"send": 19, "int": 0}, {"expect": 14}])",
+                 script);
+    ASSERT_EQ(Attach(), "11:Истина");
+    testsupport::CTestDispatch::Calls().clear();
+    EXPECT_EQ(Eval(ev, script), "30:Касса 1");
+    EXPECT_EQ(Eval(ev, "DEBUGGER()"), "11:Истина");
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 5u) << Joined(lines);
+    EXPECT_NE(lines[3].find("tree=o:O= { Name:C=Касса 1 Child:O= Calls:C=4:8=Касса 1|2:|2:|2:|2: }"), std::string::npos)
+        << lines[3];
+    // No method was called: the object saw the put, then property reads.
+    EXPECT_EQ(testsupport::CTestDispatch::Calls().find("|1:"), std::string::npos)
+        << testsupport::CTestDispatch::Calls();
 }
 
 TEST_F(DebuggerTest, AFailedStatementStopsAndIsRestartedOrPassedOver)

@@ -10,6 +10,8 @@
 //   Name           property               Child        a new object (VT_DISPATCH)
 //   Cell[i, j]     indexed property       Obj          refuses PROPERTYPUTREF, takes PROPERTYPUT
 //   Calls          "kind:args" of the calls made, each argument "vt=value", "|" between calls
+// Its type information lists Name as a variable, Add and Echo as methods,
+// Child, Cell and Calls as property reads and Cell as a property write.
 #pragma once
 
 #include <atomic>
@@ -20,6 +22,7 @@
 
 #include "platform/ole/comclass.h"
 #include "platform/ole/oleauto.h"
+#include "platform/ole/typeinfo.h"
 
 namespace testsupport {
 
@@ -47,10 +50,28 @@ public:
     bool Answers(REFIID iid) const override { return iid == IID_IDispatch; }
     HRESULT GetTypeInfoCount(UINT* count) override
     {
-        *count = 0;
+        *count = 1;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, void**) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override
+    {
+        static const TypeMember kTypes[] = {
+            {"Name", 10, true, INVOKE_PROPERTYGET, 0, VT_VARIANT},
+            {"Add", 1, false, INVOKE_FUNC, 2, VT_I4},
+            {"Echo", 3, false, INVOKE_FUNC, 1, VT_VARIANT},
+            {"Child", 11, false, INVOKE_PROPERTYGET, 0, VT_DISPATCH},
+            {"Cell", 12, false, INVOKE_PROPERTYGET, 2, VT_I4},
+            {"Cell", 12, false, INVOKE_PROPERTYPUT, 3, VT_EMPTY},
+            {"Calls", 14, false, INVOKE_PROPERTYGET, 0, VT_BSTR},
+        };
+        if (!info)
+            return E_POINTER;
+        *info = nullptr;
+        if (index != 0)
+            return DISP_E_BADINDEX;
+        *info = CreateTableTypeInfo(kTypes, sizeof kTypes / sizeof kTypes[0]);
+        return S_OK;
+    }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
         static const char* const kMembers[] = {"ADD",   "FIRST", "ECHO", "NOTHING", "NOTHINGFALSE", "TWICE", "FAIL",
