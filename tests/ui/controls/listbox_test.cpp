@@ -305,6 +305,34 @@ TEST_F(ListBoxTest, WheelScrollsLinesOrPages)
     EXPECT_EQ(owner.codes, std::vector<int>{LBN_SELCHANGE});
 }
 
+TEST_F(ListBoxTest, GrowingShowsTheRowsAboveRatherThanRoomBelow)
+{
+    // Scrolled down to its selected row while one row high, the list grown
+    // to hold every row shows them all from the first (a drop-down list
+    // sized as it opens).
+    Fill({"PDF", "pdfq", "offline"});
+    list.MoveWindow(10, 10, 200, 6 + list.GetRowHeight());
+    Pump();
+    list.SetCurSel(1, false);
+    list.EnsureVisible();
+    Pump();
+    ASSERT_EQ(list.GetTopIndex(), 1);
+    list.MoveWindow(10, 10, 200, 6 + 3 * list.GetRowHeight());
+    Pump();
+    EXPECT_EQ(list.GetVisibleCount(), 3);
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    // Grown only part of the way, it keeps the selected row in view.
+    list.SetCurSel(2, false);
+    list.MoveWindow(10, 10, 200, 6 + list.GetRowHeight());
+    list.EnsureVisible();
+    Pump();
+    ASSERT_EQ(list.GetTopIndex(), 2);
+    list.MoveWindow(10, 10, 200, 6 + 2 * list.GetRowHeight());
+    Pump();
+    EXPECT_EQ(list.GetTopIndex(), 1);
+}
+
 TEST_F(ListBoxTest, HighlightIsStrongerOnLightBackgrounds)
 {
     EXPECT_EQ(CCListBox::HighlightAlpha(RGB(255, 255, 255)), 50);

@@ -251,6 +251,13 @@ bool CCListBox::SetImageList(int strip, int pictureWidth, int pictureHeight)
     return loaded;
 }
 
+void CCListBox::SetPictureSize(int width, int height)
+{
+    m_pictureWidth = width;
+    m_pictureHeight = height;
+    m_textOffset = width > 0 ? width + 3 : 0;
+}
+
 bool CCListBox::LoadImageStrip(int strip)
 {
     const bool own = strip == -1;

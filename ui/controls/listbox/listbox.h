@@ -87,6 +87,9 @@ public:
     void SetColumnWidth(int column, int width);
     int GetColumnWidth(int column) const;
     bool SetImageList(int strip, int pictureWidth, int pictureHeight);
+    // The rows' picture size for pictures of an image list the caller
+    // gives; the text begins after the picture.
+    void SetPictureSize(int width, int height);
     // Strip -1: the list's own.
     bool LoadImageStrip(int strip);
     void CheckAll(bool flag);

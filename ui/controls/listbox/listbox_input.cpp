@@ -351,6 +351,10 @@ void CCListBox::OnSize(UINT type, int cx, int cy)
         othersWide = othersWide || m_columnWidths[c] > 0;
     if (!othersWide)
         m_columnWidths[0] = m_clientSize.cx;
+    // Grown, the list shows rows it scrolled away above before it leaves
+    // room empty below its last row.
+    if (m_top > std::max(0, m_count - m_visibleCount))
+        ScrollTo(m_count - m_visibleCount);
     EnsureVisible();
     UpdateScrollBar();
 }

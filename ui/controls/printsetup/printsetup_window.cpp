@@ -212,7 +212,7 @@ void CPrintSetup::CreateControls()
         s->SetUpSelector(y);
         if (CCListBox* list = s->GetList()) {
             list->m_imageList = &m_pictures;
-            list->m_pictureWidth = list->m_pictureHeight = 48;
+            list->SetPictureSize(48, 48);
         }
         return Add(std::move(s), 30, y, 420, 52);
     };

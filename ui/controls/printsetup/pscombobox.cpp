@@ -102,8 +102,7 @@ void CPSComboBox::CreateDropList()
     m_list->m_dropDownMode = true;
     m_list->m_imageList = m_imageList ? m_imageList : GetSharedImageList();
     m_list->m_pictureStrip = m_pictureStrip;
-    m_list->m_pictureWidth = m_pictureWidth;
-    m_list->m_pictureHeight = m_pictureHeight;
+    m_list->SetPictureSize(m_pictureWidth, m_pictureHeight);
     // Display text, value and two more columns (the paper's size, the
     // printer's port).
     m_list->SetColumnCount(4);
