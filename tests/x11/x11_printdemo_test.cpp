@@ -1,0 +1,229 @@
+// The printing demo run as a person runs it, on a display of its own and
+// against a private cupsd whose default queue is not the PDF printer:
+// Ctrl+Shift+P opens the print-setup window, the mouse opens the printer
+// selector and picks "PDF", "Сохранить" keeps it; Ctrl+F2 opens the print
+// preview, its tool bar goes to page 2 and prints; the print-setup window
+// comes up to print and "Печать" sends the document to the PDF printer.
+// The PDF is read back with pdfinfo and pdftotext. TAVRO_X11_SHOTS names a
+// folder for pictures of each step.
+#include "platform/kernel/codepage.h"
+#include "support/cups_server.h"
+#include "support/pdf_tools.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string U(const char* text)
+{
+    return Cp1251ToUtf8(text);
+}
+
+class X11PrintDemo : public x11test::X11ProgramTest {
+protected:
+    void SetUp() override
+    {
+        X11ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* tool : {"pdfinfo", "pdftotext"})
+            if (!testsupport::OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+        if (!cups.Start())
+            GTEST_SKIP() << cups.Error();
+        dir = testsupport::TempDir();
+    }
+    void TearDown() override
+    {
+        // The demo is ours: ended by its process id if it is still there.
+        if (pid > 0 && Running())
+            kill(pid, SIGTERM);
+        X11ProgramTest::TearDown();
+    }
+
+    bool Running() const
+    {
+        struct stat st {};
+        return pid > 0 && stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 &&
+               testsupport::ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").find(") Z") == std::string::npos;
+    }
+    static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+    bool Click(int x, int y) { return Shell("xdotool mousemove " + At(x, y) + " click 1"); }
+    void Shot(const char* name)
+    {
+        if (const char* shots = std::getenv("TAVRO_X11_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/printdemo-" + name + ".png");
+    }
+    // A window titled `title` other than `besides`.
+    std::optional<x11test::ScreenWindow> Other(const std::string& title, Window besides)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        std::optional<x11test::ScreenWindow> found;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            return found;
+        const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+        for (unsigned i = 0; i < count && !found; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            XWindowAttributes a{};
+            if (children[i] != besides &&
+                XGetWindowProperty(display, children[i], name, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data && title == std::string(reinterpret_cast<char*>(data), items) &&
+                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+                found = x11test::ScreenWindow{children[i], RECT{a.x, a.y, a.x + a.width, a.y + a.height}};
+            if (data)
+                XFree(data);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+    // Dark pixels in a screen rectangle.
+    int Ink(int left, int top, int right, int bottom)
+    {
+        XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(right - left),
+                                  static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+        if (!image)
+            return -1;
+        int n = 0;
+        for (int y = 0; y < bottom - top; ++y)
+            for (int x = 0; x < right - left; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                if (((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100)
+                    ++n;
+            }
+        XDestroyImage(image);
+        return n;
+    }
+    // The demo's output line that starts with `step` ("printed: ...").
+    std::string Line(const std::string& step) const
+    {
+        const std::string out = testsupport::ReadFileBytes(output);
+        const size_t at = out.find(step + ": ");
+        if (at == std::string::npos)
+            return {};
+        const size_t begin = at + step.size() + 2;
+        return out.substr(begin, out.find('\n', begin) - begin);
+    }
+
+    testsupport::CupsServer cups;
+    std::string dir, output;
+    int pid = -1;
+};
+
+}  // namespace
+
+TEST_F(X11PrintDemo, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
+{
+    const std::string pdfFolder = dir + "/pdf";
+    output = dir + "/out.txt";
+    ASSERT_TRUE(Shell("HOME=" + dir + " TMPDIR=" + dir + " TAVRO_PDF_FOLDER=" + pdfFolder + " " + TAVRO_PRINTDEMO +
+                      " --seconds 300 >" + output + " 2>&1 & echo $! >" + dir + "/pid"));
+    ASSERT_TRUE(WaitFor([&] { return !testsupport::ReadFileBytes(dir + "/pid").empty(); }));
+    pid = std::atoi(testsupport::ReadFileBytes(dir + "/pid").c_str());
+    const std::string title = U("Печать документа");
+    std::optional<x11test::ScreenWindow> frame;
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(title)).has_value(); })) << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready\n") != std::string::npos; }));
+    const RECT f = frame->rect;
+    Shot("frame");
+
+    // Ctrl+Shift+P: the print-setup window, with the default queue chosen.
+    ASSERT_TRUE(Click((f.left + f.right) / 2, (f.top + f.bottom) / 2));
+    ASSERT_TRUE(Shell("xdotool key ctrl+shift+p"));
+    // The window keeps the record's own title.
+    const std::string setupTitle = U("Праметры печати");
+    std::optional<x11test::ScreenWindow> setup;
+    ASSERT_TRUE(WaitFor([&] { return (setup = FindTitled(setupTitle)).has_value(); })) << "the setup window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("setup");
+    // Clicks land on the window's client area, below the caption the
+    // layer draws.
+    const POINT sc{setup->rect.left + 4, setup->rect.top + 23};
+    // The selector shows the default queue "pdfq". A click opens its
+    // list, rows of 52 pixels: the PDF printer, then the CUPS queues
+    // "pdfq" and "offline"; all three are in view, though the chosen
+    // queue is the second.
+    ASSERT_TRUE(Click(sc.x + 230, sc.y + 175 + 26));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("selector");
+    ASSERT_TRUE(Click(sc.x + 230, sc.y + 175 + 52 + 3 + 26));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("chosen");
+    // "Сохранить" keeps the choice and closes the window.
+    ASSERT_TRUE(Click(sc.x + 80, sc.y + 70));
+    ASSERT_TRUE(WaitFor([&] { return !FindTitled(setupTitle); })) << "the setup window closed";
+
+    // Ctrl+F2: the preview in a frame of its own (under the document's
+    // title), page 1 of 2 shown.
+    ASSERT_TRUE(Click((f.left + f.right) / 2, (f.top + f.bottom) / 2));
+    ASSERT_TRUE(Shell("xdotool key ctrl+F2"));
+    std::optional<x11test::ScreenWindow> preview;
+    ASSERT_TRUE(WaitFor([&] { return (preview = Other(title, frame->id)).has_value(); })) << "the preview";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("preview1");
+    const RECT p = preview->rect;
+    // The page: white paper with the lines of text at its top left.
+    const int paperInk = Ink(p.left + 230, p.top + 80, p.left + 430, p.top + 260);
+    EXPECT_GT(paperInk, 200);
+    EXPECT_EQ(ScreenPixel(p.left + 400, p.top + 500), 0xFFFFFFu);
+    // The tool bar's buttons, 24 pixels each after the gripper: first,
+    // previous, one/two pages, next, last, close, print. "Next" pages on.
+    const auto button = [&](int i) { return POINT{p.left + 10 + 24 * i + 12, p.top + 14}; };
+    const std::string before = std::to_string(Ink(p.left + 230, p.top + 80, p.left + 430, p.top + 100));
+    ASSERT_TRUE(Click(button(3).x, button(3).y));
+    // The heading "... страница 2 из 2" differs from page 1's.
+    std::string heading;
+    EXPECT_TRUE(WaitFor([&] {
+        heading = std::to_string(Ink(p.left + 230, p.top + 80, p.left + 430, p.top + 100));
+        return heading != before;
+    })) << "page 2";
+    Shot("preview2");
+    // Print: the preview closes and the print-setup window comes up to
+    // print, on the PDF printer chosen before.
+    ASSERT_TRUE(Click(button(6).x, button(6).y));
+    ASSERT_TRUE(WaitFor([&] { return !Other(title, frame->id); })) << "the preview closed";
+    ASSERT_TRUE(WaitFor([&] { return (setup = FindTitled(setupTitle)).has_value(); })) << "the print window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("print");
+    const POINT pc{setup->rect.left + 3, setup->rect.top + 22};
+    ASSERT_TRUE(Click(pc.x + 80, pc.y + 70));  // "Печать"
+
+    // Both pages went to the PDF printer, none to the default queue.
+    ASSERT_TRUE(WaitFor([&] { return !Line("printed").empty(); })) << testsupport::ReadFileBytes(output);
+    const std::string pdf = Line("printed");
+    EXPECT_EQ(pdf.rfind(pdfFolder + "/", 0), 0u) << pdf;
+    EXPECT_EQ(testsupport::PdfPageCount(pdf), 2);
+    const std::string text = testsupport::PdfText(pdf);
+    const size_t first = text.find(U("Акт сверки: страница 1 из 2")),
+                 second = text.find(U("Акт сверки: страница 2 из 2"));
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(text.find(U("Страница 1, строка 12: получено 1300 руб.")), text.find('\f'));
+    EXPECT_GT(second, text.find('\f'));
+    EXPECT_NE(text.find(U("Страница 2, строка 12: получено 2300 руб.")), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2);
+    EXPECT_TRUE(cups.JobFiles().empty());
+
+    // Alt+F4 closes the frame and the program ends.
+    ASSERT_TRUE(Click((f.left + f.right) / 2, (f.top + f.bottom) / 2));
+    ASSERT_TRUE(Shell("xdotool key alt+F4"));
+    EXPECT_TRUE(WaitFor([&] { return !Running(); }));
+}
