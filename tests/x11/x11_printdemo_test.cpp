@@ -95,22 +95,22 @@ protected:
             XFree(children);
         return found;
     }
-    // Dark pixels in a screen rectangle.
-    int Ink(int left, int top, int right, int bottom)
+    // The dark pixels of a screen rectangle, one character a pixel ("#"
+    // dark, "." light); empty when it cannot be read.
+    std::string Dark(int left, int top, int right, int bottom)
     {
         XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(right - left),
                                   static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
         if (!image)
-            return -1;
-        int n = 0;
+            return {};
+        std::string out;
         for (int y = 0; y < bottom - top; ++y)
             for (int x = 0; x < right - left; ++x) {
                 const unsigned long p = XGetPixel(image, x, y);
-                if (((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100)
-                    ++n;
+                out += ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100 ? '#' : '.';
             }
         XDestroyImage(image);
-        return n;
+        return out;
     }
     // The demo's output line that starts with `step` ("printed: ...").
     std::string Line(const std::string& step) const
@@ -181,20 +181,23 @@ TEST_F(X11PrintDemo, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     Shot("preview1");
     const RECT p = preview->rect;
     // The page: white paper with the lines of text at its top left.
-    const int paperInk = Ink(p.left + 230, p.top + 80, p.left + 430, p.top + 260);
-    EXPECT_GT(paperInk, 200);
+    const std::string lines = Dark(p.left + 230, p.top + 80, p.left + 430, p.top + 260);
+    EXPECT_GT(std::count(lines.begin(), lines.end(), '#'), 200);
     EXPECT_EQ(ScreenPixel(p.left + 400, p.top + 500), 0xFFFFFFu);
     // The tool bar's buttons, 24 pixels each after the gripper: first,
-    // previous, one/two pages, next, last, close, print. "Next" pages on.
+    // previous, one/two pages, next, last, close, print. "Next" pages on:
+    // the heading ("... страница 2 из 2") and the lines change, the paper
+    // stays where it was.
     const auto button = [&](int i) { return POINT{p.left + 10 + 24 * i + 12, p.top + 14}; };
-    const std::string before = std::to_string(Ink(p.left + 230, p.top + 80, p.left + 430, p.top + 100));
+    const auto heading = [&] { return Dark(p.left + 230, p.top + 80, p.left + 430, p.top + 100); };
+    const std::string first = heading();
+    ASSERT_NE(first.find('#'), std::string::npos);
     ASSERT_TRUE(Click(button(3).x, button(3).y));
-    // The heading "... страница 2 из 2" differs from page 1's.
-    std::string heading;
     EXPECT_TRUE(WaitFor([&] {
-        heading = std::to_string(Ink(p.left + 230, p.top + 80, p.left + 430, p.top + 100));
-        return heading != before;
+        const std::string now = heading();
+        return now != first && now.find('#') != std::string::npos;
     })) << "page 2";
+    EXPECT_EQ(ScreenPixel(p.left + 400, p.top + 500), 0xFFFFFFu);
     Shot("preview2");
     // Print: the preview closes and the print-setup window comes up to
     // print, on the PDF printer chosen before.
@@ -212,9 +215,9 @@ TEST_F(X11PrintDemo, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     EXPECT_EQ(pdf.rfind(pdfFolder + "/", 0), 0u) << pdf;
     EXPECT_EQ(testsupport::PdfPageCount(pdf), 2);
     const std::string text = testsupport::PdfText(pdf);
-    const size_t first = text.find(U("Акт сверки: страница 1 из 2")),
+    const size_t one = text.find(U("Акт сверки: страница 1 из 2")),
                  second = text.find(U("Акт сверки: страница 2 из 2"));
-    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(one, std::string::npos) << text;
     ASSERT_NE(second, std::string::npos) << text;
     EXPECT_LT(text.find(U("Страница 1, строка 12: получено 1300 руб.")), text.find('\f'));
     EXPECT_GT(second, text.find('\f'));
