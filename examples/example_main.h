@@ -1,12 +1,14 @@
 // What the example programs share around their windows: the options
-// (--png FILE, --seconds N), opening the X display, and the message loop
-// that ends when the window closes or the seconds have passed.
+// (--png FILE, --seconds N), opening the X display, the headless picture of
+// a frame, and the message loop that ends when the window closes or the
+// seconds have passed.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gdi/wingdi.h"
 #include "platform/window/winuser.h"
 #include "platform/x11/x11display.h"
 
@@ -38,12 +40,25 @@ inline bool OpenExampleDisplay(const char* program, const ExampleOptions& option
     return false;
 }
 
-// Runs the messages until the program quits or the seconds have passed.
-inline void RunExampleLoop(const ExampleOptions& options)
+// Headless: the frame with all its children painted, into the PNG file.
+inline BOOL WriteExampleFrame(HWND frame, const char* png)
+{
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    return WriteWindowToPng(frame, png);
+}
+
+// Quits the program's message loop once the seconds have passed.
+inline void StartExampleTimer(const ExampleOptions& options)
 {
     if (options.seconds > 0)
         SetTimer(nullptr, 0, static_cast<UINT>(options.seconds) * 1000,
                  [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+}
+
+// Runs the messages until the program quits or the seconds have passed.
+inline void RunExampleLoop(const ExampleOptions& options)
+{
+    StartExampleTimer(options);
     MSG m;
     while (GetMessageA(&m, nullptr, 0, 0) > 0) {
         TranslateMessage(&m);

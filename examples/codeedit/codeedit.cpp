@@ -141,9 +141,7 @@ int main(int argc, char** argv)
         DestroyWindow(frame);
         return written ? 0 : 1;
     }
-    if (options.seconds > 0)
-        SetTimer(nullptr, 0, static_cast<UINT>(options.seconds) * 1000,
-                 [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    StartExampleTimer(options);
     MSG m;
     while (GetMessageA(&m, nullptr, 0, 0) > 0) {
         if (HostKey(m))

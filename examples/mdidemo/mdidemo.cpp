@@ -178,8 +178,7 @@ int main(int argc, char** argv)
     SendMessageA(frame->m_hWnd, WM_TIMER, kIdleTimer, 0);
     UpdateWindow(frame->m_hWnd);
     if (options.png) {
-        RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        const BOOL written = WriteWindowToPng(frame->m_hWnd, options.png);
+        const BOOL written = WriteExampleFrame(frame->m_hWnd, options.png);
         frame->DestroyWindow();
         return written ? 0 : 1;
     }

@@ -211,17 +211,14 @@ int main(int argc, char** argv)
     ShowWindow(frame->m_hWnd, SW_SHOW);
     UpdateWindow(frame->m_hWnd);
     if (options.png) {
-        RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        const BOOL written = WriteWindowToPng(frame->m_hWnd, options.png);
+        const BOOL written = WriteExampleFrame(frame->m_hWnd, options.png);
         view.DestroyWindow();
         frame->DestroyWindow();
         return written ? 0 : 1;
     }
     std::printf("ready\n");
     std::fflush(stdout);
-    if (options.seconds > 0)
-        SetTimer(nullptr, 0, static_cast<UINT>(options.seconds) * 1000,
-                 [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    StartExampleTimer(options);
     // The application's loop: accelerators and the windows' own keys
     // before dispatch.
     app.Run();

@@ -154,8 +154,7 @@ int main(int argc, char** argv)
     ShowWindow(frame->m_hWnd, SW_SHOW);
     UpdateWindow(frame->m_hWnd);
     if (options.png) {
-        RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        const BOOL written = WriteWindowToPng(frame->m_hWnd, options.png);
+        const BOOL written = WriteExampleFrame(frame->m_hWnd, options.png);
         grid.DestroyWindow();
         frame->DestroyWindow();
         return written ? 0 : 1;

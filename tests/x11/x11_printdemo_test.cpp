@@ -14,13 +14,10 @@
 #include "x11/x11_program.h"
 
 #include <X11/Xutil.h>
-#include <signal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -46,54 +43,12 @@ protected:
             GTEST_SKIP() << cups.Error();
         dir = testsupport::TempDir();
     }
-    void TearDown() override
-    {
-        // The demo is ours: ended by its process id if it is still there.
-        if (pid > 0 && Running())
-            kill(pid, SIGTERM);
-        X11ProgramTest::TearDown();
-    }
-
-    bool Running() const
-    {
-        struct stat st {};
-        return pid > 0 && stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 &&
-               testsupport::ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").find(") Z") == std::string::npos;
-    }
     static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
     bool Click(int x, int y) { return Shell("xdotool mousemove " + At(x, y) + " click 1"); }
     void Shot(const char* name)
     {
         if (const char* shots = std::getenv("TAVRO_X11_SHOTS"))
             Shell("import -window root " + std::string(shots) + "/printdemo-" + name + ".png");
-    }
-    // A window titled `title` other than `besides`.
-    std::optional<x11test::ScreenWindow> Other(const std::string& title, Window besides)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        std::optional<x11test::ScreenWindow> found;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return found;
-        const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-        for (unsigned i = 0; i < count && !found; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            XWindowAttributes a{};
-            if (children[i] != besides &&
-                XGetWindowProperty(display, children[i], name, 0, 1024, False, AnyPropertyType, &type, &format, &items,
-                                   &after, &data) == Success &&
-                data && title == std::string(reinterpret_cast<char*>(data), items) &&
-                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-                found = x11test::ScreenWindow{children[i], RECT{a.x, a.y, a.x + a.width, a.y + a.height}};
-            if (data)
-                XFree(data);
-        }
-        if (children)
-            XFree(children);
-        return found;
     }
     // The dark pixels of a screen rectangle, one character a pixel ("#"
     // dark, "." light); empty when it cannot be read.
@@ -112,20 +67,10 @@ protected:
         XDestroyImage(image);
         return out;
     }
-    // The demo's output line that starts with `step` ("printed: ...").
-    std::string Line(const std::string& step) const
-    {
-        const std::string out = testsupport::ReadFileBytes(output);
-        const size_t at = out.find(step + ": ");
-        if (at == std::string::npos)
-            return {};
-        const size_t begin = at + step.size() + 2;
-        return out.substr(begin, out.find('\n', begin) - begin);
-    }
+    std::string Line(const std::string& step) const { return OutputLine(output, step); }
 
     testsupport::CupsServer cups;
     std::string dir, output;
-    int pid = -1;
 };
 
 }  // namespace
@@ -134,10 +79,9 @@ TEST_F(X11PrintDemo, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
 {
     const std::string pdfFolder = dir + "/pdf";
     output = dir + "/out.txt";
-    ASSERT_TRUE(Shell("HOME=" + dir + " TMPDIR=" + dir + " TAVRO_PDF_FOLDER=" + pdfFolder + " " + TAVRO_PRINTDEMO +
-                      " --seconds 300 >" + output + " 2>&1 & echo $! >" + dir + "/pid"));
-    ASSERT_TRUE(WaitFor([&] { return !testsupport::ReadFileBytes(dir + "/pid").empty(); }));
-    pid = std::atoi(testsupport::ReadFileBytes(dir + "/pid").c_str());
+    ASSERT_TRUE(StartProgram("HOME=" + dir + " TMPDIR=" + dir + " TAVRO_PDF_FOLDER=" + pdfFolder + " " +
+                                 TAVRO_PRINTDEMO + " --seconds 300",
+                             output));
     const std::string title = U("Печать документа");
     std::optional<x11test::ScreenWindow> frame;
     ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(title)).has_value(); })) << testsupport::ReadFileBytes(output);
@@ -176,7 +120,7 @@ TEST_F(X11PrintDemo, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     ASSERT_TRUE(Click((f.left + f.right) / 2, (f.top + f.bottom) / 2));
     ASSERT_TRUE(Shell("xdotool key ctrl+F2"));
     std::optional<x11test::ScreenWindow> preview;
-    ASSERT_TRUE(WaitFor([&] { return (preview = Other(title, frame->id)).has_value(); })) << "the preview";
+    ASSERT_TRUE(WaitFor([&] { return (preview = FindTitled(title, frame->id)).has_value(); })) << "the preview";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot("preview1");
     const RECT p = preview->rect;
@@ -202,7 +146,7 @@ TEST_F(X11PrintDemo, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     // Print: the preview closes and the print-setup window comes up to
     // print, on the PDF printer chosen before.
     ASSERT_TRUE(Click(button(6).x, button(6).y));
-    ASSERT_TRUE(WaitFor([&] { return !Other(title, frame->id); })) << "the preview closed";
+    ASSERT_TRUE(WaitFor([&] { return !FindTitled(title, frame->id); })) << "the preview closed";
     ASSERT_TRUE(WaitFor([&] { return (setup = FindTitled(setupTitle)).has_value(); })) << "the print window";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot("print");
@@ -228,5 +172,5 @@ TEST_F(X11PrintDemo, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     // Alt+F4 closes the frame and the program ends.
     ASSERT_TRUE(Click((f.left + f.right) / 2, (f.top + f.bottom) / 2));
     ASSERT_TRUE(Shell("xdotool key alt+F4"));
-    EXPECT_TRUE(WaitFor([&] { return !Running(); }));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }));
 }

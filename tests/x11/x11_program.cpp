@@ -1,7 +1,11 @@
 // The fixture of example programs on a private X display.
 #include "x11/x11_program.h"
 
+#include "support/test_server.h"
+
 #include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +25,9 @@ void X11ProgramTest::SetUp()
 
 void X11ProgramTest::TearDown()
 {
+    // The program is ours: ended by its process id if it is still there.
+    if (ProgramRunning())
+        kill(programPid, SIGTERM);
     if (display)
         XCloseDisplay(display);
     display = nullptr;
@@ -31,9 +38,39 @@ bool X11ProgramTest::Shell(const std::string& command)
     return std::system(("DISPLAY=" + server.name() + " " + command).c_str()) == 0;
 }
 
-bool X11ProgramTest::WaitFor(const std::function<bool()>& done)
+bool X11ProgramTest::StartProgram(const std::string& commandLine, const std::string& output)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const std::string pidFile = output + ".pid";
+    if (!Shell(commandLine + " >" + output + " 2>&1 & echo $! >" + pidFile))
+        return false;
+    if (!WaitFor([&] { return !testsupport::ReadFileBytes(pidFile).empty(); }))
+        return false;
+    programPid = std::atoi(testsupport::ReadFileBytes(pidFile).c_str());
+    return programPid > 0;
+}
+
+bool X11ProgramTest::ProgramRunning() const
+{
+    if (programPid <= 0)
+        return false;
+    const std::string proc = "/proc/" + std::to_string(programPid);
+    struct stat st {};
+    return stat(proc.c_str(), &st) == 0 && testsupport::ReadFileBytes(proc + "/stat").find(") Z") == std::string::npos;
+}
+
+std::string X11ProgramTest::OutputLine(const std::string& output, const std::string& step)
+{
+    const std::string out = testsupport::ReadFileBytes(output);
+    const size_t at = out.find(step + ": ");
+    if (at == std::string::npos)
+        return {};
+    const size_t begin = at + step.size() + 2;
+    return out.substr(begin, out.find('\n', begin) - begin);
+}
+
+bool X11ProgramTest::WaitFor(const std::function<bool()>& done, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -42,7 +79,7 @@ bool X11ProgramTest::WaitFor(const std::function<bool()>& done)
     return true;
 }
 
-std::optional<ScreenWindow> X11ProgramTest::FindTitled(const std::string& title)
+std::optional<ScreenWindow> X11ProgramTest::FindTitled(const std::string& title, Window besides)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -56,7 +93,8 @@ std::optional<ScreenWindow> X11ProgramTest::FindTitled(const std::string& title)
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         XWindowAttributes a{};
-        if (XGetWindowProperty(display, children[i], name, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+        if (children[i] != besides &&
+            XGetWindowProperty(display, children[i], name, 0, 1024, False, AnyPropertyType, &type, &format, &items,
                                &after, &data) == Success &&
             data && title == std::string(reinterpret_cast<char*>(data), items) &&
             XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)

@@ -32,15 +32,26 @@ protected:
 
     // Runs a shell command with DISPLAY set to the private server.
     bool Shell(const std::string& command);
-    // Waits (20 s at most) until done answers true.
-    static bool WaitFor(const std::function<bool()>& done);
-    // The mapped top-level window whose title (UTF-8) is title.
-    std::optional<ScreenWindow> FindTitled(const std::string& title);
+    // Starts a program (a shell command line) in the background on the
+    // server, its output into the file `output`; TearDown ends it when it
+    // is still running.
+    bool StartProgram(const std::string& commandLine, const std::string& output);
+    // The started program has not ended.
+    bool ProgramRunning() const;
+    // The rest of the line of the output file that starts with `step` and
+    // ": " ("printed: FILE" gives FILE); empty when there is none.
+    static std::string OutputLine(const std::string& output, const std::string& step);
+    // Waits (`seconds` at most) until done answers true.
+    static bool WaitFor(const std::function<bool()>& done, int seconds = 20);
+    // The mapped top-level window whose title (UTF-8) is title, other than
+    // `besides` when one is given.
+    std::optional<ScreenWindow> FindTitled(const std::string& title, Window besides = 0);
     // The colour 0xRRGGBB of a screen pixel.
     uint32_t ScreenPixel(int x, int y);
 
     testsupport::XvfbServer server;
     Display* display = nullptr;
+    int programPid = -1;
 };
 
 }  // namespace x11test

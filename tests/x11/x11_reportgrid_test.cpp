@@ -11,15 +11,9 @@
 #include "support/test_server.h"
 #include "x11/x11_program.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-
-#include <chrono>
-#include <fstream>
-#include <functional>
+#include <algorithm>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -39,48 +33,14 @@ protected:
             GTEST_SKIP() << "pdfinfo is not installed (scripts/install-deps.sh installs it)";
         dir = testsupport::TempDir();
     }
-    void TearDown() override
-    {
-        // The demo is ours: ended by its process id if it is still there.
-        if (pid > 0 && Running())
-            kill(pid, SIGTERM);
-        X11ProgramTest::TearDown();
-    }
-
-    bool Running() const
-    {
-        struct stat st {};
-        return pid > 0 && stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 &&
-               testsupport::ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").find(") Z") == std::string::npos;
-    }
-    static bool WaitFor(const std::function<bool()>& done, int seconds)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
-    }
     std::optional<RECT> FindFrame(const std::string& title)
     {
         const auto found = FindTitled(title);
         return found ? std::optional<RECT>(found->rect) : std::nullopt;
     }
-    // The demo's output line that starts with `step` ("printed: ...").
-    std::string Line(const std::string& step) const
-    {
-        const std::string out = testsupport::ReadFileBytes(output);
-        const size_t at = out.find(step + ": ");
-        if (at == std::string::npos)
-            return {};
-        const size_t begin = at + step.size() + 2;
-        return out.substr(begin, out.find('\n', begin) - begin);
-    }
+    std::string Line(const std::string& step) const { return OutputLine(output, step); }
 
     std::string dir, output;
-    int pid = -1;
 };
 
 }  // namespace
@@ -89,11 +49,9 @@ TEST_F(X11ReportGridDemo, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheBrows
 {
     const std::string pdfFolder = dir + "/pdf", log = dir + "/viewers.txt";
     output = dir + "/out.txt";
-    ASSERT_TRUE(Shell("TMPDIR=" + dir + " TAVRO_PDF_FOLDER=" + pdfFolder + " " + TAVRO_REPORTGRID +
-                      " --no-prompts --viewer-log " + log + " --seconds 300 >" + output + " 2>&1 & echo $! >" + dir +
-                      "/pid"));
-    ASSERT_TRUE(WaitFor([&] { return !testsupport::ReadFileBytes(dir + "/pid").empty(); }, 5));
-    pid = std::atoi(testsupport::ReadFileBytes(dir + "/pid").c_str());
+    ASSERT_TRUE(StartProgram("TMPDIR=" + dir + " TAVRO_PDF_FOLDER=" + pdfFolder + " " + TAVRO_REPORTGRID +
+                                 " --no-prompts --viewer-log " + log + " --seconds 300",
+                             output));
     // The frame shows the report under its caption.
     std::optional<RECT> frame;
     ASSERT_TRUE(WaitFor([&] { return (frame = FindFrame(U("Отчет: Продажи за квартал"))).has_value(); }, 30))
@@ -171,5 +129,5 @@ TEST_F(X11ReportGridDemo, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheBrows
     // Alt+F4 closes the frame and the program ends.
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(frame->left + 300) + " " +
                       std::to_string(frame->top + 300) + " click 1 key alt+F4"));
-    EXPECT_TRUE(WaitFor([&] { return !Running(); }, 20));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }
