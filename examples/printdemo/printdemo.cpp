@@ -71,12 +71,16 @@ std::string Line(int page, int line)
            std::to_string(page * 1000 + line * 25) + " руб.";
 }
 
-void Out(HDC dc, CGDC* wrapped, int x, int y, const std::string& text)
+void Out(HDC dc, int x, int y, const std::string& text)
 {
-    if (wrapped)
-        wrapped->TextOut(x, y, text.c_str(), static_cast<int>(text.size()));
-    else
-        TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+    TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+// On paper and in the preview through the DC object, whose preview form
+// scales and breaks the text as the printer does.
+void Out(CGDC* dc, int x, int y, const std::string& text)
+{
+    dc->TextOut(x, y, text.c_str(), static_cast<int>(text.size()));
 }
 
 // The document: on the screen both pages one under the other; on paper
@@ -117,10 +121,10 @@ public:
         HFONT font = CreateFontA(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, RUSSIAN_CHARSET, 0, 0, 0, 0, "Sans");
         HGDIOBJ old = dc->SelectObject(font);
         int y = dpi;
-        Out(nullptr, dc, dpi, y, Heading(info->m_currentPage));
+        Out(dc, dpi, y, Heading(info->m_currentPage));
         y += 2 * step;
         for (int i = 1; i <= kLinesPerPage; ++i, y += step)
-            Out(nullptr, dc, dpi, y, Line(info->m_currentPage, i));
+            Out(dc, dpi, y, Line(info->m_currentPage, i));
         dc->SelectObject(old);
         DeleteObject(font);
     }
@@ -136,10 +140,10 @@ protected:
         SetBkMode(dc, TRANSPARENT);
         int y = 10;
         for (int page = 1; page <= kPages; ++page) {
-            Out(dc, nullptr, 10, y, Heading(page));
+            Out(dc, 10, y, Heading(page));
             y += 26;
             for (int i = 1; i <= kLinesPerPage && y < client.bottom; ++i, y += 18)
-                Out(dc, nullptr, 24, y, Line(page, i));
+                Out(dc, 24, y, Line(page, i));
             y += 12;
         }
     }
