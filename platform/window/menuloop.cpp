@@ -18,6 +18,7 @@ constexpr char kMenuClass[] = "#32768";
 constexpr int kFrame = 3;            // pixels between the popup's edge and its items
 constexpr int kSeparatorHeight = 8;  // a text item's separator
 constexpr int kTextPadding = 40;     // room for the check mark column and the arrow
+constexpr int kShortcutGap = 24;     // between a label and its shortcut text
 
 struct Item {
     winsys::MenuItemView view;
@@ -131,8 +132,13 @@ void PaintLevel(HWND wnd, HDC dc)
                                      : selected && !it.Disabled() ? COLOR_HIGHLIGHTTEXT
                                                                   : COLOR_MENUTEXT));
         RECT text{r.left + 20, r.top, r.right - 16, r.bottom};
-        DrawTextA(dc, it.view.text.c_str(), static_cast<int>(it.view.text.size()), &text,
-                  DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+        const std::string& label = it.view.text;
+        const size_t tab = label.find('\t');
+        const int labelLength = static_cast<int>(tab == std::string::npos ? label.size() : tab);
+        DrawTextA(dc, label.c_str(), labelLength, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+        if (tab != std::string::npos)
+            DrawTextA(dc, label.c_str() + tab + 1, static_cast<int>(label.size() - tab - 1), &text,
+                      DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
         if (it.view.flags & MF_CHECKED) {
             RECT mark{r.left + 4, r.top, r.left + 18, r.bottom};
             DrawTextA(dc, "v", 1, &mark, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
@@ -193,10 +199,21 @@ SIZE Measure(Level& level, HWND owner)
         } else if (it.Separator()) {
             s = SIZE{0, kSeparatorHeight};
         } else {
-            const std::string shown = WithoutAmpersands(it.view.text);
+            // A tab parts the label from its shortcut text; the shortcut
+            // stands right-aligned with a gap before it.
+            const std::string& text = it.view.text;
+            const size_t tab = text.find('\t');
+            const std::string label = WithoutAmpersands(text.substr(0, tab));
             SIZE ext{};
-            GetTextExtentPoint32A(screen, shown.c_str(), static_cast<int>(shown.size()), &ext);
-            s = SIZE{ext.cx + kTextPadding, textHeight};
+            GetTextExtentPoint32A(screen, label.c_str(), static_cast<int>(label.size()), &ext);
+            LONG cx = ext.cx + kTextPadding;
+            if (tab != std::string::npos) {
+                const std::string keys = text.substr(tab + 1);
+                SIZE keyExt{};
+                GetTextExtentPoint32A(screen, keys.c_str(), static_cast<int>(keys.size()), &keyExt);
+                cx += kShortcutGap + keyExt.cx;
+            }
+            s = SIZE{cx, textHeight};
         }
         width = std::max<int>(width, s.cx);
         sizes.push_back(s);

@@ -5,6 +5,7 @@
 #include "platform/window/ncpaint.h"
 #include "window_test_support.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -111,4 +112,40 @@ TEST_F(MenuBarTest, APressOpensTheItemsPopupBelowIt)
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(LOWORD(commands[0]), 102);
     EXPECT_FALSE(winsys::MenuBarMnemonic(window, 'Z'));
+}
+
+// "Печать\tCtrl+P": the label stands at the left and its shortcut at the
+// right edge of the popup, with blank menu colour between them.
+TEST_F(MenuBarTest, AShortcutAfterATabStandsAtThePopupsRightEdge)
+{
+    HMENU popup = CreatePopupMenu();
+    AppendMenuA(popup, MF_STRING, 301, "&Печать\tCtrl+P");
+    AppendMenuA(popup, MF_STRING, 302, "Предварительный просмотр\tCtrl+F2");
+    std::vector<int> ink;  // x of every dark pixel in the first item's row
+    RECT shown{};
+    answer = [&](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_ENTERIDLE && w == MSGF_MENU && ink.empty()) {
+            HWND menu = GetOpenMenuWindow();
+            UpdateWindow(menu);
+            GetClientRect(menu, &shown);
+            for (int y = 4; y < 18; ++y)
+                for (int x = 4; x < shown.right - 4; ++x) {
+                    const COLORREF c = SurfacePixel(menu, x, y);
+                    if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 300)
+                        ink.push_back(x);
+                }
+            EndMenu();
+        }
+        return std::nullopt;
+    };
+    TrackPopupMenu(popup, TPM_LEFTALIGN, 150, 150, 0, window, nullptr);
+    DestroyMenu(popup);
+    ASSERT_FALSE(ink.empty());
+    std::sort(ink.begin(), ink.end());
+    EXPECT_LT(ink.front(), 40) << "the label starts at the left";
+    EXPECT_GT(ink.back(), shown.right - 30) << "the shortcut ends near the right edge";
+    int widestGap = 0;
+    for (size_t i = 1; i < ink.size(); ++i)
+        widestGap = std::max(widestGap, ink[i] - ink[i - 1]);
+    EXPECT_GT(widestGap, 40) << "blank room parts the label from its shortcut";
 }
