@@ -60,6 +60,9 @@ CG_ON_MESSAGE(kMsgDrawFrozenColumns, DrawFrozenColumns)
 CG_ON_MESSAGE(kMsgDrawFrozenRows, DrawFrozenRows)
 CG_ON_MESSAGE(kMsgFreezeColumns, FreezeColumns)
 CG_ON_MESSAGE(kMsgFreezeRows, FreezeRows)
+// Find (reportview_find.cpp).
+CG_ON_COMMAND(kCmdFind, OnFind)
+CG_ON_COMMAND(kCmdFindCells, OnFind)
 CG_END_MESSAGE_MAP()
 
 CBlankovarView::CBlankovarView(const char* connect)
@@ -467,6 +470,7 @@ LRESULT CBlankovarView::OnKeyDown(WPARAM key, LPARAM)
         else if (shift)
             Paste();
         break;
+    case VK_F3: FindNextOrAsk(); break;
     case VK_DELETE:
         if (shift && !ctrl)
             cut();
@@ -483,6 +487,8 @@ LRESULT CBlankovarView::OnKeyDown(WPARAM key, LPARAM)
         case 'X': cut(); break;
         case 'Z': Undo(); break;
         case 'Y': Redo(); break;
+        case 'F': OnFind(); break;
+        case 'G': FindNextOrAsk(); break;
         default: break;
         }
         break;
