@@ -109,6 +109,7 @@ CBlankovarView::~CBlankovarView()
         m_generationThread = nullptr;
     }
     StopAnimation();
+    DeletePictureFiles();
     delete m_evaluator->m_waitNotice;
     m_evaluator->m_waitNotice = nullptr;
     m_evaluator->SetErrorLog(nullptr);

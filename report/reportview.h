@@ -317,7 +317,14 @@ public:
     // ---- chart and picture cells (chart_cells.cpp, picture_cells.cpp) ----
     // Builds a chart cell's picture with the chart program; the value is
     // the picture (or, when the program could not make one, the reason).
-    bool BuildChartCell(CellId id, const CCell& source, CEvalValue* value, const RECT& doc);
+    bool BuildChartCell(CellId id, const CCell& source, const CString& content, CEvalValue* value, const RECT& doc);
+    // The picture of a cell whose image is made from its value (before the
+    // value goes into the cell); a failure removes the cell's image.
+    void ApplyPictureValue(CellId id, CEvalValue* value);
+    // Deletes the temporary picture files of the window.
+    void DeletePictureFiles();
+    // How long a chart program may run (ms).
+    DWORD m_chartTimeout = 60000;
     // Turns a file-name or byte-array value into a picture of at most
     // width x height pixels; false (and the value cleared) when none.
     bool HasPictureValue(CEvalValue* value, int32_t width, int32_t height);

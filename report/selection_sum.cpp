@@ -35,7 +35,7 @@ bool ReadDouble(const CBTreeNode* node, double* out)
 // Integer sums that leave the 32-bit range go on as 64-bit integers.
 void AddInteger(CEvalValue& sum, int64_t n)
 {
-    const int64_t total = (sum.IsInt64() ? static_cast<int64_t>(sum.AsDouble()) : sum.GetInt()) + n;
+    const int64_t total = sum.GetInt64() + n;
     if (total >= INT32_MIN && total <= INT32_MAX)
         sum.SetInt(static_cast<int32_t>(total));
     else
