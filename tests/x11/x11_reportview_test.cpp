@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "platform/kernel/codepage.h"
+#include "report/picture_cells.h"
 #include "report/reportview.h"
+#include "support/pg_cluster.h"
 #include "ui/framework/app.h"
 #include "ui/framework/frame.h"
 #include "ui/framework/statusbar.h"
@@ -135,6 +137,39 @@ TEST_F(X11ReportViewTest, ARubberBandShowsTheSumAndFindSelectsTheMatches)
     EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(At(590, 340)) == Rgb(CCell::kSelectionColor); }))
         << std::hex << ScreenPixel(At(590, 340));
     Shot(view->m_hWnd, "reportview_found");
+}
+
+TEST_F(X11ReportViewTest, PicturesMadeFromValuesShowInTheirCells)
+{
+    // A picture left red, right blue, made into picture bytes and, past the
+    // budget, into a ".bmp" file; each shown by a cell of its own.
+    const std::string png = testsupport::TempDir() + "/halves.png";
+    ASSERT_TRUE(Shell("convert -size 100x50 xc:red xc:blue +append '" + png + "'"));
+    view->m_images[0].pictureFromCell = 1;
+    view->m_images[0].stretch = 2;
+    CellId cells[2];
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1)
+            view->m_pictureBytes = kPictureBudget;
+        CEvalValue value;
+        value.SetString(png.c_str());
+        ASSERT_TRUE(view->HasPictureValue(&value, 200, 100));
+        cells[i] = view->AddCell(RECT{1000 + 3000 * i, 0, 3000 + 3000 * i, 900});
+        view->SetCellImage(cells[i], 0);
+        view->SetCellEvalValue(cells[i], value, false);
+    }
+    InvalidateRect(view->m_hWnd, nullptr, TRUE);
+    Settle();
+    Shot(view->m_hWnd, "reportview_pictures");
+    for (int i = 0; i < 2; ++i) {
+        RECT r{};
+        view->GetCellDocRect(cells[i], &r);
+        const int left = view->DocToViewX(r.left), right = view->DocToViewX(r.right), y = view->DocToViewY(r.top) + 45;
+        // The picture fills the cell: red at its left edge, blue at its right.
+        EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(At(left + 3, y)) == 0xFF0000u; }))
+            << i << std::hex << " " << ScreenPixel(At(left + 3, y));
+        EXPECT_EQ(ScreenPixel(At(right - 4, y)), 0x0000FFu) << i;
+    }
 }
 
 }  // namespace
