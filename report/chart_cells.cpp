@@ -18,15 +18,14 @@
 const char* ChartTypeLine(int32_t number)
 {
     static const char* const kLines[] = {
-        "ДИАГРАММА.ТИП= dotted;", "ДИАГРАММА.ТИП= bubble;",  "ДИАГРАММА.ТИП= line;",    "ДИАГРАММА.ТИП= ranges;",
-        "ДИАГРАММА.ТИП= bar;",    "ДИАГРАММА.ТИП= columns;", "ДИАГРАММА.ТИП= circle;",  "ДИАГРАММА.ТИП= tor;",
+        "ДИАГРАММА.ТИП= dotted;",  "ДИАГРАММА.ТИП= bubble;",      "ДИАГРАММА.ТИП= line;",   "ДИАГРАММА.ТИП= ranges;",
+        "ДИАГРАММА.ТИП= bar;",     "ДИАГРАММА.ТИП= columns;",     "ДИАГРАММА.ТИП= circle;", "ДИАГРАММА.ТИП= tor;",
         "ДИАГРАММА.ТИП= pyramid;", "ДИАГРАММА.ТИП= candlestick;",
     };
     return number >= 1 && number <= 10 ? kLines[number - 1] : "";
 }
 
-CString ChartParameterText(const char* pictureFile, int32_t height, int32_t width, int32_t typeNumber,
-                           const char* data)
+CString ChartParameterText(const char* pictureFile, int32_t height, int32_t width, int32_t typeNumber, const char* data)
 {
     CString text("ДИАГРАММА.ИМЯФАЙЛА= \"");
     text += pictureFile;
@@ -111,8 +110,8 @@ bool CBlankovarView::BuildChartCell(CellId id, const CCell& source, const CStrin
     const int32_t width = LogicalToScreenX(doc.right - doc.left);
     CString data;
     value->Format(data, 8);
-    const CString text = ChartParameterText(picture, height, width, static_cast<int32_t>(source.m_flags & 0x7F) + 1,
-                                            data);
+    const CString text =
+        ChartParameterText(picture, height, width, static_cast<int32_t>(source.m_flags & 0x7F) + 1, data);
     CString failure;
     HANDLE file = CreateFileA(parameters, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
@@ -147,8 +146,7 @@ bool CBlankovarView::BuildChartCell(CellId id, const CCell& source, const CStrin
         case ChartRun::kStopped: break;
         }
     }
-    if (failure.IsEmpty() && run == ChartRun::kDone &&
-        GetFileAttributesA(picture) == INVALID_FILE_ATTRIBUTES)
+    if (failure.IsEmpty() && run == ChartRun::kDone && GetFileAttributesA(picture) == INVALID_FILE_ATTRIBUTES)
         failure = "Диаграмма: программа построения диаграмм не создала файл рисунка";
 
     LVImage& slot = m_images[kChartImageSlot];

@@ -40,8 +40,8 @@ std::unique_ptr<Picture> LoadBitmapBytes(const std::vector<uint8_t>& bytes)
         header.bmiHeader.biBitCount = 32;
         std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight));
         HDC screen = CreateCompatibleDC(nullptr);
-        const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &header,
-                                   DIB_RGB_COLORS);
+        const int rows =
+            GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &header, DIB_RGB_COLORS);
         DeleteDC(screen);
         if (rows == info.bmHeight) {
             // Bitmaps carry no transparency: every pixel is opaque.

@@ -20,9 +20,9 @@
 #include "report/picture_cells.h"
 #include "report/reportview.h"
 #include "script/evaluate.h"
-#include "ui/controls/cells/cellpaintinfo.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
+#include "ui/controls/cells/cellpaintinfo.h"
 
 using testsupport::CommandOutput;
 using testsupport::CScopedEnvironment;
@@ -357,8 +357,9 @@ TEST_F(ChartGeneration, AFailingOrHungProgramNeverHangsTheRun)
     {
         auto view = Prepare();
         ASSERT_TRUE(view->LoadAndRun(m_code.c_str(), nullptr, false));
-        EXPECT_EQ(ProducedCells(*view), (std::vector<std::string>{
-                                            "0 0 4000 2000|2|Диаграмма: программа построения диаграмм завершилась с кодом 7"}));
+        EXPECT_EQ(ProducedCells(*view),
+                  (std::vector<std::string>{
+                      "0 0 4000 2000|2|Диаграмма: программа построения диаграмм завершилась с кодом 7"}));
     }
     CScopedEnvironment hang("HANG", "1");
     {

@@ -167,7 +167,8 @@ TEST(CellCursor, WaitWhileNotReadyAndHintCellOverCells)
     const CellId a = v.Int(0, 5);
     RECT r{};
     v.GetCellDocRect(a, &r);
-    const POINT inside{(v.DocToViewX(r.left) + v.DocToViewX(r.right)) / 2, (v.DocToViewY(r.top) + v.DocToViewY(r.bottom)) / 2};
+    const POINT inside{(v.DocToViewX(r.left) + v.DocToViewX(r.right)) / 2,
+                       (v.DocToViewY(r.top) + v.DocToViewY(r.bottom)) / 2};
     CellId hint = kNoCell;
     v.m_ready = false;
     EXPECT_EQ(v.CursorAt(inside, true, &hint), v.m_waitCursor);

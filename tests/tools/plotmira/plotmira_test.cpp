@@ -59,8 +59,8 @@ TEST(PlotmiraParameters, ReadsTheFileTheReportWrites)
 {
     ChartParameters chart;
     std::string error;
-    ASSERT_TRUE(ParseChartParameters(Parameters("C:\\tmp\\chart 1.png", 100, 240, "circle", "Янв=10;Фев=20.5"),
-                                     &chart, &error))
+    ASSERT_TRUE(
+        ParseChartParameters(Parameters("C:\\tmp\\chart 1.png", 100, 240, "circle", "Янв=10;Фев=20.5"), &chart, &error))
         << error;
     EXPECT_EQ(chart.pictureFile, "C:\\tmp\\chart 1.png");
     EXPECT_EQ(chart.height, 100);
@@ -133,12 +133,13 @@ TEST(PlotmiraProgram, WritesThePictureNamedInTheParameterFile)
 TEST(PlotmiraProgram, EveryChartTypeDrawsSomething)
 {
     const std::string dir = TempDir();
-    const char* types[] = {"dotted", "bubble", "line", "ranges", "bar", "columns", "circle", "tor", "pyramid",
-                           "candlestick", ""};
+    const char* types[] = {"dotted", "bubble", "line",    "ranges",      "bar", "columns",
+                           "circle", "tor",    "pyramid", "candlestick", ""};
     for (const char* type : types) {
         const std::string picture = dir + "/" + (*type ? type : "plain") + ".png";
         const std::string parameters = picture + ".txt";
-        ASSERT_TRUE(WriteFileBytes(parameters, Parameters(picture, 120, 160, type, "a=10,14,8,12;b=20,25,15,18;c=5,9,4,6")));
+        ASSERT_TRUE(
+            WriteFileBytes(parameters, Parameters(picture, 120, 160, type, "a=10,14,8,12;b=20,25,15,18;c=5,9,4,6")));
         std::string output;
         ASSERT_EQ(RunPlotmira(parameters, &output), 0) << type << ": " << output;
         Png png(picture);
