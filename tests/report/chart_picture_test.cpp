@@ -243,15 +243,11 @@ TEST(PictureCells, PastTheBudgetPicturesGoToBmpFilesDeletedWithTheWindow)
 namespace {
 
 // Chart cells in a generated report, with the chart program found on PATH.
-class ChartGeneration : public ::testing::Test {
+class ChartGeneration : public TemplateDatabaseTest {
 protected:
     void SetUp() override
     {
-        m_connect = GenerationDatabase();
-        ASSERT_TRUE(m_db.OpenEx(m_connect.c_str(), kOpenNoOdbcDialog));
-        m_template = std::make_unique<TestTemplateView>(&m_db);
-        m_template->ResetDocument(true, false);
-        m_template->m_gridStep = 100;
+        TemplateDatabaseTest::SetUp();
         m_temp = TempDir();
     }
     // A chart cell of the data-format field `format` with the content text.
@@ -282,9 +278,7 @@ protected:
             n += entry.is_regular_file() ? 1 : 0;
         return n;
     }
-    std::string m_connect, m_code, m_temp;
-    CDatabase m_db;
-    std::unique_ptr<TestTemplateView> m_template;
+    std::string m_code, m_temp;
 };
 
 std::string PlotmiraFolder()
