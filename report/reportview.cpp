@@ -72,6 +72,8 @@ CBlankovarView::CBlankovarView(const char* connect)
     // file has no loader here either, so the system's waiting cursor serves.
     m_waitCursor = LoadCursorA(nullptr, IDC_WAIT);
     m_documentName = kUntitledDocument;
+    // Cells show their hints (reportview_cursor.cpp).
+    EnableToolTips(TRUE);
 
     m_database = new CDatabase;
     if (connect && *connect && m_database->OpenEx(connect, kOpenNoOdbcDialog))

@@ -14,6 +14,7 @@
 #include "ui/framework/app.h"
 #include "ui/framework/frame.h"
 #include "ui/framework/statusbar.h"
+#include "ui/framework/tooltip.h"
 #include "ui/framework/wndclass.h"
 #include "x11/x11_fixture.h"
 
@@ -137,6 +138,35 @@ TEST_F(X11ReportViewTest, ARubberBandShowsTheSumAndFindSelectsTheMatches)
     EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(At(590, 340)) == Rgb(CCell::kSelectionColor); }))
         << std::hex << ScreenPixel(At(590, 340));
     Shot(view->m_hWnd, "reportview_found");
+}
+
+TEST_F(X11ReportViewTest, TheMouseOverACellShowsItsHint)
+{
+    view->GetCell(d)->AddExtItem(2, "Лист2", "", "", "");
+    ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(At(150, 300))));
+    ASSERT_TRUE(PumpUntil([&] { return view->m_hintCell == c; }));
+    EXPECT_FALSE(CTTip::Current() && CTTip::Current()->IsShown()) << "a cell without a hint shows none";
+    ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(At(500, 300))));
+    ASSERT_TRUE(PumpUntil([&] { return CTTip::Current() && CTTip::Current()->IsShown(); }));
+    EXPECT_EQ(std::string(CTTip::Current()->GetText().GetText()), "Ссылка: Лист2");
+    Settle();
+    RECT tip{};
+    GetWindowRect(CTTip::SharedWindow(), &tip);
+    // The hint's text is on the screen inside its box.
+    auto darkPixels = [&] {
+        int dark = 0;
+        for (int y = tip.top + 2; y < tip.bottom - 2; ++y)
+            for (int x = tip.left + 2; x < tip.right - 2; x += 2)
+                dark += ScreenPixel(POINT{x, y}) < 0x404040u;
+        return dark;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return darkPixels() > 20; })) << darkPixels();
+    if (const char* shots = getenv("TAVRO_X11_SHOTS"))
+        Shell("import -display " + ServerName() + " -window root '" + shots + "/reportview_hint.png'");
+    // Off the cells the hint goes.
+    ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(At(350, 380))));
+    EXPECT_TRUE(PumpUntil([&] { return !CTTip::Current() || !CTTip::Current()->IsShown(); }));
+    EXPECT_EQ(view->m_hintCell, kNoCell);
 }
 
 TEST_F(X11ReportViewTest, PicturesMadeFromValuesShowInTheirCells)
