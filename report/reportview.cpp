@@ -127,6 +127,9 @@ CBlankovarView::~CBlankovarView()
 
 void CBlankovarView::PostNcDestroy()
 {
+    // The hint belongs to the window thread: it goes with the window, not
+    // with a deferred deletion on another thread.
+    EnableToolTips(FALSE);
     if (!m_deleteWithWindow)
         return;
     // The window thread never waits for a run: a view whose generation
