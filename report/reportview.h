@@ -305,6 +305,9 @@ public:
     virtual bool AskFindText(CString* text, bool* selectAll);
     // "*" becomes "%" and the whole is enclosed in "%".
     static CString MakeFindPattern(const char* text);
+    // "Поиск строки '...'" of the status pane of a long search (the first
+    // 30 characters of the text).
+    static CString FindPaneText(const CString& text);
     // The cell's value as it is displayed.
     CString DisplayedCellText(const CCell& cell);
     CEvalValue m_selectionSum;

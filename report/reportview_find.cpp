@@ -36,6 +36,14 @@ CString CBlankovarView::MakeFindPattern(const char* text)
     return pattern;
 }
 
+CString CBlankovarView::FindPaneText(const CString& text)
+{
+    CString shown = text.Left(kFindTextShown);
+    if (text.GetLength() > kFindTextShown)
+        shown += "...";
+    return CString("Поиск строки '") + shown + "'";
+}
+
 CString CBlankovarView::DisplayedCellText(const CCell& cell)
 {
     const CBTreeNode* node = cell.GetContent();
@@ -91,10 +99,7 @@ int32_t CBlankovarView::SelectAllMatches()
     const int32_t pages = GetPageCount();
     CGStatusBar* bar = pages > kFindPaneMinPages ? MainStatusBar() : nullptr;
     if (bar && bar->m_hWnd) {
-        CString shown = m_searchText.Left(kFindTextShown);
-        if (m_searchText.GetLength() > kFindTextShown)
-            shown += "...";
-        const CString paneText = CString("Поиск строки '") + shown + "'";
+        const CString paneText = FindPaneText(m_searchText);
         CGStatusPaneInfo pane;
         pane.id = kFindPane;
         pane.text = paneText;

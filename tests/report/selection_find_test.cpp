@@ -197,6 +197,15 @@ TEST(FindInReport, PatternsMatchWithoutCaseAndAsteriskIsAnyRun)
     EXPECT_EQ(v.GetSelectionCount(), 0) << "find without the option only moves the focus";
 }
 
+TEST(FindInReport, TheStatusPaneShowsThirtyCharacters)
+{
+    EXPECT_EQ(std::string(CBlankovarView::FindPaneText("касса").GetText()), "Поиск строки 'касса'");
+    const std::string thirty(30, 'x');
+    EXPECT_EQ(std::string(CBlankovarView::FindPaneText(thirty.c_str()).GetText()), "Поиск строки '" + thirty + "'");
+    EXPECT_EQ(std::string(CBlankovarView::FindPaneText((thirty + "yz").c_str()).GetText()),
+              "Поиск строки '" + thirty + "...'");
+}
+
 TEST(FindInReport, SelectAllMatchesFormatsNumbersAndLeavesNothingWhenNoneMatch)
 {
     ReadingView v;
