@@ -383,3 +383,35 @@ TEST_F(ChartGeneration, AFailingOrHungProgramNeverHangsTheRun)
     }
     EXPECT_EQ(TempFiles(), 0u) << "no parameter or picture file is left behind";
 }
+
+TEST_F(ChartGeneration, PictureCellsOfATemplateTakeTheirValuesPicture)
+{
+    const std::string png = MakePicture("photo.png", "60x30", "red");
+    m_template->m_images[0].name = "Фото";
+    m_template->m_images[0].reference = 1;
+    m_template->m_images[0].pictureFromCell = 1;
+    SectionSpec once;
+    AddSpecSection(*m_template, once);
+    const std::string good = "'" + png + "'", bad = "'" + m_temp + "'";
+    const CellId a = AddSpecCell(*m_template, {{0, 0, 2000, 2000}, good.c_str()});
+    const CellId b = AddSpecCell(*m_template, {{3000, 0, 5000, 2000}, bad.c_str()});
+    m_template->SetCellImage(a, 0);
+    m_template->SetCellImage(b, 0);
+    auto view = Prepare();
+    ASSERT_TRUE(view->LoadAndRun(m_code.c_str(), nullptr, false));
+    const CLVPage* page = view->GetPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->m_count, 2);
+    const CCell& picture = page->m_cells[0];
+    const CCell& folder = page->m_cells[1];
+    EXPECT_EQ(picture.GetPictureIndex(), 1);
+    ASSERT_EQ(picture.GetContent()->type, CBTreeNode::kBinary);
+    const BITMAPINFOHEADER h = HeaderOf(CBinary(picture.GetContent()->data, picture.GetContent()->size));
+    EXPECT_EQ(h.biWidth, view->LogicalToScreenX(2000));
+    EXPECT_EQ(h.biHeight, view->LogicalToScreenX(2000) / 2) << "a 2:1 picture in a square cell";
+    // A folder named by the data is no picture: the cell keeps its text and
+    // loses its image, and the log says why.
+    EXPECT_EQ(folder.GetPictureIndex(), 0);
+    EXPECT_EQ(folder.GetContent()->type, CBTreeNode::kText);
+    EXPECT_EQ(LastLogText(*view), "Рисунок не является обычным файлом: " + m_temp);
+}
