@@ -67,9 +67,7 @@ POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column,
     const CString& content = m_templateTexts[static_cast<size_t>(cellIndex)];
     CEvalValue value;
     if (source.GetContentKind() == kCellChart) {
-        // Chart cells are built by the chart support; until then they keep
-        // their text.
-        value.SetCString(content);
+        BuildChartCell(id, source, content, &value, rect);
     } else if (CellCalcOperation(source.m_flags) != kCalcNone) {
         GetCalcResult(cellIndex, &value);
     } else if ((source.m_flags & CellFlag::kNoEvaluation) || !m_programs.Evaluate(*m_evaluator, content, &value)) {
@@ -78,6 +76,9 @@ POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column,
             m_interactive.items.push_back(
                 std::make_unique<CellLinkItem>(id, content, (source.m_flags & CellFlag::kDependent) ? 1 : 0));
     }
+    // A picture made from the value (charts have theirs already).
+    if (source.GetContentKind() != kCellChart)
+        ApplyPictureValue(id, &value);
     SetCellEvalValue(id, value, false);
 
     if (source.m_flags & CellFlag::kGrowToText) {

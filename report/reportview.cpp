@@ -60,6 +60,9 @@ CG_ON_MESSAGE(kMsgDrawFrozenColumns, DrawFrozenColumns)
 CG_ON_MESSAGE(kMsgDrawFrozenRows, DrawFrozenRows)
 CG_ON_MESSAGE(kMsgFreezeColumns, FreezeColumns)
 CG_ON_MESSAGE(kMsgFreezeRows, FreezeRows)
+// Find (reportview_find.cpp).
+CG_ON_COMMAND(kCmdFind, OnFind)
+CG_ON_COMMAND(kCmdFindCells, OnFind)
 CG_END_MESSAGE_MAP()
 
 CBlankovarView::CBlankovarView(const char* connect)
@@ -69,6 +72,8 @@ CBlankovarView::CBlankovarView(const char* connect)
     // file has no loader here either, so the system's waiting cursor serves.
     m_waitCursor = LoadCursorA(nullptr, IDC_WAIT);
     m_documentName = kUntitledDocument;
+    // Cells show their hints (reportview_cursor.cpp).
+    EnableToolTips(TRUE);
 
     m_database = new CDatabase;
     if (connect && *connect && m_database->OpenEx(connect, kOpenNoOdbcDialog))
@@ -106,6 +111,7 @@ CBlankovarView::~CBlankovarView()
         m_generationThread = nullptr;
     }
     StopAnimation();
+    DeletePictureFiles();
     delete m_evaluator->m_waitNotice;
     m_evaluator->m_waitNotice = nullptr;
     m_evaluator->SetErrorLog(nullptr);
@@ -121,6 +127,9 @@ CBlankovarView::~CBlankovarView()
 
 void CBlankovarView::PostNcDestroy()
 {
+    // The hint belongs to the window thread: it goes with the window, not
+    // with a deferred deletion on another thread.
+    EnableToolTips(FALSE);
     if (!m_deleteWithWindow)
         return;
     // The window thread never waits for a run: a view whose generation
@@ -467,6 +476,7 @@ LRESULT CBlankovarView::OnKeyDown(WPARAM key, LPARAM)
         else if (shift)
             Paste();
         break;
+    case VK_F3: FindNextOrAsk(); break;
     case VK_DELETE:
         if (shift && !ctrl)
             cut();
@@ -483,6 +493,8 @@ LRESULT CBlankovarView::OnKeyDown(WPARAM key, LPARAM)
         case 'X': cut(); break;
         case 'Z': Undo(); break;
         case 'Y': Redo(); break;
+        case 'F': OnFind(); break;
+        case 'G': FindNextOrAsk(); break;
         default: break;
         }
         break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/btree.h"
+#include "core/value/evalvalue.h"
 #include "report/calc_table.h"
 #include "report/program_cache.h"
 #include "report/row_readers.h"
@@ -21,6 +22,8 @@
 class CDatabase;
 class CErrorLog;
 class CEvaluate;
+class CCellExtList;
+class Picture;
 
 // Messages between the generation thread, the evaluator and the window.
 enum ReportViewMessage : UINT {
@@ -265,6 +268,78 @@ public:
     // only while the run is known to be going.
     bool m_deleteWithWindow = false;
     HANDLE m_deletionEvent = nullptr;
+
+    // ---- selection sum, cursor and hints, find (selection_sum.cpp,
+    // reportview_cursor.cpp, reportview_find.cpp) ----
+    void OnCellSelected(CellId id) override;
+    void OnCellDeselected(CellId id) override;
+    // Keeps the sum of the selected numeric cells and shows it in the main
+    // window's status line; cell -1 with `all` stands for every cell.
+    void UpdateSelectionSum(CellId id, bool added, bool all);
+    void AddCellToSum(CellId id);
+    // "Выделено ячеек n      Сумма s" with more than one cell selected,
+    // else the empty text.
+    CString SelectionStatusText() const;
+    // Sends the text to the main window's status line (id 57654).
+    virtual void SendStatusText(const char* text);
+    void OnMouseMove(UINT flags, int x, int y) override;
+    BOOL OnSetCursor(HWND window, UINT hitTest, UINT message) override;
+    // The cursor for the client point and hit-test code (what OnSetCursor
+    // shows), and the hint cell it leaves (kNoCell for none).
+    HCURSOR CursorAt(POINT client, bool inClient, CellId* hintCell);
+    // "Зависимая(...)" / "Влияющая(...)" and "Ссылка: ..." of a cell.
+    CString GetCellHint(CellId id) const;
+    // Link items of a kind other than 2.
+    static int32_t CountLinkItems(const CCellExtList* list);
+    // Ctrl+F: asks for the text and finds it (or selects every match).
+    void OnFind();
+    // F3: the next cell whose text matches, wrapping round; false when none.
+    bool FindNext();
+    // F3 and Ctrl+G: find next, or the find dialog while nothing was searched.
+    void FindNextOrAsk();
+    static constexpr UINT kCmdFind = 57636;
+    static constexpr UINT kCmdFindCells = 40200;
+    // Selects every cell whose text matches; the count.
+    int32_t SelectAllMatches();
+    // The find dialog: false when cancelled.
+    virtual bool AskFindText(CString* text, bool* selectAll);
+    // "*" becomes "%" and the whole is enclosed in "%".
+    static CString MakeFindPattern(const char* text);
+    // "Поиск строки '...'" of the status pane of a long search (the first
+    // 30 characters of the text).
+    static CString FindPaneText(const CString& text);
+    // The cell's value as it is displayed.
+    CString DisplayedCellText(const CCell& cell);
+    CEvalValue m_selectionSum;
+    bool m_selectionAdded = false;
+    bool m_selectionRemoved = false;
+    bool m_deferStatus = false;
+    CString m_searchText;
+    CellId m_hintCell = kNoCell;
+
+    // ---- chart and picture cells (chart_cells.cpp, picture_cells.cpp) ----
+    // Builds a chart cell's picture with the chart program; the value is
+    // the picture (or, when the program could not make one, the reason).
+    bool BuildChartCell(CellId id, const CCell& source, const CString& content, CEvalValue* value, const RECT& doc);
+    // The picture of a cell whose image is made from its value (before the
+    // value goes into the cell); a failure removes the cell's image.
+    void ApplyPictureValue(CellId id, CEvalValue* value);
+    // Deletes the temporary picture files of the window.
+    void DeletePictureFiles();
+    // How long a chart program may run (ms).
+    DWORD m_chartTimeout = 60000;
+    // Turns a file-name or byte-array value into a picture of at most
+    // width x height pixels; false (and the value cleared) when none.
+    bool HasPictureValue(CEvalValue* value, int32_t width, int32_t height);
+    bool BuildPictureFromValue(CEvalValue* value, int32_t width, int32_t height);
+    // Draws the picture at that size: 0 failed, 1 a ".bmp" file, 2 bytes.
+    int32_t RenderPicture(const Picture& picture, int32_t width, int32_t height, CEvalValue* value);
+    // Logs a picture or chart failure to the window's error log.
+    void LogPictureError(const char* text);
+    // The picture bytes made by this window (never reset).
+    int64_t m_pictureBytes = 0;
+    // Temporary picture files the window made; deleted with it.
+    std::vector<CString> m_pictureFiles;
 
     // The window's answer to the stop question (a message box).
     virtual int AskStop();

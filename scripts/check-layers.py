@@ -43,6 +43,7 @@ BELOW = {
     "ui/scriptui": ["ui/controls", "script"],
     "report": ["ui/listview", "script"],
     "exchange": ["net", "script"],
+    "tools/plotmira": ["platform/kernel"],
     "service/nodes": ["exchange"],
     "service/host": ["script/builtins"],
     "service/equipment": ["service/host"],

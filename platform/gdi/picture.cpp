@@ -118,6 +118,16 @@ std::unique_ptr<Picture> Picture::Load(const void* bytes, size_t size)
     return nullptr;
 }
 
+std::unique_ptr<Picture> Picture::FromPixels(int width, int height, std::vector<uint32_t> pixels)
+{
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        return nullptr;
+    std::unique_ptr<Picture> made(new Picture(width, height));
+    made->m_pixels = std::move(pixels);
+    return made;
+}
+
 int32_t Picture::HimetricWidth() const
 {
     return static_cast<int32_t>((int64_t{m_width} * 2540 + kPixelsPerInch / 2) / kPixelsPerInch);

@@ -18,6 +18,9 @@ public:
     // Decodes the bytes; null for bytes of another kind, cut or damaged
     // files, and pictures larger than 32767 pixels a side.
     static std::unique_ptr<Picture> Load(const void* bytes, size_t size);
+    // A picture of decoded pixels (rows top-down, as Pixels()); null when
+    // the count does not match the size or a side is out of range.
+    static std::unique_ptr<Picture> FromPixels(int width, int height, std::vector<uint32_t> pixels);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }

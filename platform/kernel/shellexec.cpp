@@ -1,5 +1,6 @@
 #include "platform/kernel/shellexec.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/fileapi.h"
+#include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
 
 extern char** environ;
@@ -148,4 +150,24 @@ int32_t ShellWaitProcess(int32_t pid)
         if (errno != EINTR)
             return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int32_t ShellPollProcess(int32_t pid)
+{
+    int status = 0;
+    pid_t done;
+    while ((done = waitpid(static_cast<pid_t>(pid), &status, WNOHANG)) < 0)
+        if (errno != EINTR)
+            return -1;
+    if (done == 0)
+        return static_cast<int32_t>(STILL_ACTIVE);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ShellKillProcess(int32_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(static_cast<pid_t>(pid), SIGKILL);
+    ShellWaitProcess(pid);
 }

@@ -32,6 +32,12 @@ std::string FindProgramOnPath(const char* name);
 // Waits for a process ShellStartProcess started for waiting: its exit code,
 // or -1.
 int32_t ShellWaitProcess(int32_t pid);
+// Looks without waiting: STILL_ACTIVE (259) while a process started for
+// waiting runs; once it ended, its exit code (-1 when a signal ended it)
+// and the process is reaped.
+int32_t ShellPollProcess(int32_t pid);
+// Ends a process started for waiting (SIGKILL) and reaps it.
+void ShellKillProcess(int32_t pid);
 
 // The words of a command line: blanks separate, double quotes group, a
 // doubled quote inside quotes is one quote.

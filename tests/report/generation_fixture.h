@@ -3,9 +3,13 @@
 // without a display, and the produced cells read back as a flat list.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/odbc/database.h"
 #include "fake_views.h"
 #include "report/reportview.h"
 
@@ -65,3 +69,21 @@ std::vector<std::string> ProducedBreaks(const CCListView& view);
 // GEN_REGIONS and GEN_CITIES (distinct values, ordered). Made once
 // per process; the connect string of the database.
 const std::string& GenerationDatabase();
+
+// A test that builds a template on the fixtures' database: its connect
+// string, a connection and an empty template view with a grid step of 100.
+class TemplateDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_connect = GenerationDatabase();
+        ASSERT_TRUE(m_db.OpenEx(m_connect.c_str(), kOpenNoOdbcDialog));
+        m_template = std::make_unique<TestTemplateView>(&m_db);
+        m_template->ResetDocument(true, false);
+        m_template->m_gridStep = 100;
+    }
+
+    std::string m_connect;
+    CDatabase m_db;
+    std::unique_ptr<TestTemplateView> m_template;
+};

@@ -20,16 +20,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Saves the template and runs it in a fresh window.
-class Generation : public ::testing::Test {
+class Generation : public TemplateDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        m_connect = GenerationDatabase();
-        ASSERT_TRUE(m_db.OpenEx(m_connect.c_str(), kOpenNoOdbcDialog));
-        m_template = std::make_unique<TestTemplateView>(&m_db);
-        m_template->ResetDocument(true, false);
-        m_template->m_gridStep = 100;
-    }
     // Saves the template, then loads and runs it.
     bool Run()
     {
@@ -44,9 +36,6 @@ protected:
     }
     int32_t Global(const char* name) { return m_view->m_evaluator->EvaluateInt(name); }
 
-    std::string m_connect;
-    CDatabase m_db;
-    std::unique_ptr<TestTemplateView> m_template;
     std::unique_ptr<GenerationView> m_view;
 };
 

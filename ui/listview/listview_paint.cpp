@@ -122,8 +122,8 @@ void CCListView::SetPageBreakMarked(int32_t index, bool marked)
 
 namespace {
 
-// A bitmap file's bytes after its 14-byte header, when the header starts
-// with "BM" and gives the file's own size; null otherwise.
+// A bitmap file's whole image (its header's pixel offset is kept), when
+// the header starts with "BM" and gives the file's own size; null otherwise.
 void* ReadBitmapFile(const char* path, size_t* size)
 {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -139,12 +139,15 @@ void* ReadBitmapFile(const char* path, size_t* size)
         std::memcpy(&declared, header + 2, 4);
         if (declared == fileSize && declared > sizeof header) {
             const DWORD rest = declared - sizeof header;
-            data = std::malloc(rest);
-            if (data && (!ReadFile(file, data, rest, &got, nullptr) || got != rest)) {
-                std::free(data);
-                data = nullptr;
+            data = std::malloc(declared);
+            if (data) {
+                std::memcpy(data, header, sizeof header);
+                if (!ReadFile(file, static_cast<uint8_t*>(data) + sizeof header, rest, &got, nullptr) || got != rest) {
+                    std::free(data);
+                    data = nullptr;
+                }
             }
-            *size = rest;
+            *size = declared;
         }
     }
     CloseHandle(file);
@@ -178,6 +181,9 @@ bool CCListView::GetCellImage(const CCell& cell, CCellPaintInfo* info) const
             info->pictureData = data;
             info->pictureSize = size;
             info->pictureNumber = number - 1;
+            // Cells sharing the image each have their own file: the strip
+            // is loaded again for every cell.
+            info->pictureIsFileImage = true;
             return true;
         }
         if (value->type == CBTreeNode::kBinary) {

@@ -115,7 +115,8 @@ TEST(ListViewPaint, CellPictureOnlyFromABitmapFile)
     CCellPaintInfo info;
     v.SetCellText(id, bmp.c_str(), false);
     ASSERT_TRUE(v.GetCellImage(*v.GetCell(id), &info));
-    EXPECT_EQ(info.pictureSize, 44u);
+    EXPECT_EQ(info.pictureSize, SmallBitmap().size());
+    EXPECT_TRUE(info.pictureIsFileImage);
     EXPECT_EQ(info.pictureNumber, 0);
     std::free(const_cast<void*>(info.pictureData));
     for (const std::string& bad : {text, shortened, TempPath("missing.bmp")}) {
