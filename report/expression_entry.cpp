@@ -65,6 +65,9 @@ CR_EnterExpression::~CR_EnterExpression()
 BOOL CR_EnterExpression::OnInitDialog()
 {
     SetWindowTextA(m_hWnd, "Ввод выражения.");
+    // The framework may initialise a dialog twice: the controls are made once.
+    if (m_editor)
+        return CGDialog::OnInitDialog();
     m_editor = CreateEditorWindow(m_hWnd, kEditorId, false);
     m_cancel = std::make_unique<CCButton>(this, IDCANCEL);
     m_cancel->InitPushButton("Отмена", "Выйти без сохранения", 27);
