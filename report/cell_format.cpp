@@ -60,8 +60,7 @@ CellFormatState CBlankovarView::ReadSelectionFormat() const
         Merge<int32_t>(state.width, r.right - r.left, first);
         Merge<int32_t>(state.height, r.bottom - r.top, first);
         const int32_t fontIndex = cell->GetFontIndex();
-        const CGFontInfo* font =
-            fontIndex >= 0 && fontIndex < kMaxFonts ? m_fonts[fontIndex].font : nullptr;
+        const CGFontInfo* font = fontIndex >= 0 && fontIndex < kMaxFonts ? m_fonts[fontIndex].font : nullptr;
         if (first) {
             state.fontDetermined = font != nullptr;
             if (font)
@@ -110,8 +109,8 @@ void CBlankovarView::ApplySelectionFormat(const CellFormatState& state)
         }
         if (changed & CellFormatState::kTextColor)
             setColor(id, 5, state.textColor);
-        if (changed & (CellFormatState::kLeft | CellFormatState::kTop | CellFormatState::kWidth |
-                       CellFormatState::kHeight)) {
+        if (changed &
+            (CellFormatState::kLeft | CellFormatState::kTop | CellFormatState::kWidth | CellFormatState::kHeight)) {
             RECT r;
             cell->GetRect(&r);
             const int32_t width = r.right - r.left, height = r.bottom - r.top;

@@ -67,9 +67,7 @@ QueryColumn DescribeColumn(const CColumnInfo* info)
         column.kind = QueryColumnKind::Bit;
         column.width = 1200;
         break;
-    case SQL_LONGVARCHAR:
-        column.width = 5000;
-        break;
+    case SQL_LONGVARCHAR: column.width = 5000; break;
     default: {
         const int64_t width = 200 * static_cast<int64_t>(info->columnSize > 0 ? info->columnSize : 0);
         column.width = static_cast<int32_t>(width > 5000 ? 5000 : width);

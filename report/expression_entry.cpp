@@ -7,8 +7,8 @@
 #include "platform/window/dialog.h"
 #include "report/reportview_dialogs.h"
 #include "ui/controls/button/button.h"
-#include "ui/framework/dc.h"
 #include "ui/editor/editorsetup.h"
+#include "ui/framework/dc.h"
 
 namespace {
 void RegisterTemplate()

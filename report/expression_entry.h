@@ -19,8 +19,7 @@ struct ExpressionEntryLayout {
 // Cancel 10 pixels from the right, OK 5 to its left, Choose 10 from the
 // left, all 5 above the bottom; the editor from (4, top), as wide as the
 // window less 8, down to Cancel's height plus 16 above the bottom.
-ExpressionEntryLayout LayOutExpressionEntry(int width, int height, int editorTop, SIZE ok, SIZE cancel,
-                                            SIZE choose);
+ExpressionEntryLayout LayOutExpressionEntry(int width, int height, int editorTop, SIZE ok, SIZE cancel, SIZE choose);
 
 class CR_EnterExpression : public CGDialog {
 public:

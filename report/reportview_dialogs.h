@@ -50,8 +50,8 @@ struct CellFormatState {
     uint32_t changed = 0;
 
     // Flag-word bits 7, 8-9, 10, 11-13, 14-19, 20-25, 27 and 28.
-    static constexpr uint32_t kOptionMask = (1u << 7) | (3u << 8) | (1u << 10) | (7u << 11) | (63u << 14) |
-                                            (63u << 20) | (1u << 27) | (1u << 28);
+    static constexpr uint32_t kOptionMask =
+        (1u << 7) | (3u << 8) | (1u << 10) | (7u << 11) | (63u << 14) | (63u << 20) | (1u << 27) | (1u << 28);
 };
 
 // The page settings and texts the report-settings dialog edits for a

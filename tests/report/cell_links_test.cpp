@@ -38,7 +38,8 @@ protected:
         testsupport::OdbcSession session(m_connect);
         for (const char* sql : {
                  "DROP TABLE IF EXISTS link_types",
-                 "CREATE TABLE link_types (n numeric(10,2), i int, d date, b bit, t text, c char(30), c24 char(24), bo boolean)",
+                 "CREATE TABLE link_types (n numeric(10,2), i int, d date, b bit, t text, c char(30), c24 char(24), bo "
+                 "boolean)",
                  "INSERT INTO link_types VALUES (1.25, 3, '2026-02-01', B'1', 'first', 'O''Brien', 'x', true),"
                  "(2.5, 4, '2025-12-31', B'0', 'second', 'd''Artagnan', 'y', false)",
              })
@@ -240,10 +241,7 @@ struct TypedEntry : ReportViewDialogs {
         return false;
     }
     bool EditReportSettings(CGWnd*, ReportSettingsValues&) override { return false; }
-    bool EditDataFormats(CGWnd*, std::vector<std::unique_ptr<ReportDataFormat>>&, int32_t&) override
-    {
-        return false;
-    }
+    bool EditDataFormats(CGWnd*, std::vector<std::unique_ptr<ReportDataFormat>>&, int32_t&) override { return false; }
 };
 
 TEST_F(CellLinks, DoubleClickFollowsALinkOrStartsValueEntry)

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "core/formats/dataformat.h"
-#include "core/odbc/database.h"
 #include "core/logs/errorlog.h"
+#include "core/odbc/database.h"
 #include "core/text/datetime.h"
-#include "script/variables.h"
 #include "generation_fixture.h"
-#include "template_fixture.h"
 #include "report/cell_flags.h"
 #include "script/evaluate.h"
+#include "script/variables.h"
+#include "template_fixture.h"
 
 namespace {
 
@@ -200,10 +200,9 @@ TEST(RelatedCells, NameBoundaries)
         bool refers;
     };
     const Case cases[] = {
-        {"X", true},        {"x+1", true},      {"1 + X", true},     {"X  (1)", false}, {"X(1) + X", true},
-        {"X1", false},      {"X_A", false},     {"X.A", false},      {"AX", false},     {"Ёx", false},
-        {"xЁ", false},      {"X@", false},      {"X#", false},       {"(X)", true},     {"ЦЕНА*X", true},
-        {"", false},
+        {"X", true},    {"x+1", true},  {"1 + X", true},  {"X  (1)", false}, {"X(1) + X", true}, {"X1", false},
+        {"X_A", false}, {"X.A", false}, {"AX", false},    {"Ёx", false},     {"xЁ", false},      {"X@", false},
+        {"X#", false},  {"(X)", true},  {"ЦЕНА*X", true}, {"", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExpressionRefersTo(c.expression, "x"), c.refers) << c.expression;
