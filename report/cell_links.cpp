@@ -38,41 +38,25 @@ QueryColumn DescribeColumn(const CColumnInfo* info)
         return column;
     }
     column.name = info->name.IsEmpty() ? CString("Expr") : info->name;
-    switch (info->sqlType) {
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-    case SQL_FLOAT:
-    case SQL_REAL:
-    case SQL_DOUBLE:
-    case SQL_BIGINT:
+    const int t = info->sqlType;
+    if (IsSqlRealType(t)) {
         column.kind = QueryColumnKind::Double;
         column.width = 2000;
-        break;
-    case SQL_INTEGER:
-    case SQL_SMALLINT:
-    case SQL_TINYINT:
+    } else if (IsSqlIntegerType(t)) {
         column.kind = QueryColumnKind::Integer;
         column.width = 1600;
-        break;
-    case SQL_DATE:
-    case SQL_TIME:
-    case SQL_TIMESTAMP:
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME:
-    case SQL_TYPE_TIMESTAMP:
+    } else if (IsSqlDateTimeType(t)) {
         column.kind = QueryColumnKind::DateTime;
         column.width = 1500;
-        break;
-    case SQL_BIT:
+    } else if (t == SQL_BIT) {
         column.kind = QueryColumnKind::Bit;
         column.width = 1200;
-        break;
-    case SQL_LONGVARCHAR: column.width = 5000; break;
-    default: {
+    } else if (t == SQL_LONGVARCHAR) {
+        column.width = 5000;
+    } else {
+        // 200 per character of the display size, 5000 at most.
         const int64_t width = 200 * static_cast<int64_t>(info->columnSize > 0 ? info->columnSize : 0);
         column.width = static_cast<int32_t>(width > 5000 ? 5000 : width);
-        break;
-    }
     }
     return column;
 }

@@ -75,17 +75,6 @@ std::string FontOf(const CCListView& view, CellId id)
     return font ? std::to_string(font->m_points) + (font->m_logFont.lfWeight >= 700 ? " bold" : " normal") : "none";
 }
 
-CellId CellAt(const CCListView& view, int32_t left, int32_t top)
-{
-    for (int32_t p = 0; p < view.GetPageCount(); ++p)
-        for (int32_t i = 0; i < view.GetPage(p)->m_count; ++i) {
-            const CCell& c = view.GetPage(p)->m_cells[i];
-            if (!c.IsEmpty() && c.GetLeft() == left && c.GetTop() == top)
-                return MakeCellId(p, i);
-        }
-    return kNoCell;
-}
-
 TEST_F(CellLinks, LinkedQueryBecomesATable)
 {
     Cell().AddExtItem(kLinkQuery, "Типы", "SELECT n, i, d, b, bo, t, c, c24, i * 2 FROM link_types ORDER BY i", "", "");
@@ -132,15 +121,15 @@ TEST_F(CellLinks, LinkedQueryBecomesATable)
     EXPECT_EQ(table.m_captionPrefix.GetText(), std::string("База"));
     EXPECT_FALSE(table.IsModified());
     EXPECT_TRUE(table.IsReady());
-    const CellId title = CellAt(table, 0, 0);
+    const CellId title = ProducedCellAt(table, 0, 0);
     EXPECT_EQ(FontOf(table, title), "12 bold");
     EXPECT_EQ(table.m_fonts[table.GetCell(title)->GetFontIndex()].font->m_logFont.lfCharSet, 204);
     EXPECT_EQ(table.GetCellBorderStyle(title, 3), 2);
-    EXPECT_EQ(FontOf(table, CellAt(table, 0, 600)), "8 bold");
-    EXPECT_EQ(FontOf(table, CellAt(table, 0, 1100)), "8 normal");
-    EXPECT_EQ(FontOf(table, CellAt(table, 0, 1900)), "8 bold");
-    EXPECT_EQ(table.GetCellAlignment(CellAt(table, 0, 1100)), kAlignRight);
-    EXPECT_EQ(table.GetCellAlignment(CellAt(table, 11300, 1100)), kAlignLeft);
+    EXPECT_EQ(FontOf(table, ProducedCellAt(table, 0, 600)), "8 bold");
+    EXPECT_EQ(FontOf(table, ProducedCellAt(table, 0, 1100)), "8 normal");
+    EXPECT_EQ(FontOf(table, ProducedCellAt(table, 0, 1900)), "8 bold");
+    EXPECT_EQ(table.GetCellAlignment(ProducedCellAt(table, 0, 1100)), kAlignRight);
+    EXPECT_EQ(table.GetCellAlignment(ProducedCellAt(table, 11300, 1100)), kAlignLeft);
 }
 
 TEST_F(CellLinks, NarrowQueryStaysPortraitAndAFailingOneIsLogged)

@@ -3,9 +3,14 @@
 // without a display, and the produced cells read back as a flat list.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/odbc/database.h"
 #include "fake_views.h"
 #include "report/reportview.h"
 
@@ -59,9 +64,27 @@ CellId AddSpecCell(TestTemplateView& view, const CellSpec& spec);
 std::vector<std::string> ProducedCells(const CCListView& view);
 // "H 1500" / "V 3000" of every page break of the output.
 std::vector<std::string> ProducedBreaks(const CCListView& view);
+// The produced cell whose rectangle starts at (left, top); -1 for none.
+CellId ProducedCellAt(const CCListView& view, int32_t left, int32_t top);
 
 // The data of the fixtures: the table gen_sales, views GEN_SALES (ordered
 // by id), GEN_EMPTY (no rows), GEN_BIG (30000 generated rows),
 // GEN_REGIONS and GEN_CITIES (distinct values, ordered). Made once
 // per process; the connect string of the database.
 const std::string& GenerationDatabase();
+
+// A template designed in the test, saved into the fixtures' database and
+// run by a fresh window.
+class TemplateRunTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // Saves the template under the name, then loads and runs it; the named
+    // globals exist (0) before the run.
+    bool SaveAndRun(const char* name, std::initializer_list<const char*> globals = {});
+    int32_t Global(const char* name);
+
+    std::string m_connect;
+    CDatabase m_db;
+    std::unique_ptr<TestTemplateView> m_template;
+    std::unique_ptr<GenerationView> m_view;
+};

@@ -19,48 +19,21 @@ using Lines = std::vector<std::string>;
 constexpr uint32_t kInput = CellFlag::kInteractive | CellFlag::kNoEvaluation;
 constexpr uint32_t kComputed = CellFlag::kInteractive | CellFlag::kDependent | CellFlag::kNoEvaluation;
 
-class Interactive : public ::testing::Test {
+class Interactive : public TemplateRunTest {
 protected:
     void SetUp() override
     {
-        m_connect = GenerationDatabase();
-        ASSERT_TRUE(m_db.OpenEx(m_connect.c_str(), kOpenNoOdbcDialog));
-        m_template = std::make_unique<TestTemplateView>(&m_db);
-        m_template->ResetDocument(true, false);
-        m_template->m_gridStep = 100;
+        TemplateRunTest::SetUp();
         AddSpecSection(*m_template, SectionSpec{});  // no context: output once
     }
-    bool Run()
-    {
-        const std::string code = m_template->SaveTemplate("Интерактивный", "").GetText();
-        EXPECT_FALSE(code.empty());
-        m_view = std::make_unique<GenerationView>(m_connect.c_str());
-        m_view->m_noPrompts = 1;
-        return m_view->LoadAndRun(code.c_str(), nullptr, false);
-    }
-    // The produced cell whose rectangle starts at (left, top).
-    CellId CellAt(int32_t left, int32_t top) const
-    {
-        for (int32_t p = 0; p < m_view->GetPageCount(); ++p) {
-            const CLVPage* page = m_view->GetPage(p);
-            for (int32_t i = 0; page && i < page->m_count; ++i)
-                if (!page->m_cells[i].IsEmpty() && page->m_cells[i].GetLeft() == left &&
-                    page->m_cells[i].GetTop() == top)
-                    return MakeCellId(p, i);
-        }
-        return kNoCell;
-    }
+    bool Run() { return SaveAndRun("Интерактивный"); }
+    CellId CellAt(int32_t left, int32_t top) const { return ProducedCellAt(*m_view, left, top); }
     void Select(std::initializer_list<CellId> cells)
     {
         m_view->ClearSelection();
         for (CellId id : cells)
             m_view->SelectCell(id, false, true);
     }
-
-    std::string m_connect;
-    CDatabase m_db;
-    std::unique_ptr<TestTemplateView> m_template;
-    std::unique_ptr<GenerationView> m_view;
 };
 
 // A text cell's value as shown.
