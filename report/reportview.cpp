@@ -60,6 +60,15 @@ CG_ON_MESSAGE(kMsgDrawFrozenColumns, DrawFrozenColumns)
 CG_ON_MESSAGE(kMsgDrawFrozenRows, DrawFrozenRows)
 CG_ON_MESSAGE(kMsgFreezeColumns, FreezeColumns)
 CG_ON_MESSAGE(kMsgFreezeRows, FreezeRows)
+// ---- value entry, cell editing and related cells ----
+CG_ON_COMMAND(CBlankovarView::kCmdEnterValue, OnEnterValue)
+CG_ON_COMMAND(CBlankovarView::kCmdCellFormat, OnCellFormat)
+CG_ON_COMMAND(CBlankovarView::kCmdReportSettings, OnReportSettings)
+CG_ON_COMMAND(CBlankovarView::kCmdDataFormats, OnDataFormats)
+CG_ON_COMMAND(CBlankovarView::kCmdShowDependent, OnShowDependentCells)
+CG_ON_COMMAND(CBlankovarView::kCmdShowInfluencing, OnShowInfluencingCells)
+CG_ON_COMMAND(CBlankovarView::kCmdHideRelated, OnHideRelatedCells)
+// ---- end of value entry, cell editing and related cells ----
 CG_END_MESSAGE_MAP()
 
 CBlankovarView::CBlankovarView(const char* connect)

@@ -6,6 +6,7 @@
 #include "core/logs/errorlog.h"
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
+#include "fake_dialogs.h"
 #include "generation_fixture.h"
 #include "report/link_text.h"
 #include "script/evaluate.h"
@@ -212,32 +213,14 @@ TEST_F(CellLinks, CommandsRunTheirParametersFirst)
     m_view->FollowCellLink(m_cell + 1, -1);  // no such cell: nothing
 }
 
-// Value entry answers from the test.
-struct TypedEntry : ReportViewDialogs {
-    std::string typed;
-    int asked = 0;
-    std::string shownDefault;
-    bool EnterExpression(CGWnd*, CString& text) override
-    {
-        ++asked;
-        shownDefault = text.GetText();
-        text = typed.c_str();
-        return true;
-    }
-    bool EditCellFormat(CGWnd*, CellFormatState&, const std::vector<CString>&, const std::vector<CString>&,
-                        const std::vector<CString>&, const std::vector<CString>&) override
-    {
-        return false;
-    }
-    bool EditReportSettings(CGWnd*, ReportSettingsValues&) override { return false; }
-    bool EditDataFormats(CGWnd*, std::vector<std::unique_ptr<ReportDataFormat>>&, int32_t&) override { return false; }
-};
-
 TEST_F(CellLinks, DoubleClickFollowsALinkOrStartsValueEntry)
 {
     DefineGlobals({"Q"});
-    TypedEntry entry;
-    entry.typed = "новое";
+    ScriptedDialogs entry;
+    entry.enter = [](CString& text) {
+        text = "новое";
+        return true;
+    };
     m_view->m_dialogs = &entry;
     RECT r{100, 100, 100, 100};
     m_view->DocToViewRect(&r);
@@ -248,7 +231,7 @@ TEST_F(CellLinks, DoubleClickFollowsALinkOrStartsValueEntry)
     EXPECT_FALSE(m_view->DoubleClickFollowsLink(m_cell));
     m_view->OnLButtonDblClk(0, r.left, r.top);
     EXPECT_EQ(entry.asked, 1);
-    EXPECT_EQ(entry.shownDefault, "ссылка");
+    EXPECT_EQ(entry.shownText, "ссылка");
     EXPECT_EQ(CellValue(*m_view, m_cell).second, "новое");
 
     // A command in the read-only state is followed.

@@ -144,7 +144,7 @@ TEST_F(Interactive, RelatedCellGroupsByName)
         << "a quoted name is a word too";
     EXPECT_TRUE(m_view->m_showDependent);
     Select({y});
-    m_view->OnShowDependentCells();
+    ASSERT_TRUE(m_view->OnCmdMsg(CBlankovarView::kCmdShowDependent, 0, nullptr, nullptr)) << "the command reaches it";
     ASSERT_EQ(m_view->m_dependentGroups.GetCount(), 2) << "groups accumulate";
     EXPECT_EQ(m_view->m_dependentGroups.groups[1]->members, (std::vector<CellId>{sum, calls}));
     EXPECT_EQ(m_view->m_dependentGroups.Find(y), 0);
@@ -158,7 +158,7 @@ TEST_F(Interactive, RelatedCellGroupsByName)
         << "words in order, each name's input cell";
     EXPECT_TRUE(m_view->m_showInfluencing);
 
-    m_view->OnHideRelatedCells();
+    ASSERT_TRUE(m_view->OnCmdMsg(CBlankovarView::kCmdHideRelated, 0, nullptr, nullptr));
     EXPECT_EQ(m_view->m_dependentGroups.GetCount() + m_view->m_influencingGroups.GetCount(), 0);
     EXPECT_FALSE(m_view->m_showDependent || m_view->m_showInfluencing);
     Select({sum});
