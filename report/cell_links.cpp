@@ -178,6 +178,12 @@ bool CBlankovarView::FollowLinkMenuEntry(const char* data)
     return true;
 }
 
+void CBlankovarView::OnLinkCommand(UINT id)
+{
+    if (id >= kCmdFirstLink && id <= kCmdLastLink)
+        FollowCellLink(m_linkMenuCell, static_cast<int32_t>(id - kCmdFirstLink));
+}
+
 bool CBlankovarView::DoubleClickFollowsLink(CellId cell) const
 {
     return cell != kNoCell && IsReadOnly() && CountLinkItems(cell) > 0;

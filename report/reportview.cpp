@@ -68,6 +68,7 @@ CG_ON_COMMAND(CBlankovarView::kCmdDataFormats, OnDataFormats)
 CG_ON_COMMAND(CBlankovarView::kCmdShowDependent, OnShowDependentCells)
 CG_ON_COMMAND(CBlankovarView::kCmdShowInfluencing, OnShowInfluencingCells)
 CG_ON_COMMAND(CBlankovarView::kCmdHideRelated, OnHideRelatedCells)
+CG_ON_COMMAND_RANGE(CBlankovarView::kCmdFirstLink, CBlankovarView::kCmdLastLink, OnLinkCommand)
 // ---- end of value entry, cell editing and related cells ----
 CG_END_MESSAGE_MAP()
 

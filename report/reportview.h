@@ -220,6 +220,10 @@ public:
     void FillQueryReport(CRecordset& rows, const char* title, const CString& gridTitle);
     // A link entry of the cell menu: its data text "item:cell".
     bool FollowLinkMenuEntry(const char* data);
+    // Commands 40099-40198: link item (command - 40099) of the cell the
+    // cell menu was opened on (m_linkMenuCell, set by the menu).
+    void OnLinkCommand(UINT id);
+    CellId m_linkMenuCell = kNoCell;
     void OnLButtonDblClk(UINT flags, int x, int y) override;
     // A double click on the cell follows its default link (read-only state
     // and a link other than kind 2) rather than starting value entry.

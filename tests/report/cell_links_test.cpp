@@ -207,7 +207,13 @@ TEST_F(CellLinks, CommandsRunTheirParametersFirst)
     m_view->FollowCellLink(m_cell, 2);
     EXPECT_EQ(Global("Q"), 42) << "failing parameters: the command does not run";
 
+    m_view->m_evaluator->Execute("Q = 0");
     EXPECT_TRUE(m_view->FollowLinkMenuEntry(("1:" + std::to_string(m_cell)).c_str()));
+    EXPECT_EQ(Global("Q"), 42) << "the menu entry's data names item 1";
+    m_view->m_evaluator->Execute("Q = 0");
+    m_view->m_linkMenuCell = m_cell;
+    ASSERT_TRUE(m_view->OnCmdMsg(CBlankovarView::kCmdFirstLink + 1, 0, nullptr, nullptr));
+    EXPECT_EQ(Global("Q"), 42) << "the menu's command for item 1";
     for (const char* bad : {"", "x", "1", "1:", ":5", "-1:0"})
         EXPECT_FALSE(m_view->FollowLinkMenuEntry(bad)) << bad;
     m_view->FollowCellLink(m_cell + 1, -1);  // no such cell: nothing
