@@ -89,6 +89,7 @@ bool CBlankovarView::ApplyEnteredValue(const char* entered, CString* message)
         }
         default: SetCellText(id, text, false); break;
         }
+        InvalidateCell(id);
         if (cell->m_flags & CellFlag::kInteractive) {
             if (cell->m_flags & CellFlag::kDependent)
                 m_interactive.SetItemText(id, text);

@@ -10,6 +10,13 @@
 
 namespace {
 
+// Counts what the window would repaint.
+struct CountingView : GenerationView {
+    CountingView() : GenerationView("") {}
+    int whole = 0, parts = 0;
+    void InvalidateClientRect(const RECT* rect, bool) override { ++(rect ? parts : whole); }
+};
+
 class CellEditing : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,7 +46,7 @@ protected:
     }
     void TearDown() override { view.m_dialogs = nullptr; }
 
-    GenerationView view{""};
+    CountingView view;
     ScriptedDialogs dialogs;
     CellId a = kNoCell, b = kNoCell;
 };
@@ -97,6 +104,22 @@ TEST_F(CellEditing, OkWritesBackOnlyWhatChanged)
     view.GetCell(a)->m_flags |= CellFlag::kGrowToText;
     view.OnCellFormat();
     EXPECT_EQ(view.GetCell(a)->GetHeight(), 800);
+}
+
+TEST_F(CellEditing, AReportWithoutInteractiveCellsRepaintsOnlyTheEditedCells)
+{
+    dialogs.enter = [](CString& text) {
+        text = "правка";
+        return true;
+    };
+    view.whole = view.parts = 0;
+    view.OnEnterValue();
+    EXPECT_EQ(dialogs.shownText, "") << "several cells: the entry starts empty";
+    EXPECT_EQ(CellValue(view, a).second, "правка");
+    EXPECT_EQ(CellValue(view, b).second, "правка");
+    EXPECT_EQ(view.whole, 0);
+    EXPECT_GE(view.parts, 2);
+    EXPECT_TRUE(view.IsModified());
 }
 
 TEST_F(CellEditing, ReportSettingsRelayTheirChanges)

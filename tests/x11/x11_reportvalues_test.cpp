@@ -9,6 +9,7 @@
 #include "report/expression_entry.h"
 #include "report/reportview.h"
 #include "script/evaluate.h"
+#include "script/variables.h"
 #include "ui/framework/wnd_dispatch.h"
 #include "ui/framework/wndclass.h"
 #include "x11/x11_fixture.h"
@@ -161,6 +162,22 @@ TEST_F(X11ReportValuesTest, RussianTextWithAnApostropheStaysText)
     Settle();
     Shot(view->m_hWnd, "reportvalues_russian.png");
     EXPECT_GT(DarkPixels(OnScreen(greeting)), 20);
+}
+
+TEST_F(X11ReportValuesTest, DoubleClickOnACellWithACommandFollowsIt)
+{
+    const CellId linked = view->AddCell(RECT{1000, 5000, 3000, 6000});
+    view->SetCellText(linked, "Открыть", false);
+    view->GetCell(linked)->AddExtItem(3, "Команда", "ОТКРЫТО = ОТКРЫТО + 7", "", "");
+    const CEvalValue zero = CEvalValue::FromInt(0);
+    view->m_evaluator->GetGlobals()->Add("ОТКРЫТО", &zero);
+    InvalidateRect(view->m_hWnd, nullptr, TRUE);
+    Settle();
+    ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(Middle(linked)) + " click --repeat 2 --delay 80 1"));
+    ASSERT_TRUE(PumpUntil([&] { return view->m_evaluator->EvaluateInt("ОТКРЫТО") == 7; }));
+    Settle();
+    EXPECT_EQ(view->m_evaluator->EvaluateInt("ОТКРЫТО"), 7) << "followed once, no value entry";
+    EXPECT_EQ(Shown(linked), "Открыть");
 }
 
 }  // namespace
