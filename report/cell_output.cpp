@@ -73,13 +73,15 @@ POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column,
     } else if ((source.m_flags & CellFlag::kNoEvaluation) || !m_programs.Evaluate(*m_evaluator, content, &value)) {
         value.SetCString(content);
         if (source.m_flags & CellFlag::kInteractive)
-            m_interactive.items.push_back(
-                std::make_unique<CellLinkItem>(id, content, (source.m_flags & CellFlag::kDependent) ? 1 : 0));
+            m_interactive.AddItem(id, content, (source.m_flags & CellFlag::kDependent) ? 1 : 0);
     }
     // A picture made from the value (charts have theirs already).
     if (source.GetContentKind() != kCellChart)
         ApplyPictureValue(id, &value);
     SetCellEvalValue(id, value, false);
+    // An input cell's value goes into its variable at once.
+    if ((source.m_flags & CellFlag::kInteractive) && !(source.m_flags & CellFlag::kDependent))
+        m_interactive.AssignCellValue(id);
 
     if (source.m_flags & CellFlag::kGrowToText) {
         const SIZE needed = MeasureCellContent(id);

@@ -203,6 +203,7 @@ bool CBlankovarView::Generate()
     // After a stop the closing steps still run; cells are no longer output.
     m_evaluator->ClearStop();
     m_evaluator->Execute("ИНДИКАТОР()");
+    m_interactive.RunAll();
     if (m_progressOn)
         Notify(kMsgProgressEnd, 0, 0);
     RunUnlessStopped([&] { ProcessRowSections(kRemainderSlot, y); });

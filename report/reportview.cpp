@@ -63,6 +63,16 @@ CG_ON_MESSAGE(kMsgFreezeRows, FreezeRows)
 // Find (reportview_find.cpp).
 CG_ON_COMMAND(kCmdFind, OnFind)
 CG_ON_COMMAND(kCmdFindCells, OnFind)
+// ---- value entry, cell editing and related cells ----
+CG_ON_COMMAND(CBlankovarView::kCmdEnterValue, OnEnterValue)
+CG_ON_COMMAND(CBlankovarView::kCmdCellFormat, OnCellFormat)
+CG_ON_COMMAND(CBlankovarView::kCmdReportSettings, OnReportSettings)
+CG_ON_COMMAND(CBlankovarView::kCmdDataFormats, OnDataFormats)
+CG_ON_COMMAND(CBlankovarView::kCmdShowDependent, OnShowDependentCells)
+CG_ON_COMMAND(CBlankovarView::kCmdShowInfluencing, OnShowInfluencingCells)
+CG_ON_COMMAND(CBlankovarView::kCmdHideRelated, OnHideRelatedCells)
+CG_ON_COMMAND_RANGE(CBlankovarView::kCmdFirstLink, CBlankovarView::kCmdLastLink, OnLinkCommand)
+// ---- end of value entry, cell editing and related cells ----
 CG_END_MESSAGE_MAP()
 
 CBlankovarView::CBlankovarView(const char* connect)

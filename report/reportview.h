@@ -13,6 +13,8 @@
 #include "core/value/evalvalue.h"
 #include "report/calc_table.h"
 #include "report/program_cache.h"
+#include "report/related_cells.h"
+#include "report/reportview_dialogs.h"
 #include "report/row_readers.h"
 #include "report/section_run.h"
 #include "report/template_model.h"
@@ -24,6 +26,17 @@ class CErrorLog;
 class CEvaluate;
 class CCellExtList;
 class Picture;
+class CRecordset;
+class CWaitWindow;
+class CBlankovarView;
+
+// The application's side of cell links: opening a linked report by its code
+// with a parameter script, and making a new report window for a linked
+// query. None installed: links of these kinds report that they cannot open.
+using LinkedReportHandler = bool (*)(void* argument, const char* code, const char* parameters);
+using ReportWindowFactory = CBlankovarView* (*)(void* argument);
+void SetLinkedReportHandler(LinkedReportHandler handler, void* argument);
+void SetReportWindowFactory(ReportWindowFactory factory, void* argument);
 
 // Messages between the generation thread, the evaluator and the window.
 enum ReportViewMessage : UINT {
@@ -186,6 +199,77 @@ public:
     // The size (document units, snapped to the grid) a cell needs for its
     // content with a font one point larger; never less than its own size.
     SIZE MeasureCellContent(CellId id);
+
+    // ---- cell links, related cells, interactive values and cell editing
+    // (cell_links.cpp, related_cells_view.cpp, value_entry.cpp,
+    // cell_format.cpp) ----
+    static constexpr UINT kCmdEnterValue = 40061;
+    static constexpr UINT kCmdCellFormat = 40062;
+    static constexpr UINT kCmdReportSettings = 40076;
+    static constexpr UINT kCmdDataFormats = 40080;
+    static constexpr UINT kCmdFirstLink = 40099;
+    static constexpr UINT kCmdLastLink = 40198;
+    static constexpr UINT kCmdShowDependent = 40205;
+    static constexpr UINT kCmdShowInfluencing = 40206;
+    static constexpr UINT kCmdHideRelated = 40207;
+    // Follows a link item of a cell (-1: the first of kind 0, 1 or 3).
+    void FollowCellLink(CellId cell, int32_t item);
+    // Link items of the cell that can be followed (kind other than 2).
+    int32_t CountLinkItems(CellId cell) const;
+    // The SQL into a new report window laid out as a table; false when the
+    // query failed (logged as E004) or no window was given.
+    bool RunLinkedQuery(const char* sql, const char* title);
+    // Lays a record set out as a table in this window.
+    void FillQueryReport(CRecordset& rows, const char* title, const CString& gridTitle);
+    // A link entry of the cell menu: its data text "item:cell".
+    bool FollowLinkMenuEntry(const char* data);
+    // Commands 40099-40198: link item (command - 40099) of the cell the
+    // cell menu was opened on (m_linkMenuCell, set by the menu).
+    void OnLinkCommand(UINT id);
+    CellId m_linkMenuCell = kNoCell;
+    void OnLButtonDblClk(UINT flags, int x, int y) override;
+    // A double click on the cell follows its default link (read-only state
+    // and a link other than kind 2) rather than starting value entry.
+    bool DoubleClickFollowsLink(CellId cell) const;
+    // The read-only state (the default); the main frame's editing command
+    // switches it.
+    bool IsReadOnly() const override { return m_readOnly; }
+    bool m_readOnly = true;
+    void OnShowDependentCells();
+    void OnShowInfluencingCells();
+    void OnHideRelatedCells();
+    void BuildRelatedGroup(int32_t group, CellId head, bool dependents);
+    // Value entry: the expression dialog, then ApplyEnteredValue.
+    void OnEnterValue();
+    // The entered text into every selected cell, each converted by the type
+    // of its value; interactive cells update their items and the report is
+    // recomputed. False (nothing changed, *message set) when a numeric cell
+    // would get a text that is no number.
+    bool ApplyEnteredValue(const char* text, CString* message);
+    // The text value entry starts with for the selection.
+    CString EnteredValueDefault() const;
+    void OnCellFormat();
+    void OnReportSettings();
+    void OnDataFormats();
+    CellFormatState ReadSelectionFormat() const;
+    void ApplySelectionFormat(const CellFormatState& format);
+    CellId MoveCellToPage(CellId id, int32_t page) override;
+    // Hands a linked report (code and parameter script, never re-read as a
+    // command line) to the application; false when it takes none.
+    virtual bool OpenLinkedReport(const char* code, const char* parameters);
+    // A new report window from the application for a linked query.
+    virtual CBlankovarView* CreateQueryReportWindow();
+    // The waiting box while a linked query runs.
+    virtual void ShowQueryWait(bool on);
+    // Messages of the editing commands (a message box unless no prompts).
+    virtual void ShowEditMessage(const char* text, const char* title);
+    ReportViewDialogs* m_dialogs = nullptr;  // null: the built-in dialogs
+    ReportViewDialogs& Dialogs();
+    CellGroupList m_dependentGroups;
+    CellGroupList m_influencingGroups;
+    bool m_showDependent = false;
+    bool m_showInfluencing = false;
+    CWaitWindow* m_queryWait = nullptr;
 
     // ---- TemplateReadTarget ----
     CCListView& Grid() override { return *this; }

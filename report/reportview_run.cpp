@@ -30,6 +30,12 @@ int32_t CBlankovarView::InternGroupExpression(const char* text)
 
 void CBlankovarView::ResetForRun(bool rerun)
 {
+    // The interactive items and the related-cell groups belong to the
+    // produced cells.
+    m_interactive.items.clear();
+    m_dependentGroups.Clear();
+    m_influencingGroups.Clear();
+    m_showDependent = m_showInfluencing = false;
     if (rerun) {
         for (SectionRunState* slots : {m_rowSlots, m_columnSlots})
             for (int32_t i = 0; i < kSectionSlots; ++i)
@@ -107,6 +113,7 @@ bool CBlankovarView::LoadAndRun(const char* code, const char* parameters, bool r
             SetZoom(100);
             ReadTemplateRows(rows, *this);
             m_workingInteractiveText = m_template.properties.interactiveText;
+            m_interactive.text = m_workingInteractiveText;
         }
         m_rerun = false;
     }

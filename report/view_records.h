@@ -11,6 +11,7 @@
 
 class CEvaluate;
 class CCListView;
+struct CBTreeNode;
 
 // An interactive expression linked to a cell.
 struct CellLinkItem {
@@ -26,13 +27,41 @@ struct CellLinkItem {
 };
 
 // The interactive calculations of a report window: a common text and the
-// link items, with the window and evaluator they run on.
+// link items, with the window and evaluator they run on
+// (report/interactive_values.cpp).
 struct NamedPtrList {
     CString text;
     std::vector<std::unique_ptr<CellLinkItem>> items;
     CCListView* view = nullptr;
     CEvaluate* evaluator = nullptr;
+
+    // Appends an item for a cell (kind 0 input, 1 computed); false when
+    // memory runs out.
+    bool AddItem(CellId cell, const char* expression, int32_t kind);
+    // The input item of the cell: "name=" and the cell's value as a literal
+    // of the language, kept as its assignment and executed. False when the
+    // cell has no input item (or the list no window).
+    bool AssignCellValue(CellId cell);
+    // Runs the assignments, the common text and the computed items into
+    // their cells; false (nothing done) without items, evaluator or window.
+    bool RunAll();
+    // The expression of the cell's first item; empty when it has none.
+    CString GetItemText(CellId cell) const;
+    void SetItemText(CellId cell, const char* text);
+    // The cell of the first item whose expression is the name (ignoring
+    // case), input items only with inputOnly; -1 for none.
+    CellId FindCellByName(const char* name, bool inputOnly) const;
+    // A cell that moved to another page keeps its items.
+    void RenumberCell(CellId from, CellId to);
+    const CellLinkItem* FindItem(CellId cell) const;
 };
+
+// The link items of kind 2 with a text of a cell, executed by the
+// evaluator before the cell's interactive expression.
+void RunInteractiveExpressions(CCListView& view, CEvaluate& evaluator, CellId cell);
+// "name=" and the value as a literal: numbers as displayed, a date-time in
+// braces, anything else as a quoted text (apostrophes doubled).
+CString BuildAssignment(const char* name, const CBTreeNode* value);
 
 // One item of the report texts editor.
 struct SearchItem {

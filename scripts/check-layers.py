@@ -41,7 +41,7 @@ BELOW = {
     "ui/listview": ["ui/controls"],
     "ui/editor": ["ui/framework", "script"],
     "ui/scriptui": ["ui/controls", "script"],
-    "report": ["ui/listview", "script"],
+    "report": ["ui/listview", "ui/editor", "script"],
     "exchange": ["net", "script"],
     "tools/plotmira": ["platform/kernel"],
     "service/nodes": ["exchange"],

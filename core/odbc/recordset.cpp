@@ -12,6 +12,20 @@
 #include "core/text/textutil.h"
 #include "core/value/fieldtype.h"
 
+bool IsSqlRealType(int t)
+{
+    return t == SQL_BIGINT || t == SQL_NUMERIC || t == SQL_DECIMAL || t == SQL_FLOAT || t == SQL_REAL ||
+           t == SQL_DOUBLE;
+}
+bool IsSqlIntegerType(int t)
+{
+    return t == SQL_INTEGER || t == SQL_SMALLINT || t == SQL_TINYINT;
+}
+bool IsSqlDateTimeType(int t)
+{
+    return (t >= 9 && t <= 11) || (t >= 91 && t <= 93);
+}
+
 CG_IMPLEMENT_DYNCREATE(CRecordset, CObject)
 CG_IMPLEMENT_DYNCREATE(CRecordsetEx, CRecordset)
 
@@ -27,19 +41,6 @@ bool IsBinaryType(int t)
 {
     return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
 }
-bool IsRealType(int t)
-{
-    return t == SQL_BIGINT || t == SQL_NUMERIC || t == SQL_DECIMAL || t == SQL_FLOAT || t == SQL_REAL ||
-           t == SQL_DOUBLE;
-}
-bool IsIntegerType(int t)
-{
-    return t == SQL_INTEGER || t == SQL_SMALLINT || t == SQL_TINYINT;
-}
-bool IsDateTimeType(int t)
-{
-    return (t >= 9 && t <= 11) || (t >= 91 && t <= 93);
-}
 
 // Column classes of a value read for GetFieldValue.
 enum ValueClass { kLogical, kInteger, kReal, kBinary, kDateTime, kText };
@@ -48,13 +49,13 @@ ValueClass ClassOf(int sqlType)
 {
     if (sqlType == SQL_BIT)
         return kLogical;
-    if (IsIntegerType(sqlType))
+    if (IsSqlIntegerType(sqlType))
         return kInteger;
-    if (IsRealType(sqlType))
+    if (IsSqlRealType(sqlType))
         return kReal;
     if (IsBinaryType(sqlType))
         return kBinary;
-    if (IsDateTimeType(sqlType))
+    if (IsSqlDateTimeType(sqlType))
         return kDateTime;
     return kText;
 }
@@ -500,11 +501,11 @@ void CRecordset::SetUpHolders()
             h.cType = SQL_C_BINARY;
             h.kind = kTargetBinary;
         } else {
-            h.cType = IsRealType(t)       ? SQL_C_DOUBLE
-                      : IsIntegerType(t)  ? SQL_C_SLONG
-                      : IsDateTimeType(t) ? SQL_C_TIMESTAMP
-                      : t == SQL_BIT      ? SQL_C_BIT
-                                          : SQL_C_CHAR;
+            h.cType = IsSqlRealType(t)       ? SQL_C_DOUBLE
+                      : IsSqlIntegerType(t)  ? SQL_C_SLONG
+                      : IsSqlDateTimeType(t) ? SQL_C_TIMESTAMP
+                      : t == SQL_BIT         ? SQL_C_BIT
+                                             : SQL_C_CHAR;
             if (h.cType == SQL_C_CHAR) {
                 h.data = new CString;
                 h.kind = kTargetString;

@@ -38,6 +38,13 @@ enum : DWORD {
 constexpr DWORD kRsReadRows = 0x2400;
 constexpr DWORD kRsReadValue = 0x3400;
 
+// Classes of ODBC SQL types: numbers read as doubles (numeric, decimal,
+// float, real, double and bigint), integers (integer, smallint, tinyint),
+// and dates, times and timestamps.
+bool IsSqlRealType(int sqlType);
+bool IsSqlIntegerType(int sqlType);
+bool IsSqlDateTimeType(int sqlType);
+
 struct CColumnInfo {
     CString name;  // at most 256 characters
     int16_t sqlType = 0;

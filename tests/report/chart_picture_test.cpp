@@ -243,11 +243,11 @@ TEST(PictureCells, PastTheBudgetPicturesGoToBmpFilesDeletedWithTheWindow)
 namespace {
 
 // Chart cells in a generated report, with the chart program found on PATH.
-class ChartGeneration : public TemplateDatabaseTest {
+class ChartGeneration : public TemplateRunTest {
 protected:
     void SetUp() override
     {
-        TemplateDatabaseTest::SetUp();
+        TemplateRunTest::SetUp();
         m_temp = TempDir();
     }
     // A chart cell of the data-format field `format` with the content text.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "script/evaluate.h"
+#include "script/variables.h"
 #include "support/odbc_query.h"
 #include "template_databases.h"
 #include "template_fixture.h"
@@ -81,6 +83,17 @@ std::vector<std::string> ProducedBreaks(const CCListView& view)
     return out;
 }
 
+CellId ProducedCellAt(const CCListView& view, int32_t left, int32_t top)
+{
+    for (int32_t p = 0; p < view.GetPageCount(); ++p) {
+        const CLVPage* page = view.GetPage(p);
+        for (int32_t i = 0; page && i < page->m_count; ++i)
+            if (!page->m_cells[i].IsEmpty() && page->m_cells[i].GetLeft() == left && page->m_cells[i].GetTop() == top)
+                return MakeCellId(p, i);
+    }
+    return kNoCell;
+}
+
 const std::string& GenerationDatabase()
 {
     static const std::string connect = [] {
@@ -112,4 +125,30 @@ const std::string& GenerationDatabase()
         return c;
     }();
     return connect;
+}
+
+void TemplateRunTest::SetUp()
+{
+    m_connect = GenerationDatabase();
+    ASSERT_TRUE(m_db.OpenEx(m_connect.c_str(), kOpenNoOdbcDialog));
+    m_template = std::make_unique<TestTemplateView>(&m_db);
+    m_template->ResetDocument(true, false);
+    m_template->m_gridStep = 100;
+}
+
+bool TemplateRunTest::SaveAndRun(const char* name, std::initializer_list<const char*> globals)
+{
+    const std::string code = m_template->SaveTemplate(name, "").GetText();
+    EXPECT_FALSE(code.empty());
+    m_view = std::make_unique<GenerationView>(m_connect.c_str());
+    for (const char* global : globals) {
+        const CEvalValue zero = CEvalValue::FromInt(0);
+        m_view->m_evaluator->GetGlobals()->Add(global, &zero);
+    }
+    return m_view->LoadAndRun(code.c_str(), nullptr, false);
+}
+
+int32_t TemplateRunTest::Global(const char* name)
+{
+    return m_view->m_evaluator->EvaluateInt(name);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ CellId AddSpecCell(TestTemplateView& view, const CellSpec& spec);
 std::vector<std::string> ProducedCells(const CCListView& view);
 // "H 1500" / "V 3000" of every page break of the output.
 std::vector<std::string> ProducedBreaks(const CCListView& view);
+// The produced cell whose rectangle starts at (left, top); -1 for none.
+CellId ProducedCellAt(const CCListView& view, int32_t left, int32_t top);
 
 // The data of the fixtures: the table gen_sales, views GEN_SALES (ordered
 // by id), GEN_EMPTY (no rows), GEN_BIG (30000 generated rows),
@@ -70,20 +73,18 @@ std::vector<std::string> ProducedBreaks(const CCListView& view);
 // per process; the connect string of the database.
 const std::string& GenerationDatabase();
 
-// A test that builds a template on the fixtures' database: its connect
-// string, a connection and an empty template view with a grid step of 100.
-class TemplateDatabaseTest : public ::testing::Test {
+// A template designed in the test, saved into the fixtures' database and
+// run by a fresh window.
+class TemplateRunTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_connect = GenerationDatabase();
-        ASSERT_TRUE(m_db.OpenEx(m_connect.c_str(), kOpenNoOdbcDialog));
-        m_template = std::make_unique<TestTemplateView>(&m_db);
-        m_template->ResetDocument(true, false);
-        m_template->m_gridStep = 100;
-    }
+    void SetUp() override;
+    // Saves the template under the name, then loads and runs it; the named
+    // globals exist (0) before the run.
+    bool SaveAndRun(const char* name, std::initializer_list<const char*> globals = {});
+    int32_t Global(const char* name);
 
     std::string m_connect;
     CDatabase m_db;
     std::unique_ptr<TestTemplateView> m_template;
+    std::unique_ptr<GenerationView> m_view;
 };

@@ -20,23 +20,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Saves the template and runs it in a fresh window.
-class Generation : public TemplateDatabaseTest {
+class Generation : public TemplateRunTest {
 protected:
-    // Saves the template, then loads and runs it.
-    bool Run()
-    {
-        const std::string code = m_template->SaveTemplate("Генерация", "").GetText();
-        EXPECT_FALSE(code.empty());
-        m_view = std::make_unique<GenerationView>(m_connect.c_str());
-        for (const char* name : {"ВЫХОД", "ПЕРЕД"}) {
-            const CEvalValue zero = CEvalValue::FromInt(0);
-            m_view->m_evaluator->GetGlobals()->Add(name, &zero);
-        }
-        return m_view->LoadAndRun(code.c_str(), nullptr, false);
-    }
-    int32_t Global(const char* name) { return m_view->m_evaluator->EvaluateInt(name); }
-
-    std::unique_ptr<GenerationView> m_view;
+    bool Run() { return SaveAndRun("Генерация", {"ВЫХОД", "ПЕРЕД"}); }
 };
 
 TEST_F(Generation, FlatListWithRemainderAndTemplateBreak)
