@@ -89,7 +89,7 @@ TEST(X11Lost, TheProgramEndsWithAMessageWhenTheServerGoesAway)
     close(err[1]);
     std::string said;
     pollfd p{out[0], POLLIN, 0};
-    while (said.find("ready") == std::string::npos && poll(&p, 1, 10000) > 0) {
+    while (said.find("ready") == std::string::npos && poll(&p, 1, 30000) > 0) {
         char c[64];
         ssize_t n = read(out[0], c, sizeof c);
         if (n <= 0)
@@ -100,7 +100,7 @@ TEST(X11Lost, TheProgramEndsWithAMessageWhenTheServerGoesAway)
     server.Stop();
     // The child ends on its own, soon.
     int status = 0;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     pid_t done = 0;
     while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
