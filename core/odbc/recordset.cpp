@@ -7,6 +7,7 @@
 
 #include "core/odbc/database.h"
 #include "core/odbc/odbcdiag.h"
+#include "core/odbc/rowblock.h"
 #include "core/odbc/sqlerror.h"
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
@@ -57,25 +58,6 @@ ValueClass ClassOf(int sqlType)
     if (IsDateTimeType(sqlType))
         return kDateTime;
     return kText;
-}
-
-int32_t FixedSize(int32_t cType)
-{
-    switch (cType) {
-    case SQL_C_BIT: return 1;
-    case SQL_C_SLONG: return 4;
-    case SQL_C_SSHORT: return 2;
-    case SQL_C_DOUBLE:
-    case SQL_C_FLOAT: return 8;
-    case SQL_C_TIMESTAMP: return static_cast<int32_t>(sizeof(SQL_TIMESTAMP_STRUCT));
-    default: return 0;
-    }
-}
-
-// The first piece of a long value: min(column size, chunk).
-int32_t FirstPiece(int32_t columnSize, int32_t chunk)
-{
-    return columnSize > 0 && columnSize < chunk ? columnSize : chunk;
 }
 
 // Blanks "--" comments outside literals up to the end of their line (CR or LF;
@@ -168,6 +150,7 @@ void CRecordset::FreeStatement()
     if (m_db)
         m_db->ClearCurrentStatement(m_hstmt);
     SQLFreeHandle(SQL_HANDLE_STMT, m_hstmt);
+    m_block.reset();  // its arrays were bound to the statement
     m_hstmt = nullptr;
 }
 
@@ -419,7 +402,7 @@ void CRecordset::BindColumnText(int i, CString* text)
     b.cType = SQL_C_CHAR;
     b.kind = kTargetString;
     b.target = text;
-    b.bufferSize = FirstPiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize) + 1;
+    b.bufferSize = FirstValuePiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize) + 1;
     b.fixup = text;
     BindColumn(i, b);
 }
@@ -432,7 +415,7 @@ void CRecordset::BindColumnBinary(int i, CBinary* bytes)
     b.cType = SQL_C_BINARY;
     b.kind = kTargetBinary;
     b.target = bytes;
-    b.bufferSize = FirstPiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
+    b.bufferSize = FirstValuePiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
     BindColumn(i, b);
 }
 
@@ -509,7 +492,7 @@ void CRecordset::SetUpHolders()
                 h.data = new CString;
                 h.kind = kTargetString;
             } else {
-                h.size = FixedSize(h.cType);
+                h.size = CTypeFixedSize(h.cType);
                 h.data = std::calloc(1, static_cast<size_t>(h.size));
             }
         }
@@ -532,12 +515,12 @@ void CRecordset::BindCaller()
                 b.kind = kTargetString;
                 b.target = h.data;
                 b.fixup = static_cast<CString*>(h.data);
-                b.bufferSize = FirstPiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize) + 1;
+                b.bufferSize = FirstValuePiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize) + 1;
             } else if (h.kind == kTargetBinary) {
                 b.cType = SQL_C_BINARY;
                 b.kind = kTargetBinary;
                 b.target = h.data;
-                b.bufferSize = FirstPiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
+                b.bufferSize = FirstValuePiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
             } else {
                 b.cType = h.cType;
                 b.kind = kTargetRaw;
@@ -571,7 +554,7 @@ void CRecordset::BindCaller()
 bool CRecordset::ReadText(int i, CString& out, SQLLEN* indicator)
 {
     const SQLUSMALLINT column = static_cast<SQLUSMALLINT>(i + 1);
-    const int32_t piece = FirstPiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
+    const int32_t piece = FirstValuePiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
     out.ResetStart();
     char* buffer = out.GetBufferSetLength(piece);
     if (!buffer)
@@ -620,7 +603,7 @@ bool CRecordset::ReadText(int i, CString& out, SQLLEN* indicator)
 bool CRecordset::ReadBinary(int i, CBinary& out, SQLLEN* indicator)
 {
     const SQLUSMALLINT column = static_cast<SQLUSMALLINT>(i + 1);
-    const int32_t piece = FirstPiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
+    const int32_t piece = FirstValuePiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
     uint8_t* buffer = out.GetBufferSetLength(piece);
     if (!buffer)
         return false;
@@ -693,6 +676,7 @@ void CRecordset::Move(int32_t n, int16_t type)
         if (m_options & kRsReadIntoHolders) {
             SetUpHolders();
             m_boundCount = -1;
+            StartBlocks();
         } else {
             BindCaller();
         }
@@ -710,6 +694,11 @@ void CRecordset::Move(int32_t n, int16_t type)
             return;
         if (m_bof && (type == SQL_FETCH_PRIOR || (type == SQL_FETCH_RELATIVE && n < 0)))
             return;
+    }
+
+    if (m_block) {
+        MoveInBlock(n, type);
+        return;
     }
 
     SQLRETURN rc;
