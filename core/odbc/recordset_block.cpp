@@ -59,7 +59,8 @@ bool CRecordset::StartBlocks()
     const DWORD extensions = m_db->GetDataExtensions();
     if (hasLong && !(extensions & SQL_GD_BOUND))
         return false;  // a cut value could not be read again
-    int64_t rows = std::clamp<int64_t>(CRowBlock::kTargetBytes / std::max<int64_t>(rowBytes, 1), 1, CRowBlock::kMaxRows);
+    int64_t rows =
+        std::clamp<int64_t>(CRowBlock::kTargetBytes / std::max<int64_t>(rowBytes, 1), 1, CRowBlock::kMaxRows);
     if (hasLong && !(extensions & SQL_GD_BLOCK))
         rows = 1;  // SQLGetData only on a rowset of one row
     block->rows = static_cast<int32_t>(rows);

@@ -24,10 +24,10 @@ struct CRowBlock {
     static constexpr int32_t kTargetBytes = 1 << 20;
     static constexpr int32_t kMaxRows = 512;
 
-    int32_t rows = 1;         // rows per fetch
-    SQLULEN fetched = 0;      // rows the last fetch delivered
-    int32_t current = -1;     // row of the block the record set stands on
-    int32_t failRow = -1;     // row at which the last fetch's failure shows (-1: none)
+    int32_t rows = 1;      // rows per fetch
+    SQLULEN fetched = 0;   // rows the last fetch delivered
+    int32_t current = -1;  // row of the block the record set stands on
+    int32_t failRow = -1;  // row at which the last fetch's failure shows (-1: none)
     SQLRETURN failCode = SQL_SUCCESS;
     CString failText;         // the error text of that failure
     bool positioned = false;  // a row other than the block's first needs SQLSetPos before SQLGetData
