@@ -113,7 +113,11 @@ SQLRETURN CRecordset::FetchBlock()
     do
         rc = SQLFetchScroll(m_hstmt, SQL_FETCH_NEXT, 0);
     while (rc == SQL_STILL_EXECUTING);
-    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA)
+    if (rc == SQL_NO_DATA)
+        return rc;
+    if (b.fetched == 0)
+        b.fetched = 1;  // a driver that leaves the count unset has filled the first row
+    if (rc == SQL_SUCCESS)
         return rc;
     // Values cut to their element are read again whole when their row comes.
     if (rc == SQL_SUCCESS_WITH_INFO && OnlyTruncations())
