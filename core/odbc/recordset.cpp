@@ -1184,6 +1184,13 @@ bool CRecordset::GetColumnText(int i, CString& out)
 
 bool CRecordset::GetColumnBinary(int i, CBinary& out)
 {
+    if (const CValueHolder* h = HolderOf(i, SQL_C_BINARY, kTargetBinary)) {
+        const CBinary& bytes = *static_cast<const CBinary*>(h->data);
+        if (h->indicator == SQL_NULL_DATA || bytes.IsEmpty())
+            return false;
+        out = bytes;
+        return true;
+    }
     Value v;
     if (!ReadColumnValue(i, v) || v.null)
         return false;
@@ -1208,6 +1215,12 @@ bool CRecordset::GetColumnLong(int i, int32_t& out)
 
 bool CRecordset::GetColumnBool(int i, uint8_t& out)
 {
+    if (const CValueHolder* h = HolderOf(i, SQL_C_BIT, kTargetRaw)) {
+        if (h->indicator == SQL_NULL_DATA)
+            return false;
+        out = *static_cast<const uint8_t*>(h->data);
+        return true;
+    }
     return ReadNonNull(i, &out, FIELD_LOGICAL);
 }
 
@@ -1224,6 +1237,14 @@ bool CRecordset::GetColumnDouble(int i, double& out)
 
 bool CRecordset::GetColumnDateTime(int i, CDateTime& out)
 {
+    if (const CValueHolder* h = HolderOf(i, SQL_C_TIMESTAMP, kTargetRaw)) {
+        if (h->indicator == SQL_NULL_DATA)
+            return false;
+        CDateTime t;
+        t.FromTimestamp(*static_cast<const tagTIMESTAMP_STRUCT*>(h->data));
+        out = t;
+        return true;
+    }
     return ReadNonNull(i, &out, FIELD_DATETIME);
 }
 

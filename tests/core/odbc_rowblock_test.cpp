@@ -57,9 +57,8 @@ std::string RowValues(int g, bool pg)
                   g % 60, (g * 7) % 60);
     return "(" + std::to_string(g) + "," + nullOr(7, std::to_string(g % 300 - 150)) + "," +
            nullOr(11, std::to_string(static_cast<long long>(g) * 7000003LL)) + "," +
-           nullOr(6, std::to_string(g) + "." + std::to_string(g % 10000)) + "," +
-           nullOr(13, std::to_string(g * 0.37)) + "," +
-           nullOr(17, pg ? (g % 2 ? "true" : "false") : (g % 2 ? "1" : "0")) + "," + nullOr(19, blob) + "," +
+           nullOr(6, std::to_string(g) + "." + std::to_string(g % 10000)) + "," + nullOr(13, std::to_string(g * 0.37)) +
+           "," + nullOr(17, pg ? (g % 2 ? "true" : "false") : (g % 2 ? "1" : "0")) + "," + nullOr(19, blob) + "," +
            nullOr(23, "'" + text + "'") + "," + nullOr(29, "'" + shortText + "'") + "," + nullOr(31, stamp) + ")";
 }
 
@@ -156,8 +155,20 @@ TEST_P(RowBlockTest, RecordsetValuesAreTheSame)
                 rs.GetFieldValue(nullptr, &integer, FIELD_INT, nullptr, i);
                 rs.GetFieldValue(nullptr, &when, FIELD_DATETIME, nullptr, i);
                 rs.GetFieldValue(nullptr, &bytes, FIELD_BINARY, nullptr, i);
-                out += std::to_string(hasText) + text.GetText() + "|" + std::to_string(hasReal) +
-                       std::to_string(real) + "|" + std::to_string(integer) + "|" + std::to_string(when.date) + "." +
+                uint8_t flag = 9;
+                int32_t whole = -7;
+                CDateTime stamp(2000u << 16 | 1u << 8 | 1u, 5);
+                CBinary blob;
+                blob.Assign("unset", 5);
+                const bool hasFlag = rs.GetColumnBool(i, flag);
+                const bool hasWhole = rs.GetColumnLong(i, whole);
+                const bool hasStamp = rs.GetColumnDateTime(i, stamp);
+                const bool hasBlob = rs.GetColumnBinary(i, blob);
+                out += std::to_string(hasFlag) + std::to_string(flag) + "|" + std::to_string(hasWhole) +
+                       std::to_string(whole) + "|" + std::to_string(hasStamp) + std::to_string(stamp.date) + "." +
+                       std::to_string(stamp.time) + "|" + std::to_string(hasBlob) + blob.ToHexString().GetText() + "|";
+                out += std::to_string(hasText) + text.GetText() + "|" + std::to_string(hasReal) + std::to_string(real) +
+                       "|" + std::to_string(integer) + "|" + std::to_string(when.date) + "." +
                        std::to_string(when.time) + "|" + bytes.ToHexString().GetText() + "\n";
             }
         }
@@ -170,27 +181,27 @@ TEST_P(RowBlockTest, RecordsetValuesAreTheSame)
 TEST_P(RowBlockTest, ContextTablesAreTheSame)
 {
     for (const char* query : {kQuery, kNumbersQuery})
-    ExpectSameBothWays([&](CDatabase& db) {
-        CTable table;
-        EXPECT_TRUE(table.CreateFromQuery(query, &db, nullptr, true)) << table.GetErrorText().GetText();
-        std::string out;
-        for (int i = 0; i < table.GetFieldCount(); ++i)
-            out += std::string(table.GetFieldName(i).GetText()) + " ";
-        out += "\n";
-        table.BeginScan();
-        int rows = 0;
-        while (table.ScanNext()) {
-            ++rows;
-            for (int i = 0; i < table.GetFieldCount(); ++i) {
-                CEvalValue v;
-                table.GetFieldAsValue(i, &v);
-                out += Render(v) + "|";
-            }
+        ExpectSameBothWays([&](CDatabase& db) {
+            CTable table;
+            EXPECT_TRUE(table.CreateFromQuery(query, &db, nullptr, true)) << table.GetErrorText().GetText();
+            std::string out;
+            for (int i = 0; i < table.GetFieldCount(); ++i)
+                out += std::string(table.GetFieldName(i).GetText()) + " ";
             out += "\n";
-        }
-        EXPECT_EQ(rows, kRows);
-        return out;
-    });
+            table.BeginScan();
+            int rows = 0;
+            while (table.ScanNext()) {
+                ++rows;
+                for (int i = 0; i < table.GetFieldCount(); ++i) {
+                    CEvalValue v;
+                    table.GetFieldAsValue(i, &v);
+                    out += Render(v) + "|";
+                }
+                out += "\n";
+            }
+            EXPECT_EQ(rows, kRows);
+            return out;
+        });
 }
 
 TEST_P(RowBlockTest, DataCursorsAreTheSame)
@@ -222,14 +233,16 @@ TEST_P(RowBlockTest, FailingRowFailsTheLoad)
             ? "SELECT id, CAST(CASE WHEN id = 700 THEN 'x' ELSE '1' END AS int) AS k FROM blocks ORDER BY id"
             : "SELECT id, CASE WHEN id = 700 THEN abs(-9223372036854775807 - 1) ELSE id END AS k FROM blocks "
               "ORDER BY id";
-    ExpectSameBothWays([&](CDatabase& db) {
-        CTable table;
-        const bool ok = table.CreateFromQuery(query, &db, nullptr, true);
-        std::string out = std::to_string(ok) + " " + std::to_string(table.GetRecCount()) + " " +
-                          table.GetErrorText().GetText();
-        EXPECT_FALSE(ok);
-        return out;
-    }, 10);
+    ExpectSameBothWays(
+        [&](CDatabase& db) {
+            CTable table;
+            const bool ok = table.CreateFromQuery(query, &db, nullptr, true);
+            std::string out =
+                std::to_string(ok) + " " + std::to_string(table.GetRecCount()) + " " + table.GetErrorText().GetText();
+            EXPECT_FALSE(ok);
+            return out;
+        },
+        10);
 }
 
 }  // namespace
