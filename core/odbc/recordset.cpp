@@ -1162,15 +1162,35 @@ const CValueHolder* CRecordset::HolderOf(int i, int32_t cType, int32_t kind) con
     return h.data && h.kind == kind && (kind != kTargetRaw || h.cType == cType) ? &h : nullptr;
 }
 
+namespace {
+
+// The value of a fixed-size holder; false for NULL (the target stays).
+template <typename T>
+bool TakeRawHolder(const CValueHolder& h, T& out)
+{
+    if (h.indicator == SQL_NULL_DATA)
+        return false;
+    out = *static_cast<const T*>(h.data);
+    return true;
+}
+
+// The text or binary of a holder; false for NULL or empty (the target stays).
+template <typename T>
+bool TakeFilledHolder(const CValueHolder& h, T& out)
+{
+    const T& value = *static_cast<const T*>(h.data);
+    if (h.indicator == SQL_NULL_DATA || value.IsEmpty())
+        return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
 bool CRecordset::GetColumnText(int i, CString& out)
 {
-    if (const CValueHolder* h = HolderOf(i, SQL_C_CHAR, kTargetString)) {
-        const CString& text = *static_cast<const CString*>(h->data);
-        if (h->indicator == SQL_NULL_DATA || text.IsEmpty())
-            return false;
-        out = text;
-        return true;
-    }
+    if (const CValueHolder* h = HolderOf(i, SQL_C_CHAR, kTargetString))
+        return TakeFilledHolder(*h, out);
     Value v;
     if (!ReadColumnValue(i, v))
         return false;
@@ -1184,13 +1204,8 @@ bool CRecordset::GetColumnText(int i, CString& out)
 
 bool CRecordset::GetColumnBinary(int i, CBinary& out)
 {
-    if (const CValueHolder* h = HolderOf(i, SQL_C_BINARY, kTargetBinary)) {
-        const CBinary& bytes = *static_cast<const CBinary*>(h->data);
-        if (h->indicator == SQL_NULL_DATA || bytes.IsEmpty())
-            return false;
-        out = bytes;
-        return true;
-    }
+    if (const CValueHolder* h = HolderOf(i, SQL_C_BINARY, kTargetBinary))
+        return TakeFilledHolder(*h, out);
     Value v;
     if (!ReadColumnValue(i, v) || v.null)
         return false;
@@ -1204,34 +1219,22 @@ bool CRecordset::GetColumnBinary(int i, CBinary& out)
 
 bool CRecordset::GetColumnLong(int i, int32_t& out)
 {
-    if (const CValueHolder* h = HolderOf(i, SQL_C_SLONG, kTargetRaw)) {
-        if (h->indicator == SQL_NULL_DATA)
-            return false;
-        out = *static_cast<const int32_t*>(h->data);
-        return true;
-    }
+    if (const CValueHolder* h = HolderOf(i, SQL_C_SLONG, kTargetRaw))
+        return TakeRawHolder(*h, out);
     return ReadNonNull(i, &out, FIELD_INT);
 }
 
 bool CRecordset::GetColumnBool(int i, uint8_t& out)
 {
-    if (const CValueHolder* h = HolderOf(i, SQL_C_BIT, kTargetRaw)) {
-        if (h->indicator == SQL_NULL_DATA)
-            return false;
-        out = *static_cast<const uint8_t*>(h->data);
-        return true;
-    }
+    if (const CValueHolder* h = HolderOf(i, SQL_C_BIT, kTargetRaw))
+        return TakeRawHolder(*h, out);
     return ReadNonNull(i, &out, FIELD_LOGICAL);
 }
 
 bool CRecordset::GetColumnDouble(int i, double& out)
 {
-    if (const CValueHolder* h = HolderOf(i, SQL_C_DOUBLE, kTargetRaw)) {
-        if (h->indicator == SQL_NULL_DATA)
-            return false;
-        out = *static_cast<const double*>(h->data);
-        return true;
-    }
+    if (const CValueHolder* h = HolderOf(i, SQL_C_DOUBLE, kTargetRaw))
+        return TakeRawHolder(*h, out);
     return ReadNonNull(i, &out, FIELD_DOUBLE);
 }
 
