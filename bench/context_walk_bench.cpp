@@ -46,13 +46,18 @@ int main(int argc, char** argv)
     const char* script = "ADDCONTEXT('SELECT id, qty, price FROM items', 'items', 2); s = 0.0;"
                          "WHILE (!ENDOFVIEW()) { s += ID + QTY + PRICE; SKIP(); }"
                          "REMOVECONTEXT('items'); s";
-    // The query alone, into a context, for the share the walk leaves.
-    const double loadBest = bench::Best(3, [&] {
+    // The query alone, into a context, for the share the walk leaves: rows
+    // fetched in blocks of bound columns, and value by value with SQLGetData.
+    auto load = [&] {
         CEvaluate ev;
         ev.m_database = &db;
         if (!ev.Evaluate("ADDCONTEXT('SELECT id, qty, price FROM items', 'items', 2)"))
             bench::Fail(kProgram, "the query failed");
-    });
+    };
+    db.m_rowBlocks = false;
+    const double loadByValue = bench::Best(3, load);
+    db.m_rowBlocks = true;
+    const double loadBest = bench::Best(3, load);
     std::string ownSum;
     double ownBest = 1e9;
     for (int run = 0; run < 3; ++run) {
@@ -90,6 +95,7 @@ int main(int argc, char** argv)
     std::printf("context walk: %d rows, three fields summed (sum %s)\n", rows, pySum);
     std::printf("  ADDCONTEXT + WHILE/SKIP script   %8.3f s\n", ownBest);
     std::printf("    of which the query into the context %8.3f s\n", loadBest);
+    std::printf("    the same query read value by value    %8.3f s\n", loadByValue);
     std::printf("  Python sqlite3 query + for loop  %8.3f s\n", pyBest);
     std::printf("  script vs Python: %.2fx %s\n", ownBest < pyBest ? pyBest / ownBest : ownBest / pyBest,
                 ownBest < pyBest ? "faster" : "slower");

@@ -1,6 +1,7 @@
 // Reading 1,000,000 rows of (int, varchar(20), float8) from PostgreSQL:
-// through CRecordset, through a plain SQLFetch/SQLGetData loop on the same
-// driver, and by psql's \copy to stdout. Each figure is the best of three runs.
+// through CRecordset (rows fetched in blocks, and value by value), through a
+// plain SQLFetch/SQLGetData loop on the same driver, and by psql's \copy to
+// stdout. Each figure is the best of three runs.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,10 @@ int main()
     SQLFreeHandle(SQL_HANDLE_STMT, st);
 
     long long recordsetCheck = 0, plainCheck = 0, copyCheck = 0;
+    long long byValueCheck = 0;
+    db.m_rowBlocks = false;
+    const double byValue = BestOf3([&] { return ReadWithRecordset(db); }, &byValueCheck);
+    db.m_rowBlocks = true;
     const double recordset = BestOf3([&] { return ReadWithRecordset(db); }, &recordsetCheck);
     const double plain = BestOf3([&] { return ReadWithPlainOdbc(dbc, kQuery); }, &plainCheck);
     const std::string psql = "PGPASSWORD='" + pg.password + "' /usr/lib/postgresql/15/bin/psql -X -q -h " + pg.host +
@@ -99,13 +104,14 @@ int main()
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
 
-    if (recordsetCheck != plainCheck || copyCheck != 0) {
+    if (recordsetCheck != plainCheck || byValueCheck != plainCheck || copyCheck != 0) {
         std::fprintf(stderr, "the readers disagree (%lld, %lld) or psql failed (%lld)\n", recordsetCheck, plainCheck,
                      copyCheck);
         return 1;
     }
     std::printf("odbc_read: %d rows of (int, varchar(20), float8) from PostgreSQL, best of 3\n", kRows);
     std::printf("  CRecordset (0x2400)         %8.3f s  %10.0f rows/s\n", recordset, kRows / recordset);
+    std::printf("  CRecordset value by value   %8.3f s  %10.0f rows/s\n", byValue, kRows / byValue);
     std::printf("  plain SQLFetch/SQLGetData   %8.3f s  %10.0f rows/s\n", plain, kRows / plain);
     std::printf("  psql \\copy to stdout        %8.3f s  %10.0f rows/s\n", copy, kRows / copy);
     std::printf("  CRecordset / plain ODBC     %8.2f x  (goal: at most 1.5 x)\n", recordset / plain);

@@ -156,7 +156,8 @@ void CDatabase::ReadCapabilities()
     u = 0;
     m_bookmarkPersistence = SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_BOOKMARK_PERSISTENCE, &u, sizeof u, nullptr)) ? u : 0;
     u = 0;
-    if (SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_GETDATA_EXTENSIONS, &u, sizeof u, nullptr)) && (u & SQL_GD_BOUND))
+    m_getDataExtensions = SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_GETDATA_EXTENSIONS, &u, sizeof u, nullptr)) ? u : 0;
+    if (m_getDataExtensions & SQL_GD_BOUND)
         m_updateOptions |= 4;
 
     char text[64] = {};

@@ -72,6 +72,11 @@ public:
     bool RunsBatches() const { return m_batches; }
     int32_t m_loginTimeout = 15;  // seconds
     int32_t m_queryTimeout = -1;  // seconds; -1 leaves the driver's default
+    // Whether read-only record sets fetch their rows in blocks of bound
+    // columns (off: one SQLGetData per value, as the driver answers it).
+    bool m_rowBlocks = true;
+    // The driver's SQL_GETDATA_EXTENSIONS bits (SQL_GD_BLOCK, SQL_GD_BOUND...).
+    DWORD GetDataExtensions() const { return m_getDataExtensions; }
 
     // Rewrites brackets in place for the driver: outside literals "[" and
     // "]" become the identifier quote character and "[[" / "]]" one bracket.
@@ -120,6 +125,7 @@ private:
     int16_t m_cursorRollback = -1;
     DWORD m_updateOptions = 0;
     DWORD m_bookmarkPersistence = 0;
+    DWORD m_getDataExtensions = 0;
     SQLHSTMT m_currentStatement = nullptr;
     CRITICAL_SECTION m_statementLock;  // guards m_currentStatement only
     tsql::Dialect m_dialect = tsql::Dialect::Other;

@@ -7,6 +7,7 @@
 
 #include "core/odbc/database.h"
 #include "core/odbc/odbcdiag.h"
+#include "core/odbc/rowblock.h"
 #include "core/odbc/sqlerror.h"
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
@@ -58,25 +59,6 @@ ValueClass ClassOf(int sqlType)
     if (IsSqlDateTimeType(sqlType))
         return kDateTime;
     return kText;
-}
-
-int32_t FixedSize(int32_t cType)
-{
-    switch (cType) {
-    case SQL_C_BIT: return 1;
-    case SQL_C_SLONG: return 4;
-    case SQL_C_SSHORT: return 2;
-    case SQL_C_DOUBLE:
-    case SQL_C_FLOAT: return 8;
-    case SQL_C_TIMESTAMP: return static_cast<int32_t>(sizeof(SQL_TIMESTAMP_STRUCT));
-    default: return 0;
-    }
-}
-
-// The first piece of a long value: min(column size, chunk).
-int32_t FirstPiece(int32_t columnSize, int32_t chunk)
-{
-    return columnSize > 0 && columnSize < chunk ? columnSize : chunk;
 }
 
 // Blanks "--" comments outside literals up to the end of their line (CR or LF;
@@ -169,6 +151,7 @@ void CRecordset::FreeStatement()
     if (m_db)
         m_db->ClearCurrentStatement(m_hstmt);
     SQLFreeHandle(SQL_HANDLE_STMT, m_hstmt);
+    m_block.reset();  // its arrays were bound to the statement
     m_hstmt = nullptr;
 }
 
@@ -420,7 +403,7 @@ void CRecordset::BindColumnText(int i, CString* text)
     b.cType = SQL_C_CHAR;
     b.kind = kTargetString;
     b.target = text;
-    b.bufferSize = FirstPiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize) + 1;
+    b.bufferSize = FirstValuePiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize) + 1;
     b.fixup = text;
     BindColumn(i, b);
 }
@@ -433,7 +416,7 @@ void CRecordset::BindColumnBinary(int i, CBinary* bytes)
     b.cType = SQL_C_BINARY;
     b.kind = kTargetBinary;
     b.target = bytes;
-    b.bufferSize = FirstPiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
+    b.bufferSize = FirstValuePiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
     BindColumn(i, b);
 }
 
@@ -510,7 +493,7 @@ void CRecordset::SetUpHolders()
                 h.data = new CString;
                 h.kind = kTargetString;
             } else {
-                h.size = FixedSize(h.cType);
+                h.size = CTypeFixedSize(h.cType);
                 h.data = std::calloc(1, static_cast<size_t>(h.size));
             }
         }
@@ -533,12 +516,12 @@ void CRecordset::BindCaller()
                 b.kind = kTargetString;
                 b.target = h.data;
                 b.fixup = static_cast<CString*>(h.data);
-                b.bufferSize = FirstPiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize) + 1;
+                b.bufferSize = FirstValuePiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize) + 1;
             } else if (h.kind == kTargetBinary) {
                 b.cType = SQL_C_BINARY;
                 b.kind = kTargetBinary;
                 b.target = h.data;
-                b.bufferSize = FirstPiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
+                b.bufferSize = FirstValuePiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
             } else {
                 b.cType = h.cType;
                 b.kind = kTargetRaw;
@@ -572,7 +555,7 @@ void CRecordset::BindCaller()
 bool CRecordset::ReadText(int i, CString& out, SQLLEN* indicator)
 {
     const SQLUSMALLINT column = static_cast<SQLUSMALLINT>(i + 1);
-    const int32_t piece = FirstPiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
+    const int32_t piece = FirstValuePiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
     out.ResetStart();
     char* buffer = out.GetBufferSetLength(piece);
     if (!buffer)
@@ -621,7 +604,7 @@ bool CRecordset::ReadText(int i, CString& out, SQLLEN* indicator)
 bool CRecordset::ReadBinary(int i, CBinary& out, SQLLEN* indicator)
 {
     const SQLUSMALLINT column = static_cast<SQLUSMALLINT>(i + 1);
-    const int32_t piece = FirstPiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
+    const int32_t piece = FirstValuePiece(m_columns[static_cast<size_t>(i)].columnSize, m_chunkSize);
     uint8_t* buffer = out.GetBufferSetLength(piece);
     if (!buffer)
         return false;
@@ -694,6 +677,7 @@ void CRecordset::Move(int32_t n, int16_t type)
         if (m_options & kRsReadIntoHolders) {
             SetUpHolders();
             m_boundCount = -1;
+            StartBlocks();
         } else {
             BindCaller();
         }
@@ -711,6 +695,11 @@ void CRecordset::Move(int32_t n, int16_t type)
             return;
         if (m_bof && (type == SQL_FETCH_PRIOR || (type == SQL_FETCH_RELATIVE && n < 0)))
             return;
+    }
+
+    if (m_block) {
+        MoveInBlock(n, type);
+        return;
     }
 
     SQLRETURN rc;
@@ -1174,15 +1163,35 @@ const CValueHolder* CRecordset::HolderOf(int i, int32_t cType, int32_t kind) con
     return h.data && h.kind == kind && (kind != kTargetRaw || h.cType == cType) ? &h : nullptr;
 }
 
+namespace {
+
+// The value of a fixed-size holder; false for NULL (the target stays).
+template <typename T>
+bool TakeRawHolder(const CValueHolder& h, T& out)
+{
+    if (h.indicator == SQL_NULL_DATA)
+        return false;
+    out = *static_cast<const T*>(h.data);
+    return true;
+}
+
+// The text or binary of a holder; false for NULL or empty (the target stays).
+template <typename T>
+bool TakeFilledHolder(const CValueHolder& h, T& out)
+{
+    const T& value = *static_cast<const T*>(h.data);
+    if (h.indicator == SQL_NULL_DATA || value.IsEmpty())
+        return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
 bool CRecordset::GetColumnText(int i, CString& out)
 {
-    if (const CValueHolder* h = HolderOf(i, SQL_C_CHAR, kTargetString)) {
-        const CString& text = *static_cast<const CString*>(h->data);
-        if (h->indicator == SQL_NULL_DATA || text.IsEmpty())
-            return false;
-        out = text;
-        return true;
-    }
+    if (const CValueHolder* h = HolderOf(i, SQL_C_CHAR, kTargetString))
+        return TakeFilledHolder(*h, out);
     Value v;
     if (!ReadColumnValue(i, v))
         return false;
@@ -1196,6 +1205,8 @@ bool CRecordset::GetColumnText(int i, CString& out)
 
 bool CRecordset::GetColumnBinary(int i, CBinary& out)
 {
+    if (const CValueHolder* h = HolderOf(i, SQL_C_BINARY, kTargetBinary))
+        return TakeFilledHolder(*h, out);
     Value v;
     if (!ReadColumnValue(i, v) || v.null)
         return false;
@@ -1209,33 +1220,35 @@ bool CRecordset::GetColumnBinary(int i, CBinary& out)
 
 bool CRecordset::GetColumnLong(int i, int32_t& out)
 {
-    if (const CValueHolder* h = HolderOf(i, SQL_C_SLONG, kTargetRaw)) {
-        if (h->indicator == SQL_NULL_DATA)
-            return false;
-        out = *static_cast<const int32_t*>(h->data);
-        return true;
-    }
+    if (const CValueHolder* h = HolderOf(i, SQL_C_SLONG, kTargetRaw))
+        return TakeRawHolder(*h, out);
     return ReadNonNull(i, &out, FIELD_INT);
 }
 
 bool CRecordset::GetColumnBool(int i, uint8_t& out)
 {
+    if (const CValueHolder* h = HolderOf(i, SQL_C_BIT, kTargetRaw))
+        return TakeRawHolder(*h, out);
     return ReadNonNull(i, &out, FIELD_LOGICAL);
 }
 
 bool CRecordset::GetColumnDouble(int i, double& out)
 {
-    if (const CValueHolder* h = HolderOf(i, SQL_C_DOUBLE, kTargetRaw)) {
-        if (h->indicator == SQL_NULL_DATA)
-            return false;
-        out = *static_cast<const double*>(h->data);
-        return true;
-    }
+    if (const CValueHolder* h = HolderOf(i, SQL_C_DOUBLE, kTargetRaw))
+        return TakeRawHolder(*h, out);
     return ReadNonNull(i, &out, FIELD_DOUBLE);
 }
 
 bool CRecordset::GetColumnDateTime(int i, CDateTime& out)
 {
+    if (const CValueHolder* h = HolderOf(i, SQL_C_TIMESTAMP, kTargetRaw)) {
+        if (h->indicator == SQL_NULL_DATA)
+            return false;
+        CDateTime t;
+        t.FromTimestamp(*static_cast<const tagTIMESTAMP_STRUCT*>(h->data));
+        out = t;
+        return true;
+    }
     return ReadNonNull(i, &out, FIELD_DATETIME);
 }
 

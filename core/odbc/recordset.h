@@ -5,6 +5,7 @@
 #include "platform/kernel/odbc.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/base/binary.h"
@@ -14,6 +15,7 @@
 #include "platform/kernel/windef.h"
 
 class CDatabase;
+struct CRowBlock;
 
 // Open types.
 enum : int32_t {
@@ -166,6 +168,13 @@ private:
     void SetUpHolders();
     void BindCaller();
     void ReadHolders();
+    // Row blocks (recordset_block.cpp): bound column arrays over the holders
+    // of a forward-only read, where the columns and the driver allow them.
+    bool StartBlocks();
+    void MoveInBlock(int32_t n, int16_t type);
+    SQLRETURN FetchBlock();
+    bool DeliverBlockRow(int32_t row);
+    bool OnlyTruncations();
     bool ReadText(int i, CString& out, SQLLEN* indicator);
     bool ReadBinary(int i, CBinary& out, SQLLEN* indicator);
     bool ReadColumnValue(int i, Value& v);
@@ -209,6 +218,7 @@ private:
     bool m_appendAllowed = false;
     bool m_updateAllowed = false;
     std::vector<CColumnInfo> m_columns;
+    std::unique_ptr<CRowBlock> m_block;
 };
 
 // The same record set under a class identity of its own (the network
