@@ -9,6 +9,7 @@
 #include "core/tables/table.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/msgbox.h"
+#include "platform/kernel/winerror.h"
 #include "report/reportview.h"
 #include "report/selectcontext_dialog.h"
 #include "script/builtins/context_export.h"
@@ -37,9 +38,14 @@ bool WriteWholeFile(const char* name, const std::string& bytes, CString* error)
     CFile file;
     CFileException failure;
     if (!file.Open(name, CFile::modeCreate | CFile::modeWrite, &failure)) {
+        // The file class keeps the system's error code: its system text.
         char text[512] = {};
-        failure.GetErrorMessage(text, sizeof text);
-        *error = CString("Не удалось создать файл ") + name + ": " + text;
+        if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, static_cast<DWORD>(failure.m_osError), 0, text,
+                           sizeof text, nullptr) == 0)
+            failure.GetErrorMessage(text, sizeof text);
+        CString reason = text;
+        reason.TrimRight();
+        *error = CString("Не удалось создать файл ") + name + ": " + reason;
         return false;
     }
     const bool written = file.Write(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();

@@ -45,12 +45,12 @@ void RegisterTemplate()
 
 }  // namespace
 
-CR_SelectContext::CR_SelectContext(CGWnd* parent, std::vector<CString> contexts, const char* type,
-                                   CDatabase* database)
-    : CGDialog((RegisterTemplate(), kTemplateId), parent), m_contexts(std::move(contexts)), m_type(type),
+CR_SelectContext::CR_SelectContext(CGWnd* parent, std::vector<CString> contexts, const char* type, CDatabase* database)
+    : CGDialog((RegisterTemplate(), kTemplateId), parent),
+      m_contexts(std::move(contexts)),
+      m_type(type),
       m_database(database)
-{
-}
+{}
 
 CR_SelectContext::~CR_SelectContext()
 {
@@ -77,8 +77,8 @@ BOOL CR_SelectContext::OnInitDialog()
                  window.bottom - window.top - client.bottom + kClientHeight, SWP_NOMOVE | SWP_NOZORDER);
 
     AddControl("BUTTON", " Таблицы для экспорта ", BS_GROUPBOX, RECT{8, 4, 559, 176}, -1);
-    HWND contexts = AddControl("LISTBOX", "", WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY,
-                               RECT{18, 24, 549, 168}, kContextList);
+    HWND contexts = AddControl("LISTBOX", "", WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY, RECT{18, 24, 549, 168},
+                               kContextList);
     AddControl("BUTTON", " Шаблоны ", BS_GROUPBOX, RECT{8, 182, 559, 354}, -1);
     HWND templates = AddControl("LISTBOX", "", WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY,
                                 RECT{18, 202, 549, 346}, kTemplateList);
@@ -111,8 +111,7 @@ BOOL CR_SelectContext::OnInitDialog()
         SetWindowPos(m_cancel->m_hWnd, nullptr, cancelX, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         if (m_ok->m_hWnd) {
             ::GetWindowRect(m_ok->m_hWnd, &r);
-            SetWindowPos(m_ok->m_hWnd, nullptr, cancelX - 8 - (r.right - r.left), y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER);
+            SetWindowPos(m_ok->m_hWnd, nullptr, cancelX - 8 - (r.right - r.left), y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         }
     }
     CGDialog::OnInitDialog();

@@ -45,6 +45,9 @@ private:
     int32_t m_record;
 };
 
+// The tag text reader takes a description as a document.
+constexpr const char* kDescriptionProlog = "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>";
+
 }  // namespace
 
 CString WholeContextDescription(const char* context)
@@ -54,14 +57,14 @@ CString WholeContextDescription(const char* context)
            "</ТЭГЗАГОЛОВКА><ТЭГСТРОКИ>ROW</ТЭГСТРОКИ>";
 }
 
-bool ContextToXml(CEvaluate& evaluator, const char* context, const char* description, std::string* out,
-                  CString* error)
+bool ContextToXml(CEvaluate& evaluator, const char* context, const char* description, std::string* out, CString* error)
 {
     out->clear();
     CEvalContext* found = nullptr;
     if (!ContextTable(evaluator, context, &found, error))
         return false;
-    CString text = IsBlankText(description) ? WholeContextDescription(context) : CString(description);
+    CString text = CString(kDescriptionProlog) +
+                   (IsBlankText(description) ? WholeContextDescription(context) : CString(description));
     // The template describes the tags; the rows are always the chosen
     // context's, never a query of the template's own.
     text += CString("<ИМЯКОНТЕКСТА>") + XmlEscapeText(context) + "</ИМЯКОНТЕКСТА>";
@@ -125,13 +128,12 @@ CString ContextDbfStructure(CEvaluate& evaluator, const char* context)
         }
         if (!structure.IsEmpty())
             structure += ", ";
-        structure += table->GetFieldName(c) + " " + field;
+        structure += table->GetFieldName(c).Upper() + " " + field;
     }
     return structure;
 }
 
-bool ContextToDbf(CEvaluate& evaluator, const char* context, const char* structure, const char* path,
-                  CString* error)
+bool ContextToDbf(CEvaluate& evaluator, const char* context, const char* structure, const char* path, CString* error)
 {
     CEvalContext* found = nullptr;
     CTable* table = ContextTable(evaluator, context, &found, error);

@@ -24,8 +24,7 @@ CString WholeContextDescription(const char* context);
 // replaces the description's own; the current record comes back after.
 // False, with the reason in *error, for an unknown context or when the
 // description is not valid tag text.
-bool ContextToXml(CEvaluate& evaluator, const char* context, const char* description, std::string* out,
-                  CString* error);
+bool ContextToXml(CEvaluate& evaluator, const char* context, const char* description, std::string* out, CString* error);
 
 // The dBASE IV structure text of a context's fields: texts as C (their
 // longest value, 1 to 254; longer texts as M), integers N(11), other
@@ -38,5 +37,4 @@ CString ContextDbfStructure(CEvaluate& evaluator, const char* context);
 // after. False, with the reason in *error, when the context is unknown,
 // the structure is wrong, the file cannot be made or a record cannot be
 // written (the file is then removed).
-bool ContextToDbf(CEvaluate& evaluator, const char* context, const char* structure, const char* path,
-                  CString* error);
+bool ContextToDbf(CEvaluate& evaluator, const char* context, const char* structure, const char* path, CString* error);

@@ -46,7 +46,8 @@ std::multimap<std::string, Word> PrintedWords(const std::string& path)
 {
     const std::string out = testsupport::CommandOutput("pdftotext -bbox '" + path + "' - 2>/dev/null");
     std::multimap<std::string, Word> words;
-    const std::regex word(R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
+    const std::regex word(
+        R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
     int number = 0;
     size_t at = 0;
     for (;;) {
