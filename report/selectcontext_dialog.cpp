@@ -76,12 +76,14 @@ BOOL CR_SelectContext::OnInitDialog()
     SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left - client.right + kClientWidth,
                  window.bottom - window.top - client.bottom + kClientHeight, SWP_NOMOVE | SWP_NOZORDER);
 
-    AddControl("BUTTON", " Таблицы для экспорта ", BS_GROUPBOX, RECT{8, 4, 559, 176}, -1);
+    // The lists come first, above their group frames, so that the mouse
+    // reaches them.
     HWND contexts = AddControl("LISTBOX", "", WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY, RECT{18, 24, 549, 168},
                                kContextList);
-    AddControl("BUTTON", " Шаблоны ", BS_GROUPBOX, RECT{8, 182, 559, 354}, -1);
     HWND templates = AddControl("LISTBOX", "", WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY,
                                 RECT{18, 202, 549, 346}, kTemplateList);
+    AddControl("BUTTON", " Таблицы для экспорта ", BS_GROUPBOX, RECT{8, 4, 559, 176}, -1);
+    AddControl("BUTTON", " Шаблоны ", BS_GROUPBOX, RECT{8, 182, 559, 354}, -1);
     for (const CString& name : m_contexts)
         if (contexts)
             SendMessageA(contexts, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.GetText()));

@@ -89,12 +89,12 @@ protected:
                   0);
         testsupport::OdbcSession session(connect);
         session.Run("DELETE FROM blankovar_xml_templates");
-        const auto inserted = session.Run(
-            "INSERT INTO blankovar_xml_templates (code, name, type, body) VALUES "
-            "('X1', 'Кратко', 'XML', '<ТЭГЗАГОЛОВКА>Продажи</ТЭГЗАГОЛОВКА><ТЭГСТРОКИ>Строка</ТЭГСТРОКИ>"
-            "<ПРОПУСКАТЬ>price</ПРОПУСКАТЬ><ПРОПУСКАТЬ>sold</ПРОПУСКАТЬ>'),"
-            "('X2', 'С запросом', 'XML', '<ЗАПРОС>SELECT 1 AS one</ЗАПРОС>'),"
-            "('D1', 'Два поля', 'DBF', 'ID N(5,0), NOTE C(10)')");
+        const auto inserted =
+            session.Run("INSERT INTO blankovar_xml_templates (code, name, type, body) VALUES "
+                        "('X1', 'Кратко', 'XML', '<ТЭГЗАГОЛОВКА>Продажи</ТЭГЗАГОЛОВКА><ТЭГСТРОКИ>Строка</ТЭГСТРОКИ>"
+                        "<ПРОПУСКАТЬ>price</ПРОПУСКАТЬ><ПРОПУСКАТЬ>sold</ПРОПУСКАТЬ>'),"
+                        "('X2', 'С запросом', 'XML', '<ЗАПРОС>SELECT 1 AS one</ЗАПРОС>'),"
+                        "('D1', 'Два поля', 'DBF', 'ID N(5,0), NOTE C(10)')");
         ASSERT_TRUE(inserted.ok) << inserted.error;
     }
     void TearDown() override
@@ -145,15 +145,16 @@ TEST_F(ReportSave, HtmlPageHoldsTheReportsCells)
 {
     const std::string file = Path("report.html");
     ASSERT_TRUE(view->SaveAs(file.c_str())) << view->m_saveError.GetText();
-    const std::string out = RunPython(folder, "import html.parser\n"
-                                              "class P(html.parser.HTMLParser):\n"
-                                              "  def __init__(s): super().__init__(); s.cells=[]; s.td=False\n"
-                                              "  def handle_starttag(s,t,a): s.td = s.td or t=='td'\n"
-                                              "  def handle_endtag(s,t): s.td = s.td and t!='td'\n"
-                                              "  def handle_data(s,d):\n"
-                                              "    if s.td and d.strip() and d.strip()!='&nbsp': s.cells.append(d.strip())\n"
-                                              "p=P(); p.feed(open('report.html',encoding='cp1251').read())\n"
-                                              "print('|'.join(p.cells))\n");
+    const std::string out =
+        RunPython(folder, "import html.parser\n"
+                          "class P(html.parser.HTMLParser):\n"
+                          "  def __init__(s): super().__init__(); s.cells=[]; s.td=False\n"
+                          "  def handle_starttag(s,t,a): s.td = s.td or t=='td'\n"
+                          "  def handle_endtag(s,t): s.td = s.td and t!='td'\n"
+                          "  def handle_data(s,d):\n"
+                          "    if s.td and d.strip() and d.strip()!='&nbsp': s.cells.append(d.strip())\n"
+                          "p=P(); p.feed(open('report.html',encoding='cp1251').read())\n"
+                          "print('|'.join(p.cells))\n");
     EXPECT_EQ(out, "b|20|a|40|c|10|e|14|d|6|f|2|Итого <всего> & все\n");
 }
 
@@ -164,8 +165,8 @@ TEST_F(ReportSave, TheExtensionAfterTheLastDotChoosesTheFormat)
         const char* name;
         const char* asked;  // the export asked for, or "" for an HTML page
     } cases[] = {
-        {"a.xml", "XML"}, {"b.XML", "XML"}, {"c.Dbf", "DBF"}, {"d.txml", ""},
-        {"e.htm", ""},    {"f.xml.html", ""}, {"g", ""},     {"h.dbf.xml", "XML"},
+        {"a.xml", "XML"}, {"b.XML", "XML"},   {"c.Dbf", "DBF"}, {"d.txml", ""},
+        {"e.htm", ""},    {"f.xml.html", ""}, {"g", ""},        {"h.dbf.xml", "XML"},
     };
     for (const Case& c : cases) {
         view->asked.clear();
