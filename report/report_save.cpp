@@ -94,27 +94,35 @@ std::vector<CString> ContextNames(const CEvaluate& evaluator)
 
 }  // namespace
 
-bool CBlankovarView::SaveContextAsXml(const char* fileName)
+bool CBlankovarView::ChooseContextExport(const char* type, CString* context, CString* body)
 {
     if (!m_evaluator)
         return false;
     const std::vector<CString> names = ContextNames(*m_evaluator);
     int32_t chosen = -1;
     CString code;
-    if (!AskExportContext("XML", names, &chosen, &code))
+    if (!AskExportContext(type, names, &chosen, &code))
         return false;
     if (chosen < 0 || chosen >= static_cast<int32_t>(names.size())) {
         ReportSaveError("Не выбран контекст для экспорта: файл не записан.");
         return false;
     }
-    CString description, error;
-    if (!code.IsBlank() && !ReadExportTemplate(code, &description, &error)) {
+    CString error;
+    if (!code.IsBlank() && !ReadExportTemplate(code, body, &error)) {
         ReportSaveError(error);
         return false;
     }
+    *context = names[static_cast<size_t>(chosen)];
+    return true;
+}
+
+bool CBlankovarView::SaveContextAsXml(const char* fileName)
+{
+    CString context, description, error;
+    if (!ChooseContextExport("XML", &context, &description))
+        return false;
     std::string xml;
-    if (!ContextToXml(*m_evaluator, names[static_cast<size_t>(chosen)], description, &xml, &error) ||
-        !WriteWholeFile(fileName, xml, &error)) {
+    if (!ContextToXml(*m_evaluator, context, description, &xml, &error) || !WriteWholeFile(fileName, xml, &error)) {
         ReportSaveError(error);
         return false;
     }
@@ -123,23 +131,10 @@ bool CBlankovarView::SaveContextAsXml(const char* fileName)
 
 bool CBlankovarView::SaveContextAsDbf(const char* fileName)
 {
-    if (!m_evaluator)
+    CString context, structure, error;
+    if (!ChooseContextExport("DBF", &context, &structure))
         return false;
-    const std::vector<CString> names = ContextNames(*m_evaluator);
-    int32_t chosen = -1;
-    CString code;
-    if (!AskExportContext("DBF", names, &chosen, &code))
-        return false;
-    if (chosen < 0 || chosen >= static_cast<int32_t>(names.size())) {
-        ReportSaveError("Не выбран контекст для экспорта: файл не записан.");
-        return false;
-    }
-    CString structure, error;
-    if (!code.IsBlank() && !ReadExportTemplate(code, &structure, &error)) {
-        ReportSaveError(error);
-        return false;
-    }
-    if (!ContextToDbf(*m_evaluator, names[static_cast<size_t>(chosen)], structure, fileName, &error)) {
+    if (!ContextToDbf(*m_evaluator, context, structure, fileName, &error)) {
         ReportSaveError(error);
         return false;
     }

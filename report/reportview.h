@@ -207,6 +207,10 @@ public:
     virtual bool AskSaveFileName(CString* name);
     virtual bool AskExportContext(const char* type, const std::vector<CString>& contexts, int32_t* context,
                                   CString* templateCode);
+    // The export dialog's answer for a type: the chosen context and its
+    // template's body; false (with the reason reported) when nothing is to
+    // be written.
+    bool ChooseContextExport(const char* type, CString* context, CString* body);
     // The body of an export template: a GETXML tag description for XML, a
     // dBASE structure text for DBF (blank: the whole context).
     bool ReadExportTemplate(const char* code, CString* body, CString* error);

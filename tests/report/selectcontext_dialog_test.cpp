@@ -13,25 +13,13 @@
 #include "generation_fixture.h"
 #include "platform/window/stdctrls.h"
 #include "support/odbc_query.h"
+#include "tests/ui/framework/scripted_dialog.h"
 #include "tests/ui/framework/wnd_fixture.h"
 #include "ui/controls/button/button.h"
 
 namespace {
 
-struct ScriptedSelect : CR_SelectContext {
-    using CR_SelectContext::CR_SelectContext;
-    std::function<void(ScriptedSelect&)> step;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == CGM_IDLETICK && step) {
-            auto run = std::move(step);
-            step = nullptr;
-            run(*this);
-            return 0;
-        }
-        return CR_SelectContext::WindowProc(message, wParam, lParam);
-    }
-};
+using ScriptedSelect = ScriptedDialog<CR_SelectContext>;
 
 std::vector<std::string> Lines(HWND list)
 {

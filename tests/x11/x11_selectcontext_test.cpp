@@ -11,6 +11,7 @@
 #include "report/selectcontext_dialog.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
+#include "tests/ui/framework/scripted_dialog.h"
 #include "ui/framework/wndclass.h"
 
 #include <cstdio>
@@ -21,20 +22,7 @@ namespace {
 
 using namespace x11test;
 
-struct ScriptedSelect : CR_SelectContext {
-    using CR_SelectContext::CR_SelectContext;
-    std::function<void(ScriptedSelect&)> step;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == CGM_IDLETICK && step) {
-            auto run = std::move(step);
-            step = nullptr;
-            run(*this);
-            return 0;
-        }
-        return CR_SelectContext::WindowProc(message, wParam, lParam);
-    }
-};
+using ScriptedSelect = ScriptedDialog<CR_SelectContext>;
 
 class X11SelectContextTest : public X11Test {
 protected:
@@ -48,11 +36,13 @@ protected:
         std::remove(file_.c_str());
         const std::string connect = testsupport::SqliteConnect(file_);
         testsupport::OdbcSession session(connect);
-        ASSERT_TRUE(session.Run("CREATE TABLE blankovar_xml_templates (code varchar(30), name varchar(100), "
-                                "type char(3), body text)")
+        ASSERT_TRUE(session
+                        .Run("CREATE TABLE blankovar_xml_templates (code varchar(30), name varchar(100), "
+                             "type char(3), body text)")
                         .ok);
-        ASSERT_TRUE(session.Run("INSERT INTO blankovar_xml_templates VALUES ('T1', 'Полный список', 'XML', ''), "
-                                "('T2', 'Только суммы', 'XML', ''), ('T3', 'Таблица', 'DBF', '')")
+        ASSERT_TRUE(session
+                        .Run("INSERT INTO blankovar_xml_templates VALUES ('T1', 'Полный список', 'XML', ''), "
+                             "('T2', 'Только суммы', 'XML', ''), ('T3', 'Таблица', 'DBF', '')")
                         .ok);
         ASSERT_TRUE(db_.OpenEx(connect.c_str(), kOpenNoOdbcDialog));
     }
