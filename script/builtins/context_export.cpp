@@ -45,6 +45,23 @@ private:
     int32_t m_record;
 };
 
+// The dBASE IV type of a context's field (texts by their longest value);
+// empty for a field dBASE cannot hold (bytes).
+CString DbfFieldType(int type, int32_t longest)
+{
+    switch (type) {
+    case FIELD_CHAR:
+    case FIELD_TEXT: return longest > kDbfMaxCharLength ? CString("M") : "C(" + IntToString(longest) + ")";
+    case FIELD_INT: return "N(11,0)";
+    case FIELD_FLOAT:
+    case FIELD_DOUBLE: return "N(19,6)";
+    case FIELD_DATETIME:
+    case FIELD_DATETIME2: return "D";
+    case FIELD_LOGICAL: return "L";
+    default: return CString();
+    }
+}
+
 // The tag text reader takes a description as a document.
 constexpr const char* kDescriptionProlog = "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>";
 
@@ -110,22 +127,9 @@ CString ContextDbfStructure(CEvaluate& evaluator, const char* context)
     }
     CString structure;
     for (int c = 0; c < columns; ++c) {
-        CString field;
-        switch (table->GetFieldType(c)) {
-        case FIELD_CHAR:
-        case FIELD_TEXT: {
-            const int32_t n = longest[static_cast<size_t>(c)];
-            field = n > kDbfMaxCharLength ? CString("M") : "C(" + IntToString(n) + ")";
-            break;
-        }
-        case FIELD_INT: field = "N(11,0)"; break;
-        case FIELD_FLOAT:
-        case FIELD_DOUBLE: field = "N(19,6)"; break;
-        case FIELD_DATETIME:
-        case FIELD_DATETIME2: field = "D"; break;
-        case FIELD_LOGICAL: field = "L"; break;
-        default: continue;  // bytes have no dBASE IV field
-        }
+        const CString field = DbfFieldType(table->GetFieldType(c), longest[static_cast<size_t>(c)]);
+        if (field.IsEmpty())
+            continue;
         if (!structure.IsEmpty())
             structure += ", ";
         structure += table->GetFieldName(c).Upper() + " " + field;
@@ -153,8 +157,7 @@ bool ContextToDbf(CEvaluate& evaluator, const char* context, const char* structu
     if (own) {
         int32_t next = 0;
         for (int c = 0; c < table->GetFieldCount(); ++c) {
-            const int type = table->GetFieldType(c);
-            targets.push_back(type == FIELD_BINARY || type == FIELD_LONGBINARY ? -1 : next++);
+            targets.push_back(DbfFieldType(table->GetFieldType(c), 1).IsEmpty() ? -1 : next++);
         }
     }
     CDbfFile dbf;
