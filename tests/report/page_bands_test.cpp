@@ -21,6 +21,7 @@
 #include "support/cups_server.h"
 #include "support/folder_files.h"
 #include "support/pdf_tools.h"
+#include "tests/ui/listview/pdf_printing.h"
 #include "ui/framework/app.h"
 #include "ui/framework/printers.h"
 #include "ui/framework/printparams.h"
@@ -70,17 +71,13 @@ double Points(int32_t units)
     return units * 72.0 / 2540.0;
 }
 
-class PageBands : public ::testing::Test {
+class PageBands : public PdfPrintingTest {
 protected:
     void SetUp() override
     {
-        InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
-        UseVirtualClock(true);
-        char tmpl[] = "/tmp/pagebands-XXXXXX";
-        folder = mkdtemp(tmpl);
-        setenv("TAVRO_PDF_FOLDER", folder.c_str(), 1);
-        if (!cups.Start())
-            GTEST_SKIP() << cups.Error();
+        PdfPrintingTest::SetUp();
+        if (IsSkipped())
+            return;
         connect = GenerationDatabase();
         ASSERT_TRUE(db.OpenEx(connect.c_str(), kOpenNoOdbcDialog));
         design = std::make_unique<TestTemplateView>(&db);
@@ -90,13 +87,7 @@ protected:
     void TearDown() override
     {
         view.reset();
-        unsetenv("TAVRO_PDF_FOLDER");
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-        MSG m;
-        for (int n = 0; n < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++n)
-            DispatchMessageA(&m);
-        UseVirtualClock(false);
+        PdfPrintingTest::TearDown();
     }
     // A band section of `kind` with one text cell at the section's top.
     void AddBand(int32_t kind, bool inside, const char* text, int32_t y)
@@ -118,13 +109,9 @@ protected:
         view->m_printParams = params;
         view->m_noPrompts = 1;
         EXPECT_TRUE(view->PrintReport(true));
-        const auto files = testsupport::FilesIn(folder);
-        return files.size() == 1 ? files[0] : std::string();
+        return OnlyFile();
     }
 
-    CGWinApp app;
-    std::string folder;
-    testsupport::CupsServer cups;
     std::string connect;
     CDatabase db;
     std::unique_ptr<TestTemplateView> design;
