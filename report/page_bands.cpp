@@ -4,6 +4,7 @@
 // sections are computed and painted into the band the print loop gives.
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/kernel/muldiv.h"
 #include "report/cell_flags.h"
@@ -74,7 +75,21 @@ void CBlankovarView::DrawPageBand(const LVPrintBand& band, int32_t kind)
         // the band's top; the other two stand on its bottom.
         const bool fromTop = (kind == kSectionPageHeader) == band.inside;
         const int32_t originY = fromTop ? band.band.top : band.band.bottom - MulDiv(section->size, band.scaleY, U);
-        if (!BeginSectionInstance(slot, false, 0, 0, true, nullptr))
+        // Opening the section like an instance would put a break of its
+        // "new page" flag into the report's breaks, under the pages being
+        // printed: the breaks are kept as they were.
+        std::vector<LVPageBreak> breaks;
+        if (section->flags[SectionText::kNewPageFlag])
+            for (int32_t b = 0; b < m_pageBreaks.GetCount(); ++b)
+                breaks.push_back(*m_pageBreaks.GetAt(b));
+        const bool open = BeginSectionInstance(slot, false, 0, 0, true, nullptr);
+        if (section->flags[SectionText::kNewPageFlag] &&
+            m_pageBreaks.GetCount() != static_cast<int32_t>(breaks.size())) {
+            m_pageBreaks.Clear();
+            for (const LVPageBreak& b : breaks)
+                m_pageBreaks.InsertFrom(b.vertical != 0, b.position, b);
+        }
+        if (!open)
             continue;
         for (size_t c = 0; c < m_templateCells.size(); ++c) {
             if (m_templateCells[c]->GetAnchor(0) != s)

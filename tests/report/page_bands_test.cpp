@@ -190,6 +190,27 @@ TEST_F(PageBands, EachBandHangsFromOrStandsOnItsEdge)
     EXPECT_LE(outsideFooter.bottom, bottom + band + slack);
 }
 
+TEST_F(PageBands, ABandWithTheNewPageFlagLeavesTheReportsBreaksAlone)
+{
+    SectionSpec header;
+    header.kind = kSectionPageHeader;
+    header.newPage = true;
+    AddSpecSection(*design, header);
+    AddSpecCell(*design, {{0, 0, 9000, 500}, "'Шапка' + ALLTRIM(STR(__PAGENO))"});
+    SectionSpec data;
+    data.mainContext = "GEN_SALES";
+    data.newPage = true;
+    data.newPageCond = "id == 4";
+    AddSpecSection(*design, data);
+    AddSpecCell(*design, {{10000, 500, 14000, 1000}, "note"});
+    const std::string file = RunAndPrint();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(testsupport::PdfPageCount(file), 2);
+    EXPECT_EQ(ProducedBreaks(*view), (std::vector<std::string>{"H 1500"}));
+    const std::string text = testsupport::PdfText(file);
+    EXPECT_NE(text.find(U("Шапка2")), std::string::npos) << text;
+}
+
 TEST_F(PageBands, FailingBandTextsAreLoggedAndTheFalseEntryConditionSkipsTheBand)
 {
     AddBand(kSectionPageHeader, false, "'Видна' + ALLTRIM(STR(__PAGENO))", 0);
