@@ -183,17 +183,21 @@ bool CBlankovarView::SwitchSectionContext(const SectionRunState* previous, const
 
 SIZE CBlankovarView::MeasureCellContent(CellId id)
 {
-    CCell* cell = GetCell(id);
-    if (!cell)
-        return SIZE{0, 0};
+    const CCell* cell = GetCell(id);
+    return cell ? MeasureCellContent(*cell) : SIZE{0, 0};
+}
+
+SIZE CBlankovarView::MeasureCellContent(const CCell& source)
+{
+    const CCell* cell = &source;
     CCellPaintInfo info;
-    RECT view{};
-    GetCellViewRect(id, &view);
+    cell->GetRect(&info.contentRect);
+    RECT view = info.contentRect;
+    DocToViewRect(&view);
     info.x = view.left;
     info.y = view.top;
     info.width = view.right - view.left;
     info.height = view.bottom - view.top;
-    GetCellDocRect(id, &info.contentRect);
     // A copy of the cell's font (the last entry for a number too large, the
     // default font for an empty entry), one point larger.
     CGFontInfo font;
@@ -204,7 +208,7 @@ SIZE CBlankovarView::MeasureCellContent(CellId id)
         font.CopyFrom(*m_fonts[index].font);
     font.SetPointSize(font.m_points + (font.m_points < 0 ? -1 : 1));
     info.font = &font;
-    if (const ReportDataFormat* format = m_template.GetDataFormat(GetCellFormatIndex(id)))
+    if (const ReportDataFormat* format = m_template.GetDataFormat(static_cast<int32_t>(cell->m_flags & 0x7F)))
         info.format = &format->lines;
     HDC dc = GetDC(GetSafeHwnd());
     const SIZE needed = cell->CalcSize(dc, &info);

@@ -199,6 +199,40 @@ public:
     // The size (document units, snapped to the grid) a cell needs for its
     // content with a font one point larger; never less than its own size.
     SIZE MeasureCellContent(CellId id);
+    SIZE MeasureCellContent(const CCell& cell);
+
+    // ---- page headers and footers (page_bands.cpp) ----
+    void BeginPrintPage(const LVPrintBand& band) override;
+    void EndPrintPage(const LVPrintBand& band) override;
+    // The row sections of `kind` (page header or footer) whose inside flag
+    // is the band's, evaluated and painted into the band.
+    void DrawPageBand(const LVPrintBand& band, int32_t kind);
+    // A template cell of a band section computed into `scratch` at (x, y):
+    // (right, bottom), or (0, 0) when it is not output.
+    POINT ComputeBandCell(SectionRunState& slot, int32_t cellIndex, CCell& scratch, int32_t x, int32_t y);
+
+    // ---- saving a computed report (report_save.cpp) ----
+    // HTML, or an XML or dBASE IV export of a data context (by the name's
+    // extension); asks for the name when none is given. True when a file
+    // was written.
+    bool SaveAs(const char* fileName);
+    bool SaveContextAsXml(const char* fileName);
+    bool SaveContextAsDbf(const char* fileName);
+    // The save dialog (false: cancelled) and the export context dialog
+    // (false: cancelled).
+    virtual bool AskSaveFileName(CString* name);
+    virtual bool AskExportContext(const char* type, const std::vector<CString>& contexts, int32_t* context,
+                                  CString* templateCode);
+    // The export dialog's answer for a type: the chosen context and its
+    // template's body; false (with the reason reported) when nothing is to
+    // be written.
+    bool ChooseContextExport(const char* type, CString* context, CString* body);
+    // The body of an export template: a GETXML tag description for XML, a
+    // dBASE structure text for DBF (blank: the whole context).
+    bool ReadExportTemplate(const char* code, CString* body, CString* error);
+    // Tells the user why a save failed (kept in m_saveError).
+    virtual void ReportSaveError(const char* text);
+    CString m_saveError;
 
     // ---- cell links, related cells, interactive values and cell editing
     // (cell_links.cpp, related_cells_view.cpp, value_entry.cpp,

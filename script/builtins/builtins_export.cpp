@@ -12,6 +12,7 @@
 #include "core/text/textutil.h"
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtin_packages.h"
+#include "script/builtins/context_export.h"
 #include "script/builtins/export_node.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
@@ -301,15 +302,15 @@ bool RunExport(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool x
                                (current ? current->GetName().GetText() : "") +
                                "</ИМЯКОНТЕКСТА><ТЕКУЩАЯСТРОКА>Истина</ТЕКУЩАЯСТРОКА>");
     }
-    CContextExport exporter(evaluator, xml);
-    const int32_t count = static_cast<int32_t>(descriptions.size());
     if (xml) {
-        exporter.XmlGroup(count, descriptions.data(), nullptr, 0, nullptr, 0, CString());
-    } else {
-        exporter.m_out += '{';
-        exporter.JsonGroup(count, descriptions.data(), nullptr, 0);
-        exporter.m_out += '}';
+        const std::string out = ExportContextsAsXml(evaluator, descriptions);
+        (*slot)->SetStringBytes(out.data(), static_cast<int>(out.size()));
+        return true;
     }
+    CContextExport exporter(evaluator, false);
+    exporter.m_out += '{';
+    exporter.JsonGroup(static_cast<int32_t>(descriptions.size()), descriptions.data(), nullptr, 0);
+    exporter.m_out += '}';
     (*slot)->SetStringBytes(exporter.m_out.data(), static_cast<int>(exporter.m_out.size()));
     return true;
 }
@@ -325,6 +326,14 @@ bool funcGETJSON(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 }
 
 }  // namespace
+
+std::string ExportContextsAsXml(CEvaluate& evaluator, const std::vector<CString>& descriptions)
+{
+    CContextExport exporter(evaluator, true);
+    exporter.XmlGroup(static_cast<int32_t>(descriptions.size()), descriptions.data(), nullptr, 0, nullptr, 0,
+                      CString());
+    return std::move(exporter.m_out);
+}
 
 std::span<const BuiltinRow> ExportBuiltinRows()
 {

@@ -207,22 +207,28 @@ bool UploadSqlToDbf(CDbfFile* table, const CString& sql, CDatabase* database, CF
     CTable result;
     if (!result.CreateFromQuery(sql, database, nullptr, true))
         return false;
-    const int columns = result.GetFieldCount();
-    std::vector<CEvalValue> values(static_cast<size_t>(columns));
+    return UploadTableToDbf(table, result, nullptr, conversion);
+}
+
+bool UploadTableToDbf(CDbfFile* table, CTable& source, const std::vector<int32_t>* targets,
+                      CFieldConversion& conversion)
+{
+    const int columns = source.GetFieldCount();
     std::vector<int32_t> target(static_cast<size_t>(columns));
     std::vector<CString> names(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
-        names[static_cast<size_t>(c)] = result.GetFieldName(c);
-        target[static_cast<size_t>(c)] = table->FindField(names[static_cast<size_t>(c)]);
+        names[static_cast<size_t>(c)] = source.GetFieldName(c);
+        target[static_cast<size_t>(c)] = targets ? (static_cast<size_t>(c) < targets->size() ? (*targets)[c] : -1)
+                                                 : table->FindField(names[static_cast<size_t>(c)]);
     }
-    for (result.BeginScan(); result.GetRecNo() < result.GetRecCount(); result.Skip(1)) {
+    for (source.BeginScan(); source.GetRecNo() < source.GetRecCount(); source.Skip(1)) {
         table->BlankRecord();
         for (int c = 0; c < columns; ++c) {
             const int32_t j = target[static_cast<size_t>(c)];
             if (j < 0)
                 continue;
             CEvalValue value;
-            result.GetFieldAsValue(c, &value);
+            source.GetFieldAsValue(c, &value);
             conversion.Convert(names[static_cast<size_t>(c)], c + 1, &value);
             CString text;
             value.Format(text, 8);

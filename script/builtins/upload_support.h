@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/text/cstring.h"
 #include "script/evaluate.h"
@@ -62,6 +63,12 @@ private:
 // A query's rows appended to a dBASE table, columns matched to fields by
 // name. False when the query fails or a record cannot be appended.
 bool UploadSqlToDbf(CDbfFile* table, const CString& sql, CDatabase* database, CFieldConversion& conversion);
+
+// The records of a table appended to a dBASE table: column c goes to field
+// (*targets)[c] (-1 or past the list: none), or without a list to the
+// field of its name. False when a record cannot be appended.
+bool UploadTableToDbf(CDbfFile* table, CTable& source, const std::vector<int32_t>* targets,
+                      CFieldConversion& conversion);
 
 // An XML file into a dBASE table: each element named rowTag is a record,
 // its child elements and attributes fill the fields of their names ('-'

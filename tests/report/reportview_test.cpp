@@ -170,8 +170,9 @@ TEST(ReportView, DeferredDeletionWaitsForTheThreadToEnd)
     auto* view = new TestReportView("");
     StuckGeneration stuck;
     stuck.Start(*view);
-    static std::atomic<int> calls{0};
+    static std::atomic<int> calls;
     static int one = 1;
+    calls = 0;
     view->m_ownerCallback = [](void* argument, CBlankovarView*) { calls += *static_cast<int*>(argument); };
     view->m_ownerArgument = &one;
     HANDLE done = DeleteViewWhenStopped(view);

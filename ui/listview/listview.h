@@ -232,10 +232,11 @@ public:
     // In preview: lines along the margin rectangle's edges across the whole
     // printable area, in the text colour.
     void DrawMarginGuides(HDC dc, const RECT& margins) const;
-    // Hooks of the computed report window around a page's cells (header and
-    // footer work); the second pass is the band beside the margin.
-    virtual void BeginPrintPage(HDC, const CLVPrintPage&, int32_t, bool) {}
-    virtual void EndPrintPage(HDC, const CLVPrintPage&, int32_t, bool) {}
+    // Hooks of the computed report window around a page's cells (page
+    // header and footer): each is called for the band beside the margin
+    // (inside clear) and for the band inside the margins (inside set).
+    virtual void BeginPrintPage(const LVPrintBand&) {}
+    virtual void EndPrintPage(const LVPrintBand&) {}
     // The print command of the report windows: the whole report through
     // the print dialog (with `direct`, on the current printer without it);
     // whether it reached its printer.
@@ -548,6 +549,9 @@ public:
 protected:
     // Adds or reuses a pool node for the key; null when memory runs out.
     const CBTreeNode* PoolValue(int32_t type, const void* data, int32_t size);
+    // The pool node of a value of the language, stored by its type as
+    // SetCellEvalValue stores it.
+    const CBTreeNode* EvalValueNode(const CEvalValue& value);
     void ReleaseFont(int32_t index);
     void ReleaseColor(int32_t index);
     int32_t SectionStrips(bool vertical, int32_t position, bool endInclusive) const;

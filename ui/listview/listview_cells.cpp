@@ -191,35 +191,46 @@ void CCListView::SetCellBinaryValue(CellId id, const void* data, int32_t length,
         SetCellValueNode(id, PoolValue(CBTreeNode::kBinary, data, length), redraw);
 }
 
-void CCListView::SetCellEvalValue(CellId id, const CEvalValue& value, bool redraw)
+const CBTreeNode* CCListView::EvalValueNode(const CEvalValue& value)
 {
-    if (!IsValidCell(id))
-        return;
     switch (value.GetType()) {
     case kEvalShort:
     case kEvalLong:
     case kEvalLogical:
     case kEvalChar:
-    case kEvalByte: SetCellIntValue(id, value.GetInt(), redraw); break;
+    case kEvalByte: {
+        const int32_t n = value.GetInt();
+        return PoolValue(CBTreeNode::kInt, &n, sizeof(n));
+    }
     case kEvalFloat:
-    case kEvalDouble: SetCellDoubleValue(id, value.GetDouble(), redraw); break;
-    case kEvalDate: SetCellDateTimeValue(id, value.GetDate(), redraw); break;
+    case kEvalDouble: {
+        const double x = value.GetDouble();
+        return PoolValue(CBTreeNode::kDouble, &x, sizeof(x));
+    }
+    case kEvalDate: {
+        const CDateTime date = value.GetDate();
+        return PoolValue(CBTreeNode::kDateTime, &date, sizeof(date));
+    }
     case kEvalString: {
         CString text;
         value.Format(text, 8);
-        SetCellText(id, text, redraw);
-        break;
+        return PoolValue(CBTreeNode::kText, text.GetText(), text.GetLength() + 1);
     }
     case kEvalBinary: {
         const CBinary* data = value.GetBinary();
         if (data && data->GetLength() > 0)
-            SetCellBinaryValue(id, data->GetData(), data->GetLength(), redraw);
-        else
-            SetCellIntValue(id, 0, redraw);
-        break;
+            return PoolValue(CBTreeNode::kBinary, data->GetData(), data->GetLength());
+        const int32_t zero = 0;
+        return PoolValue(CBTreeNode::kInt, &zero, sizeof(zero));
     }
-    default: SetCellText(id, "", redraw); break;
+    default: return PoolValue(CBTreeNode::kText, "", 1);
     }
+}
+
+void CCListView::SetCellEvalValue(CellId id, const CEvalValue& value, bool redraw)
+{
+    if (IsValidCell(id))
+        SetCellValueNode(id, EvalValueNode(value), redraw);
 }
 
 // ---- fonts and colours ----

@@ -225,8 +225,39 @@ bool CCListView::DrawPrintPage(HDC dc, int32_t pageNumber, int32_t dpiX, int32_t
     info.screenDpiX = dpiX;
     info.screenDpiY = dpiY;
     info.referenceDC = dc;
-    BeginPrintPage(dc, page, pageNumber, false);
-    BeginPrintPage(dc, page, pageNumber, true);
+    // The bands of the header and footer hooks: the printable area, and the
+    // top and bottom margins outside it.
+    const int32_t paperWidth = page.rect.right - page.rect.left, paperHeight = page.rect.bottom - page.rect.top;
+    const RECT printable{toX(page.margins[0] - offsetX), toY(page.margins[1] - offsetY),
+                         toX(paperWidth - page.margins[2] - offsetX), toY(paperHeight - page.margins[3] - offsetY)};
+    LVPrintBand band;
+    band.dc = dc;
+    band.page = &page;
+    band.pageNumber = pageNumber;
+    band.pageCount = m_printPageCount;
+    band.paint = &info;
+    band.scaleX = scaled ? dpiX * m_printScale / 100 : dpiX;
+    band.scaleY = scaled ? dpiY * m_printScale / 100 : dpiY;
+    band.fontDpi = fontDpi;
+    auto hook = [&](bool header, bool inside) {
+        band.inside = inside;
+        band.band = printable;
+        if (!inside) {
+            if (header) {
+                band.band.top = toY(-offsetY);
+                band.band.bottom = printable.top;
+            } else {
+                band.band.top = printable.bottom;
+                band.band.bottom = toY(paperHeight - offsetY);
+            }
+        }
+        if (header)
+            BeginPrintPage(band);
+        else
+            EndPrintPage(band);
+    };
+    hook(true, false);
+    hook(true, true);
     uint64_t palette[kMaxColors];
     for (int32_t i = 0; i < kMaxColors; ++i)
         palette[i] = m_colors[i].color;
@@ -244,11 +275,9 @@ bool CCListView::DrawPrintPage(HDC dc, int32_t pageNumber, int32_t dpiX, int32_t
         info.height = toY(r.bottom) - info.y;
         PaintCell(dc, *cell, &info, palette, fontDpi, RGB(255, 255, 255));
     }
-    EndPrintPage(dc, page, pageNumber, false);
-    EndPrintPage(dc, page, pageNumber, true);
-    const RECT frame{toX(page.margins[0] - offsetX), toY(page.margins[1] - offsetY),
-                     toX(page.rect.right - page.rect.left - page.margins[2] - offsetX),
-                     toY(page.rect.bottom - page.rect.top - page.margins[3] - offsetY)};
+    hook(false, false);
+    hook(false, true);
+    const RECT& frame = printable;
     if (preview) {
         DrawMarginGuides(dc, frame);
         char status[64];

@@ -9,6 +9,7 @@
 #include "platform/gdi/wingdi.h"
 
 class CCell;
+struct CCellPaintInfo;
 
 struct CLVPrintPage {
     int32_t shift = 0;  // added to the document y of every cell of the page
@@ -19,4 +20,21 @@ struct CLVPrintPage {
     int32_t orientation = 0;
     int16_t paperType = 0;
     CString text;
+};
+
+// What the print loop hands to the page-header and page-footer hooks of a
+// report window: the page, the band its sections are placed in (device
+// units: the printable area inside the margins, or the top or bottom margin
+// beside it), the paint record and the device units per inch of document
+// length (scaled printing included).
+struct LVPrintBand {
+    HDC dc = nullptr;
+    const CLVPrintPage* page = nullptr;
+    int32_t pageNumber = 0;
+    int32_t pageCount = 0;
+    RECT band{};
+    CCellPaintInfo* paint = nullptr;
+    int32_t scaleX = 0, scaleY = 0;
+    int32_t fontDpi = 0;  // the resolution fonts are made for
+    bool inside = false;
 };

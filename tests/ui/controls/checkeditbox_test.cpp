@@ -7,6 +7,7 @@
 #include "platform/window/stdctrls.h"
 #include "ui/controls/button/button.h"
 
+#include "tests/ui/framework/scripted_dialog.h"
 #include "tests/ui/framework/wnd_fixture.h"
 
 #include <functional>
@@ -35,21 +36,7 @@ TEST(CheckEditBoxTest, SampleAndLayout)
 
 namespace {
 
-// The dialog with a step run once it waits for the user.
-struct ScriptedCheckEdit : CCheckEditBox {
-    using CCheckEditBox::CCheckEditBox;
-    std::function<void(ScriptedCheckEdit&)> step;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == CGM_IDLETICK && step) {
-            auto run = std::move(step);
-            step = nullptr;
-            run(*this);
-            return 0;
-        }
-        return CCheckEditBox::WindowProc(message, wParam, lParam);
-    }
-};
+using ScriptedCheckEdit = ScriptedDialog<CCheckEditBox>;
 
 RECT ChildRect(HWND parent, HWND child)
 {

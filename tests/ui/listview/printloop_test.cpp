@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fakeview.h"
+#include "pdf_printing.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/globalmem.h"
 #include "platform/kernel/msgbox.h"
@@ -89,17 +90,13 @@ int RunDialog(PrintParams& params, CGWnd*)
     return g_answer->result;
 }
 
-class GridPrinting : public ::testing::Test {
+class GridPrinting : public PdfPrintingTest {
 protected:
     void SetUp() override
     {
-        InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
-        UseVirtualClock(true);
-        char tmpl[] = "/tmp/gridprint-XXXXXX";
-        folder = mkdtemp(tmpl);
-        setenv("TAVRO_PDF_FOLDER", folder.c_str(), 1);
-        if (!cups.Start())
-            GTEST_SKIP() << cups.Error();
+        PdfPrintingTest::SetUp();
+        if (IsSkipped())
+            return;
         grid = std::make_unique<PrintingGrid>();
         auto params = std::make_shared<PrintParams>();
         ASSERT_TRUE(GetPrinterDevice("PDF", &params->hDevNames, &params->hDevMode));
@@ -111,20 +108,7 @@ protected:
         SetPrintSetupRunner(nullptr);
         g_answer = nullptr;
         grid.reset();
-        unsetenv("TAVRO_PDF_FOLDER");
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-        MSG m;
-        for (int n = 0; n < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++n)
-            DispatchMessageA(&m);
-        UseVirtualClock(false);
-    }
-    std::vector<std::string> Files() const { return testsupport::FilesIn(folder); }
-    // The one document printed.
-    std::string OnlyFile() const
-    {
-        const auto files = Files();
-        return files.size() == 1 ? files[0] : std::string();
+        PdfPrintingTest::TearDown();
     }
     // pdfinfo's "Page    n size:" lines of every page.
     static std::vector<std::string> PageSizes(const std::string& path, int pages)
@@ -138,9 +122,6 @@ protected:
         return sizes;
     }
 
-    CGWinApp app;
-    std::string folder;
-    testsupport::CupsServer cups;
     std::unique_ptr<PrintingGrid> grid;
     DialogAnswer answer;
 };
