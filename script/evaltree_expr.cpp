@@ -239,47 +239,56 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
     case Kind::kMinus:
         if (!FastNumber(node->kids[0], out))
             return false;
-        if (out.type == kEvalLong)
-            out.i = WrapSub(0, out.i);
-        else
-            out.d = -out.d;
+        NegateNumber(out);
         return true;
     case Kind::kArith: {
         Number a;
         Number b;
         if (!FastNumber(node->kids[0], a) || !FastNumber(node->kids[1], b))
             return false;
-        const int32_t op = node->op;
-        if (op == kOpModulo) {
-            out.type = kEvalLong;
-            out.i = EvalIntModulo(a.type == kEvalLong ? a.i : DoubleToInt(a.d),
-                                  b.type == kEvalLong ? b.i : DoubleToInt(b.d));
-            return true;
-        }
-        if (a.type == kEvalLong && b.type == kEvalLong) {
-            out.type = kEvalLong;
-            switch (op) {
-            case kOpAdd: out.i = WrapAdd(a.i, b.i); break;
-            case kOpSubtract: out.i = WrapSub(a.i, b.i); break;
-            case kOpMultiply: out.i = WrapMul(a.i, b.i); break;
-            default: out.i = EvalIntDivide(a.i, b.i); break;
-            }
-            return true;
-        }
-        // As Arithmetic: the left widened, a long subtrahend negated in 32
-        // bits, a zero divisor leaving the left operand.
-        const double x = a.type == kEvalLong ? a.i : a.d;
-        const double y = b.type == kEvalLong ? b.i : b.d;
-        out.type = kEvalDouble;
-        switch (op) {
-        case kOpAdd: out.d = y + x; break;
-        case kOpSubtract: out.d = b.type == kEvalLong ? x + static_cast<double>(WrapSub(0, b.i)) : x - y; break;
-        case kOpMultiply: out.d = x * y; break;
-        default: out.d = (b.type == kEvalLong ? b.i == 0 : y == 0) ? x : x / y; break;
-        }
+        ArithNumbers(node->op, a, b, out);
         return true;
     }
     default: return false;
+    }
+}
+
+void CTreeRunner::NegateNumber(Number& value)
+{
+    if (value.type == kEvalLong)
+        value.i = WrapSub(0, value.i);
+    else
+        value.d = -value.d;
+}
+
+void CTreeRunner::ArithNumbers(int32_t op, const Number& a, const Number& b, Number& out)
+{
+    if (op == kOpModulo) {
+        out.type = kEvalLong;
+        out.i =
+            EvalIntModulo(a.type == kEvalLong ? a.i : DoubleToInt(a.d), b.type == kEvalLong ? b.i : DoubleToInt(b.d));
+        return;
+    }
+    if (a.type == kEvalLong && b.type == kEvalLong) {
+        out.type = kEvalLong;
+        switch (op) {
+        case kOpAdd: out.i = WrapAdd(a.i, b.i); break;
+        case kOpSubtract: out.i = WrapSub(a.i, b.i); break;
+        case kOpMultiply: out.i = WrapMul(a.i, b.i); break;
+        default: out.i = EvalIntDivide(a.i, b.i); break;
+        }
+        return;
+    }
+    // As Arithmetic: the left widened, a long subtrahend negated in 32
+    // bits, a zero divisor leaving the left operand.
+    const double x = a.type == kEvalLong ? a.i : a.d;
+    const double y = b.type == kEvalLong ? b.i : b.d;
+    out.type = kEvalDouble;
+    switch (op) {
+    case kOpAdd: out.d = y + x; break;
+    case kOpSubtract: out.d = b.type == kEvalLong ? x + static_cast<double>(WrapSub(0, b.i)) : x - y; break;
+    case kOpMultiply: out.d = x * y; break;
+    default: out.d = (b.type == kEvalLong ? b.i == 0 : y == 0) ? x : x / y; break;
     }
 }
 

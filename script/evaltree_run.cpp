@@ -2,8 +2,11 @@
 // statements through the executors both ways of running share, calls of
 // built-ins and script functions, and the token loop a block goes on with
 // when a value it expected does not come.
+#include <cstring>
+
 #include "core/value/evalvalue.h"
 #include "script/evaltree.h"
+#include "script/evaltree_lean.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/statement_exec.h"
@@ -369,8 +372,20 @@ CTreeRunner::Outcome CTreeRunner::PushKids(Node* node)
 
 CTreeRunner::Outcome CTreeRunner::CallDirect(Node* node)
 {
-    const CEvalToken* shadow = Shadow(node);
+    CEvalToken* shadow = Shadow(node);
     auto* function = static_cast<CScriptFunction*>(shadow->m_cachedValue);
+    if (!function && !m_ev.m_reloadFunctions) {
+        // A plain name of a function the script declared (with a body) is
+        // what the full road would find first: it fills the cache here.
+        const char* text = node->token->m_text;
+        CScriptFunction* declared =
+            text && !std::strchr(text, ':') && !std::strchr(text, '.') ? m_ev.FindScriptFunction(text) : nullptr;
+        if (declared && declared->body) {
+            shadow->m_cachedValue = declared;
+            shadow->m_cachedGeneration = m_ev.FunctionGeneration();
+            function = declared;
+        }
+    }
     // Looked up by the full road, which fills the cache, also when a
     // function was replaced since or functions are read at every call.
     if (!function || shadow->m_cachedGeneration != m_ev.FunctionGeneration() || m_ev.m_reloadFunctions ||
@@ -402,7 +417,22 @@ CTreeRunner::Outcome CTreeRunner::CallDirect(Node* node)
         return kFail;
     const int32_t expected = m_ev.m_stack.GetCount();
     m_ev.m_currentToken = node->token;
-    const bool ok = CallOut([&] { return !IsRunFailure(m_ev.CallScriptFunction(function, args, count, slot)); });
+    const int lean = CallLean(function, args, count, slot);
+    // A call a lean run gave back runs the general way, and so does every
+    // call below it (they would give it back again).
+    struct CLeanOff {
+        int32_t& off;
+        bool on;
+        ~CLeanOff()
+        {
+            if (on)
+                --off;
+        }
+    } leanOff{m_ev.m_leanOff, lean < 0};
+    if (lean < 0)
+        ++m_ev.m_leanOff;
+    const bool ok =
+        lean > 0 || CallOut([&] { return !IsRunFailure(m_ev.CallScriptFunction(function, args, count, slot)); });
     if (!ok)
         return kFail;
     const Outcome after = AfterCallOut(node);

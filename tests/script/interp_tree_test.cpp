@@ -400,6 +400,57 @@ TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
         ExpectSame(kSetup, script);
 }
 
+// Functions whose bodies are IF and RETURN over numbers run on a frame of
+// numbers: longs, doubles and their mixes, wrapping, zero divisors,
+// branches that run to their end, mutual recursion, and everything that
+// sends a call the general way (other kinds of argument, "@NAME", names
+// outside the parameters, a replaced function, the depth limit).
+TEST(InterpTreeTest, FunctionsOverNumbersOnly)
+{
+    const char* const scripts[] = {
+        "FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } F(18) + F(2.5) + F(-1)",
+        "FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } F('a')",
+        "FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } F(t)",
+        "FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } F()",
+        "FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } x = 9; F(@x) + x",
+        "FUNCTION W(x) { RETURN x * 2147483647 + 1; } W(3) + W(1.5)",
+        "FUNCTION Q(x, y) { RETURN x / y + x % y - -x; } Q(7, 0) + Q(7, 2) + Q(7.5, 0) + Q(-7, 2.5) + Q(1, -3)",
+        "FUNCTION S(x) { IF (x > 0) { IF (x > 10) RETURN 2; } ELSE RETURN -1; RETURN 1; } S(-5) * 100 + S(5) * 10 + "
+        "S(50)",
+        "FUNCTION C(x) { IF (x == 2.0) RETURN 1; IF (x != 3) RETURN 2; IF (x >= 3) RETURN 3; RETURN 4; } "
+        "C(2) + C(2.5) * 10 + C(3) * 100",
+        "FUNCTION EV(n) { IF (n == 0) RETURN 1; RETURN OD(n - 1); } FUNCTION OD(n) { IF (n == 0) RETURN 0; "
+        "RETURN EV(n - 1); } EV(10) * 10 + OD(7)",
+        "FUNCTION EV(n) { IF (n == 0) RETURN 1; RETURN OD(n - 1); } FUNCTION OD(n) { IF (n == 0) RETURN a; "
+        "RETURN EV(n - 1); } EV(10) * 10 + OD(7)",
+        "FUNCTION P(a) { RETURN a * 2; } P(3) + a",
+        "FUNCTION P(N) { RETURN n + 1; } P(3)",
+        "FUNCTION G(n) { RETURN n + a; } G(1)",
+        "FUNCTION G(n) { RETURN n + nosuch; } G(1)",
+        "FUNCTION G(n) { RETURN n + w[1]; } G(1)",
+        "FUNCTION G(n) { x = n; RETURN x; } G(1)",
+        "FUNCTION G(n) { RETURN ABS(n); } G(-1)",
+        "FUNCTION G(n) { IF (n > 1) RETURN n; } G(5) + G(0)",
+        "FUNCTION H(n) { RETURN n + 1; } FUNCTION G(n) { RETURN H(n) * 2; } x = G(1); FUNCTION H(n) { RETURN n - 1; } "
+        "x * 10 + G(1)",
+        "FUNCTION H(n) { RETURN n + 1; } FUNCTION G(n) { RETURN H(n, 1); } G(1)",
+        "FUNCTION H(n, m) { RETURN n + m; } FUNCTION G(n) { RETURN H(n); } G(1)",
+        "FUNCTION LOCAL L(n) { RETURN n + 1; } FUNCTION G(n) { RETURN L(n); } G(1) + n",
+        "FUNCTION N8(a1, a2, a3, a4, a5, a6, a7, a8) { RETURN a1 - a8; } s = 0; FOR (i = 0; i < 3; i += 1) "
+        "s += N8(i, 2, 3, 4, 5, 6, 7, 8); s",
+        "FUNCTION D(n) { IF (n > 0) RETURN D(n - 1) + 1; RETURN 0; } D(1990)",
+        "FUNCTION D(n) { IF (n > 0) RETURN D(n - 1) + 1; RETURN 0; } D(2500)",
+        "FUNCTION D(n) { IF (n > 0) RETURN D(n - 1) + 1; RETURN 0; } TRY D(2500); CATCH (e) r = _ERRORCODE; r",
+        "FUNCTION D(n) { IF (n > 0) RETURN D(n - 1) + 1; RETURN 0; } FUNCTION T(n) { RETURN D(n) + 1; } "
+        "T(1000) + D(5)",
+        "FUNCTION I(n) { RETURN n; } ABS(1); x = I(1); _ERRORCODE",
+        "FUNCTION I(n) { RETURN n; } _errorcode = 5; ABS(1); x = I(1); _ERRORCODE",
+        "FUNCTION I(n) { RETURN n; } s = 0; FOR (i = 0; i < 4; i += 1) s += I(w[i]); s",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
 // Loops whose body or step is one assignment of a computed value: done
 // through the assignment's caches pass after pass, until a value of
 // another kind or a failure sends the pass the full way.
