@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/kernel/stackspace.h"
+#include "script/evaltree_numbers.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
 
@@ -195,11 +196,6 @@ void CLeanFunctionDelete::operator()(CLeanFunction* lean) const
     delete lean;
 }
 
-bool CLeanFunction::Current(const CEvaluate& ev, const CScriptFunction* function) const
-{
-    return generation == ev.FunctionGeneration() && body == function->body;
-}
-
 const CLeanFunction* CLeanFunction::Of(CEvaluate& ev, CScriptFunction* function)
 {
     if (!CallableLean(function))
@@ -236,8 +232,8 @@ int CTreeRunner::CallLean(CScriptFunction* function, CEvalValue* const* args, in
 {
     // Names of a current object, object cursor or context come before the
     // parameters; a debugger and a walk-through see each statement.
-    if (m_ev.m_leanOff > 0 || m_ev.m_debugging || m_ev.m_walkThrough || m_ev.m_currentObject ||
-        m_ev.m_objectCursor || m_ev.m_currentContext >= 0 || m_ev.m_reloadFunctions)
+    if (m_ev.m_leanOff > 0 || m_ev.m_debugging || m_ev.m_walkThrough || m_ev.m_currentObject || m_ev.m_objectCursor ||
+        m_ev.m_currentContext >= 0 || m_ev.m_reloadFunctions)
         return 0;
     const CLeanFunction* lean = CLeanFunction::Of(m_ev, function);
     if (!lean || count != lean->paramCount)
@@ -265,28 +261,50 @@ int CTreeRunner::CallLean(CScriptFunction* function, CEvalValue* const* args, in
 bool CTreeRunner::LeanCall(const CLeanFunction& function, const Number* frame, Number& out)
 {
     // Where the general road would fail or hand over, it takes the call.
-    if (m_ev.m_callDepth >= CEvaluate::kMaxCallDepth || StackSpaceLeft() < CEvaluate::kCallStackReserve ||
-        m_ev.m_stopRequest.load(std::memory_order_relaxed) || m_ev.m_debugging)
+    // The stack is measured every few calls: a lean call takes far less
+    // of it than the reserve.
+    const int32_t depth = m_ev.m_callDepth;
+    if (depth >= CEvaluate::kMaxCallDepth || m_ev.m_stopRequest.load(std::memory_order_relaxed) || m_ev.m_debugging ||
+        ((depth & 7) == 0 && StackSpaceLeft() < CEvaluate::kCallStackReserve))
         return false;
-    ++m_ev.m_callDepth;
+    m_ev.m_callDepth = depth + 1;
     const int done = LeanStatements(function, function.statements, frame, out);
-    --m_ev.m_callDepth;
+    m_ev.m_callDepth = depth;
     return done == 1;
 }
+
+namespace {
+
+// A constant's or parameter's number where it lies; false for other nodes.
+inline bool LeafNumber(const CLeanFunction::Node& node, const CLeanFunction::Number* frame, CLeanFunction::Number& out)
+{
+    if (node.kind == CLeanFunction::Kind::kParam) {
+        out = frame[node.slot];
+        return true;
+    }
+    if (node.kind == CLeanFunction::Kind::kConst) {
+        out = node.constant;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 int CTreeRunner::LeanStatements(const CLeanFunction& function, const std::vector<int32_t>& list, const Number* frame,
                                 Number& out)
 {
+    const CLeanFunction::Node* nodes = function.nodes.data();
     for (const int32_t index : list) {
-        const CLeanFunction::Node& node = function.nodes[static_cast<size_t>(index)];
+        const CLeanFunction::Node& node = nodes[index];
         if (node.kind == CLeanFunction::Kind::kReturn)
             return LeanValue(function, node.kids[0], frame, out) ? 1 : -1;
         Number a;
         Number b;
-        if (!LeanValue(function, node.kids[0], frame, a) || !LeanValue(function, node.kids[1], frame, b))
+        if ((!LeafNumber(nodes[node.kids[0]], frame, a) && !LeanValue(function, node.kids[0], frame, a)) ||
+            (!LeafNumber(nodes[node.kids[1]], frame, b) && !LeanValue(function, node.kids[1], frame, b)))
             return -1;
-        const int holds = CompareNumbers(node.op, a, b);
-        const std::vector<int32_t>& part = holds ? node.thenPart : node.otherwise;
+        const std::vector<int32_t>& part = CompareNumbers(node.op, a, b) ? node.thenPart : node.otherwise;
         if (part.empty())
             continue;
         const int done = LeanStatements(function, part, frame, out);
@@ -298,19 +316,23 @@ int CTreeRunner::LeanStatements(const CLeanFunction& function, const std::vector
 
 bool CTreeRunner::LeanValue(const CLeanFunction& function, int32_t index, const Number* frame, Number& out)
 {
-    const CLeanFunction::Node& node = function.nodes[static_cast<size_t>(index)];
+    const CLeanFunction::Node* nodes = function.nodes.data();
+    const CLeanFunction::Node& node = nodes[index];
+    const auto operand = [&](int32_t kid, Number& value) {
+        return LeafNumber(nodes[kid], frame, value) || LeanValue(function, kid, frame, value);
+    };
     switch (node.kind) {
     case CLeanFunction::Kind::kConst: out = node.constant; return true;
     case CLeanFunction::Kind::kParam: out = frame[node.slot]; return true;
     case CLeanFunction::Kind::kMinus:
-        if (!LeanValue(function, node.kids[0], frame, out))
+        if (!operand(node.kids[0], out))
             return false;
         NegateNumber(out);
         return true;
     case CLeanFunction::Kind::kArith: {
         Number a;
         Number b;
-        if (!LeanValue(function, node.kids[0], frame, a) || !LeanValue(function, node.kids[1], frame, b))
+        if (!operand(node.kids[0], a) || !operand(node.kids[1], b))
             return false;
         ArithNumbers(node.op, a, b, out);
         return true;
@@ -322,7 +344,7 @@ bool CTreeRunner::LeanValue(const CLeanFunction& function, int32_t index, const 
         Number args[kMaxLeanParams];
         const size_t count = node.kids.size();
         for (size_t i = 0; i < count; ++i)
-            if (!LeanValue(function, node.kids[i], frame, args[i]))
+            if (!operand(node.kids[i], args[i]))
                 return false;
         return LeanCall(*callee, args, out);
     }

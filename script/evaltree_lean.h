@@ -17,10 +17,7 @@
 #include <vector>
 
 #include "script/evaltree.h"
-
-class CEvalProgram;
-class CEvaluate;
-struct CScriptFunction;
+#include "script/evaluate.h"
 
 class CLeanFunction {
 public:
@@ -54,3 +51,8 @@ public:
     // The functions it calls were found to fit too.
     bool calleesChecked = false;
 };
+
+inline bool CLeanFunction::Current(const CEvaluate& ev, const CScriptFunction* function) const
+{
+    return generation == ev.FunctionGeneration() && body == function->body;
+}

@@ -7,6 +7,7 @@
 #include "core/value/evalvalue.h"
 #include "script/evaltree.h"
 #include "script/evaltree_lean.h"
+#include "script/evaltree_numbers.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/statement_exec.h"
