@@ -206,7 +206,16 @@ public:
 
 private:
     // ---- evaltree_run.cpp: blocks, statements, calls ----
-    int32_t RunItems(evaltree::Block* block, CEvalValue* result, int32_t stackTop);
+    // The block's items from the first given on (a pass of a loop body
+    // whose items before it were done in place).
+    int32_t RunItems(evaltree::Block* block, CEvalValue* result, int32_t stackTop, size_t first = 0);
+    // A pass of a loop body of several items, as RunBlock runs it: items
+    // that change or decide nothing but numbers through their caches
+    // (assignments whose value is dropped, an IF whose comparison does
+    // not hold) are done in place; from the first other item on, the
+    // block's own road. usable goes false when an item's values were of
+    // kinds the caches cannot take (the next passes take RunBlock).
+    int32_t LoopPass(evaltree::Block* block, CEvalValue* result, bool& usable);
     int32_t Continue(evaltree::Block* block, int32_t resume, int32_t stackTop);
     // An IF whose condition is one comparison (of a statement node without
     // operands, not walked through): RunIf does what PushStatement would,

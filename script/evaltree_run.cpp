@@ -157,12 +157,12 @@ int32_t CTreeRunner::RunBlock(Block* block, CEvalValue* result, bool keepCache)
     return status;
 }
 
-int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop)
+int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop, size_t first)
 {
     const auto failed = [this] { return m_ev.m_insideTry ? kRunRaise : kRunError; };
     int32_t status = kRunNormal;
     const size_t count = block->items.size();
-    for (size_t i = 0; i < count && status == kRunNormal; ++i) {
+    for (size_t i = first; i < count && status == kRunNormal; ++i) {
         // Each item begins with a token, where the token loop would see a
         // stop request (the first item's was seen by RunBlock).
         if (i > 0 && m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
@@ -234,6 +234,61 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
         else
             result->SetLogical(1);
     }
+    return status;
+}
+
+int32_t CTreeRunner::LoopPass(Block* block, CEvalValue* result, bool& usable)
+{
+    const size_t count = block->items.size();
+    size_t i = 0;
+    for (; i < count; ++i) {
+        const Item& item = block->items[i];
+        if (!item.node)
+            continue;  // nothing was pushed: nothing to cut
+        Node* node = item.node;
+        const Kind kind = node->kind;
+        if ((kind == Kind::kAssign || kind == Kind::kCompound || kind == Kind::kIncrement) && i + 1 < count &&
+            !block->items[i + 1].node) {
+            if (!block->items[i + 1].last) {
+                if (FastAssign(node, nullptr))
+                    continue;
+            } else if (FastAssign(node, result)) {
+                // As RunItems ends a block at an assignment before its last ";".
+                if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+                    m_ev.m_inEvaluation = false;
+                    return kRunStop;
+                }
+                return kRunNormal;
+            }
+            usable = false;
+            break;
+        }
+        if (kind != Kind::kStatement || node->op != kKwIf || !node->kids.empty() || m_ev.m_walkThrough ||
+            !QuickIf(node))
+            break;
+        // An IF whose comparison of numbers does not hold, without ELSE,
+        // does nothing; any other goes RunIf's way.
+        const Node* condition = node->parts[0]->single;
+        Number a;
+        Number b;
+        if (node->parts[2] || !condition->kids[0]->numeric || !condition->kids[1]->numeric ||
+            condition->op > kOpNotEqual || !FastNumber(condition->kids[0], a) || !FastNumber(condition->kids[1], b))
+            break;
+        if (CompareNumbers(condition->op, a, b) != 0 || m_ev.m_stopRequest.load(std::memory_order_relaxed))
+            break;
+        m_ev.m_currentToken = node->token;
+    }
+    if (i == count) {
+        // As RunItems ends a block that left no value.
+        if (result)
+            result->SetLogical(1);
+        return kRunNormal;
+    }
+    const int32_t poolCount = m_ev.m_pool.GetUsed();
+    const int32_t stackTop = m_ev.m_stack.GetCount();
+    const int32_t status = RunItems(block, result, stackTop, i);
+    m_ev.m_pool.Release(poolCount);
+    m_ev.m_stack.CutTo(stackTop);
     return status;
 }
 
@@ -607,6 +662,8 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
     };
     Node* bodyAssign = bodyInline ? nullptr : assignment(bodyBlock);
     Node* stepAssign = stepInline ? nullptr : assignment(stepBlock);
+    // A body of several items: their passes done in place where they can.
+    bool bodyPass = !bodyInline && !bodyAssign && bodyBlock && !bodyBlock->tokens && !bodyBlock->single;
     const uint32_t epoch = m_tree.m_epoch;
     const int32_t op = condition->op;
     for (;;) {
@@ -645,7 +702,8 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
             // Values the caches cannot take (texts, say): the block's own
             // road from now on, which tries the caches first too.
             bodyAssign = nullptr;
-            bodyStatus = RunBlock(bodyBlock, slot, true);
+            bodyStatus =
+                bodyPass && !m_ev.m_debugging ? LoopPass(bodyBlock, slot, bodyPass) : RunBlock(bodyBlock, slot, true);
             if (IsRunFailure(bodyStatus))
                 return static_cast<int>(LoopAt::kFailed);
             if ((bodyStatus != kRunNormal && bodyStatus != kRunContinue) || m_tree.m_epoch != epoch)

@@ -451,6 +451,41 @@ TEST(InterpTreeTest, FunctionsOverNumbersOnly)
         ExpectSame(kSetup, script);
 }
 
+// Loop bodies of several items whose assignments and IFs that do not hold
+// are done in place, pass after pass: an IF that holds (BREAK, CONTINUE,
+// a block, RETURN, THROW), an ELSE, values of other kinds, a failure, and
+// the body's value where the loop gives it.
+TEST(InterpTreeTest, LoopBodiesDoneInPlace)
+{
+    const char* const scripts[] = {
+        "seed = 7; FOR (i = 0; i < 40; i += 1) { seed = (seed * 75 + 74) % 65537; q[i] = seed; } "
+        "FOR (i = 1; i < 40; i += 1) { v = q[i]; j = i - 1; WHILE (j >= 0) { IF (q[j] <= v) BREAK; "
+        "q[j + 1] = q[j]; j -= 1; } q[j + 1] = v; } q[0] * 1000 + q[39]",
+        "n = 0; k = 0; FOR (i = 0; i < 20; i += 1) { IF (i % 3 == 0) CONTINUE; n += i; k++; } n * 100 + k",
+        "n = 0; FOR (i = 0; i < 20; i += 1) { n += i; IF (n > 50) BREAK; } n",
+        "n = 0; FOR (i = 0; i < 20; i += 1) { IF (i > 5) { n += 100; } n += 1; } n",
+        "n = 0; FOR (i = 0; i < 20; i += 1) { IF (i > 5) n += 100; ELSE n -= 1; n += 1; } n",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += d; IF (n > 12.4) BREAK; } n",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (i == 4) n = 'x'; } n",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (s > 'a') n += 1; } n",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; m = n * 2 }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; m = n * 2; }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (n > 100) BREAK; }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (i == 7) BREAK; }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (i == 7) CONTINUE 5; }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; n * 3 }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += w[i]; q[i] = n; } q[3]",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (nosuch > 1) BREAK; } n",
+        "n = 0; TRY { FOR (i = 0; i < 10; i += 1) { n += 1; IF (i == 3) THROW n; } } CATCH (e) n = e * 10; n",
+        "FUNCTION L(m) { n = 0; FOR (i = 0; i < 10; i += 1) { n += m; IF (n > 20) RETURN n * 10; } RETURN n; } "
+        "L(1) + L(3)",
+        "n = 0; i = 0; WHILE (i < 10) { i += 1; IF (i % 2 == 0) CONTINUE; n += i; } n",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (i == 4) i = 'x'; IF (n > 20) BREAK; } i + n",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
 // Loops whose body or step is one assignment of a computed value: done
 // through the assignment's caches pass after pass, until a value of
 // another kind or a failure sends the pass the full way.
