@@ -30,6 +30,8 @@
 
 class CEvaluate;
 class CEvalTree;
+class CLeanFunction;
+struct CScriptFunction;
 
 // The value of a constant token (number, hex, logical, string, date,
 // binary constant or null) as the interpreter pushes it.
@@ -194,9 +196,26 @@ public:
     // stale, or a stop was requested.
     int QuickLoop(evaltree::Node* node, CEvalValue* slot, int32_t& bodyStatus);
 
+    // A comparison (ids 6-11) of two numbers as the operator decides it;
+    // -1 for other operators.
+    static int CompareNumbers(int32_t op, const Number& a, const Number& b);
+    // + - * / % of two numbers as the operators compute them (none fails:
+    // a zero divisor has its defined result), and unary -.
+    static void ArithNumbers(int32_t op, const Number& a, const Number& b, Number& out);
+    static void NegateNumber(Number& value);
+
 private:
     // ---- evaltree_run.cpp: blocks, statements, calls ----
-    int32_t RunItems(evaltree::Block* block, CEvalValue* result, int32_t stackTop);
+    // The block's items from the first given on (a pass of a loop body
+    // whose items before it were done in place).
+    int32_t RunItems(evaltree::Block* block, CEvalValue* result, int32_t stackTop, size_t first = 0);
+    // A pass of a loop body of several items, as RunBlock runs it: items
+    // that change or decide nothing but numbers through their caches
+    // (assignments whose value is dropped, an IF whose comparison does
+    // not hold) are done in place; from the first other item on, the
+    // block's own road. usable goes false when an item's values were of
+    // kinds the caches cannot take (the next passes take RunBlock).
+    int32_t LoopPass(evaltree::Block* block, CEvalValue* result, bool& usable);
     int32_t Continue(evaltree::Block* block, int32_t resume, int32_t stackTop);
     // An IF whose condition is one comparison (of a statement node without
     // operands, not walked through): RunIf does what PushStatement would,
@@ -211,6 +230,18 @@ private:
     // temporaries that bind its parameters, when the call's cache holds
     // the function; kNothing, with nothing done, when it does not.
     Outcome CallDirect(evaltree::Node* node);
+    // ---- evaltree_lean.cpp: calls of lean functions (see CLeanFunction) ----
+    // A direct call's function run on a frame of its arguments' numbers,
+    // its value into slot: 1 done, 0 not for the frame (nothing done), -1
+    // given back by the run (nothing changed: the general road runs it).
+    int CallLean(CScriptFunction* function, CEvalValue* const* args, int32_t count, CEvalValue* slot);
+    // A call of a lean form on a frame; false: given back.
+    bool LeanCall(const CLeanFunction& function, const Number* frame, Number& out);
+    // Statements of a lean form: 1 returned out, 0 ran to their end, -1
+    // given back.
+    int LeanStatements(const CLeanFunction& function, const std::vector<int32_t>& list, const Number* frame,
+                       Number& out);
+    bool LeanValue(const CLeanFunction& function, int32_t index, const Number* frame, Number& out);
     // Pushes the operands; an operand that leaves no value unwinds.
     Outcome PushKids(evaltree::Node* node);
     // After code that may change anything (a built-in, a call, a name
@@ -261,9 +292,6 @@ private:
         return FastNumberTree(node, out);
     }
     bool FastNumberTree(evaltree::Node* node, Number& out);
-    // A comparison (ids 6-11) of two numbers as the operator decides it;
-    // -1 for other operators.
-    static int CompareNumbers(int32_t op, const Number& a, const Number& b);
     // An assignment, compound assignment or increment done through the
     // caches alone; false when nothing has been done.
     bool FastAssign(evaltree::Node* node, CEvalValue* out);

@@ -9,29 +9,18 @@
 #include "core/text/textutil.h"
 #include "core/value/valuearith.h"
 #include "script/evaltree.h"
+#include "script/evaltree_numbers.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/variables.h"
 
 using evaltree::Kind;
 using evaltree::Node;
+using evaltree::WrapAdd;
+using evaltree::WrapMul;
+using evaltree::WrapSub;
 
 namespace {
-
-int32_t WrapAdd(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-int32_t WrapSub(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-int32_t WrapMul(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
 
 bool IsLongOrDouble(int32_t type)
 {
@@ -191,35 +180,6 @@ bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r)
 
 }  // namespace
 
-int CTreeRunner::CompareNumbers(int32_t op, const Number& a, const Number& b)
-{
-    if (a.type == kEvalLong && b.type == kEvalLong) {
-        switch (op) {
-        case kOpGreater: return a.i > b.i;
-        case kOpLess: return a.i < b.i;
-        case kOpNotGreater: return a.i <= b.i;
-        case kOpNotLess: return a.i >= b.i;
-        case kOpEqual: return a.i == b.i;
-        case kOpNotEqual: return a.i != b.i;
-        default: return -1;
-        }
-    }
-    const double x = a.type == kEvalLong ? a.i : a.d;
-    const double y = b.type == kEvalLong ? b.i : b.d;
-    // Equality goes by the left operand's kind: a long left compares the
-    // right one truncated to an integer.
-    const bool equal = a.type == kEvalLong ? a.i == DoubleToInt(y) : x == y;
-    switch (op) {
-    case kOpGreater: return y < x;
-    case kOpLess: return x < y;
-    case kOpNotGreater: return !(y < x);
-    case kOpNotLess: return !(x < y);
-    case kOpEqual: return equal;
-    case kOpNotEqual: return !equal;
-    default: return -1;
-    }
-}
-
 bool CTreeRunner::FastNumberTree(Node* node, Number& out)
 {
     switch (node->kind) {
@@ -239,44 +199,14 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
     case Kind::kMinus:
         if (!FastNumber(node->kids[0], out))
             return false;
-        if (out.type == kEvalLong)
-            out.i = WrapSub(0, out.i);
-        else
-            out.d = -out.d;
+        NegateNumber(out);
         return true;
     case Kind::kArith: {
         Number a;
         Number b;
         if (!FastNumber(node->kids[0], a) || !FastNumber(node->kids[1], b))
             return false;
-        const int32_t op = node->op;
-        if (op == kOpModulo) {
-            out.type = kEvalLong;
-            out.i = EvalIntModulo(a.type == kEvalLong ? a.i : DoubleToInt(a.d),
-                                  b.type == kEvalLong ? b.i : DoubleToInt(b.d));
-            return true;
-        }
-        if (a.type == kEvalLong && b.type == kEvalLong) {
-            out.type = kEvalLong;
-            switch (op) {
-            case kOpAdd: out.i = WrapAdd(a.i, b.i); break;
-            case kOpSubtract: out.i = WrapSub(a.i, b.i); break;
-            case kOpMultiply: out.i = WrapMul(a.i, b.i); break;
-            default: out.i = EvalIntDivide(a.i, b.i); break;
-            }
-            return true;
-        }
-        // As Arithmetic: the left widened, a long subtrahend negated in 32
-        // bits, a zero divisor leaving the left operand.
-        const double x = a.type == kEvalLong ? a.i : a.d;
-        const double y = b.type == kEvalLong ? b.i : b.d;
-        out.type = kEvalDouble;
-        switch (op) {
-        case kOpAdd: out.d = y + x; break;
-        case kOpSubtract: out.d = b.type == kEvalLong ? x + static_cast<double>(WrapSub(0, b.i)) : x - y; break;
-        case kOpMultiply: out.d = x * y; break;
-        default: out.d = (b.type == kEvalLong ? b.i == 0 : y == 0) ? x : x / y; break;
-        }
+        ArithNumbers(node->op, a, b, out);
         return true;
     }
     default: return false;

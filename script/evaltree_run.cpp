@@ -2,8 +2,12 @@
 // statements through the executors both ways of running share, calls of
 // built-ins and script functions, and the token loop a block goes on with
 // when a value it expected does not come.
+#include <cstring>
+
 #include "core/value/evalvalue.h"
 #include "script/evaltree.h"
+#include "script/evaltree_lean.h"
+#include "script/evaltree_numbers.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/statement_exec.h"
@@ -153,12 +157,12 @@ int32_t CTreeRunner::RunBlock(Block* block, CEvalValue* result, bool keepCache)
     return status;
 }
 
-int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop)
+int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop, size_t first)
 {
     const auto failed = [this] { return m_ev.m_insideTry ? kRunRaise : kRunError; };
     int32_t status = kRunNormal;
     const size_t count = block->items.size();
-    for (size_t i = 0; i < count && status == kRunNormal; ++i) {
+    for (size_t i = first; i < count && status == kRunNormal; ++i) {
         // Each item begins with a token, where the token loop would see a
         // stop request (the first item's was seen by RunBlock).
         if (i > 0 && m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
@@ -230,6 +234,61 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
         else
             result->SetLogical(1);
     }
+    return status;
+}
+
+int32_t CTreeRunner::LoopPass(Block* block, CEvalValue* result, bool& usable)
+{
+    const size_t count = block->items.size();
+    size_t i = 0;
+    for (; i < count; ++i) {
+        const Item& item = block->items[i];
+        if (!item.node)
+            continue;  // nothing was pushed: nothing to cut
+        Node* node = item.node;
+        const Kind kind = node->kind;
+        if ((kind == Kind::kAssign || kind == Kind::kCompound || kind == Kind::kIncrement) && i + 1 < count &&
+            !block->items[i + 1].node) {
+            if (!block->items[i + 1].last) {
+                if (FastAssign(node, nullptr))
+                    continue;
+            } else if (FastAssign(node, result)) {
+                // As RunItems ends a block at an assignment before its last ";".
+                if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+                    m_ev.m_inEvaluation = false;
+                    return kRunStop;
+                }
+                return kRunNormal;
+            }
+            usable = false;
+            break;
+        }
+        if (kind != Kind::kStatement || node->op != kKwIf || !node->kids.empty() || m_ev.m_walkThrough ||
+            !QuickIf(node))
+            break;
+        // An IF whose comparison of numbers does not hold, without ELSE,
+        // does nothing; any other goes RunIf's way.
+        const Node* condition = node->parts[0]->single;
+        Number a;
+        Number b;
+        if (node->parts[2] || !condition->kids[0]->numeric || !condition->kids[1]->numeric ||
+            condition->op > kOpNotEqual || !FastNumber(condition->kids[0], a) || !FastNumber(condition->kids[1], b))
+            break;
+        if (CompareNumbers(condition->op, a, b) != 0 || m_ev.m_stopRequest.load(std::memory_order_relaxed))
+            break;
+        m_ev.m_currentToken = node->token;
+    }
+    if (i == count) {
+        // As RunItems ends a block that left no value.
+        if (result)
+            result->SetLogical(1);
+        return kRunNormal;
+    }
+    const int32_t poolCount = m_ev.m_pool.GetUsed();
+    const int32_t stackTop = m_ev.m_stack.GetCount();
+    const int32_t status = RunItems(block, result, stackTop, i);
+    m_ev.m_pool.Release(poolCount);
+    m_ev.m_stack.CutTo(stackTop);
     return status;
 }
 
@@ -369,8 +428,20 @@ CTreeRunner::Outcome CTreeRunner::PushKids(Node* node)
 
 CTreeRunner::Outcome CTreeRunner::CallDirect(Node* node)
 {
-    const CEvalToken* shadow = Shadow(node);
+    CEvalToken* shadow = Shadow(node);
     auto* function = static_cast<CScriptFunction*>(shadow->m_cachedValue);
+    if (!function && !m_ev.m_reloadFunctions) {
+        // A plain name of a function the script declared (with a body) is
+        // what the full road would find first: it fills the cache here.
+        const char* text = node->token->m_text;
+        CScriptFunction* declared =
+            text && !std::strchr(text, ':') && !std::strchr(text, '.') ? m_ev.FindScriptFunction(text) : nullptr;
+        if (declared && declared->body) {
+            shadow->m_cachedValue = declared;
+            shadow->m_cachedGeneration = m_ev.FunctionGeneration();
+            function = declared;
+        }
+    }
     // Looked up by the full road, which fills the cache, also when a
     // function was replaced since or functions are read at every call.
     if (!function || shadow->m_cachedGeneration != m_ev.FunctionGeneration() || m_ev.m_reloadFunctions ||
@@ -402,7 +473,22 @@ CTreeRunner::Outcome CTreeRunner::CallDirect(Node* node)
         return kFail;
     const int32_t expected = m_ev.m_stack.GetCount();
     m_ev.m_currentToken = node->token;
-    const bool ok = CallOut([&] { return !IsRunFailure(m_ev.CallScriptFunction(function, args, count, slot)); });
+    const int lean = CallLean(function, args, count, slot);
+    // A call a lean run gave back runs the general way, and so does every
+    // call below it (they would give it back again).
+    struct CLeanOff {
+        int32_t& off;
+        bool on;
+        ~CLeanOff()
+        {
+            if (on)
+                --off;
+        }
+    } leanOff{m_ev.m_leanOff, lean < 0};
+    if (lean < 0)
+        ++m_ev.m_leanOff;
+    const bool ok =
+        lean > 0 || CallOut([&] { return !IsRunFailure(m_ev.CallScriptFunction(function, args, count, slot)); });
     if (!ok)
         return kFail;
     const Outcome after = AfterCallOut(node);
@@ -576,6 +662,8 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
     };
     Node* bodyAssign = bodyInline ? nullptr : assignment(bodyBlock);
     Node* stepAssign = stepInline ? nullptr : assignment(stepBlock);
+    // A body of several items: their passes done in place where they can.
+    bool bodyPass = !bodyInline && !bodyAssign && bodyBlock && !bodyBlock->tokens && !bodyBlock->single;
     const uint32_t epoch = m_tree.m_epoch;
     const int32_t op = condition->op;
     for (;;) {
@@ -614,7 +702,8 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
             // Values the caches cannot take (texts, say): the block's own
             // road from now on, which tries the caches first too.
             bodyAssign = nullptr;
-            bodyStatus = RunBlock(bodyBlock, slot, true);
+            bodyStatus =
+                bodyPass && !m_ev.m_debugging ? LoopPass(bodyBlock, slot, bodyPass) : RunBlock(bodyBlock, slot, true);
             if (IsRunFailure(bodyStatus))
                 return static_cast<int>(LoopAt::kFailed);
             if ((bodyStatus != kRunNormal && bodyStatus != kRunContinue) || m_tree.m_epoch != epoch)

@@ -82,6 +82,12 @@ enum : int32_t {
 
 // A function declared in a script with FUNCTION: its declaration and a
 // copy of its compiled body.
+class CLeanFunction;
+// Deletes a lean form where its type is known.
+struct CLeanFunctionDelete {
+    void operator()(CLeanFunction* lean) const;
+};
+
 struct CScriptFunction {
     CString name;                        // upper-case
     CString declaration;                 // trimmed
@@ -105,6 +111,10 @@ struct CScriptFunction {
     // Copies of body for calls made while it runs (recursion), one per
     // depth, so that each depth keeps its own token caches; owned.
     std::vector<CEvalProgram*> nestedBodies;
+    // The body compiled for a frame of numbers (see CLeanFunction), made
+    // on the first direct call; being made while leanBuilding.
+    std::unique_ptr<CLeanFunction, CLeanFunctionDelete> lean;
+    bool leanBuilding = false;
 
     CScriptFunction() = default;
     ~CScriptFunction();
@@ -605,6 +615,9 @@ private:
     // The variables ResetErrorVariables writes (made on its first run).
     std::unique_ptr<CVariableSlots> m_resetSlots;
     int32_t m_callDepth = 0;
+    // Calls run by the general road because a lean run gave one back:
+    // no lean runs below them.
+    int32_t m_leanOff = 0;
 
     std::atomic<bool> m_stopRequest{false};
     // A built-in ran since the error variables were last reset.

@@ -400,6 +400,92 @@ TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
         ExpectSame(kSetup, script);
 }
 
+// Functions whose bodies are IF and RETURN over numbers run on a frame of
+// numbers: longs, doubles and their mixes, wrapping, zero divisors,
+// branches that run to their end, mutual recursion, and everything that
+// sends a call the general way (other kinds of argument, "@NAME", names
+// outside the parameters, a replaced function, the depth limit).
+TEST(InterpTreeTest, FunctionsOverNumbersOnly)
+{
+    const char* const scripts[] = {
+        "FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } F(18) + F(2.5) + F(-1)",
+        "FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } F('a')",
+        "FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } F(t)",
+        "FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } F()",
+        "FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } x = 9; F(@x) + x",
+        "FUNCTION W(x) { RETURN x * 2147483647 + 1; } W(3) + W(1.5)",
+        "FUNCTION Q(x, y) { RETURN x / y + x % y - -x; } Q(7, 0) + Q(7, 2) + Q(7.5, 0) + Q(-7, 2.5) + Q(1, -3)",
+        "FUNCTION S(x) { IF (x > 0) { IF (x > 10) RETURN 2; } ELSE RETURN -1; RETURN 1; } S(-5) * 100 + S(5) * 10 + "
+        "S(50)",
+        "FUNCTION C(x) { IF (x == 2.0) RETURN 1; IF (x != 3) RETURN 2; IF (x >= 3) RETURN 3; RETURN 4; } "
+        "C(2) + C(2.5) * 10 + C(3) * 100",
+        "FUNCTION EV(n) { IF (n == 0) RETURN 1; RETURN OD(n - 1); } FUNCTION OD(n) { IF (n == 0) RETURN 0; "
+        "RETURN EV(n - 1); } EV(10) * 10 + OD(7)",
+        "FUNCTION EV(n) { IF (n == 0) RETURN 1; RETURN OD(n - 1); } FUNCTION OD(n) { IF (n == 0) RETURN a; "
+        "RETURN EV(n - 1); } EV(10) * 10 + OD(7)",
+        "FUNCTION P(a) { RETURN a * 2; } P(3) + a",
+        "FUNCTION P(N) { RETURN n + 1; } P(3)",
+        "FUNCTION G(n) { RETURN n + a; } G(1)",
+        "FUNCTION G(n) { RETURN n + nosuch; } G(1)",
+        "FUNCTION G(n) { RETURN n + w[1]; } G(1)",
+        "FUNCTION G(n) { x = n; RETURN x; } G(1)",
+        "FUNCTION G(n) { RETURN ABS(n); } G(-1)",
+        "FUNCTION G(n) { IF (n > 1) RETURN n; } G(5) + G(0)",
+        "FUNCTION H(n) { RETURN n + 1; } FUNCTION G(n) { RETURN H(n) * 2; } x = G(1); FUNCTION H(n) { RETURN n - 1; } "
+        "x * 10 + G(1)",
+        "FUNCTION H(n) { RETURN n + 1; } FUNCTION G(n) { RETURN H(n, 1); } G(1)",
+        "FUNCTION H(n, m) { RETURN n + m; } FUNCTION G(n) { RETURN H(n); } G(1)",
+        "FUNCTION LOCAL L(n) { RETURN n + 1; } FUNCTION G(n) { RETURN L(n); } G(1) + n",
+        "FUNCTION N8(a1, a2, a3, a4, a5, a6, a7, a8) { RETURN a1 - a8; } s = 0; FOR (i = 0; i < 3; i += 1) "
+        "s += N8(i, 2, 3, 4, 5, 6, 7, 8); s",
+        "FUNCTION D(n) { IF (n > 0) RETURN D(n - 1) + 1; RETURN 0; } D(1990)",
+        "FUNCTION D(n) { IF (n > 0) RETURN D(n - 1) + 1; RETURN 0; } D(2500)",
+        "FUNCTION D(n) { IF (n > 0) RETURN D(n - 1) + 1; RETURN 0; } TRY D(2500); CATCH (e) r = _ERRORCODE; r",
+        "FUNCTION D(n) { IF (n > 0) RETURN D(n - 1) + 1; RETURN 0; } FUNCTION T(n) { RETURN D(n) + 1; } "
+        "T(1000) + D(5)",
+        "FUNCTION I(n) { RETURN n; } ABS(1); x = I(1); _ERRORCODE",
+        "FUNCTION I(n) { RETURN n; } _errorcode = 5; ABS(1); x = I(1); _ERRORCODE",
+        "FUNCTION I(n) { RETURN n; } s = 0; FOR (i = 0; i < 4; i += 1) s += I(w[i]); s",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
+// Loop bodies of several items whose assignments and IFs that do not hold
+// are done in place, pass after pass: an IF that holds (BREAK, CONTINUE,
+// a block, RETURN, THROW), an ELSE, values of other kinds, a failure, and
+// the body's value where the loop gives it.
+TEST(InterpTreeTest, LoopBodiesDoneInPlace)
+{
+    const char* const scripts[] = {
+        "seed = 7; FOR (i = 0; i < 40; i += 1) { seed = (seed * 75 + 74) % 65537; q[i] = seed; } "
+        "FOR (i = 1; i < 40; i += 1) { v = q[i]; j = i - 1; WHILE (j >= 0) { IF (q[j] <= v) BREAK; "
+        "q[j + 1] = q[j]; j -= 1; } q[j + 1] = v; } q[0] * 1000 + q[39]",
+        "n = 0; k = 0; FOR (i = 0; i < 20; i += 1) { IF (i % 3 == 0) CONTINUE; n += i; k++; } n * 100 + k",
+        "n = 0; FOR (i = 0; i < 20; i += 1) { n += i; IF (n > 50) BREAK; } n",
+        "n = 0; FOR (i = 0; i < 20; i += 1) { IF (i > 5) { n += 100; } n += 1; } n",
+        "n = 0; FOR (i = 0; i < 20; i += 1) { IF (i > 5) n += 100; ELSE n -= 1; n += 1; } n",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += d; IF (n > 12.4) BREAK; } n",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (i == 4) n = 'x'; } n",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (s > 'a') n += 1; } n",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; m = n * 2 }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; m = n * 2; }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (n > 100) BREAK; }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (i == 7) BREAK; }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (i == 7) CONTINUE 5; }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; n * 3 }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += w[i]; q[i] = n; } q[3]",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (nosuch > 1) BREAK; } n",
+        "n = 0; TRY { FOR (i = 0; i < 10; i += 1) { n += 1; IF (i == 3) THROW n; } } CATCH (e) n = e * 10; n",
+        "FUNCTION L(m) { n = 0; FOR (i = 0; i < 10; i += 1) { n += m; IF (n > 20) RETURN n * 10; } RETURN n; } "
+        "L(1) + L(3)",
+        "n = 0; i = 0; WHILE (i < 10) { i += 1; IF (i % 2 == 0) CONTINUE; n += i; } n",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { n += 1; IF (i == 4) i = 'x'; IF (n > 20) BREAK; } i + n",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
 // Loops whose body or step is one assignment of a computed value: done
 // through the assignment's caches pass after pass, until a value of
 // another kind or a failure sends the pass the full way.

@@ -1,0 +1,98 @@
+// The typed paths' arithmetic and comparisons of longs and doubles, as the
+// operators compute them, inline for the tree's and the lean frames' loops.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/conversions.h"
+#include "core/value/evalvalue.h"
+#include "core/value/valuearith.h"
+#include "script/evaltree.h"
+#include "script/langtables.h"
+
+namespace evaltree {
+
+inline int32_t WrapAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+inline int32_t WrapSub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+inline int32_t WrapMul(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+}  // namespace evaltree
+
+inline int CTreeRunner::CompareNumbers(int32_t op, const Number& a, const Number& b)
+{
+    if (a.type == kEvalLong && b.type == kEvalLong) {
+        switch (op) {
+        case kOpGreater: return a.i > b.i;
+        case kOpLess: return a.i < b.i;
+        case kOpNotGreater: return a.i <= b.i;
+        case kOpNotLess: return a.i >= b.i;
+        case kOpEqual: return a.i == b.i;
+        case kOpNotEqual: return a.i != b.i;
+        default: return -1;
+        }
+    }
+    const double x = a.type == kEvalLong ? a.i : a.d;
+    const double y = b.type == kEvalLong ? b.i : b.d;
+    // Equality goes by the left operand's kind: a long left compares the
+    // right one truncated to an integer.
+    const bool equal = a.type == kEvalLong ? a.i == DoubleToInt(y) : x == y;
+    switch (op) {
+    case kOpGreater: return y < x;
+    case kOpLess: return x < y;
+    case kOpNotGreater: return !(y < x);
+    case kOpNotLess: return !(x < y);
+    case kOpEqual: return equal;
+    case kOpNotEqual: return !equal;
+    default: return -1;
+    }
+}
+
+inline void CTreeRunner::NegateNumber(Number& value)
+{
+    if (value.type == kEvalLong)
+        value.i = evaltree::WrapSub(0, value.i);
+    else
+        value.d = -value.d;
+}
+
+inline void CTreeRunner::ArithNumbers(int32_t op, const Number& a, const Number& b, Number& out)
+{
+    if (op == kOpModulo) {
+        out.type = kEvalLong;
+        out.i =
+            EvalIntModulo(a.type == kEvalLong ? a.i : DoubleToInt(a.d), b.type == kEvalLong ? b.i : DoubleToInt(b.d));
+        return;
+    }
+    if (a.type == kEvalLong && b.type == kEvalLong) {
+        out.type = kEvalLong;
+        switch (op) {
+        case kOpAdd: out.i = evaltree::WrapAdd(a.i, b.i); break;
+        case kOpSubtract: out.i = evaltree::WrapSub(a.i, b.i); break;
+        case kOpMultiply: out.i = evaltree::WrapMul(a.i, b.i); break;
+        default: out.i = EvalIntDivide(a.i, b.i); break;
+        }
+        return;
+    }
+    // As Arithmetic: the left widened, a long subtrahend negated in 32
+    // bits, a zero divisor leaving the left operand.
+    const double x = a.type == kEvalLong ? a.i : a.d;
+    const double y = b.type == kEvalLong ? b.i : b.d;
+    out.type = kEvalDouble;
+    switch (op) {
+    case kOpAdd: out.d = y + x; break;
+    case kOpSubtract: out.d = b.type == kEvalLong ? x + static_cast<double>(evaltree::WrapSub(0, b.i)) : x - y; break;
+    case kOpMultiply: out.d = x * y; break;
+    default: out.d = (b.type == kEvalLong ? b.i == 0 : y == 0) ? x : x / y; break;
+    }
+}
