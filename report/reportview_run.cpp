@@ -227,8 +227,12 @@ DWORD DeferredDeleteThread(LPVOID parameter)
 HANDLE DeleteViewWhenStopped(CBlankovarView* view)
 {
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (view)
+    if (view) {
         view->m_deletionEvent = done;
+        // The hint's window belongs to this thread: closing it from the
+        // deleting thread would wait for this one.
+        view->EnableToolTips(FALSE);
+    }
     auto* job = new DeferredDeletion{view, done};
     HANDLE thread = done ? CreateThread(nullptr, 0, DeferredDeleteThread, job, 0, nullptr) : nullptr;
     if (!thread) {

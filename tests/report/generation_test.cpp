@@ -151,6 +151,9 @@ TEST_F(Generation, StopFromAnotherThreadStillCleansUp)
     AddSpecSection(*m_template, big);
     AddSpecSection(*m_template, after);
     AddSpecCell(*m_template, {{0, 0, 1000, 500}, "id"});
+    // Each big row waits a millisecond, so the stop lands inside the walk
+    // however fast the rest of generation is.
+    AddSpecCell(*m_template, {{1000, 0, 2000, 500}, "WAIT(1)"});
     AddSpecCell(*m_template, {{0, 500, 1000, 1000}, "'after'"});
     AddSpecCell(*m_template, {{0, 1100, 1000, 1500}, "'remainder'"});
     m_template->m_template.properties.textExit = "ВЫХОД = 1";
