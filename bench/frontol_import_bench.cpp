@@ -82,7 +82,10 @@ int main(int argc, char** argv)
         bench::CommandOutput(kProgram, "cp " + original + " " + file);
         Run(s, "DELETE FROM frontol__tranzt");
         const std::string staging = MakeStagingTableName(EQUploadMode::Files).GetText();
-        Run(s, tsql::Render(StagingCreateSql(staging.c_str()).GetText(), tsql::Dialect::PostgreSQL));
+        // The staging table as its worker makes it.
+        for (const CString& sql : {StagingCreateSql(staging.c_str()), StagingIndexSql(staging.c_str()),
+                                   StagingChequeIndexSql(staging.c_str())})
+            Run(s, tsql::Render(sql.GetText(), tsql::Dialect::PostgreSQL));
         CEQPassCounter counter;
         counter.Reset(1);
         CEQProcessKKM pass(testsupport::PgConnect().c_str(), entry, &counter, staging.c_str(),

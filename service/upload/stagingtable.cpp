@@ -49,6 +49,11 @@ CString StagingIndexSql(const char* name)
     return "CREATE INDEX ix" + MakeUniqueName(nullptr) + " ON " + name + " ( doccode, docid, nn )";
 }
 
+CString StagingChequeIndexSql(const char* name)
+{
+    return "CREATE INDEX ix" + MakeUniqueName(nullptr) + " ON " + name + " ( kkmcode, chnum )";
+}
+
 void SweepStagingTables(CDatabase* database, EQUploadMode mode)
 {
     if (!database || database->GetDialect() != tsql::Dialect::PostgreSQL)
