@@ -3,8 +3,6 @@
 // and each document is created, filled by the builder of its kind,
 // validated by its kind's script, and linked to the imported transactions
 // it came from, all inside one transaction.
-#include <chrono>
-
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
@@ -55,36 +53,11 @@ bool CEQUploader::ExecuteChecked(const CString& sql)
     return false;
 }
 
-bool CEQUploader::RunRecordsetQuery(const CString& sql, int32_t* firstColumn)
+bool CEQUploader::RunRecordsetQuery(const CString& sql)
 {
-    const auto start = std::chrono::steady_clock::now();
-    struct Clock {
-        EQPostingTimes* times;
-        double EQPostingTimes::*kind;
-        std::chrono::steady_clock::time_point start;
-        ~Clock()
-        {
-            if (times)
-                times->*kind += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-    } clock{m_postingTimes, firstColumn ? &EQPostingTimes::lineInserts : &EQPostingTimes::barcodeInserts, start};
     CRecordset rs(m_database);
-    if (!firstColumn) {
-        if (rs.GetFieldValue(sql, nullptr, FIELD_INT))
-            return true;
-        LogError(rs.GetErrorText() + " " + sql);
-        return false;
-    }
-    *firstColumn = 0;
-    switch (ReadOneValue(rs, sql, firstColumn, FIELD_INT)) {
-    case OneValue::Read: return true;
-    case OneValue::NoRow:
-        // An insert that answers no identity has not made its row as the
-        // document needs it.
-        LogError("Запрос не вернул идентификатор записи. " + sql);
-        return false;
-    case OneValue::Failed: break;
-    }
+    if (rs.GetFieldValue(sql, nullptr, FIELD_INT))
+        return true;
     LogError(rs.GetErrorText() + " " + sql);
     return false;
 }
