@@ -144,13 +144,20 @@ private:
     // The batched import of lines; false (nothing of them kept) when any
     // statement failed or the lines cannot go together.
     bool ImportBatch(const std::vector<CString>& lines, bool* found, CDateTime* last, int32_t* lastCount);
+    // The staging statements of a batch's saved transactions (idents: the
+    // saved copies' identities, 0 for none), in an order of the same
+    // effect; false after a failed goods lookup.
+    bool StagingBatch(const std::vector<const FrontolTransaction*>& ts, const std::vector<int32_t>& idents,
+                      CString* batch, bool* anyGoods);
     // Statement texts: the saved copy's INSERT up to VALUES and one row of
     // it; the staging INSERT's column list and one row; the statement of a
     // transaction that is no goods line (empty when it changes nothing).
     static CString SaveInsertHead();
     CString SaveValues(const FrontolTransaction& t) const;
     CString StagingInsertHead() const;
-    CString StagingValues(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods) const;
+    // summabn: the line's non-cash amount as SQL text.
+    CString StagingValues(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods,
+                          const char* summabn = "0") const;
     CString StageStatement(const FrontolTransaction& t) const;
     bool ExecuteLogged(const CString& sql);
     // The first column of the first row as text ("" without a row); false

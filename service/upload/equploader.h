@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,13 @@ private:
                                const std::vector<int32_t>& idents, EQBarcodeRows kind);
     // Where the time of a statement kind adds up (null: not measured).
     double* PostingClock(double EQPostingTimes::*kind) const;
+    // The identities of the staged rows by the columns that link a
+    // document to its imported transactions (see MarkingKey).
+    bool ReadStagedIdentities();
+    // Kind, day, registers, shift, firm, warehouse and cash desk, as the
+    // group's texts are (escaped, trailing blanks cut).
+    static std::string MarkingKey(const CString& doccode, int32_t day, const CString& kkmcode, int32_t frCode,
+                                  int32_t ksnum, const CString& firm, const CString& sklad, const CString& kskod);
     // One posting step inside the transaction: rolls back on failure.
     bool PostGroup(EQDocumentGroup& group, CEvaluate& evaluator);
     // Runs a statement through a record set; logs and returns false on
@@ -136,6 +144,7 @@ private:
     bool m_stagingCreated = false;
     bool m_unposted = false;
     CString m_docCode;
+    std::map<std::string, CString> m_stagedIdents;  // by MarkingKey: "1, 2, 3"
     CString m_accountList;
     CString m_currency;
 };

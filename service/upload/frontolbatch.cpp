@@ -6,6 +6,8 @@
 // one, which gives every line its own message and keeps the lines before
 // a failing one, as the import of single lines does.
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "service/upload/documentgroup.h"
 #include "service/upload/eqprocesskkm.h"
 #include "service/upload/frontoltrans.h"
 
@@ -86,6 +89,7 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
     // only the lines one by one do that in order.
     std::vector<std::string> keys(ts.size());
     CString copies;
+    CString numbers;
     if (save) {
         std::set<std::string> seen;
         for (size_t i = 0; i < ts.size(); ++i) {
@@ -95,6 +99,7 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
             if (!seen.insert(keys[i]).second)
                 return false;
             Append(copies, " OR ", CopyCondition(ts[i]));
+            Append(numbers, ", ", IntToString(ts[i].tranzCount));
         }
     }
     // The cards of plain goods codes, all in one query.
@@ -114,7 +119,10 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
     if (!m_database->ExecuteSQL("BEGIN TRANSACTION"))
         return false;
     const auto fail = [this] {
-        m_database->ExecuteSQL(kRollback);
+        // A stop's cancel request may reach the rollback itself; the batch
+        // must not stay open with its locks.
+        for (int tries = 0; tries < 3 && !m_database->ExecuteSQL(kRollback); ++tries) {
+        }
         return false;
     };
     std::vector<char> skip(ts.size(), 0);
@@ -125,7 +133,7 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
         // transactions are neither saved nor staged again.
         CTable posted;
         if (!posted.CreateFromQuery("SELECT tranzcount, tranztime FROM frontol__tranzt\tWHERE equipment= '" + code +
-                                        "' AND code <> '' AND (" + copies + ")",
+                                        "' AND code <> '' AND tranzcount IN (" + numbers + ") AND (" + copies + ")",
                                     m_database, nullptr, true))
             return fail();
         std::set<std::string> postedKeys;
@@ -137,6 +145,7 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
             postedKeys.insert(CopyKey(TextToInt(posted.GetFieldText(0)), DateTimeToString(d.date, d.time, 4, '.')));
         }
         CString replaced;
+        CString replacedNumbers;
         for (size_t i = 0; i < ts.size(); ++i) {
             if (keys[i].empty())
                 continue;
@@ -145,10 +154,12 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
                 ++skipped;
             } else {
                 Append(replaced, " OR ", CopyCondition(ts[i]));
+                Append(replacedNumbers, ", ", IntToString(ts[i].tranzCount));
             }
         }
-        if (!replaced.IsEmpty() && !m_database->ExecuteSQL("DELETE FROM frontol__tranzt\tWHERE equipment= '" + code +
-                                                           "' AND (" + replaced + ")"))
+        if (!replaced.IsEmpty() &&
+            !m_database->ExecuteSQL("DELETE FROM frontol__tranzt\tWHERE equipment= '" + code + "' AND tranzcount IN (" +
+                                    replacedNumbers + ") AND (" + replaced + ")"))
             return fail();
     }
     if (save) {
@@ -182,38 +193,18 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
         }
     }
 
-    // The staging statements in the order of the lines: runs of goods lines
-    // as one INSERT each.
-    CString batch;
-    CString goodsRows;
-    const auto flush = [&] {
-        if (goodsRows.IsEmpty())
-            return;
-        Append(batch, ";\n", StagingInsertHead() + "\tVALUES " + goodsRows);
-        goodsRows.Empty();
-    };
-    bool anyGoods = false;
+    std::vector<const FrontolTransaction*> staged;
+    std::vector<int32_t> stagedIdents;
     for (size_t i = 0; i < ts.size(); ++i) {
         if (skip[i])
             continue;
-        const FrontolTransaction& t = ts[i];
-        if (t.IsGoodsLine()) {
-            StagedGoods goods;
-            if (!ResolveGoods(t, &goods))
-                return fail();
-            if (!goods.message.IsEmpty())
-                LogMessage(goods.message);
-            Append(goodsRows, ", ", StagingValues(t, idents[i], goods));
-            anyGoods = true;
-            continue;
-        }
-        const CString sql = StageStatement(t);
-        if (sql.IsEmpty())
-            continue;
-        flush();
-        Append(batch, ";\n", sql);
+        staged.push_back(&ts[i]);
+        stagedIdents.push_back(idents[i]);
     }
-    flush();
+    CString batch;
+    bool anyGoods = false;
+    if (!StagingBatch(staged, stagedIdents, &batch, &anyGoods))
+        return fail();
     if (!batch.IsEmpty() && !m_database->ExecuteSQL(batch))
         return fail();
     if (!m_database->ExecuteSQL("COMMIT TRANSACTION"))
@@ -227,5 +218,122 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
     }
     if (anyGoods)
         *found = true;
+    return true;
+}
+
+bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& ts, const std::vector<int32_t>& idents,
+                                 CString* batch, bool* anyGoods)
+{
+    // Goods lines wait in a run that becomes one INSERT. Payments and
+    // cancellations go before the run's INSERT, as one UPDATE and one
+    // DELETE for the rows already in the table; on the run's own lines,
+    // which came before them, they are done here. Payments and
+    // cancellations of different lines do not touch each other's rows, and
+    // of the same line end alike in either order, so their order among
+    // themselves does not matter. Any other statement (client, shift
+    // close) writes columns the run does not hold: the run goes first.
+    struct Waiting {
+        const FrontolTransaction* t;
+        int32_t ident;
+        StagedGoods goods;
+        double summabn;
+        CString summabnText;
+        bool cancelled;
+    };
+    std::vector<Waiting> run;
+    std::vector<CString> payKeys;  // in the order first paid
+    std::map<std::string, CString> payAmounts;
+    CString cancelKeys;
+    std::set<int32_t> cheques;
+    const CString code = SqlEscapeText(m_entry.code);
+    const auto chequeList = [&cheques] {
+        CString list;
+        for (int32_t n : cheques)
+            Append(list, ", ", IntToString(n));
+        return list;
+    };
+    const auto flush = [&] {
+        if (!payKeys.empty()) {
+            CString cases;
+            CString where;
+            for (const CString& key : payKeys) {
+                cases += " WHEN " + key + " THEN summabn" + payAmounts[key.GetText()];
+                Append(where, " OR ", key);
+            }
+            Append(*batch, ";\n",
+                   "UPDATE " + m_stagingTable + "\tSET summabn\t= CASE" + cases +
+                       " ELSE summabn END\tWHERE kkmcode\t= '" + code + "' AND chnum IN (" + chequeList() + ") AND (" +
+                       where + ")");
+        }
+        if (!cancelKeys.IsEmpty())
+            Append(*batch, ";\n",
+                   "DELETE FROM " + m_stagingTable + "\tWHERE kkmcode\t= '" + code + "' AND chnum IN (" + chequeList() +
+                       ") AND (" + cancelKeys + ")");
+        CString rows;
+        for (const Waiting& w : run)
+            if (!w.cancelled)
+                Append(rows, ", ", StagingValues(*w.t, w.ident, w.goods, w.summabnText));
+        if (!rows.IsEmpty())
+            Append(*batch, ";\n", StagingInsertHead() + "\tVALUES " + rows);
+        run.clear();
+        payKeys.clear();
+        payAmounts.clear();
+        cancelKeys.Empty();
+        cheques.clear();
+    };
+    for (size_t i = 0; i < ts.size(); ++i) {
+        const FrontolTransaction& t = *ts[i];
+        if (t.IsGoodsLine()) {
+            Waiting w{&t, idents[i], StagedGoods(), 0, "0", false};
+            if (!ResolveGoods(t, &w.goods))
+                return false;
+            if (!w.goods.message.IsEmpty())
+                LogMessage(w.goods.message);
+            run.push_back(w);
+            *anyGoods = true;
+            continue;
+        }
+        const bool payment = (t.tranzType == 40 || t.tranzType == 41) && t.paymentKind != 1;
+        if (payment) {
+            // The amount as the statement writes it, added as the server
+            // adds it.
+            const CString amount = DoubleToString(t.paymentAmount, 8);
+            const double value = std::strtod(amount.GetText(), nullptr);
+            for (Waiting& w : run) {
+                if (w.cancelled || w.t->ecrNumber != t.ecrNumber || w.t->chequeNumber != t.chequeNumber ||
+                    w.t->posNumber != t.posNumber || w.t->ecrSession != t.ecrSession)
+                    continue;
+                w.summabn += value;
+                w.summabnText = ExactNumberText(w.summabn);
+            }
+            const CString key = "(fr_code\t= " + IntToString(t.ecrNumber) +
+                                " AND\tchnum\t= " + IntToString(t.chequeNumber) +
+                                " AND\tposnumber\t= " + IntToString(t.posNumber) +
+                                " AND\tecrsession\t= " + IntToString(t.ecrSession) + ")";
+            CString& adds = payAmounts[key.GetText()];
+            if (adds.IsEmpty())
+                payKeys.push_back(key);
+            adds += " + " + amount;
+            cheques.insert(t.chequeNumber);
+            continue;
+        }
+        if (t.tranzType == 56) {
+            for (Waiting& w : run)
+                if (w.t->ecrNumber == t.ecrNumber && w.t->chequeNumber == t.chequeNumber &&
+                    w.t->ecrSession == t.ecrSession)
+                    w.cancelled = true;
+            Append(cancelKeys, " OR ",
+                   "(fr_code\t= " + IntToString(t.ecrNumber) + " AND\tchnum\t= " + IntToString(t.chequeNumber) +
+                       " AND\tecrsession\t= " + IntToString(t.ecrSession) + ")");
+            cheques.insert(t.chequeNumber);
+            continue;
+        }
+        const CString sql = StageStatement(t);
+        if (sql.IsEmpty())
+            continue;
+        flush();
+        Append(*batch, ";\n", sql);
+    }
+    flush();
     return true;
 }

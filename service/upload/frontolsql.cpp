@@ -75,7 +75,8 @@ CString CEQProcessKKM::StagingInsertHead() const
            "summabn, summa, cena, firm, sklad, fr_code, chnum, kskod, posnumber, ecrsession, identity_column)";
 }
 
-CString CEQProcessKKM::StagingValues(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods) const
+CString CEQProcessKKM::StagingValues(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods,
+                                     const char* summabn) const
 {
     CString sklad = goods.sklad;
     CString firm = goods.firm;
@@ -88,7 +89,7 @@ CString CEQProcessKKM::StagingValues(const FrontolTransaction& t, int32_t ident,
            Quoted(SqlEscapeText(goods.nnname, 250)) + ", " + Quoted(SqlEscapeText(m_entry.code)) + ", " +
            Quoted(SqlEscapeText(goods.ed, 15)) + ", " + Quoted(SqlEscapeText(goods.kodn, 2)) + ", " + Num(t.quantity) +
            ", " + Quoted(TypeText(t.chequeType)) + ", " + Quoted(SqlEscapeText(t.barcode, 40)) + ", " +
-           Int(t.ecrSession) + ", " + Num(t.summWD) + ", 0, " + Num(t.summ) + ", " + Num(t.price) + ", " +
+           Int(t.ecrSession) + ", " + Num(t.summWD) + ", " + summabn + ", " + Num(t.summ) + ", " + Num(t.price) + ", " +
            Quoted(SqlEscapeText(firm, 7)) + ", " + Quoted(SqlEscapeText(sklad)) + ", " + Quoted(Int(t.ecrNumber)) +
            ", " + Int(t.chequeNumber) + ", " + Quoted(SqlEscapeText(m_entry.cashDeskCode)) + ", " + Int(t.posNumber) +
            ", " + Int(t.ecrSession) + ", " + Int(ident) + ")";

@@ -112,9 +112,12 @@ bool CEQProcessKKM::ResolveGoods(const FrontolTransaction& t, StagedGoods* out)
     // A variant's lookup is kept whole, with its message.
     std::string key;
     if (aspectLookup) {
-        key = std::string(docCode.GetText()) + "|" + std::to_string(t.wareCode);
-        for (int32_t v : t.aspectValue)
-            key += "|" + std::to_string(v);
+        key = docCode.GetText();
+        for (int32_t v :
+             {t.wareCode, t.aspectValue[0], t.aspectValue[1], t.aspectValue[2], t.aspectValue[3], t.aspectValue[4]}) {
+            key += '|';
+            key += std::to_string(v);
+        }
         const auto known = m_variants.find(key);
         if (known != m_variants.end()) {
             *out = known->second;
