@@ -386,6 +386,38 @@ TEST_F(FrontolImport, BatchesOfAnySizeGiveTheSameRows)
     }
 }
 
+// Payments and cancellations reach the lines staged before them, in the
+// same batch or an earlier one, and no line staged after them.
+TEST_F(FrontolImport, PaymentsAndCancellationsInAndAcrossBatches)
+{
+    m_entry.fileFlag = true;
+    for (const size_t batch : {size_t{1}, size_t{3}, size_t{500}}) {
+        SCOPED_TRACE(batch);
+        Query("DELETE FROM frontol__tranzt");
+        Pg("DELETE FROM " + m_staging);
+        uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(),
+                                         // A payment before its line finds nothing.
+                                         "n=1 type=40 pos=1 cheque=5 aspects=2 pay=7 ecr=1 session=1\n"
+                                         "n=2 type=11 pos=1 cheque=5 ware=101 qty=1 ecr=1 session=1\n"
+                                         // Two payments of one line add up in their order.
+                                         "n=3 type=40 pos=1 cheque=5 aspects=2 pay=0,1 ecr=1 session=1\n"
+                                         "n=4 type=41 pos=1 cheque=5 aspects=2 pay=0,2 ecr=1 session=1\n"
+                                         "n=5 type=11 pos=1 cheque=6 ware=102 qty=1 ecr=1 session=1\n"
+                                         "n=6 type=11 pos=1 cheque=6 ware=102 qty=1 ecr=2 session=1\n"
+                                         "n=7 type=56 cheque=6 ecr=1 session=1\n"
+                                         "n=8 type=40 pos=1 cheque=6 aspects=2 pay=3 ecr=2 session=1\n"
+                                         // A line after the cancellation stays.
+                                         "n=9 type=11 pos=2 cheque=6 ware=101 qty=1 ecr=1 session=1\n"
+                                         // Another shift's payment finds nothing.
+                                         "n=10 type=40 pos=1 cheque=5 aspects=2 pay=1 ecr=1 session=2\n");
+        m_runner.batchLines = batch;
+        EXPECT_TRUE(Run()) << Log();
+        EXPECT_EQ(m_runner.linesAlone, 0);
+        EXPECT_EQ(Staged("fr_code, chnum, posnumber, summabn"),
+                  (Rows{{"1", "5", "1", "0.30000000000000004"}, {"1", "6", "2", "0"}, {"2", "6", "1", "3"}}));
+    }
+}
+
 // A failing line in a later batch: the batches before it stay, its own
 // batch is rolled back and goes line by line up to the failing line.
 TEST_F(FrontolImport, FailureInALaterBatchKeepsTheLinesBeforeIt)
