@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench_timing.h"
+#include "core/odbc/database.h"
 #include "platform/tsql/tsql.h"
 #include "psql_command.h"
 #include "service/upload/eqprocesskkm.h"
@@ -86,6 +87,12 @@ int main(int argc, char** argv)
         for (const CString& sql : {StagingCreateSql(staging.c_str()), StagingIndexSql(staging.c_str()),
                                    StagingChequeIndexSql(staging.c_str())})
             Run(s, tsql::Render(sql.GetText(), tsql::Dialect::PostgreSQL));
+        {
+            CDatabase db;
+            if (!db.OpenEx(testsupport::PgConnect().c_str()))
+                bench::Fail(kProgram, db.GetErrorText().GetText());
+            TuneStagingTable(&db, staging.c_str());
+        }
         CEQPassCounter counter;
         counter.Reset(1);
         CEQProcessKKM pass(testsupport::PgConnect().c_str(), entry, &counter, staging.c_str(),

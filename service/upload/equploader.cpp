@@ -310,6 +310,7 @@ bool CEQUploader::ReadParameters()
             return false;
         }
         m_stagingCreated = true;
+        TuneStagingTable(m_database, m_stagingTable);
         // Without them the posting reads the whole table once per line, and
         // the passes once per payment, client and cancellation.
         for (const CString& index : {StagingIndexSql(m_stagingTable), StagingChequeIndexSql(m_stagingTable)})

@@ -16,6 +16,7 @@
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "service/host/scriptrun.h"
 #include "service/upload/documentgroup.h"
 #include "service/upload/eqprocesskkm.h"
 #include "service/upload/frontoltrans.h"
@@ -24,15 +25,17 @@ namespace {
 
 const char* const kRollback = "ROLLBACK TRANSACTION";
 
-// The saved copy of a transaction: its number and date-time.
-std::string CopyKey(int32_t tranzCount, const CString& dateTime)
+// The saved copy of a transaction: its number and date-time. A line's
+// statements name the time to the second.
+std::string CopyKey(int32_t tranzCount, const CDateTime& when)
 {
-    return std::to_string(tranzCount) + "|" + dateTime.GetText();
+    return std::to_string(tranzCount) + "|" + std::to_string(when.date) + "|" + std::to_string(when.time);
 }
 
-CString CopyCondition(const FrontolTransaction& t)
+CDateTime ToTheSecond(CDateTime when)
 {
-    return "(tranzcount= " + IntToString(t.tranzCount) + " AND\ttranztime= '" + t.DateTimeText() + "')";
+    when.time -= when.time % 1000;
+    return when;
 }
 
 void Append(CString& list, const char* separator, const CString& item)
@@ -88,17 +91,15 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
     // A transaction twice among the lines replaces its own first copy:
     // only the lines one by one do that in order.
     std::vector<std::string> keys(ts.size());
-    CString copies;
     CString numbers;
     if (save) {
         std::set<std::string> seen;
         for (size_t i = 0; i < ts.size(); ++i) {
             if (ts[i].tranzCount == 0)
                 continue;
-            keys[i] = CopyKey(ts[i].tranzCount, ts[i].DateTimeText());
+            keys[i] = CopyKey(ts[i].tranzCount, ToTheSecond(ts[i].dateTime));
             if (!seen.insert(keys[i]).second)
                 return false;
-            Append(copies, " OR ", CopyCondition(ts[i]));
             Append(numbers, ", ", IntToString(ts[i].tranzCount));
         }
     }
@@ -128,38 +129,46 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
     std::vector<char> skip(ts.size(), 0);
     std::vector<int32_t> idents(ts.size(), 0);
     int32_t skipped = 0;
-    if (save && !copies.IsEmpty()) {
-        // Copies that the posting has made into documents stay, and their
-        // transactions are neither saved nor staged again.
-        CTable posted;
-        if (!posted.CreateFromQuery("SELECT tranzcount, tranztime FROM frontol__tranzt\tWHERE equipment= '" + code +
-                                        "' AND code <> '' AND tranzcount IN (" + numbers + ") AND (" + copies + ")",
-                                    m_database, nullptr, true))
+    if (save && !numbers.IsEmpty()) {
+        // The saved copies of the lines' transactions, found by number and
+        // matched by time here. Copies that the posting has made into
+        // documents stay, and their transactions are neither saved nor
+        // staged again; the other copies are replaced.
+        CTable found;
+        if (!found.CreateFromQuery("SELECT identity_column, tranzcount, tranztime, CASE WHEN code <> '' THEN 1 ELSE 0 "
+                                   "END AS posted FROM frontol__tranzt\tWHERE equipment= '" +
+                                       code + "' AND tranzcount IN (" + numbers + ")",
+                                   m_database, nullptr, true))
             return fail();
-        std::set<std::string> postedKeys;
-        const int count = posted.GetRecCount();
-        for (int r = posted.GoTop(); r < count && r >= 0; r = posted.Skip(1)) {
+        struct Copies {
+            bool posted = false;
+            CString idents;
+        };
+        std::map<std::string, Copies> copiesOf;
+        const int count = found.GetRecCount();
+        for (int r = found.GoTop(); r < count && r >= 0; r = found.Skip(1)) {
             CEvalValue when;
-            posted.GetFieldAsValue(1, &when);
-            const CDateTime d = when.GetDate();
-            postedKeys.insert(CopyKey(TextToInt(posted.GetFieldText(0)), DateTimeToString(d.date, d.time, 4, '.')));
+            found.GetFieldAsValue(2, &when);
+            Copies& c = copiesOf[CopyKey(TextToInt(found.GetFieldText(1)), when.GetDate())];
+            c.posted = c.posted || TextToInt(found.GetFieldText(3)) != 0;
+            Append(c.idents, ", ", TrimmedText(found.GetFieldText(0)));
         }
         CString replaced;
-        CString replacedNumbers;
         for (size_t i = 0; i < ts.size(); ++i) {
             if (keys[i].empty())
                 continue;
-            if (postedKeys.count(keys[i])) {
+            const auto c = copiesOf.find(keys[i]);
+            if (c == copiesOf.end())
+                continue;
+            if (c->second.posted) {
                 skip[i] = 1;
                 ++skipped;
             } else {
-                Append(replaced, " OR ", CopyCondition(ts[i]));
-                Append(replacedNumbers, ", ", IntToString(ts[i].tranzCount));
+                Append(replaced, ", ", c->second.idents);
             }
         }
         if (!replaced.IsEmpty() &&
-            !m_database->ExecuteSQL("DELETE FROM frontol__tranzt\tWHERE equipment= '" + code + "' AND tranzcount IN (" +
-                                    replacedNumbers + ") AND (" + replaced + ")"))
+            !m_database->ExecuteSQL("DELETE FROM frontol__tranzt\tWHERE identity_column IN (" + replaced + ")"))
             return fail();
     }
     if (save) {

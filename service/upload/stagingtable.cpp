@@ -51,7 +51,16 @@ CString StagingIndexSql(const char* name)
 
 CString StagingChequeIndexSql(const char* name)
 {
-    return "CREATE INDEX ix" + MakeUniqueName(nullptr) + " ON " + name + " ( kkmcode, chnum )";
+    return "CREATE INDEX ix" + MakeUniqueName(nullptr) + " ON " + name + " ( chnum, kkmcode )";
+}
+
+void TuneStagingTable(CDatabase* database, const char* name)
+{
+    if (!database || database->GetDialect() != tsql::Dialect::PostgreSQL)
+        return;
+    // Payments and shift closes rewrite staged rows in place; room on each
+    // page lets PostgreSQL do that without new index entries.
+    database->ExecuteSQL(CString("ALTER TABLE ") + name + " SET (fillfactor = 60)");
 }
 
 void SweepStagingTables(CDatabase* database, EQUploadMode mode)

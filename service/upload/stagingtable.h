@@ -21,6 +21,9 @@ CString StagingIndexSql(const char* name);
 // An index of the table by register and cheque: the lines that payments,
 // clients and cancellations of the passes change.
 CString StagingChequeIndexSql(const char* name);
+// PostgreSQL only: leaves room on the table's pages for rows rewritten in
+// place.
+void TuneStagingTable(CDatabase* database, const char* name);
 // Drops the tables of the mode's prefix that the server keeps (PostgreSQL
 // only: SQL Server drops its global temporary tables itself).
 void SweepStagingTables(CDatabase* database, EQUploadMode mode);

@@ -288,8 +288,12 @@ TEST_F(FrontolImport, ReimportKeepsPostedCopiesAndReplacesTheRest)
     const std::string posted = Value("SELECT identity_column FROM frontol__tranzt WHERE tranzcount = 1");
     Pg("DELETE FROM " + m_staging);
     uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(), kCheques);
+    // A copy of transaction 2 saved at another time is another transaction.
+    Query("INSERT INTO frontol__tranzt (equipment, tranzcount, tranztime) VALUES ('K1', 2, '2026-12-15 10:00:01')");
     ASSERT_TRUE(Run()) << Log();
-    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "11");
+    EXPECT_EQ(m_runner.linesAlone, 0);
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "12");
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt WHERE tranzcount = 2"), "2");
     EXPECT_EQ(Value("SELECT identity_column FROM frontol__tranzt WHERE tranzcount = 1"), posted);
     // Its line is not staged a second time; the payment finds no line now.
     EXPECT_EQ(Staged("chnum, posnumber, summabn"), (Rows{{"10", "2", "0"}, {"10", "3", "0"}, {"11", "1", "0"}}));
