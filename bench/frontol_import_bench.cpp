@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         const std::string staging = MakeStagingTableName(EQUploadMode::Files).GetText();
         // The staging table as its worker makes it.
         for (const CString& sql : {StagingCreateSql(staging.c_str()), StagingIndexSql(staging.c_str()),
-                                   StagingChequeIndexSql(staging.c_str())})
+                                   StagingChequeIndexSql(staging.c_str()), StagingShiftIndexSql(staging.c_str())})
             Run(s, tsql::Render(sql.GetText(), tsql::Dialect::PostgreSQL));
         {
             CDatabase db;

@@ -14,9 +14,9 @@
 
 namespace {
 
-// Rows per INSERT: long enough to save round trips, short enough to keep
-// one statement's text small.
-constexpr size_t kRowsPerInsert = 500;
+// Rows per INSERT: enough to save round trips; the server parses and plans
+// a long VALUES list more slowly per row than a few shorter ones.
+constexpr size_t kRowsPerInsert = 100;
 
 class Stopwatch {
 public:

@@ -312,8 +312,9 @@ bool CEQUploader::ReadParameters()
         m_stagingCreated = true;
         TuneStagingTable(m_database, m_stagingTable);
         // Without them the posting reads the whole table once per line, and
-        // the passes once per payment, client and cancellation.
-        for (const CString& index : {StagingIndexSql(m_stagingTable), StagingChequeIndexSql(m_stagingTable)})
+        // the passes once per payment, client, cancellation and shift close.
+        for (const CString& index : {StagingIndexSql(m_stagingTable), StagingChequeIndexSql(m_stagingTable),
+                                     StagingShiftIndexSql(m_stagingTable)})
             if (!m_database->ExecuteSQL(index))
                 LogMessage("Индекс временной таблицы не создан. " + m_database->GetErrorText());
     }

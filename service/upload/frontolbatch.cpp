@@ -25,6 +25,10 @@ namespace {
 
 const char* const kRollback = "ROLLBACK TRANSACTION";
 
+// Rows per INSERT: the server parses and plans a long VALUES list more
+// slowly per row than a few shorter ones.
+constexpr size_t kRowsPerInsert = 100;
+
 // The saved copy of a transaction: its number and date-time. A line's
 // statements name the time to the second.
 std::string CopyKey(int32_t tranzCount, const CDateTime& when)
@@ -172,21 +176,21 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
             return fail();
     }
     if (save) {
-        CString rows;
-        size_t saved = 0;
-        for (size_t i = 0; i < ts.size(); ++i) {
-            if (skip[i])
-                continue;
-            Append(rows, ", ", SaveValues(ts[i]));
-            ++saved;
-        }
-        if (saved > 0) {
+        std::vector<size_t> toSave;
+        for (size_t i = 0; i < ts.size(); ++i)
+            if (!skip[i])
+                toSave.push_back(i);
+        for (size_t from = 0; from < toSave.size(); from += kRowsPerInsert) {
+            const size_t to = std::min(toSave.size(), from + kRowsPerInsert);
+            CString rows;
+            for (size_t k = from; k < to; ++k)
+                Append(rows, ", ", SaveValues(ts[toSave[k]]));
             CTable result;
             if (!result.CreateFromQuery(SaveInsertHead() + rows, m_database, nullptr, true))
                 return fail();
             // One identity per row, or the rows are not known to be saved.
             const int column = result.GetFieldIndex("ident");
-            if (column < 0 || result.GetRecCount() != static_cast<int>(saved))
+            if (column < 0 || result.GetRecCount() != static_cast<int>(to - from))
                 return fail();
             std::vector<int32_t> answered;
             const int count = result.GetRecCount();
@@ -195,10 +199,8 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
             // The rows of one insert take their identities in the order of
             // its VALUES list.
             std::sort(answered.begin(), answered.end());
-            size_t next = 0;
-            for (size_t i = 0; i < ts.size(); ++i)
-                if (!skip[i])
-                    idents[i] = answered[next++];
+            for (size_t k = from; k < to; ++k)
+                idents[toSave[k]] = answered[k - from];
         }
     }
 

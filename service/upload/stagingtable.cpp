@@ -54,6 +54,11 @@ CString StagingChequeIndexSql(const char* name)
     return "CREATE INDEX ix" + MakeUniqueName(nullptr) + " ON " + name + " ( chnum, kkmcode )";
 }
 
+CString StagingShiftIndexSql(const char* name)
+{
+    return "CREATE INDEX ix" + MakeUniqueName(nullptr) + " ON " + name + " ( ecrsession, kkmcode )";
+}
+
 void TuneStagingTable(CDatabase* database, const char* name)
 {
     if (!database || database->GetDialect() != tsql::Dialect::PostgreSQL)

@@ -21,6 +21,9 @@ CString StagingIndexSql(const char* name);
 // An index of the table by register and cheque: the lines that payments,
 // clients and cancellations of the passes change.
 CString StagingChequeIndexSql(const char* name);
+// An index of the table by shift and register: the lines that shift
+// closes date.
+CString StagingShiftIndexSql(const char* name);
 // PostgreSQL only: leaves room on the table's pages for rows rewritten in
 // place.
 void TuneStagingTable(CDatabase* database, const char* name);
