@@ -2,9 +2,10 @@
 // lines are looked up in one query and deleted in one statement, the lines
 // are saved in INSERTs of many rows, goods cards are read for all lines in
 // one query, and the staging statements go to the server as one batch, in
-// an order of the same effect as the lines'; all inside one transaction. Any failure rolls the lines back and imports them one by
-// one, which gives every line its own message and keeps the lines before
-// a failing one, as the import of single lines does.
+// an order of the same effect as the lines'; all inside one transaction.
+// Any failure rolls the lines back and imports them one by one, which
+// gives every line its own message and keeps the lines before a failing
+// one, as the import of single lines does.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
