@@ -77,6 +77,7 @@ bool CEQUploader::InsertDocumentLines(const CString& head, const std::vector<CSt
     for (size_t from = 0; from < rows.size(); from += kRowsPerInsert) {
         const size_t to = std::min(rows.size(), from + kRowsPerInsert);
         CString sql = head;
+        sql.m_growthPercent = 50;  // a long text: grow by half at a time
         for (size_t i = from; i < to; ++i)
             sql += (i > from ? ", " : "") + rows[i];
         CTable answer;
@@ -146,6 +147,7 @@ bool CEQUploader::WriteDocumentBarcodes(const EQDocumentGroup& group, const CStr
 
     const CString head = "INSERT INTO barcodes (code, ic, spec_ic, nn, barcode, sklad, kolp)\t\t\tVALUES ";
     CString values;
+    values.m_growthPercent = 50;
     size_t count = 0;
     const auto flush = [&] {
         if (count == 0)

@@ -43,8 +43,11 @@ CDateTime ToTheSecond(CDateTime when)
     return when;
 }
 
+// Appends to a statement text that may grow long: its buffer grows by
+// half at a time instead of block by block.
 void Append(CString& list, const char* separator, const CString& item)
 {
+    list.m_growthPercent = 50;
     if (!list.IsEmpty())
         list += separator;
     list += item;
@@ -97,6 +100,8 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
     // only the lines one by one do that in order.
     std::vector<std::string> keys(ts.size());
     CString numbers;
+    int32_t lowest = 0;
+    int32_t highest = 0;
     if (save) {
         std::set<std::string> seen;
         for (size_t i = 0; i < ts.size(); ++i) {
@@ -105,6 +110,8 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
             keys[i] = CopyKey(ts[i].tranzCount, ToTheSecond(ts[i].dateTime));
             if (!seen.insert(keys[i]).second)
                 return false;
+            lowest = numbers.IsEmpty() ? ts[i].tranzCount : std::min(lowest, ts[i].tranzCount);
+            highest = numbers.IsEmpty() ? ts[i].tranzCount : std::max(highest, ts[i].tranzCount);
             Append(numbers, ", ", IntToString(ts[i].tranzCount));
         }
     }
@@ -136,13 +143,15 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
     int32_t skipped = 0;
     if (save && !numbers.IsEmpty()) {
         // The saved copies of the lines' transactions, found by number and
-        // matched by time here. Copies that the posting has made into
-        // documents stay, and their transactions are neither saved nor
-        // staged again; the other copies are replaced.
+        // matched by time here (the range lets the server take the index
+        // while the table's statistics are still behind). Copies that the
+        // posting has made into documents stay, and their transactions are
+        // neither saved nor staged again; the other copies are replaced.
         CTable found;
         if (!found.CreateFromQuery("SELECT identity_column, tranzcount, tranztime, CASE WHEN code <> '' THEN 1 ELSE 0 "
                                    "END AS posted FROM frontol__tranzt\tWHERE equipment= '" +
-                                       code + "' AND tranzcount IN (" + numbers + ")",
+                                       code + "' AND tranzcount BETWEEN " + IntToString(lowest) + " AND " +
+                                       IntToString(highest) + " AND tranzcount IN (" + numbers + ")",
                                    m_database, nullptr, true))
             return fail();
         struct Copies {
