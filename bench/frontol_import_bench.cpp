@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench_timing.h"
+#include "core/odbc/database.h"
 #include "platform/tsql/tsql.h"
 #include "psql_command.h"
 #include "service/upload/eqprocesskkm.h"
@@ -82,7 +83,16 @@ int main(int argc, char** argv)
         bench::CommandOutput(kProgram, "cp " + original + " " + file);
         Run(s, "DELETE FROM frontol__tranzt");
         const std::string staging = MakeStagingTableName(EQUploadMode::Files).GetText();
-        Run(s, tsql::Render(StagingCreateSql(staging.c_str()).GetText(), tsql::Dialect::PostgreSQL));
+        // The staging table as its worker makes it.
+        for (const CString& sql : {StagingCreateSql(staging.c_str()), StagingIndexSql(staging.c_str()),
+                                   StagingChequeIndexSql(staging.c_str()), StagingShiftIndexSql(staging.c_str())})
+            Run(s, tsql::Render(sql.GetText(), tsql::Dialect::PostgreSQL));
+        {
+            CDatabase db;
+            if (!db.OpenEx(testsupport::PgConnect().c_str()))
+                bench::Fail(kProgram, db.GetErrorText().GetText());
+            TuneStagingTable(&db, staging.c_str());
+        }
         CEQPassCounter counter;
         counter.Reset(1);
         CEQProcessKKM pass(testsupport::PgConnect().c_str(), entry, &counter, staging.c_str(),

@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     std::printf("%-34s %10.2f s %12.0f lines/s\n", "psql \\copy into spec008", copy, lines / copy);
     std::printf("posting / copy: %.1f times (goal: at most 30)\n", posting / copy);
     std::printf("share of the posting per statement kind (client-side time of each statement):\n");
-    const char* names[3] = {"line INSERT ... RETURNING", "barcode query (per line)", "barcode INSERT"};
+    const char* names[3] = {"line INSERT ... RETURNING", "barcode query (per document)", "barcode INSERT"};
     for (int i = 0; i < 3; ++i)
         std::printf("  %-32s %5.1f %%  (%.3f ms per line)\n", names[i], 100 * shares[i] / posting,
                     1000 * shares[i] / lines);

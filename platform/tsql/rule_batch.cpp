@@ -14,6 +14,21 @@ size_t MatchingClose(const Tokens& tokens, size_t open)
     return tokens.size();
 }
 
+size_t ValuesListEnd(const Tokens& tokens, size_t open)
+{
+    size_t end = MatchingClose(tokens, open);
+    while (end < tokens.size()) {
+        const size_t comma = NextSolid(tokens, end + 1);
+        if (comma >= tokens.size() || !tokens[comma].IsPunct(','))
+            break;
+        const size_t next = NextSolid(tokens, comma + 1);
+        if (next >= tokens.size() || !tokens[next].IsPunct('('))
+            break;
+        end = MatchingClose(tokens, next);
+    }
+    return end;
+}
+
 namespace {
 
 // The index of the top-level ',' between open and close; npos when there
@@ -134,7 +149,7 @@ void RenderOutputInserted(Tokens& tokens)
         }
         if (source >= tokens.size())
             continue;
-        // INSERT ... OUTPUT INSERTED.c VALUES (...) -> INSERT ... VALUES (...) RETURNING c;
+        // INSERT ... OUTPUT INSERTED.c VALUES (...)[, (...)] -> INSERT ... VALUES (...)[, (...)] RETURNING c;
         // INSERT ... OUTPUT INSERTED.c SELECT ... -> INSERT ... SELECT ... RETURNING c;
         // UPDATE ... OUTPUT INSERTED.c WHERE ... -> UPDATE ... WHERE ... RETURNING c.
         size_t end;
@@ -142,7 +157,7 @@ void RenderOutputInserted(Tokens& tokens)
             const size_t open = NextSolid(tokens, source + 1);
             if (open >= tokens.size() || !tokens[open].IsPunct('('))
                 continue;
-            end = MatchingClose(tokens, open);
+            end = ValuesListEnd(tokens, open);
             if (end >= tokens.size())
                 continue;
             ++end;

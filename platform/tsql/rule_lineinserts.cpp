@@ -1,6 +1,7 @@
 // INSERT INTO specNNN (...) VALUES (...): the line tables of documents. On
 // SQL Server the product database answers such an insert with the new
-// line's identity; here the insert returns it itself.
+// line's identity; here the insert returns it itself (one row per line of a
+// VALUES list).
 #include "platform/tsql/rules.h"
 
 namespace tsql {
@@ -41,7 +42,7 @@ void RenderLineInserts(Tokens& tokens)
         const size_t list = NextSolid(tokens, values + 1);
         if (list >= tokens.size() || !tokens[list].IsPunct('('))
             continue;
-        const size_t end = MatchingClose(tokens, list);
+        const size_t end = ValuesListEnd(tokens, list);
         if (end >= tokens.size())
             continue;
         const size_t after = NextSolid(tokens, end + 1);

@@ -64,6 +64,9 @@ void ReplaceCall(Tokens& tokens, size_t i, size_t close, std::string text);
 std::vector<std::string> CallArguments(const Tokens& tokens, size_t open, size_t close);
 // Index of the ')' that closes the '(' at open; tokens.size() when none.
 size_t MatchingClose(const Tokens& tokens, size_t open);
+// Index of the ')' that closes the last row of a VALUES list whose first
+// row opens at open: "(...), (...), (...)"; tokens.size() when none.
+size_t ValuesListEnd(const Tokens& tokens, size_t open);
 // Whether the word at i begins a new statement of a batch.
 bool StartsStatement(const Tokens& tokens, size_t i);
 // Index of the token where the statement (or parenthesised query) that

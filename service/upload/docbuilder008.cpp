@@ -63,7 +63,8 @@ bool CEQUploader::FillDocument008(const EQDocumentGroup& group)
     double total = 0;
     double totalSale = 0;
     double totalCashless = 0;
-    int32_t lineIdent = 0;
+    std::vector<EQDocumentLine> read;
+    std::vector<CString> rows;
     const int count = lines.GetRecCount();
     for (int i = lines.GoTop(); i < count && i >= 0; i = lines.Skip(1)) {
         const EQDocumentLine line = ReadDocumentLine(lines);
@@ -77,39 +78,35 @@ bool CEQUploader::FillDocument008(const EQDocumentGroup& group)
         // type in the other two.
         const CString payType = "00" + type.Left(1);
         const CString lineType = "0" + type.Right(type.GetLength() >= 2 ? 2 : type.GetLength());
-
-        if (sumAccounting == 0) {
-            const CString insert =
-                "INSERT INTO spec" + code +
-                " \t\t\t\t\t\t\t\t\t(ic, type, paytype, nn, s_code, ed, kodn, kolp, cena,\t\t\t summa, cenasale, "
-                "summasale, sklad, nnname, alcocode)\t\tVALUES (\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t" +
-                group.ident + ", '" + lineType + "', '" + payType + "',\t\t\t\t'" + line.nn + "', '" + line.sCode +
-                "', '" + line.ed + "',\t\t\t\t\t'" + line.kodn + "', " + QuantityText(kolp) + ",\t\t\t\t\t\t\t" +
-                AmountText(price) + ", " + AmountText(summa) + ",\t\t\t\t\t" + AmountText(priceSale) + ", " +
-                AmountText(summasale) + ",\t\t\t'" + group.sklad + "', '" + line.nnname + "',\t\t\t'" + line.alcocode +
-                "' )";
-            if (!RunRecordsetQuery(insert, &lineIdent))
-                return false;
-        }
+        rows.push_back("(\t" + group.ident + ", '" + lineType + "', '" + payType + "',\t'" + line.nn + "', '" +
+                       line.sCode + "', '" + line.ed + "',\t'" + line.kodn + "', " + QuantityText(kolp) + ",\t" +
+                       AmountText(price) + ", " + AmountText(summa) + ",\t" + AmountText(priceSale) + ", " +
+                       AmountText(summasale) + ",\t'" + group.sklad + "', '" + line.nnname + "',\t'" + line.alcocode +
+                       "' )");
         total += summa;
         totalSale += summasale;
         totalCashless += line.summabn;
-
-        // The line's barcodes: rows of its exact staged price (two prices
-        // equal at three decimals are still two lines with their own marks).
-        const CString barcodeSql = "SELECT nn, s_code, kolp, barcode\t\t\t\t\t\t\t\t\tFROM " + m_stagingTable +
-                                   GroupCondition(group) + "\t\t\tAND\t\t\tnn\t\t\t= '" + line.nn +
-                                   "'\t\t\tAND \t\ts_code\t\t= '" + line.sCode + "'\t\t\tAND\t\t\tnnname\t\t= '" +
-                                   line.nnname + "'\t\t\tAND \t\ted\t\t\t= '" + line.ed +
-                                   "'\t\t\tAND\t\t\tkodn\t\t= '" + line.kodn + "'\t\t\tAND\t\t\tdocid\t\t=  " + docid +
-                                   "\t\t\t\tAND\t\t\tcena = " + ExactNumberText(line.cena) + " AND\t\t\ttype\t\t= '" +
-                                   type + "'\t\t\t\t\t\t\tAND\t\t\talcocode\t= '" + line.alcocode +
-                                   "'\t\t\tAND\t\t\tbarcode\t\t<> ''\t\t\t\t\t\t\t\t\t\t\t";
-        if (!WriteBarcodes(group, barcodeSql, lineIdent, EQBarcodeRows::Split))
-            return false;
+        read.push_back(line);
     }
+    // With sum accounting the document has no lines; its barcode rows
+    // point at line 0.
+    std::vector<int32_t> idents(read.size(), 0);
+    if (sumAccounting == 0 && !InsertDocumentLines("INSERT INTO spec" + code +
+                                                       " \t(ic, type, paytype, nn, s_code, ed, kodn, kolp, cena,\t "
+                                                       "summa, cenasale, summasale, sklad, nnname, alcocode)\tVALUES ",
+                                                   rows, &idents))
+        return false;
+
+    // The lines' barcodes: rows of each line's exact staged price (two
+    // prices equal at three decimals are still two lines with their own
+    // marks).
+    const CString barcodeSql = "SELECT nn, s_code, nnname, ed, kodn, cena, type, alcocode, kolp, barcode\tFROM " +
+                               m_stagingTable + GroupCondition(group) + "\t\t\tAND\t\t\tdocid\t\t=  " + docid +
+                               "\t\t\tAND\t\t\tbarcode\t\t<> ''";
+    if (!WriteDocumentBarcodes(group, barcodeSql, {"nn", "s_code", "nnname", "ed", "kodn", "cena", "type", "alcocode"},
+                               read, idents, EQBarcodeRows::Split))
+        return false;
     return RunRecordsetQuery("UPDATE spr" + code + "\t\t\t\t\t\t\t\t\tSET\tsumma\t\t= " + AmountText(total) +
-                                 ",\t\t\t\t\t\tsummasale\t= " + AmountText(totalSale) + ",\t\t\t\t\tsummabn\t\t= " +
-                                 AmountText(totalCashless) + "\t\t\t\tWHERE identity_column= " + group.ident,
-                             nullptr);
+                             ",\t\t\t\t\t\tsummasale\t= " + AmountText(totalSale) + ",\t\t\t\t\tsummabn\t\t= " +
+                             AmountText(totalCashless) + "\t\t\t\tWHERE identity_column= " + group.ident);
 }

@@ -4,8 +4,6 @@
 // one frame: header, one line per goods item with its barcode rows, and
 // the total; the kinds differ in the header's client, the line columns
 // and how barcodes are written.
-#include <chrono>
-
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/text/conversions.h"
@@ -35,13 +33,10 @@ CString HeaderUpdate(const CString& code, const EQDocumentGroup& g, const CStrin
     return sql + g.ident;
 }
 
-// The conditions of a line's staged rows after the group's.
-CString LineCondition(const EQDocumentLine& line, const CString& docid)
+// The staged rows with barcodes of the group's document number.
+CString LinesCondition(const CString& docid)
 {
-    return "\t\t\tAND\t\t\tnn\t\t\t= '" + line.nn + "'\t\t\tAND\t\t\ts_code\t\t= '" + line.sCode +
-           "'\t\t\tAND\t\t\tnnname\t\t= '" + line.nnname + "'\t\t\tAND\t\t\ted\t\t\t= '" + line.ed +
-           "'\t\t\tAND\t\t\tdocid\t\t=  " + docid + "\t\t\t\tAND\t\t\tkodn\t\t= '" + line.kodn +
-           "'\t\t\tAND\t\t\talcocode\t= '" + line.alcocode + "'\t\t\tAND\t\t\tbarcode\t\t<> ''\t\t\t\t\t\t\t\t\t\t\t";
+    return "\t\t\tAND\t\t\tdocid\t\t=  " + docid + "\t\t\t\tAND\t\t\tbarcode\t\t<> ''\t";
 }
 
 const char* const kGrouping = "\t\t\t\t\tGROUP BY nn, s_code, nnname, ed, kodn, alcocode\t\t\t\t\tORDER BY 1, "
@@ -81,44 +76,6 @@ bool CEQUploader::FillDocument007(const EQDocumentGroup& group)
     return FillCountedLines(group);
 }
 
-bool CEQUploader::WriteBarcodes(const EQDocumentGroup& group, const CString& barcodeSql, int32_t lineIdent,
-                                EQBarcodeRows kind)
-{
-    CTable barcodes;
-    const auto start = std::chrono::steady_clock::now();
-    const bool read = barcodes.CreateFromQuery(barcodeSql, m_database, nullptr, true);
-    if (m_postingTimes)
-        m_postingTimes->barcodeQueries +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!read) {
-        LogError(barcodes.GetErrorText() + " " + barcodeSql);
-        return false;
-    }
-    const int found = barcodes.GetRecCount();
-    for (int b = barcodes.GoTop(); b < found && b >= 0; b = barcodes.Skip(1)) {
-        const CString nn = StagedText(TableText(barcodes, "nn"));
-        const CString goods =
-            kind != EQBarcodeRows::SplitByNn && IsBlankText(nn) ? StagedText(TableText(barcodes, "s_code")) : nn;
-        const double kolp = TableDouble(barcodes, "kolp");
-        const CString barcode = TableText(barcodes, "barcode");
-        std::vector<CString> words;
-        if (kind == EQBarcodeRows::Summed)
-            words.push_back(SqlEscapeText(barcode, 150));
-        else
-            words = SplitBarcodes(barcode);
-        const CString last = kind == EQBarcodeRows::Summed ? QuantityText(kolp) : CString(BarcodeSign(kolp));
-        for (const CString& word : words) {
-            const CString sql = "INSERT INTO barcodes (code, ic, spec_ic, nn, barcode, sklad, kolp)\t\t\tVALUES "
-                                "(\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t'" +
-                                m_docCode + "', " + group.ident + ", \t\t\t\t\t\t\t\t\t\t" + IntToString(lineIdent) +
-                                ", '" + goods + "',\t\t\t'" + word + "', '" + group.sklad + "',\t\t\t\t" + last + " )";
-            if (!RunRecordsetQuery(sql, nullptr))
-                return false;
-        }
-    }
-    return true;
-}
-
 bool CEQUploader::FillGoodsDocument(const EQDocumentGroup& group)
 {
     const CString& code = m_docCode;
@@ -147,38 +104,44 @@ bool CEQUploader::FillGoodsDocument(const EQDocumentGroup& group)
         return false;
     }
     double total = 0;
-    int32_t lineIdent = 0;
+    std::vector<EQDocumentLine> read;
+    std::vector<CString> rows;
     const int count = lines.GetRecCount();
     for (int i = lines.GoTop(); i < count && i >= 0; i = lines.Skip(1)) {
         const EQDocumentLine line = ReadDocumentLine(lines);
         const double price = line.kolp != 0 ? line.summa / line.kolp : line.summa;
-        CString insert = "INSERT INTO spec" + code;
+        CString row = "(\t" + group.ident + ", '" + line.nn + "', '" + line.sCode + "',\t'" + line.ed + "', '" +
+                      line.kodn + "', " + QuantityText(line.kolp) + ", \t" + AmountText(price) + ", " +
+                      AmountText(line.summa);
         if (withSklad)
-            insert += " \t\t\t\t\t\t\t\t(ic, nn, s_code, ed, kodn, kolp, cena, summa,\t\t\t\t sklad, nnname, "
-                      "alcocode)\t\t\t\t\t\t\t\tVALUES (\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+            row += ",\t'" + group.sklad + "', '" + line.nnname + "',\t'" + line.alcocode + "')";
         else
-            insert += " \t\t\t\t\t\t\t\t(ic, nn, s_code, ed, kodn, kolp, cena, summa,\t\t\t\t nnname, alcocode "
-                      ")\t\t\t\t\t\t\t\t\t\tVALUES (\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-        insert += group.ident + ", '" + line.nn + "', '" + line.sCode + "',\t\t\t\t'" + line.ed + "', '" + line.kodn +
-                  "', " + QuantityText(line.kolp) + ", \t\t" + AmountText(price) + ", " + AmountText(line.summa);
-        if (withSklad)
-            insert += ",\t\t\t\t'" + group.sklad + "', '" + line.nnname + "',\t\t'" + line.alcocode + "')";
-        else
-            insert += ",\t\t\t\t'" + line.nnname + "', '" + line.alcocode + "')";
-        if (!RunRecordsetQuery(insert, &lineIdent))
-            return false;
+            row += ",\t'" + line.nnname + "', '" + line.alcocode + "')";
+        rows.push_back(row);
         total += line.summa;
-
-        const CString barcodeSql = CString(summed ? "SELECT nn, s_code, SUM(kolp) AS kolp, barcode\t\t\t\t\t\tFROM "
-                                                  : "SELECT nn, s_code, kolp, barcode\t\t\t\t\t\t\t\t\tFROM ") +
-                                   m_stagingTable + GroupCondition(group) + LineCondition(line, docid) +
-                                   (summed ? "GROUP BY nn, s_code, barcode\t\t\t\t\t\t\t\t\t\t" : "");
-        if (!WriteBarcodes(group, barcodeSql, lineIdent, summed ? EQBarcodeRows::Summed : EQBarcodeRows::Split))
-            return false;
+        read.push_back(line);
     }
+    const CString head = withSklad ? "INSERT INTO spec" + code +
+                                         " \t(ic, nn, s_code, ed, kodn, kolp, cena, summa,\t sklad, nnname, "
+                                         "alcocode)\tVALUES "
+                                   : "INSERT INTO spec" + code +
+                                         " \t(ic, nn, s_code, ed, kodn, kolp, cena, summa,\t nnname, alcocode "
+                                         ")\tVALUES ";
+    std::vector<int32_t> idents;
+    if (!InsertDocumentLines(head, rows, &idents))
+        return false;
+    // Expenses and movements write each barcode once with its summed
+    // quantity; the others each barcode of a row with the row's sign.
+    const CString barcodeSql =
+        CString(summed ? "SELECT nn, s_code, nnname, ed, kodn, alcocode, SUM(kolp) AS kolp, barcode\tFROM "
+                       : "SELECT nn, s_code, nnname, ed, kodn, alcocode, kolp, barcode\tFROM ") +
+        m_stagingTable + GroupCondition(group) + LinesCondition(docid) +
+        (summed ? "GROUP BY nn, s_code, nnname, ed, kodn, alcocode, barcode\t" : "");
+    if (!WriteDocumentBarcodes(group, barcodeSql, {"nn", "s_code", "nnname", "ed", "kodn", "alcocode"}, read, idents,
+                               summed ? EQBarcodeRows::Summed : EQBarcodeRows::Split))
+        return false;
     return RunRecordsetQuery("UPDATE spr" + code + "\t\t\t\t\t\t\t\t\tSET\tsumma\t\t= " + AmountText(total) +
-                                 "\t\t\t\tWHERE identity_column= " + group.ident,
-                             nullptr);
+                             "\t\t\t\tWHERE identity_column= " + group.ident);
 }
 
 bool CEQUploader::FillPackingLines(const EQDocumentGroup& group, const CString& linesSql)
@@ -189,30 +152,31 @@ bool CEQUploader::FillPackingLines(const EQDocumentGroup& group, const CString& 
         return false;
     }
     const CString docid = IntToString(group.docid);
-    int32_t lineIdent = 0;
     int32_t number = 0;
+    std::vector<EQDocumentLine> read;
+    std::vector<CString> rows;
     const int count = lines.GetRecCount();
     for (int i = lines.GoTop(); i < count && i >= 0; i = lines.Skip(1)) {
         const EQDocumentLine line = ReadDocumentLine(lines);
         // A unit without a coefficient counts as one.
         const double koef = line.koef == 0 ? 1 : line.koef;
         ++number;
-        const CString insert =
-            "INSERT INTO spec" + m_docCode +
-            " \t\t\t\t\t\t\t\t\t( npp, ic, nn, s_code, ed, kolp, packs, inside, koef_e,\t\t\t\t\t\t\t\t\tkoef_c, kodn, "
-            "nnname, alcocode )\tVALUES (\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t'" +
-            IntToString(number) + "', " + group.ident + ", '" + line.nn + "',\t\t\t\t\t'" + line.sCode + "', '" +
-            line.ed + "', " + QuantityText(line.kolp) + ",\t\t\t" + QuantityText(line.kolp) + ", 1, " +
-            AmountText(koef) + ",\t\t\t" + AmountText(1 / koef) + ", '" + line.kodn + "',\t\t\t\t\t'" + line.nnname +
-            "', '" + line.alcocode + "' )";
-        if (!RunRecordsetQuery(insert, &lineIdent))
-            return false;
-        const CString barcodeSql = "SELECT nn, s_code, kolp, barcode\t\t\t\t\t\t\t\t\tFROM " + m_stagingTable +
-                                   GroupCondition(group) + LineCondition(line, docid);
-        if (!WriteBarcodes(group, barcodeSql, lineIdent, EQBarcodeRows::Split))
-            return false;
+        rows.push_back("(\t'" + IntToString(number) + "', " + group.ident + ", '" + line.nn + "',\t'" + line.sCode +
+                       "', '" + line.ed + "', " + QuantityText(line.kolp) + ",\t" + QuantityText(line.kolp) + ", 1, " +
+                       AmountText(koef) + ",\t" + AmountText(1 / koef) + ", '" + line.kodn + "',\t'" + line.nnname +
+                       "', '" + line.alcocode + "' )");
+        read.push_back(line);
     }
-    return true;
+    std::vector<int32_t> idents;
+    if (!InsertDocumentLines("INSERT INTO spec" + m_docCode +
+                                 " \t( npp, ic, nn, s_code, ed, kolp, packs, inside, koef_e,\tkoef_c, kodn, nnname, "
+                                 "alcocode )\tVALUES ",
+                             rows, &idents))
+        return false;
+    const CString barcodeSql = "SELECT nn, s_code, nnname, ed, kodn, alcocode, kolp, barcode\tFROM " + m_stagingTable +
+                               GroupCondition(group) + LinesCondition(docid);
+    return WriteDocumentBarcodes(group, barcodeSql, {"nn", "s_code", "nnname", "ed", "kodn", "alcocode"}, read, idents,
+                                 EQBarcodeRows::Split);
 }
 
 bool CEQUploader::FillCountedLines(const EQDocumentGroup& group)
@@ -229,28 +193,29 @@ bool CEQUploader::FillCountedLines(const EQDocumentGroup& group)
         LogError(lines.GetErrorText() + " " + linesSql);
         return false;
     }
-    int32_t lineIdent = 0;
     int32_t number = 0;
+    std::vector<EQDocumentLine> read;
+    std::vector<CString> rows;
     const int count = lines.GetRecCount();
     for (int i = lines.GoTop(); i < count && i >= 0; i = lines.Skip(1)) {
         const EQDocumentLine line = ReadDocumentLine(lines);
         ++number;
         // The counted quantity goes to kolp_real; the document is an
         // inventory to be completed.
-        const CString insert = "INSERT INTO spec" + m_docCode +
-                               " \t\t\t\t\t\t\t\t(ic, npp, nn, ed, kodn, kolp_real, nnname) \t\t\t\tVALUES "
-                               "(\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t" +
-                               group.ident + ", '" + IntToString(number) + "', '" + line.nn + "',\t\t\t\t'" + line.ed +
-                               "', '" + line.kodn + "', " + QuantityText(line.kolp) + ", \t\t'" + line.nnname + "')";
-        if (!RunRecordsetQuery(insert, &lineIdent))
-            return false;
-        const CString barcodeSql =
-            "SELECT nn, kolp, barcode\t\t\t\t\t\t\t\t\t\t\tFROM " + m_stagingTable + GroupCondition(group) +
-            "\t\t\tAND\t\t\tdocid\t\t=  " + docid + "\t\t\t\tAND\t\t\tnn\t\t\t= '" + line.nn +
-            "'\t\t\tAND\t\t\tnnname\t\t= '" + line.nnname + "'\t\t\tAND \t\ted\t\t\t= '" + line.ed +
-            "'\t\t\tAND\t\t\tkodn\t\t= '" + line.kodn + "'\t\t\tAND\t\t\tbarcode\t\t<> ''\t\t\t\t\t\t\t\t\t\t\t";
-        if (!WriteBarcodes(group, barcodeSql, lineIdent, EQBarcodeRows::SplitByNn))
-            return false;
+        rows.push_back("(\t" + group.ident + ", '" + IntToString(number) + "', '" + line.nn + "',\t'" + line.ed +
+                       "', '" + line.kodn + "', " + QuantityText(line.kolp) + ", \t'" + line.nnname + "')");
+        read.push_back(line);
     }
+    std::vector<int32_t> idents;
+    if (!InsertDocumentLines("INSERT INTO spec" + m_docCode + " \t(ic, npp, nn, ed, kodn, kolp_real, nnname) \tVALUES ",
+                             rows, &idents))
+        return false;
+    // Barcode rows of the line's goods code, whatever their service code
+    // or alcohol code.
+    const CString barcodeSql = "SELECT nn, nnname, ed, kodn, kolp, barcode\tFROM " + m_stagingTable +
+                               GroupCondition(group) + LinesCondition(docid);
+    if (!WriteDocumentBarcodes(group, barcodeSql, {"nn", "nnname", "ed", "kodn"}, read, idents,
+                               EQBarcodeRows::SplitByNn))
+        return false;
     return true;
 }

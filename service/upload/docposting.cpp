@@ -3,7 +3,9 @@
 // and each document is created, filled by the builder of its kind,
 // validated by its kind's script, and linked to the imported transactions
 // it came from, all inside one transaction.
-#include <chrono>
+#include <map>
+#include <set>
+#include <string>
 
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
@@ -55,38 +57,60 @@ bool CEQUploader::ExecuteChecked(const CString& sql)
     return false;
 }
 
-bool CEQUploader::RunRecordsetQuery(const CString& sql, int32_t* firstColumn)
+bool CEQUploader::RunRecordsetQuery(const CString& sql)
 {
-    const auto start = std::chrono::steady_clock::now();
-    struct Clock {
-        EQPostingTimes* times;
-        double EQPostingTimes::*kind;
-        std::chrono::steady_clock::time_point start;
-        ~Clock()
-        {
-            if (times)
-                times->*kind += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-    } clock{m_postingTimes, firstColumn ? &EQPostingTimes::lineInserts : &EQPostingTimes::barcodeInserts, start};
     CRecordset rs(m_database);
-    if (!firstColumn) {
-        if (rs.GetFieldValue(sql, nullptr, FIELD_INT))
-            return true;
-        LogError(rs.GetErrorText() + " " + sql);
-        return false;
-    }
-    *firstColumn = 0;
-    switch (ReadOneValue(rs, sql, firstColumn, FIELD_INT)) {
-    case OneValue::Read: return true;
-    case OneValue::NoRow:
-        // An insert that answers no identity has not made its row as the
-        // document needs it.
-        LogError("Запрос не вернул идентификатор записи. " + sql);
-        return false;
-    case OneValue::Failed: break;
-    }
+    if (rs.GetFieldValue(sql, nullptr, FIELD_INT))
+        return true;
     LogError(rs.GetErrorText() + " " + sql);
     return false;
+}
+
+std::string CEQUploader::MarkingKey(const CString& doccode, int32_t day, const CString& kkmcode, int32_t frCode,
+                                    int32_t ksnum, const CString& firm, const CString& sklad, const CString& kskod)
+{
+    std::string key;
+    for (const CString* text : {&doccode, &kkmcode, &firm, &sklad, &kskod}) {
+        key += text->GetText();
+        key += '\x01';
+    }
+    for (int32_t n : {day, frCode, ksnum}) {
+        key += std::to_string(n);
+        key += '\x01';
+    }
+    return key;
+}
+
+bool CEQUploader::ReadStagedIdentities()
+{
+    // One reading of the staged rows instead of one per document: the
+    // rows do not change while the posting runs.
+    m_stagedIdents.clear();
+    const CString sql = "SELECT DISTINCT identity_column, doccode, date, kkmcode, fr_code, ksnum, firm, sklad, kskod "
+                        "FROM " +
+                        m_stagingTable + "\tWHERE doccode IN ('008', '007', '001', '002', '003', '019', '046')";
+    CTable rows;
+    if (!rows.CreateFromQuery(sql, m_database, nullptr, true)) {
+        LogError(rows.GetErrorText() + " " + sql);
+        return false;
+    }
+    std::map<std::string, std::set<int32_t>> idents;
+    const int count = rows.GetRecCount();
+    for (int i = rows.GoTop(); i < count && i >= 0; i = rows.Skip(1))
+        idents[MarkingKey(SqlEscapeText(FieldText(rows, 1)), FieldDate(rows, 2).date, SqlEscapeText(FieldText(rows, 3)),
+                          FieldInt(rows, 4), FieldInt(rows, 5), SqlEscapeText(FieldText(rows, 6)),
+                          SqlEscapeText(FieldText(rows, 7)), SqlEscapeText(FieldText(rows, 8)))]
+            .insert(FieldInt(rows, 0));
+    for (const auto& [key, set] : idents) {
+        CString list;
+        for (int32_t ident : set) {
+            if (!list.IsEmpty())
+                list += ", ";
+            list += IntToString(ident);
+        }
+        m_stagedIdents[key] = list;
+    }
+    return true;
 }
 
 bool CEQUploader::LoadDocumentDefaults(const char* code)
@@ -119,16 +143,19 @@ bool CEQUploader::PostDocuments()
 
     // Normalise: what is not split by clears its column; excise marks give
     // their alcohol code; dates become days, or shift-close dates.
-    std::vector<CString> updates;
+    // The changes of every row go in one statement, each row written once.
+    CString everyRow;
     if (!m_options.byKkm)
-        updates.push_back(" SET kkmcode= ''");
+        everyRow += " kkmcode= '',";
     if (!m_options.byFr)
-        updates.push_back(" SET fr_code= 0 ");
+        everyRow += " fr_code= 0,";
     if (!m_options.byKs)
-        updates.push_back(" SET ksnum  = 0 ");
+        everyRow += " ksnum  = 0,";
     // Rows staged without an alcohol code have NULL there, which no line's
     // barcode condition would match.
-    updates.push_back(" SET alcocode = '' WHERE alcocode IS NULL");
+    everyRow += " alcocode = ISNULL( alcocode, '' )";
+    std::vector<CString> updates;
+    updates.push_back(" SET" + everyRow);
     updates.push_back(" SET alcocode = dbo.fn_getalcocodefrommark( barcode ) WHERE barcode <> '' AND "
                       "dbo.fn_isalcomark( barcode ) = 1 ");
     const bool closeDates = m_options.date61 || m_options.date63;
@@ -156,6 +183,9 @@ bool CEQUploader::PostDocuments()
         LogError(groups.GetErrorText() + " " + sql);
         return false;
     }
+
+    if (!ReadStagedIdentities())
+        return false;
 
     m_database->ExecuteSQL("BEGIN TRANSACTION");
     const int count = groups.GetRecCount();
@@ -279,15 +309,13 @@ bool CEQUploader::PostGroup(EQDocumentGroup& group, CEvaluate& evaluator)
         evaluator.Execute(script);
     }
 
+    // The imported transactions of the group's staged rows (of its day,
+    // whatever their time) point at the document.
+    const auto staged = m_stagedIdents.find(MarkingKey(group.doccode, group.date.date, group.kkmcode, group.frCode,
+                                                       group.ksnum, group.firm, group.sklad, group.kskod));
+    if (staged == m_stagedIdents.end())
+        return true;
     sql = "UPDATE frontol__tranzt\t\t\t\t\t\t\t\t\t\t\t\tSET\tcode = '" + group.doccode + "',\t\t\t\t\t\t\t\tic\t = '" +
-          group.ident +
-          "'\t\t\t\t\t\t\t\t\t\t\tWHERE identity_column IN (\t\t\t\t\t\t\t\t\t\t\t\t\t\tSELECT "
-          "identity_column\t\t\t\t\t\t\t\t\t\t\t\tFROM " +
-          m_stagingTable + "\t\t\t\t\t\t\t\t\t\t\tWHERE\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tdoccode\t\t= '" +
-          group.doccode + "'\tAND\t\t\t\t\tDATEDIFF(day, date, '" + DateToString(group.date.date, 0, 0, '.') +
-          "') = 0 AND\t\t\t\t\tkkmcode\t\t= '" + group.kkmcode + "'\tAND\t\t\t\t\tfr_code\t\t= '" +
-          IntToString(group.frCode) + "'\tAND\t\t\t\t\tksnum\t\t= '" + IntToString(group.ksnum) +
-          "'\tAND\t\t\t\t\tfirm\t\t= '" + group.firm + "'\tAND\t\t\t\t\tsklad\t\t= '" + group.sklad +
-          "'\tAND\t\t\t\t\tkskod\t\t= '" + group.kskod + "')\t\t";
+          group.ident + "'\t\t\t\t\t\t\t\t\t\t\tWHERE identity_column IN (" + staged->second + ")\t\t";
     return ExecuteChecked(sql);
 }

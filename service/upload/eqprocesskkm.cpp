@@ -1,5 +1,6 @@
 #include "service/upload/eqprocesskkm.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/logs/errorlog.h"
@@ -88,6 +89,8 @@ void CEQProcessKKM::CancelWork()
 
 bool CEQProcessKKM::LogError(const char* text)
 {
+    if (m_holdLog)
+        return false;
     const CString line = LogTimeStamp() + " " + " Ошибка ККМ " + NameAndCode(m_entry) + ": " + text;
     WriteErrorLog(nullptr, m_logFileName, "", "", line, "E204");
     return false;
@@ -95,6 +98,10 @@ bool CEQProcessKKM::LogError(const char* text)
 
 bool CEQProcessKKM::LogMessage(const char* text)
 {
+    if (m_holdLog) {
+        m_heldMessages.emplace_back(text);
+        return true;
+    }
     WriteErrorLog(nullptr, m_logFileName, "", "", LogTimeStamp() + " " + " Сообщение: " + text, "W204");
     return true;
 }
@@ -202,14 +209,19 @@ bool CEQProcessKKM::ReadTransactionFile(void* fileHandle)
     CDateTime last;
     int32_t lastCount = 0;
     m_skippedPosted = 0;
-    for (;;) {
+    std::vector<CString> lines;
+    for (bool more = true; more;) {
         line.Empty();
-        if (!ReadFileRecord(handle, line, nullptr, 0, 0))
-            break;
+        more = ReadFileRecord(handle, line, nullptr, 0, 0);
+        if (more)
+            lines.push_back(line);
+        if (lines.size() < std::max<size_t>(m_batchLines, 1) && more)
+            continue;
         if (IsStopRequested())
             return false;  // the file stays as it is for the next start
-        if (!ImportFrontolLine(line, &found, &last, &lastCount))
+        if (!ImportFrontolLines(lines, &found, &last, &lastCount))
             return false;
+        lines.clear();
     }
     LogSkippedPosted();
     if (found) {

@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/text/cstring.h"
@@ -70,6 +72,15 @@ public:
     // The import of one file line, or of every row of a table from the
     // current one (stagingOnly: rows read back from frontol__tranzt).
     bool ImportFrontolLine(const char* line, bool* found, CDateTime* last, int32_t* lastCount);
+    // The import of consecutive file lines, as if each went through
+    // ImportFrontolLine in turn: saved, looked up and staged in a few
+    // statements inside one transaction; when any of them fails, the
+    // transaction is rolled back and the lines go one by one.
+    bool ImportFrontolLines(const std::vector<CString>& lines, bool* found, CDateTime* last, int32_t* lastCount);
+    // How many lines ReadTransactionFile hands to ImportFrontolLines at once.
+    size_t m_batchLines = 500;
+    // Lines imported one by one after their batch could not go.
+    int32_t LinesImportedAlone() const { return m_linesAlone; }
     bool ImportFrontolTable(CTable& table, bool stagingOnly, bool* found, CDateTime* last, int32_t* lastCount);
 
     CString DocCodeByKind(int32_t kind) const;
@@ -87,6 +98,35 @@ public:
     bool LogError(const char* text);
     bool LogMessage(const char* text);
 
+    // A goods card as the import reads it (found false: no card has the
+    // code).
+    struct GoodsCard {
+        bool found = false;
+        CString code;
+        CString category;
+        CString name;
+        CString ed;
+        CString kodn;
+        CString sklad;
+        CString edWeight;
+        CString edLitres;
+        double weight = 0;
+        double litres = 0;
+    };
+    // The goods of a staged line before the warehouse and firm rules, and
+    // the message the lookup gives (a variant no card matches).
+    struct StagedGoods {
+        CString docCode;
+        CString nn;
+        CString sCode;
+        CString nnname;
+        CString ed;
+        CString kodn;
+        CString sklad;
+        CString firm;
+        CString message;
+    };
+
 private:
     // The save step: true and *ident (0 when nothing was saved), or false
     // after a logged error; *skip when the transaction's copy is already
@@ -95,6 +135,30 @@ private:
     // The stage step of one transaction; false after a failed goods lookup.
     bool StageTransaction(const FrontolTransaction& t, int32_t ident, bool* found);
     bool StageGoodsLine(const FrontolTransaction& t, int32_t ident);
+    // The goods of a sold line; false after a logged failed query. Cards
+    // and variants are read once per pass.
+    bool ResolveGoods(const FrontolTransaction& t, StagedGoods* out);
+    bool FindGoodsCard(const CString& nn, GoodsCard* card);
+    // Reads the cards of several goods codes in one query.
+    bool ReadGoodsCards(const std::vector<CString>& codes);
+    // The batched import of lines; false (nothing of them kept) when any
+    // statement failed or the lines cannot go together.
+    bool ImportBatch(const std::vector<CString>& lines, bool* found, CDateTime* last, int32_t* lastCount);
+    // The staging statements of a batch's saved transactions (idents: the
+    // saved copies' identities, 0 for none), in an order of the same
+    // effect; false after a failed goods lookup.
+    bool StagingBatch(const std::vector<const FrontolTransaction*>& ts, const std::vector<int32_t>& idents,
+                      CString* batch, bool* anyGoods);
+    // Statement texts: the saved copy's INSERT up to VALUES and one row of
+    // it; the staging INSERT's column list and one row; the statement of a
+    // transaction that is no goods line (empty when it changes nothing).
+    static CString SaveInsertHead();
+    CString SaveValues(const FrontolTransaction& t) const;
+    CString StagingInsertHead() const;
+    // summabn: the line's non-cash amount as SQL text.
+    CString StagingValues(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods,
+                          const char* summabn = "0") const;
+    CString StageStatement(const FrontolTransaction& t) const;
     bool ExecuteLogged(const CString& sql);
     // The first column of the first row as text ("" without a row); false
     // after a logged failure.
@@ -118,6 +182,13 @@ private:
     std::atomic<bool> m_staged{false};
     bool m_counted = false;
     int32_t m_skippedPosted = 0;
+    std::map<std::string, GoodsCard> m_cards;       // by trimmed maincode
+    std::map<std::string, StagedGoods> m_variants;  // by kind, code and aspect values
+    // While a batch runs, messages and errors wait here: a batch that
+    // fails is done again line by line, which gives them anew.
+    bool m_holdLog = false;
+    int32_t m_linesAlone = 0;
+    std::vector<CString> m_heldMessages;
     CEQProfileScripts* m_profiles = nullptr;  // the worker's
     std::unique_ptr<CErrorLog> m_errors;
     std::unique_ptr<CEvaluate> m_evaluator;

@@ -310,9 +310,13 @@ bool CEQUploader::ReadParameters()
             return false;
         }
         m_stagingCreated = true;
-        // Without it the posting reads the whole table once per line.
-        if (!m_database->ExecuteSQL(StagingIndexSql(m_stagingTable)))
-            LogMessage("Индекс временной таблицы не создан. " + m_database->GetErrorText());
+        TuneStagingTable(m_database, m_stagingTable);
+        // Without them the posting reads the whole table once per line, and
+        // the passes once per payment, client, cancellation and shift close.
+        for (const CString& index : {StagingIndexSql(m_stagingTable), StagingChequeIndexSql(m_stagingTable),
+                                     StagingShiftIndexSql(m_stagingTable)})
+            if (!m_database->ExecuteSQL(index))
+                LogMessage("Индекс временной таблицы не создан. " + m_database->GetErrorText());
     }
 
     const CString docPrefix = m_prefix + "_DOCCODE";

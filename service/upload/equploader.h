@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/workers/basethread.h"
@@ -98,14 +100,30 @@ private:
     bool FillGoodsDocument(const EQDocumentGroup& group);
     bool FillPackingLines(const EQDocumentGroup& group, const CString& lines);
     bool FillCountedLines(const EQDocumentGroup& group);
-    // Runs a line's barcode query and inserts its barcode rows.
-    bool WriteBarcodes(const EQDocumentGroup& group, const CString& barcodeSql, int32_t lineIdent, EQBarcodeRows kind);
+    // Inserts a document's lines: the INSERT up to VALUES and one row per
+    // line; *idents gets the lines' identities in their order. Logs and
+    // returns false when an insert fails or answers fewer identities.
+    bool InsertDocumentLines(const CString& head, const std::vector<CString>& rows, std::vector<int32_t>* idents);
+    // Runs the barcode query of a document's lines (its rows carry the key
+    // columns, kolp and barcode) and inserts the barcode rows of each line,
+    // found by the key columns, with the line's identity.
+    bool WriteDocumentBarcodes(const EQDocumentGroup& group, const CString& barcodeSql,
+                               const std::vector<std::string>& key, const std::vector<EQDocumentLine>& lines,
+                               const std::vector<int32_t>& idents, EQBarcodeRows kind);
+    // Where the time of a statement kind adds up (null: not measured).
+    double* PostingClock(double EQPostingTimes::*kind) const;
+    // The identities of the staged rows by the columns that link a
+    // document to its imported transactions (see MarkingKey).
+    bool ReadStagedIdentities();
+    // Kind, day, registers, shift, firm, warehouse and cash desk, as the
+    // group's texts are (escaped, trailing blanks cut).
+    static std::string MarkingKey(const CString& doccode, int32_t day, const CString& kkmcode, int32_t frCode,
+                                  int32_t ksnum, const CString& firm, const CString& sklad, const CString& kskod);
     // One posting step inside the transaction: rolls back on failure.
     bool PostGroup(EQDocumentGroup& group, CEvaluate& evaluator);
-    // Runs a statement through a record set and, when wanted, reads the
-    // first column of its first row as an integer; a missing row is a
-    // failure then. Logs and returns false on failure.
-    bool RunRecordsetQuery(const CString& sql, int32_t* firstColumn);
+    // Runs a statement through a record set; logs and returns false on
+    // failure.
+    bool RunRecordsetQuery(const CString& sql);
     // Runs a statement; false, with the error text and the failed SQL
     // logged, when the connection reports an error.
     bool ExecuteChecked(const CString& sql);
@@ -126,6 +144,7 @@ private:
     bool m_stagingCreated = false;
     bool m_unposted = false;
     CString m_docCode;
+    std::map<std::string, CString> m_stagedIdents;  // by MarkingKey: "1, 2, 3"
     CString m_accountList;
     CString m_currency;
 };

@@ -49,6 +49,25 @@ CString StagingIndexSql(const char* name)
     return "CREATE INDEX ix" + MakeUniqueName(nullptr) + " ON " + name + " ( doccode, docid, nn )";
 }
 
+CString StagingChequeIndexSql(const char* name)
+{
+    return "CREATE INDEX ix" + MakeUniqueName(nullptr) + " ON " + name + " ( chnum, kkmcode )";
+}
+
+CString StagingShiftIndexSql(const char* name)
+{
+    return "CREATE INDEX ix" + MakeUniqueName(nullptr) + " ON " + name + " ( ecrsession, kkmcode )";
+}
+
+void TuneStagingTable(CDatabase* database, const char* name)
+{
+    if (!database || database->GetDialect() != tsql::Dialect::PostgreSQL)
+        return;
+    // Payments and shift closes rewrite staged rows in place; room on each
+    // page lets PostgreSQL do that without new index entries.
+    database->ExecuteSQL(CString("ALTER TABLE ") + name + " SET (fillfactor = 60)");
+}
+
 void SweepStagingTables(CDatabase* database, EQUploadMode mode)
 {
     if (!database || database->GetDialect() != tsql::Dialect::PostgreSQL)

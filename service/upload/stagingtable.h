@@ -18,6 +18,15 @@ CString StagingCreateSql(const char* name);
 // An index of the table by the columns that find a document's lines and
 // each line's barcode rows (the posting asks once per line).
 CString StagingIndexSql(const char* name);
+// An index of the table by register and cheque: the lines that payments,
+// clients and cancellations of the passes change.
+CString StagingChequeIndexSql(const char* name);
+// An index of the table by shift and register: the lines that shift
+// closes date.
+CString StagingShiftIndexSql(const char* name);
+// PostgreSQL only: leaves room on the table's pages for rows rewritten in
+// place.
+void TuneStagingTable(CDatabase* database, const char* name);
 // Drops the tables of the mode's prefix that the server keeps (PostgreSQL
 // only: SQL Server drops its global temporary tables itself).
 void SweepStagingTables(CDatabase* database, EQUploadMode mode);

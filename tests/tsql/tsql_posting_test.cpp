@@ -93,6 +93,16 @@ TEST_F(TsqlPosting, LineInsertAnswersTheLineIdentity)
     EXPECT_EQ(std::stoi(second[0][0]), std::stoi(first[0][0]) + 1);
     EXPECT_EQ(session->Run("SELECT nnname FROM spec001 WHERE identity_column = " + first[0][0]).rows,
               (Rows{{"Д'Артаньян"}}));
+    // Several lines in one insert: one identity per line, in their order.
+    const std::string rows = "INSERT INTO spec001 (ic, nn, nnname) VALUES (7, 'N2', 'a'), (7, 'N3', '(b)'), (7, "
+                             "'N4', 'c')";
+    const Rows three = Run(rows, rows + " RETURNING identity_column");
+    ASSERT_EQ(three.size(), 3u);
+    for (size_t i = 0; i < three.size(); ++i) {
+        EXPECT_EQ(std::stoi(three[i][0]), std::stoi(second[0][0]) + 1 + static_cast<int>(i));
+        EXPECT_EQ(session->Run("SELECT nn FROM spec001 WHERE identity_column = " + three[i][0]).rows,
+                  (Rows{{"N" + std::to_string(i + 2)}}));
+    }
     // Other tables, and inserts that already say what they return, stay.
     const char* other = "INSERT INTO barcodes (code, ic) VALUES ('001', 7)";
     EXPECT_EQ(Rendered(other), other);

@@ -45,8 +45,11 @@ def generated(count, registers):
     rnd = random.Random(40)
     n = 0
     cheque = 0
+    # Each fiscal register counts its own shifts; a shift close ends one.
+    sessions = {ecr: 1 for ecr in range(1, registers + 1)}
     while n < count:
         ecr = rnd.randint(1, registers)
+        session = f"session={sessions[ecr]}"
         cheque += 1
         for pos in range(1, rnd.randint(2, 6)):
             price = rnd.randint(100, 50000) / 100
@@ -55,16 +58,17 @@ def generated(count, registers):
             yield transaction([f"n={n}", f"type={rnd.choice([11, 11, 11, 12, 1])}", f"pos={pos}",
                                f"cheque={cheque}", f"ware={rnd.randint(1, 500)}", f"price={price}",
                                f"qty={qty}", f"summ={price * qty:.2f}", f"summwd={price * qty:.2f}",
-                               f"chtype=1", f"ecr={ecr}", f"barcode=46{rnd.randint(10**10, 10**11 - 1)}"])
+                               f"chtype=1", f"ecr={ecr}", session, f"barcode=46{rnd.randint(10**10, 10**11 - 1)}"])
         n += 1
         yield transaction([f"n={n}", f"type={rnd.choice([40, 40, 41])}", "pos=1", f"cheque={cheque}",
-                           f"aspects={rnd.choice([1, 2])}", f"pay={rnd.randint(1, 999)}", f"ecr={ecr}"])
+                           f"aspects={rnd.choice([1, 2])}", f"pay={rnd.randint(1, 999)}", f"ecr={ecr}", session])
         if rnd.random() < 0.05:
             n += 1
-            yield transaction([f"n={n}", "type=56", f"cheque={cheque}", f"ecr={ecr}"])
+            yield transaction([f"n={n}", "type=56", f"cheque={cheque}", f"ecr={ecr}", session])
         if rnd.random() < 0.01:
             n += 1
-            yield transaction([f"n={n}", "type=61", f"ecr={ecr}"])
+            yield transaction([f"n={n}", "type=61", f"ecr={ecr}", session])
+            sessions[ecr] += 1
 
 
 def main():

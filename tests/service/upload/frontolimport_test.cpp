@@ -5,6 +5,8 @@
 // that is broken or repeated.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "core/text/cstring.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
@@ -286,8 +288,12 @@ TEST_F(FrontolImport, ReimportKeepsPostedCopiesAndReplacesTheRest)
     const std::string posted = Value("SELECT identity_column FROM frontol__tranzt WHERE tranzcount = 1");
     Pg("DELETE FROM " + m_staging);
     uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(), kCheques);
+    // A copy of transaction 2 saved at another time is another transaction.
+    Query("INSERT INTO frontol__tranzt (equipment, tranzcount, tranztime) VALUES ('K1', 2, '2026-12-15 10:00:01')");
     ASSERT_TRUE(Run()) << Log();
-    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "11");
+    EXPECT_EQ(m_runner.linesAlone, 0);
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "12");
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt WHERE tranzcount = 2"), "2");
     EXPECT_EQ(Value("SELECT identity_column FROM frontol__tranzt WHERE tranzcount = 1"), posted);
     // Its line is not staged a second time; the payment finds no line now.
     EXPECT_EQ(Staged("chnum, posnumber, summabn"), (Rows{{"10", "2", "0"}, {"10", "3", "0"}, {"11", "1", "0"}}));
@@ -350,6 +356,131 @@ TEST_F(FrontolImport, FailedSaveLeavesTheFileForTheNextCycle)
     EXPECT_EQ(Staged("posnumber"), (Rows{{"1"}}));
     EXPECT_NE(Log().find("Ошибка ККМ 'Касса 1' (K1): "), std::string::npos);
     EXPECT_EQ(Value("SELECT lasttranscount FROM sprequipment WHERE code = 'K1'"), "0");
+}
+
+// Lines go to the server in batches; whatever the batch size, the same rows
+// are saved and staged, and every staged line points at its own saved
+// transaction.
+TEST_F(FrontolImport, BatchesOfAnySizeGiveTheSameRows)
+{
+    m_entry.fileFlag = true;
+    const std::string columns = "fr_code, chnum, posnumber, doccode, nn, s_code, nnname, ed, kodn, kolp, type, "
+                                "summa, summasale, summabn, cena, client, sklad, firm, kkmcode, kskod, barcode, "
+                                "z_date, ecrsession";
+    Rows expected;
+    for (const size_t batch : {size_t{500}, size_t{1}, size_t{2}, size_t{4}}) {
+        SCOPED_TRACE(batch);
+        Query("DELETE FROM frontol__tranzt");
+        Pg("DELETE FROM " + m_staging);
+        uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(), kCheques);
+        m_runner.batchLines = batch;
+        EXPECT_TRUE(Run()) << Log();
+        EXPECT_EQ(m_runner.linesAlone, 0) << Log();
+        const Rows staged = Staged(columns);
+        if (expected.empty())
+            expected = staged;
+        EXPECT_EQ(staged, expected);
+        EXPECT_EQ(staged.size(), 4u);
+        EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt WHERE equipment = 'K1'"), "11");
+        EXPECT_EQ(Pg("SELECT count(*) FROM " + m_staging +
+                     " s JOIN frontol__tranzt f ON f.identity_column = s.identity_column AND f.posnumber = "
+                     "s.posnumber AND f.chequenumber = s.chnum AND f.ecrnumber = s.fr_code AND f.tranztype = 11"),
+                  (Rows{{"4"}}));
+        EXPECT_EQ(Value("SELECT lasttranscount FROM sprequipment WHERE code = 'K1'"), "11");
+    }
+}
+
+// Payments and cancellations reach the lines staged before them, in the
+// same batch or an earlier one, and no line staged after them.
+TEST_F(FrontolImport, PaymentsAndCancellationsInAndAcrossBatches)
+{
+    m_entry.fileFlag = true;
+    for (const size_t batch : {size_t{1}, size_t{3}, size_t{500}}) {
+        SCOPED_TRACE(batch);
+        Query("DELETE FROM frontol__tranzt");
+        Pg("DELETE FROM " + m_staging);
+        uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(),
+                                         // A payment before its line finds nothing.
+                                         "n=1 type=40 pos=1 cheque=5 aspects=2 pay=7 ecr=1 session=1\n"
+                                         "n=2 type=11 pos=1 cheque=5 ware=101 qty=1 ecr=1 session=1\n"
+                                         // Two payments of one line add up in their order.
+                                         "n=3 type=40 pos=1 cheque=5 aspects=2 pay=0,1 ecr=1 session=1\n"
+                                         "n=4 type=41 pos=1 cheque=5 aspects=2 pay=0,2 ecr=1 session=1\n"
+                                         "n=5 type=11 pos=1 cheque=6 ware=102 qty=1 ecr=1 session=1\n"
+                                         "n=6 type=11 pos=1 cheque=6 ware=102 qty=1 ecr=2 session=1\n"
+                                         "n=7 type=56 cheque=6 ecr=1 session=1\n"
+                                         "n=8 type=40 pos=1 cheque=6 aspects=2 pay=3 ecr=2 session=1\n"
+                                         // A line after the cancellation stays.
+                                         "n=9 type=11 pos=2 cheque=6 ware=101 qty=1 ecr=1 session=1\n"
+                                         // Another shift's payment finds nothing.
+                                         "n=10 type=40 pos=1 cheque=5 aspects=2 pay=1 ecr=1 session=2\n");
+        m_runner.batchLines = batch;
+        EXPECT_TRUE(Run()) << Log();
+        EXPECT_EQ(m_runner.linesAlone, 0);
+        EXPECT_EQ(Staged("fr_code, chnum, posnumber, summabn"),
+                  (Rows{{"1", "5", "1", "0.30000000000000004"}, {"1", "6", "2", "0"}, {"2", "6", "1", "3"}}));
+    }
+}
+
+// A failing line in a later batch: the batches before it stay, its own
+// batch is rolled back and goes line by line up to the failing line.
+TEST_F(FrontolImport, FailureInALaterBatchKeepsTheLinesBeforeIt)
+{
+    m_entry.fileFlag = true;
+    const std::string path = m_entry.inputFolder.GetText();
+    uploadtest::WriteTransactionFile(path, "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n"
+                                           "n=2 type=11 pos=2 cheque=1 ware=101 qty=1 ecr=1\n"
+                                           "n=3 type=11 pos=3 cheque=1 ware=102 qty=1 ecr=1\n"
+                                           "n=4 type=11 pos=4 cheque=1 ware=101 qty=1 ecr=1\n"
+                                           "n=5 type=40 pos=4 cheque=1 aspects=2 pay=3 ecr=1\n"
+                                           "n=6 type=11 pos=5 cheque=1 ware=101 qty=1 ecr=1 date=99.99.2026\n"
+                                           "n=7 type=11 pos=6 cheque=1 ware=101 qty=1 ecr=1\n");
+    const std::string original = uploadtest::ReadText(path);
+    m_runner.batchLines = 4;
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(uploadtest::ReadText(path), original);
+    EXPECT_EQ(m_runner.linesAlone, 2);
+    EXPECT_EQ(Staged("posnumber, summabn"), (Rows{{"1", "0"}, {"2", "0"}, {"3", "0"}, {"4", "3"}}));
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "5");
+    EXPECT_EQ(hosttest::CountOf(Log(), "Ошибка ККМ 'Касса 1' (K1): "), 1u) << Log();
+    EXPECT_EQ(Value("SELECT lasttranscount FROM sprequipment WHERE code = 'K1'"), "0");
+}
+
+// A staging line the server refuses is logged and the import goes on, in
+// a batch as alone; the lines of the batch keep their order.
+TEST_F(FrontolImport, RefusedStagingLineInABatch)
+{
+    m_entry.fileFlag = true;
+    Query("CREATE OR REPLACE FUNCTION upload_test_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+          "RAISE EXCEPTION 'upload test refusal'; END $$");
+    std::string table = m_staging;  // as the server names it
+    for (char& c : table)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Query("CREATE TRIGGER upload_test_refuse BEFORE INSERT ON \"" + table +
+          "\" FOR EACH ROW WHEN (NEW.nn = 'G102') EXECUTE FUNCTION upload_test_refuse()");
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(), kCheques);
+    EXPECT_TRUE(Run()) << Log();
+    EXPECT_EQ(m_runner.linesAlone, 12);  // the blank line too
+    EXPECT_EQ(Staged("fr_code, chnum, posnumber, summabn"),
+              (Rows{{"1", "10", "1", "60.5"}, {"1", "10", "2", "0"}, {"1", "10", "3", "0"}}));
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "11");
+    // Both lines of goods 102 are refused, each with its own error line.
+    EXPECT_EQ(hosttest::CountOf(Log(), "upload test refusal"), 2u) << Log();
+    EXPECT_EQ(Value("SELECT lasttranscount FROM sprequipment WHERE code = 'K1'"), "11");
+}
+
+// A transaction twice in one batch replaces its own first copy, as the
+// lines one by one do.
+TEST_F(FrontolImport, TransactionTwiceInABatch)
+{
+    m_entry.fileFlag = true;
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(),
+                                     "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1\n"
+                                     "n=1 type=11 pos=1 cheque=1 ware=101 qty=2 ecr=1\n");
+    EXPECT_TRUE(Run()) << Log();
+    EXPECT_EQ(m_runner.linesAlone, 2);
+    EXPECT_EQ(Query("SELECT quantity FROM frontol__tranzt"), (Rows{{"2"}}));
+    EXPECT_EQ(Staged("kolp"), (Rows{{"1"}, {"2"}}));
 }
 
 TEST_F(FrontolImport, NotKeptTransactionsAreStagedWithoutIdentity)

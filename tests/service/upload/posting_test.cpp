@@ -429,6 +429,34 @@ TEST_F(Posting, LineWithoutIdentityFails)
     EXPECT_EQ(Value("SELECT count(*) FROM barcodes"), "0");
 }
 
+// Lines go to the server in INSERTs of many rows and barcode rows are read
+// for the whole document: every barcode row points at its own line.
+TEST_F(Posting, ManyLinesKeepTheirBarcodes)
+{
+    for (const char* code : {"008", "001", "002", "007"}) {
+        SCOPED_TRACE(code);
+        Query("DELETE FROM barcodes; DELETE FROM spec008; DELETE FROM spec001; DELETE FROM spec002; DELETE FROM "
+              "spec007");
+        CEQUploader& uploader = Uploader();
+        const std::string table = uploader.GetStagingTable().GetText();
+        Pg("DELETE FROM " + table);
+        Pg("INSERT INTO " + table +
+           " (date, doccode, nn, nnname, ed, kkmcode, ksnum, firm, sklad, kskod, kolp, cena, summa, summasale, type, "
+           "barcode, identity_column) SELECT '2026-12-05 10:15:00', '" +
+           code +
+           "', 'G' || lpad(i::text, 3, '0'), 'Товар ' || i, 'шт', 'P1', 3, 'F1', 'S1', 'KS1', 1 + i % 3, 10 + i, "
+           "(1 + i % 3) * (10 + i), (1 + i % 3) * (10 + i), '001', 'B' || i, 0 FROM generate_series(1, 250) i");
+        ASSERT_TRUE(uploader.PostDocuments()) << Log();
+        const std::string spec = std::string("spec") + code;
+        EXPECT_EQ(Value("SELECT count(*) FROM " + spec), "250");
+        EXPECT_EQ(Value("SELECT count(*) FROM barcodes"), "250");
+        EXPECT_EQ(Value("SELECT count(*) FROM barcodes b JOIN " + spec +
+                        " s ON s.identity_column = b.spec_ic WHERE b.nn = s.nn AND b.barcode = 'B' || "
+                        "ltrim(substr(s.nn, 2), '0')"),
+                  "250");
+    }
+}
+
 // Prices equal at three decimals are two lines, each with its own marks.
 TEST_F(Posting, BarcodesFollowTheExactPrice)
 {

@@ -89,6 +89,8 @@ struct PassRunner {
     EQDocCodeTable codes = MakeDocCodeTable();
     EQUploadOptions options;
     std::unique_ptr<CEQProcessKKM> pass;
+    size_t batchLines = 500;  // lines of a file imported together
+    int32_t linesAlone = 0;   // of the last run: lines imported one by one
 
     bool Run(const EQDeviceEntry& entry, const std::string& staging, const std::string& log)
     {
@@ -96,9 +98,11 @@ struct PassRunner {
         pass = std::make_unique<CEQProcessKKM>(testsupport::PgConnect().c_str(), entry, &counter, staging.c_str(),
                                                log.c_str(), &codes, options);
         pass->m_recentMs = 0;
+        pass->m_batchLines = batchLines;
         pass->Start();
         EXPECT_TRUE(counter.WaitAll(60000));
         const bool staged = pass->HasStagedData();
+        linesAlone = pass->LinesImportedAlone();
         pass.reset();
         return staged;
     }

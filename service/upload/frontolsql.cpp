@@ -1,0 +1,137 @@
+// The statements of the Frontol import that the one-line path and the
+// batched path share: the saved copy's INSERT, the staged goods line's
+// INSERT and the statement of a payment, client, cancellation or shift
+// close.
+#include "core/text/conversions.h"
+#include "core/text/textutil.h"
+#include "service/upload/eqprocesskkm.h"
+#include "service/upload/frontoltrans.h"
+
+namespace {
+
+CString Num(double x)
+{
+    return DoubleToString(x, 8);
+}
+
+CString Int(int32_t n)
+{
+    return IntToString(n);
+}
+
+CString Quoted(const CString& text)
+{
+    return "'" + text + "'";
+}
+
+// chequeType as three digits, "001".
+CString TypeText(int32_t chequeType)
+{
+    CString digits = IntToString(chequeType);
+    while (digits.GetLength() < 3)
+        digits = "0" + digits;
+    return digits;
+}
+
+}  // namespace
+
+CString CEQProcessKKM::SaveInsertHead()
+{
+    return "INSERT INTO frontol__tranzt (equipment, ID, TranzCount, TranzDate, TranzTime, TranzHour, TranzType, "
+           "POSNumber, ChequeNumber, Seller, WareCode, WareMark, AspectScheme, AspectValue1, AspectValue2, "
+           "AspectValue3, AspectValue4, AspectValue5, Price, Quantity, Summ, PriceWD, SummWD, ChequeType, IsRet, "
+           "ECRSession, Info, InfoStr, Currency, TranzCountRef, PrnOnECR, ECRNumber, PosID, PosNumb, Education, "
+           "SummDiscPos, SummDiscRec, CommentCode, DockIndCode, Restored, Saved, documentID, factor, countfills, "
+           "countprints, orderpos, document_aschem, document_avalue1, document_avalue2, document_avalue3, "
+           "document_avalue4, document_avalue5, document_state, document_isfiscal, document_client, barcode, "
+           "manager)\tOUTPUT INSERTED.identity_column AS ident\tVALUES ";
+}
+
+CString CEQProcessKKM::SaveValues(const FrontolTransaction& t) const
+{
+    return "(" + Quoted(SqlEscapeText(m_entry.code)) + ", " + Int(t.id) + ", " + Int(t.tranzCount) + ", " +
+           Quoted(t.DateText()) + ", " + Quoted(t.DateTimeText()) + ", " + Int(t.dateTime.time / 3600000) + ", " +
+           Int(t.tranzType) + ", " + Int(t.posNumber) + ", " + Int(t.chequeNumber) + ", " + Int(t.seller) + ", " +
+           Int(t.wareCode) + ", " + Quoted(SqlEscapeText(t.wareMark, 250)) + ", " + Int(t.aspectScheme) + ", " +
+           Int(t.aspectValue[0]) + ", " + Int(t.aspectValue[1]) + ", " + Int(t.aspectValue[2]) + ", " +
+           Int(t.aspectValue[3]) + ", " + Int(t.aspectValue[4]) + ", " + Num(t.price) + ", " + Num(t.quantity) + ", " +
+           Num(t.summ) + ", " + Num(t.priceWD) + ", " + Num(t.summWD) + ", " + Int(t.chequeType) + ", " + Int(t.isRet) +
+           ", " + Int(t.ecrSession) + ", " + Int(t.info) + ", " + Quoted(SqlEscapeText(t.infoStr, 250)) + ", " +
+           Int(t.currency) + ", " + Int(t.tranzCountRef) + ", " + Int(t.prnOnEcr) + ", " + Int(t.ecrNumber) + ", " +
+           Int(t.posId) + ", " + Int(t.posNumb) + ", " + Int(t.education) + ", " + Num(t.summ - t.summWD) + ", " +
+           Num(t.summDiscRec) + ", " + Int(t.commentCode) + ", " + Int(t.dockIndCode) + ", " + Int(t.restored) + ", " +
+           Int(t.saved) + ", " + Int(t.documentId) + ", " + Int(t.factor) + ", " + Num(t.countFills) + ", " +
+           Num(t.countPrints) + ", " + Int(t.orderPos) + ", " + Int(t.documentAschem) + ", " +
+           Int(t.documentAvalue[0]) + ", " + Int(t.documentAvalue[1]) + ", " + Int(t.documentAvalue[2]) + ", " +
+           Int(t.documentAvalue[3]) + ", " + Int(t.documentAvalue[4]) + ", " + Int(t.documentState) + ", " +
+           Int(t.documentIsFiscal) + ", " + Int(t.documentClient) + ", " + Quoted(SqlEscapeText(t.barcode, 40)) + ", " +
+           Quoted(SqlEscapeText(t.manager, 250)) + ")";
+}
+
+CString CEQProcessKKM::StagingInsertHead() const
+{
+    return "INSERT INTO " + m_stagingTable +
+           " (date, kkm, doccode, nn, s_code, nnname, kkmcode, ed, kodn, kolp, type, barcode, ksnum, summasale, "
+           "summabn, summa, cena, firm, sklad, fr_code, chnum, kskod, posnumber, ecrsession, identity_column)";
+}
+
+CString CEQProcessKKM::StagingValues(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods,
+                                     const char* summabn) const
+{
+    CString sklad = goods.sklad;
+    CString firm = goods.firm;
+    if (sklad.IsEmpty() || !m_options.gSklad)
+        sklad = m_entry.warehouse;
+    if (firm.IsEmpty() || !m_options.gFirm)
+        firm = FirmByFiscalRegister(t.ecrNumber);
+    return "(" + Quoted(t.DateText()) + ", " + Int(t.ecrNumber) + ", " + Quoted(SqlEscapeText(goods.docCode)) + ", " +
+           Quoted(SqlEscapeText(goods.nn)) + ", " + Quoted(SqlEscapeText(goods.sCode)) + ", " +
+           Quoted(SqlEscapeText(goods.nnname, 250)) + ", " + Quoted(SqlEscapeText(m_entry.code)) + ", " +
+           Quoted(SqlEscapeText(goods.ed, 15)) + ", " + Quoted(SqlEscapeText(goods.kodn, 2)) + ", " + Num(t.quantity) +
+           ", " + Quoted(TypeText(t.chequeType)) + ", " + Quoted(SqlEscapeText(t.barcode, 40)) + ", " +
+           Int(t.ecrSession) + ", " + Num(t.summWD) + ", " + summabn + ", " + Num(t.summ) + ", " + Num(t.price) + ", " +
+           Quoted(SqlEscapeText(firm, 7)) + ", " + Quoted(SqlEscapeText(sklad)) + ", " + Quoted(Int(t.ecrNumber)) +
+           ", " + Int(t.chequeNumber) + ", " + Quoted(SqlEscapeText(m_entry.cashDeskCode)) + ", " + Int(t.posNumber) +
+           ", " + Int(t.ecrSession) + ", " + Int(ident) + ")";
+}
+
+CString CEQProcessKKM::StageStatement(const FrontolTransaction& t) const
+{
+    const CString code = SqlEscapeText(m_entry.code);
+    switch (t.tranzType) {
+    case 56:
+        // The cheque of this fiscal register and shift only.
+        return "DELETE FROM " + m_stagingTable + "\tWHERE kkmcode\t= '" + code +
+               "' AND\t fr_code\t= " + Int(t.ecrNumber) + " AND\t chnum\t\t= " + Int(t.chequeNumber) +
+               " AND\t ecrsession\t= " + Int(t.ecrSession);
+    case 40:
+    case 41:
+        if (t.paymentKind == 1)
+            break;  // cash
+        // The line of this register, fiscal register, shift, cheque and
+        // position.
+        return "UPDATE " + m_stagingTable + "\tSET summabn\t= summabn + " + Num(t.paymentAmount) +
+               "\tWHERE kkmcode\t= '" + code + "' AND\tfr_code\t= " + Int(t.ecrNumber) +
+               " AND\tchnum\t= " + Int(t.chequeNumber) + " AND\tposnumber\t= " + Int(t.posNumber) +
+               " AND\tecrsession\t= " + Int(t.ecrSession);
+    case 55:
+        if (t.documentClient != 0)
+            return "UPDATE " + m_stagingTable +
+                   "\tSET client = ISNULL((SELECT MAX(code)\tFROM sprclient\tWHERE dbo.fn_chartoint(ex_code) =\t" +
+                   Int(t.documentClient) + "),'')\tWHERE kkmcode\t= '" + code +
+                   "' AND\t fr_code\t= " + Int(t.ecrNumber) + " AND\t chnum\t\t= " + Int(t.chequeNumber);
+        break;
+    case 61:
+        if (m_options.date61)
+            return "UPDATE " + m_stagingTable + "\tSET z_date = '" + t.DateTimeText() + "'\tWHERE kkmcode\t= '" + code +
+                   "' AND\t ecrSession\t= " + Int(t.ecrSession);
+        break;
+    case 63:
+        if (m_options.date63)
+            return "UPDATE " + m_stagingTable + "\tSET z_date = '" + t.DateTimeText() + "'\tWHERE kkmcode\t= '" + code +
+                   "' AND\t fr_code\t= " + Int(t.ecrNumber) + " AND\t ecrSession\t= " + Int(t.ecrSession);
+        break;
+    default: break;
+    }
+    return CString();
+}
