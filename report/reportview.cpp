@@ -48,23 +48,6 @@ void ApplySessionSettings(CDatabase* database)
         database->ExecuteSQL("SET NOCOUNT ON SET DATEFIRST 1 SET DATEFORMAT dmy ");
 }
 
-CG_BEGIN_MESSAGE_MAP(CBlankovarView, CGWnd)
-CG_ON_MESSAGE(kMsgAnimationStep, OnAnimationStep)
-CG_ON_MESSAGE(kMsgProgressBegin, OnProgressBegin)
-CG_ON_MESSAGE(kMsgProgressStep, OnProgressStep)
-CG_ON_MESSAGE(kMsgProgressEnd, OnProgressEnd)
-CG_ON_MESSAGE(kMsgWaitText, SetWaitText)
-CG_ON_MESSAGE(kMsgWaitStep, OnWaitStep)
-CG_ON_MESSAGE(kMsgWaitEnd, OnWaitEnd)
-CG_ON_MESSAGE(kMsgDrawFrozenColumns, DrawFrozenColumns)
-CG_ON_MESSAGE(kMsgDrawFrozenRows, DrawFrozenRows)
-CG_ON_MESSAGE(kMsgFreezeColumns, FreezeColumns)
-CG_ON_MESSAGE(kMsgFreezeRows, FreezeRows)
-// Find (reportview_find.cpp).
-CG_ON_COMMAND(kCmdFind, OnFind)
-CG_ON_COMMAND(kCmdFindCells, OnFind)
-CG_END_MESSAGE_MAP()
-
 CBlankovarView::CBlankovarView(const char* connect)
 {
     m_uiThread = GetCurrentThreadId();
@@ -98,6 +81,7 @@ CBlankovarView::CBlankovarView(const char* connect)
     m_interactive.view = this;
     m_interactive.evaluator = m_evaluator;
     m_templateValues = new CBTree;
+    SetReadOnly(true);
 }
 
 CBlankovarView::~CBlankovarView()
@@ -263,8 +247,14 @@ void CBlankovarView::InvalidateProgress(bool bar, bool caption)
         ++m_barRepaints;
     if (caption)
         ++m_captionRepaints;
-    if ((bar || caption) && m_drawing)
-        InvalidateClientRect(nullptr, false);
+    if (!m_drawing)
+        return;
+    if (bar)
+        InvalidateProgressBar(false, false);
+    if (caption) {
+        InvalidateProgressBar(true, false);
+        InvalidateProgressTitle();
+    }
 }
 
 LRESULT CBlankovarView::OnProgressBegin(WPARAM total, LPARAM caption)
@@ -438,61 +428,58 @@ LRESULT CBlankovarView::OnKeyDown(WPARAM key, LPARAM)
     }
     const bool ctrl = KeyDown(VK_CONTROL), shift = KeyDown(VK_SHIFT), alt = KeyDown(VK_MENU);
     const bool plain = !ctrl && !shift && !alt;
-    auto remove = [this]() {
-        PushUndo();
-        DeleteSelection();
-    };
-    auto cut = [this, &remove]() {
-        if (CopyToClipboard())
-            remove();
-    };
     switch (key) {
+    case VK_RETURN:
+        if (plain)
+            OnEnterValue();
+        break;
+    case VK_ESCAPE: SetStylePasteMode(false); break;
     case VK_PRIOR:
     case VK_NEXT:
         if (plain)
-            HandleScroll(false, key == VK_PRIOR ? SB_PAGEUP : SB_PAGEDOWN, 0);
+            PostScroll(true, key == VK_PRIOR ? 6 : 5);
         break;
     case VK_UP:
     case VK_DOWN:
         if (plain)
-            HandleScroll(false, key == VK_UP ? SB_LINEUP : SB_LINEDOWN, 0);
+            PostScroll(true, key == VK_UP ? 0 : 1);
         break;
     case VK_LEFT:
     case VK_RIGHT:
         if (plain)
-            HandleScroll(true, key == VK_LEFT ? SB_LINEUP : SB_LINEDOWN, 0);
+            PostScroll(false, key == VK_LEFT ? 0 : 1);
         break;
     case VK_HOME:
     case VK_END:
         if (!shift && !alt) {
-            HandleScroll(false, key == VK_HOME ? SB_TOP : SB_BOTTOM, 0);
+            PostScroll(true, key == VK_HOME ? 7 : 8);
             if (!ctrl)
-                HandleScroll(true, key == VK_HOME ? SB_TOP : SB_BOTTOM, 0);
+                PostScroll(false, key == VK_HOME ? 7 : 8);
         }
         break;
     case VK_INSERT:
         if (ctrl)
-            CopyToClipboard();
+            OnCopy();
         else if (shift)
-            Paste();
+            OnPaste();
         break;
     case VK_F3: FindNextOrAsk(); break;
     case VK_DELETE:
         if (shift && !ctrl)
-            cut();
+            OnCut();
         else if (!ctrl && !shift)
-            remove();
+            OnDelete();
         break;
     default:
         if (!ctrl)
             break;
         switch (key) {
-        case 'A': SelectAll(); break;
-        case 'C': CopyToClipboard(); break;
-        case 'V': Paste(); break;
-        case 'X': cut(); break;
-        case 'Z': Undo(); break;
-        case 'Y': Redo(); break;
+        case 'A': OnSelectAllCommand(); break;
+        case 'C': OnCopy(); break;
+        case 'V': OnPaste(); break;
+        case 'X': OnCut(); break;
+        case 'Z': OnUndoCommand(); break;
+        case 'Y': OnRedoCommand(); break;
         case 'F': OnFind(); break;
         case 'G': FindNextOrAsk(); break;
         default: break;

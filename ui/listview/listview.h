@@ -584,9 +584,11 @@ protected:
                            std::string* program);
     // Draws one cell whose rectangle the paint info holds: colours, the
     // font at fontDpi, data format and picture; `noBackground` for a cell
-    // without a background colour.
+    // without a background colour, `background` (when given) in place of
+    // the cell's own. `drawMode` is the cell painter's mode (-1: design
+    // mode when the grid is in it, which leaves the selection unfilled).
     void PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uint64_t* palette, int32_t fontDpi,
-                   COLORREF noBackground);
+                   COLORREF noBackground, int32_t drawMode = -1, const COLORREF* background = nullptr);
     LVDragState m_drag;
     uint8_t m_lockedLayout = 0;
     uint8_t m_stylePasteMode = 0;

@@ -43,10 +43,13 @@ void CCListView::DrawMarginGuides(HDC dc, const RECT& margins) const
 }
 
 void CCListView::PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uint64_t* palette, int32_t fontDpi,
-                           COLORREF noBackground)
+                           COLORREF noBackground, int32_t drawMode, const COLORREF* background)
 {
     cell.ResolveColors(info, palette);
-    if (cell.GetColorIndex(4) == kNoColor) {
+    if (background) {
+        info->backColor = *background;
+        info->fillBackground = true;
+    } else if (cell.GetColorIndex(4) == kNoColor) {
         info->backColor = noBackground;
         info->fillBackground = false;
     }
@@ -61,7 +64,7 @@ void CCListView::PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uint
     info->font = &font;
     info->format = static_cast<const DataFormatList*>(GetDataFormat(static_cast<int32_t>(cell.m_flags & 0x7F)));
     const bool allocated = GetCellImage(cell, info);
-    cell.Draw(dc, m_designMode ? 1 : 0, info);
+    cell.Draw(dc, drawMode >= 0 ? drawMode : (m_designMode ? 1 : 0), info);
     if (allocated)
         std::free(const_cast<void*>(info->pictureData));
     info->pictureData = nullptr;
