@@ -403,6 +403,12 @@ public:
     bool ShowCellMenu(CellId id) override;
     bool ShowSectionMenu(int, int) override { return ShowBackgroundMenu(); }
     bool ShowBackgroundMenu();
+    // The frame's caption, set on the frame's own thread (the generation
+    // thread names the report), so that the display shows it.
+    void SetFrameCaption(const char* text) override;
+    // The caption handed from another thread (lParam the text).
+    static constexpr UINT kMsgSetFrameCaption = WM_APP + 0x35;
+    LRESULT OnSetFrameCaption(WPARAM, LPARAM text);
     bool IsReadOnly() const override { return m_readOnly; }
     // Read-only (the default): cells are selected, not moved, resized or
     // edited.

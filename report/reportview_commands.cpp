@@ -73,6 +73,7 @@ CG_ON_MESSAGE(kMsgDrawFrozenColumns, DrawFrozenColumns)
 CG_ON_MESSAGE(kMsgDrawFrozenRows, DrawFrozenRows)
 CG_ON_MESSAGE(kMsgFreezeColumns, FreezeColumns)
 CG_ON_MESSAGE(kMsgFreezeRows, FreezeRows)
+CG_ON_MESSAGE(kMsgSetFrameCaption, OnSetFrameCaption)
 CG_END_MESSAGE_MAP()
 
 namespace {

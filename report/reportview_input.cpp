@@ -1,6 +1,7 @@
 // Mouse, size, scrolling, focus and activation of the computed report
 // view: nothing reaches the grid until the report is ready; an insertion
 // tool draws its rectangle with the mouse.
+#include "platform/kernel/thread.h"
 #include "report/reportview.h"
 #include "ui/framework/app.h"
 
@@ -99,4 +100,21 @@ void CBlankovarView::OnActivateView(BOOL activate, CGView* activated, CGView* de
     if (activate && activated == this && deactivated != this)
         SetZoomAndNotify(static_cast<WPARAM>(GetZoom()), 0);
     CCListView::OnActivateView(activate, activated, deactivated);
+}
+
+void CBlankovarView::SetFrameCaption(const char* text)
+{
+    CGWnd* frame = GetParentFrame();
+    if (!frame || !frame->GetSafeHwnd())
+        return;
+    if (GetWindowThreadProcessId(frame->GetSafeHwnd(), nullptr) == GetCurrentThreadId() || !GetSafeHwnd())
+        CCListView::SetFrameCaption(text);
+    else
+        SendMessageA(GetSafeHwnd(), kMsgSetFrameCaption, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+}
+
+LRESULT CBlankovarView::OnSetFrameCaption(WPARAM, LPARAM text)
+{
+    CCListView::SetFrameCaption(reinterpret_cast<const char*>(text));
+    return 1;
 }

@@ -51,7 +51,7 @@ TEST_F(ReportCommands, EnablingFollowsTheSelectionAndTheReadOnlyState)
         bool none, one, two, twoEditable;
     };
     const Case cases[] = {
-        {40023, false, false, true, true},   // align: more than one
+        {40023, false, false, true, true},  // align: more than one
         {40031, false, false, true, true},
         {40042, false, false, false, true},  // equal sizes: more than one and editable
         {40044, false, false, false, true},
@@ -62,10 +62,10 @@ TEST_F(ReportCommands, EnablingFollowsTheSelectionAndTheReadOnlyState)
         {57647, false, true, false, false},  // copy style: exactly one
         {40066, true, true, true, true},     // tools: always
         {40092, true, true, true, true},
-        {57609, true, true, true, true},     // preview
-        {40207, false, false, false, false}, // no related-cell display is on
-        {40205, false, false, false, false}, // no interactive cell selected
-        {12345, false, false, false, false}, // anything else
+        {57609, true, true, true, true},      // preview
+        {40207, false, false, false, false},  // no related-cell display is on
+        {40205, false, false, false, false},  // no interactive cell selected
+        {12345, false, false, false, false},  // anything else
     };
     for (const Case& c : cases) {
         view.SetReadOnly(true);
@@ -285,10 +285,24 @@ TEST_F(ReportCommands, TheCellMenu)
     for (int i = 0; i < items.GetCount(); ++i)
         if (const CGMenuItem* item = items.GetItem(i); item && !item->IsFree())
             texts.push_back(item->m_separator ? "-" : item->m_text.GetText());
-    const std::vector<std::string> expected = {
-        "Остатки", "Продажи", "-", "Зависимые ячейки", "-", "Копировать", "Копировать стили", "Вырезать",
-        "Вставить", "Удалить", "-", "Выделить все", "-", "Найти...", "-", "Формат ячеек", "Ввести значение",
-        "Параметры отчета"};
+    const std::vector<std::string> expected = {"Остатки",
+                                               "Продажи",
+                                               "-",
+                                               "Зависимые ячейки",
+                                               "-",
+                                               "Копировать",
+                                               "Копировать стили",
+                                               "Вырезать",
+                                               "Вставить",
+                                               "Удалить",
+                                               "-",
+                                               "Выделить все",
+                                               "-",
+                                               "Найти...",
+                                               "-",
+                                               "Формат ячеек",
+                                               "Ввести значение",
+                                               "Параметры отчета"};
     EXPECT_EQ(texts, expected);
     const CGMenuItem* first = items.GetItem(0);
     EXPECT_EQ(first->m_id, 40100);  // item 1 of the cell
@@ -302,8 +316,8 @@ TEST_F(ReportCommands, TheCellMenu)
         if (!item || item->m_separator)
             continue;
         const std::string text = item->m_text.GetText();
-        const bool disabledInReadOnly = text == "Вырезать" || text == "Удалить" || text == "Ввести значение" ||
-                                        text == "Вставить";
+        const bool disabledInReadOnly =
+            text == "Вырезать" || text == "Удалить" || text == "Ввести значение" || text == "Вставить";
         EXPECT_EQ(item->m_disabled, disabledInReadOnly) << text;
     }
     // The background menu has the common commands only.

@@ -1,0 +1,215 @@
+// reportview: a computed report window in a frame on the X display. The
+// template of a report code is read from the database and the report is
+// computed on the window's own generation thread; meanwhile the window
+// shows its progress screen. Without a connection the program makes a
+// demo SQLite database (a sales table and the template "DEMO") first.
+//
+//   reportview [--connect ODBC-CONNECT-STRING] [--code CODE]
+//              [--demo-db FILE]      the demo database (default
+//                                    reportview-demo.db in the temp folder)
+//              [--rows N]            sales rows of the demo (default 60)
+//              [--hold MS]           wait before the run starts (the
+//                                    progress screen stays up meanwhile)
+//              [--editable]          the report can be edited
+//              [--seconds N] [--png FILE]
+//
+// A line "ready" on the standard output tells that the report is shown.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/odbc/database.h"
+#include "examples/example_main.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/timeapi.h"
+#include "report/reportview.h"
+#include "report/templateview.h"
+#include "ui/framework/app.h"
+#include "ui/framework/frame.h"
+#include "ui/framework/wndclass.h"
+
+namespace {
+
+const char* Value(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+bool Has(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    return false;
+}
+
+void AddSection(CBlankovarTemplateView& view, int32_t size, const char* context)
+{
+    LVSection s;
+    s.SetText(SectionText::kMainContext, context);
+    s.size = size;
+    s.stripHeight = 381;
+    s.kind = kSectionPlain;
+    view.AddSection(s, false);
+}
+
+void AddCell(CBlankovarTemplateView& view, const RECT& r, const char* expression, bool framed)
+{
+    const CellId id = view.AddCell(r);
+    view.SetCellText(id, expression, false);
+    if (framed)
+        for (int side = 0; side < 4; ++side)
+            view.SetCellBorderStyle(id, side, 1);
+}
+
+// The demo's tables and its template "DEMO": a title section, one row per
+// sale over the view DEMO_SALES, and the remainder.
+bool MakeDemoDatabase(const std::string& connect, int rows)
+{
+    CDatabase db;
+    if (!db.OpenEx(connect.c_str(), kOpenNoOdbcDialog))
+        return false;
+    for (const char* sql : {"DROP TABLE IF EXISTS blankovar_temp_inter", "DROP TABLE IF EXISTS blankovar_templates",
+                            "DROP TABLE IF EXISTS demo_sales", "DROP TABLE IF EXISTS spr_v000"})
+        db.ExecuteSQL(sql);
+    const char* schema[] = {
+        "CREATE TABLE blankovar_templates (code varchar(20) NOT NULL DEFAULT '', name varchar(250) NOT NULL DEFAULT "
+        "'', note text NOT NULL DEFAULT '', folder integer NOT NULL DEFAULT 0, parent integer NOT NULL DEFAULT 0, "
+        "identity_column INTEGER PRIMARY KEY AUTOINCREMENT)",
+        "CREATE TABLE blankovar_temp_inter (code varchar(20) NOT NULL DEFAULT '', objtype integer NOT NULL DEFAULT "
+        "0, properties text NOT NULL DEFAULT '', rnum integer, image_ blob, identity_column INTEGER PRIMARY KEY "
+        "AUTOINCREMENT)",
+        "CREATE TABLE demo_sales (id integer PRIMARY KEY, goods varchar(40), quantity integer, amount integer)",
+        "INSERT INTO blankovar_templates (code, name) VALUES ('DEMO', 'Продажи за квартал')",
+        // The view the data section runs over.
+        "CREATE TABLE spr_v000 (code varchar(20), name varchar(60), sql_text text, identity_column INTEGER PRIMARY "
+        "KEY AUTOINCREMENT)",
+        "INSERT INTO spr_v000 (code, name, sql_text) VALUES ('DEMO1', 'DEMO_SALES', '''SELECT * FROM demo_sales "
+        "ORDER BY id''')",
+    };
+    for (const char* sql : schema)
+        if (!db.ExecuteSQL(sql))
+            return false;
+    db.ExecuteSQL("BEGIN TRANSACTION");
+    for (int i = 1; i <= rows; ++i) {
+        const int quantity = i % 7 + 1, price = 100 + i * 3;
+        const std::string sql = "INSERT INTO demo_sales VALUES (" + std::to_string(i) + ", 'Товар № " +
+                                std::to_string(i) + "', " + std::to_string(quantity) + ", " +
+                                std::to_string(quantity * price) + ")";
+        db.ExecuteSQL(sql.c_str());
+    }
+    db.ExecuteSQL("COMMIT TRANSACTION");
+
+    CBlankovarTemplateView view(&db);
+    view.ResetDocument(true, false);
+    view.m_gridStep = 100;
+    AddSection(view, 1200, "");
+    AddSection(view, 600, "DEMO_SALES");
+    AddCell(view, RECT{0, 0, 15000, 1000}, "'Продажи за квартал'", false);
+    AddCell(view, RECT{0, 1200, 9000, 1800}, "goods", true);
+    AddCell(view, RECT{9000, 1200, 12000, 1800}, "quantity", true);
+    AddCell(view, RECT{12000, 1200, 15000, 1800}, "amount", true);
+    AddCell(view, RECT{9000, 1900, 12000, 2500}, "'Итого'", true);
+    return view.SaveTemplate("Продажи за квартал", "DEMO") == "DEMO";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ExampleOptions options;
+    options.png = Value(argc, argv, "--png");
+    if (const char* seconds = Value(argc, argv, "--seconds"))
+        options.seconds = std::atoi(seconds);
+    if (!OpenExampleDisplay("reportview", options, false))
+        return 1;
+    InitFramework(nullptr, nullptr, "", SW_SHOW);
+    CGWinApp app;
+
+    std::string connect;
+    const char* code = Value(argc, argv, "--code");
+    if (const char* given = Value(argc, argv, "--connect")) {
+        connect = given;
+    } else {
+        const char* file = Value(argc, argv, "--demo-db");
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string path = file ? file : std::string(tmp ? tmp : "/tmp") + "/reportview-demo.db";
+        connect = "DRIVER={SQLite3};Database=" + path;
+    }
+    if (!code) {
+        const char* rows = Value(argc, argv, "--rows");
+        if (!MakeDemoDatabase(connect, rows ? std::atoi(rows) : 60)) {
+            std::fprintf(stderr, "reportview: the demo database could not be made (%s)\n", connect.c_str());
+            return 1;
+        }
+        code = "DEMO";
+    }
+
+    auto* frame = new CGFrame;
+    if (!frame->CreateFrame(nullptr, "reportview", WS_OVERLAPPEDWINDOW, RECT{40, 40, 840, 640}, nullptr, nullptr, 0,
+                            nullptr)) {
+        std::fprintf(stderr, "reportview: the frame was not created\n");
+        return 1;
+    }
+    app.m_pMainWnd = frame;
+    auto* view = new CBlankovarView(connect.c_str());
+    view->m_deleteWithWindow = true;
+    view->SetReadOnly(!Has(argc, argv, "--editable"));
+    if (!view->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 0, 0, frame, CG_ID_CLIENT)) {
+        std::fprintf(stderr, "reportview: the report window was not created\n");
+        return 1;
+    }
+    frame->SetActiveView(view);
+    frame->RecalcLayout();
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    UpdateWindow(frame->m_hWnd);
+    ::SetFocus(view->m_hWnd);
+
+    if (const char* hold = Value(argc, argv, "--hold")) {
+        // The progress screen stays up until the run starts.
+        const DWORD until = GetTickCount() + static_cast<DWORD>(std::atoi(hold));
+        MSG m;
+        while (GetTickCount() < until) {
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+            Sleep(10);
+        }
+    }
+    if (!view->IsReady() || view->GetGenerationThread() == nullptr) {
+        if (!StartReportGeneration(view, code, nullptr)) {
+            std::fprintf(stderr, "reportview: the report could not be started\n");
+            return 1;
+        }
+    }
+    // The report is shown once its run ended.
+    MSG m;
+    while (!view->IsReady()) {
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        Sleep(10);
+    }
+    view->InvalidateClientRect(nullptr, true);
+    UpdateWindow(frame->m_hWnd);
+    if (options.png) {
+        RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        const BOOL written = WriteWindowToPng(frame->m_hWnd, options.png);
+        frame->DestroyWindow();
+        return written ? 0 : 1;
+    }
+    std::printf("ready %s\n", view->m_lastError.IsEmpty() ? "" : view->m_lastError.GetText());
+    std::fflush(stdout);
+
+    RunExampleLoop(options);
+    if (IsWindow(frame->m_hWnd))
+        frame->DestroyWindow();
+    CloseX11Display();
+    return 0;
+}
