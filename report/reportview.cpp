@@ -247,8 +247,8 @@ void CBlankovarView::InvalidateProgress(bool bar, bool caption)
         ++m_barRepaints;
     if (caption)
         ++m_captionRepaints;
-    if (!m_drawing)
-        return;
+    // The progress screen is repainted whenever the thread pumps its
+    // messages; while drawing is off only the immediate update is left out.
     if (bar)
         InvalidateProgressBar(false, false);
     if (caption) {
@@ -313,12 +313,15 @@ LRESULT CBlankovarView::OnWaitEnd(WPARAM, LPARAM)
 LRESULT CBlankovarView::OnAnimationStep(WPARAM, LPARAM)
 {
     m_animationFrame = (m_animationFrame + 1) % kAnimationFrames;
-    if (m_drawing && GetSafeHwnd()) {
-        // The square in the middle of the client area.
+    if (GetSafeHwnd()) {
+        // The square in the middle of the client area; painted at once
+        // unless drawing is off, else when the thread is idle.
         const SIZE client = ViewClientSize();
-        RECT square{client.cx / 2 - 32, client.cy / 2 - 32, client.cx / 2 + 32, client.cy / 2 + 32};
+        const int32_t a = GetAnimationHalfSize();
+        RECT square{client.cx / 2 - a, client.cy / 2 - a, client.cx / 2 + a, client.cy / 2 + a};
         InvalidateClientRect(&square, false);
-        UpdateView();
+        if (m_drawing)
+            UpdateView();
     }
     return 0;
 }

@@ -13,7 +13,9 @@
 //              [--editable]          the report can be edited
 //              [--seconds N] [--png FILE]
 //
-// A line "ready" on the standard output tells that the report is shown.
+// A line "ready" on the standard output tells that the report is shown
+// (followed by why the run failed or stopped, when it did). Esc during the
+// run asks whether to stop it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +23,10 @@
 
 #include "core/odbc/database.h"
 #include "examples/example_main.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/timeapi.h"
+#include "platform/window/msgboxwnd.h"
 #include "report/reportview.h"
 #include "report/templateview.h"
 #include "ui/framework/app.h"
@@ -94,15 +98,13 @@ bool MakeDemoDatabase(const std::string& connect, int rows)
     for (const char* sql : schema)
         if (!db.ExecuteSQL(sql))
             return false;
-    db.ExecuteSQL("BEGIN TRANSACTION");
-    for (int i = 1; i <= rows; ++i) {
-        const int quantity = i % 7 + 1, price = 100 + i * 3;
-        const std::string sql = "INSERT INTO demo_sales VALUES (" + std::to_string(i) + ", 'Товар № " +
-                                std::to_string(i) + "', " + std::to_string(quantity) + ", " +
-                                std::to_string(quantity * price) + ")";
-        db.ExecuteSQL(sql.c_str());
-    }
-    db.ExecuteSQL("COMMIT TRANSACTION");
+    // The rows in one statement: quantity 1 to 7, price 100 + 3 i.
+    const std::string fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                             std::to_string(rows) +
+                             ") INSERT INTO demo_sales SELECT i, 'Товар № ' || i, i % 7 + 1, (i % 7 + 1) * (100 + i * "
+                             "3) FROM n";
+    if (rows > 0 && !db.ExecuteSQL(fill.c_str()))
+        return false;
 
     CBlankovarTemplateView view(&db);
     view.ResetDocument(true, false);
@@ -117,6 +119,24 @@ bool MakeDemoDatabase(const std::string& connect, int rows)
     return view.SaveTemplate("Продажи за квартал", "DEMO") == "DEMO";
 }
 
+// Runs the window's messages (and those the generation thread sends)
+// until `done` answers true; a timer looks at it every 50 ms.
+template <class Done>
+void PumpUntil(Done done)
+{
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, nullptr);
+    MSG m;
+    while (!done()) {
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            WaitMessage();
+            continue;
+        }
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    KillTimer(nullptr, timer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -128,6 +148,8 @@ int main(int argc, char** argv)
     if (!OpenExampleDisplay("reportview", options, false))
         return 1;
     InitFramework(nullptr, nullptr, "", SW_SHOW);
+    if (!options.png)
+        UseWindowMessageBoxes();
     CGWinApp app;
 
     std::string connect;
@@ -172,30 +194,17 @@ int main(int argc, char** argv)
     if (const char* hold = Value(argc, argv, "--hold")) {
         // The progress screen stays up until the run starts.
         const DWORD until = GetTickCount() + static_cast<DWORD>(std::atoi(hold));
-        MSG m;
-        while (GetTickCount() < until) {
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-            Sleep(10);
-        }
+        PumpUntil([until] { return GetTickCount() >= until; });
     }
-    if (!view->IsReady() || view->GetGenerationThread() == nullptr) {
+    // Esc answered with Yes while held leaves nothing to run.
+    if (!view->IsReady()) {
         if (!StartReportGeneration(view, code, nullptr)) {
             std::fprintf(stderr, "reportview: the report could not be started\n");
             return 1;
         }
     }
     // The report is shown once its run ended.
-    MSG m;
-    while (!view->IsReady()) {
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        Sleep(10);
-    }
+    PumpUntil([view] { return view->IsReady(); });
     view->InvalidateClientRect(nullptr, true);
     UpdateWindow(frame->m_hWnd);
     if (options.png) {
@@ -204,7 +213,7 @@ int main(int argc, char** argv)
         frame->DestroyWindow();
         return written ? 0 : 1;
     }
-    std::printf("ready %s\n", view->m_lastError.IsEmpty() ? "" : view->m_lastError.GetText());
+    std::printf("ready %s\n", Cp1251ToUtf8(view->m_lastError.GetText()).c_str());
     std::fflush(stdout);
 
     RunExampleLoop(options);
