@@ -122,7 +122,7 @@ void CBlankovarView::DrawReport(HDC target, const SIZE& client, const RECT& upda
                 info.width = r.right - r.left;
                 info.height = r.bottom - r.top;
                 info.leftBorder = info.rightBorder = info.topBorder = info.bottomBorder = kNoBorder;
-                info.fillBackground = false;
+                info.fillBackground = true;  // cleared for a cell without a background
                 info.focusCell = id == m_focus;
                 COLORREF related = 0;
                 const bool override = RelatedCellBackground(id, cell, &related);

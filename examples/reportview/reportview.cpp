@@ -10,7 +10,9 @@
 //              [--rows N]            sales rows of the demo (default 60)
 //              [--hold MS]           wait before the run starts (the
 //                                    progress screen stays up meanwhile)
-//              [--editable]          the report can be edited
+//              [--editable]          the report can be edited: the colour
+//                                    palette and the insertion tools are
+//                                    shown
 //              [--seconds N] [--png FILE]
 //
 // A line "ready" on the standard output tells that the report is shown
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "core/odbc/database.h"
@@ -29,6 +32,9 @@
 #include "platform/window/msgboxwnd.h"
 #include "report/reportview.h"
 #include "report/templateview.h"
+#include "report/view_commands.h"
+#include "ui/controls/button/button.h"
+#include "ui/controls/toolbar/toolbar.h"
 #include "ui/framework/app.h"
 #include "ui/framework/frame.h"
 #include "ui/framework/wndclass.h"
@@ -119,6 +125,46 @@ bool MakeDemoDatabase(const std::string& connect, int rows)
     return view.SaveTemplate("Продажи за квартал", "DEMO") == "DEMO";
 }
 
+// The palette (bar 3) and the insertion tools of an editable report,
+// docked at the top: toggle buttons choose what a colour changes and which
+// tool draws.
+void AddToolBars(CGFrame* frame)
+{
+    frame->LayoutDockBars();
+    struct Button {
+        UINT id;
+        const char* caption;
+        const char* tip;
+        bool toggle;
+    };
+    auto makeBar = [frame](const char* title, UINT barId, std::initializer_list<Button> buttons) {
+        auto* bar = new CToolBar;
+        bar->Create(title, frame, barId);
+        bar->SetOwner(frame);
+        for (const Button& b : buttons) {
+            bar->InsertControl(CToolBar::kButton, static_cast<int>(b.id), 70, 24, 0, 1);
+            auto* button = static_cast<CCButton*>(bar->GetItemControl(static_cast<int>(b.id)));
+            button->InitPushButton(b.caption, b.tip, -1);
+            if (b.toggle)
+                button->SetCheckBox(true);
+        }
+        frame->DockControlBar(bar, frame->GetDockBar(0));
+        return bar;
+    };
+    makeBar("Цветовая палитра", kColorPaletteBar,
+            {{kTextColorButton, "Шрифт", "Изменять цвет шрифта", true},
+             {kBackColorButton, "Фон", "Изменять цвет фона", true},
+             {40049, "Красный", "Красный", false},
+             {40057, "Синий", "Синий", false},
+             {kNoColorCommand, "Нет", "Прозрачный цвет", false}});
+    makeBar("Объекты", 2,
+            {{40066, "Выбор", "Выбор объектов", true},
+             {40067, "Текст", "Вычисляемый текст", true},
+             {40092, "Надпись", "Текст без вычисления", true},
+             {40070, "Разрыв", "Разрыв страницы", true},
+             {40073, "Держать", "Не сбрасывать инструмент", true}});
+}
+
 // Runs the window's messages (and those the generation thread sends)
 // until `done` answers true; a timer looks at it every 50 ms.
 template <class Done>
@@ -178,9 +224,12 @@ int main(int argc, char** argv)
         return 1;
     }
     app.m_pMainWnd = frame;
+    const bool editable = Has(argc, argv, "--editable");
+    if (editable)
+        AddToolBars(frame);
     auto* view = new CBlankovarView(connect.c_str());
     view->m_deleteWithWindow = true;
-    view->SetReadOnly(!Has(argc, argv, "--editable"));
+    view->SetReadOnly(!editable);
     if (!view->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 0, 0, frame, CG_ID_CLIENT)) {
         std::fprintf(stderr, "reportview: the report window was not created\n");
         return 1;

@@ -473,6 +473,22 @@ TEST(ReportPainting, SelectionFillOnlyInAReadOnlyReport)
     }
 }
 
+TEST(ReportPainting, ACellsOwnBackgroundWhetherSelectedOrNot)
+{
+    CommandView view;
+    view.MakeReady();
+    const CellId a = view.Text(RECT{1000, 1000, 5000, 2000}, "");
+    view.SetCellColor(a, 4, RGB(255, 0, 0));
+    RECT r;
+    ASSERT_TRUE(view.GetCellViewRect(a, &r));
+    const RECT all{0, 0, 400, 300};
+    Canvas canvas(view.client);
+    CGDC dc(canvas.dc);
+    view.OnDraw(&dc, all, all);
+    dc.Detach();
+    EXPECT_EQ(canvas.At((r.left + r.right) / 2, (r.top + r.bottom) / 2), RGB(255, 0, 0));
+}
+
 TEST(ReportPainting, RelatedCellGroups)
 {
     CommandView view;

@@ -110,7 +110,7 @@ void CCListView::OnDraw(CGDC* cdc, const RECT& client, const RECT& update)
             info.width = r.right - r.left;
             info.height = r.bottom - r.top;
             info.leftBorder = info.rightBorder = info.topBorder = info.bottomBorder = kNoBorder;
-            info.fillBackground = false;
+            info.fillBackground = true;  // cleared for a cell without a background
             info.focusCell = MakeCellId(p, i) == m_focus;
             PaintCell(dc, cell, &info, palette, m_zoomX, WindowBackground());
         }
