@@ -7,9 +7,17 @@
 // off-screen bitmap.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/kernel/codepage.h"
+#include "platform/window/scrollinfo.h"
 #include "report/cell_flags.h"
 #include "report/reportview.h"
 #include "report/view_commands.h"
+#include "support/cups_server.h"
+#include "support/folder_files.h"
+#include "support/pdf_tools.h"
 #include "tests/ui/framework/wnd_fixture.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/cells/cell.h"
@@ -18,6 +26,7 @@
 #include "ui/framework/dc.h"
 #include "ui/framework/frame.h"
 #include "ui/framework/menuitems.h"
+#include "ui/framework/printers.h"
 
 namespace {
 
@@ -525,6 +534,84 @@ TEST(ReportPainting, RelatedCellGroups)
     view.OnHideRelatedCells();
     EXPECT_FALSE(view.m_showInfluencing || view.m_showDependent);
     EXPECT_EQ(view.m_influencingGroups.GetCount(), 0);
+}
+
+TEST_F(ReportCommands, MessagesOfTheWindow)
+{
+    struct WindowedView : CBlankovarView {
+        WindowedView() : CBlankovarView("") { m_noPrompts = 1; }
+    } view;
+    ASSERT_TRUE(CreateTop(view, WS_POPUP | WS_VISIBLE));
+    HWND hwnd = view.GetSafeHwnd();
+    EXPECT_EQ(SendMessageA(hwnd, 1148, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(hwnd, 1137, 40066, 0), 1);
+    EXPECT_EQ(SendMessageA(hwnd, 1137, 57647, 0), 0);
+    const CellId a = view.AddCell(RECT{0, 0, 2000, 600});
+    view.AddCell(RECT{0, 90000, 2000, 90600});
+    view.RecalcExtents();
+    view.UpdateScrollBars();
+    // Scrolling and commands wait for the report.
+    SendMessageA(hwnd, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(view.m_scrollY, 0);
+    view.SelectCell(a, false, true);
+    SendMessageA(hwnd, WM_COMMAND, 57642, 0);  // select all
+    EXPECT_EQ(view.GetSelectionCount(), 1);
+    view.m_ready = true;
+    SendMessageA(hwnd, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_GT(view.m_scrollY, 0);
+    SendMessageA(hwnd, WM_COMMAND, 57642, 0);
+    EXPECT_EQ(view.GetSelectionCount(), 2);
+    // Keys post their scrolling: Home comes back to the top.
+    SendMessageA(hwnd, WM_KEYDOWN, VK_HOME, 0);
+    DrainQueue();
+    EXPECT_EQ(view.m_scrollY, 0);
+    EXPECT_EQ(SendMessageA(hwnd, 1147, 200, 0), 1);
+    EXPECT_EQ(view.GetZoom(), 200);
+    view.DestroyWindow();
+}
+
+// Printing on the PDF printer of a private cupsd.
+class ReportPrinting : public FrameworkWindowTest {
+protected:
+    void SetUp() override
+    {
+        FrameworkWindowTest::SetUp();
+        char tmpl[] = "/tmp/reportprint-XXXXXX";
+        folder = mkdtemp(tmpl);
+        setenv("TAVRO_PDF_FOLDER", folder.c_str(), 1);
+        if (!cups.Start())
+            GTEST_SKIP() << cups.Error();
+        HGLOBAL names = nullptr, mode = nullptr;
+        ASSERT_TRUE(GetPrinterDevice("PDF", &names, &mode));
+        app.SetPrinterHandles(names, mode, TRUE);
+    }
+    void TearDown() override
+    {
+        unsetenv("TAVRO_PDF_FOLDER");
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        FrameworkWindowTest::TearDown();
+    }
+    CGWinApp app;
+    std::string folder;
+    testsupport::CupsServer cups;
+};
+
+TEST_F(ReportPrinting, DirectPrintingWorksAtAnyTimeThePrintDialogOnlyWhenReady)
+{
+    CommandView view;
+    view.Text(RECT{0, 0, 9000, 600}, "Строка отчета");
+    view.m_page.savePrint = 1;  // no stored settings: the report's own paper
+    view.RecalcExtents();
+    // Not ready: the dialog's print command is ignored.
+    EXPECT_TRUE(view.OnCmdMsg(57607, 0, nullptr, nullptr));
+    EXPECT_TRUE(testsupport::FilesIn(folder).empty());
+    // Direct printing works before the report is ready.
+    EXPECT_TRUE(view.OnCmdMsg(57608, 0, nullptr, nullptr));
+    const auto files = testsupport::FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(testsupport::PdfText(files[0]).find(Cp1251ToUtf8("Строка отчета")), std::string::npos);
+    EXPECT_FALSE(view.m_printingNow);
 }
 
 TEST(CellGroups, FindAnswersHeadMemberOrNone)
