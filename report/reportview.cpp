@@ -365,33 +365,36 @@ LRESULT CBlankovarView::FreezeRows(WPARAM, LPARAM)
 
 LRESULT CBlankovarView::DrawFrozenColumns(WPARAM dc, LPARAM size)
 {
-    const int32_t saved = m_scrollX;
-    m_scrollX = m_frozenScrollX;
-    const RECT pane{0, 0, LOWORD(size), HIWORD(size)};
-    HDC target = reinterpret_cast<HDC>(dc);
-    if (target) {
-        HBRUSH brush = CreateSolidBrush(DarkenColor(WindowBackground(), 10));
-        FillRect(target, &pane, brush);
-        DeleteObject(brush);
-        HRGN region = CreateRectRgnIndirect(&pane);
-        DrawPageGrid(target, region);
-        DrawPageBreaks(target, region);
-        DeleteObject(region);
-    }
-    m_scrollX = saved;
+    DrawFrozenPane(reinterpret_cast<HDC>(dc), SIZE{LOWORD(size), HIWORD(size)}, m_frozenScrollX, m_scrollY);
     return 0;
 }
 
 LRESULT CBlankovarView::DrawFrozenRows(WPARAM dc, LPARAM size)
 {
-    const int32_t saved = m_scrollY;
-    m_scrollY = m_frozenScrollY;
-    const int32_t savedX = m_frozenScrollX;
-    m_frozenScrollX = m_scrollX;  // only the row axis is frozen here
-    DrawFrozenColumns(dc, size);
-    m_frozenScrollX = savedX;
-    m_scrollY = saved;
+    DrawFrozenPane(reinterpret_cast<HDC>(dc), SIZE{LOWORD(size), HIWORD(size)}, m_scrollX, m_frozenScrollY);
     return 0;
+}
+
+void CBlankovarView::DrawFrozenPane(HDC dc, SIZE pane, int32_t scrollX, int32_t scrollY)
+{
+    if (!dc || pane.cx <= 0 || pane.cy <= 0)
+        return;
+    // The report as it stood at the frozen position, on a darker background,
+    // clipped to the pane.
+    const int32_t savedX = m_scrollX, savedY = m_scrollY;
+    m_scrollX = scrollX;
+    m_scrollY = scrollY;
+    m_darkBackground = true;
+    HRGN clip = CreateRectRgn(0, 0, pane.cx, pane.cy);
+    SelectClipRgn(dc, clip);
+    const RECT update{0, 0, pane.cx, pane.cy};
+    if (IsReady() && !m_printingNow)
+        DrawReport(dc, pane, update);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(clip);
+    m_darkBackground = false;
+    m_scrollX = savedX;
+    m_scrollY = savedY;
 }
 
 // ---- keys ----

@@ -428,6 +428,11 @@ public:
     // progress screen; nothing during a rerun until it is ready.
     void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
     void DrawReport(HDC dc, const SIZE& client, const RECT& update);
+    // A frozen pane: the report at the remembered scroll position, on the
+    // background darkened by 10.
+    void DrawFrozenPane(HDC dc, SIZE pane, int32_t scrollX, int32_t scrollY);
+    // The background of the report's paper (darker in a frozen pane).
+    COLORREF ReportBackground() const;
     void DrawProgressScreen(HDC dc, const SIZE& client);
     // Half the animation's side for the smaller client side m.
     static int32_t GetAnimationHalfSize(int32_t m);
@@ -455,7 +460,8 @@ public:
     RECT m_toolScreenRect{};  // the tool's rectangle on the screen
     RECT m_toolClientRect{};  // the same in client pixels
     bool m_toolRectDrawn = false;
-    bool m_printingNow = false;  // a print job of the report runs
+    bool m_printingNow = false;     // a print job of the report runs
+    bool m_darkBackground = false;  // a frozen pane is being drawn
     bool m_showDependent = false;
     bool m_showInfluencing = false;
     CellGroupList m_dependentGroups;

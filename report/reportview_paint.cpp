@@ -9,6 +9,7 @@
 #include "report/cell_flags.h"
 #include "report/reportview.h"
 #include "ui/controls/cells/cellpaintinfo.h"
+#include "ui/framework/colorfuncs.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/drawprims.h"
 
@@ -60,6 +61,11 @@ void CBlankovarView::OnDraw(CGDC* cdc, const RECT&, const RECT& update)
 
 // ---- the report ----
 
+COLORREF CBlankovarView::ReportBackground() const
+{
+    return m_darkBackground ? DarkenColor(WindowBackground(), 10) : WindowBackground();
+}
+
 bool CBlankovarView::RelatedCellBackground(CellId id, const CCell& cell, COLORREF* colour) const
 {
     if (!(cell.m_flags & CellFlag::kInteractive))
@@ -84,7 +90,7 @@ void CBlankovarView::DrawReport(HDC target, const SIZE& client, const RECT& upda
     HDC dc = CreateCompatibleDC(target);
     HBITMAP bitmap = CreateCompatibleBitmap(target, width, height);
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    const COLORREF background = WindowBackground();
+    const COLORREF background = ReportBackground();
     FillSolid(dc, RECT{0, 0, width, height}, background);
 
     uint64_t palette[kMaxColors];

@@ -498,6 +498,27 @@ TEST(ReportPainting, ACellsOwnBackgroundWhetherSelectedOrNot)
     EXPECT_EQ(canvas.At((r.left + r.right) / 2, (r.top + r.bottom) / 2), RGB(255, 0, 0));
 }
 
+TEST(ReportPainting, FrozenColumnsShowTheRememberedPositionOnADarkerPaper)
+{
+    CommandView view;
+    view.MakeReady();
+    const CellId left = view.Text(RECT{0, 1000, 1500, 2000}, "");
+    view.SetCellColor(left, 4, RGB(255, 0, 0));
+    view.Text(RECT{0, 0, 60000, 500}, "");
+    view.RecalcExtents();
+    view.FreezeColumns(0, 0);  // remembered at the left edge
+    view.m_scrollX = 20000;    // the report scrolled far to the right
+    RECT r;
+    view.GetCellViewRect(left, &r);
+    EXPECT_LT(r.right, 0);  // out of the main pane
+    Canvas canvas(SIZE{100, 200});
+    view.DrawFrozenColumns(reinterpret_cast<WPARAM>(canvas.dc), MAKELPARAM(100, 200));
+    EXPECT_EQ(view.m_scrollX, 20000);
+    EXPECT_EQ(canvas.At(30, 60), RGB(255, 0, 0));       // the frozen cell
+    EXPECT_EQ(canvas.At(90, 150), RGB(245, 245, 245));  // darker paper
+    EXPECT_EQ(canvas.At(100, 150), RGB(255, 0, 0));     // nothing beyond the pane
+}
+
 TEST(ReportPainting, RelatedCellGroups)
 {
     CommandView view;
