@@ -29,6 +29,24 @@ inline ExampleOptions ReadExampleOptions(int argc, char** argv)
     return options;
 }
 
+// The value after an option (`--name value`, anywhere on the line), or null.
+inline const char* ExampleOptionValue(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+// Whether an option stands on the line.
+inline bool HasExampleOption(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    return false;
+}
+
 // Opens the X display unless the program writes a PNG. Without DISPLAY a
 // program that may run headless goes on; one that needs X fails.
 inline bool OpenExampleDisplay(const char* program, const ExampleOptions& options, bool needsX)

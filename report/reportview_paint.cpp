@@ -29,12 +29,6 @@ RECT GrownByOne(const RECT& r)
     return RECT{r.left, r.top, r.right + 1, r.bottom + 1};
 }
 
-bool Meets(const RECT& a, const RECT& b)
-{
-    RECT both;
-    return IntersectRect(&both, &a, &b) != FALSE;
-}
-
 void FillSolid(HDC dc, const RECT& r, COLORREF colour)
 {
     HBRUSH brush = CreateSolidBrush(colour);
@@ -114,22 +108,10 @@ void CBlankovarView::DrawReport(HDC target, const SIZE& client, const RECT& upda
         if (GetPageViewRect(p, &pageView)) {
             for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
                 CCell& cell = m_pages[p]->m_cells[i];
-                if (cell.IsEmpty())
-                    continue;
-                RECT r;
-                cell.GetRect(&r);
-                info.contentRect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
-                DocToViewRect(&r);
-                if (!Meets(GrownByOne(r), update))
-                    continue;
                 const CellId id = MakeCellId(p, i);
-                info.x = r.left;
-                info.y = r.top;
-                info.width = r.right - r.left;
-                info.height = r.bottom - r.top;
-                info.leftBorder = info.rightBorder = info.topBorder = info.bottomBorder = kNoBorder;
-                info.fillBackground = true;  // cleared for a cell without a background
-                info.focusCell = id == m_focus;
+                RECT r;
+                if (cell.IsEmpty() || !PlaceCellForPaint(cell, id, update, &info, &r))
+                    continue;
                 COLORREF related = 0;
                 const bool override = RelatedCellBackground(id, cell, &related);
                 PaintCell(dc, cell, &info, palette, m_zoomX, background, drawMode, override ? &related : nullptr);

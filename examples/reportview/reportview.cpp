@@ -41,22 +41,6 @@
 
 namespace {
 
-const char* Value(int argc, char** argv, const char* option)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], option) == 0)
-            return argv[i + 1];
-    return nullptr;
-}
-
-bool Has(int argc, char** argv, const char* option)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], option) == 0)
-            return true;
-    return false;
-}
-
 void AddSection(CBlankovarTemplateView& view, int32_t size, const char* context)
 {
     LVSection s;
@@ -188,8 +172,8 @@ void PumpUntil(Done done)
 int main(int argc, char** argv)
 {
     ExampleOptions options;
-    options.png = Value(argc, argv, "--png");
-    if (const char* seconds = Value(argc, argv, "--seconds"))
+    options.png = ExampleOptionValue(argc, argv, "--png");
+    if (const char* seconds = ExampleOptionValue(argc, argv, "--seconds"))
         options.seconds = std::atoi(seconds);
     if (!OpenExampleDisplay("reportview", options, false))
         return 1;
@@ -199,17 +183,17 @@ int main(int argc, char** argv)
     CGWinApp app;
 
     std::string connect;
-    const char* code = Value(argc, argv, "--code");
-    if (const char* given = Value(argc, argv, "--connect")) {
+    const char* code = ExampleOptionValue(argc, argv, "--code");
+    if (const char* given = ExampleOptionValue(argc, argv, "--connect")) {
         connect = given;
     } else {
-        const char* file = Value(argc, argv, "--demo-db");
+        const char* file = ExampleOptionValue(argc, argv, "--demo-db");
         const char* tmp = std::getenv("TMPDIR");
         const std::string path = file ? file : std::string(tmp ? tmp : "/tmp") + "/reportview-demo.db";
         connect = "DRIVER={SQLite3};Database=" + path;
     }
     if (!code) {
-        const char* rows = Value(argc, argv, "--rows");
+        const char* rows = ExampleOptionValue(argc, argv, "--rows");
         if (!MakeDemoDatabase(connect, rows ? std::atoi(rows) : 60)) {
             std::fprintf(stderr, "reportview: the demo database could not be made (%s)\n", connect.c_str());
             return 1;
@@ -224,7 +208,7 @@ int main(int argc, char** argv)
         return 1;
     }
     app.m_pMainWnd = frame;
-    const bool editable = Has(argc, argv, "--editable");
+    const bool editable = HasExampleOption(argc, argv, "--editable");
     if (editable)
         AddToolBars(frame);
     auto* view = new CBlankovarView(connect.c_str());
@@ -240,7 +224,7 @@ int main(int argc, char** argv)
     UpdateWindow(frame->m_hWnd);
     ::SetFocus(view->m_hWnd);
 
-    if (const char* hold = Value(argc, argv, "--hold")) {
+    if (const char* hold = ExampleOptionValue(argc, argv, "--hold")) {
         // The progress screen stays up until the run starts.
         const DWORD until = GetTickCount() + static_cast<DWORD>(std::atoi(hold));
         PumpUntil([until] { return GetTickCount() >= until; });

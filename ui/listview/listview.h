@@ -582,6 +582,12 @@ protected:
     // `missing` (or the file's) reported, when either fails.
     bool PrepareHtmlExport(std::initializer_list<const char*> programs, const char* missing, std::string* html,
                            std::string* program);
+    // Puts a cell's rectangles into the paint info for painting on the
+    // screen (client pixels, no borders yet, the background flag set and
+    // the focus mark); false when the cell, one pixel grown to the right
+    // and down, misses the update rectangle. `view` gets its client
+    // rectangle.
+    bool PlaceCellForPaint(const CCell& cell, CellId id, const RECT& update, CCellPaintInfo* info, RECT* view) const;
     // Draws one cell whose rectangle the paint info holds: colours, the
     // font at fontDpi, data format and picture; `noBackground` for a cell
     // without a background colour, `background` (when given) in place of

@@ -42,6 +42,26 @@ void CCListView::DrawMarginGuides(HDC dc, const RECT& margins) const
     DeleteObject(pen);
 }
 
+bool CCListView::PlaceCellForPaint(const CCell& cell, CellId id, const RECT& update, CCellPaintInfo* info,
+                                   RECT* view) const
+{
+    RECT r;
+    cell.GetRect(&r);
+    info->contentRect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    DocToViewRect(&r);
+    *view = r;
+    if (r.right < update.left || r.left >= update.right + 1 || r.bottom < update.top || r.top >= update.bottom + 1)
+        return false;
+    info->x = r.left;
+    info->y = r.top;
+    info->width = r.right - r.left;
+    info->height = r.bottom - r.top;
+    info->leftBorder = info->rightBorder = info->topBorder = info->bottomBorder = kNoBorder;
+    info->fillBackground = true;  // cleared for a cell without a background
+    info->focusCell = id == m_focus;
+    return true;
+}
+
 void CCListView::PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uint64_t* palette, int32_t fontDpi,
                            COLORREF noBackground, int32_t drawMode, const COLORREF* background)
 {
@@ -97,22 +117,9 @@ void CCListView::OnDraw(CGDC* cdc, const RECT& client, const RECT& update)
             continue;  // no cell of this tile reaches the client area
         for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
             CCell& cell = m_pages[p]->m_cells[i];
-            if (cell.IsEmpty())
-                continue;
             RECT r;
-            cell.GetRect(&r);
-            info.contentRect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
-            DocToViewRect(&r);
-            if (r.right < update.left || r.left > update.right || r.bottom < update.top || r.top > update.bottom)
-                continue;
-            info.x = r.left;
-            info.y = r.top;
-            info.width = r.right - r.left;
-            info.height = r.bottom - r.top;
-            info.leftBorder = info.rightBorder = info.topBorder = info.bottomBorder = kNoBorder;
-            info.fillBackground = true;  // cleared for a cell without a background
-            info.focusCell = MakeCellId(p, i) == m_focus;
-            PaintCell(dc, cell, &info, palette, m_zoomX, WindowBackground());
+            if (!cell.IsEmpty() && PlaceCellForPaint(cell, MakeCellId(p, i), update, &info, &r))
+                PaintCell(dc, cell, &info, palette, m_zoomX, WindowBackground());
         }
     }
     DrawPageBreaks(dc, nullptr);
