@@ -438,24 +438,14 @@ void CBlankovarView::OnFilePrintSetup()
 
 void CBlankovarView::OnPrintAllCommand()
 {
-    if (!IsReady())
-        return;
-    m_printSelection = 0;
-    m_pageRange = 0;
-    m_printAll = 1;
-    OnFilePrint();
-    m_scaledPrinting = 0;
+    if (IsReady())
+        PrintAll();
 }
 
 void CBlankovarView::OnPrintSelectionCommand()
 {
-    if (!IsReady())
-        return;
-    m_printAll = 0;
-    m_pageRange = 0;
-    m_scaledPrinting = 0;
-    m_printSelection = 1;
-    OnFilePrint();
+    if (IsReady())
+        PrintSelection();
 }
 
 void CBlankovarView::OnPrintDirectCommand()

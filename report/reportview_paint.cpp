@@ -88,12 +88,8 @@ void CBlankovarView::DrawReport(HDC target, const SIZE& client, const RECT& upda
     FillSolid(dc, RECT{0, 0, width, height}, background);
 
     uint64_t palette[kMaxColors];
-    for (int32_t i = 0; i < kMaxColors; ++i)
-        palette[i] = m_colors[i].color;
     CCellPaintInfo info;
-    info.leftMargin = info.rightMargin = LogicalToScreenX(50);
-    info.screenDpiX = m_zoomX;
-    info.screenDpiY = m_zoomY;
+    PrepareScreenPaint(palette, &info);
     HRGN painted = CreateRectRgn(0, 0, 0, 0);
     HRGN scratch = CreateRectRgn(0, 0, 0, 0);
     auto addPainted = [&](const RECT& r) {

@@ -582,6 +582,9 @@ protected:
     // `missing` (or the file's) reported, when either fails.
     bool PrepareHtmlExport(std::initializer_list<const char*> programs, const char* missing, std::string* html,
                            std::string* program);
+    // The colour table as the cell painter reads it, and a paint info with
+    // the screen's margins and resolution.
+    void PrepareScreenPaint(uint64_t* palette, CCellPaintInfo* info) const;
     // Puts a cell's rectangles into the paint info for painting on the
     // screen (client pixels, no borders yet, the background flag set and
     // the focus mark); false when the cell, one pixel grown to the right

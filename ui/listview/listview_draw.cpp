@@ -42,6 +42,15 @@ void CCListView::DrawMarginGuides(HDC dc, const RECT& margins) const
     DeleteObject(pen);
 }
 
+void CCListView::PrepareScreenPaint(uint64_t* palette, CCellPaintInfo* info) const
+{
+    for (int32_t i = 0; i < kMaxColors; ++i)
+        palette[i] = m_colors[i].color;
+    info->leftMargin = info->rightMargin = LogicalToScreenX(50);
+    info->screenDpiX = m_zoomX;
+    info->screenDpiY = m_zoomY;
+}
+
 bool CCListView::PlaceCellForPaint(const CCell& cell, CellId id, const RECT& update, CCellPaintInfo* info,
                                    RECT* view) const
 {
@@ -105,12 +114,8 @@ void CCListView::OnDraw(CGDC* cdc, const RECT& client, const RECT& update)
     DrawPageGrid(dc, nullptr);
 
     uint64_t palette[kMaxColors];
-    for (int32_t i = 0; i < kMaxColors; ++i)
-        palette[i] = m_colors[i].color;
     CCellPaintInfo info;
-    info.leftMargin = info.rightMargin = LogicalToScreenX(50);
-    info.screenDpiX = m_zoomX;
-    info.screenDpiY = m_zoomY;
+    PrepareScreenPaint(palette, &info);
     for (int32_t p = 0; p < m_pageCount; ++p) {
         RECT pageView;
         if (!GetPageViewRect(p, &pageView))
