@@ -519,6 +519,75 @@ TEST(ReportPainting, FrozenColumnsShowTheRememberedPositionOnADarkerPaper)
     EXPECT_EQ(canvas.At(100, 150), RGB(255, 0, 0));     // nothing beyond the pane
 }
 
+TEST(ReportPainting, TheToolRectangleIsTranslucentByTheBackground)
+{
+    struct Tinted : CommandView {
+        COLORREF paper = RGB(255, 255, 255);
+        COLORREF WindowBackground() const override { return paper; }
+        using CCListView::m_drag;
+    };
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    auto blend = [](COLORREF over, COLORREF under, int alpha, int shift) {
+        const int a = (over >> shift) & 0xFF, b = (under >> shift) & 0xFF;
+        return b + (a - b) * alpha / 255;
+    };
+    struct Case {
+        COLORREF paper;
+        int borderAlpha;
+    };
+    // Red + green + blue above 750: 50; at most 720: 10; between: 30.
+    for (const Case& c : {Case{RGB(255, 255, 255), 50}, Case{RGB(240, 240, 240), 10}, Case{RGB(250, 245, 240), 30}}) {
+        Tinted view;
+        view.paper = c.paper;
+        view.MakeReady();
+        view.m_toolRectDrawn = true;
+        view.m_drag.frame = RECT{100, 100, 200, 160};
+        Canvas canvas(view.client);
+        CGDC dc(canvas.dc);
+        const RECT all{0, 0, 400, 300};
+        view.OnDraw(&dc, all, all);
+        dc.Detach();
+        const COLORREF inside = canvas.At(150, 130), edge = canvas.At(150, 100), outside = canvas.At(150, 90);
+        EXPECT_EQ(outside, c.paper);
+        for (int shift : {0, 8, 16}) {
+            EXPECT_NEAR((inside >> shift) & 0xFF, blend(highlight, c.paper, 100, shift), 2) << shift;
+            EXPECT_NEAR((edge >> shift) & 0xFF, blend(highlight, c.paper, c.borderAlpha, shift), 2)
+                << c.borderAlpha << " " << shift;
+        }
+    }
+}
+
+TEST(ReportProgressScreen, RepaintBands)
+{
+    struct Recording : CommandView {
+        std::vector<RECT> invalid;
+        void InvalidateClientRect(const RECT* rect, bool) override
+        {
+            invalid.push_back(rect ? *rect : RECT{-1, -1, -1, -1});
+        }
+    } view;
+    view.client = SIZE{300, 200};  // h = 10, bar top 185, n = 36 blocks
+    view.m_progressPercent = 50;
+    view.InvalidateProgressBar(false, false);
+    view.InvalidateProgressBar(false, true);
+    view.InvalidateProgressBar(true, false);
+    view.InvalidateProgressTitle();
+    ASSERT_EQ(view.invalid.size(), 4u);
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    EXPECT_TRUE(same(view.invalid[0], RECT{0, 185, 300, 200}));
+    EXPECT_TRUE(same(view.invalid[1], RECT{50 * 8 * 36 / 100 - 8, 185, 300, 200}));
+    EXPECT_TRUE(same(view.invalid[2], RECT{0, 160, 300, 185}));
+    EXPECT_TRUE(same(view.invalid[3], RECT{0, 10, 300, 30}));
+    // A step that keeps the percentage and the caption repaints nothing.
+    view.OnProgressBegin(10, reinterpret_cast<LPARAM>("Обработка"));
+    view.OnProgressStep(5, 0);
+    const size_t count = view.invalid.size();
+    view.OnProgressStep(5, reinterpret_cast<LPARAM>("Обработка"));
+    EXPECT_EQ(view.invalid.size(), count);
+}
+
 TEST(ReportPainting, RelatedCellGroups)
 {
     CommandView view;
