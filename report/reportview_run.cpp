@@ -220,8 +220,12 @@ DWORD DeferredDeleteThread(LPVOID parameter)
 HANDLE DeleteViewWhenStopped(CBlankovarView* view)
 {
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (view)
+    if (view) {
         view->m_deletionEvent = done;
+        // The hint window belongs to this thread: it goes here, never on
+        // the worker, which would wait for this thread to destroy it.
+        view->EnableToolTips(FALSE);
+    }
     auto* job = new DeferredDeletion{view, done};
     HANDLE thread = done ? CreateThread(nullptr, 0, DeferredDeleteThread, job, 0, nullptr) : nullptr;
     if (!thread) {

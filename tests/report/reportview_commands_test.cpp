@@ -104,7 +104,14 @@ TEST_F(ReportCommands, EnablingFollowsTheSelectionAndTheReadOnlyState)
 
 TEST_F(ReportCommands, UpdateProbesAnswerThroughTheMessageMap)
 {
-    CommandView view;
+    struct FindView : CommandView {
+        int asked = 0;
+        bool AskFindText(CString*, bool*) override
+        {
+            ++asked;
+            return false;
+        }
+    } view;
     view.MakeReady();
     const CellId a = view.Text(RECT{0, 0, 2000, 600}, "1");
     view.SelectCell(a, false, true);
@@ -122,7 +129,7 @@ TEST_F(ReportCommands, UpdateProbesAnswerThroughTheMessageMap)
     }
     // The find-and-replace id opens the plain find when sent directly.
     EXPECT_TRUE(view.OnCmdMsg(40200, 0, nullptr, nullptr));
-    EXPECT_FALSE(view.m_lastCommandError.IsEmpty());
+    EXPECT_EQ(view.asked, 1);
 }
 
 TEST_F(ReportCommands, NothingButSettingsFormatsAndDirectPrintingBeforeTheReportIsReady)
@@ -133,7 +140,7 @@ TEST_F(ReportCommands, NothingButSettingsFormatsAndDirectPrintingBeforeTheReport
     view.SetReadOnly(false);
     view.OnDelete();
     view.OnCut();
-    view.OnFind();
+    view.OnEnterValue();
     EXPECT_NE(view.GetCell(a), nullptr);
     EXPECT_FALSE(view.GetCell(a)->IsEmpty());
     EXPECT_TRUE(view.m_lastCommandError.IsEmpty());

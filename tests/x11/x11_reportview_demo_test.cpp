@@ -1,4 +1,4 @@
-// The computed report window run as a person runs it, on a display of its
+// The computed report demo run as a person runs it, on a display of its
 // own: the report demo (a template on SQLite computed on the window's own
 // thread) first shows its progress screen, then the report; a click
 // selects a cell and fills it, Ctrl+A selects every cell, the context
@@ -10,8 +10,6 @@
 #include "x11/x11_program.h"
 
 #include <X11/Xutil.h>
-#include <signal.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
@@ -40,39 +38,11 @@ protected:
         dir = testsupport::TempDir();
         output = dir + "/reportview.txt";
     }
-    void TearDown() override
-    {
-        // The demo is ours: ended by its process id if it is still there.
-        if (pid > 0 && Running())
-            kill(pid, SIGTERM);
-        X11ProgramTest::TearDown();
-    }
-    bool Running() const
-    {
-        struct stat st {};
-        return pid > 0 && stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 &&
-               testsupport::ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").find(") Z") == std::string::npos;
-    }
-    static bool WaitFor(const std::function<bool()>& done, int seconds)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
-    }
     bool Start(const std::string& options)
     {
         const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
-        if (!Shell("TMPDIR=" + dir + " " + TAVRO_REPORTVIEW + " --connect '" + connect + "' --seconds 300 " +
-                   options + " >" + output + " 2>&1 & echo $! >" + dir + "/pid"))
-            return false;
-        if (!WaitFor([&] { return !testsupport::ReadFileBytes(dir + "/pid").empty(); }, 5))
-            return false;
-        pid = std::atoi(testsupport::ReadFileBytes(dir + "/pid").c_str());
-        return true;
+        return StartProgram(
+            "TMPDIR=" + dir + " " + TAVRO_REPORTVIEW + " --connect '" + connect + "' --seconds 300 " + options, output);
     }
     // The pixels (0xRRGGBB) of a screen rectangle.
     std::vector<uint32_t> Pixels(const RECT& r)
@@ -109,7 +79,6 @@ protected:
     }
 
     std::string dir, output;
-    int pid = -1;
 };
 
 TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
@@ -195,7 +164,92 @@ TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
 
     // Alt+F4 closes the frame and the program ends.
     ASSERT_TRUE(Key("alt+F4"));
-    EXPECT_TRUE(WaitFor([&] { return !Running(); }, 20));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+}
+
+TEST_F(X11ReportViewDemo, EscapeDuringALongRunAsksAndStopsIt)
+{
+    // Twenty thousand rows take a while: the progress bar comes up.
+    ASSERT_TRUE(Start("--rows 20000"));
+    std::optional<x11test::ScreenWindow> frame;
+    // The frame takes the report's name as soon as its template is read,
+    // marked modified while cells are being added.
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(": " + U("Продажи за квартал") + " *")).has_value(); }, 30))
+        << testsupport::ReadFileBytes(output);
+    const RECT f = frame->rect;
+    const int cx = (f.left + f.right) / 2, cy = (f.top + f.bottom) / 2;
+    // The bar's blocks lie in the band above the bottom edge (the client
+    // height less the scroll bar).
+    const RECT bar{f.left + 12, f.bottom - 60, f.left + 400, f.bottom - 15};
+    ASSERT_TRUE(WaitFor([&] { return Count(bar, [](uint32_t p) { return p == kBarColour; }) > 50; }, 20))
+        << testsupport::ReadFileBytes(output);
+    // The animation moves.
+    const std::vector<uint32_t> before = Pixels(RECT{cx - 24, cy - 40, cx + 24, cy + 40});
+    EXPECT_TRUE(WaitFor([&] { return Pixels(RECT{cx - 24, cy - 40, cx + 24, cy + 40}) != before; }, 5));
+    Shot("reportview_running");
+
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitFor([&] { return FindTitled(U("Формирование отчета")).has_value(); }, 10));
+    Shot("reportview_stop_question");
+    ASSERT_TRUE(Key("Return"));  // "Да"
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready") != std::string::npos; }, 15))
+        << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(WaitFor([&] { return FindTitled(": " + U("Продажи за квартал")).has_value(); }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("reportview_stopped");
+    // What was made so far is shown: the title, no progress screen.
+    EXPECT_GT(Count(RECT{f.left + 2, f.top + 2, f.left + 200, f.top + 25}, Dark), 30);
+    EXPECT_EQ(Count(bar, [](uint32_t p) { return p == kBarColour; }), 0);
+    ASSERT_TRUE(Key("alt+F4"));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+}
+
+TEST_F(X11ReportViewDemo, EditableReportColoursAndInsertionTool)
+{
+    ASSERT_TRUE(Start("--editable"));
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready") != std::string::npos; }, 60))
+        << testsupport::ReadFileBytes(output);
+    std::optional<x11test::ScreenWindow> frame;
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(": " + U("Продажи за квартал"))).has_value(); }, 10));
+    const RECT f = frame->rect;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The tool bars take the top 30 pixels: the tools ("Выбор", "Текст",
+    // "Надпись", "Разрыв", "Держать"), then the palette ("Шрифт", "Фон",
+    // "Красный", "Синий", "Нет"), 70 pixels a button.
+    auto button = [&f](int barX) { return POINT{f.left + barX, f.top + 14}; };
+    const POINT text = button(116), background = button(490), red = button(560);
+    const int rowY = f.top + 30 + 57 + 2 * 28 + 20;  // "Товар № 3", below its text
+
+    // "Фон" pressed, a cell selected, "Красный": the cell's background is red.
+    ASSERT_TRUE(Click(background.x, background.y, 1));
+    ASSERT_TRUE(Click(f.left + 300, rowY, 1));
+    ASSERT_TRUE(Click(red.x, red.y, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("reportview_red");
+    EXPECT_EQ(ScreenPixel(f.left + 300, rowY), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(f.left + 300, rowY + 28), 0xFFFFFFu);
+
+    // The text tool draws a translucent rectangle right of the table and
+    // makes a framed cell there; the tool goes back to selection.
+    const RECT place{f.left + 716, f.top + 200, f.left + 760, f.top + 260};
+    const int before = Count(place, Dark);
+    ASSERT_TRUE(Click(text.x, text.y, 1));
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(place.left) + " " + std::to_string(place.top) +
+                      " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + std::to_string(place.left + 20) + " " +
+                      std::to_string(place.top + 30) + " sleep 0.1 mousemove " + std::to_string(place.right) + " " +
+                      std::to_string(place.bottom) + " sleep 0.3"));
+    Shot("reportview_tool_drag");
+    const RECT inside{place.left + 6, place.top + 6, place.right - 6, place.bottom - 6};
+    const int tinted = Count(inside, [](uint32_t p) { return p != 0xFFFFFFu && (p & 0xFF) > ((p >> 16) & 0xFF); });
+    EXPECT_GT(tinted, (inside.right - inside.left) * (inside.bottom - inside.top) / 2);
+    ASSERT_TRUE(Shell("xdotool mouseup 1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Shot("reportview_tool_cell");
+    EXPECT_GT(Count(place, Dark), before + 40);             // the new cell's frame
+    EXPECT_EQ(ScreenPixel(f.left + 300, rowY), 0xFF0000u);  // the red cell keeps its colour
+    EXPECT_EQ(Count(inside, [](uint32_t p) { return p != 0xFFFFFFu && (p & 0xFF) > ((p >> 16) & 0xFF); }), 0);
+    ASSERT_TRUE(Key("alt+F4"));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }
 
 }  // namespace

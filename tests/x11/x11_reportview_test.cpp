@@ -202,53 +202,5 @@ TEST_F(X11ReportViewTest, PicturesMadeFromValuesShowInTheirCells)
     }
 }
 
-TEST_F(X11ReportView, EditableReportColoursAndInsertionTool)
-{
-    ASSERT_TRUE(Start("--editable"));
-    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready") != std::string::npos; }, 60))
-        << testsupport::ReadFileBytes(output);
-    std::optional<x11test::ScreenWindow> frame;
-    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(": " + U("Продажи за квартал"))).has_value(); }, 10));
-    const RECT f = frame->rect;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // The tool bars take the top 30 pixels: the tools ("Выбор", "Текст",
-    // "Надпись", "Разрыв", "Держать"), then the palette ("Шрифт", "Фон",
-    // "Красный", "Синий", "Нет"), 70 pixels a button.
-    auto button = [&f](int barX) { return POINT{f.left + barX, f.top + 14}; };
-    const POINT text = button(116), background = button(490), red = button(560);
-    const int rowY = f.top + 30 + 57 + 2 * 28 + 20;  // "Товар № 3", below its text
-
-    // "Фон" pressed, a cell selected, "Красный": the cell's background is red.
-    ASSERT_TRUE(Click(background.x, background.y, 1));
-    ASSERT_TRUE(Click(f.left + 300, rowY, 1));
-    ASSERT_TRUE(Click(red.x, red.y, 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Shot("reportview_red");
-    EXPECT_EQ(ScreenPixel(f.left + 300, rowY), 0xFF0000u);
-    EXPECT_EQ(ScreenPixel(f.left + 300, rowY + 28), 0xFFFFFFu);
-
-    // The text tool draws a translucent rectangle right of the table and
-    // makes a framed cell there; the tool goes back to selection.
-    const RECT place{f.left + 716, f.top + 200, f.left + 760, f.top + 260};
-    const int before = Count(place, Dark);
-    ASSERT_TRUE(Click(text.x, text.y, 1));
-    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(place.left) + " " + std::to_string(place.top) +
-                      " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + std::to_string(place.left + 20) + " " +
-                      std::to_string(place.top + 30) + " sleep 0.1 mousemove " + std::to_string(place.right) + " " +
-                      std::to_string(place.bottom) + " sleep 0.3"));
-    Shot("reportview_tool_drag");
-    const RECT inside{place.left + 6, place.top + 6, place.right - 6, place.bottom - 6};
-    const int tinted = Count(inside, [](uint32_t p) { return p != 0xFFFFFFu && (p & 0xFF) > ((p >> 16) & 0xFF); });
-    EXPECT_GT(tinted, (inside.right - inside.left) * (inside.bottom - inside.top) / 2);
-    ASSERT_TRUE(Shell("xdotool mouseup 1"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    Shot("reportview_tool_cell");
-    EXPECT_GT(Count(place, Dark), before + 40);             // the new cell's frame
-    EXPECT_EQ(ScreenPixel(f.left + 300, rowY), 0xFF0000u);  // the red cell keeps its colour
-    EXPECT_EQ(Count(inside, [](uint32_t p) { return p != 0xFFFFFFu && (p & 0xFF) > ((p >> 16) & 0xFF); }), 0);
-    ASSERT_TRUE(Key("alt+F4"));
-    EXPECT_TRUE(WaitFor([&] { return !Running(); }, 20));
-}
-
 }  // namespace
 }  // namespace x11test
