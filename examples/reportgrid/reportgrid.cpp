@@ -101,10 +101,7 @@ void Report(const char* step, bool ok, const std::string& where, const CString& 
 int main(int argc, char** argv)
 {
     // Options stand alone or with a value, in any order.
-    ExampleOptions options;
-    options.png = ExampleOptionValue(argc, argv, "--png");
-    if (const char* seconds = ExampleOptionValue(argc, argv, "--seconds"))
-        options.seconds = std::atoi(seconds);
+    const ExampleOptions options = ReadExampleOptions(argc, argv);
     if (!OpenExampleDisplay("reportgrid", options, false))
         return 1;
     InitFramework(nullptr, nullptr, "", SW_SHOW);

@@ -171,10 +171,8 @@ void PumpUntil(Done done)
 
 int main(int argc, char** argv)
 {
-    ExampleOptions options;
-    options.png = ExampleOptionValue(argc, argv, "--png");
-    if (const char* seconds = ExampleOptionValue(argc, argv, "--seconds"))
-        options.seconds = std::atoi(seconds);
+    // Options stand alone or with a value, in any order.
+    const ExampleOptions options = ReadExampleOptions(argc, argv);
     if (!OpenExampleDisplay("reportview", options, false))
         return 1;
     InitFramework(nullptr, nullptr, "", SW_SHOW);
@@ -241,8 +239,7 @@ int main(int argc, char** argv)
     view->InvalidateClientRect(nullptr, true);
     UpdateWindow(frame->m_hWnd);
     if (options.png) {
-        RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        const BOOL written = WriteWindowToPng(frame->m_hWnd, options.png);
+        const BOOL written = WriteExampleFrame(frame->m_hWnd, options.png);
         frame->DestroyWindow();
         return written ? 0 : 1;
     }
