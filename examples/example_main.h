@@ -17,15 +17,31 @@ struct ExampleOptions {
     int seconds = 0;            // close after this many seconds (0: never)
 };
 
+// The value after an option (`--name value`, anywhere on the line), or null.
+inline const char* ExampleOptionValue(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+// Whether an option stands on the line.
+inline bool HasExampleOption(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    return false;
+}
+
+// --png FILE and --seconds N, anywhere on the line.
 inline ExampleOptions ReadExampleOptions(int argc, char** argv)
 {
     ExampleOptions options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--png") == 0)
-            options.png = argv[i + 1];
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            options.seconds = std::atoi(argv[i + 1]);
-    }
+    options.png = ExampleOptionValue(argc, argv, "--png");
+    if (const char* seconds = ExampleOptionValue(argc, argv, "--seconds"))
+        options.seconds = std::atoi(seconds);
     return options;
 }
 

@@ -33,6 +33,7 @@ struct CellGroupList {
     int32_t Find(CellId cell) const;
     void Clear() { groups.clear(); }
     int32_t GetCount() const { return static_cast<int32_t>(groups.size()); }
+    const CellGroup& GetAt(int32_t index) const { return *groups[static_cast<size_t>(index)]; }
 };
 
 // True when the name occurs in the expression (ignoring case) as a whole

@@ -38,11 +38,3 @@ void CBlankovarView::OnShowInfluencingCells()
 {
     ShowRelated(*this, m_influencingGroups, m_showInfluencing, false);
 }
-
-void CBlankovarView::OnHideRelatedCells()
-{
-    m_showDependent = m_showInfluencing = false;
-    m_dependentGroups.Clear();
-    m_influencingGroups.Clear();
-    InvalidateClientRect(nullptr, false);
-}

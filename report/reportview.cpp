@@ -48,33 +48,6 @@ void ApplySessionSettings(CDatabase* database)
         database->ExecuteSQL("SET NOCOUNT ON SET DATEFIRST 1 SET DATEFORMAT dmy ");
 }
 
-CG_BEGIN_MESSAGE_MAP(CBlankovarView, CGWnd)
-CG_ON_MESSAGE(kMsgAnimationStep, OnAnimationStep)
-CG_ON_MESSAGE(kMsgProgressBegin, OnProgressBegin)
-CG_ON_MESSAGE(kMsgProgressStep, OnProgressStep)
-CG_ON_MESSAGE(kMsgProgressEnd, OnProgressEnd)
-CG_ON_MESSAGE(kMsgWaitText, SetWaitText)
-CG_ON_MESSAGE(kMsgWaitStep, OnWaitStep)
-CG_ON_MESSAGE(kMsgWaitEnd, OnWaitEnd)
-CG_ON_MESSAGE(kMsgDrawFrozenColumns, DrawFrozenColumns)
-CG_ON_MESSAGE(kMsgDrawFrozenRows, DrawFrozenRows)
-CG_ON_MESSAGE(kMsgFreezeColumns, FreezeColumns)
-CG_ON_MESSAGE(kMsgFreezeRows, FreezeRows)
-// Find (reportview_find.cpp).
-CG_ON_COMMAND(kCmdFind, OnFind)
-CG_ON_COMMAND(kCmdFindCells, OnFind)
-// ---- value entry, cell editing and related cells ----
-CG_ON_COMMAND(CBlankovarView::kCmdEnterValue, OnEnterValue)
-CG_ON_COMMAND(CBlankovarView::kCmdCellFormat, OnCellFormat)
-CG_ON_COMMAND(CBlankovarView::kCmdReportSettings, OnReportSettings)
-CG_ON_COMMAND(CBlankovarView::kCmdDataFormats, OnDataFormats)
-CG_ON_COMMAND(CBlankovarView::kCmdShowDependent, OnShowDependentCells)
-CG_ON_COMMAND(CBlankovarView::kCmdShowInfluencing, OnShowInfluencingCells)
-CG_ON_COMMAND(CBlankovarView::kCmdHideRelated, OnHideRelatedCells)
-CG_ON_COMMAND_RANGE(CBlankovarView::kCmdFirstLink, CBlankovarView::kCmdLastLink, OnLinkCommand)
-// ---- end of value entry, cell editing and related cells ----
-CG_END_MESSAGE_MAP()
-
 CBlankovarView::CBlankovarView(const char* connect)
 {
     m_uiThread = GetCurrentThreadId();
@@ -108,6 +81,7 @@ CBlankovarView::CBlankovarView(const char* connect)
     m_interactive.view = this;
     m_interactive.evaluator = m_evaluator;
     m_templateValues = new CBTree;
+    SetReadOnly(true);
 }
 
 CBlankovarView::~CBlankovarView()
@@ -277,8 +251,14 @@ void CBlankovarView::InvalidateProgress(bool bar, bool caption)
         ++m_barRepaints;
     if (caption)
         ++m_captionRepaints;
-    if ((bar || caption) && m_drawing)
-        InvalidateClientRect(nullptr, false);
+    // The progress screen is repainted whenever the thread pumps its
+    // messages; while drawing is off only the immediate update is left out.
+    if (bar)
+        InvalidateProgressBar(false, false);
+    if (caption) {
+        InvalidateProgressBar(true, false);
+        InvalidateProgressTitle();
+    }
 }
 
 LRESULT CBlankovarView::OnProgressBegin(WPARAM total, LPARAM caption)
@@ -337,12 +317,15 @@ LRESULT CBlankovarView::OnWaitEnd(WPARAM, LPARAM)
 LRESULT CBlankovarView::OnAnimationStep(WPARAM, LPARAM)
 {
     m_animationFrame = (m_animationFrame + 1) % kAnimationFrames;
-    if (m_drawing && GetSafeHwnd()) {
-        // The square in the middle of the client area.
+    if (GetSafeHwnd()) {
+        // The square in the middle of the client area; painted at once
+        // unless drawing is off, else when the thread is idle.
         const SIZE client = ViewClientSize();
-        RECT square{client.cx / 2 - 32, client.cy / 2 - 32, client.cx / 2 + 32, client.cy / 2 + 32};
+        const int32_t a = GetAnimationHalfSize();
+        RECT square{client.cx / 2 - a, client.cy / 2 - a, client.cx / 2 + a, client.cy / 2 + a};
         InvalidateClientRect(&square, false);
-        UpdateView();
+        if (m_drawing)
+            UpdateView();
     }
     return 0;
 }
@@ -386,33 +369,36 @@ LRESULT CBlankovarView::FreezeRows(WPARAM, LPARAM)
 
 LRESULT CBlankovarView::DrawFrozenColumns(WPARAM dc, LPARAM size)
 {
-    const int32_t saved = m_scrollX;
-    m_scrollX = m_frozenScrollX;
-    const RECT pane{0, 0, LOWORD(size), HIWORD(size)};
-    HDC target = reinterpret_cast<HDC>(dc);
-    if (target) {
-        HBRUSH brush = CreateSolidBrush(DarkenColor(WindowBackground(), 10));
-        FillRect(target, &pane, brush);
-        DeleteObject(brush);
-        HRGN region = CreateRectRgnIndirect(&pane);
-        DrawPageGrid(target, region);
-        DrawPageBreaks(target, region);
-        DeleteObject(region);
-    }
-    m_scrollX = saved;
+    DrawFrozenPane(reinterpret_cast<HDC>(dc), SIZE{LOWORD(size), HIWORD(size)}, m_frozenScrollX, m_scrollY);
     return 0;
 }
 
 LRESULT CBlankovarView::DrawFrozenRows(WPARAM dc, LPARAM size)
 {
-    const int32_t saved = m_scrollY;
-    m_scrollY = m_frozenScrollY;
-    const int32_t savedX = m_frozenScrollX;
-    m_frozenScrollX = m_scrollX;  // only the row axis is frozen here
-    DrawFrozenColumns(dc, size);
-    m_frozenScrollX = savedX;
-    m_scrollY = saved;
+    DrawFrozenPane(reinterpret_cast<HDC>(dc), SIZE{LOWORD(size), HIWORD(size)}, m_scrollX, m_frozenScrollY);
     return 0;
+}
+
+void CBlankovarView::DrawFrozenPane(HDC dc, SIZE pane, int32_t scrollX, int32_t scrollY)
+{
+    if (!dc || pane.cx <= 0 || pane.cy <= 0)
+        return;
+    // The report as it stood at the frozen position, on a darker background,
+    // clipped to the pane.
+    const int32_t savedX = m_scrollX, savedY = m_scrollY;
+    m_scrollX = scrollX;
+    m_scrollY = scrollY;
+    m_darkBackground = true;
+    HRGN clip = CreateRectRgn(0, 0, pane.cx, pane.cy);
+    SelectClipRgn(dc, clip);
+    const RECT update{0, 0, pane.cx, pane.cy};
+    if (IsReady() && !m_printingNow)
+        DrawReport(dc, pane, update);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(clip);
+    m_darkBackground = false;
+    m_scrollX = savedX;
+    m_scrollY = savedY;
 }
 
 // ---- keys ----
@@ -452,61 +438,58 @@ LRESULT CBlankovarView::OnKeyDown(WPARAM key, LPARAM)
     }
     const bool ctrl = KeyDown(VK_CONTROL), shift = KeyDown(VK_SHIFT), alt = KeyDown(VK_MENU);
     const bool plain = !ctrl && !shift && !alt;
-    auto remove = [this]() {
-        PushUndo();
-        DeleteSelection();
-    };
-    auto cut = [this, &remove]() {
-        if (CopyToClipboard())
-            remove();
-    };
     switch (key) {
+    case VK_RETURN:
+        if (plain)
+            OnEnterValue();
+        break;
+    case VK_ESCAPE: SetStylePasteMode(false); break;
     case VK_PRIOR:
     case VK_NEXT:
         if (plain)
-            HandleScroll(false, key == VK_PRIOR ? SB_PAGEUP : SB_PAGEDOWN, 0);
+            PostScroll(true, key == VK_PRIOR ? 6 : 5);
         break;
     case VK_UP:
     case VK_DOWN:
         if (plain)
-            HandleScroll(false, key == VK_UP ? SB_LINEUP : SB_LINEDOWN, 0);
+            PostScroll(true, key == VK_UP ? 0 : 1);
         break;
     case VK_LEFT:
     case VK_RIGHT:
         if (plain)
-            HandleScroll(true, key == VK_LEFT ? SB_LINEUP : SB_LINEDOWN, 0);
+            PostScroll(false, key == VK_LEFT ? 0 : 1);
         break;
     case VK_HOME:
     case VK_END:
         if (!shift && !alt) {
-            HandleScroll(false, key == VK_HOME ? SB_TOP : SB_BOTTOM, 0);
+            PostScroll(true, key == VK_HOME ? 7 : 8);
             if (!ctrl)
-                HandleScroll(true, key == VK_HOME ? SB_TOP : SB_BOTTOM, 0);
+                PostScroll(false, key == VK_HOME ? 7 : 8);
         }
         break;
     case VK_INSERT:
         if (ctrl)
-            CopyToClipboard();
+            OnCopy();
         else if (shift)
-            Paste();
+            OnPaste();
         break;
     case VK_F3: FindNextOrAsk(); break;
     case VK_DELETE:
         if (shift && !ctrl)
-            cut();
+            OnCut();
         else if (!ctrl && !shift)
-            remove();
+            OnDelete();
         break;
     default:
         if (!ctrl)
             break;
         switch (key) {
-        case 'A': SelectAll(); break;
-        case 'C': CopyToClipboard(); break;
-        case 'V': Paste(); break;
-        case 'X': cut(); break;
-        case 'Z': Undo(); break;
-        case 'Y': Redo(); break;
+        case 'A': OnSelectAllCommand(); break;
+        case 'C': OnCopy(); break;
+        case 'V': OnPaste(); break;
+        case 'X': OnCut(); break;
+        case 'Z': OnUndoCommand(); break;
+        case 'Y': OnRedoCommand(); break;
         case 'F': OnFind(); break;
         case 'G': FindNextOrAsk(); break;
         default: break;

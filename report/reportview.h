@@ -465,6 +465,123 @@ public:
     // the system's error code when that fails.
     virtual bool PostCompletion(DWORD* error);
 
+    // ---- commands, menus, input and painting of the report on screen ----
+    // (reportview_commands.cpp, reportview_menus.cpp, reportview_input.cpp,
+    // reportview_paint.cpp, reportview_progress.cpp)
+
+    // Whether a command is enabled now; the answer to message 1137.
+    bool IsCommandEnabledNow(UINT id) const;
+    LRESULT IsCommandEnabled(WPARAM id, LPARAM);
+    // Message 1148: a computed report view answers 1.
+    LRESULT OnQueryIsReportView(WPARAM, LPARAM) { return 1; }
+    // Message 1147: sets the zoom and tells the main window the zoom in force.
+    LRESULT SetZoomAndNotify(WPARAM zoom, LPARAM);
+
+    void OnCopy();
+    void OnCopyStyle();
+    void OnCut();
+    void OnPaste();
+    void OnDelete();
+    void OnUndoCommand();
+    void OnRedoCommand();
+    void OnSelectAllCommand();
+    void OnPrintAllCommand();
+    void OnPrintSelectionCommand();
+    void OnPrintDirectCommand();
+    void OnPrintPreview();
+    void OnPreviewSelection();
+    void OnUpdateAlign(CGCmdUI* state);
+    void OnUpdateSelection(CGCmdUI* state);
+    void OnUpdateCopyStyle(CGCmdUI* state);
+    void OnUpdateEditSelection(CGCmdUI* state);
+    void OnUpdatePaste(CGCmdUI* state);
+    void OnUpdateFindReplace(CGCmdUI* state);
+    void OnUpdateMultiSelection(CGCmdUI* state);
+    void OnUpdateEqualSize(CGCmdUI* state);
+    bool OnAlignCommand(UINT id);
+    // A palette colour for the selected cells; false without a palette bar.
+    bool OnColorCommand(UINT id);
+    // "Выбрать произвольный цвет": the colour dialog, then the palette's rule.
+    void OnChooseColor();
+    // The colour dialog's answer (kNoPaletteColor when cancelled).
+    virtual COLORREF AskColor();
+    void OnToolCommand(UINT id);
+    void ResetToolMode();
+    // Posts the scroll message of a key: kinds 1 and 4 line down, 5 page
+    // down, 6 page up, 7 top, 8 bottom, others line up.
+    void PostScroll(bool vertical, int32_t kind);
+    // The print entry points: the printer settings stored for the report
+    // (when it keeps them) or its own paper and orientation go into the
+    // application's printer record first.
+    void OnFilePrint() override;
+    void OnFilePrintDirect() override;
+    void OnFilePrintSetup() override;
+    bool ShowCellMenu(CellId id) override;
+    bool ShowSectionMenu(int, int) override { return ShowBackgroundMenu(); }
+    bool ShowBackgroundMenu();
+    // The frame's caption, set on the frame's own thread (the generation
+    // thread names the report), so that the display shows it.
+    void SetFrameCaption(const char* text) override;
+    // The caption handed from another thread (lParam the text).
+    static constexpr UINT kMsgSetFrameCaption = WM_APP + 0x35;
+    LRESULT OnSetFrameCaption(WPARAM, LPARAM text);
+    // Read-only (the default): cells are selected, not moved, resized or
+    // edited.
+    void SetReadOnly(bool on);
+
+    void OnLButtonDown(UINT flags, int x, int y) override;
+    // A move while an insertion tool is chosen (true: the tool took it).
+    bool TrackToolDrag(int x, int y);
+    void OnLButtonUp(UINT flags, int x, int y) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnHScroll(UINT code, int position, HWND bar) override;
+    void OnVScroll(UINT code, int position, HWND bar) override;
+    void OnSetFocus(HWND previous) override;
+    void OnActivateView(BOOL activate, CGView* activated, CGView* deactivated) override;
+
+    // Painting: the report once it is ready (and not printing), else the
+    // progress screen; nothing during a rerun until it is ready.
+    void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
+    void DrawReport(HDC dc, const SIZE& client, const RECT& update);
+    // A frozen pane: the report at the remembered scroll position, on the
+    // background darkened by 10.
+    void DrawFrozenPane(HDC dc, SIZE pane, int32_t scrollX, int32_t scrollY);
+    // The background of the report's paper (darker in a frozen pane).
+    COLORREF ReportBackground() const;
+    void DrawProgressScreen(HDC dc, const SIZE& client);
+    // Half the animation's side for the smaller client side m.
+    static int32_t GetAnimationHalfSize(int32_t m);
+    // The height of the progress texts (0: none are drawn).
+    static int32_t GetProgressFontHeight(int32_t m);
+    int32_t GetAnimationHalfSize() const;
+    int32_t GetProgressFontHeight() const;
+    // The bar band (from the current block with `fromCurrentBlock`), or the
+    // caption line above it.
+    void InvalidateProgressBar(bool captionLine, bool fromCurrentBlock);
+    void InvalidateProgressTitle();
+    void DrawCellMarker(HDC dc, CellId cell, COLORREF colour);
+    void DrawCellLink(HDC dc, CellId a, CellId b, COLORREF colour, int penStyle);
+    void DrawInfluencingGroups(HDC dc);
+    void DrawDependentGroups(HDC dc);
+    // The background a related-cell display gives the cell; false when
+    // neither display colours it.
+    bool RelatedCellBackground(CellId id, const CCell& cell, COLORREF* colour) const;
+    // The 12 frames of the waiting animation (48 x 48), made on first use.
+    HBITMAP AnimationFrame(int32_t index);
+
+    bool m_toolActive = false;
+    POINT m_toolDragPoint{};  // last point of the tool's rubber band
+    RECT m_toolScreenRect{};  // the tool's rectangle on the screen
+    RECT m_toolClientRect{};  // the same in client pixels
+    bool m_toolRectDrawn = false;
+    bool m_printingNow = false;     // a print job of the report runs
+    bool m_darkBackground = false;  // a frozen pane is being drawn
+    struct AnimationFrames {
+        HBITMAP frames[kAnimationFrames] = {};
+        ~AnimationFrames();
+    };
+    AnimationFrames m_animation;
+
     CG_DECLARE_MESSAGE_MAP()
 
 protected:

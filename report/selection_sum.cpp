@@ -149,6 +149,9 @@ void CBlankovarView::OnMouseMove(UINT flags, int x, int y)
         CCListView::OnMouseMove(flags, x, y);
         return;
     }
+    // An insertion tool draws its rectangle instead.
+    if (TrackToolDrag(x, y))
+        return;
     // A rubber band selects many cells in one move: the status line is
     // sent once, after the grid's handling.
     m_deferStatus = true;

@@ -87,22 +87,6 @@ void FillReport(CCListView& grid)
     grid.RecalcExtents();
 }
 
-bool Has(int argc, char** argv, const char* option)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], option) == 0)
-            return true;
-    return false;
-}
-
-const char* Value(int argc, char** argv, const char* option)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], option) == 0)
-            return argv[i + 1];
-    return nullptr;
-}
-
 void Report(const char* step, bool ok, const std::string& where, const CString& error)
 {
     if (ok)
@@ -117,10 +101,7 @@ void Report(const char* step, bool ok, const std::string& where, const CString& 
 int main(int argc, char** argv)
 {
     // Options stand alone or with a value, in any order.
-    ExampleOptions options;
-    options.png = Value(argc, argv, "--png");
-    if (const char* seconds = Value(argc, argv, "--seconds"))
-        options.seconds = std::atoi(seconds);
+    const ExampleOptions options = ReadExampleOptions(argc, argv);
     if (!OpenExampleDisplay("reportgrid", options, false))
         return 1;
     InitFramework(nullptr, nullptr, "", SW_SHOW);
@@ -138,9 +119,9 @@ int main(int argc, char** argv)
     }
     app.m_pMainWnd = frame;
     DemoGrid grid;
-    if (const char* log = Value(argc, argv, "--viewer-log"))
+    if (const char* log = ExampleOptionValue(argc, argv, "--viewer-log"))
         grid.viewerLog = log;
-    grid.m_noPrompts = Has(argc, argv, "--no-prompts") ? 1 : 0;
+    grid.m_noPrompts = HasExampleOption(argc, argv, "--no-prompts") ? 1 : 0;
     if (!grid.CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 0, 0, frame, CG_ID_CLIENT)) {
         std::fprintf(stderr, "reportgrid: the grid was not created\n");
         return 1;
@@ -160,16 +141,17 @@ int main(int argc, char** argv)
         return written ? 0 : 1;
     }
 
-    const bool all = !Has(argc, argv, "--print") && !Has(argc, argv, "--office") && !Has(argc, argv, "--browser");
-    if (all || Has(argc, argv, "--print")) {
+    const bool all = !HasExampleOption(argc, argv, "--print") && !HasExampleOption(argc, argv, "--office") &&
+                     !HasExampleOption(argc, argv, "--browser");
+    if (all || HasExampleOption(argc, argv, "--print")) {
         const bool ok = grid.PrintReport(true);
         Report("printed", ok, LastPrintedFile(), "the report did not reach the printer");
     }
-    if (all || Has(argc, argv, "--office")) {
+    if (all || HasExampleOption(argc, argv, "--office")) {
         const bool ok = grid.ExportToExcel();
         Report("office", ok, Cp1251ToUtf8(grid.m_exportedFile.GetText()), grid.m_lastExportError);
     }
-    if (all || Has(argc, argv, "--browser")) {
+    if (all || HasExampleOption(argc, argv, "--browser")) {
         const bool ok = grid.ExportToInternetExplorer();
         Report("browser", ok, Cp1251ToUtf8(grid.m_exportedFile.GetText()), grid.m_lastExportError);
     }

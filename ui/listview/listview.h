@@ -586,11 +586,22 @@ protected:
     // `missing` (or the file's) reported, when either fails.
     bool PrepareHtmlExport(std::initializer_list<const char*> programs, const char* missing, std::string* html,
                            std::string* program);
+    // The colour table as the cell painter reads it, and a paint info with
+    // the screen's margins and resolution.
+    void PrepareScreenPaint(uint64_t* palette, CCellPaintInfo* info) const;
+    // Puts a cell's rectangles into the paint info for painting on the
+    // screen (client pixels, no borders yet, the background flag set and
+    // the focus mark); false when the cell, one pixel grown to the right
+    // and down, misses the update rectangle. `view` gets its client
+    // rectangle.
+    bool PlaceCellForPaint(const CCell& cell, CellId id, const RECT& update, CCellPaintInfo* info, RECT* view) const;
     // Draws one cell whose rectangle the paint info holds: colours, the
     // font at fontDpi, data format and picture; `noBackground` for a cell
-    // without a background colour.
+    // without a background colour, `background` (when given) in place of
+    // the cell's own. `drawMode` is the cell painter's mode (-1: design
+    // mode when the grid is in it, which leaves the selection unfilled).
     void PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uint64_t* palette, int32_t fontDpi,
-                   COLORREF noBackground);
+                   COLORREF noBackground, int32_t drawMode = -1, const COLORREF* background = nullptr);
     LVDragState m_drag;
     uint8_t m_lockedLayout = 0;
     uint8_t m_stylePasteMode = 0;

@@ -42,11 +42,43 @@ void CCListView::DrawMarginGuides(HDC dc, const RECT& margins) const
     DeleteObject(pen);
 }
 
+void CCListView::PrepareScreenPaint(uint64_t* palette, CCellPaintInfo* info) const
+{
+    for (int32_t i = 0; i < kMaxColors; ++i)
+        palette[i] = m_colors[i].color;
+    info->leftMargin = info->rightMargin = LogicalToScreenX(50);
+    info->screenDpiX = m_zoomX;
+    info->screenDpiY = m_zoomY;
+}
+
+bool CCListView::PlaceCellForPaint(const CCell& cell, CellId id, const RECT& update, CCellPaintInfo* info,
+                                   RECT* view) const
+{
+    RECT r;
+    cell.GetRect(&r);
+    info->contentRect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    DocToViewRect(&r);
+    *view = r;
+    if (r.right < update.left || r.left >= update.right + 1 || r.bottom < update.top || r.top >= update.bottom + 1)
+        return false;
+    info->x = r.left;
+    info->y = r.top;
+    info->width = r.right - r.left;
+    info->height = r.bottom - r.top;
+    info->leftBorder = info->rightBorder = info->topBorder = info->bottomBorder = kNoBorder;
+    info->fillBackground = true;  // cleared for a cell without a background
+    info->focusCell = id == m_focus;
+    return true;
+}
+
 void CCListView::PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uint64_t* palette, int32_t fontDpi,
-                           COLORREF noBackground)
+                           COLORREF noBackground, int32_t drawMode, const COLORREF* background)
 {
     cell.ResolveColors(info, palette);
-    if (cell.GetColorIndex(4) == kNoColor) {
+    if (background) {
+        info->backColor = *background;
+        info->fillBackground = true;
+    } else if (cell.GetColorIndex(4) == kNoColor) {
         info->backColor = noBackground;
         info->fillBackground = false;
     }
@@ -61,7 +93,7 @@ void CCListView::PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uint
     info->font = &font;
     info->format = static_cast<const DataFormatList*>(GetDataFormat(static_cast<int32_t>(cell.m_flags & 0x7F)));
     const bool allocated = GetCellImage(cell, info);
-    cell.Draw(dc, m_designMode ? 1 : 0, info);
+    cell.Draw(dc, drawMode >= 0 ? drawMode : (m_designMode ? 1 : 0), info);
     if (allocated)
         std::free(const_cast<void*>(info->pictureData));
     info->pictureData = nullptr;
@@ -82,34 +114,17 @@ void CCListView::OnDraw(CGDC* cdc, const RECT& client, const RECT& update)
     DrawPageGrid(dc, nullptr);
 
     uint64_t palette[kMaxColors];
-    for (int32_t i = 0; i < kMaxColors; ++i)
-        palette[i] = m_colors[i].color;
     CCellPaintInfo info;
-    info.leftMargin = info.rightMargin = LogicalToScreenX(50);
-    info.screenDpiX = m_zoomX;
-    info.screenDpiY = m_zoomY;
+    PrepareScreenPaint(palette, &info);
     for (int32_t p = 0; p < m_pageCount; ++p) {
         RECT pageView;
         if (!GetPageViewRect(p, &pageView))
             continue;  // no cell of this tile reaches the client area
         for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
             CCell& cell = m_pages[p]->m_cells[i];
-            if (cell.IsEmpty())
-                continue;
             RECT r;
-            cell.GetRect(&r);
-            info.contentRect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
-            DocToViewRect(&r);
-            if (r.right < update.left || r.left > update.right || r.bottom < update.top || r.top > update.bottom)
-                continue;
-            info.x = r.left;
-            info.y = r.top;
-            info.width = r.right - r.left;
-            info.height = r.bottom - r.top;
-            info.leftBorder = info.rightBorder = info.topBorder = info.bottomBorder = kNoBorder;
-            info.fillBackground = false;
-            info.focusCell = MakeCellId(p, i) == m_focus;
-            PaintCell(dc, cell, &info, palette, m_zoomX, WindowBackground());
+            if (!cell.IsEmpty() && PlaceCellForPaint(cell, MakeCellId(p, i), update, &info, &r))
+                PaintCell(dc, cell, &info, palette, m_zoomX, WindowBackground());
         }
     }
     DrawPageBreaks(dc, nullptr);

@@ -208,6 +208,7 @@ void CCListView::ColorSelection(int32_t command, COLORREF color)
         if (!IsValidCell(m_selection[i]))
             break;
         SetCellColor(m_selection[i], command == 12 ? 5 : 4, color);
+        InvalidateCell(m_selection[i]);
     }
     UpdateView();
 }

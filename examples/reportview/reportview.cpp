@@ -1,0 +1,254 @@
+// reportview: a computed report window in a frame on the X display. The
+// template of a report code is read from the database and the report is
+// computed on the window's own generation thread; meanwhile the window
+// shows its progress screen. Without a connection the program makes a
+// demo SQLite database (a sales table and the template "DEMO") first.
+//
+//   reportview [--connect ODBC-CONNECT-STRING] [--code CODE]
+//              [--demo-db FILE]      the demo database (default
+//                                    reportview-demo.db in the temp folder)
+//              [--rows N]            sales rows of the demo (default 60)
+//              [--hold MS]           wait before the run starts (the
+//                                    progress screen stays up meanwhile)
+//              [--editable]          the report can be edited: the colour
+//                                    palette and the insertion tools are
+//                                    shown
+//              [--seconds N] [--png FILE]
+//
+// A line "ready" on the standard output tells that the report is shown
+// (followed by why the run failed or stopped, when it did). Esc during the
+// run asks whether to stop it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "core/odbc/database.h"
+#include "examples/example_main.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/timeapi.h"
+#include "platform/window/msgboxwnd.h"
+#include "report/reportview.h"
+#include "report/templateview.h"
+#include "report/view_commands.h"
+#include "ui/controls/button/button.h"
+#include "ui/controls/toolbar/toolbar.h"
+#include "ui/framework/app.h"
+#include "ui/framework/frame.h"
+#include "ui/framework/wndclass.h"
+
+namespace {
+
+void AddSection(CBlankovarTemplateView& view, int32_t size, const char* context)
+{
+    LVSection s;
+    s.SetText(SectionText::kMainContext, context);
+    s.size = size;
+    s.stripHeight = 381;
+    s.kind = kSectionPlain;
+    view.AddSection(s, false);
+}
+
+void AddCell(CBlankovarTemplateView& view, const RECT& r, const char* expression, bool framed)
+{
+    const CellId id = view.AddCell(r);
+    view.SetCellText(id, expression, false);
+    if (framed)
+        for (int side = 0; side < 4; ++side)
+            view.SetCellBorderStyle(id, side, 1);
+}
+
+// The demo's tables and its template "DEMO": a title section, one row per
+// sale over the view DEMO_SALES, and the remainder.
+bool MakeDemoDatabase(const std::string& connect, int rows)
+{
+    CDatabase db;
+    if (!db.OpenEx(connect.c_str(), kOpenNoOdbcDialog))
+        return false;
+    for (const char* sql : {"DROP TABLE IF EXISTS blankovar_temp_inter", "DROP TABLE IF EXISTS blankovar_templates",
+                            "DROP TABLE IF EXISTS demo_sales", "DROP TABLE IF EXISTS spr_v000"})
+        db.ExecuteSQL(sql);
+    const char* schema[] = {
+        "CREATE TABLE blankovar_templates (code varchar(20) NOT NULL DEFAULT '', name varchar(250) NOT NULL DEFAULT "
+        "'', note text NOT NULL DEFAULT '', folder integer NOT NULL DEFAULT 0, parent integer NOT NULL DEFAULT 0, "
+        "identity_column INTEGER PRIMARY KEY AUTOINCREMENT)",
+        "CREATE TABLE blankovar_temp_inter (code varchar(20) NOT NULL DEFAULT '', objtype integer NOT NULL DEFAULT "
+        "0, properties text NOT NULL DEFAULT '', rnum integer, image_ blob, identity_column INTEGER PRIMARY KEY "
+        "AUTOINCREMENT)",
+        "CREATE TABLE demo_sales (id integer PRIMARY KEY, goods varchar(40), quantity integer, amount integer)",
+        "INSERT INTO blankovar_templates (code, name) VALUES ('DEMO', 'Продажи за квартал')",
+        // The view the data section runs over.
+        "CREATE TABLE spr_v000 (code varchar(20), name varchar(60), sql_text text, identity_column INTEGER PRIMARY "
+        "KEY AUTOINCREMENT)",
+        "INSERT INTO spr_v000 (code, name, sql_text) VALUES ('DEMO1', 'DEMO_SALES', '''SELECT * FROM demo_sales "
+        "ORDER BY id''')",
+    };
+    for (const char* sql : schema)
+        if (!db.ExecuteSQL(sql))
+            return false;
+    // The rows in one statement: quantity 1 to 7, price 100 + 3 i.
+    const std::string fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                             std::to_string(rows) +
+                             ") INSERT INTO demo_sales SELECT i, 'Товар № ' || i, i % 7 + 1, (i % 7 + 1) * (100 + i * "
+                             "3) FROM n";
+    if (rows > 0 && !db.ExecuteSQL(fill.c_str()))
+        return false;
+
+    CBlankovarTemplateView view(&db);
+    view.ResetDocument(true, false);
+    view.m_gridStep = 100;
+    AddSection(view, 1200, "");
+    AddSection(view, 600, "DEMO_SALES");
+    AddCell(view, RECT{0, 0, 15000, 1000}, "'Продажи за квартал'", false);
+    AddCell(view, RECT{0, 1200, 9000, 1800}, "goods", true);
+    AddCell(view, RECT{9000, 1200, 12000, 1800}, "quantity", true);
+    AddCell(view, RECT{12000, 1200, 15000, 1800}, "amount", true);
+    AddCell(view, RECT{9000, 1900, 12000, 2500}, "'Итого'", true);
+    return view.SaveTemplate("Продажи за квартал", "DEMO") == "DEMO";
+}
+
+// The palette (bar 3) and the insertion tools of an editable report,
+// docked at the top: toggle buttons choose what a colour changes and which
+// tool draws.
+void AddToolBars(CGFrame* frame)
+{
+    frame->LayoutDockBars();
+    struct Button {
+        UINT id;
+        const char* caption;
+        const char* tip;
+        bool toggle;
+    };
+    auto makeBar = [frame](const char* title, UINT barId, std::initializer_list<Button> buttons) {
+        auto* bar = new CToolBar;
+        bar->Create(title, frame, barId);
+        bar->SetOwner(frame);
+        for (const Button& b : buttons) {
+            bar->InsertControl(CToolBar::kButton, static_cast<int>(b.id), 70, 24, 0, 1);
+            auto* button = static_cast<CCButton*>(bar->GetItemControl(static_cast<int>(b.id)));
+            button->InitPushButton(b.caption, b.tip, -1);
+            if (b.toggle)
+                button->SetCheckBox(true);
+        }
+        frame->DockControlBar(bar, frame->GetDockBar(0));
+        return bar;
+    };
+    makeBar("Цветовая палитра", kColorPaletteBar,
+            {{kTextColorButton, "Шрифт", "Изменять цвет шрифта", true},
+             {kBackColorButton, "Фон", "Изменять цвет фона", true},
+             {40049, "Красный", "Красный", false},
+             {40057, "Синий", "Синий", false},
+             {kNoColorCommand, "Нет", "Прозрачный цвет", false}});
+    makeBar("Объекты", 2,
+            {{40066, "Выбор", "Выбор объектов", true},
+             {40067, "Текст", "Вычисляемый текст", true},
+             {40092, "Надпись", "Текст без вычисления", true},
+             {40070, "Разрыв", "Разрыв страницы", true},
+             {40073, "Держать", "Не сбрасывать инструмент", true}});
+}
+
+// Runs the window's messages (and those the generation thread sends)
+// until `done` answers true; a timer looks at it every 50 ms.
+template <class Done>
+void PumpUntil(Done done)
+{
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, nullptr);
+    MSG m;
+    while (!done()) {
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            WaitMessage();
+            continue;
+        }
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    KillTimer(nullptr, timer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Options stand alone or with a value, in any order.
+    const ExampleOptions options = ReadExampleOptions(argc, argv);
+    if (!OpenExampleDisplay("reportview", options, false))
+        return 1;
+    InitFramework(nullptr, nullptr, "", SW_SHOW);
+    if (!options.png)
+        UseWindowMessageBoxes();
+    CGWinApp app;
+
+    std::string connect;
+    const char* code = ExampleOptionValue(argc, argv, "--code");
+    if (const char* given = ExampleOptionValue(argc, argv, "--connect")) {
+        connect = given;
+    } else {
+        const char* file = ExampleOptionValue(argc, argv, "--demo-db");
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string path = file ? file : std::string(tmp ? tmp : "/tmp") + "/reportview-demo.db";
+        connect = "DRIVER={SQLite3};Database=" + path;
+    }
+    if (!code) {
+        const char* rows = ExampleOptionValue(argc, argv, "--rows");
+        if (!MakeDemoDatabase(connect, rows ? std::atoi(rows) : 60)) {
+            std::fprintf(stderr, "reportview: the demo database could not be made (%s)\n", connect.c_str());
+            return 1;
+        }
+        code = "DEMO";
+    }
+
+    auto* frame = new CGFrame;
+    if (!frame->CreateFrame(nullptr, "reportview", WS_OVERLAPPEDWINDOW, RECT{40, 40, 840, 640}, nullptr, nullptr, 0,
+                            nullptr)) {
+        std::fprintf(stderr, "reportview: the frame was not created\n");
+        return 1;
+    }
+    app.m_pMainWnd = frame;
+    const bool editable = HasExampleOption(argc, argv, "--editable");
+    if (editable)
+        AddToolBars(frame);
+    auto* view = new CBlankovarView(connect.c_str());
+    view->m_deleteWithWindow = true;
+    view->SetReadOnly(!editable);
+    if (!view->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 0, 0, frame, CG_ID_CLIENT)) {
+        std::fprintf(stderr, "reportview: the report window was not created\n");
+        return 1;
+    }
+    frame->SetActiveView(view);
+    frame->RecalcLayout();
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    UpdateWindow(frame->m_hWnd);
+    ::SetFocus(view->m_hWnd);
+
+    if (const char* hold = ExampleOptionValue(argc, argv, "--hold")) {
+        // The progress screen stays up until the run starts.
+        const DWORD until = GetTickCount() + static_cast<DWORD>(std::atoi(hold));
+        PumpUntil([until] { return GetTickCount() >= until; });
+    }
+    // Esc answered with Yes while held leaves nothing to run.
+    if (!view->IsReady()) {
+        if (!StartReportGeneration(view, code, nullptr)) {
+            std::fprintf(stderr, "reportview: the report could not be started\n");
+            return 1;
+        }
+    }
+    // The report is shown once its run ended.
+    PumpUntil([view] { return view->IsReady(); });
+    view->InvalidateClientRect(nullptr, true);
+    UpdateWindow(frame->m_hWnd);
+    if (options.png) {
+        const BOOL written = WriteExampleFrame(frame->m_hWnd, options.png);
+        frame->DestroyWindow();
+        return written ? 0 : 1;
+    }
+    std::printf("ready %s\n", Cp1251ToUtf8(view->m_lastError.GetText()).c_str());
+    std::fflush(stdout);
+
+    RunExampleLoop(options);
+    if (IsWindow(frame->m_hWnd))
+        frame->DestroyWindow();
+    CloseX11Display();
+    return 0;
+}

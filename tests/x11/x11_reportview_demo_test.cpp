@@ -1,0 +1,255 @@
+// The computed report demo run as a person runs it, on a display of its
+// own: the report demo (a template on SQLite computed on the window's own
+// thread) first shows its progress screen, then the report; a click
+// selects a cell and fills it, Ctrl+A selects every cell, the context
+// menu's "Копировать" puts the cell on the clipboard, Page Down and Home
+// scroll, and Alt+F4 closes it.
+#include "platform/kernel/codepage.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string U(const char* text)
+{
+    return Cp1251ToUtf8(text);
+}
+
+constexpr uint32_t kSelectionFill = 0xBEC8DC;  // the cells' selection colour
+constexpr uint32_t kBarColour = 0x40C040;      // the progress screen's green
+
+class X11ReportViewDemo : public x11test::X11ProgramTest {
+protected:
+    void SetUp() override
+    {
+        X11ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        dir = testsupport::TempDir();
+        output = dir + "/reportview.txt";
+    }
+    bool Start(const std::string& options)
+    {
+        const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
+        return StartProgram(
+            "TMPDIR=" + dir + " " + TAVRO_REPORTVIEW + " --connect '" + connect + "' --seconds 300 " + options, output);
+    }
+    // The pixels (0xRRGGBB) of a screen rectangle.
+    std::vector<uint32_t> Pixels(const RECT& r)
+    {
+        std::vector<uint32_t> out;
+        XImage* image = XGetImage(display, DefaultRootWindow(display), r.left, r.top, r.right - r.left,
+                                  r.bottom - r.top, AllPlanes, ZPixmap);
+        if (!image)
+            return out;
+        for (int y = 0; y < r.bottom - r.top; ++y)
+            for (int x = 0; x < r.right - r.left; ++x)
+                out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+        XDestroyImage(image);
+        return out;
+    }
+    int Count(const RECT& r, const std::function<bool(uint32_t)>& match)
+    {
+        int n = 0;
+        for (uint32_t p : Pixels(r))
+            n += match(p) ? 1 : 0;
+        return n;
+    }
+    static bool Dark(uint32_t p) { return ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100; }
+    void Shot(const char* name)
+    {
+        if (const char* shots = getenv("TAVRO_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
+    }
+    bool Key(const std::string& keys) { return Shell("xdotool key --delay 50 " + keys); }
+    bool Click(int x, int y, int button)
+    {
+        return Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 click " +
+                     std::to_string(button));
+    }
+
+    std::string dir, output;
+};
+
+TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
+{
+    if (!testsupport::OnPath("xclip"))
+        GTEST_SKIP() << "xclip is not installed (scripts/install-deps.sh installs it)";
+    // Held for three seconds before the run starts: the progress screen.
+    ASSERT_TRUE(Start("--hold 3000"));
+    std::optional<x11test::ScreenWindow> frame;
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled("reportview")).has_value(); }, 30))
+        << testsupport::ReadFileBytes(output);
+    const RECT f = frame->rect;
+    const int cx = (f.left + f.right) / 2, cy = (f.top + f.bottom) / 2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Shot("reportview_progress");
+    // The animation's green dot lies in the 48-pixel square in the middle,
+    // the text "Формирование отчета." below it; nothing green elsewhere.
+    EXPECT_GT(Count(RECT{cx - 30, cy - 30, cx + 30, cy + 30}, [](uint32_t p) { return p == kBarColour; }), 10);
+    EXPECT_GT(Count(RECT{f.left + 10, cy + 30, f.right - 30, cy + 70}, Dark), 50);
+    EXPECT_EQ(Count(RECT{f.left + 10, f.top + 10, f.right - 30, cy - 40}, [](uint32_t p) { return p == kBarColour; }),
+              0);
+
+    // The report, under its name.
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready") != std::string::npos; }, 60))
+        << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(": " + U("Продажи за квартал"))).has_value(); }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("reportview_report");
+    // The line between the first two columns (9000 units: 425 pixels) runs
+    // down the rows; the animation is gone.
+    int black = 0;
+    for (int y = f.top + 60; y < f.top + 260; ++y) {
+        bool line = false;
+        for (uint32_t p : Pixels(RECT{f.left + 422, y, f.left + 430, y + 1}))
+            line = line || p == 0;
+        black += line ? 1 : 0;
+    }
+    EXPECT_EQ(black, 200);
+    EXPECT_EQ(Count(RECT{cx - 30, cy - 30, cx + 30, cy + 30}, [](uint32_t p) { return p == kBarColour; }), 0);
+
+    // A click makes the third row's first cell the focus cell: its frame
+    // is drawn two pixels wide; the row below keeps its one-pixel border.
+    const int rowY = f.top + 57 + 2 * 28 + 20;  // "Товар № 3", below its text
+    ASSERT_TRUE(Click(f.left + 300, rowY, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("reportview_click");
+    EXPECT_EQ(ScreenPixel(f.left + 1, rowY), 0u);
+    EXPECT_EQ(ScreenPixel(f.left + 1, rowY + 28), 0xFFFFFFu);
+
+    // The context menu's "Копировать" (its first item) copies the cell.
+    ASSERT_TRUE(Click(f.left + 300, rowY, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Shot("reportview_menu");
+    ASSERT_TRUE(Click(f.left + 330, rowY + 12, 1));
+    std::string clip;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            testsupport::RunCommand("DISPLAY=" + server.name() + " timeout 5 xclip -o -selection clipboard", &clip);
+            return clip.find(U("Товар № 3")) != std::string::npos;
+        },
+        10))
+        << clip;
+    EXPECT_EQ(clip.find(U("Товар № 4")), std::string::npos) << clip;
+
+    // Ctrl+A selects every cell: a read-only report fills the selected
+    // cells (all but the focus cell, which keeps its frame).
+    ASSERT_TRUE(Key("ctrl+a"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("reportview_all");
+    EXPECT_EQ(ScreenPixel(f.left + 300, rowY + 5 * 28), kSelectionFill);
+    EXPECT_EQ(ScreenPixel(f.left + 500, rowY + 5 * 28), kSelectionFill);
+    EXPECT_NE(ScreenPixel(f.left + 300, rowY), kSelectionFill);
+
+    // Page Down scrolls away from the title, Home comes back to it.
+    const RECT title{f.left + 5, f.top + 5, f.left + 200, f.top + 25};
+    const std::vector<uint32_t> top = Pixels(title);
+    ASSERT_TRUE(Key("Next"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_NE(Pixels(title), top);
+    ASSERT_TRUE(Key("Home"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(Pixels(title), top);
+
+    // Alt+F4 closes the frame and the program ends.
+    ASSERT_TRUE(Key("alt+F4"));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+}
+
+TEST_F(X11ReportViewDemo, EscapeDuringALongRunAsksAndStopsIt)
+{
+    // Twenty thousand rows take a while: the progress bar comes up.
+    ASSERT_TRUE(Start("--rows 20000"));
+    std::optional<x11test::ScreenWindow> frame;
+    // The frame takes the report's name as soon as its template is read,
+    // marked modified while cells are being added.
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(": " + U("Продажи за квартал") + " *")).has_value(); }, 30))
+        << testsupport::ReadFileBytes(output);
+    const RECT f = frame->rect;
+    const int cx = (f.left + f.right) / 2, cy = (f.top + f.bottom) / 2;
+    // The bar's blocks lie in the band above the bottom edge (the client
+    // height less the scroll bar).
+    const RECT bar{f.left + 12, f.bottom - 60, f.left + 400, f.bottom - 15};
+    ASSERT_TRUE(WaitFor([&] { return Count(bar, [](uint32_t p) { return p == kBarColour; }) > 50; }, 20))
+        << testsupport::ReadFileBytes(output);
+    // The animation moves.
+    const std::vector<uint32_t> before = Pixels(RECT{cx - 24, cy - 40, cx + 24, cy + 40});
+    EXPECT_TRUE(WaitFor([&] { return Pixels(RECT{cx - 24, cy - 40, cx + 24, cy + 40}) != before; }, 5));
+    Shot("reportview_running");
+
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitFor([&] { return FindTitled(U("Формирование отчета")).has_value(); }, 10));
+    Shot("reportview_stop_question");
+    ASSERT_TRUE(Key("Return"));  // "Да"
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready") != std::string::npos; }, 15))
+        << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(WaitFor([&] { return FindTitled(": " + U("Продажи за квартал")).has_value(); }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("reportview_stopped");
+    // What was made so far is shown: the title, no progress screen.
+    EXPECT_GT(Count(RECT{f.left + 2, f.top + 2, f.left + 200, f.top + 25}, Dark), 30);
+    EXPECT_EQ(Count(bar, [](uint32_t p) { return p == kBarColour; }), 0);
+    ASSERT_TRUE(Key("alt+F4"));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+}
+
+TEST_F(X11ReportViewDemo, EditableReportColoursAndInsertionTool)
+{
+    ASSERT_TRUE(Start("--editable"));
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready") != std::string::npos; }, 60))
+        << testsupport::ReadFileBytes(output);
+    std::optional<x11test::ScreenWindow> frame;
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(": " + U("Продажи за квартал"))).has_value(); }, 10));
+    const RECT f = frame->rect;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The tool bars take the top 30 pixels: the tools ("Выбор", "Текст",
+    // "Надпись", "Разрыв", "Держать"), then the palette ("Шрифт", "Фон",
+    // "Красный", "Синий", "Нет"), 70 pixels a button.
+    auto button = [&f](int barX) { return POINT{f.left + barX, f.top + 14}; };
+    const POINT text = button(116), background = button(490), red = button(560);
+    const int rowY = f.top + 30 + 57 + 2 * 28 + 20;  // "Товар № 3", below its text
+
+    // "Фон" pressed, a cell selected, "Красный": the cell's background is red.
+    ASSERT_TRUE(Click(background.x, background.y, 1));
+    ASSERT_TRUE(Click(f.left + 300, rowY, 1));
+    ASSERT_TRUE(Click(red.x, red.y, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("reportview_red");
+    EXPECT_EQ(ScreenPixel(f.left + 300, rowY), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(f.left + 300, rowY + 28), 0xFFFFFFu);
+
+    // The text tool draws a translucent rectangle right of the table and
+    // makes a framed cell there; the tool goes back to selection.
+    const RECT place{f.left + 716, f.top + 200, f.left + 760, f.top + 260};
+    const int before = Count(place, Dark);
+    ASSERT_TRUE(Click(text.x, text.y, 1));
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(place.left) + " " + std::to_string(place.top) +
+                      " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + std::to_string(place.left + 20) + " " +
+                      std::to_string(place.top + 30) + " sleep 0.1 mousemove " + std::to_string(place.right) + " " +
+                      std::to_string(place.bottom) + " sleep 0.3"));
+    Shot("reportview_tool_drag");
+    const RECT inside{place.left + 6, place.top + 6, place.right - 6, place.bottom - 6};
+    const int tinted = Count(inside, [](uint32_t p) { return p != 0xFFFFFFu && (p & 0xFF) > ((p >> 16) & 0xFF); });
+    EXPECT_GT(tinted, (inside.right - inside.left) * (inside.bottom - inside.top) / 2);
+    ASSERT_TRUE(Shell("xdotool mouseup 1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Shot("reportview_tool_cell");
+    EXPECT_GT(Count(place, Dark), before + 40);             // the new cell's frame
+    EXPECT_EQ(ScreenPixel(f.left + 300, rowY), 0xFF0000u);  // the red cell keeps its colour
+    EXPECT_EQ(Count(inside, [](uint32_t p) { return p != 0xFFFFFFu && (p & 0xFF) > ((p >> 16) & 0xFF); }), 0);
+    ASSERT_TRUE(Key("alt+F4"));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+}
+
+}  // namespace
