@@ -238,16 +238,20 @@ TEST_F(X11ReportViewDemo, EditableReportColoursAndInsertionTool)
                       " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + std::to_string(place.left + 20) + " " +
                       std::to_string(place.top + 30) + " sleep 0.1 mousemove " + std::to_string(place.right) + " " +
                       std::to_string(place.bottom) + " sleep 0.3"));
-    Shot("reportview_tool_drag");
     const RECT inside{place.left + 6, place.top + 6, place.right - 6, place.bottom - 6};
-    const int tinted = Count(inside, [](uint32_t p) { return p != 0xFFFFFFu && (p & 0xFF) > ((p >> 16) & 0xFF); });
-    EXPECT_GT(tinted, (inside.right - inside.left) * (inside.bottom - inside.top) / 2);
+    auto tinted = [&] {
+        return Count(inside, [](uint32_t p) { return p != 0xFFFFFFu && (p & 0xFF) > ((p >> 16) & 0xFF); });
+    };
+    // On a loaded machine the last motion's repaint may still be on its way.
+    EXPECT_TRUE(WaitFor([&] { return tinted() > (inside.right - inside.left) * (inside.bottom - inside.top) / 2; }, 5))
+        << tinted();
+    Shot("reportview_tool_drag");
     ASSERT_TRUE(Shell("xdotool mouseup 1"));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     Shot("reportview_tool_cell");
     EXPECT_GT(Count(place, Dark), before + 40);             // the new cell's frame
     EXPECT_EQ(ScreenPixel(f.left + 300, rowY), 0xFF0000u);  // the red cell keeps its colour
-    EXPECT_EQ(Count(inside, [](uint32_t p) { return p != 0xFFFFFFu && (p & 0xFF) > ((p >> 16) & 0xFF); }), 0);
+    EXPECT_EQ(tinted(), 0);
     ASSERT_TRUE(Key("alt+F4"));
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }
