@@ -40,6 +40,7 @@ TEST(ValueVariant, ScalarsKeepTheirTypesBothWays)
     EXPECT_EQ(out.v.bstrVal[0], u'П');
     EvalValueFromVariant(&back, &out.v);
     EXPECT_STREQ(back.GetText(), "Привет");
+    VariantClear(&out.v);  // the conversions below write over the slot
 
     // 31 December 1899 12:00 is 1.5 and comes back as the same moment.
     CDateTime date;
