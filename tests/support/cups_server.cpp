@@ -168,6 +168,11 @@ bool CupsServer::Admin(const std::vector<std::string>& argv) const
     return Run(argv, m_socket) == 0;
 }
 
+bool CupsServer::AddPpdQueue(const std::string& name, const std::string& ppd) const
+{
+    return access(ppd.c_str(), R_OK) == 0 && Admin({"lpadmin", "-p", name, "-v", "tofolder:" + m_out, "-P", ppd, "-E"});
+}
+
 std::vector<std::string> CupsServer::JobFiles() const
 {
     std::vector<std::string> out;
