@@ -125,7 +125,6 @@ int ShowPropertySheet(HWND owner, const PrinterEntry& printer, DEVMODEA* devmode
                             caption.c_str());
     t.AddItem(SS_LEFT, 8, 10, 44, 10, 0xFFFF, "STATIC", "Бумага:");
     t.AddItem(WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 56, 8, 168, 120, kSheetPaper, "COMBOBOX", "");
-    t.AddItem(BS_GROUPBOX, 8, 28, 104, 50, 0xFFFF, "BUTTON", "Ориентация");
     t.AddItem(WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 16, 42, 90, 10, kSheetPortrait, "BUTTON", "Книжная");
     t.AddItem(BS_AUTORADIOBUTTON, 16, 58, 90, 10, kSheetLandscape, "BUTTON", "Альбомная");
     t.AddItem(WS_GROUP | SS_LEFT, 122, 36, 40, 10, 0xFFFF, "STATIC", "Копии:");
@@ -133,6 +132,8 @@ int ShowPropertySheet(HWND owner, const PrinterEntry& printer, DEVMODEA* devmode
     t.AddItem(WS_TABSTOP | BS_AUTOCHECKBOX, 122, 58, 102, 10, kSheetCollate, "BUTTON", "Разобрать по копиям");
     t.AddItem(WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 112, 86, 54, 14, IDOK, "BUTTON", "OK");
     t.AddItem(WS_TABSTOP | BS_PUSHBUTTON, 170, 86, 54, 14, IDCANCEL, "BUTTON", "Отмена");
+    // The frame last, below the buttons it holds: the mouse finds them.
+    t.AddItem(BS_GROUPBOX, 8, 28, 104, 50, 0xFFFF, "BUTTON", "Ориентация");
     const INT_PTR answer =
         DialogBoxIndirectParamA(nullptr, t.Get(), owner, SheetProc, reinterpret_cast<LPARAM>(&sheet));
     if (answer == IDOK)
