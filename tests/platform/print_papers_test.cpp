@@ -70,10 +70,8 @@ class PrinterPapers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!cups.Start())
+        if (!cups.Start() || !cups.AddCupsPdfQueue("cpdf"))
             GTEST_SKIP() << cups.Error();
-        if (!cups.AddPpdQueue("cpdf", CupsServer::kCupsPdfPpd))
-            GTEST_SKIP() << "the cups-pdf PPD is not installed (printer-driver-cups-pdf)";
     }
     CupsServer cups;
 };

@@ -59,10 +59,8 @@ class PropertySheet : public WindowTest {
 protected:
     void SetUp() override
     {
-        if (!cups.Start())
+        if (!cups.Start() || !cups.AddCupsPdfQueue("cpdf"))
             GTEST_SKIP() << cups.Error();
-        if (!cups.AddPpdQueue("cpdf", CupsServer::kCupsPdfPpd))
-            GTEST_SKIP() << "the cups-pdf PPD is not installed (printer-driver-cups-pdf)";
         WindowTest::SetUp();
         owner = Top();
         // The owner runs the steps, one per idle moment of the sheet's loop.

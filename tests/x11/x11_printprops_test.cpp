@@ -84,10 +84,8 @@ protected:
         X11Test::SetUp();
         if (IsSkipped())
             return;
-        if (!cups_.Start())
+        if (!cups_.Start() || !cups_.AddCupsPdfQueue("cpdf"))
             GTEST_SKIP() << cups_.Error();
-        if (!cups_.AddPpdQueue("cpdf", testsupport::CupsServer::kCupsPdfPpd))
-            GTEST_SKIP() << "the cups-pdf PPD is not installed (printer-driver-cups-pdf)";
         g_steps = &steps_;
     }
     void TearDown() override

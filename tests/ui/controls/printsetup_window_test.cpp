@@ -340,20 +340,33 @@ TEST_F(PrintSetupWindowTest, TheViewHearsEveryChangeAndRepaginatesBeforeTheMessa
     top.DestroyWindow();
 }
 
-TEST_F(PrintSetupWindowTest, PropertiesWithoutAPrinterShowTheFailureBox)
+TEST_F(PrintSetupWindowTest, PropertiesThatCannotBeShownShowTheFailureBox)
 {
-    MessageBoxRecorder boxes;
-    ScriptedSetup setup;
-    setup.script = [&](ScriptedSetup& s) {
-        s.m_printerSelector->ResetContent();
-        s.Click(IDC_PS_PROPERTIES);
-        s.Click(IDC_PS_CANCEL);
+    const struct {
+        const char* what;
+        std::function<void(ScriptedSetup&)> fail;
+    } cases[] = {
+        {"no printer chosen", [](ScriptedSetup& s) { s.m_printerSelector->ResetContent(); }},
+        {"the printer gone from the list",
+         [this](ScriptedSetup& s) {
+             ASSERT_EQ(std::string(s.m_printerSelector->GetText().GetText()), "pdfq");
+             ASSERT_TRUE(cups.Admin({"lpadmin", "-x", "pdfq"}));
+         }},
     };
-    EXPECT_EQ(setup.DoModal(), 2);
-    ASSERT_EQ(MessageBoxRecorder::boxes.size(), 1u);
-    EXPECT_EQ(MessageBoxRecorder::boxes[0].text, "Не удалось отобразить страницу свойств принтера.");
-    EXPECT_EQ(MessageBoxRecorder::boxes[0].caption, "Свойства принтера.");
-    EXPECT_TRUE(MessageBoxRecorder::boxes[0].type & MB_ICONERROR);
+    for (const auto& c : cases) {
+        MessageBoxRecorder boxes;
+        ScriptedSetup setup;
+        setup.script = [&](ScriptedSetup& s) {
+            c.fail(s);
+            s.Click(IDC_PS_PROPERTIES);
+            s.Click(IDC_PS_CANCEL);
+        };
+        EXPECT_EQ(setup.DoModal(), 2) << c.what;
+        ASSERT_EQ(MessageBoxRecorder::boxes.size(), 1u) << c.what;
+        EXPECT_EQ(MessageBoxRecorder::boxes[0].text, "Не удалось отобразить страницу свойств принтера.");
+        EXPECT_EQ(MessageBoxRecorder::boxes[0].caption, "Свойства принтера.");
+        EXPECT_TRUE(MessageBoxRecorder::boxes[0].type & MB_ICONERROR);
+    }
 }
 
 TEST_F(PrintSetupWindowTest, ThePrinterPropertiesComeBackIntoTheSettings)
@@ -426,22 +439,6 @@ TEST_F(PrintSetupWindowTest, CancelInThePrinterPropertiesChangesNothing)
     EXPECT_TRUE(blockKept);
     EXPECT_EQ(orientation, DMORIENT_PORTRAIT);
     EXPECT_EQ(copies, 1);
-}
-
-TEST_F(PrintSetupWindowTest, APrinterGoneFromTheListShowsTheFailureBox)
-{
-    MessageBoxRecorder boxes;
-    ScriptedSetup setup;
-    setup.script = [&](ScriptedSetup& s) {
-        ASSERT_EQ(std::string(s.m_printerSelector->GetText().GetText()), "pdfq");
-        ASSERT_TRUE(cups.Admin({"lpadmin", "-x", "pdfq"}));
-        s.Click(IDC_PS_PROPERTIES);
-        s.Click(IDC_PS_CANCEL);
-    };
-    EXPECT_EQ(setup.DoModal(), 2);
-    ASSERT_EQ(MessageBoxRecorder::boxes.size(), 1u);
-    EXPECT_EQ(MessageBoxRecorder::boxes[0].text, "Не удалось отобразить страницу свойств принтера.");
-    EXPECT_EQ(MessageBoxRecorder::boxes[0].caption, "Свойства принтера.");
 }
 
 TEST_F(PrintSetupWindowTest, OkWithoutAPrinterEntryFails)
