@@ -3,6 +3,7 @@
 // record, the view it was opened for hearing of every change (and
 // re-paginating before the message returns), and its failure box.
 #include "platform/kernel/globalmem.h"
+#include "platform/print/printdc.h"
 #include "platform/print/propsheet.h"
 #include "platform/print/winspool.h"
 #include "support/cups_server.h"
@@ -439,6 +440,46 @@ TEST_F(PrintSetupWindowTest, CancelInThePrinterPropertiesChangesNothing)
     EXPECT_TRUE(blockKept);
     EXPECT_EQ(orientation, DMORIENT_PORTRAIT);
     EXPECT_EQ(copies, 1);
+}
+
+TEST_F(PrintSetupWindowTest, AQueuesOwnPaperSizesWhatIsPrinted)
+{
+    if (!cups.AddCupsPdfQueue("cpdf"))
+        GTEST_SKIP() << cups.Error();
+    ScriptedSetup setup;
+    int offered = 0, listed = 0, width = 0, height = 0;
+    std::string ra4;
+    setup.script = [&](ScriptedSetup& s) {
+        s.Choose(IDC_PS_PRINTER, "cpdf");
+        offered = DeviceCapabilitiesA("cpdf", "", DC_PAPERS, nullptr, nullptr);
+        CPSComboBox* paper = s.Selector(IDC_PS_PAPER);
+        listed = paper->GetList()->GetCount();
+        // The queue's RA4 has a code of the queue's own.
+        for (int i = 0; i < listed; ++i)
+            if (std::string(paper->GetItemText(i, 0).GetText()).rfind("RA4\r\n", 0) == 0)
+                ra4 = paper->GetItemText(i, 1).GetText();
+        ASSERT_FALSE(ra4.empty());
+        s.Choose(IDC_PS_PAPER, ra4.c_str());
+        width = s.m_paperWidth;
+        height = s.m_paperHeight;
+        s.Click(IDC_PS_PRINT);
+    };
+    ASSERT_EQ(setup.DoModal(), 1);
+    EXPECT_EQ(listed, offered + 1);  // and the custom size
+    EXPECT_GE(std::stoi(ra4), DMPAPER_USER);
+    EXPECT_EQ(width, 2150);
+    EXPECT_EQ(height, 3050);
+    // The chosen settings give pages of that size.
+    auto* mode = static_cast<DEVMODEA*>(GlobalLock(setup.m_params.hDevMode));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->dmPaperSize, std::stoi(ra4));
+    HDC dc = CreateICA(nullptr, "cpdf", nullptr, mode);
+    GlobalUnlock(setup.m_params.hDevMode);
+    ASSERT_NE(dc, nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    EXPECT_NEAR(GetDeviceCaps(dc, PHYSICALWIDTH), 2150 * dpi / 254.0, 1.0);
+    EXPECT_NEAR(GetDeviceCaps(dc, PHYSICALHEIGHT), 3050 * dpi / 254.0, 1.0);
+    DeleteDC(dc);
 }
 
 TEST_F(PrintSetupWindowTest, OkWithoutAPrinterEntryFails)
