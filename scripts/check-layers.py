@@ -18,7 +18,7 @@ BELOW = {
     "platform/x11": ["platform/window", "platform/gdi"],
     "platform/crypto": ["platform/kernel"],
     "platform/ole": ["platform/kernel"],
-    "platform/print": ["platform/gdi", "platform/kernel"],
+    "platform/print": ["platform/window", "platform/gdi", "platform/kernel"],
     "core/text": ["platform/kernel"],
     "core/base": ["core/text"],
     "core/barcode": ["core/text"],

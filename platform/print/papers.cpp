@@ -1,9 +1,10 @@
-// The built-in paper table.
+// The built-in paper table and the other standard sizes.
 #include "platform/print/papers.h"
 
 #include "platform/print/winspool.h"
 
 #include <array>
+#include <cstdlib>
 
 namespace print {
 
@@ -25,6 +26,46 @@ constexpr std::array<Paper, 13> kPapers{{
     {DMPAPER_ENV_B5, "Envelope B5", 1760, 2500, "iso_b5_176x250mm"},
 }};
 
+// Standard sizes beyond the built-in table, for the media a queue offers.
+constexpr std::array<Paper, 24> kMorePapers{{
+    {DMPAPER_A2, "A2", 4200, 5940, "iso_a2_420x594mm"},
+    {DMPAPER_ISO_B4, "B4 (ISO)", 2500, 3530, "iso_b4_250x353mm"},
+    {DMPAPER_B6_JIS, "B6 (JIS)", 1280, 1820, "jis_b6_128x182mm"},
+    {DMPAPER_TABLOID, "Tabloid", 2794, 4318, "na_ledger_11x17in"},
+    {DMPAPER_LEDGER, "Ledger", 4318, 2794, nullptr},
+    {DMPAPER_STATEMENT, "Statement", 1397, 2159, "na_invoice_5.5x8.5in"},
+    {DMPAPER_FOLIO, "Folio", 2159, 3302, "na_foolscap_8.5x13in"},
+    {DMPAPER_QUARTO, "Quarto", 2150, 2750, nullptr},
+    {DMPAPER_10X14, "10x14", 2540, 3556, "na_10x14_10x14in"},
+    {DMPAPER_CSHEET, "C size sheet", 4318, 5588, "na_c_17x22in"},
+    {DMPAPER_DSHEET, "D size sheet", 5588, 8636, "na_d_22x34in"},
+    {DMPAPER_ESHEET, "E size sheet", 8636, 11176, "na_e_34x44in"},
+    {DMPAPER_ENV_9, "Envelope #9", 984, 2254, "na_number-9_3.875x8.875in"},
+    {DMPAPER_ENV_11, "Envelope #11", 1143, 2635, "na_number-11_4.5x10.375in"},
+    {DMPAPER_ENV_12, "Envelope #12", 1207, 2794, "na_number-12_4.75x11in"},
+    {DMPAPER_ENV_14, "Envelope #14", 1270, 2921, "na_number-14_5x11.5in"},
+    {DMPAPER_ENV_C3, "Envelope C3", 3240, 4580, "iso_c3_324x458mm"},
+    {DMPAPER_ENV_C4, "Envelope C4", 2290, 3240, "iso_c4_229x324mm"},
+    {DMPAPER_ENV_C6, "Envelope C6", 1140, 1620, "iso_c6_114x162mm"},
+    {DMPAPER_ENV_C65, "Envelope C65", 1140, 2290, "iso_c6c5_114x229mm"},
+    {DMPAPER_ENV_ITALY, "Envelope Italy", 1100, 2300, "om_italian_110x230mm"},
+    {DMPAPER_ENV_MONARCH, "Envelope Monarch", 984, 1905, "na_monarch_3.875x7.5in"},
+    {DMPAPER_ENV_PERSONAL, "Envelope Personal", 920, 1651, "na_personal_3.625x6.5in"},
+    {DMPAPER_JAPANESE_POSTCARD, "Japanese Postcard", 1000, 1480, "jpn_hagaki_100x148mm"},
+}};
+
+template <class Match>
+const Paper* Find(Match match)
+{
+    for (const Paper& p : kPapers)
+        if (match(p))
+            return &p;
+    for (const Paper& p : kMorePapers)
+        if (match(p))
+            return &p;
+    return nullptr;
+}
+
 }  // namespace
 
 std::span<const Paper> Papers()
@@ -34,18 +75,28 @@ std::span<const Paper> Papers()
 
 const Paper* PaperByCode(int code)
 {
-    for (const Paper& p : kPapers)
-        if (p.code == code)
-            return &p;
-    return nullptr;
+    return Find([code](const Paper& p) { return p.code == code; });
 }
 
 const Paper* PaperByPwg(std::string_view name)
 {
-    for (const Paper& p : kPapers)
-        if (name == p.pwg)
-            return &p;
-    return nullptr;
+    return Find([name](const Paper& p) { return p.pwg && name == p.pwg; });
+}
+
+const Paper* PaperBySize(int width, int height)
+{
+    constexpr int kTolerance = 10;
+    const Paper* best = nullptr;
+    int bestDistance = 0;
+    Find([&](const Paper& p) {
+        const int dw = std::abs(p.width - width), dh = std::abs(p.height - height);
+        if (dw <= kTolerance && dh <= kTolerance && (!best || dw + dh < bestDistance)) {
+            best = &p;
+            bestDistance = dw + dh;
+        }
+        return false;
+    });
+    return best;
 }
 
 }  // namespace print

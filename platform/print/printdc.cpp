@@ -250,7 +250,7 @@ HDC CreatePrinterDC(const char* device, const DEVMODEA* devmode, bool informatio
     }
     job->devmode = print::DefaultDevMode(job->printer);
     if (devmode)
-        print::MergeDevMode(&job->devmode, *devmode);
+        print::MergeDevMode(&job->devmode, *devmode, &job->printer);
     int w10 = 0, h10 = 0;
     print::PageSizeOf(job->devmode, &w10, &h10);
     job->pageWidth = static_cast<int>(w10 * kDpi / 254.0 + 0.5);
@@ -300,7 +300,7 @@ HDC ResetDCA(HDC dc, const DEVMODEA* devmode)
         return nullptr;
     }
     DEVMODEA merged = job->devmode;
-    print::MergeDevMode(&merged, *devmode);
+    print::MergeDevMode(&merged, *devmode, &job->printer);
     int w10 = 0, h10 = 0;
     print::PageSizeOf(merged, &w10, &h10);
     const int width = static_cast<int>(w10 * kDpi / 254.0 + 0.5);

@@ -1,6 +1,7 @@
 // The spooler functions over the CUPS destinations and the PDF printer.
 #include "platform/print/papers.h"
 #include "platform/print/printers.h"
+#include "platform/print/propsheet.h"
 #include "platform/print/winspool.h"
 
 #include "platform/kernel/handle.h"
@@ -147,18 +148,18 @@ DEVMODEA DefaultDevMode(const PrinterEntry& printer)
     return dm;
 }
 
-void MergeDevMode(DEVMODEA* to, const DEVMODEA& from)
+void MergeDevMode(DEVMODEA* to, const DEVMODEA& from, const PrinterEntry* printer)
 {
     const DWORD f = from.dmFields;
     if ((f & DM_ORIENTATION) && (from.dmOrientation == DMORIENT_PORTRAIT || from.dmOrientation == DMORIENT_LANDSCAPE))
         to->dmOrientation = from.dmOrientation;
     if ((f & DM_PAPERSIZE) && from.dmPaperSize > 0) {
         if (const Paper* p = PaperByCode(from.dmPaperSize)) {
-            to->dmPaperSize = p->code;
-            to->dmPaperWidth = static_cast<short>(p->width);
-            to->dmPaperLength = static_cast<short>(p->height);
-            std::memset(to->dmFormName, 0, sizeof to->dmFormName);
-            std::strncpy(reinterpret_cast<char*>(to->dmFormName), p->name, CCHFORMNAME - 1);
+            SetDevModePaper(to, p->code, p->name, p->width, p->height);
+        } else if (printer && from.dmPaperSize >= DMPAPER_USER) {
+            const std::vector<PrinterPaper> papers = PrinterPapers(*printer);
+            if (const PrinterPaper* own = FindPaper(papers, from.dmPaperSize))
+                SetDevModePaper(to, own->code, own->name.c_str(), own->width, own->height);
         }
     }
     // An explicit size wins over the paper code (a user size is code 0).
@@ -422,26 +423,33 @@ BOOL GetPrinterA(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* n
     return TRUE;
 }
 
-LONG DocumentPropertiesA(HWND, HANDLE printer, const char* device, DEVMODEA* output, const DEVMODEA* input, DWORD mode)
+LONG DocumentPropertiesA(HWND window, HANDLE printer, const char* device, DEVMODEA* output, const DEVMODEA* input,
+                         DWORD mode)
 {
     PrinterEntry entry;
     if (auto h = ObjectFromHandleAs<PrinterHandle>(printer))
         entry = h->entry;
     else if (!device || !FindPrinter(device, &entry))
         return -1;
-    const DEVMODEA defaults = DefaultDevMode(entry);
+    DEVMODEA result = DefaultDevMode(entry);
     if (mode == 0)
-        return static_cast<LONG>(sizeof(DEVMODEA) + defaults.dmDriverExtra);
-    if (!(mode & DM_OUT_BUFFER))
-        return IDOK;
-    if (!output) {
+        return static_cast<LONG>(sizeof(DEVMODEA) + result.dmDriverExtra);
+    if ((mode & DM_OUT_BUFFER) && !output) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    DEVMODEA result = defaults;
-    if ((mode & (DM_IN_BUFFER | DM_IN_PROMPT)) && input)
-        MergeDevMode(&result, *input);
-    std::memcpy(output, &result, sizeof result);
+    // `input` may be `output`: it is read before anything is written.
+    if ((mode & DM_IN_BUFFER) && input)
+        MergeDevMode(&result, *input, &entry);
+    if (mode & DM_IN_PROMPT) {
+        const int answer = ShowPropertySheet(window, entry, &result);
+        if (answer == IDCANCEL)
+            return IDCANCEL;
+        if (answer != IDOK)
+            return -1;
+    }
+    if (mode & DM_OUT_BUFFER)
+        std::memcpy(output, &result, sizeof result);
     return IDOK;
 }
 
@@ -451,32 +459,29 @@ int DeviceCapabilitiesA(const char* device, const char* port, WORD capability, c
     PrinterEntry entry;
     if (!device || !FindPrinter(device, &entry))
         return -1;
-    const auto papers = Papers();
-    const int n = static_cast<int>(papers.size());
     switch (capability) {
     case DC_PAPERS:
-        if (output)
-            for (int i = 0; i < n; ++i) {
-                const WORD code = static_cast<WORD>(papers[static_cast<size_t>(i)].code);
-                std::memcpy(output + i * sizeof(WORD), &code, sizeof code);
-            }
-        return n;
     case DC_PAPERSIZE:
+    case DC_PAPERNAMES: {
+        const std::vector<PrinterPaper> papers = PrinterPapers(entry);
         if (output)
-            for (int i = 0; i < n; ++i) {
-                const POINT size{papers[static_cast<size_t>(i)].width, papers[static_cast<size_t>(i)].height};
-                std::memcpy(output + i * sizeof(POINT), &size, sizeof size);
+            for (size_t i = 0; i < papers.size(); ++i) {
+                const PrinterPaper& p = papers[i];
+                if (capability == DC_PAPERS) {
+                    const WORD code = static_cast<WORD>(p.code);
+                    std::memcpy(output + i * sizeof(WORD), &code, sizeof code);
+                } else if (capability == DC_PAPERSIZE) {
+                    const POINT size{p.width, p.height};
+                    std::memcpy(output + i * sizeof(POINT), &size, sizeof size);
+                } else {
+                    char* slot = output + i * 64;
+                    std::memset(slot, 0, 64);
+                    std::strncpy(slot, p.name.c_str(), 63);
+                }
             }
-        return n;
-    case DC_PAPERNAMES:
-        if (output)
-            for (int i = 0; i < n; ++i) {
-                char* slot = output + i * 64;
-                std::memset(slot, 0, 64);
-                std::strncpy(slot, papers[static_cast<size_t>(i)].name, 63);
-            }
-        return n;
-    case DC_COPIES: return 999;
+        return static_cast<int>(papers.size());
+    }
+    case DC_COPIES: return kMaxCopies;
     case DC_ORIENTATION: return 90;
     case DC_COLLATE: return 1;
     case DC_FIELDS: return static_cast<int>(DefaultDevMode(entry).dmFields);

@@ -120,18 +120,44 @@ static_assert(sizeof(DEVNAMES) == 8, "DEVNAMES is 8 bytes");
 #define DMCOLLATE_TRUE 1
 
 #define DMPAPER_LETTER 1
+#define DMPAPER_TABLOID 3
+#define DMPAPER_LEDGER 4
 #define DMPAPER_LEGAL 5
+#define DMPAPER_STATEMENT 6
 #define DMPAPER_EXECUTIVE 7
 #define DMPAPER_A3 8
 #define DMPAPER_A4 9
 #define DMPAPER_A5 11
 #define DMPAPER_B4 12
 #define DMPAPER_B5 13
+#define DMPAPER_FOLIO 14
+#define DMPAPER_QUARTO 15
+#define DMPAPER_10X14 16
+#define DMPAPER_ENV_9 19
 #define DMPAPER_ENV_10 20
+#define DMPAPER_ENV_11 21
+#define DMPAPER_ENV_12 22
+#define DMPAPER_ENV_14 23
+#define DMPAPER_CSHEET 24
+#define DMPAPER_DSHEET 25
+#define DMPAPER_ESHEET 26
 #define DMPAPER_ENV_DL 27
 #define DMPAPER_ENV_C5 28
+#define DMPAPER_ENV_C3 29
+#define DMPAPER_ENV_C4 30
+#define DMPAPER_ENV_C6 31
+#define DMPAPER_ENV_C65 32
 #define DMPAPER_ENV_B5 34
+#define DMPAPER_ENV_ITALY 36
+#define DMPAPER_ENV_MONARCH 37
+#define DMPAPER_ENV_PERSONAL 38
+#define DMPAPER_ISO_B4 42
+#define DMPAPER_JAPANESE_POSTCARD 43
+#define DMPAPER_A2 66
 #define DMPAPER_A6 70
+#define DMPAPER_B6_JIS 88
+// Codes from here up name a printer's own papers (DeviceCapabilities).
+#define DMPAPER_USER 256
 
 // DocumentProperties modes.
 #define DM_UPDATE 1
@@ -222,17 +248,25 @@ BOOL ClosePrinter(HANDLE printer);
 // Level 2 information of an open printer, packed as EnumPrintersA does.
 BOOL GetPrinterA(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
 
-// With mode 0: the size of the printer's DEVMODE. With DM_OUT_BUFFER: the
-// printer's defaults into `output`, overridden by the fields of `input`
-// that the printer knows (paper, orientation, copies, collation) when
-// DM_IN_BUFFER is set too; answers IDOK. Negative on failure. No window is
-// shown (DM_IN_PROMPT is taken as DM_IN_BUFFER).
+// With mode 0: the size of the printer's DEVMODE. Otherwise the printer's
+// defaults, overridden by the fields of `input` that the printer knows
+// (paper, orientation, copies, collation) with DM_IN_BUFFER; DM_IN_PROMPT
+// shows them in the printer's property sheet, a modal dialog over `window`
+// (paper, orientation, copies, collation), where the user may change them;
+// DM_OUT_BUFFER writes the result into `output` (`input` may be the same
+// block). Answers IDOK, or IDCANCEL when the user cancelled the sheet
+// (`output` is then left as it was); negative on failure (an unknown
+// printer, or a sheet that cannot be shown).
 LONG DocumentPropertiesA(HWND window, HANDLE printer, const char* device, DEVMODEA* output, const DEVMODEA* input,
                          DWORD mode);
 // What the printer offers: DC_PAPERS (WORD codes), DC_PAPERSIZE (POINT in
 // tenths of a millimetre), DC_PAPERNAMES (64 characters each), DC_COPIES,
-// DC_ORIENTATION, DC_COLLATE. The answer is the number of entries; -1 for
-// an unknown printer or query. `output` null asks for the count only.
+// DC_ORIENTATION, DC_COLLATE. The papers are the CUPS queue's media (sizes
+// of a standard paper under its DMPAPER code, the others under
+// DMPAPER_USER and up, in the queue's order), or the built-in paper table
+// for the PDF printer and for a queue that names no media. The answer is
+// the number of entries; -1 for an unknown printer or query. `output`
+// null asks for the count only.
 int DeviceCapabilitiesA(const char* device, const char* port, WORD capability, char* output, const DEVMODEA* devmode);
 
 // The network's printers for PRINTER_ENUM_REMOTE, level 1: CUPS has no

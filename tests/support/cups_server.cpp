@@ -168,6 +168,20 @@ bool CupsServer::Admin(const std::vector<std::string>& argv) const
     return Run(argv, m_socket) == 0;
 }
 
+bool CupsServer::AddCupsPdfQueue(const std::string& name)
+{
+    const std::string ppd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+    if (access(ppd.c_str(), R_OK) != 0) {
+        m_error = "the cups-pdf PPD is not installed (printer-driver-cups-pdf)";
+        return false;
+    }
+    if (!Admin({"lpadmin", "-p", name, "-v", "tofolder:" + m_out, "-P", ppd, "-E"})) {
+        m_error = "the queue " + name + " could not be set up";
+        return false;
+    }
+    return true;
+}
+
 std::vector<std::string> CupsServer::JobFiles() const
 {
     std::vector<std::string> out;

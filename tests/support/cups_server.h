@@ -28,6 +28,11 @@ public:
 
     // lpadmin and friends against this scheduler; true on success.
     bool Admin(const std::vector<std::string>& argv) const;
+    // Adds a queue described by the cups-pdf driver's PPD (its papers run
+    // from A0 to envelopes, with a range of custom sizes) that delivers
+    // into the output folder as "pdfq" does; false (with Error() telling
+    // why) when the PPD is not installed or lpadmin fails.
+    bool AddCupsPdfQueue(const std::string& name);
     // The job files in the output folder, oldest first.
     std::vector<std::string> JobFiles() const;
     // Waits until at least n job files exist (at most timeoutMs).

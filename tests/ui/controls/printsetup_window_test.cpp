@@ -3,6 +3,8 @@
 // record, the view it was opened for hearing of every change (and
 // re-paginating before the message returns), and its failure box.
 #include "platform/kernel/globalmem.h"
+#include "platform/print/printdc.h"
+#include "platform/print/propsheet.h"
 #include "platform/print/winspool.h"
 #include "support/cups_server.h"
 #include "support/pdf_tools.h"
@@ -21,9 +23,11 @@
 #include "ui/framework/view.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -337,37 +341,59 @@ TEST_F(PrintSetupWindowTest, TheViewHearsEveryChangeAndRepaginatesBeforeTheMessa
     top.DestroyWindow();
 }
 
-TEST_F(PrintSetupWindowTest, PropertiesWithoutAPrinterShowTheFailureBox)
+TEST_F(PrintSetupWindowTest, PropertiesThatCannotBeShownShowTheFailureBox)
 {
-    MessageBoxRecorder boxes;
-    ScriptedSetup setup;
-    setup.script = [&](ScriptedSetup& s) {
-        s.m_printerSelector->ResetContent();
-        s.Click(IDC_PS_PROPERTIES);
-        s.Click(IDC_PS_CANCEL);
+    const struct {
+        const char* what;
+        std::function<void(ScriptedSetup&)> fail;
+    } cases[] = {
+        {"no printer chosen", [](ScriptedSetup& s) { s.m_printerSelector->ResetContent(); }},
+        {"the printer gone from the list",
+         [this](ScriptedSetup& s) {
+             ASSERT_EQ(std::string(s.m_printerSelector->GetText().GetText()), "pdfq");
+             ASSERT_TRUE(cups.Admin({"lpadmin", "-x", "pdfq"}));
+         }},
     };
-    EXPECT_EQ(setup.DoModal(), 2);
-    ASSERT_EQ(MessageBoxRecorder::boxes.size(), 1u);
-    EXPECT_EQ(MessageBoxRecorder::boxes[0].text, "Не удалось отобразить страницу свойств принтера.");
-    EXPECT_EQ(MessageBoxRecorder::boxes[0].caption, "Свойства принтера.");
-    EXPECT_TRUE(MessageBoxRecorder::boxes[0].type & MB_ICONERROR);
+    for (const auto& c : cases) {
+        MessageBoxRecorder boxes;
+        ScriptedSetup setup;
+        setup.script = [&](ScriptedSetup& s) {
+            c.fail(s);
+            s.Click(IDC_PS_PROPERTIES);
+            s.Click(IDC_PS_CANCEL);
+        };
+        EXPECT_EQ(setup.DoModal(), 2) << c.what;
+        ASSERT_EQ(MessageBoxRecorder::boxes.size(), 1u) << c.what;
+        EXPECT_EQ(MessageBoxRecorder::boxes[0].text, "Не удалось отобразить страницу свойств принтера.");
+        EXPECT_EQ(MessageBoxRecorder::boxes[0].caption, "Свойства принтера.");
+        EXPECT_TRUE(MessageBoxRecorder::boxes[0].type & MB_ICONERROR);
+    }
 }
 
 TEST_F(PrintSetupWindowTest, ThePrinterPropertiesComeBackIntoTheSettings)
 {
     MessageBoxRecorder boxes;
     ScriptedSetup setup;
-    int copies = 0, orientation = 0;
-    std::string copiesShown;
+    int copies = 0, orientation = 0, paper = 0, width = 0, height = 0;
+    std::string copiesShown, paperChosen;
     setup.script = [&](ScriptedSetup& s) {
-        // What the driver's sheet leaves in the printer's block.
-        HGLOBAL mode = s.m_printers[static_cast<size_t>(s.m_printerSelector->GetCurSel())]->hDevMode;
-        SetDevModeField(mode, DM_COPIES, 4, false);
-        SetDevModeField(mode, DM_ORIENTATION, DMORIENT_LANDSCAPE, false);
+        // What the user does in the printer's sheet.
+        s.dialogSteps.push_back([](HWND sheet) {
+            SetDlgItemTextA(sheet, print::kSheetCopies, "4");
+            SendDlgItemMessageA(sheet, print::kSheetLandscape, BM_CLICK, 0, 0);
+            const auto letter = SendDlgItemMessageA(sheet, print::kSheetPaper, CB_FINDSTRINGEXACT,
+                                                    static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Letter"));
+            SendDlgItemMessageA(sheet, print::kSheetPaper, CB_SETCURSEL, static_cast<WPARAM>(letter), 0);
+            SendDlgItemMessageA(sheet, IDOK, BM_CLICK, 0, 0);
+        });
         s.Click(IDC_PS_PROPERTIES);
         copies = s.m_copies;
         orientation = s.m_orientation;
+        paper = s.m_paperCode;
+        width = s.m_paperWidth;
+        height = s.m_paperHeight;
         copiesShown = s.Box(IDC_PS_COPIES)->GetText().GetText();
+        paperChosen = s.Selector(IDC_PS_PAPER)->GetText().GetText();
         s.Click(IDC_PS_PRINT);
     };
     ASSERT_EQ(setup.DoModal(), 1);
@@ -375,7 +401,85 @@ TEST_F(PrintSetupWindowTest, ThePrinterPropertiesComeBackIntoTheSettings)
     EXPECT_EQ(copies, 4);
     EXPECT_EQ(copiesShown, "4");
     EXPECT_EQ(orientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(paper, DMPAPER_LETTER);
+    EXPECT_EQ(paperChosen, std::to_string(DMPAPER_LETTER));
+    // The sheet's size, not one the window's own events cleared on the way.
+    EXPECT_EQ(width, 2159);
+    EXPECT_EQ(height, 2794);
     EXPECT_EQ(GetDevModeField(setup.m_params.hDevMode, DM_COPIES), 4);
+    EXPECT_EQ(GetDevModeField(setup.m_params.hDevMode, DM_ORIENTATION), DMORIENT_LANDSCAPE);
+    EXPECT_EQ(GetDevModeField(setup.m_params.hDevMode, DM_PAPERSIZE), DMPAPER_LETTER);
+}
+
+TEST_F(PrintSetupWindowTest, CancelInThePrinterPropertiesChangesNothing)
+{
+    MessageBoxRecorder boxes;
+    ScriptedSetup setup;
+    int orientation = 0, copies = 0;
+    bool blockKept = false;
+    setup.script = [&](ScriptedSetup& s) {
+        HGLOBAL mode = s.m_printers[static_cast<size_t>(s.m_printerSelector->GetCurSel())]->hDevMode;
+        const size_t size = GlobalSize(mode);
+        std::vector<BYTE> before(size);
+        std::memcpy(before.data(), GlobalLock(mode), size);
+        GlobalUnlock(mode);
+        s.dialogSteps.push_back([](HWND sheet) {
+            SetDlgItemTextA(sheet, print::kSheetCopies, "8");
+            SendDlgItemMessageA(sheet, print::kSheetLandscape, BM_CLICK, 0, 0);
+            SendDlgItemMessageA(sheet, IDCANCEL, BM_CLICK, 0, 0);
+        });
+        s.Click(IDC_PS_PROPERTIES);
+        blockKept = std::memcmp(before.data(), GlobalLock(mode), size) == 0;
+        GlobalUnlock(mode);
+        orientation = s.m_orientation;
+        copies = s.m_copies;
+        s.Click(IDC_PS_CANCEL);
+    };
+    EXPECT_EQ(setup.DoModal(), 2);
+    EXPECT_TRUE(MessageBoxRecorder::boxes.empty());
+    EXPECT_TRUE(blockKept);
+    EXPECT_EQ(orientation, DMORIENT_PORTRAIT);
+    EXPECT_EQ(copies, 1);
+}
+
+TEST_F(PrintSetupWindowTest, AQueuesOwnPaperSizesWhatIsPrinted)
+{
+    if (!cups.AddCupsPdfQueue("cpdf"))
+        GTEST_SKIP() << cups.Error();
+    ScriptedSetup setup;
+    int offered = 0, listed = 0, width = 0, height = 0;
+    std::string ra4;
+    setup.script = [&](ScriptedSetup& s) {
+        s.Choose(IDC_PS_PRINTER, "cpdf");
+        offered = DeviceCapabilitiesA("cpdf", "", DC_PAPERS, nullptr, nullptr);
+        CPSComboBox* paper = s.Selector(IDC_PS_PAPER);
+        listed = paper->GetList()->GetCount();
+        // The queue's RA4 has a code of the queue's own.
+        for (int i = 0; i < listed; ++i)
+            if (std::string(paper->GetItemText(i, 0).GetText()).rfind("RA4\r\n", 0) == 0)
+                ra4 = paper->GetItemText(i, 1).GetText();
+        ASSERT_FALSE(ra4.empty());
+        s.Choose(IDC_PS_PAPER, ra4.c_str());
+        width = s.m_paperWidth;
+        height = s.m_paperHeight;
+        s.Click(IDC_PS_PRINT);
+    };
+    ASSERT_EQ(setup.DoModal(), 1);
+    EXPECT_EQ(listed, offered + 1);  // and the custom size
+    EXPECT_GE(std::stoi(ra4), DMPAPER_USER);
+    EXPECT_EQ(width, 2150);
+    EXPECT_EQ(height, 3050);
+    // The chosen settings give pages of that size.
+    auto* mode = static_cast<DEVMODEA*>(GlobalLock(setup.m_params.hDevMode));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->dmPaperSize, std::stoi(ra4));
+    HDC dc = CreateICA(nullptr, "cpdf", nullptr, mode);
+    GlobalUnlock(setup.m_params.hDevMode);
+    ASSERT_NE(dc, nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    EXPECT_NEAR(GetDeviceCaps(dc, PHYSICALWIDTH), 2150 * dpi / 254.0, 1.0);
+    EXPECT_NEAR(GetDeviceCaps(dc, PHYSICALHEIGHT), 3050 * dpi / 254.0, 1.0);
+    DeleteDC(dc);
 }
 
 TEST_F(PrintSetupWindowTest, OkWithoutAPrinterEntryFails)

@@ -3,11 +3,13 @@
 // typing into a box and leaving it, clicking a button.
 #pragma once
 
+#include "platform/window/dialog.h"
 #include "ui/controls/printsetup/printsetup.h"
 #include "ui/controls/textbox/textbox.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -18,6 +20,9 @@ public:
     using CPrintSetup::CPrintSetup;
     static constexpr UINT kRun = WM_USER + 500;
     std::function<void(ScriptedSetup&)> script;
+    // The user's steps in a dialog the window opens (the printer's property
+    // sheet): one each time its modal loop waits for input.
+    std::deque<std::function<void(HWND dialog)>> dialogSteps;
 
     // The user's choice of a selector item by its value.
     void Choose(UINT id, const char* value)
@@ -59,6 +64,12 @@ protected:
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX && !dialogSteps.empty()) {
+            auto step = std::move(dialogSteps.front());
+            dialogSteps.pop_front();
+            step(reinterpret_cast<HWND>(lParam));
+            return 0;
+        }
         if (message == kRun) {
             if (script)
                 script(*this);

@@ -397,49 +397,58 @@ void CPrintSetup::OnPrinterProperties()
     const CString name = m_printerSelector ? m_printerSelector->GetText() : CString();
     PrintParams* entry = SelectedEntry();
     auto* mode = entry && !IsBlank(name) ? static_cast<DEVMODEA*>(GlobalLock(entry->hDevMode)) : nullptr;
-    if (!mode) {
+    HANDLE printer = nullptr;
+    if (mode && !OpenPrinterA(name, &printer, nullptr)) {
+        GlobalUnlock(entry->hDevMode);
+        mode = nullptr;
+    }
+    // The sheet edits the entry's block in place; Cancel leaves it as it was.
+    const LONG answer =
+        mode ? DocumentPropertiesA(m_hWnd, printer, name, mode, mode, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER) : -1;
+    const DWORD fields = mode ? mode->dmFields : 0;
+    if (mode)
+        GlobalUnlock(entry->hDevMode);
+    if (printer)
+        ClosePrinter(printer);
+    if (answer < 0) {
+        // No printer, a printer gone from the list, or a sheet that could
+        // not be shown.
         MessageBoxA(m_hWnd, kPropertiesFailed, kPropertiesCaption, MB_OK | MB_ICONERROR);
         return;
     }
-    HANDLE printer = nullptr;
-    if (!OpenPrinterA(name, &printer, nullptr)) {
-        GlobalUnlock(entry->hDevMode);
+    if (answer != IDOK)
         return;
-    }
-    const bool shown =
-        DocumentPropertiesA(m_hWnd, printer, name, mode, mode, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER) == IDOK;
-    const DWORD fields = mode->dmFields;
-    GlobalUnlock(entry->hDevMode);
-    if (shown) {
-        HGLOBAL block = entry->hDevMode;
-        if ((fields & DM_COPIES))
-            if (CSpinnerBox* box = Box(IDC_PS_COPIES)) {
-                box->SetIntegerValue(GetDevModeField(block, DM_COPIES), true);
-                OnCopiesChanged();
-            }
-        auto choose = [&](UINT selector, DWORD field, UINT code) {
-            if (!(fields & field))
-                return;
-            if (CPSComboBox* box = Selector(selector)) {
-                box->SelectString(Number(GetDevModeField(block, field)));
-                SendMessageA(m_hWnd, WM_COMMAND, MAKEWPARAM(selector, code), reinterpret_cast<LPARAM>(box->m_hWnd));
-            }
-        };
-        choose(IDC_PS_ORIENTATION, DM_ORIENTATION, CBN_SELENDOK);
-        choose(IDC_PS_COLLATE, DM_COLLATE, CBN_SELENDOK);
-        choose(IDC_PS_PAPER, DM_PAPERSIZE, CBN_SELENDOK);
-        auto size = [&](UINT id, DWORD field) {
-            if (!(fields & field))
-                return;
-            if (CSpinnerBox* box = Box(id)) {
-                box->SetNumberValue(GetDevModeField(block, field) / 100.0, true);
-                OnSheetSizeChanged(id);
-            }
-        };
-        size(IDC_PS_SHEETWIDTH, DM_PAPERWIDTH);
-        size(IDC_PS_SHEETHEIGHT, DM_PAPERLENGTH);
-    }
-    ClosePrinter(printer);
+    // The sheet's values, read before the events below change the block.
+    const HGLOBAL block = entry->hDevMode;
+    auto picked = [&](DWORD field) { return (fields & field) ? GetDevModeField(block, field) : 0; };
+    const int copies = picked(DM_COPIES), orientation = picked(DM_ORIENTATION), collate = picked(DM_COLLATE),
+              paper = picked(DM_PAPERSIZE), width = picked(DM_PAPERWIDTH), length = picked(DM_PAPERLENGTH);
+    if ((fields & DM_COPIES))
+        if (CSpinnerBox* box = Box(IDC_PS_COPIES)) {
+            box->SetIntegerValue(copies, true);
+            OnCopiesChanged();
+        }
+    auto choose = [&](UINT selector, DWORD field, int value) {
+        if (!(fields & field))
+            return;
+        if (CPSComboBox* box = Selector(selector)) {
+            box->SelectString(Number(value));
+            SendMessageA(m_hWnd, WM_COMMAND, MAKEWPARAM(selector, CBN_SELENDOK), reinterpret_cast<LPARAM>(box->m_hWnd));
+        }
+    };
+    choose(IDC_PS_ORIENTATION, DM_ORIENTATION, orientation);
+    choose(IDC_PS_COLLATE, DM_COLLATE, collate);
+    choose(IDC_PS_PAPER, DM_PAPERSIZE, paper);
+    auto size = [&](UINT id, DWORD field, int value) {
+        if (!(fields & field))
+            return;
+        if (CSpinnerBox* box = Box(id)) {
+            box->SetNumberValue(value / 100.0, true);
+            OnSheetSizeChanged(id);
+        }
+    };
+    size(IDC_PS_SHEETWIDTH, DM_PAPERWIDTH, width);
+    size(IDC_PS_SHEETHEIGHT, DM_PAPERLENGTH, length);
 }
 
 bool CPrintSetup::BuildParams(PrintParams* target)
