@@ -17,19 +17,18 @@ const char* const kTagEventAttributesEnd = "КОНЕЦАТРИБУТОВ";
 
 void TagTextSlot::Clear()
 {
-    if (name)
-        MemRealloc(name, 0, false);
-    name = nullptr;
-    text.Empty();
+    ClearKeepingBuffer(name);
+    ClearKeepingBuffer(text);
 }
 
-bool TagTextSlot::Store(const char* newName, CString& newText)
+bool TagTextSlot::Store(const CString& newName, CString& newText)
 {
-    Clear();
-    name = StrDup(newName ? newName : "");
-    text = std::move(newText);
-    newText.Empty();
-    return name != nullptr;
+    // The name's copy reuses the slot's buffer; the texts trade buffers.
+    if (!name.AssignBytes(newName.GetText(), newName.GetLength()))
+        return false;
+    SwapTexts(text, newText);
+    ClearKeepingBuffer(newText);
+    return true;
 }
 
 CTagTextParser::CTagTextParser(TagTextCallback callback, void* userData, bool attributeMarkers)
@@ -91,8 +90,8 @@ bool CTagTextParser::PopElement()
     if (!m_slots)
         return false;
     TagTextSlot& slot = m_slots[m_depth];
-    m_tagName = slot.name ? slot.name : "";
-    m_elementText = std::move(slot.text);
+    m_tagName = slot.name;
+    SwapTexts(m_elementText, slot.text);
     slot.Clear();
     if (m_depth > 0)
         --m_depth;
@@ -101,9 +100,9 @@ bool CTagTextParser::PopElement()
 
 const char* CTagTextParser::GetContextName() const
 {
-    if (!m_slots || m_depth <= 0 || !m_slots[m_depth].name)
+    if (!m_slots || m_depth <= 0)
         return "";
-    return m_slots[m_depth].name;
+    return m_slots[m_depth].name.GetText();
 }
 
 void CTagTextParser::Stop(const char* text)
