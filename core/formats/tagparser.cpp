@@ -21,14 +21,12 @@ void TagTextSlot::Clear()
     ClearKeepingBuffer(text);
 }
 
-bool TagTextSlot::Store(const CString& newName, CString& newText)
+void TagTextSlot::Store(CString& newName, CString& newText)
 {
-    // The name's copy reuses the slot's buffer; the texts trade buffers.
-    if (!name.AssignBytes(newName.GetText(), newName.GetLength()))
-        return false;
-    SwapTexts(text, newText);
+    name.Swap(newName);
+    text.Swap(newText);
+    ClearKeepingBuffer(newName);
     ClearKeepingBuffer(newText);
-    return true;
 }
 
 CTagTextParser::CTagTextParser(TagTextCallback callback, void* userData, bool attributeMarkers)
@@ -82,7 +80,8 @@ bool CTagTextParser::PushElement()
     if (!m_slots || m_depth >= kMaxDepth)
         return false;
     ++m_depth;
-    return m_slots[m_depth].Store(m_tagName, m_elementText);
+    m_slots[m_depth].Store(m_tagName, m_elementText);
+    return true;
 }
 
 bool CTagTextParser::PopElement()
@@ -90,8 +89,8 @@ bool CTagTextParser::PopElement()
     if (!m_slots)
         return false;
     TagTextSlot& slot = m_slots[m_depth];
-    m_tagName = slot.name;
-    SwapTexts(m_elementText, slot.text);
+    m_tagName.Swap(slot.name);
+    m_elementText.Swap(slot.text);
     slot.Clear();
     if (m_depth > 0)
         --m_depth;

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include "core/text/cstring.h"
 #include "platform/kernel/windef.h"
@@ -35,27 +34,20 @@ inline void ClearKeepingBuffer(CString& text)
         text.Clear();
 }
 
-// Trades the buffers of two texts; nothing is copied or allocated.
-inline void SwapTexts(CString& a, CString& b) noexcept
-{
-    CString held(std::move(a));
-    a = std::move(b);
-    b = std::move(held);
-}
-
 // One entry of the open-element stack: the name of the element that
 // encloses the ones above it and that element's text as it stood when a
-// child began, swapped in rather than copied: a parent's text can grow long
-// while its children come and go. A slot keeps its buffers when it is
-// emptied, so that a run of elements at the same depth allocates nothing.
+// child began. Both are swapped in and out rather than copied (a parent's
+// text can grow long while its children come and go), and a slot keeps its
+// buffers when it is emptied, so that a run of elements at the same depth
+// allocates nothing.
 struct TagTextSlot {
     CString name;
     CString text;
 
     // Empties both texts (their buffers stay).
     void Clear();
-    // Stores a copy of the name and takes the text over (it is left empty).
-    bool Store(const CString& newName, CString& newText);
+    // Takes the name and the text over (both are left empty).
+    void Store(CString& newName, CString& newText);
 };
 
 class CTagTextParser {
@@ -94,8 +86,8 @@ public:
     bool IsStopped() const { return m_stopped; }
 
     // A child element begins: the depth goes up by one and the current
-    // tag name and element text are stored in the slot at the new depth.
-    // False without a slot array or beyond 127 levels.
+    // tag name and element text move to the slot at the new depth (both
+    // are left empty). False without a slot array or beyond 127 levels.
     bool PushElement();
     // The element at the current depth ends: the tag name and element text
     // come back from its slot, the slot is freed and the depth goes down

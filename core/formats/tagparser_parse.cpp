@@ -222,7 +222,6 @@ bool CTagTextParser::ParseStep()
             return Fail("Синтаксическая ошибка. Превышена допустимая вложенность тэгов (127).");
         return Fail("Недостаточно памяти для разбора текста.");
     }
-    ClearKeepingBuffer(m_elementText);
     if (!ReadTagName(m_tagName))
         return Fail("Синтаксическая ошибка. Не указано имя тэга.");
     RaiseElementStart();

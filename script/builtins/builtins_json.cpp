@@ -4,6 +4,7 @@
 // to a script function.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/formats/json.h"
 #include "core/formats/tagparser.h"
@@ -130,16 +131,29 @@ struct ParseXmlCall {
     CEvalValue result;
 };
 
+// Sets an argument text unless the value holds that text already: the
+// function gets copies of the arguments, so they keep what was set, and
+// consecutive events mostly repeat their parent's name and kind.
+void SetArgumentText(CEvalValue& value, const char* text)
+{
+    if (value.IsString()) {
+        const char* held = value.GetText();
+        if (held == text || (held && std::strcmp(held, text) == 0))
+            return;
+    }
+    value.SetString(text);
+}
+
 // One parser event: the script function gets parent, kind, name, value and
 // the end flag; its result and its failure are not looked at.
 void ParseXmlUserCallback(void* user, const char* context, const char* kind, const char* name, const char* text,
                           int32_t end, CTagTextParser*)
 {
     auto* call = static_cast<ParseXmlCall*>(user);
-    call->values[0].SetString(context);
-    call->values[1].SetString(kind);
-    call->values[2].SetString(name);
-    call->values[3].SetString(text);
+    SetArgumentText(call->values[0], context);
+    SetArgumentText(call->values[1], kind);
+    SetArgumentText(call->values[2], name);
+    SetArgumentText(call->values[3], text);
     call->values[4].SetLogical(end ? 1 : 0);
     CValueStack& stack = call->evaluator->m_stack;
     const int32_t depth = stack.GetCount();
