@@ -129,19 +129,21 @@ struct ParseXmlCall {
     CEvalToken token;
     CEvalValue values[5];
     CEvalValue result;
+    const char* kind = nullptr;  // the kind in values[1]: one of the parser's constant texts
 };
 
 // Sets an argument text unless the value holds that text already: the
 // function gets copies of the arguments, so they keep what was set, and
-// consecutive events mostly repeat their parent's name and kind.
+// consecutive events mostly repeat their parent's name.
 void SetArgumentText(CEvalValue& value, const char* text)
 {
-    if (value.IsString()) {
-        const char* held = value.GetText();
-        if (held == text || (held && std::strcmp(held, text) == 0))
-            return;
+    CString* held = value.MutableText();
+    if (!held) {
+        value.SetString(text);
+        return;
     }
-    value.SetString(text);
+    if (std::strcmp(held->GetText(), text) != 0)
+        *held = text;
 }
 
 // One parser event: the script function gets parent, kind, name, value and
@@ -151,7 +153,10 @@ void ParseXmlUserCallback(void* user, const char* context, const char* kind, con
 {
     auto* call = static_cast<ParseXmlCall*>(user);
     SetArgumentText(call->values[0], context);
-    SetArgumentText(call->values[1], kind);
+    if (kind != call->kind) {
+        call->values[1].SetString(kind);
+        call->kind = kind;
+    }
     SetArgumentText(call->values[2], name);
     SetArgumentText(call->values[3], text);
     call->values[4].SetLogical(end ? 1 : 0);
