@@ -17,19 +17,16 @@ const char* const kTagEventAttributesEnd = "КОНЕЦАТРИБУТОВ";
 
 void TagTextSlot::Clear()
 {
-    if (name)
-        MemRealloc(name, 0, false);
-    name = nullptr;
-    text.Empty();
+    ClearKeepingBuffer(name);
+    ClearKeepingBuffer(text);
 }
 
-bool TagTextSlot::Store(const char* newName, CString& newText)
+void TagTextSlot::Store(CString& newName, CString& newText)
 {
-    Clear();
-    name = StrDup(newName ? newName : "");
-    text = std::move(newText);
-    newText.Empty();
-    return name != nullptr;
+    name.Swap(newName);
+    text.Swap(newText);
+    ClearKeepingBuffer(newName);
+    ClearKeepingBuffer(newText);
 }
 
 CTagTextParser::CTagTextParser(TagTextCallback callback, void* userData, bool attributeMarkers)
@@ -83,7 +80,8 @@ bool CTagTextParser::PushElement()
     if (!m_slots || m_depth >= kMaxDepth)
         return false;
     ++m_depth;
-    return m_slots[m_depth].Store(m_tagName, m_elementText);
+    m_slots[m_depth].Store(m_tagName, m_elementText);
+    return true;
 }
 
 bool CTagTextParser::PopElement()
@@ -91,8 +89,8 @@ bool CTagTextParser::PopElement()
     if (!m_slots)
         return false;
     TagTextSlot& slot = m_slots[m_depth];
-    m_tagName = slot.name ? slot.name : "";
-    m_elementText = std::move(slot.text);
+    m_tagName.Swap(slot.name);
+    m_elementText.Swap(slot.text);
     slot.Clear();
     if (m_depth > 0)
         --m_depth;
@@ -101,9 +99,9 @@ bool CTagTextParser::PopElement()
 
 const char* CTagTextParser::GetContextName() const
 {
-    if (!m_slots || m_depth <= 0 || !m_slots[m_depth].name)
+    if (!m_slots || m_depth <= 0)
         return "";
-    return m_slots[m_depth].name;
+    return m_slots[m_depth].name.GetText();
 }
 
 void CTagTextParser::Stop(const char* text)

@@ -26,19 +26,28 @@ extern const char* const kTagEventAttributesEnd;  // with attribute markers only
 using TagTextCallback = void (*)(void* userData, const char* context, const char* kind, const char* name,
                                  const char* text, int32_t end, CTagTextParser* parser);
 
-// One entry of the open-element stack: the element's name (a heap text of
-// MemRealloc, null when empty) and the element text of its parent as it
-// stood when the element began, moved here rather than copied: a parent's
-// text can grow long while its children come and go.
+// Empties a text and keeps its buffer for the next one (CString::Clear
+// would allocate one for a text that has none).
+inline void ClearKeepingBuffer(CString& text)
+{
+    if (text.GetData())
+        text.Clear();
+}
+
+// One entry of the open-element stack: the name of the element that
+// encloses the ones above it and that element's text as it stood when a
+// child began. Both are swapped in and out rather than copied (a parent's
+// text can grow long while its children come and go), and a slot keeps its
+// buffers when it is emptied, so that a run of elements at the same depth
+// allocates nothing.
 struct TagTextSlot {
-    char* name = nullptr;
+    CString name;
     CString text;
 
-    ~TagTextSlot() { Clear(); }
+    // Empties both texts (their buffers stay).
     void Clear();
-    // Frees what the slot held, stores a copy of the name and takes the
-    // text over (it is left empty).
-    bool Store(const char* newName, CString& newText);
+    // Takes the name and the text over (both are left empty).
+    void Store(CString& newName, CString& newText);
 };
 
 class CTagTextParser {
@@ -77,8 +86,8 @@ public:
     bool IsStopped() const { return m_stopped; }
 
     // A child element begins: the depth goes up by one and the current
-    // tag name and element text are stored in the slot at the new depth.
-    // False without a slot array or beyond 127 levels.
+    // tag name and element text move to the slot at the new depth (both
+    // are left empty). False without a slot array or beyond 127 levels.
     bool PushElement();
     // The element at the current depth ends: the tag name and element text
     // come back from its slot, the slot is freed and the depth goes down
@@ -108,6 +117,7 @@ public:
     CString m_attributeName;
     CString m_attributeValue;
     CString m_elementText;
+    CString m_closingName;         // the name of a closing tag, read for the check
     char* m_readBuffer = nullptr;  // MemRealloc block, or the caller's text during a conversion
     char* m_textBuffer = nullptr;  // MemRealloc block
     int32_t m_position = 0;
@@ -123,6 +133,10 @@ private:
     bool ReadAttribute(bool& tagEnded);
     bool ReadTagName(CString& name);
     void ReadTextChar(CString& out);
+    // Appends the characters up to the next stop character (or the end of
+    // the buffered text) to out and moves past them; stops is a table of
+    // 256 flags.
+    void AppendRun(CString& out, const bool* stops);
     bool Fail(const char* text);
     bool FillBuffer();
     bool AppendConverted(const char* data, int32_t n);

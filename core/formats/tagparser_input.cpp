@@ -84,6 +84,23 @@ int32_t IncompleteUtf8Tail(const unsigned char* data, int32_t n)
     return 0;
 }
 
+// The end of the run of ASCII bytes that begins at data[i], eight bytes
+// at a time while no byte of the eight has its high bit set.
+int32_t AsciiRunEnd(const char* data, int32_t i, int32_t n)
+{
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    while (i + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        if (word & kHighBits)
+            break;
+        i += 8;
+    }
+    while (i < n && static_cast<unsigned char>(data[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 }  // namespace
 
 bool CTagTextParser::Reserve(int32_t n)
@@ -129,18 +146,17 @@ bool CTagTextParser::AppendConverted(const char* data, int32_t n)
             return false;
         int32_t i = 0;
         while (i < n) {
-            int32_t j = i;
-            while (j < n && static_cast<unsigned char>(data[j]) < 0x80)
-                ++j;
+            int32_t j = AsciiRunEnd(data, i, n);
             std::memcpy(m_textBuffer + m_length, data + i, static_cast<size_t>(j - i));
             m_length += j - i;
             i = j;
             while (j < n && static_cast<unsigned char>(data[j]) >= 0x80)
                 ++j;
             if (j > i) {
-                const std::string part = Utf8ToCp1251(std::string_view(data + i, static_cast<size_t>(j - i)));
-                if (!AppendRaw(part.data(), static_cast<int32_t>(part.size())))
-                    return false;
+                // Code page 1251 takes no more bytes than UTF-8: the run
+                // fits the room reserved for the block.
+                m_length += static_cast<int32_t>(
+                    Utf8ToCp1251(std::string_view(data + i, static_cast<size_t>(j - i)), m_textBuffer + m_length));
                 i = j;
             }
         }

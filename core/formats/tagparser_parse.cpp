@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsTagNameChar(unsigned char c)
+constexpr bool IsTagNameChar(unsigned char c)
 {
     return IsNameChar(c) || c == '-' || c == ':';
 }
@@ -17,6 +17,34 @@ bool IsSpaceChar(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+// A flag for each of the 256 characters, set for those that end a run.
+struct StopSet {
+    bool stops[256] = {};
+};
+
+constexpr StopSet Stops(const char* chars)
+{
+    StopSet set;
+    for (; *chars; ++chars)
+        set.stops[static_cast<unsigned char>(*chars)] = true;
+    return set;
+}
+
+// Every character but those of a tag name (and '?', which a tag name may
+// hold) ends a name.
+constexpr StopSet NameStops()
+{
+    StopSet set;
+    for (int c = 0; c < 256; ++c)
+        set.stops[c] = !IsTagNameChar(static_cast<unsigned char>(c)) && c != '?';
+    return set;
+}
+
+constexpr StopSet kTextStops = Stops("<&");
+constexpr StopSet kDoubleQuotedStops = Stops("\"&");
+constexpr StopSet kSingleQuotedStops = Stops("'&");
+constexpr StopSet kNameStops = NameStops();
 
 const char kNoTagEnd[] = "Синтаксическая ошибка. Не найден символ завершения тэга.";
 
@@ -61,26 +89,26 @@ void CTagTextParser::ReadTextChar(CString& out)
     out += c;
 }
 
+void CTagTextParser::AppendRun(CString& out, const bool* stops)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(m_textBuffer);
+    const int32_t start = m_position;
+    int32_t at = start;
+    while (at < m_length && !stops[bytes[at]])
+        ++at;
+    if (at > start)
+        out.Append(m_textBuffer + start, at - start);
+    m_position = at;
+}
+
 bool CTagTextParser::ReadTagName(CString& name)
 {
-    name.Empty();
-    for (;;) {
-        // The name's characters in the buffer, taken as one run; a name
-        // that goes on past the buffer's end continues after a refill.
-        const int32_t start = m_position;
-        int32_t at = start;
-        while (at < m_length) {
-            const unsigned char c = static_cast<unsigned char>(m_textBuffer[at]);
-            if (!IsTagNameChar(c) && c != '?')
-                break;
-            ++at;
-        }
-        if (at > start)
-            name.Append(m_textBuffer + start, at - start);
-        m_position = at;
-        if (at < m_length || AtEnd())
-            break;
-    }
+    ClearKeepingBuffer(name);
+    // The name's characters in the buffer are taken as one run; a name
+    // that goes on past the buffer's end continues after a refill.
+    do
+        AppendRun(name, kNameStops.stops);
+    while (m_position >= m_length && !AtEnd());
     return !name.IsEmpty();
 }
 
@@ -97,7 +125,7 @@ bool CTagTextParser::ReadAttribute(bool& tagEnded)
         return true;
     }
     ReadTagName(m_attributeName);
-    m_attributeValue.Empty();
+    ClearKeepingBuffer(m_attributeValue);
     // Without '=' the attribute takes the value of the next one that has
     // it; the search never leaves the tag.
     while (!atTagEnd() && PeekChar() != '=')
@@ -109,10 +137,14 @@ bool CTagTextParser::ReadAttribute(bool& tagEnded)
         const char quote = PeekChar();
         if (quote == '"' || quote == '\'') {
             NextChar();
+            const bool* stops = quote == '"' ? kDoubleQuotedStops.stops : kSingleQuotedStops.stops;
             for (;;) {
                 if (AtEnd() || PeekChar() == quote)
                     break;
-                ReadTextChar(m_attributeValue);
+                if (PeekChar() == '&')
+                    ReadTextChar(m_attributeValue);
+                else
+                    AppendRun(m_attributeValue, stops);
             }
             NextChar();
         }
@@ -124,52 +156,44 @@ bool CTagTextParser::ReadAttribute(bool& tagEnded)
 
 bool CTagTextParser::ParseStep()
 {
-    // Character data up to the next element start or end.
-    CString text;
+    // Character data up to the next element start or end goes straight
+    // into the element's text.
     for (;;) {
         if (AtEnd())
             break;
-        const char c = PeekChar();
+        const char c = m_textBuffer[m_position];
         if (c == '&') {
-            ReadTextChar(text);
+            ReadTextChar(m_elementText);
             continue;
         }
         if (c != '<') {
-            // A run of plain characters in the buffer, taken at once.
-            const int32_t start = m_position;
-            int32_t at = start + 1;
-            while (at < m_length && m_textBuffer[at] != '<' && m_textBuffer[at] != '&')
-                ++at;
-            text.Append(m_textBuffer + start, at - start);
-            m_position = at;
+            AppendRun(m_elementText, kTextStops.stops);
             continue;
         }
-        if (StartsWith("<!--")) {
+        const char next = PeekChar(1);
+        if (next == '!' && StartsWith("<!--")) {
             NextChar(4);
             while (!AtEnd() && !StartsWith("-->"))
                 NextChar();
             NextChar(3);
-        } else if (PeekChar(1) == '?') {
+        } else if (next == '?') {
             NextChar(2);
             while (!AtEnd() && !StartsWith("?>"))
                 NextChar();
             NextChar(2);
-        } else if (StartsWith("<![CDATA[", true)) {
+        } else if (next == '!' && StartsWith("<![CDATA[", true)) {
             NextChar(9);
             while (!AtEnd() && !StartsWith("]]>"))
-                text += NextChar();
+                m_elementText += NextChar();
             NextChar(3);
-        } else if (PeekChar(1) == '!') {
+        } else if (next == '!') {
             while (!AtEnd() && PeekChar() != '>')
                 NextChar();
             NextChar();
         } else {
             break;
         }
-        PeekChar();
     }
-    if (!text.IsEmpty())
-        m_elementText += text;
     if (m_readFailed)
         return Fail(nullptr);
     if (AtEnd())
@@ -177,13 +201,12 @@ bool CTagTextParser::ParseStep()
 
     if (PeekChar(1) == '/') {
         NextChar(2);
-        CString name;
-        ReadTagName(name);
+        ReadTagName(m_closingName);
         while (IsSpaceChar(PeekChar()))
             NextChar();
         if (PeekChar() != '>')
             return Fail(kNoTagEnd);
-        if (m_depth == 0 || name != m_tagName)
+        if (m_depth == 0 || m_closingName != m_tagName)
             return Fail("Синтаксическая ошибка. Нарушена структура xml текста.");
         NextChar();
         RaiseElementEnd();
@@ -199,8 +222,6 @@ bool CTagTextParser::ParseStep()
             return Fail("Синтаксическая ошибка. Превышена допустимая вложенность тэгов (127).");
         return Fail("Недостаточно памяти для разбора текста.");
     }
-    m_tagName.Empty();
-    m_elementText.Empty();
     if (!ReadTagName(m_tagName))
         return Fail("Синтаксическая ошибка. Не указано имя тэга.");
     RaiseElementStart();

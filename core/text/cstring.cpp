@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/text/alloc.h"
 #include "core/text/charclass.h"
@@ -389,6 +390,17 @@ void CString::Clear()
     m_length = 0;
     m_start = 0;
     m_buffer[0] = 0;
+}
+
+void CString::Swap(CString& other) noexcept
+{
+    std::swap(m_blockShift, other.m_blockShift);
+    std::swap(m_growthPercent, other.m_growthPercent);
+    std::swap(m_capacity, other.m_capacity);
+    std::swap(m_length, other.m_length);
+    std::swap(m_start, other.m_start);
+    std::swap(m_buffer, other.m_buffer);
+    std::swap(m_fixed, other.m_fixed);
 }
 
 void CString::Empty()

@@ -76,6 +76,9 @@ public:
     void SetString(const char* text, int n = -1);
     void Clear();
     void Empty();
+    // Trades contents (buffers, lengths, tuning) with another string;
+    // nothing is copied or allocated.
+    void Swap(CString& other) noexcept;
     void ResetStart() { m_start = 0; }
     // Appends n bytes (n < 0: strlen).
     bool Append(const char* text, int n = -1);

@@ -248,17 +248,23 @@ std::string Cp1251ToUtf8(std::string_view text)
 
 std::string Utf8ToCp1251(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text.size(), '\0');
+    out.resize(Utf8ToCp1251(text, out.data()));
+    return out;
+}
+
+size_t Utf8ToCp1251(std::string_view text, char* out)
+{
     auto bytes = reinterpret_cast<const unsigned char*>(text.data());
     int n = static_cast<int>(text.size());
+    size_t written = 0;
     for (int i = 0; i < n;) {
         char32_t cp = DecodeUtf8(bytes, n, i);
         bool ok = false;
         char c = cp < 0x10000 ? Cp1251FromUnicode(static_cast<char16_t>(cp), &ok) : 0;
-        out += ok ? c : '?';
+        out[written++] = ok ? c : '?';
     }
-    return out;
+    return written;
 }
 
 std::u16string Utf8ToUtf16(std::string_view text)

@@ -36,5 +36,8 @@ unsigned char Cp1251Upper(unsigned char c);
 // UTF-8 becomes U+FFFD on the way in and '?' in code page 1251.
 std::string Cp1251ToUtf8(std::string_view text);
 std::string Utf8ToCp1251(std::string_view text);
+// The same into a caller's buffer with room for text.size() bytes (code
+// page 1251 never takes more bytes than UTF-8); returns the bytes written.
+size_t Utf8ToCp1251(std::string_view text, char* out);
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);

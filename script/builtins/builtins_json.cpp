@@ -4,6 +4,7 @@
 // to a script function.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/formats/json.h"
 #include "core/formats/tagparser.h"
@@ -128,7 +129,22 @@ struct ParseXmlCall {
     CEvalToken token;
     CEvalValue values[5];
     CEvalValue result;
+    const char* kind = nullptr;  // the kind in values[1]: one of the parser's constant texts
 };
+
+// Sets an argument text unless the value holds that text already: the
+// function gets copies of the arguments, so they keep what was set, and
+// consecutive events mostly repeat their parent's name.
+void SetArgumentText(CEvalValue& value, const char* text)
+{
+    CString* held = value.MutableText();
+    if (!held) {
+        value.SetString(text);
+        return;
+    }
+    if (std::strcmp(held->GetText(), text) != 0)
+        *held = text;
+}
 
 // One parser event: the script function gets parent, kind, name, value and
 // the end flag; its result and its failure are not looked at.
@@ -136,10 +152,13 @@ void ParseXmlUserCallback(void* user, const char* context, const char* kind, con
                           int32_t end, CTagTextParser*)
 {
     auto* call = static_cast<ParseXmlCall*>(user);
-    call->values[0].SetString(context);
-    call->values[1].SetString(kind);
-    call->values[2].SetString(name);
-    call->values[3].SetString(text);
+    SetArgumentText(call->values[0], context);
+    if (kind != call->kind) {
+        call->values[1].SetString(kind);
+        call->kind = kind;
+    }
+    SetArgumentText(call->values[2], name);
+    SetArgumentText(call->values[3], text);
     call->values[4].SetLogical(end ? 1 : 0);
     CValueStack& stack = call->evaluator->m_stack;
     const int32_t depth = stack.GetCount();

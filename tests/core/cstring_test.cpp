@@ -245,6 +245,27 @@ TEST(CStringAssign, NullsAndAliasing)
     EXPECT_EQ(Str(e), "");
     e += "again";
     EXPECT_EQ(Str(e), "again");
+
+    // Swap trades buffers, start offsets and the fixed-length mark.
+    CString fixed(5);
+    fixed = "abcdefg";
+    CString cursor("0123456789");
+    cursor.SkipChars(3);
+    const char* fixedBuffer = fixed.GetData();
+    const char* cursorBuffer = cursor.GetData();
+    fixed.Swap(cursor);
+    EXPECT_EQ(fixed.GetData(), cursorBuffer);
+    EXPECT_EQ(cursor.GetData(), fixedBuffer);
+    EXPECT_EQ(Str(fixed), "3456789");
+    EXPECT_FALSE(fixed.IsFixedLength());
+    EXPECT_EQ(Str(cursor), "abcdefg");
+    EXPECT_TRUE(cursor.IsFixedLength());
+    CString empty;
+    const char* emptyBuffer = empty.GetData();
+    empty.Swap(fixed);
+    EXPECT_EQ(Str(empty), "3456789");
+    EXPECT_EQ(fixed.GetData(), emptyBuffer);
+    EXPECT_EQ(Str(fixed), "");
 }
 
 TEST(CStringBuffer, GetAndRelease)

@@ -53,7 +53,7 @@ TEST(CTagTextParser, ConstructedState)
     CTagTextParser p(Record, &user, true);
     ASSERT_NE(p.m_slots, nullptr);
     for (int i = 0; i < CTagTextParser::kSlotCount; ++i) {
-        EXPECT_EQ(p.m_slots[i].name, nullptr);
+        EXPECT_TRUE(p.m_slots[i].name.IsEmpty());
         EXPECT_TRUE(p.m_slots[i].text.IsEmpty());
     }
     EXPECT_EQ(p.m_depth, 0);
@@ -113,8 +113,8 @@ TEST(CTagTextParser, DepthStaysWithinTheSlots)
     p.m_tagName = "deeper";
     EXPECT_FALSE(p.PushElement());
     EXPECT_EQ(p.m_depth, CTagTextParser::kMaxDepth);
-    EXPECT_STREQ(p.m_slots[CTagTextParser::kMaxDepth].name, "e126");
-    EXPECT_EQ(p.m_slots[0].name, nullptr);
+    EXPECT_STREQ(p.m_slots[CTagTextParser::kMaxDepth].name.GetText(), "e126");
+    EXPECT_TRUE(p.m_slots[0].name.IsEmpty());
     for (int i = 0; i < 300; ++i)
         ASSERT_TRUE(p.PopElement());
     EXPECT_EQ(p.m_depth, 0);

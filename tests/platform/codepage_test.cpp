@@ -71,8 +71,14 @@ TEST(CodePage, Utf8Texts)
          "?"
          "?z"},  // broken three-byte sequence
     };
-    for (const Case& c : bad)
+    for (const Case& c : bad) {
         EXPECT_EQ(Utf8ToCp1251(c.utf8), c.expected);
+        // Into a buffer of the input's size: the same bytes, nothing past.
+        std::string room(c.utf8.size() + 1, '#');
+        const size_t n = Utf8ToCp1251(c.utf8, room.data());
+        EXPECT_EQ(room.substr(0, n), c.expected);
+        EXPECT_EQ(room.substr(c.utf8.size()), "#");
+    }
 
     EXPECT_EQ(Utf8ToUtf16(Utf8(u8"я\U0001F600")), u"я\U0001F600");
     EXPECT_EQ(Utf16ToUtf8(u"я\U0001F600"), Utf8(u8"я\U0001F600"));

@@ -116,6 +116,13 @@ TEST(JsonBuiltins, ParseXmlCallsTheFunctionPerEvent)
         Eval(ev, (std::string(function) + "acc = ''; r = PARSEXML('<a></b>', 'onxml'); acc + IIF(r, 'Истина', 'Ложь')")
                      .c_str()),
         "30:|ТЭГ|a||Ложь;Ложь");
+    // Events that repeat a parent, kind, name or value, to a function that
+    // changes its parameters and keeps one: each call still sees the
+    // event's own texts.
+    EXPECT_EQ(Eval(ev, "PUBLIC seen, kept; FUNCTION change(p, k, n, v, e) { seen = seen + p + '|' + k + '|' + n + "
+                       "'|' + v + ';'; kept = k; p += '!'; k += '!'; n = 'x'; v = v + '?'; } seen = ''; "
+                       "PARSEXML('<r><a x=\"1\" y=\"1\">t</a><a>t</a></r>', 'change'); seen + kept"),
+              "30:|ТЭГ|r|;r|ТЭГ|a|;a|АТРИБУТ|x|1;a|АТРИБУТ|y|1;r|ТЭГ|a|t;r|ТЭГ|a|;r|ТЭГ|a|t;|ТЭГ|r|;ТЭГ");
     CEvaluate unknown;
     EXPECT_EQ(Eval(unknown, "PARSEXML('<a/>', 'nosuch')"), "fail");
     EXPECT_EQ(LogCodes(unknown), "E002,E003");
