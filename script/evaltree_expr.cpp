@@ -4,6 +4,7 @@
 // gives.
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
@@ -62,6 +63,20 @@ bool JoinText(const CEvalValue& l, const CEvalValue& r, CEvalValue* out)
     if (out->m_value.str)
         out->m_value.str->Append(tail, static_cast<int>(tailLength));
     return true;
+}
+
+// place.Assign(from) for a value worked out for it alone: the payload
+// moves over without a reference of its own (from takes place's old one
+// and frees it), except a text that a copy would not share.
+void TakeValue(CEvalValue& place, CEvalValue& from)
+{
+    if (from.m_type == kEvalString && from.m_value.str && !CEvalText::Of(from.m_value.str)->IsShareable()) {
+        place.Assign(from);
+        return;
+    }
+    std::swap(place.m_type, from.m_type);
+    std::swap(place.m_value, from.m_value);
+    place.m_byRef = 0;
 }
 
 // + - * / % & | ^ of two values, as the operators compute them: longs and
@@ -152,6 +167,20 @@ bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r)
         case kOpNotGreater: return !(b < a);
         default: return !(a < b);
         }
+    } else if (lt == kEvalString && rt == kEvalString && l.m_value.str && r.m_value.str && op <= kOpNotEqual) {
+        // Two texts, byte by byte in place: ordering as IsGreater takes it
+        // (a text without a buffer is never the greater), equality as
+        // EvalValuesEqual.
+        const CString& a = *l.m_value.str;
+        const CString& b = *r.m_value.str;
+        switch (op) {
+        case kOpGreater: return a.CompareExact(b.GetText()) > 0;
+        case kOpLess: return b.CompareExact(a.GetText()) > 0;
+        case kOpNotGreater: return a.CompareExact(b.GetText()) <= 0;
+        case kOpNotLess: return b.CompareExact(a.GetText()) <= 0;
+        case kOpEqual: return std::strcmp(a.GetText(), b.GetText()) == 0;
+        default: return std::strcmp(a.GetText(), b.GetText()) != 0;
+        }
     }
     switch (op) {
     case kOpGreater: return l.IsGreater(r);
@@ -184,11 +213,15 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
 {
     switch (node->kind) {
     case Kind::kElement: {
+        if (node->notNumber)
+            return false;
         const auto* array = static_cast<const CEvalArray*>(Shadow(node)->m_cachedValue);
         Number index;
         if (!array || !FastNumber(node->kids[0], index))
             return false;
         const CEvalValue* value = array->GetAt(index.type == kEvalLong ? index.i : DoubleToInt(index.d));
+        if (value && !IsLongOrDouble(value->m_type))
+            node->notNumber = true;
         if (!value || !IsLongOrDouble(value->m_type))
             return false;
         out.type = value->m_type;
@@ -290,6 +323,9 @@ CTreeRunner::Outcome CTreeRunner::Push(Node* node)
 {
     switch (node->kind) {
     case Kind::kBuiltin:
+        if (node->direct)
+            break;
+        return PushCall(node);
     case Kind::kUserCall: return PushCall(node);
     case Kind::kStatement:
     case Kind::kDelegated: return PushStatement(node);
@@ -541,6 +577,10 @@ CTreeRunner::Outcome CTreeRunner::EvalTo(Node* node, CEvalValue* out)
         }
         return ApplyGeneric(node, operands, count, out);
     }
+    case Kind::kBuiltin:
+        if (node->direct)
+            return EvalDirect(node, out);
+        [[fallthrough]];
     default: {
         // Calls and statements leave their value on the stack.
         const int32_t stackTop = m_ev.m_stack.GetCount();
@@ -692,6 +732,8 @@ CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
             if (place->IsReference()) {
                 if (CEvalValue* inner = const_cast<CEvalValue*>(FollowEvalReference(place)))
                     inner->Assign(*value);
+            } else if (value == &valueCopy) {
+                TakeValue(*place, valueCopy);
             } else {
                 place->Assign(*value);
             }
@@ -744,6 +786,8 @@ CTreeRunner::Outcome CTreeRunner::EvalElement(Node* node, CEvalValue* out)
         if (array && index->IsNumeric()) {
             if (const CEvalValue* element =
                     array->GetAt(index->m_type == kEvalLong ? index->m_value.i : index->GetInt())) {
+                if (node->notNumber && IsLongOrDouble(element->m_type))
+                    node->notNumber = false;
                 out->Assign(*element);
                 return kOk;
             }

@@ -202,7 +202,13 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
             }
         }
         Outcome outcome;
-        if (kind != Kind::kStatement || m_ev.m_walkThrough || !item.node->kids.empty())
+        if ((kind == Kind::kAssign || kind == Kind::kCompound || kind == Kind::kIncrement) && !item.node->canUnwind &&
+            i + 1 < count && !block->items[i + 1].node && !block->items[i + 1].last) {
+            // Its value is dropped at the ";": worked out into a local, not
+            // pushed (FastAssign above did nothing).
+            CEvalValue dropped;
+            outcome = EvalAssign(item.node, &dropped);
+        } else if (kind != Kind::kStatement || m_ev.m_walkThrough || !item.node->kids.empty())
             outcome = Push(item.node);
         else if (item.node->op == kKwIf && QuickIf(item.node))
             outcome = RunIf(item.node);
