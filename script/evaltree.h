@@ -165,6 +165,12 @@ public:
     bool m_keyValid = false;
     // The cache generation the epoch has seen.
     uint32_t m_seenGeneration = 0;
+    // Values worked out and dropped again (a comparison's left operand, an
+    // assignment's value), one per nesting depth, kept from pass to pass
+    // so that a text made there again reuses its buffer.
+    static constexpr int32_t kScratchValues = 8;
+    CEvalValue m_scratch[kScratchValues];
+    int32_t m_scratchDepth = 0;
 
 private:
     CEvalTree() = default;
@@ -312,13 +318,21 @@ private:
     bool FastAssign(evaltree::Node* node, CEvalValue* out);
     // A comparison's truth: 1, 0, or -1 with the outcome in fail.
     int EvalCompare(evaltree::Node* node, Outcome& fail);
+    // EvalCompare with operands that are not both at hand.
+    int EvalCompareWorkedOut(evaltree::Node* node, Outcome& fail);
     Outcome EvalName(evaltree::Node* node, CEvalValue* out);
     Outcome EvalBinary(evaltree::Node* node, CEvalValue* out);
     Outcome EvalAssign(evaltree::Node* node, CEvalValue* out);
+    // An assignment to a plain name of a value that is not at hand.
+    Outcome EvalStoreWorkedOut(evaltree::Node* node, CEvalValue* out);
     Outcome EvalElement(evaltree::Node* node, CEvalValue* out);
     // A built-in of a direct form: its operands read in place (copied
     // only when a later operand may change them), its value made in out.
     Outcome EvalDirect(evaltree::Node* node, CEvalValue* out);
+    // An operand of a direct built-in where it lies: a name's or
+    // constant's value, or an element of a cached array; null when it
+    // must be worked out.
+    const CEvalValue* PeekOperand(evaltree::Node* kid);
     Outcome EvalDirectOperands(evaltree::Node* node, CEvalValue* out);
     // The direct form on operands at hand; a failure takes the stack's road.
     Outcome CallDirectBuiltin(evaltree::Node* node, const CEvalValue* const* args, CEvalValue* out);

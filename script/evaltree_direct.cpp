@@ -9,7 +9,9 @@
 #include "script/evaltree.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"
+#include "script/variables.h"
 
+using evaltree::Kind;
 using evaltree::Node;
 
 namespace {
@@ -23,6 +25,20 @@ bool ReadsAsCopy(const CEvalValue* value)
 
 }  // namespace
 
+const CEvalValue* CTreeRunner::PeekOperand(Node* kid)
+{
+    if (kid->kind != Kind::kElement)
+        return Peek(kid);
+    // An element of a cached array at a long index that its cached values
+    // give, as EvalElement finds it.
+    Number index;
+    const auto* array = static_cast<const CEvalArray*>(Shadow(kid)->m_cachedValue);
+    if (!array || kid->argCount != 1 || !kid->kids[0]->numeric || !FastNumber(kid->kids[0], index) ||
+        index.type != kEvalLong)
+        return nullptr;
+    return array->GetAt(index.i);
+}
+
 CTreeRunner::Outcome CTreeRunner::EvalDirect(Node* node, CEvalValue* out)
 {
     if (node->argCount != 1)
@@ -30,7 +46,7 @@ CTreeRunner::Outcome CTreeRunner::EvalDirect(Node* node, CEvalValue* out)
     // One operand: read where it lies, or computed into the result, where
     // the value is then made in place.
     Node* kid = node->kids[0];
-    const CEvalValue* arg = (node->directInPlace & 1) ? Peek(kid) : nullptr;
+    const CEvalValue* arg = (node->directInPlace & 1) ? PeekOperand(kid) : nullptr;
     if (!arg || !ReadsAsCopy(arg)) {
         const Outcome outcome = EvalTo(kid, out);
         if (outcome != kOk)
@@ -47,7 +63,7 @@ CTreeRunner::Outcome CTreeRunner::EvalDirectOperands(Node* node, CEvalValue* out
     std::optional<CEvalValue> copies[evaltree::kDirectBuiltinArguments];
     for (int32_t i = 0; i < count; ++i) {
         Node* kid = node->kids[static_cast<size_t>(i)];
-        const CEvalValue* value = ((node->directInPlace >> i) & 1) ? Peek(kid) : nullptr;
+        const CEvalValue* value = ((node->directInPlace >> i) & 1) ? PeekOperand(kid) : nullptr;
         if (value && ReadsAsCopy(value)) {
             args[i] = value;
             continue;

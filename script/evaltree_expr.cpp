@@ -65,6 +65,40 @@ bool JoinText(const CEvalValue& l, const CEvalValue& r, CEvalValue* out)
     return true;
 }
 
+// The largest text a worked-out value keeps for its next pass.
+constexpr int kKeptScratchText = 256;
+
+// A small plain text that no other value holds.
+bool KeptForNextPass(const CEvalValue& value)
+{
+    if (value.m_type != kEvalString || !value.m_value.str)
+        return false;
+    const CEvalText* text = CEvalText::Of(value.m_value.str);
+    return !text->IsShared() && text->IsShareable() && text->GetCapacity() <= kKeptScratchText;
+}
+
+// The tree's value of the next nesting depth (null past the last), for a
+// value worked out and dropped again; afterwards only a small plain text
+// that no other value holds stays in it.
+struct CScratch {
+    CEvalTree& tree;
+    CEvalValue* value;
+    explicit CScratch(CEvalTree& t)
+        : tree(t),
+          value(t.m_scratchDepth < CEvalTree::kScratchValues ? &t.m_scratch[t.m_scratchDepth] : nullptr)
+    {
+        ++tree.m_scratchDepth;
+    }
+    ~CScratch()
+    {
+        --tree.m_scratchDepth;
+        if (value && !KeptForNextPass(*value))
+            value->Clear();
+    }
+    CScratch(const CScratch&) = delete;
+    CScratch& operator=(const CScratch&) = delete;
+};
+
 // place.Assign(from) for a value worked out for it alone: the payload
 // moves over without a reference of its own (from takes place's old one
 // and frees it), except a text that a copy would not share.
@@ -660,27 +694,59 @@ int CTreeRunner::EvalCompare(Node* node, Outcome& fail)
     }
     const CEvalValue* l = Peek(left);
     const CEvalValue* r = l ? Peek(right) : nullptr;
-    CEvalValue leftValue;
+    if (!l || !r)
+        return EvalCompareWorkedOut(node, fail);
+    return Compares(node->op, *l, *r) ? 1 : 0;
+}
+
+CTreeRunner::Outcome CTreeRunner::EvalStoreWorkedOut(Node* node, CEvalValue* out)
+{
+    // As EvalAssign: the value first, then the variable through the
+    // operator token's cache. The variable's former value goes to the
+    // scratch value, whose text the next pass makes its value in.
+    CScratch scratch(m_tree);
+    CEvalValue local;
+    CEvalValue& value = scratch.value ? *scratch.value : local;
+    const Outcome outcome = EvalTo(node->kids[1], &value);
+    if (outcome != kOk)
+        return outcome;
+    if (CEvalValue* place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue)) {
+        if (!place->IsReference())
+            TakeValue(*place, value);
+        else if (CEvalValue* inner = const_cast<CEvalValue*>(FollowEvalReference(place)))
+            inner->Assign(value);
+        out->Clear();
+        return kOk;
+    }
+    const CEvalValue* operands[2] = {&node->kids[0]->literal, &value};
+    return ApplyGeneric(node, operands, 2, out);
+}
+
+int CTreeRunner::EvalCompareWorkedOut(Node* node, Outcome& fail)
+{
+    // The left operand is copied before the right one is worked out.
+    CScratch scratch(m_tree);
+    CEvalValue leftLocal;
     CEvalValue rightValue;
-    if (!l || !r) {
-        fail = EvalTo(left, &leftValue);
+    CEvalValue* left = scratch.value ? scratch.value : &leftLocal;
+    fail = EvalTo(node->kids[0], left);
+    if (fail != kOk)
+        return -1;
+    const CEvalValue* r = Peek(node->kids[1]);
+    if (!r) {
+        fail = EvalTo(node->kids[1], &rightValue);
         if (fail != kOk)
             return -1;
-        l = &leftValue;
-        r = Peek(right);
-        if (!r) {
-            fail = EvalTo(right, &rightValue);
-            if (fail != kOk)
-                return -1;
-            r = &rightValue;
-        }
+        r = &rightValue;
     }
-    return Compares(node->op, *l, *r) ? 1 : 0;
+    return Compares(node->op, *left, *r) ? 1 : 0;
 }
 
 CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
 {
     Node* target = node->kids[0];
+    if (node->kind == Kind::kAssign && target->kind == Kind::kConst && target->plainTarget && !Peek(node->kids[1]))
+        return EvalStoreWorkedOut(node, out);
     const bool increment = node->kind == Kind::kIncrement;
     CEvalValue indexValue;
     const CEvalValue* index = nullptr;

@@ -631,6 +631,13 @@ TEST(InterpTreeTest, TextBuiltinsComputedFromTheirOperands)
         "n = 0; FOR (i = 0; i < 8; i += 1) { u = UPPER(ALLTRIM(w[i % 4])); IF (u == 'X') n += 1; } n",
         "w[5] = ' Ab '; n = 0; FOR (i = 0; i < 6; i += 1) { v = LOWER(ALLTRIM(w[5])); IF (LOWER(v) > 'a') n += 2; } n "
         "+ v",
+        // Comparisons whose left operand is worked out, nested, and texts
+        // that the variable they came from goes on changing.
+        "IF ((LOWER(s) > 'a') == (UPPER(s) > 'a')) x = 1; ELSE x = 2; x",
+        "x = ((((LOWER(s) > 'a') == (s > 'a')) == (UPPER(s) < 'b')) == (LEN(s) > 1)) == (w[0] + 1 > 1); x",
+        "w[5] = 'ab'; n = 0; FOR (i = 0; i < 4; i += 1) { IF (w[5] > 'ab') n += 1; w[5] += 'c'; } n + w[5]",
+        "n = 0; FOR (i = 0; i < 4; i += 1) { IF (ALLTRIM(w[i]) == 'x') n += 1; IF (SUBSTR(s, i) < 'b') n += 10; } n",
+        "x = REPLICATE('a', 300); n = 0; FOR (i = 0; i < 3; i += 1) { IF (UPPER(x) > 'A') n += LEN(x); x += 'b'; } n",
     };
     BuiltinDouble silent("MESSAGEBOX", TestSilent);
     BuiltinDouble greedyless("WAIT", TestGreedyless);
