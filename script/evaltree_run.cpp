@@ -329,7 +329,13 @@ CTreeRunner::Outcome CTreeRunner::RunIf(Node* node)
     m_ev.m_currentToken = node->token;
     const int holds = Condition(node->parts[0], false);
     int32_t status = holds < 0 ? kRunError : kRunNormal;
-    if (Block* part = holds < 0 ? nullptr : node->parts[holds ? 1 : 2]) {
+    Block* part = holds < 0 ? nullptr : node->parts[holds ? 1 : 2];
+    Node* single = part && !part->tokens ? part->single : nullptr;
+    if (single && (single->kind == Kind::kAssign || single->kind == Kind::kCompound) &&
+        !m_ev.m_stopRequest.load(std::memory_order_relaxed) && FastAssign(single, nullptr)) {
+        // As RunBlock runs a part of one assignment done through the
+        // caches: its value is empty, so nothing is pushed.
+    } else if (part) {
         CEvalValue* slot = m_ev.m_pool.Alloc();
         status = slot ? RunBlock(part, slot, false) : kRunError;
         if (!IsRunFailure(status) && (!slot->IsEmpty() || status == kRunReturn))
