@@ -98,9 +98,10 @@ struct Node {
     // / % and unary - only: it may be worked out as a long or double
     // without a value being made (see CTreeRunner::FastNumber).
     bool numeric = false;
-    // An element whose last value read was no number: FastNumber leaves
-    // it to the full road at once (reading a number clears it again).
-    bool notNumber = false;
+    // An element that is numeric by its shape; numeric goes false while
+    // the values it reads are no numbers (the full road takes them at
+    // once), and true again when it reads a number.
+    bool numericShape = false;
     // A built-in of a direct form (see DirectBuiltin) whose operands need
     // no stack: it gives a value or fails, so it cannot unwind, and it is
     // computed from its operands where they lie (CTreeRunner::EvalDirect).
@@ -339,6 +340,8 @@ private:
     // The call made through the value stack and the handler, with copies
     // of the operands.
     Outcome CallBuiltinOnStack(evaltree::Node* node, const CEvalValue* const* args, CEvalValue* out);
+    // Copies of the values onto the stack (temporaries of the pool).
+    bool PushCopies(const CEvalValue* const* values, int count);
     // Operands already computed into values: onto the stack, then the
     // token interpreter's routine for the operator.
     Outcome ApplyGeneric(evaltree::Node* node, const CEvalValue* const* operands, int count, CEvalValue* out);

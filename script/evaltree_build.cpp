@@ -220,6 +220,7 @@ bool CEvalTree::BuildItems(Block* block)
         for (const Node* kid : node->kids)
             numeric = numeric && kid->numeric;
         node->numeric = numeric;
+        node->numericShape = numeric;
     };
     int32_t guard = program->GetCount() + 1;
     for (int32_t index = program->m_first; index >= 0;) {

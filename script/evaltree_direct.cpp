@@ -100,13 +100,8 @@ CTreeRunner::Outcome CTreeRunner::CallBuiltinOnStack(Node* node, const CEvalValu
     // onto the stack and the call made there.
     const int32_t count = node->argCount;
     const int32_t base = m_ev.m_stack.GetCount();
-    for (int32_t i = 0; i < count; ++i) {
-        CEvalValue* temporary = m_ev.m_pool.Alloc();
-        if (!temporary)
-            return kFail;
-        temporary->Assign(*args[i]);
-        m_ev.m_stack.Push(temporary);
-    }
+    if (!PushCopies(args, count))
+        return kFail;
     CEvalValue* slot = m_ev.m_pool.Alloc();
     if (!slot)
         return kFail;

@@ -247,15 +247,13 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
 {
     switch (node->kind) {
     case Kind::kElement: {
-        if (node->notNumber)
-            return false;
         const auto* array = static_cast<const CEvalArray*>(Shadow(node)->m_cachedValue);
         Number index;
         if (!array || !FastNumber(node->kids[0], index))
             return false;
         const CEvalValue* value = array->GetAt(index.type == kEvalLong ? index.i : DoubleToInt(index.d));
         if (value && !IsLongOrDouble(value->m_type))
-            node->notNumber = true;
+            node->numeric = false;  // the full road from now on
         if (!value || !IsLongOrDouble(value->m_type))
             return false;
         out.type = value->m_type;
@@ -527,16 +525,23 @@ CTreeRunner::Outcome CTreeRunner::PushStore(Node* node)
     return kOk;
 }
 
-CTreeRunner::Outcome CTreeRunner::ApplyGeneric(Node* node, const CEvalValue* const* operands, int count,
-                                               CEvalValue* out)
+bool CTreeRunner::PushCopies(const CEvalValue* const* values, int count)
 {
     for (int i = 0; i < count; ++i) {
         CEvalValue* temporary = m_ev.m_pool.Alloc();
         if (!temporary)
-            return kFail;
-        temporary->Assign(*operands[i]);
+            return false;
+        temporary->Assign(*values[i]);
         m_ev.m_stack.Push(temporary);
     }
+    return true;
+}
+
+CTreeRunner::Outcome CTreeRunner::ApplyGeneric(Node* node, const CEvalValue* const* operands, int count,
+                                               CEvalValue* out)
+{
+    if (!PushCopies(operands, count))
+        return kFail;
     CEvalValue* slot = m_ev.m_pool.Alloc();
     if (!slot || !m_ev.ApplyOperator(node->op, node->argCount, &slot, Shadow(node)))
         return kFail;
@@ -852,8 +857,8 @@ CTreeRunner::Outcome CTreeRunner::EvalElement(Node* node, CEvalValue* out)
         if (array && index->IsNumeric()) {
             if (const CEvalValue* element =
                     array->GetAt(index->m_type == kEvalLong ? index->m_value.i : index->GetInt())) {
-                if (node->notNumber && IsLongOrDouble(element->m_type))
-                    node->notNumber = false;
+                if (!node->numeric && node->numericShape && IsLongOrDouble(element->m_type))
+                    node->numeric = true;
                 out->Assign(*element);
                 return kOk;
             }

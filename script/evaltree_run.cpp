@@ -187,11 +187,13 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
         // through the caches, without a temporary on the stack; one before
         // the program's last ";" gives its (empty) value to the result.
         const Kind kind = item.node->kind;
+        bool dropped = false;  // by a ";" that is not the last
         if ((kind == Kind::kAssign || kind == Kind::kCompound || kind == Kind::kIncrement) && i + 1 < count &&
             !block->items[i + 1].node) {
             if (!block->items[i + 1].last) {
                 if (FastAssign(item.node, nullptr))
                     continue;
+                dropped = true;
             } else if (m_ev.m_stack.GetCount() == stackTop && FastAssign(item.node, result)) {
                 // The last ";" is where the token loop would see a stop.
                 if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
@@ -202,12 +204,11 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
             }
         }
         Outcome outcome;
-        if ((kind == Kind::kAssign || kind == Kind::kCompound || kind == Kind::kIncrement) && !item.node->canUnwind &&
-            i + 1 < count && !block->items[i + 1].node && !block->items[i + 1].last) {
+        if (dropped && !item.node->canUnwind) {
             // Its value is dropped at the ";": worked out into a local, not
             // pushed (FastAssign above did nothing).
-            CEvalValue dropped;
-            outcome = EvalAssign(item.node, &dropped);
+            CEvalValue value;
+            outcome = EvalAssign(item.node, &value);
         } else if (kind != Kind::kStatement || m_ev.m_walkThrough || !item.node->kids.empty())
             outcome = Push(item.node);
         else if (item.node->op == kKwIf && QuickIf(item.node))

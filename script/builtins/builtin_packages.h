@@ -9,6 +9,7 @@
 
 std::span<const BuiltinRow> NumberBuiltinRows();
 std::span<const BuiltinRow> DateBuiltinRows();
+std::span<const DirectBuiltinRow> DateDirectRows();
 std::span<const BuiltinRow> StringBuiltinRows();
 std::span<const DirectBuiltinRow> StringDirectRows();
 std::span<const BuiltinRow> CodePageBuiltinRows();

@@ -98,9 +98,10 @@ const DirectBuiltinRow* FindDirectBuiltin(int32_t id)
     using DirectTable = std::array<const DirectBuiltinRow*, kLastBuiltinId + 1>;
     static const DirectTable table = [] {
         DirectTable t{};
-        for (const DirectBuiltinRow& row : StringDirectRows())
-            if (row.id >= kFirstBuiltinId && row.id <= kLastBuiltinId)
-                t[static_cast<size_t>(row.id)] = &row;
+        for (std::span<const DirectBuiltinRow> rows : {StringDirectRows(), DateDirectRows()})
+            for (const DirectBuiltinRow& row : rows)
+                if (row.id >= kFirstBuiltinId && row.id <= kLastBuiltinId)
+                    t[static_cast<size_t>(row.id)] = &row;
         return t;
     }();
     return id >= kFirstBuiltinId && id <= kLastBuiltinId ? table[static_cast<size_t>(id)] : nullptr;

@@ -645,6 +645,32 @@ TEST(InterpTreeTest, TextBuiltinsComputedFromTheirOperands)
         ExpectSame(kSetup, script);
 }
 
+// Date built-ins computed from their operands, as the handlers compute
+// them: parts of dates and of other values, dates moved, failures.
+TEST(InterpTreeTest, DateBuiltinsComputedFromTheirOperands)
+{
+    const char* const scripts[] = {
+        "DAY(t) * 10000 + MONTH(t) * 100 + DOW(t) + YEAR(t)",
+        "MONTH(a) + YEAR(s) + MONTH({}) + YEAR({})",
+        "TRY x = DAY(a); CATCH (e) x = _ERRORCODE; x",
+        "TRY x = DOW('x'); CATCH (e) x = _ERRORDESCRIPTION; x",
+        "x = GODAY(t, 3); y = GODAY(t); z = GOMONTH({31.01.2024}, 1); u = GOYEAR({29.02.2024}, -1); x + '|' + y + '|' "
+        "+ "
+        "z + '|' + u + '|' + t",
+        "x = GODAY(t, 2.9); y = GODAY(t, -40); x + '|' + y",
+        "x = GODAY(t, 'x'); 5",
+        "x = GODAY(5, 1); 5",
+        "x = GODAY(); 5",
+        "x = DAY(t, 1); 5",
+        "e = t; e = GODAY(e, 1); f = e; f = GODAY(f, 1); e + '|' + f",
+        "s2 = 0; FOR (i = 0; i < 40; i += 1) { e = GODAY(t, i % 30); s2 += DAY(e) + MONTH(e) * 31 + DOW(e) + (e - t); "
+        "} s2",
+        "w[6] = t; DAY(GODAY(w[6], 20)) + DOW(w[6])",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
 // A text built-in replaced by another handler takes that handler's road in
 // programs built after the change, the same way token by token.
 TEST(InterpTreeTest, ReplacedTextBuiltinsTakeTheirHandlersRoad)
