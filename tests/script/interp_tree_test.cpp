@@ -4,7 +4,9 @@
 // the same, on a first run and on runs with the caches of earlier ones.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interp_helpers.h"
@@ -136,6 +138,16 @@ void ExpectSame(const char* setup, const char* script)
 
 const char* const kSetup = "a = 7; b = 2; d = 2.5; s = 'ab'; t = {15.06.2024 10:30:00}; g = .T.; "
                            "w[0] = 1; w[1] = 2.5; w[2] = 'x'; w[3] = 4";
+
+// Each script the same both ways while two built-ins run test handlers.
+void ExpectSameWith(std::span<const char* const> scripts, std::pair<const char*, BuiltinHandler> first,
+                    std::pair<const char*, BuiltinHandler> second)
+{
+    BuiltinDouble one(first.first, first.second);
+    BuiltinDouble two(second.first, second.second);
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
 
 TEST(InterpTreeTest, OperatorsOnEveryKindOfValue)
 {
@@ -639,10 +651,7 @@ TEST(InterpTreeTest, TextBuiltinsComputedFromTheirOperands)
         "n = 0; FOR (i = 0; i < 4; i += 1) { IF (ALLTRIM(w[i]) == 'x') n += 1; IF (SUBSTR(s, i) < 'b') n += 10; } n",
         "x = REPLICATE('a', 300); n = 0; FOR (i = 0; i < 3; i += 1) { IF (UPPER(x) > 'A') n += LEN(x); x += 'b'; } n",
     };
-    BuiltinDouble silent("MESSAGEBOX", TestSilent);
-    BuiltinDouble greedyless("WAIT", TestGreedyless);
-    for (const char* script : scripts)
-        ExpectSame(kSetup, script);
+    ExpectSameWith(scripts, {"MESSAGEBOX", TestSilent}, {"WAIT", TestGreedyless});
 }
 
 // Date built-ins computed from their operands, as the handlers compute
@@ -680,10 +689,7 @@ TEST(InterpTreeTest, ReplacedTextBuiltinsTakeTheirHandlersRoad)
         "y = 'q'; y += LEN('abc'); y",
         "IF (UPPER(s) == 'AB') x = 1; ELSE x = 2; x",
     };
-    BuiltinDouble silent("UPPER", TestSilent);
-    BuiltinDouble greedyless("LEN", TestGreedyless);
-    for (const char* script : scripts)
-        ExpectSame(kSetup, script);
+    ExpectSameWith(scripts, {"UPPER", TestSilent}, {"LEN", TestGreedyless});
 }
 
 TEST(InterpTreeTest, AStopRequestMadeBeforehandLeavesAtTheFirstToken)
