@@ -32,6 +32,7 @@ class CEvaluate;
 class CEvalTree;
 class CLeanFunction;
 struct CScriptFunction;
+struct DirectBuiltinRow;
 
 // The value of a constant token (number, hex, logical, string, date,
 // binary constant or null) as the interpreter pushes it.
@@ -64,6 +65,8 @@ struct Block;
 
 // The most operands a call passes to a script function directly.
 constexpr int32_t kDirectArguments = 8;
+// The most operands of a built-in computed straight from them.
+constexpr int32_t kDirectBuiltinArguments = 3;
 
 struct Node {
     Kind kind = Kind::kConst;
@@ -95,6 +98,17 @@ struct Node {
     // / % and unary - only: it may be worked out as a long or double
     // without a value being made (see CTreeRunner::FastNumber).
     bool numeric = false;
+    // An element that is numeric by its shape; numeric goes false while
+    // the values it reads are no numbers (the full road takes them at
+    // once), and true again when it reads a number.
+    bool numericShape = false;
+    // A built-in of a direct form (see DirectBuiltin) whose operands need
+    // no stack: it gives a value or fails, so it cannot unwind, and it is
+    // computed from its operands where they lie (CTreeRunner::EvalDirect).
+    const DirectBuiltinRow* direct = nullptr;
+    // Its operands read in place, one bit each: no later operand can
+    // change them.
+    uint8_t directInPlace = 0;
     CEvalToken* token = nullptr;   // the program's token
     CEvalToken* shadow = nullptr;  // a copy holding this node's caches
     uint32_t epoch = 0;            // the tree's epoch the caches were filled in
@@ -135,6 +149,8 @@ public:
     static CEvalTree* Of(CEvalProgram* program);
 
     evaltree::Block* Root() const { return m_root; }
+    // The token text version the tree was built in.
+    uint32_t TextVersion() const { return m_textVersion; }
 
     // Cache epoch: a node's caches count only when filled in this epoch.
     uint32_t m_epoch = 1;
@@ -150,6 +166,12 @@ public:
     bool m_keyValid = false;
     // The cache generation the epoch has seen.
     uint32_t m_seenGeneration = 0;
+    // Values worked out and dropped again (a comparison's left operand, an
+    // assignment's value), one per nesting depth, kept from pass to pass
+    // so that a text made there again reuses its buffer.
+    static constexpr int32_t kScratchValues = 8;
+    CEvalValue m_scratch[kScratchValues];
+    int32_t m_scratchDepth = 0;
 
 private:
     CEvalTree() = default;
@@ -297,10 +319,29 @@ private:
     bool FastAssign(evaltree::Node* node, CEvalValue* out);
     // A comparison's truth: 1, 0, or -1 with the outcome in fail.
     int EvalCompare(evaltree::Node* node, Outcome& fail);
+    // EvalCompare with operands that are not both at hand.
+    int EvalCompareWorkedOut(evaltree::Node* node, Outcome& fail);
     Outcome EvalName(evaltree::Node* node, CEvalValue* out);
     Outcome EvalBinary(evaltree::Node* node, CEvalValue* out);
     Outcome EvalAssign(evaltree::Node* node, CEvalValue* out);
+    // An assignment to a plain name of a value that is not at hand.
+    Outcome EvalStoreWorkedOut(evaltree::Node* node, CEvalValue* out);
     Outcome EvalElement(evaltree::Node* node, CEvalValue* out);
+    // A built-in of a direct form: its operands read in place (copied
+    // only when a later operand may change them), its value made in out.
+    Outcome EvalDirect(evaltree::Node* node, CEvalValue* out);
+    // An operand of a direct built-in where it lies: a name's or
+    // constant's value, or an element of a cached array; null when it
+    // must be worked out.
+    const CEvalValue* PeekOperand(evaltree::Node* kid);
+    Outcome EvalDirectOperands(evaltree::Node* node, CEvalValue* out);
+    // The direct form on operands at hand; a failure takes the stack's road.
+    Outcome CallDirectBuiltin(evaltree::Node* node, const CEvalValue* const* args, CEvalValue* out);
+    // The call made through the value stack and the handler, with copies
+    // of the operands.
+    Outcome CallBuiltinOnStack(evaltree::Node* node, const CEvalValue* const* args, CEvalValue* out);
+    // Copies of the values onto the stack (temporaries of the pool).
+    bool PushCopies(const CEvalValue* const* values, int count);
     // Operands already computed into values: onto the stack, then the
     // token interpreter's routine for the operator.
     Outcome ApplyGeneric(evaltree::Node* node, const CEvalValue* const* operands, int count, CEvalValue* out);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "script/builtins/builtins_registry.h"
 #include "script/evaltree.h"
 #include "script/langtables.h"
 #include "script/statement_exec.h"
@@ -71,6 +72,32 @@ bool HasChar(const char* text, char c)
 bool IsLeaf(const Node* node)
 {
     return node->kind == Kind::kConst || (node->kind == Kind::kName && node->cacheableName);
+}
+
+// A built-in call whose handler is its direct form's and whose operands
+// need no stack runs direct: it cannot unwind, and changes nothing itself.
+void MarkDirectBuiltin(Node* node)
+{
+    if (node->kind != Kind::kBuiltin)
+        return;
+    const DirectBuiltinRow* row = FindDirectBuiltin(node->op);
+    if (!row || FindBuiltinHandler(node->op) != row->handler || node->argCount < row->least ||
+        node->argCount > row->most || node->argCount > evaltree::kDirectBuiltinArguments)
+        return;
+    bool pure = true;
+    uint8_t inPlace = 0;
+    for (size_t i = node->kids.size(); i-- > 0;) {
+        const Node* kid = node->kids[i];
+        if (kid->canUnwind)
+            return;
+        if (pure)
+            inPlace = static_cast<uint8_t>(inPlace | 1u << i);
+        pure = pure && kid->pure;
+    }
+    node->direct = row;
+    node->directInPlace = inPlace;
+    node->canUnwind = false;
+    node->pure = pure;
 }
 
 bool IsNativeStatement(int32_t id)
@@ -193,6 +220,7 @@ bool CEvalTree::BuildItems(Block* block)
         for (const Node* kid : node->kids)
             numeric = numeric && kid->numeric;
         node->numeric = numeric;
+        node->numericShape = numeric;
     };
     int32_t guard = program->GetCount() + 1;
     for (int32_t index = program->m_first; index >= 0;) {
@@ -272,6 +300,7 @@ bool CEvalTree::BuildItems(Block* block)
             node->directCall = node->kind == Kind::kUserCall && token->m_argCount <= evaltree::kDirectArguments;
             for (const Node* kid : node->kids)
                 node->directCall = node->directCall && !kid->canUnwind && kid->kind != Kind::kTarget;
+            MarkDirectBuiltin(node);
             break;
         }
         case kTokKeyword: {

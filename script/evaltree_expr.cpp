@@ -4,6 +4,7 @@
 // gives.
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
@@ -62,6 +63,54 @@ bool JoinText(const CEvalValue& l, const CEvalValue& r, CEvalValue* out)
     if (out->m_value.str)
         out->m_value.str->Append(tail, static_cast<int>(tailLength));
     return true;
+}
+
+// The largest text a worked-out value keeps for its next pass.
+constexpr int kKeptScratchText = 256;
+
+// A small plain text that no other value holds.
+bool KeptForNextPass(const CEvalValue& value)
+{
+    if (value.m_type != kEvalString || !value.m_value.str)
+        return false;
+    const CEvalText* text = CEvalText::Of(value.m_value.str);
+    return !text->IsShared() && text->IsShareable() && text->GetCapacity() <= kKeptScratchText;
+}
+
+// The tree's value of the next nesting depth (null past the last), for a
+// value worked out and dropped again; afterwards only a small plain text
+// that no other value holds stays in it.
+struct CScratch {
+    CEvalTree& tree;
+    CEvalValue* value;
+    explicit CScratch(CEvalTree& t)
+        : tree(t),
+          value(t.m_scratchDepth < CEvalTree::kScratchValues ? &t.m_scratch[t.m_scratchDepth] : nullptr)
+    {
+        ++tree.m_scratchDepth;
+    }
+    ~CScratch()
+    {
+        --tree.m_scratchDepth;
+        if (value && !KeptForNextPass(*value))
+            value->Clear();
+    }
+    CScratch(const CScratch&) = delete;
+    CScratch& operator=(const CScratch&) = delete;
+};
+
+// place.Assign(from) for a value worked out for it alone: the payload
+// moves over without a reference of its own (from takes place's old one
+// and frees it), except a text that a copy would not share.
+void TakeValue(CEvalValue& place, CEvalValue& from)
+{
+    if (from.m_type == kEvalString && from.m_value.str && !CEvalText::Of(from.m_value.str)->IsShareable()) {
+        place.Assign(from);
+        return;
+    }
+    std::swap(place.m_type, from.m_type);
+    std::swap(place.m_value, from.m_value);
+    place.m_byRef = 0;
 }
 
 // + - * / % & | ^ of two values, as the operators compute them: longs and
@@ -152,6 +201,20 @@ bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r)
         case kOpNotGreater: return !(b < a);
         default: return !(a < b);
         }
+    } else if (lt == kEvalString && rt == kEvalString && l.m_value.str && r.m_value.str && op <= kOpNotEqual) {
+        // Two texts, byte by byte in place: ordering as IsGreater takes it
+        // (a text without a buffer is never the greater), equality as
+        // EvalValuesEqual.
+        const CString& a = *l.m_value.str;
+        const CString& b = *r.m_value.str;
+        switch (op) {
+        case kOpGreater: return a.CompareExact(b.GetText()) > 0;
+        case kOpLess: return b.CompareExact(a.GetText()) > 0;
+        case kOpNotGreater: return a.CompareExact(b.GetText()) <= 0;
+        case kOpNotLess: return b.CompareExact(a.GetText()) <= 0;
+        case kOpEqual: return std::strcmp(a.GetText(), b.GetText()) == 0;
+        default: return std::strcmp(a.GetText(), b.GetText()) != 0;
+        }
     }
     switch (op) {
     case kOpGreater: return l.IsGreater(r);
@@ -189,6 +252,8 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
         if (!array || !FastNumber(node->kids[0], index))
             return false;
         const CEvalValue* value = array->GetAt(index.type == kEvalLong ? index.i : DoubleToInt(index.d));
+        if (value && !IsLongOrDouble(value->m_type))
+            node->numeric = false;  // the full road from now on
         if (!value || !IsLongOrDouble(value->m_type))
             return false;
         out.type = value->m_type;
@@ -290,6 +355,9 @@ CTreeRunner::Outcome CTreeRunner::Push(Node* node)
 {
     switch (node->kind) {
     case Kind::kBuiltin:
+        if (node->direct)
+            break;
+        return PushCall(node);
     case Kind::kUserCall: return PushCall(node);
     case Kind::kStatement:
     case Kind::kDelegated: return PushStatement(node);
@@ -457,16 +525,23 @@ CTreeRunner::Outcome CTreeRunner::PushStore(Node* node)
     return kOk;
 }
 
-CTreeRunner::Outcome CTreeRunner::ApplyGeneric(Node* node, const CEvalValue* const* operands, int count,
-                                               CEvalValue* out)
+bool CTreeRunner::PushCopies(const CEvalValue* const* values, int count)
 {
     for (int i = 0; i < count; ++i) {
         CEvalValue* temporary = m_ev.m_pool.Alloc();
         if (!temporary)
-            return kFail;
-        temporary->Assign(*operands[i]);
+            return false;
+        temporary->Assign(*values[i]);
         m_ev.m_stack.Push(temporary);
     }
+    return true;
+}
+
+CTreeRunner::Outcome CTreeRunner::ApplyGeneric(Node* node, const CEvalValue* const* operands, int count,
+                                               CEvalValue* out)
+{
+    if (!PushCopies(operands, count))
+        return kFail;
     CEvalValue* slot = m_ev.m_pool.Alloc();
     if (!slot || !m_ev.ApplyOperator(node->op, node->argCount, &slot, Shadow(node)))
         return kFail;
@@ -541,6 +616,10 @@ CTreeRunner::Outcome CTreeRunner::EvalTo(Node* node, CEvalValue* out)
         }
         return ApplyGeneric(node, operands, count, out);
     }
+    case Kind::kBuiltin:
+        if (node->direct)
+            return EvalDirect(node, out);
+        [[fallthrough]];
     default: {
         // Calls and statements leave their value on the stack.
         const int32_t stackTop = m_ev.m_stack.GetCount();
@@ -620,27 +699,59 @@ int CTreeRunner::EvalCompare(Node* node, Outcome& fail)
     }
     const CEvalValue* l = Peek(left);
     const CEvalValue* r = l ? Peek(right) : nullptr;
-    CEvalValue leftValue;
+    if (!l || !r)
+        return EvalCompareWorkedOut(node, fail);
+    return Compares(node->op, *l, *r) ? 1 : 0;
+}
+
+CTreeRunner::Outcome CTreeRunner::EvalStoreWorkedOut(Node* node, CEvalValue* out)
+{
+    // As EvalAssign: the value first, then the variable through the
+    // operator token's cache. The variable's former value goes to the
+    // scratch value, whose text the next pass makes its value in.
+    CScratch scratch(m_tree);
+    CEvalValue local;
+    CEvalValue& value = scratch.value ? *scratch.value : local;
+    const Outcome outcome = EvalTo(node->kids[1], &value);
+    if (outcome != kOk)
+        return outcome;
+    if (CEvalValue* place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue)) {
+        if (!place->IsReference())
+            TakeValue(*place, value);
+        else if (CEvalValue* inner = const_cast<CEvalValue*>(FollowEvalReference(place)))
+            inner->Assign(value);
+        out->Clear();
+        return kOk;
+    }
+    const CEvalValue* operands[2] = {&node->kids[0]->literal, &value};
+    return ApplyGeneric(node, operands, 2, out);
+}
+
+int CTreeRunner::EvalCompareWorkedOut(Node* node, Outcome& fail)
+{
+    // The left operand is copied before the right one is worked out.
+    CScratch scratch(m_tree);
+    CEvalValue leftLocal;
     CEvalValue rightValue;
-    if (!l || !r) {
-        fail = EvalTo(left, &leftValue);
+    CEvalValue* left = scratch.value ? scratch.value : &leftLocal;
+    fail = EvalTo(node->kids[0], left);
+    if (fail != kOk)
+        return -1;
+    const CEvalValue* r = Peek(node->kids[1]);
+    if (!r) {
+        fail = EvalTo(node->kids[1], &rightValue);
         if (fail != kOk)
             return -1;
-        l = &leftValue;
-        r = Peek(right);
-        if (!r) {
-            fail = EvalTo(right, &rightValue);
-            if (fail != kOk)
-                return -1;
-            r = &rightValue;
-        }
+        r = &rightValue;
     }
-    return Compares(node->op, *l, *r) ? 1 : 0;
+    return Compares(node->op, *left, *r) ? 1 : 0;
 }
 
 CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
 {
     Node* target = node->kids[0];
+    if (node->kind == Kind::kAssign && target->kind == Kind::kConst && target->plainTarget && !Peek(node->kids[1]))
+        return EvalStoreWorkedOut(node, out);
     const bool increment = node->kind == Kind::kIncrement;
     CEvalValue indexValue;
     const CEvalValue* index = nullptr;
@@ -692,6 +803,8 @@ CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
             if (place->IsReference()) {
                 if (CEvalValue* inner = const_cast<CEvalValue*>(FollowEvalReference(place)))
                     inner->Assign(*value);
+            } else if (value == &valueCopy) {
+                TakeValue(*place, valueCopy);
             } else {
                 place->Assign(*value);
             }
@@ -744,6 +857,8 @@ CTreeRunner::Outcome CTreeRunner::EvalElement(Node* node, CEvalValue* out)
         if (array && index->IsNumeric()) {
             if (const CEvalValue* element =
                     array->GetAt(index->m_type == kEvalLong ? index->m_value.i : index->GetInt())) {
+                if (!node->numeric && node->numericShape && IsLongOrDouble(element->m_type))
+                    node->numeric = true;
                 out->Assign(*element);
                 return kOk;
             }

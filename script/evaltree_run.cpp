@@ -187,11 +187,13 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
         // through the caches, without a temporary on the stack; one before
         // the program's last ";" gives its (empty) value to the result.
         const Kind kind = item.node->kind;
+        bool dropped = false;  // by a ";" that is not the last
         if ((kind == Kind::kAssign || kind == Kind::kCompound || kind == Kind::kIncrement) && i + 1 < count &&
             !block->items[i + 1].node) {
             if (!block->items[i + 1].last) {
                 if (FastAssign(item.node, nullptr))
                     continue;
+                dropped = true;
             } else if (m_ev.m_stack.GetCount() == stackTop && FastAssign(item.node, result)) {
                 // The last ";" is where the token loop would see a stop.
                 if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
@@ -202,7 +204,12 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
             }
         }
         Outcome outcome;
-        if (kind != Kind::kStatement || m_ev.m_walkThrough || !item.node->kids.empty())
+        if (dropped && !item.node->canUnwind) {
+            // Its value is dropped at the ";": worked out into a local, not
+            // pushed (FastAssign above did nothing).
+            CEvalValue value;
+            outcome = EvalAssign(item.node, &value);
+        } else if (kind != Kind::kStatement || m_ev.m_walkThrough || !item.node->kids.empty())
             outcome = Push(item.node);
         else if (item.node->op == kKwIf && QuickIf(item.node))
             outcome = RunIf(item.node);
@@ -323,7 +330,13 @@ CTreeRunner::Outcome CTreeRunner::RunIf(Node* node)
     m_ev.m_currentToken = node->token;
     const int holds = Condition(node->parts[0], false);
     int32_t status = holds < 0 ? kRunError : kRunNormal;
-    if (Block* part = holds < 0 ? nullptr : node->parts[holds ? 1 : 2]) {
+    Block* part = holds < 0 ? nullptr : node->parts[holds ? 1 : 2];
+    Node* single = part && !part->tokens ? part->single : nullptr;
+    if (single && (single->kind == Kind::kAssign || single->kind == Kind::kCompound) &&
+        !m_ev.m_stopRequest.load(std::memory_order_relaxed) && FastAssign(single, nullptr)) {
+        // As RunBlock runs a part of one assignment done through the
+        // caches: its value is empty, so nothing is pushed.
+    } else if (part) {
         CEvalValue* slot = m_ev.m_pool.Alloc();
         status = slot ? RunBlock(part, slot, false) : kRunError;
         if (!IsRunFailure(status) && (!slot->IsEmpty() || status == kRunReturn))

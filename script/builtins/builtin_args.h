@@ -91,6 +91,8 @@ public:
 
     int32_t Count() const { return m_count; }
     CEvalValue* operator[](int32_t i) const { return i >= 0 && i < m_count ? m_values[i] : nullptr; }
+    // The Count() values in written order.
+    CEvalValue* const* Values() const { return m_values; }
 
 private:
     // Left unset: only the first m_count are read (a call would otherwise

@@ -9,7 +9,9 @@
 
 std::span<const BuiltinRow> NumberBuiltinRows();
 std::span<const BuiltinRow> DateBuiltinRows();
+std::span<const DirectBuiltinRow> DateDirectRows();
 std::span<const BuiltinRow> StringBuiltinRows();
+std::span<const DirectBuiltinRow> StringDirectRows();
 std::span<const BuiltinRow> CodePageBuiltinRows();
 std::span<const BuiltinRow> Pdf417BuiltinRows();
 std::span<const BuiltinRow> SocketBuiltinRows();

@@ -116,30 +116,57 @@ bool funcTICKCOUNT(CEvaluate&, int32_t argCount, CEvalValue** slot)
 
 // ---- parts of a date ----
 
+// The direct form of a one-operand built-in whose value replaces its
+// operand (Compute changes the value in place, or fails leaving it as it
+// was).
+template <bool (*Compute)(CEvalValue&)>
+bool DirectInPlace(const CEvalValue* const* args, int32_t, CEvalValue* out)
+{
+    if (out == args[0])
+        return Compute(*out);
+    CEvalValue copy;
+    copy.Assign(*args[0]);
+    if (!Compute(copy))
+        return false;
+    out->Assign(copy);
+    return true;
+}
+
+// A part of a date value; other values fail.
+template <int (CDateTime::*Part)() const>
+bool PartOfDate(CEvalValue& v)
+{
+    if (!v.IsDate())
+        return false;
+    v.SetInt((v.m_value.date.*Part)());
+    return true;
+}
+
+bool MonthOf(CEvalValue& v)
+{
+    v.SetInt(DateMonthOf(v));
+    return true;
+}
+
+bool YearOf(CEvalValue& v)
+{
+    v.SetInt(v.IsDate() ? v.m_value.date.GetYear() : 0);
+    return true;
+}
+
 bool funcDAY(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    return OneArg(ev, argCount, slot, [](CEvalValue& v) {
-        if (!v.IsDate())
-            return false;
-        v.SetInt(v.m_value.date.GetDay());
-        return true;
-    });
+    return RunDirectBuiltin(ev, argCount, slot, 72);
 }
 
 bool funcMONTH(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    return OneArg(ev, argCount, slot, [](CEvalValue& v) {
-        v.SetInt(DateMonthOf(v));
-        return true;
-    });
+    return RunDirectBuiltin(ev, argCount, slot, 136);
 }
 
 bool funcYEAR(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    return OneArg(ev, argCount, slot, [](CEvalValue& v) {
-        v.SetInt(v.IsDate() ? v.m_value.date.GetYear() : 0);
-        return true;
-    });
+    return RunDirectBuiltin(ev, argCount, slot, 233);
 }
 
 // The empty date is in the first quarter.
@@ -190,12 +217,7 @@ bool funcSECOND(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 
 bool funcDOW(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    return OneArg(ev, argCount, slot, [](CEvalValue& v) {
-        if (!v.IsDate())
-            return false;
-        v.SetInt(v.m_value.date.DayOfWeek());
-        return true;
-    });
+    return RunDirectBuiltin(ev, argCount, slot, 77);
 }
 
 // The regional full name of the weekday.
@@ -298,41 +320,53 @@ bool funcMONTHLASTDATE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 
 // ---- shifting dates ----
 
-// GODAY, GOMONTH, GOYEAR(date[, n = 1]): the date moves in place, its time
-// of day kept.
-template <typename Shift>
-bool ShiftDate(CEvaluate& ev, int32_t argCount, CEvalValue** slot, Shift shift)
+// GODAY, GOMONTH, GOYEAR(date[, n = 1]): the date moved, its time of day
+// kept.
+template <void (*Shift)(CDateTime&, int32_t)>
+bool DirectShift(const CEvalValue* const* args, int32_t argCount, CEvalValue* out)
 {
-    CBuiltinArgs args;
-    if (!TakeArgs(ev, argCount, slot, {1, 2}, args))
-        return false;
-    CEvalValue* value = args[0];
     int32_t n = 1;
     if (argCount == 2) {
         if (!args[1]->IsNumeric())
             return false;
         n = args[1]->GetInt();
     }
-    if (!value->IsDate())
+    if (!args[0]->IsDate())
         return false;
-    shift(value->m_value.date, n);
-    *slot = value;
+    if (out != args[0])
+        out->Assign(*args[0]);
+    Shift(out->m_value.date, n);
     return true;
+}
+
+void AddDays(CDateTime& d, int32_t n)
+{
+    d.AddDays(n);
+}
+
+void AddMonths(CDateTime& d, int32_t n)
+{
+    d.AddMonths(n);
+}
+
+void AddYears(CDateTime& d, int32_t n)
+{
+    d.AddYears(n);
 }
 
 bool funcGODAY(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    return ShiftDate(ev, argCount, slot, [](CDateTime& d, int32_t n) { d.AddDays(n); });
+    return RunDirectBuiltin(ev, argCount, slot, 110);
 }
 
 bool funcGOMONTH(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    return ShiftDate(ev, argCount, slot, [](CDateTime& d, int32_t n) { d.AddMonths(n); });
+    return RunDirectBuiltin(ev, argCount, slot, 111);
 }
 
 bool funcGOYEAR(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    return ShiftDate(ev, argCount, slot, [](CDateTime& d, int32_t n) { d.AddYears(n); });
+    return RunDirectBuiltin(ev, argCount, slot, 113);
 }
 
 bool funcTTOD(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
@@ -511,9 +545,24 @@ constexpr BuiltinRow kDateRows[] = {
     {230, funcWEEK},          {233, funcYEAR},
 };
 
+constexpr DirectBuiltinRow kDateDirectRows[] = {
+    {72, funcDAY, DirectInPlace<PartOfDate<&CDateTime::GetDay>>, 1, 1},
+    {136, funcMONTH, DirectInPlace<MonthOf>, 1, 1},
+    {233, funcYEAR, DirectInPlace<YearOf>, 1, 1},
+    {77, funcDOW, DirectInPlace<PartOfDate<&CDateTime::DayOfWeek>>, 1, 1},
+    {110, funcGODAY, DirectShift<AddDays>, 1, 2},
+    {111, funcGOMONTH, DirectShift<AddMonths>, 1, 2},
+    {113, funcGOYEAR, DirectShift<AddYears>, 1, 2},
+};
+
 }  // namespace
 
 std::span<const BuiltinRow> DateBuiltinRows()
 {
     return kDateRows;
+}
+
+std::span<const DirectBuiltinRow> DateDirectRows()
+{
+    return kDateDirectRows;
 }

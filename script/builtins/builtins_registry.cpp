@@ -6,6 +6,9 @@
 #include <array>
 #include <iterator>
 
+#include "script/builtins/builtin_args.h"
+#include "script/tokens.h"
+
 namespace {
 
 // TABLEDOWNLOAD, and the ids that no name reaches (64, 65 and those outside
@@ -84,5 +87,35 @@ BuiltinHandler RegisterBuiltin(int32_t id, BuiltinHandler handler)
     BuiltinHandler& entry = Table()[static_cast<size_t>(id)];
     BuiltinHandler previous = entry;
     entry = handler;
+    // Trees decide when they are built which calls run direct: programs
+    // build theirs again.
+    g_tokenTextVersion.fetch_add(1, std::memory_order_relaxed);
     return previous;
+}
+
+const DirectBuiltinRow* FindDirectBuiltin(int32_t id)
+{
+    using DirectTable = std::array<const DirectBuiltinRow*, kLastBuiltinId + 1>;
+    static const DirectTable table = [] {
+        DirectTable t{};
+        for (std::span<const DirectBuiltinRow> rows : {StringDirectRows(), DateDirectRows()})
+            for (const DirectBuiltinRow& row : rows)
+                if (row.id >= kFirstBuiltinId && row.id <= kLastBuiltinId)
+                    t[static_cast<size_t>(row.id)] = &row;
+        return t;
+    }();
+    return id >= kFirstBuiltinId && id <= kLastBuiltinId ? table[static_cast<size_t>(id)] : nullptr;
+}
+
+bool RunDirectBuiltin(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, int32_t id)
+{
+    const DirectBuiltinRow* row = FindDirectBuiltin(id);
+    CBuiltinArgs args;
+    if (!row || argCount < row->least || argCount > row->most || argCount < 1 || !slot ||
+        !args.Pop(evaluator, argCount))
+        return false;
+    if (!row->direct(args.Values(), argCount, args[0]))
+        return false;
+    *slot = args[0];
+    return true;
 }

@@ -42,13 +42,12 @@ std::string_view UpToNul(std::string_view text)
     return nul == std::string_view::npos ? text : text.substr(0, nul);
 }
 
-bool Trim(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left, bool right)
+// ALLTRIM, LTRIM, RTRIM: blanks cut at the chosen ends of the value's
+// text (any value's text with 8 decimals).
+bool TrimInto(const CEvalValue* value, CEvalValue* out, bool left, bool right)
 {
-    CEvalValue* value = PopSingleArgument(evaluator, argCount, slot);
-    if (!value)
-        return false;
     std::optional<CString> scratch;
-    std::string_view text = ArgumentView(value, scratch);
+    const std::string_view text = ArgumentView(value, scratch);
     size_t begin = 0;
     size_t end = text.size();
     if (left)
@@ -58,17 +57,35 @@ bool Trim(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left, 
         while (end > begin && IsBlankChar(static_cast<unsigned char>(text[end - 1])))
             --end;
     if (begin == 0 && end == text.size() && value->IsString() && value->m_value.str->GetStartOffset() == 0) {
-        value->m_byRef = 0;  // nothing to cut: the value stays as it is
+        // Nothing to cut: the value stays as it is.
+        if (out != value)
+            out->Assign(*value);
+        out->m_byRef = 0;
         return true;
     }
-    value->SetStringBytes(text.data() + begin, static_cast<int>(end - begin));
+    out->SetStringBytes(text.data() + begin, static_cast<int>(end - begin));
     return true;
 }
 
-bool Cut(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left)
+bool DirectALLTRIM(const CEvalValue* const* args, int32_t, CEvalValue* out)
 {
-    CBuiltinArgs args;
-    if (argCount != 2 || !slot || !args.Pop(evaluator, argCount) || !args[1]->IsNumeric())
+    return TrimInto(args[0], out, true, true);
+}
+
+bool DirectLTRIM(const CEvalValue* const* args, int32_t, CEvalValue* out)
+{
+    return TrimInto(args[0], out, true, false);
+}
+
+bool DirectRTRIM(const CEvalValue* const* args, int32_t, CEvalValue* out)
+{
+    return TrimInto(args[0], out, false, true);
+}
+
+// LEFT and RIGHT: the first or last count bytes of the text.
+bool CutInto(const CEvalValue* const* args, CEvalValue* out, bool left)
+{
+    if (!args[1]->IsNumeric())
         return false;
     const int32_t count = args[1]->GetInt();
     std::optional<CString> scratch;
@@ -78,45 +95,113 @@ bool Cut(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool left)
     const size_t length = text.size();
     const size_t n = count < 0 ? 0 : static_cast<size_t>(count) > length ? length : static_cast<size_t>(count);
     const std::string_view part = UpToNul(left ? text.substr(0, n) : text.substr(length - n));
-    args[0]->SetStringBytes(part.data(), static_cast<int>(part.size()));
-    *slot = args[0];
+    out->SetStringBytes(part.data(), static_cast<int>(part.size()));
     return true;
 }
 
-bool MapCase(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, const std::array<unsigned char, 256>& map)
+bool DirectLEFT(const CEvalValue* const* args, int32_t, CEvalValue* out)
 {
-    CEvalValue* value = PopSingleArgument(evaluator, argCount, slot);
-    if (!value || !value->IsString())
+    return CutInto(args, out, true);
+}
+
+bool DirectRIGHT(const CEvalValue* const* args, int32_t, CEvalValue* out)
+{
+    return CutInto(args, out, false);
+}
+
+bool DirectSUBSTR(const CEvalValue* const* args, int32_t argCount, CEvalValue* out)
+{
+    if (!args[1]->IsNumeric() || (argCount == 3 && !args[2]->IsNumeric()))
         return false;
-    if (value->m_value.str->GetStartOffset() != 0) {
+    int32_t start = args[1]->GetInt();
+    const int32_t count = argCount == 3 ? args[2]->GetInt() : -1;
+    if (count == 0 || count < -1) {
+        out->SetString("");
+        return true;
+    }
+    std::optional<CString> scratch;
+    const std::string_view text = ArgumentView(args[0], scratch);
+    if (start < 1)
+        start = 1;
+    // As CString::Mid: from start - 1 (at most the end), count bytes (-1
+    // or more than there are: the rest), ending at a NUL.
+    const size_t from = static_cast<size_t>(start - 1) < text.size() ? static_cast<size_t>(start - 1) : text.size();
+    const std::string_view rest = text.substr(from);
+    const std::string_view part = UpToNul(count < 0 ? rest : rest.substr(0, static_cast<size_t>(count)));
+    out->SetStringBytes(part.data(), static_cast<int>(part.size()));
+    return true;
+}
+
+bool DirectLEN(const CEvalValue* const* args, int32_t, CEvalValue* out)
+{
+    const CEvalValue* value = args[0];
+    if (value->IsString())
+        out->SetInt(static_cast<int32_t>(StringBytes(value).size()));
+    else if (value->IsBinary())
+        out->SetInt(value->GetBinary()->GetLength());
+    else
+        return false;
+    return true;
+}
+
+// UPPER and LOWER: each byte of the text through the map, NULs included.
+bool MapCaseInto(const CEvalValue* value, CEvalValue* out, const std::array<unsigned char, 256>& map)
+{
+    if (!value->IsString())
+        return false;
+    if (out != value || value->m_value.str->GetStartOffset() != 0) {
         const std::string_view bytes = StringBytes(value);
-        value->SetStringBytes(bytes.data(), static_cast<int>(bytes.size()));
+        out->SetStringBytes(bytes.data(), static_cast<int>(bytes.size()));
     }
     // The value's own text (a copy only when other values share it) is
     // mapped in place.
-    CString* text = value->MutableText();
+    CString* text = out->MutableText();
     char* data = text->GetData();
     for (int i = 0; data && i < text->GetLength(); ++i)
         data[i] = static_cast<char>(map[static_cast<unsigned char>(data[i])]);
-    value->m_byRef = 0;
+    out->m_byRef = 0;
     return true;
 }
 
-bool Find(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, bool noCase)
+bool DirectUPPER(const CEvalValue* const* args, int32_t, CEvalValue* out)
 {
-    CBuiltinArgs args;
-    if (!ArgCountBetween(argCount, 2, 3) || !slot || !args.Pop(evaluator, argCount))
-        return false;
+    return MapCaseInto(args[0], out, g_upperCaseMap);
+}
+
+bool DirectLOWER(const CEvalValue* const* args, int32_t, CEvalValue* out)
+{
+    return MapCaseInto(args[0], out, g_lowerCaseMap);
+}
+
+// AT and ATC: the place of the occurrence-th match of the second text in
+// the first (1 on), 0 for none.
+bool FindInto(const CEvalValue* const* args, int32_t argCount, CEvalValue* out, bool noCase)
+{
     if (!args[0]->IsString() || !args[1]->IsString())
         return false;
     int32_t occurrence = argCount == 3 ? args[2]->GetInt() : 1;
     const char* where = args[0]->GetText();
     const char* what = args[1]->GetText();
-    const int32_t position = noCase ? StrAtNoCase(what, where, occurrence) : StrAt(what, where, occurrence);
-    args[0]->SetInt(position);
-    *slot = args[0];
+    out->SetInt(noCase ? StrAtNoCase(what, where, occurrence) : StrAt(what, where, occurrence));
     return true;
 }
+
+bool DirectAT(const CEvalValue* const* args, int32_t argCount, CEvalValue* out)
+{
+    return FindInto(args, argCount, out, false);
+}
+
+bool DirectATC(const CEvalValue* const* args, int32_t argCount, CEvalValue* out)
+{
+    return FindInto(args, argCount, out, true);
+}
+
+constexpr DirectBuiltinRow kStringDirectRows[] = {
+    {34, funcALLTRIM, DirectALLTRIM, 1, 1}, {129, funcLTRIM, DirectLTRIM, 1, 1}, {162, funcRTRIM, DirectRTRIM, 1, 1},
+    {123, funcLEFT, DirectLEFT, 2, 2},      {160, funcRIGHT, DirectRIGHT, 2, 2}, {184, funcSUBSTR, DirectSUBSTR, 2, 3},
+    {124, funcLEN, DirectLEN, 1, 1},        {226, funcUPPER, DirectUPPER, 1, 1}, {128, funcLOWER, DirectLOWER, 1, 1},
+    {39, funcAT, DirectAT, 2, 3},           {40, funcATC, DirectATC, 2, 3},
+};
 
 // The length of STRTRAN's result, computed before building it so that a
 // result above the limit is refused instead of allocated.
@@ -228,6 +313,11 @@ std::span<const BuiltinRow> StringBuiltinRows()
     return kStringRows;
 }
 
+std::span<const DirectBuiltinRow> StringDirectRows()
+{
+    return kStringDirectRows;
+}
+
 CString ArgumentText(const CEvalValue* value)
 {
     CString text;
@@ -282,88 +372,57 @@ bool TakeHeapText(char* text, CString& out)
 
 bool funcALLTRIM(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    return Trim(evaluator, argCount, slot, true, true);
+    return RunDirectBuiltin(evaluator, argCount, slot, 34);
 }
 
 bool funcLTRIM(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    return Trim(evaluator, argCount, slot, true, false);
+    return RunDirectBuiltin(evaluator, argCount, slot, 129);
 }
 
 bool funcRTRIM(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    return Trim(evaluator, argCount, slot, false, true);
+    return RunDirectBuiltin(evaluator, argCount, slot, 162);
 }
 
 bool funcLEFT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    return Cut(evaluator, argCount, slot, true);
+    return RunDirectBuiltin(evaluator, argCount, slot, 123);
 }
 
 bool funcRIGHT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    return Cut(evaluator, argCount, slot, false);
+    return RunDirectBuiltin(evaluator, argCount, slot, 160);
 }
 
 bool funcSUBSTR(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    CBuiltinArgs args;
-    if (!ArgCountBetween(argCount, 2, 3) || !slot || !args.Pop(evaluator, argCount))
-        return false;
-    if (!args[1]->IsNumeric() || (argCount == 3 && !args[2]->IsNumeric()))
-        return false;
-    int32_t start = args[1]->GetInt();
-    const int32_t count = argCount == 3 ? args[2]->GetInt() : -1;
-    std::optional<CString> scratch;
-    const std::string_view text = ArgumentView(args[0], scratch);
-    if (start < 1)
-        start = 1;
-    if (count == 0 || count < -1) {
-        args[0]->SetString("");
-    } else {
-        // As CString::Mid: from start - 1 (at most the end), count bytes
-        // (-1 or more than there are: the rest), ending at a NUL.
-        const size_t from = static_cast<size_t>(start - 1) < text.size() ? static_cast<size_t>(start - 1) : text.size();
-        const std::string_view rest = text.substr(from);
-        const std::string_view part = UpToNul(count < 0 ? rest : rest.substr(0, static_cast<size_t>(count)));
-        args[0]->SetStringBytes(part.data(), static_cast<int>(part.size()));
-    }
-    *slot = args[0];
-    return true;
+    return RunDirectBuiltin(evaluator, argCount, slot, 184);
 }
 
 bool funcLEN(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    CEvalValue* value = PopSingleArgument(evaluator, argCount, slot);
-    if (!value)
-        return false;
-    if (value->IsString())
-        value->SetInt(static_cast<int32_t>(StringBytes(value).size()));
-    else if (value->IsBinary())
-        value->SetInt(value->GetBinary()->GetLength());
-    else
-        return false;
-    return true;
+    return RunDirectBuiltin(evaluator, argCount, slot, 124);
 }
 
 bool funcUPPER(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    return MapCase(evaluator, argCount, slot, g_upperCaseMap);
+    return RunDirectBuiltin(evaluator, argCount, slot, 226);
 }
 
 bool funcLOWER(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    return MapCase(evaluator, argCount, slot, g_lowerCaseMap);
+    return RunDirectBuiltin(evaluator, argCount, slot, 128);
 }
 
 bool funcAT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    return Find(evaluator, argCount, slot, false);
+    return RunDirectBuiltin(evaluator, argCount, slot, 39);
 }
 
 bool funcATC(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    return Find(evaluator, argCount, slot, true);
+    return RunDirectBuiltin(evaluator, argCount, slot, 40);
 }
 
 bool funcRAT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)

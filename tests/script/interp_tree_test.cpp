@@ -4,7 +4,9 @@
 // the same, on a first run and on runs with the caches of earlier ones.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interp_helpers.h"
@@ -136,6 +138,16 @@ void ExpectSame(const char* setup, const char* script)
 
 const char* const kSetup = "a = 7; b = 2; d = 2.5; s = 'ab'; t = {15.06.2024 10:30:00}; g = .T.; "
                            "w[0] = 1; w[1] = 2.5; w[2] = 'x'; w[3] = 4";
+
+// Each script the same both ways while two built-ins run test handlers.
+void ExpectSameWith(std::span<const char* const> scripts, std::pair<const char*, BuiltinHandler> first,
+                    std::pair<const char*, BuiltinHandler> second)
+{
+    BuiltinDouble one(first.first, first.second);
+    BuiltinDouble two(second.first, second.second);
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
 
 TEST(InterpTreeTest, OperatorsOnEveryKindOfValue)
 {
@@ -587,6 +599,97 @@ TEST(InterpTreeTest, TextsJoinedWithTextsAndNumbers)
     };
     for (const char* script : scripts)
         ExpectSame(kSetup, script);
+}
+
+// Text built-ins computed straight from their operands: every kind of
+// operand, operands read in place or changed by a later one, nested calls
+// made in place, failures (their messages and the error variables) and
+// calls whose operands are themselves calls of other kinds.
+TEST(InterpTreeTest, TextBuiltinsComputedFromTheirOperands)
+{
+    const char* const scripts[] = {
+        "x = ALLTRIM('  a b  ') + '|' + LTRIM('  a ') + '|' + RTRIM('  a  ') + '|'; x",
+        "ALLTRIM(a) + ALLTRIM(d) + ALLTRIM(t) + ALLTRIM(g) + '|' + ALLTRIM(nosuch) + '|'",
+        "x = 'ab'; y = ALLTRIM(x); y += 'c'; x + y",
+        "x = '  ab '; y = ALLTRIM(x); x = 'q'; y + x",
+        "z = CHR(0) + ' x '; y = ALLTRIM(z); LEN(y) + LEN(UPPER(z)) + LEN(LOWER(y))",
+        "x = UPPER(ALLTRIM(w[2] + ' ')); y = LOWER(UPPER(s)); x + y + s",
+        "x = UPPER('абв') + LOWER('ЁЖZ') + UPPER(''); x",
+        "t2 = 'Aa'; t2 = UPPER(t2); t3 = t2; t3 = LOWER(t3); t2 + t3",
+        "UPPER(a)",
+        "TRY x = LOWER(t); CATCH (e) x = _ERRORCODE; y = UPPER('b'); x + y + _ERRORCODE",
+        "TRY x = LEN(a); CATCH (e) x = _ERRORDESCRIPTION; x",
+        "x = UPPER('a', 'b'); 5",
+        "x = ALLTRIM(); 5",
+        "LEN(s) + LEN('') + LEN(CHR(0)) + LEN(ALLTRIM(' ab '))",
+        "SUBSTR(s, 2) + SUBSTR('abcdef', 2, 3) + SUBSTR('abc', 0, 9) + SUBSTR('abc', 5) + SUBSTR(a, 1, 1)",
+        "SUBSTR('abc', 2, 0) + SUBSTR('abc', 2, -1) + SUBSTR('abc', 2, -2) + SUBSTR('abc', 2.7, 1.9) + '|'",
+        "x = SUBSTR('abc', 'x'); 5",
+        "x = SUBSTR('abc', 1, 'x'); 5",
+        "LEFT('abcdef', 2) + RIGHT('abcdef', 2) + LEFT('ab', -1) + RIGHT('ab', 9) + LEFT(d, 2) + '|'",
+        "x = LEFT('ab', 'c'); 5",
+        "AT('c', 'abcabc') + AT('c', 'abcabc', 2) + AT('z', 'abc') + ATC('B', 'abcabc', 2) + ATC('', 'a')",
+        "x = AT(1, 'abc'); 5",
+        "x = 'abcabc'; p = 1; k = 0; FOR (i = 0; i < 5; i += 1) { k += AT('c', SUBSTR(x, p, 4)); p += 1; } k",
+        // Operands that a later one changes, and operands that are calls.
+        "x = 'abcdef'; SUBSTR(x, LEN(x = 'zz'))",
+        "x = 'abcdef'; y = SUBSTR(x, (x = 'qq') == 'qq'); y + x",
+        "x = 'abc'; AT(x, x += 'abc')",
+        "FUNCTION F(v) { RETURN v + 1; } SUBSTR('abcdef', F(1), F(0)) + UPPER(ALLTRIM(' ' + F(2) + ' '))",
+        "x = UPPER(MESSAGEBOX(1)); 5",
+        "x = LEN(WAIT(1, 2)); x",
+        "IF (UPPER(s) == 'AB') x = 1; ELSE x = 2; x",
+        "IF (LOWER(s) > 'b') x = 1; ELSE x = 2; x",
+        "n = 0; FOR (i = 0; i < 8; i += 1) { u = UPPER(ALLTRIM(w[i % 4])); IF (u == 'X') n += 1; } n",
+        "w[5] = ' Ab '; n = 0; FOR (i = 0; i < 6; i += 1) { v = LOWER(ALLTRIM(w[5])); IF (LOWER(v) > 'a') n += 2; } n "
+        "+ v",
+        // Comparisons whose left operand is worked out, nested, and texts
+        // that the variable they came from goes on changing.
+        "IF ((LOWER(s) > 'a') == (UPPER(s) > 'a')) x = 1; ELSE x = 2; x",
+        "x = ((((LOWER(s) > 'a') == (s > 'a')) == (UPPER(s) < 'b')) == (LEN(s) > 1)) == (w[0] + 1 > 1); x",
+        "w[5] = 'ab'; n = 0; FOR (i = 0; i < 4; i += 1) { IF (w[5] > 'ab') n += 1; w[5] += 'c'; } n + w[5]",
+        "n = 0; FOR (i = 0; i < 4; i += 1) { IF (ALLTRIM(w[i]) == 'x') n += 1; IF (SUBSTR(s, i) < 'b') n += 10; } n",
+        "x = REPLICATE('a', 300); n = 0; FOR (i = 0; i < 3; i += 1) { IF (UPPER(x) > 'A') n += LEN(x); x += 'b'; } n",
+    };
+    ExpectSameWith(scripts, {"MESSAGEBOX", TestSilent}, {"WAIT", TestGreedyless});
+}
+
+// Date built-ins computed from their operands, as the handlers compute
+// them: parts of dates and of other values, dates moved, failures.
+TEST(InterpTreeTest, DateBuiltinsComputedFromTheirOperands)
+{
+    const char* const scripts[] = {
+        "DAY(t) * 10000 + MONTH(t) * 100 + DOW(t) + YEAR(t)",
+        "MONTH(a) + YEAR(s) + MONTH({}) + YEAR({})",
+        "TRY x = DAY(a); CATCH (e) x = _ERRORCODE; x",
+        "TRY x = DOW('x'); CATCH (e) x = _ERRORDESCRIPTION; x",
+        "x = GODAY(t, 3); y = GODAY(t); z = GOMONTH({31.01.2024}, 1); u = GOYEAR({29.02.2024}, -1); x + '|' + y + '|' "
+        "+ "
+        "z + '|' + u + '|' + t",
+        "x = GODAY(t, 2.9); y = GODAY(t, -40); x + '|' + y",
+        "x = GODAY(t, 'x'); 5",
+        "x = GODAY(5, 1); 5",
+        "x = GODAY(); 5",
+        "x = DAY(t, 1); 5",
+        "e = t; e = GODAY(e, 1); f = e; f = GODAY(f, 1); e + '|' + f",
+        "s2 = 0; FOR (i = 0; i < 40; i += 1) { e = GODAY(t, i % 30); s2 += DAY(e) + MONTH(e) * 31 + DOW(e) + (e - t); "
+        "} s2",
+        "w[6] = t; DAY(GODAY(w[6], 20)) + DOW(w[6])",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
+// A text built-in replaced by another handler takes that handler's road in
+// programs built after the change, the same way token by token.
+TEST(InterpTreeTest, ReplacedTextBuiltinsTakeTheirHandlersRoad)
+{
+    const char* const scripts[] = {
+        "x = 1; x = UPPER('a'); x",
+        "y = 'q'; y += LEN('abc'); y",
+        "IF (UPPER(s) == 'AB') x = 1; ELSE x = 2; x",
+    };
+    ExpectSameWith(scripts, {"UPPER", TestSilent}, {"LEN", TestGreedyless});
 }
 
 TEST(InterpTreeTest, AStopRequestMadeBeforehandLeavesAtTheFirstToken)
