@@ -54,3 +54,9 @@ void CVariableSlots::Set(CEvaluate& ev, size_t i, const CEvalValue& value)
         slot = ev.m_globals->Find(name);
     m_slots[i] = slot && !slot->IsReference() ? slot : nullptr;
 }
+
+const CEvalValue* CVariableSlots::Peek(size_t i) const
+{
+    const CEvalValue* slot = m_slots[i];
+    return slot && !slot->IsReference() ? slot : nullptr;
+}

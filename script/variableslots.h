@@ -25,10 +25,14 @@ public:
     size_t GetCount() const { return m_names.size(); }
     // Sets the variable of the i-th name to value in the evaluator.
     void Set(CEvaluate& ev, size_t i, const CEvalValue& value);
+    // Whether the variables found so far are still those of the names in
+    // the evaluator; while they are, Peek gives the variable of the i-th name
+    // when it has been found (a plain value, not a reference), else null:
+    // the caller may look before it writes.
+    bool Holds(const CEvaluate& ev) const;
+    const CEvalValue* Peek(size_t i) const;
 
 private:
-    bool Holds(const CEvaluate& ev) const;
-
     std::vector<CString> m_names;
     std::vector<CEvalValue*> m_slots;  // null: not found yet
     std::vector<bool> m_plain;         // the name may be kept

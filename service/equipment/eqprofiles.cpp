@@ -109,13 +109,14 @@ bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int
     if (record)
         record->found = true;
     bool stopped = false;
-    // The context, the script and the control reads are kept compiled by
-    // the evaluator: the goods step runs the same texts for every row.
+    // The context and the script are kept compiled by the evaluator: the
+    // goods step runs the same texts for every row.
     RunServiceScript(*evaluator, context, nullptr, &stopped, ScriptCompile::Kept);
     if (!stopped && RunServiceScript(*evaluator, script, result, &stopped, ScriptCompile::Kept)) {
         const bool doDefault =
-            evaluator->EvaluateKeptBool("_DODEFAULT") || evaluator->EvaluateKeptBool("_ПРОДОЛЖИТЬОБРАБОТКУ");
-        const bool error = evaluator->EvaluateKeptBool("_ERROR") || evaluator->EvaluateKeptBool("_ОШИБКАВЫПОЛНЕНИЯ");
+            evaluator->EvaluateVariableBool("_DODEFAULT") || evaluator->EvaluateVariableBool("_ПРОДОЛЖИТЬОБРАБОТКУ");
+        const bool error =
+            evaluator->EvaluateVariableBool("_ERROR") || evaluator->EvaluateVariableBool("_ОШИБКАВЫПОЛНЕНИЯ");
         if (record) {
             record->doDefault = doDefault;
             record->error = error;
