@@ -368,11 +368,25 @@ bool CEvaluate::EvaluateVariableBool(const char* name)
 {
     if (!name || IsBlankText(name))
         return true;
-    if (!m_debugging && !m_objectCursor && m_currentContext < 0) {
-        if (const CEvalValue* found = LookupVariable(name))
-            return Truth(*found);
+    if (m_debugging || m_objectCursor || m_currentContext >= 0)
+        return EvaluateKeptBool(name);
+    // The few names asked for again and again are kept found.
+    constexpr size_t kKeptFlags = 16;
+    size_t i = 0;
+    const size_t count = m_flagSlots ? m_flagSlots->GetCount() : 0;
+    while (i < count && std::strcmp(m_flagSlots->GetName(i), name) != 0)
+        ++i;
+    if (i == count && count < kKeptFlags) {
+        std::vector<CString> names;
+        for (size_t k = 0; k < count; ++k)
+            names.push_back(m_flagSlots->GetName(k));
+        names.emplace_back(name);
+        m_flagSlots = std::make_unique<CVariableSlots>(std::move(names));
     }
-    return EvaluateKeptBool(name);
+    const CEvalValue* found = i < count || count < kKeptFlags ? m_flagSlots->Get(*this, i) : nullptr;
+    if (!found)
+        found = LookupVariable(name);
+    return found ? Truth(*found) : EvaluateKeptBool(name);
 }
 
 size_t CEvaluate::GetKeptProgramCount() const

@@ -623,6 +623,7 @@ private:
 
     // The variables ResetErrorVariables writes (made on its first run).
     std::unique_ptr<CVariableSlots> m_resetSlots;
+    std::unique_ptr<CVariableSlots> m_flagSlots;  // the names EvaluateVariableBool read
     int32_t m_callDepth = 0;
     // Calls run by the general road because a lean run gave one back:
     // no lean runs below them.

@@ -126,7 +126,7 @@ public:
     // the evaluator's kept programs (compiled once per text and evaluator; a
     // script read anew after a change is a new text); the control flags are
     // read from their variables when nothing else could answer for them.
-    bool RunAction(CEvaluate* evaluator, const char* profile, int32_t action, CString context, CEvalValue* result,
+    bool RunAction(CEvaluate* evaluator, const char* profile, int32_t action, const char* context, CEvalValue* result,
                    EQActionResult* record, int32_t errorTextAction);
     // Typed results: the value starts as "", 0 or false and comes back as it
     // is when the action has no script. RunActionText also copies the text
