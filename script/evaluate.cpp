@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string_view>
 
 #include "core/dbase/dbftables.h"
 #include "core/logs/errorlog.h"
@@ -363,6 +364,31 @@ bool CEvaluate::EvaluateKeptBool(const char* text)
     return EvaluateKept(text, &value) && Truth(value);
 }
 
+bool CEvaluate::EvaluateVariableBool(const char* name)
+{
+    if (!name || IsBlankText(name))
+        return true;
+    if (m_debugging || m_objectCursor || m_currentContext >= 0)
+        return EvaluateKeptBool(name);
+    // The few names asked for again and again are kept found.
+    constexpr size_t kKeptFlags = 16;
+    size_t i = 0;
+    const size_t count = m_flagSlots ? m_flagSlots->GetCount() : 0;
+    while (i < count && std::strcmp(m_flagSlots->GetName(i), name) != 0)
+        ++i;
+    if (i == count && count < kKeptFlags) {
+        std::vector<CString> names;
+        for (size_t k = 0; k < count; ++k)
+            names.push_back(m_flagSlots->GetName(k));
+        names.emplace_back(name);
+        m_flagSlots = std::make_unique<CVariableSlots>(std::move(names));
+    }
+    const CEvalValue* found = i < count || count < kKeptFlags ? m_flagSlots->Get(*this, i) : nullptr;
+    if (!found)
+        found = LookupVariable(name);
+    return found ? Truth(*found) : EvaluateKeptBool(name);
+}
+
 size_t CEvaluate::GetKeptProgramCount() const
 {
     return m_keptPrograms ? m_keptPrograms->GetCount() : 0;
@@ -590,18 +616,30 @@ namespace {
 // What ResetErrorVariables writes: the name, and its number or text.
 struct ResetValue {
     const char* name;
-    const char* text;  // null: the number
+    bool isText;
+    std::string_view text;
     int32_t number;
 };
 constexpr ResetValue kResetValues[] = {
-    {"_ERRORCODE", nullptr, 0},
-    {"_ERRORKEY", "", 0},
-    {"_ERRORDESCRIPTION", "Нет ошибок", 0},
-    {"_WARNINGDESCRIPTION", "Нет ошибок", 0},
-    {"_OLEERRORCODE", nullptr, 0},
-    {"_OLEERRORDESCRIPTION", "Нет ошибок", 0},
-    {"_RESPONSECODE", nullptr, -1},
+    {"_ERRORCODE", false, {}, 0},
+    {"_ERRORKEY", true, "", 0},
+    {"_ERRORDESCRIPTION", true, "Нет ошибок", 0},
+    {"_WARNINGDESCRIPTION", true, "Нет ошибок", 0},
+    {"_OLEERRORCODE", false, {}, 0},
+    {"_OLEERRORDESCRIPTION", true, "Нет ошибок", 0},
+    {"_RESPONSECODE", false, {}, -1},
 };
+
+bool HoldsResetValue(const CEvalValue& value, const ResetValue& reset)
+{
+    if (value.m_byRef != 0)
+        return false;
+    if (!reset.isText)
+        return value.m_type == kEvalLong && value.m_value.i == reset.number;
+    return value.m_type == kEvalString && value.m_value.str &&
+           value.m_value.str->GetLength() == static_cast<int>(reset.text.size()) &&
+           std::memcmp(value.m_value.str->GetText(), reset.text.data(), reset.text.size()) == 0;
+}
 
 }  // namespace
 
@@ -615,10 +653,16 @@ void CEvaluate::ResetErrorVariables()
             names.emplace_back(r.name);
         m_resetSlots = std::make_unique<CVariableSlots>(std::move(names));
     }
+    // Mostly the variables hold their reset values already (no built-in
+    // failed since the last reset): those are left as they are.
+    const bool found = m_resetSlots->Holds(*this);
     for (size_t i = 0; i < std::size(kResetValues); ++i) {
+        if (const CEvalValue* now = found ? m_resetSlots->Peek(i) : nullptr;
+            now && HoldsResetValue(*now, kResetValues[i]))
+            continue;
         CEvalValue v;
-        if (kResetValues[i].text)
-            v.SetString(kResetValues[i].text);
+        if (kResetValues[i].isText)
+            v.SetString(kResetValues[i].text.data());
         else
             v.SetInt(kResetValues[i].number);
         m_resetSlots->Set(*this, i, v);

@@ -177,6 +177,12 @@ public:
     bool EvaluateKept(const char* text, CEvalValue* result = nullptr);
     // EvaluateBool through the kept programs.
     bool EvaluateKeptBool(const char* text);
+    // EvaluateKeptBool of a text that is one variable name (a flag a script
+    // leaves for its caller): read straight from the variable when nothing
+    // that comes before the variables could answer for the name (the object
+    // cursor, a current data context; a debugger steps through the run),
+    // else run as the text.
+    bool EvaluateVariableBool(const char* name);
     // Number of programs kept now.
     size_t GetKeptProgramCount() const;
     // Compiles text into a program the caller owns; on failure the error
@@ -567,6 +573,9 @@ private:
     // Assigns through the token's cached variable or array (plain names
     // and "[1]NAME"); false, with nothing done, when SetVariable must.
     bool AssignCached(const char* name, const CEvalValue* value, CEvalToken* token);
+    // _RELOADFUNCTIONS or _ВСЕГДАЗАГРУЖАТЬФУНКЦИИ, in any letter case:
+    // SetVariable notes what is assigned to them.
+    static bool IsReloadFlagName(const char* name);
     bool processSetPlusMinusMultDiv(int32_t id, CEvalToken* token);
     // A compound assignment to OBJECT.MEMBER (an instance's member or an
     // automation object's property): the member is read, changed and
@@ -614,6 +623,7 @@ private:
 
     // The variables ResetErrorVariables writes (made on its first run).
     std::unique_ptr<CVariableSlots> m_resetSlots;
+    std::unique_ptr<CVariableSlots> m_flagSlots;  // the names EvaluateVariableBool read
     int32_t m_callDepth = 0;
     // Calls run by the general road because a lean run gave one back:
     // no lean runs below them.

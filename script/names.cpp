@@ -5,6 +5,7 @@
 
 #include "core/cursor/datacursor.h"
 #include "core/text/charclass.h"
+#include "core/text/textutil.h"
 #include "script/classes.h"
 #include "script/concepts.h"
 #include "script/evalcontext.h"
@@ -13,17 +14,11 @@
 #include "script/tokens.h"
 #include "script/variables.h"
 
-namespace {
-
-bool IsReloadFlagName(const char* name)
+bool CEvaluate::IsReloadFlagName(const char* name)
 {
-    if (name[0] != '_')
-        return false;
-    const CString n(name);
-    return n.CompareNoCase("_RELOADFUNCTIONS") == 0 || n.CompareNoCase("_ВСЕГДАЗАГРУЖАТЬФУНКЦИИ") == 0;
+    return name[0] == '_' &&
+           (SameTextNoCase(name, "_RELOADFUNCTIONS") || SameTextNoCase(name, "_ВСЕГДАЗАГРУЖАТЬФУНКЦИИ"));
 }
-
-}  // namespace
 
 CEvalValue* CEvaluate::FindVariable(const char* name, CEvalToken* token, bool* isProperty, bool* isTemporary,
                                     bool forAssignment, int32_t* indexCount)

@@ -266,7 +266,13 @@ bool CEvaluate::AssignCached(const char* name, const CEvalValue* value, CEvalTok
             return false;
         m_stack.Pop(nullptr);
     } else if (name[0] == '_') {
-        return false;  // the reload flag names are noted by SetVariable
+        if (IsReloadFlagName(name))
+            return false;  // noted by SetVariable
+        // A pending reset of the error variables comes before the write.
+        FlushErrorReset();
+        target = static_cast<CEvalValue*>(token->m_cachedValue);
+        if (!target)
+            return false;
     } else {
         target = static_cast<CEvalValue*>(cached);
     }

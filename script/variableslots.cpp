@@ -27,16 +27,21 @@ bool CVariableSlots::Holds(const CEvaluate& ev) const
            m_version == EvalNamesVersion() && m_generation == ev.m_generation;
 }
 
+void CVariableSlots::Follow(const CEvaluate& ev)
+{
+    if (Holds(ev))
+        return;
+    std::fill(m_slots.begin(), m_slots.end(), nullptr);
+    m_evaluator = &ev;
+    m_locals = ev.m_locals;
+    m_globals = ev.m_globals;
+    m_version = EvalNamesVersion();
+    m_generation = ev.m_generation;
+}
+
 void CVariableSlots::Set(CEvaluate& ev, size_t i, const CEvalValue& value)
 {
-    if (!Holds(ev)) {
-        std::fill(m_slots.begin(), m_slots.end(), nullptr);
-        m_evaluator = &ev;
-        m_locals = ev.m_locals;
-        m_globals = ev.m_globals;
-        m_version = EvalNamesVersion();
-        m_generation = ev.m_generation;
-    }
+    Follow(ev);
     const char* name = m_names[i];
     if (CEvalValue* slot = m_slots[i]; slot && !slot->IsReference()) {
         if (name[0] == '_')
@@ -53,4 +58,37 @@ void CVariableSlots::Set(CEvaluate& ev, size_t i, const CEvalValue& value)
     if (!slot)
         slot = ev.m_globals->Find(name);
     m_slots[i] = slot && !slot->IsReference() ? slot : nullptr;
+}
+
+const CEvalValue* CVariableSlots::Peek(size_t i) const
+{
+    const CEvalValue* slot = m_slots[i];
+    return slot && !slot->IsReference() ? slot : nullptr;
+}
+
+const CEvalValue* CVariableSlots::Get(CEvaluate& ev, size_t i)
+{
+    const char* name = m_names[i];
+    if (name[0] == '_')
+        ev.FlushErrorReset();  // as a lookup of the name would
+    if (ev.m_currentObject || !m_plain[i])
+        return nullptr;
+    Follow(ev);
+    if (!m_slots[i]) {
+        CEvalValue* slot = ev.m_locals->Find(name);
+        if (!slot)
+            slot = ev.m_globals->Find(name);
+        m_slots[i] = slot && !slot->IsReference() ? slot : nullptr;
+    }
+    return m_slots[i];
+}
+
+CEvalValue* CVariableSlots::Place(CEvaluate& ev, size_t i)
+{
+    CEvalValue* slot = Holds(ev) ? m_slots[i] : nullptr;
+    if (!slot || slot->IsReference())
+        return nullptr;
+    if (m_names[i][0] == '_')
+        ev.FlushErrorReset();  // as Set does before it writes
+    return slot;
 }

@@ -23,11 +23,28 @@ public:
     explicit CVariableSlots(std::vector<CString> names);
 
     size_t GetCount() const { return m_names.size(); }
+    const CString& GetName(size_t i) const { return m_names[i]; }
     // Sets the variable of the i-th name to value in the evaluator.
     void Set(CEvaluate& ev, size_t i, const CEvalValue& value);
+    // Whether the variables found so far are still those of the names in
+    // the evaluator; while they are, Peek gives the variable of the i-th name
+    // when it has been found (a plain value, not a reference), else null:
+    // the caller may look before it writes.
+    bool Holds(const CEvaluate& ev) const;
+    const CEvalValue* Peek(size_t i) const;
+    // The variable of the i-th name for reading, found once as a lookup of
+    // the name finds it; null when there is none, or when it is a reference
+    // or a current object's property could answer for the name (the caller
+    // then reads by name).
+    const CEvalValue* Get(CEvaluate& ev, size_t i);
+    // The variable of the i-th name to write in place, as Set would write
+    // it, once Set has found it; null until then and whenever Set must
+    // write by name.
+    CEvalValue* Place(CEvaluate& ev, size_t i);
 
 private:
-    bool Holds(const CEvaluate& ev) const;
+    // Forgets the variables found when they may no longer be the names'.
+    void Follow(const CEvaluate& ev);
 
     std::vector<CString> m_names;
     std::vector<CEvalValue*> m_slots;  // null: not found yet

@@ -179,8 +179,9 @@ bool CEQProcessDL::RunPrepareScript()
 
 bool CEQProcessDL::RunProfileAction(int32_t action, int32_t errorTextAction)
 {
-    if (!m_profiles || !m_profiles->HasScript(Profile(), action))
+    if (!m_profiles)
         return true;
+    // An action without a script runs nothing and reports no error.
     EQActionResult result;
     m_profiles->RunActionBool(&m_evaluator, Profile(), action, DeviceContext(), &result, errorTextAction);
     if (!result.error)

@@ -160,6 +160,11 @@ bool CEQProcessDL::GoodsSequence(const CString& copy)
             if (!(price.GetDouble() > 0 || zeroPrice || isFolder.GetInt() != 0))
                 continue;
             for (int f = 0; f < fields; ++f) {
+                // Once found, a variable takes the field's value in place.
+                if (CEvalValue* place = rowVariables.Place(m_evaluator, static_cast<size_t>(f))) {
+                    rows.GetFieldAsValue(f, place);
+                    continue;
+                }
                 CEvalValue value;
                 rows.GetFieldAsValue(f, &value);
                 rowVariables.Set(m_evaluator, static_cast<size_t>(f), value);

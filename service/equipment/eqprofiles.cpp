@@ -87,15 +87,11 @@ bool CEQProfileScripts::HasScript(const char* profile, int32_t action)
     return !IsBlankText(GetScript(profile, action));
 }
 
-bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int32_t action, CString context,
+bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int32_t action, const char* context,
                                   CEvalValue* result, EQActionResult* record, int32_t errorTextAction)
 {
     if (!evaluator)
         return false;
-    context.Reserve(context.GetLength() + 1 + static_cast<int>(std::strlen(kControlReset)));
-    if (!IsBlankText(context))
-        context += ";";
-    context += kControlReset;
     if (record) {
         record->doDefault = true;
         record->error = false;
@@ -108,14 +104,23 @@ bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int
         return true;
     if (record)
         record->found = true;
+    const char* given = context ? context : "";
+    const int givenLength = static_cast<int>(std::strlen(given));
+    CString assignments;
+    assignments.Reserve(givenLength + 1 + static_cast<int>(std::strlen(kControlReset)));
+    assignments.Append(given, givenLength);
+    if (!IsBlankText(given))
+        assignments += ";";
+    assignments += kControlReset;
     bool stopped = false;
-    // The context, the script and the control reads are kept compiled by
-    // the evaluator: the goods step runs the same texts for every row.
-    RunServiceScript(*evaluator, context, nullptr, &stopped, ScriptCompile::Kept);
+    // The context and the script are kept compiled by the evaluator: the
+    // goods step runs the same texts for every row.
+    RunServiceScript(*evaluator, assignments, nullptr, &stopped, ScriptCompile::Kept);
     if (!stopped && RunServiceScript(*evaluator, script, result, &stopped, ScriptCompile::Kept)) {
         const bool doDefault =
-            evaluator->EvaluateKeptBool("_DODEFAULT") || evaluator->EvaluateKeptBool("_ПРОДОЛЖИТЬОБРАБОТКУ");
-        const bool error = evaluator->EvaluateKeptBool("_ERROR") || evaluator->EvaluateKeptBool("_ОШИБКАВЫПОЛНЕНИЯ");
+            evaluator->EvaluateVariableBool("_DODEFAULT") || evaluator->EvaluateVariableBool("_ПРОДОЛЖИТЬОБРАБОТКУ");
+        const bool error =
+            evaluator->EvaluateVariableBool("_ERROR") || evaluator->EvaluateVariableBool("_ОШИБКАВЫПОЛНЕНИЯ");
         if (record) {
             record->doDefault = doDefault;
             record->error = error;
@@ -138,7 +143,7 @@ CString CEQProfileScripts::RunActionText(CString& out, CEvaluate* evaluator, con
 {
     CEvalValue value;
     value.SetString("");
-    RunAction(evaluator, profile, action, context ? context : "", &value, record, errorTextAction);
+    RunAction(evaluator, profile, action, context, &value, record, errorTextAction);
     value.Format(out, 8);
     return out;
 }
@@ -148,7 +153,7 @@ int32_t CEQProfileScripts::RunActionInt(CEvaluate* evaluator, const char* profil
 {
     CEvalValue value;
     value.SetInt(0);
-    RunAction(evaluator, profile, action, context ? context : "", &value, record, errorTextAction);
+    RunAction(evaluator, profile, action, context, &value, record, errorTextAction);
     return value.GetInt();
 }
 
@@ -157,6 +162,6 @@ bool CEQProfileScripts::RunActionBool(CEvaluate* evaluator, const char* profile,
 {
     CEvalValue value;
     value.SetLogical(0);
-    RunAction(evaluator, profile, action, context ? context : "", &value, record, errorTextAction);
+    RunAction(evaluator, profile, action, context, &value, record, errorTextAction);
     return value.IsTrue();
 }

@@ -122,10 +122,11 @@ public:
     // be null) tells a missing script, an error and a default request apart.
     // A failed action's error text comes from the error-text action
     // (kEQActionNone: none), or the evaluator's error description when the
-    // script itself failed to run. The context, the script and the control
-    // reads run through the evaluator's kept programs (compiled once per
-    // text and evaluator; a script read anew after a change is a new text).
-    bool RunAction(CEvaluate* evaluator, const char* profile, int32_t action, CString context, CEvalValue* result,
+    // script itself failed to run. The context and the script run through
+    // the evaluator's kept programs (compiled once per text and evaluator; a
+    // script read anew after a change is a new text); the control flags are
+    // read from their variables when nothing else could answer for them.
+    bool RunAction(CEvaluate* evaluator, const char* profile, int32_t action, const char* context, CEvalValue* result,
                    EQActionResult* record, int32_t errorTextAction);
     // Typed results: the value starts as "", 0 or false and comes back as it
     // is when the action has no script. RunActionText also copies the text

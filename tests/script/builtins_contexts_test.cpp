@@ -146,6 +146,16 @@ TEST_P(ContextBuiltinsTest, ShowsTheWaitMessageAndDownloadsIntoATable)
     }
 }
 
+TEST_P(ContextBuiltinsTest, AFieldOfTheCurrentContextComesBeforeAVariableFlag)
+{
+    // QTY is 10 in the current row, the variable QTY false: the flag reads
+    // as the text does, from the field.
+    EXPECT_TRUE(ev.Execute("qty = false; other = false"));
+    EXPECT_TRUE(ev.EvaluateKeptBool("qty"));
+    EXPECT_TRUE(ev.EvaluateVariableBool("qty"));
+    EXPECT_FALSE(ev.EvaluateVariableBool("other"));
+}
+
 TEST_P(ContextBuiltinsTest, WrongArgumentsFailTheCall)
 {
     for (const char* script : {

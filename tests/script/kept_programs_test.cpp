@@ -164,6 +164,51 @@ TEST(KeptProgramsTest, ErrorVariablesAreResetAfterEveryBuiltIn)
     EXPECT_TRUE(ev.EvaluateKept("x = ALLTRIM(' a ')"));
     EXPECT_EQ(ErrorVariables(ev), reset);
     EXPECT_EQ(Var(ev, "x"), "30:a");
+    // Values near the reset ones (another type, a longer text) are reset.
+    for (const char* near : {"_ERRORCODE = 0.0", "_ERRORCODE = '0'", "_ERRORKEY = ' '",
+                             "_ERRORDESCRIPTION = 'Нет ошибок '", "_RESPONSECODE = -1.0"}) {
+        EXPECT_TRUE(ev.Execute(near));
+        EXPECT_TRUE(ev.EvaluateKept("x = ALLTRIM(' a ')"));
+        EXPECT_EQ(ErrorVariables(ev), reset) << near;
+    }
+}
+
+TEST(KeptProgramsTest, AnErrorVariableSetAfterABuiltInKeepsItsValue)
+{
+    // The reset a built-in leaves pending comes before the script's own
+    // assignment, on every run of the kept program.
+    CEvaluate ev;
+    const char* text = "x = ALLTRIM(' a '); _ERRORKEY = 'mine'; _ERRORCODE = x + '!'; _ERRORCODE";
+    for (int run = 0; run < 3; ++run) {
+        CEvalValue value;
+        EXPECT_TRUE(ev.EvaluateKept(text, &value));
+        EXPECT_EQ(Shown(value), "30:a!") << run;
+        EXPECT_EQ(ErrorVariables(ev), "30:a!|30:mine|30:Нет ошибок|3:-1") << run;
+    }
+    // The reload flag is still noted when a kept program sets it.
+    EXPECT_TRUE(ev.EvaluateKept("_RELOADFUNCTIONS = true"));
+    EXPECT_TRUE(ev.EvaluateKept("_RELOADFUNCTIONS = true"));
+    EXPECT_EQ(Var(ev, "_RELOADFUNCTIONS"), "11:Истина");
+}
+
+TEST(KeptProgramsTest, VariableFlagsReadAsTheirTextsEvaluate)
+{
+    const char* const setups[] = {
+        "_ERROR = true", "_ERROR = false", "_ERROR = 1",      "_ERROR = 0",
+        "_ERROR = 0.5",  "_ERROR = 'yes'", "_ERROR = DATE()", "x = 1",  // the last: no such variable
+    };
+    for (const char* setup : setups) {
+        CEvaluate flag;
+        CEvaluate text;
+        EXPECT_TRUE(flag.Execute(setup));
+        EXPECT_TRUE(text.Execute(setup));
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(flag.EvaluateVariableBool("_ERROR"), text.EvaluateKeptBool("_ERROR")) << setup;
+            EXPECT_EQ(LastCode(flag), LastCode(text)) << setup;
+        }
+    }
+    CEvaluate ev;
+    EXPECT_TRUE(ev.EvaluateVariableBool(""));  // as EvaluateKeptBool
 }
 
 }  // namespace

@@ -66,4 +66,58 @@ TEST(VariableSlotsTest, AFunctionsLocalNameTakesTheWrite)
     EXPECT_EQ(Eval(ev, script), Eval(reference, script));
 }
 
+TEST(VariableSlotsTest, ReadsAndInPlaceWritesFollowTheNames)
+{
+    CEvaluate ev;
+    CVariableSlots slots({"A", "_ERRORKEY"});
+    // Nothing to read or write in place before the variable exists and Set
+    // has found it.
+    EXPECT_EQ(slots.Get(ev, 0), nullptr);
+    EXPECT_EQ(slots.Place(ev, 0), nullptr);
+    EXPECT_TRUE(ev.Execute("a = 5"));
+    ASSERT_NE(slots.Get(ev, 0), nullptr);
+    EXPECT_EQ(Shown(*slots.Get(ev, 0)), "3:5");
+    EXPECT_TRUE(ev.Execute("a = 'five'"));
+    EXPECT_EQ(Shown(*slots.Get(ev, 0)), "30:five");
+    CEvalValue v;
+    v.SetInt(7);
+    slots.Set(ev, 0, v);
+    ASSERT_NE(slots.Place(ev, 0), nullptr);
+    slots.Place(ev, 0)->SetInt(8);
+    EXPECT_EQ(Var(ev, "a"), "3:8");
+    // Gone, replaced or made anew: found again, or nothing.
+    ev.RemoveVariable("A");
+    EXPECT_EQ(slots.Place(ev, 0), nullptr);
+    EXPECT_EQ(slots.Get(ev, 0), nullptr);
+    EXPECT_TRUE(ev.Execute("a = 9"));
+    EXPECT_EQ(Shown(*slots.Get(ev, 0)), "3:9");
+    ev.ResetVariables();
+    EXPECT_EQ(slots.Get(ev, 0), nullptr);
+    // An error variable is read after the reset a built-in left pending.
+    EXPECT_TRUE(ev.Execute("_ERRORKEY = 'mine'"));
+    EXPECT_EQ(Shown(*slots.Get(ev, 1)), "30:mine");
+    EXPECT_TRUE(ev.EvaluateKept("x = ALLTRIM(' a ')"));
+    EXPECT_EQ(Shown(*slots.Get(ev, 1)), "30:");
+}
+
+TEST(VariableSlotsTest, ManyFlagNamesReadAsTheirTexts)
+{
+    // More names than the evaluator keeps found: the rest are read by name.
+    CEvaluate ev;
+    std::string setup;
+    for (int i = 0; i < 40; ++i)
+        setup += "f" + std::to_string(i) + " = " + (i % 3 == 0 ? "true" : "false") + "; ";
+    EXPECT_TRUE(ev.Execute(setup.c_str()));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "F" + std::to_string(i);
+            EXPECT_EQ(ev.EvaluateVariableBool(name.c_str()), i % 3 == 0) << name;
+        }
+        EXPECT_TRUE(ev.Execute("f1 = true; f3 = false"));
+        EXPECT_TRUE(ev.EvaluateVariableBool("F1"));
+        EXPECT_FALSE(ev.EvaluateVariableBool("F3"));
+        EXPECT_TRUE(ev.Execute("f1 = false; f3 = true"));
+    }
+}
+
 }  // namespace

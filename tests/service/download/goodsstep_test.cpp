@@ -163,6 +163,21 @@ TEST_F(GoodsStepTest, PriceLevelStockAndZeroPriceSwitch)
     Release(*job);
 }
 
+TEST_F(GoodsStepTest, EveryRowGetsItsValuesWhatEverTheActionsDidToTheVariables)
+{
+    // The row variables are written in place from the second row on: a
+    // script that gives them other types or values leaves the next row's
+    // values intact.
+    TraceRows(209, "ALLTRIM(NN) + '/' + ALLTRIM(NAME) + '/' + STR(CENA, 5, 1) + '/' + STR(F_HCHILD)");
+    SetAction(210, "NN = 5; NAME = DATE(); CENA = 'text'; F_HCHILD = 2.5; copy = NN");
+    SetAction(211, "made = 1");  // a new name: the variables are found anew
+    auto job = Job("K1", true);
+    ASSERT_TRUE(job->DownloadGoods()) << Log();
+    EXPECT_EQ(Trace(), "209:N1/Один/12.0/0 209:N2/Два/0.0/0 209:N3/Папка/0.0/1");
+    Query("DROP TABLE " + Pg(job->Params().tables[kJobGoods]));
+    Release(*job);
+}
+
 TEST_F(GoodsStepTest, ReplacementsAndAspects)
 {
     TraceActions({202, 203, 204, 206, 207, 208, 209, 212, 213});
