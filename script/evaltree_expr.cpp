@@ -184,12 +184,19 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
 {
     switch (node->kind) {
     case Kind::kElement: {
-        const auto* array = static_cast<const CEvalArray*>(Shadow(node)->m_cachedValue);
+        auto* array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
         Number index;
         if (!array || !FastNumber(node->kids[0], index))
             return false;
-        const CEvalValue* value = array->GetAt(index.type == kEvalLong ? index.i : DoubleToInt(index.d));
-        if (!value || !IsLongOrDouble(value->m_type))
+        const int32_t at = index.type == kEvalLong ? index.i : DoubleToInt(index.d);
+        if (at < 0 || at >= array->GetCount())
+            return false;
+        if (array->IsCompact()) {
+            out.type = kEvalLong;
+            return array->CompactLong(at, out.i);
+        }
+        const CEvalValue* value = array->GetAt(at);
+        if (!IsLongOrDouble(value->m_type))
             return false;
         out.type = value->m_type;
         out.i = value->m_value.i;
@@ -234,12 +241,22 @@ bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
     } else {
         return false;
     }
+    // An element of a compact array is changed in a copy that goes back
+    // at the end.
+    CEvalValue element;
+    const auto elementPlace = [&]() -> CEvalValue* {
+        if (!array->IsCompact())
+            return array->GetOrGrow(index);
+        return array->Reserve(index + 1) && array->Read(index, element) ? &element : nullptr;
+    };
     if (node->kind == Kind::kIncrement) {
         if (array)
-            place = array->GetOrGrow(index);
+            place = elementPlace();
         if (!place || place->m_type != kEvalLong)
             return false;
         place->m_value.i = node->op == kOpIncrement ? WrapAdd(place->m_value.i, 1) : WrapSub(place->m_value.i, 1);
+        if (place == &element && !array->Put(index, element))
+            return false;
         if (out)
             out->Assign(*place);
         return true;
@@ -250,9 +267,15 @@ bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
     const bool isNumber = source->numeric && FastNumber(source, number);
     if (!isNumber && !(value = Peek(source)))
         return false;
+    if (array && node->kind == Kind::kAssign && isNumber && number.type == kEvalLong &&
+        array->StoreLong(index, number.i)) {
+        if (out)
+            out->Clear();
+        return true;
+    }
     // The value is a number or a variable's or constant's own, so growing
     // the array cannot move it.
-    if (array && !(place = array->GetOrGrow(index)))
+    if (array && !(place = elementPlace()))
         return false;
     if (node->kind == Kind::kAssign) {
         if (place->m_type == kEvalObject)
@@ -281,6 +304,8 @@ bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
         }
         CEvaluate::ApplyCompound(node->op, place, *value);
     }
+    if (place == &element && !array->Put(index, element))
+        return false;
     if (out)
         out->Clear();
     return true;
@@ -679,13 +704,23 @@ CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
     // The target through the operator token's cache: a plain name's
     // variable, or the array of "[1]NAME" with a long index at or above 0.
     CEvalValue* place = nullptr;
+    // An element of a compact array is changed in a copy that goes back.
+    CEvalArray* array = nullptr;
+    CEvalValue element;
+    int32_t at = 0;
     if (target->kind == Kind::kTarget) {
-        CEvalArray* array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
-        if (array && index->m_type == kEvalLong && index->m_value.i >= 0)
-            place = array->GetOrGrow(index->m_value.i);
+        array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
+        at = index->m_value.i;
+        if (array && index->m_type == kEvalLong && at >= 0) {
+            if (!array->IsCompact())
+                place = array->GetOrGrow(at);
+            else if (array->Reserve(at + 1) && array->Read(at, element))
+                place = &element;
+        }
     } else if (target->plainTarget) {
         place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
     }
+    const auto stored = [&] { return place != &element || array->Put(at, element) ? kOk : kFail; };
     if (place) {
         switch (node->kind) {
         case Kind::kAssign:
@@ -696,7 +731,7 @@ CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
                 place->Assign(*value);
             }
             out->Clear();
-            return kOk;
+            return stored();
         case Kind::kCompound:
             if (value == place) {
                 // x += x: the operand as it was, not as it grows.
@@ -705,13 +740,13 @@ CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
             }
             CEvaluate::ApplyCompound(node->op, place, *value);
             out->Clear();
-            return kOk;
+            return stored();
         default:
             if (place->m_type == kEvalLong) {
                 place->m_value.i =
                     node->op == kOpIncrement ? WrapAdd(place->m_value.i, 1) : WrapSub(place->m_value.i, 1);
                 out->Assign(*place);
-                return kOk;
+                return stored();
             }
             break;
         }
@@ -741,13 +776,9 @@ CTreeRunner::Outcome CTreeRunner::EvalElement(Node* node, CEvalValue* out)
             index = &indexValue;
         }
         const CEvalArray* array = static_cast<const CEvalArray*>(Shadow(node)->m_cachedValue);
-        if (array && index->IsNumeric()) {
-            if (const CEvalValue* element =
-                    array->GetAt(index->m_type == kEvalLong ? index->m_value.i : index->GetInt())) {
-                out->Assign(*element);
-                return kOk;
-            }
-        }
+        if (array && index->IsNumeric() &&
+            array->Read(index->m_type == kEvalLong ? index->m_value.i : index->GetInt(), *out))
+            return kOk;
         CEvalValue* temporary = m_ev.m_pool.Alloc();
         if (!temporary)
             return kFail;
