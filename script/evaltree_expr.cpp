@@ -223,24 +223,34 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
 bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
 {
     Node* target = node->kids[0];
-    CEvalValue* place = nullptr;
-    CEvalArray* array = nullptr;
-    int32_t index = 0;
     if (target->kind == Kind::kConst) {
         if (!target->plainTarget)
             return false;
-        place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
-        if (!place)
-            return false;
-    } else if (target->kind == Kind::kTarget) {
-        array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
-        Number at;
-        if (!array || !target->kids[0]->numeric || !FastNumber(target->kids[0], at) || at.type != kEvalLong || at.i < 0)
-            return false;
-        index = at.i;
-    } else {
-        return false;
+        CEvalValue* place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
+        return place && FastChange(node, place, nullptr, 0, out);
     }
+    if (target->kind != Kind::kTarget)
+        return false;
+    CEvalArray* array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
+    Number at;
+    if (!array || !target->kids[0]->numeric || !FastNumber(target->kids[0], at) || at.type != kEvalLong || at.i < 0)
+        return false;
+    if (node->kind == Kind::kAssign && array->IsCompact()) {
+        // A long into an array of longs, as it is.
+        Node* source = node->kids[1];
+        Number number;
+        if (source->numeric && FastNumber(source, number) && number.type == kEvalLong &&
+            array->StoreLong(at.i, number.i)) {
+            if (out)
+                out->Clear();
+            return true;
+        }
+    }
+    return FastChange(node, nullptr, array, at.i, out);
+}
+
+bool CTreeRunner::FastChange(Node* node, CEvalValue* place, CEvalArray* array, int32_t index, CEvalValue* out)
+{
     // An element of a compact array is changed in a copy that goes back
     // at the end.
     CEvalValue element;
@@ -267,12 +277,6 @@ bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
     const bool isNumber = source->numeric && FastNumber(source, number);
     if (!isNumber && !(value = Peek(source)))
         return false;
-    if (array && node->kind == Kind::kAssign && isNumber && number.type == kEvalLong &&
-        array->StoreLong(index, number.i)) {
-        if (out)
-            out->Clear();
-        return true;
-    }
     // The value is a number or a variable's or constant's own, so growing
     // the array cannot move it.
     if (array && !(place = elementPlace()))
