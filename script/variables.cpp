@@ -272,8 +272,12 @@ bool CEvalArray::Reserve(int32_t n)
             m_elements = static_cast<CEvalValue*>(grown);
         } else if (wanted > m_room) {
             // The compact storage grows by doubling, so that an array filled
-            // element by element is not copied every 768 elements.
-            const int64_t room = std::max<int64_t>(wanted, std::min<int64_t>(2 * int64_t{m_room}, INT32_MAX));
+            // element by element is not copied every 768 elements; a big
+            // block grows without copying, by an eighth, so that little of
+            // it lies unused.
+            const bool big = static_cast<size_t>(m_room) * sizeof(uint32_t) >= kBigBlockThreshold;
+            const int64_t room =
+                std::max<int64_t>(wanted, std::min<int64_t>(int64_t{m_room} + (big ? m_room / 8 : m_room), INT32_MAX));
             void* grown = GrowZeroed(m_longs, static_cast<size_t>(m_room) * sizeof(uint32_t),
                                      static_cast<size_t>(room) * sizeof(uint32_t));
             if (!grown)
