@@ -4,6 +4,7 @@
 // gives.
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
@@ -252,12 +253,12 @@ bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
 bool CTreeRunner::FastChange(Node* node, CEvalValue* place, CEvalArray* array, int32_t index, CEvalValue* out)
 {
     // An element of a compact array is changed in a copy that goes back
-    // at the end.
-    CEvalValue element;
+    // at the end (made only then: a variable's change needs none).
+    std::optional<CEvalValue> element;
     const auto elementPlace = [&]() -> CEvalValue* {
         if (!array->IsCompact())
             return array->GetOrGrow(index);
-        return array->Reserve(index + 1) && array->Read(index, element) ? &element : nullptr;
+        return array->Reserve(index + 1) && array->Read(index, element.emplace()) ? &*element : nullptr;
     };
     if (node->kind == Kind::kIncrement) {
         if (array)
@@ -265,7 +266,7 @@ bool CTreeRunner::FastChange(Node* node, CEvalValue* place, CEvalArray* array, i
         if (!place || place->m_type != kEvalLong)
             return false;
         place->m_value.i = node->op == kOpIncrement ? WrapAdd(place->m_value.i, 1) : WrapSub(place->m_value.i, 1);
-        if (place == &element && !array->Put(index, element))
+        if (element && !array->Put(index, *element))
             return false;
         if (out)
             out->Assign(*place);
@@ -308,7 +309,7 @@ bool CTreeRunner::FastChange(Node* node, CEvalValue* place, CEvalArray* array, i
         }
         CEvaluate::ApplyCompound(node->op, place, *value);
     }
-    if (place == &element && !array->Put(index, element))
+    if (element && !array->Put(index, *element))
         return false;
     if (out)
         out->Clear();
