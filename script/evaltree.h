@@ -28,6 +28,7 @@
 #include "core/value/evalvalue.h"
 #include "script/tokens.h"
 
+class CEvalArray;
 class CEvaluate;
 class CEvalTree;
 class CLeanFunction;
@@ -317,6 +318,9 @@ private:
     // An assignment, compound assignment or increment done through the
     // caches alone; false when nothing has been done.
     bool FastAssign(evaltree::Node* node, CEvalValue* out);
+    // FastAssign's change of its target: a variable (place), or an element
+    // of array, grown to only once the value is at hand.
+    bool FastChange(evaltree::Node* node, CEvalValue* place, CEvalArray* array, int32_t index, CEvalValue* out);
     // A comparison's truth: 1, 0, or -1 with the outcome in fail.
     int EvalCompare(evaltree::Node* node, Outcome& fail);
     // EvalCompare with operands that are not both at hand.

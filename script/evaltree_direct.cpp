@@ -32,10 +32,10 @@ const CEvalValue* CTreeRunner::PeekOperand(Node* kid)
     // An element of a cached array at a long index that its cached values
     // give, as EvalElement finds it.
     Number index;
-    const auto* array = static_cast<const CEvalArray*>(Shadow(kid)->m_cachedValue);
-    if (!array || kid->argCount != 1 || !kid->kids[0]->numeric || !FastNumber(kid->kids[0], index) ||
-        index.type != kEvalLong)
-        return nullptr;
+    auto* array = static_cast<CEvalArray*>(Shadow(kid)->m_cachedValue);
+    if (!array || array->IsCompact() || kid->argCount != 1 || !kid->kids[0]->numeric ||
+        !FastNumber(kid->kids[0], index) || index.type != kEvalLong)
+        return nullptr;  // longs of a compact array are read as copies
     return array->GetAt(index.i);
 }
 

@@ -4,6 +4,7 @@
 // gives.
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "core/text/conversions.h"
@@ -247,15 +248,22 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
 {
     switch (node->kind) {
     case Kind::kElement: {
-        const auto* array = static_cast<const CEvalArray*>(Shadow(node)->m_cachedValue);
+        auto* array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
         Number index;
         if (!array || !FastNumber(node->kids[0], index))
             return false;
-        const CEvalValue* value = array->GetAt(index.type == kEvalLong ? index.i : DoubleToInt(index.d));
-        if (value && !IsLongOrDouble(value->m_type))
-            node->numeric = false;  // the full road from now on
-        if (!value || !IsLongOrDouble(value->m_type))
+        const int32_t at = index.type == kEvalLong ? index.i : DoubleToInt(index.d);
+        if (at < 0 || at >= array->GetCount())
             return false;
+        if (array->IsCompact()) {
+            out.type = kEvalLong;
+            return array->CompactLong(at, out.i);
+        }
+        const CEvalValue* value = array->GetAt(at);
+        if (!IsLongOrDouble(value->m_type)) {
+            node->numeric = false;  // the full road from now on
+            return false;
+        }
         out.type = value->m_type;
         out.i = value->m_value.i;
         out.d = value->m_value.d;
@@ -281,30 +289,50 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
 bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
 {
     Node* target = node->kids[0];
-    CEvalValue* place = nullptr;
-    CEvalArray* array = nullptr;
-    int32_t index = 0;
     if (target->kind == Kind::kConst) {
         if (!target->plainTarget)
             return false;
-        place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
-        if (!place)
-            return false;
-    } else if (target->kind == Kind::kTarget) {
-        array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
-        Number at;
-        if (!array || !target->kids[0]->numeric || !FastNumber(target->kids[0], at) || at.type != kEvalLong || at.i < 0)
-            return false;
-        index = at.i;
-    } else {
-        return false;
+        CEvalValue* place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
+        return place && FastChange(node, place, nullptr, 0, out);
     }
+    if (target->kind != Kind::kTarget)
+        return false;
+    CEvalArray* array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
+    Number at;
+    if (!array || !target->kids[0]->numeric || !FastNumber(target->kids[0], at) || at.type != kEvalLong || at.i < 0)
+        return false;
+    if (node->kind == Kind::kAssign && array->IsCompact()) {
+        // A long into an array of longs, as it is.
+        Node* source = node->kids[1];
+        Number number;
+        if (source->numeric && FastNumber(source, number) && number.type == kEvalLong &&
+            array->StoreLong(at.i, number.i)) {
+            if (out)
+                out->Clear();
+            return true;
+        }
+    }
+    return FastChange(node, nullptr, array, at.i, out);
+}
+
+bool CTreeRunner::FastChange(Node* node, CEvalValue* place, CEvalArray* array, int32_t index, CEvalValue* out)
+{
+    // An element of a compact array is changed in a copy that goes back
+    // at the end (made only then: a variable's change needs none).
+    std::optional<CEvalValue> element;
+    const auto elementPlace = [&]() -> CEvalValue* {
+        if (!array->IsCompact())
+            return array->GetOrGrow(index);
+        return array->Reserve(index + 1) && array->Read(index, element.emplace()) ? &*element : nullptr;
+    };
     if (node->kind == Kind::kIncrement) {
         if (array)
-            place = array->GetOrGrow(index);
+            place = elementPlace();
         if (!place || place->m_type != kEvalLong)
             return false;
         place->m_value.i = node->op == kOpIncrement ? WrapAdd(place->m_value.i, 1) : WrapSub(place->m_value.i, 1);
+        if (element && !array->Put(index, *element))
+            return false;
         if (out)
             out->Assign(*place);
         return true;
@@ -317,7 +345,7 @@ bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
         return false;
     // The value is a number or a variable's or constant's own, so growing
     // the array cannot move it.
-    if (array && !(place = array->GetOrGrow(index)))
+    if (array && !(place = elementPlace()))
         return false;
     if (node->kind == Kind::kAssign) {
         if (place->m_type == kEvalObject)
@@ -346,6 +374,8 @@ bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
         }
         CEvaluate::ApplyCompound(node->op, place, *value);
     }
+    if (element && !array->Put(index, *element))
+        return false;
     if (out)
         out->Clear();
     return true;
@@ -790,13 +820,23 @@ CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
     // The target through the operator token's cache: a plain name's
     // variable, or the array of "[1]NAME" with a long index at or above 0.
     CEvalValue* place = nullptr;
+    // An element of a compact array is changed in a copy that goes back.
+    CEvalArray* array = nullptr;
+    CEvalValue element;
+    int32_t at = 0;
     if (target->kind == Kind::kTarget) {
-        CEvalArray* array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
-        if (array && index->m_type == kEvalLong && index->m_value.i >= 0)
-            place = array->GetOrGrow(index->m_value.i);
+        array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
+        at = index->m_value.i;
+        if (array && index->m_type == kEvalLong && at >= 0) {
+            if (!array->IsCompact())
+                place = array->GetOrGrow(at);
+            else if (array->Reserve(at + 1) && array->Read(at, element))
+                place = &element;
+        }
     } else if (target->plainTarget) {
         place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
     }
+    const auto stored = [&] { return place != &element || array->Put(at, element) ? kOk : kFail; };
     if (place) {
         switch (node->kind) {
         case Kind::kAssign:
@@ -809,7 +849,7 @@ CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
                 place->Assign(*value);
             }
             out->Clear();
-            return kOk;
+            return stored();
         case Kind::kCompound:
             if (value == place) {
                 // x += x: the operand as it was, not as it grows.
@@ -818,13 +858,13 @@ CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
             }
             CEvaluate::ApplyCompound(node->op, place, *value);
             out->Clear();
-            return kOk;
+            return stored();
         default:
             if (place->m_type == kEvalLong) {
                 place->m_value.i =
                     node->op == kOpIncrement ? WrapAdd(place->m_value.i, 1) : WrapSub(place->m_value.i, 1);
                 out->Assign(*place);
-                return kOk;
+                return stored();
             }
             break;
         }
@@ -854,14 +894,11 @@ CTreeRunner::Outcome CTreeRunner::EvalElement(Node* node, CEvalValue* out)
             index = &indexValue;
         }
         const CEvalArray* array = static_cast<const CEvalArray*>(Shadow(node)->m_cachedValue);
-        if (array && index->IsNumeric()) {
-            if (const CEvalValue* element =
-                    array->GetAt(index->m_type == kEvalLong ? index->m_value.i : index->GetInt())) {
-                if (!node->numeric && node->numericShape && IsLongOrDouble(element->m_type))
-                    node->numeric = true;
-                out->Assign(*element);
-                return kOk;
-            }
+        if (array && index->IsNumeric() &&
+            array->Read(index->m_type == kEvalLong ? index->m_value.i : index->GetInt(), *out)) {
+            if (!node->numeric && node->numericShape && IsLongOrDouble(out->m_type))
+                node->numeric = true;
+            return kOk;
         }
         CEvalValue* temporary = m_ev.m_pool.Alloc();
         if (!temporary)

@@ -252,6 +252,11 @@ public:
     CEvalValue* FindVariable(const char* name, CEvalToken* token, bool* isProperty, bool* isTemporary,
                              bool forAssignment, int32_t* indexCount);
     CEvalArray* FindArray(const char* name);
+    // "[1]NAME" with its index on the value stack: pops the index into
+    // index and gives the array (made with index + 1 elements when absent,
+    // cached in the token); null for another form or index count, no
+    // index, a negative one or a failed creation.
+    CEvalArray* PopIndexedArray(const char* name, CEvalToken* token, int32_t* index);
     CVariableDict* GetGlobals() const { return m_globals; }
     CVariableDict* GetLocals() const { return m_locals; }
     CArrayDict* GetArrays() const { return m_arrays; }
@@ -582,8 +587,20 @@ private:
     // written back. -1 when the name is no object path.
     int32_t ChangeObjectMember(const char* name, int32_t id, const CEvalValue& value, CEvalToken* token);
     bool OpIncrement(bool increment, CEvalValue** slot, CEvalToken* token);
-    // The variable an assignment-like operator changes, or null after E001.
-    CEvalValue* FindTarget(const CEvalValue* name, CEvalToken* token, bool* isTemporary);
+    // The value an assignment-like operator changes: a variable, or an
+    // array element; an element of a compact array is changed in a copy
+    // that CommitTarget writes back.
+    struct CEvalTarget {
+        CEvalValue* place = nullptr;
+        bool isTemporary = false;  // place is a temporary to delete
+        CEvalArray* compact = nullptr;
+        int32_t index = 0;
+        CEvalValue copy;
+    };
+    // Finds the target; false after E001.
+    bool FindTarget(const CEvalValue* name, CEvalToken* token, CEvalTarget& target);
+    // After the change: the copy back into its array, a temporary freed.
+    bool CommitTarget(CEvalTarget& target, CEvalToken* token);
 
     // A call of a script function with its arguments on the value stack.
     int32_t CallScriptFunction(CScriptFunction* function, int32_t argCount, CEvalValue* result);

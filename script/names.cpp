@@ -47,26 +47,9 @@ CEvalValue* CEvaluate::FindVariable(const char* name, CEvalToken* token, bool* i
                 *indexCount = n;
             return nullptr;
         }
-        if (n != 1)
-            return nullptr;
-        CEvalValue* indexValue = nullptr;
-        if (!m_stack.Pop(&indexValue))
-            return nullptr;
-        const int32_t index = indexValue->GetInt();
-        if (index < 0)
-            return nullptr;
-        CEvalArray* array = token ? static_cast<CEvalArray*>(token->m_cachedValue) : nullptr;
-        if (!array) {
-            const char* arrayName = close + 1;
-            array = m_arrays->Find(arrayName);
-            if (!array)
-                array = m_arrays->Add(arrayName, index + 1);
-            if (!array)
-                return nullptr;
-            if (token)
-                token->m_cachedValue = array;
-        }
-        return array->GetOrGrow(index);
+        int32_t index = 0;
+        CEvalArray* array = PopIndexedArray(name, token, &index);
+        return array ? array->GetOrGrow(index) : nullptr;
     }
     if (token && token->m_cachedValue && !dotted)
         return static_cast<CEvalValue*>(token->m_cachedValue);
@@ -92,7 +75,17 @@ bool CEvaluate::SetVariable(const char* name, const CEvalValue* value, CEvalToke
     bool isProperty = false;
     bool isTemporary = false;
     int32_t indexCount = 0;
-    CEvalValue* target = FindVariable(name, token, &isProperty, &isTemporary, true, &indexCount);
+    CEvalValue* target = nullptr;
+    if (name[0] == '[' && !std::strchr(name, '.')) {
+        // An element of a compact array takes a long or empty value as it is.
+        int32_t index = 0;
+        CEvalArray* array = PopIndexedArray(name, token, &index);
+        if (array && array->StoreCompact(index, value ? *value : CEvalValue()))
+            return true;
+        target = array ? array->GetOrGrow(index) : nullptr;
+    } else {
+        target = FindVariable(name, token, &isProperty, &isTemporary, true, &indexCount);
+    }
     if (target) {
         if (!value) {
             target->Clear();
@@ -296,6 +289,31 @@ CEvalValue* CEvaluate::LookupVariable(const char* name)
     if (CEvalValue* v = m_locals->Find(name))
         return v;
     return m_globals->Find(name);
+}
+
+CEvalArray* CEvaluate::PopIndexedArray(const char* name, CEvalToken* token, int32_t* index)
+{
+    const char* close = std::strchr(name, ']');
+    if (name[0] != '[' || !close || std::atoi(name + 1) != 1)
+        return nullptr;
+    CEvalValue* indexValue = nullptr;
+    if (!m_stack.Pop(&indexValue))
+        return nullptr;
+    *index = indexValue->GetInt();
+    if (*index < 0)
+        return nullptr;
+    CEvalArray* array = token ? static_cast<CEvalArray*>(token->m_cachedValue) : nullptr;
+    if (!array) {
+        const char* arrayName = close + 1;
+        array = m_arrays->Find(arrayName);
+        if (!array)
+            array = m_arrays->Add(arrayName, *index + 1);
+        if (!array)
+            return nullptr;
+        if (token)
+            token->m_cachedValue = array;
+    }
+    return array;
 }
 
 CEvalArray* CEvaluate::FindArray(const char* name)

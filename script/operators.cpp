@@ -261,7 +261,12 @@ bool CEvaluate::AssignCached(const char* name, const CEvalValue* value, CEvalTok
         const int32_t index = indexValue->m_type == kEvalLong ? indexValue->m_value.i : indexValue->GetInt();
         if (index < 0)
             return false;
-        target = static_cast<CEvalArray*>(cached)->GetOrGrow(index);
+        CEvalArray* array = static_cast<CEvalArray*>(cached);
+        if (array->StoreCompact(index, *value)) {
+            m_stack.Pop(nullptr);
+            return true;
+        }
+        target = array->GetOrGrow(index);
         if (!target)
             return false;
         m_stack.Pop(nullptr);
@@ -285,20 +290,44 @@ bool CEvaluate::AssignCached(const char* name, const CEvalValue* value, CEvalTok
     return true;
 }
 
-CEvalValue* CEvaluate::FindTarget(const CEvalValue* name, CEvalToken* token, bool* isTemporary)
+bool CEvaluate::FindTarget(const CEvalValue* name, CEvalToken* token, CEvalTarget& target)
 {
     const char* text = name->m_value.str->GetText();
-    *isTemporary = false;
     if (text[0] == '_')
         FlushErrorReset();
-    if (token && token->m_cachedValue && text[0] != '[' && !HasDot(text))
-        return static_cast<CEvalValue*>(token->m_cachedValue);
-    bool isProperty = false;
-    int32_t indexCount = 0;
-    CEvalValue* target = FindVariable(text, token, &isProperty, isTemporary, true, &indexCount);
-    if (!target)
+    if (token && token->m_cachedValue && text[0] != '[' && !HasDot(text)) {
+        target.place = static_cast<CEvalValue*>(token->m_cachedValue);
+        return true;
+    }
+    if (text[0] == '[' && !HasDot(text)) {
+        CEvalArray* array = PopIndexedArray(text, token, &target.index);
+        if (array && array->IsCompact()) {
+            // The element is changed in a copy, which goes back afterwards.
+            if (array->Reserve(target.index + 1) && array->Read(target.index, target.copy)) {
+                target.place = &target.copy;
+                target.compact = array;
+            }
+        } else if (array) {
+            target.place = array->GetOrGrow(target.index);
+        }
+    } else {
+        bool isProperty = false;
+        int32_t indexCount = 0;
+        target.place = FindVariable(text, token, &isProperty, &target.isTemporary, true, &indexCount);
+    }
+    if (!target.place)
         ReportErrorAt("E001", false, text, token);
-    return target;
+    return target.place != nullptr;
+}
+
+bool CEvaluate::CommitTarget(CEvalTarget& target, CEvalToken* token)
+{
+    if (target.isTemporary) {
+        delete target.place;
+        if (token)
+            token->ClearCache();
+    }
+    return !target.compact || target.compact->Put(target.index, target.copy);
 }
 
 void CEvaluate::ApplyCompound(int32_t id, CEvalValue* target, const CEvalValue& value)
@@ -339,17 +368,11 @@ bool CEvaluate::processSetPlusMinusMultDiv(int32_t id, CEvalToken* token)
         return SetPendingError("F004", token);
     if (const int32_t changed = ChangeObjectMember(name->m_value.str->GetText(), id, *value, token); changed >= 0)
         return changed > 0;
-    bool isTemporary = false;
-    CEvalValue* target = FindTarget(name, token, &isTemporary);
-    if (!target)
+    CEvalTarget target;
+    if (!FindTarget(name, token, target))
         return false;
-    ApplyCompound(id, target, *value);
-    if (isTemporary) {
-        delete target;
-        if (token)
-            token->ClearCache();
-    }
-    return true;
+    ApplyCompound(id, target.place, *value);
+    return CommitTarget(target, token);
 }
 
 int32_t CEvaluate::ChangeObjectMember(const char* name, int32_t id, const CEvalValue& value, CEvalToken* token)
@@ -372,10 +395,10 @@ bool CEvaluate::OpIncrement(bool increment, CEvalValue** slot, CEvalToken* token
     CEvalValue* name = nullptr;
     if (!slot || !m_stack.Pop(&name) || !IsNameText(name))
         return SetPendingError("F004", token);
-    bool isTemporary = false;
-    CEvalValue* target = FindTarget(name, token, &isTemporary);
-    if (!target)
+    CEvalTarget found;
+    if (!FindTarget(name, token, found))
         return false;
+    CEvalValue* target = found.place;
     const int32_t step = increment ? 1 : -1;
     switch (target->m_type) {
     case kEvalString: {
@@ -405,10 +428,5 @@ bool CEvaluate::OpIncrement(bool increment, CEvalValue** slot, CEvalToken* token
     default: break;
     }
     (*slot)->Assign(*target);
-    if (isTemporary) {
-        delete target;
-        if (token)
-            token->ClearCache();
-    }
-    return true;
+    return CommitTarget(found, token);
 }

@@ -212,10 +212,8 @@ bool CEvaluate::ExecArrayElement(const char* name, int32_t argCount, CEvalValue*
         if (array && token)
             token->m_cachedValue = array;
     }
-    const CEvalValue* element = array ? array->GetAt(index) : nullptr;
-    if (!element)
+    if (!array || !array->Read(index, **slot))
         return SetPendingError("E001", token);
-    (*slot)->Assign(*element);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Variable and array dictionaries of the expression language.
 #include "script/variables.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -201,6 +202,42 @@ CEvalValue* CVariableDict::Set(const char* name, const CEvalValue* value)
 
 // ---- CEvalArray ----
 
+namespace {
+
+// A block of newBytes holding the first oldBytes of block, the rest zero;
+// null (block unchanged) when memory runs out. A large block lives in a
+// big block: the kernel hands over its zero pages in one go and grows it
+// without copying or clearing. The contents move as raw bytes (element
+// records hold no pointers into themselves).
+void* GrowZeroed(void* block, size_t oldBytes, size_t newBytes)
+{
+    void* grown;
+    if (newBytes < kBigBlockThreshold) {
+        grown = std::realloc(block, newBytes);
+        if (grown)
+            std::memset(static_cast<char*>(grown) + oldBytes, 0, newBytes - oldBytes);
+    } else if (oldBytes >= kBigBlockThreshold) {
+        grown = BigBlockResize(block, oldBytes, newBytes);
+    } else {
+        grown = BigBlockResize(nullptr, 0, newBytes);
+        if (grown && block) {
+            std::memcpy(grown, block, oldBytes);
+            std::free(block);
+        }
+    }
+    return grown;
+}
+
+void FreeZeroed(void* block, size_t bytes)
+{
+    if (bytes >= kBigBlockThreshold)
+        BigBlockFree(block, bytes);
+    else
+        std::free(block);
+}
+
+}  // namespace
+
 CEvalArray::CEvalArray(const char* name, int32_t size) : m_name(name ? name : "")
 {
     Reserve(size < 1 ? 1 : size);
@@ -208,18 +245,18 @@ CEvalArray::CEvalArray(const char* name, int32_t size) : m_name(name ? name : ""
 
 CEvalArray::~CEvalArray()
 {
+    if (m_longs) {
+        FreeZeroed(m_longs, static_cast<size_t>(m_room) * sizeof(uint32_t));
+        return;
+    }
     for (int32_t i = 0; i < m_allocated; ++i)
         m_elements[i].~CEvalValue();
-    const size_t bytes = static_cast<size_t>(m_allocated) * sizeof(CEvalValue);
-    if (bytes >= kBigBlockThreshold)
-        BigBlockFree(m_elements, bytes);
-    else
-        std::free(m_elements);
+    FreeZeroed(m_elements, static_cast<size_t>(m_allocated) * sizeof(CEvalValue));
 }
 
 bool CEvalArray::Reserve(int32_t n)
 {
-    if (m_elements && m_size >= n)
+    if ((m_longs || m_elements) && m_size >= n)
         return true;
     if (n < 0)
         return false;
@@ -227,32 +264,72 @@ bool CEvalArray::Reserve(int32_t n)
         const int64_t wanted = static_cast<int64_t>(kAllocStep) * (n / kAllocStep + 1);
         if (wanted > INT32_MAX / static_cast<int64_t>(sizeof(CEvalValue)))
             return false;
-        // Element records hold no pointers into themselves, so the block
-        // may move as raw bytes; new records are zero, an empty value. A
-        // large array lives in a big block: the kernel hands over its zero
-        // pages in one go and grows it without copying or clearing.
-        const size_t oldBytes = static_cast<size_t>(m_allocated) * sizeof(CEvalValue);
-        const size_t newBytes = static_cast<size_t>(wanted) * sizeof(CEvalValue);
-        void* grown;
-        if (newBytes < kBigBlockThreshold) {
-            grown = std::realloc(static_cast<void*>(m_elements), newBytes);
-            if (grown)
-                std::memset(static_cast<char*>(grown) + oldBytes, 0, newBytes - oldBytes);
-        } else if (oldBytes >= kBigBlockThreshold) {
-            grown = BigBlockResize(m_elements, oldBytes, newBytes);
-        } else {
-            grown = BigBlockResize(nullptr, 0, newBytes);
-            if (grown && m_elements) {
-                std::memcpy(grown, static_cast<void*>(m_elements), oldBytes);
-                std::free(m_elements);
-            }
+        if (m_elements) {
+            void* grown = GrowZeroed(m_elements, static_cast<size_t>(m_allocated) * sizeof(CEvalValue),
+                                     static_cast<size_t>(wanted) * sizeof(CEvalValue));
+            if (!grown)
+                return false;
+            m_elements = static_cast<CEvalValue*>(grown);
+        } else if (wanted > m_room) {
+            // The compact storage grows by doubling, so that an array filled
+            // element by element is not copied every 768 elements; a big
+            // block grows without copying, by an eighth, so that little of
+            // it lies unused.
+            const bool big = static_cast<size_t>(m_room) * sizeof(uint32_t) >= kBigBlockThreshold;
+            const int64_t room =
+                std::max<int64_t>(wanted, std::min<int64_t>(int64_t{m_room} + (big ? m_room / 8 : m_room), INT32_MAX));
+            void* grown = GrowZeroed(m_longs, static_cast<size_t>(m_room) * sizeof(uint32_t),
+                                     static_cast<size_t>(room) * sizeof(uint32_t));
+            if (!grown)
+                return false;
+            m_longs = static_cast<uint32_t*>(grown);
+            m_room = static_cast<int32_t>(room);
         }
-        if (!grown)
-            return false;
-        m_elements = static_cast<CEvalValue*>(grown);
         m_allocated = static_cast<int32_t>(wanted);
     }
     m_size = n;
+    return true;
+}
+
+bool CEvalArray::MakeGeneral()
+{
+    const size_t bytes = static_cast<size_t>(m_allocated) * sizeof(CEvalValue);
+    auto* records = static_cast<CEvalValue*>(GrowZeroed(nullptr, 0, bytes));
+    if (!records)
+        return false;
+    for (int32_t i = 0; i < m_size; ++i) {
+        if (const uint32_t stored = m_longs[i]; stored != 0) {
+            records[i].m_type = kEvalLong;
+            records[i].m_value.i = static_cast<int32_t>(stored ^ kLongBias);
+        }
+    }
+    FreeZeroed(m_longs, static_cast<size_t>(m_room) * sizeof(uint32_t));
+    m_longs = nullptr;
+    m_room = 0;
+    m_elements = records;
+    return true;
+}
+
+bool CEvalArray::StoreCompact(int32_t index, const CEvalValue& value)
+{
+    if (value.m_type == kEvalLong)
+        return StoreLong(index, value.m_value.i);
+    // An empty value with stray payload bits keeps them as a record.
+    if (value.m_type != kEvalEmpty || value.m_value.raw != 0 || !m_longs || index < 0 ||
+        (index >= m_size && !Reserve(index + 1)))
+        return false;
+    m_longs[index] = 0;
+    return true;
+}
+
+bool CEvalArray::Put(int32_t index, const CEvalValue& value)
+{
+    if (StoreCompact(index, value))
+        return true;
+    CEvalValue* element = GetOrGrow(index);
+    if (!element)
+        return false;
+    element->Assign(value);
     return true;
 }
 

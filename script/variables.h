@@ -84,6 +84,11 @@ private:
     std::unique_ptr<std::recursive_mutex> m_lock;
 };
 
+// A one-dimensional array. It starts compact: while every element is an
+// empty value or a long, each takes four bytes (the long with its top bit
+// flipped, so that zero is an empty element and new storage is all empty).
+// The first value of another kind, or a request for an element's record,
+// turns it general for good: a record (CEvalValue) per element.
 class CEvalArray {
 public:
     static constexpr int32_t kAllocStep = 768;
@@ -98,24 +103,84 @@ public:
     bool Reserve(int32_t n);
     int32_t GetCount() const { return m_size; }
     int32_t GetAllocated() const { return m_allocated; }
-    // The element at a 0-based index below the size, else null.
-    CEvalValue* GetAt(int32_t index) const { return index >= 0 && index < m_size ? &m_elements[index] : nullptr; }
+
+    // The element's record at a 0-based index below the size, else null. A
+    // compact array turns general first (null when memory runs out).
+    CEvalValue* GetAt(int32_t index)
+    {
+        if (index < 0 || index >= m_size || (m_longs && !MakeGeneral()))
+            return nullptr;
+        return &m_elements[index];
+    }
     // Null for a negative index; grows to index + 1 elements when needed.
+    // A compact array turns general first.
     CEvalValue* GetOrGrow(int32_t index)
     {
         if (index < 0)
             return nullptr;
         if (index >= m_size && !Reserve(index + 1))
             return nullptr;
+        if (m_longs && !MakeGeneral())
+            return nullptr;
         return &m_elements[index];
     }
+    // A copy of the element at a 0-based index below the size into out;
+    // false (out unchanged) outside.
+    bool Read(int32_t index, CEvalValue& out) const
+    {
+        if (index < 0 || index >= m_size)
+            return false;
+        if (!m_longs) {
+            out.Assign(m_elements[index]);
+        } else if (const uint32_t stored = m_longs[index]; stored != 0) {
+            out.SetInt(static_cast<int32_t>(stored ^ kLongBias));
+        } else {
+            out.Clear();
+        }
+        return true;
+    }
+    // Every element an empty value or a long, four bytes each.
+    bool IsCompact() const { return m_longs != nullptr; }
+    // The element of a compact array at an index below the size: true with
+    // its long in n, false for an empty element.
+    bool CompactLong(int32_t index, int32_t& n) const
+    {
+        const uint32_t stored = m_longs[index];
+        n = static_cast<int32_t>(stored ^ kLongBias);
+        return stored != 0;
+    }
+    // The element at index (grown to when needed) of a compact array
+    // becomes the long n; false, with nothing stored, for an array that is
+    // not compact, a negative index, the one long the form cannot hold
+    // (INT32_MIN) or no memory.
+    bool StoreLong(int32_t index, int32_t n)
+    {
+        if (!m_longs || index < 0 || n == INT32_MIN || (index >= m_size && !Reserve(index + 1)))
+            return false;
+        m_longs[index] = static_cast<uint32_t>(n) ^ kLongBias;
+        return true;
+    }
+    // StoreLong for a value: a long, or an empty value (the element
+    // becomes empty); false for any other value.
+    bool StoreCompact(int32_t index, const CEvalValue& value);
+    // The element at index (grown to when needed) becomes a copy of value
+    // (CEvalValue::Assign), compact where the value allows; false for a
+    // negative index or no memory.
+    bool Put(int32_t index, const CEvalValue& value);
     const CString& GetName() const { return m_name; }
 
 private:
+    // A long n is kept as n ^ kLongBias: zero stands for an empty element.
+    static constexpr uint32_t kLongBias = 0x80000000u;
+    // Records for the elements in place of the compact form.
+    bool MakeGeneral();
+
     CString m_name;
-    CEvalValue* m_elements = nullptr;
+    uint32_t* m_longs = nullptr;       // the compact form
+    CEvalValue* m_elements = nullptr;  // the general form
     int32_t m_size = 0;
     int32_t m_allocated = 0;
+    int32_t m_room = 0;  // compact elements the storage holds (at least m_allocated)
 };
 
 class CArrayDict {

@@ -108,10 +108,10 @@ public:
             return false;
         }
         for (int32_t i = 0; i < array->GetCount(); ++i) {
-            const CEvalValue* element = array->GetAt(i);
-            if (!element || !element->IsString())
+            CEvalValue element;
+            if (!array->Read(i, element) || !element.IsString())
                 continue;
-            std::string line = element->GetText();
+            std::string line = element.GetText();
             line = line.substr(0, line.find_first_of("\r\n"));
             if (IsBlankText(line.c_str()))
                 break;

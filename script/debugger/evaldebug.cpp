@@ -399,7 +399,9 @@ void CEvaluate::BuildDebugValueTree(const char* name, CDebugValueNode& node)
             child += "[";
             child += IntToString(i);
             child += "]";
-            node.AddChild(child, array->GetAt(i));
+            CEvalValue element;
+            array->Read(i, element);
+            node.AddChild(child, &element);
         }
         return;
     }

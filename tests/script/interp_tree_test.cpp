@@ -106,19 +106,29 @@ std::string Observe(CEvaluate& ev, const char* script, int runs)
     for (const char* array : {"W", "V", "Q"}) {
         CEvalArray* found = ev.FindArray(array);
         seen += std::string(" ") + array + "[" + (found ? std::to_string(found->GetCount()) : "none") + "]";
-        for (int32_t i = 0; found && i < found->GetCount() && i < 8; ++i)
-            seen += " " + Shown(*found->GetAt(i));
+        for (int32_t i = 0; found && i < found->GetCount() && i < 8; ++i) {
+            CEvalValue element;
+            found->Read(i, element);
+            seen += " " + Shown(element);
+        }
     }
     return seen;
 }
 
-std::string RunBoth(bool tokens, const char* setup, const char* script, int runs)
+// generalArrays: the array V exists beforehand (one element) in the form
+// of records, which a script whose first use of V writes an element sees as
+// the compact array it would make itself.
+std::string RunBoth(bool tokens, const char* setup, const char* script, int runs, bool generalArrays = false)
 {
     CEvaluate ev;
     ev.m_tokensOnly = tokens;
     ev.m_sourceLabel = "test";
     if (setup)
         ev.Execute(setup);
+    if (generalArrays) {
+        CEvalArray* array = ev.GetArrays()->Add("V", 1);
+        EXPECT_TRUE(array && array->GetAt(0) && !array->IsCompact());
+    }
     return Observe(ev, script, runs);
 }
 
@@ -410,6 +420,50 @@ TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
     };
     for (const char* script : scripts)
         ExpectSame(kSetup, script);
+}
+
+// Arrays keep longs compactly until another value comes: every kind of
+// value, the compound operators and increments written into an array of
+// longs, empty elements (never written, or given an empty value), growth
+// far past the end, and the one long the compact form cannot hold.
+TEST(InterpTreeTest, ArraysOfLongsThatTakeOtherValues)
+{
+    const char* const scripts[] = {
+        "FOR (i = 0; i < 5; i += 1) v[i] = i; v[2] = 'x'; v[2] + v[3]",
+        "FOR (i = 0; i < 5; i += 1) v[i] = i; FOR (i = 0; i < 5; i += 2) v[i] = i * 1.5; v[4] + v[3]",
+        "v[1] = 7; v[1] = d; v[0] = s; v[2] = t; v[3] = g; v[4] = 0x0102030405; v[5] = __null; v[1]",
+        "v[1] = 7; v[1] += 1.5; v[1]",
+        "v[1] = 7; v[1] *= 3; v[1] /= 2; v[1] -= 1; v[1] &= 6; v[1] |= 9; v[1] ^= 3; v[1]",
+        "v[1] = 7; v[1] /= 0; v[1]",
+        "v[1] = 7; v[1] += 'a'; v[1]",
+        "v[1] = 7; v[1] += v[1]; v[1]++; v[1]--; x = v[1]++; x + v[1]",
+        "v[3] = 1; r = v[0]; v[1]++; v[2] += 1; v[1]",
+        "v[3] = 1; v[1] = 5; v[1] = v[0]; v[1]",
+        "v[3] = 1; x = v[0] + 1",
+        "v[0] = 1; v[2000] = 2; r = v[1999]; v[2000] + v[0]",
+        "v[0] = 1; v[300000] = 3; v[299999] = 4; v[300000] + v[299999] + v[0]",
+        "v[0] = 1; r = v[1]",
+        "v[0] = 1; v[-1] = 2",
+        "v[0] = 1; v[1.7] = 2; v[1]",
+        "v[0] = -2147483647 - 1; v[1] = 5; v[0] + v[1]",
+        "v[0] = 2147483647; v[0]++; v[0]",
+        "v[0] = 2147483647; v[0] += 1; v[1] = v[0]; v[1]",
+        "v[0] = -2147483647; v[0] -= 1; v[0]",
+        "v[0] = 1; v[0] = v[0] + 0.5; v[1] = v[0] * 2; v[1]",
+        "FOR (i = 0; i < 8; i += 1) v[i] = i; FOR (i = 0; i < 8; i += 1) v[i] += v[7 - i] * 2; v[1]",
+        "FOR (i = 0; i < 8; i += 1) { v[i] = i; IF (i == 5) v[i] = 'five'; } v[5] + v[6]",
+        "FOR (i = 0; i < 8; i += 1) v[i] = i; s = 0; FOR (i = 0; i < 10; i += 1) s += v[i]; s",
+        "FOR (i = 10; i >= 0; i -= 2) v[i] = i; s = 0; FOR (i = 0; i < 11; i += 1) IF (v[i] == i) s += 1; s",
+        "FOR (i = 0; i < 6; i += 1) v[i] = i; FOR (i = 0; i < 6; i += 1) v[i]++; FOR (i = 0; i < 6; i += 1) "
+        "v[i] -= 1; v[5] * 10 + v[0]",
+        "FOR (i = 0; i < 4; i += 1) v[i] = i; v[2] = w[1]; FOR (i = 0; i < 4; i += 1) v[i] += 1; v[2] + v[3]",
+    };
+    for (const char* script : scripts) {
+        ExpectSame(kSetup, script);
+        // The compact form against records from the start.
+        for (bool tokens : {true, false})
+            EXPECT_EQ(RunBoth(tokens, kSetup, script, 3, true), RunBoth(tokens, kSetup, script, 3)) << script;
+    }
 }
 
 // Functions whose bodies are IF and RETURN over numbers run on a frame of

@@ -102,6 +102,76 @@ TEST(InterpVariablesTest, ArraysGrowInSteps)
     EXPECT_EQ(dict.Find("Массив"), nullptr);
 }
 
+// An array keeps longs and empty elements four bytes each; the first value
+// of another kind, or a request for an element's record, makes records of
+// them all, with the same values.
+TEST(InterpVariablesTest, ArraysOfLongsStayCompactUntilAnotherValue)
+{
+    CEvalArray array("a", 3);
+    EXPECT_TRUE(array.IsCompact());
+    EXPECT_EQ(array.GetAllocated(), 768);
+    CEvalValue element;
+    ASSERT_TRUE(array.Read(2, element));
+    EXPECT_TRUE(element.IsEmpty());
+    EXPECT_FALSE(array.Read(3, element));
+    EXPECT_FALSE(array.Read(-1, element));
+
+    // Longs of every size, growth with empty elements in between.
+    EXPECT_FALSE(array.StoreLong(-1, 1));
+    const int32_t longs[] = {0, 1, -1, 1000, INT32_MAX, INT32_MIN + 1};
+    for (int32_t i = 0; i < 6; ++i)
+        ASSERT_TRUE(array.StoreLong(i * 200, longs[i])) << i;
+    EXPECT_EQ(array.GetCount(), 1001);
+    EXPECT_EQ(array.GetAllocated(), 1536);
+    ASSERT_TRUE(array.StoreCompact(5, CEvalValue()));
+    ASSERT_TRUE(array.StoreLong(40000, 9));
+    EXPECT_EQ(array.GetCount(), 40001);
+    EXPECT_EQ(array.GetAllocated() % 768, 0);
+    EXPECT_TRUE(array.IsCompact());
+    const auto expectValues = [&](const char* form) {
+        for (int32_t i = 0; i < 6; ++i) {
+            ASSERT_TRUE(array.Read(i * 200, element));
+            EXPECT_EQ(Shown(element), Shown(CEvalValue::FromInt(longs[i]))) << form << " " << i;
+        }
+        for (int32_t i : {1, 5, 199, 39999}) {
+            ASSERT_TRUE(array.Read(i, element));
+            EXPECT_TRUE(element.IsEmpty()) << form << " " << i;
+        }
+        ASSERT_TRUE(array.Read(40000, element));
+        EXPECT_EQ(Shown(element), "3:9") << form;
+    };
+    expectValues("compact");
+    int32_t n = 0;
+    EXPECT_TRUE(array.CompactLong(200, n));
+    EXPECT_EQ(n, 1);
+    EXPECT_FALSE(array.CompactLong(1, n));
+
+    // The one long the compact form cannot hold, and a text: records.
+    EXPECT_FALSE(array.StoreLong(7, INT32_MIN));
+    const CEvalValue text(CString("t"));
+    EXPECT_FALSE(array.StoreCompact(7, text));
+    EXPECT_TRUE(array.IsCompact());
+    ASSERT_TRUE(array.Put(7, CEvalValue::FromInt(INT32_MIN)));
+    EXPECT_FALSE(array.IsCompact());
+    expectValues("general");
+    ASSERT_TRUE(array.Read(7, element));
+    EXPECT_EQ(element.GetType(), kEvalLong);
+    EXPECT_EQ(element.m_value.i, INT32_MIN);
+    ASSERT_TRUE(array.Put(8, text));
+    EXPECT_STREQ(array.GetAt(8)->GetText(), "t");
+    EXPECT_FALSE(array.StoreLong(9, 1));
+    ASSERT_TRUE(array.Put(50000, CEvalValue::FromInt(3)));
+    EXPECT_EQ(array.GetCount(), 50001);
+    EXPECT_EQ(Shown(*array.GetAt(50000)), "3:3");
+
+    // A record asked for turns the array general at once.
+    CEvalArray other("b", 1);
+    ASSERT_TRUE(other.StoreLong(0, 4));
+    ASSERT_NE(other.GetAt(0), nullptr);
+    EXPECT_FALSE(other.IsCompact());
+    EXPECT_EQ(Shown(*other.GetAt(0)), "3:4");
+}
+
 TEST(InterpVariablesTest, EvaluatorScopes)
 {
     CEvaluate ev;
