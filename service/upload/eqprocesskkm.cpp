@@ -209,6 +209,12 @@ bool CEQProcessKKM::ReadTransactionFile(void* fileHandle)
     CDateTime last;
     int32_t lastCount = 0;
     m_skippedPosted = 0;
+    BeginStagedCheques();
+    // The record holds for this file only.
+    struct Forget {
+        bool& known;
+        ~Forget() { known = false; }
+    } forget{m_chequesKnown};
     std::vector<CString> lines;
     for (bool more = true; more;) {
         line.Empty();

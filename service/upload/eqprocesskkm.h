@@ -12,7 +12,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/text/cstring.h"
@@ -141,14 +143,17 @@ private:
     bool FindGoodsCard(const CString& nn, GoodsCard* card);
     // Reads the cards of several goods codes in one query.
     bool ReadGoodsCards(const std::vector<CString>& codes);
+    // A cheque (fiscal register, number, shift) as the record keeps it.
+    using ChequeKey = std::tuple<int32_t, int32_t, int32_t>;
     // The batched import of lines; false (nothing of them kept) when any
     // statement failed or the lines cannot go together.
     bool ImportBatch(const std::vector<CString>& lines, bool* found, CDateTime* last, int32_t* lastCount);
     // The staging statements of a batch's saved transactions (idents: the
     // saved copies' identities, 0 for none), in an order of the same
-    // effect; false after a failed goods lookup.
+    // effect, and the cheques whose lines it inserts; false after a failed
+    // goods lookup.
     bool StagingBatch(const std::vector<const FrontolTransaction*>& ts, const std::vector<int32_t>& idents,
-                      CString* batch, bool* anyGoods);
+                      CString* batch, bool* anyGoods, std::set<ChequeKey>* stagedCheques);
     // Statement texts: the saved copy's INSERT up to VALUES and one row of
     // it; the staging INSERT's column list and one row; the statement of a
     // transaction that is no goods line (empty when it changes nothing).
@@ -164,6 +169,12 @@ private:
     // after a logged failure.
     bool QueryText(const CString& sql, CString* out);
     bool UpdateLastRead(const CDateTime& last, int32_t lastCount);
+    // Starts the record of the cheques this pass has staged lines of: kept
+    // only when the staging table holds no line of the register yet.
+    void BeginStagedCheques();
+    static ChequeKey ChequeOf(const FrontolTransaction& t);
+    // Whether the staging table may hold lines of the cheque.
+    bool MayHoldCheque(const ChequeKey& cheque) const;
     void LogSkippedPosted();
 
     CString m_connect;
@@ -189,6 +200,11 @@ private:
     bool m_holdLog = false;
     int32_t m_linesAlone = 0;
     std::vector<CString> m_heldMessages;
+    // The cheques of the lines this pass has put in the staging table, while
+    // m_chequesKnown: payments and cancellations of other cheques find no
+    // line there and need no statement.
+    bool m_chequesKnown = false;
+    std::set<ChequeKey> m_stagedCheques;
     CEQProfileScripts* m_profiles = nullptr;  // the worker's
     std::unique_ptr<CErrorLog> m_errors;
     std::unique_ptr<CEvaluate> m_evaluator;

@@ -13,10 +13,12 @@
 #include <string>
 
 #include "core/odbc/database.h"
+#include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "core/value/fieldtype.h"
 #include "service/host/scriptrun.h"
 #include "service/upload/documentgroup.h"
 #include "service/upload/eqprocesskkm.h"
@@ -224,13 +226,15 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
     }
     CString batch;
     bool anyGoods = false;
-    if (!StagingBatch(staged, stagedIdents, &batch, &anyGoods))
+    std::set<ChequeKey> stagedCheques;
+    if (!StagingBatch(staged, stagedIdents, &batch, &anyGoods, &stagedCheques))
         return fail();
     if (!batch.IsEmpty() && !m_database->ExecuteSQL(batch))
         return fail();
     if (!m_database->ExecuteSQL("COMMIT TRANSACTION"))
         return fail();
 
+    m_stagedCheques.insert(stagedCheques.begin(), stagedCheques.end());
     m_skippedPosted += skipped;
     for (size_t i = 0; i < ts.size(); ++i) {
         *last = ts[i].dateTime;
@@ -242,17 +246,41 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
     return true;
 }
 
+void CEQProcessKKM::BeginStagedCheques()
+{
+    m_stagedCheques.clear();
+    CString lines;
+    CRecordset rs(m_database);
+    m_chequesKnown = ReadOneValue(rs,
+                                  "SELECT COUNT(*) FROM " + m_stagingTable + "\tWHERE kkmcode\t= '" +
+                                      SqlEscapeText(m_entry.code) + "'",
+                                  &lines, FIELD_TEXT) == OneValue::Read &&
+                     TextToInt(lines) == 0;
+}
+
+CEQProcessKKM::ChequeKey CEQProcessKKM::ChequeOf(const FrontolTransaction& t)
+{
+    return ChequeKey(t.ecrNumber, t.chequeNumber, t.ecrSession);
+}
+
+bool CEQProcessKKM::MayHoldCheque(const ChequeKey& cheque) const
+{
+    return !m_chequesKnown || m_stagedCheques.count(cheque) > 0;
+}
+
 bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& ts, const std::vector<int32_t>& idents,
-                                 CString* batch, bool* anyGoods)
+                                 CString* batch, bool* anyGoods, std::set<ChequeKey>* stagedCheques)
 {
     // Goods lines wait in a run that becomes one INSERT. Payments and
     // cancellations go before the run's INSERT, as one UPDATE and one
     // DELETE for the rows already in the table; on the run's own lines,
-    // which came before them, they are done here. Payments and
-    // cancellations of different lines do not touch each other's rows, and
-    // of the same line end alike in either order, so their order among
-    // themselves does not matter. Any other statement (client, shift
-    // close) writes columns the run does not hold: the run goes first.
+    // which came before them, they are done here. A cheque none of whose
+    // lines can be in the table yet (the pass's record) needs no statement.
+    // Payments and cancellations of different lines do not touch each
+    // other's rows, and of the same line end alike in either order, so
+    // their order among themselves does not matter. Any other statement
+    // (client, shift close) writes columns the run does not hold: the run
+    // goes first.
     struct Waiting {
         const FrontolTransaction* t;
         int32_t ident;
@@ -267,6 +295,12 @@ bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& t
     CString cancelKeys;
     std::set<int32_t> cheques;
     const CString code = SqlEscapeText(m_entry.code);
+    // Whether lines of the cheque may be in the table before the run's
+    // INSERT: staged by an earlier batch or an earlier run of this one.
+    const auto inTable = [&](const FrontolTransaction& t) {
+        const ChequeKey cheque = ChequeOf(t);
+        return MayHoldCheque(cheque) || stagedCheques->count(cheque) > 0;
+    };
     const auto chequeList = [&cheques] {
         CString list;
         for (int32_t n : cheques)
@@ -291,9 +325,12 @@ bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& t
                    "DELETE FROM " + m_stagingTable + "\tWHERE kkmcode\t= '" + code + "' AND chnum IN (" + chequeList() +
                        ") AND (" + cancelKeys + ")");
         CString rows;
-        for (const Waiting& w : run)
-            if (!w.cancelled)
-                Append(rows, ", ", StagingValues(*w.t, w.ident, w.goods, w.summabnText));
+        for (const Waiting& w : run) {
+            if (w.cancelled)
+                continue;
+            Append(rows, ", ", StagingValues(*w.t, w.ident, w.goods, w.summabnText));
+            stagedCheques->insert(ChequeOf(*w.t));
+        }
         if (!rows.IsEmpty())
             Append(*batch, ";\n", StagingInsertHead() + "\tVALUES " + rows);
         run.clear();
@@ -327,6 +364,8 @@ bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& t
                 w.summabn += value;
                 w.summabnText = ExactNumberText(w.summabn);
             }
+            if (!inTable(t))
+                continue;
             const CString key = "(fr_code\t= " + IntToString(t.ecrNumber) +
                                 " AND\tchnum\t= " + IntToString(t.chequeNumber) +
                                 " AND\tposnumber\t= " + IntToString(t.posNumber) +
@@ -343,6 +382,8 @@ bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& t
                 if (w.t->ecrNumber == t.ecrNumber && w.t->chequeNumber == t.chequeNumber &&
                     w.t->ecrSession == t.ecrSession)
                     w.cancelled = true;
+            if (!inTable(t))
+                continue;
             Append(cancelKeys, " OR ",
                    "(fr_code\t= " + IntToString(t.ecrNumber) + " AND\tchnum\t= " + IntToString(t.chequeNumber) +
                        " AND\tecrsession\t= " + IntToString(t.ecrSession) + ")");

@@ -483,6 +483,37 @@ TEST_F(FrontolImport, TransactionTwiceInABatch)
     EXPECT_EQ(Staged("kolp"), (Rows{{"1"}, {"2"}}));
 }
 
+// Payments and cancellations reach lines that no batch of the file put in
+// the table: lines there before the file, and lines staged one by one
+// after their batch could not go; as well as lines of earlier batches.
+TEST_F(FrontolImport, PaymentsReachLinesStagedOutsideTheirBatch)
+{
+    m_entry.fileFlag = true;
+    Pg("INSERT INTO " + m_staging +
+       " (kkmcode, fr_code, chnum, posnumber, ecrsession) VALUES ('K1', 1, 5, 1, 1), ('K1', 1, 6, 1, 1)");
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(),
+                                     "n=1 type=40 pos=1 cheque=5 aspects=2 pay=7 ecr=1 session=1\n"
+                                     "n=2 type=56 cheque=6 ecr=1 session=1\n");
+    EXPECT_TRUE(Run()) << Log();
+    EXPECT_EQ(Staged("chnum, summabn"), (Rows{{"5", "7"}}));
+
+    Pg("DELETE FROM " + m_staging);
+    Query("DELETE FROM frontol__tranzt");
+    m_runner.batchLines = 2;
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(),
+                                     // Twice in one batch: these two go one by one.
+                                     "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1 session=1\n"
+                                     "n=1 type=11 pos=1 cheque=1 ware=101 qty=2 ecr=1 session=1\n"
+                                     "n=2 type=40 pos=1 cheque=1 aspects=2 pay=3 ecr=1 session=1\n"
+                                     "n=3 type=11 pos=1 cheque=2 ware=101 qty=1 ecr=1 session=1\n"
+                                     "n=4 type=11 pos=1 cheque=3 ware=101 qty=1 ecr=1 session=1\n"
+                                     "n=5 type=56 cheque=2 ecr=1 session=1\n");
+    EXPECT_TRUE(Run()) << Log();
+    EXPECT_EQ(m_runner.linesAlone, 2);
+    EXPECT_EQ(Pg("SELECT chnum, kolp, summabn FROM " + m_staging + " ORDER BY chnum, kolp"),
+              (Rows{{"1", "1", "3"}, {"1", "2", "3"}, {"3", "1", "0"}}));
+}
+
 TEST_F(FrontolImport, NotKeptTransactionsAreStagedWithoutIdentity)
 {
     m_entry.fileFlag = true;
