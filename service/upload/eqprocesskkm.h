@@ -150,10 +150,10 @@ private:
     bool ImportBatch(const std::vector<CString>& lines, bool* found, CDateTime* last, int32_t* lastCount);
     // The staging statements of a batch's saved transactions (idents: the
     // saved copies' identities, 0 for none), in an order of the same
-    // effect, and the cheques whose lines it inserts; false after a failed
-    // goods lookup.
+    // effect, as texts of several statements each to run in turn, and the
+    // cheques whose lines they insert; false after a failed goods lookup.
     bool StagingBatch(const std::vector<const FrontolTransaction*>& ts, const std::vector<int32_t>& idents,
-                      CString* batch, bool* anyGoods, std::set<ChequeKey>* stagedCheques);
+                      std::vector<CString>* batch, bool* anyGoods, std::set<ChequeKey>* stagedCheques);
     // Statement texts: the saved copy's INSERT up to VALUES and one row of
     // it; the staging INSERT's column list and one row; the statement of a
     // transaction that is no goods line (empty when it changes nothing).

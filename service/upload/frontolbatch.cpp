@@ -1,8 +1,9 @@
 // The Frontol import of many file lines at once: the saved copies of the
 // lines are looked up in one query and deleted in one statement, the lines
 // are saved in INSERTs of many rows, goods cards are read for all lines in
-// one query, and the staging statements go to the server as one batch, in
-// an order of the same effect as the lines'; all inside one transaction.
+// one query, and the staging statements go to the server in a few texts of
+// many statements, in an order of the same effect as the lines'; all inside
+// one transaction.
 // Any failure rolls the lines back and imports them one by one, which
 // gives every line its own message and keeps the lines before a failing
 // one, as the import of single lines does.
@@ -29,8 +30,13 @@ namespace {
 const char* const kRollback = "ROLLBACK TRANSACTION";
 
 // Rows per INSERT: the server parses and plans a long VALUES list more
-// slowly per row than a few shorter ones.
-constexpr size_t kRowsPerInsert = 100;
+// slowly per row than a few shorter ones, and a statement text is
+// rendered for the server token by token: a long text costs the client
+// more per row, in memory that it takes and gives back.
+constexpr size_t kRowsPerInsert = 25;
+// Statements of the staging step go to the server together up to about
+// this length of text.
+constexpr int kBatchTextLength = 16384;
 
 // The saved copy of a transaction: its number and date-time. A line's
 // statements name the time to the second.
@@ -53,6 +59,15 @@ void Append(CString& list, const char* separator, const CString& item)
     if (!list.IsEmpty())
         list += separator;
     list += item;
+}
+
+// Adds a statement to the last text of a batch, or starts a new text
+// when the last one is long enough.
+void AddStatement(std::vector<CString>* texts, const CString& sql)
+{
+    if (texts->empty() || texts->back().GetLength() + sql.GetLength() > kBatchTextLength)
+        texts->emplace_back();
+    Append(texts->back(), ";\n", sql);
 }
 
 }  // namespace
@@ -224,13 +239,14 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
         staged.push_back(&ts[i]);
         stagedIdents.push_back(idents[i]);
     }
-    CString batch;
+    std::vector<CString> batch;
     bool anyGoods = false;
     std::set<ChequeKey> stagedCheques;
     if (!StagingBatch(staged, stagedIdents, &batch, &anyGoods, &stagedCheques))
         return fail();
-    if (!batch.IsEmpty() && !m_database->ExecuteSQL(batch))
-        return fail();
+    for (const CString& text : batch)
+        if (!m_database->ExecuteSQL(text))
+            return fail();
     if (!m_database->ExecuteSQL("COMMIT TRANSACTION"))
         return fail();
 
@@ -269,11 +285,11 @@ bool CEQProcessKKM::MayHoldCheque(const ChequeKey& cheque) const
 }
 
 bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& ts, const std::vector<int32_t>& idents,
-                                 CString* batch, bool* anyGoods, std::set<ChequeKey>* stagedCheques)
+                                 std::vector<CString>* batch, bool* anyGoods, std::set<ChequeKey>* stagedCheques)
 {
-    // Goods lines wait in a run that becomes one INSERT. Payments and
-    // cancellations go before the run's INSERT, as one UPDATE and one
-    // DELETE for the rows already in the table; on the run's own lines,
+    // Goods lines wait in a run that becomes INSERTs of many rows.
+    // Payments and cancellations go before the run's INSERTs, as one UPDATE
+    // and one DELETE for the rows already in the table; on the run's lines,
     // which came before them, they are done here. A cheque none of whose
     // lines can be in the table yet (the pass's record) needs no statement.
     // Payments and cancellations of different lines do not touch each
@@ -315,24 +331,27 @@ bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& t
                 cases += " WHEN " + key + " THEN summabn" + payAmounts[key.GetText()];
                 Append(where, " OR ", key);
             }
-            Append(*batch, ";\n",
-                   "UPDATE " + m_stagingTable + "\tSET summabn\t= CASE" + cases +
-                       " ELSE summabn END\tWHERE kkmcode\t= '" + code + "' AND chnum IN (" + chequeList() + ") AND (" +
-                       where + ")");
+            AddStatement(batch, "UPDATE " + m_stagingTable + "\tSET summabn\t= CASE" + cases +
+                                    " ELSE summabn END\tWHERE kkmcode\t= '" + code + "' AND chnum IN (" + chequeList() +
+                                    ") AND (" + where + ")");
         }
         if (!cancelKeys.IsEmpty())
-            Append(*batch, ";\n",
-                   "DELETE FROM " + m_stagingTable + "\tWHERE kkmcode\t= '" + code + "' AND chnum IN (" + chequeList() +
-                       ") AND (" + cancelKeys + ")");
+            AddStatement(batch, "DELETE FROM " + m_stagingTable + "\tWHERE kkmcode\t= '" + code + "' AND chnum IN (" +
+                                    chequeList() + ") AND (" + cancelKeys + ")");
         CString rows;
+        size_t rowCount = 0;
         for (const Waiting& w : run) {
             if (w.cancelled)
                 continue;
             Append(rows, ", ", StagingValues(*w.t, w.ident, w.goods, w.summabnText));
             stagedCheques->insert(ChequeOf(*w.t));
+            if (++rowCount % kRowsPerInsert == 0) {
+                AddStatement(batch, StagingInsertHead() + "\tVALUES " + rows);
+                rows.Empty();
+            }
         }
         if (!rows.IsEmpty())
-            Append(*batch, ";\n", StagingInsertHead() + "\tVALUES " + rows);
+            AddStatement(batch, StagingInsertHead() + "\tVALUES " + rows);
         run.clear();
         payKeys.clear();
         payAmounts.clear();
@@ -394,7 +413,7 @@ bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& t
         if (sql.IsEmpty())
             continue;
         flush();
-        Append(*batch, ";\n", sql);
+        AddStatement(batch, sql);
     }
     flush();
     return true;

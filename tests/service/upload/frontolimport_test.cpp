@@ -390,6 +390,41 @@ TEST_F(FrontolImport, BatchesOfAnySizeGiveTheSameRows)
     }
 }
 
+// A batch of many cheques goes to the server in several statements and
+// texts; every line is saved and staged once, with its payments, and the
+// cancelled cheques leave nothing.
+TEST_F(FrontolImport, ManyChequesInOneBatch)
+{
+    m_entry.fileFlag = true;
+    std::string lines;
+    int n = 0;
+    int expectedLines = 0;
+    int expectedPaid = 0;
+    for (int cheque = 1; cheque <= 70; ++cheque) {
+        const std::string tail =
+            " cheque=" + std::to_string(cheque) + " ecr=" + std::to_string(cheque % 3 + 1) + " session=1\n";
+        for (int pos = 1; pos <= 2; ++pos)
+            lines += "n=" + std::to_string(++n) + " type=11 pos=" + std::to_string(pos) + " ware=101 qty=1" + tail;
+        lines += "n=" + std::to_string(++n) + " type=40 pos=1 aspects=2 pay=" + std::to_string(cheque) + tail;
+        if (cheque % 7 == 0) {
+            lines += "n=" + std::to_string(++n) + " type=56" + tail;
+            continue;
+        }
+        expectedLines += 2;
+        expectedPaid += cheque;
+    }
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(), lines);
+    EXPECT_TRUE(Run()) << Log();
+    EXPECT_EQ(m_runner.linesAlone, 0);
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), std::to_string(n));
+    EXPECT_EQ(Pg("SELECT count(*), sum(summabn) FROM " + m_staging),
+              (Rows{{std::to_string(expectedLines), std::to_string(expectedPaid)}}));
+    EXPECT_EQ(Pg("SELECT count(DISTINCT s.identity_column) FROM " + m_staging +
+                 " s JOIN frontol__tranzt f ON f.identity_column = s.identity_column AND f.posnumber = "
+                 "s.posnumber AND f.chequenumber = s.chnum AND f.ecrnumber = s.fr_code"),
+              (Rows{{std::to_string(expectedLines)}}));
+}
+
 // Payments and cancellations reach the lines staged before them, in the
 // same batch or an earlier one, and no line staged after them.
 TEST_F(FrontolImport, PaymentsAndCancellationsInAndAcrossBatches)
