@@ -6,6 +6,7 @@
 #include "core/logs/errorlog.h"
 #include "core/logs/logfile.h"
 #include "core/odbc/database.h"
+#include "core/odbc/preparedstatement.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/alloc.h"
@@ -75,6 +76,7 @@ CEQProcessKKM::~CEQProcessKKM()
     std::lock_guard<std::mutex> guard(m_connectionLock);
     delete m_frontol;
     m_frontol = nullptr;
+    m_saveStatements.clear();
     delete m_database;
     m_database = nullptr;
 }
@@ -110,6 +112,7 @@ bool CEQProcessKKM::Start()
 {
     {
         std::lock_guard<std::mutex> guard(m_connectionLock);
+        m_saveStatements.clear();
         delete m_database;
         m_database = nullptr;
     }

@@ -27,6 +27,7 @@ class CDatabase;
 class CErrorLog;
 class CEQProfileScripts;
 class CEvaluate;
+class CPreparedStatement;
 class CTable;
 struct FrontolTransaction;
 
@@ -159,6 +160,13 @@ private:
     // transaction that is no goods line (empty when it changes nothing).
     static CString SaveInsertHead();
     CString SaveValues(const FrontolTransaction& t) const;
+    // The values of that row as texts, added to *out (a row's parameters
+    // of the prepared INSERT), and the INSERT of rows rows of parameters.
+    void SaveParameters(const FrontolTransaction& t, std::vector<CString>* out) const;
+    static CString SaveInsertSql(size_t rows);
+    // The prepared INSERT of rows rows, made on first use; null after a
+    // failed preparation.
+    CPreparedStatement* SaveStatement(size_t rows);
     CString StagingInsertHead() const;
     // summabn: the line's non-cash amount as SQL text.
     CString StagingValues(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods,
@@ -188,6 +196,8 @@ private:
     std::mutex m_connectionLock;  // guards the two pointers against CancelWork
     CDatabase* m_database = nullptr;
     CDatabase* m_frontol = nullptr;
+    // The prepared INSERTs of saved copies on m_database, by row count.
+    std::map<size_t, std::unique_ptr<CPreparedStatement>> m_saveStatements;
     std::vector<FiscalRegisterEntry> m_fiscalRegisters;
     bool m_fiscalListFailed = false;
     std::atomic<bool> m_staged{false};

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "core/odbc/database.h"
+#include "core/odbc/preparedstatement.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/conversions.h"
@@ -207,22 +209,23 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
         for (size_t i = 0; i < ts.size(); ++i)
             if (!skip[i])
                 toSave.push_back(i);
+        std::vector<CString> values;
+        std::vector<CString> identities;
         for (size_t from = 0; from < toSave.size(); from += kRowsPerInsert) {
             const size_t to = std::min(toSave.size(), from + kRowsPerInsert);
-            CString rows;
+            values.clear();
             for (size_t k = from; k < to; ++k)
-                Append(rows, ", ", SaveValues(ts[toSave[k]]));
-            CTable result;
-            if (!result.CreateFromQuery(SaveInsertHead() + rows, m_database, nullptr, true))
+                SaveParameters(ts[toSave[k]], &values);
+            CPreparedStatement* insert = SaveStatement(to - from);
+            identities.clear();
+            if (!insert || !insert->Execute(values, &identities))
                 return fail();
             // One identity per row, or the rows are not known to be saved.
-            const int column = result.GetFieldIndex("ident");
-            if (column < 0 || result.GetRecCount() != static_cast<int>(to - from))
+            if (identities.size() != to - from)
                 return fail();
             std::vector<int32_t> answered;
-            const int count = result.GetRecCount();
-            for (int r = result.GoTop(); r < count && r >= 0; r = result.Skip(1))
-                answered.push_back(TextToInt(result.GetFieldText(column)));
+            for (const CString& identity : identities)
+                answered.push_back(TextToInt(identity));
             // The rows of one insert take their identities in the order of
             // its VALUES list.
             std::sort(answered.begin(), answered.end());
@@ -260,6 +263,18 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
     if (anyGoods)
         *found = true;
     return true;
+}
+
+CPreparedStatement* CEQProcessKKM::SaveStatement(size_t rows)
+{
+    std::unique_ptr<CPreparedStatement>& statement = m_saveStatements[rows];
+    if (!statement) {
+        auto made = std::make_unique<CPreparedStatement>(m_database);
+        if (!made->Prepare(SaveInsertSql(rows)))
+            return nullptr;
+        statement = std::move(made);
+    }
+    return statement.get();
 }
 
 void CEQProcessKKM::BeginStagedCheques()

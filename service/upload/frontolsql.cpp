@@ -2,6 +2,9 @@
 // batched path share: the saved copy's INSERT, the staged goods line's
 // INSERT and the statement of a payment, client, cancellation or shift
 // close.
+#include <iterator>
+#include <vector>
+
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "service/upload/eqprocesskkm.h"
@@ -22,6 +25,29 @@ CString Int(int32_t n)
 CString Quoted(const CString& text)
 {
     return "'" + text + "'";
+}
+
+// The columns of the saved copy's INSERT, and which of them the statement
+// text quotes.
+constexpr int kSaveColumns = 57;
+constexpr bool kSaveQuoted[kSaveColumns] = {
+    true,  false, false, true,  true,  false, false, false, false, false, false, true,  false, false, false,
+    false, false, false, false, false, false, false, false, false, false, false, false, true,  false, false,
+    false, false, false, false, false, false, false, false, false, false, false, false, false, false, false,
+    false, false, false, false, false, false, false, false, false, false, true,  true};
+
+// The text that an escaped SQL text stands for: its doubled apostrophes
+// single again.
+CString Unescaped(const CString& escaped)
+{
+    CString text;
+    text.Reserve(escaped.GetLength());
+    for (const char* p = escaped.GetText(); *p; ++p) {
+        text += *p;
+        if (p[0] == '\'' && p[1] == '\'')
+            ++p;
+    }
+    return text;
 }
 
 // chequeType as three digits, "001".
@@ -47,25 +73,94 @@ CString CEQProcessKKM::SaveInsertHead()
            "manager)\tOUTPUT INSERTED.identity_column AS ident\tVALUES ";
 }
 
+void CEQProcessKKM::SaveParameters(const FrontolTransaction& t, std::vector<CString>* out) const
+{
+    const CString values[kSaveColumns] = {
+        Unescaped(SqlEscapeText(m_entry.code)),
+        Int(t.id),
+        Int(t.tranzCount),
+        t.DateText(),
+        t.DateTimeText(),
+        Int(t.dateTime.time / 3600000),
+        Int(t.tranzType),
+        Int(t.posNumber),
+        Int(t.chequeNumber),
+        Int(t.seller),
+        Int(t.wareCode),
+        Unescaped(SqlEscapeText(t.wareMark, 250)),
+        Int(t.aspectScheme),
+        Int(t.aspectValue[0]),
+        Int(t.aspectValue[1]),
+        Int(t.aspectValue[2]),
+        Int(t.aspectValue[3]),
+        Int(t.aspectValue[4]),
+        Num(t.price),
+        Num(t.quantity),
+        Num(t.summ),
+        Num(t.priceWD),
+        Num(t.summWD),
+        Int(t.chequeType),
+        Int(t.isRet),
+        Int(t.ecrSession),
+        Int(t.info),
+        Unescaped(SqlEscapeText(t.infoStr, 250)),
+        Int(t.currency),
+        Int(t.tranzCountRef),
+        Int(t.prnOnEcr),
+        Int(t.ecrNumber),
+        Int(t.posId),
+        Int(t.posNumb),
+        Int(t.education),
+        Num(t.summ - t.summWD),
+        Num(t.summDiscRec),
+        Int(t.commentCode),
+        Int(t.dockIndCode),
+        Int(t.restored),
+        Int(t.saved),
+        Int(t.documentId),
+        Int(t.factor),
+        Num(t.countFills),
+        Num(t.countPrints),
+        Int(t.orderPos),
+        Int(t.documentAschem),
+        Int(t.documentAvalue[0]),
+        Int(t.documentAvalue[1]),
+        Int(t.documentAvalue[2]),
+        Int(t.documentAvalue[3]),
+        Int(t.documentAvalue[4]),
+        Int(t.documentState),
+        Int(t.documentIsFiscal),
+        Int(t.documentClient),
+        Unescaped(SqlEscapeText(t.barcode, 40)),
+        Unescaped(SqlEscapeText(t.manager, 250)),
+    };
+    out->insert(out->end(), std::begin(values), std::end(values));
+}
+
 CString CEQProcessKKM::SaveValues(const FrontolTransaction& t) const
 {
-    return "(" + Quoted(SqlEscapeText(m_entry.code)) + ", " + Int(t.id) + ", " + Int(t.tranzCount) + ", " +
-           Quoted(t.DateText()) + ", " + Quoted(t.DateTimeText()) + ", " + Int(t.dateTime.time / 3600000) + ", " +
-           Int(t.tranzType) + ", " + Int(t.posNumber) + ", " + Int(t.chequeNumber) + ", " + Int(t.seller) + ", " +
-           Int(t.wareCode) + ", " + Quoted(SqlEscapeText(t.wareMark, 250)) + ", " + Int(t.aspectScheme) + ", " +
-           Int(t.aspectValue[0]) + ", " + Int(t.aspectValue[1]) + ", " + Int(t.aspectValue[2]) + ", " +
-           Int(t.aspectValue[3]) + ", " + Int(t.aspectValue[4]) + ", " + Num(t.price) + ", " + Num(t.quantity) + ", " +
-           Num(t.summ) + ", " + Num(t.priceWD) + ", " + Num(t.summWD) + ", " + Int(t.chequeType) + ", " + Int(t.isRet) +
-           ", " + Int(t.ecrSession) + ", " + Int(t.info) + ", " + Quoted(SqlEscapeText(t.infoStr, 250)) + ", " +
-           Int(t.currency) + ", " + Int(t.tranzCountRef) + ", " + Int(t.prnOnEcr) + ", " + Int(t.ecrNumber) + ", " +
-           Int(t.posId) + ", " + Int(t.posNumb) + ", " + Int(t.education) + ", " + Num(t.summ - t.summWD) + ", " +
-           Num(t.summDiscRec) + ", " + Int(t.commentCode) + ", " + Int(t.dockIndCode) + ", " + Int(t.restored) + ", " +
-           Int(t.saved) + ", " + Int(t.documentId) + ", " + Int(t.factor) + ", " + Num(t.countFills) + ", " +
-           Num(t.countPrints) + ", " + Int(t.orderPos) + ", " + Int(t.documentAschem) + ", " +
-           Int(t.documentAvalue[0]) + ", " + Int(t.documentAvalue[1]) + ", " + Int(t.documentAvalue[2]) + ", " +
-           Int(t.documentAvalue[3]) + ", " + Int(t.documentAvalue[4]) + ", " + Int(t.documentState) + ", " +
-           Int(t.documentIsFiscal) + ", " + Int(t.documentClient) + ", " + Quoted(SqlEscapeText(t.barcode, 40)) + ", " +
-           Quoted(SqlEscapeText(t.manager, 250)) + ")";
+    std::vector<CString> values;
+    SaveParameters(t, &values);
+    CString row = "(";
+    for (int i = 0; i < kSaveColumns; ++i) {
+        if (i > 0)
+            row += ", ";
+        const CString& value = values[static_cast<size_t>(i)];
+        row += kSaveQuoted[i] ? Quoted(SqlLiteralText(value)) : value;
+    }
+    return row + ")";
+}
+
+CString CEQProcessKKM::SaveInsertSql(size_t rows)
+{
+    CString sql = SaveInsertHead();
+    CString row = "(?";
+    for (int i = 1; i < kSaveColumns; ++i)
+        row += ", ?";
+    row += ")";
+    for (size_t r = 0; r < rows; ++r)
+        sql += (r > 0 ? ", " : "") + row;
+    return sql;
 }
 
 CString CEQProcessKKM::StagingInsertHead() const
