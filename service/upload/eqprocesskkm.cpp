@@ -77,6 +77,7 @@ CEQProcessKKM::~CEQProcessKKM()
     delete m_frontol;
     m_frontol = nullptr;
     m_saveStatements.clear();
+    m_stageStatements.clear();
     delete m_database;
     m_database = nullptr;
 }
@@ -113,6 +114,7 @@ bool CEQProcessKKM::Start()
     {
         std::lock_guard<std::mutex> guard(m_connectionLock);
         m_saveStatements.clear();
+        m_stageStatements.clear();
         delete m_database;
         m_database = nullptr;
     }

@@ -129,6 +129,13 @@ public:
         CString firm;
         CString message;
     };
+    // A step of a batch's staging: a text of statements, or (rows > 0) the
+    // prepared INSERT of that many staged lines with their values.
+    struct StagingStep {
+        CString sql;
+        size_t rows = 0;
+        std::vector<CString> values;
+    };
 
 private:
     // The save step: true and *ident (0 when nothing was saved), or false
@@ -154,7 +161,7 @@ private:
     // effect, as texts of several statements each to run in turn, and the
     // cheques whose lines they insert; false after a failed goods lookup.
     bool StagingBatch(const std::vector<const FrontolTransaction*>& ts, const std::vector<int32_t>& idents,
-                      std::vector<CString>* batch, bool* anyGoods, std::set<ChequeKey>* stagedCheques);
+                      std::vector<StagingStep>* batch, bool* anyGoods, std::set<ChequeKey>* stagedCheques);
     // Statement texts: the saved copy's INSERT up to VALUES and one row of
     // it; the staging INSERT's column list and one row; the statement of a
     // transaction that is no goods line (empty when it changes nothing).
@@ -164,13 +171,19 @@ private:
     // of the prepared INSERT), and the INSERT of rows rows of parameters.
     void SaveParameters(const FrontolTransaction& t, std::vector<CString>* out) const;
     static CString SaveInsertSql(size_t rows);
-    // The prepared INSERT of rows rows, made on first use; null after a
-    // failed preparation.
-    CPreparedStatement* SaveStatement(size_t rows);
+    // Prepared INSERTs by their row count; the one of rows rows (text sql),
+    // made on first use; null after a failed preparation.
+    using PreparedInserts = std::map<size_t, std::unique_ptr<CPreparedStatement>>;
+    CPreparedStatement* PreparedInsert(PreparedInserts* made, const CString& sql, size_t rows);
     CString StagingInsertHead() const;
     // summabn: the line's non-cash amount as SQL text.
     CString StagingValues(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods,
                           const char* summabn = "0") const;
+    // The values of that row as texts, added to *out, and the INSERT of
+    // rows rows of parameters.
+    void StagingParameters(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods, const char* summabn,
+                           std::vector<CString>* out) const;
+    CString StagingInsertSql(size_t rows) const;
     CString StageStatement(const FrontolTransaction& t) const;
     bool ExecuteLogged(const CString& sql);
     // The first column of the first row as text ("" without a row); false
@@ -196,8 +209,10 @@ private:
     std::mutex m_connectionLock;  // guards the two pointers against CancelWork
     CDatabase* m_database = nullptr;
     CDatabase* m_frontol = nullptr;
-    // The prepared INSERTs of saved copies on m_database, by row count.
-    std::map<size_t, std::unique_ptr<CPreparedStatement>> m_saveStatements;
+    // The prepared INSERTs of saved copies and of staged lines on
+    // m_database.
+    PreparedInserts m_saveStatements;
+    PreparedInserts m_stageStatements;
     std::vector<FiscalRegisterEntry> m_fiscalRegisters;
     bool m_fiscalListFailed = false;
     std::atomic<bool> m_staged{false};

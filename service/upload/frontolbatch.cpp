@@ -64,12 +64,12 @@ void Append(CString& list, const char* separator, const CString& item)
 }
 
 // Adds a statement to the last text of a batch, or starts a new text
-// when the last one is long enough.
-void AddStatement(std::vector<CString>* texts, const CString& sql)
+// when the last step is an INSERT or its text is long enough.
+void AddStatement(std::vector<CEQProcessKKM::StagingStep>* steps, const CString& sql)
 {
-    if (texts->empty() || texts->back().GetLength() + sql.GetLength() > kBatchTextLength)
-        texts->emplace_back();
-    Append(texts->back(), ";\n", sql);
+    if (steps->empty() || steps->back().rows > 0 || steps->back().sql.GetLength() + sql.GetLength() > kBatchTextLength)
+        steps->emplace_back();
+    Append(steps->back().sql, ";\n", sql);
 }
 
 }  // namespace
@@ -216,7 +216,7 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
             values.clear();
             for (size_t k = from; k < to; ++k)
                 SaveParameters(ts[toSave[k]], &values);
-            CPreparedStatement* insert = SaveStatement(to - from);
+            CPreparedStatement* insert = PreparedInsert(&m_saveStatements, SaveInsertSql(to - from), to - from);
             identities.clear();
             if (!insert || !insert->Execute(values, &identities))
                 return fail();
@@ -242,14 +242,21 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
         staged.push_back(&ts[i]);
         stagedIdents.push_back(idents[i]);
     }
-    std::vector<CString> batch;
+    std::vector<StagingStep> batch;
     bool anyGoods = false;
     std::set<ChequeKey> stagedCheques;
     if (!StagingBatch(staged, stagedIdents, &batch, &anyGoods, &stagedCheques))
         return fail();
-    for (const CString& text : batch)
-        if (!m_database->ExecuteSQL(text))
+    for (const StagingStep& step : batch) {
+        if (step.rows == 0) {
+            if (!m_database->ExecuteSQL(step.sql))
+                return fail();
+            continue;
+        }
+        CPreparedStatement* insert = PreparedInsert(&m_stageStatements, StagingInsertSql(step.rows), step.rows);
+        if (!insert || !insert->Execute(step.values))
             return fail();
+    }
     if (!m_database->ExecuteSQL("COMMIT TRANSACTION"))
         return fail();
 
@@ -265,14 +272,14 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
     return true;
 }
 
-CPreparedStatement* CEQProcessKKM::SaveStatement(size_t rows)
+CPreparedStatement* CEQProcessKKM::PreparedInsert(PreparedInserts* made, const CString& sql, size_t rows)
 {
-    std::unique_ptr<CPreparedStatement>& statement = m_saveStatements[rows];
+    std::unique_ptr<CPreparedStatement>& statement = (*made)[rows];
     if (!statement) {
-        auto made = std::make_unique<CPreparedStatement>(m_database);
-        if (!made->Prepare(SaveInsertSql(rows)))
+        auto prepared = std::make_unique<CPreparedStatement>(m_database);
+        if (!prepared->Prepare(sql))
             return nullptr;
-        statement = std::move(made);
+        statement = std::move(prepared);
     }
     return statement.get();
 }
@@ -300,7 +307,7 @@ bool CEQProcessKKM::MayHoldCheque(const ChequeKey& cheque) const
 }
 
 bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& ts, const std::vector<int32_t>& idents,
-                                 std::vector<CString>* batch, bool* anyGoods, std::set<ChequeKey>* stagedCheques)
+                                 std::vector<StagingStep>* batch, bool* anyGoods, std::set<ChequeKey>* stagedCheques)
 {
     // Goods lines wait in a run that becomes INSERTs of many rows.
     // Payments and cancellations go before the run's INSERTs, as one UPDATE
@@ -353,20 +360,16 @@ bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& t
         if (!cancelKeys.IsEmpty())
             AddStatement(batch, "DELETE FROM " + m_stagingTable + "\tWHERE kkmcode\t= '" + code + "' AND chnum IN (" +
                                     chequeList() + ") AND (" + cancelKeys + ")");
-        CString rows;
-        size_t rowCount = 0;
         for (const Waiting& w : run) {
             if (w.cancelled)
                 continue;
-            Append(rows, ", ", StagingValues(*w.t, w.ident, w.goods, w.summabnText));
+            if (batch->empty() || batch->back().rows == 0 || batch->back().rows == kRowsPerInsert)
+                batch->emplace_back();
+            StagingStep& insert = batch->back();
+            StagingParameters(*w.t, w.ident, w.goods, w.summabnText, &insert.values);
+            ++insert.rows;
             stagedCheques->insert(ChequeOf(*w.t));
-            if (++rowCount % kRowsPerInsert == 0) {
-                AddStatement(batch, StagingInsertHead() + "\tVALUES " + rows);
-                rows.Empty();
-            }
         }
-        if (!rows.IsEmpty())
-            AddStatement(batch, StagingInsertHead() + "\tVALUES " + rows);
         run.clear();
         payKeys.clear();
         payAmounts.clear();

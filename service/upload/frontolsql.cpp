@@ -36,6 +36,39 @@ constexpr bool kSaveQuoted[kSaveColumns] = {
     false, false, false, false, false, false, false, false, false, false, false, false, false, false, false,
     false, false, false, false, false, false, false, false, false, false, true,  true};
 
+// The columns of the staged line's INSERT, and which of them the statement
+// text quotes.
+constexpr int kStagingColumns = 25;
+constexpr bool kStagingQuoted[kStagingColumns] = {true,  false, true,  true,  true,  true,  true,  true,  true,
+                                                  false, true,  true,  false, false, false, false, false, true,
+                                                  true,  true,  false, true,  false, false, false};
+
+// A row of a VALUES list: the values in parentheses, the quoted ones as
+// SQL literals.
+CString ValuesRow(const std::vector<CString>& values, const bool* quoted)
+{
+    CString row = "(";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            row += ", ";
+        row += quoted[i] ? Quoted(SqlLiteralText(values[i])) : values[i];
+    }
+    return row + ")";
+}
+
+// rows rows of columns parameters each: "(?, ?), (?, ?)".
+CString ParameterRows(int columns, size_t rows)
+{
+    CString row = "(?";
+    for (int i = 1; i < columns; ++i)
+        row += ", ?";
+    row += ")";
+    CString list;
+    for (size_t r = 0; r < rows; ++r)
+        list += (r > 0 ? ", " : "") + row;
+    return list;
+}
+
 // The text that an escaped SQL text stands for: its doubled apostrophes
 // single again.
 CString Unescaped(const CString& escaped)
@@ -141,26 +174,12 @@ CString CEQProcessKKM::SaveValues(const FrontolTransaction& t) const
 {
     std::vector<CString> values;
     SaveParameters(t, &values);
-    CString row = "(";
-    for (int i = 0; i < kSaveColumns; ++i) {
-        if (i > 0)
-            row += ", ";
-        const CString& value = values[static_cast<size_t>(i)];
-        row += kSaveQuoted[i] ? Quoted(SqlLiteralText(value)) : value;
-    }
-    return row + ")";
+    return ValuesRow(values, kSaveQuoted);
 }
 
 CString CEQProcessKKM::SaveInsertSql(size_t rows)
 {
-    CString sql = SaveInsertHead();
-    CString row = "(?";
-    for (int i = 1; i < kSaveColumns; ++i)
-        row += ", ?";
-    row += ")";
-    for (size_t r = 0; r < rows; ++r)
-        sql += (r > 0 ? ", " : "") + row;
-    return sql;
+    return SaveInsertHead() + ParameterRows(kSaveColumns, rows);
 }
 
 CString CEQProcessKKM::StagingInsertHead() const
@@ -170,8 +189,8 @@ CString CEQProcessKKM::StagingInsertHead() const
            "summabn, summa, cena, firm, sklad, fr_code, chnum, kskod, posnumber, ecrsession, identity_column)";
 }
 
-CString CEQProcessKKM::StagingValues(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods,
-                                     const char* summabn) const
+void CEQProcessKKM::StagingParameters(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods,
+                                      const char* summabn, std::vector<CString>* out) const
 {
     CString sklad = goods.sklad;
     CString firm = goods.firm;
@@ -179,15 +198,47 @@ CString CEQProcessKKM::StagingValues(const FrontolTransaction& t, int32_t ident,
         sklad = m_entry.warehouse;
     if (firm.IsEmpty() || !m_options.gFirm)
         firm = FirmByFiscalRegister(t.ecrNumber);
-    return "(" + Quoted(t.DateText()) + ", " + Int(t.ecrNumber) + ", " + Quoted(SqlEscapeText(goods.docCode)) + ", " +
-           Quoted(SqlEscapeText(goods.nn)) + ", " + Quoted(SqlEscapeText(goods.sCode)) + ", " +
-           Quoted(SqlEscapeText(goods.nnname, 250)) + ", " + Quoted(SqlEscapeText(m_entry.code)) + ", " +
-           Quoted(SqlEscapeText(goods.ed, 15)) + ", " + Quoted(SqlEscapeText(goods.kodn, 2)) + ", " + Num(t.quantity) +
-           ", " + Quoted(TypeText(t.chequeType)) + ", " + Quoted(SqlEscapeText(t.barcode, 40)) + ", " +
-           Int(t.ecrSession) + ", " + Num(t.summWD) + ", " + summabn + ", " + Num(t.summ) + ", " + Num(t.price) + ", " +
-           Quoted(SqlEscapeText(firm, 7)) + ", " + Quoted(SqlEscapeText(sklad)) + ", " + Quoted(Int(t.ecrNumber)) +
-           ", " + Int(t.chequeNumber) + ", " + Quoted(SqlEscapeText(m_entry.cashDeskCode)) + ", " + Int(t.posNumber) +
-           ", " + Int(t.ecrSession) + ", " + Int(ident) + ")";
+    const CString values[kStagingColumns] = {
+        t.DateText(),
+        Int(t.ecrNumber),
+        Unescaped(SqlEscapeText(goods.docCode)),
+        Unescaped(SqlEscapeText(goods.nn)),
+        Unescaped(SqlEscapeText(goods.sCode)),
+        Unescaped(SqlEscapeText(goods.nnname, 250)),
+        Unescaped(SqlEscapeText(m_entry.code)),
+        Unescaped(SqlEscapeText(goods.ed, 15)),
+        Unescaped(SqlEscapeText(goods.kodn, 2)),
+        Num(t.quantity),
+        TypeText(t.chequeType),
+        Unescaped(SqlEscapeText(t.barcode, 40)),
+        Int(t.ecrSession),
+        Num(t.summWD),
+        summabn,
+        Num(t.summ),
+        Num(t.price),
+        Unescaped(SqlEscapeText(firm, 7)),
+        Unescaped(SqlEscapeText(sklad)),
+        Int(t.ecrNumber),
+        Int(t.chequeNumber),
+        Unescaped(SqlEscapeText(m_entry.cashDeskCode)),
+        Int(t.posNumber),
+        Int(t.ecrSession),
+        Int(ident),
+    };
+    out->insert(out->end(), std::begin(values), std::end(values));
+}
+
+CString CEQProcessKKM::StagingValues(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods,
+                                     const char* summabn) const
+{
+    std::vector<CString> values;
+    StagingParameters(t, ident, goods, summabn, &values);
+    return ValuesRow(values, kStagingQuoted);
+}
+
+CString CEQProcessKKM::StagingInsertSql(size_t rows) const
+{
+    return StagingInsertHead() + "\tVALUES " + ParameterRows(kStagingColumns, rows);
 }
 
 CString CEQProcessKKM::StageStatement(const FrontolTransaction& t) const
