@@ -31,10 +31,8 @@ namespace {
 
 const char* const kRollback = "ROLLBACK TRANSACTION";
 
-// Rows per INSERT: the server parses and plans a long VALUES list more
-// slowly per row than a few shorter ones, and a statement text is
-// rendered for the server token by token: a long text costs the client
-// more per row, in memory that it takes and gives back.
+// Rows per prepared INSERT: longer ones measured no faster, and an INSERT
+// of a batch's last few rows is prepared the sooner.
 constexpr size_t kRowsPerInsert = 25;
 // Statements of the staging step go to the server together up to about
 // this length of text.
