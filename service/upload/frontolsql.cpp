@@ -108,66 +108,60 @@ CString CEQProcessKKM::SaveInsertHead()
 
 void CEQProcessKKM::SaveParameters(const FrontolTransaction& t, std::vector<CString>* out) const
 {
-    const CString values[kSaveColumns] = {
-        Unescaped(SqlEscapeText(m_entry.code)),
-        Int(t.id),
-        Int(t.tranzCount),
-        t.DateText(),
-        t.DateTimeText(),
-        Int(t.dateTime.time / 3600000),
-        Int(t.tranzType),
-        Int(t.posNumber),
-        Int(t.chequeNumber),
-        Int(t.seller),
-        Int(t.wareCode),
-        Unescaped(SqlEscapeText(t.wareMark, 250)),
-        Int(t.aspectScheme),
-        Int(t.aspectValue[0]),
-        Int(t.aspectValue[1]),
-        Int(t.aspectValue[2]),
-        Int(t.aspectValue[3]),
-        Int(t.aspectValue[4]),
-        Num(t.price),
-        Num(t.quantity),
-        Num(t.summ),
-        Num(t.priceWD),
-        Num(t.summWD),
-        Int(t.chequeType),
-        Int(t.isRet),
-        Int(t.ecrSession),
-        Int(t.info),
-        Unescaped(SqlEscapeText(t.infoStr, 250)),
-        Int(t.currency),
-        Int(t.tranzCountRef),
-        Int(t.prnOnEcr),
-        Int(t.ecrNumber),
-        Int(t.posId),
-        Int(t.posNumb),
-        Int(t.education),
-        Num(t.summ - t.summWD),
-        Num(t.summDiscRec),
-        Int(t.commentCode),
-        Int(t.dockIndCode),
-        Int(t.restored),
-        Int(t.saved),
-        Int(t.documentId),
-        Int(t.factor),
-        Num(t.countFills),
-        Num(t.countPrints),
-        Int(t.orderPos),
-        Int(t.documentAschem),
-        Int(t.documentAvalue[0]),
-        Int(t.documentAvalue[1]),
-        Int(t.documentAvalue[2]),
-        Int(t.documentAvalue[3]),
-        Int(t.documentAvalue[4]),
-        Int(t.documentState),
-        Int(t.documentIsFiscal),
-        Int(t.documentClient),
-        Unescaped(SqlEscapeText(t.barcode, 40)),
-        Unescaped(SqlEscapeText(t.manager, 250)),
+    const auto add = [out](const CString& value) { out->push_back(value); };
+    const auto addFive = [&add](const int32_t* values) {
+        for (int k = 0; k < 5; ++k)
+            add(Int(values[k]));
     };
-    out->insert(out->end(), std::begin(values), std::end(values));
+    add(Unescaped(SqlEscapeText(m_entry.code)));
+    add(Int(t.id));
+    add(Int(t.tranzCount));
+    add(t.DateText());
+    add(t.DateTimeText());
+    add(Int(t.dateTime.time / 3600000));
+    add(Int(t.tranzType));
+    add(Int(t.posNumber));
+    add(Int(t.chequeNumber));
+    add(Int(t.seller));
+    add(Int(t.wareCode));
+    add(Unescaped(SqlEscapeText(t.wareMark, 250)));
+    add(Int(t.aspectScheme));
+    addFive(t.aspectValue);
+    add(Num(t.price));
+    add(Num(t.quantity));
+    add(Num(t.summ));
+    add(Num(t.priceWD));
+    add(Num(t.summWD));
+    add(Int(t.chequeType));
+    add(Int(t.isRet));
+    add(Int(t.ecrSession));
+    add(Int(t.info));
+    add(Unescaped(SqlEscapeText(t.infoStr, 250)));
+    add(Int(t.currency));
+    add(Int(t.tranzCountRef));
+    add(Int(t.prnOnEcr));
+    add(Int(t.ecrNumber));
+    add(Int(t.posId));
+    add(Int(t.posNumb));
+    add(Int(t.education));
+    add(Num(t.summ - t.summWD));
+    add(Num(t.summDiscRec));
+    add(Int(t.commentCode));
+    add(Int(t.dockIndCode));
+    add(Int(t.restored));
+    add(Int(t.saved));
+    add(Int(t.documentId));
+    add(Int(t.factor));
+    add(Num(t.countFills));
+    add(Num(t.countPrints));
+    add(Int(t.orderPos));
+    add(Int(t.documentAschem));
+    addFive(t.documentAvalue);
+    add(Int(t.documentState));
+    add(Int(t.documentIsFiscal));
+    add(Int(t.documentClient));
+    add(Unescaped(SqlEscapeText(t.barcode, 40)));
+    add(Unescaped(SqlEscapeText(t.manager, 250)));
 }
 
 CString CEQProcessKKM::SaveValues(const FrontolTransaction& t) const
