@@ -6,6 +6,7 @@
 #include "core/logs/errorlog.h"
 #include "core/logs/logfile.h"
 #include "core/odbc/database.h"
+#include "core/odbc/preparedstatement.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/alloc.h"
@@ -75,6 +76,8 @@ CEQProcessKKM::~CEQProcessKKM()
     std::lock_guard<std::mutex> guard(m_connectionLock);
     delete m_frontol;
     m_frontol = nullptr;
+    m_saveStatements.clear();
+    m_stageStatements.clear();
     delete m_database;
     m_database = nullptr;
 }
@@ -110,6 +113,8 @@ bool CEQProcessKKM::Start()
 {
     {
         std::lock_guard<std::mutex> guard(m_connectionLock);
+        m_saveStatements.clear();
+        m_stageStatements.clear();
         delete m_database;
         m_database = nullptr;
     }
@@ -209,6 +214,12 @@ bool CEQProcessKKM::ReadTransactionFile(void* fileHandle)
     CDateTime last;
     int32_t lastCount = 0;
     m_skippedPosted = 0;
+    BeginStagedCheques();
+    // The record holds for this file only.
+    struct Forget {
+        bool& known;
+        ~Forget() { known = false; }
+    } forget{m_chequesKnown};
     std::vector<CString> lines;
     for (bool more = true; more;) {
         line.Empty();

@@ -12,7 +12,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/text/cstring.h"
@@ -25,6 +27,7 @@ class CDatabase;
 class CErrorLog;
 class CEQProfileScripts;
 class CEvaluate;
+class CPreparedStatement;
 class CTable;
 struct FrontolTransaction;
 
@@ -126,6 +129,13 @@ public:
         CString firm;
         CString message;
     };
+    // A step of a batch's staging: a text of statements, or (rows > 0) the
+    // prepared INSERT of that many staged lines with their values.
+    struct StagingStep {
+        CString sql;
+        size_t rows = 0;
+        std::vector<CString> values;
+    };
 
 private:
     // The save step: true and *ident (0 when nothing was saved), or false
@@ -141,29 +151,51 @@ private:
     bool FindGoodsCard(const CString& nn, GoodsCard* card);
     // Reads the cards of several goods codes in one query.
     bool ReadGoodsCards(const std::vector<CString>& codes);
+    // A cheque (fiscal register, number, shift) as the record keeps it.
+    using ChequeKey = std::tuple<int32_t, int32_t, int32_t>;
     // The batched import of lines; false (nothing of them kept) when any
     // statement failed or the lines cannot go together.
     bool ImportBatch(const std::vector<CString>& lines, bool* found, CDateTime* last, int32_t* lastCount);
     // The staging statements of a batch's saved transactions (idents: the
     // saved copies' identities, 0 for none), in an order of the same
-    // effect; false after a failed goods lookup.
+    // effect, as texts of several statements each to run in turn, and the
+    // cheques whose lines they insert; false after a failed goods lookup.
     bool StagingBatch(const std::vector<const FrontolTransaction*>& ts, const std::vector<int32_t>& idents,
-                      CString* batch, bool* anyGoods);
+                      std::vector<StagingStep>* batch, bool* anyGoods, std::set<ChequeKey>* stagedCheques);
     // Statement texts: the saved copy's INSERT up to VALUES and one row of
     // it; the staging INSERT's column list and one row; the statement of a
     // transaction that is no goods line (empty when it changes nothing).
     static CString SaveInsertHead();
     CString SaveValues(const FrontolTransaction& t) const;
+    // The values of that row as texts, added to *out (a row's parameters
+    // of the prepared INSERT), and the INSERT of rows rows of parameters.
+    void SaveParameters(const FrontolTransaction& t, std::vector<CString>* out) const;
+    static CString SaveInsertSql(size_t rows);
+    // Prepared INSERTs by their row count; the one of rows rows (text sql),
+    // made on first use; null after a failed preparation.
+    using PreparedInserts = std::map<size_t, std::unique_ptr<CPreparedStatement>>;
+    CPreparedStatement* PreparedInsert(PreparedInserts* made, const CString& sql, size_t rows);
     CString StagingInsertHead() const;
     // summabn: the line's non-cash amount as SQL text.
     CString StagingValues(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods,
                           const char* summabn = "0") const;
+    // The values of that row as texts, added to *out, and the INSERT of
+    // rows rows of parameters.
+    void StagingParameters(const FrontolTransaction& t, int32_t ident, const StagedGoods& goods, const char* summabn,
+                           std::vector<CString>* out) const;
+    CString StagingInsertSql(size_t rows) const;
     CString StageStatement(const FrontolTransaction& t) const;
     bool ExecuteLogged(const CString& sql);
     // The first column of the first row as text ("" without a row); false
     // after a logged failure.
     bool QueryText(const CString& sql, CString* out);
     bool UpdateLastRead(const CDateTime& last, int32_t lastCount);
+    // Starts the record of the cheques this pass has staged lines of: kept
+    // only when the staging table holds no line of the register yet.
+    void BeginStagedCheques();
+    static ChequeKey ChequeOf(const FrontolTransaction& t);
+    // Whether the staging table may hold lines of the cheque.
+    bool MayHoldCheque(const ChequeKey& cheque) const;
     void LogSkippedPosted();
 
     CString m_connect;
@@ -177,6 +209,10 @@ private:
     std::mutex m_connectionLock;  // guards the two pointers against CancelWork
     CDatabase* m_database = nullptr;
     CDatabase* m_frontol = nullptr;
+    // The prepared INSERTs of saved copies and of staged lines on
+    // m_database.
+    PreparedInserts m_saveStatements;
+    PreparedInserts m_stageStatements;
     std::vector<FiscalRegisterEntry> m_fiscalRegisters;
     bool m_fiscalListFailed = false;
     std::atomic<bool> m_staged{false};
@@ -189,6 +225,11 @@ private:
     bool m_holdLog = false;
     int32_t m_linesAlone = 0;
     std::vector<CString> m_heldMessages;
+    // The cheques of the lines this pass has put in the staging table, while
+    // m_chequesKnown: payments and cancellations of other cheques find no
+    // line there and need no statement.
+    bool m_chequesKnown = false;
+    std::set<ChequeKey> m_stagedCheques;
     CEQProfileScripts* m_profiles = nullptr;  // the worker's
     std::unique_ptr<CErrorLog> m_errors;
     std::unique_ptr<CEvaluate> m_evaluator;

@@ -1,22 +1,27 @@
 // The Frontol import of many file lines at once: the saved copies of the
 // lines are looked up in one query and deleted in one statement, the lines
 // are saved in INSERTs of many rows, goods cards are read for all lines in
-// one query, and the staging statements go to the server as one batch, in
-// an order of the same effect as the lines'; all inside one transaction.
+// one query, and the staging statements go to the server in a few texts of
+// many statements, in an order of the same effect as the lines'; all inside
+// one transaction.
 // Any failure rolls the lines back and imports them one by one, which
 // gives every line its own message and keeps the lines before a failing
 // one, as the import of single lines does.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "core/odbc/database.h"
+#include "core/odbc/preparedstatement.h"
+#include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "core/value/fieldtype.h"
 #include "service/host/scriptrun.h"
 #include "service/upload/documentgroup.h"
 #include "service/upload/eqprocesskkm.h"
@@ -26,9 +31,12 @@ namespace {
 
 const char* const kRollback = "ROLLBACK TRANSACTION";
 
-// Rows per INSERT: the server parses and plans a long VALUES list more
-// slowly per row than a few shorter ones.
-constexpr size_t kRowsPerInsert = 100;
+// Rows per prepared INSERT: longer ones measured no faster, and an INSERT
+// of a batch's last few rows is prepared the sooner.
+constexpr size_t kRowsPerInsert = 25;
+// Statements of the staging step go to the server together up to about
+// this length of text.
+constexpr int kBatchTextLength = 16384;
 
 // The saved copy of a transaction: its number and date-time. A line's
 // statements name the time to the second.
@@ -51,6 +59,15 @@ void Append(CString& list, const char* separator, const CString& item)
     if (!list.IsEmpty())
         list += separator;
     list += item;
+}
+
+// Adds a statement to the last text of a batch, or starts a new text
+// when the last step is an INSERT or its text is long enough.
+void AddStatement(std::vector<CEQProcessKKM::StagingStep>* steps, const CString& sql)
+{
+    if (steps->empty() || steps->back().rows > 0 || steps->back().sql.GetLength() + sql.GetLength() > kBatchTextLength)
+        steps->emplace_back();
+    Append(steps->back().sql, ";\n", sql);
 }
 
 }  // namespace
@@ -190,22 +207,23 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
         for (size_t i = 0; i < ts.size(); ++i)
             if (!skip[i])
                 toSave.push_back(i);
+        std::vector<CString> values;
+        std::vector<CString> identities;
         for (size_t from = 0; from < toSave.size(); from += kRowsPerInsert) {
             const size_t to = std::min(toSave.size(), from + kRowsPerInsert);
-            CString rows;
+            values.clear();
             for (size_t k = from; k < to; ++k)
-                Append(rows, ", ", SaveValues(ts[toSave[k]]));
-            CTable result;
-            if (!result.CreateFromQuery(SaveInsertHead() + rows, m_database, nullptr, true))
+                SaveParameters(ts[toSave[k]], &values);
+            CPreparedStatement* insert = PreparedInsert(&m_saveStatements, SaveInsertSql(to - from), to - from);
+            identities.clear();
+            if (!insert || !insert->Execute(values, &identities))
                 return fail();
             // One identity per row, or the rows are not known to be saved.
-            const int column = result.GetFieldIndex("ident");
-            if (column < 0 || result.GetRecCount() != static_cast<int>(to - from))
+            if (identities.size() != to - from)
                 return fail();
             std::vector<int32_t> answered;
-            const int count = result.GetRecCount();
-            for (int r = result.GoTop(); r < count && r >= 0; r = result.Skip(1))
-                answered.push_back(TextToInt(result.GetFieldText(column)));
+            for (const CString& identity : identities)
+                answered.push_back(TextToInt(identity));
             // The rows of one insert take their identities in the order of
             // its VALUES list.
             std::sort(answered.begin(), answered.end());
@@ -222,15 +240,25 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
         staged.push_back(&ts[i]);
         stagedIdents.push_back(idents[i]);
     }
-    CString batch;
+    std::vector<StagingStep> batch;
     bool anyGoods = false;
-    if (!StagingBatch(staged, stagedIdents, &batch, &anyGoods))
+    std::set<ChequeKey> stagedCheques;
+    if (!StagingBatch(staged, stagedIdents, &batch, &anyGoods, &stagedCheques))
         return fail();
-    if (!batch.IsEmpty() && !m_database->ExecuteSQL(batch))
-        return fail();
+    for (const StagingStep& step : batch) {
+        if (step.rows == 0) {
+            if (!m_database->ExecuteSQL(step.sql))
+                return fail();
+            continue;
+        }
+        CPreparedStatement* insert = PreparedInsert(&m_stageStatements, StagingInsertSql(step.rows), step.rows);
+        if (!insert || !insert->Execute(step.values))
+            return fail();
+    }
     if (!m_database->ExecuteSQL("COMMIT TRANSACTION"))
         return fail();
 
+    m_stagedCheques.insert(stagedCheques.begin(), stagedCheques.end());
     m_skippedPosted += skipped;
     for (size_t i = 0; i < ts.size(); ++i) {
         *last = ts[i].dateTime;
@@ -242,17 +270,53 @@ bool CEQProcessKKM::ImportBatch(const std::vector<CString>& lines, bool* found, 
     return true;
 }
 
-bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& ts, const std::vector<int32_t>& idents,
-                                 CString* batch, bool* anyGoods)
+CPreparedStatement* CEQProcessKKM::PreparedInsert(PreparedInserts* made, const CString& sql, size_t rows)
 {
-    // Goods lines wait in a run that becomes one INSERT. Payments and
-    // cancellations go before the run's INSERT, as one UPDATE and one
-    // DELETE for the rows already in the table; on the run's own lines,
-    // which came before them, they are done here. Payments and
-    // cancellations of different lines do not touch each other's rows, and
-    // of the same line end alike in either order, so their order among
-    // themselves does not matter. Any other statement (client, shift
-    // close) writes columns the run does not hold: the run goes first.
+    std::unique_ptr<CPreparedStatement>& statement = (*made)[rows];
+    if (!statement) {
+        auto prepared = std::make_unique<CPreparedStatement>(m_database);
+        if (!prepared->Prepare(sql))
+            return nullptr;
+        statement = std::move(prepared);
+    }
+    return statement.get();
+}
+
+void CEQProcessKKM::BeginStagedCheques()
+{
+    m_stagedCheques.clear();
+    CString lines;
+    CRecordset rs(m_database);
+    m_chequesKnown = ReadOneValue(rs,
+                                  "SELECT COUNT(*) FROM " + m_stagingTable + "\tWHERE kkmcode\t= '" +
+                                      SqlEscapeText(m_entry.code) + "'",
+                                  &lines, FIELD_TEXT) == OneValue::Read &&
+                     TextToInt(lines) == 0;
+}
+
+CEQProcessKKM::ChequeKey CEQProcessKKM::ChequeOf(const FrontolTransaction& t)
+{
+    return ChequeKey(t.ecrNumber, t.chequeNumber, t.ecrSession);
+}
+
+bool CEQProcessKKM::MayHoldCheque(const ChequeKey& cheque) const
+{
+    return !m_chequesKnown || m_stagedCheques.count(cheque) > 0;
+}
+
+bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& ts, const std::vector<int32_t>& idents,
+                                 std::vector<StagingStep>* batch, bool* anyGoods, std::set<ChequeKey>* stagedCheques)
+{
+    // Goods lines wait in a run that becomes INSERTs of many rows.
+    // Payments and cancellations go before the run's INSERTs, as one UPDATE
+    // and one DELETE for the rows already in the table; on the run's lines,
+    // which came before them, they are done here. A cheque none of whose
+    // lines can be in the table yet (the pass's record) needs no statement.
+    // Payments and cancellations of different lines do not touch each
+    // other's rows, and of the same line end alike in either order, so
+    // their order among themselves does not matter. Any other statement
+    // (client, shift close) writes columns the run does not hold: the run
+    // goes first.
     struct Waiting {
         const FrontolTransaction* t;
         int32_t ident;
@@ -267,6 +331,12 @@ bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& t
     CString cancelKeys;
     std::set<int32_t> cheques;
     const CString code = SqlEscapeText(m_entry.code);
+    // Whether lines of the cheque may be in the table before the run's
+    // INSERT: staged by an earlier batch or an earlier run of this one.
+    const auto inTable = [&](const FrontolTransaction& t) {
+        const ChequeKey cheque = ChequeOf(t);
+        return MayHoldCheque(cheque) || stagedCheques->count(cheque) > 0;
+    };
     const auto chequeList = [&cheques] {
         CString list;
         for (int32_t n : cheques)
@@ -281,21 +351,23 @@ bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& t
                 cases += " WHEN " + key + " THEN summabn" + payAmounts[key.GetText()];
                 Append(where, " OR ", key);
             }
-            Append(*batch, ";\n",
-                   "UPDATE " + m_stagingTable + "\tSET summabn\t= CASE" + cases +
-                       " ELSE summabn END\tWHERE kkmcode\t= '" + code + "' AND chnum IN (" + chequeList() + ") AND (" +
-                       where + ")");
+            AddStatement(batch, "UPDATE " + m_stagingTable + "\tSET summabn\t= CASE" + cases +
+                                    " ELSE summabn END\tWHERE kkmcode\t= '" + code + "' AND chnum IN (" + chequeList() +
+                                    ") AND (" + where + ")");
         }
         if (!cancelKeys.IsEmpty())
-            Append(*batch, ";\n",
-                   "DELETE FROM " + m_stagingTable + "\tWHERE kkmcode\t= '" + code + "' AND chnum IN (" + chequeList() +
-                       ") AND (" + cancelKeys + ")");
-        CString rows;
-        for (const Waiting& w : run)
-            if (!w.cancelled)
-                Append(rows, ", ", StagingValues(*w.t, w.ident, w.goods, w.summabnText));
-        if (!rows.IsEmpty())
-            Append(*batch, ";\n", StagingInsertHead() + "\tVALUES " + rows);
+            AddStatement(batch, "DELETE FROM " + m_stagingTable + "\tWHERE kkmcode\t= '" + code + "' AND chnum IN (" +
+                                    chequeList() + ") AND (" + cancelKeys + ")");
+        for (const Waiting& w : run) {
+            if (w.cancelled)
+                continue;
+            if (batch->empty() || batch->back().rows == 0 || batch->back().rows == kRowsPerInsert)
+                batch->emplace_back();
+            StagingStep& insert = batch->back();
+            StagingParameters(*w.t, w.ident, w.goods, w.summabnText, &insert.values);
+            ++insert.rows;
+            stagedCheques->insert(ChequeOf(*w.t));
+        }
         run.clear();
         payKeys.clear();
         payAmounts.clear();
@@ -327,6 +399,8 @@ bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& t
                 w.summabn += value;
                 w.summabnText = ExactNumberText(w.summabn);
             }
+            if (!inTable(t))
+                continue;
             const CString key = "(fr_code\t= " + IntToString(t.ecrNumber) +
                                 " AND\tchnum\t= " + IntToString(t.chequeNumber) +
                                 " AND\tposnumber\t= " + IntToString(t.posNumber) +
@@ -343,6 +417,8 @@ bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& t
                 if (w.t->ecrNumber == t.ecrNumber && w.t->chequeNumber == t.chequeNumber &&
                     w.t->ecrSession == t.ecrSession)
                     w.cancelled = true;
+            if (!inTable(t))
+                continue;
             Append(cancelKeys, " OR ",
                    "(fr_code\t= " + IntToString(t.ecrNumber) + " AND\tchnum\t= " + IntToString(t.chequeNumber) +
                        " AND\tecrsession\t= " + IntToString(t.ecrSession) + ")");
@@ -353,7 +429,7 @@ bool CEQProcessKKM::StagingBatch(const std::vector<const FrontolTransaction*>& t
         if (sql.IsEmpty())
             continue;
         flush();
-        Append(*batch, ";\n", sql);
+        AddStatement(batch, sql);
     }
     flush();
     return true;

@@ -155,5 +155,6 @@ bool CEQProcessKKM::StageGoodsLine(const FrontolTransaction& t, int32_t ident)
     if (!goods.message.IsEmpty())
         LogMessage(goods.message);
     ExecuteLogged(StagingInsertHead() + "\tVALUES " + StagingValues(t, ident, goods));
+    m_stagedCheques.insert(ChequeOf(t));
     return true;
 }

@@ -390,6 +390,41 @@ TEST_F(FrontolImport, BatchesOfAnySizeGiveTheSameRows)
     }
 }
 
+// A batch of many cheques goes to the server in several statements and
+// texts; every line is saved and staged once, with its payments, and the
+// cancelled cheques leave nothing.
+TEST_F(FrontolImport, ManyChequesInOneBatch)
+{
+    m_entry.fileFlag = true;
+    std::string lines;
+    int n = 0;
+    int expectedLines = 0;
+    int expectedPaid = 0;
+    for (int cheque = 1; cheque <= 70; ++cheque) {
+        const std::string tail =
+            " cheque=" + std::to_string(cheque) + " ecr=" + std::to_string(cheque % 3 + 1) + " session=1\n";
+        for (int pos = 1; pos <= 2; ++pos)
+            lines += "n=" + std::to_string(++n) + " type=11 pos=" + std::to_string(pos) + " ware=101 qty=1" + tail;
+        lines += "n=" + std::to_string(++n) + " type=40 pos=1 aspects=2 pay=" + std::to_string(cheque) + tail;
+        if (cheque % 7 == 0) {
+            lines += "n=" + std::to_string(++n) + " type=56" + tail;
+            continue;
+        }
+        expectedLines += 2;
+        expectedPaid += cheque;
+    }
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(), lines);
+    EXPECT_TRUE(Run()) << Log();
+    EXPECT_EQ(m_runner.linesAlone, 0);
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), std::to_string(n));
+    EXPECT_EQ(Pg("SELECT count(*), sum(summabn) FROM " + m_staging),
+              (Rows{{std::to_string(expectedLines), std::to_string(expectedPaid)}}));
+    EXPECT_EQ(Pg("SELECT count(DISTINCT s.identity_column) FROM " + m_staging +
+                 " s JOIN frontol__tranzt f ON f.identity_column = s.identity_column AND f.posnumber = "
+                 "s.posnumber AND f.chequenumber = s.chnum AND f.ecrnumber = s.fr_code"),
+              (Rows{{std::to_string(expectedLines)}}));
+}
+
 // Payments and cancellations reach the lines staged before them, in the
 // same batch or an earlier one, and no line staged after them.
 TEST_F(FrontolImport, PaymentsAndCancellationsInAndAcrossBatches)
@@ -481,6 +516,37 @@ TEST_F(FrontolImport, TransactionTwiceInABatch)
     EXPECT_EQ(m_runner.linesAlone, 2);
     EXPECT_EQ(Query("SELECT quantity FROM frontol__tranzt"), (Rows{{"2"}}));
     EXPECT_EQ(Staged("kolp"), (Rows{{"1"}, {"2"}}));
+}
+
+// Payments and cancellations reach lines that no batch of the file put in
+// the table: lines there before the file, and lines staged one by one
+// after their batch could not go; as well as lines of earlier batches.
+TEST_F(FrontolImport, PaymentsReachLinesStagedOutsideTheirBatch)
+{
+    m_entry.fileFlag = true;
+    Pg("INSERT INTO " + m_staging +
+       " (kkmcode, fr_code, chnum, posnumber, ecrsession) VALUES ('K1', 1, 5, 1, 1), ('K1', 1, 6, 1, 1)");
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(),
+                                     "n=1 type=40 pos=1 cheque=5 aspects=2 pay=7 ecr=1 session=1\n"
+                                     "n=2 type=56 cheque=6 ecr=1 session=1\n");
+    EXPECT_TRUE(Run()) << Log();
+    EXPECT_EQ(Staged("chnum, summabn"), (Rows{{"5", "7"}}));
+
+    Pg("DELETE FROM " + m_staging);
+    Query("DELETE FROM frontol__tranzt");
+    m_runner.batchLines = 2;
+    uploadtest::WriteTransactionFile(m_entry.inputFolder.GetText(),
+                                     // Twice in one batch: these two go one by one.
+                                     "n=1 type=11 pos=1 cheque=1 ware=101 qty=1 ecr=1 session=1\n"
+                                     "n=1 type=11 pos=1 cheque=1 ware=101 qty=2 ecr=1 session=1\n"
+                                     "n=2 type=40 pos=1 cheque=1 aspects=2 pay=3 ecr=1 session=1\n"
+                                     "n=3 type=11 pos=1 cheque=2 ware=101 qty=1 ecr=1 session=1\n"
+                                     "n=4 type=11 pos=1 cheque=3 ware=101 qty=1 ecr=1 session=1\n"
+                                     "n=5 type=56 cheque=2 ecr=1 session=1\n");
+    EXPECT_TRUE(Run()) << Log();
+    EXPECT_EQ(m_runner.linesAlone, 2);
+    EXPECT_EQ(Pg("SELECT chnum, kolp, summabn FROM " + m_staging + " ORDER BY chnum, kolp"),
+              (Rows{{"1", "1", "3"}, {"1", "2", "3"}, {"3", "1", "0"}}));
 }
 
 TEST_F(FrontolImport, NotKeptTransactionsAreStagedWithoutIdentity)
