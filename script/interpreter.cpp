@@ -522,19 +522,13 @@ constexpr size_t kMaxSpareScopes = 64;
 // cleared and kept, with its parameter values, for the next call at the
 // same depth; any other is deleted. known: the parameter values, when no
 // dictionary has changed since they were set (else null: they are looked
-// up).
+// up). Only the parameters' own values are released: nothing else is in
+// the scope.
 void KeepOrDelete(CScriptFunction* function, size_t depth, CVariableDict* scope, CEvalValue* const* known)
 {
     const size_t count = function->params.size();
-    bool reusable = depth < kMaxSpareScopes && scope->GetCount() == static_cast<int32_t>(count) &&
-                    (depth >= function->spareScopes.size() || !function->spareScopes[depth]);
-    CValueRoom room(count);
-    CEvalValue** values = room.Get();
-    for (size_t i = 0; reusable && i < count; ++i) {
-        values[i] = known ? known[i] : scope->Find(function->params[i]);
-        reusable = values[i] != nullptr;
-    }
-    if (!reusable) {
+    if (depth >= kMaxSpareScopes || scope->GetCount() != static_cast<int32_t>(count) ||
+        (depth < function->spareScopes.size() && function->spareScopes[depth])) {
         delete scope;
         return;
     }
@@ -542,10 +536,18 @@ void KeepOrDelete(CScriptFunction* function, size_t depth, CVariableDict* scope,
         function->spareScopes.resize(depth + 1, nullptr);
         function->spareParams.resize((depth + 1) * count, nullptr);
     }
+    // The slots of this depth are free: no scope is kept there.
+    CEvalValue** kept = function->spareParams.data() + depth * count;
     for (size_t i = 0; i < count; ++i) {
-        values[i]->Clear();
-        function->spareParams[depth * count + i] = values[i];
+        CEvalValue* value = known ? known[i] : scope->Find(function->params[i]);
+        if (!value) {
+            delete scope;
+            return;
+        }
+        kept[i] = value;
     }
+    for (size_t i = 0; i < count; ++i)
+        kept[i]->Clear();
     function->spareScopes[depth] = scope;
 }
 
