@@ -441,13 +441,33 @@ CScriptFunction* CEvaluate::FindScriptFunction(const char* name) const
     return nullptr;
 }
 
+CScriptFunction* CEvaluate::CachedUserFunction(const CEvalToken* token) const
+{
+    if (token && token->m_cachedValue && token->m_cachedGeneration == FunctionGeneration() && !m_reloadFunctions)
+        return static_cast<CScriptFunction*>(token->m_cachedValue);
+    return nullptr;
+}
+
+bool CEvaluate::CallUserFunctionWith(const char* name, CEvalValue* const* args, int32_t argCount, CEvalValue** slot,
+                                     CEvalToken* token)
+{
+    // A script function the token found before takes its arguments as
+    // they are; anything else is called the general way, through the stack.
+    if (CScriptFunction* function = CachedUserFunction(token); function && function->library.IsEmpty())
+        return !IsRunFailure(CallScriptFunction(function, args, argCount, *slot));
+    const int32_t depth = m_stack.GetCount();
+    for (int32_t i = 0; i < argCount; ++i)
+        m_stack.Push(args[i]);
+    const bool ok = ExecUserFunctionCall(name, argCount, slot, token);
+    m_stack.CutTo(depth);
+    return ok;
+}
+
 bool CEvaluate::ExecUserFunctionCall(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token)
 {
     // A token's function stands while no function was replaced since it
     // was cached; always-reload asks the library at every call.
-    CScriptFunction* function = nullptr;
-    if (token && token->m_cachedValue && token->m_cachedGeneration == FunctionGeneration() && !m_reloadFunctions)
-        function = static_cast<CScriptFunction*>(token->m_cachedValue);
+    CScriptFunction* function = CachedUserFunction(token);
     if (!function) {
         const char* lookup = name;
         if (lookup[0] == ':' && lookup[1] == ':')
