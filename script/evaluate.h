@@ -470,6 +470,13 @@ public:
     bool ExecName(const char* name, CEvalValue** slot, CEvalToken* token);
     bool ResolveName(int32_t contextIndex, const char* name, CEvalValue** slot, CEvalToken* token);
     bool ExecUserFunctionCall(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token);
+    // The same call with its arguments given (args[0] the first) instead
+    // of on the value stack, which is as it was after the call.
+    bool CallUserFunctionWith(const char* name, CEvalValue* const* args, int32_t argCount, CEvalValue** slot,
+                              CEvalToken* token);
+    // The script function a call token found, while no function was
+    // replaced since and functions are not read at every call; else null.
+    CScriptFunction* CachedUserFunction(const CEvalToken* token) const;
     CScriptFunction* FindScriptFunction(const char* name) const;
     // A function declared in a script, else one of the database
     // (userfunctions.cpp), its body compiled; null when there is none.

@@ -441,13 +441,33 @@ CScriptFunction* CEvaluate::FindScriptFunction(const char* name) const
     return nullptr;
 }
 
+CScriptFunction* CEvaluate::CachedUserFunction(const CEvalToken* token) const
+{
+    if (token && token->m_cachedValue && token->m_cachedGeneration == FunctionGeneration() && !m_reloadFunctions)
+        return static_cast<CScriptFunction*>(token->m_cachedValue);
+    return nullptr;
+}
+
+bool CEvaluate::CallUserFunctionWith(const char* name, CEvalValue* const* args, int32_t argCount, CEvalValue** slot,
+                                     CEvalToken* token)
+{
+    // A script function the token found before takes its arguments as
+    // they are; anything else is called the general way, through the stack.
+    if (CScriptFunction* function = CachedUserFunction(token); function && function->library.IsEmpty())
+        return !IsRunFailure(CallScriptFunction(function, args, argCount, *slot));
+    const int32_t depth = m_stack.GetCount();
+    for (int32_t i = 0; i < argCount; ++i)
+        m_stack.Push(args[i]);
+    const bool ok = ExecUserFunctionCall(name, argCount, slot, token);
+    m_stack.CutTo(depth);
+    return ok;
+}
+
 bool CEvaluate::ExecUserFunctionCall(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token)
 {
     // A token's function stands while no function was replaced since it
     // was cached; always-reload asks the library at every call.
-    CScriptFunction* function = nullptr;
-    if (token && token->m_cachedValue && token->m_cachedGeneration == FunctionGeneration() && !m_reloadFunctions)
-        function = static_cast<CScriptFunction*>(token->m_cachedValue);
+    CScriptFunction* function = CachedUserFunction(token);
     if (!function) {
         const char* lookup = name;
         if (lookup[0] == ':' && lookup[1] == ':')
@@ -522,19 +542,13 @@ constexpr size_t kMaxSpareScopes = 64;
 // cleared and kept, with its parameter values, for the next call at the
 // same depth; any other is deleted. known: the parameter values, when no
 // dictionary has changed since they were set (else null: they are looked
-// up).
+// up). Only the parameters' own values are released: nothing else is in
+// the scope.
 void KeepOrDelete(CScriptFunction* function, size_t depth, CVariableDict* scope, CEvalValue* const* known)
 {
     const size_t count = function->params.size();
-    bool reusable = depth < kMaxSpareScopes && scope->GetCount() == static_cast<int32_t>(count) &&
-                    (depth >= function->spareScopes.size() || !function->spareScopes[depth]);
-    CValueRoom room(count);
-    CEvalValue** values = room.Get();
-    for (size_t i = 0; reusable && i < count; ++i) {
-        values[i] = known ? known[i] : scope->Find(function->params[i]);
-        reusable = values[i] != nullptr;
-    }
-    if (!reusable) {
+    if (depth >= kMaxSpareScopes || scope->GetCount() != static_cast<int32_t>(count) ||
+        (depth < function->spareScopes.size() && function->spareScopes[depth])) {
         delete scope;
         return;
     }
@@ -542,10 +556,18 @@ void KeepOrDelete(CScriptFunction* function, size_t depth, CVariableDict* scope,
         function->spareScopes.resize(depth + 1, nullptr);
         function->spareParams.resize((depth + 1) * count, nullptr);
     }
+    // The slots of this depth are free: no scope is kept there.
+    CEvalValue** kept = function->spareParams.data() + depth * count;
     for (size_t i = 0; i < count; ++i) {
-        values[i]->Clear();
-        function->spareParams[depth * count + i] = values[i];
+        CEvalValue* value = known ? known[i] : scope->Find(function->params[i]);
+        if (!value) {
+            delete scope;
+            return;
+        }
+        kept[i] = value;
     }
+    for (size_t i = 0; i < count; ++i)
+        kept[i]->Clear();
     function->spareScopes[depth] = scope;
 }
 

@@ -160,14 +160,12 @@ void ParseXmlUserCallback(void* user, const char* context, const char* kind, con
     SetArgumentText(call->values[2], name);
     SetArgumentText(call->values[3], text);
     call->values[4].SetLogical(end ? 1 : 0);
-    CValueStack& stack = call->evaluator->m_stack;
-    const int32_t depth = stack.GetCount();
-    for (CEvalValue& value : call->values)
-        stack.Push(&value);
+    CEvalValue* args[5];
+    for (size_t i = 0; i < 5; ++i)
+        args[i] = &call->values[i];
     CEvalValue* slot = &call->result;
-    call->evaluator->ExecUserFunctionCall(call->function, 5, &slot, &call->token);
+    call->evaluator->CallUserFunctionWith(call->function, args, 5, &slot, &call->token);
     call->result.Clear();
-    stack.CutTo(depth);
 }
 
 // PARSEXML(xml text, function name [, attribute markers]): true when the

@@ -123,6 +123,19 @@ TEST(JsonBuiltins, ParseXmlCallsTheFunctionPerEvent)
                        "'|' + v + ';'; kept = k; p += '!'; k += '!'; n = 'x'; v = v + '?'; } seen = ''; "
                        "PARSEXML('<r><a x=\"1\" y=\"1\">t</a><a>t</a></r>', 'change'); seen + kept"),
               "30:|ТЭГ|r|;r|ТЭГ|a|;a|АТРИБУТ|x|1;a|АТРИБУТ|y|1;r|ТЭГ|a|t;r|ТЭГ|a|;r|ТЭГ|a|t;|ТЭГ|r|;ТЭГ");
+    // A function declared anew by its own first call: the later events call
+    // the new one. A parse started inside a call, of another function and
+    // of the same one (a second depth of calls), keeps each call's texts.
+    EXPECT_EQ(Eval(ev, "PUBLIC s; s = ''; FUNCTION ev(p, k, n, v, e) { s = s + '1' + n; FUNCTION ev(p, k, n, v, e) { "
+                       "s = s + '2' + n; } } PARSEXML('<r><a/><b/></r>', 'ev'); s"),
+              "30:1r2a2a2b2b2r");
+    EXPECT_EQ(Eval(ev, "PUBLIC s; s = ''; FUNCTION inner(p, k, n, v, e) { s = s + '(' + n + ')'; } "
+                       "FUNCTION outer(p, k, n, v, e) { IF (n == 'a' && !e) PARSEXML('<i><j/></i>', 'inner'); "
+                       "s = s + n + IIF(e, '/', ''); } PARSEXML('<r><a/><b/></r>', 'outer'); s"),
+              "30:r(i)(j)(j)(i)aa/bb/r/");
+    EXPECT_EQ(Eval(ev, "PUBLIC s; s = ''; FUNCTION f(p, k, n, v, e) { IF (n == 'a' && !e) PARSEXML('<i>' + v + "
+                       "'</i>', 'f'); s = s + n + v + IIF(e, '/', ''); } PARSEXML('<r><a>x</a><b/></r>', 'f'); s"),
+              "30:rii/aax/bb/r/");
     CEvaluate unknown;
     EXPECT_EQ(Eval(unknown, "PARSEXML('<a/>', 'nosuch')"), "fail");
     EXPECT_EQ(LogCodes(unknown), "E002,E003");

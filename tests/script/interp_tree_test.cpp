@@ -392,6 +392,44 @@ TEST(InterpTreeTest, FunctionsAndCalls)
         ExpectSame(kSetup, script);
 }
 
+// Calls run again and again reuse the scope of an earlier call at the same
+// depth: what one call leaves in its scope, its parameters and the globals
+// it reaches must not show in the next.
+TEST(InterpTreeTest, CallScopesReusedFromCallToCall)
+{
+    const char* const scripts[] = {
+        // Recursion: each depth its own scope, texts passed down and changed.
+        "FUNCTION R(t, n) { IF (n == 0) RETURN t; t += 'a'; RETURN R(t, n - 1) + t; } R('x', 3) + R('y', 2)",
+        "FUNCTION A(n) { IF (n <= 0) RETURN 'a'; RETURN B(n - 1) + 'a'; } FUNCTION B(n) { IF (n <= 0) RETURN 'b'; "
+        "RETURN A(n - 1) + 'b'; } s = ''; FOR (i = 0; i < 3; i += 1) s += A(i) + '|'; s",
+        // A parameter or a local variable named like a PUBLIC one hides it;
+        // the PUBLIC one keeps its value.
+        "PUBLIC c; c = 1; FUNCTION F(c) { c += 1; RETURN c; } s = 0; FOR (i = 0; i < 3; i += 1) s += F(i) * 10 + c; "
+        "s * 100 + c",
+        "PUBLIC g; g = 5; FUNCTION F(n) { g = n; RETURN g; } s = 0; FOR (i = 0; i < 3; i += 1) s += F(i); s * 10 + g",
+        "PUBLIC c; c = 0; FUNCTION F(p, k) { c += 1; } FOR (i = 0; i < 4; i += 1) F('x', i); c",
+        "PUBLIC c; c = 0; FUNCTION F(p, k) { c += LEN(p); p = p + 'x'; RETURN p; } s = ''; "
+        "FOR (i = 0; i < 3; i += 1) s += F('ab', i); LEN(s) * 100 + c",
+        // A variable made in a call stays in that call (the next one does not
+        // see it); one declared PUBLIC there is seen by the caller.
+        "FUNCTION F(a) { IF (a) x = a; RETURN x; } s = 0; FOR (i = 0; i < 4; i += 1) TRY s += F(i % 2); CATCH (e) "
+        "s += 100; s",
+        "FUNCTION F(n) { v = n; RETURN n; } F(1); TRY r = v; CATCH (e) r = -1; r",
+        "FUNCTION F(n) { PUBLIC u; u = n; RETURN 0; } F(4); F(5); u",
+        // Fewer arguments than the last call: the missing parameters are
+        // empty again.
+        "FUNCTION F(a, b) { RETURN EMPTY(b); } x = F(1, 'b'); y = F(2); z = F(3, 0); x * 100 + y * 10 + z",
+        // Parameters changed inside, given by reference or removed.
+        "FUNCTION H(t) { t += '!'; } s = 'a'; FOR (i = 0; i < 3; i += 1) H(@s); s",
+        "FUNCTION H(t, n) { t = n; n = 0; RETURN t; } x = 0; FOR (i = 0; i < 3; i += 1) x += H(@y, i); x * 10 + y",
+        "FUNCTION F(a, b) { DELETE('A'); RETURN b; } s = 0; FOR (i = 0; i < 3; i += 1) s += F(i, i); s",
+        "FUNCTION F(a, b) { DELETE('A'); a = b * 2; RETURN a; } s = 0; FOR (i = 0; i < 3; i += 1) s += F(i, i); s",
+    };
+    BuiltinDouble remove("DELETE", TestRemove);
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
 TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
 {
     const char* const scripts[] = {
