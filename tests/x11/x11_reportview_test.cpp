@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/msgbox.h"
 #include "report/picture_cells.h"
 #include "report/reportview.h"
 #include "support/pg_cluster.h"
@@ -121,8 +122,19 @@ TEST_F(X11ReportViewTest, ARubberBandShowsTheSumAndFindSelectsTheMatches)
         if (!dialog)
             return;
         const std::string id = std::to_string(X11WindowOf(dialog));
-        typed = Shell("xdotool windowfocus --sync " + id + " sleep 0.3 && xdotool type --delay 30 '" +
-                      Cp1251ToUtf8("касс") + "' && xdotool key Tab space && sleep 0.3 && xdotool key Return");
+        // The dialog exists a moment before the X server shows it; until
+        // then it cannot take the keyboard.
+        bool focused = false;
+        for (int i = 0; i < 50 && !(focused = Shell("xdotool windowfocus --sync " + id)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        typed = focused && Shell("sleep 0.3 && xdotool type --delay 30 '" + Cp1251ToUtf8("касс") +
+                                 "' && xdotool key Tab space && sleep 0.3 && xdotool key Return");
+        // Hands that give up close the dialog, so the test fails instead of
+        // waiting in the dialog's loop for ever.
+        for (int i = 0; i < 500 && FindWindowA(nullptr, "Найти") == dialog; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (FindWindowA(nullptr, "Найти") == dialog)
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     });
     EXPECT_TRUE(Shell("xdotool key ctrl+f"));
     const bool found = PumpUntil([&] { return view->GetSelectionCount() == 2 && view->IsCellSelected(c); });

@@ -59,7 +59,7 @@ TEST(DownloadCycle, GoodsAndDiscountsReachTheRegistersProfile)
     worker->m_connect = testsupport::PgConnect().c_str();
     worker->SetInstance("");
     ASSERT_TRUE(worker->Start(log.c_str()));
-    ASSERT_TRUE(WaitFor([&] { return worker->GetCyclesDone() >= 1; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return worker->GetCyclesDone() >= 1; }, 30000)) << testsupport::ReadFileBytes(log);
     worker.reset();
 
     std::ofstream expected(dir + "/expected.txt");
