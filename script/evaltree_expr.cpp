@@ -288,6 +288,13 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
 
 bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
 {
+    // A value that is neither a number nor a name's or constant's own
+    // (a call, say) takes the full road; known before any look-up.
+    if (node->kind != Kind::kIncrement) {
+        const Node* source = node->kids[1];
+        if (!source->numeric && source->kind != Kind::kConst && source->kind != Kind::kName)
+            return false;
+    }
     Node* target = node->kids[0];
     if (target->kind == Kind::kConst) {
         if (!target->plainTarget)

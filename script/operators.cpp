@@ -341,12 +341,9 @@ void CEvaluate::ApplyCompound(int32_t id, CEvalValue* target, const CEvalValue& 
     switch (id) {
     case kOpAddAssign:
         if (target->IsString() && value.IsString()) {
-            // Repeated appends to one variable grow it geometrically.
-            CString& text = *target->MutableText();
-            const int needed = text.GetLength() + value.m_value.str->GetLength() + 1;
-            if (needed > text.GetCapacity() && !text.IsFixedLength())
-                text.Reserve(needed > text.GetCapacity() * 2 ? needed : text.GetCapacity() * 2);
-            text += *value.m_value.str;
+            // Appending grows the buffer geometrically, without zero-filling
+            // the room the next appends overwrite.
+            *target->MutableText() += *value.m_value.str;
         } else {
             target->AddValue(value);
         }
