@@ -434,8 +434,8 @@ void CRecord::CopyToVariable(int i)
     const uint8_t* v = m_values[i];
     int type = m_descriptors[i].type;
     if (IsTextType(type)) {
-        static_cast<CString*>(var)->SetString(reinterpret_cast<const char*>(v),
-                                              GetValueSize(i) > 0 ? GetValueSize(i) - 1 : 0);
+        const int n = GetValueSize(i);
+        static_cast<CString*>(var)->SetString(reinterpret_cast<const char*>(v), n > 0 ? n - 1 : 0);
     } else if (type == FIELD_BINARY) {
         int n = GetValueSize(i) - 4;
         static_cast<CBinary*>(var)->Assign(v + 4, n > 0 ? n : 0);

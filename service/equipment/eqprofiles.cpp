@@ -181,9 +181,11 @@ bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int
         if (record) {
             record->doDefault = doDefault;
             record->error = error;
-            CString errorScript;
-            if (error && errorTextAction != kEQActionNone && GetScriptText(profile, errorTextAction, errorScript))
-                record->errorText = evaluator->EvaluateString(errorScript);
+            if (error && errorTextAction != kEQActionNone) {
+                CString errorScript;
+                if (GetScriptText(profile, errorTextAction, errorScript))
+                    record->errorText = evaluator->EvaluateString(errorScript);
+            }
         }
         return true;
     }
