@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/text/charclass.h"
 #include "core/text/conversions.h"
@@ -501,11 +502,20 @@ void CRecord::ClearUnboundValues()
 
 uint8_t* CRecord::GetImage(bool forReading, int& length)
 {
+    // Each value is measured once (a text's size is its length).
+    constexpr int kSizesOnStack = 64;
+    int sizesOnStack[kSizesOnStack];
+    std::vector<int> sizesOnHeap;
+    int* sizes = sizesOnStack;
     if (!forReading) {
+        if (m_fieldCount > kSizesOnStack) {
+            sizesOnHeap.resize(static_cast<size_t>(m_fieldCount));
+            sizes = sizesOnHeap.data();
+        }
         length = 1;
         for (int i = 0; i < m_fieldCount; ++i) {
-            int n = GetValueSize(i);
-            length += n ? n : 1;
+            sizes[i] = GetValueSize(i);
+            length += sizes[i] ? sizes[i] : 1;
         }
     }
     if (length < 0)
@@ -523,7 +533,7 @@ uint8_t* CRecord::GetImage(bool forReading, int& length)
     uint8_t* p = m_buffer;
     *p++ = m_deleted ? '*' : ' ';
     for (int i = 0; i < m_fieldCount; ++i) {
-        int n = GetValueSize(i);
+        const int n = sizes[i];
         if (n == 0)
             *p++ = 0;
         else if (m_values[i])
