@@ -555,8 +555,9 @@ bool CRecord::Unpack(int length)
     const uint8_t* end = m_buffer + length;
     m_deleted = *p++ == '*';
     for (int i = 0; i < m_fieldCount; ++i) {
-        int type = m_descriptors[i].type;
-        int n = FixedValueSize(type);
+        const int type = m_descriptors[i].type;
+        const int fixed = FixedValueSize(type);
+        int n = fixed;
         bool ok = true;
         if (IsTextType(type)) {
             const void* zero = std::memchr(p, 0, end - p);
@@ -580,8 +581,9 @@ bool CRecord::Unpack(int length)
             ClearValues();
             return false;
         }
-        if (FixedValueSize(type) || IsTextType(type) || type == FIELD_BINARY) {
-            uint8_t* v = GetValueBuffer(i, n);
+        if (fixed || IsTextType(type) || type == FIELD_BINARY) {
+            // A value that fits the place it had keeps it.
+            uint8_t* v = n <= m_valueCapacity[i] ? m_values[i] : GetValueBuffer(i, n);
             if (!v) {
                 ClearValues();
                 return false;
