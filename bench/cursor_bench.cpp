@@ -209,20 +209,8 @@ bool CompareQueryLoad()
         return false;
     }
     // The plain loop runs on a connection of its own, set up like the system's.
-    SQLHENV env = nullptr;
-    SQLHDBC dbc = nullptr;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.c_str())),
-                                        SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
-        std::fprintf(stderr, "plain connect failed\n");
-        return false;
-    }
-    SQLHSTMT st = nullptr;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-    SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SET client_encoding TO 'WIN1251'")), SQL_NTS);
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    PlainOdbcConnection plainConnection(connect);
+    SQLHDBC dbc = plainConnection.Handle();
 
     long long cursorCheck = 0, plainCheck = 0;
     int copyStatus = 0;
@@ -240,9 +228,6 @@ bool CompareQueryLoad()
                              " -p " + pg.port + " -U " + pg.user + " -d " + pg.database + " -c '\\copy (" + kQuery +
                              ") to stdout' > /dev/null";
     const double copy = BestOf(3, [&] { copyStatus = std::system(psql.c_str()); });
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
     if (cursorCheck != plainCheck || copyStatus != 0) {
         std::fprintf(stderr, "the readers disagree (%lld, %lld) or psql failed (%d)\n", cursorCheck, plainCheck,
                      copyStatus);

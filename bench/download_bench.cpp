@@ -6,7 +6,10 @@
 // range, a client folder) over 10,000 goods, 1,000 cards and 1,000 clients.
 // The row pass (the read of the goods copy and actions 209 to 211 for every
 // row) is timed by the profile itself: action 207 runs just before it and
-// action 213 just after. An optional argument sets the goods count.
+// action 213 just after. Beside it stands what the row pass cannot go below:
+// the same statement on the same copy read through the plain ODBC API with
+// the same driver, so that the row pass shows as that read plus our part.
+// An optional argument sets the goods count.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -14,8 +17,10 @@
 #include <memory>
 #include <string>
 
+#include "bench/plain_odbc.h"
 #include "bench_timing.h"
 #include "core/odbc/database.h"
+#include "platform/tsql/tsql.h"
 #include "service/download/eqdownloader.h"
 #include "service/download/eqjob.h"
 #include "service/equipment/eqdevice.h"
@@ -57,8 +62,9 @@ const char* const kRowActions[3] = {
     "out = line + ';' + ALLTRIM(price) + ';' + STR(KOLP); count = count + 1",
 };
 
-// The step's time, and the row pass's in *pass (both the best of three).
-double RowPass(int goods, const std::string& log, double* pass)
+// The step's time, the row pass's in *pass and the plain read of the row
+// pass's statement in *plain (each the best of three).
+double RowPass(int goods, const std::string& log, double* pass, double* plain)
 {
     Sql("DELETE FROM speceqprofiles; DELETE FROM sprequipment; DELETE FROM sprres;"
         "DROP TABLE IF EXISTS \"##benchgoods\";"
@@ -95,7 +101,9 @@ double RowPass(int goods, const std::string& log, double* pass)
     params.tables[kJobGoods] = "##benchgoods";
     params.tables[kJobGeneratedFiles] = "##benchgoods_files";
     Sql("DROP TABLE IF EXISTS \"##benchgoods_files\"; CREATE TABLE \"##benchgoods_files\" (path_out varchar(250))");
+    PlainOdbcConnection reader(testsupport::PgConnect());
     *pass = 1e9;
+    *plain = 1e9;
     return bench::Best(3, [&] {
         CEQProcessDL job(testsupport::PgConnect().c_str(), &entry, &profiles, &params, log.c_str(), nullptr);
         job.m_database = ConnectDatabase("b", log.c_str(), testsupport::PgConnect().c_str());
@@ -106,6 +114,14 @@ double RowPass(int goods, const std::string& log, double* pass)
         if (job.Evaluator().EvaluateInt("count") != goods)
             bench::Fail(kProgram, "the row pass did not offer every goods row");
         *pass = std::min(*pass, job.Evaluator().EvaluateDouble("passTime") / 1000);
+        const std::string rowsSql =
+            tsql::Render(std::string("SELECT * FROM ") + job.Params().tables[kJobGoods].GetText() + " ORDER BY nn",
+                         tsql::Dialect::PostgreSQL);
+        long long read = 0;
+        *plain = std::min(
+            *plain, bench::Best(1, [&] { read = ReadAllColumnsWithPlainOdbc(reader.Handle(), rowsSql.c_str()); }));
+        if (read != goods)
+            bench::Fail(kProgram, "the plain read did not give every goods row: " + rowsSql);
         job.m_database->ExecuteSQL("DROP TABLE " + job.Params().tables[kJobGoods]);
         job.Evaluator().m_database = nullptr;
     });
@@ -170,7 +186,8 @@ int main(int argc, char** argv)
     const std::string dir = testsupport::TempDir();
     const std::string log = dir + "/download.log";
     double pass = 0;
-    const double ours = RowPass(goods, log, &pass);
+    double plain = 0;
+    const double ours = RowPass(goods, log, &pass, &plain);
     const std::string n = std::to_string(goods);
     const double py =
         Peer(testsupport::PythonInterpreter() + " -c \"c = 0\nfor i in range(1, " + n +
@@ -186,6 +203,8 @@ int main(int argc, char** argv)
     std::printf("Goods step of a register, %d goods, actions 209-211 per row\n", goods);
     std::printf("  goods step (copy, prices, read, row pass) %7.3f s  %9.0f rows/s\n", ours, goods / ours);
     std::printf("  its row pass (read, actions 209-211)      %7.3f s  %9.0f rows/s\n", pass, goods / pass);
+    std::printf("    the same read through plain ODBC         %7.3f s  %9.0f rows/s\n", plain, goods / plain);
+    std::printf("    our part (row pass less that read)       %7.3f s\n", pass - plain);
     std::printf("  Python 3, the same per-row work           %7.3f s  %9.0f rows/s\n", py, goods / py);
     std::printf("  Lua 5.4, the same per-row work            %7.3f s  %9.0f rows/s\n", lua, goods / lua);
     std::string rows;

@@ -73,20 +73,8 @@ int main()
     }
 
     // The plain loop runs on a connection of its own, set up like the system's.
-    SQLHENV env = nullptr;
-    SQLHDBC dbc = nullptr;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.c_str())),
-                                        SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
-        std::fprintf(stderr, "plain connect failed\n");
-        return 1;
-    }
-    SQLHSTMT st = nullptr;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-    SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SET client_encoding TO 'WIN1251'")), SQL_NTS);
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    PlainOdbcConnection plainConnection(connect);
+    SQLHDBC dbc = plainConnection.Handle();
 
     long long recordsetCheck = 0, plainCheck = 0, copyCheck = 0;
     long long byValueCheck = 0;
@@ -99,10 +87,6 @@ int main()
                              " -p " + pg.port + " -U " + pg.user + " -d " + pg.database + " -c '\\copy (" + kQuery +
                              ") to stdout' > /dev/null";
     const double copy = BestOf3([&] { return static_cast<long long>(std::system(psql.c_str())); }, &copyCheck);
-
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
 
     if (recordsetCheck != plainCheck || byValueCheck != plainCheck || copyCheck != 0) {
         std::fprintf(stderr, "the readers disagree (%lld, %lld) or psql failed (%lld)\n", recordsetCheck, plainCheck,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/text/charclass.h"
 #include "core/text/conversions.h"
@@ -434,8 +435,8 @@ void CRecord::CopyToVariable(int i)
     const uint8_t* v = m_values[i];
     int type = m_descriptors[i].type;
     if (IsTextType(type)) {
-        static_cast<CString*>(var)->SetString(reinterpret_cast<const char*>(v),
-                                              GetValueSize(i) > 0 ? GetValueSize(i) - 1 : 0);
+        const int n = GetValueSize(i);
+        static_cast<CString*>(var)->SetString(reinterpret_cast<const char*>(v), n > 0 ? n - 1 : 0);
     } else if (type == FIELD_BINARY) {
         int n = GetValueSize(i) - 4;
         static_cast<CBinary*>(var)->Assign(v + 4, n > 0 ? n : 0);
@@ -501,11 +502,20 @@ void CRecord::ClearUnboundValues()
 
 uint8_t* CRecord::GetImage(bool forReading, int& length)
 {
+    // Each value is measured once (a text's size is its length).
+    constexpr int kSizesOnStack = 64;
+    int sizesOnStack[kSizesOnStack];
+    std::vector<int> sizesOnHeap;
+    int* sizes = sizesOnStack;
     if (!forReading) {
+        if (m_fieldCount > kSizesOnStack) {
+            sizesOnHeap.resize(static_cast<size_t>(m_fieldCount));
+            sizes = sizesOnHeap.data();
+        }
         length = 1;
         for (int i = 0; i < m_fieldCount; ++i) {
-            int n = GetValueSize(i);
-            length += n ? n : 1;
+            sizes[i] = GetValueSize(i);
+            length += sizes[i] ? sizes[i] : 1;
         }
     }
     if (length < 0)
@@ -523,7 +533,7 @@ uint8_t* CRecord::GetImage(bool forReading, int& length)
     uint8_t* p = m_buffer;
     *p++ = m_deleted ? '*' : ' ';
     for (int i = 0; i < m_fieldCount; ++i) {
-        int n = GetValueSize(i);
+        const int n = sizes[i];
         if (n == 0)
             *p++ = 0;
         else if (m_values[i])
@@ -545,8 +555,9 @@ bool CRecord::Unpack(int length)
     const uint8_t* end = m_buffer + length;
     m_deleted = *p++ == '*';
     for (int i = 0; i < m_fieldCount; ++i) {
-        int type = m_descriptors[i].type;
-        int n = FixedValueSize(type);
+        const int type = m_descriptors[i].type;
+        const int fixed = FixedValueSize(type);
+        int n = fixed;
         bool ok = true;
         if (IsTextType(type)) {
             const void* zero = std::memchr(p, 0, end - p);
@@ -570,8 +581,9 @@ bool CRecord::Unpack(int length)
             ClearValues();
             return false;
         }
-        if (FixedValueSize(type) || IsTextType(type) || type == FIELD_BINARY) {
-            uint8_t* v = GetValueBuffer(i, n);
+        if (fixed || IsTextType(type) || type == FIELD_BINARY) {
+            // A value that fits the place it had keeps it.
+            uint8_t* v = n <= m_valueCapacity[i] ? m_values[i] : GetValueBuffer(i, n);
             if (!v) {
                 ClearValues();
                 return false;

@@ -1,11 +1,10 @@
-// STR: a number as decimal text (with rounding to decimals through the C
-// library's fcvt) or as digits of another radix.
+// STR: a number as decimal text (rounded to decimals as the C library's
+// fcvt rounds) or as digits of another radix.
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtins_numbers.h"
@@ -50,8 +49,13 @@ bool RadixText(int32_t number, const StrOptions& o, std::string& out)
     return true;
 }
 
+// fcvt's precision: at most this many places after the point are rounded to,
+// the rest are not written.
+constexpr int32_t kFcvtMaxDecimals = 17;
+
 // x rounded to decimals (1 or more) places: sign, integer digits ("0" when
-// there are none), point and fraction, as fcvt lays out the digits.
+// there are none), point and fraction, as fcvt lays out the digits (which is
+// printf's "%.*f" up to its precision; a negative zero has no sign).
 bool FixedText(double x, int32_t decimals, bool stripZeros, std::string& out)
 {
     out.clear();
@@ -61,25 +65,13 @@ bool FixedText(double x, int32_t decimals, bool stripZeros, std::string& out)
     }
     if (decimals > kMaxNumberTextLength)
         return false;
-    std::vector<char> buf(static_cast<size_t>(decimals) + 340);
-    int point = 0;
-    int sign = 0;
-    if (fcvt_r(x, decimals, &point, &sign, buf.data(), buf.size()) != 0)
+    // Sign, 309 integer digits, point and the places.
+    std::array<char, 330> buf;
+    const auto written = std::to_chars(buf.data(), buf.data() + buf.size(), x == 0 ? 0.0 : x, std::chars_format::fixed,
+                                       std::min(decimals, kFcvtMaxDecimals));
+    if (written.ec != std::errc())
         return false;
-    const std::string digits(buf.data());
-    if (x < 0)
-        out += '-';
-    size_t used = 0;
-    if (point > 0) {
-        used = std::min(digits.size(), static_cast<size_t>(point));
-        out.append(digits, 0, used);
-    } else {
-        out += '0';
-    }
-    out += '.';
-    if (point < 0)
-        out.append(static_cast<size_t>(std::min<int64_t>(-static_cast<int64_t>(point), decimals)), '0');
-    out.append(digits, used, std::string::npos);
+    out.assign(buf.data(), written.ptr);
     if (stripZeros) {
         while (!out.empty() && out.back() == '0')
             out.pop_back();

@@ -1,6 +1,7 @@
 #include "service/equipment/eqprofiles.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/logs/errorlog.h"
 #include "core/odbc/recordset.h"
@@ -15,6 +16,69 @@ namespace {
 
 constexpr const char* kControlReset =
     "_ПРОДОЛЖИТЬОБРАБОТКУ= false; _DODEFAULT= false; _ERROR= false; _ОШИБКАВЫПОЛНЕНИЯ= false;";
+
+CString MakeContextText(const char* given)
+{
+    const int givenLength = static_cast<int>(std::strlen(given));
+    CString text;
+    text.Reserve(givenLength + 1 + static_cast<int>(std::strlen(kControlReset)));
+    text.Append(given, givenLength);
+    if (!IsBlankText(given))
+        text += ";";
+    text += kControlReset;
+    return text;
+}
+
+// The context with the control reset after it, as one script text. A job
+// runs its actions with the same context again and again (the goods step
+// once for every row and action), so each thread keeps the last text it
+// made; an action run inside the run of another makes a text of its own.
+class ContextText {
+public:
+    explicit ContextText(const char* given)
+    {
+        Cache& cache = TheCache();
+        if (cache.busy) {
+            m_own = MakeContextText(given);
+            m_text = &m_own;
+            return;
+        }
+        cache.busy = true;
+        m_cache = &cache;
+        if (!cache.made || cache.context != given) {
+            cache.text = MakeContextText(given);
+            cache.context = given;
+            cache.made = true;
+        }
+        m_text = &cache.text;
+    }
+    ~ContextText()
+    {
+        if (m_cache)
+            m_cache->busy = false;
+    }
+    ContextText(const ContextText&) = delete;
+    ContextText& operator=(const ContextText&) = delete;
+
+    const CString& Get() const { return *m_text; }
+
+private:
+    struct Cache {
+        std::string context;
+        CString text;
+        bool made = false;
+        bool busy = false;
+    };
+    static Cache& TheCache()
+    {
+        thread_local Cache cache;
+        return cache;
+    }
+
+    Cache* m_cache = nullptr;
+    CString m_own;
+    const CString* m_text = nullptr;
+};
 
 }  // namespace
 
@@ -104,18 +168,11 @@ bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int
         return true;
     if (record)
         record->found = true;
-    const char* given = context ? context : "";
-    const int givenLength = static_cast<int>(std::strlen(given));
-    CString assignments;
-    assignments.Reserve(givenLength + 1 + static_cast<int>(std::strlen(kControlReset)));
-    assignments.Append(given, givenLength);
-    if (!IsBlankText(given))
-        assignments += ";";
-    assignments += kControlReset;
+    const ContextText assignments(context ? context : "");
     bool stopped = false;
     // The context and the script are kept compiled by the evaluator: the
     // goods step runs the same texts for every row.
-    RunServiceScript(*evaluator, assignments, nullptr, &stopped, ScriptCompile::Kept);
+    RunServiceScript(*evaluator, assignments.Get(), nullptr, &stopped, ScriptCompile::Kept);
     if (!stopped && RunServiceScript(*evaluator, script, result, &stopped, ScriptCompile::Kept)) {
         const bool doDefault =
             evaluator->EvaluateVariableBool("_DODEFAULT") || evaluator->EvaluateVariableBool("_ПРОДОЛЖИТЬОБРАБОТКУ");
@@ -124,9 +181,11 @@ bool CEQProfileScripts::RunAction(CEvaluate* evaluator, const char* profile, int
         if (record) {
             record->doDefault = doDefault;
             record->error = error;
-            CString errorScript;
-            if (error && errorTextAction != kEQActionNone && GetScriptText(profile, errorTextAction, errorScript))
-                record->errorText = evaluator->EvaluateString(errorScript);
+            if (error && errorTextAction != kEQActionNone) {
+                CString errorScript;
+                if (GetScriptText(profile, errorTextAction, errorScript))
+                    record->errorText = evaluator->EvaluateString(errorScript);
+            }
         }
         return true;
     }

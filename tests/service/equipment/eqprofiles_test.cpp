@@ -145,6 +145,13 @@ TEST_F(EQProfilesTest, ControlVariablesAreResetBeforeEveryAction)
     EXPECT_FALSE(m_eval.EvaluateBool("_ERROR"));
     m_cache->RunAction(&m_eval, "KKM1", 200, "КОД = 'K1'", nullptr, &r, -1);
     EXPECT_STREQ(m_eval.EvaluateString("КОД"), "K1");
+    // Each run takes its own context, also when the previous one comes back.
+    for (const char* code : {"K2", "K1", "K1", "K2"}) {
+        m_cache->RunAction(&m_eval, "KKM1", 200, CString("КОД = '") + code + "'", nullptr, &r, -1);
+        EXPECT_STREQ(m_eval.EvaluateString("КОД"), code);
+    }
+    m_cache->RunAction(&m_eval, "KKM1", 204, "", nullptr, &r, -1);
+    EXPECT_STREQ(m_eval.EvaluateString("КОД"), "K2");
 }
 
 TEST_F(EQProfilesTest, TypedResults)
