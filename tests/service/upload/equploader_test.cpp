@@ -88,6 +88,9 @@ TEST_F(UploadWorkers, ThreeModesRunSideBySide)
     const std::string profiles = m_dir + "/profiles.log";
     auto fileWorker = Start(false, false, files);
     auto odbcWorker = Start(true, false, odbc);
+    // The profile worker waits 2 s between cycles, so that it can be
+    // stopped in its wait below.
+    Query("UPDATE param SET value = '20' WHERE param = 'TDMSUPLOAD_TIMEOUTPROFILE'");
     auto profileWorker = Start(false, true, profiles);
 
     EXPECT_TRUE(hosttest::WaitFor([&] { return !uploadtest::Exists(path); }, 30000)) << uploadtest::ReadText(files);
@@ -127,9 +130,18 @@ TEST_F(UploadWorkers, ThreeModesRunSideBySide)
     fileWorker.reset();
     odbcWorker.reset();
     const EQDocCodeTable codes = profileWorker->GetDocCodes();
+    // A stop that lands in a cycle cancels its query and ends the worker
+    // without the closing line; this one is sent while the worker waits.
+    EXPECT_TRUE(hosttest::WaitFor([&] {
+        std::string text = uploadtest::ReadText(profiles);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const std::string waiting = "Обработка ККМ. Ожидание интервала.";
+        return text.size() >= waiting.size() && text.compare(text.size() - waiting.size(), waiting.size(), waiting) == 0;
+    }));
     profileWorker.reset();
     EXPECT_EQ(Value("SELECT count(*) FROM pg_tables WHERE tablename LIKE '##t\\_upload%'"), "0");
-    EXPECT_TRUE(Logged(profiles, "Завершение потока загрузки данных из ККМ. "));
+    EXPECT_TRUE(Logged(profiles, "Завершение потока загрузки данных из ККМ. ")) << uploadtest::ReadText(profiles);
 
     // Kinds from TDMSUPLOAD_DOCCODE1 to 5 only; "008" keeps none.
     const int32_t kinds[] = {-1, 5, -1, 7, -1, -1};
