@@ -137,7 +137,8 @@ TEST_F(UploadWorkers, ThreeModesRunSideBySide)
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
         const std::string waiting = "Обработка ККМ. Ожидание интервала.";
-        return text.size() >= waiting.size() && text.compare(text.size() - waiting.size(), waiting.size(), waiting) == 0;
+        return text.size() >= waiting.size() &&
+               text.compare(text.size() - waiting.size(), waiting.size(), waiting) == 0;
     }));
     profileWorker.reset();
     EXPECT_EQ(Value("SELECT count(*) FROM pg_tables WHERE tablename LIKE '##t\\_upload%'"), "0");
