@@ -266,6 +266,9 @@ bool CEvalTree::BuildItems(Block* block)
             markNumeric(node);
             node->simpleStore = (kind == Kind::kAssign || kind == Kind::kCompound) && node->kids[0]->plainTarget &&
                                 IsLeaf(node->kids[1]);
+            node->storeCache = (kind == Kind::kAssign || kind == Kind::kCompound || kind == Kind::kIncrement) &&
+                               !node->kids.empty() &&
+                               (node->kids[0]->plainTarget || node->kids[0]->kind == Kind::kTarget);
             break;
         }
         case kTokArrayElement: {
