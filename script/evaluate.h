@@ -474,6 +474,22 @@ public:
     // of on the value stack, which is as it was after the call.
     bool CallUserFunctionWith(const char* name, CEvalValue* const* args, int32_t argCount, CEvalValue** slot,
                               CEvalToken* token);
+    // Writes the arguments of a call straight into the values that take
+    // them: params[0] to params[count - 1], the last first, each value
+    // holding whatever it held before (a text of an earlier call, say).
+    class CArgumentWriter {
+    public:
+        virtual void Write(CEvalValue* const* params, int32_t count) = 0;
+
+    protected:
+        ~CArgumentWriter() = default;
+    };
+    // A call made again and again from code (a parser's events): a script
+    // function the token found before gets its arguments written straight
+    // into its parameters, with no copies; anything else is called with
+    // them written into the caller's values (spare, argCount of them).
+    bool CallUserFunctionWriting(const char* name, CArgumentWriter& writer, CEvalValue* const* spare, int32_t argCount,
+                                 CEvalValue** slot, CEvalToken* token);
     // The script function a call token found, while no function was
     // replaced since and functions are not read at every call; else null.
     CScriptFunction* CachedUserFunction(const CEvalToken* token) const;
@@ -619,8 +635,10 @@ private:
     bool CanCallScriptFunction(const CScriptFunction* function, int32_t argCount, int32_t available);
     // The call once its arguments are known: its scope, its parameters,
     // its body's run and the by-reference arguments written back.
+    // With a writer instead of args, the writer sets the parameters (the
+    // function has a scope of its own).
     int32_t EnterScriptFunction(CScriptFunction* function, CEvalValue* const* args, int32_t argCount,
-                                CEvalValue* result);
+                                CEvalValue* result, CArgumentWriter* writer = nullptr);
     // Cuts the value stack back to count values.
     void CutStack(int32_t count);
     // Clears the root program's token caches when variables went away.

@@ -136,6 +136,15 @@ TEST(JsonBuiltins, ParseXmlCallsTheFunctionPerEvent)
     EXPECT_EQ(Eval(ev, "PUBLIC s; s = ''; FUNCTION f(p, k, n, v, e) { IF (n == 'a' && !e) PARSEXML('<i>' + v + "
                        "'</i>', 'f'); s = s + n + v + IIF(e, '/', ''); } PARSEXML('<r><a>x</a><b/></r>', 'f'); s"),
               "30:rii/aax/bb/r/");
+    // A parameter after the five stays empty in every call; parameters
+    // turned into numbers take the next event's texts again; a LOCAL
+    // function (no scope of its own) gets them as well.
+    EXPECT_EQ(Eval(ev, "PUBLIC s; s = ''; FUNCTION h(p, k, n, v, e, extra) { s = s + IIF(EMPTY(extra), '-', '+') + "
+                       "n + v + ';'; extra = 'x'; v = 5; n = 1; } PARSEXML('<r><a>t</a><a>u</a></r>', 'h'); s"),
+              "30:-r;-a;-at;-a;-au;-r;");
+    EXPECT_EQ(Eval(ev, "PUBLIC s; s = ''; FUNCTION LOCAL lf(p, k, n, v, e) { s = s + n + v; } "
+                       "PARSEXML('<r><a>t</a></r>', 'lf'); s"),
+              "30:raatr");
     CEvaluate unknown;
     EXPECT_EQ(Eval(unknown, "PARSEXML('<a/>', 'nosuch')"), "fail");
     EXPECT_EQ(LogCodes(unknown), "E002,E003");
