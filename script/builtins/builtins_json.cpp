@@ -209,10 +209,12 @@ bool funcPARSEXML(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         evaluator.ReportErrorAt("E002", false, argument, nullptr);
         return false;
     }
-    const CString text = args[0]->GetText();
     ParseXmlCall call(&evaluator, name, evaluator.m_currentToken ? evaluator.m_currentToken->m_sourceOffset : 0);
     CTagTextParser parser(ParseXmlUserCallback, &call, markers);
-    return ReturnLogical(evaluator, slot, parser.Parse(text));
+    // The text is read where it lies: the argument holds a reference of
+    // its own, so a change of the variable it came from (made by the
+    // function) gives that variable a copy and leaves the text as it is.
+    return ReturnLogical(evaluator, slot, parser.Parse(args[0]->GetText()));
 }
 
 // UPLOADJSON(context name, json text [, field name]): the context made

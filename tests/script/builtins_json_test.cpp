@@ -145,6 +145,15 @@ TEST(JsonBuiltins, ParseXmlCallsTheFunctionPerEvent)
     EXPECT_EQ(Eval(ev, "PUBLIC s; s = ''; FUNCTION LOCAL lf(p, k, n, v, e) { s = s + n + v; } "
                        "PARSEXML('<r><a>t</a></r>', 'lf'); s"),
               "30:raatr");
+    // The function changes the variable whose text is being parsed: the
+    // parse goes on with the text as it was, short or longer than a block.
+    EXPECT_EQ(Eval(ev, "PUBLIC s, x; s = ''; x = '<r><a/><b/></r>'; FUNCTION f(p, k, n, v, e) { x = x + '<c/>'; "
+                       "s = s + n; } PARSEXML(x, 'f'); s + '|' + LEN(x)"),
+              "30:raabbr|39");
+    EXPECT_EQ(Eval(ev, "PUBLIC s, x; s = ''; x = '<r>' + REPLICATE('<a>t</a>', 10000) + '<b/></r>'; "
+                       "FUNCTION f(p, k, n, v, e) { IF (n == 'a') x = 'gone'; IF (n != 'a') s = s + n; } "
+                       "PARSEXML(x, 'f'); s + '|' + x"),
+              "30:rbbr|gone");
     CEvaluate unknown;
     EXPECT_EQ(Eval(unknown, "PARSEXML('<a/>', 'nosuch')"), "fail");
     EXPECT_EQ(LogCodes(unknown), "E002,E003");
