@@ -92,6 +92,7 @@ struct CScriptFunction {
     CString name;                        // upper-case
     CString declaration;                 // trimmed
     std::vector<CString> params;         // upper-case parameter names
+    bool errorNamedParam = false;        // a parameter's name begins with '_' (as the error variables' do)
     bool local = false;                  // LOCAL: runs in the caller's variables
     bool loaded = false;                 // read from the database (read again on reload)
     CString exportName;                  // the name as written (a library's export)
@@ -591,6 +592,11 @@ private:
     // restoring, the status returned instead of thrown.
     int32_t RunBody(CEvalValue* result, CEvalProgram* program, const char* text);
     void FlushErrorResetSlow();
+    // A reset noted in a call whose own variables (scope, the current
+    // variables, holding none of the error variables' names) go now: made
+    // for the error variables outside them; those it would make in them
+    // are not made.
+    void FlushErrorResetLeaving(const CVariableDict& scope);
 
     bool OpAddSub(bool add, int32_t argCount, CEvalValue** slot, CEvalToken* token);
     bool OpMulDiv(bool multiply, int32_t argCount, CEvalValue** slot, CEvalToken* token);

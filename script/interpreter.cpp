@@ -372,6 +372,7 @@ bool CScriptFunction::ParseDeclaration(const char* text)
     decl.TrimRight();
     declaration = decl;
     params.clear();
+    errorNamedParam = false;
     local = false;
     const char* p = decl.GetText();
     auto skipBlanks = [&] {
@@ -407,6 +408,7 @@ bool CScriptFunction::ParseDeclaration(const char* text)
         if (param.IsEmpty())
             return false;
         params.push_back(param);
+        errorNamedParam = errorNamedParam || param.GetText()[0] == '_';
         skipBlanks();
         // An optional type word, one of those the text below holds.
         const CString type = word();
@@ -861,6 +863,8 @@ int32_t CEvaluate::EnterScriptFunction(CScriptFunction* function, CEvalValue* co
     if (callDict && m_errorResetPending) {
         if (m_globals->IsEmpty())
             m_errorResetPending = false;
+        else if (callDict->GetCount() == paramCount && !function->errorNamedParam)
+            FlushErrorResetLeaving(*callDict);
         else
             FlushErrorReset();
     }

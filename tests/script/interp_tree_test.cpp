@@ -455,6 +455,37 @@ TEST(InterpTreeTest, CallsWritingVariablesUnderACurrentContext)
         ExpectSame(setup.c_str(), script);
 }
 
+// A built-in called in a function resets the error variables: those that
+// are global take the reset when the call ends; those the reset would make
+// in the call's own variables, which go with the call, are not made, and
+// the call's scope is kept for the next call. Error variables made by a
+// message in the call, and a parameter named like one, stay the call's own.
+TEST(InterpTreeTest, ErrorVariablesResetInCalls)
+{
+    const struct {
+        const char* script;
+        const char* value;
+    } cases[] = {
+        {"PUBLIC _ERRORCODE; _ERRORCODE = 5; FUNCTION F(x) { RETURN LEN(x); } F('ab'); _ERRORCODE", "3:0"},
+        {"PUBLIC c, _ERRORKEY; c = 0; _ERRORKEY = 'k'; FUNCTION F(x) { c += LEN(x); } FOR (i = 0; i < 3; i += 1) "
+         "F('ab'); c + 100 * LEN(_ERRORKEY)",
+         "3:6"},
+        {"PUBLIC c; c = 0; FUNCTION F(x) { c += LEN(x); } FOR (i = 0; i < 3; i += 1) F('ab'); TRY r = _ERRORCODE; "
+         "CATCH (e) r = 'none'; r + c",
+         "30:none6"},
+        {"PUBLIC c; c = 0; FUNCTION F(x) { TRY ABS('q'); CATCH (e) c += 1; c += LEN(x); RETURN _ERRORCODE; } s = ''; "
+         "FOR (i = 0; i < 3; i += 1) s += STR(F('ab')); s + '|' + c",
+         "30:000|6"},
+        {"PUBLIC c; c = 0; FUNCTION F(_ERRORCODE) { c += LEN('ab'); RETURN _ERRORCODE; } s = F(7); STR(s) + '|' + c",
+         "30:0|2"},
+    };
+    for (const auto& c : cases) {
+        CEvaluate ev;
+        EXPECT_EQ(Eval(ev, c.script), c.value) << c.script;
+        ExpectSame(nullptr, c.script);
+    }
+}
+
 TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
 {
     const char* const scripts[] = {
