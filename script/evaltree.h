@@ -100,6 +100,8 @@ struct Node {
     // which the current data context cannot hide (fields are written only
     // through "ALIAS.FIELD"), so it follows the tree's store epoch.
     bool storeCache = false;
+    // The tree's epoch the caches follow: m_storeEpoch for storeCache.
+    const uint32_t* epochSource = nullptr;
     // Built of numbers, cached names, elements of cached arrays and + - *
     // / % and unary - only: it may be worked out as a long or double
     // without a value being made (see CTreeRunner::FastNumber).
@@ -291,7 +293,7 @@ private:
     Outcome StopAfter(const evaltree::Node* node);
     CEvalToken* Shadow(evaltree::Node* node)
     {
-        const uint32_t epoch = node->storeCache ? m_tree.m_storeEpoch : m_tree.m_epoch;
+        const uint32_t epoch = *node->epochSource;
         if (node->epoch != epoch) {
             node->shadow->ClearCache();
             node->epoch = epoch;
