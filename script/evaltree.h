@@ -95,6 +95,13 @@ struct Node {
     // An assignment or compound assignment of a name or constant to a
     // plain name.
     bool simpleStore = false;
+    // An assignment, compound assignment or increment of a plain name or
+    // of an array element: its cache holds the variable or array written,
+    // which the current data context cannot hide (fields are written only
+    // through "ALIAS.FIELD"), so it follows the tree's store epoch.
+    bool storeCache = false;
+    // The tree's epoch the caches follow: m_storeEpoch for storeCache.
+    const uint32_t* epochSource = nullptr;
     // Built of numbers, cached names, elements of cached arrays and + - *
     // / % and unary - only: it may be worked out as a long or double
     // without a value being made (see CTreeRunner::FastNumber).
@@ -153,8 +160,17 @@ public:
     // The token text version the tree was built in.
     uint32_t TextVersion() const { return m_textVersion; }
 
-    // Cache epoch: a node's caches count only when filled in this epoch.
+    // Cache epoch: a node's caches count only when filled in this epoch
+    // (m_storeEpoch for the nodes whose cache is a variable or array
+    // written, see Node::storeCache).
     uint32_t m_epoch = 1;
+    uint32_t m_storeEpoch = 1;
+    // Every cache stale from now on.
+    void NewEpoch()
+    {
+        ++m_epoch;
+        ++m_storeEpoch;
+    }
     // What the caches of the last run were filled under (the evaluator,
     // its dictionaries, their names version, the cache generation), as
     // the token interpreter keeps it for a program.
@@ -165,6 +181,8 @@ public:
     uint32_t m_keyVersion = 0;
     uint32_t m_keyGeneration = 0;
     bool m_keyValid = false;
+    // The stores' caches hold under the key whatever the current context.
+    bool m_keyStoresValid = false;
     // The cache generation the epoch has seen.
     uint32_t m_seenGeneration = 0;
     // Values worked out and dropped again (a comparison's left operand, an
@@ -275,13 +293,16 @@ private:
     Outcome StopAfter(const evaltree::Node* node);
     CEvalToken* Shadow(evaltree::Node* node)
     {
-        if (node->epoch != m_tree.m_epoch) {
+        const uint32_t epoch = *node->epochSource;
+        if (node->epoch != epoch) {
             node->shadow->ClearCache();
-            node->epoch = m_tree.m_epoch;
+            node->epoch = epoch;
         }
         return node->shadow;
     }
     bool KeyValid() const;
+    // The key holds for the stores' caches (all but the current context).
+    bool StoreKeyValid() const;
     void RecordKey();
 
     // ---- evaltree_expr.cpp: expressions ----

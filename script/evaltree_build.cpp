@@ -152,6 +152,7 @@ Node* CEvalTree::NewNode(Kind kind, CEvalToken* token)
     node->token = token;
     node->op = token->m_id;
     node->argCount = token->m_argCount;
+    node->epochSource = &m_epoch;
     // The copy that holds the caches answers for the token in messages:
     // the same text, offset, length and line.
     auto shadow = std::make_unique<CEvalToken>(token->m_text, token->m_class, token->m_argCount, token->m_precedence,
@@ -266,6 +267,11 @@ bool CEvalTree::BuildItems(Block* block)
             markNumeric(node);
             node->simpleStore = (kind == Kind::kAssign || kind == Kind::kCompound) && node->kids[0]->plainTarget &&
                                 IsLeaf(node->kids[1]);
+            node->storeCache = (kind == Kind::kAssign || kind == Kind::kCompound || kind == Kind::kIncrement) &&
+                               !node->kids.empty() &&
+                               (node->kids[0]->plainTarget || node->kids[0]->kind == Kind::kTarget);
+            if (node->storeCache)
+                node->epochSource = &m_storeEpoch;
             break;
         }
         case kTokArrayElement: {

@@ -68,12 +68,17 @@ CTreeRunner::CTreeRunner(CEvaluate& ev, CEvalTree& tree)
       m_arrays(ev.m_arrays)
 {}
 
-bool CTreeRunner::KeyValid() const
+bool CTreeRunner::StoreKeyValid() const
 {
-    return m_tree.m_keyValid && m_tree.m_keyEvaluator == &m_ev && m_tree.m_keyLocals == m_ev.m_locals &&
+    return m_tree.m_keyStoresValid && m_tree.m_keyEvaluator == &m_ev && m_tree.m_keyLocals == m_ev.m_locals &&
            m_tree.m_keyGlobals == m_ev.m_globals && m_tree.m_keyArrays == m_ev.m_arrays &&
            m_tree.m_keyVersion == EvalNamesVersion() && m_tree.m_keyGeneration == m_ev.m_generation &&
-           m_ev.m_currentContext < 0 && !m_ev.m_objectCursor && !m_ev.m_walkThrough;
+           !m_ev.m_objectCursor && !m_ev.m_walkThrough;
+}
+
+bool CTreeRunner::KeyValid() const
+{
+    return m_tree.m_keyValid && m_ev.m_currentContext < 0 && StoreKeyValid();
 }
 
 void CTreeRunner::RecordKey()
@@ -84,7 +89,8 @@ void CTreeRunner::RecordKey()
     m_tree.m_keyArrays = m_ev.m_arrays;
     m_tree.m_keyVersion = EvalNamesVersion();
     m_tree.m_keyGeneration = m_ev.m_generation;
-    m_tree.m_keyValid = m_ev.m_currentContext < 0 && !m_ev.m_objectCursor && !m_ev.m_walkThrough;
+    m_tree.m_keyStoresValid = !m_ev.m_objectCursor && !m_ev.m_walkThrough;
+    m_tree.m_keyValid = m_ev.m_currentContext < 0 && m_tree.m_keyStoresValid;
 }
 
 int32_t CTreeRunner::Run(CEvalValue* result, bool keepCache)
@@ -96,7 +102,12 @@ int32_t CTreeRunner::Run(CEvalValue* result, bool keepCache)
     // the outer run's); as in CEvaluate::RunTokens.
     const bool cachesHold = keepCache || (program->m_activeRuns == 0 && KeyValid());
     if (!cachesHold) {
-        ++m_tree.m_epoch;
+        // Under a current data context a name read may be one of its
+        // fields next time; the variables and arrays written stay found.
+        if (program->m_activeRuns == 0 && StoreKeyValid())
+            ++m_tree.m_epoch;
+        else
+            m_tree.NewEpoch();
         if (program->m_activeRuns == 0)
             RecordKey();
     }
@@ -117,7 +128,7 @@ int32_t CTreeRunner::Run(CEvalValue* result, bool keepCache)
     // changed the next run sees in the key; the epoch already moved for
     // changes within this one.
     if (!keepCache && program->m_activeRuns > 0)
-        ++m_tree.m_epoch;
+        m_tree.NewEpoch();
     return status;
 }
 
@@ -369,7 +380,7 @@ int32_t CTreeRunner::Continue(Block* block, int32_t resume, int32_t stackTop)
     program->m_stop = savedStop;
     CEvalProgram::ClearCachedValues(program);
     program->m_keyValid = false;
-    ++m_tree.m_epoch;  // anything may have changed on the way
+    m_tree.NewEpoch();  // anything may have changed on the way
     return status;
 }
 
@@ -408,7 +419,7 @@ CTreeRunner::Outcome CTreeRunner::AfterCallOut(const Node* node)
 {
     if (m_ev.m_generation != m_tree.m_seenGeneration || m_ev.m_locals != m_locals || m_ev.m_globals != m_globals ||
         m_ev.m_arrays != m_arrays) {
-        ++m_tree.m_epoch;
+        m_tree.NewEpoch();
         m_tree.m_seenGeneration = m_ev.m_generation;
         m_locals = m_ev.m_locals;
         m_globals = m_ev.m_globals;

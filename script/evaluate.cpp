@@ -669,6 +669,29 @@ void CEvaluate::ResetErrorVariables()
     }
 }
 
+void CEvaluate::FlushErrorResetLeaving(const CVariableDict& scope)
+{
+    if (!m_errorResetPending)
+        return;
+    // A property of the current object may answer for a name: the full way.
+    if (m_currentObject || m_locals != &scope) {
+        FlushErrorResetSlow();
+        return;
+    }
+    m_errorResetPending = false;
+    for (const ResetValue& reset : kResetValues) {
+        const CEvalValue* now = m_globals->Find(reset.name);
+        if (!now || HoldsResetValue(*now, reset))
+            continue;
+        CEvalValue v;
+        if (reset.isText)
+            v.SetString(reset.text.data());
+        else
+            v.SetInt(reset.number);
+        SetVariable(reset.name, &v, nullptr);
+    }
+}
+
 void CEvaluate::SetErrorVariables(int32_t code, const char* key, const char* description)
 {
     FlushErrorReset();

@@ -92,6 +92,7 @@ struct CScriptFunction {
     CString name;                        // upper-case
     CString declaration;                 // trimmed
     std::vector<CString> params;         // upper-case parameter names
+    bool errorNamedParam = false;        // a parameter's name begins with '_' (as the error variables' do)
     bool local = false;                  // LOCAL: runs in the caller's variables
     bool loaded = false;                 // read from the database (read again on reload)
     CString exportName;                  // the name as written (a library's export)
@@ -474,6 +475,22 @@ public:
     // of on the value stack, which is as it was after the call.
     bool CallUserFunctionWith(const char* name, CEvalValue* const* args, int32_t argCount, CEvalValue** slot,
                               CEvalToken* token);
+    // Writes the arguments of a call straight into the values that take
+    // them: params[0] to params[count - 1], the last first, each value
+    // holding whatever it held before (a text of an earlier call, say).
+    class CArgumentWriter {
+    public:
+        virtual void Write(CEvalValue* const* params, int32_t count) = 0;
+
+    protected:
+        ~CArgumentWriter() = default;
+    };
+    // A call made again and again from code (a parser's events): a script
+    // function the token found before gets its arguments written straight
+    // into its parameters, with no copies; anything else is called with
+    // them written into the caller's values (spare, argCount of them).
+    bool CallUserFunctionWriting(const char* name, CArgumentWriter& writer, CEvalValue* const* spare, int32_t argCount,
+                                 CEvalValue** slot, CEvalToken* token);
     // The script function a call token found, while no function was
     // replaced since and functions are not read at every call; else null.
     CScriptFunction* CachedUserFunction(const CEvalToken* token) const;
@@ -575,6 +592,11 @@ private:
     // restoring, the status returned instead of thrown.
     int32_t RunBody(CEvalValue* result, CEvalProgram* program, const char* text);
     void FlushErrorResetSlow();
+    // A reset noted in a call whose own variables (scope, the current
+    // variables, holding none of the error variables' names) go now: made
+    // for the error variables outside them; those it would make in them
+    // are not made.
+    void FlushErrorResetLeaving(const CVariableDict& scope);
 
     bool OpAddSub(bool add, int32_t argCount, CEvalValue** slot, CEvalToken* token);
     bool OpMulDiv(bool multiply, int32_t argCount, CEvalValue** slot, CEvalToken* token);
@@ -619,8 +641,10 @@ private:
     bool CanCallScriptFunction(const CScriptFunction* function, int32_t argCount, int32_t available);
     // The call once its arguments are known: its scope, its parameters,
     // its body's run and the by-reference arguments written back.
+    // With a writer instead of args, the writer sets the parameters (the
+    // function has a scope of its own).
     int32_t EnterScriptFunction(CScriptFunction* function, CEvalValue* const* args, int32_t argCount,
-                                CEvalValue* result);
+                                CEvalValue* result, CArgumentWriter* writer = nullptr);
     // Cuts the value stack back to count values.
     void CutStack(int32_t count);
     // Clears the root program's token caches when variables went away.

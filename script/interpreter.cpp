@@ -9,6 +9,7 @@
 #include "core/text/charclass.h"
 #include "core/text/datetime.h"
 #include "core/text/textutil.h"
+#include "core/value/evaltext.h"
 #include "core/value/valuearith.h"
 #include "platform/kernel/stackspace.h"
 #include "script/builtins/builtins_registry.h"
@@ -371,6 +372,7 @@ bool CScriptFunction::ParseDeclaration(const char* text)
     decl.TrimRight();
     declaration = decl;
     params.clear();
+    errorNamedParam = false;
     local = false;
     const char* p = decl.GetText();
     auto skipBlanks = [&] {
@@ -406,6 +408,7 @@ bool CScriptFunction::ParseDeclaration(const char* text)
         if (param.IsEmpty())
             return false;
         params.push_back(param);
+        errorNamedParam = errorNamedParam || param.GetText()[0] == '_';
         skipBlanks();
         // An optional type word, one of those the text below holds.
         const CString type = word();
@@ -461,6 +464,29 @@ bool CEvaluate::CallUserFunctionWith(const char* name, CEvalValue* const* args, 
     const bool ok = ExecUserFunctionCall(name, argCount, slot, token);
     m_stack.CutTo(depth);
     return ok;
+}
+
+namespace {
+
+// A function called in a scope of its own, not in its caller's variables.
+bool HasOwnScope(const CScriptFunction* function)
+{
+    return !function->local && function->name.GetText()[0] != '@';
+}
+
+}  // namespace
+
+bool CEvaluate::CallUserFunctionWriting(const char* name, CArgumentWriter& writer, CEvalValue* const* spare,
+                                        int32_t argCount, CEvalValue** slot, CEvalToken* token)
+{
+    if (CScriptFunction* function = CachedUserFunction(token);
+        function && function->library.IsEmpty() && HasOwnScope(function)) {
+        if (!CanCallScriptFunction(function, argCount, argCount))
+            return false;
+        return !IsRunFailure(EnterScriptFunction(function, nullptr, argCount, *slot, &writer));
+    }
+    writer.Write(spare, argCount);
+    return CallUserFunctionWith(name, spare, argCount, slot, token);
 }
 
 bool CEvaluate::ExecUserFunctionCall(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token)
@@ -538,8 +564,26 @@ private:
 // Depths of recursion whose finished scopes are kept.
 constexpr size_t kMaxSpareScopes = 64;
 
+// The most bytes of a parameter's text kept from call to call.
+constexpr int kKeptParamText = 1024;
+
+// Empties a parameter of a kept scope: a text that is its own and not
+// large stays, so that the next call's argument can be written into its
+// buffer. Nothing reads a kept scope's values before they are set again.
+void EmptyKeptParam(CEvalValue* value)
+{
+    if (value->m_type == kEvalString && value->m_value.str) {
+        const CEvalText* text = CEvalText::Of(value->m_value.str);
+        if (!text->IsShared() && text->IsShareable() && !text->m_pinned && text->GetCapacity() <= kKeptParamText) {
+            value->m_byRef = 0;
+            return;
+        }
+    }
+    value->Clear();
+}
+
 // A finished call's scope that holds nothing but the parameters is
-// cleared and kept, with its parameter values, for the next call at the
+// emptied and kept, with its parameter values, for the next call at the
 // same depth; any other is deleted. known: the parameter values, when no
 // dictionary has changed since they were set (else null: they are looked
 // up). Only the parameters' own values are released: nothing else is in
@@ -567,7 +611,7 @@ void KeepOrDelete(CScriptFunction* function, size_t depth, CVariableDict* scope,
         kept[i] = value;
     }
     for (size_t i = 0; i < count; ++i)
-        kept[i]->Clear();
+        EmptyKeptParam(kept[i]);
     function->spareScopes[depth] = scope;
 }
 
@@ -753,7 +797,7 @@ int32_t CEvaluate::CallScriptFunction(CScriptFunction* function, CEvalValue* con
 }
 
 int32_t CEvaluate::EnterScriptFunction(CScriptFunction* function, CEvalValue* const* args, int32_t argCount,
-                                       CEvalValue* result)
+                                       CEvalValue* result, CArgumentWriter* writer)
 {
     const int32_t paramCount = static_cast<int32_t>(function->params.size());
     // The parameters' variables: a kept scope's are filled in by
@@ -763,12 +807,12 @@ int32_t CEvaluate::EnterScriptFunction(CScriptFunction* function, CEvalValue* co
     // Arguments written "@NAME" carry the caller's variable name: that
     // variable gets its parameter's value when the call ends.
     std::vector<CByRefArgument> byRef;
-    for (int32_t i = 0; i < argCount && i < paramCount; ++i)
+    for (int32_t i = 0; args && i < argCount && i < paramCount; ++i)
         if (args[i] && args[i]->m_byRef && args[i]->m_name && !args[i]->m_name->IsEmpty())
             byRef.push_back({static_cast<size_t>(i), *args[i]->m_name});
 
     bool reused = false;
-    const bool ownScope = !function->local && function->name.GetText()[0] != '@';
+    const bool ownScope = HasOwnScope(function);
     // A reset of the error variables noted before the call belongs to the
     // caller's variables.
     if (ownScope)
@@ -788,13 +832,27 @@ int32_t CEvaluate::EnterScriptFunction(CScriptFunction* function, CEvalValue* co
     // Runs before the scope is put back, also when the body fails.
     CWriteBack writeBack(byRef, function, m_locals, callerLocals);
     const CEvalValue empty;
-    for (int32_t i = paramCount - 1; i >= 0; --i) {
-        const CEvalValue* arg = i < argCount ? args[i] : nullptr;
-        // A kept scope's parameters are known without looking them up.
-        if (reused)
-            AssignFound(paramSlots[i], arg ? arg : &empty);
-        else
-            paramSlots[i] = m_locals->Set(function->params[static_cast<size_t>(i)], arg ? arg : &empty);
+    if (writer) {
+        // Made empty first, the arguments then written in: a parameter
+        // named twice takes the first one's argument, as below.
+        for (int32_t i = paramCount - 1; i >= 0; --i) {
+            if (!reused)
+                paramSlots[i] = m_locals->Set(function->params[static_cast<size_t>(i)], &empty);
+            else if (i >= argCount)
+                paramSlots[i]->Clear();
+            if (!paramSlots[i])
+                return kRunError;  // no memory for the variable
+        }
+        writer->Write(paramSlots, argCount);
+    } else {
+        for (int32_t i = paramCount - 1; i >= 0; --i) {
+            const CEvalValue* arg = i < argCount ? args[i] : nullptr;
+            // A kept scope's parameters are known without looking them up.
+            if (reused)
+                AssignFound(paramSlots[i], arg ? arg : &empty);
+            else
+                paramSlots[i] = m_locals->Set(function->params[static_cast<size_t>(i)], arg ? arg : &empty);
+        }
     }
     if (callDict)
         scope.SetParams(paramSlots, EvalNamesVersion());
@@ -805,6 +863,8 @@ int32_t CEvaluate::EnterScriptFunction(CScriptFunction* function, CEvalValue* co
     if (callDict && m_errorResetPending) {
         if (m_globals->IsEmpty())
             m_errorResetPending = false;
+        else if (callDict->GetCount() == paramCount && !function->errorNamedParam)
+            FlushErrorResetLeaving(*callDict);
         else
             FlushErrorReset();
     }

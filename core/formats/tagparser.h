@@ -170,4 +170,9 @@ private:
     bool m_stopped = false;
     bool m_fileEnded = true;
     int32_t m_pending = 0;  // undecoded bytes kept at the front of m_readBuffer
+    // A long text is converted a block at a time as the parse goes: what
+    // is left of it, and the characters dropped from the buffer's front.
+    const char* m_source = nullptr;
+    int32_t m_sourceLeft = 0;
+    int32_t m_dropped = 0;
 };

@@ -13,6 +13,9 @@
 namespace {
 
 constexpr int32_t kBlockSize = 10000;
+// A text longer than this is converted block by block while it is parsed,
+// so that no copy of the whole of it is made.
+constexpr int32_t kTextBlockSize = 65536;
 constexpr int32_t kCodePageUtf16Be = 1201;
 
 bool SameText(const char* data, size_t n, size_t at, const char* text)
@@ -184,13 +187,30 @@ bool CTagTextParser::AppendConverted(const char* data, int32_t n)
 
 bool CTagTextParser::FillBuffer()
 {
-    if (m_fileEnded || m_file == INVALID_HANDLE_VALUE)
+    if (m_fileEnded || (m_file == INVALID_HANDLE_VALUE && !m_source))
         return false;
     // The unread tail moves to the front.
     if (m_position > 0) {
         std::memmove(m_textBuffer, m_textBuffer + m_position, static_cast<size_t>(m_length - m_position));
         m_length -= m_position;
+        m_dropped += m_position;
         m_position = 0;
+    }
+    if (m_source) {
+        // The next block of the text, ending before a UTF-8 sequence it
+        // would cut.
+        int32_t take = m_sourceLeft < kTextBlockSize ? m_sourceLeft : kTextBlockSize;
+        if (take < m_sourceLeft && m_codePage == CP_UTF8)
+            take -= IncompleteUtf8Tail(reinterpret_cast<const unsigned char*>(m_source), take);
+        if (!AppendConverted(m_source, take)) {
+            m_readFailed = true;
+            m_fileEnded = true;
+            return false;
+        }
+        m_source += take;
+        m_sourceLeft -= take;
+        m_fileEnded = m_sourceLeft == 0;
+        return take > 0;
     }
     if (!m_readBuffer) {
         m_readBuffer = static_cast<char*>(MemRealloc(nullptr, kReadBufferSize + 8, false));
@@ -235,8 +255,9 @@ bool CTagTextParser::FillBuffer()
 
 char CTagTextParser::PeekSlow(int32_t n)
 {
-    while (m_position + n >= m_length && !m_fileEnded && m_file != INVALID_HANDLE_VALUE)
-        FillBuffer();
+    while (m_position + n >= m_length && !m_fileEnded && (m_file != INVALID_HANDLE_VALUE || m_source))
+        if (!FillBuffer())
+            break;
     return m_position + n < m_length ? m_textBuffer[m_position + n] : '\0';
 }
 
@@ -257,6 +278,22 @@ bool CTagTextParser::Parse(const char* text, int32_t* consumed)
     }
     m_codePage = DeclaredCodePage(text, n);
     m_length = 0;
+    if (m_position == 0 && n > static_cast<size_t>(kTextBlockSize)) {
+        m_source = text;
+        m_sourceLeft = static_cast<int32_t>(n);
+        m_dropped = 0;
+        m_fileEnded = false;
+        const bool ok = Run();
+        // Where a whole text's parse would have left the position.
+        m_position += m_dropped;
+        m_length = m_position;
+        m_source = nullptr;
+        m_sourceLeft = 0;
+        m_fileEnded = true;
+        if (consumed)
+            *consumed = m_position;
+        return ok;
+    }
     if (!AppendConverted(text, static_cast<int32_t>(n))) {
         m_errorText = "Недостаточно памяти для разбора текста.";
         return false;

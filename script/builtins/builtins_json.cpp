@@ -11,6 +11,7 @@
 #include "core/tables/table.h"
 #include "core/text/isodate.h"
 #include "core/text/textutil.h"
+#include "core/value/evaltext.h"
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtin_packages.h"
 #include "script/builtins/context_args.h"
@@ -116,35 +117,59 @@ bool funcJSONFIELD(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     return true;
 }
 
+// Sets a text unless the value holds that text already: a parameter of
+// the last call keeps its text from call to call, and consecutive events
+// mostly repeat their parent's name and kind. A text of the value's own is
+// written over in its buffer.
+void SetArgumentText(CEvalValue& value, const char* text)
+{
+    if (value.IsString()) {
+        CEvalText* held = CEvalText::Of(value.m_value.str);
+        const size_t length = std::strlen(text);
+        if (held->IsShareable() && static_cast<size_t>(held->GetLength()) == length &&
+            std::memcmp(held->GetText(), text, length) == 0) {
+            value.m_byRef = 0;
+            return;
+        }
+        if (held->IsShareable() && !held->IsShared() && held->AssignBytes(text, static_cast<int>(length))) {
+            value.m_byRef = 0;
+            return;
+        }
+    }
+    value.SetString(text);
+}
+
 // One PARSEXML run: the function is resolved once (the token keeps it while
-// no function is replaced) and the five argument values are reused.
-struct ParseXmlCall {
+// no function is replaced); each event's values are written straight into
+// its parameters, or into values of the run's own for the first call.
+struct ParseXmlCall final : CEvaluate::CArgumentWriter {
     ParseXmlCall(CEvaluate* owner, const char* name, int32_t sourceOffset)
         : evaluator(owner),
           function(name),
           token(name, 0, 5, 0, 0, sourceOffset, 0, 0)
     {}
+    void Write(CEvalValue* const* params, int32_t count) override
+    {
+        if (count < 5)
+            return;
+        params[4]->SetLogical(end ? 1 : 0);
+        SetArgumentText(*params[3], text);
+        SetArgumentText(*params[2], name);
+        SetArgumentText(*params[1], kind);
+        SetArgumentText(*params[0], context);
+    }
     CEvaluate* evaluator;
     CString function;
     CEvalToken token;
     CEvalValue values[5];
     CEvalValue result;
-    const char* kind = nullptr;  // the kind in values[1]: one of the parser's constant texts
+    // The event being passed on.
+    const char* context = nullptr;
+    const char* kind = nullptr;
+    const char* name = nullptr;
+    const char* text = nullptr;
+    bool end = false;
 };
-
-// Sets an argument text unless the value holds that text already: the
-// function gets copies of the arguments, so they keep what was set, and
-// consecutive events mostly repeat their parent's name.
-void SetArgumentText(CEvalValue& value, const char* text)
-{
-    CString* held = value.MutableText();
-    if (!held) {
-        value.SetString(text);
-        return;
-    }
-    if (std::strcmp(held->GetText(), text) != 0)
-        *held = text;
-}
 
 // One parser event: the script function gets parent, kind, name, value and
 // the end flag; its result and its failure are not looked at.
@@ -152,19 +177,16 @@ void ParseXmlUserCallback(void* user, const char* context, const char* kind, con
                           int32_t end, CTagTextParser*)
 {
     auto* call = static_cast<ParseXmlCall*>(user);
-    SetArgumentText(call->values[0], context);
-    if (kind != call->kind) {
-        call->values[1].SetString(kind);
-        call->kind = kind;
-    }
-    SetArgumentText(call->values[2], name);
-    SetArgumentText(call->values[3], text);
-    call->values[4].SetLogical(end ? 1 : 0);
-    CEvalValue* args[5];
+    call->context = context;
+    call->kind = kind;
+    call->name = name;
+    call->text = text;
+    call->end = end != 0;
+    CEvalValue* spare[5];
     for (size_t i = 0; i < 5; ++i)
-        args[i] = &call->values[i];
+        spare[i] = &call->values[i];
     CEvalValue* slot = &call->result;
-    call->evaluator->CallUserFunctionWith(call->function, args, 5, &slot, &call->token);
+    call->evaluator->CallUserFunctionWriting(call->function, *call, spare, 5, &slot, &call->token);
     call->result.Clear();
 }
 
@@ -187,10 +209,12 @@ bool funcPARSEXML(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         evaluator.ReportErrorAt("E002", false, argument, nullptr);
         return false;
     }
-    const CString text = args[0]->GetText();
     ParseXmlCall call(&evaluator, name, evaluator.m_currentToken ? evaluator.m_currentToken->m_sourceOffset : 0);
     CTagTextParser parser(ParseXmlUserCallback, &call, markers);
-    return ReturnLogical(evaluator, slot, parser.Parse(text));
+    // The text is read where it lies: the argument holds a reference of
+    // its own, so a change of the variable it came from (made by the
+    // function) gives that variable a copy and leaves the text as it is.
+    return ReturnLogical(evaluator, slot, parser.Parse(args[0]->GetText()));
 }
 
 // UPLOADJSON(context name, json text [, field name]): the context made

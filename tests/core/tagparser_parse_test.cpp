@@ -179,6 +179,58 @@ TEST(TagTextParse, FileBlocksSplitInsideASequence)
             }
 }
 
+// A text longer than a block (64 KB) is converted block by block as the
+// parse goes: letters of two and three bytes across a block's end at every
+// offset come through whole, the characters read are counted over the
+// whole text, and markup of every kind across the ends of blocks gives
+// the events (and errors) of the same bytes read from a file.
+TEST(TagTextParse, LongTextsReadBlockByBlock)
+{
+    constexpr int kBlock = 65536;
+    for (const char* letter : {"\xE2\x84\x96", "\xD0\xB6"})
+        for (int shift = 0; shift < 3; ++shift) {
+            const std::string text(kBlock - 1 - shift - 3, 'x');
+            const std::string bytes = "<a>" + text + letter + "</a>";
+            std::string events;
+            CTagTextParser parser(Collect, &events, false);
+            int32_t consumed = 0;
+            SCOPED_TRACE(shift);
+            ASSERT_TRUE(parser.Parse(bytes.c_str(), &consumed)) << parser.GetErrorText();
+            const std::string want = std::string(text) + (letter[0] == '\xE2' ? "№" : "ж");
+            EXPECT_EQ(events, Ev("", "T", "a", "", 0) + Ev("", "T", "a", want.c_str(), 1));
+            EXPECT_EQ(consumed, static_cast<int32_t>(3 + text.size() + 1 + 4));
+        }
+
+    const std::string dir = testsupport::TempDir();
+    std::string body;
+    for (int i = 0; body.size() < 4 * kBlock; ++i)
+        body += "<item n=\"" + std::to_string(i) +
+                "\" kind='\xD1\x82\xD0\xBE\xD0\xB2'>v&amp;w\xE2\x84\x96<!-- <c> --><![CDATA[<x>]]><?pi ?></item>\n";
+    const struct {
+        std::string bytes;
+        bool ok;
+    } cases[] = {
+        {"<r>" + body + "</r>", true},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><r>" + body + "</r>", true},
+        {"<r>" + body + "<bad></r>", false},
+        {"<r>" + body + "<bad x=\"1\"", false},
+    };
+    for (const auto& c : cases) {
+        std::string events;
+        CTagTextParser parser(Collect, &events, true);
+        const bool ok = parser.Parse(c.bytes.c_str());
+        std::string fileEvents;
+        CTagTextParser fromFile(Collect, &fileEvents, true);
+        const bool fileOk = fromFile.ParseFile(WriteFile(dir, "long.xml", c.bytes).c_str());
+        SCOPED_TRACE(c.bytes.substr(0, 60));
+        EXPECT_EQ(ok, c.ok) << parser.GetErrorText();
+        EXPECT_EQ(fileOk, c.ok);
+        EXPECT_STREQ(parser.GetErrorText(), fromFile.GetErrorText());
+        EXPECT_GT(events.size(), body.size());
+        EXPECT_TRUE(events == fileEvents);
+    }
+}
+
 TEST(TagTextParse, FileErrors)
 {
     std::string events;

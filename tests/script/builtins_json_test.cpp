@@ -136,6 +136,24 @@ TEST(JsonBuiltins, ParseXmlCallsTheFunctionPerEvent)
     EXPECT_EQ(Eval(ev, "PUBLIC s; s = ''; FUNCTION f(p, k, n, v, e) { IF (n == 'a' && !e) PARSEXML('<i>' + v + "
                        "'</i>', 'f'); s = s + n + v + IIF(e, '/', ''); } PARSEXML('<r><a>x</a><b/></r>', 'f'); s"),
               "30:rii/aax/bb/r/");
+    // A parameter after the five stays empty in every call; parameters
+    // turned into numbers take the next event's texts again; a LOCAL
+    // function (no scope of its own) gets them as well.
+    EXPECT_EQ(Eval(ev, "PUBLIC s; s = ''; FUNCTION h(p, k, n, v, e, extra) { s = s + IIF(EMPTY(extra), '-', '+') + "
+                       "n + v + ';'; extra = 'x'; v = 5; n = 1; } PARSEXML('<r><a>t</a><a>u</a></r>', 'h'); s"),
+              "30:-r;-a;-at;-a;-au;-r;");
+    EXPECT_EQ(Eval(ev, "PUBLIC s; s = ''; FUNCTION LOCAL lf(p, k, n, v, e) { s = s + n + v; } "
+                       "PARSEXML('<r><a>t</a></r>', 'lf'); s"),
+              "30:raatr");
+    // The function changes the variable whose text is being parsed: the
+    // parse goes on with the text as it was, short or longer than a block.
+    EXPECT_EQ(Eval(ev, "PUBLIC s, x; s = ''; x = '<r><a/><b/></r>'; FUNCTION f(p, k, n, v, e) { x = x + '<c/>'; "
+                       "s = s + n; } PARSEXML(x, 'f'); s + '|' + LEN(x)"),
+              "30:raabbr|39");
+    EXPECT_EQ(Eval(ev, "PUBLIC s, x; s = ''; x = '<r>' + REPLICATE('<a>t</a>', 10000) + '<b/></r>'; "
+                       "FUNCTION f(p, k, n, v, e) { IF (n == 'a') x = 'gone'; IF (n != 'a') s = s + n; } "
+                       "PARSEXML(x, 'f'); s + '|' + x"),
+              "30:rbbr|gone");
     CEvaluate unknown;
     EXPECT_EQ(Eval(unknown, "PARSEXML('<a/>', 'nosuch')"), "fail");
     EXPECT_EQ(LogCodes(unknown), "E002,E003");

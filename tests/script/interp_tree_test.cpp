@@ -430,6 +430,62 @@ TEST(InterpTreeTest, CallScopesReusedFromCallToCall)
         ExpectSame(kSetup, script);
 }
 
+// With a data context current, a name read may be a field of it, so the
+// reads are looked up again in every run; the variables and arrays a call
+// writes are kept found from call to call. Fields named like them, a
+// context chosen between calls, a variable made or removed there.
+TEST(InterpTreeTest, CallsWritingVariablesUnderACurrentContext)
+{
+    const std::string setup = std::string(kSetup) +
+                              "; ADDCONTEXT('LOCAL: c int, n int', 'ctx'); ADDCONTEXT('LOCAL: x int, y int', 'other'); "
+                              "SELECTCONTEXT('ctx')";
+    const char* const scripts[] = {
+        "PUBLIC c; c = 0; FUNCTION F(p) { c += 1; n = c + p; RETURN n; } s = 0; FOR (i = 0; i < 4; i += 1) "
+        "s += F(i); s * 100 + c",
+        "PUBLIC x; x = 1; FUNCTION G(k) { IF (k == 2) SELECTCONTEXT('other'); x += k; y = x; RETURN x + y; } "
+        "s = 0; FOR (i = 0; i < 4; i += 1) s += G(i); SELECTCONTEXT('ctx'); s * 100 + x",
+        "FUNCTION H(i) { q[i] = i * 2; w[i] = q[i] + 1; RETURN q[i]; } s = 0; FOR (i = 0; i < 4; i += 1) "
+        "s += H(i); s",
+        "PUBLIC u; u = 0; FUNCTION K(k) { IF (k == 1) { PUBLIC z; z = 5; } IF (k == 2) DELETE('Z'); u += 1; "
+        "z += 1; RETURN u; } s = 0; FOR (i = 0; i < 4; i += 1) TRY s += K(i); CATCH (e) s += 100; s * 10 + u",
+        "PUBLIC c; c = 0; FUNCTION F(p) { c++; c += p; RETURN c; } F(0); F(1); REMOVECONTEXT('ctx'); F(2) + c",
+    };
+    BuiltinDouble remove("DELETE", TestRemove);
+    for (const char* script : scripts)
+        ExpectSame(setup.c_str(), script);
+}
+
+// A built-in called in a function resets the error variables: those that
+// are global take the reset when the call ends; those the reset would make
+// in the call's own variables, which go with the call, are not made, and
+// the call's scope is kept for the next call. Error variables made by a
+// message in the call, and a parameter named like one, stay the call's own.
+TEST(InterpTreeTest, ErrorVariablesResetInCalls)
+{
+    const struct {
+        const char* script;
+        const char* value;
+    } cases[] = {
+        {"PUBLIC _ERRORCODE; _ERRORCODE = 5; FUNCTION F(x) { RETURN LEN(x); } F('ab'); _ERRORCODE", "3:0"},
+        {"PUBLIC c, _ERRORKEY; c = 0; _ERRORKEY = 'k'; FUNCTION F(x) { c += LEN(x); } FOR (i = 0; i < 3; i += 1) "
+         "F('ab'); c + 100 * LEN(_ERRORKEY)",
+         "3:6"},
+        {"PUBLIC c; c = 0; FUNCTION F(x) { c += LEN(x); } FOR (i = 0; i < 3; i += 1) F('ab'); TRY r = _ERRORCODE; "
+         "CATCH (e) r = 'none'; r + c",
+         "30:none6"},
+        {"PUBLIC c; c = 0; FUNCTION F(x) { TRY ABS('q'); CATCH (e) c += 1; c += LEN(x); RETURN _ERRORCODE; } s = ''; "
+         "FOR (i = 0; i < 3; i += 1) s += STR(F('ab')); s + '|' + c",
+         "30:000|6"},
+        {"PUBLIC c; c = 0; FUNCTION F(_ERRORCODE) { c += LEN('ab'); RETURN _ERRORCODE; } s = F(7); STR(s) + '|' + c",
+         "30:0|2"},
+    };
+    for (const auto& c : cases) {
+        CEvaluate ev;
+        EXPECT_EQ(Eval(ev, c.script), c.value) << c.script;
+        ExpectSame(nullptr, c.script);
+    }
+}
+
 TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
 {
     const char* const scripts[] = {
