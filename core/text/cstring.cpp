@@ -313,11 +313,6 @@ bool CString::SetBytes(const char* text, int n, bool growFixed)
     return true;
 }
 
-bool CString::AssignBytes(const char* text, int n)
-{
-    return SetBytes(text, n, false);
-}
-
 CString& CString::operator=(const CString& other)
 {
     const char* text = other.GetText();

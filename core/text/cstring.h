@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 
 class CString {
 public:
@@ -68,7 +69,20 @@ public:
     bool SkipBlanks(char ch = ' ');
 
     // Assignment and appending.
-    bool AssignBytes(const char* text, int n);
+    bool AssignBytes(const char* text, int n)
+    {
+        // Bytes from elsewhere that fit the buffer are copied straight in
+        // (the common case: a short result into a reused value).
+        const auto at = reinterpret_cast<uintptr_t>(text);
+        const auto buffer = reinterpret_cast<uintptr_t>(m_buffer);
+        if (text && n >= 0 && n < m_capacity && !m_fixed && (at < buffer || at >= buffer + m_capacity)) {
+            std::memmove(m_buffer, text, static_cast<size_t>(n));
+            m_length = n;
+            m_buffer[n] = 0;
+            return true;
+        }
+        return SetBytes(text, n, false);
+    }
     CString& operator=(const CString& other);
     CString& operator=(CString&& other) noexcept;
     CString& operator=(const char* text);
