@@ -150,8 +150,15 @@ TEST_F(X11PrintDemo, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     ASSERT_TRUE(WaitFor([&] { return (setup = FindTitled(setupTitle)).has_value(); })) << "the print window";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot("print");
-    const POINT pc{setup->rect.left + 3, setup->rect.top + 22};
-    ASSERT_TRUE(Click(pc.x + 80, pc.y + 70));  // "Печать"
+    // "Печать". A window shown a moment ago on a busy machine may not take
+    // the first click yet: the hands click again while it stays.
+    bool printWindowClosed = false;
+    for (int i = 0; i < 5 && !printWindowClosed; ++i) {
+        if (const auto now = FindTitled(setupTitle))
+            ASSERT_TRUE(Click(now->rect.left + 3 + 80, now->rect.top + 22 + 70));
+        printWindowClosed = WaitFor([&] { return !FindTitled(setupTitle); }, 4);
+    }
+    ASSERT_TRUE(printWindowClosed) << "the print window closed";
 
     // Both pages went to the PDF printer, none to the default queue.
     ASSERT_TRUE(WaitFor([&] { return !Line("printed").empty(); })) << testsupport::ReadFileBytes(output);
