@@ -324,17 +324,6 @@ bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
 
 bool CTreeRunner::FastChange(Node* node, CEvalValue* place, CEvalArray* array, int32_t index, CEvalValue* out)
 {
-    // A long variable plus or minus a long (a counter), at once.
-    if (!array && node->kind == Kind::kCompound && node->op <= kOpSubtractAssign && place->m_type == kEvalLong) {
-        Number number;
-        if (node->kids[1]->numeric && FastNumber(node->kids[1], number) && number.type == kEvalLong) {
-            place->m_value.i =
-                node->op == kOpAddAssign ? WrapAdd(place->m_value.i, number.i) : WrapSub(place->m_value.i, number.i);
-            if (out)
-                out->Clear();
-            return true;
-        }
-    }
     // An element of a compact array is changed in a copy that goes back
     // at the end (made only then: a variable's change needs none).
     std::optional<CEvalValue> element;

@@ -136,9 +136,7 @@ TEST_F(UploadWorkers, ThreeModesRunSideBySide)
         std::string text = uploadtest::ReadText(profiles);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
-        const std::string waiting = "Обработка ККМ. Ожидание интервала.";
-        return text.size() >= waiting.size() &&
-               text.compare(text.size() - waiting.size(), waiting.size(), waiting) == 0;
+        return text.ends_with("Обработка ККМ. Ожидание интервала.");
     }));
     profileWorker.reset();
     EXPECT_EQ(Value("SELECT count(*) FROM pg_tables WHERE tablename LIKE '##t\\_upload%'"), "0");
