@@ -129,18 +129,26 @@ TEST_F(X11ReportViewTest, ARubberBandShowsTheSumAndFindSelectsTheMatches)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         typed = focused && Shell("sleep 0.3 && xdotool type --delay 30 '" + Cp1251ToUtf8("касс") +
                                  "' && xdotool key Tab space && sleep 0.3 && xdotool key Return");
-        // Hands that give up close the dialog, so the test fails instead of
+        // On a busy machine the Enter may come before the dialog reads keys
+        // again: the hands press it once more while the dialog stays. Hands
+        // that give up close the dialog, so the test fails instead of
         // waiting in the dialog's loop for ever.
-        for (int i = 0; i < 500 && FindWindowA(nullptr, "Найти") == dialog; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (FindWindowA(nullptr, "Найти") == dialog)
+        const auto closes = [&](int tenths) {
+            for (int i = 0; i < tenths * 10 && FindWindowA(nullptr, "Найти") == dialog; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return FindWindowA(nullptr, "Найти") != dialog;
+        };
+        if (typed && !closes(30))
+            Shell("xdotool windowfocus --sync " + id + " key Return");
+        if (!closes(100))
             PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     });
     EXPECT_TRUE(Shell("xdotool key ctrl+f"));
     const bool found = PumpUntil([&] { return view->GetSelectionCount() == 2 && view->IsCellSelected(c); });
     hands.join();
     EXPECT_TRUE(typed);
-    ASSERT_TRUE(found) << view->GetSelectionCount();
+    ASSERT_TRUE(found) << view->GetSelectionCount() << " cells selected, the search text \""
+                       << view->m_searchText.GetText() << "\"";
     EXPECT_TRUE(view->IsCellSelected(d));
     EXPECT_EQ(view->GetFocusCell(), c);
     EXPECT_EQ(std::string(view->m_searchText.GetText()), "касс");
