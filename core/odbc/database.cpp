@@ -420,17 +420,20 @@ CString CDatabase::RenderSQL(const char* sql) const
 
 void CDatabase::AddRecordset(CRecordset* recordset)
 {
+    const std::lock_guard<std::mutex> hold(m_recordsetLock);
     if (recordset && !m_recordsets.Find(recordset))
         m_recordsets.AddTail(recordset);
 }
 
 void CDatabase::RemoveRecordset(CRecordset* recordset)
 {
+    const std::lock_guard<std::mutex> hold(m_recordsetLock);
     m_recordsets.RemoveAt(m_recordsets.Find(recordset));
 }
 
 bool CDatabase::HasRecordset(CRecordset* recordset) const
 {
+    const std::lock_guard<std::mutex> hold(m_recordsetLock);
     return m_recordsets.Find(recordset) != nullptr;
 }
 

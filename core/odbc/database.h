@@ -7,6 +7,7 @@
 #include "platform/kernel/odbc.h"
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/base/object.h"
 #include "core/base/ptrlist.h"
@@ -117,6 +118,8 @@ private:
     CString m_lastError;
     CString m_lastSQL;
     CPtrList m_recordsets{10};
+    // Record sets are made and dropped on threads that share the connection.
+    mutable std::mutex m_recordsetLock;
     CRITICAL_SECTION m_lock;
     bool m_updatable = false;
     bool m_attached = false;
