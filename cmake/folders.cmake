@@ -16,16 +16,7 @@ function(tavro_folder_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  tavro_precompile(${name} ${PROJECT_SOURCE_DIR}/cmake/pch_std.h)
-endfunction()
-
-# Precompiled headers: the standard headers for libraries and programs, with
-# GoogleTest added for test programs (TAVRO_PCH=OFF builds without them).
-option(TAVRO_PCH "Precompile common headers" ON)
-function(tavro_precompile target header)
-  if(TAVRO_PCH)
-    target_precompile_headers(${target} PRIVATE ${header})
-  endif()
+  tavro_share_pch(${name} code)
 endfunction()
 
 # One GoogleTest program per source folder: tests/<folder>/*.cpp.
@@ -35,11 +26,78 @@ function(tavro_folder_test name folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  tavro_precompile(${name} ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
+  tavro_share_pch(${name} test)
   tavro_test_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "TAVRO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
+endfunction()
+
+# Precompiled headers (TAVRO_PCH=ON): one per kind of target, compiled once
+# and reused by every target of that kind.
+#   code  libraries and programs: cmake/pch_std.h, the standard headers
+#   test  GoogleTest programs:    cmake/pch_test.h, the same and GoogleTest
+# Off by default: with gcc 12 at -O2 -g a source compiled with either header
+# took longer than without it (loading the 80-130 MB header costs more than
+# reading the few standard headers a source includes).
+# A precompiled header is used only where it was made with the same options,
+# so each kind's header belongs to a small target of its own (tavro_pch_code,
+# tavro_pch_test) made here, with the options every target gets (the
+# top-level compile options, the sanitizers); the others reuse it. A target
+# whose own options change the code (-fsanitize, -fPIC, a -D that the
+# standard headers read) gets gcc's warning "not used because ..."
+# (-Winvalid-pch, an error in CI): give it TAVRO_NO_PCH instead, as the fuzz
+# targets do. Options a header does not read (warnings, most -D, include
+# folders) are fine. No target asks for position-independent code, so
+# libraries and programs are compiled alike (the compiler's default).
+function(tavro_share_pch target kind)
+  get_target_property(no_pch ${target} TAVRO_NO_PCH)
+  if(TAVRO_PCH AND NOT no_pch)
+    target_precompile_headers(${target} REUSE_FROM tavro_pch_${kind})
+  endif()
+endfunction()
+
+# Called last by the top-level CMakeLists.txt, for every target however it
+# was made (plain add_executable or add_library too): gives each library and
+# program that has no precompiled header yet the one of its kind (test when
+# it links GoogleTest), and keeps the sources of cmake/unity_alone.txt out of
+# unity batches.
+function(tavro_finish_targets)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/unity_alone.txt alone REGEX "^[^#]")
+  list(TRANSFORM alone PREPEND ${PROJECT_SOURCE_DIR}/)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      get_target_property(sources ${target} SOURCES)
+      list(FILTER sources INCLUDE REGEX "\\.cpp$")
+      if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" OR NOT sources)
+        continue()
+      endif()
+      get_target_property(folder ${target} SOURCE_DIR)
+      foreach(source ${sources})
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder} NORMALIZE OUTPUT_VARIABLE path)
+        if(path IN_LIST alone)
+          set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+      get_target_property(own ${target} PRECOMPILE_HEADERS)
+      get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(NOT TAVRO_PCH OR own OR reuse)
+        continue()
+      endif()
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if("GTest::gtest" IN_LIST links)
+        tavro_share_pch(${target} test)
+      else()
+        tavro_share_pch(${target} code)
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
 
 # GCC 12 reports out-of-bounds copies inside libstdc++'s std::string when
@@ -51,3 +109,16 @@ function(tavro_test_warnings target)
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow)
   endif()
 endfunction()
+
+# The targets that own the two shared headers.
+option(TAVRO_PCH "Precompile common headers, one per kind of target" OFF)
+if(TAVRO_PCH)
+  find_package(GTest REQUIRED)
+  add_library(tavro_pch_code STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_owner.cpp)
+  target_precompile_headers(tavro_pch_code PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_std.h)
+  add_library(tavro_pch_test STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_owner.cpp)
+  target_link_libraries(tavro_pch_test PRIVATE GTest::gtest GTest::gmock)
+  target_include_directories(tavro_pch_test PRIVATE ${PROJECT_SOURCE_DIR})
+  target_precompile_headers(tavro_pch_test PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
+  tavro_test_warnings(tavro_pch_test)
+endif()

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kConnectTimeoutMs = 10000;
+constexpr int32_t kSocketConnectTimeoutMs = 10000;
 
 void SetNonBlocking(SOCKET s)
 {
@@ -292,7 +292,7 @@ bool ConnectTcpSocket(CSocketConnection* connection, const char* address, int32_
     }
     if (log)
         connection->SetLogFile(SocketLogFileName(logName && !IsBlankText(logName) ? logName : host.c_str()));
-    return connection->Connect(host.c_str(), port, kConnectTimeoutMs);
+    return connection->Connect(host.c_str(), port, kSocketConnectTimeoutMs);
 }
 
 bool AttachTcpSocket(CSocketConnection* connection, SOCKET socket, bool log)

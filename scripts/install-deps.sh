@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang-format
+  build-essential cmake ninja-build ccache pkg-config clang-format lld
   zlib1g-dev libbz2-dev bzip2 libcurl4-openssl-dev libssl-dev libmbedtls-dev libzint-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
   libcairo2-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-liberation fonts-dejavu-core
@@ -14,7 +14,7 @@ packages=(
   openssl curl socat python3-pyftpdlib netcat-openbsd
   xvfb xdotool imagemagick xclip x11-xkb-utils libxkbcommon-dev libxfixes-dev
   zbar-tools dmtx-utils zxing-cpp-tools
-  libssl-dev media-types python3-aiosmtpd dovecot-core dovecot-pop3d openssl
+  media-types python3-aiosmtpd dovecot-core dovecot-pop3d
   libxml2-utils
   poppler-utils
   libreoffice-calc-nogui libreoffice-writer-nogui python3-uno python3-openpyxl chromium

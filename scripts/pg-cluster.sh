@@ -61,12 +61,17 @@ start() {
   done
   as_owner "$pgbin/createdb" -h "$dir" -p "$port" -U "$dbuser" "$dbname" ||
     { echo "pg-cluster: createdb failed" >&2; stop "$dir"; exit 1; }
-  local f
+  # The scripts create what is missing and skip the rest; the server's
+  # notices of skipped objects stay unprinted (warnings and errors show).
+  local f loaded=0
   for f in "$here"/db/*.sql; do
     [ -e "$f" ] || continue
-    as_owner "$pgbin/psql" -q -X -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U "$dbuser" -d "$dbname" \
-      >/dev/null < "$f" || { echo "pg-cluster: loading $f failed" >&2; stop "$dir"; exit 1; }
+    as_owner env PGOPTIONS="-c client_min_messages=warning" "$pgbin/psql" -q -X -v ON_ERROR_STOP=1 -h "$dir" \
+      -p "$port" -U "$dbuser" -d "$dbname" >/dev/null < "$f" ||
+      { echo "pg-cluster: loading $f failed" >&2; stop "$dir"; exit 1; }
+    loaded=$((loaded + 1))
   done
+  echo "pg-cluster: database $dbname on 127.0.0.1:$port, schema loaded from $loaded files of db/" >&2
   trap - INT TERM
   cat <<OUT
 TAVRO_PG_DIR=$dir

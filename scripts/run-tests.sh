@@ -6,6 +6,7 @@
 #   run-tests.sh --sanitize  build-asan/, everything built with AddressSanitizer
 #                            and UBSan (-DTAVRO_SANITIZE=ON); a memory error,
 #                            undefined behaviour or leak fails its test
+# TAVRO_WERROR=1 makes every compiler warning an error (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
@@ -22,5 +23,6 @@ built=$SECONDS
 status=0
 (cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j"$(nproc)") || status=$?
 minutes() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
-echo "Packages $(minutes $((installed - start))), build $(minutes $((built - installed))), tests $(minutes $((SECONDS - built))) on $(nproc) cores; total $(minutes $((SECONDS - start)))."
+size="$(du -sm "${BUILD_DIR:-build}" | cut -f1)"
+echo "Packages $(minutes $((installed - start))), build $(minutes $((built - installed))), tests $(minutes $((SECONDS - built))) on $(nproc) cores; total $(minutes $((SECONDS - start))); build folder ${size} MB."
 exit $status

@@ -8,6 +8,7 @@
 #include "platform/kernel/codepage.h"
 #include "support/pdf_tools.h"
 #include "support/pg_cluster.h"
+#include "support/private_home.h"
 #include "support/test_server.h"
 #include "x11/x11_program.h"
 
@@ -115,9 +116,8 @@ TEST_F(X11ReportGridDemo, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheBrows
     ASSERT_FALSE(page.empty()) << out;
     if (testsupport::OnPath("chromium")) {
         std::string dom;
-        testsupport::RunCommand("timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir=" + dir +
-                                    "/chromium --dump-dom 'file://" + page + "' 2>/dev/null",
-                                &dom);
+        testsupport::RunCommand(
+            "timeout 120 " + testsupport::HeadlessChromium() + " --dump-dom 'file://" + page + "' 2>/dev/null", &dom);
         EXPECT_NE(dom.find("<table"), std::string::npos) << dom.substr(0, 500);
         EXPECT_NE(dom.find(U("Товар № 100")), std::string::npos);
     }

@@ -11,6 +11,7 @@
 #include "fakeview.h"
 #include "platform/kernel/codepage.h"
 #include "support/pg_cluster.h"
+#include "support/private_home.h"
 #include "support/test_server.h"
 #include "support/xvfb.h"
 #include "ui/listview/excelref.h"
@@ -41,9 +42,12 @@ struct ExportView : FakeView {
 
 // The files an export leaves for the outside program go into a folder of
 // the test's own.
+// Temporary files, and the office's and browser's settings and caches, in
+// folders of the test run.
 void UsePrivateTemp()
 {
     setenv("TMPDIR", testsupport::TempDir().c_str(), 1);
+    testsupport::UsePrivateHome();
 }
 
 const char* kPython = "/usr/bin/python3";
@@ -258,8 +262,8 @@ TEST(ListViewExports, BrowserGetsThePageAsATable)
     ASSERT_TRUE(v.ExportToInternetExplorer()) << v.m_lastExportError.GetText();
     EXPECT_NE(v.shownBy.find("chromium"), std::string::npos);
     std::string dom;
-    ASSERT_EQ(testsupport::RunCommand("chromium --headless --no-sandbox --disable-gpu --dump-dom 'file://" +
-                                          Cp1251ToUtf8(v.shown) + "' 2>/dev/null",
+    ASSERT_EQ(testsupport::RunCommand(testsupport::HeadlessChromium() + " --dump-dom 'file://" + Cp1251ToUtf8(v.shown) +
+                                          "' 2>/dev/null",
                                       &dom),
               0)
         << dom;

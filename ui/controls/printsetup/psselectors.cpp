@@ -3,6 +3,7 @@
 
 #include "platform/print/winspool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
