@@ -63,6 +63,8 @@ endfunction()
 # it links GoogleTest), and keeps the sources of cmake/unity_alone.txt out of
 # unity batches.
 function(tavro_finish_targets)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/cmake/unity_alone.txt)
   file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/unity_alone.txt alone REGEX "^[^#]")
   list(TRANSFORM alone PREPEND ${PROJECT_SOURCE_DIR}/)
   set(dirs ${PROJECT_SOURCE_DIR})

@@ -11,16 +11,14 @@
 #include "core/tables/table.h"
 #include "net/branchroute.h"
 #include "net/tdmclient.h"
+#include "net_helpers.h"
 #include "tdm_harness.h"
 
 namespace {
 
 using namespace tdmtest;
 
-std::string Text(const CString& s)
-{
-    return std::string(s.GetText(), static_cast<size_t>(s.GetLength()));
-}
+using nettest::Text;
 
 TEST(BranchServers, ListHoldsOnlineBranchesWithHostAndPort)
 {

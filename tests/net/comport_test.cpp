@@ -19,10 +19,7 @@ namespace {
 
 using testsupport::CTestServer;
 
-std::string Text(const CString& s)
-{
-    return std::string(s.GetText(), static_cast<size_t>(s.GetLength()));
-}
+using nettest::Text;
 
 // A pty pair with the port's end mapped to COM7.
 struct Line {

@@ -18,10 +18,7 @@ using testsupport::CTestServer;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
-std::string Text(const CString& s)
-{
-    return std::string(s.GetText(), static_cast<size_t>(s.GetLength()));
-}
+using nettest::Text;
 
 // A server with its root folder and a connected client that records every
 // progress message with the owner's integers at that moment.

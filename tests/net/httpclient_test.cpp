@@ -15,10 +15,7 @@ namespace {
 using nettest::StartServer;
 using testsupport::CTestServer;
 
-std::string Text(const CString& s)
-{
-    return std::string(s.GetText(), static_cast<size_t>(s.GetLength()));
-}
+using nettest::Text;
 
 // The next request the server recorded.
 nlohmann::json NextRequest(CTestServer& server, size_t& seen)

@@ -8,11 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "core/text/cstring.h"
 #include "platform/kernel/registry.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 
 namespace nettest {
+
+// The bytes of a CString as a std::string, for comparisons and messages.
+inline std::string Text(const CString& s)
+{
+    return std::string(s.GetText(), static_cast<size_t>(s.GetLength()));
+}
 
 // Starts a support script; the test fails at once when it does not start.
 inline void StartServer(testsupport::CTestServer& server, const std::string& script,

@@ -16,10 +16,7 @@ namespace {
 using nettest::StartServer;
 using testsupport::CTestServer;
 
-std::string Text(const CString& s)
-{
-    return std::string(s.GetText(), static_cast<size_t>(s.GetLength()));
-}
+using nettest::Text;
 
 std::string Bytes(const CReceiveBuffer& b, int32_t from = 0)
 {

@@ -10,6 +10,7 @@
 #include "core/tables/table.h"
 #include "net/ownbranch.h"
 #include "net/tdmclient.h"
+#include "net_helpers.h"
 #include "tdm_harness.h"
 
 namespace {
@@ -18,10 +19,7 @@ using namespace tdmtest;
 
 constexpr int32_t kServerId = 0x5EED;
 
-std::string Text(const CString& s)
-{
-    return std::string(s.GetText(), static_cast<size_t>(s.GetLength()));
-}
+using nettest::Text;
 
 struct Client {
     explicit Client(uint16_t port)
