@@ -27,7 +27,7 @@ function(tavro_folder_test name folder)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   tavro_share_pch(${name} test)
-  tavro_test_warnings(${name})
+  tavro_test_options(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "TAVRO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
@@ -102,11 +102,14 @@ function(tavro_finish_targets)
   endwhile()
 endfunction()
 
-# GCC 12 reports out-of-bounds copies inside libstdc++'s std::string when
-# test assertions build strings with operator+ (false positives of its -Wstringop-overflow,
-# -Warray-bounds and -Wrestrict on inlined string code); the libraries and
-# programs keep all three warnings.
-function(tavro_test_warnings target)
+# Options of a test program's own sources. They are compiled with -Og: a
+# third faster than -O2, and the code under test (the libraries) keeps the
+# build type's optimisation. GCC 12 reports out-of-bounds copies inside
+# libstdc++'s std::string when test assertions build strings with operator+
+# (false positives of its -Wstringop-overflow, -Warray-bounds and -Wrestrict
+# on inlined string code); the libraries and programs keep all three warnings.
+function(tavro_test_options target)
+  target_compile_options(${target} PRIVATE -Og)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow)
   endif()
@@ -122,5 +125,5 @@ if(TAVRO_PCH)
   target_link_libraries(tavro_pch_test PRIVATE GTest::gtest GTest::gmock)
   target_include_directories(tavro_pch_test PRIVATE ${PROJECT_SOURCE_DIR})
   target_precompile_headers(tavro_pch_test PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
-  tavro_test_warnings(tavro_pch_test)
+  tavro_test_options(tavro_pch_test)
 endif()
