@@ -60,12 +60,6 @@ size_t OneTableSource(const Tokens& tokens, size_t from, size_t end, const Token
     return table;
 }
 
-void Replace(Tokens& tokens, size_t from, size_t to, const std::string& text)
-{
-    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(from), tokens.begin() + static_cast<std::ptrdiff_t>(to));
-    tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(from), Token{TokenKind::Word, text});
-}
-
 std::string Text(const Tokens& tokens, size_t from, size_t to)
 {
     std::string out;
@@ -109,9 +103,9 @@ void RenderAliasedChanges(Tokens& tokens)
             if (table == std::string::npos)
                 continue;
             const size_t last = TrimEnd(tokens, rest, end);
-            Replace(tokens, i, last,
-                    "DELETE FROM " + tokens[table].text + " " + tokens[alias].text +
-                        (rest < last ? " " + Text(tokens, rest, last) : std::string()));
+            ReplaceTokens(tokens, i, last,
+                          "DELETE FROM " + tokens[table].text + " " + tokens[alias].text +
+                              (rest < last ? " " + Text(tokens, rest, last) : std::string()));
             continue;
         }
         // UPDATE alias SET ... FROM table alias WHERE ... -> UPDATE table alias SET ... WHERE ...
@@ -127,10 +121,10 @@ void RenderAliasedChanges(Tokens& tokens)
         if (table == std::string::npos)
             continue;
         const size_t last = TrimEnd(tokens, rest, end);
-        Replace(tokens, i, last,
-                "UPDATE " + tokens[table].text + " " + tokens[k].text + " SET" +
-                    Text(tokens, set + 1, TrimEnd(tokens, set + 1, from)) +
-                    (rest < last ? " " + Text(tokens, rest, last) : std::string()));
+        ReplaceTokens(tokens, i, last,
+                      "UPDATE " + tokens[table].text + " " + tokens[k].text + " SET" +
+                          Text(tokens, set + 1, TrimEnd(tokens, set + 1, from)) +
+                          (rest < last ? " " + Text(tokens, rest, last) : std::string()));
     }
 }
 

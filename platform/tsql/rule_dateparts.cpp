@@ -42,13 +42,6 @@ Part PartOf(const std::string& unit)
     return {"", 0};
 }
 
-void Replace(Tokens& tokens, size_t from, size_t close, const std::string& text)
-{
-    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(from),
-                 tokens.begin() + static_cast<std::ptrdiff_t>(close + 1));
-    tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(from), Token{TokenKind::Word, text});
-}
-
 }  // namespace
 
 void RenderDateParts(Tokens& tokens)
@@ -77,15 +70,16 @@ void RenderDateParts(Tokens& tokens)
             const auto cut = [&](const std::string& v) {
                 return "EXTRACT(EPOCH FROM date_trunc('" + unit + "', CAST(" + v + " AS timestamp)))";
             };
-            Replace(tokens, i, close,
-                    "CAST((" + cut(args[2]) + " - " + cut(args[1]) + ") / " + std::to_string(part.seconds) +
-                        " AS integer)");
+            ReplaceCall(tokens, i, close,
+                        "CAST((" + cut(args[2]) + " - " + cut(args[1]) + ") / " + std::to_string(part.seconds) +
+                            " AS integer)");
             continue;
         }
         if (args.size() != 2 || part.field[0] == '\0')
             continue;  // week days and the like depend on DATEFIRST
-        Replace(tokens, i, close,
-                "CAST(EXTRACT(" + std::string(part.field) + " FROM CAST(" + args[1] + " AS timestamp)) AS integer)");
+        ReplaceCall(tokens, i, close,
+                    "CAST(EXTRACT(" + std::string(part.field) + " FROM CAST(" + args[1] +
+                        " AS timestamp)) AS integer)");
     }
 }
 

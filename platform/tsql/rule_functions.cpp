@@ -46,6 +46,12 @@ void ReplaceCall(Tokens& tokens, size_t i, size_t close, std::string text)
     tokens[i] = Token{TokenKind::Word, std::move(text)};
 }
 
+void ReplaceTokens(Tokens& tokens, size_t from, size_t to, std::string text)
+{
+    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(from), tokens.begin() + static_cast<std::ptrdiff_t>(to));
+    tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(from), Token{TokenKind::Word, std::move(text)});
+}
+
 std::vector<std::string> CallArguments(const Tokens& tokens, size_t open, size_t close)
 {
     std::vector<std::string> out(1);

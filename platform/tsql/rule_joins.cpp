@@ -86,12 +86,6 @@ std::string JoinedWhere(const JoinedSource& source)
     return where;
 }
 
-void Replace(Tokens& tokens, size_t from, size_t to, const std::string& text)
-{
-    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(from), tokens.begin() + static_cast<std::ptrdiff_t>(to));
-    tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(from), Token{TokenKind::Word, text});
-}
-
 }  // namespace
 
 void RenderJoinedChanges(Tokens& tokens)
@@ -112,9 +106,9 @@ void RenderJoinedChanges(Tokens& tokens)
             JoinedSource source;
             if (from >= end || !tokens[from].IsWord("FROM") || !ReadJoinedSource(tokens, from, end, source))
                 continue;
-            Replace(tokens, i, end,
-                    "DELETE FROM " + source.table + " " + source.alias + " USING " + source.other + " " +
-                        source.otherAlias + JoinedWhere(source));
+            ReplaceTokens(tokens, i, end,
+                          "DELETE FROM " + source.table + " " + source.alias + " USING " + source.other + " " +
+                              source.otherAlias + JoinedWhere(source));
             continue;
         }
         // UPDATE alias SET ... FROM table alias INNER JOIN ... ->
@@ -127,9 +121,9 @@ void RenderJoinedChanges(Tokens& tokens)
         JoinedSource source;
         if (from >= end || !ReadJoinedSource(tokens, from, end, source))
             continue;
-        Replace(tokens, i, end,
-                "UPDATE " + source.table + " " + source.alias + " SET" + Text(tokens, set + 1, from) + "FROM " +
-                    source.other + " " + source.otherAlias + JoinedWhere(source));
+        ReplaceTokens(tokens, i, end,
+                      "UPDATE " + source.table + " " + source.alias + " SET" + Text(tokens, set + 1, from) + "FROM " +
+                          source.other + " " + source.otherAlias + JoinedWhere(source));
     }
 }
 
@@ -150,7 +144,7 @@ void RenderExecute(Tokens& tokens)
             --last;
         const size_t first = NextSolid(tokens, name + 1);
         const std::string arguments = first < last ? Text(tokens, first, last) : std::string();
-        Replace(tokens, i, last, "SELECT * FROM " + tokens[name].text + "(" + arguments + ")");
+        ReplaceTokens(tokens, i, last, "SELECT * FROM " + tokens[name].text + "(" + arguments + ")");
     }
 }
 

@@ -59,6 +59,8 @@ bool IsCall(const Tokens& tokens, size_t i, size_t* open);
 bool CallAt(const Tokens& tokens, size_t i, std::string_view name, size_t* open, size_t* close);
 // Replaces the call from i to the ')' at close by one word of text.
 void ReplaceCall(Tokens& tokens, size_t i, size_t close, std::string text);
+// Replaces the tokens from `from` up to `to` (not included) by one word of text.
+void ReplaceTokens(Tokens& tokens, size_t from, size_t to, std::string text);
 // The top-level arguments of a call between the '(' at open and its ')' at
 // close, each without the blanks at either end.
 std::vector<std::string> CallArguments(const Tokens& tokens, size_t open, size_t close);

@@ -18,7 +18,8 @@ using testsupport::CTestServer;
 
 using nettest::Text;
 
-std::string Bytes(const CReceiveBuffer& b, int32_t from = 0)
+// The bytes a receive buffer holds from offset from on.
+std::string ReceivedText(const CReceiveBuffer& b, int32_t from = 0)
 {
     return std::string(reinterpret_cast<const char*>(b.data) + from, static_cast<size_t>(b.used - from));
 }
@@ -63,10 +64,10 @@ TEST(SocketConnection, LinesAreReadUpToTheTerminatorAndNoFurther)
         ASSERT_TRUE(c.Write(sent.data(), static_cast<int32_t>(sent.size())));
         CReceiveBuffer one;
         EXPECT_EQ(c.ReadUntil(&one, "\r\n", 2, 2000), 12);
-        EXPECT_EQ(Bytes(one), "first line\r\n");
+        EXPECT_EQ(ReceivedText(one), "first line\r\n");
         CReceiveBuffer two;
         EXPECT_EQ(c.ReadUntil(&two, "\r\n", 2, 2000), 8);
-        EXPECT_EQ(Bytes(two), "second\r\n");
+        EXPECT_EQ(ReceivedText(two), "second\r\n");
         EXPECT_EQ(c.ReadUntil(&two, nullptr, 0, 10), 0);
         ASSERT_TRUE(c.Close());
         // Sent and received bytes go to the log as they are.
@@ -88,7 +89,7 @@ TEST(SocketConnection, ReadReturnsWhatArrivedWhenThePeerFallsSilent)
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(c.Read(&buffer, 100, 300));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-    EXPECT_EQ(Bytes(buffer), forty);
+    EXPECT_EQ(ReceivedText(buffer), forty);
 
     // A peer that closes: what came, then an empty read that is no failure.
     CTestServer closing;
@@ -97,7 +98,7 @@ TEST(SocketConnection, ReadReturnsWhatArrivedWhenThePeerFallsSilent)
     ASSERT_TRUE(d.Connect("127.0.0.1", closing.Port(), 2000));
     CReceiveBuffer b;
     ASSERT_TRUE(d.Read(&b, 10, 5000));
-    EXPECT_EQ(Bytes(b), std::string("\x01\x02", 2));
+    EXPECT_EQ(ReceivedText(b), std::string("\x01\x02", 2));
 }
 
 TEST(SocketConnection, ConnectFailuresCarryTheSystemText)

@@ -24,10 +24,7 @@
 
 namespace {
 
-std::string U(const char* text)
-{
-    return Cp1251ToUtf8(text);
-}
+using x11test::U;
 
 class X11PrintDemo : public x11test::X11ProgramTest {
 protected:

@@ -4,6 +4,7 @@
 // on the screen by their titles and reads the screen's pixels.
 #pragma once
 
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/windef.h"
 #include "support/xvfb.h"
 
@@ -17,6 +18,12 @@
 #include <string>
 
 namespace x11test {
+
+// A code page 1251 literal as the UTF-8 the X display and the tools show.
+inline std::string U(const char* text)
+{
+    return Cp1251ToUtf8(text);
+}
 
 // A top-level X window and where it is on the screen.
 struct ScreenWindow {

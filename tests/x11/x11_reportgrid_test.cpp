@@ -18,10 +18,7 @@
 
 namespace {
 
-std::string U(const char* text)
-{
-    return Cp1251ToUtf8(text);
-}
+using x11test::U;
 
 class X11ReportGridDemo : public x11test::X11ProgramTest {
 protected:

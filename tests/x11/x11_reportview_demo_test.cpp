@@ -20,10 +20,7 @@
 
 namespace {
 
-std::string U(const char* text)
-{
-    return Cp1251ToUtf8(text);
-}
+using x11test::U;
 
 constexpr uint32_t kSelectionFill = 0xBEC8DC;  // the cells' selection colour
 constexpr uint32_t kBarColour = 0x40C040;      // the progress screen's green
