@@ -144,6 +144,9 @@ union ULARGE_INTEGER {
 #define STGTY_STORAGE 1u
 #define STGTY_STREAM 2u
 
+// glibc's <fcntl.h> names an obsolete flock() mode LOCK_WRITE; here the name
+// is the stream's lock type, whatever was included before.
+#undef LOCK_WRITE
 #define LOCK_WRITE 1u
 #define LOCK_EXCLUSIVE 2u
 #define LOCK_ONLYONCE 4u
