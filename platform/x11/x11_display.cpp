@@ -991,7 +991,6 @@ BOOL UseX11Display(const char* displayName)
     std::lock_guard g(g_openMutex);
     if (g_x11)
         return TRUE;
-    InstallWindowDCs();
     auto* backend = new X11Backend;
     if (!backend->Open(displayName)) {
         delete backend;

@@ -21,7 +21,6 @@ COLORREF SurfacePixel(HWND w, int x, int y)
 
 TEST(GdiWindow, ChildDCDrawsIntoTheTopLevelSurface)
 {
-    InstallWindowDCs();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "GdiWindowProbe";

@@ -1,48 +1,17 @@
 // Scrolling pixels: ScrollDC on any DC, ScrollWindowEx and ScrollWindow on
 // a window's client area. Both move what can be seen and report what was
-// left stale, so that only that strip is painted again.
-#include "platform/gdi/gdiobj.h"
-
+// left stale, so that only that strip is painted again. The pixels move on
+// the drawable's surface through the drawing layer's seam.
+#include "platform/gdi/drawable.h"
 #include "platform/window/display_backend.h"
 #include "platform/window/winstate.h"
+#include "platform/window/winuser.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <vector>
 
 namespace {
 
 using gdi::Region;
-
-// Copies each rectangle of `dest` (surface coordinates) from the place dx,
-// dy before it; every source pixel is read before any is written.
-void MovePixels(cairo_surface_t* surface, const Region& dest, int dx, int dy)
-{
-    if (dest.Empty())
-        return;
-    gdi::PixelView v(surface);
-    RECT from = dest.Box();
-    OffsetRect(&from, -dx, -dy);
-    RECT bounds{0, 0, v.width, v.height};
-    if (!IntersectRect(&from, &from, &bounds))
-        return;
-    const int width = from.right - from.left;
-    std::vector<uint32_t> copy(static_cast<size_t>(width) * (from.bottom - from.top));
-    for (int y = from.top; y < from.bottom; ++y)
-        std::memcpy(&copy[static_cast<size_t>(y - from.top) * width], v.Row(y) + from.left, width * 4u);
-    for (const RECT& r : dest.rects) {
-        RECT d = r;
-        if (!IntersectRect(&d, &d, &bounds))
-            continue;
-        for (int y = d.top; y < d.bottom; ++y) {
-            int sy = y - dy, sx = d.left - dx;
-            if (sy < from.top || sy >= from.bottom || sx < from.left || sx + (d.right - d.left) > from.right)
-                continue;
-            std::memcpy(v.Row(y) + d.left, &copy[static_cast<size_t>(sy - from.top) * width + (sx - from.left)],
-                        static_cast<size_t>(d.right - d.left) * 4u);
-        }
-    }
-}
 
 // The scroll of a visible area `visible` (any coordinates): what moves
 // (*moved, in those coordinates) and what is left stale (the answer).
@@ -63,17 +32,17 @@ const RECT kEverything{-0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF};
 
 BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect)
 {
-    gdi::DC* dc = gdi::DCFrom(hdc);
-    if (!dc)
+    gdi::DrawableOfDC drawable;
+    if (!gdi::DescribeDrawable(hdc, &drawable))
         return FALSE;
-    const Region& visible = dc->Drawable();
-    RECT s = scroll ? dc->ToDeviceRect(scroll->left, scroll->top, scroll->right, scroll->bottom) : visible.Box();
-    RECT c = clip ? dc->ToDeviceRect(clip->left, clip->top, clip->right, clip->bottom) : kEverything;
-    int ddx = static_cast<int>(std::lround(dx * dc->ScaleX())), ddy = static_cast<int>(std::lround(dy * dc->ScaleY()));
+    const Region& visible = drawable.area;
+    RECT s = scroll ? gdi::DeviceRect(hdc, *scroll) : visible.Box();
+    RECT c = clip ? gdi::DeviceRect(hdc, *clip) : kEverything;
+    const POINT d = gdi::DeviceDistance(hdc, dx, dy);
     Region moved;
-    Region stale = Scroll(visible, s, c, ddx, ddy, &moved);
-    moved.Offset(dc->origin.x, dc->origin.y);
-    MovePixels(dc->Surface(), moved, ddx, ddy);
+    Region stale = Scroll(visible, s, c, d.x, d.y, &moved);
+    moved.Offset(drawable.origin.x, drawable.origin.y);
+    gdi::MoveSurfacePixels(drawable.surface, moved, d.x, d.y);
     if (update)
         gdi::SetRegionOfHandle(update, stale);
     if (updateRect)
@@ -102,10 +71,10 @@ int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT* scroll, const RECT* cl
     visible.Offset(-client.left, -client.top);
     Region moved;
     Region stale = Scroll(visible, s, c, dx, dy, &moved);
-    if (cairo_surface_t* surface = GetWindowSurface(root)) {
+    if (_cairo_surface* surface = GetWindowSurface(root)) {
         Region onSurface = moved;
         onSurface.Offset(client.left, client.top);
-        MovePixels(surface, onSurface, dx, dy);
+        gdi::MoveSurfacePixels(surface, onSurface, dx, dy);
         RECT drawn = onSurface.Box();
         if (auto* backend = winsys::CurrentDisplayBackend(); backend && !IsRectEmpty(&drawn))
             backend->WindowDrawn(hWnd, drawn);

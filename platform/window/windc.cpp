@@ -1,15 +1,21 @@
 // Window DCs: every top-level window has one image surface covering the
 // whole window; a window's DC draws into its top-level window's surface at
 // the window's (or its client area's) place, limited to the window's
-// visible region.
-#include "platform/gdi/gdiobj.h"
-
+// visible region. The drawing layer gets the surface and the region through
+// its drawable seam (platform/gdi/drawable.h) and knows nothing of windows.
+#include "platform/gdi/drawable.h"
+#include "platform/window/display_backend.h"
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
+
+using namespace winsys;
 
 namespace {
 
@@ -53,7 +59,9 @@ cairo_surface_t* SurfaceFor(HWND root, int width, int height)
     return s;
 }
 
-HDC ProvideDC(HWND hWnd, BOOL client, const RECT* clipRects, int clipCount)
+}  // namespace
+
+HDC winsys::MakeWindowDC(HWND hWnd, bool client, const gdi::Region* clip)
 {
     if (!hWnd)
         return CreateScreenDC();
@@ -65,38 +73,38 @@ HDC ProvideDC(HWND hWnd, BOOL client, const RECT* clipRects, int clipCount)
         return nullptr;
     cairo_surface_t* s = SurfaceFor(root, rootWindow.right - rootWindow.left, rootWindow.bottom - rootWindow.top);
     const RECT& area = client ? clientRect : windowRect;
-    gdi::Region visible = winsys::VisibleRegion(hWnd, client != FALSE);
+    gdi::Region visible = VisibleRegion(hWnd, client);
     visible.Offset(-area.left, -area.top);
-    if (clipRects)
-        visible = gdi::Region::Combine(
-            visible, gdi::Region::FromRects(std::vector<RECT>(clipRects, clipRects + std::max(clipCount, 0))), RGN_AND);
-    return gdi::CreateSurfaceDCWithRegion(s, area.left, area.top, visible);
+    if (clip)
+        visible = gdi::Region::Combine(visible, *clip, RGN_AND);
+    return gdi::CreateDrawableDC(s, POINT{area.left, area.top}, visible);
 }
 
-int ReleaseProvidedDC(HWND, HDC hdc, RECT* drawn)
+HDC GetDC(HWND hWnd)
 {
-    if (drawn) {
-        *drawn = RECT{0, 0, 0, 0};
-        if (gdi::DC* dc = gdi::DCFrom(hdc)) {
-            RECT box = dc->Drawable().Box();
-            if (!IsRectEmpty(&box)) {
-                OffsetRect(&box, dc->origin.x, dc->origin.y);
-                *drawn = box;
-            }
-        }
-    }
-    return DeleteDC(hdc) ? 1 : 0;
+    if (hWnd && !Find(hWnd))
+        return nullptr;
+    return MakeWindowDC(hWnd, true, nullptr);
 }
 
-}  // namespace
-
-void InstallWindowDCs()
+HDC GetWindowDC(HWND hWnd)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        SetWindowDCProvider(ProvideDC, ReleaseProvidedDC);
-        SetWindowDestroyedListener(ReleaseWindowSurface);  // a window's surface goes with it
-    });
+    if (hWnd && !Find(hWnd))
+        return nullptr;
+    return MakeWindowDC(hWnd, false, nullptr);
+}
+
+int ReleaseDC(HWND hWnd, HDC hdc)
+{
+    if (!hdc)
+        return 0;
+    // The part of the top-level window's surface the DC could draw on goes
+    // to the display.
+    const RECT drawn = gdi::DrawableBoxOnSurface(hdc);
+    const int released = DeleteDC(hdc) ? 1 : 0;
+    if (auto* backend = CurrentDisplayBackend(); backend && hWnd && !IsRectEmpty(&drawn))
+        backend->WindowDrawn(hWnd, drawn);
+    return released;
 }
 
 _cairo_surface* GetWindowSurface(HWND hWnd)
