@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/files/file.h"
+#include "net/tcpconnect.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/thread.h"
@@ -104,40 +105,21 @@ bool CTRMKFTClient::StartOutgoing(const CRMKNodeRecord& record)
 
 bool CTRMKFTClient::Connect()
 {
-    m_socket = socket(AF_INET, SOCK_STREAM, 0);
-    if (m_socket == INVALID_SOCKET) {
-        EndWithSocketError();
-        return false;
-    }
-    SOCKADDR_IN local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof local;
-    if (bind(m_socket, reinterpret_cast<SOCKADDR*>(&local), sizeof local) == SOCKET_ERROR ||
-        getsockname(m_socket, reinterpret_cast<SOCKADDR*>(&local), &length) == SOCKET_ERROR) {
-        EndWithSocketError();
-        return false;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
     CString host(m_record.host);
     host.TrimLeft();
     host.TrimRight();
-    if (getaddrinfo(host.GetText(), nullptr, &hints, &found) != 0 || !found) {
-        m_lastError = CString("Не найден адрес узла ") + host;
-        return false;
-    }
-    SOCKADDR_IN peer = *reinterpret_cast<SOCKADDR_IN*>(found->ai_addr);
-    freeaddrinfo(found);
-    peer.sin_port = htons(static_cast<uint16_t>(m_record.port));
-    if (connect(m_socket, reinterpret_cast<SOCKADDR*>(&peer), sizeof peer) == SOCKET_ERROR) {
-        EndWithSocketError();
+    TcpConnectFailure failure;
+    sockaddr_storage peer{};
+    m_socket = TcpConnect(host.GetText(), m_record.port, TcpConnectOptions{}, &failure, &peer);
+    if (m_socket == INVALID_SOCKET) {
+        if (failure.resolveError != 0)
+            m_lastError = CString("Не найден адрес узла ") + host;
+        else
+            EndWithSocketError();
         return false;
     }
     char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
     m_peerAddress = text;
     m_connected = true;
     return true;
