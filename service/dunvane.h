@@ -18,9 +18,8 @@ class CBaseProcessing;
 class CDSServer;
 class CTDMServer;
 
-// The service's workers in the order of their creation. Workers whose
-// classes this build does not have yet keep their slots empty; nothing
-// stands in for them.
+// The service's workers in the order of their creation: every slot is
+// filled when the process starts and emptied after the dispatcher returns.
 struct DunvaneWorkers {
     CTDMServer* tdmServer = nullptr;              // 1 data-management server
     CBaseProcessing* uploaderFiles = nullptr;     // 2 cash-register upload from files (CEQUploader)
