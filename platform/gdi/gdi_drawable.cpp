@@ -45,8 +45,8 @@ RECT DrawableBoxOnSurface(HDC hdc)
         box = dc->Drawable().Box();
         if (box.left >= box.right || box.top >= box.bottom)
             return RECT{0, 0, 0, 0};
-        box = RECT{box.left + dc->origin.x, box.top + dc->origin.y, box.right + dc->origin.x,
-                   box.bottom + dc->origin.y};
+        box =
+            RECT{box.left + dc->origin.x, box.top + dc->origin.y, box.right + dc->origin.x, box.bottom + dc->origin.y};
     }
     return box;
 }

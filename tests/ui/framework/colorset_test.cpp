@@ -108,11 +108,8 @@ TEST(CGColorSet, CachedRgbChangesOnlyOnResolve)
 TEST(CGShapeColors, FiveRolesStartInTheSchemeAndMinus26GoesBack)
 {
     CGShapeColors shape;
-    const int roles[5][2] = {{1, COLOR_WINDOW},
-                             {2, COLOR_BTNTEXT},
-                             {4, COLOR_GRAYTEXT},
-                             {5, COLOR_BTNSHADOW},
-                             {6, COLOR_BTNHIGHLIGHT}};
+    const int roles[5][2] = {
+        {1, COLOR_WINDOW}, {2, COLOR_BTNTEXT}, {4, COLOR_GRAYTEXT}, {5, COLOR_BTNSHADOW}, {6, COLOR_BTNHIGHLIGHT}};
     for (const auto& r : roles) {
         ASSERT_NE(shape.Value(r[0]), nullptr);
         EXPECT_TRUE(FollowsTheScheme(*shape.Value(r[0]), r[1])) << r[0];
