@@ -59,6 +59,18 @@ cairo_surface_t* SurfaceFor(HWND root, int width, int height)
     return s;
 }
 
+// The top-level window of a window and that window's size.
+bool RootOf(HWND hWnd, HWND* root, int* width, int* height)
+{
+    RECT window{};
+    if (!GetWindowSurfaceGeometry(hWnd, root, nullptr, nullptr) ||
+        !GetWindowSurfaceGeometry(*root, nullptr, nullptr, &window))
+        return false;
+    *width = window.right - window.left;
+    *height = window.bottom - window.top;
+    return true;
+}
+
 }  // namespace
 
 HDC winsys::MakeWindowDC(HWND hWnd, bool client, const gdi::Region* clip)
@@ -110,11 +122,8 @@ int ReleaseDC(HWND hWnd, HDC hdc)
 _cairo_surface* GetWindowSurface(HWND hWnd)
 {
     HWND root = nullptr;
-    RECT window{};
-    if (!GetWindowSurfaceGeometry(hWnd, &root, nullptr, nullptr) ||
-        !GetWindowSurfaceGeometry(root, nullptr, nullptr, &window))
-        return nullptr;
-    return SurfaceFor(root, window.right - window.left, window.bottom - window.top);
+    int width = 0, height = 0;
+    return RootOf(hWnd, &root, &width, &height) ? SurfaceFor(root, width, height) : nullptr;
 }
 
 void SetWindowSurfaceAllocator(WindowSurfaceAllocator allocate)
@@ -125,9 +134,8 @@ void SetWindowSurfaceAllocator(WindowSurfaceAllocator allocate)
 _cairo_surface* ReferenceWindowSurface(HWND hWnd)
 {
     HWND root = nullptr;
-    RECT window{};
-    if (!GetWindowSurfaceGeometry(hWnd, &root, nullptr, nullptr) ||
-        !GetWindowSurfaceGeometry(root, nullptr, nullptr, &window))
+    int width = 0, height = 0;
+    if (!RootOf(hWnd, &root, &width, &height))
         return nullptr;
     std::lock_guard<std::mutex> g(SurfaceLock());
     auto it = Surfaces().find(root);

@@ -117,6 +117,12 @@ protected:
     }
     POINT BoxScreen(POINT client) const { return BoxScreen(client.x, client.y); }
     void Shot(const std::string& name) { X11Test::Shot(top_.m_hWnd, name.c_str()); }
+    // Types the text with xdotool and waits until the control holds it.
+    void Type(const std::string& text)
+    {
+        ASSERT_TRUE(Shell("xdotool type --delay 5 '" + Cp1251ToUtf8(text) + "'"));
+        ASSERT_TRUE(PumpUntil([&] { return entry_->Text() == text; })) << entry_->Text();
+    }
 
     CGWnd top_;
     std::unique_ptr<TextEntry> entry_;
@@ -134,8 +140,7 @@ protected:
 TEST_P(X11TextEntryTest, TypingSelectingAllAndCopyingToAnotherProgram)
 {
     const std::string text = "Счёт №5 ok";
-    ASSERT_TRUE(Shell("xdotool type --delay 5 '" + Cp1251ToUtf8(text) + "'"));
-    ASSERT_TRUE(PumpUntil([&] { return entry_->Text() == text; })) << entry_->Text();
+    ASSERT_NO_FATAL_FAILURE(Type(text));
     Settle();
     const POINT inText = BoxScreen(entry_->TextPoint());
     EXPECT_EQ(ScreenPixel(inText), Rgb(GetSysColor(COLOR_WINDOW)));
@@ -175,26 +180,24 @@ protected:
 
 TEST_F(X11EditBoxTest, SelectingWithTheMouseAndCopyingThePart)
 {
-    CCEditBox& box_ = Box();
+    CCEditBox& box = Box();
     const std::string text = "Счёт №5 ok";
-    ASSERT_TRUE(Shell("xdotool type --delay 5 '" + Cp1251ToUtf8(text) + "'"));
-    ASSERT_TRUE(PumpUntil([&] { return box_.ParagraphCount() == 1 && box_.Paragraph(0).text == text; }))
-        << (box_.ParagraphCount() ? box_.Paragraph(0).text : "(none)");
+    ASSERT_NO_FATAL_FAILURE(Type(text));
     Settle();
-    const int h = box_.Paragraph(0).height;
+    const int h = box.Paragraph(0).height;
     const POINT letter = BoxScreen(8, 4);
 
     // Select the first word with the mouse.
     const POINT from = BoxScreen(3, 3 + h / 2);
-    const POINT to = BoxScreen(3 + 2 + box_.CaretPixel().x / 2, 3 + h / 2);
+    const POINT to = BoxScreen(3 + 2 + box.CaretPixel().x / 2, 3 + h / 2);
     ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(from) + " mousedown 1 mousemove " + Quoted(to) + " mouseup 1"));
-    ASSERT_TRUE(PumpUntil([&] { return box_.Paragraph(0).selLength > 0 && box_.PressCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return box.Paragraph(0).selLength > 0 && box.PressCount() == 0; }));
     Settle();
-    const int selected = box_.Paragraph(0).selLength;
-    EXPECT_EQ(box_.Paragraph(0).selStart, 0);
+    const int selected = box.Paragraph(0).selLength;
+    EXPECT_EQ(box.Paragraph(0).selStart, 0);
     EXPECT_EQ(ScreenPixel(letter), 0x000000u);
     // Past the selection the window colour stays.
-    EXPECT_EQ(ScreenPixel(BoxScreen(box_.GetClientSize().cx - 20, 4)), Rgb(GetSysColor(COLOR_WINDOW)));
+    EXPECT_EQ(ScreenPixel(BoxScreen(box.GetClientSize().cx - 20, 4)), Rgb(GetSysColor(COLOR_WINDOW)));
     EXPECT_EQ(DifferingPixels(top_.m_hWnd, false), 0);
     Shot("editbox-selected.png");
 
@@ -206,33 +209,33 @@ TEST_F(X11EditBoxTest, SelectingWithTheMouseAndCopyingThePart)
 
 TEST_F(X11EditBoxTest, DraggingBelowTheWindowKeepsScrolling)
 {
-    CCEditBox& box_ = Box();
+    CCEditBox& box = Box();
     std::string text;
     for (int i = 0; i < 60; ++i)
         text += "строка " + std::to_string(i) + "\r\n";
-    box_.SetText(text.c_str());
+    box.SetText(text.c_str());
     Settle();
-    const int h = box_.Paragraph(0).height;
+    const int h = box.Paragraph(0).height;
     const POINT inside = BoxScreen(20, 3 + h / 2);
-    const POINT below = BoxScreen(20, box_.GetClientSize().cy + 30);
+    const POINT below = BoxScreen(20, box.GetClientSize().cy + 30);
     // In the background, so that the program sees the press and captures the
     // mouse before the pointer moves out, as it would for a person.
     ASSERT_TRUE(Shell("(xdotool mousemove " + Quoted(inside) + " mousedown 1 sleep 0.3 mousemove " + Quoted(below) +
                       ") >/dev/null 2>&1 &"));
-    ASSERT_TRUE(PumpUntil([&] { return box_.LastVisibleParagraph() == box_.ParagraphCount() - 1; }))
-        << box_.FirstVisibleParagraph();
-    EXPECT_GT(box_.SelectionEnd().para, 10);
+    ASSERT_TRUE(PumpUntil([&] { return box.LastVisibleParagraph() == box.ParagraphCount() - 1; }))
+        << box.FirstVisibleParagraph();
+    EXPECT_GT(box.SelectionEnd().para, 10);
     ASSERT_TRUE(Shell("xdotool mouseup 1"));
-    ASSERT_TRUE(PumpUntil([&] { return box_.PressCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return box.PressCount() == 0; }));
     Settle();
     // The last lines are on the screen, selected: black behind them.
     EXPECT_EQ(DifferingPixels(top_.m_hWnd, false), 0);
     Shot("editbox-scrolled.png");
-    const int first = box_.FirstVisibleParagraph();
+    const int first = box.FirstVisibleParagraph();
     EXPECT_GT(first, 40);
     // The wheel scrolls back up a line.
     ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(BoxScreen(50, 50)) + " click 4"));
-    ASSERT_TRUE(PumpUntil([&] { return box_.FirstVisibleParagraph() == first - 1; })) << box_.FirstVisibleParagraph();
+    ASSERT_TRUE(PumpUntil([&] { return box.FirstVisibleParagraph() == first - 1; })) << box.FirstVisibleParagraph();
 }
 
 // ---- the text box ---------------------------------------------------------------------------
@@ -245,12 +248,11 @@ protected:
 
 TEST_F(X11TextBoxTest, SelectingOffersThePrimarySelectionAndPastingAndUndoWork)
 {
-    CCTextBox& box_ = Box();
+    CCTextBox& box = Box();
     const std::string text = "Счёт №5 ok";
-    ASSERT_TRUE(Shell("xdotool type --delay 5 '" + Cp1251ToUtf8(text) + "'"));
-    ASSERT_TRUE(PumpUntil([&] { return box_.Text() == text; })) << box_.Text();
+    ASSERT_NO_FATAL_FAILURE(Type(text));
     ASSERT_TRUE(Shell("xdotool key ctrl+a ctrl+c"));
-    ASSERT_TRUE(PumpUntil([&] { return box_.SelLength() == static_cast<int>(text.size()); }));
+    ASSERT_TRUE(PumpUntil([&] { return box.SelLength() == static_cast<int>(text.size()); }));
     ASSERT_TRUE(PumpUntil([&] { return Output("xclip -selection clipboard -o") == Cp1251ToUtf8(text); }));
     // Selecting offered the text as the primary selection too.
     EXPECT_EQ(Output("xclip -selection primary -o"), Cp1251ToUtf8(text));
@@ -260,29 +262,28 @@ TEST_F(X11TextBoxTest, SelectingOffersThePrimarySelectionAndPastingAndUndoWork)
     std::ofstream(path, std::ios::binary) << Cp1251ToUtf8("Итого: 100,00");
     ASSERT_TRUE(Shell("xclip -selection clipboard -i " + path));
     ASSERT_TRUE(Shell("xdotool key ctrl+v"));
-    ASSERT_TRUE(PumpUntil([&] { return box_.Text() == "Итого: 100,00"; })) << box_.Text();
+    ASSERT_TRUE(PumpUntil([&] { return box.Text() == "Итого: 100,00"; })) << box.Text();
     std::remove(path.c_str());
 
     // Undo brings the typed text back.
     ASSERT_TRUE(Shell("xdotool key ctrl+z"));
-    ASSERT_TRUE(PumpUntil([&] { return box_.Text() == text; })) << box_.Text();
+    ASSERT_TRUE(PumpUntil([&] { return box.Text() == text; })) << box.Text();
     Shot("textbox-undone.png");
 }
 
 TEST_F(X11TextBoxTest, APasswordBoxShowsStarsAndCopiesNothing)
 {
-    CCTextBox& box_ = Box();
-    box_.SetInputMask("P*");
-    ASSERT_TRUE(Shell("xdotool type --delay 5 '" + Cp1251ToUtf8("секрет") + "'"));
-    ASSERT_TRUE(PumpUntil([&] { return box_.Text() == "секрет"; })) << box_.Text();
+    CCTextBox& box = Box();
+    box.SetInputMask("P*");
+    ASSERT_NO_FATAL_FAILURE(Type("секрет"));
     const std::string path = ::testing::TempDir() + "x11_textbox_before.txt";
     std::ofstream(path, std::ios::binary) << "before";
     ASSERT_TRUE(Shell("xclip -selection clipboard -i " + path));
     ASSERT_TRUE(Shell("xclip -selection primary -i " + path));
     ASSERT_TRUE(Shell("xdotool key ctrl+a ctrl+c ctrl+x"));
-    ASSERT_TRUE(PumpUntil([&] { return box_.SelLength() == 6; }));
+    ASSERT_TRUE(PumpUntil([&] { return box.SelLength() == 6; }));
     Settle();
-    EXPECT_EQ(box_.Text(), "секрет");
+    EXPECT_EQ(box.Text(), "секрет");
     EXPECT_EQ(Output("xclip -selection clipboard -o"), "before");
     EXPECT_EQ(Output("xclip -selection primary -o"), "before");
     Shot("textbox-password.png");
