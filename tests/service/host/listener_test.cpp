@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "service/host/listener.h"
 
@@ -13,9 +14,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-SOCKET ConnectTo(int port)
+in_addr Loopback()
+{
+    in_addr a{};
+    a.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+// A client connected from the source address (0: the system's choice).
+SOCKET ConnectTo(int port, const char* source = nullptr)
 {
     const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    if (source) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, source, &local.sin_addr);
+        if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            close(s);
+            return INVALID_SOCKET;
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -39,7 +57,7 @@ int ReadByte(SOCKET s, int ms)
 TEST(ConnectionListener, StopIsSeenWithinAPollStep)
 {
     CConnectionListener listener;
-    ASSERT_EQ(listener.Open(0), 0);
+    ASSERT_EQ(listener.Open(Loopback(), 0), 0);
     std::atomic<bool> stop{false};
     std::thread serve([&] { listener.Serve([&] { return stop.load(); }, [](SOCKET, const std::string&) {}, nullptr); });
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -53,7 +71,7 @@ TEST(ConnectionListener, StopIsSeenWithinAPollStep)
 TEST(ConnectionListener, ClientsBeyondTheLimitWaitAndAStopEndsTheRunningOnes)
 {
     CConnectionListener listener;
-    ASSERT_EQ(listener.Open(0), 0);
+    ASSERT_EQ(listener.Open(Loopback(), 0), 0);
     const int port = listener.GetBoundPort();
     listener.m_maxThreads = 2;
     std::atomic<bool> stop{false};
@@ -92,9 +110,43 @@ TEST(ConnectionListener, ClientsBeyondTheLimitWaitAndAStopEndsTheRunningOnes)
 TEST(ConnectionListener, APortInUseGivesTheSocketError)
 {
     CConnectionListener first, second;
-    ASSERT_EQ(first.Open(0), 0);
-    EXPECT_EQ(second.Open(first.GetBoundPort()), WSAEADDRINUSE);
+    ASSERT_EQ(first.Open(Loopback(), 0), 0);
+    EXPECT_EQ(second.Open(Loopback(), first.GetBoundPort()), WSAEADDRINUSE);
     EXPECT_FALSE(second.IsOpen());
+}
+
+TEST(ConnectionListener, ClientsOutsideTheAllowListAreClosedUnreadAndCounted)
+{
+    CConnectionListener listener;
+    ASSERT_EQ(listener.Open(Loopback(), 0), 0);
+    const int port = listener.GetBoundPort();
+    ASSERT_TRUE(listener.m_allowedClients.Parse("127.0.0.1/32"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> served{0};
+    std::vector<std::string> refused;
+    listener.m_refused = [&](const SOCKADDR_IN& peer) { refused.push_back(DottedAddress(peer.sin_addr)); };
+    auto handler = [&](SOCKET s, const std::string&) {
+        ++served;
+        send(s, "!", 1, MSG_NOSIGNAL);
+    };
+    std::thread serve([&] { listener.Serve([&] { return stop.load(); }, handler, nullptr); });
+    const SOCKET outsider = ConnectTo(port, "127.0.0.2");
+    ASSERT_NE(outsider, INVALID_SOCKET);
+    send(outsider, "hello", 5, MSG_NOSIGNAL);
+    // Closed without a byte: end of stream or a reset.
+    char b = 0;
+    timeval tv{5, 0};
+    setsockopt(outsider, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    EXPECT_LE(recv(outsider, &b, 1, 0), 0);
+    const SOCKET insider = ConnectTo(port, "127.0.0.1");
+    EXPECT_EQ(ReadByte(insider, 2000), '!');
+    stop = true;
+    serve.join();
+    EXPECT_EQ(served.load(), 1);
+    EXPECT_EQ(listener.GetRefusedCount(), 1);
+    EXPECT_EQ(refused, (std::vector<std::string>{"127.0.0.2"}));
+    close(outsider);
+    close(insider);
 }
 
 }  // namespace
