@@ -14,53 +14,11 @@
 
 namespace {
 
+using servicetest::Client;
 using servicetest::ServiceRun;
 using servicetest::WaitForText;
 
 const char* const kStarted = "Модуль Tavro служба управления данными запущен.\r\n";
-
-// A loopback client connected from the given source address.
-class SourceClient {
-public:
-    SourceClient(const char* source, const char* address, int port)
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        timeval tv{10, 0};
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, source, &local.sin_addr);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, address, &remote.sin_addr);
-        m_connected = bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-                      connect(m_fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
-    }
-    ~SourceClient() { close(m_fd); }
-    SourceClient(const SourceClient&) = delete;
-    SourceClient& operator=(const SourceClient&) = delete;
-
-    bool Connected() const { return m_connected; }
-    void Send(const std::string& bytes) { send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // Everything until the peer closes (or the time limit), at most n bytes.
-    std::string ReceiveAll(size_t n = 65536)
-    {
-        std::string out;
-        char buf[4096];
-        while (out.size() < n) {
-            const ssize_t r = recv(m_fd, buf, std::min(sizeof buf, n - out.size()), 0);
-            if (r <= 0)
-                break;
-            out.append(buf, static_cast<size_t>(r));
-        }
-        return out;
-    }
-
-private:
-    int m_fd = -1;
-    bool m_connected = false;
-};
 
 size_t Count(const std::string& text, const std::string& part)
 {
@@ -115,7 +73,7 @@ TEST(DunvaneListeners, EveryListenerFollowsItsAddressAndItsAllowList)
         << started;
     EXPECT_EQ(started.find("Внимание"), std::string::npos) << "nothing is open beyond loopback\n" << started;
     // The price checker is not on LISTENADDRESS.
-    EXPECT_FALSE(SourceClient("127.0.0.1", "127.0.0.1", pcPort).Connected());
+    EXPECT_FALSE(Client(pcPort, "127.0.0.1", "127.0.0.1").Connected());
 
     struct Listener {
         const char* setting;
@@ -129,10 +87,10 @@ TEST(DunvaneListeners, EveryListenerFollowsItsAddressAndItsAllowList)
         {"RMKPORT", "127.0.0.1", rmkPort},
     };
     for (const Listener& l : listeners) {
-        SourceClient outsider("127.0.0.2", l.address, l.port);
+        Client outsider(l.port, l.address, "127.0.0.2");
         ASSERT_TRUE(outsider.Connected()) << l.setting;
         outsider.Send("FF4600000000017\r");
-        EXPECT_EQ(outsider.ReceiveAll(), "") << l.setting << ": closed without a byte";
+        EXPECT_EQ(outsider.Receive(65536), "") << l.setting << ": closed without a byte";
         const std::string refused = "Отказано в соединении с адресом 127.0.0.2:";
         const std::string where = "(порт " + std::to_string(l.port) + ", " + l.setting + "): адреса нет в списке";
         EXPECT_TRUE(WaitForText(run.Path("service.log"), where)) << l.setting << "\n" << run.Log();
@@ -141,28 +99,28 @@ TEST(DunvaneListeners, EveryListenerFollowsItsAddressAndItsAllowList)
     }
     // A client the port server's own list takes is refused by the others.
     {
-        SourceClient other("127.0.0.4", "127.0.0.1", port);
+        Client other(port, "127.0.0.1", "127.0.0.4");
         ASSERT_TRUE(other.Connected());
-        EXPECT_EQ(other.ReceiveAll(), "");
-        SourceClient branch("127.0.0.4", "127.0.0.1", dsPort);
-        EXPECT_EQ(branch.ReceiveAll(), "served");
+        EXPECT_EQ(other.Receive(65536), "");
+        Client branch(dsPort, "127.0.0.1", "127.0.0.4");
+        EXPECT_EQ(branch.Receive(65536), "served");
     }
 
     // The clients inside are served, each in its protocol.
     {
-        SourceClient data("127.0.0.1", "127.0.0.1", port);
-        const std::string greeting = data.ReceiveAll(49);
+        Client data(port, "127.0.0.1", "127.0.0.1");
+        const std::string greeting = data.Receive(49);
         EXPECT_EQ(greeting.size(), 49u);
     }
-    EXPECT_EQ(SourceClient("127.0.0.1", "127.0.0.1", dsPort).ReceiveAll(), "served");
+    EXPECT_EQ(Client(dsPort, "127.0.0.1", "127.0.0.1").Receive(65536), "served");
     {
-        SourceClient checker("127.0.0.1", "127.0.0.3", pcPort);
+        Client checker(pcPort, "127.0.0.3", "127.0.0.1");
         checker.Send("FF4600000000017\r");
-        EXPECT_FALSE(checker.ReceiveAll().empty()) << run.Log();
+        EXPECT_FALSE(checker.Receive(65536).empty()) << run.Log();
     }
     {
-        SourceClient node("127.0.0.1", "127.0.0.1", rmkPort);
-        const std::string packet = node.ReceiveAll(56);
+        Client node(rmkPort, "127.0.0.1", "127.0.0.1");
+        const std::string packet = node.Receive(56);
         ASSERT_EQ(packet.size(), 56u);
         EXPECT_EQ(packet.substr(0, 4), "TRMK");
     }

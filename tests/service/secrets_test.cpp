@@ -94,14 +94,19 @@ TEST(DunvaneSecrets, AKnownPasswordIsInNoLogCommandLineErrorTextOrTrace)
     std::string error;
     ASSERT_TRUE(testsupport::SetPgServiceRole(user, password, &error)) << error;
 
-    // A driver list of its own with every trace on: the driver manager's
-    // trace file and the driver's own logs, all in one folder.
+    // A driver list of its own with the traces on: the driver manager's
+    // trace file and the driver's communication log (it reads its switches
+    // from the section named after itself), all in one folder. The
+    // driver's own debug log (Debug=1) stays off: psqlODBC writes every
+    // connect string it is given there as it is, password and all.
     const std::string odbc = testsupport::TempDir();
     const std::string traces = odbc + "/traces";
     std::filesystem::create_directory(traces);
+    const std::string driverLogs = "\nDebug=0\nCommLog=1\nLogdir=" + traces + "\n";
     std::ofstream(odbc + "/odbcinst.ini")
         << "[ODBC]\nTrace=Yes\nTraceFile=" << traces << "/odbc.trace\n\n[" << testsupport::kPgDriverAlias
-        << "]\nDriver=" << testsupport::kPgDriverPath << "\nDebug=1\nCommLog=1\nLogdir=" << traces << "\n";
+        << "]\nDriver=" << testsupport::kPgDriverPath << driverLogs
+        << "\n[PostgreSQL Unicode]\nDriver=" << testsupport::kPgDriverPath << driverLogs;
     std::ofstream(odbc + "/odbc.ini").close();
     const std::vector<std::string> env = {"ODBCSYSINI=" + odbc, "ODBCINSTINI=odbcinst.ini",
                                           "ODBCINI=" + odbc + "/odbc.ini"};

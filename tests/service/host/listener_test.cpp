@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "../service_process.h"
 #include "service/host/listener.h"
 
 namespace {
@@ -21,19 +22,9 @@ in_addr Loopback()
     return a;
 }
 
-// A client connected from the source address (0: the system's choice).
-SOCKET ConnectTo(int port, const char* source = nullptr)
+SOCKET ConnectTo(int port)
 {
     const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    if (source) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, source, &local.sin_addr);
-        if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-            close(s);
-            return INVALID_SOCKET;
-        }
-    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -130,23 +121,17 @@ TEST(ConnectionListener, ClientsOutsideTheAllowListAreClosedUnreadAndCounted)
         send(s, "!", 1, MSG_NOSIGNAL);
     };
     std::thread serve([&] { listener.Serve([&] { return stop.load(); }, handler, nullptr); });
-    const SOCKET outsider = ConnectTo(port, "127.0.0.2");
-    ASSERT_NE(outsider, INVALID_SOCKET);
-    send(outsider, "hello", 5, MSG_NOSIGNAL);
-    // Closed without a byte: end of stream or a reset.
-    char b = 0;
-    timeval tv{5, 0};
-    setsockopt(outsider, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    EXPECT_LE(recv(outsider, &b, 1, 0), 0);
-    const SOCKET insider = ConnectTo(port, "127.0.0.1");
-    EXPECT_EQ(ReadByte(insider, 2000), '!');
+    servicetest::Client outsider(port, "127.0.0.1", "127.0.0.2");
+    ASSERT_TRUE(outsider.Connected());
+    outsider.Send("hello");
+    EXPECT_EQ(outsider.Receive(1), "") << "closed without a byte";
+    servicetest::Client insider(port, "127.0.0.1", "127.0.0.1");
+    EXPECT_EQ(insider.Receive(1), "!");
     stop = true;
     serve.join();
     EXPECT_EQ(served.load(), 1);
     EXPECT_EQ(listener.GetRefusedCount(), 1);
     EXPECT_EQ(refused, (std::vector<std::string>{"127.0.0.2"}));
-    close(outsider);
-    close(insider);
 }
 
 }  // namespace

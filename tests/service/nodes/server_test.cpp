@@ -241,56 +241,34 @@ TEST_F(NodeServer, AnotherProcessAsksForAnImmediatePass)
 // speaking node packets as node `code`.
 class NodePeer {
 public:
-    NodePeer(const char* source, int port, const char* code) : m_code(code)
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        timeval tv{10, 0};
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        sockaddr_in local{}, remote{};
-        local.sin_family = remote.sin_family = AF_INET;
-        inet_pton(AF_INET, source, &local.sin_addr);
-        inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-        remote.sin_port = htons(static_cast<uint16_t>(port));
-        m_connected = bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-                      connect(m_fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
-    }
-    ~NodePeer() { close(m_fd); }
-    bool Connected() const { return m_connected; }
+    NodePeer(const char* source, int port, const char* code) : m_client(port, "127.0.0.1", source), m_code(code) {}
+    bool Connected() const { return m_client.Connected(); }
     void Send(int32_t type)
     {
         const CTRMKPacket packet(type, m_code, 0, nullptr);
         std::string bytes(static_cast<size_t>(packet.GetTotalLength()), '\0');
         packet.Serialize(bytes.data(), static_cast<int32_t>(bytes.size()));
-        send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        m_client.Send(bytes);
     }
     // The type of the next packet other than a keep-alive; -1 when the
     // connection ends first.
     int32_t Next()
     {
         for (;;) {
-            uint8_t header[56];
-            size_t have = 0;
-            while (have < sizeof header) {
-                const ssize_t n = recv(m_fd, header + have, sizeof header - have, 0);
-                if (n <= 0)
-                    return -1;
-                have += static_cast<size_t>(n);
-            }
-            std::string rest(static_cast<size_t>(ReadNodeInt(header + 4)) - sizeof header, '\0');
-            for (size_t got = 0; got < rest.size();) {
-                const ssize_t n = recv(m_fd, rest.data() + got, rest.size() - got, 0);
-                if (n <= 0)
-                    return -1;
-                got += static_cast<size_t>(n);
-            }
-            if (ReadNodeInt(header + 8) != kNodeKeepAlive)
-                return ReadNodeInt(header + 8);
+            const std::string header = m_client.Receive(56);
+            if (header.size() < 56)
+                return -1;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(header.data());
+            const size_t rest = static_cast<size_t>(ReadNodeInt(bytes + 4)) - header.size();
+            if (m_client.Receive(rest).size() < rest)
+                return -1;
+            if (ReadNodeInt(bytes + 8) != kNodeKeepAlive)
+                return ReadNodeInt(bytes + 8);
         }
     }
 
 private:
-    int m_fd = -1;
-    bool m_connected = false;
+    servicetest::Client m_client;
     const char* m_code;
 };
 
