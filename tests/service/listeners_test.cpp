@@ -87,6 +87,8 @@ TEST(DunvaneListeners, EveryListenerFollowsItsAddressAndItsAllowList)
         {"RMKPORT", "127.0.0.1", rmkPort},
     };
     for (const Listener& l : listeners) {
+        // Bound to one address, the port is closed on every other one.
+        EXPECT_FALSE(Client(l.port, "127.0.0.5").Connected()) << l.setting << " answers on 127.0.0.5";
         Client outsider(l.port, l.address, "127.0.0.2");
         ASSERT_TRUE(outsider.Connected()) << l.setting;
         outsider.Send("FF4600000000017\r");
