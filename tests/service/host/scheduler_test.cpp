@@ -53,7 +53,7 @@ protected:
     CTShedule& Start(const char* instance = "", int64_t reloadMs = 10000)
     {
         m_scheduler = std::make_unique<CTShedule>();
-        m_scheduler->m_connect = testsupport::PgConnect().c_str();
+        m_scheduler->m_connect = testsupport::PgServiceConnect().c_str();
         m_scheduler->SetInstance(instance);
         m_scheduler->m_reloadMs = reloadMs;
         m_scheduler->Start(m_log.c_str());
@@ -121,7 +121,7 @@ TEST_F(SchedulerTest, JobsRunInParallelAndABusyJobIsNotStartedAgain)
     // A run still going on is not started a second time.
     Query("DELETE FROM jobslist");
     CTShedule direct;
-    direct.m_connect = testsupport::PgConnect().c_str();
+    direct.m_connect = testsupport::PgServiceConnect().c_str();
     direct.m_logFileName = m_log.c_str();
     ASSERT_TRUE(direct.Connect(direct.m_database));
     direct.LoadJobs();

@@ -214,12 +214,12 @@ protected:
             "DELETE FROM sprres_images; DELETE FROM trelations WHERE rtname = 'sprres_images';"
             "DELETE FROM stoptriggers;"
             "INSERT INTO sprexchangenodes (code, hlevel) VALUES ('0001', 1), ('0002', 2);");
-        ASSERT_TRUE(m_db.OpenEx(testsupport::PgConnect().c_str()));
+        ASSERT_TRUE(m_db.OpenEx(testsupport::PgServiceConnect().c_str()));
     }
     CRMKNodeRecord Record(const char* own, const char* peer)
     {
         CRMKNodeRecord record;
-        record.connect = testsupport::PgConnect().c_str();
+        record.connect = testsupport::PgServiceConnect().c_str();
         record.ownCode = own;
         record.peerCode = peer;
         record.folder = m_folder.c_str();
@@ -538,7 +538,7 @@ TEST_F(NodeData, AFailedUnloadReachesThePeerAsAnErrorFile)
     // Node 0001 takes it in its next pass (node 0002 is not unloaded for).
     Sql("UPDATE sprexchangenodes SET notavail = 1 WHERE code = '0002'");
     CTRMKServer server;
-    server.m_connect = testsupport::PgConnect().c_str();
+    server.m_connect = testsupport::PgServiceConnect().c_str();
     server.Configure((m_folder + "top.log").c_str(), 3600, 3600, "0001", m_folder.c_str(), false);
     ASSERT_TRUE(server.Start(0));
     EXPECT_TRUE(WaitFor([&] { return Exists(path + ".loaded"); }));

@@ -104,7 +104,7 @@ protected:
     {
         if (!m_uploader) {
             m_uploader = std::make_unique<CEQUploader>(false, false);
-            m_uploader->m_connect = testsupport::PgConnect().c_str();
+            m_uploader->m_connect = testsupport::PgServiceConnect().c_str();
             m_uploader->m_logFileName = m_log.c_str();
             EXPECT_TRUE(m_uploader->EnsureConnected());
         }
@@ -543,7 +543,7 @@ TEST_F(Posting, FileWorkerPostsWhatItStaged)
           "', 'S1', 'KS1', 'F1', '1;F1');"
           "INSERT INTO param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTFILE', '1')");
     auto worker = std::make_unique<CEQUploader>(false, false);
-    worker->m_connect = testsupport::PgConnect().c_str();
+    worker->m_connect = testsupport::PgServiceConnect().c_str();
     worker->m_intervalUnitMs = 100;
     worker->m_recentMs = 0;
     worker->Start(m_log.c_str());

@@ -95,8 +95,8 @@ struct PassRunner {
     bool Run(const EQDeviceEntry& entry, const std::string& staging, const std::string& log)
     {
         counter.Reset(1);
-        pass = std::make_unique<CEQProcessKKM>(testsupport::PgConnect().c_str(), entry, &counter, staging.c_str(),
-                                               log.c_str(), &codes, options);
+        pass = std::make_unique<CEQProcessKKM>(testsupport::PgServiceConnect().c_str(), entry, &counter,
+                                               staging.c_str(), log.c_str(), &codes, options);
         pass->m_recentMs = 0;
         pass->m_batchLines = batchLines;
         pass->Start();
