@@ -12,6 +12,7 @@
 #include "designer/resources.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/locale.h"
+#include "platform/kernel/msgbox.h"
 #include "platform/kernel/strtable.h"
 #include "platform/x11/x11display.h"
 #include "report/reportview.h"
@@ -98,7 +99,8 @@ BOOL CBlankovarApp::InitInstance()
     }
     auto* frame = new CBv_MainFrame;
     m_pMainWnd = frame;
-    if (!frame->LoadFrame(CBv_MainFrame::kResourceId, WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW | 0x8000u)) {
+    if (!frame->LoadFrame(CBv_MainFrame::kResourceId,
+                          WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW | 0x8000u)) {
         m_pMainWnd = nullptr;
         return Fail("the main window could not be made");
     }
@@ -191,7 +193,7 @@ void CBlankovarApp::ParseCommandLine()
 bool CBlankovarApp::Connect()
 {
     for (;;) {
-        if (m_database.OpenEx(m_connectString, CDatabase::kOpenNoOdbcDialog))
+        if (m_database.OpenEx(m_connectString, kOpenNoOdbcDialog))
             return true;
         Log("blankovar: the connection failed: " + std::string(m_database.GetErrorText().GetText()), false);
         if (!RunLoginDialog())
@@ -201,6 +203,14 @@ bool CBlankovarApp::Connect()
 
 bool CBlankovarApp::PrepareSession()
 {
+    delete m_evaluator;
+    delete m_concepts;
+    delete m_variables;
+    m_evaluator = nullptr;
+    m_concepts = nullptr;
+    m_variables = nullptr;
+    m_conceptsTable = "blankovar_concepts";
+    m_databaseName.Empty();
     {
         CTable found;
         if (found.CreateFromQuery("SELECT name FROM sysobjects WHERE name='sprconcepts' AND xtype='U'", &m_database,
@@ -219,6 +229,7 @@ bool CBlankovarApp::PrepareSession()
             }
         }
     }
+    Log("blankovar: connected to the database " + std::string(m_databaseName.GetText()), false);
     m_variables = new CVariableDict;
     m_concepts = new CConceptDirectory(&m_database, m_conceptsTable);
     m_errorLog.SetDatabase(&m_database);
@@ -253,8 +264,7 @@ bool CBlankovarApp::OpenStartupDocuments()
         if (HWND held = frame->FindTemplateWindow(m_switches.templateCode)) {
             SendMessageA(frame->GetClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(held), 0);
         } else {
-            CGMDIChild* child =
-                frame->OpenDocument(CBv_MainFrame::kTemplateDocument, m_switches.templateCode, nullptr);
+            CGMDIChild* child = frame->OpenDocument(CBv_MainFrame::kTemplateDocument, m_switches.templateCode, nullptr);
             if (!opened(child))
                 return false;
             SendMessageA(frame->GetClientHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->GetSafeHwnd()), 0);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/odbc/database.h"
 #include "core/logs/errorlog.h"
+#include "core/odbc/database.h"
 #include "designer/cmdline.h"
 #include "designer/handover.h"
 #include "ui/framework/app.h"
@@ -33,7 +33,7 @@ enum PickerKind : int32_t {
 
 // What the start-up of the designer ended with, beyond true or false.
 enum class StartOutcome {
-    Running,    // the message loop runs
+    Running,     // the message loop runs
     HandedOver,  // a running designer took the command line
     Cancelled,   // the user cancelled the login
     Failed,      // a step failed (said on standard error and in the log)
@@ -116,12 +116,15 @@ public:
     // rebuilds it.
     CString m_connectString;
 
+    // Steps 12 to 15 on the open connection: the concepts table, the
+    // database name, the variables and concepts, the session settings, the
+    // parameters and user properties.
+    bool PrepareSession();
+
 protected:
     // Connects with the string, the login dialog after every failure, until
     // it opens or the user cancels.
     bool Connect();
-    // Steps 12 to 15 on the open connection.
-    bool PrepareSession();
     void StartHandOverServer();
 
 private:

@@ -26,7 +26,8 @@ const PickerQuery kPickerQueries[] = {
      " ORDER BY name"},
     {kPickerViews, "SELECT name, identity_column as ic FROM spr_v000 ORDER BY name", "SELECT ' ' AS name, 0 AS ic",
      nullptr},
-    {kPickerConnections, "SELECT name, connection_string, identity_column as ic FROM blankovar_connections ORDER BY name",
+    {kPickerConnections,
+     "SELECT name, connection_string, identity_column as ic FROM blankovar_connections ORDER BY name",
      "SELECT ' ' AS name, ' ' AS connection_string, CONVERT(int, 0) AS ic ", nullptr},
 };
 

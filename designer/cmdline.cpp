@@ -148,8 +148,8 @@ void SwitchParser::Apply(const char* token, bool forwarded)
     const struct {
         const char* name;
         bool* flag;
-    } flags[] = {{"pv", &s.preview},       {"pr", &s.print},  {"xl", &s.exportSheet},
-                 {"sh", &s.hidden},        {"sm", &s.maximized}, {"al", &s.allowLoginChanges}};
+    } flags[] = {{"pv", &s.preview}, {"pr", &s.print},     {"xl", &s.exportSheet},
+                 {"sh", &s.hidden},  {"sm", &s.maximized}, {"al", &s.allowLoginChanges}};
     for (const auto& f : flags)
         if (std::strcmp(body, f.name) == 0) {
             *f.flag = true;

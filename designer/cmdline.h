@@ -14,22 +14,22 @@
 // parameters, preview, print, export, hidden) are those a hand-over
 // replaces.
 struct StartupSwitches {
-    CString connect;  // /c, /o, or built by /sd
-    CString user;     // /u
-    CString password;  // /ps
-    CString server;    // /sd
-    CString port;      // /pt (at start only)
-    CString templateCode;      // /tc
-    CString reportCode;        // /rc
-    CString reportParameters;  // /rp
-    CString logFile;           // /e
-    CString outputFile;        // /n
-    uint32_t callerWindow = 0;  // /f: a window of the calling program
-    int32_t copies = 0;         // /pc
-    bool preview = false;       // /pv
-    bool print = false;         // /pr
-    bool exportSheet = false;   // /xl
-    bool hidden = false;        // /sh
+    CString connect;                 // /c, /o, or built by /sd
+    CString user;                    // /u
+    CString password;                // /ps
+    CString server;                  // /sd
+    CString port;                    // /pt (at start only)
+    CString templateCode;            // /tc
+    CString reportCode;              // /rc
+    CString reportParameters;        // /rp
+    CString logFile;                 // /e
+    CString outputFile;              // /n
+    uint32_t callerWindow = 0;       // /f: a window of the calling program
+    int32_t copies = 0;              // /pc
+    bool preview = false;            // /pv
+    bool print = false;              // /pr
+    bool exportSheet = false;        // /xl
+    bool hidden = false;             // /sh
     bool allowLoginChanges = false;  // /al
     bool maximized = false;          // /sm
 

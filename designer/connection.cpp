@@ -70,8 +70,7 @@ CString ConnectStringDriver(const char* connect)
     return CString();
 }
 
-CString CompleteConnectString(const CString& connect, const CString& user, const CString& password,
-                              const CString& port)
+CString CompleteConnectString(const CString& connect, const CString& user, const CString& password, const CString& port)
 {
     CString text = connect;
     if (!user.IsBlank()) {

@@ -92,7 +92,7 @@ bool FillAddress(const std::string& path, sockaddr_un* address)
 // user, with no access for others.
 bool OwnFolder(const std::string& path, std::string* error)
 {
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) != 0) {
         *error = path + ": " + std::strerror(errno);
         return false;
@@ -110,7 +110,7 @@ std::string SocketFolder(std::string* error)
 {
     std::string folder;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st{};
+    struct stat st {};
     if (runtime && *runtime == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
         folder = std::string(runtime) + "/tavro-blankovar";
     } else {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include "core/odbc/installed_drivers.h"
+#include "platform/kernel/msgbox.h"
 #include "platform/kernel/registry.h"
+#include "platform/kernel/winerror.h"
 #include "platform/window/dialog.h"
 #include "ui/framework/app.h"
 #include "ui/framework/dc.h"
@@ -21,8 +23,10 @@ struct Label {
     UINT field;  // the control the label names (enabled with it)
 };
 const Label kLabels[] = {
-    {20, "Имя сервера", CLogin::kServerBox},   {50, "Порт доступа", CLogin::kPortBox},
-    {80, "Имя пользователя", 0},              {110, "Пароль", CLogin::kPasswordBox},
+    {20, "Имя сервера", CLogin::kServerBox},
+    {50, "Порт доступа", CLogin::kPortBox},
+    {80, "Имя пользователя", 0},
+    {110, "Пароль", CLogin::kPasswordBox},
     {140, "Имя базы данных", CLogin::kDatabaseBox},
 };
 const Label kGrownLabels[] = {
@@ -68,8 +72,8 @@ CString CLogin::Trimmed(CString text)
 CLogin::CLogin(bool allowChanges, CGWnd* parent) : m_allowChanges(allowChanges)
 {
     static const bool registered = [] {
-        DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | DS_MODALFRAME | DS_CENTER, 0, 0, 0,
-                                300, 170, kCaption, "MS Sans Serif", 8);
+        DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | DS_MODALFRAME | DS_CENTER, 0, 0,
+                                0, 300, 170, kCaption, "MS Sans Serif", 8);
         return RegisterDialogResource(MAKEINTRESOURCEA(kTemplateId), t.Bytes().data(), t.Bytes().size());
     }();
     (void)registered;
@@ -123,7 +127,7 @@ void CLogin::ReadDefaultLogin()
 {
     // No login is built in: only a file that root alone can read or change
     // may name one, for a designer that runs as root.
-    struct stat st{};
+    struct stat st {};
     if (stat(kDefaultLoginFile, &st) != 0 || st.st_uid != 0 || (st.st_mode & 077) != 0 || geteuid() != 0)
         return;
     std::ifstream file(kDefaultLoginFile);
@@ -158,8 +162,8 @@ BOOL CLogin::OnInitDialog()
         ::GetWindowRect(main->GetSafeHwnd(), &over);
         ::GetWindowRect(m_hWnd, &self);
         const int w = self.right - self.left, h = self.bottom - self.top;
-        SetWindowPos(m_hWnd, nullptr, (over.left + over.right - w) / 2, std::max(0L, (over.top + over.bottom - h) / 2),
-                     0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SetWindowPos(m_hWnd, nullptr, (over.left + over.right - w) / 2,
+                     std::max<LONG>(0, (over.top + over.bottom - h) / 2), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
     CreateControls();
     FillDriverList();
@@ -393,9 +397,9 @@ void CLogin::OnMoreOptions()
 
 void CLogin::OnDatabaseChosen(UINT id)
 {
-    const size_t index = id - kFirstDatabaseCommand;
-    if (index < m_databases.size())
-        m_databaseBox.SetText(m_databases[index].name, true);
+    for (const DatabaseEntry& entry : m_databases)
+        if (entry.command == id)
+            m_databaseBox.SetText(entry.name, true);
 }
 
 LoginValues CLogin::TypedValues(const char* userOverride, const char* passwordOverride) const

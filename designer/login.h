@@ -74,7 +74,10 @@ public:
     void FillDriverList();
     void FillUserList();
     void FillConfigurationList();
+    // The databases of the server (each with a version and not a branch
+    // copy) into the database button's menu, which opens under it.
     void OnChooseDatabase();
+    bool ListDatabases();
     void OnMoreOptions();
     void OnRefreshUsers();
     void OnRefreshConfigurations();
@@ -84,6 +87,7 @@ public:
     struct DatabaseEntry {
         CString text;
         CString name;
+        UINT command;  // 41100 + the database's row in the server's list
     };
     const std::vector<DatabaseEntry>& DatabaseEntries() const { return m_databases; }
     CCComboBox& DriverCombo() { return m_driverCombo; }
@@ -92,6 +96,7 @@ public:
     CCTextBox& UserBox() { return m_userBox; }
     bool IsGrown() const { return m_grown; }
     CDatabase* TestConnection() const { return m_test.get(); }
+    static CString Trimmed(CString text);
     // Writes the remembered values (never the password).
     void WriteRegistry() const;
 
@@ -118,7 +123,6 @@ private:
     // a message box titled `caption` when it fails.
     bool ReadList(const char* table, const char* orderBy, const char* caption, CCComboBox& combo);
     CString BoxText(const CCTextBox& box) const { return box.GetText(); }
-    static CString Trimmed(CString text);
     void PlaceBottomButtons();
     void EnableRow(UINT id, bool enable);
 

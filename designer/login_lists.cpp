@@ -11,9 +11,12 @@
 namespace {
 
 // SQL Server's drivers, offered first when installed.
-const char* const kPreferredDrivers[] = {"ODBC Driver 13 for SQL Server", "ODBC Driver 11 for SQL Server",
-                                         "SQL Server Native Client 11.0", "SQL Server Native Client 10.0",
-                                         "SQL Native Client",             "SQL Server"};
+const char* const kPreferredDrivers[] = {"ODBC Driver 13 for SQL Server",
+                                         "ODBC Driver 11 for SQL Server",
+                                         "SQL Server Native Client 11.0",
+                                         "SQL Server Native Client 10.0",
+                                         "SQL Native Client",
+                                         "SQL Server"};
 
 // The wait cursor and box while a server is asked.
 class Waiting {
@@ -113,7 +116,7 @@ bool CLogin::TestConnect(const char* userOverride, const char* passwordOverride)
     const CString connect = BuildTestConnectString(v, m_postgres ? "postgres" : "master");
     Waiting wait("Пожалуйста, подождите. Производится подключение к серверу баз данных.", this);
     auto test = std::make_unique<CDatabase>();
-    if (!test->OpenEx(connect, CDatabase::kOpenNoOdbcDialog)) {
+    if (!test->OpenEx(connect, kOpenNoOdbcDialog)) {
         wait.Close();
         const CString error = test->GetErrorText();
         ShowMessage(CString("Не удалось установить соединение с сервером.\n\n") + error, kConnectTitle);
@@ -130,7 +133,7 @@ std::unique_ptr<CDatabase> CLogin::DatabaseConnection(const CString& name, CStri
     if (!m_postgres)
         return nullptr;  // the test connection reaches every database
     auto database = std::make_unique<CDatabase>();
-    if (!database->OpenEx(BuildTestConnectString(TypedValues(nullptr, nullptr), name), CDatabase::kOpenNoOdbcDialog)) {
+    if (!database->OpenEx(BuildTestConnectString(TypedValues(nullptr, nullptr), name), kOpenNoOdbcDialog)) {
         *error = database->GetErrorText();
         return nullptr;
     }
@@ -140,9 +143,8 @@ std::unique_ptr<CDatabase> CLogin::DatabaseConnection(const CString& name, CStri
 bool CLogin::ReadList(const char* table, const char* orderBy, const char* caption, CCComboBox& combo)
 {
     const CString database = Trimmed(BoxText(m_databaseBox));
-    const CString sql =
-        CString("SELECT code, name FROM ") + DatabaseTable(database, table, m_postgres) + " WHERE notavail = 0 ORDER BY " +
-        orderBy;
+    const CString sql = CString("SELECT code, name FROM ") + DatabaseTable(database, table, m_postgres) +
+                        " WHERE notavail = 0 ORDER BY " + orderBy;
     CString error;
     std::unique_ptr<CDatabase> own = DatabaseConnection(database, &error);
     CDatabase* connection = own ? own.get() : m_test.get();
@@ -202,11 +204,21 @@ void CLogin::FillConfigurationList()
 
 void CLogin::OnChooseDatabase()
 {
+    if (!ListDatabases())
+        return;
+    RECT r{};
+    ::GetWindowRect(m_databaseButton.m_hWnd, &r);
+    m_databaseButton.SetMenuPosition(r.left, r.bottom);
+    m_databaseButton.TrackPopupMenu();
+}
+
+bool CLogin::ListDatabases()
+{
     m_databaseButton.MenuItems().Clear();
     m_databases.clear();
     m_test.reset();
     if (!TestConnect())
-        return;
+        return false;
     Waiting wait("Пожалуйста, подождите. Производится чтение списка баз данных.", this);
     std::vector<CString> names;
     {
@@ -216,7 +228,7 @@ void CLogin::OnChooseDatabase()
             const CString error = m_test->GetErrorText();
             m_test.reset();
             ShowMessage(CString("Не удалось получить список баз данных.\n\n") + error, kConnectTitle);
-            return;
+            return false;
         }
         for (rows.Move(); !rows.IsEOF(); rows.Move()) {
             CString name;
@@ -232,18 +244,20 @@ void CLogin::OnChooseDatabase()
             continue;
         CDatabase* connection = own ? own.get() : m_test.get();
         CString version, type;
-        if (!ReadValue(connection, CString("SELECT value FROM ") + DatabaseTable(name, "param", m_postgres) +
-                                       " WHERE param = 'DATABASEVERSION'",
+        if (!ReadValue(connection,
+                       CString("SELECT value FROM ") + DatabaseTable(name, "param", m_postgres) +
+                           " WHERE param = 'DATABASEVERSION'",
                        &version) ||
             version.IsBlank())
             continue;
-        if (!ReadValue(connection, CString("SELECT value FROM ") + DatabaseTable(name, "param", m_postgres) +
-                                       " WHERE param = 'DATABASETYPE'",
+        if (!ReadValue(connection,
+                       CString("SELECT value FROM ") + DatabaseTable(name, "param", m_postgres) +
+                           " WHERE param = 'DATABASETYPE'",
                        &type) ||
             type.CompareNoCase("branch_copy") == 0)
             continue;
         const UINT id = kFirstDatabaseCommand + static_cast<UINT>(i);
-        m_databases.push_back(DatabaseEntry{name.Lower() + " (" + version + ")", name});
+        m_databases.push_back(DatabaseEntry{name.Lower() + " (" + version + ")", name, id});
         CGMenuItemSpec item;
         item.text = m_databases.back().text;
         item.id = static_cast<int>(id);
@@ -251,10 +265,7 @@ void CLogin::OnChooseDatabase()
     }
     wait.Close();
     FillUserList();
-    RECT r{};
-    ::GetWindowRect(m_databaseButton.m_hWnd, &r);
-    m_databaseButton.SetMenuPosition(r.left, r.bottom);
-    m_databaseButton.TrackPopupMenu();
+    return true;
 }
 
 void CLogin::OnRefreshUsers()

@@ -22,8 +22,8 @@ bool RegisterDesignerResources()
     for (const auto& r : kResources) {
         const unsigned char* bytes = nullptr;
         size_t size = 0;
-        all = DesignerResourceFile(r.file, &bytes, &size) && RegisterResource(MAKEINTRESOURCEA(r.id), r.type, bytes, size) &&
-              all;
+        all = DesignerResourceFile(r.file, &bytes, &size) &&
+              RegisterResource(MAKEINTRESOURCEA(r.id), r.type, bytes, size) && all;
     }
     return all;
 }

@@ -54,12 +54,9 @@ int AddDefaultDataFormats(std::vector<std::unique_ptr<ReportDataFormat>>* format
     if (redNegative)
         redNegative->foreColor = 255;
     Group groups[] = {
-        {"1234,00", 1, {Line(3, 2, false, "."), nullptr}},
-        {"1 234,00", 1, {Line(3, 2, true, "."), nullptr}},
-        {"1 234", 1, {Line(3, 0, true, "."), nullptr}},
-        {"[Красный]-1 234,00", 1, {red, redNegative}},
-        {"16 Апреля 2001", 3, {DateLine(8, ' '), nullptr}},
-        {"16.04.2001", 3, {DateLine(6, '.'), nullptr}},
+        {"1234,00", 1, {Line(3, 2, false, "."), nullptr}},  {"1 234,00", 1, {Line(3, 2, true, "."), nullptr}},
+        {"1 234", 1, {Line(3, 0, true, "."), nullptr}},     {"[Красный]-1 234,00", 1, {red, redNegative}},
+        {"16 Апреля 2001", 3, {DateLine(8, ' '), nullptr}}, {"16.04.2001", 3, {DateLine(6, '.'), nullptr}},
     };
     int added = 0;
     bool failed = false;

@@ -146,6 +146,6 @@ bool LoadParamTable(CDatabase* database, CVariableDict* variables)
 
 bool LoadUserProperties(CDatabase* database, CVariableDict* variables)
 {
-    return Load(database, variables, "SELECT prop_, value_ FROM userpropex WHERE user_=SUSER_SNAME()",
-                kUserProperties, static_cast<int>(std::size(kUserProperties)), false);
+    return Load(database, variables, "SELECT prop_, value_ FROM userpropex WHERE user_=SUSER_SNAME()", kUserProperties,
+                static_cast<int>(std::size(kUserProperties)), false);
 }

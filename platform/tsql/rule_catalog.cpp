@@ -17,8 +17,7 @@ const SystemTable kSystemTables[] = {
      "(SELECT c.relname::varchar AS name, (CASE WHEN c.relkind IN ('r', 'p') THEN 'U' WHEN c.relkind IN ('v', 'm') "
      "THEN 'V' ELSE '' END)::varchar AS xtype FROM pg_class c WHERE c.relkind IN ('r', 'p', 'v', 'm') AND "
      "pg_table_is_visible(c.oid))"},
-    {"SYSDATABASES",
-     "(SELECT datname::varchar AS name FROM pg_database WHERE datallowconn AND NOT datistemplate)"},
+    {"SYSDATABASES", "(SELECT datname::varchar AS name FROM pg_database WHERE datallowconn AND NOT datistemplate)"},
 };
 
 // Words that follow a table in a FROM list when it has no alias.

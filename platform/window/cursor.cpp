@@ -152,8 +152,8 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR name)
     }
     HRSRC resource = FindResourceA(nullptr, name, RT_CURSOR);
     CursorPlanes shape;
-    if (!resource || !ParseCursorFile(LockResource(LoadResource(nullptr, resource)), SizeofResource(nullptr, resource),
-                                      &shape)) {
+    if (!resource ||
+        !ParseCursorFile(LockResource(LoadResource(nullptr, resource)), SizeofResource(nullptr, resource), &shape)) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }

@@ -58,13 +58,15 @@ TEST(TsqlCatalog, SysdatabasesListsTheDatabasesThatTakeConnections)
     ASSERT_TRUE(session.connected()) << session.error();
     std::string error;
     ASSERT_FALSE(testsupport::PgDatabaseConnect("catalog_second", &error).empty()) << error;
-    const auto result = RunRendered(
-        session, "SELECT name FROM sysdatabases WHERE NOT name IN ( 'master', 'model', 'msdb', 'tempdb' )");
+    const auto result =
+        RunRendered(session, "SELECT name FROM sysdatabases WHERE NOT name IN ( 'master', 'model', 'msdb', 'tempdb' )");
     ASSERT_TRUE(result.ok) << result.error;
     std::vector<std::string> names;
     for (const auto& row : result.rows)
         names.push_back(row[0]);
-    const auto has = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    const auto has = [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     EXPECT_TRUE(has(testsupport::Postgres().database));
     EXPECT_TRUE(has("catalog_second"));
     // The templates take no connections.
@@ -90,13 +92,14 @@ TEST(TsqlCatalog, BinaryConvertsAreBytea)
     // The blank row of the concepts list, as the designer asks for it.
     testsupport::OdbcSession session(testsupport::PgConnect());
     ASSERT_TRUE(session.connected()) << session.error();
-    const auto result = RunRendered(session,
-                                    "SELECT ' ' AS name, CONVERT(int, 0) AS parent, CONVERT(int, 0) AS ic, CONVERT(int, "
-                                    "0) AS folder, CONVERT(int, 0) as hitem, ' ' AS expr_, CONVERT(binary(16), '') AS "
-                                    "timestamp_column ");
+    const auto result =
+        RunRendered(session, "SELECT ' ' AS name, CONVERT(int, 0) AS parent, CONVERT(int, 0) AS ic, CONVERT(int, "
+                             "0) AS folder, CONVERT(int, 0) as hitem, ' ' AS expr_, CONVERT(binary(16), '') AS "
+                             "timestamp_column ");
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(result.rows.size(), 1u);
     EXPECT_EQ(result.rows[0][0], " ");
-    const auto length = RunRendered(session, "SELECT length(CONVERT(binary(16), '')), length(CONVERT(binary(3), 'ab'))");
+    const auto length =
+        RunRendered(session, "SELECT length(CONVERT(binary(16), '')), length(CONVERT(binary(3), 'ab'))");
     EXPECT_EQ(length.rows, (testsupport::Rows{{"16", "3"}})) << length.error;
 }
