@@ -407,6 +407,12 @@ LoginValues CLogin::TypedValues(const char* userOverride, const char* passwordOv
     LoginValues v;
     v.server = Trimmed(BoxText(m_serverBox));
     v.port = Trimmed(BoxText(m_portBox));
+    // "name:port" with the port field empty: no driver reads a ':' there.
+    const std::string server = v.server.GetText();
+    if (const size_t colon = server.find(':'); colon != std::string::npos && v.port.IsBlank()) {
+        v.port = server.substr(colon + 1).c_str();
+        v.server = server.substr(0, colon).c_str();
+    }
     if (userOverride && *userOverride)
         v.user = userOverride;
     else

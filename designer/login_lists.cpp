@@ -270,7 +270,10 @@ bool CLogin::ListDatabases()
 
 void CLogin::OnRefreshUsers()
 {
-    if (TestConnect(m_defaultUser, m_defaultPassword))
+    // The typed login; only without one the root-only file's (none is built
+    // in).
+    const bool typed = !TypedValues(nullptr, nullptr).user.IsBlank();
+    if (typed ? TestConnect() : TestConnect(m_defaultUser, m_defaultPassword))
         FillUserList();
 }
 
