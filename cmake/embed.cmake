@@ -6,11 +6,14 @@
 # again whenever one of the files changes.
 function(tavro_embed_files target function)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/${function}.cpp)
+  # The file list crosses the command line joined by '|'.
+  string(REPLACE ";" "|" files "${ARGN}")
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DFUNCTION=${function} "-DFILES=${ARGN}"
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DFUNCTION=${function} "-DFILES=${files}"
             -P ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
     DEPENDS ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
-    COMMENT "Embedding ${function}")
+    COMMENT "Embedding ${function}"
+    VERBATIM)
   target_sources(${target} PRIVATE ${output})
 endfunction()

@@ -1,5 +1,6 @@
 # Writes OUTPUT: the bytes of FILES and the look-up function FUNCTION (see
-# embed.cmake).
+# embed.cmake); FILES is joined by '|'.
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "// Generated from ${FILES}; do not edit.\n#include <cstddef>\n#include <cstring>\n\nnamespace {\n")
 set(table "")
 set(index 0)

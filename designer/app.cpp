@@ -125,6 +125,7 @@ BOOL CBlankovarApp::InitInstance()
         else
             Log("blankovar: the log file " + std::string(m_switches.logFile.GetText()) + " cannot be written", true);
     }
+    m_startedUnattended = m_switches.IsUnattended();
     // A parameter file that cannot be read may have carried the whole job.
     if (parser.Failed())
         return Fail(parser.Error());
@@ -132,9 +133,11 @@ BOOL CBlankovarApp::InitInstance()
         if (const char* password = std::getenv(kPasswordVariable))
             m_switches.password = Utf8ToCp1251(password).c_str();
 
+    // A login nobody can answer is a failure, not a cancel.
+    const StartOutcome cancelled = CanAskForLogin() ? StartOutcome::Cancelled : StartOutcome::Failed;
     if (m_switches.connect.IsBlank()) {
         if (!RunLoginDialog()) {
-            m_outcome = StartOutcome::Cancelled;
+            m_outcome = cancelled;
             return FALSE;
         }
     } else {
@@ -142,7 +145,7 @@ BOOL CBlankovarApp::InitInstance()
             CompleteConnectString(m_switches.connect, m_switches.user, m_switches.password, m_switches.port);
     }
     if (!Connect()) {
-        m_outcome = StartOutcome::Cancelled;
+        m_outcome = cancelled;
         return FALSE;
     }
     if (!PrepareSession())
@@ -303,7 +306,9 @@ uint32_t CBlankovarApp::ReceiveHandOver(handover::RequestKind kind, const std::s
         return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(child->GetSafeHwnd()));
     }
     Log("blankovar: a command line was handed over: " + text, false);
-    if (m_switches.IsUnattended() || CString(text.c_str()).IsBlank())
+    // A designer that runs a job of its own takes none.
+    if (m_startedUnattended || m_switches.hidden || m_switches.exportSheet || m_switches.print ||
+        CString(text.c_str()).IsBlank())
         return 0;
     // What the line carries decides before anything changes here.
     StartupSwitches asked;
@@ -344,10 +349,15 @@ int CBlankovarApp::ExitInstance()
     return CGWinApp::ExitInstance();
 }
 
+bool CBlankovarApp::CanAskForLogin() const
+{
+    return X11DisplayInUse() != FALSE;
+}
+
 bool CBlankovarApp::RunLoginDialog()
 {
     // Without a display no one can answer the dialog.
-    if (!X11DisplayInUse()) {
+    if (!CanAskForLogin()) {
         Log("blankovar: the login dialog needs an X display; no connection was made", true);
         return false;
     }

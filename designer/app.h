@@ -67,6 +67,8 @@ public:
     // The login dialog; true when the user confirmed it and the connection
     // string was rebuilt from it.
     virtual bool RunLoginDialog();
+    // Whether someone can answer the login dialog (a display is in use).
+    virtual bool CanAskForLogin() const;
     // Opens the /tc template and the /rc report; false when one cannot be
     // opened.
     bool OpenStartupDocuments();
@@ -134,6 +136,7 @@ private:
     std::vector<std::string> m_arguments;
     StartupSwitches m_switches;
     StartOutcome m_outcome = StartOutcome::Failed;
+    bool m_startedUnattended = false;  // the start's own switches ran a job
     CString m_databaseName;
     CString m_conceptsTable = "blankovar_concepts";
     CDatabase m_database;

@@ -62,6 +62,11 @@ void WriteValue(HKEY key, const char* name, const CString& value)
 
 }  // namespace
 
+bool CLogin::UserListShown() const
+{
+    return m_userCombo.m_hWnd && (GetWindowLongA(m_userCombo.m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 CString CLogin::Trimmed(CString text)
 {
     text.TrimLeft();
@@ -176,7 +181,7 @@ BOOL CLogin::OnInitDialog()
     if (m_server.IsBlank())
         ::SetFocus(m_serverBox.m_hWnd);
     else if (m_user.IsBlank())
-        ::SetFocus(IsWindowVisible(m_userCombo.m_hWnd) ? m_userCombo.m_hWnd : m_userBox.m_hWnd);
+        ::SetFocus(UserListShown() ? m_userCombo.m_hWnd : m_userBox.m_hWnd);
     else
         ::SetFocus(m_passwordBox.m_hWnd);
     return FALSE;
@@ -248,6 +253,7 @@ void CLogin::CreateControls()
         b.button->m_pictureHeight = 16;
         b.button->SetPictureStrip(kButtonPictures);
         b.button->InitPushButton("", b.tip, b.picture);
+        b.button->SetAlignFlag(0);
         b.button->MoveWindow(kListButtonX, b.y, kListButtonWidth, kListButtonHeight);
         if (!b.visible)
             ::ShowWindow(b.button->m_hWnd, SW_HIDE);
@@ -259,10 +265,13 @@ void CLogin::CreateControls()
     m_moreButton.m_pictureHeight = 16;
     m_moreButton.SetPictureStrip(kButtonPictures);
     m_moreButton.InitPushButton("", "Дополнительные параметры", kPictureMore);
+    m_moreButton.SetAlignFlag(0);
     m_ok.CreateButton(this, IDOK);
     m_ok.InitPushButton("Подключиться", "Выполнить подключение к серверу базы данных.", -1);
     m_cancel.CreateButton(this, IDCANCEL);
     m_cancel.InitPushButton("Отмена", "Закрыть форму без подключения к серверу базы данных.", -1);
+    m_ok.SetAlignFlag(0);
+    m_cancel.SetAlignFlag(0);
     PlaceBottomButtons();
 }
 
@@ -289,7 +298,7 @@ void CLogin::SaveValues()
     m_port = BoxText(m_portBox);
     m_password = BoxText(m_passwordBox);
     m_database = BoxText(m_databaseBox);
-    const bool typed = IsWindowVisible(m_userBox.m_hWnd) != FALSE;
+    const bool typed = !UserListShown();
     m_user = typed ? BoxText(m_userBox) : m_userCombo.GetText();
     if (typed)
         m_userDisplay = BoxText(m_userBox);
@@ -416,7 +425,7 @@ LoginValues CLogin::TypedValues(const char* userOverride, const char* passwordOv
     if (userOverride && *userOverride)
         v.user = userOverride;
     else
-        v.user = IsWindowVisible(m_userBox.m_hWnd) ? BoxText(m_userBox) : m_userCombo.GetText();
+        v.user = !UserListShown() ? BoxText(m_userBox) : m_userCombo.GetText();
     v.password = passwordOverride && *passwordOverride ? CString(passwordOverride) : BoxText(m_passwordBox);
     v.driver = m_driverCombo.GetText();
     v.database = Trimmed(BoxText(m_databaseBox));

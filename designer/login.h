@@ -97,6 +97,9 @@ public:
     bool IsGrown() const { return m_grown; }
     CDatabase* TestConnection() const { return m_test.get(); }
     static CString Trimmed(CString text);
+    // The user list stands in for the user box (whether or not the dialog
+    // itself is shown yet).
+    bool UserListShown() const;
     // Writes the remembered values (never the password).
     void WriteRegistry() const;
 
@@ -132,6 +135,7 @@ private:
     bool m_grown = false;
     int m_height = kClientHeight;
     std::unique_ptr<CDatabase> m_test;
+    LoginValues m_testValues;  // the login the test connection opened with
     std::vector<DatabaseEntry> m_databases;
 
     CCTextBox m_serverBox, m_portBox, m_userBox, m_passwordBox, m_databaseBox;

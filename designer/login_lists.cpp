@@ -108,7 +108,7 @@ bool CLogin::TestConnect(const char* userOverride, const char* passwordOverride)
     if (CString(v.user).IsBlank()) {
         ShowMessage("Необходимо указать имя пользователя для установки соединения\nс сервером базы данных.",
                     kConnectTitle);
-        ::SetFocus(IsWindowVisible(m_userCombo.m_hWnd) ? m_userCombo.m_hWnd : m_userBox.m_hWnd);
+        ::SetFocus(UserListShown() ? m_userCombo.m_hWnd : m_userBox.m_hWnd);
         return false;
     }
     m_test.reset();
@@ -123,6 +123,7 @@ bool CLogin::TestConnect(const char* userOverride, const char* passwordOverride)
         return false;
     }
     m_test = std::move(test);
+    m_testValues = v;
     return true;
 }
 
@@ -133,7 +134,7 @@ std::unique_ptr<CDatabase> CLogin::DatabaseConnection(const CString& name, CStri
     if (!m_postgres)
         return nullptr;  // the test connection reaches every database
     auto database = std::make_unique<CDatabase>();
-    if (!database->OpenEx(BuildTestConnectString(TypedValues(nullptr, nullptr), name), kOpenNoOdbcDialog)) {
+    if (!database->OpenEx(BuildTestConnectString(m_testValues, name), kOpenNoOdbcDialog)) {
         *error = database->GetErrorText();
         return nullptr;
     }
@@ -169,6 +170,11 @@ bool CLogin::ReadList(const char* table, const char* orderBy, const char* captio
 
 void CLogin::FillUserList()
 {
+    // What the user typed stays: refilling the list loses no input.
+    const bool listShown = UserListShown();
+    const CString typed = listShown ? m_userCombo.GetText() : Trimmed(BoxText(m_userBox));
+    if (!typed.IsBlank())
+        m_user = typed;
     m_userCombo.ResetContent();
     // Without a database there is nothing to ask.
     if (m_test && !Trimmed(BoxText(m_databaseBox)).IsBlank() &&
@@ -210,6 +216,11 @@ void CLogin::OnChooseDatabase()
     ::GetWindowRect(m_databaseButton.m_hWnd, &r);
     m_databaseButton.SetMenuPosition(r.left, r.bottom);
     m_databaseButton.TrackPopupMenu();
+    // The Enter that chose an entry leaves its character behind, which
+    // would press the button again and reopen the menu.
+    MSG m;
+    while (PeekMessageA(&m, m_databaseButton.m_hWnd, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+    }
 }
 
 bool CLogin::ListDatabases()

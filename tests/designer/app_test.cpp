@@ -99,16 +99,18 @@ TEST_F(DesignerTest, UserAndPasswordCompleteTheGivenString)
 {
     const testsupport::PgCluster& pg = testsupport::Postgres();
     const std::string connect = "DRIVER={Tavro PostgreSQL};SERVER=127.0.0.1%PORT%;DATABASE=" + pg.database;
+    // A user without a password: ";PWD=" with nothing behind it, which the
+    // server refuses; the login is asked for (and cancelled here).
     TestApp app;
-    ASSERT_TRUE(Start(app, {"/c" + connect, "/u" + pg.user, "/pt" + pg.port}));
-    EXPECT_STREQ(app.GetConnectionString(), (connect.substr(0, connect.find('%')) + ";DATABASE=" + pg.database +
+    EXPECT_FALSE(Start(app, {"/c" + connect, "/u" + pg.user, "/pt" + pg.port}));
+    EXPECT_EQ(app.logins, 1);
+    EXPECT_STREQ(app.GetConnectionString(), ("DRIVER={Tavro PostgreSQL};SERVER=127.0.0.1;DATABASE=" + pg.database +
                                              ";UID=" + pg.user + ";PWD=;PORT=" + pg.port)
                                                 .c_str());
     app.ExitInstance();
     // The password from the environment, where no process list shows it.
     setenv("BLANKOVAR_PASSWORD", pg.password.c_str(), 1);
     TestApp second;
-    second.answers = {};
     ASSERT_TRUE(Start(second, {"/c" + connect, "/u" + pg.user, "/pt" + pg.port}));
     EXPECT_EQ(second.logins, 0);
     EXPECT_TRUE(second.Database().IsOpen());
@@ -210,4 +212,15 @@ TEST_F(DesignerTest, TheProgramsPicturesAndCursorsAreRegistered)
     // The report window takes the program's waiting cursor.
     CBlankovarView view("");
     EXPECT_EQ(view.m_waitCursor, wait);
+}
+
+TEST_F(DesignerTest, WithoutADisplayAFailedConnectionFailsTheStart)
+{
+    // No one can answer a login here: the unattended run ends with code 1.
+    CBlankovarApp app;
+    app.SetArguments({"/cDRIVER={Tavro PostgreSQL};SERVER=127.0.0.1;PORT=1;DATABASE=x", "/sh"});
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.Outcome(), StartOutcome::Failed);
+    EXPECT_EQ(app.FailureExitCode(), 1);
+    app.ExitInstance();
 }

@@ -34,6 +34,7 @@ public:
         m_connectString = answers[static_cast<size_t>(logins - 1)].c_str();
         return true;
     }
+    bool CanAskForLogin() const override { return true; }
     std::vector<std::string> answers;
     int logins = 0;
 };

@@ -208,12 +208,17 @@ TEST_F(HandOver, PeersOfAnotherUserAndUnsafeFoldersAreRefused)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to connect as another user";
+    // A runtime folder the other user may pass through.
+    char base[] = "/tmp/tavro-handover.XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    chmod(base, 0711);
+    setenv("XDG_RUNTIME_DIR", base, 1);
     handover::Server server;
     Receiver receiver(server);
     std::string error;
     ASSERT_TRUE(server.Start(receiver.window, WM_APP + 1, &error)) << error;
     // Opened up for the test only: the folder's mode keeps others out.
-    const std::string folder = dir + "/tavro-blankovar";
+    const std::string folder = std::string(base) + "/tavro-blankovar";
     chmod(folder.c_str(), 0711);
     chmod(server.Path().c_str(), 0666);
     const passwd* nobody = getpwnam("nobody");
@@ -240,7 +245,8 @@ TEST_F(HandOver, PeersOfAnotherUserAndUnsafeFoldersAreRefused)
     EXPECT_NE(error.find("0700"), std::string::npos) << error;
     uint32_t sent = 0;
     EXPECT_FALSE(handover::SendToRunning(handover::kCommandLine, "/tcT01", &sent));
-    chmod(folder.c_str(), 0700);
+    rmdir(folder.c_str());
+    rmdir(base);
 }
 
 // ---- what a running designer accepts ------------------------------------------
@@ -256,7 +262,8 @@ TEST_F(HandOver, ARunningDesignerTakesDocumentLinesOfItsConnection)
         uint32_t answer;
     } cases[] = {
         {"/tcT01", handover::kAccepted},
-        {"/c" + connect + " /rcR01", handover::kAccepted},
+        // The line as a second start sends it: an argument with blanks quoted.
+        {JoinArguments({"/c" + connect, "/rcR01"}), handover::kAccepted},
         {"/tcT01 /pv /nout.htm", handover::kAccepted},
         {"/c[DSN=another] /tcT01", 0},
         // Unattended jobs would quit this designer: the caller runs them.

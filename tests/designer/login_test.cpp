@@ -43,7 +43,11 @@ std::string Shell(const std::string& command)
 class Login : public DesignerTest {
 protected:
     // The dialog made modeless, its boxes filled as a user types them.
-    void Open(RecordingLogin& dialog) { ASSERT_TRUE(dialog.Create(MAKEINTRESOURCEA(CLogin::kTemplateId), nullptr)); }
+    void Open(RecordingLogin& dialog)
+    {
+        ASSERT_TRUE(dialog.Create(MAKEINTRESOURCEA(CLogin::kTemplateId), nullptr));
+        ShowWindow(dialog.m_hWnd, SW_SHOW);
+    }
     void Type(RecordingLogin& dialog, UINT id, const std::string& text)
     {
         auto* box = static_cast<CCTextBox*>(CGWnd::FromHandle(GetDlgItem(dialog.m_hWnd, static_cast<int>(id))));
