@@ -4,6 +4,7 @@
 
 #include "core/odbc/installed_drivers.h"
 #include "core/odbc/recordset.h"
+#include "core/text/textutil.h"
 #include "designer/login.h"
 #include "ui/controls/waitwindow/waitwindow.h"
 #include "ui/framework/menuitems.h"
@@ -75,13 +76,13 @@ void CLogin::FillDriverList()
     std::vector<CString> offered;
     for (const char* name : kPreferredDrivers)
         for (const CString& driver : installed)
-            if (driver.CompareNoCase(name) == 0)
+            if (SameTextNoCase(driver.GetText(), name))
                 offered.push_back(driver);
     // Then the other drivers, so that PostgreSQL's can be chosen.
     for (const CString& driver : installed) {
         bool listed = false;
         for (const CString& o : offered)
-            listed = listed || o.CompareNoCase(driver) == 0;
+            listed = listed || SameTextNoCase(o.GetText(), driver.GetText());
         if (!listed)
             offered.push_back(driver);
     }
@@ -265,7 +266,7 @@ bool CLogin::ListDatabases()
                        CString("SELECT value FROM ") + DatabaseTable(name, "param", m_postgres) +
                            " WHERE param = 'DATABASETYPE'",
                        &type) ||
-            type.CompareNoCase("branch_copy") == 0)
+            SameTextNoCase(type.GetText(), "branch_copy"))
             continue;
         const UINT id = kFirstDatabaseCommand + static_cast<UINT>(i);
         m_databases.push_back(DatabaseEntry{name.Lower() + " (" + version + ")", name, id});

@@ -3,6 +3,7 @@
 // configurations of a server, the remembered values and the grown form.
 #include "designer_fixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -110,12 +111,15 @@ TEST_F(Login, TestConnectionSaysWhatFailed)
 
 TEST_F(Login, DatabasesWithAVersionAndNotBranchCopiesAreOffered)
 {
-    const std::string plain = Database("dbm_plain"), branch = Database("dbm_branch"), good = Database("dbm_good");
+    const std::string plain = Database("dbm_plain"), branch = Database("dbm_branch"), good = Database("dbm_good"),
+                      untyped = Database("dbm_untyped");
     Exec(plain, "DELETE FROM param");
     Exec(branch, "DELETE FROM param; INSERT INTO param (param, value) VALUES ('DATABASEVERSION', '5.2'), "
                  "('DATABASETYPE', 'Branch_Copy')");
     Exec(good, "DELETE FROM param; INSERT INTO param (param, value) VALUES ('DATABASEVERSION', ' 5.2 '), "
                "('DATABASETYPE', 'MAIN')");
+    // No DATABASETYPE row is no branch copy.
+    Exec(untyped, "DELETE FROM param; INSERT INTO param (param, value) VALUES ('DATABASEVERSION', '6.0')");
     RecordingLogin dialog(true);
     Open(dialog);
     TypeServer(dialog);
@@ -123,9 +127,15 @@ TEST_F(Login, DatabasesWithAVersionAndNotBranchCopiesAreOffered)
     std::vector<std::string> texts;
     for (const auto& entry : dialog.DatabaseEntries())
         texts.push_back(entry.text.GetText());
-    EXPECT_EQ(texts, std::vector<std::string>{"dbm_good (5.2)"});
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"dbm_good (5.2)", "dbm_untyped (6.0)"}));
     // Choosing the entry puts its name into the database box.
-    SendMessageA(dialog.m_hWnd, WM_COMMAND, dialog.DatabaseEntries()[0].command, 0);
+    const auto& entries = dialog.DatabaseEntries();
+    const auto chosen = std::find_if(entries.begin(), entries.end(), [](const CLogin::DatabaseEntry& e) {
+        return std::string(e.name.GetText()) == "dbm_good";
+    });
+    ASSERT_NE(chosen, entries.end());
+    SendMessageA(dialog.m_hWnd, WM_COMMAND, chosen->command, 0);
     auto* box = static_cast<CCTextBox*>(CGWnd::FromHandle(GetDlgItem(dialog.m_hWnd, CLogin::kDatabaseBox)));
     EXPECT_STREQ(box->GetText(), "dbm_good");
     EXPECT_TRUE(dialog.messages.empty());

@@ -35,7 +35,7 @@ std::vector<uint8_t> CursorFile(int hotX, int hotY)
         Put(f, row < 4 ? 0xF0 : 0x00, 4);
     // AND rows: the right half (bits 8-15) transparent.
     for (int row = 15; row >= 0; --row)
-        Put(f, 0x00FF, 4);
+        Put(f, 0xFF00, 4);  // bytes 00 FF: pixels 8-15
     return f;
 }
 

@@ -24,6 +24,18 @@ std::string U(const char* text)
     return Cp1251ToUtf8(text);
 }
 
+// The bytes of a text as upper-case hexadecimal digits, ended by a NUL.
+std::string Hex(const std::string& text)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out + "00";
+}
+
 const char* const kMainTitle = "Генератор отчетных форм Tavro";
 const char* const kLoginTitle = "Соединение с базой данных";
 
@@ -135,8 +147,7 @@ TEST_F(X11Designer, LoginAsAPersonRemembersAllButThePassword)
     ASSERT_TRUE(Shell("setxkbmap us,ru"));
     const std::string log = dir + "/login.log";
     ASSERT_TRUE(Designer("/e" + log, dir + "/out.txt"));
-    auto login = WaitForWindow(kLoginTitle);
-    ASSERT_TRUE(login) << File(dir + "/out.txt");
+    ASSERT_TRUE(WaitForWindow(kLoginTitle)) << File(dir + "/out.txt");
     Shot("designer_login_empty");
     // The focus starts in the server box; a Russian user first, who has no
     // login on the server.
@@ -147,15 +158,22 @@ TEST_F(X11Designer, LoginAsAPersonRemembersAllButThePassword)
     ASSERT_TRUE(Type(password));
     Shot("designer_login_typed");
     ASSERT_TRUE(Key("ctrl+Return"));
-    // The connection fails: the dialog comes back with the values kept.
+    // The connection fails: the dialog comes back, and the values typed were
+    // kept as typed (the registry file holds them as the hexadecimal bytes
+    // of code page 1251).
     ASSERT_TRUE(WaitFor([&] { return File(log).find("the connection failed") != std::string::npos; }, 30)) << File(log);
-    login = WaitForWindow(kLoginTitle);
-    ASSERT_TRUE(login);
-    // Typed in the Russian layout, kept as it was typed.
-    const std::string typed = Registry();
-    EXPECT_TRUE(typed.find(U("кассир")) != std::string::npos || typed.find("кассир") != std::string::npos) << typed;
+    ASSERT_TRUE(WaitForWindow(kLoginTitle));
     Shot("designer_login_again");
-    // The password box has the focus; back to the user and the right one.
+    EXPECT_NE(Registry().find("login_user " + Hex("кассир")), std::string::npos) << Registry();
+    ASSERT_TRUE(Shell("setxkbmap us"));
+    // Cancelled, the designer ends.
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 30));
+    // The next start shows the server and the user; the focus is in the
+    // password box. The person corrects the user and logs in.
+    ASSERT_TRUE(Designer("/e" + log, dir + "/out2.txt"));
+    ASSERT_TRUE(WaitForWindow(kLoginTitle));
+    Shot("designer_login_remembered");
     ASSERT_TRUE(Key("shift+Tab End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace"));
     ASSERT_TRUE(Type(user));
     ASSERT_TRUE(Key("Tab"));
@@ -166,26 +184,28 @@ TEST_F(X11Designer, LoginAsAPersonRemembersAllButThePassword)
     const std::string registry = Registry();
     for (const char* value : {"login_server", "login_user", "login_database", "login_drivername"})
         EXPECT_NE(registry.find(value), std::string::npos) << value << "\n" << registry;
-    EXPECT_NE(registry.find("127.0.0.1:" + port), std::string::npos) << registry;
+    EXPECT_NE(registry.find("login_server " + Hex("127.0.0.1:" + port)), std::string::npos) << registry;
+    EXPECT_NE(registry.find("login_user " + Hex(user)), std::string::npos) << registry;
+    EXPECT_EQ(registry.find(Hex(password).substr(0, password.size() * 2)), std::string::npos)
+        << "the password was stored";
     EXPECT_EQ(registry.find(password), std::string::npos) << "the password was stored";
-    // The next start shows the values; only the password is typed.
+    // Once more: only the password is typed.
     kill(programPid, SIGTERM);
     ASSERT_TRUE(Gone(kMainTitle));
-    ASSERT_TRUE(Designer("/e" + log, dir + "/out2.txt"));
+    ASSERT_TRUE(Designer("/e" + log, dir + "/out3.txt"));
     ASSERT_TRUE(WaitForWindow(kLoginTitle));
-    Shot("designer_login_remembered");
     ASSERT_TRUE(Type(password));
     ASSERT_TRUE(Key("ctrl+Return"));
     EXPECT_TRUE(WaitForWindow(kMainTitle)) << File(log);
-    Shell("setxkbmap us");
 }
 
 TEST_F(X11Designer, AFailingConnectionShowsTheLoginAndCancelEnds)
 {
     const std::string bad = "DRIVER={Tavro PostgreSQL};SERVER=127.0.0.1;PORT=1;DATABASE=x;UID=u;PWD=p";
-    ASSERT_TRUE(StartProgram(std::string("( ") + TAVRO_BLANKOVAR + " '/c" + bad + "' /e" + dir +
-                                 "/bad.log; echo \"exit: $?\" )",
-                             dir + "/out.txt"));
+    // Its exit code is written behind its output.
+    std::ofstream(dir + "/run.sh") << TAVRO_BLANKOVAR << " '/c" << bad << "' /e" << dir
+                                   << "/bad.log\necho \"exit: $?\"\n";
+    ASSERT_TRUE(StartProgram("sh " + dir + "/run.sh", dir + "/out.txt"));
     ASSERT_TRUE(WaitForWindow(kLoginTitle)) << File(dir + "/out.txt");
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WaitFor([&] { return !OutputLine(dir + "/out.txt", "exit").empty(); }, 30));
@@ -217,10 +237,20 @@ TEST_F(X11Designer, TheDatabaseMenuOffersVersionedDatabases)
     // The button beside the database box opens the list.
     const POINT button = LoginPoint(*login, 411, 152);
     ASSERT_TRUE(Click(button.x, button.y));
-    sleep(3);
+    // The menu opens under the button once every database was asked; its
+    // entry reaches past the dialog's right edge, where the screen is black.
+    const POINT past = LoginPoint(*login, 411, 175);
+    const auto menuShown = [&] {
+        for (int x = static_cast<int>(login->rect.right) + 2; x < login->rect.right + 60; x += 3)
+            if (ScreenPixel(x, past.y) != 0)
+                return true;
+        return false;
+    };
+    const bool opened = WaitFor(menuShown, 60);
     Shot("designer_database_menu");
+    ASSERT_TRUE(opened) << File(log);
     ASSERT_TRUE(Key("Down Return"));
-    sleep(1);
+    ASSERT_TRUE(WaitFor([&] { return !menuShown(); }, 20));
     Shot("designer_database_chosen");
     ASSERT_TRUE(Key("ctrl+Return"));
     ASSERT_TRUE(WaitForWindow(kMainTitle)) << File(log);
