@@ -106,8 +106,11 @@ bool Load(CDatabase* database, CVariableDict* variables, const char* sql, const 
         return false;
     for (rows.Move(); !rows.IsEOF(); rows.Move()) {
         CString key, text;
-        if (!rows.GetColumnText(0, key) || !rows.GetColumnText(1, text))
+        if (!rows.GetColumnText(0, key))
             continue;
+        // An empty or NULL value converts like an empty text.
+        if (!rows.GetColumnText(1, text))
+            text.Empty();
         key.TrimLeft();
         key.TrimRight();
         const SessionVariable* entry = Find(table, count, key.GetText());
