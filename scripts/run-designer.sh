@@ -46,7 +46,8 @@ bash scripts/build.sh blankovar
 work="$(mktemp -d /tmp/tavro-designer.XXXXXX)"
 chmod 700 "$work"
 echo "Starting a PostgreSQL cluster of its own..."
-pg_env="$(bash scripts/pg-cluster.sh start)"
+# Only warnings and errors of the schema's loading are shown.
+pg_env="$(PGOPTIONS='-c client_min_messages=warning' bash scripts/pg-cluster.sh start)"
 eval "$pg_env"
 cluster="$TAVRO_PG_DIR"
 PGPASSWORD="$TAVRO_PG_PASSWORD" /usr/lib/postgresql/15/bin/psql -q -X -v ON_ERROR_STOP=1 \
@@ -67,7 +68,9 @@ export TAVRO_REGISTRY_DIR="$work/registry" XDG_RUNTIME_DIR="$work"
 log="$work/blankovar.log"
 
 if [ "$login" -eq 1 ]; then
-  echo "Type into the login dialog: server $TAVRO_PG_HOST:$TAVRO_PG_PORT, user $TAVRO_PG_USER, password $TAVRO_PG_PASSWORD"
+  echo "Type into the login dialog: server $TAVRO_PG_HOST:$TAVRO_PG_PORT, user $TAVRO_PG_USER," \
+    "password $TAVRO_PG_PASSWORD, database $TAVRO_PG_DATABASE (or choose it with the button beside the box);" \
+    "Ctrl+Enter or \"Подключиться\" connects (Enter moves to the next box)"
   "$here/build/designer/blankovar" "/e$log" "${extra[@]}" || true
 else
   # The password goes through the environment, not the command line.

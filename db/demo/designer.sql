@@ -19,6 +19,8 @@ INSERT INTO sprtabs (code, header, name) VALUES
 
 INSERT INTO blankovar_connections (name, connection_string) VALUES ('Филиал', 'DSN=branch');
 
-INSERT INTO username (code, name, notavail) VALUES ('admin', 'Администратор', 0), ('cashier', 'Кассир', 0);
+-- The cluster's own login is the one that can connect; the cashier is
+-- listed only.
+INSERT INTO username (code, name, notavail) VALUES (current_user, 'Администратор', 0), ('cashier', 'Кассир', 0);
 
 INSERT INTO configurations (code, name, notavail) VALUES ('SHOP', 'Магазин', 0), ('CAFE', 'Кафе', 0);

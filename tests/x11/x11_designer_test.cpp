@@ -166,14 +166,9 @@ TEST_F(X11Designer, LoginAsAPersonRemembersAllButThePassword)
     Shot("designer_login_again");
     EXPECT_NE(Registry().find("login_user " + Hex("кассир")), std::string::npos) << Registry();
     ASSERT_TRUE(Shell("setxkbmap us"));
-    // Cancelled, the designer ends.
-    ASSERT_TRUE(Key("Escape"));
-    ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 30));
-    // The next start shows the server and the user; the focus is in the
-    // password box. The person corrects the user and logs in.
-    ASSERT_TRUE(Designer("/e" + log, dir + "/out2.txt"));
-    ASSERT_TRUE(WaitForWindow(kLoginTitle));
-    Shot("designer_login_remembered");
+    // The dialog shown again takes the keys as typed (no Ctrl held over from
+    // the Ctrl+Enter that closed the first): the focus is in the password
+    // box; the person corrects the user and logs in.
     ASSERT_TRUE(Key("shift+Tab End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace"));
     ASSERT_TRUE(Type(user));
     ASSERT_TRUE(Key("Tab"));
@@ -189,9 +184,17 @@ TEST_F(X11Designer, LoginAsAPersonRemembersAllButThePassword)
     EXPECT_EQ(registry.find(Hex(password).substr(0, password.size() * 2)), std::string::npos)
         << "the password was stored";
     EXPECT_EQ(registry.find(password), std::string::npos) << "the password was stored";
-    // Once more: only the password is typed.
+    // The next start shows the server and the user, the focus in the
+    // password box; cancelled, the designer ends without a window.
     kill(programPid, SIGTERM);
     ASSERT_TRUE(Gone(kMainTitle));
+    ASSERT_TRUE(Designer("/e" + log, dir + "/out2.txt"));
+    ASSERT_TRUE(WaitForWindow(kLoginTitle));
+    Shot("designer_login_remembered");
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 30));
+    EXPECT_FALSE(FindTitled(U(kMainTitle)));
+    // Once more: only the password is typed.
     ASSERT_TRUE(Designer("/e" + log, dir + "/out3.txt"));
     ASSERT_TRUE(WaitForWindow(kLoginTitle));
     ASSERT_TRUE(Type(password));
