@@ -92,6 +92,11 @@ void SetLinkedReportHandler(LinkedReportHandler handler, void* argument)
     g_linkedReportArgument = argument;
 }
 
+bool OpenReportThroughHandler(const char* code, const char* parameters)
+{
+    return g_linkedReportHandler && g_linkedReportHandler(g_linkedReportArgument, code, parameters);
+}
+
 void SetReportWindowFactory(ReportWindowFactory factory, void* argument)
 {
     g_reportWindowFactory = factory;
@@ -204,7 +209,7 @@ void CBlankovarView::OnLButtonDblClk(UINT flags, int x, int y)
 bool CBlankovarView::OpenLinkedReport(const char* code, const char* parameters)
 {
     if (g_linkedReportHandler)
-        return g_linkedReportHandler(g_linkedReportArgument, code, parameters);
+        return OpenReportThroughHandler(code, parameters);
     if (m_errorLog)
         m_errorLog->AddMessage("", "Связанный отчет", "",
                                "Приложение не открывает связанные отчеты: обработчик не установлен.");

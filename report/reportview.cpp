@@ -39,21 +39,24 @@ bool KeyDown(int vk)
 }
 }  // namespace
 
-void ApplySessionSettings(CDatabase* database)
+bool ApplySessionSettings(CDatabase* database)
 {
     if (!database || !database->IsOpen())
-        return;
+        return false;
     const tsql::Dialect dialect = database->GetDialect();
-    if (dialect == tsql::Dialect::SqlServer || dialect == tsql::Dialect::PostgreSQL)
-        database->ExecuteSQL("SET NOCOUNT ON SET DATEFIRST 1 SET DATEFORMAT dmy ");
+    if (dialect != tsql::Dialect::SqlServer && dialect != tsql::Dialect::PostgreSQL)
+        return true;  // nothing to set
+    return database->ExecuteSQL("SET NOCOUNT ON SET DATEFIRST 1 SET DATEFORMAT dmy ");
 }
 
 CBlankovarView::CBlankovarView(const char* connect)
 {
     m_uiThread = GetCurrentThreadId();
-    // The resource cursor is not part of this build; an animated cursor
-    // file has no loader here either, so the system's waiting cursor serves.
-    m_waitCursor = LoadCursorA(nullptr, IDC_WAIT);
+    // The program's waiting cursor (resource 30993) where it has one, else
+    // the system's.
+    m_waitCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(30993));
+    if (!m_waitCursor)
+        m_waitCursor = LoadCursorA(nullptr, IDC_WAIT);
     m_documentName = kUntitledDocument;
     // Cells show their hints (reportview_cursor.cpp).
     EnableToolTips(TRUE);

@@ -36,6 +36,10 @@ class CBlankovarView;
 using LinkedReportHandler = bool (*)(void* argument, const char* code, const char* parameters);
 using ReportWindowFactory = CBlankovarView* (*)(void* argument);
 void SetLinkedReportHandler(LinkedReportHandler handler, void* argument);
+// Hands a report (its code and parameter script) to the installed handler:
+// linked cells and the template view's run command go this way. False when
+// none is installed or it took none.
+bool OpenReportThroughHandler(const char* code, const char* parameters);
 void SetReportWindowFactory(ReportWindowFactory factory, void* argument);
 
 // Messages between the generation thread, the evaluator and the window.
@@ -72,8 +76,9 @@ inline constexpr const char* kStopQuestion = "Прервать формиров�
 inline constexpr const char* kStopTitle = "Формирование отчета";
 
 // "SET NOCOUNT ON SET DATEFIRST 1 SET DATEFORMAT dmy " on servers that have
-// session options.
-void ApplySessionSettings(CDatabase* database);
+// session options: whether the statement ran (true where there is nothing
+// to set; false without an open connection).
+bool ApplySessionSettings(CDatabase* database);
 
 class CBlankovarView : public CCListView, public TemplateReadTarget {
 public:

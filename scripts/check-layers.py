@@ -44,6 +44,7 @@ BELOW = {
     "ui/editor": ["ui/framework", "script"],
     "ui/scriptui": ["ui/controls", "script"],
     "report": ["ui/listview", "ui/editor", "script"],
+    "designer": ["report"],
     "exchange": ["net", "script"],
     "tools/plotmira": ["platform/kernel"],
     "service/nodes": ["exchange"],

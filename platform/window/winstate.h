@@ -314,6 +314,8 @@ struct CursorPlanes {
     std::vector<uint8_t> andMask, xorMask;
 };
 bool CursorPlanesOf(HCURSOR cursor, CursorPlanes* shape);
+// The first image of a monochrome .cur file; false for anything else.
+bool ParseCursorFile(const void* bytes, size_t size, CursorPlanes* shape);
 // The clipboard's text as UTF-16, read without opening it (for a display
 // answering another program); false when it holds none.
 bool ClipboardSnapshotText(std::u16string* text);

@@ -714,7 +714,8 @@ UINT GetCaretBlinkTime();
 #define IDC_APPSTARTING MAKEINTRESOURCEA(32650)
 #define IDC_HELP MAKEINTRESOURCEA(32651)
 
-// The system cursors, each one fixed handle; null for other names.
+// The system cursors, each one fixed handle, and the program's cursor
+// resources (RT_CURSOR, dialog.h), each made once; null for other names.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 // A monochrome cursor from its AND and XOR planes (rows of whole 16-bit
 // words), up to 256 pixels square.
