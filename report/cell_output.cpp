@@ -5,7 +5,7 @@
 #include "core/text/alloc.h"
 #include "report/cell_flags.h"
 #include "report/link_text.h"
-#include "report/reportview.h"
+#include "report/report_document.h"
 #include "script/evaluate.h"
 
 CString TemplateCellText(const CCell& cell)
@@ -19,8 +19,8 @@ CString TemplateCellText(const CCell& cell)
     return out;
 }
 
-POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column, int32_t cellIndex, CellId* out,
-                                  RemovableAreaList& columnAreas, RemovableAreaList& rowAreas)
+POINT CBlankovarDocument::OutputCells(SectionRunState& row, SectionRunState& column, int32_t cellIndex, CellId* out,
+                                      RemovableAreaList& columnAreas, RemovableAreaList& rowAreas)
 {
     if (m_stopRequested)
         throw static_cast<int>(kRunThrowStop);
@@ -105,7 +105,7 @@ POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column,
     return POINT{done.right, done.bottom};
 }
 
-void CBlankovarView::OutputLinkItems(const CCell& source, CellId id)
+void CBlankovarDocument::OutputLinkItems(const CCell& source, CellId id)
 {
     const CCellExtList* list = source.GetExtList();
     CCell* cell = GetCell(id);

@@ -12,7 +12,7 @@
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/winuser.h"
-#include "report/reportview.h"
+#include "report/report_document.h"
 #include "script/evaluate.h"
 
 const char* ChartTypeLine(int32_t number)
@@ -99,8 +99,8 @@ ChartRun RunChartProgram(const std::string& program, const char* parameterFile, 
     }
 }
 
-bool CBlankovarView::BuildChartCell(CellId id, const CCell& source, const CString& content, CEvalValue* value,
-                                    const RECT& doc)
+bool CBlankovarDocument::BuildChartCell(CellId id, const CCell& source, const CString& content, CEvalValue* value,
+                                        const RECT& doc)
 {
     if (!m_programs.Evaluate(*m_evaluator, content, value))
         value->SetCString(content);

@@ -8,7 +8,7 @@
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
 #include "report/cell_flags.h"
-#include "report/reportview.h"
+#include "report/report_document.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 
@@ -59,41 +59,41 @@ bool RunUnlessStopped(Step step)
 
 // ---- data contexts ----
 
-CString CBlankovarView::CurrentContextName() const
+CString CBlankovarDocument::CurrentContextName() const
 {
     const CEvalContext* context = m_evaluator->GetContextAt(m_evaluator->m_currentContext);
     return context ? context->GetName() : CString();
 }
 
-bool CBlankovarView::SkipContext(const char* name)
+bool CBlankovarDocument::SkipContext(const char* name)
 {
     int32_t number = -1;
     CEvalContext* context = m_evaluator->GetContext(name, &number);
     return context && context->Skip(number, 1);
 }
 
-bool CBlankovarView::SkipContextBack(const char* name)
+bool CBlankovarDocument::SkipContextBack(const char* name)
 {
     int32_t number = -1;
     CEvalContext* context = m_evaluator->GetContext(name, &number);
     return context && context->Skip(number, -1);
 }
 
-bool CBlankovarView::IsContextAtEnd(const char* name)
+bool CBlankovarDocument::IsContextAtEnd(const char* name)
 {
     int32_t number = -1;
     CEvalContext* context = m_evaluator->GetContext(name, &number);
     return !context || context->IsEof(number);
 }
 
-bool CBlankovarView::GoTopContext(const char* name)
+bool CBlankovarDocument::GoTopContext(const char* name)
 {
     int32_t number = -1;
     CEvalContext* context = m_evaluator->GetContext(name, &number);
     return context && context->GoTop(number);
 }
 
-int32_t CBlankovarView::ContextRecordCount(const char* name)
+int32_t CBlankovarDocument::ContextRecordCount(const char* name)
 {
     int32_t number = -1;
     CEvalContext* context = m_evaluator->GetContext(name, &number);
@@ -130,7 +130,7 @@ bool SelectReportConnection(CDatabase* database, CEvaluate* evaluator, const CSt
 }
 }  // namespace
 
-bool CBlankovarView::Generate()
+bool CBlankovarDocument::Generate()
 {
     m_lastError.Empty();
     m_runResult = 0;
@@ -152,23 +152,19 @@ bool CBlankovarView::Generate()
         m_lastError = "Не удалось создать таблицу вычислений отчета.";
         return false;
     }
-    const int32_t scrollX = m_scrollX, scrollY = m_scrollY;
-    m_scrollX = m_scrollY = 0;
-    // Whatever way the run ends, the table goes and the scroll positions
-    // come back.
+    RunView().OnGenerationBegin();
+    // Whatever way the run ends, the table goes and the window shows the
+    // report where it was.
     struct Cleanup {
-        CBlankovarView& view;
-        int32_t x, y;
+        CBlankovarDocument& report;
         ~Cleanup()
         {
-            view.m_programs.Clear();
-            delete view.m_calcTable;
-            view.m_calcTable = nullptr;
-            view.m_scrollX = x;
-            view.m_scrollY = y;
-            view.UpdateScrollBars();
+            report.m_programs.Clear();
+            delete report.m_calcTable;
+            report.m_calcTable = nullptr;
+            report.RunView().OnGenerationEnd();
         }
-    } cleanup{*this, scrollX, scrollY};
+    } cleanup{*this};
 
     CString connection = m_template.properties.connection;
     connection.TrimLeft();
@@ -220,7 +216,7 @@ bool CBlankovarView::Generate()
 
 // ---- row sections ----
 
-int32_t CBlankovarView::ProcessRowSections(int32_t index, int32_t y)
+int32_t CBlankovarDocument::ProcessRowSections(int32_t index, int32_t y)
 {
     SectionRunState& slot = m_rowSlots[index];
     const LVSection* section = slot.section.get();
@@ -255,7 +251,7 @@ int32_t CBlankovarView::ProcessRowSections(int32_t index, int32_t y)
 
     // The section's context and progress go also when a stop ends the walk.
     struct End {
-        CBlankovarView& view;
+        CBlankovarDocument& view;
         SectionRunState& slot;
         const bool& progress;
         ~End() { view.EndRowSection(slot, progress); }
@@ -345,7 +341,7 @@ int32_t CBlankovarView::ProcessRowSections(int32_t index, int32_t y)
     return result;
 }
 
-void CBlankovarView::EndRowSection(SectionRunState& slot, bool progressStarted)
+void CBlankovarDocument::EndRowSection(SectionRunState& slot, bool progressStarted)
 {
     const CString& context = TextOr(slot.section.get(), SectionText::kMainContext);
     if (!context.IsBlank())
@@ -356,8 +352,9 @@ void CBlankovarView::EndRowSection(SectionRunState& slot, bool progressStarted)
 
 // ---- column sections ----
 
-SIZE CBlankovarView::ProcessColumnSections(int32_t index, int32_t rowIndex, int32_t x, int32_t y,
-                                           RemovableAreaList& columnAreas, RemovableAreaList& rowAreas, bool cyclicOnly)
+SIZE CBlankovarDocument::ProcessColumnSections(int32_t index, int32_t rowIndex, int32_t x, int32_t y,
+                                               RemovableAreaList& columnAreas, RemovableAreaList& rowAreas,
+                                               bool cyclicOnly)
 {
     SectionRunState& row = m_rowSlots[rowIndex];
     SectionRunState& slot = m_columnSlots[index];
@@ -468,8 +465,8 @@ SIZE CBlankovarView::ProcessColumnSections(int32_t index, int32_t rowIndex, int3
 
 // ---- one instance ----
 
-bool CBlankovarView::BeginSectionInstance(SectionRunState& slot, bool vertical, int32_t x, int32_t y, bool first,
-                                          SectionRunState* parent)
+bool CBlankovarDocument::BeginSectionInstance(SectionRunState& slot, bool vertical, int32_t x, int32_t y, bool first,
+                                              SectionRunState* parent)
 {
     slot.values[0] = x;
     slot.values[1] = y;
@@ -568,7 +565,7 @@ bool CBlankovarView::BeginSectionInstance(SectionRunState& slot, bool vertical, 
     return true;
 }
 
-bool CBlankovarView::RunSectionExitTexts(SectionRunState& slot)
+bool CBlankovarDocument::RunSectionExitTexts(SectionRunState& slot)
 {
     const LVSection* section = slot.section.get();
     if (!section)
@@ -609,7 +606,7 @@ bool CBlankovarView::RunSectionExitTexts(SectionRunState& slot)
 
 // ---- page breaks and stretching ----
 
-void CBlankovarView::InsertTemplateBreaks(SectionRunState& slot, bool vertical, bool remainder)
+void CBlankovarDocument::InsertTemplateBreaks(SectionRunState& slot, bool vertical, bool remainder)
 {
     const int32_t start = slot.counters[0];
     const int32_t size = slot.section ? slot.section->size : 0;
@@ -630,7 +627,7 @@ void CBlankovarView::InsertTemplateBreaks(SectionRunState& slot, bool vertical, 
     }
 }
 
-void CBlankovarView::StretchCells(SectionRunState& slot, bool vertical, int32_t size, int32_t extent)
+void CBlankovarDocument::StretchCells(SectionRunState& slot, bool vertical, int32_t size, int32_t extent)
 {
     auto length = [vertical](const RECT& r) { return vertical ? r.right - r.left : r.bottom - r.top; };
     auto edge = [vertical](const RECT& r) { return vertical ? r.left : r.top; };

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "platform/kernel/muldiv.h"
+#include "platform/window/winuser.h"
 #include "report/cell_flags.h"
-#include "report/reportview.h"
+#include "report/report_document.h"
 #include "script/evaluate.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 
@@ -41,7 +42,7 @@ void RunPageTexts(CEvaluate& evaluator, const LVPrintBand& band, bool header)
 
 }  // namespace
 
-void CBlankovarView::BeginPrintPage(const LVPrintBand& band)
+void CBlankovarDocument::BeginPrintPage(const LVPrintBand& band)
 {
     if (!m_evaluator || !band.page)
         return;
@@ -49,7 +50,7 @@ void CBlankovarView::BeginPrintPage(const LVPrintBand& band)
     DrawPageBand(band, kSectionPageHeader);
 }
 
-void CBlankovarView::EndPrintPage(const LVPrintBand& band)
+void CBlankovarDocument::EndPrintPage(const LVPrintBand& band)
 {
     if (!m_evaluator || !band.page)
         return;
@@ -57,7 +58,7 @@ void CBlankovarView::EndPrintPage(const LVPrintBand& band)
     DrawPageBand(band, kSectionPageFooter);
 }
 
-void CBlankovarView::DrawPageBand(const LVPrintBand& band, int32_t kind)
+void CBlankovarDocument::DrawPageBand(const LVPrintBand& band, int32_t kind)
 {
     if (!m_evaluator || !band.dc || !band.paint || band.scaleX <= 0 || band.scaleY <= 0)
         return;
@@ -118,7 +119,8 @@ void CBlankovarView::DrawPageBand(const LVPrintBand& band, int32_t kind)
     }
 }
 
-POINT CBlankovarView::ComputeBandCell(SectionRunState& slot, int32_t cellIndex, CCell& scratch, int32_t x, int32_t y)
+POINT CBlankovarDocument::ComputeBandCell(SectionRunState& slot, int32_t cellIndex, CCell& scratch, int32_t x,
+                                          int32_t y)
 {
     if (cellIndex < 0 || static_cast<size_t>(cellIndex) >= m_templateCells.size())
         return POINT{0, 0};

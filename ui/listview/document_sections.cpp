@@ -1,9 +1,10 @@
-// Sections of the grid: captions, adding, inserting and deleting bands.
+// Sections of the grid's document: captions, adding, inserting and deleting bands.
 #include <cstdio>
 
-#include "ui/listview/listview.h"
+#include "platform/window/winuser.h"
+#include "ui/listview/document.h"
 
-const LVSection* CCListView::GetSection(bool vertical, int32_t index) const
+const LVSection* CLVDocument::GetSection(bool vertical, int32_t index) const
 {
     const int32_t count = vertical ? m_vSectionCount : m_hSectionCount;
     if (index < 0 || index >= count)
@@ -11,7 +12,7 @@ const LVSection* CCListView::GetSection(bool vertical, int32_t index) const
     return vertical ? &m_vSections[index] : &m_hSections[index];
 }
 
-CString CCListView::GetSectionCaption(bool vertical, const LVSection* record) const
+CString CLVDocument::GetSectionCaption(bool vertical, const LVSection* record) const
 {
     if (!record)
         return CString();
@@ -47,7 +48,7 @@ CString CCListView::GetSectionCaption(bool vertical, const LVSection* record) co
     return caption;
 }
 
-int32_t CCListView::FindSectionByName(bool vertical, const char* name) const
+int32_t CLVDocument::FindSectionByName(bool vertical, const char* name) const
 {
     const int32_t count = GetSectionCount(vertical);
     for (int32_t i = 0; i < count; ++i) {
@@ -58,7 +59,7 @@ int32_t CCListView::FindSectionByName(bool vertical, const char* name) const
     return -1;
 }
 
-bool CCListView::AddSection(LVSection& record, bool vertical)
+bool CLVDocument::AddSection(LVSection& record, bool vertical)
 {
     int32_t& count = vertical ? m_vSectionCount : m_hSectionCount;
     if (count >= kMaxSections)
@@ -75,11 +76,11 @@ bool CCListView::AddSection(LVSection& record, bool vertical)
     return true;
 }
 
-void CCListView::MoveCellsAfterSection(bool vertical, int32_t index, int32_t delta)
+void CLVDocument::MoveCellsAfterSection(bool vertical, int32_t index, int32_t delta)
 {
-    for (int32_t p = 0; p < m_pageCount; ++p) {
-        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
-            CCell& cell = m_pages[p]->m_cells[i];
+    for (const auto& page : m_pages) {
+        for (int32_t i = 0; i < page->m_count; ++i) {
+            CCell& cell = page->m_cells[i];
             if (cell.IsEmpty())
                 continue;
             const int32_t anchor = cell.GetAnchor(vertical ? 1 : 0);
@@ -95,7 +96,7 @@ void CCListView::MoveCellsAfterSection(bool vertical, int32_t index, int32_t del
     RepaginateCells();
 }
 
-int32_t CCListView::InsertSection(const LVSection& record, bool vertical, int32_t current)
+int32_t CLVDocument::InsertSection(const LVSection& record, bool vertical, int32_t current)
 {
     int32_t& count = vertical ? m_vSectionCount : m_hSectionCount;
     LVSection* sections = vertical ? m_vSections : m_hSections;
@@ -151,14 +152,14 @@ int32_t CCListView::InsertSection(const LVSection& record, bool vertical, int32_
         MoveCellsAfterSection(vertical, index, record.size);
     ReassignCellSections();
     UpdateExtents(RECT{0, 0, 0, 0});
-    UpdateScrollBars();
-    InvalidateClientRect(nullptr, true);
-    OnSectionInserted(vertical, index);
+    View().UpdateScrollBars();
+    View().InvalidateClientRect(nullptr, true);
+    View().OnSectionInserted(vertical, index);
     SetModified(true);
     return index;
 }
 
-void CCListView::DeleteSection(bool vertical, int32_t index)
+void CLVDocument::DeleteSection(bool vertical, int32_t index)
 {
     int32_t& count = vertical ? m_vSectionCount : m_hSectionCount;
     LVSection* sections = vertical ? m_vSections : m_hSections;
@@ -173,7 +174,7 @@ void CCListView::DeleteSection(bool vertical, int32_t index)
     sections[count - 1].Reset();
     --count;
     ReassignCellSections();
-    OnSectionDeleted(vertical, index);
+    View().OnSectionDeleted(vertical, index);
     SetModified(true);
-    InvalidateClientRect(nullptr, true);
+    View().InvalidateClientRect(nullptr, true);
 }

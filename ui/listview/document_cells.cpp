@@ -1,23 +1,24 @@
-// Cell operations of the grid: creating, placing, values, fonts, colours,
-// borders, order within a page, and the modified mark.
+// Cell operations of the grid's document: creating, placing, values, fonts,
+// colours, borders, order within a page, and the modified mark.
 #include <algorithm>
 #include <cstring>
 
 #include "core/base/binary.h"
-#include "ui/listview/listview.h"
+#include "ui/listview/document.h"
 
-CellId CCListView::AllocCell(int32_t page)
+CellId CLVDocument::AllocCell(int32_t page)
 {
-    if (page < 0 || page >= m_pageCount)
+    CLVPage* tile = GetPage(page);
+    if (!tile)
         return 0xFFFF;
-    const int32_t index = m_pages[page]->TakeFreeCell();
+    const int32_t index = tile->TakeFreeCell();
     if (index < 0)
         return kNoCell;
     ++m_cellsAllocated;
     return MakeCellId(page, index);
 }
 
-CellId CCListView::AddCell(const RECT& rectangle)
+CellId CLVDocument::AddCell(const RECT& rectangle)
 {
     RECT rect = rectangle;
     const int32_t page = FindOrAddPage(&rect);
@@ -32,7 +33,7 @@ CellId CCListView::AddCell(const RECT& rectangle)
     return id;
 }
 
-void CCListView::SetCellRect(CellId* id, const RECT& rectangle, bool redraw)
+void CLVDocument::SetCellRect(CellId* id, const RECT& rectangle, bool redraw)
 {
     CCell* cell = GetCell(*id);
     if (!cell)
@@ -48,39 +49,40 @@ void CCListView::SetCellRect(CellId* id, const RECT& rectangle, bool redraw)
             *id = MoveCellToPage(*id, page);
         UpdateExtents(rect);
     }
-    if (redraw && GetSafeHwnd() && IsWindowVisible(GetSafeHwnd())) {
-        UpdateScrollBars();
+    if (redraw && View().IsShown()) {
+        View().UpdateScrollBars();
         RedrawCell(*id);
     } else {
         InvalidateCell(*id);
     }
-    OnCellChanged(*id);
+    View().OnCellChanged(*id);
     SetModified(true);
 }
 
-CellId CCListView::MoveCellToPage(CellId id, int32_t page)
+CellId CLVDocument::MoveCellToPage(CellId id, int32_t page)
 {
-    if (!IsValidCell(id) || page == CellPage(id) || page < 0 || page >= m_pageCount)
+    CLVPage* target = GetPage(page);
+    if (!IsValidCell(id) || page == CellPage(id) || !target)
         return id;
-    const int32_t index = m_pages[page]->TakeFreeCell();
+    const int32_t index = target->TakeFreeCell();
     if (index < 0)
         return id;
     ++m_cellsAllocated;
-    MoveCellRecord(m_pages[page]->m_cells[index], m_pages[CellPage(id)]->m_cells[CellIndex(id)]);
+    MoveCellRecord(target->m_cells[index], *GetCell(id));
     SetModified(true);
     return MakeCellId(page, index);
 }
 
-void CCListView::RepaginateCells()
+void CLVDocument::RepaginateCells()
 {
-    for (int32_t p = 0; p < m_pageCount; ++p) {
-        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
-            const CCell& cell = m_pages[p]->m_cells[i];
+    for (int32_t p = 0; p < GetPageCount(); ++p) {
+        for (int32_t i = 0; i < m_pages[size_t(p)]->m_count; ++i) {
+            const CCell& cell = m_pages[size_t(p)]->m_cells[i];
             if (cell.IsEmpty())
                 continue;
             RECT r;
             cell.GetRect(&r);
-            const RECT& page = m_pages[p]->m_rect;
+            const RECT& page = m_pages[size_t(p)]->m_rect;
             if (r.left >= page.left && r.top >= page.top && r.right <= page.right && r.bottom <= page.bottom)
                 continue;
             const int32_t target = FindOrAddPage(&r);
@@ -90,28 +92,28 @@ void CCListView::RepaginateCells()
     }
 }
 
-void CCListView::RelayoutCells()
+void CLVDocument::RelayoutCells()
 {
-    for (int32_t p = 0; p < m_pageCount; ++p) {
-        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
-            if (m_pages[p]->m_cells[i].IsEmpty())
+    for (int32_t p = 0; p < GetPageCount(); ++p) {
+        for (int32_t i = 0; i < m_pages[size_t(p)]->m_count; ++i) {
+            if (m_pages[size_t(p)]->m_cells[i].IsEmpty())
                 continue;
             CellId id = MakeCellId(p, i);
             InvalidateCell(id);
             RECT r;
-            m_pages[p]->m_cells[i].GetRect(&r);
+            m_pages[size_t(p)]->m_cells[i].GetRect(&r);
             SetCellRect(&id, r, false);
             InvalidateCell(id);
         }
     }
-    UpdateView();
+    View().UpdateView();
 }
 
-void CCListView::ReassignCellSections()
+void CLVDocument::ReassignCellSections()
 {
-    for (int32_t p = 0; p < m_pageCount; ++p) {
-        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
-            CCell& cell = m_pages[p]->m_cells[i];
+    for (const auto& page : m_pages) {
+        for (int32_t i = 0; i < page->m_count; ++i) {
+            CCell& cell = page->m_cells[i];
             if (cell.IsEmpty())
                 continue;
             RECT r;
@@ -121,7 +123,7 @@ void CCListView::ReassignCellSections()
     }
 }
 
-void CCListView::DeleteCell(CellId id)
+void CLVDocument::DeleteCell(CellId id)
 {
     CCell* cell = GetCell(id);
     if (!cell)
@@ -134,10 +136,10 @@ void CCListView::DeleteCell(CellId id)
 
 // ---- values ----
 
-const CBTreeNode* CCListView::PoolValue(int32_t type, const void* data, int32_t size)
+const CBTreeNode* CLVDocument::PoolValue(int32_t type, const void* data, int32_t size)
 {
     if (!m_valuePool)
-        m_valuePool = new CBTree;
+        m_valuePool = std::make_unique<CBTree>();
     CBTreeNode key;
     key.type = type;
     key.data = const_cast<void*>(data);
@@ -147,7 +149,7 @@ const CBTreeNode* CCListView::PoolValue(int32_t type, const void* data, int32_t 
     return node;
 }
 
-void CCListView::SetCellValueNode(CellId id, const CBTreeNode* node, bool redraw)
+void CLVDocument::SetCellValueNode(CellId id, const CBTreeNode* node, bool redraw)
 {
     CCell* cell = GetCell(id);
     if (!cell)
@@ -158,25 +160,25 @@ void CCListView::SetCellValueNode(CellId id, const CBTreeNode* node, bool redraw
     SetModified(true);
 }
 
-void CCListView::SetCellIntValue(CellId id, int32_t value, bool redraw)
+void CLVDocument::SetCellIntValue(CellId id, int32_t value, bool redraw)
 {
     if (IsValidCell(id))
         SetCellValueNode(id, PoolValue(CBTreeNode::kInt, &value, sizeof(value)), redraw);
 }
 
-void CCListView::SetCellDoubleValue(CellId id, double value, bool redraw)
+void CLVDocument::SetCellDoubleValue(CellId id, double value, bool redraw)
 {
     if (IsValidCell(id))
         SetCellValueNode(id, PoolValue(CBTreeNode::kDouble, &value, sizeof(value)), redraw);
 }
 
-void CCListView::SetCellDateTimeValue(CellId id, const CDateTime& value, bool redraw)
+void CLVDocument::SetCellDateTimeValue(CellId id, const CDateTime& value, bool redraw)
 {
     if (IsValidCell(id))
         SetCellValueNode(id, PoolValue(CBTreeNode::kDateTime, &value, sizeof(value)), redraw);
 }
 
-void CCListView::SetCellText(CellId id, const char* text, bool redraw)
+void CLVDocument::SetCellText(CellId id, const char* text, bool redraw)
 {
     if (!IsValidCell(id))
         return;
@@ -185,13 +187,13 @@ void CCListView::SetCellText(CellId id, const char* text, bool redraw)
     SetCellValueNode(id, PoolValue(CBTreeNode::kText, text, static_cast<int32_t>(std::strlen(text)) + 1), redraw);
 }
 
-void CCListView::SetCellBinaryValue(CellId id, const void* data, int32_t length, bool redraw)
+void CLVDocument::SetCellBinaryValue(CellId id, const void* data, int32_t length, bool redraw)
 {
     if (IsValidCell(id))
         SetCellValueNode(id, PoolValue(CBTreeNode::kBinary, data, length), redraw);
 }
 
-const CBTreeNode* CCListView::EvalValueNode(const CEvalValue& value)
+const CBTreeNode* CLVDocument::EvalValueNode(const CEvalValue& value)
 {
     switch (value.GetType()) {
     case kEvalShort:
@@ -227,7 +229,7 @@ const CBTreeNode* CCListView::EvalValueNode(const CEvalValue& value)
     }
 }
 
-void CCListView::SetCellEvalValue(CellId id, const CEvalValue& value, bool redraw)
+void CLVDocument::SetCellEvalValue(CellId id, const CEvalValue& value, bool redraw)
 {
     if (IsValidCell(id))
         SetCellValueNode(id, EvalValueNode(value), redraw);
@@ -235,7 +237,7 @@ void CCListView::SetCellEvalValue(CellId id, const CEvalValue& value, bool redra
 
 // ---- fonts and colours ----
 
-void CCListView::ReleaseFont(int32_t index)
+void CLVDocument::ReleaseFont(int32_t index)
 {
     if (index <= 0 || index >= kMaxFonts || m_fonts[index].count <= 0)
         return;
@@ -245,7 +247,7 @@ void CCListView::ReleaseFont(int32_t index)
     }
 }
 
-void CCListView::SetCellFont(CellId id, const CGFontInfo& font)
+void CLVDocument::SetCellFont(CellId id, const CGFontInfo& font)
 {
     CCell* cell = GetCell(id);
     if (!cell)
@@ -281,7 +283,7 @@ void CCListView::SetCellFont(CellId id, const CGFontInfo& font)
     cell->SetFontIndex(index);
 }
 
-void CCListView::ReleaseColor(int32_t index)
+void CLVDocument::ReleaseColor(int32_t index)
 {
     if (index <= 0 || index >= kNoColor || m_colors[index].count <= 0)
         return;
@@ -289,7 +291,7 @@ void CCListView::ReleaseColor(int32_t index)
         m_colors[index].color = static_cast<COLORREF>(-1);
 }
 
-void CCListView::SetCellColor(CellId id, int32_t slot, COLORREF color)
+void CLVDocument::SetCellColor(CellId id, int32_t slot, COLORREF color)
 {
     CCell* cell = GetCell(id);
     if (!cell || slot < 0 || slot > 5)
@@ -330,7 +332,7 @@ void CCListView::SetCellColor(CellId id, int32_t slot, COLORREF color)
 
 // ---- other attributes and readers ----
 
-void CCListView::SetCellBorderStyle(CellId id, int32_t side, int32_t style)
+void CLVDocument::SetCellBorderStyle(CellId id, int32_t side, int32_t style)
 {
     if (CCell* cell = GetCell(id)) {
         cell->SetBorderStyle(side, style);
@@ -338,7 +340,7 @@ void CCListView::SetCellBorderStyle(CellId id, int32_t side, int32_t style)
     }
 }
 
-void CCListView::SetCellAlignment(CellId id, int32_t code)
+void CLVDocument::SetCellAlignment(CellId id, int32_t code)
 {
     if (CCell* cell = GetCell(id)) {
         cell->SetAlignment(code);
@@ -347,7 +349,7 @@ void CCListView::SetCellAlignment(CellId id, int32_t code)
     }
 }
 
-void CCListView::SetCellImage(CellId id, int32_t n)
+void CLVDocument::SetCellImage(CellId id, int32_t n)
 {
     if (CCell* cell = GetCell(id)) {
         SetModified(true);
@@ -355,7 +357,7 @@ void CCListView::SetCellImage(CellId id, int32_t n)
     }
 }
 
-void CCListView::SetCellFormatIndex(CellId id, int32_t n)
+void CLVDocument::SetCellFormatIndex(CellId id, int32_t n)
 {
     if (CCell* cell = GetCell(id)) {
         cell->m_flags = (cell->m_flags & ~0x7Fu) | (static_cast<uint32_t>(n) & 0x7F);
@@ -363,37 +365,37 @@ void CCListView::SetCellFormatIndex(CellId id, int32_t n)
     }
 }
 
-int32_t CCListView::GetCellAlignment(CellId id) const
+int32_t CLVDocument::GetCellAlignment(CellId id) const
 {
     const CCell* cell = GetCell(id);
     return cell ? cell->GetAlignment() : 0;
 }
 
-int32_t CCListView::GetCellBorderStyle(CellId id, int32_t side) const
+int32_t CLVDocument::GetCellBorderStyle(CellId id, int32_t side) const
 {
     const CCell* cell = GetCell(id);
     return cell ? cell->GetBorderStyle(side) : 0;
 }
 
-int32_t CCListView::GetCellFormatIndex(CellId id) const
+int32_t CLVDocument::GetCellFormatIndex(CellId id) const
 {
     const CCell* cell = GetCell(id);
     return cell ? static_cast<int32_t>(cell->m_flags & 0x7F) : 0;
 }
 
-bool CCListView::IsCellAutoHeight(CellId id) const
+bool CLVDocument::IsCellAutoHeight(CellId id) const
 {
     const CCell* cell = GetCell(id);
     return cell && (cell->m_flags & 0x80) != 0;
 }
 
-int32_t CCListView::GetCellFontIndex(CellId id) const
+int32_t CLVDocument::GetCellFontIndex(CellId id) const
 {
     const CCell* cell = GetCell(id);
     return cell ? cell->GetFontIndex() : 0;
 }
 
-bool CCListView::GetCellDocRect(CellId id, RECT* out) const
+bool CLVDocument::GetCellDocRect(CellId id, RECT* out) const
 {
     const CCell* cell = GetCell(id);
     if (!cell)
@@ -402,42 +404,34 @@ bool CCListView::GetCellDocRect(CellId id, RECT* out) const
     return true;
 }
 
-const CBTreeNode* CCListView::GetCellValueNode(CellId id) const
+const CBTreeNode* CLVDocument::GetCellValueNode(CellId id) const
 {
     const CCell* cell = GetCell(id);
     return cell ? cell->GetContent() : nullptr;
 }
 
-bool CCListView::InvalidateCell(CellId id)
+bool CLVDocument::InvalidateCell(CellId id)
 {
-    RECT r;
-    if (!IsValidCell(id) || !GetCellViewRect(id, &r))
-        return false;
-    CCell* cell = GetCell(id);
-    cell->GetRect(&r);
-    DocToViewRect(&r);
-    InflateRect(&r, 4, 4);
-    InvalidateClientRect(&r, false);
-    return true;
+    return IsValidCell(id) && View().InvalidateCell(id);
 }
 
-void CCListView::RedrawCell(CellId id)
+void CLVDocument::RedrawCell(CellId id)
 {
     if (InvalidateCell(id))
-        UpdateView();
+        View().UpdateView();
 }
 
 // ---- order within a page ----
 
-void CCListView::MoveSelectedInPages(bool toFront)
+void CLVDocument::MoveSelectedInPages(bool toFront)
 {
     m_captionUpdates = 0;
     for (int32_t s = 0; s < m_selCount; ++s) {
-        const CellId id = m_selection[s];
+        const CellId id = GetSelected(s);
         if (!IsValidCell(id))
             continue;
         const int32_t pageIndex = CellPage(id);
-        CLVPage* page = m_pages[pageIndex];
+        CLVPage* page = GetPage(pageIndex);
         const int32_t a = CellIndex(id), target = toFront ? page->m_count - 1 : 0;
         CCell held;
         MoveCellRecord(held, page->m_cells[a]);
@@ -452,41 +446,34 @@ void CCListView::MoveSelectedInPages(bool toFront)
         InvalidateCell(moved);
         // The other entries of the page follow the records that moved.
         for (int32_t t = 0; t < m_selCount; ++t) {
-            if (t == s || CellPage(m_selection[t]) != pageIndex)
+            CellId* other = SelectedEntry(t);
+            if (t == s || !other || CellPage(*other) != pageIndex)
                 continue;
-            const int32_t index = CellIndex(m_selection[t]);
+            const int32_t index = CellIndex(*other);
             if (toFront && index > a)
-                m_selection[t] = MakeCellId(pageIndex, index - 1);
+                *other = MakeCellId(pageIndex, index - 1);
             else if (!toFront && index <= a)
-                m_selection[t] = MakeCellId(pageIndex, index + 1);
+                *other = MakeCellId(pageIndex, index + 1);
         }
-        m_selection[s] = moved;
+        *SelectedEntry(s) = moved;
     }
     m_captionUpdates = 1;
     SetModified(true);
     if (m_selCount > 0)
-        UpdateView();
+        View().UpdateView();
 }
 
-void CCListView::BringToFront()
+void CLVDocument::BringToFront()
 {
     MoveSelectedInPages(true);
 }
 
-void CCListView::SendToBack()
+void CLVDocument::SendToBack()
 {
     MoveSelectedInPages(false);
 }
 
-void CCListView::Cut()
-{
-    CopyToClipboard();
-    for (int32_t i = 0; i < m_selCount; ++i)
-        DeleteCell(m_selection[i]);
-    ClearSelection();
-}
-
-void CCListView::SetModified(bool modified)
+void CLVDocument::SetModified(bool modified)
 {
     m_modified = modified ? 1 : 0;
     if (!m_captionUpdates)
@@ -496,5 +483,5 @@ void CCListView::SetModified(bool modified)
     caption += m_documentName;
     if (modified)
         caption += " *";
-    SetFrameCaption(caption);
+    View().SetFrameCaption(caption);
 }

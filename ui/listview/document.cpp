@@ -1,36 +1,28 @@
-// The grid's document: construction, reset, freeing, cell ids, and the
-// window parts the model reaches through virtual operations.
+// The grid's document: construction, reset, freeing, cell ids and the
+// picture files it wrote.
 #include "platform/kernel/fileapi.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "ui/listview/document.h"
 
-#include "platform/window/scrollinfo.h"
-#include "platform/window/winuser.h"
-#include "ui/listview/listview.h"
-
-CCListView::CCListView()
+CLVDocument::CLVDocument()
 {
-    // Whoever made the grid deletes it (the report windows decide for
-    // themselves when their window goes).
-    m_autoDelete = FALSE;
     ResetDocument(true, false);
 }
 
-CCListView::~CCListView()
+CLVDocument::~CLVDocument()
 {
+    // Nothing is shown any more while the document goes.
+    m_view = nullptr;
     FreeDocument(false);
     m_undo.Clear();
     m_pageBreaks.Clear();
-    delete m_valuePool;
-    m_valuePool = nullptr;
+    m_valuePool.reset();
 }
 
-void CCListView::ResetDocument(bool clearAll, bool light)
+void CLVDocument::ResetDocument(bool clearAll, bool light)
 {
     if (light) {
-        delete m_valuePool;
-        m_valuePool = new CBTree;
+        m_valuePool = std::make_unique<CBTree>();
         m_focus = kNoCell;
         return;
     }
@@ -55,12 +47,9 @@ void CCListView::ResetDocument(bool clearAll, bool light)
             image.reference = image.stretch = 0;
             image.pictureFromCell = 0;
         }
-        m_scrollX = m_scrollY = 0;
-        m_hScrollMax = m_hScrollPage = m_vScrollMax = m_vScrollPage = 0;
         m_docWidth = m_docHeight = m_maxCellWidth = m_maxCellHeight = 0;
         m_modified = 0;
         m_cellsAllocated = 0;
-        m_hBarShown = m_vBarShown = 0;
         m_fontCount = 0;
         m_colorCount = 0;
         for (ColorEntry& colour : m_colors)
@@ -78,19 +67,14 @@ void CCListView::ResetDocument(bool clearAll, bool light)
     m_colors[0] = ColorEntry{RGB(0, 0, 0), 1};
     ++m_fontCount;
     ++m_colorCount;
-    m_captionFont.SetPointSize(7);
-    m_captionFont.SetBold(true);
-    delete m_valuePool;
-    m_valuePool = new CBTree;
+    m_valuePool = std::make_unique<CBTree>();
     m_gridStep = 100;
     m_printScale = 100;
     m_savedZoom = 100;
     m_showGrid = 0;
     m_designMode = 0;
-    m_scrollX = m_scrollY = 0;
     m_fitToPages = 0;
     m_pagesAcross = m_pagesDown = 0;
-    m_printSetupMessage = RegisterWindowMessageA("PRINTSETUP_INFOMSG");
     m_printAsPicture = 0;
     m_page.paperType = 0;
     m_page.dmPaper = PaperTypeToDmPaper(0);
@@ -108,17 +92,17 @@ void CCListView::ResetDocument(bool clearAll, bool light)
     m_stripHeight = MetricStripHeight(1);
     m_zoomX = m_zoomY = kBasePixelsPerInch;
     m_captionUpdates = 1;
+    View().OnDocumentReset(clearAll);
 }
 
-void CCListView::FreeDocument(bool keepFonts)
+void CLVDocument::FreeDocument(bool keepFonts)
 {
-    for (int32_t p = 0; p < m_pageCount; ++p) {
-        CLVPage* page = m_pages[p];
+    for (const auto& page : m_pages) {
         for (int32_t i = 0; i < page->m_count; ++i) {
             CCell& cell = page->m_cells[i];
             const int32_t image = cell.GetPictureIndex();
             const CBTreeNode* value = cell.GetContent();
-            // Only picture files this window wrote itself are removed: a
+            // Only picture files this document wrote itself are removed: a
             // cell's text comes from report data and may name any file.
             if (!m_designMode && image >= 1 && image <= kMaxImages && m_images[image - 1].pictureFromCell && value &&
                 value->type == CBTreeNode::kText && value->data && IsCreatedFile(static_cast<const char*>(value->data)))
@@ -126,11 +110,10 @@ void CCListView::FreeDocument(bool keepFonts)
         }
     }
     FreePages();
-    delete m_valuePool;
-    m_valuePool = nullptr;
-    std::free(m_selection);
-    m_selection = nullptr;
-    m_selCount = m_selCapacity = 0;
+    m_valuePool.reset();
+    // The list's storage goes too (HasSelectionList).
+    std::vector<CellId>().swap(m_selection);
+    m_selCount = 0;
     if (!keepFonts) {
         for (FontEntry& entry : m_fonts) {
             delete entry.font;
@@ -139,22 +122,18 @@ void CCListView::FreeDocument(bool keepFonts)
     }
 }
 
-void CCListView::FreePages()
+void CLVDocument::FreePages()
 {
-    for (int32_t p = 0; p < m_pageCount; ++p)
-        delete m_pages[p];
-    std::free(m_pages);
-    m_pages = nullptr;
-    m_pageCount = m_pageCapacity = 0;
+    m_pages.clear();
 }
 
-void CCListView::RegisterCreatedFile(const char* path)
+void CLVDocument::RegisterCreatedFile(const char* path)
 {
     if (path && *path && !IsCreatedFile(path))
         m_createdFiles.emplace_back(path);
 }
 
-bool CCListView::IsCreatedFile(const char* path) const
+bool CLVDocument::IsCreatedFile(const char* path) const
 {
     for (const std::string& created : m_createdFiles)
         if (created == path)
@@ -162,66 +141,15 @@ bool CCListView::IsCreatedFile(const char* path) const
     return false;
 }
 
-bool CCListView::IsValidCell(CellId id) const
+bool CLVDocument::IsValidCell(CellId id) const
 {
     if (id == kNoCell || CellIndex(id) == 0xFFFF)
         return false;
     const int32_t page = CellPage(id);
-    return page < m_pageCount && CellIndex(id) < m_pages[page]->m_count;
+    return page < GetPageCount() && CellIndex(id) < m_pages[static_cast<size_t>(page)]->m_count;
 }
 
-CCell* CCListView::GetCell(CellId id) const
+CCell* CLVDocument::GetCell(CellId id) const
 {
-    return IsValidCell(id) ? &m_pages[CellPage(id)]->m_cells[CellIndex(id)] : nullptr;
-}
-
-// ---- window parts ----
-
-SIZE CCListView::ViewClientSize() const
-{
-    return GetClientSize();
-}
-
-void CCListView::ApplyScrollBar(int bar, int32_t maximum, int32_t page, int32_t position, bool show)
-{
-    if (!GetSafeHwnd())
-        return;
-    if (!show) {
-        ShowScrollBar(bar, FALSE);
-        return;
-    }
-    SCROLLINFO info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-    info.nMin = 0;
-    info.nMax = maximum;
-    info.nPage = static_cast<UINT>(page);
-    info.nPos = position;
-    SetScrollInfo(bar, &info, TRUE);
-    ShowScrollBar(bar, TRUE);
-}
-
-void CCListView::SendToRuler(UINT message, const int32_t pair[2])
-{
-    if (m_ruler)
-        SendMessageA(m_ruler, message, static_cast<WPARAM>(GetDlgCtrlID(GetSafeHwnd())),
-                     reinterpret_cast<LPARAM>(pair));
-}
-
-void CCListView::SetFrameCaption(const char* text)
-{
-    if (CGWnd* frame = GetParentFrame())
-        SetWindowTextA(frame->GetSafeHwnd(), text);
-}
-
-void CCListView::InvalidateClientRect(const RECT* rect, bool erase)
-{
-    if (GetSafeHwnd())
-        InvalidateRect(GetSafeHwnd(), rect, erase);
-}
-
-void CCListView::UpdateView()
-{
-    if (GetSafeHwnd() && !m_redrawSuspended)
-        UpdateWindow(GetSafeHwnd());
+    return IsValidCell(id) ? &m_pages[static_cast<size_t>(CellPage(id))]->m_cells[CellIndex(id)] : nullptr;
 }
