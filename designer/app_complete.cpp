@@ -40,15 +40,15 @@ void CBlankovarApp::OnReportComputed(HWND)
     const StartupSwitches& s = m_switches;
     if (!view || !(s.hidden || s.exportSheet || s.print || s.preview || !s.outputFile.IsBlank()))
         return;
-    view->m_noPrompts = 1;
+    view->Doc().m_noPrompts = 1;
     // The spreadsheet export is OpenOffice's: no Excel application exists
     // here.
     if (s.exportSheet)
         SendCommand(m_pMainWnd, kExportOpenOffice);
     if (!s.outputFile.IsBlank()) {
         CString name = s.outputFile;
-        if (view->m_evaluator) {
-            const CString evaluated = view->m_evaluator->EvaluateString(s.outputFile);
+        if (view->Report().m_evaluator) {
+            const CString evaluated = view->Report().m_evaluator->EvaluateString(s.outputFile);
             if (!evaluated.IsBlank())
                 name = evaluated;
         }
@@ -62,7 +62,7 @@ void CBlankovarApp::OnReportComputed(HWND)
         return;
     }
     if (s.copies > 0)
-        view->m_page.copies = s.copies;
+        view->Doc().m_page.copies = s.copies;
     if (s.print) {
         SendCommand(view, kPrintDirect);
         PostQuitMessage(0);
