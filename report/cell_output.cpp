@@ -7,6 +7,7 @@
 #include "report/link_text.h"
 #include "report/reportview.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 
 CString TemplateCellText(const CCell& cell)
 {
@@ -23,7 +24,7 @@ POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column,
                                   RemovableAreaList& columnAreas, RemovableAreaList& rowAreas)
 {
     if (m_stopRequested)
-        throw static_cast<int>(kRunThrowStop);
+        CScriptUnwind::ThrowStop();
     if (out)
         *out = kNoCell;
     const CCell& source = *m_templateCells[static_cast<size_t>(cellIndex)];

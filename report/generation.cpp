@@ -11,6 +11,7 @@
 #include "report/reportview.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 
 namespace {
 inline constexpr const char* kProgressCaption = "Обработка строк отчета";
@@ -49,8 +50,8 @@ bool RunUnlessStopped(Step step)
     try {
         step();
         return true;
-    } catch (int code) {
-        if (code != kRunThrowStop)
+    } catch (const CScriptUnwind& unwind) {
+        if (!unwind.IsStop())
             throw;
         return false;
     }

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "core/logs/errorlog.h"
 #include "core/odbc/database.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
+#include "platform/kernel/trynew.h"
 #include "platform/window/scrollinfo.h"
 #include "script/concepts.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 #include "script/waitnotice.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 #include "ui/framework/colorfuncs.h"
@@ -62,10 +63,10 @@ CBlankovarView::CBlankovarView(const char* connect)
     if (connect && *connect && m_database->OpenEx(connect, kOpenNoOdbcDialog))
         ApplySessionSettings(m_database);
 
-    m_evaluator = new (std::nothrow) CEvaluate;
+    m_evaluator = TryNew<CEvaluate>();
     if (!m_evaluator) {
         delete m_database;
-        throw 0x8001;
+        CScriptUnwind::Throw(CScriptUnwind::Kind::kFatal, "F003");
     }
     m_evaluator->m_database = m_database;
     // The evaluator owns its concept directory.

@@ -9,6 +9,7 @@
 #include "script/evaltree.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"
+#include "script/unwind.h"
 #include "script/variables.h"
 
 using evaltree::Kind;
@@ -106,12 +107,7 @@ CTreeRunner::Outcome CTreeRunner::CallBuiltinOnStack(Node* node, const CEvalValu
     if (!slot)
         return kFail;
     const char* text = node->token->m_text ? node->token->m_text : "";
-    bool ok = false;
-    try {
-        ok = m_ev.CallBuiltin(node->op, count, &slot, text);
-    } catch (int) {
-        ok = false;
-    }
+    const bool ok = CallOutOfRun([&] { return m_ev.CallBuiltin(node->op, count, &slot, text); });
     if (!ok)
         return kFail;
     const Outcome after = AfterCallOut(node);

@@ -11,6 +11,7 @@
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/statement_exec.h"
+#include "script/unwind.h"
 #include "script/variables.h"
 
 using evaltree::Block;
@@ -19,19 +20,6 @@ using evaltree::Kind;
 using evaltree::Node;
 
 namespace {
-
-// A call into code that may hand a failure on by an exception (an entry
-// operation a built-in called inside TRY, a stop request): the exception
-// makes it a failure of the node, as the token loop takes it.
-template <class Call>
-bool CallOut(Call&& call)
-{
-    try {
-        return call();
-    } catch (int) {
-        return false;
-    }
-}
 
 // The parts of a statement node: its blocks.
 class CBlockParts {
@@ -512,7 +500,7 @@ CTreeRunner::Outcome CTreeRunner::CallDirect(Node* node)
     if (lean < 0)
         ++m_ev.m_leanOff;
     const bool ok =
-        lean > 0 || CallOut([&] { return !IsRunFailure(m_ev.CallScriptFunction(function, args, count, slot)); });
+        lean > 0 || CallOutOfRun([&] { return !IsRunFailure(m_ev.CallScriptFunction(function, args, count, slot)); });
     if (!ok)
         return kFail;
     const Outcome after = AfterCallOut(node);
@@ -544,7 +532,7 @@ CTreeRunner::Outcome CTreeRunner::PushCall(Node* node)
     const int32_t expected = m_ev.m_stack.GetCount() - node->argCount;
     m_ev.m_currentToken = node->token;
     const char* text = node->token->m_text ? node->token->m_text : "";
-    const bool ok = CallOut([&] {
+    const bool ok = CallOutOfRun([&] {
         return node->kind == Kind::kBuiltin ? m_ev.CallBuiltin(node->op, node->argCount, &slot, text)
                                             : m_ev.ExecUserFunctionCall(text, node->argCount, &slot, Shadow(node));
     });
@@ -578,7 +566,7 @@ CTreeRunner::Outcome CTreeRunner::PushStatement(Node* node)
     if (node->kind == Kind::kDelegated || m_ev.m_walkThrough) {
         CEvalProgram* program = m_ev.m_currentProgram;
         status = kRunError;
-        CallOut([&] {
+        CallOutOfRun([&] {
             status = m_ev.ExecKeyword(node->op, program, node->token);
             return true;
         });

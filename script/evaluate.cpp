@@ -19,6 +19,7 @@
 #include "script/connections.h"
 #include "script/evalcontext.h"
 #include "script/keptprograms.h"
+#include "script/unwind.h"
 #include "script/tokens.h"
 #include "script/variables.h"
 #include "script/variableslots.h"
@@ -178,8 +179,11 @@ public:
     void ReportPending(int32_t status, const char* text)
     {
         const CEvalToken* token = m_ev.m_pendingToken;
-        if (status != kRunError || !token)
+        if (status != kRunError || !token) {
+            if (status == kRunRaise || status == kRunStop) [[unlikely]]
+                NoteUnwind(token);
             return;
+        }
         const char* source = text ? text : "";
         const int32_t size = static_cast<int32_t>(std::strlen(source));
         CString span;
@@ -191,6 +195,15 @@ public:
     }
 
 private:
+    // What the unwind that hands a raise or stop on will carry: the noted
+    // failure's key and token, else the token the run ended at.
+    void NoteUnwind(const CEvalToken* pending)
+    {
+        const CEvalToken* at = pending ? pending : m_ev.m_currentToken;
+        m_ev.m_unwindCode = pending ? m_ev.m_pendingKey : CString();
+        m_ev.m_unwindPosition = at ? at->m_sourceOffset : -1;
+    }
+
     CEvaluate& m_ev;
     const char* m_text;
     bool m_inEvaluation;
@@ -203,21 +216,16 @@ private:
     int32_t m_stackTop;
 };
 
-namespace {
-
 // How an entry operation ends a run: a failure handed on to TRY goes on as
-// an exception through the code of the built-in that called the operation,
-// a stop request as the stop exception to whoever catches it.
-bool EndEntry(int32_t status)
+// an unwind through the code of the built-in that called the operation, a
+// stop request as a stop unwind to whoever catches it.
+bool CEvaluate::EndEntry(int32_t status)
 {
-    if (status == kRunRaise)
-        throw static_cast<int>(kRunThrowToTry);
-    if (status == kRunStop)
-        throw static_cast<int>(kRunThrowStop);
+    if (status == kRunRaise || status == kRunStop) [[unlikely]]
+        CScriptUnwind::Throw(status == kRunStop ? CScriptUnwind::Kind::kStop : CScriptUnwind::Kind::kRaise,
+                             m_unwindCode, m_unwindPosition);
     return status != kRunError;
 }
-
-}  // namespace
 
 bool CEvaluate::Evaluate(const char* text, CEvalValue* result, CEvalValue* object)
 {

@@ -21,6 +21,7 @@
 #include "core/text/datetime.h"
 #include "core/value/evalvalue.h"
 #include "script/compiler.h"
+#include "script/runstatus.h"
 #include "script/userfunctions.h"
 #include "script/valuestack.h"
 
@@ -48,37 +49,6 @@ class CClassLibrary;
 class CEvalObject;
 struct CConcept;
 struct CEvalView;
-
-// Run statuses. A failure, a THROW and a stop request travel through the
-// runs as statuses too: kRunRaise is a failure inside TRY, which every run
-// passes on up to the TRY statement; kRunStop ends the run whose token saw
-// the stop request (the run around it takes it as a failure, an entry
-// operation hands it to the owner as the stop exception). Neither leaves
-// the evaluator as a status.
-enum : int32_t {
-    kRunError = 0,
-    kRunNormal = 1,
-    kRunReturn = 2,
-    kRunBreak = 3,
-    kRunContinue = 4,
-    kRunDebuggerRerun = 5,
-    kRunRaise = 6,
-    kRunStop = 7,
-};
-
-inline bool IsRunFailure(int32_t status)
-{
-    return status == kRunError || status == kRunRaise || status == kRunStop;
-}
-
-// Integer exceptions: an entry operation that a built-in called inside TRY
-// hands a failure on to the TRY statement by throwing kRunThrowToTry
-// through the built-in's code; a stop request reaches the evaluator's owner
-// as kRunThrowStop.
-enum : int32_t {
-    kRunThrowToTry = 0,
-    kRunThrowStop = 0x8000,
-};
 
 // A function declared in a script with FUNCTION: its declaration and a
 // copy of its compiled body.
@@ -533,6 +503,9 @@ public:
     CEvalValue m_thrownValue;
     const CEvalToken* m_pendingToken = nullptr;
     CString m_pendingKey;
+    // What the unwind of a run that ended with a raise or stop carries.
+    CString m_unwindCode;
+    int32_t m_unwindPosition = -1;
     CString m_moduleName;
     CString m_sourceLabel;  // names the part being evaluated in messages
     CString m_lastKey;      // code of the last message
@@ -592,6 +565,9 @@ private:
     // restoring, the status returned instead of thrown.
     int32_t RunBody(CEvalValue* result, CEvalProgram* program, const char* text);
     void FlushErrorResetSlow();
+    // The end of an entry operation: true for a run that did not fail; a
+    // raise or stop leaves as a CScriptUnwind (script/unwind.h).
+    bool EndEntry(int32_t status);
     // A reset noted in a call whose own variables (scope, the current
     // variables, holding none of the error variables' names) go now: made
     // for the error variables outside them; those it would make in them

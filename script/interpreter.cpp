@@ -19,6 +19,7 @@
 #include "script/objects/automation.h"
 #include "script/objects/dllcall.h"
 #include "script/tokens.h"
+#include "script/unwind.h"
 #include "script/variables.h"
 
 namespace {
@@ -220,8 +221,8 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
             FlushErrorReset();
         bool ok = true;
         // A failure handed on by an entry operation that a built-in called
-        // comes as an exception through the built-in's code.
-        try {
+        // comes as an unwind through the built-in's code.
+        ok = CallOutOfRun([&] {
             switch (token->m_class) {
             case kTokName: {
                 CEvalValue* slot = m_pool.Alloc();
@@ -321,9 +322,8 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
             }
             default: ok = m_pool.Alloc() != nullptr; break;
             }
-        } catch (int) {
-            ok = false;
-        }
+            return ok;
+        });
         if (!ok) {
             // The debugger may restart the statement or pass over the token.
             if (m_debugging && DebugAfterFailure(program, token, stackTop) == kDebugSkip) [[unlikely]]

@@ -7,6 +7,7 @@
 #include "interp_helpers.h"
 #include "script/builtins/builtins_registry.h"
 #include "script/langtables.h"
+#include "script/unwind.h"
 #include "script/variables.h"
 
 namespace {
@@ -196,8 +197,8 @@ TEST(InterpEvaluateTest, StopRequest)
     bool caught = false;
     try {
         ev.Evaluate("x = 1");
-    } catch (int code) {
-        caught = code == 32768;
+    } catch (const CScriptUnwind& unwind) {
+        caught = unwind.IsStop();
         ev.ClearStop();
     }
     EXPECT_TRUE(caught);
