@@ -111,7 +111,7 @@ void CBlankovarView::InitVariable(int32_t index)
     case kVarDateTime: text += CString("{") + variable.initval + "}"; break;
     default: break;
     }
-    m_evaluator->m_sourceLabel = CString("Инициализация переменной '") + variable.name + "'";
+    m_evaluator->m_errors.sourceLabel = CString("Инициализация переменной '") + variable.name + "'";
     m_evaluator->Execute(text);
 }
 
@@ -229,7 +229,7 @@ void CBlankovarView::RunCellCalculations()
     if (!m_calcTable)
         return;
     for (CalcRow& row : m_calcTable->rows) {
-        m_evaluator->m_sourceLabel = "Вычисления";
+        m_evaluator->m_errors.sourceLabel = "Вычисления";
         if (!row.IsCellRow()) {
             AccumulateVariable(row);
             continue;
@@ -285,7 +285,7 @@ bool CBlankovarView::GetCalcResult(int32_t cellIndex, CEvalValue* out)
     // A number is read at once; other results are texts of the language.
     if (ReadPlainNumber(row->value, out))
         return true;
-    m_evaluator->m_sourceLabel = "Результат вычислений";
+    m_evaluator->m_errors.sourceLabel = "Результат вычислений";
     if (!m_evaluator->Evaluate(row->value, out)) {
         out->Clear();
         return false;

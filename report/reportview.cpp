@@ -70,8 +70,8 @@ CBlankovarView::CBlankovarView(const char* connect)
     }
     m_evaluator->m_database = m_database;
     // The evaluator owns its concept directory.
-    m_evaluator->m_conceptDirectory = new CConceptDirectory(m_database, "sprconcepts");
-    m_evaluator->m_waitNotice = new ReportWaitNotice(this);
+    m_evaluator->m_conceptDirectory = std::make_unique<CConceptDirectory>(m_database, "sprconcepts");
+    m_evaluator->m_waitNotice = std::make_unique<ReportWaitNotice>(this);
     InitSectionVariables();
 
     m_errorLog = new CErrorLog;
@@ -97,8 +97,7 @@ CBlankovarView::~CBlankovarView()
     }
     StopAnimation();
     DeletePictureFiles();
-    delete m_evaluator->m_waitNotice;
-    m_evaluator->m_waitNotice = nullptr;
+    m_evaluator->m_waitNotice.reset();
     m_evaluator->SetErrorLog(nullptr);
     delete m_evaluator;
     delete m_errorLog;

@@ -77,7 +77,7 @@ void LayOutSections(CBlankovarView& view, SectionRunState* slots, int32_t count)
 bool CBlankovarView::LoadAndRun(const char* code, const char* parameters, bool rerun)
 {
     const bool hasParameters = parameters != nullptr;
-    m_evaluator->m_sourceLabel = kParametersSourceLabel;
+    m_evaluator->m_errors.sourceLabel = kParametersSourceLabel;
     if (hasParameters)
         m_evaluator->Evaluate(parameters);
     if (!m_database || !m_database->IsOpen())

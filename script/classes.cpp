@@ -3,13 +3,13 @@
 #include "script/classes.h"
 
 #include <cstdio>
-#include <new>
 
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
 #include "platform/kernel/odbc.h"
+#include "platform/kernel/trynew.h"
 #include "platform/tsql/tsql.h"
 #include "script/directory_query.h"
 #include "script/evaluate.h"
@@ -256,7 +256,7 @@ bool CEvalClass::Load(CDatabase* database)
                               SqlLiteralText(connection) + "'",
                           named))
             connect = RowText(named, 0);
-        auto* own = new (std::nothrow) CDatabase;
+        auto* own = TryNew<CDatabase>();
         if (own && own->OpenEx(connect, kOpenNoOdbcDialog))
             m_connection = own;
         else
@@ -342,7 +342,7 @@ CEvalClass* CClassLibrary::GetClass(const char* name)
     // Remembered before loading: a class naming itself (as its base or as
     // a property's class) finds the entry instead of loading again.
     m_classes[key] = nullptr;
-    auto* cls = new (std::nothrow) CEvalClass(this);
+    auto* cls = TryNew<CEvalClass>(this);
     if (!cls)
         return nullptr;
     cls->m_name = Trimmed(name);

@@ -3,12 +3,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <new>
 
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/value/evalvalue.h"
 #include "platform/kernel/timeapi.h"
+#include "platform/kernel/trynew.h"
 #include "platform/tsql/tsql.h"
 #include "script/directory_query.h"
 
@@ -223,7 +223,7 @@ CConcept* CConceptDirectory::GetConcept(const char* name)
         m_misses.erase(m_misses.begin() + static_cast<std::ptrdiff_t>(i));
         break;
     }
-    auto* record = new (std::nothrow) CConcept;
+    auto* record = TryNew<CConcept>();
     if (!record)
         return nullptr;
     record->Load(name, m_database, m_table, m_constantsDate);

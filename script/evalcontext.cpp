@@ -1,13 +1,12 @@
 #include "script/evalcontext.h"
 
-#include <new>
-
 #include "core/tables/record.h"
 #include "core/tables/table.h"
 #include "core/tables/tablendx.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
+#include "platform/kernel/trynew.h"
 #include "script/compiler.h"
 #include "script/evaluate.h"
 
@@ -303,7 +302,7 @@ int32_t CEvalContext::AddCursor(CContextCursor* cursor)
 
 int32_t CEvalContext::AddQueryCursor(const char* query, CDatabase* database)
 {
-    auto* cursor = new (std::nothrow) CContextCursor(NextNumber(), query, database);
+    auto* cursor = TryNew<CContextCursor>(NextNumber(), query, database);
     return AddCursor(cursor);
 }
 
@@ -313,7 +312,7 @@ bool CEvalContext::RequeryCursor(int32_t number, const char* query, CDatabase* d
     if (!cursor || cursor->m_borrowed || !query || IsBlankText(query))
         return false;
     cursor->m_query = query;
-    auto* table = new (std::nothrow) CTable;
+    auto* table = TryNew<CTable>();
     if (!table)
         return false;
     if (!table->CreateFromQuery(query, database, nullptr, true)) {

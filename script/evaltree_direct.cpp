@@ -85,7 +85,7 @@ CTreeRunner::Outcome CTreeRunner::CallDirectBuiltin(Node* node, const CEvalValue
     const DirectBuiltinRow* row = node->direct;
     m_ev.m_currentToken = node->token;
     // Before every built-in the error variables are reset (lazily).
-    m_ev.m_errorResetPending = true;
+    m_ev.m_errors.resetPending = true;
     // The handler is the direct form's unless the registry changed since
     // the tree was built (which builds new trees for later runs).
     const bool registered = g_tokenTextVersion.load(std::memory_order_relaxed) == m_tree.TextVersion() ||

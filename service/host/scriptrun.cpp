@@ -37,7 +37,7 @@ CString ScriptErrorText(CEvaluate& evaluator)
     if (evaluator.GetVariable("_ERRORDESCRIPTION", &value) && value.IsString())
         text = value.GetText();
     if (text.IsEmpty() || text == "Нет ошибок")
-        text = evaluator.m_lastMessage;
+        text = evaluator.m_errors.lastMessage;
     return text;
 }
 

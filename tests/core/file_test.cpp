@@ -436,8 +436,8 @@ TEST_F(FileTest, FailedMemoryGrowthKeepsTheData)
             thrown = true;
             auto* fe = dynamic_cast<CFileException*>(&e);
             ASSERT_NE(fe, nullptr);
-            EXPECT_EQ(fe.m_cause, CFileException::genericException);
-            EXPECT_EQ(fe.m_osError, ERROR_NOT_ENOUGH_MEMORY);
+            EXPECT_EQ(fe->m_cause, CFileException::genericException);
+            EXPECT_EQ(fe->m_osError, ERROR_NOT_ENOUGH_MEMORY);
         }
         EXPECT_TRUE(thrown);
     }

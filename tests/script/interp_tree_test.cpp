@@ -11,8 +11,8 @@
 
 #include "interp_helpers.h"
 #include "script/tokens.h"
-#include "script/valuestack.h"
 #include "script/unwind.h"
+#include "script/valuestack.h"
 #include "script/variables.h"
 
 namespace {
@@ -123,7 +123,7 @@ std::string RunBoth(bool tokens, const char* setup, const char* script, int runs
 {
     CEvaluate ev;
     ev.m_tokensOnly = tokens;
-    ev.m_sourceLabel = "test";
+    ev.m_errors.sourceLabel = "test";
     if (setup)
         ev.Execute(setup);
     if (generalArrays) {

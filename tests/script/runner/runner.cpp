@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     }
     InitCaseMaps();
     CEvaluate evaluator;
-    evaluator.m_sourceLabel = inlineText ? "-e" : argv[1];
+    evaluator.m_errors.sourceLabel = inlineText ? "-e" : argv[1];
     for (int i = 2; !inlineText && i < argc; ++i) {
         const char* equals = std::strchr(argv[i], '=');
         char* end = nullptr;
