@@ -263,8 +263,7 @@ CEvalContext::~CEvalContext()
     // Indexes first: they are attached to the cursors' tables.
     for (CContextIndexSlot& slot : m_slots)
         slot.Close(slot.temporary);
-    for (CContextCursor* cursor : m_cursors)
-        delete cursor;
+    m_cursors.clear();
 }
 
 int32_t CEvalContext::FindCursor(int32_t number) const
@@ -281,7 +280,7 @@ CContextCursor* CEvalContext::GetCursorAt(int32_t index) const
 {
     if (index < 0 || index >= GetCursorCount())
         return nullptr;
-    return m_cursors[static_cast<size_t>(index)];
+    return m_cursors[static_cast<size_t>(index)].get();
 }
 
 CContextCursor* CEvalContext::GetCursor(int32_t number) const
@@ -295,7 +294,7 @@ int32_t CEvalContext::AddCursor(CContextCursor* cursor)
 {
     if (!cursor)
         return -1;
-    m_cursors.push_back(cursor);
+    m_cursors.emplace_back(cursor);
     m_currentCursor = GetCursorCount() - 1;
     return cursor->m_number;
 }

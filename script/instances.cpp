@@ -90,7 +90,7 @@ CDatabase* CEvalObject::GetDatabase() const
     if (!m_class)
         return nullptr;
     if (m_class->m_connection)
-        return m_class->m_connection;
+        return m_class->m_connection.get();
     return m_evaluator ? m_evaluator->CurrentDatabase() : nullptr;
 }
 

@@ -16,7 +16,9 @@
 #include "platform/kernel/thread.h"
 #include "report/reportview.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 #include "script/variables.h"
+#include "support/alloc_fail.h"
 #include "support/pg_cluster.h"
 #include "template_databases.h"
 #include "template_fixture.h"
@@ -77,6 +79,19 @@ TEST(ReportView, ConstructionWithoutADatabase)
     EXPECT_EQ(view.posted, 0) << "no completion without a database";
     EXPECT_FALSE(view.generated);
     EXPECT_EQ(view.m_evaluator->EvaluateInt("ВЫЗОВЫ"), 1) << "the parameters ran before the database was needed";
+}
+
+TEST(ReportView, AnEvaluatorThatCannotBeMadeEndsTheConstructionAsAFatalUnwind)
+{
+    testsupport::FailingAllocation fail(0);
+    bool thrown = false;
+    try {
+        TestReportView view("");
+    } catch (const CScriptUnwind& unwind) {
+        thrown = unwind.kind == CScriptUnwind::Kind::kFatal && unwind.code == "F003";
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_TRUE(fail.Fired());
 }
 
 TEST(ReportView, ProgressMessages)

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interp_helpers.h"
@@ -17,6 +18,9 @@ struct Outcome {
     std::string shown;  // the value, or "fail"
     std::string code;   // the last message's code ("" for none)
     std::string text;   // and its text
+    // Every message of the run, code and text: a built-in's own message
+    // comes before the E003 its failure adds.
+    std::vector<std::pair<std::string, std::string>> messages;
 };
 
 // Runs the text once for every allocation it makes, that allocation
@@ -38,6 +42,9 @@ std::vector<Outcome> EveryFailure(const char* text, void (*prepare)(CEvaluate&) 
         }
         outcome.code = LastCode(ev);
         outcome.text = LastText(ev);
+        if (CErrorLog* log = ev.GetErrorLog())
+            for (int i = 0; i < log->GetCount(); ++i)
+                outcome.messages.emplace_back(log->GetAt(i)->code.GetText(), log->GetAt(i)->text.GetText());
         EXPECT_EQ(Eval(ev, "1 + 2"), "3:3") << "after failure " << n;
         outcomes.push_back(outcome);
         if (!fired)
@@ -47,12 +54,13 @@ std::vector<Outcome> EveryFailure(const char* text, void (*prepare)(CEvaluate&) 
     return outcomes;
 }
 
-// Whether one outcome carries the code and text.
+// Whether one outcome has a message with the code and text.
 bool Seen(const std::vector<Outcome>& outcomes, const std::string& code, const std::string& text)
 {
     for (const Outcome& o : outcomes)
-        if (o.code == code && o.text == text)
-            return true;
+        for (const auto& [c, t] : o.messages)
+            if (c == code && t == text)
+                return true;
     return false;
 }
 
