@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/kernel/trynew.h"
 #include "report/cell_flags.h"
 #include "report/reportview.h"
 #include "script/evaluate.h"
@@ -50,7 +51,7 @@ bool CBlankovarView::CreateCalcTable()
             m_templateTexts.push_back(TemplateCellText(*cell));
     }
     delete m_calcTable;
-    m_calcTable = new (std::nothrow) CalcTable;
+    m_calcTable = TryNew<CalcTable>();
     if (!m_calcTable)
         return false;
     for (const auto& variable : m_template.variables) {
