@@ -41,8 +41,9 @@ TEST(TryNew, TheNthAllocationOfTheThreadFailsOnce)
         testsupport::FailingAllocation fail(n);
         std::unique_ptr<Counted> made[4];
         for (int i = 0; i < 4; ++i) {
-            if (i == n)
+            if (i == n) {
                 EXPECT_FALSE(fail.Fired());
+            }
             made[i].reset(TryNew<Counted>("x"));
             EXPECT_EQ(made[i] == nullptr, i == n) << i;
         }

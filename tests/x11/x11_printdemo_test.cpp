@@ -154,8 +154,9 @@ TEST_F(X11PrintDemo, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     // the first click yet: the hands click again while it stays.
     bool printWindowClosed = false;
     for (int i = 0; i < 5 && !printWindowClosed; ++i) {
-        if (const auto now = FindTitled(setupTitle))
+        if (const auto now = FindTitled(setupTitle)) {
             ASSERT_TRUE(Click(now->rect.left + 3 + 80, now->rect.top + 22 + 70));
+        }
         printWindowClosed = WaitFor([&] { return !FindTitled(setupTitle); }, 4);
     }
     ASSERT_TRUE(printWindowClosed) << "the print window closed";
