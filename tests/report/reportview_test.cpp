@@ -83,15 +83,23 @@ TEST(ReportView, ConstructionWithoutADatabase)
 
 TEST(ReportView, AnEvaluatorThatCannotBeMadeEndsTheConstructionAsAFatalUnwind)
 {
-    testsupport::FailingAllocation fail(0);
+    // Each allocation of the construction fails in turn (the grid's own
+    // come before the evaluator): a view is made, or its making ends as
+    // the fatal unwind once the evaluator is the one that failed.
     bool thrown = false;
-    try {
-        TestReportView view("");
-    } catch (const CScriptUnwind& unwind) {
-        thrown = unwind.kind == CScriptUnwind::Kind::kFatal && unwind.code == "F003";
+    for (int n = 0; n < 100 && !thrown; ++n) {
+        testsupport::FailingAllocation fail(n);
+        try {
+            TestReportView view("");
+        } catch (const CScriptUnwind& unwind) {
+            EXPECT_EQ(unwind.kind, CScriptUnwind::Kind::kFatal) << n;
+            EXPECT_STREQ(unwind.code.GetText(), "F003") << n;
+            thrown = true;
+        }
+        if (!fail.Fired())
+            break;
     }
     EXPECT_TRUE(thrown);
-    EXPECT_TRUE(fail.Fired());
 }
 
 TEST(ReportView, ProgressMessages)
