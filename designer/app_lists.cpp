@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/tables/table.h"
+#include "platform/kernel/trynew.h"
 #include "ui/editor/editorsetup.h"
 
 namespace {
@@ -59,7 +60,7 @@ bool CBlankovarApp::LoadPickerLists()
         CString sql = q.query;
         if (q.orderBy)
             sql = sql + m_conceptsTable + q.orderBy;
-        auto* list = new (std::nothrow) CTable;
+        auto* list = TryNew<CTable>();
         if (!list)
             return false;
         built = list->CreateFromQuery(sql, &m_database, nullptr, true) ||

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/kernel/trynew.h"
 #include "report/cell_flags.h"
 #include "report/report_document.h"
 #include "script/evaluate.h"
@@ -50,7 +51,7 @@ bool CBlankovarDocument::CreateCalcTable()
             m_templateTexts.push_back(TemplateCellText(*cell));
     }
     delete m_calcTable;
-    m_calcTable = new (std::nothrow) CalcTable;
+    m_calcTable = TryNew<CalcTable>();
     if (!m_calcTable)
         return false;
     for (const auto& variable : m_template.variables) {
@@ -111,7 +112,7 @@ void CBlankovarDocument::InitVariable(int32_t index)
     case kVarDateTime: text += CString("{") + variable.initval + "}"; break;
     default: break;
     }
-    m_evaluator->m_sourceLabel = CString("Инициализация переменной '") + variable.name + "'";
+    m_evaluator->m_errors.sourceLabel = CString("Инициализация переменной '") + variable.name + "'";
     m_evaluator->Execute(text);
 }
 
@@ -229,7 +230,7 @@ void CBlankovarDocument::RunCellCalculations()
     if (!m_calcTable)
         return;
     for (CalcRow& row : m_calcTable->rows) {
-        m_evaluator->m_sourceLabel = "Вычисления";
+        m_evaluator->m_errors.sourceLabel = "Вычисления";
         if (!row.IsCellRow()) {
             AccumulateVariable(row);
             continue;
@@ -285,7 +286,7 @@ bool CBlankovarDocument::GetCalcResult(int32_t cellIndex, CEvalValue* out)
     // A number is read at once; other results are texts of the language.
     if (ReadPlainNumber(row->value, out))
         return true;
-    m_evaluator->m_sourceLabel = "Результат вычислений";
+    m_evaluator->m_errors.sourceLabel = "Результат вычислений";
     if (!m_evaluator->Evaluate(row->value, out)) {
         out->Clear();
         return false;

@@ -14,6 +14,7 @@
 #include "platform/window/winuser.h"
 #include "report/report_document.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 
 const char* ChartTypeLine(int32_t number)
 {
@@ -156,7 +157,7 @@ bool CBlankovarDocument::BuildChartCell(CellId id, const CCell& source, const CS
     slot.pictureFromCell = 1;
     if (run == ChartRun::kStopped) {
         DeleteFileA(picture);
-        throw static_cast<int>(kRunThrowStop);
+        CScriptUnwind::ThrowStop();
     }
     if (!failure.IsEmpty()) {
         // The cell shows why there is no chart.

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/kernel/trynew.h"
 #include "report/template_model.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // separator; the rest keeps a new line's defaults.
 DataFormatItem* Line(int32_t kind, int32_t precision, bool grouping, const char* separator)
 {
-    auto* line = new (std::nothrow) DataFormatItem;
+    auto* line = TryNew<DataFormatItem>();
     if (!line)
         return nullptr;
     line->kind = kind;
@@ -62,7 +63,7 @@ int AddDefaultDataFormats(std::vector<std::unique_ptr<ReportDataFormat>>* format
     bool failed = false;
     for (Group& g : groups) {
         if (!failed && g.lines[0] && (g.lines[1] || &g != &groups[3])) {
-            auto format = std::unique_ptr<ReportDataFormat>(new (std::nothrow) ReportDataFormat);
+            auto format = std::unique_ptr<ReportDataFormat>(TryNew<ReportDataFormat>());
             if (format) {
                 format->name = g.name;
                 format->groupType = g.groupType;

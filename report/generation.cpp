@@ -11,6 +11,7 @@
 #include "report/report_document.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 
 namespace {
 inline constexpr const char* kProgressCaption = "Обработка строк отчета";
@@ -49,8 +50,8 @@ bool RunUnlessStopped(Step step)
     try {
         step();
         return true;
-    } catch (int code) {
-        if (code != kRunThrowStop)
+    } catch (const CScriptUnwind& unwind) {
+        if (!unwind.IsStop())
             throw;
         return false;
     }
@@ -61,7 +62,7 @@ bool RunUnlessStopped(Step step)
 
 CString CBlankovarDocument::CurrentContextName() const
 {
-    const CEvalContext* context = m_evaluator->GetContextAt(m_evaluator->m_currentContext);
+    const CEvalContext* context = m_evaluator->GetContextAt(m_evaluator->m_contexts.current);
     return context ? context->GetName() : CString();
 }
 
@@ -121,7 +122,7 @@ bool SelectReportConnection(CDatabase* database, CEvaluate* evaluator, const CSt
             continue;
         const int32_t number = evaluator->OpenNamedConnection(connect);
         if (number >= 0) {
-            evaluator->m_defaultConnection = number;
+            evaluator->m_connections.fallback = number;
             evaluator->SelectConnection(number);
         }
         break;
@@ -181,7 +182,7 @@ bool CBlankovarDocument::Generate()
     m_evaluator->Execute(WithNumber("__ВерхнийОтступ= ", m_page.margins[1]));
     m_evaluator->Execute(WithNumber("__НижнийОтступ= ", m_page.margins[3]));
 
-    m_evaluator->m_sourceLabel = "Текст входа в отчет";
+    m_evaluator->m_errors.sourceLabel = "Текст входа в отчет";
     if (!m_template.properties.text.IsBlank() && m_evaluator->EvaluateInt(m_template.properties.text) == -1) {
         m_runResult = 1;
         m_generationState = 1;
@@ -204,7 +205,7 @@ bool CBlankovarDocument::Generate()
         Notify(kMsgProgressEnd, 0, 0);
     RunUnlessStopped([&] { ProcessRowSections(kRemainderSlot, y); });
     m_evaluator->ClearStop();
-    m_evaluator->m_sourceLabel = "Текст выхода из отчета";
+    m_evaluator->m_errors.sourceLabel = "Текст выхода из отчета";
     if (!m_template.properties.textExit.IsBlank())
         m_evaluator->EvaluateInt(m_template.properties.textExit);
     if (!completed || m_stopRequested) {
@@ -332,7 +333,7 @@ int32_t CBlankovarDocument::ProcessRowSections(int32_t index, int32_t y)
             y += s;
         }
         if (done) {
-            m_evaluator->m_sourceLabel = GetSectionCaption(false, section) + "\\Текст выхода из секции";
+            m_evaluator->m_errors.sourceLabel = GetSectionCaption(false, section) + "\\Текст выхода из секции";
             if (!TextOr(section, SectionText::kTextOut).IsBlank())
                 m_evaluator->Execute(TextOr(section, SectionText::kTextOut));
             break;
@@ -450,7 +451,7 @@ SIZE CBlankovarDocument::ProcessColumnSections(int32_t index, int32_t rowIndex, 
             ResetCalculations();
         }
         if (done) {
-            m_evaluator->m_sourceLabel = GetSectionCaption(true, section) + "\\Текст выхода из секции";
+            m_evaluator->m_errors.sourceLabel = GetSectionCaption(true, section) + "\\Текст выхода из секции";
             if (!TextOr(section, SectionText::kTextOut).IsBlank())
                 m_evaluator->Execute(TextOr(section, SectionText::kTextOut));
             leave();
@@ -499,14 +500,16 @@ bool CBlankovarDocument::BeginSectionInstance(SectionRunState& slot, bool vertic
     }
 
     // Labels are made only for the texts that run.
-    auto label = [&](const char* what) { m_evaluator->m_sourceLabel = GetSectionCaption(vertical, section) + what; };
+    auto label = [&](const char* what) {
+        m_evaluator->m_errors.sourceLabel = GetSectionCaption(vertical, section) + what;
+    };
     const CString& mainContext = TextOr(section, SectionText::kMainContext);
     if (section->kind == kSectionPlain && !mainContext.IsBlank()) {
         if (first) {
             label("\\Основной контекст");
             if (!m_evaluator->OpenView(mainContext, nullptr) && m_evaluator->FindContext(mainContext) < 0) {
                 m_evaluator->ReportError("", true, -1, CString("Не удалось открыть представление ") + mainContext, "",
-                                         m_evaluator->m_sourceLabel);
+                                         m_evaluator->m_errors.sourceLabel);
                 return false;
             }
             GoTopContext(mainContext);
@@ -571,7 +574,9 @@ bool CBlankovarDocument::RunSectionExitTexts(SectionRunState& slot)
     if (!section)
         return true;
     const bool vertical = &slot >= m_columnSlots && &slot < m_columnSlots + kSectionSlots;
-    auto label = [&](const char* what) { m_evaluator->m_sourceLabel = GetSectionCaption(vertical, section) + what; };
+    auto label = [&](const char* what) {
+        m_evaluator->m_errors.sourceLabel = GetSectionCaption(vertical, section) + what;
+    };
     const CString& textAfter = TextOr(section, SectionText::kTextAfter);
     if (!textAfter.IsBlank()) {
         label("\\Текст после вывода ячеек");
@@ -617,7 +622,7 @@ void CBlankovarDocument::InsertTemplateBreaks(SectionRunState& slot, bool vertic
         if (p < start || (!remainder && p > start + size))
             continue;
         if (!brk.condition.IsBlank()) {
-            m_evaluator->m_sourceLabel = WithNumber("Условие вывода разрыва страницы (", p) + ")";
+            m_evaluator->m_errors.sourceLabel = WithNumber("Условие вывода разрыва страницы (", p) + ")";
             if (!m_evaluator->EvaluateBool(brk.condition))
                 continue;
         }

@@ -38,7 +38,7 @@ void CBlankovarDocument::UpdateGrouping(SectionRunState& slot)
     for (size_t i = 0; i < list.size(); ++i) {
         ReportExpression& group = *list[i];
         group.values[1] = group.values[0];
-        m_evaluator->m_sourceLabel = "Выражение группировки";
+        m_evaluator->m_errors.sourceLabel = "Выражение группировки";
         CEvalValue value;
         if (m_programs.Evaluate(*m_evaluator, group.expression, &value)) {
             group.changed = EvalValuesDiffer(&group.values[0], &value);

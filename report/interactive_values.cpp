@@ -83,7 +83,7 @@ bool NamedPtrList::RunAll()
 {
     if (items.empty() || !evaluator || !view)
         return false;
-    evaluator->m_sourceLabel = "Интерактивные вычисления";
+    evaluator->m_errors.sourceLabel = "Интерактивные вычисления";
     for (const auto& item : items) {
         if (item->kind != 0 || item->assignment.IsBlank())
             continue;

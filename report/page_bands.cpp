@@ -27,7 +27,7 @@ CString NumberText(const char* name, int32_t value)
 // drawn.
 void RunPageTexts(CEvaluate& evaluator, const LVPrintBand& band, bool header)
 {
-    evaluator.m_sourceLabel = "Колонтитул";
+    evaluator.m_errors.sourceLabel = "Колонтитул";
     evaluator.Execute(NumberText("__ВсегоСтраниц=", band.pageCount));
     evaluator.Execute(NumberText("__PAGECOUNT=", band.pageCount));
     evaluator.Execute(NumberText("__НомерСтраницы=", band.pageNumber));
@@ -125,7 +125,7 @@ POINT CBlankovarDocument::ComputeBandCell(SectionRunState& slot, int32_t cellInd
     if (cellIndex < 0 || static_cast<size_t>(cellIndex) >= m_templateCells.size())
         return POINT{0, 0};
     const CCell& source = *m_templateCells[static_cast<size_t>(cellIndex)];
-    m_evaluator->m_sourceLabel = "Колонтитул";
+    m_evaluator->m_errors.sourceLabel = "Колонтитул";
     const int32_t condition = CellOutputCondition(source.m_flags);
     const auto& conditions = m_template.expressions;
     if (condition > 0 && condition <= static_cast<int32_t>(conditions.size()) &&

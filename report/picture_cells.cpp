@@ -138,7 +138,7 @@ std::vector<uint8_t> MakePictureBytes(const BITMAPINFOHEADER& header, const void
 void CBlankovarDocument::LogPictureError(const char* text)
 {
     if (m_errorLog)
-        m_errorLog->AddMessage(text, m_evaluator ? m_evaluator->m_sourceLabel.GetText() : "", "", "");
+        m_errorLog->AddMessage(text, m_evaluator ? m_evaluator->m_errors.sourceLabel.GetText() : "", "", "");
 }
 
 bool CBlankovarDocument::HasPictureValue(CEvalValue* value, int32_t width, int32_t height)

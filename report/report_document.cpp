@@ -11,9 +11,11 @@
 #include "core/odbc/database.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
+#include "platform/kernel/trynew.h"
 #include "platform/window/winuser.h"
 #include "script/concepts.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 #include "script/waitnotice.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 
@@ -48,15 +50,15 @@ CBlankovarDocument::CBlankovarDocument(const char* connect)
     if (connect && *connect && m_database->OpenEx(connect, kOpenNoOdbcDialog))
         ApplySessionSettings(m_database);
 
-    m_evaluator = new (std::nothrow) CEvaluate;
+    m_evaluator = TryNew<CEvaluate>();
     if (!m_evaluator) {
         delete m_database;
-        throw 0x8001;
+        CScriptUnwind::Throw(CScriptUnwind::Kind::kFatal, "F003");
     }
     m_evaluator->m_database = m_database;
     // The evaluator owns its concept directory.
-    m_evaluator->m_conceptDirectory = new CConceptDirectory(m_database, "sprconcepts");
-    m_evaluator->m_waitNotice = new ReportWaitNotice(this);
+    m_evaluator->m_conceptDirectory = std::make_unique<CConceptDirectory>(m_database, "sprconcepts");
+    m_evaluator->m_waitNotice = std::make_unique<ReportWaitNotice>(this);
     InitSectionVariables();
 
     m_errorLog = new CErrorLog;
@@ -81,8 +83,7 @@ CBlankovarDocument::~CBlankovarDocument()
         m_generationThread = nullptr;
     }
     DeletePictureFiles();
-    delete m_evaluator->m_waitNotice;
-    m_evaluator->m_waitNotice = nullptr;
+    m_evaluator->m_waitNotice.reset();
     m_evaluator->SetErrorLog(nullptr);
     delete m_evaluator;
     delete m_errorLog;

@@ -82,7 +82,7 @@ public:
 
     // Opens its own connection with the application's connect string (an
     // unopened connection leaves the document usable; loading then fails).
-    // Throws the integer 0x8001 when the evaluator cannot be made.
+    // Throws a fatal CScriptUnwind (F003) when the evaluator cannot be made.
     explicit CBlankovarDocument(const char* connect);
     ~CBlankovarDocument() override;
 

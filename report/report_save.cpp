@@ -86,9 +86,8 @@ namespace {
 std::vector<CString> ContextNames(const CEvaluate& evaluator)
 {
     std::vector<CString> names;
-    for (const CEvalContext* context : evaluator.m_contexts)
-        if (context)
-            names.push_back(context->GetName());
+    for (const std::unique_ptr<CEvalContext>& context : evaluator.m_contexts.Contexts())
+        names.push_back(context->GetName());
     return names;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
+#include "platform/kernel/trynew.h"
 #include "platform/window/scrollinfo.h"
 #include "script/evaluate.h"
 #include "ui/framework/colorfuncs.h"

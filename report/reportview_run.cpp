@@ -70,7 +70,7 @@ void LayOutSections(CBlankovarDocument& report, SectionRunState* slots, int32_t 
 bool CBlankovarDocument::LoadAndRun(const char* code, const char* parameters, bool rerun)
 {
     const bool hasParameters = parameters != nullptr;
-    m_evaluator->m_sourceLabel = kParametersSourceLabel;
+    m_evaluator->m_errors.sourceLabel = kParametersSourceLabel;
     if (hasParameters)
         m_evaluator->Evaluate(parameters);
     if (!m_database || !m_database->IsOpen())

@@ -82,10 +82,9 @@ protected:
         // A context the report keeps after its run.
         CEvaluate& ev = *view->Report().m_evaluator;
         ASSERT_GE(ev.AddContext("ПРОДАЖИ", "SELECT id, region, amount, price, sold, note FROM gen_sales ORDER BY id",
-                                ev.GetConnectionDatabase(ev.m_connectionIndex), nullptr),
+                                ev.CurrentDatabase(), nullptr),
                   0);
-        ASSERT_GE(ev.AddContext("ПУСТО", "SELECT id, note FROM gen_sales WHERE id < 0",
-                                ev.GetConnectionDatabase(ev.m_connectionIndex), nullptr),
+        ASSERT_GE(ev.AddContext("ПУСТО", "SELECT id, note FROM gen_sales WHERE id < 0", ev.CurrentDatabase(), nullptr),
                   0);
         testsupport::OdbcSession session(connect);
         session.Run("DELETE FROM blankovar_xml_templates");

@@ -17,7 +17,9 @@
 #include "platform/kernel/thread.h"
 #include "report/reportview.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 #include "script/variables.h"
+#include "support/alloc_fail.h"
 #include "support/pg_cluster.h"
 #include "template_databases.h"
 #include "template_fixture.h"
@@ -90,6 +92,27 @@ TEST(ReportView, ConstructionWithoutADatabase)
     EXPECT_FALSE(view.generated);
     EXPECT_EQ(view.Report().m_evaluator->EvaluateInt("ВЫЗОВЫ"), 1)
         << "the parameters ran before the database was needed";
+}
+
+TEST(ReportView, AnEvaluatorThatCannotBeMadeEndsTheConstructionAsAFatalUnwind)
+{
+    // Each allocation of the construction fails in turn (the grid's own
+    // come before the evaluator): a view is made, or its making ends as
+    // the fatal unwind once the evaluator is the one that failed.
+    bool thrown = false;
+    for (int n = 0; n < 100 && !thrown; ++n) {
+        testsupport::FailingAllocation fail(n);
+        try {
+            TestReportView view("");
+        } catch (const CScriptUnwind& unwind) {
+            EXPECT_EQ(unwind.kind, CScriptUnwind::Kind::kFatal) << n;
+            EXPECT_STREQ(unwind.code.GetText(), "F003") << n;
+            thrown = true;
+        }
+        if (!fail.Fired())
+            break;
+    }
+    EXPECT_TRUE(thrown);
 }
 
 TEST(ReportView, ProgressMessages)

@@ -144,7 +144,7 @@ TEST(SectionRun, SwitchSectionContext)
     next.contextName = "ВТОРОЙ";
     EXPECT_TRUE(view.Report().SwitchSectionContext(&previous, &next));
     EXPECT_EQ(e.FindContext("ПЕРВЫЙ"), -1) << "the previous section's context is removed";
-    EXPECT_EQ(e.m_currentContext, e.FindContext("ВТОРОЙ"));
+    EXPECT_EQ(e.m_contexts.current, e.FindContext("ВТОРОЙ"));
     next.contextName = "НЕТ";
     EXPECT_FALSE(view.Report().SwitchSectionContext(nullptr, &next));
 }

@@ -1,12 +1,14 @@
-// The connections a script holds by number: TCP sockets (ids from 0) and
-// FTP connections, HTTP connections and serial ports (handles from 1). An
-// evaluator owns one CEvalConnections; each list is made when the first
-// connection of its kind opens, and closing a connection empties its slot,
-// which the next connection of that kind takes (the lowest empty one).
-// Destroying the evaluator closes everything.
+// The connections a script holds by number, the network packages' own
+// state in the evaluator (script/packagestates.h): TCP sockets (ids from
+// 0) and FTP connections, HTTP connections and serial ports (handles from
+// 1). Closing a connection empties its slot, which the next connection of
+// that kind takes (the lowest empty one). Destroying the evaluator closes
+// everything.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/base/binary.h"
@@ -15,6 +17,7 @@
 #include "net/ftpclient.h"
 #include "net/httpclient.h"
 #include "net/socketconnection.h"
+#include "platform/kernel/trynew.h"
 
 class CEvaluate;
 
@@ -23,14 +26,18 @@ template <class T>
 class CEvalHandleList {
 public:
     CEvalHandleList() = default;
-    ~CEvalHandleList() { Clear(); }
     CEvalHandleList(const CEvalHandleList&) = delete;
     CEvalHandleList& operator=(const CEvalHandleList&) = delete;
 
-    // A new object in the lowest empty slot (or a new last slot; room grows
-    // in steps of 10): its handle, or -1 when it cannot be made.
-    int32_t Add()
+    // A new object in the lowest empty slot: its handle, or -1 when it
+    // cannot be made.
+    int32_t Add() { return Adopt(std::unique_ptr<T>(TryNew<T>())); }
+    // The object (owned from now on) in the lowest empty slot (or a new
+    // last slot; room grows in steps of 10): its handle, or -1 for null.
+    int32_t Adopt(std::unique_ptr<T> item)
     {
+        if (!item)
+            return -1;
         size_t slot = 0;
         while (slot < m_items.size() && m_items[slot])
             ++slot;
@@ -38,34 +45,28 @@ public:
             if (slot == m_items.size()) {
                 if (m_items.size() == m_items.capacity())
                     m_items.reserve((m_items.size() / 10 + 1) * 10);
-                m_items.push_back(nullptr);
+                m_items.emplace_back();
             }
-            m_items[slot] = new T();
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
             return -1;
         }
+        m_items[slot] = std::move(item);
         return static_cast<int32_t>(slot) + 1;
     }
     // The object of a handle; null for a handle outside 1..count or an
     // empty slot.
     T* Get(int32_t handle) const
     {
-        return handle >= 1 && handle <= static_cast<int32_t>(m_items.size()) ? m_items[handle - 1] : nullptr;
+        return handle >= 1 && handle <= static_cast<int32_t>(m_items.size()) ? m_items[handle - 1].get() : nullptr;
     }
     // Deletes the object of a valid handle and empties its slot.
     void Remove(int32_t handle)
     {
-        if (T* item = Get(handle)) {
-            m_items[handle - 1] = nullptr;
-            delete item;
-        }
+        if (Get(handle))
+            m_items[handle - 1].reset();
     }
     void Clear()
     {
-        for (T*& item : m_items) {
-            delete item;
-            item = nullptr;
-        }
         m_items.clear();
         m_items.shrink_to_fit();
     }
@@ -73,7 +74,7 @@ public:
     int32_t GetCapacity() const { return static_cast<int32_t>(m_items.capacity()); }
 
 private:
-    std::vector<T*> m_items;
+    std::vector<std::unique_ptr<T>> m_items;
 };
 
 // An FTP connection of a script: the client's status texts and results
@@ -128,28 +129,27 @@ private:
     void TakePortError();
 };
 
-class CEvalConnections {
+// The network packages' state in an evaluator (NetConnectionsOf).
+class CEvalNetConnections {
 public:
-    CEvalConnections() = default;
-    ~CEvalConnections();
-    CEvalConnections(const CEvalConnections&) = delete;
-    CEvalConnections& operator=(const CEvalConnections&) = delete;
+    CEvalNetConnections() = default;
+    CEvalNetConnections(const CEvalNetConnections&) = delete;
+    CEvalNetConnections& operator=(const CEvalNetConnections&) = delete;
 
     // Sockets: the lowest empty slot takes the object (its id returned); a
     // null object gives -1.
-    int32_t AddSocket(CSocketConnection* socket);
-    CSocketConnection* GetSocket(int32_t id) const;
+    int32_t AddSocket(std::unique_ptr<CSocketConnection> socket);
+    CSocketConnection* GetSocket(int32_t id) const { return m_sockets.Get(id + 1); }
     // Closes and deletes the socket of the id; other ids are ignored.
-    void RemoveSocket(int32_t id);
+    void RemoveSocket(int32_t id) { m_sockets.Remove(id + 1); }
 
-    // The lists; the Ensure forms make the list on first use.
-    CEvalHandleList<CEvalFtpConnection>* m_ftp = nullptr;
-    CEvalHandleList<CEvalHttpConnection>* m_http = nullptr;
-    CEvalHandleList<CEvalComPort>* m_comPorts = nullptr;
-    CEvalHandleList<CEvalFtpConnection>& EnsureFtp();
-    CEvalHandleList<CEvalHttpConnection>& EnsureHttp();
-    CEvalHandleList<CEvalComPort>& EnsureComPorts();
+    CEvalHandleList<CEvalFtpConnection> ftp;
+    CEvalHandleList<CEvalHttpConnection> http;
+    CEvalHandleList<CEvalComPort> comPorts;
 
 private:
-    std::vector<CSocketConnection*> m_sockets;
+    CEvalHandleList<CSocketConnection> m_sockets;  // slot = id
 };
+
+// The evaluator's connections, made on first use.
+CEvalNetConnections& NetConnectionsOf(CEvaluate& evaluator);

@@ -1,4 +1,4 @@
-#include "script/connections.h"
+#include "script/builtins/net_connections.h"
 
 #include <algorithm>
 #include <chrono>
@@ -96,59 +96,13 @@ bool CEvalComPort::WriteBytes(const CBinary& bytes, int32_t interval, int32_t* w
 
 // ---- the lists ----
 
-CEvalConnections::~CEvalConnections()
+int32_t CEvalNetConnections::AddSocket(std::unique_ptr<CSocketConnection> socket)
 {
-    for (CSocketConnection* socket : m_sockets)
-        delete socket;
-    delete m_ftp;
-    delete m_http;
-    delete m_comPorts;
+    const int32_t handle = m_sockets.Adopt(std::move(socket));
+    return handle < 0 ? -1 : handle - 1;
 }
 
-int32_t CEvalConnections::AddSocket(CSocketConnection* socket)
+CEvalNetConnections& NetConnectionsOf(CEvaluate& evaluator)
 {
-    if (!socket)
-        return -1;
-    for (size_t i = 0; i < m_sockets.size(); ++i) {
-        if (!m_sockets[i]) {
-            m_sockets[i] = socket;
-            return static_cast<int32_t>(i);
-        }
-    }
-    m_sockets.push_back(socket);
-    return static_cast<int32_t>(m_sockets.size()) - 1;
-}
-
-CSocketConnection* CEvalConnections::GetSocket(int32_t id) const
-{
-    return id >= 0 && id < static_cast<int32_t>(m_sockets.size()) ? m_sockets[static_cast<size_t>(id)] : nullptr;
-}
-
-void CEvalConnections::RemoveSocket(int32_t id)
-{
-    if (CSocketConnection* socket = GetSocket(id)) {
-        m_sockets[static_cast<size_t>(id)] = nullptr;
-        delete socket;
-    }
-}
-
-CEvalHandleList<CEvalFtpConnection>& CEvalConnections::EnsureFtp()
-{
-    if (!m_ftp)
-        m_ftp = new CEvalHandleList<CEvalFtpConnection>();
-    return *m_ftp;
-}
-
-CEvalHandleList<CEvalHttpConnection>& CEvalConnections::EnsureHttp()
-{
-    if (!m_http)
-        m_http = new CEvalHandleList<CEvalHttpConnection>();
-    return *m_http;
-}
-
-CEvalHandleList<CEvalComPort>& CEvalConnections::EnsureComPorts()
-{
-    if (!m_comPorts)
-        m_comPorts = new CEvalHandleList<CEvalComPort>();
-    return *m_comPorts;
+    return evaluator.PackageState<CEvalNetConnections>();
 }
