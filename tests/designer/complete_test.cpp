@@ -65,7 +65,7 @@ TEST_F(Completion, HiddenRunSavesTheReportAndEnds)
     s.hidden = true;
     s.outputFile = (dir + "/report.htm").c_str();
     app.OnThreadCommand(CBlankovarApp::kReportComputedCommand, 0);
-    EXPECT_EQ(view->m_noPrompts, 1);
+    EXPECT_EQ(view->Doc().m_noPrompts, 1);
     EXPECT_EQ(access((dir + "/report.htm").c_str(), F_OK), 0);
     EXPECT_TRUE(QuitPosted());
 }
@@ -91,13 +91,13 @@ TEST_F(Completion, SpreadsheetExportIsOpenOfficesAndEnds)
     EXPECT_EQ(frame.commands, std::vector<UINT>{40210});
     EXPECT_TRUE(QuitPosted());
     // The export ends the run before the copies are set.
-    EXPECT_EQ(view->m_page.copies, 1);
+    EXPECT_EQ(view->Doc().m_page.copies, 1);
 }
 
 TEST_F(Completion, NothingHappensWithoutAnUnattendedSwitchOrAView)
 {
     app.OnReportComputed(nullptr);
-    EXPECT_EQ(view->m_noPrompts, 0);
+    EXPECT_EQ(view->Doc().m_noPrompts, 0);
     EXPECT_FALSE(QuitPosted());
     app.m_startupReportView = nullptr;
     app.Switches().hidden = true;
