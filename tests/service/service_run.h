@@ -65,10 +65,12 @@ public:
                  numbers);
     }
 
-    void Start(const std::vector<std::string>& args)
+    // extraEnv: NAME=value items added to the program's environment.
+    void Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
     {
         testsupport::UseTestOdbcIni();
         std::vector<std::string> env = {"TAVRO_REGISTRY_DIR=" + m_dir + "/reg"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         for (const char* name : {"ODBCSYSINI", "ODBCINI"})
             if (const char* v = std::getenv(name))
                 env.push_back(std::string(name) + "=" + v);

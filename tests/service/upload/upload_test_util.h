@@ -83,7 +83,8 @@ inline std::string MakeStagingTable()
     return name;
 }
 
-// Runs one pass to its end; true when it staged data.
+// Runs one pass to its end, then lets it give up its file as the worker
+// does once its posting committed; true when it staged data.
 struct PassRunner {
     CEQPassCounter counter;
     EQDocCodeTable codes = MakeDocCodeTable();
@@ -103,6 +104,7 @@ struct PassRunner {
         EXPECT_TRUE(counter.WaitAll(60000));
         const bool staged = pass->HasStagedData();
         linesAlone = pass->LinesImportedAlone();
+        pass->FinishFile();
         pass.reset();
         return staged;
     }
