@@ -30,6 +30,7 @@
 
 #include "core/files/file.h"
 #include "core/odbc/database.h"
+#include "host/host_test_util.h"
 #include "service/host/tshedule.h"
 #include "service/nodes/ioclient.h"
 #include "service/nodes/nodepacket.h"
@@ -40,30 +41,13 @@
 
 namespace {
 
+using hosttest::CountOf;
+using hosttest::WaitFor;
 using servicetest::ReadFile;
 using servicetest::ServiceRun;
 using testsupport::Rows;
 
 const char* const kStarted = "Модуль Tavro служба управления данными запущен.\r\n";
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++n;
-    return n;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 void Pause(int ms)
 {
@@ -413,23 +397,13 @@ protected:
             return std::string("INSERT INTO sprschedule (code, name, startdatetime, starttype, interval, "
                                "interval_mul, text_) VALUES ('") +
                    code + "', 'job " + code + "', '2020-01-01', " + std::to_string(startType) + ", 1, 1, '" +
-                   Quoted(mark + "1)'); c = ADDCONTEXT(\"SELECT pg_sleep(" + sleep + ") IS NULL AS x\", \"c\"); " +
-                          mark + "2)')") +
+                   hosttest::Doubled(mark + "1)'); c = ADDCONTEXT(\"SELECT pg_sleep(" + sleep +
+                                     ") IS NULL AS x\", \"c\"); " + mark + "2)')") +
                    "');";
         };
         m_db.Query("INSERT INTO param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTDPRC', '1');" + job("TICK", 1, "0.4") +
                    job("ONCE", 0, "1.5") +
                    "INSERT INTO jobslist (code, serviceid) VALUES ('TICK', 'OTHER$TDMSUPLOAD')");
-    }
-    static std::string Quoted(const std::string& text)
-    {
-        std::string out;
-        for (char c : text) {
-            out += c;
-            if (c == '\'')
-                out += '\'';
-        }
-        return out;
     }
     std::string LastRun() { return m_db.Value("SELECT coalesce(max(identity_column), 0) FROM jobslist"); }
     // The rows of runs up to the last one are all closed (the start of the
@@ -461,7 +435,8 @@ protected:
                   "0");
         // A run left open by a kill is closed as interrupted, never as done.
         EXPECT_EQ(m_db.Value("SELECT count(*) FROM jobslist WHERE resultcode = -1 AND resulttext NOT IN ('" +
-                             Quoted(kJobAbandonedText) + "', '" + Quoted(kJobInterruptedText) + "')"),
+                             hosttest::Doubled(kJobAbandonedText) + "', '" + hosttest::Doubled(kJobInterruptedText) +
+                             "')"),
                   "0");
         // The once-job never starts again after a run of it has ended.
         EXPECT_EQ(m_db.Value("SELECT count(*) FROM jobslist a JOIN jobslist b ON a.code = 'ONCE' AND b.code = 'ONCE' "
@@ -564,7 +539,9 @@ TEST_F(DunvaneCrash, JobRowsAreClosedAfterAKill)
     Stop();
     EXPECT_TRUE(RunsClosed(LastRun()));
     CheckJobs(true);
-    EXPECT_NE(m_db.Value("SELECT count(*) FROM jobslist WHERE resulttext = '" + Quoted(kJobAbandonedText) + "'"), "0");
+    EXPECT_NE(
+        m_db.Value("SELECT count(*) FROM jobslist WHERE resulttext = '" + hosttest::Doubled(kJobAbandonedText) + "'"),
+        "0");
     std::printf("crash test: scheduled jobs: %d kills\n", m_kills);
 }
 

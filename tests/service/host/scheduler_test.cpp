@@ -33,17 +33,7 @@ protected:
         Query("INSERT INTO sprschedule (code, name, startdatetime, starttype, interval, interval_mul, timelist, "
               "text_) VALUES ('" +
               code + "', 'job " + code + "', '2020-01-01', " + std::to_string(startType) + ", " +
-              std::to_string(interval) + ", 1, '" + times + "', '" + Escape(script) + "')");
-    }
-    static std::string Escape(const std::string& text)
-    {
-        std::string out;
-        for (char c : text) {
-            out += c;
-            if (c == '\'')
-                out += '\'';
-        }
-        return out;
+              std::to_string(interval) + ", 1, '" + times + "', '" + hosttest::Doubled(script) + "')");
     }
     void Period(const char* value, const char* instance = "")
     {

@@ -134,6 +134,13 @@ protected:
 
     std::string Log() { return uploadtest::ReadText(m_log); }
 
+    // The files worker with the registers' rows of the test.
+    std::unique_ptr<CEQUploader> StartFileWorker()
+    {
+        Query("INSERT INTO param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTFILE', '1')");
+        return uploadtest::StartWorker(false, false, m_log);
+    }
+
     std::string m_log;
     std::unique_ptr<CEQUploader> m_uploader;
 };
@@ -540,13 +547,8 @@ TEST_F(Posting, FileWorkerPostsWhatItStaged)
           "INSERT INTO sprequipment (code, name, type, f_autoupload, f_fileflag, path_in, sklad, kskod, firm, fr_list) "
           "VALUES ('P1', 'Касса 1', 'ККМ', 1, 1, '" +
           k1 + "', 'S1', 'KS1', 'F1', '1;F1;2;F1'), ('P2', 'Касса 2', 'ККМ', 1, 1, '" + k2 +
-          "', 'S1', 'KS1', 'F1', '1;F1');"
-          "INSERT INTO param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTFILE', '1')");
-    auto worker = std::make_unique<CEQUploader>(false, false);
-    worker->m_connect = testsupport::PgConnect().c_str();
-    worker->m_intervalUnitMs = 100;
-    worker->m_recentMs = 0;
-    worker->Start(m_log.c_str());
+          "', 'S1', 'KS1', 'F1', '1;F1')");
+    auto worker = StartFileWorker();
     const char* posted = "SELECT count(*) FROM frontol__tranzt WHERE code = '008' AND ic > 0";
     EXPECT_TRUE(hosttest::WaitFor([&] { return Value(posted) == "3"; }, 30000)) << Log();
     worker.reset();
@@ -576,14 +578,8 @@ TEST_F(Posting, FileWorkerKeepsItsFileUntilThePostingCommits)
           "DELETE FROM sprequipment WHERE code LIKE 'P%';"
           "INSERT INTO sprequipment (code, name, type, f_autoupload, f_fileflag, path_in, sklad, kskod, firm) "
           "VALUES ('P1', 'Касса 1', 'ККМ', 1, 1, '" +
-          k1 +
-          "', 'S1', 'KS1', 'F1');"
-          "INSERT INTO param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTFILE', '1')");
-    auto worker = std::make_unique<CEQUploader>(false, false);
-    worker->m_connect = testsupport::PgConnect().c_str();
-    worker->m_intervalUnitMs = 100;
-    worker->m_recentMs = 0;
-    worker->Start(m_log.c_str());
+          k1 + "', 'S1', 'KS1', 'F1')");
+    auto worker = StartFileWorker();
     ASSERT_TRUE(hosttest::WaitFor([&] { return hosttest::CountOf(Log(), "posting test failure") >= 3; }, 30000))
         << Log();
     EXPECT_TRUE(uploadtest::Exists(k1));
