@@ -155,7 +155,7 @@ int32_t CTShedule::CloseAbandonedRuns()
         return 0;
     const CString update =
         "UPDATE jobslist SET\t\tenddatetime= GETDATE( ),\t\tresultcode =  " + Int64ToString(kJobInterruptedCode) +
-        ",\t\tresulttext = '" + SqlEscapeText(kJobAbandonedText, 250) + "'" + where;
+        ",\t\tresulttext = '" + SqlEscapeText(kJobInterruptedText, 250) + "'" + where;
     if (!m_database->ExecuteSQL(update)) {
         LogError(m_database->GetErrorText() + " " + update);
         return -1;

@@ -63,13 +63,12 @@ struct CSheduleRun {
     int32_t runId = 0;
 };
 
-// The result of a run whose script was stopped by the service's stop.
+// The result of a run whose script was stopped by the service's stop; the
+// scheduler gives it at its start too, to the runs of its service id that
+// an earlier process left open (it ended without a stop: killed, or the
+// machine went down).
 constexpr int32_t kJobInterruptedCode = -1;
 constexpr const char* kJobInterruptedText = "прервано при остановке службы";
-// The result the scheduler gives at its start to the runs of its service id
-// that an earlier process left open (it ended without a stop: killed, or
-// the machine went down).
-constexpr const char* kJobAbandonedText = "прервано при аварийной остановке службы";
 
 class CTShedule : public CBaseProcessing {
 public:

@@ -434,9 +434,8 @@ protected:
                              "j.identity_column = m.taskid)"),
                   "0");
         // A run left open by a kill is closed as interrupted, never as done.
-        EXPECT_EQ(m_db.Value("SELECT count(*) FROM jobslist WHERE resultcode = -1 AND resulttext NOT IN ('" +
-                             hosttest::Doubled(kJobAbandonedText) + "', '" + hosttest::Doubled(kJobInterruptedText) +
-                             "')"),
+        EXPECT_EQ(m_db.Value("SELECT count(*) FROM jobslist WHERE resultcode = -1 AND resulttext <> '" +
+                             hosttest::Doubled(kJobInterruptedText) + "'"),
                   "0");
         // The once-job never starts again after a run of it has ended.
         EXPECT_EQ(m_db.Value("SELECT count(*) FROM jobslist a JOIN jobslist b ON a.code = 'ONCE' AND b.code = 'ONCE' "
@@ -539,9 +538,8 @@ TEST_F(DunvaneCrash, JobRowsAreClosedAfterAKill)
     Stop();
     EXPECT_TRUE(RunsClosed(LastRun()));
     CheckJobs(true);
-    EXPECT_NE(
-        m_db.Value("SELECT count(*) FROM jobslist WHERE resulttext = '" + hosttest::Doubled(kJobAbandonedText) + "'"),
-        "0");
+    // Some kill met a run: a later start closed it.
+    EXPECT_NE(Log().find("Закрыты запуски заданий, прерванные аварийной остановкой службы:"), std::string::npos);
     std::printf("crash test: scheduled jobs: %d kills\n", m_kills);
 }
 

@@ -184,8 +184,8 @@ TEST_F(SchedulerTest, AStartClosesTheRunsItsServiceLeftOpen)
     ASSERT_TRUE(WaitFor([&] { return Log().find("аварийной остановкой службы: 2") != std::string::npos; })) << Log();
     EXPECT_EQ(Query("SELECT serviceid, resultcode, resulttext, enddatetime > LOCALTIMESTAMP - interval '1 minute' "
                     "FROM jobslist WHERE code = 'ONCE' AND enddatetime IS NOT NULL"),
-              (testsupport::Rows{{"SHOP1$TDMSUPLOAD", "-1", kJobAbandonedText, "1"},
-                                 {"SHOP1$TDMSUPLOAD", "-1", kJobAbandonedText, "1"}}));
+              (testsupport::Rows{{"SHOP1$TDMSUPLOAD", "-1", kJobInterruptedText, "1"},
+                                 {"SHOP1$TDMSUPLOAD", "-1", kJobInterruptedText, "1"}}));
     EXPECT_EQ(Query("SELECT serviceid FROM jobslist WHERE enddatetime IS NULL ORDER BY serviceid"),
               (testsupport::Rows{{"SHOP2$TDMSUPLOAD"}, {"TDMSUPLOAD"}}));
     EXPECT_EQ(Query("SELECT resultcode, resulttext FROM jobslist WHERE code = 'OLD'"),
