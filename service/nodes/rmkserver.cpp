@@ -252,14 +252,17 @@ void CTRMKServer::ExchangeThread()
         const DWORD woke = WaitForMultipleObjects(m_prepareEvent ? 2 : 1, waits, FALSE, 1000);
         if (woke == WAIT_OBJECT_0 || IsStopRequested())
             return;
-        if (woke == WAIT_OBJECT_0 + 1) {
+        // A session the server ended (or a restarted server) is replaced
+        // before the pass; without a database the pass waits for the next.
+        const bool connected = CheckConnection(m_exchangeDatabase);
+        if (connected && woke == WAIT_OBJECT_0 + 1) {
             if (m_beginEvent)
                 SetEvent(m_beginEvent);
             Exchange();
             Deliver(true);
             if (m_completeEvent)
                 SetEvent(m_completeEvent);
-        } else {
+        } else if (connected) {
             if (IsDue(m_lastDelivery, m_deliveryInterval))
                 Deliver(false);
             while (LoadNextFile() && WaitForSingleObject(m_exchangeStop, 0) != WAIT_OBJECT_0) {

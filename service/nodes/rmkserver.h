@@ -51,9 +51,12 @@ public:
     void TransferOnline();
     bool DeliverFile(const CString& peer, const CString& path);
     bool Receive();
-    // Loads the next received file; false when none is left.
+    // Loads the next received file; false when none is left, or when the
+    // connection went during a load (the file stays for the next pass).
     bool LoadNextFile();
-    void LoadReceivedFile(const char* path);
+    // False when the load failed because the connection went: nothing is
+    // reported to the sender then.
+    bool LoadReceivedFile(const char* path);
     bool SetExchangeDateOut(const CDateTime& date, const char* node);
     bool IsNewerThanReceived(const CDateTime& date, const char* node);
     // Logs the failure and sends it to the node as an error node file.

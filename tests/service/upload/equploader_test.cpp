@@ -28,14 +28,9 @@ protected:
               " ('TDMSUPLOAD_DOCCODE3', '7'), ('TDMSUPLOAD_DOCCODE0', '9'), ('TDMSUPLOAD_DOCCODE7', '9'),"
               " ('TDMSUPLOAD_GSKLAD', '1')");
     }
-    std::unique_ptr<CEQUploader> Start(bool odbc, bool profile, const std::string& log)
+    static std::unique_ptr<CEQUploader> Start(bool odbc, bool profile, const std::string& log)
     {
-        auto worker = std::make_unique<CEQUploader>(odbc, profile);
-        worker->m_connect = testsupport::PgServiceConnect().c_str();
-        worker->m_intervalUnitMs = 100;
-        worker->m_recentMs = 0;
-        worker->Start(log.c_str());
-        return worker;
+        return uploadtest::StartWorker(odbc, profile, log);
     }
     static bool Logged(const std::string& log, const std::string& text, int times = 1)
     {
