@@ -104,6 +104,7 @@ CBlankovarView::~CBlankovarView()
     FreeTemplateSlots();
     m_templateCells.clear();
     delete m_templateValues;
+    delete m_calcTable;  // a run frees it; direct calculations leave it
     delete m_database;
     if (m_ownerCallback)
         m_ownerCallback(m_ownerArgument, this);

@@ -363,7 +363,7 @@ public:
 
     // ---- generation state ----
     static constexpr int32_t kRemainderSlot = kSectionSlots - 1;
-    CalcTable* m_calcTable = nullptr;  // lives from the start to the end of a run
+    CalcTable* m_calcTable = nullptr;  // owned; lives from the start to the end of a run
     // The template's page breaks, taken out of the grid's list when a
     // loaded template first runs; the grid's list then holds the output's.
     std::vector<LVPageBreak> m_templateBreaks;

@@ -50,8 +50,8 @@ protected:
     {
         if (IsLiveObject(frame) && frame->m_hWnd)
             frame->DestroyWindow();
-        // A pane whose window went has left the frame's bars: its owner
-        // deletes it.
+        // The frame deletes the panes that went with it; one whose window
+        // went alone has left the frame's bars, and its owner deletes it.
         if (IsLiveObject(pane))
             delete pane;
         FrameworkWindowTest::TearDown();
@@ -278,8 +278,24 @@ TEST_F(DockControlTest, AFloatingPaneIsAtLeastFiftyByThirty)
 TEST_F(DockControlTest, ThePaneDeletesItsContent)
 {
     DockAt(1);
-    // The pane's owner deletes it after the frame's windows went.
+    // The frame deletes the pane with its windows, the pane its content.
     frame->DestroyWindow();
+    EXPECT_FALSE(IsLiveObject(pane));
+    EXPECT_FALSE(IsLiveObject(content));
+    pane = nullptr;
+
+    // A pane destroyed alone is its owner's to delete; the content goes
+    // with it.
+    frame = new CGFrame;
+    ASSERT_TRUE(frame->CreateEx(0, "frame", WS_OVERLAPPEDWINDOW, 100, 100, 500, 400, nullptr, 0));
+    frame->LayoutDockBars();
+    pane = new CDockControl;
+    pane->Create("Ошибки", frame, kPaneId);
+    content = new CGWindow;
+    ASSERT_TRUE(content->CreateEx(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, pane, 1));
+    pane->m_content = content;
+    DockAt(1);
+    pane->DestroyWindow();
     ASSERT_TRUE(IsLiveObject(pane));
     delete pane;
     pane = nullptr;
