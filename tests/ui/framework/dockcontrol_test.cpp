@@ -36,6 +36,12 @@ protected:
     void SetUp() override
     {
         FrameworkWindowTest::SetUp();
+        MakeFrameAndPane();
+    }
+    // A shown frame with its dock bars and a pane (not docked yet) holding
+    // a content window.
+    void MakeFrameAndPane()
+    {
         frame = new CGFrame;
         ASSERT_TRUE(frame->CreateEx(0, "frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 100, 100, 500, 400, nullptr, 0));
         ShowWindow(frame->m_hWnd, SW_SHOW);
@@ -286,14 +292,7 @@ TEST_F(DockControlTest, ThePaneDeletesItsContent)
 
     // A pane destroyed alone is its owner's to delete; the content goes
     // with it.
-    frame = new CGFrame;
-    ASSERT_TRUE(frame->CreateEx(0, "frame", WS_OVERLAPPEDWINDOW, 100, 100, 500, 400, nullptr, 0));
-    frame->LayoutDockBars();
-    pane = new CDockControl;
-    pane->Create("Ошибки", frame, kPaneId);
-    content = new CGWindow;
-    ASSERT_TRUE(content->CreateEx(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, pane, 1));
-    pane->m_content = content;
+    MakeFrameAndPane();
     DockAt(1);
     pane->DestroyWindow();
     ASSERT_TRUE(IsLiveObject(pane));
