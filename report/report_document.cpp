@@ -90,6 +90,7 @@ CBlankovarDocument::~CBlankovarDocument()
     FreeTemplateSlots();
     m_templateCells.clear();
     delete m_templateValues;
+    delete m_calcTable;  // a run frees it; direct calculations leave it
     delete m_database;
 }
 

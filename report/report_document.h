@@ -260,7 +260,7 @@ public:
     int32_t m_runResult = 0;    // 1 when the entry text cancelled the run
 
     // ---- generation state ----
-    CalcTable* m_calcTable = nullptr;  // lives from the start to the end of a run
+    CalcTable* m_calcTable = nullptr;  // owned; lives from the start to the end of a run
     // The template's page breaks, taken out of the grid's list when a
     // loaded template first runs; the grid's list then holds the output's.
     std::vector<LVPageBreak> m_templateBreaks;

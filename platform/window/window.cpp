@@ -594,6 +594,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     if (height < 0)
         height = 0;
 
+    // The creating thread gets its message queue now, so that the end of
+    // the thread (for the main thread: the process's exit) takes its
+    // windows along, even when it never read a message.
+    CurrentQueue();
     auto w = std::make_shared<Window>();
     w->cls = cls;
     w->proc = cls->proc;

@@ -245,6 +245,8 @@ TEST_F(ReportToolBars, PaletteColoursGoWhereThePressedButtonsSay)
     palette->DestroyWindow();
     frame->RemoveControlBar(palette);
     EXPECT_FALSE(view.OnColorCommand(40049));
+    delete palette;  // a bar destroyed alone is its maker's to delete
+    palette = nullptr;
 }
 
 TEST_F(ReportToolBars, ChoosingAToolReleasesTheOthers)
