@@ -58,7 +58,6 @@ TEST(GdiWindow, AWindowOpenAtExitTakesItsSurfaceAlong)
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, the window on its main thread
     EXPECT_EXIT(
         {
-            InstallWindowDCs();
             WNDCLASSA wc{};
             wc.lpfnWndProc = DefWindowProcA;
             wc.lpszClassName = "GdiWindowAtExit";
