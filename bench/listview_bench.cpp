@@ -51,7 +51,7 @@ int main()
 {
     const char* program = "bench_listview";
     QuietGrid grid;
-    grid.m_gridStep = 0;
+    grid.Doc().m_gridStep = 0;
     for (int row = 0; row < 10000; ++row) {
         for (int col = 0; col < 10; ++col) {
             const CellId id = grid.AddCell(RECT{col * 1500, row * 500, col * 1500 + 1500, row * 500 + 500});

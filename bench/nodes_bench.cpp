@@ -106,6 +106,7 @@ int main()
         receiver.logFileName = (desk + "node.log").c_str();
         receiver.host = "";
         receiver.port = 0;
+        receiver.knownNodes = std::make_shared<std::vector<CKnownNode>>(std::vector<CKnownNode>{{"0001", ""}});
         if (!CTRMKFTClient::StartOutgoing(sender))
             Fail("cannot connect");
         const SOCKET accepted = accept(listener, nullptr, nullptr);

@@ -377,7 +377,6 @@ void MeasurePeer(Figures* f, const std::function<cairo_surface_t*(int, int)>& ma
 int main()
 {
     std::printf("paint_bench: repainting through the window layer, beside plain cairo\n");
-    InstallWindowDCs();
     g_font = MakeFont();
     std::printf("  font %s %d px; controls %dx%d in %dx%d; grid %dx%d cells of %dx%d; best of %d\n", g_font.face, 11,
                 kCols, kRows, kControlsW, kControlsH, kGridCols, kGridRows, kCellW, kCellH, kRuns);

@@ -77,12 +77,12 @@ void WritePagesWithCairo(const BenchReport& view, const std::vector<std::vector<
                          const std::string& path)
 {
     const double toPoints = 72.0 / 2540.0;
-    cairo_surface_t* surface =
-        cairo_pdf_surface_create(path.c_str(), view.m_page.paperWidth * toPoints, view.m_page.paperHeight * toPoints);
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), view.Doc().m_page.paperWidth * toPoints,
+                                                        view.Doc().m_page.paperHeight * toPoints);
     cairo_t* cr = cairo_create(surface);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 10);
-    const double left = view.m_page.margins[0] * toPoints, top = view.m_page.margins[1] * toPoints;
+    const double left = view.Doc().m_page.margins[0] * toPoints, top = view.Doc().m_page.margins[1] * toPoints;
     for (const auto& page : pages) {
         for (const auto& [rect, text] : page) {
             cairo_move_to(cr, left + rect.left * toPoints, top + rect.bottom * toPoints - 3);
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
 
     BenchTemplate tmpl(&db);
     tmpl.ResetDocument(true, false);
-    tmpl.m_gridStep = 100;
+    tmpl.Doc().m_gridStep = 100;
     Section(tmpl, kSectionGroupHeader, "", "DATA", "grp", "");
     Section(tmpl, kSectionPlain, "DATA", "", "", "BENCH_REPORT");
     Section(tmpl, kSectionSubtotal, "", "DATA", "grp", "");
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
                 timed.reset(new BenchReport(connect.c_str()));
                 const auto start = std::chrono::steady_clock::now();
                 if (!timed->LoadAndRun(code.c_str(), nullptr, false))
-                    bench::Fail(kProgram, "the report failed: " + std::string(timed->m_lastError.GetText()));
+                    bench::Fail(kProgram, "the report failed: " + std::string(timed->Report().m_lastError.GetText()));
                 ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
                 produced = CountCells(*timed);
                 timed.reset();
@@ -182,8 +182,8 @@ int main(int argc, char** argv)
     setenv("TAVRO_PDF_FOLDER", folder.c_str(), 1);
     BenchReport printed(connect.c_str());
     if (!printed.LoadAndRun(code.c_str(), nullptr, false))
-        bench::Fail(kProgram, "the report failed: " + std::string(printed.m_lastError.GetText()));
-    printed.m_noPrompts = 1;
+        bench::Fail(kProgram, "the report failed: " + std::string(printed.Report().m_lastError.GetText()));
+    printed.Doc().m_noPrompts = 1;
     auto params = std::make_shared<PrintParams>();
     if (!GetPrinterDevice("PDF", &params->hDevNames, &params->hDevMode))
         bench::Fail(kProgram, "no PDF printer");

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
 
     ScriptSink sink;
     sink.code = key;
-    WriteTemplateRows(sink, view, view.m_template);
+    WriteTemplateRows(sink, view.Doc(), view.TemplateDoc().m_template);
     const std::string dir = testsupport::TempDir();
     const std::string file = dir + "/save.sql";
     FILE* f = std::fopen(file.c_str(), "wb");

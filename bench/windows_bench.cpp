@@ -108,7 +108,6 @@ bool Text()
 {
     const int kWidth = 1000, kHeight = 800, kFontHeight = -13;
     HWND h = MakeWindow(kWidth, kHeight);
-    InstallWindowDCs();
     LOGFONTA lf{};
     lf.lfHeight = kFontHeight;
     lf.lfCharSet = RUSSIAN_CHARSET;

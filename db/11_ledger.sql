@@ -45,6 +45,8 @@ CREATE TABLE IF NOT EXISTS sprtabs (
   code   varchar(20)  NOT NULL,
   header varchar(100) NOT NULL DEFAULT ''
 );
+-- The designer offers the dictionaries by name (its sheet-tab list).
+ALTER TABLE sprtabs ADD COLUMN IF NOT EXISTS name varchar(100) NOT NULL DEFAULT '';
 
 -- Postings: one amount in its currency (rate cur_rate, percentage proc_) and
 -- a quantity, from the debit side (bsd..ssd3, analit_d..) to the credit side

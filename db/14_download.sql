@@ -321,6 +321,10 @@ CREATE TABLE IF NOT EXISTS username (
 );
 ALTER TABLE username ADD COLUMN IF NOT EXISTS code varchar(100) NOT NULL DEFAULT '',
   ADD COLUMN IF NOT EXISTS group_ varchar(20) NOT NULL DEFAULT '';
+-- The designer's login dialog lists the users by name, leaving out those
+-- marked unavailable.
+ALTER TABLE username ADD COLUMN IF NOT EXISTS name varchar(100) NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS notavail smallint NOT NULL DEFAULT 0;
 
 -- The download's statements look goods up by the char(10) codes of its job
 -- tables; this server then compares as char, which an index of the text

@@ -1,6 +1,7 @@
 #include "exchange/mailsocket.h"
 
-#include <fcntl.h>
+#include "net/tcpconnect.h"
+
 #include <poll.h>
 
 #include <cerrno>
@@ -44,46 +45,22 @@ bool CMailSocket::Connect(const char* host, int port, int timeoutMs, CString& er
         error = "Ошибка соединения с почтовым сервером.";
         return false;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    CString service;
-    service.Format("%d", port);
-    const int rc = getaddrinfo(host, service, &hints, &found);
-    if (rc != 0 || !found) {
+    TcpConnectOptions options;
+    options.ipv6 = true;
+    options.timeoutMs = timeoutMs;
+    options.nonBlocking = true;
+    TcpConnectFailure failure;
+    m_socket = TcpConnect(host, port, options, &failure);
+    if (m_socket != INVALID_SOCKET)
+        return true;
+    if (failure.resolveError != 0) {
         if (resolveFailed)
             *resolveFailed = true;
-        error.Format("Ошибка определения адреса хоста: %s %d '%s'", host, rc, gai_strerror(rc));
+        error.Format("Ошибка определения адреса хоста: %s %d '%s'", host, failure.resolveError,
+                     gai_strerror(failure.resolveError));
         return false;
     }
-    int lastError = 0;
-    for (addrinfo* a = found; a; a = a->ai_next) {
-        const SOCKET s = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (s == INVALID_SOCKET) {
-            lastError = errno;
-            continue;
-        }
-        fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
-        int result = connect(s, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-        if (result == EINPROGRESS) {
-            const int ready = Wait(s, POLLOUT, timeoutMs);
-            socklen_t len = sizeof result;
-            if (ready == 1)
-                getsockopt(s, SOL_SOCKET, SO_ERROR, &result, &len);
-            else
-                result = ready == 0 ? ETIMEDOUT : errno;
-        }
-        if (result == 0) {
-            m_socket = s;
-            freeaddrinfo(found);
-            return true;
-        }
-        lastError = result;
-        ::close(s);
-    }
-    freeaddrinfo(found);
-    error = CString("Ошибка соединения с почтовым сервером. ") + SystemErrorReason(lastError);
+    error = CString("Ошибка соединения с почтовым сервером. ") + SystemErrorReason(failure.systemError);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "net/debugclient.h"
 #include "net/streamio.h"
+#include "net/tcpconnect.h"
 #include "net/textdigest.h"
 
 #include <poll.h>
@@ -159,27 +160,11 @@ bool CDebugClient::Connect(const char* hello)
     StopThreads();
     ReleaseSocket();
 
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    TcpConnectOptions options;
+    options.noDelay = true;
+    const SOCKET s = TcpConnect(m_host.GetText(), m_port, options);
     if (s == INVALID_SOCKET)
         return ReportSocketError(WSAGetLastError());
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(m_host.GetText(), nullptr, &hints, &found) != 0 || !found) {
-        closesocket(s);
-        return ReportSocketError(WSAHOST_NOT_FOUND);
-    }
-    sockaddr_in remote = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-    freeaddrinfo(found);
-    remote.sin_port = htons(m_port);
-    if (connect(s, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        const int error = WSAGetLastError();
-        closesocket(s);
-        return ReportSocketError(error);
-    }
-    int one = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     m_link.Adopt(s);
     for (HANDLE e : m_events)
         ResetEvent(e);

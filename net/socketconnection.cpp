@@ -1,6 +1,5 @@
 #include "net/socketconnection.h"
 
-#include <fcntl.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -10,18 +9,12 @@
 #include "core/logs/errorlog.h"
 #include "core/logs/logfile.h"
 #include "core/text/textutil.h"
+#include "net/tcpconnect.h"
 #include "platform/kernel/fdwait.h"
 
 namespace {
 
 constexpr int32_t kSocketConnectTimeoutMs = 10000;
-
-void SetNonBlocking(SOCKET s)
-{
-    const int flags = fcntl(s, F_GETFL, 0);
-    if (flags >= 0)
-        fcntl(s, F_SETFL, flags | O_NONBLOCK);
-}
 
 }  // namespace
 
@@ -79,51 +72,15 @@ bool CSocketConnection::Connect(const char* host, int32_t port, int32_t timeoutM
         return false;
     m_attached = false;
     m_host = host;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) {
-        SetError("Ошибка при установке соединения.", -1, WSAHOST_NOT_FOUND);
-        return false;
-    }
-    sockaddr_in remote = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-    freeaddrinfo(found);
-    remote.sin_port = htons(static_cast<uint16_t>(port));
-    const SOCKET s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    TcpConnectOptions options;
+    options.timeoutMs = timeoutMs;
+    options.nonBlocking = true;
+    options.noDelay = true;
+    const SOCKET s = TcpConnect(host, port, options);
     if (s == INVALID_SOCKET) {
         SetError("Ошибка при установке соединения.", -1, WSAGetLastError());
         return false;
     }
-    SetNonBlocking(s);
-    int error = 0;
-    if (connect(s, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        if (errno != EINPROGRESS) {
-            error = WSAGetLastError();
-        } else {
-            const int events = WaitForDescriptor(s, POLLOUT, timeoutMs);
-            if (events == 0) {
-                error = WSAETIMEDOUT;
-            } else if (events < 0) {
-                error = WSAGetLastError();
-            } else {
-                socklen_t length = sizeof error;
-                getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length);
-                if (error != 0) {
-                    errno = error;
-                    error = WSAGetLastError();
-                }
-            }
-        }
-    }
-    if (error != 0) {
-        SetError("Ошибка при установке соединения.", -1, error);
-        shutdown(s, SD_BOTH);
-        closesocket(s);
-        return false;
-    }
-    int one = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     m_socket = s;
     return true;
 }

@@ -12,6 +12,7 @@
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
 #include "net/ownbranch.h"
+#include "net/tcpconnect.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
@@ -117,35 +118,11 @@ bool CTDMClient::Connect()
     StopThreads();
     ReleaseSocket();
 
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    TcpConnectOptions options;
+    options.noDelay = true;  // every packet goes out in whole: waiting for more bytes only adds latency
+    const SOCKET s = TcpConnect(m_host.GetText(), m_port, options);
     if (s == INVALID_SOCKET)
         return ReportSocketError(WSAGetLastError());
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        const int error = WSAGetLastError();
-        closesocket(s);
-        return ReportSocketError(error);
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(m_host.GetText(), nullptr, &hints, &found) != 0 || !found) {
-        closesocket(s);
-        return ReportSocketError(WSAHOST_NOT_FOUND);
-    }
-    sockaddr_in remote = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-    freeaddrinfo(found);
-    remote.sin_port = htons(m_port);
-    if (connect(s, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        const int error = WSAGetLastError();
-        closesocket(s);
-        return ReportSocketError(error);
-    }
-    SetNoDelay(s);
     socklen_t length = sizeof m_localAddress;
     getsockname(s, reinterpret_cast<sockaddr*>(&m_localAddress), &length);
     m_link.Adopt(s);

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/kernel/trynew.h"
 #include "report/cell_flags.h"
-#include "report/reportview.h"
+#include "report/report_document.h"
 #include "script/evaluate.h"
 
 namespace {
@@ -42,7 +43,7 @@ CString CountText(int32_t n)
 }
 }  // namespace
 
-bool CBlankovarView::CreateCalcTable()
+bool CBlankovarDocument::CreateCalcTable()
 {
     if (m_templateTexts.size() != m_templateCells.size()) {
         m_templateTexts.clear();
@@ -50,7 +51,7 @@ bool CBlankovarView::CreateCalcTable()
             m_templateTexts.push_back(TemplateCellText(*cell));
     }
     delete m_calcTable;
-    m_calcTable = new (std::nothrow) CalcTable;
+    m_calcTable = TryNew<CalcTable>();
     if (!m_calcTable)
         return false;
     for (const auto& variable : m_template.variables) {
@@ -87,13 +88,13 @@ bool CBlankovarView::CreateCalcTable()
     return true;
 }
 
-void CBlankovarView::InitVariables()
+void CBlankovarDocument::InitVariables()
 {
     for (size_t i = 0; i < m_template.variables.size(); ++i)
         InitVariable(static_cast<int32_t>(i));
 }
 
-void CBlankovarView::InitVariable(int32_t index)
+void CBlankovarDocument::InitVariable(int32_t index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_template.variables.size())
         return;
@@ -111,18 +112,18 @@ void CBlankovarView::InitVariable(int32_t index)
     case kVarDateTime: text += CString("{") + variable.initval + "}"; break;
     default: break;
     }
-    m_evaluator->m_sourceLabel = CString("Инициализация переменной '") + variable.name + "'";
+    m_evaluator->m_errors.sourceLabel = CString("Инициализация переменной '") + variable.name + "'";
     m_evaluator->Execute(text);
 }
 
-void CBlankovarView::ReinitVariable(const char* name)
+void CBlankovarDocument::ReinitVariable(const char* name)
 {
     for (size_t i = 0; i < m_template.variables.size(); ++i)
         if (m_template.variables[i]->name.CompareNoCase(name ? name : "") == 0)
             InitVariable(static_cast<int32_t>(i));
 }
 
-void CBlankovarView::AccumulateVariable(CalcRow& row)
+void CBlankovarDocument::AccumulateVariable(CalcRow& row)
 {
     if (!row.cond_.IsBlank() && !m_evaluator->EvaluateBool(row.cond_))
         return;
@@ -163,7 +164,7 @@ void CBlankovarView::AccumulateVariable(CalcRow& row)
     }
 }
 
-void CBlankovarView::AccumulateNumber(CalcRow& row, double v)
+void CBlankovarDocument::AccumulateNumber(CalcRow& row, double v)
 {
     switch (row.oper) {
     case kCalcSum: row.summa += v; break;
@@ -183,12 +184,12 @@ void CBlankovarView::AccumulateNumber(CalcRow& row, double v)
     row.summaPending = true;
 }
 
-void CBlankovarView::AccumulateInteger(CalcRow& row, int64_t v)
+void CBlankovarDocument::AccumulateInteger(CalcRow& row, int64_t v)
 {
     AccumulateNumber(row, static_cast<double>(v));
 }
 
-void CBlankovarView::AccumulateDateTime(CalcRow& row, const CDateTime& v)
+void CBlankovarDocument::AccumulateDateTime(CalcRow& row, const CDateTime& v)
 {
     if (row.oper == kCalcCount) {
         row.value = CountText(++row.kolp);
@@ -204,7 +205,7 @@ void CBlankovarView::AccumulateDateTime(CalcRow& row, const CDateTime& v)
     row.value = ScriptDateLiteral(row.kept.GetDate());
 }
 
-void CBlankovarView::AccumulateString(CalcRow& row, const char* v)
+void CBlankovarDocument::AccumulateString(CalcRow& row, const char* v)
 {
     const char* kept = row.kept.IsString() ? row.kept.GetText() : "";
     switch (row.oper) {
@@ -224,12 +225,12 @@ void CBlankovarView::AccumulateString(CalcRow& row, const char* v)
     row.value = ScriptStringLiteral(row.kept.IsString() ? row.kept.GetText() : "");
 }
 
-void CBlankovarView::RunCellCalculations()
+void CBlankovarDocument::RunCellCalculations()
 {
     if (!m_calcTable)
         return;
     for (CalcRow& row : m_calcTable->rows) {
-        m_evaluator->m_sourceLabel = "Вычисления";
+        m_evaluator->m_errors.sourceLabel = "Вычисления";
         if (!row.IsCellRow()) {
             AccumulateVariable(row);
             continue;
@@ -251,7 +252,7 @@ void CBlankovarView::RunCellCalculations()
     }
 }
 
-void CBlankovarView::ResetCalculations()
+void CBlankovarDocument::ResetCalculations()
 {
     if (!m_calcTable)
         return;
@@ -268,7 +269,7 @@ void CBlankovarView::ResetCalculations()
     }
 }
 
-bool CBlankovarView::GetCalcResult(int32_t cellIndex, CEvalValue* out)
+bool CBlankovarDocument::GetCalcResult(int32_t cellIndex, CEvalValue* out)
 {
     out->Clear();
     CalcRow* row = nullptr;
@@ -285,7 +286,7 @@ bool CBlankovarView::GetCalcResult(int32_t cellIndex, CEvalValue* out)
     // A number is read at once; other results are texts of the language.
     if (ReadPlainNumber(row->value, out))
         return true;
-    m_evaluator->m_sourceLabel = "Результат вычислений";
+    m_evaluator->m_errors.sourceLabel = "Результат вычислений";
     if (!m_evaluator->Evaluate(row->value, out)) {
         out->Clear();
         return false;

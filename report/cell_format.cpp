@@ -14,7 +14,7 @@ int64_t ColorOf(const CCListView& view, const CCell& cell, int32_t slot)
     const int32_t index = cell.GetColorIndex(slot);
     if (index == CCListView::kNoColor || index < 0 || index >= CCListView::kMaxColors)
         return kNoColorValue;
-    return view.m_colors[index].color;
+    return view.Doc().m_colors[index].color;
 }
 
 // The first cell sets a value; a later one that differs makes it -1.
@@ -60,7 +60,7 @@ CellFormatState CBlankovarView::ReadSelectionFormat() const
         Merge<int32_t>(state.width, r.right - r.left, first);
         Merge<int32_t>(state.height, r.bottom - r.top, first);
         const int32_t fontIndex = cell->GetFontIndex();
-        const CGFontInfo* font = fontIndex >= 0 && fontIndex < kMaxFonts ? m_fonts[fontIndex].font : nullptr;
+        const CGFontInfo* font = fontIndex >= 0 && fontIndex < kMaxFonts ? Doc().m_fonts[fontIndex].font : nullptr;
         if (first) {
             state.fontDetermined = font != nullptr;
             if (font)
@@ -90,7 +90,7 @@ void CBlankovarView::ApplySelectionFormat(const CellFormatState& state)
         CCell* cell = IsValidCell(id) ? GetCell(id) : nullptr;
         if (!cell)
             continue;
-        m_drawing = false;
+        Report().m_drawing = false;
         InvalidateCell(id);
         if (changed & (CellFormatState::kVertical | CellFormatState::kHorizontal)) {
             const int32_t vertical = (changed & CellFormatState::kVertical) && state.vertical >= 0
@@ -138,7 +138,7 @@ void CBlankovarView::ApplySelectionFormat(const CellFormatState& state)
                             (static_cast<uint32_t>(state.optionBits) & CellFormatState::kOptionMask);
         InvalidateCell(id);
     }
-    m_drawing = true;
+    Report().m_drawing = true;
     SetModified(true);
     if (!m_redrawSuspended)
         UpdateView();
@@ -150,12 +150,12 @@ void CBlankovarView::OnCellFormat()
         return;
     CellFormatState state = ReadSelectionFormat();
     std::vector<CString> images;
-    for (const LVImage& image : m_images)
+    for (const LVImage& image : Doc().m_images)
         images.push_back(image.name);
     ReportViewDialogs& dialogs = Dialogs();
     dialogs.m_unavailable.Empty();
-    if (!dialogs.EditCellFormat(this, state, NamesOf(m_template.dataFormats), std::vector<CString>(),
-                                m_template.expressions, images)) {
+    if (!dialogs.EditCellFormat(this, state, NamesOf(Report().m_template.dataFormats), std::vector<CString>(),
+                                Report().m_template.expressions, images)) {
         if (!dialogs.m_unavailable.IsEmpty())
             ShowEditMessage(dialogs.m_unavailable, "Формат ячеек");
         return;
@@ -167,21 +167,21 @@ void CBlankovarView::OnCellFormat()
 void CBlankovarView::OnReportSettings()
 {
     ReportSettingsValues values;
-    values.landscape = m_page.orientation != 0;
-    values.paperType = m_page.paperType;
-    values.paperWidth = m_page.paperWidth;
-    values.paperHeight = m_page.paperHeight;
-    std::copy(std::begin(m_page.borders), std::end(m_page.borders), values.borders);
-    std::copy(std::begin(m_page.margins), std::end(m_page.margins), values.margins);
-    values.printerPaper = m_page.printerPaper;
-    values.pagesInPrintJob = m_page.pagesInPrintJob;
-    values.savePrint = m_page.savePrint != 0;
-    values.fitToPages = m_fitToPages != 0;
-    values.pagesAcross = m_pagesAcross;
-    values.pagesDown = m_pagesDown;
-    values.printAsPicture = m_printAsPicture != 0;
-    values.templateFile = m_templateFile;
-    values.templateSheet = m_templateSheet;
+    values.landscape = Doc().m_page.orientation != 0;
+    values.paperType = Doc().m_page.paperType;
+    values.paperWidth = Doc().m_page.paperWidth;
+    values.paperHeight = Doc().m_page.paperHeight;
+    std::copy(std::begin(Doc().m_page.borders), std::end(Doc().m_page.borders), values.borders);
+    std::copy(std::begin(Doc().m_page.margins), std::end(Doc().m_page.margins), values.margins);
+    values.printerPaper = Doc().m_page.printerPaper;
+    values.pagesInPrintJob = Doc().m_page.pagesInPrintJob;
+    values.savePrint = Doc().m_page.savePrint != 0;
+    values.fitToPages = Doc().m_fitToPages != 0;
+    values.pagesAcross = Doc().m_pagesAcross;
+    values.pagesDown = Doc().m_pagesDown;
+    values.printAsPicture = Doc().m_printAsPicture != 0;
+    values.templateFile = Doc().m_templateFile;
+    values.templateSheet = Doc().m_templateSheet;
     ReportViewDialogs& dialogs = Dialogs();
     dialogs.m_unavailable.Empty();
     if (!dialogs.EditReportSettings(this, values)) {
@@ -189,25 +189,25 @@ void CBlankovarView::OnReportSettings()
             ShowEditMessage(dialogs.m_unavailable, "Параметры отчета");
         return;
     }
-    m_page.orientation = values.landscape ? 1 : 0;
-    m_page.paperWidth = values.paperWidth;
-    m_page.paperHeight = values.paperHeight;
-    std::copy(std::begin(values.borders), std::end(values.borders), m_page.borders);
-    std::copy(std::begin(values.margins), std::end(values.margins), m_page.margins);
-    m_page.printerPaper = values.printerPaper;
-    m_page.pagesInPrintJob = values.pagesInPrintJob;
-    m_page.savePrint = values.savePrint ? 1 : 0;
-    m_fitToPages = values.fitToPages ? 1 : 0;
-    m_pagesAcross = values.pagesAcross;
-    m_pagesDown = values.pagesDown;
-    m_printAsPicture = values.printAsPicture ? 1 : 0;
+    Doc().m_page.orientation = values.landscape ? 1 : 0;
+    Doc().m_page.paperWidth = values.paperWidth;
+    Doc().m_page.paperHeight = values.paperHeight;
+    std::copy(std::begin(values.borders), std::end(values.borders), Doc().m_page.borders);
+    std::copy(std::begin(values.margins), std::end(values.margins), Doc().m_page.margins);
+    Doc().m_page.printerPaper = values.printerPaper;
+    Doc().m_page.pagesInPrintJob = values.pagesInPrintJob;
+    Doc().m_page.savePrint = values.savePrint ? 1 : 0;
+    Doc().m_fitToPages = values.fitToPages ? 1 : 0;
+    Doc().m_pagesAcross = values.pagesAcross;
+    Doc().m_pagesDown = values.pagesDown;
+    Doc().m_printAsPicture = values.printAsPicture ? 1 : 0;
     SetPaperType(values.paperType);
     if (values.layoutChanged)
         RelayoutCells();
     if (values.sizeChanged)
         RecalcExtents();
-    m_templateFile = values.templateFile;
-    m_templateSheet = values.templateSheet;
+    Doc().m_templateFile = values.templateFile;
+    Doc().m_templateSheet = values.templateSheet;
     UpdateScrollBars();
     InvalidateClientRect(nullptr, false);
 }
@@ -217,6 +217,6 @@ void CBlankovarView::OnDataFormats()
     ReportViewDialogs& dialogs = Dialogs();
     dialogs.m_unavailable.Empty();
     int32_t current = GetSelectionCount() > 0 ? GetCellFormatIndex(GetSelected(0)) : 0;
-    if (!dialogs.EditDataFormats(this, m_template.dataFormats, current) && !dialogs.m_unavailable.IsEmpty())
+    if (!dialogs.EditDataFormats(this, Report().m_template.dataFormats, current) && !dialogs.m_unavailable.IsEmpty())
         ShowEditMessage(dialogs.m_unavailable, "Форматы данных");
 }

@@ -92,6 +92,11 @@ void SetLinkedReportHandler(LinkedReportHandler handler, void* argument)
     g_linkedReportArgument = argument;
 }
 
+bool OpenReportThroughHandler(const char* code, const char* parameters)
+{
+    return g_linkedReportHandler && g_linkedReportHandler(g_linkedReportArgument, code, parameters);
+}
+
 void SetReportWindowFactory(ReportWindowFactory factory, void* argument)
 {
     g_reportWindowFactory = factory;
@@ -134,13 +139,13 @@ void CBlankovarView::FollowCellLink(CellId cell, int32_t index)
         switch (item.kind) {
         case kLinkQuery: RunLinkedQuery(text, name); break;
         case kLinkCommand:
-            if (parameters.IsBlank() || m_evaluator->Execute(parameters))
-                m_evaluator->Execute(text);
+            if (parameters.IsBlank() || Report().m_evaluator->Execute(parameters))
+                Report().m_evaluator->Execute(text);
             break;
         case kLinkReport: {
             CString code;
             {
-                CRecordset rows(m_database);
+                CRecordset rows(Report().m_database);
                 // The name is data: its apostrophes are doubled.
                 if (!rows.Open(CString("SELECT code FROM blankovar_templates WHERE name='") + SqlLiteralText(text) +
                                "'"))
@@ -204,10 +209,10 @@ void CBlankovarView::OnLButtonDblClk(UINT flags, int x, int y)
 bool CBlankovarView::OpenLinkedReport(const char* code, const char* parameters)
 {
     if (g_linkedReportHandler)
-        return g_linkedReportHandler(g_linkedReportArgument, code, parameters);
-    if (m_errorLog)
-        m_errorLog->AddMessage("", "Связанный отчет", "",
-                               "Приложение не открывает связанные отчеты: обработчик не установлен.");
+        return OpenReportThroughHandler(code, parameters);
+    if (Report().m_errorLog)
+        Report().m_errorLog->AddMessage("", "Связанный отчет", "",
+                                        "Приложение не открывает связанные отчеты: обработчик не установлен.");
     return false;
 }
 
@@ -232,28 +237,28 @@ bool CBlankovarView::RunLinkedQuery(const char* sql, const char* title)
         ~WaitBox() { view->ShowQueryWait(false); }
     } wait(this);
 
-    CRecordset rows(m_database);
-    if (!m_database || !rows.Open(sql, kOpenForwardOnly, kRsReadRows)) {
-        if (m_errorLog)
-            m_errorLog->AddMessage("E004", "Выполние внешнего запроса", sql ? sql : "", rows.GetErrorText());
+    CRecordset rows(Report().m_database);
+    if (!Report().m_database || !rows.Open(sql, kOpenForwardOnly, kRsReadRows)) {
+        if (Report().m_errorLog)
+            Report().m_errorLog->AddMessage("E004", "Выполние внешнего запроса", sql ? sql : "", rows.GetErrorText());
         return false;
     }
     CBlankovarView* target = CreateQueryReportWindow();
     if (!target) {
-        if (m_errorLog)
-            m_errorLog->AddMessage("", "Выполние внешнего запроса", sql ? sql : "",
-                                   "Приложение не дало окна для отчета по запросу.");
+        if (Report().m_errorLog)
+            Report().m_errorLog->AddMessage("", "Выполние внешнего запроса", sql ? sql : "",
+                                            "Приложение не дало окна для отчета по запросу.");
         return false;
     }
-    target->FillQueryReport(rows, title, m_captionPrefix);
+    target->Report().FillQueryReport(rows, title, Doc().m_captionPrefix);
     return true;
 }
 
-void CBlankovarView::FillQueryReport(CRecordset& rows, const char* title, const CString& gridTitle)
+void CBlankovarDocument::FillQueryReport(CRecordset& rows, const char* title, const CString& gridTitle)
 {
     m_captionPrefix = gridTitle;
     m_documentName = title ? title : "";
-    SetReportCaption(m_documentName);
+    RunView().SetReportCaption(m_documentName);
     m_template.dataFormats.clear();
     m_drawing = false;
 
@@ -336,7 +341,7 @@ void CBlankovarView::FillQueryReport(CRecordset& rows, const char* title, const 
 
     m_drawing = true;
     m_ready = true;
-    UpdateScrollBars();
-    InvalidateClientRect(nullptr, false);
+    View().UpdateScrollBars();
+    View().InvalidateClientRect(nullptr, false);
     SetModified(false);
 }

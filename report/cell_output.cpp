@@ -5,8 +5,9 @@
 #include "core/text/alloc.h"
 #include "report/cell_flags.h"
 #include "report/link_text.h"
-#include "report/reportview.h"
+#include "report/report_document.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 
 CString TemplateCellText(const CCell& cell)
 {
@@ -19,11 +20,11 @@ CString TemplateCellText(const CCell& cell)
     return out;
 }
 
-POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column, int32_t cellIndex, CellId* out,
-                                  RemovableAreaList& columnAreas, RemovableAreaList& rowAreas)
+POINT CBlankovarDocument::OutputCells(SectionRunState& row, SectionRunState& column, int32_t cellIndex, CellId* out,
+                                      RemovableAreaList& columnAreas, RemovableAreaList& rowAreas)
 {
     if (m_stopRequested)
-        throw static_cast<int>(kRunThrowStop);
+        CScriptUnwind::ThrowStop();
     if (out)
         *out = kNoCell;
     const CCell& source = *m_templateCells[static_cast<size_t>(cellIndex)];
@@ -35,7 +36,7 @@ POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column,
     rect.top += dy;
     rect.bottom += dy;
 
-    m_evaluator->m_sourceLabel = "Условие вывода ячеек";
+    m_evaluator->m_errors.sourceLabel = "Условие вывода ячеек";
     const int32_t condition = CellOutputCondition(source.m_flags);
     const auto& conditions = m_template.expressions;
     if (condition > 0 && condition <= static_cast<int32_t>(conditions.size()) &&
@@ -63,7 +64,7 @@ POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column,
         m_cellLabelSection = row.section.get();
         m_cellLabel = CString("HS:") + GetSectionCaption(false, row.section.get()) + "\\Ячейка";
     }
-    m_evaluator->m_sourceLabel = m_cellLabel;
+    m_evaluator->m_errors.sourceLabel = m_cellLabel;
     const CString& content = m_templateTexts[static_cast<size_t>(cellIndex)];
     CEvalValue value;
     if (source.GetContentKind() == kCellChart) {
@@ -105,7 +106,7 @@ POINT CBlankovarView::OutputCells(SectionRunState& row, SectionRunState& column,
     return POINT{done.right, done.bottom};
 }
 
-void CBlankovarView::OutputLinkItems(const CCell& source, CellId id)
+void CBlankovarDocument::OutputLinkItems(const CCell& source, CellId id)
 {
     const CCellExtList* list = source.GetExtList();
     CCell* cell = GetCell(id);
@@ -141,12 +142,12 @@ void CBlankovarView::OutputLinkItems(const CCell& source, CellId id)
             }
         } else {
             m_evaluator->Execute("_ПАРАМЕТРЫ= ''");
-            m_evaluator->m_sourceLabel = CString("Вычисление параметров связанного отчета/команды\\") + name;
+            m_evaluator->m_errors.sourceLabel = CString("Вычисление параметров связанного отчета/команды\\") + name;
             if (!parameters.IsBlank() && !m_evaluator->Execute(parameters))
                 continue;
             if (item->kind == kLinkQuery) {
                 m_evaluator->Execute("_ЗАПРОС= ''");
-                m_evaluator->m_sourceLabel = CString("Вычисление текста связанного запроса\\") + name;
+                m_evaluator->m_errors.sourceLabel = CString("Вычисление текста связанного запроса\\") + name;
                 if (!m_evaluator->Execute(text))
                     continue;
                 target = m_evaluator->EvaluateString("_ЗАПРОС");

@@ -12,8 +12,9 @@
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/winuser.h"
-#include "report/reportview.h"
+#include "report/report_document.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 
 const char* ChartTypeLine(int32_t number)
 {
@@ -99,8 +100,8 @@ ChartRun RunChartProgram(const std::string& program, const char* parameterFile, 
     }
 }
 
-bool CBlankovarView::BuildChartCell(CellId id, const CCell& source, const CString& content, CEvalValue* value,
-                                    const RECT& doc)
+bool CBlankovarDocument::BuildChartCell(CellId id, const CCell& source, const CString& content, CEvalValue* value,
+                                        const RECT& doc)
 {
     if (!m_programs.Evaluate(*m_evaluator, content, value))
         value->SetCString(content);
@@ -156,7 +157,7 @@ bool CBlankovarView::BuildChartCell(CellId id, const CCell& source, const CStrin
     slot.pictureFromCell = 1;
     if (run == ChartRun::kStopped) {
         DeleteFileA(picture);
-        throw static_cast<int>(kRunThrowStop);
+        CScriptUnwind::ThrowStop();
     }
     if (!failure.IsEmpty()) {
         // The cell shows why there is no chart.

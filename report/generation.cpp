@@ -8,9 +8,10 @@
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
 #include "report/cell_flags.h"
-#include "report/reportview.h"
+#include "report/report_document.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 
 namespace {
 inline constexpr const char* kProgressCaption = "Обработка строк отчета";
@@ -49,8 +50,8 @@ bool RunUnlessStopped(Step step)
     try {
         step();
         return true;
-    } catch (int code) {
-        if (code != kRunThrowStop)
+    } catch (const CScriptUnwind& unwind) {
+        if (!unwind.IsStop())
             throw;
         return false;
     }
@@ -59,41 +60,41 @@ bool RunUnlessStopped(Step step)
 
 // ---- data contexts ----
 
-CString CBlankovarView::CurrentContextName() const
+CString CBlankovarDocument::CurrentContextName() const
 {
-    const CEvalContext* context = m_evaluator->GetContextAt(m_evaluator->m_currentContext);
+    const CEvalContext* context = m_evaluator->GetContextAt(m_evaluator->m_contexts.current);
     return context ? context->GetName() : CString();
 }
 
-bool CBlankovarView::SkipContext(const char* name)
+bool CBlankovarDocument::SkipContext(const char* name)
 {
     int32_t number = -1;
     CEvalContext* context = m_evaluator->GetContext(name, &number);
     return context && context->Skip(number, 1);
 }
 
-bool CBlankovarView::SkipContextBack(const char* name)
+bool CBlankovarDocument::SkipContextBack(const char* name)
 {
     int32_t number = -1;
     CEvalContext* context = m_evaluator->GetContext(name, &number);
     return context && context->Skip(number, -1);
 }
 
-bool CBlankovarView::IsContextAtEnd(const char* name)
+bool CBlankovarDocument::IsContextAtEnd(const char* name)
 {
     int32_t number = -1;
     CEvalContext* context = m_evaluator->GetContext(name, &number);
     return !context || context->IsEof(number);
 }
 
-bool CBlankovarView::GoTopContext(const char* name)
+bool CBlankovarDocument::GoTopContext(const char* name)
 {
     int32_t number = -1;
     CEvalContext* context = m_evaluator->GetContext(name, &number);
     return context && context->GoTop(number);
 }
 
-int32_t CBlankovarView::ContextRecordCount(const char* name)
+int32_t CBlankovarDocument::ContextRecordCount(const char* name)
 {
     int32_t number = -1;
     CEvalContext* context = m_evaluator->GetContext(name, &number);
@@ -121,7 +122,7 @@ bool SelectReportConnection(CDatabase* database, CEvaluate* evaluator, const CSt
             continue;
         const int32_t number = evaluator->OpenNamedConnection(connect);
         if (number >= 0) {
-            evaluator->m_defaultConnection = number;
+            evaluator->m_connections.fallback = number;
             evaluator->SelectConnection(number);
         }
         break;
@@ -130,7 +131,7 @@ bool SelectReportConnection(CDatabase* database, CEvaluate* evaluator, const CSt
 }
 }  // namespace
 
-bool CBlankovarView::Generate()
+bool CBlankovarDocument::Generate()
 {
     m_lastError.Empty();
     m_runResult = 0;
@@ -152,23 +153,19 @@ bool CBlankovarView::Generate()
         m_lastError = "Не удалось создать таблицу вычислений отчета.";
         return false;
     }
-    const int32_t scrollX = m_scrollX, scrollY = m_scrollY;
-    m_scrollX = m_scrollY = 0;
-    // Whatever way the run ends, the table goes and the scroll positions
-    // come back.
+    RunView().OnGenerationBegin();
+    // Whatever way the run ends, the table goes and the window shows the
+    // report where it was.
     struct Cleanup {
-        CBlankovarView& view;
-        int32_t x, y;
+        CBlankovarDocument& report;
         ~Cleanup()
         {
-            view.m_programs.Clear();
-            delete view.m_calcTable;
-            view.m_calcTable = nullptr;
-            view.m_scrollX = x;
-            view.m_scrollY = y;
-            view.UpdateScrollBars();
+            report.m_programs.Clear();
+            delete report.m_calcTable;
+            report.m_calcTable = nullptr;
+            report.RunView().OnGenerationEnd();
         }
-    } cleanup{*this, scrollX, scrollY};
+    } cleanup{*this};
 
     CString connection = m_template.properties.connection;
     connection.TrimLeft();
@@ -185,7 +182,7 @@ bool CBlankovarView::Generate()
     m_evaluator->Execute(WithNumber("__ВерхнийОтступ= ", m_page.margins[1]));
     m_evaluator->Execute(WithNumber("__НижнийОтступ= ", m_page.margins[3]));
 
-    m_evaluator->m_sourceLabel = "Текст входа в отчет";
+    m_evaluator->m_errors.sourceLabel = "Текст входа в отчет";
     if (!m_template.properties.text.IsBlank() && m_evaluator->EvaluateInt(m_template.properties.text) == -1) {
         m_runResult = 1;
         m_generationState = 1;
@@ -208,7 +205,7 @@ bool CBlankovarView::Generate()
         Notify(kMsgProgressEnd, 0, 0);
     RunUnlessStopped([&] { ProcessRowSections(kRemainderSlot, y); });
     m_evaluator->ClearStop();
-    m_evaluator->m_sourceLabel = "Текст выхода из отчета";
+    m_evaluator->m_errors.sourceLabel = "Текст выхода из отчета";
     if (!m_template.properties.textExit.IsBlank())
         m_evaluator->EvaluateInt(m_template.properties.textExit);
     if (!completed || m_stopRequested) {
@@ -220,7 +217,7 @@ bool CBlankovarView::Generate()
 
 // ---- row sections ----
 
-int32_t CBlankovarView::ProcessRowSections(int32_t index, int32_t y)
+int32_t CBlankovarDocument::ProcessRowSections(int32_t index, int32_t y)
 {
     SectionRunState& slot = m_rowSlots[index];
     const LVSection* section = slot.section.get();
@@ -255,7 +252,7 @@ int32_t CBlankovarView::ProcessRowSections(int32_t index, int32_t y)
 
     // The section's context and progress go also when a stop ends the walk.
     struct End {
-        CBlankovarView& view;
+        CBlankovarDocument& view;
         SectionRunState& slot;
         const bool& progress;
         ~End() { view.EndRowSection(slot, progress); }
@@ -336,7 +333,7 @@ int32_t CBlankovarView::ProcessRowSections(int32_t index, int32_t y)
             y += s;
         }
         if (done) {
-            m_evaluator->m_sourceLabel = GetSectionCaption(false, section) + "\\Текст выхода из секции";
+            m_evaluator->m_errors.sourceLabel = GetSectionCaption(false, section) + "\\Текст выхода из секции";
             if (!TextOr(section, SectionText::kTextOut).IsBlank())
                 m_evaluator->Execute(TextOr(section, SectionText::kTextOut));
             break;
@@ -345,7 +342,7 @@ int32_t CBlankovarView::ProcessRowSections(int32_t index, int32_t y)
     return result;
 }
 
-void CBlankovarView::EndRowSection(SectionRunState& slot, bool progressStarted)
+void CBlankovarDocument::EndRowSection(SectionRunState& slot, bool progressStarted)
 {
     const CString& context = TextOr(slot.section.get(), SectionText::kMainContext);
     if (!context.IsBlank())
@@ -356,8 +353,9 @@ void CBlankovarView::EndRowSection(SectionRunState& slot, bool progressStarted)
 
 // ---- column sections ----
 
-SIZE CBlankovarView::ProcessColumnSections(int32_t index, int32_t rowIndex, int32_t x, int32_t y,
-                                           RemovableAreaList& columnAreas, RemovableAreaList& rowAreas, bool cyclicOnly)
+SIZE CBlankovarDocument::ProcessColumnSections(int32_t index, int32_t rowIndex, int32_t x, int32_t y,
+                                               RemovableAreaList& columnAreas, RemovableAreaList& rowAreas,
+                                               bool cyclicOnly)
 {
     SectionRunState& row = m_rowSlots[rowIndex];
     SectionRunState& slot = m_columnSlots[index];
@@ -453,7 +451,7 @@ SIZE CBlankovarView::ProcessColumnSections(int32_t index, int32_t rowIndex, int3
             ResetCalculations();
         }
         if (done) {
-            m_evaluator->m_sourceLabel = GetSectionCaption(true, section) + "\\Текст выхода из секции";
+            m_evaluator->m_errors.sourceLabel = GetSectionCaption(true, section) + "\\Текст выхода из секции";
             if (!TextOr(section, SectionText::kTextOut).IsBlank())
                 m_evaluator->Execute(TextOr(section, SectionText::kTextOut));
             leave();
@@ -468,8 +466,8 @@ SIZE CBlankovarView::ProcessColumnSections(int32_t index, int32_t rowIndex, int3
 
 // ---- one instance ----
 
-bool CBlankovarView::BeginSectionInstance(SectionRunState& slot, bool vertical, int32_t x, int32_t y, bool first,
-                                          SectionRunState* parent)
+bool CBlankovarDocument::BeginSectionInstance(SectionRunState& slot, bool vertical, int32_t x, int32_t y, bool first,
+                                              SectionRunState* parent)
 {
     slot.values[0] = x;
     slot.values[1] = y;
@@ -502,14 +500,16 @@ bool CBlankovarView::BeginSectionInstance(SectionRunState& slot, bool vertical, 
     }
 
     // Labels are made only for the texts that run.
-    auto label = [&](const char* what) { m_evaluator->m_sourceLabel = GetSectionCaption(vertical, section) + what; };
+    auto label = [&](const char* what) {
+        m_evaluator->m_errors.sourceLabel = GetSectionCaption(vertical, section) + what;
+    };
     const CString& mainContext = TextOr(section, SectionText::kMainContext);
     if (section->kind == kSectionPlain && !mainContext.IsBlank()) {
         if (first) {
             label("\\Основной контекст");
             if (!m_evaluator->OpenView(mainContext, nullptr) && m_evaluator->FindContext(mainContext) < 0) {
                 m_evaluator->ReportError("", true, -1, CString("Не удалось открыть представление ") + mainContext, "",
-                                         m_evaluator->m_sourceLabel);
+                                         m_evaluator->m_errors.sourceLabel);
                 return false;
             }
             GoTopContext(mainContext);
@@ -568,13 +568,15 @@ bool CBlankovarView::BeginSectionInstance(SectionRunState& slot, bool vertical, 
     return true;
 }
 
-bool CBlankovarView::RunSectionExitTexts(SectionRunState& slot)
+bool CBlankovarDocument::RunSectionExitTexts(SectionRunState& slot)
 {
     const LVSection* section = slot.section.get();
     if (!section)
         return true;
     const bool vertical = &slot >= m_columnSlots && &slot < m_columnSlots + kSectionSlots;
-    auto label = [&](const char* what) { m_evaluator->m_sourceLabel = GetSectionCaption(vertical, section) + what; };
+    auto label = [&](const char* what) {
+        m_evaluator->m_errors.sourceLabel = GetSectionCaption(vertical, section) + what;
+    };
     const CString& textAfter = TextOr(section, SectionText::kTextAfter);
     if (!textAfter.IsBlank()) {
         label("\\Текст после вывода ячеек");
@@ -609,7 +611,7 @@ bool CBlankovarView::RunSectionExitTexts(SectionRunState& slot)
 
 // ---- page breaks and stretching ----
 
-void CBlankovarView::InsertTemplateBreaks(SectionRunState& slot, bool vertical, bool remainder)
+void CBlankovarDocument::InsertTemplateBreaks(SectionRunState& slot, bool vertical, bool remainder)
 {
     const int32_t start = slot.counters[0];
     const int32_t size = slot.section ? slot.section->size : 0;
@@ -620,7 +622,7 @@ void CBlankovarView::InsertTemplateBreaks(SectionRunState& slot, bool vertical, 
         if (p < start || (!remainder && p > start + size))
             continue;
         if (!brk.condition.IsBlank()) {
-            m_evaluator->m_sourceLabel = WithNumber("Условие вывода разрыва страницы (", p) + ")";
+            m_evaluator->m_errors.sourceLabel = WithNumber("Условие вывода разрыва страницы (", p) + ")";
             if (!m_evaluator->EvaluateBool(brk.condition))
                 continue;
         }
@@ -630,7 +632,7 @@ void CBlankovarView::InsertTemplateBreaks(SectionRunState& slot, bool vertical, 
     }
 }
 
-void CBlankovarView::StretchCells(SectionRunState& slot, bool vertical, int32_t size, int32_t extent)
+void CBlankovarDocument::StretchCells(SectionRunState& slot, bool vertical, int32_t size, int32_t extent)
 {
     auto length = [vertical](const RECT& r) { return vertical ? r.right - r.left : r.bottom - r.top; };
     auto edge = [vertical](const RECT& r) { return vertical ? r.left : r.top; };

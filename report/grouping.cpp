@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "report/reportview.h"
+#include "report/report_document.h"
 #include "script/evaluate.h"
 
 namespace {
@@ -32,13 +32,13 @@ CString WalkedContext(const SectionRunState& slot)
 }
 }  // namespace
 
-void CBlankovarView::UpdateGrouping(SectionRunState& slot)
+void CBlankovarDocument::UpdateGrouping(SectionRunState& slot)
 {
     auto& list = m_template.groupings;
     for (size_t i = 0; i < list.size(); ++i) {
         ReportExpression& group = *list[i];
         group.values[1] = group.values[0];
-        m_evaluator->m_sourceLabel = "Выражение группировки";
+        m_evaluator->m_errors.sourceLabel = "Выражение группировки";
         CEvalValue value;
         if (m_programs.Evaluate(*m_evaluator, group.expression, &value)) {
             group.changed = EvalValuesDiffer(&group.values[0], &value);
@@ -53,7 +53,7 @@ void CBlankovarView::UpdateGrouping(SectionRunState& slot)
     }
 }
 
-int32_t CBlankovarView::OutputGroupHeaders(SectionRunState& slot, bool first)
+int32_t CBlankovarDocument::OutputGroupHeaders(SectionRunState& slot, bool first)
 {
     const CString& owner = SectionTextOf(slot, SectionText::kName);
     const size_t groupings = m_template.groupings.size();
@@ -74,8 +74,8 @@ int32_t CBlankovarView::OutputGroupHeaders(SectionRunState& slot, bool first)
     return height;
 }
 
-SIZE CBlankovarView::OutputColumnGroupHeaders(SectionRunState& slot, int32_t row, RemovableAreaList& columnAreas,
-                                              RemovableAreaList& rowAreas)
+SIZE CBlankovarDocument::OutputColumnGroupHeaders(SectionRunState& slot, int32_t row, RemovableAreaList& columnAreas,
+                                                  RemovableAreaList& rowAreas)
 {
     const CString& owner = SectionTextOf(slot, SectionText::kName);
     const size_t groupings = m_template.groupings.size();
@@ -105,13 +105,13 @@ namespace {
 // whose grouping changed (any, when the data ran out) and the linked
 // subtotals before it, output while the context stands on the last record
 // of the group that ended; then the group's calculations are reset.
-void RunSubtotals(CBlankovarView& view, SectionRunState* slots, int32_t count, SectionRunState& slot, bool done,
+void RunSubtotals(CBlankovarDocument& view, SectionRunState* slots, int32_t count, SectionRunState& slot, bool done,
                   bool endingFirst, const std::function<void(int32_t)>& output)
 {
     const CString& owner = SectionTextOf(slot, SectionText::kName);
     auto& groupings = view.m_template.groupings;
     const CString context = WalkedContext(slot);
-    for (int32_t i = std::min(count, CBlankovarView::kRemainderSlot) - 1; i >= 0; --i) {
+    for (int32_t i = std::min(count, CBlankovarDocument::kRemainderSlot) - 1; i >= 0; --i) {
         SectionRunState& subtotal = slots[i];
         if (!IsGroupPart(subtotal, kSectionSubtotal, owner, groupings.size()))
             continue;
@@ -139,7 +139,7 @@ void RunSubtotals(CBlankovarView& view, SectionRunState* slots, int32_t count, S
 }
 }  // namespace
 
-int32_t CBlankovarView::OutputSubtotals(SectionRunState& slot, bool done)
+int32_t CBlankovarDocument::OutputSubtotals(SectionRunState& slot, bool done)
 {
     int32_t height = 0;
     RunSubtotals(*this, m_rowSlots, m_rowSectionCount, slot, done, false,
@@ -147,8 +147,8 @@ int32_t CBlankovarView::OutputSubtotals(SectionRunState& slot, bool done)
     return height;
 }
 
-SIZE CBlankovarView::OutputColumnSubtotals(SectionRunState& slot, int32_t row, bool done,
-                                           RemovableAreaList& columnAreas, RemovableAreaList& rowAreas)
+SIZE CBlankovarDocument::OutputColumnSubtotals(SectionRunState& slot, int32_t row, bool done,
+                                               RemovableAreaList& columnAreas, RemovableAreaList& rowAreas)
 {
     const CString rowSaved = m_rowSlots[row].firstText;
     SIZE size{0, 0};

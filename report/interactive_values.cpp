@@ -8,7 +8,7 @@
 #include "report/calc_table.h"
 #include "report/view_records.h"
 #include "script/evaluate.h"
-#include "ui/listview/listview.h"
+#include "ui/listview/document.h"
 
 namespace {
 CString DisplayedValue(const CBTreeNode* value)
@@ -35,7 +35,7 @@ CString BuildAssignment(const char* name, const CBTreeNode* value)
     return text;
 }
 
-void RunInteractiveExpressions(CCListView& view, CEvaluate& evaluator, CellId cell)
+void RunInteractiveExpressions(CLVDocument& view, CEvaluate& evaluator, CellId cell)
 {
     const CCell* c = view.GetCell(cell);
     const CCellExtList* list = c ? c->GetExtList() : nullptr;
@@ -83,7 +83,7 @@ bool NamedPtrList::RunAll()
 {
     if (items.empty() || !evaluator || !view)
         return false;
-    evaluator->m_sourceLabel = "Интерактивные вычисления";
+    evaluator->m_errors.sourceLabel = "Интерактивные вычисления";
     for (const auto& item : items) {
         if (item->kind != 0 || item->assignment.IsBlank())
             continue;

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "platform/kernel/muldiv.h"
+#include "platform/window/winuser.h"
 #include "report/cell_flags.h"
-#include "report/reportview.h"
+#include "report/report_document.h"
 #include "script/evaluate.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 
@@ -26,7 +27,7 @@ CString NumberText(const char* name, int32_t value)
 // drawn.
 void RunPageTexts(CEvaluate& evaluator, const LVPrintBand& band, bool header)
 {
-    evaluator.m_sourceLabel = "Колонтитул";
+    evaluator.m_errors.sourceLabel = "Колонтитул";
     evaluator.Execute(NumberText("__ВсегоСтраниц=", band.pageCount));
     evaluator.Execute(NumberText("__PAGECOUNT=", band.pageCount));
     evaluator.Execute(NumberText("__НомерСтраницы=", band.pageNumber));
@@ -41,7 +42,7 @@ void RunPageTexts(CEvaluate& evaluator, const LVPrintBand& band, bool header)
 
 }  // namespace
 
-void CBlankovarView::BeginPrintPage(const LVPrintBand& band)
+void CBlankovarDocument::BeginPrintPage(const LVPrintBand& band)
 {
     if (!m_evaluator || !band.page)
         return;
@@ -49,7 +50,7 @@ void CBlankovarView::BeginPrintPage(const LVPrintBand& band)
     DrawPageBand(band, kSectionPageHeader);
 }
 
-void CBlankovarView::EndPrintPage(const LVPrintBand& band)
+void CBlankovarDocument::EndPrintPage(const LVPrintBand& band)
 {
     if (!m_evaluator || !band.page)
         return;
@@ -57,7 +58,7 @@ void CBlankovarView::EndPrintPage(const LVPrintBand& band)
     DrawPageBand(band, kSectionPageFooter);
 }
 
-void CBlankovarView::DrawPageBand(const LVPrintBand& band, int32_t kind)
+void CBlankovarDocument::DrawPageBand(const LVPrintBand& band, int32_t kind)
 {
     if (!m_evaluator || !band.dc || !band.paint || band.scaleX <= 0 || band.scaleY <= 0)
         return;
@@ -118,12 +119,13 @@ void CBlankovarView::DrawPageBand(const LVPrintBand& band, int32_t kind)
     }
 }
 
-POINT CBlankovarView::ComputeBandCell(SectionRunState& slot, int32_t cellIndex, CCell& scratch, int32_t x, int32_t y)
+POINT CBlankovarDocument::ComputeBandCell(SectionRunState& slot, int32_t cellIndex, CCell& scratch, int32_t x,
+                                          int32_t y)
 {
     if (cellIndex < 0 || static_cast<size_t>(cellIndex) >= m_templateCells.size())
         return POINT{0, 0};
     const CCell& source = *m_templateCells[static_cast<size_t>(cellIndex)];
-    m_evaluator->m_sourceLabel = "Колонтитул";
+    m_evaluator->m_errors.sourceLabel = "Колонтитул";
     const int32_t condition = CellOutputCondition(source.m_flags);
     const auto& conditions = m_template.expressions;
     if (condition > 0 && condition <= static_cast<int32_t>(conditions.size()) &&

@@ -12,7 +12,7 @@
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 #include "report/picture_cells.h"
-#include "report/reportview.h"
+#include "report/report_document.h"
 #include "script/evaluate.h"
 #include "ui/framework/imagelist.h"
 
@@ -135,13 +135,13 @@ std::vector<uint8_t> MakePictureBytes(const BITMAPINFOHEADER& header, const void
     return out;
 }
 
-void CBlankovarView::LogPictureError(const char* text)
+void CBlankovarDocument::LogPictureError(const char* text)
 {
     if (m_errorLog)
-        m_errorLog->AddMessage(text, m_evaluator ? m_evaluator->m_sourceLabel.GetText() : "", "", "");
+        m_errorLog->AddMessage(text, m_evaluator ? m_evaluator->m_errors.sourceLabel.GetText() : "", "", "");
 }
 
-bool CBlankovarView::HasPictureValue(CEvalValue* value, int32_t width, int32_t height)
+bool CBlankovarDocument::HasPictureValue(CEvalValue* value, int32_t width, int32_t height)
 {
     const bool text = value->IsString() && !CString(value->GetText()).IsBlank();
     const bool bytes = value->IsBinary() && value->GetBinary()->GetLength() > 0;
@@ -150,7 +150,7 @@ bool CBlankovarView::HasPictureValue(CEvalValue* value, int32_t width, int32_t h
     return BuildPictureFromValue(value, width, height);
 }
 
-bool CBlankovarView::BuildPictureFromValue(CEvalValue* value, int32_t width, int32_t height)
+bool CBlankovarDocument::BuildPictureFromValue(CEvalValue* value, int32_t width, int32_t height)
 {
     std::vector<uint8_t> bytes;
     if (value->IsString()) {
@@ -182,7 +182,7 @@ bool CBlankovarView::BuildPictureFromValue(CEvalValue* value, int32_t width, int
     return true;
 }
 
-int32_t CBlankovarView::RenderPicture(const Picture& picture, int32_t width, int32_t height, CEvalValue* value)
+int32_t CBlankovarDocument::RenderPicture(const Picture& picture, int32_t width, int32_t height, CEvalValue* value)
 {
     if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
         return 0;
@@ -244,7 +244,7 @@ int32_t CBlankovarView::RenderPicture(const Picture& picture, int32_t width, int
     return result;
 }
 
-void CBlankovarView::ApplyPictureValue(CellId id, CEvalValue* value)
+void CBlankovarDocument::ApplyPictureValue(CellId id, CEvalValue* value)
 {
     const CCell* cell = GetCell(id);
     const int32_t image = cell ? cell->GetPictureIndex() : 0;
@@ -264,7 +264,7 @@ void CBlankovarView::ApplyPictureValue(CellId id, CEvalValue* value)
     }
 }
 
-void CBlankovarView::DeletePictureFiles()
+void CBlankovarDocument::DeletePictureFiles()
 {
     for (const CString& name : m_pictureFiles)
         DeleteFileA(name);

@@ -6,7 +6,8 @@
 
 void CBlankovarView::BuildRelatedGroup(int32_t group, CellId head, bool dependents)
 {
-    FillRelatedGroup(m_interactive, dependents ? m_dependentGroups : m_influencingGroups, group, head, dependents);
+    FillRelatedGroup(Report().m_interactive, dependents ? m_dependentGroups : m_influencingGroups, group, head,
+                     dependents);
 }
 
 namespace {

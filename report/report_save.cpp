@@ -86,9 +86,8 @@ namespace {
 std::vector<CString> ContextNames(const CEvaluate& evaluator)
 {
     std::vector<CString> names;
-    for (const CEvalContext* context : evaluator.m_contexts)
-        if (context)
-            names.push_back(context->GetName());
+    for (const std::unique_ptr<CEvalContext>& context : evaluator.m_contexts.Contexts())
+        names.push_back(context->GetName());
     return names;
 }
 
@@ -96,9 +95,9 @@ std::vector<CString> ContextNames(const CEvaluate& evaluator)
 
 bool CBlankovarView::ChooseContextExport(const char* type, CString* context, CString* body)
 {
-    if (!m_evaluator)
+    if (!Report().m_evaluator)
         return false;
-    const std::vector<CString> names = ContextNames(*m_evaluator);
+    const std::vector<CString> names = ContextNames(*Report().m_evaluator);
     int32_t chosen = -1;
     CString code;
     if (!AskExportContext(type, names, &chosen, &code))
@@ -122,7 +121,8 @@ bool CBlankovarView::SaveContextAsXml(const char* fileName)
     if (!ChooseContextExport("XML", &context, &description))
         return false;
     std::string xml;
-    if (!ContextToXml(*m_evaluator, context, description, &xml, &error) || !WriteWholeFile(fileName, xml, &error)) {
+    if (!ContextToXml(*Report().m_evaluator, context, description, &xml, &error) ||
+        !WriteWholeFile(fileName, xml, &error)) {
         ReportSaveError(error);
         return false;
     }
@@ -134,7 +134,7 @@ bool CBlankovarView::SaveContextAsDbf(const char* fileName)
     CString context, structure, error;
     if (!ChooseContextExport("DBF", &context, &structure))
         return false;
-    if (!ContextToDbf(*m_evaluator, context, structure, fileName, &error)) {
+    if (!ContextToDbf(*Report().m_evaluator, context, structure, fileName, &error)) {
         ReportSaveError(error);
         return false;
     }
@@ -148,7 +148,8 @@ bool CBlankovarView::ReadExportTemplate(const char* code, CString* body, CString
     quoted = quoted.Replace("'", "''");
     CTable rows;
     const CString sql = CString("SELECT body FROM blankovar_xml_templates WHERE code='") + quoted + "'";
-    if (!m_database || !rows.CreateFromQuery(sql, m_database, nullptr, true) || rows.GetRecCount() < 1) {
+    if (!Report().m_database || !rows.CreateFromQuery(sql, Report().m_database, nullptr, true) ||
+        rows.GetRecCount() < 1) {
         *error = CString("Не удалось прочитать шаблон экспорта ") + code + ".";
         return false;
     }
@@ -175,7 +176,7 @@ bool CBlankovarView::AskSaveFileName(CString* name)
 bool CBlankovarView::AskExportContext(const char* type, const std::vector<CString>& contexts, int32_t* context,
                                       CString* templateCode)
 {
-    CR_SelectContext dialog(this, contexts, type, m_database);
+    CR_SelectContext dialog(this, contexts, type, Report().m_database);
     if (dialog.DoModal() != IDOK)
         return false;
     *context = dialog.m_context;
@@ -186,7 +187,7 @@ bool CBlankovarView::AskExportContext(const char* type, const std::vector<CStrin
 void CBlankovarView::ReportSaveError(const char* text)
 {
     m_saveError = text;
-    if (m_noPrompts)
+    if (Doc().m_noPrompts)
         return;
     MessageBoxA(GetSafeHwnd(), text, "Сохранение отчета", MB_OK | MB_ICONERROR);
 }

@@ -1,33 +1,19 @@
+// The computed report window: construction around its report, the run's
+// messages and the progress display, the waiting animation, frozen panes,
+// keys and the insertion tools.
 #include "report/reportview.h"
 
 #include <algorithm>
-#include <cstring>
-#include <new>
 
-#include "core/logs/errorlog.h"
-#include "core/odbc/database.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
+#include "platform/kernel/trynew.h"
 #include "platform/window/scrollinfo.h"
-#include "script/concepts.h"
 #include "script/evaluate.h"
-#include "script/waitnotice.h"
-#include "ui/controls/cells/cellpaintinfo.h"
 #include "ui/framework/colorfuncs.h"
 
 namespace {
-// The evaluator's wait messages of ADDCONTEXT, sent to the window.
-class ReportWaitNotice : public CQueryWaitNotice {
-public:
-    explicit ReportWaitNotice(CBlankovarView* view) : m_view(view) {}
-    void Begin(const char* text) override { m_view->Notify(kMsgWaitText, 0, reinterpret_cast<LPARAM>(text)); }
-    void End() override { m_view->Notify(kMsgWaitEnd, 0, 0); }
-
-private:
-    CBlankovarView* m_view;
-};
-
 const char* TextOf(LPARAM text)
 {
     return reinterpret_cast<const char*>(text);
@@ -39,48 +25,19 @@ bool KeyDown(int vk)
 }
 }  // namespace
 
-void ApplySessionSettings(CDatabase* database)
-{
-    if (!database || !database->IsOpen())
-        return;
-    const tsql::Dialect dialect = database->GetDialect();
-    if (dialect == tsql::Dialect::SqlServer || dialect == tsql::Dialect::PostgreSQL)
-        database->ExecuteSQL("SET NOCOUNT ON SET DATEFIRST 1 SET DATEFORMAT dmy ");
-}
+CBlankovarView::CBlankovarView(const char* connect) : CBlankovarView(std::make_unique<CBlankovarDocument>(connect)) {}
 
-CBlankovarView::CBlankovarView(const char* connect)
+CBlankovarView::CBlankovarView(std::unique_ptr<CBlankovarDocument> report) : CCListView(std::move(report))
 {
+    Report().SetRunView(this);
     m_uiThread = GetCurrentThreadId();
-    // The resource cursor is not part of this build; an animated cursor
-    // file has no loader here either, so the system's waiting cursor serves.
-    m_waitCursor = LoadCursorA(nullptr, IDC_WAIT);
-    m_documentName = kUntitledDocument;
+    // The program's waiting cursor (resource 30993) where it has one, else
+    // the system's.
+    m_waitCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(30993));
+    if (!m_waitCursor)
+        m_waitCursor = LoadCursorA(nullptr, IDC_WAIT);
     // Cells show their hints (reportview_cursor.cpp).
     EnableToolTips(TRUE);
-
-    m_database = new CDatabase;
-    if (connect && *connect && m_database->OpenEx(connect, kOpenNoOdbcDialog))
-        ApplySessionSettings(m_database);
-
-    m_evaluator = new (std::nothrow) CEvaluate;
-    if (!m_evaluator) {
-        delete m_database;
-        throw 0x8001;
-    }
-    m_evaluator->m_database = m_database;
-    // The evaluator owns its concept directory.
-    m_evaluator->m_conceptDirectory = new CConceptDirectory(m_database, "sprconcepts");
-    m_evaluator->m_waitNotice = new ReportWaitNotice(this);
-    InitSectionVariables();
-
-    m_errorLog = new CErrorLog;
-    m_errorLog->SetDatabase(m_database->IsOpen() ? m_database : nullptr);
-    m_evaluator->SetErrorLog(m_errorLog);
-
-    m_generationState = -1;
-    m_interactive.view = this;
-    m_interactive.evaluator = m_evaluator;
-    m_templateValues = new CBTree;
     SetReadOnly(true);
 }
 
@@ -88,23 +45,13 @@ CBlankovarView::~CBlankovarView()
 {
     // A run still going is stopped first: nothing may touch the window
     // after this.
-    if (m_generationThread) {
+    if (GetGenerationThread()) {
         RequestStop();
         WaitForGeneration(INFINITE);
-        CloseHandle(m_generationThread);
-        m_generationThread = nullptr;
+        SetGenerationThread(nullptr);
     }
+    Report().SetRunView(nullptr);
     StopAnimation();
-    DeletePictureFiles();
-    delete m_evaluator->m_waitNotice;
-    m_evaluator->m_waitNotice = nullptr;
-    m_evaluator->SetErrorLog(nullptr);
-    delete m_evaluator;
-    delete m_errorLog;
-    FreeTemplateSlots();
-    m_templateCells.clear();
-    delete m_templateValues;
-    delete m_database;
     if (m_ownerCallback)
         m_ownerCallback(m_ownerArgument, this);
 }
@@ -124,112 +71,7 @@ void CBlankovarView::PostNcDestroy()
         DeleteViewWhenStopped(this);
 }
 
-void CBlankovarView::FreeTemplateSlots()
-{
-    for (SectionRunState* slots : {m_rowSlots, m_columnSlots})
-        for (int32_t i = 0; i < kSectionSlots; ++i) {
-            slots[i].Reset();
-            slots[i].firstText.Empty();
-            slots[i].contextName.Empty();
-        }
-    m_rowSectionCount = m_columnSectionCount = 0;
-}
-
-void CBlankovarView::InitSectionVariables()
-{
-    if (!m_evaluator)
-        return;
-    for (const char* text : {"_SECTION_X=0", "_SECTION_Y=0", "_PAGEBREAK_X=0", "_PAGEBREAK_Y=0"})
-        m_evaluator->Execute(text);
-}
-
-bool CBlankovarView::SwitchSectionContext(const SectionRunState* previous, const SectionRunState* next)
-{
-    if (!m_evaluator)
-        return false;
-    if (previous && previous->section) {
-        const CString* context = previous->section->Text(SectionText::kMainContext);
-        if (context && !context->IsBlank())
-            m_evaluator->RemoveContext(*context);
-    }
-    return m_evaluator->SelectContext(next ? next->contextName.GetText() : "");
-}
-
-SIZE CBlankovarView::MeasureCellContent(CellId id)
-{
-    const CCell* cell = GetCell(id);
-    return cell ? MeasureCellContent(*cell) : SIZE{0, 0};
-}
-
-SIZE CBlankovarView::MeasureCellContent(const CCell& source)
-{
-    const CCell* cell = &source;
-    CCellPaintInfo info;
-    cell->GetRect(&info.contentRect);
-    RECT view = info.contentRect;
-    DocToViewRect(&view);
-    info.x = view.left;
-    info.y = view.top;
-    info.width = view.right - view.left;
-    info.height = view.bottom - view.top;
-    // A copy of the cell's font (the last entry for a number too large, the
-    // default font for an empty entry), one point larger.
-    CGFontInfo font;
-    int32_t index = cell->GetFontIndex();
-    if (index >= m_fontCount)
-        index = m_fontCount - 1;
-    if (index >= 0 && index < kMaxFonts && m_fonts[index].font)
-        font.CopyFrom(*m_fonts[index].font);
-    font.SetPointSize(font.m_points + (font.m_points < 0 ? -1 : 1));
-    info.font = &font;
-    if (const ReportDataFormat* format = m_template.GetDataFormat(static_cast<int32_t>(cell->m_flags & 0x7F)))
-        info.format = &format->lines;
-    HDC dc = GetDC(GetSafeHwnd());
-    const SIZE needed = cell->CalcSize(dc, &info);
-    font.ReleaseIfCreated();
-    if (dc)
-        ReleaseDC(GetSafeHwnd(), dc);
-    const POINT doc = ViewToDocPoint(POINT{needed.cx, needed.cy});
-    return SIZE{SnapToGrid(std::max<int32_t>(cell->GetWidth(), doc.x)),
-                SnapToGrid(std::max<int32_t>(cell->GetHeight(), doc.y))};
-}
-
-// ---- run state ----
-
-void CBlankovarView::RequestStop()
-{
-    if (m_evaluator)
-        m_evaluator->RequestStop();
-    m_stopRequested = true;
-}
-
-void CBlankovarView::SetGenerationThread(HANDLE thread)
-{
-    if (m_generationThread && m_generationThread != thread)
-        CloseHandle(m_generationThread);
-    m_generationThread = thread;
-}
-
-bool CBlankovarView::HasGenerationEnded() const
-{
-    return !m_generationThread || WaitForSingleObject(m_generationThread, 0) == WAIT_OBJECT_0;
-}
-
-bool CBlankovarView::WaitForGeneration(DWORD ms)
-{
-    return !m_generationThread || WaitForSingleObject(m_generationThread, ms) == WAIT_OBJECT_0;
-}
-
-bool CBlankovarView::IsReady() const
-{
-    // After Esc the window only stops; it is ready once the generation
-    // thread has ended and can no longer write into the grid.
-    return (m_ready.load() || m_stopping.load()) && HasGenerationEnded();
-}
-
-// ---- messages from the generation thread ----
-
-LRESULT CBlankovarView::Notify(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CBlankovarView::OnRunMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (GetSafeHwnd() && IsWindow(GetSafeHwnd()))
         return SendMessageA(GetSafeHwnd(), message, wParam, lParam);
@@ -324,7 +166,7 @@ LRESULT CBlankovarView::OnAnimationStep(WPARAM, LPARAM)
         const int32_t a = GetAnimationHalfSize();
         RECT square{client.cx / 2 - a, client.cy / 2 - a, client.cx / 2 + a, client.cy / 2 + a};
         InvalidateClientRect(&square, false);
-        if (m_drawing)
+        if (Report().m_drawing)
             UpdateView();
     }
     return 0;
@@ -347,7 +189,7 @@ void CBlankovarView::StopAnimation()
 void CBlankovarView::OnTimer(WPARAM id, LPARAM lParam)
 {
     if (id == kAnimationTimer) {
-        Notify(kMsgAnimationStep, 0, 0);
+        OnRunMessage(kMsgAnimationStep, 0, 0);
         return;
     }
     CCListView::OnTimer(id, lParam);
@@ -412,18 +254,18 @@ void CBlankovarView::OnEscapeDuringRun()
 {
     if (AskStop() != IDYES)
         return;
-    const bool running = m_generationThread && !HasGenerationEnded();
+    const bool running = GetGenerationThread() && !HasGenerationEnded();
     if (running) {
-        if (m_evaluator)
-            m_evaluator->RequestStop();
+        if (Report().m_evaluator)
+            Report().m_evaluator->RequestStop();
         RequestStop();
         // Ready only when the thread has ended (IsReady).
-        m_stopping = true;
+        Report().m_stopping = true;
     } else {
-        m_ready = true;
+        Report().m_ready = true;
     }
     UpdateScrollBars();
-    m_drawing = true;
+    Report().m_drawing = true;
     StopAnimation();
     SetModified(false);
     InvalidateClientRect(nullptr, true);
@@ -432,7 +274,7 @@ void CBlankovarView::OnEscapeDuringRun()
 LRESULT CBlankovarView::OnKeyDown(WPARAM key, LPARAM)
 {
     if (!IsReady()) {
-        if (key == VK_ESCAPE && !m_stopping)
+        if (key == VK_ESCAPE && !Report().m_stopping)
             OnEscapeDuringRun();
         return 0;
     }
@@ -519,10 +361,10 @@ void CBlankovarView::FinishToolDrag(int32_t tool, const RECT& screen)
             std::swap(doc.left, doc.right);
         if (doc.top > doc.bottom)
             std::swap(doc.top, doc.bottom);
-        m_drawing = false;
+        Report().m_drawing = false;
         PushUndo();
         if (tool == kToolPageBreak) {
-            m_pageBreaks.Insert(false, doc.top, -1, -1, nullptr, -1, -1, nullptr, "", "");
+            Doc().m_pageBreaks.Insert(false, doc.top, -1, -1, nullptr, -1, -1, nullptr, "", "");
         } else {
             const CellId id = AddCell(doc);
             if (CCell* cell = GetCell(id)) {
@@ -538,7 +380,7 @@ void CBlankovarView::FinishToolDrag(int32_t tool, const RECT& screen)
                 SelectCell(id, false, true);
             }
         }
-        m_drawing = true;
+        Report().m_drawing = true;
         SetModified(true);
     }
     m_tool = 0;
@@ -548,7 +390,7 @@ void CBlankovarView::FinishToolDrag(int32_t tool, const RECT& screen)
 
 CString CBlankovarView::GeometryText(bool object, const RECT& doc) const
 {
-    auto units = [this](LONG v) { return FormatUnits(m_metric, static_cast<int32_t>(v)); };
+    auto units = [this](LONG v) { return FormatUnits(Doc().m_metric, static_cast<int32_t>(v)); };
     CString text = object ? "Координаты объекта: (" : "Координаты области (";
     text += units(doc.left);
     text += ", ";
@@ -563,39 +405,4 @@ CString CBlankovarView::GeometryText(bool object, const RECT& doc) const
     text += "Высота: ";
     text += units(doc.bottom - doc.top);
     return text;
-}
-
-// ---- reading the template for a run ----
-
-bool CBlankovarView::AddTemplateSection(std::unique_ptr<LVSection> section, bool vertical)
-{
-    int32_t& count = vertical ? m_columnSectionCount : m_rowSectionCount;
-    if (count >= kMaxSections)
-        return false;
-    (vertical ? m_columnSlots : m_rowSlots)[count++].section = std::move(section);
-    return true;
-}
-
-void CBlankovarView::AddTemplateCell(std::unique_ptr<CCell> cell, const char* value)
-{
-    const CCellExtList* links = cell->GetExtList();
-    const bool linked = links && links->GetCount() > 0;
-    if (value && m_templateValues) {
-        CBTreeNode key;
-        key.type = CBTreeNode::kText;
-        key.data = const_cast<char*>(value);
-        key.size = static_cast<int32_t>(std::strlen(value)) + 1;
-        const CBTreeNode* node = m_templateValues->Insert(&key);
-        key.data = nullptr;
-        cell->SetContent(node);
-    }
-    if (linked)
-        cell->m_flags |= CCell::kFlagExtList;
-    m_templateCells.push_back(std::move(cell));
-}
-
-void CBlankovarView::AddLocalFunction(const char* declaration, const char* body, const char* library)
-{
-    if (m_evaluator)
-        m_evaluator->m_functionLibrary.AddLocalFunction(declaration, body, library);
 }

@@ -1,7 +1,7 @@
-// The computed report window: a grid that computes one report from a
-// template on a generation thread of its own. It owns its connection,
-// evaluator, error log and copy of the template, so several reports can be
-// computed at once.
+// The computed report window: the view over a computed report
+// (CBlankovarDocument) that runs it on a generation thread of its own and
+// shows its progress, then the report with its commands, menus, keys,
+// cell links, related cells, value entry, find and the selection's sum.
 #pragma once
 
 #include <atomic>
@@ -9,23 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/base/btree.h"
 #include "core/value/evalvalue.h"
-#include "report/calc_table.h"
-#include "report/program_cache.h"
 #include "report/related_cells.h"
+#include "report/report_document.h"
 #include "report/reportview_dialogs.h"
-#include "report/row_readers.h"
-#include "report/section_run.h"
-#include "report/template_model.h"
-#include "report/view_records.h"
 #include "ui/listview/listview.h"
 
-class CDatabase;
-class CErrorLog;
-class CEvaluate;
 class CCellExtList;
-class Picture;
 class CRecordset;
 class CWaitWindow;
 class CBlankovarView;
@@ -36,23 +26,11 @@ class CBlankovarView;
 using LinkedReportHandler = bool (*)(void* argument, const char* code, const char* parameters);
 using ReportWindowFactory = CBlankovarView* (*)(void* argument);
 void SetLinkedReportHandler(LinkedReportHandler handler, void* argument);
+// Hands a report (its code and parameter script) to the installed handler:
+// linked cells and the template view's run command go this way. False when
+// none is installed or it took none.
+bool OpenReportThroughHandler(const char* code, const char* parameters);
 void SetReportWindowFactory(ReportWindowFactory factory, void* argument);
-
-// Messages between the generation thread, the evaluator and the window.
-enum ReportViewMessage : UINT {
-    kMsgAnimationStep = 1150,
-    kMsgProgressBegin = 1151,
-    kMsgProgressStep = 1152,
-    kMsgProgressEnd = 1153,
-    kMsgWaitText = 1154,
-    kMsgWaitStep = 1155,
-    kMsgWaitEnd = 1156,
-    kMsgReportComputed = 1165,  // WM_COMMAND id posted to the application thread
-    kMsgDrawFrozenColumns = 1174,
-    kMsgDrawFrozenRows = 1175,
-    kMsgFreezeColumns = 1178,
-    kMsgFreezeRows = 1179,
-};
 
 // Insertion tools of a ready report.
 enum ReportViewTool : int32_t {
@@ -66,51 +44,49 @@ enum ReportViewTool : int32_t {
 inline constexpr int32_t kAnimationFrames = 12;
 inline constexpr UINT_PTR kAnimationTimer = 1;
 inline constexpr UINT kAnimationPeriod = 100;
-inline constexpr const char* kUntitledDocument = "Без имени";
-inline constexpr const char* kParametersSourceLabel = "Параметры отчета";
 inline constexpr const char* kStopQuestion = "Прервать формирование отчета?";
 inline constexpr const char* kStopTitle = "Формирование отчета";
 
-// "SET NOCOUNT ON SET DATEFIRST 1 SET DATEFORMAT dmy " on servers that have
-// session options.
-void ApplySessionSettings(CDatabase* database);
-
-class CBlankovarView : public CCListView, public TemplateReadTarget {
+class CBlankovarView : public CCListView, public ReportRunView {
 public:
-    // Section slots per direction: 64 sections and the remainder.
-    static constexpr int32_t kSectionSlots = 65;
+    static constexpr int32_t kSectionSlots = CBlankovarDocument::kSectionSlots;
+    static constexpr int32_t kRemainderSlot = CBlankovarDocument::kRemainderSlot;
 
-    // Opens its own connection with the application's connect string (an
-    // unopened connection leaves the window usable; loading then fails).
-    // Throws the integer 0x8001 when the evaluator cannot be made.
+    // The view of a new report with its own connection (an unopened
+    // connection leaves the window usable; loading then fails), or of the
+    // given one.
     explicit CBlankovarView(const char* connect);
+    explicit CBlankovarView(std::unique_ptr<CBlankovarDocument> report);
     ~CBlankovarView() override;
 
-    // ---- a run ----
-    // Loads the template of `code` (or keeps it on a rerun) and generates
-    // the report; false without a connection or when the header cannot be
-    // read. Runs on the generation thread.
-    bool LoadAndRun(const char* code, const char* parameters, bool rerun);
-    void ResetForRun(bool rerun);
-    // Index of the grouping expression (ignoring case), appended when new.
-    int32_t InternGroupExpression(const char* text);
-    // Fills the grid from the template (the report generation).
-    virtual bool Generate();
+    CBlankovarDocument& Report() { return static_cast<CBlankovarDocument&>(Doc()); }
+    const CBlankovarDocument& Report() const { return static_cast<const CBlankovarDocument&>(Doc()); }
+
+    // ---- a run (the report's own, under the names the window's callers use) ----
+    bool LoadAndRun(const char* code, const char* parameters, bool rerun)
+    {
+        return Report().LoadAndRun(code, parameters, rerun);
+    }
+    void RequestStop() { Report().RequestStop(); }
+    bool IsReady() const { return Report().IsReady(); }
+    bool IsStopping() const { return Report().IsStopping(); }
+    int32_t GetGenerationState() const { return Report().GetGenerationState(); }
+    void SetGenerationThread(HANDLE thread) { Report().SetGenerationThread(thread); }
+    HANDLE GetGenerationThread() const { return Report().GetGenerationThread(); }
+    bool HasGenerationEnded() const { return Report().HasGenerationEnded(); }
+    bool WaitForGeneration(DWORD ms) { return Report().WaitForGeneration(ms); }
     // Shows the frame's caption (nothing without a frame).
-    virtual void SetReportCaption(const char* text);
-    // Asks a running generation to stop (any thread).
-    void RequestStop();
-    // Ready: no run is active and no generation thread can still touch the
-    // grid.
-    bool IsReady() const;
-    bool IsStopping() const { return m_stopping.load(); }
-    int32_t GetGenerationState() const { return m_generationState.load(); }
-    // The generation thread of the current run (the window closes it).
-    void SetGenerationThread(HANDLE thread);
-    HANDLE GetGenerationThread() const { return m_generationThread; }
-    bool HasGenerationEnded() const;
-    // Waits (up to `ms`, INFINITE for ever) until the generation thread ended.
-    bool WaitForGeneration(DWORD ms);
+    void SetReportCaption(const char* text) override;
+    // The run's messages: sent to the window, or handled at once without one.
+    LRESULT OnRunMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnRunStarted() override { StartAnimation(); }
+    void OnRunEnded() override { StopAnimation(); }
+    void OnRunReset() override;
+    void OnGenerationBegin() override;
+    void OnGenerationEnd() override;
+    // Posts the completion command to the application thread; false with
+    // the system's error code when that fails.
+    bool PostCompletion(DWORD* error) override;
 
     // ---- progress and waiting (sent by the generation thread) ----
     LRESULT OnProgressBegin(WPARAM total, LPARAM caption);
@@ -124,8 +100,6 @@ public:
     LRESULT FreezeRows(WPARAM, LPARAM);
     LRESULT DrawFrozenColumns(WPARAM dc, LPARAM size);
     LRESULT DrawFrozenRows(WPARAM dc, LPARAM size);
-    // Sends a message to the window, or handles it at once without one.
-    LRESULT Notify(UINT message, WPARAM wParam, LPARAM lParam);
 
     // ---- keys, tools and status ----
     LRESULT OnKeyDown(WPARAM key, LPARAM flags) override;
@@ -136,80 +110,6 @@ public:
     // "Координаты области (" / "Координаты объекта: (" ... of a document
     // rectangle.
     CString GeometryText(bool object, const RECT& doc) const;
-
-    // ---- generation (generation.cpp, cell_output.cpp, grouping.cpp) ----
-    // All instances of one row section (kRemainderSlot: the area below the
-    // last one) at document y; the height output.
-    int32_t ProcessRowSections(int32_t slot, int32_t y);
-    // All instances of one column section inside the current instance of a
-    // row section; (width, height) output.
-    SIZE ProcessColumnSections(int32_t column, int32_t row, int32_t x, int32_t y, RemovableAreaList& columnAreas,
-                               RemovableAreaList& rowAreas, bool cyclicOnly);
-    // Opens one instance of a section; false when it must not be output.
-    bool BeginSectionInstance(SectionRunState& slot, bool vertical, int32_t x, int32_t y, bool first,
-                              SectionRunState* parent);
-    // Outputs one template cell; (right, bottom) of the produced cell, or
-    // (0, 0) when nothing was output. Throws the stop signal when a stop
-    // was asked for.
-    POINT OutputCells(SectionRunState& row, SectionRunState& column, int32_t cellIndex, CellId* out,
-                      RemovableAreaList& columnAreas, RemovableAreaList& rowAreas);
-    // Closes an instance and moves to the next record; true when finished.
-    bool RunSectionExitTexts(SectionRunState& slot);
-    void UpdateGrouping(SectionRunState& slot);
-    int32_t OutputGroupHeaders(SectionRunState& slot, bool first);
-    SIZE OutputColumnGroupHeaders(SectionRunState& slot, int32_t row, RemovableAreaList& columnAreas,
-                                  RemovableAreaList& rowAreas);
-    int32_t OutputSubtotals(SectionRunState& slot, bool done);
-    SIZE OutputColumnSubtotals(SectionRunState& slot, int32_t row, bool done, RemovableAreaList& columnAreas,
-                               RemovableAreaList& rowAreas);
-    void EndRowSection(SectionRunState& slot, bool progressStarted);
-    // Copies the template breaks inside the slot's section into the output
-    // at the instance's position.
-    void InsertTemplateBreaks(SectionRunState& slot, bool vertical, bool remainder);
-    // Placement bits 8-9 and 26 of the cells the instance produced.
-    void StretchCells(SectionRunState& slot, bool vertical, int32_t size, int32_t extent);
-    // The link items of a template cell into the produced cell.
-    void OutputLinkItems(const CCell& source, CellId id);
-
-    // ---- report variables and calculations (calculations.cpp) ----
-    bool CreateCalcTable();
-    void InitVariables();
-    void InitVariable(int32_t index);
-    void ReinitVariable(const char* name);
-    void RunCellCalculations();
-    void ResetCalculations();
-    bool GetCalcResult(int32_t cellIndex, CEvalValue* out);
-    void AccumulateVariable(CalcRow& row);
-    void AccumulateNumber(CalcRow& row, double value);
-    void AccumulateInteger(CalcRow& row, int64_t value);
-    void AccumulateDateTime(CalcRow& row, const CDateTime& value);
-    void AccumulateString(CalcRow& row, const char* value);
-
-    // ---- data contexts by name (a blank name: the current context) ----
-    CString CurrentContextName() const;
-    bool SkipContext(const char* name);
-    bool SkipContextBack(const char* name);
-    bool IsContextAtEnd(const char* name);
-    bool GoTopContext(const char* name);
-    int32_t ContextRecordCount(const char* name);
-
-    // ---- generation support ----
-    void InitSectionVariables();
-    bool SwitchSectionContext(const SectionRunState* previous, const SectionRunState* next);
-    // The size (document units, snapped to the grid) a cell needs for its
-    // content with a font one point larger; never less than its own size.
-    SIZE MeasureCellContent(CellId id);
-    SIZE MeasureCellContent(const CCell& cell);
-
-    // ---- page headers and footers (page_bands.cpp) ----
-    void BeginPrintPage(const LVPrintBand& band) override;
-    void EndPrintPage(const LVPrintBand& band) override;
-    // The row sections of `kind` (page header or footer) whose inside flag
-    // is the band's, evaluated and painted into the band.
-    void DrawPageBand(const LVPrintBand& band, int32_t kind);
-    // A template cell of a band section computed into `scratch` at (x, y):
-    // (right, bottom), or (0, 0) when it is not output.
-    POINT ComputeBandCell(SectionRunState& slot, int32_t cellIndex, CCell& scratch, int32_t x, int32_t y);
 
     // ---- saving a computed report (report_save.cpp) ----
     // HTML, or an XML or dBASE IV export of a data context (by the name's
@@ -253,8 +153,6 @@ public:
     // The SQL into a new report window laid out as a table; false when the
     // query failed (logged as E004) or no window was given.
     bool RunLinkedQuery(const char* sql, const char* title);
-    // Lays a record set out as a table in this window.
-    void FillQueryReport(CRecordset& rows, const char* title, const CString& gridTitle);
     // A link entry of the cell menu: its data text "item:cell".
     bool FollowLinkMenuEntry(const char* data);
     // Commands 40099-40198: link item (command - 40099) of the cell the
@@ -287,7 +185,6 @@ public:
     void OnDataFormats();
     CellFormatState ReadSelectionFormat() const;
     void ApplySelectionFormat(const CellFormatState& format);
-    CellId MoveCellToPage(CellId id, int32_t page) override;
     // Hands a linked report (code and parameter script, never re-read as a
     // command line) to the application; false when it takes none.
     virtual bool OpenLinkedReport(const char* code, const char* parameters);
@@ -305,42 +202,9 @@ public:
     bool m_showInfluencing = false;
     CWaitWindow* m_queryWait = nullptr;
 
-    // ---- TemplateReadTarget ----
-    CCListView& Grid() override { return *this; }
-    ReportTemplate& Template() override { return m_template; }
-    bool IsReportView() const override { return true; }
-    bool AddTemplateSection(std::unique_ptr<LVSection> section, bool vertical) override;
-    void AddTemplateCell(std::unique_ptr<CCell> cell, const char* value) override;
-    void AddLocalFunction(const char* declaration, const char* body, const char* library) override;
-    void* GetDataFormat(int32_t n) override { return const_cast<ReportDataFormat*>(m_template.GetDataFormat(n)); }
-
-    // ---- what a window owns ----
-    CDatabase* m_database = nullptr;
-    CEvaluate* m_evaluator = nullptr;
-    CErrorLog* m_errorLog = nullptr;
-    ReportTemplate m_template;
-    CString m_workingInteractiveText;
-    SectionRunState m_rowSlots[kSectionSlots];
-    SectionRunState m_columnSlots[kSectionSlots];
-    int32_t m_rowSectionCount = 0;
-    int32_t m_columnSectionCount = 0;
-    std::vector<std::unique_ptr<CCell>> m_templateCells;
-    CBTree* m_templateValues = nullptr;
-    NamedPtrList m_interactive;
-    CString m_templateCode;
-    CString m_templateName;
-    CString m_appDatabaseName;  // the grid's title after a run
     DWORD m_uiThread = 0;
-
-    // ---- run state ----
-    std::atomic<bool> m_ready{false};
-    std::atomic<bool> m_rerun{false};
-    std::atomic<bool> m_stopRequested{false};
-    std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_drawing{true};
-    std::atomic<bool> m_failed{false};
-    std::atomic<int32_t> m_generationState{-1};
     bool m_timerRunning = false;
+    POINT m_scrollBeforeRun{0, 0};  // where the window stood when generation began
 
     // ---- progress screen ----
     bool m_progressOn = false;
@@ -358,23 +222,6 @@ public:
     int32_t m_frozenScrollY = 0;
     HCURSOR m_waitCursor = nullptr;
     int32_t m_tool = 0;
-    CString m_lastError;      // why the last run failed, when it did
-    int32_t m_runResult = 0;  // 1 when the entry text cancelled the run
-
-    // ---- generation state ----
-    static constexpr int32_t kRemainderSlot = kSectionSlots - 1;
-    CalcTable* m_calcTable = nullptr;  // lives from the start to the end of a run
-    // The template's page breaks, taken out of the grid's list when a
-    // loaded template first runs; the grid's list then holds the output's.
-    std::vector<LVPageBreak> m_templateBreaks;
-    bool m_templateBreaksTaken = false;
-    // Compiled texts of the current run.
-    ProgramCache m_programs;
-    // The content texts of the template cells, made once per run.
-    std::vector<CString> m_templateTexts;
-    // The source label of the cells of one row section, made once.
-    const LVSection* m_cellLabelSection = nullptr;
-    CString m_cellLabel;
 
     // Told when the view is destroyed: callback(argument, view).
     void (*m_ownerCallback)(void*, CBlankovarView*) = nullptr;
@@ -435,35 +282,8 @@ public:
     CString m_searchText;
     CellId m_hintCell = kNoCell;
 
-    // ---- chart and picture cells (chart_cells.cpp, picture_cells.cpp) ----
-    // Builds a chart cell's picture with the chart program; the value is
-    // the picture (or, when the program could not make one, the reason).
-    bool BuildChartCell(CellId id, const CCell& source, const CString& content, CEvalValue* value, const RECT& doc);
-    // The picture of a cell whose image is made from its value (before the
-    // value goes into the cell); a failure removes the cell's image.
-    void ApplyPictureValue(CellId id, CEvalValue* value);
-    // Deletes the temporary picture files of the window.
-    void DeletePictureFiles();
-    // How long a chart program may run (ms).
-    DWORD m_chartTimeout = 60000;
-    // Turns a file-name or byte-array value into a picture of at most
-    // width x height pixels; false (and the value cleared) when none.
-    bool HasPictureValue(CEvalValue* value, int32_t width, int32_t height);
-    bool BuildPictureFromValue(CEvalValue* value, int32_t width, int32_t height);
-    // Draws the picture at that size: 0 failed, 1 a ".bmp" file, 2 bytes.
-    int32_t RenderPicture(const Picture& picture, int32_t width, int32_t height, CEvalValue* value);
-    // Logs a picture or chart failure to the window's error log.
-    void LogPictureError(const char* text);
-    // The picture bytes made by this window (never reset).
-    int64_t m_pictureBytes = 0;
-    // Temporary picture files the window made; deleted with it.
-    std::vector<CString> m_pictureFiles;
-
     // The window's answer to the stop question (a message box).
     virtual int AskStop();
-    // Posts the completion command to the application thread; false with
-    // the system's error code when that fails.
-    virtual bool PostCompletion(DWORD* error);
 
     // ---- commands, menus, input and painting of the report on screen ----
     // (reportview_commands.cpp, reportview_menus.cpp, reportview_input.cpp,
@@ -590,10 +410,6 @@ protected:
     void StartAnimation();
     void StopAnimation();
     void InvalidateProgress(bool bar, bool caption);
-
-private:
-    void FreeTemplateSlots();
-    HANDLE m_generationThread = nullptr;
 };
 
 // ---- the generation thread ----

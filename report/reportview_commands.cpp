@@ -155,7 +155,7 @@ LRESULT CBlankovarView::IsCommandEnabled(WPARAM id, LPARAM)
 
 void CBlankovarView::OnUpdateAlign(CGCmdUI* state)
 {
-    state->Enable(GetSelectionCount() >= 2 && m_selection != nullptr);
+    state->Enable(GetSelectionCount() >= 2 && Doc().HasSelectionList());
 }
 
 void CBlankovarView::OnUpdateSelection(CGCmdUI* state)
@@ -190,7 +190,7 @@ void CBlankovarView::OnUpdateMultiSelection(CGCmdUI* state)
 
 void CBlankovarView::OnUpdateEqualSize(CGCmdUI* state)
 {
-    state->Enable(GetSelectionCount() >= 2 || m_selection != nullptr);
+    state->Enable(GetSelectionCount() >= 2 || Doc().HasSelectionList());
 }
 
 // ---- the clipboard, deletion and undo ----
@@ -382,12 +382,12 @@ namespace {
 bool PrepareAppPrinter(CBlankovarView& view)
 {
     CGWinApp* app = Application();
-    if (!app || !view.m_page.savePrint)
+    if (!app || !view.Doc().m_page.savePrint)
         return false;
     HGLOBAL mode = app->m_hDevMode, names = app->m_hDevNames;
     app->m_hDevMode = nullptr;
     app->m_hDevNames = nullptr;
-    const bool loaded = view.LoadUserPrintSettings(&mode, &names, view.m_database);
+    const bool loaded = view.LoadUserPrintSettings(&mode, &names, view.Report().m_database);
     // LoadUserPrintSettings replaced (and freed) both handles when it found
     // a row; otherwise they are still the application's.
     app->SetPrinterHandles(names, mode, FALSE);
@@ -416,10 +416,10 @@ void CBlankovarView::OnFilePrintDirect()
     SavePageSettings();
     m_printingNow = true;
     if (stored) {
-        m_printSelection = 0;
-        m_pageRange = 0;
-        m_printAll = 1;
-        m_scaledPrinting = 0;
+        Doc().m_printSelection = 0;
+        Doc().m_pageRange = 0;
+        Doc().m_printAll = 1;
+        Doc().m_scaledPrinting = 0;
         CGView::OnFilePrintDirect();
     } else {
         CCListView::OnFilePrintDirect();
@@ -457,9 +457,9 @@ namespace {
 
 void OpenPreview(CBlankovarView& view, bool selection, const char* title)
 {
-    view.m_printAll = selection ? 0 : 1;
-    view.m_pageRange = 0;
-    view.m_printSelection = selection ? 1 : 0;
+    view.Doc().m_printAll = selection ? 0 : 1;
+    view.Doc().m_pageRange = 0;
+    view.Doc().m_printSelection = selection ? 1 : 0;
     CGPreviewView* preview = RunPrintPreview(&view);
     if (!preview)
         return;

@@ -42,7 +42,7 @@ CString CBlankovarView::GetCellHint(CellId id) const
     CString hint;
     if (cell->m_flags & CellFlag::kInteractive) {
         hint = (cell->m_flags & CellFlag::kDependent) ? "Зависимая(" : "Влияющая(";
-        for (const auto& item : m_interactive.items)
+        for (const auto& item : Report().m_interactive.items)
             if (item && item->cell == id) {
                 hint += item->expression;
                 break;
@@ -65,8 +65,8 @@ HCURSOR CBlankovarView::CursorAt(POINT client, bool inClient, CellId* hintCell)
     const bool tool = m_tool != 0;
     if (cell == kNoCell || tool) {
         const POINT doc = ViewToDocPoint(client);
-        const int32_t tolerance = m_gridStep / 2;
-        if (inClient && m_pageBreaks.HitTest(doc.x, doc.y, tolerance, tolerance) >= 0)
+        const int32_t tolerance = Doc().m_gridStep / 2;
+        if (inClient && Doc().m_pageBreaks.HitTest(doc.x, doc.y, tolerance, tolerance) >= 0)
             return ViewCursor(168);
         if (tool)
             return ViewCursor(30990);

@@ -48,7 +48,7 @@ void CBlankovarView::OnDraw(CGDC* cdc, const RECT&, const RECT& update)
     const SIZE client = ViewClientSize();
     if (IsReady() && !m_printingNow)
         DrawReport(dc, client, update);
-    else if (!m_rerun)
+    else if (!Report().m_rerun)
         DrawProgressScreen(dc, client);
     // A rerun paints nothing until its report is ready.
 }
@@ -99,18 +99,19 @@ void CBlankovarView::DrawReport(HDC target, const SIZE& client, const RECT& upda
     // The selection is filled only in a read-only report; an editable one
     // marks it with the sizing handles.
     const int32_t drawMode = IsReadOnly() ? 0 : 1;
-    for (int32_t p = 0; p < m_pageCount; ++p) {
+    for (int32_t p = 0; p < GetPageCount(); ++p) {
         RECT pageView;
         if (GetPageViewRect(p, &pageView)) {
-            for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
-                CCell& cell = m_pages[p]->m_cells[i];
+            CLVPage& page = *GetPage(p);
+            for (int32_t i = 0; i < page.m_count; ++i) {
+                CCell& cell = page.m_cells[i];
                 const CellId id = MakeCellId(p, i);
                 RECT r;
                 if (cell.IsEmpty() || !PlaceCellForPaint(cell, id, update, &info, &r))
                     continue;
                 COLORREF related = 0;
                 const bool override = RelatedCellBackground(id, cell, &related);
-                PaintCell(dc, cell, &info, palette, m_zoomX, background, drawMode, override ? &related : nullptr);
+                PaintCell(dc, cell, &info, palette, Doc().m_zoomX, background, drawMode, override ? &related : nullptr);
                 addPainted(GrownByOne(r));
             }
         }
@@ -124,7 +125,7 @@ void CBlankovarView::DrawReport(HDC target, const SIZE& client, const RECT& upda
     CombineRgn(rest, rest, painted, RGN_DIFF);
     SelectClipRgn(dc, rest);
     FillSolid(dc, update, background);
-    if (m_showGrid)
+    if (Doc().m_showGrid)
         DrawGridDots(dc);
     SelectClipRgn(dc, nullptr);
     DeleteObject(rest);

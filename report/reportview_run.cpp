@@ -11,12 +11,7 @@
 #include "report/reportview.h"
 #include "script/evaluate.h"
 
-void CBlankovarView::SetReportCaption(const char* text)
-{
-    SetFrameCaption(text);
-}
-
-int32_t CBlankovarView::InternGroupExpression(const char* text)
+int32_t CBlankovarDocument::InternGroupExpression(const char* text)
 {
     auto& list = m_template.groupings;
     for (size_t i = 0; i < list.size(); ++i)
@@ -28,14 +23,12 @@ int32_t CBlankovarView::InternGroupExpression(const char* text)
     return static_cast<int32_t>(list.size() - 1);
 }
 
-void CBlankovarView::ResetForRun(bool rerun)
+void CBlankovarDocument::ResetForRun(bool rerun)
 {
-    // The interactive items and the related-cell groups belong to the
-    // produced cells.
+    // The interactive items and what the window shows of the related cells
+    // belong to the produced cells.
     m_interactive.items.clear();
-    m_dependentGroups.Clear();
-    m_influencingGroups.Clear();
-    m_showDependent = m_showInfluencing = false;
+    RunView().OnRunReset();
     if (rerun) {
         for (SectionRunState* slots : {m_rowSlots, m_columnSlots})
             for (int32_t i = 0; i < kSectionSlots; ++i)
@@ -59,25 +52,25 @@ void CBlankovarView::ResetForRun(bool rerun)
 namespace {
 // Section starts are the sums of the sizes before them; the remainder slot
 // gets the total.
-void LayOutSections(CBlankovarView& view, SectionRunState* slots, int32_t count)
+void LayOutSections(CBlankovarDocument& report, SectionRunState* slots, int32_t count)
 {
     int32_t start = 0;
-    for (int32_t i = 0; i < count && i < CBlankovarView::kSectionSlots - 1; ++i) {
+    for (int32_t i = 0; i < count && i < CBlankovarDocument::kRemainderSlot; ++i) {
         SectionRunState& slot = slots[i];
         slot.counters[0] = start;
         const CString* group = slot.section ? slot.section->Text(SectionText::kGroupBy) : nullptr;
-        slot.counters[1] = group && !group->IsBlank() ? view.InternGroupExpression(*group) : -1;
+        slot.counters[1] = group && !group->IsBlank() ? report.InternGroupExpression(*group) : -1;
         if (slot.section)
             start += slot.section->size;
     }
-    slots[CBlankovarView::kSectionSlots - 1].counters[0] = start;
+    slots[CBlankovarDocument::kRemainderSlot].counters[0] = start;
 }
 }  // namespace
 
-bool CBlankovarView::LoadAndRun(const char* code, const char* parameters, bool rerun)
+bool CBlankovarDocument::LoadAndRun(const char* code, const char* parameters, bool rerun)
 {
     const bool hasParameters = parameters != nullptr;
-    m_evaluator->m_sourceLabel = kParametersSourceLabel;
+    m_evaluator->m_errors.sourceLabel = kParametersSourceLabel;
     if (hasParameters)
         m_evaluator->Evaluate(parameters);
     if (!m_database || !m_database->IsOpen())
@@ -102,7 +95,7 @@ bool CBlankovarView::LoadAndRun(const char* code, const char* parameters, bool r
         name.TrimRight();
         m_templateName = name;
         m_templateCode = code ? code : "";
-        SetReportCaption(name);
+        RunView().SetReportCaption(name);
 
         m_drawing = false;
         CRecordset rows(m_database);
@@ -126,7 +119,7 @@ bool CBlankovarView::LoadAndRun(const char* code, const char* parameters, bool r
     LayOutSections(*this, m_rowSlots, m_rowSectionCount);
     SetZoom(m_template.properties.scale > 0 ? m_template.properties.scale : 100);
     if (!rerun)
-        StartAnimation();
+        RunView().OnRunStarted();
 
     const bool result = Generate();
 
@@ -136,16 +129,43 @@ bool CBlankovarView::LoadAndRun(const char* code, const char* parameters, bool r
     if (hasParameters)
         m_evaluator->Evaluate(parameters);
 
-    StopAnimation();
+    RunView().OnRunEnded();
     SetModified(false);
     m_captionPrefix = m_appDatabaseName;
     DWORD error = 0;
-    if (!PostCompletion(&error)) {
+    if (!RunView().PostCompletion(&error)) {
         char text[32];
         std::snprintf(text, sizeof text, "Error: %u", static_cast<unsigned>(error));
         MessageBoxA(nullptr, text, "Error", MB_OK);
     }
     return result;
+}
+
+// ---- the window's side ----
+
+void CBlankovarView::SetReportCaption(const char* text)
+{
+    SetFrameCaption(text);
+}
+
+void CBlankovarView::OnRunReset()
+{
+    m_dependentGroups.Clear();
+    m_influencingGroups.Clear();
+    m_showDependent = m_showInfluencing = false;
+}
+
+void CBlankovarView::OnGenerationBegin()
+{
+    m_scrollBeforeRun = POINT{m_scrollX, m_scrollY};
+    m_scrollX = m_scrollY = 0;
+}
+
+void CBlankovarView::OnGenerationEnd()
+{
+    m_scrollX = m_scrollBeforeRun.x;
+    m_scrollY = m_scrollBeforeRun.y;
+    UpdateScrollBars();
 }
 
 bool CBlankovarView::PostCompletion(DWORD* error)
@@ -173,8 +193,8 @@ DWORD ReportGenerationThread(LPVOID parameter)
             view->InvalidateClientRect(nullptr, false);
     } catch (...) {
         // A stop signal or a failure that escaped the run.
-        view->m_failed = true;
-        view->m_ready = true;
+        view->Report().m_failed = true;
+        view->Report().m_ready = true;
     }
     return 0;
 }

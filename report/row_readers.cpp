@@ -11,7 +11,7 @@
 #include "platform/kernel/muldiv.h"
 #include "report/link_text.h"
 #include "report/property_builder.h"
-#include "ui/listview/listview.h"
+#include "ui/listview/document.h"
 
 namespace {
 bool IsTrueOne(const PropertyTextReader& r)
@@ -57,9 +57,9 @@ bool TakeText(const PropertyTextReader& r, const KeyField<CString> (&keys)[N])
 
 bool ReadReportProperties(TemplateReadTarget& target, const char* text)
 {
-    CCListView& grid = target.Grid();
+    CLVDocument& grid = target.Grid();
     ReportProperties& props = target.Template().properties;
-    CCListView::PageSettings& page = grid.m_page;
+    CLVDocument::PageSettings& page = grid.m_page;
     const bool report = target.IsReportView();
     const KeyField<int32_t> ints[] = {
         {"gridscale", &grid.m_gridStep},
@@ -228,7 +228,7 @@ void AddLinks(CCell& cell, const CellFields& f)
         cell.AddExtItem(item.kind, item.text[0], item.text[1], item.text[2], item.text[3]);
 }
 
-void SetTemplateValue(CCListView& grid, CellId id, const CellFields& f)
+void SetTemplateValue(CLVDocument& grid, CellId id, const CellFields& f)
 {
     if (!f.hasValue || f.value.IsBlank())
         return;
@@ -265,7 +265,7 @@ bool ReadCell(TemplateReadTarget& target, const char* text)
         target.AddTemplateCell(std::move(cell), value);
         return true;
     }
-    CCListView& grid = target.Grid();
+    CLVDocument& grid = target.Grid();
     CellId id = grid.AddCell(rect);
     CCell* cell = grid.GetCell(id);
     if (!cell)
@@ -276,7 +276,7 @@ bool ReadCell(TemplateReadTarget& target, const char* text)
     return true;
 }
 
-bool ReadColorRow(CCListView& grid, const char* text)
+bool ReadColorRow(CLVDocument& grid, const char* text)
 {
     int32_t slot = -1, references = 0, color = 0;
     PropertyTextReader r(text);
@@ -288,7 +288,7 @@ bool ReadColorRow(CCListView& grid, const char* text)
         else if (r.Is("color"))
             color = r.Int();
     }
-    slot = BoundedSlot(slot, CCListView::kMaxColors);
+    slot = BoundedSlot(slot, CLVDocument::kMaxColors);
     if (slot < 0)
         return true;
     grid.m_colors[slot].color = static_cast<COLORREF>(color);
@@ -300,7 +300,7 @@ bool ReadColorRow(CCListView& grid, const char* text)
 
 bool ReadFont(TemplateReadTarget& target, const char* text)
 {
-    CCListView& grid = target.Grid();
+    CLVDocument& grid = target.Grid();
     const bool report = target.IsReportView();
     int32_t slot = -1, references = 0, version = 1;
     LOGFONTA lf{};
@@ -331,7 +331,7 @@ bool ReadFont(TemplateReadTarget& target, const char* text)
         else if (r.Is("lfFaceName"))
             std::strncpy(lf.lfFaceName, r.Value(), 31);
     }
-    slot = BoundedSlot(slot, CCListView::kMaxFonts);
+    slot = BoundedSlot(slot, CLVDocument::kMaxFonts);
     if (slot < 0)
         return true;
     if (report || version == 1) {
@@ -339,7 +339,7 @@ bool ReadFont(TemplateReadTarget& target, const char* text)
         lf.lfHeight = MulDiv(lf.lfHeight, grid.m_zoomY, units);
         lf.lfWidth = MulDiv(lf.lfWidth, grid.m_zoomX, units);
     }
-    CCListView::FontEntry& entry = grid.m_fonts[slot];
+    CLVDocument::FontEntry& entry = grid.m_fonts[slot];
     delete entry.font;
     entry.font = nullptr;
     entry.count = report ? 0 : references;
@@ -352,7 +352,7 @@ bool ReadFont(TemplateReadTarget& target, const char* text)
     return true;
 }
 
-bool ReadImageRow(CCListView& grid, const char* text, const CBinary* image)
+bool ReadImageRow(CLVDocument& grid, const char* text, const CBinary* image)
 {
     int32_t slot = -1, references = 0, stretch = 0;
     bool fromCell = false;
@@ -370,7 +370,7 @@ bool ReadImageRow(CCListView& grid, const char* text, const CBinary* image)
         else if (r.Is("imagefromcell"))
             fromCell = r.Int() != 0;
     }
-    slot = BoundedSlot(slot, CCListView::kMaxImages);
+    slot = BoundedSlot(slot, CLVDocument::kMaxImages);
     if (slot < 0)
         return true;
     LVImage& entry = grid.m_images[slot];

@@ -9,14 +9,14 @@
 #include "core/base/binary.h"
 #include "report/template_model.h"
 
-class CCListView;
+class CLVDocument;
 class CCell;
 class CRecordset;
 
 class TemplateReadTarget {
 public:
     virtual ~TemplateReadTarget() = default;
-    virtual CCListView& Grid() = 0;
+    virtual CLVDocument& Grid() = 0;
     virtual ReportTemplate& Template() = 0;
     // The report view reads for a run: its own section lists and template
     // cells, fonts always converted, local functions to its evaluator.
@@ -43,9 +43,9 @@ void ReadTemplateRows(CRecordset& rows, TemplateReadTarget& target);
 bool ReadReportProperties(TemplateReadTarget& target, const char* text);
 bool ReadSection(TemplateReadTarget& target, const char* text);
 bool ReadCell(TemplateReadTarget& target, const char* text);
-bool ReadColorRow(CCListView& grid, const char* text);
+bool ReadColorRow(CLVDocument& grid, const char* text);
 bool ReadFont(TemplateReadTarget& target, const char* text);
-bool ReadImageRow(CCListView& grid, const char* text, const CBinary* image);
+bool ReadImageRow(CLVDocument& grid, const char* text, const CBinary* image);
 bool ReadParameter(TemplateReadTarget& target, const char* text);
 bool ReadDataFormatRow(ReportTemplate& tmpl, const char* text);
 bool ReadGroupingExpression(TemplateReadTarget& target, const char* text);

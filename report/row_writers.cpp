@@ -8,7 +8,7 @@
 #include "platform/kernel/muldiv.h"
 #include "report/link_text.h"
 #include "report/property_builder.h"
-#include "ui/listview/listview.h"
+#include "ui/listview/document.h"
 
 namespace {
 // The cell's content as text, formatted without any data format.
@@ -29,9 +29,9 @@ CString WithoutHashes(const CString& text)
 }
 }  // namespace
 
-std::string ReportPropertiesText(const CCListView& grid, const ReportProperties& properties)
+std::string ReportPropertiesText(const CLVDocument& grid, const ReportProperties& properties)
 {
-    const CCListView::PageSettings& page = grid.m_page;
+    const CLVDocument::PageSettings& page = grid.m_page;
     PropertyTextBuilder b;
     b.Num("gridscale", grid.m_gridStep);
     b.Num("needgrid", grid.m_showGrid);
@@ -370,7 +370,7 @@ bool PutEach(TemplateRowSink& sink, int32_t objtype, const List& list, Text text
 }
 }  // namespace
 
-bool WritePropertiesRow(TemplateRowSink& sink, const CCListView& grid, const ReportProperties& properties)
+bool WritePropertiesRow(TemplateRowSink& sink, const CLVDocument& grid, const ReportProperties& properties)
 {
     return Put(sink, kObjProperties, -1, ReportPropertiesText(grid, properties));
 }
@@ -383,7 +383,7 @@ bool WriteSectionRows(TemplateRowSink& sink, bool vertical, const LVSection* sec
     return true;
 }
 
-bool WriteCellRows(TemplateRowSink& sink, const CCListView& grid)
+bool WriteCellRows(TemplateRowSink& sink, const CLVDocument& grid)
 {
     for (int32_t p = 0; p < grid.GetPageCount(); ++p) {
         const CLVPage* page = grid.GetPage(p);
@@ -398,11 +398,11 @@ bool WriteCellRows(TemplateRowSink& sink, const CCListView& grid)
     return true;
 }
 
-bool WriteFontRows(TemplateRowSink& sink, CCListView& grid)
+bool WriteFontRows(TemplateRowSink& sink, CLVDocument& grid)
 {
-    const int32_t pixels = grid.m_zoomY > 0 ? grid.m_zoomY : CCListView::kBasePixelsPerInch;
-    for (int32_t i = 0; i < grid.m_fontCount && i < CCListView::kMaxFonts; ++i) {
-        const CCListView::FontEntry& entry = grid.m_fonts[i];
+    const int32_t pixels = grid.m_zoomY > 0 ? grid.m_zoomY : CLVDocument::kBasePixelsPerInch;
+    for (int32_t i = 0; i < grid.m_fontCount && i < CLVDocument::kMaxFonts; ++i) {
+        const CLVDocument::FontEntry& entry = grid.m_fonts[i];
         if (!entry.font)
             continue;
         if (!Put(sink, kObjFont, i, FontRowText(i, *entry.font, entry.count, grid.UnitsPerInch(), pixels)))
@@ -411,17 +411,17 @@ bool WriteFontRows(TemplateRowSink& sink, CCListView& grid)
     return true;
 }
 
-bool WriteColorRows(TemplateRowSink& sink, const CCListView& grid)
+bool WriteColorRows(TemplateRowSink& sink, const CLVDocument& grid)
 {
-    for (int32_t i = 0; i < grid.m_colorCount && i < CCListView::kMaxColors; ++i)
+    for (int32_t i = 0; i < grid.m_colorCount && i < CLVDocument::kMaxColors; ++i)
         if (!Put(sink, kObjColor, i, ColorRowText(i, grid.m_colors[i].color, grid.m_colors[i].count)))
             return false;
     return true;
 }
 
-bool WriteImageRows(TemplateRowSink& sink, const CCListView& grid)
+bool WriteImageRows(TemplateRowSink& sink, const CLVDocument& grid)
 {
-    for (int32_t i = 0; i < CCListView::kMaxImages; ++i) {
+    for (int32_t i = 0; i < CLVDocument::kMaxImages; ++i) {
         const LVImage& image = grid.m_images[i];
         if (image.picture.IsEmpty() && image.name.IsBlank())
             continue;
@@ -469,7 +469,7 @@ bool WriteExpressionRows(TemplateRowSink& sink, const ReportTemplate& tmpl)
     return PutEach(sink, kObjExpression, tmpl.expressions, [](const CString& e) { return ExpressionRowText(e); });
 }
 
-bool WritePageBreakRows(TemplateRowSink& sink, const CCListView& grid)
+bool WritePageBreakRows(TemplateRowSink& sink, const CLVDocument& grid)
 {
     for (int32_t i = 0; i < grid.m_pageBreaks.GetCount(); ++i)
         if (!Put(sink, kObjPageBreak, i, PageBreakRowText(*grid.m_pageBreaks.GetAt(i))))
@@ -485,7 +485,7 @@ bool WriteLocalFunctionRows(TemplateRowSink& sink, const ReportTemplate& tmpl)
     return true;
 }
 
-bool WriteTemplateRows(TemplateRowSink& sink, CCListView& grid, const ReportTemplate& tmpl)
+bool WriteTemplateRows(TemplateRowSink& sink, CLVDocument& grid, const ReportTemplate& tmpl)
 {
     return WritePropertiesRow(sink, grid, tmpl.properties) &&
            WriteSectionRows(sink, true, grid.m_vSections, grid.m_vSectionCount) &&

@@ -10,7 +10,7 @@
 #include "report/template_model.h"
 #include "ui/framework/fontinfo.h"
 
-class CCListView;
+class CLVDocument;
 
 // One row of blankovar_temp_inter.
 struct TemplateRow {
@@ -33,7 +33,7 @@ public:
 std::string TemplateRowInsert(const std::string& code, const TemplateRow& row);
 
 // The property texts (stored form) of single objects.
-std::string ReportPropertiesText(const CCListView& grid, const ReportProperties& properties);
+std::string ReportPropertiesText(const CLVDocument& grid, const ReportProperties& properties);
 std::string SectionRowText(const LVSection& section, bool vertical);
 std::string CellRowText(const CCell& cell);
 std::string ColorRowText(int32_t slot, COLORREF color, int32_t references);
@@ -53,22 +53,22 @@ std::string PageBreakRowText(const LVPageBreak& pageBreak);
 std::string LocalFunctionRowText(const CLocalUserFunction& function);
 
 // The writers; each answers false at the first row the sink refuses.
-bool WritePropertiesRow(TemplateRowSink& sink, const CCListView& grid, const ReportProperties& properties);
+bool WritePropertiesRow(TemplateRowSink& sink, const CLVDocument& grid, const ReportProperties& properties);
 bool WriteSectionRows(TemplateRowSink& sink, bool vertical, const LVSection* sections, int32_t count);
-bool WriteCellRows(TemplateRowSink& sink, const CCListView& grid);
-bool WriteFontRows(TemplateRowSink& sink, CCListView& grid);
-bool WriteColorRows(TemplateRowSink& sink, const CCListView& grid);
-bool WriteImageRows(TemplateRowSink& sink, const CCListView& grid);
+bool WriteCellRows(TemplateRowSink& sink, const CLVDocument& grid);
+bool WriteFontRows(TemplateRowSink& sink, CLVDocument& grid);
+bool WriteColorRows(TemplateRowSink& sink, const CLVDocument& grid);
+bool WriteImageRows(TemplateRowSink& sink, const CLVDocument& grid);
 bool WriteParameterRows(TemplateRowSink& sink, const ReportTemplate& tmpl);
 bool WriteGroupingRows(TemplateRowSink& sink, const ReportTemplate& tmpl);
 bool WriteDataFormatRows(TemplateRowSink& sink, const ReportTemplate& tmpl);
 bool WriteVariableRows(TemplateRowSink& sink, const ReportTemplate& tmpl);
 bool WriteExpressionRows(TemplateRowSink& sink, const ReportTemplate& tmpl);
-bool WritePageBreakRows(TemplateRowSink& sink, const CCListView& grid);
+bool WritePageBreakRows(TemplateRowSink& sink, const CLVDocument& grid);
 bool WriteLocalFunctionRows(TemplateRowSink& sink, const ReportTemplate& tmpl);
 
 // Every row of a template in the save order: properties, vertical and
 // horizontal sections, fonts, colours, images, cells, parameters, grouping
 // expressions, data formats, variables, output conditions, page breaks,
 // local functions.
-bool WriteTemplateRows(TemplateRowSink& sink, CCListView& grid, const ReportTemplate& tmpl);
+bool WriteTemplateRows(TemplateRowSink& sink, CLVDocument& grid, const ReportTemplate& tmpl);

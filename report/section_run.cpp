@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/listview/listview.h"
+#include "platform/window/winuser.h"
+#include "ui/listview/document.h"
 
 void SectionRunState::Reset()
 {
@@ -86,7 +87,7 @@ void Normalise(RemovableAreaList& areas, bool columns)
 }
 }  // namespace
 
-int32_t RemoveEmptyBands(CCListView& view, RemovableAreaList& areas, CellId* cells, int32_t cellCount, bool columns,
+int32_t RemoveEmptyBands(CLVDocument& view, RemovableAreaList& areas, CellId* cells, int32_t cellCount, bool columns,
                          CellId* renumber, int32_t renumberCount)
 {
     Normalise(areas, columns);

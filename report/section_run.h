@@ -10,7 +10,7 @@
 #include "core/text/cstring.h"
 #include "ui/listview/lvtypes.h"
 
-class CCListView;
+class CLVDocument;
 
 struct SectionRunState {
     static constexpr int32_t kCellStep = 10;
@@ -52,7 +52,7 @@ void RecordRemovableArea(const RECT* rect, RemovableAreaList* a, RemovableAreaLi
 // vertical page breaks, left edges) or y (rows). Cells of the list that
 // move to another page get new identifiers, in the list and, for columns,
 // in `renumber` too. Empties the list; the length removed.
-int32_t RemoveEmptyBands(CCListView& view, RemovableAreaList& areas, CellId* cells, int32_t cellCount, bool columns,
+int32_t RemoveEmptyBands(CLVDocument& view, RemovableAreaList& areas, CellId* cells, int32_t cellCount, bool columns,
                          CellId* renumber, int32_t renumberCount);
 
 // A length for the status line: in hundredths (metric 0 and 1) as "12.34",

@@ -92,7 +92,7 @@ void CBlankovarView::UpdateSelectionSum(CellId id, bool added, bool all)
             AddCellToSum(id);
         if (all) {
             m_selectionSum.SetInt(0);
-            const bool wait = m_cellsAllocated > kWaitCursorCells && GetSafeHwnd();
+            const bool wait = Doc().m_cellsAllocated > kWaitCursorCells && GetSafeHwnd();
             HCURSOR previous = wait ? SetCursor(m_waitCursor) : nullptr;
             for (int32_t p = 0; p < GetPageCount(); ++p) {
                 const CLVPage* page = GetPage(p);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/kernel/trynew.h"
 #include "script/evaluate.h"
 
 void CopyParamValues(ParamValueSource& to, const ParamValueSource* from)
@@ -65,7 +66,7 @@ bool LocalFunctionList::Reserve(int32_t n)
     if (m_slots.size() >= needed)
         return true;
     try {
-        m_slots.resize(needed, nullptr);
+        m_slots.resize(needed);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -76,17 +77,16 @@ bool LocalFunctionList::Add(const char* declaration, const char* body, const cha
 {
     if (!Reserve(m_count + 1))
         return false;
-    auto* function = new (std::nothrow) CLocalUserFunction(declaration, body, library);
-    if (!function)
+    std::unique_ptr<CLocalUserFunction>& slot = m_slots[static_cast<size_t>(m_count)];
+    slot.reset(TryNew<CLocalUserFunction>(declaration, body, library));
+    if (!slot)
         return false;
-    m_slots[static_cast<size_t>(m_count++)] = function;
-    return function->IsValid();
+    ++m_count;
+    return slot->IsValid();
 }
 
 void LocalFunctionList::Free()
 {
-    for (int32_t i = 0; i < m_count; ++i)
-        delete m_slots[static_cast<size_t>(i)];
     m_slots.clear();
     m_slots.shrink_to_fit();
     m_count = 0;

@@ -163,11 +163,11 @@ public:
     void Clear();
     int32_t GetCount() const { return m_count; }
     int32_t GetCapacity() const { return static_cast<int32_t>(m_slots.size()); }
-    const CLocalUserFunction* GetAt(int32_t i) const { return i >= 0 && i < m_count ? m_slots[i] : nullptr; }
+    const CLocalUserFunction* GetAt(int32_t i) const { return i >= 0 && i < m_count ? m_slots[i].get() : nullptr; }
 
 private:
     void Free();
-    std::vector<CLocalUserFunction*> m_slots;  // owned; null beyond the count
+    std::vector<std::unique_ptr<CLocalUserFunction>> m_slots;  // null beyond the count
     int32_t m_count = 0;
 };
 

@@ -1,5 +1,5 @@
 // Saving and loading a template: the header row and one row per object,
-// written in one transaction.
+// written in one transaction; and the template view's side of it.
 #include <string>
 
 #include "core/odbc/database.h"
@@ -7,6 +7,7 @@
 #include "core/odbc/sqlerror.h"
 #include "core/text/conversions.h"
 #include "report/row_writers.h"
+#include "report/template_document.h"
 #include "report/templateview.h"
 #include "ui/controls/waitwindow/waitwindow.h"
 
@@ -54,14 +55,27 @@ bool FirstValue(CDatabase* db, const CString& sql, CString& out)
 }
 }  // namespace
 
-CBlankovarTemplateView::CBlankovarTemplateView(CDatabase* database) : m_database(database)
+CTemplateDocument::CTemplateDocument(CDatabase* database) : m_database(database)
 {
     m_designMode = 1;
     m_templateName = "";
 }
 
+TemplateStorageView& CTemplateDocument::StorageView() const
+{
+    static TemplateStorageView none;
+    return m_storageView ? *m_storageView : none;
+}
+
+CBlankovarTemplateView::CBlankovarTemplateView(CDatabase* database)
+    : CCListView(std::make_unique<CTemplateDocument>(database))
+{
+    TemplateDoc().SetStorageView(this);
+}
+
 CBlankovarTemplateView::~CBlankovarTemplateView()
 {
+    TemplateDoc().SetStorageView(nullptr);
     delete m_wait;
 }
 
@@ -80,19 +94,19 @@ void CBlankovarTemplateView::AnnounceZoom(int32_t zoom)
             ::SendMessageA(frame, kZoomMessage, static_cast<WPARAM>(zoom), 0);
 }
 
-CString CBlankovarTemplateView::SaveTemplate(const char* name, const char* code)
+CString CTemplateDocument::SaveTemplate(const char* name, const char* code)
 {
     const CString given(code ? code : "");
-    ShowSaveWait(true);
+    StorageView().ShowSaveWait(true);
     struct WaitEnd {
-        CBlankovarTemplateView* view;
-        ~WaitEnd() { view->ShowSaveWait(false); }
+        CTemplateDocument* document;
+        ~WaitEnd() { document->StorageView().ShowSaveWait(false); }
     } waitEnd{this};
 
     // Every coordinate is taken at 100 %; the zoom stays there.
     if (GetZoom() != 100) {
         SetZoom(100);
-        AnnounceZoom(100);
+        StorageView().AnnounceZoom(100);
     }
     CDatabase* db = m_database;
     if (!CDatabase::CheckConnection(db))
@@ -156,13 +170,13 @@ CString CBlankovarTemplateView::SaveTemplate(const char* name, const char* code)
     return newCode;
 }
 
-void CBlankovarTemplateView::ClearTemplate()
+void CTemplateDocument::ClearTemplate()
 {
     ResetDocument(true, false);
     m_template.Clear();
 }
 
-bool CBlankovarTemplateView::LoadTemplate(const char* code)
+bool CTemplateDocument::LoadTemplate(const char* code)
 {
     SetZoom(100);
     CDatabase* db = m_database;
@@ -181,7 +195,7 @@ bool CBlankovarTemplateView::LoadTemplate(const char* code)
         }
     }
 
-    m_redrawSuspended = 1;
+    StorageView().SuspendRedraw(true);
     m_captionUpdates = 0;
     ClearTemplate();
     const CString rowsSql = TemplateRowsQuery(code);
@@ -197,7 +211,7 @@ bool CBlankovarTemplateView::LoadTemplate(const char* code)
         CSQLErrorForm form("Ошибка чтения шаблона отчета", rs.GetErrorText(), rowsSql, false);
         ClearTemplate();
         m_code.Empty();
-        m_redrawSuspended = 0;
+        StorageView().SuspendRedraw(false);
         m_captionUpdates = 1;
         SetModified(false);
         return false;
@@ -209,12 +223,12 @@ bool CBlankovarTemplateView::LoadTemplate(const char* code)
     m_captionPrefix = m_title;
     m_documentName = name;
     SetZoom(m_template.properties.scale > 0 ? m_template.properties.scale : 100);
-    AnnounceZoom(GetZoom());
-    UpdateScrollBars();
+    StorageView().AnnounceZoom(GetZoom());
+    View().UpdateScrollBars();
     m_undo.Clear();
-    m_redrawSuspended = 0;
+    StorageView().SuspendRedraw(false);
     m_captionUpdates = 1;
     SetModified(false);
-    InvalidateClientRect(nullptr, true);
+    View().InvalidateClientRect(nullptr, true);
     return true;
 }

@@ -41,7 +41,7 @@ CString CBlankovarView::EnteredValueDefault() const
     if (!cell)
         return CString();
     if (IsComputedInteractive(*cell))
-        return m_interactive.GetItemText(id);
+        return Report().m_interactive.GetItemText(id);
     char* text = FormatTypedValue(GetCellValueNode(id), nullptr, nullptr, nullptr);
     CString out(text ? text : "");
     MemRealloc(text, 0, false);
@@ -67,7 +67,7 @@ bool CBlankovarView::ApplyEnteredValue(const char* entered, CString* message)
     }
     if (GetSelectionCount() > 0)
         PushUndo();
-    m_drawing = false;
+    Report().m_drawing = false;
     for (int32_t i = 0; i < GetSelectionCount(); ++i) {
         const CellId id = GetSelected(i);
         const CCell* cell = IsValidCell(id) ? GetCell(id) : nullptr;
@@ -92,14 +92,14 @@ bool CBlankovarView::ApplyEnteredValue(const char* entered, CString* message)
         InvalidateCell(id);
         if (cell->m_flags & CellFlag::kInteractive) {
             if (cell->m_flags & CellFlag::kDependent)
-                m_interactive.SetItemText(id, text);
+                Report().m_interactive.SetItemText(id, text);
             else
-                m_interactive.AssignCellValue(id);
+                Report().m_interactive.AssignCellValue(id);
         }
     }
-    if (m_interactive.RunAll())
+    if (Report().m_interactive.RunAll())
         InvalidateClientRect(nullptr, false);
-    m_drawing = true;
+    Report().m_drawing = true;
     SetModified(true);
     return true;
 }
@@ -123,7 +123,7 @@ void CBlankovarView::OnEnterValue()
 
 void CBlankovarView::ShowEditMessage(const char* text, const char* title)
 {
-    if (!m_noPrompts)
+    if (!Doc().m_noPrompts)
         MessageBoxA(GetSafeHwnd(), text, title, MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -132,9 +132,9 @@ ReportViewDialogs& CBlankovarView::Dialogs()
     return m_dialogs ? *m_dialogs : BuiltInReportViewDialogs();
 }
 
-CellId CBlankovarView::MoveCellToPage(CellId id, int32_t page)
+CellId CBlankovarDocument::MoveCellToPage(CellId id, int32_t page)
 {
-    const CellId moved = CCListView::MoveCellToPage(id, page);
+    const CellId moved = CLVDocument::MoveCellToPage(id, page);
     if (moved != id)
         m_interactive.RenumberCell(id, moved);
     return moved;

@@ -10,7 +10,7 @@
 #include "ui/listview/lvtypes.h"
 
 class CEvaluate;
-class CCListView;
+class CLVDocument;
 struct CBTreeNode;
 
 // An interactive expression linked to a cell.
@@ -32,7 +32,7 @@ struct CellLinkItem {
 struct NamedPtrList {
     CString text;
     std::vector<std::unique_ptr<CellLinkItem>> items;
-    CCListView* view = nullptr;
+    CLVDocument* view = nullptr;
     CEvaluate* evaluator = nullptr;
 
     // Appends an item for a cell (kind 0 input, 1 computed); false when
@@ -58,7 +58,7 @@ struct NamedPtrList {
 
 // The link items of kind 2 with a text of a cell, executed by the
 // evaluator before the cell's interactive expression.
-void RunInteractiveExpressions(CCListView& view, CEvaluate& evaluator, CellId cell);
+void RunInteractiveExpressions(CLVDocument& view, CEvaluate& evaluator, CellId cell);
 // "name=" and the value as a literal: numbers as displayed, a date-time in
 // braces, anything else as a quoted text (apostrophes doubled).
 CString BuildAssignment(const char* name, const CBTreeNode* value);

@@ -3,13 +3,13 @@
 #include "script/classes.h"
 
 #include <cstdio>
-#include <new>
 
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
 #include "platform/kernel/odbc.h"
+#include "platform/kernel/trynew.h"
 #include "platform/tsql/tsql.h"
 #include "script/directory_query.h"
 #include "script/evaluate.h"
@@ -51,10 +51,9 @@ int32_t NavigationKind(const char* name)
     return -1;
 }
 
-CEvalClass::~CEvalClass()
-{
-    delete m_connection;
-}
+CEvalClass::CEvalClass(CClassLibrary* library) : m_library(library) {}
+
+CEvalClass::~CEvalClass() = default;
 
 CEvalClassProperty* CEvalClass::AddProperty(const char* name, const char* className, const char* field,
                                             const char* expression, const char* initialValue)
@@ -256,11 +255,11 @@ bool CEvalClass::Load(CDatabase* database)
                               SqlLiteralText(connection) + "'",
                           named))
             connect = RowText(named, 0);
-        auto* own = new (std::nothrow) CDatabase;
+        // A connection that does not open leaves the class on the
+        // evaluator's database.
+        std::unique_ptr<CDatabase> own(TryNew<CDatabase>());
         if (own && own->OpenEx(connect, kOpenNoOdbcDialog))
-            m_connection = own;
-        else
-            delete own;  // the class stays on the evaluator's database
+            m_connection = std::move(own);
     }
     ParseMethods(methods);
     ParseProperties(properties);
@@ -326,11 +325,7 @@ bool CEvalClass::Save(CDatabase* database, int32_t parent)
     return recordset.ExecuteNoResult(sql, "Ошибка записи описания класса");
 }
 
-CClassLibrary::~CClassLibrary()
-{
-    for (auto& [key, cls] : m_classes)
-        delete cls;
-}
+CClassLibrary::~CClassLibrary() = default;
 
 CEvalClass* CClassLibrary::GetClass(const char* name)
 {
@@ -338,19 +333,18 @@ CEvalClass* CClassLibrary::GetClass(const char* name)
         return nullptr;
     const std::string key = Key(Trimmed(name));
     if (const auto found = m_classes.find(key); found != m_classes.end())
-        return found->second;
+        return found->second.get();
     // Remembered before loading: a class naming itself (as its base or as
     // a property's class) finds the entry instead of loading again.
-    m_classes[key] = nullptr;
-    auto* cls = new (std::nothrow) CEvalClass(this);
-    if (!cls)
+    std::unique_ptr<CEvalClass>& entry = m_classes[key];
+    entry.reset(TryNew<CEvalClass>(this));
+    if (!entry)
         return nullptr;
+    CEvalClass* cls = entry.get();
     cls->m_name = Trimmed(name);
     // Registered while it loads, so that references back to it resolve.
-    m_classes[key] = cls;
     if (!cls->Load(m_evaluator.m_database)) {
-        delete cls;
-        m_classes[key] = nullptr;
+        m_classes[key].reset();
         return nullptr;
     }
     return cls;

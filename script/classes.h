@@ -49,7 +49,8 @@ struct CEvalClassProperty {
 
 class CEvalClass {
 public:
-    explicit CEvalClass(CClassLibrary* library) : m_library(library) {}
+    // Out of line: the connection's type is only declared here.
+    explicit CEvalClass(CClassLibrary* library);
     ~CEvalClass();
     CEvalClass(const CEvalClass&) = delete;
     CEvalClass& operator=(const CEvalClass&) = delete;
@@ -88,8 +89,8 @@ public:
     CString m_baseName;
     CString m_connectionName;
     CString m_mainQuery;
-    CEvalClass* m_base = nullptr;       // not owned
-    CDatabase* m_connection = nullptr;  // owned
+    CEvalClass* m_base = nullptr;             // not owned
+    std::unique_ptr<CDatabase> m_connection;  // the class's named connection, when it opened
     CScriptFunction* m_constructor = nullptr;
     // Keyed by the upper-case property name, and by the method's name as
     // declared; records are shared with derived classes.
@@ -114,7 +115,7 @@ public:
     bool m_copyMembers = true;  // derived classes take their base's members
 
 private:
-    std::map<std::string, CEvalClass*> m_classes;  // owned; null: no such class
+    std::map<std::string, std::unique_ptr<CEvalClass>> m_classes;  // null: no such class
 };
 
 // One property of an instance.

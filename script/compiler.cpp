@@ -4,9 +4,9 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "core/text/charclass.h"
+#include "platform/kernel/trynew.h"
 #include "script/langtables.h"
 #include "script/scanner.h"
 
@@ -66,7 +66,7 @@ bool CEvalCompiler::ReserveOperatorStack(int32_t count)
 {
     if (count <= m_capacity)
         return true;
-    Entry* grown = new (std::nothrow) Entry[count];
+    Entry* grown = TryNewArray<Entry>(count);
     if (!grown)
         return false;
     if (m_depth >= 0)
@@ -110,7 +110,7 @@ CEvalCompiler::Lease::Lease(CEvalCompiler& compiler, size_t size) : m_compiler(c
         compiler.m_bufferSizes.push_back(0);
     }
     if (compiler.m_bufferSizes[level] < size) {
-        compiler.m_buffers[level].reset(new (std::nothrow) char[size]);
+        compiler.m_buffers[level].reset(TryNewArray<char>(size));
         compiler.m_bufferSizes[level] = compiler.m_buffers[level] ? size : 0;
     }
     m_data = compiler.m_buffers[level].get();
@@ -213,7 +213,7 @@ int32_t CEvalCompiler::CompileStatements(const char* text, CEvalProgram* program
 bool CEvalCompiler::CompilePart(const char* text, int32_t len, int32_t base, int32_t* line, CEvalProgram*& part,
                                 int32_t& consumed)
 {
-    part = new (std::nothrow) CEvalProgram;
+    part = TryNew<CEvalProgram>();
     if (!part)
         return Fail(kCompileNoMemory, base, 1);
     Chain chain;

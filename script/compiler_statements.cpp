@@ -2,10 +2,10 @@
 // one statement token whose parts are sub-programs.
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "core/text/charclass.h"
+#include "platform/kernel/trynew.h"
 #include "script/compiler.h"
 #include "script/langtables.h"
 #include "script/scanner.h"
@@ -254,7 +254,7 @@ int32_t CEvalCompiler::CompileTry(const char* text, int32_t len, CEvalProgram* p
         r += Skip(text + r, line);
         if (text[r] != ')' || name.empty())
             return Fail(kCompileKeyword, keyword.position, keyword.length), -1;
-        parts.p[3] = new (std::nothrow) CEvalProgram;
+        parts.p[3] = TryNew<CEvalProgram>();
         int32_t index = parts.p[3] ? parts.p[3]->AddToken(name.c_str(), kTokName, 0, 0, 0, base + nameStart,
                                                           static_cast<int32_t>(name.size()), nameLine)
                                    : -1;
@@ -304,7 +304,7 @@ int32_t CEvalCompiler::CompilePublic(const char* text, int32_t len, CEvalProgram
     const int32_t namesLine = *line;
     CountLines(text, i, line);
     Parts parts;
-    parts.p[0] = new (std::nothrow) CEvalProgram;
+    parts.p[0] = TryNew<CEvalProgram>();
     int32_t index = parts.p[0] ? parts.p[0]->AddToken(names.c_str(), kTokString, 0, 0, 0, base, i, namesLine) : -1;
     if (index < 0)
         return Fail(kCompileNoMemory, keyword.position, keyword.length), -1;
@@ -350,7 +350,7 @@ int32_t CEvalCompiler::CompileFunction(const char* text, int32_t len, CEvalProgr
             return -1;
         if (!parts.p[1]) {
             // "{ }": a function with an empty body.
-            parts.p[1] = new (std::nothrow) CEvalProgram;
+            parts.p[1] = TryNew<CEvalProgram>();
             if (!parts.p[1])
                 return Fail(kCompileNoMemory, keyword.position, keyword.length), -1;
             parts.p[1]->m_first = parts.p[1]->m_current = -1;
@@ -374,7 +374,7 @@ int32_t CEvalCompiler::CompileSqlBlock(const char* text, int32_t len, CEvalToken
         int32_t used = 0;
         if (!SqlTextToExpression(text + at + 1, expression, used))
             return Fail(kCompileKeyword, keyword.position, keyword.length);
-        part = new (std::nothrow) CEvalProgram;
+        part = TryNew<CEvalProgram>();
         if (!part)
             return Fail(kCompileNoMemory, keyword.position, keyword.length);
         Chain chain;

@@ -27,7 +27,7 @@ int TypeWordIndex(const CString& type)
 CConceptDirectory& CEvaluate::Concepts()
 {
     if (!m_conceptDirectory)
-        m_conceptDirectory = new CConceptDirectory(m_database, "sprconcepts");
+        m_conceptDirectory = std::make_unique<CConceptDirectory>(m_database, "sprconcepts");
     // The owner may attach another database or change the date at any time.
     m_conceptDirectory->m_database = m_database;
     m_conceptDirectory->m_constantsDate = m_constantsDate;
@@ -96,7 +96,7 @@ int32_t CEvaluate::ResolveConcept(int32_t contextIndex, const char* name, CEvalV
             if (!SubstituteQueryParameters(sql))
                 return 0;
         }
-        return QueryConceptValue(sql, record.resultField, slot, GetConnectionDatabase(m_connectionIndex)) ? 1 : 0;
+        return QueryConceptValue(sql, record.resultField, slot, CurrentDatabase()) ? 1 : 0;
     }
     case kConceptExpression:
         // A failed or empty evaluation falls back to the default.

@@ -3,12 +3,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <new>
 
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/value/evalvalue.h"
 #include "platform/kernel/timeapi.h"
+#include "platform/kernel/trynew.h"
 #include "platform/tsql/tsql.h"
 #include "script/directory_query.h"
 
@@ -201,19 +201,15 @@ CConceptDirectory::CConceptDirectory(CDatabase* database, const char* table)
       m_database(database)
 {}
 
-CConceptDirectory::~CConceptDirectory()
-{
-    for (CConcept* record : m_concepts)
-        delete record;
-}
+CConceptDirectory::~CConceptDirectory() = default;
 
 CConcept* CConceptDirectory::GetConcept(const char* name)
 {
     if (!name || (name[0] != '@' && name[0] != '_'))
         return nullptr;
-    for (CConcept* record : m_concepts)
+    for (const std::unique_ptr<CConcept>& record : m_concepts)
         if (record->name.CompareNoCase(name) == 0)
-            return Refresh(record);
+            return Refresh(record.get());
     const int64_t now = ConceptClockSeconds();
     for (size_t i = 0; i < m_misses.size(); ++i) {
         if (m_misses[i].name.CompareNoCase(name) != 0)
@@ -223,17 +219,16 @@ CConcept* CConceptDirectory::GetConcept(const char* name)
         m_misses.erase(m_misses.begin() + static_cast<std::ptrdiff_t>(i));
         break;
     }
-    auto* record = new (std::nothrow) CConcept;
+    std::unique_ptr<CConcept> record(TryNew<CConcept>());
     if (!record)
         return nullptr;
     record->Load(name, m_database, m_table, m_constantsDate);
     if (record->name.IsEmpty() || record->name.CompareNoCase(name) != 0) {
-        delete record;
         m_misses.push_back({CString(name), now});
         return nullptr;
     }
-    m_concepts.push_back(record);
-    return record;
+    m_concepts.push_back(std::move(record));
+    return m_concepts.back().get();
 }
 
 CConcept* CConceptDirectory::Refresh(CConcept* record)
@@ -267,7 +262,7 @@ CConcept* CConceptDirectory::Refresh(CConcept* record)
 
 int32_t CConceptDirectory::MarkForReload()
 {
-    for (CConcept* record : m_concepts)
+    for (const std::unique_ptr<CConcept>& record : m_concepts)
         if (record->constant)
             record->reload = 1;
     return GetCount();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/text/cstring.h"
@@ -85,7 +86,7 @@ private:
         CString name;
         int64_t time;
     };
-    std::vector<CConcept*> m_concepts;  // owned
+    std::vector<std::unique_ptr<CConcept>> m_concepts;
     std::vector<CMiss> m_misses;
 };
 

@@ -2,7 +2,6 @@
 // through them (FINDINDEX, and FINDCONTINUE after one).
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "core/files/filepath.h"
@@ -11,6 +10,7 @@
 #include "core/text/datetime.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "platform/kernel/trynew.h"
 #include "script/evalcontext.h"
 #include "script/key_evaluator.h"
 
@@ -111,8 +111,8 @@ int32_t CEvalContext::CreateIndex(bool create, const char* fileName, int32_t num
     CContextIndexSlot& slot = m_slots[slotNumber];
     slot = CContextIndexSlot{};
     if (evaluator)
-        slot.keys = new (std::nothrow) CScriptKeyEvaluator(*evaluator);
-    slot.index = new (std::nothrow) CTableNDX(cursor->m_table, slot.keys);
+        slot.keys = TryNew<CScriptKeyEvaluator>(*evaluator);
+    slot.index = TryNew<CTableNDX>(cursor->m_table, slot.keys);
     if (!slot.index) {
         slot.Close(false);
         return -1;

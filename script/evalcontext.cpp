@@ -1,13 +1,12 @@
 #include "script/evalcontext.h"
 
-#include <new>
-
 #include "core/tables/record.h"
 #include "core/tables/table.h"
 #include "core/tables/tablendx.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
+#include "platform/kernel/trynew.h"
 #include "script/compiler.h"
 #include "script/evaluate.h"
 
@@ -264,8 +263,7 @@ CEvalContext::~CEvalContext()
     // Indexes first: they are attached to the cursors' tables.
     for (CContextIndexSlot& slot : m_slots)
         slot.Close(slot.temporary);
-    for (CContextCursor* cursor : m_cursors)
-        delete cursor;
+    m_cursors.clear();
 }
 
 int32_t CEvalContext::FindCursor(int32_t number) const
@@ -282,7 +280,7 @@ CContextCursor* CEvalContext::GetCursorAt(int32_t index) const
 {
     if (index < 0 || index >= GetCursorCount())
         return nullptr;
-    return m_cursors[static_cast<size_t>(index)];
+    return m_cursors[static_cast<size_t>(index)].get();
 }
 
 CContextCursor* CEvalContext::GetCursor(int32_t number) const
@@ -296,14 +294,14 @@ int32_t CEvalContext::AddCursor(CContextCursor* cursor)
 {
     if (!cursor)
         return -1;
-    m_cursors.push_back(cursor);
+    m_cursors.emplace_back(cursor);
     m_currentCursor = GetCursorCount() - 1;
     return cursor->m_number;
 }
 
 int32_t CEvalContext::AddQueryCursor(const char* query, CDatabase* database)
 {
-    auto* cursor = new (std::nothrow) CContextCursor(NextNumber(), query, database);
+    auto* cursor = TryNew<CContextCursor>(NextNumber(), query, database);
     return AddCursor(cursor);
 }
 
@@ -313,7 +311,7 @@ bool CEvalContext::RequeryCursor(int32_t number, const char* query, CDatabase* d
     if (!cursor || cursor->m_borrowed || !query || IsBlankText(query))
         return false;
     cursor->m_query = query;
-    auto* table = new (std::nothrow) CTable;
+    auto* table = TryNew<CTable>();
     if (!table)
         return false;
     if (!table->CreateFromQuery(query, database, nullptr, true)) {

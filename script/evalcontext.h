@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/text/cstring.h"
@@ -202,7 +203,7 @@ public:
 private:
     CString m_name;
     int32_t m_lastNumber = 0;
-    std::vector<CContextCursor*> m_cursors;  // owned, in order of creation
+    std::vector<std::unique_ptr<CContextCursor>> m_cursors;  // in order of creation
     int32_t m_currentCursor = -1;
     std::vector<CContextIndexSlot> m_slots;
 };

@@ -193,6 +193,9 @@ public:
     int32_t m_scratchDepth = 0;
 
 private:
+    // Made only by Of (through TryNew).
+    template <class T, class... Args>
+    friend T* TryNew(Args&&... args);
     CEvalTree() = default;
     evaltree::Block* BuildBlock(CEvalProgram* program);
     bool BuildItems(evaltree::Block* block);

@@ -1,8 +1,8 @@
 // Building the tree of a program: the token chain read once, operands
 // taken from a stack of nodes as the value stack would give them.
 #include <cstring>
-#include <new>
 
+#include "platform/kernel/trynew.h"
 #include "script/builtins/builtins_registry.h"
 #include "script/evaltree.h"
 #include "script/langtables.h"
@@ -131,7 +131,7 @@ CEvalTree* CEvalTree::Of(CEvalProgram* program)
     program->m_tree = nullptr;
     program->m_treeVersion = version;
     program->m_treeFailed = true;
-    CEvalTree* tree = new (std::nothrow) CEvalTree;
+    CEvalTree* tree = TryNew<CEvalTree>();
     if (!tree)
         return nullptr;
     tree->m_textVersion = version;

@@ -9,6 +9,7 @@
 #include "script/evaltree.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"
+#include "script/unwind.h"
 #include "script/variables.h"
 
 using evaltree::Kind;
@@ -84,7 +85,7 @@ CTreeRunner::Outcome CTreeRunner::CallDirectBuiltin(Node* node, const CEvalValue
     const DirectBuiltinRow* row = node->direct;
     m_ev.m_currentToken = node->token;
     // Before every built-in the error variables are reset (lazily).
-    m_ev.m_errorResetPending = true;
+    m_ev.m_errors.resetPending = true;
     // The handler is the direct form's unless the registry changed since
     // the tree was built (which builds new trees for later runs).
     const bool registered = g_tokenTextVersion.load(std::memory_order_relaxed) == m_tree.TextVersion() ||
@@ -106,12 +107,7 @@ CTreeRunner::Outcome CTreeRunner::CallBuiltinOnStack(Node* node, const CEvalValu
     if (!slot)
         return kFail;
     const char* text = node->token->m_text ? node->token->m_text : "";
-    bool ok = false;
-    try {
-        ok = m_ev.CallBuiltin(node->op, count, &slot, text);
-    } catch (int) {
-        ok = false;
-    }
+    const bool ok = CallOutOfRun([&] { return m_ev.CallBuiltin(node->op, count, &slot, text); });
     if (!ok)
         return kFail;
     const Outcome after = AfterCallOut(node);

@@ -14,6 +14,7 @@
 #include "script/evaltree_numbers.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
+#include "script/unwind.h"
 #include "script/variables.h"
 
 using evaltree::Kind;
@@ -680,12 +681,7 @@ CTreeRunner::Outcome CTreeRunner::EvalName(Node* node, CEvalValue* out)
     m_ev.m_currentToken = node->token;
     CEvalValue* slot = out;
     const char* text = node->token->m_text ? node->token->m_text : "";
-    bool ok = false;
-    try {
-        ok = m_ev.ExecName(text, &slot, Shadow(node));
-    } catch (int) {
-        ok = false;
-    }
+    const bool ok = CallOutOfRun([&] { return m_ev.ExecName(text, &slot, Shadow(node)); });
     if (!ok)
         return kFail;
     if (slot != out)

@@ -48,7 +48,7 @@ public:
 
     bool Build()
     {
-        CEvalTree* tree = CEvalTree::Of(m_function->body);
+        CEvalTree* tree = CEvalTree::Of(m_function->body.get());
         if (!tree || !Statements(tree->Root(), m_lean.statements) || m_lean.statements.empty())
             return false;
         // The last statement returns: the body never runs to its end.
@@ -209,7 +209,7 @@ const CLeanFunction* CLeanFunction::Of(CEvaluate& ev, CScriptFunction* function)
         function->lean.reset(new CLeanFunction);
         lean = function->lean.get();
         lean->generation = ev.FunctionGeneration();
-        lean->body = function->body;
+        lean->body = function->body.get();
         lean->paramCount = static_cast<int32_t>(function->params.size());
         lean->fits = true;
         function->leanBuilding = true;
@@ -232,8 +232,8 @@ int CTreeRunner::CallLean(CScriptFunction* function, CEvalValue* const* args, in
 {
     // Names of a current object, object cursor or context come before the
     // parameters; a debugger and a walk-through see each statement.
-    if (m_ev.m_leanOff > 0 || m_ev.m_debugging || m_ev.m_walkThrough || m_ev.m_currentObject || m_ev.m_objectCursor ||
-        m_ev.m_currentContext >= 0 || m_ev.m_reloadFunctions)
+    if (m_ev.m_leanOff > 0 || m_ev.m_debug.on || m_ev.m_walkThrough || m_ev.m_currentObject ||
+        m_ev.m_contexts.objectCursor || m_ev.m_contexts.current >= 0 || m_ev.m_reloadFunctions)
         return 0;
     const CLeanFunction* lean = CLeanFunction::Of(m_ev, function);
     if (!lean || count != lean->paramCount)
@@ -264,7 +264,7 @@ bool CTreeRunner::LeanCall(const CLeanFunction& function, const Number* frame, N
     // The stack is measured every few calls: a lean call takes far less
     // of it than the reserve.
     const int32_t depth = m_ev.m_callDepth;
-    if (depth >= CEvaluate::kMaxCallDepth || m_ev.m_stopRequest.load(std::memory_order_relaxed) || m_ev.m_debugging ||
+    if (depth >= CEvaluate::kMaxCallDepth || m_ev.m_stopRequest.load(std::memory_order_relaxed) || m_ev.m_debug.on ||
         ((depth & 7) == 0 && StackSpaceLeft() < CEvaluate::kCallStackReserve))
         return false;
     m_ev.m_callDepth = depth + 1;

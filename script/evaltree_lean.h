@@ -54,5 +54,5 @@ public:
 
 inline bool CLeanFunction::Current(const CEvaluate& ev, const CScriptFunction* function) const
 {
-    return generation == ev.FunctionGeneration() && body == function->body;
+    return generation == ev.FunctionGeneration() && body == function->body.get();
 }

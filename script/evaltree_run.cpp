@@ -11,6 +11,7 @@
 #include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/statement_exec.h"
+#include "script/unwind.h"
 #include "script/variables.h"
 
 using evaltree::Block;
@@ -19,19 +20,6 @@ using evaltree::Kind;
 using evaltree::Node;
 
 namespace {
-
-// A call into code that may hand a failure on by an exception (an entry
-// operation a built-in called inside TRY, a stop request): the exception
-// makes it a failure of the node, as the token loop takes it.
-template <class Call>
-bool CallOut(Call&& call)
-{
-    try {
-        return call();
-    } catch (int) {
-        return false;
-    }
-}
 
 // The parts of a statement node: its blocks.
 class CBlockParts {
@@ -73,12 +61,12 @@ bool CTreeRunner::StoreKeyValid() const
     return m_tree.m_keyStoresValid && m_tree.m_keyEvaluator == &m_ev && m_tree.m_keyLocals == m_ev.m_locals &&
            m_tree.m_keyGlobals == m_ev.m_globals && m_tree.m_keyArrays == m_ev.m_arrays &&
            m_tree.m_keyVersion == EvalNamesVersion() && m_tree.m_keyGeneration == m_ev.m_generation &&
-           !m_ev.m_objectCursor && !m_ev.m_walkThrough;
+           !m_ev.m_contexts.objectCursor && !m_ev.m_walkThrough;
 }
 
 bool CTreeRunner::KeyValid() const
 {
-    return m_tree.m_keyValid && m_ev.m_currentContext < 0 && StoreKeyValid();
+    return m_tree.m_keyValid && m_ev.m_contexts.current < 0 && StoreKeyValid();
 }
 
 void CTreeRunner::RecordKey()
@@ -89,8 +77,8 @@ void CTreeRunner::RecordKey()
     m_tree.m_keyArrays = m_ev.m_arrays;
     m_tree.m_keyVersion = EvalNamesVersion();
     m_tree.m_keyGeneration = m_ev.m_generation;
-    m_tree.m_keyStoresValid = !m_ev.m_objectCursor && !m_ev.m_walkThrough;
-    m_tree.m_keyValid = m_ev.m_currentContext < 0 && m_tree.m_keyStoresValid;
+    m_tree.m_keyStoresValid = !m_ev.m_contexts.objectCursor && !m_ev.m_walkThrough;
+    m_tree.m_keyValid = m_ev.m_contexts.current < 0 && m_tree.m_keyStoresValid;
 }
 
 int32_t CTreeRunner::Run(CEvalValue* result, bool keepCache)
@@ -158,7 +146,7 @@ int32_t CTreeRunner::RunBlock(Block* block, CEvalValue* result, bool keepCache)
             if (result)
                 result->Assign(value);
         } else {
-            status = outcome == kStop ? kRunStop : m_ev.m_insideTry ? kRunRaise : kRunError;
+            status = outcome == kStop ? kRunStop : m_ev.m_errors.insideTry ? kRunRaise : kRunError;
         }
     } else {
         status = RunItems(block, result, stackTop);
@@ -170,7 +158,7 @@ int32_t CTreeRunner::RunBlock(Block* block, CEvalValue* result, bool keepCache)
 
 int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop, size_t first)
 {
-    const auto failed = [this] { return m_ev.m_insideTry ? kRunRaise : kRunError; };
+    const auto failed = [this] { return m_ev.m_errors.insideTry ? kRunRaise : kRunError; };
     int32_t status = kRunNormal;
     const size_t count = block->items.size();
     for (size_t i = first; i < count && status == kRunNormal; ++i) {
@@ -186,7 +174,7 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
                 m_ev.m_stack.CutTo(stackTop);
             // A debugger attached by the statement just run: the token loop
             // takes over at the next statement, where it can stop.
-            if (m_ev.m_debugging && item.next >= 0) [[unlikely]] {
+            if (m_ev.m_debug.on && item.next >= 0) [[unlikely]] {
                 status = Continue(block, item.next, stackTop);
                 if (IsRunFailure(status))
                     return status;
@@ -512,7 +500,7 @@ CTreeRunner::Outcome CTreeRunner::CallDirect(Node* node)
     if (lean < 0)
         ++m_ev.m_leanOff;
     const bool ok =
-        lean > 0 || CallOut([&] { return !IsRunFailure(m_ev.CallScriptFunction(function, args, count, slot)); });
+        lean > 0 || CallOutOfRun([&] { return !IsRunFailure(m_ev.CallScriptFunction(function, args, count, slot)); });
     if (!ok)
         return kFail;
     const Outcome after = AfterCallOut(node);
@@ -544,7 +532,7 @@ CTreeRunner::Outcome CTreeRunner::PushCall(Node* node)
     const int32_t expected = m_ev.m_stack.GetCount() - node->argCount;
     m_ev.m_currentToken = node->token;
     const char* text = node->token->m_text ? node->token->m_text : "";
-    const bool ok = CallOut([&] {
+    const bool ok = CallOutOfRun([&] {
         return node->kind == Kind::kBuiltin ? m_ev.CallBuiltin(node->op, node->argCount, &slot, text)
                                             : m_ev.ExecUserFunctionCall(text, node->argCount, &slot, Shadow(node));
     });
@@ -578,7 +566,7 @@ CTreeRunner::Outcome CTreeRunner::PushStatement(Node* node)
     if (node->kind == Kind::kDelegated || m_ev.m_walkThrough) {
         CEvalProgram* program = m_ev.m_currentProgram;
         status = kRunError;
-        CallOut([&] {
+        CallOutOfRun([&] {
             status = m_ev.ExecKeyword(node->op, program, node->token);
             return true;
         });
@@ -727,7 +715,7 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
             // road from now on, which tries the caches first too.
             bodyAssign = nullptr;
             bodyStatus =
-                bodyPass && !m_ev.m_debugging ? LoopPass(bodyBlock, slot, bodyPass) : RunBlock(bodyBlock, slot, true);
+                bodyPass && !m_ev.m_debug.on ? LoopPass(bodyBlock, slot, bodyPass) : RunBlock(bodyBlock, slot, true);
             if (IsRunFailure(bodyStatus))
                 return static_cast<int>(LoopAt::kFailed);
             if ((bodyStatus != kRunNormal && bodyStatus != kRunContinue) || m_tree.m_epoch != epoch)

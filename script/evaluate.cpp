@@ -1,28 +1,25 @@
 #include "script/evaluate.h"
-#include "script/objects/evalthread.h"
 
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <new>
 #include <string_view>
 
-#include "core/dbase/dbftables.h"
 #include "core/logs/errorlog.h"
-#include "core/odbc/recordset.h"
 #include "core/text/amount_words.h"
 #include "core/text/charclass.h"
 #include "core/text/textutil.h"
-#include "script/builtins/builtins_files.h"
 #include "script/classes.h"
 #include "script/concepts.h"
-#include "script/connections.h"
 #include "script/evalcontext.h"
+#include "script/evalstate.h"
 #include "script/keptprograms.h"
 #include "script/tokens.h"
+#include "script/unwind.h"
 #include "script/variables.h"
 #include "script/variableslots.h"
 #include "script/views.h"
+#include "script/waitnotice.h"
 
 CG_IMPLEMENT_DYNAMIC(CEvaluate, CObject)
 
@@ -32,16 +29,16 @@ CEvaluate::CEvaluate(CVariableDict* globals, CVariableDict* locals, CArrayDict* 
       m_arrays(arrays)
 {
     if (!m_globals) {
-        m_globals = new CVariableDict;
-        m_ownsGlobals = true;
+        m_ownGlobals = std::make_unique<CVariableDict>();
+        m_globals = m_ownGlobals.get();
     }
     if (!m_locals) {
-        m_locals = new CVariableDict;
-        m_ownsLocals = true;
+        m_ownLocals = std::make_unique<CVariableDict>();
+        m_locals = m_ownLocals.get();
     }
     if (!m_arrays) {
-        m_arrays = new CArrayDict;
-        m_ownsArrays = true;
+        m_ownArrays = std::make_unique<CArrayDict>();
+        m_arrays = m_ownArrays.get();
     }
 }
 
@@ -49,35 +46,22 @@ CEvaluate::~CEvaluate()
 {
     DetachDebugger();
     m_keptPrograms.reset();  // their token caches point into what goes below
-    delete m_threadList;     // its workers use the variables freed below
-    m_threadList = nullptr;
+    // The packages' state: THREAD's workers use the variables freed below,
+    // connections and tables close.
+    m_packages.Clear();
     while (PopState(false)) {
     }
-    delete m_queryRecordset;
-    m_queryRecordset = nullptr;
-    DropNamedConnections();
-    delete m_connections;
-    delete m_fileSearch;
-    delete m_dbfTables;
-    for (CEvalContext* context : m_contexts)
-        delete context;
-    delete m_conceptDirectory;
-    for (CEvalView* view : m_views)
-        delete view;
-    for (CScriptFunction* f : m_functions)
-        delete f;
-    for (CScriptFunction* f : m_retired)
-        delete f;
-    if (m_ownsGlobals)
-        delete m_globals;
-    if (m_ownsLocals)
-        delete m_locals;
-    if (m_ownsArrays)
-        delete m_arrays;
-    if (m_ownsErrorLog)
-        delete m_errorLog;
+    m_connections.DropAll();
+    m_contexts.Clear();
+    m_conceptDirectory.reset();
+    m_views.clear();
+    m_functions.Clear();
+    m_ownGlobals.reset();
+    m_ownLocals.reset();
+    m_ownArrays.reset();
+    m_errors.Attach(nullptr);
     ReleaseInstances();
-    delete m_classLibrary;  // after the values that held its instances
+    m_classLibrary.reset();  // after the values that held its instances
 }
 
 void CEvaluate::RegisterInstance(CEvalObject* object, bool add)
@@ -104,13 +88,6 @@ void CEvaluate::ReleaseInstances()
         object->Detach();
     for (CEvalObject* object : alive)
         object->Release();
-}
-
-CEvalConnections& CEvaluate::Connections()
-{
-    if (!m_connections)
-        m_connections = new CEvalConnections();
-    return *m_connections;
 }
 
 // ---- entry operations ----
@@ -141,17 +118,18 @@ public:
         : m_ev(ev),
           m_text(ev.m_currentText),
           m_inEvaluation(ev.m_inEvaluation),
-          m_pendingToken(ev.m_pendingToken),
+          m_pendingToken(ev.m_errors.pendingToken),
           m_object(ev.m_currentObject),
-          m_debugInfo(ev.m_debugInfo),
+          m_debugInfo(ev.m_debug.info),
           m_root(ev.m_rootProgram),
           m_rootGeneration(ev.m_rootGeneration),
           m_poolCount(ev.m_pool.GetUsed()),
-          m_stackTop(ev.m_stack.GetCount())
+          m_stackTop(ev.m_stack.GetCount()),
+          m_reports(ev.m_errors.reports)
     {
         if (object)
             ev.m_currentObject = object;
-        ev.m_pendingToken = nullptr;
+        ev.m_errors.pendingToken = nullptr;
         ev.m_inEvaluation = true;
     }
     ~CRunScope()
@@ -162,9 +140,9 @@ public:
             m_ev.FlushErrorReset();
         m_ev.m_currentText = m_text;
         m_ev.m_inEvaluation = m_inEvaluation;
-        m_ev.m_pendingToken = m_pendingToken;
+        m_ev.m_errors.pendingToken = m_pendingToken;
         m_ev.m_currentObject = m_object;
-        m_ev.m_debugInfo = m_debugInfo;
+        m_ev.m_debug.info = m_debugInfo;
         m_ev.m_rootProgram = m_root;
         m_ev.m_rootGeneration = m_rootGeneration;
         m_ev.m_pool.Release(m_poolCount);
@@ -177,9 +155,12 @@ public:
     // handed on to TRY or a stop leaves without).
     void ReportPending(int32_t status, const char* text)
     {
-        const CEvalToken* token = m_ev.m_pendingToken;
-        if (status != kRunError || !token)
+        const CEvalToken* token = m_ev.m_errors.pendingToken;
+        if (status != kRunError || !token) {
+            if (status == kRunRaise || status == kRunStop) [[unlikely]]
+                NoteUnwind(token);
             return;
+        }
         const char* source = text ? text : "";
         const int32_t size = static_cast<int32_t>(std::strlen(source));
         CString span;
@@ -187,10 +168,26 @@ public:
             span = CString(source + token->m_sourceOffset, token->m_length);
         else
             span = token->m_text ? token->m_text : "";
-        m_ev.ReportError(m_ev.m_pendingKey, false, token->m_sourceOffset, span, nullptr, source);
+        m_ev.ReportError(m_ev.m_errors.pendingKey, false, token->m_sourceOffset, span, nullptr, source);
     }
 
 private:
+    // What the unwind that hands a raise or stop on will carry: the last
+    // message the run filed, else the failure it noted, else no key and the
+    // token the run ended at.
+    void NoteUnwind(const CEvalToken* pending)
+    {
+        CEvalErrorState& errors = m_ev.m_errors;
+        if (errors.reports != m_reports) {
+            errors.unwindCode = errors.lastKey;
+            errors.unwindPosition = errors.lastPosition;
+            return;
+        }
+        const CEvalToken* at = pending ? pending : m_ev.m_currentToken;
+        errors.unwindCode = pending ? errors.pendingKey : CString();
+        errors.unwindPosition = at ? at->m_sourceOffset : -1;
+    }
+
     CEvaluate& m_ev;
     const char* m_text;
     bool m_inEvaluation;
@@ -201,23 +198,19 @@ private:
     uint32_t m_rootGeneration;
     int32_t m_poolCount;
     int32_t m_stackTop;
+    uint32_t m_reports;
 };
 
-namespace {
-
 // How an entry operation ends a run: a failure handed on to TRY goes on as
-// an exception through the code of the built-in that called the operation,
-// a stop request as the stop exception to whoever catches it.
-bool EndEntry(int32_t status)
+// an unwind through the code of the built-in that called the operation, a
+// stop request as a stop unwind to whoever catches it.
+bool CEvaluate::EndEntry(int32_t status)
 {
-    if (status == kRunRaise)
-        throw static_cast<int>(kRunThrowToTry);
-    if (status == kRunStop)
-        throw static_cast<int>(kRunThrowStop);
+    if (status == kRunRaise || status == kRunStop) [[unlikely]]
+        CScriptUnwind::Throw(status == kRunStop ? CScriptUnwind::Kind::kStop : CScriptUnwind::Kind::kRaise,
+                             m_errors.unwindCode, m_errors.unwindPosition);
     return status != kRunError;
 }
-
-}  // namespace
 
 bool CEvaluate::Evaluate(const char* text, CEvalValue* result, CEvalValue* object)
 {
@@ -233,7 +226,7 @@ bool CEvaluate::Evaluate(const char* text, CEvalValue* result, CEvalValue* objec
             m_rootProgram = &program;
             m_rootGeneration = m_generation;
             status =
-                m_debugging ? RunDebuggedEntry(result, &program, text, true) : Run(result, &program, -1, false, true);
+                m_debug.on ? RunDebuggedEntry(result, &program, text, true) : Run(result, &program, -1, false, true);
             scope.ReportPending(status, m_currentText);
         } else {
             ReportCompileError(*this, text, code, position, length);
@@ -256,7 +249,7 @@ int32_t CEvaluate::RunBody(CEvalValue* result, CEvalProgram* program, const char
     m_rootProgram = program;
     m_rootGeneration = m_generation;
     const int32_t status =
-        m_debugging ? RunDebuggedEntry(result, program, m_currentText, false) : Run(result, program, -1, false, true);
+        m_debug.on ? RunDebuggedEntry(result, program, m_currentText, false) : Run(result, program, -1, false, true);
     scope.ReportPending(status, m_currentText);
     return status;
 }
@@ -270,31 +263,22 @@ bool CEvaluate::EvaluateQuietly(const char* text, CEvalValue* result)
 {
     class CQuietScope {
     public:
-        explicit CQuietScope(CEvaluate& ev)
-            : m_ev(ev),
-              m_log(ev.m_errorLog),
-              m_owned(ev.m_ownsErrorLog),
-              m_insideTry(ev.m_insideTry)
+        explicit CQuietScope(CEvaluate& ev) : m_ev(ev), m_log(ev.m_errors.Detach()), m_insideTry(ev.m_errors.insideTry)
         {
-            ev.m_errorLog = nullptr;
-            ev.m_ownsErrorLog = false;
-            ev.m_insideTry = false;
+            ev.m_errors.insideTry = false;
         }
         ~CQuietScope()
         {
-            if (m_ev.m_ownsErrorLog)
-                delete m_ev.m_errorLog;  // made for the trial's messages
-            m_ev.m_errorLog = m_log;
-            m_ev.m_ownsErrorLog = m_owned;
-            m_ev.m_insideTry = m_insideTry;
+            // A log made for the trial's messages goes.
+            m_ev.m_errors.Restore(std::move(m_log));
+            m_ev.m_errors.insideTry = m_insideTry;
         }
         CQuietScope(const CQuietScope&) = delete;
         CQuietScope& operator=(const CQuietScope&) = delete;
 
     private:
         CEvaluate& m_ev;
-        CErrorLog* m_log;
-        bool m_owned;
+        CEvalErrorState::Held m_log;
         bool m_insideTry;
     } quiet(*this);
     return Evaluate(text, result);
@@ -338,7 +322,7 @@ bool CEvaluate::EvaluateKept(const char* text, CEvalValue* result)
     if (!text || IsBlankText(text))
         return true;
     // Under a debugger a run may start again from its text.
-    if (m_debugging)
+    if (m_debug.on)
         return Evaluate(text, result);
     if (!m_keptPrograms)
         m_keptPrograms = std::make_unique<CKeptPrograms>();
@@ -368,7 +352,7 @@ bool CEvaluate::EvaluateVariableBool(const char* name)
 {
     if (!name || IsBlankText(name))
         return true;
-    if (m_debugging || m_objectCursor || m_currentContext >= 0)
+    if (m_debug.on || m_contexts.objectCursor || m_contexts.current >= 0)
         return EvaluateKeptBool(name);
     // The few names asked for again and again are kept found.
     constexpr size_t kKeptFlags = 16;
@@ -448,20 +432,12 @@ void CEvaluate::CutStack(int32_t count)
 
 CErrorLog* CEvaluate::SetErrorLog(CErrorLog* log)
 {
-    if (m_ownsErrorLog && m_errorLog != log)
-        delete m_errorLog;
-    m_errorLog = log;
-    m_ownsErrorLog = false;
-    return log;
+    return m_errors.Attach(log);
 }
 
 bool CEvaluate::EnsureErrorLog()
 {
-    if (!m_errorLog) {
-        m_errorLog = new (std::nothrow) CErrorLog;
-        m_ownsErrorLog = m_errorLog != nullptr;
-    }
-    return m_errorLog != nullptr;
+    return m_errors.EnsureLog();
 }
 
 CString CEvaluate::FormatPosition(const char* source, int32_t position)
@@ -526,16 +502,16 @@ void CEvaluate::ReportError(const char* code, bool raw, int32_t position, const 
             description += source ? source : "";
             SetVariableText(descriptionName, description);
         }
-        m_lastKey = code;
-        m_lastMessage = m_sourceLabel;
-        m_lastMessage += where;
-        m_lastMessage += ": ";
-        m_lastMessage += detail ? detail : "";
-        m_lastMessage += " ";
-        m_lastMessage += message ? message : "";
+        m_errors.lastKey = code;
+        m_errors.lastMessage = m_errors.sourceLabel;
+        m_errors.lastMessage += where;
+        m_errors.lastMessage += ": ";
+        m_errors.lastMessage += detail ? detail : "";
+        m_errors.lastMessage += " ";
+        m_errors.lastMessage += message ? message : "";
     } else if (raw) {
-        m_errorLog->AddMessage(code, m_sourceLabel, detail ? detail : "", message ? message : "");
-        const CErrorLogEntry& last = m_errorLog->GetTemplate();
+        m_errors.Log()->AddMessage(code, m_errors.sourceLabel, detail ? detail : "", message ? message : "");
+        const CErrorLogEntry& last = m_errors.Log()->GetTemplate();
         CString description = last.code;
         description += " ";
         description += last.text;
@@ -544,14 +520,14 @@ void CEvaluate::ReportError(const char* code, bool raw, int32_t position, const 
         description += " ";
         description += last.sqlText;
         SetVariableText(descriptionName, description);
-        m_lastKey = code;
-        m_lastMessage = m_sourceLabel;
-        m_lastMessage += ": ";
-        m_lastMessage += last.text;
-        m_lastMessage += "\r\n";
-        m_lastMessage += last.source;
-        m_lastMessage += "\r\n";
-        m_lastMessage += CString(last.sqlText).Left(250);
+        m_errors.lastKey = code;
+        m_errors.lastMessage = m_errors.sourceLabel;
+        m_errors.lastMessage += ": ";
+        m_errors.lastMessage += last.text;
+        m_errors.lastMessage += "\r\n";
+        m_errors.lastMessage += last.source;
+        m_errors.lastMessage += "\r\n";
+        m_errors.lastMessage += CString(last.sqlText).Left(250);
     } else {
         // The argument: the message without leading blanks, every blank a space.
         const char* m = message ? message : "";
@@ -562,11 +538,11 @@ void CEvaluate::ReportError(const char* code, bool raw, int32_t position, const 
         for (int i = 0; i < argument.GetLength(); ++i)
             if (IsBlankChar(static_cast<unsigned char>(argument.GetData()[i])))
                 argument.GetData()[i] = ' ';
-        CString module = m_sourceLabel;
+        CString module = m_errors.sourceLabel;
         module += where;
-        m_errorLog->AddError(code, module, position < 0 ? 0 : position + skipped, source ? source : "", argument,
-                             nullptr, position < 0 ? 0 : -1);
-        const CErrorLogEntry& last = m_errorLog->GetTemplate();
+        m_errors.Log()->AddError(code, module, position < 0 ? 0 : position + skipped, source ? source : "", argument,
+                                 nullptr, position < 0 ? 0 : -1);
+        const CErrorLogEntry& last = m_errors.Log()->GetTemplate();
         if (!errorPending) {
             CString description = last.code;
             description += " ";
@@ -576,15 +552,17 @@ void CEvaluate::ReportError(const char* code, bool raw, int32_t position, const 
             description += where;
             SetVariableText(descriptionName, description);
         }
-        m_lastKey = code;
-        m_lastMessage = m_sourceLabel;
-        m_lastMessage += where;
-        m_lastMessage += ": ";
-        m_lastMessage += last.text;
+        m_errors.lastKey = code;
+        m_errors.lastMessage = m_errors.sourceLabel;
+        m_errors.lastMessage += where;
+        m_errors.lastMessage += ": ";
+        m_errors.lastMessage += last.text;
     }
+    ++m_errors.reports;
+    m_errors.lastPosition = position;
     SetVariableInt("_ERRORCODE", MessageCodeNumber(code));
     SetVariableText("_ERRORKEY", code);
-    if (m_debugging && code[0] == 'E') [[unlikely]] {
+    if (m_debug.on && code[0] == 'E') [[unlikely]] {
         CEvalValue description;
         GetVariable("_ERRORDESCRIPTION", &description, nullptr);
         ReportErrorToDebugger(description.GetText());
@@ -600,14 +578,14 @@ void CEvaluate::ReportErrorAt(const char* code, bool raw, const char* message, c
 
 bool CEvaluate::SetPendingError(const char* key, const CEvalToken* token)
 {
-    m_pendingKey = key ? key : "";
-    m_pendingToken = token;
+    m_errors.pendingKey = key ? key : "";
+    m_errors.pendingToken = token;
     return false;
 }
 
 void CEvaluate::FlushErrorResetSlow()
 {
-    m_errorResetPending = false;
+    m_errors.resetPending = false;
     ResetErrorVariables();
 }
 
@@ -645,19 +623,19 @@ bool HoldsResetValue(const CEvalValue& value, const ResetValue& reset)
 
 void CEvaluate::ResetErrorVariables()
 {
-    m_errorResetPending = false;
+    m_errors.resetPending = false;
     // The reset follows most built-in calls: its variables are kept found.
-    if (!m_resetSlots) {
+    if (!m_errors.resetSlots) {
         std::vector<CString> names;
         for (const ResetValue& r : kResetValues)
             names.emplace_back(r.name);
-        m_resetSlots = std::make_unique<CVariableSlots>(std::move(names));
+        m_errors.resetSlots = std::make_unique<CVariableSlots>(std::move(names));
     }
     // Mostly the variables hold their reset values already (no built-in
     // failed since the last reset): those are left as they are.
-    const bool found = m_resetSlots->Holds(*this);
+    const bool found = m_errors.resetSlots->Holds(*this);
     for (size_t i = 0; i < std::size(kResetValues); ++i) {
-        if (const CEvalValue* now = found ? m_resetSlots->Peek(i) : nullptr;
+        if (const CEvalValue* now = found ? m_errors.resetSlots->Peek(i) : nullptr;
             now && HoldsResetValue(*now, kResetValues[i]))
             continue;
         CEvalValue v;
@@ -665,20 +643,20 @@ void CEvaluate::ResetErrorVariables()
             v.SetString(kResetValues[i].text.data());
         else
             v.SetInt(kResetValues[i].number);
-        m_resetSlots->Set(*this, i, v);
+        m_errors.resetSlots->Set(*this, i, v);
     }
 }
 
 void CEvaluate::FlushErrorResetLeaving(const CVariableDict& scope)
 {
-    if (!m_errorResetPending)
+    if (!m_errors.resetPending)
         return;
     // A property of the current object may answer for a name: the full way.
     if (m_currentObject || m_locals != &scope) {
         FlushErrorResetSlow();
         return;
     }
-    m_errorResetPending = false;
+    m_errors.resetPending = false;
     for (const ResetValue& reset : kResetValues) {
         const CEvalValue* now = m_globals->Find(reset.name);
         if (!now || HoldsResetValue(*now, reset))
@@ -751,8 +729,8 @@ void CEvaluate::ResetVariables()
 {
     FlushErrorReset();
     m_locals->Reset();
-    m_arrays = m_ownsArrays ? (delete m_arrays, new CArrayDict) : new CArrayDict;
-    m_ownsArrays = true;
+    m_ownArrays = std::make_unique<CArrayDict>();
+    m_arrays = m_ownArrays.get();
     InvalidateCaches();
 }
 

@@ -7,6 +7,11 @@
 // The members are defined by subject: evaluate.cpp (entry operations,
 // messages), interpreter.cpp (the token loop, built-in and function calls),
 // names.cpp (name lookup and assignment), operators.cpp, statements.cpp.
+// Its state is held in parts of their own types: the error state
+// (errorstate.h), the data contexts (context_list.h), the named
+// connections and QUERY's record set (named_connections.h), the debugger
+// link (debuglink.h) and what built-in packages keep (packagestates.h:
+// network connections, the file search, dBASE tables, THREAD's runs).
 #pragma once
 
 #include <atomic>
@@ -21,6 +26,13 @@
 #include "core/text/datetime.h"
 #include "core/value/evalvalue.h"
 #include "script/compiler.h"
+#include "script/context_list.h"
+#include "script/debuglink.h"
+#include "script/errorstate.h"
+#include "script/named_connections.h"
+#include "script/packagestates.h"
+#include "script/runstatus.h"
+#include "script/scriptfunction.h"
 #include "script/userfunctions.h"
 #include "script/valuestack.h"
 
@@ -35,7 +47,6 @@ class CEvalArray;
 class CEvalContext;
 class CDataCursor;
 class CDatabase;
-class CEvalConnections;
 class CRecordset;
 class CDataConnection;
 class CQueryWaitNotice;
@@ -49,84 +60,6 @@ class CEvalObject;
 struct CConcept;
 struct CEvalView;
 
-// Run statuses. A failure, a THROW and a stop request travel through the
-// runs as statuses too: kRunRaise is a failure inside TRY, which every run
-// passes on up to the TRY statement; kRunStop ends the run whose token saw
-// the stop request (the run around it takes it as a failure, an entry
-// operation hands it to the owner as the stop exception). Neither leaves
-// the evaluator as a status.
-enum : int32_t {
-    kRunError = 0,
-    kRunNormal = 1,
-    kRunReturn = 2,
-    kRunBreak = 3,
-    kRunContinue = 4,
-    kRunDebuggerRerun = 5,
-    kRunRaise = 6,
-    kRunStop = 7,
-};
-
-inline bool IsRunFailure(int32_t status)
-{
-    return status == kRunError || status == kRunRaise || status == kRunStop;
-}
-
-// Integer exceptions: an entry operation that a built-in called inside TRY
-// hands a failure on to the TRY statement by throwing kRunThrowToTry
-// through the built-in's code; a stop request reaches the evaluator's owner
-// as kRunThrowStop.
-enum : int32_t {
-    kRunThrowToTry = 0,
-    kRunThrowStop = 0x8000,
-};
-
-// A function declared in a script with FUNCTION: its declaration and a
-// copy of its compiled body.
-class CLeanFunction;
-// Deletes a lean form where its type is known.
-struct CLeanFunctionDelete {
-    void operator()(CLeanFunction* lean) const;
-};
-
-struct CScriptFunction {
-    CString name;                        // upper-case
-    CString declaration;                 // trimmed
-    std::vector<CString> params;         // upper-case parameter names
-    bool errorNamedParam = false;        // a parameter's name begins with '_' (as the error variables' do)
-    bool local = false;                  // LOCAL: runs in the caller's variables
-    bool loaded = false;                 // read from the database (read again on reload)
-    CString exportName;                  // the name as written (a library's export)
-    CString library;                     // "IN library": an external function
-    CEvalProgram* body = nullptr;        // owned
-    CVariableDict* callScope = nullptr;  // variables of the call in progress
-    CString sourceText;                  // the text the body was compiled from
-    int32_t activeCalls = 0;             // calls in progress (a busy body is kept)
-    // Scopes of finished calls holding just the (cleared) parameters, one
-    // per depth of recursion (null when none is kept), for the next call at
-    // that depth: the body run there then finds the same variables again
-    // and keeps its lookups; owned.
-    std::vector<CVariableDict*> spareScopes;
-    // The parameter values of each spare scope, in parameter order
-    // (params.size() of them per depth); not owned.
-    std::vector<CEvalValue*> spareParams;
-    // Copies of body for calls made while it runs (recursion), one per
-    // depth, so that each depth keeps its own token caches; owned.
-    std::vector<CEvalProgram*> nestedBodies;
-    // The body compiled for a frame of numbers (see CLeanFunction), made
-    // on the first direct call; being made while leanBuilding.
-    std::unique_ptr<CLeanFunction, CLeanFunctionDelete> lean;
-    bool leanBuilding = false;
-
-    CScriptFunction() = default;
-    ~CScriptFunction();
-    CScriptFunction(const CScriptFunction&) = delete;
-    CScriptFunction& operator=(const CScriptFunction&) = delete;
-    // Parses "[LOCAL|NATIVE] NAME(a, b TYPE, ...) [IN library]"; false for
-    // a malformed header or a type word outside INT, LONG, FLOAT, DOUBLE
-    // and STRING.
-    bool ParseDeclaration(const char* text);
-};
-
 // The stack a script function call leaves for what runs inside it; the
 // sanitizers' frames are several times larger.
 #if defined(__SANITIZE_ADDRESS__)
@@ -134,10 +67,6 @@ inline constexpr size_t kScriptCallStackReserve = 1024 * 1024;
 #else
 inline constexpr size_t kScriptCallStackReserve = 256 * 1024;
 #endif
-
-class CEvalThreadList;
-class CEvalFileSearch;
-class CDbfTableList;
 
 class CEvaluate : public CObject {
     CG_DECLARE_DYNAMIC(CEvaluate)
@@ -204,7 +133,7 @@ public:
     CErrorLog* SetErrorLog(CErrorLog* log);
     // Creates an owned log when none is attached.
     bool EnsureErrorLog();
-    CErrorLog* GetErrorLog() const { return m_errorLog; }
+    CErrorLog* GetErrorLog() const { return m_errors.Log(); }
     // Files one message. Unless raw, the position in source becomes the
     // text " (строка L, символ C)" and message is the argument of the
     // catalogue text; raw messages carry message and detail as they are.
@@ -227,7 +156,7 @@ public:
     // Makes a reset that was only noted.
     void FlushErrorReset()
     {
-        if (m_errorResetPending)
+        if (m_errors.resetPending)
             FlushErrorResetSlow();
     }
     void SetErrorVariables(int32_t code, const char* key, const char* description);
@@ -297,6 +226,8 @@ public:
     // The database of a connection number (-1, a number outside the list or
     // an emptied slot: the main one).
     CDatabase* GetConnectionDatabase(int32_t index) const;
+    // The database of the current connection number.
+    CDatabase* CurrentDatabase() const { return GetConnectionDatabase(m_connections.current); }
 
     // ---- named connections (named_connections.cpp) ----
     // Opens a connection named in blankovar_connections of the main
@@ -312,7 +243,7 @@ public:
     // A number identifying the database a connection number resolves to,
     // the same while it lives; 0 when there is none.
     int32_t GetConnectionId(int32_t number);
-    int32_t GetConnectionCount() const { return static_cast<int32_t>(m_namedConnections.size()); }
+    int32_t GetConnectionCount() const { return m_connections.Count(); }
     // Deletes every named connection and empties the list (QUERY's record
     // set first when it runs on one of them).
     void DropNamedConnections();
@@ -354,7 +285,7 @@ public:
     // Runs the query again into the numbered cursor of the named context
     // (null: the current one); E004 on failure, W001 for no rows.
     bool RequeryViewCursor(int32_t cursorNumber, const char* sql, CDatabase* database, const char* contextName);
-    std::vector<CEvalView*> m_views;  // owned
+    std::vector<std::unique_ptr<CEvalView>> m_views;
 
     // ---- script classes and instances (classes.cpp, instances.cpp) ----
     // The class library over the main database (made on first use).
@@ -379,7 +310,7 @@ public:
     // Compiles a function's body kept as text; false after the compiler's
     // message (the body stays absent).
     bool CompileFunctionBody(CScriptFunction* function);
-    CClassLibrary* m_classLibrary = nullptr;  // owned
+    std::unique_ptr<CClassLibrary> m_classLibrary;  // made on first use
 
     // The instances of script classes made by this evaluator (not owned:
     // each one leaves the list when it ends).
@@ -408,36 +339,24 @@ public:
 
     // Runs every program token by token (for comparisons in the tests).
     bool m_tokensOnly = false;
-    CDataCursor* m_objectCursor = nullptr;  // not owned
-    CString m_objectAlias;
-    std::vector<CEvalContext*> m_contexts;  // owned
-    int32_t m_currentContext = -1;
-    bool m_quietQuery = false;         // no W001 for an empty query result
-    CDatabase* m_database = nullptr;   // main database, not owned
-    int32_t m_connectionIndex = -1;    // current connection number
-    int32_t m_defaultConnection = -1;  // selected when the current one breaks
-    // The evaluator's data connection for branch queries; not owned.
-    CDataConnection* m_dataConnection = nullptr;
-    // Shows ADDCONTEXT's wait message (script/waitnotice.h); not owned.
-    CQueryWaitNotice* m_waitNotice = nullptr;
-    struct CNamedConnection {
-        CDatabase* database = nullptr;  // owned; null for a broken slot
-        int32_t id = 0;
-    };
-    std::vector<CNamedConnection> m_namedConnections;
+    // The data contexts and the object cursor (context_list.h).
+    CEvalContextList m_contexts;
+    // The main database, given by the owner; not owned.
+    CDatabase* m_database = nullptr;
+    // The connections scripts opened, the current number and QUERY's record
+    // set (named_connections.h).
+    CEvalConnectionList m_connections;
+    // Shows ADDCONTEXT's wait message (script/waitnotice.h); installed by a
+    // program with windows.
+    std::unique_ptr<CQueryWaitNotice> m_waitNotice;
     bool m_walkThrough = false;
 
-    // ---- the debugger link (script/debugger/) ----
-    // On while a debugging session is attached and stops are wanted; the
-    // run loop's one per-token check reads it.
-    bool m_debugging = false;
-    CEvalDebugSession* m_debugSession = nullptr;  // owned
-    // The module running now (text, name, digest); not owned.
-    const CDebugState* m_debugInfo = nullptr;
+    // ---- the debugger link (debuglink.h, script/debugger/) ----
+    CEvalDebugLink m_debug;
     // Switches stops off or on (only with a session); the previous flag.
     bool SetDebugging(bool on);
     // Installs a session (deleting any other) and switches stops on.
-    void AttachDebugger(CEvalDebugSession* session);
+    void AttachDebugger(std::unique_ptr<CEvalDebugSession> session);
     // Deletes the session and switches stops off.
     void DetachDebugger();
     // Before each token of a run under a session: whether and how long to
@@ -520,37 +439,29 @@ public:
     CEvalProgram* m_currentProgram = nullptr;
     CEvalValue* m_currentObject = nullptr;  // not owned
     bool m_inEvaluation = false;
-    bool m_insideTry = false;
     bool m_reloadFunctions = false;
-    // Automation: the object model initialised on this evaluator's thread
-    // (first CREATEOBJECT), and COMPARAMORDER's direct argument order.
-    bool m_comInitialized = false;
-    bool m_comDirectOrder = false;
-    // Background runs of THREAD (they share this evaluator's variables):
-    // stopped and joined before the evaluator goes. Owned; null until the
-    // first.
-    CEvalThreadList* m_threadList = nullptr;
-    CEvalValue m_thrownValue;
-    const CEvalToken* m_pendingToken = nullptr;
-    CString m_pendingKey;
-    CString m_moduleName;
-    CString m_sourceLabel;  // names the part being evaluated in messages
-    CString m_lastKey;      // code of the last message
-    CString m_lastMessage;  // summary of the last message for the owner
+    // Messages, the failure a run noted, THROW's value, the TRY flag
+    // (errorstate.h).
+    CEvalErrorState m_errors;
 
     // ---- state kept by built-ins ----
-    CDateTime m_constantsDate;                        // the date periodic constants are evaluated on (CONSTANTSDATE)
-    CConceptDirectory* m_conceptDirectory = nullptr;  // owned; made on first use
-    int32_t m_conceptDepth = 0;                       // field concepts being resolved
-    // The sockets, FTP and HTTP connections and serial ports scripts opened
-    // (script/connections.h); made on first use, closed with the evaluator.
-    CEvalConnections& Connections();
-    CEvalConnections* m_connections = nullptr;
-    // FILEFINDFIRST's search (script/builtins/builtins_files.h) and the
-    // dBASE tables scripts opened (core/dbase/dbftables.h);
-    // made on first use, closed with the evaluator.
-    CEvalFileSearch* m_fileSearch = nullptr;
-    CDbfTableList* m_dbfTables = nullptr;
+    CDateTime m_constantsDate;  // the date periodic constants are evaluated on (CONSTANTSDATE)
+    std::unique_ptr<CConceptDirectory> m_conceptDirectory;  // made on first use
+    int32_t m_conceptDepth = 0;                             // field concepts being resolved
+    // What built-in packages keep between calls (packagestates.h), made on
+    // each package's first use and destroyed before the rest of the
+    // evaluator.
+    template <class T>
+    T& PackageState()
+    {
+        return m_packages.Get<T>();
+    }
+    // PackageState, null when memory runs out.
+    template <class T>
+    T* TryPackageState()
+    {
+        return m_packages.TryGet<T>();
+    }
 
 private:
     friend class CRunScope;
@@ -592,6 +503,9 @@ private:
     // restoring, the status returned instead of thrown.
     int32_t RunBody(CEvalValue* result, CEvalProgram* program, const char* text);
     void FlushErrorResetSlow();
+    // The end of an entry operation: true for a run that did not fail; a
+    // raise or stop leaves as a CScriptUnwind (script/unwind.h).
+    bool EndEntry(int32_t status);
     // A reset noted in a call whose own variables (scope, the current
     // variables, holding none of the error variables' names) go now: made
     // for the error variables outside them; those it would make in them
@@ -660,17 +574,15 @@ private:
     CVariableDict* m_globals = nullptr;
     CVariableDict* m_locals = nullptr;
     CArrayDict* m_arrays = nullptr;
-    bool m_ownsGlobals = false;
-    bool m_ownsLocals = false;
-    bool m_ownsArrays = false;
+    // The dictionaries the evaluator made for null arguments.
+    std::unique_ptr<CVariableDict> m_ownGlobals;
+    std::unique_ptr<CVariableDict> m_ownLocals;
+    std::unique_ptr<CArrayDict> m_ownArrays;
 
-    std::vector<CEvalState*> m_states;              // owned, the last saved on top
-    std::vector<CScriptFunction*> m_functions;      // owned
-    std::vector<CScriptFunction*> m_retired;        // replaced while running; owned
-    std::unique_ptr<CKeptPrograms> m_keptPrograms;  // made on the first EvaluateKept
+    std::vector<std::unique_ptr<CEvalState>> m_states;  // the last saved on top
+    CScriptFunctionList m_functions;                    // declared with FUNCTION
+    std::unique_ptr<CKeptPrograms> m_keptPrograms;      // made on the first EvaluateKept
 
-    // The variables ResetErrorVariables writes (made on its first run).
-    std::unique_ptr<CVariableSlots> m_resetSlots;
     std::unique_ptr<CVariableSlots> m_flagSlots;  // the names EvaluateVariableBool read
     int32_t m_callDepth = 0;
     // Calls run by the general road because a lean run gave one back:
@@ -678,8 +590,6 @@ private:
     int32_t m_leanOff = 0;
 
     std::atomic<bool> m_stopRequest{false};
-    // A built-in ran since the error variables were last reset.
-    bool m_errorResetPending = false;
 
     // Token caches: the program whose caches the running evaluation owns,
     // and the generation of variables it last saw.
@@ -687,13 +597,5 @@ private:
     uint32_t m_generation = 0;
     uint32_t m_rootGeneration = 0;
 
-    CErrorLog* m_errorLog = nullptr;
-    bool m_ownsErrorLog = false;
-
-    // Named connections: ids handed out, the main database's id and the
-    // database it was given for, and QUERY's record set (owned).
-    int32_t m_lastConnectionId = 0;
-    int32_t m_mainConnectionId = 0;
-    const CDatabase* m_mainIdDatabase = nullptr;
-    CRecordset* m_queryRecordset = nullptr;
+    CEvalPackageStates m_packages;
 };

@@ -3,13 +3,12 @@
 // their members and calls their methods.
 #include <atomic>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
-#include "net/debugvaluetree.h"
+#include "platform/kernel/trynew.h"
 #include "script/classes.h"
 #include "script/evaluate.h"
 #include "script/objects/dllcall.h"
@@ -91,8 +90,8 @@ CDatabase* CEvalObject::GetDatabase() const
     if (!m_class)
         return nullptr;
     if (m_class->m_connection)
-        return m_class->m_connection;
-    return m_evaluator ? m_evaluator->GetConnectionDatabase(m_evaluator->m_connectionIndex) : nullptr;
+        return m_class->m_connection.get();
+    return m_evaluator ? m_evaluator->CurrentDatabase() : nullptr;
 }
 
 void CEvalObject::MarkStale()
@@ -131,7 +130,7 @@ void CEvalObject::SetUp(int32_t depth)
             }
         }
         if (property->propertyClass && !member.objectSlot.IsReference() && depth < kMaxInstanceDepth) {
-            auto* inner = new (std::nothrow) CEvalObject(property->propertyClass, m_evaluator);
+            auto* inner = TryNew<CEvalObject>(property->propertyClass, m_evaluator);
             if (inner) {
                 member.objectSlot.SetObject(inner);
                 m_evaluator->ConstructInstance(inner, 0, depth + 1);
@@ -154,7 +153,7 @@ void CEvalObject::RunMainQuery()
     }
     delete m_cursor;
     m_cursor = nullptr;
-    auto* table = new (std::nothrow) CTable;
+    auto* table = TryNew<CTable>();
     if (!table)
         return;
     if (!table->CreateFromQuery(sql.GetText(), GetDatabase(), nullptr, true) || !table->IsTableOpen()) {
@@ -265,7 +264,7 @@ bool CEvalObject::CallNavigation(int32_t kind, int32_t argCount, CEvalValue* con
 CClassLibrary& CEvaluate::Classes()
 {
     if (!m_classLibrary)
-        m_classLibrary = new CClassLibrary(*this);
+        m_classLibrary = std::make_unique<CClassLibrary>(*this);
     return *m_classLibrary;
 }
 
@@ -310,7 +309,7 @@ int32_t CEvaluate::NewClassInstance(const char* name, int32_t argCount, CEvalVal
     CEvalClass* cls = Classes().GetClass(name);
     if (!cls)
         return -1;
-    auto* object = new (std::nothrow) CEvalObject(cls, this);
+    auto* object = TryNew<CEvalObject>(cls, this);
     if (!object)
         return 0;
     CEvalValue reference;
@@ -323,13 +322,6 @@ int32_t CEvaluate::NewClassInstance(const char* name, int32_t argCount, CEvalVal
 CEvalObject* CEvalObject::Of(const CEvalValue* value)
 {
     return value && value->IsReference() ? dynamic_cast<CEvalObject*>(value->GetObject()) : nullptr;
-}
-
-void CEvalObject::AddMembersTo(CDebugValueNode& node) const
-{
-    // As stored: reading would run expressions and queries.
-    for (const auto& [name, member] : m_members)
-        node.AddChild(name.c_str(), member.objectSlot.IsEmpty() ? &member.value : &member.objectSlot);
 }
 
 CEvalValue* CEvaluate::CurrentObjectMember(const char* name)

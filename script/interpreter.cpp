@@ -19,6 +19,7 @@
 #include "script/objects/automation.h"
 #include "script/objects/dllcall.h"
 #include "script/tokens.h"
+#include "script/unwind.h"
 #include "script/variables.h"
 
 namespace {
@@ -103,7 +104,7 @@ inline bool CEvaluate::CachesStillValid(const CEvalProgram* program) const
     return program->m_keyValid && program->m_keyEvaluator == this && program->m_keyLocals == m_locals &&
            program->m_keyGlobals == m_globals && program->m_keyArrays == m_arrays &&
            program->m_keyVersion == EvalNamesVersion() && program->m_keyGeneration == m_generation &&
-           m_currentContext < 0 && !m_objectCursor && !m_walkThrough;
+           m_contexts.current < 0 && !m_contexts.objectCursor && !m_walkThrough;
 }
 
 void CEvaluate::RecordCacheKey(CEvalProgram* program) const
@@ -114,7 +115,7 @@ void CEvaluate::RecordCacheKey(CEvalProgram* program) const
     program->m_keyArrays = m_arrays;
     program->m_keyVersion = EvalNamesVersion();
     program->m_keyGeneration = m_generation;
-    program->m_keyValid = m_currentContext < 0 && !m_objectCursor && !m_walkThrough;
+    program->m_keyValid = m_contexts.current < 0 && !m_contexts.objectCursor && !m_walkThrough;
 }
 
 int32_t CEvaluate::Run(CEvalValue* result, CEvalProgram* program, int32_t start, bool keepCache, bool countsFrame)
@@ -122,7 +123,7 @@ int32_t CEvaluate::Run(CEvalValue* result, CEvalProgram* program, int32_t start,
     if (!program)
         return kRunNormal;
     // Under a debugger every run goes token by token and counts its frame.
-    if (m_debugging) [[unlikely]]
+    if (m_debug.on) [[unlikely]]
         return RunDebugged(result, program, start, keepCache, countsFrame);
     if (start == -1 && !m_walkThrough && !m_tokensOnly) {
         if (CEvalTree* tree = CEvalTree::Of(program))
@@ -190,13 +191,13 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
 {
     // What a failing token ends the run with: inside TRY the failure goes
     // on to the TRY statement.
-    const auto failed = [this] { return m_insideTry ? kRunRaise : kRunError; };
+    const auto failed = [this] { return m_errors.insideTry ? kRunRaise : kRunError; };
     int32_t status = kRunNormal;
     while (!program->m_stop && status == kRunNormal) {
         // ---- The debugger's per-token check: the one place where a run
         // asks whether to stop. Without a debugger it is one predictable
         // branch on a flag. ----
-        if (m_debugging) [[unlikely]] {
+        if (m_debug.on) [[unlikely]] {
             const int32_t action = DebugBeforeToken(program, stackTop);
             if (action == kDebugSkip)
                 continue;
@@ -216,12 +217,12 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
             CheckCacheGeneration();
         m_currentToken = token;
         m_currentProgram = program;
-        if (m_errorResetPending && token->m_class == kTokName && token->m_text && token->m_text[0] == '_')
+        if (m_errors.resetPending && token->m_class == kTokName && token->m_text && token->m_text[0] == '_')
             FlushErrorReset();
         bool ok = true;
         // A failure handed on by an entry operation that a built-in called
-        // comes as an exception through the built-in's code.
-        try {
+        // comes as an unwind through the built-in's code.
+        ok = CallOutOfRun([&] {
             switch (token->m_class) {
             case kTokName: {
                 CEvalValue* slot = m_pool.Alloc();
@@ -321,12 +322,11 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
             }
             default: ok = m_pool.Alloc() != nullptr; break;
             }
-        } catch (int) {
-            ok = false;
-        }
+            return ok;
+        });
         if (!ok) {
             // The debugger may restart the statement or pass over the token.
-            if (m_debugging && DebugAfterFailure(program, token, stackTop) == kDebugSkip) [[unlikely]]
+            if (m_debug.on && DebugAfterFailure(program, token, stackTop) == kDebugSkip) [[unlikely]]
                 continue;
             return failed();
         }
@@ -342,7 +342,7 @@ bool CEvaluate::CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, con
     // made when something reads or changes them (a message, a name
     // beginning with "_", a change of scope, the end of the evaluation), so
     // that a built-in that succeeds costs nothing here.
-    m_errorResetPending = true;
+    m_errors.resetPending = true;
     BuiltinHandler handler = FindBuiltinHandler(id);
     if (handler && handler(*this, argCount, slot))
         return true;
@@ -356,92 +356,9 @@ bool CEvaluate::CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, con
 
 // ---- functions declared in scripts ----
 
-CScriptFunction::~CScriptFunction()
-{
-    delete body;
-    for (CVariableDict* scope : spareScopes)
-        delete scope;
-    for (CEvalProgram* copy : nestedBodies)
-        delete copy;
-}
-
-bool CScriptFunction::ParseDeclaration(const char* text)
-{
-    CString decl(text ? text : "");
-    decl.TrimLeft();
-    decl.TrimRight();
-    declaration = decl;
-    params.clear();
-    errorNamedParam = false;
-    local = false;
-    const char* p = decl.GetText();
-    auto skipBlanks = [&] {
-        while (*p && IsBlankChar(static_cast<unsigned char>(*p)))
-            ++p;
-    };
-    auto word = [&] {
-        CString w;
-        while (*p && IsNameChar(static_cast<unsigned char>(*p)) && *p != '(')
-            w += ToUpperChar(static_cast<unsigned char>(*p++));
-        return w;
-    };
-    const char* written = p;
-    CString first = word();
-    skipBlanks();
-    if (*p != '(' && (first == "LOCAL" || first == "ЛОКАЛЬНАЯ" || first == "NATIVE")) {
-        local = first != "NATIVE";
-        written = p;
-        first = word();
-        skipBlanks();
-    }
-    name = first;
-    exportName = CString(written, static_cast<int>(first.GetLength()));
-    library.Empty();
-    if (name.IsEmpty() || *p != '(')
-        return false;
-    ++p;
-    for (;;) {
-        skipBlanks();
-        if (*p == ')')
-            break;
-        CString param = word();
-        if (param.IsEmpty())
-            return false;
-        params.push_back(param);
-        errorNamedParam = errorNamedParam || param.GetText()[0] == '_';
-        skipBlanks();
-        // An optional type word, one of those the text below holds.
-        const CString type = word();
-        if (!type.IsEmpty() && CString("INT INTERGER LONG FLOAT DOUBLE STRING").Find(type) < 0)
-            return false;
-        skipBlanks();
-        if (*p == ',') {
-            ++p;
-            continue;
-        }
-        if (*p != ')')
-            return false;
-        break;
-    }
-    // "IN library": the function is an export of that shared library.
-    ++p;
-    skipBlanks();
-    if ((p[0] == 'I' || p[0] == 'i') && (p[1] == 'N' || p[1] == 'n') && IsBlankChar(static_cast<unsigned char>(p[2]))) {
-        library = p + 3;
-        library.TrimLeft();
-        library.TrimRight();
-    }
-    return true;
-}
-
 CScriptFunction* CEvaluate::FindScriptFunction(const char* name) const
 {
-    if (!name)
-        return nullptr;
-    for (CScriptFunction* f : m_functions)
-        if (f->name.CompareNoCase(name) == 0)
-            return f;
-    return nullptr;
+    return m_functions.Find(name);
 }
 
 CScriptFunction* CEvaluate::CachedUserFunction(const CEvalToken* token) const
@@ -597,7 +514,7 @@ void KeepOrDelete(CScriptFunction* function, size_t depth, CVariableDict* scope,
         return;
     }
     if (function->spareScopes.size() <= depth) {
-        function->spareScopes.resize(depth + 1, nullptr);
+        function->spareScopes.resize(depth + 1);
         function->spareParams.resize((depth + 1) * count, nullptr);
     }
     // The slots of this depth are free: no scope is kept there.
@@ -612,7 +529,7 @@ void KeepOrDelete(CScriptFunction* function, size_t depth, CVariableDict* scope,
     }
     for (size_t i = 0; i < count; ++i)
         EmptyKeptParam(kept[i]);
-    function->spareScopes[depth] = scope;
+    function->spareScopes[depth].reset(scope);
 }
 
 // A scope for a call at a depth of recursion: the kept one of an earlier
@@ -621,10 +538,9 @@ void KeepOrDelete(CScriptFunction* function, size_t depth, CVariableDict* scope,
 CVariableDict* TakeScope(CScriptFunction* function, size_t depth, CEvalValue** params, bool& reused)
 {
     reused = false;
-    CVariableDict* scope = depth < function->spareScopes.size() ? function->spareScopes[depth] : nullptr;
+    CVariableDict* scope = depth < function->spareScopes.size() ? function->spareScopes[depth].release() : nullptr;
     if (!scope)
-        return new (std::nothrow) CVariableDict;
-    function->spareScopes[depth] = nullptr;
+        return TryNew<CVariableDict>();
     const size_t count = function->params.size();
     for (size_t i = 0; i < count; ++i)
         params[i] = function->spareParams[depth * count + i];
@@ -654,13 +570,13 @@ CEvalProgram* NestedBody(CScriptFunction* function)
 {
     const auto depth = static_cast<size_t>(function->activeCalls);
     if (depth == 0 || depth > kMaxBodyCopies)
-        return function->body;
+        return function->body.get();
     if (function->nestedBodies.size() < depth)
-        function->nestedBodies.resize(depth, nullptr);
-    CEvalProgram*& copy = function->nestedBodies[depth - 1];
+        function->nestedBodies.resize(depth);
+    std::unique_ptr<CEvalProgram>& copy = function->nestedBodies[depth - 1];
     if (!copy)
-        copy = CEvalProgram::Clone(function->body);
-    return copy ? copy : function->body;
+        copy.reset(CEvalProgram::Clone(function->body.get()));
+    return copy ? copy.get() : function->body.get();
 }
 
 // Installs the variables of a call and puts the caller's back.
@@ -860,9 +776,9 @@ int32_t CEvaluate::EnterScriptFunction(CScriptFunction* function, CEvalValue* co
     const int32_t status = RunBody(&value, body, function->sourceText);
     // One noted in the call would have gone into the call's own variables,
     // which go now, unless the variables are global.
-    if (callDict && m_errorResetPending) {
+    if (callDict && m_errors.resetPending) {
         if (m_globals->IsEmpty())
-            m_errorResetPending = false;
+            m_errors.resetPending = false;
         else if (callDict->GetCount() == paramCount && !function->errorNamedParam)
             FlushErrorResetLeaving(*callDict);
         else

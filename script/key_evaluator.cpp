@@ -1,8 +1,7 @@
 #include "script/key_evaluator.h"
 
-#include <algorithm>
 #include <cstring>
-#include <new>
+#include <memory>
 
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
@@ -15,20 +14,18 @@ class CKeyContextScope {
 public:
     CKeyContextScope(CEvaluate& ev, CTable* table, CRecord& record) : m_ev(ev)
     {
-        m_saved = ev.GetContextAt(ev.m_currentContext);
-        m_context = new CEvalContext("");
-        m_context->AddCursor(new CContextCursor(m_context->NextNumber(), table, &record));
-        ev.m_contexts.push_back(m_context);
-        ev.m_currentContext = static_cast<int32_t>(ev.m_contexts.size()) - 1;
+        m_saved = ev.m_contexts.Current();
+        auto context = std::make_unique<CEvalContext>("");
+        context->AddCursor(new CContextCursor(context->NextNumber(), table, &record));
+        m_context = context.get();
+        ev.m_contexts.current = ev.m_contexts.Add(std::move(context));
         ev.InvalidateCaches();
     }
     ~CKeyContextScope()
     {
-        auto& list = m_ev.m_contexts;
-        list.erase(std::remove(list.begin(), list.end(), m_context), list.end());
-        delete m_context;
-        const auto saved = std::find(list.begin(), list.end(), m_saved);
-        m_ev.m_currentContext = m_saved && saved != list.end() ? static_cast<int32_t>(saved - list.begin()) : -1;
+        CEvalContextList& list = m_ev.m_contexts;
+        list.Remove(list.IndexOf(m_context));
+        list.current = m_saved ? list.IndexOf(m_saved) : -1;
         m_ev.InvalidateCaches();
     }
     CKeyContextScope(const CKeyContextScope&) = delete;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "core/base/btree.h"
 
@@ -316,7 +317,10 @@ private:
         if (!*name || Find(name) != kNotBuiltin)
             return;
         CBTreeNode key = Key(name, id);
-        m_tree.Insert(&key);
+        // A table without a name would compile its calls as calls of
+        // functions of the script, for good: no table at all this time.
+        if (!m_tree.Insert(&key))
+            throw std::bad_alloc();
     }
 
     CBTree m_tree;
@@ -325,6 +329,12 @@ private:
 
 int32_t CBuiltinNameTable::Lookup(const char* name)
 {
-    static const BuiltinDictionary dictionary;
-    return dictionary.Find(name);
+    // Made once, whole; a making that ran out of memory is tried again on
+    // the next lookup, and this one finds no built-in.
+    try {
+        static const BuiltinDictionary dictionary;
+        return dictionary.Find(name);
+    } catch (const std::bad_alloc&) {
+        return kNotBuiltin;
+    }
 }

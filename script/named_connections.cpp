@@ -2,22 +2,79 @@
 // string beside the main database, addressed by numbers that stay valid
 // while the evaluator lives; QUERY's value reads and branch queries into
 // contexts.
-#include <new>
+#include "script/named_connections.h"
+
+#include <utility>
 
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
 #include "core/workers/dataconnection.h"
+#include "platform/kernel/trynew.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
 #include "script/recordset_value.h"
 
+// ---- the list ----
+
+CEvalConnectionList::CEvalConnectionList() = default;
+
+CEvalConnectionList::~CEvalConnectionList()
+{
+    m_query.reset();
+    m_slots.clear();
+}
+
+int32_t CEvalConnectionList::Add(std::unique_ptr<CDatabase> database)
+{
+    m_slots.push_back({std::move(database), NewId()});
+    return Count() - 1;
+}
+
+int32_t CEvalConnectionList::Select(int32_t number)
+{
+    const int32_t previous = current;
+    current = number >= 0 && number < Count() ? number : -1;
+    return previous;
+}
+
+void CEvalConnectionList::Break(int32_t number)
+{
+    if (number >= 0 && number < Count()) {
+        Slot& slot = m_slots[static_cast<size_t>(number)];
+        if (m_query && slot.database && m_query->GetDatabase() == slot.database.get())
+            m_query.reset();
+        slot = Slot{};
+    }
+    if (number == current)
+        Select(fallback);
+}
+
+void CEvalConnectionList::DropAll()
+{
+    for (int32_t i = 0; i < Count(); ++i)
+        if (m_slots[static_cast<size_t>(i)].database)
+            Break(i);
+    m_slots.clear();
+}
+
+CRecordset* CEvalConnectionList::QueryRecordset(CDatabase* database)
+{
+    if (m_query && m_query->GetDatabase() == database) {
+        m_query->Close();
+        return m_query.get();
+    }
+    m_query.reset(TryNew<CRecordset>(database));
+    return m_query.get();
+}
+
+// ---- the evaluator's operations ----
+
 CDatabase* CEvaluate::GetConnectionDatabase(int32_t index) const
 {
-    if (index >= 0 && index < GetConnectionCount() && m_namedConnections[static_cast<size_t>(index)].database)
-        return m_namedConnections[static_cast<size_t>(index)].database;
-    return m_database;
+    CDatabase* database = m_connections.At(index);
+    return database ? database : m_database;
 }
 
 int32_t CEvaluate::OpenNamedConnection(const char* nameOrConnect)
@@ -39,94 +96,69 @@ int32_t CEvaluate::OpenNamedConnection(const char* nameOrConnect)
     // A name that is not listed (or lists a blank text) is the connect string.
     if (IsBlankText(connect))
         connect = given;
-    auto* database = new (std::nothrow) CDatabase;
-    if (!database)
+    std::unique_ptr<CDatabase> database(TryNew<CDatabase>());
+    if (!database || !database->OpenEx(connect, kOpenNoOdbcDialog))
         return -1;
-    if (!database->OpenEx(connect, kOpenNoOdbcDialog)) {
-        delete database;
-        return -1;
-    }
     try {
-        m_namedConnections.push_back({database, ++m_lastConnectionId});
+        return m_connections.Add(std::move(database));
     } catch (const std::bad_alloc&) {
-        delete database;
         return -1;
     }
-    return GetConnectionCount() - 1;
 }
 
 int32_t CEvaluate::SelectConnection(int32_t number)
 {
-    const int32_t previous = m_connectionIndex;
-    m_connectionIndex = number >= 0 && number < GetConnectionCount() ? number : -1;
-    return previous;
+    return m_connections.Select(number);
 }
 
 void CEvaluate::BreakConnection(int32_t number)
 {
-    if (number >= 0 && number < GetConnectionCount()) {
-        CNamedConnection& slot = m_namedConnections[static_cast<size_t>(number)];
-        if (m_queryRecordset && slot.database && m_queryRecordset->GetDatabase() == slot.database) {
-            delete m_queryRecordset;
-            m_queryRecordset = nullptr;
-        }
-        delete slot.database;
-        slot = CNamedConnection{};
-    }
-    if (number == m_connectionIndex)
-        SelectConnection(m_defaultConnection);
+    m_connections.Break(number);
 }
 
 void CEvaluate::DropNamedConnections()
 {
-    for (int32_t i = 0; i < GetConnectionCount(); ++i)
-        if (m_namedConnections[static_cast<size_t>(i)].database)
-            BreakConnection(i);
-    m_namedConnections.clear();
+    m_connections.DropAll();
 }
 
 int32_t CEvaluate::GetConnectionId(int32_t number)
 {
-    if (number >= 0 && number < GetConnectionCount() && m_namedConnections[static_cast<size_t>(number)].database)
-        return m_namedConnections[static_cast<size_t>(number)].id;
+    if (m_connections.At(number))
+        return m_connections.IdAt(number);
     if (!m_database)
         return 0;
-    if (m_mainIdDatabase != m_database) {
-        m_mainIdDatabase = m_database;
-        m_mainConnectionId = ++m_lastConnectionId;
+    if (m_connections.mainIdDatabase != m_database) {
+        m_connections.mainIdDatabase = m_database;
+        m_connections.mainId = m_connections.NewId();
     }
-    return m_mainConnectionId;
+    return m_connections.mainId;
 }
 
 bool CEvaluate::QueryValue(const char* sql, const char* field, CDatabase* database, CEvalValue* out, CString* error)
 {
     out->Clear();
+    CRecordset* query = m_connections.LastQuery();
     if (sql && !IsBlankText(sql)) {
         if (!database) {
             *error = "Нет соединения с базой данных.";
             return false;
         }
-        if (!m_queryRecordset || m_queryRecordset->GetDatabase() != database) {
-            delete m_queryRecordset;
-            m_queryRecordset = new (std::nothrow) CRecordset(database);
-            if (!m_queryRecordset)
-                return false;
-        } else {
-            m_queryRecordset->Close();
-        }
-        if (!m_queryRecordset->Open(sql, kOpenForwardOnly, kRsReadRows)) {
-            *error = m_queryRecordset->GetErrorText();
+        query = m_connections.QueryRecordset(database);
+        if (!query)
+            return false;
+        if (!query->Open(sql, kOpenForwardOnly, kRsReadRows)) {
+            *error = query->GetErrorText();
             if (error->IsEmpty())
                 *error = database->GetErrorText();
             return false;
         }
-        if (m_queryRecordset->GetColumnCount() > 0)
-            m_queryRecordset->Move(1, SQL_FETCH_NEXT);
-    } else if (!m_queryRecordset || !m_queryRecordset->IsExecuted()) {
+        if (query->GetColumnCount() > 0)
+            query->Move(1, SQL_FETCH_NEXT);
+    } else if (!query || !query->IsExecuted()) {
         *error = "Нет выбранной строки результата.";
         return false;
     }
-    CRecordset& recordset = *m_queryRecordset;
+    CRecordset& recordset = *query;
     if (recordset.GetColumnCount() == 0 || recordset.IsEOF())
         return true;  // no value: a statement without rows
     const int column = field && !IsBlankText(field) ? recordset.FindColumn(field) : 0;
@@ -143,7 +175,7 @@ int32_t CEvaluate::AddBranchContext(const char* name, const char* sql, const cha
                                     bool flag, CDataConnection* connection, const char* branchList)
 {
     if (!connection)
-        connection = m_dataConnection;
+        connection = m_connections.dataConnection;
     if (!connection || !sql)
         return -1;
     const int32_t index = AddContext(name, nullptr, nullptr, nullptr);
@@ -151,7 +183,7 @@ int32_t CEvaluate::AddBranchContext(const char* name, const char* sql, const cha
     if (!context)
         return -1;
     // An empty cursor whose table the branches fill.
-    auto* cursor = new (std::nothrow) CContextCursor(context->NextNumber());
+    auto* cursor = TryNew<CContextCursor>(context->NextNumber());
     if (!cursor || context->AddCursor(cursor) < 0) {
         delete cursor;
         return -1;
@@ -160,7 +192,8 @@ int32_t CEvaluate::AddBranchContext(const char* name, const char* sql, const cha
     if (!cursor->m_table)
         return index;
     if (connection->QueryBranches(branchList, sql, cursor->m_table, nullptr, 'T', targetTable, finalSql, flag, false)) {
-        if ((!cursor->m_table->IsTableOpen() || cursor->m_table->GetOffsets().GetCount() == 0) && !m_quietQuery)
+        if ((!cursor->m_table->IsTableOpen() || cursor->m_table->GetOffsets().GetCount() == 0) &&
+            !m_contexts.quietQuery)
             ReportError("W001", true, -1, "", sql, nullptr);
     } else {
         ReportError("E004", true, -1, connection->m_errorText, sql, nullptr);

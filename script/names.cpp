@@ -123,12 +123,12 @@ bool CEvaluate::SetVariable(const char* name, const CEvalValue* value, CEvalToke
         // the named context's newest cursor.
         const CString alias(name, static_cast<int>(dot - name));
         const char* field = dot + 1;
-        if (m_objectCursor && alias.CompareNoCase(m_objectAlias) == 0) {
-            const int i = m_objectCursor->FindField(field);
+        if (m_contexts.objectCursor && alias.CompareNoCase(m_contexts.objectAlias) == 0) {
+            const int i = m_contexts.objectCursor->FindField(field);
             if (i < 0)
                 ReportErrorAt("E007", false, name, token);
             else if (value)
-                m_objectCursor->SetValue(i, *value);
+                m_contexts.objectCursor->SetValue(i, *value);
             return true;
         }
         // A field the cursor lacks is reported, not dropped in silence.
@@ -167,8 +167,8 @@ bool CEvaluate::GetVariable(const char* name, CEvalValue* out, CEvalToken* token
 
 void CEvaluate::SetObjectCursor(CDataCursor* cursor, const char* alias)
 {
-    m_objectCursor = cursor;
-    m_objectAlias = alias ? alias : "";
+    m_contexts.objectCursor = cursor;
+    m_contexts.objectAlias = alias ? alias : "";
     // Names cached as variables may now be fields of the cursor.
     InvalidateCaches();
 }
@@ -187,10 +187,10 @@ bool CEvaluate::ExecName(const char* name, CEvalValue** slot, CEvalToken* token)
     // ALIAS.FIELD: the object cursor, a data context, or an object's member.
     const CString alias(name, static_cast<int>(dot - name));
     const char* field = dot + 1;
-    if (m_objectCursor && alias.CompareNoCase(m_objectAlias) == 0) {
-        const int i = m_objectCursor->FindField(field);
+    if (m_contexts.objectCursor && alias.CompareNoCase(m_contexts.objectAlias) == 0) {
+        const int i = m_contexts.objectCursor->FindField(field);
         if (i >= 0) {
-            m_objectCursor->GetFieldValue(i, **slot);
+            m_contexts.objectCursor->GetFieldValue(i, **slot);
             return true;
         }
     }
@@ -214,19 +214,19 @@ bool CEvaluate::ResolveName(int32_t contextIndex, const char* name, CEvalValue**
     if (!named) {
         // The object cursor's fields come first, read from its current row
         // every time (never cached).
-        if (m_objectCursor) {
-            const int i = m_objectCursor->FindField(name);
+        if (m_contexts.objectCursor) {
+            const int i = m_contexts.objectCursor->FindField(name);
             if (i >= 0) {
-                m_objectCursor->GetFieldValue(i, *out);
+                m_contexts.objectCursor->GetFieldValue(i, *out);
                 return true;
             }
         }
-        contextIndex = m_currentContext;
+        contextIndex = m_contexts.current;
     }
     if (contextIndex >= 0) {
-        if (contextIndex >= static_cast<int32_t>(m_contexts.size()))
+        CEvalContext* context = m_contexts.At(contextIndex);
+        if (!context)
             return false;
-        CEvalContext* context = m_contexts[static_cast<size_t>(contextIndex)];
         if (context->GetFieldValue(name, out))
             return true;
         if (named) {

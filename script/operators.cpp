@@ -241,7 +241,7 @@ bool CEvaluate::OpAssign(CEvalToken* token)
     note += isName ? "true" : "false";
     note += ";";
     if (EnsureErrorLog())
-        GetErrorLog()->AddError("W000", m_sourceLabel, token ? token->m_sourceOffset : 0,
+        GetErrorLog()->AddError("W000", m_errors.sourceLabel, token ? token->m_sourceOffset : 0,
                                 m_currentText ? m_currentText : "", note);
     return SetPendingError("F004", token);
 }

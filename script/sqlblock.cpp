@@ -71,7 +71,7 @@ int32_t CEvaluate::ExecSqlBlock(CEvalProgram*, CEvalToken* token)
         return kRunError;
     bool failed = false;
     CDatabase* database = GetConnectionDatabase(connection);
-    if (!branches.IsEmpty() && !m_dataConnection) {
+    if (!branches.IsEmpty() && !m_connections.dataConnection) {
         // Branch queries go through the evaluator's data connection, which
         // its owner attaches; without one they cannot run.
         ReportError("E004", true, -1, "Нет соединения с филиалами.", sql, nullptr);
@@ -85,10 +85,10 @@ int32_t CEvaluate::ExecSqlBlock(CEvalProgram*, CEvalToken* token)
     } else if (!branches.IsEmpty()) {
         // The first field of the gathered rows is the block's value.
         CTable table;
-        if (!m_dataConnection->QueryBranches(branches, sql, &table, nullptr, 'T', tempTable,
-                                             aggregateValue.IsString() ? aggregateValue.GetText() : nullptr, true,
-                                             false)) {
-            ReportError("E004", true, -1, m_dataConnection->m_errorText, sql, nullptr);
+        if (!m_connections.dataConnection->QueryBranches(branches, sql, &table, nullptr, 'T', tempTable,
+                                                         aggregateValue.IsString() ? aggregateValue.GetText() : nullptr,
+                                                         true, false)) {
+            ReportError("E004", true, -1, m_connections.dataConnection->m_errorText, sql, nullptr);
             failed = true;
         } else if (table.IsTableOpen() && table.GetFieldCount() > 0 && table.GetOffsets().GetCount() > 0) {
             table.GoTop();

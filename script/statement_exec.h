@@ -112,21 +112,21 @@ int32_t ExecTryWith(CEvaluate& ev, Parts& parts)
     CEvalValue* slot = ev.m_pool.Alloc();
     if (!slot)
         return kRunError;
-    const bool wasInsideTry = ev.m_insideTry;
-    ev.m_thrownValue.Clear();
-    ev.m_insideTry = true;
+    const bool wasInsideTry = ev.m_errors.insideTry;
+    ev.m_errors.thrownValue.Clear();
+    ev.m_errors.insideTry = true;
     int32_t status = parts.Run(1, slot, false);
-    ev.m_insideTry = wasInsideTry;
+    ev.m_errors.insideTry = wasInsideTry;
     if (status == kRunRaise || status == kRunStop) {
         const CEvalProgram* catchVariable = parts.Sub(3);
         const CEvalToken* first = catchVariable ? catchVariable->GetToken(catchVariable->m_first) : nullptr;
         if (first && first->m_class == kTokName && first->m_text)
-            ev.SetVariable(first->m_text, &ev.m_thrownValue, nullptr);
+            ev.SetVariable(first->m_text, &ev.m_errors.thrownValue, nullptr);
         slot->Clear();
         status = parts.Has(2) ? parts.Run(2, slot, false) : kRunNormal;
         // A handler that raises hands its thrown value on to the next TRY.
         if (status != kRunRaise && status != kRunStop)
-            ev.m_thrownValue.Clear();
+            ev.m_errors.thrownValue.Clear();
     }
     if (IsRunFailure(status))
         return kRunError;
@@ -143,7 +143,7 @@ int32_t ExecThrowWith(CEvaluate& ev, Parts& parts)
     CEvalValue value;
     if (parts.Has(0) && IsRunFailure(parts.Run(0, &value, false)))
         return kRunError;
-    ev.m_thrownValue.Assign(value);
+    ev.m_errors.thrownValue.Assign(value);
     return kRunError;
 }
 

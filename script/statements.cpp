@@ -152,30 +152,20 @@ int32_t CEvaluate::ExecPublic(CEvalProgram*, CEvalToken* token)
 
 int32_t CEvaluate::ExecFunctionDecl(CEvalProgram*, CEvalToken* token)
 {
-    CScriptFunction* function = new (std::nothrow) CScriptFunction;
+    std::unique_ptr<CScriptFunction> function(TryNew<CScriptFunction>());
     if (!function)
         return kRunError;
     function->ParseDeclaration(token->m_text);
-    function->body = token->m_sub[1] ? CEvalProgram::Clone(token->m_sub[1]) : new (std::nothrow) CEvalProgram;
-    if (!function->body || function->name.IsEmpty()) {
-        delete function;
+    function->body.reset(token->m_sub[1] ? CEvalProgram::Clone(token->m_sub[1]) : TryNew<CEvalProgram>());
+    if (!function->body || function->name.IsEmpty())
         return kRunError;
-    }
     function->sourceText = m_currentText ? m_currentText : "";
-    for (CScriptFunction*& existing : m_functions) {
-        if (existing->name.CompareNoCase(function->name) == 0) {
-            // A body that is running stays alive until the evaluator goes.
-            if (existing->activeCalls > 0)
-                m_retired.push_back(existing);
-            else
-                delete existing;
-            existing = function;
-            InvalidateCaches();
-            m_functionLibrary.Bump();  // call tokens let the old one go
-            return kRunNormal;
-        }
+    // A body that is running stays alive until its calls have ended.
+    if (m_functions.Put(std::move(function))) {
+        InvalidateCaches();
+        m_functionLibrary.Bump();  // call tokens let the old one go
+        return kRunNormal;
     }
-    m_functions.push_back(function);
     // Tokens that called a database function of this name call this now.
     if (m_functionLibrary.GetCount() > 0)
         m_functionLibrary.Bump();
@@ -226,7 +216,7 @@ bool CEvaluate::PushArrayElementName(const char* name, int32_t argCount, CEvalVa
     (*slot)->SetCString(target);
     // The token keeps the text for its next runs.
     if (token && !token->m_targetText) {
-        if (char* copy = new (std::nothrow) char[static_cast<size_t>(target.GetLength()) + 1]) {
+        if (char* copy = TryNewArray<char>(static_cast<size_t>(target.GetLength()) + 1)) {
             std::memcpy(copy, target.GetText(), static_cast<size_t>(target.GetLength()) + 1);
             token->m_targetText = copy;
         }

@@ -1,9 +1,9 @@
 #include "script/tokens.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/value/evalvalue.h"
+#include "platform/kernel/trynew.h"
 #include "script/evaltree.h"
 
 std::atomic<uint32_t> g_tokenTextVersion{0};
@@ -14,7 +14,7 @@ char* CopyText(const char* text)
     if (!text)
         text = "";
     size_t n = std::strlen(text);
-    char* copy = new (std::nothrow) char[n + 1];
+    char* copy = TryNewArray<char>(n + 1);
     if (copy)
         std::memcpy(copy, text, n + 1);
     return copy;
@@ -46,9 +46,8 @@ CEvalToken* CEvalToken::Clone(const CEvalToken* token)
 {
     if (!token)
         return nullptr;
-    CEvalToken* copy =
-        new (std::nothrow) CEvalToken(token->m_text, token->m_class, token->m_argCount, token->m_precedence,
-                                      token->m_id, token->m_sourceOffset, token->m_length, token->m_line);
+    CEvalToken* copy = TryNew<CEvalToken>(token->m_text, token->m_class, token->m_argCount, token->m_precedence,
+                                          token->m_id, token->m_sourceOffset, token->m_length, token->m_line);
     if (!copy)
         return nullptr;
     copy->m_next = token->m_next;
@@ -102,7 +101,7 @@ bool CEvalProgram::Append(CEvalToken* token)
         // Steps of 30, growing with the program so that long scripts do not
         // copy the array once per 30 tokens.
         const int32_t step = m_capacity / 2 > kGrowStep ? m_capacity / 2 / kGrowStep * kGrowStep : kGrowStep;
-        CEvalToken** grown = new (std::nothrow) CEvalToken*[m_capacity + step];
+        CEvalToken** grown = TryNewArray<CEvalToken*>(m_capacity + step);
         if (!grown)
             return false;
         if (m_count)
@@ -118,8 +117,7 @@ bool CEvalProgram::Append(CEvalToken* token)
 int32_t CEvalProgram::AddToken(const char* text, int32_t tokenClass, int32_t argCount, int32_t precedence, int32_t id,
                                int32_t sourceOffset, int32_t length, int32_t line)
 {
-    CEvalToken* token =
-        new (std::nothrow) CEvalToken(text, tokenClass, argCount, precedence, id, sourceOffset, length, line);
+    CEvalToken* token = TryNew<CEvalToken>(text, tokenClass, argCount, precedence, id, sourceOffset, length, line);
     if (!token || !token->m_text || !Append(token)) {
         delete token;
         return -1;
@@ -131,7 +129,7 @@ CEvalProgram* CEvalProgram::Clone(const CEvalProgram* program)
 {
     if (!program)
         return nullptr;
-    CEvalProgram* copy = new (std::nothrow) CEvalProgram;
+    CEvalProgram* copy = TryNew<CEvalProgram>();
     if (!copy)
         return nullptr;
     copy->m_stop = program->m_stop;

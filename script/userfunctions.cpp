@@ -2,12 +2,12 @@
 #include "script/userfunctions.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "platform/kernel/trynew.h"
 #include "script/directory_query.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"
@@ -27,14 +27,14 @@ bool ReadTwoTexts(CDatabase* database, const CString& sql, CString* first, CStri
 }
 
 // A record of a declaration and body read from the database.
-CScriptFunction* MakeFunction(const CString& declaration, const CString& body)
+std::unique_ptr<CScriptFunction> MakeFunction(const CString& declaration, const CString& body)
 {
     CString trimmed(declaration);
     trimmed.TrimLeft();
     trimmed.TrimRight();
     if (trimmed.IsEmpty())
         return nullptr;
-    auto* function = new (std::nothrow) CScriptFunction;
+    std::unique_ptr<CScriptFunction> function(TryNew<CScriptFunction>());
     if (!function)
         return nullptr;
     // A declaration that does not parse leaves the function without
@@ -43,24 +43,14 @@ CScriptFunction* MakeFunction(const CString& declaration, const CString& body)
         function->params.clear();
     function->sourceText = body;
     function->loaded = true;
-    if (function->name.IsEmpty()) {
-        delete function;
+    if (function->name.IsEmpty())
         return nullptr;
-    }
     return function;
 }
 
 }  // namespace
 
-CUserFunctionLibrary::~CUserFunctionLibrary()
-{
-    for (CScriptFunction* function : m_functions)
-        delete function;
-    for (CScriptFunction* function : m_retired)
-        delete function;
-}
-
-CScriptFunction* CUserFunctionLibrary::Load(const char* name, CDatabase* database)
+std::unique_ptr<CScriptFunction> CUserFunctionLibrary::Load(const char* name, CDatabase* database)
 {
     if (!name || !*name || !database || !database->IsOpen())
         return nullptr;
@@ -74,8 +64,7 @@ CScriptFunction* CUserFunctionLibrary::Load(const char* name, CDatabase* databas
                                     "WHERE spec.name = '") +
                             SqlLiteralText(dot + 1) + "' AND\t\t   spr.alias = '" + SqlLiteralText(alias) + "'";
         if (ReadTwoTexts(database, sql, &declaration, &body) && !IsBlankText(declaration)) {
-            CScriptFunction* function = MakeFunction(declaration, body);
-            if (function) {
+            if (std::unique_ptr<CScriptFunction> function = MakeFunction(declaration, body)) {
                 function->name = CString(alias).Upper() + "." + function->name;
                 return function;
             }
@@ -88,79 +77,53 @@ CScriptFunction* CUserFunctionLibrary::Load(const char* name, CDatabase* databas
     return MakeFunction(declaration, body);
 }
 
-void CUserFunctionLibrary::Retire(CScriptFunction* function)
-{
-    // Retired records whose calls have ended go now.
-    for (size_t i = m_retired.size(); i-- > 0;) {
-        if (m_retired[i]->activeCalls == 0) {
-            delete m_retired[i];
-            m_retired.erase(m_retired.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-    }
-    if (function->activeCalls > 0)
-        m_retired.push_back(function);
-    else
-        delete function;
-    Bump();
-}
-
 bool CUserFunctionLibrary::AddLocalFunction(const char* declaration, const char* body, const char* library)
 {
-    CScriptFunction* function = MakeFunction(CString(declaration ? declaration : ""), CString(body ? body : ""));
+    std::unique_ptr<CScriptFunction> function =
+        MakeFunction(CString(declaration ? declaration : ""), CString(body ? body : ""));
     if (!function)
         return false;
     function->loaded = false;  // the template's own: never read again from the database
     if (library && *library && function->library.IsEmpty())
         function->library = library;
-    Add(function);
+    Add(std::move(function));
     return true;
 }
 
-void CUserFunctionLibrary::Add(CScriptFunction* function)
+void CUserFunctionLibrary::Add(std::unique_ptr<CScriptFunction> function)
 {
-    if (!function)
-        return;
-    for (CScriptFunction*& held : m_functions) {
-        if (held->name.CompareNoCase(function->name) == 0) {
-            CScriptFunction* old = held;
-            held = function;
-            Retire(old);
-            return;
-        }
-    }
-    m_functions.push_back(function);
+    if (function && m_functions.Put(std::move(function)))
+        Bump();  // call tokens let the old one go
 }
 
 CScriptFunction* CUserFunctionLibrary::FindOrLoad(const char* name, bool reload, CDatabase* database)
 {
     if (!name)
         return nullptr;
-    for (size_t i = 0; i < m_functions.size(); ++i) {
-        CScriptFunction* held = m_functions[i];
-        if (held->name.CompareNoCase(name) != 0)
-            continue;
+    if (const int32_t index = m_functions.IndexOf(name); index >= 0) {
+        CScriptFunction* held = m_functions.At(index);
         if (!reload || !held->loaded)
             return held;
-        CScriptFunction* fresh = Load(name, database);
+        std::unique_ptr<CScriptFunction> fresh = Load(name, database);
         if (!fresh) {
-            m_functions.erase(m_functions.begin() + static_cast<std::ptrdiff_t>(i));
-            Retire(held);
+            m_functions.RemoveAt(index);
+            Bump();
             return nullptr;
         }
         // Read again unchanged: the record (and its compiled body) stays.
         if (fresh->declaration == held->declaration && fresh->sourceText == held->sourceText &&
-            fresh->name == held->name) {
-            delete fresh;
+            fresh->name == held->name)
             return held;
-        }
-        m_functions[i] = fresh;
-        Retire(held);
-        return fresh;
+        CScriptFunction* replacement = fresh.get();
+        m_functions.ReplaceAt(index, std::move(fresh));
+        Bump();
+        return replacement;
     }
-    CScriptFunction* loaded = Load(name, database);
+    std::unique_ptr<CScriptFunction> loaded = Load(name, database);
+    CScriptFunction* found = loaded.get();
     if (loaded)
-        m_functions.push_back(loaded);
-    return loaded;
+        m_functions.Put(std::move(loaded));
+    return found;
 }
 
 CScriptFunction* CEvaluate::FindUserFunction(const char* name)
@@ -177,11 +140,9 @@ bool CEvaluate::CompileFunctionBody(CScriptFunction* function)
 {
     // The body is compiled on the first call; a body that does not compile
     // is reported, left absent and compiled again at the next call.
-    auto* body = new (std::nothrow) CEvalProgram;
-    if (!body || !Compile(function->sourceText, body)) {
-        delete body;
+    std::unique_ptr<CEvalProgram> body(TryNew<CEvalProgram>());
+    if (!body || !Compile(function->sourceText, body.get()))
         return false;
-    }
-    function->body = body;
+    function->body = std::move(body);
     return true;
 }

@@ -10,15 +10,16 @@
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
 #include "core/text/cstring.h"
+#include "script/scriptfunction.h"
 
 class CDatabase;
-struct CScriptFunction;
 
 class CUserFunctionLibrary {
 public:
     CUserFunctionLibrary() = default;
-    ~CUserFunctionLibrary();
     CUserFunctionLibrary(const CUserFunctionLibrary&) = delete;
     CUserFunctionLibrary& operator=(const CUserFunctionLibrary&) = delete;
 
@@ -26,26 +27,21 @@ public:
     // when not held yet; with reload a held function is read again (and
     // dropped when its row is gone). Null when the database has none.
     CScriptFunction* FindOrLoad(const char* name, bool reload, CDatabase* database);
-    // Puts the function (owned from now on) in place of one of the same
-    // name, or appends it.
-    void Add(CScriptFunction* function);
+    // Puts the function in place of one of the same name, or appends it.
+    void Add(std::unique_ptr<CScriptFunction> function);
     // A function of a report template made of its declaration, body and
     // optional library; false when the declaration names no function.
     bool AddLocalFunction(const char* declaration, const char* body, const char* library);
     uint32_t GetGeneration() const { return m_generation; }
     // Tells the call tokens that a function they may hold went away.
     void Bump() { ++m_generation; }
-    int32_t GetCount() const { return static_cast<int32_t>(m_functions.size()); }
+    int32_t GetCount() const { return m_functions.Count(); }
 
     // Reads the declaration and body of a function from the database into
     // a new record (null when there is none).
-    static CScriptFunction* Load(const char* name, CDatabase* database);
+    static std::unique_ptr<CScriptFunction> Load(const char* name, CDatabase* database);
 
 private:
-    // Deletes a function, or keeps it until its calls in progress end.
-    void Retire(CScriptFunction* function);
-
-    std::vector<CScriptFunction*> m_functions;  // owned
-    std::vector<CScriptFunction*> m_retired;    // replaced while running; owned
+    CScriptFunctionList m_functions;
     uint32_t m_generation = 1;
 };

@@ -2,9 +2,9 @@
 #include "script/valuestack.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/text/alloc.h"
+#include "platform/kernel/trynew.h"
 
 CValueStack::~CValueStack()
 {
@@ -57,7 +57,7 @@ CEvalValue* CValuePool::AllocSlow()
     if (slot)
         Recycle(m_used);
     else
-        slot = new (std::nothrow) CEvalValue();
+        slot = TryNew<CEvalValue>();
     if (!slot)
         return nullptr;
     ++m_used;

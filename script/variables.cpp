@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "core/text/charclass.h"
 #include "platform/kernel/bigblock.h"
+#include "platform/kernel/trynew.h"
 
 std::atomic<uint32_t> g_evalNamesVersion{0};
 
@@ -135,7 +135,7 @@ CEvalValue* CVariableDict::Add(const char* name, const CEvalValue* value)
 {
     if (!name || !*name)
         return nullptr;
-    CEvalValue* v = new (std::nothrow) CEvalValue(name);
+    CEvalValue* v = TryNew<CEvalValue>(name);
     if (!v)
         return nullptr;
     if (value)
@@ -357,7 +357,7 @@ CEvalArray* CArrayDict::Add(const char* name, int32_t size)
 {
     if (!name || !*name)
         return nullptr;
-    CEvalArray* array = new (std::nothrow) CEvalArray(name, size);
+    CEvalArray* array = TryNew<CEvalArray>(name, size);
     if (!array)
         return nullptr;
     BumpEvalNamesVersion();

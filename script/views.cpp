@@ -34,9 +34,9 @@ CEvalView* CEvaluate::FindView(const char* name) const
 {
     if (!name)
         return nullptr;
-    for (CEvalView* view : m_views)
+    for (const std::unique_ptr<CEvalView>& view : m_views)
         if (view->name.CompareNoCase(name) == 0)
-            return view;
+            return view.get();
     return nullptr;
 }
 
@@ -46,16 +46,14 @@ CEvalView* CEvaluate::FindOrLoadView(const char* name)
         return known;
     if (!name || !m_database)
         return nullptr;
-    auto* view = new (std::nothrow) CEvalView;
+    std::unique_ptr<CEvalView> view(TryNew<CEvalView>());
     if (!view)
         return nullptr;
     // A name the table does not hold is not kept.
-    if (!view->Load(name, m_database) || view->name.CompareNoCase(name) != 0) {
-        delete view;
+    if (!view->Load(name, m_database) || view->name.CompareNoCase(name) != 0)
         return nullptr;
-    }
-    m_views.push_back(view);
-    return view;
+    m_views.push_back(std::move(view));
+    return m_views.back().get();
 }
 
 bool CEvaluate::OpenView(const char* viewName, const char* contextName)
@@ -88,7 +86,7 @@ bool CEvaluate::OpenView(const char* viewName, const char* contextName)
 
 bool CEvaluate::RequeryViewCursor(int32_t cursorNumber, const char* sql, CDatabase* database, const char* contextName)
 {
-    CEvalContext* context = contextName ? GetContextAt(FindContext(contextName)) : GetContextAt(m_currentContext);
+    CEvalContext* context = contextName ? GetContextAt(FindContext(contextName)) : GetContextAt(m_contexts.current);
     if (!context)
         return false;
     const bool ok = context->RequeryCursor(cursorNumber, sql, database ? database : m_database);

@@ -30,7 +30,7 @@ int32_t CEvaluate::ExecWalkThrough(int32_t id, CEvalProgram* program, CEvalToken
 {
     if (!token)
         return kRunError;
-    CInsideTryOff insideTryOff(m_insideTry);
+    CInsideTryOff insideTryOff(m_errors.insideTry);
     // One part, once; its value is discarded and a failure counts as run.
     // A stop request ends the walk at once.
     bool stopped = false;

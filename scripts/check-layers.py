@@ -3,7 +3,10 @@
 
 Every folder of the code is a unit; each unit names the units directly below
 it, and may include its own headers and those of every unit reachable
-downwards. Tests, benchmarks and examples may include everything.
+downwards. A folder without a row of its own belongs to the unit of the
+nearest folder above it that has one. Tests, benchmarks and examples may
+include everything. The table itself must have no cycle: a unit that could
+reach itself would let two layers include each other.
 """
 import os
 import re
@@ -14,7 +17,7 @@ BELOW = {
     "platform/kernel": [],
     "platform/tsql": ["platform/kernel"],
     "platform/window": ["platform/kernel", "platform/gdi", "platform/ole"],
-    "platform/gdi": ["platform/kernel", "platform/window"],  # one library: platform_gui
+    "platform/gdi": ["platform/kernel"],  # window DCs reach it through platform/gdi/drawable.h
     "platform/x11": ["platform/window", "platform/gdi"],
     "platform/crypto": ["platform/kernel"],
     "platform/ole": ["platform/kernel"],
@@ -32,32 +35,48 @@ BELOW = {
     "core/workers": ["core/cursor", "core/logs"],
     "core/dbase": ["core/value", "core/files"],
     "net": ["core/workers", "core/formats", "platform/crypto"],
-    "script": ["net", "core/dbase"],
-    "script/builtins": ["script", "core/barcode"],
-    "script/objects": ["script/builtins"],
-    "script/debugger": ["script/builtins"],
+    # script/ with builtins/, objects/ and debugger/: one library and one
+    # unit, since the interpreter and the built-ins include each other.
+    "script": ["net", "core/dbase", "core/barcode"],
     "ui/framework": ["core/workers", "core/formats", "platform/x11", "platform/print"],
     "ui/controls": ["ui/framework", "core/barcode"],
     "ui/listview": ["ui/controls"],
     "ui/editor": ["ui/framework", "script"],
     "ui/scriptui": ["ui/controls", "script"],
     "report": ["ui/listview", "ui/editor", "script"],
+    "designer": ["report"],
     "exchange": ["net", "script"],
     "tools/plotmira": ["platform/kernel"],
     "service/nodes": ["exchange"],
-    "service/host": ["script/builtins"],
+    "service/host": ["script"],
     "service/equipment": ["service/host"],
     "service/upload": ["service/equipment"],
     "service/download": ["service/equipment", "exchange"],
     "service": ["service/nodes", "service/host", "service/equipment", "service/upload", "service/download", "net",
-                "script/builtins"],
+                "script"],
 }
-# script and script/builtins form one library; the interpreter reaches the
-# built-ins only through their handler table.
-BELOW["script"] = BELOW["script"] + ["script/builtins", "script/objects", "script/debugger"]
 
 FREE = ("tests/", "bench/", "examples/", "cmake/")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def cycles():
+    """Each cycle of the table once, as the list of units along it."""
+    found, state = [], {}
+
+    def visit(unit, path):
+        state[unit] = "open"
+        for lower in BELOW.get(unit, []):
+            if state.get(lower) == "open":
+                found.append(path[path.index(lower):] + [lower])
+            elif lower not in state:
+                visit(lower, path + [lower])
+        state[unit] = "done"
+
+    for unit in BELOW:
+        if unit not in state:
+            visit(unit, [unit])
+    return found
 
 
 def reachable(unit, seen=None):
@@ -78,7 +97,13 @@ def unit_of(path):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    faults = []
+    table_faults, faults = [], []
+    for unit in BELOW:
+        for lower in BELOW[unit]:
+            if lower not in BELOW:
+                table_faults.append(f"scripts/check-layers.py: {unit} builds on {lower}, which has no row in the table")
+    for cycle in cycles():
+        table_faults.append("scripts/check-layers.py: the table has a cycle: " + " -> ".join(cycle))
     for top, dirs, files in os.walk(root):
         rel_top = os.path.relpath(top, root)
         if rel_top.startswith(("build", ".git")) or (rel_top + "/").startswith(FREE):
@@ -105,12 +130,13 @@ def main():
                         continue
                     if target not in allowed:
                         faults.append(f"{path}:{number}: {unit} may not include {m.group(1)} ({target} is not below it)")
-    for fault in faults:
+    for fault in table_faults + faults:
         print(fault)
+    if table_faults:
+        print(f"{len(table_faults)} fault(s) in the table of layers")
     if faults:
         print(f"{len(faults)} include(s) break the layers")
-        return 1
-    return 0
+    return 1 if table_faults or faults else 0
 
 
 if __name__ == "__main__":

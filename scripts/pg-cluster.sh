@@ -8,7 +8,9 @@
 #   pg-cluster.sh stop DIR     stop the cluster of folder DIR and remove DIR
 #
 # Printed keys: TAVRO_PG_DIR, TAVRO_PG_PORT, TAVRO_PG_HOST, TAVRO_PG_DATABASE,
-# TAVRO_PG_USER, TAVRO_PG_PASSWORD, TAVRO_PG_CONNECT (an ODBC connect string).
+# TAVRO_PG_USER, TAVRO_PG_PASSWORD (the cluster's superuser, the schema's
+# owner), TAVRO_PG_CONNECT (an ODBC connect string), TAVRO_PG_SERVICE_USER and
+# TAVRO_PG_SERVICE_PASSWORD (the service's least-rights login).
 # TAVRO_PG_MAX_CONNECTIONS sets the server's connection limit (default 100).
 # Run as root, the server runs as the postgres user. The password is random per
 # cluster; local socket connections (used to load the schema) need none.
@@ -35,13 +37,14 @@ free_port() {
 }
 
 start() {
-  local dir port password
+  local dir port password service_password
   dir="$(mktemp -d /tmp/tavro-pg.XXXXXX)"
   # Interrupted half-way, the start leaves no server or folder behind.
   trap 'stop "$dir"; exit 130' INT TERM
   chmod 700 "$dir"
   [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir"
   password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')"
+  service_password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')"
   as_owner sh -c "umask 077; printf '%s\n' '$password' > '$dir/pwfile'"
   as_owner "$pgbin/initdb" -D "$dir/data" -U "$dbuser" --pwfile="$dir/pwfile" \
     --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 -N >"$dir/initdb.log" 2>&1 || {
@@ -71,6 +74,10 @@ start() {
       { echo "pg-cluster: loading $f failed" >&2; stop "$dir"; exit 1; }
     loaded=$((loaded + 1))
   done
+  # The password reaches psql through its environment, not its command line.
+  TAVRO_SERVICE_PASSWORD="$service_password" as_owner "$pgbin/psql" -q -X -v ON_ERROR_STOP=1 -h "$dir" -p "$port" \
+    -U "$dbuser" -d "$dbname" >/dev/null < "$here/db/roles/service_role.sql" ||
+    { echo "pg-cluster: making the service role failed" >&2; stop "$dir"; exit 1; }
   echo "pg-cluster: database $dbname on 127.0.0.1:$port, schema loaded from $loaded files of db/" >&2
   trap - INT TERM
   cat <<OUT
@@ -81,6 +88,8 @@ TAVRO_PG_DATABASE=$dbname
 TAVRO_PG_USER=$dbuser
 TAVRO_PG_PASSWORD=$password
 TAVRO_PG_CONNECT='DRIVER=$odbc_driver;SERVER=127.0.0.1;PORT=$port;DATABASE=$dbname;UID=$dbuser;PWD=$password'
+TAVRO_PG_SERVICE_USER=tavro_service
+TAVRO_PG_SERVICE_PASSWORD=$service_password
 OUT
 }
 

@@ -58,10 +58,15 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-bash scripts/install-deps.sh
-bash scripts/build.sh dunvane dunvane-settings dunvane-event
-
-bin="$here/build/service"
+# TAVRO_SERVICE_BIN names a folder with the programs already built (the
+# main job's test); nothing is installed or built then.
+if [ -n "${TAVRO_SERVICE_BIN:-}" ]; then
+  bin="$TAVRO_SERVICE_BIN"
+else
+  bash scripts/install-deps.sh
+  bash scripts/build.sh dunvane dunvane-settings dunvane-event
+  bin="$here/build/service"
+fi
 client="$here/service/tools/tdmquery.py"
 pricecheck="$here/service/tools/pricecheck.py"
 odbc_driver="${TAVRO_PG_ODBC_DRIVER:-/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so}"
@@ -191,16 +196,18 @@ psql_run "SET client_encoding = 'UTF8';
 # --- cash-register upload (end) ---
 
 # The service's settings, in a registry folder of its own. The service runs
-# SQL without a login of its own: it listens on the loopback address only.
+# SQL without a login of its own: every port it opens listens on the
+# loopback address only and accepts clients of this machine only, and it
+# logs in as the cluster's least-rights service role.
 export TAVRO_REGISTRY_DIR="$work/registry"
-printf '%s\n' "$TAVRO_PG_PASSWORD" | "$bin/dunvane-settings" -s \
+printf '%s\n' "$TAVRO_PG_SERVICE_PASSWORD" | "$bin/dunvane-settings" -s \
   "SQLDRIVER=Tavro PostgreSQL" \
   "SERVERNAME=$TAVRO_PG_HOST;PORT=$TAVRO_PG_PORT" \
   "DATABASENAME=$TAVRO_PG_DATABASE" \
-  "USERNAME=$TAVRO_PG_USER" \
+  "USERNAME=$TAVRO_PG_SERVICE_USER" \
   "PASSWORD=-" \
   "PORT=$port" \
-  "LISTENADDRESS=127.0.0.1" \
+  "LISTENADDRESS=127.0.0.1" "ALLOWEDCLIENTS=127.0.0.1/32" \
   "LOGFILENAME=$log" \
   "RMKCNODE=0001" "RMKFOLDER=$work/nodes/0001" "RMKPORT=0" "RMKINTERVAL=$rmk_interval" "RMKDLVINTVAL=$rmk_interval" \
   "${jobs_settings[@]}"
@@ -224,7 +231,7 @@ wait_started() {
 }
 
 # The address and port the service says it bound.
-bound_address() { show_log | sed -n 's/.* ожидает подключений на //p' | tail -n 1; }
+bound_address() { show_log | sed -n "s/^Tavro служба управления данными ожидает подключений на //p" | tail -n 1; }
 
 # Shows the log as it grows, in UTF-8, until the service has ended (then the
 # last lines), as one process; Ctrl-C does not cut it short.
@@ -280,15 +287,16 @@ if [ "$demo" -eq 1 ]; then
       -h "$TAVRO_PG_HOST" -p "$TAVRO_PG_PORT" -U "$TAVRO_PG_USER" -d "$desk_db" "$@"
   }
   for f in "$here"/db/*.sql; do PGOPTIONS="-c client_min_messages=warning" desk_sql -f "$f" >/dev/null; done
+  PGOPTIONS="-c client_min_messages=warning" desk_sql -f "$here/db/roles/service_role.sql" >/dev/null
   echo "Node 0002's database $desk_db: schema loaded from db/."
   desk_sql -c "$nodes_sql"
   desk_sql -c "INSERT INTO dbo.exchangenodesinfo (node) VALUES ('0001');
     INSERT INTO dbo.sprres (rid, code, name, price) VALUES ('demo1', 'M1', 'Milk 1 l', 59.90)"
   # --- node data exchange (end) ---
-  printf '%s\n' "$TAVRO_PG_PASSWORD" | "$bin/dunvane-settings" -sDESK \
+  printf '%s\n' "$TAVRO_PG_SERVICE_PASSWORD" | "$bin/dunvane-settings" -sDESK \
     "SQLDRIVER=Tavro PostgreSQL" "SERVERNAME=$TAVRO_PG_HOST;PORT=$TAVRO_PG_PORT" \
-    "DATABASENAME=$desk_db" "USERNAME=$TAVRO_PG_USER" "PASSWORD=-" \
-    "PORT=$desk_port" "LISTENADDRESS=127.0.0.1" "LOGFILENAME=$desk_log" \
+    "DATABASENAME=$desk_db" "USERNAME=$TAVRO_PG_SERVICE_USER" "PASSWORD=-" \
+    "PORT=$desk_port" "LISTENADDRESS=127.0.0.1" "ALLOWEDCLIENTS=127.0.0.1/32" "LOGFILENAME=$desk_log" \
     "RMKCNODE=0002" "RMKFOLDER=$work/nodes/0002" "RMKPORT=$desk_rmk_port" "RMKINTERVAL=$rmk_interval" \
     "RMKDLVINTVAL=$rmk_interval"
   "$bin/dunvane" -sDESK &

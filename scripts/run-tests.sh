@@ -17,6 +17,10 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_init_order=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
+  # The sanitizers' frames are several times larger and a script call keeps
+  # 1 MiB of stack in reserve under them: deep script recursion that fits
+  # the usual 8 MiB main-thread stack needs 32 MiB here.
+  ulimit -s 32768 || echo "The stack limit stays at $(ulimit -s) KiB: deep script recursion may fail." >&2
 fi
 bash scripts/build.sh
 built=$SECONDS

@@ -13,6 +13,7 @@
 #include "core/text/cstring.h"
 #include "core/text/textutil.h"
 #include "net/branchclient.h"
+#include "net/tcplisten.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/winerror.h"
@@ -59,30 +60,74 @@ std::string Decimal(DWORD code)
 
 void CreateWorkers(DunvaneWorkers& w)
 {
-    // The order of creation; empty slots belong to workers not built yet.
-    w.tdmServer = new CTDMServer(GetDunvaneLogFileName().c_str());  // 1
-    w.uploaderFiles = new CEQUploader(false, false);                // 2
-    w.uploaderOdbc = new CEQUploader(true, false);                  // 3
-    w.uploaderProfiles = new CEQUploader(false, true);              // 4
-    w.downloader = new CEQDownloader();                             // 5
-    w.priceChecker = new CEQSimplerequest();                        // 6
-    w.scheduler = new CTShedule();                                  // 7
-    w.nodeServer = new CTRMKServer();                               // 8
+    // The order of creation.
+    w.tdmServer = std::make_unique<CTDMServer>(GetDunvaneLogFileName().c_str());  // 1
+    w.uploaderFiles = std::make_unique<CEQUploader>(false, false);                // 2
+    w.uploaderOdbc = std::make_unique<CEQUploader>(true, false);                  // 3
+    w.uploaderProfiles = std::make_unique<CEQUploader>(false, true);              // 4
+    w.downloader = std::make_unique<CEQDownloader>();                             // 5
+    w.priceChecker = std::make_unique<CEQSimplerequest>();                        // 6
+    w.scheduler = std::make_unique<CTShedule>();                                  // 7
+    w.nodeServer = std::make_unique<CTRMKServer>();                               // 8
 }
 
 void DeleteWorkers(DunvaneWorkers& w)
 {
-    delete w.tdmServer;
-    w.tdmServer = nullptr;
-    for (CBaseProcessing** slot : {&w.uploaderFiles, &w.uploaderOdbc, &w.uploaderProfiles, &w.downloader,
-                                   &w.priceChecker, &w.scheduler, &w.nodeServer}) {
-        delete *slot;
-        *slot = nullptr;
-    }
-    for (CDSServer* server : w.portServers)
-        delete server;
+    // In the order of creation; each stops its threads as it goes.
+    w.tdmServer.reset();
+    w.uploaderFiles.reset();
+    w.uploaderOdbc.reset();
+    w.uploaderProfiles.reset();
+    w.downloader.reset();
+    w.priceChecker.reset();
+    w.scheduler.reset();
+    w.nodeServer.reset();
     w.portServers.clear();
     w.portServerSlots.clear();
+}
+
+// Where one kind of listener listens and whom it accepts, read and checked.
+struct ListenPlace {
+    DunvaneListenPlace place;
+    in_addr address{};
+    CClientAllowList allowed;
+
+    template <class Worker>
+    void ApplyTo(Worker& worker) const
+    {
+        worker.m_listenAddress = place.address;
+        worker.m_allowedClients = allowed;
+    }
+};
+
+// False, with the wrong value logged, when the address or a client item
+// of that kind is not IPv4.
+bool ReadListenPlace(const DunvaneSettings& settings, DunvaneListener kind, ListenPlace* out)
+{
+    out->place = DunvaneListenPlaceOf(settings, kind);
+    if (!ParseListenAddress(out->place.address, &out->address)) {
+        DunvaneLogEvent(("В параметрах модуля Tavro служба управления данными указан неверный адрес подключений " +
+                         out->place.addressSetting + ": \"" + out->place.address + "\". Служба не была запущена.")
+                            .c_str(),
+                        0);
+        return false;
+    }
+    std::string bad;
+    if (!out->allowed.Parse(out->place.allowedClients, &bad)) {
+        DunvaneLogEvent(("В параметрах модуля Tavro служба управления данными указан неверный адрес клиентов " +
+                         out->place.clientsSetting + ": \"" + bad +
+                         "\" (нужны адреса IPv4 и диапазоны вида 10.0.0.0/8 через ';'). Служба не была запущена.")
+                            .c_str(),
+                        0);
+        return false;
+    }
+    return true;
+}
+
+// The database login the connect string uses (never its password).
+std::string DatabaseUser(const DunvaneSettings& settings)
+{
+    return IsBlankText(settings.userName.c_str()) ? settings.builtinUser : settings.userName;
 }
 
 bool ReportStatus()
@@ -110,6 +155,9 @@ void SetState(DWORD state)
 }
 
 }  // namespace
+
+DunvaneWorkers::DunvaneWorkers() = default;
+DunvaneWorkers::~DunvaneWorkers() = default;
 
 const DunvaneWorkers& GetDunvaneWorkers()
 {
@@ -269,12 +317,26 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
             std::lock_guard<std::mutex> guard(s.lock);
             s.logFileName = settings.logFileName;
         }
+        const std::string settingsProblem = DunvaneSettingsFileProblem();
+        if (!settingsProblem.empty()) {
+            DunvaneLogEvent((settingsProblem + " Запуск модуля не произведен").c_str(), 0);
+            return false;
+        }
         if (IsBlankText(settings.serverName.c_str()) || IsBlankText(settings.databaseName.c_str())) {
             DunvaneLogEvent("В параметрах модуля Tavro служба управления данными не указано имя сервера или имя "
                             "рабочей базы данных.Запуск модуля не произведен",
                             0);
             return false;
         }
+        // Where each listener listens and whom it accepts; a wrong value
+        // stops the start-up before any worker runs, never widening the
+        // listener to every interface or every client.
+        ListenPlace data, ports, prices, nodes;
+        if (!ReadListenPlace(settings, DunvaneListener::Data, &data) ||
+            !ReadListenPlace(settings, DunvaneListener::PortServers, &ports) ||
+            !ReadListenPlace(settings, DunvaneListener::PriceChecker, &prices) ||
+            !ReadListenPlace(settings, DunvaneListener::NodeExchange, &nodes))
+            return false;
         const std::string connect = BuildConnectString(settings);
         const std::string logFile = GetDunvaneLogFileName();
         DunvaneWorkers& w = s.workers;
@@ -284,24 +346,25 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
         w.tdmServer->m_connect = connect.c_str();
         w.priceChecker->m_connect = connect.c_str();
         w.scheduler->m_connect = connect.c_str();
-        static_cast<CTShedule*>(w.scheduler)->SetInstance(instance.c_str());
-        for (CBaseProcessing* uploader : {w.uploaderFiles, w.uploaderOdbc, w.uploaderProfiles}) {
+        w.scheduler->SetInstance(instance.c_str());
+        for (CEQUploader* uploader : {w.uploaderFiles.get(), w.uploaderOdbc.get(), w.uploaderProfiles.get()}) {
             uploader->m_connect = connect.c_str();
-            static_cast<CEQUploader*>(uploader)->SetInstance(instance.c_str());
+            uploader->SetInstance(instance.c_str());
         }
         w.downloader->m_connect = connect.c_str();
-        static_cast<CEQDownloader*>(w.downloader)->SetInstance(instance.c_str());
+        w.downloader->SetInstance(instance.c_str());
 
         // Start-up order: the three upload workers and the download worker,
         // each with the log file; then the price-checker server (log file,
         // PCPORT, PCTIMEOUT) and the scheduler (log file).
-        for (CBaseProcessing* uploader : {w.uploaderFiles, w.uploaderOdbc, w.uploaderProfiles})
-            static_cast<CEQUploader*>(uploader)->Start(logFile.c_str());
-        static_cast<CEQDownloader*>(w.downloader)->Start(logFile.c_str());
+        for (CEQUploader* uploader : {w.uploaderFiles.get(), w.uploaderOdbc.get(), w.uploaderProfiles.get()})
+            uploader->Start(logFile.c_str());
+        w.downloader->Start(logFile.c_str());
         if (settings.maxConnections > 0)
-            static_cast<CEQSimplerequest*>(w.priceChecker)->m_maxConnections = settings.maxConnections;
-        static_cast<CEQSimplerequest*>(w.priceChecker)->Start(logFile.c_str(), settings.pcPort, settings.pcTimeout);
-        static_cast<CTShedule*>(w.scheduler)->Start(logFile.c_str());
+            w.priceChecker->m_maxConnections = settings.maxConnections;
+        prices.ApplyTo(*w.priceChecker);
+        w.priceChecker->Start(logFile.c_str(), settings.pcPort, settings.pcTimeout);
+        w.scheduler->Start(logFile.c_str());
 
         w.tdmServer->m_logFileName = logFile.c_str();
         {
@@ -317,9 +380,8 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
         }
 
         w.nodeServer->m_connect = connect.c_str();
-        static_cast<CTRMKServer*>(w.nodeServer)
-            ->Configure(logFile.c_str(), settings.rmkInterval, settings.rmkDlvInterval, settings.rmkCNode.c_str(),
-                        settings.rmkFolder.c_str(), settings.rmkDelFiles != 0);
+        w.nodeServer->Configure(logFile.c_str(), settings.rmkInterval, settings.rmkDlvInterval,
+                                settings.rmkCNode.c_str(), settings.rmkFolder.c_str(), settings.rmkDelFiles != 0);
 
         // Script-driven port servers: one slot per number of DSPORTS, a
         // server for every slot with a port. A port that cannot be opened
@@ -331,15 +393,15 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
                     w.portServers.push_back(nullptr);
                     continue;
                 }
-                auto* server = new CDSServer(logFile.c_str(), port, connect.c_str(), instance.c_str());
-                w.portServers.push_back(server);
+                auto server = std::make_unique<CDSServer>(logFile.c_str(), port, connect.c_str(), instance.c_str());
                 if (settings.maxConnections > 0)
                     server->m_maxConnections = settings.maxConnections;
+                ports.ApplyTo(*server);
                 server->Start();
+                w.portServers.push_back(std::move(server));
             }
         }
 
-        in_addr listenAddress{};
         if (settings.port < 1) {
             DunvaneLogEvent("В параметрах модуля Tavro служба управления данными не указан номер порта для Tavro "
                             "служба удаленных подключений.Служба не была запущена.",
@@ -351,16 +413,9 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
                                 .c_str(),
                             0);
             return false;
-        } else if (!CTDMServer::ParseListenAddress(settings.listenAddress, &listenAddress)) {
-            // Never fall back to every interface when the address is wrong.
-            DunvaneLogEvent(("В параметрах модуля Tavro служба управления данными указан неверный адрес подключений "
-                             "LISTENADDRESS: \"" +
-                             settings.listenAddress + "\". Служба не была запущена.")
-                                .c_str(),
-                            0);
-            return false;
         } else {
-            w.tdmServer->m_listenAddress = settings.listenAddress;
+            w.tdmServer->m_listenAddress = data.place.address;
+            w.tdmServer->m_allowedClients = data.allowed;
             if (!w.tdmServer->Listen(settings.port)) {
                 DunvaneLogEvent("Не удалось запустить модуль Tavro служба управления данными. Возможно, указанный "
                                 "порт доступа занят другим приложением.",
@@ -371,22 +426,39 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
                              w.tdmServer->GetBoundAddress() + ":" + Decimal(w.tdmServer->GetBoundPort()))
                                 .c_str(),
                             0);
+            const std::string warning =
+                OpenListenerWarning(data.address, w.tdmServer->GetBoundPort(), data.allowed, "PORT");
+            if (!warning.empty())
+                DunvaneLogEvent((warning +
+                                 " Такой клиент может выполнять любые SQL-запросы от имени пользователя "
+                                 "базы данных " +
+                                 DatabaseUser(settings) + ".")
+                                    .c_str(),
+                                0);
         }
 
         // With RMKCNODE set, the node exchange server starts on RMKPORT (0:
         // no listener, the exchange thread alone).
         if (!IsBlankText(settings.rmkCNode.c_str())) {
-            auto* nodeServer = static_cast<CTRMKServer*>(w.nodeServer);
-            if (!nodeServer->Start(settings.rmkPort)) {
+            CTRMKServer& nodeServer = *w.nodeServer;
+            nodes.ApplyTo(nodeServer);
+            if (!nodeServer.Start(settings.rmkPort)) {
                 DunvaneLogEvent("Не удалось запустить службу обмена с РМК. Возможно, указанный порт RMKPORT занят "
                                 "другим приложением или неверен код узла RMKCNODE.",
                                 0);
                 return false;
             }
-            DunvaneLogEvent(("Служба обмена с РМК (узел " + settings.rmkCNode + ") запущена" +
-                             (nodeServer->IsListening() ? ", порт " + Decimal(nodeServer->GetBoundPort()) : "") + ".")
-                                .c_str(),
-                            0);
+            const std::string where = nodeServer.IsListening()
+                                          ? ", ожидает подключений на " + nodeServer.GetBoundAddress() + ":" +
+                                                Decimal(nodeServer.GetBoundPort())
+                                          : std::string();
+            DunvaneLogEvent(("Служба обмена с РМК (узел " + settings.rmkCNode + ") запущена" + where + ".").c_str(), 0);
+            const std::string warning =
+                nodeServer.IsListening()
+                    ? OpenListenerWarning(nodes.address, nodeServer.GetBoundPort(), nodes.allowed, "RMKPORT")
+                    : std::string();
+            if (!warning.empty())
+                DunvaneLogEvent(warning.c_str(), 0);
         }
         return true;
     } catch (const std::bad_alloc&) {

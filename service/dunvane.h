@@ -8,33 +8,43 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/svcctl.h"
 #include "platform/kernel/windef.h"
 
-class CBaseProcessing;
 class CDSServer;
+class CEQDownloader;
+class CEQSimplerequest;
+class CEQUploader;
 class CTDMServer;
+class CTRMKServer;
+class CTShedule;
 
-// The service's workers in the order of their creation. Workers whose
-// classes this build does not have yet keep their slots empty; nothing
-// stands in for them.
+// The service's workers in the order of their creation, owned here. The
+// main routine creates them before the dispatcher runs and deletes them
+// (in this order) after it has returned.
 struct DunvaneWorkers {
-    CTDMServer* tdmServer = nullptr;              // 1 data-management server
-    CBaseProcessing* uploaderFiles = nullptr;     // 2 cash-register upload from files (CEQUploader)
-    CBaseProcessing* uploaderOdbc = nullptr;      // 3 upload from ODBC sources (CEQUploader)
-    CBaseProcessing* uploaderProfiles = nullptr;  // 4 upload by profile scripts (CEQUploader)
-    CBaseProcessing* downloader = nullptr;        // 5 equipment download (CEQDownloader)
-    CBaseProcessing* priceChecker = nullptr;      // 6 price-checker server (CEQSimplerequest)
-    CBaseProcessing* scheduler = nullptr;         // 7 job scheduler (CTShedule)
-    CBaseProcessing* nodeServer = nullptr;        // 8 node exchange server (CTRMKServer)
+    DunvaneWorkers();
+    ~DunvaneWorkers();
+    DunvaneWorkers(const DunvaneWorkers&) = delete;
+    DunvaneWorkers& operator=(const DunvaneWorkers&) = delete;
+
+    std::unique_ptr<CTDMServer> tdmServer;           // 1 data-management server
+    std::unique_ptr<CEQUploader> uploaderFiles;      // 2 cash-register upload from files
+    std::unique_ptr<CEQUploader> uploaderOdbc;       // 3 upload from ODBC sources
+    std::unique_ptr<CEQUploader> uploaderProfiles;   // 4 upload by profile scripts
+    std::unique_ptr<CEQDownloader> downloader;       // 5 equipment download
+    std::unique_ptr<CEQSimplerequest> priceChecker;  // 6 price-checker server
+    std::unique_ptr<CTShedule> scheduler;            // 7 job scheduler
+    std::unique_ptr<CTRMKServer> nodeServer;         // 8 node exchange server
     // One slot per number of DSPORTS: the port given to the slot's port
     // server, 0 for an empty slot, and the slot's server (null for an empty
     // slot).
     std::vector<int32_t> portServerSlots;
-    std::vector<CDSServer*> portServers;
+    std::vector<std::unique_ptr<CDSServer>> portServers;
 };
 
 // The exit code of a process whose start-up failed (bad settings, a port

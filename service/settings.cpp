@@ -1,5 +1,8 @@
 #include "service/settings.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "core/odbc/connectstring.h"
@@ -91,6 +94,13 @@ void ReadDunvaneSettings(HKEY key, DunvaneSettings& s)
     s.rmkCNode = ReadText(key, "RMKCNODE", kText);
     s.rmkFolder = ReadText(key, "RMKFOLDER", kText);
     s.listenAddress = ReadText(key, "LISTENADDRESS", kText);
+    s.dsListenAddress = ReadText(key, "DSLISTENADDRESS", kText);
+    s.pcListenAddress = ReadText(key, "PCLISTENADDRESS", kText);
+    s.rmkListenAddress = ReadText(key, "RMKLISTENADDRESS", kText);
+    s.allowedClients = ReadText(key, "ALLOWEDCLIENTS", kText);
+    s.dsAllowedClients = ReadText(key, "DSALLOWEDCLIENTS", kText);
+    s.pcAllowedClients = ReadText(key, "PCALLOWEDCLIENTS", kText);
+    s.rmkAllowedClients = ReadText(key, "RMKALLOWEDCLIENTS", kText);
     s.maxSessions = ReadNumber(key, "MAXSESSIONS");
     s.maxConnections = ReadNumber(key, "MAXCONNECTIONS");
     const std::string builtinUser = ReadText(key, "BUILTINUSERNAME", kText);
@@ -100,6 +110,44 @@ void ReadDunvaneSettings(HKEY key, DunvaneSettings& s)
         const std::string password = ReadPassword(key, "BUILTINPASSWORD", &found);
         s.builtinPassword = found ? password : std::string();
     }
+}
+
+DunvaneListenPlace DunvaneListenPlaceOf(const DunvaneSettings& s, DunvaneListener kind)
+{
+    struct Own {
+        const char* port;
+        const char* prefix;
+        const std::string* address;
+        const std::string* clients;
+    };
+    const Own own =
+        kind == DunvaneListener::PortServers    ? Own{"DSPORTS", "DS", &s.dsListenAddress, &s.dsAllowedClients}
+        : kind == DunvaneListener::PriceChecker ? Own{"PCPORT", "PC", &s.pcListenAddress, &s.pcAllowedClients}
+        : kind == DunvaneListener::NodeExchange ? Own{"RMKPORT", "RMK", &s.rmkListenAddress, &s.rmkAllowedClients}
+                                                : Own{"PORT", "", &s.listenAddress, &s.allowedClients};
+    DunvaneListenPlace place;
+    place.portSetting = own.port;
+    const bool ownAddress = !IsBlankText(own.address->c_str());
+    place.address = ownAddress ? *own.address : s.listenAddress;
+    place.addressSetting = std::string(ownAddress ? own.prefix : "") + "LISTENADDRESS";
+    const bool ownClients = !IsBlankText(own.clients->c_str());
+    place.allowedClients = ownClients ? *own.clients : s.allowedClients;
+    place.clientsSetting = std::string(ownClients ? own.prefix : "") + "ALLOWEDCLIENTS";
+    return place;
+}
+
+std::string DunvaneSettingsFileProblem()
+{
+    const std::string path = RegistryRootFile(HKEY_LOCAL_MACHINE);
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return {};
+    if ((info.st_mode & 077) == 0)
+        return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return "Файл параметров " + path + " (в нем пароль базы данных) доступен не только его владельцу (права " + mode +
+           "). Выполните chmod 600 " + path + " от имени пользователя службы.";
 }
 
 std::string BuildConnectString(const DunvaneSettings& s)

@@ -47,8 +47,39 @@ struct DunvaneSettings {
     int32_t maxConnections = 0;  // MAXCONNECTIONS: of each port server and the price checker (0 or less: 64)
     std::string builtinUser = kDefaultBuiltinUser;          // BUILTINUSERNAME
     std::string builtinPassword = kDefaultBuiltinPassword;  // BUILTINPASSWORD
-    std::string listenAddress;  // LISTENADDRESS: the IPv4 address PORT is bound to; blank: every interface
+    // LISTENADDRESS: the IPv4 address the listeners are bound to (blank:
+    // every interface), and the clients they accept (ALLOWEDCLIENTS:
+    // addresses and ranges separated by ';', blank: every client). The
+    // port servers, the price checker and the node exchange may have
+    // their own (DS..., PC..., RMK...); blank ones take the general value.
+    std::string listenAddress;
+    std::string dsListenAddress;
+    std::string pcListenAddress;
+    std::string rmkListenAddress;
+    std::string allowedClients;
+    std::string dsAllowedClients;
+    std::string pcAllowedClients;
+    std::string rmkAllowedClients;
 };
+
+// The kinds of listeners, each named by the setting of its port.
+enum class DunvaneListener { Data, PortServers, PriceChecker, NodeExchange };
+
+// Where one kind of listener listens and whom it accepts, as the settings
+// give them, with the names of the values they came from.
+struct DunvaneListenPlace {
+    const char* portSetting;  // PORT, DSPORTS, PCPORT, RMKPORT
+    std::string address;
+    std::string addressSetting;
+    std::string allowedClients;
+    std::string clientsSetting;
+};
+DunvaneListenPlace DunvaneListenPlaceOf(const DunvaneSettings& settings, DunvaneListener kind);
+
+// The registry file that holds the service's settings (and the scrambled
+// password). Empty, or a text saying what is wrong: a file that others
+// than its owner may read or change.
+std::string DunvaneSettingsFileProblem();
 
 // Reads the values of an open key in the order the service has always read
 // them. A missing or unreadable value keeps its default (empty text, 0, or

@@ -35,33 +35,13 @@ bool CTDMServer::Listen(int port)
 {
     if (IsListening())
         return true;
-    if (port < 0 || port > 65535)
-        return false;
     in_addr bindAddress{};
     if (!ParseListenAddress(m_listenAddress, &bindAddress))
         return false;
-    m_socket = socket(AF_INET, SOCK_STREAM, 0);
-    if (m_socket == INVALID_SOCKET) {
+    m_socket = OpenListeningSocket(bindAddress, port);
+    if (m_socket == INVALID_SOCKET || !GetSocketEndpoint(m_socket, &m_boundAddress, &m_boundPort)) {
         CloseListener();
         return false;
-    }
-    // A port left in TIME_WAIT by a previous run can be bound again; a port
-    // another program listens on still cannot.
-    const int reuse = 1;
-    setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    SOCKADDR_IN address{};
-    address.sin_family = AF_INET;
-    address.sin_addr = bindAddress;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (bind(m_socket, reinterpret_cast<SOCKADDR*>(&address), sizeof address) == SOCKET_ERROR ||
-        listen(m_socket, SOMAXCONN) == SOCKET_ERROR) {
-        CloseListener();
-        return false;
-    }
-    socklen_t length = sizeof address;
-    if (getsockname(m_socket, reinterpret_cast<SOCKADDR*>(&address), &length) == 0) {
-        m_boundPort = ntohs(address.sin_port);
-        m_boundAddress = address.sin_addr;
     }
     m_listening = 1;
     if (Start() == 0) {
@@ -71,24 +51,11 @@ bool CTDMServer::Listen(int port)
     return true;
 }
 
-bool CTDMServer::ParseListenAddress(const std::string& text, in_addr* address)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        address->s_addr = htonl(INADDR_ANY);
-        return true;
-    }
-    const std::string trimmed = text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    return inet_pton(AF_INET, trimmed.c_str(), address) == 1;
-}
-
 std::string CTDMServer::GetBoundAddress() const
 {
     if (!IsListening())
         return {};
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &m_boundAddress, text, sizeof text);
-    return text;
+    return DottedAddress(m_boundAddress);
 }
 
 int CTDMServer::CloseListener()
@@ -185,10 +152,16 @@ void CTDMServer::AcceptClients()
             WaitForStop(100);
             continue;
         }
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+        if (!m_allowedClients.Allows(peer.sin_addr)) {
+            // Not a byte either way: the client only sees its connection end.
+            closesocket(accepted);
+            ++m_refusedClients;
+            LogError(RefusedClientText(peer, m_boundPort, "PORT").c_str());
+            continue;
+        }
+        const std::string text = DottedAddress(peer.sin_addr);
         if (m_liveCount->load() >= m_maxSessions) {
-            Refuse(accepted, text);
+            Refuse(accepted, text.c_str());
         } else {
             auto* session = new CTDMClient(m_logFileName, nullptr);
             session->m_keepAliveMs = m_keepAliveMs;

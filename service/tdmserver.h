@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/workers/basethread.h"
+#include "net/tcplisten.h"
 #include "platform/kernel/winsock.h"
 
 class CTDMClient;
@@ -52,12 +53,14 @@ public:
     // The address the socket is bound to, dotted ("0.0.0.0" for every
     // interface); empty when not listening.
     std::string GetBoundAddress() const;
-    // True for a blank text (every interface) or a dotted IPv4 address,
-    // blanks around it allowed; the address, or INADDR_ANY, into *address.
-    static bool ParseListenAddress(const std::string& text, in_addr* address);
 
     // The local address to listen on, set before Listen.
     std::string m_listenAddress;
+    // The clients accepted (empty: every one), set before Listen. Others
+    // are closed at accept, before a byte is read or written, each with a
+    // log line, and counted.
+    CClientAllowList m_allowedClients;
+    int64_t GetRefusedClients() const { return m_refusedClients.load(); }
 
     // Limits given to each session before it starts.
     DWORD m_keepAliveMs = 1000;
@@ -86,6 +89,7 @@ private:
 
     SOCKET m_socket = INVALID_SOCKET;
     std::atomic<int32_t> m_listening{0};
+    std::atomic<int64_t> m_refusedClients{0};
     int32_t m_connectionId = 0;
     int m_boundPort = 0;
     in_addr m_boundAddress{};

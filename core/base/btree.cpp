@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "core/text/alloc.h"
@@ -11,6 +10,7 @@
 #include "core/text/conversions.h"
 #include "core/text/datetime.h"
 #include "core/text/textutil.h"
+#include "platform/kernel/trynew.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ CBTreeNode::~CBTreeNode()
     MemRealloc(extraValues, 0, false);
 }
 
-CBTree::CBTree() : m_head(new (std::nothrow) CBTreeNode) {}
+CBTree::CBTree() : m_head(TryNew<CBTreeNode>()) {}
 
 CBTree::~CBTree()
 {
@@ -224,7 +224,7 @@ CBTreeNode* CBTree::Insert(const CBTreeNode* key, CBTreeCompare comparator)
         n = c > 0 ? n->right : n->left;
     }
 
-    CBTreeNode* node = new (std::nothrow) CBTreeNode;
+    CBTreeNode* node = TryNew<CBTreeNode>();
     if (!node)
         return nullptr;
     node->data = MemRealloc(nullptr, static_cast<size_t>(key->size), false);
@@ -360,7 +360,7 @@ void CBTree::FreeNode(CBTreeNode* node, bool withExtras)
 void CBTree::RemoveAll()
 {
     if (!m_head) {
-        m_head = new (std::nothrow) CBTreeNode;
+        m_head = TryNew<CBTreeNode>();
         return;
     }
     // Free the nodes without recursion: rotate left children up until a node

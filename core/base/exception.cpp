@@ -31,12 +31,6 @@ int CException::ReportError(unsigned type, unsigned /*helpContext*/)
     return MessageBoxA(nullptr, message, "Исключение", type);
 }
 
-void CException::Delete()
-{
-    if (m_autoDelete)
-        delete this;
-}
-
 CFileException::CFileException(int32_t cause, int32_t osError, const char* fileName)
     : m_cause(cause),
       m_osError(osError),
@@ -185,7 +179,7 @@ int32_t CFileException::ErrnoToException(int errnoValue)
 
 void ThrowFileException(int32_t cause, int32_t osError, const char* fileName)
 {
-    throw new CFileException(cause, osError, fileName);
+    throw CFileException(cause, osError, fileName);
 }
 
 void ThrowFileExceptionFromOsError(int32_t osError, const char* fileName)

@@ -1,6 +1,6 @@
-// Exceptions of the framework. They are thrown as heap pointers; the
-// handler that catches one calls Delete():
-//     try { ... } catch (CException* e) { e->Delete(); }
+// Exceptions of the framework. They are thrown by value and caught by
+// reference:
+//     try { ... } catch (CException& e) { e.ReportError(); }
 #pragma once
 
 #include "core/base/object.h"
@@ -22,11 +22,6 @@ public:
     // Shows the message in a message box titled "Исключение" with the given
     // type and returns the box's answer; -1 when there is no message.
     virtual int ReportError(unsigned type = 0, unsigned helpContext = 0);
-
-    // Deletes the object when it was made on the heap (auto-delete on).
-    void Delete();
-
-    int32_t m_autoDelete = 1;
 };
 
 class CFileException : public CException {
@@ -67,7 +62,7 @@ public:
     CString m_fileName;
 };
 
-// Throws a new heap CFileException.
+// Throws a CFileException.
 [[noreturn]] void ThrowFileException(int32_t cause, int32_t osError, const char* fileName);
 // Nothing for 0; otherwise throws with the cause of the Windows error code.
 void ThrowFileExceptionFromOsError(int32_t osError, const char* fileName);

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "core/base/opengate.h"
 #include "core/text/charclass.h"
 #include "platform/kernel/handle.h"
+#include "platform/kernel/trynew.h"
 
 CG_IMPLEMENT_DYNAMIC(CDataCursor, CObject)
 
@@ -195,8 +195,8 @@ int CDataCursor::ParseFieldList(const char* text, int32_t* rowSize)
     for (const char* q = text; *q; ++q)
         if (*q == ',')
             ++count;
-    m_fields = new (std::nothrow) CursorFieldDescriptor[count];
-    m_variables = new (std::nothrow) void*[count];
+    m_fields = TryNewArray<CursorFieldDescriptor>(count);
+    m_variables = TryNewArray<void*>(count);
     if (!m_fields || !m_variables)
         return kCursorSyntaxError;
     std::memset(m_fields, 0, sizeof(CursorFieldDescriptor) * count);

@@ -32,9 +32,10 @@ namespace {
 // Zero bytes that stand for the row at the end position.
 const uint8_t kZeroRow[CDataCursor::kMaxFieldWidth + 1] = {};
 
-bool IsDateType(int type)
+// Whether the cursor keeps a value of the type in its blob file.
+bool OutOfLine(int type)
 {
-    return type == FIELD_DATETIME || type == FIELD_DATETIME2;
+    return FieldTraits(type).outOfLine;
 }
 
 CString DoubleText(double d)
@@ -123,33 +124,33 @@ void CDataCursor::SetInt(int i, int32_t v)
     if (!f)
         return;
     const int width = m_fields[i].width;
-    switch (m_fields[i].type) {
-    case FIELD_CHAR: {
+    const int type = m_fields[i].type;
+    switch (FieldKindOf(type)) {
+    case FieldKind::kText: {
         CString s = IntToString(v);
-        if (s.GetLength() > width)
+        if (OutOfLine(type))
+            WriteBlob(f, s.GetText(), static_cast<uint32_t>(s.GetLength() + 1));
+        else if (s.GetLength() > width)
             std::memset(f, '*', static_cast<size_t>(width));
         else
             std::memcpy(f, s.GetText(), static_cast<size_t>(s.GetLength()));
         break;
     }
-    case FIELD_INT: std::memcpy(f, &v, 4); break;
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: {
+    case FieldKind::kInt: std::memcpy(f, &v, 4); break;
+    case FieldKind::kDouble: {
         double d = v;
         std::memcpy(f, &d, 8);
         break;
     }
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: std::memcpy(f, &v, 4); break;  // the date word, time 0
-    case FIELD_LOGICAL: f[0] = v != 0 ? 0xFF : 0; break;
-    case FIELD_TEXT: {
-        CString s = IntToString(v);
-        WriteBlob(f, s.GetText(), static_cast<uint32_t>(s.GetLength() + 1));
+    case FieldKind::kDateTime: std::memcpy(f, &v, 4); break;  // the date word, time 0
+    case FieldKind::kLogical: f[0] = v != 0 ? 0xFF : 0; break;
+    case FieldKind::kBinary:
+        if (OutOfLine(type))
+            WriteBlob(f, &v, 4);
+        else
+            std::memcpy(f, &v, static_cast<size_t>(width < 4 ? width : 4));
         break;
-    }
-    case FIELD_BINARY: std::memcpy(f, &v, static_cast<size_t>(width < 4 ? width : 4)); break;
-    case FIELD_LONGBINARY: WriteBlob(f, &v, 4); break;
-    default: break;
+    case FieldKind::kNone: break;
     }
 }
 
@@ -159,35 +160,37 @@ void CDataCursor::SetDouble(int i, double d)
     if (!f)
         return;
     const int width = m_fields[i].width;
-    switch (m_fields[i].type) {
-    case FIELD_CHAR: {
+    const int type = m_fields[i].type;
+    switch (FieldKindOf(type)) {
+    case FieldKind::kText: {
         CString s = DoubleText(d);
-        int n = s.GetLength() < width ? s.GetLength() : width;
-        std::memcpy(f, s.GetText(), static_cast<size_t>(n));
+        if (OutOfLine(type)) {
+            WriteBlob(f, s.GetText(), static_cast<uint32_t>(s.GetLength() + 1));
+        } else {
+            int n = s.GetLength() < width ? s.GetLength() : width;
+            std::memcpy(f, s.GetText(), static_cast<size_t>(n));
+        }
         break;
     }
-    case FIELD_INT: {
+    case FieldKind::kInt: {
         int32_t v = DoubleToInt(d);
         std::memcpy(f, &v, 4);
         break;
     }
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: std::memcpy(f, &d, 8); break;
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: {
+    case FieldKind::kDouble: std::memcpy(f, &d, 8); break;
+    case FieldKind::kDateTime: {
         CDateTime t = DateFromDouble(d);
         std::memcpy(f, &t, 8);
         break;
     }
-    case FIELD_LOGICAL: f[0] = d != 0 ? 0xFF : 0; break;
-    case FIELD_TEXT: {
-        CString s = DoubleText(d);
-        WriteBlob(f, s.GetText(), static_cast<uint32_t>(s.GetLength() + 1));
+    case FieldKind::kLogical: f[0] = d != 0 ? 0xFF : 0; break;
+    case FieldKind::kBinary:
+        if (OutOfLine(type))
+            WriteBlob(f, &d, 8);
+        else
+            std::memcpy(f, &d, static_cast<size_t>(width < 8 ? width : 8));
         break;
-    }
-    case FIELD_BINARY: std::memcpy(f, &d, static_cast<size_t>(width < 8 ? width : 8)); break;
-    case FIELD_LONGBINARY: WriteBlob(f, &d, 8); break;
-    default: break;
+    case FieldKind::kNone: break;
     }
 }
 
@@ -197,43 +200,41 @@ void CDataCursor::SetText(int i, const char* s)
     if (!f || !s)
         return;  // a null text leaves the field zeroed
     const int width = m_fields[i].width;
-    switch (m_fields[i].type) {
-    case FIELD_CHAR: {
-        size_t n = strnlen(s, static_cast<size_t>(width));
-        std::memcpy(f, s, n);
+    const int type = m_fields[i].type;
+    switch (FieldKindOf(type)) {
+    case FieldKind::kText:
+        if (OutOfLine(type))
+            WriteBlob(f, s, static_cast<uint32_t>(std::strlen(s) + 1));
+        else
+            std::memcpy(f, s, strnlen(s, static_cast<size_t>(width)));
         break;
-    }
-    case FIELD_INT: {
+    case FieldKind::kInt: {
         int32_t v = TextToInt(s);
         std::memcpy(f, &v, 4);
         break;
     }
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: {
+    case FieldKind::kDouble: {
         double d = StrToDouble(s);
         std::memcpy(f, &d, 8);
         break;
     }
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: {
+    case FieldKind::kDateTime: {
         CDateTime t;
         ParseDateTime(&t, s, m_dateOrder);
         std::memcpy(f, &t, 8);
         break;
     }
-    case FIELD_LOGICAL: f[0] = FieldTextIsTrue(s) ? 0xFF : 0; break;
-    case FIELD_TEXT: WriteBlob(f, s, static_cast<uint32_t>(std::strlen(s) + 1)); break;
-    case FIELD_BINARY:
-    case FIELD_LONGBINARY: {
+    case FieldKind::kLogical: f[0] = FieldTextIsTrue(s) ? 0xFF : 0; break;
+    case FieldKind::kBinary: {
         CBinary b;
         b.SetHex(s);
-        if (m_fields[i].type == FIELD_LONGBINARY)
+        if (OutOfLine(type))
             WriteBlob(f, b.GetData(), static_cast<uint32_t>(b.GetLength()));
         else if (b.GetLength() > 0)
             std::memcpy(f, b.GetData(), static_cast<size_t>(b.GetLength() < width ? b.GetLength() : width));
         break;
     }
-    default: break;
+    case FieldKind::kNone: break;
     }
 }
 
@@ -243,46 +244,48 @@ void CDataCursor::SetDateTime(int i, const CDateTime& t)
     if (!f)
         return;
     const int width = m_fields[i].width;
-    switch (m_fields[i].type) {
-    case FIELD_CHAR: {
+    const int type = m_fields[i].type;
+    switch (FieldKindOf(type)) {
+    case FieldKind::kText: {
         CString s = DateText(t, m_dateOrder, m_dateSeparator);
-        int n = s.GetLength() < width ? s.GetLength() : width;
-        std::memcpy(f, s.GetText(), static_cast<size_t>(n));
+        if (OutOfLine(type)) {
+            WriteBlob(f, s.GetText(), static_cast<uint32_t>(s.GetLength() + 1));
+        } else {
+            int n = s.GetLength() < width ? s.GetLength() : width;
+            std::memcpy(f, s.GetText(), static_cast<size_t>(n));
+        }
         break;
     }
-    case FIELD_INT: {
+    case FieldKind::kInt: {
         int32_t v = DateToJulian(t.date);
         std::memcpy(f, &v, 4);
         break;
     }
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: {
+    case FieldKind::kDouble: {
         double d = DateToDouble(t);
         std::memcpy(f, &d, 8);
         break;
     }
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: std::memcpy(f, &t, 8); break;
-    case FIELD_LOGICAL: f[0] = t.date != 0 && t.time != 0 ? 0xFF : 0; break;
-    case FIELD_TEXT: {
-        CString s = DateText(t, m_dateOrder, m_dateSeparator);
-        WriteBlob(f, s.GetText(), static_cast<uint32_t>(s.GetLength() + 1));
+    case FieldKind::kDateTime: std::memcpy(f, &t, 8); break;
+    case FieldKind::kLogical: f[0] = t.date != 0 && t.time != 0 ? 0xFF : 0; break;
+    case FieldKind::kBinary:
+        if (OutOfLine(type))
+            WriteBlob(f, &t, 8);
+        else
+            std::memcpy(f, &t, static_cast<size_t>(width < 8 ? width : 8));
         break;
-    }
-    case FIELD_BINARY: std::memcpy(f, &t, static_cast<size_t>(width < 8 ? width : 8)); break;
-    case FIELD_LONGBINARY: WriteBlob(f, &t, 8); break;
-    default: break;
+    case FieldKind::kNone: break;
     }
 }
 
 void CDataCursor::SetBinary(int i, const void* data, int n)
 {
-    if (!ValidField(i) || (m_fields[i].type != FIELD_BINARY && m_fields[i].type != FIELD_LONGBINARY))
+    if (!ValidField(i) || FieldKindOf(m_fields[i].type) != FieldKind::kBinary)
         return;
     uint8_t* f = BeginWrite(i);
     if (!f || !data || n <= 0)
         return;
-    if (m_fields[i].type == FIELD_LONGBINARY)
+    if (OutOfLine(m_fields[i].type))
         WriteBlob(f, data, static_cast<uint32_t>(n));
     else
         std::memcpy(f, data, static_cast<size_t>(n < m_fields[i].width ? n : m_fields[i].width));
@@ -329,17 +332,15 @@ void CDataCursor::ReadFieldInto(int i, void* variable)
     const CursorFieldDescriptor& d = m_fields[i];
     uint8_t* row = CurrentRow(false);
     const uint8_t* f = row ? row + d.offset : kZeroRow;
-    switch (d.type) {
-    case FIELD_CHAR: {
+    switch (FieldKindOf(d.type)) {
+    case FieldKind::kText: {
         auto* s = static_cast<CString*>(variable);
         s->ResetStart();
-        s->AssignBytes(reinterpret_cast<const char*>(f),
-                       static_cast<int>(strnlen(reinterpret_cast<const char*>(f), static_cast<size_t>(d.width))));
-        break;
-    }
-    case FIELD_TEXT: {
-        auto* s = static_cast<CString*>(variable);
-        s->ResetStart();
+        if (!OutOfLine(d.type)) {
+            s->AssignBytes(reinterpret_cast<const char*>(f),
+                           static_cast<int>(strnlen(reinterpret_cast<const char*>(f), static_cast<size_t>(d.width))));
+            break;
+        }
         CursorBlobRef ref;
         std::memcpy(&ref, f, sizeof ref);
         if (ref.length == 0 || ref.length > INT32_MAX) {
@@ -354,21 +355,23 @@ void CDataCursor::ReadFieldInto(int i, void* variable)
         s->ReleaseBuffer(static_cast<int>(strnlen(buffer, ref.length)));
         break;
     }
-    case FIELD_BINARY: static_cast<CBinary*>(variable)->Assign(f, d.width); break;
-    case FIELD_LONGBINARY: ReadBlob(f, *static_cast<CBinary*>(variable)); break;
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: {
+    case FieldKind::kBinary:
+        if (OutOfLine(d.type))
+            ReadBlob(f, *static_cast<CBinary*>(variable));
+        else
+            static_cast<CBinary*>(variable)->Assign(f, d.width);
+        break;
+    case FieldKind::kDateTime: {
         CDateTime t;
         std::memcpy(&t, f, 8);
         t.Validate();
         *static_cast<CDateTime*>(variable) = t;
         break;
     }
-    case FIELD_INT: std::memcpy(variable, f, 4); break;
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: std::memcpy(variable, f, 8); break;
-    case FIELD_LOGICAL: std::memcpy(variable, f, 1); break;
-    default: break;
+    case FieldKind::kInt: std::memcpy(variable, f, 4); break;
+    case FieldKind::kDouble: std::memcpy(variable, f, 8); break;
+    case FieldKind::kLogical: std::memcpy(variable, f, 1); break;
+    case FieldKind::kNone: break;
     }
 }
 
@@ -380,42 +383,35 @@ void CDataCursor::WriteFieldFrom(int i, const void* variable)
     if (!f)
         return;
     const CursorFieldDescriptor& d = m_fields[i];
-    switch (d.type) {
-    case FIELD_CHAR: {
+    switch (FieldKindOf(d.type)) {
+    case FieldKind::kText: {
         auto* s = static_cast<const CString*>(variable);
-        int n = TextLength(*s);
-        std::memcpy(f, s->GetText(), static_cast<size_t>(n < d.width ? n : d.width));
+        const int n = TextLength(*s);
+        if (OutOfLine(d.type))
+            WriteBlob(f, s->GetText(), static_cast<uint32_t>(n + 1));
+        else
+            std::memcpy(f, s->GetText(), static_cast<size_t>(n < d.width ? n : d.width));
         break;
     }
-    case FIELD_TEXT: {
-        auto* s = static_cast<const CString*>(variable);
-        WriteBlob(f, s->GetText(), static_cast<uint32_t>(TextLength(*s) + 1));
-        break;
-    }
-    case FIELD_BINARY: {
+    case FieldKind::kBinary: {
         auto* b = static_cast<const CBinary*>(variable);
-        int n = b->GetLength();
-        if (n > 0)
+        const int n = b->GetLength();
+        if (OutOfLine(d.type))
+            WriteBlob(f, b->GetData(), static_cast<uint32_t>(n));
+        else if (n > 0)
             std::memcpy(f, b->GetData(), static_cast<size_t>(n < d.width ? n : d.width));
         break;
     }
-    case FIELD_LONGBINARY: {
-        auto* b = static_cast<const CBinary*>(variable);
-        WriteBlob(f, b->GetData(), static_cast<uint32_t>(b->GetLength()));
-        break;
-    }
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: {
+    case FieldKind::kDateTime: {
         CDateTime t = *static_cast<const CDateTime*>(variable);
         t.Validate();
         std::memcpy(f, &t, 8);
         break;
     }
-    case FIELD_INT: std::memcpy(f, variable, 4); break;
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: std::memcpy(f, variable, 8); break;
-    case FIELD_LOGICAL: f[0] = *static_cast<const uint8_t*>(variable) != 0 ? 0xFF : 0; break;
-    default: break;
+    case FieldKind::kInt: std::memcpy(f, variable, 4); break;
+    case FieldKind::kDouble: std::memcpy(f, variable, 8); break;
+    case FieldKind::kLogical: f[0] = *static_cast<const uint8_t*>(variable) != 0 ? 0xFF : 0; break;
+    case FieldKind::kNone: break;
     }
 }
 
@@ -424,54 +420,50 @@ void CDataCursor::GetFieldValue(int i, CEvalValue& out)
     out.Clear();
     if (!ValidField(i))
         return;
-    switch (m_fields[i].type) {
-    case FIELD_CHAR:
-    case FIELD_TEXT: {
+    switch (FieldKindOf(m_fields[i].type)) {
+    case FieldKind::kText: {
         CString s;
         ReadFieldInto(i, &s);
         out.SetCString(s);
         break;
     }
-    case FIELD_BINARY:
-    case FIELD_LONGBINARY: {
+    case FieldKind::kBinary: {
         CBinary b;
         ReadFieldInto(i, &b);
         out.SetBinary(b);
         break;
     }
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: {
+    case FieldKind::kDateTime: {
         CDateTime t;
         ReadFieldInto(i, &t);
         out.SetDate(t);
         break;
     }
-    case FIELD_INT: {
+    case FieldKind::kInt: {
         int32_t v = 0;
         ReadFieldInto(i, &v);
         out.SetInt(v);
         break;
     }
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: {
+    case FieldKind::kDouble: {
         double d = 0;
         ReadFieldInto(i, &d);
         out.SetDouble(d);
         break;
     }
-    case FIELD_LOGICAL: {
+    case FieldKind::kLogical: {
         uint8_t b = 0;
         ReadFieldInto(i, &b);
         out.SetLogical(b != 0);
         break;
     }
-    default: break;
+    case FieldKind::kNone: break;
     }
 }
 
 int32_t CDataCursor::GetInt(int i)
 {
-    if (GetFieldType(i) == FIELD_INT) {
+    if (FieldKindOf(GetFieldType(i)) == FieldKind::kInt) {
         int32_t v = 0;
         ReadFieldInto(i, &v);
         return v;
@@ -483,8 +475,7 @@ int32_t CDataCursor::GetInt(int i)
 
 double CDataCursor::GetDouble(int i)
 {
-    int type = GetFieldType(i);
-    if (type == FIELD_FLOAT || type == FIELD_DOUBLE) {
+    if (FieldKindOf(GetFieldType(i)) == FieldKind::kDouble) {
         double d = 0;
         ReadFieldInto(i, &d);
         return d;
@@ -497,8 +488,7 @@ double CDataCursor::GetDouble(int i)
 CString CDataCursor::GetText(int i)
 {
     CString s;
-    int type = GetFieldType(i);
-    if (type == FIELD_CHAR || type == FIELD_TEXT) {
+    if (FieldKindOf(GetFieldType(i)) == FieldKind::kText) {
         ReadFieldInto(i, &s);
         return s;
     }
@@ -511,7 +501,7 @@ CString CDataCursor::GetText(int i)
 CDateTime CDataCursor::GetDateTime(int i)
 {
     CDateTime t;
-    if (IsDateType(GetFieldType(i))) {
+    if (FieldKindOf(GetFieldType(i)) == FieldKind::kDateTime) {
         ReadFieldInto(i, &t);
         return t;
     }
@@ -530,8 +520,7 @@ bool CDataCursor::GetLogical(int i)
 CBinary CDataCursor::GetBinary(int i)
 {
     CBinary b;
-    int type = GetFieldType(i);
-    if (type == FIELD_BINARY || type == FIELD_LONGBINARY)
+    if (FieldKindOf(GetFieldType(i)) == FieldKind::kBinary)
         ReadFieldInto(i, &b);
     return b;
 }
@@ -554,18 +543,14 @@ void* CDataCursor::BindField(int i, CEvalValue* value, bool copy)
     if (!ValidField(i) || !m_variables || !value)
         return nullptr;
     void* variable = nullptr;
-    switch (m_fields[i].type) {
-    case FIELD_CHAR:
-    case FIELD_TEXT: variable = value->BindText(); break;
-    case FIELD_INT: variable = value->SetInt(0).GetIntPtr(); break;
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: variable = value->SetDouble(0).GetDoublePtr(); break;
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: variable = value->SetDate(0, 0).GetDatePtr(); break;
-    case FIELD_LOGICAL: variable = value->SetLogical(0).GetLogicalPtr(); break;
-    case FIELD_BINARY:
-    case FIELD_LONGBINARY: variable = value->SetBinary(CBinary()).m_value.bin; break;
-    default: break;
+    switch (FieldKindOf(m_fields[i].type)) {
+    case FieldKind::kText: variable = value->BindText(); break;
+    case FieldKind::kInt: variable = value->SetInt(0).GetIntPtr(); break;
+    case FieldKind::kDouble: variable = value->SetDouble(0).GetDoublePtr(); break;
+    case FieldKind::kDateTime: variable = value->SetDate(0, 0).GetDatePtr(); break;
+    case FieldKind::kLogical: variable = value->SetLogical(0).GetLogicalPtr(); break;
+    case FieldKind::kBinary: variable = value->SetBinary(CBinary()).m_value.bin; break;
+    case FieldKind::kNone: break;
     }
     return SetFieldVariable(i, variable, copy);
 }
@@ -662,32 +647,28 @@ CString CDataCursor::GetValuesText(bool withNames)
             out += m_fields[i].name;
             out += "=";
         }
-        switch (m_fields[i].type) {
-        case FIELD_INT: out += IntToString(GetInt(i)); break;
-        case FIELD_FLOAT:
-        case FIELD_DOUBLE: out += FixedToString(GetDouble(i), 8, '.'); break;
-        case FIELD_DATETIME:
-        case FIELD_DATETIME2: {
+        switch (FieldKindOf(m_fields[i].type)) {
+        case FieldKind::kInt: out += IntToString(GetInt(i)); break;
+        case FieldKind::kDouble: out += FixedToString(GetDouble(i), 8, '.'); break;
+        case FieldKind::kDateTime: {
             // Four-digit years, so that no server moves a date to another century.
             CDateTime t = GetDateTime(i);
             out += "'" + DateTimeToString(t.date, t.time, 4, '.') + "'";
             break;
         }
-        case FIELD_LOGICAL: {
+        case FieldKind::kLogical: {
             uint8_t b = 0;
             ReadFieldInto(i, &b);
             out += b != 0 ? "1" : "0";
             break;
         }
-        case FIELD_CHAR:
-        case FIELD_TEXT: out += "'" + SqlEscapeText(GetText(i)) + "'"; break;
-        case FIELD_BINARY:
-        case FIELD_LONGBINARY: {
+        case FieldKind::kText: out += "'" + SqlEscapeText(GetText(i)) + "'"; break;
+        case FieldKind::kBinary: {
             CBinary b = GetBinary(i);
             out += b.GetLength() > 0 ? BytesToHexString(b.GetData(), b.GetLength()) : CString("0x");
             break;
         }
-        default: out += "''"; break;
+        case FieldKind::kNone: out += "''"; break;
         }
     }
     return out;

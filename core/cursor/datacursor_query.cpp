@@ -103,15 +103,12 @@ bool CDataCursor::FillFromRecordset(CRecordset& rs, const char* sql)
         b.field = f;
         b.column = column;
         b.type = m_fields[f].type;
-        switch (b.type) {
-        case FIELD_INT: rs.BindColumnLong(column, &b.integer); break;
-        case FIELD_FLOAT:
-        case FIELD_DOUBLE: rs.BindColumnDouble(column, &b.number); break;
-        case FIELD_LOGICAL: rs.BindColumnBool(column, &b.flag); break;
-        case FIELD_DATETIME:
-        case FIELD_DATETIME2: rs.BindColumnTimestamp(column, &b.timestamp); break;
-        case FIELD_BINARY:
-        case FIELD_LONGBINARY: rs.BindColumnBinary(column, &b.bytes); break;
+        switch (FieldKindOf(b.type)) {
+        case FieldKind::kInt: rs.BindColumnLong(column, &b.integer); break;
+        case FieldKind::kDouble: rs.BindColumnDouble(column, &b.number); break;
+        case FieldKind::kLogical: rs.BindColumnBool(column, &b.flag); break;
+        case FieldKind::kDateTime: rs.BindColumnTimestamp(column, &b.timestamp); break;
+        case FieldKind::kBinary: rs.BindColumnBinary(column, &b.bytes); break;
         default: rs.BindColumnText(column, &b.text); break;
         }
     }
@@ -124,20 +121,17 @@ bool CDataCursor::FillFromRecordset(CRecordset& rs, const char* sql)
             break;
         }
         for (QueryFieldBinding& b : bindings) {
-            switch (b.type) {
-            case FIELD_INT: WriteFieldFrom(b.field, &b.integer); break;
-            case FIELD_FLOAT:
-            case FIELD_DOUBLE: WriteFieldFrom(b.field, &b.number); break;
-            case FIELD_LOGICAL: WriteFieldFrom(b.field, &b.flag); break;
-            case FIELD_DATETIME:
-            case FIELD_DATETIME2: {
+            switch (FieldKindOf(b.type)) {
+            case FieldKind::kInt: WriteFieldFrom(b.field, &b.integer); break;
+            case FieldKind::kDouble: WriteFieldFrom(b.field, &b.number); break;
+            case FieldKind::kLogical: WriteFieldFrom(b.field, &b.flag); break;
+            case FieldKind::kDateTime: {
                 CDateTime t;
                 t.FromTimestamp(b.timestamp);
                 SetDateTime(b.field, t);
                 break;
             }
-            case FIELD_BINARY:
-            case FIELD_LONGBINARY: SetBinary(b.field, b.bytes); break;
+            case FieldKind::kBinary: SetBinary(b.field, b.bytes); break;
             default: SetText(b.field, b.text); break;
             }
         }
@@ -263,8 +257,8 @@ bool CDataCursor::CreateFromTable(CTable& table)
     table.BeginScan();
     while (table.ScanNext()) {
         for (int i = 0; i < n; ++i) {
-            int type = table.GetRecord().GetFieldType(i);
-            if (type != FIELD_CHAR && type != FIELD_TEXT && type != FIELD_BINARY)
+            const FieldKind kind = TableFieldKind(table.GetRecord().GetFieldType(i));
+            if (kind != FieldKind::kText && kind != FieldKind::kBinary)
                 continue;
             CEvalValue v;
             table.GetFieldAsValue(i, &v);
@@ -278,15 +272,14 @@ bool CDataCursor::CreateFromTable(CTable& table)
         int type = table.GetRecord().GetFieldType(i);
         int size = longest[static_cast<size_t>(i)] > 0 ? longest[static_cast<size_t>(i)] : 1;
         CString word;
-        switch (type) {
-        case FIELD_CHAR:
-        case FIELD_TEXT: word = size <= kMaxShortWidth ? SizedWord("char", size) : CString("text"); break;
-        case FIELD_FLOAT:
-        case FIELD_DOUBLE: word = "double"; break;
-        case FIELD_DATETIME:
-        case FIELD_DATETIME2: word = "datetime"; break;
-        case FIELD_LOGICAL: word = "logical"; break;
-        case FIELD_BINARY: word = size <= kMaxShortWidth ? SizedWord("binary", size) : CString("longbinary"); break;
+        switch (TableFieldKind(type)) {
+        case FieldKind::kText: word = size <= kMaxShortWidth ? SizedWord("char", size) : CString("text"); break;
+        case FieldKind::kDouble: word = "double"; break;
+        case FieldKind::kDateTime: word = "datetime"; break;
+        case FieldKind::kLogical: word = "logical"; break;
+        case FieldKind::kBinary:
+            word = size <= kMaxShortWidth ? SizedWord("binary", size) : CString("longbinary");
+            break;
         default:
             if (type > FIELD_DOUBLE)
                 continue;  // no cursor kind for it

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "core/files/filepath.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/filemap.h"
 #include "platform/kernel/handle.h"
+#include "platform/kernel/trynew.h"
 #include "platform/kernel/winerror.h"
 
 CursorRowStore::CursorRowStore()
@@ -225,7 +225,7 @@ bool CursorRowStore::SwitchToPaged()
         perPage = 1;
     const int64_t count = (resident + perPage - 1) / perPage;
     const size_t pageBytes = static_cast<size_t>(perPage) * static_cast<size_t>(m_rowSize);
-    auto* pages = new (std::nothrow) CursorPage[static_cast<size_t>(count)];
+    auto* pages = TryNewArray<CursorPage>(static_cast<size_t>(count));
     auto* memory = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(count), pageBytes));
     if (!pages || !memory) {
         delete[] pages;

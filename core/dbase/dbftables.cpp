@@ -1,9 +1,8 @@
 #include "core/dbase/dbftables.h"
 
-#include <new>
-
 #include "core/dbase/dbfstructure.h"
 #include "platform/kernel/fileapi.h"
+#include "platform/kernel/trynew.h"
 
 CDbfTableList::~CDbfTableList()
 {
@@ -13,7 +12,7 @@ CDbfTableList::~CDbfTableList()
 
 int32_t CDbfTableList::Add()
 {
-    auto* entry = new (std::nothrow) CDbfTableEntry();
+    auto* entry = TryNew<CDbfTableEntry>();
     if (!entry)
         return -1;
     for (size_t i = 0; i < m_tables.size(); ++i)

@@ -1,13 +1,13 @@
 // The index slots of the evaluator's dBASE tables.
-#include <new>
 
 #include "core/dbase/dbftables.h"
+#include "platform/kernel/trynew.h"
 
 int32_t CDbfTableList::NewIndexSlot(int32_t table)
 {
     if (!GetTable(table))
         return -1;
-    auto* index = new (std::nothrow) CNdxIndex();
+    auto* index = TryNew<CNdxIndex>();
     if (!index)
         return -1;
     for (size_t i = 0; i < m_indexes.size(); ++i)

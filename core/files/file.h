@@ -100,7 +100,7 @@ public:
 
     bool GetStatus(CFileStatus& status) const;
 
-    // When on, failures throw CFileException* (see Write for short writes).
+    // When on, failures throw a CFileException (see Write for short writes).
     // Off after construction; Close keeps it.
     void SetExceptions(bool on) { m_exceptions = on; }
     bool GetExceptions() const { return m_exceptions; }

@@ -2,11 +2,11 @@
 #include "core/files/memfile.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/files/filepath.h"
 #include "core/text/alloc.h"
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/trynew.h"
 
 CG_IMPLEMENT_DYNAMIC(CMemFile, CFile)
 CG_IMPLEMENT_DYNAMIC(CSharedFile, CMemFile)
@@ -376,7 +376,7 @@ CFile* COleStreamFile::Duplicate() const
     IStream* clone = nullptr;
     if (FAILED(m_stream->Clone(&clone)) || !clone)
         return nullptr;
-    auto* file = new (std::nothrow) COleStreamFile(clone);
+    auto* file = TryNew<COleStreamFile>(clone);
     if (!file) {
         clone->Release();
         return nullptr;

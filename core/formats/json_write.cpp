@@ -70,23 +70,21 @@ void AppendValue(std::string& out, CTable* table, int i, int type)
 {
     CRecord& record = table->GetRecord();
     const uint8_t* v = record.GetValueBuffer(i, -1);
-    switch (type) {
-    case FIELD_CHAR:
-    case FIELD_TEXT:
+    switch (FieldKindOf(type)) {
+    case FieldKind::kText:
         out += '"';
         if (v)
             AppendEscaped(out, reinterpret_cast<const char*>(v));
         out += '"';
         break;
-    case FIELD_INT: {
+    case FieldKind::kInt: {
         int32_t n = 0;
         if (v)
             std::memcpy(&n, v, 4);
         out += std::to_string(n);
         break;
     }
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: {
+    case FieldKind::kDouble: {
         double x = 0;
         if (v)
             std::memcpy(&x, v, 8);
@@ -94,8 +92,7 @@ void AppendValue(std::string& out, CTable* table, int i, int type)
         out += std::isfinite(x) ? DoubleToString(x, 6).GetText() : "null";
         break;
     }
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: {
+    case FieldKind::kDateTime: {
         CDateTime t;
         if (v)
             std::memcpy(&t, v, 8);
@@ -104,9 +101,8 @@ void AppendValue(std::string& out, CTable* table, int i, int type)
         out += '"';
         break;
     }
-    case FIELD_LOGICAL: out += v && v[0] ? "true" : "false"; break;
-    case FIELD_BINARY:
-    case FIELD_LONGBINARY: {
+    case FieldKind::kLogical: out += v && v[0] ? "true" : "false"; break;
+    case FieldKind::kBinary: {
         int n = record.GetValueSize(i) - 4;
         out += '"';
         out += BytesToHexString(v ? v + 4 : nullptr, v && n > 0 ? n : 0).GetText();

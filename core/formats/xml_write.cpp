@@ -55,24 +55,21 @@ CString TableFieldXmlText(CTable* table, int field)
         return CString();
     CRecord& record = table->GetRecord();
     const uint8_t* v = record.GetValueBuffer(field, -1);
-    switch (table->GetFieldInfo(field)->type) {
-    case FIELD_CHAR:
-    case FIELD_TEXT: return v ? CString(reinterpret_cast<const char*>(v)) : CString();
-    case FIELD_INT: {
+    switch (FieldKindOf(table->GetFieldInfo(field)->type)) {
+    case FieldKind::kText: return v ? CString(reinterpret_cast<const char*>(v)) : CString();
+    case FieldKind::kInt: {
         int32_t n = 0;
         if (v)
             std::memcpy(&n, v, 4);
         return IntToString(n);
     }
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: {
+    case FieldKind::kDouble: {
         double x = 0;
         if (v)
             std::memcpy(&x, v, 8);
         return std::isfinite(x) ? DoubleToString(x, 6) : CString();
     }
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: {
+    case FieldKind::kDateTime: {
         CDateTime t;
         if (v)
             std::memcpy(&t, v, 8);
@@ -80,9 +77,8 @@ CString TableFieldXmlText(CTable* table, int field)
             return CString();
         return IsoDateTimeText(t);
     }
-    case FIELD_LOGICAL: return v && v[0] ? "true" : "false";
-    case FIELD_BINARY:
-    case FIELD_LONGBINARY: {
+    case FieldKind::kLogical: return v && v[0] ? "true" : "false";
+    case FieldKind::kBinary: {
         const int n = record.GetValueSize(field) - 4;
         return BytesToHexString(v ? v + 4 : nullptr, v && n > 0 ? n : 0);
     }

@@ -153,38 +153,35 @@ private:
             if (v != nullptr && size >= n)
                 std::memcpy(target, v, static_cast<size_t>(n));
         };
-        switch (m_record.GetFieldType(i)) {
-        case FIELD_CHAR:
-        case FIELD_TEXT:
+        switch (TableFieldKind(m_record.GetFieldType(i))) {
+        case FieldKind::kText:
             out.SetCString(v != nullptr && size > 0 ? CString(reinterpret_cast<const char*>(v), size - 1) : CString());
             return true;
-        case FIELD_INT: {
+        case FieldKind::kInt: {
             int32_t n;
             read(&n, 4);
             out.SetInt(n);
             return true;
         }
-        case FIELD_FLOAT:
-        case FIELD_DOUBLE: {
+        case FieldKind::kDouble: {
             double x;
             read(&x, 8);
             out.SetDouble(x);
             return true;
         }
-        case FIELD_DATETIME:
-        case FIELD_DATETIME2: {
+        case FieldKind::kDateTime: {
             int32_t words[2];
             read(words, 8);
             out.SetDate(static_cast<uint32_t>(words[0]), words[1]);
             return true;
         }
-        case FIELD_LOGICAL: {
+        case FieldKind::kLogical: {
             uint8_t b;
             read(&b, 1);
             out.SetLogical(b != 0);
             return true;
         }
-        case FIELD_BINARY:
+        case FieldKind::kBinary:
             out.SetBytes(v != nullptr && size >= 4 ? v + 4 : nullptr, size >= 4 ? size - 4 : 0);
             return true;
         default: return false;

@@ -1,8 +1,8 @@
 // Page nodes of an NDX index held in memory, with a free list for reuse.
 #include <cstring>
-#include <new>
 
 #include "core/tables/tablendx.h"
+#include "platform/kernel/trynew.h"
 
 CTableNDX::MemNode* CTableNDX::AllocNode()
 {
@@ -11,7 +11,7 @@ CTableNDX::MemNode* CTableNDX::AllocNode()
         m_freeNodes = node->next;
         ++m_nodeReuses;
     } else {
-        node = new (std::nothrow) MemNode;
+        node = TryNew<MemNode>();
         if (!node)
             return nullptr;
         ++m_nodeAllocations;

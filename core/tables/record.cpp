@@ -25,7 +25,7 @@ namespace {
 
 bool IsTextType(int type)
 {
-    return type == FIELD_CHAR || type == FIELD_TEXT;
+    return TableFieldKind(type) == FieldKind::kText;
 }
 
 int32_t ReadInt32(const uint8_t* p)
@@ -91,17 +91,7 @@ bool CRecord::SetFieldCount(int n)
 
 int CRecord::FixedValueSize(int type)
 {
-    switch (type) {
-    case FIELD_INT:
-    case 9: return 4;
-    case FIELD_FLOAT:
-    case FIELD_DATETIME:
-    case 8:
-    case FIELD_DATETIME2:
-    case FIELD_DOUBLE: return 8;
-    case FIELD_LOGICAL: return 1;
-    default: return 0;
-    }
+    return FieldTraits(type).fixedSize;
 }
 
 bool CRecord::SetFieldDescriptor(const void* descriptor138, int i)
@@ -113,7 +103,7 @@ bool CRecord::SetFieldDescriptor(const void* descriptor138, int i)
     m_descriptors[i].name[kFieldNameSize - 1] = 0;
     int type = m_descriptors[i].type;
     int n = FixedValueSize(type);
-    if (type == FIELD_BINARY)
+    if (TableFieldKind(type) == FieldKind::kBinary)
         n = 4;
     else if (n == 0)
         n = 1;
@@ -171,7 +161,7 @@ int CRecord::GetValueSize(int i) const
         return 0;
     if (IsTextType(type))
         return static_cast<int>(strnlen(reinterpret_cast<const char*>(v), cap - 1)) + 1;
-    if (type == FIELD_BINARY) {
+    if (TableFieldKind(type) == FieldKind::kBinary) {
         if (cap < 4)
             return 0;
         int32_t n = ReadInt32(v);
@@ -241,18 +231,16 @@ bool CRecord::SetText(int i, const char* text)
         std::memcpy(v, text, static_cast<size_t>(n) + 1);
         return true;
     }
-    switch (type) {
-    case FIELD_INT: return SetInt(i, TextToInt(text));
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: return SetDouble(i, StrToDouble(text));
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: {
+    switch (TableFieldKind(type)) {
+    case FieldKind::kInt: return SetInt(i, TextToInt(text));
+    case FieldKind::kDouble: return SetDouble(i, StrToDouble(text));
+    case FieldKind::kDateTime: {
         CDateTime value;
         ParseDateTime(&value, text, m_dateOrder);
         return SetDateTime(i, value);
     }
-    case FIELD_LOGICAL: m_values[i][0] = FieldTextIsTrue(text) ? 1 : 0; return true;
-    case FIELD_BINARY: {
+    case FieldKind::kLogical: m_values[i][0] = FieldTextIsTrue(text) ? 1 : 0; return true;
+    case FieldKind::kBinary: {
         int32_t n = TextToInt(text);
         return SetBinaryBytes(i, &n, 4);
     }
@@ -268,18 +256,16 @@ bool CRecord::SetInt(int i, int32_t n)
     if (IsTextType(type))
         return SetText(i, IntToString(n));
     uint8_t* v = m_values[i];
-    switch (type) {
-    case FIELD_INT: std::memcpy(v, &n, 4); return true;
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: {
+    switch (TableFieldKind(type)) {
+    case FieldKind::kInt: std::memcpy(v, &n, 4); return true;
+    case FieldKind::kDouble: {
         double x = n;
         std::memcpy(v, &x, 8);
         return true;
     }
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: std::memcpy(v, &n, 4); return true;  // the date word; time unchanged
-    case FIELD_LOGICAL: v[0] = n != 0; return true;
-    case FIELD_BINARY: return SetBinaryBytes(i, &n, 4);
+    case FieldKind::kDateTime: std::memcpy(v, &n, 4); return true;  // the date word; time unchanged
+    case FieldKind::kLogical: v[0] = n != 0; return true;
+    case FieldKind::kBinary: return SetBinaryBytes(i, &n, 4);
     default: return false;
     }
 }
@@ -298,16 +284,14 @@ bool CRecord::SetDouble(int i, double x)
         return SetText(i, text);
     }
     uint8_t* v = m_values[i];
-    switch (type) {
-    case FIELD_INT: {
+    switch (TableFieldKind(type)) {
+    case FieldKind::kInt: {
         int32_t n = DoubleToInt(x);
         std::memcpy(v, &n, 4);
         return true;
     }
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: std::memcpy(v, &x, 8); return true;
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: {
+    case FieldKind::kDouble: std::memcpy(v, &x, 8); return true;
+    case FieldKind::kDateTime: {
         // Julian day number plus the fraction of the day.
         CDateTime value;
         if (std::isfinite(x) && x >= 0 && x < 2147483647.0) {
@@ -320,8 +304,8 @@ bool CRecord::SetDouble(int i, double x)
         std::memcpy(v, &value, 8);
         return true;
     }
-    case FIELD_LOGICAL: v[0] = x != 0; return true;
-    case FIELD_BINARY: return SetBinaryBytes(i, &x, 8);
+    case FieldKind::kLogical: v[0] = x != 0; return true;
+    case FieldKind::kBinary: return SetBinaryBytes(i, &x, 8);
     default: return false;
     }
 }
@@ -334,18 +318,16 @@ bool CRecord::SetDateTime(int i, const CDateTime& value)
     if (IsTextType(type))
         return SetText(i, DateTimeToString(value.date, value.time, m_dateOrder, m_dateSeparator));
     uint8_t* v = m_values[i];
-    switch (type) {
-    case FIELD_INT: std::memcpy(v, &value.date, 4); return true;
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: {
+    switch (TableFieldKind(type)) {
+    case FieldKind::kInt: std::memcpy(v, &value.date, 4); return true;
+    case FieldKind::kDouble: {
         double x = value.date;
         std::memcpy(v, &x, 8);
         return true;
     }
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: std::memcpy(v, &value, 8); return true;
-    case FIELD_LOGICAL: v[0] = value.date != 0 && value.time != 0; return true;
-    case FIELD_BINARY: return SetBinaryBytes(i, &value.date, 4);
+    case FieldKind::kDateTime: std::memcpy(v, &value, 8); return true;
+    case FieldKind::kLogical: v[0] = value.date != 0 && value.time != 0; return true;
+    case FieldKind::kBinary: return SetBinaryBytes(i, &value.date, 4);
     default: return false;
     }
 }
@@ -359,7 +341,7 @@ bool CRecord::SetTimestamp(int i, const tagTIMESTAMP_STRUCT& ts)
 
 bool CRecord::SetBinary(int i, const CBinary& data)
 {
-    if (!ValidIndex(i) || m_descriptors[i].type != FIELD_BINARY)
+    if (!ValidIndex(i) || TableFieldKind(m_descriptors[i].type) != FieldKind::kBinary)
         return false;
     return SetBinaryBytes(i, data.GetData(), data.GetLength());
 }
@@ -405,16 +387,13 @@ void* CRecord::BindValue(int i, CEvalValue* value)
         return nullptr;
     void* storage = nullptr;
     if (value) {
-        switch (m_descriptors[i].type) {
-        case FIELD_CHAR:
-        case FIELD_TEXT: storage = value->BindText(); break;
-        case FIELD_INT: storage = value->SetInt(0).GetIntPtr(); break;
-        case FIELD_FLOAT:
-        case FIELD_DOUBLE: storage = value->SetDouble(0).GetDoublePtr(); break;
-        case FIELD_DATETIME:
-        case FIELD_DATETIME2: storage = value->SetDate(0, 0).GetDatePtr(); break;
-        case FIELD_LOGICAL: storage = value->SetLogical(0).GetLogicalPtr(); break;
-        case FIELD_BINARY: storage = value->SetBytes(nullptr, 0).m_value.bin; break;
+        switch (TableFieldKind(m_descriptors[i].type)) {
+        case FieldKind::kText: storage = value->BindText(); break;
+        case FieldKind::kInt: storage = value->SetInt(0).GetIntPtr(); break;
+        case FieldKind::kDouble: storage = value->SetDouble(0).GetDoublePtr(); break;
+        case FieldKind::kDateTime: storage = value->SetDate(0, 0).GetDatePtr(); break;
+        case FieldKind::kLogical: storage = value->SetLogical(0).GetLogicalPtr(); break;
+        case FieldKind::kBinary: storage = value->SetBytes(nullptr, 0).m_value.bin; break;
         default: break;
         }
     }
@@ -437,10 +416,10 @@ void CRecord::CopyToVariable(int i)
     if (IsTextType(type)) {
         const int n = GetValueSize(i);
         static_cast<CString*>(var)->SetString(reinterpret_cast<const char*>(v), n > 0 ? n - 1 : 0);
-    } else if (type == FIELD_BINARY) {
+    } else if (TableFieldKind(type) == FieldKind::kBinary) {
         int n = GetValueSize(i) - 4;
         static_cast<CBinary*>(var)->Assign(v + 4, n > 0 ? n : 0);
-    } else if (type == FIELD_LOGICAL) {
+    } else if (TableFieldKind(type) == FieldKind::kLogical) {
         *static_cast<uint8_t*>(var) = v[0] != 0;
     } else if (int n = FixedValueSize(type)) {
         std::memcpy(var, v, n);
@@ -461,10 +440,10 @@ void CRecord::CopyFromVariable(int i)
     int type = m_descriptors[i].type;
     if (IsTextType(type)) {
         SetText(i, static_cast<const CString*>(var)->GetText());
-    } else if (type == FIELD_BINARY) {
+    } else if (TableFieldKind(type) == FieldKind::kBinary) {
         const auto* b = static_cast<const CBinary*>(var);
         SetBinaryBytes(i, b->GetData(), b->GetLength());
-    } else if (type == FIELD_LOGICAL) {
+    } else if (TableFieldKind(type) == FieldKind::kLogical) {
         if (uint8_t* v = GetValueBuffer(i, 1))
             v[0] = *static_cast<const uint8_t*>(var) != 0;
     } else if (int n = FixedValueSize(type)) {
@@ -564,7 +543,7 @@ bool CRecord::Unpack(int length)
             ok = zero != nullptr;
             if (ok)
                 n = static_cast<int>(static_cast<const uint8_t*>(zero) - p) + 1;
-        } else if (type == FIELD_BINARY) {
+        } else if (TableFieldKind(type) == FieldKind::kBinary) {
             ok = end - p >= 4;
             if (ok) {
                 const int32_t len = ReadInt32(p);
@@ -581,7 +560,7 @@ bool CRecord::Unpack(int length)
             ClearValues();
             return false;
         }
-        if (fixed || IsTextType(type) || type == FIELD_BINARY) {
+        if (fixed || IsTextType(type) || TableFieldKind(type) == FieldKind::kBinary) {
             // A value that fits the place it had keeps it.
             uint8_t* v = n <= m_valueCapacity[i] ? m_values[i] : GetValueBuffer(i, n);
             if (!v) {
@@ -689,25 +668,22 @@ CString CRecord::GetSqlValue(int i) const
     if (!ValidIndex(i) || !m_values[i])
         return CString("''");
     const uint8_t* v = m_values[i];
-    switch (m_descriptors[i].type) {
-    case FIELD_CHAR:
-    case FIELD_TEXT: return "'" + SqlEscapeText(reinterpret_cast<const char*>(v)) + "'";
-    case FIELD_INT: return IntToString(ReadInt32(v));
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: {
+    switch (TableFieldKind(m_descriptors[i].type)) {
+    case FieldKind::kText: return "'" + SqlEscapeText(reinterpret_cast<const char*>(v)) + "'";
+    case FieldKind::kInt: return IntToString(ReadInt32(v));
+    case FieldKind::kDouble: {
         double x;
         std::memcpy(&x, v, 8);
         return FixedToString(x, 8, '.');
     }
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: {
+    case FieldKind::kDateTime: {
         // Four-digit years, so that no server moves a date to another century.
         CDateTime d;
         std::memcpy(&d, v, 8);
         return "'" + DateTimeToString(d.date, d.time, 4, '.') + "'";
     }
-    case FIELD_LOGICAL: return CString(v[0] ? "1" : "0");
-    case FIELD_BINARY: {
+    case FieldKind::kLogical: return CString(v[0] ? "1" : "0");
+    case FieldKind::kBinary: {
         int n = GetValueSize(i) - 4;
         return BytesToHexString(v + 4, n > 0 ? n : 0);
     }

@@ -875,28 +875,25 @@ CString CTable::GetFieldText(int i) const
     const uint8_t* v = record.GetValueBuffer(i, -1);
     if (!v)
         return CString();
-    switch (d->type) {
-    case FIELD_CHAR:
-    case FIELD_TEXT: return CString(reinterpret_cast<const char*>(v));
-    case FIELD_INT: {
+    switch (TableFieldKind(d->type)) {
+    case FieldKind::kText: return CString(reinterpret_cast<const char*>(v));
+    case FieldKind::kInt: {
         int32_t n;
         std::memcpy(&n, v, 4);
         return IntToString(n);
     }
-    case FIELD_LOGICAL: return IntToString(v[0]);
-    case FIELD_FLOAT:
-    case FIELD_DOUBLE: {
+    case FieldKind::kLogical: return IntToString(v[0]);
+    case FieldKind::kDouble: {
         double x;
         std::memcpy(&x, v, 8);
         return DoubleToString(x, 2);
     }
-    case FIELD_DATETIME:
-    case FIELD_DATETIME2: {
+    case FieldKind::kDateTime: {
         CDateTime t;
         std::memcpy(&t, v, 8);
         return DateToString(t.date, t.time, 0, '.');
     }
-    case FIELD_BINARY: {
+    case FieldKind::kBinary: {
         int n = m_record.GetValueSize(i) - 4;
         return BytesToHexString(v + 4, n > 0 ? n : 0);
     }

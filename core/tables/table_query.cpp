@@ -75,7 +75,7 @@ void ClearRecordValues(CRecord& record)
         if (fixed > 0) {
             if (uint8_t* v = record.GetValueBuffer(i, fixed))
                 std::memset(v, 0, static_cast<size_t>(fixed));
-        } else if (type == FIELD_BINARY) {
+        } else if (TableFieldKind(type) == FieldKind::kBinary) {
             record.SetBinary(i, CBinary());
         } else {
             record.SetText(i, "");

@@ -257,7 +257,11 @@ bool CBaseProcessing::Connect(CDatabase*& slot)
 
 bool CBaseProcessing::CheckConnection(CDatabase*& slot)
 {
-    if (slot && CDatabase::CheckConnection(slot))
+    // A session that answers is kept. One that does not (the server
+    // restarted, the session was ended) is replaced through Connect, which
+    // sets the session's options again: a connection reopened in place
+    // would read dates in the server's own order.
+    if (slot && slot->IsOpen() && slot->ExecuteSQL("SELECT 1"))
         return true;
     return Connect(slot);
 }

@@ -19,6 +19,7 @@
 #include "platform/kernel/handle.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
+#include "platform/kernel/trynew.h"
 
 namespace {
 
@@ -453,7 +454,7 @@ CBranchConnection::CBranchConnection(const char* serverText, const char* databas
             m_failed = true;
             return;
         }
-        m_resultTable = new (std::nothrow) CTable;
+        m_resultTable = TryNew<CTable>();
         if (!m_resultTable) {
             m_errorText = kNoMemory;
             delete m_client;
@@ -471,7 +472,7 @@ CBranchConnection::CBranchConnection(const char* serverText, const char* databas
         m_failed = true;
         return;
     }
-    m_recordset = new (std::nothrow) CRecordsetEx(m_database);
+    m_recordset = TryNew<CRecordsetEx>(m_database);
     if (!m_recordset) {
         delete m_database;
         m_database = nullptr;
@@ -660,8 +661,8 @@ CBranchConnection* CBranchConnectionList::Add(const char* serverText, const char
                                               const char* password, int32_t type, const char* driverName,
                                               const char* branchCode)
 {
-    auto* connection = new (std::nothrow)
-        CBranchConnection(serverText, databaseName, userName, password, type, driverName, branchCode);
+    auto* connection =
+        TryNew<CBranchConnection>(serverText, databaseName, userName, password, type, driverName, branchCode);
     if (!connection)
         return nullptr;
     try {
@@ -830,8 +831,8 @@ CBranchEntry* CDataConnection::GetBranchConnection(const char* code, const char*
     const char* pass = userName ? password : m_password.GetText();
     if (localServer.IsEmpty() && remoteServer.IsEmpty())
         localServer = m_serverText;
-    entry = new (std::nothrow) CBranchEntry(code, localServer, database, remoteServer, remoteBase, online != 0, user,
-                                            pass, m_driverName, &m_branchConnections);
+    entry = TryNew<CBranchEntry>(code, localServer, database, remoteServer, remoteBase, online != 0, user, pass,
+                                 m_driverName, &m_branchConnections);
     if (!entry || !entry->m_connection) {
         delete entry;
         dropHole();
@@ -882,7 +883,7 @@ bool CDataConnection::QueryBranches(const char* codeList, const char* sql, CTabl
         if (c == start)
             break;
         const CString code(start, static_cast<int>(c - start));
-        std::unique_ptr<BranchQueryTask> task(new (std::nothrow) BranchQueryTask);
+        std::unique_ptr<BranchQueryTask> task(TryNew<BranchQueryTask>());
         if (!task) {
             Fail(kNoMemoryRu);
             break;

@@ -121,14 +121,14 @@ int main(int argc, char** argv)
     DemoGrid grid;
     if (const char* log = ExampleOptionValue(argc, argv, "--viewer-log"))
         grid.viewerLog = log;
-    grid.m_noPrompts = HasExampleOption(argc, argv, "--no-prompts") ? 1 : 0;
+    grid.Doc().m_noPrompts = HasExampleOption(argc, argv, "--no-prompts") ? 1 : 0;
     if (!grid.CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 0, 0, frame, CG_ID_CLIENT)) {
         std::fprintf(stderr, "reportgrid: the grid was not created\n");
         return 1;
     }
     frame->SetActiveView(&grid);
-    grid.m_captionPrefix = "Отчет";
-    grid.m_documentName = "Продажи за квартал";
+    grid.Doc().m_captionPrefix = "Отчет";
+    grid.Doc().m_documentName = "Продажи за квартал";
     FillReport(grid);
     grid.SetModified(false);
     frame->RecalcLayout();
@@ -149,11 +149,11 @@ int main(int argc, char** argv)
     }
     if (all || HasExampleOption(argc, argv, "--office")) {
         const bool ok = grid.ExportToExcel();
-        Report("office", ok, Cp1251ToUtf8(grid.m_exportedFile.GetText()), grid.m_lastExportError);
+        Report("office", ok, Cp1251ToUtf8(grid.Doc().m_exportedFile.GetText()), grid.Doc().m_lastExportError);
     }
     if (all || HasExampleOption(argc, argv, "--browser")) {
         const bool ok = grid.ExportToInternetExplorer();
-        Report("browser", ok, Cp1251ToUtf8(grid.m_exportedFile.GetText()), grid.m_lastExportError);
+        Report("browser", ok, Cp1251ToUtf8(grid.Doc().m_exportedFile.GetText()), grid.Doc().m_lastExportError);
     }
     std::printf("ready\n");
     std::fflush(stdout);

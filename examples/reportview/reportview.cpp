@@ -98,7 +98,7 @@ bool MakeDemoDatabase(const std::string& connect, int rows)
 
     CBlankovarTemplateView view(&db);
     view.ResetDocument(true, false);
-    view.m_gridStep = 100;
+    view.Doc().m_gridStep = 100;
     AddSection(view, 1200, "");
     AddSection(view, 600, "DEMO_SALES");
     AddCell(view, RECT{0, 0, 15000, 1000}, "'Продажи за квартал'", false);
@@ -243,7 +243,7 @@ int main(int argc, char** argv)
         frame->DestroyWindow();
         return written ? 0 : 1;
     }
-    std::printf("ready %s\n", Cp1251ToUtf8(view->m_lastError.GetText()).c_str());
+    std::printf("ready %s\n", Cp1251ToUtf8(view->Report().m_lastError.GetText()).c_str());
     std::fflush(stdout);
 
     RunExampleLoop(options);

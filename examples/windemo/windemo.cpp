@@ -371,7 +371,6 @@ int main(int argc, char** argv)
     const char* png = options.png;
     if (!OpenExampleDisplay("windemo", options, true))
         return 1;
-    InstallWindowDCs();
     if (!Register()) {
         std::fprintf(stderr, "windemo: the window classes were not registered\n");
         return 1;

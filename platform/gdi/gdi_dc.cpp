@@ -1,9 +1,8 @@
 // Device contexts: creation, selected objects, attributes, the coordinate
 // mapping, SaveDC/RestoreDC, GetDeviceCaps and the line and shape
 // primitives.
+#include "platform/gdi/drawable.h"
 #include "platform/gdi/gdiobj.h"
-
-#include "platform/window/winuser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -228,9 +227,6 @@ HDC Handle(DC* dc)
     return dc->handle;
 }
 
-// Window DCs come from this layer as soon as any drawing code is linked.
-const bool windowDCsInstalled = (InstallWindowDCs(), true);
-
 void ReleaseState(DCState& st)
 {
     Deselect(st.pen);
@@ -273,18 +269,6 @@ HDC CreateSurfaceDC(_cairo_surface* surface, int originX, int originY, const REC
         dc->visible = Region::FromRect(*visible);
     return Handle(dc);
 }
-
-namespace gdi {
-
-HDC CreateSurfaceDCWithRegion(cairo_surface_t* surface, int originX, int originY, const Region& visible)
-{
-    HDC hdc = CreateSurfaceDC(surface, originX, originY, nullptr);
-    if (DC* dc = DCFrom(hdc))
-        dc->visible = visible;
-    return hdc;
-}
-
-}  // namespace gdi
 
 _cairo_surface* GetDCSurface(HDC hdc)
 {
@@ -592,8 +576,9 @@ int GetDeviceCaps(HDC hdc, int index)
         default: break;
         }
     }
-    // The screen's size is the window system's.
-    int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    // The screen's size is the one the display set.
+    const SIZE screen = gdi::ScreenSize();
+    const int screenWidth = screen.cx, screenHeight = screen.cy;
     switch (index) {
     case DRIVERVERSION: return 0x4000;
     case TECHNOLOGY: return DT_RASDISPLAY;

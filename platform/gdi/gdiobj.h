@@ -186,9 +186,6 @@ private:
 };
 
 DC* DCFrom(HDC dc);
-// A DC on a caller's surface limited to a region (device coordinates): the
-// window DCs, limited to the window's visible region.
-HDC CreateSurfaceDCWithRegion(cairo_surface_t* surface, int originX, int originY, const Region& visible);
 // A cairo context on the DC's surface (or on `target`) in device
 // coordinates, clipped to the DC's drawable area.
 cairo_t* CairoFor(DC* dc, cairo_surface_t* target = nullptr);

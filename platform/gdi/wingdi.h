@@ -495,27 +495,6 @@ BOOL SetDCTextLayer(HDC dc, _cairo_surface* layer);
 using DCDeleteHook = void (*)(HDC dc);
 BOOL SetDCDeleteHook(HDC dc, DCDeleteHook hook);
 
-// Window DCs (GetDC, GetWindowDC, BeginPaint): each top-level window has an
-// image surface covering the whole window, and its children draw into it.
-// The drawing layer installs itself as the window system's DC provider when
-// any drawing code is linked; InstallWindowDCs does it explicitly.
-struct HWND__;
-void InstallWindowDCs();
-// The surface of the window's top-level window (null for an invalid window).
-_cairo_surface* GetWindowSurface(HWND window);
-// The same with a reference the caller gives back (cairo_surface_destroy),
-// so that a resize or a destruction meanwhile cannot free it under a
-// display copying from it.
-_cairo_surface* ReferenceWindowSurface(HWND window);
-// A display may keep the windows' surfaces in memory it shares with its
-// server: it installs a function that makes an RGB24 image surface of a
-// size (null: the ordinary kind). Surfaces made before keep their memory.
-using WindowSurfaceAllocator = _cairo_surface* (*)(int width, int height);
-void SetWindowSurfaceAllocator(WindowSurfaceAllocator allocate);
-// Frees the surface of a top-level window that is gone.
-void ReleaseWindowSurface(HWND root);
-BOOL WriteWindowToPng(HWND window, const char* path);
-
 // The resolution a DC reports (LOGPIXELSX, LOGPIXELSY) and lays the
 // metric map modes out for; 96 by default. Printer and test DCs that stand
 // for another device set their own.
@@ -622,13 +601,6 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int OffsetClipRgn(HDC dc, int dx, int dy);
 BOOL PtVisible(HDC dc, int x, int y);
 BOOL RectVisible(HDC dc, const RECT* rect);
-
-// Moves the pixels of the DC's scroll rectangle (null: all it can reach) by
-// dx, dy, within the clip rectangle (null: no limit), as far as the DC can
-// reach both places. The part of the clip rectangle left showing stale
-// pixels goes into the region and its bounding rectangle (device
-// coordinates), when given.
-BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect);
 
 // --- Text ----------------------------------------------------------------
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);

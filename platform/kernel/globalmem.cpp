@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <unordered_set>
 
+#include "platform/kernel/trynew.h"
 #include "platform/kernel/winerror.h"
 
 namespace {
@@ -44,7 +44,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T n)
 {
     // At least one byte, so that a block of size 0 still has an address.
     void* data = (flags & GMEM_ZEROINIT) ? std::calloc(n ? n : 1, 1) : std::malloc(n ? n : 1);
-    auto* block = data ? new (std::nothrow) GlobalBlock : nullptr;
+    auto* block = data ? TryNew<GlobalBlock>() : nullptr;
     if (!block) {
         std::free(data);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -493,6 +493,9 @@ bool Save(Hive& hive, const std::string& folder, int root)
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    // A file left by an earlier writer of that process id keeps its mode:
+    // the file holds passwords, so it is made private again.
+    fchmod(fd, 0600);
     const bool written = WriteAll(fd, text) && fsync(fd) == 0;
     if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
@@ -946,6 +949,12 @@ LSTATUS RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, DWORD* lpcchClass, DWORD* lpR
 std::string RegistryFilesFolder()
 {
     return RegistryFolder();
+}
+
+std::string RegistryRootFile(HKEY root)
+{
+    const int index = RootIndex(root);
+    return index < 0 ? std::string() : HivePath(RegistryFolder(), index);
 }
 
 bool RegReadString(HKEY root, const char* key, const char* value, std::string* out)

@@ -98,6 +98,8 @@ LSTATUS RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, DWORD* lpcchClass, DWORD* lpR
 // The folder that holds the registry's files (see above). Stores kept
 // beside the registry, such as the certificate stores, live below it.
 std::string RegistryFilesFolder();
+// The file that holds a root key's tree (empty for another handle).
+std::string RegistryRootFile(HKEY root);
 // Reads a string value (REG_SZ or REG_EXPAND_SZ) of root\key without its
 // terminating NUL; false when the key or the value is missing or the value
 // is not a string.

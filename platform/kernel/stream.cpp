@@ -6,8 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <vector>
+
+#include "platform/kernel/trynew.h"
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_ISequentialStream = {0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
@@ -200,7 +201,7 @@ public:
     {
         if (!stream)
             return STG_E_INVALIDPOINTER;
-        auto* clone = new (std::nothrow) HGlobalStream(m_block);
+        auto* clone = TryNew<HGlobalStream>(m_block);
         *stream = clone;
         if (!clone)
             return E_OUTOFMEMORY;
@@ -237,23 +238,27 @@ HRESULT CreateStreamOnHGlobal(HGLOBAL handle, BOOL deleteOnRelease, IStream** st
     if (!stream)
         return E_INVALIDARG;
     *stream = nullptr;
-    std::shared_ptr<SharedBlock> block(new (std::nothrow) SharedBlock);
+    std::shared_ptr<SharedBlock> block(TryNew<SharedBlock>());
     if (!block)
         return E_OUTOFMEMORY;
+    if (handle && GlobalFlags(handle) == GMEM_INVALID_HANDLE)
+        return E_INVALIDARG;
+    // The stream is made before the block takes the handle: a failure
+    // leaves the caller's block with the caller, never freed.
+    auto* s = TryNew<HGlobalStream>(block);
+    if (!s)
+        return E_OUTOFMEMORY;
     if (handle) {
-        if (GlobalFlags(handle) == GMEM_INVALID_HANDLE)
-            return E_INVALIDARG;
         block->size = GlobalSize(handle);
     } else {
         handle = GlobalAlloc(GMEM_MOVEABLE, 0);
-        if (!handle)
+        if (!handle) {
+            s->Release();
             return E_OUTOFMEMORY;
+        }
     }
     block->handle = handle;
     block->deleteOnRelease = deleteOnRelease != 0;
-    auto* s = new (std::nothrow) HGlobalStream(block);
-    if (!s)
-        return E_OUTOFMEMORY;
     *stream = s;
     return S_OK;
 }

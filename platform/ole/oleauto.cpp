@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/trynew.h"
 #include "platform/kernel/winerror.h"
 
 const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
@@ -353,7 +353,7 @@ HRESULT GetErrorInfo(DWORD, IErrorInfo** info)
 
 IErrorInfo* CreateErrorInfoText(const char* description, const char* source)
 {
-    return new (std::nothrow) CErrorInfoText(description, source);
+    return TryNew<CErrorInfoText>(description, source);
 }
 
 // ---- Texts of result codes ----

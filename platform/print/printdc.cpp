@@ -407,7 +407,13 @@ int StartPage(HDC dc)
     ClearRaster(job->raster);
     if (job->text)
         cairo_surface_destroy(job->text);
-    job->text = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    // The text layer covers the printable area, as the raster does. It is
+    // bounded: cairo 1.16 leaks 384 bytes a page when an unbounded
+    // recording surface is painted into a PDF page (a C program doing just
+    // that shows it); a bounded one is freed.
+    const cairo_rectangle_t area{0, 0, static_cast<double>(job->pageWidth - 2 * job->offsetX),
+                                 static_cast<double>(job->pageHeight - 2 * job->offsetY)};
+    job->text = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &area);
     SetDCTextLayer(dc, job->text);
     job->inPage = true;
     return 1;

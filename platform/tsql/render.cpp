@@ -12,6 +12,7 @@ const Rule kRules[] = {
     {"temporary tables", RenderTempTables},
     {"OBJECT_ID", RenderObjectId},
     {"databases", RenderDatabases},
+    {"system tables", RenderSystemTables},
     {"functions", RenderFunctions},
     {"HOST_NAME", RenderHostName},
     {"IDENTITY", RenderIdentity},

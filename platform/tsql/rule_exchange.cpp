@@ -2,6 +2,8 @@
 // transaction-count tests and IF ... ELSE batches.
 #include "platform/tsql/rules.h"
 
+#include <cstdlib>
+
 namespace tsql {
 
 namespace {
@@ -40,6 +42,26 @@ std::string Text(const Tokens& tokens, size_t from, size_t to)
     for (size_t i = from; i < to && i < tokens.size(); ++i)
         out += tokens[i].text;
     return out;
+}
+
+// 'text' as the bytea of its bytes (doubled apostrophes made single), cut
+// or filled with zero bytes to `size`.
+std::string BinaryConstant(const std::string& literal, size_t size)
+{
+    std::string bytes;
+    for (size_t k = 1; k + 1 < literal.size(); ++k) {
+        bytes += literal[k];
+        if (literal[k] == '\'' && k + 2 < literal.size() && literal[k + 1] == '\'')
+            ++k;
+    }
+    bytes.resize(size, '\0');
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "'\\x";
+    for (const char c : bytes) {
+        out += kHex[static_cast<unsigned char>(c) >> 4];
+        out += kHex[static_cast<unsigned char>(c) & 15];
+    }
+    return out + "'::bytea";
 }
 
 size_t SkipBlanksBack(const Tokens& tokens, size_t end, size_t floor)
@@ -131,10 +153,20 @@ void RenderConvert(Tokens& tokens)
                 folded += FoldCase(c);
         if (folded == "bit")
             type = "smallint";
-        const std::string expression = Text(tokens, comma + 1, close);
+        std::string expression = Text(tokens, comma + 1, close);
+        std::string rendered = "CAST(" + expression + " AS " + type + ")";
+        // binary(n) and varbinary(n) are bytea; a text constant made
+        // binary(n) is its bytes, cut or filled with zero bytes to n.
+        if (folded.rfind("binary(", 0) == 0 || folded.rfind("varbinary(", 0) == 0) {
+            rendered = "CAST(" + expression + " AS bytea)";
+            const size_t literal = NextSolid(tokens, comma + 1);
+            const int fixed = folded.rfind("binary(", 0) == 0 ? std::atoi(folded.c_str() + 7) : 0;
+            if (fixed > 0 && fixed <= 8000 && literal < close && tokens[literal].kind == TokenKind::Literal &&
+                NextSolid(tokens, literal + 1) == close)
+                rendered = BinaryConstant(tokens[literal].text, static_cast<size_t>(fixed));
+        }
         Erase(tokens, i, close + 1);
-        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(i),
-                      Token{TokenKind::Word, "CAST(" + expression + " AS " + type + ")"});
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(i), Token{TokenKind::Word, rendered});
     }
 }
 

@@ -77,8 +77,13 @@ bool StartsStatement(const Tokens& tokens, size_t i);
 size_t StatementEnd(const Tokens& tokens, size_t i);
 // SET FMTONLY ON; query; SET FMTONLY OFF -> the query's columns, no rows.
 void RenderFormatOnly(Tokens& tokens);
-// CONVERT( type, expression ) -> CAST( expression AS type ).
+// CONVERT( type, expression ) -> CAST( expression AS type ); binary and
+// varbinary are bytea, and CONVERT( binary(n), 'text' ) the n bytes.
 void RenderConvert(Tokens& tokens);
+// The system tables sysobjects (name, xtype 'U' or 'V', of the tables and
+// views the connection sees) and sysdatabases (name, of the databases
+// that take connections) -> queries of PostgreSQL's catalogue.
+void RenderSystemTables(Tokens& tokens);
 // CHAR(n) in an expression -> chr(n); COLLATE of a binary collation
 // (…_BIN, …_BIN2) -> COLLATE "C", other collations are left out.
 void RenderTextFunctions(Tokens& tokens);

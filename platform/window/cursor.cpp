@@ -2,6 +2,7 @@
 // bitmaps, and the one cursor the display shows.
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/winerror.h"
+#include "platform/window/dialog.h"
 #include "platform/window/display_backend.h"
 #include "platform/window/winstate.h"
 
@@ -24,6 +25,7 @@ HCURSOR SystemHandle(UINT id)
 struct Cursors {
     std::mutex lock;
     std::map<uintptr_t, CursorPlanes> made;  // handle value -> shape
+    std::map<uintptr_t, HCURSOR> loaded;     // resource id -> its one shared handle
     uintptr_t next = 0x40000;                // handles are never reused
     HCURSOR current = nullptr;
     int showCount = 0;
@@ -73,6 +75,66 @@ bool winsys::CursorPlanesOf(HCURSOR cursor, CursorPlanes* shape)
     return true;
 }
 
+namespace {
+
+uint32_t ReadLe(const uint8_t* p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+}  // namespace
+
+bool winsys::ParseCursorFile(const void* bytes, size_t size, CursorPlanes* shape)
+{
+    // ICONDIR (reserved 0, type 2, count) and the first ICONDIRENTRY.
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    if (!b || size < 6 + 16 || ReadLe(b, 2) != 0 || ReadLe(b + 2, 2) != 2 || ReadLe(b + 4, 2) < 1)
+        return false;
+    const uint8_t* entry = b + 6;
+    const uint32_t imageSize = ReadLe(entry + 8, 4), offset = ReadLe(entry + 12, 4);
+    if (offset > size || imageSize > size - offset || imageSize < 40)
+        return false;
+    // The image: BITMAPINFOHEADER (height counts both planes), two colours,
+    // the XOR plane, then the AND plane, rows bottom-up and DWORD-aligned.
+    const uint8_t* image = b + offset;
+    const uint32_t headerSize = ReadLe(image, 4);
+    const int width = static_cast<int>(ReadLe(image + 4, 4));
+    const int doubled = static_cast<int>(ReadLe(image + 8, 4));
+    if (headerSize != 40 || ReadLe(image + 14, 2) != 1 || ReadLe(image + 16, 4) != 0 || width <= 0 || width > 256 ||
+        doubled <= 0 || doubled % 2 != 0 || doubled / 2 > 256)
+        return false;
+    const int height = doubled / 2;
+    const size_t srcRow = static_cast<size_t>((width + 31) / 32 * 4);
+    const size_t need = 40 + 8 + 2 * srcRow * static_cast<size_t>(height);
+    if (imageSize < need)
+        return false;
+    // Colour 1 white (the usual) keeps the XOR bits; colour 1 black turns them.
+    const uint8_t* colours = image + 40;
+    const bool invert = colours[4] < 128 && colours[5] < 128 && colours[6] < 128;
+    const uint8_t* xorBits = colours + 8;
+    const uint8_t* andBits = xorBits + srcRow * static_cast<size_t>(height);
+    const size_t dstRow = static_cast<size_t>((width + 15) / 16 * 2);
+    CursorPlanes out;
+    out.width = width;
+    out.height = height;
+    out.hotX = std::clamp(static_cast<int>(ReadLe(entry + 4, 2)), 0, width - 1);
+    out.hotY = std::clamp(static_cast<int>(ReadLe(entry + 6, 2)), 0, height - 1);
+    out.andMask.assign(dstRow * static_cast<size_t>(height), 0);
+    out.xorMask.assign(dstRow * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const size_t from = srcRow * static_cast<size_t>(height - 1 - y), to = dstRow * static_cast<size_t>(y);
+        for (size_t i = 0; i < dstRow; ++i) {
+            out.andMask[to + i] = andBits[from + i];
+            out.xorMask[to + i] = invert ? static_cast<uint8_t>(~xorBits[from + i]) : xorBits[from + i];
+        }
+    }
+    *shape = std::move(out);
+    return true;
+}
+
 HCURSOR LoadCursorA(HINSTANCE, LPCSTR name)
 {
     if (!IS_INTRESOURCE(name))
@@ -81,7 +143,23 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR name)
     for (UINT c : kSystemCursors)
         if (c == id)
             return SystemHandle(id);
-    return nullptr;
+    // A cursor resource of the program: made once, then the same handle.
+    {
+        std::lock_guard g(C().lock);
+        auto it = C().loaded.find(id);
+        if (it != C().loaded.end())
+            return it->second;
+    }
+    HRSRC resource = FindResourceA(nullptr, name, RT_CURSOR);
+    CursorPlanes shape;
+    if (!resource ||
+        !ParseCursorFile(LockResource(LoadResource(nullptr, resource)), SizeofResource(nullptr, resource), &shape)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    HCURSOR made = Register(std::move(shape));
+    std::lock_guard g(C().lock);
+    return C().loaded.emplace(id, made).first->second;
 }
 
 UINT SystemCursorId(HCURSOR cursor)
@@ -166,6 +244,9 @@ BOOL DestroyCursor(HCURSOR cursor)
     if (SystemCursorId(cursor))
         return TRUE;  // the shared system cursors stay
     std::lock_guard g(C().lock);
+    for (const auto& [id, handle] : C().loaded)
+        if (handle == cursor)
+            return TRUE;  // so do the program's resource cursors
     return C().made.erase(reinterpret_cast<uintptr_t>(cursor)) ? TRUE : FALSE;
 }
 

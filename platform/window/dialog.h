@@ -45,6 +45,8 @@
 #ifndef ERROR_RESOURCE_NAME_NOT_FOUND
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 #endif
+#define RT_CURSOR MAKEINTRESOURCEA(1)
+#define RT_BITMAP MAKEINTRESOURCEA(2)
 #define RT_DIALOG MAKEINTRESOURCEA(5)
 
 #pragma pack(push, 2)
@@ -92,10 +94,14 @@ private:
 };
 
 // ---- the resource table ------------------------------------------------------
-// Adds (or replaces) a dialog resource of the program, kept as a copy.
-// Names are an integer id (MAKEINTRESOURCE) or a text compared without case.
+// Adds (or replaces) a resource of the program, kept as a copy: dialog
+// templates (RT_DIALOG), bitmaps (RT_BITMAP: a BMP file image or a packed
+// DIB) and cursors (RT_CURSOR: a .cur file image). Names are an integer id
+// (MAKEINTRESOURCE) or a text compared without case.
+bool RegisterResource(LPCSTR name, LPCSTR type, const void* bytes, size_t size);
 bool RegisterDialogResource(LPCSTR name, const void* tmpl, size_t size);
-// Only RT_DIALOG resources are known; null otherwise (ERROR_RESOURCE_NAME_NOT_FOUND).
+// Only the three types above are known; null otherwise and for a name not
+// registered (ERROR_RESOURCE_NAME_NOT_FOUND).
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);

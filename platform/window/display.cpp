@@ -1,5 +1,6 @@
 // The headless display: screen size and the virtual clock.
 #include "platform/window/display.h"
+#include "platform/gdi/drawable.h"
 #include "platform/kernel/timeapi.h"
 #include "platform/window/display_backend.h"
 #include "platform/window/winstate.h"
@@ -7,29 +8,25 @@
 #include <atomic>
 
 namespace {
-std::atomic<int> g_screenWidth{1920};
-std::atomic<int> g_screenHeight{1080};
 std::atomic<bool> g_virtual{false};
 std::atomic<ULONGLONG> g_virtualNow{0};
 std::atomic<winsys::DisplayBackend*> g_backend{nullptr};
 }  // namespace
 
+// The screen's size is kept by the drawing layer, whose screen DCs report it.
 void SetDisplaySize(int width, int height)
 {
-    if (width > 0 && height > 0) {
-        g_screenWidth = width;
-        g_screenHeight = height;
-    }
+    gdi::SetScreenSize(width, height);
 }
 
 int winsys::ScreenWidthValue()
 {
-    return g_screenWidth;
+    return gdi::ScreenSize().cx;
 }
 
 int winsys::ScreenHeightValue()
 {
-    return g_screenHeight;
+    return gdi::ScreenSize().cy;
 }
 
 void UseVirtualClock(bool on)

@@ -113,13 +113,14 @@ std::mutex& TableLock()
     static std::mutex m;
     return m;
 }
-// Integer ids as "#id"; texts upper-cased (names compare without case).
+// Keyed by type and name: integer ids as "#id"; texts upper-cased (names
+// compare without case).
 std::map<std::string, Resource>& Table()
 {
     static std::map<std::string, Resource> t;
     return t;
 }
-std::string KeyOf(LPCSTR name)
+std::string NameKey(LPCSTR name)
 {
     if (IS_INTRESOURCE(name))
         return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name));
@@ -129,6 +130,15 @@ std::string KeyOf(LPCSTR name)
     for (char& c : key)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return key;
+}
+// Only the program's own resource types are kept.
+bool KnownType(LPCSTR type)
+{
+    return type == RT_DIALOG || type == RT_BITMAP || type == RT_CURSOR;
+}
+std::string KeyOf(LPCSTR type, LPCSTR name)
+{
+    return NameKey(type) + ":" + NameKey(name);
 }
 
 }  // namespace
@@ -269,22 +279,27 @@ bool ParseDialogTemplate(const DLGTEMPLATE* tmpl, DialogDesc* out)
 
 bool RegisterDialogResource(LPCSTR name, const void* tmpl, size_t size)
 {
-    if (!name || !tmpl || size < sizeof(DLGTEMPLATE))
+    return size >= sizeof(DLGTEMPLATE) && RegisterResource(name, RT_DIALOG, tmpl, size);
+}
+
+bool RegisterResource(LPCSTR name, LPCSTR type, const void* bytes, size_t size)
+{
+    if (!name || !bytes || size == 0 || !KnownType(type))
         return false;
     std::lock_guard g(TableLock());
-    const BYTE* b = static_cast<const BYTE*>(tmpl);
-    Table()[KeyOf(name)].bytes.assign(b, b + size);
+    const BYTE* b = static_cast<const BYTE*>(bytes);
+    Table()[KeyOf(type, name)].bytes.assign(b, b + size);
     return true;
 }
 
 HRSRC FindResourceA(HMODULE, LPCSTR name, LPCSTR type)
 {
-    if (!name || type != RT_DIALOG) {
+    if (!name || !KnownType(type)) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
     std::lock_guard g(TableLock());
-    auto it = Table().find(KeyOf(name));
+    auto it = Table().find(KeyOf(type, name));
     if (it == Table().end()) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;

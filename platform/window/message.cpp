@@ -214,11 +214,12 @@ ThreadQueue& MakeQueue(DWORD thread)
 thread_local ThreadQueue* t_queue = nullptr;
 thread_local bool t_queueEnded = false;
 
-// Created with the thread's queue; when the thread ends, its windows go,
-// its queue leaves the table and is freed: posted messages and timers are
-// dropped and the threads waiting for it to answer a sent message get 0.
-// Linux reuses thread ids, so a queue left behind would be taken over by a
-// later thread.
+// Created with the thread's queue; when the thread ends, its windows go
+// and its queue leaves the table and is freed: posted messages and timers
+// are dropped and the threads waiting for it to answer a sent message get
+// 0. Linux reuses thread ids, so a queue left behind would be taken over by
+// a later thread. The main thread's windows go when the process exits
+// (thread objects end before static ones); its queue stays.
 struct QueueOwner {
     bool armed = false;
     ~QueueOwner();
@@ -230,10 +231,11 @@ QueueOwner::~QueueOwner()
     if (!armed)
         return;
     DWORD me = GetCurrentThreadId();
-    // The main thread's queue lasts as long as the process.
+    // Windows still open go without messages, and with them what the
+    // static tables keep for them (their surfaces).
+    DestroyThreadWindows(me);
     if (me == static_cast<DWORD>(getpid()))
         return;
-    DestroyThreadWindows(me);
     std::unique_ptr<ThreadQueue> gone;
     {
         std::lock_guard g(Lock());

@@ -1,7 +1,7 @@
 // The clipboard seen as a data object.
 #include <cstring>
-#include <new>
 
+#include "platform/kernel/trynew.h"
 #include "platform/window/dragdrop.h"
 
 namespace {
@@ -87,6 +87,6 @@ HRESULT OleGetClipboard(IDataObject** data)
 {
     if (!data)
         return E_INVALIDARG;
-    *data = new (std::nothrow) CClipboardData;
+    *data = TryNew<CClipboardData>();
     return *data ? S_OK : E_OUTOFMEMORY;
 }

@@ -1,8 +1,7 @@
-// Invalid areas, WM_NCPAINT and WM_PAINT, and the window DCs the drawing
-// layer provides. A window's invalid area is a region in its client
+// Invalid areas, WM_NCPAINT and WM_PAINT, and BeginPaint's DC (window DCs
+// are made in windc.cpp). A window's invalid area is a region in its client
 // coordinates; its frame has a flag of its own.
 #include "platform/kernel/thread.h"
-#include "platform/window/display_backend.h"
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
@@ -12,9 +11,6 @@
 using namespace winsys;
 
 namespace {
-
-WindowDCProvider g_getDC = nullptr;
-WindowDCRelease g_releaseDC = nullptr;
 
 RECT ClientBox(const Window& w)
 {
@@ -117,9 +113,7 @@ void PaintFrameIfDue(HWND hWnd)
 // outside BeginPaint).
 HDC InvalidAreaDC(HWND hWnd, const gdi::Region& area)
 {
-    static const RECT kNothing{0, 0, 0, 0};
-    const RECT* rects = area.rects.empty() ? &kNothing : area.rects.data();
-    return g_getDC ? g_getDC(hWnd, TRUE, rects, static_cast<int>(area.rects.size())) : nullptr;
+    return MakeWindowDC(hWnd, true, &area);
 }
 
 }  // namespace
@@ -317,37 +311,6 @@ BOOL UpdateWindow(HWND hWnd)
         FinishPaintMessage(h);
     }
     return TRUE;
-}
-
-void SetWindowDCProvider(WindowDCProvider get, WindowDCRelease release)
-{
-    g_getDC = get;
-    g_releaseDC = release;
-}
-
-HDC GetDC(HWND hWnd)
-{
-    if (hWnd && !Find(hWnd))
-        return nullptr;
-    return g_getDC ? g_getDC(hWnd, TRUE, nullptr, 0) : nullptr;
-}
-
-HDC GetWindowDC(HWND hWnd)
-{
-    if (hWnd && !Find(hWnd))
-        return nullptr;
-    return g_getDC ? g_getDC(hWnd, FALSE, nullptr, 0) : nullptr;
-}
-
-int ReleaseDC(HWND hWnd, HDC hdc)
-{
-    if (!hdc)
-        return 0;
-    RECT drawn{0, 0, 0, 0};
-    int released = g_releaseDC ? g_releaseDC(hWnd, hdc, &drawn) : 0;
-    if (auto* backend = CurrentDisplayBackend(); backend && hWnd && !IsRectEmpty(&drawn))
-        backend->WindowDrawn(hWnd, drawn);
-    return released;
 }
 
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps)

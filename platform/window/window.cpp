@@ -1,5 +1,6 @@
 // Window classes, atoms, the window table, creation and destruction, window
-// data, relations, geometry and the default window procedure.
+// data, relations and geometry. The default window procedure is in
+// defwnd.cpp, window DCs and surfaces in windc.cpp.
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
 #include "platform/window/display_backend.h"
@@ -593,6 +594,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     if (height < 0)
         height = 0;
 
+    // The creating thread gets its message queue now, so that the end of
+    // the thread (for the main thread: the process's exit) takes its
+    // windows along, even when it never read a message.
+    CurrentQueue();
     auto w = std::make_shared<Window>();
     w->cls = cls;
     w->proc = cls->proc;
@@ -707,8 +712,6 @@ static void SendDestroy(HWND hWnd)
         SendDestroy(k);
 }
 
-static WindowDestroyedListener g_destroyed = nullptr;
-
 // Timers, input state and the clipboard let go of a window being destroyed.
 static void ReleaseWindowState(HWND hWnd)
 {
@@ -718,7 +721,7 @@ static void ReleaseWindowState(HWND hWnd)
 }
 
 // The last step of destroying: the menu goes, the window leaves every
-// table, and the listener and the display hear of a top-level window.
+// table, and a top-level window's surface goes and the display hears of it.
 static void UnlinkWindow(HWND hWnd, Window& w)
 {
     DestroyWindowMenu(hWnd);
@@ -732,8 +735,8 @@ static void UnlinkWindow(HWND hWnd, Window& w)
         g_tableGeneration.fetch_add(1, std::memory_order_release);
     }
     LayoutChanged();
-    if (!w.parent && g_destroyed)
-        g_destroyed(hWnd);
+    if (!w.parent)
+        ReleaseWindowSurface(hWnd);  // a top-level window's surface goes with it
     if (auto* backend = CurrentDisplayBackend(); backend && !w.parent)
         backend->TopLevelDestroyed(hWnd);
 }
@@ -805,11 +808,6 @@ void DestroyThreadWindows(DWORD thread)
 }
 
 }  // namespace winsys
-
-void SetWindowDestroyedListener(WindowDestroyedListener listener)
-{
-    g_destroyed = listener;
-}
 
 BOOL DestroyWindow(HWND hWnd)
 {

@@ -285,6 +285,11 @@ bool NeedsPaint(const Window& w);
 // hidden top-level window still draws into its own surface.
 // With clipChildren false the children are not cut out, whatever the style.
 gdi::Region VisibleRegion(HWND hWnd, bool client, bool clipChildren = true);
+// A DC of the window (its client area when `client`, else the whole window)
+// on its top-level window's surface, limited to the visible region and, when
+// `clip` is given, to that part of it (client coordinates); a screen DC for
+// a null window.
+HDC MakeWindowDC(HWND hWnd, bool client, const gdi::Region* clip);
 // A window's rectangle (whole window, or client area) in its top-level
 // window's surface coordinates; called with the lock held.
 RECT SurfaceRect(const Window& w, bool client);
@@ -309,6 +314,8 @@ struct CursorPlanes {
     std::vector<uint8_t> andMask, xorMask;
 };
 bool CursorPlanesOf(HCURSOR cursor, CursorPlanes* shape);
+// The first image of a monochrome .cur file; false for anything else.
+bool ParseCursorFile(const void* bytes, size_t size, CursorPlanes* shape);
 // The clipboard's text as UTF-16, read without opening it (for a display
 // answering another program); false when it holds none.
 bool ClipboardSnapshotText(std::u16string* text);

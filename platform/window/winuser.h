@@ -439,6 +439,12 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps);
 #define SW_SMOOTHSCROLL 0x0010u
 int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect,
                    UINT flags);
+// Moves the pixels of the DC's scroll rectangle (null: all it can reach) by
+// dx, dy, within the clip rectangle (null: no limit), as far as the DC can
+// reach both places. The part of the clip rectangle left showing stale
+// pixels goes into the region and its bounding rectangle (device
+// coordinates), when given.
+BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect);
 // ScrollWindowEx with SW_INVALIDATE | SW_ERASE, and SW_SCROLLCHILDREN when
 // there is no scroll rectangle.
 BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT* scroll, const RECT* clip);
@@ -446,21 +452,28 @@ BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT* scroll, const RECT* cli
 // window when none is in progress), for clipping.
 int GetUpdateRects(HWND hWnd, RECT* rects, int maxCount);
 
-// The drawing layer installs these: a DC for a window (client area when
-// client is TRUE, else the whole window) limited to the window's visible
-// region and, when clipRects is not null, to those clipCount client
-// rectangles; and its release, which tells the part of the top-level
-// window's surface the DC could draw on (empty when none).
-using WindowDCProvider = HDC (*)(HWND hWnd, BOOL client, const RECT* clipRects, int clipCount);
-using WindowDCRelease = int (*)(HWND hWnd, HDC hdc, RECT* drawnOnSurface);
-void SetWindowDCProvider(WindowDCProvider get, WindowDCRelease release);
-// Called after a top-level window's WM_NCDESTROY (the drawing layer frees
-// the window's surface there).
-using WindowDestroyedListener = void (*)(HWND hWnd);
-void SetWindowDestroyedListener(WindowDestroyedListener listener);
+// Window DCs (GetDC, GetWindowDC, BeginPaint): each top-level window has an
+// image surface covering the whole window, and its children draw into it; a
+// DC is limited to its window's visible region. ReleaseDC tells the display
+// which part of the surface the DC could draw on.
 HDC GetDC(HWND hWnd);
 HDC GetWindowDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hdc);
+// The surface of the window's top-level window (null for an invalid window).
+struct _cairo_surface;
+_cairo_surface* GetWindowSurface(HWND window);
+// The same with a reference the caller gives back (cairo_surface_destroy),
+// so that a resize or a destruction meanwhile cannot free it under a
+// display copying from it.
+_cairo_surface* ReferenceWindowSurface(HWND window);
+// A display may keep the windows' surfaces in memory it shares with its
+// server: it installs a function that makes an RGB24 image surface of a
+// size (null: the ordinary kind). Surfaces made before keep their memory.
+using WindowSurfaceAllocator = _cairo_surface* (*)(int width, int height);
+void SetWindowSurfaceAllocator(WindowSurfaceAllocator allocate);
+// Frees the surface of a top-level window (done when one is destroyed).
+void ReleaseWindowSurface(HWND root);
+BOOL WriteWindowToPng(HWND window, const char* path);
 
 // ---- edges and frame controls ------------------------------------------
 #define BDR_RAISEDOUTER 0x0001u
@@ -701,7 +714,8 @@ UINT GetCaretBlinkTime();
 #define IDC_APPSTARTING MAKEINTRESOURCEA(32650)
 #define IDC_HELP MAKEINTRESOURCEA(32651)
 
-// The system cursors, each one fixed handle; null for other names.
+// The system cursors, each one fixed handle, and the program's cursor
+// resources (RT_CURSOR, dialog.h), each made once; null for other names.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 // A monochrome cursor from its AND and XOR planes (rows of whole 16-bit
 // words), up to 256 pixels square.

@@ -309,6 +309,7 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
     // Read before the backend's lock, as every other look at the window.
     gdi::Region shape;
     const bool shaped = winsys::WindowShape(hWnd, &shape);
+    const bool active = visible && GetForegroundWindow() == hWnd;
     bool restack = false;
     {
         std::lock_guard g(mutex_);
@@ -324,6 +325,11 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
             CreateFor(hWnd, it->second, r, style, exStyle, owner);
             if (own)
                 SetTitle(it->second, title);
+            // Activated while it had no X window yet (a dialog activated
+            // before it is shown): the keyboard comes to it once shown, so
+            // that keys go to it and not to whatever lies under the pointer.
+            if (active && it->second.takesFocus)
+                it->second.focusWanted = true;
         }
         XWin& rec = it->second;
         rec.origin = rec.clientOnly ? POINT{client.left, client.top} : POINT{0, 0};
@@ -991,7 +997,6 @@ BOOL UseX11Display(const char* displayName)
     std::lock_guard g(g_openMutex);
     if (g_x11)
         return TRUE;
-    InstallWindowDCs();
     auto* backend = new X11Backend;
     if (!backend->Open(displayName)) {
         delete backend;

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_shm.h"
 
 #include "platform/gdi/wingdi.h"
+#include "platform/window/winuser.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>

@@ -29,6 +29,11 @@ BOOL UseDisplayFromEnvironment();
 void CloseX11Display();
 BOOL X11DisplayInUse();
 
+// Raises a window of another program by its X window id, shows it and
+// gives it the input focus (on the display named by DISPLAY); FALSE when
+// the display cannot be opened or there is no such window.
+BOOL ActivateX11Window(unsigned long window);
+
 // The X window id showing a top-level window (0 when it has none).
 unsigned long X11WindowOf(HWND hWnd);
 // Waits until the X server has handled every request sent so far and the

@@ -10,7 +10,7 @@ namespace {
 
 CEvalComPort* FindPort(CEvaluate& ev, int32_t handle)
 {
-    return FindConnection(ev, ev.Connections().m_comPorts, handle);
+    return FindConnection(ev, NetConnectionsOf(ev).comPorts, handle);
 }
 
 // COMOPEN(settings text [, log file]): the handle, -1 when the port does
@@ -26,7 +26,7 @@ bool funcCOMOPEN(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     CString settings;
     if (!TakeText(args[0], &settings))
         return false;
-    CEvalHandleList<CEvalComPort>& list = ev.Connections().EnsureComPorts();
+    CEvalHandleList<CEvalComPort>& list = NetConnectionsOf(ev).comPorts;
     int32_t handle = 0;
     CEvalComPort* port = AddConnection(ev, list, "funcCOMOPEN", &handle);
     if (!port)
@@ -43,7 +43,7 @@ bool funcCOMOPEN(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 // COMCLOSE(handle).
 bool funcCOMCLOSE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    return CloseConnection(ev, argCount, slot, ev.Connections().m_comPorts);
+    return CloseConnection(ev, argCount, slot, NetConnectionsOf(ev).comPorts);
 }
 
 // COMREAD(handle [, byte count [, interval in ms]]): the bytes waiting

@@ -16,7 +16,7 @@ bool PopOptionalNumber(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot
     CBuiltinArgs args;
     if (!ArgCountBetween(argCount, 0, 1) || !slot || !args.Pop(evaluator, argCount))
         return false;
-    *number = evaluator.m_connectionIndex;
+    *number = evaluator.m_connections.current;
     if (args[0]) {
         if (!args[0]->IsNumeric())
             return false;
@@ -98,7 +98,7 @@ bool funcQUERY(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     CBuiltinArgs args;
     if (!ArgCountBetween(argCount, 1, 3) || !slot || !args.Pop(evaluator, argCount))
         return false;
-    int32_t connection = evaluator.m_connectionIndex;
+    int32_t connection = evaluator.m_connections.current;
     if (args[2] && args[2]->IsNumeric())
         connection = args[2]->AsInt();  // a branch list runs on the current connection
     CString field;

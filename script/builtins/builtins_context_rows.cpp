@@ -153,13 +153,13 @@ public:
         : m_evaluator(evaluator)
     {
         if (contextName && !IsBlankText(contextName->GetText())) {
-            if (const CEvalContext* current = evaluator.GetContextAt(evaluator.m_currentContext))
+            if (const CEvalContext* current = evaluator.GetContextAt(evaluator.m_contexts.current))
                 m_previous = current->GetName();
             m_switched = true;
             if (!evaluator.SelectContext(CString(contextName->GetText())))
                 m_switched = false;
         }
-        m_context = evaluator.GetContextAt(evaluator.m_currentContext);
+        m_context = evaluator.GetContextAt(evaluator.m_contexts.current);
         CString text;
         if (condition)
             condition->Format(text, 8);
@@ -292,7 +292,7 @@ bool funcDOWNLOAD(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     for (int32_t i = 0; i < 4; ++i)
         if (args[i] && !args[i]->IsString())
             return false;
-    const int32_t connection = args[4] ? args[4]->AsInt() : evaluator.m_connectionIndex;
+    const int32_t connection = args[4] ? args[4]->AsInt() : evaluator.m_connections.current;
     const CString contextName(args[3] ? args[3]->GetText() : "");
     CEvalContext* context = nullptr;
     int32_t number = -1;

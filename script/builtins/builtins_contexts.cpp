@@ -67,7 +67,7 @@ bool funcADDCONTEXT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     CBuiltinArgs args;
     if (!ArgCountBetween(argCount, 2, 4) || !slot || !args.Pop(evaluator, argCount))
         return false;
-    int32_t connection = evaluator.m_connectionIndex;
+    int32_t connection = evaluator.m_connections.current;
     if (argCount >= 4 && args[3]->IsNumeric())
         connection = args[3]->AsInt();  // a list of branches is not a connection: ignored
     if (!args[0]->IsString() || !args[1]->IsString())
@@ -77,14 +77,15 @@ bool funcADDCONTEXT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     // A message text goes to the program's wait window while the query
     // runs (a program without one shows nothing); flags are read either way.
     const bool quiet = argCount >= 3 && args[2]->IsNumeric() && (args[2]->AsInt() & 2) != 0;
-    CQueryWaitNotice* notice =
-        argCount >= 3 && args[2]->IsString() && !IsBlankText(args[2]->GetText()) ? evaluator.m_waitNotice : nullptr;
+    CQueryWaitNotice* notice = argCount >= 3 && args[2]->IsString() && !IsBlankText(args[2]->GetText())
+                                   ? evaluator.m_waitNotice.get()
+                                   : nullptr;
     if (notice)
         notice->Begin(args[2]->GetText());
-    evaluator.m_quietQuery = quiet;
+    evaluator.m_contexts.quietQuery = quiet;
     const bool made = evaluator.AddContext(name, sql, evaluator.GetConnectionDatabase(connection), nullptr) >= 0 &&
                       evaluator.SelectContext(name);
-    evaluator.m_quietQuery = false;
+    evaluator.m_contexts.quietQuery = false;
     if (notice)
         notice->End();
     return ReturnLogical(evaluator, slot, made);
@@ -243,7 +244,7 @@ bool funcCONTEXTNAME(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     CEvalValue* result = evaluator.AllocTemporary();
     if (!result)
         return false;
-    const CEvalContext* context = evaluator.GetContextAt(evaluator.m_currentContext);
+    const CEvalContext* context = evaluator.GetContextAt(evaluator.m_contexts.current);
     result->SetCString(context ? context->GetName() : CString());
     *slot = result;
     return true;

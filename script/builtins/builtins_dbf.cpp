@@ -16,9 +16,7 @@
 
 CDbfTableList& DbfTablesOf(CEvaluate& evaluator)
 {
-    if (!evaluator.m_dbfTables)
-        evaluator.m_dbfTables = new CDbfTableList();
-    return *evaluator.m_dbfTables;
+    return evaluator.PackageState<CDbfTableList>();
 }
 
 bool LoadDbfRecordVariables(CEvaluate& ev, int32_t table, const char* list)

@@ -133,8 +133,8 @@ bool funcSUBTOTAL(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 
     CEvalValue total;
     int32_t count = 0;
-    if (evaluator.m_currentContext >= 0) {
-        CEvalContext* context = evaluator.GetContextAt(evaluator.m_currentContext);
+    if (evaluator.m_contexts.current >= 0) {
+        CEvalContext* context = evaluator.GetContextAt(evaluator.m_contexts.current);
         CContextCursor* cursor = context ? context->GetCurrentCursor() : nullptr;
         if (!cursor || !cursor->HasOpenTable())
             return false;

@@ -106,7 +106,7 @@ bool CContextExport::Prepare(const CString& description, const char* parent, int
         group.context = index >= 0 ? m_ev.GetContextAt(index) : nullptr;
         return true;
     }
-    CQueryWaitNotice* notice = node.m_messages ? m_ev.m_waitNotice : nullptr;
+    CQueryWaitNotice* notice = node.m_messages ? m_ev.m_waitNotice.get() : nullptr;
     if (notice)
         notice->Begin(CString("Пожалуйста, подождите. Получение данных от сервера (") + group.name + ").");
     CString query = m_xml ? ReplaceLevels(node.m_query, level) : node.m_query;
@@ -122,8 +122,7 @@ bool CContextExport::Prepare(const CString& description, const char* parent, int
         query = value.GetText();
     }
     const CString contextName = m_xml && level >= 1 ? group.name + IntToString(level) : group.name;
-    const int32_t index =
-        m_ev.AddContext(contextName, query, m_ev.GetConnectionDatabase(m_ev.m_connectionIndex), nullptr);
+    const int32_t index = m_ev.AddContext(contextName, query, m_ev.CurrentDatabase(), nullptr);
     group.created = true;
     group.context = index >= 0 ? m_ev.GetContextAt(index) : nullptr;
     if (group.context && !group.context->GetCursor(-1))

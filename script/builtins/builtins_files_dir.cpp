@@ -66,9 +66,7 @@ bool CEvalFileSearch::Close()
 
 CEvalFileSearch& FileSearchOf(CEvaluate& evaluator)
 {
-    if (!evaluator.m_fileSearch)
-        evaluator.m_fileSearch = new CEvalFileSearch();
-    return *evaluator.m_fileSearch;
+    return evaluator.PackageState<CEvalFileSearch>();
 }
 
 namespace {

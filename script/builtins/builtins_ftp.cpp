@@ -11,7 +11,7 @@ namespace {
 // The connection of a handle, or null after E021.
 CEvalFtpConnection* FindFtp(CEvaluate& ev, int32_t handle)
 {
-    return FindConnection(ev, ev.Connections().m_ftp, handle);
+    return FindConnection(ev, NetConnectionsOf(ev).ftp, handle);
 }
 
 // FTPCONNECT(server, user, password [, passive [, port]]): the handle,
@@ -34,7 +34,7 @@ bool funcFTPCONNECT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     if (!TakeText(args[0], &server) || !TakeText(args[1], &user) || !TakeText(args[2], &password))
         return false;
     int32_t handle = 0;
-    CEvalFtpConnection* connection = AddConnection(ev, ev.Connections().EnsureFtp(), "funcFTPCONNECT", &handle);
+    CEvalFtpConnection* connection = AddConnection(ev, NetConnectionsOf(ev).ftp, "funcFTPCONNECT", &handle);
     if (!connection)
         return false;
     if (port > 0)
@@ -48,7 +48,7 @@ bool funcFTPCONNECT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 // FTPCLOSE(handle).
 bool funcFTPCLOSE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    return CloseConnection(ev, argCount, slot, ev.Connections().m_ftp);
+    return CloseConnection(ev, argCount, slot, NetConnectionsOf(ev).ftp);
 }
 
 // The operations on a handle and text arguments.

@@ -17,7 +17,7 @@ namespace {
 
 CEvalHttpConnection* FindHttp(CEvaluate& ev, int32_t handle)
 {
-    return FindConnection(ev, ev.Connections().m_http, handle);
+    return FindConnection(ev, NetConnectionsOf(ev).http, handle);
 }
 
 bool StartsWithNoCase(const CString& text, const char* prefix)
@@ -66,7 +66,7 @@ bool funcHTTPCONNECT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     CString server;
     if (!TakeText(args[0], &server))
         return false;
-    CEvalHandleList<CEvalHttpConnection>& list = ev.Connections().EnsureHttp();
+    CEvalHandleList<CEvalHttpConnection>& list = NetConnectionsOf(ev).http;
     int32_t handle = 0;
     CEvalHttpConnection* connection = AddConnection(ev, list, "funcHTTPCONNECT", &handle);
     if (!connection)
@@ -91,7 +91,7 @@ bool funcHTTPCONNECT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 // HTTPCLOSE(handle).
 bool funcHTTPCLOSE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
 {
-    return CloseConnection(ev, argCount, slot, ev.Connections().m_http);
+    return CloseConnection(ev, argCount, slot, NetConnectionsOf(ev).http);
 }
 
 // The header lines of a request: the array's string elements in order up to

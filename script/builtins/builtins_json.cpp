@@ -235,8 +235,7 @@ bool funcUPLOADJSON(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         return ReturnLogical(evaluator, slot, false);
     evaluator.RemoveContext(name);
     int32_t cursorNumber = -1;
-    const int32_t index = evaluator.AddContext(
-        name, "LOCAL:fld int", evaluator.GetConnectionDatabase(evaluator.m_connectionIndex), &cursorNumber);
+    const int32_t index = evaluator.AddContext(name, "LOCAL:fld int", evaluator.CurrentDatabase(), &cursorNumber);
     CEvalContext* context = index >= 0 ? evaluator.GetContextAt(index) : nullptr;
     CContextCursor* cursor =
         context && context->GetCursorCount() > 0 ? context->GetCursorAt(context->GetCursorCount() - 1) : nullptr;

@@ -35,12 +35,12 @@ bool funcADDMESSAGE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         return false;
     CErrorLog* log = ev.GetErrorLog();
     if (argCount < 2) {
-        log->AddError("W000", ev.m_moduleName, 0, "", argCount == 1 ? ArgText(args[0]).GetText() : "");
+        log->AddError("W000", ev.m_errors.moduleName, 0, "", argCount == 1 ? ArgText(args[0]).GetText() : "");
     } else {
         CString code = ArgText(args[0]);
         if (code.IsBlank())
             code = "W000";
-        log->AddError(code, ev.m_moduleName, 0, ArgText(args[1]), "", "");
+        log->AddError(code, ev.m_errors.moduleName, 0, ArgText(args[1]), "", "");
     }
     (*slot)->Clear();
     return true;

@@ -7,17 +7,17 @@
 
 #include "core/value/evalvalue.h"
 #include "script/builtins/builtin_args.h"
-#include "script/connections.h"
+#include "script/builtins/net_connections.h"
 #include "script/evaluate.h"
 
 // E021 "Указан неверный идентификатор соединения '%s'" with the number.
 void ReportUnknownConnection(CEvaluate& evaluator, int32_t handle);
 
-// The object of a handle in a list that may not exist yet; null after E021.
+// The object of a handle in a list; null after E021.
 template <class T>
-T* FindConnection(CEvaluate& evaluator, CEvalHandleList<T>* list, int32_t handle)
+T* FindConnection(CEvaluate& evaluator, CEvalHandleList<T>& list, int32_t handle)
 {
-    T* item = list ? list->Get(handle) : nullptr;
+    T* item = list.Get(handle);
     if (!item)
         ReportUnknownConnection(evaluator, handle);
     return item;
@@ -38,7 +38,7 @@ T* AddConnection(CEvaluate& evaluator, CEvalHandleList<T>& list, const char* wha
 // The close built-ins (handle): true when the handle named an object, which
 // is now closed and gone; false after E021.
 template <class T>
-bool CloseConnection(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, CEvalHandleList<T>* list)
+bool CloseConnection(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, CEvalHandleList<T>& list)
 {
     CBuiltinArgs args;
     int32_t handle = 0;
@@ -46,7 +46,7 @@ bool CloseConnection(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot, 
         return false;
     (*slot)->SetLogical(0);
     if (FindConnection(evaluator, list, handle)) {
-        list->Remove(handle);
+        list.Remove(handle);
         (*slot)->SetLogical(1);
     }
     return true;

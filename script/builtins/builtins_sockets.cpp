@@ -34,7 +34,7 @@ bool funcSOCKETCONNECT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         }
     }
     const int32_t port = argCount >= 2 ? args[1]->GetInt() : kDefaultConnectPort;
-    std::unique_ptr<CSocketConnection> socket(new (std::nothrow) CSocketConnection());
+    std::unique_ptr<CSocketConnection> socket(TryNew<CSocketConnection>());
     if (!socket) {
         ev.ReportErrorAt("F003", false, "funcSOCKETCONNECT(new CSocketConnection)", nullptr);
         return false;
@@ -46,7 +46,7 @@ bool funcSOCKETCONNECT(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         (*slot)->SetInt(-1);
         return true;
     }
-    (*slot)->SetInt(ev.Connections().AddSocket(socket.release()));
+    (*slot)->SetInt(NetConnectionsOf(ev).AddSocket(std::move(socket)));
     return true;
 }
 
@@ -70,7 +70,7 @@ bool funcSOCKETSEND(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     if (!TakeNumber(args[0], &id))
         return false;
     (*slot)->SetLogical(0);
-    CSocketConnection* socket = ev.Connections().GetSocket(id);
+    CSocketConnection* socket = NetConnectionsOf(ev).GetSocket(id);
     if (!socket || !socket->IsValid()) {
         ev.ReportErrorAt("E003", false, "SocketSend - указано неправильное соединение.", nullptr);
         return true;
@@ -151,7 +151,7 @@ bool funcSOCKETRECIEVE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
         return false;
     ev.ResetErrorVariables();
     (*slot)->SetLogical(0);
-    CSocketConnection* socket = ev.Connections().GetSocket(id);
+    CSocketConnection* socket = NetConnectionsOf(ev).GetSocket(id);
     if (!socket || !socket->IsValid() || (terminator.IsEmpty() && count <= 0)) {
         ev.ReportErrorAt("E003", false, "SocketRecieve - указано неправильное соединение или длина получаемых данных.",
                          nullptr);
@@ -181,7 +181,7 @@ bool funcSOCKETCLOSE(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     int32_t id = 0;
     if (argCount != 1 || !args.Pop(ev, argCount) || !TakeNumber(args[0], &id))
         return false;
-    ev.Connections().RemoveSocket(id);
+    NetConnectionsOf(ev).RemoveSocket(id);
     (*slot)->SetLogical(1);
     return true;
 }

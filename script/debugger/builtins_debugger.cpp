@@ -26,7 +26,7 @@ void ReportLinkError(CEvaluate& evaluator, int32_t code, const CString& argument
 // host and port again gives true at once; a blank host only ends a link.
 bool funcDEBUGGER(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
 {
-    if (argCount == 0 && evaluator.m_debugSession) {
+    if (argCount == 0 && evaluator.m_debug.session) {
         evaluator.DetachDebugger();
         CEvalValue* result = evaluator.AllocTemporary();
         if (!result || !slot)
@@ -63,7 +63,7 @@ bool funcDEBUGGER(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     if (port <= 0 || port > 65535)
         return false;
 
-    if (CEvalDebugSession* session = evaluator.m_debugSession) {
+    if (CEvalDebugSession* session = evaluator.m_debug.session.get()) {
         if (!IsBlankText(host) && session->IsClientConnected() && session->m_port == port &&
             session->m_host.CompareNoCase(host) == 0) {
             result->SetLogical(1);
@@ -88,12 +88,12 @@ bool funcDEBUGGER(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         return true;
     }
     auto* session = new CEvalDebugSession(host, port, client, &evaluator);
-    evaluator.AttachDebugger(session);
+    evaluator.AttachDebugger(std::unique_ptr<CEvalDebugSession>(session));
     session->SendState(0);
     // The running text is the module the debugger sees from now on.
-    session->m_attachInfo.Assign(evaluator.m_currentText, evaluator.m_moduleName);
-    if (!evaluator.m_debugInfo)
-        evaluator.m_debugInfo = &session->m_attachInfo;
+    session->m_attachInfo.Assign(evaluator.m_currentText, evaluator.m_errors.moduleName);
+    if (!evaluator.m_debug.info)
+        evaluator.m_debug.info = &session->m_attachInfo;
     const int answer = session->WaitForBreakpoints(kBreakpointWaitMs);
     client->Release();
     if (answer == 1) {

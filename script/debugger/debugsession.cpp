@@ -205,8 +205,8 @@ void CEvalDebugSession::GetDebugInfo(CDebugState& state)
 {
     std::lock_guard<std::mutex> lock(m_answerLock);
     state.Clear();
-    if (m_answering && m_evaluator && m_evaluator->m_debugInfo)
-        state = *m_evaluator->m_debugInfo;
+    if (m_answering && m_evaluator && m_evaluator->m_debug.info)
+        state = *m_evaluator->m_debug.info;
 }
 
 bool CEvalDebugSession::EvaluateWatch(const char* text, CEvalValue& value, CString& error)
@@ -252,7 +252,7 @@ bool CEvalDebugSession::SaveCursorTable(const char* name, CDebugPacket& packet)
 CDatabase* CEvalDebugSession::GetDatabase()
 {
     std::lock_guard<std::mutex> lock(m_answerLock);
-    return m_answering && m_evaluator ? m_evaluator->GetConnectionDatabase(m_evaluator->m_connectionIndex) : nullptr;
+    return m_answering && m_evaluator ? m_evaluator->CurrentDatabase() : nullptr;
 }
 
 bool CEvalDebugSession::CheckCondition(const char* condition)

@@ -6,6 +6,7 @@
 
 #include "core/tables/table.h"
 #include "core/value/oleobject.h"
+#include "net/debugvaluetree.h"
 #include "platform/ole/typeinfo.h"
 #include "script/classes.h"
 #include "script/debugger/debugsession.h"
@@ -52,7 +53,9 @@ private:
 // read again at the end: a run may end or replace the session).
 class CEntryRunCount {
 public:
-    explicit CEntryRunCount(CEvalDebugSession* const& session) : m_current(session), m_counted(session)
+    explicit CEntryRunCount(const std::unique_ptr<CEvalDebugSession>& session)
+        : m_current(session),
+          m_counted(session.get())
     {
         if (m_counted)
             ++m_counted->m_entryRuns;
@@ -67,13 +70,13 @@ public:
     {
         CEvalDebugSession* const counted = m_counted;
         m_counted = nullptr;
-        if (!counted || counted != m_current)
+        if (!counted || counted != m_current.get())
             return true;
         return --counted->m_entryRuns <= 0;
     }
 
 private:
-    CEvalDebugSession* const& m_current;
+    const std::unique_ptr<CEvalDebugSession>& m_current;
     CEvalDebugSession* m_counted;
 };
 
@@ -108,37 +111,50 @@ void AddObjectToDebugTree(const char* name, const CEvalValue& value, CDebugValue
 
 bool CEvaluate::SetDebugging(bool on)
 {
-    const bool previous = m_debugging;
-    m_debugging = on && m_debugSession != nullptr;
+    const bool previous = m_debug.on;
+    m_debug.on = on && m_debug.session != nullptr;
     return previous;
 }
 
-void CEvaluate::AttachDebugger(CEvalDebugSession* session)
+void CEvaluate::AttachDebugger(std::unique_ptr<CEvalDebugSession> session)
 {
-    if (m_debugSession && m_debugSession != session)
+    if (m_debug.session && m_debug.session != session)
         DetachDebugger();
-    m_debugSession = session;
-    m_debugging = session != nullptr;
+    m_debug.on = session != nullptr;
+    m_debug.session = std::move(session);
 }
 
 void CEvaluate::DetachDebugger()
 {
-    CEvalDebugSession* session = m_debugSession;
+    std::unique_ptr<CEvalDebugSession> session = std::move(m_debug.session);
     if (!session)
         return;
-    m_debugSession = nullptr;
-    m_debugging = false;
-    if (m_debugInfo == &session->m_attachInfo)
-        m_debugInfo = nullptr;
-    delete session;
+    m_debug.on = false;
+    if (m_debug.info == &session->m_attachInfo)
+        m_debug.info = nullptr;
 }
+
+// ---- value trees ----
+
+void CEvalObject::AddMembersTo(CDebugValueNode& node) const
+{
+    // As stored: reading would run expressions and queries.
+    for (const auto& [name, member] : m_members)
+        node.AddChild(name.c_str(), member.objectSlot.IsEmpty() ? &member.value : &member.objectSlot);
+}
+
+// ---- the link ----
+
+CEvalDebugLink::CEvalDebugLink() = default;
+
+CEvalDebugLink::~CEvalDebugLink() = default;
 
 // ---- stops ----
 
 bool CEvaluate::CheckDebugStop(CEvalProgram* program, CEvalToken* token)
 {
-    CEvalDebugSession* s = m_debugSession;
-    if (!s || !m_debugInfo || !program || !token)
+    CEvalDebugSession* s = m_debug.session.get();
+    if (!s || !m_debug.info || !program || !token)
         return true;
     const int32_t state = s->GetState();
     if (state == -1 || state == 6)
@@ -146,7 +162,7 @@ bool CEvaluate::CheckDebugStop(CEvalProgram* program, CEvalToken* token)
     s->m_accepted = false;
     const int32_t line = token->m_line;
     const int32_t depth = s->m_frameDepth;
-    const uint8_t* digest = m_debugInfo->digest;
+    const uint8_t* digest = m_debug.info->digest;
     // A line is entered when the token before was on another line or at
     // another depth: a breakpoint stops there each time, also in loops.
     const bool entered = line != s->m_lastLine || depth != s->m_lastDepth;
@@ -189,7 +205,7 @@ bool CEvaluate::CheckDebugStop(CEvalProgram* program, CEvalToken* token)
 
 bool CEvaluate::WaitForDebugger(int32_t line)
 {
-    CEvalDebugSession* s = m_debugSession;
+    CEvalDebugSession* s = m_debug.session.get();
     if (!s)
         return true;
     const int32_t state = s->GetState();
@@ -198,7 +214,7 @@ bool CEvaluate::WaitForDebugger(int32_t line)
     s->m_accepted = false;
     s->m_lastStopDepth = s->m_frameDepth;
     s->m_lastStopLine = line;
-    s->WaitForResume(m_debugInfo ? m_debugInfo->digest : kNoDigest, line);
+    s->WaitForResume(m_debug.info ? m_debug.info->digest : kNoDigest, line);
     return true;
 }
 
@@ -206,9 +222,9 @@ int32_t CEvaluate::ExecBreakpoint(CEvalProgram*, CEvalToken* token)
 {
     // Without a debugger link a breakpoint does nothing.
     // A re-run up to the debugger's line passes over it too.
-    if (!m_debugging || !m_debugSession || m_debugSession->GetState() == 8)
+    if (!m_debug.on || !m_debug.session || m_debug.session->GetState() == 8)
         return kRunNormal;
-    m_debugSession->SendState(1);
+    m_debug.session->SendState(1);
     WaitForDebugger(token ? token->m_line : -1);
     return kRunNormal;
 }
@@ -225,7 +241,7 @@ int32_t CEvaluate::DebugBeforeToken(CEvalProgram* program, int32_t stackTop)
     if (m_currentProgram != program || !m_currentToken || m_currentToken->m_class == kTokSemicolon ||
         m_currentToken->m_class == kTokKeyword || program->m_statementStart < 0)
         program->m_statementStart = program->m_current;
-    CEvalDebugSession* s = m_debugSession;
+    CEvalDebugSession* s = m_debug.session.get();
     if (s && s->GetState() == 8) {
         // Re-running a new text: tokens before the debugger's line are
         // passed over; at the line the statement starts again and the run
@@ -248,21 +264,21 @@ int32_t CEvaluate::DebugBeforeToken(CEvalProgram* program, int32_t stackTop)
         }
     }
     CheckDebugStop(program, token);
-    if (m_debugSession && m_debugSession->GetState() == 7)
+    if (m_debug.session && m_debug.session->GetState() == 7)
         return kRunDebuggerRerun;
     return kRunNormal;
 }
 
 int32_t CEvaluate::DebugAfterFailure(CEvalProgram* program, CEvalToken* token, int32_t stackTop)
 {
-    CEvalDebugSession* s = m_debugSession;
-    if (!s || m_insideTry || !s->m_errorReportSent)
+    CEvalDebugSession* s = m_debug.session.get();
+    if (!s || m_errors.insideTry || !s->m_errorReportSent)
         return kRunNormal;
-    const int32_t line = token ? token->m_line : m_pendingToken ? m_pendingToken->m_line : -1;
+    const int32_t line = token ? token->m_line : m_errors.pendingToken ? m_errors.pendingToken->m_line : -1;
     s->m_errorReportSent = false;
     const int32_t previous = s->GetState();
     s->SendState(5);
-    s->SendFrame(CDebugFrame(m_moduleName, m_debugInfo ? m_debugInfo->digest : kNoDigest, line, 0));
+    s->SendFrame(CDebugFrame(m_errors.moduleName, m_debug.info ? m_debug.info->digest : kNoDigest, line, 0));
     WaitForDebugger(line);
     switch (s->GetCommand()) {
     case 1:
@@ -270,7 +286,7 @@ int32_t CEvaluate::DebugAfterFailure(CEvalProgram* program, CEvalToken* token, i
         m_stack.CutTo(stackTop);
         program->m_current = program->m_statementStart >= 0 ? program->m_statementStart : program->m_first;
         m_currentToken = nullptr;
-        m_pendingToken = nullptr;
+        m_errors.pendingToken = nullptr;
         return kDebugSkip;
     case 2: {
         // Pass over the failing token: an empty value stands for what it
@@ -279,7 +295,7 @@ int32_t CEvaluate::DebugAfterFailure(CEvalProgram* program, CEvalToken* token, i
         if (token && token->m_class != kTokKeyword && token->m_class != kTokSemicolon)
             if (CEvalValue* slot = m_pool.Alloc())
                 m_stack.Push(&slot->SetLogical(0));
-        m_pendingToken = nullptr;
+        m_errors.pendingToken = nullptr;
         return kDebugSkip;
     }
     default:
@@ -291,11 +307,11 @@ int32_t CEvaluate::DebugAfterFailure(CEvalProgram* program, CEvalToken* token, i
 
 void CEvaluate::ReportErrorToDebugger(const char* description)
 {
-    CEvalDebugSession* s = m_debugSession;
+    CEvalDebugSession* s = m_debug.session.get();
     if (!s)
         return;
     const int32_t line = m_currentToken ? m_currentToken->m_line : -1;
-    s->SendBreak(CDebugFrame(description ? description : "", m_debugInfo ? m_debugInfo->digest : kNoDigest, line, 1));
+    s->SendBreak(CDebugFrame(description ? description : "", m_debug.info ? m_debug.info->digest : kNoDigest, line, 1));
 }
 
 // ---- runs under a session ----
@@ -303,14 +319,14 @@ void CEvaluate::ReportErrorToDebugger(const char* description)
 int32_t CEvaluate::RunDebugged(CEvalValue* result, CEvalProgram* program, int32_t start, bool keepCache,
                                bool countsFrame)
 {
-    CEvalDebugSession* s = countsFrame ? m_debugSession : nullptr;
+    CEvalDebugSession* s = countsFrame ? m_debug.session.get() : nullptr;
     if (s)
         ++s->m_frameDepth;
     const int32_t savedStart = program->m_statementStart;
     program->m_statementStart = -1;
     const int32_t status = RunTokens(result, program, start, keepCache);
     program->m_statementStart = savedStart;
-    if (s && m_debugSession == s)
+    if (s && m_debug.session.get() == s)
         --s->m_frameDepth;
     return status;
 }
@@ -318,17 +334,17 @@ int32_t CEvaluate::RunDebugged(CEvalValue* result, CEvalProgram* program, int32_
 int32_t CEvaluate::RunDebuggedEntry(CEvalValue* result, CEvalProgram* program, const char* text, bool mayRerun)
 {
     CDebugState info;
-    info.Assign(text, m_moduleName);
-    m_debugInfo = &info;
+    info.Assign(text, m_errors.moduleName);
+    m_debug.info = &info;
     // A new text from the debugger is compiled into a program of its own
     // and replaces the current text for the rest of the evaluation.
     CEvalProgram* rerun = nullptr;
     CString rerunText;
     int32_t status = kRunError;
     for (;;) {
-        CEntryRunCount counted(m_debugSession);
+        CEntryRunCount counted(m_debug.session);
         status = Run(result, rerun ? rerun : program, -1, false, true);
-        CEvalDebugSession* s = m_debugSession;
+        CEvalDebugSession* s = m_debug.session.get();
         if (!s)
             break;
         // A run inside another (the body of a function a condition or a
@@ -361,12 +377,12 @@ int32_t CEvaluate::RunDebuggedEntry(CEvalValue* result, CEvalProgram* program, c
         m_rootProgram = rerun;
         if (!rerunText.IsEmpty())
             m_currentText = rerunText;
-        info.Assign(m_currentText, m_moduleName);
+        info.Assign(m_currentText, m_errors.moduleName);
     }
     m_walkThrough = false;
     m_rootProgram = program;
     delete rerun;
-    m_debugInfo = nullptr;
+    m_debug.info = nullptr;
     return status == kRunDebuggerRerun ? kRunNormal : status;
 }
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "core/text/textutil.h"
+#include "platform/kernel/trynew.h"
 #include "script/evaluate.h"
 
 namespace {
@@ -34,9 +34,9 @@ class CVariantArgs {
 public:
     explicit CVariantArgs(int32_t count)
         : m_count(count > 0 ? count : 0),
-          m_args(new (std::nothrow) VARIANT[static_cast<size_t>(m_count) + 1]),
-          m_byRef(new (std::nothrow) VARIANT[static_cast<size_t>(m_count) + 1]),
-          m_names(new (std::nothrow) CEvalValue*[static_cast<size_t>(m_count) + 1])
+          m_args(TryNewArray<VARIANT>(static_cast<size_t>(m_count) + 1)),
+          m_byRef(TryNewArray<VARIANT>(static_cast<size_t>(m_count) + 1)),
+          m_names(TryNewArray<CEvalValue*>(static_cast<size_t>(m_count) + 1))
     {
         if (!Valid())
             return;
@@ -98,6 +98,11 @@ bool Succeeded01(HRESULT hr)
 }
 
 }  // namespace
+
+CEvalAutomationState& AutomationStateOf(CEvaluate& evaluator)
+{
+    return evaluator.PackageState<CEvalAutomationState>();
+}
 
 CString FormatDispatchError(const char* name, HRESULT hr)
 {
@@ -289,7 +294,8 @@ int32_t CallAutomationMember(CEvaluate& evaluator, const char* path, int32_t arg
         return found;
     CEvalOleObject* wrapper = EvalOleObjectOf(&object);
     CEvalValue value;
-    if (wrapper && OleCallMethod(wrapper, member, evaluator, argCount, &value, evaluator.m_comDirectOrder)) {
+    if (wrapper &&
+        OleCallMethod(wrapper, member, evaluator, argCount, &value, AutomationStateOf(evaluator).directOrder)) {
         out->Assign(value);
         return 1;
     }
@@ -309,7 +315,7 @@ int32_t ReadIndexedAutomationMember(CEvaluate& evaluator, const char* path, int3
         return found;
     CEvalOleObject* wrapper = EvalOleObjectOf(&object);
     CEvalValue value;
-    if (!OleGetProperty(wrapper, member, evaluator, argCount, &value, false, evaluator.m_comDirectOrder))
+    if (!OleGetProperty(wrapper, member, evaluator, argCount, &value, false, AutomationStateOf(evaluator).directOrder))
         return -1;
     out->Assign(value);
     return 1;

@@ -13,6 +13,15 @@ class CEvaluate;
 class CEvalToken;
 class CEvalValue;
 
+// What the automation package keeps in an evaluator: the object model
+// initialised on its thread (first CREATEOBJECT), and COMPARAMORDER's
+// direct argument order.
+struct CEvalAutomationState {
+    bool initialized = false;
+    bool directOrder = false;
+};
+CEvalAutomationState& AutomationStateOf(CEvaluate& evaluator);
+
 // "name: 0x<hr> " (the name cut to 100 characters, the HRESULT in
 // lower-case hexadecimal) followed by the Russian text of the dispatch
 // errors that have one.

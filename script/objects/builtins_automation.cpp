@@ -26,9 +26,9 @@ bool funcCREATEOBJECT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     if (!args[0]->IsString() || !*args[0]->GetText())
         return false;
     const CString progId(args[0]->GetText());
-    if (!evaluator.m_comInitialized) {
+    if (CEvalAutomationState& state = AutomationStateOf(evaluator); !state.initialized) {
         CoInitialize(nullptr);
-        evaluator.m_comInitialized = true;
+        state.initialized = true;
     }
     CEvalValue holder;
     SetEvalDispatch(&holder, nullptr);
@@ -54,8 +54,9 @@ bool funcCOMPARAMORDER(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot
     CBuiltinArgs args;
     if (argCount != 1 || !slot || !args.Pop(evaluator, argCount))
         return false;
-    evaluator.m_comDirectOrder = args[0]->IsTrue();
-    args[0]->SetLogical(evaluator.m_comDirectOrder ? 1 : 0);
+    CEvalAutomationState& state = AutomationStateOf(evaluator);
+    state.directOrder = args[0]->IsTrue();
+    args[0]->SetLogical(state.directOrder ? 1 : 0);
     *slot = args[0];
     return true;
 }

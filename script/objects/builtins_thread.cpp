@@ -3,9 +3,9 @@
 // variables; flag 1 waits for its value, without it the call gives true at
 // once. Flag 2 gives the run a database connection of its own.
 #include <memory>
-#include <new>
 
 #include "core/odbc/database.h"
+#include "platform/kernel/trynew.h"
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtin_packages.h"
 #include "script/evaluate.h"
@@ -21,8 +21,8 @@ constexpr int32_t kThreadOwnConnection = 2;
 // current one; null after E022.
 CDatabase* OpenOwnConnection(CEvaluate& evaluator)
 {
-    CDatabase* current = evaluator.GetConnectionDatabase(evaluator.m_connectionIndex);
-    auto* database = new (std::nothrow) CDatabase;
+    CDatabase* current = evaluator.CurrentDatabase();
+    auto* database = TryNew<CDatabase>();
     if (!database)
         return nullptr;
     const CString connect = current ? CDatabase::GetConnectString(current) : CString();
@@ -66,13 +66,13 @@ bool funcTHREAD(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
     // its own. A waiting run too: a run stopped at its time-out must not
     // leave this evaluator, which is inside a run of its own, half-way.
     evaluator.GetLocals()->Share();
-    auto* runner = new (std::nothrow) CEvaluate(evaluator.GetLocals());
+    auto* runner = TryNew<CEvaluate>(evaluator.GetLocals());
     if (!runner) {
         evaluator.ReportErrorAt("F003", false, "funcTHREAD( )", nullptr);
         return false;
     }
-    runner->m_database = own ? own.get() : evaluator.GetConnectionDatabase(evaluator.m_connectionIndex);
-    auto* task = new (std::nothrow) CEvalThreadTask(runner, true, args[0]->GetText(), timeout);
+    runner->m_database = own ? own.get() : evaluator.CurrentDatabase();
+    auto* task = TryNew<CEvalThreadTask>(runner, true, args[0]->GetText(), timeout);
     if (!task) {
         delete runner;
         evaluator.ReportErrorAt("F003", false, "funcTHREAD( )", nullptr);
@@ -84,9 +84,8 @@ bool funcTHREAD(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         RunThreadTaskAndWait(task, &value);
         task->Release();
     } else {
-        if (!evaluator.m_threadList)
-            evaluator.m_threadList = new (std::nothrow) CEvalThreadList;
-        const bool started = evaluator.m_threadList && evaluator.m_threadList->Start(task);
+        CEvalThreadList* threads = evaluator.TryPackageState<CEvalThreadList>();
+        const bool started = threads && threads->Start(task);
         task->Release();
         if (!started)
             return false;

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "core/odbc/database.h"
 #include "core/text/textutil.h"
 #include "core/value/oleobject.h"
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/trynew.h"
 #include "script/evaluate.h"
 #include "script/objects/dllexchange.h"
 
@@ -107,7 +107,7 @@ bool CallDllFunction(CEvaluate& evaluator, const char* library, const char* name
     else if (!(function = reinterpret_cast<TavroDllFunction>(dlsym(module, name))))
         failure = "E011";
     const size_t slots = argCount > 0 ? static_cast<size_t>(argCount) : 1;
-    std::unique_ptr<TavroDllRecord[]> records(new (std::nothrow) TavroDllRecord[slots]());
+    std::unique_ptr<TavroDllRecord[]> records(TryNewArray<TavroDllRecord>(slots, true));
     if (!failure && !records)
         failure = "E011";
     // The arguments leave the stack whatever happens; the last is on top.
@@ -122,7 +122,7 @@ bool CallDllFunction(CEvaluate& evaluator, const char* library, const char* name
     TavroDllMessage message{0, nullptr};
     TavroDllRecord out{};
     if (!failure) {
-        CDatabase* database = evaluator.GetConnectionDatabase(evaluator.m_connectionIndex);
+        CDatabase* database = evaluator.CurrentDatabase();
         void* hdbc = database ? database->GetHandle() : nullptr;
         ok = function(records.get(), argCount, &out, &message, hdbc) != 0;
         ReadResult(out, result);

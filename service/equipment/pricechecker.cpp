@@ -42,7 +42,8 @@ bool CEQSimplerequest::Start(const char* logFileName, int32_t port, int32_t disp
 
 DWORD CEQSimplerequest::Run()
 {
-    const DWORD result = Serve([this](SOCKET socket, const std::string& peer) { HandleRequest(socket, peer); });
+    const DWORD result =
+        Serve([this](SOCKET socket, const std::string& peer) { HandleRequest(socket, peer); }, "PCPORT");
     // The request threads have ended: the shared connection goes.
     std::unique_lock<std::shared_mutex> writer(m_databaseLock);
     delete m_database;

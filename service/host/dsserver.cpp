@@ -60,7 +60,7 @@ int CDSServer::Stop(bool force)
 
 DWORD CDSServer::Run()
 {
-    return Serve([this](SOCKET socket, const std::string&) { ConnectionThread(socket); });
+    return Serve([this](SOCKET socket, const std::string&) { ConnectionThread(socket); }, "DSPORTS");
 }
 
 CString CDSServer::ScriptQuery() const

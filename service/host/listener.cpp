@@ -10,29 +10,18 @@ CConnectionListener::~CConnectionListener()
     Close();
 }
 
-int CConnectionListener::Open(int port)
+int CConnectionListener::Open(const in_addr& address, int port)
 {
     Close();
-    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    int error = 0;
+    m_socket = OpenListeningSocket(address, port, &error);
     if (m_socket == INVALID_SOCKET)
-        return WSAGetLastError();
-    // A port left in TIME_WAIT by an earlier run binds again; one that
-    // another program listens on does not.
-    const int reuse = 1;
-    setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    SOCKADDR_IN address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (bind(m_socket, reinterpret_cast<SOCKADDR*>(&address), sizeof address) == SOCKET_ERROR ||
-        listen(m_socket, SOMAXCONN) == SOCKET_ERROR) {
-        const int error = WSAGetLastError();
+        return error;
+    if (!GetSocketEndpoint(m_socket, &m_boundAddress, &m_boundPort)) {
+        error = WSAGetLastError();
         Close();
         return error;
     }
-    socklen_t length = sizeof address;
-    if (getsockname(m_socket, reinterpret_cast<SOCKADDR*>(&address), &length) == 0)
-        m_boundPort = ntohs(address.sin_port);
     return 0;
 }
 
@@ -43,6 +32,7 @@ void CConnectionListener::Close()
         m_socket = INVALID_SOCKET;
     }
     m_boundPort = 0;
+    m_boundAddress = in_addr{};
 }
 
 int32_t CConnectionListener::GetActiveCount() const
@@ -109,14 +99,19 @@ void CConnectionListener::Serve(const std::function<bool()>& stopRequested, cons
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
             continue;
         }
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+        if (!m_allowedClients.Allows(peer.sin_addr)) {
+            closesocket(accepted);
+            ++m_refusedCount;
+            if (m_refused)
+                m_refused(peer);
+            continue;
+        }
+        const std::string address = DottedAddress(peer.sin_addr);
         std::lock_guard<std::mutex> guard(m_lock);
         ++m_active;
         m_open.insert(accepted);
         m_workers.emplace_back();
         Worker* worker = &m_workers.back();
-        const std::string address = text;
         try {
             worker->thread = std::thread([this, worker, accepted, address, &handler] {
                 handler(accepted, address);

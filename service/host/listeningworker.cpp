@@ -16,7 +16,7 @@ const SocketLayerFailure kSocketLayerFailures[] = {
 
 }  // namespace
 
-DWORD CListeningWorker::Serve(const CConnectionListener::Handler& handler)
+DWORD CListeningWorker::Serve(const CConnectionListener::Handler& handler, const char* setting)
 {
     // The socket layer makes writes to a peer that has gone fail instead of
     // ending the process.
@@ -31,15 +31,30 @@ DWORD CListeningWorker::Serve(const CConnectionListener::Handler& handler)
     struct SocketLayer {
         ~SocketLayer() { WSACleanup(); }
     } socketLayer;
-    const int error = m_port > 65535 ? WSAEINVAL : m_listener.Open(m_port);
+    in_addr address{};
+    if (!ParseListenAddress(m_listenAddress, &address)) {
+        LogError("Неверный адрес подключений \"" + CString(m_listenAddress.c_str()) + "\". Служба не запущена");
+        return 1;
+    }
+    const int error = m_listener.Open(address, m_port);
     if (error != 0) {
         LogError("Не удалось открыть порт " + Int64ToString(m_port) +
                  ". Возможно, порт занят другим приложением. Ошибка Windows Sockets " + Int64ToString(error));
         return 1;
     }
-    m_listening = true;
+    const in_addr bound = m_listener.GetBoundAddress();
+    const int port = m_listener.GetBoundPort();
+    LogMessage(("Служба ожидает подключений на " + DottedAddress(bound) + ":" + std::to_string(port)).c_str());
+    const std::string warning = OpenListenerWarning(bound, port, m_allowedClients, setting);
+    if (!warning.empty())
+        LogMessage(warning.c_str());
     m_listener.m_maxThreads = m_maxConnections;
+    m_listener.m_allowedClients = m_allowedClients;
+    m_listener.m_refused = [this, port, setting](const SOCKADDR_IN& peer) {
+        LogError(RefusedClientText(peer, port, setting).c_str());
+    };
     m_listener.m_cancelConnections = [this] { m_scripts.StopAll(); };
+    m_listening = true;
     m_listener.Serve([this] { return IsStopRequested(); }, handler,
                      [this](int code) { LogError("Ошибка Windows Sockets " + Int64ToString(code)); });
     m_listening = false;

@@ -4,6 +4,7 @@
 #include "core/odbc/recordset.h"
 #include "core/value/fieldtype.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 
 bool RunServiceScript(CEvaluate& evaluator, const char* text, CEvalValue* result, bool* stopped, ScriptCompile compile)
 {
@@ -13,7 +14,7 @@ bool RunServiceScript(CEvaluate& evaluator, const char* text, CEvalValue* result
             compile == ScriptCompile::Kept ? evaluator.EvaluateKept(text, result) : evaluator.Evaluate(text, result);
         *stopped = evaluator.IsStopRequested();
         return ok && !*stopped;
-    } catch (int) {
+    } catch (const CScriptUnwind&) {
         // A stop request (or a failure thrown towards a TRY that is not
         // there) ends the run.
         *stopped = evaluator.IsStopRequested();
@@ -36,7 +37,7 @@ CString ScriptErrorText(CEvaluate& evaluator)
     if (evaluator.GetVariable("_ERRORDESCRIPTION", &value) && value.IsString())
         text = value.GetText();
     if (text.IsEmpty() || text == "Нет ошибок")
-        text = evaluator.m_lastMessage;
+        text = evaluator.m_errors.lastMessage;
     return text;
 }
 

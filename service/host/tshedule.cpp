@@ -9,6 +9,7 @@
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/fieldtype.h"
+#include "platform/kernel/sync.h"
 #include "script/evaluate.h"
 #include "service/host/workerstart.h"
 
@@ -100,6 +101,7 @@ DWORD CTShedule::Run()
     case DatabaseWait::Stopped: return 0;
     case DatabaseWait::Unreachable: return 1;
     }
+    CloseAbandonedRuns();
 
     int64_t period = 1000;
     {
@@ -137,9 +139,34 @@ DWORD CTShedule::Run()
     return 0;
 }
 
+int32_t CTShedule::CloseAbandonedRuns()
+{
+    const CString where = "\t\tWHERE serviceid= '" + SqlEscapeText(m_serviceId) + "' AND enddatetime IS NULL";
+    int32_t open = 0;
+    {
+        CRecordset rs(m_database);
+        const CString sql = "SELECT COUNT(*) FROM jobslist" + where;
+        if (ReadOneValue(rs, sql, &open, FIELD_INT) == OneValue::Failed) {
+            LogError(rs.GetErrorText() + " " + sql);
+            return -1;
+        }
+    }
+    if (open <= 0)
+        return 0;
+    const CString update =
+        "UPDATE jobslist SET\t\tenddatetime= GETDATE( ),\t\tresultcode =  " + Int64ToString(kJobInterruptedCode) +
+        ",\t\tresulttext = '" + SqlEscapeText(kJobInterruptedText, 250) + "'" + where;
+    if (!m_database->ExecuteSQL(update)) {
+        LogError(m_database->GetErrorText() + " " + update);
+        return -1;
+    }
+    LogMessage("Закрыты запуски заданий, прерванные аварийной остановкой службы: " + Int64ToString(open));
+    return open;
+}
+
 void CTShedule::LoadJobs()
 {
-    if (!CDatabase::CheckConnection(m_database))
+    if (!EnsureConnected())
         return;
     const CString sql =
         "SELECT code, name, startdatetime, starttype, interval,\t\tinterval_mul, dayslist, timelist, active, "
@@ -276,7 +303,7 @@ void CTShedule::JobThread(CSheduleJob* job, const CSheduleRun& run)
         job->finished = true;
         return;
     }
-    CDatabase* db = ConnectDatabase(run.name, run.logFileName, run.connect, m_connectTimeoutMs);
+    CDatabase* db = ConnectRun(run);
     if (!db) {
         job->finished = true;
         return;
@@ -352,14 +379,57 @@ void CTShedule::JobThread(CSheduleJob* job, const CSheduleRun& run)
     }
     WriteErrorLog(nullptr, run.logFileName, "", m_serviceName,
                   "Задание " + run.code + " " + run.name + " выполнено. " + resultText, "W204");
-    const CString update =
-        "UPDATE jobslist SET\t\tenddatetime= GETDATE( ),\t\tresultcode =  " + Int64ToString(resultCode) +
-        ",\t\tresulttext = '" + SqlEscapeText(resultText, 250) +
-        "'\t\tWHERE identity_column= " + Int64ToString(run.runId);
-    if (!db->ExecuteSQL(update))
-        LogError(db->GetErrorText() + " " + update);
+    CompleteRun(db, run, resultCode, resultText);
     delete db;
     job->SetLastEnd(CDateTime(false));
     job->running = false;
     job->finished = true;
+}
+
+bool CTShedule::PauseUnlessStopping(DWORD ms) const
+{
+    for (DWORD waited = 0;; waited += 50) {
+        if (IsStopRequested() || m_scripts.IsStopping())
+            return false;
+        if (waited >= ms)
+            return true;
+        Sleep(50);
+    }
+}
+
+CDatabase* CTShedule::ConnectRun(const CSheduleRun& run)
+{
+    for (int32_t attempt = 1;; ++attempt) {
+        if (CDatabase* db = ConnectDatabase(run.name, run.logFileName, run.connect, m_connectTimeoutMs))
+            return db;
+        if (attempt >= m_connectTries || !PauseUnlessStopping(m_connectPauseMs))
+            return nullptr;
+    }
+}
+
+void CTShedule::CompleteRun(CDatabase*& db, const CSheduleRun& run, int32_t code, const CString& text)
+{
+    const CString update = "UPDATE jobslist SET\t\tenddatetime= GETDATE( ),\t\tresultcode =  " + Int64ToString(code) +
+                           ",\t\tresulttext = '" + SqlEscapeText(text, 250) +
+                           "'\t\tWHERE identity_column= " + Int64ToString(run.runId);
+    // A connection lost with the server (a restart, a terminated session)
+    // is replaced: at once, then as the run's connect does; a stopping
+    // service tries only the once. A statement that fails on a live
+    // connection is only logged.
+    for (int32_t attempt = 1;; ++attempt) {
+        if (db && db->ExecuteSQL(update))
+            return;
+        if (db) {
+            const CString error = db->GetErrorText();
+            if (attempt == 1)
+                LogError(error + " " + update);
+            if (db->ExecuteSQL("SELECT 1"))
+                return;
+        }
+        delete db;
+        db = nullptr;
+        if (attempt > 1 && (attempt >= m_connectTries || !PauseUnlessStopping(m_connectPauseMs)))
+            return;
+        db = ConnectDatabase(run.name, run.logFileName, run.connect, m_connectTimeoutMs);
+    }
 }

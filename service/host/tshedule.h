@@ -5,7 +5,8 @@
 // evaluator. Every run is a row of jobslist, inserted when it starts and
 // completed with its end, result code and result text. A stop asks running
 // jobs to end (their scripts' stop requests, their statements cancelled),
-// joins them and completes their rows as interrupted.
+// joins them and completes their rows as interrupted; rows that a process
+// killed outright left open are completed so when the scheduler starts.
 #pragma once
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include "core/workers/basethread.h"
 #include "service/host/scriptrun.h"
 
+class CDatabase;
 class CTable;
 
 // One job of the list, matched to its row by code; entries are never
@@ -61,7 +63,10 @@ struct CSheduleRun {
     int32_t runId = 0;
 };
 
-// The result of a run whose script was stopped by the service's stop.
+// The result of a run whose script was stopped by the service's stop; the
+// scheduler gives it at its start too, to the runs of its service id that
+// an earlier process left open (it ended without a stop: killed, or the
+// machine went down).
 constexpr int32_t kJobInterruptedCode = -1;
 constexpr const char* kJobInterruptedText = "прервано при остановке службы";
 
@@ -97,8 +102,21 @@ public:
     // exceed this many ms.
     int64_t m_reloadMs = 10000;
 
+    // Completes, as interrupted, the runs of the service id left open; the
+    // number of rows it closed (-1 when the statements failed).
+    int32_t CloseAbandonedRuns();
+
 private:
     void JobThread(CSheduleJob* job, const CSheduleRun& run);
+    // The run's connection: the database may be away (a restart of the
+    // server), so a failed connect is tried again after m_connectPauseMs, up
+    // to m_connectTries times, unless the scheduler stops. Null when none.
+    CDatabase* ConnectRun(const CSheduleRun& run);
+    // Writes the run's end into its row; a connection lost meanwhile is
+    // replaced (as ConnectRun does) so that the row is not left open.
+    void CompleteRun(CDatabase*& db, const CSheduleRun& run, int32_t code, const CString& text);
+    // Waits up to ms; false when the scheduler stops meanwhile.
+    bool PauseUnlessStopping(DWORD ms) const;
     void StopJobs();
     // Reads one row of the job list query into its entry.
     bool ReadJobRow(CTable& table);

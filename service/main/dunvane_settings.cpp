@@ -5,10 +5,17 @@
 //
 // Number values (PORT, PCPORT, PCTIMEOUT, RMKPORT, RMKINTERVAL, RMKDLVINTVAL,
 // RMKDELFILES, MAXSESSIONS, MAXCONNECTIONS) are stored as 32-bit numbers, PASSWORD and BUILTINPASSWORD in
-// their scrambled form, everything else as text. A password given as "-" is
-// read from the first line of standard input, so that it never shows on a
-// command line. The key is created when missing. Values are code page 1251
-// text.
+// their scrambled form, everything else as text. A password is given as "-"
+// and read from the first line of standard input, so that it never shows on
+// a command line; any other text is refused. The key is created when
+// missing. Values are code page 1251 text.
+//
+// The settings file is written with mode 0600 and belongs to the user who
+// runs this program: it refuses to write into a settings folder of another
+// user (run it as the service's user, e.g. runuser -u tavro --).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +57,26 @@ int main(int argc, char** argv)
     if (first >= argc) {
         std::fprintf(stderr, "usage: %s [-sNAME] VALUE=text ...\n", argv[0]);
         return 2;
+    }
+    for (int i = first; i < argc; ++i) {
+        std::string name(argv[i], std::strcspn(argv[i], "="));
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (IsPasswordValue(name) && std::strchr(argv[i], '=') &&
+            std::strcmp(std::strchr(argv[i], '=') + 1, "-") != 0) {
+            std::fprintf(stderr, "%s: give %s=- and the password on standard input, never on the command line\n",
+                         argv[0], name.c_str());
+            return 2;
+        }
+    }
+    const std::string folder = RegistryFilesFolder();
+    struct stat info;
+    if (stat(folder.c_str(), &info) == 0 && info.st_uid != geteuid()) {
+        std::fprintf(stderr,
+                     "%s: the settings folder %s belongs to user %u: run this program as that user "
+                     "(runuser -u USER --), so that the service can read its settings and nobody else can\n",
+                     argv[0], folder.c_str(), static_cast<unsigned>(info.st_uid));
+        return 1;
     }
     const std::string keyName = DunvaneRegistryKey(instance);
     HKEY key = nullptr;

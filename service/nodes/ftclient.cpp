@@ -4,6 +4,8 @@
 #include <new>
 
 #include "core/files/file.h"
+#include "net/tcpconnect.h"
+#include "net/tcplisten.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/thread.h"
@@ -77,7 +79,7 @@ bool CTRMKFTClient::StartAccepted(const CRMKNodeRecord& record, SOCKET socket, C
     worker->m_connected = true;
     SOCKADDR_IN peer{};
     socklen_t length = sizeof peer;
-    if (getpeername(socket, reinterpret_cast<SOCKADDR*>(&peer), &length) == 0) {
+    if (getpeername(socket, reinterpret_cast<SOCKADDR*>(&peer), &length) == 0 && peer.sin_family == AF_INET) {
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
         worker->m_peerAddress = text;
@@ -104,40 +106,21 @@ bool CTRMKFTClient::StartOutgoing(const CRMKNodeRecord& record)
 
 bool CTRMKFTClient::Connect()
 {
-    m_socket = socket(AF_INET, SOCK_STREAM, 0);
-    if (m_socket == INVALID_SOCKET) {
-        EndWithSocketError();
-        return false;
-    }
-    SOCKADDR_IN local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof local;
-    if (bind(m_socket, reinterpret_cast<SOCKADDR*>(&local), sizeof local) == SOCKET_ERROR ||
-        getsockname(m_socket, reinterpret_cast<SOCKADDR*>(&local), &length) == SOCKET_ERROR) {
-        EndWithSocketError();
-        return false;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
     CString host(m_record.host);
     host.TrimLeft();
     host.TrimRight();
-    if (getaddrinfo(host.GetText(), nullptr, &hints, &found) != 0 || !found) {
-        m_lastError = CString("Не найден адрес узла ") + host;
-        return false;
-    }
-    SOCKADDR_IN peer = *reinterpret_cast<SOCKADDR_IN*>(found->ai_addr);
-    freeaddrinfo(found);
-    peer.sin_port = htons(static_cast<uint16_t>(m_record.port));
-    if (connect(m_socket, reinterpret_cast<SOCKADDR*>(&peer), sizeof peer) == SOCKET_ERROR) {
-        EndWithSocketError();
+    TcpConnectFailure failure;
+    sockaddr_storage peer{};
+    m_socket = TcpConnect(host.GetText(), m_record.port, TcpConnectOptions{}, &failure, &peer);
+    if (m_socket == INVALID_SOCKET) {
+        if (failure.resolveError != 0)
+            m_lastError = CString("Не найден адрес узла ") + host;
+        else
+            EndWithSocketError();
         return false;
     }
     char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
     m_peerAddress = text;
     m_connected = true;
     return true;
@@ -286,6 +269,8 @@ void CTRMKFTClient::HandlePacket(const CTRMKPacket& packet)
             m_connected = false;
             return;
         }
+        if (!IsKnownPeer(code))
+            return;
         m_record.peerCode = code;
     }
     const int32_t type = packet.GetType();
@@ -323,6 +308,46 @@ void CTRMKFTClient::HandlePacket(const CTRMKPacket& packet)
         break;
     default: break;
     }
+}
+
+bool CTRMKFTClient::IsKnownPeer(const CString& code)
+{
+    // An accepted peer gets no file and gives none until it is known: a
+    // node of the list other than this one, connecting from the address
+    // of its row when the row names a host.
+    const CKnownNode* node = nullptr;
+    if (m_record.knownNodes)
+        for (const CKnownNode& known : *m_record.knownNodes)
+            if (known.code.CompareNoCase(code) == 0)
+                node = &known;
+    CString refusal;
+    if (!m_record.knownNodes)
+        refusal = "список узлов не прочитан";
+    else if (!node)
+        refusal = "узла нет в списке узлов";
+    else if (!node->host.IsEmpty() && !IsHostAddress(node->host, m_peerAddress))
+        refusal = CString("узел должен подключаться с адреса ") + node->host;
+    if (refusal.IsEmpty())
+        return true;
+    const CString from = m_peerAddress.IsEmpty() ? CString() : " с адреса " + m_peerAddress;
+    LogError((CString("Отклонено подключение узла \"") + code + "\"" + from + ": " + refusal + ".").GetText());
+    m_connected = false;
+    return false;
+}
+
+bool CTRMKFTClient::IsHostAddress(const CString& host, const CString& address)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.GetText(), nullptr, &hints, &found) != 0)
+        return false;
+    bool match = false;
+    for (const addrinfo* a = found; a && !match; a = a->ai_next)
+        match = DottedAddress(reinterpret_cast<const SOCKADDR_IN*>(a->ai_addr)->sin_addr) == address.GetText();
+    freeaddrinfo(found);
+    return match;
 }
 
 bool CTRMKFTClient::IsNameInScope(int32_t type, const CString& name) const

@@ -43,6 +43,11 @@ private:
     // Takes what the socket has; a whole packet goes to HandlePacket.
     bool ReceiveInput();
     void HandlePacket(const CTRMKPacket& packet);
+    // Whether an accepted peer that names that code may exchange files;
+    // a refused one is logged and its connection ends.
+    bool IsKnownPeer(const CString& code);
+    // Whether the host (a name or a dotted address) has that address.
+    static bool IsHostAddress(const CString& host, const CString& address);
     // Whether a file name of a peer's record of that type belongs to this
     // pair of nodes.
     bool IsNameInScope(int32_t type, const CString& name) const;

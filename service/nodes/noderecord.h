@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/text/cstring.h"
 
@@ -36,6 +37,14 @@ private:
     std::set<std::string> m_peers;
 };
 
+// A node of sprexchangenodes as the online transfer checks an accepted
+// peer against it: its code, and the host it must connect from (empty:
+// any).
+struct CKnownNode {
+    CString code;
+    CString host;
+};
+
 struct CRMKNodeRecord {
     CString connect;
     CString ownCode;
@@ -45,6 +54,9 @@ struct CRMKNodeRecord {
     CString host;  // outgoing transfers only
     int32_t port = 0;
     bool deleteFiles = false;
+    // Accepted connections only: the nodes the peer may name (null: the
+    // peer is refused).
+    std::shared_ptr<const std::vector<CKnownNode>> knownNodes;
     // The group the worker counts itself in while it runs (may be null).
     std::shared_ptr<CNodeWorkerGroup> group;
     // One poll of the socket; 1000 ms in the service, shorter in tests.

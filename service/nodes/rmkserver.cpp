@@ -86,24 +86,23 @@ bool CTRMKServer::Start(int32_t port)
         return false;
     }
     if (port >= 1 && port <= 65535 && !IsListening()) {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        const int reuse = 1;
-        SOCKADDR_IN address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        socklen_t length = sizeof address;
-        if (m_socket == INVALID_SOCKET ||
-            setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == SOCKET_ERROR ||
-            bind(m_socket, reinterpret_cast<SOCKADDR*>(&address), sizeof address) == SOCKET_ERROR ||
-            listen(m_socket, SOMAXCONN) == SOCKET_ERROR ||
-            getsockname(m_socket, reinterpret_cast<SOCKADDR*>(&address), &length) == SOCKET_ERROR) {
+        in_addr address{};
+        if (!ParseListenAddress(m_listenAddress, &address)) {
+            LogError(("Неверный адрес подключений \"" + m_listenAddress + "\"").c_str());
+            return false;
+        }
+        m_socket = OpenListeningSocket(address, port);
+        if (m_socket == INVALID_SOCKET || !GetSocketEndpoint(m_socket, &m_boundAddress, &m_boundPort)) {
             CloseListener();
             return false;
         }
-        m_boundPort = ntohs(address.sin_port);
     }
     return CBaseThread::Start() != 0;
+}
+
+std::string CTRMKServer::GetBoundAddress() const
+{
+    return IsListening() ? DottedAddress(m_boundAddress) : std::string();
 }
 
 void CTRMKServer::CloseListener()
@@ -114,6 +113,7 @@ void CTRMKServer::CloseListener()
     }
     m_socket = INVALID_SOCKET;
     m_boundPort = 0;
+    m_boundAddress = in_addr{};
 }
 
 void CTRMKServer::CancelWork()
@@ -216,7 +216,9 @@ DWORD CTRMKServer::Run()
             continue;
         if (IsStopRequested())
             break;
-        const SOCKET accepted = accept(m_socket, nullptr, nullptr);
+        SOCKADDR_IN peer{};
+        socklen_t peerLength = sizeof peer;
+        const SOCKET accepted = accept(m_socket, reinterpret_cast<SOCKADDR*>(&peer), &peerLength);
         if (accepted == INVALID_SOCKET) {
             if (IsStopRequested())
                 break;
@@ -225,9 +227,18 @@ DWORD CTRMKServer::Run()
             WaitForStop(100);
             continue;
         }
-        CString peer;
-        if (CTRMKFTClient::StartAccepted(record, accepted, &peer))
-            LogMessage((CString("Установлено соединение с удаленным адресом ") + peer).GetText());
+        if (!m_allowedClients.Allows(peer.sin_addr)) {
+            closesocket(accepted);
+            ++m_refusedClients;
+            LogError(RefusedClientText(peer, m_boundPort, "RMKPORT").c_str());
+            continue;
+        }
+        // The node list as it is now: the peer names its code only in its
+        // first packet, which the transfer worker checks against it.
+        record.knownNodes = QueryKnownNodes();
+        CString address;
+        if (CTRMKFTClient::StartAccepted(record, accepted, &address))
+            LogMessage((CString("Установлено соединение с удаленным адресом ") + address).GetText());
     }
     return 0;
 }
@@ -241,14 +252,17 @@ void CTRMKServer::ExchangeThread()
         const DWORD woke = WaitForMultipleObjects(m_prepareEvent ? 2 : 1, waits, FALSE, 1000);
         if (woke == WAIT_OBJECT_0 || IsStopRequested())
             return;
-        if (woke == WAIT_OBJECT_0 + 1) {
+        // A session the server ended (or a restarted server) is replaced
+        // before the pass; without a database the pass waits for the next.
+        const bool connected = CheckConnection(m_exchangeDatabase);
+        if (connected && woke == WAIT_OBJECT_0 + 1) {
             if (m_beginEvent)
                 SetEvent(m_beginEvent);
             Exchange();
             Deliver(true);
             if (m_completeEvent)
                 SetEvent(m_completeEvent);
-        } else {
+        } else if (connected) {
             if (IsDue(m_lastDelivery, m_deliveryInterval))
                 Deliver(false);
             while (LoadNextFile() && WaitForSingleObject(m_exchangeStop, 0) != WAIT_OBJECT_0) {
@@ -290,6 +304,21 @@ bool CTRMKServer::QueryNodeList()
     }
     m_nodeListCalls = 0;
     return true;
+}
+
+std::shared_ptr<const std::vector<CKnownNode>> CTRMKServer::QueryKnownNodes()
+{
+    const CString sql = CString("SELECT code, ipaddress FROM sprexchangenodes WHERE code <> '") + m_ownCode + "'";
+    CTable table;
+    if (!CheckConnection(m_database) || !table.CreateFromQuery(sql, m_database, nullptr, true)) {
+        LogError((CString("Запрос списка узлов: ") + table.GetErrorText() + " " + sql).GetText());
+        return nullptr;
+    }
+    auto nodes = std::make_shared<std::vector<CKnownNode>>();
+    const int count = table.GetRecCount();
+    for (int i = table.GoTop(); i < count; i = table.Skip(1))
+        nodes->push_back({TrimmedNodeText(table.GetFieldText(0)), TrimmedNodeText(table.GetFieldText(1))});
+    return nodes;
 }
 
 void CTRMKServer::TransferOnline()

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/workers/basethread.h"
+#include "net/tcplisten.h"
 #include "platform/kernel/winsock.h"
 #include "service/nodes/noderecord.h"
 
@@ -31,9 +33,10 @@ public:
     // The node exchange settings of the service.
     void Configure(const char* logFileName, int32_t exchangeInterval, int32_t deliveryInterval, const char* ownCode,
                    const char* folder, bool deleteFiles);
-    // Ports 1 to 65535 listen on every interface; 0 (or a port out of range)
-    // gives no listener. The accept loop and the exchange thread start in
-    // every case; false only when the port cannot be bound.
+    // Ports 1 to 65535 listen on m_listenAddress (blank: every interface);
+    // 0 (or a port out of range) gives no listener. The accept loop and the
+    // exchange thread start in every case; false only when the address is
+    // wrong or the port cannot be bound.
     bool Start(int32_t port);
     // Ends the accept loop and the exchange thread and closes the listener.
     int Stop(bool force) override;
@@ -48,9 +51,12 @@ public:
     void TransferOnline();
     bool DeliverFile(const CString& peer, const CString& path);
     bool Receive();
-    // Loads the next received file; false when none is left.
+    // Loads the next received file; false when none is left, or when the
+    // connection went during a load (the file stays for the next pass).
     bool LoadNextFile();
-    void LoadReceivedFile(const char* path);
+    // False when the load failed because the connection went: nothing is
+    // reported to the sender then.
+    bool LoadReceivedFile(const char* path);
     bool SetExchangeDateOut(const CDateTime& date, const char* node);
     bool IsNewerThanReceived(const CDateTime& date, const char* node);
     // Logs the failure and sends it to the node as an error node file.
@@ -62,6 +68,16 @@ public:
 
     bool IsListening() const { return m_socket != INVALID_SOCKET; }
     int GetBoundPort() const { return m_boundPort; }
+    // The address the listener is bound to, dotted; empty without one.
+    std::string GetBoundAddress() const;
+    // Where RMKPORT is bound and whom it accepts (empty: every client); set
+    // before Start. A client outside the list is closed at accept, logged
+    // and counted; an accepted peer must name a node of sprexchangenodes
+    // (and connect from its address where the row gives one) before any
+    // file moves.
+    std::string m_listenAddress;
+    CClientAllowList m_allowedClients;
+    int64_t GetRefusedClients() const { return m_refusedClients.load(); }
     const CString& GetFolder() const { return m_folder; }
     const CString& GetOwnCode() const { return m_ownCode; }
     // Passes run so far (requested and timed).
@@ -75,6 +91,9 @@ private:
     void ReadOwnNode();
     CRMKNodeRecord MakeRecord() const;
     bool QueryNodeList();
+    // The nodes a peer may connect as (every node but this one); null
+    // when the list cannot be read.
+    std::shared_ptr<const std::vector<CKnownNode>> QueryKnownNodes();
     void CloseListener();
     // A query into a local table on the exchange connection; a failure is
     // logged as failPrefix, the error text, " " and the statement.
@@ -85,6 +104,8 @@ private:
 
     SOCKET m_socket = INVALID_SOCKET;
     int m_boundPort = 0;
+    in_addr m_boundAddress{};
+    std::atomic<int64_t> m_refusedClients{0};
     CString m_ownCode;
     CString m_serviceIn;
     CString m_serviceOut;

@@ -15,6 +15,8 @@
 
 void CTRMKServer::Exchange()
 {
+    if (!CheckConnection(m_database))
+        return;
     CRMKNodeRecord record = MakeRecord();
     record.group = m_unloads;
     // The own code is checked at start: only [0-9A-Za-z_-] goes into SQL.
@@ -61,8 +63,13 @@ bool CTRMKServer::LoadNextFile()
     if (header.GetType() == kNodeData) {
         UseDayMonthDates(m_exchangeDatabase);
         SetExchangeDateOut(header.GetFirstDate(), sender);
-        if (IsNewerThanReceived(header.GetSecondDate(), sender))
-            LoadReceivedFile(path);
+        if (IsNewerThanReceived(header.GetSecondDate(), sender) && !LoadReceivedFile(path)) {
+            // The connection went during the load: the file stays for the
+            // next pass, which connects again and loads it whole.
+            FindClose(m_incomingSearch);
+            m_incomingSearch = nullptr;
+            return false;
+        }
     } else if (header.GetType() == kNodeErrorText) {
         CTRMKPacket packet;
         if (packet.LoadFromFile(path))
@@ -75,7 +82,7 @@ bool CTRMKServer::LoadNextFile()
     return true;
 }
 
-void CTRMKServer::LoadReceivedFile(const char* path)
+bool CTRMKServer::LoadReceivedFile(const char* path)
 {
     CRMKLoadRecord record;
     record.database = m_exchangeDatabase;
@@ -87,18 +94,24 @@ void CTRMKServer::LoadReceivedFile(const char* path)
         std::lock_guard<std::mutex> hold(m_loaderLock);
         m_currentLoader = loader;
     }
+    bool connected = true;
     if (!loader->HasError()) {
         loader->Load();
-        if (loader->HasError())
-            ReportNodeError(loader->GetSender(), loader->GetErrorText());
-        else
+        if (!loader->HasError())
             SetExchangeDateOut(loader->GetFirstDate(), loader->GetSender());
+        else if (!(connected = m_exchangeDatabase->ExecuteSQL("SELECT 1")))
+            LogError((CString("Узел:") + m_ownCode + " <= " + loader->GetSender() + ". " + loader->GetErrorText() +
+                      " Файл будет загружен повторно.")
+                         .GetText());
+        else
+            ReportNodeError(loader->GetSender(), loader->GetErrorText());
     }
     {
         std::lock_guard<std::mutex> hold(m_loaderLock);
         m_currentLoader = nullptr;
     }
     delete loader;
+    return connected;
 }
 
 bool CTRMKServer::SetExchangeDateOut(const CDateTime& date, const char* node)

@@ -14,6 +14,7 @@
 #include "core/odbc/database.h"
 #include "core/tables/record.h"
 #include "core/tables/table.h"
+#include "core/workers/faultpoint.h"
 #include "service/nodes/catalogue.h"
 #include "service/nodes/datareader.h"
 #include "service/nodes/nodefiles.h"
@@ -280,9 +281,14 @@ bool CTRMKULClient::ExecuteLoadStatement(const char* table, const CString& sql, 
 
 bool CTRMKULClient::ClearTable(const char* table)
 {
-    return ExecuteLoadStatement(nullptr, CString("BEGIN TRANSACTION;\t\tDELETE FROM stoptriggers;\t\tINSERT INTO "
-                                                 "stoptriggers ( download_ ) VALUES ( 1 );DELETE FROM ") +
-                                             table + ";\t\tDELETE FROM stoptriggers;\t\tIF @@TRANCOUNT > 0 COMMIT;");
+    // The table's rows go in the same transaction as the rows that replace
+    // them (LoadTableRows commits it): other sessions see the old rows or
+    // the new ones, never an emptied table, and a load that fails or stops
+    // part way leaves the old rows.
+    if (!ExecuteLoadStatement(nullptr, CString(kRowBegin) + " DELETE FROM " + table + ";"))
+        return false;
+    m_tableTransaction = true;
+    return true;
 }
 
 bool CTRMKULClient::LoadTableRows(CRMKDataReader& reader)
@@ -312,6 +318,13 @@ bool CTRMKULClient::LoadTableRows(CRMKDataReader& reader)
             continue;
         }
         ok = FlushRowGroup();
+        if (m_tableTransaction) {
+            // Inside the table's transaction a row has none of its own.
+            ok = ok && (!parsed || LoadRow(entry->name, row, deleteFirst));
+            if (ok)
+                reader.Advance();
+            continue;
+        }
         m_committed = false;
         m_commitWithInsert = m_batch && parsed && !deleteFirst && !children ? kRowCommit : nullptr;
         if (m_batch)
@@ -327,6 +340,11 @@ bool CTRMKULClient::LoadTableRows(CRMKDataReader& reader)
     }
     ok = ok && !m_error && FlushRowGroup();
     m_commitWithInsert = nullptr;
+    if (ok && !m_error && m_tableTransaction) {
+        FaultPoint("node-load-before-commit");
+        ok = ExecuteLoadStatement(nullptr, kRowCommit);
+    }
+    m_tableTransaction = false;
     if (!ok || m_error) {
         // A value that could not be written, or a stop between a row's
         // statements, must not leave its transaction open.
@@ -385,21 +403,34 @@ bool CTRMKULClient::FlushRowGroup()
     std::vector<CString> rows;
     rows.swap(m_group);
     if (rows.size() > 1) {
-        // One transaction, one INSERT of many rows, each row given back its
-        // identity; the end in a second round trip once every row is there.
-        const CString sql = CString(kRowBegin) + " " + InsertStatement(m_groupTable, m_groupColumns, m_groupValues);
+        // One INSERT of many rows, each row given back its identity: in a
+        // transaction of its own, whose end goes in a second round trip once
+        // every row is there, or inside the table's transaction.
+        const CString insert = InsertStatement(m_groupTable, m_groupColumns, m_groupValues);
+        const CString sql = m_tableTransaction ? insert : CString(kRowBegin) + " " + insert;
         CTable result;
-        if (result.CreateFromQuery(sql, m_database, nullptr, true) && result.IsTableOpen() &&
-            result.GetRecCount() == static_cast<int>(rows.size()) && m_database->ExecuteSQL(kRowCommit))
+        const bool ran = result.CreateFromQuery(sql, m_database, nullptr, true);
+        if (ran && result.IsTableOpen() && result.GetRecCount() == static_cast<int>(rows.size()) &&
+            (m_tableTransaction || m_database->ExecuteSQL(kRowCommit)))
             return true;
-        m_database->ExecuteSQL("IF @@TRANCOUNT>0 ROLLBACK TRANSACTION");
+        if (m_tableTransaction && ran) {
+            // Rows written without an identity each: none of them can be
+            // written again alone, so the whole table goes back.
+            m_database->ExecuteSQL("IF @@TRANCOUNT>0 ROLLBACK TRANSACTION");
+            return Fail(CString("<no identity returned for a row of ") + m_groupTable + ">");
+        }
+        // A failed statement inside the table's transaction is undone alone
+        // by the driver: the rows before the group stay until a row that
+        // fails below undoes the whole table.
+        if (!m_tableTransaction)
+            m_database->ExecuteSQL("IF @@TRANCOUNT>0 ROLLBACK TRANSACTION");
     }
-    // One row, or a group that failed: row by row, each in a transaction of
-    // its own, so that the rows before a failing one stay and the failing
-    // one reports its own error.
+    // One row, or a group that failed: row by row (each in a transaction of
+    // its own outside the table's), so that the failing row reports its own
+    // error and, row by row, the rows before it stay.
     for (const CString& insert : rows) {
-        m_pendingBegin = true;
-        if (!ExecuteLoadStatement(m_groupTable, insert, kRowCommit))
+        m_pendingBegin = !m_tableTransaction;
+        if (!ExecuteLoadStatement(m_groupTable, insert, m_tableTransaction ? nullptr : kRowCommit))
             return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // CTRMKULClient: loads one received node file into the database: deletions
 // first as they come, every row replaced or inserted with the triggers
-// switched off, one transaction per row, child rows linked to the new
+// switched off, one transaction per row (a table sent whole: one for the
+// table, its old rows deleted in it), child rows linked to the new
 // identities of their parents; then records up to when this node holds the
 // sender's data. Runs on its caller's thread and connection.
 #pragma once
@@ -112,6 +113,9 @@ private:
     // nothing to roll back).
     const char* m_commitWithInsert = nullptr;
     bool m_committed = false;
+    // A table sent whole: its DELETE and every row of it are one
+    // transaction, opened by ClearTable and committed by LoadTableRows.
+    bool m_tableTransaction = false;
     CString m_groupTable;
     CString m_groupColumns;
     CString m_groupValues;

@@ -14,6 +14,7 @@
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
+#include "core/workers/faultpoint.h"
 #include "script/evaluate.h"
 #include "service/host/scriptrun.h"
 #include "service/upload/equploader.h"
@@ -207,6 +208,7 @@ bool CEQUploader::PostDocuments()
             return false;
         }
     }
+    FaultPoint("upload-before-commit");
     m_database->ExecuteSQL("COMMIT TRANSACTION");
     if (!IsBlankText(m_database->GetErrorText())) {
         LogError(m_database->GetErrorText());

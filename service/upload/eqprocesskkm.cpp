@@ -167,27 +167,40 @@ DWORD CEQProcessKKM::Run()
 
 bool CEQProcessKKM::UploadFromFile()
 {
-    CSettledFile flag;
-    if (!m_entry.fileFlag && !flag.Open(m_entry.flagFilePath, m_recentMs, m_recheckMs))
+    const auto giveUp = [this] {
+        m_file.Close();
+        m_flag.Close();
         return false;
-    CSettledFile file;
-    if (!file.Open(m_entry.inputFolder, m_recentMs, m_recheckMs))
+    };
+    if (!m_entry.fileFlag && !m_flag.Open(m_entry.flagFilePath, m_recentMs, m_recheckMs))
         return false;
+    if (!m_file.Open(m_entry.inputFolder, m_recentMs, m_recheckMs))
+        return giveUp();
     if (m_fiscalListFailed) {
         LogError("Не удалось выделить память для списка ФР.");
-        return false;
+        return giveUp();
     }
-    if (!ReadTransactionFile(file.Handle()))
-        return false;
-    MarkFileImported(file.Handle());
-    file.Close();
-    if (flag.IsOpen()) {
-        flag.Close();
+    if (!ReadTransactionFile(m_file.Handle()))
+        return giveUp();
+    return true;
+}
+
+void CEQProcessKKM::FinishFile()
+{
+    if (!m_file.IsOpen())
+        return;
+    // The file is released before it is marked: a stop between the two
+    // leaves a moved file that is never read again, or a file without its
+    // flag that the register writes anew, and never a marked file that a
+    // register checking the marker would leave at its place.
+    if (m_flag.IsOpen()) {
+        m_flag.Close();
         DeleteFileA(m_entry.flagFilePath);
     } else if (!MoveFileA(m_entry.inputFolder, BackupFileName(m_entry.inputFolder))) {
         LogError("Не удалось переименовать файл загрузки. Код ошибки " + IntToString(static_cast<int>(GetLastError())));
     }
-    return true;
+    MarkFileImported(m_file.Handle());
+    m_file.Close();
 }
 
 bool CEQProcessKKM::ReadTransactionFile(void* fileHandle)

@@ -21,6 +21,7 @@
 #include "core/text/datetime.h"
 #include "core/workers/basethread.h"
 #include "service/equipment/eqdevice.h"
+#include "service/upload/settledfile.h"
 #include "service/upload/uploadtypes.h"
 
 class CDatabase;
@@ -56,7 +57,15 @@ public:
     // Cancels statements on both connections of the pass.
     void CancelWork() override;
 
+    // Imports the register's ready transaction file. The file (and its flag
+    // file) stay open and locked afterwards: they are given up only by
+    // FinishFile, once the posting of what they staged is committed, so that
+    // a file whose posting never committed is imported again.
     bool UploadFromFile();
+    // After the worker's posting committed: deletes the flag file, or moves
+    // the transaction file to its ".bak" name, then writes "@" over the
+    // file's first byte and closes it. Nothing when the pass holds no file.
+    void FinishFile();
     bool UploadFromOdbc();
     // The register's profile scripts: request the register's data, wait
     // for its answer, take its files one by one; true when every file
@@ -216,6 +225,9 @@ private:
     std::vector<FiscalRegisterEntry> m_fiscalRegisters;
     bool m_fiscalListFailed = false;
     std::atomic<bool> m_staged{false};
+    // The file the pass imported and its flag file, held until FinishFile.
+    CSettledFile m_file;
+    CSettledFile m_flag;
     bool m_counted = false;
     int32_t m_skippedPosted = 0;
     std::map<std::string, GoodsCard> m_cards;       // by trimmed maincode

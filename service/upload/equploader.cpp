@@ -10,6 +10,7 @@
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
+#include "core/workers/faultpoint.h"
 #include "script/evaluate.h"
 #include "service/equipment/eqprofiles.h"
 #include "service/host/scriptrun.h"
@@ -144,7 +145,7 @@ DWORD CEQUploader::Run()
                 for (const auto& pass : m_passes)
                     staged = staged || (pass && pass->HasStagedData());
                 if (staged)
-                    PostDocuments();
+                    FinishPosting(PostDocuments());
                 ++m_completedCycles;
             }
             LogMessage("Обработка ККМ. Выход из ожидания загрузки данных.");
@@ -165,6 +166,23 @@ DWORD CEQUploader::Run()
         }
         passesStarted = started;
     }
+}
+
+void CEQUploader::FinishPosting(bool posted)
+{
+    if (m_mode != EQUploadMode::Files)
+        return;
+    if (!posted) {
+        // The files stay where they are and are imported again next cycle
+        // (their saved copies replaced, posted ones skipped): their staged
+        // rows go with the table.
+        m_unposted = false;
+        return;
+    }
+    FaultPoint("upload-after-commit");
+    for (const auto& pass : m_passes)
+        if (pass)
+            pass->FinishFile();
 }
 
 bool CEQUploader::StartCycle(bool* started)

@@ -3,7 +3,10 @@
 // equipment profiles). Every interval it rebuilds its staging table,
 // selects the registers of its mode, runs one pass per register
 // (CEQProcessKKM) on threads of their own, waits for all of them and, when
-// a pass staged data, posts the staging table into documents.
+// a pass staged data, posts the staging table into documents. A register's
+// transaction file is moved away only after that posting committed, so a
+// service killed before the commit imports the file again at its next
+// cycle: saved copies are replaced, copies already posted are skipped.
 #pragma once
 
 #include <atomic>
@@ -47,7 +50,8 @@ public:
     // Turns the staging table into documents, all of them in one
     // transaction: true when the pass was committed (nothing to post
     // included), false after a logged failure and a rollback. A worker
-    // whose posting failed keeps its staged rows for the next cycle.
+    // whose posting failed keeps its staged rows for the next cycle (the
+    // ODBC and profile workers; the files worker reads its files again).
     bool PostDocuments();
     // The account list of the document kind and the currency code; false
     // after a logged failure.
@@ -91,6 +95,11 @@ private:
     // One cycle: select the registers and start their passes. False when
     // the thread must end (a failed register query).
     bool StartCycle(bool* started);
+    // After a cycle's posting, files mode: a committed posting lets every
+    // pass give up its file (moved or flagged as done); a failed one keeps
+    // the files for the next cycle and drops their staged rows, which the
+    // files give again.
+    void FinishPosting(bool posted);
     // Waits for the cycle's passes; false when a stop came first.
     bool WaitForPasses();
     void StopPasses();

@@ -10,6 +10,7 @@
 
 #include "core/text/alloc.h"
 #include "core/text/datetime.h"
+#include "support/alloc_fail.h"
 
 namespace {
 
@@ -379,6 +380,17 @@ TEST(BTree, OutOfMemoryOnInsertLeavesTheTreeUnchanged)
     EXPECT_EQ(dup, nullptr);
     EXPECT_EQ(CheckAvl(tree), 1);
     EXPECT_EQ(tree.GetRoot()->extraCount, 0);
+
+    // The node itself cannot be made.
+    {
+        testsupport::FailingAllocation fail(0);
+        EXPECT_EQ(tree.Insert(&key2), nullptr);
+        EXPECT_TRUE(fail.Fired());
+    }
+    EXPECT_EQ(CheckAvl(tree), 1);
+    EXPECT_FALSE(tree.Find(&key2));
+    EXPECT_NE(tree.Insert(&key2), nullptr);
+    EXPECT_EQ(CheckAvl(tree), 2);
 }
 
 TEST(BTree, BehavesLikeAnOrderedMapUnderRandomOperations)

@@ -432,13 +432,12 @@ TEST_F(FileTest, FailedMemoryGrowthKeepsTheData)
         bool thrown = false;
         try {
             c.call();
-        } catch (CException* e) {
+        } catch (CException& e) {
             thrown = true;
-            auto* fe = dynamic_cast<CFileException*>(e);
+            auto* fe = dynamic_cast<CFileException*>(&e);
             ASSERT_NE(fe, nullptr);
             EXPECT_EQ(fe->m_cause, CFileException::genericException);
             EXPECT_EQ(fe->m_osError, ERROR_NOT_ENOUGH_MEMORY);
-            e->Delete();
         }
         EXPECT_TRUE(thrown);
     }
@@ -469,10 +468,9 @@ TEST_F(FileTest, FailedSpillKeepsTheMemoryFile)
     try {
         file.Write("+", 1);
         ADD_FAILURE() << "no exception";
-    } catch (CFileException* e) {
-        EXPECT_EQ(e->m_cause, CFileException::badPath);
-        EXPECT_EQ(e->m_fileName, file.GetFilePath());
-        e->Delete();
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::badPath);
+        EXPECT_EQ(e.m_fileName, file.GetFilePath());
     }
     file.SetExceptions(false);
 
@@ -507,9 +505,8 @@ TEST_F(FileTest, SpillThatCannotWriteEverythingLeavesNoFile)
         try {
             file.Write("+", 1);
             return 15;
-        } catch (CFileException* e) {
-            bool diskFull = e->m_cause == CFileException::diskFull;
-            e->Delete();
+        } catch (const CFileException& e) {
+            bool diskFull = e.m_cause == CFileException::diskFull;
             if (!diskFull)
                 return 16;
         }
@@ -538,9 +535,8 @@ TEST_F(FileTest, ShortWriteThrowsDiskFullWithThePath)
         try {
             file.Write(data.data(), 1500);
             return 12;
-        } catch (CFileException* e) {
-            bool ok = e->m_cause == CFileException::diskFull && e->m_osError == -1 && e->m_fileName == path.c_str();
-            e->Delete();
+        } catch (const CFileException& e) {
+            bool ok = e.m_cause == CFileException::diskFull && e.m_osError == -1 && e.m_fileName == path.c_str();
             if (!ok)
                 return 13;
         }
@@ -548,9 +544,8 @@ TEST_F(FileTest, ShortWriteThrowsDiskFullWithThePath)
         try {
             file.WriteLine("more");
             return 14;
-        } catch (CFileException* e) {
-            bool ok = e->m_cause == CFileException::diskFull && e->m_osError == ERROR_DISK_FULL;
-            e->Delete();
+        } catch (const CFileException& e) {
+            bool ok = e.m_cause == CFileException::diskFull && e.m_osError == ERROR_DISK_FULL;
             if (!ok)
                 return 15;
         }
@@ -582,10 +577,9 @@ TEST_F(FileTest, ExceptionsSwitch)
         try {
             c.call();
             ADD_FAILURE() << "no exception";
-        } catch (CFileException* e) {
-            EXPECT_EQ(e->m_cause, c.cause);
-            EXPECT_EQ(e->m_fileName, c.named ? file.GetFilePath().GetText() : "");
-            e->Delete();
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_cause, c.cause);
+            EXPECT_EQ(e.m_fileName, c.named ? file.GetFilePath().GetText() : "");
         }
     }
     // The switch belongs to the object, not to one open file.
@@ -673,21 +667,14 @@ TEST(FileException, ThrowHelpers)
     try {
         ThrowFileExceptionFromOsError(32, "name.txt");
         ADD_FAILURE() << "no exception";
-    } catch (CException* e) {
-        ASSERT_TRUE(e->IsKindOf(CG_RUNTIME_CLASS(CFileException)));
-        auto* fe = static_cast<CFileException*>(e);
-        EXPECT_EQ(fe->m_cause, CFileException::sharingViolation);
-        EXPECT_EQ(fe->m_osError, 32);
-        EXPECT_EQ(fe->m_fileName, "name.txt");
-        void* address = e;
-        e->Delete();
-        EXPECT_FALSE(IsLiveObject(address));
+    } catch (const CException& e) {
+        // Thrown by value: the handler sees the file error whole.
+        ASSERT_TRUE(e.IsKindOf(CG_RUNTIME_CLASS(CFileException)));
+        const auto& fe = static_cast<const CFileException&>(e);
+        EXPECT_EQ(fe.m_cause, CFileException::sharingViolation);
+        EXPECT_EQ(fe.m_osError, 32);
+        EXPECT_EQ(fe.m_fileName, "name.txt");
     }
-    // Not auto-deleted: Delete leaves it alone.
-    CFileException local(CFileException::diskFull, -1, nullptr);
-    local.m_autoDelete = 0;
-    local.Delete();
-    EXPECT_TRUE(IsLiveObject(&local));
 }
 
 struct ShownBox {

@@ -101,7 +101,6 @@ TEST(RuntimeClass, CreateObjectRunsTheDefaultConstructor)
     EXPECT_EQ(fe->m_cause, 0);
     EXPECT_EQ(fe->m_osError, -1);
     EXPECT_TRUE(fe->m_fileName.IsEmpty());
-    EXPECT_EQ(fe->m_autoDelete, 1);
 }
 
 TEST(RuntimeClass, IsKindOfFollowsTheBaseChain)

@@ -7,6 +7,9 @@
 
 #include <cairo.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 COLORREF SurfacePixel(HWND w, int x, int y)
@@ -21,7 +24,6 @@ COLORREF SurfacePixel(HWND w, int x, int y)
 
 TEST(GdiWindow, ChildDCDrawsIntoTheTopLevelSurface)
 {
-    InstallWindowDCs();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "GdiWindowProbe";
@@ -47,6 +49,29 @@ TEST(GdiWindow, ChildDCDrawsIntoTheTopLevelSurface)
     DestroyWindow(top);
     ReleaseWindowSurface(top);
     UnregisterClassA("GdiWindowProbe", nullptr);
+}
+
+// A window still open when the process exits goes before the static
+// tables do, and its surface with it (else the surface is never freed).
+TEST(GdiWindow, AWindowOpenAtExitTakesItsSurfaceAlong)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, the window on its main thread
+    EXPECT_EXIT(
+        {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.lpszClassName = "GdiWindowAtExit";
+            RegisterClassA(&wc);
+            HWND top = CreateWindowExA(0, "GdiWindowAtExit", "", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr,
+                                       nullptr, nullptr);
+            // Data of its own: a null one would only clear the key.
+            static const cairo_user_data_key_t key{};
+            static char data = 0;
+            cairo_surface_set_user_data(GetWindowSurface(top), &key, &data,
+                                        [](void*) { std::fputs("surface freed\n", stderr); });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "surface freed");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/kernel/winerror.h"
+#include "support/alloc_fail.h"
 
 // The tests ask for more memory than exists on purpose: the allocation must
 // fail softly under AddressSanitizer too.
@@ -66,6 +67,17 @@ TEST(GlobalMemory, ZeroSizeBlockHasAnAddress)
     EXPECT_EQ(GlobalAlloc(GMEM_FIXED, SIZE_MAX / 2), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     GlobalFree(h);
+}
+
+TEST(GlobalMemory, ABlockWhoseRecordCannotBeMadeIsNotHandedOut)
+{
+    const size_t before = GlobalBlockCount();
+    testsupport::FailingAllocation fail(0);
+    SetLastError(0);
+    EXPECT_EQ(GlobalAlloc(GHND, 16), nullptr);
+    EXPECT_TRUE(fail.Fired());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(GlobalBlockCount(), before);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/kernel/globalmem.h"
+#include "support/alloc_fail.h"
+
 namespace {
 
 ULARGE_INTEGER U(uint64_t v)
@@ -117,6 +120,44 @@ TEST(HGlobalStream, ClonesShareDataAndLocks)
     EXPECT_EQ(s, nullptr);
     EXPECT_EQ(ReadAll(c), "abcdefgh");  // the data lives while a clone does
     ReleaseInterface(&c);
+}
+
+TEST(HGlobalStream, OutOfMemoryLeavesTheCallersBlockAlone)
+{
+    const size_t before = GlobalBlockCount();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 8);
+    ASSERT_NE(h, nullptr);
+    int poison = 0;
+    // 0: the shared block record, 1: the stream object.
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        IStream* s = reinterpret_cast<IStream*>(&poison);
+        testsupport::FailingAllocation fail(n);
+        EXPECT_EQ(CreateStreamOnHGlobal(h, TRUE, &s), E_OUTOFMEMORY);
+        EXPECT_TRUE(fail.Fired());
+        EXPECT_EQ(s, nullptr);
+        // Still the caller's: not freed on the way out.
+        EXPECT_NE(GlobalFlags(h), GMEM_INVALID_HANDLE);
+    }
+    // A stream that would make its own block leaves none behind.
+    for (int n = 0; n < 3; ++n) {
+        IStream* s = nullptr;
+        testsupport::FailingAllocation fail(n);
+        EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &s), E_OUTOFMEMORY) << n;
+        EXPECT_EQ(s, nullptr);
+    }
+    EXPECT_EQ(GlobalBlockCount(), before + 1);
+
+    IStream* s = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(h, TRUE, &s), S_OK);
+    IStream* clone = reinterpret_cast<IStream*>(&poison);
+    {
+        testsupport::FailingAllocation fail(0);
+        EXPECT_EQ(s->Clone(&clone), E_OUTOFMEMORY);
+    }
+    EXPECT_EQ(clone, nullptr);
+    ReleaseInterface(&s);
+    EXPECT_EQ(GlobalBlockCount(), before);  // the stream freed the block on release
 }
 
 TEST(HGlobalStream, CopyTo)

@@ -11,7 +11,6 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        InstallWindowDCs();
         RegisterWhiteClass("CaretWhite");
         h = CreateWindowExA(0, "CaretWhite", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr, nullptr,
                             nullptr);

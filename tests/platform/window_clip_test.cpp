@@ -8,7 +8,6 @@ namespace {
 
 TEST_F(WindowTest, ChildrenAreClippedAndUncoveredAreasRepainted)
 {
-    InstallWindowDCs();
     clipscene::Scene scene;
     scene.Create(POINT{50, 50});
     created.push_back(scene.parent);
@@ -19,7 +18,6 @@ TEST_F(WindowTest, ChildrenAreClippedAndUncoveredAreasRepainted)
 // on Windows; with it, it does not.
 TEST_F(WindowTest, ClipSiblingsDecidesWhetherALowerSiblingCoversAnUpperOne)
 {
-    InstallWindowDCs();
     for (DWORD clip : {0u, static_cast<DWORD>(WS_CLIPSIBLINGS)}) {
         SCOPED_TRACE(clip ? "WS_CLIPSIBLINGS" : "no WS_CLIPSIBLINGS");
         HWND top = Top(WS_POPUP | WS_VISIBLE, {0, 0, 200, 200});

@@ -11,7 +11,6 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        InstallWindowDCs();
         RegisterWhiteClass("NcWhite");
     }
     HWND Make(DWORD exStyle, DWORD style, RECT r, HWND parent)

@@ -26,7 +26,6 @@ LRESULT CALLBACK SolidProc(HWND h, UINT m, WPARAM w, LPARAM l)
 
 TEST_F(WindowTest, OverlappingChildrenPaintAndHitByZOrder)
 {
-    InstallWindowDCs();
     WNDCLASSA wc{};
     wc.lpfnWndProc = SolidProc;
     wc.lpszClassName = "ZOrderSolid";

@@ -16,7 +16,6 @@ COLORREF PixelAt(HWND h, int x, int y)
 
 TEST_F(WindowTest, PaintReachesOnlyTheInvalidArea)
 {
-    InstallWindowDCs();
     static bool registered = false;
     if (!registered) {
         WNDCLASSA wc{};
@@ -69,7 +68,6 @@ TEST_F(WindowTest, PaintReachesOnlyTheInvalidArea)
 // GetUpdateRgn answers; validating part of it leaves the rest.
 TEST_F(WindowTest, RegionsInvalidateValidateAndLimitPainting)
 {
-    InstallWindowDCs();
     HWND h = Top(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
     Pump();
     answer = [](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {

@@ -83,7 +83,6 @@ TEST_F(WindowRegionTest, TheRegionIsKeptReportedAndRemoved)
 
 TEST_F(WindowRegionTest, DrawingKeepsInsideTheRegion)
 {
-    InstallWindowDCs();
     HWND top = Top(WS_POPUP | WS_VISIBLE, {0, 0, 60, 40});
     Pump();
     Fill(top, RGB(255, 255, 255));
@@ -114,7 +113,6 @@ TEST_F(WindowRegionTest, DrawingKeepsInsideTheRegion)
 
 TEST_F(WindowRegionTest, AShapedSiblingCoversOnlyItsShape)
 {
-    InstallWindowDCs();
     HWND top = Top(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
     HWND upper = Child(top, 1, {0, 0, 50, 50}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
     HWND lower = Child(top, 2, {0, 0, 100, 100}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);

@@ -17,7 +17,6 @@ void PaintRows(HDC dc, int width, int height)
 
 TEST_F(WindowTest, ScrollWindowExMovesPixelsAndInvalidatesTheUncoveredStrip)
 {
-    InstallWindowDCs();
     HWND h = Top(WS_POPUP | WS_VISIBLE, {0, 0, 100, 200});
     Pump();
     HDC dc = GetDC(h);
@@ -63,7 +62,6 @@ TEST_F(WindowTest, ScrollWindowExMovesPixelsAndInvalidatesTheUncoveredStrip)
 
 TEST_F(WindowTest, ScrollWindowMovesTheChildrenAlong)
 {
-    InstallWindowDCs();
     HWND h = Top(WS_POPUP | WS_VISIBLE, {0, 0, 200, 200});
     HWND child = Child(h, 1, {20, 40, 60, 80});
     Pump();

@@ -31,21 +31,21 @@ protected:
     {
         auto cell = std::make_unique<CCell>();
         cell->m_flags = flags;
-        m_view->AddTemplateCell(std::move(cell), content);
-        return static_cast<int32_t>(m_view->m_templateCells.size() - 1);
+        m_view->Report().AddTemplateCell(std::move(cell), content);
+        return static_cast<int32_t>(m_view->Report().m_templateCells.size() - 1);
     }
     std::string Result(int32_t cell)
     {
         CEvalValue value;
-        if (!m_view->GetCalcResult(cell, &value))
+        if (!m_view->Report().GetCalcResult(cell, &value))
             return "none";
         return Shown(value);
     }
     // Sets the variables of one record and runs one calculation step.
     void Record(const char* assignments)
     {
-        ASSERT_TRUE(m_view->m_evaluator->Execute(assignments)) << assignments;
-        m_view->RunCellCalculations();
+        ASSERT_TRUE(m_view->Report().m_evaluator->Execute(assignments)) << assignments;
+        m_view->Report().RunCellCalculations();
     }
     std::unique_ptr<GenerationView> m_view;
 };
@@ -88,13 +88,13 @@ TEST_F(Calculations, EveryOperationOverEveryValueType)
         cells.push_back(AddCell(c.content, Calc(c.operation, kResetReportEnd)));
     AddCell("", Calc(kCalcSum, 1));  // no content: no row
     AddCell("VN", 0);                // no operation: no row
-    ASSERT_TRUE(m_view->CreateCalcTable());
-    EXPECT_EQ(m_view->m_calcTable->rows.size(), std::size(cases));
-    EXPECT_EQ(m_view->m_calcTable->rows[0].name, "CELL#0");
+    ASSERT_TRUE(m_view->Report().CreateCalcTable());
+    EXPECT_EQ(m_view->Report().m_calcTable->rows.size(), std::size(cases));
+    EXPECT_EQ(m_view->Report().m_calcTable->rows[0].name, "CELL#0");
 
     Record("VN = 3; VD = 2.5; VS = 'b'; VT = {05.01.2026 10:00:00}; VF = 8");
     Record("VN = 1; VD = -1.5; VS = 'a''x'; VT = {01.02.2026}; VF = 7");
-    m_view->m_evaluator->RemoveVariable("VF");
+    m_view->Report().m_evaluator->RemoveVariable("VF");
     Record("VN = 2; VD = 4; VS = 'c'; VT = {31.12.2025}");
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(Result(cells[i]), cases[i].expected) << cases[i].content << " operation " << cases[i].operation;
@@ -103,9 +103,9 @@ TEST_F(Calculations, EveryOperationOverEveryValueType)
 
 TEST_F(Calculations, ResetCodes)
 {
-    const int32_t byGroup = m_view->InternGroupExpression("GRP");
+    const int32_t byGroup = m_view->Report().InternGroupExpression("GRP");
     ASSERT_EQ(byGroup, 0);
-    m_view->InternGroupExpression("OTHER");
+    m_view->Report().InternGroupExpression("OTHER");
     struct Case {
         int32_t grouping;
         const char* expected;
@@ -120,11 +120,11 @@ TEST_F(Calculations, ResetCodes)
     };
     for (const Case& c : cases)
         AddCell("VN", Calc(kCalcSum, c.grouping));
-    ASSERT_TRUE(m_view->CreateCalcTable());
+    ASSERT_TRUE(m_view->Report().CreateCalcTable());
     Record("VN = 3");
     Record("VN = 1");
-    m_view->m_template.groupings[0]->changed = true;  // GRP changed, OTHER did not
-    m_view->ResetCalculations();
+    m_view->Report().m_template.groupings[0]->changed = true;  // GRP changed, OTHER did not
+    m_view->Report().ResetCalculations();
     Record("VN = 2");
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(Result(static_cast<int32_t>(i)), cases[i].expected) << "grouping code " << cases[i].grouping;
@@ -164,16 +164,16 @@ TEST_F(Calculations, ReportVariables)
         record->group = v.group;
         record->expression = v.expression;
         record->condition = v.condition;
-        m_view->m_template.variables.push_back(std::move(record));
+        m_view->Report().m_template.variables.push_back(std::move(record));
     }
-    m_view->InitVariables();
-    ASSERT_TRUE(m_view->CreateCalcTable());
-    EXPECT_EQ(m_view->m_calcTable->rows.size(), 9u) << "only variables that calculate";
+    m_view->Report().InitVariables();
+    ASSERT_TRUE(m_view->Report().CreateCalcTable());
+    EXPECT_EQ(m_view->Report().m_calcTable->rows.size(), 9u) << "only variables that calculate";
     Record("VN = 3");
     Record("VN = 1");
-    m_view->ResetCalculations();
+    m_view->Report().ResetCalculations();
     Record("VN = 2");
-    CEvaluate& e = *m_view->m_evaluator;
+    CEvaluate& e = *m_view->Report().m_evaluator;
     EXPECT_EQ(e.EvaluateInt("S_SUM"), 16);
     EXPECT_EQ(e.EvaluateInt("S_CNT"), 3) << "the count reaches the variable";
     EXPECT_DOUBLE_EQ(e.EvaluateDouble("S_AVG"), 2.0);
@@ -197,10 +197,10 @@ namespace {
 
 TEST_F(Calculations, GroupingValuesAndAFailingExpression)
 {
-    ASSERT_EQ(m_view->InternGroupExpression("GV"), 0);
-    SectionRunState& slot = m_view->m_rowSlots[0];
+    ASSERT_EQ(m_view->Report().InternGroupExpression("GV"), 0);
+    SectionRunState& slot = m_view->Report().m_rowSlots[0];
     slot.counters[1] = 0;  // the section groups by GV
-    ReportExpression& group = *m_view->m_template.groupings[0];
+    ReportExpression& group = *m_view->Report().m_template.groupings[0];
     struct Step {
         const char* assignment;  // null: GV does not exist
         bool changed;
@@ -212,11 +212,11 @@ TEST_F(Calculations, GroupingValuesAndAFailingExpression)
     };
     for (const Step& step : steps) {
         if (step.assignment)
-            ASSERT_TRUE(m_view->m_evaluator->Execute(step.assignment));
+            ASSERT_TRUE(m_view->Report().m_evaluator->Execute(step.assignment));
         else
-            m_view->m_evaluator->RemoveVariable("GV");
+            m_view->Report().m_evaluator->RemoveVariable("GV");
         const std::string previous = Shown(group.values[0]);
-        m_view->UpdateGrouping(slot);
+        m_view->Report().UpdateGrouping(slot);
         EXPECT_EQ(group.changed, step.changed) << (step.assignment ? step.assignment : "no GV");
         EXPECT_EQ(slot.flags[1], step.changed) << "the section's group ended";
         EXPECT_EQ(Shown(group.values[0]), step.current);

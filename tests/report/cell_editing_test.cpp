@@ -21,9 +21,9 @@ class CellEditing : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        view.m_noPrompts = 1;
+        view.Doc().m_noPrompts = 1;
         view.ResetDocument(true, false);
-        view.m_ready = true;
+        view.Report().m_ready = true;
         a = view.AddCell(RECT{0, 0, 1000, 500});
         b = view.AddCell(RECT{1000, 0, 3000, 500});
         for (CellId id : {a, b}) {
@@ -83,7 +83,7 @@ TEST_F(CellEditing, OkWritesBackOnlyWhatChanged)
     EXPECT_EQ(dialogs.asked, 1);
     for (CellId id : {a, b}) {
         const CCell& cell = *view.GetCell(id);
-        EXPECT_EQ(view.m_colors[cell.GetColorIndex(5)].color, RGB(0, 0, 255));
+        EXPECT_EQ(view.Doc().m_colors[cell.GetColorIndex(5)].color, RGB(0, 0, 255));
         EXPECT_EQ((cell.m_colorsB >> 30) & 3, 2u);
         EXPECT_EQ(cell.GetHeight(), 800);
         EXPECT_EQ(cell.GetBorderStyle(0), 3);
@@ -92,7 +92,7 @@ TEST_F(CellEditing, OkWritesBackOnlyWhatChanged)
         EXPECT_EQ(CellValue(view, id).second, "значение");
         ASSERT_NE(cell.GetExtList(), nullptr);
         EXPECT_EQ(cell.GetExtList()->GetCount(), 1);
-        EXPECT_EQ(view.m_colors[cell.GetColorIndex(4)].color, RGB(1, 2, 3));
+        EXPECT_EQ(view.Doc().m_colors[cell.GetColorIndex(4)].color, RGB(1, 2, 3));
     }
     EXPECT_EQ(view.GetCell(a)->GetWidth(), 1000) << "widths differed and stay each its own";
     EXPECT_EQ(view.GetCell(b)->GetWidth(), 2000);
@@ -133,9 +133,9 @@ TEST_F(CellEditing, ReportSettingsRelayTheirChanges)
         return true;
     };
     view.OnReportSettings();
-    EXPECT_EQ(view.m_page.orientation, 1);
-    EXPECT_EQ(view.m_page.margins[0], 1500);
-    EXPECT_STREQ(view.m_templateFile.GetText(), "шаблон.xls");
+    EXPECT_EQ(view.Doc().m_page.orientation, 1);
+    EXPECT_EQ(view.Doc().m_page.margins[0], 1500);
+    EXPECT_STREQ(view.Doc().m_templateFile.GetText(), "шаблон.xls");
 }
 
 TEST_F(CellEditing, DialogsOfTheDesignerSayTheyAreMissing)

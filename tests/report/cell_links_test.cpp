@@ -48,19 +48,19 @@ protected:
         // Booleans reach the report as the driver's bit type.
         m_view = std::make_unique<LinkView>((m_connect + ";BoolsAsChar=0").c_str());
         m_view->connect = m_connect;
-        m_view->m_noPrompts = 1;
+        m_view->Doc().m_noPrompts = 1;
         m_view->ResetDocument(true, false);
-        m_view->m_ready = true;
+        m_view->Report().m_ready = true;
         m_cell = m_view->AddCell(RECT{0, 0, 1000, 500});
         m_view->SetCellText(m_cell, "ссылка", false);
     }
     CCell& Cell() { return *m_view->GetCell(m_cell); }
-    int32_t Global(const char* name) { return m_view->m_evaluator->EvaluateInt(name); }
+    int32_t Global(const char* name) { return m_view->Report().m_evaluator->EvaluateInt(name); }
     void DefineGlobals(std::initializer_list<const char*> names)
     {
         for (const char* name : names) {
             const CEvalValue zero = CEvalValue::FromInt(0);
-            m_view->m_evaluator->GetGlobals()->Add(name, &zero);
+            m_view->Report().m_evaluator->GetGlobals()->Add(name, &zero);
         }
     }
 
@@ -72,14 +72,14 @@ protected:
 // The font of a cell as "points bold".
 std::string FontOf(const CCListView& view, CellId id)
 {
-    const CGFontInfo* font = view.m_fonts[view.GetCell(id)->GetFontIndex()].font;
+    const CGFontInfo* font = view.Doc().m_fonts[view.GetCell(id)->GetFontIndex()].font;
     return font ? std::to_string(font->m_points) + (font->m_logFont.lfWeight >= 700 ? " bold" : " normal") : "none";
 }
 
 TEST_F(CellLinks, LinkedQueryBecomesATable)
 {
     Cell().AddExtItem(kLinkQuery, "Типы", "SELECT n, i, d, b, bo, t, c, c24, i * 2 FROM link_types ORDER BY i", "", "");
-    m_view->m_captionPrefix = "База";
+    m_view->Doc().m_captionPrefix = "База";
     m_view->FollowCellLink(m_cell, -1);
     ASSERT_EQ(m_view->opened.size(), 1u);
     GenerationView& table = *m_view->opened[0];
@@ -117,14 +117,14 @@ TEST_F(CellLinks, LinkedQueryBecomesATable)
         "26100 1900 27700 2300|1|14",
     };
     EXPECT_EQ(ProducedCells(table), expected);
-    EXPECT_EQ(table.m_page.orientation, 1) << "wider than 20000: landscape";
-    EXPECT_EQ(table.m_documentName.GetText(), std::string("Типы"));
-    EXPECT_EQ(table.m_captionPrefix.GetText(), std::string("База"));
+    EXPECT_EQ(table.Doc().m_page.orientation, 1) << "wider than 20000: landscape";
+    EXPECT_EQ(table.Doc().m_documentName.GetText(), std::string("Типы"));
+    EXPECT_EQ(table.Doc().m_captionPrefix.GetText(), std::string("База"));
     EXPECT_FALSE(table.IsModified());
     EXPECT_TRUE(table.IsReady());
     const CellId title = ProducedCellAt(table, 0, 0);
     EXPECT_EQ(FontOf(table, title), "12 bold");
-    EXPECT_EQ(table.m_fonts[table.GetCell(title)->GetFontIndex()].font->m_logFont.lfCharSet, 204);
+    EXPECT_EQ(table.Doc().m_fonts[table.GetCell(title)->GetFontIndex()].font->m_logFont.lfCharSet, 204);
     EXPECT_EQ(table.GetCellBorderStyle(title, 3), 2);
     EXPECT_EQ(FontOf(table, ProducedCellAt(table, 0, 600)), "8 bold");
     EXPECT_EQ(FontOf(table, ProducedCellAt(table, 0, 1100)), "8 normal");
@@ -139,15 +139,15 @@ TEST_F(CellLinks, NarrowQueryStaysPortraitAndAFailingOneIsLogged)
     Cell().AddExtItem(kLinkQuery, "Сломан", "SELECT нет FROM link_types", "", "");
     m_view->FollowCellLink(m_cell, 0);
     ASSERT_EQ(m_view->opened.size(), 1u);
-    EXPECT_EQ(m_view->opened[0]->m_page.orientation, 0);
+    EXPECT_EQ(m_view->opened[0]->Doc().m_page.orientation, 0);
     EXPECT_EQ(ProducedCells(*m_view->opened[0]),
               (Lines{"0 0 1600 500|2|Узкий", "0 600 1600 1100|2|i", "0 1100 1600 1500|1|0"}))
         << "no rows: the totals row alone";
 
     m_view->FollowCellLink(m_cell, 1);
     EXPECT_EQ(m_view->opened.size(), 1u) << "a failing query opens no window";
-    ASSERT_GE(m_view->m_errorLog->GetCount(), 1);
-    const CErrorLogEntry* entry = m_view->m_errorLog->GetAt(m_view->m_errorLog->GetCount() - 1);
+    ASSERT_GE(m_view->Report().m_errorLog->GetCount(), 1);
+    const CErrorLogEntry* entry = m_view->Report().m_errorLog->GetAt(m_view->Report().m_errorLog->GetCount() - 1);
     EXPECT_EQ(entry->code.GetText(), std::string("E004"));
     EXPECT_EQ(entry->module.GetText(), std::string("Выполние внешнего запроса"));
     EXPECT_EQ(entry->sqlText.GetText(), std::string("SELECT нет FROM link_types"));
@@ -190,9 +190,9 @@ TEST_F(CellLinks, LinkedReportIsHandedOverByCodeWithItsParameters)
     EXPECT_EQ(handed.calls, 1) << "no template of that name: nothing opens";
     SetLinkedReportHandler(nullptr, nullptr);
 
-    const int logged = m_view->m_errorLog->GetCount();
+    const int logged = m_view->Report().m_errorLog->GetCount();
     m_view->FollowCellLink(m_cell, 0);
-    EXPECT_EQ(m_view->m_errorLog->GetCount(), logged + 1) << "no handler: said so, not pretended";
+    EXPECT_EQ(m_view->Report().m_errorLog->GetCount(), logged + 1) << "no handler: said so, not pretended";
 }
 
 TEST_F(CellLinks, CommandsRunTheirParametersFirst)
@@ -207,10 +207,10 @@ TEST_F(CellLinks, CommandsRunTheirParametersFirst)
     m_view->FollowCellLink(m_cell, 2);
     EXPECT_EQ(Global("Q"), 42) << "failing parameters: the command does not run";
 
-    m_view->m_evaluator->Execute("Q = 0");
+    m_view->Report().m_evaluator->Execute("Q = 0");
     EXPECT_TRUE(m_view->FollowLinkMenuEntry(("1:" + std::to_string(m_cell)).c_str()));
     EXPECT_EQ(Global("Q"), 42) << "the menu entry's data names item 1";
-    m_view->m_evaluator->Execute("Q = 0");
+    m_view->Report().m_evaluator->Execute("Q = 0");
     m_view->m_linkMenuCell = m_cell;
     ASSERT_TRUE(m_view->OnCmdMsg(CBlankovarView::kCmdFirstLink + 1, 0, nullptr, nullptr));
     EXPECT_EQ(Global("Q"), 42) << "the menu's command for item 1";

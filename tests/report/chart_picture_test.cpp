@@ -70,8 +70,8 @@ uint32_t DibPixel(const uint8_t* bits, const BITMAPINFOHEADER& h, int x, int y)
 
 std::string LastLogText(const CBlankovarView& view)
 {
-    const int n = view.m_errorLog->GetCount();
-    return n > 0 ? std::string(view.m_errorLog->GetAt(n - 1)->text.GetText()) : std::string();
+    const int n = view.Report().m_errorLog->GetCount();
+    return n > 0 ? std::string(view.Report().m_errorLog->GetAt(n - 1)->text.GetText()) : std::string();
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ TEST(PictureCells, AFileNameBecomesFittedBitmapBytes)
     PictureView view;
     CEvalValue value;
     value.SetString(png.c_str());
-    ASSERT_TRUE(view.HasPictureValue(&value, 100, 100));
+    ASSERT_TRUE(view.Report().HasPictureValue(&value, 100, 100));
     ASSERT_TRUE(value.IsBinary());
     const CBinary& bytes = *value.GetBinary();
     const BITMAPINFOHEADER h = HeaderOf(bytes);
@@ -129,7 +129,7 @@ TEST(PictureCells, AFileNameBecomesFittedBitmapBytes)
     EXPECT_EQ(bytes.GetLength(), 100 * 50 * 4 + 52) << "the bits and 52";
     const auto* bits = static_cast<const uint8_t*>(bytes.GetData()) + 40;
     EXPECT_EQ(DibPixel(bits, h, 50, 25), 0xFF0000u);
-    EXPECT_EQ(view.m_pictureBytes, 100 * 50 * 4 + 52);
+    EXPECT_EQ(view.Report().m_pictureBytes, 100 * 50 * 4 + 52);
 }
 
 TEST(PictureCells, BytesOfABitmapAndOfAPng)
@@ -139,7 +139,7 @@ TEST(PictureCells, BytesOfABitmapAndOfAPng)
     CEvalValue value;
     const std::string fileBytes = ReadFileBytes(bmp);
     value.SetBytes(fileBytes.data(), static_cast<int>(fileBytes.size()));
-    ASSERT_TRUE(view.HasPictureValue(&value, 100, 100));
+    ASSERT_TRUE(view.Report().HasPictureValue(&value, 100, 100));
     BITMAPINFOHEADER h = HeaderOf(*value.GetBinary());
     EXPECT_EQ(h.biWidth, 50);
     EXPECT_EQ(h.biHeight, 100);
@@ -147,7 +147,7 @@ TEST(PictureCells, BytesOfABitmapAndOfAPng)
 
     const std::string png = ReadFileBytes(MakePicture("green.png", "10x10", "lime"));
     value.SetBytes(png.data(), static_cast<int>(png.size()));
-    ASSERT_TRUE(view.HasPictureValue(&value, 30, 30));
+    ASSERT_TRUE(view.Report().HasPictureValue(&value, 30, 30));
     h = HeaderOf(*value.GetBinary());
     EXPECT_EQ(h.biWidth, 30);
     EXPECT_EQ(DibPixel(static_cast<const uint8_t*>(value.GetBinary()->GetData()) + 40, h, 15, 15), 0x00FF00u);
@@ -158,12 +158,12 @@ TEST(PictureCells, NothingToMakeAPictureOf)
     PictureView view;
     CEvalValue value;
     value.SetString("   ");
-    EXPECT_FALSE(view.HasPictureValue(&value, 10, 10));
+    EXPECT_FALSE(view.Report().HasPictureValue(&value, 10, 10));
     value.SetInt(5);
-    EXPECT_FALSE(view.HasPictureValue(&value, 10, 10));
+    EXPECT_FALSE(view.Report().HasPictureValue(&value, 10, 10));
     value.SetBytes("", 0);
-    EXPECT_FALSE(view.HasPictureValue(&value, 10, 10));
-    EXPECT_EQ(view.m_errorLog->GetCount(), 0);
+    EXPECT_FALSE(view.Report().HasPictureValue(&value, 10, 10));
+    EXPECT_EQ(view.Report().m_errorLog->GetCount(), 0);
 }
 
 TEST(PictureCells, OnlyRegularFilesUnderTheCapAreRead)
@@ -193,9 +193,9 @@ TEST(PictureCells, OnlyRegularFilesUnderTheCapAreRead)
         PictureView view;
         CEvalValue value;
         value.SetString(c.path.c_str());
-        EXPECT_FALSE(view.HasPictureValue(&value, 10, 10)) << c.path;
+        EXPECT_FALSE(view.Report().HasPictureValue(&value, 10, 10)) << c.path;
         EXPECT_EQ(LastLogText(view).rfind(c.logged, 0), 0u) << c.path << ": " << LastLogText(view);
-        EXPECT_EQ(view.m_pictureBytes, 0);
+        EXPECT_EQ(view.Report().m_pictureBytes, 0);
     }
 }
 
@@ -205,10 +205,10 @@ TEST(PictureCells, PastTheBudgetPicturesGoToBmpFilesDeletedWithTheWindow)
     std::string file;
     {
         PictureView view;
-        view.m_pictureBytes = kPictureBudget - 100;
+        view.Report().m_pictureBytes = kPictureBudget - 100;
         CEvalValue value;
         value.SetString(png.c_str());
-        ASSERT_TRUE(view.HasPictureValue(&value, 40, 40));
+        ASSERT_TRUE(view.Report().HasPictureValue(&value, 40, 40));
         ASSERT_TRUE(value.IsString());
         file = value.GetText();
         EXPECT_EQ(file.substr(file.size() - 4), ".bmp");
@@ -223,7 +223,7 @@ TEST(PictureCells, PastTheBudgetPicturesGoToBmpFilesDeletedWithTheWindow)
         EXPECT_EQ(offset, 66u);
         EXPECT_EQ(CommandOutput("identify -format '%m %wx%h' '" + file + "'"), "BMP3 40x20");
         // The grid shows the file: its whole image goes to the painter.
-        view.m_images[0].pictureFromCell = 1;
+        view.Doc().m_images[0].pictureFromCell = 1;
         const CellId id = view.AddCell(RECT{0, 0, 1000, 1000});
         view.SetCellImage(id, 0);
         view.SetCellText(id, file.c_str(), false);
@@ -233,9 +233,9 @@ TEST(PictureCells, PastTheBudgetPicturesGoToBmpFilesDeletedWithTheWindow)
         std::free(const_cast<void*>(info.pictureData));
         // The counter is never reset: the next picture is a file too.
         value.SetString(png.c_str());
-        ASSERT_TRUE(view.HasPictureValue(&value, 40, 40));
+        ASSERT_TRUE(view.Report().HasPictureValue(&value, 40, 40));
         EXPECT_TRUE(value.IsString());
-        EXPECT_EQ(view.m_pictureFiles.size(), 2u);
+        EXPECT_EQ(view.Report().m_pictureFiles.size(), 2u);
     }
     EXPECT_FALSE(std::filesystem::exists(file)) << "the window's temporary pictures go with it";
 }
@@ -300,7 +300,7 @@ TEST_F(ChartGeneration, TheChartProgramDrawsTheCellsPicture)
     const CCell* cell = Produced(*view);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->GetPictureIndex(), 64) << "the chart image slot";
-    const LVImage& slot = view->m_images[63];
+    const LVImage& slot = view->Doc().m_images[63];
     EXPECT_EQ(std::string(slot.name.GetText()), "Диаграмма");
     EXPECT_EQ(slot.reference, 1);
     EXPECT_EQ(slot.stretch, 1);
@@ -359,7 +359,7 @@ TEST_F(ChartGeneration, AFailingOrHungProgramNeverHangsTheRun)
     {
         // The time-out ends it.
         auto view = Prepare();
-        view->m_chartTimeout = 1000;
+        view->Report().m_chartTimeout = 1000;
         const auto began = std::chrono::steady_clock::now();
         ASSERT_TRUE(view->LoadAndRun(m_code.c_str(), nullptr, false));
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
@@ -387,9 +387,9 @@ TEST_F(ChartGeneration, AFailingOrHungProgramNeverHangsTheRun)
 TEST_F(ChartGeneration, PictureCellsOfATemplateTakeTheirValuesPicture)
 {
     const std::string png = MakePicture("photo.png", "60x30", "red");
-    m_template->m_images[0].name = "Фото";
-    m_template->m_images[0].reference = 1;
-    m_template->m_images[0].pictureFromCell = 1;
+    m_template->Doc().m_images[0].name = "Фото";
+    m_template->Doc().m_images[0].reference = 1;
+    m_template->Doc().m_images[0].pictureFromCell = 1;
     SectionSpec once;
     AddSpecSection(*m_template, once);
     const std::string good = "'" + png + "'", bad = "'" + m_temp + "'";

@@ -11,7 +11,7 @@
 #include "template_databases.h"
 #include "template_fixture.h"
 
-void AddSpecSection(TestTemplateView& view, const SectionSpec& spec, bool vertical)
+void AddSpecSection(CLVDocument& design, const SectionSpec& spec, bool vertical)
 {
     LVSection s;
     s.SetText(SectionText::kName, spec.name);
@@ -30,34 +30,34 @@ void AddSpecSection(TestTemplateView& view, const SectionSpec& spec, bool vertic
     s.kind = spec.kind;
     s.flags[SectionText::kNewPageFlag] = spec.newPage;
     s.flags[SectionText::kInsideFlag] = vertical;
-    ASSERT_TRUE(view.AddSection(s, vertical));
+    ASSERT_TRUE(design.AddSection(s, vertical));
 }
 
-CellId AddSpecCell(TestTemplateView& view, const CellSpec& spec)
+CellId AddSpecCell(CLVDocument& design, const CellSpec& spec)
 {
-    const CellId id = view.AddCell(spec.rect);
+    const CellId id = design.AddCell(spec.rect);
     EXPECT_NE(id & 0xFFFF, 0xFFFF);
-    view.SetCellText(id, spec.text, false);
-    view.GetCell(id)->m_flags |= spec.flags;
+    design.SetCellText(id, spec.text, false);
+    design.GetCell(id)->m_flags |= spec.flags;
     return id;
 }
 
-std::vector<std::string> ProducedCells(const CCListView& view)
+std::vector<std::string> ProducedCells(const CLVDocument& report)
 {
     struct Produced {
         RECT rect;
         std::string line;
     };
     std::vector<Produced> cells;
-    for (int32_t p = 0; p < view.GetPageCount(); ++p) {
-        const CLVPage* page = view.GetPage(p);
+    for (int32_t p = 0; p < report.GetPageCount(); ++p) {
+        const CLVPage* page = report.GetPage(p);
         for (int32_t i = 0; page && i < page->m_count; ++i) {
             const CCell& cell = page->m_cells[i];
             if (cell.IsEmpty())
                 continue;
             RECT r;
             cell.GetRect(&r);
-            const auto value = CellValue(view, MakeCellId(p, i));
+            const auto value = CellValue(report, MakeCellId(p, i));
             char text[64];
             std::snprintf(text, sizeof text, "%d %d %d %d|%d|", static_cast<int>(r.left), static_cast<int>(r.top),
                           static_cast<int>(r.right), static_cast<int>(r.bottom), value.first);
@@ -73,20 +73,20 @@ std::vector<std::string> ProducedCells(const CCListView& view)
     return out;
 }
 
-std::vector<std::string> ProducedBreaks(const CCListView& view)
+std::vector<std::string> ProducedBreaks(const CLVDocument& report)
 {
     std::vector<std::string> out;
-    for (int32_t i = 0; i < view.m_pageBreaks.GetCount(); ++i) {
-        const LVPageBreak* b = view.m_pageBreaks.GetAt(i);
+    for (int32_t i = 0; i < report.m_pageBreaks.GetCount(); ++i) {
+        const LVPageBreak* b = report.m_pageBreaks.GetAt(i);
         out.push_back(std::string(b->vertical ? "V " : "H ") + std::to_string(b->position));
     }
     return out;
 }
 
-CellId ProducedCellAt(const CCListView& view, int32_t left, int32_t top)
+CellId ProducedCellAt(const CLVDocument& report, int32_t left, int32_t top)
 {
-    for (int32_t p = 0; p < view.GetPageCount(); ++p) {
-        const CLVPage* page = view.GetPage(p);
+    for (int32_t p = 0; p < report.GetPageCount(); ++p) {
+        const CLVPage* page = report.GetPage(p);
         for (int32_t i = 0; page && i < page->m_count; ++i)
             if (!page->m_cells[i].IsEmpty() && page->m_cells[i].GetLeft() == left && page->m_cells[i].GetTop() == top)
                 return MakeCellId(p, i);
@@ -133,7 +133,7 @@ void TemplateRunTest::SetUp()
     ASSERT_TRUE(m_db.OpenEx(m_connect.c_str(), kOpenNoOdbcDialog));
     m_template = std::make_unique<TestTemplateView>(&m_db);
     m_template->ResetDocument(true, false);
-    m_template->m_gridStep = 100;
+    m_template->Doc().m_gridStep = 100;
 }
 
 bool TemplateRunTest::SaveAndRun(const char* name, std::initializer_list<const char*> globals)
@@ -143,12 +143,12 @@ bool TemplateRunTest::SaveAndRun(const char* name, std::initializer_list<const c
     m_view = std::make_unique<GenerationView>(m_connect.c_str());
     for (const char* global : globals) {
         const CEvalValue zero = CEvalValue::FromInt(0);
-        m_view->m_evaluator->GetGlobals()->Add(global, &zero);
+        m_view->Report().m_evaluator->GetGlobals()->Add(global, &zero);
     }
     return m_view->LoadAndRun(code.c_str(), nullptr, false);
 }
 
 int32_t TemplateRunTest::Global(const char* name)
 {
-    return m_view->m_evaluator->EvaluateInt(name);
+    return m_view->Report().m_evaluator->EvaluateInt(name);
 }

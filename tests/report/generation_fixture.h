@@ -54,18 +54,40 @@ struct CellSpec {
     uint32_t flags = 0;
 };
 
-// Adds a section to the template view (row sections unless vertical).
-void AddSpecSection(TestTemplateView& view, const SectionSpec& spec, bool vertical = false);
+// Adds a section to the template (row sections unless vertical).
+void AddSpecSection(CLVDocument& design, const SectionSpec& spec, bool vertical = false);
 // Adds a text cell with its flag word; the cell's identifier.
-CellId AddSpecCell(TestTemplateView& view, const CellSpec& spec);
+CellId AddSpecCell(CLVDocument& design, const CellSpec& spec);
 
 // "left top right bottom|type|value" of every produced cell, ordered by
 // top, then left.
-std::vector<std::string> ProducedCells(const CCListView& view);
+std::vector<std::string> ProducedCells(const CLVDocument& report);
 // "H 1500" / "V 3000" of every page break of the output.
-std::vector<std::string> ProducedBreaks(const CCListView& view);
+std::vector<std::string> ProducedBreaks(const CLVDocument& report);
 // The produced cell whose rectangle starts at (left, top); -1 for none.
-CellId ProducedCellAt(const CCListView& view, int32_t left, int32_t top);
+CellId ProducedCellAt(const CLVDocument& report, int32_t left, int32_t top);
+
+// The same on the document a window shows.
+inline void AddSpecSection(CCListView& view, const SectionSpec& spec, bool vertical = false)
+{
+    AddSpecSection(view.Doc(), spec, vertical);
+}
+inline CellId AddSpecCell(CCListView& view, const CellSpec& spec)
+{
+    return AddSpecCell(view.Doc(), spec);
+}
+inline std::vector<std::string> ProducedCells(const CCListView& view)
+{
+    return ProducedCells(view.Doc());
+}
+inline std::vector<std::string> ProducedBreaks(const CCListView& view)
+{
+    return ProducedBreaks(view.Doc());
+}
+inline CellId ProducedCellAt(const CCListView& view, int32_t left, int32_t top)
+{
+    return ProducedCellAt(view.Doc(), left, top);
+}
 
 // The data of the fixtures: the table gen_sales, views GEN_SALES (ordered
 // by id), GEN_EMPTY (no rows), GEN_BIG (30000 generated rows),

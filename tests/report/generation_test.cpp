@@ -38,10 +38,10 @@ TEST_F(Generation, FlatListWithRemainderAndTemplateBreak)
     AddSpecCell(*m_template, {{1000, 600, 2000, 900}, "1+1", CellFlag::kNoEvaluation});
     AddSpecCell(*m_template, {{2000, 600, 3000, 900}, "нет_такого_имени"});
     // A template break inside the section repeats with every instance.
-    m_template->m_pageBreaks.Insert(false, 500, -1, 0, nullptr, -1, -1, nullptr, "", "amount > 9");
-    m_template->m_template.properties.textExit = "ВЫХОД = 7";
+    m_template->Doc().m_pageBreaks.Insert(false, 500, -1, 0, nullptr, -1, -1, nullptr, "", "amount > 9");
+    m_template->TemplateDoc().m_template.properties.textExit = "ВЫХОД = 7";
 
-    ASSERT_TRUE(Run()) << m_view->m_lastError.GetText();
+    ASSERT_TRUE(Run()) << m_view->Report().m_lastError.GetText();
     const Lines expected = {
         "0 0 1000 500|2|b",        "1000 0 2000 500|1|20",      "0 500 1000 1000|2|a",
         "1000 500 2000 1000|1|40", "0 1000 1000 1500|2|c",      "1000 1000 2000 1500|1|10",
@@ -53,7 +53,7 @@ TEST_F(Generation, FlatListWithRemainderAndTemplateBreak)
     EXPECT_EQ(ProducedBreaks(*m_view), (Lines{"H 500", "H 1000"})) << "only where amount > 9";
     EXPECT_EQ(Global("ВЫХОД"), 7);
     EXPECT_EQ(m_view->posted, 1);
-    EXPECT_EQ(m_view->m_calcTable, nullptr);
+    EXPECT_EQ(m_view->Report().m_calcTable, nullptr);
     EXPECT_EQ(m_view->GetGenerationState(), 0);
 }
 
@@ -131,7 +131,7 @@ TEST_F(Generation, GroupedListWithHeadersAndSubtotals)
     AddSpecCell(*m_template, {{1000, 1000, 2000, 1500}, "amount", sumByRegion});
     AddSpecCell(*m_template, {{2000, 1000, 3000, 1500}, "id", countAll});
 
-    ASSERT_TRUE(Run()) << m_view->m_lastError.GetText();
+    ASSERT_TRUE(Run()) << m_view->Report().m_lastError.GetText();
     const Lines expected = {
         "0 0 1000 500|2|North",     "0 500 1000 1000|2|b",      "1000 500 2000 1000|1|10",  "0 1000 1000 1500|2|a",
         "1000 1000 2000 1500|1|20", "0 1500 1000 2000|2|c",     "1000 1500 2000 2000|1|5",  "0 2000 1000 2500|2|North",
@@ -156,12 +156,12 @@ TEST_F(Generation, StopFromAnotherThreadStillCleansUp)
     AddSpecCell(*m_template, {{1000, 0, 2000, 500}, "WAIT(1)"});
     AddSpecCell(*m_template, {{0, 500, 1000, 1000}, "'after'"});
     AddSpecCell(*m_template, {{0, 1100, 1000, 1500}, "'remainder'"});
-    m_template->m_template.properties.textExit = "ВЫХОД = 1";
+    m_template->TemplateDoc().m_template.properties.textExit = "ВЫХОД = 1";
     const std::string code = m_template->SaveTemplate("Долгий", "").GetText();
 
     m_view = std::make_unique<GenerationView>(m_connect.c_str());
     const CEvalValue zero = CEvalValue::FromInt(0);
-    m_view->m_evaluator->GetGlobals()->Add("ВЫХОД", &zero);
+    m_view->Report().m_evaluator->GetGlobals()->Add("ВЫХОД", &zero);
     ASSERT_TRUE(StartReportGeneration(m_view.get(), code.c_str(), nullptr));
     while (m_view->GetGenerationState() != 0 && !m_view->HasGenerationEnded())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -171,10 +171,10 @@ TEST_F(Generation, StopFromAnotherThreadStillCleansUp)
 
     EXPECT_EQ(m_view->posted, 1) << "the completion command is posted";
     EXPECT_TRUE(m_view->IsReady());
-    EXPECT_FALSE(m_view->m_failed) << "the stop did not escape the run";
-    EXPECT_EQ(m_view->m_calcTable, nullptr);
+    EXPECT_FALSE(m_view->Report().m_failed) << "the stop did not escape the run";
+    EXPECT_EQ(m_view->Report().m_calcTable, nullptr);
     EXPECT_EQ(Global("ВЫХОД"), 1) << "the exit text ran";
-    EXPECT_LT(m_view->m_evaluator->FindContext("GEN_BIG"), 0) << "the stopped walk removed its context";
+    EXPECT_LT(m_view->Report().m_evaluator->FindContext("GEN_BIG"), 0) << "the stopped walk removed its context";
     const Lines cells = ProducedCells(*m_view);
     EXPECT_LT(cells.size(), 30000u);
     for (const std::string& line : cells) {
@@ -233,7 +233,7 @@ TEST_F(Generation, SuppressedCellsRemoveTheirBand)
     data.size = 1000;
     data.mainContext = "GEN_SALES";
     AddSpecSection(*m_template, data);
-    m_template->m_template.expressions.push_back("amount > 9");
+    m_template->TemplateDoc().m_template.expressions.push_back("amount > 9");
     AddSpecCell(*m_template, {{0, 0, 1000, 500}, "note"});
     AddSpecCell(*m_template, {{0, 500, 1000, 1000}, "amount", (1u << 20) | CellFlag::kRemoveEmptyBand});
     // Suppressed without bit 10: the band stays.
@@ -299,13 +299,13 @@ TEST_F(Generation, EntryTextCancelsAndSyntaxErrorsAreLoggedWithTheirLabel)
     ASSERT_TRUE(Run()) << "the run goes on after the error";
     EXPECT_EQ(ProducedCells(*m_view), (Lines{"0 0 1000 500|2|second"}));
     bool labelled = false;
-    for (int i = 0; i < m_view->m_errorLog->GetCount(); ++i) {
-        const CErrorLogEntry* entry = m_view->m_errorLog->GetAt(i);
+    for (int i = 0; i < m_view->Report().m_errorLog->GetCount(); ++i) {
+        const CErrorLogEntry* entry = m_view->Report().m_errorLog->GetAt(i);
         labelled |= std::string(entry->module.GetText()).find("Продажи\\Условие входа в секцию") != std::string::npos;
     }
     EXPECT_TRUE(labelled);
 
-    m_template->m_template.properties.text = "-1";
+    m_template->TemplateDoc().m_template.properties.text = "-1";
     EXPECT_FALSE(Run());
     EXPECT_EQ(m_view->GetGenerationState(), 1);
     EXPECT_TRUE(ProducedCells(*m_view).empty());
@@ -320,7 +320,7 @@ TEST_F(Generation, UnknownViewOutputsNothingAndIsLogged)
     AddSpecCell(*m_template, {{0, 0, 1000, 500}, "'x'"});
     ASSERT_TRUE(Run());
     EXPECT_TRUE(ProducedCells(*m_view).empty());
-    EXPECT_GT(m_view->m_errorLog->GetCount(), 0);
+    EXPECT_GT(m_view->Report().m_errorLog->GetCount(), 0);
 }
 
 }  // namespace
@@ -340,9 +340,9 @@ TEST_F(Generation, NamedConnectionIsLookedUpTrimmedAndWithoutCase)
     data.condIn = "id == 1";
     AddSpecSection(*m_template, data);
     AddSpecCell(*m_template, {{0, 0, 1000, 500}, "note"});
-    m_template->m_template.properties.connection = " gensecond ";
-    ASSERT_TRUE(Run()) << m_view->m_lastError.GetText();
-    EXPECT_EQ(m_view->m_evaluator->GetConnectionCount(), 1);
+    m_template->TemplateDoc().m_template.properties.connection = " gensecond ";
+    ASSERT_TRUE(Run()) << m_view->Report().m_lastError.GetText();
+    EXPECT_EQ(m_view->Report().m_evaluator->GetConnectionCount(), 1);
     EXPECT_EQ(ProducedCells(*m_view), (Lines{"0 0 1000 500|2|b"}));
 }
 

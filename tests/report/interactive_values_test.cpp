@@ -46,20 +46,20 @@ TEST_F(Interactive, EnteringTwelveRecomputesTheSum)
 {
     // Input cells start as their own names; the common text reads them as
     // numbers before the computed cells run.
-    m_template->m_template.properties.interactiveText = "X = ЧИСЛО(X); Y = ЧИСЛО(Y)";
+    m_template->TemplateDoc().m_template.properties.interactiveText = "X = ЧИСЛО(X); Y = ЧИСЛО(Y)";
     AddSpecCell(*m_template, {{0, 0, 1000, 500}, "X", kInput});
     AddSpecCell(*m_template, {{1000, 0, 2000, 500}, "Y", kInput});
     AddSpecCell(*m_template, {{2000, 0, 3000, 500}, "X+Y", kComputed});
-    ASSERT_TRUE(Run()) << m_view->m_lastError.GetText();
+    ASSERT_TRUE(Run()) << m_view->Report().m_lastError.GetText();
     const CellId x = CellAt(0, 0), y = CellAt(1000, 0), sum = CellAt(2000, 0);
     EXPECT_EQ(Shown(*m_view, sum), "0") << "computed once at the end of generation";
-    EXPECT_EQ(m_view->m_interactive.items[0]->assignment.GetText(), std::string("X='X'"));
+    EXPECT_EQ(m_view->Report().m_interactive.items[0]->assignment.GetText(), std::string("X='X'"));
 
     Select({x});
     EXPECT_EQ(m_view->EnteredValueDefault().GetText(), std::string("X"));
     CString message;
     ASSERT_TRUE(m_view->ApplyEnteredValue("12", &message));
-    EXPECT_EQ(m_view->m_interactive.items[0]->assignment.GetText(), std::string("X='12'"));
+    EXPECT_EQ(m_view->Report().m_interactive.items[0]->assignment.GetText(), std::string("X='12'"));
     EXPECT_EQ(Shown(*m_view, x), "12");
     EXPECT_EQ(Shown(*m_view, sum), "12");
     EXPECT_TRUE(m_view->IsModified());
@@ -72,7 +72,7 @@ TEST_F(Interactive, EnteringTwelveRecomputesTheSum)
     Select({sum});
     EXPECT_EQ(m_view->EnteredValueDefault().GetText(), std::string("X+Y"));
     ASSERT_TRUE(m_view->ApplyEnteredValue("X*Y", &message));
-    EXPECT_EQ(m_view->m_interactive.GetItemText(sum).GetText(), std::string("X*Y"));
+    EXPECT_EQ(m_view->Report().m_interactive.GetItemText(sum).GetText(), std::string("X*Y"));
     EXPECT_EQ(Shown(*m_view, sum), "60");
 }
 
@@ -82,7 +82,7 @@ TEST_F(Interactive, ApostrophesInEnteredTextStayText)
     AddSpecCell(*m_template, {{1000, 0, 3000, 500}, "'<' + ИМЯ + '>'", kComputed});
     ASSERT_TRUE(Run());
     const CEvalValue zero = CEvalValue::FromInt(0);
-    m_view->m_evaluator->GetGlobals()->Add("ВЗЛОМ", &zero);
+    m_view->Report().m_evaluator->GetGlobals()->Add("ВЗЛОМ", &zero);
     Select({CellAt(0, 0)});
     CString message;
     const Lines entered = {"O'Brien", "'; ВЗЛОМ = 1; '", "д'Артаньян ''", "'"};
@@ -90,7 +90,7 @@ TEST_F(Interactive, ApostrophesInEnteredTextStayText)
         ASSERT_TRUE(m_view->ApplyEnteredValue(text.c_str(), &message));
         EXPECT_EQ(Shown(*m_view, CellAt(1000, 0)), "<" + text + ">");
     }
-    EXPECT_EQ(m_view->m_evaluator->EvaluateInt("ВЗЛОМ"), 0);
+    EXPECT_EQ(m_view->Report().m_evaluator->EvaluateInt("ВЗЛОМ"), 0);
 }
 
 TEST_F(Interactive, NumericCellsRefuseTextAndEachCellConvertsByItsType)

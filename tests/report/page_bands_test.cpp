@@ -82,7 +82,7 @@ protected:
         ASSERT_TRUE(db.OpenEx(connect.c_str(), kOpenNoOdbcDialog));
         design = std::make_unique<TestTemplateView>(&db);
         design->ResetDocument(true, false);
-        design->m_gridStep = 100;
+        design->Doc().m_gridStep = 100;
     }
     void TearDown() override
     {
@@ -95,7 +95,7 @@ protected:
         SectionSpec spec;
         spec.kind = kind;
         AddSpecSection(*design, spec);
-        design->m_hSections[design->GetSectionCount(false) - 1].flags[SectionText::kInsideFlag] = inside;
+        design->Doc().m_hSections[design->GetSectionCount(false) - 1].flags[SectionText::kInsideFlag] = inside;
         AddSpecCell(*design, {{0, y, 9000, y + 500}, text});
     }
     // Saves, runs and prints the report; the printed file.
@@ -103,11 +103,11 @@ protected:
     {
         const std::string code = design->SaveTemplate("Колонтитулы", "").GetText();
         view = std::make_unique<GenerationView>(connect.c_str());
-        EXPECT_TRUE(view->LoadAndRun(code.c_str(), nullptr, false)) << view->m_lastError.GetText();
+        EXPECT_TRUE(view->LoadAndRun(code.c_str(), nullptr, false)) << view->Report().m_lastError.GetText();
         auto params = std::make_shared<PrintParams>();
         EXPECT_TRUE(GetPrinterDevice("PDF", &params->hDevNames, &params->hDevMode));
         view->m_printParams = params;
-        view->m_noPrompts = 1;
+        view->Doc().m_noPrompts = 1;
         EXPECT_TRUE(view->PrintReport(true));
         return OnlyFile();
     }
@@ -149,8 +149,8 @@ TEST_F(PageBands, EveryPageGetsItsBandsAndPageNumbers)
     for (const std::string& line : ProducedCells(*view))
         EXPECT_EQ(line.find(U("Шапка")), std::string::npos) << line;
     EXPECT_EQ(text.find(U("Запись3")) > text.find(U("Страница 1 из 5")), true);
-    EXPECT_EQ(view->m_evaluator->EvaluateInt("__PAGECOUNT"), 5);
-    EXPECT_EQ(view->m_evaluator->EvaluateInt("__PRINTPAGEHEADER"), 0) << "the footer hook ran last";
+    EXPECT_EQ(view->Report().m_evaluator->EvaluateInt("__PAGECOUNT"), 5);
+    EXPECT_EQ(view->Report().m_evaluator->EvaluateInt("__PRINTPAGEHEADER"), 0) << "the footer hook ran last";
 }
 
 TEST_F(PageBands, EachBandHangsFromOrStandsOnItsEdge)
@@ -172,7 +172,7 @@ TEST_F(PageBands, EachBandHangsFromOrStandsOnItsEdge)
     };
     const Word outsideHeader = only("ШапкаСнаружи"), insideHeader = only("ШапкаВнутри"), body = only("Тело"),
                insideFooter = only("ПодвалВнутри"), outsideFooter = only("ПодвалСнаружи");
-    const CCListView::PageSettings& page = view->m_page;
+    const CCListView::PageSettings& page = view->Doc().m_page;
     const double top = Points(page.margins[1]), bottom = Points(page.paperHeight - page.margins[3]);
     const double band = Points(500), slack = 2;
     // A header outside the margins stands on the top margin's edge; one
@@ -224,14 +224,15 @@ TEST_F(PageBands, FailingBandTextsAreLoggedAndTheFalseEntryConditionSkipsTheBand
     AddSpecCell(*design, {{10000, 1000, 14000, 1500}, "'Тело'"});
     // The page break's own text runs before the bands of its pages; a
     // broken one is logged and the bands are still drawn.
-    design->m_pageBreaks.Insert(false, 1000, -1, 0, nullptr, -1, -1, nullptr, "ПЕРЕМЕННАЯ_СТРАНИЦЫ = 7 +", "");
+    design->Doc().m_pageBreaks.Insert(false, 1000, -1, 0, nullptr, -1, -1, nullptr, "ПЕРЕМЕННАЯ_СТРАНИЦЫ = 7 +", "");
     const std::string file = RunAndPrint();
     ASSERT_FALSE(file.empty());
     const std::string text = testsupport::PdfText(file);
     EXPECT_NE(text.find(U("Видна1")), std::string::npos) << text;
     EXPECT_EQ(text.find(U("Скрыта")), std::string::npos) << text;
     bool logged = false;
-    for (int i = 0; i < view->m_errorLog->GetCount(); ++i)
-        logged |= std::string(view->m_errorLog->GetAt(i)->module.GetText()).find("Колонтитул") != std::string::npos;
+    for (int i = 0; i < view->Report().m_errorLog->GetCount(); ++i)
+        logged |=
+            std::string(view->Report().m_errorLog->GetAt(i)->module.GetText()).find("Колонтитул") != std::string::npos;
     EXPECT_TRUE(logged);
 }

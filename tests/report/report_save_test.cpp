@@ -68,7 +68,7 @@ protected:
         fs::create_directories(folder);
         TestTemplateView design(&db);
         design.ResetDocument(true, false);
-        design.m_gridStep = 100;
+        design.Doc().m_gridStep = 100;
         SectionSpec data;
         data.mainContext = "GEN_SALES";
         AddSpecSection(design, data);
@@ -77,15 +77,14 @@ protected:
         AddSpecCell(design, {{0, 500, 4000, 1000}, "'Итого <всего> & все'"});
         const std::string code = design.SaveTemplate("Сохранение", "").GetText();
         view = std::make_unique<SavingView>(connect.c_str());
-        ASSERT_TRUE(view->LoadAndRun(code.c_str(), nullptr, false)) << view->m_lastError.GetText();
-        view->m_noPrompts = 1;  // after the run, which takes the template's setting
+        ASSERT_TRUE(view->LoadAndRun(code.c_str(), nullptr, false)) << view->Report().m_lastError.GetText();
+        view->Doc().m_noPrompts = 1;  // after the run, which takes the template's setting
         // A context the report keeps after its run.
-        CEvaluate& ev = *view->m_evaluator;
+        CEvaluate& ev = *view->Report().m_evaluator;
         ASSERT_GE(ev.AddContext("ПРОДАЖИ", "SELECT id, region, amount, price, sold, note FROM gen_sales ORDER BY id",
-                                ev.GetConnectionDatabase(ev.m_connectionIndex), nullptr),
+                                ev.CurrentDatabase(), nullptr),
                   0);
-        ASSERT_GE(ev.AddContext("ПУСТО", "SELECT id, note FROM gen_sales WHERE id < 0",
-                                ev.GetConnectionDatabase(ev.m_connectionIndex), nullptr),
+        ASSERT_GE(ev.AddContext("ПУСТО", "SELECT id, note FROM gen_sales WHERE id < 0", ev.CurrentDatabase(), nullptr),
                   0);
         testsupport::OdbcSession session(connect);
         session.Run("DELETE FROM blankovar_xml_templates");
@@ -106,7 +105,7 @@ protected:
     std::string Path(const char* name) const { return folder + "/" + name; }
     int32_t Position(const char* context) const
     {
-        return view->m_evaluator->GetContextAt(view->m_evaluator->FindContext(context))->GetRecNo(-1);
+        return view->Report().m_evaluator->GetContextAt(view->Report().m_evaluator->FindContext(context))->GetRecNo(-1);
     }
     int32_t ContextIndex(const char* name) const
     {
@@ -203,7 +202,7 @@ TEST_F(ReportSave, ContextAsXmlFromTheFirstRecordKeepingThePosition)
 {
     Choose("ПРОДАЖИ");
     EXPECT_NE(ContextIndex("ПУСТО"), -1);
-    view->m_evaluator->GetContextAt(view->m_evaluator->FindContext("ПРОДАЖИ"))->GoToRecord(-1, 3);
+    view->Report().m_evaluator->GetContextAt(view->Report().m_evaluator->FindContext("ПРОДАЖИ"))->GoToRecord(-1, 3);
     const int32_t before = Position("ПРОДАЖИ");
     const std::string file = Path("sales.xml");
     ASSERT_TRUE(view->SaveAs(file.c_str())) << view->m_saveError.GetText();
@@ -238,7 +237,7 @@ TEST_F(ReportSave, XmlTemplateNamesTheTagsAndTheSkippedFields)
     const std::string refused = Path("query.xml");
     EXPECT_FALSE(view->SaveAs(refused.c_str()));
     EXPECT_FALSE(fs::exists(refused));
-    EXPECT_GE(view->m_evaluator->FindContext("ПРОДАЖИ"), 0);
+    EXPECT_GE(view->Report().m_evaluator->FindContext("ПРОДАЖИ"), 0);
 }
 
 TEST_F(ReportSave, ContextAsDbaseReadsBackWithDbfread)

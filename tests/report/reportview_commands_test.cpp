@@ -31,13 +31,13 @@
 namespace {
 
 struct CommandView : CBlankovarView {
-    CommandView() : CBlankovarView("") { m_noPrompts = 1; }
+    CommandView() : CBlankovarView("") { Doc().m_noPrompts = 1; }
     SIZE client{400, 300};
     SIZE ViewClientSize() const override { return client; }
     void ApplyScrollBar(int, int32_t, int32_t, int32_t, bool) override {}
     void SendToRuler(UINT, const int32_t*) override {}
     void SetFrameCaption(const char*) override {}
-    void MakeReady() { m_ready = true; }
+    void MakeReady() { Report().m_ready = true; }
     CellId Text(const RECT& r, const char* text)
     {
         const CellId id = AddCell(r);
@@ -227,7 +227,7 @@ TEST_F(ReportToolBars, PaletteColoursGoWhereThePressedButtonsSay)
     view.SelectCell(a, false, true);
     auto colour = [&view, a](int slot) {
         const int32_t index = view.GetCell(a)->GetColorIndex(slot);
-        return index == CCListView::kNoColor ? kNoPaletteColor : view.m_colors[index].color;
+        return index == CCListView::kNoColor ? kNoPaletteColor : view.Doc().m_colors[index].color;
     };
     SetToolButtonPressed(FindToolButton(kTextColorButton), true);
     EXPECT_TRUE(view.OnCmdMsg(40049, 0, nullptr, nullptr));  // red text
@@ -245,6 +245,8 @@ TEST_F(ReportToolBars, PaletteColoursGoWhereThePressedButtonsSay)
     palette->DestroyWindow();
     frame->RemoveControlBar(palette);
     EXPECT_FALSE(view.OnColorCommand(40049));
+    delete palette;  // a bar destroyed alone is its maker's to delete
+    palette = nullptr;
 }
 
 TEST_F(ReportToolBars, ChoosingAToolReleasesTheOthers)
@@ -456,14 +458,14 @@ TEST(ReportProgressScreen, NoTextsBelowEightyPixels)
 TEST(ReportPainting, ARerunPaintsNothingUntilReady)
 {
     CommandView view;
-    view.m_rerun = true;
+    view.Report().m_rerun = true;
     Canvas canvas(view.client);
     CGDC dc(canvas.dc);
     const RECT all{0, 0, 400, 300};
     view.OnDraw(&dc, all, all);
     dc.Detach();
     EXPECT_EQ(canvas.At(200, 150), RGB(255, 0, 0));
-    view.m_rerun = false;
+    view.Report().m_rerun = false;
     CGDC dc2(canvas.dc);
     view.OnDraw(&dc2, all, all);
     dc2.Detach();
@@ -638,7 +640,7 @@ TEST(ReportPainting, RelatedCellGroups)
 TEST_F(ReportCommands, MessagesOfTheWindow)
 {
     struct WindowedView : CBlankovarView {
-        WindowedView() : CBlankovarView("") { m_noPrompts = 1; }
+        WindowedView() : CBlankovarView("") { Doc().m_noPrompts = 1; }
     } view;
     ASSERT_TRUE(CreateTop(view, WS_POPUP | WS_VISIBLE));
     HWND hwnd = view.GetSafeHwnd();
@@ -655,7 +657,7 @@ TEST_F(ReportCommands, MessagesOfTheWindow)
     view.SelectCell(a, false, true);
     SendMessageA(hwnd, WM_COMMAND, 57642, 0);  // select all
     EXPECT_EQ(view.GetSelectionCount(), 1);
-    view.m_ready = true;
+    view.Report().m_ready = true;
     SendMessageA(hwnd, WM_VSCROLL, SB_PAGEDOWN, 0);
     EXPECT_GT(view.m_scrollY, 0);
     SendMessageA(hwnd, WM_COMMAND, 57642, 0);
@@ -700,7 +702,7 @@ TEST_F(ReportPrinting, DirectPrintingWorksAtAnyTimeThePrintDialogOnlyWhenReady)
 {
     CommandView view;
     view.Text(RECT{0, 0, 9000, 600}, "Строка отчета");
-    view.m_page.savePrint = 1;  // no stored settings: the report's own paper
+    view.Doc().m_page.savePrint = 1;  // no stored settings: the report's own paper
     view.RecalcExtents();
     // Not ready: the dialog's print command is ignored.
     EXPECT_TRUE(view.OnCmdMsg(57607, 0, nullptr, nullptr));

@@ -40,8 +40,8 @@ TEST_F(ReportWindow, GenerationMessagesReachTheWindow)
     // Sent from another thread while this one pumps its messages.
     std::atomic<bool> done{false};
     std::thread generation([&] {
-        view.Notify(kMsgProgressStep, 5, 0);
-        view.Notify(kMsgWaitText, 0, reinterpret_cast<LPARAM>("Получение данных"));
+        view.Report().Notify(kMsgProgressStep, 5, 0);
+        view.Report().Notify(kMsgWaitText, 0, reinterpret_cast<LPARAM>("Получение данных"));
         done = true;
     });
     for (int i = 0; i < 2000 && !done; ++i) {

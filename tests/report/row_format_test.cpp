@@ -19,10 +19,10 @@ TEST(RowFormat, EveryKindSurvivesAWriteAndARead)
     TestTemplateView written;
     FillFixtureTemplate(written);
     MemoryRowSink sink;
-    ASSERT_TRUE(WriteTemplateRows(sink, written, written.m_template));
+    ASSERT_TRUE(WriteTemplateRows(sink, written.TemplateDoc(), written.TemplateDoc().m_template));
     TestTemplateView read;
     read.ResetDocument(true, false);
-    sink.ReadInto(read);
+    sink.ReadInto(read.TemplateDoc());
     ExpectSameTemplate(written, read);
 }
 
@@ -76,13 +76,13 @@ TEST(RowFormat, DataFormatRowsCountFromOneOverHeadersAndLines)
     TestTemplateView view;
     FillFixtureTemplate(view);
     MemoryRowSink sink;
-    ASSERT_TRUE(WriteDataFormatRows(sink, view.m_template));
+    ASSERT_TRUE(WriteDataFormatRows(sink, view.TemplateDoc().m_template));
     std::vector<int32_t> numbers;
     for (const auto& row : sink.rows)
         numbers.push_back(row.rnum);
     EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 4}));
     MemoryRowSink cells;
-    ASSERT_TRUE(WriteCellRows(cells, view));
+    ASSERT_TRUE(WriteCellRows(cells, view.Doc()));
     ASSERT_FALSE(cells.rows.empty());
     for (const auto& row : cells.rows)
         EXPECT_TRUE(view.IsValidCell(row.rnum)) << row.rnum;
@@ -165,25 +165,25 @@ TEST(RowFormat, ReadsRowsTypedByHand)
         {kObjPageBreak, "pagebreak=200;\r\n"},
     };
     for (const Row& row : rows)
-        ReadTemplateRow(view, row.objtype, row.text, nullptr);
-    EXPECT_FALSE(ReadTemplateRow(view, 4, "x=1;", nullptr));
-    EXPECT_FALSE(ReadTemplateRow(view, 15, "x=1;", nullptr));
+        ReadTemplateRow(view.TemplateDoc(), row.objtype, row.text, nullptr);
+    EXPECT_FALSE(ReadTemplateRow(view.TemplateDoc(), 4, "x=1;", nullptr));
+    EXPECT_FALSE(ReadTemplateRow(view.TemplateDoc(), 15, "x=1;", nullptr));
 
-    EXPECT_EQ(view.m_gridStep, 50);
-    EXPECT_EQ(view.m_page.savePrint, 0) << "only 1 is true";
-    EXPECT_EQ(view.m_scaledPrinting, 1);
-    EXPECT_STREQ(view.m_template.properties.text.GetText(), "A=1\r\nB=2#;");
-    EXPECT_TRUE(view.m_template.properties.name.IsEmpty());
+    EXPECT_EQ(view.Doc().m_gridStep, 50);
+    EXPECT_EQ(view.Doc().m_page.savePrint, 0) << "only 1 is true";
+    EXPECT_EQ(view.Doc().m_scaledPrinting, 1);
+    EXPECT_STREQ(view.TemplateDoc().m_template.properties.text.GetText(), "A=1\r\nB=2#;");
+    EXPECT_TRUE(view.TemplateDoc().m_template.properties.name.IsEmpty());
     ASSERT_EQ(view.GetSectionCount(true), 1);
     ASSERT_EQ(view.GetSectionCount(false), 1);
     EXPECT_EQ(view.GetSection(true, 0)->size, 1000);
     EXPECT_EQ(view.GetSection(true, 0)->flags[SectionText::kInsideFlag], 1);
-    EXPECT_EQ(view.m_colors[7].color, 255u);
-    EXPECT_EQ(view.m_colorCount, 8);
-    EXPECT_EQ(view.m_fonts[2].font, nullptr) << "iref 0 leaves the slot empty";
-    ASSERT_NE(view.m_fonts[3].font, nullptr);
-    EXPECT_EQ(view.m_fonts[3].font->m_logFont.lfHeight, -20) << "other versions are taken as stored";
-    EXPECT_EQ(view.m_fontCount, 4);
+    EXPECT_EQ(view.Doc().m_colors[7].color, 255u);
+    EXPECT_EQ(view.Doc().m_colorCount, 8);
+    EXPECT_EQ(view.Doc().m_fonts[2].font, nullptr) << "iref 0 leaves the slot empty";
+    ASSERT_NE(view.Doc().m_fonts[3].font, nullptr);
+    EXPECT_EQ(view.Doc().m_fonts[3].font->m_logFont.lfHeight, -20) << "other versions are taken as stored";
+    EXPECT_EQ(view.Doc().m_fontCount, 4);
 
     std::vector<CellId> cells;
     for (int32_t p = 0; p < view.GetPageCount(); ++p)
@@ -196,21 +196,22 @@ TEST(RowFormat, ReadsRowsTypedByHand)
     EXPECT_EQ(CellValue(view, cells[1]).first, 0) << "blank value: no value";
     EXPECT_EQ(CellValue(view, cells[2]).first, CBTreeNode::kDouble);
 
-    ASSERT_EQ(view.m_template.params.size(), 1u);
-    ASSERT_EQ(view.m_template.params[0]->source.items.size(), 2u);
-    EXPECT_STREQ(view.m_template.params[0]->source.items[1]->name.GetText(), "Два");
-    ASSERT_EQ(view.m_template.dataFormats.size(), 1u);
-    ASSERT_EQ(view.m_template.dataFormats[0]->lines.GetCount(), 1) << "a line before its group is ignored";
-    EXPECT_EQ(view.m_template.dataFormats[0]->lines.GetAt(0)->kind, 3);
-    EXPECT_EQ(view.m_template.dataFormats[0]->lines.GetAt(0)->dateSeparators[0], '/');
-    EXPECT_TRUE(view.m_template.groupings.empty());
-    EXPECT_EQ(view.m_template.expressions.size(), 1u);
+    ASSERT_EQ(view.TemplateDoc().m_template.params.size(), 1u);
+    ASSERT_EQ(view.TemplateDoc().m_template.params[0]->source.items.size(), 2u);
+    EXPECT_STREQ(view.TemplateDoc().m_template.params[0]->source.items[1]->name.GetText(), "Два");
+    ASSERT_EQ(view.TemplateDoc().m_template.dataFormats.size(), 1u);
+    ASSERT_EQ(view.TemplateDoc().m_template.dataFormats[0]->lines.GetCount(), 1)
+        << "a line before its group is ignored";
+    EXPECT_EQ(view.TemplateDoc().m_template.dataFormats[0]->lines.GetAt(0)->kind, 3);
+    EXPECT_EQ(view.TemplateDoc().m_template.dataFormats[0]->lines.GetAt(0)->dateSeparators[0], '/');
+    EXPECT_TRUE(view.TemplateDoc().m_template.groupings.empty());
+    EXPECT_EQ(view.TemplateDoc().m_template.expressions.size(), 1u);
 
     // "0" is a vertical break at 0, "-0" a horizontal one.
-    ASSERT_EQ(view.m_pageBreaks.GetCount(), 4);
+    ASSERT_EQ(view.Doc().m_pageBreaks.GetCount(), 4);
     int vertical = 0, horizontal = 0;
-    for (int32_t i = 0; i < view.m_pageBreaks.GetCount(); ++i) {
-        const LVPageBreak* b = view.m_pageBreaks.GetAt(i);
+    for (int32_t i = 0; i < view.Doc().m_pageBreaks.GetCount(); ++i) {
+        const LVPageBreak* b = view.Doc().m_pageBreaks.GetAt(i);
         if (b->vertical)
             vertical += b->position == 0 || b->position == 200;
         else

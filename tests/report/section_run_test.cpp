@@ -61,7 +61,7 @@ struct BandView : TestTemplateView {
     BandView()
     {
         ResetDocument(true, false);
-        m_gridStep = 0;
+        Doc().m_gridStep = 0;
     }
     std::vector<CellId> cells;
     CellId Add(int l, int t, int r, int b)
@@ -114,19 +114,19 @@ TEST(SectionRun, RemoveEmptyBands)
             view.Add(0, 300, 100, 400);
             view.Add(0, 600, 100, 700);
         }
-        view.m_pageBreaks.Insert(false, 500, -1, -1, nullptr, -1, -1, nullptr, "", "");
-        view.m_pageBreaks.Insert(true, 500, -1, -1, nullptr, -1, -1, nullptr, "", "");
+        view.Doc().m_pageBreaks.Insert(false, 500, -1, -1, nullptr, -1, -1, nullptr, "", "");
+        view.Doc().m_pageBreaks.Insert(true, 500, -1, -1, nullptr, -1, -1, nullptr, "", "");
         RemovableAreaList areas(c.areas.begin(), c.areas.end());
         CellId renumber[3] = {view.cells[0], view.cells[1], view.cells[2]};
-        EXPECT_EQ(RemoveEmptyBands(view, areas, view.cells.data(), 3, c.columns, renumber, 3), c.removed);
+        EXPECT_EQ(RemoveEmptyBands(view.Doc(), areas, view.cells.data(), 3, c.columns, renumber, 3), c.removed);
         EXPECT_TRUE(areas.empty());
         for (size_t i = 0; i < 3; ++i) {
             const RECT r = view.Rect(i);
             EXPECT_EQ(c.columns ? r.left : r.top, c.starts[i]) << i;
             EXPECT_EQ(view.cells[i], renumber[i]);
         }
-        for (int32_t i = 0; i < view.m_pageBreaks.GetCount(); ++i) {
-            const LVPageBreak* b = view.m_pageBreaks.GetAt(i);
+        for (int32_t i = 0; i < view.Doc().m_pageBreaks.GetCount(); ++i) {
+            const LVPageBreak* b = view.Doc().m_pageBreaks.GetAt(i);
             EXPECT_EQ(b->position, b->vertical ? c.verticalBreak : c.horizontalBreak) << int(b->vertical);
         }
     }
@@ -135,18 +135,18 @@ TEST(SectionRun, RemoveEmptyBands)
 TEST(SectionRun, SwitchSectionContext)
 {
     CBlankovarView view("");
-    CEvaluate& e = *view.m_evaluator;
+    CEvaluate& e = *view.Report().m_evaluator;
     ASSERT_GE(e.AddContext("ПЕРВЫЙ", "LOCAL: a N(5)", nullptr, nullptr), 0);
     ASSERT_GE(e.AddContext("ВТОРОЙ", "LOCAL: b N(5)", nullptr, nullptr), 0);
     SectionRunState previous, next;
     previous.section = std::make_unique<LVSection>();
     previous.section->SetText(SectionText::kMainContext, "первый");
     next.contextName = "ВТОРОЙ";
-    EXPECT_TRUE(view.SwitchSectionContext(&previous, &next));
+    EXPECT_TRUE(view.Report().SwitchSectionContext(&previous, &next));
     EXPECT_EQ(e.FindContext("ПЕРВЫЙ"), -1) << "the previous section's context is removed";
-    EXPECT_EQ(e.m_currentContext, e.FindContext("ВТОРОЙ"));
+    EXPECT_EQ(e.m_contexts.current, e.FindContext("ВТОРОЙ"));
     next.contextName = "НЕТ";
-    EXPECT_FALSE(view.SwitchSectionContext(nullptr, &next));
+    EXPECT_FALSE(view.Report().SwitchSectionContext(nullptr, &next));
 }
 
 }  // namespace

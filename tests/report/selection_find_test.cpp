@@ -17,8 +17,8 @@ struct ReadingView : CBlankovarView {
     ReadingView() : CBlankovarView("")
     {
         ResetDocument(true, false);
-        m_gridStep = 100;
-        m_ready = true;
+        Doc().m_gridStep = 100;
+        Report().m_ready = true;
     }
     std::vector<std::string> status;
     std::string findText;
@@ -127,7 +127,7 @@ TEST(SelectionSum, SelectAllRecomputesAndANotReadyReportCountsNothing)
     EXPECT_EQ(v.LastStatus(), "Выделено ячеек 4      Сумма 3.50");
     v.ClearSelection();
     v.status.clear();
-    v.m_ready = false;
+    v.Report().m_ready = false;
     v.SelectAll();
     EXPECT_TRUE(v.status.empty());
 }
@@ -147,8 +147,8 @@ TEST(CellHints, InteractiveAndLinkItems)
     const CellId influencing = v.Int(0, 5), dependent = v.Int(1, 6), linked = v.Text(2, "x"), plain = v.Int(3, 1);
     v.GetCell(influencing)->m_flags |= CellFlag::kInteractive;
     v.GetCell(dependent)->m_flags |= CellFlag::kInteractive | CellFlag::kDependent;
-    v.m_interactive.items.push_back(std::make_unique<CellLinkItem>(influencing, "X", 0));
-    v.m_interactive.items.push_back(std::make_unique<CellLinkItem>(dependent, "X+Y", 1));
+    v.Report().m_interactive.items.push_back(std::make_unique<CellLinkItem>(influencing, "X", 0));
+    v.Report().m_interactive.items.push_back(std::make_unique<CellLinkItem>(dependent, "X+Y", 1));
     v.GetCell(dependent)->AddExtItem(kLinkLink, "Итоги", "C1", "", "");
     v.GetCell(linked)->AddExtItem(kLinkReport, "Отчет", "0001", "", "");
     v.GetCell(linked)->AddExtItem(kLinkLink, "Лист2", "", "", "");
@@ -170,10 +170,10 @@ TEST(CellCursor, WaitWhileNotReadyAndHintCellOverCells)
     const POINT inside{(v.DocToViewX(r.left) + v.DocToViewX(r.right)) / 2,
                        (v.DocToViewY(r.top) + v.DocToViewY(r.bottom)) / 2};
     CellId hint = kNoCell;
-    v.m_ready = false;
+    v.Report().m_ready = false;
     EXPECT_EQ(v.CursorAt(inside, true, &hint), v.m_waitCursor);
     EXPECT_EQ(hint, kNoCell);
-    v.m_ready = true;
+    v.Report().m_ready = true;
     v.CursorAt(inside, true, &hint);
     EXPECT_EQ(hint, a);
     v.CursorAt(inside, false, &hint);
@@ -273,7 +273,7 @@ TEST(FindInReport, KeysAndCancelAndNotReady)
     v.OnKeyDown(VK_F3, 0);
     EXPECT_EQ(v.asked, 2) << "F3 with a text searches without asking";
     EXPECT_EQ(v.GetFocusCell(), hit);
-    v.m_ready = false;
+    v.Report().m_ready = false;
     v.OnFind();
     EXPECT_EQ(v.asked, 2) << "nothing while the report is computed";
     EXPECT_FALSE(v.FindNext());

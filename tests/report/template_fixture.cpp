@@ -30,9 +30,9 @@ void MemoryRowSink::ReadInto(TemplateReadTarget& target)
         ReadTemplateRow(target, r->objtype, r->properties.c_str(), r->objtype == kObjImage ? &r->image : nullptr);
 }
 
-std::pair<int32_t, std::string> CellValue(const CCListView& view, CellId id)
+std::pair<int32_t, std::string> CellValue(const CLVDocument& grid, CellId id)
 {
-    const CBTreeNode* node = view.GetCellValueNode(id);
+    const CBTreeNode* node = grid.GetCellValueNode(id);
     if (!node)
         return {0, ""};
     char* text = FormatTypedValue(node, nullptr, nullptr, nullptr);
@@ -79,28 +79,28 @@ CellId Cell(CBlankovarTemplateView& v, int l, int t, int r, int b)
 void FillFixtureTemplate(CBlankovarTemplateView& v)
 {
     v.ResetDocument(true, false);
-    v.m_gridStep = 100;
-    v.m_showGrid = 1;
-    v.m_page.orientation = 1;
+    v.Doc().m_gridStep = 100;
+    v.Doc().m_showGrid = 1;
+    v.Doc().m_page.orientation = 1;
     v.SetPaperType(2);
-    v.m_page.pagesInPrintJob = 2;
-    v.m_templateFile = "шаблон#1.xls";
-    v.m_templateSheet = "Лист 'один'";
-    ReportTemplate& t = v.m_template;
+    v.Doc().m_page.pagesInPrintJob = 2;
+    v.Doc().m_templateFile = "шаблон#1.xls";
+    v.Doc().m_templateSheet = "Лист 'один'";
+    ReportTemplate& t = v.TemplateDoc().m_template;
     t.properties.mainView = "main#view";
     t.properties.connection = "связь 'один'";
     t.properties.text = kAwkwardText;
     t.properties.textExit = "ВЫХОД = 1\r\n";
     t.properties.interactiveText = "'unbalanced";
-    v.m_scaledPrinting = 1;
-    v.m_printAsPicture = 1;
-    v.m_pagesAcross = 2;
-    v.m_pagesDown = 3;
-    v.m_page.printerPaper = 9;
-    v.m_page.savePrint = 1;
+    v.Doc().m_scaledPrinting = 1;
+    v.Doc().m_printAsPicture = 1;
+    v.Doc().m_pagesAcross = 2;
+    v.Doc().m_pagesDown = 3;
+    v.Doc().m_page.printerPaper = 9;
+    v.Doc().m_page.savePrint = 1;
     for (int i = 0; i < 4; ++i) {
-        v.m_page.margins[i] = 1000 + i;
-        v.m_page.borders[i] = i + 1;
+        v.Doc().m_page.margins[i] = 1000 + i;
+        v.Doc().m_page.borders[i] = i + 1;
     }
 
     Section(v, true, 3000, kSectionPlain, "Колонки", "v1");
@@ -110,18 +110,18 @@ void FillFixtureTemplate(CBlankovarTemplateView& v)
 
     auto* font = new CGFontInfo;
     font->Set("Arial", 12, true, true, false, false, 204);
-    v.m_fonts[1] = CCListView::FontEntry{font, 2};
-    v.m_fontCount = 2;
-    v.m_colors[1] = CCListView::ColorEntry{RGB(10, 20, 30), 3};
-    v.m_colors[2] = CCListView::ColorEntry{RGB(255, 0, 255), 0};
-    v.m_colorCount = 3;
-    v.m_images[0].name = "лого";
+    v.Doc().m_fonts[1] = CCListView::FontEntry{font, 2};
+    v.Doc().m_fontCount = 2;
+    v.Doc().m_colors[1] = CCListView::ColorEntry{RGB(10, 20, 30), 3};
+    v.Doc().m_colors[2] = CCListView::ColorEntry{RGB(255, 0, 255), 0};
+    v.Doc().m_colorCount = 3;
+    v.Doc().m_images[0].name = "лого";
     const uint8_t bytes[] = {0x28, 0, 0, 0, 0xFF, 0x10, 0x27, 0};
-    v.m_images[0].picture.SetData(bytes, sizeof bytes);
-    v.m_images[0].reference = 1;
-    v.m_images[0].stretch = 2;
-    v.m_images[3].name = "из ячейки";
-    v.m_images[3].pictureFromCell = 1;
+    v.Doc().m_images[0].picture.SetData(bytes, sizeof bytes);
+    v.Doc().m_images[0].reference = 1;
+    v.Doc().m_images[0].stretch = 2;
+    v.Doc().m_images[3].name = "из ячейки";
+    v.Doc().m_images[3].pictureFromCell = 1;
 
     const CellId text = Cell(v, 100, 100, 1100, 600);
     v.SetCellText(text, kAwkwardText, false);
@@ -201,10 +201,10 @@ void FillFixtureTemplate(CBlankovarTemplateView& v)
     t.expressions.push_back(kAwkwardText);
 
     const int32_t borders[4] = {1, 2, 3, 4}, margins[4] = {5, 6, 7, 8};
-    v.m_pageBreaks.Insert(true, 0, 2, 1, borders, 21000, 29700, margins, "PB()", "c#1");
-    v.m_pageBreaks.Insert(false, 0, -1, 0, nullptr, -1, -1, nullptr, "", "");
-    v.m_pageBreaks.Insert(false, 5000, 4, 0, borders, -1, -1, margins, kAwkwardText, "");
-    v.m_pageBreaks.Insert(true, 3000, -1, 1, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(true, 0, 2, 1, borders, 21000, 29700, margins, "PB()", "c#1");
+    v.Doc().m_pageBreaks.Insert(false, 0, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(false, 5000, 4, 0, borders, -1, -1, margins, kAwkwardText, "");
+    v.Doc().m_pageBreaks.Insert(true, 3000, -1, 1, nullptr, -1, -1, nullptr, "", "");
 
     t.localFunctions.Add("ДВАЖДЫ(x)", "RETURN x * 2 // '#'", "");
     t.localFunctions.Add("EXT(a, b)", "", "libext.so");
@@ -219,27 +219,27 @@ std::string Text(const CString* s)
 
 void ExpectSameTemplate(CBlankovarTemplateView& a, CBlankovarTemplateView& b)
 {
-    EXPECT_EQ(a.m_gridStep, b.m_gridStep);
-    EXPECT_EQ(a.m_showGrid, b.m_showGrid);
-    EXPECT_EQ(a.m_metric, b.m_metric);
-    EXPECT_EQ(a.m_page.orientation, b.m_page.orientation);
-    EXPECT_EQ(a.m_page.paperType, b.m_page.paperType);
-    EXPECT_EQ(a.m_page.paperWidth, b.m_page.paperWidth);
-    EXPECT_EQ(a.m_page.paperHeight, b.m_page.paperHeight);
-    EXPECT_EQ(a.m_page.pagesInPrintJob, b.m_page.pagesInPrintJob);
-    EXPECT_EQ(a.m_page.printerPaper, b.m_page.printerPaper);
-    EXPECT_EQ(a.m_page.savePrint, b.m_page.savePrint);
+    EXPECT_EQ(a.Doc().m_gridStep, b.Doc().m_gridStep);
+    EXPECT_EQ(a.Doc().m_showGrid, b.Doc().m_showGrid);
+    EXPECT_EQ(a.Doc().m_metric, b.Doc().m_metric);
+    EXPECT_EQ(a.Doc().m_page.orientation, b.Doc().m_page.orientation);
+    EXPECT_EQ(a.Doc().m_page.paperType, b.Doc().m_page.paperType);
+    EXPECT_EQ(a.Doc().m_page.paperWidth, b.Doc().m_page.paperWidth);
+    EXPECT_EQ(a.Doc().m_page.paperHeight, b.Doc().m_page.paperHeight);
+    EXPECT_EQ(a.Doc().m_page.pagesInPrintJob, b.Doc().m_page.pagesInPrintJob);
+    EXPECT_EQ(a.Doc().m_page.printerPaper, b.Doc().m_page.printerPaper);
+    EXPECT_EQ(a.Doc().m_page.savePrint, b.Doc().m_page.savePrint);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(a.m_page.margins[i], b.m_page.margins[i]) << i;
-        EXPECT_EQ(a.m_page.borders[i], b.m_page.borders[i]) << i;
+        EXPECT_EQ(a.Doc().m_page.margins[i], b.Doc().m_page.margins[i]) << i;
+        EXPECT_EQ(a.Doc().m_page.borders[i], b.Doc().m_page.borders[i]) << i;
     }
-    EXPECT_EQ(a.m_scaledPrinting, b.m_scaledPrinting);
-    EXPECT_EQ(a.m_printAsPicture, b.m_printAsPicture);
-    EXPECT_EQ(a.m_pagesAcross, b.m_pagesAcross);
-    EXPECT_EQ(a.m_pagesDown, b.m_pagesDown);
-    EXPECT_STREQ(a.m_templateFile.GetText(), b.m_templateFile.GetText());
-    EXPECT_STREQ(a.m_templateSheet.GetText(), b.m_templateSheet.GetText());
-    const ReportProperties &pa = a.m_template.properties, &pb = b.m_template.properties;
+    EXPECT_EQ(a.Doc().m_scaledPrinting, b.Doc().m_scaledPrinting);
+    EXPECT_EQ(a.Doc().m_printAsPicture, b.Doc().m_printAsPicture);
+    EXPECT_EQ(a.Doc().m_pagesAcross, b.Doc().m_pagesAcross);
+    EXPECT_EQ(a.Doc().m_pagesDown, b.Doc().m_pagesDown);
+    EXPECT_STREQ(a.Doc().m_templateFile.GetText(), b.Doc().m_templateFile.GetText());
+    EXPECT_STREQ(a.Doc().m_templateSheet.GetText(), b.Doc().m_templateSheet.GetText());
+    const ReportProperties &pa = a.TemplateDoc().m_template.properties, &pb = b.TemplateDoc().m_template.properties;
     EXPECT_STREQ(pa.mainView.GetText(), pb.mainView.GetText());
     EXPECT_STREQ(pa.connection.GetText(), pb.connection.GetText());
     EXPECT_STREQ(pa.text.GetText(), pb.text.GetText());
@@ -273,13 +273,13 @@ void ExpectSameTemplate(CBlankovarTemplateView& a, CBlankovarTemplateView& b)
         }
     }
 
-    EXPECT_EQ(a.m_fontCount, b.m_fontCount);
-    for (int32_t i = 1; i < a.m_fontCount; ++i) {
-        ASSERT_EQ(a.m_fonts[i].font != nullptr, b.m_fonts[i].font != nullptr) << i;
-        EXPECT_EQ(a.m_fonts[i].count, b.m_fonts[i].count);
-        if (!a.m_fonts[i].font)
+    EXPECT_EQ(a.Doc().m_fontCount, b.Doc().m_fontCount);
+    for (int32_t i = 1; i < a.Doc().m_fontCount; ++i) {
+        ASSERT_EQ(a.Doc().m_fonts[i].font != nullptr, b.Doc().m_fonts[i].font != nullptr) << i;
+        EXPECT_EQ(a.Doc().m_fonts[i].count, b.Doc().m_fonts[i].count);
+        if (!a.Doc().m_fonts[i].font)
             continue;
-        const LOGFONTA &x = a.m_fonts[i].font->m_logFont, &y = b.m_fonts[i].font->m_logFont;
+        const LOGFONTA &x = a.Doc().m_fonts[i].font->m_logFont, &y = b.Doc().m_fonts[i].font->m_logFont;
         EXPECT_EQ(x.lfHeight, y.lfHeight);
         EXPECT_EQ(x.lfWidth, y.lfWidth);
         EXPECT_EQ(x.lfWeight, y.lfWeight);
@@ -287,13 +287,13 @@ void ExpectSameTemplate(CBlankovarTemplateView& a, CBlankovarTemplateView& b)
         EXPECT_EQ(x.lfCharSet, y.lfCharSet);
         EXPECT_STREQ(x.lfFaceName, y.lfFaceName);
     }
-    EXPECT_EQ(a.m_colorCount, b.m_colorCount);
-    for (int32_t i = 0; i < a.m_colorCount; ++i) {
-        EXPECT_EQ(a.m_colors[i].color, b.m_colors[i].color) << i;
-        EXPECT_EQ(a.m_colors[i].count, b.m_colors[i].count) << i;
+    EXPECT_EQ(a.Doc().m_colorCount, b.Doc().m_colorCount);
+    for (int32_t i = 0; i < a.Doc().m_colorCount; ++i) {
+        EXPECT_EQ(a.Doc().m_colors[i].color, b.Doc().m_colors[i].color) << i;
+        EXPECT_EQ(a.Doc().m_colors[i].count, b.Doc().m_colors[i].count) << i;
     }
     for (int32_t i = 0; i < CCListView::kMaxImages; ++i) {
-        const LVImage &x = a.m_images[i], &y = b.m_images[i];
+        const LVImage &x = a.Doc().m_images[i], &y = b.Doc().m_images[i];
         SCOPED_TRACE("image " + std::to_string(i));
         EXPECT_STREQ(x.name.GetText(), y.name.GetText());
         EXPECT_EQ(x.reference, y.reference);
@@ -333,7 +333,7 @@ void ExpectSameTemplate(CBlankovarTemplateView& a, CBlankovarTemplateView& b)
         }
     }
 
-    const ReportTemplate &ta = a.m_template, &tb = b.m_template;
+    const ReportTemplate &ta = a.TemplateDoc().m_template, &tb = b.TemplateDoc().m_template;
     ASSERT_EQ(ta.params.size(), tb.params.size());
     for (size_t i = 0; i < ta.params.size(); ++i) {
         const ReportParam &x = *ta.params[i], &y = *tb.params[i];
@@ -396,9 +396,9 @@ void ExpectSameTemplate(CBlankovarTemplateView& a, CBlankovarTemplateView& b)
     ASSERT_EQ(ta.expressions.size(), tb.expressions.size());
     for (size_t i = 0; i < ta.expressions.size(); ++i)
         EXPECT_STREQ(ta.expressions[i].GetText(), tb.expressions[i].GetText());
-    ASSERT_EQ(a.m_pageBreaks.GetCount(), b.m_pageBreaks.GetCount());
-    for (int32_t i = 0; i < a.m_pageBreaks.GetCount(); ++i) {
-        const LVPageBreak &x = *a.m_pageBreaks.GetAt(i), &y = *b.m_pageBreaks.GetAt(i);
+    ASSERT_EQ(a.Doc().m_pageBreaks.GetCount(), b.Doc().m_pageBreaks.GetCount());
+    for (int32_t i = 0; i < a.Doc().m_pageBreaks.GetCount(); ++i) {
+        const LVPageBreak &x = *a.Doc().m_pageBreaks.GetAt(i), &y = *b.Doc().m_pageBreaks.GetAt(i);
         SCOPED_TRACE("page break " + std::to_string(i));
         EXPECT_EQ(x.vertical, y.vertical);
         EXPECT_EQ(x.position, y.position);

@@ -30,4 +30,8 @@ struct MemoryRowSink : TemplateRowSink {
 };
 
 // The value of a grid cell as type and text ("" for none).
-std::pair<int32_t, std::string> CellValue(const CCListView& view, CellId id);
+std::pair<int32_t, std::string> CellValue(const CLVDocument& grid, CellId id);
+inline std::pair<int32_t, std::string> CellValue(const CCListView& view, CellId id)
+{
+    return CellValue(view.Doc(), id);
+}

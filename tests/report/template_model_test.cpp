@@ -2,6 +2,7 @@
 
 #include "report/template_model.h"
 #include "report/view_records.h"
+#include "support/alloc_fail.h"
 
 namespace {
 
@@ -78,6 +79,13 @@ TEST(ReportModel, LocalFunctionListCapacity)
     EXPECT_FALSE(list.Add("((", "", ""));  // kept, but its declaration does not parse
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_STREQ(list.GetAt(0)->GetName().GetText(), "СУММА");
+    EXPECT_EQ(list.GetAt(2), nullptr);
+    {
+        testsupport::FailingAllocation fail(0);
+        EXPECT_FALSE(list.Add("РАЗНОСТЬ(a, b)", "RETURN a - b", ""));
+        EXPECT_TRUE(fail.Fired());
+    }
+    EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetAt(2), nullptr);
     list.Clear();
     EXPECT_EQ(list.GetCount(), 0);

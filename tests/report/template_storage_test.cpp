@@ -50,7 +50,7 @@ TEST_P(TemplateStorage, SaveAndLoadEveryKind)
 {
     TestTemplateView written(&m_db);
     FillFixtureTemplate(written);
-    written.m_note = "заметка 'в кавычках' \"и\" #";
+    written.TemplateDoc().m_note = "заметка 'в кавычках' \"и\" #";
     written.SetZoom(150);
     const char* name = "Отчёт 'о продажах'";
     ErrorFormRecorder forms;
@@ -60,24 +60,24 @@ TEST_P(TemplateStorage, SaveAndLoadEveryKind)
     ASSERT_FALSE(code.IsBlank());
     EXPECT_FALSE(written.IsModified());
     EXPECT_EQ(written.GetZoom(), 100) << "saving takes coordinates at 100 % and stays there";
-    EXPECT_STREQ(written.m_code.GetText(), code.GetText());
+    EXPECT_STREQ(written.TemplateDoc().m_code.GetText(), code.GetText());
     const Rows header = Query("SELECT name, note FROM blankovar_templates WHERE code='" + std::string(code) + "'");
     ASSERT_EQ(header.size(), 1u);
     EXPECT_EQ(header[0][0], name);
-    EXPECT_EQ(header[0][1], written.m_note.GetText());
+    EXPECT_EQ(header[0][1], written.TemplateDoc().m_note.GetText());
 
     TestTemplateView read(&m_db);
-    read.m_title = "Бланковар";
+    read.TemplateDoc().m_title = "Бланковар";
     ASSERT_TRUE(read.LoadTemplate(code));
     ExpectSameTemplate(written, read);
-    EXPECT_STREQ(read.m_templateName.GetText(), name);
-    EXPECT_STREQ(read.m_note.GetText(), written.m_note.GetText());
+    EXPECT_STREQ(read.TemplateDoc().m_templateName.GetText(), name);
+    EXPECT_STREQ(read.TemplateDoc().m_note.GetText(), written.TemplateDoc().m_note.GetText());
     EXPECT_FALSE(read.IsModified());
     EXPECT_EQ(read.caption, std::string("Бланковар: ") + name);
 
     // A second save updates the header and replaces every row.
     const std::string before = RowsOf(std::string(code));
-    read.m_template.expressions.push_back("НОВОЕ");
+    read.TemplateDoc().m_template.expressions.push_back("НОВОЕ");
     read.SetModified(true);
     EXPECT_STREQ(read.SaveTemplate("Другое имя", code).GetText(), code.GetText());
     EXPECT_EQ(Query("SELECT name FROM blankovar_templates WHERE code='" + std::string(code) + "'")[0][0], "Другое имя");
@@ -118,7 +118,7 @@ TEST_P(TemplateStorage, FailingRowLeavesDatabaseAndViewAsTheyWere)
     else
         Query("CREATE TRIGGER no_refused BEFORE INSERT ON blankovar_temp_inter WHEN NEW.properties LIKE '%REFUSEDROW%' "
               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    view.m_template.expressions.push_back("REFUSEDROW");
+    view.TemplateDoc().m_template.expressions.push_back("REFUSEDROW");
     view.SetModified(true);
     {
         ErrorFormRecorder forms;
@@ -128,16 +128,16 @@ TEST_P(TemplateStorage, FailingRowLeavesDatabaseAndViewAsTheyWere)
         EXPECT_NE(forms.shown[0].find("REFUSEDROW"), std::string::npos) << forms.shown[0];
     }
     EXPECT_TRUE(view.IsModified());
-    EXPECT_EQ(view.m_template.expressions.size(), 3u);
+    EXPECT_EQ(view.TemplateDoc().m_template.expressions.size(), 3u);
     EXPECT_EQ(RowsOf(std::string(code)), stored);
     EXPECT_EQ(Query("SELECT code, name FROM blankovar_templates ORDER BY code"), templates);
 
     // A new template that fails leaves no header behind and no code.
     TestTemplateView fresh(&m_db);
-    fresh.m_template.expressions.push_back("REFUSEDROW");
+    fresh.TemplateDoc().m_template.expressions.push_back("REFUSEDROW");
     ErrorFormRecorder forms;
     EXPECT_TRUE(fresh.SaveTemplate("Новый", "").IsEmpty());
-    EXPECT_TRUE(fresh.m_code.IsEmpty());
+    EXPECT_TRUE(fresh.TemplateDoc().m_code.IsEmpty());
     EXPECT_EQ(Query("SELECT code, name FROM blankovar_templates ORDER BY code"), templates);
     EXPECT_EQ(forms.shown.size(), 1u);
     Query(IsPostgres() ? "ALTER TABLE blankovar_temp_inter DROP CONSTRAINT no_refused" : "DROP TRIGGER no_refused");
@@ -164,7 +164,7 @@ TEST_P(TemplateStorage, SkipsUnknownObjectTypesAndQuotedCodes)
     ErrorFormRecorder forms;
     EXPECT_TRUE(none.LoadTemplate("x' OR '1'='1"));
     EXPECT_EQ(none.GetPageCount(), 0);
-    EXPECT_TRUE(none.m_templateName.IsEmpty());
+    EXPECT_TRUE(none.TemplateDoc().m_templateName.IsEmpty());
     EXPECT_TRUE(forms.shown.empty());
 }
 
@@ -181,11 +181,11 @@ TEST_P(TemplateStorage, FailingRowsQueryLeavesTheViewUnbound)
         EXPECT_FALSE(read.LoadTemplate(code));
         EXPECT_EQ(forms.shown.size(), 1u);
     }
-    EXPECT_TRUE(read.m_code.IsEmpty());
+    EXPECT_TRUE(read.TemplateDoc().m_code.IsEmpty());
     EXPECT_EQ(read.GetPageCount(), 0);
     // Saving what was read can only make a new template, never empty the old one.
     Query("ALTER TABLE blankovar_temp_inter_away RENAME TO blankovar_temp_inter");
-    EXPECT_NE(read.SaveTemplate("Копия", read.m_code), code);
+    EXPECT_NE(read.SaveTemplate("Копия", read.TemplateDoc().m_code), code);
     EXPECT_FALSE(RowsOf(std::string(code)).empty());
     EXPECT_EQ(RowsOf(std::string(code)).find("\n"), RowsOf(std::string(code)).find("\n"));
     TestTemplateView again(&m_db);
@@ -223,10 +223,10 @@ TEST_F(TemplateStoragePg, FailedCommitIsAFailedSave)
     Query("CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER INSERT ON blankovar_temp_inter DEFERRABLE INITIALLY "
           "DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_at_commit()");
     TestTemplateView view(&m_db);
-    view.m_template.expressions.push_back("КОММИТ");
+    view.TemplateDoc().m_template.expressions.push_back("КОММИТ");
     ErrorFormRecorder forms;
     EXPECT_TRUE(view.SaveTemplate("Не сохранится", "").IsEmpty());
-    EXPECT_TRUE(view.m_code.IsEmpty());
+    EXPECT_TRUE(view.TemplateDoc().m_code.IsEmpty());
     EXPECT_EQ(Query("SELECT count(*) FROM blankovar_templates")[0][0], "0");
     EXPECT_EQ(Query("SELECT count(*) FROM blankovar_temp_inter")[0][0], "0");
     EXPECT_EQ(forms.shown.size(), 1u);

@@ -101,7 +101,7 @@ TEST_P(ContextBuiltinsTest, ReportsQueriesThatFailOrReturnNothing)
     const int before = LogCount(ev);
     EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT id FROM ctx_items WHERE id > 99', 'quiet', 2)"), "11:Истина");
     EXPECT_EQ(LogCount(ev), before);
-    EXPECT_FALSE(ev.m_quietQuery);
+    EXPECT_FALSE(ev.m_contexts.quietQuery);
 
     // A failed query: E004, false, and the context's failed cursor is absent.
     EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT nosuch FROM nowhere', 'broken', 'Подождите...')"), "11:Ложь");
@@ -122,13 +122,14 @@ public:
 
 TEST_P(ContextBuiltinsTest, ShowsTheWaitMessageAndDownloadsIntoATable)
 {
-    CRecordingNotice notice;
-    ev.m_waitNotice = &notice;
+    auto owned = std::make_unique<CRecordingNotice>();
+    const CRecordingNotice& notice = *owned;
+    ev.m_waitNotice = std::move(owned);
     EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT id FROM ctx_items', 'w', 'Подождите...')"), "11:Истина");
     EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT id FROM ctx_items', 'w', 2)"), "11:Истина");
     EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT nosuch FROM nowhere', 'w', 'Ждите')"), "11:Ложь");
     EXPECT_EQ(notice.log, "begin:Подождите...;end;begin:Ждите;end;");
-    ev.m_waitNotice = nullptr;
+    ev.m_waitNotice.reset();
 
     // Written on both drivers (SQLite's takes one statement per call).
     RunSql({"DROP TABLE IF EXISTS ctx_copy", "CREATE TABLE ctx_copy (id integer, name varchar(20), qty integer)"});

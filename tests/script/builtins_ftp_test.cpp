@@ -6,7 +6,7 @@
 
 #include "../net/net_helpers.h"
 #include "interp_helpers.h"
-#include "script/connections.h"
+#include "script/builtins/net_connections.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "../net/net_helpers.h"
 #include "interp_helpers.h"
-#include "script/connections.h"
+#include "script/builtins/net_connections.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(HttpBuiltins, ConnectMakesTheBaseUrlFromTheServerText)
     for (const auto& c : cases) {
         CEvaluate ev;
         ASSERT_EQ(Eval(ev, c.call), "3:1") << c.call;
-        const CEvalHttpConnection* connection = ev.Connections().m_http->Get(1);
+        const CEvalHttpConnection* connection = NetConnectionsOf(ev).http.Get(1);
         EXPECT_STREQ(connection->GetBaseUrl().GetText(), c.url) << c.call;
         EXPECT_EQ(connection->GetPort(), c.port) << c.call;
         EXPECT_EQ(Var(ev, "_RESPONSECODE"), "3:-1");

@@ -81,12 +81,12 @@ TEST_F(DebuggerTest, AttachesOnceForTheSameHostAndPortAndDetaches)
 {
     StartService(std::string(kHello) + R"(, {"expect": 7}])");
     EXPECT_EQ(Attach("localhost"), "11:Истина");
-    EXPECT_TRUE(ev.m_debugging);
+    EXPECT_TRUE(ev.m_debug.on);
     // The same host in other letters and the same port: no new connection
     // (the service takes one only).
     EXPECT_EQ(Attach("LOCALHOST"), "11:Истина");
     EXPECT_EQ(Eval(ev, "DEBUGGER()"), "11:Истина");
-    EXPECT_FALSE(ev.m_debugging);
+    EXPECT_FALSE(ev.m_debug.on);
     const std::vector<std::string> lines = Lines();
     ASSERT_GE(lines.size(), 3u) << Joined(lines);
     EXPECT_EQ(lines[0], "5 text=Касса 1");
@@ -102,7 +102,7 @@ TEST_F(DebuggerTest, NoListenerGivesE023WithTheClientsCode)
 {
     const int port = FreePort();
     EXPECT_EQ(Eval(ev, ("DEBUGGER('127.0.0.1', " + std::to_string(port) + ", '" + log + "')").c_str()), "11:Ложь");
-    EXPECT_FALSE(ev.m_debugging);
+    EXPECT_FALSE(ev.m_debug.on);
     EXPECT_EQ(Var(ev, "_ERRORKEY"), "30:E023");
     CEvalValue code;
     ASSERT_TRUE(ev.GetVariable("_ERRORCODE", &code));
@@ -137,7 +137,7 @@ TEST_F(DebuggerTest, AServiceThatDoesNotAnswerOrSaysByeFails)
         EXPECT_EQ(Var(ev, "_ERRORCODE"), "3:-1");
         EXPECT_EQ(Var(ev, "_ERRORDESCRIPTION"), std::string("30:") + c.text);
         // The session stays until DEBUGGER ends it.
-        EXPECT_TRUE(ev.m_debugging);
+        EXPECT_TRUE(ev.m_debug.on);
         EXPECT_EQ(Eval(ev, "DEBUGGER()"), "11:Истина");
     }
 }

@@ -34,7 +34,7 @@ TEST(EvaluateCompileTest, FailureIsReportedWithLineColumnAndText)
     };
     for (const auto& c : cases) {
         CEvaluate evaluator;
-        evaluator.m_sourceLabel = "Выражение";
+        evaluator.m_errors.sourceLabel = "Выражение";
         CEvalProgram program;
         EXPECT_FALSE(evaluator.Compile(c.text, &program)) << c.text;
         ASSERT_NE(evaluator.GetErrorLog(), nullptr);
@@ -44,12 +44,12 @@ TEST(EvaluateCompileTest, FailureIsReportedWithLineColumnAndText)
         EXPECT_STREQ(entry->text, c.message) << c.text;
         EXPECT_EQ(entry->level, 3);
         EXPECT_STREQ(entry->source, c.text);
-        EXPECT_STREQ(evaluator.m_lastKey, c.key);
+        EXPECT_STREQ(evaluator.m_errors.lastKey, c.key);
         CString summary = "Выражение";
         summary += c.where;
         summary += ": ";
         summary += c.message;
-        EXPECT_STREQ(evaluator.m_lastMessage, summary) << c.text;
+        EXPECT_STREQ(evaluator.m_errors.lastMessage, summary) << c.text;
     }
 }
 

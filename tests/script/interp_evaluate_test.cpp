@@ -7,6 +7,7 @@
 #include "interp_helpers.h"
 #include "script/builtins/builtins_registry.h"
 #include "script/langtables.h"
+#include "script/unwind.h"
 #include "script/variables.h"
 
 namespace {
@@ -50,6 +51,20 @@ bool TestEvaluate(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     EXPECT_EQ(ev.m_stack.GetCount(), stack);
     EXPECT_EQ(ev.m_currentText, current);
     return ok;
+}
+
+// EVALUATE that notes what the unwind of its nested run carried (kind,
+// key, position) and lets it go on.
+std::string g_unwindSeen;
+bool TestEvaluateWatching(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
+{
+    try {
+        return TestEvaluate(ev, argCount, slot);
+    } catch (const CScriptUnwind& unwind) {
+        g_unwindSeen = std::string(unwind.IsStop() ? "stop" : "raise") + " " + unwind.code.GetText() + " " +
+                       std::to_string(unwind.position);
+        throw;
+    }
 }
 
 // FILEDELETE(): asks for a stop from another thread.
@@ -189,6 +204,32 @@ TEST(InterpEvaluateTest, NestedEvaluation)
     EXPECT_EQ(ev.m_pool.GetUsed(), 0);
 }
 
+TEST(InterpEvaluateTest, NestedRunsLeaveWithTheFailuresKeyAndPlace)
+{
+    BuiltinDouble evaluate("EVALUATE", TestEvaluateWatching);
+    BuiltinDouble stop("FILEDELETE", TestStopFromThread);
+    CEvaluate ev;
+    // Inside TRY the nested failure goes on as a raise with its key and the
+    // offset of the failing name in the nested text.
+    g_unwindSeen.clear();
+    EXPECT_EQ(Eval(ev, "TRY EVALUATE('x = 1; nosuch + 1'); CATCH (e) r = 2; r"), "3:2");
+    EXPECT_EQ(g_unwindSeen, "raise E001 7");
+    // A THROW names no key.
+    g_unwindSeen.clear();
+    EXPECT_EQ(Eval(ev, "TRY EVALUATE('THROW 5'); CATCH (e) r = e; r"), "3:5");
+    EXPECT_EQ(g_unwindSeen.substr(0, 7), "raise  ");
+    // Outside TRY the nested failure is only a false result.
+    g_unwindSeen.clear();
+    EXPECT_EQ(Eval(ev, "EVALUATE('nosuch + 1')"), "fail");
+    EXPECT_EQ(g_unwindSeen, "");
+    // A stop seen by the nested run leaves it as a stop, which the outer run
+    // takes as the call's failure.
+    EXPECT_EQ(Eval(ev, "EVALUATE('FILEDELETE(); y = 1')"), "fail");
+    EXPECT_EQ(g_unwindSeen.substr(0, 5), "stop ");
+    EXPECT_EQ(Var(ev, "Y"), "none");
+    ev.ClearStop();
+}
+
 TEST(InterpEvaluateTest, StopRequest)
 {
     CEvaluate ev;
@@ -196,8 +237,8 @@ TEST(InterpEvaluateTest, StopRequest)
     bool caught = false;
     try {
         ev.Evaluate("x = 1");
-    } catch (int code) {
-        caught = code == 32768;
+    } catch (const CScriptUnwind& unwind) {
+        caught = unwind.IsStop();
         ev.ClearStop();
     }
     EXPECT_TRUE(caught);

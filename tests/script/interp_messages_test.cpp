@@ -27,7 +27,7 @@ TEST(InterpMessagesTest, CodeSetsErrorVariables)
         EXPECT_EQ(Var(ev, "_ERRORCODE"), c.errorCode) << c.code;
         EXPECT_EQ(Var(ev, "_ERRORKEY"), std::string("30:") + c.code);
         EXPECT_NE(Var(ev, c.description), "30:Нет ошибок") << c.code;
-        EXPECT_EQ(ev.m_lastKey.GetText(), std::string(c.code));
+        EXPECT_EQ(ev.m_errors.lastKey.GetText(), std::string(c.code));
     }
     // A code outside the catalogue files its own code as the text.
     CEvaluate ev;
@@ -39,7 +39,7 @@ TEST(InterpMessagesTest, CodeSetsErrorVariables)
 TEST(InterpMessagesTest, DescriptionKeepsTheFirstError)
 {
     CEvaluate ev;
-    ev.m_sourceLabel = "Тест";
+    ev.m_errors.sourceLabel = "Тест";
     EXPECT_EQ(Eval(ev, "a + 1"), "fail");
     const std::string first = Var(ev, "_ERRORDESCRIPTION");
     EXPECT_EQ(first, "30:E001 Неизвестная переменная, массив или понятие 'A' a + 1 (строка 1, символ 1)");
@@ -47,7 +47,7 @@ TEST(InterpMessagesTest, DescriptionKeepsTheFirstError)
     EXPECT_EQ(Eval(ev, "b + 1"), "fail");
     EXPECT_EQ(Var(ev, "_ERRORDESCRIPTION"), first);
     EXPECT_EQ(LogCount(ev), 2);
-    EXPECT_STREQ(ev.m_lastMessage, "Тест (строка 1, символ 1): Неизвестная переменная, массив или понятие 'B'");
+    EXPECT_STREQ(ev.m_errors.lastMessage, "Тест (строка 1, символ 1): Неизвестная переменная, массив или понятие 'B'");
 }
 
 TEST(InterpMessagesTest, RunTimeMessagesCarryLineAndColumn)
@@ -63,9 +63,9 @@ TEST(InterpMessagesTest, RunTimeMessagesCarryLineAndColumn)
     };
     for (const auto& c : cases) {
         CEvaluate ev;
-        ev.m_sourceLabel = "Скрипт";
+        ev.m_errors.sourceLabel = "Скрипт";
         EXPECT_EQ(Eval(ev, c.text), "fail") << c.text;
-        EXPECT_STREQ(ev.m_lastMessage, c.summary) << c.text;
+        EXPECT_STREQ(ev.m_errors.lastMessage, c.summary) << c.text;
     }
 }
 
@@ -80,10 +80,10 @@ TEST(InterpMessagesTest, UnknownFieldTargetIsReportedAndTheRunGoesOn)
 TEST(InterpMessagesTest, RawMessageSummary)
 {
     CEvaluate ev;
-    ev.m_sourceLabel = "Отчет";
+    ev.m_errors.sourceLabel = "Отчет";
     const std::string query(300, 'q');
     ev.ReportError("E004", true, -1, "driver error", query.c_str(), nullptr);
-    EXPECT_EQ(std::string(ev.m_lastMessage.GetText()),
+    EXPECT_EQ(std::string(ev.m_errors.lastMessage.GetText()),
               "Отчет: Ошибка выполнения SQL запроса.\r\ndriver error\r\n" + std::string(250, 'q'));
     EXPECT_EQ(Var(ev, "_ERRORCODE"), "3:-4");
     EXPECT_EQ(Var(ev, "_ERRORDESCRIPTION"), "30:E004 Ошибка выполнения SQL запроса. driver error " + query);

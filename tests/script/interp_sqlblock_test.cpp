@@ -112,16 +112,16 @@ TEST_F(InterpSqlBlockTest, QueryIntoANamedContext)
     EXPECT_EQ(Block({"'Items'"}, "{SELECT id, name FROM sb_items ORDER BY id}"), "none");
     const int32_t index = ev.FindContext("ITEMS");
     ASSERT_GE(index, 0);
-    EXPECT_EQ(ev.m_currentContext, index);
+    EXPECT_EQ(ev.m_contexts.current, index);
     EXPECT_EQ(Eval(ev, "NAME"), "30:one");
     EXPECT_EQ(Eval(ev, "items.id + 1"), "3:2");
 
     // Again, after another context became current: a second cursor, and
     // the context is current again.
     ev.AddContext("OTHER", nullptr, nullptr, nullptr);
-    ASSERT_NE(ev.m_currentContext, index);
+    ASSERT_NE(ev.m_contexts.current, index);
     EXPECT_EQ(Block({"'Items'"}, "{SELECT qty AS name FROM sb_items WHERE id = 2}"), "none");
-    EXPECT_EQ(ev.m_currentContext, index);
+    EXPECT_EQ(ev.m_contexts.current, index);
     EXPECT_EQ(ev.GetContextAt(index)->GetCursorCount(), 2);
     EXPECT_EQ(Eval(ev, "NAME"), "3:20");
 

@@ -11,6 +11,7 @@
 
 #include "interp_helpers.h"
 #include "script/tokens.h"
+#include "script/unwind.h"
 #include "script/valuestack.h"
 #include "script/variables.h"
 
@@ -88,8 +89,8 @@ std::string Observe(CEvaluate& ev, const char* script, int runs)
     for (int i = 0; i < runs; ++i) {
         try {
             seen += Eval(ev, script);
-        } catch (int code) {
-            seen += "threw " + std::to_string(code);
+        } catch (const CScriptUnwind& unwind) {
+            seen += unwind.IsStop() ? "threw stop" : "threw";
             ev.ClearStop();
         }
         seen += " stack " + std::to_string(ev.m_stack.GetCount()) + " pool " + std::to_string(ev.m_pool.GetUsed());
@@ -122,7 +123,7 @@ std::string RunBoth(bool tokens, const char* setup, const char* script, int runs
 {
     CEvaluate ev;
     ev.m_tokensOnly = tokens;
-    ev.m_sourceLabel = "test";
+    ev.m_errors.sourceLabel = "test";
     if (setup)
         ev.Execute(setup);
     if (generalArrays) {
@@ -849,8 +850,8 @@ TEST(InterpTreeTest, AStopRequestMadeBeforehandLeavesAtTheFirstToken)
         bool caught = false;
         try {
             ev.Evaluate("x = 1");
-        } catch (int code) {
-            caught = code == kRunThrowStop;
+        } catch (const CScriptUnwind& unwind) {
+            caught = unwind.IsStop();
             ev.ClearStop();
         }
         EXPECT_TRUE(caught);

@@ -69,7 +69,7 @@ TEST(InterpWalkThroughTest, EveryPartRunsOnce)
             EXPECT_EQ(Var(ev, check.substr(0, eq).c_str()), check.substr(eq + 1)) << c.text;
             at = end + 1;
         }
-        EXPECT_FALSE(ev.m_insideTry);
+        EXPECT_FALSE(ev.m_errors.insideTry);
     }
     // The declaration itself still happens.
     CEvaluate ev;

@@ -73,8 +73,8 @@ TEST(ScriptKeyEvaluatorTest, KeysOfScriptExpressions)
     index.Close(true);
 
     // The evaluator's own contexts are as they were; a bad expression fails.
-    EXPECT_EQ(ev.m_contexts.size(), 0u);
-    EXPECT_EQ(ev.m_currentContext, -1);
+    EXPECT_EQ(ev.m_contexts.Count(), 0);
+    EXPECT_EQ(ev.m_contexts.current, -1);
     CTableNDX bad(&t, &keys);
     EXPECT_LT(bad.Create((dir + "/keybad").c_str(), "NOSUCH + 1", false, true), 0);
     EXPECT_EQ(LastCode(ev), "E001");
@@ -88,12 +88,12 @@ TEST(ScriptKeyEvaluatorTest, TheKeyContextShadowsAndThenRestores)
     CEvaluate ev;
     int32_t number = 0;
     ASSERT_EQ(ev.AddContext("OUTER", "local: A int", nullptr, &number), 0);
-    ASSERT_EQ(ev.m_currentContext, 0);
+    ASSERT_EQ(ev.m_contexts.current, 0);
     CScriptKeyEvaluator keys(ev);
     CEvalValue key;
     // The record's fields are read, not the current context's.
     ASSERT_TRUE(keys.EvaluateKey("A + 1", &t, t.GetRecord(), key));
     EXPECT_EQ(Shown(key), "3:3");
-    EXPECT_EQ(ev.m_contexts.size(), 1u);
-    EXPECT_EQ(ev.m_currentContext, 0);
+    EXPECT_EQ(ev.m_contexts.Count(), 1);
+    EXPECT_EQ(ev.m_contexts.current, 0);
 }

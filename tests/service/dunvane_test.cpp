@@ -98,6 +98,33 @@ TEST(DunvaneProgram, CommandLineAndStartupFailures)
           "удаленных подключений: 70000.Запуск модуля не произведен\r\n",
           kStartFailed},
          "state STOPPED"},
+        {"a client list with a name in it",
+         {"-s"},
+         true,
+         {{"SERVERNAME", "db"}, {"DATABASENAME", "shop"}, {"ALLOWEDCLIENTS", "127.0.0.1/32; branch1"}},
+         {},
+         kDunvaneStartFailedExit,
+         {"В параметрах модуля Tavro служба управления данными указан неверный адрес клиентов ALLOWEDCLIENTS: "
+          "\"branch1\" (нужны адреса IPv4 и диапазоны вида 10.0.0.0/8 через ';'). Служба не была запущена.\r\n",
+          kStartFailed},
+         nullptr},
+        {"a wrong address of one kind of listener",
+         {"-s"},
+         true,
+         {{"SERVERNAME", "db"}, {"DATABASENAME", "shop"}, {"RMKLISTENADDRESS", "shop-server"}},
+         {},
+         kDunvaneStartFailedExit,
+         {"указан неверный адрес подключений RMKLISTENADDRESS: \"shop-server\". Служба не была запущена.\r\n",
+          kStartFailed},
+         nullptr},
+        {"a wrong list of one kind of listener",
+         {"-s"},
+         true,
+         {{"SERVERNAME", "db"}, {"DATABASENAME", "shop"}, {"PCALLOWEDCLIENTS", "10.0.0.0/40"}},
+         {},
+         kDunvaneStartFailedExit,
+         {"указан неверный адрес клиентов PCALLOWEDCLIENTS: \"10.0.0.0/40\"", kStartFailed},
+         nullptr},
     };
     for (const Case& c : cases) {
         ServiceRun run;
@@ -227,7 +254,7 @@ TEST(DunvaneProgram, ServesClientsOfANamedInstanceAndStopsOnSigterm)
     EXPECT_NE(log.find("SQL запрос выполнен с ошибкой. Отправлена ошибка."), std::string::npos);
     EXPECT_NE(log.find(kStopped), std::string::npos);
     // Neither the connect string nor the password reaches the log.
-    const std::string password = testsupport::Postgres().password;
+    const std::string password = testsupport::Postgres().servicePassword;
     EXPECT_EQ(log.find(password), std::string::npos);
     EXPECT_EQ(log.find("PWD="), std::string::npos);
     EXPECT_NE(run.Process().Stderr().find("TavroDataManagementService$shop1: state RUNNING"), std::string::npos);
@@ -243,7 +270,8 @@ TEST(DunvaneProgram, StartsTheNodeExchangeServerAndOneStopEndsIt)
                  {{"RMKPORT", nodePort}, {"RMKINTERVAL", 600}, {"RMKDLVINTVAL", 600}});
     run.Start({"-snode1"});
     ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
-    EXPECT_NE(run.Log().find("Служба обмена с РМК (узел 0001) запущена, порт " + std::to_string(nodePort) + "."),
+    EXPECT_NE(run.Log().find("Служба обмена с РМК (узел 0001) запущена, ожидает подключений на 127.0.0.1:" +
+                             std::to_string(nodePort) + "."),
               std::string::npos)
         << run.Log();
     {
@@ -270,8 +298,16 @@ TEST(DunvaneProgram, IndependentPythonClientReadsGreetingAndPackedTable)
     run.DatabaseSettings("", port);
     run.Start({"-s"});
     ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
-    // Without an address the port is bound on every interface.
+    // Without an address the port is bound on every interface, and with no
+    // list of clients the log says that every host may run SQL.
     EXPECT_NE(run.Log().find("ожидает подключений на 0.0.0.0:" + std::to_string(port) + "\r\n"), std::string::npos);
+    EXPECT_NE(run.Log().find("Внимание: порт " + std::to_string(port) +
+                             " (PORT) открыт на адресе 0.0.0.0, а список разрешенных клиентов пуст: принимается "
+                             "подключение любого узла, которому доступен этот порт. Такой клиент может выполнять любые "
+                             "SQL-запросы от имени пользователя базы данных " +
+                             testsupport::Postgres().serviceUser + ".\r\n"),
+              std::string::npos)
+        << run.Log();
 
     // The test's source folder, absolute (ctest sets it), as __FILE__ may be
     // relative to the build folder.

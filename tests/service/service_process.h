@@ -174,14 +174,23 @@ inline bool WaitForText(const std::string& path, const std::string& text,
     }
 }
 
-// A blocking loopback client with a receive time limit.
+// A blocking loopback client with a receive time limit, connected from the
+// source address when one is given (127.0.0.2 and so on: loopback has them
+// all).
 class Client {
 public:
-    explicit Client(int port, const char* address = "127.0.0.1")
+    explicit Client(int port, const char* address = "127.0.0.1", const char* source = nullptr)
     {
         m_fd = socket(AF_INET, SOCK_STREAM, 0);
         timeval tv{10, 0};
         setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        if (source) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, source, &local.sin_addr);
+            if (bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+                return;
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));

@@ -58,20 +58,27 @@ public:
                  {{"SQLDRIVER", testsupport::kPgDriverAlias},
                   {"SERVERNAME", pg.host + ";PORT=" + pg.port},
                   {"DATABASENAME", pg.database},
-                  {"USERNAME", pg.user},
-                  {"PASSWORD", pg.password},
+                  {"USERNAME", pg.serviceUser},
+                  {"PASSWORD", pg.servicePassword},
                   {"LOGFILENAME", "service.log"},
                   {"LISTENADDRESS", listenAddress}},
                  numbers);
     }
 
-    void Start(const std::vector<std::string>& args)
+    // Starts the program; variables of extraEnv ("NAME=value") take the
+    // place of the tests' own.
+    void Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
     {
         testsupport::UseTestOdbcIni();
         std::vector<std::string> env = {"TAVRO_REGISTRY_DIR=" + m_dir + "/reg"};
-        for (const char* name : {"ODBCSYSINI", "ODBCINI"})
-            if (const char* v = std::getenv(name))
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        for (const char* name : {"ODBCSYSINI", "ODBCINI", "ODBCINSTINI"}) {
+            bool given = false;
+            for (const std::string& e : extraEnv)
+                given = given || e.rfind(std::string(name) + "=", 0) == 0;
+            if (const char* v = std::getenv(name); v && !given)
                 env.push_back(std::string(name) + "=" + v);
+        }
         m_child = std::make_unique<Child>(servicetest::ProgramPath("dunvane"), args, m_dir, env);
     }
     Child& Process() { return *m_child; }

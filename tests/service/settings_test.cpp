@@ -101,6 +101,38 @@ TEST(DsPorts, SlotsFollowTheRunsOfDigits)
         EXPECT_EQ(ParseDsPorts(c.text), c.slots) << c.text;
 }
 
+TEST(ListenPlaces, EachKindTakesItsOwnValuesOrTheGeneralOnes)
+{
+    DunvaneSettings s;
+    s.listenAddress = "127.0.0.1";
+    s.allowedClients = "127.0.0.1/32";
+    s.pcListenAddress = "10.0.0.5";
+    s.dsAllowedClients = "10.0.1.0/24";
+    s.rmkListenAddress = "  ";  // blank: the general one
+    struct Case {
+        DunvaneListener kind;
+        const char* port;
+        const char* address;
+        const char* addressSetting;
+        const char* clients;
+        const char* clientsSetting;
+    };
+    const Case cases[] = {
+        {DunvaneListener::Data, "PORT", "127.0.0.1", "LISTENADDRESS", "127.0.0.1/32", "ALLOWEDCLIENTS"},
+        {DunvaneListener::PortServers, "DSPORTS", "127.0.0.1", "LISTENADDRESS", "10.0.1.0/24", "DSALLOWEDCLIENTS"},
+        {DunvaneListener::PriceChecker, "PCPORT", "10.0.0.5", "PCLISTENADDRESS", "127.0.0.1/32", "ALLOWEDCLIENTS"},
+        {DunvaneListener::NodeExchange, "RMKPORT", "127.0.0.1", "LISTENADDRESS", "127.0.0.1/32", "ALLOWEDCLIENTS"},
+    };
+    for (const Case& c : cases) {
+        const DunvaneListenPlace place = DunvaneListenPlaceOf(s, c.kind);
+        EXPECT_STREQ(place.portSetting, c.port);
+        EXPECT_EQ(place.address, c.address) << c.port;
+        EXPECT_EQ(place.addressSetting, c.addressSetting) << c.port;
+        EXPECT_EQ(place.allowedClients, c.clients) << c.port;
+        EXPECT_EQ(place.clientsSetting, c.clientsSetting) << c.port;
+    }
+}
+
 TEST(ConnectString, IsBuiltFromTheSettings)
 {
     auto settings = [](const char* driver, const char* user, const char* password) {
@@ -235,15 +267,24 @@ TEST(Settings, ReadFromTheRegistryKey)
     EXPECT_EQ(s.builtinPassword, kDefaultBuiltinPassword);
     EXPECT_EQ(s.listenAddress, "");  // every interface
 
-    // The built-in account is a setting of its own, and so is the address.
+    // The built-in account is a setting of its own, and so are the
+    // addresses and client lists of the listeners.
     SetText(key, "BUILTINUSERNAME", "svc");
     SetBytes(key, "BUILTINPASSWORD", ScramblePassword("s3", 5));
-    SetText(key, "LISTENADDRESS", "127.0.0.1");
+    const char* const listenValues[] = {"LISTENADDRESS",  "DSLISTENADDRESS",  "PCLISTENADDRESS",  "RMKLISTENADDRESS",
+                                        "ALLOWEDCLIENTS", "DSALLOWEDCLIENTS", "PCALLOWEDCLIENTS", "RMKALLOWEDCLIENTS"};
+    for (const char* name : listenValues)
+        SetText(key, name, std::string("value of ") + name);
     DunvaneSettings t;
     ReadDunvaneSettings(key, t);
     EXPECT_EQ(t.builtinUser, "svc");
     EXPECT_EQ(t.builtinPassword, "s3");
-    EXPECT_EQ(t.listenAddress, "127.0.0.1");
+    const std::string* const listenRead[] = {&t.listenAddress,    &t.dsListenAddress,  &t.pcListenAddress,
+                                             &t.rmkListenAddress, &t.allowedClients,   &t.dsAllowedClients,
+                                             &t.pcAllowedClients, &t.rmkAllowedClients};
+    for (size_t i = 0; i < std::size(listenValues); ++i)
+        EXPECT_EQ(*listenRead[i], std::string("value of ") + listenValues[i]);
+
     RegCloseKey(key);
 }
 

@@ -144,7 +144,7 @@ TEST_F(TdmServerTest, GreetsEveryClientWithTheSameIdAndLogsThePeer)
 
 TEST_F(TdmServerTest, AnswersSelectWithATableAndFailingSqlWithTheErrorText)
 {
-    m_server->m_connect = testsupport::PgConnect().c_str();
+    m_server->m_connect = testsupport::PgServiceConnect().c_str();
     Listen();
     auto client = Greeted();
 
@@ -175,7 +175,7 @@ TEST_F(TdmServerTest, AnswersSelectWithATableAndFailingSqlWithTheErrorText)
 // A statement's line breaks cannot start log lines of the client's making.
 TEST_F(TdmServerTest, StatementsAreLoggedOnOneLine)
 {
-    m_server->m_connect = testsupport::PgConnect().c_str();
+    m_server->m_connect = testsupport::PgServiceConnect().c_str();
     Listen();
     auto client = Greeted();
     ASSERT_TRUE(client->Send(SqlRequest("SELECT 1 AS one\r\n-- 01.01.25 00:00:00  Сообщение: forged")));
@@ -192,7 +192,7 @@ TEST_F(TdmServerTest, StatementsAreLoggedOnOneLine)
 
 TEST_F(TdmServerTest, BadInputOnOneConnectionLeavesTheServerServing)
 {
-    m_server->m_connect = testsupport::PgConnect().c_str();
+    m_server->m_connect = testsupport::PgServiceConnect().c_str();
     Listen();
     struct Case {
         const char* what;
@@ -229,7 +229,7 @@ TEST_F(TdmServerTest, BadInputOnOneConnectionLeavesTheServerServing)
 
 TEST_F(TdmServerTest, GarbageBeforeARequestIsDroppedAndTheRequestAnswered)
 {
-    m_server->m_connect = testsupport::PgConnect().c_str();
+    m_server->m_connect = testsupport::PgServiceConnect().c_str();
     Listen();
     auto client = Greeted();
     ASSERT_TRUE(client->Send(std::string(20, '\x7f') + SqlRequest("SELECT 3 AS three")));
@@ -245,7 +245,7 @@ TEST_F(TdmServerTest, HalfHeadersAreWaitedForWithoutSpinning)
 {
     // Whole cycles: a header may take up to ten of them to come.
     m_server->m_keepAliveMs = 1000;
-    m_server->m_connect = testsupport::PgConnect().c_str();
+    m_server->m_connect = testsupport::PgServiceConnect().c_str();
     Listen();
     const std::string request = SqlRequest("SELECT 5 AS five");
     std::vector<std::unique_ptr<Client>> clients;
@@ -270,7 +270,7 @@ TEST_F(TdmServerTest, HalfHeadersAreWaitedForWithoutSpinning)
 // unpacked, whatever length it declares, and the session goes on.
 TEST_F(TdmServerTest, ImagesFromAClientAreNotUnpacked)
 {
-    m_server->m_connect = testsupport::PgConnect().c_str();
+    m_server->m_connect = testsupport::PgServiceConnect().c_str();
     Listen();
     auto client = Greeted();
     const std::string image(300000, 'z');
@@ -320,7 +320,7 @@ TEST_F(TdmServerTest, ReadsTheOwnBranchCodeWhenListeningStarts)
 {
     // A connect string of its own: the process keeps what it read per
     // connect string, and other tests read the shared one already.
-    const std::string connect = testsupport::PgConnect() + ";";
+    const std::string connect = testsupport::PgServiceConnect() + ";";
     ASSERT_FALSE(GetKnownBranchCode(connect.c_str()).read);
     m_server->m_connect = connect.c_str();
     Listen();

@@ -90,6 +90,8 @@ PgCluster StartCluster()
     c.database = values["TAVRO_PG_DATABASE"];
     c.user = values["TAVRO_PG_USER"];
     c.password = values["TAVRO_PG_PASSWORD"];
+    c.serviceUser = values["TAVRO_PG_SERVICE_USER"];
+    c.servicePassword = values["TAVRO_PG_SERVICE_PASSWORD"];
     TheCleanup().clusterDir = c.dir;
     return c;
 }
@@ -121,6 +123,15 @@ std::string PgConnect(const char* password, const std::string& extra)
     if (!extra.empty())
         s += ";" + extra;
     return s;
+}
+
+std::string PgServiceConnect(const std::string& database)
+{
+    UseTestOdbcIni();
+    const PgCluster& c = Postgres();
+    return std::string("DRIVER={") + kPgDriverAlias + "};SERVER=" + c.host + ";PORT=" + c.port +
+           ";DATABASE=" + (database.empty() ? c.database : database) + ";UID=" + c.serviceUser +
+           ";PWD=" + c.servicePassword;
 }
 
 bool SetPgRole(const std::string& name, const std::string& password)
@@ -194,6 +205,36 @@ std::string SqliteConnect(const std::string& file)
 
 namespace testsupport {
 
+namespace {
+
+// psql on a database of the cluster as its superuser, through the socket
+// folder (no password).
+std::string PsqlCommand(const std::string& database)
+{
+    const PgCluster& c = Postgres();
+    const std::string owner = getuid() == 0 ? "cd / && runuser -u postgres -- " : "";
+    return owner + "/usr/lib/postgresql/15/bin/psql -q -X -v ON_ERROR_STOP=1 -h '" + c.dir + "' -p " + c.port + " -U " +
+           c.user + " -d " + database;
+}
+
+}  // namespace
+
+bool SetPgServiceRole(const std::string& name, const std::string& password, std::string* error)
+{
+    if (!SetPgRole(name, password)) {
+        if (error)
+            *error = "the role could not be made";
+        return false;
+    }
+    int status = 0;
+    const std::string out = Shell(PsqlCommand(Postgres().database) + " -v service_role=" + name +
+                                      " < '" TAVRO_SOURCE_DIR "'/db/roles/service_role.sql 2>&1",
+                                  &status);
+    if (status != 0 && error)
+        *error = out;
+    return status == 0;
+}
+
 std::string PgDatabaseConnect(const std::string& name, std::string* error)
 {
     static std::mutex lock;
@@ -218,13 +259,12 @@ std::string PgDatabaseConnect(const std::string& name, std::string* error)
             *error = created.error;
         return {};
     }
-    const PgCluster& c = Postgres();
-    const std::string owner = getuid() == 0 ? "cd / && runuser -u postgres -- " : "";
-    const std::string psql = owner + "/usr/lib/postgresql/15/bin/psql -q -X -v ON_ERROR_STOP=1 -h '" + c.dir + "' -p " +
-                             c.port + " -U " + c.user + " -d " + name;
+    const std::string psql = PsqlCommand(name);
     int status = 0;
-    const std::string out = Shell(
-        "for f in '" TAVRO_SOURCE_DIR "'/db/*.sql; do " + psql + " < \"$f\" >/dev/null || exit 1; done 2>&1", &status);
+    const std::string out =
+        Shell("for f in '" TAVRO_SOURCE_DIR "'/db/*.sql '" TAVRO_SOURCE_DIR "'/db/roles/service_role.sql; do " + psql +
+                  " < \"$f\" >/dev/null || exit 1; done 2>&1",
+              &status);
     if (status != 0) {
         if (error)
             *error = out;

@@ -19,8 +19,11 @@ struct PgCluster {
     std::string host;
     std::string port;
     std::string database;
-    std::string user;
+    std::string user;  // the superuser, owner of the schema
     std::string password;
+    // The service's least-rights login (db/roles/service_role.sql).
+    std::string serviceUser;
+    std::string servicePassword;
 };
 
 // Driver aliases registered in the tests' odbcinst.ini.
@@ -39,14 +42,23 @@ std::string PgConnect(const char* password = nullptr, const std::string& extra =
 // '=' and blanks at either end.
 inline constexpr const char* kAwkwardPasswords[] = {" pa;ss{w ", "p}w=x;UID=postgres", "{braced}", "a=b\t"};
 
+// The connect string the service's workers use: the cluster's database (or
+// the named one of PgDatabaseConnect) as the service's least-rights login.
+std::string PgServiceConnect(const std::string& database = {});
+
 // A second database of the cluster named name, made on first use with db/
-// loaded (as the cluster's own); its connect string, or empty on failure
-// (error says why).
+// loaded (as the cluster's own) and the service role's rights in it; its
+// connect string, or empty on failure (error says why).
 std::string PgDatabaseConnect(const std::string& name, std::string* error = nullptr);
 
 // Makes a login role of that name with that password on the cluster (an
 // existing one gets the new password); false with a message on failure.
 bool SetPgRole(const std::string& name, const std::string& password);
+
+// Makes a login role with that password and gives it the service role's
+// rights on the cluster's database (db/roles/service_role.sql); false with
+// the reason in *error on failure.
+bool SetPgServiceRole(const std::string& name, const std::string& password, std::string* error = nullptr);
 
 // Writes the tests' odbcinst.ini (once) and points ODBCSYSINI and ODBCINI at it.
 void UseTestOdbcIni();

@@ -2,7 +2,8 @@
 // program's activation moves the X focus, leaving and coming back (as with
 // Alt+Tab) deactivates, reactivates and takes the keys afresh, pop-ups shown
 // without activation never take the keyboard, and the capture grabs the
-// pointer so that a click anywhere reaches it.
+// pointer so that a click anywhere reaches it; a window activated before it
+// is shown takes the keyboard once shown.
 #include "x11_fixture.h"
 
 #include <string>
@@ -168,6 +169,22 @@ TEST_F(X11FocusTest, PopupsShownWithoutActivationNeverTakeTheKeyboard)
     ASSERT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(dialog); }));
     DestroyWindow(dialog);
     ASSERT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(owner); }));
+}
+
+// A window activated while still hidden (as a modal dialog is before it
+// shows) takes the keyboard when it is shown, wherever the pointer is.
+TEST_F(X11FocusTest, AWindowActivatedBeforeItIsShownTakesTheKeyboardOnceShown)
+{
+    ASSERT_TRUE(Shell("xdotool mousemove 5 5"));
+    HWND w = Make(WS_POPUP | WS_CAPTION, {200, 200, 400, 300}, RGB(0, 0, 160));
+    SetActiveWindow(w);
+    SetFocus(w);
+    ASSERT_EQ(GetActiveWindow(), w);
+    g_log.clear();
+    ShowWindow(w, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(w); }));
+    ASSERT_TRUE(Shell("xdotool key a"));
+    EXPECT_TRUE(PumpUntil([&] { return Got(w, WM_CHAR, 'a'); }));
 }
 
 // While a window holds the capture (a menu, a drop-down list), a click

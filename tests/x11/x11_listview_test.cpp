@@ -18,7 +18,7 @@ protected:
             return;
         InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
         // 254 pixels per inch: one pixel is ten document units.
-        grid.m_zoomX = grid.m_zoomY = 254;
+        grid.Doc().m_zoomX = grid.Doc().m_zoomY = 254;
         ASSERT_TRUE(grid.CreateEx(0, "grid", WS_POPUP | WS_VISIBLE, 100, 80, 640, 400, nullptr, 0));
         a = grid.AddCell(RECT{1000, 1000, 3000, 2000});
         b = grid.AddCell(RECT{4000, 1000, 6000, 2000});

@@ -5,6 +5,7 @@
 // frame's left edge it docks there.
 #include "platform/kernel/codepage.h"
 #include "platform/window/winuser.h"
+#include "x11/x11_fixture.h"
 #include "x11/x11_program.h"
 
 #include <cstdlib>
@@ -39,6 +40,20 @@ protected:
             pixels += std::to_string(ScreenPixel(x, rowY)) + ",";
         return pixels;
     }
+    // Whether the row shows the gripper's two ridges, each with its light
+    // left and its shadowed right column.
+    bool RidgesShown()
+    {
+        const uint32_t light = x11test::Rgb(GetSysColor(COLOR_BTNHIGHLIGHT));
+        const uint32_t shadow = x11test::Rgb(GetSysColor(COLOR_BTNSHADOW));
+        int lights = 0, shadows = 0;
+        for (int x = frameLeft; x < frameLeft + 14; ++x) {
+            const uint32_t p = ScreenPixel(x, rowY);
+            lights += p == light;
+            shadows += p == shadow;
+        }
+        return lights >= 2 && shadows >= 2;
+    }
     int frameLeft = 0;
     int rowY = 0;
 };
@@ -54,13 +69,15 @@ TEST_F(X11MdiDemo, TheToolBarFloatsDocksAgainAndDocksOnTheLeft)
     const POINT gripper{r.left + 4, r.top + GetSystemMetrics(SM_CYMENU) + 12};
     frameLeft = r.left;
     rowY = gripper.y;
+    // The picture of the docked gripper, once the program has painted it:
+    // the window is on the screen before the program first paints it.
     std::string docked;
     ASSERT_TRUE(WaitFor([&] {
         const std::string now = Gripper();
-        const bool steady = now == docked;
+        const bool steady = now == docked && RidgesShown();
         docked = now;
         return steady;
-    }));
+    })) << docked;
     const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     const std::string barTitle = Cp1251ToUtf8("Панель инструментов");
 
@@ -82,7 +99,8 @@ TEST_F(X11MdiDemo, TheToolBarFloatsDocksAgainAndDocksOnTheLeft)
     ASSERT_TRUE(
         Shell("xdotool mousemove " + At(mini->rect.left + 30, mini->rect.top + 8) + " click --repeat 2 --delay 80 1"));
     EXPECT_TRUE(WaitFor([&] { return !FindTitled(barTitle); })) << "the mini frame went";
-    EXPECT_TRUE(WaitFor([&] { return Gripper() == docked; })) << "docked at the top";
+    EXPECT_TRUE(WaitFor([&] { return Gripper() == docked; }))
+        << "docked at the top: " << Gripper() << " for " << docked;
 
     // Dragged onto the left edge it docks there: neither at the top nor
     // floating.

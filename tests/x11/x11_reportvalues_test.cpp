@@ -32,9 +32,9 @@ protected:
         link.pumpMessage = &TranslatedPump;
         SetWndThreadLink(&link);
         view = std::make_unique<CBlankovarView>("");
-        view->m_noPrompts = 1;
+        view->Doc().m_noPrompts = 1;
         // 254 pixels per inch: one pixel is ten document units.
-        view->m_zoomX = view->m_zoomY = 254;
+        view->Doc().m_zoomX = view->Doc().m_zoomY = 254;
         ASSERT_TRUE(view->CreateEx(0, "grid", WS_POPUP | WS_VISIBLE, 100, 80, 640, 400, nullptr, 0));
         view->ResetDocument(true, false);
         const uint32_t input = CellFlag::kInteractive;
@@ -44,11 +44,11 @@ protected:
         sum = AddInteractive(RECT{7000, 1000, 9000, 2000}, "X+Y", computed);
         name = AddInteractive(RECT{1000, 3000, 6000, 4000}, "ИМЯ", input);
         greeting = AddInteractive(RECT{7000, 3000, 12000, 4000}, "'<' + ИМЯ + '>'", computed);
-        view->m_interactive.text = "X = ЧИСЛО(X); Y = ЧИСЛО(Y)";
+        view->Report().m_interactive.text = "X = ЧИСЛО(X); Y = ЧИСЛО(Y)";
         for (CellId id : {x, y, name})
-            view->m_interactive.AssignCellValue(id);
-        ASSERT_TRUE(view->m_interactive.RunAll());
-        view->m_ready = true;
+            view->Report().m_interactive.AssignCellValue(id);
+        ASSERT_TRUE(view->Report().m_interactive.RunAll());
+        view->Report().m_ready = true;
         InvalidateRect(view->m_hWnd, nullptr, TRUE);
         Settle();
         GetWindowRect(view->m_hWnd, &window);
@@ -77,7 +77,7 @@ protected:
         const CellId id = view->AddCell(r);
         view->SetCellText(id, text, false);
         view->GetCell(id)->m_flags |= flags;
-        view->m_interactive.AddItem(id, text, (flags & CellFlag::kDependent) ? 1 : 0);
+        view->Report().m_interactive.AddItem(id, text, (flags & CellFlag::kDependent) ? 1 : 0);
         return id;
     }
     // The middle of a cell on the screen.
@@ -170,13 +170,13 @@ TEST_F(X11ReportValuesTest, DoubleClickOnACellWithACommandFollowsIt)
     view->SetCellText(linked, "Открыть", false);
     view->GetCell(linked)->AddExtItem(3, "Команда", "ОТКРЫТО = ОТКРЫТО + 7", "", "");
     const CEvalValue zero = CEvalValue::FromInt(0);
-    view->m_evaluator->GetGlobals()->Add("ОТКРЫТО", &zero);
+    view->Report().m_evaluator->GetGlobals()->Add("ОТКРЫТО", &zero);
     InvalidateRect(view->m_hWnd, nullptr, TRUE);
     Settle();
     ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(Middle(linked)) + " click --repeat 2 --delay 80 1"));
-    ASSERT_TRUE(PumpUntil([&] { return view->m_evaluator->EvaluateInt("ОТКРЫТО") == 7; }));
+    ASSERT_TRUE(PumpUntil([&] { return view->Report().m_evaluator->EvaluateInt("ОТКРЫТО") == 7; }));
     Settle();
-    EXPECT_EQ(view->m_evaluator->EvaluateInt("ОТКРЫТО"), 7) << "followed once, no value entry";
+    EXPECT_EQ(view->Report().m_evaluator->EvaluateInt("ОТКРЫТО"), 7) << "followed once, no value entry";
     EXPECT_EQ(Shown(linked), "Открыть");
 }
 

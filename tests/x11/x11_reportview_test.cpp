@@ -42,9 +42,9 @@ protected:
 
         view = std::make_unique<CBlankovarView>("");
         view->ResetDocument(true, false);
-        view->m_gridStep = 100;
+        view->Doc().m_gridStep = 100;
         // 254 pixels per inch: one pixel is ten document units.
-        view->m_zoomX = view->m_zoomY = 254;
+        view->Doc().m_zoomX = view->Doc().m_zoomY = 254;
         ASSERT_TRUE(view->CreateEx(0, "report", WS_POPUP | WS_VISIBLE, 100, 80, 640, 400, nullptr, 0));
         a = view->AddCell(RECT{1000, 1000, 3000, 2000});
         b = view->AddCell(RECT{4000, 1000, 6000, 2000});
@@ -54,7 +54,7 @@ protected:
         view->SetCellDoubleValue(b, 20.5, false);
         view->SetCellText(c, "Касса", false);
         view->SetCellText(d, "Итого по кассе", false);
-        view->m_ready = true;
+        view->Report().m_ready = true;
         InvalidateRect(view->m_hWnd, nullptr, TRUE);
         Settle();
         GetWindowRect(view->m_hWnd, &window);
@@ -195,15 +195,15 @@ TEST_F(X11ReportViewTest, PicturesMadeFromValuesShowInTheirCells)
     // budget, into a ".bmp" file; each shown by a cell of its own.
     const std::string png = testsupport::TempDir() + "/halves.png";
     ASSERT_TRUE(Shell("convert -size 100x50 xc:red xc:blue +append '" + png + "'"));
-    view->m_images[0].pictureFromCell = 1;
-    view->m_images[0].stretch = 2;
+    view->Doc().m_images[0].pictureFromCell = 1;
+    view->Doc().m_images[0].stretch = 2;
     CellId cells[2];
     for (int i = 0; i < 2; ++i) {
         if (i == 1)
-            view->m_pictureBytes = kPictureBudget;
+            view->Report().m_pictureBytes = kPictureBudget;
         CEvalValue value;
         value.SetString(png.c_str());
-        ASSERT_TRUE(view->HasPictureValue(&value, 200, 100));
+        ASSERT_TRUE(view->Report().HasPictureValue(&value, 200, 100));
         cells[i] = view->AddCell(RECT{1000 + 3000 * i, 0, 3000 + 3000 * i, 900});
         view->SetCellImage(cells[i], 0);
         view->SetCellEvalValue(cells[i], value, false);

@@ -185,7 +185,10 @@ BOOL CControlBar::DestroyWindow()
 
 void CControlBar::OnDestroy()
 {
-    if (IsLiveObject(m_ownerFrame)) {
+    // A bar whose window goes on its own leaves its frame's list; one that
+    // goes with its frame's window stays listed, so that the frame deletes
+    // it.
+    if (IsLiveObject(m_ownerFrame) && !m_ownerFrame->m_windowGoing) {
         CGFrame* owner = m_ownerFrame;
         m_ownerFrame = nullptr;
         owner->RemoveControlBar(this);

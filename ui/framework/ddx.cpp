@@ -53,7 +53,7 @@ void FailDataExchange(CGDataExchange* dx)
         if (dx->m_bEditLastControl)
             SendMessageA(dx->m_hWndLastControl, EM_SETSEL, 0, -1);
     }
-    throw new CException;
+    throw CException();
 }
 
 void DDX_Check(CGDataExchange* dx, int id, int& value)

@@ -115,8 +115,7 @@ INT_PTR CGDialog::DoModal()
                 SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                              SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
         }
-    } catch (CException* e) {
-        e->Delete();
+    } catch (const CException&) {
         m_modalResult = -1;
     }
     if (ownerDisabled)

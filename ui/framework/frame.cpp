@@ -68,7 +68,7 @@ CGFrame::CGFrame()
 
 CGFrame::~CGFrame()
 {
-    // Bars still listed belong to the frame.
+    // Bars still listed belong to the frame; their windows went with it.
     std::vector<CControlBar*> bars;
     bars.swap(m_controlBars);
     for (CControlBar* bar : bars) {
@@ -490,6 +490,12 @@ BOOL CGFrame::PreTranslateMessage(MSG* msg)
 
 LRESULT CGFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The frame's WM_DESTROY comes before its children's: from here on its
+    // bars stay on its list, and the frame deletes them when it goes.
+    if (message == WM_NCCREATE)
+        m_windowGoing = FALSE;
+    else if (message == WM_DESTROY)
+        m_windowGoing = TRUE;
     LRESULT result = 0;
     if (HandleDockMessage(message, wParam, lParam, &result))
         return result;

@@ -46,7 +46,8 @@ class CGFrame : public CGWindow {
 
 public:
     CGFrame();
-    // Deletes the control bars still listed.
+    // Deletes the control bars still listed (those the frame's window
+    // took with it among them).
     ~CGFrame() override;
 
     // ---- creation ------------------------------------------------------
@@ -227,7 +228,10 @@ public:
     HACCEL__* m_accelerators = nullptr;
     CGWnd* m_activeView = nullptr;
     CGWnd* m_firstPane = nullptr;
+    // Owned: a bar leaves the list when its window is destroyed on its own
+    // (its creator then deletes it) or when it is deleted.
     std::vector<CControlBar*> m_controlBars;
+    BOOL m_windowGoing = FALSE;  // the frame's window is being destroyed
     CDockBar* m_dockBars[4] = {};
     // The bar drag.
     BOOL m_barDragging = FALSE;

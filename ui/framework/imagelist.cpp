@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/kernel/muldiv.h"
+#include "platform/window/dialog.h"
 #include "platform/window/winuser.h"
 #include "ui/framework/colorfuncs.h"
 #include "ui/framework/gdiutil.h"
@@ -343,9 +344,21 @@ bool CGImageList::LoadBitmapFile(const void* bytes, size_t size, int32_t id, COL
     return true;
 }
 
-bool CGImageList::LoadBitmapStrip(void*, int32_t id, int32_t, int32_t, COLORREF, UINT)
+bool CGImageList::LoadBitmapStrip(void*, int32_t id, int32_t cellWidth, int32_t cellHeight, COLORREF replacement,
+                                  UINT flags)
 {
-    return FindStrip(id) >= 0 && id != -1;
+    if (id <= 0 || id > 0xFFFF)
+        return false;
+    if (FindStrip(id) >= 0)
+        return true;
+    LPCSTR name = MAKEINTRESOURCEA(id);
+    HRSRC resource = FindResourceA(nullptr, name, RT_BITMAP);
+    if (!resource || !LoadBitmapFile(LockResource(LoadResource(nullptr, resource)), SizeofResource(nullptr, resource),
+                                     id, replacement, static_cast<int32_t>(flags) & kReplaceWhite, false, nullptr))
+        return false;
+    SetCellWidth(cellWidth, id);
+    SetCellHeight(cellHeight, id);
+    return true;
 }
 
 bool CGImageList::FillStrip(CGImageStrip* strip, const std::vector<uint32_t>& dib)

@@ -64,9 +64,9 @@ BOOL CGMDIFrame::CreateClient(CREATESTRUCTA*, HMENU windowMenu)
     if (!m_client)
         return FALSE;
     SetWindowPos(m_client, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    auto* pane = new CGWnd;
-    pane->Attach(m_client);
-    m_firstPane = pane;
+    m_clientPane = std::make_unique<CGWnd>();
+    m_clientPane->Attach(m_client);
+    m_firstPane = m_clientPane.get();
     return TRUE;
 }
 

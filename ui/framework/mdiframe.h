@@ -6,6 +6,8 @@
 
 #include "ui/framework/frame.h"
 
+#include <memory>
+
 // The window commands.
 #define CG_ID_WINDOW_NEW 0xE130u
 #define CG_ID_WINDOW_ARRANGE 0xE131u
@@ -57,6 +59,9 @@ public:
     void OnDestroy() override;
 
     HWND m_client = nullptr;
+    // The object attached to the client window (the frame's first pane);
+    // it goes with the frame.
+    std::unique_ptr<CGWnd> m_clientPane;
     const CGRuntimeClass* m_viewClass = nullptr;
     const CGRuntimeClass* m_childClass = nullptr;
 };

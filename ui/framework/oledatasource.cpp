@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/files/memfile.h"
+#include "platform/kernel/trynew.h"
 #include "platform/window/dragdrop.h"
 #include "ui/framework/app.h"
 #include "ui/framework/oledropsource.h"
@@ -228,7 +229,7 @@ HRESULT COleDataSource::EnumFormatEtc(DWORD direction, IEnumFORMATETC** enumerat
     if (!enumerator)
         return E_POINTER;
     *enumerator = nullptr;
-    auto* formats = new (std::nothrow) CEnumFormatEtc;
+    auto* formats = TryNew<CEnumFormatEtc>();
     if (!formats)
         return E_OUTOFMEMORY;
     for (const Entry& e : m_cache) {

@@ -2,7 +2,8 @@
 #include "ui/framework/oleenum.h"
 
 #include <cstring>
-#include <new>
+
+#include "platform/kernel/trynew.h"
 
 CG_IMPLEMENT_DYNAMIC(CEnumArray, CCmdTarget)
 CG_IMPLEMENT_DYNAMIC(CEnumFormatEtc, CEnumArray)
@@ -73,7 +74,7 @@ void CEnumArray::OnReset()
 
 CEnumArray* CEnumArray::OnClone()
 {
-    auto* clone = new (std::nothrow) CEnumArray(m_elementSize, nullptr, 0);
+    auto* clone = TryNew<CEnumArray>(m_elementSize, nullptr, 0);
     if (clone)
         clone->ShareBufferOf(this);
     return clone;
@@ -170,7 +171,7 @@ bool CEnumFormatEtc::AddFormat(const FORMATETC& format)
         return false;
     if (m_count == m_capacity) {
         UINT capacity = m_capacity + 10;
-        auto* grown = new (std::nothrow) uint8_t[capacity * sizeof(FORMATETC)];
+        auto* grown = TryNewArray<uint8_t>(capacity * sizeof(FORMATETC));
         if (!grown)
             return false;
         if (m_buffer)
@@ -199,7 +200,7 @@ BOOL CEnumFormatEtc::OnNext(void* element)
 
 CEnumArray* CEnumFormatEtc::OnClone()
 {
-    auto* clone = new (std::nothrow) CEnumFormatEtc;
+    auto* clone = TryNew<CEnumFormatEtc>();
     if (!clone)
         return nullptr;
     clone->m_isClone = true;

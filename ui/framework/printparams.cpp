@@ -1,8 +1,7 @@
 #include "ui/framework/printparams.h"
 
 #include "platform/kernel/globalmem.h"
-
-#include <new>
+#include "platform/kernel/trynew.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ void PrintParams::SetPageRanges(const CGPageRange* ranges, int count)
     pageRangeCount = 0;
     if (!ranges || count <= 0)
         return;
-    pageRanges = new (std::nothrow) CGPageRange[static_cast<size_t>(count)];
+    pageRanges = TryNewArray<CGPageRange>(static_cast<size_t>(count));
     if (!pageRanges)
         return;
     for (int i = 0; i < count; ++i)

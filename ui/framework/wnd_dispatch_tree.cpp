@@ -84,9 +84,8 @@ BOOL UpdateDialogData(CGWnd* dialog, BOOL saveAndValidate)
     BOOL ok = TRUE;
     try {
         dialog->DoDataExchange(&dx);
-    } catch (CException* e) {
-        e->ReportError(MB_ICONEXCLAMATION);
-        e->Delete();
+    } catch (CException& e) {
+        e.ReportError(MB_ICONEXCLAMATION);
         ok = FALSE;
     }
     if (thread && IsLiveObject(thread))

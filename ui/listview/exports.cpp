@@ -16,10 +16,8 @@
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/shellexec.h"
-#include "ui/controls/progress/progressbar.h"
-#include "ui/controls/waitwindow/waitwindow.h"
+#include "ui/listview/document.h"
 #include "ui/listview/excelref.h"
-#include "ui/listview/listview.h"
 #include "ui/listview/officescript.h"
 
 namespace {
@@ -27,18 +25,14 @@ namespace {
 constexpr const char* kExportTitle = "Выгрузка отчета во внешнее приложение.";
 constexpr const char* kNoExcel = "Класс Excel.Application не зарегистрирован в системе";
 
-// A wait window while the grid is on the screen.
+// The view's wait notice while it lives.
 class WaitBox {
 public:
-    WaitBox(const CCListView& grid, const char* text)
-    {
-        if (grid.GetSafeHwnd())
-            m_window = std::make_unique<CWaitWindow>(text, 0, false);
-    }
-    void Close() { m_window.reset(); }
+    WaitBox(const CLVDocument& grid, const char* text) : m_notice(grid.View().ShowWait(text)) {}
+    void Close() { m_notice.reset(); }
 
 private:
-    std::unique_ptr<CWaitWindow> m_window;
+    std::unique_ptr<LVWorkNotice> m_notice;
 };
 
 // A parameter of a command line, in double quotes (a quote doubled).
@@ -122,14 +116,14 @@ std::string ExportSheetName(const char* name)
     return out;
 }
 
-void CCListView::ShowExportError(const char* message)
+void CLVDocument::ShowExportError(const char* message)
 {
     m_lastExportError = message ? message : "";
     if (message && !m_noPrompts)
-        MessageBoxA(GetSafeHwnd(), message, kExportTitle, MB_OK | MB_ICONINFORMATION);
+        View().ShowExportMessage(message, kExportTitle);
 }
 
-bool CCListView::ShowExternalFile(const char* program, const char* path)
+bool LVDocumentView::ShowExternalFile(const char* program, const char* path)
 {
     CShellStart start;
     start.file = program;
@@ -138,12 +132,16 @@ bool CCListView::ShowExternalFile(const char* program, const char* path)
     return ShellStartProcess(start, false) != 0;
 }
 
-std::string CCListView::PythonProgram() const
+namespace {
+
+// The Python that runs the office helper.
+std::string PythonProgram()
 {
     return FileExists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 }
 
-int CCListView::RunOfficeScript(const std::string& job)
+// Runs the office helper with a job; its exit code, -1 when it cannot run.
+int RunOfficeScript(const std::string& job)
 {
     const std::string base = MakeTempFileName().GetText();
     const std::string script = base + ".py", jobFile = base + ".json";
@@ -156,26 +154,44 @@ int CCListView::RunOfficeScript(const std::string& job)
     return code;
 }
 
-std::string CCListView::WriteHtmlFile()
+// The page as HTML in a new temporary file; empty on failure.
+std::string WriteHtmlTempFile(CLVDocument& grid)
 {
     CString name = MakeTempFileName();
     if (name.IsEmpty())
         return std::string();
     const std::string path = std::string(name.GetText()) + ".html";
-    WaitBox wait(*this, "Пожалуйста, подождите. Производится подготовка данных для экспорта.");
-    std::FILE* f = std::fopen(PathToNative(path.c_str()).c_str(), "w+b");
-    if (!f)
-        return std::string();
-    std::string text;
-    WriteHtml(text, false, f);
-    text += "\r\n";
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok)
-        return std::string();
-    return path;
+    WaitBox wait(grid, "Пожалуйста, подождите. Производится подготовка данных для экспорта.");
+    return grid.WriteHtmlFile(path.c_str()) ? path : std::string();
 }
 
-bool CCListView::ExportToExcelTemplate()
+// The start of the HTML routes: the page in a temporary file and the first
+// of the programs that is installed; false, with the message `missing` (or
+// the file's) reported, when either fails.
+bool PrepareHtmlExport(CLVDocument& grid, std::initializer_list<const char*> programs, const char* missing,
+                       std::string* html, std::string* program)
+{
+    grid.m_lastExportError.Empty();
+    grid.m_exportedFile.Empty();
+    *html = WriteHtmlTempFile(grid);
+    if (html->empty()) {
+        grid.ShowExportError("Не удалось создать временный файл");
+        return false;
+    }
+    program->clear();
+    for (const char* candidate : programs)
+        if (program->empty() && candidate && *candidate)
+            *program = Utf8ToCp1251(FindProgramOnPath(candidate));
+    if (program->empty()) {
+        grid.ShowExportError(missing);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CLVDocument::ExportToExcelTemplate()
 {
     const std::string workbook = m_templateFile.GetText(), sheet = m_templateSheet.GetText();
     if (workbook.find_first_not_of(" \t") == std::string::npos || sheet.find_first_not_of(" \t") == std::string::npos)
@@ -199,13 +215,12 @@ bool CCListView::ExportToExcelTemplate()
     }
     wait.Close();
     // The values the cells name places for, page by page.
-    std::unique_ptr<CProgressBar> progress;
-    if (GetSafeHwnd())
-        progress = std::make_unique<CProgressBar>("Выгрузка отчета", nullptr, m_pageCount, 0, 0, false);
+    std::unique_ptr<LVWorkNotice> progress = View().ShowProgress("Выгрузка отчета", GetPageCount());
     std::string items;
-    for (int32_t p = 0; p < m_pageCount; ++p) {
-        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
-            const CCell& cell = m_pages[p]->m_cells[i];
+    for (int32_t p = 0; p < GetPageCount(); ++p) {
+        const CLVPage& page = *GetPage(p);
+        for (int32_t i = 0; i < page.m_count; ++i) {
+            const CCell& cell = page.m_cells[i];
             const CCellExtList* list = cell.IsEmpty() ? nullptr : cell.GetExtList();
             const CBTreeNode* value = list ? GetCellValueNode(MakeCellId(p, i)) : nullptr;
             if (!list || !value)
@@ -238,7 +253,7 @@ bool CCListView::ExportToExcelTemplate()
         m_exportProgress = p + 1;
         if (progress) {
             const std::string step = "Обработано " + std::to_string(p + 1) + " страниц";
-            progress->SetPos(p + 1, step.c_str());
+            progress->Step(p + 1, step.c_str());
         }
     }
     progress.reset();
@@ -254,7 +269,7 @@ bool CCListView::ExportToExcelTemplate()
     switch (RunOfficeScript(job)) {
     case kOfficeDone:
         m_exportedFile = output.c_str();
-        if (!ShowExternalFile(office.c_str(), output.c_str()))
+        if (!View().ShowExternalFile(office.c_str(), output.c_str()))
             ShowExportError("Ошибка запуска приложения");
         break;
     case kOfficeNoSheet: ShowExportError("Не найден лист в рабочей книге Excel"); break;
@@ -266,28 +281,7 @@ bool CCListView::ExportToExcelTemplate()
     return true;
 }
 
-bool CCListView::PrepareHtmlExport(std::initializer_list<const char*> programs, const char* missing, std::string* html,
-                                   std::string* program)
-{
-    m_lastExportError.Empty();
-    m_exportedFile.Empty();
-    *html = WriteHtmlFile();
-    if (html->empty()) {
-        ShowExportError("Не удалось создать временный файл");
-        return false;
-    }
-    program->clear();
-    for (const char* candidate : programs)
-        if (program->empty() && candidate && *candidate)
-            *program = Utf8ToCp1251(FindProgramOnPath(candidate));
-    if (program->empty()) {
-        ShowExportError(missing);
-        return false;
-    }
-    return true;
-}
-
-bool CCListView::ExportToExcel()
+bool CLVDocument::ExportToExcel()
 {
     m_lastExportError.Empty();
     WaitBox wait(*this, "Пожалуйста, подождите. Производится запуск MS Excel.");
@@ -295,7 +289,7 @@ bool CCListView::ExportToExcel()
         return m_lastExportError.IsEmpty();
     wait.Close();
     std::string html, office;
-    if (!PrepareHtmlExport({m_officeProgram}, kNoExcel, &html, &office))
+    if (!PrepareHtmlExport(*this, {m_officeProgram}, kNoExcel, &html, &office))
         return false;
     WaitBox start(*this, "Пожалуйста, подождите. Производится запуск MS Excel.");
     const std::string output = StemOf(html) + ".xlsx";
@@ -313,18 +307,18 @@ bool CCListView::ExportToExcel()
     default: ShowExportError(kNoExcel); return false;
     }
     m_exportedFile = output.c_str();
-    if (!ShowExternalFile(office.c_str(), output.c_str())) {
+    if (!View().ShowExternalFile(office.c_str(), output.c_str())) {
         ShowExportError("Ошибка открытия документа (application).");
         return false;
     }
     return true;
 }
 
-bool CCListView::ExportToOpenOffice(const char* filter)
+bool CLVDocument::ExportToOpenOffice(const char* filter)
 {
     std::string html, office;
-    if (!PrepareHtmlExport({m_officeProgram}, "Класс com.sun.star.ServiceManager не зарегистрирован в системе", &html,
-                           &office))
+    if (!PrepareHtmlExport(*this, {m_officeProgram}, "Класс com.sun.star.ServiceManager не зарегистрирован в системе",
+                           &html, &office))
         return false;
     WaitBox wait(*this, "Пожалуйста, подождите. Производится запуск OpenOffice.");
     std::string shown = html;
@@ -344,24 +338,24 @@ bool CCListView::ExportToOpenOffice(const char* filter)
     }
     wait.Close();
     m_exportedFile = shown.c_str();
-    if (!ShowExternalFile(office.c_str(), shown.c_str())) {
+    if (!View().ShowExternalFile(office.c_str(), shown.c_str())) {
         ShowExportError("Ошибка запуска приложения OpenOffice.");
         return false;
     }
     return true;
 }
 
-bool CCListView::ExportToInternetExplorer()
+bool CLVDocument::ExportToInternetExplorer()
 {
     // A browser set for the program, else Chromium, else the desktop's opener.
     const std::initializer_list<const char*> browsers = {m_browserProgram};
     const std::initializer_list<const char*> defaults = {"chromium", "xdg-open"};
     std::string html, browser;
-    if (!PrepareHtmlExport(m_browserProgram.IsEmpty() ? defaults : browsers,
+    if (!PrepareHtmlExport(*this, m_browserProgram.IsEmpty() ? defaults : browsers,
                            "Класс InternetExplorer.Application не зарегистрирован в системе", &html, &browser))
         return false;
     m_exportedFile = html.c_str();
-    if (!ShowExternalFile(browser.c_str(), html.c_str())) {
+    if (!View().ShowExternalFile(browser.c_str(), html.c_str())) {
         ShowExportError("Ошибка запуска приложения.");
         return false;
     }

@@ -10,10 +10,11 @@
 #include "core/formats/dataformat.h"
 #include "core/text/alloc.h"
 #include "core/text/datetime.h"
+#include "platform/kernel/fileapi.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/muldiv.h"
+#include "ui/listview/document.h"
 #include "ui/listview/htmlwriter.h"
-#include "ui/listview/listview.h"
 #include "ui/listview/tablelayout.h"
 
 namespace {
@@ -87,27 +88,12 @@ std::string FormatCssBorder(COLORREF colour, int32_t style)
     return out;
 }
 
-int CCListView::AskLargeExport()
-{
-    if (m_noPrompts)
-        return IDNO;
-    return MessageBoxA(GetSafeHwnd(),
-                       "Отчет содержит большое количество строк, поэтому\nвыгрузка данных потребует длительного "
-                       "времени.\nПрименить упрощенный алгоритм выгрузки данных?",
-                       "Выгрузка / копирование отчета", MB_YESNOCANCEL | MB_ICONQUESTION);
-}
-
-COLORREF CCListView::WindowBackground() const
-{
-    return RGB(255, 255, 255);
-}
-
-bool CCListView::BuildColumnLayout(LVBandList& columns, bool selectionOnly, int32_t originX) const
+bool CLVDocument::BuildColumnLayout(LVBandList& columns, bool selectionOnly, int32_t originX) const
 {
     columns.Clear();
-    for (int32_t p = 0; p < m_pageCount; ++p) {
-        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
-            const CCell& cell = m_pages[p]->m_cells[i];
+    for (const auto& page : m_pages) {
+        for (int32_t i = 0; i < page->m_count; ++i) {
+            const CCell& cell = page->m_cells[i];
             if (cell.IsEmpty() || (selectionOnly && !cell.IsSelected()))
                 continue;
             columns.SplitAt(cell.GetLeft() - originX, cell.GetWidth());
@@ -116,16 +102,16 @@ bool CCListView::BuildColumnLayout(LVBandList& columns, bool selectionOnly, int3
     return true;
 }
 
-bool CCListView::BuildRowLayout(LVBandList& rows, bool selectionOnly, int32_t originY, bool uniform) const
+bool CLVDocument::BuildRowLayout(LVBandList& rows, bool selectionOnly, int32_t originY, bool uniform) const
 {
     rows.Clear();
     auto qualifies = [selectionOnly](const CCell& cell) {
         return !cell.IsEmpty() && (!selectionOnly || cell.IsSelected());
     };
     if (!uniform) {
-        for (int32_t p = 0; p < m_pageCount; ++p) {
-            for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
-                const CCell& cell = m_pages[p]->m_cells[i];
+        for (const auto& page : m_pages) {
+            for (int32_t i = 0; i < page->m_count; ++i) {
+                const CCell& cell = page->m_cells[i];
                 if (!qualifies(cell))
                     continue;
                 const int32_t band = rows.SplitAt(cell.GetTop() - originY, cell.GetHeight());
@@ -136,9 +122,9 @@ bool CCListView::BuildRowLayout(LVBandList& rows, bool selectionOnly, int32_t or
         return true;
     }
     int32_t step = 0, largestBottom = 0;
-    for (int32_t p = 0; p < m_pageCount; ++p) {
-        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
-            const CCell& cell = m_pages[p]->m_cells[i];
+    for (const auto& page : m_pages) {
+        for (int32_t i = 0; i < page->m_count; ++i) {
+            const CCell& cell = page->m_cells[i];
             if (!qualifies(cell))
                 continue;
             // 100 document units is fine enough: the step is not refined below it.
@@ -148,14 +134,14 @@ bool CCListView::BuildRowLayout(LVBandList& rows, bool selectionOnly, int32_t or
         }
     }
     rows.MakeUniform(step, largestBottom);
-    for (int32_t p = 0; p < m_pageCount; ++p)
-        for (int32_t i = 0; i < m_pages[p]->m_count; ++i)
-            if (qualifies(m_pages[p]->m_cells[i]))
-                rows.InsertSortedByX(rows.Find(m_pages[p]->m_cells[i].GetTop() - originY), &m_pages[p]->m_cells[i]);
+    for (const auto& page : m_pages)
+        for (int32_t i = 0; i < page->m_count; ++i)
+            if (qualifies(page->m_cells[i]))
+                rows.InsertSortedByX(rows.Find(page->m_cells[i].GetTop() - originY), &page->m_cells[i]);
     return true;
 }
 
-bool CCListView::WriteHtml(std::string& out, bool selectionOnly, std::FILE* file, bool* uniformUsed)
+bool CLVDocument::WriteHtml(std::string& out, bool selectionOnly, std::FILE* file, bool* uniformUsed)
 {
     out.clear();
     if (!selectionOnly) {
@@ -182,7 +168,7 @@ bool CCListView::WriteHtml(std::string& out, bool selectionOnly, std::FILE* file
     if (selectionOnly) {
         bool first = true;
         for (int32_t i = 0; i < m_selCount; ++i) {
-            const CCell* cell = GetCell(m_selection[i]);
+            const CCell* cell = GetCell(GetSelected(i));
             if (!cell)
                 continue;
             originX = first ? cell->GetLeft() : std::min(originX, cell->GetLeft());
@@ -191,12 +177,12 @@ bool CCListView::WriteHtml(std::string& out, bool selectionOnly, std::FILE* file
         }
         cellCount = m_selCount;
     } else {
-        for (int32_t p = 0; p < m_pageCount; ++p)
-            cellCount += m_pages[p]->m_count;
+        for (const auto& page : m_pages)
+            cellCount += page->m_count;
     }
     bool uniform = false;
     if (cellCount > 10000) {
-        const int answer = AskLargeExport();
+        const int answer = View().AskLargeExport();
         if (answer == IDCANCEL) {
             out.clear();
             return false;
@@ -378,7 +364,7 @@ bool CCListView::WriteHtml(std::string& out, bool selectionOnly, std::FILE* file
             out += ";color:#";
             out += Hex(textIndex == kNoColor ? RGB(0, 0, 0) : m_colors[textIndex].color);
             out += ";background:#";
-            out += Hex(backIndex == kNoColor ? WindowBackground() : m_colors[backIndex].color);
+            out += Hex(backIndex == kNoColor ? View().WindowBackground() : m_colors[backIndex].color);
             int32_t fontIndex = cell.GetFontIndex();
             if (fontIndex >= m_fontCount)
                 fontIndex = m_fontCount - 1;
@@ -455,4 +441,16 @@ bool CCListView::WriteHtml(std::string& out, bool selectionOnly, std::FILE* file
         return false;
     }
     return true;
+}
+
+bool CLVDocument::WriteHtmlFile(const char* path)
+{
+    std::FILE* f = path ? std::fopen(PathToNative(path).c_str(), "w+b") : nullptr;
+    if (!f)
+        return false;
+    std::string text;
+    WriteHtml(text, false, f);
+    text += "\r\n";
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
 }

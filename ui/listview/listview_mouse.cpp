@@ -32,20 +32,6 @@ LPCSTR StandardCursor(int index)
     }
 }
 
-bool Meets(const RECT& a, const RECT& b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
-RECT Normalized(RECT r)
-{
-    if (r.left > r.right)
-        std::swap(r.left, r.right);
-    if (r.top > r.bottom)
-        std::swap(r.top, r.bottom);
-    return r;
-}
-
 // Whether the left, top, right or bottom edge moves in a drag mode.
 struct Edges {
     bool left, top, right, bottom;
@@ -82,7 +68,7 @@ CellId CCListView::FindCellInPage(int32_t page, const RECT& rect) const
         cell.GetRect(&r);
         r.right = std::max(r.right, r.left + 1);
         r.bottom = std::max(r.bottom, r.top + 1);
-        if (Meets(r, rect))
+        if (RectsMeet(r, rect))
             return MakeCellId(page, i);
     }
     return kNoCell;
@@ -92,10 +78,11 @@ CellId CCListView::HitTestCell(int x, int y) const
 {
     RECT probe{x - 2, y - 2, x + 2, y + 2};
     ViewToDocRect(&probe);
-    const int32_t page = FindPageAt(POINT{ViewToDocX(x), ViewToDocY(y)});
+    const CLVDocument& d = *m_doc;
+    const int32_t page = d.FindPageAt(POINT{ViewToDocX(x), ViewToDocY(y)});
     if (page < 0)
         return kNoCell;
-    for (int32_t p : {page, GetPageAbove(page), GetPageLeft(page), GetPageRight(page), GetPageBelow(page)}) {
+    for (int32_t p : {page, d.GetPageAbove(page), d.GetPageLeft(page), d.GetPageRight(page), d.GetPageBelow(page)}) {
         const CellId id = FindCellInPage(p, probe);
         if (id != kNoCell)
             return id;
@@ -114,12 +101,12 @@ int32_t CCListView::HitTestCellHandle(CellId id, int x, int y) const
     r.right = std::max(r.right, r.left + 1);
     r.bottom = std::max(r.bottom, r.top + 1);
     const RECT probe{x - 2, y - 2, x + 2, y + 2};
-    if (!Meets(r, probe))
+    if (!RectsMeet(r, probe))
         return -1;
     ComputeSizingHandlesForRect(&r);
     for (int32_t handle : {0, 2, 1, 3, 4, 5, 6, 7}) {
         const RECT& h = g_cellSizingHandles[handle];
-        if (Meets(RECT{h.left, h.top, h.right - 1, h.bottom - 1}, probe))
+        if (RectsMeet(RECT{h.left, h.top, h.right - 1, h.bottom - 1}, probe))
             return handle;
     }
     return -1;
@@ -127,29 +114,31 @@ int32_t CCListView::HitTestCellHandle(CellId id, int x, int y) const
 
 int32_t CCListView::HitTestPageBreak(int x, int y) const
 {
-    const int32_t tolerance = m_gridStep / 2;
-    return m_pageBreaks.HitTest(ViewToDocX(x), ViewToDocY(y), tolerance, tolerance);
+    const int32_t tolerance = m_doc->m_gridStep / 2;
+    return m_doc->m_pageBreaks.HitTest(ViewToDocX(x), ViewToDocY(y), tolerance, tolerance);
 }
 
 std::vector<CellId> CCListView::CellsInScreenRect(const RECT& band) const
 {
     const int32_t sx = LogicalToScreenX(m_scrollX), sy = LogicalToScreenY(m_scrollY);
-    RECT doc = Normalized(RECT{band.left - sx, band.top - sy, band.right - sx, band.bottom - sy});
+    RECT doc = NormalizedRect(RECT{band.left - sx, band.top - sy, band.right - sx, band.bottom - sy});
     ViewToDocRect(&doc);
     std::vector<CellId> out;
-    for (int32_t p = 0; p < m_pageCount; ++p) {
-        const bool near = PageIntersectsRect(p, doc) || PageIntersectsRect(GetPageAbove(p), doc) ||
-                          PageIntersectsRect(GetPageLeft(p), doc) || PageIntersectsRect(GetPageRight(p), doc) ||
-                          PageIntersectsRect(GetPageBelow(p), doc);
+    for (int32_t p = 0; p < GetPageCount(); ++p) {
+        const CLVDocument& d = *m_doc;
+        const bool near = d.PageIntersectsRect(p, doc) || d.PageIntersectsRect(d.GetPageAbove(p), doc) ||
+                          d.PageIntersectsRect(d.GetPageLeft(p), doc) || d.PageIntersectsRect(d.GetPageRight(p), doc) ||
+                          d.PageIntersectsRect(d.GetPageBelow(p), doc);
         if (!near)
             continue;
-        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
-            const CCell& cell = m_pages[p]->m_cells[i];
+        const CLVPage& page = *GetPage(p);
+        for (int32_t i = 0; i < page.m_count; ++i) {
+            const CCell& cell = page.m_cells[i];
             if (cell.IsEmpty())
                 continue;
             RECT r;
             cell.GetRect(&r);
-            if (Meets(r, doc))
+            if (RectsMeet(r, doc))
                 out.push_back(MakeCellId(p, i));
         }
     }
@@ -158,26 +147,8 @@ std::vector<CellId> CCListView::CellsInScreenRect(const RECT& band) const
 
 bool CCListView::SelectCellsInRect(const RECT& doc, bool select)
 {
-    bool changed = false;
-    const RECT r = Normalized(doc);
-    for (int32_t p = 0; p < m_pageCount; ++p) {
-        if (!PageIntersectsRect(p, r))
-            continue;
-        for (int32_t i = 0; i < m_pages[p]->m_count; ++i) {
-            CCell& cell = m_pages[p]->m_cells[i];
-            RECT c;
-            cell.GetRect(&c);
-            if (cell.IsEmpty() || !Meets(c, r) || cell.IsSelected() == select)
-                continue;
-            // The computed report counts during the band and lists at its end.
-            if (select)
-                SelectCell(MakeCellId(p, i), m_lockedLayout != 0, false);
-            else
-                DeselectCell(MakeCellId(p, i), m_lockedLayout != 0);
-            changed = true;
-        }
-    }
-    return changed;
+    // The computed report counts during the band and lists at its end.
+    return m_doc->SelectCellsInRect(doc, select, m_lockedLayout != 0);
 }
 
 // ---- cursors and the drag frame ----
@@ -212,7 +183,7 @@ void CCListView::SetDragRect(const RECT* rect, bool redraw)
             const int32_t sx = LogicalToScreenX(m_scrollX), sy = LogicalToScreenY(m_scrollY);
             OffsetRect(&r, -sx, -sy);
         }
-        m_drag.frame = Normalized(r);
+        m_drag.frame = NormalizedRect(r);
     }
     if (redraw) {
         UpdateView();
@@ -235,12 +206,12 @@ bool CCListView::BeginResize(int x, int y)
 {
     m_drag.mode = -1;
     m_drag.dragged = -1;
-    for (int32_t i = 0; i < m_selCount; ++i) {
-        const int32_t handle = HitTestCellHandle(m_selection[i], x, y);
+    for (int32_t i = 0; i < GetSelectionCount(); ++i) {
+        const int32_t handle = HitTestCellHandle(GetSelected(i), x, y);
         if (handle < 0)
             continue;
         RECT r;
-        if (!GetCellDocRect(m_selection[i], &r))
+        if (!GetCellDocRect(GetSelected(i), &r))
             continue;
         DocToViewRect(&r);
         m_drag.mode = handle;
@@ -251,7 +222,7 @@ bool CCListView::BeginResize(int x, int y)
         m_drag.frameShown = true;
         m_drag.resizing = true;
         SetDragRect(&m_drag.shown, true);
-        OnCellResizing(m_selection[i], m_drag.shown);
+        OnCellResizing(GetSelected(i), m_drag.shown);
         return true;
     }
     return false;
@@ -300,7 +271,7 @@ bool CCListView::EndResize()
 
 void CCListView::BeginMove(int x, int y)
 {
-    if (m_selCount == 0 && CountMarkedPageBreaks() == 0)
+    if (GetSelectionCount() == 0 && CountMarkedPageBreaks() == 0)
         return;
     bool any = false;
     RECT box{0, 0, 0, 0};
@@ -315,13 +286,14 @@ void CCListView::BeginMove(int x, int y)
         box.right = std::max(box.right, r.right);
         box.bottom = std::max(box.bottom, r.bottom);
     };
-    for (int32_t i = 0; i < m_selCount; ++i) {
+    for (int32_t i = 0; i < GetSelectionCount(); ++i) {
         RECT r;
-        if (GetCellDocRect(m_selection[i], &r))
+        if (GetCellDocRect(GetSelected(i), &r))
             widen(r);
     }
-    for (int32_t i = 0; i < m_pageBreaks.GetCount(); ++i) {
-        const LVPageBreak& b = *m_pageBreaks.GetAt(i);
+    const LVPageBreakList& breaks = m_doc->m_pageBreaks;
+    for (int32_t i = 0; i < breaks.GetCount(); ++i) {
+        const LVPageBreak& b = *breaks.GetAt(i);
         if (!b.marked)
             continue;
         if (!any) {
@@ -394,11 +366,11 @@ void CCListView::BeginRubberBand(int x, int y, bool select)
 void CCListView::UpdateRubberBand(int x, int y, bool redraw)
 {
     const int32_t sx = LogicalToScreenX(m_scrollX), sy = LogicalToScreenY(m_scrollY);
-    const RECT before = Normalized(m_drag.tracked);
+    const RECT before = NormalizedRect(m_drag.tracked);
     m_drag.tracked.right = x + sx;
     m_drag.tracked.bottom = y + sy;
     m_drag.shown = m_drag.tracked;
-    const RECT after = Normalized(m_drag.tracked);
+    const RECT after = NormalizedRect(m_drag.tracked);
     if (!m_lockedLayout && m_drag.frameShown)
         SetDragRect(&m_drag.shown, redraw);
     // Band pixels (with the scroll offset) to document units.
@@ -415,7 +387,7 @@ void CCListView::UpdateRubberBand(int x, int y, bool redraw)
         for (CellId id : CellsInScreenRect(before)) {
             RECT r;
             GetCellDocRect(id, &r);
-            if (Meets(r, newDoc))
+            if (RectsMeet(r, newDoc))
                 continue;
             if (m_drag.bandSelects && IsCellSelected(id)) {
                 DeselectCell(id, m_lockedLayout != 0);
@@ -439,22 +411,18 @@ void CCListView::EndRubberBand()
     m_drag.frameShown = false;
     SetDragRect(nullptr, true);
     const int32_t sx = LogicalToScreenX(m_scrollX), sy = LogicalToScreenY(m_scrollY);
-    RECT band = Normalized(m_drag.tracked);
+    RECT band = NormalizedRect(m_drag.tracked);
     band = RECT{band.left - sx, band.top - sy, band.right - sx, band.bottom - sy};
     ViewToDocRect(&band);
-    const bool wait = m_cellsAllocated > kWaitCursorCells && GetSafeHwnd();
+    const bool wait = m_doc->m_cellsAllocated > kWaitCursorCells && GetSafeHwnd();
     HCURSOR previous = wait ? SetCursor(LoadCursorA(nullptr, IDC_WAIT)) : nullptr;
-    // The list is rebuilt from the cells' selected bits, in document order.
-    m_selCount = 0;
-    for (int32_t p = 0; p < m_pageCount; ++p)
-        for (int32_t i = 0; i < m_pages[p]->m_count; ++i)
-            if (!m_pages[p]->m_cells[i].IsEmpty() && m_pages[p]->m_cells[i].IsSelected())
-                AddToSelectionList(MakeCellId(p, i));
+    m_doc->RebuildSelectionList();
     if (wait)
         SetCursor(previous);
     bool marked = false;
-    for (int32_t i = 0; i < m_pageBreaks.GetCount(); ++i) {
-        const LVPageBreak& b = *m_pageBreaks.GetAt(i);
+    const LVPageBreakList& breaks = m_doc->m_pageBreaks;
+    for (int32_t i = 0; i < breaks.GetCount(); ++i) {
+        const LVPageBreak& b = *breaks.GetAt(i);
         const bool inside = b.vertical ? band.left <= b.position && b.position <= band.right
                                        : band.top <= b.position && b.position <= band.bottom;
         if (inside && !b.marked) {
@@ -505,7 +473,7 @@ void CCListView::OnLButtonDown(UINT flags, int x, int y)
                 else
                     SetTrackCursor(8);
             }
-        } else if (!m_pageBreaks.GetAt(b)->marked) {
+        } else if (!m_doc->m_pageBreaks.GetAt(b)->marked) {
             ClearSelection();
             SetPageBreakMarked(b, true);
         }
@@ -522,7 +490,7 @@ void CCListView::OnLButtonDown(UINT flags, int x, int y)
             BeginRubberBand(x, y, true);
         }
     } else {
-        SetPageBreakMarked(b, !m_pageBreaks.GetAt(b)->marked);
+        SetPageBreakMarked(b, !m_doc->m_pageBreaks.GetAt(b)->marked);
         SetStylePasteMode(false);
     }
     UpdateView();
@@ -581,19 +549,20 @@ void CCListView::OnLButtonUp(UINT flags, int x, int y)
         RECT shown = m_drag.shown;
         ViewToDocRect(&shown);
         const CellId id = GetSelected(m_drag.dragged);
-        if (EndResize() && m_selCount > 0 && IsValidCell(id)) {
+        if (EndResize() && GetSelectionCount() > 0 && IsValidCell(id)) {
             PushUndo();
             InvalidateCell(id);
             RECT old;
             GetCellDocRect(id, &old);
-            const int32_t half = m_gridStep / 2;
+            const int32_t half = m_doc->m_gridStep / 2;
             auto keep = [half](LONG now, LONG before) { return std::abs(now - before) <= half ? before : now; };
             RECT r{keep(shown.left, old.left), keep(shown.top, old.top), keep(shown.right, old.right),
                    keep(shown.bottom, old.bottom)};
             SnapRectToGrid(&r);
             CellId moved = id;
             SetCellRect(&moved, r, true);
-            m_selection[m_drag.dragged] = moved;
+            if (CellId* entry = m_doc->SelectedEntry(m_drag.dragged))
+                *entry = moved;
         }
     } else if (m_drag.moving || m_drag.movePending) {
         const RECT shown = m_drag.shown;
@@ -603,24 +572,25 @@ void CCListView::OnLButtonUp(UINT flags, int x, int y)
             const int32_t top = std::max(0, ViewToDocY(shown.top));
             const int32_t dx = SnapToGrid(left) - m_drag.start.left;
             const int32_t dy = SnapToGrid(top) - m_drag.start.top;
-            if ((dx || dy) && (m_selCount > 0 || CountMarkedPageBreaks() > 0)) {
+            if ((dx || dy) && (GetSelectionCount() > 0 || CountMarkedPageBreaks() > 0)) {
                 PushUndo();
-                for (int32_t i = 0; i < m_selCount; ++i) {
+                for (int32_t i = 0; i < GetSelectionCount(); ++i) {
                     RECT r;
-                    if (!GetCellDocRect(m_selection[i], &r))
+                    if (!GetCellDocRect(GetSelected(i), &r))
                         continue;
-                    InvalidateCell(m_selection[i]);
+                    InvalidateCell(GetSelected(i));
                     OffsetRect(&r, dx, dy);
                     if (r.left < 0)
                         OffsetRect(&r, -r.left, 0);
                     if (r.top < 0)
                         OffsetRect(&r, 0, -r.top);
                     SnapRectToGrid(&r);
-                    SetCellRect(&m_selection[i], r, false);
-                    InvalidateCell(m_selection[i]);
+                    SetCellRect(m_doc->SelectedEntry(i), r, false);
+                    InvalidateCell(GetSelected(i));
                 }
-                for (int32_t i = 0; i < m_pageBreaks.GetCount(); ++i) {
-                    LVPageBreak& b = *m_pageBreaks.GetAt(i);
+                LVPageBreakList& breaks = m_doc->m_pageBreaks;
+                for (int32_t i = 0; i < breaks.GetCount(); ++i) {
+                    LVPageBreak& b = *breaks.GetAt(i);
                     if (!b.marked)
                         continue;
                     InvalidatePageBreakLine(i);

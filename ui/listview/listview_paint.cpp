@@ -1,14 +1,12 @@
-// What the report windows' painting needs of the grid: the page grid, the
-// design grid's dots, page-break lines and the picture of a cell.
+// The grid on the screen: white paper, the page grid and design dots, the
+// cells at the view's zoom, the page breaks and the drag frame; and the
+// parts the report windows' own painting uses.
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
-#include "platform/kernel/fileapi.h"
-#include "platform/kernel/handle.h"
 #include "platform/kernel/muldiv.h"
 #include "platform/window/winuser.h"
 #include "ui/controls/cells/cellpaintinfo.h"
+#include "ui/framework/dc.h"
 #include "ui/listview/listview.h"
 
 namespace {
@@ -39,6 +37,18 @@ COLORREF BreakColour(const LVPageBreak& b)
     return b.marked ? RGB(255, 0, 0) : RGB(0, 0, 255);
 }
 
+void FrameOutline(HDC dc, const RECT& r, COLORREF colour)
+{
+    HBRUSH brush = CreateSolidBrush(colour);
+    const RECT sides[4] = {{r.left, r.top, r.right + 1, r.top + 1},
+                           {r.left, r.bottom, r.right + 1, r.bottom + 1},
+                           {r.left, r.top, r.left + 1, r.bottom + 1},
+                           {r.right, r.top, r.right + 1, r.bottom + 1}};
+    for (const RECT& s : sides)
+        FillRect(dc, &s, brush);
+    DeleteObject(brush);
+}
+
 }  // namespace
 
 void CCListView::DrawPageGrid(HDC dc, HRGN region) const
@@ -61,11 +71,12 @@ void CCListView::DrawPageGrid(HDC dc, HRGN region) const
 
 int32_t CCListView::GridDotSpacing() const
 {
-    if (m_gridStep <= 0)
+    const int32_t grid = m_doc->m_gridStep;
+    if (grid <= 0)
         return 0;
     int32_t steps = 1, spacing = 0;
     do {
-        spacing = MulDiv(m_gridStep * steps, m_zoomX, UnitsPerInch());
+        spacing = MulDiv(grid * steps, m_doc->m_zoomX, UnitsPerInch());
         ++steps;
     } while (spacing < 3 && steps < 1000);
     return spacing;
@@ -85,8 +96,9 @@ void CCListView::DrawGridDots(HDC dc) const
 void CCListView::DrawPageBreaks(HDC dc, HRGN region) const
 {
     const SIZE client = ViewClientSize();
-    for (int32_t i = 0; i < m_pageBreaks.GetCount(); ++i) {
-        const LVPageBreak& b = *m_pageBreaks.GetAt(i);
+    const LVPageBreakList& breaks = m_doc->m_pageBreaks;
+    for (int32_t i = 0; i < breaks.GetCount(); ++i) {
+        const LVPageBreak& b = *breaks.GetAt(i);
         if (b.vertical)
             DrawDashedLine(dc, region, DocToViewX(b.position) - 1, 0, client.cy, true, 2, 2, BreakColour(b));
         else
@@ -96,7 +108,7 @@ void CCListView::DrawPageBreaks(HDC dc, HRGN region) const
 
 void CCListView::InvalidatePageBreakLine(int32_t index)
 {
-    const LVPageBreak* b = m_pageBreaks.GetAt(index);
+    const LVPageBreak* b = m_doc->m_pageBreaks.GetAt(index);
     if (!b)
         return;
     const SIZE client = ViewClientSize();
@@ -111,93 +123,63 @@ void CCListView::InvalidatePageBreakLine(int32_t index)
     InvalidateClientRect(&r, true);
 }
 
-void CCListView::SetPageBreakMarked(int32_t index, bool marked)
+void CCListView::PrepareScreenPaint(uint64_t* palette, CCellPaintInfo* info) const
 {
-    LVPageBreak* b = m_pageBreaks.GetAt(index);
-    if (!b || (b->marked != 0) == marked)
+    m_doc->FillPalette(palette);
+    info->leftMargin = info->rightMargin = LogicalToScreenX(50);
+    info->screenDpiX = m_doc->m_zoomX;
+    info->screenDpiY = m_doc->m_zoomY;
+}
+
+bool CCListView::PlaceCellForPaint(const CCell& cell, CellId id, const RECT& update, CCellPaintInfo* info,
+                                   RECT* view) const
+{
+    RECT r;
+    cell.GetRect(&r);
+    info->contentRect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    DocToViewRect(&r);
+    *view = r;
+    if (r.right < update.left || r.left >= update.right + 1 || r.bottom < update.top || r.top >= update.bottom + 1)
+        return false;
+    info->x = r.left;
+    info->y = r.top;
+    info->width = r.right - r.left;
+    info->height = r.bottom - r.top;
+    info->leftBorder = info->rightBorder = info->topBorder = info->bottomBorder = kNoBorder;
+    info->fillBackground = true;  // cleared for a cell without a background
+    info->focusCell = id == m_doc->m_focus;
+    return true;
+}
+
+void CCListView::OnDraw(CGDC* cdc, const RECT& client, const RECT& update)
+{
+    HDC dc = cdc ? cdc->GetSafeHdc() : nullptr;
+    if (!dc)
         return;
-    InvalidatePageBreakLine(index);
-    b->marked = marked ? 1 : 0;
-}
+    HBRUSH paper = CreateSolidBrush(WindowBackground());
+    FillRect(dc, &update, paper);
+    DeleteObject(paper);
+    if (m_doc->m_showGrid)
+        DrawGridDots(dc);
+    DrawPageGrid(dc, nullptr);
 
-namespace {
-
-// A bitmap file's whole image (its header's pixel offset is kept), when
-// the header starts with "BM" and gives the file's own size; null otherwise.
-void* ReadBitmapFile(const char* path, size_t* size)
-{
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return nullptr;
-    void* data = nullptr;
-    uint8_t header[14];
-    DWORD got = 0;
-    const DWORD fileSize = GetFileSize(file, nullptr);
-    if (ReadFile(file, header, sizeof header, &got, nullptr) && got == sizeof header && header[0] == 'B' &&
-        header[1] == 'M') {
-        uint32_t declared;
-        std::memcpy(&declared, header + 2, 4);
-        if (declared == fileSize && declared > sizeof header) {
-            const DWORD rest = declared - sizeof header;
-            data = std::malloc(declared);
-            if (data) {
-                std::memcpy(data, header, sizeof header);
-                if (!ReadFile(file, static_cast<uint8_t*>(data) + sizeof header, rest, &got, nullptr) || got != rest) {
-                    std::free(data);
-                    data = nullptr;
-                }
-            }
-            *size = declared;
+    uint64_t palette[kMaxColors];
+    CCellPaintInfo info;
+    PrepareScreenPaint(palette, &info);
+    for (int32_t p = 0; p < GetPageCount(); ++p) {
+        RECT pageView;
+        if (!GetPageViewRect(p, &pageView))
+            continue;  // no cell of this tile reaches the client area
+        CLVPage& page = *GetPage(p);
+        for (int32_t i = 0; i < page.m_count; ++i) {
+            CCell& cell = page.m_cells[i];
+            RECT r;
+            if (!cell.IsEmpty() && PlaceCellForPaint(cell, MakeCellId(p, i), update, &info, &r))
+                m_doc->PaintCell(dc, cell, &info, palette, m_doc->m_zoomX, WindowBackground());
         }
     }
-    CloseHandle(file);
-    return data;
-}
-
-}  // namespace
-
-bool CCListView::GetCellImage(const CCell& cell, CCellPaintInfo* info) const
-{
-    info->pictureData = nullptr;
-    info->pictureSize = 0;
-    const int32_t number = cell.GetPictureIndex();
-    info->pictureNumber = number - 1;
-    info->pictureStrip = -1;
-    info->pictureIsFileImage = false;
-    if (number < 1 || number > kMaxImages)
-        return false;
-    const LVImage& image = m_images[number - 1];
-    info->stretchMode = image.stretch;
-    if (image.pictureFromCell) {
-        info->pictureNumber = -1;
-        const CBTreeNode* value = cell.GetContent();
-        if (!value || !value->data)
-            return false;
-        if (value->type == CBTreeNode::kText) {
-            size_t size = 0;
-            void* data = ReadBitmapFile(static_cast<const char*>(value->data), &size);
-            if (!data)
-                return false;
-            info->pictureData = data;
-            info->pictureSize = size;
-            info->pictureNumber = number - 1;
-            // Cells sharing the image each have their own file: the strip
-            // is loaded again for every cell.
-            info->pictureIsFileImage = true;
-            return true;
-        }
-        if (value->type == CBTreeNode::kBinary) {
-            info->pictureData = value->data;
-            info->pictureSize = static_cast<size_t>(value->size);
-            info->pictureNumber = number - 1;
-            info->pictureIsFileImage = true;
-        }
-        return false;
-    }
-    if (!image.picture.IsEmpty()) {
-        info->pictureData = image.picture.GetData();
-        info->pictureSize = static_cast<size_t>(image.picture.GetLength());
-        info->pictureIsFileImage = true;
-    }
-    return false;
+    DrawPageBreaks(dc, nullptr);
+    if (m_drag.frameShown)
+        FrameOutline(dc, m_drag.frame, RGB(0, 0, 0));
+    (void)client;
 }

@@ -1,9 +1,13 @@
 // Page tiles, page breaks, sections and the paper table of the report grid.
 #include "ui/listview/lvtypes.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <new>
+#include "ui/framework/gdiutil.h"
+
+RECT NormalizedRect(RECT r)
+{
+    NormalizeRect(&r);
+    return r;
+}
 
 void MoveCellRecord(CCell& to, CCell& from)
 {
@@ -26,9 +30,7 @@ int32_t CLVPage::AddCells(int32_t n)
         return -1;
     if (m_count + n > m_capacity) {
         const int32_t capacity = m_capacity + n + 100;
-        auto* grown = new (std::nothrow) CCell[capacity];
-        if (!grown)
-            return -1;
+        auto* grown = new CCell[capacity];
         for (int32_t i = 0; i < m_count; ++i)
             MoveCellRecord(grown[i], m_cells[i]);
         delete[] m_cells;
@@ -72,37 +74,23 @@ void CLVPage::ResetEntries()
 
 // ---- LVPageBreakList ----
 
-bool LVPageBreakList::Place(LVPageBreak* record)
+void LVPageBreakList::Place(std::unique_ptr<LVPageBreak> record)
 {
-    if (m_count == m_capacity) {
-        auto** grown = static_cast<LVPageBreak**>(std::realloc(m_items, sizeof(LVPageBreak*) * (m_capacity + 10)));
-        if (!grown) {
-            delete record;
-            return false;
-        }
-        m_items = grown;
-        m_capacity += 10;
-    }
-    int32_t at = m_count;
-    for (int32_t i = 0; i < m_count; ++i) {
-        if (m_items[i]->vertical == record->vertical && m_items[i]->position > record->position) {
-            at = i;
+    auto at = m_items.end();
+    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        if ((*it)->vertical == record->vertical && (*it)->position > record->position) {
+            at = it;
             break;
         }
     }
-    std::memmove(m_items + at + 1, m_items + at, sizeof(LVPageBreak*) * (m_count - at));
-    m_items[at] = record;
-    ++m_count;
-    return true;
+    m_items.insert(at, std::move(record));
 }
 
 bool LVPageBreakList::Insert(bool vertical, int32_t position, int32_t paperType, int32_t orientation,
                              const int32_t borders[4], int32_t paperWidth, int32_t paperHeight,
                              const int32_t margins[4], const char* text, const char* condition)
 {
-    auto* record = new (std::nothrow) LVPageBreak;
-    if (!record)
-        return false;
+    auto record = std::make_unique<LVPageBreak>();
     record->vertical = vertical ? 1 : 0;
     record->position = position;
     record->paperType = paperType;
@@ -115,23 +103,23 @@ bool LVPageBreakList::Insert(bool vertical, int32_t position, int32_t paperType,
     record->paperHeight = paperHeight;
     record->text = text ? text : "";
     record->condition = condition ? condition : "";
-    return Place(record);
+    Place(std::move(record));
+    return true;
 }
 
 bool LVPageBreakList::InsertFrom(bool vertical, int32_t position, const LVPageBreak& from)
 {
-    auto* record = new (std::nothrow) LVPageBreak(from);
-    if (!record)
-        return false;
+    auto record = std::make_unique<LVPageBreak>(from);
     record->vertical = vertical ? 1 : 0;
     record->position = position;
-    return Place(record);
+    Place(std::move(record));
+    return true;
 }
 
 int32_t LVPageBreakList::HitTest(int32_t x, int32_t y, int32_t xTolerance, int32_t yTolerance) const
 {
-    for (int32_t i = 0; i < m_count; ++i) {
-        const LVPageBreak* b = m_items[i];
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        const LVPageBreak* b = m_items[static_cast<size_t>(i)].get();
         if (b->vertical ? (b->position - xTolerance <= x && x <= b->position + xTolerance)
                         : (b->position - yTolerance <= y && y <= b->position + yTolerance))
             return i;
@@ -141,25 +129,18 @@ int32_t LVPageBreakList::HitTest(int32_t x, int32_t y, int32_t xTolerance, int32
 
 void LVPageBreakList::RemoveAt(int32_t index)
 {
-    if (index < 0 || index >= m_count)
-        return;
-    delete m_items[index];
-    std::memmove(m_items + index, m_items + index + 1, sizeof(LVPageBreak*) * (m_count - index - 1));
-    --m_count;
+    if (index >= 0 && index < GetCount())
+        m_items.erase(m_items.begin() + index);
 }
 
 void LVPageBreakList::Clear()
 {
-    for (int32_t i = 0; i < m_count; ++i)
-        delete m_items[i];
-    std::free(m_items);
-    m_items = nullptr;
-    m_count = m_capacity = 0;
+    m_items.clear();
 }
 
 LVPageBreak* LVPageBreakList::GetAt(int32_t index) const
 {
-    return index >= 0 && index < m_count ? m_items[index] : nullptr;
+    return index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)].get() : nullptr;
 }
 
 // ---- LVSection ----

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/base/binary.h"
 #include "core/text/cstring.h"
@@ -26,6 +28,14 @@ inline int32_t CellIndex(CellId id)
     return static_cast<int32_t>(static_cast<uint32_t>(id) & 0xFFFF);
 }
 
+// The rectangle with left <= right and top <= bottom.
+RECT NormalizedRect(RECT r);
+// Whether two ordered rectangles share a point, touching edges included.
+inline bool RectsMeet(const RECT& a, const RECT& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
 // Moves a cell record into `to` (which must be cleared) and clears `from`;
 // link items change owner without being copied.
 void MoveCellRecord(CCell& to, CCell& from);
@@ -39,7 +49,8 @@ public:
     CLVPage(const CLVPage&) = delete;
     CLVPage& operator=(const CLVPage&) = delete;
 
-    // Appends n cleared cells (growing by n + 100); index of the last, or -1.
+    // Appends n cleared cells (growing by n + 100); index of the last, or
+    // -1 for n below 1.
     int32_t AddCells(int32_t n);
     // First empty record, else a new one; -1 when none can be had.
     int32_t TakeFreeCell();
@@ -68,14 +79,10 @@ struct LVPageBreak {
     CString condition;
 };
 
-// Page breaks; each direction kept in ascending order of position.
+// Page breaks; each direction kept in ascending order of position. A
+// record stays where it is while others are added or removed.
 class LVPageBreakList {
 public:
-    LVPageBreakList() = default;
-    ~LVPageBreakList() { Clear(); }
-    LVPageBreakList(const LVPageBreakList&) = delete;
-    LVPageBreakList& operator=(const LVPageBreakList&) = delete;
-
     bool Insert(bool vertical, int32_t position, int32_t paperType, int32_t orientation, const int32_t borders[4],
                 int32_t paperWidth, int32_t paperHeight, const int32_t margins[4], const char* text,
                 const char* condition);
@@ -84,15 +91,13 @@ public:
     int32_t HitTest(int32_t x, int32_t y, int32_t xTolerance, int32_t yTolerance) const;
     void RemoveAt(int32_t index);
     void Clear();
-    int32_t GetCount() const { return m_count; }
+    int32_t GetCount() const { return static_cast<int32_t>(m_items.size()); }
     // Record i; null outside the list (never another record).
     LVPageBreak* GetAt(int32_t index) const;
 
 private:
-    bool Place(LVPageBreak* record);
-    LVPageBreak** m_items = nullptr;
-    int32_t m_count = 0;
-    int32_t m_capacity = 0;
+    void Place(std::unique_ptr<LVPageBreak> record);
+    std::vector<std::unique_ptr<LVPageBreak>> m_items;
 };
 
 // Section kinds.

@@ -25,13 +25,6 @@ CGWinApp* App()
 
 }  // namespace
 
-void CCListView::TakePrintFlags(UINT flags)
-{
-    m_printAll = 1;
-    m_printSelection = (flags & kPdSelection) ? 1 : 0;
-    m_pageRange = !m_printSelection && (flags & kPdPageNums) ? 1 : 0;
-}
-
 void CCListView::FillPrintParams(PrintParams& params, bool preview) const
 {
     const LVPrintSetup data = GetPrintSetup(preview);
@@ -110,7 +103,7 @@ BOOL CCListView::OnPreparePrinting(CGPrintInfo* info)
         ApplyScaleMode(data.scaleMode, data.scalePercent);
         const int32_t margins[4] = {data.margins[0], data.margins[2], data.margins[1], data.margins[3]};
         for (int i = 0; i < 4; ++i)
-            m_page.margins[i] = margins[i];
+            m_doc->m_page.margins[i] = margins[i];
     }
     PrepareScaledPrinting();
     return TRUE;
@@ -121,17 +114,17 @@ void CCListView::OnBeginPrinting(CGDC*, CGPrintInfo* info)
     std::unique_ptr<CWaitWindow> wait;
     if (GetSafeHwnd())
         wait = std::make_unique<CWaitWindow>("Пожалуйста, подождите. Подготовка к печати.", 0, false);
-    if (!PreparePrintPages(m_printSelection != 0) || !info)
+    if (!PreparePrintPages(m_doc->m_printSelection != 0) || !info)
         return;
     if (!info->m_params)
         info->m_params = new PrintParams;
-    SetSingleRange(info->m_params, m_printPageCount, !info->m_preview);
+    SetSingleRange(info->m_params, GetPrintPageCount(), !info->m_preview);
     info->SyncPageRanges();
 }
 
 BOOL CCListView::ContinuePrinting(CGPrintInfo* info)
 {
-    if (!m_pageRange || !info || !info->m_pageRanges)
+    if (!m_doc->m_pageRange || !info || !info->m_pageRanges)
         return TRUE;
     return PageSelected(info->m_pageRanges, info->m_pageRangeCount, info->m_currentPage) ? TRUE : FALSE;
 }
@@ -145,12 +138,10 @@ BOOL CCListView::OnStartPage(CGDC* dc, CGPrintInfo* info, int page)
     if (!block)
         if (CGWinApp* app = App())
             block = app->m_hDevMode;
-    auto* devMode = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr;
+    void* devMode = block ? GlobalLock(block) : nullptr;
     if (!devMode)
         return TRUE;
-    if (SetPageDevMode(number, devMode, GlobalSize(block)) == kPageDevModeChanged && dc && dc->m_hDC &&
-        GlobalSize(block) >= sizeof(DEVMODEA))
-        ResetDCA(dc->m_hDC, reinterpret_cast<const DEVMODEA*>(devMode));
+    m_doc->ResetPrinterForPage(dc ? dc->m_hDC : nullptr, number, devMode, GlobalSize(block));
     GlobalUnlock(block);
     return TRUE;
 }
@@ -158,12 +149,7 @@ BOOL CCListView::OnStartPage(CGDC* dc, CGPrintInfo* info, int page)
 void CCListView::OnPrint(CGDC* dc, CGPrintInfo* info)
 {
     HDC hdc = dc ? dc->GetSafeHdc() : nullptr;
-    bool drawn = false;
-    if (info && hdc) {
-        const int32_t dpiX = GetDeviceCaps(hdc, LOGPIXELSX), dpiY = GetDeviceCaps(hdc, LOGPIXELSY);
-        drawn = m_printAsPicture ? DrawPrintPageAsPicture(hdc, info->m_currentPage, dpiX, dpiY, info->m_preview)
-                                 : DrawPrintPage(hdc, info->m_currentPage, dpiX, dpiY, info->m_preview);
-    }
+    const bool drawn = info && hdc && m_doc->PrintPage(hdc, info->m_currentPage, info->m_preview);
     if (!drawn) {
         if (info)
             info->m_continuePrinting = false;
@@ -178,12 +164,6 @@ void CCListView::OnEndPrinting(CGDC*, CGPrintInfo*)
 {
     FreePrintPages();
     EndScaledPrinting();
-}
-
-bool CCListView::StartsNewPrintDocument(int32_t pageNumber, int32_t printedInDocument) const
-{
-    const int32_t n = m_page.pagesInPrintJob;
-    return n > 0 && pageNumber < m_printPageCount && printedInDocument >= n;
 }
 
 BOOL CCListView::OnPreparePrintSetup(PrintParams* params)
@@ -232,41 +212,45 @@ void CCListView::OnFilePrint()
 void CCListView::OnFilePrintDirect()
 {
     WriteAppDevMode(*this);
-    m_printSelection = 0;
-    m_pageRange = 0;
-    m_printAll = 1;
-    m_scaledPrinting = 0;
+    CLVDocument& d = *m_doc;
+    d.m_printSelection = 0;
+    d.m_pageRange = 0;
+    d.m_printAll = 1;
+    d.m_scaledPrinting = 0;
     CGView::OnFilePrintDirect();
 }
 
 void CCListView::PrintAll()
 {
-    m_printSelection = 0;
-    m_pageRange = 0;
-    m_printAll = 1;
+    CLVDocument& d = *m_doc;
+    d.m_printSelection = 0;
+    d.m_pageRange = 0;
+    d.m_printAll = 1;
     OnFilePrint();
-    m_scaledPrinting = 0;
+    d.m_scaledPrinting = 0;
 }
 
 void CCListView::PrintSelection()
 {
-    m_printAll = 0;
-    m_pageRange = 0;
-    m_scaledPrinting = 0;
-    m_printSelection = 1;
+    CLVDocument& d = *m_doc;
+    d.m_printAll = 0;
+    d.m_pageRange = 0;
+    d.m_scaledPrinting = 0;
+    d.m_printSelection = 1;
     OnFilePrint();
 }
 
 bool CCListView::PrintReport(bool direct)
 {
     WriteAppDevMode(*this);
-    m_printSelection = 0;
-    m_pageRange = 0;
-    m_printAll = 1;
+    CLVDocument& d = *m_doc;
+    d.m_printSelection = 0;
+    d.m_pageRange = 0;
+    d.m_printAll = 1;
     if (direct)
-        m_scaledPrinting = 0;
+        d.m_scaledPrinting = 0;
     const bool printed = DoFilePrint(direct ? TRUE : FALSE) != FALSE;
-    m_scaledPrinting = 0;
+    d.m_scaledPrinting = 0;
     return printed;
 }
 

@@ -11,6 +11,13 @@
 class CCell;
 struct CCellPaintInfo;
 
+// A length of the document at the print scale (percent) when printing
+// scaled.
+inline int32_t ScaledUnits(int32_t v, bool scaled, int32_t scale)
+{
+    return scaled ? static_cast<int32_t>(int64_t{v} * scale / 100) : v;
+}
+
 struct CLVPrintPage {
     int32_t shift = 0;  // added to the document y of every cell of the page
     RECT rect{};        // column × printable width, top in the printed stack, paper size

@@ -2,15 +2,23 @@
 #include "ui/listview/undo.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
-#include "ui/listview/listview.h"
+#include "ui/listview/document.h"
 
 namespace {
 
 std::atomic<bool> g_failNextCapture{false};
+
+std::unique_ptr<LVSection[]> CopySections(const LVSection* from, int32_t count)
+{
+    if (count <= 0)
+        return nullptr;
+    auto copy = std::make_unique<LVSection[]>(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        copy[size_t(i)].CopyFrom(from[i]);
+    return copy;
+}
 
 }  // namespace
 
@@ -19,229 +27,142 @@ void LVUndoStack::FailNextCaptureForTesting()
     g_failNextCapture = true;
 }
 
-void LVUndoSnapshot::Free()
+std::unique_ptr<LVUndoSnapshot> LVUndoStack::Capture(const CLVDocument& grid)
 {
-    for (int32_t i = 0; i < pageCount; ++i)
-        delete[] pages[i].cells;
-    delete[] pages;
-    pages = nullptr;
-    pageCount = 0;
-    delete[] hSections;
-    delete[] vSections;
-    hSections = vSections = nullptr;
-    hSectionCount = vSectionCount = 0;
-    delete[] pageBreaks;
-    pageBreaks = nullptr;
-    pageBreakCount = 0;
-    delete[] selection;
-    selection = nullptr;
-    selectionCount = 0;
-}
-
-bool LVUndoStack::Capture(LVUndoSnapshot* snapshot, const CCListView& grid)
-{
-    snapshot->Free();
-    bool ok = !g_failNextCapture.exchange(false);
-    const int32_t pageCount = grid.m_pageCount;
-    if (ok && pageCount > 0) {
-        snapshot->pages = new (std::nothrow) LVUndoPage[pageCount];
-        ok = snapshot->pages != nullptr;
-        for (int32_t p = 0; ok && p < pageCount; ++p) {
-            const CLVPage& page = *grid.m_pages[p];
-            LVUndoPage& copy = snapshot->pages[p];
-            copy.rect = page.m_rect;
-            if (page.m_count > 0) {
-                copy.cells = new (std::nothrow) CCell[page.m_count];
-                ok = copy.cells != nullptr;
-                for (int32_t i = 0; ok && i < page.m_count; ++i)
-                    copy.cells[i].CopyFrom(page.m_cells[i]);
+    if (g_failNextCapture.exchange(false))
+        return nullptr;
+    try {
+        auto snapshot = std::make_unique<LVUndoSnapshot>();
+        snapshot->pages.reserve(grid.m_pages.size());
+        for (const auto& page : grid.m_pages) {
+            LVUndoPage copy;
+            copy.rect = page->m_rect;
+            if (page->m_count > 0) {
+                copy.cells = std::make_unique<CCell[]>(static_cast<size_t>(page->m_count));
+                for (int32_t i = 0; i < page->m_count; ++i)
+                    copy.cells[size_t(i)].CopyFrom(page->m_cells[i]);
+                copy.count = page->m_count;
             }
-            if (ok) {
-                copy.count = page.m_count;
-                snapshot->pageCount = p + 1;
-            }
+            snapshot->pages.push_back(std::move(copy));
         }
+        snapshot->hSections = CopySections(grid.m_hSections, grid.m_hSectionCount);
+        snapshot->hSectionCount = grid.m_hSectionCount > 0 ? grid.m_hSectionCount : 0;
+        snapshot->vSections = CopySections(grid.m_vSections, grid.m_vSectionCount);
+        snapshot->vSectionCount = grid.m_vSectionCount > 0 ? grid.m_vSectionCount : 0;
+        for (int32_t i = 0; i < grid.m_pageBreaks.GetCount(); ++i)
+            snapshot->pageBreaks.push_back(*grid.m_pageBreaks.GetAt(i));
+        for (int32_t i = 0; i < grid.GetSelectionCount(); ++i)
+            snapshot->selection.push_back(grid.GetSelected(i));
+        snapshot->scroll = grid.View().ScrollPosition();
+        snapshot->modified = grid.m_modified;
+        return snapshot;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    auto copySections = [&ok](const LVSection* from, int32_t count, LVSection** to, int32_t* toCount) {
-        if (!ok || count <= 0)
-            return;
-        *to = new (std::nothrow) LVSection[count];
-        ok = *to != nullptr;
-        for (int32_t i = 0; ok && i < count; ++i)
-            (*to)[i].CopyFrom(from[i]);
-        if (ok)
-            *toCount = count;
-    };
-    copySections(grid.m_hSections, grid.m_hSectionCount, &snapshot->hSections, &snapshot->hSectionCount);
-    copySections(grid.m_vSections, grid.m_vSectionCount, &snapshot->vSections, &snapshot->vSectionCount);
-    const int32_t breaks = grid.m_pageBreaks.GetCount();
-    if (ok && breaks > 0) {
-        snapshot->pageBreaks = new (std::nothrow) LVPageBreak[breaks];
-        ok = snapshot->pageBreaks != nullptr;
-        for (int32_t i = 0; ok && i < breaks; ++i)
-            snapshot->pageBreaks[i] = *grid.m_pageBreaks.GetAt(i);
-        if (ok)
-            snapshot->pageBreakCount = breaks;
-    }
-    if (ok && grid.m_selCount > 0) {
-        snapshot->selection = new (std::nothrow) int32_t[grid.m_selCount];
-        ok = snapshot->selection != nullptr;
-        if (ok) {
-            std::memcpy(snapshot->selection, grid.m_selection, sizeof(int32_t) * grid.m_selCount);
-            snapshot->selectionCount = grid.m_selCount;
-        }
-    }
-    snapshot->scrollX = grid.m_scrollX;
-    snapshot->scrollY = grid.m_scrollY;
-    snapshot->modified = grid.m_modified;
-    if (!ok)
-        snapshot->Free();
-    return ok;
 }
 
-bool LVUndoStack::Grow()
+bool LVUndoStack::Push(const CLVDocument& grid)
 {
-    if (m_count < m_capacity && m_top + 1 < m_capacity)
-        return true;
-    auto** grown = static_cast<LVUndoSnapshot**>(std::realloc(m_items, sizeof(LVUndoSnapshot*) * (m_capacity + 10)));
-    if (!grown)
-        return false;
-    std::memset(grown + m_capacity, 0, sizeof(LVUndoSnapshot*) * 10);
-    m_items = grown;
-    m_capacity += 10;
-    return true;
-}
-
-bool LVUndoStack::Push(const CCListView& grid)
-{
-    for (int32_t i = m_top + 1; i < m_count; ++i) {
-        delete m_items[i];
-        m_items[i] = nullptr;
-    }
-    m_count = m_top + 1;
-    if (!Grow())
-        return false;
-    auto* snapshot = new (std::nothrow) LVUndoSnapshot;
+    m_items.resize(static_cast<size_t>(m_top + 1));
+    std::unique_ptr<LVUndoSnapshot> snapshot = Capture(grid);
     if (!snapshot)
         return false;
-    if (!Capture(snapshot, grid)) {
-        delete snapshot;
-        return false;
-    }
-    m_items[++m_top] = snapshot;
-    m_count = m_top + 1;
+    m_items.push_back(std::move(snapshot));
+    m_top = GetCount() - 1;
     return true;
 }
 
-LVUndoSnapshot* LVUndoStack::Undo(const CCListView& grid)
+std::unique_ptr<LVUndoSnapshot> LVUndoStack::Undo(const CLVDocument& grid)
 {
-    if (m_top < 0 || m_top >= m_count)
+    if (m_top < 0 || m_top >= GetCount())
         return nullptr;
-    auto* current = new (std::nothrow) LVUndoSnapshot;
-    if (!current || !Capture(current, grid)) {
-        delete current;
+    std::unique_ptr<LVUndoSnapshot> current = Capture(grid);
+    if (!current)
         return nullptr;
-    }
-    LVUndoSnapshot* taken = m_items[m_top];
-    m_items[m_top] = current;
+    std::swap(current, m_items[static_cast<size_t>(m_top)]);
     --m_top;
-    return taken;
+    return current;
 }
 
-LVUndoSnapshot* LVUndoStack::Redo(const CCListView& grid)
+std::unique_ptr<LVUndoSnapshot> LVUndoStack::Redo(const CLVDocument& grid)
 {
     const int32_t next = m_top + 1;
-    if (next < 0 || next >= m_count)
+    if (next < 0 || next >= GetCount())
         return nullptr;
-    auto* current = new (std::nothrow) LVUndoSnapshot;
-    if (!current || !Capture(current, grid)) {
-        delete current;
+    std::unique_ptr<LVUndoSnapshot> current = Capture(grid);
+    if (!current)
         return nullptr;
-    }
-    LVUndoSnapshot* taken = m_items[next];
-    m_items[next] = current;
+    std::swap(current, m_items[static_cast<size_t>(next)]);
     m_top = next;
-    return taken;
+    return current;
 }
 
 void LVUndoStack::Clear()
 {
-    for (int32_t i = 0; i < m_count; ++i)
-        delete m_items[i];
-    std::free(m_items);
-    m_items = nullptr;
-    m_count = m_capacity = 0;
+    m_items.clear();
     m_top = -1;
 }
 
-// ---- the grid's side ----
+// ---- the document's side ----
 
-bool CCListView::PushUndo()
+bool CLVDocument::PushUndo()
 {
     return m_undo.Push(*this);
 }
 
-bool CCListView::Undo()
+bool CLVDocument::Undo()
 {
-    LVUndoSnapshot* snapshot = m_undo.Undo(*this);
+    std::unique_ptr<LVUndoSnapshot> snapshot = m_undo.Undo(*this);
     if (!snapshot)
         return false;
     RestoreSnapshot(*snapshot);
-    delete snapshot;
     return true;
 }
 
-bool CCListView::Redo()
+bool CLVDocument::Redo()
 {
-    LVUndoSnapshot* snapshot = m_undo.Redo(*this);
+    std::unique_ptr<LVUndoSnapshot> snapshot = m_undo.Redo(*this);
     if (!snapshot)
         return false;
     RestoreSnapshot(*snapshot);
-    delete snapshot;
     return true;
 }
 
-bool CCListView::RebuildPages(const LVUndoSnapshot& snapshot)
+bool CLVDocument::RebuildPages(const LVUndoSnapshot& snapshot)
 {
     FreePages();
-    for (int32_t p = 0; p < snapshot.pageCount; ++p) {
-        const LVUndoPage& saved = snapshot.pages[p];
-        const int32_t index = AddPage(saved.rect);
-        if (index < 0)
-            return false;
-        CLVPage* page = m_pages[index];
-        if (saved.count > 0 && page->AddCells(saved.count) < 0)
+    for (const LVUndoPage& saved : snapshot.pages) {
+        CLVPage& page = *GetPage(AddPage(saved.rect));
+        if (saved.count > 0 && page.AddCells(saved.count) < 0)
             return false;
         for (int32_t i = 0; i < saved.count; ++i)
-            page->m_cells[i].CopyFrom(saved.cells[i]);
+            page.m_cells[i].CopyFrom(saved.cells[size_t(i)]);
     }
     return true;
 }
 
-void CCListView::RestoreSnapshot(const LVUndoSnapshot& snapshot)
+void CLVDocument::RestoreSnapshot(const LVUndoSnapshot& snapshot)
 {
     RebuildPages(snapshot);
     m_selCount = 0;
-    for (int32_t i = 0; i < snapshot.selectionCount; ++i)
-        AddToSelectionList(snapshot.selection[i]);
+    for (CellId id : snapshot.selection)
+        AddToSelectionList(id);
     m_pageBreaks.Clear();
-    for (int32_t i = 0; i < snapshot.pageBreakCount; ++i)
-        m_pageBreaks.InsertFrom(snapshot.pageBreaks[i].vertical != 0, snapshot.pageBreaks[i].position,
-                                snapshot.pageBreaks[i]);
+    for (const LVPageBreak& b : snapshot.pageBreaks)
+        m_pageBreaks.InsertFrom(b.vertical != 0, b.position, b);
     for (int32_t i = 0; i < kMaxSections; ++i) {
         if (i < snapshot.vSectionCount)
-            m_vSections[i].CopyFrom(snapshot.vSections[i]);
+            m_vSections[i].CopyFrom(snapshot.vSections[size_t(i)]);
         else
             m_vSections[i].Reset();
         if (i < snapshot.hSectionCount)
-            m_hSections[i].CopyFrom(snapshot.hSections[i]);
+            m_hSections[i].CopyFrom(snapshot.hSections[size_t(i)]);
         else
             m_hSections[i].Reset();
     }
     m_vSectionCount = snapshot.vSectionCount;
     m_hSectionCount = snapshot.hSectionCount;
-    ScrollToX(-snapshot.scrollX);
-    ScrollToY(-snapshot.scrollY);
+    View().ScrollToPosition(snapshot.scroll);
     SetModified(snapshot.modified != 0);
-    InvalidateClientRect(nullptr, true);
+    View().InvalidateClientRect(nullptr, true);
 }

@@ -18,6 +18,7 @@
 #include "core/value/evalvalue.h"
 #include "platform/kernel/codepage.h"
 #include "script/evaluate.h"
+#include "script/unwind.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv)
     }
     InitCaseMaps();
     CEvaluate evaluator;
-    evaluator.m_sourceLabel = inlineText ? "-e" : argv[1];
+    evaluator.m_errors.sourceLabel = inlineText ? "-e" : argv[1];
     for (int i = 2; !inlineText && i < argc; ++i) {
         const char* equals = std::strchr(argv[i], '=');
         char* end = nullptr;
@@ -69,8 +70,8 @@ int main(int argc, char** argv)
     bool ok = false;
     try {
         ok = evaluator.Evaluate(text.c_str(), &result);
-    } catch (int code) {
-        std::fprintf(stderr, "stopped (%d)\n", code);
+    } catch (const CScriptUnwind& unwind) {
+        std::fprintf(stderr, unwind.IsStop() ? "stopped\n" : "ended by %s\n", unwind.code.GetText());
         return 1;
     }
     if (!ok) {

@@ -56,7 +56,7 @@ TEST(DownloadCycle, GoodsAndDiscountsReachTheRegistersProfile)
 
     const std::string log = dir + "/cycle.log";
     auto worker = std::make_unique<CEQDownloader>();
-    worker->m_connect = testsupport::PgConnect().c_str();
+    worker->m_connect = testsupport::PgServiceConnect().c_str();
     worker->SetInstance("");
     ASSERT_TRUE(worker->Start(log.c_str()));
     ASSERT_TRUE(WaitFor([&] { return worker->GetCyclesDone() >= 1; }, 30000)) << testsupport::ReadFileBytes(log);

@@ -84,7 +84,7 @@ protected:
     void StartWorker(const char* instance = "")
     {
         m_worker = std::make_unique<CEQDownloader>();
-        m_worker->m_connect = testsupport::PgConnect().c_str();
+        m_worker->m_connect = testsupport::PgServiceConnect().c_str();
         m_worker->SetInstance(instance);
         m_worker->SetSteps(m_steps);
         ASSERT_TRUE(m_worker->Start(m_log.c_str()));
@@ -183,8 +183,10 @@ TEST_F(DownloaderTest, SwitchesApplyToTheCycleThatReadsThem)
 TEST_F(DownloaderTest, JobTablesAreRenamedEveryCycleAndDroppedAtStop)
 {
     SetEvent("_DOWNLOADWARE = true; \"code = 'nothing'\"");  // zero devices still prepare
-    // A table that a killed worker left behind is swept at start.
-    Query("CREATE TABLE \"##0123456789abcdef\" (x int)");
+    // A table that a killed worker left behind (the service login's own)
+    // is swept at start.
+    testsupport::OdbcSession service(testsupport::PgServiceConnect());
+    ASSERT_TRUE(service.Run("CREATE TABLE \"##0123456789abcdef\" (x int)").ok);
     StartWorker();
     ASSERT_TRUE(WaitCycles(2));
     {
@@ -249,7 +251,7 @@ protected:
 
 TEST_F(ProcessTest, FiscalRegisterTableAndQuotedContext)
 {
-    std::unique_ptr<CDatabase> db(ConnectDatabase("t", m_log.c_str(), testsupport::PgConnect().c_str()));
+    std::unique_ptr<CDatabase> db(ConnectDatabase("t", m_log.c_str(), testsupport::PgServiceConnect().c_str()));
     ASSERT_NE(db, nullptr);
     CEQProfileScripts profiles(db.get(), m_log.c_str());
     struct Case {
@@ -272,8 +274,8 @@ TEST_F(ProcessTest, FiscalRegisterTableAndQuotedContext)
         entry.externalCode = c.exCode;
         entry.firm = "FIRM";
         EQDownloadJobParams params;
-        CEQProcessDL job(testsupport::PgConnect().c_str(), &entry, &profiles, &params, m_log.c_str(), nullptr);
-        job.m_database = ConnectDatabase("t", m_log.c_str(), testsupport::PgConnect().c_str());
+        CEQProcessDL job(testsupport::PgServiceConnect().c_str(), &entry, &profiles, &params, m_log.c_str(), nullptr);
+        job.m_database = ConnectDatabase("t", m_log.c_str(), testsupport::PgServiceConnect().c_str());
         job.Evaluator().m_database = job.m_database;
         ASSERT_TRUE(job.BuildFrTable()) << c.list;
         CDatabase* jdb = job.m_database;
@@ -295,15 +297,15 @@ TEST_F(ProcessTest, ActionErrorsAreLoggedWithTheirFallback)
 {
     Query("CREATE OR REPLACE FUNCTION fn_actionname(n integer) RETURNS varchar LANGUAGE sql AS "
           "$$ SELECT CASE WHEN n = 203 THEN 'Проверка' ELSE '' END $$");
-    std::unique_ptr<CDatabase> db(ConnectDatabase("t", m_log.c_str(), testsupport::PgConnect().c_str()));
+    std::unique_ptr<CDatabase> db(ConnectDatabase("t", m_log.c_str(), testsupport::PgServiceConnect().c_str()));
     CEQProfileScripts profiles(db.get(), m_log.c_str());
     EQDeviceEntry entry;
     entry.code = "K1";
     entry.name = "Касса 1";
     entry.profile = "P1";
     EQDownloadJobParams params;
-    CEQProcessDL job(testsupport::PgConnect().c_str(), &entry, &profiles, &params, m_log.c_str(), nullptr);
-    job.m_database = ConnectDatabase("t", m_log.c_str(), testsupport::PgConnect().c_str());
+    CEQProcessDL job(testsupport::PgServiceConnect().c_str(), &entry, &profiles, &params, m_log.c_str(), nullptr);
+    job.m_database = ConnectDatabase("t", m_log.c_str(), testsupport::PgServiceConnect().c_str());
     job.m_logFileName = m_log.c_str();
     job.Evaluator().m_database = job.m_database;
     EXPECT_FALSE(job.RunProfileAction(203, kEQActionRegisterErrorText));
@@ -326,7 +328,7 @@ TEST_F(ProcessTest, JobThatCannotRunSignalsItsCompletion)
     EQDownloadJobParams params;
     CEQProcessDL noConnect("", &entry, nullptr, &params, m_log.c_str(), nullptr);
     EXPECT_TRUE(noConnect.Start());
-    CEQProcessDL notReady(testsupport::PgConnect().c_str(), &other, nullptr, nullptr, m_log.c_str(), nullptr);
+    CEQProcessDL notReady(testsupport::PgServiceConnect().c_str(), &other, nullptr, nullptr, m_log.c_str(), nullptr);
     EXPECT_FALSE(notReady.Start());
     EXPECT_TRUE(counter.Wait(0));
 }

@@ -54,7 +54,7 @@ protected:
               "DROP TABLE IF EXISTS eqfiles; CREATE TABLE eqfiles (path_out varchar(250));"
               "INSERT INTO sprequipment (code, name, type, profile, path_out) VALUES"
               " ('K1', 'Касса 1', 'ККМ', 'P1', '/out/k1.txt')");
-        m_db.reset(ConnectDatabase("t", m_log.c_str(), testsupport::PgConnect().c_str()));
+        m_db.reset(ConnectDatabase("t", m_log.c_str(), testsupport::PgServiceConnect().c_str()));
         m_profiles = std::make_unique<CEQProfileScripts>(m_db.get(), m_log.c_str());
     }
     std::unique_ptr<CEQProcessDL> Job(const char* service = "", bool clientCards = false)
@@ -68,9 +68,9 @@ protected:
         EQDownloadJobParams params;
         params.tables[kJobGeneratedFiles] = "eqfiles";
         params.flags[kFlagClientCards] = clientCards;
-        auto job = std::make_unique<CEQProcessDL>(testsupport::PgConnect().c_str(), &entry, m_profiles.get(), &params,
-                                                  m_log.c_str(), nullptr);
-        job->m_database = ConnectDatabase("t", m_log.c_str(), testsupport::PgConnect().c_str());
+        auto job = std::make_unique<CEQProcessDL>(testsupport::PgServiceConnect().c_str(), &entry, m_profiles.get(),
+                                                  &params, m_log.c_str(), nullptr);
+        job->m_database = ConnectDatabase("t", m_log.c_str(), testsupport::PgServiceConnect().c_str());
         job->m_logFileName = m_log.c_str();
         job->Evaluator().m_database = job->m_database;
         return job;

@@ -72,7 +72,7 @@ protected:
               "INSERT INTO \"##stepgoods\" (nn, code, name, cena, discount, value, f_evaluate, f_hchild, note) VALUES"
               " ('N1', 'M1', 'Один', 0, 'D', '10+5', 1, 0, ''), ('N2', 'M2', 'Два', 0, 'D', '10+5', 0, 0, ''),"
               " ('N3', 'M3', 'Папка', 0, '', '', 0, 1, '')");
-        m_db.reset(ConnectDatabase("t", m_log.c_str(), testsupport::PgConnect().c_str()));
+        m_db.reset(ConnectDatabase("t", m_log.c_str(), testsupport::PgServiceConnect().c_str()));
     }
     void TearDown() override { Query("DROP TABLE IF EXISTS \"##stepgoods\""); }
     static std::string StepGoodsColumns()
@@ -105,9 +105,9 @@ protected:
         params.tables[kJobGoods] = "##stepgoods";
         params.tables[kJobGeneratedFiles] = "stepfiles";
         params.switches[kSwitchZeroPrice] = zeroPrice ? 1 : 0;
-        auto job = std::make_unique<CEQProcessDL>(testsupport::PgConnect().c_str(), &entry, m_profiles.get(), &params,
-                                                  m_log.c_str(), nullptr);
-        job->m_database = ConnectDatabase("t", m_log.c_str(), testsupport::PgConnect().c_str());
+        auto job = std::make_unique<CEQProcessDL>(testsupport::PgServiceConnect().c_str(), &entry, m_profiles.get(),
+                                                  &params, m_log.c_str(), nullptr);
+        job->m_database = ConnectDatabase("t", m_log.c_str(), testsupport::PgServiceConnect().c_str());
         job->m_logFileName = m_log.c_str();
         job->Evaluator().m_database = job->m_database;
         return job;

@@ -28,7 +28,7 @@ protected:
         Query(dltest::kShop);
         m_log = testsupport::TempDir() + "/prepare.log";
         m_worker = std::make_unique<CEQDownloader>();
-        m_worker->m_database = ConnectDatabase("t", m_log.c_str(), testsupport::PgConnect().c_str());
+        m_worker->m_database = ConnectDatabase("t", m_log.c_str(), testsupport::PgServiceConnect().c_str());
         ASSERT_NE(m_worker->m_database, nullptr);
         m_worker->m_logFileName = m_log.c_str();
         m_worker->Evaluator().m_database = m_worker->m_database;

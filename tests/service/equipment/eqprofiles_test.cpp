@@ -41,7 +41,7 @@ protected:
               " ('KKM1', 270, '\"касса \" + ИМЯ + \" не ответила\"'),"
               " ('KKM''2', 200, '''ok''')");
         m_log = testsupport::TempDir() + "/eq.log";
-        m_db.reset(ConnectDatabase("test", m_log.c_str(), testsupport::PgConnect().c_str()));
+        m_db.reset(ConnectDatabase("test", m_log.c_str(), testsupport::PgServiceConnect().c_str()));
         ASSERT_NE(m_db, nullptr);
         m_cache = std::make_unique<CEQProfileScripts>(m_db.get(), m_log.c_str());
         m_eval.m_database = m_db.get();

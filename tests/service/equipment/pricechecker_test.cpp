@@ -64,7 +64,7 @@ protected:
     {
         m_port = servicetest::FreePort();
         m_server = std::make_unique<CEQSimplerequest>();
-        m_server->m_connect = testsupport::PgConnect().c_str();
+        m_server->m_connect = testsupport::PgServiceConnect().c_str();
         ASSERT_TRUE(m_server->Start(m_log.c_str(), m_port, displayTime));
         ASSERT_TRUE(WaitFor([&] { return m_server->IsListening(); }, 5000));
     }
@@ -78,7 +78,7 @@ protected:
     // The data of one barcode, asked directly on a connection of its own.
     static PriceCheckData Collect(const char* barcode)
     {
-        static CDatabase* db = ConnectDatabase("test", "", testsupport::PgConnect().c_str());
+        static CDatabase* db = ConnectDatabase("test", "", testsupport::PgServiceConnect().c_str());
         PriceCheckData data;
         EXPECT_TRUE(CEQSimplerequest::CollectData(barcode, "127.0.0.1", db, &data));
         return data;

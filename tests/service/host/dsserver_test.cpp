@@ -53,7 +53,8 @@ protected:
     }
     std::unique_ptr<CDSServer> Server(int port, const char* instance = "")
     {
-        auto server = std::make_unique<CDSServer>(m_log.c_str(), port, testsupport::PgConnect().c_str(), instance);
+        auto server =
+            std::make_unique<CDSServer>(m_log.c_str(), port, testsupport::PgServiceConnect().c_str(), instance);
         EXPECT_TRUE(server->Start());
         EXPECT_TRUE(WaitFor([&] { return server->IsListening(); }, 5000));
         return server;
@@ -119,7 +120,7 @@ TEST_F(PortServerTest, PeersThatLeaveAtOnceAndAPortInUse)
     EXPECT_EQ(Output("curl -s --max-time 20 http://127.0.0.1:" + std::to_string(port) + "/"), "still here " + m_log);
 
     // A second server on the same port: its error line, and no listener.
-    CDSServer second(m_log.c_str(), port, testsupport::PgConnect().c_str(), "");
+    CDSServer second(m_log.c_str(), port, testsupport::PgServiceConnect().c_str(), "");
     EXPECT_TRUE(second.Start());
     ASSERT_TRUE(
         WaitFor([&] { return Log().find("Не удалось открыть порт " + std::to_string(port)) != std::string::npos; }));

@@ -58,6 +58,18 @@ inline std::string Output(const std::string& command)
     return testsupport::CommandOutput(command);
 }
 
+// The text with its apostrophes doubled, as an SQL literal holds it.
+inline std::string Doubled(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out;
+}
+
 inline size_t CountOf(const std::string& text, const std::string& part)
 {
     size_t n = 0;

@@ -6,12 +6,21 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "../service_process.h"
 #include "service/host/listener.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+in_addr Loopback()
+{
+    in_addr a{};
+    a.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
 
 SOCKET ConnectTo(int port)
 {
@@ -39,7 +48,7 @@ int ReadByte(SOCKET s, int ms)
 TEST(ConnectionListener, StopIsSeenWithinAPollStep)
 {
     CConnectionListener listener;
-    ASSERT_EQ(listener.Open(0), 0);
+    ASSERT_EQ(listener.Open(Loopback(), 0), 0);
     std::atomic<bool> stop{false};
     std::thread serve([&] { listener.Serve([&] { return stop.load(); }, [](SOCKET, const std::string&) {}, nullptr); });
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -53,7 +62,7 @@ TEST(ConnectionListener, StopIsSeenWithinAPollStep)
 TEST(ConnectionListener, ClientsBeyondTheLimitWaitAndAStopEndsTheRunningOnes)
 {
     CConnectionListener listener;
-    ASSERT_EQ(listener.Open(0), 0);
+    ASSERT_EQ(listener.Open(Loopback(), 0), 0);
     const int port = listener.GetBoundPort();
     listener.m_maxThreads = 2;
     std::atomic<bool> stop{false};
@@ -92,9 +101,37 @@ TEST(ConnectionListener, ClientsBeyondTheLimitWaitAndAStopEndsTheRunningOnes)
 TEST(ConnectionListener, APortInUseGivesTheSocketError)
 {
     CConnectionListener first, second;
-    ASSERT_EQ(first.Open(0), 0);
-    EXPECT_EQ(second.Open(first.GetBoundPort()), WSAEADDRINUSE);
+    ASSERT_EQ(first.Open(Loopback(), 0), 0);
+    EXPECT_EQ(second.Open(Loopback(), first.GetBoundPort()), WSAEADDRINUSE);
     EXPECT_FALSE(second.IsOpen());
+}
+
+TEST(ConnectionListener, ClientsOutsideTheAllowListAreClosedUnreadAndCounted)
+{
+    CConnectionListener listener;
+    ASSERT_EQ(listener.Open(Loopback(), 0), 0);
+    const int port = listener.GetBoundPort();
+    ASSERT_TRUE(listener.m_allowedClients.Parse("127.0.0.1/32"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> served{0};
+    std::vector<std::string> refused;
+    listener.m_refused = [&](const SOCKADDR_IN& peer) { refused.push_back(DottedAddress(peer.sin_addr)); };
+    auto handler = [&](SOCKET s, const std::string&) {
+        ++served;
+        send(s, "!", 1, MSG_NOSIGNAL);
+    };
+    std::thread serve([&] { listener.Serve([&] { return stop.load(); }, handler, nullptr); });
+    servicetest::Client outsider(port, "127.0.0.1", "127.0.0.2");
+    ASSERT_TRUE(outsider.Connected());
+    outsider.Send("hello");
+    EXPECT_EQ(outsider.Receive(1), "") << "closed without a byte";
+    servicetest::Client insider(port, "127.0.0.1", "127.0.0.1");
+    EXPECT_EQ(insider.Receive(1), "!");
+    stop = true;
+    serve.join();
+    EXPECT_EQ(served.load(), 1);
+    EXPECT_EQ(listener.GetRefusedCount(), 1);
+    EXPECT_EQ(refused, (std::vector<std::string>{"127.0.0.2"}));
 }
 
 }  // namespace

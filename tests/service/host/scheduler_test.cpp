@@ -33,17 +33,7 @@ protected:
         Query("INSERT INTO sprschedule (code, name, startdatetime, starttype, interval, interval_mul, timelist, "
               "text_) VALUES ('" +
               code + "', 'job " + code + "', '2020-01-01', " + std::to_string(startType) + ", " +
-              std::to_string(interval) + ", 1, '" + times + "', '" + Escape(script) + "')");
-    }
-    static std::string Escape(const std::string& text)
-    {
-        std::string out;
-        for (char c : text) {
-            out += c;
-            if (c == '\'')
-                out += '\'';
-        }
-        return out;
+              std::to_string(interval) + ", 1, '" + times + "', '" + hosttest::Doubled(script) + "')");
     }
     void Period(const char* value, const char* instance = "")
     {
@@ -53,7 +43,7 @@ protected:
     CTShedule& Start(const char* instance = "", int64_t reloadMs = 10000)
     {
         m_scheduler = std::make_unique<CTShedule>();
-        m_scheduler->m_connect = testsupport::PgConnect().c_str();
+        m_scheduler->m_connect = testsupport::PgServiceConnect().c_str();
         m_scheduler->SetInstance(instance);
         m_scheduler->m_reloadMs = reloadMs;
         m_scheduler->Start(m_log.c_str());
@@ -121,7 +111,7 @@ TEST_F(SchedulerTest, JobsRunInParallelAndABusyJobIsNotStartedAgain)
     // A run still going on is not started a second time.
     Query("DELETE FROM jobslist");
     CTShedule direct;
-    direct.m_connect = testsupport::PgConnect().c_str();
+    direct.m_connect = testsupport::PgServiceConnect().c_str();
     direct.m_logFileName = m_log.c_str();
     ASSERT_TRUE(direct.Connect(direct.m_database));
     direct.LoadJobs();
@@ -177,6 +167,48 @@ TEST_F(SchedulerTest, AStopInterruptsRunningJobsAndClosesTheirRows)
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
     EXPECT_EQ(Query("SELECT code, resultcode, resulttext FROM jobslist WHERE enddatetime IS NOT NULL ORDER BY code"),
               (testsupport::Rows{{"LOOP", "-1", kJobInterruptedText}, {"SQL", "-1", kJobInterruptedText}}));
+}
+
+// Rows that a killed process left open are closed when the scheduler of
+// the same service id starts, as a stop would have closed them; rows of
+// another service id are not its to close.
+TEST_F(SchedulerTest, AStartClosesTheRunsItsServiceLeftOpen)
+{
+    Period("1", "SHOP1");
+    Job("ONCE", 0, 0, "x = 1");
+    Query("INSERT INTO jobslist (code, serviceid) VALUES ('ONCE', 'SHOP1$TDMSUPLOAD'), ('ONCE', 'SHOP1$TDMSUPLOAD'),"
+          " ('ONCE', 'TDMSUPLOAD'), ('ONCE', 'SHOP2$TDMSUPLOAD');"
+          "INSERT INTO jobslist (code, serviceid, enddatetime, resultcode, resulttext) VALUES ('OLD', "
+          "'SHOP1$TDMSUPLOAD', '2024-01-01', 0, 'done')");
+    Start("shop1");
+    ASSERT_TRUE(WaitFor([&] { return Log().find("аварийной остановкой службы: 2") != std::string::npos; })) << Log();
+    EXPECT_EQ(Query("SELECT serviceid, resultcode, resulttext, enddatetime > LOCALTIMESTAMP - interval '1 minute' "
+                    "FROM jobslist WHERE code = 'ONCE' AND enddatetime IS NOT NULL"),
+              (testsupport::Rows{{"SHOP1$TDMSUPLOAD", "-1", kJobInterruptedText, "1"},
+                                 {"SHOP1$TDMSUPLOAD", "-1", kJobInterruptedText, "1"}}));
+    EXPECT_EQ(Query("SELECT serviceid FROM jobslist WHERE enddatetime IS NULL ORDER BY serviceid"),
+              (testsupport::Rows{{"SHOP2$TDMSUPLOAD"}, {"TDMSUPLOAD"}}));
+    EXPECT_EQ(Query("SELECT resultcode, resulttext FROM jobslist WHERE code = 'OLD'"),
+              (testsupport::Rows{{"0", "done"}}));
+    // An interrupted once-job counts as ended, as after a stop: not run again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(Value("SELECT count(*) FROM jobslist WHERE serviceid = 'SHOP1$TDMSUPLOAD'"), "3");
+}
+
+// A job whose session the server ends (its own statement here) still gets
+// its row completed with its result, through a new connection.
+TEST_F(SchedulerTest, ARunWhoseSessionEndsIsStillCompleted)
+{
+    Period("1");
+    Job("KILLED", 0, 0,
+        "c = ADDCONTEXT(\"SELECT pg_terminate_backend(pg_backend_pid()) AS x\", \"c\"); RESULT_CODE = 7; "
+        "RESULT_DESCRIPTION = \"after\"");
+    Start();
+    ASSERT_TRUE(WaitFor([] { return Ended("KILLED") == 1; })) << Log();
+    EXPECT_EQ(Query("SELECT resultcode, resulttext FROM jobslist WHERE code = 'KILLED'"),
+              (testsupport::Rows{{"7", "after"}}));
+    // The first connection could not write it.
+    EXPECT_NE(Log().find("UPDATE jobslist SET"), std::string::npos) << Log();
 }
 
 TEST_F(SchedulerTest, BadSettingsAndJobsAreReported)

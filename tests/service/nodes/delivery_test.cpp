@@ -46,7 +46,7 @@ protected:
     std::unique_ptr<CTRMKServer> Start(const std::string& folder, const char* code, int32_t deliveryInterval)
     {
         auto server = std::make_unique<CTRMKServer>();
-        server->m_connect = testsupport::PgConnect().c_str();
+        server->m_connect = testsupport::PgServiceConnect().c_str();
         server->Configure((folder + "node.log").c_str(), 3600, deliveryInterval, code, folder.c_str(), false);
         EXPECT_TRUE(server->Start(0));
         return server;

@@ -7,10 +7,12 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/files/file.h"
@@ -214,12 +216,12 @@ protected:
             "DELETE FROM sprres_images; DELETE FROM trelations WHERE rtname = 'sprres_images';"
             "DELETE FROM stoptriggers;"
             "INSERT INTO sprexchangenodes (code, hlevel) VALUES ('0001', 1), ('0002', 2);");
-        ASSERT_TRUE(m_db.OpenEx(testsupport::PgConnect().c_str()));
+        ASSERT_TRUE(m_db.OpenEx(testsupport::PgServiceConnect().c_str()));
     }
     CRMKNodeRecord Record(const char* own, const char* peer)
     {
         CRMKNodeRecord record;
-        record.connect = testsupport::PgConnect().c_str();
+        record.connect = testsupport::PgServiceConnect().c_str();
         record.ownCode = own;
         record.peerCode = peer;
         record.folder = m_folder.c_str();
@@ -377,10 +379,11 @@ TEST_F(NodeData, BadReceivedFilesFailTheLoadAndMoveNoDate)
     EXPECT_NE(std::string(error.GetText()).find("invalid sender"), std::string::npos);
 }
 
-// The rows of a table sent whole are written in groups; a group that fails
-// leaves exactly what row-by-row loading leaves: the rows before the failing
-// one, whose own error ends the load.
-TEST_F(NodeData, ARowFailingInAGroupKeepsTheRowsBeforeIt)
+// The rows of a table sent whole are written in groups, in one transaction
+// with the deletion of the old rows: a row that fails (its group written
+// again row by row) reports its own error and leaves the old rows as they
+// were, none of the new ones.
+TEST_F(NodeData, ARowFailingInAWholeTableLeavesTheOldRows)
 {
     Sql("INSERT INTO exchangenodesinfo (node, exchangedate_in) VALUES ('0002', '2024-01-01 00:00:00');");
     auto goods = [](const char* rid, const char* extra = "") {
@@ -392,17 +395,21 @@ TEST_F(NodeData, ARowFailingInAGroupKeepsTheRowsBeforeIt)
         const char* kept;
         const char* error;
     } cases[] = {
-        {"a duplicate code", goods("a") + "," + goods("b") + "," + goods("b") + "," + goods("c"), "a,b", "sprres_pkey"},
+        {"a duplicate code", goods("a") + "," + goods("b") + "," + goods("b") + "," + goods("c"), "old1,old2",
+         "sprres_pkey"},
         {"an unknown parent",
-         goods("a") + "," + goods("b") + "," + goods("p", ",\"parent\":\"nowhere\"") + "," + goods("c"), "a,b",
+         goods("a") + "," + goods("b") + "," + goods("p", ",\"parent\":\"nowhere\"") + "," + goods("c"), "old1,old2",
          "ERROR"},
-        {"text in a number", goods("a") + "," + goods("b", ",\"price\":\"x\"") + "," + goods("c"), "a",
+        {"text in a number", goods("a") + "," + goods("b", ",\"price\":\"x\"") + "," + goods("c"), "old1,old2",
          "<not a number in sprres.price"},
         {"a parent loaded just before", goods("a") + "," + goods("b", ",\"parent\":\"a\"") + "," + goods("c"), "a,b,c",
          ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        Sql("INSERT INTO stoptriggers VALUES (1); DELETE FROM sprres;"
+            "INSERT INTO sprres (rid, code, name) VALUES ('old1', 'old1', 'o'), ('old2', 'old2', 'o');"
+            "DELETE FROM stoptriggers");
         const std::string text =
             "[{\"f_all\":1,\"f_ware\":0,\"reccount\":3,\"name\":\"sprres\",\"data\":[" + c.rows + "]}]";
         CString error;
@@ -412,8 +419,63 @@ TEST_F(NodeData, ARowFailingInAGroupKeepsTheRowsBeforeIt)
         if (*c.error) {
             EXPECT_EQ(One("SELECT exchangedate_in FROM exchangenodesinfo WHERE node = '0002'"), "2024-01-01 00:00:00");
         }
+        EXPECT_EQ(One("SELECT count(*) FROM stoptriggers"), "0");
     }
     EXPECT_EQ(One("SELECT p.rid FROM sprres c JOIN sprres p ON p.identity_column = c.parent WHERE c.rid = 'b'"), "a");
+}
+
+// A table sent whole replaces its rows in one transaction: a session that
+// reads the table all through a load of 20,000 rows never sees fewer than
+// the 20,000 old ones, whether the load fails at its last row (the old rows
+// stay) or succeeds (the new ones are there).
+TEST_F(NodeData, ReadersOfATableLoadedWholeNeverSeeItEmpty)
+{
+    constexpr int kRows = 20000;
+    Sql("INSERT INTO stoptriggers VALUES (1);"
+        "INSERT INTO sprres (rid, code, name) SELECT 'r' || i, 'c' || i, 'old' FROM generate_series(1, 20000) i;"
+        "DELETE FROM stoptriggers");
+    auto file = [&](const char* lastPrice) {
+        std::string rows;
+        for (int i = 1; i <= kRows; ++i)
+            rows += std::string(i > 1 ? "," : "") + "{\"rid\":\"r" + std::to_string(i) + "\",\"code\":\"c" +
+                    std::to_string(i) + "\",\"name\":\"new\",\"price\":\"" + (i == kRows ? lastPrice : "1") + "\"}";
+        return NodeFile(m_folder, "0002",
+                        Bzip("[{\"f_all\":1,\"f_ware\":0,\"reccount\":" + std::to_string(kRows) +
+                             ",\"name\":\"sprres\",\"data\":[" + rows + "]}]"));
+    };
+    // Loads the file while another session counts the rows again and again:
+    // whether it loaded, and the fewest rows that session saw.
+    auto loadWatched = [&](const std::string& path, CString* error) {
+        std::atomic<bool> loading{true};
+        std::atomic<int> reads{0};
+        std::atomic<int> fewest{kRows};
+        std::thread reader([&] {
+            testsupport::OdbcSession session(testsupport::PgConnect());
+            while (loading) {
+                const auto r = session.Run("SELECT count(*) FROM sprres");
+                if (r.ok && !r.rows.empty())
+                    fewest = std::min(fewest.load(), std::atoi(r.rows[0][0].c_str()));
+                ++reads;
+            }
+        });
+        WaitFor([&] { return reads > 0; });
+        const int before = reads;
+        const bool loaded = LoadFile(path, error);
+        const int during = reads - before;
+        loading = false;
+        reader.join();
+        EXPECT_GT(during, 3) << "the reader read too seldom to see the load";
+        EXPECT_EQ(fewest, kRows);
+        return loaded;
+    };
+
+    CString error;
+    EXPECT_FALSE(loadWatched(file("x"), &error));
+    EXPECT_NE(std::string(error.GetText()).find("<not a number in sprres.price"), std::string::npos) << error.GetText();
+    EXPECT_EQ(One("SELECT count(*) FROM sprres WHERE name = 'old'"), std::to_string(kRows));
+
+    EXPECT_TRUE(loadWatched(file("2"), &error)) << error.GetText();
+    EXPECT_EQ(One("SELECT count(*) FROM sprres WHERE name = 'new'"), std::to_string(kRows));
     EXPECT_EQ(One("SELECT count(*) FROM stoptriggers"), "0");
 }
 
@@ -538,7 +600,7 @@ TEST_F(NodeData, AFailedUnloadReachesThePeerAsAnErrorFile)
     // Node 0001 takes it in its next pass (node 0002 is not unloaded for).
     Sql("UPDATE sprexchangenodes SET notavail = 1 WHERE code = '0002'");
     CTRMKServer server;
-    server.m_connect = testsupport::PgConnect().c_str();
+    server.m_connect = testsupport::PgServiceConnect().c_str();
     server.Configure((m_folder + "top.log").c_str(), 3600, 3600, "0001", m_folder.c_str(), false);
     ASSERT_TRUE(server.Start(0));
     EXPECT_TRUE(WaitFor([&] { return Exists(path + ".loaded"); }));

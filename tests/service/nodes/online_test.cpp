@@ -41,13 +41,15 @@ CRMKNodeRecord Record(const std::string& folder, const char* own, const char* pe
     record.logFileName = (folder + "node.log").c_str();
     record.group = group;
     record.pollMs = 20;
+    // An accepted peer must be one of these.
+    record.knownNodes = std::make_shared<std::vector<CKnownNode>>(std::vector<CKnownNode>{{"0001", ""}, {"0002", ""}});
     return record;
 }
 
 // The far end of a socket pair, speaking node packets.
 class CPeer {
 public:
-    explicit CPeer(int fd) : m_fd(fd) {}
+    explicit CPeer(int fd, const char* code = "0002") : m_fd(fd), m_code(code) {}
     ~CPeer() { close(m_fd); }
 
     void SendRaw(const std::string& bytes)
@@ -56,7 +58,7 @@ public:
     }
     void Send(int32_t type, const std::vector<uint8_t>& data = {})
     {
-        const CTRMKPacket packet(type, "0002", static_cast<int32_t>(data.size()), data.data());
+        const CTRMKPacket packet(type, m_code, static_cast<int32_t>(data.size()), data.data());
         std::string bytes(static_cast<size_t>(packet.GetTotalLength()), '\0');
         packet.Serialize(bytes.data(), static_cast<int32_t>(bytes.size()));
         SendRaw(bytes);
@@ -98,8 +100,17 @@ public:
         return Receive(packet) ? packet.GetType() : -1;
     }
 
+    // True when the worker closes its end without another packet.
+    bool Closed()
+    {
+        uint8_t byte = 0;
+        pollfd p{m_fd, POLLIN, 0};
+        return poll(&p, 1, 5000) == 1 && recv(m_fd, &byte, 1, 0) == 0;
+    }
+
 private:
     int m_fd;
+    const char* m_code;
 };
 
 class NodeOnline : public ::testing::Test {
@@ -110,15 +121,19 @@ protected:
         m_desk = testsupport::TempDir() + "/";
         m_group = std::make_shared<CNodeWorkerGroup>();
     }
-    // TOP's worker on one end of a socket pair, the scripted peer on the other.
-    std::unique_ptr<CPeer> StartScripted(bool deleteFiles = false)
+    // TOP's worker on one end of a socket pair, the scripted peer (node
+    // code) on the other.
+    std::unique_ptr<CPeer> StartScripted(bool deleteFiles = false, const char* code = "0002",
+                                         std::shared_ptr<const std::vector<CKnownNode>> known = {})
     {
         int fds[2];
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         CRMKNodeRecord record = Record(m_top, "0001", "", m_group);
         record.deleteFiles = deleteFiles;
+        if (known)
+            record.knownNodes = known;
         EXPECT_TRUE(CTRMKFTClient::StartAccepted(record, fds[0]));
-        return std::make_unique<CPeer>(fds[1]);
+        return std::make_unique<CPeer>(fds[1], code);
     }
     std::string Log() { return testsupport::ReadFileBytes(m_top + "node.log"); }
 
@@ -242,6 +257,58 @@ TEST_F(NodeOnline, SilencePeerErrorsAndRefusedFiles)
     const std::string log = Log();
     EXPECT_NE(log.find("Узел 0001 => 0002. bad"), std::string::npos);
     EXPECT_NE(log.find("Обмен файлами online 0001 => 0002 завершен."), std::string::npos);
+}
+
+TEST_F(NodeOnline, APeerOutsideTheNodeListIsRefusedBeforeAnyFileMoves)
+{
+    using Known = std::vector<CKnownNode>;
+    struct Case {
+        const char* what;
+        const char* code;
+        std::shared_ptr<const Known> known;  // null: the list could not be read
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a code not in the list", "0009", std::make_shared<Known>(Known{{"0002", ""}}), "узла нет в списке узлов"},
+        {"the own code", "0001", std::make_shared<Known>(Known{{"0002", ""}}), "узла нет в списке узлов"},
+        {"a node whose row names another host", "0002", std::make_shared<Known>(Known{{"0002", "127.0.0.1"}}),
+         "узел должен подключаться с адреса 127.0.0.1"},
+        {"no list", "0002", nullptr, "список узлов не прочитан"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string mine = m_top + "0001_" + c.code + "_1.dex";
+        testsupport::WriteFileBytes(mine, "for the peer");
+        for (const bool offering : {false, true}) {
+            auto peer = c.known ? StartScripted(false, c.code, c.known) : nullptr;
+            if (!c.known) {
+                int fds[2];
+                ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+                CRMKNodeRecord record = Record(m_top, "0001", "", m_group);
+                record.knownNodes = nullptr;
+                ASSERT_TRUE(CTRMKFTClient::StartAccepted(record, fds[0]));
+                peer = std::make_unique<CPeer>(fds[1], c.code);
+            }
+            EXPECT_EQ(peer->ReceiveType(), kNodeRequestNext);
+            // Asking for TOP's files, or offering one of its own.
+            if (offering)
+                peer->Send(kNodeAnnounce, CRMKFileRecord::Build((std::string(c.code) + "_0001_1.dex").c_str(), 0));
+            else
+                peer->Send(kNodeRequestNext);
+            EXPECT_TRUE(peer->Closed());
+            peer.reset();
+            m_group->WaitIdle();
+        }
+        EXPECT_TRUE(Exists(mine)) << "nothing offered";
+        EXPECT_FALSE(Exists(mine + ".transfer"));
+        EXPECT_FALSE(Exists(m_top + c.code + "_0001_1.dex.data")) << "nothing accepted";
+        const std::string refused = std::string("Отклонено подключение узла \"") + c.code + "\": " + c.reason + ".";
+        const std::string log = Log();
+        size_t count = 0;
+        for (size_t at = log.find(refused); at != std::string::npos; at = log.find(refused, at + 1))
+            ++count;
+        EXPECT_EQ(count, 2u) << log;
+    }
 }
 
 TEST_F(NodeOnline, BadPacketsEndTheExchangeAndWriteNothingOutside)

@@ -49,7 +49,7 @@ protected:
     std::unique_ptr<CTRMKServer> MakeServer(const std::string& folder, const char* code, int32_t interval)
     {
         auto server = std::make_unique<CTRMKServer>();
-        server->m_connect = testsupport::PgConnect().c_str();
+        server->m_connect = testsupport::PgServiceConnect().c_str();
         server->m_workerPollMs = 50;
         server->Configure((folder + "node.log").c_str(), interval, interval, code, folder.c_str(), false);
         return server;
@@ -134,7 +134,7 @@ TEST_F(NodeServer, TwoNodesTradeTheirDataOnTwoDatabases)
     };
 
     auto deskServer = MakeServer(m_desk, "0002", 1);
-    deskServer->m_connect = deskConnect.c_str();
+    deskServer->m_connect = testsupport::PgServiceConnect("nodetwo").c_str();
     ASSERT_TRUE(deskServer->Start(deskPort));
     auto topServer = MakeServer(m_top, "0001", 1);
     ASSERT_TRUE(topServer->Start(0));
@@ -235,6 +235,93 @@ TEST_F(NodeServer, AnotherProcessAsksForAnImmediatePass)
         EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
     for (HANDLE e : {prepare, begin, complete})
         CloseHandle(e);
+}
+
+// A node peer on loopback, connected from a source address of its own,
+// speaking node packets as node `code`.
+class NodePeer {
+public:
+    NodePeer(const char* source, int port, const char* code) : m_client(port, "127.0.0.1", source), m_code(code) {}
+    bool Connected() const { return m_client.Connected(); }
+    void Send(int32_t type)
+    {
+        const CTRMKPacket packet(type, m_code, 0, nullptr);
+        std::string bytes(static_cast<size_t>(packet.GetTotalLength()), '\0');
+        packet.Serialize(bytes.data(), static_cast<int32_t>(bytes.size()));
+        m_client.Send(bytes);
+    }
+    // The type of the next packet other than a keep-alive; -1 when the
+    // connection ends first.
+    int32_t Next()
+    {
+        for (;;) {
+            const std::string header = m_client.Receive(56);
+            if (header.size() < 56)
+                return -1;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(header.data());
+            const size_t rest = static_cast<size_t>(ReadNodeInt(bytes + 4)) - header.size();
+            if (m_client.Receive(rest).size() < rest)
+                return -1;
+            if (ReadNodeInt(bytes + 8) != kNodeKeepAlive)
+                return ReadNodeInt(bytes + 8);
+        }
+    }
+
+private:
+    servicetest::Client m_client;
+    const char* m_code;
+};
+
+TEST_F(NodeServer, RefusesClientsOutsideItsListAndNodesItDoesNotKnow)
+{
+    Sql("INSERT INTO sprexchangenodes (code, hlevel, ipaddress) VALUES ('0001', 1, ''), ('0002', 2, '127.0.0.1'), "
+        "('0003', 2, '')");
+    const std::string forDesk = WriteNodeFile(m_top, "0001", "0002", "20240101000000", "for the desk");
+    auto top = MakeServer(m_top, "0001", 3600);
+    top->m_listenAddress = "127.0.0.1";
+    ASSERT_TRUE(top->m_allowedClients.Parse("127.0.0.1/32; 127.0.0.2"));
+    const int port = servicetest::FreePort();
+    ASSERT_TRUE(top->Start(port));
+    EXPECT_EQ(top->GetBoundAddress(), "127.0.0.1");
+
+    {
+        // Outside the list: closed at accept, not even asked for a file.
+        NodePeer outsider("127.0.0.5", port, "0003");
+        ASSERT_TRUE(outsider.Connected());
+        EXPECT_EQ(outsider.Next(), -1);
+    }
+    EXPECT_TRUE(WaitFor([&] { return top->GetRefusedClients() == 1; }));
+    for (const auto& [source, code] : {std::pair{"127.0.0.2", "0002"}, std::pair{"127.0.0.1", "0009"}}) {
+        // A node from an address its row does not give, and an unknown one:
+        // asked for its next file, then closed when it names itself.
+        NodePeer node(source, port, code);
+        ASSERT_TRUE(node.Connected());
+        EXPECT_EQ(node.Next(), kNodeRequestNext);
+        node.Send(kNodeRequestNext);
+        EXPECT_EQ(node.Next(), -1) << code;
+    }
+    EXPECT_TRUE(Exists(forDesk));
+    {
+        // A known node with no host in its row, from anywhere in the list.
+        NodePeer known("127.0.0.2", port, "0003");
+        EXPECT_EQ(known.Next(), kNodeRequestNext);
+        known.Send(kNodeRequestNext);
+        EXPECT_EQ(known.Next(), kNodeNothingMore);
+    }
+    top.reset();
+    EXPECT_TRUE(Exists(forDesk)) << "the desk's file stays where it was";
+    const std::string log = testsupport::ReadFileBytes(m_top + "node.log");
+    EXPECT_NE(log.find("Отказано в соединении с адресом 127.0.0.5:"), std::string::npos) << log;
+    EXPECT_NE(log.find("(порт " + std::to_string(port) + ", RMKPORT): адреса нет в списке разрешенных клиентов."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Отклонено подключение узла \"0002\" с адреса 127.0.0.2: узел должен подключаться с адреса "
+                       "127.0.0.1."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Отклонено подключение узла \"0009\" с адреса 127.0.0.1: узла нет в списке узлов."),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(NodeServer, PortsUpToTheLastListen)

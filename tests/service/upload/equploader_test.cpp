@@ -28,14 +28,9 @@ protected:
               " ('TDMSUPLOAD_DOCCODE3', '7'), ('TDMSUPLOAD_DOCCODE0', '9'), ('TDMSUPLOAD_DOCCODE7', '9'),"
               " ('TDMSUPLOAD_GSKLAD', '1')");
     }
-    std::unique_ptr<CEQUploader> Start(bool odbc, bool profile, const std::string& log)
+    static std::unique_ptr<CEQUploader> Start(bool odbc, bool profile, const std::string& log)
     {
-        auto worker = std::make_unique<CEQUploader>(odbc, profile);
-        worker->m_connect = testsupport::PgConnect().c_str();
-        worker->m_intervalUnitMs = 100;
-        worker->m_recentMs = 0;
-        worker->Start(log.c_str());
-        return worker;
+        return uploadtest::StartWorker(odbc, profile, log);
     }
     static bool Logged(const std::string& log, const std::string& text, int times = 1)
     {
@@ -189,8 +184,10 @@ TEST_F(UploadWorkers, EventScriptFalseSkipsTheCycle)
 
 TEST_F(UploadWorkers, NoIntervalEndsTheThreadAndLeftTablesAreSwept)
 {
-    // A table that a crashed run left behind.
-    uploadtest::Pg("CREATE TABLE ##t_uploadfilekkm_LEFT (date datetime)");
+    // A table that a crashed run left behind, the service login's own.
+    testsupport::OdbcSession service(testsupport::PgServiceConnect());
+    ASSERT_TRUE(
+        service.Run(tsql::Render("CREATE TABLE ##t_uploadfilekkm_LEFT (date datetime)", tsql::Dialect::PostgreSQL)).ok);
     Query("UPDATE param SET value = '0' WHERE param = 'TDMSUPLOAD_TIMEOUTFILE'");
     const std::string log = m_dir + "/files.log";
     auto worker = Start(false, false, log);

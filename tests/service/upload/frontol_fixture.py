@@ -10,9 +10,11 @@ then one transaction per line with its fields separated by ";".
         mark, barcode, summ, currency, education, kind, comment, manager.
         Values with blanks are quoted ("mark='Чай зелёный'"). A line
         "raw=TEXT" is written as it is; an empty input line stays empty.
-    frontol_fixture.py OUT --generate N [--registers R]
+    frontol_fixture.py OUT --generate N [--registers R] [--first F]
         N lines of a realistic mix (sales with payments, returns,
-        cancellations, clients, shift closes) for R fiscal registers.
+        cancellations, clients, shift closes) for R fiscal registers;
+        transactions and cheques are numbered from F (1), so that files
+        written with different F never share a transaction.
 """
 import argparse
 import random
@@ -41,13 +43,13 @@ def transaction(words):
     return ";".join(fields)
 
 
-def generated(count, registers):
-    rnd = random.Random(40)
-    n = 0
-    cheque = 0
+def generated(count, registers, first=1):
+    rnd = random.Random(40 + first - 1)
+    n = first - 1
+    cheque = first - 1
     # Each fiscal register counts its own shifts; a shift close ends one.
     sessions = {ecr: 1 for ecr in range(1, registers + 1)}
-    while n < count:
+    while n < first - 1 + count:
         ecr = rnd.randint(1, registers)
         session = f"session={sessions[ecr]}"
         cheque += 1
@@ -77,9 +79,10 @@ def main():
     parser.add_argument("--marker", default="#")
     parser.add_argument("--generate", type=int)
     parser.add_argument("--registers", type=int, default=1)
+    parser.add_argument("--first", type=int, default=1)
     args = parser.parse_args()
     if args.generate is not None:
-        lines = list(generated(args.generate, args.registers))[: args.generate]
+        lines = list(generated(args.generate, args.registers, args.first))[: args.generate]
     else:
         lines = []
         data = sys.stdin.buffer.read()

@@ -104,7 +104,7 @@ protected:
     {
         if (!m_uploader) {
             m_uploader = std::make_unique<CEQUploader>(false, false);
-            m_uploader->m_connect = testsupport::PgConnect().c_str();
+            m_uploader->m_connect = testsupport::PgServiceConnect().c_str();
             m_uploader->m_logFileName = m_log.c_str();
             EXPECT_TRUE(m_uploader->EnsureConnected());
         }
@@ -133,6 +133,13 @@ protected:
     }
 
     std::string Log() { return uploadtest::ReadText(m_log); }
+
+    // The files worker with the registers' rows of the test.
+    std::unique_ptr<CEQUploader> StartFileWorker()
+    {
+        Query("INSERT INTO param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTFILE', '1')");
+        return uploadtest::StartWorker(false, false, m_log);
+    }
 
     std::string m_log;
     std::unique_ptr<CEQUploader> m_uploader;
@@ -542,11 +549,7 @@ TEST_F(Posting, FileWorkerPostsWhatItStaged)
           k1 + "', 'S1', 'KS1', 'F1', '1;F1;2;F1'), ('P2', 'Касса 2', 'ККМ', 1, 1, '" + k2 +
           "', 'S1', 'KS1', 'F1', '1;F1');"
           "INSERT INTO param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTFILE', '1')");
-    auto worker = std::make_unique<CEQUploader>(false, false);
-    worker->m_connect = testsupport::PgConnect().c_str();
-    worker->m_intervalUnitMs = 100;
-    worker->m_recentMs = 0;
-    worker->Start(m_log.c_str());
+    auto worker = StartFileWorker();
     const char* posted = "SELECT count(*) FROM frontol__tranzt WHERE code = '008' AND ic > 0";
     EXPECT_TRUE(hosttest::WaitFor([&] { return Value(posted) == "3"; }, 30000)) << Log();
     worker.reset();
@@ -556,6 +559,43 @@ TEST_F(Posting, FileWorkerPostsWhatItStaged)
                     "ORDER BY d.kkmlist"),
               (Rows{{"Касса 1 (ФР 1)", "2", "3"}, {"Касса 1 (ФР 2)", "1", "4"}, {"Касса 2 (ФР 1)", "1", "5"}}));
     EXPECT_EQ(Query("SELECT barcode, kolp FROM barcodes"), (Rows{{"BC1", "1"}}));
+}
+
+// A register's file stays in its place while its posting fails: each cycle
+// reads it again (its saved copies replaced, not added), and once a posting
+// commits the file is moved away and its lines are in one document each.
+TEST_F(Posting, FileWorkerKeepsItsFileUntilThePostingCommits)
+{
+    const std::string dir = testsupport::TempDir();
+    const std::string k1 = dir + "/p1.txt";
+    uploadtest::WriteTransactionFile(
+        k1, "n=1 type=11 pos=1 cheque=1 ware=0 price=3 qty=2 summ=6 summwd=6 chtype=1 ecr=1\n"
+            "n=2 type=40 pos=1 cheque=1 aspects=2 pay=6 ecr=1\n"
+            "n=3 type=11 pos=1 cheque=2 ware=0 price=4 qty=1 summ=4 summwd=4 chtype=1 ecr=1\n");
+    Query("CREATE OR REPLACE FUNCTION posting_test_fail() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+          "RAISE EXCEPTION 'posting test failure'; END $$;"
+          "CREATE TRIGGER posting_test_fail BEFORE INSERT ON spr000 FOR EACH ROW EXECUTE FUNCTION "
+          "posting_test_fail();"
+          "DELETE FROM sprequipment WHERE code LIKE 'P%';"
+          "INSERT INTO sprequipment (code, name, type, f_autoupload, f_fileflag, path_in, sklad, kskod, firm) "
+          "VALUES ('P1', 'Касса 1', 'ККМ', 1, 1, '" +
+          k1 + "', 'S1', 'KS1', 'F1')");
+    auto worker = StartFileWorker();
+    ASSERT_TRUE(hosttest::WaitFor([&] { return hosttest::CountOf(Log(), "posting test failure") >= 3; }, 30000))
+        << Log();
+    EXPECT_TRUE(uploadtest::Exists(k1));
+    EXPECT_EQ(uploadtest::ReadText(k1)[0], '#');
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "3");
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt WHERE code <> ''"), "0");
+
+    Query("DROP TRIGGER posting_test_fail ON spr000");
+    ASSERT_TRUE(hosttest::WaitFor([&] { return !uploadtest::Exists(k1); }, 30000)) << Log();
+    worker.reset();
+    EXPECT_EQ(Value("SELECT count(*) FROM frontol__tranzt"), "3");
+    EXPECT_EQ(Query("SELECT tranzcount, code FROM frontol__tranzt WHERE ic > 0 ORDER BY tranzcount"),
+              (Rows{{"1", "008"}, {"3", "008"}}));
+    EXPECT_EQ(Query("SELECT summa, summabn FROM spr008"), (Rows{{"10", "6"}}));
+    EXPECT_EQ(hosttest::Output("ls " + dir + " | grep -c '^p1.txt.*bak$'"), "1\n");
 }
 
 }  // namespace

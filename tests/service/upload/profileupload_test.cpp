@@ -61,7 +61,7 @@ protected:
                  {270, "'ККМ не отвечает'"}});
         m_log = testsupport::TempDir() + "/profile.log";
         m_worker = std::make_unique<CEQUploader>(false, true);
-        m_worker->m_connect = testsupport::PgConnect().c_str();
+        m_worker->m_connect = testsupport::PgServiceConnect().c_str();
         m_worker->m_logFileName = m_log.c_str();
         ASSERT_TRUE(m_worker->EnsureConnected());
     }
@@ -100,7 +100,7 @@ protected:
         entry.profile = "PF";
         entry.firm = "F1";
         m_counter.Reset(1);
-        m_pass = std::make_unique<CEQProcessKKM>(testsupport::PgConnect().c_str(), entry, &m_counter,
+        m_pass = std::make_unique<CEQProcessKKM>(testsupport::PgServiceConnect().c_str(), entry, &m_counter,
                                                  m_worker->GetStagingTable(), m_log.c_str(), &m_codes,
                                                  m_worker->GetOptions());
         m_pass->SetProfiles(m_profiles.get());

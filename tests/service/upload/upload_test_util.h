@@ -12,6 +12,7 @@
 #include "../host/host_test_util.h"
 #include "platform/tsql/tsql.h"
 #include "service/upload/eqprocesskkm.h"
+#include "service/upload/equploader.h"
 #include "service/upload/stagingtable.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
@@ -83,7 +84,20 @@ inline std::string MakeStagingTable()
     return name;
 }
 
-// Runs one pass to its end; true when it staged data.
+// An upload worker of the mode on the test cluster, started with its
+// interval unit a tenth of a second and files taken as soon as they exist.
+inline std::unique_ptr<CEQUploader> StartWorker(bool odbc, bool profile, const std::string& log)
+{
+    auto worker = std::make_unique<CEQUploader>(odbc, profile);
+    worker->m_connect = testsupport::PgServiceConnect().c_str();
+    worker->m_intervalUnitMs = 100;
+    worker->m_recentMs = 0;
+    worker->Start(log.c_str());
+    return worker;
+}
+
+// Runs one pass to its end, then lets it give up its file as the worker
+// does once its posting committed; true when it staged data.
 struct PassRunner {
     CEQPassCounter counter;
     EQDocCodeTable codes = MakeDocCodeTable();
@@ -95,14 +109,15 @@ struct PassRunner {
     bool Run(const EQDeviceEntry& entry, const std::string& staging, const std::string& log)
     {
         counter.Reset(1);
-        pass = std::make_unique<CEQProcessKKM>(testsupport::PgConnect().c_str(), entry, &counter, staging.c_str(),
-                                               log.c_str(), &codes, options);
+        pass = std::make_unique<CEQProcessKKM>(testsupport::PgServiceConnect().c_str(), entry, &counter,
+                                               staging.c_str(), log.c_str(), &codes, options);
         pass->m_recentMs = 0;
         pass->m_batchLines = batchLines;
         pass->Start();
         EXPECT_TRUE(counter.WaitAll(60000));
         const bool staged = pass->HasStagedData();
         linesAlone = pass->LinesImportedAlone();
+        pass->FinishFile();
         pass.reset();
         return staged;
     }

@@ -12,6 +12,7 @@
 #include "wnd_fixture.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
     std::vector<UINT> commands;
     std::vector<std::pair<UINT, int>> notifications;  // control id, code
     std::vector<std::pair<UINT, WPARAM>> keysSeen;
-    std::unique_ptr<CException> throwOnExchange;
+    std::optional<CFileException> throwOnExchange;
     BOOL exchangeDirection = -1;
 
     void OnMove(int x, int y) override { calls.push_back({"OnMove", x, y}); }
@@ -138,8 +139,11 @@ public:
         exchangeDirection = static_cast<CGDataExchange*>(context)->m_bSaveAndValidate;
         if (CGWinThread* thread = GetCurrentThreadApp())
             calls.push_back({"Exchanging", reinterpret_cast<intptr_t>(thread->m_hWndDataExchange)});
-        if (throwOnExchange)
-            throw throwOnExchange.release();
+        if (throwOnExchange) {
+            const CFileException error = *throwOnExchange;
+            throwOnExchange.reset();
+            throw error;
+        }
     }
 
     bool Called(const std::string& name) const
@@ -780,7 +784,7 @@ TEST_F(Dispatch, DataExchangeReportsAFailureAndAnswersFalse)
     EXPECT_EQ(app.m_hWndDataExchange, reinterpret_cast<HWND>(0x1234));
     EXPECT_TRUE(boxes.boxes.empty());
 
-    dlg.throwOnExchange.reset(new CFileException(CFileException::fileNotFound, 2, "a.txt"));
+    dlg.throwOnExchange.emplace(CFileException::fileNotFound, 2, "a.txt");
     EXPECT_FALSE(UpdateDialogData(&dlg, FALSE));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].type & 0xF0u, MB_ICONEXCLAMATION);

@@ -180,6 +180,37 @@ TEST_F(DockTest, FloatToggleAndCloseTheMiniFrame)
     EXPECT_EQ(a->m_dockBar, top);
 }
 
+// The frame owns its bars: docked, floating or plain, they are deleted when
+// the frame's window goes (each bar's WM_DESTROY comes after the frame's).
+// A bar whose window is destroyed on its own leaves the list and stays its
+// creator's to delete.
+TEST_F(DockTest, BarsGoWithTheirFrameAndABarDestroyedAloneStaysItsCreators)
+{
+    BoxBar* docked = NewBar(10);
+    frame->DockControlBar(docked, top);
+    BoxBar* floating = NewBar(11);
+    frame->DockControlBar(floating, top);
+    frame->FloatControlBar(floating, 300, 300);
+    ASSERT_TRUE(floating->m_floating);
+    CGMiniFrame* mini = dynamic_cast<CGMiniFrame*>(floating->m_miniFrame);
+    BoxBar* plain = NewBar(12);
+    BoxBar* alone = NewBar(13);
+    CControlBar* dock = top;
+
+    alone->DestroyWindow();
+    EXPECT_EQ(frame->GetControlBar(13), nullptr);
+    ASSERT_TRUE(IsLiveObject(alone));
+    delete alone;
+
+    frame->DestroyWindow();
+    EXPECT_FALSE(IsLiveObject(frame));
+    EXPECT_FALSE(IsLiveObject(mini));
+    EXPECT_FALSE(IsLiveObject(docked));
+    EXPECT_FALSE(IsLiveObject(floating));
+    EXPECT_FALSE(IsLiveObject(plain));
+    EXPECT_FALSE(IsLiveObject(dock));
+}
+
 TEST_F(DockTest, DragFloatsAndRedocks)
 {
     BoxBar* a = NewBar(10);

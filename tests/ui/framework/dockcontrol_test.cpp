@@ -36,6 +36,12 @@ protected:
     void SetUp() override
     {
         FrameworkWindowTest::SetUp();
+        MakeFrameAndPane();
+    }
+    // A shown frame with its dock bars and a pane (not docked yet) holding
+    // a content window.
+    void MakeFrameAndPane()
+    {
         frame = new CGFrame;
         ASSERT_TRUE(frame->CreateEx(0, "frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 100, 100, 500, 400, nullptr, 0));
         ShowWindow(frame->m_hWnd, SW_SHOW);
@@ -50,8 +56,8 @@ protected:
     {
         if (IsLiveObject(frame) && frame->m_hWnd)
             frame->DestroyWindow();
-        // A pane whose window went has left the frame's bars: its owner
-        // deletes it.
+        // The frame deletes the panes that went with it; one whose window
+        // went alone has left the frame's bars, and its owner deletes it.
         if (IsLiveObject(pane))
             delete pane;
         FrameworkWindowTest::TearDown();
@@ -278,8 +284,17 @@ TEST_F(DockControlTest, AFloatingPaneIsAtLeastFiftyByThirty)
 TEST_F(DockControlTest, ThePaneDeletesItsContent)
 {
     DockAt(1);
-    // The pane's owner deletes it after the frame's windows went.
+    // The frame deletes the pane with its windows, the pane its content.
     frame->DestroyWindow();
+    EXPECT_FALSE(IsLiveObject(pane));
+    EXPECT_FALSE(IsLiveObject(content));
+    pane = nullptr;
+
+    // A pane destroyed alone is its owner's to delete; the content goes
+    // with it.
+    MakeFrameAndPane();
+    DockAt(1);
+    pane->DestroyWindow();
     ASSERT_TRUE(IsLiveObject(pane));
     delete pane;
     pane = nullptr;

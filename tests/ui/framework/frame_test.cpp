@@ -9,6 +9,7 @@
 #include "ui/framework/frame.h"
 #include "ui/framework/statusbar.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -123,7 +124,8 @@ TEST_F(FrameTest, LoadFrameTakesTitleMenuAndAcceleratorsFromTheResourceId)
 
 TEST_F(FrameTest, BarsTakeTheirSidesAndTheClientGetsTheRest)
 {
-    CGWnd* client = new CGWnd;
+    // A plain window object does not delete itself: the test owns it.
+    auto client = std::make_unique<CGWnd>();
     ASSERT_TRUE(client->CreateEx(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, frame, CG_ID_CLIENT));
     auto* top = new SideBar;
     top->want = SIZE{32767, 30};

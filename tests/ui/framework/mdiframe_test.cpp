@@ -98,6 +98,20 @@ TEST_F(MdiFrameTest, TheClientAndTheWindowMenu)
     EXPECT_STREQ(text, "&1 Первый");
 }
 
+// The object attached to the client window goes with the frame: the
+// client's handle then finds no object.
+TEST_F(MdiFrameTest, TheClientsObjectGoesWithTheFrame)
+{
+    const HWND client = frame->m_client;
+    CGWnd* pane = CGWnd::FromHandle(client);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->m_hWnd, client);
+    frame->DestroyWindow();
+    EXPECT_FALSE(IsLiveObject(frame));
+    EXPECT_FALSE(IsLiveObject(pane));
+    EXPECT_EQ(CGWnd::FromHandle(client), nullptr);
+}
+
 TEST_F(MdiFrameTest, WindowCommandsArrangeTheChildren)
 {
     CGMDIChild* a = NewChild("a");

@@ -22,7 +22,6 @@ protected:
 
 TEST_F(WindowDCs, ClientAndWindowOrigins)
 {
-    InstallWindowDCs();
     CGWnd top, child;
     ASSERT_TRUE(top.CreateEx(0, "top", WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 0, 80, 60, nullptr, 0));
     ASSERT_TRUE(child.CreateEx(0, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 10, 30, 20, &top, 0));
@@ -58,7 +57,6 @@ TEST_F(WindowDCs, ClientAndWindowOrigins)
 
 TEST_F(WindowDCs, WithoutAWindowTheScreen)
 {
-    InstallWindowDCs();
     CGWnd none;
     for (CGWnd* w : {static_cast<CGWnd*>(nullptr), &none}) {
         CGClientDC dc(w);
@@ -70,7 +68,6 @@ TEST_F(WindowDCs, WithoutAWindowTheScreen)
 
 TEST_F(WindowDCs, DetachedDCIsTheCallersToRelease)
 {
-    InstallWindowDCs();
     CGWnd top;
     ASSERT_TRUE(top.CreateEx(0, "top", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, 0));
     HDC kept = nullptr;

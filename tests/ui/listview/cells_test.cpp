@@ -72,22 +72,22 @@ TEST(ListViewCells, ColourTableCounts)
     const CellId a = v.Add(0, 0, 100, 100), b = v.Add(200, 0, 300, 100);
     v.SetCellColor(a, 4, RGB(10, 20, 30));
     v.SetCellColor(a, 4, RGB(10, 20, 30));
-    EXPECT_EQ(v.m_colorCount, 2);
+    EXPECT_EQ(v.Doc().m_colorCount, 2);
     EXPECT_EQ(v.GetCell(a)->GetColorIndex(4), 1);
-    EXPECT_EQ(v.m_colors[1].count, 1);
+    EXPECT_EQ(v.Doc().m_colors[1].count, 1);
     v.SetCellColor(b, 5, RGB(10, 20, 30));
-    EXPECT_EQ(v.m_colors[1].count, 2);
+    EXPECT_EQ(v.Doc().m_colors[1].count, 2);
     v.SetCellColor(b, 5, static_cast<COLORREF>(-1));
     EXPECT_EQ(v.GetCell(b)->GetColorIndex(5), 255);
-    EXPECT_EQ(v.m_colors[1].count, 1);
+    EXPECT_EQ(v.Doc().m_colors[1].count, 1);
     // A released entry is reused for the next new colour.
     v.SetCellColor(a, 4, RGB(1, 1, 1));
     EXPECT_EQ(v.GetCell(a)->GetColorIndex(4), 1);
-    EXPECT_EQ(v.m_colors[1].color, RGB(1, 1, 1));
+    EXPECT_EQ(v.Doc().m_colors[1].color, RGB(1, 1, 1));
     // Black is entry 0 and never released.
     v.SetCellColor(a, 0, RGB(0, 0, 0));
     EXPECT_EQ(v.GetCell(a)->GetColorIndex(0), 0);
-    EXPECT_EQ(v.m_colors[0].count, 2);
+    EXPECT_EQ(v.Doc().m_colors[0].count, 2);
 }
 
 TEST(ListViewCells, FontTableOverflowSharesTheLastEntry)
@@ -100,14 +100,14 @@ TEST(ListViewCells, FontTableOverflowSharesTheLastEntry)
     EXPECT_EQ(v.GetCellFontIndex(a), 1);
     v.SetCellFont(a, font);
     EXPECT_EQ(v.GetCellFontIndex(a), 1);
-    EXPECT_EQ(v.m_fonts[1].count, 1);
+    EXPECT_EQ(v.Doc().m_fonts[1].count, 1);
     for (int i = 0; i < 70; ++i) {
         const CellId c = v.Add(0, 200 + i * 100, 100, 300 + i * 100);
         font.SetPointSize(11 + i);
         v.SetCellFont(c, font);
         EXPECT_EQ(v.GetCellFontIndex(c), std::min(i + 2, 63)) << i;
     }
-    EXPECT_EQ(v.m_fontCount, 64);
+    EXPECT_EQ(v.Doc().m_fontCount, 64);
 }
 
 TEST(ListViewCells, BringToFrontAndSendToBackKeepTheSelection)
@@ -188,8 +188,8 @@ TEST(ListViewCells, SectionsInsertDeleteAndCaptions)
 TEST(ListViewCells, ModifiedCaption)
 {
     FakeView v;
-    v.m_captionPrefix = "Отчет";
-    v.m_documentName = "Остатки";
+    v.Doc().m_captionPrefix = "Отчет";
+    v.Doc().m_documentName = "Остатки";
     v.SetModified(true);
     EXPECT_EQ(v.caption, "Отчет: Остатки *");
     v.SetModified(false);

@@ -66,8 +66,8 @@ TEST(ListViewClipboard, CellBlockByteForByte)
     }
     const CellId dummy = v.Add(5000, 5000, 5100, 5100);
     v.SetCellColor(dummy, 4, RGB(10, 20, 30));
-    ASSERT_EQ(v.m_fontCount, 4);
-    ASSERT_EQ(v.m_colorCount, 2);
+    ASSERT_EQ(v.Doc().m_fontCount, 4);
+    ASSERT_EQ(v.Doc().m_colorCount, 2);
     const CellId id = v.Add(200, 300, 1200, 800);
     v.SetCellIntValue(id, 42, false);
     v.SelectCell(id, false, true);
@@ -141,16 +141,16 @@ TEST(ListViewClipboard, CopyAndPasteThroughTheClipboard)
     EXPECT_NE(html.find(Cp1251ToUtf8("x:str=\"текст\"")), std::string::npos) << html;
 
     FakeView target;
-    target.m_gridStep = 0;
+    target.Doc().m_gridStep = 0;
     ASSERT_TRUE(target.Paste());
     ASSERT_EQ(target.GetSelectionCount(), 2);
     const CellId pa = target.GetSelected(0), pb = target.GetSelected(1);
     EXPECT_EQ(target.Rect(pa).left, 1000);  // no grid: exactly where it was
     EXPECT_STREQ(static_cast<const char*>(target.GetCellValueNode(pa)->data), "текст");
     EXPECT_EQ(target.GetCellValueNode(pb)->type, CBTreeNode::kDouble);
-    EXPECT_EQ(target.m_colors[target.GetCell(pb)->GetColorIndex(4)].color, RGB(1, 2, 3));
+    EXPECT_EQ(target.Doc().m_colors[target.GetCell(pb)->GetColorIndex(4)].color, RGB(1, 2, 3));
     EXPECT_EQ(target.GetCell(pa)->GetColorIndex(4), 255);  // no background: none pasted
-    EXPECT_EQ(target.m_fonts[target.GetCellFontIndex(pa)].font->m_points, 14);
+    EXPECT_EQ(target.Doc().m_fonts[target.GetCellFontIndex(pa)].font->m_points, 14);
     const CCellExtItem* item = target.GetCell(pa)->GetExtItem(0);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->kind, 2);
@@ -165,7 +165,7 @@ TEST(ListViewClipboard, CopyAndPasteThroughTheClipboard)
 TEST(ListViewClipboard, PasteTypes)
 {
     FakeView v;
-    v.m_gridStep = 0;
+    v.Doc().m_gridStep = 0;
     EXPECT_EQ(v.PasteCellBlock(reinterpret_cast<const uint8_t*>(OneCellBlock(0, 0xFFFFFFFF, 0, "Истина", 5).data()),
                                OneCellBlock(0, 0xFFFFFFFF, 0, "Истина", 5).size(), 0, 0),
               1);

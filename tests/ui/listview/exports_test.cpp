@@ -21,7 +21,7 @@ namespace {
 // A grid whose outside program is never started: the file it would show
 // is remembered.
 struct ExportView : FakeView {
-    ExportView() { m_noPrompts = 1; }
+    ExportView() { Doc().m_noPrompts = 1; }
     bool ShowExternalFile(const char* program, const char* path) override
     {
         shownBy = program;
@@ -136,25 +136,25 @@ TEST(ListViewExports, WithoutTheProgramsEachRouteSaysSo)
     UsePrivateTemp();
     ExportView v;
     v.Cell(0, 0, "Итого");
-    v.m_officeProgram = "no-such-office-program";
-    v.m_browserProgram = "no-such-browser-program";
+    v.Doc().m_officeProgram = "no-such-office-program";
+    v.Doc().m_browserProgram = "no-such-browser-program";
     EXPECT_FALSE(v.ExportToExcel());
-    EXPECT_STREQ(v.m_lastExportError, "Класс Excel.Application не зарегистрирован в системе");
+    EXPECT_STREQ(v.Doc().m_lastExportError, "Класс Excel.Application не зарегистрирован в системе");
     EXPECT_FALSE(v.ExportToOpenOffice("HTML (StarCalc)"));
-    EXPECT_STREQ(v.m_lastExportError, "Класс com.sun.star.ServiceManager не зарегистрирован в системе");
+    EXPECT_STREQ(v.Doc().m_lastExportError, "Класс com.sun.star.ServiceManager не зарегистрирован в системе");
     EXPECT_FALSE(v.ExportToInternetExplorer());
-    EXPECT_STREQ(v.m_lastExportError, "Класс InternetExplorer.Application не зарегистрирован в системе");
+    EXPECT_STREQ(v.Doc().m_lastExportError, "Класс InternetExplorer.Application не зарегистрирован в системе");
     EXPECT_TRUE(v.shown.empty());
 
     // A template needs both a file and a sheet; then a missing file is said.
-    v.m_templateFile = "/no/such/template.xlsx";
+    v.Doc().m_templateFile = "/no/such/template.xlsx";
     EXPECT_FALSE(v.ExportToExcelTemplate());
-    v.m_templateSheet = " ";
+    v.Doc().m_templateSheet = " ";
     EXPECT_FALSE(v.ExportToExcelTemplate());
-    v.m_templateSheet = "Лист1";
-    v.m_officeProgram = "sh";  // any program: the file is looked for first
+    v.Doc().m_templateSheet = "Лист1";
+    v.Doc().m_officeProgram = "sh";  // any program: the file is looked for first
     EXPECT_TRUE(v.ExportToExcelTemplate());
-    EXPECT_STREQ(v.m_lastExportError, "Не найден файл шаблона документа");
+    EXPECT_STREQ(v.Doc().m_lastExportError, "Не найден файл шаблона документа");
 }
 
 TEST(ListViewExports, TemplateWorkbookIsFilledThroughTheOffice)
@@ -178,8 +178,8 @@ TEST(ListViewExports, TemplateWorkbookIsFilledThroughTheOffice)
                      workbook + "')\nprint('ok')\n"),
               "ok\n");
     ExportView v;
-    v.m_templateFile = workbook.c_str();
-    v.m_templateSheet = "лист1";
+    v.Doc().m_templateFile = workbook.c_str();
+    v.Doc().m_templateSheet = "лист1";
     // Three pages of cells naming their places.
     v.Cell(0, 0, "семь", "b7");
     v.Cell(2000, 0, "на втором", "sheet2!AA3");
@@ -191,8 +191,8 @@ TEST(ListViewExports, TemplateWorkbookIsFilledThroughTheOffice)
     v.Cell(6000, 60000, "=1+1", "C3");
     v.Cell(8000, 60000, "без места");
     ASSERT_TRUE(v.ExportToExcelTemplate());
-    EXPECT_STREQ(v.m_lastExportError, "");
-    EXPECT_EQ(v.m_exportProgress, 3);
+    EXPECT_STREQ(v.Doc().m_lastExportError, "");
+    EXPECT_EQ(v.Doc().m_exportProgress, 3);
     ASSERT_FALSE(v.shown.empty());
     EXPECT_NE(v.shown, workbook);  // a filled copy; the template stays
     EXPECT_NE(v.shownBy.find("soffice"), std::string::npos);
@@ -208,9 +208,9 @@ TEST(ListViewExports, TemplateWorkbookIsFilledThroughTheOffice)
               "None\n");
 
     // A sheet the workbook does not have.
-    v.m_templateSheet = "Лист9";
+    v.Doc().m_templateSheet = "Лист9";
     EXPECT_TRUE(v.ExportToExcelTemplate());
-    EXPECT_STREQ(v.m_lastExportError, "Не найден лист в рабочей книге Excel");
+    EXPECT_STREQ(v.Doc().m_lastExportError, "Не найден лист в рабочей книге Excel");
 }
 
 TEST(ListViewExports, PageOpensAsAWorkbookAndAsOfficeDocuments)
@@ -219,13 +219,13 @@ TEST(ListViewExports, PageOpensAsAWorkbookAndAsOfficeDocuments)
     if (!HaveOffice())
         GTEST_SKIP() << "LibreOffice with python3-uno and python3-openpyxl is not installed";
     ExportView v;
-    v.m_documentName = "Продажи: май/июнь [2026] <b>&";
+    v.Doc().m_documentName = "Продажи: май/июнь [2026] <b>&";
     v.Cell(0, 0, "Товар");
     v.Cell(1500, 0, "Сумма");
     v.Cell(0, 500, "<script>alert(1)</script>");
     const CellId n = v.Add(1500, 500, 3000, 1000);
     v.SetCellDoubleValue(n, 12.5, false);
-    ASSERT_TRUE(v.ExportToExcel()) << v.m_lastExportError.GetText();
+    ASSERT_TRUE(v.ExportToExcel()) << v.Doc().m_lastExportError.GetText();
     EXPECT_NE(v.shown.find(".xlsx"), std::string::npos);
     const std::string sheet = Python("import openpyxl\n"
                                      "ws = openpyxl.load_workbook('" +
@@ -238,7 +238,7 @@ TEST(ListViewExports, PageOpensAsAWorkbookAndAsOfficeDocuments)
 
     for (const char* filter : {"HTML (StarCalc)", "HTML (StarWriter)"}) {
         SCOPED_TRACE(filter);
-        ASSERT_TRUE(v.ExportToOpenOffice(filter)) << v.m_lastExportError.GetText();
+        ASSERT_TRUE(v.ExportToOpenOffice(filter)) << v.Doc().m_lastExportError.GetText();
         const std::string kind = std::string(filter).find("Calc") != std::string::npos ? ".ods" : ".odt";
         ASSERT_NE(v.shown.find(kind), std::string::npos) << v.shown;
         const std::string text = Python("import zipfile\n"
@@ -256,10 +256,10 @@ TEST(ListViewExports, BrowserGetsThePageAsATable)
     if (!testsupport::OnPath("chromium"))
         GTEST_SKIP() << "Chromium is not installed";
     ExportView v;
-    v.m_documentName = "Отчет <b>";
+    v.Doc().m_documentName = "Отчет <b>";
     v.Cell(0, 0, "Итого & <i>всего</i>");
     v.Cell(1500, 0, "Май");
-    ASSERT_TRUE(v.ExportToInternetExplorer()) << v.m_lastExportError.GetText();
+    ASSERT_TRUE(v.ExportToInternetExplorer()) << v.Doc().m_lastExportError.GetText();
     EXPECT_NE(v.shownBy.find("chromium"), std::string::npos);
     std::string dom;
     ASSERT_EQ(testsupport::RunCommand(testsupport::HeadlessChromium() + " --dump-dom 'file://" + Cp1251ToUtf8(v.shown) +

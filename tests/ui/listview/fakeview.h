@@ -2,6 +2,7 @@
 // messages and captions it would send, recorded.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "ui/listview/listview.h"
 
 struct FakeView : CCListView {
+    FakeView() = default;
+    explicit FakeView(std::unique_ptr<CLVDocument> document) : CCListView(std::move(document)) {}
     SIZE client{800, 600};
     struct Bar {
         int32_t maximum = 0, page = 0, position = 0;

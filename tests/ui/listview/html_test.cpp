@@ -25,16 +25,22 @@ std::string Bands(const LVBandList& list)
     return s;
 }
 
+// A document whose data format 1 is the test's own.
+struct FormatDocument : CLVDocument {
+    DataFormatList formats;
+    void* GetDataFormat(int32_t n) override { return n == 1 ? &formats : nullptr; }
+};
+
 struct HtmlView : FakeView {
+    HtmlView() : FakeView(std::make_unique<FormatDocument>()) {}
     int answer = IDNO;
     int asked = 0;
-    DataFormatList formats;
+    DataFormatList& formats = static_cast<FormatDocument&>(Doc()).formats;
     int AskLargeExport() override
     {
         ++asked;
         return answer;
     }
-    void* GetDataFormat(int32_t n) override { return n == 1 ? &formats : nullptr; }
 };
 
 std::string Html(HtmlView& v, bool selection = false)
@@ -75,7 +81,7 @@ TEST(ListViewLayout, ExactCutting)
 TEST(ListViewLayout, RowsKeepCellsByLeftEdge)
 {
     FakeView v;
-    v.m_gridStep = 0;
+    v.Doc().m_gridStep = 0;
     const CellId a = v.Add(500, 100, 600, 200), b = v.Add(100, 150, 200, 160), c = v.Add(500, 100, 550, 150);
     LVBandList rows;
     ASSERT_TRUE(v.BuildRowLayout(rows, false, 0, false));
@@ -101,7 +107,7 @@ TEST(ListViewLayout, UniformRows)
     EXPECT_EQ(rows.Find(700), 7);
     // Every cell at the origin with no height: one band, no division by zero.
     FakeView flat;
-    flat.m_gridStep = 0;
+    flat.Doc().m_gridStep = 0;
     flat.Add(0, 0, 100, 0);
     ASSERT_TRUE(flat.BuildRowLayout(rows, false, 0, true));
     EXPECT_EQ(rows.GetCount(), 1);
@@ -131,7 +137,7 @@ TEST(ListViewHtml, OneSelectedCellGivesOneColumnTable)
 TEST(ListViewHtml, PageHeadAndEscapedText)
 {
     HtmlView v;
-    v.m_documentName = "Отчет <b>&";
+    v.Doc().m_documentName = "Отчет <b>&";
     const CellId a = v.Add(0, 0, 1000, 500), b = v.Add(1000, 0, 2000, 500), c = v.Add(2000, 0, 3000, 500);
     v.SetCellText(a, "<script>alert(1)</script> & \"q\"", false);
     v.SetCellText(b, "{\\forecolor=255\\}Total", false);
@@ -227,7 +233,7 @@ TEST(ListViewHtml, NumbersDatesStylesAndSpans)
 TEST(ListViewHtml, LargeReportQuestion)
 {
     HtmlView v;
-    v.m_gridStep = 0;
+    v.Doc().m_gridStep = 0;
     for (int i = 0; i < 10001; ++i)
         v.Add((i % 10) * 1000, (i / 10) * 500, (i % 10) * 1000 + 1000, (i / 10) * 500 + 500);
     v.answer = IDCANCEL;
@@ -240,6 +246,6 @@ TEST(ListViewHtml, LargeReportQuestion)
     EXPECT_TRUE(uniform);
     EXPECT_EQ(v.asked, 2);
     FakeView quiet;  // no prompts: the exact layout without asking
-    quiet.m_noPrompts = 1;
+    quiet.Doc().m_noPrompts = 1;
     EXPECT_EQ(quiet.AskLargeExport(), IDNO);
 }

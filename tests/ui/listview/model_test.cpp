@@ -8,33 +8,33 @@
 TEST(ListViewModel, NewGridHasDefaults)
 {
     FakeView v;
-    EXPECT_EQ(v.m_fontCount, 1);
-    EXPECT_EQ(v.m_colorCount, 1);
-    EXPECT_EQ(v.m_colors[0].color, RGB(0, 0, 0));
+    EXPECT_EQ(v.Doc().m_fontCount, 1);
+    EXPECT_EQ(v.Doc().m_colorCount, 1);
+    EXPECT_EQ(v.Doc().m_colors[0].color, RGB(0, 0, 0));
     EXPECT_EQ(v.GetPageCount(), 0);
     EXPECT_EQ(v.GetSelectionCount(), 0);
     EXPECT_EQ(v.GetFocusCell(), kNoCell);
-    EXPECT_EQ(v.m_page.paperWidth, 21000);
-    EXPECT_EQ(v.m_page.paperHeight, 29700);
-    EXPECT_EQ(v.m_page.margins[0], 2000);
-    EXPECT_EQ(v.m_page.margins[1], 2500);
-    EXPECT_EQ(v.m_page.margins[2], 2000);
-    EXPECT_EQ(v.m_page.margins[3], 2500);
-    EXPECT_EQ(v.m_metric, 1);
-    EXPECT_EQ(v.m_stripHeight, 381);
-    EXPECT_EQ(v.m_zoomX, 120);
-    EXPECT_EQ(v.m_zoomY, 120);
+    EXPECT_EQ(v.Doc().m_page.paperWidth, 21000);
+    EXPECT_EQ(v.Doc().m_page.paperHeight, 29700);
+    EXPECT_EQ(v.Doc().m_page.margins[0], 2000);
+    EXPECT_EQ(v.Doc().m_page.margins[1], 2500);
+    EXPECT_EQ(v.Doc().m_page.margins[2], 2000);
+    EXPECT_EQ(v.Doc().m_page.margins[3], 2500);
+    EXPECT_EQ(v.Doc().m_metric, 1);
+    EXPECT_EQ(v.Doc().m_stripHeight, 381);
+    EXPECT_EQ(v.Doc().m_zoomX, 120);
+    EXPECT_EQ(v.Doc().m_zoomY, 120);
     EXPECT_EQ(v.GetPrintableSize().cx, 26000);
     EXPECT_EQ(v.GetPrintableSize().cy, 25000);
     // A reset that does not clear all adds the default entries once more.
     v.ResetDocument(false, false);
-    EXPECT_EQ(v.m_fontCount, 2);
+    EXPECT_EQ(v.Doc().m_fontCount, 2);
     v.ResetDocument(true, false);
-    EXPECT_EQ(v.m_fontCount, 1);
+    EXPECT_EQ(v.Doc().m_fontCount, 1);
     // A light reset keeps the settings and only renews the pool and focus.
-    v.m_gridStep = 50;
+    v.Doc().m_gridStep = 50;
     v.ResetDocument(false, true);
-    EXPECT_EQ(v.m_gridStep, 50);
+    EXPECT_EQ(v.Doc().m_gridStep, 50);
 }
 
 TEST(ListViewModel, PageReusesEmptySlots)
@@ -118,7 +118,7 @@ TEST(ListViewModel, InvalidCellIdsChangeAndReadNothing)
         EXPECT_FALSE(v.GetCellDocRect(b, &out));
         EXPECT_EQ(out.left, 7);
     }
-    EXPECT_EQ(v.m_colorCount, 1);
+    EXPECT_EQ(v.Doc().m_colorCount, 1);
     EXPECT_EQ(v.GetPage(0)->m_count, 1);
     EXPECT_EQ(v.AllocCell(5), 0xFFFF);
 }
@@ -162,7 +162,7 @@ TEST(ListViewModel, SnapToGrid)
     EXPECT_EQ(v.SnapRectToGrid(&r), 500);
     EXPECT_EQ(r.left, 100);
     EXPECT_EQ(r.right, 300);
-    v.m_gridStep = 0;
+    v.Doc().m_gridStep = 0;
     EXPECT_EQ(v.SnapToGrid(149), 149);
     EXPECT_EQ(v.SnapRectToGrid(&r), 0);
 }
@@ -237,11 +237,11 @@ TEST(ListViewModel, ZoomFitModesAndPaper)
     v.Add(26000, 0, 26000 + 25999, 1000);
     EXPECT_EQ(v.Rect(MakeCellId(1, 0)).right, 52000);
     EXPECT_EQ(v.SetZoom(-1), 17000 * 100 / 52000);
-    EXPECT_EQ(v.m_zoomX, 120 * 32 / 100);
+    EXPECT_EQ(v.Doc().m_zoomX, 120 * 32 / 100);
     EXPECT_EQ(v.SetZoom(50), 50);
-    EXPECT_EQ(v.m_zoomX, 60);
-    EXPECT_EQ(v.m_fonts[0].font->m_scale, 50);
-    v.m_pagesAcross = 1;
+    EXPECT_EQ(v.Doc().m_zoomX, 60);
+    EXPECT_EQ(v.Doc().m_fonts[0].font->m_scale, 50);
+    v.Doc().m_pagesAcross = 1;
     EXPECT_EQ(v.SetZoom(-2), 32);
     // Fit to the window's width.
     v.SetZoom(100);
@@ -249,16 +249,16 @@ TEST(ListViewModel, ZoomFitModesAndPaper)
     EXPECT_EQ(v.SetZoom(0), 100);
 
     v.SetOrientation(true);
-    EXPECT_EQ(v.m_page.paperWidth, 29700);
+    EXPECT_EQ(v.Doc().m_page.paperWidth, 29700);
     v.SetPaperSize(21000, 29700);
-    EXPECT_EQ(v.m_page.paperWidth, 29700);  // landscape swaps the sides
-    EXPECT_EQ(v.m_page.paperHeight, 21000);
+    EXPECT_EQ(v.Doc().m_page.paperWidth, 29700);  // landscape swaps the sides
+    EXPECT_EQ(v.Doc().m_page.paperHeight, 21000);
     EXPECT_EQ(v.ruler.back().first, 1129u);
     EXPECT_EQ(v.ruler.back().second.first, 21000);
     v.SetPaperSize(0, 100);
-    EXPECT_EQ(v.m_page.paperWidth, 29700);
+    EXPECT_EQ(v.Doc().m_page.paperWidth, 29700);
     v.SetOrientation(false);
     v.SetPaperType(1);
-    EXPECT_EQ(v.m_page.paperHeight, 42000);
-    EXPECT_EQ(v.m_page.dmPaper, 8);
+    EXPECT_EQ(v.Doc().m_page.paperHeight, 42000);
+    EXPECT_EQ(v.Doc().m_page.dmPaper, 8);
 }

@@ -16,7 +16,7 @@ namespace {
 struct MouseView : FakeView {
     MouseView()
     {
-        m_zoomX = m_zoomY = 254;
+        Doc().m_zoomX = Doc().m_zoomY = 254;
         a = Add(1000, 1000, 3000, 2000);  // pixels 100,100 - 300,200
         b = Add(4000, 1000, 6000, 2000);  // pixels 400,100 - 600,200
     }
@@ -61,7 +61,7 @@ TEST(ListViewMouse, HitTestsFindCellsHandlesAndBreaks)
     for (const auto& h : handles)
         EXPECT_EQ(v.HitTestCellHandle(v.a, h.x, h.y), h.handle) << h.x << "," << h.y;
     EXPECT_EQ(v.HitTestCellHandle(kNoCell, 101, 101), -1);
-    v.m_pageBreaks.Insert(false, 5000, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(false, 5000, -1, 0, nullptr, -1, -1, nullptr, "", "");
     EXPECT_EQ(v.HitTestPageBreak(700, 496), 0);   // within half a grid step
     EXPECT_EQ(v.HitTestPageBreak(700, 490), -1);  // a whole step away
     const std::vector<CellId> band = v.CellsInScreenRect(RECT{300, 200, 400, 250});
@@ -118,7 +118,7 @@ TEST(ListViewMouse, MovingPastTheLeftStopsAtZeroKeepingTheLayout)
     MouseView v;
     v.Click(200, 150);
     v.Click(500, 150, MK_SHIFT);
-    v.m_pageBreaks.Insert(true, 8000, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(true, 8000, -1, 0, nullptr, -1, -1, nullptr, "", "");
     v.SetPageBreakMarked(0, true);
     v.Down(200, 150);
     v.Move(100, 150);
@@ -126,7 +126,7 @@ TEST(ListViewMouse, MovingPastTheLeftStopsAtZeroKeepingTheLayout)
     v.Up(-250, 150);
     EXPECT_TRUE(SameRect(v.Rect(v.GetSelected(0)), 0, 1000, 2000, 2000));
     EXPECT_TRUE(SameRect(v.Rect(v.GetSelected(1)), 3000, 1000, 5000, 2000));
-    EXPECT_EQ(v.m_pageBreaks.GetAt(0)->position, 7000);  // moved by the same offset
+    EXPECT_EQ(v.Doc().m_pageBreaks.GetAt(0)->position, 7000);  // moved by the same offset
 }
 
 TEST(ListViewMouse, ResizeByAHandleSnapsAndKeepsNearEdges)
@@ -156,9 +156,9 @@ TEST(ListViewMouse, ResizeByAHandleSnapsAndKeepsNearEdges)
 TEST(ListViewMouse, RubberBandSelectsCellsAndMarksBreaksInside)
 {
     MouseView v;
-    v.m_pageBreaks.Insert(false, 2500, -1, 0, nullptr, -1, -1, nullptr, "", "");
-    v.m_pageBreaks.Insert(false, 2600, -1, 0, nullptr, -1, -1, nullptr, "", "");
-    v.m_pageBreaks.Insert(true, 7000, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(false, 2500, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(false, 2600, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(true, 7000, -1, 0, nullptr, -1, -1, nullptr, "", "");
     v.Down(50, 50);
     EXPECT_TRUE(v.DragState().rubberBand);
     v.Move(350, 300);
@@ -174,8 +174,8 @@ TEST(ListViewMouse, RubberBandSelectsCellsAndMarksBreaksInside)
     EXPECT_EQ(v.CountMarkedPageBreaks(), 2);
     // Both adjacent marked breaks go with the cells.
     v.DeleteSelection();
-    EXPECT_EQ(v.m_pageBreaks.GetCount(), 1);
-    EXPECT_TRUE(v.m_pageBreaks.GetAt(0)->vertical);
+    EXPECT_EQ(v.Doc().m_pageBreaks.GetCount(), 1);
+    EXPECT_TRUE(v.Doc().m_pageBreaks.GetAt(0)->vertical);
     EXPECT_TRUE(v.GetCell(v.a)->IsEmpty());
     // A band from the origin does not pick up the deleted records.
     v.Down(0, 0);
@@ -187,19 +187,19 @@ TEST(ListViewMouse, RubberBandSelectsCellsAndMarksBreaksInside)
 TEST(ListViewMouse, ClickOnABreakMarksItShiftTogglesIt)
 {
     MouseView v;
-    v.m_pageBreaks.Insert(false, 5000, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(false, 5000, -1, 0, nullptr, -1, -1, nullptr, "", "");
     v.Click(200, 150);
     v.Click(700, 500);
-    EXPECT_TRUE(v.m_pageBreaks.GetAt(0)->marked);
+    EXPECT_TRUE(v.Doc().m_pageBreaks.GetAt(0)->marked);
     EXPECT_EQ(v.GetSelectionCount(), 0);
     // Dragging a marked break moves it along y.
     v.Down(700, 500);
     v.Move(700, 530);
     v.Move(700, 540);
     v.Up(700, 540);
-    EXPECT_EQ(v.m_pageBreaks.GetAt(0)->position, 5400);
+    EXPECT_EQ(v.Doc().m_pageBreaks.GetAt(0)->position, 5400);
     v.Click(700, 540, MK_SHIFT);
-    EXPECT_FALSE(v.m_pageBreaks.GetAt(0)->marked);
+    EXPECT_FALSE(v.Doc().m_pageBreaks.GetAt(0)->marked);
 }
 
 TEST(ListViewMouse, LockedLayoutSelectsButNeverMoves)
@@ -296,8 +296,8 @@ TEST(ListViewMouse, CopiedStyleIsPaintedOntoTheClickedCell)
     EXPECT_EQ(v.GetCellBorderStyle(v.b, 2), 3);
     EXPECT_EQ(v.GetCellFontIndex(v.b), v.GetCellFontIndex(v.a));
     const CCell* target = v.GetCell(v.b);
-    EXPECT_EQ(v.m_colors[target->GetColorIndex(5)].color, RGB(200, 0, 0));
-    EXPECT_EQ(v.m_colors[target->GetColorIndex(4)].color, RGB(0, 0, 200));
+    EXPECT_EQ(v.Doc().m_colors[target->GetColorIndex(5)].color, RGB(200, 0, 0));
+    EXPECT_EQ(v.Doc().m_colors[target->GetColorIndex(4)].color, RGB(0, 0, 200));
     EXPECT_EQ(v.GetCellFormatIndex(v.b), 0);  // a's 0 fits the grid's 0 formats
 
     // A copied cell without background leaves the target without one; a

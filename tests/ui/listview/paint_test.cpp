@@ -58,7 +58,7 @@ TEST(ListViewPaint, GridDotSpacingWidensAtSmallZoom)
     EXPECT_EQ(v.GridDotSpacing(), 5);  // MulDiv(100, 120, 2540)
     v.SetZoom(50);
     EXPECT_EQ(v.GridDotSpacing(), 5);  // one step is 2 pixels: two steps
-    v.m_gridStep = 0;
+    v.Doc().m_gridStep = 0;
     EXPECT_EQ(v.GridDotSpacing(), 0);
 
     FakeView w;
@@ -74,8 +74,8 @@ TEST(ListViewPaint, PageBreaksRedWhenMarkedBlueOtherwise)
 {
     FakeView v;
     v.client = SIZE{40, 40};
-    v.m_pageBreaks.Insert(true, 2540 * 10 / 120, -1, 0, nullptr, -1, -1, nullptr, "", "");   // x = 10
-    v.m_pageBreaks.Insert(false, 2540 * 20 / 120, -1, 0, nullptr, -1, -1, nullptr, "", "");  // y = 20
+    v.Doc().m_pageBreaks.Insert(true, 2540 * 10 / 120, -1, 0, nullptr, -1, -1, nullptr, "", "");   // x = 10
+    v.Doc().m_pageBreaks.Insert(false, 2540 * 20 / 120, -1, 0, nullptr, -1, -1, nullptr, "", "");  // y = 20
     v.SetPageBreakMarked(1, true);
     Canvas canvas(40, 40);
     HRGN region = CreateRectRgn(0, 0, 0, 0);
@@ -105,7 +105,7 @@ TEST(ListViewPaint, PageGridAtThePrintablePageEdge)
 TEST(ListViewPaint, CellPictureOnlyFromABitmapFile)
 {
     FakeView v;
-    v.m_images[0].pictureFromCell = 1;
+    v.Doc().m_images[0].pictureFromCell = 1;
     const CellId id = v.Add(0, 0, 1000, 1000);
     v.SetCellImage(id, 0);
     const std::string bmp = TempPath("ok.bmp"), text = TempPath("no.bmp"), shortened = TempPath("short.bmp");
@@ -137,7 +137,7 @@ TEST(ListViewPaint, FreeDocumentDeletesOnlyFilesItCreated)
     WriteFile(foreign, "keep me");
     {
         FakeView v;
-        v.m_images[0].pictureFromCell = 1;
+        v.Doc().m_images[0].pictureFromCell = 1;
         const CellId a = v.Add(0, 0, 100, 100), b = v.Add(200, 0, 300, 100);
         v.SetCellImage(a, 0);
         v.SetCellImage(b, 0);

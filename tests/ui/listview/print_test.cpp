@@ -64,9 +64,9 @@ TEST(ListViewPrint, PageBreakStartsARunWithItsSettings)
     v.Add(0, 1000, 1000, 2000);
     const CellId below = v.Add(0, 50500, 1000, 51000);
     const int32_t borders[4] = {1, 1, 1, 1}, margins[4] = {1000, 1000, 1000, 1000};
-    v.m_pageBreaks.Insert(false, 50000, 1, 1, borders, 42000, 29700, margins, "после разрыва", "");
+    v.Doc().m_pageBreaks.Insert(false, 50000, 1, 1, borders, 42000, 29700, margins, "после разрыва", "");
     // A vertical break must not count as a row break.
-    v.m_pageBreaks.Insert(true, 100, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(true, 100, -1, 0, nullptr, -1, -1, nullptr, "", "");
     v.RecalcExtents();
     ASSERT_TRUE(v.PreparePrintPages(false));
     ASSERT_EQ(v.GetPrintPageCount(), 2);
@@ -85,7 +85,7 @@ TEST(ListViewPrint, VerticalBreaksDoNotPaginateRows)
     FakeView v;
     const CellId a = v.Add(0, 1000, 1000, 2000);
     const CellId b = v.Add(0, 3000, 1000, 4000);
-    v.m_pageBreaks.Insert(true, 2000, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(true, 2000, -1, 0, nullptr, -1, -1, nullptr, "", "");
     v.RecalcExtents();
     ASSERT_TRUE(v.PreparePrintPages(false));
     EXPECT_EQ(v.GetPrintPageCount(), 1);
@@ -101,8 +101,8 @@ TEST(ListViewPrint, SelectionAndEmptyPrintableArea)
     v.SelectCell(a, false, true);
     ASSERT_TRUE(v.PreparePrintPages(true));
     EXPECT_EQ(v.GetPrintPageCount(), 1);
-    v.m_page.margins[0] = 15000;
-    v.m_page.margins[2] = 15000;
+    v.Doc().m_page.margins[0] = 15000;
+    v.Doc().m_page.margins[2] = 15000;
     EXPECT_FALSE(v.PreparePrintPages(false));
     EXPECT_EQ(v.GetPrintPageCount(), 0);
     EXPECT_FALSE(v.DrawPrintPage(nullptr, 1, 72, 72, false));
@@ -120,7 +120,7 @@ TEST(ListViewPrint, PagesDrawnToPdf)
         v.SetCellText(id, ("Page text " + std::to_string(page + 1)).c_str(), false);
         v.SetCellBorderStyle(id, 3, 1);
     }
-    v.m_page.borders[0] = v.m_page.borders[1] = v.m_page.borders[2] = v.m_page.borders[3] = 1;
+    v.Doc().m_page.borders[0] = v.Doc().m_page.borders[1] = v.Doc().m_page.borders[2] = v.Doc().m_page.borders[3] = 1;
     v.RecalcExtents();
     ASSERT_TRUE(v.PreparePrintPages(false));
     ASSERT_EQ(v.GetPrintPageCount(), 3);
@@ -151,7 +151,7 @@ TEST(ListViewPrint, PagesDrawnToPdf)
         cairo_show_page(cr);
         cairo_surface_destroy(image);
     }
-    EXPECT_EQ(std::string(v.m_previewStatus), "Страница 3 из 3");
+    EXPECT_EQ(std::string(v.Doc().m_previewStatus), "Страница 3 из 3");
     cairo_destroy(cr);
     cairo_surface_finish(pdf);
     cairo_surface_destroy(pdf);

@@ -157,7 +157,7 @@ TEST_F(GridPrinting, ThreePagesReachThePdfWithTheirTextInOrder)
 TEST_F(GridPrinting, PagesPerJobSpoolSeveralDocuments)
 {
     grid->FillPages(25);
-    grid->m_page.pagesInPrintJob = 10;
+    grid->Doc().m_page.pagesInPrintJob = 10;
     ASSERT_TRUE(grid->PrintReport(true));
     const auto files = Files();
     ASSERT_EQ(files.size(), 3u);
@@ -174,7 +174,7 @@ TEST_F(GridPrinting, ABreakWithA3LandscapeSwitchesThePrinterForItsPages)
     const CellId below = grid->Add(0, 50500, 9000, 51000);
     grid->SetCellText(below, "После разрыва", false);
     const int32_t borders[4] = {0, 0, 0, 0}, margins[4] = {1000, 1000, 1000, 1000};
-    grid->m_pageBreaks.Insert(false, 50000, 1, 1, borders, 42000, 29700, margins, "A3", "");
+    grid->Doc().m_pageBreaks.Insert(false, 50000, 1, 1, borders, 42000, 29700, margins, "A3", "");
     grid->RecalcExtents();
     ASSERT_TRUE(grid->PrintReport(true));
     const std::string file = OnlyFile();
@@ -250,7 +250,7 @@ TEST_F(GridPrinting, TheDialogsScaleAndFitArePrinted)
         EXPECT_EQ(testsupport::PdfPageCount(Files()[0]), c.pages);
         fs::remove(Files()[0]);
         EXPECT_EQ(grid->asked, 0);
-        EXPECT_EQ(grid->m_scaledPrinting, 0);
+        EXPECT_EQ(grid->Doc().m_scaledPrinting, 0);
         if (c.mode == 1 || c.mode == 3) {
             EXPECT_EQ(grid->GetZoom(), zoom);  // the fit's zoom is undone after printing
         }
@@ -308,7 +308,7 @@ TEST_F(GridPrinting, AStoredDevModeIsMergedWithThePrinters)
 TEST_F(GridPrinting, PrintAsPictureSendsThePageAsPixels)
 {
     grid->FillPages(2);
-    grid->m_printAsPicture = 1;
+    grid->Doc().m_printAsPicture = 1;
     ASSERT_TRUE(grid->PrintReport(true));
     const std::string file = OnlyFile();
     ASSERT_FALSE(file.empty());

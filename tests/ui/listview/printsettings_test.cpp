@@ -99,20 +99,20 @@ TEST(ListViewPrintSettings, ScaleModesBothWays)
         SCOPED_TRACE(c.mode);
         v.ApplyScaleMode(0, 0);
         v.ApplyScaleMode(c.mode, c.percent);
-        EXPECT_EQ(v.m_fitToPages, c.fit);
-        EXPECT_EQ(v.m_scaledPrinting, c.scaled);
+        EXPECT_EQ(v.Doc().m_fitToPages, c.fit);
+        EXPECT_EQ(v.Doc().m_scaledPrinting, c.scaled);
         if (c.fit) {
-            EXPECT_EQ(v.m_pagesAcross, c.across);
-            EXPECT_EQ(v.m_pagesDown, c.down);
+            EXPECT_EQ(v.Doc().m_pagesAcross, c.across);
+            EXPECT_EQ(v.Doc().m_pagesDown, c.down);
         }
-        EXPECT_EQ(v.m_printScale, c.scale);
+        EXPECT_EQ(v.Doc().m_printScale, c.scale);
         int32_t percent = 0;
         EXPECT_EQ(v.GetScaleMode(9, &percent), c.back);
         EXPECT_EQ(percent, c.scale);
     }
     // A fit of another shape leaves the data's mode as it was.
-    v.m_fitToPages = 1;
-    v.m_pagesAcross = v.m_pagesDown = 2;
+    v.Doc().m_fitToPages = 1;
+    v.Doc().m_pagesAcross = v.Doc().m_pagesDown = 2;
     EXPECT_EQ(v.GetScaleMode(7, nullptr), 7);
 }
 
@@ -133,28 +133,28 @@ TEST(ListViewPrintSettings, ScaleQuestionAndFitToPages)
     v.Add(0, 0, 20000, 1000);
     v.PrepareScaledPrinting();  // 100 %: no question
     EXPECT_EQ(v.asked, 0);
-    EXPECT_EQ(v.m_scaledPrinting, 0);
+    EXPECT_EQ(v.Doc().m_scaledPrinting, 0);
     v.ApplyScaleMode(4, 75);
-    v.m_scaledPrinting = 0;
+    v.Doc().m_scaledPrinting = 0;
     v.PrepareScaledPrinting();  // No prints at 100 %
     EXPECT_EQ(v.asked, 1);
-    EXPECT_EQ(v.m_scaledPrinting, 0);
-    v.m_noPrompts = 1;
+    EXPECT_EQ(v.Doc().m_scaledPrinting, 0);
+    v.Doc().m_noPrompts = 1;
     v.PrepareScaledPrinting();  // no prompts: 75 % without a question
     EXPECT_EQ(v.asked, 1);
-    EXPECT_EQ(v.m_scaledPrinting, 1);
+    EXPECT_EQ(v.Doc().m_scaledPrinting, 1);
     v.EndScaledPrinting();
-    EXPECT_EQ(v.m_scaledPrinting, 0);
+    EXPECT_EQ(v.Doc().m_scaledPrinting, 0);
 
     // One page wide: the zoom SetZoom(-2) computes, restored afterwards.
     v.ApplyScaleMode(0, 0);
     v.ApplyScaleMode(2, 0);
     v.PrepareScaledPrinting();
-    EXPECT_EQ(v.m_scaledPrinting, 1);
-    EXPECT_EQ(v.m_printScale, 17000 * 100 / 20000);
+    EXPECT_EQ(v.Doc().m_scaledPrinting, 1);
+    EXPECT_EQ(v.Doc().m_printScale, 17000 * 100 / 20000);
     v.EndScaledPrinting();
-    EXPECT_EQ(v.m_printScale, 100);
-    EXPECT_EQ(v.m_zoomX, CCListView::kBasePixelsPerInch);
+    EXPECT_EQ(v.Doc().m_printScale, 100);
+    EXPECT_EQ(v.Doc().m_zoomX, CCListView::kBasePixelsPerInch);
 }
 
 TEST_F(PrintSettingsOnPostgres, StoredPrinterOfTheWorkstationIsApplied)
@@ -163,14 +163,14 @@ TEST_F(PrintSettingsOnPostgres, StoredPrinterOfTheWorkstationIsApplied)
         "DR=#winspool#;PN=#Office Printer#;PT=#LPT1:#;XX=#ignored#;db=#" + DevModeHex(2, 8, 4) + "#;";
     Store(HostName() + "\\ANYUSER", "Счет-фактура №1 'копия'", value);
     PrintView v;
-    v.m_documentName = "Счет-фактура №1 'копия'";
+    v.Doc().m_documentName = "Счет-фактура №1 'копия'";
     HGLOBAL devMode = nullptr, devNames = nullptr;
     ASSERT_TRUE(v.LoadUserPrintSettings(&devMode, &devNames, &db)) << db.GetErrorText().GetText();
-    EXPECT_EQ(v.m_page.orientation, 1);
-    EXPECT_EQ(v.m_page.paperType, DmPaperToPaperType(8));
-    EXPECT_EQ(v.m_page.dmPaper, 8);
-    EXPECT_EQ(v.m_page.printerPaper, 8);
-    EXPECT_GT(v.m_page.paperWidth, v.m_page.paperHeight);  // landscape
+    EXPECT_EQ(v.Doc().m_page.orientation, 1);
+    EXPECT_EQ(v.Doc().m_page.paperType, DmPaperToPaperType(8));
+    EXPECT_EQ(v.Doc().m_page.dmPaper, 8);
+    EXPECT_EQ(v.Doc().m_page.printerPaper, 8);
+    EXPECT_GT(v.Doc().m_page.paperWidth, v.Doc().m_page.paperHeight);  // landscape
     ASSERT_NE(devNames, nullptr);
     ASSERT_EQ(GlobalSize(devNames), 14u + 8 + 14 + 5);
     const auto* names = static_cast<const uint8_t*>(GlobalLock(devNames));
@@ -190,7 +190,7 @@ TEST_F(PrintSettingsOnPostgres, StoredPrinterOfTheWorkstationIsApplied)
 TEST_F(PrintSettingsOnPostgres, LoginRowMissingAndShortBlocks)
 {
     PrintView v;
-    v.m_documentName = "Остатки";
+    v.Doc().m_documentName = "Остатки";
     HGLOBAL devMode = nullptr;
     EXPECT_FALSE(v.LoadUserPrintSettings(&devMode, nullptr, &db));  // no row
     EXPECT_FALSE(v.LoadUserPrintSettings(nullptr, nullptr, &db));
@@ -200,7 +200,7 @@ TEST_F(PrintSettingsOnPostgres, LoginRowMissingAndShortBlocks)
     Store(testsupport::Postgres().user, "Остатки", "PN=#P#;DB=#" + DevModeHex(2, 8, 8, 2) + "#;");
     EXPECT_FALSE(v.LoadUserPrintSettings(&devMode, nullptr, &db));
     EXPECT_EQ(devMode, nullptr);
-    EXPECT_EQ(v.m_page.orientation, 0);
+    EXPECT_EQ(v.Doc().m_page.orientation, 0);
     ASSERT_TRUE(db.ExecuteSQL("DELETE FROM userpropex"));
     Store(testsupport::Postgres().user, "Остатки", "PN=#P#;");  // no DB item
     EXPECT_FALSE(v.LoadUserPrintSettings(&devMode, nullptr, &db));
@@ -212,10 +212,10 @@ TEST_F(PrintSettingsOnPostgres, LoginRowMissingAndShortBlocks)
     v.printerOpens = false;
     EXPECT_TRUE(v.LoadUserPrintSettings(&devMode, nullptr, &db));
     EXPECT_EQ(devMode, nullptr);
-    EXPECT_EQ(v.m_page.orientation, 0);
+    EXPECT_EQ(v.Doc().m_page.orientation, 0);
     v.printerOpens = true;
     EXPECT_TRUE(v.LoadUserPrintSettings(&devMode, nullptr, &db));
-    EXPECT_EQ(v.m_page.orientation, 1);
+    EXPECT_EQ(v.Doc().m_page.orientation, 1);
     GlobalFree(devMode);
 }
 
@@ -233,7 +233,7 @@ TEST_F(PrintSettingsOnPostgres, StoredSettingsMergeWithThePdfPrinter)
         std::string(BytesToHexString(bytes.data(), static_cast<int>(bytes.size())).GetText()).substr(2);
     Store(testsupport::Postgres().user, "Оборот", "DR=#CUPS#;PN=#PDF#;PT=#PDF:#;DB=#" + block + "#;");
     FakeView v;  // the real printer layer
-    v.m_documentName = "Оборот";
+    v.Doc().m_documentName = "Оборот";
     HGLOBAL devMode = nullptr;
     ASSERT_TRUE(v.LoadUserPrintSettings(&devMode, nullptr, &db)) << db.GetErrorText().GetText();
     ASSERT_NE(devMode, nullptr);
@@ -243,9 +243,9 @@ TEST_F(PrintSettingsOnPostgres, StoredSettingsMergeWithThePdfPrinter)
     EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
     EXPECT_EQ(dm->dmPaperSize, DMPAPER_A3);
     GlobalUnlock(devMode);
-    EXPECT_EQ(v.m_page.orientation, 1);
-    EXPECT_EQ(v.m_page.dmPaper, 8);
-    EXPECT_EQ(v.m_page.paperType, DmPaperToPaperType(8));
+    EXPECT_EQ(v.Doc().m_page.orientation, 1);
+    EXPECT_EQ(v.Doc().m_page.dmPaper, 8);
+    EXPECT_EQ(v.Doc().m_page.paperType, DmPaperToPaperType(8));
     GlobalFree(devMode);
 }
 
@@ -257,8 +257,8 @@ TEST(ListViewPrintSettings, PrintLoopCallsPaginateRangeAndEnd)
     v.Add(0, 60000, 8000, 61000);
     v.RecalcExtents();
     v.TakePrintFlags(CCListView::kPdPageNums);
-    EXPECT_EQ(v.m_pageRange, 1);
-    EXPECT_EQ(v.m_printSelection, 0);
+    EXPECT_EQ(v.Doc().m_pageRange, 1);
+    EXPECT_EQ(v.Doc().m_printSelection, 0);
     v.OnBeginPrinting(nullptr, nullptr);
     ASSERT_GT(v.GetPrintPageCount(), 0);
     EXPECT_EQ(v.GetPrintPageCount(), 3);
@@ -279,7 +279,7 @@ TEST(ListViewPrintSettings, PrintLoopCallsPaginateRangeAndEnd)
     v.SelectCell(a, false, true);
     v.SelectCell(b, false, true);
     v.TakePrintFlags(CCListView::kPdSelection | CCListView::kPdPageNums);
-    EXPECT_EQ(v.m_pageRange, 0);
+    EXPECT_EQ(v.Doc().m_pageRange, 0);
     v.OnBeginPrinting(nullptr, nullptr);
     ASSERT_GT(v.GetPrintPageCount(), 0);
     EXPECT_EQ(v.GetPrintPageCount(), 2);
@@ -287,8 +287,8 @@ TEST(ListViewPrintSettings, PrintLoopCallsPaginateRangeAndEnd)
     v.PrepareScaledPrinting();
     v.OnEndPrinting(nullptr, nullptr);
     EXPECT_EQ(v.GetPrintPageCount(), 0);
-    EXPECT_EQ(v.m_scaledPrinting, 0);
-    EXPECT_EQ(v.m_printScale, 100);
+    EXPECT_EQ(v.Doc().m_scaledPrinting, 0);
+    EXPECT_EQ(v.Doc().m_printScale, 100);
 }
 
 TEST(ListViewPrintSettings, PrintSetupDataBothWays)
@@ -313,14 +313,14 @@ TEST(ListViewPrintSettings, PrintSetupDataBothWays)
     data.margins[0] = 1000;
     data.scaleMode = 2;
     EXPECT_TRUE(v.ApplyPrintSetup(data));
-    EXPECT_EQ(v.m_pageRange, 1);
-    EXPECT_EQ(v.m_page.orientation, 1);
-    EXPECT_EQ(v.m_page.paperType, DmPaperToPaperType(8));
-    EXPECT_EQ(v.m_page.paperWidth, 42000);
-    EXPECT_EQ(v.m_page.margins[0], 1000);
-    EXPECT_EQ(v.m_fitToPages, 1);
-    EXPECT_EQ(v.m_scaledPrinting, 1);
-    EXPECT_EQ(v.m_printScale, 100);  // the report fits one A3 page wide
+    EXPECT_EQ(v.Doc().m_pageRange, 1);
+    EXPECT_EQ(v.Doc().m_page.orientation, 1);
+    EXPECT_EQ(v.Doc().m_page.paperType, DmPaperToPaperType(8));
+    EXPECT_EQ(v.Doc().m_page.paperWidth, 42000);
+    EXPECT_EQ(v.Doc().m_page.margins[0], 1000);
+    EXPECT_EQ(v.Doc().m_fitToPages, 1);
+    EXPECT_EQ(v.Doc().m_scaledPrinting, 1);
+    EXPECT_EQ(v.Doc().m_printScale, 100);  // the report fits one A3 page wide
     const LVPrintSetup back = v.GetPrintSetup(false);
     EXPECT_EQ(back.scaleMode, 2);
     EXPECT_EQ(back.orientation, 2);
@@ -360,13 +360,13 @@ TEST(ListViewPrintSettings, PagesPutTheirPaperIntoTheDevMode)
     v.Add(0, 60000, 8000, 61000);
     // A break at 50000 carrying landscape A3 for the pages below it.
     const int32_t borders[4] = {0, 0, 0, 0}, margins[4] = {2000, 2000, 2500, 2500};
-    v.m_pageBreaks.Insert(false, 50000, 1, 1, borders, 42000, 29700, margins, "", "");
+    v.Doc().m_pageBreaks.Insert(false, 50000, 1, 1, borders, 42000, 29700, margins, "", "");
     v.RecalcExtents();
     ASSERT_TRUE(v.PreparePrintPages(false));
     ASSERT_EQ(v.GetPrintPageCount(), 2);
     std::string dm(156, '\0');
     auto field = [&](size_t at) { return static_cast<int>(static_cast<uint8_t>(dm[at]) | (dm[at + 1] << 8)); };
-    v.m_page.copies = 3;
+    v.Doc().m_page.copies = 3;
     v.WriteDevMode(dm.data(), dm.size());
     EXPECT_EQ(field(44), 1);
     EXPECT_EQ(field(46), 9);
@@ -388,7 +388,7 @@ TEST(ListViewPrintSettings, LongReportsSpoolAsSeveralDocuments)
     v.RecalcExtents();
     ASSERT_TRUE(v.PreparePrintPages(false));
     ASSERT_EQ(v.GetPrintPageCount(), 25);
-    v.m_page.pagesInPrintJob = 10;
+    v.Doc().m_page.pagesInPrintJob = 10;
     std::vector<int> documents{0};
     for (int32_t page = 1; page <= 25; ++page) {
         ++documents.back();
@@ -396,6 +396,6 @@ TEST(ListViewPrintSettings, LongReportsSpoolAsSeveralDocuments)
             documents.push_back(0);
     }
     EXPECT_EQ(documents, (std::vector<int>{10, 10, 5}));
-    v.m_page.pagesInPrintJob = 0;
+    v.Doc().m_page.pagesInPrintJob = 0;
     EXPECT_FALSE(v.StartsNewPrintDocument(10, 10));
 }

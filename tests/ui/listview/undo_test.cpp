@@ -21,7 +21,7 @@ TEST(ListViewUndo, UndoRedoExchangeStates)
 {
     FakeView v;
     const CellId a = v.Add(0, 0, 100, 100);
-    v.m_pageBreaks.Insert(false, 5000, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(false, 5000, -1, 0, nullptr, -1, -1, nullptr, "", "");
     LVSection s;
     MakeSection(s, 1000, kSectionPlain, "Шапка");
     v.AddSection(s, false);
@@ -31,19 +31,19 @@ TEST(ListViewUndo, UndoRedoExchangeStates)
     EXPECT_FALSE(v.Redo());  // nothing undone yet
     v.Add(200, 0, 300, 100);
     v.DeleteCell(a);
-    v.m_pageBreaks.Insert(true, 300, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(true, 300, -1, 0, nullptr, -1, -1, nullptr, "", "");
     v.DeleteSection(false, 0);
     ASSERT_TRUE(v.Undo());
     EXPECT_EQ(LiveCells(v), 1);
     EXPECT_FALSE(v.GetCell(a)->IsEmpty());
-    EXPECT_EQ(v.m_pageBreaks.GetCount(), 1);
+    EXPECT_EQ(v.Doc().m_pageBreaks.GetCount(), 1);
     ASSERT_EQ(v.GetSectionCount(false), 1);
     EXPECT_EQ(std::string(*v.GetSection(false, 0)->Text(1)), "Шапка");
     EXPECT_FALSE(v.IsModified());
     ASSERT_TRUE(v.Redo());
     EXPECT_EQ(LiveCells(v), 1);
     EXPECT_TRUE(v.GetCell(a)->IsEmpty());
-    EXPECT_EQ(v.m_pageBreaks.GetCount(), 2);
+    EXPECT_EQ(v.Doc().m_pageBreaks.GetCount(), 2);
     EXPECT_EQ(v.GetSectionCount(false), 0);
     EXPECT_TRUE(v.IsModified());
 }
@@ -97,7 +97,7 @@ TEST(ListViewUndo, UndoAfterFontChangeGivesTheOldIndex)
     EXPECT_EQ(v.GetCellFontIndex(a), 1);
     v.Undo();
     EXPECT_EQ(v.GetCellFontIndex(a), 0);
-    EXPECT_EQ(v.m_fonts[1].count, 1);  // the table is not rolled back
+    EXPECT_EQ(v.Doc().m_fonts[1].count, 1);  // the table is not rolled back
 }
 
 TEST(ListViewSelection, AlignEqualizeColourAndDelete)
@@ -132,7 +132,7 @@ TEST(ListViewSelection, AlignEqualizeColourAndDelete)
         EXPECT_EQ(r.bottom - r.top, 1000);
     }
     v.ColorSelection(13, RGB(200, 0, 0));
-    EXPECT_EQ(v.m_colors[1].count, 3);
+    EXPECT_EQ(v.Doc().m_colors[1].count, 3);
     EXPECT_EQ(v.GetCell(v.GetSelected(2))->GetColorIndex(4), 1);
 
     // An invalid id in the list ends the command at once.
@@ -142,16 +142,16 @@ TEST(ListViewSelection, AlignEqualizeColourAndDelete)
     v.AlignSelectedCells(1);
     EXPECT_EQ(v.Rect(v.GetSelected(0)).left, before.left);
 
-    v.m_pageBreaks.Insert(false, 100, -1, 0, nullptr, -1, -1, nullptr, "", "");
-    v.m_pageBreaks.Insert(false, 200, -1, 0, nullptr, -1, -1, nullptr, "", "");
-    v.m_pageBreaks.Insert(false, 300, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(false, 100, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(false, 200, -1, 0, nullptr, -1, -1, nullptr, "", "");
+    v.Doc().m_pageBreaks.Insert(false, 300, -1, 0, nullptr, -1, -1, nullptr, "", "");
     v.SetPageBreakMarked(0, true);
     v.SetPageBreakMarked(1, true);
     EXPECT_EQ(v.CountMarkedPageBreaks(), 2);
     v.DeleteSelection();
     EXPECT_EQ(v.GetSelectionCount(), 0);
-    EXPECT_EQ(v.m_pageBreaks.GetCount(), 1);
-    EXPECT_EQ(v.m_pageBreaks.GetAt(0)->position, 300);
+    EXPECT_EQ(v.Doc().m_pageBreaks.GetCount(), 1);
+    EXPECT_EQ(v.Doc().m_pageBreaks.GetAt(0)->position, 300);
     EXPECT_EQ(LiveCells(v), 0);
 }
 

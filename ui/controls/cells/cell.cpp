@@ -3,8 +3,8 @@
 #include "ui/controls/cells/cell.h"
 
 #include <cstdlib>
-#include <new>
 
+#include "platform/kernel/trynew.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 
 namespace {
@@ -50,7 +50,7 @@ int BorderShift(int32_t side)
 
 bool CCellExtList::Add(int32_t kind, const char* t1, const char* t2, const char* t3, const char* t4)
 {
-    auto* item = new (std::nothrow) CCellExtItem;
+    auto* item = TryNew<CCellExtItem>();
     if (!item)
         return false;
     item->kind = kind;
@@ -117,7 +117,7 @@ CCell* CCell::CopyFrom(const CCell& other)
     m_top = other.m_top;
     m_content = nullptr;
     if (CCellExtList* list = other.GetExtList()) {
-        auto* copy = new (std::nothrow) CCellExtList;
+        auto* copy = TryNew<CCellExtList>();
         if (copy) {
             m_content = copy;
             m_flags |= kFlagExtList;
@@ -273,7 +273,7 @@ void CCell::SetContent(const CBTreeNode* value)
 {
     if (m_flags & kFlagExtList) {
         if (!m_content)
-            m_content = new (std::nothrow) CCellExtList;
+            m_content = TryNew<CCellExtList>();
         if (m_content)
             static_cast<CCellExtList*>(m_content)->m_value = value;
         return;
@@ -284,7 +284,7 @@ void CCell::SetContent(const CBTreeNode* value)
 bool CCell::AddExtItem(int32_t kind, const char* t1, const char* t2, const char* t3, const char* t4)
 {
     if (!(m_flags & kFlagExtList) || !m_content) {
-        auto* list = new (std::nothrow) CCellExtList;
+        auto* list = TryNew<CCellExtList>();
         if (!list)
             return false;
         list->m_value = (m_flags & kFlagExtList) ? nullptr : static_cast<const CBTreeNode*>(m_content);

@@ -1,16 +1,15 @@
 #include "ui/controls/items/imagectrl.h"
 
+#include "platform/kernel/trynew.h"
 #include "ui/controls/items/groupbox.h"
 #include "ui/controls/items/static.h"
 #include "ui/controls/items/windowless.h"
-
-#include <new>
 
 CG_IMPLEMENT_DYNCREATE(CImageCtrl, CObject)
 
 CImageCtrl* CImageCtrl::Create()
 {
-    return new (std::nothrow) CImageCtrl;
+    return TryNew<CImageCtrl>();
 }
 
 int CImageCtrl::Invalidate(bool updateNow)

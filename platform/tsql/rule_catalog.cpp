@@ -1,0 +1,57 @@
+// The system tables the designer reads: whether a table exists
+// (sysobjects) and the databases of a server (sysdatabases).
+#include "platform/tsql/rules.h"
+
+namespace tsql {
+
+namespace {
+
+struct SystemTable {
+    const char* name;
+    const char* query;
+};
+
+// Each keeps the columns the system reads, under their SQL Server names.
+const SystemTable kSystemTables[] = {
+    {"SYSOBJECTS",
+     "(SELECT c.relname::varchar AS name, (CASE WHEN c.relkind IN ('r', 'p') THEN 'U' WHEN c.relkind IN ('v', 'm') "
+     "THEN 'V' ELSE '' END)::varchar AS xtype FROM pg_class c WHERE c.relkind IN ('r', 'p', 'v', 'm') AND "
+     "pg_table_is_visible(c.oid))"},
+    {"SYSDATABASES", "(SELECT datname::varchar AS name FROM pg_database WHERE datallowconn AND NOT datistemplate)"},
+};
+
+// Words that follow a table in a FROM list when it has no alias.
+bool EndsTableName(const Tokens& tokens, size_t i)
+{
+    if (i >= tokens.size() || tokens[i].kind != TokenKind::Word)
+        return true;
+    for (const char* word : {"WHERE", "ORDER", "GROUP", "HAVING", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS",
+                             "ON", "UNION", "EXCEPT", "INTERSECT", "LIMIT"})
+        if (tokens[i].IsWord(word))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void RenderSystemTables(Tokens& tokens)
+{
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != TokenKind::Word)
+            continue;
+        const SystemTable* table = nullptr;
+        for (const SystemTable& t : kSystemTables)
+            if (tokens[i].IsWord(t.name))
+                table = &t;
+        const size_t before = PrevSolid(tokens, i);
+        if (!table || before == std::string::npos || !(tokens[before].IsWord("FROM") || tokens[before].IsWord("JOIN")))
+            continue;
+        // The table keeps its name as the query's alias unless it has one.
+        std::string text = table->query;
+        if (EndsTableName(tokens, NextSolid(tokens, i + 1)))
+            text += " AS " + tokens[i].text;
+        tokens[i] = Token{TokenKind::Word, text};
+    }
+}
+
+}  // namespace tsql

@@ -1,0 +1,360 @@
+// The designer program as a person starts it, on a display of its own and
+// against the test cluster: the main window on a given connection, the
+// login dialog typed into (Russian too) with its remembered values, a
+// failing connection cancelled, the database menu, and the hand-over
+// between two designers, including a raw client on the socket.
+#include "platform/kernel/codepage.h"
+#include "support/odbc_query.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string U(const char* text)
+{
+    return Cp1251ToUtf8(text);
+}
+
+// The bytes of a text as upper-case hexadecimal digits, ended by a NUL.
+std::string Hex(const std::string& text)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out + "00";
+}
+
+const char* const kMainTitle = "Генератор отчетных форм Tavro";
+const char* const kLoginTitle = "Соединение с базой данных";
+
+class X11Designer : public x11test::X11ProgramTest {
+protected:
+    void SetUp() override
+    {
+        X11ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        dir = testsupport::TempDir();
+        // The designer's socket folder and registry are the test's own.
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        setenv("TAVRO_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
+        unsetenv("BLANKOVAR_PASSWORD");
+        testsupport::UseTestOdbcIni();
+        const testsupport::PgCluster& pg = testsupport::Postgres();
+        connect = testsupport::PgConnect();
+        user = pg.user;
+        password = pg.password;
+        port = pg.port;
+    }
+    void TearDown() override
+    {
+        for (const int pid : others)
+            kill(pid, SIGTERM);
+        X11ProgramTest::TearDown();
+    }
+    // Starts the designer in the background (its output into `output`).
+    bool Designer(const std::string& arguments, const std::string& output)
+    {
+        return StartProgram(std::string(TAVRO_BLANKOVAR) + " " + arguments, output);
+    }
+    // A second designer in the background; its process id.
+    int Another(const std::string& arguments, const std::string& output)
+    {
+        const std::string pidFile = output + ".pid";
+        Shell(std::string(TAVRO_BLANKOVAR) + " " + arguments + " >" + output + " 2>&1 & echo $! >" + pidFile);
+        WaitFor([&] { return !testsupport::ReadFileBytes(pidFile).empty(); });
+        const int pid = std::atoi(testsupport::ReadFileBytes(pidFile).c_str());
+        if (pid > 0)
+            others.push_back(pid);
+        return pid;
+    }
+    // Runs the designer to its end; its exit code (-1 when it ran past
+    // `seconds`).
+    int RunDesigner(const std::string& arguments, const std::string& output, int seconds = 30)
+    {
+        const int status = std::system(("DISPLAY=" + server.name() + " timeout " + std::to_string(seconds) + " " +
+                                        TAVRO_BLANKOVAR + " " + arguments + " >" + output + " 2>&1")
+                                           .c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) != 124 ? WEXITSTATUS(status) : -1;
+    }
+    std::optional<x11test::ScreenWindow> WaitForWindow(const char* title, Window besides = 0)
+    {
+        std::optional<x11test::ScreenWindow> found;
+        WaitFor([&] { return (found = FindTitled(U(title), besides)).has_value(); }, 30);
+        return found;
+    }
+    bool Gone(const char* title)
+    {
+        return WaitFor([&] { return !FindTitled(U(title)).has_value(); }, 30);
+    }
+    void Shot(const char* name)
+    {
+        if (const char* shots = getenv("TAVRO_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
+    }
+    bool Key(const std::string& keys) { return Shell("xdotool key --delay 60 " + keys); }
+    bool Type(const std::string& utf8) { return Shell("xdotool type --delay 40 '" + utf8 + "'"); }
+    bool Click(int x, int y)
+    {
+        return Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 click 1");
+    }
+    // A point of the login dialog's client area (450 x 260) on the screen:
+    // the frame is as wide on every side, the caption above.
+    POINT LoginPoint(const x11test::ScreenWindow& w, int x, int y)
+    {
+        const int border = (w.rect.right - w.rect.left - 450) / 2;
+        const int top = w.rect.bottom - w.rect.top - 260 - border;
+        return POINT{w.rect.left + border + x, w.rect.top + top + y};
+    }
+    std::string Registry() { return testsupport::ReadFileBytes(dir + "/registry/HKEY_CURRENT_USER.reg"); }
+    std::string File(const std::string& path) { return testsupport::ReadFileBytes(path); }
+
+    std::string dir, connect, user, password, port;
+    std::vector<int> others;
+};
+
+}  // namespace
+
+TEST_F(X11Designer, StartsOnTheGivenConnection)
+{
+    const std::string log = dir + "/designer.log";
+    ASSERT_TRUE(Designer("'/c" + connect + "' /e" + log, dir + "/out.txt"));
+    const auto main = WaitForWindow(kMainTitle);
+    ASSERT_TRUE(main) << File(dir + "/out.txt");
+    Shot("designer_main");
+    // The log begins with the day and the program's name.
+    ASSERT_TRUE(WaitFor([&] { return File(log).find("connected to the database") != std::string::npos; }));
+    const std::string text = File(log);
+    EXPECT_NE(text.find(" Генератор отчетных форм Tavro\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(" Генератор отчетных форм Tavro"), 10u) << text;
+    EXPECT_GT(main->rect.right - main->rect.left, 200);
+}
+
+TEST_F(X11Designer, LoginAsAPersonRemembersAllButThePassword)
+{
+    ASSERT_TRUE(Shell("setxkbmap us,ru"));
+    const std::string log = dir + "/login.log";
+    ASSERT_TRUE(Designer("/e" + log, dir + "/out.txt"));
+    ASSERT_TRUE(WaitForWindow(kLoginTitle)) << File(dir + "/out.txt");
+    Shot("designer_login_empty");
+    // The focus starts in the server box; a Russian user first, who has no
+    // login on the server.
+    ASSERT_TRUE(Type("127.0.0.1:" + port));
+    ASSERT_TRUE(Key("Tab Tab"));
+    ASSERT_TRUE(Type(U("кассир")));
+    ASSERT_TRUE(Key("Tab"));
+    ASSERT_TRUE(Type(password));
+    Shot("designer_login_typed");
+    ASSERT_TRUE(Key("ctrl+Return"));
+    // The connection fails: the dialog comes back, and the values typed were
+    // kept as typed (the registry file holds them as the hexadecimal bytes
+    // of code page 1251).
+    ASSERT_TRUE(WaitFor([&] { return File(log).find("the connection failed") != std::string::npos; }, 30)) << File(log);
+    ASSERT_TRUE(WaitForWindow(kLoginTitle));
+    Shot("designer_login_again");
+    EXPECT_NE(Registry().find("login_user " + Hex("кассир")), std::string::npos) << Registry();
+    ASSERT_TRUE(Shell("setxkbmap us"));
+    // The dialog shown again takes the keys as typed (no Ctrl held over from
+    // the Ctrl+Enter that closed the first): the focus is in the password
+    // box; the person corrects the user and logs in.
+    ASSERT_TRUE(Key("shift+Tab End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace"));
+    ASSERT_TRUE(Type(user));
+    ASSERT_TRUE(Key("Tab"));
+    ASSERT_TRUE(Type(password));
+    ASSERT_TRUE(Key("ctrl+Return"));
+    ASSERT_TRUE(WaitForWindow(kMainTitle)) << File(log);
+    Shot("designer_after_login");
+    const std::string registry = Registry();
+    for (const char* value : {"login_server", "login_user", "login_database", "login_drivername"})
+        EXPECT_NE(registry.find(value), std::string::npos) << value << "\n" << registry;
+    EXPECT_NE(registry.find("login_server " + Hex("127.0.0.1:" + port)), std::string::npos) << registry;
+    EXPECT_NE(registry.find("login_user " + Hex(user)), std::string::npos) << registry;
+    EXPECT_EQ(registry.find(Hex(password).substr(0, password.size() * 2)), std::string::npos)
+        << "the password was stored";
+    EXPECT_EQ(registry.find(password), std::string::npos) << "the password was stored";
+    // The next start shows the server and the user, the focus in the
+    // password box; cancelled, the designer ends without a window.
+    kill(programPid, SIGTERM);
+    ASSERT_TRUE(Gone(kMainTitle));
+    ASSERT_TRUE(Designer("/e" + log, dir + "/out2.txt"));
+    ASSERT_TRUE(WaitForWindow(kLoginTitle));
+    Shot("designer_login_remembered");
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 30));
+    EXPECT_FALSE(FindTitled(U(kMainTitle)));
+    // Once more: only the password is typed.
+    ASSERT_TRUE(Designer("/e" + log, dir + "/out3.txt"));
+    ASSERT_TRUE(WaitForWindow(kLoginTitle));
+    ASSERT_TRUE(Type(password));
+    ASSERT_TRUE(Key("ctrl+Return"));
+    EXPECT_TRUE(WaitForWindow(kMainTitle)) << File(log);
+}
+
+TEST_F(X11Designer, AFailingConnectionShowsTheLoginAndCancelEnds)
+{
+    const std::string bad = "DRIVER={Tavro PostgreSQL};SERVER=127.0.0.1;PORT=1;DATABASE=x;UID=u;PWD=p";
+    // Its exit code is written behind its output.
+    std::ofstream(dir + "/run.sh") << TAVRO_BLANKOVAR << " '/c" << bad << "' /e" << dir
+                                   << "/bad.log\necho \"exit: $?\"\n";
+    ASSERT_TRUE(StartProgram("sh " + dir + "/run.sh", dir + "/out.txt"));
+    ASSERT_TRUE(WaitForWindow(kLoginTitle)) << File(dir + "/out.txt");
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitFor([&] { return !OutputLine(dir + "/out.txt", "exit").empty(); }, 30));
+    EXPECT_EQ(OutputLine(dir + "/out.txt", "exit"), "0");
+    EXPECT_FALSE(FindTitled(U(kMainTitle)));
+}
+
+TEST_F(X11Designer, TheDatabaseMenuOffersVersionedDatabases)
+{
+    std::string error;
+    const std::string good = testsupport::PgDatabaseConnect("dbm_menu", &error);
+    ASSERT_FALSE(good.empty()) << error;
+    testsupport::OdbcSession session(good);
+    ASSERT_TRUE(session
+                    .Run("DELETE FROM param; INSERT INTO param (param, value) VALUES ('DATABASEVERSION', "
+                         "'Розница 5.2')")
+                    .ok);
+    const std::string log = dir + "/menu.log";
+    ASSERT_TRUE(Designer("/al /e" + log, dir + "/out.txt"));
+    const auto login = WaitForWindow(kLoginTitle);
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(Type("127.0.0.1"));
+    ASSERT_TRUE(Key("Tab"));
+    ASSERT_TRUE(Type(port));
+    ASSERT_TRUE(Key("Tab"));
+    ASSERT_TRUE(Type(user));
+    ASSERT_TRUE(Key("Tab"));
+    ASSERT_TRUE(Type(password));
+    // The button beside the database box opens the list.
+    const POINT button = LoginPoint(*login, 411, 152);
+    ASSERT_TRUE(Click(button.x, button.y));
+    // The menu opens under the button once every database was asked; its
+    // entry reaches past the dialog's right edge, where the screen is black.
+    const POINT past = LoginPoint(*login, 411, 175);
+    const auto menuShown = [&] {
+        for (int x = static_cast<int>(login->rect.right) + 2; x < login->rect.right + 60; x += 3)
+            if (ScreenPixel(x, past.y) != 0)
+                return true;
+        return false;
+    };
+    const bool opened = WaitFor(menuShown, 60);
+    Shot("designer_database_menu");
+    ASSERT_TRUE(opened) << File(log);
+    ASSERT_TRUE(Key("Down Return"));
+    ASSERT_TRUE(WaitFor([&] { return !menuShown(); }, 20));
+    Shot("designer_database_chosen");
+    ASSERT_TRUE(Key("ctrl+Return"));
+    ASSERT_TRUE(WaitForWindow(kMainTitle)) << File(log);
+    EXPECT_NE(File(log).find("connected to the database dbm_menu"), std::string::npos) << File(log);
+}
+
+TEST_F(X11Designer, ASecondStartHandsItsLineOver)
+{
+    const std::string logA = dir + "/a.log";
+    ASSERT_TRUE(Designer("'/c" + connect + "' /e" + logA, dir + "/a.txt"));
+    const auto first = WaitForWindow(kMainTitle);
+    ASSERT_TRUE(first) << File(dir + "/a.txt");
+    // The same or no connection: handed over, and the second ends at once.
+    EXPECT_EQ(RunDesigner("/tcT01", dir + "/b.txt", 20), 0) << File(dir + "/b.txt");
+    ASSERT_TRUE(WaitFor([&] { return File(logA).find("handed over: /tcT01") != std::string::npos; }));
+    EXPECT_NE(File(logA).find("document windows are not built yet"), std::string::npos) << File(logA);
+    EXPECT_EQ(RunDesigner("'/c" + connect + "' /tcT02", dir + "/b2.txt", 20), 0) << File(dir + "/b2.txt");
+    // Another database: refused, and the second designer starts itself.
+    std::string error;
+    const std::string other = testsupport::PgDatabaseConnect("designer_other", &error);
+    ASSERT_FALSE(other.empty()) << error;
+    const int second = Another("'/c" + other + "' /e" + dir + "/c.log", dir + "/c.txt");
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(WaitForWindow(kMainTitle, first->id)) << File(dir + "/c.txt");
+    Shot("designer_two_windows");
+    kill(second, SIGTERM);
+    // A raw client on the first designer's socket.
+    const std::string client = dir + "/client.py";
+    std::ofstream(client) << "import socket, struct, sys\n"
+                             "path = sys.argv[1]\n"
+                             "def ask(data, close_early=False):\n"
+                             "    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+                             "    s.settimeout(30)\n"
+                             "    s.connect(path)\n"
+                             "    s.sendall(data)\n"
+                             "    if close_early: s.shutdown(socket.SHUT_WR)\n"
+                             "    reply = b''\n"
+                             "    while len(reply) < 4:\n"
+                             "        part = s.recv(4 - len(reply))\n"
+                             "        if not part: break\n"
+                             "        reply += part\n"
+                             "    s.close()\n"
+                             "    return struct.unpack('<I', reply)[0] if len(reply) == 4 else -1\n"
+                             "def line(kind, text):\n"
+                             "    return struct.pack('<II', kind, len(text)) + text\n"
+                             "print(ask(line(1, '/tcT03'.encode('cp1251'))))\n"
+                             "print(ask(line(1, b'')))\n"
+                             "print(ask(struct.pack('<II', 1, 70000)))\n"
+                             "print(ask(line(9, b'x')))\n"
+                             "print(ask(b'\\x01\\x00', True))\n"
+                             "report = '/tc\\u041e\\u0442\\u0447\\u0451\\u0442'\n"
+                             "print(ask(line(1, (report + ' /pr').encode('cp1251'))))\n"
+                             "print(ask(line(1, report.encode('cp1251'))))\n";
+    const std::string socketPath = dir + "/tavro-blankovar/" + std::to_string(programPid) + ".sock";
+    ASSERT_TRUE(Shell("python3 " + client + " " + socketPath + " > " + dir + "/client.txt 2>&1"))
+        << File(dir + "/client.txt");
+    EXPECT_EQ(File(dir + "/client.txt"), "123456\n0\n0\n0\n0\n0\n123456\n");
+    // The log is code page 1251, as the text came.
+    ASSERT_TRUE(WaitFor([&] { return File(logA).find("handed over: /tcОтчёт") != std::string::npos; })) << File(logA);
+    EXPECT_TRUE(ProgramRunning());
+}
+
+TEST_F(X11Designer, AnUnattendedDesignerRefusesAndTheSecondRunsItself)
+{
+    // Started with /sh: no window, and every hand-over refused.
+    ASSERT_TRUE(Designer("'/c" + connect + "' /sh /e" + dir + "/hidden.log", dir + "/hidden.txt"));
+    const std::string socketPath = dir + "/tavro-blankovar/" + std::to_string(programPid) + ".sock";
+    ASSERT_TRUE(WaitFor([&] { return access(socketPath.c_str(), F_OK) == 0; }, 30)) << File(dir + "/hidden.txt");
+    ASSERT_TRUE(WaitFor([&] { return File(dir + "/hidden.log").find("connected") != std::string::npos; }, 30));
+    EXPECT_FALSE(FindTitled(U(kMainTitle)));
+    const int second = Another("/e" + dir + "/second.log", dir + "/second.txt");
+    ASSERT_GT(second, 0);
+    // The second could not hand over: it asks for its own login.
+    EXPECT_TRUE(WaitForWindow(kLoginTitle)) << File(dir + "/second.txt");
+    EXPECT_NE(File(dir + "/hidden.log").find("handed over"), std::string::npos);
+}
+
+TEST_F(X11Designer, ParameterFilesApplyAndUnreadableOnesFail)
+{
+    // A file of code page 1251 (written by iconv) naming a Russian log file;
+    // the log named later on the line wins over the file's.
+    const std::string utf8 = dir + "/params.utf8", file = dir + "/params.txt";
+    std::ofstream(utf8) << "/c[" << connect << "] /e" << dir << "/" << U("журнал.txt") << "\n";
+    ASSERT_TRUE(Shell("iconv -f UTF-8 -t CP1251 " + utf8 + " > " + file));
+    ASSERT_TRUE(Designer("/pf" + file, dir + "/out.txt"));
+    ASSERT_TRUE(WaitForWindow(kMainTitle)) << File(dir + "/out.txt");
+    EXPECT_NE(File(dir + "/" + U("журнал.txt")).find("connected"), std::string::npos);
+    kill(programPid, SIGTERM);
+    ASSERT_TRUE(Gone(kMainTitle));
+    ASSERT_TRUE(Designer("/pf" + file + " /e" + dir + "/later.log", dir + "/out2.txt"));
+    ASSERT_TRUE(WaitForWindow(kMainTitle)) << File(dir + "/out2.txt");
+    EXPECT_NE(File(dir + "/later.log").find("connected"), std::string::npos);
+    kill(programPid, SIGTERM);
+    ASSERT_TRUE(Gone(kMainTitle));
+    // A file that cannot be read ends the start: code 1, its error on
+    // standard error and in the log.
+    EXPECT_EQ(RunDesigner("/e" + dir + "/pf.log /pf" + dir + "/missing.txt", dir + "/pf.txt"), 1);
+    EXPECT_NE(File(dir + "/pf.txt").find("missing.txt"), std::string::npos) << File(dir + "/pf.txt");
+    EXPECT_NE(File(dir + "/pf.log").find("missing.txt"), std::string::npos);
+    // Template and report starts fail with a clear text until document
+    // windows exist.
+    EXPECT_EQ(RunDesigner("'/c" + connect + "' /tcT01", dir + "/tc.txt"), 1);
+    EXPECT_NE(File(dir + "/tc.txt").find("document windows are not built yet"), std::string::npos);
+}
