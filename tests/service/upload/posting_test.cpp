@@ -547,8 +547,7 @@ TEST_F(Posting, FileWorkerPostsWhatItStaged)
           "INSERT INTO sprequipment (code, name, type, f_autoupload, f_fileflag, path_in, sklad, kskod, firm, fr_list) "
           "VALUES ('P1', 'Касса 1', 'ККМ', 1, 1, '" +
           k1 + "', 'S1', 'KS1', 'F1', '1;F1;2;F1'), ('P2', 'Касса 2', 'ККМ', 1, 1, '" + k2 +
-          "', 'S1', 'KS1', 'F1', '1;F1');"
-          "INSERT INTO param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTFILE', '1')");
+          "', 'S1', 'KS1', 'F1', '1;F1')");
     auto worker = StartFileWorker();
     const char* posted = "SELECT count(*) FROM frontol__tranzt WHERE code = '008' AND ic > 0";
     EXPECT_TRUE(hosttest::WaitFor([&] { return Value(posted) == "3"; }, 30000)) << Log();
