@@ -12,6 +12,7 @@
 
 #include "core/odbc/database.h"
 #include "fake_views.h"
+#include "platform/kernel/codepage.h"
 #include "report/reportview.h"
 
 // A report window without a window: counts the completion commands.
@@ -53,6 +54,12 @@ struct CellSpec {
     const char* text;
     uint32_t flags = 0;
 };
+
+// A code page 1251 literal as UTF-8, as files and the PDF tools hold it.
+inline std::string U(const char* text)
+{
+    return Cp1251ToUtf8(text);
+}
 
 // Adds a section to the template (row sections unless vertical).
 void AddSpecSection(CLVDocument& design, const SectionSpec& spec, bool vertical = false);

@@ -31,11 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string U(const char* text)
-{
-    return Cp1251ToUtf8(text);
-}
-
 // A word of the printed page and its box (points, from the page's top).
 struct Word {
     int page;

@@ -25,11 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string U(const char* text)
-{
-    return Cp1251ToUtf8(text);
-}
-
 // A report window whose dialogs are answered by the test.
 struct SavingView : GenerationView {
     using GenerationView::GenerationView;

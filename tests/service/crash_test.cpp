@@ -47,7 +47,7 @@ using servicetest::ReadFile;
 using servicetest::ServiceRun;
 using testsupport::Rows;
 
-const char* const kStarted = "Модуль Tavro служба управления данными запущен.\r\n";
+using servicetest::kStarted;
 
 void Pause(int ms)
 {

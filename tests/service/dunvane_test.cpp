@@ -33,7 +33,7 @@ using servicetest::ServiceRun;
 using servicetest::SqlRequest;
 using servicetest::WaitForText;
 
-const char* const kStarted = "Модуль Tavro служба управления данными запущен.\r\n";
+using servicetest::kStarted;
 const char* const kStopped = "Модуль Tavro служба управления данными остановлен.\r\n";
 const char* const kStartFailed = "Ошибка при запуске службы. Код:0\r\n";
 

@@ -18,15 +18,9 @@ using servicetest::Client;
 using servicetest::ServiceRun;
 using servicetest::WaitForText;
 
-const char* const kStarted = "Модуль Tavro служба управления данными запущен.\r\n";
+using servicetest::kStarted;
 
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
+using servicetest::Count;
 
 TEST(DunvaneListeners, EveryListenerFollowsItsAddressAndItsAllowList)
 {

@@ -27,7 +27,7 @@ using servicetest::ReadFile;
 using servicetest::ServiceRun;
 using servicetest::WaitForText;
 
-const char* const kStarted = "Модуль Tavro служба управления данными запущен.\r\n";
+using servicetest::kStarted;
 
 // Every file below the folder, one after the other.
 std::string FolderText(const std::string& folder)

@@ -19,6 +19,18 @@
 
 namespace servicetest {
 
+// The log line the service writes once it has started.
+inline const char* const kStarted = "Модуль Tavro служба управления данными запущен.\r\n";
+
+// How often `part` occurs in `text`.
+inline size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 // One run of the program in a folder of its own, with its own registry.
 class ServiceRun {
 public:

@@ -35,7 +35,7 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-const char* const kStarted = "Модуль Tavro служба управления данными запущен.\r\n";
+using servicetest::kStarted;
 
 // A kind-3 packet of 90-odd bytes whose bzip2 stream unpacks to 300,000
 // bytes but that declares 400 MB.

@@ -14,6 +14,7 @@
 #include "core/tables/table.h"
 #include "net/ownbranch.h"
 #include "service/tdmserver.h"
+#include "service_run.h"
 #include "support/alloc_watch.h"
 #include "support/pg_cluster.h"
 #include "tdm_wire.h"
@@ -32,13 +33,7 @@ double ProcessCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
+using servicetest::Count;
 
 class TdmServerTest : public ::testing::Test {
 protected:

@@ -19,10 +19,7 @@
 
 namespace {
 
-std::string U(const char* text)
-{
-    return Cp1251ToUtf8(text);
-}
+using x11test::U;
 
 // The bytes of a text as upper-case hexadecimal digits, ended by a NUL.
 std::string Hex(const std::string& text)

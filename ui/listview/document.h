@@ -91,7 +91,7 @@ public:
 
     // ---- the view over the document (null: none) ----
     void SetView(LVDocumentView* view) { m_view = view; }
-    LVDocumentView& View() const { return m_view ? *m_view : LVDocumentView::None(); }
+    LVDocumentView& View() const { return m_view ? *m_view : LVDocumentView::Unshown(); }
     bool HasView() const { return m_view != nullptr; }
 
     // ---- construction, reset, free ----

@@ -9,7 +9,7 @@ int LVDocumentView::AskLargeExport()
     return IDNO;
 }
 
-LVDocumentView& LVDocumentView::None()
+LVDocumentView& LVDocumentView::Unshown()
 {
     static LVDocumentView none;
     return none;

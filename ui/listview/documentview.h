@@ -77,5 +77,5 @@ public:
     virtual COLORREF WindowBackground() const { return RGB(255, 255, 255); }
 
     // The answers of a document that no view shows.
-    static LVDocumentView& None();
+    static LVDocumentView& Unshown();
 };
