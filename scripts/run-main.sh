@@ -272,41 +272,6 @@ PY
   follow_pid=$!
 }
 
-# The demo's node 0002 (a cash desk, a second instance on a database of its
-# own) starts first, so that node 0001 finds it up at its first exchange.
-if [ "$demo" -eq 1 ]; then
-  echo "Starting node 0002 of the node exchange (a second instance, a cash desk)..."
-  desk_log="$work/desk.log"
-  # --- node data exchange (begin) ---
-  # The cash desk has a database of its own, with one goods row in it.
-  desk_db=desk
-  PGPASSWORD="$TAVRO_PG_PASSWORD" "${TAVRO_PG_BIN:-/usr/lib/postgresql/15/bin}/createdb" -h "$TAVRO_PG_HOST" \
-    -p "$TAVRO_PG_PORT" -U "$TAVRO_PG_USER" "$desk_db"
-  desk_sql() {
-    PGPASSWORD="$TAVRO_PG_PASSWORD" "${TAVRO_PG_BIN:-/usr/lib/postgresql/15/bin}/psql" -q -X -v ON_ERROR_STOP=1 \
-      -h "$TAVRO_PG_HOST" -p "$TAVRO_PG_PORT" -U "$TAVRO_PG_USER" -d "$desk_db" "$@"
-  }
-  for f in "$here"/db/*.sql; do PGOPTIONS="-c client_min_messages=warning" desk_sql -f "$f" >/dev/null; done
-  PGOPTIONS="-c client_min_messages=warning" desk_sql -f "$here/db/roles/service_role.sql" >/dev/null
-  echo "Node 0002's database $desk_db: schema loaded from db/."
-  desk_sql -c "$nodes_sql"
-  desk_sql -c "INSERT INTO dbo.exchangenodesinfo (node) VALUES ('0001');
-    INSERT INTO dbo.sprres (rid, code, name, price) VALUES ('demo1', 'M1', 'Milk 1 l', 59.90)"
-  # --- node data exchange (end) ---
-  printf '%s\n' "$TAVRO_PG_SERVICE_PASSWORD" | "$bin/dunvane-settings" -sDESK \
-    "SQLDRIVER=Tavro PostgreSQL" "SERVERNAME=$TAVRO_PG_HOST;PORT=$TAVRO_PG_PORT" \
-    "DATABASENAME=$desk_db" "USERNAME=$TAVRO_PG_SERVICE_USER" "PASSWORD=-" \
-    "PORT=$desk_port" "LISTENADDRESS=127.0.0.1" "ALLOWEDCLIENTS=127.0.0.1/32" "LOGFILENAME=$desk_log" \
-    "RMKCNODE=0002" "RMKFOLDER=$work/nodes/0002" "RMKPORT=$desk_rmk_port" "RMKINTERVAL=$rmk_interval" \
-    "RMKDLVINTVAL=$rmk_interval"
-  "$bin/dunvane" -sDESK &
-  desk_pid=$!
-  for i in $(seq 1 100); do
-    [ -f "$desk_log" ] && LC_ALL=C grep -qF -- "$started_text" "$desk_log" && break
-    sleep 0.1
-  done
-fi
-
 "$bin/dunvane" -s &
 service_pid=$!
 
@@ -391,7 +356,36 @@ if [ "$demo" -eq 1 ]; then
   python3 "$pricecheck" --text 127.0.0.1 "$pc_port" 2000020012345
   echo
   # --- end of scheduled jobs, port servers and price checkers
-  echo "== Node exchange: node 0002 (a cash desk), started before node 0001, listens on port $desk_rmk_port"
+  echo "== Node exchange: a second instance as node 0002 (a cash desk) on port $desk_rmk_port"
+  desk_log="$work/desk.log"
+  # --- node data exchange (begin) ---
+  # The cash desk has a database of its own, with one goods row in it.
+  desk_db=desk
+  PGPASSWORD="$TAVRO_PG_PASSWORD" "${TAVRO_PG_BIN:-/usr/lib/postgresql/15/bin}/createdb" -h "$TAVRO_PG_HOST" \
+    -p "$TAVRO_PG_PORT" -U "$TAVRO_PG_USER" "$desk_db"
+  desk_sql() {
+    PGPASSWORD="$TAVRO_PG_PASSWORD" "${TAVRO_PG_BIN:-/usr/lib/postgresql/15/bin}/psql" -q -X -v ON_ERROR_STOP=1 \
+      -h "$TAVRO_PG_HOST" -p "$TAVRO_PG_PORT" -U "$TAVRO_PG_USER" -d "$desk_db" "$@"
+  }
+  for f in "$here"/db/*.sql; do PGOPTIONS="-c client_min_messages=warning" desk_sql -f "$f" >/dev/null; done
+  PGOPTIONS="-c client_min_messages=warning" desk_sql -f "$here/db/roles/service_role.sql" >/dev/null
+  echo "Node 0002's database $desk_db: schema loaded from db/."
+  desk_sql -c "$nodes_sql"
+  desk_sql -c "INSERT INTO dbo.exchangenodesinfo (node) VALUES ('0001');
+    INSERT INTO dbo.sprres (rid, code, name, price) VALUES ('demo1', 'M1', 'Milk 1 l', 59.90)"
+  # --- node data exchange (end) ---
+  printf '%s\n' "$TAVRO_PG_SERVICE_PASSWORD" | "$bin/dunvane-settings" -sDESK \
+    "SQLDRIVER=Tavro PostgreSQL" "SERVERNAME=$TAVRO_PG_HOST;PORT=$TAVRO_PG_PORT" \
+    "DATABASENAME=$desk_db" "USERNAME=$TAVRO_PG_SERVICE_USER" "PASSWORD=-" \
+    "PORT=$desk_port" "LISTENADDRESS=127.0.0.1" "ALLOWEDCLIENTS=127.0.0.1/32" "LOGFILENAME=$desk_log" \
+    "RMKCNODE=0002" "RMKFOLDER=$work/nodes/0002" "RMKPORT=$desk_rmk_port" "RMKINTERVAL=$rmk_interval" \
+    "RMKDLVINTVAL=$rmk_interval"
+  "$bin/dunvane" -sDESK &
+  desk_pid=$!
+  for i in $(seq 1 100); do
+    [ -f "$desk_log" ] && LC_ALL=C grep -qF -- "$started_text" "$desk_log" && break
+    sleep 0.1
+  done
   # --- node data exchange (begin) ---
   goods_sql="SELECT rid, name, price FROM dbo.sprres ORDER BY rid"
   echo "Node 0002's goods:"
