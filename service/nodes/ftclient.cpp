@@ -1,7 +1,10 @@
 #include "service/nodes/ftclient.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
+#include <string>
 
 #include "core/files/file.h"
 #include "net/tcpconnect.h"
@@ -93,14 +96,43 @@ bool CTRMKFTClient::StartAccepted(const CRMKNodeRecord& record, SOCKET socket, C
     return true;
 }
 
+namespace {
+// The last failure logged for each route ("Узел 0001 => 0002"): a peer that
+// stays down is logged once, not at every retry, until it answers again or
+// fails another way.
+std::mutex g_failuresLock;
+std::map<std::string, std::string> g_loggedFailures;
+
+// Whether this failure of the route is new (and remembers it).
+bool IsNewFailure(const std::string& route, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(g_failuresLock);
+    std::string& last = g_loggedFailures[route];
+    if (last == text)
+        return false;
+    last = text;
+    return true;
+}
+
+void ForgetFailure(const std::string& route)
+{
+    std::lock_guard<std::mutex> lock(g_failuresLock);
+    g_loggedFailures.erase(route);
+}
+}  // namespace
+
 bool CTRMKFTClient::StartOutgoing(const CRMKNodeRecord& record)
 {
     auto* worker = new CTRMKFTClient(record);
+    const std::string route = worker->Route().GetText();
     if (!worker->Connect() || !worker->SendType(kNodeRequestNext) || worker->Start() == 0) {
-        worker->LogError((worker->Route() + ". " + worker->GetLastErrorText()).GetText());
+        const CString text = worker->Route() + ". " + worker->GetLastErrorText();
+        if (IsNewFailure(route, text.GetText()))
+            worker->LogError(text.GetText());
         delete worker;
         return false;
     }
+    ForgetFailure(route);
     return true;
 }
 

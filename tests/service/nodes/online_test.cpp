@@ -200,6 +200,35 @@ TEST_F(NodeOnline, TwoNodesTradeTheirFilesAndResume)
     EXPECT_NE(log.find("Обмен файлами online 0001 => 0002 завершен."), std::string::npos);
 }
 
+// A peer that is not up is logged once per route, not at every retry.
+TEST_F(NodeOnline, APeerThatRefusesIsLoggedOnceNotAtEveryRetry)
+{
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, 0);
+    SOCKADDR_IN address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(probe, reinterpret_cast<SOCKADDR*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<SOCKADDR*>(&address), &length);
+    closesocket(probe);  // nobody listens on the port now
+
+    for (const char* peer : {"0002", "0002", "0002", "0003"}) {
+        CRMKNodeRecord record = Record(m_top, "0001", peer, m_group);
+        record.host = "127.0.0.1";
+        record.port = ntohs(address.sin_port);
+        EXPECT_FALSE(CTRMKFTClient::StartOutgoing(record));
+    }
+    const std::string log = Log();
+    const auto count = [&](const std::string& part) {
+        size_t n = 0;
+        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Узел 0001 => 0002. 10061"), 1u) << log;
+    EXPECT_EQ(count("Узел 0001 => 0003. 10061"), 1u) << log;
+}
+
 TEST_F(NodeOnline, ChunksOfAFileOfExactlyOneChunkAndOfOneAndAHalf)
 {
     for (const size_t size : {size_t(100000), size_t(150000)}) {
