@@ -26,6 +26,7 @@
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "core/value/fieldbind.h"
 
 namespace {
 
@@ -542,17 +543,7 @@ void* CDataCursor::BindField(int i, CEvalValue* value, bool copy)
 {
     if (!ValidField(i) || !m_variables || !value)
         return nullptr;
-    void* variable = nullptr;
-    switch (FieldKindOf(m_fields[i].type)) {
-    case FieldKind::kText: variable = value->BindText(); break;
-    case FieldKind::kInt: variable = value->SetInt(0).GetIntPtr(); break;
-    case FieldKind::kDouble: variable = value->SetDouble(0).GetDoublePtr(); break;
-    case FieldKind::kDateTime: variable = value->SetDate(0, 0).GetDatePtr(); break;
-    case FieldKind::kLogical: variable = value->SetLogical(0).GetLogicalPtr(); break;
-    case FieldKind::kBinary: variable = value->SetBinary(CBinary()).m_value.bin; break;
-    case FieldKind::kNone: break;
-    }
-    return SetFieldVariable(i, variable, copy);
+    return SetFieldVariable(i, BindFieldStorage(*value, FieldKindOf(m_fields[i].type)), copy);
 }
 
 void CDataCursor::UnbindAll()

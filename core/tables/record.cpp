@@ -11,6 +11,7 @@
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "core/value/fieldbind.h"
 #include "platform/kernel/odbc.h"
 
 CG_IMPLEMENT_DYNAMIC(CRecord, CObject)
@@ -385,18 +386,7 @@ void* CRecord::BindValue(int i, CEvalValue* value)
 {
     if (!ValidIndex(i))
         return nullptr;
-    void* storage = nullptr;
-    if (value) {
-        switch (TableFieldKind(m_descriptors[i].type)) {
-        case FieldKind::kText: storage = value->BindText(); break;
-        case FieldKind::kInt: storage = value->SetInt(0).GetIntPtr(); break;
-        case FieldKind::kDouble: storage = value->SetDouble(0).GetDoublePtr(); break;
-        case FieldKind::kDateTime: storage = value->SetDate(0, 0).GetDatePtr(); break;
-        case FieldKind::kLogical: storage = value->SetLogical(0).GetLogicalPtr(); break;
-        case FieldKind::kBinary: storage = value->SetBytes(nullptr, 0).m_value.bin; break;
-        default: break;
-        }
-    }
+    void* storage = value ? BindFieldStorage(*value, TableFieldKind(m_descriptors[i].type)) : nullptr;
     return SetVariablePointer(i, storage);
 }
 
