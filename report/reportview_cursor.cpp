@@ -2,26 +2,7 @@
 #include "report/cell_flags.h"
 #include "report/link_text.h"
 #include "report/reportview.h"
-
-namespace {
-
-// The program's own cursors by resource number; the standard shapes stand
-// in while there are no cursor resources.
-HCURSOR ViewCursor(int32_t resource)
-{
-    if (HCURSOR own = LoadCursorA(nullptr, MAKEINTRESOURCEA(resource)))
-        return own;
-    switch (resource) {
-    case 168: return LoadCursorA(nullptr, IDC_SIZEALL);    // over a page break
-    case 30990: return LoadCursorA(nullptr, IDC_CROSS);    // an insertion tool
-    case 30991: return LoadCursorA(nullptr, IDC_UPARROW);  // style paste
-    case 175: return LoadCursorA(nullptr, IDC_HAND);       // a cell with links
-    case 30992:                                            // over a cell
-    default: return LoadCursorA(nullptr, IDC_ARROW);
-    }
-}
-
-}  // namespace
+#include "report/view_commands.h"
 
 int32_t CBlankovarView::CountLinkItems(const CCellExtList* list)
 {
@@ -67,9 +48,9 @@ HCURSOR CBlankovarView::CursorAt(POINT client, bool inClient, CellId* hintCell)
         const POINT doc = ViewToDocPoint(client);
         const int32_t tolerance = Doc().m_gridStep / 2;
         if (inClient && Doc().m_pageBreaks.HitTest(doc.x, doc.y, tolerance, tolerance) >= 0)
-            return ViewCursor(168);
+            return ReportCursor(168);
         if (tool)
-            return ViewCursor(30990);
+            return ReportCursor(30990);
         return LoadCursorA(nullptr, IDC_ARROW);
     }
     HCURSOR shape = nullptr;
@@ -78,18 +59,18 @@ HCURSOR CBlankovarView::CursorAt(POINT client, bool inClient, CellId* hintCell)
         SetTrackCursor(8);
         shape = GetCursor();
     } else if (IsStylePasteMode()) {
-        shape = ViewCursor(30991);
+        shape = ReportCursor(30991);
     } else if (!IsReadOnly()) {
         handle = HitTestCellHandle(cell, client.x, client.y) >= 0;
         if (handle) {
             SetTrackCursor(HitTestCellHandle(cell, client.x, client.y));
             shape = GetCursor();
         } else {
-            shape = ViewCursor(30992);
+            shape = ReportCursor(30992);
         }
     } else {
         const CCell* c = GetCell(cell);
-        shape = ViewCursor(c && CountLinkItems(c->GetExtList()) > 0 ? 175 : 30992);
+        shape = ReportCursor(c && CountLinkItems(c->GetExtList()) > 0 ? 175 : 30992);
     }
     if (!handle)
         *hintCell = cell;

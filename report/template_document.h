@@ -51,6 +51,12 @@ public:
     CLVDocument& Grid() override { return *this; }
     ReportTemplate& Template() override { return m_template; }
 
+    // A font index past the table takes the last font, an empty entry
+    // font 0, and an empty table the default font of a new grid.
+    const CGFontInfo* PaintFont(const CCell& cell) const override;
+    // A chart cell shows the chart placeholder picture.
+    bool GetCellImage(const CCell& cell, CCellPaintInfo* info) const override;
+
     void* GetDataFormat(int32_t n) override { return const_cast<ReportDataFormat*>(m_template.GetDataFormat(n)); }
 
     CDatabase* m_database;  // the designer's connection; not owned

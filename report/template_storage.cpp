@@ -67,18 +67,6 @@ TemplateStorageView& CTemplateDocument::StorageView() const
     return m_storageView ? *m_storageView : none;
 }
 
-CBlankovarTemplateView::CBlankovarTemplateView(CDatabase* database)
-    : CCListView(std::make_unique<CTemplateDocument>(database))
-{
-    TemplateDoc().SetStorageView(this);
-}
-
-CBlankovarTemplateView::~CBlankovarTemplateView()
-{
-    TemplateDoc().SetStorageView(nullptr);
-    delete m_wait;
-}
-
 void CBlankovarTemplateView::ShowSaveWait(bool show)
 {
     delete m_wait;
@@ -172,7 +160,12 @@ CString CTemplateDocument::SaveTemplate(const char* name, const char* code)
 
 void CTemplateDocument::ClearTemplate()
 {
+    // The design flags are the window's, not the template's.
+    const uint8_t design = m_designMode;
+    const int32_t grid = m_showGrid;
     ResetDocument(true, false);
+    m_designMode = design;
+    m_showGrid = grid;
     m_template.Clear();
 }
 

@@ -1,5 +1,9 @@
 // The template view: the designer's window over a report template
-// (CTemplateDocument).
+// (CTemplateDocument). It paints the template with its section header
+// strips, draws new cells and page breaks with the object tools, resizes
+// sections by their strips, moves and resizes cells by keys, and tells the
+// main frame the coordinates of the selection and what lies under the
+// mouse.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +13,29 @@
 
 class CBlankovarTemplateView : public CCListView, public TemplateStorageView {
 public:
+    CG_DECLARE_DYNCREATE(CBlankovarTemplateView)
+
     static constexpr UINT kZoomMessage = 1147;
+    static constexpr UINT kCommandEnabledMessage = 1137;
+    static constexpr UINT kRulerBandMessage = 1144;
+    static constexpr UINT kRulerClearMessage = 1145;
+    static constexpr UINT kStatusPane = 57654;
+    static constexpr UINT kSelectionTool = 40066;
+    static constexpr UINT kKeepToolButton = 40073;
+    // No strip under a point; a vertical strip's answer carries this bit.
+    static constexpr int32_t kNoStrip = -1;
+    static constexpr int32_t kVerticalStrip = 0x10000;
+    // The cursors by role, loaded by their resource numbers.
+    enum CursorRole : int32_t {
+        kCursorPageBreak,
+        kCursorInsert,
+        kCursorVerticalStrip,
+        kCursorHorizontalStrip,
+        kCursorStylePaste,
+        kCursorMove,
+        kCursorRoles
+    };
+    static constexpr int32_t kCursorIds[kCursorRoles] = {168, 30990, 30980, 30981, 30991, 30992};
 
     explicit CBlankovarTemplateView(CDatabase* database = nullptr);
     ~CBlankovarTemplateView() override;
@@ -20,6 +46,146 @@ public:
     // The template's storage (CTemplateDocument).
     CString SaveTemplate(const char* name, const char* code) { return TemplateDoc().SaveTemplate(name, code); }
     bool LoadTemplate(const char* code) { return TemplateDoc().LoadTemplate(code); }
+    // A template is never saved as a report: says so and writes nothing.
+    bool SaveAs(const char* fileName);
+
+    // Editable unless its layout is locked.
+    bool IsReadOnly() const override { return IsLayoutLocked(); }
+
+    // ---- commands (templateview.cpp) ----
+    // Whether a command is enabled now; the answer to message 1137.
+    bool IsCommandEnabledNow(UINT id) const;
+    LRESULT IsCommandEnabled(WPARAM id, LPARAM);
+    LRESULT SetZoomAndNotify(WPARAM zoom, LPARAM);
+    void OnCopy();
+    void OnCopyStyle();
+    void OnCut();
+    void OnPaste();
+    void OnDelete();
+    void OnUndoCommand();
+    void OnRedoCommand();
+    void OnSelectAllCommand();
+    void OnBringToFront();
+    void OnSendToBack();
+    void OnPrintAllCommand();
+    void OnPrintSelectionCommand();
+    bool OnAlignCommand(UINT id);
+    bool OnColorCommand(UINT id);
+    void OnFilePrintSetup() override;
+    void OnUpdateEnabling(CGCmdUI* state);
+
+    // The commands that open the designer's dialogs. Each says that it is
+    // not part of this build and changes nothing (m_lastMessage keeps the
+    // text).
+    virtual void OnEnterValue();
+    virtual void EditCellProperties();
+    virtual void EditSectionProperties();
+    virtual void EditPageBreak();
+    virtual void OnFind();
+    virtual void OnFindReplace();
+    virtual void FindNext();
+    virtual void ReplaceNext();
+    virtual void OnChooseColor();
+    void OnDialogCommand(UINT id);
+    // A message box (recorded, and shown only with a window).
+    virtual void ShowMessage(const char* text, const char* caption, UINT icon);
+    CString m_lastMessage;
+
+    // ---- status texts and descriptions (templateview.cpp) ----
+    // To the main frame with message 866 (pane 57654, or 0 for the cursor
+    // text).
+    virtual void SendStatusText(const char* text, WPARAM pane = kStatusPane);
+    CString GeometryText(const char* head, bool blankBeforeComma, const RECT& doc) const;
+    void UpdateSelectionStatus();
+    void OnCellSelected(CellId) override;
+    void OnCellDeselected(CellId) override;
+    void OnCellChanged(CellId) override;
+    // The grid's rubber band (view pixels plus the scroll offset), a moved
+    // rectangle and a resized cell (client pixels).
+    void OnRubberBand(const RECT& band) override;
+    void OnDragMoved(const RECT& client) override;
+    void OnCellResizing(CellId, const RECT& client) override;
+    void SendMoveStatus(const RECT& client);
+    // The section bands to the frame for the rulers.
+    void SendSectionBands(bool vertical);
+    // A ruler message to the frame (band: index, extent, thickness).
+    virtual void SendToFrame(UINT message, WPARAM wParam, const int32_t* band);
+    CString GetCellDescription(CellId id) const;
+    CString GetSectionDescription(bool vertical, int32_t index) const;
+
+    // ---- painting (templateview_paint.cpp) ----
+    void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
+    // Paints into `dc` (client pixels) what lies in `update`.
+    void PaintTemplate(HDC dc, const RECT& update);
+    int32_t GetSectionStart(bool vertical, int32_t index) const;
+    // The client rectangle of a section's header strip; its left (vertical)
+    // or top edge.
+    int32_t GetSectionStripRect(bool vertical, int32_t index, RECT* out) const;
+    void PaintSectionStrips(HDC dc, HRGN painted);
+    void DrawSectionStrip(HDC dc, bool vertical, int32_t index, HRGN painted);
+    void DrawSectionMarker(HDC dc, bool vertical, const RECT& strip);
+    void DrawSectionCaption(HDC dc, bool vertical, int32_t index, const RECT& strip);
+    // Border opacity of the rubber band over a background.
+    static BYTE RubberBandOpacity(COLORREF background);
+
+    // ---- editing by mouse and keyboard (templateview_input.cpp) ----
+    void OnToolCommand(UINT id);
+    void ResetInsertTool();
+    int32_t HitTestSectionStrip(int x, int y) const;
+    void BeginStripDrag(bool vertical, int32_t index, int x, int y);
+    void TrackStripDrag(int x, int y);
+    bool EndStripDrag();
+    void ResizeSectionBy(bool vertical, int32_t index, int32_t delta);
+    int32_t GetSectionContentExtent(bool vertical, int32_t index) const;
+    // Directions: 0 down, 1 up, 2 left, 3 right.
+    void MoveSelectionByKeys(int32_t direction, int32_t steps);
+    void ResizeSelectionByKeys(int32_t direction);
+    int32_t KeyStep() const;
+    void OnLButtonDown(UINT flags, int x, int y) override;
+    void OnMouseMove(UINT flags, int x, int y) override;
+    void OnLButtonUp(UINT flags, int x, int y) override;
+    void OnLButtonDblClk(UINT flags, int x, int y) override;
+    LRESULT OnKeyDown(WPARAM key, LPARAM flags) override;
+    void OnSysKeyDown(WPARAM key, LPARAM flags) override;
+    BOOL OnSetCursor(HWND window, UINT hitTest, UINT message) override;
+    void OnMouseWheel(WPARAM wParam, LPARAM lParam) override;
+    void OnSetFocus(HWND previous) override;
+    int OnCreate(CREATESTRUCTA*) override { return 0; }
+    // What OnSetCursor does at a client point (inClient: the hit-test code
+    // was the client area); the cursor it chose.
+    HCURSOR TrackCursorAt(POINT client, bool inClient);
+    // Scrolls by a key: bar, and kinds 0 line up, 1 line down, 5 page
+    // down, 6 page up, 7 start, 8 end.
+    void ScrollByKey(bool vertical, int32_t kind);
+    HCURSOR Cursor(CursorRole role) const { return m_cursors[role]; }
+
+    // ---- the view's own state ----
+    UINT m_insertTool = 0;
+    bool m_toolActive = false;
+    bool m_inserting = false;
+    POINT m_toolPoint{};  // last point of the insertion rectangle
+    RECT m_toolRect{};    // the insertion rectangle, client pixels
+    // The strip being dragged.
+    bool m_stripDrag = false;
+    bool m_stripVertical = false;
+    int32_t m_stripIndex = -1;
+    POINT m_stripStart{}, m_stripPoint{};
+    RECT m_stripRect{};
+    // The section a menu or a double click acted on.
+    int32_t m_menuSection = -1;
+    bool m_menuSectionVertical = false;
+    // The notification operations run only while this is set.
+    bool m_notify = true;
+    RECT m_selectionRect{};
+    CellId m_hoveredCell = kNoCell;
+    int32_t m_hoveredSection = -1;  // kVerticalStrip | index for a vertical one
+    CString m_findText, m_replaceText, m_runParameters;
+    bool m_replaceInSelection = false;
+    bool m_textsEditorOpen = false;
+    // The status pane's current message id (57654 once the view wrote it).
+    UINT m_statusPaneMessage = 0;
+
+    CG_DECLARE_MESSAGE_MAP()
 
 protected:
     // The please-wait box around a save (nothing without a display).
@@ -30,4 +196,5 @@ protected:
 
 private:
     CGWnd* m_wait = nullptr;
+    HCURSOR m_cursors[kCursorRoles] = {};
 };

@@ -103,3 +103,19 @@ bool ApplyPaletteColor(CCListView& view, COLORREF colour)
         view.ColorSelection(13, colour);
     return true;
 }
+
+HCURSOR ReportCursor(int32_t resource)
+{
+    if (HCURSOR own = LoadCursorA(nullptr, MAKEINTRESOURCEA(resource)))
+        return own;
+    switch (resource) {
+    case 168: return LoadCursorA(nullptr, IDC_SIZEALL);    // over a page break
+    case 30990: return LoadCursorA(nullptr, IDC_CROSS);    // an insertion tool
+    case 30980: return LoadCursorA(nullptr, IDC_SIZEWE);   // a vertical section strip
+    case 30981: return LoadCursorA(nullptr, IDC_SIZENS);   // a horizontal section strip
+    case 30991: return LoadCursorA(nullptr, IDC_UPARROW);  // style paste
+    case 175: return LoadCursorA(nullptr, IDC_HAND);       // a cell with links
+    case 30992:                                            // over a cell
+    default: return LoadCursorA(nullptr, IDC_ARROW);
+    }
+}

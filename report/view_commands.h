@@ -38,6 +38,9 @@ COLORREF PaletteColor(UINT id);
 HWND FindToolButton(UINT id);
 bool IsToolButtonPressed(HWND button);
 void SetToolButtonPressed(HWND button, bool pressed);
+// A cursor of the report windows by the program's resource number; the
+// standard shape of its role where the program has no such resource.
+HCURSOR ReportCursor(int32_t resource);
 // Whether the main window has the colour palette tool bar.
 bool HasColorPaletteBar();
 // A colour for the selected cells, as the palette's two check buttons say:

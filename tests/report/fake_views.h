@@ -7,7 +7,12 @@
 #include "report/templateview.h"
 
 struct TestTemplateView : CBlankovarTemplateView {
-    explicit TestTemplateView(CDatabase* db = nullptr) : CBlankovarTemplateView(db) {}
+    // Starts without the designer's default data formats, so that a
+    // template holds only what a test puts into it.
+    explicit TestTemplateView(CDatabase* db = nullptr) : CBlankovarTemplateView(db)
+    {
+        TemplateDoc().m_template.dataFormats.clear();
+    }
     std::string caption;
     int announcedZoom = 0;
     SIZE ViewClientSize() const override { return SIZE{800, 600}; }

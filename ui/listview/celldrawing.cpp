@@ -29,10 +29,10 @@ void CLVDocument::PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uin
     }
     // The cell's font (the system font for an empty entry) at the device's
     // resolution.
-    const FontEntry& entry = m_fonts[cell.GetFontIndex()];
+    const CGFontInfo* cellFont = PaintFont(cell);
     CGFontInfo font;
-    if (entry.font)
-        font.CopyFrom(*entry.font);
+    if (cellFont)
+        font.CopyFrom(*cellFont);
     font.SetScale(100);
     font.SetPointSize(std::max(1, font.m_points * fontDpi / kBasePixelsPerInch));
     info->font = &font;

@@ -245,7 +245,9 @@ public:
     // ---- drawing cells on a device ----
     // Fills the picture of the paint info; true when it allocated a buffer
     // the caller frees (std::free) after drawing.
-    bool GetCellImage(const CCell& cell, CCellPaintInfo* info) const;
+    virtual bool GetCellImage(const CCell& cell, CCellPaintInfo* info) const;
+    // The font a cell is drawn with (null: the system font).
+    virtual const CGFontInfo* PaintFont(const CCell& cell) const { return m_fonts[cell.GetFontIndex()].font; }
     // Draws one cell whose rectangle the paint info holds: colours, the
     // font at fontDpi, data format and picture; `noBackground` for a cell
     // without a background colour, `background` (when given) in place of

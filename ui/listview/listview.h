@@ -199,6 +199,11 @@ public:
     virtual bool ShowCellMenu(CellId) { return false; }
     virtual bool ShowSectionMenu(int, int) { return false; }
     virtual bool IsReadOnly() const { return m_doc->m_designMode != 0; }
+    // The design flag; the answer to message 1136.
+    bool IsDesignView() const { return m_doc->m_designMode != 0; }
+    static constexpr UINT kIsDesignViewMessage = 1136;
+    // Lines a page scroll moves: the client height / 20, at most 20.
+    int32_t GetPageScrollLines() const;
     virtual void SelectAllCmd() { SelectAll(); }
 
     // ---- what the document tells and asks (LVDocumentView) ----

@@ -219,3 +219,8 @@ void CCListView::ScrollToFocusCell()
     HandleScroll(false, SB_THUMBPOSITION, (cell->GetTop() - (height - cell->GetHeight()) / 2) / kScrollStep);
     HandleScroll(true, SB_THUMBPOSITION, (cell->GetLeft() - (width - cell->GetWidth()) / 2) / kScrollStep);
 }
+
+int32_t CCListView::GetPageScrollLines() const
+{
+    return std::min<int32_t>(ViewClientSize().cy / 20, 20);
+}

@@ -82,6 +82,8 @@ LRESULT CCListView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnPrintSetupMessage(*reinterpret_cast<const PrintParams*>(lParam));
         return 0;
     }
+    if (message == kIsDesignViewMessage)
+        return IsDesignView() ? 1 : 0;
     return CGView::WindowProc(message, wParam, lParam);
 }
 
