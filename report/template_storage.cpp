@@ -213,6 +213,8 @@ bool CTemplateDocument::LoadTemplate(const char* code)
     m_templateName = name;
     m_note = note;
     m_code = code ? code : "";
+    // Mouse positions find their sections by the pixel extents.
+    RecalcSectionPixels();
     m_captionPrefix = m_title;
     m_documentName = name;
     SetZoom(m_template.properties.scale > 0 ? m_template.properties.scale : 100);

@@ -26,6 +26,7 @@
 
 #include "core/odbc/database.h"
 #include "examples/example_main.h"
+#include "examples/reportview/demo_database.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/timeapi.h"
@@ -40,74 +41,6 @@
 #include "ui/framework/wndclass.h"
 
 namespace {
-
-void AddSection(CBlankovarTemplateView& view, int32_t size, const char* context)
-{
-    LVSection s;
-    s.SetText(SectionText::kMainContext, context);
-    s.size = size;
-    s.stripHeight = 381;
-    s.kind = kSectionPlain;
-    view.AddSection(s, false);
-}
-
-void AddCell(CBlankovarTemplateView& view, const RECT& r, const char* expression, bool framed)
-{
-    const CellId id = view.AddCell(r);
-    view.SetCellText(id, expression, false);
-    if (framed)
-        for (int side = 0; side < 4; ++side)
-            view.SetCellBorderStyle(id, side, 1);
-}
-
-// The demo's tables and its template "DEMO": a title section, one row per
-// sale over the view DEMO_SALES, and the remainder.
-bool MakeDemoDatabase(const std::string& connect, int rows)
-{
-    CDatabase db;
-    if (!db.OpenEx(connect.c_str(), kOpenNoOdbcDialog))
-        return false;
-    for (const char* sql : {"DROP TABLE IF EXISTS blankovar_temp_inter", "DROP TABLE IF EXISTS blankovar_templates",
-                            "DROP TABLE IF EXISTS demo_sales", "DROP TABLE IF EXISTS spr_v000"})
-        db.ExecuteSQL(sql);
-    const char* schema[] = {
-        "CREATE TABLE blankovar_templates (code varchar(20) NOT NULL DEFAULT '', name varchar(250) NOT NULL DEFAULT "
-        "'', note text NOT NULL DEFAULT '', folder integer NOT NULL DEFAULT 0, parent integer NOT NULL DEFAULT 0, "
-        "identity_column INTEGER PRIMARY KEY AUTOINCREMENT)",
-        "CREATE TABLE blankovar_temp_inter (code varchar(20) NOT NULL DEFAULT '', objtype integer NOT NULL DEFAULT "
-        "0, properties text NOT NULL DEFAULT '', rnum integer, image_ blob, identity_column INTEGER PRIMARY KEY "
-        "AUTOINCREMENT)",
-        "CREATE TABLE demo_sales (id integer PRIMARY KEY, goods varchar(40), quantity integer, amount integer)",
-        "INSERT INTO blankovar_templates (code, name) VALUES ('DEMO', 'Продажи за квартал')",
-        // The view the data section runs over.
-        "CREATE TABLE spr_v000 (code varchar(20), name varchar(60), sql_text text, identity_column INTEGER PRIMARY "
-        "KEY AUTOINCREMENT)",
-        "INSERT INTO spr_v000 (code, name, sql_text) VALUES ('DEMO1', 'DEMO_SALES', '''SELECT * FROM demo_sales "
-        "ORDER BY id''')",
-    };
-    for (const char* sql : schema)
-        if (!db.ExecuteSQL(sql))
-            return false;
-    // The rows in one statement: quantity 1 to 7, price 100 + 3 i.
-    const std::string fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                             std::to_string(rows) +
-                             ") INSERT INTO demo_sales SELECT i, 'Товар № ' || i, i % 7 + 1, (i % 7 + 1) * (100 + i * "
-                             "3) FROM n";
-    if (rows > 0 && !db.ExecuteSQL(fill.c_str()))
-        return false;
-
-    CBlankovarTemplateView view(&db);
-    view.ResetDocument(true, false);
-    view.Doc().m_gridStep = 100;
-    AddSection(view, 1200, "");
-    AddSection(view, 600, "DEMO_SALES");
-    AddCell(view, RECT{0, 0, 15000, 1000}, "'Продажи за квартал'", false);
-    AddCell(view, RECT{0, 1200, 9000, 1800}, "goods", true);
-    AddCell(view, RECT{9000, 1200, 12000, 1800}, "quantity", true);
-    AddCell(view, RECT{12000, 1200, 15000, 1800}, "amount", true);
-    AddCell(view, RECT{9000, 1900, 12000, 2500}, "'Итого'", true);
-    return view.SaveTemplate("Продажи за квартал", "DEMO") == "DEMO";
-}
 
 // The palette (bar 3) and the insertion tools of an editable report,
 // docked at the top: toggle buttons choose what a colour changes and which

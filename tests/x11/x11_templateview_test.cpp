@@ -1,0 +1,121 @@
+// The template view demo run as a person runs it, on a display of its own:
+// the demo template opens in the view (cells, the section strips with
+// their navy markers and names, the page boundary); the cell tool's button
+// and a click draw a framed cell under the mouse, the status bar shows its
+// coordinates, "Сохранить" writes the template, and a second start shows
+// the cell read back from the database.
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using x11test::U;
+
+constexpr uint32_t kNavy = 0x000080;
+
+class X11TemplateViewDemo : public x11test::X11ProgramTest {
+protected:
+    void SetUp() override
+    {
+        X11ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        dir = testsupport::TempDir();
+        output = dir + "/templateview.txt";
+    }
+    bool Start(const std::string& options)
+    {
+        const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
+        return StartProgram("TMPDIR=" + dir + " " + TAVRO_TEMPLATEVIEW + " --connect '" + connect + "' --seconds 300 " +
+                                options,
+                            output);
+    }
+    int Count(const RECT& r, const std::function<bool(uint32_t)>& match)
+    {
+        int n = 0;
+        XImage* image = XGetImage(display, DefaultRootWindow(display), r.left, r.top, r.right - r.left,
+                                  r.bottom - r.top, AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        for (int y = 0; y < r.bottom - r.top; ++y)
+            for (int x = 0; x < r.right - r.left; ++x)
+                n += match(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF) ? 1 : 0;
+        XDestroyImage(image);
+        return n;
+    }
+    void Shot(const char* name)
+    {
+        if (const char* shots = getenv("TAVRO_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
+    }
+    bool Click(int x, int y)
+    {
+        return Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 click 1");
+    }
+    std::optional<x11test::ScreenWindow> WaitForFrame()
+    {
+        std::optional<x11test::ScreenWindow> frame;
+        if (!WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready") != std::string::npos; }, 60))
+            return std::nullopt;
+        WaitFor([&] { return (frame = FindTitled("templateview")).has_value(); }, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return frame;
+    }
+
+    std::string dir, output;
+};
+
+TEST_F(X11TemplateViewDemo, DrawACellWithTheToolAndSaveIt)
+{
+    ASSERT_TRUE(Start(""));
+    std::optional<x11test::ScreenWindow> frame = WaitForFrame();
+    ASSERT_TRUE(frame.has_value()) << testsupport::ReadFileBytes(output);
+    const RECT f = frame->rect;
+    Shot("templateview_opened");
+    // The strips of the two sections below the title band carry navy
+    // markers; the view's client starts below the tool bar and the child's
+    // caption.
+    const RECT client{f.left + 8, f.top + 76, f.right - 30, f.bottom - 30};
+    EXPECT_GT(Count(client, [](uint32_t p) { return p == kNavy; }), 40);
+    // An empty area where the cell will be.
+    const RECT target{f.left + 240, f.top + 330, f.left + 330, f.top + 400};
+    const auto dark = [](uint32_t p) { return ((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80; };
+    ASSERT_EQ(Count(target, dark), 0);
+
+    // "Ячейка", then a click: a 50 x 15 pixel framed cell with its handles.
+    ASSERT_TRUE(Click(f.left + 211, f.top + 34));
+    ASSERT_TRUE(Click(f.left + 256, f.top + 337));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("templateview_cell");
+    EXPECT_GT(Count(target, dark), 60);
+    // The status bar tells the new cell's place.
+    const RECT status{f.left + 2, f.bottom - 22, f.left + 500, f.bottom - 2};
+    EXPECT_GT(Count(status, dark), 100);
+
+    ASSERT_TRUE(Click(f.left + 611, f.top + 34));  // "Сохранить"
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("saved DEMO") != std::string::npos; }, 20))
+        << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(Shell("xdotool key --delay 50 alt+F4"));
+    ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+
+    // Opened again from the database: the cell is there.
+    output = dir + "/templateview-again.txt";
+    ASSERT_TRUE(Start("--code DEMO"));
+    frame = WaitForFrame();
+    ASSERT_TRUE(frame.has_value()) << testsupport::ReadFileBytes(output);
+    Shot("templateview_reopened");
+    EXPECT_GT(
+        Count(RECT{frame->rect.left + 240, frame->rect.top + 330, frame->rect.left + 330, frame->rect.top + 400}, dark),
+        40);
+}
+
+}  // namespace
