@@ -12,6 +12,13 @@ const struct {
 } kResources[] = {
     {41266, RT_BITMAP, "41266.bmp"},  // the login dialog's list buttons
     {30993, RT_CURSOR, "30993.cur"},  // the report window's waiting cursor
+    {168, RT_CURSOR, "168.cur"},      // the template view: over a page break
+    {30990, RT_CURSOR, "30990.cur"},  // an insertion tool
+    {30980, RT_CURSOR, "30980.cur"},  // over a vertical section strip
+    {30981, RT_CURSOR, "30981.cur"},  // over a horizontal section strip
+    {30991, RT_CURSOR, "30991.cur"},  // style paste
+    {30992, RT_CURSOR, "30992.cur"},  // moving cells
+    {24083, RT_BITMAP, "24083.bmp"},  // the chart placeholder of chart cells
 };
 
 }  // namespace

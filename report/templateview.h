@@ -150,6 +150,9 @@ public:
     BOOL OnSetCursor(HWND window, UINT hitTest, UINT message) override;
     void OnMouseWheel(WPARAM wParam, LPARAM lParam) override;
     void OnSetFocus(HWND previous) override;
+    // Coming from another view: the main window's zoom box shows this
+    // template's zoom.
+    void OnActivateView(BOOL activate, CGView* activated, CGView* deactivated) override;
     int OnCreate(CREATESTRUCTA*) override { return 0; }
     // What OnSetCursor does at a client point (inClient: the hit-test code
     // was the client area); the cursor it chose.

@@ -475,6 +475,13 @@ void CBlankovarTemplateView::OnSetFocus(HWND previous)
     CCListView::OnSetFocus(previous);
 }
 
+void CBlankovarTemplateView::OnActivateView(BOOL activate, CGView* activated, CGView* deactivated)
+{
+    if (activate && activated == this && deactivated != this)
+        SetZoomAndNotify(static_cast<WPARAM>(GetZoom()), 0);
+    CCListView::OnActivateView(activate, activated, deactivated);
+}
+
 // ---- cursor, descriptions and the cursor's status text ----
 
 HCURSOR CBlankovarTemplateView::TrackCursorAt(POINT client, bool inClient)

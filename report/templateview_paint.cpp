@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/gdi/wingdi.h"
+#include "platform/window/dialog.h"
 #include "platform/window/winuser.h"
 #include "report/cell_flags.h"
 #include "report/templateview.h"
@@ -36,8 +37,9 @@ void PutLE(std::string& out, uint32_t value, int bytes)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// The chart placeholder: a 128 x 128 picture of 32 bits per pixel (a BMP
-// file image) showing a framed bar chart.
+// The chart placeholder of a program without picture 24083: a 128 x 128
+// picture of 32 bits per pixel (a BMP file image) showing a framed bar
+// chart.
 const std::string& ChartPlaceholderBitmap()
 {
     static const std::string bitmap = [] {
@@ -105,9 +107,21 @@ bool CTemplateDocument::GetCellImage(const CCell& cell, CCellPaintInfo* info) co
 {
     if (cell.GetContentKind() != kCellChart)
         return CLVDocument::GetCellImage(cell, info);
-    const std::string& picture = ChartPlaceholderBitmap();
-    info->pictureData = picture.data();
-    info->pictureSize = picture.size();
+    // The program's picture 24083 when it has one, else the built-in one.
+    const void* bytes = nullptr;
+    size_t size = 0;
+    if (HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(kChartPlaceholderStrip), RT_BITMAP))
+        if (HGLOBAL loaded = LoadResource(nullptr, resource)) {
+            bytes = LockResource(loaded);
+            size = SizeofResource(nullptr, resource);
+        }
+    if (!bytes || size == 0) {
+        const std::string& picture = ChartPlaceholderBitmap();
+        bytes = picture.data();
+        size = picture.size();
+    }
+    info->pictureData = bytes;
+    info->pictureSize = size;
     info->pictureNumber = kChartPlaceholderStrip;
     info->pictureStrip = -1;
     info->pictureIsFileImage = false;  // loaded once, then kept

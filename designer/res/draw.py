@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Draws the designer's pictures and cursors into the files beside this
 script: 41266.bmp (the login dialog's list buttons: refresh, list, more
-options; 16 x 16 cells on the transparent magenta) and 30993.cur (the
-report window's waiting cursor, an hourglass). Run it after changing a
-drawing; the files are kept in the tree."""
+options; 16 x 16 cells on the transparent magenta), 30993.cur (the
+report window's waiting cursor, an hourglass), the template view's
+cursors 168 (over a page break), 30990 (an insertion tool), 30980 and
+30981 (over a vertical and a horizontal section strip), 30991 (style
+paste) and 30992 (moving cells), and 24083.bmp (the chart placeholder of
+a template's chart cells, 128 x 128 at 32 bits a pixel). Run it after
+changing a drawing; the files are kept in the tree."""
 import os
 import struct
 
@@ -84,7 +88,13 @@ def draw_wait_cursor():
             edge = x in (16 - half - 1, 16 + half)
             sand = (y > 16 and d > 4) or (y < 16 and d < 6)
             shape[(x, y)] = 'black' if edge else ('black' if sand else 'white')
-    row = 4  # 32 bits
+    write_cursor(os.path.join(HERE, '30993.cur'), shape, (16, 16))
+
+
+def write_cursor(path, shape, hotspot):
+    """A 32 x 32 monochrome cursor file; shape maps (x, y) to 'black' or
+    'white', other pixels are transparent."""
+    size = 32
     xor_bits = bytearray()
     and_bits = bytearray()
     for y in range(size - 1, -1, -1):
@@ -103,11 +113,89 @@ def draw_wait_cursor():
     colours = bytes((0, 0, 0, 0, 255, 255, 255, 0))
     image = header + colours + xor_bits + and_bits
     icondir = struct.pack('<HHH', 0, 2, 1)
-    entry = struct.pack('<BBBBHHII', size, size, 2, 0, 16, 16, len(image), 6 + 16)
-    with open(os.path.join(HERE, '30993.cur'), 'wb') as f:
+    entry = struct.pack('<BBBBHHII', size, size, 2, 0, hotspot[0], hotspot[1], len(image), 6 + 16)
+    with open(path, 'wb') as f:
         f.write(icondir + entry + image)
+
+
+def outlined(points):
+    """Black points with a white border around them."""
+    shape = {}
+    for (x, y) in points:
+        for dx in (-1, 0, 1):
+            for dy in (-1, 0, 1):
+                if 0 <= x + dx < 32 and 0 <= y + dy < 32:
+                    shape.setdefault((x + dx, y + dy), 'white')
+    for p in points:
+        shape[p] = 'black'
+    return shape
+
+
+def two_way_arrow(vertical):
+    """A bar across the hot spot with arrows both ways along the axis."""
+    pts = set()
+    for t in range(4, 28):
+        pts.add((16, t) if vertical else (t, 16))
+    for i in range(1, 5):
+        for t in (4 + i, 27 - i):
+            for o in (-i, i):
+                pts.add((16 + o, t) if vertical else (t, 16 + o))
+    for o in range(-6, 7):  # the strip the cursor stands on
+        pts.add((o + 16, 15) if vertical else (15, o + 16))
+        pts.add((o + 16, 17) if vertical else (17, o + 16))
+    return pts
+
+
+def draw_view_cursors():
+    cross = {(16, t) for t in range(6, 27)} | {(t, 16) for t in range(6, 27)}
+    write_cursor(os.path.join(HERE, '30990.cur'), outlined(cross), (16, 16))
+    # Over a page break: a dashed line with arrows up and down.
+    brk = {(t, 16) for t in range(4, 28) if t % 4 < 2} | {(16, t) for t in range(8, 25)}
+    for i in range(1, 4):
+        brk |= {(16 - i, 8 + i), (16 + i, 8 + i), (16 - i, 24 - i), (16 + i, 24 - i)}
+    write_cursor(os.path.join(HERE, '168.cur'), outlined(brk), (16, 16))
+    # The strips: a vertical strip is dragged left and right.
+    write_cursor(os.path.join(HERE, '30980.cur'), outlined(two_way_arrow(False)), (16, 16))
+    write_cursor(os.path.join(HERE, '30981.cur'), outlined(two_way_arrow(True)), (16, 16))
+    # Style paste: an arrow with a small brush.
+    arrow = set()
+    for y in range(0, 16):
+        for x in range(0, y // 2 + 1):
+            arrow.add((x, y))
+    brush = {(x, y) for x in range(14, 22) for y in range(18, 22)} | {(17, y) for y in range(22, 30)} | \
+        {(18, y) for y in range(22, 30)}
+    write_cursor(os.path.join(HERE, '30991.cur'), outlined(arrow | brush), (0, 0))
+    # Moving cells: four arrows.
+    move = set(cross)
+    for i in range(1, 4):
+        move |= {(16 - i, 6 + i), (16 + i, 6 + i), (16 - i, 26 - i), (16 + i, 26 - i),
+                 (6 + i, 16 - i), (6 + i, 16 + i), (26 - i, 16 - i), (26 - i, 16 + i)}
+    write_cursor(os.path.join(HERE, '30992.cur'), outlined(move), (16, 16))
+
+
+def draw_chart_placeholder():
+    """128 x 128 at 32 bits a pixel: a framed bar chart."""
+    size = 128
+    bars = ((24, 40, (192, 96, 48)), (46, 80, (64, 64, 192)), (68, 60, (64, 160, 64)), (90, 100, (32, 160, 208)))
+    data = bytearray()
+    for row in range(size):  # bottom-up
+        for x in range(size):
+            colour = (255, 255, 255)
+            if x in (0, size - 1) or row in (0, size - 1):
+                colour = (128, 128, 128)
+            elif (x == 16 and 16 <= row < 116) or (row == 16 and 16 <= x < 116):
+                colour = (0, 0, 0)
+            for left, height, c in bars:
+                if left <= x < left + 16 and 16 < row <= 16 + height:
+                    colour = c
+            data += bytes((colour[2], colour[1], colour[0], 255))
+    header = struct.pack('<IiiHHIIiiII', 40, size, size, 1, 32, 0, len(data), 2835, 2835, 0, 0)
+    with open(os.path.join(HERE, '24083.bmp'), 'wb') as f:
+        f.write(b'BM' + struct.pack('<IHHI', 14 + len(header) + len(data), 0, 0, 54) + header + data)
 
 
 if __name__ == '__main__':
     draw_buttons()
     draw_wait_cursor()
+    draw_view_cursors()
+    draw_chart_placeholder()

@@ -2,8 +2,9 @@
 // inside a plain MDI frame with the objects tool bar ("Объекты отчета":
 // selection, label, cell, barcode, chart, page break and the keep button),
 // a save button and a status bar that shows the coordinates the view
-// reports. Without a connection the demo SQLite database of the report
-// examples is made first and its template "DEMO" opened.
+// reports; its cursors and pictures are the designer's. Without a
+// connection the demo SQLite database of the report examples is made
+// first and its template "DEMO" opened.
 //
 //   templateview [--connect ODBC-CONNECT-STRING] [--code CODE]
 //                [--demo-db FILE]    the demo database (default
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "core/odbc/database.h"
+#include "designer/resources.h"
 #include "examples/example_main.h"
 #include "examples/reportview/demo_database.h"
 #include "platform/kernel/codepage.h"
@@ -125,6 +127,8 @@ int main(int argc, char** argv)
     if (!options.png)
         UseWindowMessageBoxes();
     CGWinApp app;
+    // The designer's cursors and the chart cells' placeholder picture.
+    RegisterDesignerResources();
 
     std::string connect;
     const char* code = ExampleOptionValue(argc, argv, "--code");

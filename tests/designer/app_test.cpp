@@ -5,6 +5,7 @@
 #include "designer_fixture.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/tables/table.h"
@@ -12,7 +13,9 @@
 #include "designer/mainframe.h"
 #include "designer/resources.h"
 #include "platform/kernel/locale.h"
+#include "platform/window/dialog.h"
 #include "report/reportview.h"
+#include "report/templateview.h"
 #include "script/evaluate.h"
 #include "support/pg_cluster.h"
 #include "ui/framework/imagelist.h"
@@ -212,6 +215,26 @@ TEST_F(DesignerTest, TheProgramsPicturesAndCursorsAreRegistered)
     // The report window takes the program's waiting cursor.
     CBlankovarView view("");
     EXPECT_EQ(view.m_waitCursor, wait);
+    // The template view takes its six cursors, and its chart cells the
+    // program's placeholder picture (128 x 128, 32 bits a pixel).
+    CBlankovarTemplateView design;
+    for (int32_t role = 0; role < CBlankovarTemplateView::kCursorRoles; ++role) {
+        const HCURSOR own = LoadCursorA(nullptr, MAKEINTRESOURCEA(CBlankovarTemplateView::kCursorIds[role]));
+        ASSERT_NE(own, nullptr) << role;
+        EXPECT_EQ(design.Cursor(static_cast<CBlankovarTemplateView::CursorRole>(role)), own) << role;
+    }
+    HRSRC chart = FindResourceA(nullptr, MAKEINTRESOURCEA(24083), RT_BITMAP);
+    ASSERT_NE(chart, nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, chart)));
+    ASSERT_NE(bytes, nullptr);
+    int32_t width = 0, height = 0;
+    uint16_t bits = 0;
+    std::memcpy(&width, bytes + 18, 4);
+    std::memcpy(&height, bytes + 22, 4);
+    std::memcpy(&bits, bytes + 28, 2);
+    EXPECT_EQ(width, 128);
+    EXPECT_EQ(height, 128);
+    EXPECT_EQ(bits, 32);
 }
 
 TEST_F(DesignerTest, WithoutADisplayAFailedConnectionFailsTheStart)

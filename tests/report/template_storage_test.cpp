@@ -12,6 +12,7 @@
 #include "support/pg_cluster.h"
 #include "template_databases.h"
 #include "template_fixture.h"
+#include "ui/framework/dc.h"
 
 using testsupport::OdbcSession;
 using testsupport::Rows;
@@ -86,6 +87,51 @@ TEST_P(TemplateStorage, SaveAndLoadEveryKind)
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("НОВОЕ"), std::string::npos);
     EXPECT_EQ(Query("SELECT count(*) FROM blankovar_temp_inter WHERE objtype = 12")[0][0], "3");
+}
+
+// A stored template of every object kind opens in the template view as a
+// design: its strips are found where they are painted, with their navy
+// markers, and the cells and page breaks are drawn.
+TEST_P(TemplateStorage, AStoredTemplateOpensInTheViewAndIsPainted)
+{
+    TestTemplateView written(&m_db);
+    FillFixtureTemplate(written);
+    const CString code = written.SaveTemplate("Все объекты", "");
+    ASSERT_FALSE(code.IsBlank());
+
+    TestTemplateView read(&m_db);
+    ASSERT_TRUE(read.LoadTemplate(code));
+    EXPECT_TRUE(read.IsDesignView()) << "a load keeps the view a design";
+    EXPECT_FALSE(read.IsReadOnly());
+    // The first vertical strip lies after its 3000 units (142 pixels at
+    // 100 %), and the mouse finds it there.
+    RECT strip{};
+    EXPECT_EQ(read.GetSectionStripRect(true, 0, &strip), 142);
+    EXPECT_EQ(read.HitTestSectionStrip(strip.left + 3, 300), CBlankovarTemplateView::kVerticalStrip | 0);
+    EXPECT_NEAR(read.ViewToDocX(strip.right + 2), 3000, 30) << "past the strip, the next section starts";
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 800, 600);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    {
+        CGDC cdc(dc);
+        const RECT all{0, 0, 800, 600};
+        read.OnDraw(&cdc, all, all);
+        cdc.Detach();
+    }
+    int navy = 0, breakPixels = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            navy += c == RGB(0, 0, 128) ? 1 : 0;
+            breakPixels += c == RGB(0, 0, 255) ? 1 : 0;
+        }
+    // Four strips of 31 marker pixels each; the page breaks' dashes.
+    EXPECT_GE(navy, 4 * 31);
+    EXPECT_GT(breakPixels, 100);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 TEST_P(TemplateStorage, PropertiesOnlyTemplate)

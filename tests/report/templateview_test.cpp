@@ -522,6 +522,54 @@ TEST_F(TemplateViewTest, DraggingAStripStopsAtTheCellsAndMovesTheLaterOnes)
     EXPECT_EQ(view.GetSectionCount(true), 0);
 }
 
+// ---- cursor, hover and double clicks ----
+
+TEST_F(TemplateViewTest, CursorsHoverAndDoubleClicks)
+{
+    DesignView view;
+    view.Section(false, 2540, "Шапка");                                                     // strip y 120..136
+    const CellId a = view.Cell(RECT{1270, 1270, 2540, 2540});                               // 60..120 px
+    view.Doc().m_pageBreaks.Insert(false, 5080, -1, -1, nullptr, -1, -1, nullptr, "", "");  // 240 + 18 px
+
+    EXPECT_EQ(view.TrackCursorAt(POINT{90, 90}, true), view.Cursor(CBlankovarTemplateView::kCursorMove));
+    EXPECT_EQ(view.m_hoveredCell, a);
+    EXPECT_EQ(view.TrackCursorAt(POINT{300, 128}, true), view.Cursor(CBlankovarTemplateView::kCursorHorizontalStrip));
+    EXPECT_EQ(view.m_hoveredCell, kNoCell);
+    EXPECT_EQ(view.m_hoveredSection, 0);
+    EXPECT_EQ(view.TrackCursorAt(POINT{300, 258}, true), view.Cursor(CBlankovarTemplateView::kCursorPageBreak));
+    EXPECT_EQ(view.m_hoveredSection, -1);
+    EXPECT_EQ(view.TrackCursorAt(POINT{300, 200}, true), LoadCursorA(nullptr, IDC_ARROW));
+    view.m_toolActive = true;  // a tool: the insertion cursor, even over a cell
+    EXPECT_EQ(view.TrackCursorAt(POINT{90, 90}, true), view.Cursor(CBlankovarTemplateView::kCursorInsert));
+    EXPECT_EQ(view.m_hoveredCell, kNoCell);
+    view.m_toolActive = false;
+    view.SetStylePasteMode(true);
+    EXPECT_EQ(view.TrackCursorAt(POINT{300, 200}, true), view.Cursor(CBlankovarTemplateView::kCursorStylePaste));
+    HoldKeys(false, false, false);
+    view.OnKeyDown(VK_ESCAPE, 0);
+    EXPECT_FALSE(view.IsStylePasteMode());
+
+    // Double clicks: a strip opens the section's properties, a cell with a
+    // selection the value entry (Alt: the cell properties), a page break
+    // its properties; each is not in this build yet.
+    view.OnLButtonDblClk(0, 300, 128);
+    EXPECT_EQ(view.m_menuSection, 0);
+    EXPECT_FALSE(view.m_menuSectionVertical);
+    EXPECT_EQ(Text(view.m_lastMessage), "Команда не входит в эту сборку.");
+    view.m_lastMessage.Empty();
+    view.OnLButtonDblClk(0, 90, 90);
+    EXPECT_TRUE(view.m_lastMessage.IsEmpty()) << "no selection: nothing";
+    view.SelectCell(a, false, true);
+    view.OnLButtonDblClk(0, 90, 90);
+    EXPECT_FALSE(view.m_lastMessage.IsEmpty());
+    view.m_lastMessage.Empty();
+    view.OnLButtonDblClk(0, 300, 258);
+    EXPECT_FALSE(view.m_lastMessage.IsEmpty());
+    view.m_lastMessage.Empty();
+    view.OnLButtonDblClk(0, 300, 200);
+    EXPECT_TRUE(view.m_lastMessage.IsEmpty());
+}
+
 // ---- keys ----
 
 TEST_F(TemplateViewTest, TheKeyTable)
