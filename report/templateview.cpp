@@ -461,6 +461,18 @@ void CBlankovarTemplateView::SendSectionBands(bool vertical)
     }
 }
 
+void CBlankovarTemplateView::OnSectionInserted(bool vertical, int32_t)
+{
+    RecalcSectionPixels();
+    SendSectionBands(vertical);
+}
+
+void CBlankovarTemplateView::OnSectionDeleted(bool vertical, int32_t)
+{
+    RecalcSectionPixels();
+    SendSectionBands(vertical);
+}
+
 // ---- descriptions ----
 
 CString CBlankovarTemplateView::GetCellDescription(CellId id) const

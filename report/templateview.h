@@ -106,8 +106,11 @@ public:
     void OnDragMoved(const RECT& client) override;
     void OnCellResizing(CellId, const RECT& client) override;
     void SendMoveStatus(const RECT& client);
-    // The section bands to the frame for the rulers.
+    // The section bands to the frame for the rulers, whenever the sections
+    // of an orientation change.
     void SendSectionBands(bool vertical);
+    void OnSectionInserted(bool vertical, int32_t) override;
+    void OnSectionDeleted(bool vertical, int32_t) override;
     // A ruler message to the frame (band: index, extent, thickness).
     virtual void SendToFrame(UINT message, WPARAM wParam, const int32_t* band);
     CString GetCellDescription(CellId id) const;

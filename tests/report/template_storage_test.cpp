@@ -33,11 +33,13 @@ protected:
         EXPECT_TRUE(r.ok) << sql << r.error;
         return r.rows;
     }
+    // Every row of a template; rows of one kind and number (a vertical and
+    // a horizontal section) in a fixed order, whatever the server's.
     std::string RowsOf(const std::string& code)
     {
         std::string all;
         for (const auto& row : Query("SELECT objtype, rnum, properties FROM blankovar_temp_inter WHERE code='" + code +
-                                     "' ORDER BY objtype, rnum"))
+                                     "' ORDER BY objtype, rnum, properties"))
             all += row[0] + "|" + row[1] + "|" + row[2] + "\n";
         return all;
     }

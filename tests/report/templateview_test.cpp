@@ -520,6 +520,21 @@ TEST_F(TemplateViewTest, DraggingAStripStopsAtTheCellsAndMovesTheLaterOnes)
     view.ResizeSectionBy(false, 7, 500);
     view.ResizeSectionBy(true, 0, 500);
     EXPECT_EQ(view.GetSectionCount(true), 0);
+
+    // An inserted or deleted section sends the bands again.
+    view.frameMessages.clear();
+    LVSection added;
+    added.size = 1000;
+    added.stripHeight = 381;
+    ASSERT_EQ(view.InsertSection(added, true, -1), 0);
+    ASSERT_EQ(view.frameMessages.size(), 2u);
+    EXPECT_EQ(view.frameMessages[0].message, 1145u);
+    EXPECT_EQ(view.frameMessages[0].wParam, 1u);
+    EXPECT_EQ(view.frameMessages[1].band[1], 1000);
+    view.frameMessages.clear();
+    view.DeleteSection(true, 0);
+    ASSERT_EQ(view.frameMessages.size(), 1u);
+    EXPECT_EQ(view.frameMessages[0].message, 1145u);
 }
 
 // ---- cursor, hover and double clicks ----
