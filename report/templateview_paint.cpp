@@ -164,11 +164,21 @@ void CBlankovarTemplateView::PaintTemplate(HDC dc, const RECT& update)
     CCellPaintInfo info;
     PrepareScreenPaint(palette, &info);
     const RECT grown{update.left, update.top, update.right, update.bottom};
-    RECT ignored;
-    auto inSight = [&](int32_t page) { return page >= 0 && GetPageViewRect(page, &ignored); };
+    // A page is drawn when it or a neighbour above, left, right or below is
+    // in sight (its place with the largest cell as a margin): its place
+    // widened by one page across or one page down meets the client area.
+    const int32_t pageW = LogicalToScreenX(Doc().m_page.pageWidth), pageH = LogicalToScreenY(Doc().m_page.pageHeight);
+    const int32_t mx = LogicalToScreenX(Doc().m_maxCellWidth), my = LogicalToScreenY(Doc().m_maxCellHeight);
+    auto meets = [&](const RECT& r, int32_t wx, int32_t wy) {
+        return r.right + wx >= 0 && r.left - wx <= client.cx && r.bottom + wy >= 0 && r.top - wy <= client.cy;
+    };
     for (int32_t p = 0; p < GetPageCount(); ++p) {
-        if (!inSight(p) && !inSight(GetPageAbove(p)) && !inSight(GetPageLeft(p)) && !inSight(GetPageRight(p)) &&
-            !inSight(GetPageBelow(p)))
+        POINT origin;
+        if (!GetPageOrigin(p, &origin))
+            continue;
+        RECT place{origin.x, origin.y, origin.x + Doc().m_page.pageWidth, origin.y + Doc().m_page.pageHeight};
+        DocToViewRect(&place);
+        if (!meets(place, mx + pageW, my) && !meets(place, mx, my + pageH))
             continue;
         CLVPage& page = *GetPage(p);
         for (int32_t i = 0; i < page.m_count; ++i) {
