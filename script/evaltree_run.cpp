@@ -541,8 +541,9 @@ CTreeRunner::Outcome CTreeRunner::PushCall(Node* node)
     const Outcome after = AfterCallOut(node);
     if (after != kOk)
         return after;
-    // A script function's value is pushed also when empty (a bare RETURN).
-    const bool pushed = slot && (node->kind == Kind::kUserCall || !slot->IsEmpty());
+    // Every call leaves one value, also when empty (a bare RETURN, a
+    // built-in that has none).
+    const bool pushed = slot != nullptr;
     if (pushed)
         m_ev.m_stack.Push(slot);
     if (m_ev.m_stack.GetCount() != expected + (pushed ? 1 : 0)) {

@@ -305,7 +305,8 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
             case kTokBuiltin: {
                 CEvalValue* slot = m_pool.Alloc();
                 ok = slot && CallBuiltin(token->m_id, token->m_argCount, &slot, token->m_text ? token->m_text : "");
-                if (ok && slot && !slot->IsEmpty())
+                // Every call leaves one value, the empty value where it has none.
+                if (ok && slot)
                     m_stack.Push(slot);
                 break;
             }
