@@ -272,7 +272,8 @@ bool UnloadTable(CRMKUnloadContext& context, int depth)
     // (by its sort key), so that memory holds one page of the table, not
     // the whole of it twice (the driver's result and the result table).
     const CString head = CString("DECLARE @f_all int; SELECT @f_all = ") + (context.all ? "1" : "0") + ";\t\t";
-    const CString from = CString("\t\tFROM ") + table + " " + table + " WHERE ( " + WhereCondition(context.condition) + " )";
+    const CString from =
+        CString("\t\tFROM ") + table + " " + table + " WHERE ( " + WhereCondition(context.condition) + " )";
     CTable counted;
     if (!counted.CreateFromQuery(head + "SELECT COUNT(*) AS reccount" + from, context.database, nullptr, true)) {
         context.error = counted.GetErrorText() + " " + counted.GetSqlText();
@@ -298,7 +299,8 @@ bool UnloadTable(CRMKUnloadContext& context, int depth)
     Level level;
     level.table = table;
     level.relations = CopyRelations(table);
-    if (select.sortedByParent && level.hidden.Create("hidden (name char)", true) >= 0 && level.hidden.AppendBlank() >= 0)
+    if (select.sortedByParent && level.hidden.Create("hidden (name char)", true) >= 0 &&
+        level.hidden.AppendBlank() >= 0)
         level.hidden.SetFieldText(0, kSortParent);
     // Each page's condition is one an index on the sort key answers as a
     // range: the rest of the current parent's rows (parent = p AND
@@ -308,7 +310,8 @@ bool UnloadTable(CRMKUnloadContext& context, int depth)
     int32_t lastParent = 0;
     bool firstRow = true;
     while (!context.Stopping()) {
-        const CString sql = head + "SELECT TOP " + IntToString(page) + " " + list + from + after + "\tORDER BY " + order;
+        const CString sql =
+            head + "SELECT TOP " + IntToString(page) + " " + list + from + after + "\tORDER BY " + order;
         CTable rows;
         if (!rows.CreateFromQuery(sql, context.database, nullptr, true)) {
             context.error = rows.GetErrorText() + " " + rows.GetSqlText();

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "core/python_peer.h"
 #include "core/tables/table.h"
 #include "core/tables/tablendx.h"
 #include "core/value/evalvalue.h"
 #include "support/pg_cluster.h"
-#include "core/python_peer.h"
 
 namespace {
 

@@ -63,7 +63,6 @@ TEST_F(StdCtrlsTest, BufferFillingMessagesStayWithinTheCallersSize)
     std::memset(buf, '#', sizeof buf);
     EXPECT_EQ(SendMessageA(edit, WM_GETTEXT, 3, reinterpret_cast<LPARAM>(buf)), 2);
     EXPECT_EQ(std::string(buf, 4), std::string("fi\0#", 4));
-
 }
 
 // A list's item text comes whole into a buffer sized from its length

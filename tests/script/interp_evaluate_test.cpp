@@ -307,8 +307,7 @@ TEST(InterpEvaluateTest, EveryBuiltinCallLeavesOneValue)
         EXPECT_EQ(Eval(ev, "a[1] = SUBTOTAL('ID', 'QTY', 'AVG'); EMPTY(a[1])"), "11:Истина") << tokens;
         EXPECT_EQ(Eval(ev, "FUNCTION F(v) { RETURN EMPTY(v); } F(SUBTOTAL('ID', 'QTY', 'MIN'))"), "11:Истина")
             << tokens;
-        EXPECT_EQ(Eval(ev, "z = 0; FOR (i = 0; i < 3; i += 1) z = SUBTOTAL('ID', 'QTY', 'SUM'); EMPTY(z)"),
-                  "11:Истина")
+        EXPECT_EQ(Eval(ev, "z = 0; FOR (i = 0; i < 3; i += 1) z = SUBTOTAL('ID', 'QTY', 'SUM'); EMPTY(z)"), "11:Истина")
             << tokens;
         EXPECT_EQ(Eval(ev, "SUBTOTAL('ID', 'QTY', 'COUNT')"), "3:0") << tokens;
         EXPECT_EQ(LogCount(ev), 0) << LastText(ev);
