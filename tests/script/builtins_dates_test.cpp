@@ -386,7 +386,7 @@ TEST_F(BuiltinsDatesTest, DatediffCountsCalendarBoundaries)
         {"'sec'", "3:1"},  {"'s'", "3:1"},   {"'Seconds'", "3:1"}, {"'MON'", "3:1"},  {"'Year'", "3:1"},
         {"'minute'", ""},  {"'month'", ""},  {"'days'", ""},       {"''", ""},        {"'x'", ""},
     };
-    // Any other unit yields the empty value, as a call of TABLEDOWNLOAD does.
+    // Any other unit yields no value, as a call of TABLEDOWNLOAD does...
     CEvaluate reference;
     const std::string noValue = Eval(reference, "TABLEDOWNLOAD()");
     for (const auto& u : units) {

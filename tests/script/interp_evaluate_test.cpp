@@ -147,10 +147,12 @@ TEST(InterpEvaluateTest, BuiltinDispatch)
     // The argument is a copy: the variable keeps its value.
     EXPECT_EQ(Eval(ev, "s = 'abc'; UPPER(s) + s"), "30:ABCabc");
 
-    // TABLEDOWNLOAD and the ids no name reaches succeed and yield the empty
-    // value.
+    // TABLEDOWNLOAD and the ids no name reaches succeed and yield nothing:
+    // a statement of its own leaves no value (a program of it is true), a
+    // value taken from it is the empty value.
     EXPECT_EQ(Eval(ev, "x = 5; TABLEDOWNLOAD(1, 'a'); x"), "3:5");
-    EXPECT_EQ(Eval(ev, "TABLEDOWNLOAD()"), "0:");
+    EXPECT_EQ(Eval(ev, "TABLEDOWNLOAD()"), "11:Истина");
+    EXPECT_EQ(Eval(ev, "x = 5; x = TABLEDOWNLOAD(); EMPTY(x)"), "11:Истина");
     CEvalValue result;
     CEvalValue* slot = &result;
     for (int32_t id : {64, 65, 194, 300, -1})
