@@ -100,6 +100,8 @@ BEGIN
     -- and deletions by rid: without these every lookup reads the table.
     EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON %I (identity_column)', t || '_nodedata_identity', t);
     EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON %I (rid)', t || '_nodedata_rid', t);
+    -- The unload reads a table in pages in this order, each page a range.
+    EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON %I (parent, identity_column)', t || '_nodedata_order', t);
     EXECUTE format('DROP TRIGGER IF EXISTS %I ON %I', t || '_nodedata_stamp', t);
     EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE ON %I FOR EACH ROW EXECUTE FUNCTION nodedata_stamp()',
                    t || '_nodedata_stamp', t);

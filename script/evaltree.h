@@ -230,6 +230,8 @@ public:
 
     // A run of a block, as CEvaluate::Run runs its program.
     int32_t RunBlock(evaltree::Block* block, CEvalValue* result, bool keepCache);
+    // Takes an empty value off the top of the stack (above stackTop).
+    void DropEmptyTop(int32_t stackTop);
     // CEvaluate::CheckCondition for a block.
     int Condition(evaltree::Block* block, bool keepCache);
     // Passes of a loop statement run with its operands looked up once:

@@ -113,9 +113,9 @@ CTreeRunner::Outcome CTreeRunner::CallBuiltinOnStack(Node* node, const CEvalValu
     const Outcome after = AfterCallOut(node);
     if (after != kOk)
         return after;
-    // A replaced handler that left no value, or took another number of
-    // values, has nothing this node can give.
-    if (!slot || slot->IsEmpty() || m_ev.m_stack.GetCount() != base)
+    // A replaced handler that took another number of values has nothing
+    // this node can give.
+    if (!slot || m_ev.m_stack.GetCount() != base)
         return kFail;
     out->Assign(*slot);
     return kOk;

@@ -280,6 +280,17 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
         Number b;
         if (!FastNumber(node->kids[0], a) || !FastNumber(node->kids[1], b))
             return false;
+        if (a.type == kEvalDouble && b.type == kEvalDouble) {
+            // Two doubles, the float loops' case, without the kinds' checks.
+            out.type = kEvalDouble;
+            switch (node->op) {
+            case kOpAdd: out.d = b.d + a.d; return true;
+            case kOpSubtract: out.d = a.d - b.d; return true;
+            case kOpMultiply: out.d = a.d * b.d; return true;
+            case kOpDivide: out.d = b.d == 0 ? a.d : a.d / b.d; return true;
+            default: break;
+            }
+        }
         ArithNumbers(node->op, a, b, out);
         return true;
     }

@@ -218,6 +218,11 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
             outcome = Push(item.node);
         switch (outcome) {
         case kOk:
+            // A built-in without a value that ends its statement leaves
+            // nothing, as the token loop does.
+            if (kind == Kind::kBuiltin)
+                DropEmptyTop(stackTop);
+            break;
         case kNothing: break;
         case kFail: return failed();
         case kStop: return kRunStop;
@@ -241,6 +246,14 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
             result->SetLogical(1);
     }
     return status;
+}
+
+void CTreeRunner::DropEmptyTop(int32_t stackTop)
+{
+    CEvalValue* top = nullptr;
+    const int32_t count = m_ev.m_stack.GetCount();
+    if (count > stackTop && m_ev.m_stack.PeekFromTop(0, &top) && top && top->IsEmpty())
+        m_ev.m_stack.CutTo(count - 1);
 }
 
 int32_t CTreeRunner::LoopPass(Block* block, CEvalValue* result, bool& usable)
@@ -541,8 +554,9 @@ CTreeRunner::Outcome CTreeRunner::PushCall(Node* node)
     const Outcome after = AfterCallOut(node);
     if (after != kOk)
         return after;
-    // A script function's value is pushed also when empty (a bare RETURN).
-    const bool pushed = slot && (node->kind == Kind::kUserCall || !slot->IsEmpty());
+    // Every call leaves one value, also when empty (a bare RETURN, a
+    // built-in that has none).
+    const bool pushed = slot != nullptr;
     if (pushed)
         m_ev.m_stack.Push(slot);
     if (m_ev.m_stack.GetCount() != expected + (pushed ? 1 : 0)) {

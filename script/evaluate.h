@@ -197,6 +197,9 @@ public:
 
     // ---- built-ins ----
     bool CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, const char* name);
+    // Whether the value of the token's call is taken by the tokens after it
+    // (false when the call ends its statement or program).
+    static bool ValueTaken(CEvalProgram* program, const CEvalToken* token);
     bool PopArgument(CEvalValue** out);
     CEvalValue* AllocTemporary();
     // The whole amount in words (рубль/рубля/рублей), then the fraction.

@@ -305,7 +305,10 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
             case kTokBuiltin: {
                 CEvalValue* slot = m_pool.Alloc();
                 ok = slot && CallBuiltin(token->m_id, token->m_argCount, &slot, token->m_text ? token->m_text : "");
-                if (ok && slot && !slot->IsEmpty())
+                // A call whose value is taken (by an operator, an assignment,
+                // a call) leaves one, the empty value where it has none; one
+                // that ends its statement leaves nothing without a value.
+                if (ok && slot && (!slot->IsEmpty() || ValueTaken(program, token)))
                     m_stack.Push(slot);
                 break;
             }
@@ -335,6 +338,12 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
 }
 
 // ---- built-ins ----
+
+bool CEvaluate::ValueTaken(CEvalProgram* program, const CEvalToken* token)
+{
+    const CEvalToken* next = token->m_next >= 0 ? program->GetToken(token->m_next) : nullptr;
+    return next && next->m_class != kTokSemicolon && next->m_class != kTokEnd;
+}
 
 bool CEvaluate::CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, const char* name)
 {

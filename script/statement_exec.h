@@ -83,6 +83,12 @@ int32_t ExecLoopWith(CEvaluate& ev, Parts& parts)
             break;
         if (at == LoopAt::kCondition) {
             const int holds = parts.Condition(0, true);
+            // A stop that landed while the condition was worked out wins
+            // over its value.
+            if (ev.IsStopRequested()) {
+                ev.m_inEvaluation = false;
+                return kRunStop;
+            }
             if (holds < 0)
                 return kRunError;
             if (!holds)

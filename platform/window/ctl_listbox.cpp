@@ -423,11 +423,11 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM w, LPARAM l)
         return got;
     }
     case LB_GETTEXT: {
-        // The buffer's size is in its first WORD.
+        // The caller sized the buffer with LB_GETTEXTLEN.
         char* buffer = reinterpret_cast<char*>(l);
         if (!valid || !buffer)
             return LB_ERR;
-        return CopyBounded(s->items[static_cast<size_t>(index)].text, buffer, BufferSizeWord(buffer));
+        return CopyWhole(s->items[static_cast<size_t>(index)].text, buffer);
     }
     case LB_GETTEXTLEN: return valid ? static_cast<LRESULT>(s->items[static_cast<size_t>(index)].text.size()) : LB_ERR;
     case LB_GETITEMDATA: return valid ? s->items[static_cast<size_t>(index)].data : LB_ERR;

@@ -106,6 +106,14 @@ inline int CopyBounded(const std::string& text, char* buffer, size_t size)
     buffer[n] = 0;
     return static_cast<int>(n);
 }
+// Copies a whole text and its terminating zero into a caller's buffer sized
+// from the item's length message (LB_GETTEXT, CB_GETLBTEXT); answers the
+// characters copied.
+inline int CopyWhole(const std::string& text, char* buffer)
+{
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
+}
 // The size a caller put in the first WORD of its buffer (EM_GETLINE's way).
 inline size_t BufferSizeWord(const void* buffer)
 {

@@ -184,6 +184,20 @@ void FinishPaintMessage(HWND hWnd)
     }
 }
 
+bool PaintGoesOn(HWND hWnd)
+{
+    WindowPtr w = FindAny(hWnd);
+    if (!w)
+        return false;
+    {
+        std::lock_guard g(Lock());
+        if (!w->inPaint)
+            return false;
+    }
+    HWND root = GetAncestor(hWnd, GA_ROOT);
+    return root && FindWindowToPaint(GetCurrentThreadId(), root) != nullptr;
+}
+
 }  // namespace winsys
 
 BOOL RedrawWindow(HWND hWnd, const RECT* rect, HRGN region, UINT flags)

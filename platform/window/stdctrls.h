@@ -6,10 +6,11 @@
 // registered (RegisterStandardControls registers them at once).
 //
 // Buffer-filling messages never write past the caller's size: WM_GETTEXT
-// takes it in wParam; EM_GETLINE, LB_GETTEXT and CB_GETLBTEXT read it from
-// the buffer's first WORD (set it before the call) and copy at most that
-// many characters (EM_GETLINE without a terminating zero, the others with
-// one within the size).
+// takes it in wParam; EM_GETLINE reads it from the buffer's first WORD (set
+// it before the call) and copies at most that many characters without a
+// terminating zero. LB_GETTEXT and CB_GETLBTEXT copy the whole item text and
+// its zero into a buffer the caller sized with LB_GETTEXTLEN /
+// CB_GETLBTEXTLEN (plus one).
 #pragma once
 
 #include "platform/window/winuser.h"

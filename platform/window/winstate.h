@@ -273,6 +273,11 @@ void Wake(DWORD thread);
 bool MessageMatches(HWND msgWnd, UINT msg, HWND filter, UINT fmin, UINT fmax);
 // Whether a window of the thread needs painting (matching the filter).
 HWND FindWindowToPaint(DWORD thread, HWND filter);
+// Whether a drawing that ends now leaves its top-level window half painted:
+// the window is inside BeginPaint and another window of the same top-level
+// window (of the calling thread) still waits for its WM_PAINT. What it
+// drew is shown when that painting ends, not before.
+bool PaintGoesOn(HWND hWnd);
 // Whether the window needs WM_PAINT (an invalid area, its frame or an
 // internal paint); called with the lock held.
 bool NeedsPaint(const Window& w);

@@ -444,7 +444,10 @@ void X11Backend::WindowDrawn(HWND hWnd, const RECT& area)
         dirty_ = true;
         due = Clock::now() - lastPresent_ >= kPresentEvery;
     }
-    if (due)
+    // A paint whose window's other parts still wait for theirs (a parent
+    // without WS_CLIPCHILDREN has just drawn over its children) is shown
+    // with the last of them, or at the next idle moment.
+    if (due && !winsys::PaintGoesOn(hWnd))
         Present(false);
 }
 

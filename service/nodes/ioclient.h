@@ -34,6 +34,8 @@ struct CRMKUnloadContext {
     CRMKBackgroundCompressor* background = nullptr;
     // Parent rows whose children one query asks for.
     int parentSlice = 2000;
+    // Top-level rows one query reads.
+    int pageRows = 10000;
     // Set when the unload is to stop.
     const std::function<bool()>* stopping = nullptr;
     bool Stopping() const { return stopping && (*stopping)(); }

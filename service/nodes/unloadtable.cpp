@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -23,6 +24,8 @@ namespace {
 constexpr size_t kCompressSlice = 2000000;
 // The column that carries a child row's parent identity; never written out.
 const char* const kParentKey = "rmk_parent_identity_";
+// The parent column's number of a top-level row sorted by it; never written.
+const char* const kSortParent = "rmk_sort_parent_";
 
 bool IsColumn(const char* name, const char* column)
 {
@@ -90,6 +93,19 @@ std::vector<Relation> CopyRelations(const CString& table)
     }
     UnlockExchangeCatalogue();
     return relations;
+}
+
+// The condition of a " WHERE ..." text (the unload's own form), "1 = 1"
+// when there is none, to be put in parentheses before more is added.
+CString WhereCondition(const CString& condition)
+{
+    std::string text = condition.GetText();
+    const size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos)
+        return "1 = 1";
+    if (text.size() - start >= 5 && CString(text.substr(start, 5).c_str()).CompareNoCase("WHERE") == 0)
+        return text.substr(start + 5).c_str();
+    return condition;
 }
 
 int32_t IdentityAt(CTable& rows, int column)
@@ -213,7 +229,7 @@ bool WriteRows(CRMKUnloadContext& context, Level& level, CTable& rows, int first
     const int identity = rows.GetFieldIndex("identity_column");
     JsonExclusions exclusions;
     exclusions.keyField = "identity_column";
-    if (depth > 0)
+    if (depth > 0 || level.hidden.IsTableOpen())
         exclusions.hiddenFields = &level.hidden;
     CString row;
     for (int i = rows.Go(first); i < end && !context.Stopping(); i = rows.Skip(1)) {
@@ -252,40 +268,91 @@ bool UnloadTable(CRMKUnloadContext& context, int depth)
     SelectList select;
     if (!MakeSelectList(context, table, select))
         return false;
-    const CString sql = CString("DECLARE @f_all int; SELECT @f_all = ") + (context.all ? "1" : "0") + ";\t\tSELECT " +
-                        select.list + "\t\tFROM " + table + " " + table + " " + context.condition + "\tORDER BY " +
-                        select.sort;
-    CTable rows;
-    if (!rows.CreateFromQuery(sql, context.database, nullptr, true)) {
-        context.error = rows.GetErrorText() + " " + rows.GetSqlText();
+    // The rows are read in pages, each after the last row of the one before
+    // (by its sort key), so that memory holds one page of the table, not
+    // the whole of it twice (the driver's result and the result table).
+    const CString head = CString("DECLARE @f_all int; SELECT @f_all = ") + (context.all ? "1" : "0") + ";\t\t";
+    const CString from =
+        CString("\t\tFROM ") + table + " " + table + " WHERE ( " + WhereCondition(context.condition) + " )";
+    CTable counted;
+    if (!counted.CreateFromQuery(head + "SELECT COUNT(*) AS reccount" + from, context.database, nullptr, true)) {
+        context.error = counted.GetErrorText() + " " + counted.GetSqlText();
         return false;
     }
-    const int rowCount = rows.IsTableOpen() ? rows.GetRecCount() : 0;
+    const int rowCount = counted.IsTableOpen() && counted.GetRecCount() > 0 ? IdentityAt(counted, 0) : 0;
+    counted.Close();
     context.text += "{\"f_all\":";
     context.text += context.all ? '1' : '0';
     context.text += ",\"f_ware\":";
     context.text += context.ware ? '1' : '0';
     context.text += ",\"reccount\":" + std::to_string(rowCount) + ",\"name\":\"" + table.GetText() + "\",\"data\":[";
 
+    // A table sorted by its parent column takes the identity as second key;
+    // the parent column's number travels in a column of its own (the list
+    // sends the parent's key in its place), kept out of the text.
+    const CString identityColumn = table + ".identity_column";
+    const CString parentColumn = table + ".parent";
+    const CString order = select.sortedByParent ? parentColumn + ", " + identityColumn : identityColumn;
+    const CString list = select.sortedByParent ? select.list + ", " + parentColumn + " AS " + kSortParent : select.list;
+    const int page = context.pageRows > 0 ? context.pageRows : 1;
+    const int slice = context.parentSlice > 0 ? context.parentSlice : 1;
     Level level;
     level.table = table;
     level.relations = CopyRelations(table);
-    const int identity = rowCount > 0 ? rows.GetFieldIndex("identity_column") : -1;
-    const int slice = context.parentSlice > 0 ? context.parentSlice : 1;
-    for (int first = 0; first < rowCount && !context.Stopping(); first += slice) {
-        const int end = std::min(rowCount, first + slice);
-        if (!level.relations.empty()) {
-            std::vector<int32_t> identities;
-            identities.reserve(static_cast<size_t>(end - first));
-            for (int i = rows.Go(first); i < end; i = rows.Skip(1))
-                identities.push_back(IdentityAt(rows, identity));
-            if (!FetchRelations(context, level, identities))
+    if (select.sortedByParent && level.hidden.Create("hidden (name char)", true) >= 0 &&
+        level.hidden.AppendBlank() >= 0)
+        level.hidden.SetFieldText(0, kSortParent);
+    // Each page's condition is one an index on the sort key answers as a
+    // range: the rest of the current parent's rows (parent = p AND
+    // identity > i), and once those are read the next parents (parent > p).
+    CString after;
+    bool inGroup = false;  // the last page read the rest of one parent's rows
+    int32_t lastParent = 0;
+    bool firstRow = true;
+    while (!context.Stopping()) {
+        const CString sql =
+            head + "SELECT TOP " + IntToString(page) + " " + list + from + after + "\tORDER BY " + order;
+        CTable rows;
+        if (!rows.CreateFromQuery(sql, context.database, nullptr, true)) {
+            context.error = rows.GetErrorText() + " " + rows.GetSqlText();
+            return false;
+        }
+        const int count = rows.IsTableOpen() ? rows.GetRecCount() : 0;
+        const int identity = count > 0 ? rows.GetFieldIndex("identity_column") : -1;
+        for (int first = 0; first < count && !context.Stopping(); first += slice) {
+            const int end = std::min(count, first + slice);
+            if (!level.relations.empty()) {
+                std::vector<int32_t> identities;
+                identities.reserve(static_cast<size_t>(end - first));
+                for (int i = rows.Go(first); i < end; i = rows.Skip(1))
+                    identities.push_back(IdentityAt(rows, identity));
+                if (!FetchRelations(context, level, identities))
+                    return false;
+            }
+            if (!firstRow)
+                context.text += ',';
+            firstRow = false;
+            if (!WriteRows(context, level, rows, first, end, 0))
                 return false;
         }
-        if (first > 0)
-            context.text += ',';
-        if (!WriteRows(context, level, rows, first, end, 0))
-            return false;
+        if (count == page) {
+            rows.Go(count - 1);
+            const CString lastIdentity = IntToString(IdentityAt(rows, identity));
+            if (select.sortedByParent) {
+                lastParent = IdentityAt(rows, rows.GetFieldIndex(kSortParent));
+                after = CString(" AND ") + parentColumn + " = " + IntToString(lastParent) + " AND " + identityColumn +
+                        " > " + lastIdentity;
+                inGroup = true;
+            } else {
+                after = CString(" AND ") + identityColumn + " > " + lastIdentity;
+            }
+        } else if (inGroup) {
+            // The parent's rows are all read: on to the next parents.
+            after = CString(" AND ") + parentColumn + " > " + IntToString(lastParent);
+            inGroup = false;
+        } else {
+            break;
+        }
     }
     context.text += ']';
     return true;

@@ -13,9 +13,11 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/python_peer.h"
 #include "core/tables/table.h"
 #include "core/tables/tablendx.h"
 #include "core/value/evalvalue.h"
@@ -390,6 +392,49 @@ TEST(TableNdx, NumberFieldIndexKeepsItsOrderWhenOpenedAgain)
     ASSERT_EQ(t.Append(100, "y"), 0);
     ASSERT_EQ(t.Append(-5, "z"), 0);
     EXPECT_EQ(Walk(opened), (std::vector<int32_t>{4, 1, 2, 3, 0})) << "-5, 7, 42, 100, 300";
+}
+
+// An index over an int field walks its records in the order SQLite's
+// ORDER BY gives the same values: negatives, zero, and values whose bytes
+// would sort otherwise (above 255, above 65535), also for keys entered
+// after the index was opened again.
+TEST(TableNdx, IntFieldIndexOrderIsSqlitesOrderBy)
+{
+    const std::vector<int32_t> values = {256,  -1, 0,     255,    -256, 2147483647, 65536, -2147483647 - 1,
+                                         1000, 1,  -1000, -65536, 7,    255,        0,     -1};
+    std::string input, script = R"(import sqlite3, sys
+db = sqlite3.connect(':memory:')
+db.execute('create table t (rec integer, a integer)')
+values = [int(v) for v in open(sys.argv[1]).read().split()]
+db.executemany('insert into t values (?, ?)', list(enumerate(values)))
+print(' '.join(str(r) for (r,) in db.execute('select rec from t order by a, rec')))
+)";
+    for (int32_t v : values)
+        input += std::to_string(v) + " ";
+    std::string output;
+    ASSERT_TRUE(python_peer::Run(script, input, output)) << output;
+    std::vector<int32_t> expected;
+    std::istringstream in(output);
+    for (int32_t rec; in >> rec;)
+        expected.push_back(rec);
+    ASSERT_EQ(expected.size(), values.size());
+
+    TestTable t("intorder");
+    const size_t half = values.size() / 2;
+    for (size_t i = 0; i < half; ++i)
+        ASSERT_EQ(t.Append(values[i], "x"), 0);
+    CSimpleKeyEvaluator evaluator;
+    {
+        CTableNDX made(&t.table, &evaluator);
+        ASSERT_EQ(made.Create(PathOf("intorder").c_str(), "a", false, true), 1);
+        made.Close(false);
+    }
+    CTableNDX index(&t.table, &evaluator);
+    ASSERT_EQ(index.Open(PathOf("intorder").c_str()), 1);
+    for (size_t i = half; i < values.size(); ++i)
+        ASSERT_EQ(t.Append(values[i], "x"), 0);
+    EXPECT_EQ(Walk(index), expected);
+    EXPECT_EQ(CheckTree(PathOf("intorder.ndx")).error, "");
 }
 
 TEST(TableNdx, NumericExpressionIndexOrdersByValue)

@@ -63,16 +63,34 @@ TEST_F(StdCtrlsTest, BufferFillingMessagesStayWithinTheCallersSize)
     std::memset(buf, '#', sizeof buf);
     EXPECT_EQ(SendMessageA(edit, WM_GETTEXT, 3, reinterpret_cast<LPARAM>(buf)), 2);
     EXPECT_EQ(std::string(buf, 4), std::string("fi\0#", 4));
+}
 
+// A list's item text comes whole into a buffer sized from its length
+// message, whatever the buffer's first bytes hold (they are text space).
+TEST_F(StdCtrlsTest, ListAndComboItemTextsComeWholeIntoBuffersSizedByTheirLength)
+{
     HWND list = Control("LISTBOX", 0, "", 8);
     SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Яблоко зелёное"));
-    std::memset(buf, '#', sizeof buf);
-    const WORD listSize = 5;
-    std::memcpy(buf, &listSize, sizeof listSize);
-    EXPECT_EQ(SendMessageA(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buf)), 4);
-    EXPECT_EQ(std::string(buf, 6), std::string("Ябло\0#", 6));
-    EXPECT_EQ(SendMessageA(list, LB_GETTEXT, 3, reinterpret_cast<LPARAM>(buf)), LB_ERR);
-    EXPECT_EQ(SendMessageA(list, LB_GETTEXTLEN, 0, 0), 14);
+    ASSERT_EQ(SendMessageA(list, LB_GETTEXTLEN, 0, 0), 14);
+    std::string buf(14 + 1 + 1, '#');
+    buf[0] = 5;  // a small number where an old caller put a size
+    buf[1] = 0;
+    EXPECT_EQ(SendMessageA(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buf.data())), 14);
+    EXPECT_EQ(buf, std::string("Яблоко зелёное\0#", 16));
+    EXPECT_EQ(SendMessageA(list, LB_GETTEXT, 3, reinterpret_cast<LPARAM>(buf.data())), LB_ERR);
+
+    HWND combo = Control("COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, "", 9);
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Хлеб ржаной"));
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
+    ASSERT_EQ(SendMessageA(combo, CB_GETLBTEXTLEN, 0, 0), 11);
+    std::string text(11 + 1 + 1, '#');
+    text[0] = 2;
+    text[1] = 0;
+    EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text.data())), 11);
+    EXPECT_EQ(text, std::string("Хлеб ржаной\0#", 13));
+    EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text.data())), 0);
+    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, 5, reinterpret_cast<LPARAM>(text.data())), CB_ERR);
 }
 
 TEST_F(StdCtrlsTest, PasswordBoxNeverCopiesOrCutsItsText)

@@ -106,6 +106,11 @@ TEST_P(ContextBuiltinsTest, ReportsQueriesThatFailOrReturnNothing)
     // A failed query: E004, false, and the context's failed cursor is absent.
     EXPECT_EQ(Eval(ev, "ADDCONTEXT('SELECT nosuch FROM nowhere', 'broken', 'Подождите...')"), "11:Ложь");
     EXPECT_EQ(LastCode(ev), "E004");
+    // The message holds the server's own text and the statement.
+    const std::string server = GetParam() == ContextDriver::kSqlite ? "no such table" : "does not exist";
+    const std::string description = Var(ev, "_ERRORDESCRIPTION");
+    EXPECT_NE(description.find(server), std::string::npos) << description;
+    EXPECT_NE(description.find("SELECT nosuch FROM nowhere"), std::string::npos) << description;
     EXPECT_EQ(Eval(ev, "ENDOFVIEW('broken')"), "11:Истина");
     EXPECT_EQ(Eval(ev, "RECCOUNT('broken')"), "3:0");
     EXPECT_EQ(Eval(ev, "SKIP(1, 'broken')"), "11:Ложь");

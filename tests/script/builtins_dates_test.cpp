@@ -386,7 +386,7 @@ TEST_F(BuiltinsDatesTest, DatediffCountsCalendarBoundaries)
         {"'sec'", "3:1"},  {"'s'", "3:1"},   {"'Seconds'", "3:1"}, {"'MON'", "3:1"},  {"'Year'", "3:1"},
         {"'minute'", ""},  {"'month'", ""},  {"'days'", ""},       {"''", ""},        {"'x'", ""},
     };
-    // Any other unit yields no value, as a call of TABLEDOWNLOAD does.
+    // Any other unit yields no value, as a call of TABLEDOWNLOAD does...
     CEvaluate reference;
     const std::string noValue = Eval(reference, "TABLEDOWNLOAD()");
     for (const auto& u : units) {
@@ -395,8 +395,8 @@ TEST_F(BuiltinsDatesTest, DatediffCountsCalendarBoundaries)
         EXPECT_EQ(Eval(fresh, text.c_str()), *u.expected ? std::string(u.expected) : noValue) << u.unit;
         EXPECT_EQ(LogCount(fresh), 0) << u.unit;
     }
-    // ... so an assignment of it is one operand short.
-    EXPECT_EQ(Eval(ev, "n = DATEDIFF({01.01.2024}, {02.01.2024}, 'minute'); 5"), "fail");
+    // ... which an assignment takes like any other value.
+    EXPECT_EQ(Eval(ev, "n = DATEDIFF({01.01.2024}, {02.01.2024}, 'minute'); EMPTY(n)"), "11:Истина");
 
     const struct {
         const char* text;

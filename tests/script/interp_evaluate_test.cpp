@@ -74,6 +74,14 @@ bool TestStopFromThread(CEvaluate& ev, int32_t, CEvalValue**)
     return true;
 }
 
+// FILEEXISTS(): asks for a stop from another thread and gives 0.
+bool TestStopGivingFalse(CEvaluate& ev, int32_t, CEvalValue** slot)
+{
+    std::thread([&ev] { ev.RequestStop(); }).join();
+    (*slot)->SetInt(0);
+    return true;
+}
+
 // DELETE(name): removes a variable, as some built-ins do.
 bool TestRemoveVariable(CEvaluate& ev, int32_t argCount, CEvalValue**)
 {
@@ -139,9 +147,12 @@ TEST(InterpEvaluateTest, BuiltinDispatch)
     // The argument is a copy: the variable keeps its value.
     EXPECT_EQ(Eval(ev, "s = 'abc'; UPPER(s) + s"), "30:ABCabc");
 
-    // TABLEDOWNLOAD and the ids no name reaches succeed and yield nothing.
+    // TABLEDOWNLOAD and the ids no name reaches succeed and yield nothing:
+    // a statement of its own leaves no value (a program of it is true), a
+    // value taken from it is the empty value.
     EXPECT_EQ(Eval(ev, "x = 5; TABLEDOWNLOAD(1, 'a'); x"), "3:5");
     EXPECT_EQ(Eval(ev, "TABLEDOWNLOAD()"), "11:Истина");
+    EXPECT_EQ(Eval(ev, "x = 5; x = TABLEDOWNLOAD(); EMPTY(x)"), "11:Истина");
     CEvalValue result;
     CEvalValue* slot = &result;
     for (int32_t id : {64, 65, 194, 300, -1})
@@ -253,6 +264,56 @@ TEST(InterpEvaluateTest, StopRequest)
     EXPECT_EQ(Var(ev, "N"), "3:3");
     EXPECT_TRUE(ev.IsStopRequested());
     ev.ClearStop();
+}
+
+// A stop request that lands while a loop's condition is worked out stops
+// the run, whatever the condition's value, on both roads.
+TEST(InterpEvaluateTest, AStopInALoopsConditionStopsTheRun)
+{
+    BuiltinDouble stop("FILEEXISTS", TestStopGivingFalse);
+    const char* const scripts[] = {
+        "n = 0; WHILE (FILEEXISTS()) n += 1",
+        "n = 0; WHILE (FILEEXISTS() == 1) { n += 1; }",
+        "n = 0; WHILE (n < 3 AND FILEEXISTS() == 0) n += 1",
+        "n = 0; FOR (i = 0; FILEEXISTS() > 5; i += 1) n += 1",
+        "FUNCTION C() { RETURN FILEEXISTS(); } n = 0; WHILE (C()) n += 1",
+    };
+    for (bool tokens : {true, false}) {
+        for (const char* script : scripts) {
+            CEvaluate ev;
+            ev.m_tokensOnly = tokens;
+            bool stopped = false;
+            std::string value;
+            try {
+                value = Eval(ev, script);
+            } catch (const CScriptUnwind& unwind) {
+                stopped = unwind.IsStop();
+            }
+            EXPECT_TRUE(stopped || value == "fail") << tokens << " " << script << " => " << value;
+            EXPECT_TRUE(ev.IsStopRequested()) << script;
+            EXPECT_EQ(Var(ev, "N"), "3:0") << tokens << " " << script;
+        }
+    }
+}
+
+// A built-in without a value leaves the empty value: it can be assigned,
+// passed on and compared like any other, on both roads.
+TEST(InterpEvaluateTest, EveryBuiltinCallLeavesOneValue)
+{
+    for (bool tokens : {true, false}) {
+        CEvaluate ev;
+        ev.m_tokensOnly = tokens;
+        EXPECT_EQ(Eval(ev, "x = SUBTOTAL('ID', 'QTY', 'SUM'); EMPTY(x)"), "11:Истина") << tokens;
+        EXPECT_EQ(LogCount(ev), 0) << LastText(ev);
+        EXPECT_EQ(Eval(ev, "y = 5; y = SUBTOTAL('ID', 'QTY', 'MAX'); EMPTY(y)"), "11:Истина") << tokens;
+        EXPECT_EQ(Eval(ev, "a[1] = SUBTOTAL('ID', 'QTY', 'AVG'); EMPTY(a[1])"), "11:Истина") << tokens;
+        EXPECT_EQ(Eval(ev, "FUNCTION F(v) { RETURN EMPTY(v); } F(SUBTOTAL('ID', 'QTY', 'MIN'))"), "11:Истина")
+            << tokens;
+        EXPECT_EQ(Eval(ev, "z = 0; FOR (i = 0; i < 3; i += 1) z = SUBTOTAL('ID', 'QTY', 'SUM'); EMPTY(z)"), "11:Истина")
+            << tokens;
+        EXPECT_EQ(Eval(ev, "SUBTOTAL('ID', 'QTY', 'COUNT')"), "3:0") << tokens;
+        EXPECT_EQ(LogCount(ev), 0) << LastText(ev);
+    }
 }
 
 TEST(InterpEvaluateTest, CachesForgetRemovedVariables)

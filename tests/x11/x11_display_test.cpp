@@ -9,7 +9,9 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,6 +19,8 @@ namespace {
 using namespace x11test;
 
 std::vector<Logged> g_log;
+// Called as a window's WM_PAINT begins, when set.
+std::function<void(HWND)> g_beforePaint;
 
 LRESULT CALLBACK PaneProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
@@ -24,6 +28,8 @@ LRESULT CALLBACK PaneProc(HWND h, UINT m, WPARAM w, LPARAM l)
     switch (m) {
     case WM_ERASEBKGND: return 1;  // WM_PAINT fills everything
     case WM_PAINT: {
+        if (g_beforePaint)
+            g_beforePaint(h);
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(h, &ps);
         RECT client;
@@ -331,6 +337,37 @@ TEST_F(X11DisplayTest, UncoveredPartsAreShownAgain)
     XSync(Probe(), False);
     ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(POINT{at.x + 3, at.y + 3}) == Rgb(kPanes[0].color); }));
     EXPECT_EQ(Find(Pane(1), WM_PAINT), nullptr);
+    EXPECT_EQ(DifferingPixels(frame_, true), 0);
+}
+
+// After an idle spell a frame (without WS_CLIPCHILDREN) and its panes are
+// painted again: the frame's paint covers the panes, and the screen shows
+// it only when the panes have painted too, never the panes erased.
+TEST_F(X11DisplayTest, APaintIsShownWhenItsWindowsChildrenHavePaintedToo)
+{
+    ASSERT_EQ(GetWindowLongA(frame_, GWL_STYLE) & WS_CLIPCHILDREN, 0);
+    POINT corner{3, 3};
+    ClientToScreen(Pane(1), &corner);
+    ASSERT_EQ(ScreenPixel(corner), Rgb(kPanes[0].color));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // an idle spell
+    bool erasedShown = false;
+    g_beforePaint = [&](HWND h) {
+        if (h != Pane(1))
+            return;
+        // The frame has painted over the pane: give the server time to show
+        // it, were it sent.
+        for (int i = 0; i < 10 && !erasedShown; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            erasedShown = ScreenPixel(corner) == Rgb(kFrameColor);
+        }
+    };
+    RedrawWindow(frame_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    Pump();  // the paints, straight after the idle spell
+    g_beforePaint = nullptr;
+    Settle();
+    ASSERT_NE(Find(Pane(1), WM_PAINT), nullptr);
+    EXPECT_FALSE(erasedShown);
+    EXPECT_EQ(ScreenPixel(corner), Rgb(kPanes[0].color));
     EXPECT_EQ(DifferingPixels(frame_, true), 0);
 }
 

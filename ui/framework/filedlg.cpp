@@ -58,11 +58,14 @@ bool IsFolder(const std::string& path)
 std::string SelectedEntry(HWND list)
 {
     const auto index = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
-    char text[MAX_PATH + 2];
-    const WORD size = sizeof text;
-    std::memcpy(text, &size, sizeof size);
-    if (index < 0 || SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)) <= 0)
+    const auto length =
+        index < 0 ? LB_ERR : static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0));
+    if (length <= 0)
         return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    if (SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data())) <= 0)
+        return {};
+    text.resize(static_cast<size_t>(length));
     return text;
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <bzlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -496,19 +499,23 @@ TEST_F(NodeData, ChildrenOfManyParentsNestUnderTheirOwnRows)
         "FROM spectree s, generate_series(1, 2) m WHERE m <= length(s.uniqueid) % 3 ORDER BY m, s.identity_column;"
         "INSERT INTO sprres_images (ic, name) SELECT identity_column, uniqueid || '/bc' FROM spectree "
         "WHERE uniqueid LIKE '%-1'");
-    auto unload = [&](int slice) {
+    auto unload = [&](int slice, int page) {
         CRMKUnloadContext context;
         context.database = &m_db;
         context.table = "sprtree";
         context.condition = " WHERE 1 = 1";
         context.all = true;
         context.parentSlice = slice;
+        context.pageRows = page;
         EXPECT_TRUE(UnloadTable(context, 0)) << context.error.GetText();
         return context.text + "}";
     };
-    const std::string each = unload(1);  // one child query for every parent row
-    EXPECT_EQ(unload(7), each);
-    EXPECT_EQ(unload(2000), each);
+    const std::string each = unload(1, 10000);  // one child query for every parent row
+    EXPECT_EQ(unload(7, 10000), each);
+    EXPECT_EQ(unload(2000, 10000), each);
+    // The top level read in pages of a few rows, parents split across pages.
+    for (int page : {1, 3, 39, 40})
+        EXPECT_EQ(unload(7, page), each) << page;
 
     // A child level of one parent row is the same array as in the table.
     CRMKUnloadContext child;
@@ -571,6 +578,82 @@ TEST_F(NodeData, ALargeTableUnloadsWhole)
     EXPECT_EQ(testsupport::RunCommand("python3 '" + m_folder + "check.py' '" + m_folder + "large.txt'", &output), 0)
         << output;
     EXPECT_GT(testsupport::ReadFileBytes(m_folder + "large.txt").size(), 2000000u);  // two slices
+}
+
+// Top-level rows sorted by their parent column, many to a parent, come in
+// pages in the same order as read whole: parent by parent, identities
+// rising, none twice, none left out; a condition with OR stays one
+// condition beside the page's own.
+TEST_F(NodeData, PagesOfATopLevelTableKeepItsOrder)
+{
+    Sql("INSERT INTO sprtree (rid, name, parent) SELECT 't' || i, 'tree', (i * 7) % 5 FROM generate_series(1, 60) i");
+    auto unload = [&](int page, const char* condition) {
+        CRMKUnloadContext context;
+        context.database = &m_db;
+        context.table = "sprtree";
+        context.condition = condition;
+        context.all = true;
+        context.pageRows = page;
+        EXPECT_TRUE(UnloadTable(context, 0)) << context.error.GetText();
+        return context.text + "}";
+    };
+    const std::string whole = unload(100000, " WHERE 1 = 1");
+    for (int page : {1, 4, 12, 59, 60, 61})
+        EXPECT_EQ(unload(page, " WHERE 1 = 1"), whole) << page;
+    const std::string check = "import json, sys\n"
+                              "t = json.load(open(sys.argv[1]))\n"
+                              "assert t['reccount'] == 60 == len(t['data']), t['reccount']\n"
+                              "assert sorted(int(r['rid'][1:]) for r in t['data']) == list(range(1, 61))\n"
+                              "keys = [((int(r['rid'][1:]) * 7) % 5, int(r['rid'][1:])) for r in t['data']]\n"
+                              "assert keys == sorted(keys), keys\n"
+                              "print('ok')\n";
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_folder + "check.py", check));
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_folder + "pages.json", whole));
+    std::string output;
+    EXPECT_EQ(testsupport::RunCommand("python3 '" + m_folder + "check.py' '" + m_folder + "pages.json'", &output), 0)
+        << output;
+    // "a OR b" then the page's key: the OR stays inside the condition.
+    const std::string some = unload(100000, " WHERE rid = 't1' OR rid = 't2'");
+    EXPECT_EQ(unload(1, " WHERE rid = 't1' OR rid = 't2'"), some);
+    EXPECT_NE(some.find("\"reccount\":2,"), std::string::npos) << some;
+}
+
+// The unload's memory does not grow with the table: a table four times
+// larger takes about the same peak (each unload runs in a process of its
+// own, started from this one, so its peak is its own).
+TEST_F(NodeData, UnloadMemoryStaysFlatAsTheTableGrows)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory hides the figure";
+#endif
+    Sql("INSERT INTO exchangenodesinfo (node) VALUES ('0001')");
+    auto peakKb = [&](int rows) -> long {
+        Sql(("INSERT INTO stoptriggers VALUES (1); DELETE FROM sprres; DELETE FROM stoptriggers;"
+             "INSERT INTO sprres (rid, code, name) SELECT 'r' || i, 'c' || i, repeat('x', 200 + i % 50) "
+             "FROM generate_series(1, " +
+             std::to_string(rows) + ") i")
+                .c_str());
+        const CRMKNodeRecord record = Record("0002", "0001");
+        const pid_t child = fork();
+        if (child == 0) {
+            CString path;
+            _exit(CTRMKIOClient::UnloadNow(record, &path) ? 0 : 1);
+        }
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return -1;
+        return usage.ru_maxrss;
+    };
+    // Both above one page of rows (10,000).
+    const long small = peakKb(12000);
+    const long large = peakKb(48000);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    // Read whole, the 36,000 more rows took about 100 MB more; read in
+    // pages the two peaks differ by what the allocator keeps (up to about
+    // 15 MB from run to run).
+    EXPECT_LT(large - small, 30 * 1024) << small << " KB for 12,000 rows, " << large << " KB for 48,000";
 }
 
 // A failed unload goes to the peer as an error node file, which the peer's

@@ -1,5 +1,5 @@
 // The owner-drawn list headless: its capacity, clamped selection, the LB_*
-// messages with a bounded LB_GETTEXT, searches (Cyrillic without regard to
+// messages with a whole-text LB_GETTEXT, searches (Cyrillic without regard to
 // case), the incremental search and its tip on the test clock, check marks
 // (Ctrl+A, 'O', Shift+click ranges), the notices of the normal and the
 // drop-down mode, the wheel, and the highlight's strength.
@@ -115,13 +115,16 @@ TEST_F(ListBoxTest, CapacityAndClampedSelection)
 TEST_F(ListBoxTest, MessagesCopyWithinTheCallersBuffer)
 {
     Fill({"Молоко", "хлеб", "Сыр", "ХЛЕБ"});
+    // The whole text comes into a buffer sized from LB_GETTEXTLEN, whatever
+    // its first bytes hold.
+    ASSERT_EQ(SendMessageA(list.m_hWnd, LB_GETTEXTLEN, 0, 0), 6);
     char buffer[16];
     std::memset(buffer, '#', sizeof buffer);
     const WORD size = 4;
     std::memcpy(buffer, &size, sizeof size);
-    EXPECT_EQ(SendMessageA(list.m_hWnd, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)), 3);
-    EXPECT_STREQ(buffer, "Мол");
-    EXPECT_EQ(buffer[4], '#');
+    EXPECT_EQ(SendMessageA(list.m_hWnd, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)), 6);
+    EXPECT_STREQ(buffer, "Молоко");
+    EXPECT_EQ(buffer[7], '#');
     EXPECT_EQ(SendMessageA(list.m_hWnd, LB_GETTEXT, 9, reinterpret_cast<LPARAM>(buffer)), LB_ERR);
     EXPECT_EQ(SendMessageA(list.m_hWnd, LB_GETTEXTLEN, 1, 0), 4);
     EXPECT_EQ(SendMessageA(list.m_hWnd, LB_GETTEXTLEN, 4, 0), LB_ERR);

@@ -582,7 +582,7 @@ LRESULT CCListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         char* out = reinterpret_cast<char*>(lParam);
         if (item < 0 || item >= m_count || !out)
             return LB_ERR;
-        return winsys::CopyBounded(m_items[item].Text(0), out, winsys::BufferSizeWord(out));
+        return winsys::CopyWhole(m_items[item].Text(0), out);
     }
     case LB_GETTEXTLEN: {
         const int item = static_cast<int>(wParam) == -1 ? 0 : static_cast<int>(wParam);

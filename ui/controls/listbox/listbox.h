@@ -6,8 +6,8 @@
 // small tip under the list, and the LB_* messages answer owners. The combo
 // box shows one as its drop-down list (drop-down mode).
 //
-// LB_GETTEXT never writes past the caller's buffer: its size is read from
-// the buffer's first WORD, as EM_GETLINE does.
+// LB_GETTEXT copies the whole item text and its zero into a buffer the
+// caller sized with LB_GETTEXTLEN (plus one).
 #pragma once
 
 #include "core/text/cstring.h"

@@ -1,0 +1,29 @@
+// Linked into every benchmark program: at its end it prints the peak
+// resident memory (getrusage's maxrss) of the program and of the largest
+// process it ran and waited for (the peers, and our own work where a
+// benchmark runs it in a process of its own), beside the figures above.
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+struct PeakMemoryAtExit {
+    PeakMemoryAtExit() = default;
+    PeakMemoryAtExit(const PeakMemoryAtExit&) = delete;
+    PeakMemoryAtExit& operator=(const PeakMemoryAtExit&) = delete;
+    ~PeakMemoryAtExit()
+    {
+        rusage self{};
+        rusage children{};
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_CHILDREN, &children);
+        std::printf("peak memory: this program %ld MB, its largest child process %ld MB\n", self.ru_maxrss / 1024,
+                    children.ru_maxrss / 1024);
+        std::fflush(stdout);
+    }
+};
+
+const PeakMemoryAtExit g_benchPeakMemoryAtExit;
+
+}  // namespace
