@@ -48,9 +48,9 @@ endfunction()
 # standard headers read) gets gcc's warning "not used because ..."
 # (-Winvalid-pch, an error in CI): give it TAVRO_NO_PCH instead, as the fuzz
 # targets do. Options a header does not read (warnings, most -D, include
-# folders) are fine. Every target is position-independent (the top-level
-# CMAKE_POSITION_INDEPENDENT_CODE), so libraries and programs are compiled
-# alike.
+# folders) are fine. The libraries that the shared extension library links
+# are position-independent (-fPIC, set in the top CMakeLists.txt); their
+# header would need a code header of its own if TAVRO_PCH were turned on.
 function(tavro_share_pch target kind)
   get_target_property(no_pch ${target} TAVRO_NO_PCH)
   if(TAVRO_PCH AND NOT no_pch)
