@@ -73,6 +73,11 @@ CALVEX_API bool kz_remoteVarGetDouble(CTDMClient* client, double* out);
 CALVEX_API bool kz_remoteVarGetInt(CTDMClient* client, int32_t* out);
 CALVEX_API bool kz_remoteVarGetBool(CTDMClient* client, uint32_t* out);
 
+// Reports: which outside programs the exports can hand a report to (bit 1:
+// the office suite the exports run for both spreadsheet kinds; bit 0, a
+// spreadsheet program of its own, is never present here).
+CALVEX_API int32_t kz_report_checkexists();
+
 // An exported class the host's function library names; it has no data.
 class __attribute__((visibility("default"))) CCalvex {
 public:

@@ -1,6 +1,7 @@
 // The export list of libcalvex.so, and the exports that are not built yet:
 // each answers its failure value and says so, never success.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -106,7 +107,6 @@ const NotBuilt kNotBuilt[] = {
     {"kz_report_preview", Answer::kNothing},
     {"kz_report_save", Answer::kNothing},
     {"kz_report_loadex", Answer::kNothing},
-    {"kz_report_checkexists", Answer::kInt, 0},
     {"kz_report_previewclose", Answer::kInt, 0},
     {"kz_report_previewfirst", Answer::kInt, 0},
     {"kz_report_previewlast", Answer::kInt, 0},
@@ -225,6 +225,7 @@ const char* const kBuilt[] = {
     "kz_remoteVarGetBool",
     "CCalvex::CCalvex()",
     "CCalvex::operator=(CCalvex const&)",
+    "kz_report_checkexists",
     // C++ exports of the function library, walked by hand below.
     "kz_sql_get(char const*, char const*, bool, bool, CString&)",
     "kz_xml_writetag(CString, int, CString, CString, CString, bool)",
@@ -288,6 +289,15 @@ TEST(CalvexExports, NotBuiltExportsAnswerTheirFailureValue)
     EXPECT_FALSE(decodeAttr("a=\"1\"", name, value, used));
     EXPECT_EQ(used, 5);
     EXPECT_STREQ(lib.Str(), "Не реализовано: kz_xml_decodetagattr");
+}
+
+TEST(CalvexExports, TheOfficeSuiteIsTheOnlyExportTarget)
+{
+    Library lib;
+    ASSERT_TRUE(lib.Loaded()) << Library::LoadError();
+    const int32_t bits = lib.Function<int32_t()>("kz_report_checkexists")();
+    const bool office = std::system("command -v soffice >/dev/null 2>&1") == 0;
+    EXPECT_EQ(bits, office ? 2 : 0);
 }
 
 }  // namespace
