@@ -26,7 +26,6 @@ namespace {
 constexpr const char* kRemoteConnectError = "Ошибка подключения к удаленному серверу.";
 constexpr const char* kNoBranchConnection = "Нет соединения с сервером филиала.";
 constexpr const char* kNoMemory = "Insufficient memory to perform operation.";
-constexpr const char* kUnknownBranch = "Не найден филиал с кодом ";
 constexpr const char* kBadParameters = "Неправильное количество или тип параметров функции.";
 constexpr const char* kNoMainConnection = "Не указано основное соединение с базой данных.";
 constexpr const char* kNoMemoryRu = "Не достаточно памяти для завершения операции.";
@@ -949,12 +948,6 @@ CBranchEntry* CDataConnection::GetBranchConnection(const char* code, const char*
         !rs.GetFieldValue(nullptr, &online, FIELD_LOGICAL, "f_online")) {
         dropHole();
         Fail(rs.GetErrorText() + " " + rs.GetSQL());
-        return nullptr;
-    }
-    if (rs.IsEOF()) {
-        // A code sprbranch does not hold is no branch (never the main server).
-        dropHole();
-        Fail(CString(kUnknownBranch) + code);
         return nullptr;
     }
     const char* user = userName ? userName : m_userName.GetText();

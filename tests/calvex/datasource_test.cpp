@@ -106,8 +106,12 @@ TEST_F(CalvexDataSourcePg, OpensItsOwnConnectionAndReadsItsBranchCode)
     ASSERT_NE(own, nullptr);
     EXPECT_TRUE(own->m_failed);
     EXPECT_NE(std::string(own->m_errorText.GetText()).find("no_such_table"), std::string::npos);
-    // An unknown branch has no connection.
-    EXPECT_FALSE(source.QueryFieldOnBranch("ZZ'9", "SELECT 1", &name, nullptr, 0, false));
+    // A code sprbranch does not hold is the main server itself (the data
+    // connection's rule); its apostrophe is escaped in the lookup.
+    CString one;
+    EXPECT_TRUE(source.QueryFieldOnBranch("ZZ'9", "SELECT 1", &one, nullptr, 0, false))
+        << source.GetErrorText().GetText();
+    EXPECT_EQ(std::string(one.GetText()), "1");
 }
 
 TEST_F(CalvexDataSourcePg, APasswordWithSeparatorsConnects)
