@@ -48,8 +48,9 @@ endfunction()
 # standard headers read) gets gcc's warning "not used because ..."
 # (-Winvalid-pch, an error in CI): give it TAVRO_NO_PCH instead, as the fuzz
 # targets do. Options a header does not read (warnings, most -D, include
-# folders) are fine. No target asks for position-independent code, so
-# libraries and programs are compiled alike (the compiler's default).
+# folders) are fine. The libraries that the shared extension library links
+# are position-independent (-fPIC, set in the top CMakeLists.txt); their
+# header would need a code header of its own if TAVRO_PCH were turned on.
 function(tavro_share_pch target kind)
   get_target_property(no_pch ${target} TAVRO_NO_PCH)
   if(TAVRO_PCH AND NOT no_pch)

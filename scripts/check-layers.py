@@ -45,6 +45,7 @@ BELOW = {
     "ui/scriptui": ["ui/controls", "script"],
     "report": ["ui/listview", "ui/editor", "script"],
     "designer": ["report"],
+    "calvex": ["report"],
     "exchange": ["net", "script"],
     "tools/plotmira": ["platform/kernel"],
     "service/nodes": ["exchange"],

@@ -64,7 +64,7 @@ if [ -n "${TAVRO_SERVICE_BIN:-}" ]; then
   bin="$TAVRO_SERVICE_BIN"
 else
   bash scripts/install-deps.sh
-  bash scripts/build.sh dunvane dunvane-settings dunvane-event
+  bash scripts/build.sh dunvane dunvane-settings dunvane-event calvexhost
   bin="$here/build/service"
 fi
 client="$here/service/tools/tdmquery.py"
@@ -294,6 +294,16 @@ if [ "$demo" -eq 1 ]; then
   echo "\$ python3 $client 127.0.0.1 $port \"$sql\""
   python3 "$client" 127.0.0.1 "$port" "$sql"
   echo
+  # --- The extension library in a host program of its own
+  host_bin="$(dirname "$bin")/examples/calvexhost/calvexhost"
+  if [ -x "$host_bin" ]; then
+    echo "== A host program loads the extension library, lends it its connection and runs a script:"
+    echo "\$ calvexhost examples/calvexhost/demo.txt"
+    host_connect="DRIVER={Tavro PostgreSQL};SERVER=$TAVRO_PG_HOST;PORT=$TAVRO_PG_PORT;DATABASE=$TAVRO_PG_DATABASE;UID=$TAVRO_PG_USER;PWD=$TAVRO_PG_PASSWORD"
+    CALVEXHOST_CONNECT="$host_connect" CALVEXHOST_BRANCHES="$host_connect" \
+      "$host_bin" "$here/examples/calvexhost/demo.txt" 2>&1 | sed 's/^/  /'
+    echo
+  fi
   # --- Scheduled jobs, port servers and price checkers
   echo "== The scheduler ran the demo job (its jobslist row):"
   for i in $(seq 1 100); do

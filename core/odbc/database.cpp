@@ -225,6 +225,21 @@ void CDatabase::Close()
     Unlock();
 }
 
+bool CDatabase::Attach(SQLHDBC connection)
+{
+    Close();
+    if (!connection)
+        return false;
+    Lock();
+    m_hdbc = connection;
+    m_attached = true;
+    m_connect.Empty();
+    m_lastError.Empty();
+    ReadCapabilities();
+    Unlock();
+    return true;
+}
+
 void CDatabase::BindParameters(SQLHSTMT) {}
 
 bool CDatabase::OnSetOptions(SQLHSTMT statement)

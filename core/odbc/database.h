@@ -41,6 +41,11 @@ public:
                       bool useCursorLib = false);
     virtual bool OpenEx(const char* connect, DWORD options = 0);
     virtual void Close();
+    // Uses a connection handle made by someone else (closing the object
+    // first): closing the object then closes its record sets but neither
+    // disconnects nor frees the handle. False for a null handle.
+    bool Attach(SQLHDBC connection);
+    bool IsAttached() const { return m_attached; }
     // Called with each new statement before its options are set (nothing here).
     virtual void BindParameters(SQLHSTMT statement);
     // Sets the query timeout on a statement unless it is -1; a driver that

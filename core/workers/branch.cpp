@@ -394,7 +394,8 @@ CString BranchCodeListSql(tsql::Dialect dialect)
 // --- CBranchConnection ---
 
 CString CBranchConnection::BuildConnectString(int32_t type, const char* host, int32_t port, const char* userName,
-                                              const char* password, const char* databaseName, const char* driverName)
+                                              const char* password, const char* databaseName, const char* driverName,
+                                              bool keepBlankDriver)
 {
     const CString portText = port ? IntToString(port) : CString();
     CConnectString s;
@@ -416,7 +417,7 @@ CString CBranchConnection::BuildConnectString(int32_t type, const char* host, in
         CString server(host ? host : "");
         if (port)
             server += "," + portText;
-        s.AddDriver(driverName && *driverName ? driverName : "SQL SERVER")
+        s.AddDriver(driverName && *driverName ? driverName : (keepBlankDriver ? "" : "SQL SERVER"))
             .AddServer("SERVER", server)
             .Add("UID", userName)
             .Add("PWD", password)
@@ -483,10 +484,36 @@ CBranchConnection::CBranchConnection(const char* serverText, const char* databas
     m_connected = true;
 }
 
+CBranchConnection::CBranchConnection(CDatabase* attached, const char* serverText, const char* databaseName,
+                                     const char* driverName, const char* branchCode)
+    : m_serverText(serverText),
+      m_databaseName(databaseName),
+      m_driverName(driverName),
+      m_type(kBranchSqlServer),
+      m_database(attached),
+      m_ownsDatabase(false),
+      m_branchCode(branchCode)
+{
+    SplitServer(serverText, m_host, m_port);
+    if (!attached || !attached->IsOpen()) {
+        m_errorText = kNoBranchConnection;
+        m_failed = true;
+        return;
+    }
+    m_recordset = TryNew<CRecordsetEx>(m_database);
+    if (!m_recordset) {
+        m_errorText = kNoMemory;
+        m_failed = true;
+        return;
+    }
+    m_connected = true;
+}
+
 CBranchConnection::~CBranchConnection()
 {
     delete m_recordset;
-    delete m_database;
+    if (m_ownsDatabase)
+        delete m_database;
     delete m_client;
     delete m_resultTable;
 }
@@ -603,6 +630,67 @@ bool CBranchConnection::QueryOdbc(const char* sql, CTable* table, CDataCursor* c
     return !m_failed;
 }
 
+bool CBranchConnection::QueryOneField(const char* sql, void* out, int32_t fieldType, const char* fieldName,
+                                      int32_t fieldNumber, bool rollback)
+{
+    if (!m_connected)
+        return false;
+    m_failed = false;
+    m_errorText.Empty();
+    if (m_type == kBranchRemote || fieldType == FIELD_EVALVALUE) {
+        // The answer comes as a table (a remote branch's only form); its
+        // first row holds the field.
+        if (!m_resultTable && !(m_resultTable = TryNew<CTable>()))
+            return Fail(kNoMemory);
+        if (sql && !QueryToTable(sql, m_resultTable, rollback, false))
+            return false;
+        if (!m_resultTable->IsTableOpen())
+            return Fail(kNoBranchConnection);
+        const int field = fieldName ? m_resultTable->GetFieldIndex(fieldName) : fieldNumber;
+        if (field < 0 || field >= m_resultTable->GetFieldCount())
+            return Fail(CString("Field '") + (fieldName ? fieldName : "") + "' not found");
+        if (fieldType == FIELD_EVALVALUE)
+            m_resultTable->GetFieldAsValue(field, static_cast<CEvalValue*>(out));
+        else if (fieldType == FIELD_LOGICAL)
+            *static_cast<bool*>(out) = TextToInt(m_resultTable->GetFieldText(field)) != 0 ||
+                                       m_resultTable->GetFieldText(field).CompareNoCase("T") == 0;
+        else
+            *static_cast<CString*>(out) = m_resultTable->GetFieldText(field);
+        return true;
+    }
+    if (!m_recordset)
+        return Fail(kNoBranchConnection);
+    uint8_t flag = 0;
+    void* target = fieldType == FIELD_LOGICAL ? static_cast<void*>(&flag) : out;
+    if (!m_recordset->GetFieldValue(sql, target, fieldType, fieldName, fieldNumber)) {
+        // A failed query is a failure: the text and flag tell why.
+        const CString text = m_recordset->GetErrorText() + " " + m_recordset->GetSQL();
+        if (rollback)
+            m_recordset->ExecuteNoResult(kRollbackSql, nullptr, false, true);
+        return Fail(text);
+    }
+    if (fieldType == FIELD_LOGICAL)
+        *static_cast<bool*>(out) = flag != 0;
+    return true;
+}
+
+bool CBranchConnection::QueryValue(const char* sql, CEvalValue* out, const char* fieldName, int32_t fieldNumber,
+                                   bool rollback)
+{
+    return out && QueryOneField(sql, out, FIELD_EVALVALUE, fieldName, fieldNumber, rollback);
+}
+
+bool CBranchConnection::QueryField(const char* sql, CString* out, const char* fieldName, int32_t fieldNumber,
+                                   bool rollback)
+{
+    return out && QueryOneField(sql, out, FIELD_TEXT, fieldName, fieldNumber, rollback);
+}
+
+bool CBranchConnection::QueryFlag(const char* sql, bool* out, const char* fieldName, int32_t fieldNumber, bool rollback)
+{
+    return out && QueryOneField(sql, out, FIELD_LOGICAL, fieldName, fieldNumber, rollback);
+}
+
 bool CBranchConnection::TransferQuery(const char* sql, CDatabase* target, const char* targetTable, int batchLength)
 {
     m_failed = false;
@@ -663,6 +751,20 @@ CBranchConnection* CBranchConnectionList::Add(const char* serverText, const char
 {
     auto* connection =
         TryNew<CBranchConnection>(serverText, databaseName, userName, password, type, driverName, branchCode);
+    return Keep(connection);
+}
+
+CBranchConnection* CBranchConnectionList::AddAttached(CDatabase* database, const char* serverText,
+                                                      const char* databaseName, int32_t type, const char* driverName,
+                                                      const char* branchCode)
+{
+    (void)type;  // an attached connection is always reached through ODBC
+    auto* connection = TryNew<CBranchConnection>(database, serverText, databaseName, driverName, branchCode);
+    return Keep(connection);
+}
+
+CBranchConnection* CBranchConnectionList::Keep(CBranchConnection* connection)
+{
     if (!connection)
         return nullptr;
     try {
@@ -709,6 +811,12 @@ CBranchEntry::CBranchEntry(const char* code, const char* localServer, const char
     else
         m_connection = list->Add(localServer, database, userName, password, kBranchSqlServer, driverName, code);
 }
+
+CBranchEntry::CBranchEntry(const char* code, CBranchConnection* connection, CBranchConnectionList* list)
+    : m_code(code),
+      m_connection(connection),
+      m_list(list)
+{}
 
 CBranchEntry::~CBranchEntry()
 {
@@ -776,6 +884,21 @@ CBranchEntry* CDataConnection::FindBranch(const char* code, int* position)
     if (position)
         *position = i;
     return i < m_branchCount ? m_branches[i] : nullptr;
+}
+
+bool CDataConnection::AddBranch(CBranchEntry* entry)
+{
+    if (m_branchCount == m_branchCapacity) {
+        const int capacity = m_branchCapacity + kBranchArrayStep;
+        auto* grown = static_cast<CBranchEntry**>(
+            std::realloc(m_branches, sizeof(CBranchEntry*) * static_cast<size_t>(capacity)));
+        if (!grown)
+            return false;
+        m_branches = grown;
+        m_branchCapacity = capacity;
+    }
+    m_branches[m_branchCount++] = entry;
+    return true;
 }
 
 CBranchEntry* CDataConnection::GetBranchConnection(const char* code, const char* userName, const char* password,

@@ -18,6 +18,7 @@
 
 class CDatabase;
 class CDataCursor;
+class CEvalValue;
 class CRecordsetEx;
 class CTable;
 
@@ -92,20 +93,33 @@ public:
     // Connects at once; the flags and the error text tell the outcome.
     CBranchConnection(const char* serverText, const char* databaseName, const char* userName, const char* password,
                       int32_t type, const char* driverName, const char* branchCode);
+    // An ODBC branch over a database that stays the caller's: deleting the
+    // connection leaves it alone.
+    CBranchConnection(CDatabase* attached, const char* serverText, const char* databaseName, const char* driverName,
+                      const char* branchCode);
     ~CBranchConnection();
     CBranchConnection(const CBranchConnection&) = delete;
     CBranchConnection& operator=(const CBranchConnection&) = delete;
 
     // The ODBC connect string of a kind (CConnectString): user name,
     // password and database name are quoted when they hold ';', braces, '='
-    // or outer blanks.
+    // or outer blanks. A blank driver name becomes "SQL SERVER" unless
+    // keepBlankDriver is set.
     static CString BuildConnectString(int32_t type, const char* host, int32_t port, const char* userName,
-                                      const char* password, const char* databaseName, const char* driverName);
+                                      const char* password, const char* databaseName, const char* driverName,
+                                      bool keepBlankDriver = false);
 
     bool IsAlive();
     bool QueryToTable(const char* sql, CTable* table, bool rollback, bool append);
     bool QueryToCursor(const char* sql, CDataCursor* cursor, bool rollback, bool append);
     bool TransferQuery(const char* sql, CDatabase* target, const char* targetTable, int batchLength);
+    // One field of the first row of sql (the current row of the last result
+    // when sql is null), by name when fieldName is given, else by number:
+    // as a value, as text, or as a flag (not 0). False when the connection
+    // is closed or the query fails; the error text and flag then tell why.
+    bool QueryValue(const char* sql, CEvalValue* out, const char* fieldName, int32_t fieldNumber, bool rollback);
+    bool QueryField(const char* sql, CString* out, const char* fieldName, int32_t fieldNumber, bool rollback);
+    bool QueryFlag(const char* sql, bool* out, const char* fieldName, int32_t fieldNumber, bool rollback);
     // The dialect the branch's server speaks.
     tsql::Dialect GetDialect() const;
 
@@ -123,7 +137,8 @@ public:
     bool m_connected = false;
     bool m_failed = false;
     uint8_t m_reserved = 0;
-    CDatabase* m_database = nullptr;          // owned
+    CDatabase* m_database = nullptr;  // owned unless m_ownsDatabase is false
+    bool m_ownsDatabase = true;
     CBranchRemoteClient* m_client = nullptr;  // owned
     CString m_branchCode;
     // Held by a branch thread while it works, so that a code listed twice
@@ -132,6 +147,8 @@ public:
 
 private:
     bool Query(const char* sql, CTable* table, CDataCursor* cursor, bool rollback, bool append);
+    bool QueryOneField(const char* sql, void* out, int32_t fieldType, const char* fieldName, int32_t fieldNumber,
+                       bool rollback);
     bool QueryRemote(const char* sql, CTable* table, CDataCursor* cursor, bool rollback, bool append);
     bool QueryOdbc(const char* sql, CTable* table, CDataCursor* cursor, bool rollback, bool append);
     bool Fail(const CString& text);
@@ -146,6 +163,9 @@ public:
 
     CBranchConnection* Add(const char* serverText, const char* databaseName, const char* userName, const char* password,
                            int32_t type, const char* driverName, const char* branchCode);
+    // A connection over an existing database that stays the caller's.
+    CBranchConnection* AddAttached(CDatabase* database, const char* serverText, const char* databaseName, int32_t type,
+                                   const char* driverName, const char* branchCode);
     // Takes a connection out of the list and deletes it.
     void Remove(CBranchConnection* connection);
     void RemoveAll();
@@ -153,6 +173,9 @@ public:
     CBranchConnection* GetAt(int i) const { return m_items[static_cast<size_t>(i)]; }
 
 private:
+    // Appends a new connection (deleted when the list cannot grow).
+    CBranchConnection* Keep(CBranchConnection* connection);
+
     std::vector<CBranchConnection*> m_items;
 };
 
@@ -164,6 +187,8 @@ public:
     CBranchEntry(const char* code, const char* localServer, const char* database, const char* remoteServer,
                  const char* remoteBase, bool online, const char* userName, const char* password,
                  const char* driverName, CBranchConnectionList* list);
+    // An entry for a connection already in the list.
+    CBranchEntry(const char* code, CBranchConnection* connection, CBranchConnectionList* list);
     // Removes the connection from its list and deletes it.
     ~CBranchEntry();
     CBranchEntry(const CBranchEntry&) = delete;

@@ -35,6 +35,8 @@ public:
     // database; then the final query, when given, into the result.
     bool QueryBranches(const char* codeList, const char* sql, CTable* table, CDataCursor* cursor, char kind,
                        const char* targetTable, const char* finalQuery, bool flag, bool rollback);
+    // Appends an entry (the array grows by ten); false when it cannot grow.
+    bool AddBranch(CBranchEntry* entry);
     // Deletes every branch entry with its connection.
     void RemoveAllBranches();
 

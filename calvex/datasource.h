@@ -1,0 +1,94 @@
+// CDataSource: the library's connection object. It holds one database
+// (opened from connection parameters, or the host's ODBC handle attached
+// to it), the branch code of that database, and the branch entries and
+// connections of the data connection (core/workers) that every query on a
+// branch goes through; the own branch is served by the own database.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/cstring.h"
+#include "core/workers/dataconnection.h"
+
+class CDatabase;
+class CDataCursor;
+class CEvalValue;
+class CTable;
+
+// Connection templates.
+enum : int32_t {
+    kSourceSqlServer = 0,    // the driver defaults to "SQL SERVER"
+    kSourceDriverGiven = 1,  // the same, the driver name kept blank when blank
+    kSourceDb2 = 2,
+    kSourceDsn = 3,
+};
+
+class CDataSource {
+public:
+    CDataSource();
+    // Over a host connection handle (null: an unconnected database).
+    explicit CDataSource(void* hostConnection);
+    // From connection parameters: opens its own connection.
+    CDataSource(const char* serverText, const char* databaseName, const char* userName, const char* password,
+                int32_t kind, const char* driverName);
+    ~CDataSource();
+    CDataSource(const CDataSource&) = delete;
+    CDataSource& operator=(const CDataSource&) = delete;
+
+    // The server text, and host and port split at its first ':'.
+    void SetServerName(const char* text);
+    // The ODBC connect string of the parameters (values quoted as ODBC
+    // needs, so that ';' or '}' in a password stay inside it).
+    CString MakeConnectString() const;
+    // Opens the own connection; true when no error was recorded.
+    bool BuildConnectString();
+    // Binds a host connection handle (not owned: never disconnected here).
+    bool LoadBranchCode(void* hostConnection);
+
+    CString GetServerName() const { return m_source.m_serverText; }
+    CString GetDatabaseName() const { return m_databaseName; }
+    CString GetUserName() const { return m_source.m_userName; }
+    CString GetPassword() const { return m_source.m_password; }
+
+    // Queries on a branch; the own branch code selects the own database.
+    bool ExecuteOnBranch(const char* branch, const char* sql, CTable* table, bool rollback);
+    bool QueryOnBranch(const char* branch, const char* sql, CDataCursor* cursor, bool rollback);
+    bool QueryValueOnBranch(const char* branch, const char* sql, CEvalValue* value, const char* fieldName,
+                            int32_t fieldNumber, bool rollback);
+    bool QueryFieldOnBranch(const char* branch, const char* sql, CString* text, const char* fieldName,
+                            int32_t fieldNumber, bool rollback);
+    bool QueryFlagOnBranch(const char* branch, const char* sql, bool* flag, const char* fieldName, int32_t fieldNumber,
+                           bool rollback);
+    // The branch's connection (found or opened), null when it has none.
+    CBranchConnection* GetBranchConnection(const char* branch);
+
+    // A list of (code, name) pairs read from text: each value behind a
+    // five-character key and ended by ';'. Into table when given, else into
+    // cursor. False for a blank text or flags without 2 or 4.
+    bool FillCodeNameList(const char* branch, int32_t flags, const char* source, const char* prepare, void* evaluator,
+                          CTable* table, CDataCursor* cursor);
+
+    CDatabase* GetDatabase() const { return m_database; }
+    const CString& GetBranchCode() const { return m_branchCode; }
+    const CString& GetErrorText() const { return m_source.m_errorText; }
+    bool HasError() const { return m_source.m_failed; }
+    bool IsBound() const { return m_bound; }
+    int32_t GetPort() const { return m_source.m_port; }
+    const CString& GetHost() const { return m_source.m_host; }
+
+    CString m_databaseName;
+    int32_t m_kind = kSourceSqlServer;
+
+private:
+    bool EnsureDatabase();
+    bool ReadBranchCode();
+    bool RegisterOwnBranch(CBranchConnection* connection);
+    bool Fail(const CString& text);
+
+    CDatabase* m_database = nullptr;  // owned; an attached handle is not
+    // Server, user, password, driver, branch entries and connections, the
+    // error text and flag.
+    CDataConnection m_source;
+    CString m_branchCode;
+    bool m_bound = false;
+};

@@ -1,0 +1,86 @@
+// The exports of libcalvex.so that are built: what a host program calls
+// after dlopen. Everything else of the library is hidden (exports.map).
+// Widths are fixed: BOOL-like results and LONG values are int32_t, bool is
+// one byte, handles are pointers; texts are code page 1251.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/binary.h"
+#include "platform/kernel/windef.h"
+
+#define CALVEX_API extern "C" __attribute__((visibility("default")))
+
+class CTDMClient;
+
+// Result symbols, read by the host right after a call.
+CALVEX_API char* calvex_str;
+CALVEX_API double calvex_dbt;
+CALVEX_API CBinary calvex_blob;
+
+// Load and unload (run by the library's constructor and destructor).
+CALVEX_API int32_t calvex_init(void* module);
+CALVEX_API int32_t calvex_cleanup();
+
+// Evaluation and results.
+CALVEX_API int32_t calvex(const char* text);
+CALVEX_API const uint8_t* calvex_getblob(uint32_t& length);
+CALVEX_API int32_t kz_copy_result(const char* text);
+CALVEX_API int32_t calvex_sqlscript(const char* text, const char* alias);
+CALVEX_API int32_t calvex_compile(const char* text);
+CALVEX_API int32_t calvex_modulename(const char* name);
+CALVEX_API int32_t calvex_errorcount();
+CALVEX_API int32_t calvex_errorpos(int32_t index);
+CALVEX_API int32_t calvex_errorlevel(int32_t index);
+CALVEX_API int32_t calvex_errorissql(int32_t index);
+CALVEX_API const char* calvex_errormessage(int32_t index);
+CALVEX_API const char* calvex_errormodule(int32_t index);
+CALVEX_API const char* calvex_errorsql(int32_t index);
+CALVEX_API const char* calvex_errortext(int32_t index);
+CALVEX_API int32_t kz_redirectprogressbar(HWND window, uint32_t open, uint32_t step, uint32_t close);
+CALVEX_API int32_t kz_redirectwaitwindow(HWND window, uint32_t show, uint32_t second, uint32_t close);
+CALVEX_API int32_t kz_clearconcepts();
+
+// The data source.
+CALVEX_API bool kz_sethdbc(void* connection);
+CALVEX_API bool kz_setconnectstring(const char* text);
+
+// Remote queries through the data-management servers of the branches.
+CALVEX_API void kz_remoteSetConnectString(const char* text);
+CALVEX_API bool kz_remoteConnect(const char* branch, const char* connect);
+CALVEX_API int32_t kz_remoteSendSQL(const char* branch, const char* sql, bool wait, bool rollback, CTDMClient** client,
+                                    char* error, int32_t errorLength);
+CALVEX_API void kz_remoteDisconnect();
+CALVEX_API void kz_remoteCleanUp();
+CALVEX_API int32_t kz_remoteRecCount(CTDMClient* client);
+CALVEX_API int32_t kz_remoteFieldNum(CTDMClient* client, const char* name);
+CALVEX_API bool kz_remoteEOF(CTDMClient* client);
+CALVEX_API int32_t kz_remoteSkip(CTDMClient* client, int32_t n);
+CALVEX_API bool kz_remoteGoTop(CTDMClient* client);
+CALVEX_API int32_t kz_remoteGetFieldType(CTDMClient* client, int32_t field);
+CALVEX_API bool kz_remoteGetString(CTDMClient* client, int32_t field, char* buffer, int32_t length);
+CALVEX_API int32_t kz_remoteGetStringLen(CTDMClient* client, int32_t field);
+CALVEX_API bool kz_remoteGetDate(CTDMClient* client, int32_t field, double* out);
+CALVEX_API bool kz_remoteGetDateTime(CTDMClient* client, int32_t field, double* out);
+CALVEX_API bool kz_remoteGetDouble(CTDMClient* client, int32_t field, double* out);
+CALVEX_API bool kz_remoteGetInt(CTDMClient* client, int32_t field, int32_t* out);
+CALVEX_API bool kz_remoteGetBool(CTDMClient* client, int32_t field, uint32_t* out);
+CALVEX_API bool kz_remoteVarGetString(CTDMClient* client, char* buffer, int32_t length);
+CALVEX_API int32_t kz_remoteVarGetStringLen(CTDMClient* client);
+CALVEX_API bool kz_remoteVarGetDate(CTDMClient* client, double* out);
+CALVEX_API bool kz_remoteVarGetDateTime(CTDMClient* client, double* out);
+CALVEX_API bool kz_remoteVarGetDouble(CTDMClient* client, double* out);
+CALVEX_API bool kz_remoteVarGetInt(CTDMClient* client, int32_t* out);
+CALVEX_API bool kz_remoteVarGetBool(CTDMClient* client, uint32_t* out);
+
+// Reports: which outside programs the exports can hand a report to (bit 1:
+// the office suite the exports run for both spreadsheet kinds; bit 0, a
+// spreadsheet program of its own, is never present here).
+CALVEX_API int32_t kz_report_checkexists();
+
+// An exported class the host's function library names; it has no data.
+class __attribute__((visibility("default"))) CCalvex {
+public:
+    CCalvex();
+    CCalvex& operator=(const CCalvex& other);
+};

@@ -1,0 +1,166 @@
+// Exports whose work is not built yet. Each answers its failure value and
+// says so in calvex_str and on stderr ("Не реализовано: <export>"), so that
+// a host never takes one for a success.
+#include <cstdint>
+
+#include "calvex/exports.h"
+#include "calvex/state.h"
+#include "core/text/cstring.h"
+
+#define CALVEX_NOT_BUILT(type, name, value, ...)                                                                       \
+    CALVEX_API type name(__VA_ARGS__)                                                                                  \
+    {                                                                                                                  \
+        CalvexNotBuilt(#name);                                                                                         \
+        return value;                                                                                                  \
+    }
+#define CALVEX_NOT_BUILT_VOID(name, ...)                                                                               \
+    CALVEX_API void name(__VA_ARGS__)                                                                                  \
+    {                                                                                                                  \
+        CalvexNotBuilt(#name);                                                                                         \
+    }
+
+using CText = const char*;
+
+// Contexts, variables and forms.
+CALVEX_NOT_BUILT(bool, kz_addvar, false, CText)
+CALVEX_NOT_BUILT(bool, kz_clearvars, false)
+CALVEX_NOT_BUILT(int32_t, kz_addcontext, -1, CText, CText)
+CALVEX_NOT_BUILT(bool, kz_selectcontext, false, CText)
+CALVEX_NOT_BUILT(bool, kz_skipincontext, false, int32_t, int32_t, CText)
+CALVEX_NOT_BUILT(int32_t, kz_reccountcontext, 0, int32_t, CText)
+CALVEX_NOT_BUILT(bool, kz_eofcontext, true, int32_t, CText)
+CALVEX_NOT_BUILT(bool, kz_bofcontext, true, int32_t, CText)
+CALVEX_NOT_BUILT(bool, kz_gotopcontext, false, int32_t, CText)
+CALVEX_NOT_BUILT(bool, kz_updatecontext, false, int32_t, CText, CText)
+CALVEX_NOT_BUILT(bool, kz_removecontext, false, int32_t, CText)
+CALVEX_NOT_BUILT(bool, kz_initComApplication, false, CText, CText, int32_t, CText, CText, CText, CText)
+CALVEX_NOT_BUILT(int32_t, kz_comFormDoModal, 0, CText)
+CALVEX_NOT_BUILT(int32_t, kz_comShowMessageBox, 0, CText, CText, CText)
+
+// Information window.
+CALVEX_NOT_BUILT(void*, kz_showInfoWindow, nullptr, CText, int32_t, int32_t, int32_t, int32_t)
+
+// SQL, files and import.
+CALVEX_NOT_BUILT(bool, kz_dosql, false, CText, CText, bool, bool)
+CALVEX_NOT_BUILT(bool, kz_decodeanalit, false, CText)
+CALVEX_NOT_BUILT(bool, kz_putfile, false, CText, CText)
+CALVEX_NOT_BUILT(bool, kz_getfile, false, CText, CText)
+CALVEX_NOT_BUILT(bool, kz_processrtf, false, CText, CText, int32_t)
+CALVEX_NOT_BUILT(bool, kz_sql_serverlist, false, CText)
+CALVEX_NOT_BUILT(bool, kz_createtablefromcsv, false, CText, char)
+
+// Reports.
+CALVEX_NOT_BUILT(int32_t, kz_report_run, -1, CText, CText, CText, HWND, bool)
+CALVEX_NOT_BUILT(int32_t, kz_report_rerun, -1, int32_t, CText)
+CALVEX_NOT_BUILT(int32_t, kz_report_checkrun, 1, int32_t)
+CALVEX_NOT_BUILT(int32_t, kz_report_stopexec, 0, int32_t)
+CALVEX_NOT_BUILT_VOID(kz_report_destroy, int32_t)
+CALVEX_NOT_BUILT_VOID(kz_report_clear, int32_t)
+CALVEX_NOT_BUILT(int32_t, kz_report_destroywindow, 0, HWND)
+CALVEX_NOT_BUILT(int32_t, kz_reportsCleanUp, 0)
+CALVEX_NOT_BUILT(HWND, kz_report_hwnd, nullptr, int32_t)
+CALVEX_NOT_BUILT(int32_t, kz_report_getindex, -1, HWND)
+CALVEX_NOT_BUILT_VOID(kz_report_show, int32_t, int32_t)
+CALVEX_NOT_BUILT_VOID(kz_report_movewindow, int32_t, int32_t, int32_t, int32_t, int32_t)
+CALVEX_NOT_BUILT(int32_t, kz_report_movewindow_any, 0, HWND, int32_t, int32_t, int32_t, int32_t)
+CALVEX_NOT_BUILT(intptr_t, kz_report_command, 0, int32_t, int32_t)
+CALVEX_NOT_BUILT(intptr_t, kz_report_printall, 0, int32_t)
+CALVEX_NOT_BUILT(intptr_t, kz_report_print, 0, int32_t)
+CALVEX_NOT_BUILT_VOID(kz_report_preview, int32_t, int32_t)
+CALVEX_NOT_BUILT_VOID(kz_report_save, int32_t, CText)
+CALVEX_NOT_BUILT_VOID(kz_report_loadex, int32_t, int32_t)
+CALVEX_NOT_BUILT(int32_t, kz_report_previewclose, 0, HWND)
+CALVEX_NOT_BUILT(intptr_t, kz_report_previewfirst, 0, HWND)
+CALVEX_NOT_BUILT(intptr_t, kz_report_previewlast, 0, HWND)
+CALVEX_NOT_BUILT(intptr_t, kz_report_previewprev, 0, HWND)
+CALVEX_NOT_BUILT(intptr_t, kz_report_previewnext, 0, HWND)
+CALVEX_NOT_BUILT(intptr_t, kz_report_previewtwopages, 0, HWND)
+
+// XML to table.
+CALVEX_NOT_BUILT(bool, kz_xml_parse, false, CText, CText)
+CALVEX_NOT_BUILT(bool, kz_xml_createtable, false, CText)
+CALVEX_NOT_BUILT_VOID(kz_xml_push, int32_t)
+CALVEX_NOT_BUILT_VOID(kz_xml_pop)
+CALVEX_NOT_BUILT(int32_t, kz_xml_gettop, 0)
+CALVEX_NOT_BUILT(bool, kz_xml_decodetag, false, CText, CText, int32_t*)
+CALVEX_NOT_BUILT(char*, kz_xml_translate_utf8, nullptr, CText)
+
+// Script editor.
+CALVEX_NOT_BUILT(HWND, kz_scilexer_createeditor, nullptr, HWND)
+CALVEX_NOT_BUILT_VOID(kz_scilexer_initialiseeditor, HWND)
+CALVEX_NOT_BUILT_VOID(kz_scilexer_setstyle, HWND, int32_t, int32_t, int32_t, int32_t, CText)
+CALVEX_NOT_BUILT(intptr_t, kz_scilexer_sendeditor, 0, HWND, uint32_t, uintptr_t, intptr_t)
+CALVEX_NOT_BUILT(int32_t, kz_scilexer_editorcommand, 0, HWND, uint32_t, uintptr_t, intptr_t)
+CALVEX_NOT_BUILT(int32_t, kz_scilexer_settext, 0, HWND, CText)
+CALVEX_NOT_BUILT(int32_t, kz_scilexer_replace, 0, HWND, CText)
+CALVEX_NOT_BUILT(CText, kz_scilexer_gettext, "", HWND)
+CALVEX_NOT_BUILT(int32_t, kz_scilexer_notify, 0, HWND, void*)
+CALVEX_NOT_BUILT(int32_t, kz_scilexer_keyfromnotify, 0, void*, void*)
+CALVEX_NOT_BUILT(int32_t, kz_scilexer_keymodfromnotify, 0, void*, void*)
+CALVEX_NOT_BUILT_VOID(kz_scilexer_find, HWND)
+CALVEX_NOT_BUILT_VOID(kz_scilexer_continuefind, HWND)
+CALVEX_NOT_BUILT_VOID(kz_scilexer_findreplace, HWND)
+CALVEX_NOT_BUILT_VOID(kz_scilexer_continuefindreplace, HWND)
+CALVEX_NOT_BUILT(int32_t, kz_scilexer_activateaclist, 0, HWND)
+CALVEX_NOT_BUILT(int32_t, kz_scilexer_autocomplete, 0, HWND)
+CALVEX_NOT_BUILT(CText, kz_scilexer_autocompletelist, "")
+CALVEX_NOT_BUILT(CText, kz_scilexer_getlist, "", int32_t)
+CALVEX_NOT_BUILT(CText, kz_scilexer_getexternal, "", int32_t, int32_t)
+CALVEX_NOT_BUILT(int32_t, kz_scilexer_getexternalcount, 0)
+CALVEX_NOT_BUILT(int32_t, kz_scilexer_keydown, 0, HWND, int32_t)
+
+// Popup menus.
+CALVEX_NOT_BUILT(int32_t, kz_menuAddItem, -1, CText, int32_t, CText, bool, bool, bool, bool, bool, int32_t, int32_t,
+                 int32_t, int32_t)
+CALVEX_NOT_BUILT(int32_t, kz_menuActivate, 0)
+CALVEX_NOT_BUILT(CText, kz_menuParameter, "")
+CALVEX_NOT_BUILT(int32_t, kz_menuClear, 0)
+
+// Pictures.
+CALVEX_NOT_BUILT(bool, kz_loadPicture, false, int32_t, CText, int32_t, int32_t)
+CALVEX_NOT_BUILT_VOID(kz_setPicture, int32_t, int32_t, int32_t)
+CALVEX_NOT_BUILT(int32_t, kz_setPictureNumber, 0, int32_t)
+CALVEX_NOT_BUILT(int32_t, kz_getTotalWidth, 0)
+CALVEX_NOT_BUILT(int32_t, kz_getTotalHeight, 0)
+CALVEX_NOT_BUILT(int32_t, kz_getWidth, 0)
+CALVEX_NOT_BUILT(int32_t, kz_getHeight, 0)
+CALVEX_NOT_BUILT(int32_t, kz_getImageCount, 0)
+CALVEX_NOT_BUILT(int32_t, kz_drawPictureInMem, 0, void*)
+CALVEX_NOT_BUILT(bool, kz_savePicture, false, CText, int32_t)
+CALVEX_NOT_BUILT(bool, kz_saveImageSet, false, CText)
+
+// Directory queries.
+CALVEX_NOT_BUILT(bool, kz_getadspicker, false)
+CALVEX_NOT_BUILT(bool, kz_getadsname, false, CText)
+CALVEX_NOT_BUILT(CText, kz_adsresolvemembers, "", CText)
+CALVEX_NOT_BUILT(bool, kz_getadsparents, false, CText)
+CALVEX_NOT_BUILT(bool, kz_getadsguid, false, CText)
+
+// Payroll calculation.
+CALVEX_NOT_BUILT(bool, kz_create_zptable, false)
+CALVEX_NOT_BUILT(bool, kz_calczp_updown, false, bool, bool)
+CALVEX_NOT_BUILT(bool, kz_calczp_up, false)
+CALVEX_NOT_BUILT(bool, kz_calczp_down, false)
+CALVEX_NOT_BUILT(bool, kz_calczp, false)
+CALVEX_NOT_BUILT(bool, kz_calczp_first, false)
+CALVEX_NOT_BUILT(bool, kz_calczp_second, false)
+CALVEX_NOT_BUILT(bool, kz_calczp_cont, false)
+
+// C++ exports the host's function library names.
+__attribute__((visibility("default"))) bool kz_sql_get(const char*, const char*, bool, bool, CString&)
+{
+    CalvexNotBuilt("kz_sql_get");
+    return false;
+}
+
+__attribute__((visibility("default"))) int32_t kz_xml_writetag(CString, int, CString, CString, CString, bool)
+{
+    CalvexNotBuilt("kz_xml_writetag");
+    return 0;
+}
+
+__attribute__((visibility("default"))) bool kz_xml_decodetagattr(const char*, CString&, CString&, int&)
+{
+    CalvexNotBuilt("kz_xml_decodetagattr");
+    return false;
+}

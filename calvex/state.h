@@ -1,0 +1,64 @@
+// The process-wide state of the library: one evaluator with its
+// dictionaries and error log, one data source, the result buffers, the
+// report slots, the job tables and the remote client pool. Built by
+// calvex_init (run when the library is loaded) and torn down by
+// calvex_cleanup (run when it is unloaded).
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "calvex/jobs.h"
+#include "core/text/cstring.h"
+#include "platform/kernel/windef.h"
+
+class CDataSource;
+class CDatabase;
+class CErrorLog;
+class CEvaluate;
+class CTDMClient;
+class CVariableDict;
+
+// Number of report slots.
+constexpr int32_t kReportSlotCount = 1000;
+
+// A pooled data-management client and the branch it was made for.
+struct CRemotePoolEntry {
+    CString branch;
+    CTDMClient* client = nullptr;
+};
+
+struct CCalvexState {
+    bool ready = false;  // calvex_init succeeded
+    void* module = nullptr;
+    CEvaluate* evaluator = nullptr;
+    CVariableDict* globals = nullptr;
+    CErrorLog* errorLog = nullptr;
+    CDataSource* dataSource = nullptr;
+    CDatabase* database = nullptr;   // the data source's, never replaced
+    void* hostConnection = nullptr;  // the host's ODBC handle
+    HANDLE stopEvent = nullptr;
+    CString connectString;  // guarded by lock
+    bool hasConnectString = false;
+    CString lastSqlError;
+    void* reports[kReportSlotCount] = {};
+    CJobTables jobs;
+    std::vector<CRemotePoolEntry> remoteClients;
+    // Guards the connect string, the branch server list and the job tables.
+    std::recursive_mutex lock;
+    // Redirection of the evaluator's progress and wait windows.
+    HWND progressWindow = nullptr;
+    uint32_t progressOpen = 0, progressStep = 0, progressClose = 0;
+    HWND waitWindow = nullptr;
+    uint32_t waitShow = 0, waitSecond = 0, waitClose = 0;
+};
+
+CCalvexState& Calvex();
+
+// The evaluator when the library is ready, else null.
+CEvaluate* CalvexEvaluator();
+
+// Writes "Не реализовано: <name>" into calvex_str and stderr: the answer of
+// an export that is not built yet.
+void CalvexNotBuilt(const char* name);

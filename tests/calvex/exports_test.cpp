@@ -1,0 +1,303 @@
+// The export list of libcalvex.so, and the exports that are not built yet:
+// each answers its failure value and says so, never success.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "calvex_host.h"
+#include "core/text/cstring.h"
+
+namespace {
+
+using calvextest::Library;
+
+std::set<std::string> ExpectedExports()
+{
+    std::set<std::string> names;
+    std::ifstream in(std::string(TAVRO_TEST_SOURCE) + "/exports.txt");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            names.insert(line);
+    return names;
+}
+
+std::set<std::string> DefinedDynamicSymbols()
+{
+    std::set<std::string> names;
+    const std::string command = std::string("nm -D --defined-only -C ") + TAVRO_CALVEX_LIB;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return names;
+    char line[1024];
+    while (fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        // "address type name"
+        const size_t first = text.find(' ');
+        const size_t second = first == std::string::npos ? first : text.find(' ', first + 1);
+        if (second != std::string::npos)
+            names.insert(text.substr(second + 1));
+    }
+    pclose(pipe);
+    return names;
+}
+
+TEST(CalvexExports, TheLibraryShowsExactlyItsExports)
+{
+    const std::set<std::string> expected = ExpectedExports();
+    ASSERT_GT(expected.size(), 150u);
+    const std::set<std::string> defined = DefinedDynamicSymbols();
+    for (const std::string& name : expected)
+        EXPECT_TRUE(defined.count(name)) << "missing: " << name;
+    for (const std::string& name : defined)
+        EXPECT_TRUE(expected.count(name)) << "exported but not an export: " << name;
+}
+
+// How a not-built export answers.
+enum class Answer { kFalse, kTrue, kInt, kNull, kEmptyText, kNothing };
+
+struct NotBuilt {
+    const char* name;
+    Answer answer;
+    intptr_t value = 0;  // for kInt
+};
+
+const NotBuilt kNotBuilt[] = {
+    {"kz_addvar", Answer::kFalse},
+    {"kz_clearvars", Answer::kFalse},
+    {"kz_addcontext", Answer::kInt, -1},
+    {"kz_selectcontext", Answer::kFalse},
+    {"kz_skipincontext", Answer::kFalse},
+    {"kz_reccountcontext", Answer::kInt, 0},
+    {"kz_eofcontext", Answer::kTrue},
+    {"kz_bofcontext", Answer::kTrue},
+    {"kz_gotopcontext", Answer::kFalse},
+    {"kz_updatecontext", Answer::kFalse},
+    {"kz_removecontext", Answer::kFalse},
+    {"kz_initComApplication", Answer::kFalse},
+    {"kz_comFormDoModal", Answer::kInt, 0},
+    {"kz_comShowMessageBox", Answer::kInt, 0},
+    {"kz_showInfoWindow", Answer::kNull},
+    {"kz_dosql", Answer::kFalse},
+    {"kz_decodeanalit", Answer::kFalse},
+    {"kz_putfile", Answer::kFalse},
+    {"kz_getfile", Answer::kFalse},
+    {"kz_processrtf", Answer::kFalse},
+    {"kz_sql_serverlist", Answer::kFalse},
+    {"kz_createtablefromcsv", Answer::kFalse},
+    {"kz_report_run", Answer::kInt, -1},
+    {"kz_report_rerun", Answer::kInt, -1},
+    {"kz_report_checkrun", Answer::kInt, 1},
+    {"kz_report_stopexec", Answer::kInt, 0},
+    {"kz_report_destroy", Answer::kNothing},
+    {"kz_report_clear", Answer::kNothing},
+    {"kz_report_destroywindow", Answer::kInt, 0},
+    {"kz_reportsCleanUp", Answer::kInt, 0},
+    {"kz_report_hwnd", Answer::kNull},
+    {"kz_report_getindex", Answer::kInt, -1},
+    {"kz_report_show", Answer::kNothing},
+    {"kz_report_movewindow", Answer::kNothing},
+    {"kz_report_movewindow_any", Answer::kInt, 0},
+    {"kz_report_command", Answer::kInt, 0},
+    {"kz_report_printall", Answer::kInt, 0},
+    {"kz_report_print", Answer::kInt, 0},
+    {"kz_report_preview", Answer::kNothing},
+    {"kz_report_save", Answer::kNothing},
+    {"kz_report_loadex", Answer::kNothing},
+    {"kz_report_previewclose", Answer::kInt, 0},
+    {"kz_report_previewfirst", Answer::kInt, 0},
+    {"kz_report_previewlast", Answer::kInt, 0},
+    {"kz_report_previewprev", Answer::kInt, 0},
+    {"kz_report_previewnext", Answer::kInt, 0},
+    {"kz_report_previewtwopages", Answer::kInt, 0},
+    {"kz_xml_parse", Answer::kFalse},
+    {"kz_xml_createtable", Answer::kFalse},
+    {"kz_xml_push", Answer::kNothing},
+    {"kz_xml_pop", Answer::kNothing},
+    {"kz_xml_gettop", Answer::kInt, 0},
+    {"kz_xml_decodetag", Answer::kFalse},
+    {"kz_xml_translate_utf8", Answer::kNull},
+    {"kz_scilexer_createeditor", Answer::kNull},
+    {"kz_scilexer_initialiseeditor", Answer::kNothing},
+    {"kz_scilexer_setstyle", Answer::kNothing},
+    {"kz_scilexer_sendeditor", Answer::kInt, 0},
+    {"kz_scilexer_editorcommand", Answer::kInt, 0},
+    {"kz_scilexer_settext", Answer::kInt, 0},
+    {"kz_scilexer_replace", Answer::kInt, 0},
+    {"kz_scilexer_gettext", Answer::kEmptyText},
+    {"kz_scilexer_notify", Answer::kInt, 0},
+    {"kz_scilexer_keyfromnotify", Answer::kInt, 0},
+    {"kz_scilexer_keymodfromnotify", Answer::kInt, 0},
+    {"kz_scilexer_find", Answer::kNothing},
+    {"kz_scilexer_continuefind", Answer::kNothing},
+    {"kz_scilexer_findreplace", Answer::kNothing},
+    {"kz_scilexer_continuefindreplace", Answer::kNothing},
+    {"kz_scilexer_activateaclist", Answer::kInt, 0},
+    {"kz_scilexer_autocomplete", Answer::kInt, 0},
+    {"kz_scilexer_autocompletelist", Answer::kEmptyText},
+    {"kz_scilexer_getlist", Answer::kEmptyText},
+    {"kz_scilexer_getexternal", Answer::kEmptyText},
+    {"kz_scilexer_getexternalcount", Answer::kInt, 0},
+    {"kz_scilexer_keydown", Answer::kInt, 0},
+    {"kz_menuAddItem", Answer::kInt, -1},
+    {"kz_menuActivate", Answer::kInt, 0},
+    {"kz_menuParameter", Answer::kEmptyText},
+    {"kz_menuClear", Answer::kInt, 0},
+    {"kz_loadPicture", Answer::kFalse},
+    {"kz_setPicture", Answer::kNothing},
+    {"kz_setPictureNumber", Answer::kInt, 0},
+    {"kz_getTotalWidth", Answer::kInt, 0},
+    {"kz_getTotalHeight", Answer::kInt, 0},
+    {"kz_getWidth", Answer::kInt, 0},
+    {"kz_getHeight", Answer::kInt, 0},
+    {"kz_getImageCount", Answer::kInt, 0},
+    {"kz_drawPictureInMem", Answer::kInt, 0},
+    {"kz_savePicture", Answer::kFalse},
+    {"kz_saveImageSet", Answer::kFalse},
+    {"kz_getadspicker", Answer::kFalse},
+    {"kz_getadsname", Answer::kFalse},
+    {"kz_adsresolvemembers", Answer::kEmptyText},
+    {"kz_getadsparents", Answer::kFalse},
+    {"kz_getadsguid", Answer::kFalse},
+    {"kz_create_zptable", Answer::kFalse},
+    {"kz_calczp_updown", Answer::kFalse},
+    {"kz_calczp_up", Answer::kFalse},
+    {"kz_calczp_down", Answer::kFalse},
+    {"kz_calczp", Answer::kFalse},
+    {"kz_calczp_first", Answer::kFalse},
+    {"kz_calczp_second", Answer::kFalse},
+    {"kz_calczp_cont", Answer::kFalse},
+};
+
+// The exports that are built.
+const char* const kBuilt[] = {
+    "calvex",
+    "calvex_str",
+    "calvex_dbt",
+    "calvex_blob",
+    "calvex_init",
+    "calvex_cleanup",
+    "calvex_getblob",
+    "kz_copy_result",
+    "calvex_sqlscript",
+    "calvex_compile",
+    "calvex_modulename",
+    "calvex_errorcount",
+    "calvex_errorpos",
+    "calvex_errorlevel",
+    "calvex_errorissql",
+    "calvex_errormessage",
+    "calvex_errormodule",
+    "calvex_errorsql",
+    "calvex_errortext",
+    "kz_redirectprogressbar",
+    "kz_redirectwaitwindow",
+    "kz_clearconcepts",
+    "kz_sethdbc",
+    "kz_setconnectstring",
+    "kz_remoteSetConnectString",
+    "kz_remoteConnect",
+    "kz_remoteSendSQL",
+    "kz_remoteDisconnect",
+    "kz_remoteCleanUp",
+    "kz_remoteRecCount",
+    "kz_remoteFieldNum",
+    "kz_remoteEOF",
+    "kz_remoteSkip",
+    "kz_remoteGoTop",
+    "kz_remoteGetFieldType",
+    "kz_remoteGetString",
+    "kz_remoteGetStringLen",
+    "kz_remoteGetDate",
+    "kz_remoteGetDateTime",
+    "kz_remoteGetDouble",
+    "kz_remoteGetInt",
+    "kz_remoteGetBool",
+    "kz_remoteVarGetString",
+    "kz_remoteVarGetStringLen",
+    "kz_remoteVarGetDate",
+    "kz_remoteVarGetDateTime",
+    "kz_remoteVarGetDouble",
+    "kz_remoteVarGetInt",
+    "kz_remoteVarGetBool",
+    "CCalvex::CCalvex()",
+    "CCalvex::operator=(CCalvex const&)",
+    "kz_report_checkexists",
+    // C++ exports of the function library, walked by hand below.
+    "kz_sql_get(char const*, char const*, bool, bool, CString&)",
+    "kz_xml_writetag(CString, int, CString, CString, CString, bool)",
+    "kz_xml_decodetagattr(char const*, CString&, CString&, int&)",
+};
+
+TEST(CalvexExports, EveryExportIsBuiltOrAnswersThatItIsNot)
+{
+    std::set<std::string> known(std::begin(kBuilt), std::end(kBuilt));
+    for (const NotBuilt& n : kNotBuilt)
+        EXPECT_TRUE(known.insert(n.name).second) << "listed twice: " << n.name;
+    EXPECT_EQ(known, ExpectedExports());
+}
+
+TEST(CalvexExports, NotBuiltExportsAnswerTheirFailureValue)
+{
+    Library lib;
+    ASSERT_TRUE(lib.Loaded()) << Library::LoadError();
+    // Every argument 0 (null texts and windows, index 0): a call of the
+    // integer-register convention every one of them takes.
+    using Any = uintptr_t (*)(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                              uintptr_t, uintptr_t, uintptr_t, uintptr_t);
+    for (const NotBuilt& n : kNotBuilt) {
+        SCOPED_TRACE(n.name);
+        auto* f = reinterpret_cast<Any>(lib.Symbol(n.name));
+        ASSERT_NE(f, nullptr);
+        const uintptr_t r = f(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        switch (n.answer) {
+        case Answer::kFalse: EXPECT_EQ(r & 0xFF, 0u); break;
+        case Answer::kTrue: EXPECT_EQ(r & 0xFF, 1u); break;
+        case Answer::kInt: EXPECT_EQ(static_cast<int32_t>(r), static_cast<int32_t>(n.value)); break;
+        case Answer::kNull: EXPECT_EQ(r, 0u); break;
+        case Answer::kEmptyText:
+            ASSERT_NE(r, 0u);
+            EXPECT_STREQ(reinterpret_cast<const char*>(r), "");
+            break;
+        case Answer::kNothing: break;
+        }
+        EXPECT_EQ(std::string(lib.Str() ? lib.Str() : ""), std::string("Не реализовано: ") + n.name);
+    }
+
+    auto sqlGet = reinterpret_cast<bool (*)(const char*, const char*, bool, bool, CString&)>(
+        lib.Symbol("_Z10kz_sql_getPKcS0_bbR7CString"));
+    ASSERT_NE(sqlGet, nullptr);
+    CString out("kept");
+    EXPECT_FALSE(sqlGet("SELECT 1", "", false, false, out));
+    EXPECT_STREQ(out.GetText(), "kept");
+    EXPECT_STREQ(lib.Str(), "Не реализовано: kz_sql_get");
+
+    auto writeTag = reinterpret_cast<int32_t (*)(CString, int, CString, CString, CString, bool)>(
+        lib.Symbol("_Z15kz_xml_writetag7CStringiS_S_S_b"));
+    ASSERT_NE(writeTag, nullptr);
+    EXPECT_EQ(writeTag("t", 0, "a", "b", "c", false), 0);
+    EXPECT_STREQ(lib.Str(), "Не реализовано: kz_xml_writetag");
+
+    auto decodeAttr = reinterpret_cast<bool (*)(const char*, CString&, CString&, int&)>(
+        lib.Symbol("_Z20kz_xml_decodetagattrPKcR7CStringS2_Ri"));
+    ASSERT_NE(decodeAttr, nullptr);
+    CString name, value;
+    int used = 5;
+    EXPECT_FALSE(decodeAttr("a=\"1\"", name, value, used));
+    EXPECT_EQ(used, 5);
+    EXPECT_STREQ(lib.Str(), "Не реализовано: kz_xml_decodetagattr");
+}
+
+TEST(CalvexExports, TheOfficeSuiteIsTheOnlyExportTarget)
+{
+    Library lib;
+    ASSERT_TRUE(lib.Loaded()) << Library::LoadError();
+    const int32_t bits = lib.Function<int32_t()>("kz_report_checkexists")();
+    const bool office = std::system("command -v soffice >/dev/null 2>&1") == 0;
+    EXPECT_EQ(bits, office ? 2 : 0);
+}
+
+}  // namespace

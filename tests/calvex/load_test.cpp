@@ -1,0 +1,144 @@
+// Loading and unloading the library, and binding the host's connection.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+
+#include "calvex_host.h"
+#include "support/odbc_query.h"
+#include "support/pg_cluster.h"
+
+namespace {
+
+using calvextest::Library;
+
+// The tests' ODBC drivers are registered before anything loads the driver
+// manager.
+class OdbcEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { testsupport::UseTestOdbcIni(); }
+};
+const ::testing::Environment* const g_odbcEnvironment = ::testing::AddGlobalTestEnvironment(new OdbcEnvironment);
+
+// Run as a test of its own (a process of its own): load, unload, nothing
+// called. The sanitized build checks that nothing leaks.
+TEST(CalvexLoad, LoadsEmptyAndUnloadsWithNothingCalled)
+{
+    Library lib;
+    ASSERT_TRUE(lib.Loaded()) << Library::LoadError();
+    EXPECT_EQ(lib.Dbt(), 0.0);
+    EXPECT_EQ(lib.Str(), nullptr);
+}
+
+TEST(CalvexLoad, CleanupLeavesEveryExportFailingUntilTheNextInit)
+{
+    Library lib;
+    ASSERT_TRUE(lib.Loaded()) << Library::LoadError();
+    auto init = lib.Function<int32_t(void*)>("calvex_init");
+    auto cleanup = lib.Function<int32_t()>("calvex_cleanup");
+    EXPECT_EQ(lib.Calvex("2+3"), 2);
+    EXPECT_EQ(cleanup(), 1);
+    EXPECT_EQ(cleanup(), 1);
+    EXPECT_EQ(lib.Str(), nullptr);
+    EXPECT_EQ(lib.Calvex("2+3"), 0);
+    EXPECT_FALSE(lib.Function<bool(void*)>("kz_sethdbc")(nullptr));
+    EXPECT_EQ(lib.Function<int32_t(const char*)>("calvex_compile")("A = 1"), 0);
+    EXPECT_STREQ(lib.Function<const char*(int32_t)>("calvex_errormessage")(0), "");
+    ASSERT_EQ(init(nullptr), 1);
+    EXPECT_EQ(lib.Calvex("2+3"), 2);
+    EXPECT_EQ(lib.Dbt(), 5.0);
+}
+
+// A connection the host makes and owns, as a host program does.
+class HostConnection {
+public:
+    explicit HostConnection(const std::string& connect)
+    {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
+        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
+        const SQLRETURN rc = SQLDriverConnect(m_dbc, nullptr, (SQLCHAR*)connect.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                                              SQL_DRIVER_NOPROMPT);
+        m_ok = SQL_SUCCEEDED(rc);
+    }
+    ~HostConnection()
+    {
+        if (m_ok)
+            SQLDisconnect(m_dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    }
+    bool Ok() const { return m_ok; }
+    SQLHDBC Handle() const { return m_dbc; }
+    // The first column of the first row, or "<error>".
+    std::string Value(const char* sql)
+    {
+        SQLHSTMT s = nullptr;
+        SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &s);
+        std::string result = "<error>";
+        if (SQL_SUCCEEDED(SQLExecDirect(s, (SQLCHAR*)sql, SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(s))) {
+            char text[256] = {};
+            SQLLEN n = 0;
+            if (SQL_SUCCEEDED(SQLGetData(s, 1, SQL_C_CHAR, text, sizeof text, &n)))
+                result = text;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, s);
+        return result;
+    }
+    bool Answers()
+    {
+        char name[64] = {};
+        SQLSMALLINT n = 0;
+        return SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, sizeof name, &n)) && Value("SELECT 1") == "1";
+    }
+
+private:
+    SQLHENV m_env = nullptr;
+    SQLHDBC m_dbc = nullptr;
+    bool m_ok = false;
+};
+
+TEST(CalvexHostConnection, SqlRunsOnTheBoundHandleAndTheHandleOutlivesTheLibrary)
+{
+    testsupport::UseTestOdbcIni();
+    const std::string connect = testsupport::PgConnect();
+    HostConnection first(connect), second(connect);
+    ASSERT_TRUE(first.Ok());
+    ASSERT_TRUE(second.Ok());
+    const std::string firstPid = first.Value("SELECT pg_backend_pid()");
+    const std::string secondPid = second.Value("SELECT pg_backend_pid()");
+    ASSERT_NE(firstPid, secondPid);
+    {
+        Library lib;
+        ASSERT_TRUE(lib.Loaded()) << Library::LoadError();
+        auto sethdbc = lib.Function<bool(void*)>("kz_sethdbc");
+        // No handle: the unconnected database exists, nothing is bound.
+        EXPECT_TRUE(sethdbc(nullptr));
+        EXPECT_NE(lib.Calvex("QUERY('SELECT 1')"), 2);
+
+        ASSERT_TRUE(sethdbc(first.Handle()));
+        ASSERT_EQ(lib.Calvex("QUERY('SELECT pg_backend_pid()')"), 2) << firstPid;
+        EXPECT_EQ(std::to_string(static_cast<long>(lib.Dbt())), firstPid);
+        // A SQL block runs on the host's own session: the temporary table it
+        // makes is the host's.
+        EXPECT_NE(lib.Calvex("__sql { CREATE TEMPORARY TABLE calvex_probe (n int) }"), 0);
+        EXPECT_NE(lib.Calvex("__sql { INSERT INTO calvex_probe VALUES (7) }"), 0);
+        EXPECT_EQ(first.Value("SELECT n FROM calvex_probe"), "7");
+
+        // A second handle rebinds the same database object.
+        ASSERT_TRUE(sethdbc(second.Handle()));
+        ASSERT_EQ(lib.Calvex("QUERY('SELECT pg_backend_pid()')"), 2);
+        EXPECT_EQ(std::to_string(static_cast<long>(lib.Dbt())), secondPid);
+        // Unloading runs the cleanup (the library itself stays mapped while
+        // threads it served keep their thread-local objects; the cleanup is
+        // what matters to the handles).
+        EXPECT_EQ(lib.Function<int32_t()>("calvex_cleanup")(), 1);
+        EXPECT_EQ(lib.Function<int32_t(void*)>("calvex_init")(nullptr), 1);
+    }
+    // The library only borrowed the handles.
+    EXPECT_TRUE(first.Answers());
+    EXPECT_TRUE(second.Answers());
+    EXPECT_EQ(first.Value("SELECT n FROM calvex_probe"), "7");
+}
+
+}  // namespace

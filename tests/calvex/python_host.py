@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""An independent host of libcalvex.so: loads it with ctypes, as a host
+written in another language would, evaluates expressions and reads the
+result symbols."""
+import ctypes
+import sys
+
+
+def main():
+    lib = ctypes.CDLL(sys.argv[1])
+    lib.calvex.restype = ctypes.c_int32
+    lib.calvex.argtypes = [ctypes.c_char_p]
+    dbt = ctypes.c_double.in_dll(lib, "calvex_dbt")
+    text = ctypes.c_char_p.in_dll(lib, "calvex_str")
+    failures = []
+
+    def check(what, got, want):
+        if got != want:
+            failures.append(f"{what}: got {got!r}, want {want!r}")
+
+    check("calvex(2+3)", lib.calvex(b"2+3"), 2)
+    check("calvex_dbt", dbt.value, 5.0)
+    rows = [
+        (b"2 > 1", 1, 1.0, None),
+        (b"1 > 2", 1, 0.0, None),
+        (b"-7", 2, -7.0, None),
+        (b"2.5 * 2", 3, 5.0, None),
+        (b"CTOD('15.03.2024')", 4, None, b"15.03.24"),
+        (b"'abc'", 5, None, b"abc"),
+        ("'Привет'".encode("cp1251"), 5, None, "Привет".encode("cp1251")),
+        (b"", 6, None, None),
+        (b"TRANSLATE('YWJj', 'BASE64', 'BINDATA')", 7, None, None),
+        (b"1 +", 0, None, None),
+    ]
+    for source, code, number, result in rows:
+        got = lib.calvex(source)
+        check(f"calvex({source!r})", got, code)
+        if number is not None:
+            check(f"calvex_dbt of {source!r}", dbt.value, number)
+        if result is not None:
+            check(f"calvex_str of {source!r}", (text.value or b"")[: len(result)], result)
+
+    length = ctypes.c_uint32(0)
+    lib.calvex_getblob.restype = ctypes.POINTER(ctypes.c_uint8)
+    lib.calvex_getblob.argtypes = [ctypes.POINTER(ctypes.c_uint32)]
+    lib.calvex(b"TRANSLATE('YWJj', 'BASE64', 'BINDATA')")
+    data = lib.calvex_getblob(ctypes.byref(length))
+    check("calvex_getblob", bytes(data[: length.value]), b"abc")
+
+    lib.calvex_compile.restype = ctypes.c_int32
+    lib.calvex_compile.argtypes = [ctypes.c_char_p]
+    check("calvex_compile ok", lib.calvex_compile(b"A = 1"), 0)
+    check("calvex_str after compile", text.value.decode("cp1251"), "нет ошибок")
+    if lib.calvex_compile(b"A = (1 +") <= 0:
+        failures.append("calvex_compile of a broken script answered no position")
+
+    lib.calvex_errorcount.restype = ctypes.c_int32
+    lib.calvex_errormessage.restype = ctypes.c_char_p
+    lib.calvex_errormessage.argtypes = [ctypes.c_int32]
+    count = lib.calvex_errorcount()
+    if count <= 0:
+        failures.append("no error entries after failed evaluations")
+    check("calvex_errormessage past the end", lib.calvex_errormessage(count), b"")
+    if b": " not in lib.calvex_errormessage(count - 1):
+        failures.append("error message without its code")
+
+    lib.kz_addvar.restype = ctypes.c_bool
+    lib.kz_addvar.argtypes = [ctypes.c_char_p]
+    check("kz_addvar (not built)", lib.kz_addvar(b"A = 1"), False)
+    check("its text", text.value.decode("cp1251"), "Не реализовано: kz_addvar")
+
+    for line in failures:
+        print(line)
+    print("python host:", "FAILED" if failures else "passed", f"({len(failures)} failures)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
