@@ -265,8 +265,10 @@ void ReleaseInputBeforeDestroy(HWND hWnd)
             q.focus = nullptr;  // activation below moves it
     }
     if (q.active == hWnd) {
-        // Activation passes to the owner, or to the next visible top-level window.
-        HWND next = w->owner && IsWindowVisible(w->owner) ? w->owner : nullptr;
+        // Activation passes to the owner, or to the next visible top-level
+        // window; never to a disabled one (the owner of a modal window),
+        // which would come up over the window that has the input.
+        HWND next = w->owner && IsWindowVisible(w->owner) && IsWindowEnabled(w->owner) ? w->owner : nullptr;
         if (!next) {
             std::vector<HWND> top;
             {
@@ -274,7 +276,8 @@ void ReleaseInputBeforeDestroy(HWND hWnd)
                 top = TopLevel();
             }
             for (HWND t : top)
-                if (t != hWnd && IsWindowVisible(t) && GetWindowThreadProcessId(t, nullptr) == q.thread) {
+                if (t != hWnd && IsWindowVisible(t) && IsWindowEnabled(t) &&
+                    GetWindowThreadProcessId(t, nullptr) == q.thread) {
                     next = t;
                     break;
                 }

@@ -935,7 +935,9 @@ void X11Backend::HandleFocus(HWND hWnd, const XEvent& ev)
             if (serial < g_activatedSerial)
                 return;
             HWND target = IsWindowEnabled(hWnd) ? hWnd : GetLastActivePopup(hWnd);
-            if (target && IsWindowVisible(target) && GetActiveWindow() != target)
+            // A disabled window (the owner of a modal one) is not activated:
+            // it would come up over the window that has the input.
+            if (target && IsWindowVisible(target) && IsWindowEnabled(target) && GetActiveWindow() != target)
                 SetActiveWindow(target);
         });
         return;

@@ -62,6 +62,27 @@ TEST_F(WindowTest, ActivationMovesBetweenTopLevelWindows)
     EXPECT_EQ(GetActiveWindow(), one);
 }
 
+// A modal window stands over its disabled owner: when another window the
+// owner owns goes while it is active, the activation goes to a window that
+// takes input, not to the disabled owner, which would come up over the
+// modal window and hide it.
+TEST_F(WindowTest, DestroyingTheActiveWindowPassesOverDisabledWindows)
+{
+    HWND main = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND modal = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND owned = CreateWindowExA(0, kClass, "owned", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200, main, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(owned, nullptr);
+    created.push_back(owned);
+    EnableWindow(main, FALSE);
+    EnableWindow(owned, FALSE);
+    SetActiveWindow(owned);
+    DestroyWindow(owned);
+    EXPECT_EQ(GetActiveWindow(), modal);
+    EXPECT_EQ(GetTopWindow(nullptr), modal);
+    EnableWindow(main, TRUE);
+}
+
 TEST_F(WindowTest, CaptureTakesTheMouseAndSaysWhenItGoes)
 {
     HWND top = Top(WS_POPUP | WS_VISIBLE, {0, 0, 300, 200});
