@@ -571,17 +571,19 @@ TEST_F(DunvaneCrash, EndedSessionsAndARestartedServerLoseNothing)
     EXPECT_NE(Log().find("Файл будет загружен повторно."), std::string::npos);
 
     const size_t runs = CountOf(Log(), "Запуск задания на выполнение 'TICK");
-    ASSERT_TRUE(WaitLogged("Запуск задания на выполнение 'TICK", runs));
+    ASSERT_TRUE(WaitLogged("Запуск задания на выполнение 'TICK", runs)) << Log();
     Pause(150);
     const std::string ended = LastRun();
     EndSessions();
     ASSERT_TRUE(WaitFor([&] { return RunsClosed(ended); }, 30000)) << Log();
 
     // The server restarted while a file is imported and a table loaded.
+    // Counted before the file is put in place: the service may start on it
+    // at once.
+    const size_t imports = CountOf(Log(), "Обработка ККМ 'Касса 1' (K1).");
     NextFile();
     NextNodeFile();
-    const size_t imports = CountOf(Log(), "Обработка ККМ 'Касса 1' (K1).");
-    ASSERT_TRUE(WaitLogged("Обработка ККМ 'Касса 1' (K1).", imports));
+    ASSERT_TRUE(WaitLogged("Обработка ККМ 'Касса 1' (K1).", imports)) << Log();
     Pause(Delay(300));
     RestartServer();
     const std::string before = LastRun();
