@@ -584,9 +584,11 @@ TEST_F(DunvaneCrash, EndedSessionsAndARestartedServerLoseNothing)
     ASSERT_TRUE(WaitFor([&] { return RunsClosed(ended); }, 30000)) << Log();
 
     // The server restarted while a file is imported and a table loaded.
+    // Counted before the file is put in place: the service may start on it
+    // at once.
+    const size_t imports = CountOf(Log(), "Обработка ККМ 'Касса 1' (K1).");
     NextFile();
     NextNodeFile();
-    const size_t imports = CountOf(Log(), "Обработка ККМ 'Касса 1' (K1).");
     ASSERT_TRUE(WaitLogged("Обработка ККМ 'Касса 1' (K1).", imports)) << LogTail();
     Pause(Delay(300));
     RestartServer();

@@ -174,7 +174,9 @@ TEST(NodeDataReader, MemoryStaysFlatWhileTheFileGrowsTenfold)
     const std::string folder = testsupport::TempDir() + "/";
     const std::string small = StreamedNodeFile(folder, 20000);
     const std::string large = StreamedNodeFile(folder, 200000);
-    long growth[2] = {0, 0};
+    // Not checked under AddressSanitizer: freed memory stays in its
+    // quarantine, so the peak says nothing there.
+    [[maybe_unused]] long growth[2] = {0, 0};
     int count[2] = {0, 0};
     int k = 0;
     for (const std::string& path : {small, large}) {
