@@ -187,7 +187,10 @@ int main(int argc, char** argv)
         frame->DestroyWindow();
         return written ? 0 : 1;
     }
-    RunExampleLoop(options);
+    StartExampleTimer(options);
+    // The application's loop: the windows' own keys (accelerators, the MDI
+    // window keys) before dispatch.
+    app.Run();
     if (IsWindow(frame->m_hWnd))
         frame->DestroyWindow();
     CloseX11Display();

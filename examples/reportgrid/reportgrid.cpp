@@ -158,7 +158,10 @@ int main(int argc, char** argv)
     std::printf("ready\n");
     std::fflush(stdout);
 
-    RunExampleLoop(options);
+    StartExampleTimer(options);
+    // The application's loop: the windows' own keys (accelerators, the MDI
+    // window keys) before dispatch.
+    app.Run();
     if (IsWindow(grid.m_hWnd))
         grid.DestroyWindow();
     if (IsWindow(frame->m_hWnd))
