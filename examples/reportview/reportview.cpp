@@ -246,10 +246,7 @@ int main(int argc, char** argv)
     std::printf("ready %s\n", Cp1251ToUtf8(view->Report().m_lastError.GetText()).c_str());
     std::fflush(stdout);
 
-    StartExampleTimer(options);
-    // The application's loop: the windows' own keys (accelerators, the MDI
-    // window keys) before dispatch.
-    app.Run();
+    RunExampleLoop(options);
     if (IsWindow(frame->m_hWnd))
         frame->DestroyWindow();
     CloseX11Display();
