@@ -244,4 +244,31 @@ TEST_F(X11Desktop, TheWheelScrollsTheListOfTheWidgetsWindow)
     EXPECT_TRUE(WaitFor([&] { return Grab(list).pixels != before.pixels; })) << "the list did not scroll";
 }
 
+TEST_F(X11Desktop, AReportThatCannotBeMadeSaysWhyInsteadOfProgressForever)
+{
+    // The demo database holds the report "DEMO" only.
+    const std::string env = "TMPDIR=" + dir + " ";
+    ASSERT_EQ(std::system((env + TAVRO_REPORTVIEW + " --png " + dir + "/demo.png >/dev/null 2>&1").c_str()), 0);
+    const struct {
+        std::string arguments, reason;
+    } cases[] = {
+        {"--code NOPE", U("Отчет с кодом \"NOPE\" не найден.")},
+        {"--connect 'DRIVER={SQLite3};Database=" + dir + "/no/such/folder/x.db' --code DEMO",
+         U("Нет соединения с базой данных отчетов.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Start(env + TAVRO_REPORTVIEW + " " + c.arguments + " --seconds 60", "reportview");
+        // The window leaves its progress screen and a message box tells why.
+        ASSERT_TRUE(WaitFor([&] { return FindTitled(U("Отчет не сформирован")).has_value(); })) << Output();
+        EXPECT_NE(Output().find("ready " + c.reason), std::string::npos) << Output();
+        // Enter closes the box (it has the keyboard), the window stays.
+        ASSERT_TRUE(Key("Return"));
+        EXPECT_TRUE(WaitFor([&] { return !FindTitled(U("Отчет не сформирован")); }));
+        EXPECT_TRUE(ProgramRunning());
+        ASSERT_TRUE(Key("alt+F4"));
+        EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }));
+    }
+}
+
 }  // namespace
