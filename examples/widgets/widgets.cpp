@@ -242,7 +242,13 @@ int main(int argc, char** argv)
         frame.DestroyWindow();
         return written ? 0 : 1;
     }
-    RunExampleLoop(options);
+    // The application's loop: a tooltip goes as soon as the mouse or a key
+    // does something else.
+    CGWinApp app;
+    app.m_pMainWnd = &frame;
+    StartExampleTimer(options);
+    app.Run();
+    app.m_pMainWnd = nullptr;
     if (IsWindow(frame.m_hWnd))
         frame.DestroyWindow();
     CloseX11Display();

@@ -244,6 +244,38 @@ TEST_F(X11Desktop, TheWheelScrollsTheListOfTheWidgetsWindow)
     EXPECT_TRUE(WaitFor([&] { return Grab(list).pixels != before.pixels; })) << "the list did not scroll";
 }
 
+TEST_F(X11Desktop, ATooltipGoesAsSoonAsTheMouseLeavesItsControl)
+{
+    const ScreenWindow window = Start(std::string(TAVRO_WIDGETS) + " --seconds 60", "Виджеты");
+    Steady(window.rect);
+    // The shown top-level windows of the display (the wait window of the
+    // start goes after three seconds).
+    auto shown = [&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &n)) {
+            for (unsigned int i = 0; i < n; ++i) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width > 1)
+                    ++count;
+            }
+            XFree(children);
+        }
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return shown() == 1; }, 10)) << shown();
+    // The button «Подсказка»: resting on it brings its tooltip.
+    const int bx = window.rect.left + 430, by = window.rect.top + 98;
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(bx) + " " + std::to_string(by) + " sleep 0.2 mousemove " +
+                      std::to_string(bx + 2) + " " + std::to_string(by + 2)));
+    ASSERT_TRUE(WaitFor([&] { return shown() == 2; }, 10)) << "the tooltip";
+    // Away from the button the tooltip goes at once, not seconds later.
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(window.rect.left + 200) + " " +
+                      std::to_string(window.rect.bottom - 40)));
+    EXPECT_TRUE(WaitFor([&] { return shown() == 1; }, 3)) << "the tooltip stays";
+}
+
 TEST_F(X11Desktop, AReportThatCannotBeMadeSaysWhyInsteadOfProgressForever)
 {
     // The demo database holds the report "DEMO" only.

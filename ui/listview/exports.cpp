@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -97,10 +98,22 @@ std::string JsonText(const std::string& text)
     return "\"" + std::string(JsonEscapeString(Cp1251ToUtf8(text).c_str()).GetText()) + "\"";
 }
 
-// The office's private profile of this process, as a file URL.
+// The office's private profile of this process, as a file URL. Kept for
+// the process's later exports (a new profile takes the office a while to
+// make) and removed when the process ends.
 std::string OfficeProfile()
 {
-    return "file://" + FolderOf(MakeTempFileName().GetText()) + "/tavro-office-" + std::to_string(getpid());
+    struct RemovedAtExit {
+        std::string folder;
+        ~RemovedAtExit()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    };
+    static const RemovedAtExit profile{FolderOf(MakeTempFileName().GetText()) + "/tavro-office-" +
+                                       std::to_string(getpid())};
+    return "file://" + profile.folder;
 }
 
 }  // namespace
