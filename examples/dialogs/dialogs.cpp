@@ -93,7 +93,8 @@ INT_PTR DemoProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
                         IsDlgButtonChecked(dialog, kPrint), IsDlgButtonChecked(dialog, kCopies),
                         IsDlgButtonChecked(dialog, kLandscape),
                         static_cast<int>(SendDlgItemMessageA(dialog, kShops, LB_GETCURSEL, 0, 0)),
-                        Cp1251ToUtf8(Text(dialog, kCurrency)).c_str(), GetScrollPos(GetDlgItem(dialog, kScale), SB_CTL));
+                        Cp1251ToUtf8(Text(dialog, kCurrency)).c_str(),
+                        GetScrollPos(GetDlgItem(dialog, kScale), SB_CTL));
             std::fflush(stdout);
             EndDialog(dialog, IDOK);
             return TRUE;

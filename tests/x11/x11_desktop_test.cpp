@@ -128,7 +128,10 @@ protected:
         return b > r + 30;
     }
     bool Key(const std::string& keys) { return Shell("xdotool key --delay 60 " + keys); }
-    bool Click(int x, int y) { return Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
+    bool Click(int x, int y)
+    {
+        return Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
     std::string Output() const { return testsupport::ReadFileBytes(output); }
 
     std::string dir, output;
@@ -179,8 +182,11 @@ TEST_F(X11Desktop, MdiChildrenActivateByClickCtrlF6AndTheWindowMenuAndExitEnds)
     // Ctrl+F4 closes the active child; the other one is active then.
     ASSERT_TRUE(Key("ctrl+F4"));
     EXPECT_TRUE(WaitFor([&] { return ActiveCaptionAt(rightCaption, captionY); }));
-    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(leftCaption, captionY) != ScreenPixel(leftCaption - 40, captionY) ||
-                                     !ActiveCaptionAt(leftCaption, captionY); }));
+    // Where the closed child was, the MDI client's background shows.
+    const COLORREF workspace = GetSysColor(COLOR_APPWORKSPACE);
+    const uint32_t background = (static_cast<uint32_t>(GetRValue(workspace)) << 16) |
+                                (static_cast<uint32_t>(GetGValue(workspace)) << 8) | GetBValue(workspace);
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(leftCaption, captionY) == background; }));
 
     // File, Exit: the window goes and the program ends.
     ASSERT_TRUE(Click(left + 20, top + 9));
