@@ -65,7 +65,11 @@ private:
         Window owner = 0;  // the owner's X window
         GC gc = nullptr;
         DWORD thread = 0;
-        RECT rect{};                    // the X window on the screen, as last set or learned
+        RECT rect{};  // the X window on the screen, as last set or learned
+        // The request serial of the program's last move or resize: a
+        // ConfigureNotify the server sent before it describes a place
+        // that move has replaced.
+        unsigned long configureSerial = 0;
         POINT origin{};                 // the X window's corner in the top-level surface
         bool clientOnly = false;        // a window manager frames the client area
         bool overrideRedirect = false;  // placed outside any window manager

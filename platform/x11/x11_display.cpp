@@ -339,7 +339,10 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
         if (!EqualRect(&r, &rec.rect)) {
             rec.rect = r;
             int w = std::max<LONG>(r.right - r.left, 1), h = std::max<LONG>(r.bottom - r.top, 1);
+            XLockDisplay(dpy_);
+            rec.configureSerial = NextRequest(dpy_);
             XMoveResizeWindow(dpy_, rec.id, r.left, r.top, static_cast<unsigned int>(w), static_cast<unsigned int>(h));
+            XUnlockDisplay(dpy_);
         }
         if (own && title != rec.title)
             SetTitle(rec, title);
@@ -968,7 +971,11 @@ void X11Backend::HandleConfigure(HWND hWnd, const XEvent& ev)
     {
         std::lock_guard g(mutex_);
         auto it = windows_.find(hWnd);
-        if (it == windows_.end() || EqualRect(&it->second.rect, &r))
+        // Events of places the program has moved the window from since are
+        // passed over: applying them would move it back, and the events of
+        // that move would move it again.
+        if (it == windows_.end() || ev.xconfigure.serial < it->second.configureSerial ||
+            EqualRect(&it->second.rect, &r))
             return;
         it->second.rect = r;
         clientOnly = it->second.clientOnly;

@@ -145,6 +145,12 @@ protected:
 
     // --- the service ---
     std::string Log() const { return m_run.Log(); }
+    // The end of the log, for a failed wait: what the service did last.
+    std::string LogTail() const
+    {
+        const std::string log = Log();
+        return log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    }
     std::string Stderr() { return m_run.Process().Stderr(); }
     void Start(const std::string& faultPoints = "")
     {
@@ -571,7 +577,7 @@ TEST_F(DunvaneCrash, EndedSessionsAndARestartedServerLoseNothing)
     EXPECT_NE(Log().find("Файл будет загружен повторно."), std::string::npos);
 
     const size_t runs = CountOf(Log(), "Запуск задания на выполнение 'TICK");
-    ASSERT_TRUE(WaitLogged("Запуск задания на выполнение 'TICK", runs));
+    ASSERT_TRUE(WaitLogged("Запуск задания на выполнение 'TICK", runs)) << LogTail();
     Pause(150);
     const std::string ended = LastRun();
     EndSessions();
@@ -581,7 +587,7 @@ TEST_F(DunvaneCrash, EndedSessionsAndARestartedServerLoseNothing)
     NextFile();
     NextNodeFile();
     const size_t imports = CountOf(Log(), "Обработка ККМ 'Касса 1' (K1).");
-    ASSERT_TRUE(WaitLogged("Обработка ККМ 'Касса 1' (K1).", imports));
+    ASSERT_TRUE(WaitLogged("Обработка ККМ 'Касса 1' (K1).", imports)) << LogTail();
     Pause(Delay(300));
     RestartServer();
     const std::string before = LastRun();

@@ -290,6 +290,27 @@ TEST_F(X11DisplayTest, MovesAndSizesGoBothWays)
     EXPECT_EQ(DifferingPixels(frame_, true), 0);
 }
 
+// Moves made faster than the server's answers come back: the answers of
+// places the window has left since do not move it back there.
+TEST_F(X11DisplayTest, QuickMovesEndWhereTheProgramPutTheWindowLast)
+{
+    for (int i = 0; i < 6; ++i)
+        SetWindowPos(frame_, nullptr, 60 + 10 * i, 50 + 5 * i, 300 + 20 * i, 200 + 15 * i,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT placed = ClientOnScreen();
+    Settle();
+    Settle();
+    RECT now = ClientOnScreen();
+    EXPECT_TRUE(EqualRect(&now, &placed)) << now.left << "," << now.top << " " << now.right << "," << now.bottom;
+    // And it stays there: no answer is left to move it again.
+    g_log.clear();
+    Settle();
+    EXPECT_EQ(Find(frame_, WM_SIZE), nullptr);
+    EXPECT_EQ(Find(frame_, WM_MOVE), nullptr);
+    RECT x = XGeometry(X11WindowOf(frame_));
+    EXPECT_TRUE(EqualRect(&x, &placed)) << x.left << "," << x.top << " " << x.right << "," << x.bottom;
+}
+
 // What another program's window covered is shown again from the window's
 // picture, without the program painting it.
 TEST_F(X11DisplayTest, UncoveredPartsAreShownAgain)

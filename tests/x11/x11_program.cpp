@@ -8,10 +8,23 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 namespace x11test {
+
+namespace {
+
+// The program's windows come and go while the tests look at the screen: a
+// window destroyed between listing and reading it fails that one request
+// (the query answers "not there") instead of ending the test program.
+int IgnoreVanishedWindow(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+}  // namespace
 
 void X11ProgramTest::SetUp()
 {
@@ -21,10 +34,25 @@ void X11ProgramTest::SetUp()
     ASSERT_TRUE(server.Start("1024x768x24"));
     display = XOpenDisplay(server.name().c_str());
     ASSERT_NE(display, nullptr);
+    XSetErrorHandler(&IgnoreVanishedWindow);
 }
 
 void X11ProgramTest::TearDown()
 {
+    // A failed step leaves the screen and where each of the program's
+    // threads stood, so that a fault seen once can be read afterwards.
+    if (HasFailure() && ProgramRunning()) {
+        const char* shots = std::getenv("TAVRO_X11_SHOTS");
+        const std::string shot =
+            std::string(shots ? shots : "/tmp") + "/tavro-x11-failure-" + std::to_string(programPid) + ".png";
+        if (Shell("import -window root " + shot))
+            std::fprintf(stderr, "the screen at the failure: %s\n", shot.c_str());
+        if (testsupport::OnPath("gdb"))
+            std::system(("gdb -batch -p " + std::to_string(programPid) +
+                         " -ex 'thread apply all bt' 2>/dev/null | grep -E '^(Thread|#)' >&2")
+                            .c_str());
+        std::fprintf(stderr, "the program's output:\n%s\n", testsupport::ReadFileBytes(programOutput).c_str());
+    }
     // The program is ours: ended by its process id if it is still there.
     if (ProgramRunning())
         kill(programPid, SIGTERM);
@@ -46,6 +74,7 @@ bool X11ProgramTest::StartProgram(const std::string& commandLine, const std::str
     if (!WaitFor([&] { return !testsupport::ReadFileBytes(pidFile).empty(); }))
         return false;
     programPid = std::atoi(testsupport::ReadFileBytes(pidFile).c_str());
+    programOutput = output;
     return programPid > 0;
 }
 

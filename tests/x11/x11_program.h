@@ -59,6 +59,7 @@ protected:
     testsupport::XvfbServer server;
     Display* display = nullptr;
     int programPid = -1;
+    std::string programOutput;
 };
 
 }  // namespace x11test

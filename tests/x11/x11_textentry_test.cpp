@@ -9,6 +9,7 @@
 #include "x11_fixture.h"
 
 #include "platform/kernel/codepage.h"
+#include "support/pg_cluster.h"
 #include "ui/controls/editbox/editbox.h"
 #include "ui/controls/textbox/textbox.h"
 #include "ui/framework/wndclass.h"
@@ -276,7 +277,7 @@ TEST_F(X11TextBoxTest, APasswordBoxShowsStarsAndCopiesNothing)
     CCTextBox& box = Box();
     box.SetInputMask("P*");
     ASSERT_NO_FATAL_FAILURE(Type("секрет"));
-    const std::string path = ::testing::TempDir() + "x11_textbox_before.txt";
+    const std::string path = testsupport::TempDir() + "/x11_textbox_before.txt";
     std::ofstream(path, std::ios::binary) << "before";
     ASSERT_TRUE(Shell("xclip -selection clipboard -i " + path));
     ASSERT_TRUE(Shell("xclip -selection primary -i " + path));
