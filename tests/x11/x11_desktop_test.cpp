@@ -286,7 +286,9 @@ TEST_F(X11Desktop, AReportThatCannotBeMadeSaysWhyInsteadOfProgressForever)
 {
     // The demo database holds the report "DEMO" only.
     const std::string env = "TMPDIR=" + dir + " ";
-    ASSERT_EQ(std::system((env + TAVRO_REPORTVIEW + " --png " + dir + "/demo.png >/dev/null 2>&1").c_str()), 0);
+    const std::string made = dir + "/demo.txt";
+    ASSERT_EQ(std::system((env + TAVRO_REPORTVIEW + " --png " + dir + "/demo.png >" + made + " 2>&1").c_str()), 0)
+        << testsupport::ReadFileBytes(made);
     const struct {
         std::string arguments, reason;
     } cases[] = {
