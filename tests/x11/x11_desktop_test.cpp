@@ -286,19 +286,21 @@ TEST_F(X11Desktop, AReportThatCannotBeMadeSaysWhyInsteadOfProgressForever)
 {
     // The demo database holds the report "DEMO" only.
     const std::string env = "TMPDIR=" + dir + " ";
+    const std::string demo = " --connect '" + testsupport::SqliteConnect(dir + "/demo.db") + "'";
     const std::string made = dir + "/demo.txt";
-    ASSERT_EQ(std::system((env + TAVRO_REPORTVIEW + " --png " + dir + "/demo.png >" + made + " 2>&1").c_str()), 0)
+    ASSERT_EQ(std::system((env + TAVRO_REPORTVIEW + demo + " --png " + dir + "/demo.png >" + made + " 2>&1").c_str()),
+              0)
         << testsupport::ReadFileBytes(made);
     const struct {
         std::string arguments, reason;
     } cases[] = {
-        {"--code NOPE", U("Отчет с кодом \"NOPE\" не найден.")},
-        {"--connect 'DRIVER={SQLite3};Database=" + dir + "/no/such/folder/x.db' --code DEMO",
+        {demo + " --code NOPE", U("Отчет с кодом \"NOPE\" не найден.")},
+        {" --connect '" + testsupport::SqliteConnect(dir + "/no/such/folder/x.db") + "' --code DEMO",
          U("Нет соединения с базой данных отчетов.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        Start(env + TAVRO_REPORTVIEW + " " + c.arguments + " --seconds 60", "reportview");
+        Start(env + TAVRO_REPORTVIEW + c.arguments + " --seconds 60", "reportview");
         // The window leaves its progress screen and a message box tells why.
         ASSERT_TRUE(WaitFor([&] { return FindTitled(U("Отчет не сформирован")).has_value(); })) << Output();
         EXPECT_NE(Output().find("ready " + c.reason), std::string::npos) << Output();
