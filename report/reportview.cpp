@@ -303,10 +303,11 @@ LRESULT CBlankovarView::OnKeyDown(WPARAM key, LPARAM)
         break;
     case VK_HOME:
     case VK_END:
+        // To the first (last) row and back to the left (right) edge, with
+        // Ctrl or without.
         if (!shift && !alt) {
             PostScroll(true, key == VK_HOME ? 7 : 8);
-            if (!ctrl)
-                PostScroll(false, key == VK_HOME ? 7 : 8);
+            PostScroll(false, key == VK_HOME ? 7 : 8);
         }
         break;
     case VK_INSERT:

@@ -73,8 +73,19 @@ bool CBlankovarDocument::LoadAndRun(const char* code, const char* parameters, bo
     m_evaluator->m_errors.sourceLabel = kParametersSourceLabel;
     if (hasParameters)
         m_evaluator->Evaluate(parameters);
-    if (!m_database || !m_database->IsOpen())
+    // A run that cannot start ends at once with the reason: the window
+    // leaves its progress screen (it looks at the ready flag) and tells
+    // the user why.
+    auto cannotStart = [this](const CString& why) {
+        m_lastError = why;
+        m_failed = true;
+        m_drawing = true;
+        m_ready = true;
         return false;
+    };
+    bool unknownCode = false;
+    if (!m_database || !m_database->IsOpen())
+        return cannotStart("Нет соединения с базой данных отчетов.");
 
     if (rerun) {
         ResetForRun(true);
@@ -87,9 +98,11 @@ bool CBlankovarDocument::LoadAndRun(const char* code, const char* parameters, bo
         {
             CRecordset header(m_database);
             if (!header.Open(CString("SELECT name\t\t\t\tFROM blankovar_templates\t\t\t\tWHERE code='") + quoted + "'"))
-                return false;
+                return cannotStart("Не удалось прочитать шаблоны отчетов из базы данных.");
             header.Move();
-            if (!header.IsEOF())
+            // An unknown code runs as an empty report that says so.
+            unknownCode = header.IsEOF();
+            if (!unknownCode)
                 header.GetColumnText(0, name);
         }
         name.TrimRight();
@@ -122,6 +135,10 @@ bool CBlankovarDocument::LoadAndRun(const char* code, const char* parameters, bo
         RunView().OnRunStarted();
 
     const bool result = Generate();
+    if (unknownCode) {
+        m_lastError = CString("Отчет с кодом \"") + (code ? code : "") + "\" не найден.";
+        m_failed = true;
+    }
 
     m_ready = true;
     m_drawing = true;

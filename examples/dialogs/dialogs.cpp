@@ -10,6 +10,7 @@
 #include "../example_main.h"
 
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/window/dialog.h"
 #include "platform/window/scrollinfo.h"
@@ -86,11 +87,14 @@ INT_PTR DemoProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
+            // The terminal reads UTF-8: the texts are converted on the way out.
             std::printf("name=%s\nnotes=%s\nprint=%u copies=%u landscape=%u\nshop=%d currency=%s scale=%d\n",
-                        Text(dialog, kName).c_str(), Text(dialog, kNotes).c_str(), IsDlgButtonChecked(dialog, kPrint),
-                        IsDlgButtonChecked(dialog, kCopies), IsDlgButtonChecked(dialog, kLandscape),
+                        Cp1251ToUtf8(Text(dialog, kName)).c_str(), Cp1251ToUtf8(Text(dialog, kNotes)).c_str(),
+                        IsDlgButtonChecked(dialog, kPrint), IsDlgButtonChecked(dialog, kCopies),
+                        IsDlgButtonChecked(dialog, kLandscape),
                         static_cast<int>(SendDlgItemMessageA(dialog, kShops, LB_GETCURSEL, 0, 0)),
-                        Text(dialog, kCurrency).c_str(), GetScrollPos(GetDlgItem(dialog, kScale), SB_CTL));
+                        Cp1251ToUtf8(Text(dialog, kCurrency)).c_str(),
+                        GetScrollPos(GetDlgItem(dialog, kScale), SB_CTL));
             std::fflush(stdout);
             EndDialog(dialog, IDOK);
             return TRUE;

@@ -23,6 +23,7 @@
 #include "platform/window/scrollinfo.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/toolbar/toolbar.h"
+#include "ui/framework/app.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/dockbar.h"
 #include "ui/framework/mdiframe.h"
@@ -118,6 +119,9 @@ int main(int argc, char** argv)
     if (!OpenExampleDisplay("mdidemo", options, false))
         return 1;
     InitFramework(nullptr, nullptr, "", SW_SHOW);
+    // The application's main window is the frame: Exit closes it, and the
+    // program ends when it goes.
+    CGWinApp app;
     RegisterStringResources(kStrings, static_cast<int>(sizeof kStrings / sizeof kStrings[0]));
     HMENU menu = BuildMenu();
     RegisterMenuResource(MAKEINTRESOURCEA(kMainId), menu);
@@ -128,6 +132,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mdidemo: the frame was not created\n");
         return 1;
     }
+    app.m_pMainWnd = frame;
     auto* status = new CGStatusBar;
     status->Create(nullptr, frame, CG_ID_VIEW_STATUS_BAR);
     for (UINT id : {CG_ID_INDICATOR_CAPS, CG_ID_INDICATOR_NUM, CG_ID_INDICATOR_SCRL}) {
@@ -182,7 +187,10 @@ int main(int argc, char** argv)
         frame->DestroyWindow();
         return written ? 0 : 1;
     }
-    RunExampleLoop(options);
+    StartExampleTimer(options);
+    // The application's loop: the windows' own keys (accelerators, the MDI
+    // window keys) before dispatch.
+    app.Run();
     if (IsWindow(frame->m_hWnd))
         frame->DestroyWindow();
     CloseX11Display();

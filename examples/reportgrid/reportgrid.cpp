@@ -21,7 +21,10 @@
 #include "examples/example_main.h"
 #include "platform/kernel/codepage.h"
 #include "platform/print/printdc.h"
+#include "platform/window/scrollinfo.h"
+#include "ui/controls/cells/cell.h"
 #include "ui/framework/app.h"
+#include "ui/framework/fontinfo.h"
 #include "ui/framework/frame.h"
 #include "ui/framework/printers.h"
 #include "ui/framework/wndclass.h"
@@ -47,6 +50,51 @@ public:
         std::fprintf(f, "%s\t%s\n", Cp1251ToUtf8(program).c_str(), Cp1251ToUtf8(path).c_str());
         return std::fclose(f) == 0;
     }
+
+protected:
+    // The keys a reader of the report uses: the arrows, Page Up and Down,
+    // Home and End scroll; Ctrl+A selects every cell, Ctrl+C copies the
+    // selection.
+    LRESULT OnKeyDown(WPARAM key, LPARAM lParam) override
+    {
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        if (ctrl && key == 'A') {
+            SelectAll();
+            InvalidateClientRect(nullptr, true);
+            return 0;
+        }
+        if (ctrl && (key == 'C' || key == VK_INSERT)) {
+            CopyToClipboard();
+            return 0;
+        }
+        UINT code = 0;
+        bool vertical = true;
+        switch (key) {
+        case VK_UP: code = SB_LINEUP; break;
+        case VK_DOWN: code = SB_LINEDOWN; break;
+        case VK_PRIOR: code = SB_PAGEUP; break;
+        case VK_NEXT: code = SB_PAGEDOWN; break;
+        case VK_LEFT:
+            code = SB_LINELEFT;
+            vertical = false;
+            break;
+        case VK_RIGHT:
+            code = SB_LINERIGHT;
+            vertical = false;
+            break;
+        case VK_HOME:
+        case VK_END:
+            // To the left (right) edge; with Ctrl to the first (last) row too.
+            code = key == VK_HOME ? SB_TOP : SB_BOTTOM;
+            vertical = false;
+            if (ctrl)
+                SendMessageA(m_hWnd, WM_VSCROLL, MAKEWPARAM(code, 0), 0);
+            break;
+        default: return CCListView::OnKeyDown(key, lParam);
+        }
+        SendMessageA(m_hWnd, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, 0), 0);
+        return 0;
+    }
 };
 
 CellId AddText(CCListView& grid, const RECT& r, const char* text, bool framed, int32_t alignment)
@@ -65,25 +113,32 @@ CellId AddText(CCListView& grid, const RECT& r, const char* text, bool framed, i
 void FillReport(CCListView& grid)
 {
     constexpr int32_t columns[4] = {0, 9000, 12500, 17000};
-    AddText(grid, RECT{0, 0, 17000, 1000}, "Продажи за квартал", false, 0);
+    // The title stands out: larger and bold, centred over the table.
+    const CellId title = AddText(grid, RECT{0, 0, 17000, 1000}, "Продажи за квартал", false, kAlignCenter);
+    CGFontInfo titleFont;
+    titleFont.SetPointSize(14);
+    titleFont.SetBold(true);
+    grid.SetCellFont(title, titleFont);
     int32_t y = 1200;
     const char* heads[3] = {"Товар", "Количество", "Сумма"};
     for (int c = 0; c < 3; ++c)
-        AddText(grid, RECT{columns[c], y, columns[c + 1], y + kRowHeight}, heads[c], true, 0);
+        AddText(grid, RECT{columns[c], y, columns[c + 1], y + kRowHeight}, heads[c], true, kAlignCenter);
     long total = 0;
     for (int i = 1; i <= kRows; ++i) {
         y += kRowHeight;
         const int quantity = i % 7 + 1, price = 100 + i * 3;
         total += static_cast<long>(quantity) * price;
         const std::string name = "Товар № " + std::to_string(i);
-        AddText(grid, RECT{columns[0], y, columns[1], y + kRowHeight}, name.c_str(), true, 0);
-        AddText(grid, RECT{columns[1], y, columns[2], y + kRowHeight}, std::to_string(quantity).c_str(), true, 0);
+        // Names read from the left, numbers line up on the right.
+        AddText(grid, RECT{columns[0], y, columns[1], y + kRowHeight}, name.c_str(), true, kAlignLeft);
+        AddText(grid, RECT{columns[1], y, columns[2], y + kRowHeight}, std::to_string(quantity).c_str(), true,
+                kAlignRight);
         AddText(grid, RECT{columns[2], y, columns[3], y + kRowHeight}, std::to_string(quantity * price).c_str(), true,
-                0);
+                kAlignRight);
     }
     y += kRowHeight;
-    AddText(grid, RECT{columns[1], y, columns[2], y + kRowHeight}, "Итого", true, 0);
-    AddText(grid, RECT{columns[2], y, columns[3], y + kRowHeight}, std::to_string(total).c_str(), true, 0);
+    AddText(grid, RECT{columns[1], y, columns[2], y + kRowHeight}, "Итого", true, kAlignRight);
+    AddText(grid, RECT{columns[2], y, columns[3], y + kRowHeight}, std::to_string(total).c_str(), true, kAlignRight);
     grid.RecalcExtents();
 }
 
@@ -158,7 +213,10 @@ int main(int argc, char** argv)
     std::printf("ready\n");
     std::fflush(stdout);
 
-    RunExampleLoop(options);
+    StartExampleTimer(options);
+    // The application's loop: the windows' own keys (accelerators, the MDI
+    // window keys) before dispatch.
+    app.Run();
     if (IsWindow(grid.m_hWnd))
         grid.DestroyWindow();
     if (IsWindow(frame->m_hWnd))

@@ -178,6 +178,9 @@ int main(int argc, char** argv)
     }
     std::printf("ready %s\n", Cp1251ToUtf8(view->Report().m_lastError.GetText()).c_str());
     std::fflush(stdout);
+    // A report that could not be made says why.
+    if (view->Report().m_failed && !view->Report().m_lastError.IsEmpty())
+        MessageBoxA(frame->m_hWnd, view->Report().m_lastError.GetText(), "Отчет не сформирован", MB_OK | MB_ICONERROR);
 
     RunExampleLoop(options);
     if (IsWindow(frame->m_hWnd))

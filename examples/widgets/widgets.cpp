@@ -132,6 +132,13 @@ protected:
         SetScrollPos(SB_VERT, m_top);
         Invalidate(FALSE);
     }
+    // The wheel scrolls the list three lines a notch, as its scroll bar would.
+    void OnMouseWheel(WPARAM wParam, LPARAM) override
+    {
+        const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+        for (int i = 0; i < 3 * std::abs(notches); ++i)
+            OnVScroll(notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0, nullptr);
+    }
     void OnRButtonUp(UINT, int, int) override
     {
         SetMenuPosition(-1, -1);
@@ -162,8 +169,10 @@ protected:
         FillRect(dc, &r, back);
         DeleteObject(back);
         SetBkMode(dc, TRANSPARENT);
-        const char* line = "Щелчок: окно ожидания; правая кнопка: меню; W: модальное окно; Esc: выход.";
-        TextOutA(dc, 20, 20, line, static_cast<int>(std::strlen(line)));
+        // The help in two lines, each short enough for the window.
+        const char* lines[] = {"Щелчок: окно ожидания; правая кнопка: меню;", "W: модальное окно; Esc: выход."};
+        for (int i = 0; i < 2; ++i)
+            TextOutA(dc, 20, 8 + i * 22, lines[i], static_cast<int>(std::strlen(lines[i])));
         // The four 5 x 5 check marks, each stretched to 60 x 60.
         for (int i = 0; i < 4; ++i) {
             const RECT cell{20 + i * 80, 70, 80 + i * 80, 130};
@@ -233,7 +242,13 @@ int main(int argc, char** argv)
         frame.DestroyWindow();
         return written ? 0 : 1;
     }
-    RunExampleLoop(options);
+    // The application's loop: a tooltip goes as soon as the mouse or a key
+    // does something else.
+    CGWinApp app;
+    app.m_pMainWnd = &frame;
+    StartExampleTimer(options);
+    app.Run();
+    app.m_pMainWnd = nullptr;
     if (IsWindow(frame.m_hWnd))
         frame.DestroyWindow();
     CloseX11Display();

@@ -95,6 +95,9 @@ protected:
         SetLine(text);
         Pane::OnLButtonDown(flags, x, y);
     }
+    // The second press of a quick pair comes as a double click: it is a
+    // press all the same.
+    void OnLButtonDblClk(UINT flags, int x, int y) override { OnLButtonDown(flags, x, y); }
 
 private:
     int clicks_ = 0;

@@ -193,6 +193,12 @@ LRESULT ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l)
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_GETDLGCODE: return DlgCode(h);
+    case WM_NCHITTEST:
+        // A group box frames other controls: the mouse goes through it to
+        // the controls and the dialog beneath.
+        if (TypeOf(h) == BS_GROUPBOX)
+            return HTTRANSPARENT;
+        return DefWindowProcA(h, m, w, l);
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcA(h, m, w, l);
         Repaint(h);

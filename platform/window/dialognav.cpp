@@ -1,6 +1,8 @@
 // The keyboard interface of dialogs: tab and group navigation among the
-// controls, and IsDialogMessage's handling of Tab, the arrow keys, Enter
-// and Esc.
+// controls, and IsDialogMessage's handling of Tab, the arrow keys, Enter,
+// Esc and the underlined letters of labels and buttons.
+#include "platform/kernel/codepage.h"
+#include "platform/window/stdctrls.h"
 #include "platform/window/winuser.h"
 
 #include <vector>
@@ -76,6 +78,60 @@ void MoveFocus(HWND to, MSG* msg)
     SetFocus(to);
     if (DlgCode(to, msg) & DLGC_HASSETSEL)
         SendMessageA(to, kEmSetSel, 0, -1);
+}
+
+// Whether a label's or button's text underlines the letter (the one after
+// a single '&'), in either case.
+bool Underlines(HWND h, unsigned char letter)
+{
+    char text[256] = {};
+    GetWindowTextA(h, text, sizeof text);
+    const unsigned char wanted = Cp1251Upper(letter);
+    for (const char* p = text; *p; ++p) {
+        if (*p != '&')
+            continue;
+        ++p;
+        if (*p == '&')
+            continue;  // "&&" is a plain ampersand
+        return *p && Cp1251Upper(static_cast<unsigned char>(*p)) == wanted;
+    }
+    return false;
+}
+
+// Alt+letter (or the letter alone where the focus takes no characters):
+// the label or button that underlines it acts as if chosen. A label or
+// group box hands the focus to the control after it, a push button is
+// pressed, a check box or radio button takes the focus and is clicked.
+// False when no control underlines the letter.
+bool ChooseMnemonic(HWND dialog, HWND focus, unsigned char letter, MSG* msg)
+{
+    std::vector<HWND> all;
+    CollectControls(dialog, &all, 0);
+    const size_t n = all.size();
+    size_t start = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (all[i] == focus)
+            start = i + 1;
+    for (size_t step = 0; step < n; ++step) {
+        HWND h = all[(start + step) % n];
+        if (!Usable(h))
+            continue;
+        const UINT code = DlgCode(h, msg);
+        if (!(code & (DLGC_STATIC | DLGC_BUTTON)) || ((code & DLGC_STATIC) && (StyleOf(h) & SS_NOPREFIX)) ||
+            !Underlines(h, letter))
+            continue;
+        if (code & DLGC_STATIC) {
+            if (HWND next = GetNextDlgTabItem(dialog, h, FALSE))
+                MoveFocus(next, msg);
+        } else if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+            SendMessageA(h, kBmClick, 0, 0);
+        } else {
+            SetFocus(h);
+            SendMessageA(h, kBmClick, 0, 0);
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -193,6 +249,13 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg)
         const WPARAM c = msg->wParam;
         if (!(code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) &&
             ((c == '\t' && !(code & DLGC_WANTTAB)) || c == '\r' || c == 0x1B))
+            return TRUE;
+        if (!(code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) && c > ' ' && c < 0x100 &&
+            ChooseMnemonic(dialog, focus, static_cast<unsigned char>(c), msg))
+            return TRUE;
+    } else if (msg->message == WM_SYSCHAR) {
+        const WPARAM c = msg->wParam;
+        if (c > ' ' && c < 0x100 && ChooseMnemonic(dialog, focus, static_cast<unsigned char>(c), msg))
             return TRUE;
     }
     TranslateMessage(msg);

@@ -712,10 +712,14 @@ BOOL InjectMouse(UINT message, POINT screen, DWORD mouseData)
             HWND root = RootOf(target);
             auto rw = Find(root);
             ThreadQueue* q = rw ? QueueIfExists(rw->thread) : nullptr;
-            if (q && q->active != root && rw->thread == GetCurrentThreadId()) {
+            // A press on any window but the active one asks it (and through
+            // it its parents) whether it activates: an inactive top-level
+            // window comes forward, an MDI child or a view of an active one
+            // becomes the active child or view.
+            if (q && q->active != target && rw->thread == GetCurrentThreadId()) {
                 LRESULT ma = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root),
                                           MAKELPARAM(static_cast<WORD>(hit), message));
-                if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT)
+                if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) && q->active != root)
                     SetActiveWindow(root);
                 if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT)
                     return TRUE;

@@ -1,5 +1,6 @@
 // Window positions: ShowWindow, SetWindowPos and its deferred form,
 // coordinate mapping and hit testing of the window tree.
+#include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
 #include "platform/window/display_backend.h"
 #include "platform/window/winstate.h"
@@ -367,6 +368,15 @@ BOOL GetWindowSurfaceGeometry(HWND hWnd, HWND* root, RECT* client, RECT* window)
     return TRUE;
 }
 
+// Whether a window of the calling thread calls itself see-through at the
+// point (HTTRANSPARENT): the mouse goes to the windows beneath it. Another
+// thread's window is not asked, as on Windows.
+static bool SeeThrough(HWND h, const Window& w, POINT screen)
+{
+    return w.thread == GetCurrentThreadId() &&
+           SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTTRANSPARENT;
+}
+
 static HWND ChildAt(const std::vector<HWND>& list, POINT screen, UINT flags, bool deep)
 {
     for (HWND h : list) {
@@ -401,6 +411,8 @@ static HWND ChildAt(const std::vector<HWND>& list, POINT screen, UINT flags, boo
             if (PtInRect(&cr, screen))
                 if (HWND k = ChildAt(kids, screen, flags, true))
                     return k;
+            if (SeeThrough(h, *w, screen))
+                continue;
         }
         return h;
     }

@@ -64,9 +64,13 @@ void LinkWindowGone(CGWnd* wnd)
     CGWinThread* thread = GetCurrentThreadApp();
     if (!thread || !wnd || thread->m_pMainWnd != wnd)
         return;
-    // A secondary thread's loop ends with its main window.
+    // The thread's loop ends with its main window: the program's when it
+    // is the application's (closed with Alt+F4, the window manager's close
+    // or the program's own Exit command), a secondary thread's otherwise.
     if (static_cast<CGWinThread*>(GetApp()) != thread)
         PostThreadMessageA(thread->m_nThreadID, WM_QUIT, 0, 0);
+    else
+        PostQuitMessage(0);
     thread->m_pMainWnd = nullptr;
 }
 

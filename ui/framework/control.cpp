@@ -206,10 +206,15 @@ void CGControl::OnMouseMove(UINT flags, int x, int y)
             m_toolTipState = 1;
         }
     }
-    if (!m_hovering && m_enabled && OnMouseEnter(flags, x, y) && IsLiveObject(this)) {
-        m_hovering = true;
-        if (m_hWnd)
-            SetTimer(m_hWnd, kHoverTimer, kHoverInterval, nullptr);
+    if (!m_hovering && m_enabled) {
+        const BOOL entered = OnMouseEnter(flags, x, y);
+        // A tooltip on its way watches the mouse too: it goes as soon as
+        // the mouse leaves the control.
+        if ((entered || m_toolTipState == 1) && IsLiveObject(this)) {
+            m_hovering = true;
+            if (m_hWnd)
+                SetTimer(m_hWnd, kHoverTimer, kHoverInterval, nullptr);
+        }
     }
 }
 

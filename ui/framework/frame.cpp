@@ -1,6 +1,8 @@
 // Frame windows: creation from resources, the bar layout around the client
 // window, command routing, activation and the modal state.
 #include "ui/framework/frame.h"
+
+#include "ui/framework/dc.h"
 #include "ui/framework/view.h"
 
 #include "platform/kernel/strtable.h"
@@ -526,6 +528,23 @@ BOOL CGFrame::OnEraseBkgnd(HDC dc)
     if (m_activeView)
         return TRUE;
     return CGWindow::OnEraseBkgnd(dc);
+}
+
+// The frame fills only what its children leave open: a child (the view,
+// a bar) that was painted before the frame keeps its picture.
+void CGFrame::OnDraw(CGDC* dc, const RECT& client, const RECT& update)
+{
+    if (!dc || !dc->m_hDC)
+        return;
+    for (HWND child = GetWindow(m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        ExcludeClipRect(dc->m_hDC, r.left, r.top, r.right, r.bottom);
+    }
+    CGWindow::OnDraw(dc, client, update);
 }
 
 // ---- closing ------------------------------------------------------------------------

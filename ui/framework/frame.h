@@ -209,6 +209,7 @@ public:
     void OnVScroll(UINT, int, HWND) override;
     void OnSysKeyDown(WPARAM wParam, LPARAM lParam) override;
     BOOL OnEraseBkgnd(HDC dc) override;
+    void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
     void OnEndSession(BOOL ending, LPARAM) override;
     BOOL OnQueryEndSession(LPARAM) override { return TRUE; }
 

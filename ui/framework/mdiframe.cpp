@@ -36,16 +36,24 @@ BOOL CGMDIFrame::PreCreateWindow(CREATESTRUCTA& cs)
 {
     if (!cs.lpszClass)
         cs.lpszClass = "CGFRAMEWINDOW";
+    // The frame's own background never covers the MDI client: its
+    // children (the child frames and their views) are not asked to paint
+    // again when the frame is, so painting over them would leave them
+    // blank or show stale pictures.
+    cs.style |= WS_CLIPCHILDREN;
     return TRUE;
 }
 
 BOOL CGMDIFrame::OnCreateClient(CREATESTRUCTA* cs, CGCreateContext*)
 {
+    // The window menu lists the children: the menu that holds the window
+    // commands, else the one before the last (the last being Help).
     HMENU windowMenu = nullptr;
     if (!m_defaultMenu) {
         HMENU bar = GetMenu(m_hWnd);
+        windowMenu = FindWindowMenu(bar);
         const int n = bar ? GetMenuItemCount(bar) : -1;
-        if (n - 2 >= 0)
+        if (!windowMenu && n - 2 >= 0)
             windowMenu = GetSubMenu(bar, n - 2);
     }
     return CreateClient(cs, windowMenu);

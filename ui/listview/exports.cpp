@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "core/files/filepath.h"
@@ -97,10 +100,29 @@ std::string JsonText(const std::string& text)
     return "\"" + std::string(JsonEscapeString(Cp1251ToUtf8(text).c_str()).GetText()) + "\"";
 }
 
-// The office's private profile of this process, as a file URL.
+// The office's private profile of this process in the temporary folder,
+// as a file URL. Kept for the process's later exports (a new profile takes
+// the office a while to make); every profile made is removed when the
+// process ends.
 std::string OfficeProfile()
 {
-    return "file://" + FolderOf(MakeTempFileName().GetText()) + "/tavro-office-" + std::to_string(getpid());
+    struct RemovedAtExit {
+        std::mutex lock;
+        std::set<std::string> folders;
+        ~RemovedAtExit()
+        {
+            std::error_code ignored;
+            for (const std::string& folder : folders)
+                std::filesystem::remove_all(folder, ignored);
+        }
+    };
+    static RemovedAtExit profiles;
+    const std::string folder = FolderOf(MakeTempFileName().GetText()) + "/tavro-office-" + std::to_string(getpid());
+    {
+        std::lock_guard g(profiles.lock);
+        profiles.folders.insert(folder);
+    }
+    return "file://" + folder;
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ public:
     bool GetCellViewRect(CellId id, RECT* out) const;
     void OnHScroll(UINT code, int position, HWND) override;
     void OnVScroll(UINT code, int position, HWND) override;
+    // The wheel scrolls three lines a notch (Shift: sideways).
+    void OnMouseWheel(WPARAM wParam, LPARAM lParam) override;
     void ScrollToX(int32_t negated);
     void ScrollToY(int32_t negated);
     void ScrollToFocusCell();

@@ -186,6 +186,14 @@ void CCListView::OnVScroll(UINT code, int position, HWND)
         Default();
 }
 
+void CCListView::OnMouseWheel(WPARAM wParam, LPARAM)
+{
+    const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+    const bool sideways = (LOWORD(wParam) & MK_SHIFT) != 0;
+    for (int i = 0; i < 3 * std::abs(notches); ++i)
+        HandleScroll(sideways, notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+}
+
 void CCListView::ScrollToX(int32_t negated)
 {
     const int32_t x = negated > 0 ? 0 : std::min(-negated, m_doc->m_docWidth);

@@ -119,6 +119,10 @@ void CCListBox::OnChar(WPARAM wParam, LPARAM lParam)
     const auto ch = static_cast<unsigned char>(wParam);
     if (!IsNameChar(ch) && ch != ' ')
         return;
+    // A search never starts with a space: that key ticks the row (its key
+    // press did) or does nothing, and leaves no blank search behind.
+    if (ch == ' ' && m_typedText.IsEmpty())
+        return;
     if (m_hWnd)
         SetTimer(m_hWnd, kSearchTimer, kSearchTimeout, nullptr);
     IncrementalSearch(static_cast<char>(ch));

@@ -1,0 +1,316 @@
+// The example programs as a person meets them on a plain X display (no
+// window manager): what the screen shows after start is the frame painted
+// whole, a click or Ctrl+F6 activates an MDI child, the window menu lists
+// the children, Exit ends the program; in a dialog a click reaches the
+// check box inside a group box, Alt with an underlined Russian letter moves
+// the focus, and the keys reach the dialog while the pointer is elsewhere;
+// in a list Space, Down, Space ticks two rows; the wheel scrolls the list
+// it is over.
+#include "platform/kernel/codepage.h"
+#include "platform/window/dialog.h"
+#include "platform/window/winuser.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using x11test::U;
+
+// A picture of a screen area (0xRRGGBB pixels, row by row).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+};
+
+class X11Desktop : public x11test::X11ProgramTest {
+protected:
+    void SetUp() override
+    {
+        X11ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        dir = testsupport::TempDir();
+        output = dir + "/out.txt";
+    }
+    // Starts the program and waits for its window.
+    ScreenWindow Start(const std::string& program, const std::string& title)
+    {
+        // The pointer is away from where the window will be: keys must
+        // reach it all the same.
+        Shell("xdotool mousemove 1 1");
+        EXPECT_TRUE(StartProgram(program, output));
+        std::optional<ScreenWindow> found;
+        EXPECT_TRUE(WaitFor([&] { return (found = FindTitled(U(title.c_str()))).has_value(); }))
+            << testsupport::ReadFileBytes(output);
+        return found.value_or(ScreenWindow{});
+    }
+    Picture Grab(const RECT& r)
+    {
+        Picture p;
+        p.width = r.right - r.left;
+        p.height = r.bottom - r.top;
+        XImage* image = XGetImage(display, DefaultRootWindow(display), r.left, r.top, static_cast<unsigned>(p.width),
+                                  static_cast<unsigned>(p.height), AllPlanes, ZPixmap);
+        if (!image)
+            return Picture{};
+        p.pixels.reserve(static_cast<size_t>(p.width) * p.height);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                p.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+        XDestroyImage(image);
+        return p;
+    }
+    // Waits until the area shows the same picture twice in a row.
+    Picture Steady(const RECT& r)
+    {
+        Picture last;
+        WaitFor([&] {
+            Picture now = Grab(r);
+            const bool same = !now.pixels.empty() && now.pixels == last.pixels;
+            last = std::move(now);
+            return same;
+        });
+        return last;
+    }
+    static Picture ReadPng(const std::string& path)
+    {
+        Picture p;
+        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_flush(s);
+            p.width = cairo_image_surface_get_width(s);
+            p.height = cairo_image_surface_get_height(s);
+            const int stride = cairo_image_surface_get_stride(s);
+            const unsigned char* data = cairo_image_surface_get_data(s);
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x)
+                    p.pixels.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+        }
+        cairo_surface_destroy(s);
+        return p;
+    }
+    // The share (in thousandths) of the screen's pixels that differ from
+    // the reference picture at its best offset: the screen shows a part of
+    // the whole window (the client area and menu bar, without a frame).
+    static int DifferingPerMille(const Picture& screen, const Picture& whole)
+    {
+        int best = 1000;
+        for (int dy = 0; dy <= 48; ++dy)
+            for (int dx = 0; dx <= 12; ++dx) {
+                if (dx + screen.width > whole.width || dy + screen.height > whole.height)
+                    continue;
+                long differing = 0;
+                for (int y = 0; y < screen.height; ++y)
+                    for (int x = 0; x < screen.width; ++x)
+                        differing += screen.At(x, y) != whole.At(x + dx, y + dy);
+                best = std::min<int>(best, static_cast<int>(differing * 1000 / (long(screen.width) * screen.height)));
+            }
+        return best;
+    }
+    // Whether a caption pixel is the active caption's blue, not the
+    // inactive one's grey.
+    bool ActiveCaptionAt(int x, int y)
+    {
+        const uint32_t p = ScreenPixel(x, y);
+        const int r = static_cast<int>(p >> 16), b = static_cast<int>(p & 0xFF);
+        return b > r + 30;
+    }
+    bool Key(const std::string& keys) { return Shell("xdotool key --delay 60 " + keys); }
+    bool Click(int x, int y)
+    {
+        return Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+    std::string Output() const { return testsupport::ReadFileBytes(output); }
+
+    std::string dir, output;
+};
+
+TEST_F(X11Desktop, TheMdiDemoShowsItsFramePaintedWholeAtStart)
+{
+    const std::string png = dir + "/mdidemo.png";
+    ASSERT_TRUE(std::system((std::string(TAVRO_MDIDEMO) + " --png " + png + " >/dev/null 2>&1").c_str()) == 0);
+    const Picture whole = ReadPng(png);
+    ASSERT_GT(whole.width, 0);
+    const ScreenWindow frame = Start(std::string(TAVRO_MDIDEMO) + " --seconds 60", "Документы");
+    const Picture screen = Steady(frame.rect);
+    // Both children show their lines from the first letter on, as the
+    // picture painted in one go does (a few pixels may differ: the blinking
+    // of nothing, the lock keys' panes).
+    EXPECT_LT(DifferingPerMille(screen, whole), 10);
+}
+
+TEST_F(X11Desktop, MdiChildrenActivateByClickCtrlF6AndTheWindowMenuAndExitEnds)
+{
+    const ScreenWindow frame = Start(std::string(TAVRO_MDIDEMO) + " --seconds 90", "Документы");
+    const int left = frame.rect.left, top = frame.rect.top;
+    Steady(frame.rect);
+    // The children are tiled side by side; their captions are in one row
+    // under the tool bar, the second (made last) active.
+    const int captionY = top + 58, leftCaption = left + 200, rightCaption = left + 560;
+    ASSERT_TRUE(WaitFor([&] { return ActiveCaptionAt(rightCaption, captionY); }));
+    EXPECT_FALSE(ActiveCaptionAt(leftCaption, captionY));
+
+    // A click in the first child's lines makes it the active one.
+    ASSERT_TRUE(Click(left + 100, top + 250));
+    EXPECT_TRUE(WaitFor([&] { return ActiveCaptionAt(leftCaption, captionY); }));
+    EXPECT_TRUE(WaitFor([&] { return !ActiveCaptionAt(rightCaption, captionY); }));
+
+    // Ctrl+F6 goes to the next child.
+    ASSERT_TRUE(Key("ctrl+F6"));
+    EXPECT_TRUE(WaitFor([&] { return ActiveCaptionAt(rightCaption, captionY); }));
+
+    // The window menu («Окно», the third) lists the children: the first
+    // of them chosen becomes active, the other stays.
+    ASSERT_TRUE(Click(left + 92, top + 9));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(Click(left + 110, top + 93));
+    EXPECT_TRUE(WaitFor([&] { return ActiveCaptionAt(leftCaption, captionY); }));
+    EXPECT_FALSE(ActiveCaptionAt(rightCaption, captionY));
+
+    // Ctrl+F4 closes the active child; the other one is active then.
+    ASSERT_TRUE(Key("ctrl+F4"));
+    EXPECT_TRUE(WaitFor([&] { return ActiveCaptionAt(rightCaption, captionY); }));
+    // Where the closed child was, the MDI client's background shows.
+    const COLORREF workspace = GetSysColor(COLOR_APPWORKSPACE);
+    const uint32_t background = (static_cast<uint32_t>(GetRValue(workspace)) << 16) |
+                                (static_cast<uint32_t>(GetGValue(workspace)) << 8) | GetBValue(workspace);
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(leftCaption, captionY) == background; }));
+
+    // File, Exit: the window goes and the program ends.
+    ASSERT_TRUE(Click(left + 20, top + 9));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(Click(left + 36, top + 31));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 10)) << "the program still runs after Exit";
+}
+
+TEST_F(X11Desktop, ADialogTakesClicksInItsGroupBoxUnderlinedLettersAndKeysWithThePointerAway)
+{
+    ASSERT_TRUE(Shell("setxkbmap us,ru"));
+    const ScreenWindow dialog = Start(std::string(TAVRO_DIALOGS) + " --seconds 60", "Настройки магазина");
+    Steady(dialog.rect);
+    // Controls are placed in dialog units of the system font.
+    const LONG units = GetDialogBaseUnits();
+    const int bx = LOWORD(units), by = HIWORD(units);
+    const int originX = dialog.rect.left + GetSystemMetrics(SM_CXDLGFRAME);
+    const int originY = dialog.rect.top + GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION);
+    auto at = [&](int dx, int dy) { return POINT{originX + dx * bx / 4, originY + dy * by / 8}; };
+    // «Печатать» and «Альбомная» lie inside the group box «Печать».
+    const POINT print = at(214, 21), landscape = at(214, 61);
+    ASSERT_TRUE(Click(print.x, print.y));
+    ASSERT_TRUE(Click(landscape.x, landscape.y));
+    // The pointer leaves the dialog; the keys still go to it.
+    ASSERT_TRUE(Shell("xdotool mousemove 1 1"));
+    // Alt+Т («&Точки») moves to the list of shops: Down picks the second.
+    ASSERT_TRUE(Key("alt+Cyrillic_te"));
+    ASSERT_TRUE(Key("Down"));
+    // Alt+Н («&Название») moves to the name, whose text is selected.
+    ASSERT_TRUE(Key("alt+Cyrillic_en"));
+    ASSERT_TRUE(Shell("xdotool type --delay 40 '" + U("Северный") + "'"));
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(WaitFor([&] { return Output().find("result=") != std::string::npos; })) << Output();
+    const std::string out = Output();
+    EXPECT_NE(out.find("print=1 copies=0 landscape=1"), std::string::npos) << out;
+    EXPECT_NE(out.find("shop=1 "), std::string::npos) << out;
+    // The terminal gets UTF-8.
+    EXPECT_NE(out.find("name=" + U("Северный")), std::string::npos) << out;
+    EXPECT_NE(out.find("currency=" + U("рубли")), std::string::npos) << out;
+    Shell("setxkbmap us");
+}
+
+TEST_F(X11Desktop, SpaceDownSpaceTicksTwoRowsOfTheList)
+{
+    const ScreenWindow dialog = Start(std::string(TAVRO_CONTROLS) + " --seconds 60", "Элементы управления");
+    Steady(dialog.rect);
+    ASSERT_TRUE(Key("space Down space"));
+    // «Ввести», at the bottom right, prints the ticked goods.
+    ASSERT_TRUE(Click(dialog.rect.right - 140, dialog.rect.bottom - 28));
+    ASSERT_TRUE(WaitFor([&] { return Output().find(U("Скидка")) != std::string::npos; })) << Output();
+    EXPECT_NE(Output().find(U("Товары: Апельсины, Бананы\n")), std::string::npos) << Output();
+}
+
+TEST_F(X11Desktop, TheWheelScrollsTheListOfTheWidgetsWindow)
+{
+    const ScreenWindow window = Start(std::string(TAVRO_WIDGETS) + " --seconds 60", "Виджеты");
+    const RECT list{window.rect.left + 20, window.rect.top + 150, window.rect.left + 200, window.rect.bottom - 10};
+    const Picture before = Steady(list);
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(list.left + 40) + " " + std::to_string(list.top + 60) +
+                      " click 5 click 5"));
+    EXPECT_TRUE(WaitFor([&] { return Grab(list).pixels != before.pixels; })) << "the list did not scroll";
+}
+
+TEST_F(X11Desktop, ATooltipGoesAsSoonAsTheMouseLeavesItsControl)
+{
+    const ScreenWindow window = Start(std::string(TAVRO_WIDGETS) + " --seconds 60", "Виджеты");
+    Steady(window.rect);
+    // The shown top-level windows of the display (the wait window of the
+    // start goes after three seconds).
+    auto shown = [&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &n)) {
+            for (unsigned int i = 0; i < n; ++i) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width > 1)
+                    ++count;
+            }
+            XFree(children);
+        }
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return shown() == 1; }, 10)) << shown();
+    // The button «Подсказка»: resting on it brings its tooltip.
+    const int bx = window.rect.left + 430, by = window.rect.top + 98;
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(bx) + " " + std::to_string(by) + " sleep 0.2 mousemove " +
+                      std::to_string(bx + 2) + " " + std::to_string(by + 2)));
+    ASSERT_TRUE(WaitFor([&] { return shown() == 2; }, 10)) << "the tooltip";
+    // Away from the button the tooltip goes at once, not seconds later.
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(window.rect.left + 200) + " " +
+                      std::to_string(window.rect.bottom - 40)));
+    EXPECT_TRUE(WaitFor([&] { return shown() == 1; }, 3)) << "the tooltip stays";
+}
+
+TEST_F(X11Desktop, AReportThatCannotBeMadeSaysWhyInsteadOfProgressForever)
+{
+    // The demo database holds the report "DEMO" only.
+    const std::string env = "TMPDIR=" + dir + " ";
+    const std::string demo = " --connect '" + testsupport::SqliteConnect(dir + "/demo.db") + "'";
+    const std::string made = dir + "/demo.txt";
+    ASSERT_EQ(std::system((env + TAVRO_REPORTVIEW + demo + " --png " + dir + "/demo.png >" + made + " 2>&1").c_str()),
+              0)
+        << testsupport::ReadFileBytes(made);
+    const struct {
+        std::string arguments, reason;
+    } cases[] = {
+        {demo + " --code NOPE", U("Отчет с кодом \"NOPE\" не найден.")},
+        {" --connect '" + testsupport::SqliteConnect(dir + "/no/such/folder/x.db") + "' --code DEMO",
+         U("Нет соединения с базой данных отчетов.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Start(env + TAVRO_REPORTVIEW + c.arguments + " --seconds 60", "reportview");
+        // The window leaves its progress screen and a message box tells why.
+        ASSERT_TRUE(WaitFor([&] { return FindTitled(U("Отчет не сформирован")).has_value(); })) << Output();
+        EXPECT_NE(Output().find("ready " + c.reason), std::string::npos) << Output();
+        // Enter closes the box (it has the keyboard), the window stays.
+        ASSERT_TRUE(Key("Return"));
+        EXPECT_TRUE(WaitFor([&] { return !FindTitled(U("Отчет не сформирован")); }));
+        EXPECT_TRUE(ProgramRunning());
+        ASSERT_TRUE(Key("alt+F4"));
+        EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }));
+    }
+}
+
+}  // namespace
