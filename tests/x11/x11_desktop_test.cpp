@@ -58,19 +58,8 @@ protected:
     }
     Picture Grab(const RECT& r)
     {
-        Picture p;
-        p.width = r.right - r.left;
-        p.height = r.bottom - r.top;
-        XImage* image = XGetImage(display, DefaultRootWindow(display), r.left, r.top, static_cast<unsigned>(p.width),
-                                  static_cast<unsigned>(p.height), AllPlanes, ZPixmap);
-        if (!image)
-            return Picture{};
-        p.pixels.reserve(static_cast<size_t>(p.width) * p.height);
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x)
-                p.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
-        XDestroyImage(image);
-        return p;
+        Picture p{r.right - r.left, r.bottom - r.top, ScreenPixels(r)};
+        return p.pixels.empty() ? Picture{} : p;
     }
     // Waits until the area shows the same picture twice in a row.
     Picture Steady(const RECT& r)

@@ -51,17 +51,9 @@ protected:
     // dark, "." light); empty when it cannot be read.
     std::string Dark(int left, int top, int right, int bottom)
     {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(right - left),
-                                  static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
-        if (!image)
-            return {};
         std::string out;
-        for (int y = 0; y < bottom - top; ++y)
-            for (int x = 0; x < right - left; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                out += ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100 ? '#' : '.';
-            }
-        XDestroyImage(image);
+        for (uint32_t p : ScreenPixels(RECT{left, top, right, bottom}))
+            out += ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100 ? '#' : '.';
         return out;
     }
     std::string Line(const std::string& step) const { return OutputLine(output, step); }

@@ -146,4 +146,30 @@ uint32_t X11ProgramTest::ScreenPixel(int x, int y)
     return p;
 }
 
+std::vector<uint32_t> X11ProgramTest::ScreenPixels(const RECT& r)
+{
+    std::vector<uint32_t> out;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0)
+        return out;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), r.left, r.top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image)
+        return out;
+    out.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return out;
+}
+
+int X11ProgramTest::CountPixels(const RECT& r, const std::function<bool(uint32_t)>& match)
+{
+    int n = 0;
+    for (uint32_t p : ScreenPixels(r))
+        n += match(p) ? 1 : 0;
+    return n;
+}
+
 }  // namespace x11test

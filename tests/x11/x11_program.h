@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace x11test {
 
@@ -55,6 +56,11 @@ protected:
     std::optional<ScreenWindow> FindTitled(const std::string& title, Window besides = 0);
     // The colour 0xRRGGBB of a screen pixel.
     uint32_t ScreenPixel(int x, int y);
+    // The colours of a screen rectangle's pixels, row by row; empty when the
+    // screen cannot be read.
+    std::vector<uint32_t> ScreenPixels(const RECT& r);
+    // How many pixels of a screen rectangle match.
+    int CountPixels(const RECT& r, const std::function<bool(uint32_t)>& match);
 
     testsupport::XvfbServer server;
     Display* display = nullptr;

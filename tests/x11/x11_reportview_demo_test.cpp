@@ -41,27 +41,6 @@ protected:
         return StartProgram(
             "TMPDIR=" + dir + " " + TAVRO_REPORTVIEW + " --connect '" + connect + "' --seconds 300 " + options, output);
     }
-    // The pixels (0xRRGGBB) of a screen rectangle.
-    std::vector<uint32_t> Pixels(const RECT& r)
-    {
-        std::vector<uint32_t> out;
-        XImage* image = XGetImage(display, DefaultRootWindow(display), r.left, r.top, r.right - r.left,
-                                  r.bottom - r.top, AllPlanes, ZPixmap);
-        if (!image)
-            return out;
-        for (int y = 0; y < r.bottom - r.top; ++y)
-            for (int x = 0; x < r.right - r.left; ++x)
-                out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
-        XDestroyImage(image);
-        return out;
-    }
-    int Count(const RECT& r, const std::function<bool(uint32_t)>& match)
-    {
-        int n = 0;
-        for (uint32_t p : Pixels(r))
-            n += match(p) ? 1 : 0;
-        return n;
-    }
     static bool Dark(uint32_t p) { return ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100; }
     void Shot(const char* name)
     {
@@ -93,10 +72,11 @@ TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
     Shot("reportview_progress");
     // The animation's green dot lies in the 48-pixel square in the middle,
     // the text "Формирование отчета." below it; nothing green elsewhere.
-    EXPECT_GT(Count(RECT{cx - 30, cy - 30, cx + 30, cy + 30}, [](uint32_t p) { return p == kBarColour; }), 10);
-    EXPECT_GT(Count(RECT{f.left + 10, cy + 30, f.right - 30, cy + 70}, Dark), 50);
-    EXPECT_EQ(Count(RECT{f.left + 10, f.top + 10, f.right - 30, cy - 40}, [](uint32_t p) { return p == kBarColour; }),
-              0);
+    EXPECT_GT(CountPixels(RECT{cx - 30, cy - 30, cx + 30, cy + 30}, [](uint32_t p) { return p == kBarColour; }), 10);
+    EXPECT_GT(CountPixels(RECT{f.left + 10, cy + 30, f.right - 30, cy + 70}, Dark), 50);
+    EXPECT_EQ(
+        CountPixels(RECT{f.left + 10, f.top + 10, f.right - 30, cy - 40}, [](uint32_t p) { return p == kBarColour; }),
+        0);
 
     // The report, under its name.
     ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready") != std::string::npos; }, 60))
@@ -109,12 +89,12 @@ TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
     int black = 0;
     for (int y = f.top + 60; y < f.top + 260; ++y) {
         bool line = false;
-        for (uint32_t p : Pixels(RECT{f.left + 422, y, f.left + 430, y + 1}))
+        for (uint32_t p : ScreenPixels(RECT{f.left + 422, y, f.left + 430, y + 1}))
             line = line || p == 0;
         black += line ? 1 : 0;
     }
     EXPECT_EQ(black, 200);
-    EXPECT_EQ(Count(RECT{cx - 30, cy - 30, cx + 30, cy + 30}, [](uint32_t p) { return p == kBarColour; }), 0);
+    EXPECT_EQ(CountPixels(RECT{cx - 30, cy - 30, cx + 30, cy + 30}, [](uint32_t p) { return p == kBarColour; }), 0);
 
     // A click makes the third row's first cell the focus cell: its frame
     // is drawn two pixels wide; the row below keeps its one-pixel border.
@@ -151,13 +131,13 @@ TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
 
     // Page Down scrolls away from the title, Home comes back to it.
     const RECT title{f.left + 5, f.top + 5, f.left + 200, f.top + 25};
-    const std::vector<uint32_t> top = Pixels(title);
+    const std::vector<uint32_t> top = ScreenPixels(title);
     ASSERT_TRUE(Key("Next"));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_NE(Pixels(title), top);
+    EXPECT_NE(ScreenPixels(title), top);
     ASSERT_TRUE(Key("Home"));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(Pixels(title), top);
+    EXPECT_EQ(ScreenPixels(title), top);
 
     // Alt+F4 closes the frame and the program ends.
     ASSERT_TRUE(Key("alt+F4"));
@@ -178,11 +158,11 @@ TEST_F(X11ReportViewDemo, EscapeDuringALongRunAsksAndStopsIt)
     // The bar's blocks lie in the band above the bottom edge (the client
     // height less the scroll bar).
     const RECT bar{f.left + 12, f.bottom - 60, f.left + 400, f.bottom - 15};
-    ASSERT_TRUE(WaitFor([&] { return Count(bar, [](uint32_t p) { return p == kBarColour; }) > 50; }, 20))
+    ASSERT_TRUE(WaitFor([&] { return CountPixels(bar, [](uint32_t p) { return p == kBarColour; }) > 50; }, 20))
         << testsupport::ReadFileBytes(output);
     // The animation moves.
-    const std::vector<uint32_t> before = Pixels(RECT{cx - 24, cy - 40, cx + 24, cy + 40});
-    EXPECT_TRUE(WaitFor([&] { return Pixels(RECT{cx - 24, cy - 40, cx + 24, cy + 40}) != before; }, 5));
+    const std::vector<uint32_t> before = ScreenPixels(RECT{cx - 24, cy - 40, cx + 24, cy + 40});
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixels(RECT{cx - 24, cy - 40, cx + 24, cy + 40}) != before; }, 5));
     Shot("reportview_running");
 
     ASSERT_TRUE(Key("Escape"));
@@ -195,8 +175,8 @@ TEST_F(X11ReportViewDemo, EscapeDuringALongRunAsksAndStopsIt)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("reportview_stopped");
     // What was made so far is shown: the title, no progress screen.
-    EXPECT_GT(Count(RECT{f.left + 2, f.top + 2, f.left + 200, f.top + 25}, Dark), 30);
-    EXPECT_EQ(Count(bar, [](uint32_t p) { return p == kBarColour; }), 0);
+    EXPECT_GT(CountPixels(RECT{f.left + 2, f.top + 2, f.left + 200, f.top + 25}, Dark), 30);
+    EXPECT_EQ(CountPixels(bar, [](uint32_t p) { return p == kBarColour; }), 0);
     ASSERT_TRUE(Key("alt+F4"));
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }
@@ -229,7 +209,7 @@ TEST_F(X11ReportViewDemo, EditableReportColoursAndInsertionTool)
     // The text tool draws a translucent rectangle right of the table and
     // makes a framed cell there; the tool goes back to selection.
     const RECT place{f.left + 716, f.top + 200, f.left + 760, f.top + 260};
-    const int before = Count(place, Dark);
+    const int before = CountPixels(place, Dark);
     ASSERT_TRUE(Click(text.x, text.y, 1));
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(place.left) + " " + std::to_string(place.top) +
                       " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + std::to_string(place.left + 20) + " " +
@@ -237,7 +217,7 @@ TEST_F(X11ReportViewDemo, EditableReportColoursAndInsertionTool)
                       std::to_string(place.bottom) + " sleep 0.3"));
     const RECT inside{place.left + 6, place.top + 6, place.right - 6, place.bottom - 6};
     auto tinted = [&] {
-        return Count(inside, [](uint32_t p) { return p != 0xFFFFFFu && (p & 0xFF) > ((p >> 16) & 0xFF); });
+        return CountPixels(inside, [](uint32_t p) { return p != 0xFFFFFFu && (p & 0xFF) > ((p >> 16) & 0xFF); });
     };
     // On a loaded machine the last motion's repaint may still be on its way.
     EXPECT_TRUE(WaitFor([&] { return tinted() > (inside.right - inside.left) * (inside.bottom - inside.top) / 2; }, 5))
@@ -246,7 +226,7 @@ TEST_F(X11ReportViewDemo, EditableReportColoursAndInsertionTool)
     ASSERT_TRUE(Shell("xdotool mouseup 1"));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     Shot("reportview_tool_cell");
-    EXPECT_GT(Count(place, Dark), before + 40);             // the new cell's frame
+    EXPECT_GT(CountPixels(place, Dark), before + 40);       // the new cell's frame
     EXPECT_EQ(ScreenPixel(f.left + 300, rowY), 0xFF0000u);  // the red cell keeps its colour
     EXPECT_EQ(tinted(), 0);
     ASSERT_TRUE(Key("alt+F4"));

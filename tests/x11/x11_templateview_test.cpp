@@ -39,19 +39,6 @@ protected:
                                 options,
                             output);
     }
-    int Count(const RECT& r, const std::function<bool(uint32_t)>& match)
-    {
-        int n = 0;
-        XImage* image = XGetImage(display, DefaultRootWindow(display), r.left, r.top, r.right - r.left,
-                                  r.bottom - r.top, AllPlanes, ZPixmap);
-        if (!image)
-            return 0;
-        for (int y = 0; y < r.bottom - r.top; ++y)
-            for (int x = 0; x < r.right - r.left; ++x)
-                n += match(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF) ? 1 : 0;
-        XDestroyImage(image);
-        return n;
-    }
     void Shot(const char* name)
     {
         if (const char* shots = getenv("TAVRO_SHOTS"))
@@ -85,21 +72,21 @@ TEST_F(X11TemplateViewDemo, DrawACellWithTheToolAndSaveIt)
     // markers; the view's client starts below the tool bar and the child's
     // caption.
     const RECT client{f.left + 8, f.top + 76, f.right - 30, f.bottom - 30};
-    EXPECT_GT(Count(client, [](uint32_t p) { return p == kNavy; }), 40);
+    EXPECT_GT(CountPixels(client, [](uint32_t p) { return p == kNavy; }), 40);
     // An empty area where the cell will be.
     const RECT target{f.left + 240, f.top + 330, f.left + 330, f.top + 400};
     const auto dark = [](uint32_t p) { return ((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80; };
-    ASSERT_EQ(Count(target, dark), 0);
+    ASSERT_EQ(CountPixels(target, dark), 0);
 
     // "Ячейка", then a click: a 50 x 15 pixel framed cell with its handles.
     ASSERT_TRUE(Click(f.left + 211, f.top + 34));
     ASSERT_TRUE(Click(f.left + 256, f.top + 337));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot("templateview_cell");
-    EXPECT_GT(Count(target, dark), 60);
+    EXPECT_GT(CountPixels(target, dark), 60);
     // The status bar tells the new cell's place.
     const RECT status{f.left + 2, f.bottom - 22, f.left + 500, f.bottom - 2};
-    EXPECT_GT(Count(status, dark), 100);
+    EXPECT_GT(CountPixels(status, dark), 100);
 
     ASSERT_TRUE(Click(f.left + 611, f.top + 34));  // "Сохранить"
     ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("saved DEMO") != std::string::npos; }, 20))
@@ -114,7 +101,8 @@ TEST_F(X11TemplateViewDemo, DrawACellWithTheToolAndSaveIt)
     ASSERT_TRUE(frame.has_value()) << testsupport::ReadFileBytes(output);
     Shot("templateview_reopened");
     EXPECT_GT(
-        Count(RECT{frame->rect.left + 240, frame->rect.top + 330, frame->rect.left + 330, frame->rect.top + 400}, dark),
+        CountPixels(RECT{frame->rect.left + 240, frame->rect.top + 330, frame->rect.left + 330, frame->rect.top + 400},
+                    dark),
         40);
 }
 
