@@ -153,11 +153,30 @@ void CBlankovarTemplateView::OnDraw(CGDC* cdc, const RECT&, const RECT& update)
     if (!target)
         return;
     const SIZE client = ViewClientSize();
-    CGOffscreenDC offscreen(target, std::max<int>(1, client.cx), std::max<int>(1, client.cy));
-    if (!offscreen.IsValid())
+    const SIZE size{std::max<LONG>(1, client.cx), std::max<LONG>(1, client.cy)};
+    // A window has no bitmap of its own; a memory target's bitmap may be
+    // monochrome, and the picture is made compatible with it.
+    int bits = 0;
+    BITMAP selected{};
+    if (HGDIOBJ bitmap = GetCurrentObject(target, OBJ_BITMAP))
+        if (GetObjectA(bitmap, sizeof selected, &selected))
+            bits = selected.bmBitsPixel;
+    if (!m_backBuffer || size.cx != m_backBufferSize.cx || size.cy != m_backBufferSize.cy || bits != m_backBufferBits) {
+        m_backBuffer.reset();
+        m_backBuffer = std::make_unique<CGOffscreenDC>(target, size.cx, size.cy);
+        m_backBufferSize = size;
+        m_backBufferBits = bits;
+    }
+    if (!m_backBuffer->IsValid()) {
+        m_backBuffer.reset();
         return;
-    PaintTemplate(offscreen.Get(), update);
-    offscreen.CopyTo(target);
+    }
+    // Each paint starts from the device's default state.
+    HDC dc = m_backBuffer->Get();
+    const int saved = SaveDC(dc);
+    PaintTemplate(dc, update);
+    RestoreDC(dc, saved);
+    m_backBuffer->CopyTo(target);
 }
 
 BYTE CBlankovarTemplateView::RubberBandOpacity(COLORREF background)
