@@ -412,8 +412,7 @@ BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
         d.bottom - d.top == std::abs(sb.y - sa.y) && CopyRows(dst, d, src, sx, sy))
         return TRUE;
     Source s = FromDC(src);
-    Blit(dst, d, &s, sx, sy, std::abs(sb.x - sa.x), std::abs(sb.y - sa.y), mirrorX,
-         mirrorY, rop, src, turned);
+    Blit(dst, d, &s, sx, sy, std::abs(sb.x - sa.x), std::abs(sb.y - sa.y), mirrorX, mirrorY, rop, src, turned);
     return TRUE;
 }
 
