@@ -15,6 +15,7 @@
 #include "report/section_run.h"
 #include "report/view_commands.h"
 #include "ui/framework/app.h"
+#include "ui/framework/drawprims.h"
 
 CG_IMPLEMENT_DYNCREATE(CBlankovarTemplateView, CGView)
 

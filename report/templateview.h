@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "report/template_document.h"
 #include "ui/listview/listview.h"
+
+class CGOffscreenDC;
 
 class CBlankovarTemplateView : public CCListView, public TemplateStorageView {
 public:
@@ -203,4 +206,10 @@ protected:
 private:
     CGWnd* m_wait = nullptr;
     HCURSOR m_cursors[kCursorRoles] = {};
+    // The off-screen picture painted and then copied to the window, kept
+    // from one paint to the next while the client size and the kind of
+    // target (its bits per pixel) stay the same.
+    std::unique_ptr<CGOffscreenDC> m_backBuffer;
+    SIZE m_backBufferSize{0, 0};
+    int m_backBufferBits = 0;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/wingdi.h"
 #include "platform/window/dialog.h"
@@ -29,6 +30,21 @@ void AddRectToRegion(HRGN region, const RECT& r)
     HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
     CombineRgn(region, region, part, RGN_OR);
     DeleteObject(part);
+}
+
+// The union of rects[from, to) as a new region, merging halves so that no
+// step adds one rectangle to a region already holding many.
+HRGN UnionOfRects(const std::vector<RECT>& rects, size_t from, size_t to)
+{
+    if (to - from == 1)
+        return CreateRectRgnIndirect(&rects[from]);
+    if (to == from)
+        return CreateRectRgn(0, 0, 0, 0);
+    const size_t middle = from + (to - from) / 2;
+    HRGN left = UnionOfRects(rects, from, middle), right = UnionOfRects(rects, middle, to);
+    CombineRgn(left, left, right, RGN_OR);
+    DeleteObject(right);
+    return left;
 }
 
 void PutLE(std::string& out, uint32_t value, int bytes)
@@ -137,11 +153,30 @@ void CBlankovarTemplateView::OnDraw(CGDC* cdc, const RECT&, const RECT& update)
     if (!target)
         return;
     const SIZE client = ViewClientSize();
-    CGOffscreenDC offscreen(target, std::max<int>(1, client.cx), std::max<int>(1, client.cy));
-    if (!offscreen.IsValid())
+    const SIZE size{std::max<LONG>(1, client.cx), std::max<LONG>(1, client.cy)};
+    // A window has no bitmap of its own; a memory target's bitmap may be
+    // monochrome, and the picture is made compatible with it.
+    int bits = 0;
+    BITMAP selected{};
+    if (HGDIOBJ bitmap = GetCurrentObject(target, OBJ_BITMAP))
+        if (GetObjectA(bitmap, sizeof selected, &selected))
+            bits = selected.bmBitsPixel;
+    if (!m_backBuffer || size.cx != m_backBufferSize.cx || size.cy != m_backBufferSize.cy || bits != m_backBufferBits) {
+        m_backBuffer.reset();
+        m_backBuffer = std::make_unique<CGOffscreenDC>(target, size.cx, size.cy);
+        m_backBufferSize = size;
+        m_backBufferBits = bits;
+    }
+    if (!m_backBuffer->IsValid()) {
+        m_backBuffer.reset();
         return;
-    PaintTemplate(offscreen.Get(), update);
-    offscreen.CopyTo(target);
+    }
+    // Each paint starts from the device's default state.
+    HDC dc = m_backBuffer->Get();
+    const int saved = SaveDC(dc);
+    PaintTemplate(dc, update);
+    RestoreDC(dc, saved);
+    m_backBuffer->CopyTo(target);
 }
 
 BYTE CBlankovarTemplateView::RubberBandOpacity(COLORREF background)
@@ -159,7 +194,14 @@ void CBlankovarTemplateView::PaintTemplate(HDC dc, const RECT& update)
     FillRect(dc, &all, fill);
     DeleteObject(fill);
 
-    HRGN painted = CreateRectRgn(0, 0, 0, 0);
+    // What was painted matters only for the grid dots, which go where
+    // nothing else is; without them it is not gathered.
+    const bool dots = Doc().m_showGrid != 0;
+    std::vector<RECT> paintedCells;
+    auto addPainted = [&](const RECT& r) {
+        if (dots && r.right > r.left && r.bottom > r.top)
+            paintedCells.push_back(r);
+    };
     uint64_t palette[kMaxColors];
     CCellPaintInfo info;
     PrepareScreenPaint(palette, &info);
@@ -188,24 +230,29 @@ void CBlankovarTemplateView::PaintTemplate(HDC dc, const RECT& update)
                 continue;
             info.viewRect[0] = info.viewRect[1] = RECT{0, 0, 0, 0};
             PaintCell(dc, cell, &info, palette, Doc().m_zoomX, background, 1);
-            AddRectToRegion(painted, RECT{r.left, r.top, r.right + 1, r.bottom + 1});
-            AddRectToRegion(painted, info.viewRect[0]);
-            AddRectToRegion(painted, info.viewRect[1]);
+            addPainted(RECT{r.left, r.top, r.right + 1, r.bottom + 1});
+            addPainted(info.viewRect[0]);
+            addPainted(info.viewRect[1]);
         }
     }
-    DrawPageGrid(dc, painted);
-    DrawPageBreaks(dc, painted);
-    PaintSectionStrips(dc, painted);
+    HRGN painted = dots ? UnionOfRects(paintedCells, 0, paintedCells.size()) : nullptr;
+    // The lines gather in a region of their own, joined to the cells' once.
+    HRGN lines = dots ? CreateRectRgn(0, 0, 0, 0) : nullptr;
+    DrawPageGrid(dc, lines);
+    DrawPageBreaks(dc, lines);
+    PaintSectionStrips(dc, lines);
 
-    if (Doc().m_showGrid) {
+    if (dots) {
+        CombineRgn(painted, painted, lines, RGN_OR);
         HRGN rest = CreateRectRgnIndirect(&update);
         CombineRgn(rest, rest, painted, RGN_XOR);
         SelectClipRgn(dc, rest);
         DrawGridDots(dc);
         SelectClipRgn(dc, nullptr);
         DeleteObject(rest);
+        DeleteObject(lines);
+        DeleteObject(painted);
     }
-    DeleteObject(painted);
 
     if (m_drag.frameShown) {
         const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);

@@ -345,6 +345,34 @@ void Blit(DC* dst, RECT d, const Source* src, int sx, int sy, int sw, int sh, bo
         }
 }
 
+// A plain copy at one scale between two surfaces of one kind (colour or
+// monochrome): row by row, with no copy of the whole source first. The same pixels as Blit with SRCCOPY:
+// what lies outside the source is left alone and the alpha byte is cleared.
+// Answers false (nothing done) for the cases Blit must handle.
+bool CopyRows(DC* dst, const RECT& d, DC* src, int sx, int sy)
+{
+    if (IsMono(dst) != IsMono(src) || dst->Surface() == src->Surface())
+        return false;
+    Region g = Region::Combine(Region::FromRect(d.left, d.top, d.right, d.bottom), dst->Drawable(), RGN_AND);
+    if (g.rects.empty())
+        return true;
+    PixelView from(src->Surface());
+    PixelView to(dst->Surface());
+    // Source surface pixel of destination device pixel (x, y): (x + dx, y + dy).
+    const int dx = sx - d.left + src->origin.x, dy = sy - d.top + src->origin.y;
+    for (const RECT& r : g.rects) {
+        const int left = std::max<int>(r.left, -dx), right = std::min<int>(r.right, from.width - dx);
+        const int top = std::max<int>(r.top, -dy), bottom = std::min<int>(r.bottom, from.height - dy);
+        for (int y = top; y < bottom; ++y) {
+            const uint32_t* in = from.Row(y + dy) + dx;
+            uint32_t* out = to.Row(y + dst->origin.y) + dst->origin.x;
+            for (int x = left; x < right; ++x)
+                out[x] = in[x] & 0xFFFFFF;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop)
@@ -379,9 +407,12 @@ BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
     bool mirrorX = (b.x < a.x) != (turned ? sb.y < sa.y : sb.x < sa.x);
     bool mirrorY = (b.y < a.y) != (turned ? sb.x < sa.x : sb.y < sa.y);
     RECT d{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    const int sx = std::min(sa.x, sb.x), sy = std::min(sa.y, sb.y);
+    if (index == 0xCC && !turned && !mirrorX && !mirrorY && d.right - d.left == std::abs(sb.x - sa.x) &&
+        d.bottom - d.top == std::abs(sb.y - sa.y) && CopyRows(dst, d, src, sx, sy))
+        return TRUE;
     Source s = FromDC(src);
-    Blit(dst, d, &s, std::min(sa.x, sb.x), std::min(sa.y, sb.y), std::abs(sb.x - sa.x), std::abs(sb.y - sa.y), mirrorX,
-         mirrorY, rop, src, turned);
+    Blit(dst, d, &s, sx, sy, std::abs(sb.x - sa.x), std::abs(sb.y - sa.y), mirrorX, mirrorY, rop, src, turned);
     return TRUE;
 }
 

@@ -63,6 +63,29 @@ TEST(GdiBlit, BitBltCopiesTheRightAreaAndClips)
     EXPECT_EQ(src.At(5, 1), kWhite);
 }
 
+TEST(GdiBlit, BitBltLeavesPixelsWithoutSourceAloneAndFollowsTheMapping)
+{
+    Canvas src(3, 3), dst(6, 6);
+    src.Clear(kRed);
+    dst.Clear(kBlue);
+    // Source (-1,-1)-(4,4) goes to (1,1): only the source's own 3 x 3
+    // pixels arrive, at (2,2)-(5,5); the rest of the target stays blue.
+    BitBlt(dst.dc, 1, 1, 5, 5, src.dc, -1, -1, SRCCOPY);
+    EXPECT_EQ(dst.At(1, 1), kBlue);
+    EXPECT_EQ(dst.At(2, 2), kRed);
+    EXPECT_EQ(dst.At(4, 4), kRed);
+    EXPECT_EQ(dst.At(5, 5), kBlue);
+    EXPECT_EQ(dst.At(5, 2), kBlue);
+    // A moved origin on either side moves what is copied.
+    dst.Clear(kBlue);
+    SetPixel(src.dc, 1, 1, kBlack);
+    SetViewportOrgEx(dst.dc, 2, 0, nullptr);
+    SetViewportOrgEx(src.dc, -1, -1, nullptr);
+    BitBlt(dst.dc, 0, 0, 1, 1, src.dc, 2, 2, SRCCOPY);
+    EXPECT_EQ(dst.At(2, 0), kBlack);
+    EXPECT_EQ(dst.At(0, 0), kBlue);
+}
+
 TEST(GdiBlit, StretchScalesAndMirrors)
 {
     Canvas src(2, 1), dst(8, 2);
