@@ -119,9 +119,14 @@ TEST_F(X11ReportViewTest, ARubberBandShowsTheSumAndFindSelectsTheMatches)
             if (!dialog)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (!dialog)
+        // Its X window is made when it is first shown, a moment after the
+        // window itself: "0" would give the keyboard to no window at all.
+        unsigned long xid = 0;
+        for (int i = 0; i < 1000 && dialog && !(xid = X11WindowOf(dialog)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!xid)
             return;
-        const std::string id = std::to_string(X11WindowOf(dialog));
+        const std::string id = std::to_string(xid);
         // The dialog exists a moment before the X server shows it; until
         // then it cannot take the keyboard.
         bool focused = false;
