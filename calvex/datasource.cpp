@@ -133,6 +133,11 @@ bool CDataSource::BuildConnectString()
     if (!ReadBranchCode())
         return false;
     // The own branch runs on the own database.
+    return AttachOwnBranch();
+}
+
+bool CDataSource::AttachOwnBranch()
+{
     CBranchConnection* connection = m_source.m_branchConnections.AddAttached(
         m_database, m_source.m_serverText, m_databaseName, kBranchSqlServer, m_source.m_driverName, m_branchCode);
     if (connection) {
@@ -154,13 +159,7 @@ bool CDataSource::LoadBranchCode(void* hostConnection)
     // The host's connection keeps its own session settings.
     if (!ReadBranchCode())
         return false;
-    CBranchConnection* connection = m_source.m_branchConnections.AddAttached(
-        m_database, m_source.m_serverText, m_databaseName, kBranchSqlServer, m_source.m_driverName, m_branchCode);
-    if (connection) {
-        connection->m_userName = m_source.m_userName;
-        connection->m_password = m_source.m_password;
-    }
-    return RegisterOwnBranch(connection) && !m_source.m_failed;
+    return AttachOwnBranch();
 }
 
 CBranchConnection* CDataSource::GetBranchConnection(const char* branch)

@@ -83,6 +83,8 @@ private:
     bool EnsureDatabase();
     bool ReadBranchCode();
     bool RegisterOwnBranch(CBranchConnection* connection);
+    // The own database as the own branch's connection, with the source's login.
+    bool AttachOwnBranch();
     bool Fail(const CString& text);
 
     CDatabase* m_database = nullptr;  // owned; an attached handle is not

@@ -391,19 +391,5 @@ void CBlankovarView::FinishToolDrag(int32_t tool, const RECT& screen)
 
 CString CBlankovarView::GeometryText(bool object, const RECT& doc) const
 {
-    auto units = [this](LONG v) { return FormatUnits(Doc().m_metric, static_cast<int32_t>(v)); };
-    CString text = object ? "Координаты объекта: (" : "Координаты области (";
-    text += units(doc.left);
-    text += ", ";
-    text += units(doc.top);
-    text += ") - (";
-    text += units(doc.right);
-    text += ", ";
-    text += units(doc.bottom);
-    text += ") , Ширина: ";
-    text += units(doc.right - doc.left);
-    text += ", ";
-    text += "Высота: ";
-    text += units(doc.bottom - doc.top);
-    return text;
+    return GeometryStatusText(Doc().m_metric, object ? "Координаты объекта: (" : "Координаты области (", true, doc);
 }

@@ -156,3 +156,20 @@ CString FormatUnits(int32_t metric, int32_t value)
     out += digits.Right(2);
     return out;
 }
+
+CString GeometryStatusText(int32_t metric, const char* head, bool blankBeforeComma, const RECT& r)
+{
+    CString text = head;
+    text += FormatUnits(metric, r.left);
+    text += ", ";
+    text += FormatUnits(metric, r.top);
+    text += ") - (";
+    text += FormatUnits(metric, r.right);
+    text += ", ";
+    text += FormatUnits(metric, r.bottom);
+    text += blankBeforeComma ? ") , Ширина: " : "), Ширина: ";
+    text += FormatUnits(metric, r.right - r.left);
+    text += ", Высота: ";
+    text += FormatUnits(metric, r.bottom - r.top);
+    return text;
+}

@@ -58,3 +58,7 @@ int32_t RemoveEmptyBands(CLVDocument& view, RemovableAreaList& areas, CellId* ce
 // A length for the status line: in hundredths (metric 0 and 1) as "12.34",
 // otherwise the plain integer.
 CString FormatUnits(int32_t metric, int32_t value);
+// The status line's place and size of a rectangle: head, then
+// "l, t) - (r, b), Ширина: w, Высота: h", with a blank before the comma
+// after the corners when asked.
+CString GeometryStatusText(int32_t metric, const char* head, bool blankBeforeComma, const RECT& r);

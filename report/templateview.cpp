@@ -360,20 +360,7 @@ void CBlankovarTemplateView::SendStatusText(const char* text, WPARAM pane)
 
 CString CBlankovarTemplateView::GeometryText(const char* head, bool blankBeforeComma, const RECT& doc) const
 {
-    auto units = [this](LONG v) { return FormatUnits(Doc().m_metric, static_cast<int32_t>(v)); };
-    CString text = head;
-    text += units(doc.left);
-    text += ", ";
-    text += units(doc.top);
-    text += ") - (";
-    text += units(doc.right);
-    text += ", ";
-    text += units(doc.bottom);
-    text += blankBeforeComma ? ") , Ширина: " : "), Ширина: ";
-    text += units(doc.right - doc.left);
-    text += ", Высота: ";
-    text += units(doc.bottom - doc.top);
-    return text;
+    return GeometryStatusText(Doc().m_metric, head, blankBeforeComma, doc);
 }
 
 void CBlankovarTemplateView::UpdateSelectionStatus()
