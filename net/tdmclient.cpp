@@ -608,8 +608,10 @@ DWORD CTDMClient::Run()
         buffer.FreeStorage();
         if (!parsed)
             continue;  // its parts run past its own length: dropped
+        m_packetInHand = true;
         Message("Получен пакет из " + packet.m_sender + " для " + packet.m_recipient);
         DispatchPacket(packet);
+        m_packetInHand = false;
     }
     if (socketError)
         ReportSocketError(socketError);
@@ -651,7 +653,7 @@ void CTDMClient::KeepAliveLoop()
         // The flags are read and set again in one step: a packet that
         // arrives while this cycle runs counts for the next cycle instead of
         // being wiped out.
-        const bool noPacket = m_noPacket.exchange(true);
+        const bool noPacket = m_noPacket.exchange(true) && !m_packetInHand.load();
         const bool noActivity = m_noActivity.exchange(true);
         SendKeepAlive();
         if (!noActivity)

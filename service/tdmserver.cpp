@@ -189,8 +189,24 @@ void CTDMServer::AcceptClients()
 
 void CTDMServer::StartSessions()
 {
+    // The log lines of started sessions are written once no session waits
+    // to start: a greeted client hears nothing (not even keep-alives) until
+    // its session runs, and a log file busy with other sessions' lines must
+    // not hold that up.
+    std::vector<std::string> started;
+    auto logStarted = [&] {
+        for (const std::string& peer : started)
+            LogMessage(("Установлено соединение с удаленным адресом " + peer).c_str());
+        started.clear();
+    };
     std::unique_lock<std::mutex> lock(m_startLock);
     for (;;) {
+        if (m_toStart.empty() && !started.empty()) {
+            lock.unlock();
+            logStarted();
+            lock.lock();
+            continue;
+        }
         m_startWake.wait(lock, [this] { return !m_toStart.empty() || m_acceptEnded; });
         // Sessions accepted before a stop are started all the same: their
         // clients were greeted, and running sessions outlive the listener.
@@ -202,7 +218,7 @@ void CTDMServer::StartSessions()
         // From here on the session owns itself.
         if (!next.session->StartAccepted())
             delete next.session;
-        LogMessage(("Установлено соединение с удаленным адресом " + next.peer).c_str());
+        started.push_back(std::move(next.peer));
         lock.lock();
         // Clients accepted before the own branch code was known are greeted
         // as soon as a session has read it, not when their turn to start

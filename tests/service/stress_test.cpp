@@ -263,8 +263,12 @@ TEST(DunvaneStress, TwoHundredClientsOfEveryKindAtOnce)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return CpuTicks(service) - before;
     };
-    for (int quiet = 0, i = 0; quiet < 2 && i < 40; ++i)
+    // Working off the floods' log lines takes long under the sanitizers on
+    // a busy machine: the wait is generous, and says when it ran out.
+    int quiet = 0;
+    for (int i = 0; quiet < 2 && i < 240; ++i)
         quiet = ticksOver(250) <= 3 ? quiet + 1 : 0;
+    EXPECT_EQ(quiet, 2) << "the service never became quiet within a minute after the crowd";
     const long long ticks = ticksOver(2000);
     const int backends = BackendCount();
     release = true;
