@@ -553,6 +553,7 @@ DWORD CTDMClient::Run()
     StartKeepAlive();
     int socketError = 0;
     DWORD systemError = 0;
+    uint32_t handled = 0;
     while (!IsStopRequested() && IsConnected()) {
         const int ready = WaitSocketReadable(m_link.Get(), kLoopSliceMs);
         if (ready < 0) {
@@ -608,10 +609,12 @@ DWORD CTDMClient::Run()
         buffer.FreeStorage();
         if (!parsed)
             continue;  // its parts run past its own length: dropped
-        m_packetInHand = true;
+        if (++handled == 0)
+            handled = 1;
+        m_packetInHand = handled;
         Message("Получен пакет из " + packet.m_sender + " для " + packet.m_recipient);
         DispatchPacket(packet);
-        m_packetInHand = false;
+        m_packetInHand = 0;
     }
     if (socketError)
         ReportSocketError(socketError);
@@ -647,13 +650,17 @@ bool CTDMClient::WaitForKeepAliveCycle(HANDLE stop)
 void CTDMClient::KeepAliveLoop()
 {
     int silent = kSilentCycles;
+    uint32_t inHandBefore = 0;
     for (;;) {
         if (!WaitForKeepAliveCycle(m_threadsStop) || IsStopRequested() || !IsConnected())
             break;
         // The flags are read and set again in one step: a packet that
         // arrives while this cycle runs counts for the next cycle instead of
         // being wiped out.
-        const bool noPacket = m_noPacket.exchange(true) && !m_packetInHand.load();
+        const uint32_t inHand = m_packetInHand.load();
+        const bool busy = inHand != 0 && inHand == inHandBefore;
+        inHandBefore = inHand;
+        const bool noPacket = m_noPacket.exchange(true) && !busy;
         const bool noActivity = m_noActivity.exchange(true);
         SendKeepAlive();
         if (!noActivity)

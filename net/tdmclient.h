@@ -210,9 +210,10 @@ private:
     std::atomic<int32_t> m_sequence{0};
     std::atomic<bool> m_noPacket{false};
     std::atomic<bool> m_noActivity{false};
-    // A whole packet is being handled: its peer is not silent meanwhile,
-    // however long the handling takes (a busy log file, a slow database).
-    std::atomic<bool> m_packetInHand{false};
+    // The number of the packet being handled (0: none). A packet still in
+    // hand a cycle later keeps its peer from counting as silent, however
+    // long the handling takes (a busy log file, a slow database).
+    std::atomic<uint32_t> m_packetInHand{0};
     CTDMPacket m_request;
     std::thread m_keepAliveThread;
     std::thread m_requestThread;
