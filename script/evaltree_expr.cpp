@@ -17,6 +17,7 @@
 #include "script/unwind.h"
 #include "script/variables.h"
 
+using evaltree::IsLongOrDouble;
 using evaltree::Kind;
 using evaltree::Node;
 using evaltree::WrapAdd;
@@ -24,11 +25,6 @@ using evaltree::WrapMul;
 using evaltree::WrapSub;
 
 namespace {
-
-bool IsLongOrDouble(int32_t type)
-{
-    return type == kEvalLong || type == kEvalDouble;
-}
 
 double NumberOf(const CEvalValue* v)
 {
@@ -245,7 +241,7 @@ bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r)
 
 }  // namespace
 
-bool CTreeRunner::FastNumberTree(Node* node, Number& out)
+bool CTreeRunner::WalkNumber(Node* node, Number& out)
 {
     switch (node->kind) {
     case Kind::kElement: {

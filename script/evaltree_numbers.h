@@ -12,6 +12,11 @@
 
 namespace evaltree {
 
+inline bool IsLongOrDouble(int32_t type)
+{
+    return type == kEvalLong || type == kEvalDouble;
+}
+
 inline int32_t WrapAdd(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
