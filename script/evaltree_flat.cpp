@@ -183,10 +183,13 @@ bool CTreeRunner::RunFlat(FlatCode& code, Number& out)
             break;
         }
         case FlatCode::Op::kNegate:
-            result.type = a.type;
-            result.i = a.i;
-            result.d = a.d;
-            NegateNumber(result);
+            if (a.type == kEvalLong) {
+                result.type = kEvalLong;
+                result.i = evaltree::WrapSub(0, a.i);
+            } else {
+                result.type = kEvalDouble;
+                result.d = -a.d;
+            }
             break;
         case FlatCode::Op::kElement: {
             auto* array = static_cast<CEvalArray*>(code.places[static_cast<size_t>(step.array)]);
@@ -211,11 +214,15 @@ bool CTreeRunner::RunFlat(FlatCode& code, Number& out)
         }
         }
     }
-    // Field by field: a copy of the whole would wait for the stores of
-    // its parts to land.
+    // Only the field of its kind: a copy of the whole (or of type and
+    // long in one read) would wait for the separate stores to land.
     const Number& value = values[code.result];
-    out.type = value.type;
-    out.i = value.i;
-    out.d = value.d;
+    if (value.type == kEvalLong) {
+        out.type = kEvalLong;
+        out.i = value.i;
+    } else {
+        out.type = kEvalDouble;
+        out.d = value.d;
+    }
     return true;
 }
