@@ -345,6 +345,8 @@ private:
             out.d = value->m_value.d;
             return true;
         }
+        if (node->flat)
+            return RunFlat(*node->flat, out);
         return FastNumberTree(node, out);
     }
     // FastNumber of a node above names and constants: its flat form,
