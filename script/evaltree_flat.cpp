@@ -28,9 +28,7 @@ public:
             m_leaves.emplace_back(node, static_cast<int32_t>(m_code.constants.size()));
             m_code.constants.push_back({node->literal.m_type, node->literal.m_value.i, node->literal.m_value.d});
             break;
-        case Kind::kName:
-            m_names.push_back(node);
-            break;
+        case Kind::kName: m_names.push_back(node); break;
         case Kind::kElement:
             m_arrays.push_back(node);
             ++m_stepCount;

@@ -21,11 +21,11 @@ struct FlatCode {
     enum class Op : uint8_t { kArith, kNegate, kElement };
     struct Step {
         Op op = Op::kArith;
-        int32_t arith = 0;    // the operator of kArith
-        int32_t a = 0;        // operands: places in the table
-        int32_t b = 0;        // (an element's index is a)
-        int32_t array = 0;    // kElement: the array's place in `sources`
-        Node* node = nullptr; // kElement: its node
+        int32_t arith = 0;     // the operator of kArith
+        int32_t a = 0;         // operands: places in the table
+        int32_t b = 0;         // (an element's index is a)
+        int32_t array = 0;     // kElement: the array's place in `sources`
+        Node* node = nullptr;  // kElement: its node
     };
 
     // The most numbers of the table: a larger expression is walked.
