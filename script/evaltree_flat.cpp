@@ -191,23 +191,8 @@ bool CTreeRunner::RunFlat(FlatCode& code, Number& out)
             break;
         case FlatCode::Op::kElement: {
             auto* array = static_cast<CEvalArray*>(code.places[static_cast<size_t>(step.array)]);
-            const int32_t index = a.type == kEvalLong ? a.i : DoubleToInt(a.d);
-            if (index < 0 || index >= array->GetCount())
+            if (!evaltree::ElementNumber(step.node, array, a, result))
                 return false;
-            if (array->IsCompact()) {
-                result.type = kEvalLong;
-                if (!array->CompactLong(index, result.i))
-                    return false;
-                break;
-            }
-            const CEvalValue* value = array->GetAt(index);
-            if (!IsLongOrDouble(value->m_type)) {
-                step.node->numeric = false;  // the full road from now on
-                return false;
-            }
-            result.type = value->m_type;
-            result.i = value->m_value.i;
-            result.d = value->m_value.d;
             break;
         }
         }
