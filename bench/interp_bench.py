@@ -13,7 +13,7 @@ differ is reported and makes the run fail. Each program then runs N times
 (3 by default) and the fastest run is shown, so that a busy machine
 disturbs the figures less.
 
-Goals: every workload faster than Python and within 3x of Lua; the integer
+Goals: every workload faster than Python and within 2x of Lua; the integer
 loops (loop, array) within 1.5x of Lua.
 """
 import os
@@ -31,15 +31,16 @@ PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.execu
 WORKLOADS = [
     ("loop", "integer loop with +=", [2500000, 10000000], 1.5),
     ("array", "array filled and read by index", [250000, 1000000], 1.5),
-    ("float", "double arithmetic in nested loops (x100 inner passes)", [2000, 8000], 3.0),
-    ("fib", "recursive fib(n) through FUNCTION", [22, 25], 3.0),
-    ("sort", "insertion sort of an array (quadratic: 4x work)", [1000, 2000], 3.0),
-    ("sieve", "sieve of Eratosthenes over an array", [250000, 1000000], 3.0),
-    ("concat", "texts joined with + and appended with +=", [100000, 400000], 3.0),
-    ("text", "text of 10 KB, 200 KB, 10 MB built with +=, then SUBSTR/AT probes", [1000, 20000, 1000000], 3.0),
-    ("trim", "ALLTRIM, UPPER, LOWER and comparisons", [100000, 400000], 3.0),
-    ("dates", "GODAY, DAY, MONTH, DOW and date differences", [100000, 400000], 3.0),
-    ("try", "TRY/CATCH with THROW every third pass", [100000, 400000], 3.0),
+    ("float", "double arithmetic in nested loops (x100 inner passes)", [2000, 8000], 2.0),
+    ("fib", "recursive fib(n) through FUNCTION", [22, 25], 2.0),
+    ("recurse", "text of 20 KB, 100 KB reversed by a FUNCTION calling itself on its halves", [2000, 10000], 2.0),
+    ("sort", "insertion sort of an array (quadratic: 4x work)", [1000, 2000], 2.0),
+    ("sieve", "sieve of Eratosthenes over an array", [250000, 1000000], 2.0),
+    ("concat", "texts joined with + and appended with +=", [100000, 400000], 2.0),
+    ("text", "text of 10 KB, 200 KB, 10 MB built with +=, then SUBSTR/AT probes", [1000, 20000, 1000000], 2.0),
+    ("trim", "ALLTRIM, UPPER, LOWER and comparisons", [100000, 400000], 2.0),
+    ("dates", "GODAY, DAY, MONTH, DOW and date differences", [100000, 400000], 2.0),
+    ("try", "TRY/CATCH with THROW every third pass", [100000, 400000], 2.0),
 ]
 
 

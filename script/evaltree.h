@@ -63,6 +63,7 @@ enum class Kind : uint8_t {
 };
 
 struct Block;
+struct FlatCode;
 
 // The most operands a call passes to a script function directly.
 constexpr int32_t kDirectArguments = 8;
@@ -117,6 +118,10 @@ struct Node {
     // Its operands read in place, one bit each: no later operand can
     // change them.
     uint8_t directInPlace = 0;
+    // A numeric node above names and constants: its flat form (see
+    // FlatCode), made on its first use; flatTried once that was tried.
+    FlatCode* flat = nullptr;
+    bool flatTried = false;
     CEvalToken* token = nullptr;   // the program's token
     CEvalToken* shadow = nullptr;  // a copy holding this node's caches
     uint32_t epoch = 0;            // the tree's epoch the caches were filled in
@@ -191,6 +196,8 @@ public:
     static constexpr int32_t kScratchValues = 8;
     CEvalValue m_scratch[kScratchValues];
     int32_t m_scratchDepth = 0;
+    // The flat forms of its numeric nodes.
+    std::vector<std::unique_ptr<evaltree::FlatCode>> m_flats;
 
 private:
     // Made only by Of (through TryNew).
@@ -338,9 +345,15 @@ private:
             out.d = value->m_value.d;
             return true;
         }
+        if (node->flat)
+            return RunFlat(*node->flat, out);
         return FastNumberTree(node, out);
     }
+    // FastNumber of a node above names and constants: its flat form,
+    // or a walk of its nodes where it has none (WalkNumber).
     bool FastNumberTree(evaltree::Node* node, Number& out);
+    bool RunFlat(evaltree::FlatCode& code, Number& out);
+    bool WalkNumber(evaltree::Node* node, Number& out);
     // An assignment, compound assignment or increment done through the
     // caches alone; false when nothing has been done.
     bool FastAssign(evaltree::Node* node, CEvalValue* out);

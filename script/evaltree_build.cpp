@@ -5,6 +5,7 @@
 #include "platform/kernel/trynew.h"
 #include "script/builtins/builtins_registry.h"
 #include "script/evaltree.h"
+#include "script/evaltree_flat.h"
 #include "script/langtables.h"
 #include "script/statement_exec.h"
 

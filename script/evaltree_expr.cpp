@@ -17,6 +17,7 @@
 #include "script/unwind.h"
 #include "script/variables.h"
 
+using evaltree::IsLongOrDouble;
 using evaltree::Kind;
 using evaltree::Node;
 using evaltree::WrapAdd;
@@ -24,11 +25,6 @@ using evaltree::WrapMul;
 using evaltree::WrapSub;
 
 namespace {
-
-bool IsLongOrDouble(int32_t type)
-{
-    return type == kEvalLong || type == kEvalDouble;
-}
 
 double NumberOf(const CEvalValue* v)
 {
@@ -245,30 +241,13 @@ bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r)
 
 }  // namespace
 
-bool CTreeRunner::FastNumberTree(Node* node, Number& out)
+bool CTreeRunner::WalkNumber(Node* node, Number& out)
 {
     switch (node->kind) {
     case Kind::kElement: {
         auto* array = static_cast<CEvalArray*>(Shadow(node)->m_cachedValue);
         Number index;
-        if (!array || !FastNumber(node->kids[0], index))
-            return false;
-        const int32_t at = index.type == kEvalLong ? index.i : DoubleToInt(index.d);
-        if (at < 0 || at >= array->GetCount())
-            return false;
-        if (array->IsCompact()) {
-            out.type = kEvalLong;
-            return array->CompactLong(at, out.i);
-        }
-        const CEvalValue* value = array->GetAt(at);
-        if (!IsLongOrDouble(value->m_type)) {
-            node->numeric = false;  // the full road from now on
-            return false;
-        }
-        out.type = value->m_type;
-        out.i = value->m_value.i;
-        out.d = value->m_value.d;
-        return true;
+        return array && FastNumber(node->kids[0], index) && evaltree::ElementNumber(node, array, index, out);
     }
     case Kind::kMinus:
         if (!FastNumber(node->kids[0], out))

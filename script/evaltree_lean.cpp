@@ -334,6 +334,12 @@ bool CTreeRunner::LeanValue(const CLeanFunction& function, int32_t index, const 
         Number b;
         if (!operand(node.kids[0], a) || !operand(node.kids[1], b))
             return false;
+        if (a.type == kEvalLong && b.type == kEvalLong && node.op <= kOpSubtract) {
+            // Sums and differences of longs, the recursions' case, in line.
+            out.type = kEvalLong;
+            out.i = node.op == kOpAdd ? evaltree::WrapAdd(a.i, b.i) : evaltree::WrapSub(a.i, b.i);
+            return true;
+        }
         ArithNumbers(node.op, a, b, out);
         return true;
     }

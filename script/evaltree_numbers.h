@@ -9,8 +9,14 @@
 #include "core/value/valuearith.h"
 #include "script/evaltree.h"
 #include "script/langtables.h"
+#include "script/variables.h"
 
 namespace evaltree {
+
+inline bool IsLongOrDouble(int32_t type)
+{
+    return type == kEvalLong || type == kEvalDouble;
+}
 
 inline int32_t WrapAdd(int32_t a, int32_t b)
 {
@@ -25,6 +31,29 @@ inline int32_t WrapSub(int32_t a, int32_t b)
 inline int32_t WrapMul(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// The element of an array at a long or double index as a number; false
+// outside the array, for an empty element, and for a value of another
+// kind, which also turns the element's node off the numeric road.
+inline bool ElementNumber(Node* node, CEvalArray* array, const CTreeRunner::Number& index, CTreeRunner::Number& out)
+{
+    const int32_t at = index.type == kEvalLong ? index.i : DoubleToInt(index.d);
+    if (at < 0 || at >= array->GetCount())
+        return false;
+    if (array->IsCompact()) {
+        out.type = kEvalLong;
+        return array->CompactLong(at, out.i);
+    }
+    const CEvalValue* value = array->GetAt(at);
+    if (!IsLongOrDouble(value->m_type)) {
+        node->numeric = false;  // the full road from now on
+        return false;
+    }
+    out.type = value->m_type;
+    out.i = value->m_value.i;
+    out.d = value->m_value.d;
+    return true;
 }
 
 }  // namespace evaltree

@@ -2,6 +2,10 @@
 // resident memory (getrusage's maxrss) of the program and of the largest
 // process it ran and waited for (the peers, and our own work where a
 // benchmark runs it in a process of its own), beside the figures above.
+// The kernel counts a child's peak from its fork on, so a child started
+// when this program was large shows at least that size, whatever the
+// command itself took: the line says so. A peer's own peak needs a
+// launcher that is small at the fork (GNU time, as interp_bench.py does).
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -18,8 +22,9 @@ struct PeakMemoryAtExit {
         rusage children{};
         getrusage(RUSAGE_SELF, &self);
         getrusage(RUSAGE_CHILDREN, &children);
-        std::printf("peak memory: this program %ld MB, its largest child process %ld MB\n", self.ru_maxrss / 1024,
-                    children.ru_maxrss / 1024);
+        std::printf("peak memory: this program %ld MB, its largest child process %ld MB (a child counts this "
+                    "program's size at its fork)\n",
+                    self.ru_maxrss / 1024, children.ru_maxrss / 1024);
         std::fflush(stdout);
     }
 };

@@ -517,6 +517,38 @@ TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
         ExpectSame(kSetup, script);
 }
 
+// Numeric expressions worked out as flat steps: longs that wrap, longs and
+// doubles mixed, zero divisors, empty elements and values of other kinds
+// (dates, texts) met in the middle of a loop, names whose variables change
+// from call to call, indexes that are doubles or fall outside, and an
+// expression too large for the flat form.
+TEST(InterpTreeTest, NumericExpressionsOverNamesAndElements)
+{
+    const char* const scripts[] = {
+        "x = 2147483647; r = 0; FOR (i = 0; i < 4; i += 1) r = x + i * 2 - 1; r",
+        "x = -2147483647 - 1; r = 0; FOR (i = 0; i < 3; i += 1) r = -x - i * x; r",
+        "r = 0; FOR (i = 0; i < 6; i += 1) r = r + i / 2 + i % 4 * 1.5 - -i - i / 4.0; r",
+        "r = 0; FOR (i = 0; i < 4; i += 1) r = a / (i - i) + d / (b - 2) + d % (i - i) + 7.5 % b; r",
+        "r = 0; FOR (i = 0; i < 4; i += 1) r = i * 46341 * 46341 + i * 1.5 * 2147483647; r",
+        "z[3] = 1; r = 0; FOR (i = 0; i < 4; i += 1) r = z[i] * 2 + 1; r",
+        "r = 0; FOR (i = 0; i < 5; i += 1) r = w[i % 4] * 2 + i; r",
+        "r = 0; FOR (i = 0; i < 5; i += 1) r = w[i - 2] + 1; r",
+        "r = 0; FOR (i = 0; i < 3; i += 1) r = w[d - 1.5] * i + w[d - 2.4]; r",
+        "e = 0; FOR (i = 0; i < 4; i += 1) { e = e * 2 + i; IF (i == 1) e = t; } e",
+        "x = 1; r = 0; FOR (i = 0; i < 4; i += 1) { r = x * 2 + i; IF (i == 1) x = 'a'; IF (i == 2) x = 2.5; } r",
+        "x = 1; r = 0; FOR (i = 0; i < 4; i += 1) { r = x * 2 + i; IF (i == 1) x = __null; } r",
+        "FUNCTION G(k) { RETURN k * 2 + a - k % 3; } r = 0; FOR (i = 0; i < 5; i += 1) r = r + G(i) * 2 - i; r",
+        "FUNCTION H(n) { m = n * 2 - 1; IF (n < 1) RETURN m; RETURN H(n - 1) + m % 7 - n / 2.0; } H(30)",
+        "FUNCTION K(n) { PUBLIC a; a = n * 3; RETURN a - 1; } r = 0; FOR (i = 0; i < 4; i += 1) r = K(i) + a * 2; r",
+        "r = 0; FOR (i = 0; i < 3; i += 1) r = i + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11 + 12 + 13 + 14 + 15 "
+        "+ 16 + 17 + 18 + 19 + 20 - i * 2; r",
+        "FOR (i = 0; i < 4; i += 1) q[i] = i * 3; r = 0; FOR (i = 1; i < 4; i += 1) r = q[i - 1] + q[q[i] / 3] * 2; r",
+        "FUNCTION A(x, y) { RETURN x + y - 1; } A(2147483647, 1) + A(-2147483647, -5) + A(1.5, 2)",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
 // Arrays keep longs compactly until another value comes: every kind of
 // value, the compound operators and increments written into an array of
 // longs, empty elements (never written, or given an empty value), growth

@@ -1,0 +1,49 @@
+// FlatCode: a numeric expression of a tree (numbers, cached names,
+// elements of cached arrays, + - * / % and unary -) laid out once more as a
+// flat list of steps over one table of numbers, so that working it out is
+// a loop over the steps instead of a walk of the nodes.
+//
+// The table holds the constants first, then the names' values (read from
+// their variables when the run starts), then each step's result in step
+// order. The variables and arrays are the ones the names' and elements'
+// caches hold; they are looked up once per tree epoch, not once per read.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "script/evaltree.h"
+
+namespace evaltree {
+
+struct FlatCode {
+    using Number = CTreeRunner::Number;
+    enum class Op : uint8_t { kArith, kNegate, kElement };
+    struct Step {
+        Op op = Op::kArith;
+        int32_t arith = 0;     // the operator of kArith
+        int32_t a = 0;         // operands: places in the table
+        int32_t b = 0;         // (an element's index is a)
+        int32_t array = 0;     // kElement: the array's place in `sources`
+        Node* node = nullptr;  // kElement: its node
+    };
+
+    // The most numbers of the table: a larger expression is walked.
+    static constexpr int32_t kMaxValues = 32;
+
+    // The flat form of a numeric node that is not a name or constant;
+    // false when it does not fit (too large).
+    bool Build(Node* root);
+
+    std::vector<Number> constants;
+    int32_t nameCount = 0;  // the first nameCount sources are names
+    // Nodes whose caches hold what the run reads: names, then arrays.
+    std::vector<Node*> sources;
+    std::vector<Step> steps;
+    int32_t result = 0;  // the table place of the value
+    // The sources' cached variables and arrays, for the tree epoch `epoch`.
+    std::vector<void*> places;
+    uint32_t epoch = 0;
+};
+
+}  // namespace evaltree
