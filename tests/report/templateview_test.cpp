@@ -537,6 +537,33 @@ TEST_F(TemplateViewTest, DraggingAStripStopsAtTheCellsAndMovesTheLaterOnes)
     EXPECT_EQ(view.frameMessages[0].message, 1145u);
 }
 
+// Cells lie in document units without the strips, which the view adds
+// when it shows them: a later section's content is measured from the sum of
+// the earlier extents, and its strip, shown after the extents and the
+// earlier strips, stays below its cells however far it is dragged up.
+TEST_F(TemplateViewTest, ALaterSectionStopsAtItsCellsToo)
+{
+    DesignView view;
+    view.Section(false, 2540, "Шапка");
+    view.Section(false, 2540, "Данные");
+    view.Section(false, 2540, "Итог");
+    const CellId cell = view.Cell(RECT{0, 3000, 1000, 4500});
+    ASSERT_EQ(view.GetCell(cell)->GetAnchor(0), 1);
+    EXPECT_EQ(view.GetSectionContentExtent(false, 1), 4500 - 2540);
+    view.ResizeSectionBy(false, 1, -2500);
+    EXPECT_EQ(view.GetSection(false, 1)->size, 2000);  // 1960 snapped to the grid
+    RECT strip;
+    view.GetSectionStripRect(false, 1, &strip);
+    EXPECT_GE(strip.top, view.DocToViewY(4500, true));
+    RECT shown = view.DocRect(cell);
+    view.DocToViewRect(&shown);
+    EXPECT_GT(shown.top, 0);
+    EXPECT_LE(shown.bottom, strip.top);
+    // The section above keeps the cell below its strip.
+    view.GetSectionStripRect(false, 0, &strip);
+    EXPECT_LT(strip.bottom, shown.top);
+}
+
 // The sections dialog changes the template through messages 1144 and 1146.
 TEST_F(TemplateViewTest, SectionsInsertedAndDeletedByMessage)
 {
