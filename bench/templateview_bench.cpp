@@ -7,6 +7,7 @@
 // pages, and stays within 3x of the plain loop.
 #include "bench_timing.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/codepage.h"
 #include "report/templateview.h"
 #include "ui/framework/dc.h"
 
@@ -67,7 +68,8 @@ std::vector<Visible> VisibleCells(View& view)
             if (r.right < 0 || r.bottom < 0 || r.left > kWidth || r.top > kHeight)
                 continue;
             const CBTreeNode* value = page.m_cells[i].GetContent();
-            out.push_back({r, value && value->data ? static_cast<const char*>(value->data) : ""});
+            // Cell texts are CP1251; cairo takes UTF-8.
+            out.push_back({r, Cp1251ToUtf8(value && value->data ? static_cast<const char*>(value->data) : "")});
         }
     }
     return out;
@@ -117,6 +119,10 @@ double PaintPlain(const std::vector<Visible>& cells)
             cairo_show_text(cr, c.text.c_str());
             cairo_restore(cr);
         }
+        // A context in error draws nothing more: the figure would be void.
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+            bench::Fail("bench_templateview_bench",
+                        std::string("plain cairo loop: ") + cairo_status_to_string(cairo_status(cr)));
         cairo_destroy(cr);
         cairo_t* copy = cairo_create(target);  // the one blit to the window
         cairo_set_source_surface(copy, surface, 0, 0);

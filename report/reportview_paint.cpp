@@ -4,6 +4,7 @@
 // progress screen (animation, text, title, bar and caption).
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gdi/wingdi.h"
 #include "report/cell_flags.h"
@@ -99,7 +100,9 @@ void CBlankovarView::DrawReport(HDC target, const SIZE& client, const RECT& upda
     // The selection is filled only in a read-only report; an editable one
     // marks it with the sizing handles.
     const int32_t drawMode = IsReadOnly() ? 0 : 1;
-    for (int32_t p = 0; p < GetPageCount(); ++p) {
+    std::vector<int32_t> pages;
+    PagesNearClient(LogicalToScreenX(Doc().m_maxCellWidth), LogicalToScreenY(Doc().m_maxCellHeight), &pages);
+    for (const int32_t p : pages) {
         RECT pageView;
         if (GetPageViewRect(p, &pageView)) {
             CLVPage& page = *GetPage(p);

@@ -53,6 +53,8 @@ CG_ON_UPDATE_COMMAND_UI_RANGE(40085, 40087, OnUpdateEnabling)
 CG_ON_UPDATE_COMMAND_UI_RANGE(57634, 57647, OnUpdateEnabling)
 CG_ON_MESSAGE(1147, SetZoomAndNotify)
 CG_ON_MESSAGE(1137, IsCommandEnabled)
+CG_ON_MESSAGE(1144, OnInsertSectionMessage)
+CG_ON_MESSAGE(1146, OnDeleteSectionMessage)
 CG_END_MESSAGE_MAP()
 
 namespace {
@@ -458,7 +460,45 @@ void CBlankovarTemplateView::OnSectionInserted(bool vertical, int32_t)
 void CBlankovarTemplateView::OnSectionDeleted(bool vertical, int32_t)
 {
     RecalcSectionPixels();
+    if (!m_holdSectionBands)
+        SendSectionBands(vertical);
+}
+
+LRESULT CBlankovarTemplateView::OnInsertSectionMessage(WPARAM wParam, LPARAM lParam)
+{
+    const auto* record = reinterpret_cast<const LVSection*>(lParam);
+    if (!record)
+        return -1;
+    const bool vertical = LOWORD(wParam) != 0;
+    const int32_t after = static_cast<int16_t>(HIWORD(wParam));
+    return InsertSection(*record, vertical, after);
+}
+
+LRESULT CBlankovarTemplateView::OnDeleteSectionMessage(WPARAM wParam, LPARAM lParam)
+{
+    const bool vertical = wParam != 0;
+    if (lParam < 0 || lParam >= GetSectionCount(vertical))
+        return 0;
+    const auto index = static_cast<int32_t>(lParam);
+    PushUndo();
+    const CString* named = GetSection(vertical, index)->Text(SectionText::kName);
+    const CString name = named ? *named : CString();
+    m_holdSectionBands = true;
+    DeleteSection(vertical, index);
+    // The sections linked to it go too; a section without a name has none
+    // (a blank link names no section).
+    if (!name.IsBlank()) {
+        for (int32_t i = 0; i < GetSectionCount(vertical);) {
+            const CString* linked = GetSection(vertical, i)->Text(SectionText::kLinked);
+            if (linked && linked->CompareNoCase(name) == 0)
+                DeleteSection(vertical, i);
+            else
+                ++i;
+        }
+    }
+    m_holdSectionBands = false;
     SendSectionBands(vertical);
+    return 1;
 }
 
 // ---- descriptions ----

@@ -22,6 +22,8 @@ public:
     static constexpr UINT kCommandEnabledMessage = 1137;
     static constexpr UINT kRulerBandMessage = 1144;
     static constexpr UINT kRulerClearMessage = 1145;
+    static constexpr UINT kInsertSectionMessage = 1144;  // to the view
+    static constexpr UINT kDeleteSectionMessage = 1146;
     static constexpr UINT kStatusPane = 57654;
     static constexpr UINT kSelectionTool = 40066;
     static constexpr UINT kKeepToolButton = 40073;
@@ -114,6 +116,18 @@ public:
     void SendSectionBands(bool vertical);
     void OnSectionInserted(bool vertical, int32_t) override;
     void OnSectionDeleted(bool vertical, int32_t) override;
+    // Message 1144 (the sections dialog): inserts the section record of
+    // lParam (an LVSection) where its kind puts it, a plain section after
+    // the one at the index in wParam's high word (-1: before the first);
+    // wParam's low word is the vertical flag. The index it took, or -1
+    // (no record, or the orientation is full).
+    LRESULT OnInsertSectionMessage(WPARAM wParam, LPARAM lParam);
+    // Message 1146 (the delete command and the sections dialog): deletes
+    // section lParam of the orientation wParam (the next one takes over
+    // its extent) with an undo snapshot, then the sections of that
+    // orientation linked to it by name; an index outside the count does
+    // nothing. Answers 1 when a section was deleted.
+    LRESULT OnDeleteSectionMessage(WPARAM vertical, LPARAM index);
     // A ruler message to the frame (band: index, extent, thickness).
     virtual void SendToFrame(UINT message, WPARAM wParam, const int32_t* band);
     CString GetCellDescription(CellId id) const;
@@ -193,6 +207,9 @@ public:
     bool m_textsEditorOpen = false;
     // The status pane's current message id (57654 once the view wrote it).
     UINT m_statusPaneMessage = 0;
+    // Set while several sections go at once: the rulers get the bands once
+    // at the end.
+    bool m_holdSectionBands = false;
 
     CG_DECLARE_MESSAGE_MAP()
 

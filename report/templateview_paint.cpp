@@ -214,7 +214,9 @@ void CBlankovarTemplateView::PaintTemplate(HDC dc, const RECT& update)
     auto meets = [&](const RECT& r, int32_t wx, int32_t wy) {
         return r.right + wx >= 0 && r.left - wx <= client.cx && r.bottom + wy >= 0 && r.top - wy <= client.cy;
     };
-    for (int32_t p = 0; p < GetPageCount(); ++p) {
+    std::vector<int32_t> pages;
+    PagesNearClient(mx + pageW, my + pageH, &pages);
+    for (const int32_t p : pages) {
         POINT origin;
         if (!GetPageOrigin(p, &origin))
             continue;

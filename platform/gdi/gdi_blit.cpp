@@ -349,6 +349,23 @@ void Blit(DC* dst, RECT d, const Source* src, int sx, int sy, int sw, int sh, bo
 // monochrome): row by row, with no copy of the whole source first. The same pixels as Blit with SRCCOPY:
 // what lies outside the source is left alone and the alpha byte is cleared.
 // Answers false (nothing done) for the cases Blit must handle.
+// Copies n pixels clearing their alpha bytes, four at a time where it can
+// (the rows of two surfaces never overlap).
+void CopyClearingAlpha(uint32_t* out, const uint32_t* in, int n)
+{
+    using Four = uint32_t __attribute__((vector_size(16)));
+    constexpr Four kMask = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        Four v;
+        std::memcpy(&v, in + x, sizeof v);
+        v &= kMask;
+        std::memcpy(out + x, &v, sizeof v);
+    }
+    for (; x < n; ++x)
+        out[x] = in[x] & 0xFFFFFF;
+}
+
 bool CopyRows(DC* dst, const RECT& d, DC* src, int sx, int sy)
 {
     if (IsMono(dst) != IsMono(src) || dst->Surface() == src->Surface())
@@ -366,8 +383,8 @@ bool CopyRows(DC* dst, const RECT& d, DC* src, int sx, int sy)
         for (int y = top; y < bottom; ++y) {
             const uint32_t* in = from.Row(y + dy) + dx;
             uint32_t* out = to.Row(y + dst->origin.y) + dst->origin.x;
-            for (int x = left; x < right; ++x)
-                out[x] = in[x] & 0xFFFFFF;
+            if (right > left)
+                CopyClearingAlpha(out + left, in + left, right - left);
         }
     }
     return true;
@@ -384,6 +401,14 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop)
     if (UsesSource(index))
         return FALSE;
     RECT r = dc->ToDeviceRect(x, y, x + width, y + height);
+    // A solid brush (or none) gives every pixel the same pattern: the
+    // rectangle is filled as FillRect fills, without a pixel-by-pixel walk.
+    const Brush* brush = dc->st.brush;
+    if (!brush || brush->log.lbStyle == BS_SOLID) {
+        if (r.right > r.left && r.bottom > r.top)
+            FillDeviceRect(dc, r, brush, index);
+        return TRUE;
+    }
     Blit(dc, r, nullptr, 0, 0, 1, 1, false, false, rop, nullptr);
     return TRUE;
 }

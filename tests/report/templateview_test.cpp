@@ -537,6 +537,101 @@ TEST_F(TemplateViewTest, DraggingAStripStopsAtTheCellsAndMovesTheLaterOnes)
     EXPECT_EQ(view.frameMessages[0].message, 1145u);
 }
 
+// Cells lie in document units without the strips, which the view adds
+// when it shows them: a later section's content is measured from the sum of
+// the earlier extents, and its strip, shown after the extents and the
+// earlier strips, stays below its cells however far it is dragged up.
+TEST_F(TemplateViewTest, ALaterSectionStopsAtItsCellsToo)
+{
+    DesignView view;
+    view.Section(false, 2540, "Шапка");
+    view.Section(false, 2540, "Данные");
+    view.Section(false, 2540, "Итог");
+    const CellId cell = view.Cell(RECT{0, 3000, 1000, 4500});
+    ASSERT_EQ(view.GetCell(cell)->GetAnchor(0), 1);
+    EXPECT_EQ(view.GetSectionContentExtent(false, 1), 4500 - 2540);
+    view.ResizeSectionBy(false, 1, -2500);
+    EXPECT_EQ(view.GetSection(false, 1)->size, 2000);  // 1960 snapped to the grid
+    RECT strip;
+    view.GetSectionStripRect(false, 1, &strip);
+    EXPECT_GE(strip.top, view.DocToViewY(4500, true));
+    RECT shown = view.DocRect(cell);
+    view.DocToViewRect(&shown);
+    EXPECT_GT(shown.top, 0);
+    EXPECT_LE(shown.bottom, strip.top);
+    // The section above keeps the cell below its strip.
+    view.GetSectionStripRect(false, 0, &strip);
+    EXPECT_LT(strip.bottom, shown.top);
+}
+
+// The sections dialog changes the template through messages 1144 and 1146.
+TEST_F(TemplateViewTest, SectionsInsertedAndDeletedByMessage)
+{
+    DesignView view;
+    view.Section(false, 1000, "Шапка");
+    view.Section(false, 2000, "Данные");
+    view.Section(false, 3000, "Итог");
+    view.Section(false, 4000, "Прочее");
+    view.Doc().m_hSections[2].SetText(SectionText::kLinked, "ДАННЫЕ");  // linked, in other letters
+    view.Section(true, 5000, "Колонка");
+    ASSERT_TRUE(CreateTop(view, WS_POPUP | WS_VISIBLE));
+    const HWND hwnd = view.GetSafeHwnd();
+    auto names = [&](bool vertical) {
+        std::string out;
+        for (int32_t i = 0; i < view.GetSectionCount(vertical); ++i)
+            out += Text(*view.GetSection(vertical, i)->Text(SectionText::kName)) + "/" +
+                   std::to_string(view.GetSection(vertical, i)->size) + " ";
+        return out;
+    };
+
+    // 1144: a plain section after the one in the high word (-1: before the
+    // first), of the orientation in the low word; the bands go to the rulers.
+    LVSection record;
+    record.size = 700;
+    record.SetText(SectionText::kName, "Новая");
+    view.frameMessages.clear();
+    EXPECT_EQ(SendMessageA(hwnd, 1144, MAKEWPARAM(0, 0), reinterpret_cast<LPARAM>(&record)), 1);
+    EXPECT_EQ(names(false), "Шапка/1000 Новая/700 Данные/2000 Итог/3000 Прочее/4000 ");
+    ASSERT_EQ(view.frameMessages.size(), 6u);
+    EXPECT_EQ(view.frameMessages[0].message, 1145u);
+    EXPECT_EQ(view.frameMessages[2].band, (std::vector<int32_t>{1, 700, 381}));
+    EXPECT_EQ(SendMessageA(hwnd, 1144, MAKEWPARAM(1, 0xFFFF), reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_EQ(names(true), "Новая/700 Колонка/5000 ");
+    // No record: nothing.
+    EXPECT_EQ(SendMessageA(hwnd, 1144, MAKEWPARAM(0, 0), 0), -1);
+    EXPECT_EQ(view.GetSectionCount(false), 5);
+
+    // 1146 outside the count: nothing, and no undo step.
+    const int32_t undoSteps = view.UndoStack().GetCount();
+    view.frameMessages.clear();
+    EXPECT_EQ(SendMessageA(hwnd, 1146, 0, 5), 0);
+    EXPECT_EQ(SendMessageA(hwnd, 1146, 0, -1), 0);
+    EXPECT_EQ(SendMessageA(hwnd, 1146, 1, 2), 0);
+    EXPECT_EQ(view.GetSectionCount(false), 5);
+    EXPECT_EQ(view.UndoStack().GetCount(), undoSteps);
+    EXPECT_TRUE(view.frameMessages.empty());
+
+    // Deleting "Данные" takes "Итог", linked to it, along; each next section
+    // takes over the extent; the rulers get the bands once.
+    EXPECT_EQ(SendMessageA(hwnd, 1146, 0, 2), 1);
+    EXPECT_EQ(names(false), "Шапка/1000 Новая/700 Прочее/9000 ");
+    EXPECT_EQ(names(true), "Новая/700 Колонка/5000 ");
+    ASSERT_EQ(view.frameMessages.size(), 4u);
+    EXPECT_EQ(view.frameMessages[0].message, 1145u);
+    EXPECT_EQ(view.frameMessages[3].band, (std::vector<int32_t>{2, 9000, 381}));
+    EXPECT_TRUE(view.IsModified());
+    // One undo step brings both back.
+    EXPECT_TRUE(view.Undo());
+    EXPECT_EQ(names(false), "Шапка/1000 Новая/700 Данные/2000 Итог/3000 Прочее/4000 ");
+
+    // A section without a name links none: the sections with a blank link
+    // stay.
+    view.Doc().m_hSections[0].SetText(SectionText::kName, "  ");
+    EXPECT_EQ(SendMessageA(hwnd, 1146, 0, 0), 1);
+    EXPECT_EQ(names(false), "Новая/1700 Данные/2000 Итог/3000 Прочее/4000 ");
+    view.DestroyWindow();
+}
+
 // ---- cursor, hover and double clicks ----
 
 TEST_F(TemplateViewTest, CursorsHoverAndDoubleClicks)

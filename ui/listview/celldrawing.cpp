@@ -29,13 +29,7 @@ void CLVDocument::PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uin
     }
     // The cell's font (the system font for an empty entry) at the device's
     // resolution.
-    const CGFontInfo* cellFont = PaintFont(cell);
-    CGFontInfo font;
-    if (cellFont)
-        font.CopyFrom(*cellFont);
-    font.SetScale(100);
-    font.SetPointSize(std::max(1, font.m_points * fontDpi / kBasePixelsPerInch));
-    info->font = &font;
+    info->font = ScaledPaintFont(PaintFont(cell), fontDpi);
     info->format = static_cast<const DataFormatList*>(GetDataFormat(static_cast<int32_t>(cell.m_flags & 0x7F)));
     const bool allocated = GetCellImage(cell, info);
     cell.Draw(dc, drawMode >= 0 ? drawMode : (m_designMode ? 1 : 0), info);
@@ -43,7 +37,37 @@ void CLVDocument::PaintCell(HDC dc, CCell& cell, CCellPaintInfo* info, const uin
         std::free(const_cast<void*>(info->pictureData));
     info->pictureData = nullptr;
     info->font = nullptr;
-    font.ReleaseIfCreated();
+}
+
+const CGFontInfo* CLVDocument::ScaledPaintFont(const CGFontInfo* source, int32_t fontDpi)
+{
+    // Made and measured once for each font and resolution, not for every
+    // cell: cells mostly share a few fonts.
+    static const CGFontInfo kSystemFont;
+    const CGFontInfo& from = source ? *source : kSystemFont;
+    auto matches = [&](const PaintFontEntry& e) {
+        return e.dpi == fontDpi && e.points == from.m_points &&
+               std::memcmp(&e.source, &from.m_logFont, sizeof e.source) == 0;
+    };
+    if (m_lastPaintFont < m_paintFonts.size() && matches(m_paintFonts[m_lastPaintFont]))
+        return &m_paintFonts[m_lastPaintFont].scaled;
+    for (size_t i = 0; i < m_paintFonts.size(); ++i)
+        if (matches(m_paintFonts[i])) {
+            m_lastPaintFont = i;
+            return &m_paintFonts[i].scaled;
+        }
+    constexpr size_t kMaxPaintFonts = 64;
+    if (m_paintFonts.size() >= kMaxPaintFonts)
+        m_paintFonts.clear();
+    PaintFontEntry& entry = m_paintFonts.emplace_back();
+    entry.source = from.m_logFont;
+    entry.points = from.m_points;
+    entry.dpi = fontDpi;
+    entry.scaled.CopyFrom(from);
+    entry.scaled.SetScale(100);
+    entry.scaled.SetPointSize(std::max(1, entry.scaled.m_points * fontDpi / kBasePixelsPerInch));
+    m_lastPaintFont = m_paintFonts.size() - 1;
+    return &entry.scaled;
 }
 
 namespace {

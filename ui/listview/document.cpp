@@ -125,6 +125,7 @@ void CLVDocument::FreeDocument(bool keepFonts)
 void CLVDocument::FreePages()
 {
     m_pages.clear();
+    m_pageIndex.Clear();
 }
 
 void CLVDocument::RegisterCreatedFile(const char* path)

@@ -23,6 +23,7 @@
 #include "ui/framework/fontinfo.h"
 #include "ui/listview/documentview.h"
 #include "ui/listview/lvtypes.h"
+#include "ui/listview/pageindex.h"
 #include "ui/listview/printpages.h"
 #include "ui/listview/tablelayout.h"
 #include "ui/listview/undo.h"
@@ -134,6 +135,8 @@ public:
     bool GetPageRect(int32_t page, RECT* out) const;
     bool GetPageOrigin(int32_t page, POINT* out) const;
     bool PageIntersectsRect(int32_t page, const RECT& rect) const;
+    // The pages whose rectangles meet `area` (edges inclusive), ascending.
+    void PagesMeeting(const RECT& area, std::vector<int32_t>* out) const;
     int32_t FindPageAt(POINT p) const;
     int32_t FindOrAddPage(RECT* rect);
     int32_t GetPageAbove(int32_t page) const;
@@ -462,6 +465,7 @@ protected:
     void MoveSelectedInPages(bool toFront);
 
     std::vector<std::unique_ptr<CLVPage>> m_pages;
+    CLVPageIndex m_pageIndex;         // the pages by place, kept by AddPage and FreePages
     std::vector<CellId> m_selection;  // the listed entries (see SelectCell)
     int32_t m_selCount = 0;
     LVUndoStack m_undo;
@@ -469,7 +473,20 @@ protected:
     std::vector<CLVPrintPage> m_printPages;
 
 private:
+    // A cell font made for one device resolution, kept by what it was made
+    // from (description, points, resolution) so that a change of the font
+    // table never reaches a stale entry.
+    struct PaintFontEntry {
+        LOGFONTA source;
+        int32_t points;
+        int32_t dpi;
+        CGFontInfo scaled;
+    };
+    const CGFontInfo* ScaledPaintFont(const CGFontInfo* source, int32_t fontDpi);
+
     LVDocumentView* m_view = nullptr;
+    std::vector<PaintFontEntry> m_paintFonts;
+    size_t m_lastPaintFont = 0;
 
     friend class LVUndoStack;
 };

@@ -129,6 +129,7 @@ int32_t CLVDocument::AddPage(const RECT& rect)
     auto page = std::make_unique<CLVPage>();
     page->m_rect = rect;
     m_pages.push_back(std::move(page));
+    m_pageIndex.Add(GetPageCount() - 1, rect);
     return GetPageCount() - 1;
 }
 
@@ -159,14 +160,21 @@ bool CLVDocument::PageIntersectsRect(int32_t page, const RECT& rect) const
     return r.left <= rect.right && rect.left <= r.right && r.top <= rect.bottom && rect.top <= r.bottom;
 }
 
+void CLVDocument::PagesMeeting(const RECT& area, std::vector<int32_t>* out) const
+{
+    if (!m_pageIndex.Candidates(area, out)) {
+        // The area spans more of the grid than there are pages.
+        out->resize(m_pages.size());
+        for (size_t i = 0; i < out->size(); ++i)
+            (*out)[i] = static_cast<int32_t>(i);
+    }
+    const auto misses = [&](int32_t page) { return !PageIntersectsRect(page, area); };
+    out->erase(std::remove_if(out->begin(), out->end(), misses), out->end());
+}
+
 int32_t CLVDocument::FindPageAt(POINT p) const
 {
-    for (int32_t i = 0; i < GetPageCount(); ++i) {
-        const RECT& r = m_pages[static_cast<size_t>(i)]->m_rect;
-        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
-            return i;
-    }
-    return -1;
+    return m_pageIndex.FindAt(p, [&](int32_t page) -> const RECT& { return m_pages[size_t(page)]->m_rect; });
 }
 
 int32_t CLVDocument::FindOrAddPage(RECT* rect)

@@ -72,6 +72,10 @@ public:
     POINT GetPageViewOrigin(int32_t page) const;
     int32_t FindPageAtViewPoint(POINT p) const;
     bool GetPageViewRect(int32_t page, RECT* out) const;
+    // The pages whose place (origin and page size) widened by wx and wy
+    // pixels on each side may meet the client area, ascending: a superset,
+    // found by place without walking every page, that the caller narrows.
+    void PagesNearClient(int32_t wx, int32_t wy, std::vector<int32_t>* out) const;
     bool GetCellViewRect(CellId id, RECT* out) const;
     void OnHScroll(UINT code, int position, HWND) override;
     void OnVScroll(UINT code, int position, HWND) override;

@@ -93,6 +93,32 @@ bool CCListView::GetPageViewRect(int32_t page, RECT* out) const
     return r.right + mx >= 0 && r.left - mx <= client.cx && r.bottom + my >= 0 && r.top - my <= client.cy;
 }
 
+void CCListView::PagesNearClient(int32_t wx, int32_t wy, std::vector<int32_t>* out) const
+{
+    const CLVDocument& d = *m_doc;
+    if (d.m_zoomX <= 0 || d.m_zoomY <= 0) {
+        out->resize(static_cast<size_t>(GetPageCount()));
+        for (size_t i = 0; i < out->size(); ++i)
+            (*out)[i] = static_cast<int32_t>(i);
+        return;
+    }
+    // A place shows at its document position plus the strips before it,
+    // less the scroll position; pixels round to the nearest unit. Widened
+    // by all strips, the page size and a little for rounding, the client
+    // area in document units holds the tile of every such page.
+    const SIZE client = ViewClientSize();
+    const int64_t slackX = ScreenToLogicalX(std::max(0, wx) + 2) + 2;
+    const int64_t slackY = ScreenToLogicalY(std::max(0, wy) + 2) + 2;
+    const int64_t stripsX = int64_t{d.m_vSectionCount} * d.m_stripHeight;
+    const int64_t stripsY = int64_t{d.m_hSectionCount} * d.m_stripHeight;
+    auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const RECT area{clamp(int64_t{m_scrollX} - slackX - stripsX - std::max(0, d.m_page.pageWidth)),
+                    clamp(int64_t{m_scrollY} - slackY - stripsY - std::max(0, d.m_page.pageHeight)),
+                    clamp(int64_t{m_scrollX} + ScreenToLogicalX(std::max<LONG>(0, client.cx)) + slackX),
+                    clamp(int64_t{m_scrollY} + ScreenToLogicalY(std::max<LONG>(0, client.cy)) + slackY)};
+    d.PagesMeeting(area, out);
+}
+
 bool CCListView::GetCellViewRect(CellId id, RECT* out) const
 {
     const CCell* cell = GetCell(id);

@@ -2,6 +2,7 @@
 // cells at the view's zoom, the page breaks and the drag frame; and the
 // parts the report windows' own painting uses.
 #include <algorithm>
+#include <vector>
 
 #include "platform/kernel/muldiv.h"
 #include "platform/window/winuser.h"
@@ -166,7 +167,9 @@ void CCListView::OnDraw(CGDC* cdc, const RECT& client, const RECT& update)
     uint64_t palette[kMaxColors];
     CCellPaintInfo info;
     PrepareScreenPaint(palette, &info);
-    for (int32_t p = 0; p < GetPageCount(); ++p) {
+    std::vector<int32_t> pages;
+    PagesNearClient(LogicalToScreenX(m_doc->m_maxCellWidth), LogicalToScreenY(m_doc->m_maxCellHeight), &pages);
+    for (const int32_t p : pages) {
         RECT pageView;
         if (!GetPageViewRect(p, &pageView))
             continue;  // no cell of this tile reaches the client area

@@ -60,7 +60,7 @@ public:
 
     int32_t m_count = 0;
     int32_t m_capacity = 0;
-    RECT m_rect{};
+    RECT m_rect{};  // set once by CLVDocument::AddPage, which files the page by place
     CCell* m_cells = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "fakeview.h"
 #include "platform/gdi_canvas.h"
 #include "ui/controls/cells/cellpaintinfo.h"
+#include "ui/framework/dc.h"
 
 namespace {
 
@@ -149,4 +150,57 @@ TEST(ListViewPaint, FreeDocumentDeletesOnlyFilesItCreated)
     EXPECT_FALSE(Exists(mine));
     EXPECT_TRUE(Exists(foreign));
     std::remove(foreign.c_str());
+}
+
+// Fonts made for painting are reused from cell to cell and from paint to
+// paint; a font changed in place, or another zoom, still gives a new one.
+TEST(ListViewPaint, CellTextFollowsItsFontAndTheZoom)
+{
+    FakeView v;
+    v.Doc().m_showGrid = 0;
+    for (int i = 0; i < 3; ++i) {
+        const CellId id = v.Add(0, i * 2000, 20000, i * 2000 + 2000);
+        v.SetCellText(id, "WWWW", false);
+    }
+    // The rows with text ink (anything not white, two pixels in from the
+    // cell's edges) in the first cell, and whether all three cells show the
+    // same ink.
+    auto inkRows = [&](bool* same) {
+        Canvas canvas(900, 600);
+        CGDC dc(canvas.dc);
+        const RECT all{0, 0, 900, 600};
+        v.OnDraw(&dc, all, all);
+        dc.Detach();
+        std::string ink[3];
+        int rows = 0;
+        for (int cell = 0; cell < 3; ++cell)
+            for (int y = v.DocToViewY(cell * 2000) + 3, end = v.DocToViewY(cell * 2000) + v.DocToViewY(1900); y < end;
+                 ++y) {
+                std::string row;
+                for (int x = 3; x < 300; ++x)
+                    row += canvas.At(x, y) == RGB(255, 255, 255) ? '.' : '#';
+                ink[cell] += row + "\n";
+                if (cell == 0 && row.find('#') != std::string::npos)
+                    ++rows;
+            }
+        *same = ink[0] == ink[1] && ink[1] == ink[2];
+        return rows;
+    };
+    CGFontInfo& font = *v.Doc().m_fonts[0].font;
+    const int points = font.m_points;
+    bool same = false;
+    const int normal = inkRows(&same);
+    EXPECT_GT(normal, 3);
+    EXPECT_TRUE(same);
+    font.SetPointSize(points * 2);
+    const int doubled = inkRows(&same);
+    EXPECT_GT(doubled, normal * 3 / 2);
+    EXPECT_TRUE(same);
+    font.SetPointSize(points);
+    EXPECT_EQ(inkRows(&same), normal);
+    v.SetZoom(200);
+    EXPECT_GT(inkRows(&same), normal * 3 / 2);
+    EXPECT_TRUE(same);
+    v.SetZoom(100);
+    EXPECT_EQ(inkRows(&same), normal);
 }

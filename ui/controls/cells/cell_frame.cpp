@@ -81,12 +81,14 @@ void CCell::DrawBorderLine(HDC dc, int32_t side, int at, int from, int to, int32
 {
     const bool vertical = side == 0 || side == 1;
     HBRUSH brush = nullptr;
-    COLORREF oldText = 0;
+    COLORREF oldText = 0, oldBrushColour = 0;
     if (style == 6) {
         brush = DottedBrush(vertical);
         oldText = SetTextColor(dc, colour);
     } else {
-        brush = CreateSolidBrush(colour);
+        // The device's own brush in the colour: no brush made per line.
+        brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+        oldBrushColour = SetDCBrushColor(dc, colour);
     }
     if (!brush)
         return;
@@ -121,9 +123,12 @@ void CCell::DrawBorderLine(HDC dc, int32_t side, int at, int from, int to, int32
             line(at, from, to, unit * width);
     }
     SelectObject(dc, old);
-    DeleteObject(brush);
-    if (style == 6)
+    if (style == 6) {
+        DeleteObject(brush);
         SetTextColor(dc, oldText);
+    } else {
+        SetDCBrushColor(dc, oldBrushColour);
+    }
 }
 
 void CCell::DrawBorders(HDC dc, const RECT* cell, const CCellPaintInfo* info, bool scaleForPrinting) const
