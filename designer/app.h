@@ -40,6 +40,8 @@ enum class StartOutcome {
 };
 
 class CBlankovarApp : public CGWinApp {
+    CG_DECLARE_MESSAGE_MAP()
+
 public:
     static constexpr UINT kReportComputedCommand = 1165;
     static constexpr UINT kBringToFrontMessage = 1166;
@@ -84,6 +86,19 @@ public:
     // Opens a report by code with its parameter script, as a forwarded /rc
     // with /rp does, without reading the parameters as a command line.
     bool OpenReport(const char* code, const char* parameters);
+
+    // ---- file commands (app_files.cpp) ----
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileClose();
+    void OnFileSave();
+    void OnFileSaveAs();
+    // Print settings (57606) for the active window (printsettings.cpp).
+    void OnPrintSettings();
+    // The open/save template dialog; false when cancelled. Tests answer it.
+    virtual bool AskTemplate(bool save, CString* name, CString* code);
+    // A message box of the file commands.
+    virtual void ShowMessage(const char* text, const char* caption, UINT icon);
 
     // ---- lookup lists and the code editor ----
     bool LoadPickerLists();
