@@ -16,6 +16,7 @@
 #include "ui/framework/app.h"
 
 class CBlankovarView;
+class CCListView;
 class CBv_MainFrame;
 class CConceptDirectory;
 class CEvaluate;
@@ -95,6 +96,9 @@ public:
     void OnFileSaveAs();
     // Print settings (57606) for the active window (printsettings.cpp).
     void OnPrintSettings();
+    // The print setup dialog on the application's printer blocks, which
+    // take the choice; false when not confirmed. Tests answer it.
+    virtual bool RunPrinterSetup(CCListView* view);
     // The open/save template dialog; false when cancelled. Tests answer it.
     virtual bool AskTemplate(bool save, CString* name, CString* code);
     // A message box of the file commands.

@@ -69,7 +69,7 @@ public:
     CString m_templateCode;
     CString m_templateName;
     // A report window's error list is shown (the error list button).
-    bool m_showErrorList = true;
+    bool m_showErrorList = false;
 
 protected:
     int OnCreate(CREATESTRUCTA* cs) override;

@@ -2,6 +2,7 @@
 
 #include "designer/app.h"
 #include "designer/childframe.h"
+#include "core/logs/errorlog.h"
 #include "designer/errorlist.h"
 #include "platform/window/winuser.h"
 #include "report/reportview.h"
@@ -288,6 +289,20 @@ void CBv_MainFrame::UpdateErrorListState()
     ShowErrorList(report);
     SetButtonChecked(40097, report && child && child->m_showErrorList);
     SetButtonChecked(40199, report && !report->IsReadOnly());
+}
+
+void CBv_MainFrame::OnReportFinished(HWND reportWindow)
+{
+    auto* report = dynamic_cast<CBlankovarView*>(CGWnd::FromHandle(reportWindow));
+    auto* child = report ? dynamic_cast<CBv_ChildFrame*>(report->GetParentFrame()) : nullptr;
+    if (!child)
+        return;
+    const CErrorLog* log = report->Report().m_errorLog;
+    if (log && log->GetCount() > 0)
+        child->m_showErrorList = true;
+    report->InvalidateClientRect(nullptr, true);
+    if (child == ActiveDocument())
+        UpdateErrorListState();
 }
 
 void CBv_MainFrame::OnToggleErrorList()

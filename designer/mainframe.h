@@ -79,6 +79,9 @@ public:
     // ---- error list ----
     void ShowErrorList(CCListView* view);
     void UpdateErrorListState();
+    // A report window's run ended (the completion command's window): its
+    // messages, when it has any, show in the error list.
+    void OnReportFinished(HWND reportWindow);
     CBv_DockErrorList* ErrorList() const;
 
     // ---- commands ----
