@@ -101,8 +101,10 @@ public:
     virtual bool RunPrinterSetup(CCListView* view);
     // The open/save template dialog; false when cancelled. Tests answer it.
     virtual bool AskTemplate(bool save, CString* name, CString* code);
-    // A message box of the file commands.
+    // The message boxes of the windows (the answer, IDOK for a plain
+    // message); tests answer them.
     virtual void ShowMessage(const char* text, const char* caption, UINT icon);
+    virtual int Ask(const char* text, const char* caption, UINT buttons);
 
     // ---- lookup lists and the code editor ----
     bool LoadPickerLists();

@@ -31,6 +31,11 @@ void CBlankovarApp::ShowMessage(const char* text, const char* caption, UINT icon
     ::MessageBoxA(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, text, caption, MB_OK | icon);
 }
 
+int CBlankovarApp::Ask(const char* text, const char* caption, UINT buttons)
+{
+    return MessageBoxA(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, text, caption, buttons);
+}
+
 void CBlankovarApp::OnFileNew()
 {
     CBv_MainFrame* frame = MainFrame();

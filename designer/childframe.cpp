@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "designer/app.h"
 #include "designer/mainframe.h"
 #include "designer/panes.h"
-#include "designer/saveopen.h"
 #include "platform/window/winuser.h"
 #include "report/reportview.h"
 #include "report/templateview.h"
@@ -336,18 +336,14 @@ bool CBv_ChildFrame::SaveDocument(const char* name, const char* code, bool asTem
 
 int CBv_ChildFrame::AskSaveChanges(const char* caption)
 {
-    return ::MessageBoxA(m_hWnd, "Сохранить изменения?", caption, MB_YESNOCANCEL | MB_ICONQUESTION);
+    CBlankovarApp* app = GetBlankovarApp();
+    return app ? app->Ask("Сохранить изменения?", caption, MB_YESNOCANCEL | MB_ICONQUESTION) : IDCANCEL;
 }
 
 bool CBv_ChildFrame::AskTemplateName(CString* name, CString* code)
 {
-    CR_SaveOpenReport dialog(GetMDIFrame());
-    dialog.m_mode = CR_SaveOpenReport::kSave;
-    if (dialog.DoModal() != IDOK)
-        return false;
-    *name = dialog.m_name;
-    *code = dialog.m_code;
-    return true;
+    CBlankovarApp* app = GetBlankovarApp();
+    return app && app->AskTemplate(true, name, code);
 }
 
 LRESULT CBv_ChildFrame::QueryClose(WPARAM, LPARAM)

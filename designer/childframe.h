@@ -47,9 +47,9 @@ public:
     // 1 may close, 0 keep open (asks about unsaved changes).
     LRESULT QueryClose(WPARAM = 0, LPARAM = 0);
     // The Yes/No/Cancel question about unsaved changes, and the name of a
-    // new template (false: cancelled); tests answer them.
-    virtual int AskSaveChanges(const char* caption);
-    virtual bool AskTemplateName(CString* name, CString* code);
+    // new template (false: cancelled), asked through the application.
+    int AskSaveChanges(const char* caption);
+    bool AskTemplateName(CString* name, CString* code);
 
     // Lays the panes and the view out.
     void RecalcPanes(bool moveView);

@@ -87,6 +87,8 @@ int CBv_MainFrame::OnCreate(CREATESTRUCTA* cs)
         return -1;
     }
     LayoutDockBars();
+    BuildToolBar(4);
+    BuildToolBar(3);
     RebuildToolBars();
     RecalcLayout();
     return 0;
@@ -333,12 +335,14 @@ void CBv_MainFrame::OnToggleChanges()
 
 void CBv_MainFrame::ShowNotBuilt()
 {
-    ::MessageBoxA(m_hWnd, kNotBuilt, "Генератор отчетных форм Tavro", MB_OK | MB_ICONINFORMATION);
+    if (CBlankovarApp* app = GetBlankovarApp())
+        app->ShowMessage(kNotBuilt, "Генератор отчетных форм Tavro", MB_ICONINFORMATION);
 }
 
 void CBv_MainFrame::ShowNoActiveReport()
 {
-    ::MessageBoxA(m_hWnd, "Нет активного отчета", "Запуск Excel/Internet explorer", MB_OK | MB_ICONINFORMATION);
+    if (CBlankovarApp* app = GetBlankovarApp())
+        app->ShowMessage("Нет активного отчета", "Запуск Excel/Internet explorer", MB_ICONINFORMATION);
 }
 
 void CBv_MainFrame::OnExportCommand(UINT id)
