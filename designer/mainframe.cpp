@@ -88,8 +88,10 @@ int CBv_MainFrame::OnCreate(CREATESTRUCTA* cs)
     }
     LayoutDockBars();
     BuildToolBar(4);
-    BuildToolBar(3);
     RebuildToolBars();
+    // The colour palette floats over the shown window: it is made once the
+    // window is up.
+    ::PostMessageA(m_hWnd, kBuildPaletteMessage, 0, 0);
     RecalcLayout();
     return 0;
 }
@@ -438,6 +440,11 @@ LRESULT CBv_MainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == CBlankovarApp::kBringToFrontMessage) {
         BringToFront();
+        return 0;
+    }
+    if (message == kBuildPaletteMessage) {
+        if (!ToolBar(3))
+            BuildToolBar(3);
         return 0;
     }
     if (message == kZoomMessage) {

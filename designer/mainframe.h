@@ -32,6 +32,8 @@ public:
     static constexpr UINT kStatusBarId = 59393;
     static constexpr UINT kErrorListBar = 5;
     static constexpr UINT kZoomBoxId = 57645;
+    // Posted at creation: the floating colour palette is made.
+    static constexpr UINT kBuildPaletteMessage = WM_APP + 0x167;
     // Picture strips: tool bar buttons, menu items, error list levels.
     static constexpr int kToolBarStrip = 135;
     static constexpr int kMenuStrip = 136;

@@ -25,7 +25,15 @@ HIMAGELIST ImageList_CreateFromBitmap(HBITMAP strip, int cx, int cy, COLORREF ma
     list->mask = mask;
     HDC screen = CreateCompatibleDC(nullptr);
     HDC from = CreateCompatibleDC(nullptr);
-    list->bitmap = CreateCompatibleBitmap(screen, info.bmWidth, std::max<int>(info.bmHeight, cy));
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = info.bmWidth;
+    format.bmiHeader.biHeight = -std::max<int>(info.bmHeight, cy);
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    list->bitmap = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ oldTo = SelectObject(screen, list->bitmap);
     HGDIOBJ oldFrom = SelectObject(from, strip);
     BitBlt(screen, 0, 0, info.bmWidth, info.bmHeight, from, 0, 0, SRCCOPY);
