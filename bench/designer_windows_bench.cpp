@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench_timing.h"
 #include "bench/psql_command.h"
+#include "bench_timing.h"
 #include "designer/app.h"
 #include "designer/childframe.h"
 #include "designer/mainframe.h"
@@ -91,8 +91,8 @@ int main(int argc, char** argv)
         bench::Fail(kProgram, "cannot write " + file);
     std::fwrite(sql.data(), 1, sql.size(), f);
     std::fclose(f);
-    const std::string psql = "PGCLIENTENCODING=WIN1251 " + bench::PsqlCommand() + " -v ON_ERROR_STOP=1 -A -t -f " +
-                             file + " > /dev/null";
+    const std::string psql =
+        "PGCLIENTENCODING=WIN1251 " + bench::PsqlCommand() + " -v ON_ERROR_STOP=1 -A -t -f " + file + " > /dev/null";
     int status = 0;
     const double peer = bench::Best(kRuns, [&] { status |= std::system(psql.c_str()); });
     if (status != 0)

@@ -61,8 +61,7 @@ void CBlankovarApp::OnFileOpen()
             ::SetWindowPos(open, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
             ::SendMessageA(frame->GetClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(open), 0);
         } else if (CGMDIChild* child = frame->OpenDocument(CBv_MainFrame::kTemplateDocument, code, nullptr)) {
-            ::SendMessageA(frame->GetClientHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->GetSafeHwnd()),
-                         0);
+            ::SendMessageA(frame->GetClientHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->GetSafeHwnd()), 0);
             if (auto* doc = dynamic_cast<CBv_ChildFrame*>(child); doc && doc->View()) {
                 doc->View()->UpdateScrollBars();
                 doc->View()->InvalidateClientRect(nullptr, true);

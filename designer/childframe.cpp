@@ -83,8 +83,7 @@ CBlankovarView* CBv_ChildFrame::ReportView() const
     return m_isTemplate ? nullptr : dynamic_cast<CBlankovarView*>(m_view);
 }
 
-bool CBv_ChildFrame::CreateDocumentWindow(CGMDIFrame* mainFrame, CCListView* view, bool isTemplate,
-                                          const char* title)
+bool CBv_ChildFrame::CreateDocumentWindow(CGMDIFrame* mainFrame, CCListView* view, bool isTemplate, const char* title)
 {
     m_isTemplate = isTemplate;
     m_pendingView = view;
@@ -186,8 +185,9 @@ void CBv_ChildFrame::RecalcPanes(bool moveView)
         viewRect = client;
     }
     if (moveView && m_view && m_view->GetSafeHwnd())
-        ::MoveWindow(m_view->GetSafeHwnd(), viewRect.left, viewRect.top, std::max<int>(0, viewRect.right - viewRect.left),
-                   std::max<int>(0, viewRect.bottom - viewRect.top), TRUE);
+        ::MoveWindow(m_view->GetSafeHwnd(), viewRect.left, viewRect.top,
+                     std::max<int>(0, viewRect.right - viewRect.left), std::max<int>(0, viewRect.bottom - viewRect.top),
+                     TRUE);
 }
 
 void CBv_ChildFrame::OnSize(UINT type, int cx, int cy)

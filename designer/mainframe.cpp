@@ -1,8 +1,8 @@
 #include "designer/mainframe.h"
 
+#include "core/logs/errorlog.h"
 #include "designer/app.h"
 #include "designer/childframe.h"
-#include "core/logs/errorlog.h"
 #include "designer/errorlist.h"
 #include "platform/window/winuser.h"
 #include "report/reportview.h"

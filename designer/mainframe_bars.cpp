@@ -213,7 +213,7 @@ const ButtonEntry kObjectButtons[] = {
 };
 
 const char* const kColourNames[16] = {
-    "Белый", "Черный",   "Серый 25%", "Серый 50%",  "Красный", "Темно-красный", "Желтый",  "Коричнево-зеленый",
+    "Белый",        "Черный",  "Серый 25%", "Серый 50%",    "Красный", "Темно-красный", "Желтый",  "Коричнево-зеленый",
     "Ярко-зеленый", "Зеленый", "Бирюзовый", "Сине-зеленый", "Синий",   "Темно-синий",   "Лиловый", "Фиолетовый",
 };
 
@@ -232,8 +232,16 @@ const ButtonEntry kLayoutButtons[] = {
 };
 
 const char* const kZoomEntries[] = {
-    "По выделению до ширины страницы", "По ширине страницы", "200 %", "150 %", "125 %", "100 %",
-    "75 %",                            "50 %",               "25 %",  "10 %",
+    "По выделению до ширины страницы",
+    "По ширине страницы",
+    "200 %",
+    "150 %",
+    "125 %",
+    "100 %",
+    "75 %",
+    "50 %",
+    "25 %",
+    "10 %",
 };
 
 constexpr int kButtonSide = 28;
@@ -338,8 +346,7 @@ bool CBv_MainFrame::BuildToolBar(int number)
         RemoveControlBar(old);
         delete old;
     }
-    static const char* const kTitles[] = {"Стандартная", "Объекты отчета", "Цветовая палитра",
-                                          "Расположение объектов"};
+    static const char* const kTitles[] = {"Стандартная", "Объекты отчета", "Цветовая палитра", "Расположение объектов"};
     auto* bar = new CToolBar;
     if (!bar->Create(kTitles[number - 1], this, static_cast<UINT>(number))) {
         delete bar;
@@ -355,8 +362,8 @@ bool CBv_MainFrame::BuildToolBar(int number)
                 if (!m_excel && !m_openOffice)
                     continue;
                 const char* tip = m_excel && m_openOffice ? "Экспортировать в MS Excel или OpenOffice"
-                                  : m_excel              ? "Экспортировать в MS Excel"
-                                                         : "Экспортировать в OpenOffice";
+                                  : m_excel               ? "Экспортировать в MS Excel"
+                                                          : "Экспортировать в OpenOffice";
                 const ButtonEntry exportButton{m_excel ? 40093 : 40210, tip, m_excel ? 63 : 103, m_excel ? 74 : 104,
                                                false};
                 CCButton* button = AddButton(bar, exportButton, m_openOffice ? kDropDownButtonWidth : kButtonSide);

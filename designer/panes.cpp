@@ -306,10 +306,10 @@ bool CBlankovarSplitter::CreateSplitter(CGWnd* frame)
 
 const COLORREF* CBlankovarSplitter::LineColours(bool hover)
 {
-    static const COLORREF normal[5] = {RGB(205, 215, 230), RGB(215, 225, 235), RGB(225, 235, 240),
-                                       RGB(235, 240, 245), RGB(240, 245, 250)};
-    static const COLORREF over[5] = {RGB(30, 150, 200), RGB(110, 155, 235), RGB(165, 215, 240),
-                                     RGB(200, 230, 245), RGB(230, 240, 250)};
+    static const COLORREF normal[5] = {RGB(205, 215, 230), RGB(215, 225, 235), RGB(225, 235, 240), RGB(235, 240, 245),
+                                       RGB(240, 245, 250)};
+    static const COLORREF over[5] = {RGB(30, 150, 200), RGB(110, 155, 235), RGB(165, 215, 240), RGB(200, 230, 245),
+                                     RGB(230, 240, 250)};
     return hover ? over : normal;
 }
 

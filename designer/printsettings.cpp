@@ -109,8 +109,8 @@ bool Store(CDatabase* database, const char* reportName, const char* driver, cons
                           name + "'")
                              .c_str());
     const std::string insert =
-        "INSERT INTO userpropex (user_, prop_, value_) VALUES (HOST_NAME()+'\\ANYUSER', 'RPTPRNPARAMS:" + name +
-        "','" + SettingsText(driver, device, port, devMode, size).GetText() + "')";
+        "INSERT INTO userpropex (user_, prop_, value_) VALUES (HOST_NAME()+'\\ANYUSER', 'RPTPRNPARAMS:" + name + "','" +
+        SettingsText(driver, device, port, devMode, size).GetText() + "')";
     return database->ExecuteSQL(insert.c_str());
 }
 

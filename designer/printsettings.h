@@ -23,8 +23,7 @@ CString ReportNameLiteral(const char* name);
 CString EscapeValue(const char* value);
 // The settings text: DR, PN, PT and DB (the DEVMODE block as "0x" and
 // upper-case hex digits), each "KEY=#value#;" and a line break.
-CString SettingsText(const char* driver, const char* device, const char* port, const uint8_t* devMode,
-                     size_t size);
+CString SettingsText(const char* driver, const char* device, const char* port, const uint8_t* devMode, size_t size);
 // Deletes the login's and the workstation's records of the report and
 // writes the workstation's; false when the insert failed.
 bool Store(CDatabase* database, const char* reportName, const char* driver, const char* device, const char* port,

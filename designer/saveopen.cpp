@@ -28,8 +28,8 @@ void RegisterTemplate()
     static const bool done = [] {
         // The tree and the list; the label, the name box and the buttons are
         // made at start.
-        DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | DS_CENTER, 0, 0,
-                                0, 400, 250, "Открытие/Сохранение отчета", "MS Sans Serif", 8);
+        DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | DS_CENTER, 0, 0, 0,
+                                400, 250, "Открытие/Сохранение отчета", "MS Sans Serif", 8);
         t.AddItem(WS_BORDER | WS_TABSTOP, 3, 3, 130, 220, CR_SaveOpenReport::kTreeId, WC_TREEVIEWA, "");
         t.AddItem(WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 136, 3, 260, 220,
                   CR_SaveOpenReport::kListId, WC_LISTVIEWA, "");
@@ -58,7 +58,8 @@ CString Cut(const char* text, int limit)
 }  // namespace
 
 CR_SaveOpenReport::CR_SaveOpenReport(CGWnd* parent, CDatabase* database)
-    : CGDialog((RegisterTemplate(), kTemplateId), parent), m_database(database)
+    : CGDialog((RegisterTemplate(), kTemplateId), parent),
+      m_database(database)
 {
     if (!m_database)
         if (CBlankovarApp* app = GetBlankovarApp())
@@ -232,16 +233,17 @@ BOOL CR_SaveOpenReport::OnInitDialog()
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
     HWND label = CreateWindowExA(0, "STATIC", "Имя шаблона:", WS_CHILD | WS_VISIBLE, 5, 0, 100, 20, m_hWnd,
                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(kLabelId)), nullptr, nullptr);
-    HWND name = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-                                112, 0, 100, 22, m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(kNameId)),
-                                nullptr, nullptr);
+    HWND name =
+        CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 112, 0, 100,
+                        22, m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(kNameId)), nullptr, nullptr);
     SendMessageA(name, EM_LIMITTEXT, kNameLimit, 0);
     const bool save = m_mode == kSave;
     HWND ok = CreateWindowExA(0, "BUTTON", save ? "Сохранить" : "Открыть",
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 90, 24, m_hWnd,
                               reinterpret_cast<HMENU>(static_cast<intptr_t>(IDOK)), nullptr, nullptr);
-    HWND cancel = CreateWindowExA(0, "BUTTON", "Отмена", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 90,
-                                  24, m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(IDCANCEL)), nullptr, nullptr);
+    HWND cancel =
+        CreateWindowExA(0, "BUTTON", "Отмена", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 90, 24, m_hWnd,
+                        reinterpret_cast<HMENU>(static_cast<intptr_t>(IDCANCEL)), nullptr, nullptr);
     for (HWND control : {label, name, ok, cancel})
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // The client area 800 x 500, centred over the main window.
@@ -252,8 +254,8 @@ BOOL CR_SaveOpenReport::OnInitDialog()
     RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (HWND owner = GetParent(m_hWnd))
         GetWindowRect(owner, &over);
-    ::MoveWindow(m_hWnd, over.left + (over.right - over.left - w) / 2, over.top + (over.bottom - over.top - h) / 2, w, h,
-               FALSE);
+    ::MoveWindow(m_hWnd, over.left + (over.right - over.left - w) / 2, over.top + (over.bottom - over.top - h) / 2, w,
+                 h, FALSE);
     FillTree();
     m_ready = true;
     RECT client{};
@@ -297,9 +299,8 @@ void CR_SaveOpenReport::OnOK()
     m_name = Cut(typed, kNameLimit);
     if (m_name.IsEmpty()) {
         HWND list = Item(kListId);
-        const int selected = list ? static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
-                                                                  LVNI_SELECTED))
-                                  : -1;
+        const int selected =
+            list ? static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)) : -1;
         if (selected >= 0) {
             char text[kNameLimit + 1] = {};
             LVITEMA item;

@@ -447,8 +447,7 @@ LRESULT ListViewProc(HWND h, UINT m, WPARAM w, LPARAM l)
             CopyBounded(s->columns[w].text, column->pszText, static_cast<size_t>(std::max(0, column->cchTextMax)));
         return TRUE;
     }
-    case LVM_GETCOLUMNWIDTH:
-        return static_cast<size_t>(w) < s->columns.size() ? s->columns[w].width : 0;
+    case LVM_GETCOLUMNWIDTH: return static_cast<size_t>(w) < s->columns.size() ? s->columns[w].width : 0;
     case LVM_SETCOLUMNWIDTH:
         if (static_cast<size_t>(w) >= s->columns.size())
             return FALSE;

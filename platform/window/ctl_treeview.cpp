@@ -246,9 +246,8 @@ TreeItemData* Insert(HWND h, TreeState* s, const TVINSERTSTRUCTA* in)
     if (in->hInsertAfter == TVI_FIRST) {
         at = list.begin();
     } else if (in->hInsertAfter == TVI_SORT) {
-        at = std::find_if(list.begin(), list.end(), [&](const TreeItemData* other) {
-            return CompareNoCaseCp1251(other->text, item->text) > 0;
-        });
+        at = std::find_if(list.begin(), list.end(),
+                          [&](const TreeItemData* other) { return CompareNoCaseCp1251(other->text, item->text) > 0; });
     } else if (in->hInsertAfter && in->hInsertAfter != TVI_LAST) {
         const auto after = std::find(list.begin(), list.end(), in->hInsertAfter);
         if (after != list.end())
@@ -541,7 +540,6 @@ void KeyDown(HWND h, TreeState* s, WPARAM vk)
     default: break;
     }
 }
-
 
 void Scroll(HWND h, TreeState* s, int top)
 {

@@ -434,9 +434,8 @@ TEST(SaveOpenTable, NamesAreFoundWithoutCaseFirstRowWinsFoldersNever)
 
 TEST_F(Windows, TheTemplateTableIsReadFromTheDatabaseOrLeftEmpty)
 {
-    Exec(connect,
-         "INSERT INTO blankovar_templates (code, name, folder, parent) VALUES "
-         "('', 'Папка', 1, 0), ('R1', 'Отчет', 0, 1), ('R2', 'Верхний', 0, 0)");
+    Exec(connect, "INSERT INTO blankovar_templates (code, name, folder, parent) VALUES "
+                  "('', 'Папка', 1, 0), ('R1', 'Отчет', 0, 1), ('R2', 'Верхний', 0, 0)");
     CR_SaveOpenReport dialog(frame);
     ASSERT_TRUE(dialog.LoadRows());
     ASSERT_EQ(dialog.Rows().size(), 3u);
@@ -470,20 +469,20 @@ TEST_F(Windows, TheStoredRecordReadsBackAndABadBlockIsIgnored)
     // A DEVMODEA of 156 bytes: landscape A3, 2 copies.
     std::vector<uint8_t> mode(156, 0);
     std::memcpy(mode.data(), "PDF", 3);
-    mode[36] = 156;                     // dmSize
-    mode[44] = 2;                       // dmOrientation
-    mode[46] = 8;                       // dmPaperSize
-    mode[54] = 2;                       // dmCopies
+    mode[36] = 156;  // dmSize
+    mode[44] = 2;    // dmOrientation
+    mode[46] = 8;    // dmPaperSize
+    mode[54] = 2;    // dmCopies
     const char* printer = "\\\\server\\Печать #1";
-    ASSERT_TRUE(printrecord::Store(&app.Database(), "Отчет 'Итоги'", "winspool", printer, "Ne00:", mode.data(),
-                                   mode.size()));
+    ASSERT_TRUE(
+        printrecord::Store(&app.Database(), "Отчет 'Итоги'", "winspool", printer, "Ne00:", mode.data(), mode.size()));
     EXPECT_EQ(Count("SELECT count(*) FROM userpropex WHERE prop_ = 'RPTPRNPARAMS:Отчет ''Итоги'''"), 1);
     EXPECT_EQ(Query("SELECT user_ FROM userpropex"), Query("SELECT HOST_NAME() + '\\ANYUSER'"));
     // An older record of the login goes too.
     Exec(connect, "INSERT INTO userpropex (user_, prop_, value_) VALUES (SESSION_USER, 'RPTPRNPARAMS:Отчет ''Итоги''', "
                   "'old')");
-    ASSERT_TRUE(printrecord::Store(&app.Database(), "Отчет 'Итоги'", "winspool", printer, "Ne00:", mode.data(),
-                                   mode.size()));
+    ASSERT_TRUE(
+        printrecord::Store(&app.Database(), "Отчет 'Итоги'", "winspool", printer, "Ne00:", mode.data(), mode.size()));
     EXPECT_EQ(Count("SELECT count(*) FROM userpropex"), 1);
 
     CCListView view;
@@ -492,8 +491,10 @@ TEST_F(Windows, TheStoredRecordReadsBackAndABadBlockIsIgnored)
     ASSERT_TRUE(view.LoadUserPrintSettings(&devMode, &names, &app.Database()));
     ASSERT_NE(names, nullptr);
     const auto* bytes = static_cast<const char*>(GlobalLock(names));
-    const auto at = [&](int field) { return std::string(bytes + (static_cast<uint8_t>(bytes[field]) |
-                                                                  (static_cast<uint8_t>(bytes[field + 1]) << 8))); };
+    const auto at = [&](int field) {
+        return std::string(bytes +
+                           (static_cast<uint8_t>(bytes[field]) | (static_cast<uint8_t>(bytes[field + 1]) << 8)));
+    };
     EXPECT_EQ(at(0), "winspool");
     EXPECT_EQ(at(2), printer);
     EXPECT_EQ(at(4), "Ne00:");
@@ -505,8 +506,8 @@ TEST_F(Windows, TheStoredRecordReadsBackAndABadBlockIsIgnored)
     // A block with an odd count of digits, shorter than its dmSize, or not
     // hex is ignored.
     for (const char* db : {"0x123", "0x9C00", "0xZZ"}) {
-        Exec(connect, std::string("UPDATE userpropex SET value_ = 'DR=#d#;\r\nPN=#p#;\r\nPT=#t#;\r\nDB=#") + db +
-                          "#;\r\n'");
+        Exec(connect,
+             std::string("UPDATE userpropex SET value_ = 'DR=#d#;\r\nPN=#p#;\r\nPT=#t#;\r\nDB=#") + db + "#;\r\n'");
         HGLOBAL n = nullptr, m = nullptr;
         EXPECT_FALSE(view.LoadUserPrintSettings(&m, &n, &app.Database())) << db;
         EXPECT_EQ(n, nullptr) << db;

@@ -153,8 +153,8 @@ TEST_F(CommCtrlTest, TreeItemsGoFirstLastSortedOrAfterASiblingAndAreWalked)
     // After a named sibling.
     HTREEITEM bank = Next(tree, TVGN_NEXT, Next(tree, TVGN_CHILD, root));
     Insert(tree, root, bank, "Бухгалтерия", 10);
-    EXPECT_EQ(Children(tree, root), (std::vector<std::string>{"Яблоко", "банк", "Бухгалтерия", "Касса", "Склад",
-                                                              "Архив"}));
+    EXPECT_EQ(Children(tree, root),
+              (std::vector<std::string>{"Яблоко", "банк", "Бухгалтерия", "Касса", "Склад", "Архив"}));
     // Walking back and up; the top item has no parent.
     EXPECT_EQ(Next(tree, TVGN_PARENT, bank), root);
     EXPECT_EQ(Next(tree, TVGN_PARENT, root), nullptr);

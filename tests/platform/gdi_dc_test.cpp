@@ -20,12 +20,12 @@ TEST(GdiShapes, RectangleFrameAndFillExcludeRightAndBottomEdges)
     HGDIOBJ oldBrush = SelectObject(c.dc, red);
     ASSERT_TRUE(Rectangle(c.dc, 2, 1, 8, 6));
     EXPECT_EQ(c.Map(kDcBlack, 0, 0, 10, 7), "..........\n"
-                                          "..######..\n"
-                                          "..#....#..\n"
-                                          "..#....#..\n"
-                                          "..#....#..\n"
-                                          "..######..\n"
-                                          "..........\n");
+                                            "..######..\n"
+                                            "..#....#..\n"
+                                            "..#....#..\n"
+                                            "..#....#..\n"
+                                            "..######..\n"
+                                            "..........\n");
     EXPECT_EQ(c.At(3, 2), kDcRed);
     EXPECT_EQ(c.At(6, 4), kDcRed);
     EXPECT_EQ(c.At(8, 3), kDcWhite);
@@ -73,13 +73,13 @@ TEST(GdiShapes, LinesLeaveOutTheirLastPoint)
     LineTo(c.dc, 5, 4);
     LineTo(c.dc, 2, 7);
     EXPECT_EQ(c.Map(kDcBlack, 0, 0, 7, 8), ".......\n"
-                                         ".#####.\n"
-                                         ".....#.\n"
-                                         ".....#.\n"
-                                         ".....#.\n"
-                                         "....#..\n"
-                                         "...#...\n"
-                                         ".......\n");
+                                           ".#####.\n"
+                                           ".....#.\n"
+                                           ".....#.\n"
+                                           ".....#.\n"
+                                           "....#..\n"
+                                           "...#...\n"
+                                           ".......\n");
     POINT p;
     GetCurrentPositionEx(c.dc, &p);
     EXPECT_EQ(p.x, 2);
