@@ -115,6 +115,8 @@ protected:
 
 TEST_F(Windows, TheMainFrameHasItsBarsAndTheZoomBoxFollowsTheView)
 {
+    // The floating palette is made once the window is up.
+    EXPECT_TRUE(PumpUntil([&] { return frame->ToolBar(3) != nullptr; }));
     for (int bar = 1; bar <= 4; ++bar)
         EXPECT_NE(frame->ToolBar(bar), nullptr) << bar;
     // The objects bar ends with the keep button; the standard bar has the
