@@ -16,6 +16,7 @@
 #include "ui/framework/app.h"
 
 class CBlankovarView;
+class CCListView;
 class CBv_MainFrame;
 class CConceptDirectory;
 class CEvaluate;
@@ -40,6 +41,8 @@ enum class StartOutcome {
 };
 
 class CBlankovarApp : public CGWinApp {
+    CG_DECLARE_MESSAGE_MAP()
+
 public:
     static constexpr UINT kReportComputedCommand = 1165;
     static constexpr UINT kBringToFrontMessage = 1166;
@@ -84,6 +87,24 @@ public:
     // Opens a report by code with its parameter script, as a forwarded /rc
     // with /rp does, without reading the parameters as a command line.
     bool OpenReport(const char* code, const char* parameters);
+
+    // ---- file commands (app_files.cpp) ----
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileClose();
+    void OnFileSave();
+    void OnFileSaveAs();
+    // Print settings (57606) for the active window (printsettings.cpp).
+    void OnPrintSettings();
+    // The print setup dialog on the application's printer blocks, which
+    // take the choice; false when not confirmed. Tests answer it.
+    virtual bool RunPrinterSetup(CCListView* view);
+    // The open/save template dialog; false when cancelled. Tests answer it.
+    virtual bool AskTemplate(bool save, CString* name, CString* code);
+    // The message boxes of the windows (the answer, IDOK for a plain
+    // message); tests answer them.
+    virtual void ShowMessage(const char* text, const char* caption, UINT icon);
+    virtual int Ask(const char* text, const char* caption, UINT buttons);
 
     // ---- lookup lists and the code editor ----
     bool LoadPickerLists();

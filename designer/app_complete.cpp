@@ -34,8 +34,11 @@ BOOL CBlankovarApp::OnThreadCommand(WPARAM wParam, LPARAM lParam)
     return CGWinApp::OnThreadCommand(wParam, lParam);
 }
 
-void CBlankovarApp::OnReportComputed(HWND)
+void CBlankovarApp::OnReportComputed(HWND window)
 {
+    // A report with messages shows them in the error list.
+    if (CBv_MainFrame* frame = MainFrame())
+        frame->OnReportFinished(window);
     CBlankovarView* view = m_startupReportView;
     const StartupSwitches& s = m_switches;
     if (!view || !(s.hidden || s.exportSheet || s.print || s.preview || !s.outputFile.IsBlank()))

@@ -19,6 +19,10 @@ const struct {
     {30991, RT_CURSOR, "30991.cur"},  // style paste
     {30992, RT_CURSOR, "30992.cur"},  // moving cells
     {24083, RT_BITMAP, "24083.bmp"},  // the chart placeholder of chart cells
+    {135, RT_BITMAP, "135.bmp"},      // the tool bar buttons
+    {136, RT_BITMAP, "136.bmp"},      // the main menu's items
+    {172, RT_BITMAP, "172.bmp"},      // the error list's levels
+    {149, RT_BITMAP, "149.bmp"},      // the template dialog's folders and templates
 };
 
 }  // namespace

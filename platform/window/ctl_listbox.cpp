@@ -58,19 +58,6 @@ int Count(const ListState* s)
     return static_cast<int>(s->items.size());
 }
 
-// Compared without case (code page 1251 upper-case images).
-int CompareNoCase(const std::string& a, const std::string& b, size_t n = std::string::npos)
-{
-    const size_t la = std::min(a.size(), n), lb = std::min(b.size(), n);
-    for (size_t i = 0; i < la && i < lb; ++i) {
-        const int ca = Cp1251Upper(static_cast<unsigned char>(a[i]));
-        const int cb = Cp1251Upper(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca - cb;
-    }
-    return static_cast<int>(la) - static_cast<int>(lb);
-}
-
 // The first item after `start` (wrapping) whose text begins with `prefix`
 // (or equals it when exact); LB_ERR when none.
 int Find(const ListState* s, int start, const char* prefix, bool exact)
@@ -84,7 +71,7 @@ int Find(const ListState* s, int start, const char* prefix, bool exact)
     for (int k = 1; k <= n; ++k) {
         const int i = (start + k) % n;
         const std::string& t = s->items[static_cast<size_t>(i)].text;
-        if (exact ? CompareNoCase(t, p) == 0 : (t.size() >= p.size() && CompareNoCase(t, p, p.size()) == 0))
+        if (exact ? CompareNoCaseCp1251(t, p) == 0 : (t.size() >= p.size() && CompareNoCaseCp1251(t, p, p.size()) == 0))
             return i;
     }
     return LB_ERR;
@@ -146,7 +133,7 @@ int Insert(HWND h, ListState* s, int at, const char* text)
         at = Count(s);
     if (StyleOf(h) & LBS_SORT) {
         at = 0;
-        while (at < Count(s) && CompareNoCase(s->items[static_cast<size_t>(at)].text, item.text) <= 0)
+        while (at < Count(s) && CompareNoCaseCp1251(s->items[static_cast<size_t>(at)].text, item.text) <= 0)
             ++at;
     }
     s->items.insert(s->items.begin() + at, std::move(item));

@@ -1,6 +1,8 @@
 // Shared parts of the standard controls and their registration.
 #include "platform/window/ctlcommon.h"
 
+#include "platform/kernel/codepage.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -28,6 +30,25 @@ void NotifyParent(HWND control, int code)
     HWND parent = GetParent(control);
     if (parent)
         SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+}
+
+LRESULT NotifyParentOf(HWND control, int code)
+{
+    HWND parent = GetParent(control);
+    NMHDR nm{control, static_cast<UINT_PTR>(GetDlgCtrlID(control)), static_cast<UINT>(code)};
+    return parent ? SendMessageA(parent, WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm)) : 0;
+}
+
+int CompareNoCaseCp1251(const std::string& a, const std::string& b, size_t n)
+{
+    const size_t la = std::min(a.size(), n), lb = std::min(b.size(), n);
+    for (size_t i = 0; i < la && i < lb; ++i) {
+        const int ca = Cp1251Upper(static_cast<unsigned char>(a[i]));
+        const int cb = Cp1251Upper(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca - cb;
+    }
+    return static_cast<int>(la) - static_cast<int>(lb);
 }
 
 int FontLineHeight(HWND h, HFONT font)
@@ -70,6 +91,8 @@ void RegisterStandardControls()
         RegisterControlClass("LISTBOX", ListBoxProc);
         RegisterControlClass("COMBOBOX", ComboBoxProc);
         RegisterControlClass("SCROLLBAR", ScrollBarProc);
+        RegisterControlClass("SysTreeView32", TreeViewProc);
+        RegisterControlClass("SysListView32", ListViewProc);
     });
 }
 

@@ -87,6 +87,12 @@ inline DWORD StyleOf(HWND h)
 
 // WM_COMMAND with the control's id and `code` to its parent.
 void NotifyParent(HWND control, int code);
+// WM_NOTIFY with a bare header of `code` to the parent; its answer.
+LRESULT NotifyParentOf(HWND control, int code);
+
+// Texts compared without case (code page 1251 upper-case images), the first
+// n characters at most.
+int CompareNoCaseCp1251(const std::string& a, const std::string& b, size_t n = std::string::npos);
 
 // The font from WM_SETFONT, else the default GUI font.
 HFONT ControlFont(HFONT set);
@@ -124,6 +130,8 @@ inline size_t BufferSizeWord(const void* buffer)
 
 // The window procedures of the classes (the combo box makes its own list).
 LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TreeViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 
 }  // namespace winsys
 

@@ -4,6 +4,9 @@
 // and parameter files, and the lookup lists.
 #include "designer_fixture.h"
 
+#include "designer/childframe.h"
+#include "designer/mainframe.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -121,22 +124,30 @@ TEST_F(DesignerTest, UserAndPasswordCompleteTheGivenString)
     unsetenv("BLANKOVAR_PASSWORD");
 }
 
-TEST_F(DesignerTest, TemplateAndReportStartsFailUntilDocumentWindowsExist)
+TEST_F(DesignerTest, TemplateAndReportStartsOpenTheirWindows)
 {
     const std::string connect = Database("designer_start");
-    for (const char* document : {"/tcT01", "/rcR01"}) {
-        const std::string log = dir + "/documents.log";
+    const std::string log = dir + "/documents.log";
+    {
+        // A template not stored yet opens empty, bound to its code.
         TestApp app;
-        EXPECT_FALSE(Start(app, {"/c" + connect, document, "/e" + log})) << document;
-        EXPECT_EQ(app.Outcome(), StartOutcome::Failed);
-        EXPECT_EQ(app.FailureExitCode(), 1);
-        if (std::string(document) == "/tcT01") {
-            // A template start loads the lookup lists first.
-            EXPECT_NE(app.GetPickerList(kPickerSheetTabs), nullptr);
-        }
+        ASSERT_TRUE(Start(app, {"/c" + connect, "/tcT01", "/e" + log}));
+        // A template start loads the lookup lists first.
+        EXPECT_NE(app.GetPickerList(kPickerSheetTabs), nullptr);
+        CBv_ChildFrame* child = app.MainFrame()->ActiveDocument();
+        ASSERT_NE(child, nullptr);
+        EXPECT_TRUE(child->IsTemplateWindow());
+        EXPECT_EQ(app.MainFrame()->FindTemplateWindow("t01"), child->GetSafeHwnd());
         app.ExitInstance();
-        EXPECT_NE(ReadFile(log).find("blankovar: document windows are not built yet"), std::string::npos) << document;
     }
+    // The report window opens and tells the user why the report is not made.
+    TestApp app;
+    ASSERT_TRUE(Start(app, {"/c" + connect, "/rcR01", "/e" + log}));
+    CBv_ChildFrame* child = app.MainFrame()->ActiveDocument();
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->IsTemplateWindow());
+    EXPECT_NE(child->ReportView(), nullptr);
+    app.ExitInstance();
 }
 
 TEST_F(DesignerTest, AnUnreadableParameterFileFailsTheStart)

@@ -4,6 +4,9 @@
 // a running designer accepts.
 #include "designer_fixture.h"
 
+#include "designer/childframe.h"
+#include "designer/mainframe.h"
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -277,9 +280,12 @@ TEST_F(HandOver, ARunningDesignerTakesDocumentLinesOfItsConnection)
     };
     for (const auto& c : cases)
         EXPECT_EQ(app.ReceiveHandOver(handover::kCommandLine, c.text), c.answer) << c.text;
-    EXPECT_EQ(app.ReceiveHandOver(handover::kNewReportWindow, ""), 0u);
-    // The accepted template start could not open a window and says so.
-    EXPECT_NE(ReadFile(log).find("document windows are not built yet"), std::string::npos);
+    // A new report window answers its window.
+    const uint32_t window = app.ReceiveHandOver(handover::kNewReportWindow, "");
+    EXPECT_NE(window, 0u);
+    EXPECT_TRUE(IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(window))));
+    // The accepted template start opened its window.
+    EXPECT_NE(app.MainFrame()->FindTemplateWindow("T01"), nullptr);
     // Through the socket, as another process sends it.
     uint32_t answer = 0;
     EXPECT_TRUE(WhilePumping([&] { return handover::SendToRunning(handover::kCommandLine, "/tcT05", &answer); }));
@@ -306,13 +312,15 @@ TEST_F(HandOver, LinkedReportsOpenWithTheirParametersUnread)
     TestApp running;
     ASSERT_TRUE(Start(running, {"/c" + connect, "/e" + log}));
     // A parameter script with what would be switches in a command line.
-    EXPECT_FALSE(OpenReportThroughHandler("R01", "a = '/tcX ] /pr'; b = 2"));
+    EXPECT_TRUE(OpenReportThroughHandler("R01", "a = '/tcX ] /pr'; b = 2"));
     EXPECT_STREQ(running.Switches().reportCode, "R01");
     EXPECT_STREQ(running.Switches().reportParameters, "a = '/tcX ] /pr'; b = 2");
     EXPECT_STREQ(running.Switches().templateCode, "");
     EXPECT_FALSE(running.Switches().print);
+    // The report opened in a report window.
+    ASSERT_NE(running.MainFrame()->ActiveDocument(), nullptr);
+    EXPECT_FALSE(running.MainFrame()->ActiveDocument()->IsTemplateWindow());
     running.ExitInstance();
-    EXPECT_NE(ReadFile(log).find("document windows are not built yet"), std::string::npos);
     // Without a designer no handler is installed.
     EXPECT_FALSE(OpenReportThroughHandler("R01", ""));
 }

@@ -9,29 +9,29 @@
 
 namespace {
 
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kBlack = RGB(0, 0, 0);
-const COLORREF kRed = RGB(255, 0, 0);
+const COLORREF kDcWhite = RGB(255, 255, 255);
+const COLORREF kDcBlack = RGB(0, 0, 0);
+const COLORREF kDcRed = RGB(255, 0, 0);
 
 TEST(GdiShapes, RectangleFrameAndFillExcludeRightAndBottomEdges)
 {
     Canvas c(12, 10);
-    HBRUSH red = CreateSolidBrush(kRed);
+    HBRUSH red = CreateSolidBrush(kDcRed);
     HGDIOBJ oldBrush = SelectObject(c.dc, red);
     ASSERT_TRUE(Rectangle(c.dc, 2, 1, 8, 6));
-    EXPECT_EQ(c.Map(kBlack, 0, 0, 10, 7), "..........\n"
-                                          "..######..\n"
-                                          "..#....#..\n"
-                                          "..#....#..\n"
-                                          "..#....#..\n"
-                                          "..######..\n"
-                                          "..........\n");
-    EXPECT_EQ(c.At(3, 2), kRed);
-    EXPECT_EQ(c.At(6, 4), kRed);
-    EXPECT_EQ(c.At(8, 3), kWhite);
+    EXPECT_EQ(c.Map(kDcBlack, 0, 0, 10, 7), "..........\n"
+                                            "..######..\n"
+                                            "..#....#..\n"
+                                            "..#....#..\n"
+                                            "..#....#..\n"
+                                            "..######..\n"
+                                            "..........\n");
+    EXPECT_EQ(c.At(3, 2), kDcRed);
+    EXPECT_EQ(c.At(6, 4), kDcRed);
+    EXPECT_EQ(c.At(8, 3), kDcWhite);
 
     // Without a pen the filled area loses its right column and bottom row.
-    c.Clear(kWhite);
+    c.Clear(kDcWhite);
     SelectObject(c.dc, GetStockObject(NULL_PEN));
     Rectangle(c.dc, 2, 1, 8, 6);
     EXPECT_EQ(c.InkBox().right, 7);
@@ -52,9 +52,9 @@ TEST(GdiShapes, FillRectCoversExactlyTheRectangle)
         {{8, 8, 40, 40}, {8, 8, 10, 10}},
     };
     Canvas c(10, 10);
-    HBRUSH b = CreateSolidBrush(kBlack);
+    HBRUSH b = CreateSolidBrush(kDcBlack);
     for (const Case& k : cases) {
-        c.Clear(kWhite);
+        c.Clear(kDcWhite);
         FillRect(c.dc, &k.r, b);
         RECT ink = c.InkBox();
         EXPECT_EQ(ink.left, k.ink.left);
@@ -72,14 +72,14 @@ TEST(GdiShapes, LinesLeaveOutTheirLastPoint)
     LineTo(c.dc, 5, 1);
     LineTo(c.dc, 5, 4);
     LineTo(c.dc, 2, 7);
-    EXPECT_EQ(c.Map(kBlack, 0, 0, 7, 8), ".......\n"
-                                         ".#####.\n"
-                                         ".....#.\n"
-                                         ".....#.\n"
-                                         ".....#.\n"
-                                         "....#..\n"
-                                         "...#...\n"
-                                         ".......\n");
+    EXPECT_EQ(c.Map(kDcBlack, 0, 0, 7, 8), ".......\n"
+                                           ".#####.\n"
+                                           ".....#.\n"
+                                           ".....#.\n"
+                                           ".....#.\n"
+                                           "....#..\n"
+                                           "...#...\n"
+                                           ".......\n");
     POINT p;
     GetCurrentPositionEx(c.dc, &p);
     EXPECT_EQ(p.x, 2);
@@ -100,8 +100,8 @@ TEST(GdiShapes, NotPenDrawnTwiceRestoresTheCanvas)
     }
     EXPECT_EQ(c.At(3, 5), RGB(10, 200, 30));
     int rops[] = {R2_BLACK, R2_WHITE, R2_XORPEN, R2_COPYPEN, R2_NOP};
-    COLORREF expect[] = {kBlack, kWhite, RGB(255 ^ 10, 200, 30), kRed, RGB(10, 200, 30)};
-    HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+    COLORREF expect[] = {kDcBlack, kDcWhite, RGB(255 ^ 10, 200, 30), kDcRed, RGB(10, 200, 30)};
+    HPEN pen = CreatePen(PS_SOLID, 1, kDcRed);
     SelectObject(c.dc, pen);
     for (size_t i = 0; i < 5; ++i) {
         c.Clear(RGB(10, 200, 30));
@@ -117,7 +117,7 @@ TEST(GdiShapes, NotPenDrawnTwiceRestoresTheCanvas)
 TEST(GdiShapes, EllipseAndPolygonStayInsideTheirBounds)
 {
     Canvas c(30, 30);
-    HBRUSH red = CreateSolidBrush(kRed);
+    HBRUSH red = CreateSolidBrush(kDcRed);
     HGDIOBJ old = SelectObject(c.dc, red);
     Ellipse(c.dc, 5, 6, 25, 20);
     RECT ink = c.InkBox();
@@ -125,13 +125,13 @@ TEST(GdiShapes, EllipseAndPolygonStayInsideTheirBounds)
     EXPECT_EQ(ink.top, 6);
     EXPECT_EQ(ink.right, 25);
     EXPECT_EQ(ink.bottom, 20);
-    EXPECT_EQ(c.At(15, 13), kRed);  // filled centre
-    EXPECT_EQ(c.At(5, 6), kWhite);  // corners stay out
-    c.Clear(kWhite);
+    EXPECT_EQ(c.At(15, 13), kDcRed);  // filled centre
+    EXPECT_EQ(c.At(5, 6), kDcWhite);  // corners stay out
+    c.Clear(kDcWhite);
     POINT tri[3] = {{2, 2}, {20, 2}, {2, 20}};
     Polygon(c.dc, tri, 3);
-    EXPECT_EQ(c.At(5, 5), kRed);
-    EXPECT_EQ(c.At(18, 18), kWhite);
+    EXPECT_EQ(c.At(5, 5), kDcRed);
+    EXPECT_EQ(c.At(18, 18), kDcWhite);
     EXPECT_LE(c.InkBox().right, 21);
     SelectObject(c.dc, old);
     DeleteObject(red);
@@ -140,21 +140,21 @@ TEST(GdiShapes, EllipseAndPolygonStayInsideTheirBounds)
 TEST(GdiShapes, HatchAndPatternBrushesFollowTheBrushOrigin)
 {
     Canvas c(16, 16);
-    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, kRed);
+    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, kDcRed);
     RECT r{0, 0, 16, 16};
     SetBkMode(c.dc, TRANSPARENT);
-    c.Clear(kBlack);
+    c.Clear(kDcBlack);
     FillRect(c.dc, &r, hatch);
     // One red column in every eight; the rest shows through.
-    EXPECT_EQ(c.Map(kRed, 0, 0, 16, 1), "....#.......#...\n");
-    EXPECT_EQ(c.At(3, 7), kBlack);
+    EXPECT_EQ(c.Map(kDcRed, 0, 0, 16, 1), "....#.......#...\n");
+    EXPECT_EQ(c.At(3, 7), kDcBlack);
     SetBkMode(c.dc, OPAQUE);
     FillRect(c.dc, &r, hatch);
-    EXPECT_EQ(c.At(3, 7), kWhite);  // the background colour
+    EXPECT_EQ(c.At(3, 7), kDcWhite);  // the background colour
     SetBrushOrgEx(c.dc, 2, 0, nullptr);
-    c.Clear(kBlack);
+    c.Clear(kDcBlack);
     FillRect(c.dc, &r, hatch);
-    EXPECT_EQ(c.Map(kRed, 0, 0, 16, 1), "......#.......#.\n");
+    EXPECT_EQ(c.Map(kDcRed, 0, 0, 16, 1), "......#.......#.\n");
     DeleteObject(hatch);
 
     // A colour pattern brush keeps its own copy of the bitmap.
@@ -164,23 +164,23 @@ TEST(GdiShapes, HatchAndPatternBrushesFollowTheBrushOrigin)
     DeleteObject(bm);
     SetBrushOrgEx(c.dc, 0, 0, nullptr);
     FillRect(c.dc, &r, pattern);
-    EXPECT_EQ(c.At(0, 0), kRed);
+    EXPECT_EQ(c.At(0, 0), kDcRed);
     EXPECT_EQ(c.At(1, 0), RGB(0, 0, 255));
-    EXPECT_EQ(c.At(3, 5), kRed);
+    EXPECT_EQ(c.At(3, 5), kDcRed);
     DeleteObject(pattern);
 }
 
 TEST(GdiObjects, SelectReturnsPreviousAndDeleteWaitsForDeselection)
 {
     Canvas c(4, 4);
-    HPEN pen = CreatePen(PS_DASH, 3, kRed);
+    HPEN pen = CreatePen(PS_DASH, 3, kDcRed);
     HGDIOBJ previous = SelectObject(c.dc, pen);
     EXPECT_EQ(previous, GetStockObject(BLACK_PEN));
     LOGPEN lp{};
     EXPECT_EQ(GetObject(pen, sizeof lp, &lp), static_cast<int>(sizeof lp));
     EXPECT_EQ(lp.lopnStyle, static_cast<UINT>(PS_DASH));
     EXPECT_EQ(lp.lopnWidth.x, 3);
-    EXPECT_EQ(lp.lopnColor, kRed);
+    EXPECT_EQ(lp.lopnColor, kDcRed);
     // Deleting a selected pen succeeds; the pen lives until it is deselected.
     EXPECT_TRUE(DeleteObject(pen));
     EXPECT_EQ(GetObjectType(pen), static_cast<DWORD>(OBJ_PEN));
@@ -261,10 +261,10 @@ TEST(GdiObjects, StaleHandlesNeverNameNewerObjects)
 TEST(GdiDC, SaveAndRestoreBringBackAttributesObjectsAndClip)
 {
     Canvas c(10, 10);
-    HBRUSH red = CreateSolidBrush(kRed);
+    HBRUSH red = CreateSolidBrush(kDcRed);
     int level1 = SaveDC(c.dc);
     EXPECT_EQ(level1, 1);
-    SetTextColor(c.dc, kRed);
+    SetTextColor(c.dc, kDcRed);
     SetBkMode(c.dc, TRANSPARENT);
     SelectObject(c.dc, red);
     IntersectClipRect(c.dc, 0, 0, 2, 2);
@@ -274,10 +274,10 @@ TEST(GdiDC, SaveAndRestoreBringBackAttributesObjectsAndClip)
     SetTextColor(c.dc, RGB(1, 2, 3));
 
     EXPECT_TRUE(RestoreDC(c.dc, -1));
-    EXPECT_EQ(GetTextColor(c.dc), kRed);
+    EXPECT_EQ(GetTextColor(c.dc), kDcRed);
     EXPECT_FALSE(RestoreDC(c.dc, 2));  // already gone
     EXPECT_TRUE(RestoreDC(c.dc, level1));
-    EXPECT_EQ(GetTextColor(c.dc), kBlack);
+    EXPECT_EQ(GetTextColor(c.dc), kDcBlack);
     EXPECT_EQ(GetBkMode(c.dc), OPAQUE);
     EXPECT_EQ(GetCurrentObject(c.dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
     HRGN probe = CreateRectRgn(0, 0, 0, 0);

@@ -8,8 +8,8 @@
 
 namespace {
 
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kBlack = RGB(0, 0, 0);
+const COLORREF kTextWhite = RGB(255, 255, 255);
+const COLORREF kTextBlack = RGB(0, 0, 0);
 
 HFONT MakeFont(const char* face, int height, int weight = FW_NORMAL)
 {
@@ -170,7 +170,7 @@ TEST(GdiText, AlignmentMovesTheReferencePoint)
     SetBkMode(c.dc, OPAQUE);
     SetBkColor(c.dc, RGB(0, 255, 0));
     for (const Case& k : cases) {
-        c.Clear(kWhite);
+        c.Clear(kTextWhite);
         SetTextAlign(c.dc, k.align);
         TextOut(c.dc, 100, 30, t, 5);
         // The opaque cell shows exactly where the text was put.
@@ -194,7 +194,7 @@ TEST(GdiText, ExtTextOutOpaqueAndClipped)
     EXPECT_EQ(ink.right, 30);
     EXPECT_EQ(ink.bottom, 25);
     // Clipped text never leaves the rectangle.
-    c.Clear(kWhite);
+    c.Clear(kTextWhite);
     ExtTextOut(c.dc, 10, 0, ETO_CLIPPED, &r, "WWWWWWWW", 8, nullptr);
     ink = c.InkBox();
     EXPECT_GE(ink.left, 10);
@@ -202,7 +202,7 @@ TEST(GdiText, ExtTextOutOpaqueAndClipped)
     EXPECT_LE(ink.right, 30);
     EXPECT_LE(ink.bottom, 25);
     // Explicit advances spread the characters.
-    c.Clear(kWhite);
+    c.Clear(kTextWhite);
     int dx[3] = {30, 30, 30};
     ExtTextOut(c.dc, 0, 0, 0, nullptr, "iii", 3, dx);
     EXPECT_GE(c.InkBox().right, 60);
@@ -213,7 +213,7 @@ TEST(GdiText, OpaqueRectanglesWithNegativeExtentsPaintTheEdgeBeforeThem)
     // A 3-D frame of 10 by 10 drawn as four opaque fills, the last two
     // with negative extents: only rows 0 and 9 and columns 0 and 9.
     Canvas c(12, 12);
-    SetBkColor(c.dc, kBlack);
+    SetBkColor(c.dc, kTextBlack);
     auto fill = [&](int x, int y, int cx, int cy) {
         RECT r{x, y, x + cx, y + cy};
         ExtTextOut(c.dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
@@ -222,17 +222,17 @@ TEST(GdiText, OpaqueRectanglesWithNegativeExtentsPaintTheEdgeBeforeThem)
     fill(0, 0, 1, 9);
     fill(10, 0, -1, 10);
     fill(0, 10, 10, -1);
-    EXPECT_EQ(c.Map(kBlack, 0, 0, 11, 11), "##########.\n"
-                                           "#........#.\n"
-                                           "#........#.\n"
-                                           "#........#.\n"
-                                           "#........#.\n"
-                                           "#........#.\n"
-                                           "#........#.\n"
-                                           "#........#.\n"
-                                           "#........#.\n"
-                                           "##########.\n"
-                                           "...........\n");
+    EXPECT_EQ(c.Map(kTextBlack, 0, 0, 11, 11), "##########.\n"
+                                               "#........#.\n"
+                                               "#........#.\n"
+                                               "#........#.\n"
+                                               "#........#.\n"
+                                               "#........#.\n"
+                                               "#........#.\n"
+                                               "#........#.\n"
+                                               "#........#.\n"
+                                               "##########.\n"
+                                               "...........\n");
 }
 
 TEST(GdiText, DrawTextCalcRect)
@@ -290,7 +290,7 @@ TEST(GdiText, DrawTextPlacesLinesByItsFlags)
         {DT_SINGLELINE | DT_BOTTOM, 20, 50 - lh},
     };
     for (const Case& k : cases) {
-        c.Clear(kWhite);
+        c.Clear(kTextWhite);
         RECT r = box;
         int h = DrawText(c.dc, t, -1, &r, k.format);
         RECT ink = c.InkBox();
@@ -312,10 +312,10 @@ TEST(GdiText, DrawTextEllipsisAndClipping)
     EXPECT_LE(ink.right, 80);
     EXPECT_GT(ink.right, 40);
     // The last glyphs drawn are the dots: three separate blobs near the end.
-    c.Clear(kWhite);
+    c.Clear(kTextWhite);
     DrawText(c.dc, t, -1, &r, DT_SINGLELINE);  // clipped, not shortened
     EXPECT_LE(c.InkBox().right, 80);
-    c.Clear(kWhite);
+    c.Clear(kTextWhite);
     DrawText(c.dc, t, -1, &r, DT_SINGLELINE | DT_NOCLIP);
     EXPECT_GT(c.InkBox().right, 80);
 }
@@ -326,11 +326,11 @@ TEST(GdiText, PrefixUnderlinesOneCharacter)
     RECT r{0, 0, 100, 40};
     DrawText(c.dc, "&W", -1, &r, DT_SINGLELINE);
     RECT withMark = c.InkBox();
-    c.Clear(kWhite);
+    c.Clear(kTextWhite);
     DrawText(c.dc, "W", -1, &r, DT_SINGLELINE);
     RECT plain = c.InkBox();
     EXPECT_GT(withMark.bottom, plain.bottom);
-    c.Clear(kWhite);
+    c.Clear(kTextWhite);
     DrawText(c.dc, "&W", -1, &r, DT_SINGLELINE | DT_HIDEPREFIX);
     EXPECT_EQ(c.InkBox().bottom, plain.bottom);
 }

@@ -266,7 +266,7 @@ TEST_F(X11Designer, ASecondStartHandsItsLineOver)
     // The same or no connection: handed over, and the second ends at once.
     EXPECT_EQ(RunDesigner("/tcT01", dir + "/b.txt", 20), 0) << File(dir + "/b.txt");
     ASSERT_TRUE(WaitFor([&] { return File(logA).find("handed over: /tcT01") != std::string::npos; }));
-    EXPECT_NE(File(logA).find("document windows are not built yet"), std::string::npos) << File(logA);
+    EXPECT_EQ(File(logA).find("could not"), std::string::npos) << File(logA);
     EXPECT_EQ(RunDesigner("'/c" + connect + "' /tcT02", dir + "/b2.txt", 20), 0) << File(dir + "/b2.txt");
     // Another database: refused, and the second designer starts itself.
     std::string error;
@@ -350,8 +350,70 @@ TEST_F(X11Designer, ParameterFilesApplyAndUnreadableOnesFail)
     EXPECT_EQ(RunDesigner("/e" + dir + "/pf.log /pf" + dir + "/missing.txt", dir + "/pf.txt"), 1);
     EXPECT_NE(File(dir + "/pf.txt").find("missing.txt"), std::string::npos) << File(dir + "/pf.txt");
     EXPECT_NE(File(dir + "/pf.log").find("missing.txt"), std::string::npos);
-    // Template and report starts fail with a clear text until document
-    // windows exist.
-    EXPECT_EQ(RunDesigner("'/c" + connect + "' /tcT01", dir + "/tc.txt"), 1);
-    EXPECT_NE(File(dir + "/tc.txt").find("document windows are not built yet"), std::string::npos);
+}
+
+TEST_F(X11Designer, ATemplateIsCreatedSavedOpenedAndRunUnattended)
+{
+    // The database of this test, with no templates.
+    std::string error;
+    const std::string db = testsupport::PgDatabaseConnect("designer_files", &error);
+    ASSERT_FALSE(db.empty()) << error;
+    testsupport::OdbcSession sql(db);
+    ASSERT_TRUE(sql.connected()) << sql.error();
+    ASSERT_TRUE(sql.Run("DELETE FROM blankovar_templates").ok);
+    const std::string log = dir + "/files.log";
+    ASSERT_TRUE(Designer("'/c" + db + "' /e" + log, dir + "/files.txt"));
+    const auto main = WaitForWindow(kMainTitle);
+    ASSERT_TRUE(main) << File(dir + "/files.txt");
+    const int x = main->rect.left, y = main->rect.top;
+    // The file menu, its first item highlighted: the prompt in the status line.
+    ASSERT_TRUE(Click(x + 17, y + 9));
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x + 120) + " " + std::to_string(y + 32)));
+    Shot("designer_file_menu");
+    // New, then save: the dialog asks for the name.
+    ASSERT_TRUE(Click(x + 120, y + 32));
+    Shot("designer_new_template");
+    ASSERT_TRUE(Click(x + 17, y + 9));
+    ASSERT_TRUE(Click(x + 100, y + 104));
+    const auto save = WaitForWindow("Сохранение отчетной формы");
+    ASSERT_TRUE(save) << File(dir + "/files.txt");
+    ASSERT_TRUE(Type(U("Остатки на складе")));
+    Shot("designer_save_dialog");
+    ASSERT_TRUE(Key("Tab space"));
+    testsupport::QueryResult saved;
+    ASSERT_TRUE(WaitFor([&] {
+        saved = sql.Run("SELECT code, name FROM blankovar_templates");
+        return saved.ok && saved.rows.size() == 1;
+    })) << saved.error;
+    const std::string code = saved.rows[0][0];
+    // Close (nothing changed since: no question), then open it by name.
+    ASSERT_TRUE(Click(x + 17, y + 9));
+    ASSERT_TRUE(Click(x + 100, y + 75));
+    ASSERT_TRUE(Click(x + 17, y + 9));
+    ASSERT_TRUE(Click(x + 100, y + 53));
+    const auto open = WaitForWindow("Открытие отчетной формы");
+    ASSERT_TRUE(open);
+    // The root lists the templates at the top.
+    ASSERT_TRUE(Click(open->rect.left + 60, open->rect.top + 38));
+    Shot("designer_open_dialog");
+    // A double click on the template opens it.
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(open->rect.left + 345) + " " +
+                      std::to_string(open->rect.top + 56) + " sleep 0.2 click --repeat 2 --delay 80 1"));
+    ASSERT_TRUE(Gone("Открытие отчетной формы"));
+    Shot("designer_template_opened");
+    kill(programPid, SIGTERM);
+    ASSERT_TRUE(Gone(kMainTitle));
+
+    // Unattended, without a display: the report as an HTML file in code
+    // page 1251, and the designer ends by itself.
+    const std::string html = dir + "/out.htm";
+    const int status = std::system(("env -u DISPLAY timeout 60 " + std::string(TAVRO_BLANKOVAR) + " '/c" + db +
+                                    "' /sh /rc" + code + " /n" + html + " >" + dir + "/sh.txt 2>&1")
+                                       .c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << File(dir + "/sh.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << File(dir + "/sh.txt");
+    ASSERT_FALSE(File(html).empty()) << File(dir + "/sh.txt");
+    EXPECT_TRUE(Shell("python3 -c \"import html.parser,sys; p=html.parser.HTMLParser(); "
+                      "p.feed(open(sys.argv[1], encoding='cp1251').read()); p.close()\" " +
+                      html));
 }

@@ -1,0 +1,518 @@
+// The designer's windows in the test process on the headless display,
+// against the test cluster: the main frame's tool bars, zoom box and error
+// list, the document windows with their rulers, splitters and the question
+// on closing, the file commands, the template dialog's table and the
+// per-workstation print record.
+#include "designer_fixture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/logs/errorlog.h"
+#include "core/odbc/database.h"
+#include "core/odbc/recordset.h"
+#include "designer/childframe.h"
+#include "designer/errorlist.h"
+#include "designer/mainframe.h"
+#include "designer/panes.h"
+#include "designer/printsettings.h"
+#include "designer/saveopen.h"
+#include "platform/kernel/globalmem.h"
+#include "platform/kernel/msgbox.h"
+#include "report/reportview.h"
+#include "report/templateview.h"
+#include "ui/controls/combobox/combobox.h"
+#include "ui/controls/toolbar/toolbar.h"
+
+using namespace designertest;
+
+namespace {
+
+// The application with its questions and dialogs answered by the test.
+class WindowsApp : public TestApp {
+public:
+    void ShowMessage(const char* text, const char* caption, UINT) override
+    {
+        messages.push_back(std::string(caption) + ": " + text);
+    }
+    int Ask(const char* text, const char* caption, UINT) override
+    {
+        questions.push_back(std::string(caption) + ": " + text);
+        if (answers.empty())
+            return IDCANCEL;
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    bool AskTemplate(bool save, CString* name, CString* code) override
+    {
+        templateAsks.push_back(save);
+        if (!templateAnswer)
+            return false;
+        *name = templateName.c_str();
+        *code = templateCode.c_str();
+        return true;
+    }
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    std::vector<int> answers;
+    std::vector<bool> templateAsks;
+    bool templateAnswer = true;
+    std::string templateName;
+    std::string templateCode;
+};
+
+class Windows : public DesignerTest {
+protected:
+    void SetUp() override
+    {
+        DesignerTest::SetUp();
+        connect = Database("designer_windows");
+        Exec(connect, "DELETE FROM blankovar_templates; DELETE FROM blankovar_temp_inter; DELETE FROM userpropex");
+        ASSERT_TRUE(Start(app, {"/c" + connect}));
+        frame = app.MainFrame();
+    }
+    void TearDown() override
+    {
+        app.ExitInstance();
+        DesignerTest::TearDown();
+    }
+    // The number a query's first row answers.
+    long Count(const std::string& sql) { return std::atol(Query(sql).c_str()); }
+    std::string Query(const std::string& sql)
+    {
+        CRecordset rows(&app.Database());
+        std::string out;
+        if (!rows.Open(sql.c_str()))
+            return "<failed>";
+        for (rows.Move(); !rows.IsEOF(); rows.Move()) {
+            CString text;
+            rows.GetColumnText(0, text);
+            out += std::string(text.GetText()) + "\n";
+        }
+        return out;
+    }
+    // A new template window with one cell (modified).
+    CBv_ChildFrame* NewModifiedTemplate()
+    {
+        app.OnFileNew();
+        CBv_ChildFrame* child = frame->ActiveDocument();
+        if (!child || !child->TemplateView())
+            return nullptr;
+        child->TemplateView()->Doc().m_modified = 1;
+        return child;
+    }
+    std::string connect;
+    WindowsApp app;
+    CBv_MainFrame* frame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Windows, TheMainFrameHasItsBarsAndTheZoomBoxFollowsTheView)
+{
+    // The floating palette is made once the window is up.
+    EXPECT_TRUE(PumpUntil([&] { return frame->ToolBar(3) != nullptr; }));
+    for (int bar = 1; bar <= 4; ++bar)
+        EXPECT_NE(frame->ToolBar(bar), nullptr) << bar;
+    // The objects bar ends with the keep button; the standard bar has the
+    // zoom box last.
+    CToolBar* objects = frame->ToolBar(2);
+    EXPECT_EQ(objects->GetItem(objects->GetItemCount() - 1).id, 40073);
+    CToolBar* standard = frame->ToolBar(1);
+    EXPECT_EQ(standard->GetItem(standard->GetItemCount() - 1).id, static_cast<int>(CBv_MainFrame::kZoomBoxId));
+    CCComboBox* zoom = frame->ZoomBox();
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->GetCount(), 10);
+    // A listed zoom selects its entry, another is added and selected.
+    frame->SetZoomText(75);
+    EXPECT_STREQ(zoom->GetItemText(zoom->GetCurSel(), 0), "75 %");
+    frame->SetZoomText(80);
+    EXPECT_EQ(zoom->GetCount(), 11);
+    EXPECT_STREQ(zoom->GetItemText(zoom->GetCurSel(), 0), "80 %");
+    // Choosing "50 %" zooms the view and then the frame's rulers.
+    app.OnFileNew();
+    CBv_ChildFrame* child = frame->ActiveDocument();
+    ASSERT_NE(child, nullptr);
+    zoom->SetCurSel(7);
+    frame->OnZoomChosen();
+    EXPECT_EQ(child->View()->Doc().GetZoom(), 50);
+    EXPECT_EQ(child->HorizontalRuler()->FontScale(), 50);
+    EXPECT_STREQ(zoom->GetItemText(zoom->GetCurSel(), 0), "50 %");
+    // Above 100 % the rulers keep their 100 % font.
+    zoom->SetCurSel(2);
+    frame->OnZoomChosen();
+    EXPECT_EQ(child->View()->Doc().GetZoom(), 200);
+    EXPECT_EQ(child->VerticalRuler()->FontScale(), 100);
+}
+
+TEST_F(Windows, ToolBarButtonsAskTheActiveView)
+{
+    CToolBar* layout = frame->ToolBar(4);
+    ASSERT_NE(layout, nullptr);
+    CGWnd* alignLeft = layout->GetItemControl(40023);
+    ASSERT_NE(alignLeft, nullptr);
+    frame->UpdateToolBarButtons();
+    EXPECT_FALSE(IsWindowEnabled(alignLeft->GetSafeHwnd()));
+    // Bar 1 before "Сохранить" is the frame's own: "Новый отчет" stays.
+    frame->UpdateToolBarButtons();
+    EXPECT_TRUE(IsWindowEnabled(frame->ToolBar(1)->GetItemControl(57600)->GetSafeHwnd()));
+    EXPECT_FALSE(IsWindowEnabled(frame->ToolBar(1)->GetItemControl(57603)->GetSafeHwnd()));
+    app.OnFileNew();
+    frame->UpdateToolBarButtons();
+    EXPECT_TRUE(IsWindowEnabled(frame->ToolBar(1)->GetItemControl(57603)->GetSafeHwnd()));
+}
+
+TEST_F(Windows, ExportsWithoutAReportSayWhy)
+{
+    frame->OnExportCommand(40094);
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0], "Запуск Excel/Internet explorer: Нет активного отчета");
+    // The about box and the error message window are not in this build.
+    SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, 57664, 0);
+    ASSERT_EQ(app.messages.size(), 2u);
+    EXPECT_NE(app.messages[1].find("Окно не входит в эту сборку."), std::string::npos);
+}
+
+TEST_F(Windows, NewTemplateIsSavedUnderTheAskedNameAndKeepsItsCode)
+{
+    CBv_ChildFrame* child = NewModifiedTemplate();
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->IsTemplateWindow());
+    EXPECT_NE(child->HorizontalRuler(), nullptr);
+    EXPECT_EQ(child->Splitter(true), nullptr);
+    // Cancel in the dialog saves nothing.
+    app.templateAnswer = false;
+    app.OnFileSave();
+    EXPECT_EQ(Count("SELECT count(*) FROM blankovar_templates"), 0);
+    app.templateAnswer = true;
+    app.templateName = "Продажи за день";
+    app.OnFileSave();
+    EXPECT_EQ(Query("SELECT name FROM blankovar_templates"), "Продажи за день\n");
+    const std::string code = Query("SELECT code FROM blankovar_templates");
+    EXPECT_EQ(std::string(child->m_templateCode.GetText()) + "\n", code);
+    EXPECT_FALSE(child->View()->IsModified());
+    // Saving again asks nothing and keeps the code.
+    child->TemplateView()->Doc().m_modified = 1;
+    app.OnFileSave();
+    EXPECT_EQ(app.templateAsks.size(), 2u);
+    EXPECT_EQ(Count("SELECT count(*) FROM blankovar_templates"), 1);
+    // Open of the same code (another letter case) activates the window.
+    app.OnFileNew();
+    const int windows = frame->GetChildCount();
+    app.templateName = "Продажи за день";
+    std::string lower = code.substr(0, code.size() - 1);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    app.templateCode = lower;
+    app.OnFileOpen();
+    EXPECT_EQ(frame->GetChildCount(), windows);
+    EXPECT_EQ(frame->ActiveDocument(), child);
+    // Another designer's start asks for it the same way.
+    EXPECT_EQ(frame->FindTemplateWindow(lower.c_str()), child->GetSafeHwnd());
+    EXPECT_EQ(SendMessageA(child->GetSafeHwnd(), CBv_MainFrame::kHoldsTemplateMessage, 0, 0), 0);
+}
+
+TEST_F(Windows, OpenReadsTheStoredTemplateIntoItsWindow)
+{
+    CBv_ChildFrame* first = NewModifiedTemplate();
+    ASSERT_NE(first, nullptr);
+    app.templateName = "Остатки";
+    app.OnFileSave();
+    const std::string code = first->m_templateCode.GetText();
+    SendMessageA(first->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(frame->GetChildCount(), 0);
+    app.templateCode = code;
+    app.OnFileOpen();
+    CBv_ChildFrame* opened = frame->ActiveDocument();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_STREQ(opened->m_templateCode, code.c_str());
+    EXPECT_STREQ(opened->m_templateName, "Остатки");
+    char title[100] = {};
+    GetWindowTextA(opened->GetSafeHwnd(), title, sizeof title);
+    EXPECT_STREQ(title, "Остатки");
+    // A template that cannot be read says so and opens nothing.
+    Exec(connect, "ALTER TABLE blankovar_templates RENAME TO blankovar_templates_away");
+    app.templateCode = "NOSUCH";
+    app.OnFileOpen();
+    Exec(connect, "ALTER TABLE blankovar_templates_away RENAME TO blankovar_templates");
+    EXPECT_EQ(frame->GetChildCount(), 1);
+    ASSERT_FALSE(app.messages.empty());
+    EXPECT_NE(app.messages.back().find("NOSUCH"), std::string::npos);
+}
+
+TEST_F(Windows, ClosingAModifiedTemplateAsksAndAFailedSaveKeepsTheWindow)
+{
+    CBv_ChildFrame* child = NewModifiedTemplate();
+    ASSERT_NE(child, nullptr);
+    SetWindowTextA(child->GetSafeHwnd(), "Шаблон");
+    // Cancel keeps it; the question names the window.
+    app.answers = {IDCANCEL};
+    EXPECT_EQ(child->QueryClose(), 0);
+    ASSERT_EQ(app.questions.size(), 1u);
+    EXPECT_EQ(app.questions[0], "Сохранение Шаблон: Сохранить изменения?");
+    // Yes with a failing save: the edits stay, the view is shown again.
+    app.answers = {IDYES};
+    app.templateName = "Не сохранится";
+    Exec(connect, "ALTER TABLE blankovar_templates RENAME TO blankovar_templates_away");
+    EXPECT_EQ(child->QueryClose(), 0);
+    Exec(connect, "ALTER TABLE blankovar_templates_away RENAME TO blankovar_templates");
+    EXPECT_TRUE(child->View()->IsModified());
+    EXPECT_TRUE(IsWindowVisible(child->View()->GetSafeHwnd()));
+    // No closes without saving.
+    app.answers = {IDNO};
+    EXPECT_EQ(child->QueryClose(), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM blankovar_templates"), 0);
+}
+
+TEST_F(Windows, ClosingTheDesignerAsksOncePerModifiedTemplate)
+{
+    ASSERT_NE(NewModifiedTemplate(), nullptr);
+    ASSERT_NE(NewModifiedTemplate(), nullptr);
+    app.OnFileNew();  // unmodified: no question
+    app.answers = {IDNO, IDCANCEL};
+    SendMessageA(frame->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.questions.size(), 2u);
+    EXPECT_TRUE(IsWindow(frame->GetSafeHwnd()));
+    EXPECT_EQ(frame->GetChildCount(), 3);
+}
+
+TEST_F(Windows, RulersKeepSixtyFourBandsAndLabelTheA4Page)
+{
+    app.OnFileNew();
+    CBv_ChildFrame* child = frame->ActiveDocument();
+    ASSERT_NE(child, nullptr);
+    CBlankovarRuler* ruler = child->HorizontalRuler();
+    ASSERT_NE(ruler, nullptr);
+    ruler->ClearBands();
+    for (int i = 0; i < CBlankovarRuler::kMaxBands; ++i)
+        ASSERT_TRUE(ruler->InsertBand(i, 100, 50)) << i;
+    EXPECT_FALSE(ruler->InsertBand(0, 100, 50));
+    int32_t band[3] = {0, 100, 50};
+    EXPECT_EQ(SendMessageA(child->GetSafeHwnd(), 1144, 0, reinterpret_cast<LPARAM>(band)), 0);
+    EXPECT_EQ(ruler->BandCount(), 64);
+    SendMessageA(child->GetSafeHwnd(), 1145, 0, 0);
+    EXPECT_EQ(ruler->BandCount(), 0);
+    EXPECT_EQ(SendMessageA(child->GetSafeHwnd(), 1144, 0, reinterpret_cast<LPARAM>(band)), 1);
+    ruler->ClearBands();
+
+    struct Marks {
+        std::vector<int32_t> labels, ticks;
+    };
+    auto collect = [](CBlankovarRuler* r, int32_t length) {
+        Marks m;
+        r->CollectMarks(
+            length,
+            [](void* arg, const CBlankovarRuler::Mark& mark) {
+                auto* out = static_cast<Marks*>(arg);
+                (mark.kind ? out->ticks : out->labels).push_back(mark.position);
+            },
+            &m);
+        return m;
+    };
+    // Across an A4 page: labels 0 to 21 (and the step before the start).
+    const int32_t width = ruler->PositionToPixel(21000);
+    Marks across = collect(ruler, width);
+    ASSERT_GE(across.labels.size(), 22u);
+    EXPECT_EQ(across.labels.front(), -1000);
+    EXPECT_EQ(across.labels.back(), 21000);
+    for (const int32_t t : across.ticks)
+        EXPECT_NE(t % 1000, 0) << t;
+    // The vertical ruler leaves out the tick at the paper's height.
+    CBlankovarRuler* down = child->VerticalRuler();
+    Marks page = collect(down, down->PositionToPixel(30000));
+    EXPECT_EQ(std::count(page.ticks.begin(), page.ticks.end(), 29700), 0);
+    EXPECT_EQ(std::count(page.ticks.begin(), page.ticks.end(), 29750), 1);
+    EXPECT_EQ(std::count(page.ticks.begin(), page.ticks.end(), 29500), 1);
+    // A band's strip pushes the scale on: 1000 lies a strip further.
+    const int32_t plain = down->PositionToPixel(1000);
+    down->InsertBand(0, 500, 400);
+    EXPECT_GT(down->PositionToPixel(1000), plain);
+    EXPECT_EQ(down->PositionToPixel(400), ruler->PositionToPixel(400));
+}
+
+TEST_F(Windows, SplittersOfAReportWindowFreezeAndStopAtHalf)
+{
+    const uint32_t window = app.ReceiveHandOver(handover::kNewReportWindow, "");
+    ASSERT_NE(window, 0u);
+    auto* child = dynamic_cast<CBv_ChildFrame*>(CGWnd::FromHandle(reinterpret_cast<HWND>(window)));
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(child->Splitter(true), nullptr);
+    ASSERT_NE(child->FixedPane(true), nullptr);
+    CBlankovarView* view = child->ReportView();
+    ASSERT_NE(view, nullptr);
+    MoveWindow(child->GetSafeHwnd(), 0, 0, 600, 400, TRUE);
+    RECT client{};
+    GetClientRect(child->GetSafeHwnd(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(child->GetSafeHwnd(), &origin);
+    view->m_scrollX = 1234;
+    // The first drag freezes the current scroll position (1178).
+    SendMessageA(child->GetSafeHwnd(), 1176, static_cast<WPARAM>(origin.x + 100), 0);
+    EXPECT_EQ(child->SplitX(), 100);
+    EXPECT_EQ(view->m_frozenScrollX, 1234);
+    view->m_scrollX = 99;
+    SendMessageA(child->GetSafeHwnd(), 1176, static_cast<WPARAM>(origin.x + 150), 0);
+    EXPECT_EQ(view->m_frozenScrollX, 1234);
+    // Past half the window it stops at half; outside the client too.
+    SendMessageA(child->GetSafeHwnd(), 1176, static_cast<WPARAM>(origin.x + 5000), 0);
+    EXPECT_EQ(child->SplitX(), client.right / 2);
+    SendMessageA(child->GetSafeHwnd(), 1177, static_cast<WPARAM>(origin.y + 5000), 0);
+    EXPECT_EQ(child->SplitY(), client.bottom / 2);
+    // Five pixels or less remove the pane.
+    SendMessageA(child->GetSafeHwnd(), 1176, static_cast<WPARAM>(origin.x + 5), 0);
+    EXPECT_EQ(child->SplitX(), 0);
+    SendMessageA(child->GetSafeHwnd(), 1177, static_cast<WPARAM>(origin.y - 300), 0);
+    EXPECT_EQ(child->SplitY(), 0);
+    // The view sits right of and below the bars.
+    SendMessageA(child->GetSafeHwnd(), 1176, static_cast<WPARAM>(origin.x + 120), 0);
+    RECT viewRect{};
+    GetWindowRect(view->GetSafeHwnd(), &viewRect);
+    EXPECT_EQ(viewRect.left - origin.x, 120 + CBv_ChildFrame::kSplitterThickness);
+    // The report window answers the frame's questions as one.
+    EXPECT_EQ(SendMessageA(child->GetSafeHwnd(), CBv_ChildFrame::kIsTemplateWindowMessage, 0, 0), 0);
+    EXPECT_EQ(child->QueryClose(), 1);
+}
+
+TEST_F(Windows, TheErrorListFollowsTheActiveReportWindow)
+{
+    const uint32_t window = app.ReceiveHandOver(handover::kNewReportWindow, "");
+    ASSERT_NE(window, 0u);
+    auto* child = dynamic_cast<CBv_ChildFrame*>(CGWnd::FromHandle(reinterpret_cast<HWND>(window)));
+    ASSERT_NE(child, nullptr);
+    CBlankovarView* view = child->ReportView();
+    CErrorLog log;
+    log.AddError("E001", "Отчет", 0, "a = 1 +");
+    ASSERT_EQ(log.GetCount(), 1);
+    view->Report().m_errorLog = &log;
+    frame->OnReportFinished(view->GetSafeHwnd());
+    CBv_DockErrorList* list = frame->ErrorList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Log(), &log);
+    EXPECT_STREQ(CBv_DockErrorList::RowText(log, 0), "Отчет\\a = 1 +");
+    EXPECT_EQ(list->RowPicture(0), 2);
+    EXPECT_TRUE(frame->IsButtonChecked(40097));
+    // Turning the button off removes the pane, on brings it back.
+    frame->SetButtonChecked(40097, false);
+    frame->OnToggleErrorList();
+    EXPECT_EQ(frame->ErrorList(), nullptr);
+    frame->SetButtonChecked(40097, true);
+    frame->OnToggleErrorList();
+    EXPECT_NE(frame->ErrorList(), nullptr);
+    // A template window removes it and unchecks both buttons.
+    app.OnFileNew();
+    EXPECT_EQ(frame->ErrorList(), nullptr);
+    EXPECT_FALSE(frame->IsButtonChecked(40097));
+    EXPECT_FALSE(frame->IsButtonChecked(40199));
+    view->Report().m_errorLog = nullptr;
+}
+
+TEST(SaveOpenTable, NamesAreFoundWithoutCaseFirstRowWinsFoldersNever)
+{
+    CR_SaveOpenReport dialog(nullptr, nullptr);
+    dialog.SetRows({
+        {"Склад", true, 0, 1, ""},
+        {"ОСТАТКИ", true, 0, 2, ""},
+        {"Остатки", false, 1, 3, "T03"},
+        {"остатки", false, 0, 4, "T04"},
+        {"Продажи", false, 0, 5, "T05"},
+        {"Вложенная", true, 1, 6, ""},
+        {"Сама в себе", true, 7, 7, ""},
+    });
+    EXPECT_EQ(dialog.FindTemplate("остатки"), 2);
+    EXPECT_EQ(dialog.FindTemplate("Склад"), -1);
+    EXPECT_EQ(dialog.FindTemplate("Нет такого"), -1);
+    EXPECT_EQ(dialog.SubFolders(0), (std::vector<int>{0, 1}));
+    EXPECT_EQ(dialog.SubFolders(1), (std::vector<int>{5}));
+    // A folder that is its own parent is not its own child.
+    EXPECT_TRUE(dialog.SubFolders(7).empty());
+    EXPECT_EQ(dialog.TemplatesIn(0), (std::vector<int>{3, 4}));
+    EXPECT_EQ(dialog.TemplatesIn(1), (std::vector<int>{2}));
+}
+
+TEST_F(Windows, TheTemplateTableIsReadFromTheDatabaseOrLeftEmpty)
+{
+    Exec(connect, "INSERT INTO blankovar_templates (code, name, folder, parent) VALUES "
+                  "('', 'Папка', 1, 0), ('R1', 'Отчет', 0, 1), ('R2', 'Верхний', 0, 0)");
+    CR_SaveOpenReport dialog(frame);
+    ASSERT_TRUE(dialog.LoadRows());
+    ASSERT_EQ(dialog.Rows().size(), 3u);
+    const int found = dialog.FindTemplate("ВЕРХНИЙ");
+    ASSERT_GE(found, 0);
+    EXPECT_STREQ(dialog.Rows()[static_cast<size_t>(found)].code, "R2");
+    EXPECT_TRUE(dialog.Rows()[0].folder || dialog.Rows()[1].folder || dialog.Rows()[2].folder);
+    Exec(connect, "ALTER TABLE blankovar_templates RENAME TO blankovar_templates_away");
+    EXPECT_FALSE(dialog.LoadRows());
+    EXPECT_TRUE(dialog.Rows().empty());
+    Exec(connect, "ALTER TABLE blankovar_templates_away RENAME TO blankovar_templates");
+}
+
+TEST(PrintRecord, PaperCodesNamesAndEscapes)
+{
+    const int32_t cases[][2] = {{9, 0},  {10, 0}, {77, 0}, {8, 1},  {76, 1}, {11, 2}, {78, 2}, {70, 3},
+                                {13, 4}, {37, 5}, {20, 6}, {18, 7}, {1, 8},  {5, 9},  {7, 10}, {2, 11}};
+    for (const auto& c : cases)
+        EXPECT_EQ(printrecord::PaperTypeOfCode(c[0]), c[1]) << c[0];
+    EXPECT_STREQ(printrecord::ReportNameLiteral("  Отчет 'Итоги'  "), "Отчет ''Итоги''");
+    const std::string longName = "  " + std::string(300, 'x') + "  ";
+    EXPECT_EQ(std::string(printrecord::ReportNameLiteral(longName.c_str())), std::string(230, 'x'));
+    EXPECT_STREQ(printrecord::EscapeValue("\\\\srv\\HP #2 'A'"), "\\\\\\\\srv\\\\HP \\#2 ''A''");
+    const uint8_t block[3] = {0x00, 0xAB, 0x7F};
+    EXPECT_STREQ(printrecord::SettingsText("drv", "PDF", "port", block, 3),
+                 "DR=#drv#;\r\nPN=#PDF#;\r\nPT=#port#;\r\nDB=#0x00AB7F#;\r\n");
+}
+
+TEST_F(Windows, TheStoredRecordReadsBackAndABadBlockIsIgnored)
+{
+    // A DEVMODEA of 156 bytes: landscape A3, 2 copies.
+    std::vector<uint8_t> mode(156, 0);
+    std::memcpy(mode.data(), "PDF", 3);
+    mode[36] = 156;  // dmSize
+    mode[44] = 2;    // dmOrientation
+    mode[46] = 8;    // dmPaperSize
+    mode[54] = 2;    // dmCopies
+    const char* printer = "\\\\server\\Печать #1";
+    ASSERT_TRUE(
+        printrecord::Store(&app.Database(), "Отчет 'Итоги'", "winspool", printer, "Ne00:", mode.data(), mode.size()));
+    EXPECT_EQ(Count("SELECT count(*) FROM userpropex WHERE prop_ = 'RPTPRNPARAMS:Отчет ''Итоги'''"), 1);
+    EXPECT_EQ(Query("SELECT user_ FROM userpropex"), Query("SELECT HOST_NAME() + '\\ANYUSER'"));
+    // An older record of the login goes too.
+    Exec(connect, "INSERT INTO userpropex (user_, prop_, value_) VALUES (SESSION_USER, 'RPTPRNPARAMS:Отчет ''Итоги''', "
+                  "'old')");
+    ASSERT_TRUE(
+        printrecord::Store(&app.Database(), "Отчет 'Итоги'", "winspool", printer, "Ne00:", mode.data(), mode.size()));
+    EXPECT_EQ(Count("SELECT count(*) FROM userpropex"), 1);
+
+    CCListView view;
+    view.Doc().m_documentName = "Отчет 'Итоги'";
+    HGLOBAL names = nullptr, devMode = nullptr;
+    ASSERT_TRUE(view.LoadUserPrintSettings(&devMode, &names, &app.Database()));
+    ASSERT_NE(names, nullptr);
+    const auto* bytes = static_cast<const char*>(GlobalLock(names));
+    const auto at = [&](int field) {
+        return std::string(bytes +
+                           (static_cast<uint8_t>(bytes[field]) | (static_cast<uint8_t>(bytes[field + 1]) << 8)));
+    };
+    EXPECT_EQ(at(0), "winspool");
+    EXPECT_EQ(at(2), printer);
+    EXPECT_EQ(at(4), "Ne00:");
+    GlobalUnlock(names);
+    GlobalFree(names);
+    if (devMode)
+        GlobalFree(devMode);
+
+    // A block with an odd count of digits, shorter than its dmSize, or not
+    // hex is ignored.
+    for (const char* db : {"0x123", "0x9C00", "0xZZ"}) {
+        Exec(connect,
+             std::string("UPDATE userpropex SET value_ = 'DR=#d#;\r\nPN=#p#;\r\nPT=#t#;\r\nDB=#") + db + "#;\r\n'");
+        HGLOBAL n = nullptr, m = nullptr;
+        EXPECT_FALSE(view.LoadUserPrintSettings(&m, &n, &app.Database())) << db;
+        EXPECT_EQ(n, nullptr) << db;
+        EXPECT_EQ(m, nullptr) << db;
+    }
+}
