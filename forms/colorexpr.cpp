@@ -181,7 +181,7 @@ COLORREF ParseColorExpression(const char* text, CFormResources* resources, int32
         request.locale = locale;
         request.target = &base;
         request.length = 4;
-        request.cache = resources->ColorCache();
+        request.cache = resources->GetCache(kResourceColor);
         if (!resources->LoadResource(request))
             base = 0;
     }

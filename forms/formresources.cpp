@@ -64,7 +64,7 @@ CFormResources::~CFormResources()
     m_imageCache.RemoveAll();
 }
 
-CTextKeyCache* CFormResources::CacheOf(int32_t type)
+CTextKeyCache* CFormResources::GetCache(int32_t type)
 {
     switch (type) {
     case kResourceFont: return &m_fonts;

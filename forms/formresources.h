@@ -61,10 +61,10 @@ public:
     void SetModuleHandle(void* module) { m_module = module; }
     int32_t GetLocale() const { return m_locale; }
     CGImageList& GetImageList() { return m_images; }
-    CTextKeyCache* ColorCache() { return &m_colors; }
+    // The cache of a resource type; null for other types.
+    CTextKeyCache* GetCache(int32_t type);
 
 private:
-    CTextKeyCache* CacheOf(int32_t type);
     bool Deliver(const ResourceRequest& request, const void* cached);
 
     CTextKeyCache m_fonts;

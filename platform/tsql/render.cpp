@@ -20,6 +20,7 @@ const Rule kRules[] = {
     {"DATEDIFF and DATEPART", RenderDateParts},
     {"CONVERT with a style", RenderConvertStyle},
     {"CONVERT", RenderConvert},
+    {"text of a binary column", RenderBinaryText},
     {"CHAR and COLLATE", RenderTextFunctions},
     {"ROUND", RenderRound},
     {"empty dates", RenderEmptyDates},

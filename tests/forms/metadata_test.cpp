@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "forms/formresources.h"
 #include "forms/scriptdepo.h"
+#include "platform/kernel/locale.h"
 #include "forms_fixture.h"
 
 namespace {
@@ -162,6 +164,11 @@ TEST_F(MetaDataPg, TheLocaleIsTheThreadsUnlessGiven)
 {
     CMetaData own(m_source.get(), "T01", 0, 0);
     EXPECT_EQ(own.GetLocale(), 1049);
+    SetThreadLocale(0x10409);  // the low 16 bits are the language
+    CMetaData english(m_source.get(), "T01", 0, 0);
+    SetThreadLocale(1049);
+    EXPECT_EQ(english.GetLocale(), 1033);
+    EXPECT_EQ(english.GetResources()->GetLocale(), 1033);
     CMetaData given(m_source.get(), "T01", 0, 1033);
     EXPECT_EQ(given.GetLocale(), 1033);
     EXPECT_NE(given.GetResources(), nullptr);
