@@ -5,14 +5,9 @@
 #include <cstring>
 
 #include "forms/formresources.h"
-#include "forms/namelist.h"
+#include "core/text/charclass.h"
 
 namespace {
-
-bool IsBlankChar(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 
 int HexDigit(char c)
 {
@@ -63,12 +58,12 @@ void ReadComponents(const char* p, uint32_t components[4], int* count)
             ++p;
             continue;
         }
-        if (!IsFormsNameChar(static_cast<unsigned char>(c))) {
+        if (!IsNameChar(static_cast<unsigned char>(c))) {
             ++p;
             continue;
         }
         const char* start = p;
-        while (*p && IsFormsNameChar(static_cast<unsigned char>(*p)))
+        while (*p && IsNameChar(static_cast<unsigned char>(*p)))
             ++p;
         components[index] = RunValue(start, static_cast<size_t>(p - start));
         any = true;
@@ -125,7 +120,7 @@ bool FormWord(const char*& p, const char* word, size_t n)
     if (strncasecmp(p, word, n) != 0)
         return false;
     const char* q = p + n;
-    while (IsBlankChar(*q))
+    while (IsBlankChar(static_cast<unsigned char>(*q)))
         ++q;
     if (*q != '(')
         return false;
@@ -156,7 +151,7 @@ COLORREF ParseColorExpression(const char* text, CFormResources* resources, int32
     if (!text)
         return 0;
     const char* p = text;
-    while (IsBlankChar(*p))
+    while (IsBlankChar(static_cast<unsigned char>(*p)))
         ++p;
     if (!*p)
         return 0;
