@@ -14,6 +14,7 @@ const Rule kRules[] = {
     {"databases", RenderDatabases},
     {"system tables", RenderSystemTables},
     {"functions", RenderFunctions},
+    {"functions of translated expressions", RenderExpressionFunctions},
     {"HOST_NAME", RenderHostName},
     {"IDENTITY", RenderIdentity},
     {"SPACE and DATEDIFF", RenderDayFunctions},
