@@ -48,3 +48,8 @@ CREATE INDEX IF NOT EXISTS resourcedepository_name ON dbo.resourcedepository (ty
 -- too.
 ALTER TABLE dbo.sprfunctionslib ALTER COLUMN alias TYPE varchar(100) COLLATE dbo.nocase;
 ALTER TABLE dbo.specfunctionslib ALTER COLUMN name TYPE varchar(100) COLLATE dbo.nocase;
+
+-- Folder rows of a classification tree may limit the items a user sees in
+-- them: a condition of the expression language and a script run before it.
+ALTER TABLE spectree ADD COLUMN IF NOT EXISTS cond_ex text NOT NULL DEFAULT '';
+ALTER TABLE spectree ADD COLUMN IF NOT EXISTS read_txt text NOT NULL DEFAULT '';
