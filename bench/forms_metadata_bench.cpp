@@ -101,20 +101,21 @@ int main(int argc, char** argv)
     });
     if (found != static_cast<size_t>(lookups))
         bench::Fail(kProgram, "a cached key was not found");
-    const std::string dictScript =
-        "import sys, time\n"
-        "keys = [l.rstrip('\\n') for l in open(sys.argv[1])]\n"
-        "cache = {k.casefold(): k for k in keys}\n"
-        "asked = [k.swapcase() for k in keys]\n"
-        "n = " + std::to_string(lookups) + "\n"
-        "best = 1e9\n"
-        "for _ in range(3):\n"
-        "    t = time.perf_counter(); found = 0\n"
-        "    for i in range(n):\n"
-        "        found += asked[i % 1000].casefold() in cache\n"
-        "    best = min(best, time.perf_counter() - t)\n"
-        "assert found == n\n"
-        "print(best)\n";
+    const std::string dictScript = "import sys, time\n"
+                                   "keys = [l.rstrip('\\n') for l in open(sys.argv[1])]\n"
+                                   "cache = {k.casefold(): k for k in keys}\n"
+                                   "asked = [k.swapcase() for k in keys]\n"
+                                   "n = " +
+                                   std::to_string(lookups) +
+                                   "\n"
+                                   "best = 1e9\n"
+                                   "for _ in range(3):\n"
+                                   "    t = time.perf_counter(); found = 0\n"
+                                   "    for i in range(n):\n"
+                                   "        found += asked[i % 1000].casefold() in cache\n"
+                                   "    best = min(best, time.perf_counter() - t)\n"
+                                   "assert found == n\n"
+                                   "print(best)\n";
     const double dict = PythonSeconds(dictScript, keyFile);
     std::remove(keyFile.c_str());
     std::printf("%d cached lookups of 1000 layered keys, without case\n", lookups);

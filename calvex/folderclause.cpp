@@ -33,8 +33,10 @@ bool BuildFolderConditions(CDataSource* source, const char* branch, const char* 
             continue;
         if (!clause->IsEmpty())
             *clause += " OR ";
-        *clause += "( ( SELECT parent FROM spectree WHERE code = '" + code + "' AND \t\t\tic = s.identity_column AND "
-                   "folder= 0 ) <> " + IntToString(rows.GetInt(2)) + " OR " + condition + ")";
+        *clause += "( ( SELECT parent FROM spectree WHERE code = '" + code +
+                   "' AND \t\t\tic = s.identity_column AND "
+                   "folder= 0 ) <> " +
+                   IntToString(rows.GetInt(2)) + " OR " + condition + ")";
     }
     evaluator->PopState(true);
     return true;

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "forms/formresources.h"
 #include "core/text/charclass.h"
+#include "forms/formresources.h"
 
 namespace {
 
@@ -78,9 +78,7 @@ COLORREF Rgb(uint32_t r, uint32_t g, uint32_t b)
 
 COLORREF FromCmyk(const uint32_t c[4])
 {
-    auto channel = [&](uint32_t colour) -> uint32_t {
-        return colour + c[3] > 254 ? 0 : 255 - colour - c[3];
-    };
+    auto channel = [&](uint32_t colour) -> uint32_t { return colour + c[3] > 254 ? 0 : 255 - colour - c[3]; };
     return Rgb(channel(c[0]), channel(c[1]), channel(c[2]));
 }
 

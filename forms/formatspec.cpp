@@ -14,9 +14,9 @@
 namespace {
 
 // The date part words, numbered from 1.
-const char* const kDateWords[] = {"Д",  "ДД",  "ДДД", "ДДДД", "М",     "ММ",       "МММ",       "ММММ",
-                                  "МММММ", "ГГ",  "ГГГГ", "Ч:М:С", "ЧЧ:ММ:СС", "М:С",       "ММ:СС",
-                                  "С",  "СС",  "Ч:М:С 12", "ЧЧ:ММ:СС 12", "DATELONG", "DATESHORT"};
+const char* const kDateWords[] = {"Д",     "ДД",    "ДДД", "ДДДД",     "М",           "ММ",       "МММ",
+                                  "ММММ",  "МММММ", "ГГ",  "ГГГГ",     "Ч:М:С",       "ЧЧ:ММ:СС", "М:С",
+                                  "ММ:СС", "С",     "СС",  "Ч:М:С 12", "ЧЧ:ММ:СС 12", "DATELONG", "DATESHORT"};
 
 const char* const kConditions[] = {"<", ">", "=", "<=", ">=", "<>", "BEG", "END", "CON"};
 

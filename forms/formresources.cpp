@@ -50,11 +50,14 @@ CString ResourceKey(int32_t locale, const char* name)
 }
 
 CFormResources::CFormResources(CDataSource* source, const char* branch, int32_t locale)
-    : m_fonts(DeleteCachedValue<CachedResource>), m_colors(DeleteCachedValue<CachedResource>),
-      m_texts(DeleteCachedValue<CachedResource>), m_imageCache(DeleteCachedValue<CachedResource>), m_source(source),
-      m_branch(branch ? branch : ""), m_locale(locale)
-{
-}
+    : m_fonts(DeleteCachedValue<CachedResource>),
+      m_colors(DeleteCachedValue<CachedResource>),
+      m_texts(DeleteCachedValue<CachedResource>),
+      m_imageCache(DeleteCachedValue<CachedResource>),
+      m_source(source),
+      m_branch(branch ? branch : ""),
+      m_locale(locale)
+{}
 
 CFormResources::~CFormResources()
 {
@@ -103,8 +106,8 @@ bool CFormResources::Deliver(const ResourceRequest& request, const void* cachedV
 
 bool CFormResources::LoadResource(const ResourceRequest& request)
 {
-    if (!request.name || CString(request.name).IsBlank() || request.locale < 0 || request.locale > 99999 ||
-        !m_source || !request.cache)
+    if (!request.name || CString(request.name).IsBlank() || request.locale < 0 || request.locale > 99999 || !m_source ||
+        !request.cache)
         return Refuse(ERROR_INVALID_PARAMETER);
     if (void* hit = request.cache->Find(ResourceKey(request.locale, request.name).GetText()))
         return Deliver(request, hit);
@@ -126,9 +129,9 @@ bool CFormResources::LoadResource(const ResourceRequest& request)
     case kResourceImage: {
         const CBinary bitmap = rows.GetBinary(0);
         const int32_t imageType = rows.GetInt(2);
-        value->setNumber = m_images.FindOrAddNamedStrip(bitmap.GetData(), static_cast<size_t>(bitmap.GetLength()),
-                                                        request.name, imageType != 0 && imageType != 1,
-                                                        rows.GetInt(3), rows.GetInt(4));
+        value->setNumber =
+            m_images.FindOrAddNamedStrip(bitmap.GetData(), static_cast<size_t>(bitmap.GetLength()), request.name,
+                                         imageType != 0 && imageType != 1, rows.GetInt(3), rows.GetInt(4));
         if (value->setNumber < 0) {
             delete value;
             return Refuse(ERROR_INVALID_DATA);

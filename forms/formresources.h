@@ -18,11 +18,11 @@
 class CDataSource;
 
 enum : int32_t {
-    kResourceFont = 1,       // 60 bytes, a LOGFONTA
-    kResourceColor = 2,      // 4 bytes, a COLORREF
-    kResourceImageSet = 3,   // the set's number in the image list
-    kResourceText = 4,       // text
-    kResourceImage = 5,      // one image of a set, as a packed DIB
+    kResourceFont = 1,      // 60 bytes, a LOGFONTA
+    kResourceColor = 2,     // 4 bytes, a COLORREF
+    kResourceImageSet = 3,  // the set's number in the image list
+    kResourceText = 4,      // text
+    kResourceImage = 5,     // one image of a set, as a packed DIB
 };
 
 struct ResourceRequest {

@@ -33,7 +33,8 @@ bool CFunctionsLib::HasFunction(const char* name) const
 }
 
 CFunctionsLibs::CFunctionsLibs(CDataSource* source, const char* branch)
-    : m_source(source), m_branch(branch ? branch : "")
+    : m_source(source),
+      m_branch(branch ? branch : "")
 {
     m_libraries.reserve(10);
 }

@@ -33,7 +33,9 @@ bool CKeyChainGuard::Visit(const char* key)
 }
 
 CMetaData::CMetaData(CDataSource* source, const char* branch, int32_t customizationLevel, int32_t locale)
-    : m_cache(DeleteCachedValue<MetadataRecord>), m_source(source), m_branch(branch ? branch : ""),
+    : m_cache(DeleteCachedValue<MetadataRecord>),
+      m_source(source),
+      m_branch(branch ? branch : ""),
       m_level(customizationLevel),
       m_locale(locale != 0 ? locale : static_cast<int32_t>(GetThreadLocale() & 0xFFFF))
 {

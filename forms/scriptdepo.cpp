@@ -45,9 +45,11 @@ void LogCycle(CDataSource* source, const CString& key)
 }  // namespace
 
 CScriptDepo::CScriptDepo(CMetaData* metadata, CDataSource* source, const char* branch)
-    : m_cache(DeleteCachedValue<ScriptRecord>), m_metadata(metadata), m_source(source), m_branch(branch ? branch : "")
-{
-}
+    : m_cache(DeleteCachedValue<ScriptRecord>),
+      m_metadata(metadata),
+      m_source(source),
+      m_branch(branch ? branch : "")
+{}
 
 CScriptDepo::~CScriptDepo()
 {

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-
 namespace {
 
 CBTreeNode TextKey(const char* key)

@@ -182,12 +182,11 @@ bool SqlTranslation::Function(int32_t id, int32_t count)
         int32_t id;
         int32_t args;
     };
-    static const Shape kShapes[] = {{32, 1},  {34, 1},  {39, 2},  {40, 2},  {69, 0},  {71, 0},  {216, 0}, {72, 1},
-                                    {77, 1},  {79, 1},  {110, 2}, {111, 2}, {113, 2}, {122, 1}, {123, 2}, {124, 1},
-                                    {128, 1}, {129, 1}, {130, 2}, {134, 2}, {135, 1}, {136, 1}, {137, 1}, {138, 1},
-                                    {141, 2}, {142, 2}, {150, 1}, {151, 1}, {152, 0}, {159, 2}, {160, 2}, {161, 2},
-                                    {162, 1}, {169, 1}, {172, 1}, {184, 3}, {214, 1}, {220, 1}, {223, 0}, {226, 1},
-                                    {230, 1}, {233, 1}};
+    static const Shape kShapes[] = {
+        {32, 1},  {34, 1},  {39, 2},  {40, 2},  {69, 0},  {71, 0},  {216, 0}, {72, 1},  {77, 1},  {79, 1},  {110, 2},
+        {111, 2}, {113, 2}, {122, 1}, {123, 2}, {124, 1}, {128, 1}, {129, 1}, {130, 2}, {134, 2}, {135, 1}, {136, 1},
+        {137, 1}, {138, 1}, {141, 2}, {142, 2}, {150, 1}, {151, 1}, {152, 0}, {159, 2}, {160, 2}, {161, 2}, {162, 1},
+        {169, 1}, {172, 1}, {184, 3}, {214, 1}, {220, 1}, {223, 0}, {226, 1}, {230, 1}, {233, 1}};
     const Shape* shape = nullptr;
     for (const Shape& s : kShapes) {
         if (s.id == id)
@@ -198,9 +197,7 @@ bool SqlTranslation::Function(int32_t id, int32_t count)
         return false;
     const CString x = count > 0 ? a[0].text : CString();
     const CString y = count > 1 ? a[1].text : CString();
-    const auto part = [&](const char* datePart) {
-        return CString("DATEPART(") + datePart + ", " + x + ")";
-    };
+    const auto part = [&](const char* datePart) { return CString("DATEPART(") + datePart + ", " + x + ")"; };
     const auto firstOfMonth = [&] {
         return "CONVERT(datetime, '01/'+CONVERT(char(2), DATEPART(month, " + x +
                "))+'/'+CONVERT(char(4), DATEPART(year, " + x + ")))";
@@ -266,9 +263,7 @@ bool SqlTranslation::Function(int32_t id, int32_t count)
     case 172: out.text = "SPACE(" + x + ")"; break;
     case 184: out.text = "SUBSTRING(" + x + "," + y + "," + a[2].text + ")"; break;
     case 214: out.text = a[0].quoted ? a[0].contents : a[0].text; break;
-    case 220:
-        out.text = "(CONVERT(char(8), " + x + ", 4)+' '+CONVERT(char(8), " + x + ", 108))";
-        break;
+    case 220: out.text = "(CONVERT(char(8), " + x + ", 4)+' '+CONVERT(char(8), " + x + ", 108))"; break;
     case 223: {
         CEvalValue value;
         CEvalValue* slot = &value;

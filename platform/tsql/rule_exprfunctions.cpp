@@ -72,8 +72,7 @@ void RenderExpressionFunctions(Tokens& tokens)
         } else if (tokens[i].IsWord("CONVERT") && args.size() == 2 && args[0] == "datetime" &&
                    StartsWithDayOne(args[1])) {
             // The first day of a month, built as dd/mm/yyyy text.
-            ReplaceCall(tokens, i, close,
-                        "CAST(to_timestamp(" + Inner(args[1]) + ", 'DD/MM/YYYY') AS timestamp)");
+            ReplaceCall(tokens, i, close, "CAST(to_timestamp(" + Inner(args[1]) + ", 'DD/MM/YYYY') AS timestamp)");
         }
     }
 }

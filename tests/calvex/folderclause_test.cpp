@@ -25,8 +25,7 @@ TEST(CalvexFolderConditions, KeepTheItemsOfAFolderThatMeetItsCondition)
     for (const char* sql : {
              "DELETE FROM param WHERE param = 'branchcode'",
              "INSERT INTO param (param, value) VALUES ('branchcode', 'T01')",
-             "DELETE FROM spectree WHERE code IN ('TR1', 'TR''2')",
-             "DROP TABLE IF EXISTS tr_goods",
+             "DELETE FROM spectree WHERE code IN ('TR1', 'TR''2')", "DROP TABLE IF EXISTS tr_goods",
              "CREATE TABLE tr_goods (identity_column int, code varchar(10), price int)",
              "INSERT INTO tr_goods VALUES (1, 'cheap', 5), (2, 'dear', 50), (3, 'other', 1), (4, 'mid', 12)",
              // Folder 100 holds goods 1, 2 and 4; its items must cost more

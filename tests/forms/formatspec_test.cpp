@@ -50,9 +50,9 @@ TEST(FormatSpec, KeysAndValuesWithoutRegardToCase)
     const struct {
         const char* spec;
         int32_t condition;
-    } conditions[] = {{"COND=<", 1}, {"COND=>", 2}, {"COND==", 3},   {"COND=<=", 4}, {"COND=>=", 5},
-                      {"COND=<>", 6}, {"COND=beg", 7}, {"COND=End", 8}, {"COND=CON", 9}, {"COND==<", 0},
-                      {"COND=<;COND=xx", 1}, {"COND=<;COND=>", 2}};
+    } conditions[] = {{"COND=<", 1},   {"COND=>", 2},  {"COND==", 3},         {"COND=<=", 4},
+                      {"COND=>=", 5},  {"COND=<>", 6}, {"COND=beg", 7},       {"COND=End", 8},
+                      {"COND=CON", 9}, {"COND==<", 0}, {"COND=<;COND=xx", 1}, {"COND=<;COND=>", 2}};
     for (const auto& c : conditions)
         EXPECT_EQ(ParseOne(list, c.spec).condition, c.condition) << c.spec;
 
@@ -112,7 +112,9 @@ TEST(FormatSpec, ParsedItemsFormatValues)
         DataFormatList list;
         ASSERT_TRUE(ParseFormatSpec(&list, "TYPE=N;PREC=2;TRIADS=1;COMMA=.;BEFORE=$;FC=255,0,0"));
         int32_t fore = 0, back = 0;
-        EXPECT_EQ(Formatted(FormatDouble(1234567.891, &list, &fore, &back)), "$1\xA0" "234\xA0" "567.89");
+        EXPECT_EQ(Formatted(FormatDouble(1234567.891, &list, &fore, &back)), "$1\xA0"
+                                                                             "234\xA0"
+                                                                             "567.89");
         EXPECT_EQ(fore, 255);
     }
     {

@@ -6,8 +6,8 @@
 
 #include "forms/formresources.h"
 #include "forms/scriptdepo.h"
-#include "platform/kernel/locale.h"
 #include "forms_fixture.h"
+#include "platform/kernel/locale.h"
 
 namespace {
 

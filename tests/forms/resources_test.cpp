@@ -33,8 +33,8 @@ protected:
         Sql("INSERT INTO resourcedepository (type, name, locale, resource_data, imagetype, imagewidth, "
             "imageheight) VALUES (" +
             std::to_string(type) + ", '" + Quote(name) + "', " + std::to_string(locale) + ", decode('" +
-            Hex(bytes.data(), bytes.size()) + "', 'hex'), " + std::to_string(imageType) + ", " +
-            std::to_string(width) + ", " + std::to_string(height) + ")");
+            Hex(bytes.data(), bytes.size()) + "', 'hex'), " + std::to_string(imageType) + ", " + std::to_string(width) +
+            ", " + std::to_string(height) + ")");
     }
 
     static std::string Bytes(const void* data, size_t n) { return std::string(static_cast<const char*>(data), n); }
@@ -260,8 +260,7 @@ TEST(ColourExpressions, HueFormsMatchPythonsColorsys)
     for (int h = 0; h < 360; h += 7)
         for (int s : {0, 13, 50, 87, 100})
             for (int v : {0, 33, 50, 100}) {
-                inputs.push_back("HSL(" + std::to_string(h) + "," + std::to_string(s) + "," + std::to_string(v) +
-                                 ")");
+                inputs.push_back("HSL(" + std::to_string(h) + "," + std::to_string(s) + "," + std::to_string(v) + ")");
                 script += "(" + std::to_string(h) + "," + std::to_string(s) + "," + std::to_string(v) + "),";
             }
     script += "]:\n    if s == 0:\n        g = int(v * 2.55); print(g + 256 * g + 65536 * g)\n        continue\n"

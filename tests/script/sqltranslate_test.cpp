@@ -98,8 +98,10 @@ TEST(SqlTranslate, GeneratorTexts)
         {"MONTHLASTDATE(D)",
          "DATEADD(day, -1, DATEADD(month, 1, CONVERT(datetime, '01/'+CONVERT(char(2), DATEPART(month, D))+'/'+"
          "CONVERT(char(4), DATEPART(year, D)))))"},
-        {"PADL(N, 5)", "(CASE WHEN 5 <= DATALENGTH(LTRIM(N)) THEN N ELSE SPACE(5 - DATALENGTH(LTRIM(N))) + LTRIM(N) END)"},
-        {"PADR(N, 5)", "(CASE WHEN 5 <= DATALENGTH(LTRIM(N)) THEN N ELSE LTRIM(N) + SPACE(5 - DATALENGTH(LTRIM(N))) END)"},
+        {"PADL(N, 5)",
+         "(CASE WHEN 5 <= DATALENGTH(LTRIM(N)) THEN N ELSE SPACE(5 - DATALENGTH(LTRIM(N))) + LTRIM(N) END)"},
+        {"PADR(N, 5)",
+         "(CASE WHEN 5 <= DATALENGTH(LTRIM(N)) THEN N ELSE LTRIM(N) + SPACE(5 - DATALENGTH(LTRIM(N))) END)"},
         {"QUARTER(D)", "DATEPART(quarter, D)"},
         // A quoted argument keeps its quotes: QUERY is for query texts in
         // variables and concepts, TEXT for raw SQL.
@@ -137,15 +139,48 @@ TEST(SqlTranslate, GeneratorIdsAreTheLanguageTables)
     const struct {
         const char* name;
         int32_t id;
-    } ids[] = {{"ABS", 32},       {"ALLTRIM", 34},       {"AT", 39},        {"ATC", 40},         {"DATE", 69},
-               {"DATETIME", 71},  {"TIME", 216},         {"DAY", 72},       {"DOW", 77},         {"DTOC", 79},
-               {"GODAY", 110},    {"GOMONTH", 111},      {"GOYEAR", 113},   {"HOUR", 122},       {"LEFT", 123},
-               {"LEN", 124},      {"LOWER", 128},        {"LTRIM", 129},    {"MAX", 130},        {"MIN", 134},
-               {"MINUTE", 135},   {"MONTH", 136},        {"MONTHFIRSTDATE", 137}, {"MONTHLASTDATE", 138},
-               {"PADL", 141},     {"PADR", 142},         {"QUARTER", 150},  {"QUERY", 151},      {"RAND", 152},
-               {"REPLICATE", 159}, {"RIGHT", 160},       {"ROUND", 161},    {"RTRIM", 162},      {"SIGN", 169},
-               {"SPACE", 172},    {"SUBSTR", 184},       {"TEXT", 214},     {"TTOC", 220},       {"UNIQUENAME", 223},
-               {"UPPER", 226},    {"WEEK", 230},         {"YEAR", 233}};
+    } ids[] = {{"ABS", 32},
+               {"ALLTRIM", 34},
+               {"AT", 39},
+               {"ATC", 40},
+               {"DATE", 69},
+               {"DATETIME", 71},
+               {"TIME", 216},
+               {"DAY", 72},
+               {"DOW", 77},
+               {"DTOC", 79},
+               {"GODAY", 110},
+               {"GOMONTH", 111},
+               {"GOYEAR", 113},
+               {"HOUR", 122},
+               {"LEFT", 123},
+               {"LEN", 124},
+               {"LOWER", 128},
+               {"LTRIM", 129},
+               {"MAX", 130},
+               {"MIN", 134},
+               {"MINUTE", 135},
+               {"MONTH", 136},
+               {"MONTHFIRSTDATE", 137},
+               {"MONTHLASTDATE", 138},
+               {"PADL", 141},
+               {"PADR", 142},
+               {"QUARTER", 150},
+               {"QUERY", 151},
+               {"RAND", 152},
+               {"REPLICATE", 159},
+               {"RIGHT", 160},
+               {"ROUND", 161},
+               {"RTRIM", 162},
+               {"SIGN", 169},
+               {"SPACE", 172},
+               {"SUBSTR", 184},
+               {"TEXT", 214},
+               {"TTOC", 220},
+               {"UNIQUENAME", 223},
+               {"UPPER", 226},
+               {"WEEK", 230},
+               {"YEAR", 233}};
     for (const auto& c : ids)
         EXPECT_EQ(CBuiltinNameTable::Lookup(c.name), c.id) << c.name;
 }
@@ -153,13 +188,13 @@ TEST(SqlTranslate, GeneratorIdsAreTheLanguageTables)
 TEST(SqlTranslate, WhatDoesNotTranslateFailsAndLeavesTheOutput)
 {
     const char* failing[] = {
-        "A * 2", "A / 2", "A % 2", "A XOR B", "X = 5", "X += 1", "A $ B", "A & B", "A | B", "A ^ B",
-        "GODAY(D)", "SUBSTR(N, 2)", "MAX(1, 2, 3)", "AT('x', N, 2)", "ABS()", "DATE(1)",
-        "STR(A)",          // a built-in without an SQL form
-        "MYFUNCTION(1)",   // a user function
-        "A >",             // does not compile
-        "A == 1; B >",     // the last statement does not compile
-        "1 +; A > 1",      // nor the first
+        "A * 2",         "A / 2", "A % 2",    "A XOR B",      "X = 5",        "X += 1",        "A $ B", "A & B",
+        "A | B",         "A ^ B", "GODAY(D)", "SUBSTR(N, 2)", "MAX(1, 2, 3)", "AT('x', N, 2)", "ABS()", "DATE(1)",
+        "STR(A)",         // a built-in without an SQL form
+        "MYFUNCTION(1)",  // a user function
+        "A >",            // does not compile
+        "A == 1; B >",    // the last statement does not compile
+        "1 +; A > 1",     // nor the first
     };
     CEvaluate e;
     for (const char* text : failing)

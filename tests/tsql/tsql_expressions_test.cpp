@@ -32,15 +32,17 @@ TEST(TsqlExpressions, FunctionsOfTranslatedConditions)
         {"SELECT CONVERT(char(8), " + d + ", 4), CONVERT(char(8), " + d + ", 108)",
          "SELECT CAST(to_char(" + d + ", 'DD.MM.YY') AS char(8)), CAST(to_char(" + d + ", 'HH24:MI:SS') AS char(8))",
          {{"29.02.24", "06:07:08"}}},
-        {"SELECT DATEPART(quarter, " + d + ")", "SELECT CAST(EXTRACT(quarter FROM CAST(" + d +
-                                                    " AS timestamp)) AS integer)",
+        {"SELECT DATEPART(quarter, " + d + ")",
+         "SELECT CAST(EXTRACT(quarter FROM CAST(" + d + " AS timestamp)) AS integer)",
          {{"1"}}},
         // The first and the last day of a month, from day, month and year texts.
         {"SELECT DATEADD(day, -1, DATEADD(month, 1, CONVERT(datetime, '01/'+CONVERT(char(2), DATEPART(month, " + d +
              "))+'/'+CONVERT(char(4), DATEPART(year, " + d + ")))))",
-         "", {{"2024-02-29 00:00:00"}}},
+         "",
+         {{"2024-02-29 00:00:00"}}},
         {"SELECT CAST( x AS varchar( max ) ) FROM (SELECT decode('cff0e8e2e5f2', 'hex') AS x) AS t",
-         "SELECT convert_from(x, 'WIN1251') FROM (SELECT decode('cff0e8e2e5f2', 'hex') AS x) AS t", {{"Привет"}}},
+         "SELECT convert_from(x, 'WIN1251') FROM (SELECT decode('cff0e8e2e5f2', 'hex') AS x) AS t",
+         {{"Привет"}}},
     };
     for (const auto& c : cases) {
         const std::string rendered = tsql::Render(c.tsql, tsql::Dialect::PostgreSQL);
