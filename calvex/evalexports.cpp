@@ -19,7 +19,6 @@ namespace {
 size_t g_resultCapacity = 0;
 // The one buffer of the four text error entry points.
 std::string g_errorText;
-constexpr const char* kTranslatorMissing = "Перевод выражения в SQL ещё не построен";
 
 CErrorLogEntry* ErrorEntry(int32_t index)
 {
@@ -118,14 +117,14 @@ const uint8_t* calvex_getblob(uint32_t& length)
 
 int32_t calvex_sqlscript(const char* text, const char* alias)
 {
-    (void)text;
-    (void)alias;
-    if (!CalvexEvaluator())
+    CEvaluate* e = CalvexEvaluator();
+    if (!e)
         return 0;
-    // Until the translator is built nothing is translated, and the caller
-    // must not take the expression for SQL.
-    kz_copy_result(kTranslatorMissing);
-    return 0;
+    // The SQL text, or the expression itself when it has no SQL form.
+    CString sql;
+    if (!e->TranslateToSql(text ? text : "", alias ? alias : "", sql))
+        sql = text ? text : "";
+    return kz_copy_result(sql) ? 5 : 0;
 }
 
 int32_t calvex_compile(const char* text)

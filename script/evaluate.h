@@ -371,6 +371,18 @@ public:
     // The value tree of a name for the debugger.
     void BuildDebugValueTree(const char* name, CDebugValueNode& node);
 
+    // ---- translation into SQL (sqltranslate.cpp) ----
+    // The last statement of text as a T-SQL expression (the statements
+    // before it run first, for their effects); field concepts are written
+    // with the alias. False with out unchanged when something has no SQL
+    // form; a blank text gives "" and true. Nothing is reported.
+    bool TranslateToSql(const char* text, const char* alias, CString& out);
+    // The same, with the SQL precedence of the result's top operator
+    // (sqltranslate.cpp's levels) for a caller that embeds it.
+    bool TranslateToSqlRanked(const char* text, const char* alias, CString& out, int32_t* rank);
+    const CString& GetTranslationAlias() const { return m_translationAlias; }
+    CString m_translationAlias;
+
     // ---- saved states (evalstate.cpp) ----
     // Saves the contexts (unless kept), the variables and the arrays and
     // leaves the evaluator without them; globals stay. False only when

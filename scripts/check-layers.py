@@ -4,7 +4,9 @@
 Every folder of the code is a unit; each unit names the units directly below
 it, and may include its own headers and those of every unit reachable
 downwards. A folder without a row of its own belongs to the unit of the
-nearest folder above it that has one. Tests, benchmarks and examples may
+nearest folder above it that has one; a file with a row of its own is a unit
+by itself (a header that a lower unit may use while the rest of its folder
+may not). Tests, benchmarks and examples may
 include everything. The table itself must have no cycle: a unit that could
 reach itself would let two layers include each other.
 """
@@ -45,7 +47,11 @@ BELOW = {
     "ui/scriptui": ["ui/controls", "script"],
     "report": ["ui/listview", "ui/editor", "script"],
     "designer": ["report"],
-    "calvex": ["report"],
+    # The extension library's data source is a unit of its own below the
+    # forms engine, which the library's exports build on.
+    "calvex/datasource.h": ["core/workers"],
+    "forms": ["script", "ui/framework", "calvex/datasource.h"],
+    "calvex": ["report", "forms"],
     "exchange": ["net", "script"],
     "tools/plotmira": ["platform/kernel"],
     "service/nodes": ["exchange"],
@@ -90,6 +96,8 @@ def reachable(unit, seen=None):
 
 
 def unit_of(path):
+    if path in BELOW:
+        return path
     folder = os.path.dirname(path)
     while folder and folder not in BELOW:
         folder = os.path.dirname(folder)

@@ -369,9 +369,19 @@ LCID GetSystemDefaultLCID()
     return LOCALE_RU_RU;
 }
 
+namespace {
+thread_local LCID t_threadLocale = LOCALE_RU_RU;
+}  // namespace
+
 LCID GetThreadLocale()
 {
-    return LOCALE_RU_RU;
+    return t_threadLocale;
+}
+
+BOOL SetThreadLocale(LCID locale)
+{
+    t_threadLocale = locale;
+    return TRUE;
 }
 
 LANGID GetUserDefaultLangID()

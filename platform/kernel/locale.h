@@ -132,6 +132,9 @@ using LANGID = WORD;
 LCID GetUserDefaultLCID();
 LCID GetSystemDefaultLCID();
 LCID GetThreadLocale();
+// The calling thread's locale from now on (tests set 1033 to run as a user
+// of another language); TRUE.
+BOOL SetThreadLocale(LCID locale);
 LANGID GetUserDefaultLangID();
 LANGID GetSystemDefaultLangID();
 

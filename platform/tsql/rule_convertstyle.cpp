@@ -1,5 +1,6 @@
 // CONVERT( type, value, style ) for the date styles the system writes:
-// 104 (dd.mm.yyyy) and 109 (mon dd yyyy hh:mi:ss:mmmAM).
+// 104 (dd.mm.yyyy), 109 (mon dd yyyy hh:mi:ss:mmmAM), and 4 (dd.mm.yy) and
+// 108 (hh:mi:ss) of translated expressions.
 #include "platform/tsql/rules.h"
 
 namespace tsql {
@@ -69,6 +70,12 @@ void RenderConvertStyle(Tokens& tokens)
         if (!CallAt(tokens, i, "CONVERT", &open, &close))
             continue;
         const std::vector<std::string> args = CallArguments(tokens, open, close);
+        if (args.size() == 3 && (args[2] == "4" || args[2] == "108")) {
+            ReplaceCall(tokens, i, close,
+                        "CAST(to_char(" + args[1] + ", '" + (args[2] == "4" ? "DD.MM.YY" : "HH24:MI:SS") + "') AS " +
+                            args[0] + ")");
+            continue;
+        }
         if (args.size() != 3 || (args[2] != "104" && args[2] != "109"))
             continue;  // other styles are not among our shapes
         const std::string& type = args[0];

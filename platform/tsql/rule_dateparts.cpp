@@ -39,6 +39,8 @@ Part PartOf(const std::string& unit)
         return {"month", 0};
     if (u == "year" || u == "yyyy" || u == "yy")
         return {"year", 0};
+    if (u == "quarter" || u == "qq" || u == "q")
+        return {"quarter", 0};
     return {"", 0};
 }
 

@@ -133,6 +133,15 @@ void RenderEmptyDates(Tokens& tokens);
 // INSERT INTO specNNN (...) VALUES (...) -> ... RETURNING identity_column.
 void RenderLineInserts(Tokens& tokens);
 
+// DATALENGTH(x) -> length(x), REPLICATE(a, n) -> repeat(a, n), RAND() ->
+// random(), DATEADD(part, n, x) -> x + n * interval '1 part', and
+// CONVERT(datetime, '01/' + month + '/' + year) -> that day, read day first.
+void RenderExpressionFunctions(Tokens& tokens);
+// CAST( column AS varchar( max ) ), the text of a binary column (the text
+// resources of forms) -> convert_from(column, 'WIN1251'): its bytes are
+// code page 1251 text, read back unchanged.
+void RenderBinaryText(Tokens& tokens);
+
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).
 char FoldCase(char c);
 

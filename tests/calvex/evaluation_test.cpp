@@ -166,12 +166,18 @@ TEST_F(CalvexEvaluation, TheErrorCountStopsAtTheLogsLimit)
     EXPECT_EQ(lib.Calvex("2+3"), 2);
 }
 
-TEST_F(CalvexEvaluation, TranslationToSqlIsNotBuiltAndSaysSo)
+TEST_F(CalvexEvaluation, TranslationToSqlGivesTheSqlOrTheExpression)
 {
     Library& lib = *s_lib;
     auto sqlscript = lib.Function<int32_t(const char*, const char*)>("calvex_sqlscript");
-    EXPECT_EQ(sqlscript("A = 1", "s"), 0);
-    EXPECT_STREQ(lib.Str(), "Перевод выражения в SQL ещё не построен");
+    EXPECT_EQ(sqlscript("X = 5; A > X AND NOT (B OR C)", "s"), 5);
+    EXPECT_STREQ(lib.Str(), "A>5 AND  NOT (B OR C)");
+    // An expression without an SQL form comes back as it is.
+    EXPECT_EQ(sqlscript("A * 2", "s"), 5);
+    EXPECT_STREQ(lib.Str(), "A * 2");
+    EXPECT_EQ(sqlscript("", "s"), 5);
+    EXPECT_STREQ(lib.Str(), "");
+    EXPECT_EQ(sqlscript(nullptr, nullptr), 5);
 }
 
 TEST_F(CalvexEvaluation, ConceptsAndRedirectionsAnswerOnceLoaded)
