@@ -139,8 +139,7 @@ protected:
         X11Desktop::SetUp();
     }
 };
-INSTANTIATE_TEST_SUITE_P(, X11DesktopBoth, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Openbox" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(, X11DesktopBoth, ::testing::Values(false, true), x11test::PassName);
 
 TEST_P(X11DesktopBoth, TheMdiDemoShowsItsFramePaintedWholeAtStart)
 {

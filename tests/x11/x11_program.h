@@ -78,4 +78,11 @@ protected:
     std::string programOutput;
 };
 
+// The name of a pass of a test that runs on the plain display (false) and
+// under a window manager (true).
+inline std::string PassName(const ::testing::TestParamInfo<bool>& pass)
+{
+    return pass.param ? "Openbox" : "Plain";
+}
+
 }  // namespace x11test

@@ -16,8 +16,15 @@
 
 namespace {
 
-class X11ScriptWindows : public x11test::X11ProgramTest {
+// On the plain display and under a window manager, which hands the
+// keyboard to the message box itself.
+class X11ScriptWindows : public x11test::X11ProgramTest, public ::testing::WithParamInterface<bool> {
 protected:
+    void SetUp() override
+    {
+        windowManager = GetParam();
+        X11ProgramTest::SetUp();
+    }
     // Starts scriptwin on the script and waits for the message box.
     std::optional<x11test::ScreenWindow> Start(const char* script)
     {
@@ -42,8 +49,9 @@ protected:
 
     std::string output;
 };
+INSTANTIATE_TEST_SUITE_P(, X11ScriptWindows, ::testing::Values(false, true), x11test::PassName);
 
-TEST_F(X11ScriptWindows, ProgressAndMessageBoxAnsweredByKeyAndMouse)
+TEST_P(X11ScriptWindows, ProgressAndMessageBoxAnsweredByKeyAndMouse)
 {
     const char* script = "PROGRESSBAR('Загрузка', 3); PROGRESSBAR(1, 'Шаг 1'); MESSAGEBOX('Готово', 'Пример', 1)";
     auto box = Start(script);
