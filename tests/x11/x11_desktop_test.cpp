@@ -291,6 +291,25 @@ TEST_F(X11Desktop, TheWheelScrollsTheListOfTheWidgetsWindow)
     EXPECT_TRUE(WaitFor([&] { return Grab(list).pixels != before.pixels; })) << "the list did not scroll";
 }
 
+// A text typed past the right edge of windemo's text box moves left, so
+// that its end and the caret stay in sight.
+TEST_F(X11Desktop, TheTextBoxScrollsSidewaysAsTheTextGrows)
+{
+    const ScreenWindow window = Start(std::string(TAVRO_WINDEMO) + " --seconds 60", "windemo");
+    Steady(window.rect);
+    // The box lies at (20, 335) of the client area, 600 by 30 with its edge.
+    const int left = window.rect.left + 20, top = window.rect.top + 335;
+    ASSERT_TRUE(Click(left + 100, top + 15));
+    ASSERT_TRUE(Shell("xdotool type --delay 5 '" + std::string(90, 'W') + std::string(12, '.') + "'"));
+    auto ink = [&](int x) {
+        return CountPixels(RECT{x, top + 6, x + 40, top + 26}, [](uint32_t p) { return (p & 0xFF) < 100; });
+    };
+    // The end of the text (dots) stands before the right edge, the W's
+    // before them moved out at the left.
+    EXPECT_TRUE(WaitFor([&] { return ink(left + 540) * 4 < ink(left + 300); }, 10))
+        << ink(left + 540) << " " << ink(left + 300);
+}
+
 TEST_F(X11Desktop, ATooltipGoesAsSoonAsTheMouseLeavesItsControl)
 {
     const ScreenWindow window = Start(std::string(TAVRO_WIDGETS) + " --seconds 60", "Виджеты");
