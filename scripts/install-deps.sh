@@ -12,7 +12,7 @@ packages=(
   lua5.4 liblua5.4-dev
   time
   openssl curl socat python3-pyftpdlib netcat-openbsd
-  xvfb xdotool imagemagick xclip x11-xkb-utils libxkbcommon-dev libxfixes-dev gdb
+  xvfb xdotool imagemagick xclip x11-xkb-utils libxkbcommon-dev libxfixes-dev gdb openbox
   zbar-tools dmtx-utils zxing-cpp-tools
   media-types python3-aiosmtpd dovecot-core dovecot-pop3d
   libxml2-utils python3-sqlglot

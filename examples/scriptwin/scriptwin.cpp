@@ -5,8 +5,8 @@
 //   scriptwin FILE       the script in a file (code page 1251)
 //   scriptwin -e TEXT    the script given as UTF-8 text
 //
-// Example: scriptwin -e "PROGRESSBAR('Загрузка', 3); FOR i = 1 TO 3
-//   { PROGRESSBAR(i, 'Шаг ' + STR(i)); WAIT(500); } PROGRESSBAR();
+// Example: scriptwin -e "PROGRESSBAR('Загрузка', 3); FOR (i = 1; i <= 3;
+//   i += 1) { PROGRESSBAR(i, 'Шаг ' + STR(i)); WAIT(500); } PROGRESSBAR();
 //   MESSAGEBOX('Готово', 'Пример', 1)"
 #include <cstdio>
 #include <cstring>

@@ -99,6 +99,7 @@ LRESULT CALLBACK PaneProc(HWND h, UINT m, WPARAM w, LPARAM l)
 struct Edit {
     std::string text;  // code page 1251
     size_t caret = 0;
+    int scroll = 0;  // pixels the text is moved left, so that the caret stays in sight
 };
 
 Edit& EditOf(HWND h)
@@ -121,13 +122,28 @@ int CaretX(HWND h, const Edit& e)
     GetTextExtentPoint32A(dc, e.text.c_str(), static_cast<int>(e.caret), &s);
     SelectObject(dc, old);
     ReleaseDC(h, dc);
-    return 4 + s.cx;
+    return 4 + s.cx - e.scroll;
 }
 
+// Moves the text sideways when the caret would leave the box, by a quarter
+// of the box more, so that typing on does not move it at every character.
 void PlaceCaret(HWND h)
 {
+    Edit& e = EditOf(h);
+    RECT client{};
+    GetClientRect(h, &client);
+    const int x = CaretX(h, e), right = client.right - 4, step = client.right / 4;
+    int scroll = e.scroll;
+    if (x > right)
+        scroll += x - right + step;
+    else if (x < 4)
+        scroll = std::max(0, scroll - (4 - x) - step);
+    if (scroll != e.scroll) {
+        e.scroll = scroll;
+        InvalidateRect(h, nullptr, TRUE);
+    }
     if (GetFocus() == h)
-        SetCaretPos(CaretX(h, EditOf(h)), 4);
+        SetCaretPos(CaretX(h, e), 4);
 }
 
 void Changed(HWND h)
@@ -182,7 +198,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT m, WPARAM w, LPARAM l)
         HGDIOBJ old = SelectObject(dc, EditFont());
         SetBkMode(dc, TRANSPARENT);
         const Edit& e = EditOf(h);
-        TextOutA(dc, 4, 4, e.text.c_str(), static_cast<int>(e.text.size()));
+        TextOutA(dc, 4 - e.scroll, 4, e.text.c_str(), static_cast<int>(e.text.size()));
         SelectObject(dc, old);
         EndPaint(h, &ps);
         return 0;

@@ -72,6 +72,7 @@ private:
         unsigned long configureSerial = 0;
         POINT origin{};                 // the X window's corner in the top-level surface
         bool clientOnly = false;        // a window manager frames the client area
+        RECT framedArea{};              // as last published (X window coordinates)
         bool overrideRedirect = false;  // placed outside any window manager
         bool takesFocus = true;
         bool mapped = false;    // asked to be shown
@@ -99,6 +100,12 @@ private:
     HWND HwndOf(Window id);
     void CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, LONG_PTR exStyle, HWND owner);
     void SetTitle(XWin& rec, const std::string& cp1251);
+    // Overlapped windows go into the window manager's frame when one runs.
+    bool FramedByManager(LONG_PTR style) const { return !(style & WS_POPUP) && windowManager_; }
+    // Names on an overlapped window's X window where its menu bar and
+    // client area lie (_TAVRO_FRAMED_AREA: x, y, width, height), so that a
+    // tool that points at them finds them with or without a window manager.
+    void PublishFramedArea(XWin& rec, const RECT& area);
     // Gives the X window its window's region (window coordinates), or none.
     void ApplyShape(XWin& rec, bool shaped, gdi::Region region);
     void Restack(HWND hWnd);
@@ -110,7 +117,7 @@ private:
     void Wake();
 
     Display* dpy_ = nullptr;
-    Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, motifHints_ = 0, netActive_ = 0;
+    Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, motifHints_ = 0, netActive_ = 0, framedArea_ = 0;
     bool windowManager_ = false;   // an EWMH window manager runs
     bool shapeExtension_ = false;  // the server shapes windows (SHAPE)
     std::mutex mutex_;

@@ -121,6 +121,7 @@ bool X11Backend::Open(const char* name)
     utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
     motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
     netActive_ = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+    framedArea_ = XInternAtom(dpy_, "_TAVRO_FRAMED_AREA", False);
     // An EWMH window manager names itself on the root window.
     Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", True);
     if (check != None) {
@@ -203,10 +204,11 @@ void X11Backend::CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, 
     // outside any window manager, and never take the keyboard. Other pop-ups
     // are managed but not framed: their frame and caption are the program's.
     // Overlapped windows show their client area inside the window manager's
-    // frame.
+    // frame; with no window manager to frame them they show their own frame
+    // and caption, as pop-ups do.
     rec.overrideRedirect =
         (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION && (owner || (exStyle & WS_EX_TOOLWINDOW));
-    rec.clientOnly = !(style & WS_POPUP);
+    rec.clientOnly = FramedByManager(style);
     rec.takesFocus = !rec.overrideRedirect && !(exStyle & WS_EX_NOACTIVATE);
     rec.thread = GetWindowThreadProcessId(hWnd, nullptr);
     XSetWindowAttributes a{};
@@ -257,6 +259,16 @@ void X11Backend::SetTitle(XWin& rec, const std::string& cp1251)
     XChangeProperty(dpy_, rec.id, netWmName_, utf8_, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
     XStoreName(dpy_, rec.id, utf8.c_str());
+}
+
+void X11Backend::PublishFramedArea(XWin& rec, const RECT& area)
+{
+    if (EqualRect(&area, &rec.framedArea))
+        return;
+    rec.framedArea = area;
+    const long value[4] = {area.left, area.top, area.right - area.left, area.bottom - area.top};
+    XChangeProperty(dpy_, rec.id, framedArea_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value), 4);
 }
 
 void X11Backend::ApplyShape(XWin& rec, bool shaped, gdi::Region region)
@@ -319,7 +331,7 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
                 return;  // an X window is made when the window is first shown
             it = windows_.emplace(hWnd, XWin{}).first;
             RECT r = window;
-            if (!(style & WS_POPUP))
+            if (FramedByManager(style))
                 r = RECT{window.left + client.left, window.top + client.top, window.left + client.right,
                          window.top + client.bottom};
             CreateFor(hWnd, it->second, r, style, exStyle, owner);
@@ -346,6 +358,8 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
         }
         if (own && title != rec.title)
             SetTitle(rec, title);
+        if (!(style & WS_POPUP))
+            PublishFramedArea(rec, rec.clientOnly ? RECT{0, 0, r.right - r.left, r.bottom - r.top} : client);
         ApplyShape(rec, shaped, shape);
         if (visible != rec.mapped) {
             rec.mapped = visible;

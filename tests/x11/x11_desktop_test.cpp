@@ -8,6 +8,7 @@
 // it is over.
 #include "platform/kernel/codepage.h"
 #include "platform/window/dialog.h"
+#include "platform/window/ncpaint.h"
 #include "platform/window/winuser.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
@@ -126,7 +127,21 @@ protected:
     std::string dir, output;
 };
 
-TEST_F(X11Desktop, TheMdiDemoShowsItsFramePaintedWholeAtStart)
+// The steps that depend on who frames the windows and hands out the
+// keyboard (activation, focus, frames, dialogs) run twice: on the plain
+// display, and under a window manager (openbox) that frames, places and
+// focuses the windows itself.
+class X11DesktopBoth : public X11Desktop, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        windowManager = GetParam();
+        X11Desktop::SetUp();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(, X11DesktopBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11DesktopBoth, TheMdiDemoShowsItsFramePaintedWholeAtStart)
 {
     const std::string png = dir + "/mdidemo.png";
     ASSERT_TRUE(std::system((std::string(TAVRO_MDIDEMO) + " --png " + png + " >/dev/null 2>&1").c_str()) == 0);
@@ -140,7 +155,7 @@ TEST_F(X11Desktop, TheMdiDemoShowsItsFramePaintedWholeAtStart)
     EXPECT_LT(DifferingPerMille(screen, whole), 10);
 }
 
-TEST_F(X11Desktop, MdiChildrenActivateByClickCtrlF6AndTheWindowMenuAndExitEnds)
+TEST_P(X11DesktopBoth, MdiChildrenActivateByClickCtrlF6AndTheWindowMenuAndExitEnds)
 {
     const ScreenWindow frame = Start(std::string(TAVRO_MDIDEMO) + " --seconds 90", "Документы");
     const int left = frame.rect.left, top = frame.rect.top;
@@ -184,7 +199,44 @@ TEST_F(X11Desktop, MdiChildrenActivateByClickCtrlF6AndTheWindowMenuAndExitEnds)
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 10)) << "the program still runs after Exit";
 }
 
-TEST_F(X11Desktop, ADialogTakesClicksInItsGroupBoxUnderlinedLettersAndKeysWithThePointerAway)
+// A main window has one frame and caption: the window manager's when one
+// runs, else its own, whose close button ends the program.
+TEST_P(X11DesktopBoth, AMainWindowHasOneFrameAndCaptionThatClosesIt)
+{
+    const ScreenWindow frame = Start(std::string(TAVRO_MDIDEMO) + " --seconds 60", "Документы");
+    Steady(frame.rect);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(display, frame.id, &root, &parent, &children, &count));
+    if (children)
+        XFree(children);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, frame.id, &a));
+    Window child = 0;
+    int x = 0, y = 0;
+    ASSERT_TRUE(XTranslateCoordinates(display, frame.id, root, 0, 0, &x, &y, &child));
+    const RECT window{x, y, x + a.width, y + a.height};
+    if (GetParam()) {
+        // The window manager's frame holds the menu bar and client area.
+        EXPECT_NE(parent, root);
+        EXPECT_TRUE(EqualRect(&window, &frame.rect));
+        ASSERT_TRUE(Key("alt+F4"));
+    } else {
+        // The window's own caption above its menu bar, active, and its
+        // frame around.
+        const winsys::NonClientLayout l = winsys::LayOutNonClient(WS_OVERLAPPEDWINDOW, 0, a.width, a.height);
+        EXPECT_EQ(parent, root);
+        EXPECT_EQ(frame.rect.left - window.left, l.client.left);
+        EXPECT_EQ(frame.rect.top - window.top, l.menuBar.top > 0 ? l.menuBar.top : l.client.top);
+        EXPECT_TRUE(ActiveCaptionAt(window.left + l.caption.left + 40, window.top + l.caption.top + 3));
+        EXPECT_FALSE(ActiveCaptionAt(window.left + 1, window.top + l.caption.top + 3)) << "the frame";
+        ASSERT_TRUE(
+            Click(window.left + (l.close.left + l.close.right) / 2, window.top + (l.close.top + l.close.bottom) / 2));
+    }
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 10)) << "the program still runs after closing its window";
+}
+
+TEST_P(X11DesktopBoth, ADialogTakesClicksInItsGroupBoxUnderlinedLettersAndKeysWithThePointerAway)
 {
     ASSERT_TRUE(Shell("setxkbmap us,ru"));
     const ScreenWindow dialog = Start(std::string(TAVRO_DIALOGS) + " --seconds 60", "Настройки магазина");
@@ -239,6 +291,25 @@ TEST_F(X11Desktop, TheWheelScrollsTheListOfTheWidgetsWindow)
     EXPECT_TRUE(WaitFor([&] { return Grab(list).pixels != before.pixels; })) << "the list did not scroll";
 }
 
+// A text typed past the right edge of windemo's text box moves left, so
+// that its end and the caret stay in sight.
+TEST_F(X11Desktop, TheTextBoxScrollsSidewaysAsTheTextGrows)
+{
+    const ScreenWindow window = Start(std::string(TAVRO_WINDEMO) + " --seconds 60", "windemo");
+    Steady(window.rect);
+    // The box lies at (20, 335) of the client area, 600 by 30 with its edge.
+    const int left = window.rect.left + 20, top = window.rect.top + 335;
+    ASSERT_TRUE(Click(left + 100, top + 15));
+    ASSERT_TRUE(Shell("xdotool type --delay 5 '" + std::string(90, 'W') + std::string(12, '.') + "'"));
+    auto ink = [&](int x) {
+        return CountPixels(RECT{x, top + 6, x + 40, top + 26}, [](uint32_t p) { return (p & 0xFF) < 100; });
+    };
+    // The end of the text (dots) stands before the right edge, the W's
+    // before them moved out at the left.
+    EXPECT_TRUE(WaitFor([&] { return ink(left + 540) * 4 < ink(left + 300); }, 10))
+        << ink(left + 540) << " " << ink(left + 300);
+}
+
 TEST_F(X11Desktop, ATooltipGoesAsSoonAsTheMouseLeavesItsControl)
 {
     const ScreenWindow window = Start(std::string(TAVRO_WIDGETS) + " --seconds 60", "Виджеты");
@@ -271,7 +342,7 @@ TEST_F(X11Desktop, ATooltipGoesAsSoonAsTheMouseLeavesItsControl)
     EXPECT_TRUE(WaitFor([&] { return shown() == 1; }, 3)) << "the tooltip stays";
 }
 
-TEST_F(X11Desktop, AReportThatCannotBeMadeSaysWhyInsteadOfProgressForever)
+TEST_P(X11DesktopBoth, AReportThatCannotBeMadeSaysWhyInsteadOfProgressForever)
 {
     // The demo database holds the report "DEMO" only.
     const std::string env = "TMPDIR=" + dir + " ";
@@ -289,7 +360,10 @@ TEST_F(X11Desktop, AReportThatCannotBeMadeSaysWhyInsteadOfProgressForever)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        Start(env + TAVRO_REPORTVIEW + c.arguments + " --seconds 60", "reportview");
+        // The main window's caption is the report's, which there is none
+        // of: the message box is what the person sees.
+        Shell("xdotool mousemove 1 1");
+        ASSERT_TRUE(StartProgram(env + TAVRO_REPORTVIEW + c.arguments + " --seconds 60", output));
         // The window leaves its progress screen and a message box tells why.
         ASSERT_TRUE(WaitFor([&] { return FindTitled(U("Отчет не сформирован")).has_value(); })) << Output();
         EXPECT_NE(Output().find("ready " + c.reason), std::string::npos) << Output();

@@ -111,19 +111,28 @@ protected:
         MapWindowPoints(frame_, nullptr, reinterpret_cast<POINT*>(&c), 2);
         return c;
     }
+    // The frame's whole window on the screen.
+    RECT WindowOnScreen() const
+    {
+        RECT w;
+        GetWindowRect(frame_, &w);
+        return w;
+    }
 
     HWND frame_ = nullptr;
 };
 
-// A framed (overlapped) window shows its client area inside the window
-// manager's frame: its X window is the client area.
+// No window manager runs here to frame an overlapped window: its X window
+// is the whole window, and the frame and caption on the screen are the
+// ones the window draws itself. The X window names where its client area
+// lies in it, so that a tool pointing at the client area finds it.
 TEST_F(X11DisplayTest, ScreenShowsTheWindowsAsTheyRender)
 {
     ASSERT_NE(X11WindowOf(frame_), 0u);
-    RECT c = ClientOnScreen();
+    const RECT c = ClientOnScreen(), w = WindowOnScreen();
     RECT x = XGeometry(X11WindowOf(frame_));
-    EXPECT_TRUE(EqualRect(&c, &x)) << x.left << "," << x.top << " " << x.right << "," << x.bottom;
-    EXPECT_EQ(DifferingPixels(frame_, true), 0);
+    EXPECT_TRUE(EqualRect(&w, &x)) << x.left << "," << x.top << " " << x.right << "," << x.bottom;
+    EXPECT_EQ(DifferingPixels(frame_, false), 0);
     // The panes' colours at their screen places, and the frame's around them.
     for (const auto& p : kPanes) {
         POINT corner{3, 3};
@@ -133,16 +142,31 @@ TEST_F(X11DisplayTest, ScreenShowsTheWindowsAsTheyRender)
     POINT between{160, 40};
     ClientToScreen(frame_, &between);
     EXPECT_EQ(ScreenPixel(between), Rgb(kFrameColor));
-    // Outside the client area the screen is untouched (no window manager
-    // runs here to frame it).
-    EXPECT_EQ(ScreenPixel(POINT{c.left - 2, c.top + 10}), 0u);
-    EXPECT_EQ(ScreenPixel(POINT{c.right + 5, c.bottom - 10}), 0u);
+    // The caption above the client area shows in the active caption's blue
+    // (the window was shown active); outside the window the screen is
+    // untouched.
+    const uint32_t caption = ScreenPixel(POINT{c.left + 60, w.top + GetSystemMetrics(SM_CYFRAME) + 2});
+    EXPECT_GT(static_cast<int>(caption & 0xFF), static_cast<int>(caption >> 16) + 30) << std::hex << caption;
+    EXPECT_NE(ScreenPixel(POINT{c.left - 2, c.top + 10}), Rgb(kFrameColor));
+    EXPECT_EQ(ScreenPixel(POINT{w.left - 2, w.top + 10}), 0u);
+    EXPECT_EQ(ScreenPixel(POINT{w.right + 5, w.bottom - 10}), 0u);
+    // The published client area (no menu bar here) in X window coordinates.
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(Probe(), X11WindowOf(frame_), XInternAtom(Probe(), "_TAVRO_FRAMED_AREA", False), 0, 4,
+                                 False, XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_EQ(count, 4u);
+    const long* area = reinterpret_cast<const long*>(data);
+    EXPECT_EQ(area[0], c.left - w.left);
+    EXPECT_EQ(area[1], c.top - w.top);
+    EXPECT_EQ(area[2], c.right - c.left);
+    EXPECT_EQ(area[3], c.bottom - c.top);
+    XFree(data);
 }
 
-// A pop-up is its own frame: its X window is the whole window, frame and
-// caption drawn by the program, and the window manager is asked to add
-// none. A caption-less owned pop-up (a menu, a tip) is placed outside any
-// window manager.
 TEST_F(X11DisplayTest, PopupsShowTheirOwnFrameAndCaption)
 {
     HWND dialog = CreateWindowExA(0, "X11TestPane", "Диалог", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 500, 60,
@@ -266,34 +290,37 @@ TEST_F(X11DisplayTest, FunctionKeysArriveAsVirtualKeysWithoutCharacters)
 
 TEST_F(X11DisplayTest, MovesAndSizesGoBothWays)
 {
-    // The program moves the window: the X window (its client area) follows.
+    // The program moves the window: the X window (the whole window) follows.
     SetWindowPos(frame_, nullptr, 100, 80, 360, 260, SWP_NOZORDER | SWP_NOACTIVATE);
     Settle();
     RECT x = XGeometry(X11WindowOf(frame_));
-    RECT expected = ClientOnScreen();
+    RECT expected = WindowOnScreen();
     EXPECT_TRUE(EqualRect(&x, &expected)) << x.left << "," << x.top << " " << x.right << "," << x.bottom;
 
     // The X window is moved and sized from outside: the window follows.
     std::string id = std::to_string(X11WindowOf(frame_));
     g_log.clear();
     ASSERT_TRUE(Shell("xdotool windowmove --sync " + id + " 60 50"));
-    ASSERT_TRUE(PumpUntil([&] { return ClientOnScreen().left == 60 && ClientOnScreen().top == 50; }));
+    ASSERT_TRUE(PumpUntil([&] { return WindowOnScreen().left == 60 && WindowOnScreen().top == 50; }));
     EXPECT_NE(Find(frame_, WM_MOVE), nullptr);
     g_log.clear();
     ASSERT_TRUE(Shell("xdotool windowsize --sync " + id + " 300 220"));
     ASSERT_TRUE(PumpUntil([&] {
-        RECT c = ClientOnScreen();
-        return c.right - c.left == 300 && c.bottom - c.top == 220;
+        RECT w = WindowOnScreen();
+        return w.right - w.left == 300 && w.bottom - w.top == 220;
     }));
     const Logged* size = Find(frame_, WM_SIZE);
     ASSERT_NE(size, nullptr);
-    EXPECT_EQ(LOWORD(size->lParam), 300);
-    EXPECT_EQ(HIWORD(size->lParam), 220);
-    EXPECT_EQ(ClientOnScreen().left, 60);
+    RECT client;
+    GetClientRect(frame_, &client);
+    EXPECT_EQ(LOWORD(size->lParam), client.right);
+    EXPECT_EQ(HIWORD(size->lParam), client.bottom);
+    EXPECT_LT(client.right, 300);
+    EXPECT_EQ(WindowOnScreen().left, 60);
 
-    // The resized window is painted anew at its new place.
+    // The resized window is painted anew at its new place, frame and all.
     Settle();
-    EXPECT_EQ(DifferingPixels(frame_, true), 0);
+    EXPECT_EQ(DifferingPixels(frame_, false), 0);
 }
 
 // Moves made faster than the server's answers come back: the answers of
@@ -303,10 +330,10 @@ TEST_F(X11DisplayTest, QuickMovesEndWhereTheProgramPutTheWindowLast)
     for (int i = 0; i < 6; ++i)
         SetWindowPos(frame_, nullptr, 60 + 10 * i, 50 + 5 * i, 300 + 20 * i, 200 + 15 * i,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-    const RECT placed = ClientOnScreen();
+    const RECT placed = WindowOnScreen();
     Settle();
     Settle();
-    RECT now = ClientOnScreen();
+    RECT now = WindowOnScreen();
     EXPECT_TRUE(EqualRect(&now, &placed)) << now.left << "," << now.top << " " << now.right << "," << now.bottom;
     // And it stays there: no answer is left to move it again.
     g_log.clear();

@@ -2,6 +2,7 @@
 // a cell dragged to a new place with the button held, a rubber band drawn
 // around two cells, and the selection painted where the cells are.
 #include "platform/kernel/codepage.h"
+#include "platform/window/scrollinfo.h"
 #include "ui/framework/wndclass.h"
 #include "ui/listview/listview.h"
 #include "x11/x11_fixture.h"
@@ -39,6 +40,31 @@ protected:
     CellId a = kNoCell, b = kNoCell;
     RECT window{};
 };
+
+// The scroll bar follows the grid's size: after the window grows, a click
+// in the trough below the thumb moves one page of the new height.
+TEST_F(X11ListViewTest, AClickInTheScrollBarsTroughPagesByTheWindowsHeight)
+{
+    CCListView tall;
+    tall.Doc().m_zoomX = tall.Doc().m_zoomY = 254;
+    ASSERT_TRUE(tall.CreateEx(0, "tall", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 100, 80, 300, 100, nullptr, 0));
+    // A hundred rows of 40 pixels (one scroll step each).
+    for (int i = 0; i < 100; ++i)
+        tall.AddCell(RECT{0, i * 400, 2000, i * 400 + 400});
+    SetWindowPos(tall.m_hWnd, nullptr, 0, 0, 300, 420, SWP_NOMOVE | SWP_NOZORDER);
+    Settle();
+    RECT client{}, w{};
+    GetClientRect(tall.m_hWnd, &client);
+    GetWindowRect(tall.m_hWnd, &w);
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(tall.m_hWnd, SB_VERT, &si));
+    EXPECT_EQ(static_cast<int>(si.nPage), client.bottom / 40);
+    ASSERT_TRUE(ClickAt(POINT{w.right - GetSystemMetrics(SM_CXVSCROLL) / 2, w.bottom - 60}));
+    EXPECT_TRUE(PumpUntil([&] { return GetScrollPos(tall.m_hWnd, SB_VERT) == client.bottom / 40; }))
+        << GetScrollPos(tall.m_hWnd, SB_VERT);
+    tall.DestroyWindow();
+    Settle();
+}
 
 TEST_F(X11ListViewTest, DragMovesACellAndARubberBandSelectsTwo)
 {

@@ -147,6 +147,32 @@ TEST_F(X11PrintSetupTest, MouseAndKeysChooseTypeAndSave)
     EXPECT_EQ(PagePairs(p), (Pairs{{3, 5}, {7, 7}}));
 }
 
+// Esc shuts an open selector first, then the window, as "Отмена" does.
+TEST_F(X11PrintSetupTest, EscShutsTheOpenSelectorThenTheWindow)
+{
+    ScriptedSetup setup;
+    setup.m_params.flags = PD_NOSELECTION | PD_NOCURRENTPAGE;
+    bool selectorShut = false, windowStayed = false, escClosed = false;
+    setup.script = [&](ScriptedSetup& s) {
+        ASSERT_TRUE(PumpUntil([&] { return HasXFocus(s.m_hWnd); }));
+        CPSComboBox* box = s.Selector(IDC_PS_ORIENTATION);
+        ::SetFocus(box->m_hWnd);
+        box->OpenDropDown();
+        ASSERT_TRUE(PumpUntil([&] { return box->IsOpen(); }));
+        ASSERT_TRUE(Shell("xdotool key Escape"));
+        selectorShut = PumpTranslatedUntil([&] { return !box->IsOpen(); });
+        windowStayed = s.ContinueModal();
+        ASSERT_TRUE(Shell("xdotool key Escape"));
+        escClosed = PumpTranslatedUntil([&] { return !s.ContinueModal(); });
+        if (!escClosed)
+            s.Click(IDC_PS_CANCEL);
+    };
+    EXPECT_EQ(setup.DoModal(), 2);
+    EXPECT_TRUE(escClosed);
+    EXPECT_TRUE(selectorShut);
+    EXPECT_TRUE(windowStayed);
+}
+
 TEST_F(X11PrintSetupTest, ScrollingThePanelMovesItsRows)
 {
     ScriptedSetup setup;

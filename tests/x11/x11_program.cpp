@@ -1,6 +1,7 @@
 // The fixture of example programs on a private X display.
 #include "x11/x11_program.h"
 
+#include "support/pg_cluster.h"
 #include "support/test_server.h"
 
 #include <X11/Xutil.h>
@@ -31,10 +32,33 @@ void X11ProgramTest::SetUp()
     for (const char* tool : {"Xvfb", "xdotool"})
         if (!testsupport::OnPath(tool))
             GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+    if (windowManager && !testsupport::OnPath("openbox"))
+        GTEST_SKIP() << "openbox is not installed (scripts/install-deps.sh installs it)";
     ASSERT_TRUE(server.Start("1024x768x24"));
     display = XOpenDisplay(server.name().c_str());
     ASSERT_NE(display, nullptr);
     XSetErrorHandler(&IgnoreVanishedWindow);
+    if (windowManager) {
+        // The window manager keeps its cache in a folder of the test's own.
+        const std::string dir = testsupport::TempDir();
+        managerPid = StartBackground("XDG_CACHE_HOME=" + dir + " XDG_CONFIG_HOME=" + dir + " openbox --sm-disable",
+                                     dir + "/openbox.txt");
+        ASSERT_GT(managerPid, 0);
+        // It is there once it names itself on the root window.
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        ASSERT_TRUE(WaitFor([&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                                  AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+                               items == 1;
+            if (data)
+                XFree(data);
+            return named;
+        })) << testsupport::ReadFileBytes(dir + "/openbox.txt");
+    }
 }
 
 void X11ProgramTest::TearDown()
@@ -56,6 +80,9 @@ void X11ProgramTest::TearDown()
     // The program is ours: ended by its process id if it is still there.
     if (ProgramRunning())
         kill(programPid, SIGTERM);
+    if (managerPid > 0)
+        kill(managerPid, SIGTERM);
+    managerPid = -1;
     if (display)
         XCloseDisplay(display);
     display = nullptr;
@@ -66,14 +93,20 @@ bool X11ProgramTest::Shell(const std::string& command)
     return std::system(("DISPLAY=" + server.name() + " " + command).c_str()) == 0;
 }
 
-bool X11ProgramTest::StartProgram(const std::string& commandLine, const std::string& output)
+int X11ProgramTest::StartBackground(const std::string& commandLine, const std::string& output)
 {
     const std::string pidFile = output + ".pid";
     if (!Shell(commandLine + " >" + output + " 2>&1 & echo $! >" + pidFile))
-        return false;
+        return -1;
     if (!WaitFor([&] { return !testsupport::ReadFileBytes(pidFile).empty(); }))
-        return false;
-    programPid = std::atoi(testsupport::ReadFileBytes(pidFile).c_str());
+        return -1;
+    const int pid = std::atoi(testsupport::ReadFileBytes(pidFile).c_str());
+    return pid > 0 ? pid : -1;
+}
+
+bool X11ProgramTest::StartProgram(const std::string& commandLine, const std::string& output)
+{
+    programPid = StartBackground(commandLine, output);
     programOutput = output;
     return programPid > 0;
 }
@@ -110,29 +143,55 @@ bool X11ProgramTest::WaitFor(const std::function<bool()>& done, int seconds)
 
 std::optional<ScreenWindow> X11ProgramTest::FindTitled(const std::string& title, Window besides)
 {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return std::nullopt;
-    std::optional<ScreenWindow> found;
     const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-    for (unsigned i = 0; i < count && !found; ++i) {
+    const Atom framed = XInternAtom(display, "_TAVRO_FRAMED_AREA", False);
+    // A property's 32-bit items, or none.
+    auto property = [&](Window w, Atom atom, std::string* text, std::vector<long>* numbers) {
         Atom type = 0;
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        XWindowAttributes a{};
-        if (children[i] != besides &&
-            XGetWindowProperty(display, children[i], name, 0, 1024, False, AnyPropertyType, &type, &format, &items,
-                               &after, &data) == Success &&
-            data && title == std::string(reinterpret_cast<char*>(data), items) &&
-            XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-            found = ScreenWindow{children[i], RECT{a.x, a.y, a.x + a.width, a.y + a.height}};
+        const bool found = XGetWindowProperty(display, w, atom, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+                                              &after, &data) == Success &&
+                           data && items > 0;
+        if (found && text)
+            *text = std::string(reinterpret_cast<char*>(data), items);
+        if (found && numbers && format == 32)
+            numbers->assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + items);
         if (data)
             XFree(data);
-    }
-    if (children)
-        XFree(children);
+        return found;
+    };
+    std::optional<ScreenWindow> found;
+    // A window manager puts the program's windows into frames of its own:
+    // they are looked for below the root's children too.
+    std::function<void(Window, int)> search = [&](Window parentWindow, int depth) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, parentWindow, &root, &parent, &children, &count))
+            return;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            std::string text;
+            XWindowAttributes a{};
+            Window child = 0;
+            int x = 0, y = 0;
+            if (children[i] != besides && property(children[i], name, &text, nullptr) && text == title &&
+                XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+                XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+                RECT r{x, y, x + a.width, y + a.height};
+                std::vector<long> area;
+                if (property(children[i], framed, nullptr, &area) && area.size() == 4)
+                    r = RECT{x + static_cast<LONG>(area[0]), y + static_cast<LONG>(area[1]),
+                             x + static_cast<LONG>(area[0] + area[2]), y + static_cast<LONG>(area[1] + area[3])};
+                found = ScreenWindow{children[i], r};
+            }
+        }
+        for (unsigned i = 0; i < count && !found && depth < 3; ++i)
+            search(children[i], depth + 1);
+        if (children)
+            XFree(children);
+    };
+    search(DefaultRootWindow(display), 0);
     return found;
 }
 

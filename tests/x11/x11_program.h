@@ -26,7 +26,10 @@ inline std::string U(const char* text)
     return Cp1251ToUtf8(text);
 }
 
-// A top-level X window and where it is on the screen.
+// A top-level X window and where it is on the screen: for an overlapped
+// window its menu bar and client area (what a window manager frames, and
+// what the layer draws its own frame around when none runs), for other
+// windows the whole X window.
 struct ScreenWindow {
     Window id;
     RECT rect;
@@ -34,7 +37,8 @@ struct ScreenWindow {
 
 class X11ProgramTest : public ::testing::Test {
 protected:
-    // Skips when Xvfb or xdotool is missing.
+    // Skips when Xvfb or xdotool is missing (or openbox, when the test runs
+    // under a window manager).
     void SetUp() override;
     void TearDown() override;
 
@@ -44,6 +48,9 @@ protected:
     // server, its output into the file `output`; TearDown ends it when it
     // is still running.
     bool StartProgram(const std::string& commandLine, const std::string& output);
+    // Starts a command in the background on the server, its output into a
+    // file: its process id, or -1.
+    int StartBackground(const std::string& commandLine, const std::string& output);
     // The started program has not ended.
     bool ProgramRunning() const;
     // The rest of the line of the output file that starts with `step` and
@@ -62,10 +69,20 @@ protected:
     // How many pixels of a screen rectangle match.
     int CountPixels(const RECT& r, const std::function<bool(uint32_t)>& match);
 
+    // Set before SetUp: the test runs under a window manager (openbox).
+    bool windowManager = false;
     testsupport::XvfbServer server;
     Display* display = nullptr;
+    int managerPid = -1;
     int programPid = -1;
     std::string programOutput;
 };
+
+// The name of a pass of a test that runs on the plain display (false) and
+// under a window manager (true).
+inline std::string PassName(const ::testing::TestParamInfo<bool>& pass)
+{
+    return pass.param ? "Openbox" : "Plain";
+}
 
 }  // namespace x11test

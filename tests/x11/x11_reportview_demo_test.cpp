@@ -78,10 +78,10 @@ TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
         CountPixels(RECT{f.left + 10, f.top + 10, f.right - 30, cy - 40}, [](uint32_t p) { return p == kBarColour; }),
         0);
 
-    // The report, under its name.
+    // The report, under its name alone (no separator before it).
     ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready") != std::string::npos; }, 60))
         << testsupport::ReadFileBytes(output);
-    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(": " + U("Продажи за квартал"))).has_value(); }, 10));
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(U("Продажи за квартал"))).has_value(); }, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("reportview_report");
     // The line between the first two columns (9000 units: 425 pixels) runs
@@ -151,7 +151,7 @@ TEST_F(X11ReportViewDemo, EscapeDuringALongRunAsksAndStopsIt)
     std::optional<x11test::ScreenWindow> frame;
     // The frame takes the report's name as soon as its template is read,
     // marked modified while cells are being added.
-    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(": " + U("Продажи за квартал") + " *")).has_value(); }, 30))
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(U("Продажи за квартал") + " *")).has_value(); }, 30))
         << testsupport::ReadFileBytes(output);
     const RECT f = frame->rect;
     const int cx = (f.left + f.right) / 2, cy = (f.top + f.bottom) / 2;
@@ -171,7 +171,7 @@ TEST_F(X11ReportViewDemo, EscapeDuringALongRunAsksAndStopsIt)
     ASSERT_TRUE(Key("Return"));  // "Да"
     ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready") != std::string::npos; }, 15))
         << testsupport::ReadFileBytes(output);
-    ASSERT_TRUE(WaitFor([&] { return FindTitled(": " + U("Продажи за квартал")).has_value(); }, 10));
+    ASSERT_TRUE(WaitFor([&] { return FindTitled(U("Продажи за квартал")).has_value(); }, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("reportview_stopped");
     // What was made so far is shown: the title, no progress screen.
@@ -187,7 +187,7 @@ TEST_F(X11ReportViewDemo, EditableReportColoursAndInsertionTool)
     ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready") != std::string::npos; }, 60))
         << testsupport::ReadFileBytes(output);
     std::optional<x11test::ScreenWindow> frame;
-    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(": " + U("Продажи за квартал"))).has_value(); }, 10));
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(U("Продажи за квартал"))).has_value(); }, 10));
     const RECT f = frame->rect;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // The tool bars take the top 30 pixels: the tools ("Выбор", "Текст",

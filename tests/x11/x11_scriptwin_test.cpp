@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 
 namespace {
@@ -43,7 +44,19 @@ protected:
     std::string output;
 };
 
-TEST_F(X11ScriptWindows, ProgressAndMessageBoxAnsweredByKeyAndMouse)
+// On the plain display and under a window manager, which hands the
+// keyboard to the message box itself.
+class X11ScriptWindowsBoth : public X11ScriptWindows, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        windowManager = GetParam();
+        X11ScriptWindows::SetUp();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(, X11ScriptWindowsBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11ScriptWindowsBoth, ProgressAndMessageBoxAnsweredByKeyAndMouse)
 {
     const char* script = "PROGRESSBAR('Загрузка', 3); PROGRESSBAR(1, 'Шаг 1'); MESSAGEBOX('Готово', 'Пример', 1)";
     auto box = Start(script);
@@ -66,6 +79,25 @@ TEST_F(X11ScriptWindows, ProgressAndMessageBoxAnsweredByKeyAndMouse)
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(box->rect.left + 138) + " " +
                       std::to_string(box->rect.top + 77) + " click 1"));
     EXPECT_EQ(Result(), "2\n");
+}
+
+// The example at the head of scriptwin's source runs as written there.
+TEST_F(X11ScriptWindows, TheProgramsOwnExampleRuns)
+{
+    const std::string source =
+        testsupport::ReadFileBytes(std::string(TAVRO_SOURCE_DIR) + "/examples/scriptwin/scriptwin.cpp");
+    const std::string head = "// Example: scriptwin -e \"";
+    const size_t begin = source.find(head);
+    ASSERT_NE(begin, std::string::npos);
+    const size_t end = source.find("\"\n", begin);
+    ASSERT_NE(end, std::string::npos);
+    // Its lines joined, without the comment marks.
+    const std::string example =
+        std::regex_replace(source.substr(begin + head.size(), end - begin - head.size()), std::regex("\n//  "), "");
+    auto box = Start(Utf8ToCp1251(example).c_str());
+    ASSERT_TRUE(box) << example << "\n" << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(Shell("xdotool key Return"));
+    EXPECT_EQ(Result(), "1\n");
 }
 
 }  // namespace

@@ -32,8 +32,11 @@ int CCodeEditor::LastChild(int line, int level)
     for (int l = line + 1; l < m_doc.LineCount(); ++l) {
         if (l + 1 < m_doc.LineCount() && m_doc.LineStart(l + 1) > m_doc.EndStyled())
             EnsureStyled(m_doc.LineStart(l + 1) + 4096);
+        // Blank lines belong to the fold whatever their level; a header
+        // the lexer marks white (the line above a "{" line) holds text.
         int lv = m_doc.GetLevel(l);
-        if (!(lv & SC_FOLDLEVELWHITEFLAG) && LevelNumber(lv) <= own)
+        const bool blank = (lv & SC_FOLDLEVELWHITEFLAG) && !(lv & SC_FOLDLEVELHEADERFLAG);
+        if (!blank && LevelNumber(lv) <= own)
             break;
         last = l;
     }

@@ -173,8 +173,10 @@ void CGWnd::OnMeasureItem(WPARAM, LPARAM lParam)
     if (item->m_image >= 0 || item->m_disabledImage >= 0 || item->m_subMenu)
         height = std::max({height, static_cast<int>(image.cy), 16});
     int width = text.cx;
+    // A popup item's text stands after the image column and its line
+    // (OnDrawItem), with a margin before the right edge.
     if (item->m_inPopup)
-        width += std::max<int>(image.cx, 16) + 16;
+        width += 2 + std::max<int>(image.cx, 16) + 15 + 12;
     if (item->m_subMenu)
         width += 23;
     mis->itemHeight = static_cast<UINT>(height + 6);

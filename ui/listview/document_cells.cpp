@@ -478,8 +478,13 @@ void CLVDocument::SetModified(bool modified)
     m_modified = modified ? 1 : 0;
     if (!m_captionUpdates)
         return;
+    // "prefix: name", either part alone without the separator; with
+    // neither the frame keeps the caption it has.
+    if (m_captionPrefix.IsEmpty() && m_documentName.IsEmpty())
+        return;
     CString caption = m_captionPrefix;
-    caption += ": ";
+    if (!m_captionPrefix.IsEmpty() && !m_documentName.IsEmpty())
+        caption += ": ";
     caption += m_documentName;
     if (modified)
         caption += " *";

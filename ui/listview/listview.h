@@ -81,6 +81,8 @@ public:
     void OnVScroll(UINT code, int position, HWND) override;
     // The wheel scrolls three lines a notch (Shift: sideways).
     void OnMouseWheel(WPARAM wParam, LPARAM lParam) override;
+    // The scroll bars' pages follow the client area's size.
+    void OnSize(UINT type, int cx, int cy) override;
     void ScrollToX(int32_t negated);
     void ScrollToY(int32_t negated);
     void ScrollToFocusCell();

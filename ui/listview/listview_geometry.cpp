@@ -212,6 +212,13 @@ void CCListView::OnVScroll(UINT code, int position, HWND)
         Default();
 }
 
+void CCListView::OnSize(UINT type, int cx, int cy)
+{
+    CGView::OnSize(type, cx, cy);
+    if (GetSafeHwnd() && m_doc)
+        UpdateScrollBars();
+}
+
 void CCListView::OnMouseWheel(WPARAM wParam, LPARAM)
 {
     const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;

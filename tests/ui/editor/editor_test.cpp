@@ -107,6 +107,19 @@ TEST_F(EditorTest, TypingNotifiesAndUndoes)
     EXPECT_EQ(Caret(), 3);
 }
 
+// A comment in the first line folds nothing of the FUNCTION below it,
+// whose "{" line makes it a header of its own.
+TEST_F(EditorTest, ACommentAboveAFunctionFoldsNotTheFunction)
+{
+    SetText("// about\r\nFUNCTION f(x)\r\n{\r\n  RETURN x;\r\n}\r\nz");
+    ASSERT_TRUE(Sci(SCI_GETFOLDLEVEL, 1) & SC_FOLDLEVELHEADERFLAG);
+    EXPECT_EQ(Sci(SCI_GETLASTCHILD, 0, -1), 0);
+    EXPECT_EQ(Sci(SCI_GETLASTCHILD, 1, -1), 4);
+    Sci(SCI_TOGGLEFOLD, 0);
+    for (int line = 1; line <= 5; ++line)
+        EXPECT_TRUE(Sci(SCI_GETLINEVISIBLE, line)) << line;
+}
+
 TEST_F(EditorTest, FoldingFromTheLexerAndTheMargin)
 {
     SetText("if x\r\n{\r\n  a\r\n  {\r\n    b\r\n  }\r\n}\r\nz");

@@ -319,3 +319,29 @@ TEST_F(PopupMenuTest, ACheckedItemShowsTheBuiltInCheckMark)
     SendMessageA(owner.m_hWnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
     EXPECT_EQ(mis.itemHeight, 8u);
 }
+
+// A popup item is measured as wide as it is drawn: its text ends a margin
+// before the item's right edge, for short and long texts alike.
+TEST_F(PopupMenuTest, APopupItemIsWideEnoughForItsText)
+{
+    CGMenuItems& items = owner.MenuItems();
+    for (const char* text : {"Найти...", "Параметры отчета", "Копировать стили"}) {
+        const int index = items.AddItem(Item(text, 600));
+        items.GetItem(index)->m_inPopup = true;
+        MEASUREITEMSTRUCT mis{ODT_MENU, 0, 600, 0, 0, static_cast<ULONG_PTR>(index)};
+        SendMessageA(owner.m_hWnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+        const int height = static_cast<int>(mis.itemHeight);
+        Canvas c(400, height);
+        c.Clear(RGB(1, 2, 3));
+        DRAWITEMSTRUCT dis{
+            ODT_MENU, 0, 600, ODA_DRAWENTIRE, 0, nullptr, c.dc, RECT{0, 0, 400, height}, static_cast<ULONG_PTR>(index)};
+        SendMessageA(owner.m_hWnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+        int right = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 40; x < 400; ++x)
+                if (c.At(x, y) == GetSysColor(COLOR_MENUTEXT))
+                    right = std::max(right, x);
+        EXPECT_GT(right, 40) << text;
+        EXPECT_LE(right + 8, static_cast<int>(mis.itemWidth)) << text;
+    }
+}

@@ -194,4 +194,20 @@ TEST(ListViewCells, ModifiedCaption)
     EXPECT_EQ(v.caption, "Отчет: Остатки *");
     v.SetModified(false);
     EXPECT_EQ(v.caption, "Отчет: Остатки");
+    // A missing part leaves no separator; with neither the frame keeps its
+    // own caption.
+    const struct {
+        const char *prefix, *name, *caption;
+    } cases[] = {
+        {"Отчет", "", "Отчет"},
+        {"", "Остатки", "Остатки"},
+        {"", "", "как было"},
+    };
+    for (const auto& c : cases) {
+        v.caption = "как было";
+        v.Doc().m_captionPrefix = c.prefix;
+        v.Doc().m_documentName = c.name;
+        v.SetModified(false);
+        EXPECT_EQ(v.caption, c.caption) << c.prefix << "|" << c.name;
+    }
 }

@@ -10,6 +10,7 @@
 #include "platform/print/winspool.h"
 #include "platform/window/winuser.h"
 #include "ui/controls/button/button.h"
+#include "ui/controls/combobox/combobox.h"
 #include "ui/controls/spinner/spinnerbox.h"
 #include "ui/controls/textbox/textbox.h"
 #include "ui/framework/app.h"
@@ -531,6 +532,16 @@ BOOL CPrintSetup::PreTranslateMessage(MSG* msg)
         // Enter moves on as Tab does.
         if (HWND next = GetNextDlgTabItem(m_hWnd, GetFocus(), FALSE))
             ::SetFocus(next);
+        return TRUE;
+    }
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && m_hWnd &&
+        (msg->hwnd == m_hWnd || IsChild(m_hWnd, msg->hwnd))) {
+        // Esc shuts an open selector first, else the window, as "Отмена".
+        auto* selector = dynamic_cast<CCComboBox*>(CGWnd::FromHandle(msg->hwnd));
+        if (selector && selector->IsOpen())
+            selector->CloseDropDown();
+        else
+            SendMessageA(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PS_CANCEL, 0), 0);
         return TRUE;
     }
     return FALSE;
