@@ -1,6 +1,7 @@
 // designerdialogs NAME [--png FILE] [--seconds N]: opens one dialog of the
 // report designer on sample values, over a main window of its own, and
 // prints what it answered. --list names the dialogs.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -9,9 +10,13 @@
 #include <vector>
 
 #include "examples/example_main.h"
+#include "platform/kernel/msgbox.h"
+#include "report/calculations_dialog.h"
+#include "report/cell_properties.h"
 #include "report/dialog_frame.h"
 #include "report/expression_entry.h"
 #include "report/find_replace.h"
+#include "report/report_settings.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
 
@@ -94,6 +99,89 @@ int ShowInput(CGWnd* main)
     return r == -1;
 }
 
+int ShowProperties(CGWnd* main)
+{
+    Shown<CR_Properties> d(main);
+    d.SetDataFormatNames({"Сумма (0.00)", "Дата (ДД.ММ.ГГГГ)", "", "Количество"});
+    d.SetImageList({"", "Логотип", "Подпись"});
+    d.SetGroupingList({"Склад", "Товар"});
+    d.m_vertical = 1;
+    d.m_horizontal = 2;
+    d.m_font.Set("Tahoma", 10, true, false, false, false, RUSSIAN_CHARSET);
+    d.m_fontColour = RGB(0, 0, 160);
+    d.m_x = 1250;
+    d.m_y = 300;
+    d.m_width = 4000;
+    d.m_height = 600;
+    d.m_borderStyle[CR_Properties::kTop] = 1;
+    d.m_borderStyle[CR_Properties::kBottom] = 7;
+    d.m_borderStyle[CR_Properties::kLeft] = 3;
+    d.m_borderColour[CR_Properties::kLeft] = RGB(200, 0, 0);
+    d.m_lineStyle = 3;
+    d.m_format = 1;
+    d.m_picture = 2;
+    const INT_PTR r = d.DoModal();
+    Print("Формат ячеек", r);
+    if (r == IDOK)
+        std::printf("границы %d %d %d %d, X %d, ширина %d, формат %d, рисунок %d\n", d.m_borderStyle[0],
+                    d.m_borderStyle[1], d.m_borderStyle[2], d.m_borderStyle[3], d.m_x, d.m_width, d.m_format,
+                    d.m_picture);
+    return r == -1;
+}
+
+int ShowCalculations(CGWnd* main)
+{
+    Shown<CR_Calculations> d(main);
+    d.SetGroupingTexts({"Склад", "", "Товар"});
+    d.m_operation = 1;
+    d.m_reset = 3;
+    d.m_expression = "Продажи.Сумма";
+    d.m_condition = "Продажи.Сумма > 0";
+    const INT_PTR r = d.DoModal();
+    Print("Вычисления", r);
+    if (r == IDOK)
+        std::printf("операция %d, обнулять %d\n", d.m_operation, d.m_reset);
+    return r == -1;
+}
+
+int ShowSettings(CGWnd* main, bool reportMode, bool printPage)
+{
+    struct Settings : Shown<CR_ReportSettings> {
+        using Shown<CR_ReportSettings>::Shown;
+        bool printPage = false;
+        BOOL OnInitDialog() override
+        {
+            const BOOL r = Shown<CR_ReportSettings>::OnInitDialog();
+            if (printPage)
+                ShowTab(1);
+            return r;
+        }
+    } d(main);
+    d.printPage = printPage;
+    d.m_reportMode = reportMode;
+    d.m_paper = 0;
+    d.m_width = 21000;
+    d.m_height = 29700;
+    d.m_landscape = 1;
+    d.m_portrait = 0;
+    const int margins[4] = {2000, 1000, 1500, 1500};
+    std::copy(std::begin(margins), std::end(margins), d.m_margins);
+    d.m_grid = 25;
+    d.m_name = "Продажи за период";
+    d.m_fileName = "продажи.xls";
+    d.m_sheetName = "Лист1";
+    d.m_fitToPages = 1;
+    d.m_pagesAcross = 1;
+    d.m_pagesDown = 2;
+    const INT_PTR r = d.DoModal();
+    Print("Параметры отчета", r);
+    if (r == IDOK)
+        std::printf("лист %d x %d, %s, поля %d %d %d %d\n", d.m_width, d.m_height,
+                    d.m_landscape ? "альбомная" : "книжная", d.m_margins[0], d.m_margins[1], d.m_margins[2],
+                    d.m_margins[3]);
+    return r == -1;
+}
+
 struct Entry {
     const char* name;
     const char* title;
@@ -108,6 +196,13 @@ const std::vector<Entry>& Dialogs()
         {"find", "Найти (CR_FindReplace)", [](CGWnd* m) { return ShowFind(m, false); }},
         {"replace", "Найти и заменить (CR_FindReplace)", [](CGWnd* m) { return ShowFind(m, true); }},
         {"input", "Ввод данных (CR_GetString)", ShowInput},
+        {"properties", "Формат ячеек (CR_Properties)", ShowProperties},
+        {"calculations", "Вычисления (CR_Calculations)", ShowCalculations},
+        {"settings", "Параметры отчета, шаблон (CR_ReportSettings)",
+         [](CGWnd* m) { return ShowSettings(m, false, false); }},
+        {"settings-print", "Параметры отчета, настройки печати", [](CGWnd* m) { return ShowSettings(m, false, true); }},
+        {"settings-report", "Параметры отчета из отчета (режим отчета)",
+         [](CGWnd* m) { return ShowSettings(m, true, false); }},
     };
     return dialogs;
 }
