@@ -25,6 +25,8 @@ constexpr RECT kSampleRepaint{42, 195, 138, 293};
 constexpr RECT kStyleRepaint{158, 213, 233, 293};
 constexpr int kStyleRowY[7] = {218, 227, 236, 245, 254, 263, 272};
 constexpr int kSidePictures[4] = {131, 132, 133, 134};
+// The pictures' letters, for a picture strip that lacks them.
+constexpr const char* kSideLetters[4] = {"В", "Н", "Л", "П"};
 constexpr const char* kSideTips[4] = {"Верхняя граница", "Нижняя граница", "Левая граница", "Правая граница"};
 constexpr int kSwatchX = 295, kSwatchY = 67;
 
@@ -182,11 +184,12 @@ BOOL CR_Properties::OnInitDialog()
         auto& b = m_sideButtons[side];
         b = std::make_unique<CCButton>(this, static_cast<UINT>(kTopButton + side));
         b->MoveWindow(245, 200 + 26 * side, 24, 24);
-        b->InitCheckBox("", kSideTips[side], kSidePictures[side], kSidePictures[side], -1, -1, CCButton::kDefaultStrip);
+        b->InitCheckBox(kSideLetters[side], kSideTips[side], kSidePictures[side], kSidePictures[side], -1, -1,
+                        CCButton::kDefaultStrip);
         b->SetFlat(TRUE);
     }
-    m_buttons.push_back(MakeDialogButton(this, kAllBorders, "", "Установить все границы", 135, 20, 150, 24, 24));
-    m_buttons.push_back(MakeDialogButton(this, kNoBorders, "", "Убрать все границы", 136, 48, 150, 24, 24));
+    m_buttons.push_back(MakeDialogButton(this, kAllBorders, "+", "Установить все границы", 135, 20, 150, 24, 24));
+    m_buttons.push_back(MakeDialogButton(this, kNoBorders, "-", "Убрать все границы", 136, 48, 150, 24, 24));
     m_buttons.push_back(
         MakeDialogButton(this, kBorderColour, "Цвет границы", "Выбор цвета границы", -1, 80, 148, 130, 29));
 

@@ -120,6 +120,7 @@ std::unique_ptr<CCTextBox> MakeDialogTextBox(CGWnd* owner, int id, int x, int y,
     box->CreateBox(owner, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_CLIPSIBLINGS, static_cast<UINT>(id));
     box->MoveWindow(x, y, width, 23);
     SendMessageA(box->m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont(8)), FALSE);
+    box->SetFormat(kTextBoxText, -1, -1, 1);  // text from the left
     box->SetInputMask("K");
     if (hint)
         box->m_hintText = hint;
