@@ -252,7 +252,7 @@ TEST_F(ReportSettingsPrintRows, DeletePrintSettingsRemovesTheRowsOfThatName)
     // the dialog's.
     ASSERT_TRUE(db.ExecuteSQL("DELETE FROM userpropex WHERE prop_ LIKE 'RPTPRNPARAMS:%'"));
     const std::string longName(240, 'z');
-    for (const std::string row : {
+    for (const std::string& row : {
              std::string("SUSER_SNAME(), 'RPTPRNPARAMS:Отчет O''Brien', 'a'"),
              std::string("HOST_NAME()+'\\ANYUSER', 'RPTPRNPARAMS:Отчет O''Brien', 'b'"),
              std::string("'someone_else', 'RPTPRNPARAMS:Отчет O''Brien', 'c'"),
@@ -264,7 +264,7 @@ TEST_F(ReportSettingsPrintRows, DeletePrintSettingsRemovesTheRowsOfThatName)
     Host host;
     host.database = &db;
     host.main = owner.m_hWnd;
-    for (const std::string name : {std::string("  Отчет O'Brien "), longName}) {
+    for (const std::string& name : {std::string("  Отчет O'Brien "), longName}) {
         ScriptedSettings d(&owner);
         d.m_name = name.c_str();
         d.step = [](ScriptedSettings& s) {
