@@ -14,6 +14,8 @@
 #include "ui/framework/fontinfo.h"
 
 class CGWnd;
+class CR_Properties;
+class CR_ReportSettings;
 struct ReportDataFormat;
 
 // The properties of the selected cells; -1 (or an undetermined font) where
@@ -93,10 +95,22 @@ public:
     CString m_unavailable;
 };
 
-// The dialogs of this build: the expression entry is a window of its own;
-// the designer's cell-properties, report-settings and data-format dialogs
-// are not part of it, so those answer false with m_unavailable set.
+// The dialogs of this build: the expression window, the cell properties
+// (without the calculation, link and additional-attribute buttons) and the
+// report settings; the data-format dialog is not part of it and answers
+// false with m_unavailable set.
 ReportViewDialogs& BuiltInReportViewDialogs();
+
+// The cell properties dialog filled from a computed report's selection,
+// and the state set from its marked values (`changed` tells which).
+void FillCellProperties(CR_Properties& dialog, const CellFormatState& state, const std::vector<CString>& dataFormats,
+                        const std::vector<CString>& groupings, const std::vector<CString>& conditions,
+                        const std::vector<CString>& images);
+void ReadCellProperties(const CR_Properties& dialog, CellFormatState& state, const std::vector<CString>& dataFormats);
+// The report settings dialog in report mode filled from a computed
+// report's page values, and the values read back.
+void FillReportSettings(CR_ReportSettings& dialog, const ReportSettingsValues& values);
+void ReadReportSettings(const CR_ReportSettings& dialog, ReportSettingsValues& values);
 
 // The expression entry window "Ввод выражения.": true on OK (its button or
 // Ctrl+Enter) with the edited text.

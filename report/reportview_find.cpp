@@ -5,7 +5,7 @@
 #include "core/formats/dataformat.h"
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
-#include "report/find_dialog.h"
+#include "report/find_replace.h"
 #include "report/reportview.h"
 #include "ui/controls/waitwindow/waitwindow.h"
 #include "ui/framework/app.h"
@@ -58,13 +58,13 @@ CString CBlankovarView::DisplayedCellText(const CCell& cell)
 
 bool CBlankovarView::AskFindText(CString* text, bool* selectAll)
 {
-    FindRequest request;
-    request.text = *text;
-    request.option = *selectAll;
-    if (!RunFindDialog(GetSafeHwnd(), &request))
+    CR_FindReplace dialog(this);
+    dialog.m_findText = *text;
+    dialog.m_option = *selectAll ? 1 : 0;
+    if (dialog.DoModal() != IDOK)
         return false;
-    *text = request.text;
-    *selectAll = request.option;
+    *text = dialog.m_findText;
+    *selectAll = dialog.m_option != 0;
     return true;
 }
 

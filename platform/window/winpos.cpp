@@ -183,6 +183,76 @@ BOOL BringWindowToTop(HWND hWnd)
     return SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
+namespace {
+// The rectangle to go back to, kept from the moment a normal window is
+// maximised or minimised.
+void RememberNormal(winsys::Window& w)
+{
+    std::lock_guard g(Lock());
+    if (!(w.style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+        w.normal = w.window;
+        w.hasNormal = true;
+    }
+}
+}  // namespace
+
+BOOL GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* placement)
+{
+    auto w = Find(hWnd);
+    if (!w || !placement) {
+        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard g(Lock());
+    *placement = WINDOWPLACEMENT{};
+    placement->length = sizeof(WINDOWPLACEMENT);
+    const bool iconic = (w->style & WS_MINIMIZE) != 0, zoomed = (w->style & WS_MAXIMIZE) != 0;
+    placement->showCmd = iconic ? SW_SHOWMINIMIZED : zoomed ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    placement->ptMinPosition = POINT{-1, -1};
+    placement->ptMaxPosition = POINT{-1, -1};
+    placement->rcNormalPosition = (iconic || zoomed) && w->hasNormal ? w->normal : w->window;
+    return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* placement)
+{
+    auto w = Find(hWnd);
+    if (!w || !placement || placement->length != sizeof(WINDOWPLACEMENT)) {
+        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    const RECT r = placement->rcNormalPosition;
+    {
+        // The normal rectangle is set while the window is neither maximised
+        // nor minimised, so the show state below starts from it.
+        std::lock_guard g(Lock());
+        w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    }
+    SetWindowPos(hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!Find(hWnd))
+        return FALSE;
+    {
+        std::lock_guard g(Lock());
+        w->normal = r;
+        w->hasNormal = true;
+    }
+    switch (placement->showCmd) {
+    case SW_SHOWMAXIMIZED: ShowWindow(hWnd, SW_SHOWMAXIMIZED); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE: ShowWindow(hWnd, placement->showCmd); break;
+    case SW_HIDE: ShowWindow(hWnd, SW_HIDE); break;
+    default:
+        // A normal show state shows only a window that is already visible,
+        // so a dialog placed before it is shown appears when its loop
+        // shows it.
+        if (IsWindowVisible(hWnd))
+            ShowWindow(hWnd, SW_SHOWNORMAL);
+        break;
+    }
+    return TRUE;
+}
+
 BOOL ShowWindow(HWND hWnd, int cmd)
 {
     auto w = Find(hWnd);
@@ -195,18 +265,27 @@ BOOL ShowWindow(HWND hWnd, int cmd)
     // Minimising and maximising change the style and the size.
     if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) {
         if (!(w->style & WS_MINIMIZE)) {
+            RememberNormal(*w);
             w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
             SendMessageA(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
         }
     } else if (cmd == SW_SHOWMAXIMIZED) {
         if (!(w->style & WS_MAXIMIZE)) {
+            RememberNormal(*w);
             w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
             if (!w->parent)
                 SetWindowPos(hWnd, nullptr, 0, 0, GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED),
                              SWP_NOZORDER | SWP_NOACTIVATE);
         }
     } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
+        // A maximised top-level window goes back to its normal rectangle.
+        const bool wasMaximized = (w->style & WS_MAXIMIZE) != 0;
         w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+        if (wasMaximized && w->hasNormal && !w->parent) {
+            const RECT r = w->normal;
+            SetWindowPos(hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     }
     if (!Find(hWnd))
         return wasVisible;

@@ -95,6 +95,10 @@ struct Window {
     int dragHit = 0;
     POINT dragStart{};
     RECT dragRect{};
+    // The rectangle a maximised or minimised window goes back to (set when
+    // it was maximised or minimised, or by SetWindowPlacement).
+    RECT normal{};
+    bool hasNormal = false;
     // Dragging a scroll bar's thumb: the bar (-1 when none) and where the
     // thumb was grabbed, from its start.
     int scrollDragBar = -1;

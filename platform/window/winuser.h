@@ -329,6 +329,27 @@ HDWP BeginDeferWindowPos(int count);
 HDWP DeferWindowPos(HDWP info, HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL EndDeferWindowPos(HDWP info);
 
+// The placement record of GetWindowPlacement/SetWindowPlacement: 44 bytes
+// of int32 fields, as programs store it.
+struct WINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+static_assert(sizeof(WINDOWPLACEMENT) == 44);
+// The show state (SW_SHOWNORMAL, SW_SHOWMAXIMIZED or SW_SHOWMINIMIZED) and
+// the rectangle the window has when it is neither maximised nor minimised
+// (parent client coordinates for a child, screen for a top-level window);
+// the minimised and maximised positions are -1, -1.
+BOOL GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* placement);
+// Moves the window to the normal rectangle, then shows it with the show
+// state (a maximised window keeps the rectangle to go back to). FALSE for
+// a stale window or a record whose length is not 44.
+BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* placement);
+
 // The window rectangle in screen coordinates; the client rectangle from 0,0.
 BOOL GetWindowRect(HWND hWnd, RECT* rect);
 BOOL GetClientRect(HWND hWnd, RECT* rect);

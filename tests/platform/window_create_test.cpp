@@ -457,3 +457,55 @@ TEST_F(WindowTest, TextAndEnabling)
     EXPECT_EQ(Messages(h), (Seq{WM_CANCELMODE, WM_ENABLE, WM_ENABLE}));
     EXPECT_EQ(GetWindowTextA(nullptr, buf, sizeof buf), 0);
 }
+
+TEST_F(WindowTest, PlacementKeepsTheNormalRectangleOfAMaximisedWindow)
+{
+    HWND h = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{30, 40, 330, 240});
+    WINDOWPLACEMENT p{};
+    ASSERT_TRUE(GetWindowPlacement(h, &p));
+    EXPECT_EQ(p.length, 44u);
+    EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+    EXPECT_EQ(p.rcNormalPosition.left, 30);
+    EXPECT_EQ(p.rcNormalPosition.bottom, 240);
+
+    // Maximised: the placement still names the rectangle it goes back to,
+    // and restoring goes back there.
+    ShowWindow(h, SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(GetWindowPlacement(h, &p));
+    EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(p.rcNormalPosition.left, 30);
+    EXPECT_EQ(p.rcNormalPosition.right, 330);
+    RECT r{};
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXMAXIMIZED));
+    ShowWindow(h, SW_RESTORE);
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.right, 330);
+
+    // A stored placement applied to another window: hidden, it is placed
+    // and stays hidden; maximised, it is shown maximised and restores to
+    // the stored rectangle.
+    HWND other = Top(WS_OVERLAPPEDWINDOW, RECT{0, 0, 100, 100});
+    p.showCmd = SW_SHOWNORMAL;
+    p.rcNormalPosition = RECT{50, 60, 450, 360};
+    ASSERT_TRUE(SetWindowPlacement(other, &p));
+    EXPECT_FALSE(IsWindowVisible(other));
+    GetWindowRect(other, &r);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.bottom, 360);
+    p.showCmd = SW_SHOWMAXIMIZED;
+    ASSERT_TRUE(SetWindowPlacement(other, &p));
+    EXPECT_TRUE(IsZoomed(other));
+    EXPECT_TRUE(IsWindowVisible(other));
+    WINDOWPLACEMENT back{};
+    ASSERT_TRUE(GetWindowPlacement(other, &back));
+    EXPECT_EQ(back.rcNormalPosition.top, 60);
+    EXPECT_EQ(back.rcNormalPosition.right, 450);
+
+    // A record of the wrong length and a stale window are refused.
+    p.length = 40;
+    EXPECT_FALSE(SetWindowPlacement(other, &p));
+    DestroyWindow(other);
+    EXPECT_FALSE(GetWindowPlacement(other, &back));
+}

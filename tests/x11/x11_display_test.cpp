@@ -502,3 +502,30 @@ TEST_F(X11DisplayTest, TheProgramsCursorIsShown)
 }
 
 }  // namespace
+
+// A placement maximises the X window and gives it back its normal size.
+TEST_F(X11DisplayTest, PlacementMaximisesAndRestoresTheXWindow)
+{
+    SetWindowPos(frame_, nullptr, 70, 60, 320, 240, SWP_NOZORDER | SWP_NOACTIVATE);
+    Settle();
+    WINDOWPLACEMENT p{};
+    ASSERT_TRUE(GetWindowPlacement(frame_, &p));
+    p.showCmd = SW_SHOWMAXIMIZED;
+    ASSERT_TRUE(SetWindowPlacement(frame_, &p));
+    Settle();
+    ASSERT_TRUE(PumpUntil([&] {
+        RECT x = XGeometry(X11WindowOf(frame_));
+        return x.right - x.left > 320 + 100;
+    }));
+    EXPECT_TRUE(IsZoomed(frame_));
+    ShowWindow(frame_, SW_RESTORE);
+    Settle();
+    ASSERT_TRUE(PumpUntil([&] {
+        RECT x = XGeometry(X11WindowOf(frame_)), c = ClientOnScreen();
+        return EqualRect(&x, &c) && c.left >= 70;
+    }));
+    RECT w{};
+    GetWindowRect(frame_, &w);
+    EXPECT_EQ(w.left, 70);
+    EXPECT_EQ(w.right - w.left, 320);
+}

@@ -105,7 +105,8 @@ TEST_F(X11ReportViewTest, ARubberBandShowsTheSumAndFindSelectsTheMatches)
     Shot(view->m_hWnd, "reportview_sum");
 
     // Ctrl+F on the report; the dialog takes "касс" typed in Russian, the
-    // option is switched on with Tab and space, Enter finds.
+    // option (after "Найти" and "Выход") is switched on with three Tabs and
+    // space, Enter finds.
     ASSERT_TRUE(Shell("xdotool windowfocus " + std::to_string(X11WindowOf(view->m_hWnd))));
     ASSERT_TRUE(PumpUntil([&] { return HasXFocus(view->m_hWnd); }));
     // The dialog runs its own loop on this thread: a person's hands are a
@@ -133,7 +134,7 @@ TEST_F(X11ReportViewTest, ARubberBandShowsTheSumAndFindSelectsTheMatches)
         for (int i = 0; i < 50 && !(focused = Shell("xdotool windowfocus --sync " + id)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         typed = focused && Shell("sleep 0.3 && xdotool type --delay 30 '" + Cp1251ToUtf8("касс") +
-                                 "' && xdotool key Tab space && sleep 0.3 && xdotool key Return");
+                                 "' && xdotool key Tab Tab Tab space && sleep 0.3 && xdotool key Return");
         // On a busy machine the Enter may come before the dialog reads keys
         // again: the hands press it once more while the dialog stays. Hands
         // that give up close the dialog, so the test fails instead of

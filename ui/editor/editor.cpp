@@ -138,6 +138,13 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
         if (l)
             ReplaceSelection(Text(l), static_cast<int>(std::strlen(Text(l))));
         return 0;
+    // The target: a range replaced without touching the selection, which
+    // moves with the text around it.
+    case SCI_SETTARGETSTART: m_targetStart = std::clamp(iw, 0, m_doc.Length()); return 0;
+    case SCI_SETTARGETEND: m_targetEnd = std::clamp(iw, 0, m_doc.Length()); return 0;
+    case SCI_GETTARGETSTART: return m_targetStart;
+    case SCI_GETTARGETEND: return m_targetEnd;
+    case SCI_REPLACETARGET: return ReplaceTarget(l ? Text(l) : "", l ? iw : 0);
     case SCI_GETLENGTH:
     case SCI_GETTEXTLENGTH: return m_doc.Length();
     case SCI_GETTEXT: {
@@ -231,6 +238,16 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
         m_braceStyle = STYLE_BRACEBAD;
         Redraw();
         return 0;
+    case SCI_ZOOMIN:
+    case SCI_ZOOMOUT:
+    case SCI_SETZOOM: {
+        const int zoom = msg == SCI_ZOOMIN ? m_zoom + 1 : msg == SCI_ZOOMOUT ? m_zoom - 1 : iw;
+        if (zoom < -10 || zoom > 20 || zoom == m_zoom)
+            return 0;
+        m_zoom = zoom;
+        break;  // the line height is measured again
+    }
+    case SCI_GETZOOM: return m_zoom;
     case SCI_SETTABWIDTH:
         m_tabWidth = std::max(1, iw);
         Redraw();

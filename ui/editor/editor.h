@@ -67,6 +67,8 @@ public:
     int CurrentPos() const { return m_caret; }
     int Anchor() const { return m_anchor; }
     const Style& StyleOf(int style) const { return m_styles[style & 0xFF]; }
+    // Points added to every style's size (SCI_ZOOMIN, SCI_ZOOMOUT).
+    int Zoom() const { return m_zoom; }
     const Margin& MarginOf(int n) const { return m_margins[n]; }
     const Marker& MarkerOf(int n) const { return m_markers[n & 31]; }
     bool CallTipActive() const { return m_callTip.active; }
@@ -120,6 +122,8 @@ private:
     // editing (editor_edit.cpp)
     void SetSelection(int caret, int anchor, bool scroll = true);
     void ReplaceSelection(const char* text, int length);
+    // Replaces the target range; answers the length put in.
+    int ReplaceTarget(const char* text, int length);
     void InsertChar(char ch);
     void NewLine();
     void DeleteBack();
@@ -187,6 +191,8 @@ private:
     int64_t m_styledCount = 0;
     int m_modEventMask = 0x7FFFFF;
     int m_tabWidth = 8;
+    int m_zoom = 0;
+    int m_targetStart = 0, m_targetEnd = 0;
     int m_styleBits = 5;
     int m_foldFlags = 0;
     int m_automaticFold = 0;

@@ -34,6 +34,24 @@ void CCodeEditor::ReplaceSelection(const char* text, int length)
     SetSelection(pos, pos);
 }
 
+int CCodeEditor::ReplaceTarget(const char* text, int length)
+{
+    if (length < 0)
+        length = static_cast<int>(std::strlen(text));
+    const int start = std::min(m_targetStart, m_targetEnd), end = std::max(m_targetStart, m_targetEnd);
+    const int caret = m_caret, anchor = m_anchor;
+    m_doc.BeginUndoAction();
+    m_doc.DeleteRange(start, end - start);
+    m_doc.InsertText(start, text, length);
+    m_doc.EndUndoAction();
+    m_targetStart = start;
+    m_targetEnd = start + length;
+    // The selection keeps its place in the text around the target.
+    const auto moved = [&](int pos) { return pos <= start ? pos : pos >= end ? pos - (end - start) + length : start; };
+    SetSelection(std::min(moved(caret), m_doc.Length()), std::min(moved(anchor), m_doc.Length()), false);
+    return length;
+}
+
 void CCodeEditor::InsertChar(char ch)
 {
     if (m_doc.IsReadOnly())

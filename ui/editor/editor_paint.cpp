@@ -28,16 +28,18 @@ struct EditorFont {
     std::array<int, 256> widths{};
 };
 
-const EditorFont& FontFor(const CCodeEditor::Style& style)
+// The style's font grown or shrunk by the editor's zoom (points).
+const EditorFont& FontFor(const CCodeEditor::Style& style, int zoom)
 {
     static std::map<std::tuple<std::string, int, bool, bool>, EditorFont> cache;
-    auto key = std::make_tuple(style.font, style.size, style.bold, style.italic);
+    const int points = std::max(2, (style.size > 0 ? style.size : 9) + zoom);
+    auto key = std::make_tuple(style.font, points, style.bold, style.italic);
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
     EditorFont made;
     HDC dc = CreateCompatibleDC(nullptr);
-    int pixels = -MulDiv(style.size > 0 ? style.size : 9, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    int pixels = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
     made.font = CreateFontA(pixels, 0, 0, 0, style.bold ? FW_BOLD : FW_NORMAL, style.italic, 0, 0, DEFAULT_CHARSET, 0,
                             0, 0, 0, style.font.c_str());
     HGDIOBJ old = SelectObject(dc, made.font);
@@ -116,9 +118,9 @@ int CCodeEditor::LineHeight()
         int height = 0;
         for (int s = 0; s < 64; ++s)
             if (s != STYLE_LINENUMBER && s != STYLE_CALLTIP)
-                height = std::max(height, FontFor(m_styles[s]).height);
+                height = std::max(height, FontFor(m_styles[s], m_zoom).height);
         m_lineHeight = std::max(1, height);
-        m_charWidth = FontFor(m_styles[STYLE_DEFAULT]).widths[' '];
+        m_charWidth = FontFor(m_styles[STYLE_DEFAULT], m_zoom).widths[' '];
     }
     return m_lineHeight;
 }
@@ -158,7 +160,7 @@ static std::vector<int> LineXs(CCodeEditor& ed, const CEditDocument& doc, int li
             int stop = tabWidth * spaceWidth;
             x = (x / stop + 1) * stop;
         } else {
-            x += FontFor(ed.StyleOf(doc.StyleAt(pos))).widths[c];
+            x += FontFor(ed.StyleOf(doc.StyleAt(pos)), ed.Zoom()).widths[c];
         }
     }
     xs[end - start] = x;
@@ -307,7 +309,7 @@ void CCodeEditor::Paint()
                    (m_doc.CharAt(runEnd) == '\t') == (m_doc.CharAt(pos) == '\t'))
                 ++runEnd;
             const Style& st = m_styles[style & 0xFF];
-            const EditorFont& font = FontFor(st);
+            const EditorFont& font = FontFor(st, m_zoom);
             int left = textLeft - m_xOffset + xs[pos - start];
             int right = textLeft - m_xOffset + xs[runEnd - start];
             COLORREF back = selected ? kSelectionBack : st.back;
@@ -344,7 +346,7 @@ void CCodeEditor::Paint()
                 const Style& ls = m_styles[STYLE_LINENUMBER];
                 Fill(dc, x, y, x + m.width, y + height, ls.back);
                 std::string number = std::to_string(line + 1);
-                const EditorFont& font = FontFor(ls);
+                const EditorFont& font = FontFor(ls, m_zoom);
                 int w = 0;
                 for (char c : number)
                     w += font.widths[static_cast<unsigned char>(c)];
@@ -386,7 +388,7 @@ void CCodeEditor::Paint()
     // The call tip, below the line of its position.
     if (m_callTip.active) {
         const Style& ts = m_callTip.useStyle ? m_styles[STYLE_CALLTIP] : m_styles[STYLE_DEFAULT];
-        const EditorFont& font = FontFor(ts);
+        const EditorFont& font = FontFor(ts, m_zoom);
         std::vector<std::string> lines(1);
         for (char c : m_callTip.text) {
             if (c == '\n')
@@ -441,7 +443,7 @@ void CCodeEditor::Paint()
 
     // The autocompletion list, below the word it completes.
     if (m_autoc.active && !m_autoc.items.empty()) {
-        const EditorFont& font = FontFor(m_styles[STYLE_DEFAULT]);
+        const EditorFont& font = FontFor(m_styles[STYLE_DEFAULT], m_zoom);
         const int rowHeight = std::max(font.height, 17) + 2;
         const int visibleRows = std::min(7, static_cast<int>(m_autoc.items.size()));
         int textWidth = 0;

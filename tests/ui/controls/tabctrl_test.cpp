@@ -195,4 +195,51 @@ TEST_F(TabCtrlTest, EachTabShowsItsOwnItems)
     EXPECT_EQ(IdAt(1), 30);
 }
 
+TEST_F(TabCtrlTest, ALinkedControlKeepsItsOneEntryAndStrangeKindsAreNeverApplied)
+{
+    AddThree();
+    CGWnd shared, hidden, odd;
+    ASSERT_TRUE(shared.CreateEx(0, "", WS_CHILD | WS_VISIBLE, 10, 60, 100, 40, &owner, 811));
+    ASSERT_TRUE(hidden.CreateEx(0, "", WS_CHILD | WS_VISIBLE, 10, 60, 100, 40, &owner, 812));
+    ASSERT_TRUE(odd.CreateEx(0, "", WS_CHILD | WS_VISIBLE, 10, 60, 100, 40, &owner, 813));
+    // Listed twice under one tab: the first entry stays as it was.
+    ASSERT_TRUE(tabs.AttachItem(20, CTabItem{CTabItem::kWindow, &shared, "", true}));
+    EXPECT_FALSE(IsWindowVisible(shared.m_hWnd));  // applied at once: tab 20 is not current
+    ASSERT_TRUE(tabs.AttachItem(20, CTabItem{CTabItem::kLabel, &shared, "again", false}));
+    const CTabItem* entry = tabs.FindLinkedControl(20, &shared);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->kind, CTabItem::kWindow);
+    EXPECT_TRUE(entry->visible);
+    EXPECT_EQ(tabs.GetTab(1)->items.size(), 1u);
+    EXPECT_EQ(tabs.FindLinkedControl(10, &shared), nullptr);
+    EXPECT_EQ(tabs.FindLinkedControl(99, &shared), nullptr);
+    EXPECT_FALSE(tabs.AttachItem(20, CTabItem{CTabItem::kWindow, nullptr, "", true}));
+
+    // Under both tabs 10 and 20: switching from one to the other leaves it
+    // shown (the old tab hides before the new one shows).
+    ASSERT_TRUE(tabs.AttachItem(10, CTabItem{CTabItem::kWindow, &shared, "", true}));
+    EXPECT_TRUE(IsWindowVisible(shared.m_hWnd));
+    // Its own flag clear: hidden whatever its tab.
+    ASSERT_TRUE(tabs.AttachItem(10, CTabItem{CTabItem::kWindow, &hidden, "", false}));
+    EXPECT_FALSE(IsWindowVisible(hidden.m_hWnd));
+    // Kinds 0 and 6 are kept and found, never applied.
+    ASSERT_TRUE(tabs.AttachItem(20, CTabItem{0, &odd, "", true}));
+    ASSERT_TRUE(tabs.AttachItem(30, CTabItem{6, &odd, "", true}));
+    EXPECT_NE(tabs.FindLinkedControl(30, &odd), nullptr);
+    for (const int index : {1, 2, 0, 1}) {
+        ASSERT_TRUE(tabs.SetCurSel(index));
+        EXPECT_EQ(IsWindowVisible(shared.m_hWnd) != FALSE, index != 2) << index;
+        EXPECT_FALSE(IsWindowVisible(hidden.m_hWnd));
+        EXPECT_TRUE(IsWindowVisible(odd.m_hWnd));
+    }
+    // Without applying now, the entry waits for its tab's next change.
+    CGWnd later;
+    ASSERT_TRUE(later.CreateEx(0, "", WS_CHILD | WS_VISIBLE, 10, 60, 100, 40, &owner, 814));
+    ASSERT_TRUE(tabs.AttachItem(30, CTabItem{CTabItem::kWindow, &later, "", true}, false));
+    EXPECT_TRUE(IsWindowVisible(later.m_hWnd));
+    ASSERT_TRUE(tabs.SetCurSel(2));
+    ASSERT_TRUE(tabs.SetCurSel(0));
+    EXPECT_FALSE(IsWindowVisible(later.m_hWnd));
+}
+
 }  // namespace

@@ -127,7 +127,11 @@ void CCComboBox::SetCurSel(int index)
 {
     if (!m_list)
         return;
-    m_list->SetCurSel(index, false);
+    // Below 0: no row chosen.
+    if (index < 0)
+        m_list->ClearCurSel();
+    else
+        m_list->SetCurSel(index, false);
     m_list->EnsureVisible();
     Refresh();
 }

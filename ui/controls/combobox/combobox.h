@@ -43,6 +43,7 @@ public:
     int GetCount() const;
     int GetCurSel() const;
     CString GetItemText(int index, int column) const;
+    // Below 0: no row chosen.
     void SetCurSel(int index);
     void SetItemText(const char* text, int index, int column);
     bool SelectString(const char* text);

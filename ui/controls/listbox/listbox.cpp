@@ -336,6 +336,13 @@ void CCListBox::SetCurSel(int index, bool notify)
         Notify(LBN_SELCHANGE);
 }
 
+void CCListBox::ClearCurSel()
+{
+    InvalidateItem(m_current);
+    m_current = -1;
+    UpdateScrollBar();
+}
+
 void CCListBox::EnsureVisible()
 {
     if (m_current < 0)

@@ -105,6 +105,8 @@ public:
     // `notify` and outside drop-down mode WM_NOTIFY -28, then LBN_SELCHANGE.
     void SetCurSel(int index, bool notify);
     int GetCurSel() const { return m_current; }
+    // No row current (SetCurSel keeps a row of a list that has one).
+    void ClearCurSel();
     void MoveSelection(int n, bool notify) { SetCurSel(m_current + n, notify); }
     void EnsureVisible();
     void FitCurrentRow();

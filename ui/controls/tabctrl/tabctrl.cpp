@@ -139,51 +139,70 @@ bool CTabCtrl::MoveTab(int id, int newIndex)
     return true;
 }
 
-bool CTabCtrl::AttachItem(int tabId, const CTabItem& item)
+bool CTabCtrl::AttachItem(int tabId, const CTabItem& item, bool applyNow)
 {
     int index = -1;
     CTabRecord* tab = FindTab(tabId, &index);
     if (!tab || !item.control)
         return false;
+    if (FindLinkedControl(tabId, item.control))
+        return true;
     tab->items.push_back(item);
-    ShowItems(*tab, tab->selected);
+    if (applyNow)
+        ShowItem(tab->items.back(), tab->selected);
     return true;
+}
+
+const CTabItem* CTabCtrl::FindLinkedControl(int tabId, const void* control) const
+{
+    for (const auto& tab : m_tabs)
+        if (tab->id == tabId) {
+            for (const CTabItem& item : tab->items)
+                if (item.control == control)
+                    return &item;
+            return nullptr;
+        }
+    return nullptr;
 }
 
 void CTabCtrl::ShowItems(CTabRecord& tab, bool show)
 {
-    for (CTabItem& item : tab.items) {
-        const bool on = show && item.visible;
-        switch (item.kind) {
-        case CTabItem::kWindow: {
-            auto* wnd = static_cast<CGWnd*>(item.control);
-            if (IsLiveObject(wnd) && wnd->m_hWnd)
-                ShowWindow(wnd->m_hWnd, on ? SW_SHOW : SW_HIDE);
-            break;
-        }
-        case CTabItem::kLabel: {
-            auto* label = static_cast<CStatic*>(item.control);
-            label->Invalidate(false);
-            label->SetVisible(on);
-            label->Invalidate(false);
-            break;
-        }
-        case CTabItem::kGroupBox: {
-            auto* group = static_cast<CGroupBox*>(item.control);
-            group->Invalidate(false);
-            group->SetVisible(on);
-            group->Invalidate(false);
-            break;
-        }
-        case CTabItem::kPicture: {
-            auto* picture = static_cast<CImageCtrl*>(item.control);
-            picture->Invalidate(false);
-            picture->SetVisible(on);
-            picture->Invalidate(false);
-            break;
-        }
-        default: break;
-        }
+    for (CTabItem& item : tab.items)
+        ShowItem(item, show);
+}
+
+void CTabCtrl::ShowItem(CTabItem& item, bool show)
+{
+    const bool on = show && item.visible;
+    switch (item.kind) {
+    case CTabItem::kWindow: {
+        auto* wnd = static_cast<CGWnd*>(item.control);
+        if (IsLiveObject(wnd) && wnd->m_hWnd)
+            ShowWindow(wnd->m_hWnd, on ? SW_SHOW : SW_HIDE);
+        break;
+    }
+    case CTabItem::kLabel: {
+        auto* label = static_cast<CStatic*>(item.control);
+        label->Invalidate(false);
+        label->SetVisible(on);
+        label->Invalidate(false);
+        break;
+    }
+    case CTabItem::kGroupBox: {
+        auto* group = static_cast<CGroupBox*>(item.control);
+        group->Invalidate(false);
+        group->SetVisible(on);
+        group->Invalidate(false);
+        break;
+    }
+    case CTabItem::kPicture: {
+        auto* picture = static_cast<CImageCtrl*>(item.control);
+        picture->Invalidate(false);
+        picture->SetVisible(on);
+        picture->Invalidate(false);
+        break;
+    }
+    default: break;
     }
 }
 

@@ -80,7 +80,13 @@ public:
     // The tab list's choice: a tab that is not fully visible moves to the
     // front first.
     bool SelectFromList(int index);
-    bool AttachItem(int tabId, const CTabItem& item);
+    // Lists a control under a tab (false for an unknown tab or a null
+    // control). A control the tab lists already keeps its one entry as it
+    // is (true). With `applyNow` the new entry takes its tab's state at
+    // once. Kinds outside 1-4 are kept but never shown or hidden.
+    bool AttachItem(int tabId, const CTabItem& item, bool applyNow = true);
+    // The tab's entry for the control (the first, by identity), or null.
+    const CTabItem* FindLinkedControl(int tabId, const void* control) const;
     void SetButtonCount(int n);
     int GetButtonCount() const { return m_buttonCount; }
     void CalcTabWidth();
@@ -146,6 +152,7 @@ protected:
 
 private:
     void ShowItems(CTabRecord& tab, bool show);
+    static void ShowItem(CTabItem& item, bool show);
     void UpdateStripHeight();
     void Repaint();
     void DrawTab(HDC dc, int index);

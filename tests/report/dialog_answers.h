@@ -1,0 +1,133 @@
+// Preset answers for the designer dialogs' tests: message boxes answered
+// from a queue (IDOK when it is empty) and recorded, a scratch registry
+// with a profile key for the dialog host, and key presses played through a
+// dialog's key handling.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/msgbox.h"
+#include "platform/kernel/registry.h"
+#include "platform/kernel/winerror.h"
+#include "platform/window/display.h"
+#include "report/dialog_frame.h"
+#include "ui/framework/dialog.h"
+
+struct PresetMessageBoxes {
+    struct Box {
+        std::string text, caption;
+        UINT type;
+        HWND owner;
+    };
+    static inline std::vector<Box> shown;
+    static inline std::deque<int> answers;
+    static int Handler(HWND owner, const char* text, const char* caption, UINT type)
+    {
+        shown.push_back({text ? text : "", caption ? caption : "", type, owner});
+        if (answers.empty())
+            return IDOK;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    PresetMessageBoxes() : previous(SetMessageBoxHandler(&Handler))
+    {
+        shown.clear();
+        answers.clear();
+    }
+    ~PresetMessageBoxes() { SetMessageBoxHandler(previous); }
+    MessageBoxHandler previous;
+};
+
+// A registry of the test's own; the host's profile key lies in it.
+struct ScratchProfile : DesignerDialogHost {
+    ScratchProfile()
+    {
+        char pattern[] = "/tmp/tavro-dialogs-XXXXXX";
+        folder = mkdtemp(pattern);
+        if (const char* old = std::getenv("TAVRO_REGISTRY_DIR"))
+            previous = old, hadPrevious = true;
+        setenv("TAVRO_REGISTRY_DIR", (folder / "registry").c_str(), 1);
+        previousHost = SetDialogHost(this);
+    }
+    ~ScratchProfile() override
+    {
+        SetDialogHost(previousHost);
+        if (hadPrevious)
+            setenv("TAVRO_REGISTRY_DIR", previous.c_str(), 1);
+        else
+            unsetenv("TAVRO_REGISTRY_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    HKEY OpenProfileKey() override
+    {
+        HKEY key = nullptr;
+        RegCreateKeyExA(HKEY_CURRENT_USER, "software\\tavro\\blankovar", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        &key, nullptr);
+        return key;
+    }
+    HWND MainWindow() override { return main; }
+    HWND main = nullptr;
+    std::filesystem::path folder;
+    std::string previous;
+    bool hadPrevious = false;
+    DesignerDialogHost* previousHost = nullptr;
+};
+
+// A key pressed while `target` has the focus, as the dialog's loop hands
+// it to the dialog first (Ctrl and Shift held as asked).
+inline void DispatchWaiting()
+{
+    MSG m;
+    for (int n = 0; n < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++n)
+        DispatchMessageA(&m);
+}
+
+inline BOOL PressKey(CGDialog& dialog, HWND target, UINT vk, bool ctrl = false, bool shift = false)
+{
+    // The key state follows the key messages as they are taken.
+    if (ctrl)
+        InjectKey(VK_CONTROL, true);
+    if (shift)
+        InjectKey(VK_SHIFT, true);
+    DispatchWaiting();
+    MSG msg{};
+    msg.hwnd = target;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = vk;
+    const BOOL taken = dialog.PreTranslateMessage(&msg);
+    if (shift)
+        InjectKey(VK_SHIFT, false);
+    // The key-ups are taken by the next key or the dialog's loop (taking
+    // them here could take the message that wakes an ended loop).
+    if (ctrl)
+        InjectKey(VK_CONTROL, false);
+    return taken;
+}
+
+// A dialog with a step the test runs at the dialog's first idle moment,
+// given the derived test class itself (Self) so it reaches the answers
+// that class keeps.
+template <class Self, class Base>
+struct Played : Base {
+    using Base::Base;
+    std::function<void(Self&)> step;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == CGM_IDLETICK && step) {
+            auto run = std::move(step);
+            step = nullptr;
+            run(static_cast<Self&>(*this));
+            return 0;
+        }
+        return Base::WindowProc(message, wParam, lParam);
+    }
+};
