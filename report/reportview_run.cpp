@@ -205,7 +205,7 @@ DWORD ReportGenerationThread(LPVOID parameter)
     if (!view)
         return 0;
     try {
-        view->LoadAndRun(param->code, param->parameters, false);
+        view->LoadAndRun(param->code, param->parameters, param->rerun);
         if (view->GetGenerationState() == 0)
             view->InvalidateClientRect(nullptr, false);
     } catch (...) {
@@ -213,10 +213,13 @@ DWORD ReportGenerationThread(LPVOID parameter)
         view->Report().m_failed = true;
         view->Report().m_ready = true;
     }
+    if (!param->rerun)
+        view->m_finished = true;
+    view->SignalStopEvent();
     return 0;
 }
 
-bool StartReportGeneration(CBlankovarView* view, const char* code, const char* parameters)
+bool StartReportGeneration(CBlankovarView* view, const char* code, const char* parameters, bool rerun)
 {
     if (!view)
         return false;
@@ -224,6 +227,7 @@ bool StartReportGeneration(CBlankovarView* view, const char* code, const char* p
     param->code = code ? code : "";
     param->parameters = parameters ? parameters : "";
     param->view = view;
+    param->rerun = rerun;
     HANDLE thread = CreateThread(nullptr, 0, ReportGenerationThread, param, 0, nullptr);
     if (!thread) {
         delete param;
