@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "calvex/exports.h"
+#include "calvex/redirect.h"
 #include "calvex/state.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/shellexec.h"
@@ -47,9 +48,10 @@ constexpr UINT kPreviewLast = 58120;
 
 // What the report entry points keep beside the slots.
 struct ReportBook {
-    std::set<CBlankovarView*> live;  // made here and not yet deleted
-    std::vector<HANDLE> doneEvents;  // deletion events of deleted views, closed after a wait
-    int32_t workers = 0;             // destroy threads still going
+    std::set<CBlankovarView*> live;      // made here and not yet deleted
+    std::set<CBlankovarView*> embedded;  // of those, the embedded ones
+    std::vector<HANDLE> doneEvents;      // deletion events of deleted views, closed after a wait
+    int32_t workers = 0;                 // destroy threads still going
     std::condition_variable_any workersDone;
 };
 
@@ -110,10 +112,44 @@ void OnReportViewDestroyed(void* argument, CBlankovarView* view)
     if (ValidSlot(slot) && s.reports[slot] == view)
         s.reports[slot] = nullptr;
     Book().live.erase(view);
+    Book().embedded.erase(view);
     if (view->m_deletionEvent) {
         Book().doneEvents.push_back(view->m_deletionEvent);
         view->m_deletionEvent = nullptr;
     }
+}
+
+struct ReportRun {
+    ReportThreadParam* param;
+    bool embedded;
+};
+
+DWORD ReportRunThread(LPVOID parameter)
+{
+    std::unique_ptr<ReportRun> run(static_cast<ReportRun*>(parameter));
+    if (run->embedded)
+        ClearRedirectionsOnThisThread();
+    return ReportGenerationThread(run->param);
+}
+
+// Starts a run or a rerun of the view on a thread of its own, whose handle
+// the view keeps (and closes once it has ended). Lock held by the caller.
+bool StartRun(CBlankovarView* view, const char* code, const char* parameters, bool rerun)
+{
+    auto* param = new ReportThreadParam;
+    param->code = code ? code : "";
+    param->parameters = parameters ? parameters : "";
+    param->view = view;
+    param->rerun = rerun;
+    auto* run = new ReportRun{param, Book().embedded.count(view) > 0};
+    HANDLE thread = CreateThread(nullptr, 0, ReportRunThread, run, 0, nullptr);
+    if (!thread) {
+        delete param;
+        delete run;
+        return false;
+    }
+    view->SetGenerationThread(thread);
+    return true;
 }
 
 // Runs `work` on a thread that unload waits for.
@@ -202,18 +238,20 @@ int32_t kz_report_run(const char* report, const char* parameters, const char* co
         Book().live.insert(view);
         view->m_ownerCallback = &OnReportViewDestroyed;
         view->m_ownerArgument = reinterpret_cast<void*>(static_cast<intptr_t>(slot));
-        // Embedded: keys and the wheel go to the host's window. Progress
-        // and wait messages of report runs are never redirected (only the
-        // library's own evaluator on the host's thread is).
-        if (embedded)
+        // Embedded: keys and the wheel go to the host's window, and the
+        // run's progress and wait windows are the view's own (not
+        // redirected to the host's window).
+        if (embedded) {
             view->m_forwardInput = parent;
+            Book().embedded.insert(view);
+        }
         if (!view->CreateInHostWindow(parent, WS_CHILD | WS_VISIBLE | WS_BORDER, static_cast<UINT>(slot))) {
             delete view;  // the callback empties the slot
             return -1;
         }
         // The view goes with its window, after its run when one is going.
         view->m_deleteWithWindow = true;
-        if (!StartReportGeneration(view, report, parameters)) {
+        if (!StartRun(view, report, parameters, false)) {
             DestroyWindow(view->GetSafeHwnd());  // deletes the view
             return -1;
         }
@@ -234,7 +272,7 @@ int32_t kz_report_rerun(int32_t slot, const char* parameters)
     if (!view || Running(view))
         return -1;
     try {
-        if (!StartReportGeneration(view, "", parameters, true))
+        if (!StartRun(view, "", parameters, true))
             return -1;
         ShowWindow(view->GetSafeHwnd(), SW_SHOW);
         return slot;

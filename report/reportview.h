@@ -449,7 +449,7 @@ struct ReportThreadParam {
 // every run signals the view's stop event when it has one. Returns 0.
 DWORD ReportGenerationThread(LPVOID parameter);
 // Starts the generation thread of a view (the view keeps its handle).
-bool StartReportGeneration(CBlankovarView* view, const char* code, const char* parameters, bool rerun = false);
+bool StartReportGeneration(CBlankovarView* view, const char* code, const char* parameters);
 // -1 until the entry text decided, 0 generation went on, 1 cancelled; 1
 // without a view.
 int32_t GetGenerationState(const CBlankovarView* view);

@@ -219,7 +219,7 @@ DWORD ReportGenerationThread(LPVOID parameter)
     return 0;
 }
 
-bool StartReportGeneration(CBlankovarView* view, const char* code, const char* parameters, bool rerun)
+bool StartReportGeneration(CBlankovarView* view, const char* code, const char* parameters)
 {
     if (!view)
         return false;
@@ -227,7 +227,6 @@ bool StartReportGeneration(CBlankovarView* view, const char* code, const char* p
     param->code = code ? code : "";
     param->parameters = parameters ? parameters : "";
     param->view = view;
-    param->rerun = rerun;
     HANDLE thread = CreateThread(nullptr, 0, ReportGenerationThread, param, 0, nullptr);
     if (!thread) {
         delete param;

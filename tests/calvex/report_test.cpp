@@ -25,11 +25,16 @@ using calvextest::Library;
 using Clock = std::chrono::steady_clock;
 
 constexpr UINT kDestroyedMessage = 1167;
+// The host's numbers for the redirected progress and wait windows.
+constexpr UINT kProgressOpen = WM_APP + 1, kProgressStep = WM_APP + 2, kProgressClose = WM_APP + 3;
+constexpr UINT kWaitShow = WM_APP + 4, kWaitSecond = WM_APP + 5, kWaitClose = WM_APP + 6;
 
 // What the host window was told.
 struct HostLog {
     std::vector<HWND> destroyed;  // wParam of each 1167
     std::vector<UINT> forwarded;  // keys that reached the host window
+    // "open 10 Загрузка" ... of the redirected messages.
+    std::vector<std::string> redirected;
 };
 HostLog g_host;
 
@@ -41,6 +46,15 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     if (message == WM_KEYDOWN)
         g_host.forwarded.push_back(static_cast<UINT>(wParam));
+    if (message >= kProgressOpen && message <= kWaitClose) {
+        static const char* const kinds[] = {"open", "step", "close", "show", "second", "hide"};
+        std::string line = kinds[message - kProgressOpen];
+        line += " " + std::to_string(static_cast<int>(wParam));
+        if (lParam)
+            line += " " + std::string(reinterpret_cast<const char*>(lParam));
+        g_host.redirected.push_back(line);
+        return 0;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -81,8 +95,9 @@ bool PumpUntil(Done done, int ms = 30000)
 }
 
 // A row section over the context CALVEX_ROWS with two cells: the row's
-// number and the host's global REPTITLE. Before each row the report counts
-// it in the host's global REPCOUNT; after it it waits REPWAIT ms.
+// number and the host's global REPTITLE. On entry it opens a progress
+// window; before each row the report counts it in the host's global
+// REPCOUNT; after it it waits REPWAIT ms.
 CString SaveRowsTemplate(CDatabase& db)
 {
     CTemplateDocument design(&db);
@@ -91,6 +106,7 @@ CString SaveRowsTemplate(CDatabase& db)
     LVSection s;
     s.SetText(SectionText::kName, "DATA");
     s.SetText(SectionText::kMainContext, "CALVEX_ROWS");
+    s.SetText(SectionText::kTextIn, "PROGRESSBAR('Отчет', 200)");
     s.SetText(SectionText::kTextBefore, "REPCOUNT = REPCOUNT + 1");
     s.SetText(SectionText::kTextAfter, "WAIT(REPWAIT)");
     s.size = 500;
@@ -360,6 +376,42 @@ TEST_F(CalvexReports, CleanUpWaitsForMoreThanSixtyFourPendingDeletions)
     Sleep(100);
     EXPECT_EQ(Count(), counted) << "every run ended before cleanup returned";
     EXPECT_LT(counted, kViews * 200);
+}
+
+TEST_F(CalvexReports, ProgressAndWaitWindowsOfTheHostThreadGoToTheHostWindow)
+{
+    auto progress = lib->Function<int32_t(HWND, uint32_t, uint32_t, uint32_t)>("kz_redirectprogressbar");
+    auto wait = lib->Function<int32_t(HWND, uint32_t, uint32_t, uint32_t)>("kz_redirectwaitwindow");
+    ASSERT_EQ(progress(host, kProgressOpen, kProgressStep, kProgressClose), 1);
+    ASSERT_EQ(wait(host, kWaitShow, kWaitSecond, kWaitClose), 1);
+    lib->Calvex("PROGRESSBAR('Загрузка', 10)");
+    lib->Calvex("PROGRESSBAR(4, 'шаг')");
+    lib->Calvex("PROGRESSBAR()");
+    lib->Calvex("SYSTEMMESSAGE('Ждите')");
+    lib->Calvex("SYSTEMMESSAGE()");
+    const std::vector<std::string> expected = {"open 10 Загрузка", "step 4 шаг", "close 0", "show 0 Ждите", "hide 0"};
+    EXPECT_EQ(g_host.redirected, expected);
+
+    // An embedded report's run shows its own progress; one that is not
+    // embedded sends it to the host window from its thread.
+    Globals(0);
+    g_host.redirected.clear();
+    ASSERT_EQ(run(s_code, "", s_connect.c_str(), host, true), 0);
+    ASSERT_TRUE(PumpUntil([&] { return checkrun(0) == 1; }));
+    EXPECT_TRUE(g_host.redirected.empty()) << g_host.redirected[0];
+    ASSERT_EQ(run(s_code, "", s_connect.c_str(), host, false), 1);
+    ASSERT_TRUE(PumpUntil([&] { return checkrun(1) == 1; }));
+    ASSERT_FALSE(g_host.redirected.empty());
+    EXPECT_EQ(g_host.redirected[0], "open 200 Отчет");
+
+    // Window 0 switches the redirection off.
+    ASSERT_EQ(progress(nullptr, 0, 0, 0), 1);
+    g_host.redirected.clear();
+    lib->Calvex("PROGRESSBAR('Загрузка', 10)");
+    lib->Calvex("PROGRESSBAR()");
+    EXPECT_TRUE(g_host.redirected.empty());
+    DestroyAndWait(0);
+    DestroyAndWait(1);
 }
 
 }  // namespace
