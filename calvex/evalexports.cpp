@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "calvex/datasource.h"
 #include "calvex/exports.h"
 #include "calvex/state.h"
 #include "core/logs/errorlog.h"
@@ -19,7 +20,6 @@ namespace {
 size_t g_resultCapacity = 0;
 // The one buffer of the four text error entry points.
 std::string g_errorText;
-constexpr const char* kTranslatorMissing = "Перевод выражения в SQL ещё не построен";
 
 CErrorLogEntry* ErrorEntry(int32_t index)
 {
