@@ -12,12 +12,12 @@ thread_local bool t_notRedirected = false;
 
 HWND ProgressTarget()
 {
-    return t_notRedirected ? nullptr : Calvex().progressWindow;
+    return t_notRedirected ? nullptr : Calvex().progressWindow.load();
 }
 
 HWND WaitTarget()
 {
-    return t_notRedirected ? nullptr : Calvex().waitWindow;
+    return t_notRedirected ? nullptr : Calvex().waitWindow.load();
 }
 
 // Passes everything to the windows the process had (none in a host without
