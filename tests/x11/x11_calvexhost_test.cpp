@@ -32,8 +32,9 @@ TEST_F(X11CalvexHost, AReportRunsInTheHostWindowAndGoesWhenDestroyed)
     const std::string db = dir + "/calvexhost.db";
     // The report demo makes its database with the template DEMO.
     std::string made;
-    ASSERT_EQ(testsupport::RunCommand(
-                  std::string(TAVRO_REPORTVIEW) + " --demo-db " + db + " --rows 40 --png " + dir + "/made.png", &made),
+    ASSERT_EQ(testsupport::RunCommand(std::string(TAVRO_REPORTVIEW) + " --connect '" + testsupport::SqliteConnect(db) +
+                                          "' --rows 40 --png " + dir + "/made.png",
+                                      &made),
               0)
         << made;
     const std::string script = dir + "/script.txt";
