@@ -68,6 +68,19 @@ public:
     bool FillCodeNameList(const char* branch, int32_t flags, const char* source, const char* prepare, void* evaluator,
                           CTable* table, CDataCursor* cursor);
 
+    // The items of a dictionary the current user may see in the current
+    // viewpoint, as (code, name, mark, identity_column) rows into table or
+    // cursor (each when given), with an (emptyCode, emptyText) row after
+    // them when emptyText is not blank. Codes and texts go into the query
+    // escaped; condition, orderBy and nameField are SQL of the caller. False
+    // (error flag and text set) when a read fails, and with the translator's
+    // missing text when the tree has folder conditions to translate.
+    bool BuildFolderTree(const char* branch, const char* dictionary, const char* callContext, bool contextType,
+                         const char* emptyText, const char* emptyCode, const char* orderBy, const char* condition,
+                         const char* nameField, void* evaluator, CTable* table, CDataCursor* cursor);
+    // The query the last BuildFolderTree built.
+    CString m_folderQuery;
+
     CDatabase* GetDatabase() const { return m_database; }
     const CString& GetBranchCode() const { return m_branchCode; }
     const CString& GetErrorText() const { return m_source.m_errorText; }
@@ -86,6 +99,9 @@ private:
     // The own database as the own branch's connection, with the source's login.
     bool AttachOwnBranch();
     bool Fail(const CString& text);
+    // A failed read: the error flag, and the reader's error text with the
+    // statement (the binding stays).
+    bool QueryFailed(const char* branch, const char* sql);
 
     CDatabase* m_database = nullptr;  // owned; an attached handle is not
     // Server, user, password, driver, branch entries and connections, the

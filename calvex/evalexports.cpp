@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "calvex/datasource.h"
 #include "calvex/exports.h"
 #include "calvex/state.h"
 #include "core/logs/errorlog.h"
@@ -64,7 +65,9 @@ int32_t kz_copy_result(const char* text)
 {
     const size_t length = text ? std::strlen(text) : 0;
     const size_t needed = ((length + 1) & ~static_cast<size_t>(15)) + 16;
-    if (g_resultCapacity < needed) {
+    // calvex_init and calvex_cleanup free the buffer without telling its
+    // capacity: a null buffer is made anew.
+    if (!calvex_str || g_resultCapacity < needed) {
         g_resultCapacity = 0;
         std::free(calvex_str);
         calvex_str = static_cast<char*>(std::malloc(needed));

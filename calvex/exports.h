@@ -73,10 +73,38 @@ CALVEX_API bool kz_remoteVarGetDouble(CTDMClient* client, double* out);
 CALVEX_API bool kz_remoteVarGetInt(CTDMClient* client, int32_t* out);
 CALVEX_API bool kz_remoteVarGetBool(CTDMClient* client, uint32_t* out);
 
-// Reports: which outside programs the exports can hand a report to (bit 1:
-// the office suite the exports run for both spreadsheet kinds; bit 0, a
+// Reports in the host's windows, by slot (0-999). A run goes on a thread of
+// its own; kz_report_destroy stops it on another and then posts message
+// 1167 (wParam: the view's window) to the parent, which destroys the window.
+CALVEX_API int32_t kz_report_run(const char* report, const char* parameters, const char* connect, HWND parent,
+                                 bool embedded);
+CALVEX_API int32_t kz_report_rerun(int32_t slot, const char* parameters);
+CALVEX_API int32_t kz_report_checkrun(int32_t slot);
+CALVEX_API int32_t kz_report_stopexec(int32_t slot);
+CALVEX_API void kz_report_destroy(int32_t slot);
+CALVEX_API void kz_report_clear(int32_t slot);
+CALVEX_API int32_t kz_report_destroywindow(HWND window);
+CALVEX_API int32_t kz_reportsCleanUp();
+CALVEX_API HWND kz_report_hwnd(int32_t slot);
+CALVEX_API int32_t kz_report_getindex(HWND window);
+CALVEX_API void kz_report_show(int32_t slot, int32_t command);
+CALVEX_API void kz_report_movewindow(int32_t slot, int32_t x, int32_t y, int32_t width, int32_t height);
+CALVEX_API int32_t kz_report_movewindow_any(HWND window, int32_t x, int32_t y, int32_t width, int32_t height);
+CALVEX_API intptr_t kz_report_command(int32_t slot, int32_t command);
+CALVEX_API intptr_t kz_report_printall(int32_t slot);
+CALVEX_API intptr_t kz_report_print(int32_t slot);
+CALVEX_API void kz_report_save(int32_t slot, const char* file);
+CALVEX_API void kz_report_loadex(int32_t slot, int32_t kind);
+// Which outside programs the exports can hand a report to (bit 1: the
+// office suite the exports run for both spreadsheet kinds; bit 0, a
 // spreadsheet program of its own, is never present here).
 CALVEX_API int32_t kz_report_checkexists();
+CALVEX_API int32_t kz_report_previewclose(HWND window);
+CALVEX_API intptr_t kz_report_previewfirst(HWND window);
+CALVEX_API intptr_t kz_report_previewlast(HWND window);
+CALVEX_API intptr_t kz_report_previewprev(HWND window);
+CALVEX_API intptr_t kz_report_previewnext(HWND window);
+CALVEX_API intptr_t kz_report_previewtwopages(HWND window);
 
 // An exported class the host's function library names; it has no data.
 class __attribute__((visibility("default"))) CCalvex {

@@ -6,6 +6,20 @@
 
 namespace {
 
+// Set on the threads of embedded report runs: their progress and wait
+// windows are the view's own, never the host's.
+thread_local bool t_notRedirected = false;
+
+HWND ProgressTarget()
+{
+    return t_notRedirected ? nullptr : Calvex().progressWindow.load();
+}
+
+HWND WaitTarget()
+{
+    return t_notRedirected ? nullptr : Calvex().waitWindow.load();
+}
+
 // Passes everything to the windows the process had (none in a host without
 // the framework's services) unless a redirection is set.
 class CCalvexWindows : public CScriptWindows {
@@ -15,25 +29,27 @@ public:
     bool OpenProgress(const char* title, int32_t base, const char* subtitle) override
     {
         CCalvexState& s = Calvex();
-        if (s.progressWindow) {
+        if (ProgressTarget()) {
             SendMessageA(s.progressWindow, s.progressOpen, static_cast<WPARAM>(base),
                          reinterpret_cast<LPARAM>(title ? title : ""));
             (void)subtitle;
             m_redirectedOpen = true;
             return true;
         }
-        return m_next && m_next->OpenProgress(title, base, subtitle);
+        // Without a window to show it in (a host without the framework's
+        // windows), the progress is not shown and the script goes on.
+        return !m_next || m_next->OpenProgress(title, base, subtitle);
     }
     bool HasProgress() override
     {
-        if (Calvex().progressWindow)
+        if (ProgressTarget())
             return m_redirectedOpen;
         return m_next && m_next->HasProgress();
     }
     void SetProgress(int32_t position, const char* subtitle, const char* title) override
     {
         CCalvexState& s = Calvex();
-        if (s.progressWindow) {
+        if (ProgressTarget()) {
             SendMessageA(s.progressWindow, s.progressStep, static_cast<WPARAM>(position),
                          reinterpret_cast<LPARAM>(subtitle ? subtitle : ""));
             return;
@@ -44,7 +60,7 @@ public:
     void CloseProgress() override
     {
         CCalvexState& s = Calvex();
-        if (s.progressWindow) {
+        if (ProgressTarget()) {
             if (m_redirectedOpen)
                 SendMessageA(s.progressWindow, s.progressClose, 0, 0);
             m_redirectedOpen = false;
@@ -56,7 +72,7 @@ public:
     void ShowStatus(const char* text) override
     {
         CCalvexState& s = Calvex();
-        if (s.waitWindow) {
+        if (WaitTarget()) {
             SendMessageA(s.waitWindow, s.waitShow, 0, reinterpret_cast<LPARAM>(text ? text : ""));
             m_statusShown = true;
             return;
@@ -67,7 +83,7 @@ public:
     void HideStatus() override
     {
         CCalvexState& s = Calvex();
-        if (s.waitWindow) {
+        if (WaitTarget()) {
             if (m_statusShown)
                 SendMessageA(s.waitWindow, s.waitClose, 0, 0);
             m_statusShown = false;
@@ -100,6 +116,11 @@ private:
 CCalvexWindows* g_calvexWindows = nullptr;
 
 }  // namespace
+
+void ClearRedirectionsOnThisThread()
+{
+    t_notRedirected = true;
+}
 
 void InstallCalvexWindows()
 {

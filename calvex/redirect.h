@@ -7,3 +7,6 @@
 // Installs the library's script windows over those the process had.
 void InstallCalvexWindows();
 void RemoveCalvexWindows();
+// The calling thread's built-ins show their own windows from now on (the
+// thread of an embedded report run).
+void ClearRedirectionsOnThisThread();

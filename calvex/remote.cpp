@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kRemoteConnectFailed = "Не удалось подключиться к удаленному серверу.";
 constexpr const char* kRemoteConnectionLost = "Произошел разрыв соединения с удаленным сервером.";
+// How long the answer to the ROLLBACK after a failed request is waited for.
+constexpr DWORD kRollbackWaitMs = 5000;
 constexpr DWORD kRemoteWaitSliceMs = 1000;
 constexpr UINT kVirtualKeyEscape = 0x1B;
 
@@ -241,8 +243,11 @@ int32_t kz_remoteSendSQL(const char* branch, const char* sql, bool wait, bool ro
             return 0;
         if (which == 2) {
             const CString text = client->GetErrorText();
-            if (rollback)
-                client->SendSQL("ROLLBACK", branch);
+            // The answer to ROLLBACK is waited for (a while): taken later,
+            // it would stand for the answer to the next request.
+            client->ResetEvents();
+            if (rollback && client->SendSQL("ROLLBACK", branch))
+                WaitForMultipleObjects(4, events, FALSE, kRollbackWaitMs);
             CopyRemoteError(error, errorLength, text);
             return -2;
         }

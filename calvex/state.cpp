@@ -13,6 +13,7 @@
 #include "calvex/exports.h"
 #include "calvex/redirect.h"
 #include "calvex/remote.h"
+#include "calvex/reports.h"
 #include "core/logs/errorlog.h"
 #include "core/text/charclass.h"
 #include "platform/kernel/handle.h"
@@ -136,6 +137,8 @@ int32_t calvex_cleanup()
     CCalvexState& s = Calvex();
     g_cleanedUp = true;
     s.ready = false;
+    // Report runs share the global variables: they end before those go.
+    ReportsShutDown();
     if (CScriptWindows* windows = GetScriptWindows()) {
         windows->CloseProgress();
         windows->HideStatus();

@@ -5,6 +5,7 @@
 // calvex_cleanup (run when it is unloaded).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -47,11 +48,12 @@ struct CCalvexState {
     std::vector<CRemotePoolEntry> remoteClients;
     // Guards the connect string, the branch server list and the job tables.
     std::recursive_mutex lock;
-    // Redirection of the evaluator's progress and wait windows.
-    HWND progressWindow = nullptr;
-    uint32_t progressOpen = 0, progressStep = 0, progressClose = 0;
-    HWND waitWindow = nullptr;
-    uint32_t waitShow = 0, waitSecond = 0, waitClose = 0;
+    // Redirection of the evaluator's progress and wait windows (set on the
+    // host's thread, read by report runs too).
+    std::atomic<HWND> progressWindow{nullptr};
+    std::atomic<uint32_t> progressOpen{0}, progressStep{0}, progressClose{0};
+    std::atomic<HWND> waitWindow{nullptr};
+    std::atomic<uint32_t> waitShow{0}, waitSecond{0}, waitClose{0};
 };
 
 CCalvexState& Calvex();

@@ -42,7 +42,7 @@ bool ApplySessionSettings(CDatabase* database)
     return database->ExecuteSQL("SET NOCOUNT ON SET DATEFIRST 1 SET DATEFORMAT dmy ");
 }
 
-CBlankovarDocument::CBlankovarDocument(const char* connect)
+CBlankovarDocument::CBlankovarDocument(const char* connect, CVariableDict* globals)
 {
     m_documentName = kUntitledDocument;
 
@@ -50,7 +50,7 @@ CBlankovarDocument::CBlankovarDocument(const char* connect)
     if (connect && *connect && m_database->OpenEx(connect, kOpenNoOdbcDialog))
         ApplySessionSettings(m_database);
 
-    m_evaluator = TryNew<CEvaluate>();
+    m_evaluator = TryNew<CEvaluate>(globals);
     if (!m_evaluator) {
         delete m_database;
         CScriptUnwind::Throw(CScriptUnwind::Kind::kFatal, "F003");

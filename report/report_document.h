@@ -24,6 +24,7 @@
 class CDatabase;
 class CErrorLog;
 class CEvaluate;
+class CVariableDict;
 class Picture;
 
 // Messages between the generation thread, the evaluator and the window.
@@ -83,7 +84,8 @@ public:
     // Opens its own connection with the application's connect string (an
     // unopened connection leaves the document usable; loading then fails).
     // Throws a fatal CScriptUnwind (F003) when the evaluator cannot be made.
-    explicit CBlankovarDocument(const char* connect);
+    // The evaluator shares `globals` when given (its own otherwise).
+    explicit CBlankovarDocument(const char* connect, CVariableDict* globals = nullptr);
     ~CBlankovarDocument() override;
 
     // The window that shows the report (null: none).

@@ -12,6 +12,7 @@
 #include "platform/window/scrollinfo.h"
 #include "script/evaluate.h"
 #include "ui/framework/colorfuncs.h"
+#include "ui/framework/wndclass.h"
 
 namespace {
 const char* TextOf(LPARAM text)
@@ -41,6 +42,10 @@ CBlankovarView::CBlankovarView(std::unique_ptr<CBlankovarDocument> report) : CCL
     SetReadOnly(true);
 }
 
+CBlankovarView::CBlankovarView(const char* connect, CVariableDict* globals)
+    : CBlankovarView(std::make_unique<CBlankovarDocument>(connect, globals))
+{}
+
 CBlankovarView::~CBlankovarView()
 {
     // A run still going is stopped first: nothing may touch the window
@@ -50,10 +55,50 @@ CBlankovarView::~CBlankovarView()
         WaitForGeneration(INFINITE);
         SetGenerationThread(nullptr);
     }
+    if (m_stopEvent)
+        CloseHandle(m_stopEvent);
     Report().SetRunView(nullptr);
     StopAnimation();
     if (m_ownerCallback)
         m_ownerCallback(m_ownerArgument, this);
+}
+
+BOOL CBlankovarView::CreateInHostWindow(HWND parent, DWORD style, UINT id)
+{
+    m_controlId = static_cast<int>(id);
+    return DoCreateWindowEx(0, CG_WNDCLASS_VIEW, nullptr, style, 0, 0, 0, 0, parent, id, nullptr);
+}
+
+void CBlankovarView::SetStopEvent(HANDLE event)
+{
+    std::lock_guard<std::mutex> guard(m_stopEventLock);
+    if (m_stopEvent && m_stopEvent != event)
+        CloseHandle(m_stopEvent);
+    m_stopEvent = event;
+}
+
+void CBlankovarView::SignalStopEvent()
+{
+    std::lock_guard<std::mutex> guard(m_stopEventLock);
+    if (m_stopEvent)
+        SetEvent(m_stopEvent);
+}
+
+LRESULT CBlankovarView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_forwardInput) {
+        switch (message) {
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_SYSCHAR:
+        case WM_MOUSEWHEEL: PostMessageA(m_forwardInput, message, wParam, lParam); return 0;
+        default: break;
+        }
+    }
+    return CCListView::WindowProc(message, wParam, lParam);
 }
 
 void CBlankovarView::PostNcDestroy()

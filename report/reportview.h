@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/value/evalvalue.h"
@@ -17,6 +18,7 @@
 
 class CCellExtList;
 class CRecordset;
+class CVariableDict;
 class CWaitWindow;
 class CBlankovarView;
 
@@ -57,7 +59,25 @@ public:
     // given one.
     explicit CBlankovarView(const char* connect);
     explicit CBlankovarView(std::unique_ptr<CBlankovarDocument> report);
+    // The view of a report a host program runs: its evaluator shares the
+    // host's global variables (null: variables of its own).
+    CBlankovarView(const char* connect, CVariableDict* globals);
     ~CBlankovarView() override;
+
+    // ---- a view inside a host program's window ----
+    // Creates the window (class "CGVIEWWINDOW", control id `id`) as a child
+    // of a window that is no framework object.
+    BOOL CreateInHostWindow(HWND parent, DWORD style, UINT id);
+    // The event a run signals when it ends; the view closes it (a new one
+    // replaces the old).
+    void SetStopEvent(HANDLE event);
+    void SignalStopEvent();
+    // Keyboard and mouse-wheel messages are posted to this window instead
+    // of being handled (null: handled here).
+    HWND m_forwardInput = nullptr;
+    // Set when a first run has ended.
+    std::atomic<bool> m_finished{false};
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     CBlankovarDocument& Report() { return static_cast<CBlankovarDocument&>(Doc()); }
     const CBlankovarDocument& Report() const { return static_cast<const CBlankovarDocument&>(Doc()); }
@@ -233,6 +253,8 @@ public:
     // only while the run is known to be going.
     bool m_deleteWithWindow = false;
     HANDLE m_deletionEvent = nullptr;
+    std::mutex m_stopEventLock;
+    HANDLE m_stopEvent = nullptr;
 
     // ---- selection sum, cursor and hints, find (selection_sum.cpp,
     // reportview_cursor.cpp, reportview_find.cpp) ----
@@ -419,10 +441,12 @@ struct ReportThreadParam {
     CString code;
     CString parameters;
     CBlankovarView* view = nullptr;
+    bool rerun = false;
 };
 
 // Runs LoadAndRun for the record's view; an escaping exception marks the
-// view failed and ready. Returns 0.
+// view failed and ready. A first run then sets the view's finished flag;
+// every run signals the view's stop event when it has one. Returns 0.
 DWORD ReportGenerationThread(LPVOID parameter);
 // Starts the generation thread of a view (the view keeps its handle).
 bool StartReportGeneration(CBlankovarView* view, const char* code, const char* parameters);

@@ -205,7 +205,7 @@ DWORD ReportGenerationThread(LPVOID parameter)
     if (!view)
         return 0;
     try {
-        view->LoadAndRun(param->code, param->parameters, false);
+        view->LoadAndRun(param->code, param->parameters, param->rerun);
         if (view->GetGenerationState() == 0)
             view->InvalidateClientRect(nullptr, false);
     } catch (...) {
@@ -213,6 +213,9 @@ DWORD ReportGenerationThread(LPVOID parameter)
         view->Report().m_failed = true;
         view->Report().m_ready = true;
     }
+    if (!param->rerun)
+        view->m_finished = true;
+    view->SignalStopEvent();
     return 0;
 }
 

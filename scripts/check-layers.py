@@ -24,6 +24,7 @@ BELOW = {
     "platform/crypto": ["platform/kernel"],
     "platform/ole": ["platform/kernel"],
     "platform/print": ["platform/window", "platform/gdi", "platform/kernel"],
+    "platform/shared": ["platform/x11", "platform/ole"],
     "core/text": ["platform/kernel"],
     "core/base": ["core/text"],
     "core/barcode": ["core/text"],

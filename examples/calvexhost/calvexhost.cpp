@@ -1,10 +1,23 @@
 // calvexhost: a small host program of the extension library. It loads
 // libcalvex.so with dlopen, binds its own unixODBC connection with
-// kz_sethdbc, and runs a command script: each line an expression for
-// calvex (its result read from the result symbols), or "remote BRANCH SQL"
-// sent to the branch's data-management server with kz_remoteSendSQL.
+// kz_sethdbc, owns a top-level window of the window layer it shares with
+// the library (the parent of report views and the receiver of the
+// redirected progress and wait messages), pumps its messages, and runs a
+// command script:
+//   an expression          evaluated by calvex, the result read from the
+//                          result symbols
+//   remote BRANCH SQL      sent to the branch's data-management server
+//   report CODE [PARAMS]   the report template CODE run into a slot under
+//                          the window (its connection: CALVEXHOST_CONNECT)
+//   save SLOT FILE         the report's grid as an HTML page
+//   destroy SLOT           the report stopped and destroyed (message 1167)
+//   pause MS               messages pumped for MS milliseconds
 //
-//   calvexhost [--library PATH] SCRIPT
+//   calvexhost [--library PATH] [--png FILE] [--seconds N] SCRIPT
+//
+// --png writes the window to a PNG file after the script (headless);
+// --seconds keeps the window up after the script until it is closed or the
+// seconds have passed (on the X display when DISPLAY is set).
 //
 // The connection comes from the environment, never from the command line
 // (a password there would show in the process list): CALVEXHOST_CONNECT is
@@ -14,8 +27,6 @@
 // terminal.
 #include <dlfcn.h>
 #include <iconv.h>
-#include <sql.h>
-#include <sqlext.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +35,21 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "examples/example_main.h"
+#include "platform/kernel/odbc.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/timeapi.h"
+#include "platform/window/winuser.h"
 
 namespace {
+
+// The message the library posts when a destroyed report's window may go,
+// and the host's numbers for the redirected progress and wait messages.
+constexpr UINT kReportDestroyed = 1167;
+constexpr UINT kProgressOpen = WM_APP + 1, kProgressStep = WM_APP + 2, kProgressClose = WM_APP + 3;
+constexpr UINT kWaitShow = WM_APP + 4, kWaitSecond = WM_APP + 5, kWaitClose = WM_APP + 6;
 
 std::string Convert(const std::string& text, const char* from, const char* to)
 {
@@ -67,6 +91,15 @@ struct Calvex {
     bool (*remoteGetString)(void*, int32_t, char*, int32_t) = nullptr;
     int32_t (*errorCount)() = nullptr;
     const char* (*errorMessage)(int32_t) = nullptr;
+    int32_t (*redirectProgress)(HWND, uint32_t, uint32_t, uint32_t) = nullptr;
+    int32_t (*redirectWait)(HWND, uint32_t, uint32_t, uint32_t) = nullptr;
+    int32_t (*reportRun)(const char*, const char*, const char*, HWND, bool) = nullptr;
+    int32_t (*reportCheckRun)(int32_t) = nullptr;
+    HWND (*reportHwnd)(int32_t) = nullptr;
+    void (*reportMove)(int32_t, int32_t, int32_t, int32_t, int32_t) = nullptr;
+    void (*reportSave)(int32_t, const char*) = nullptr;
+    void (*reportDestroy)(int32_t) = nullptr;
+    int32_t (*reportDestroyWindow)(HWND) = nullptr;
     char** str = nullptr;
     double* dbt = nullptr;
 
@@ -90,7 +123,12 @@ struct Calvex {
                Bind(remoteRecCount, "kz_remoteRecCount") && Bind(remoteGoTop, "kz_remoteGoTop") &&
                Bind(remoteEOF, "kz_remoteEOF") && Bind(remoteSkip, "kz_remoteSkip") &&
                Bind(remoteGetString, "kz_remoteGetString") && Bind(errorCount, "calvex_errorcount") &&
-               Bind(errorMessage, "calvex_errormessage") && Bind(str, "calvex_str") && Bind(dbt, "calvex_dbt");
+               Bind(errorMessage, "calvex_errormessage") && Bind(str, "calvex_str") && Bind(dbt, "calvex_dbt") &&
+               Bind(redirectProgress, "kz_redirectprogressbar") && Bind(redirectWait, "kz_redirectwaitwindow") &&
+               Bind(reportRun, "kz_report_run") && Bind(reportCheckRun, "kz_report_checkrun") &&
+               Bind(reportHwnd, "kz_report_hwnd") && Bind(reportMove, "kz_report_movewindow") &&
+               Bind(reportSave, "kz_report_save") && Bind(reportDestroy, "kz_report_destroy") &&
+               Bind(reportDestroyWindow, "kz_report_destroywindow");
     }
 };
 
@@ -136,6 +174,118 @@ void Remote(Calvex& lib, const std::string& rest)
     }
 }
 
+Calvex* g_lib = nullptr;
+std::vector<int32_t> g_slots;  // the reports run into the window
+int g_destroyedWindows = 0;
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+// Pumps the window's messages until done() or the milliseconds have passed.
+template <typename Done>
+bool PumpUntil(Done done, uint32_t ms)
+{
+    const DWORD end = GetTickCount() + ms;
+    while (!done()) {
+        if (static_cast<int32_t>(GetTickCount() - end) >= 0)
+            return false;
+        Pump();
+        Sleep(10);
+    }
+    return true;
+}
+
+// The reports fill the window's client area.
+void LayoutReports(HWND window)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    for (int32_t slot : g_slots)
+        g_lib->reportMove(slot, 0, 0, client.right, client.bottom);
+}
+
+const char* TextOf(LPARAM text)
+{
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case kReportDestroyed:
+        std::printf("  host: the library asks to destroy a report's window (1167): %s\n",
+                    g_lib && g_lib->reportDestroyWindow(reinterpret_cast<HWND>(wParam)) ? "destroyed" : "none");
+        ++g_destroyedWindows;
+        return 0;
+    case kProgressOpen:
+        std::printf("  host window: progress \"%s\" of %d\n", ToTerminal(TextOf(lParam)).c_str(),
+                    static_cast<int>(wParam));
+        SetWindowTextA(window, TextOf(lParam));
+        return 0;
+    case kProgressStep:
+        std::printf("  host window: progress %d %s\n", static_cast<int>(wParam), ToTerminal(TextOf(lParam)).c_str());
+        return 0;
+    case kProgressClose:
+        std::printf("  host window: progress closed\n");
+        SetWindowTextA(window, "calvexhost");
+        return 0;
+    case kWaitShow: std::printf("  host window: wait \"%s\"\n", ToTerminal(TextOf(lParam)).c_str()); return 0;
+    case kWaitClose: std::printf("  host window: wait closed\n"); return 0;
+    case WM_KEYDOWN: std::printf("  host window: key %u\n", static_cast<unsigned>(wParam)); return 0;
+    case WM_SIZE:
+        if (g_lib)
+            LayoutReports(window);
+        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+HWND MakeHostWindow()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &HostWindowProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = "CalvexHostWindow";
+    if (!RegisterClassA(&wc))
+        return nullptr;
+    return CreateWindowExA(0, "CalvexHostWindow", "calvexhost", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 800, 600,
+                           nullptr, nullptr, nullptr, nullptr);
+}
+
+void Report(Calvex& lib, HWND window, const std::string& rest, const char* connect)
+{
+    const size_t blank = rest.find(' ');
+    const std::string code = FromTerminal(rest.substr(0, blank));
+    const std::string parameters = blank == std::string::npos ? "" : FromTerminal(rest.substr(blank + 1));
+    const int32_t slot = lib.reportRun(code.c_str(), parameters.c_str(), connect ? connect : "", window, true);
+    if (slot < 0) {
+        std::printf("  the report could not be started\n");
+        return;
+    }
+    g_slots.push_back(slot);
+    LayoutReports(window);
+    const bool done = PumpUntil([&] { return lib.reportCheckRun(slot) == 1; }, 120000);
+    std::printf("  report in slot %d: %s\n", slot, done ? "computed" : "still running after 2 minutes");
+    InvalidateRect(lib.reportHwnd(slot), nullptr, TRUE);
+    Pump();
+}
+
+void Destroy(Calvex& lib, int32_t slot)
+{
+    const int before = g_destroyedWindows;
+    lib.reportDestroy(slot);
+    std::erase(g_slots, slot);
+    if (!PumpUntil([before] { return g_destroyedWindows > before; }, 10000))
+        std::printf("  no report in slot %d\n", slot);
+}
+
 std::string DefaultLibrary(const char* self)
 {
     std::error_code ec;
@@ -152,11 +302,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc)
             library = argv[++i];
+        else if ((std::strcmp(argv[i], "--png") == 0 || std::strcmp(argv[i], "--seconds") == 0) && i + 1 < argc)
+            ++i;
         else
             script = argv[i];
     }
+    const ExampleOptions options = ReadExampleOptions(argc, argv);
     if (script.empty()) {
-        std::fprintf(stderr, "usage: calvexhost [--library PATH] SCRIPT\n"
+        std::fprintf(stderr, "usage: calvexhost [--library PATH] [--png FILE] [--seconds N] SCRIPT\n"
                              "  CALVEXHOST_CONNECT: ODBC connect string of the host's connection\n"
                              "  CALVEXHOST_BRANCHES: connect string of the branch server list\n");
         return 2;
@@ -168,9 +321,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "calvexhost: cannot read %s\n", script.c_str());
         return 2;
     }
+    if (!OpenExampleDisplay("calvexhost", options, false))
+        return 1;
     Calvex lib;
     if (!lib.Load(library))
         return 1;
+    g_lib = &lib;
+    // The window the reports go into and the progress and wait messages
+    // of the library's evaluator are sent to.
+    HWND window = MakeHostWindow();
+    if (!window) {
+        std::fprintf(stderr, "calvexhost: the window could not be made\n");
+        return 1;
+    }
+    lib.redirectProgress(window, kProgressOpen, kProgressStep, kProgressClose);
+    lib.redirectWait(window, kWaitShow, kWaitSecond, kWaitClose);
+    Pump();
 
     // The host's own connection, lent to the library.
     SQLHENV env = nullptr;
@@ -191,17 +357,37 @@ int main(int argc, char** argv)
     if (const char* branches = std::getenv("CALVEXHOST_BRANCHES"))
         lib.remoteSetConnectString(branches);
 
+    const char* connect = std::getenv("CALVEXHOST_CONNECT");
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#')
             continue;
         std::printf("> %s\n", line.c_str());
         if (line.rfind("remote ", 0) == 0)
             Remote(lib, line.substr(7));
+        else if (line.rfind("report ", 0) == 0)
+            Report(lib, window, line.substr(7), connect);
+        else if (line.rfind("save ", 0) == 0 && line.find(' ', 5) != std::string::npos)
+            lib.reportSave(std::atoi(line.c_str() + 5), line.substr(line.find(' ', 5) + 1).c_str());
+        else if (line.rfind("destroy ", 0) == 0)
+            Destroy(lib, std::atoi(line.c_str() + 8));
+        else if (line.rfind("pause ", 0) == 0)
+            PumpUntil([] { return false; }, static_cast<uint32_t>(std::atoi(line.c_str() + 6)));
         else
             Evaluate(lib, line);
+        Pump();
+        std::fflush(stdout);
     }
-    // The library is unloaded first; the host's connection is its own.
+    if (options.png && !WriteExampleFrame(window, options.png))
+        std::fprintf(stderr, "calvexhost: the window could not be written to %s\n", options.png);
+    if (options.seconds > 0)
+        RunExampleLoop(options);
+    // The library is unloaded first (its report views go with it), then
+    // the window; the host's connection is its own.
     dlclose(lib.handle);
+    g_lib = nullptr;
+    if (IsWindow(window))
+        DestroyWindow(window);
+    CloseX11Display();
     if (connected) {
         SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/value/evalvalue.h"
 #include "core/workers/branch.h"
+#include "script/evaluate.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 
@@ -202,6 +206,148 @@ TEST(CalvexDataSource, CodeNameListsAreReadFromText)
     EXPECT_FALSE(untouched.IsTableOpen());
     EXPECT_FALSE(source.FillCodeNameList("", 1, "code=001;name=x;", nullptr, nullptr, &untouched, nullptr));
     EXPECT_FALSE(source.FillCodeNameList("", 2, "code=001;name=x;", nullptr, nullptr, nullptr, nullptr));
+}
+
+// The folder tree of a dictionary over the db/ tables: the items of
+// calvex_dict a user may see, first without a viewpoint, then through the
+// tree of one.
+class CalvexFolderTree : public CalvexDataSourcePg {
+protected:
+    void SetUp() override
+    {
+        CalvexDataSourcePg::SetUp();
+        const testsupport::PgCluster& pg = testsupport::Postgres();
+        testsupport::OdbcSession admin(testsupport::PgConnect());
+        const std::string user = pg.user;
+        for (const std::string& sql : {
+                 std::string("DROP TABLE IF EXISTS calvex_dict"),
+                 std::string("CREATE TABLE calvex_dict (identity_column serial, code varchar(10), name varchar(50), "
+                             "folder integer NOT NULL DEFAULT 0, notavail integer NOT NULL DEFAULT 0)"),
+                 std::string("INSERT INTO calvex_dict (code, name, folder, notavail) VALUES ('F1', 'Папка', 1, 0), "
+                             "('A1', 'Яблоки', 0, 0), ('B1', 'Бананы', 0, 0), ('C1', 'Вишня', 0, 1)"),
+                 std::string("DELETE FROM sprtabs WHERE code = 'CVD'"),
+                 std::string("INSERT INTO sprtabs (code, header, t_key) VALUES ('CVD', 'calvex_dict', 'code')"),
+                 std::string("DELETE FROM username WHERE code = '" + user + "'"),
+                 std::string("INSERT INTO username (code, group_) VALUES ('" + user + "', 'G''1')"),
+                 std::string("DELETE FROM userprop"),
+                 std::string("DELETE FROM param WHERE param IN ('DEFAULTVIEWPOINT', 'CONTEXT_CVD', 'TREE_CVD')"),
+                 std::string("DELETE FROM sprtree WHERE code = 'T''1'"),
+                 std::string("DELETE FROM spectree WHERE code = 'T''1'"),
+             })
+            ASSERT_TRUE(admin.Run(sql).ok) << sql;
+        ASSERT_TRUE(m_host.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
+        m_source = std::make_unique<CDataSource>(m_host.GetHandle());
+        ASSERT_TRUE(m_source->IsBound()) << m_source->GetErrorText().GetText();
+    }
+    // The codes and names of the rows, "code name" each.
+    static std::vector<std::string> Rows(CTable& table)
+    {
+        std::vector<std::string> rows;
+        auto trimmed = [](CString text) {
+            text.TrimLeft();
+            text.TrimRight();
+            return std::string(text.GetText());
+        };
+        for (table.GoTop(); !table.IsEof(); table.Skip(1))
+            rows.push_back(trimmed(table.GetFieldText(0)) + " " + trimmed(table.GetFieldText(1)));
+        return rows;
+    }
+    // The query with every run of white space made one blank.
+    std::string Query() const
+    {
+        std::string out;
+        for (const char* p = m_source->m_folderQuery.GetText(); *p; ++p)
+            if (!std::isspace(static_cast<unsigned char>(*p)) || (!out.empty() && out.back() != ' '))
+                out += std::isspace(static_cast<unsigned char>(*p)) ? ' ' : *p;
+        return out;
+    }
+    bool Build(CTable& table, const char* emptyText = "", void* evaluator = nullptr)
+    {
+        return m_source->BuildFolderTree("T01", "CVD", "01", false, emptyText, "000", "", "", "", evaluator, &table,
+                                         nullptr);
+    }
+    CDatabase m_host;
+    std::unique_ptr<CDataSource> m_source;
+};
+
+TEST_F(CalvexFolderTree, WithoutAViewpointEveryAvailableItemIsListed)
+{
+    CTable table;
+    ASSERT_TRUE(Build(table, "(нет)")) << m_source->GetErrorText().GetText();
+    EXPECT_EQ(Query(), "SELECT code AS code, name AS name, CONVERT(bit, 0) AS mark, identity_column FROM calvex_dict s "
+                       "WHERE folder = 0 AND notavail= 0 ORDER BY name");
+    EXPECT_EQ(Rows(table), (std::vector<std::string>{"B1 Бананы", "A1 Яблоки", "000 (нет)"}))
+        << "folders and unavailable items left out; the empty row after the query's";
+
+    // The user's NOTAVAIL shows unavailable items; a condition and an order
+    // of the caller's are kept as they are.
+    testsupport::OdbcSession admin(testsupport::PgConnect());
+    ASSERT_TRUE(admin
+                    .Run("INSERT INTO userprop (user_, prop_, value_) VALUES ('" + testsupport::Postgres().user +
+                         "', 'NOTAVAIL', '1')")
+                    .ok);
+    CDataCursor cursor;
+    ASSERT_TRUE(m_source->BuildFolderTree("T01", "CVD", "01", false, "", "", "code DESC", "code <> 'B1'", "", nullptr,
+                                          nullptr, &cursor))
+        << m_source->GetErrorText().GetText();
+    EXPECT_EQ(Query(), "SELECT code AS code, name AS name, CONVERT(bit, 0) AS mark, identity_column FROM calvex_dict s "
+                       "WHERE ( folder = 0 ) AND ( code <> 'B1' ) ORDER BY code DESC");
+    EXPECT_EQ(cursor.GetRecordCount(), 2);
+}
+
+TEST_F(CalvexFolderTree, AViewpointsTreeFiltersTheItemsAndItsTextsAreEscaped)
+{
+    testsupport::OdbcSession admin(testsupport::PgConnect());
+    for (const char* sql : {
+             "INSERT INTO param (param, value) VALUES ('DEFAULTVIEWPOINT', 'V''P'), ('CONTEXT_CVD', 'Ctx'), "
+             "('TREE_CVD', 'T''1')",
+             "INSERT INTO sprtree (code, f_folderperm) VALUES ('T''1', 0)",
+             "INSERT INTO spectree (code, ic, folder) SELECT 'T''1', identity_column, 0 FROM calvex_dict "
+             "WHERE code = 'A1'",
+         })
+        ASSERT_TRUE(admin.Run(sql).ok) << sql;
+    CTable table;
+    ASSERT_TRUE(Build(table)) << m_source->GetErrorText().GetText();
+    EXPECT_EQ(Query(),
+              "SELECT code AS code, name AS name, CONVERT(bit, 0) AS mark, identity_column FROM calvex_dict s WHERE "
+              "folder = 0 AND notavail= 0 AND (identity_column IN (SELECT ic FROM spectree WHERE code= 'T''1') OR "
+              "(EXISTS(SELECT * FROM spectree s2 WHERE code= 'T''1' AND fother = 1 AND ISNULL((SELECT "
+              "MAX(CONVERT(int, viewitems)) FROM spectree_acc WHERE (ic = s2.identity_column OR ic = 0) AND "
+              "usergroup='G''1'), 0) = 1) AND NOT EXISTS(SELECT * FROM spectree WHERE code='T''1' AND ic= "
+              "s.identity_column AND objtype= 'SPR' AND objcode= 'CVD' AND folder= 0))) ORDER BY name");
+    EXPECT_EQ(Rows(table), (std::vector<std::string>{"A1 Яблоки"})) << "only the item the tree holds";
+
+    // With folder rights, the folder must be one the user's group sees.
+    ASSERT_TRUE(admin.Run("UPDATE sprtree SET f_folderperm = 1 WHERE code = 'T''1'").ok);
+    ASSERT_TRUE(Build(table)) << m_source->GetErrorText().GetText();
+    EXPECT_NE(Query().find("code= 'T''1' AND parent IN (SELECT ic FROM spectree_acc WHERE code= 'T''1' AND "
+                           "usergroup='G''1' AND viewitems = 1))"),
+              std::string::npos)
+        << Query();
+    EXPECT_TRUE(Rows(table).empty());
+
+    // A folder with a condition keeps only the items that meet it.
+    ASSERT_TRUE(admin.Run("UPDATE sprtree SET f_folderperm = 0 WHERE code = 'T''1'").ok);
+    for (const auto& [condition, rows] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+             {"NAME == \"Яблоки\"", {"A1 Яблоки"}}, {"NAME == \"Бананы\"", {}}}) {
+        ASSERT_TRUE(admin.Run("DELETE FROM spectree WHERE code = 'T''1' AND folder = 1").ok);
+        ASSERT_TRUE(admin.Run(std::string("INSERT INTO spectree (code, ic, folder, cond_ex) VALUES ('T''1', 0, 1, '") +
+                              condition + "')")
+                        .ok);
+        CEvaluate evaluator;
+        CTable filtered;
+        ASSERT_TRUE(Build(filtered, "", &evaluator)) << m_source->GetErrorText().GetText();
+        EXPECT_EQ(Rows(filtered), rows) << condition << "\n" << Query();
+        EXPECT_NE(Query().find(") AND (( ( SELECT parent FROM spectree"), std::string::npos) << Query();
+    }
+
+    // A failed read says which statement failed.
+    ASSERT_TRUE(admin.Run("DELETE FROM sprtree WHERE code = 'T''1'").ok);
+    ASSERT_TRUE(admin.Run("ALTER TABLE calvex_dict RENAME TO calvex_dict_gone").ok);
+    EXPECT_FALSE(Build(table));
+    EXPECT_TRUE(m_source->HasError());
+    EXPECT_NE(std::string(m_source->GetErrorText().GetText()).find("calvex_dict"), std::string::npos);
+    admin.Run("DROP TABLE IF EXISTS calvex_dict_gone");
 }
 
 }  // namespace

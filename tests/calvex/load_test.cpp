@@ -36,17 +36,21 @@ TEST(CalvexLoad, CleanupLeavesEveryExportFailingUntilTheNextInit)
     ASSERT_TRUE(lib.Loaded()) << Library::LoadError();
     auto init = lib.Function<int32_t(void*)>("calvex_init");
     auto cleanup = lib.Function<int32_t()>("calvex_cleanup");
-    EXPECT_EQ(lib.Calvex("2+3"), 2);
+    EXPECT_EQ(lib.Calvex("'before'"), 5);
     EXPECT_EQ(cleanup(), 1);
     EXPECT_EQ(cleanup(), 1);
     EXPECT_EQ(lib.Str(), nullptr);
     EXPECT_EQ(lib.Calvex("2+3"), 0);
+    EXPECT_EQ(lib.Calvex("'abc'"), 0);
     EXPECT_FALSE(lib.Function<bool(void*)>("kz_sethdbc")(nullptr));
     EXPECT_EQ(lib.Function<int32_t(const char*)>("calvex_compile")("A = 1"), 0);
     EXPECT_STREQ(lib.Function<const char*(int32_t)>("calvex_errormessage")(0), "");
     ASSERT_EQ(init(nullptr), 1);
     EXPECT_EQ(lib.Calvex("2+3"), 2);
     EXPECT_EQ(lib.Dbt(), 5.0);
+    // The text buffer freed by the cleanup is made anew.
+    ASSERT_EQ(lib.Calvex("'abc'"), 5);
+    EXPECT_STREQ(lib.Str(), "abc");
 }
 
 // A connection the host makes and owns, as a host program does.

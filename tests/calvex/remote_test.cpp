@@ -9,6 +9,8 @@
 #include "../service/service_run.h"
 #include "calvex_host.h"
 #include "core/text/datetime.h"
+#include "platform/kernel/thread.h"
+#include "platform/window/winuser.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
@@ -234,6 +236,58 @@ TEST_F(CalvexRemote, AServerThatStopsWhileWaitedForEndsTheWait)
     EXPECT_STREQ(error, kConnectionLost);
     r.disconnect();
     r.cleanUp();
+}
+
+}  // namespace
+
+namespace {
+
+// After a failed request the library sends ROLLBACK when asked (the
+// service logs each statement it gets) and takes its answer, so that the
+// next request gets its own.
+TEST_F(CalvexRemote, AFailedRequestIsRolledBackWhenAsked)
+{
+    Remote r(m_lib);
+    auto rollbacks = [this] {
+        const std::string log = testsupport::ReadFileBytes(m_run.Path("service.log"));
+        const std::string line = "Получен SQL запрос ROLLBACK";
+        int count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++count;
+        return count;
+    };
+    char error[512] = {};
+    for (bool rollback : {false, true}) {
+        SCOPED_TRACE(rollback);
+        const int before = rollbacks();
+        ASSERT_EQ(r.send("R01", "SELECT nothing FROM no_such_table", true, rollback, nullptr, error, sizeof error), -2);
+        EXPECT_NE(std::string(error).find("no_such_table"), std::string::npos) << error;
+        CTDMClient* client = nullptr;
+        ASSERT_EQ(r.send("R01", "SELECT 3 AS n", true, false, &client, error, sizeof error), 0) << error;
+        int32_t n = 0;
+        ASSERT_TRUE(r.goTop(client));
+        ASSERT_TRUE(r.getInt(client, 0, &n));
+        EXPECT_EQ(n, 3);
+        EXPECT_EQ(rollbacks(), before + (rollback ? 1 : 0));
+    }
+}
+
+// Esc typed while a request is waited for ends the wait: the key-down is
+// in the host thread's queue, which the wait pumps.
+TEST_F(CalvexRemote, EscapeEndsTheWait)
+{
+    Remote r(m_lib);
+    ASSERT_EQ(r.send("R01", "SELECT 1 AS one", true, false, nullptr, nullptr, 0), 0);
+    PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, 'A', 0);
+    PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+    char error[256] = {};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(r.send("R01", "SELECT pg_sleep(30)", true, false, nullptr, error, sizeof error), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_STREQ(error, kConnectionLost);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) << "the key-downs were taken";
+    r.disconnect();
 }
 
 }  // namespace

@@ -94,6 +94,15 @@ bool RegisterFrameworkClasses()
     return true;
 }
 
+void UnregisterFrameworkClasses()
+{
+    if (!g_startup.classesRegistered)
+        return;
+    for (const FixedClass& c : kFixedClasses)
+        UnregisterClassA(c.name, g_startup.instance);
+    g_startup.classesRegistered = false;
+}
+
 const char* RegisterPrivateWindowClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon)
 {
     static char name[128];

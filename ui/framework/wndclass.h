@@ -40,6 +40,10 @@ bool InitFramework(HINSTANCE instance, HINSTANCE prevInstance, const char* comma
 
 // Registers each fixed class whose name has no atom yet; answers true.
 bool RegisterFrameworkClasses();
+// Unregisters the fixed classes this copy of the framework registered (a
+// shared library going away takes its window procedure with it); classes
+// that still have windows stay.
+void UnregisterFrameworkClasses();
 
 // "CG:%x:%x:%x:%x:%x" (instance, style, cursor, brush, icon) when any of
 // cursor, brush and icon is given, else "CG:%x:%x"; registered on first

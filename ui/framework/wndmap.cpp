@@ -53,6 +53,7 @@ size_t CGWndMap::ObjectIndex(const CGWnd* wnd) const
 
 void CGWndMap::Insert(HWND hWnd, CGWnd* wnd)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!hWnd || !wnd)
         return;
     bool handleFound = Lookup(hWnd) != nullptr;
@@ -70,6 +71,7 @@ void CGWndMap::Insert(HWND hWnd, CGWnd* wnd)
 
 void CGWndMap::RemoveHandle(HWND hWnd)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     size_t i = HandleIndex(hWnd);
     if (i >= m_byHandle.size() || m_byHandle[i].hWnd != hWnd)
         return;
@@ -82,6 +84,7 @@ void CGWndMap::RemoveHandle(HWND hWnd)
 
 void CGWndMap::RemoveObject(const CGWnd* wnd)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     size_t j = ObjectIndex(wnd);
     if (j >= m_byObject.size() || m_byObject[j].wnd != wnd)
         return;
@@ -94,12 +97,14 @@ void CGWndMap::RemoveObject(const CGWnd* wnd)
 
 CGWnd* CGWndMap::Lookup(HWND hWnd) const
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     size_t i = HandleIndex(hWnd);
     return i < m_byHandle.size() && m_byHandle[i].hWnd == hWnd ? m_byHandle[i].wnd : nullptr;
 }
 
 HWND CGWndMap::LookupObject(const CGWnd* wnd) const
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     size_t j = ObjectIndex(wnd);
     return j < m_byObject.size() && m_byObject[j].wnd == wnd ? m_byObject[j].hWnd : nullptr;
 }

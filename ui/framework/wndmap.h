@@ -3,11 +3,14 @@
 // bisection: the window procedure looks an object up for every message.
 // While the map does not exist (before its construction and after its
 // destruction at the end of the process) lookups answer nothing and
-// changes do nothing.
+// changes do nothing. A lock guards it: a window object whose deletion
+// waits for a worker (a report view whose run still goes) leaves the map
+// on that worker's thread.
 #pragma once
 
 #include "platform/window/winuser.h"
 
+#include <mutex>
 #include <vector>
 
 class CGWnd;
@@ -30,7 +33,11 @@ public:
     void RemoveObject(const CGWnd* wnd);
     CGWnd* Lookup(HWND hWnd) const;
     HWND LookupObject(const CGWnd* wnd) const;
-    int Count() const { return static_cast<int>(m_byHandle.size()); }
+    int Count() const
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        return static_cast<int>(m_byHandle.size());
+    }
 
 private:
     struct Pair {
@@ -44,4 +51,5 @@ private:
 
     std::vector<Pair> m_byHandle;
     std::vector<Pair> m_byObject;
+    mutable std::recursive_mutex m_lock;
 };
