@@ -331,8 +331,9 @@ TEST_F(CalvexFolderTree, AViewpointsTreeFiltersTheItemsAndItsTextsAreEscaped)
     for (const auto& [condition, rows] : std::vector<std::pair<const char*, std::vector<std::string>>>{
              {"NAME == \"Яблоки\"", {"A1 Яблоки"}}, {"NAME == \"Бананы\"", {}}}) {
         ASSERT_TRUE(admin.Run("DELETE FROM spectree WHERE code = 'T''1' AND folder = 1").ok);
-        ASSERT_TRUE(admin.Run(std::string("INSERT INTO spectree (code, ic, folder, cond_ex) VALUES ('T''1', 0, 1, '") +
-                              condition + "')")
+        ASSERT_TRUE(admin
+                        .Run(std::string("INSERT INTO spectree (code, ic, folder, cond_ex) VALUES ('T''1', 0, 1, '") +
+                             condition + "')")
                         .ok);
         CEvaluate evaluator;
         CTable filtered;

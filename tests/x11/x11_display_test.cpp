@@ -521,8 +521,8 @@ TEST_F(X11DisplayTest, PlacementMaximisesAndRestoresTheXWindow)
     ShowWindow(frame_, SW_RESTORE);
     Settle();
     ASSERT_TRUE(PumpUntil([&] {
-        RECT x = XGeometry(X11WindowOf(frame_)), c = ClientOnScreen();
-        return EqualRect(&x, &c) && c.left >= 70;
+        RECT x = XGeometry(X11WindowOf(frame_)), w = WindowOnScreen();
+        return EqualRect(&x, &w) && w.left >= 70;
     }));
     RECT w{};
     GetWindowRect(frame_, &w);
