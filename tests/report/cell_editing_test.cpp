@@ -1,6 +1,6 @@
 // Editing a computed report's cells and settings: the format of several
 // selected cells (what they share, what differs, what OK writes back), the
-// report settings and the dialogs this build does not have.
+// report settings and the dialog this build does not have.
 #include <gtest/gtest.h>
 
 #include "fake_dialogs.h"
@@ -138,19 +138,14 @@ TEST_F(CellEditing, ReportSettingsRelayTheirChanges)
     EXPECT_STREQ(view.Doc().m_templateFile.GetText(), "шаблон.xls");
 }
 
-TEST_F(CellEditing, DialogsOfTheDesignerSayTheyAreMissing)
+TEST_F(CellEditing, TheDataFormatDialogSaysItIsMissing)
 {
     view.m_dialogs = nullptr;
     ReportViewDialogs& builtIn = BuiltInReportViewDialogs();
-    CellFormatState state;
-    EXPECT_FALSE(builtIn.EditCellFormat(nullptr, state, {}, {}, {}, {}));
-    EXPECT_NE(std::string(builtIn.m_unavailable.GetText()).find("Свойства ячейки"), std::string::npos);
-    ReportSettingsValues values;
-    EXPECT_FALSE(builtIn.EditReportSettings(nullptr, values));
-    EXPECT_NE(std::string(builtIn.m_unavailable.GetText()).find("Параметры отчета"), std::string::npos);
-    const int32_t height = view.GetCell(a)->GetHeight();
-    view.OnCellFormat();
-    EXPECT_EQ(view.GetCell(a)->GetHeight(), height);
+    std::vector<std::unique_ptr<ReportDataFormat>> formats;
+    int32_t current = 0;
+    EXPECT_FALSE(builtIn.EditDataFormats(nullptr, formats, current));
+    EXPECT_NE(std::string(builtIn.m_unavailable.GetText()).find("Форматы данных"), std::string::npos);
 }
 
 }  // namespace

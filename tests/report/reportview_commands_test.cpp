@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "fake_dialogs.h"
 #include "platform/kernel/codepage.h"
 #include "platform/window/scrollinfo.h"
 #include "report/cell_flags.h"
@@ -147,8 +148,11 @@ TEST_F(ReportCommands, NothingButSettingsFormatsAndDirectPrintingBeforeTheReport
     EXPECT_FALSE(view.GetCell(a)->IsEmpty());
     EXPECT_TRUE(view.lastMessage.IsEmpty());
     EXPECT_FALSE(view.ShowCellMenu(a));
+    ScriptedDialogs dialogs;
+    view.m_dialogs = &dialogs;
     view.OnReportSettings();
-    EXPECT_FALSE(view.lastMessage.IsEmpty()) << "settings answer before the report is ready";
+    view.m_dialogs = nullptr;
+    EXPECT_EQ(dialogs.asked, 1) << "the settings open before the report is ready";
 }
 
 TEST_F(ReportCommands, CutCopiesThenDeletesAfterAnUndoSnapshot)
