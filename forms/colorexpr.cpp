@@ -6,19 +6,9 @@
 
 #include "core/text/charclass.h"
 #include "forms/formresources.h"
+#include "platform/kernel/hexdigit.h"
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The value of one run of name characters: hexadecimal after X or 0X,
 // decimal otherwise (up to the first character that is not a digit).
@@ -35,7 +25,7 @@ uint32_t RunValue(const char* run, size_t n)
     }
     uint32_t value = 0;
     for (; i < n; ++i) {
-        const int d = hex ? HexDigit(run[i]) : (run[i] >= '0' && run[i] <= '9' ? run[i] - '0' : -1);
+        const int d = hex ? HexDigitValue(run[i]) : (run[i] >= '0' && run[i] <= '9' ? run[i] - '0' : -1);
         if (d < 0)
             break;
         value = value * (hex ? 16u : 10u) + static_cast<uint32_t>(d);

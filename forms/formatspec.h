@@ -1,5 +1,5 @@
 // The display-format text of grid columns and cells ("TYPE=N;PREC=2;"):
-// one specification read into a new format item appended to a list.
+// one such text read into a new format item appended to a list.
 #pragma once
 
 class DataFormatList;
