@@ -11,6 +11,7 @@
 #include "core/tables/record.h"
 #include "core/tables/table.h"
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/hexdigit.h"
 
 const char* const kJsonDefaultField = "fld__object__";
 const char* const kJsonRootName = "jsonroot";
@@ -47,23 +48,12 @@ using namespace json_detail;
 
 namespace {
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Up to four hexadecimal digits after "\u".
 unsigned ReadHex4(const char*& p)
 {
     unsigned value = 0;
     for (int i = 0; i < 4; ++i) {
-        int d = HexValue(*p);
+        int d = HexDigitValue(*p);
         if (d < 0)
             break;
         value = value * 16 + static_cast<unsigned>(d);

@@ -1,6 +1,7 @@
 #include "ui/controls/textbox/textchars.h"
 
 #include "core/text/charclass.h"
+#include "platform/kernel/hexdigit.h"
 
 bool IsLetterChar(unsigned char c)
 {
@@ -17,16 +18,6 @@ namespace {
 bool IsControl(unsigned char c)
 {
     return c >= 1 && c <= 31;
-}
-
-int HexValue(unsigned char c)
-{
-    c = static_cast<unsigned char>(ToUpperChar(c));
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -75,8 +66,8 @@ std::string UnescapeHexRange(const std::string& text, int from, int to)
     const int n = static_cast<int>(text.size());
     for (int i = 0; i < n; ++i) {
         if (text[i] == '#' && i >= from && i < to && i + 2 < n) {
-            int hi = HexValue(static_cast<unsigned char>(text[i + 1]));
-            int lo = HexValue(static_cast<unsigned char>(text[i + 2]));
+            int hi = HexDigitValue(text[i + 1]);
+            int lo = HexDigitValue(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out += static_cast<char>(hi * 16 + lo);
                 i += 2;
