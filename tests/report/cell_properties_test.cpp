@@ -35,29 +35,7 @@ struct PlayedProperties : Played<PlayedProperties, CR_Properties> {
 };
 using ScriptedCalculations = ScriptedDialog<CR_Calculations>;
 
-void Command(HWND dialog, int id, int code = 0)
-{
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-class CellPropertiesDialog : public FrameworkWindowTest {
-protected:
-    void SetUp() override
-    {
-        FrameworkWindowTest::SetUp();
-        ASSERT_TRUE(CreateTop(owner, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-        owner.MoveWindow(100, 80, 900, 700);
-        profile.main = owner.m_hWnd;
-    }
-    void TearDown() override
-    {
-        owner.DestroyWindow();
-        FrameworkWindowTest::TearDown();
-    }
-    ScratchProfile profile;
-    PresetMessageBoxes boxes;
-    CGWnd owner;
-};
+using CellPropertiesDialog = DesignerDialogTest;
 
 TEST(CellPropertiesPicking, PointsPickTheirBorder)
 {
