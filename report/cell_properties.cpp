@@ -332,6 +332,12 @@ void CR_Properties::OnLButtonDown(UINT flags, int x, int y)
 BOOL CR_Properties::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
+    // A side button tells its new state as the code of its click.
+    if (id >= kTopButton && id < kTopButton + 4 && code <= 1) {
+        const int side = id - kTopButton;
+        SetBorderFromButton(side, m_sideButtons[side] && m_sideButtons[side]->IsChecked());
+        return TRUE;
+    }
     if (code == CBN_SELCHANGE || code == EN_CHANGE) {
         if (m_loading)
             return TRUE;
@@ -352,11 +358,6 @@ BOOL CR_Properties::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     if (code != 0)
         return CGDialog::OnCommand(wParam, lParam);
-    if (id >= kTopButton && id < kTopButton + 4) {
-        const int side = id - kTopButton;
-        SetBorderFromButton(side, m_sideButtons[side] && m_sideButtons[side]->IsChecked());
-        return TRUE;
-    }
     switch (id) {
     case kAllBorders: SetAllBorders(true); return TRUE;
     case kNoBorders: SetAllBorders(false); return TRUE;

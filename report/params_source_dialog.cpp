@@ -58,6 +58,7 @@ BOOL CR_ParametersSource::OnInitDialog()
     m_dictionaryBox = MakeDialogCombo(this, kDictionaryId, 165, 62, 250, 23, true);
     for (const PickerEntry& entry : DialogHost().PickerList(4))
         AddComboRow(*m_dictionaryBox, entry.text, entry.code);
+    m_dictionaryBox->SetCurSel(-1);
     m_queryBox = MakeDialogTextBox(this, kQueryId, 165, 92, 225);
     m_queryButton = MakeDialogButton(this, kQueryButton, "", "Ввести текст запроса", 61, 392, 92, 23, 23);
     m_queryButton->SetDisabledPicture(88);

@@ -278,4 +278,23 @@ TEST_F(CellPropertiesDialog, CalculationsListTheGroupingsAfterTheFixedResets)
     EXPECT_EQ(variable.m_resetChanged, 0);
 }
 
+TEST_F(CellPropertiesDialog, ClickedSideButtonsSetAndClearTheirBorder)
+{
+    ScriptedDialog<CR_Properties> d(&owner);
+    d.m_lineStyle = 2;
+    d.m_currentColour = RGB(0, 128, 0);
+    d.step = [](ScriptedDialog<CR_Properties>& p) {
+        // The click turns the button on and tells the dialog so.
+        Click(p.m_hWnd, CR_Properties::kTopButton + CR_Properties::kRight);
+        EXPECT_EQ(p.m_borderStyle[CR_Properties::kRight], 2);
+        EXPECT_EQ(p.m_borderColour[CR_Properties::kRight], RGB(0, 128, 0));
+        Click(p.m_hWnd, CR_Properties::kTopButton + CR_Properties::kRight);
+        EXPECT_EQ(p.m_borderStyle[CR_Properties::kRight], 0);
+        Command(p.m_hWnd, IDOK);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    EXPECT_TRUE(d.m_marks.border[CR_Properties::kRight]);
+    EXPECT_FALSE(d.m_marks.border[CR_Properties::kTop]);
+}
+
 }  // namespace
