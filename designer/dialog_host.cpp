@@ -4,8 +4,8 @@
 #include "designer/app.h"
 #include "designer/saveopen.h"
 #include "platform/kernel/msgbox.h"
-#include "ui/framework/app.h"
 #include "report/dialog_frame.h"
+#include "ui/framework/app.h"
 
 namespace {
 

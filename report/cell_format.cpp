@@ -89,7 +89,8 @@ void ApplyFormatToSelection(CCListView& view, const CellFormatState& state)
     const uint32_t changed = state.changed;
     auto setColor = [&](CellId id, int32_t slot, int64_t value) {
         if (value != -1)
-            view.SetCellColor(id, slot, value == kNoColorValue ? static_cast<COLORREF>(-1) : static_cast<COLORREF>(value));
+            view.SetCellColor(id, slot,
+                              value == kNoColorValue ? static_cast<COLORREF>(-1) : static_cast<COLORREF>(value));
     };
     for (int32_t i = 0; i < view.GetSelectionCount(); ++i) {
         CellId id = view.GetSelected(i);

@@ -85,7 +85,7 @@ public:
     int32_t m_picture = -1;  // entry number, -1 none
     int32_t m_cellKind = 0;
     int32_t m_calculation = 0, m_resetGrouping = 0;
-    CellExtras m_extras;             // the additional attributes
+    CellExtras m_extras;            // the additional attributes
     CellExtrasMarks m_extrasMarks;  // out: which of them the user set
     bool m_noExtraButtons = false;
     bool m_restricted = false;

@@ -22,12 +22,12 @@ const struct {
     const char* tip;
     int y;
 } kKinds[4] = {
-    {CR_CellReports::kReportRadio, "Отчет", CR_CellReports::kReportBox, CR_CellReports::kReportButton,
-     "Выбрать отчет", 10},
+    {CR_CellReports::kReportRadio, "Отчет", CR_CellReports::kReportBox, CR_CellReports::kReportButton, "Выбрать отчет",
+     10},
     {CR_CellReports::kQueryRadio, "SQL запрос", CR_CellReports::kQueryBox, CR_CellReports::kQueryButton,
      "Ввести текст запроса", 40},
-    {CR_CellReports::kLinkRadio, "Ссылка", CR_CellReports::kLinkBox, CR_CellReports::kLinkButton,
-     "Ввести текст ссылки", 70},
+    {CR_CellReports::kLinkRadio, "Ссылка", CR_CellReports::kLinkBox, CR_CellReports::kLinkButton, "Ввести текст ссылки",
+     70},
     {CR_CellReports::kCommandRadio, "Команда", CR_CellReports::kCommandBox, CR_CellReports::kCommandButton,
      "Ввести текст команды", 100},
 };

@@ -41,9 +41,8 @@ void CR_ParametersSource::GetSource(ParamValueSource& source) const
     source.code = m_text;
     source.items.clear();
     for (int i = 0; i < m_count && i < static_cast<int>(m_values.size()); ++i)
-        source.items.push_back(std::make_unique<ReportParamValue>(m_values[static_cast<size_t>(i)]
-                                                                      ? *m_values[static_cast<size_t>(i)]
-                                                                      : ReportParamValue{}));
+        source.items.push_back(std::make_unique<ReportParamValue>(
+            m_values[static_cast<size_t>(i)] ? *m_values[static_cast<size_t>(i)] : ReportParamValue{}));
 }
 
 BOOL CR_ParametersSource::OnInitDialog()

@@ -98,8 +98,10 @@ BOOL CR_ReportParams::OnInitDialog()
         const char* tip;
         int picture;
     } buttons[] = {
-        {kAddId, "Добавить параметр", kPictureAdd}, {kSourceId, "Задать источник значений параметра", 17},
-        {kDeleteId, "Удалить параметр", kPictureDelete}, {kUpId, "Переместить вверх", 15},
+        {kAddId, "Добавить параметр", kPictureAdd},
+        {kSourceId, "Задать источник значений параметра", 17},
+        {kDeleteId, "Удалить параметр", kPictureDelete},
+        {kUpId, "Переместить вверх", 15},
         {kDownId, "Переместить вниз", 16},
     };
     int x = 15;

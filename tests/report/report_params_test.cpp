@@ -129,8 +129,8 @@ TEST_F(ReportParamsDialog, EveryEditIsSavedAtOnceAndTypesEnableTheirKinds)
             int row;
             bool value, list, interval, source;
         } table[] = {
-            {0, true, true, true, true},   {1, true, false, true, true},    {2, true, false, true, true},
-            {3, true, false, false, true}, {4, true, false, true, true},    {5, true, false, true, true},
+            {0, true, true, true, true},     {1, true, false, true, true}, {2, true, false, true, true},
+            {3, true, false, false, true},   {4, true, false, true, true}, {5, true, false, true, true},
             {6, false, false, false, false},
         };
         for (const auto& t : table) {
@@ -283,8 +283,7 @@ TEST_F(ParamsSourceDialog, OkWithAnotherTypeDropsTheValues)
                 Command(h, CR_ParametersSource::kDeleteId);
                 Command(h, CR_ParametersSource::kDeleteId);  // nothing left: nothing happens
                 EXPECT_EQ(s.m_count, 0);
-            }
-            else
+            } else
                 Click(h, c.radio);
             if (c.type == kSourceQuery)
                 Type(h, CR_ParametersSource::kQueryId, c.text);
