@@ -7,6 +7,7 @@
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "designer/connection.h"
+#include "designer/dialog_host.h"
 #include "designer/login.h"
 #include "designer/mainframe.h"
 #include "designer/resources.h"
@@ -105,6 +106,7 @@ BOOL CBlankovarApp::InitInstance()
         return Fail("the main window could not be made");
     }
     StartHandOverServer();
+    InstallDesignerDialogHost();
     if (!RegisterEditorClass())
         return Fail("the code editor's window classes could not be registered");
     m_frameMessage = RegisterWindowMessageA("BLANKOVAR_NEWFRAMEMESSAGE");

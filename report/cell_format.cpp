@@ -39,20 +39,25 @@ std::vector<CString> NamesOf(const std::vector<std::unique_ptr<T>>& list)
 
 CellFormatState CBlankovarView::ReadSelectionFormat() const
 {
+    return ReadFormatOfSelection(*this);
+}
+
+CellFormatState ReadFormatOfSelection(const CCListView& view)
+{
     CellFormatState state;
     bool first = true;
-    for (int32_t i = 0; i < GetSelectionCount(); ++i) {
-        const CellId id = GetSelected(i);
-        const CCell* cell = IsValidCell(id) ? GetCell(id) : nullptr;
+    for (int32_t i = 0; i < view.GetSelectionCount(); ++i) {
+        const CellId id = view.GetSelected(i);
+        const CCell* cell = view.IsValidCell(id) ? view.GetCell(id) : nullptr;
         if (!cell)
             continue;
         Merge<int32_t>(state.vertical, static_cast<int32_t>((cell->m_colorsA >> 30) & 3), first);
         Merge<int32_t>(state.horizontal, static_cast<int32_t>((cell->m_colorsB >> 30) & 3), first);
         for (int32_t side = 0; side < 4; ++side) {
             Merge<int32_t>(state.borderStyles[side], cell->GetBorderStyle(side), first);
-            Merge<int64_t>(state.borderColors[side], ColorOf(*this, *cell, side), first);
+            Merge<int64_t>(state.borderColors[side], ColorOf(view, *cell, side), first);
         }
-        Merge<int64_t>(state.textColor, ColorOf(*this, *cell, 5), first);
+        Merge<int64_t>(state.textColor, ColorOf(view, *cell, 5), first);
         RECT r;
         cell->GetRect(&r);
         Merge<int32_t>(state.left, r.left, first);
@@ -60,7 +65,8 @@ CellFormatState CBlankovarView::ReadSelectionFormat() const
         Merge<int32_t>(state.width, r.right - r.left, first);
         Merge<int32_t>(state.height, r.bottom - r.top, first);
         const int32_t fontIndex = cell->GetFontIndex();
-        const CGFontInfo* font = fontIndex >= 0 && fontIndex < kMaxFonts ? Doc().m_fonts[fontIndex].font : nullptr;
+        const CGFontInfo* font =
+            fontIndex >= 0 && fontIndex < CCListView::kMaxFonts ? view.Doc().m_fonts[fontIndex].font : nullptr;
         if (first) {
             state.fontDetermined = font != nullptr;
             if (font)
@@ -78,20 +84,20 @@ CellFormatState CBlankovarView::ReadSelectionFormat() const
     return state;
 }
 
-void CBlankovarView::ApplySelectionFormat(const CellFormatState& state)
+void ApplyFormatToSelection(CCListView& view, const CellFormatState& state)
 {
     const uint32_t changed = state.changed;
     auto setColor = [&](CellId id, int32_t slot, int64_t value) {
         if (value != -1)
-            SetCellColor(id, slot, value == kNoColorValue ? static_cast<COLORREF>(-1) : static_cast<COLORREF>(value));
+            view.SetCellColor(id, slot,
+                              value == kNoColorValue ? static_cast<COLORREF>(-1) : static_cast<COLORREF>(value));
     };
-    for (int32_t i = 0; i < GetSelectionCount(); ++i) {
-        CellId id = GetSelected(i);
-        CCell* cell = IsValidCell(id) ? GetCell(id) : nullptr;
+    for (int32_t i = 0; i < view.GetSelectionCount(); ++i) {
+        CellId id = view.GetSelected(i);
+        CCell* cell = view.IsValidCell(id) ? view.GetCell(id) : nullptr;
         if (!cell)
             continue;
-        Report().m_drawing = false;
-        InvalidateCell(id);
+        view.InvalidateCell(id);
         if (changed & (CellFormatState::kVertical | CellFormatState::kHorizontal)) {
             const int32_t vertical = (changed & CellFormatState::kVertical) && state.vertical >= 0
                                          ? state.vertical
@@ -103,7 +109,7 @@ void CBlankovarView::ApplySelectionFormat(const CellFormatState& state)
         }
         for (int32_t side = 0; side < 4; ++side) {
             if ((changed & CellFormatState::kBorderStyles) && state.borderStyles[side] >= 0)
-                SetCellBorderStyle(id, side, state.borderStyles[side]);
+                view.SetCellBorderStyle(id, side, state.borderStyles[side]);
             if (changed & CellFormatState::kBorderColors)
                 setColor(id, side, state.borderColors[side]);
         }
@@ -120,15 +126,15 @@ void CBlankovarView::ApplySelectionFormat(const CellFormatState& state)
                 r.top = state.top;
             r.right = r.left + ((changed & CellFormatState::kWidth) && state.width > 0 ? state.width : width);
             r.bottom = r.top + ((changed & CellFormatState::kHeight) && state.height > 0 ? state.height : height);
-            SetCellRect(&id, r, false);
-            cell = GetCell(id);
+            view.SetCellRect(&id, r, false);
+            cell = view.GetCell(id);
             if (!cell)
                 continue;
         }
         if ((changed & CellFormatState::kFont) && state.fontDetermined)
-            SetCellFont(id, state.font);
+            view.SetCellFont(id, state.font);
         if ((changed & CellFormatState::kDataFormat) && state.dataFormat >= 0)
-            SetCellFormatIndex(id, state.dataFormat);
+            view.SetCellFormatIndex(id, state.dataFormat);
         if ((changed & CellFormatState::kImage) && state.image >= 0)
             cell->SetPictureIndex(state.image);
         if ((changed & CellFormatState::kRotation) && state.rotation >= 0)
@@ -136,8 +142,14 @@ void CBlankovarView::ApplySelectionFormat(const CellFormatState& state)
         if ((changed & CellFormatState::kOptions) && state.optionBits >= 0)
             cell->m_flags = (cell->m_flags & ~CellFormatState::kOptionMask) |
                             (static_cast<uint32_t>(state.optionBits) & CellFormatState::kOptionMask);
-        InvalidateCell(id);
+        view.InvalidateCell(id);
     }
+}
+
+void CBlankovarView::ApplySelectionFormat(const CellFormatState& state)
+{
+    Report().m_drawing = false;
+    ApplyFormatToSelection(*this, state);
     Report().m_drawing = true;
     SetModified(true);
     if (!m_redrawSuspended)
@@ -164,24 +176,55 @@ void CBlankovarView::OnCellFormat()
     ApplySelectionFormat(state);
 }
 
+ReportSettingsValues PageValuesOf(const CCListView& view)
+{
+    const auto& doc = view.Doc();
+    ReportSettingsValues values;
+    values.landscape = doc.m_page.orientation != 0;
+    values.paperType = doc.m_page.paperType;
+    values.paperWidth = doc.m_page.paperWidth;
+    values.paperHeight = doc.m_page.paperHeight;
+    std::copy(std::begin(doc.m_page.borders), std::end(doc.m_page.borders), values.borders);
+    std::copy(std::begin(doc.m_page.margins), std::end(doc.m_page.margins), values.margins);
+    values.printerPaper = doc.m_page.printerPaper;
+    values.pagesInPrintJob = doc.m_page.pagesInPrintJob;
+    values.savePrint = doc.m_page.savePrint != 0;
+    values.fitToPages = doc.m_fitToPages != 0;
+    values.pagesAcross = doc.m_pagesAcross;
+    values.pagesDown = doc.m_pagesDown;
+    values.printAsPicture = doc.m_printAsPicture != 0;
+    values.templateFile = doc.m_templateFile;
+    values.templateSheet = doc.m_templateSheet;
+    return values;
+}
+
+void ApplyPageValues(CCListView& view, const ReportSettingsValues& values)
+{
+    auto& doc = view.Doc();
+    doc.m_page.orientation = values.landscape ? 1 : 0;
+    doc.m_page.paperWidth = values.paperWidth;
+    doc.m_page.paperHeight = values.paperHeight;
+    std::copy(std::begin(values.borders), std::end(values.borders), doc.m_page.borders);
+    std::copy(std::begin(values.margins), std::end(values.margins), doc.m_page.margins);
+    doc.m_page.printerPaper = values.printerPaper;
+    doc.m_page.pagesInPrintJob = values.pagesInPrintJob;
+    doc.m_page.savePrint = values.savePrint ? 1 : 0;
+    doc.m_fitToPages = values.fitToPages ? 1 : 0;
+    doc.m_pagesAcross = values.pagesAcross;
+    doc.m_pagesDown = values.pagesDown;
+    doc.m_printAsPicture = values.printAsPicture ? 1 : 0;
+    view.SetPaperType(values.paperType);
+    if (values.layoutChanged)
+        view.RelayoutCells();
+    if (values.sizeChanged)
+        view.RecalcExtents();
+    doc.m_templateFile = values.templateFile;
+    doc.m_templateSheet = values.templateSheet;
+}
+
 void CBlankovarView::OnReportSettings()
 {
-    ReportSettingsValues values;
-    values.landscape = Doc().m_page.orientation != 0;
-    values.paperType = Doc().m_page.paperType;
-    values.paperWidth = Doc().m_page.paperWidth;
-    values.paperHeight = Doc().m_page.paperHeight;
-    std::copy(std::begin(Doc().m_page.borders), std::end(Doc().m_page.borders), values.borders);
-    std::copy(std::begin(Doc().m_page.margins), std::end(Doc().m_page.margins), values.margins);
-    values.printerPaper = Doc().m_page.printerPaper;
-    values.pagesInPrintJob = Doc().m_page.pagesInPrintJob;
-    values.savePrint = Doc().m_page.savePrint != 0;
-    values.fitToPages = Doc().m_fitToPages != 0;
-    values.pagesAcross = Doc().m_pagesAcross;
-    values.pagesDown = Doc().m_pagesDown;
-    values.printAsPicture = Doc().m_printAsPicture != 0;
-    values.templateFile = Doc().m_templateFile;
-    values.templateSheet = Doc().m_templateSheet;
+    ReportSettingsValues values = PageValuesOf(*this);
     ReportViewDialogs& dialogs = Dialogs();
     dialogs.m_unavailable.Empty();
     if (!dialogs.EditReportSettings(this, values)) {
@@ -189,25 +232,7 @@ void CBlankovarView::OnReportSettings()
             ShowEditMessage(dialogs.m_unavailable, "Параметры отчета");
         return;
     }
-    Doc().m_page.orientation = values.landscape ? 1 : 0;
-    Doc().m_page.paperWidth = values.paperWidth;
-    Doc().m_page.paperHeight = values.paperHeight;
-    std::copy(std::begin(values.borders), std::end(values.borders), Doc().m_page.borders);
-    std::copy(std::begin(values.margins), std::end(values.margins), Doc().m_page.margins);
-    Doc().m_page.printerPaper = values.printerPaper;
-    Doc().m_page.pagesInPrintJob = values.pagesInPrintJob;
-    Doc().m_page.savePrint = values.savePrint ? 1 : 0;
-    Doc().m_fitToPages = values.fitToPages ? 1 : 0;
-    Doc().m_pagesAcross = values.pagesAcross;
-    Doc().m_pagesDown = values.pagesDown;
-    Doc().m_printAsPicture = values.printAsPicture ? 1 : 0;
-    SetPaperType(values.paperType);
-    if (values.layoutChanged)
-        RelayoutCells();
-    if (values.sizeChanged)
-        RecalcExtents();
-    Doc().m_templateFile = values.templateFile;
-    Doc().m_templateSheet = values.templateSheet;
+    ApplyPageValues(*this, values);
     UpdateScrollBars();
     InvalidateClientRect(nullptr, false);
 }

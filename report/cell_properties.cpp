@@ -8,6 +8,7 @@
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/muldiv.h"
 #include "report/calculations_dialog.h"
+#include "report/cell_reports_dialog.h"
 #include "report/dialog_frame.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/combobox/combobox.h"
@@ -331,6 +332,12 @@ void CR_Properties::OnLButtonDown(UINT flags, int x, int y)
 BOOL CR_Properties::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
+    // A side button tells its new state as the code of its click.
+    if (id >= kTopButton && id < kTopButton + 4 && code <= 1) {
+        const int side = id - kTopButton;
+        SetBorderFromButton(side, m_sideButtons[side] && m_sideButtons[side]->IsChecked());
+        return TRUE;
+    }
     if (code == CBN_SELCHANGE || code == EN_CHANGE) {
         if (m_loading)
             return TRUE;
@@ -351,11 +358,6 @@ BOOL CR_Properties::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     if (code != 0)
         return CGDialog::OnCommand(wParam, lParam);
-    if (id >= kTopButton && id < kTopButton + 4) {
-        const int side = id - kTopButton;
-        SetBorderFromButton(side, m_sideButtons[side] && m_sideButtons[side]->IsChecked());
-        return TRUE;
-    }
     switch (id) {
     case kAllBorders: SetAllBorders(true); return TRUE;
     case kNoBorders: SetAllBorders(false); return TRUE;
@@ -371,15 +373,8 @@ BOOL CR_Properties::OnCommand(WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     case kCalculations: EditCalculations(); return TRUE;
-    case kLinks:
-    case kExtended:
-        // The linked-reports and additional-attributes dialogs are not
-        // part of this build.
-        MessageBoxA(m_hWnd,
-                    id == kLinks ? "Диалог \"Отчеты и SQL запросы связанные с ячейкой\" не входит в эту сборку."
-                                 : "Диалог \"Прочие параметры\" не входит в эту сборку.",
-                    "Формат ячеек", MB_OK | MB_ICONINFORMATION);
-        return TRUE;
+    case kLinks: EditLinks(); return TRUE;
+    case kExtended: EditExtras(); return TRUE;
     default: return CGDialog::OnCommand(wParam, lParam);
     }
 }
@@ -441,6 +436,38 @@ bool CR_Properties::EditCalculations()
     m_marks.calculationFlag = dialog.m_resetChanged != 0;
     m_calculation = dialog.m_operation;
     m_resetGrouping = dialog.m_reset;
+    return true;
+}
+
+void CR_Properties::SetCellLinks(const CCellExtList* list)
+{
+    m_links.clear();
+    for (int32_t i = 0; list && i < list->GetCount(); ++i)
+        if (const CCellExtItem* item = list->GetAt(i))
+            m_links.push_back(*item);
+}
+
+bool CR_Properties::EditLinks()
+{
+    CR_CellReports dialog(this);
+    dialog.CopyItemsFrom(m_links);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    m_links = dialog.Items();
+    m_marks.links = true;
+    return true;
+}
+
+bool CR_Properties::EditExtras()
+{
+    CR_ExtendedCP dialog(this);
+    dialog.m_values = m_extras;
+    dialog.m_cellKind = m_cellKind;
+    dialog.SetExpressionList(m_expressions);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    m_extras = dialog.m_values;
+    m_extrasMarks = dialog.m_changes;
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/text/cstring.h"
+#include "report/extended_cp_dialog.h"
+#include "ui/controls/cells/cell.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/fontinfo.h"
 
@@ -65,6 +67,10 @@ public:
     // The picture choices: every named entry of the template's picture
     // table with its entry number.
     void SetImageList(const std::vector<CString>& table);
+    // A copy of the cell's link items (none without a list); after OK with
+    // the links mark set, the caller replaces the cell's list by these.
+    void SetCellLinks(const CCellExtList* list);
+    const std::vector<CCellExtItem>& Links() const { return m_links; }
 
     // Values (in and out).
     int32_t m_vertical = 0, m_horizontal = 0, m_rotation = 0;
@@ -79,6 +85,8 @@ public:
     int32_t m_picture = -1;  // entry number, -1 none
     int32_t m_cellKind = 0;
     int32_t m_calculation = 0, m_resetGrouping = 0;
+    CellExtras m_extras;            // the additional attributes
+    CellExtrasMarks m_extrasMarks;  // out: which of them the user set
     bool m_noExtraButtons = false;
     bool m_restricted = false;
 
@@ -105,8 +113,11 @@ protected:
     // The colour and font dialogs; a test stands in here.
     virtual bool ChooseColour(COLORREF& colour);
     virtual bool ChooseFont(LOGFONTA& font, COLORREF& colour);
-    // The calculations dialog; out: whether OK.
+    // The calculations, linked-reports and additional-attributes dialogs;
+    // out: whether OK.
     virtual bool EditCalculations();
+    virtual bool EditLinks();
+    virtual bool EditExtras();
 
 private:
     void SyncBorderButtons();
@@ -115,6 +126,7 @@ private:
 
     std::vector<CString> m_dataFormats, m_groupings, m_expressions;
     std::vector<std::pair<CString, int>> m_images;
+    std::vector<CCellExtItem> m_links;
     int32_t m_loadedAngle = 0;
     bool m_loading = false;
     std::unique_ptr<CCComboBox> m_verticalBox, m_horizontalBox, m_rotationBox, m_formatBox, m_pictureBox;

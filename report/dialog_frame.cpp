@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/kernel/msgbox.h"
 #include "platform/kernel/muldiv.h"
 #include "platform/window/dialog.h"
 #include "ui/controls/button/button.h"
@@ -31,6 +32,13 @@ HKEY DesignerDialogHost::OpenProfileKey()
 std::vector<PickerEntry> DesignerDialogHost::PickerList(int)
 {
     return {};
+}
+
+bool DesignerDialogHost::ChooseReport(CGWnd* parent, CString&)
+{
+    MessageBoxA(parent ? parent->m_hWnd : nullptr, "Выбор отчета из списка шаблонов в этой программе недоступен.",
+                "Выбор отчета", MB_OK | MB_ICONINFORMATION);
+    return false;
 }
 
 namespace {
@@ -142,6 +150,22 @@ std::unique_ptr<CCComboBox> MakeDialogCombo(CGWnd* owner, int id, int x, int y, 
         combo->GetList()->SetColumnWidth(1, 0);
     }
     return combo;
+}
+
+std::unique_ptr<CCListBox> MakeDialogList(CGWnd* owner, int id, int x, int y, int width, int height,
+                                          const std::vector<int>& widths)
+{
+    constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL;
+    auto list = std::make_unique<CCListBox>(owner, static_cast<UINT>(id), kStyle, true);
+    if (!list->CreateList(owner, kStyle, static_cast<UINT>(id)))
+        return list;
+    list->MoveWindow(x, y, width, height);
+    list->m_autoGrow = true;
+    SendMessageA(list->m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont(8)), FALSE);
+    list->SetColumnCount(static_cast<int>(std::max<size_t>(widths.size(), 1)));
+    for (size_t i = 0; i < widths.size(); ++i)
+        list->SetColumnWidth(static_cast<int>(i), widths[i]);
+    return list;
 }
 
 void AddComboRow(CCComboBox& combo, const char* text, const char* key)

@@ -18,6 +18,7 @@
 
 class CCButton;
 class CCComboBox;
+class CCListBox;
 class CCTextBox;
 class CDatabase;
 
@@ -41,6 +42,9 @@ public:
     // A lookup list of the program (3 the value types, 4 the dictionaries,
     // 8 the report kinds); empty here.
     virtual std::vector<PickerEntry> PickerList(int kind);
+    // The name of a stored report the user picks; false when none was
+    // picked. Here it says that choosing is not available.
+    virtual bool ChooseReport(CGWnd* parent, CString& name);
 };
 
 // The host in force: the one set last, else the default above.
@@ -78,6 +82,10 @@ std::unique_ptr<CCTextBox> MakeDialogTextBox(CGWnd* owner, int id, int x, int y,
 // row's key.
 std::unique_ptr<CCComboBox> MakeDialogCombo(CGWnd* owner, int id, int x, int y, int width, int height,
                                             bool keyColumn = false);
+// A list with a vertical scroll bar and `widths.size()` columns of those
+// widths (a width of 0 hides its column).
+std::unique_ptr<CCListBox> MakeDialogList(CGWnd* owner, int id, int x, int y, int width, int height,
+                                          const std::vector<int>& widths);
 // Adds a row (with its key when the combo has a key column).
 void AddComboRow(CCComboBox& combo, const char* text, const char* key = nullptr);
 // The key of the selected row as a number; `fallback` without a selection.

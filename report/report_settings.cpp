@@ -7,6 +7,7 @@
 #include "platform/kernel/msgbox.h"
 #include "report/dialog_frame.h"
 #include "report/enter_text.h"
+#include "report/report_params_dialog.h"
 #include "report/template_model.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/combobox/combobox.h"
@@ -26,23 +27,6 @@ constexpr RECT kSampleArea{14, 44, 194, 255};
 const char* const kSideNames[4] = {"Левая", "Правая", "Верхняя", "Нижняя"};
 const char* const kMarginNames[4] = {"Левое", "Правое", "Верхнее", "Нижнее"};
 
-std::unique_ptr<ReportParam> CopyParam(const ReportParam& from)
-{
-    auto to = std::make_unique<ReportParam>();
-    to->paramType = from.paramType;
-    to->name = from.name;
-    to->type = from.type;
-    to->analit = from.analit;
-    to->initval = from.initval;
-    to->page = from.page;
-    to->width = from.width;
-    to->source.type = from.source.type;
-    to->source.code = from.source.code;
-    for (const auto& item : from.source.items)
-        if (item)
-            to->source.items.push_back(std::make_unique<ReportParamValue>(*item));
-    return to;
-}
 }  // namespace
 
 std::string DeletePrintSettingsSql(const char* reportName)
@@ -86,7 +70,7 @@ void CR_ReportSettings::SetParams(const std::vector<std::unique_ptr<ReportParam>
     m_params.clear();
     for (const auto& p : params)
         if (p)
-            m_params.push_back(CopyParam(*p));
+            m_params.push_back(CopyReportParam(*p));
     m_paramCounter = counter;
 }
 
@@ -451,9 +435,12 @@ bool CR_ReportSettings::EditText(CString& text)
 
 bool CR_ReportSettings::EditParams()
 {
-    MessageBoxA(m_hWnd, "Диалог \"Параметры отчета\" (список параметров) не входит в эту сборку.", "Параметры отчета",
-                MB_OK | MB_ICONINFORMATION);
-    return false;
+    CR_ReportParams dialog(this);
+    dialog.SetParams(m_params);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    dialog.GetParams(m_params);
+    return true;
 }
 
 void CR_ReportSettings::DeletePrintSettings()

@@ -13,6 +13,7 @@
 #include "platform/kernel/windef.h"
 #include "ui/framework/fontinfo.h"
 
+class CCListView;
 class CGWnd;
 class CR_Properties;
 class CR_ReportSettings;
@@ -55,6 +56,12 @@ struct CellFormatState {
     static constexpr uint32_t kOptionMask =
         (1u << 7) | (3u << 8) | (1u << 10) | (7u << 11) | (63u << 14) | (63u << 20) | (1u << 27) | (1u << 28);
 };
+
+// The format of a grid view's selected cells (a value they differ in is
+// -1), and the values `changed` marks applied to each selected cell (the
+// caller takes the undo step and marks the view modified).
+CellFormatState ReadFormatOfSelection(const CCListView& view);
+void ApplyFormatToSelection(CCListView& view, const CellFormatState& state);
 
 // The page settings and texts the report-settings dialog edits for a
 // computed report.
@@ -100,6 +107,11 @@ public:
 // report settings; the data-format dialog is not part of it and answers
 // false with m_unavailable set.
 ReportViewDialogs& BuiltInReportViewDialogs();
+
+// A grid view's page settings, and the values set back (re-placing the
+// cells and their extents when the dialog says the sheet changed).
+ReportSettingsValues PageValuesOf(const CCListView& view);
+void ApplyPageValues(CCListView& view, const ReportSettingsValues& values);
 
 // The cell properties dialog filled from a computed report's selection,
 // and the state set from its marked values (`changed` tells which).

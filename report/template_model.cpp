@@ -22,6 +22,31 @@ void CopyParamValues(ParamValueSource& to, const ParamValueSource* from)
     }
 }
 
+void CopyValueSource(ParamValueSource& to, const ParamValueSource& from)
+{
+    if (&to == &from)
+        return;
+    to.type = from.type;
+    to.code = from.code;
+    to.items.clear();
+    for (const auto& item : from.items)
+        to.items.push_back(std::make_unique<ReportParamValue>(item ? *item : ReportParamValue{}));
+}
+
+std::unique_ptr<ReportParam> CopyReportParam(const ReportParam& from)
+{
+    auto to = std::make_unique<ReportParam>();
+    to->paramType = from.paramType;
+    to->name = from.name;
+    to->type = from.type;
+    to->analit = from.analit;
+    to->initval = from.initval;
+    to->page = from.page;
+    to->width = from.width;
+    CopyValueSource(to->source, from.source);
+    return to;
+}
+
 void ClearReportParams(ReportParamArray& params)
 {
     params.clear();

@@ -98,6 +98,11 @@ using ReportParamArray = std::vector<std::unique_ptr<ReportParam>>;
 // whose code or name is not blank.
 void CopyParamValues(ParamValueSource& to, const ParamValueSource* from);
 void ClearReportParams(ReportParamArray& params);
+// An exact deep copy of a source (blank values too), for the dialogs'
+// working copies.
+void CopyValueSource(ParamValueSource& to, const ParamValueSource& from);
+// An exact deep copy of a parameter, whatever its name.
+std::unique_ptr<ReportParam> CopyReportParam(const ReportParam& from);
 // Deep copies of the parameters whose name is not blank; their number.
 int32_t CopyReportParams(ReportParamArray& to, const ReportParamArray& from);
 

@@ -39,7 +39,8 @@ CG_ON_COMMAND(57636, OnFind)
 CG_ON_COMMAND(40200, OnFindReplace)
 CG_ON_COMMAND_RANGE(40066, 40072, OnToolCommand)
 CG_ON_COMMAND_RANGE(40092, 40092, OnToolCommand)
-CG_ON_COMMAND_RANGE(40074, 40076, OnDialogCommand)
+CG_ON_COMMAND_RANGE(40074, 40075, OnDialogCommand)
+CG_ON_COMMAND(40076, EditReportSettings)
 CG_ON_COMMAND_RANGE(40079, 40084, OnDialogCommand)
 CG_ON_COMMAND_RANGE(40203, 40204, OnDialogCommand)
 CG_ON_COMMAND_RANGE(40208, 40209, OnDialogCommand)
@@ -304,11 +305,6 @@ void CBlankovarTemplateView::OnFilePrintSetup()
 void CBlankovarTemplateView::OnEnterValue()
 {
     ShowMessage(kNotInThisBuild, "Ввод значения", MB_ICONINFORMATION);
-}
-
-void CBlankovarTemplateView::EditCellProperties()
-{
-    ShowMessage(kNotInThisBuild, "Свойства ячейки", MB_ICONINFORMATION);
 }
 
 void CBlankovarTemplateView::EditSectionProperties()

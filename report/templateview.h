@@ -12,6 +12,7 @@
 #include "report/template_document.h"
 #include "ui/listview/listview.h"
 
+class CGDialog;
 class CGOffscreenDC;
 
 class CBlankovarTemplateView : public CCListView, public TemplateStorageView {
@@ -79,11 +80,17 @@ public:
     void OnFilePrintSetup() override;
     void OnUpdateEnabling(CGCmdUI* state);
 
-    // The commands that open the designer's dialogs. Each says that it is
-    // not part of this build and changes nothing (m_lastMessage keeps the
-    // text).
-    virtual void OnEnterValue();
+    // The cell properties of the selected cells and the report settings
+    // (templateview_dialogs.cpp): the dialog filled from the template, and
+    // on OK its marked values applied with one undo step.
     virtual void EditCellProperties();
+    virtual void EditReportSettings();
+    // Runs a dialog modally; tests play the user here.
+    virtual INT_PTR RunDialog(CGDialog& dialog);
+    // The other commands that open the designer's dialogs. Each says that
+    // it is not part of this build and changes nothing (m_lastMessage keeps
+    // the text).
+    virtual void OnEnterValue();
     virtual void EditSectionProperties();
     virtual void EditPageBreak();
     virtual void OnFind();

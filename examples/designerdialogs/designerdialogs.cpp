@@ -13,9 +13,14 @@
 #include "platform/kernel/msgbox.h"
 #include "report/calculations_dialog.h"
 #include "report/cell_properties.h"
+#include "report/cell_reports_dialog.h"
 #include "report/dialog_frame.h"
 #include "report/expression_entry.h"
+#include "report/extended_cp_dialog.h"
 #include "report/find_replace.h"
+#include "report/link_text.h"
+#include "report/params_source_dialog.h"
+#include "report/report_params_dialog.h"
 #include "report/report_settings.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
@@ -182,6 +187,97 @@ int ShowSettings(CGWnd* main, bool reportMode, bool printPage)
     return r == -1;
 }
 
+// A host whose dictionary list has a few entries.
+struct SampleHost : DesignerDialogHost {
+    std::vector<PickerEntry> PickerList(int kind) override
+    {
+        if (kind != 4)
+            return {};
+        return {{"Номенклатура", "nom"}, {"Склады", "sklad"}, {"Контрагенты", "kontr"}};
+    }
+};
+
+std::unique_ptr<ReportParam> SampleParam(const char* name, const char* type, int kind, const char* initval)
+{
+    auto p = std::make_unique<ReportParam>();
+    p->name = name;
+    p->type = type;
+    p->paramType = kind;
+    p->initval = initval;
+    return p;
+}
+
+int ShowParams(CGWnd* main)
+{
+    Shown<CR_ReportParams> d(main);
+    ReportParamArray params;
+    params.push_back(SampleParam("Склад", "Символьный", kParamList, ""));
+    params.back()->source.type = kSourceDictionary;
+    params.back()->source.code = "sklad";
+    params.push_back(SampleParam("Период", "Дата", kParamInterval, "ДАТА()"));
+    params.push_back(SampleParam("Итоги", "Логический", kParamSingle, ".T."));
+    d.SetParams(params);
+    const INT_PTR r = d.DoModal();
+    Print("Параметры отчета", r);
+    if (r == IDOK) {
+        d.GetParams(params);
+        for (const auto& p : params)
+            std::printf("\"%s\" %s, вид %d, источник %d\n", p->name.GetText(), p->type.GetText(), p->paramType,
+                        p->source.type);
+    }
+    return r == -1;
+}
+
+int ShowSource(CGWnd* main)
+{
+    Shown<CR_ParametersSource> d(main);
+    ParamValueSource source;
+    source.type = kSourceList;
+    source.items.push_back(std::make_unique<ReportParamValue>(ReportParamValue{"01", "Москва"}));
+    source.items.push_back(std::make_unique<ReportParamValue>(ReportParamValue{"02", "Тула"}));
+    source.items.push_back(std::make_unique<ReportParamValue>(ReportParamValue{"03", "Калуга"}));
+    d.SetSource(source);
+    const INT_PTR r = d.DoModal();
+    Print("Источник значений параметра", r);
+    if (r == IDOK) {
+        d.GetSource(source);
+        std::printf("источник %d \"%s\", значений %zu\n", source.type, source.code.GetText(), source.items.size());
+    }
+    return r == -1;
+}
+
+int ShowLinks(CGWnd* main)
+{
+    Shown<CR_CellReports> d(main);
+    CCellExtList links;
+    links.Add(kLinkReport, "Остатки на складе", "Остатки на складе", "Склад=Склад", "");
+    links.Add(kLinkQuery, "Движение товара", "SELECT * FROM dvizh WHERE tovar=?Товар", "", "Сумма > 0");
+    links.Add(kLinkCommand, "Открыть карточку", "ОТКРЫТЬФОРМУ(\"Товар\")", "", "");
+    d.CopyItemsFrom(&links);
+    const INT_PTR r = d.DoModal();
+    Print("Отчеты и SQL запросы связанные с ячейкой", r);
+    if (r == IDOK)
+        for (const CCellExtItem& item : d.Items())
+            std::printf("%d \"%s\" \"%s\"\n", item.kind, item.text[0].GetText(), item.text[1].GetText());
+    return r == -1;
+}
+
+int ShowExtras(CGWnd* main)
+{
+    Shown<CR_ExtendedCP> d(main);
+    d.SetExpressionList({"Сумма > 0", "", "Склад = 1"});
+    d.m_values.outputCondition = 1;
+    d.m_values.wrap = 1;
+    d.m_values.interactive = 1;
+    d.m_values.position = 1;
+    const INT_PTR r = d.DoModal();
+    Print("Прочие параметры", r);
+    if (r == IDOK)
+        std::printf("положение %d, условие %d, перенос %d, интерактивность %d, зависимая %d\n", d.m_values.position,
+                    d.m_values.outputCondition, d.m_values.wrap, d.m_values.interactive, d.m_values.dependent);
+    return r == -1;
+}
+
 struct Entry {
     const char* name;
     const char* title;
@@ -203,6 +299,10 @@ const std::vector<Entry>& Dialogs()
         {"settings-print", "Параметры отчета, настройки печати", [](CGWnd* m) { return ShowSettings(m, false, true); }},
         {"settings-report", "Параметры отчета из отчета (режим отчета)",
          [](CGWnd* m) { return ShowSettings(m, true, false); }},
+        {"params", "Параметры отчета, список параметров (CR_ReportParams)", ShowParams},
+        {"source", "Источник значений параметра (CR_ParametersSource)", ShowSource},
+        {"links", "Отчеты и SQL запросы связанные с ячейкой (CR_CellReports)", ShowLinks},
+        {"extras", "Прочие параметры (CR_ExtendedCP)", ShowExtras},
     };
     return dialogs;
 }
@@ -237,12 +337,15 @@ int main(int argc, char** argv)
     main.CreateEx(0, "Бланковар", WS_OVERLAPPEDWINDOW | (options.png ? 0 : WS_VISIBLE), 40, 40, 900, 680, nullptr, 0,
                   nullptr, nullptr);
     app.m_pMainWnd = &main;
+    SampleHost host;
+    SetDialogHost(&host);
     if (options.seconds > 0)
         SetTimer(nullptr, 0, static_cast<UINT>(options.seconds) * 1000, [](HWND, UINT, UINT_PTR, DWORD) {
             if (HWND active = GetActiveWindow())
                 PostMessageA(active, WM_COMMAND, IDCANCEL, 0);
         });
     const int failed = entry->show(&main);
+    SetDialogHost(nullptr);
     app.m_pMainWnd = nullptr;
     main.DestroyWindow();
     CloseX11Display();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/tables/table.h"
 #include "designer/login.h"
@@ -17,6 +18,7 @@
 #include "designer/resources.h"
 #include "platform/kernel/locale.h"
 #include "platform/window/dialog.h"
+#include "report/dialog_frame.h"
 #include "report/reportview.h"
 #include "report/templateview.h"
 #include "script/evaluate.h"
@@ -180,6 +182,12 @@ TEST_F(DesignerTest, LookupListsComeFromTheirTablesOrOneBlankRow)
         // Asked again, the list is on its first record.
         tabs = app.GetPickerList(kPickerSheetTabs);
         EXPECT_STREQ(CString(tabs->GetFieldText(0)).GetText(), "002");
+        // The designer's dialogs see the same lists and connection.
+        const std::vector<PickerEntry> dictionaries = DialogHost().PickerList(kPickerSheetTabs);
+        ASSERT_EQ(dictionaries.size(), 2u);
+        EXPECT_STREQ(dictionaries[0].text.GetText(), "Склады");
+        EXPECT_STREQ(dictionaries[0].code.GetText(), "002");
+        EXPECT_EQ(DialogHost().Connection(), &app.Database());
         CTable* concepts = app.GetPickerList(kPickerConcepts);
         ASSERT_NE(concepts, nullptr);
         ASSERT_EQ(concepts->GetRecCount(), 1);

@@ -35,29 +35,7 @@ struct PlayedProperties : Played<PlayedProperties, CR_Properties> {
 };
 using ScriptedCalculations = ScriptedDialog<CR_Calculations>;
 
-void Command(HWND dialog, int id, int code = 0)
-{
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-class CellPropertiesDialog : public FrameworkWindowTest {
-protected:
-    void SetUp() override
-    {
-        FrameworkWindowTest::SetUp();
-        ASSERT_TRUE(CreateTop(owner, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-        owner.MoveWindow(100, 80, 900, 700);
-        profile.main = owner.m_hWnd;
-    }
-    void TearDown() override
-    {
-        owner.DestroyWindow();
-        FrameworkWindowTest::TearDown();
-    }
-    ScratchProfile profile;
-    PresetMessageBoxes boxes;
-    CGWnd owner;
-};
+using CellPropertiesDialog = DesignerDialogTest;
 
 TEST(CellPropertiesPicking, PointsPickTheirBorder)
 {
@@ -298,6 +276,25 @@ TEST_F(CellPropertiesDialog, CalculationsListTheGroupingsAfterTheFixedResets)
     ASSERT_EQ(variable.DoModal(), IDOK);
     EXPECT_EQ(variable.m_reset, 0);
     EXPECT_EQ(variable.m_resetChanged, 0);
+}
+
+TEST_F(CellPropertiesDialog, ClickedSideButtonsSetAndClearTheirBorder)
+{
+    ScriptedDialog<CR_Properties> d(&owner);
+    d.m_lineStyle = 2;
+    d.m_currentColour = RGB(0, 128, 0);
+    d.step = [](ScriptedDialog<CR_Properties>& p) {
+        // The click turns the button on and tells the dialog so.
+        Click(p.m_hWnd, CR_Properties::kTopButton + CR_Properties::kRight);
+        EXPECT_EQ(p.m_borderStyle[CR_Properties::kRight], 2);
+        EXPECT_EQ(p.m_borderColour[CR_Properties::kRight], RGB(0, 128, 0));
+        Click(p.m_hWnd, CR_Properties::kTopButton + CR_Properties::kRight);
+        EXPECT_EQ(p.m_borderStyle[CR_Properties::kRight], 0);
+        Command(p.m_hWnd, IDOK);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    EXPECT_TRUE(d.m_marks.border[CR_Properties::kRight]);
+    EXPECT_FALSE(d.m_marks.border[CR_Properties::kTop]);
 }
 
 }  // namespace

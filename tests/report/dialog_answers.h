@@ -18,6 +18,7 @@
 #include "platform/kernel/winerror.h"
 #include "platform/window/display.h"
 #include "report/dialog_frame.h"
+#include "tests/ui/framework/wnd_fixture.h"
 #include "ui/framework/dialog.h"
 
 struct PresetMessageBoxes {
@@ -131,3 +132,63 @@ struct Played : Base {
         return Base::WindowProc(message, wParam, lParam);
     }
 };
+
+// A control's command as its dialog receives it (code 0: a click).
+inline void Command(HWND dialog, int id, int code = 0)
+{
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+inline std::string Text(HWND dialog, int id)
+{
+    char text[300] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+inline bool Shown(HWND dialog, int id)
+{
+    return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE;
+}
+
+inline bool Enabled(HWND dialog, int id)
+{
+    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
+}
+
+// The control of an id as its framework object.
+template <class Control>
+Control* ControlOf(HWND dialog, int id)
+{
+    return dynamic_cast<Control*>(CGWnd::FromHandle(GetDlgItem(dialog, id)));
+}
+
+// An owner window for the dialogs, the scratch profile with it as the
+// main window, and preset message boxes.
+class DesignerDialogTest : public FrameworkWindowTest {
+protected:
+    void SetUp() override
+    {
+        FrameworkWindowTest::SetUp();
+        ASSERT_TRUE(CreateTop(owner, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+        owner.MoveWindow(100, 80, 900, 700);
+        profile.main = owner.m_hWnd;
+    }
+    void TearDown() override
+    {
+        owner.DestroyWindow();
+        FrameworkWindowTest::TearDown();
+    }
+    ScratchProfile profile;
+    PresetMessageBoxes boxes;
+    CGWnd owner;
+};
+
+// A click of the mouse on a control (a check box or radio button changes
+// its state and tells the dialog, as the user's click does).
+inline void Click(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+}

@@ -28,24 +28,7 @@ std::string Caption(HWND h)
     return text;
 }
 
-class FindReplaceDialog : public FrameworkWindowTest {
-protected:
-    void SetUp() override
-    {
-        FrameworkWindowTest::SetUp();
-        ASSERT_TRUE(CreateTop(owner, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-        owner.MoveWindow(100, 80, 900, 700);
-        profile.main = owner.m_hWnd;
-    }
-    void TearDown() override
-    {
-        owner.DestroyWindow();
-        FrameworkWindowTest::TearDown();
-    }
-    ScratchProfile profile;
-    PresetMessageBoxes boxes;
-    CGWnd owner;
-};
+using FindReplaceDialog = DesignerDialogTest;
 
 TEST_F(FindReplaceDialog, SizeAndControlsFollowTheMode)
 {

@@ -23,46 +23,7 @@ namespace {
 
 using ScriptedSettings = ScriptedDialog<CR_ReportSettings>;
 
-void Command(HWND dialog, int id, int code = 0)
-{
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-std::string Text(HWND dialog, int id)
-{
-    char text[300] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-bool Shown(HWND dialog, int id)
-{
-    return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE;
-}
-
-bool Enabled(HWND dialog, int id)
-{
-    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
-}
-
-class ReportSettingsDialog : public FrameworkWindowTest {
-protected:
-    void SetUp() override
-    {
-        FrameworkWindowTest::SetUp();
-        ASSERT_TRUE(CreateTop(owner, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-        owner.MoveWindow(60, 40, 900, 700);
-        profile.main = owner.m_hWnd;
-    }
-    void TearDown() override
-    {
-        owner.DestroyWindow();
-        FrameworkWindowTest::TearDown();
-    }
-    ScratchProfile profile;
-    PresetMessageBoxes boxes;
-    CGWnd owner;
-};
+using ReportSettingsDialog = DesignerDialogTest;
 
 TEST(ReportSettingsSample, DivisorFollowsTheLongerSide)
 {

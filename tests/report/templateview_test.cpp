@@ -5,11 +5,15 @@
 // painting on an off-screen bitmap at a fixed zoom.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/window/scrollinfo.h"
 #include "report/cell_flags.h"
+#include "report/cell_properties.h"
+#include "report/link_text.h"
+#include "report/report_settings.h"
 #include "report/reportview.h"
 #include "report/template_model.h"
 #include "report/templateview.h"
@@ -43,6 +47,15 @@ struct DesignView : CBlankovarTemplateView {
         std::vector<int32_t> band;
     };
     std::vector<FrameMessage> frameMessages;
+    // The dialogs answer here: `answer` stands in for the user (nothing:
+    // Cancel).
+    std::function<INT_PTR(CGDialog&)> answer;
+    int dialogsRun = 0;
+    INT_PTR RunDialog(CGDialog& dialog) override
+    {
+        ++dialogsRun;
+        return answer ? answer(dialog) : IDCANCEL;
+    }
     SIZE ViewClientSize() const override { return client; }
     COLORREF WindowBackground() const override { return background; }
     void ApplyScrollBar(int, int32_t, int32_t, int32_t, bool) override {}
@@ -183,21 +196,103 @@ TEST_F(TemplateViewTest, SaveAsRefusesAndDialogCommandsChangeNothing)
     EXPECT_EQ(boxes.boxes[0].caption, "Сохранение");
     EXPECT_TRUE(boxes.boxes[0].type & MB_ICONERROR);
 
-    // Enter value, cell / section / page-break properties, find: each tells
-    // that it is not in this build and leaves the template alone.
+    // Enter value, section / page-break properties, find: each tells that
+    // it is not in this build and leaves the template alone; the cell
+    // properties and report settings cancelled leave it alone too.
     for (UINT id : {40061u, 40062u, 40074u, 40203u, 57636u, 40200u, 40076u, 40079u})
         view.OnCmdMsg(id, 0, nullptr, nullptr);
+    EXPECT_EQ(view.dialogsRun, 2);
     HoldKeys(false, true, false);
     view.OnKeyDown('H', 0);
     view.OnKeyDown('F', 0);
     HoldKeys(false, false, false);
     view.OnKeyDown(VK_RETURN, 0);
-    EXPECT_EQ(boxes.boxes.size(), 12u);
+    EXPECT_EQ(boxes.boxes.size(), 10u);
     for (size_t i = 1; i < boxes.boxes.size(); ++i)
         EXPECT_EQ(boxes.boxes[i].text, "Команда не входит в эту сборку.") << i;
     EXPECT_FALSE(view.IsModified());
     EXPECT_EQ(view.UndoStack().GetCount(), undoCount);
     EXPECT_EQ(view.DocRect(a).right, 1000);
+    view.DestroyWindow();
+}
+
+TEST_F(TemplateViewTest, CellPropertiesAndReportSettingsApplyWhatTheDialogsMark)
+{
+    DesignView view;
+    ASSERT_TRUE(CreateTop(view, WS_POPUP | WS_VISIBLE));
+    const CellId a = view.Cell(RECT{0, 0, 1000, 500});
+    const CellId b = view.Cell(RECT{0, 600, 1000, 1100});
+    view.GetCell(a)->m_flags |= CellFlag::kGrowToText | (2u << 20);
+    view.GetCell(b)->m_flags |= CellFlag::kCyclic;
+    view.SelectCell(a, false, true);
+    view.SelectCell(b, false, true);
+    ASSERT_EQ(view.GetSelectionCount(), 2);
+    view.SetModified(false);
+    const int32_t undoCount = view.UndoStack().GetCount();
+    view.answer = [](CGDialog& dialog) {
+        auto& d = dynamic_cast<CR_Properties&>(dialog);
+        // The first cell's attributes are shown; no links for two cells.
+        EXPECT_EQ(d.m_extras.wrap, 1);
+        EXPECT_EQ(d.m_extras.outputCondition, 2);
+        EXPECT_TRUE(d.Links().empty());
+        d.m_horizontal = 2;
+        d.m_marks.horizontal = true;
+        d.m_extras.position = 4;
+        d.m_extrasMarks.position = true;
+        d.m_extras.cyclic = 0;  // shown unmarked: not applied
+        return IDOK;
+    };
+    view.OnCmdMsg(40062, 0, nullptr, nullptr);
+    EXPECT_TRUE(view.IsModified());
+    EXPECT_EQ(view.UndoStack().GetCount(), undoCount + 1);
+    for (CellId id : {a, b}) {
+        const CCell* cell = view.GetCell(id);
+        EXPECT_EQ((cell->m_colorsB >> 30) & 3, 2u);
+        EXPECT_TRUE(cell->m_flags & CellFlag::kStretchToLine);
+        EXPECT_EQ((cell->m_flags >> 8) & 3, 0u);
+    }
+    EXPECT_TRUE(view.GetCell(a)->m_flags & CellFlag::kGrowToText);
+    EXPECT_EQ(CellOutputCondition(view.GetCell(a)->m_flags), 2);
+    EXPECT_TRUE(view.GetCell(b)->m_flags & CellFlag::kCyclic);
+
+    // One cell: its links are shown and replaced.
+    view.ClearSelection();
+    view.SelectCell(a, false, true);
+    ASSERT_EQ(view.GetSelectionCount(), 1);
+    CCellExtList links;
+    links.Add(kLinkQuery, "Остатки", "SELECT 1", "", "");
+    view.answer = [&links](CGDialog& dialog) {
+        auto& d = dynamic_cast<CR_Properties&>(dialog);
+        d.SetCellLinks(&links);
+        d.m_marks.links = true;
+        return IDOK;
+    };
+    view.OnCmdMsg(40062, 0, nullptr, nullptr);
+    ASSERT_NE(view.GetCell(a)->GetExtList(), nullptr);
+    ASSERT_EQ(view.GetCell(a)->GetExtList()->GetCount(), 1);
+    EXPECT_EQ(view.GetCell(a)->GetExtList()->GetAt(0)->text[1], CString("SELECT 1"));
+
+    // The report settings: names, texts and parameters go to the template.
+    view.TemplateDoc().m_template.properties.name = "Старое";
+    view.answer = [](CGDialog& dialog) {
+        auto& d = dynamic_cast<CR_ReportSettings&>(dialog);
+        EXPECT_EQ(d.m_reportMode, 0);
+        EXPECT_EQ(d.m_name, CString("Старое"));
+        EXPECT_EQ(d.m_grid, 100);
+        d.m_name = "Новое";
+        d.m_entryText = "x = 1;";
+        d.m_grid = 50;
+        d.m_params.push_back(std::make_unique<ReportParam>());
+        d.m_params.back()->name = "Склад";
+        return IDOK;
+    };
+    view.OnCmdMsg(40076, 0, nullptr, nullptr);
+    const ReportTemplate& t = view.TemplateDoc().m_template;
+    EXPECT_EQ(t.properties.name, CString("Новое"));
+    EXPECT_EQ(t.properties.text, CString("x = 1;"));
+    EXPECT_EQ(view.Doc().m_gridStep, 50);
+    ASSERT_EQ(t.params.size(), 1u);
+    EXPECT_EQ(t.params[0]->name, CString("Склад"));
     view.DestroyWindow();
 }
 

@@ -13,11 +13,11 @@ namespace {
 
 using namespace x11test;
 
-std::vector<Logged> g_log;
+std::vector<Logged> g_focusLog;
 
 LRESULT CALLBACK ColourProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
-    g_log.push_back({h, m, w, l});
+    g_focusLog.push_back({h, m, w, l});
     switch (m) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
@@ -43,7 +43,7 @@ protected:
         if (IsSkipped())
             return;
         RegisterClassOnce("X11FocusColour", ColourProc);
-        g_log.clear();
+        g_focusLog.clear();
     }
     void TearDown() override
     {
@@ -51,7 +51,7 @@ protected:
             if (IsWindow(h))
                 DestroyWindow(h);
         Settle();
-        g_log.clear();
+        g_focusLog.clear();
     }
     HWND Make(DWORD style, RECT r, COLORREF colour, HWND owner = nullptr, DWORD exStyle = 0)
     {
@@ -70,7 +70,7 @@ protected:
     }
     static bool Got(HWND h, UINT msg, WPARAM wParam)
     {
-        for (const auto& l : g_log)
+        for (const auto& l : g_focusLog)
             if (l.hwnd == h && l.msg == msg && LOWORD(l.wParam) == wParam)
                 return true;
         return false;
@@ -88,7 +88,7 @@ TEST_F(X11FocusTest, ClickActivatesAndRaisesItsWindow)
     ASSERT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(b); }));
     EXPECT_EQ(GetActiveWindow(), b);
     EXPECT_EQ(ScreenPixel(overlap), 0x0000C8u);
-    g_log.clear();
+    g_focusLog.clear();
     ASSERT_TRUE(Shell("xdotool mousemove 80 80 click 1"));
     ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == a && XFocus() == X11WindowOf(a); }));
     EXPECT_TRUE(Got(a, WM_ACTIVATE, WA_ACTIVE));
@@ -119,7 +119,7 @@ TEST_F(X11FocusTest, LeavingAndComingBackDeactivatesReactivatesAndTakesTheKeysAf
                                  InputOutput, CopyFromParent, CWOverrideRedirect, &attrs);
     XMapRaised(Probe(), other);
     XSync(Probe(), False);
-    g_log.clear();
+    g_focusLog.clear();
     XSetInputFocus(Probe(), other, RevertToParent, CurrentTime);
     XSync(Probe(), False);
     ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == nullptr; }));
@@ -128,7 +128,7 @@ TEST_F(X11FocusTest, LeavingAndComingBackDeactivatesReactivatesAndTakesTheKeysAf
     EXPECT_TRUE(Got(w, WM_KILLFOCUS, 0));
     ASSERT_TRUE(Shell("xdotool keyup alt"));
     // Back to the program.
-    g_log.clear();
+    g_focusLog.clear();
     XSetInputFocus(Probe(), X11WindowOf(w), RevertToParent, CurrentTime);
     XSync(Probe(), False);
     ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == w; }));
@@ -136,7 +136,7 @@ TEST_F(X11FocusTest, LeavingAndComingBackDeactivatesReactivatesAndTakesTheKeysAf
     EXPECT_TRUE(Got(w, WM_SETFOCUS, 0));
     EXPECT_EQ(GetKeyState(VK_MENU) & 0x8000, 0);
     // Typing is plain typing again, not system keys.
-    g_log.clear();
+    g_focusLog.clear();
     ASSERT_TRUE(Shell("xdotool key a"));
     ASSERT_TRUE(PumpUntil([&] { return Got(w, WM_CHAR, 'a'); }));
     EXPECT_FALSE(Got(w, WM_SYSCHAR, 'a'));
@@ -180,7 +180,7 @@ TEST_F(X11FocusTest, AWindowActivatedBeforeItIsShownTakesTheKeyboardOnceShown)
     SetActiveWindow(w);
     SetFocus(w);
     ASSERT_EQ(GetActiveWindow(), w);
-    g_log.clear();
+    g_focusLog.clear();
     ShowWindow(w, SW_SHOW);
     ASSERT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(w); }));
     ASSERT_TRUE(Shell("xdotool key a"));
@@ -197,10 +197,10 @@ TEST_F(X11FocusTest, TheCaptureGrabsThePointer)
     Settle();
     SetCapture(menu);
     Settle();
-    g_log.clear();
+    g_focusLog.clear();
     ASSERT_TRUE(Shell("xdotool mousemove 600 500 click 1"));
     ASSERT_TRUE(PumpUntil([&] { return Got(menu, WM_LBUTTONDOWN, MK_LBUTTON); }));
-    for (const auto& l : g_log)
+    for (const auto& l : g_focusLog)
         if (l.hwnd == menu && l.msg == WM_LBUTTONDOWN) {
             POINT client{600, 500};
             ScreenToClient(menu, &client);

@@ -97,6 +97,8 @@ public:
 
 // The calling thread's object (the one it registered last), or null.
 CGWinThread* GetCurrentThreadApp();
+// The thread's application when it is a CGWinApp, else null.
+class CGWinApp* CurrentWinApp();
 // The main window of that object, or null.
 CGWnd* GetMainWindow();
 // The current message of that object with the current message time and

@@ -72,6 +72,11 @@ CGWinThread* GetCurrentThreadApp()
     return nullptr;
 }
 
+CGWinApp* CurrentWinApp()
+{
+    return dynamic_cast<CGWinApp*>(GetCurrentThreadApp());
+}
+
 CGWnd* GetMainWindow()
 {
     CGWinThread* thread = GetCurrentThreadApp();

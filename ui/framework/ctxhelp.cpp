@@ -12,15 +12,10 @@ namespace {
 
 HCURSOR g_helpCursor = nullptr;
 
-CGWinApp* App()
-{
-    return dynamic_cast<CGWinApp*>(GetCurrentThreadApp());
-}
-
 // Through the application, or the frame's own help without one.
 void ShowHelp(CGFrame* frame, DWORD context)
 {
-    if (CGWinApp* app = App(); app && app->m_pMainWnd)
+    if (CGWinApp* app = CurrentWinApp(); app && app->m_pMainWnd)
         app->WinHelp(context, HELP_CONTEXT);
     else
         frame->WinHelp(context, HELP_CONTEXT);
@@ -73,7 +68,7 @@ void CGFrame::OnContextHelp()
     LONG idleCount = 0;
     while (m_helpMode == 1 && IsLiveObject(this) && m_hWnd) {
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            CGWinApp* app = App();
+            CGWinApp* app = CurrentWinApp();
             if (!app || !app->OnIdle(idleCount++)) {
                 idleCount = 0;
                 WaitMessage();
@@ -245,7 +240,7 @@ LRESULT CGFrame::OnHelpHitTestMsg(WPARAM, LPARAM)
 
 void CGFrame::OnUpdateContextHelp(CGCmdUI* state)
 {
-    CGWinApp* app = App();
+    CGWinApp* app = CurrentWinApp();
     if (app && app->m_pMainWnd == this)
         state->SetCheck(m_helpMode != 0);
     else
@@ -310,7 +305,7 @@ void CGFrame::OnActivateTopLevel(WPARAM wParam, LPARAM lParam)
 {
     CGWindow::OnActivateTopLevel(wParam, lParam);
     ExitHelpMode();
-    if (CGWinApp* app = App(); app && app->m_pMainWnd == this) {
+    if (CGWinApp* app = CurrentWinApp(); app && app->m_pMainWnd == this) {
         CGWnd* shown = m_activeView;
         if (!shown)
             if (CGFrame* active = GetActiveFrame())

@@ -353,6 +353,8 @@ bool CGImageList::LoadBitmapStrip(void*, int32_t id, int32_t cellWidth, int32_t 
         return true;
     LPCSTR name = MAKEINTRESOURCEA(id);
     HRSRC resource = FindResourceA(nullptr, name, RT_BITMAP);
+    if (!resource && id == kDialogPictureStrip)
+        return AddDialogPictures(id);
     if (!resource || !LoadBitmapFile(LockResource(LoadResource(nullptr, resource)), SizeofResource(nullptr, resource),
                                      id, replacement, static_cast<int32_t>(flags) & kReplaceWhite, false, nullptr))
         return false;

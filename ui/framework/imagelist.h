@@ -95,6 +95,32 @@ public:
     // strip added by AddDibStrip; -1 for a blank name or on failure.
     int32_t FindOrAddNamedStrip(const void* bytes, size_t size, const char* name, bool asDib, int32_t cellWidth,
                                 int32_t cellHeight);
+    // The dialogs' button pictures, drawn in code (dialog_pictures.cpp):
+    // the strip buttons use by default, its cell size and count, and the
+    // place of each picture by role.
+    static constexpr int32_t kDialogPictureStrip = 131;
+    static constexpr int kDialogPictureSize = 17, kDialogPictureCount = 137;
+    enum DialogPicture : int {
+        kPictureChange = 3,
+        kPictureUp = 15,
+        kPictureDown = 16,
+        kPictureParameters = 17,
+        kPictureCancelled = 27,
+        kPictureAdded = 29,
+        kPictureDeleted = 30,
+        kPictureAccepted = 38,
+        kPictureParametersOff = 40,
+        kPictureText = 61,
+        kPictureTextOff = 88,
+        kPictureAddedOff = 96,
+        kPictureDeletedOff = 97,
+        kPictureBorderTop = 131,  // then bottom, left and right
+        kPictureAllBorders = 135,
+        kPictureNoBorders = 136,
+    };
+    // Draws them as the strip with the id; LoadBitmapStrip does so for
+    // kDialogPictureStrip when the program has no bitmap of that id.
+    bool AddDialogPictures(int32_t id);
     // Four 5 x 5 check marks (plain, and three shades) in the colours.
     bool AddCheckMarkStrip(COLORREF inner, COLORREF outer, COLORREF shade, int32_t id, bool replace, HBITMAP* made);
 

@@ -44,11 +44,6 @@ constexpr uint32_t kReturnDC = 0x100u;
 const char kSettingsSection[] = "Settings";
 const char kPreviewPagesEntry[] = "PreviewPages";
 
-CGWinApp* App()
-{
-    return dynamic_cast<CGWinApp*>(GetCurrentThreadApp());
-}
-
 }  // namespace
 
 CGPreviewView::CGPreviewView()
@@ -86,7 +81,7 @@ BOOL CGPreviewView::OpenPreview(CGView* printingView, HGLOBAL devMode, HGLOBAL d
     if (!printingView)
         return FALSE;
     m_printingView = printingView;
-    CGWinApp* app = App();
+    CGWinApp* app = CurrentWinApp();
     if (app && app->m_nPreviewPages == 0)
         app->m_nPreviewPages = std::clamp(app->GetSettingInt(kSettingsSection, kPreviewPagesEntry, 1), 1, kMaxPages);
 
@@ -228,7 +223,7 @@ void CGPreviewView::OnPreviewPrint()
 void CGPreviewView::OnNumPageChange()
 {
     m_pages = 3 - m_pages;
-    if (CGWinApp* app = App()) {
+    if (CGWinApp* app = CurrentWinApp()) {
         app->m_nPreviewPages = m_pages;
         app->WriteSettingInt(kSettingsSection, kPreviewPagesEntry, m_pages);
     }

@@ -26,7 +26,7 @@ const StringResource kPrintStrings[] = {
     {IDS_PRINTTOPORT, "в %1"},
     {IDS_FAILED_TO_START_PRINT, "Could not start print job."},
 };
-const bool kStringsRegistered =
+const bool kPrintStringsRegistered =
     RegisterStringResources(kPrintStrings, static_cast<int>(sizeof kPrintStrings / sizeof kPrintStrings[0]));
 
 // Template 30722: centred lines for the document, the printer, the port
@@ -53,16 +53,11 @@ bool RegisterPrintingTemplate()
 
 std::atomic<PrintSetupRunner> g_printSetupRunner{nullptr};
 
-CGWinApp* App()
-{
-    return dynamic_cast<CGWinApp*>(GetCurrentThreadApp());
-}
-
 }  // namespace
 
 CGPrintingDialog::CGPrintingDialog(CGView* view) : CGDialog(IDD_PRINTING, view)
 {
-    (void)kStringsRegistered;
+    (void)kPrintStringsRegistered;
     s_userAbort = false;
 }
 
@@ -74,7 +69,7 @@ BOOL CGPrintingDialog::Create(CGWnd* parent)
 
 BOOL CGPrintingDialog::OnInitDialog()
 {
-    if (CGWinApp* app = App())
+    if (CGWinApp* app = CurrentWinApp())
         SetWindowTextA(m_hWnd, app->m_strTitle);
     RECT r{};
     GetWindowRect(m_hWnd, &r);
@@ -117,7 +112,7 @@ PrintSetupRunner GetPrintSetupRunner()
 
 bool EnsureAppPrinter()
 {
-    CGWinApp* app = App();
+    CGWinApp* app = CurrentWinApp();
     if (!app)
         return false;
     if (app->m_hDevNames && app->m_hDevMode)

@@ -70,11 +70,6 @@ void CGPrintInfo::SyncPageRanges()
 
 namespace {
 
-CGWinApp* App()
-{
-    return dynamic_cast<CGWinApp*>(GetCurrentThreadApp());
-}
-
 // A printer DC for a DEVNAMES and DEVMODE pair (either may be null: the
 // DEVMODE's printer, then the default one).
 HDC CreatePrinterDC(HGLOBAL devNames, HGLOBAL devMode)
@@ -108,7 +103,7 @@ BOOL CGView::PrintSetupFromInfo(CGPrintInfo* info)
 {
     if (!info)
         return FALSE;
-    CGWinApp* app = App();
+    CGWinApp* app = CurrentWinApp();
     if (info->m_preview || info->m_direct) {
         if (!info->m_printerDC) {
             PrintParams* p = info->m_params;
@@ -188,7 +183,7 @@ BOOL CGView::DoFilePrint(BOOL direct)
     if (m_printParams)
         info.m_params->CopyFrom(*m_printParams);
     info.SyncPageRanges();
-    CGWinApp* app = App();
+    CGWinApp* app = CurrentWinApp();
     if (direct) {
         CGCommandLineInfo* cmd = app ? app->m_pCmdInfo : nullptr;
         if (cmd && cmd->m_nShellCommand == CG_SHELL_FILE_PRINT_TO) {
@@ -352,7 +347,7 @@ BOOL CGView::DoFilePrint(BOOL direct)
 
 BOOL CGView::DoPrintSetup()
 {
-    CGWinApp* app = App();
+    CGWinApp* app = CurrentWinApp();
     PrintSetupRunner run = GetPrintSetupRunner();
     if (!run) {
         ShowAppMessage(kNoPrintSetup, MB_OK | MB_ICONEXCLAMATION, 0);

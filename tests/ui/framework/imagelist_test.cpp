@@ -4,6 +4,7 @@
 // functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -226,4 +227,38 @@ TEST(ColorFunctions, GradientFillRectRunsFromTheLighterShadeToTheColour)
     const RECT r{0, 0, 10, 10};
     GradientFillRect(c.dc, colour, &r, GRADIENT_FILL_TRIANGLE, 40);
     EXPECT_EQ(c.At(5, 5), kWhite);
+}
+
+TEST(ImageList, DialogPicturesAreDrawnWhenTheProgramHasNoBitmap)
+{
+    CGImageList list;
+    ASSERT_TRUE(list.LoadBitmapStrip(nullptr, CGImageList::kDialogPictureStrip, 17, 17, 0, 0));
+    RECT r{};
+    ASSERT_TRUE(list.GetImageRect(CGImageList::kPictureAccepted, &r, list.FindStrip(CGImageList::kDialogPictureStrip)));
+    EXPECT_EQ(r.right - r.left, CGImageList::kDialogPictureSize);
+    // Each role has a picture of its own, drawn over a transparent ground.
+    const int roles[] = {CGImageList::kPictureChange,        CGImageList::kPictureUp,
+                         CGImageList::kPictureDown,          CGImageList::kPictureParameters,
+                         CGImageList::kPictureParametersOff, CGImageList::kPictureCancelled,
+                         CGImageList::kPictureAdded,         CGImageList::kPictureAddedOff,
+                         CGImageList::kPictureDeleted,       CGImageList::kPictureDeletedOff,
+                         CGImageList::kPictureAccepted,      CGImageList::kPictureText,
+                         CGImageList::kPictureTextOff,       CGImageList::kPictureBorderTop,
+                         CGImageList::kPictureBorderTop + 1, CGImageList::kPictureBorderTop + 2,
+                         CGImageList::kPictureBorderTop + 3, CGImageList::kPictureAllBorders,
+                         CGImageList::kPictureNoBorders};
+    std::vector<std::vector<COLORREF>> seen;
+    for (const int role : roles) {
+        Canvas c(17, 17);
+        ASSERT_TRUE(list.DrawImage(role, c.dc, 0, 0, nullptr, true, CGImageList::kDialogPictureStrip, -2, false, 0));
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 17; ++x)
+                pixels.push_back(c.At(x, y));
+        EXPECT_EQ(c.At(0, 0), kWhite) << role;
+        EXPECT_NE(std::count(pixels.begin(), pixels.end(), kWhite), 17 * 17) << role;
+        for (const auto& other : seen)
+            EXPECT_NE(other, pixels) << role;
+        seen.push_back(pixels);
+    }
 }

@@ -1,0 +1,154 @@
+// The designer's parameter, value source, linked reports and additional
+// attributes dialogs on an X display, used as a person would: the mouse
+// clicks their buttons, radio buttons and boxes, Russian is typed into the
+// boxes, and OK hands the values back. TAVRO_X11_SHOTS names a folder for
+// pictures.
+#include "x11_fixture.h"
+
+#include <string>
+
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/msgbox.h"
+#include "platform/x11/x11display.h"
+#include "report/cell_reports_dialog.h"
+#include "report/extended_cp_dialog.h"
+#include "report/params_source_dialog.h"
+#include "report/report_params_dialog.h"
+#include "tests/ui/framework/scripted_dialog.h"
+#include "ui/controls/button/button.h"
+#include "ui/controls/listbox/listbox.h"
+#include "ui/framework/wndclass.h"
+
+namespace {
+
+using namespace x11test;
+
+class X11DesignerDialogsTest : public X11Test {
+protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (IsSkipped())
+            return;
+        InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
+    }
+    void TearDown() override { Settle(); }
+
+    // Gives the dialog the keyboard (no window manager runs here).
+    static void Focus(HWND dialog)
+    {
+        ASSERT_TRUE(Shell("xdotool windowfocus " + std::to_string(X11WindowOf(dialog))));
+        ASSERT_TRUE(PumpUntil([&] { return HasXFocus(dialog); }));
+        Settle();
+    }
+    // A click in the middle of a control.
+    static void ClickControl(HWND dialog, int id)
+    {
+        HWND control = GetDlgItem(dialog, id);
+        ASSERT_NE(control, nullptr) << id;
+        RECT r{};
+        GetClientRect(control, &r);
+        ASSERT_TRUE(ClickAt(ScreenPoint(control, r.right / 2, r.bottom / 2)));
+        Settle();
+    }
+    // Typed into the box that has the focus.
+    static void Type(const char* cp1251)
+    {
+        ASSERT_TRUE(Shell("xdotool type --delay 30 '" + Cp1251ToUtf8(cp1251) + "'"));
+        Settle();
+    }
+};
+
+}  // namespace
+
+TEST_F(X11DesignerDialogsTest, ParametersAddedNamedAndTakenBack)
+{
+    ScriptedDialog<CR_ReportParams> d(nullptr);
+    ReportParamArray params;
+    params.push_back(std::make_unique<ReportParam>());
+    params[0]->name = "Склад";
+    d.SetParams(params);
+    d.step = [](ScriptedDialog<CR_ReportParams>& s) {
+        Focus(s.m_hWnd);
+        ClickControl(s.m_hWnd, CR_ReportParams::kAddId);
+        ASSERT_TRUE(PumpUntil([&] { return s.Params().size() == 2; }));
+        ClickControl(s.m_hWnd, CR_ReportParams::kNameId);
+        Type("Период");
+        ASSERT_TRUE(PumpUntil([&] { return s.Params()[1]->name == CString("Период"); }));
+        ClickControl(s.m_hWnd, CR_ReportParams::kIntervalRadio);
+        ASSERT_TRUE(PumpUntil([&] { return s.Params()[1]->paramType == kParamInterval; }));
+        Shot(s.m_hWnd, "designer-params.png");
+        ClickControl(s.m_hWnd, IDOK);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    ASSERT_EQ(d.GetParams(params), 2);
+    EXPECT_EQ(params[1]->name, CString("Период"));
+    EXPECT_EQ(params[1]->width, -1);
+}
+
+TEST_F(X11DesignerDialogsTest, AValueListTypedRowByRow)
+{
+    ScriptedDialog<CR_ParametersSource> d(nullptr);
+    d.step = [](ScriptedDialog<CR_ParametersSource>& s) {
+        Focus(s.m_hWnd);
+        ClickControl(s.m_hWnd, CR_ParametersSource::kListRadio);
+        ASSERT_TRUE(PumpUntil([&] { return s.m_count == 1; }));
+        ClickControl(s.m_hWnd, CR_ParametersSource::kCodeId);
+        Type("01");
+        ClickControl(s.m_hWnd, CR_ParametersSource::kNameId);
+        Type("Москва");
+        ClickControl(s.m_hWnd, CR_ParametersSource::kAddId);
+        ClickControl(s.m_hWnd, CR_ParametersSource::kCodeId);
+        Type("02");
+        ASSERT_TRUE(PumpUntil([&] { return s.m_count == 2 && s.m_values[1]->code == CString("02"); }));
+        Shot(s.m_hWnd, "designer-source.png");
+        ClickControl(s.m_hWnd, IDOK);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    ParamValueSource source;
+    d.GetSource(source);
+    EXPECT_EQ(source.type, kSourceList);
+    ASSERT_EQ(source.items.size(), 2u);
+    EXPECT_EQ(source.items[0]->name, CString("Москва"));
+    EXPECT_EQ(source.items[0]->code, CString("01"));
+}
+
+TEST_F(X11DesignerDialogsTest, ALinkedQueryAddedAndNamed)
+{
+    ScriptedDialog<CR_CellReports> d(nullptr);
+    d.step = [](ScriptedDialog<CR_CellReports>& s) {
+        Focus(s.m_hWnd);
+        ClickControl(s.m_hWnd, CR_CellReports::kAddId);
+        ASSERT_TRUE(PumpUntil([&] { return s.Items().size() == 1; }));
+        ClickControl(s.m_hWnd, CR_CellReports::kNameId);
+        Type("Остатки");
+        ClickControl(s.m_hWnd, CR_CellReports::kQueryRadio);
+        ASSERT_TRUE(PumpUntil([&] { return s.Items()[0].kind == 1; }));
+        Shot(s.m_hWnd, "designer-links.png");
+        ClickControl(s.m_hWnd, IDOK);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    ASSERT_EQ(d.Items().size(), 1u);
+    EXPECT_EQ(d.Items()[0].text[CR_CellReports::kName], CString("Остатки"));
+}
+
+TEST_F(X11DesignerDialogsTest, AdditionalAttributesClicked)
+{
+    ScriptedDialog<CR_ExtendedCP> d(nullptr);
+    d.m_values.interactive = 1;
+    d.m_values.dependent = 1;
+    d.step = [](ScriptedDialog<CR_ExtendedCP>& s) {
+        Focus(s.m_hWnd);
+        ClickControl(s.m_hWnd, CR_ExtendedCP::kInteractive);
+        ASSERT_TRUE(
+            PumpUntil([&] { return IsWindowEnabled(GetDlgItem(s.m_hWnd, CR_ExtendedCP::kDependent)) == FALSE; }));
+        ClickControl(s.m_hWnd, CR_ExtendedCP::kSectionSize);
+        Shot(s.m_hWnd, "designer-extras.png");
+        ClickControl(s.m_hWnd, IDOK);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    EXPECT_EQ(d.m_values.interactive, 0);
+    EXPECT_EQ(d.m_values.dependent, 0);
+    EXPECT_EQ(d.m_values.position, 3);
+    EXPECT_TRUE(d.m_changes.position);
+}
