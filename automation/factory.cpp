@@ -60,11 +60,11 @@ const FactoryEntry kInterfaces[] = {
 };
 
 // The class words in the order createobject compares them.
-const char* const kWordOrder[] = {"BUTTON",   "TEXTBOX",  "EDITBOX",      "SELECTBOX",  "OBJECT",   "WINDOW",
-                                  "FORM",     "COMBOBOX", "LISTBOX",      "TREEVIEW",   "GRID",     "PAGES",
-                                  "LABEL",    "GROUPBOX", "IMAGE",        "SEPARATOR",  "WIDGET",   "PROGRESSBAR",
-                                  "SCILEXER", "CURSOR",   "DATASOURCE",   "TREEVIEWITEM", "COPY",   "PAGE",
-                                  "GRIDCOLUMN", "GRIDCELL", "WIDGETCELL", "APPLICATION", "STRUCT"};
+const char* const kWordOrder[] = {"BUTTON",     "TEXTBOX",  "EDITBOX",    "SELECTBOX",    "OBJECT", "WINDOW",
+                                  "FORM",       "COMBOBOX", "LISTBOX",    "TREEVIEW",     "GRID",   "PAGES",
+                                  "LABEL",      "GROUPBOX", "IMAGE",      "SEPARATOR",    "WIDGET", "PROGRESSBAR",
+                                  "SCILEXER",   "CURSOR",   "DATASOURCE", "TREEVIEWITEM", "COPY",   "PAGE",
+                                  "GRIDCOLUMN", "GRIDCELL", "WIDGETCELL", "APPLICATION",  "STRUCT"};
 
 // Equal after the upper-case table, ending at the same place.
 bool SameWord(const char* a, const char* b)

@@ -12,8 +12,8 @@
 #include "core/base/object.h"
 #include "forms/formresources.h"
 #include "forms/metadata.h"
-#include "forms/scriptdepo.h"
 #include "forms/namelist.h"
+#include "forms/scriptdepo.h"
 #include "script/evaluate.h"
 #include "script/variables.h"
 #include "ui/controls/button/button.h"
@@ -375,8 +375,7 @@ void IObject::DeleteWrapped()
         delete wrapped;
 }
 
-CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* objectId, const char* name,
-                                const char*)
+CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* objectId, const char* name, const char*)
 {
     DeleteWrapped();
     SetClassId(classId);

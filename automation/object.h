@@ -170,8 +170,7 @@ protected:
     HRESULT InvokeLibraryFunction(int32_t index, WORD flags, DISPPARAMS* params, VARIANT* result);
     // A script method run with the object's own variables as the
     // evaluator's (ownlocals).
-    void RunInOwnLocals(CScriptDepo* scripts, const CString& name, const ScriptArguments& arguments,
-                        CEvalValue* out);
+    void RunInOwnLocals(CScriptDepo* scripts, const CString& name, const ScriptArguments& arguments, CEvalValue* out);
     // The base names, library functions and dynamic names, for classes
     // that looked their own table up first.
     HRESULT ResolveBaseName(const char* name, DISPID* id);

@@ -78,8 +78,8 @@ HRESULT IObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID
     }
 }
 
-HRESULT IObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                        EXCEPINFO* exception, UINT*)
+HRESULT IObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                        UINT*)
 {
     VARIANT local;
     VariantInit(&local);
