@@ -53,13 +53,16 @@ private:
 };
 
 // THIS and THISFORM (with their Russian names) set to an object and its
-// form for a call; the previous values, or their absence, come back.
+// form for a call, among the evaluator's global variables: a function
+// runs in a scope of its own and sees the globals. The previous values, or
+// their absence, come back.
 class CBoundObjectNames {
 public:
-    CBoundObjectNames(CEvaluate& evaluator, const CEvalValue& self, const CEvalValue& form) : m_evaluator(evaluator)
+    CBoundObjectNames(CEvaluate& evaluator, const CEvalValue& self, const CEvalValue& form)
+        : m_globals(evaluator.GetGlobals())
     {
-        Bind(0, "THIS", "ЭТОТОБЪЕКТ", self);
-        Bind(2, "THISFORM", "ЭТАФОРМА", form);
+        Bind(0, self);
+        Bind(2, form);
     }
     ~CBoundObjectNames()
     {
@@ -67,9 +70,9 @@ public:
             if (!m_set[i])
                 continue;
             if (m_had[i])
-                m_evaluator.SetVariable(kNames[i], &m_saved[i]);
-            else if (CVariableDict* locals = m_evaluator.GetLocals())
-                locals->Remove(kNames[i]);
+                m_globals->Set(kNames[i], &m_saved[i]);
+            else
+                m_globals->Remove(kNames[i]);
         }
     }
     CBoundObjectNames(const CBoundObjectNames&) = delete;
@@ -78,20 +81,28 @@ public:
 private:
     static constexpr const char* kNames[4] = {"THIS", "ЭТОТОБЪЕКТ", "THISFORM", "ЭТАФОРМА"};
 
-    void Bind(int first, const char* english, const char* russian, const CEvalValue& value)
+    bool Read(int i)
     {
-        m_had[first] = m_evaluator.GetVariable(english, &m_saved[first]);
-        m_had[first + 1] = m_evaluator.GetVariable(russian, &m_saved[first + 1]);
-        const bool differs = !m_had[first] || !EvalValuesEqual(&m_saved[first], &value) || !m_had[first + 1] ||
-                             !EvalValuesEqual(&m_saved[first + 1], &value);
-        if (!differs)
+        const CEvalValue* found = m_globals->Find(kNames[i]);
+        if (found)
+            m_saved[i].Assign(*found);
+        return found != nullptr;
+    }
+
+    void Bind(int first, const CEvalValue& value)
+    {
+        m_had[first] = Read(first);
+        m_had[first + 1] = Read(first + 1);
+        const bool same = m_had[first] && EvalValuesEqual(&m_saved[first], &value) && m_had[first + 1] &&
+                          EvalValuesEqual(&m_saved[first + 1], &value);
+        if (same || !m_globals)
             return;
-        m_evaluator.SetVariable(english, &value);
-        m_evaluator.SetVariable(russian, &value);
+        m_globals->Set(kNames[first], &value);
+        m_globals->Set(kNames[first + 1], &value);
         m_set[first] = m_set[first + 1] = true;
     }
 
-    CEvaluate& m_evaluator;
+    CVariableDict* m_globals;
     CEvalValue m_saved[4];
     bool m_had[4] = {};
     bool m_set[4] = {};

@@ -101,8 +101,7 @@ TEST_F(ScriptedObject, OutsideClassesKeepTheirIndexedPuts)
     testsupport::CScopedEnvironment registry{"TAVRO_REGISTRY_DIR", testsupport::TempDir()};
     testsupport::CScopedTestClass registered;
     testsupport::CTestDispatch::Calls().clear();
-    EXPECT_EQ(Eval(ev, "t = CREATEOBJECT('Tavro.TestObject'); t.Cell[1, 2] = 5; t.Cell[1, 2]"), "3:5")
-        << LastText(ev);
+    EXPECT_EQ(Eval(ev, "t = CREATEOBJECT('Tavro.TestObject'); t.Cell[1, 2] = 5; t.Cell[1, 2]"), "3:5") << LastText(ev);
     const std::string calls = testsupport::CTestDispatch::Calls();
     EXPECT_EQ(calls.substr(0, calls.find('|')), "4:3=5,3=2,3=1");
     // The system's own object in the same script takes every argument named.
