@@ -267,7 +267,8 @@ bool IObject::SetVariable(const char* name, const CEvalValue& value)
 
 bool IObject::AddVariable(const char* name, const CEvalValue& value)
 {
-    return name && *name && m_variables->Add(name, &value) != nullptr;
+    // A name held already keeps its value.
+    return name && *name && !HasVariable(name) && m_variables->Add(name, &value) != nullptr;
 }
 
 bool IObject::DeclareArray(const char* name, int32_t size)

@@ -137,6 +137,7 @@ public:
     bool DeclareArray(const char* name, int32_t size);
     bool GetArrayElement(const char* name, int32_t index, CEvalValue* out) const;
     bool SetArrayElement(const char* name, int32_t index, const CEvalValue& value);
+    // False for a name held already (its value stays).
     bool AddVariable(const char* name, const CEvalValue& value);
     // The object's script of that name in the metadata's script cache
     // (replaced when cached); false without metadata.
@@ -163,8 +164,10 @@ protected:
     virtual const char* ExceptionSource() const { return "CoIForm"; }
     // Fills the exception record and records DISP_E_EXCEPTION.
     HRESULT FailWithException(EXCEPINFO* exception);
-    // The base members, dynamic members and library functions.
-    HRESULT InvokeBase(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+    // The member of a dispid (the base members, dynamic members and
+    // library functions here); Invoke catches what it throws. A class
+    // answers its own dispids and passes the others on.
+    virtual HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
     HRESULT InvokeBaseMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
     HRESULT InvokeDynamicMember(int32_t index, WORD flags, DISPPARAMS* params, VARIANT* result);
     HRESULT InvokeLibraryFunction(int32_t index, WORD flags, DISPPARAMS* params, VARIANT* result);

@@ -90,7 +90,7 @@ HRESULT IObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
         params = &none;
     HRESULT hr = S_OK;
     try {
-        hr = InvokeBase(id, flags, params, out);
+        hr = InvokeMember(id, flags, params, out);
     } catch (int) {
         hr = 2;
     } catch (...) {
@@ -100,7 +100,7 @@ HRESULT IObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
     return hr;
 }
 
-HRESULT IObject::InvokeBase(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result)
+HRESULT IObject::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result)
 {
     if (id >= kLibraryBase)
         return InvokeLibraryFunction(id - kLibraryBase, flags, params, result);

@@ -184,7 +184,7 @@ HRESULT IWindow::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS
         return IObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
     if (result)
         VariantClear(result);
-    if ((id >= 20 && id <= 83) || (id >= 1001 && id <= 1058))
+    if ((id >= 20 && id <= 83 && id != 75) || (id >= 1001 && id <= 1058))
         return SetError(DISP_E_MEMBERNOTFOUND, "Члены окна ещё не построены.");
     return S_OK;  // no member has this dispid
 }
