@@ -10,6 +10,7 @@
 #include "automation/factory.h"
 #include "calvex/datasource.h"
 #include "core/base/object.h"
+#include "core/text/charclass.h"
 #include "forms/formresources.h"
 #include "forms/metadata.h"
 #include "forms/namelist.h"
@@ -29,15 +30,25 @@
 
 // ---- CDispatchNames ----
 
+std::string CDispatchNames::Key(const char* name)
+{
+    std::string key(name);
+    for (char& c : key)
+        c = ToUpperChar(static_cast<unsigned char>(c));
+    return key;
+}
+
 int32_t CDispatchNames::AddOrFind(const char* name)
 {
     if (!name)
         return -1;
-    if (const int32_t found = Find(name); found >= 0)
-        return found;
+    std::string key = Key(name);
+    if (const auto found = m_index.find(key); found != m_index.end())
+        return found->second;
     const int32_t index = GetCount();
     m_names.emplace_back(name);
-    m_index.emplace(CString(name).Upper().GetText(), index);
+    m_upper.emplace_back(key.c_str());
+    m_index.emplace(std::move(key), index);
     return index;
 }
 
@@ -45,13 +56,18 @@ int32_t CDispatchNames::Find(const char* name) const
 {
     if (!name)
         return -1;
-    const auto found = m_index.find(CString(name).Upper().GetText());
+    const auto found = m_index.find(Key(name));
     return found == m_index.end() ? -1 : found->second;
 }
 
 CString CDispatchNames::GetAt(int32_t i) const
 {
     return i >= 0 && i < GetCount() ? m_names[static_cast<size_t>(i)] : CString();
+}
+
+const CString* CDispatchNames::UpperAt(int32_t i) const
+{
+    return i >= 0 && i < GetCount() ? &m_upper[static_cast<size_t>(i)] : nullptr;
 }
 
 // ---- back references ----

@@ -39,10 +39,16 @@ public:
     int32_t Find(const char* name) const;
     // A copy of entry i; empty when out of range.
     CString GetAt(int32_t i) const;
+    // Entry i in upper case, the form variables are kept under; null when
+    // out of range.
+    const CString* UpperAt(int32_t i) const;
     int32_t GetCount() const { return static_cast<int32_t>(m_names.size()); }
 
 private:
+    static std::string Key(const char* name);
+
     std::vector<CString> m_names;
+    std::vector<CString> m_upper;
     std::unordered_map<std::string, int32_t> m_index;  // upper-case name
 };
 

@@ -179,14 +179,23 @@ HRESULT IObject::InvokeDynamicMember(int32_t index, WORD flags, DISPPARAMS* para
             EvalValueToVariant(&stored, result);
         return S_OK;
     }
+    // Scalar: the variable under the upper-case name.
+    const CString* key = m_dynamicNames.UpperAt(index);
+    if (!key)
+        return SetError(E_INVALIDARG);
+    CEvalValue* variable = m_variables->Find(*key);
     if (put) {
-        EvalValueFromVariant(&stored, value);
-        return SetVariable(name, stored) ? S_OK : SetError(E_INVALIDARG);
+        if (!variable)
+            variable = m_variables->Add(*key, nullptr);
+        if (!variable)
+            return SetError(E_INVALIDARG);
+        EvalValueFromVariant(variable, value);
+        return S_OK;
     }
     if (!result)
         return SetError(E_INVALIDARG);
-    if (GetVariable(name, &stored))
-        EvalValueToVariant(&stored, result);
+    if (variable)
+        EvalValueToVariant(variable, result);
     return S_OK;
 }
 

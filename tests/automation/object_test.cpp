@@ -87,9 +87,10 @@ TEST(AutomationObject, DynamicPropertiesAndTheCallingConvention)
 {
     IObject* o = Make();
     const DISPID n = IdOf(o, "n");
+    VARIANT v;
+    VariantInit(&v);
     // A put names its value DISPID_PROPERTYPUT.
     EXPECT_EQ(Call(o, n, DISPATCH_PROPERTYPUT, {Long(5)}, nullptr, {DISPID_PROPERTYPUT}), S_OK);
-    VARIANT v;
     EXPECT_EQ(Get(o, "N", &v), S_OK);
     EXPECT_EQ(TextOf(v), "5");
     // An indexed put names every argument: 0 for the index, the value
@@ -255,6 +256,7 @@ TEST(AutomationObject, WindowSeamReservesTheSharedMembers)
     EXPECT_EQ(IdOf(w, "name"), 2);
     EXPECT_EQ(IdOf(w, "mine"), 200000);
     VARIANT v;
+    VariantInit(&v);
     // The shared members are not built: DISP_E_MEMBERNOTFOUND, recorded.
     EXPECT_EQ(Put(w, "visible", Long(1)), DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(w->GetErrorCode(), DISP_E_MEMBERNOTFOUND);
