@@ -5,7 +5,6 @@
 #include "automation/dispargs.h"
 #include "automation/factory.h"
 #include "automation/object.h"
-#include "core/text/textutil.h"
 #include "core/value/variantconv.h"
 #include "forms/functionslibs.h"
 #include "forms/metadata.h"
@@ -40,11 +39,17 @@ bool PutValueIsTrue(const VARIANT& v)
 
 HRESULT IObject::ResolveBaseName(const char* name, DISPID* id)
 {
-    for (DISPID i = 0; i < kBaseCount; ++i) {
-        if (kBaseNames[i] && SameTextNoCase(kBaseNames[i], name)) {
-            *id = i;
-            return S_OK;
-        }
+    // The base names, compared as the dynamic names are: one table in
+    // upper case.
+    static const CDispatchNames base = [] {
+        CDispatchNames names;
+        for (DISPID i = 0; i < kBaseCount; ++i)
+            names.AddOrFind(kBaseNames[i] ? kBaseNames[i] : "");
+        return names;
+    }();
+    if (const int32_t found = base.Find(name); found >= 0 && kBaseNames[found]) {
+        *id = found;
+        return S_OK;
     }
     if (m_metadata && m_metadata->GetFunctionsLibs()) {
         CFunctionsLibs* libraries = m_metadata->GetFunctionsLibs();

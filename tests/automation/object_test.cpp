@@ -275,6 +275,7 @@ TEST(AutomationObject, WindowSeamReservesTheSharedMembers)
     EXPECT_EQ(TextOf(v), std::to_string(DISP_E_MEMBERNOTFOUND));
     EXPECT_EQ(Get(w, "classid", &v), S_OK);
     EXPECT_EQ(w->GetErrorCode(), S_OK);
+    VariantClear(&v);
     EXPECT_EQ(w->ListCatalogueMembers(IID_IWindow, nullptr, 0, 0), 0);
     w->Release();
 }
