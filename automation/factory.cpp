@@ -119,6 +119,20 @@ HRESULT ObjectFactory(REFIID iid, void** object)
     return hr;
 }
 
+IObject* AttachAutomationObject(CObject* native, int32_t type, const char* classId, const char* objectId,
+                                const char* name)
+{
+    if (!native)
+        return nullptr;
+    const bool drawn = type == 5 || type == 6 || type == 12 || type == 13;
+    void* made = nullptr;
+    if (FAILED(ObjectFactory(drawn ? IID_IObject : IID_IWindow, &made)) || !made)
+        return nullptr;
+    auto* object = static_cast<IObject*>(static_cast<IDispatch*>(made));
+    object->AttachWrapped(type, native, classId, objectId, name);
+    return object;
+}
+
 bool InterfaceOfClassWord(const char* word, IID* iid)
 {
     if (!word || !*word)

@@ -3,6 +3,8 @@
 // createobject) and the process-wide environment every new object copies.
 #pragma once
 
+#include <cstdint>
+
 #include "core/text/cstring.h"
 #include "platform/ole/oleauto.h"
 
@@ -10,6 +12,8 @@ class CConceptDirectory;
 class CDataSource;
 class CEvaluate;
 class CMetaData;
+class CObject;
+class IObject;
 class CUserFunctionLibrary;
 class CVariableDict;
 
@@ -41,6 +45,14 @@ HRESULT ObjectFactory(REFIID iid, void** object);
 // The interface of a class word ("BUTTON" or "КНОПКА", any case); false
 // for an unknown or empty word.
 bool InterfaceOfClassWord(const char* word, IID* iid);
+// The automation object of an existing native object (a window of the
+// forms engine, a control, a drawn item), with one reference for the
+// caller: an IWindow for the window type codes (1-4, 7-11, 14-18 and codes
+// outside 1-18), a plain IObject for the drawn kinds (5, 6, 12, 13). The
+// native object stays its owner's until the automation object is released
+// with it attached: then it is deleted. Null for no object.
+IObject* AttachAutomationObject(CObject* native, int32_t type, const char* classId, const char* objectId,
+                                const char* name);
 // createobject: the object of a class word. *object is cleared first;
 // S_FALSE with null for an unknown or empty word, else ObjectFactory's
 // result.

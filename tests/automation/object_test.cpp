@@ -321,6 +321,21 @@ TEST(AutomationObject, WrappedObjectsAndTheirAutomationObjectsFreeEachOther)
     EXPECT_EQ(o->GetControlType(), 0);
     o->Release();
 
+    // The automation object of an existing window, as the forms engine
+    // makes it.
+    auto* form = new CClosingWindow;
+    IObject* formObject = AttachAutomationObject(form, 14, "FormClass", "Form1", "Form1");
+    ASSERT_NE(formObject, nullptr);
+    void* asWindow = nullptr;
+    EXPECT_EQ(formObject->QueryInterface(IID_IWindow, &asWindow), S_OK);
+    formObject->Release();
+    EXPECT_EQ(formObject->GetWindow(), form);
+    EXPECT_EQ(formObject->GetFormObject(), formObject);
+    EXPECT_EQ(IObject::FromWrapped(form), formObject);
+    EXPECT_EQ(AttachAutomationObject(nullptr, 1, "", "", ""), nullptr);
+    formObject->Release();  // deletes the window with it
+    EXPECT_EQ(IObject::FromWrapped(form), nullptr);
+
     // Detached by hand: the object stays its owner's.
     o = Make();
     auto* kept = new CClosingWindow;
