@@ -322,8 +322,9 @@ public:
     // first) into out; E002 with the name quoted when there is none.
     bool CallFunctionByName(const char* name, CEvalValue* const* args, int32_t argCount, CEvalValue* out);
     // An error code and its text kept for the owner (the automation
-    // objects' error state); the evaluator does not report it.
-    void SetSystemError(int32_t code, const char* text);
+    // objects' error state); the evaluator does not report it. False, for
+    // a caller that fails with it.
+    bool SetSystemError(int32_t code, const char* text);
     int32_t GetSystemErrorCode() const { return m_systemErrorCode; }
     const CString& GetSystemErrorText() const { return m_systemErrorText; }
     // Compiles a function's body kept as text; false after the compiler's

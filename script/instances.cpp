@@ -319,10 +319,11 @@ bool CEvaluate::CallFunctionByName(const char* name, CEvalValue* const* args, in
     return ok;
 }
 
-void CEvaluate::SetSystemError(int32_t code, const char* text)
+bool CEvaluate::SetSystemError(int32_t code, const char* text)
 {
     m_systemErrorCode = code;
     m_systemErrorText = text ? text : "";
+    return false;
 }
 
 int32_t CEvaluate::RunConstructor(CEvalObject* object, CScriptFunction* constructor, int32_t argCount,

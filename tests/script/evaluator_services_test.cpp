@@ -71,7 +71,7 @@ TEST(EvaluatorServices, SystemErrorIsKept)
 {
     CEvaluate ev;
     EXPECT_EQ(ev.GetSystemErrorCode(), 0);
-    ev.SetSystemError(-2147024809, "Ошибка в параметрах.");
+    EXPECT_FALSE(ev.SetSystemError(-2147024809, "Ошибка в параметрах."));
     EXPECT_EQ(ev.GetSystemErrorCode(), -2147024809);
     EXPECT_EQ(ev.GetSystemErrorText(), CString("Ошибка в параметрах."));
     ev.SetSystemError(0, nullptr);
