@@ -310,6 +310,23 @@ public:
     CEvalValue* CurrentObjectMember(const char* name);
     // Installs other current variables; the previous ones.
     CVariableDict* SwapLocals(CVariableDict* locals);
+    // Installs a current variables (arrays) dictionary: an owned current
+    // one is deleted when deleteOld is set, else handed to whoever read it
+    // (with its mark from LocalsOwned/ArraysOwned); the given one becomes
+    // current with the owned mark, null a new empty one the evaluator owns.
+    void SetVariables(CVariableDict* variables, bool owned, bool deleteOld);
+    void SetArrays(CArrayDict* arrays, bool owned, bool deleteOld);
+    bool LocalsOwned() const { return m_ownLocals != nullptr; }
+    bool ArraysOwned() const { return m_ownArrays != nullptr; }
+    // The user function of that name run with the arguments (args[0] the
+    // first) into out; E002 with the name quoted when there is none.
+    bool CallFunctionByName(const char* name, CEvalValue* const* args, int32_t argCount, CEvalValue* out);
+    // An error code and its text kept for the owner (the automation
+    // objects' error state); the evaluator does not report it. False, for
+    // a caller that fails with it.
+    bool SetSystemError(int32_t code, const char* text);
+    int32_t GetSystemErrorCode() const { return m_systemErrorCode; }
+    const CString& GetSystemErrorText() const { return m_systemErrorText; }
     // Compiles a function's body kept as text; false after the compiler's
     // message (the body stays absent).
     bool CompileFunctionBody(CScriptFunction* function);
@@ -593,6 +610,8 @@ private:
     std::unique_ptr<CVariableDict> m_ownGlobals;
     std::unique_ptr<CVariableDict> m_ownLocals;
     std::unique_ptr<CArrayDict> m_ownArrays;
+    int32_t m_systemErrorCode = 0;
+    CString m_systemErrorText;
 
     std::vector<std::unique_ptr<CEvalState>> m_states;  // the last saved on top
     CScriptFunctionList m_functions;                    // declared with FUNCTION

@@ -276,6 +276,56 @@ CVariableDict* CEvaluate::SwapLocals(CVariableDict* locals)
     return previous;
 }
 
+void CEvaluate::SetVariables(CVariableDict* variables, bool owned, bool deleteOld)
+{
+    if (m_ownLocals && !deleteOld)
+        (void)m_ownLocals.release();  // the caller read it and puts it back
+    m_ownLocals.reset(owned ? variables : nullptr);
+    m_locals = variables;
+    if (!m_locals) {
+        m_ownLocals = std::make_unique<CVariableDict>();
+        m_locals = m_ownLocals.get();
+    }
+    InvalidateCaches();
+}
+
+void CEvaluate::SetArrays(CArrayDict* arrays, bool owned, bool deleteOld)
+{
+    if (m_ownArrays && !deleteOld)
+        (void)m_ownArrays.release();
+    m_ownArrays.reset(owned ? arrays : nullptr);
+    m_arrays = arrays;
+    if (!m_arrays) {
+        m_ownArrays = std::make_unique<CArrayDict>();
+        m_arrays = m_ownArrays.get();
+    }
+    InvalidateCaches();
+}
+
+bool CEvaluate::CallFunctionByName(const char* name, CEvalValue* const* args, int32_t argCount, CEvalValue* out)
+{
+    if (!name || !*name || !FindUserFunction(name)) {
+        CString argument = "'";
+        argument += name ? name : "";
+        argument += "'";
+        ReportErrorAt("E002", false, argument, nullptr);
+        return false;
+    }
+    CEvalValue scratch;
+    CEvalValue* slot = out ? out : &scratch;
+    const bool ok = CallUserFunctionWith(name, args, argCount, &slot, nullptr);
+    if (ok && out && slot != out)
+        out->Assign(*slot);
+    return ok;
+}
+
+bool CEvaluate::SetSystemError(int32_t code, const char* text)
+{
+    m_systemErrorCode = code;
+    m_systemErrorText = text ? text : "";
+    return false;
+}
+
 int32_t CEvaluate::RunConstructor(CEvalObject* object, CScriptFunction* constructor, int32_t argCount,
                                   CEvalValue* result, int32_t depth)
 {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/value/valueimage.h"
 #include "platform/ole/comclass.h"
@@ -149,6 +150,34 @@ HRESULT CEvalOleObject::PutPropertyByName(const char* name, VARIANT* value)
     return SUCCEEDED(hr) ? PutPropertyById(id, value) : hr;
 }
 
+const IID IID_IObject = {0x1E4D476B, 0x542E, 0x41D4, {0xAE, 0x2D, 0x1C, 0x17, 0xFF, 0xB9, 0x26, 0x8D}};
+
+namespace {
+
+std::atomic<WrappedDestroyedHandler> g_wrappedDestroyed{nullptr};
+
+bool IsSystemObject(IDispatch* dispatch)
+{
+    void* object = nullptr;
+    if (FAILED(dispatch->QueryInterface(IID_IObject, &object)) || !object)
+        return false;
+    static_cast<IUnknown*>(object)->Release();
+    return true;
+}
+
+}  // namespace
+
+void SetWrappedDestroyedHandler(WrappedDestroyedHandler handler)
+{
+    g_wrappedDestroyed.store(handler);
+}
+
+void NotifyWrappedDestroyed(const void* wrapped)
+{
+    if (const WrappedDestroyedHandler handler = g_wrappedDestroyed.load(); handler && wrapped)
+        handler(wrapped);
+}
+
 HRESULT CEvalOleObject::PutPropertyWithArgs(const char* name, VARIANT* args, UINT count)
 {
     if (!args || !count)
@@ -157,6 +186,17 @@ HRESULT CEvalOleObject::PutPropertyWithArgs(const char* name, VARIANT* args, UIN
     const HRESULT hr = IdOfName(name, &id);
     if (FAILED(hr))
         return hr;
+    if (count > 1 && m_dispatch && IsSystemObject(m_dispatch)) {
+        // The value moves to the end, the indexes keep their order.
+        VARIANT value = args[0];
+        for (UINT i = 0; i + 1 < count; ++i)
+            args[i] = args[i + 1];
+        args[count - 1] = value;
+        std::vector<DISPID> names(count, 0);
+        names[count - 1] = DISPID_PROPERTYPUT;
+        DISPPARAMS params{args, names.data(), count, count};
+        return SafeInvoke(id, DISPATCH_PROPERTYPUT, &params, nullptr);
+    }
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{args, &named, count, 1};
     return SafeInvoke(id, DISPATCH_PROPERTYPUT, &params, nullptr);

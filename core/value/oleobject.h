@@ -12,6 +12,18 @@
 #include "core/value/evalvalue.h"
 #include "platform/ole/oleauto.h"
 
+// The interface of the system's own automation objects (automation/): a
+// put with index arguments names each of its arguments for them.
+extern const IID IID_IObject;
+
+// A native object that an automation object may wrap (a window, a drawn
+// item) calls this from its destructor, so that the automation object
+// forgets it instead of deleting it again; the automation model installs
+// the handler.
+using WrappedDestroyedHandler = void (*)(const void* wrapped);
+void SetWrappedDestroyedHandler(WrappedDestroyedHandler handler);
+void NotifyWrappedDestroyed(const void* wrapped);
+
 class CEvalOleObject final : public CEvalShared {
 public:
     // A new wrapper with one reference of its own (the caller's), holding
@@ -37,8 +49,12 @@ public:
     HRESULT PutPropertyById(DISPID id, VARIANT* value);
     HRESULT GetPropertyByName(const char* name, VARIANT* result);
     HRESULT PutPropertyByName(const char* name, VARIANT* value);
-    // args[0] is the value (the named argument DISPID_PROPERTYPUT), the
-    // index arguments follow in the standard reverse order.
+    // args[0] is the value, the index arguments follow in the standard
+    // reverse order (the last index first). Outside objects get them so,
+    // the value named DISPID_PROPERTYPUT; the system's own objects (those
+    // answering IID_IObject) get every argument named: the indexes first
+    // with id 0, the value last with DISPID_PROPERTYPUT. The array is
+    // reordered in place for them.
     HRESULT PutPropertyWithArgs(const char* name, VARIANT* args, UINT count);
     // Property read and write without arguments; true for S_OK and S_FALSE.
     bool GetPropertySimple(const char* name, CEvalValue* result);

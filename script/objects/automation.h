@@ -46,7 +46,8 @@ bool OleCallMethod(CEvalOleObject* object, const char* name, CEvaluate& evaluato
 bool OleGetProperty(CEvalOleObject* object, const char* name, CEvaluate& evaluator, int32_t count, CEvalValue* result,
                     bool peek, bool order);
 // Property write; value null: popped first. With count index arguments the
-// value goes as DISPID_PROPERTYPUT before them.
+// value goes as DISPID_PROPERTYPUT before them, or after them with every
+// argument named for the system's own objects (PutPropertyWithArgs).
 bool OleSetProperty(CEvalOleObject* object, const char* name, CEvaluate& evaluator, int32_t count,
                     const CEvalValue* value);
 

@@ -1,0 +1,464 @@
+// IObject: construction, references, the error state, the own variables
+// and arrays, the evaluator and the wrapped native object.
+#include "automation/object.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "automation/dispargs.h"
+#include "automation/factory.h"
+#include "calvex/datasource.h"
+#include "core/base/object.h"
+#include "core/text/charclass.h"
+#include "forms/formresources.h"
+#include "forms/metadata.h"
+#include "forms/namelist.h"
+#include "forms/scriptdepo.h"
+#include "script/evaluate.h"
+#include "script/variables.h"
+#include "ui/controls/button/button.h"
+#include "ui/controls/combobox/combobox.h"
+#include "ui/controls/items/groupbox.h"
+#include "ui/controls/items/imagectrl.h"
+#include "ui/controls/items/static.h"
+#include "ui/controls/listbox/listbox.h"
+#include "ui/controls/spinner/spinnerbox.h"
+#include "ui/controls/tabctrl/tabctrl.h"
+#include "ui/controls/textbox/textbox.h"
+#include "ui/framework/wnd.h"
+
+// ---- CDispatchNames ----
+
+std::string CDispatchNames::Key(const char* name)
+{
+    std::string key(name);
+    for (char& c : key)
+        c = ToUpperChar(static_cast<unsigned char>(c));
+    return key;
+}
+
+int32_t CDispatchNames::AddOrFind(const char* name)
+{
+    if (!name)
+        return -1;
+    std::string key = Key(name);
+    if (const auto found = m_index.find(key); found != m_index.end())
+        return found->second;
+    const int32_t index = GetCount();
+    m_names.emplace_back(name);
+    m_upper.emplace_back(key.c_str());
+    m_index.emplace(std::move(key), index);
+    return index;
+}
+
+int32_t CDispatchNames::Find(const char* name) const
+{
+    if (!name)
+        return -1;
+    const auto found = m_index.find(Key(name));
+    return found == m_index.end() ? -1 : found->second;
+}
+
+CString CDispatchNames::GetAt(int32_t i) const
+{
+    return i >= 0 && i < GetCount() ? m_names[static_cast<size_t>(i)] : CString();
+}
+
+const CString* CDispatchNames::UpperAt(int32_t i) const
+{
+    return i >= 0 && i < GetCount() ? &m_upper[static_cast<size_t>(i)] : nullptr;
+}
+
+// ---- back references ----
+
+namespace {
+
+// Which automation object wraps which native object: the wrapped kinds
+// have no member of their own for it yet.
+struct WrappedRegistry {
+    std::mutex lock;
+    std::unordered_map<const CObject*, IObject*> owners;
+};
+
+WrappedRegistry& Registry()
+{
+    static WrappedRegistry* registry = new WrappedRegistry;  // lives to the end of the process
+    return *registry;
+}
+
+void ForgetOwner(const CObject* wrapped, const IObject* owner)
+{
+    WrappedRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const auto found = r.owners.find(wrapped);
+    if (found != r.owners.end() && found->second == owner)
+        r.owners.erase(found);
+}
+
+// A wrapped object destroyed first: its automation object forgets it.
+void OnWrappedDestroyed(const void* wrapped)
+{
+    if (IObject* owner = IObject::FromWrapped(static_cast<const CObject*>(wrapped)))
+        owner->DetachWrapped();
+}
+
+bool IsWindowType(int32_t type)
+{
+    return type != 5 && type != 6 && type != 12 && type != 13;
+}
+
+}  // namespace
+
+IObject* IObject::FromWrapped(const CObject* wrapped)
+{
+    if (!wrapped)
+        return nullptr;
+    WrappedRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const auto found = r.owners.find(wrapped);
+    return found == r.owners.end() ? nullptr : found->second;
+}
+
+void IObject::SetBackReference(CObject* wrapped)
+{
+    WrappedRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.owners[wrapped] = this;
+}
+
+// ---- construction and references ----
+
+IObject::IObject()
+    : m_classIID(IID_IObject),
+      m_variables(std::make_unique<CVariableDict>()),
+      m_arrays(std::make_unique<CArrayDict>())
+{
+    SetWrappedDestroyedHandler(OnWrappedDestroyed);
+    m_errorText = new char[kErrorSize];
+    std::memset(m_errorText, 0, kErrorSize);
+    const AutomationEnvironment& environment = GetAutomationEnvironment();
+    m_source = environment.source;
+    m_metadata = environment.metadata;
+    SetEvaluator(environment.evaluator);
+}
+
+IObject::~IObject()
+{
+    delete[] m_errorText;
+    m_errorText = nullptr;
+    if (!m_evaluatorBorrowed)
+        delete m_evaluator;
+    m_evaluator = nullptr;
+    DeleteWrapped();
+    if (m_metadata && !m_objectId.IsEmpty())
+        m_metadata->RemoveObject(m_objectId);
+}
+
+HRESULT IObject::QueryInterface(REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IObject && !Answers(iid))
+        return E_NOINTERFACE;
+    *object = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+}
+
+bool IObject::Answers(REFIID) const
+{
+    return false;
+}
+
+ULONG IObject::AddRef()
+{
+    return static_cast<ULONG>(++m_refs);
+}
+
+ULONG IObject::Release()
+{
+    if (--m_refs > 0)
+        return static_cast<ULONG>(m_refs);
+    delete this;
+    return 0;
+}
+
+HRESULT IObject::GetTypeInfoCount(UINT* count)
+{
+    if (!count)
+        return E_INVALIDARG;
+    *count = 1;
+    return S_OK;
+}
+
+HRESULT IObject::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+{
+    if (!info)
+        return E_INVALIDARG;
+    *info = nullptr;
+    return TYPE_E_CANTLOADLIBRARY;
+}
+
+// ---- error state ----
+
+HRESULT IObject::SetError(HRESULT hr, const char* text)
+{
+    m_errorCode = hr;
+    const CString description = ResultDescription(hr, text);
+    if (m_errorText) {
+        // The description may be any text: the buffer keeps its first 250
+        // bytes and always ends in a zero.
+        const size_t n = std::min(static_cast<size_t>(description.GetLength()), kErrorSize - 1);
+        std::memcpy(m_errorText, description.GetText(), n);
+        m_errorText[n] = '\0';
+    }
+    return hr;
+}
+
+HRESULT IObject::GetErrorDescription(BSTR* out) const
+{
+    return AnsiToBstr(m_errorText, out);
+}
+
+HRESULT IObject::FailWithException(EXCEPINFO* exception)
+{
+    SetError(DISP_E_EXCEPTION);
+    if (exception) {
+        exception->wCode = 0;
+        exception->wReserved = 0;
+        exception->bstrSource = SysAllocStringFromAnsi(ExceptionSource());
+        exception->bstrDescription = SysAllocStringFromAnsi("Неизвестное исключение.");
+        exception->bstrHelpFile = nullptr;
+        exception->dwHelpContext = 0;
+        exception->pvReserved = nullptr;
+        exception->pfnDeferredFillIn = nullptr;
+        exception->scode = DISP_E_EXCEPTION;
+    }
+    return DISP_E_EXCEPTION;
+}
+
+// ---- evaluator ----
+
+void IObject::SetEvaluator(CEvaluate* evaluator)
+{
+    if (!evaluator && m_evaluator && !m_evaluatorBorrowed)
+        return;
+    if (m_evaluator && !m_evaluatorBorrowed)
+        delete m_evaluator;
+    m_evaluator = nullptr;
+    if (evaluator) {
+        m_evaluator = evaluator;
+        m_evaluatorBorrowed = true;
+        return;
+    }
+    const AutomationEnvironment& environment = GetAutomationEnvironment();
+    m_evaluator = new CEvaluate(environment.variables, nullptr, nullptr);
+    if (m_source)
+        m_evaluator->m_database = m_source->GetDatabase();
+    m_evaluatorBorrowed = false;
+}
+
+// ---- own variables and arrays ----
+
+bool IObject::HasVariable(const char* name) const
+{
+    return name && m_variables->Find(CString(name).Upper()) != nullptr;
+}
+
+bool IObject::GetVariable(const char* name, CEvalValue* out) const
+{
+    const CEvalValue* found = name ? m_variables->Find(CString(name).Upper()) : nullptr;
+    if (!found || !out)
+        return false;
+    out->Assign(*found);
+    return true;
+}
+
+bool IObject::SetVariable(const char* name, const CEvalValue& value)
+{
+    return name && m_variables->Set(CString(name).Upper(), &value) != nullptr;
+}
+
+bool IObject::AddVariable(const char* name, const CEvalValue& value)
+{
+    // A name held already keeps its value.
+    return name && *name && !HasVariable(name) && m_variables->Add(name, &value) != nullptr;
+}
+
+bool IObject::DeclareArray(const char* name, int32_t size)
+{
+    if (!name)
+        return false;
+    if (m_arrays->Find(CString(name).Upper()))
+        return true;
+    return m_arrays->Add(CString(name).Upper(), size) != nullptr;
+}
+
+bool IObject::GetArrayElement(const char* name, int32_t index, CEvalValue* out) const
+{
+    CEvalArray* array = name ? m_arrays->Find(CString(name).Upper()) : nullptr;
+    return array && out && array->Read(index, *out);
+}
+
+bool IObject::SetArrayElement(const char* name, int32_t index, const CEvalValue& value)
+{
+    if (!name || index < 0)
+        return false;
+    const CString key = CString(name).Upper();
+    CEvalArray* array = m_arrays->Find(key);
+    if (!array)
+        array = m_arrays->Add(key, index + 1);
+    CEvalValue* element = array ? array->GetOrGrow(index) : nullptr;
+    if (!element)
+        return false;
+    element->Assign(value);
+    return true;
+}
+
+bool IObject::SetMethodScript(const char* name, const char* script, const char* parameters)
+{
+    if (!m_metadata || !name || !*name)
+        return false;
+    CScriptDepo* scripts = m_metadata->GetScriptDepo();
+    if (!scripts)
+        return false;
+    if (scripts->AddScript(m_objectId, name, script ? script : "", parameters ? parameters : ""))
+        return true;
+    // Cached already: the new text and parameters replace the old.
+    ScriptRecord* record = scripts->FindScript(m_objectId, name, true);
+    if (!record)
+        return false;
+    record->text = script ? script : "";
+    record->parameters = ReadNameList(parameters ? parameters : "");
+    return true;
+}
+
+HRESULT IObject::AddMethod(const char* name, const char* script, const char* parameters)
+{
+    return SetMethodScript(name, script, parameters) ? S_OK : S_FALSE;
+}
+
+HRESULT IObject::AddProperty(const char* name)
+{
+    return AddVariable(name, CEvalValue()) ? S_OK : S_FALSE;
+}
+
+int32_t IObject::ListCatalogueMembers(REFIID, void*, int32_t, int32_t)
+{
+    return 0;
+}
+
+// ---- the wrapped object ----
+
+CObject* IObject::GetWrapped() const
+{
+    return IsLiveObject(m_wrapped) ? m_wrapped : nullptr;
+}
+
+CObject* IObject::WrappedOfType(int32_t type) const
+{
+    return m_controlType == type ? GetWrapped() : nullptr;
+}
+
+CGWnd* IObject::GetWindow() const
+{
+    CObject* wrapped = GetWrapped();
+    return wrapped && IsWindowType(m_controlType) ? static_cast<CGWnd*>(wrapped) : nullptr;
+}
+
+IObject* IObject::GetFormObject()
+{
+    if (!GetWrapped())
+        return nullptr;
+    return m_controlType == 14 ? this : nullptr;
+}
+
+void IObject::DetachWrapped()
+{
+    if (m_wrapped)
+        ForgetOwner(m_wrapped, this);
+    m_wrapped = nullptr;
+    m_controlType = 0;
+}
+
+void IObject::DeleteWrapped()
+{
+    CObject* wrapped = m_wrapped;
+    DetachWrapped();
+    // One that was destroyed first (its window closed) is not deleted again.
+    if (IsLiveObject(wrapped))
+        delete wrapped;
+}
+
+CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* objectId, const char* name, const char*)
+{
+    DeleteWrapped();
+    SetClassId(classId);
+    SetObjectId(objectId);
+    SetName(name);
+    CObject* made = nullptr;
+    switch (type) {
+    case 1: made = new CCButton; break;
+    case 2: made = new CCTextBox; break;
+    case 3: made = new CCListBox; break;
+    case 4: made = new CCComboBox; break;
+    case 5: made = new CStatic; break;
+    case 6: made = new CGroupBox; break;
+    case 8: made = new CTabCtrl; break;
+    case 12: made = new CImageCtrl; break;
+    case 17: made = new CSpinnerBox; break;
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 18: return nullptr;  // their classes come with the control issues
+    default: made = new CGWnd; break;
+    }
+    m_wrapped = made;
+    m_controlType = type;
+    SetBackReference(made);
+    return made;
+}
+
+CObject* IObject::AttachWrapped(int32_t type, CObject* existing, const char* classId, const char* objectId,
+                                const char* name)
+{
+    if (existing && existing == m_wrapped) {
+        DetachWrapped();  // the same object again: kept, not deleted
+    } else {
+        DeleteWrapped();
+    }
+    SetClassId(classId);
+    SetObjectId(objectId);
+    SetName(name);
+    CObject* wrapped = type >= 1 && type <= 18 ? existing : new CGWnd;
+    if (!wrapped)
+        return nullptr;
+    m_wrapped = wrapped;
+    m_controlType = type;
+    SetBackReference(wrapped);
+    return wrapped;
+}
+
+int32_t IObject::LoadImageSet(const char* name)
+{
+    if (!m_metadata || !m_metadata->GetResources() || !name)
+        return -1;
+    int32_t set = -1;
+    return m_metadata->GetResources()->LoadImageSet(name, &set) ? set : -1;
+}
+
+void SetVariantObject(VARIANT* out, IObject* object)
+{
+    VariantInit(out);
+    out->vt = VT_DISPATCH;
+    out->pdispVal = object;
+    if (object)
+        object->AddRef();
+}

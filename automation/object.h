@@ -1,0 +1,217 @@
+// IObject: the scriptable object every form, control and data object of
+// the forms engine stands on. Scripts reach it through IDispatch: the
+// eleven base members (objectid ... loadfunctionslib, dispids 0-11), the
+// functions of loaded script libraries (500000 + i) and dynamic members,
+// names nobody declared (200000 + i): a variable of the object when read
+// or written, the object's script of that name when called. Every call
+// leaves an error state (errorcode, errordescription). The object may wrap
+// a native object of the forms engine (a window or a drawn item), which it
+// owns; it keeps its environment (data source, metadata, evaluator) and its
+// own variables and arrays.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/text/cstring.h"
+#include "core/value/oleobject.h"
+#include "forms/scriptdepo.h"
+#include "platform/ole/oleauto.h"
+
+class CArrayDict;
+class CDataSource;
+class CEvaluate;
+class CEvalValue;
+class CGWnd;
+class CMetaData;
+class CObject;
+class CVariableDict;
+
+// Names handed out as dispids: entries are compared without regard to
+// case (code page 1251), never removed, and keep their index.
+class CDispatchNames {
+public:
+    // The index of the name, appended when absent; -1 for null.
+    int32_t AddOrFind(const char* name);
+    int32_t Find(const char* name) const;
+    // A copy of entry i; empty when out of range.
+    CString GetAt(int32_t i) const;
+    // Entry i in upper case, the form variables are kept under; null when
+    // out of range.
+    const CString* UpperAt(int32_t i) const;
+    int32_t GetCount() const { return static_cast<int32_t>(m_names.size()); }
+
+private:
+    static std::string Key(const char* name);
+
+    std::vector<CString> m_names;
+    std::vector<CString> m_upper;
+    std::unordered_map<std::string, int32_t> m_index;  // upper-case name
+};
+
+class IObject : public IDispatch {
+public:
+    static constexpr DISPID kDynamicBase = 200000;
+    static constexpr DISPID kLibraryBase = 500000;
+    static constexpr size_t kErrorSize = 251;
+
+    // Copies the environment's data source and metadata and binds its
+    // evaluator (automation/factory.h).
+    IObject();
+    virtual ~IObject();
+    IObject(const IObject&) = delete;
+    IObject& operator=(const IObject&) = delete;
+
+    // ---- IUnknown, IDispatch ----
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetTypeInfoCount(UINT* count) override;
+    // No type library is built into the programs: TYPE_E_CANTLOADLIBRARY.
+    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* exception, UINT* argError) override;
+
+    // ---- the object's own operations ----
+    HRESULT GetErrorDescription(BSTR* out) const;
+    // S_OK when stored, S_FALSE otherwise (no metadata, no name).
+    HRESULT AddMethod(const char* name, const char* script, const char* parameters);
+    HRESULT AddProperty(const char* name);
+    // The resource of a type ("FONT"/"ШРИФТ", "COLOR"/"ЦВЕТ",
+    // "STRING"/"СТРОКА", "IMAGE"/"ИЗОБРАЖЕНИЕ") from the form resources;
+    // S_FALSE with an empty result for another type. A language below 1 is
+    // the thread's.
+    HRESULT GetResource(const char* type, const char* name, int32_t image, int32_t language, VARIANT* out);
+    // Null: an evaluator of the object's own (unless it has one already);
+    // else the given one, borrowed.
+    void SetEvaluator(CEvaluate* evaluator);
+    CEvaluate* GetEvaluator() const { return m_evaluator; }
+    void SetMetaData(CMetaData* metadata) { m_metadata = metadata; }
+    CMetaData* GetMetaData() const { return m_metadata; }
+    CDataSource* GetDataSource() const { return m_source; }
+    CVariableDict* GetVariables() const { return m_variables.get(); }
+    CArrayDict* GetArrays() const { return m_arrays.get(); }
+    void SetClassId(const char* text) { m_classId = text ? text : ""; }
+    CString GetClassId() const { return m_classId; }
+    void SetObjectId(const char* text) { m_objectId = text ? text : ""; }
+    CString GetObjectId() const { return m_objectId; }
+    void SetName(const char* text) { m_name = text ? text : ""; }
+    CString GetName() const { return m_name; }
+    int32_t GetControlType() const { return m_controlType; }
+    CString GetClassName() const { return m_className; }
+    bool GetOwnLocals() const { return m_ownLocals; }
+    void SetOwnLocals(bool on) { m_ownLocals = on; }
+
+    // ---- the wrapped object ----
+    // Forgets the wrapped object without deleting it (its type code 0).
+    void DetachWrapped();
+    // The wrapped object while it lives (one destroyed elsewhere reads as
+    // none).
+    CObject* GetWrapped() const;
+    // The wrapped window (type codes 1-4, 7-11, 14-18), label (5), image
+    // (12), group box (6) or separator (13); null otherwise.
+    CGWnd* GetWindow() const;
+    CObject* GetLabel() const { return WrappedOfType(5); }
+    CObject* GetImage() const { return WrappedOfType(12); }
+    CObject* GetGroupBox() const { return WrappedOfType(6); }
+    CObject* GetSeparator() const { return WrappedOfType(13); }
+    // The automation object of the form the wrapped object belongs to: a
+    // wrapped form's own object; null otherwise until windows know their
+    // form's object.
+    IObject* GetFormObject();
+    // Makes the native object of a type code (deleting the current one):
+    // the control classes that exist (1 button, 2 text box, 3 list box,
+    // 4 combo box, 5 label, 6 group box, 8 page frame, 12 image, 17
+    // spinner) and a plain window for codes outside 1-18; null for the
+    // codes whose class is not built (7, 9, 10, 11, 13, 14, 15, 16, 18).
+    CObject* CreateWrapped(int32_t type, const char* classId, const char* objectId, const char* name,
+                           const char* source);
+    // Wraps an existing object for codes 1-18 (a plain window otherwise).
+    CObject* AttachWrapped(int32_t type, CObject* existing, const char* classId, const char* objectId,
+                           const char* name);
+    // The automation object that wraps a native object, or null.
+    static IObject* FromWrapped(const CObject* wrapped);
+
+    // ---- own variables and arrays ----
+    bool HasVariable(const char* name) const;
+    bool GetVariable(const char* name, CEvalValue* out) const;
+    bool SetVariable(const char* name, const CEvalValue& value);
+    bool DeclareArray(const char* name, int32_t size);
+    bool GetArrayElement(const char* name, int32_t index, CEvalValue* out) const;
+    bool SetArrayElement(const char* name, int32_t index, const CEvalValue& value);
+    // False for a name held already (its value stays).
+    bool AddVariable(const char* name, const CEvalValue& value);
+    // The object's script of that name in the metadata's script cache
+    // (replaced when cached); false without metadata.
+    bool SetMethodScript(const char* name, const char* script, const char* parameters);
+    // The number of the named image set of the form resources; -1 without.
+    virtual int32_t LoadImageSet(const char* name);
+
+    // The member catalogue lists nothing yet: 0 entries.
+    virtual int32_t ListCatalogueMembers(REFIID iid, void* buffer, int32_t capacity, int32_t kinds);
+    void GetClassIID(GUID* out) const { *out = m_classIID; }
+    IObject* GetSelf() { return this; }
+    // Records the code and its description (at most 250 bytes kept);
+    // returns the code.
+    HRESULT SetError(HRESULT hr, const char* text = nullptr);
+    HRESULT GetErrorCode() const { return m_errorCode; }
+    const char* GetErrorText() const { return m_errorText; }
+    // The library function names (library.function) handed out.
+    const CDispatchNames& GetLibraryFunctionNames() const { return m_libraryFunctions; }
+
+protected:
+    // The interfaces the object answers besides IUnknown and IDispatch.
+    virtual bool Answers(REFIID iid) const;
+    // The source of the exception information of a failed call.
+    virtual const char* ExceptionSource() const { return "CoIForm"; }
+    // Fills the exception record and records DISP_E_EXCEPTION.
+    HRESULT FailWithException(EXCEPINFO* exception);
+    // The member of a dispid (the base members, dynamic members and
+    // library functions here); Invoke catches what it throws. A class
+    // answers its own dispids and passes the others on.
+    virtual HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+    HRESULT InvokeBaseMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+    HRESULT InvokeDynamicMember(int32_t index, WORD flags, DISPPARAMS* params, VARIANT* result);
+    HRESULT InvokeLibraryFunction(int32_t index, WORD flags, DISPPARAMS* params, VARIANT* result);
+    // A script method run with the object's own variables as the
+    // evaluator's (ownlocals).
+    void RunInOwnLocals(CScriptDepo* scripts, const CString& name, const ScriptArguments& arguments, CEvalValue* out);
+    // The base names, library functions and dynamic names, for classes
+    // that looked their own table up first.
+    HRESULT ResolveBaseName(const char* name, DISPID* id);
+
+    GUID m_classIID{};
+    CString m_className;
+    int32_t m_controlType = 0;
+
+private:
+    CObject* WrappedOfType(int32_t type) const;
+    void SetBackReference(CObject* wrapped);
+    void DeleteWrapped();
+
+    int32_t m_refs = 0;
+    char* m_errorText = nullptr;  // kErrorSize bytes
+    HRESULT m_errorCode = S_OK;
+    CString m_objectId;
+    CString m_name;
+    CString m_classId;
+    CDataSource* m_source = nullptr;
+    CMetaData* m_metadata = nullptr;
+    CEvaluate* m_evaluator = nullptr;
+    bool m_evaluatorBorrowed = true;
+    bool m_ownLocals = false;
+    CDispatchNames m_dynamicNames;
+    std::unique_ptr<CVariableDict> m_variables;
+    std::unique_ptr<CArrayDict> m_arrays;
+    std::vector<CString> m_libraries;
+    CDispatchNames m_libraryFunctions;
+    CObject* m_wrapped = nullptr;
+};
+
+// A VARIANT holding a new reference to the object (VT_DISPATCH; null
+// gives a null dispatch).
+void SetVariantObject(VARIANT* out, IObject* object);
