@@ -99,18 +99,12 @@ CR_EditDataFormat::~CR_EditDataFormat()
 CCComboBox* CR_EditDataFormat::Combo(int id) const
 {
     switch (id) {
-    case kGroupId:
-        return m_groupList.get();
-    case kTextColourId:
-        return m_textColours.get();
-    case kBackColourId:
-        return m_backColours.get();
-    case kConditionId:
-        return m_conditions.get();
-    case kDataTypeId:
-        return m_dataTypes.get();
-    default:
-        return id >= kDatePartIds && id < kDatePartIds + 4 ? m_dateParts[id - kDatePartIds].get() : nullptr;
+    case kGroupId: return m_groupList.get();
+    case kTextColourId: return m_textColours.get();
+    case kBackColourId: return m_backColours.get();
+    case kConditionId: return m_conditions.get();
+    case kDataTypeId: return m_dataTypes.get();
+    default: return id >= kDatePartIds && id < kDatePartIds + 4 ? m_dateParts[id - kDatePartIds].get() : nullptr;
     }
 }
 
@@ -164,8 +158,8 @@ BOOL CR_EditDataFormat::OnInitDialog()
     m_beforeBox = MakeDialogTextBox(this, kTextBeforeId, 402, 182, 288);
     m_afterBox = MakeDialogTextBox(this, kTextAfterId, 402, 208, 288);
     m_decimalsBox = MakeDialogTextBox(this, kDecimalsId, 378, 236, 70);
-    m_grouping = MakeDialogCheckBox(this, kCheckBoxId, "Разбивать на триады", "Установить режим разбивки числа на триады",
-                                    460, 233, 230, 27, false);
+    m_grouping = MakeDialogCheckBox(this, kCheckBoxId, "Разбивать на триады",
+                                    "Установить режим разбивки числа на триады", 460, 233, 230, 27, false);
     m_separatorBox = MakeDialogTextBox(this, kSeparatorId, 378, 262, 70);
     m_noMinus = MakeDialogCheckBox(this, kCheckBoxId, "Не отображать знак минус",
                                    "Не отображать знак минус#перед отрицательными числами", 460, 259, 230, 27, false);
@@ -314,8 +308,7 @@ void CR_EditDataFormat::ReadLine(DataFormatItem& line)
         setIfAny(kTextBeforeId, &DataFormatItem::SetTextBefore);
         setIfAny(kTextAfterId, &DataFormatItem::SetTextAfter);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -340,9 +333,8 @@ void CR_EditDataFormat::ShowLine()
     m_noMinus->SetChecked(line->noSign ? 1 : 0);
     SetBoxText(kSpecialId, line->special);
     for (int i = 0; i < 4; ++i)
-        m_dateParts[i]->SetCurSel(line->dateParts[i] >= 0 && line->dateParts[i] < kFormatDatePartCount
-                                      ? line->dateParts[i]
-                                      : 0);
+        m_dateParts[i]->SetCurSel(
+            line->dateParts[i] >= 0 && line->dateParts[i] < kFormatDatePartCount ? line->dateParts[i] : 0);
     for (int i = 0; i < 3; ++i) {
         const char separator[2] = {line->dateSeparators[i], 0};
         SetBoxText(kDateSeparatorIds + i, separator);

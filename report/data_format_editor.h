@@ -94,8 +94,7 @@ private:
     std::vector<Label> m_labels;
     std::unique_ptr<CCTextBox> m_nameBox, m_numberBox, m_beforeBox, m_afterBox, m_decimalsBox, m_separatorBox,
         m_specialBox, m_dateSeparators[3];
-    std::unique_ptr<CCComboBox> m_groupList, m_textColours, m_backColours, m_conditions, m_dateParts[4],
-        m_dataTypes;
+    std::unique_ptr<CCComboBox> m_groupList, m_textColours, m_backColours, m_conditions, m_dateParts[4], m_dataTypes;
     std::unique_ptr<CCListBox> m_lineList;
     std::unique_ptr<CCButton> m_generate, m_add, m_update, m_delete, m_grouping, m_noMinus, m_ok, m_cancel;
 };

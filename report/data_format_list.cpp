@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "report/data_format_editor.h"
 #include "platform/kernel/msgbox.h"
+#include "report/data_format_editor.h"
 #include "report/default_formats.h"
 #include "report/dialog_frame.h"
 #include "report/format_lines.h"

@@ -20,14 +20,10 @@ CString FormatColourName(int32_t colour)
 int FormatDataTypeOfKind(int32_t kind)
 {
     switch (kind) {
-    case kFormatText:
-        return 1;
-    case kFormatDate:
-        return 2;
-    case kFormatLogical:
-        return 3;
-    default:
-        return 0;
+    case kFormatText: return 1;
+    case kFormatDate: return 2;
+    case kFormatLogical: return 3;
+    default: return 0;
     }
 }
 
@@ -89,8 +85,7 @@ CString DescribeFormatLine(const DataFormatItem& line)
             text += "[" + DatePartName(line.dateParts[i]) + "]";
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (!IsBlankText(line.textAfter))
         text += "[ТП]";

@@ -12,8 +12,8 @@ struct DataFormatItem;
 struct ReportDataFormat;
 
 // The format groups 0-7, by code.
-inline constexpr const char* kFormatGroups[] = {"Общий",   "Числовой",   "Денежный",  "Дата",
-                                                "Время",   "Процентный", "Текстовый", "Дополнительные"};
+inline constexpr const char* kFormatGroups[] = {"Общий", "Числовой",   "Денежный",  "Дата",
+                                                "Время", "Процентный", "Текстовый", "Дополнительные"};
 inline constexpr int kFormatGroupCount = 8;
 // The data types of the editor, by index.
 inline constexpr const char* kFormatDataTypes[] = {"Числовой", "Символьный", "Дата/Время", "Логический"};
@@ -22,9 +22,9 @@ inline constexpr const char* kFormatConditions[] = {"нет условия",  "�
                                                     "меньше или =", "больше или =", "не равно"};
 inline constexpr int kFormatConditionCount = 7;
 // The date parts the editor offers, by code (0 none .. 19).
-inline constexpr const char* kFormatDateParts[] = {
-    "нет", "Д",     "ДД",       "ДДД", "ДДДД", "М",  "ММ",       "МММ",         "ММММ",       "МММММ",
-    "ГГ",  "ГГГГ",  "Ч:М:С",    "ЧЧ:ММ:СС", "М:С", "ММ:СС", "С", "СС", "Ч:М:С 12", "ЧЧ:ММ:СС 12"};
+inline constexpr const char* kFormatDateParts[] = {"нет", "Д",     "ДД",    "ДДД", "ДДДД",     "М",          "ММ",
+                                                   "МММ", "ММММ",  "МММММ", "ГГ",  "ГГГГ",     "Ч:М:С",      "ЧЧ:ММ:СС",
+                                                   "М:С", "ММ:СС", "С",     "СС",  "Ч:М:С 12", "ЧЧ:ММ:СС 12"};
 inline constexpr int kFormatDatePartCount = 20;
 
 // A colour of the colour lists: its name and value (red in the low byte;

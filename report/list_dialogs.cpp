@@ -53,7 +53,8 @@ CG_ON_CONTROL(LBN_DBLCLK, CR_ItemListDialog::kListId, OnChangeButton)
 CG_END_MESSAGE_MAP()
 
 CR_ItemListDialog::CR_ItemListDialog(UINT templateId, const char* title, const Texts& texts, CGWnd* parent)
-    : CGDialog((RegisterDesignerTemplate(templateId, title), templateId), parent), m_texts(texts)
+    : CGDialog((RegisterDesignerTemplate(templateId, title), templateId), parent),
+      m_texts(texts)
 {}
 
 CR_ItemListDialog::~CR_ItemListDialog()

@@ -98,11 +98,8 @@ void CR_VariableProperties::ApplySizeRule(int type)
         m_sizeBox->SetText(std::to_string(size).c_str(), true);
         m_sizeBox->EnableWindow(FALSE);
         break;
-    case SizeRule::kEditable:
-        m_sizeBox->EnableWindow(TRUE);
-        break;
-    case SizeRule::kUnchanged:
-        break;
+    case SizeRule::kEditable: m_sizeBox->EnableWindow(TRUE); break;
+    case SizeRule::kUnchanged: break;
     }
 }
 

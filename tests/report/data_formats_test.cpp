@@ -208,8 +208,9 @@ TEST_F(FormatDialogs, ListGroupsSlotsDeletionsAndDefaults)
     d.CopyFormatsFrom(formats);
     ASSERT_EQ(d.Slots().size(), 3u);
     d.step = [](PlayedFormats& p) {
-        EXPECT_EQ(dialogtest::Rows(*p.Groups()), (std::vector<std::string>{"Общий", "Числовой", "Денежный", "Дата", "Время",
-                                                                "Процентный", "Текстовый", "Дополнительные"}));
+        EXPECT_EQ(dialogtest::Rows(*p.Groups()),
+                  (std::vector<std::string>{"Общий", "Числовой", "Денежный", "Дата", "Время", "Процентный", "Текстовый",
+                                            "Дополнительные"}));
         EXPECT_EQ(p.Groups()->GetCurSel(), 0);
         EXPECT_EQ(p.Formats()->GetCount(), 0);
         p.Groups()->SetCurSel(1, true);

@@ -64,9 +64,9 @@ TEST(VariableSizeRule, EachType)
         CR_VariableProperties::SizeRule rule;
         int32_t size;
     } cases[] = {
-        {0, CR_VariableProperties::SizeRule::kFixed, 4},     {1, CR_VariableProperties::SizeRule::kEditable, -1},
-        {2, CR_VariableProperties::SizeRule::kFixed, 8},     {3, CR_VariableProperties::SizeRule::kFixed, 4},
-        {4, CR_VariableProperties::SizeRule::kUnchanged, -1}, {5, CR_VariableProperties::SizeRule::kUnchanged, -1},
+        {0, CR_VariableProperties::SizeRule::kFixed, 4},       {1, CR_VariableProperties::SizeRule::kEditable, -1},
+        {2, CR_VariableProperties::SizeRule::kFixed, 8},       {3, CR_VariableProperties::SizeRule::kFixed, 4},
+        {4, CR_VariableProperties::SizeRule::kUnchanged, -1},  {5, CR_VariableProperties::SizeRule::kUnchanged, -1},
         {-1, CR_VariableProperties::SizeRule::kUnchanged, -1},
     };
     for (const auto& c : cases) {
