@@ -13,10 +13,18 @@
 #include "platform/kernel/msgbox.h"
 #include "report/calculations_dialog.h"
 #include "report/cell_properties.h"
+#include "report/data_format_editor.h"
+#include "report/data_format_list.h"
+#include "report/default_formats.h"
 #include "report/dialog_frame.h"
 #include "report/expression_entry.h"
 #include "report/find_replace.h"
+#include "report/format_lines.h"
+#include "report/list_dialogs.h"
 #include "report/report_settings.h"
+#include "report/template_model.h"
+#include "report/variable_properties.h"
+#include "ui/controls/listbox/listbox.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
 
@@ -182,6 +190,126 @@ int ShowSettings(CGWnd* main, bool reportMode, bool printPage)
     return r == -1;
 }
 
+int ShowGroupings(CGWnd* main)
+{
+    Shown<CR_DataGrouping> d(main);
+    d.SetExpressionNames(std::vector<CString>{"Продажи.Склад", "Продажи.Товар", "ДАТА(Продажи.Дата)"});
+    const INT_PTR r = d.DoModal();
+    Print("Группировка данных", r);
+    if (r == IDOK) {
+        for (const CString& text : d.ExpressionTexts())
+            std::printf("  %s\n", text.GetText());
+        for (int32_t n : d.GetDeletedNumbers())
+            std::printf("удалена %d\n", n);
+    }
+    return r == -1;
+}
+
+int ShowConditions(CGWnd* main)
+{
+    Shown<CR_PrintExpression> d(main);
+    d.SetExpressionNames(std::vector<CString>{"Продажи.Сумма > 0", "НЕ ПУСТО(Продажи.Товар)"});
+    const INT_PTR r = d.DoModal();
+    Print("Условия вывода ячеек", r);
+    if (r == IDOK)
+        for (int32_t n : d.GetDeletedNumbers())
+            std::printf("удалено %d\n", n);
+    return r == -1;
+}
+
+std::vector<std::unique_ptr<ReportVariable>> SampleVariables()
+{
+    std::vector<std::unique_ptr<ReportVariable>> list;
+    const struct {
+        const char* name;
+        int32_t type, width;
+    } rows[] = {{"ИтогоСумма", kVarDouble, 8}, {"Счетчик", kVarInt, 4}, {"Комментарий", kVarChar, 40}};
+    for (const auto& row : rows) {
+        auto v = std::make_unique<ReportVariable>();
+        v->name = row.name;
+        v->type = row.type;
+        v->width = row.width;
+        v->calc = kCalcSum;
+        v->expression = "Продажи.Сумма";
+        list.push_back(std::move(v));
+    }
+    return list;
+}
+
+int ShowVariables(CGWnd* main)
+{
+    auto variables = SampleVariables();
+    Shown<CR_DataVariable> d(main);
+    d.SetVariables(variables);
+    d.SetGroupingTexts({"Продажи.Склад"});
+    const INT_PTR r = d.DoModal();
+    Print("Переменные", r);
+    if (r == IDOK) {
+        d.CopyVariablesTo(variables);
+        for (const auto& v : variables)
+            std::printf("  %s тип %d размер %d\n", v->name.GetText(), v->type, v->width);
+    }
+    return r == -1;
+}
+
+int ShowVariable(CGWnd* main)
+{
+    auto variables = SampleVariables();
+    Shown<CR_VariableProperties> d(main);
+    d.Load(*variables[0]);
+    d.m_groupings = {"Продажи.Склад"};
+    const INT_PTR r = d.DoModal();
+    Print("Переменная", r);
+    if (r == IDOK)
+        std::printf("%s тип %d размер %d\n", d.m_name.GetText(), d.m_type + 1, d.m_width);
+    return r == -1;
+}
+
+int ShowFormats(CGWnd* main)
+{
+    std::vector<std::unique_ptr<ReportDataFormat>> formats;
+    AddDefaultDataFormats(&formats);
+    struct Formats : Shown<CR_DataFormat> {
+        using Shown<CR_DataFormat>::Shown;
+        BOOL OnInitDialog() override
+        {
+            const BOOL r = Shown<CR_DataFormat>::OnInitDialog();
+            // Shows the numeric group as a user who picked it sees it.
+            Groups()->SetCurSel(1, true);
+            return r;
+        }
+    } d(main);
+    d.CopyFormatsFrom(formats);
+    const INT_PTR r = d.DoModal();
+    Print("Форматы вывода данных", r);
+    if (r == IDOK) {
+        d.CopyFormatsTo(formats);
+        for (const auto& f : formats)
+            std::printf("  %s (группа %d)\n", f->name.GetText(), f->groupType);
+        for (int32_t n : d.GetDeletedNumbers())
+            std::printf("удален %d\n", n);
+    }
+    return r == -1;
+}
+
+int ShowFormatEditor(CGWnd* main)
+{
+    std::vector<std::unique_ptr<ReportDataFormat>> formats;
+    AddDefaultDataFormats(&formats);
+    Shown<CR_EditDataFormat> d(main);
+    d.m_lines = &formats[3]->lines;
+    d.m_name = formats[3]->name;
+    d.m_group = formats[3]->groupType;
+    const INT_PTR r = d.DoModal();
+    Print("Корректировка формата вывода данных", r);
+    if (r == IDOK) {
+        std::printf("%s\n", d.m_name.GetText());
+        for (int i = 0; i < d.m_lines->GetCount(); ++i)
+            std::printf("  %s\n", DescribeFormatLine(*d.m_lines->GetAt(i)).GetText());
+    }
+    return r == -1;
+}
+
 struct Entry {
     const char* name;
     const char* title;
@@ -203,6 +331,12 @@ const std::vector<Entry>& Dialogs()
         {"settings-print", "Параметры отчета, настройки печати", [](CGWnd* m) { return ShowSettings(m, false, true); }},
         {"settings-report", "Параметры отчета из отчета (режим отчета)",
          [](CGWnd* m) { return ShowSettings(m, true, false); }},
+        {"groupings", "Группировка данных (CR_DataGrouping)", ShowGroupings},
+        {"conditions", "Условия вывода ячеек (CR_PrintExpression)", ShowConditions},
+        {"variables", "Переменные (CR_DataVariable)", ShowVariables},
+        {"variable", "Переменная (CR_VariableProperties)", ShowVariable},
+        {"formats", "Форматы вывода данных (CR_DataFormat)", ShowFormats},
+        {"format", "Корректировка формата вывода данных (CR_EditDataFormat)", ShowFormatEditor},
     };
     return dialogs;
 }
