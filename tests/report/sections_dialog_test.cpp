@@ -1,0 +1,340 @@
+// The sections dialog with an owner window that records the insert and
+// delete messages and keeps the section records, and the section
+// properties' enabling rules, grouping menu and restricted mode.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog_answers.h"
+#include "dialog_controls.h"
+#include "report/section_properties.h"
+#include "report/sections_dialog.h"
+#include "report/template_model.h"
+#include "tests/ui/framework/scripted_dialog.h"
+#include "tests/ui/framework/wnd_fixture.h"
+#include "ui/controls/button/button.h"
+#include "ui/controls/combobox/combobox.h"
+#include "ui/controls/listbox/listbox.h"
+
+namespace {
+
+// The template view's part: section arrays that the messages change.
+struct RecordingOwner : CGWnd, CR_DataSection::Sections {
+    struct Message {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::string name;
+    };
+    std::vector<Message> messages;
+    std::vector<std::unique_ptr<LVSection>> rows, columns;
+
+    std::vector<std::unique_ptr<LVSection>>& Of(bool vertical) { return vertical ? columns : rows; }
+    int32_t Count(bool vertical) const override
+    {
+        return static_cast<int32_t>(vertical ? columns.size() : rows.size());
+    }
+    LVSection* At(bool vertical, int32_t i) override
+    {
+        auto& list = Of(vertical);
+        return i >= 0 && i < static_cast<int32_t>(list.size()) ? list[i].get() : nullptr;
+    }
+    void Add(bool vertical, const char* name, int32_t kind = kSectionPlain)
+    {
+        auto s = std::make_unique<LVSection>();
+        s->SetText(LVSection::kNameSlot, name);
+        s->kind = kind;
+        Of(vertical).push_back(std::move(s));
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == CR_DataSection::kInsertMessage) {
+            const auto* record = reinterpret_cast<const LVSection*>(lParam);
+            const CString* name = record->Text(LVSection::kNameSlot);
+            messages.push_back({message, wParam, lParam, name ? name->GetText() : ""});
+            auto copy = std::make_unique<LVSection>();
+            copy->CopyFrom(*record);
+            auto& list = Of(LOWORD(wParam) != 0);
+            const int after = static_cast<int16_t>(HIWORD(wParam));
+            list.insert(list.begin() + (after + 1), std::move(copy));
+            return after + 1;
+        }
+        if (message == CR_DataSection::kDeleteMessage) {
+            messages.push_back({message, wParam, lParam, ""});
+            auto& list = Of(wParam != 0);
+            list.erase(list.begin() + lParam);
+            return 1;
+        }
+        return CGWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class SectionDialogs : public FrameworkWindowTest {
+protected:
+    void SetUp() override
+    {
+        FrameworkWindowTest::SetUp();
+        ASSERT_TRUE(CreateTop(owner, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+        owner.MoveWindow(60, 40, 900, 700);
+        profile.main = owner.m_hWnd;
+    }
+    void TearDown() override
+    {
+        owner.DestroyWindow();
+        FrameworkWindowTest::TearDown();
+    }
+    ScratchProfile profile;
+    PresetMessageBoxes boxes;
+    RecordingOwner owner;
+};
+
+// The sections dialog with the properties answered by `answer` (false
+// cancels).
+struct PlayedSections : Played<PlayedSections, CR_DataSection> {
+    using Played::Played;
+    std::function<bool(CR_SectionProperties&)> answer;
+    std::vector<std::string> shownNames;  // the names the properties opened with
+    INT_PTR RunProperties(CR_SectionProperties& d) override
+    {
+        shownNames.push_back(d.m_name.GetText());
+        return answer && answer(d) ? IDOK : IDCANCEL;
+    }
+};
+
+TEST_F(SectionDialogs, AddEditAndDeleteThroughTheOwner)
+{
+    owner.Add(false, "Заголовок", 1);
+    owner.Add(false, "Строки");
+    owner.Add(false, "Итог");
+    PlayedSections d(&owner);
+    d.SetSections(&owner, owner.m_hWnd);
+    d.step = [this](PlayedSections& p) {
+        HWND h = p.m_hWnd;
+        EXPECT_EQ(dialogtest::Rows(*p.List()), (std::vector<std::string>{"Заголовок", "Строки", "Итог"}));
+        // Cancel in the properties changes nothing.
+        dialogtest::Command(h, CR_DataSection::kAddFirstId);
+        EXPECT_TRUE(owner.messages.empty());
+        EXPECT_FALSE(p.m_changed);
+        // At the start: position 0xFFFF.
+        p.answer = [](CR_SectionProperties& s) {
+            s.m_name = "Шапка";
+            s.m_groupHeader = 1;
+            s.m_inside = 1;  // kept only for page headers and footers
+            return true;
+        };
+        dialogtest::Command(h, CR_DataSection::kAddFirstId);
+        ASSERT_EQ(owner.messages.size(), 1u);
+        EXPECT_EQ(owner.messages[0].wParam, MAKEWPARAM(0, 0xFFFF));
+        EXPECT_EQ(owner.messages[0].name, "Шапка");
+        EXPECT_EQ(owner.rows[0]->kind, 3);
+        EXPECT_EQ(owner.rows[0]->flags[SectionText::kInsideFlag], 0);
+        EXPECT_TRUE(p.m_changed);
+        // After the selected row: its position.
+        p.List()->SetCurSel(2, false);
+        p.answer = [](CR_SectionProperties& s) {
+            s.m_name = "Новая";
+            return true;
+        };
+        dialogtest::Command(h, CR_DataSection::kAddAfterId);
+        EXPECT_EQ(owner.messages[1].wParam, MAKEWPARAM(0, 2));
+        EXPECT_EQ(dialogtest::Rows(*p.List()),
+                  (std::vector<std::string>{"Шапка", "Заголовок", "Строки", "Новая", "Итог"}));
+        // Edit: written into the owner's record; type from the flags.
+        p.List()->SetCurSel(1, false);
+        p.answer = [](CR_SectionProperties& s) {
+            EXPECT_EQ(s.m_pageHeader, 1);
+            s.m_pageHeader = 0;
+            s.m_pageFooter = 1;
+            s.m_inside = 1;
+            s.m_name = "Подвал";
+            s.m_textIn = "Х = 1;";
+            return true;
+        };
+        dialogtest::Command(h, CR_DataSection::kListId, LBN_DBLCLK);
+        EXPECT_EQ(p.shownNames.back(), "Заголовок");
+        EXPECT_EQ(owner.rows[1]->kind, 2);
+        EXPECT_EQ(owner.rows[1]->flags[SectionText::kInsideFlag], 1);
+        EXPECT_EQ(*owner.rows[1]->Text(SectionText::kTextIn), "Х = 1;");
+        EXPECT_EQ(p.List()->GetItemText(1, 0), "Подвал");
+        // Delete the last row: asked, then the kind and position sent; the
+        // new last row is selected.
+        boxes.answers = {IDNO, IDYES};
+        p.List()->SetCurSel(4, false);
+        dialogtest::Command(h, CR_DataSection::kDeleteId);
+        EXPECT_EQ(owner.rows.size(), 5u);
+        dialogtest::Command(h, CR_DataSection::kDeleteId);
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_EQ(boxes.shown[1].text, "Вы уверены, что хотите удалить секцию 'Итог'?");
+        EXPECT_EQ(boxes.shown[1].caption, "Удаление секции");
+        EXPECT_EQ(boxes.shown[1].owner, nullptr);
+        EXPECT_EQ(owner.messages.back().message, CR_DataSection::kDeleteMessage);
+        EXPECT_EQ(owner.messages.back().wParam, 0u);
+        EXPECT_EQ(owner.messages.back().lParam, 4);
+        EXPECT_EQ(p.List()->GetCount(), 4);
+        EXPECT_EQ(p.List()->GetCurSel(), 3);
+        // A middle row keeps its position.
+        boxes.answers = {IDYES};
+        p.List()->SetCurSel(1, false);
+        dialogtest::Command(h, CR_DataSection::kDeleteId);
+        EXPECT_EQ(p.List()->GetCurSel(), 1);
+        EXPECT_EQ(p.List()->GetItemText(1, 0), "Строки");
+        dialogtest::Command(h, IDCANCEL);
+    };
+    d.DoModal();
+    EXPECT_TRUE(d.m_changed);
+}
+
+TEST_F(SectionDialogs, AnEmptyVerticalListRefusesWithItsHints)
+{
+    owner.Add(false, "Строки");
+    PlayedSections d(&owner);
+    d.SetSections(&owner, owner.m_hWnd);
+    d.step = [this](PlayedSections& p) {
+        HWND h = p.m_hWnd;
+        dialogtest::Command(h, CR_DataSection::kVerticalId);
+        EXPECT_TRUE(p.ShowsVertical());
+        EXPECT_EQ(p.List()->GetCount(), 0);
+        dialogtest::Command(h, CR_DataSection::kAddAfterId);
+        dialogtest::Command(h, CR_DataSection::kEditId);
+        dialogtest::Command(h, CR_DataSection::kDeleteId);
+        const char* hints[] = {"Необходимо выбрать секцию, после которой добавить новую",
+                               "Необходимо выбрать секцию, параметры которой необходимо изменить",
+                               "Необходимо выбрать секцию, которую следует удалить"};
+        ASSERT_EQ(boxes.shown.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(boxes.shown[i].text, hints[i]);
+            EXPECT_EQ(boxes.shown[i].caption, "Секции...");
+            EXPECT_EQ(boxes.shown[i].owner, h);
+            EXPECT_EQ(boxes.shown[i].type, UINT(MB_OK | MB_ICONINFORMATION));
+        }
+        EXPECT_FALSE(p.m_changed);
+        // Add at the start works, in the vertical kind.
+        p.answer = [](CR_SectionProperties& s) {
+            EXPECT_EQ(s.m_columnSection, 1);
+            s.m_name = "Колонки";
+            return true;
+        };
+        dialogtest::Command(h, CR_DataSection::kAddFirstId);
+        EXPECT_EQ(owner.messages.back().wParam, MAKEWPARAM(1, 0xFFFF));
+        EXPECT_EQ(dialogtest::Rows(*p.List()), std::vector<std::string>{"Колонки"});
+        dialogtest::Command(h, IDCANCEL);
+    };
+    d.DoModal();
+    EXPECT_EQ(owner.columns.size(), 1u);
+}
+
+using ScriptedProperties = ScriptedDialog<CR_SectionProperties>;
+
+void Click(CR_SectionProperties& d, int id)
+{
+    auto* box = dynamic_cast<CCButton*>(CGWnd::FromHandle(GetDlgItem(d.m_hWnd, id)));
+    ASSERT_NE(box, nullptr);
+    box->SetChecked(box->IsChecked() ? 0 : 1);
+    dialogtest::Command(d.m_hWnd, id);
+}
+
+bool Checked(CR_SectionProperties& d, int id)
+{
+    auto* box = dynamic_cast<CCButton*>(CGWnd::FromHandle(GetDlgItem(d.m_hWnd, id)));
+    return box && box->IsChecked();
+}
+
+TEST(SectionGroupingMenu, SkipsEmptyExpressionsAndKeepsTheirNumbers)
+{
+    const auto items = CR_SectionProperties::GroupingMenu({"Склад", "", "Товар"});
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, "Склад");
+    EXPECT_EQ(items[0].number, 1);
+    EXPECT_EQ(items[1].text, "Товар");
+    EXPECT_EQ(items[1].number, 3);
+}
+
+TEST_F(SectionDialogs, PropertiesKindRules)
+{
+    owner.Add(false, "Строки");
+    owner.Add(false, "Шапка", 1);
+    owner.Add(true, "Колонки");
+    ScriptedProperties d(&owner);
+    d.SetGroupingNames({"Склад", "", "Товар"});
+    std::vector<const LVSection*> rows{owner.rows[0].get(), owner.rows[1].get()};
+    d.SetSectionLists(rows, {owner.columns[0].get()});
+    d.m_pageHeader = 1;
+    d.m_inside = 1;
+    d.step = [](ScriptedProperties& s) {
+        HWND h = s.m_hWnd;
+        using P = CR_SectionProperties;
+        // A template's lists: the width is shown, not editable.
+        EXPECT_FALSE(dialogtest::Enabled(h, P::kWidthId));
+        EXPECT_TRUE(dialogtest::Enabled(h, P::kInsideId));
+        EXPECT_FALSE(dialogtest::Enabled(h, P::kLinkedId));
+        EXPECT_FALSE(s.LabelEnabled(P::kLinkedId));
+        EXPECT_FALSE(dialogtest::Enabled(h, P::kGroupById));
+        EXPECT_FALSE(dialogtest::Enabled(h, P::kMainContextId));
+        // Subtotal after page header.
+        Click(s, P::kSubtotalId);
+        EXPECT_FALSE(Checked(s, P::kPageHeaderId));
+        EXPECT_FALSE(Checked(s, P::kInsideId));
+        EXPECT_FALSE(dialogtest::Enabled(h, P::kInsideId));
+        EXPECT_TRUE(dialogtest::Enabled(h, P::kGroupById));
+        EXPECT_TRUE(s.LabelEnabled(P::kGroupById));
+        EXPECT_TRUE(dialogtest::Enabled(h, P::kLinkedId));
+        // The linked list: ordinary row sections, then an empty item.
+        auto* linked = dynamic_cast<CCComboBox*>(CGWnd::FromHandle(GetDlgItem(h, P::kLinkedId)));
+        ASSERT_EQ(linked->GetCount(), 2);
+        EXPECT_EQ(linked->GetItemText(0, 0), "Строки");
+        EXPECT_EQ(linked->GetItemText(1, 0), "");
+        // The third grouping from the menu.
+        dialogtest::Command(h, P::kGroupingMenuBase + 3);
+        EXPECT_EQ(dialogtest::Text(h, P::kGroupById), "Товар");
+        EXPECT_EQ(s.m_groupingChanged, 1);
+        // No kind: the main context is on, the grouping off.
+        Click(s, P::kSubtotalId);
+        EXPECT_FALSE(dialogtest::Enabled(h, P::kGroupById));
+        EXPECT_TRUE(dialogtest::Enabled(h, P::kMainContextId));
+        linked->SetCurSel(0);
+        dialogtest::Command(h, IDOK);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    EXPECT_EQ(d.m_pageHeader, 0);
+    EXPECT_EQ(d.m_subtotal, 0);
+    EXPECT_EQ(d.m_inside, 0);
+    EXPECT_EQ(d.m_groupBy, "Товар");
+    EXPECT_EQ(d.m_linked, "Строки");
+}
+
+TEST_F(SectionDialogs, ColumnSectionsAndRestrictedMode)
+{
+    ScriptedProperties d(&owner);
+    d.m_columnSection = 1;
+    d.m_restricted = 1;
+    d.m_pageFooter = 1;  // not offered for columns
+    d.step = [](ScriptedProperties& s) {
+        HWND h = s.m_hWnd;
+        using P = CR_SectionProperties;
+        EXPECT_FALSE(dialogtest::Enabled(h, P::kPageHeaderId));
+        EXPECT_FALSE(dialogtest::Enabled(h, P::kPageFooterId));
+        EXPECT_FALSE(Checked(s, P::kPageFooterId));
+        // No section lists: the width is editable.
+        EXPECT_TRUE(dialogtest::Enabled(h, P::kWidthId));
+        EXPECT_FALSE(dialogtest::Enabled(h, P::kPageBreakId));
+        Click(s, P::kNewPageId);
+        EXPECT_TRUE(dialogtest::Enabled(h, P::kPageBreakId));
+        const int texts[] = {P::kNewPageCondId, P::kCondInId,  P::kTextInId, P::kTextBeforeId,
+                             P::kTextAfterId,   P::kCondOutId, P::kTextOutId};
+        for (int id : texts)
+            EXPECT_FALSE(dialogtest::Enabled(h, id)) << id;
+        SetDlgItemTextA(h, P::kWidthId, "12x");
+        dialogtest::Command(h, IDOK);
+        EXPECT_TRUE(IsWindow(h));
+        SetDlgItemTextA(h, P::kWidthId, "1200");
+        dialogtest::Command(h, IDOK);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    EXPECT_EQ(d.m_width, 1200);
+    EXPECT_EQ(d.m_pageFooter, 0);
+    EXPECT_EQ(d.m_newPage, 1);
+}
+
+}  // namespace
