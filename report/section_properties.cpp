@@ -2,6 +2,7 @@
 
 #include "platform/kernel/msgbox.h"
 #include "report/expression_entry.h"
+#include "report/page_break_settings.h"
 #include "report/template_model.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/combobox/combobox.h"
@@ -280,11 +281,20 @@ bool CR_SectionProperties::EditText(CString& text, bool expression)
     return true;
 }
 
-bool CR_SectionProperties::EditPageBreak(LVPageBreak&)
+INT_PTR CR_SectionProperties::RunPageBreak(CR_PageBreakSettings& dialog)
 {
-    MessageBoxA(m_hWnd, "Параметры разрыва страницы не входят в эту сборку.", "Параметры секции",
-                MB_OK | MB_ICONINFORMATION);
-    return false;
+    return dialog.DoModal();
+}
+
+bool CR_SectionProperties::EditPageBreak(LVPageBreak& settings)
+{
+    CR_PageBreakSettings dialog(this);
+    dialog.Load(settings, m_reportPage);
+    dialog.m_hideTexts = m_restricted;
+    if (RunPageBreak(dialog) != IDOK)
+        return false;
+    dialog.Store(settings);
+    return true;
 }
 
 void CR_SectionProperties::EditValue(CString& value, bool expression)

@@ -18,6 +18,7 @@
 class CCButton;
 class CCComboBox;
 class CCTextBox;
+class CR_PageBreakSettings;
 
 class CR_SectionProperties : public CGDialog {
     CG_DECLARE_MESSAGE_MAP()
@@ -70,6 +71,7 @@ public:
     BYTE m_newPage = 0;
     CString m_newPageCondition;
     LVPageBreak m_pageBreak;
+    LVPageBreak m_reportPage;  // the report's page settings (in)
     CString m_condIn, m_textIn, m_textBefore, m_textAfter, m_condOut, m_textOut;
     BYTE m_pageHeader = 0, m_pageFooter = 0, m_groupHeader = 0, m_subtotal = 0;
     BYTE m_inside = 0;
@@ -92,8 +94,11 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // The editors of the texts; a test stands in here.
     virtual bool EditText(CString& text, bool expression);
-    // The page-break settings of a new page.
-    virtual bool EditPageBreak(LVPageBreak& settings);
+    // The page-break settings of a new page, the report's page as their
+    // previous settings.
+    bool EditPageBreak(LVPageBreak& settings);
+    // Runs the page-break settings; a test stands in here.
+    virtual INT_PTR RunPageBreak(CR_PageBreakSettings& dialog);
 
 private:
     void OnNewPage();

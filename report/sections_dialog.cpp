@@ -177,6 +177,7 @@ void CR_DataSection::Prepare(CR_SectionProperties& dialog)
     dialog.SetSectionLists(lists[0], lists[1]);
     dialog.m_columnSection = m_vertical ? 1 : 0;
     dialog.m_restricted = m_restricted;
+    dialog.m_reportPage = m_reportPage;
 }
 
 void CR_DataSection::Add(int after)

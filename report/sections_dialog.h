@@ -12,11 +12,11 @@
 
 #include "core/text/cstring.h"
 #include "ui/framework/dialog.h"
+#include "ui/listview/lvtypes.h"
 
 class CCButton;
 class CCListBox;
 class CR_SectionProperties;
-struct LVSection;
 
 class CR_DataSection : public CGDialog {
     CG_DECLARE_MESSAGE_MAP()
@@ -52,6 +52,8 @@ public:
     // Passed on to the section properties.
     void SetContextNames(std::vector<CString> names) { m_contexts = std::move(names); }
     BYTE m_restricted = 0;
+    // The report's page settings, the sections' page breaks' defaults.
+    LVPageBreak m_reportPage;
 
     // Whether anything was added, edited or deleted (out).
     bool m_changed = false;

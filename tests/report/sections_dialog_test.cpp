@@ -3,12 +3,14 @@
 // properties' enabling rules, grouping menu and restricted mode.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dialog_answers.h"
 #include "dialog_controls.h"
+#include "report/page_break_settings.h"
 #include "report/section_properties.h"
 #include "report/sections_dialog.h"
 #include "report/template_model.h"
@@ -227,7 +229,7 @@ TEST_F(SectionDialogs, AnEmptyVerticalListRefusesWithItsHints)
 
 using ScriptedProperties = ScriptedDialog<CR_SectionProperties>;
 
-void Click(CR_SectionProperties& d, int id)
+void Click(CGWnd& d, int id)
 {
     auto* box = dynamic_cast<CCButton*>(CGWnd::FromHandle(GetDlgItem(d.m_hWnd, id)));
     ASSERT_NE(box, nullptr);
@@ -335,6 +337,161 @@ TEST_F(SectionDialogs, ColumnSectionsAndRestrictedMode)
     EXPECT_EQ(d.m_width, 1200);
     EXPECT_EQ(d.m_pageFooter, 0);
     EXPECT_EQ(d.m_newPage, 1);
+}
+
+TEST(PageBreakSample, ScaleAndPlace)
+{
+    const struct {
+        int width, height;
+        bool landscape;
+        int scale, drawnWidth, drawnHeight;
+    } cases[] = {
+        {21000, 29700, true, 185, 160, 113},   // 29700 / 160 over 21000 / 243
+        {21000, 29700, false, 131, 160, 226},  // 21000 / 160 over 29700 / 243
+        {100, 100, false, 1, 100, 100},        // at least 1
+        {0, 0, true, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int scale = 0;
+        const RECT r = CR_PageBreakSettings::SampleRect(c.width, c.height, c.landscape, &scale);
+        EXPECT_EQ(scale, c.scale) << c.width << "x" << c.height;
+        EXPECT_EQ(r.right - r.left, c.drawnWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(r.bottom - r.top, c.drawnHeight) << c.width << "x" << c.height;
+        EXPECT_LE(std::abs((r.left + r.right) / 2 - 103), 1);
+        EXPECT_LE(std::abs((r.top + r.bottom) / 2 - 168), 1);
+    }
+    int w = 0, h = 0;
+    EXPECT_TRUE(CR_PageBreakSettings::StandardSize(1, &w, &h));
+    EXPECT_EQ(w, 21000);
+    EXPECT_EQ(h, 29700);
+    EXPECT_TRUE(CR_PageBreakSettings::StandardSize(11, &w, &h));
+    EXPECT_EQ(h, 26670);
+    EXPECT_FALSE(CR_PageBreakSettings::StandardSize(0, &w, &h));
+    EXPECT_FALSE(CR_PageBreakSettings::StandardSize(12, &w, &h));
+}
+
+using ScriptedPageBreak = ScriptedDialog<CR_PageBreakSettings>;
+
+LVPageBreak ReportPage()
+{
+    LVPageBreak page;
+    page.paperType = 2;  // A5
+    page.orientation = 1;
+    page.paperWidth = 21000;  // kept turned for landscape
+    page.paperHeight = 14800;
+    const int32_t margins[4] = {1000, 1100, 1200, 1300};
+    for (int i = 0; i < 4; ++i) {
+        page.margins[i] = margins[i];
+        page.borders[i] = 0;
+    }
+    return page;
+}
+
+void ChoosePaper(CR_PageBreakSettings& d, int paper)
+{
+    auto* combo = dynamic_cast<CCComboBox*>(CGWnd::FromHandle(GetDlgItem(d.m_hWnd, CR_PageBreakSettings::kPaperId)));
+    ASSERT_NE(combo, nullptr);
+    combo->SetCurSel(paper);
+    dialogtest::Command(d.m_hWnd, CR_PageBreakSettings::kPaperId, CBN_SELENDOK);
+}
+
+TEST_F(SectionDialogs, PageBreakWithoutItsOwnSettingsOffersTheReports)
+{
+    LVPageBreak own;  // page type -1
+    ScriptedPageBreak d(&owner);
+    d.Load(own, ReportPage());
+    d.step = [](ScriptedPageBreak& s) {
+        HWND h = s.m_hWnd;
+        using P = CR_PageBreakSettings;
+        EXPECT_EQ(s.m_current, 1);
+        const int values[] = {P::kPaperId,       P::kWidthId,     P::kHeightId,  P::kBorderIds,
+                              P::kMarginIds + 3, P::kLandscapeId, P::kPortraitId};
+        for (int id : values)
+            EXPECT_FALSE(dialogtest::Enabled(h, id)) << id;
+        EXPECT_FALSE(s.LabelsEnabled());
+        // Clearing the box fills the controls with the report's settings.
+        Click(s, P::kCurrentId);
+        EXPECT_EQ(dialogtest::Text(h, P::kPaperId), "A5");
+        EXPECT_EQ(dialogtest::Text(h, P::kWidthId), "14800");
+        EXPECT_EQ(dialogtest::Text(h, P::kHeightId), "21000");
+        EXPECT_EQ(dialogtest::Text(h, P::kMarginIds + 2), "1200");
+        EXPECT_TRUE(dialogtest::Enabled(h, P::kMarginIds));
+        EXPECT_FALSE(dialogtest::Enabled(h, P::kWidthId));  // a standard size
+        EXPECT_EQ(s.m_page.landscape, 1);
+        // A4 writes its size and locks it; Custom frees the numbers.
+        ChoosePaper(s, 1);
+        EXPECT_EQ(dialogtest::Text(h, P::kWidthId), "21000");
+        EXPECT_EQ(dialogtest::Text(h, P::kHeightId), "29700");
+        EXPECT_FALSE(dialogtest::Enabled(h, P::kHeightId));
+        ChoosePaper(s, P::kCustomPaper);
+        EXPECT_TRUE(dialogtest::Enabled(h, P::kWidthId));
+        EXPECT_EQ(dialogtest::Text(h, P::kWidthId), "21000");
+        // A width that is no number reads as 0 when the box is left.
+        SetDlgItemTextA(h, P::kWidthId, "abc");
+        dialogtest::Command(h, P::kWidthId, EN_KILLFOCUS);
+        EXPECT_EQ(s.m_page.width, 0);
+        SetDlgItemTextA(h, P::kWidthId, "20000");
+        dialogtest::Command(h, P::kWidthId, EN_KILLFOCUS);
+        EXPECT_EQ(s.m_page.width, 20000);
+        // The text and condition buttons stand in the bottom row.
+        EXPECT_NE(GetDlgItem(h, P::kTextId), nullptr);
+        EXPECT_NE(GetDlgItem(h, P::kConditionId), nullptr);
+        dialogtest::Command(h, IDOK);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    d.Store(own);
+    EXPECT_EQ(own.paperType, 11);
+    EXPECT_EQ(own.orientation, 1);
+    // Stored turned for landscape.
+    EXPECT_EQ(own.paperWidth, 29700);
+    EXPECT_EQ(own.paperHeight, 20000);
+    EXPECT_EQ(own.margins[3], 1300);
+}
+
+TEST_F(SectionDialogs, SectionPageBreakHidesTextsInRestrictedModeAndComesBackOnOk)
+{
+    struct Properties : Played<Properties, CR_SectionProperties> {
+        using Played::Played;
+        bool hidden = false;
+        INT_PTR RunPageBreak(CR_PageBreakSettings& d) override
+        {
+            hidden = d.m_hideTexts != 0;
+            EXPECT_EQ(d.m_page.paper, 0);
+            EXPECT_EQ(d.m_previous.paper, 3);
+            d.m_page.paper = 1;
+            d.m_page.width = 21000;
+            d.m_page.height = 29700;
+            d.m_page.landscape = 1;
+            d.m_text = "не записывается";
+            return IDOK;
+        }
+    } d(&owner);
+    d.m_restricted = 1;
+    d.m_newPage = 1;
+    d.m_reportPage = ReportPage();
+    d.step = [](Properties& p) {
+        dialogtest::Command(p.m_hWnd, CR_SectionProperties::kPageBreakId);
+        dialogtest::Command(p.m_hWnd, IDOK);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    EXPECT_TRUE(d.hidden);
+    EXPECT_EQ(d.m_pageBreak.paperType, 0);
+    EXPECT_EQ(d.m_pageBreak.orientation, 1);
+    EXPECT_EQ(d.m_pageBreak.paperWidth, 29700);
+    EXPECT_EQ(d.m_pageBreak.text, "");
+}
+
+TEST_F(SectionDialogs, PageBreakWithTextsHiddenHasThreeBottomButtons)
+{
+    ScriptedPageBreak d(&owner);
+    d.m_hideTexts = 1;
+    d.step = [](ScriptedPageBreak& s) {
+        EXPECT_EQ(GetDlgItem(s.m_hWnd, CR_PageBreakSettings::kTextId), nullptr);
+        EXPECT_EQ(GetDlgItem(s.m_hWnd, CR_PageBreakSettings::kConditionId), nullptr);
+        EXPECT_NE(GetDlgItem(s.m_hWnd, CR_PageBreakSettings::kCurrentId), nullptr);
+        dialogtest::Command(s.m_hWnd, IDCANCEL);
+    };
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
 }
 
 }  // namespace
