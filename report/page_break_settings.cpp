@@ -341,6 +341,10 @@ void CR_PageBreakSettings::OnDraw(CGDC* dc, const RECT&, const RECT&)
         HBRUSH paper = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
         FillRect(h, &page, paper);
         DeleteObject(paper);
+        // The sheet's edge, so it shows on a background of the same colour.
+        HBRUSH edge = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+        FrameRect(h, &page, edge);
+        DeleteObject(edge);
         // Left, top, right, bottom insets; turned for landscape.
         const int* m = m_page.margins;
         const int insets[4] = {landscape ? m[3] : m[0], landscape ? m[0] : m[2], landscape ? m[2] : m[1],

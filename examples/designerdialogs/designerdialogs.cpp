@@ -11,6 +11,7 @@
 
 #include "examples/example_main.h"
 #include "platform/kernel/msgbox.h"
+#include "platform/window/msgboxwnd.h"
 #include "report/calculations_dialog.h"
 #include "report/cell_properties.h"
 #include "report/data_format_editor.h"
@@ -21,7 +22,10 @@
 #include "report/find_replace.h"
 #include "report/format_lines.h"
 #include "report/list_dialogs.h"
+#include "report/page_break_settings.h"
 #include "report/report_settings.h"
+#include "report/section_properties.h"
+#include "report/sections_dialog.h"
 #include "report/template_model.h"
 #include "report/variable_properties.h"
 #include "ui/controls/listbox/listbox.h"
@@ -310,6 +314,146 @@ int ShowFormatEditor(CGWnd* main)
     return r == -1;
 }
 
+// The sections of a sample template, kept by the main window, which takes
+// the sections dialog's insert and delete messages as the template view
+// does.
+struct SampleSections : CR_DataSection::Sections {
+    std::vector<std::unique_ptr<LVSection>> lists[2];
+    SampleSections()
+    {
+        const struct {
+            bool vertical;
+            const char* name;
+            int32_t kind;
+        } rows[] = {{false, "Шапка", 1},          {false, "Заголовок склада", 3}, {false, "Строки", 0},
+                    {false, "Итог по складу", 4}, {false, "Подвал", 2},           {true, "Колонки", 0}};
+        for (const auto& r : rows) {
+            auto s = std::make_unique<LVSection>();
+            s->SetText(LVSection::kNameSlot, r.name);
+            s->kind = r.kind;
+            lists[r.vertical].push_back(std::move(s));
+        }
+    }
+    int32_t Count(bool vertical) const override { return static_cast<int32_t>(lists[vertical].size()); }
+    LVSection* At(bool vertical, int32_t i) override
+    {
+        return i >= 0 && i < Count(vertical) ? lists[vertical][i].get() : nullptr;
+    }
+    LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == CR_DataSection::kInsertMessage) {
+            auto copy = std::make_unique<LVSection>();
+            copy->CopyFrom(*reinterpret_cast<const LVSection*>(lParam));
+            auto& list = lists[LOWORD(wParam) != 0];
+            const int at = static_cast<int16_t>(HIWORD(wParam)) + 1;
+            list.insert(list.begin() + std::clamp(at, 0, static_cast<int>(list.size())), std::move(copy));
+            std::printf("вставка: вид %d после %d\n", LOWORD(wParam), static_cast<int16_t>(HIWORD(wParam)));
+            return at;
+        }
+        auto& list = lists[wParam != 0];
+        if (lParam < 0 || lParam >= static_cast<LPARAM>(list.size()))
+            return 0;
+        list.erase(list.begin() + lParam);
+        std::printf("удаление: вид %d позиция %d\n", static_cast<int>(wParam), static_cast<int>(lParam));
+        return 1;
+    }
+};
+SampleSections* g_sections = nullptr;
+
+// The main window; while the sections dialog is open it stands in for the
+// template view.
+struct MainWindow : CGWnd {
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (g_sections && (message == CR_DataSection::kInsertMessage || message == CR_DataSection::kDeleteMessage))
+            return g_sections->Message(message, wParam, lParam);
+        return CGWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+LVPageBreak SampleReportPage()
+{
+    LVPageBreak page;
+    page.paperType = 0;
+    page.orientation = 0;
+    page.paperWidth = 21000;
+    page.paperHeight = 29700;
+    const int32_t margins[4] = {2000, 1000, 1500, 1500};
+    for (int i = 0; i < 4; ++i) {
+        page.margins[i] = margins[i];
+        page.borders[i] = 0;
+    }
+    return page;
+}
+
+int ShowSections(CGWnd* main)
+{
+    SampleSections sections;
+    g_sections = &sections;
+    Shown<CR_DataSection> d(main);
+    d.SetSections(&sections, main->m_hWnd);
+    d.SetGroupingList({"Продажи.Склад", "", "Продажи.Товар"});
+    d.SetContextNames({"Продажи", "Остатки"});
+    d.m_reportPage = SampleReportPage();
+    const INT_PTR r = d.DoModal();
+    g_sections = nullptr;
+    Print("Добавление / удаление секций", r);
+    std::printf("изменено: %s\n", d.m_changed ? "да" : "нет");
+    for (int v = 0; v < 2; ++v)
+        for (const auto& s : sections.lists[v])
+            std::printf("  %s %s тип %d\n", v ? "|" : "-", s->Text(LVSection::kNameSlot)->GetText(), s->kind);
+    return r == -1;
+}
+
+int ShowSection(CGWnd* main)
+{
+    SampleSections sections;
+    Shown<CR_SectionProperties> d(main);
+    LoadSectionProperties(d, *sections.lists[0][3]);
+    d.m_groupBy = "Продажи.Склад";
+    d.SetGroupingNames({"Продажи.Склад", "", "Продажи.Товар"});
+    d.SetContextNames({"Продажи", "Остатки"});
+    std::vector<const LVSection*> rows, columns;
+    for (const auto& s : sections.lists[0])
+        rows.push_back(s.get());
+    for (const auto& s : sections.lists[1])
+        columns.push_back(s.get());
+    d.SetSectionLists(rows, columns);
+    d.m_linked = "Строки";
+    d.m_reportPage = SampleReportPage();
+    const INT_PTR r = d.DoModal();
+    Print("Параметры секции", r);
+    if (r == IDOK)
+        std::printf("%s: подитог %d, группировка \"%s\", связанная \"%s\", новая страница %d\n", d.m_name.GetText(),
+                    d.m_subtotal, d.m_groupBy.GetText(), d.m_linked.GetText(), d.m_newPage);
+    return r == -1;
+}
+
+int ShowPageBreak(CGWnd* main, bool hideTexts)
+{
+    LVPageBreak own;
+    own.paperType = 0;
+    own.orientation = 1;
+    own.paperWidth = 29700;
+    own.paperHeight = 21000;
+    const int32_t margins[4] = {1000, 1000, 2500, 1000};
+    for (int i = 0; i < 4; ++i) {
+        own.margins[i] = margins[i];
+        own.borders[i] = 0;
+    }
+    Shown<CR_PageBreakSettings> d(main);
+    d.Load(own, SampleReportPage());
+    d.m_hideTexts = hideTexts ? 1 : 0;
+    const INT_PTR r = d.DoModal();
+    Print("Параметры разрыва страницы", r);
+    if (r == IDOK) {
+        d.Store(own);
+        std::printf("бумага %d, %d x %d, %s\n", own.paperType, own.paperWidth, own.paperHeight,
+                    own.orientation ? "альбомная" : "книжная");
+    }
+    return r == -1;
+}
+
 struct Entry {
     const char* name;
     const char* title;
@@ -337,6 +481,12 @@ const std::vector<Entry>& Dialogs()
         {"variable", "Переменная (CR_VariableProperties)", ShowVariable},
         {"formats", "Форматы вывода данных (CR_DataFormat)", ShowFormats},
         {"format", "Корректировка формата вывода данных (CR_EditDataFormat)", ShowFormatEditor},
+        {"sections", "Добавление / удаление секций (CR_DataSection)", ShowSections},
+        {"section", "Параметры секции (CR_SectionProperties)", ShowSection},
+        {"pagebreak", "Параметры разрыва страницы (CR_PageBreakSettings)",
+         [](CGWnd* m) { return ShowPageBreak(m, false); }},
+        {"pagebreak-section", "Параметры разрыва страницы из секции (без текста и условия)",
+         [](CGWnd* m) { return ShowPageBreak(m, true); }},
     };
     return dialogs;
 }
@@ -365,9 +515,12 @@ int main(int argc, char** argv)
         return 1;
     g_png = options.png;
     InitFramework(nullptr, nullptr, "", SW_SHOW);
+    // The questions and hints of the dialogs as windows on the display.
+    if (!options.png)
+        UseWindowMessageBoxes();
     CGWinApp app;
     // The main window the dialogs centre over.
-    CGWnd main;
+    MainWindow main;
     main.CreateEx(0, "Бланковар", WS_OVERLAPPEDWINDOW | (options.png ? 0 : WS_VISIBLE), 40, 40, 900, 680, nullptr, 0,
                   nullptr, nullptr);
     app.m_pMainWnd = &main;
