@@ -141,8 +141,10 @@ BOOL CR_Images::OnInitDialog()
         m_list->AddItem(m_slots[i].name.IsEmpty() ? kEmptySlot : m_slots[i].name.GetText());
         m_list->SetItemText(std::to_string(i).c_str(), static_cast<int>(i), 1);
     }
-    if (m_list->GetCount() > 0)
+    if (m_list->GetCount() > 0) {
         m_list->SetCurSel(0, false);
+        m_list->ScrollTo(0);
+    }
     Refresh();
     return CGDialog::OnInitDialog();
 }

@@ -21,6 +21,7 @@
 #include "report/expression_entry.h"
 #include "report/find_replace.h"
 #include "report/format_lines.h"
+#include "report/images_dialog.h"
 #include "report/list_dialogs.h"
 #include "report/page_break_settings.h"
 #include "report/report_settings.h"
@@ -454,6 +455,53 @@ int ShowPageBreak(CGWnd* main, bool hideTexts)
     return r == -1;
 }
 
+// A picture of the sample table: a blue-to-white gradient drawn here as a
+// 24-bit DIB (no file needed).
+CBinary SamplePicture(int width, int height)
+{
+    const int stride = (width * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> dib(40 + static_cast<size_t>(stride) * height);
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            dib[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, static_cast<uint32_t>(width));
+    put32(8, static_cast<uint32_t>(height));
+    dib[12] = 1;
+    dib[14] = 24;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = dib.data() + 40 + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3;
+            p[0] = 255;
+            p[1] = p[2] = static_cast<uint8_t>(255 * x / width);
+        }
+    CBinary picture;
+    picture.Assign(dib.data(), static_cast<int>(dib.size()));
+    return picture;
+}
+
+int ShowImages(CGWnd* main)
+{
+    std::vector<LVImage> table(64);
+    table[0].name = "Логотип";
+    table[0].picture = SamplePicture(1000, 100);
+    table[0].stretch = 1;
+    table[1].name = "Изображение из ячейки";
+    table[1].pictureFromCell = 1;
+    Shown<CR_Images> d(main, table.data(), 64);
+    const INT_PTR r = d.DoModal();
+    Print("Список рисунков", r);
+    if (r == IDOK) {
+        d.GetImages(table.data(), 64);
+        for (size_t i = 0; i < table.size(); ++i)
+            if (!table[i].name.IsEmpty())
+                std::printf("  %zu %s режим %d, %d байт\n", i, table[i].name.GetText(), table[i].stretch,
+                            table[i].picture.GetLength());
+    }
+    return r == -1;
+}
+
 struct Entry {
     const char* name;
     const char* title;
@@ -481,6 +529,7 @@ const std::vector<Entry>& Dialogs()
         {"variable", "Переменная (CR_VariableProperties)", ShowVariable},
         {"formats", "Форматы вывода данных (CR_DataFormat)", ShowFormats},
         {"format", "Корректировка формата вывода данных (CR_EditDataFormat)", ShowFormatEditor},
+        {"images", "Список рисунков (CR_Images)", ShowImages},
         {"sections", "Добавление / удаление секций (CR_DataSection)", ShowSections},
         {"section", "Параметры секции (CR_SectionProperties)", ShowSection},
         {"pagebreak", "Параметры разрыва страницы (CR_PageBreakSettings)",
