@@ -80,7 +80,7 @@ RECT CR_Images::PreviewRect(int width, int height, int mode)
     return RECT{left, top, left + w, top + h};
 }
 
-bool CR_Images::BitmapOfFile(const std::vector<uint8_t>& file, CBinary* picture)
+bool CR_Images::BitmapOfFile(const std::vector<uint8_t>& file, CBinary* picture, CGImageList* list, int id)
 {
     if (file.size() <= kFileHeader || file[0] != 'B' || file[1] != 'M')
         return false;
@@ -90,7 +90,8 @@ bool CR_Images::BitmapOfFile(const std::vector<uint8_t>& file, CBinary* picture)
         return false;
     // The bitmap itself must be whole and well formed, as a cell will draw it.
     CGImageList check;
-    if (!check.LoadBitmapFile(file.data(), file.size(), 0, 0, 0, true, nullptr))
+    CGImageList& into = list ? *list : check;
+    if (!into.LoadBitmapFile(file.data(), file.size(), id, 0, 0, true, nullptr))
         return false;
     if (picture)
         picture->Assign(file.data() + kFileHeader, static_cast<int>(file.size() - kFileHeader));
@@ -197,26 +198,40 @@ bool CR_Images::ChooseFile(CString& path)
     return true;
 }
 
-bool CR_Images::LoadFile(const char* path)
+bool CR_Images::ReadFileBytes(const char* path, std::vector<uint8_t>& bytes, CString& error)
 {
-    const int slot = SelectedSlot();
-    if (slot < 0)
-        return false;
-    std::vector<uint8_t> bytes;
-    CFileException error;
+    CFileException problem;
     CFile file;
-    if (!file.Open(path, CFile::modeRead, &error)) {
+    if (!file.Open(path, CFile::modeRead, &problem)) {
         char text[512] = {};
-        error.GetErrorMessage(text, sizeof text);
-        MessageBoxA(m_hWnd, text, kReadError, MB_OK | MB_ICONWARNING);
+        problem.GetErrorMessage(text, sizeof text);
+        error = text;
         return false;
     }
     const int32_t length = file.GetLength();
     bytes.resize(length > 0 ? static_cast<size_t>(length) : 0);
     const uint32_t read = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     file.Close();
+    // A file that shrank while it was read is as good as unreadable here.
+    bytes.resize(read);
+    return true;
+}
+
+bool CR_Images::LoadFile(const char* path)
+{
+    const int slot = SelectedSlot();
+    if (slot < 0)
+        return false;
+    std::vector<uint8_t> bytes;
+    CString error;
+    if (!ReadFileBytes(path, bytes, error)) {
+        MessageBoxA(m_hWnd, error, kReadError, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    // The check reads the bitmap into the slot's strip; bytes it refuses
+    // leave the strip as it was.
     CBinary picture;
-    if (read != bytes.size() || !BitmapOfFile(bytes, &picture)) {
+    if (!BitmapOfFile(bytes, &picture, &m_pictures, slot)) {
         MessageBoxA(m_hWnd, "Выбранный файл не содержит изображения в формате BMP.", kReadError,
                     MB_OK | MB_ICONWARNING);
         return false;
@@ -227,7 +242,6 @@ bool CR_Images::LoadFile(const char* path)
     s.stretch = 0;
     s.pictureFromCell = 0;
     ShowName(slot);
-    LoadPicture(m_pictures, slot, s.picture);
     Refresh();
     return true;
 }

@@ -35,8 +35,13 @@ public:
     static RECT PreviewRect(int width, int height, int mode);
     // The bytes after the file header of a BMP file image whose recorded
     // size is its length and whose bitmap is whole and well formed; false
-    // for anything else.
-    static bool BitmapOfFile(const std::vector<uint8_t>& file, CBinary* picture);
+    // for anything else. With a list, the bitmap read for the check is
+    // kept there as the strip `id`.
+    static bool BitmapOfFile(const std::vector<uint8_t>& file, CBinary* picture, CGImageList* list = nullptr,
+                             int id = 0);
+
+    // A file's bytes; false with the file error's text in `error`.
+    static bool ReadFileBytes(const char* path, std::vector<uint8_t>& bytes, CString& error);
 
     // Copies `count` slots; their pictures go into the dialog's own image
     // list (not those made from the cell's value).
