@@ -242,6 +242,8 @@ void CBlankovarView::OnDataFormats()
     ReportViewDialogs& dialogs = Dialogs();
     dialogs.m_unavailable.Empty();
     int32_t current = GetSelectionCount() > 0 ? GetCellFormatIndex(GetSelected(0)) : 0;
-    if (!dialogs.EditDataFormats(this, Report().m_template.dataFormats, current) && !dialogs.m_unavailable.IsEmpty())
+    if (dialogs.EditDataFormats(this, Report().m_template.dataFormats, current))
+        Invalidate();  // the cells are drawn through their formats
+    else if (!dialogs.m_unavailable.IsEmpty())
         ShowEditMessage(dialogs.m_unavailable, "Форматы данных");
 }

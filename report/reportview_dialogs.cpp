@@ -4,10 +4,10 @@
 
 #include "platform/kernel/msgbox.h"
 #include "report/cell_properties.h"
+#include "report/data_format_list.h"
 #include "report/report_settings.h"
 
 namespace {
-constexpr const char* kNotInBuild = "\" не входит в эту сборку: изменить это из отчета пока нельзя.";
 // The cell's side (0 left, 1 right, 2 top, 3 bottom) of each of the
 // dialog's sides (top, bottom, left, right).
 constexpr int kCellSide[4] = {2, 3, 0, 1};
@@ -74,13 +74,25 @@ public:
         ReadReportSettings(dialog, values);
         return true;
     }
-    bool EditDataFormats(CGWnd*, std::vector<std::unique_ptr<ReportDataFormat>>&, int32_t&) override
+    bool EditDataFormats(CGWnd* owner, std::vector<std::unique_ptr<ReportDataFormat>>& formats, int32_t&) override
     {
-        m_unavailable = CString("Диалог \"Форматы данных") + kNotInBuild;
-        return false;
+        CR_DataFormat dialog(owner);
+        const INT_PTR result = RunDataFormatList(dialog, formats);
+        if (result == -1)
+            m_unavailable = "Окно \"Форматы вывода данных\" не удалось открыть.";
+        return result == IDOK;
     }
 };
 }  // namespace
+
+INT_PTR RunDataFormatList(CR_DataFormat& dialog, std::vector<std::unique_ptr<ReportDataFormat>>& formats)
+{
+    dialog.CopyFormatsFrom(formats);
+    const INT_PTR result = dialog.DoModal();
+    if (result == IDOK)
+        dialog.CopyFormatsTo(formats);
+    return result;
+}
 
 void FillCellProperties(CR_Properties& dialog, const CellFormatState& state, const std::vector<CString>& dataFormats,
                         const std::vector<CString>& groupings, const std::vector<CString>& conditions,

@@ -18,6 +18,7 @@ class CGWnd;
 class CR_Properties;
 class CR_ReportSettings;
 struct ReportDataFormat;
+class CR_DataFormat;
 
 // The properties of the selected cells; -1 (or an undetermined font) where
 // the cells differ. `changed` bits tell which ones OK writes back.
@@ -104,14 +105,16 @@ public:
 
 // The dialogs of this build: the expression window, the cell properties
 // (without the calculation, link and additional-attribute buttons) and the
-// report settings; the data-format dialog is not part of it and answers
-// false with m_unavailable set.
+// report settings, and the output format list.
 ReportViewDialogs& BuiltInReportViewDialogs();
 
 // A grid view's page settings, and the values set back (re-placing the
 // cells and their extents when the dialog says the sheet changed).
 ReportSettingsValues PageValuesOf(const CCListView& view);
 void ApplyPageValues(CCListView& view, const ReportSettingsValues& values);
+// The format list run on a computed report's formats, which are replaced
+// on OK (cells keep their numbers: no renumbering here); DoModal's result.
+INT_PTR RunDataFormatList(CR_DataFormat& dialog, std::vector<std::unique_ptr<ReportDataFormat>>& formats);
 
 // The cell properties dialog filled from a computed report's selection,
 // and the state set from its marked values (`changed` tells which).

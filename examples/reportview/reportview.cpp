@@ -10,6 +10,9 @@
 //              [--rows N]            sales rows of the demo (default 60)
 //              [--hold MS]           wait before the run starts (the
 //                                    progress screen stays up meanwhile)
+//              [--formats]           opens "Форматы вывода данных" (the
+//                                    designer's command 40080) once the
+//                                    report is shown
 //              [--editable]          the report can be edited: the colour
 //                                    palette and the insertion tools are
 //                                    shown
@@ -181,6 +184,8 @@ int main(int argc, char** argv)
     // A report that could not be made says why.
     if (view->Report().m_failed && !view->Report().m_lastError.IsEmpty())
         MessageBoxA(frame->m_hWnd, view->Report().m_lastError.GetText(), "Отчет не сформирован", MB_OK | MB_ICONERROR);
+    else if (HasExampleOption(argc, argv, "--formats"))
+        PostMessageA(view->m_hWnd, WM_COMMAND, 40080, 0);
 
     RunExampleLoop(options);
     if (IsWindow(frame->m_hWnd))

@@ -138,14 +138,4 @@ TEST_F(CellEditing, ReportSettingsRelayTheirChanges)
     EXPECT_STREQ(view.Doc().m_templateFile.GetText(), "шаблон.xls");
 }
 
-TEST_F(CellEditing, TheDataFormatDialogSaysItIsMissing)
-{
-    view.m_dialogs = nullptr;
-    ReportViewDialogs& builtIn = BuiltInReportViewDialogs();
-    std::vector<std::unique_ptr<ReportDataFormat>> formats;
-    int32_t current = 0;
-    EXPECT_FALSE(builtIn.EditDataFormats(nullptr, formats, current));
-    EXPECT_NE(std::string(builtIn.m_unavailable.GetText()).find("Форматы данных"), std::string::npos);
-}
-
 }  // namespace

@@ -1,0 +1,66 @@
+// Loading a 4096 x 4096 24-bit BMP file into the picture table as the
+// image dialog does (reading the file, checking it whole, reading the DIB
+// into the image list, drawing the 220 x 135 fit preview off screen),
+// beside ImageMagick's convert reading the same file and scaling it to
+// 220 x 135, in the same run. Goal: within 2x.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_timing.h"
+#include "platform/gdi/wingdi.h"
+#include "report/images_dialog.h"
+#include "ui/framework/imagelist.h"
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr int kSide = 4096;
+
+}  // namespace
+
+int main()
+{
+    const char* program = "bench_images_bench";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tavro-images-bench";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "picture.bmp").string();
+    bench::CommandOutput(program, "convert -size " + std::to_string(kSide) + "x" + std::to_string(kSide) +
+                                      " plasma:fractal -seed 7 -type TrueColor BMP3:" + file);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(dc, 220, 135);
+    HGDIOBJ old = SelectObject(dc, target);
+    bool ok = true;
+    const auto ours = [&] {
+        std::vector<uint8_t> bytes;
+        CString error;
+        if (!CR_Images::ReadFileBytes(file.c_str(), bytes, error)) {
+            ok = false;
+            return;
+        }
+        CGImageList pictures;
+        CBinary picture;
+        if (!CR_Images::BitmapOfFile(bytes, &picture, &pictures, 0)) {
+            ok = false;
+            return;
+        }
+        const CGImageStrip* strip = pictures.GetStrip(pictures.FindStrip(0));
+        RECT place = CR_Images::PreviewRect(strip->width, strip->height, 1);
+        OffsetRect(&place, -CR_Images::kPreviewLeft, -CR_Images::kPreviewTop);
+        ok = ok && pictures.DrawImageInRect(-1, dc, &place, 2, nullptr, 0);
+    };
+    const auto peer = [&] { bench::CommandOutput(program, "convert " + file + " -resize 220x135 BMP3:/dev/null"); };
+    const auto [mine, theirs] = bench::BestInTurns(kRuns, ours, peer);
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    std::filesystem::remove_all(folder);
+    if (!ok)
+        bench::Fail(program, "the picture was not loaded");
+    std::printf("BMP %d x %d, 24 bits, into the picture table with its fit preview: %.3f s\n", kSide, kSide, mine);
+    std::printf("convert reading it and scaling it to 220 x 135: %.3f s\n", theirs);
+    std::printf("ratio %.2f (goal: within 2)\n", mine / theirs);
+    return 0;
+}
