@@ -33,7 +33,8 @@ constexpr UINT kWaitShow = WM_APP + 4, kWaitSecond = WM_APP + 5, kWaitClose = WM
 // window with the button in lParam once the window is up.
 constexpr UINT kAnswerSetup = WM_APP + 20;
 constexpr int kSetupPreviewId = 0xE900;
-constexpr LPARAM kSetupCancel = 2;  // the window's cancel button
+// The window's print and cancel buttons.
+constexpr LPARAM kSetupPrint = 1, kSetupCancel = 2;
 
 // What the host window was told.
 struct HostLog {
@@ -459,7 +460,7 @@ TEST_F(CalvexReports, AnEmbeddedGridScrollsOverItsCellsAlonePlainOnesOverAtLeast
     DestroyAndWait(1);
 }
 
-TEST_F(CalvexReports, PreviewOpensThePrintSetupWindowWithTheReportsPreview)
+TEST_F(CalvexReports, PreviewAndPrintGoThroughThePrintSetupWindowToThePrinter)
 {
     testsupport::CupsServer cups;
     if (!cups.Start())
@@ -482,6 +483,21 @@ TEST_F(CalvexReports, PreviewOpensThePrintSetupWindowWithTheReportsPreview)
     EXPECT_TRUE(g_host.setupAnswered) << "the window was open during the call";
     EXPECT_TRUE(g_host.setupHadPreview);
     EXPECT_TRUE(cups.JobFiles().empty()) << "cancelled: nothing printed";
+
+    // Print in the window prints the report.
+    g_host = HostLog{};
+    PostMessageA(host, kAnswerSetup, 0, kSetupPrint);
+    preview(0, 0);
+    EXPECT_TRUE(g_host.setupAnswered);
+    EXPECT_TRUE(cups.WaitForJobs(1, 30000)) << "the report reached the printer";
+
+    // So do the print commands, through the same window.
+    auto print = lib->Function<intptr_t(int32_t)>("kz_report_printall");
+    g_host = HostLog{};
+    PostMessageA(host, kAnswerSetup, 0, kSetupPrint);
+    print(0);
+    EXPECT_TRUE(g_host.setupAnswered);
+    EXPECT_TRUE(cups.WaitForJobs(2, 30000)) << "printall reached the printer";
     DestroyAndWait(0);
 }
 
