@@ -93,6 +93,10 @@ CALVEX_API int32_t kz_report_movewindow_any(HWND window, int32_t x, int32_t y, i
 CALVEX_API intptr_t kz_report_command(int32_t slot, int32_t command);
 CALVEX_API intptr_t kz_report_printall(int32_t slot);
 CALVEX_API intptr_t kz_report_print(int32_t slot);
+// The print-setup window with its live preview of the whole report (the
+// argument is accepted and not used); nothing for an empty slot or a run
+// still going.
+CALVEX_API void kz_report_preview(int32_t slot, int32_t argument);
 CALVEX_API void kz_report_save(int32_t slot, const char* file);
 CALVEX_API void kz_report_loadex(int32_t slot, int32_t kind);
 // Which outside programs the exports can hand a report to (bit 1: the

@@ -49,9 +49,6 @@ CALVEX_NOT_BUILT(bool, kz_processrtf, false, CText, CText, int32_t)
 CALVEX_NOT_BUILT(bool, kz_sql_serverlist, false, CText)
 CALVEX_NOT_BUILT(bool, kz_createtablefromcsv, false, CText, char)
 
-// Reports.
-CALVEX_NOT_BUILT_VOID(kz_report_preview, int32_t, int32_t)
-
 // XML to table.
 CALVEX_NOT_BUILT(bool, kz_xml_parse, false, CText, CText)
 CALVEX_NOT_BUILT(bool, kz_xml_createtable, false, CText)

@@ -28,6 +28,9 @@
 #include "platform/kernel/thread.h"
 #include "platform/window/winuser.h"
 #include "report/reportview.h"
+#include "ui/controls/printsetup/printsetup.h"
+#include "ui/controls/printsetup/printsetup_preview.h"
+#include "ui/framework/printjob.h"
 #include "ui/framework/wndclass.h"
 
 extern "C" void* __dso_handle;
@@ -94,6 +97,12 @@ void EnsureReportFramework()
     if (g_framework)
         return;
     InitFramework(static_cast<HINSTANCE>(Calvex().module), nullptr, "", 0);
+    // Print setup and the preview go through the system's own print-setup
+    // window, with the report's preview in it.
+    if (!GetPrintSetupRunner())
+        InstallPrintSetupWindow();
+    if (!GetPrintSetupPreviewFactory())
+        InstallPrintSetupPreview();
     __cxa_atexit(&ReportsAtExit, nullptr, &__dso_handle);
     g_framework = true;
 }
@@ -238,11 +247,12 @@ int32_t kz_report_run(const char* report, const char* parameters, const char* co
         Book().live.insert(view);
         view->m_ownerCallback = &OnReportViewDestroyed;
         view->m_ownerArgument = reinterpret_cast<void*>(static_cast<intptr_t>(slot));
-        // Embedded: keys and the wheel go to the host's window, and the
-        // run's progress and wait windows are the view's own (not
-        // redirected to the host's window).
+        // Embedded: keys and the wheel go to the host's window, the run's
+        // progress and wait windows are the view's own (not redirected to
+        // the host's window), and the grid scrolls over its cells alone.
         if (embedded) {
             view->m_forwardInput = parent;
+            view->SetEmbeddedLayout(true);
             Book().embedded.insert(view);
         }
         if (!view->CreateInHostWindow(parent, WS_CHILD | WS_VISIBLE | WS_BORDER, static_cast<UINT>(slot))) {
@@ -433,6 +443,22 @@ intptr_t kz_report_printall(int32_t slot)
 intptr_t kz_report_print(int32_t slot)
 {
     return kz_report_command(slot, kPrintCommand);
+}
+
+void kz_report_preview(int32_t slot, int32_t)
+{
+    // The window is asked, not the view: the print-setup window is modal,
+    // and the view may go with its window while it is open.
+    HWND window = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Calvex().lock);
+        CBlankovarView* view = SlotView(slot);
+        if (!view || Running(view))
+            return;
+        window = view->GetSafeHwnd();
+    }
+    if (window && IsWindow(window))
+        SendMessageA(window, CBlankovarView::kMsgPreviewSetup, 0, 0);
 }
 
 void kz_report_save(int32_t slot, const char* file)

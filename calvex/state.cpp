@@ -15,6 +15,7 @@
 #include "calvex/remote.h"
 #include "calvex/reports.h"
 #include "core/logs/errorlog.h"
+#include "core/odbc/odbcenv.h"
 #include "core/text/charclass.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/sync.h"
@@ -175,6 +176,9 @@ int32_t calvex_cleanup()
     }
     delete g_state;
     g_state = nullptr;
+    // The library's copy of the ODBC environment's bookkeeping goes with
+    // it (the host's own environment is another).
+    OdbcEnvironment::FreeUnused();
     return 1;
 }
 

@@ -67,7 +67,8 @@ CBlankovarApp::~CBlankovarApp()
 
 CBv_MainFrame* CBlankovarApp::MainFrame() const
 {
-    return static_cast<CBv_MainFrame*>(m_pMainWnd);
+    // Another main window (a test's, a host's) is no designer frame.
+    return dynamic_cast<CBv_MainFrame*>(m_pMainWnd);
 }
 
 void CBlankovarApp::Log(const std::string& text, bool failure)

@@ -332,6 +332,12 @@ public:
     void OnPrintDirectCommand();
     void OnPrintPreview();
     void OnPreviewSelection();
+    // A host's preview: the print-setup window with its live preview of the
+    // whole report (the print selection flags cleared, no selection range
+    // offered); printing from it prints the report. Nothing until the
+    // report is ready.
+    static constexpr UINT kMsgPreviewSetup = WM_APP + 0x36;
+    LRESULT OnPreviewSetup(WPARAM, LPARAM);
     void OnUpdateAlign(CGCmdUI* state);
     void OnUpdateSelection(CGCmdUI* state);
     void OnUpdateCopyStyle(CGCmdUI* state);

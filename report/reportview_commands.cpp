@@ -21,6 +21,7 @@ CG_ON_COMMAND(57613, OnPrintSelectionCommand)
 CG_ON_COMMAND(57608, OnPrintDirectCommand)
 CG_ON_COMMAND(57609, OnPrintPreview)
 CG_ON_COMMAND(57614, OnPreviewSelection)
+CG_ON_MESSAGE(kMsgPreviewSetup, OnPreviewSetup)
 CG_ON_COMMAND(40061, OnEnterValue)
 CG_ON_COMMAND(57634, OnCopy)
 CG_ON_COMMAND(57647, OnCopyStyle)
@@ -479,4 +480,17 @@ void CBlankovarView::OnPreviewSelection()
 {
     if (IsReady())
         OpenPreview(*this, true, "Предварительный просмотр выделенного фрагмента");
+}
+
+LRESULT CBlankovarView::OnPreviewSetup(WPARAM, LPARAM)
+{
+    if (!IsReady())
+        return 0;
+    Doc().m_printSelection = 0;
+    Doc().m_pageRange = 0;
+    Doc().m_printAll = 1;
+    m_printSetupForPreview = true;
+    OnFilePrintSetup();
+    m_printSetupForPreview = false;
+    return 1;
 }

@@ -1,5 +1,7 @@
 #include "core/odbc/odbcenv.h"
 
+#include <mutex>
+
 #include "platform/kernel/sync.h"
 
 namespace {
@@ -12,15 +14,38 @@ struct EnvironmentState {
     EnvironmentState() { InitializeCriticalSection(&lock); }
 };
 
-// Created on first use and never destroyed, so that connections closed by
-// other static destructors still find it.
+// Created on first use and not destroyed at exit, so that connections
+// closed by other static destructors still find it; a library that is
+// unloaded frees it (FreeUnused). Both pointer and lock are constant-
+// initialised: nothing about them depends on static construction order.
+std::mutex g_stateLock;
+EnvironmentState* g_state = nullptr;
+
 EnvironmentState& State()
 {
-    static EnvironmentState* state = new EnvironmentState;
-    return *state;
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    if (!g_state)
+        g_state = new EnvironmentState;
+    return *g_state;
 }
 
 }  // namespace
+
+bool OdbcEnvironment::FreeUnused()
+{
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    if (!g_state)
+        return true;
+    EnterCriticalSection(&g_state->lock);
+    const bool unused = g_state->users == 0 && !g_state->handle && !g_state->shutDown;
+    LeaveCriticalSection(&g_state->lock);
+    if (!unused)
+        return false;
+    DeleteCriticalSection(&g_state->lock);
+    delete g_state;
+    g_state = nullptr;
+    return true;
+}
 
 SQLRETURN OdbcEnvironment::Acquire()
 {

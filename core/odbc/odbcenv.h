@@ -19,4 +19,8 @@ public:
     // Process-exit clean-up: no environment is offered afterwards.
     static void ShutDown();
     static bool IsShutDown();
+    // A library's unload, once no thread of it uses ODBC any more: the
+    // environment's bookkeeping is freed when nobody uses it (true); a later
+    // user makes it anew.
+    static bool FreeUnused();
 };

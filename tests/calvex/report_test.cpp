@@ -16,6 +16,7 @@
 #include "platform/window/winuser.h"
 #include "report/template_document.h"
 #include "report/template_model.h"
+#include "support/cups_server.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 
@@ -28,6 +29,12 @@ constexpr UINT kDestroyedMessage = 1167;
 // The host's numbers for the redirected progress and wait windows.
 constexpr UINT kProgressOpen = WM_APP + 1, kProgressStep = WM_APP + 2, kProgressClose = WM_APP + 3;
 constexpr UINT kWaitShow = WM_APP + 4, kWaitSecond = WM_APP + 5, kWaitClose = WM_APP + 6;
+// Posted to the host before it asks for a preview: answers the print-setup
+// window with the button in lParam once the window is up.
+constexpr UINT kAnswerSetup = WM_APP + 20;
+constexpr int kSetupPreviewId = 0xE900;
+// The window's print and cancel buttons.
+constexpr LPARAM kSetupPrint = 1, kSetupCancel = 2;
 
 // What the host window was told.
 struct HostLog {
@@ -35,6 +42,9 @@ struct HostLog {
     std::vector<UINT> forwarded;  // keys that reached the host window
     // "open 10 Загрузка" ... of the redirected messages.
     std::vector<std::string> redirected;
+    // The print-setup window that a preview opened: answered, and whether
+    // it showed the report's preview.
+    bool setupAnswered = false, setupHadPreview = false;
 };
 HostLog g_host;
 
@@ -42,6 +52,20 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 {
     if (message == kDestroyedMessage) {
         g_host.destroyed.push_back(reinterpret_cast<HWND>(wParam));
+        return 0;
+    }
+    if (message == kAnswerSetup) {
+        HWND setup = FindWindowA(nullptr, "Праметры печати");
+        if (!setup) {
+            if (wParam < 400) {
+                Sleep(5);
+                PostMessageA(window, kAnswerSetup, wParam + 1, lParam);
+            }
+            return 0;
+        }
+        g_host.setupHadPreview = GetDlgItem(setup, kSetupPreviewId) != nullptr;
+        g_host.setupAnswered = true;
+        SendMessageA(setup, WM_COMMAND, static_cast<WPARAM>(lParam), 0);
         return 0;
     }
     if (message == WM_KEYDOWN)
@@ -412,6 +436,69 @@ TEST_F(CalvexReports, ProgressAndWaitWindowsOfTheHostThreadGoToTheHostWindow)
     EXPECT_TRUE(g_host.redirected.empty());
     DestroyAndWait(0);
     DestroyAndWait(1);
+}
+
+TEST_F(CalvexReports, AnEmbeddedGridScrollsOverItsCellsAlonePlainOnesOverAtLeastAPage)
+{
+    Globals(0);
+    ASSERT_EQ(run(s_code, "", s_connect.c_str(), host, true), 0);
+    ASSERT_EQ(run(s_code, "", s_connect.c_str(), host, false), 1);
+    ASSERT_TRUE(PumpUntil([&] { return checkrun(0) == 1 && checkrun(1) == 1; }));
+    auto move = lib->Function<void(int32_t, int32_t, int32_t, int32_t, int32_t)>("kz_report_movewindow");
+    // The two cells of a row are narrower than the pane; a printed page is
+    // wider.
+    move(0, 0, 0, 500, 300);
+    move(1, 0, 300, 500, 300);
+    Pump();
+    for (int32_t slot : {0, 1}) {
+        SCOPED_TRACE(slot);
+        const LONG style = GetWindowLongA(hwnd(slot), GWL_STYLE);
+        EXPECT_EQ((style & WS_HSCROLL) != 0, slot == 1) << "a horizontal bar only over a page";
+        EXPECT_NE(style & WS_VSCROLL, 0) << "200 rows are taller than the pane";
+    }
+    DestroyAndWait(0);
+    DestroyAndWait(1);
+}
+
+TEST_F(CalvexReports, PreviewAndPrintGoThroughThePrintSetupWindowToThePrinter)
+{
+    testsupport::CupsServer cups;
+    if (!cups.Start())
+        GTEST_SKIP() << cups.Error();
+    auto preview = lib->Function<void(int32_t, int32_t)>("kz_report_preview");
+    // Nothing for slots without a finished report.
+    for (int32_t slot : {-1, 0, 1000}) {
+        g_host = HostLog{};
+        PostMessageA(host, kAnswerSetup, 390, kSetupCancel);
+        preview(slot, 0);
+        EXPECT_FALSE(g_host.setupAnswered) << slot;
+        Pump();
+    }
+    Globals(0);
+    ASSERT_EQ(run(s_code, "", s_connect.c_str(), host, true), 0);
+    ASSERT_TRUE(PumpUntil([&] { return checkrun(0) == 1; }));
+    g_host = HostLog{};
+    PostMessageA(host, kAnswerSetup, 0, kSetupCancel);
+    preview(0, 0);
+    EXPECT_TRUE(g_host.setupAnswered) << "the window was open during the call";
+    EXPECT_TRUE(g_host.setupHadPreview);
+    EXPECT_TRUE(cups.JobFiles().empty()) << "cancelled: nothing printed";
+
+    // Print in the window prints the report.
+    g_host = HostLog{};
+    PostMessageA(host, kAnswerSetup, 0, kSetupPrint);
+    preview(0, 0);
+    EXPECT_TRUE(g_host.setupAnswered);
+    EXPECT_TRUE(cups.WaitForJobs(1, 30000)) << "the report reached the printer";
+
+    // So do the print commands, through the same window.
+    auto print = lib->Function<intptr_t(int32_t)>("kz_report_printall");
+    g_host = HostLog{};
+    PostMessageA(host, kAnswerSetup, 0, kSetupPrint);
+    print(0);
+    EXPECT_TRUE(g_host.setupAnswered);
+    EXPECT_TRUE(cups.WaitForJobs(2, 30000)) << "printall reached the printer";
+    DestroyAndWait(0);
 }
 
 }  // namespace

@@ -55,6 +55,25 @@ TEST(OdbcDatabase, EnvironmentIsSharedAndFreedWithTheLastConnection)
     }
 }
 
+// What an unloaded library does last: the bookkeeping goes only when
+// nobody uses the environment, and a later user makes it anew.
+TEST(OdbcDatabase, UnusedEnvironmentBookkeepingIsFreedAndMadeAnew)
+{
+    CDatabase db;
+    ASSERT_TRUE(db.OpenEx(testsupport::SqliteConnect(SqliteFile()).c_str(), kOpenNoOdbcDialog));
+    EXPECT_FALSE(OdbcEnvironment::FreeUnused()) << "a connection uses it";
+    EXPECT_NE(OdbcEnvironment::Handle(), nullptr);
+    db.Close();
+    if (OdbcEnvironment::UserCount() != 0)
+        GTEST_SKIP() << "another connection of the process still uses the environment";
+    EXPECT_TRUE(OdbcEnvironment::FreeUnused());
+    EXPECT_TRUE(OdbcEnvironment::FreeUnused()) << "nothing left to free";
+    EXPECT_EQ(OdbcEnvironment::UserCount(), 0);
+    ASSERT_TRUE(db.OpenEx(testsupport::SqliteConnect(SqliteFile()).c_str(), kOpenNoOdbcDialog));
+    EXPECT_EQ(OdbcEnvironment::UserCount(), 1);
+    EXPECT_TRUE(db.ExecuteSQL("SELECT 1"));
+}
+
 TEST(OdbcDatabase, NoConnectionAfterShutDown)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -126,7 +126,9 @@ BOOL CGView::PrintSetupFromInfo(CGPrintInfo* info)
         }
         if (!info->m_params)
             info->m_params = new PrintParams;
-        if (!EnsureAppPrinter())
+        // Without an application (a view inside a host program's window)
+        // the print-setup window finds the printers itself.
+        if (app && !EnsureAppPrinter())
             return FALSE;
         if (!info->m_params->hDevNames && !info->m_params->hDevMode && app) {
             info->m_params->hDevNames = app->m_hDevNames;
@@ -368,17 +370,34 @@ BOOL CGView::DoPrintSetup()
         OnPrintCancelled();
         return TRUE;
     }
-    if (app) {
-        // The application takes the chosen blocks; those it held before go
-        // unless they are the chosen ones.
-        app->SetPrinterHandles(params.hDevNames, params.hDevMode, TRUE);
+    if (!app) {
+        // No application to take the chosen printer (a view inside a host
+        // program's window): the view keeps it, owning the chosen blocks,
+        // and goes on as after a confirmed setup.
+        auto copy = std::make_shared<PrintParams>();
+        copy->CopyFrom(params);
+        copy->borrowedHandles = params.borrowedHandles;
         params.borrowedHandles = 1;
-        if (app->m_pMainWnd) {
-            auto copy = std::make_shared<PrintParams>();
-            copy->CopyFrom(params);
-            m_printParams = copy;
-            OnPrinterChanged();
+        // Blocks the old copy owned go with it, unless they are the chosen.
+        if (m_printParams && !m_printParams->borrowedHandles) {
+            if (m_printParams->hDevNames == copy->hDevNames)
+                m_printParams->hDevNames = nullptr;
+            if (m_printParams->hDevMode == copy->hDevMode)
+                m_printParams->hDevMode = nullptr;
         }
+        m_printParams = copy;
+        OnPrinterChanged();
+        return TRUE;
+    }
+    // The application takes the chosen blocks; those it held before go
+    // unless they are the chosen ones.
+    app->SetPrinterHandles(params.hDevNames, params.hDevMode, TRUE);
+    params.borrowedHandles = 1;
+    if (app->m_pMainWnd) {
+        auto copy = std::make_shared<PrintParams>();
+        copy->CopyFrom(params);
+        m_printParams = copy;
+        OnPrinterChanged();
     }
     return TRUE;
 }

@@ -426,6 +426,9 @@ public:
     CellId m_focus = kNoCell;
     int32_t m_docWidth = 0, m_docHeight = 0;
     int32_t m_maxCellWidth = 0, m_maxCellHeight = 0;
+    // The grid shown inside a host's pane: the extent follows the cells
+    // alone, with no printed page as its least size.
+    uint8_t m_embeddedLayout = 0;
     uint8_t m_modified = 0;
     uint8_t m_captionUpdates = 1;
     int32_t m_cellsAllocated = 0;

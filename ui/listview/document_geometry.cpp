@@ -228,7 +228,7 @@ int32_t CLVDocument::GetPageBelow(int32_t page) const
 
 void CLVDocument::UpdateExtents(const RECT& rect)
 {
-    const SIZE paper = GetPrintablePaperSize();
+    const SIZE paper = m_embeddedLayout ? SIZE{0, 0} : GetPrintablePaperSize();
     m_docWidth = std::max({m_docWidth, static_cast<int32_t>(rect.right), static_cast<int32_t>(paper.cx)});
     m_docHeight = std::max({m_docHeight, static_cast<int32_t>(rect.bottom), static_cast<int32_t>(paper.cy)});
     m_maxCellWidth = std::max<int32_t>(m_maxCellWidth, rect.right - rect.left);

@@ -125,6 +125,9 @@ public:
     // come back) and its confirmation (the settings are kept and the
     // report printed at once).
     BOOL OnPreparePrintSetup(PrintParams* params) override;
+    // Set while the print-setup window is opened as the report's preview:
+    // the setup offers no selection range.
+    bool m_printSetupForPreview = false;
     void OnPrintCancelled() override;
     void OnPrinterChanged() override;
     // The print commands: the orientation, paper and copies go into the
@@ -271,6 +274,14 @@ public:
     void GrowExtent(bool horizontal, int32_t delta) { m_doc->GrowExtent(horizontal, delta); }
     void RecalcSectionPixels() { m_doc->RecalcSectionPixels(); }
     void RecalcExtents() { m_doc->RecalcExtents(); }
+    // The embedded layout (a grid inside a host's pane): the scroll extent
+    // follows the cells alone, not at least one printed page.
+    void SetEmbeddedLayout(bool on)
+    {
+        m_doc->m_embeddedLayout = on ? 1 : 0;
+        m_doc->RecalcExtents();
+    }
+    bool IsEmbeddedLayout() const { return m_doc->m_embeddedLayout != 0; }
     void SetPaperSize(int32_t width, int32_t height) { m_doc->SetPaperSize(width, height); }
     void SetPaperType(int32_t type) { m_doc->SetPaperType(type); }
     void SetOrientation(bool landscape) { m_doc->SetOrientation(landscape); }

@@ -172,7 +172,7 @@ BOOL CCListView::OnPreparePrintSetup(PrintParams* params)
 {
     if (!params)
         return FALSE;
-    FillPrintParams(*params, false);
+    FillPrintParams(*params, m_printSetupForPreview);
     params->flagByte = 1;
     SavePageSettings();
     return TRUE;

@@ -228,6 +228,29 @@ TEST(ListViewModel, ScrollBarsInSteps)
     EXPECT_EQ(v.m_scrollY, 0);
 }
 
+TEST(ListViewModel, TheEmbeddedLayoutScrollsOverTheCellsAlone)
+{
+    FakeView v;
+    v.Add(0, 0, 1000, 1000);
+    v.client = SIZE{400, 300};
+    v.RecalcExtents();
+    // A plain grid spans at least one printable page.
+    EXPECT_EQ(v.Doc().m_docWidth, 17000);
+    EXPECT_EQ(v.Doc().m_docHeight, 24700);
+    EXPECT_GT(v.m_hScrollMax, 0);
+    v.SetEmbeddedLayout(true);
+    EXPECT_TRUE(v.IsEmbeddedLayout());
+    EXPECT_EQ(v.Doc().m_docWidth, 1000);
+    EXPECT_EQ(v.Doc().m_docHeight, 1000);
+    EXPECT_EQ(v.m_hScrollMax, 0) << "1000 units fit the pane";
+    EXPECT_EQ(v.m_vScrollMax, 0);
+    // It grows with the cells added later.
+    v.Add(0, 20000, 1000, 21000);
+    EXPECT_EQ(v.Doc().m_docHeight, 21000);
+    v.SetEmbeddedLayout(false);
+    EXPECT_EQ(v.Doc().m_docHeight, 24700);
+}
+
 TEST(ListViewModel, ZoomFitModesAndPaper)
 {
     FakeView v;
