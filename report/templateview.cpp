@@ -299,6 +299,16 @@ void CBlankovarTemplateView::OnFilePrintSetup()
     CCListView::OnFilePrintSetup();
 }
 
+void CBlankovarTemplateView::OnFilePrint()
+{
+    const bool stored = TakeStoredPrintSettings(*this, TemplateDoc().m_database);
+    SavePageSettings();
+    if (stored)
+        CGView::OnFilePrint();
+    else
+        CCListView::OnFilePrint();
+}
+
 // The designer's dialogs come with the template commands; until then each
 // command says so and leaves the template as it is.
 void CBlankovarTemplateView::OnEnterValue()

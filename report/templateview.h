@@ -77,6 +77,9 @@ public:
     bool OnAlignCommand(UINT id);
     bool OnColorCommand(UINT id);
     void OnFilePrintSetup() override;
+    // Prints with the settings stored for the report on this workstation
+    // when it keeps them, else with its own orientation, paper and copies.
+    void OnFilePrint() override;
     void OnUpdateEnabling(CGCmdUI* state);
 
     // The commands that open the designer's dialogs. Each says that it is
