@@ -328,6 +328,8 @@ bool CBv_ChildFrame::SaveDocument(const char* name, const char* code, bool asTem
     if (!saved.IsBlank()) {
         m_templateName = name;
         view->TemplateDoc().m_templateName = name;
+        // The name the template prints under and keeps its print settings by.
+        view->Doc().m_documentName = name;
         ::SetWindowTextA(m_hWnd, name);
     }
     // A failed save keeps the template modified.
