@@ -105,7 +105,6 @@ public:
     const char* GetIconWndClass(DWORD style, UINT id) override;
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
     LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -55,6 +55,7 @@ CG_ON_MESSAGE(1147, SetZoomAndNotify)
 CG_ON_MESSAGE(1137, IsCommandEnabled)
 CG_ON_MESSAGE(1144, OnInsertSectionMessage)
 CG_ON_MESSAGE(1146, OnDeleteSectionMessage)
+CG_ON_MESSAGE_VOID(CGM_UPDATEUI, DoNothing)
 CG_END_MESSAGE_MAP()
 
 namespace {

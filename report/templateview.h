@@ -81,6 +81,8 @@ public:
     // when it keeps them, else with its own orientation, paper and copies.
     void OnFilePrint() override;
     void OnUpdateEnabling(CGCmdUI* state);
+    // The idle update needs nothing of the view (answers 1).
+    void DoNothing() {}
 
     // The commands that open the designer's dialogs. Each says that it is
     // not part of this build and changes nothing (m_lastMessage keeps the

@@ -433,3 +433,46 @@ TEST_F(Windows, TheStoredRecordReadsBackAndABadBlockIsIgnored)
         EXPECT_EQ(m, nullptr) << db;
     }
 }
+
+TEST_F(Windows, TheDesignersTablesRouteByKindAndSource)
+{
+    app.OnFileNew();
+    CBv_ChildFrame* child = frame->ActiveDocument();
+    ASSERT_NE(child, nullptr);
+    CBlankovarTemplateView* view = child->TemplateView();
+    CLVDocument& doc = view->Doc();
+    const CellId a = doc.AddCell(RECT{1000, 1000, 3000, 2000});
+    doc.AddCell(RECT{2000, 3000, 5000, 4000});
+    view->SelectCell(a, false, true);
+    ASSERT_EQ(view->GetSelectionCount(), 1);
+    HWND viewWnd = view->GetSafeHwnd();
+    const int32_t undo = view->UndoStack().GetCount();
+    // "Левые стороны" from the menu with one cell selected: its update
+    // handler disables it, and the command is dropped (handled, nothing
+    // done). The same id from a button is routed to its handler.
+    EXPECT_NE(SendMessageA(viewWnd, WM_COMMAND, 40023, 0), 0);
+    EXPECT_EQ(view->UndoStack().GetCount(), undo);
+    HWND button = frame->ToolBar(4)->GetItemControl(40023)->GetSafeHwnd();
+    SendMessageA(viewWnd, WM_COMMAND, MAKEWPARAM(40023, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    EXPECT_EQ(view->UndoStack().GetCount(), undo + 1);
+    // A colour command's handler answers the dispatch: no palette yet, no
+    // colour and false; with the palette, true.
+    ASSERT_EQ(frame->ToolBar(3), nullptr);
+    EXPECT_FALSE(view->OnCmdMsg(40045, 0, nullptr, nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return frame->ToolBar(3) != nullptr; }));
+    EXPECT_TRUE(view->OnCmdMsg(40045, 0, nullptr, nullptr));
+    // Messages of the kind without arguments answer 1: the idle update the
+    // template view ignores, and select all from the frame's corner button.
+    EXPECT_EQ(SendMessageA(viewWnd, 0x363, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(viewWnd, CCListView::kSelectAllMessage, 0, 0), 1);
+    EXPECT_EQ(view->GetSelectionCount(), 2);
+    view->SelectCell(a, false, true);
+    SendMessageA(child->GetSafeHwnd(), WM_COMMAND, CBv_ChildFrame::kCornerButtonId, 0);
+    EXPECT_EQ(view->GetSelectionCount(), 2);
+    // The zoom box's choice comes as its notification 9 to the main frame.
+    CCComboBox* zoom = frame->ZoomBox();
+    zoom->SetCurSel(6);
+    SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CBv_MainFrame::kZoomBoxId, CBN_SELENDOK),
+                 reinterpret_cast<LPARAM>(zoom->GetSafeHwnd()));
+    EXPECT_EQ(doc.GetZoom(), 75);
+}
