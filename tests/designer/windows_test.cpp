@@ -25,6 +25,7 @@
 #include "platform/kernel/msgbox.h"
 #include "report/reportview.h"
 #include "report/templateview.h"
+#include "support/odbc_query.h"
 #include "ui/controls/combobox/combobox.h"
 #include "ui/controls/toolbar/toolbar.h"
 
@@ -475,4 +476,54 @@ TEST_F(Windows, TheDesignersTablesRouteByKindAndSource)
     SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CBv_MainFrame::kZoomBoxId, CBN_SELENDOK),
                  reinterpret_cast<LPARAM>(zoom->GetSafeHwnd()));
     EXPECT_EQ(doc.GetZoom(), 75);
+}
+
+TEST_F(Windows, OpenDocumentReturnsOnceTheEntryTextDecidedWhileTheQueryWaits)
+{
+    Exec(connect, "DROP TABLE IF EXISTS lock_rows; CREATE TABLE lock_rows (id int); "
+                  "INSERT INTO lock_rows VALUES (1), (2), (3); DELETE FROM spr_v000 WHERE name = 'LOCKED_ROWS'; "
+                  "INSERT INTO spr_v000 (code, name, sql_text) VALUES "
+                  "('LCK1', 'LOCKED_ROWS', '''SELECT id FROM lock_rows ORDER BY id''')");
+    // A template whose rows come from the table, and whose entry text
+    // takes a moment before it lets the run go on.
+    CBv_ChildFrame* child = NewModifiedTemplate();
+    ASSERT_NE(child, nullptr);
+    CBlankovarTemplateView* design = child->TemplateView();
+    CLVDocument& doc = design->Doc();
+    LVSection rows;
+    rows.SetText(SectionText::kName, "Строки");
+    rows.SetText(SectionText::kMainContext, "LOCKED_ROWS");
+    rows.size = 500;
+    rows.stripHeight = 381;
+    ASSERT_TRUE(doc.AddSection(rows, false));
+    const int32_t top = design->GetSectionStart(false, doc.GetSectionCount(false) - 1);
+    doc.SetCellText(doc.AddCell(RECT{1000, top + 100, 5000, top + 400}), "Строка", false);
+    design->TemplateDoc().m_template.properties.text = "ОЖИДАНИЕ(400)";
+    app.templateName = "Ждет блокировки";
+    app.OnFileSave();
+    const std::string code = child->m_templateCode.GetText();
+    ASSERT_FALSE(code.empty());
+
+    // Another session holds the table: the report's query waits for it.
+    testsupport::OdbcSession locker(connect);
+    ASSERT_TRUE(locker.Run("BEGIN; LOCK TABLE lock_rows IN ACCESS EXCLUSIVE MODE").ok);
+    struct Release {
+        testsupport::OdbcSession& session;
+        ~Release() { session.Run("COMMIT"); }
+    } release{locker};
+    // A message waiting when the report is opened is handled during the
+    // wait for the entry text.
+    PostMessageA(frame->GetSafeHwnd(), CBv_MainFrame::kZoomMessage, 80, 0);
+    CGMDIChild* window = frame->OpenDocument(CBv_MainFrame::kReportDocument, code.c_str(), nullptr);
+    ASSERT_NE(window, nullptr);
+    CBlankovarView* report = dynamic_cast<CBv_ChildFrame*>(window)->ReportView();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->GetGenerationState(), 0);
+    EXPECT_FALSE(report->HasGenerationEnded());
+    CCComboBox* zoom = frame->ZoomBox();
+    EXPECT_STREQ(zoom->GetItemText(zoom->GetCurSel(), 0), "80 %");
+    // Released, the report runs to its end with the table's rows.
+    locker.Run("COMMIT");
+    ASSERT_TRUE(PumpUntil([&] { return report->HasGenerationEnded(); }));
+    EXPECT_GT(report->Doc().GetPageCount(), 0);
 }
