@@ -68,7 +68,8 @@ public:
     void SetZoomText(int zoom);
     // The zoom box's choice: -1, -2 or the percent of the entry.
     void OnZoomChosen();
-    // Which spreadsheet programs the export button offers (found once).
+    // Which spreadsheet programs the export button offers (found at each
+    // build of the standard bar).
     bool HasOpenOffice() const { return m_openOffice; }
     bool HasExcel() const { return m_excel; }
     // Enables the buttons of bars 1 to 4 from the active view's answers to
@@ -119,5 +120,4 @@ private:
     CCComboBox* m_zoomBox = nullptr;
     bool m_openOffice = false;
     bool m_excel = false;
-    bool m_programsFound = false;
 };

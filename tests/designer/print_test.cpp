@@ -3,12 +3,14 @@
 // copies or the settings stored for it on this workstation, and the print
 // preview of a report window, which ends a designer that holds no template
 // once it printed. The print dialog is answered by the test; the pages go
-// to the PDF printer and are read back with pdfinfo.
+// to the PDF printer and are read back with pdfinfo. The export button
+// is there when an office program is on the path, and exports through it.
 #include "windows_fixture.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@
 #include "support/test_server.h"
 #include "support/xvfb.h"
 #include "ui/framework/statusbar.h"
+#include "ui/controls/button/button.h"
+#include "ui/controls/toolbar/toolbar.h"
+#include "ui/framework/menuitems.h"
 #include "ui/framework/printjob.h"
 #include "ui/framework/printparams.h"
 
@@ -187,4 +192,92 @@ TEST_F(Printing, PrintingFromThePreviewEndsADesignerWithoutTemplateWindows)
     EXPECT_STREQ(frame->StatusBar()->GetText(), "");
     EXPECT_TRUE(QuitPosted());
     DestroyWindow(GetParent(previewWnd));
+}
+
+namespace {
+
+// A folder holding an office program for the path: conversions go to the
+// installed LibreOffice, headless; showing a file is only written down.
+std::string FakeOfficeFolder(const std::string& dir)
+{
+    const std::string folder = dir + "/office";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/soffice") << "#!/bin/sh\n"
+                                          "case \"$*\" in *--convert-to*) exec /usr/bin/soffice \"$@\" ;; esac\n"
+                                          "echo \"show $*\" >> '"
+                                       << folder << "/shown.txt'\n";
+    fs::permissions(folder + "/soffice", fs::perms::owner_all);
+    return folder;
+}
+
+// The command ids of a button's drop-down.
+std::vector<int> DropDownIds(CGWnd* button)
+{
+    std::vector<int> ids;
+    auto* b = dynamic_cast<CCButton*>(button);
+    for (int i = 0; b && i < b->MenuItems().GetCount(); ++i)
+        if (CGMenuItem* item = b->MenuItems().GetItem(i); item && item->m_id)
+            ids.push_back(item->m_id);
+    return ids;
+}
+
+// Exports run with the printers of the print tests.
+using Exports = Printing;
+
+}  // namespace
+
+TEST_F(Exports, TheExportButtonFollowsTheOfficeOnThePathAndExportsThroughIt)
+{
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    const bool haveOffice = testsupport::OnPath("soffice");
+    struct RestorePath {
+        std::string path;
+        ~RestorePath() { setenv("PATH", path.c_str(), 1); }
+    } restore{path};
+    // No office on the path: no export button, the menu keeps its entries.
+    setenv("PATH", (dir + "/empty").c_str(), 1);
+    ASSERT_TRUE(frame->BuildToolBar(1));
+    EXPECT_EQ(frame->ToolBar(1)->GetItemControl(40210), nullptr);
+    EXPECT_EQ(frame->ToolBar(1)->GetItemControl(40093), nullptr);
+    EXPECT_NE(frame->ToolBar(1)->GetItemControl(40094), nullptr);
+    HMENU menu = GetMenu(frame->GetSafeHwnd());
+    for (const UINT id : {40093u, 40210u, 40211u, 40212u, 40094u})
+        EXPECT_NE(GetMenuState(menu, id, MF_BYCOMMAND), static_cast<UINT>(-1)) << id;
+
+    // An office on the path: the button is 40210 with its three entries.
+    if (!haveOffice)
+        GTEST_SKIP() << "LibreOffice is not installed (scripts/install-deps.sh installs it)";
+    const std::string office = FakeOfficeFolder(dir);
+    setenv("PATH", (office + ":" + path).c_str(), 1);
+    ASSERT_TRUE(frame->BuildToolBar(1));
+    CGWnd* button = frame->ToolBar(1)->GetItemControl(40210);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(DropDownIds(button), (std::vector<int>{40210, 40211, 40212}));
+
+    // A computed report into the office: as it is (40210), and through the
+    // spreadsheet's import into a document of its own (40212).
+    const std::string code = SavedTemplate("Отчет в таблицу", "Строка таблицы", false, false);
+    CGMDIChild* window = frame->OpenDocument(CBv_MainFrame::kReportDocument, code.c_str(), nullptr);
+    ASSERT_NE(window, nullptr);
+    CBlankovarView* report = dynamic_cast<CBv_ChildFrame*>(window)->ReportView();
+    ASSERT_TRUE(PumpUntil([&] { return report->HasGenerationEnded() && report->IsReady(); }));
+    report->Doc().m_noPrompts = 1;
+    SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, 40210, 0);
+    const std::string html = report->Doc().m_exportedFile.GetText();
+    EXPECT_NE(ReadFile(html).find("Строка таблицы"), std::string::npos) << html;
+    SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, 40212, 0);
+    const std::string sheet = report->Doc().m_exportedFile.GetText();
+    EXPECT_STREQ(report->Doc().m_lastExportError.GetText(), "");
+    ASSERT_EQ(sheet.substr(sheet.size() - 4), ".ods") << sheet;
+    std::string content;
+    EXPECT_EQ(testsupport::RunCommand("/usr/bin/python3 -c \"import zipfile,sys; "
+                                      "print(zipfile.ZipFile(sys.argv[1]).read('content.xml').decode())\" '" +
+                                          sheet + "'",
+                                      &content),
+              0);
+    EXPECT_NE(content.find(Cp1251ToUtf8("Строка таблицы")), std::string::npos) << content.substr(0, 400);
+    EXPECT_EQ(ReadFile(office + "/shown.txt"), "show " + html + "\nshow " + sheet + "\n");
+    std::error_code ec;
+    fs::remove(html, ec);
+    fs::remove(sheet, ec);
 }
