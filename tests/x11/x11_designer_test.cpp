@@ -123,7 +123,8 @@ protected:
     }
     // A template of one text cell stored in the database; its code ("" when
     // it could not be stored).
-    static std::string StoreTemplate(const std::string& db, const char* name, const char* text)
+    static std::string StoreTemplate(const std::string& db, const char* name, const char* text,
+                                     bool savePrint = false)
     {
         CDatabase database;
         if (!database.OpenEx(db.c_str(), kOpenNoOdbcDialog))
@@ -131,6 +132,7 @@ protected:
         CBlankovarTemplateView view(&database);
         CLVDocument& doc = view.Doc();
         doc.SetCellText(doc.AddCell(RECT{1000, 1000, 12000, 2000}), text, false);
+        doc.m_page.savePrint = savePrint ? 1 : 0;
         return view.SaveTemplate(name, "").GetText();
     }
     // A database of its own for a test, with no templates.
@@ -525,4 +527,68 @@ TEST_F(X11Designer, ThePreviewStaysAndPrintingFromItEndsTheDesigner)
     const std::vector<std::string> files = PdfFiles(pdf);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(testsupport::PdfText(files[0]).find(U("Строка просмотра")), std::string::npos);
+}
+
+TEST_F(X11Designer, PrintSettingsChosenInTheDialogAreKeptForTheWorkstation)
+{
+    const std::string db = FreshDatabase("designer_printsettings");
+    const std::string code = StoreTemplate(db, "Отчет 'Итоги'", "Строка итогов", true);
+    ASSERT_FALSE(code.empty());
+    testsupport::OdbcSession sql(db);
+    ASSERT_TRUE(sql.Run("DELETE FROM userpropex").ok);
+    ASSERT_TRUE(StartProgram("CUPS_SERVER=/nonexistent/cups.sock " + std::string(TAVRO_BLANKOVAR) + " '/c" + db +
+                                 "' /tc" + code + " /e" + dir + "/ps.log",
+                             dir + "/ps.txt"));
+    const auto main = WaitForWindow(kMainTitle);
+    ASSERT_TRUE(main) << File(dir + "/ps.txt");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int x = main->rect.left, y = main->rect.top;
+    // "Файл", then "Параметры печати", the ninth entry.
+    ASSERT_TRUE(Click(x + 17, y + 9));
+    Shot("designer_file_menu_print");
+    ASSERT_TRUE(Click(x + 100, y + 219));
+    const char* const setupTitle = "Праметры печати";
+    const auto setup = WaitForWindow(setupTitle);
+    ASSERT_TRUE(setup) << File(dir + "/ps.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_print_settings");
+    // The orientation box (its client point, below the drawn caption) and
+    // its second entry, landscape; then "Сохранить".
+    const POINT sc{setup->rect.left + 4, setup->rect.top + 23};
+    ASSERT_TRUE(Click(sc.x + 239, sc.y + 375));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_print_orientation_list");
+    ASSERT_TRUE(Click(sc.x + 200, sc.y + 483));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_print_landscape");
+    ASSERT_TRUE(Click(sc.x + 80, sc.y + 70));
+    // The record is written and the message says so.
+    const auto saved = WaitForWindow("Параметры печати");
+    ASSERT_TRUE(saved) << File(dir + "/ps.txt");
+    Shot("designer_print_saved");
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(Gone("Параметры печати"));
+    const auto rows = sql.Run("SELECT user_, prop_, value_ FROM userpropex");
+    ASSERT_TRUE(rows.ok) << rows.error;
+    ASSERT_EQ(rows.rows.size(), 1u);
+    // The workstation is the designer's host.
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(rows.rows[0][0], std::string(host) + "\\ANYUSER");
+    EXPECT_EQ(rows.rows[0][1], "RPTPRNPARAMS:Отчет 'Итоги'");
+    // A script of its own reads the settings text: the four items, and the
+    // DEVMODE block's orientation, paper and copies at their offsets.
+    std::ofstream(dir + "/value.txt", std::ios::binary) << rows.rows[0][2];
+    std::ofstream(dir + "/decode.py") << "import re, struct, sys\n"
+                                         "text = open(sys.argv[1], encoding='cp1251', newline='').read()\n"
+                                         "items = re.findall(r'(\\w+)=#((?:[^#\\\\]|\\\\.)*)#;\\r\\n', text)\n"
+                                         "print(' '.join(k for k, v in items))\n"
+                                         "values = dict(items)\n"
+                                         "print(values['PN'])\n"
+                                         "block = bytes.fromhex(values['DB'][2:])\n"
+                                         "size = struct.unpack_from('<H', block, 36)[0]\n"
+                                         "print(len(block) >= size, *struct.unpack_from('<hhxxxxxxh', block, 44))\n";
+    std::string decoded;
+    ASSERT_EQ(testsupport::RunCommand("python3 " + dir + "/decode.py " + dir + "/value.txt", &decoded), 0) << decoded;
+    EXPECT_EQ(decoded, "DR PN PT DB\nPDF\nTrue 2 9 1\n") << rows.rows[0][2];
 }
