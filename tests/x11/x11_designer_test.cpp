@@ -124,7 +124,7 @@ protected:
     // A template of one text cell stored in the database; its code ("" when
     // it could not be stored).
     static std::string StoreTemplate(const std::string& db, const char* name, const char* text,
-                                     bool savePrint = false)
+                                     bool savePrint = false, const char* entryText = "")
     {
         CDatabase database;
         if (!database.OpenEx(db.c_str(), kOpenNoOdbcDialog))
@@ -133,6 +133,7 @@ protected:
         CLVDocument& doc = view.Doc();
         doc.SetCellText(doc.AddCell(RECT{1000, 1000, 12000, 2000}), text, false);
         doc.m_page.savePrint = savePrint ? 1 : 0;
+        view.TemplateDoc().m_template.properties.text = entryText;
         return view.SaveTemplate(name, "").GetText();
     }
     // A database of its own for a test, with no templates.
@@ -485,6 +486,18 @@ TEST_F(X11Designer, AReportPrintsUnattendedWithItsCopiesWithoutADisplay)
     const std::string text = testsupport::PdfText(printed[0]);
     EXPECT_NE(text.find(U("Строка для печати")), std::string::npos) << text;
     EXPECT_NE(text.find(U("Строка для печати")), text.rfind(U("Строка для печати"))) << text;
+
+    // A report whose entry text cancels the run ends the program, with
+    // nothing printed.
+    const std::string cancelled = StoreTemplate(db, "Отмена входа", "Не печатается", false, "-1");
+    ASSERT_FALSE(cancelled.empty());
+    const int ended = std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf +
+                                   " timeout 60 " + TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + cancelled + " /pr >" +
+                                   dir + "/cancel.txt 2>&1")
+                                      .c_str());
+    ASSERT_TRUE(WIFEXITED(ended)) << File(dir + "/cancel.txt");
+    EXPECT_EQ(WEXITSTATUS(ended), 1) << File(dir + "/cancel.txt");
+    EXPECT_EQ(PdfFiles(pdf).size(), 1u);
 }
 
 TEST_F(X11Designer, ThePreviewStaysAndPrintingFromItEndsTheDesigner)
