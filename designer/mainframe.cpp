@@ -87,6 +87,8 @@ int CBv_MainFrame::OnCreate(CREATESTRUCTA* cs)
         m_statusBar = nullptr;
         return -1;
     }
+    // The panes' pictures come from the standard strip.
+    m_statusBar->SetImageResource(kStatusBarStrip);
     LayoutDockBars();
     BuildToolBar(4);
     RebuildToolBars();

@@ -38,6 +38,7 @@ public:
     static constexpr int kToolBarStrip = 135;
     static constexpr int kMenuStrip = 136;
     static constexpr int kErrorListStrip = 172;
+    static constexpr UINT kStatusBarStrip = 131;
 
     enum DocumentKind { kTemplateDocument = 0, kReportDocument = 1 };
 

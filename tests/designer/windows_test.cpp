@@ -28,6 +28,7 @@
 #include "support/odbc_query.h"
 #include "ui/controls/combobox/combobox.h"
 #include "ui/controls/toolbar/toolbar.h"
+#include "ui/framework/statusbar.h"
 
 using namespace designertest;
 
@@ -39,6 +40,8 @@ TEST_F(Windows, TheMainFrameHasItsBarsAndTheZoomBoxFollowsTheView)
         EXPECT_NE(frame->ToolBar(bar), nullptr) << bar;
     // The objects bar ends with the keep button; the standard bar has the
     // zoom box last.
+    // The status bar's pictures come from the standard strip.
+    EXPECT_EQ(frame->StatusBar()->GetImageResource(), CBv_MainFrame::kStatusBarStrip);
     CToolBar* objects = frame->ToolBar(2);
     EXPECT_EQ(objects->GetItem(objects->GetItemCount() - 1).id, 40073);
     CToolBar* standard = frame->ToolBar(1);
