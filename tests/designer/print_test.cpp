@@ -22,12 +22,12 @@
 #include "support/pdf_tools.h"
 #include "support/test_server.h"
 #include "support/xvfb.h"
-#include "ui/framework/statusbar.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/toolbar/toolbar.h"
 #include "ui/framework/menuitems.h"
 #include "ui/framework/printjob.h"
 #include "ui/framework/printparams.h"
+#include "ui/framework/statusbar.h"
 
 using namespace designertest;
 
@@ -82,7 +82,8 @@ protected:
         const std::string info =
             testsupport::CommandOutput("pdfinfo -f 1 -l " + std::to_string(pages) + " '" + file + "'");
         for (int page = 1; page <= pages; ++page) {
-            const std::string line = "Page " + std::string(page < 10 ? "   " : "  ") + std::to_string(page) + " size:  ";
+            const std::string line =
+                "Page " + std::string(page < 10 ? "   " : "  ") + std::to_string(page) + " size:  ";
             const size_t at = info.find(line);
             if (at == std::string::npos)
                 return info;
@@ -126,8 +127,8 @@ TEST_F(Printing, TheTemplatePrintsWithItsOwnPaperOrTheSettingsStoredForIt)
     dm.dmOrientation = DMORIENT_PORTRAIT;
     dm.dmPaperSize = DMPAPER_A3;
     dm.dmCopies = 1;
-    ASSERT_TRUE(printrecord::Store(&app.Database(), "Печать шаблона", "PDF", "PDF", "PDF:",
-                                   reinterpret_cast<const uint8_t*>(&dm), sizeof dm));
+    ASSERT_TRUE(printrecord::Store(&app.Database(), "Печать шаблона", "PDF", "PDF",
+                                   "PDF:", reinterpret_cast<const uint8_t*>(&dm), sizeof dm));
     SendMessageA(child->View()->GetSafeHwnd(), WM_COMMAND, 57607, 0);
     ASSERT_EQ(Printed().size(), 1u);
     EXPECT_EQ(PageSizes(Printed()[0]), "841.92 x 1190.64;");

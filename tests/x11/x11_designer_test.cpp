@@ -123,8 +123,8 @@ protected:
     }
     // A template of one text cell stored in the database; its code ("" when
     // it could not be stored).
-    static std::string StoreTemplate(const std::string& db, const char* name, const char* text,
-                                     bool savePrint = false, const char* entryText = "")
+    static std::string StoreTemplate(const std::string& db, const char* name, const char* text, bool savePrint = false,
+                                     const char* entryText = "")
     {
         CDatabase database;
         if (!database.OpenEx(db.c_str(), kOpenNoOdbcDialog))
@@ -473,10 +473,10 @@ TEST_F(X11Designer, AReportPrintsUnattendedWithItsCopiesWithoutADisplay)
     ASSERT_FALSE(code.empty());
     // The PDF printer is the only printer; two copies of the one page.
     const std::string pdf = dir + "/pdf";
-    const int status = std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf +
-                                    " timeout 60 " + TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + code + " /pr /pc2 >" +
-                                    dir + "/pr.txt 2>&1")
-                                       .c_str());
+    const int status =
+        std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf + " timeout 60 " +
+                     TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + code + " /pr /pc2 >" + dir + "/pr.txt 2>&1")
+                        .c_str());
     ASSERT_TRUE(WIFEXITED(status)) << File(dir + "/pr.txt");
     EXPECT_EQ(WEXITSTATUS(status), 0) << File(dir + "/pr.txt");
     const std::vector<std::string> printed = PdfFiles(pdf);
@@ -491,10 +491,10 @@ TEST_F(X11Designer, AReportPrintsUnattendedWithItsCopiesWithoutADisplay)
     // nothing printed.
     const std::string cancelled = StoreTemplate(db, "Отмена входа", "Не печатается", false, "-1");
     ASSERT_FALSE(cancelled.empty());
-    const int ended = std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf +
-                                   " timeout 60 " + TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + cancelled + " /pr >" +
-                                   dir + "/cancel.txt 2>&1")
-                                      .c_str());
+    const int ended =
+        std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf + " timeout 60 " +
+                     TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + cancelled + " /pr >" + dir + "/cancel.txt 2>&1")
+                        .c_str());
     ASSERT_TRUE(WIFEXITED(ended)) << File(dir + "/cancel.txt");
     EXPECT_EQ(WEXITSTATUS(ended), 1) << File(dir + "/cancel.txt");
     EXPECT_EQ(PdfFiles(pdf).size(), 1u);
