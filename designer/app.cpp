@@ -10,6 +10,7 @@
 #include "designer/dialog_host.h"
 #include "designer/login.h"
 #include "designer/mainframe.h"
+#include "designer/preview.h"
 #include "designer/resources.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/locale.h"
@@ -95,6 +96,7 @@ BOOL CBlankovarApp::InitInstance()
         Log("blankovar: some of the program's pictures are missing", false);
     if (!CGWinApp::InitInstance())
         return Fail("the window framework did not start");
+    CBv_PreviewReport::Install();
     if (FindRunningInstance()) {
         m_outcome = StartOutcome::HandedOver;
         return FALSE;
@@ -338,6 +340,7 @@ int CBlankovarApp::ExitInstance()
 {
     m_handOver.Stop();
     SetLinkedReportHandler(nullptr, nullptr);
+    CBv_PreviewReport::Uninstall();
     if (m_switches.callerWindow)
         ActivateX11Window(m_switches.callerWindow);
     CloseLogFile();

@@ -19,7 +19,6 @@ constexpr UINT kSplitXMessage = 1176;
 constexpr UINT kSplitYMessage = 1177;
 constexpr UINT kFreezeColumnsMessage = 1178;
 constexpr UINT kFreezeRowsMessage = 1179;
-constexpr UINT kSelectAllMessage = 1130;
 
 CBv_MainFrame* MainFrameOf(const CGMDIChild* child)
 {
@@ -309,7 +308,7 @@ LRESULT CBv_ChildFrame::OnZoom(WPARAM zoom, LPARAM)
 void CBv_ChildFrame::OnSelectAll()
 {
     if (m_view && m_view->GetSafeHwnd()) {
-        ::SendMessageA(m_view->GetSafeHwnd(), kSelectAllMessage, 0, 0);
+        ::SendMessageA(m_view->GetSafeHwnd(), CCListView::kSelectAllMessage, 0, 0);
         ::SetFocus(m_view->GetSafeHwnd());
     }
 }
@@ -328,6 +327,8 @@ bool CBv_ChildFrame::SaveDocument(const char* name, const char* code, bool asTem
     if (!saved.IsBlank()) {
         m_templateName = name;
         view->TemplateDoc().m_templateName = name;
+        // The name the template prints under and keeps its print settings by.
+        view->Doc().m_documentName = name;
         ::SetWindowTextA(m_hWnd, name);
     }
     // A failed save keeps the template modified.

@@ -43,6 +43,7 @@ CG_ON_COMMAND(40097, OnToggleErrorList)
 CG_ON_COMMAND(40199, OnToggleChanges)
 CG_ON_COMMAND(40201, OnCheckEditBox)
 CG_ON_COMMAND(57664, OnAbout)
+CG_ON_CONTROL(CBN_SELENDOK, kZoomBoxId, OnZoomChosen)
 CG_END_MESSAGE_MAP()
 
 CBv_MainFrame::CBv_MainFrame()
@@ -86,6 +87,8 @@ int CBv_MainFrame::OnCreate(CREATESTRUCTA* cs)
         m_statusBar = nullptr;
         return -1;
     }
+    // The panes' pictures come from the standard strip.
+    m_statusBar->SetImageResource(kStatusBarStrip);
     LayoutDockBars();
     BuildToolBar(4);
     RebuildToolBars();
@@ -395,15 +398,6 @@ void CBv_MainFrame::OnRestoreMain()
 void CBv_MainFrame::OnCloseMain()
 {
     ::PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
-}
-
-BOOL CBv_MainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    if (LOWORD(wParam) == kZoomBoxId && HIWORD(wParam) == CBN_SELENDOK) {
-        OnZoomChosen();
-        return TRUE;
-    }
-    return CGMDIFrame::OnCommand(wParam, lParam);
 }
 
 void CBv_MainFrame::OnClose()

@@ -38,6 +38,7 @@ public:
     static constexpr int kToolBarStrip = 135;
     static constexpr int kMenuStrip = 136;
     static constexpr int kErrorListStrip = 172;
+    static constexpr UINT kStatusBarStrip = 131;
 
     enum DocumentKind { kTemplateDocument = 0, kReportDocument = 1 };
 
@@ -68,7 +69,8 @@ public:
     void SetZoomText(int zoom);
     // The zoom box's choice: -1, -2 or the percent of the entry.
     void OnZoomChosen();
-    // Which spreadsheet programs the export button offers (found once).
+    // Which spreadsheet programs the export button offers (found at each
+    // build of the standard bar).
     bool HasOpenOffice() const { return m_openOffice; }
     bool HasExcel() const { return m_excel; }
     // Enables the buttons of bars 1 to 4 from the active view's answers to
@@ -105,7 +107,6 @@ public:
     const char* GetIconWndClass(DWORD style, UINT id) override;
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
     LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -120,5 +121,4 @@ private:
     CCComboBox* m_zoomBox = nullptr;
     bool m_openOffice = false;
     bool m_excel = false;
-    bool m_programsFound = false;
 };

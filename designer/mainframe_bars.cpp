@@ -321,13 +321,10 @@ HMENU BuildMainMenu(CGWnd* frame)
 
 void CBv_MainFrame::FindSpreadsheetPrograms()
 {
-    if (m_programsFound)
-        return;
-    // OpenOffice is there when its program is on the path; no Excel exists
-    // on this system.
+    // OpenOffice is there when its program is on the path, asked again at
+    // every build of the bar; no Excel exists on this system.
     m_openOffice = !FindProgramOnPath("soffice").empty();
     m_excel = false;
-    m_programsFound = true;
 }
 
 CToolBar* CBv_MainFrame::ToolBar(int number) const

@@ -200,5 +200,8 @@ bool CBlankovarApp::RunPrinterSetup(CCListView* view)
     if (run(params, m_pMainWnd) != 1)
         return false;
     SetPrinterHandles(params.hDevNames, params.hDevMode, TRUE);
+    // The application owns the chosen blocks now: the record going out of
+    // scope must not free them.
+    params.borrowedHandles = 1;
     return true;
 }

@@ -84,11 +84,6 @@ bool InRange(UINT id, UINT first, UINT last)
     return id >= first && id <= last;
 }
 
-CGWinApp* Application()
-{
-    return dynamic_cast<CGWinApp*>(GetCurrentThreadApp());
-}
-
 }  // namespace
 
 void CBlankovarView::SetReadOnly(bool on)
@@ -375,33 +370,11 @@ void CBlankovarView::PostScroll(bool vertical, int32_t kind)
 
 // ---- printing ----
 
-namespace {
-
-// The report's printer settings in the application's printer record: the
-// ones stored for the report when it keeps them, else its orientation,
-// paper and copies. True when stored settings were taken.
-bool PrepareAppPrinter(CBlankovarView& view)
-{
-    CGWinApp* app = Application();
-    if (!app || !view.Doc().m_page.savePrint)
-        return false;
-    HGLOBAL mode = app->m_hDevMode, names = app->m_hDevNames;
-    app->m_hDevMode = nullptr;
-    app->m_hDevNames = nullptr;
-    const bool loaded = view.LoadUserPrintSettings(&mode, &names, view.Report().m_database);
-    // LoadUserPrintSettings replaced (and freed) both handles when it found
-    // a row; otherwise they are still the application's.
-    app->SetPrinterHandles(names, mode, FALSE);
-    return loaded;
-}
-
-}  // namespace
-
 void CBlankovarView::OnFilePrint()
 {
     if (!IsReady())
         return;
-    const bool stored = PrepareAppPrinter(*this);
+    const bool stored = TakeStoredPrintSettings(*this, Report().m_database);
     SavePageSettings();
     m_printingNow = true;
     if (stored)
@@ -413,7 +386,7 @@ void CBlankovarView::OnFilePrint()
 
 void CBlankovarView::OnFilePrintDirect()
 {
-    const bool stored = PrepareAppPrinter(*this);
+    const bool stored = TakeStoredPrintSettings(*this, Report().m_database);
     SavePageSettings();
     m_printingNow = true;
     if (stored) {
@@ -432,7 +405,7 @@ void CBlankovarView::OnFilePrintSetup()
 {
     if (!IsReady())
         return;
-    PrepareAppPrinter(*this);
+    TakeStoredPrintSettings(*this, Report().m_database);
     SavePageSettings();
     CCListView::OnFilePrintSetup();
 }

@@ -56,6 +56,7 @@ CG_ON_MESSAGE(1147, SetZoomAndNotify)
 CG_ON_MESSAGE(1137, IsCommandEnabled)
 CG_ON_MESSAGE(1144, OnInsertSectionMessage)
 CG_ON_MESSAGE(1146, OnDeleteSectionMessage)
+CG_ON_MESSAGE_VOID(CGM_UPDATEUI, DoNothing)
 CG_END_MESSAGE_MAP()
 
 namespace {
@@ -298,6 +299,16 @@ void CBlankovarTemplateView::OnFilePrintSetup()
     }
     SavePageSettings();
     CCListView::OnFilePrintSetup();
+}
+
+void CBlankovarTemplateView::OnFilePrint()
+{
+    const bool stored = TakeStoredPrintSettings(*this, TemplateDoc().m_database);
+    SavePageSettings();
+    if (stored)
+        CGView::OnFilePrint();
+    else
+        CCListView::OnFilePrint();
 }
 
 // The designer's dialogs come with the template commands; until then each

@@ -78,7 +78,12 @@ public:
     bool OnAlignCommand(UINT id);
     bool OnColorCommand(UINT id);
     void OnFilePrintSetup() override;
+    // Prints with the settings stored for the report on this workstation
+    // when it keeps them, else with its own orientation, paper and copies.
+    void OnFilePrint() override;
     void OnUpdateEnabling(CGCmdUI* state);
+    // The idle update needs nothing of the view (answers 1).
+    void DoNothing() {}
 
     // The cell properties of the selected cells and the report settings
     // (templateview_dialogs.cpp): the dialog filled from the template, and

@@ -119,3 +119,18 @@ HCURSOR ReportCursor(int32_t resource)
     default: return LoadCursorA(nullptr, IDC_ARROW);
     }
 }
+
+bool TakeStoredPrintSettings(CCListView& view, CDatabase* database)
+{
+    auto* app = dynamic_cast<CGWinApp*>(GetCurrentThreadApp());
+    if (!app || !view.Doc().m_page.savePrint)
+        return false;
+    HGLOBAL mode = app->m_hDevMode, names = app->m_hDevNames;
+    app->m_hDevMode = nullptr;
+    app->m_hDevNames = nullptr;
+    const bool loaded = view.LoadUserPrintSettings(&mode, &names, database);
+    // LoadUserPrintSettings replaced (and freed) both handles when it found
+    // a row; otherwise they are still the application's.
+    app->SetPrinterHandles(names, mode, FALSE);
+    return loaded;
+}

@@ -8,6 +8,7 @@
 #include "platform/window/winuser.h"
 
 class CCListView;
+class CDatabase;
 
 // Palette and tool buttons of the main frame.
 inline constexpr UINT kColorPaletteBar = 3;       // the "Цветовая палитра" tool bar
@@ -48,3 +49,9 @@ bool HasColorPaletteBar();
 // one (not kNoPaletteColor), the background when "Изменять цвет фона" is
 // pressed (no colour allowed). False when the palette bar does not exist.
 bool ApplyPaletteColor(CCListView& view, COLORREF colour);
+
+// A view that keeps its print settings (its "saveprint" property) takes the
+// ones stored for its report on this workstation into the application's
+// printer record, replacing both handles. True when stored settings were
+// found; otherwise the application keeps its own.
+bool TakeStoredPrintSettings(CCListView& view, CDatabase* database);

@@ -16,6 +16,7 @@
 
 #include "designer/app.h"
 #include "platform/kernel/codepage.h"
+#include "platform/window/msgboxwnd.h"
 #include "platform/x11/x11display.h"
 #include "ui/controls/entry/winmain.h"
 
@@ -33,6 +34,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "blankovar: cannot open the X display %s\n", display);
             return 1;
         }
+        // Questions and messages are windows the user answers; an
+        // unattended run asks nothing and its messages go to standard error.
+        if (!asked.IsUnattended())
+            UseWindowMessageBoxes();
     } else if (!asked.IsUnattended()) {
         std::fprintf(stderr, "blankovar: no X display\n");
         return 1;

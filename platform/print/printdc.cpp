@@ -47,6 +47,14 @@ struct Job {
     bool information = false;  // an information context: no page, no job
     bool inDoc = false, inPage = false;
     int pages = 0;
+    // A document written to a file makes its copies itself: each page
+    // recorded (with its size in points) for the collated copies that
+    // follow the first at the end.
+    struct RecordedPage {
+        cairo_surface_t* surface;
+        double width, height;
+    };
+    std::vector<RecordedPage> recorded;
 
     ~Job() { Close(false); }
     // Ends the document; without `keep` its file is removed.
@@ -61,6 +69,9 @@ struct Job {
             cairo_surface_destroy(document);
             document = nullptr;
         }
+        for (RecordedPage& page : recorded)
+            cairo_surface_destroy(page.surface);
+        recorded.clear();
         if (!keep && !tempPath.empty())
             unlink(tempPath.c_str());
         tempPath.clear();
@@ -419,14 +430,21 @@ int StartPage(HDC dc)
     return 1;
 }
 
-int EndPage(HDC dc)
+namespace {
+
+// How many copies a job writes into its file itself (a queue makes a
+// queue's copies).
+int FileCopies(const Job& job)
 {
-    Job* job = JobOf(dc);
-    if (!job || !job->inDoc || !job->inPage) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return SP_ERROR;
-    }
-    cairo_t* cr = cairo_create(job->document);
+    if (job.targetPath.empty() || job.devmode.dmCopies <= 1)
+        return 1;
+    return std::min<int>(job.devmode.dmCopies, 999);
+}
+
+// The page's ink and text onto a surface in points.
+void PaintPage(Job* job, cairo_surface_t* target)
+{
+    cairo_t* cr = cairo_create(target);
     cairo_scale(cr, 72.0 / kDpi, 72.0 / kDpi);
     cairo_translate(cr, job->offsetX, job->offsetY);
     int x0, y0, x1, y1;
@@ -441,15 +459,60 @@ int EndPage(HDC dc)
         cairo_paint(cr);
         cairo_surface_destroy(part);
     }
-    SetDCTextLayer(dc, nullptr);
     if (job->text) {
         cairo_set_source_surface(cr, job->text, 0, 0);
         cairo_paint(cr);
+    }
+    cairo_destroy(cr);
+}
+
+// A recorded page onto the document as its next page.
+void ShowRecordedPage(Job* job, const Job::RecordedPage& page)
+{
+    if (cairo_surface_get_type(job->document) == CAIRO_SURFACE_TYPE_PDF)
+        cairo_pdf_surface_set_size(job->document, page.width, page.height);
+    else
+        cairo_ps_surface_set_size(job->document, page.width, page.height);
+    cairo_t* cr = cairo_create(job->document);
+    cairo_set_source_surface(cr, page.surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_show_page(job->document);
+}
+
+}  // namespace
+
+int EndPage(HDC dc)
+{
+    Job* job = JobOf(dc);
+    if (!job || !job->inDoc || !job->inPage) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return SP_ERROR;
+    }
+    SetDCTextLayer(dc, nullptr);
+    const int copies = FileCopies(*job);
+    if (copies == 1) {
+        PaintPage(job, job->document);
+        cairo_surface_show_page(job->document);
+    } else {
+        Job::RecordedPage recorded{nullptr, Points(job->pageWidth), Points(job->pageHeight)};
+        const cairo_rectangle_t area{0, 0, recorded.width, recorded.height};
+        recorded.surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &area);
+        PaintPage(job, recorded.surface);
+        // Uncollated: the copies of a page follow each other; collated: the
+        // further copies of the whole document come at its end.
+        const bool collate = job->devmode.dmCollate == DMCOLLATE_TRUE;
+        for (int i = 0; i < (collate ? 1 : copies); ++i)
+            ShowRecordedPage(job, recorded);
+        if (collate)
+            job->recorded.push_back(recorded);
+        else
+            cairo_surface_destroy(recorded.surface);
+    }
+    if (job->text) {
         cairo_surface_destroy(job->text);
         job->text = nullptr;
     }
-    cairo_destroy(cr);
-    cairo_surface_show_page(job->document);
     job->inPage = false;
     ++job->pages;
     if (cairo_surface_status(job->document) != CAIRO_STATUS_SUCCESS) {
@@ -476,6 +539,10 @@ int EndDoc(HDC dc)
     }
     if (job->inPage)
         EndPage(dc);
+    // The further collated copies of a document written to a file.
+    for (int copy = 1; copy < FileCopies(*job); ++copy)
+        for (const Job::RecordedPage& page : job->recorded)
+            ShowRecordedPage(job, page);
     cairo_surface_finish(job->document);
     const bool written = cairo_surface_status(job->document) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(job->document);

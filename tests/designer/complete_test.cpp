@@ -26,16 +26,6 @@ public:
     std::vector<UINT> commands;
 };
 
-// Whether a WM_QUIT waits in the queue (taken out).
-bool QuitPosted()
-{
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-        if (m.message == WM_QUIT)
-            return true;
-    return false;
-}
-
 class Completion : public DesignerTest {
 protected:
     void SetUp() override

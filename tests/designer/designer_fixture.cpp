@@ -75,4 +75,18 @@ bool PumpUntil(const std::function<bool()>& done)
     return true;
 }
 
+bool QuitPosted()
+{
+    // Paint and timer messages come again as long as windows want them: the
+    // queue is looked through a bounded number of times.
+    MSG m;
+    for (int i = 0; i < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (m.message == WM_QUIT)
+            return true;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    return false;
+}
+
 }  // namespace designertest

@@ -21,6 +21,9 @@ void Exec(const std::string& connect, const std::string& sql);
 std::string ReadFile(const std::string& path);
 // Pumps the thread's messages until done answers true (10 s at most).
 bool PumpUntil(const std::function<bool()>& done);
+// Handles the thread's waiting messages; whether a WM_QUIT was among them
+// (taken out).
+bool QuitPosted();
 
 // The application with the login dialog replaced: each call takes the
 // next scripted connection string, and a call beyond them cancels.

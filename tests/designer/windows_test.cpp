@@ -3,7 +3,7 @@
 // list, the document windows with their rulers, splitters and the question
 // on closing, the file commands, the template dialog's table and the
 // per-workstation print record.
-#include "designer_fixture.h"
+#include "windows_fixture.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,93 +25,12 @@
 #include "platform/kernel/msgbox.h"
 #include "report/reportview.h"
 #include "report/templateview.h"
+#include "support/odbc_query.h"
 #include "ui/controls/combobox/combobox.h"
 #include "ui/controls/toolbar/toolbar.h"
+#include "ui/framework/statusbar.h"
 
 using namespace designertest;
-
-namespace {
-
-// The application with its questions and dialogs answered by the test.
-class WindowsApp : public TestApp {
-public:
-    void ShowMessage(const char* text, const char* caption, UINT) override
-    {
-        messages.push_back(std::string(caption) + ": " + text);
-    }
-    int Ask(const char* text, const char* caption, UINT) override
-    {
-        questions.push_back(std::string(caption) + ": " + text);
-        if (answers.empty())
-            return IDCANCEL;
-        const int answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-    bool AskTemplate(bool save, CString* name, CString* code) override
-    {
-        templateAsks.push_back(save);
-        if (!templateAnswer)
-            return false;
-        *name = templateName.c_str();
-        *code = templateCode.c_str();
-        return true;
-    }
-    std::vector<std::string> messages;
-    std::vector<std::string> questions;
-    std::vector<int> answers;
-    std::vector<bool> templateAsks;
-    bool templateAnswer = true;
-    std::string templateName;
-    std::string templateCode;
-};
-
-class Windows : public DesignerTest {
-protected:
-    void SetUp() override
-    {
-        DesignerTest::SetUp();
-        connect = Database("designer_windows");
-        Exec(connect, "DELETE FROM blankovar_templates; DELETE FROM blankovar_temp_inter; DELETE FROM userpropex");
-        ASSERT_TRUE(Start(app, {"/c" + connect}));
-        frame = app.MainFrame();
-    }
-    void TearDown() override
-    {
-        app.ExitInstance();
-        DesignerTest::TearDown();
-    }
-    // The number a query's first row answers.
-    long Count(const std::string& sql) { return std::atol(Query(sql).c_str()); }
-    std::string Query(const std::string& sql)
-    {
-        CRecordset rows(&app.Database());
-        std::string out;
-        if (!rows.Open(sql.c_str()))
-            return "<failed>";
-        for (rows.Move(); !rows.IsEOF(); rows.Move()) {
-            CString text;
-            rows.GetColumnText(0, text);
-            out += std::string(text.GetText()) + "\n";
-        }
-        return out;
-    }
-    // A new template window with one cell (modified).
-    CBv_ChildFrame* NewModifiedTemplate()
-    {
-        app.OnFileNew();
-        CBv_ChildFrame* child = frame->ActiveDocument();
-        if (!child || !child->TemplateView())
-            return nullptr;
-        child->TemplateView()->Doc().m_modified = 1;
-        return child;
-    }
-    std::string connect;
-    WindowsApp app;
-    CBv_MainFrame* frame = nullptr;
-};
-
-}  // namespace
 
 TEST_F(Windows, TheMainFrameHasItsBarsAndTheZoomBoxFollowsTheView)
 {
@@ -121,6 +40,8 @@ TEST_F(Windows, TheMainFrameHasItsBarsAndTheZoomBoxFollowsTheView)
         EXPECT_NE(frame->ToolBar(bar), nullptr) << bar;
     // The objects bar ends with the keep button; the standard bar has the
     // zoom box last.
+    // The status bar's pictures come from the standard strip.
+    EXPECT_EQ(frame->StatusBar()->GetImageResource(), CBv_MainFrame::kStatusBarStrip);
     CToolBar* objects = frame->ToolBar(2);
     EXPECT_EQ(objects->GetItem(objects->GetItemCount() - 1).id, 40073);
     CToolBar* standard = frame->ToolBar(1);
@@ -515,4 +436,97 @@ TEST_F(Windows, TheStoredRecordReadsBackAndABadBlockIsIgnored)
         EXPECT_EQ(n, nullptr) << db;
         EXPECT_EQ(m, nullptr) << db;
     }
+}
+
+TEST_F(Windows, TheDesignersTablesRouteByKindAndSource)
+{
+    app.OnFileNew();
+    CBv_ChildFrame* child = frame->ActiveDocument();
+    ASSERT_NE(child, nullptr);
+    CBlankovarTemplateView* view = child->TemplateView();
+    CLVDocument& doc = view->Doc();
+    const CellId a = doc.AddCell(RECT{1000, 1000, 3000, 2000});
+    doc.AddCell(RECT{2000, 3000, 5000, 4000});
+    view->SelectCell(a, false, true);
+    ASSERT_EQ(view->GetSelectionCount(), 1);
+    HWND viewWnd = view->GetSafeHwnd();
+    const int32_t undo = view->UndoStack().GetCount();
+    // "Левые стороны" from the menu with one cell selected: its update
+    // handler disables it, and the command is dropped (handled, nothing
+    // done). The same id from a button is routed to its handler.
+    EXPECT_NE(SendMessageA(viewWnd, WM_COMMAND, 40023, 0), 0);
+    EXPECT_EQ(view->UndoStack().GetCount(), undo);
+    HWND button = frame->ToolBar(4)->GetItemControl(40023)->GetSafeHwnd();
+    SendMessageA(viewWnd, WM_COMMAND, MAKEWPARAM(40023, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    EXPECT_EQ(view->UndoStack().GetCount(), undo + 1);
+    // A colour command's handler answers the dispatch: no palette yet, no
+    // colour and false; with the palette, true.
+    ASSERT_EQ(frame->ToolBar(3), nullptr);
+    EXPECT_FALSE(view->OnCmdMsg(40045, 0, nullptr, nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return frame->ToolBar(3) != nullptr; }));
+    EXPECT_TRUE(view->OnCmdMsg(40045, 0, nullptr, nullptr));
+    // Messages of the kind without arguments answer 1: the idle update the
+    // template view ignores, and select all from the frame's corner button.
+    EXPECT_EQ(SendMessageA(viewWnd, 0x363, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(viewWnd, CCListView::kSelectAllMessage, 0, 0), 1);
+    EXPECT_EQ(view->GetSelectionCount(), 2);
+    view->SelectCell(a, false, true);
+    SendMessageA(child->GetSafeHwnd(), WM_COMMAND, CBv_ChildFrame::kCornerButtonId, 0);
+    EXPECT_EQ(view->GetSelectionCount(), 2);
+    // The zoom box's choice comes as its notification 9 to the main frame.
+    CCComboBox* zoom = frame->ZoomBox();
+    zoom->SetCurSel(6);
+    SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CBv_MainFrame::kZoomBoxId, CBN_SELENDOK),
+                 reinterpret_cast<LPARAM>(zoom->GetSafeHwnd()));
+    EXPECT_EQ(doc.GetZoom(), 75);
+}
+
+TEST_F(Windows, OpenDocumentReturnsOnceTheEntryTextDecidedWhileTheQueryWaits)
+{
+    Exec(connect, "DROP TABLE IF EXISTS lock_rows; CREATE TABLE lock_rows (id int); "
+                  "INSERT INTO lock_rows VALUES (1), (2), (3); DELETE FROM spr_v000 WHERE name = 'LOCKED_ROWS'; "
+                  "INSERT INTO spr_v000 (code, name, sql_text) VALUES "
+                  "('LCK1', 'LOCKED_ROWS', '''SELECT id FROM lock_rows ORDER BY id''')");
+    // A template whose rows come from the table, and whose entry text
+    // takes a moment before it lets the run go on.
+    CBv_ChildFrame* child = NewModifiedTemplate();
+    ASSERT_NE(child, nullptr);
+    CBlankovarTemplateView* design = child->TemplateView();
+    CLVDocument& doc = design->Doc();
+    LVSection rows;
+    rows.SetText(SectionText::kName, "Строки");
+    rows.SetText(SectionText::kMainContext, "LOCKED_ROWS");
+    rows.size = 500;
+    rows.stripHeight = 381;
+    ASSERT_TRUE(doc.AddSection(rows, false));
+    const int32_t top = design->GetSectionStart(false, doc.GetSectionCount(false) - 1);
+    doc.SetCellText(doc.AddCell(RECT{1000, top + 100, 5000, top + 400}), "Строка", false);
+    design->TemplateDoc().m_template.properties.text = "ОЖИДАНИЕ(400)";
+    app.templateName = "Ждет блокировки";
+    app.OnFileSave();
+    const std::string code = child->m_templateCode.GetText();
+    ASSERT_FALSE(code.empty());
+
+    // Another session holds the table: the report's query waits for it.
+    testsupport::OdbcSession locker(connect);
+    ASSERT_TRUE(locker.Run("BEGIN; LOCK TABLE lock_rows IN ACCESS EXCLUSIVE MODE").ok);
+    struct Release {
+        testsupport::OdbcSession& session;
+        ~Release() { session.Run("COMMIT"); }
+    } release{locker};
+    // A message waiting when the report is opened is handled during the
+    // wait for the entry text.
+    PostMessageA(frame->GetSafeHwnd(), CBv_MainFrame::kZoomMessage, 80, 0);
+    CGMDIChild* window = frame->OpenDocument(CBv_MainFrame::kReportDocument, code.c_str(), nullptr);
+    ASSERT_NE(window, nullptr);
+    CBlankovarView* report = dynamic_cast<CBv_ChildFrame*>(window)->ReportView();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->GetGenerationState(), 0);
+    EXPECT_FALSE(report->HasGenerationEnded());
+    CCComboBox* zoom = frame->ZoomBox();
+    EXPECT_STREQ(zoom->GetItemText(zoom->GetCurSel(), 0), "80 %");
+    // Released, the report runs to its end with the table's rows.
+    locker.Run("COMMIT");
+    ASSERT_TRUE(PumpUntil([&] { return report->HasGenerationEnded(); }));
+    EXPECT_GT(report->Doc().GetPageCount(), 0);
 }

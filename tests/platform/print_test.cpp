@@ -411,3 +411,51 @@ TEST_F(PrintLayer, ResetDcBetweenPagesChangesThePagesThatFollow)
     EXPECT_EQ(ResetDCA(screen, nullptr), nullptr);
     DeleteDC(screen);
 }
+
+TEST_F(PrintLayer, TheFilePrinterWritesItsCopiesCollatedOrPageByPage)
+{
+    // Two pages of different papers, three copies: page by page, or the
+    // whole document again and again.
+    for (const bool collate : {false, true}) {
+        DEVMODEA dm{};
+        dm.dmSize = sizeof dm;
+        dm.dmFields = DM_COPIES | DM_COLLATE;
+        dm.dmCopies = 3;
+        dm.dmCollate = collate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+        HDC dc = CreateDCA(nullptr, "PDF", nullptr, &dm);
+        ASSERT_NE(dc, nullptr);
+        const std::string name = collate ? "Collated" : "Uncollated";
+        DOCINFOA doc{sizeof(DOCINFOA), name.c_str(), nullptr, nullptr, 0};
+        ASSERT_GT(StartDocA(dc, &doc), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        DrawPage(dc, "First A4");
+        ASSERT_GT(EndPage(dc), 0);
+        DEVMODEA a3{};
+        a3.dmSize = sizeof a3;
+        a3.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+        a3.dmOrientation = DMORIENT_LANDSCAPE;
+        a3.dmPaperSize = DMPAPER_A3;
+        ASSERT_EQ(ResetDCA(dc, &a3), dc);
+        ASSERT_GT(StartPage(dc), 0);
+        DrawPage(dc, "Second A3");
+        ASSERT_GT(EndPage(dc), 0);
+        ASSERT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        const std::string file = LastPrintedFile();
+        ASSERT_EQ(PdfPageCount(file), 6) << name;
+        const std::string sizes = testsupport::CommandOutput("pdfinfo -f 1 -l 6 '" + file + "'");
+        std::string order;
+        for (int page = 1; page <= 6; ++page) {
+            const std::string line = "Page    " + std::to_string(page) + " size:  ";
+            const size_t at = sizes.find(line);
+            ASSERT_NE(at, std::string::npos) << sizes;
+            order += sizes.compare(at + line.size(), 5, "595.2") == 0 ? "4" : "3";
+        }
+        EXPECT_EQ(order, collate ? "434343" : "444333") << sizes;
+        const std::string text = PdfText(file);
+        size_t count = 0;
+        for (size_t at = text.find("Second A3"); at != std::string::npos; at = text.find("Second A3", at + 1))
+            ++count;
+        EXPECT_EQ(count, 3u) << text;
+    }
+}

@@ -3,8 +3,11 @@
 // login dialog typed into (Russian too) with its remembered values, a
 // failing connection cancelled, the database menu, and the hand-over
 // between two designers, including a raw client on the socket.
+#include "core/odbc/database.h"
 #include "platform/kernel/codepage.h"
+#include "report/templateview.h"
 #include "support/odbc_query.h"
+#include "support/pdf_tools.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 #include "x11/x11_program.h"
@@ -13,9 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -114,6 +120,46 @@ protected:
         const int border = (w.rect.right - w.rect.left - 450) / 2;
         const int top = w.rect.bottom - w.rect.top - 260 - border;
         return POINT{w.rect.left + border + x, w.rect.top + top + y};
+    }
+    // A template of one text cell stored in the database; its code ("" when
+    // it could not be stored).
+    static std::string StoreTemplate(const std::string& db, const char* name, const char* text, bool savePrint = false,
+                                     const char* entryText = "")
+    {
+        CDatabase database;
+        if (!database.OpenEx(db.c_str(), kOpenNoOdbcDialog))
+            return std::string();
+        CBlankovarTemplateView view(&database);
+        CLVDocument& doc = view.Doc();
+        doc.SetCellText(doc.AddCell(RECT{1000, 1000, 12000, 2000}), text, false);
+        doc.m_page.savePrint = savePrint ? 1 : 0;
+        view.TemplateDoc().m_template.properties.text = entryText;
+        return view.SaveTemplate(name, "").GetText();
+    }
+    // A database of its own for a test, with no templates.
+    std::string FreshDatabase(const std::string& name)
+    {
+        std::string error;
+        const std::string db = testsupport::PgDatabaseConnect(name, &error);
+        EXPECT_FALSE(db.empty()) << error;
+        testsupport::OdbcSession sql(db);
+        EXPECT_TRUE(sql.Run("DELETE FROM blankovar_templates; DELETE FROM blankovar_temp_inter").ok);
+        return db;
+    }
+    // The PDF files printed into a folder.
+    static std::vector<std::string> PdfFiles(const std::string& folder)
+    {
+        std::vector<std::string> out;
+        std::string list;
+        testsupport::RunCommand("ls -1 '" + folder + "' 2>/dev/null", &list);
+        for (size_t at = 0; at < list.size();) {
+            const size_t end = list.find('\n', at);
+            const std::string name = list.substr(at, end - at);
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0)
+                out.push_back(folder + "/" + name);
+            at = end == std::string::npos ? list.size() : end + 1;
+        }
+        return out;
     }
     std::string Registry() { return testsupport::ReadFileBytes(dir + "/registry/HKEY_CURRENT_USER.reg"); }
     std::string File(const std::string& path) { return testsupport::ReadFileBytes(path); }
@@ -416,4 +462,146 @@ TEST_F(X11Designer, ATemplateIsCreatedSavedOpenedAndRunUnattended)
     EXPECT_TRUE(Shell("python3 -c \"import html.parser,sys; p=html.parser.HTMLParser(); "
                       "p.feed(open(sys.argv[1], encoding='cp1251').read()); p.close()\" " +
                       html));
+}
+
+TEST_F(X11Designer, AReportPrintsUnattendedWithItsCopiesWithoutADisplay)
+{
+    if (!testsupport::OnPath("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo is not installed (scripts/install-deps.sh installs it)";
+    const std::string db = FreshDatabase("designer_print");
+    const std::string code = StoreTemplate(db, "Печать без экрана", "Строка для печати");
+    ASSERT_FALSE(code.empty());
+    // The PDF printer is the only printer; two copies of the one page.
+    const std::string pdf = dir + "/pdf";
+    const int status =
+        std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf + " timeout 60 " +
+                     TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + code + " /pr /pc2 >" + dir + "/pr.txt 2>&1")
+                        .c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << File(dir + "/pr.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << File(dir + "/pr.txt");
+    const std::vector<std::string> printed = PdfFiles(pdf);
+    ASSERT_EQ(printed.size(), 1u) << File(dir + "/pr.txt");
+    EXPECT_EQ(testsupport::PdfPageCount(printed[0]), 2);
+    EXPECT_NE(testsupport::PdfPageSize(printed[0]).find("(A4)"), std::string::npos);
+    const std::string text = testsupport::PdfText(printed[0]);
+    EXPECT_NE(text.find(U("Строка для печати")), std::string::npos) << text;
+    EXPECT_NE(text.find(U("Строка для печати")), text.rfind(U("Строка для печати"))) << text;
+
+    // A report whose entry text cancels the run ends the program, with
+    // nothing printed.
+    const std::string cancelled = StoreTemplate(db, "Отмена входа", "Не печатается", false, "-1");
+    ASSERT_FALSE(cancelled.empty());
+    const int ended =
+        std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf + " timeout 60 " +
+                     TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + cancelled + " /pr >" + dir + "/cancel.txt 2>&1")
+                        .c_str());
+    ASSERT_TRUE(WIFEXITED(ended)) << File(dir + "/cancel.txt");
+    EXPECT_EQ(WEXITSTATUS(ended), 1) << File(dir + "/cancel.txt");
+    EXPECT_EQ(PdfFiles(pdf).size(), 1u);
+}
+
+TEST_F(X11Designer, ThePreviewStaysAndPrintingFromItEndsTheDesigner)
+{
+    if (!testsupport::OnPath("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo is not installed (scripts/install-deps.sh installs it)";
+    const std::string db = FreshDatabase("designer_preview");
+    const std::string code = StoreTemplate(db, "Просмотр перед печатью", "Строка просмотра");
+    ASSERT_FALSE(code.empty());
+    const std::string pdf = dir + "/pdf";
+    ASSERT_TRUE(StartProgram("CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf + " " + TAVRO_BLANKOVAR +
+                                 " '/c" + db + "' /rc" + code + " /pv /e" + dir + "/pv.log",
+                             dir + "/pv.txt"));
+    const auto preview = WaitForWindow("Предварительный просмотр отчета");
+    ASSERT_TRUE(preview) << File(dir + "/pv.txt");
+    // It stays.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Shot("designer_preview");
+    EXPECT_TRUE(ProgramRunning());
+    EXPECT_TRUE(FindTitled(U(kMainTitle)));
+    // The preview's print button (the last of seven, 24 pixels each after
+    // the gripper) brings the print window; "Печать" prints on the PDF
+    // printer, and the preview closing ends the designer: it holds no
+    // template window.
+    const RECT p = preview->rect;
+    ASSERT_TRUE(Click(p.left + 10 + 24 * 6 + 12, p.top + 14));
+    const char* const printTitle = "Праметры печати";
+    ASSERT_TRUE(WaitForWindow(printTitle)) << File(dir + "/pv.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_preview_print");
+    bool printed = false;
+    for (int i = 0; i < 5 && !printed; ++i) {
+        if (const auto now = FindTitled(U(printTitle))) {
+            ASSERT_TRUE(Click(now->rect.left + 3 + 80, now->rect.top + 22 + 70));
+        }
+        printed = WaitFor([&] { return !FindTitled(U(printTitle)); }, 4);
+    }
+    ASSERT_TRUE(printed);
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 30)) << File(dir + "/pv.txt");
+    const std::vector<std::string> files = PdfFiles(pdf);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(testsupport::PdfText(files[0]).find(U("Строка просмотра")), std::string::npos);
+}
+
+TEST_F(X11Designer, PrintSettingsChosenInTheDialogAreKeptForTheWorkstation)
+{
+    const std::string db = FreshDatabase("designer_printsettings");
+    const std::string code = StoreTemplate(db, "Отчет 'Итоги'", "Строка итогов", true);
+    ASSERT_FALSE(code.empty());
+    testsupport::OdbcSession sql(db);
+    ASSERT_TRUE(sql.Run("DELETE FROM userpropex").ok);
+    ASSERT_TRUE(StartProgram("CUPS_SERVER=/nonexistent/cups.sock " + std::string(TAVRO_BLANKOVAR) + " '/c" + db +
+                                 "' /tc" + code + " /e" + dir + "/ps.log",
+                             dir + "/ps.txt"));
+    const auto main = WaitForWindow(kMainTitle);
+    ASSERT_TRUE(main) << File(dir + "/ps.txt");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int x = main->rect.left, y = main->rect.top;
+    // "Файл", then "Параметры печати", the ninth entry.
+    ASSERT_TRUE(Click(x + 17, y + 9));
+    Shot("designer_file_menu_print");
+    ASSERT_TRUE(Click(x + 100, y + 219));
+    const char* const setupTitle = "Праметры печати";
+    const auto setup = WaitForWindow(setupTitle);
+    ASSERT_TRUE(setup) << File(dir + "/ps.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_print_settings");
+    // The orientation box (its client point, below the drawn caption) and
+    // its second entry, landscape; then "Сохранить".
+    const POINT sc{setup->rect.left + 4, setup->rect.top + 23};
+    ASSERT_TRUE(Click(sc.x + 239, sc.y + 375));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_print_orientation_list");
+    ASSERT_TRUE(Click(sc.x + 200, sc.y + 483));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_print_landscape");
+    ASSERT_TRUE(Click(sc.x + 80, sc.y + 70));
+    // The record is written and the message says so.
+    const auto saved = WaitForWindow("Параметры печати");
+    ASSERT_TRUE(saved) << File(dir + "/ps.txt");
+    Shot("designer_print_saved");
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(Gone("Параметры печати"));
+    const auto rows = sql.Run("SELECT user_, prop_, value_ FROM userpropex");
+    ASSERT_TRUE(rows.ok) << rows.error;
+    ASSERT_EQ(rows.rows.size(), 1u);
+    // The workstation is the designer's host.
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(rows.rows[0][0], std::string(host) + "\\ANYUSER");
+    EXPECT_EQ(rows.rows[0][1], "RPTPRNPARAMS:Отчет 'Итоги'");
+    // A script of its own reads the settings text: the four items, and the
+    // DEVMODE block's orientation, paper and copies at their offsets.
+    std::ofstream(dir + "/value.txt", std::ios::binary) << rows.rows[0][2];
+    std::ofstream(dir + "/decode.py") << "import re, struct, sys\n"
+                                         "text = open(sys.argv[1], encoding='cp1251', newline='').read()\n"
+                                         "items = re.findall(r'(\\w+)=#((?:[^#\\\\]|\\\\.)*)#;\\r\\n', text)\n"
+                                         "print(' '.join(k for k, v in items))\n"
+                                         "values = dict(items)\n"
+                                         "print(values['PN'])\n"
+                                         "block = bytes.fromhex(values['DB'][2:])\n"
+                                         "size = struct.unpack_from('<H', block, 36)[0]\n"
+                                         "print(len(block) >= size, *struct.unpack_from('<hhxxxxxxh', block, 44))\n";
+    std::string decoded;
+    ASSERT_EQ(testsupport::RunCommand("python3 " + dir + "/decode.py " + dir + "/value.txt", &decoded), 0) << decoded;
+    EXPECT_EQ(decoded, "DR PN PT DB\nPDF\nTrue 2 9 1\n") << rows.rows[0][2];
 }

@@ -156,6 +156,11 @@ CGPreviewView* RunPrintPreview(CGView* view);
 // makes it on the frame (null: the frame shows no tool bar).
 using PreviewToolBarFactory = CGWnd* (*)(CGWnd* frame);
 void SetPreviewToolBarFactory(PreviewToolBarFactory factory);
+// The preview pane RunPrintPreview makes: a program installs the function
+// that makes its own kind (null: a plain CGPreviewView). The object deletes
+// itself with its window.
+using PreviewViewFactory = CGPreviewView* (*)();
+void SetPreviewViewFactory(PreviewViewFactory factory);
 
 // The frame RunPrintPreview shows the preview in: closing it ends the
 // preview, and it closes when the preview ends.

@@ -10,12 +10,18 @@ CG_IMPLEMENT_DYNCREATE(CGPreviewFrame, CGFrame)
 namespace {
 
 PreviewToolBarFactory g_toolBarFactory = nullptr;
+PreviewViewFactory g_viewFactory = nullptr;
 
 }  // namespace
 
 void SetPreviewToolBarFactory(PreviewToolBarFactory factory)
 {
     g_toolBarFactory = factory;
+}
+
+void SetPreviewViewFactory(PreviewViewFactory factory)
+{
+    g_viewFactory = factory;
 }
 
 void CGPreviewFrame::OnClose()
@@ -58,7 +64,7 @@ CGPreviewView* RunPrintPreview(CGView* view)
     }
     if (g_toolBarFactory)
         frame->m_toolBar = g_toolBarFactory(frame);
-    auto* preview = new CGPreviewView;
+    CGPreviewView* preview = g_viewFactory ? g_viewFactory() : new CGPreviewView;
     if (!preview->CreateEx(0, nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 0, 0, frame, CG_ID_CLIENT,
                            nullptr)) {
         delete preview;

@@ -5,6 +5,7 @@
 #include "ui/framework/app.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/frame.h"
+#include "ui/framework/imagelist.h"
 
 #include <algorithm>
 #include <cstring>
@@ -253,6 +254,16 @@ void CGStatusBar::InvalidatePane(const Pane& pane)
         InvalidateRect(m_hWnd, &pane.rect, FALSE);
 }
 
+void CGStatusBar::SetImageResource(UINT bitmapId)
+{
+    m_imageResource = bitmapId;
+    if (CGImageList* images = GetSharedImageList(); images && bitmapId && images->FindStrip(bitmapId) < 0)
+        images->LoadBitmapStrip(nullptr, static_cast<int32_t>(bitmapId), 17, 17, m_colors.GetBackColorFor(true), 0);
+    Layout();
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
 void CGStatusBar::DrawPane(HDC dc, const Pane& pane)
 {
     const bool enabled = !(pane.style & CGSBPS_DISABLED);
@@ -263,6 +274,16 @@ void CGStatusBar::DrawPane(HDC dc, const Pane& pane)
     if (pane.style & CGSBPS_PROGRESS)
         text.right = r.left + pane.width - kStatusProgressWidth;
     HBRUSH fill = CreateSolidBrush(back);
+    if (pane.picture != -1) {
+        // The pane's picture from the bar's strip, on the background.
+        RECT cell{r.left, r.top, r.left + 17, r.bottom};
+        FillRect(dc, &cell, fill);
+        CGImageList* images = GetSharedImageList();
+        const int top = r.top + (r.bottom - r.top - 17) / 2;
+        const RECT picture{r.left, top, r.left + 17, top + 17};
+        if (images && m_imageResource && images->FindStrip(static_cast<int32_t>(m_imageResource)) >= 0)
+            images->DrawImageInRect(pane.picture, dc, &picture, 0, nullptr, static_cast<int32_t>(m_imageResource));
+    }
     if (pane.text.IsEmpty()) {
         RECT all{text.left - 2, text.top, text.right, text.bottom};
         FillRect(dc, &all, fill);

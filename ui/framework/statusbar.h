@@ -70,6 +70,11 @@ public:
     const RECT& GetMessageRect() const { return m_messageRect; }
     // The number of progress blocks a pane shows.
     static int ProgressBlocks(int percent);
+    // The bitmap resource of the panes' pictures (17 x 17 cells), loaded
+    // into the shared image list with the bar's background as the
+    // transparent colour; the bar is laid out again.
+    void SetImageResource(UINT bitmapId);
+    UINT GetImageResource() const { return m_imageResource; }
 
     SIZE CalcFixedLayout(BOOL horizontal, int mode) override;
     void OnUpdateCmdUI(CGFrame* frame, BOOL disableIfNoHandler) override;
@@ -97,6 +102,7 @@ private:
     void InvalidatePane(const Pane& pane);
 
     RECT m_messageRect{};
+    UINT m_imageResource = 0;
     CString m_message;
     std::vector<Pane> m_panes;
 };

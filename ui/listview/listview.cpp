@@ -13,6 +13,10 @@
 #include "ui/framework/app.h"
 #include "ui/framework/frame.h"
 
+CG_BEGIN_MESSAGE_MAP(CCListView, CGView)
+CG_ON_MESSAGE_VOID(kSelectAllMessage, SelectAllCmd)
+CG_END_MESSAGE_MAP()
+
 CCListView::CCListView() : CCListView(std::make_unique<CLVDocument>()) {}
 
 CCListView::CCListView(std::unique_ptr<CLVDocument> document) : m_doc(std::move(document))

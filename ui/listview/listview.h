@@ -28,7 +28,11 @@ class CDatabase;
 bool SetClipboardBytes(UINT format, const void* data, size_t size, size_t blockSize);
 
 class CCListView : public CGView, public LVDocumentView {
+    CG_DECLARE_MESSAGE_MAP()
+
 public:
+    // Select all, from the document window (no arguments; answers 1).
+    static constexpr UINT kSelectAllMessage = 1130;
     static constexpr int32_t kScrollStep = 400;
     static constexpr UINT kRulerScrollMessage = 1127;
     static constexpr UINT kRulerPaperMessage = 1129;
