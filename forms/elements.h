@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/text/cstring.h"
 #include "core/value/evalvalue.h"
