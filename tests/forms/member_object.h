@@ -4,6 +4,7 @@
 // its value. Method scripts are kept as text.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -50,6 +51,10 @@ public:
         if (count != 1)
             return DISP_E_UNKNOWNNAME;
         const std::string name = Upper(AnsiFromBSTR(names[0]));
+        if (name == "CLOSEWINDOW" && m_onClose) {
+            ids[0] = kCloseId;
+            return S_OK;
+        }
         int id = 1;
         for (const auto& entry : m_values) {
             if (entry.first == name) {
@@ -63,6 +68,12 @@ public:
     }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT* result, EXCEPINFO*, UINT*) override
     {
+        if (id == kCloseId && m_onClose) {
+            m_onClose();
+            if (result)
+                VariantInit(result);
+            return S_OK;
+        }
         int i = 1;
         for (auto& entry : m_values) {
             if (i++ != id)
@@ -97,6 +108,9 @@ public:
     std::map<std::string, CEvalValue> m_values;
     std::map<std::string, int32_t> m_arrays;
     std::map<std::string, std::string> m_methods;
+    // The method CloseWindow() of scripts, when set.
+    std::function<void()> m_onClose;
+    static constexpr DISPID kCloseId = 1000;
 
 private:
     ~CMemberObject() = default;
