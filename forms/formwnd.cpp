@@ -20,6 +20,23 @@ BOOL LinkFireEvent(CGWnd* receiver, int event, CGWnd* sender)
     return FireWindowEvent(receiver, event, sender) ? TRUE : FALSE;
 }
 
+BOOL LinkFireEventArgs(CGWnd* receiver, int event, CGWnd* sender, int count, const int* a)
+{
+    if (!IsLiveObject(sender) || !a)
+        return TRUE;
+    IDispatch* object = sender->GetWindowObject();
+    const char* name = sender->m_objectName.GetText();
+    bool passed = true;
+    switch (count) {
+    case 1: passed = FireEventArg1(receiver, event, object, name, a[0]); break;
+    case 2: passed = FireEventArgs2(receiver, event, object, name, a[0], a[1]); break;
+    case 3: passed = FireEventArgs3(receiver, event, object, name, a[0], a[1], a[2]); break;
+    case 4: passed = FireEventArgs4(receiver, event, object, name, a[0], a[1], a[2], a[3]); break;
+    default: break;
+    }
+    return passed ? TRUE : FALSE;
+}
+
 BOOL LinkApplyObjectDescriptions(CGWnd* wnd)
 {
     CMetaData* metadata = wnd->m_metadata;
@@ -64,7 +81,7 @@ void LinkWindowGone(CGWnd* wnd)
 
 const CGFormsLink kFormsLink = {
     &LinkFireEvent,     &FormsBeforeMessage, &FormsAfterMessage, &LinkApplyObjectDescriptions,
-    &LinkRunExpression, &LinkWindowGone,
+    &LinkRunExpression, &LinkWindowGone,     &LinkFireEventArgs,
 };
 
 }  // namespace

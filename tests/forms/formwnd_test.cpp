@@ -13,6 +13,7 @@
 #include "form_windows.h"
 #include "forms/events.h"
 #include "forms/formresources.h"
+#include "ui/framework/control.h"
 #include "ui/framework/menuitems.h"
 
 namespace {
@@ -176,6 +177,78 @@ TEST_F(FormEventsPg, AScriptThatDestroysItsOwnWindowStopsTheMessage)
         EXPECT_EQ(m_formObject->m_values["NUMBER"].GetInt(), 0) << "no click after the window went";
     }
     m_controlObject->m_onClose = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A control that always takes the hover entry, as a button does.
+struct HoverControl : CGControl {
+    int entries = 0;
+    BOOL OnMouseEnter(UINT, int, int) override
+    {
+        ++entries;
+        return TRUE;
+    }
+};
+
+TEST_F(FormEventsPg, HoverEntryAndExitOnTheForm)
+{
+    AddObjectRow("HOVER", "", 0, "");
+    AddScriptRow("HOVER", "EVENT_MOUSEENTER",
+                 "THISFORM.Log = THISFORM.Log + 'enter' + ALLTRIM(STR(x)) + ' '; THISFORM.Allow");
+    AddScriptRow("HOVER", "EVENT_MOUSELEAVE", "THISFORM.Log = THISFORM.Log + 'leave' + ALLTRIM(STR(x)) + ' '; false");
+    m_metadata->AddObject("HOVER", "Hover1");
+    ASSERT_TRUE(m_form.CreateEx(0, "form", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, 0));
+    HoverControl ctl;
+    ctl.m_objectName = "Hover1";
+    ctl.SetWindowObject(m_controlObject);
+    ctl.m_createLeft = 10;
+    ctl.m_createTop = 10;
+    ctl.m_createWidth = 50;
+    ctl.m_createHeight = 30;
+    ASSERT_TRUE(ctl.CreateInForm(&m_form, &m_form, TRUE));
+    auto log = [&] {
+        CString text;
+        m_formObject->m_values["LOG"].Format(text);
+        return std::string(text.GetText());
+    };
+    auto moveTo = [&](int x, int y) {
+        InjectMouse(WM_MOUSEMOVE, POINT{x, y});
+        Drain();
+    };
+    auto wait = [&] {
+        AdvanceVirtualClock(60);
+        Drain();
+    };
+
+    // Refused by the script: the control keeps its look, the entry is
+    // reported again at the next move, and no exit follows.
+    m_formObject->m_values["LOG"].SetString("");
+    m_formObject->m_values["ALLOW"].SetLogical(0);
+    moveTo(20, 20);
+    moveTo(22, 20);
+    EXPECT_EQ(log(), "enter10 enter12 ");
+    EXPECT_EQ(ctl.entries, 0);
+    EXPECT_FALSE(ctl.IsHovering());
+    moveTo(200, 150);
+    wait();
+    EXPECT_EQ(log(), "enter10 enter12 ");
+
+    // Taken: one entry, then the exit with the cursor's client position.
+    m_formObject->m_values["LOG"].SetString("");
+    m_formObject->m_values["ALLOW"].SetLogical(1);
+    moveTo(20, 20);
+    moveTo(25, 20);
+    EXPECT_EQ(ctl.entries, 1);
+    EXPECT_TRUE(ctl.IsHovering());
+    wait();
+    moveTo(100, 20);
+    wait();
+    EXPECT_FALSE(ctl.IsHovering());
+    EXPECT_EQ(log(), "enter10 leave90 ");
+    ctl.SetWindowObject(nullptr);
 }
 
 }  // namespace

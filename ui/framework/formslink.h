@@ -82,7 +82,14 @@ struct CGFormsLink {
     // The window object is being destroyed: its automation object learns
     // it (before the window releases it), or its name leaves the metadata.
     void (*windowGone)(CGWnd* wnd);
+    // Fires the event with `count` integer arguments (2, 3 or 4: the
+    // operations of two, three and four integers) on the receiver.
+    BOOL (*fireEventArgs)(CGWnd* receiver, int event, CGWnd* sender, int count, const int* args);
 };
+
+// Fires through the installed link; true (nothing vetoed) without a link,
+// receiver or sender.
+BOOL FireFormEventArgs(CGWnd* receiver, int event, CGWnd* sender, int count, const int* args);
 
 // Null uninstalls.
 void SetFormsLink(const CGFormsLink* link);

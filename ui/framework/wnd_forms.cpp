@@ -49,6 +49,13 @@ const CGFormsLink* GetFormsLink()
     return g_formsLink;
 }
 
+BOOL FireFormEventArgs(CGWnd* receiver, int event, CGWnd* sender, int count, const int* args)
+{
+    if (!g_formsLink || !g_formsLink->fireEventArgs || !receiver || !sender)
+        return TRUE;
+    return g_formsLink->fireEventArgs(receiver, event, sender, count, args);
+}
+
 BOOL CGWnd::CreateInForm(CGWnd* form, CGWnd* parent, BOOL show)
 {
     m_ownerForm = form;
