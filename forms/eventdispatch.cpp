@@ -11,6 +11,9 @@
 
 namespace {
 
+// The focus is being taken back by a window that refused to let it go.
+bool g_focusReturning = false;
+
 int32_t SignedLow(LPARAM v)
 {
     return static_cast<int16_t>(LOWORD(v));
@@ -97,6 +100,27 @@ BOOL FormsBeforeMessage(CGWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam)
             wnd->m_height = rect.bottom - rect.top;
         }
         return TRUE;
+    case WM_SETFOCUS: {
+        const HWND from = reinterpret_cast<HWND>(wParam);
+        if (!wnd->m_hWnd || from == wnd->m_hWnd || g_focusReturning)
+            return TRUE;
+        return form->AllowControlFocus(wnd, from) && IsLiveObject(wnd) ? TRUE : FALSE;
+    }
+    case WM_KILLFOCUS: {
+        const HWND to = reinterpret_cast<HWND>(wParam);
+        if (!wnd->m_hWnd || to == wnd->m_hWnd || g_focusReturning)
+            return TRUE;
+        if (form->AllowControlFocusLeave(wnd, to))
+            return IsLiveObject(wnd) ? TRUE : FALSE;
+        // Taking the focus back moves it again: those moves are not asked
+        // about, or two refusing windows would pass it to and fro forever.
+        if (IsLiveObject(wnd)) {
+            g_focusReturning = true;
+            wnd->SetFocus();
+            g_focusReturning = false;
+        }
+        return FALSE;
+    }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         return Passed(

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -249,6 +250,58 @@ TEST_F(FormEventsPg, HoverEntryAndExitOnTheForm)
     EXPECT_FALSE(ctl.IsHovering());
     EXPECT_EQ(log(), "enter10 leave90 ");
     ctl.SetWindowObject(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A form whose controls may not take or leave the focus while it says so.
+struct GuardingForm : CGWnd {
+    BOOL enter = TRUE;
+    BOOL leave = TRUE;
+    std::vector<std::string> asked;
+    BOOL AllowControlFocus(CGWnd* control, HWND) override
+    {
+        asked.push_back("when " + std::string(control->m_objectName.GetText()));
+        if (!enter && GetFocus() == control->m_hWnd)
+            ::SetFocus(m_hWnd);
+        return enter;
+    }
+    BOOL AllowControlFocusLeave(CGWnd* control, HWND) override
+    {
+        asked.push_back("valid " + std::string(control->m_objectName.GetText()));
+        return leave;
+    }
+};
+
+TEST_F(FormEventsPg, TheFormDecidesWhereTheFocusMayGo)
+{
+    GuardingForm form;
+    ASSERT_TRUE(form.CreateEx(0, "form", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, 0));
+    CGWnd first;
+    CGWnd second;
+    first.m_objectName = "First";
+    second.m_objectName = "Second";
+    second.m_createLeft = 100;
+    ASSERT_TRUE(first.CreateInForm(&form, &form, TRUE));
+    ASSERT_TRUE(second.CreateInForm(&form, &form, TRUE));
+    first.SetFocus();
+    EXPECT_EQ(GetFocus(), first.m_hWnd);
+    // Leaving is refused: the focus comes back.
+    form.leave = FALSE;
+    second.SetFocus();
+    EXPECT_EQ(GetFocus(), first.m_hWnd);
+    // Entering is refused: the form keeps it.
+    form.leave = TRUE;
+    form.enter = FALSE;
+    second.SetFocus();
+    EXPECT_EQ(GetFocus(), form.m_hWnd);
+    form.enter = TRUE;
+    second.SetFocus();
+    EXPECT_EQ(GetFocus(), second.m_hWnd);
+    EXPECT_NE(std::find(form.asked.begin(), form.asked.end(), "valid First"), form.asked.end());
+    EXPECT_NE(std::find(form.asked.begin(), form.asked.end(), "when Second"), form.asked.end());
 }
 
 }  // namespace

@@ -168,6 +168,12 @@ public:
     virtual void SetControlAnchor(const char* /*name*/, int /*flags*/, const double* /*factors*/, const RECT& /*rect*/)
     {}
     virtual int GetControlAnchor(const char* /*name*/) const { return 0; }
+    // The focus comes to a control from another window (`from`): false
+    // refuses it, and the form has put the focus back (its EVENT_WHEN
+    // check). The focus is leaving a control for `to`: false keeps it
+    // there (its EVENT_VALID check). Both allow by default.
+    virtual BOOL AllowControlFocus(CGWnd* /*control*/, HWND /*from*/) { return TRUE; }
+    virtual BOOL AllowControlFocusLeave(CGWnd* /*control*/, HWND /*to*/) { return TRUE; }
 
     // ---- rectangle and limits (parent client coordinates) --------------
     // Each coordinate is raised to its Min limit, then lowered to its Max
