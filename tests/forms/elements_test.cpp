@@ -9,6 +9,7 @@
 #include "core/formats/tagparser.h"
 #include "forms/metadata.h"
 #include "forms/scriptdepo.h"
+#include "forms/vocabulary.h"
 #include "forms_fixture.h"
 #include "member_object.h"
 #include "script/evaluate.h"
@@ -200,6 +201,60 @@ TEST_F(ElementsPg, AMethodWithoutObjectIsStoredAsTheObjectsScript)
     EXPECT_EQ(result.GetInt(), 42);
     EXPECT_FALSE(SetObjectScript(nullptr, "Win1", "go", "", ""));
     EXPECT_FALSE(SetObjectScript(&metadata, " ", "go", "", ""));
+}
+
+}  // namespace
+
+namespace {
+
+std::string HexOf(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+TEST_F(ElementsPg, TextsBeginningWithAtAreTextResourcesOfTheUsersLocale)
+{
+    const std::string russian = "Привет";
+    Sql("INSERT INTO resourcedepository (type, name, locale, resource_data, imagetype, imagewidth, imageheight) "
+        "VALUES (4, 'Greeting', 1049, decode('" +
+        HexOf(russian) + "', 'hex'), 0, 0, 0)");
+    Sql("INSERT INTO resourcedepository (type, name, locale, resource_data, imagetype, imagewidth, imageheight) "
+        "VALUES (4, 'Greeting', 0, decode('" +
+        HexOf("Hello") + "', 'hex'), 0, 0, 0)");
+    CMetaData ru(m_source.get(), "T01", 0, 1049);
+    CMetaData en(m_source.get(), "T01", 0, 1033);
+    DescriptionRecord record;
+    record.metadata = &ru;
+    int32_t code = 0;
+    ASSERT_TRUE(ParseCommonControlProperty("Text", "@Greeting", &record, &code, true));
+    EXPECT_EQ(code, 34);
+    EXPECT_EQ(Str(record.text), russian);
+    ASSERT_TRUE(ParseCommonControlProperty("ToolTip", "@greeting", &record, &code, true));
+    EXPECT_EQ(Str(record.toolTip), russian);
+    // The control's flag off: the text as it stands.
+    ASSERT_TRUE(ParseCommonControlProperty("Text", "@Greeting", &record, &code, false));
+    EXPECT_EQ(Str(record.text), "@Greeting");
+    // No such resource: the text as it stands. Another locale: the neutral row.
+    ASSERT_TRUE(ParseCommonControlProperty("Text", "@Nothing", &record, &code, true));
+    EXPECT_EQ(Str(record.text), "@Nothing");
+    record.metadata = &en;
+    ASSERT_TRUE(ParseCommonControlProperty("Text", "@Greeting", &record, &code, true));
+    EXPECT_EQ(Str(record.text), "Hello");
+
+    // A menu item's text too.
+    CGWnd wnd;
+    Reader r;
+    r.window = &wnd;
+    r.metadata = &ru;
+    Feed(&r, "<Menu><MenuItem><ID>1</ID><Text>@Greeting</Text></MenuItem></Menu>");
+    ASSERT_EQ(wnd.MenuItems().GetCount(), 1);
+    EXPECT_EQ(Str(wnd.MenuItems().GetItem(0)->m_text), russian);
 }
 
 }  // namespace

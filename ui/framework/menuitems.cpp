@@ -145,7 +145,7 @@ bool CGMenuItems::RemoveItemAt(int index)
     const bool used = !item->IsFree();
     item->Reset();
     if (used && id != 0)
-        RemoveItem(id);
+        ResetTree(id, 1);
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "tests/ui/framework/wnd_fixture.h"
 #include "ui/framework/formslink.h"
+#include "ui/framework/menuitems.h"
 #include "ui/framework/wnd.h"
 
 namespace {
@@ -223,6 +224,42 @@ TEST_F(FormWindow, WindowStateAndScrollBarsMode)
     EXPECT_EQ(wnd.m_hScrollBar, nullptr);
     wnd.SetScrollBarsMode(2);
     EXPECT_EQ(wnd.m_vScrollBar, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormMenuItems, RemoveAtAndFindById)
+{
+    CGMenuItems items;
+    auto add = [&](const char* text, int id, int parent) {
+        CGMenuItemSpec spec;
+        spec.text = text;
+        spec.id = id;
+        spec.parentId = parent;
+        spec.hintText = "hint";
+        return items.AddItem(spec);
+    };
+    add("Файл", 10, 0);
+    add("Открыть", 11, 10);
+    add("Недавние", 12, 11);
+    add("Правка", 20, 0);
+    const CGMenuItem* found = items.FindItemById(11);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found->m_text.GetText()), "Открыть");
+    EXPECT_EQ(items.FindItemById(99), nullptr);
+    // Removing the item at an index empties it and everything below it.
+    EXPECT_TRUE(items.RemoveItemAt(0));
+    EXPECT_TRUE(items.GetItem(0)->IsFree());
+    EXPECT_TRUE(items.GetItem(1)->IsFree());
+    EXPECT_TRUE(items.GetItem(2)->IsFree());
+    EXPECT_EQ(items.FindItemById(11), nullptr);
+    EXPECT_NE(items.FindItemById(20), nullptr);
+    EXPECT_FALSE(items.RemoveItemAt(4));
+    EXPECT_FALSE(items.RemoveItemAt(-1));
+    // The freed slot serves the next item.
+    EXPECT_EQ(add("Вид", 30, 0), 0);
 }
 
 }  // namespace
