@@ -305,3 +305,55 @@ TEST_F(FormEventsPg, TheFormDecidesWhereTheFocusMayGo)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<IDispatch*, CGWnd*>> g_detached;
+
+TEST_F(FormEventsPg, AGoingWindowTellsItsObjectOrLeavesTheMetadata)
+{
+    SetWindowObjectDetach([](IDispatch* object, CGWnd* wnd) { g_detached.emplace_back(object, wnd); });
+    g_detached.clear();
+    CGWnd* seen = nullptr;
+    {
+        CGWnd wnd;
+        seen = &wnd;
+        wnd.m_metadata = m_metadata.get();
+        wnd.m_objectName = "Ctl1";
+        wnd.SetWindowObject(m_controlObject);
+        ASSERT_TRUE(wnd.CreateEx(0, "w", WS_POPUP, 0, 0, 10, 10, nullptr, 0));
+    }
+    ASSERT_EQ(g_detached.size(), 1u);
+    EXPECT_EQ(g_detached[0].first, static_cast<IDispatch*>(m_controlObject));
+    EXPECT_EQ(g_detached[0].second, seen);
+    // Without an object the name leaves the metadata: the record goes.
+    m_metadata->AddObject("CTL", "Temp1");
+    ASSERT_NE(m_metadata->GetObject("Temp1"), nullptr);
+    EXPECT_EQ(Str(m_metadata->GetObject("Temp1")->parentKey), "CTL");
+    {
+        CGWnd wnd;
+        wnd.m_metadata = m_metadata.get();
+        wnd.m_objectName = "Temp1";
+    }
+    EXPECT_EQ(g_detached.size(), 1u);
+    // Asked again, the name is no instance of CTL any more.
+    const MetadataRecord* after = m_metadata->GetObject("Temp1");
+    EXPECT_TRUE(!after || after->parentKey.IsEmpty());
+    SetWindowObjectDetach(nullptr);
+}
+
+TEST_F(FormEventsPg, AWindowWithoutFormClosesByItsOwnScript)
+{
+    AddScriptRow("FORM", "EVENT_CLOSE", "THISFORM.Number = THISFORM.Number + 1; THISFORM.Number > 1");
+    ASSERT_TRUE(m_form.CreateEx(0, "form", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, 0));
+    m_formObject->m_values["NUMBER"].SetInt(0);
+    SendMessageA(m_form.m_hWnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(m_form.m_hWnd));
+    EXPECT_EQ(m_formObject->m_values["NUMBER"].GetInt(), 1) << "run once";
+    const HWND h = m_form.m_hWnd;
+    SendMessageA(h, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(m_formObject->m_values["NUMBER"].GetInt(), 2);
+}
+
+}  // namespace
