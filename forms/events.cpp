@@ -185,10 +185,10 @@ bool Fire(CGWnd* receiver, int event, IDispatch* sender, const char* senderName,
     if (!fill(args))
         return false;
     CEvalValue result;
-    if (CMetaData* metadata = receiver->m_metadata) {
+    CScriptDepo* scripts = receiver->m_metadata ? receiver->m_metadata->GetScriptDepo() : nullptr;
+    if (scripts) {
         const ScriptArguments named = args.AsScriptArguments();
-        metadata->GetScriptDepo()->RunScript(senderName, kEventNames[event], receiver->m_evaluator, &named, &result,
-                                             extra);
+        scripts->RunScript(senderName, kEventNames[event], receiver->m_evaluator, &named, &result, extra);
     }
     if (IsLiveObject(receiver)) {
         receiver->m_eventResult = result;
