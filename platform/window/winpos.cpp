@@ -277,8 +277,9 @@ BOOL ShowWindow(HWND hWnd, int cmd)
                 SetWindowPos(hWnd, nullptr, 0, 0, GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED),
                              SWP_NOZORDER | SWP_NOACTIVATE);
         }
-    } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
-        // A maximised top-level window goes back to its normal rectangle.
+    } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_SHOWNOACTIVATE) {
+        // A maximised top-level window goes back to its normal rectangle
+        // (SW_SHOWNOACTIVATE restores too, without activating).
         const bool wasMaximized = (w->style & WS_MAXIMIZE) != 0;
         w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
         if (wasMaximized && w->hasNormal && !w->parent) {

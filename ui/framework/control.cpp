@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ui/framework/formslink.h"
 #include "ui/framework/tooltip.h"
 #include "ui/framework/wndutil.h"
 
@@ -207,7 +208,13 @@ void CGControl::OnMouseMove(UINT flags, int x, int y)
         }
     }
     if (!m_hovering && m_enabled) {
+        // On a form the entry is the script's first: a refusal keeps the
+        // control as it is, and the entry is reported again at the next move.
+        const int args[3] = {static_cast<int>(flags), x, y};
+        if (!FireFormEventArgs(m_ownerForm, kEventMouseEnter, this, 3, args) || !IsLiveObject(this))
+            return;
         const BOOL entered = OnMouseEnter(flags, x, y);
+        m_entryAccepted = entered != FALSE;
         // A tooltip on its way watches the mouse too: it goes as soon as
         // the mouse leaves the control.
         if ((entered || m_toolTipState == 1) && IsLiveObject(this)) {
@@ -234,6 +241,15 @@ void CGControl::OnTimer(WPARAM id, LPARAM)
         HideToolTip();
     m_cursorInside = false;
     if (OnMouseLeave(pt.x, pt.y) && IsLiveObject(this)) {
+        // The form hears of an exit it heard the entry of; its answer does
+        // not matter.
+        if (m_entryAccepted) {
+            m_entryAccepted = false;
+            const int args[2] = {static_cast<int>(pt.x), static_cast<int>(pt.y)};
+            FireFormEventArgs(m_ownerForm, kEventMouseLeave, this, 2, args);
+            if (!IsLiveObject(this) || !m_hWnd)
+                return;
+        }
         KillTimer(m_hWnd, kHoverTimer);
         m_hovering = false;
     }

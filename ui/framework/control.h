@@ -47,6 +47,7 @@ public:
     BOOL m_flatFrame = FALSE;
     bool m_hovering = false;
     bool m_cursorInside = false;
+    bool m_entryAccepted = false;  // the control took the last hover entry
     int m_controlValue = 0;
     CGColorValue m_fillColour = -1;
     int m_imageTransparency = -2;

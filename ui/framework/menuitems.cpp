@@ -136,6 +136,27 @@ bool CGMenuItems::RemoveItem(int id)
     return true;
 }
 
+bool CGMenuItems::RemoveItemAt(int index)
+{
+    CGMenuItem* item = GetItem(index);
+    if (!item)
+        return false;
+    const int id = item->m_id;
+    const bool used = !item->IsFree();
+    item->Reset();
+    if (used && id != 0)
+        ResetTree(id, 1);
+    return true;
+}
+
+const CGMenuItem* CGMenuItems::FindItemById(int id) const
+{
+    for (const CGMenuItem* item : m_items)
+        if (item && !item->IsFree() && item->m_id == id)
+            return item;
+    return nullptr;
+}
+
 bool CGMenuItems::ResetSubItems(int parentId, int depth)
 {
     if (parentId == 0 || depth > kMaxDepth)

@@ -79,6 +79,10 @@ public:
     int FillItem(int index, const CGMenuItemSpec& spec);
     // Every item with the id and everything below it become free slots.
     bool RemoveItem(int id);
+    // RemoveItem for the item at an index; false outside the list.
+    bool RemoveItemAt(int index);
+    // The first item in use with the id, or null.
+    const CGMenuItem* FindItemById(int id) const;
     // Frees, depth first, the items below `parentId`; false for 0 or a
     // depth above 100.
     bool ResetSubItems(int parentId, int depth);

@@ -1,9 +1,12 @@
 #include "ui/framework/wnd.h"
 
+#include "ui/framework/formslink.h"
+
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
 #include "ui/framework/dc.h"
+#include "ui/framework/formslink.h"
 #include "ui/framework/menuitems.h"
 #include "ui/framework/scrollbar/scrollctrl.h"
 #include "ui/framework/tooltip.h"
@@ -186,6 +189,11 @@ CGWnd::~CGWnd()
             map->RemoveObject(this);
     }
     m_hWnd = nullptr;
+    // The automation object learns that its window is gone before the
+    // window lets go of it (or the name leaves the form's metadata).
+    if (const CGFormsLink* link = GetFormsLink(); link && link->windowGone)
+        link->windowGone(this);
+    SetWindowObject(nullptr);
     delete m_dropTarget;
     m_dropTarget = nullptr;
     delete m_menuItems;

@@ -10,12 +10,19 @@
 #pragma once
 
 #include "core/text/cstring.h"
+#include "core/value/evalvalue.h"
 #include "ui/framework/cmdtarget.h"
 #include "ui/framework/colorset.h"
 #include "ui/framework/fontinfo.h"
 
 class CGDC;
 class CGImageList;
+class CMetaData;
+class CEvaluate;
+class CDataSource;
+class CTagTextParser;
+struct DescriptionRecord;
+struct IDispatch;
 class CTTip;
 class CScrollCtrl;
 class CGMenuItems;
@@ -125,6 +132,94 @@ public:
     virtual BOOL EnableWindow(BOOL enable = TRUE);
     // Stores the flag and invalidates (the window itself stays enabled).
     void SetEnabledState(BOOL enable);
+    // ---- the forms operations (forms/formwnd.h has the ones that need the
+    // forms engine; without it they answer false) ------------------------
+    // Controls that collect a description start and end it here.
+    virtual BOOL BeginDescription(int /*layer*/) { return TRUE; }
+    virtual BOOL EndDescription(int /*layer*/) { return TRUE; }
+    virtual BOOL ApplyDescription(const char* /*text*/, int /*layer*/) { return FALSE; }
+    // Records the owning form, creates the window hidden (style 0 means a
+    // visible child with tab stop), fires EVENT_INIT (a veto destroys the
+    // window: false) and shows it by the window state when `show` is set
+    // and the style is visible.
+    virtual BOOL CreateInForm(CGWnd* form, CGWnd* parent, BOOL show);
+    // Registers the object in the metadata and applies its description
+    // chain, root-most first (layer index = position in the chain).
+    virtual BOOL ApplyObjectDescriptions();
+    // One element or attribute of the description.
+    virtual void SetProperty(DescriptionRecord* /*record*/, const char* /*owner*/, int /*kind*/, const char* /*key*/,
+                             const char* /*value*/, int /*end*/, CTagTextParser* /*reader*/)
+    {}
+    virtual BOOL IsForm() const { return FALSE; }
+    // Evaluates the text in the window's evaluator; the value is dropped.
+    virtual void RunExpression(UINT id, const char* text);
+    virtual BOOL CanEnter() { return TRUE; }
+    virtual BOOL CheckValue() { return TRUE; }
+    virtual BOOL ReservedFormOperation() { return TRUE; }
+    virtual BOOL NeedsValidation() { return TRUE; }
+
+    // What a form does for the controls on it (the form overrides them):
+    // moves the focus to a control (false: refused), keeps each control's
+    // rectangle, design coordinates (0 left, 1 top, 2 width, 3 height) and
+    // anchoring by object name.
+    virtual BOOL MoveFocusToControl(CGWnd* control);
+    virtual void ReportControlRect(const char* /*name*/, int /*left*/, int /*top*/, int /*width*/, int /*height*/) {}
+    virtual void StoreControlDesignValue(const char* /*name*/, int /*which*/, int /*value*/) {}
+    virtual void SetControlAnchor(const char* /*name*/, int /*flags*/, const double* /*factors*/, const RECT& /*rect*/)
+    {}
+    virtual int GetControlAnchor(const char* /*name*/) const { return 0; }
+    // The focus comes to a control from another window (`from`): false
+    // refuses it, and the form has put the focus back (its EVENT_WHEN
+    // check). The focus is leaving a control for `to`: false keeps it
+    // there (its EVENT_VALID check). Both allow by default.
+    virtual BOOL AllowControlFocus(CGWnd* /*control*/, HWND /*from*/) { return TRUE; }
+    virtual BOOL AllowControlFocusLeave(CGWnd* /*control*/, HWND /*to*/) { return TRUE; }
+
+    // ---- rectangle and limits (parent client coordinates) --------------
+    // Each coordinate is raised to its Min limit, then lowered to its Max
+    // limit (a negative limit is none; Max wins when both apply).
+    // A negative width or height keeps the current size; the clamped
+    // values are stored, reported to the form and the window is moved.
+    BOOL MoveWindowClamped(int x, int y, int width, int height, BOOL repaint = TRUE);
+    // SWP_NOMOVE: nothing clamped, stored or reported; SWP_NOSIZE: only
+    // the position.
+    BOOL SetWindowPosClamped(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+    // A negative width or height keeps the stored one.
+    void SetRectClamped(int x, int y, int width, int height, BOOL moveNow, BOOL report);
+    // False, and nothing changes, outside the coordinate's limits.
+    BOOL SetLeftChecked(int value);
+    BOOL SetTopChecked(int value);
+    BOOL SetWidthChecked(int value);
+    BOOL SetHeightChecked(int value);
+    BOOL SetLeftAndMove(int value);
+    BOOL SetTopAndMove(int value);
+    BOOL SetWidthAndMove(int value);
+    BOOL SetHeightAndMove(int value);
+    void StoreLeftInForm(int value);
+    void StoreTopInForm(int value);
+    void StoreWidthInForm(int value);
+    void StoreHeightInForm(int value);
+    void SetAnchor(int flags, double left, double top, double width, double height);
+    int GetAnchor() const;
+    // The stored size while the window exists, else the creation size.
+    int GetLayoutWidth() const;
+    int GetLayoutHeight() const;
+    // Bit 0: the embedded vertical bar; the horizontal one is removed.
+    void SetScrollBarsMode(int mode);
+    // 0 normal, 1 minimised, 2 maximised (clamped); shows the window when
+    // its actual state differs.
+    void SetWindowStateValue(int state);
+    // The automation object (no reference for the caller), or null.
+    IDispatch* GetWindowObject() const { return m_windowObject; }
+    // Holds one reference on the object (the previous one is released).
+    void SetWindowObject(IDispatch* object);
+    // A copy of the window's object id; empty for a null window.
+    static CString CopyObjectId(const CGWnd* wnd) { return wnd ? wnd->m_objectId : CString(); }
+    // The focus to this window (through the owning form), EVENT_
+    // BEFOREACTIVATEPOPUP, the popup menu of the items under id 0, then
+    // EVENT_AFTERDEACTIVATEPOPUP. False when refused, vetoed, nothing was
+    // built or the window went.
+    BOOL TrackFormPopupMenu();
     virtual HWND SetFocus();
     virtual void SetAlignment(int alignment);
     virtual void SetCheck(BOOL check);
@@ -554,6 +649,48 @@ public:
     BOOL m_noNcActivate = FALSE;
     BOOL m_wheelRedirect = TRUE;
 
+    // ---- forms identity and state (forms/README.md) ---------------------
+    static constexpr int kUnsetCoordinate = static_cast<int>(0x80000000u);
+    CString m_objectId;
+    CString m_objectName;
+    CMetaData* m_metadata = nullptr;      // not owned
+    CEvaluate* m_evaluator = nullptr;     // not owned
+    CDataSource* m_dataSource = nullptr;  // not owned
+    CString m_branchList;
+    DWORD m_windowStyle = 0;  // 0: WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP
+    DWORD m_windowExStyle = 0;
+    CString m_caption;
+    CString m_windowClassName;
+    int m_createLeft = kUnsetCoordinate;
+    int m_createTop = kUnsetCoordinate;
+    int m_createWidth = kUnsetCoordinate;
+    int m_createHeight = kUnsetCoordinate;
+    BOOL m_initiallyVisible = FALSE;
+    CGWnd* m_ownerForm = nullptr;         // receives this object's events; not owned
+    IDispatch* m_windowObject = nullptr;  // one reference held
+    CEvalValue m_unloadResult;
+    CEvalValue m_eventResult;
+    int m_left = kUnsetCoordinate;
+    int m_top = kUnsetCoordinate;
+    int m_width = kUnsetCoordinate;
+    int m_height = kUnsetCoordinate;
+    int m_maxHeight = -1;
+    int m_maxWidth = -1;
+    int m_minHeight = -1;
+    int m_minWidth = -1;
+    int m_maxLeft = -1;
+    int m_maxTop = -1;
+    int m_minLeft = -1;
+    int m_minTop = -1;
+    int m_scrollBarsMode = 0;
+    int m_windowState = 0;
+    int m_windowType = 0;
+    BOOL m_entered = FALSE;
+    BOOL m_validated = FALSE;
+    BOOL m_noGenericClick = FALSE;
+    BOOL m_resourceTexts = TRUE;
+    BOOL m_messageStopped = FALSE;  // the forms engine stopped the current message
+
 protected:
     // Fills the CREATESTRUCT, lets PreCreateWindow change it, then creates
     // the window with the creation hook armed for this object.
@@ -562,6 +699,10 @@ protected:
 
 private:
     void InitDefaults();
+    // Reports the stored rectangle to the owning form.
+    void ReportRect();
+    // Builds and tracks the popup menu of the items under id 0.
+    BOOL RunPopupMenu();
 };
 
 // CGWnd under its own class identity: the base of controls, frames, views

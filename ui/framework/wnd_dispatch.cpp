@@ -4,6 +4,7 @@
 
 #include "platform/window/scrollinfo.h"
 #include "ui/framework/app.h"
+#include "ui/framework/formslink.h"
 #include "ui/framework/scrollbar/scrollctrl.h"
 #include "ui/framework/wnd_dispatch.h"
 
@@ -27,9 +28,11 @@ int Hi(LPARAM v)
     return static_cast<int>(HIWORD(v));
 }
 
+}  // namespace
+
 // The 32-bit position of a scroll request: the tracking position while the
 // thumb is dragged, else the current one.
-int ScrollPosition(HWND self, UINT message, UINT request, HWND control)
+int ScrollRequestPosition(HWND self, UINT message, UINT request, HWND control)
 {
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     if (control && control != self)
@@ -38,8 +41,6 @@ int ScrollPosition(HWND self, UINT message, UINT request, HWND control)
         GetScrollInfo(self, message == WM_HSCROLL ? SB_HORZ : SB_VERT, &si);
     return (request == SB_THUMBTRACK || request == SB_THUMBPOSITION) ? si.nTrackPos : si.nPos;
 }
-
-}  // namespace
 
 LRESULT CGWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -81,8 +82,14 @@ LRESULT CGWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     m_currentMsg.wParam = wParam;
     m_currentMsg.lParam = lParam;
     LRESULT result = 0;
+    m_messageStopped = FALSE;
     if (OnWndMsg(message, wParam, lParam, &result))
         return result;
+    // A message the forms engine stopped goes no further (a vetoed close
+    // leaves the window open); a window object that went has nothing to
+    // pass it to.
+    if (!IsLiveObject(this) || m_messageStopped)
+        return 0;
     return DefWindowProc(message, wParam, lParam);
 }
 
@@ -126,6 +133,14 @@ BOOL CGWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result
     if (m_redirectMouse && (IsClientMouseMessage(message) || IsNcMouseMessage(message))) {
         ForwardMouseMessage(message, wParam, lParam);
         return TRUE;
+    }
+
+    // The forms engine sees the message first and may stop it.
+    const CGFormsLink* forms = GetFormsLink();
+    if (forms && forms->beforeMessage && !forms->beforeMessage(this, message, wParam, lParam)) {
+        if (IsLiveObject(this))
+            m_messageStopped = TRUE;
+        return FALSE;
     }
 
     const HWND wndW = reinterpret_cast<HWND>(wParam);
@@ -254,7 +269,7 @@ BOOL CGWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result
     case WM_HSCROLL:
     case WM_VSCROLL: {
         const UINT request = LOWORD(wParam);
-        const int pos = ScrollPosition(m_hWnd, message, request, wndL);
+        const int pos = ScrollRequestPosition(m_hWnd, message, request, wndL);
         if (message == WM_HSCROLL)
             OnHScroll(request, pos, wndL);
         else
@@ -327,6 +342,8 @@ BOOL CGWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result
     case CGM_SCROLLBARLAYOUT: LayoutScrollBars(TRUE); break;
     default: result = OnMessageMapMsg(message, wParam, lParam); break;
     }
+    if (forms && forms->afterMessage && IsLiveObject(this))
+        forms->afterMessage(this, message, wParam, lParam);
     return TRUE;
 }
 

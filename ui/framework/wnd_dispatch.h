@@ -20,6 +20,11 @@ HWND GetParentOrOwner(HWND hWnd);
 // the chain is empty; null for null).
 HWND DispatchTopLevelParent(HWND hWnd);
 
+// The position a WM_HSCROLL or WM_VSCROLL request carries: the tracking
+// position while the thumb is dragged, else the current one, of the bar
+// control in `control` or else the window's own bar.
+int ScrollRequestPosition(HWND self, UINT message, UINT request, HWND control);
+
 // After WM_INITDIALOG: centres a hidden top-level dialog that its
 // OnInitDialog did not move and whose owner is disabled or not a framework
 // window. `wasVisible` and `oldRect` are the state before the message.

@@ -97,6 +97,13 @@ BOOL CGWnd::TrackPopupMenu(BOOL)
     if (!m_hWnd)
         return FALSE;
     SetFocus();
+    return RunPopupMenu();
+}
+
+BOOL CGWnd::RunPopupMenu()
+{
+    if (!m_hWnd)
+        return FALSE;
     CGMenuItems& items = MenuItems();
     DestroyPopupMenu();
     m_popupMenu = items.BuildPopupMenu(0, true, 0);
