@@ -739,9 +739,25 @@ int32_t CEvaluate::EnterScriptFunction(CScriptFunction* function, CEvalValue* co
     bool reused = false;
     const bool ownScope = HasOwnScope(function);
     // A reset of the error variables noted before the call belongs to the
-    // caller's variables.
-    if (ownScope)
-        FlushErrorReset();
+    // caller's variables, which the call cannot see: it stays pending
+    // through the call when it would only write them, else it is made now.
+    struct CallerReset {
+        CEvaluate* ev;
+        bool held;
+        ~CallerReset()
+        {
+            if (held)
+                ev->TakeBackErrorReset();
+        }
+    } callerReset{this, false};
+    if (ownScope && m_errors.resetPending) {
+        if (byRef.empty() && ErrorResetStaysLocal()) {
+            m_errors.resetPending = false;
+            callerReset.held = true;
+        } else {
+            FlushErrorResetSlow();
+        }
+    }
     CVariableDict* callDict =
         ownScope ? TakeScope(function, static_cast<size_t>(function->activeCalls), paramSlots, reused) : nullptr;
     if (ownScope && !callDict)

@@ -487,6 +487,43 @@ TEST(InterpTreeTest, ErrorVariablesResetInCalls)
     }
 }
 
+// A built-in's reset of the error variables noted in a call that then calls
+// a function of its own scope belongs to the caller's variables: the
+// caller reads the reset values after the call, whatever the callee did to
+// its own error variables or to PUBLIC ones it made meanwhile, and a PUBLIC
+// one keeps the callee's value.
+TEST(InterpTreeTest, ErrorVariablesOfACallerAfterItsCalls)
+{
+    const struct {
+        const char* script;
+        const char* value;
+    } cases[] = {
+        {"FUNCTION G() { TRY ABS('q'); CATCH (e) k = 1; RETURN _ERRORCODE; } FUNCTION H(t) { n = LEN(t); "
+         "x = G(); RETURN STR(x) + '|' + STR(_ERRORCODE) + _ERRORKEY; } H('ab')",
+         "30:0|0"},
+        {"FUNCTION G() { PUBLIC _ERRORCODE; _ERRORCODE = 5; RETURN 0; } FUNCTION H(t) { n = LEN(t); x = G(); "
+         "RETURN STR(_ERRORCODE) + '|'; } r = H('ab'); r + STR(_ERRORCODE)",
+         "30:0|5"},
+        {"FUNCTION G() { PUBLIC _ERRORKEY; _ERRORKEY = 'g'; RETURN 0; } FUNCTION H(t) { n = LEN(t); x = G(); "
+         "RETURN _ERRORKEY + '|'; } r = H('ab'); r + _ERRORKEY",
+         "30:|g"},
+        {"FUNCTION G() { THROW 'x'; } FUNCTION H(t) { n = LEN(t); TRY G(); CATCH (e) n = 0; RETURN _ERRORCODE; } "
+         "H('ab')",
+         "3:0"},
+        {"FUNCTION R(t) { IF (LEN(t) < 2) RETURN t + _ERRORKEY; h = LEN(t) / 2; "
+         "RETURN R(SUBSTR(t, h + 1)) + R(SUBSTR(t, 1, h)) + STR(_ERRORCODE); } R('abcd')",
+         "30:dc0ba00"},
+        {"FUNCTION G(n) { IF (n > 0) RETURN G(n - 1); RETURN ABS('q'); } FUNCTION H(t) { n = LEN(t); TRY G(3); "
+         "CATCH (e) n = 1; RETURN STR(n) + STR(_ERRORCODE); } H('ab')",
+         "30:20"},
+    };
+    for (const auto& c : cases) {
+        CEvaluate ev;
+        EXPECT_EQ(Eval(ev, c.script), c.value) << c.script;
+        ExpectSame(nullptr, c.script);
+    }
+}
+
 TEST(InterpTreeTest, LoopsOnValuesThatChangeKind)
 {
     const char* const scripts[] = {
