@@ -134,30 +134,35 @@ public:
             return;
         }
         std::fflush(nullptr);
+        // Forked twice, the launcher is no child of this program: the peaks
+        // of what it runs stay out of this program's RUSAGE_CHILDREN, which
+        // then shows its other children alone.
         const pid_t pid = fork();
         if (pid == 0) {
             close(requests[1]);
             close(replies[0]);
-            Serve(requests[0], replies[1]);
+            const pid_t launcher = fork();
+            if (launcher == 0)
+                Serve(requests[0], replies[1]);
+            _exit(launcher < 0 ? 1 : 0);
         }
         close(requests[0]);
         close(replies[1]);
-        if (pid < 0) {
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             close(requests[1]);
             close(replies[0]);
             return;
         }
-        m_pid = pid;
+        m_running = true;
         m_requests = requests[1];
         m_replies = replies[0];
     }
     ~Launcher()
     {
-        if (m_pid <= 0)
+        if (!m_running)
             return;
-        // The launcher ends when its requests end. It is not waited for:
-        // a child waited for adds its children's peaks to this program's
-        // RUSAGE_CHILDREN, which is to show the other children alone.
+        // The launcher ends when its requests end.
         close(m_requests);
         close(m_replies);
     }
@@ -167,7 +172,7 @@ public:
     LaunchedRun Run(const std::string& command, const std::string& outputPath)
     {
         LaunchedRun run;
-        if (m_pid <= 0) {
+        if (!m_running) {
             // No launcher: run it from here (its peak then counts this
             // program's size at the fork, so none is given).
             run.status = outputPath.empty() ? std::system(command.c_str())
@@ -195,7 +200,7 @@ public:
     }
 
 private:
-    pid_t m_pid = -1;
+    bool m_running = false;
     int m_requests = -1;
     int m_replies = -1;
 };
