@@ -163,7 +163,8 @@ int VacateVisit(CBTreeNode* node, void* data)
 {
     auto* walk = static_cast<VacateWalk*>(data);
     auto* value = static_cast<CEvalValue*>(node->value);
-    if (walk->tooMany || !value || std::find(walk->keep, walk->keep + walk->keepCount, value) != walk->keep + walk->keepCount ||
+    if (walk->tooMany || !value ||
+        std::find(walk->keep, walk->keep + walk->keepCount, value) != walk->keep + walk->keepCount ||
         std::find(walk->vacant->begin(), walk->vacant->end(), value) != walk->vacant->end())
         return 0;
     if (walk->vacant->size() >= walk->maxVacant || node->extraCount != 0) {

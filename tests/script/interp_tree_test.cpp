@@ -448,8 +448,7 @@ TEST(InterpTreeTest, LocalVariablesOfAnEarlierCallAreGone)
         {"FUNCTION F(a) { IF (a) x = 'v' + 'w'; RETURN x; } s = ''; FOR (i = 0; i < 4; i += 1) TRY s += F(i % 2); "
          "CATCH (e) s += '-'; s",
          "30:-vw-vw"},
-        {"FUNCTION F(a) { IF (a) x = a; RETURN x; } r = F(1); PUBLIC x; x = 7; r * 100 + F(0) * 10 + x",
-         "3:177"},
+        {"FUNCTION F(a) { IF (a) x = a; RETURN x; } r = F(1); PUBLIC x; x = 7; r * 100 + F(0) * 10 + x", "3:177"},
         {"FUNCTION F(a) { x = a; RETURN x; } r = F(1); PUBLIC x; x = 7; s = F(2); r * 100 + s * 10 + x", "3:122"},
         {"FUNCTION F(a) { IF (a) x = a; TRY DELETE('X'); CATCH (e) RETURN -1; RETURN 1; } r = F(1); s = F(0); "
          "r * 10 + s",
