@@ -200,8 +200,8 @@ CEvalValue* CVariableDict::Add(const char* name, const CEvalValue* value)
 {
     if (!name || !*name)
         return nullptr;
+    CGuard guard(m_lock.get());
     if (!m_vacant.empty()) {
-        CGuard guard(m_lock.get());
         if (CEvalValue* held = FindHeld(name); held && IsVacant(held)) {
             // The name's vacant record comes back.
             Unvacate(held);
@@ -217,7 +217,6 @@ CEvalValue* CVariableDict::Add(const char* name, const CEvalValue* value)
         return nullptr;
     if (value)
         v->Assign(*value);
-    CGuard guard(m_lock.get());
     BumpEvalNamesVersion();
     CBTreeNode key = KeyOf(name);
     key.value = v;
