@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "common/peer_launcher.h"
+
 namespace bench {
 
 // Ends the benchmark program with what went wrong.
@@ -18,18 +20,16 @@ namespace bench {
     std::exit(1);
 }
 
-// What a shell command writes to its standard output; a command that cannot
-// be run or that fails ends the program.
+// What a shell command writes to its standard output, run through the
+// launcher (common/peer_launcher.h); a command that cannot be run or that
+// fails ends the program.
 inline std::string CommandOutput(const char* program, const std::string& command)
 {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        Fail(program, "cannot run: " + command);
     std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    if (pclose(pipe) != 0)
+    const LaunchedRun run = LaunchReading(command, out);
+    if (run.status == -1)
+        Fail(program, "cannot run: " + command);
+    if (run.status != 0)
         Fail(program, command + " failed: " + out);
     return out;
 }

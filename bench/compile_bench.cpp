@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/common/peer_launcher.h"
 #include "script/compiler.h"
 #include "script/tokens.h"
 
@@ -65,13 +66,13 @@ double PythonCompile(int count)
                                 "for _ in range(n): compile(e, \"<bench>\", \"eval\")\n"
                                 "print(time.perf_counter() - t)' '" +
                                 std::string(kExpression) + "' " + std::to_string(count) + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
+    std::string out;
+    if (bench::LaunchReading(command, out).status != 0)
         return -1;
     double seconds = -1;
-    if (std::fscanf(pipe, "%lf", &seconds) != 1)
+    if (std::sscanf(out.c_str(), "%lf", &seconds) != 1)
         seconds = -1;
-    return pclose(pipe) == 0 ? seconds : -1;
+    return seconds;
 }
 
 void Print(const char* who, double seconds, int count)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/peer_launcher.h"
 #include "bench/plain_odbc.h"
 #include "core/cursor/datacursor.h"
 #include "core/cursor/rowstore.h"
@@ -227,7 +228,7 @@ bool CompareQueryLoad()
     const std::string psql = "PGPASSWORD='" + pg.password + "' /usr/lib/postgresql/15/bin/psql -X -q -h " + pg.host +
                              " -p " + pg.port + " -U " + pg.user + " -d " + pg.database + " -c '\\copy (" + kQuery +
                              ") to stdout' > /dev/null";
-    const double copy = BestOf(3, [&] { copyStatus = std::system(psql.c_str()); });
+    const double copy = BestOf(3, [&] { copyStatus = bench::System(psql); });
     if (cursorCheck != plainCheck || copyStatus != 0) {
         std::fprintf(stderr, "the readers disagree (%lld, %lld) or psql failed (%d)\n", cursorCheck, plainCheck,
                      copyStatus);

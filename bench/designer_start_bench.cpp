@@ -108,8 +108,7 @@ int main(int argc, char** argv)
     if (listed < 4 * rows)
         bench::Fail(kProgram, "the lists hold fewer rows than the tables");
     int status = 0;
-    const auto [ours, peer] =
-        bench::BestInTurns(5, start, [&] { status |= std::system((psql + " > /dev/null").c_str()); });
+    const auto [ours, peer] = bench::BestInTurns(5, start, [&] { status |= bench::System(psql + " > /dev/null"); });
     if (status != 0)
         bench::Fail(kProgram, "psql failed");
     std::printf("designer start on PostgreSQL (%d rows in each list, %d lines from psql)\n", rows,

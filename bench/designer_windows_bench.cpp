@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     const std::string psql =
         "PGCLIENTENCODING=WIN1251 " + bench::PsqlCommand() + " -v ON_ERROR_STOP=1 -A -t -f " + file + " > /dev/null";
     int status = 0;
-    const double peer = bench::Best(kRuns, [&] { status |= std::system(psql.c_str()); });
+    const double peer = bench::Best(kRuns, [&] { status |= bench::System(psql); });
     if (status != 0)
         bench::Fail(kProgram, "psql failed");
     std::printf("opening a stored template of %d cells (best of %d)\n", cells, kRuns);

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/common/peer_launcher.h"
 #include "core/formats/json.h"
 #include "core/tables/table.h"
 
@@ -77,7 +78,7 @@ double PythonSeconds(const std::filesystem::path& file, int& count)
     std::filesystem::path out = file.parent_path() / "python.txt";
     const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
     std::string command = std::string(python) + " " + script.string() + " " + file.string() + " > " + out.string();
-    if (std::system(command.c_str()) != 0)
+    if (bench::System(command) != 0)
         return -1;
     std::ifstream in(out);
     double seconds = -1;

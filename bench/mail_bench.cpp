@@ -54,7 +54,7 @@ void Report(const char* what, double ours, const char* peer, double theirs, doub
 
 void Shell(const std::string& command)
 {
-    if (std::system(command.c_str()) != 0)
+    if (bench::System(command) != 0)
         Fail("failed: " + command);
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/peer_launcher.h"
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "net/tdmclient.h"
@@ -218,7 +219,7 @@ void ImageRoundTrip()
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), imageSize);
     start = Clock::now();
     const std::string command = "bzip2 -2 -c " + file + " | bzip2 -d -c > /dev/null";
-    if (std::system(command.c_str()) != 0)
+    if (bench::System(command) != 0)
         Fail("bzip2 failed");
     const double peer = Seconds(start);
     std::printf("table image of %d bytes (%d rows, packed %d)  packed, sent, unpacked and loaded: %.3f s   "

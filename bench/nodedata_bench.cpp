@@ -8,10 +8,8 @@
 //    that file, beside psql \copy FROM of the same rows as CSV into a table
 //    of the same columns, defaults and indexes (goal: within 30x).
 // N is TAVRO_NODEDATA_ROWS (default 1,000,000). Each side runs in a process
-// of its own (this program, started again), so that its peak memory is its
-// own.
-#include <sys/resource.h>
-#include <sys/wait.h>
+// of its own (this program, started again), started by the small launcher
+// so that its peak memory is its own.
 #include <unistd.h>
 
 #include <chrono>
@@ -43,29 +41,34 @@ struct Run {
     long peakKb = 0;
 };
 
-// Runs a program in a process of its own: its time and peak resident memory.
-Run Process(const std::vector<std::string>& arguments)
+// A word for the shell, quoted.
+std::string Quoted(const std::string& word)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        Fail("a measured run failed: " + arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), usage.ru_maxrss};
+    std::string out = "'";
+    for (const char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
+// Runs a shell command in a process of its own, started by the small
+// launcher (bench/common/peer_launcher.h) so that its peak is its own: its
+// time and peak resident memory.
 Run Shell(const std::string& command)
 {
-    return Process({"/bin/sh", "-c", command});
+    const auto start = std::chrono::steady_clock::now();
+    const bench::LaunchedRun run = bench::Launch(command);
+    if (run.status != 0)
+        Fail("a measured run failed: " + command);
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), run.peakKb};
+}
+
+// Runs a program (no shell between): as Shell.
+Run Process(const std::vector<std::string>& arguments)
+{
+    std::string command = "exec";
+    for (const std::string& a : arguments)
+        command += " " + Quoted(a);
+    return Shell(command);
 }
 
 // The measured work of this program, each run as its own process.

@@ -124,7 +124,8 @@ int main()
     const std::string target = "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/theirs.bin";
     const auto [ours, curl] = bench::BestInTurns(kRuns, online, [&] {
         std::string output;
-        if (testsupport::RunCommand("curl -sS --fail -u tester:secret -T '" + source + "' " + target, &output) != 0)
+        if (bench::LaunchReading("curl -sS --fail -u tester:secret -T '" + source + "' " + target + " 2>&1", output)
+                .status != 0)
             Fail("curl failed: " + output);
     });
     const double peak = PeakMb() - before;
@@ -143,7 +144,8 @@ int main()
     double nc = 1e9;
     for (int i = 0; i < kRuns; ++i) {
         std::string output;
-        if (testsupport::RunCommand("bash '" + ncScript + "'", &output) != 0 || FileSize(ftpRoot + "/nc.bin") != size)
+        if (bench::LaunchReading("bash '" + ncScript + "' 2>&1", output).status != 0 ||
+            FileSize(ftpRoot + "/nc.bin") != size)
             Fail("nc failed: " + output);
         nc = std::min(nc, std::stod(output));
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/common/peer_launcher.h"
 #include "bench/plain_odbc.h"
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
@@ -86,7 +87,7 @@ int main()
     const std::string psql = "PGPASSWORD='" + pg.password + "' /usr/lib/postgresql/15/bin/psql -X -q -h " + pg.host +
                              " -p " + pg.port + " -U " + pg.user + " -d " + pg.database + " -c '\\copy (" + kQuery +
                              ") to stdout' > /dev/null";
-    const double copy = BestOf3([&] { return static_cast<long long>(std::system(psql.c_str())); }, &copyCheck);
+    const double copy = BestOf3([&] { return static_cast<long long>(bench::System(psql)); }, &copyCheck);
 
     if (recordsetCheck != plainCheck || byValueCheck != plainCheck || copyCheck != 0) {
         std::fprintf(stderr, "the readers disagree (%lld, %lld) or psql failed (%lld)\n", recordsetCheck, plainCheck,

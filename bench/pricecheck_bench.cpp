@@ -186,13 +186,7 @@ double Pgbench(const std::string& scriptFile, int clients)
         std::to_string(std::min(clients, 8)) + " -T " + std::to_string(static_cast<int>(kSeconds)) + " -f '" +
         scriptFile + "' '" + pg.database + "' 2>&1";
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
+    bench::LaunchReading(command, out);
     const size_t at = out.find("tps = ");
     if (at == std::string::npos)
         bench::Fail(kProgram, "pgbench: " + out);

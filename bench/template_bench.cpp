@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     const std::string psql = Psql(pg);
     const std::string count = psql + " -A -t -c \"SELECT count(*) FROM blankovar_temp_inter WHERE code='" + key + "'\"";
     const std::string ours = bench::CommandOutput(kProgram, count);
-    int status = std::system((psql + " -v ON_ERROR_STOP=1 -f " + file + " > /dev/null").c_str());
+    int status = bench::System(psql + " -v ON_ERROR_STOP=1 -f " + file + " > /dev/null");
     if (status != 0 || bench::CommandOutput(kProgram, count) != ours)
         bench::Fail(kProgram, "psql's script stored other rows");
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
             if (view.SaveTemplate("Бенчмарк", code) != code)
                 bench::Fail(kProgram, "a save failed");
         },
-        [&] { status |= std::system((psql + " -v ON_ERROR_STOP=1 -f " + file + " > /dev/null").c_str()); });
+        [&] { status |= bench::System(psql + " -v ON_ERROR_STOP=1 -f " + file + " > /dev/null"); });
     const std::string select =
         "SELECT objtype, properties, image_ FROM blankovar_temp_inter WHERE code='" + key + "' ORDER BY objtype, rnum";
     const auto [load, psqlLoad] = bench::BestInTurns(
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
             if (!read.LoadTemplate(code))
                 bench::Fail(kProgram, "a load failed");
         },
-        [&] { status |= std::system((psql + " -c \"" + select + "\" > /dev/null").c_str()); });
+        [&] { status |= bench::System(psql + " -c \"" + select + "\" > /dev/null"); });
     if (status != 0)
         bench::Fail(kProgram, "psql failed");
     const std::string rows = ours.substr(0, ours.find('\n'));

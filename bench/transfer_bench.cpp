@@ -30,7 +30,7 @@ constexpr int kRuns = 5;
 void Curl(const std::string& arguments)
 {
     std::string output;
-    if (testsupport::RunCommand("curl -sS --fail " + arguments, &output) != 0)
+    if (bench::LaunchReading("curl -sS --fail " + arguments + " 2>&1", output).status != 0)
         Fail("curl failed: " + output);
 }
 

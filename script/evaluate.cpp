@@ -670,6 +670,37 @@ void CEvaluate::FlushErrorResetLeaving(const CVariableDict& scope)
     }
 }
 
+bool CEvaluate::ErrorResetStaysLocal() const
+{
+    if (m_currentObject || m_debug.on)
+        return false;
+    if (m_globals->IsEmpty())
+        return true;
+    for (const ResetValue& reset : kResetValues)
+        if (m_globals->Find(reset.name))
+            return false;
+    return true;
+}
+
+void CEvaluate::TakeBackErrorReset()
+{
+    if (ErrorResetStaysLocal()) {
+        m_errors.resetPending = true;
+        return;
+    }
+    for (const ResetValue& reset : kResetValues) {
+        const CEvalValue* now = m_locals->Find(reset.name);
+        if (now && HoldsResetValue(*now, reset))
+            continue;
+        CEvalValue v;
+        if (reset.isText)
+            v.SetString(reset.text.data());
+        else
+            v.SetInt(reset.number);
+        m_locals->Set(reset.name, &v);
+    }
+}
+
 void CEvaluate::SetErrorVariables(int32_t code, const char* key, const char* description)
 {
     FlushErrorReset();

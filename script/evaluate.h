@@ -543,6 +543,15 @@ private:
     // for the error variables outside them; those it would make in them
     // are not made.
     void FlushErrorResetLeaving(const CVariableDict& scope);
+    // True when a reset made now would write every error variable into the
+    // current variables (no object's member, no global of those names, no
+    // debugger to show them): a call of a function with a scope of its own
+    // may then leave the caller's reset pending until the call ends.
+    bool ErrorResetStaysLocal() const;
+    // Takes back a caller's reset left pending through a call: pending
+    // again when it still stays local, else written into the current
+    // variables as it would have been before the call.
+    void TakeBackErrorReset();
 
     bool OpAddSub(bool add, int32_t argCount, CEvalValue** slot, CEvalToken* token);
     bool OpMulDiv(bool multiply, int32_t argCount, CEvalValue** slot, CEvalToken* token);

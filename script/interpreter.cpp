@@ -508,16 +508,21 @@ void EmptyKeptParam(CEvalValue* value)
     value->Clear();
 }
 
-// A finished call's scope that holds nothing but the parameters is
-// emptied and kept, with its parameter values, for the next call at the
-// same depth; any other is deleted. known: the parameter values, when no
+// Local variables of a finished call left vacant in its kept scope, at
+// most.
+constexpr size_t kMaxVacantLocals = 16;
+
+// A finished call's scope is emptied and kept, with its parameter values,
+// for the next call at the same depth: its other variables are left vacant
+// (not found until set again), so that the next call takes their records
+// back instead of making them. A scope with more of them, or one kept
+// there already, is deleted. known: the parameter values, when no
 // dictionary has changed since they were set (else null: they are looked
-// up). Only the parameters' own values are released: nothing else is in
-// the scope.
+// up).
 void KeepOrDelete(CScriptFunction* function, size_t depth, CVariableDict* scope, CEvalValue* const* known)
 {
     const size_t count = function->params.size();
-    if (depth >= kMaxSpareScopes || scope->GetCount() != static_cast<int32_t>(count) ||
+    if (depth >= kMaxSpareScopes || scope->GetCount() < static_cast<int32_t>(count) ||
         (depth < function->spareScopes.size() && function->spareScopes[depth])) {
         delete scope;
         return;
@@ -535,6 +540,10 @@ void KeepOrDelete(CScriptFunction* function, size_t depth, CVariableDict* scope,
             return;
         }
         kept[i] = value;
+    }
+    if (scope->GetCount() != static_cast<int32_t>(count) && !scope->VacateAllBut(kept, count, kMaxVacantLocals)) {
+        delete scope;
+        return;
     }
     for (size_t i = 0; i < count; ++i)
         EmptyKeptParam(kept[i]);
@@ -739,9 +748,25 @@ int32_t CEvaluate::EnterScriptFunction(CScriptFunction* function, CEvalValue* co
     bool reused = false;
     const bool ownScope = HasOwnScope(function);
     // A reset of the error variables noted before the call belongs to the
-    // caller's variables.
-    if (ownScope)
-        FlushErrorReset();
+    // caller's variables, which the call cannot see: it stays pending
+    // through the call when it would only write them, else it is made now.
+    struct CallerReset {
+        CEvaluate* ev;
+        bool held;
+        ~CallerReset()
+        {
+            if (held)
+                ev->TakeBackErrorReset();
+        }
+    } callerReset{this, false};
+    if (ownScope && m_errors.resetPending) {
+        if (byRef.empty() && ErrorResetStaysLocal()) {
+            m_errors.resetPending = false;
+            callerReset.held = true;
+        } else {
+            FlushErrorResetSlow();
+        }
+    }
     CVariableDict* callDict =
         ownScope ? TakeScope(function, static_cast<size_t>(function->activeCalls), paramSlots, reused) : nullptr;
     if (ownScope && !callDict)

@@ -108,6 +108,7 @@ void CVariableDict::Swap(CVariableDict& other)
     CGuard otherGuard(other.m_lock.get());
     m_tree.SwapNodes(other.m_tree);
     std::swap(m_count, other.m_count);
+    m_vacant.swap(other.m_vacant);
     BumpEvalNamesVersion();
 }
 
@@ -122,25 +123,100 @@ bool CVariableDict::Reset()
     BumpEvalNamesVersion();
     m_tree.RemoveAll();
     m_count = 0;
+    m_vacant.clear();
     return true;
+}
+
+bool CVariableDict::IsVacant(const CEvalValue* value) const
+{
+    return !m_vacant.empty() && std::find(m_vacant.begin(), m_vacant.end(), value) != m_vacant.end();
+}
+
+void CVariableDict::Unvacate(const CEvalValue* value)
+{
+    m_vacant.erase(std::find(m_vacant.begin(), m_vacant.end(), value));
+}
+
+CEvalValue* CVariableDict::FindHeld(const char* name) const
+{
+    return static_cast<CEvalValue*>(FindIn(m_tree, name));
 }
 
 CEvalValue* CVariableDict::Find(const char* name) const
 {
     CGuard guard(m_lock.get());
-    return static_cast<CEvalValue*>(FindIn(m_tree, name));
+    CEvalValue* found = FindHeld(name);
+    return found && IsVacant(found) ? nullptr : found;
+}
+
+namespace {
+
+struct VacateWalk {
+    const CEvalValue* const* keep;
+    size_t keepCount;
+    size_t maxVacant;
+    std::vector<CEvalValue*>* vacant;
+    bool tooMany = false;
+};
+
+int VacateVisit(CBTreeNode* node, void* data)
+{
+    auto* walk = static_cast<VacateWalk*>(data);
+    auto* value = static_cast<CEvalValue*>(node->value);
+    if (walk->tooMany || !value ||
+        std::find(walk->keep, walk->keep + walk->keepCount, value) != walk->keep + walk->keepCount ||
+        std::find(walk->vacant->begin(), walk->vacant->end(), value) != walk->vacant->end())
+        return 0;
+    if (walk->vacant->size() >= walk->maxVacant || node->extraCount != 0) {
+        walk->tooMany = true;
+        return 1;
+    }
+    walk->vacant->push_back(value);
+    return 0;
+}
+
+}  // namespace
+
+bool CVariableDict::VacateAllBut(const CEvalValue* const* keep, size_t keepCount, size_t maxVacant)
+{
+    CGuard guard(m_lock.get());
+    std::vector<CEvalValue*> vacant = m_vacant;
+    const size_t before = vacant.size();
+    VacateWalk walk{keep, keepCount, maxVacant, &vacant};
+    m_tree.Traverse(VacateVisit, &walk);
+    if (walk.tooMany)
+        return false;
+    if (vacant.size() == before)
+        return true;
+    BumpEvalNamesVersion();
+    for (size_t i = before; i < vacant.size(); ++i)
+        vacant[i]->Clear();
+    m_count -= static_cast<int32_t>(vacant.size() - before);
+    m_vacant = std::move(vacant);
+    return true;
 }
 
 CEvalValue* CVariableDict::Add(const char* name, const CEvalValue* value)
 {
     if (!name || !*name)
         return nullptr;
+    CGuard guard(m_lock.get());
+    if (!m_vacant.empty()) {
+        if (CEvalValue* held = FindHeld(name); held && IsVacant(held)) {
+            // The name's vacant record comes back.
+            Unvacate(held);
+            BumpEvalNamesVersion();
+            ++m_count;
+            if (value)
+                held->Assign(*value);
+            return held;
+        }
+    }
     CEvalValue* v = TryNew<CEvalValue>(name);
     if (!v)
         return nullptr;
     if (value)
         v->Assign(*value);
-    CGuard guard(m_lock.get());
     BumpEvalNamesVersion();
     CBTreeNode key = KeyOf(name);
     key.value = v;
@@ -160,6 +236,11 @@ CEvalValue* CVariableDict::AddValue(CEvalValue* value)
         return nullptr;
     CGuard guard(m_lock.get());
     BumpEvalNamesVersion();
+    // A vacant record of the name goes: the value takes its place.
+    if (CEvalValue* held = FindHeld(value->m_name->GetText()); held && IsVacant(held)) {
+        Unvacate(held);
+        RemoveFrom(m_tree, value->m_name->GetText());
+    }
     CBTreeNode key = KeyOf(value->m_name->GetText());
     key.value = value;
     const CBTreeNode* node = m_tree.Insert(&key);
@@ -173,9 +254,15 @@ CEvalValue* CVariableDict::AddValue(CEvalValue* value)
 bool CVariableDict::Remove(const char* name)
 {
     CGuard guard(m_lock.get());
+    CEvalValue* held = FindHeld(name);
+    const bool vacant = held && IsVacant(held);
+    if (vacant)
+        Unvacate(held);
     if (!RemoveFrom(m_tree, name))
         return false;
     BumpEvalNamesVersion();
+    if (vacant)
+        return false;  // it was not there for the script
     --m_count;
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/base/btree.h"
 #include "core/text/cstring.h"
@@ -47,9 +48,15 @@ public:
     // value: a copy into the variable (into the instance value for an
     // instance reference); without: the variable is cleared.
     CEvalValue* Set(const char* name, const CEvalValue* value);
-    bool IsEmpty() const { return m_tree.IsEmpty(); }
+    bool IsEmpty() const { return m_count == 0; }
     // Number of names held (further values under a name not counted).
     int32_t GetCount() const { return m_count; }
+    // Empties every variable but the given ones and marks it vacant: a
+    // vacant variable is not found, and a name set again takes its record
+    // back, so that a scope kept from call to call (script/interpreter.cpp)
+    // does not make and free its local variables on every call. False,
+    // with nothing changed, when more than maxVacant would be vacant.
+    bool VacateAllBut(const CEvalValue* const* keep, size_t keepCount, size_t maxVacant);
     // Exchanges the variables of two dictionaries.
     void Swap(CVariableDict& other);
     // From now on every operation takes the dictionary's lock, so that
@@ -79,8 +86,14 @@ private:
         std::recursive_mutex* m_held;
     };
 
+    // The record stored under the name, vacant or not.
+    CEvalValue* FindHeld(const char* name) const;
+    bool IsVacant(const CEvalValue* value) const;
+    void Unvacate(const CEvalValue* value);
+
     CBTree m_tree;
-    int32_t m_count = 0;
+    int32_t m_count = 0;  // names held, the vacant ones not counted
+    std::vector<CEvalValue*> m_vacant;
     std::unique_ptr<std::recursive_mutex> m_lock;
 };
 

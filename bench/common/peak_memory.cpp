@@ -4,11 +4,13 @@
 // benchmark runs it in a process of its own), beside the figures above.
 // The kernel counts a child's peak from its fork on, so a child started
 // when this program was large shows at least that size, whatever the
-// command itself took: the line says so. A peer's own peak needs a
-// launcher that is small at the fork (GNU time, as interp_bench.py does).
+// command itself took: the peers run through peer_launcher.h, whose own
+// peaks are printed apart.
 #include <sys/resource.h>
 
 #include <cstdio>
+
+#include "peer_launcher.h"
 
 namespace {
 
@@ -22,9 +24,10 @@ struct PeakMemoryAtExit {
         rusage children{};
         getrusage(RUSAGE_SELF, &self);
         getrusage(RUSAGE_CHILDREN, &children);
-        std::printf("peak memory: this program %ld MB, its largest child process %ld MB (a child counts this "
-                    "program's size at its fork)\n",
-                    self.ru_maxrss / 1024, children.ru_maxrss / 1024);
+        std::printf("peak memory: this program %ld MB, the largest command it ran through the launcher (the "
+                    "peers) %ld MB, its largest other child %ld MB (which counts this program's size at its "
+                    "fork)\n",
+                    self.ru_maxrss / 1024, bench::LargestLaunchedPeakKb() / 1024, children.ru_maxrss / 1024);
         std::fflush(stdout);
     }
 };

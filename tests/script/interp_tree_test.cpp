@@ -431,6 +431,41 @@ TEST(InterpTreeTest, CallScopesReusedFromCallToCall)
         ExpectSame(kSetup, script);
 }
 
+// A kept scope's local variables are left vacant between calls: to the
+// next call they are not there. Read before they are set again they fail
+// (also where an earlier call's read was cached, in numbers or in texts), a
+// PUBLIC variable of the name made meanwhile is the one read and written,
+// and removing one answers as for a missing variable.
+TEST(InterpTreeTest, LocalVariablesOfAnEarlierCallAreGone)
+{
+    const struct {
+        const char* script;
+        const char* value;
+    } cases[] = {
+        {"FUNCTION F(a) { IF (a) x = a * 2; RETURN x + 1; } s = 0; FOR (i = 1; i >= 0; i -= 1) TRY s += F(i); "
+         "CATCH (e) s += 100; s",
+         "3:103"},
+        {"FUNCTION F(a) { IF (a) x = 'v' + 'w'; RETURN x; } s = ''; FOR (i = 0; i < 4; i += 1) TRY s += F(i % 2); "
+         "CATCH (e) s += '-'; s",
+         "30:-vw-vw"},
+        {"FUNCTION F(a) { IF (a) x = a; RETURN x; } r = F(1); PUBLIC x; x = 7; r * 100 + F(0) * 10 + x", "3:177"},
+        {"FUNCTION F(a) { x = a; RETURN x; } r = F(1); PUBLIC x; x = 7; s = F(2); r * 100 + s * 10 + x", "3:122"},
+        {"FUNCTION F(a) { IF (a) x = a; TRY DELETE('X'); CATCH (e) RETURN -1; RETURN 1; } r = F(1); s = F(0); "
+         "r * 10 + s",
+         "3:11"},
+        // R(0) under R(2) runs at the depth where R(1) under R(3) set k.
+        {"FUNCTION R(n) { IF (n > 0) { k = n; RETURN R(n - 1) * 10 + k; } TRY RETURN k; CATCH (e) RETURN 0; } "
+         "R(3) * 10000 + R(2) * 100 + R(4)",
+         "3:1232434"},
+    };
+    BuiltinDouble remove("DELETE", TestRemove);
+    for (const auto& c : cases) {
+        CEvaluate ev;
+        EXPECT_EQ(Eval(ev, c.script), c.value) << c.script;
+        ExpectSame(nullptr, c.script);
+    }
+}
+
 // With a data context current, a name read may be a field of it, so the
 // reads are looked up again in every run; the variables and arrays a call
 // writes are kept found from call to call. Fields named like them, a
@@ -479,6 +514,43 @@ TEST(InterpTreeTest, ErrorVariablesResetInCalls)
          "30:000|6"},
         {"PUBLIC c; c = 0; FUNCTION F(_ERRORCODE) { c += LEN('ab'); RETURN _ERRORCODE; } s = F(7); STR(s) + '|' + c",
          "30:0|2"},
+    };
+    for (const auto& c : cases) {
+        CEvaluate ev;
+        EXPECT_EQ(Eval(ev, c.script), c.value) << c.script;
+        ExpectSame(nullptr, c.script);
+    }
+}
+
+// A built-in's reset of the error variables noted in a call that then calls
+// a function of its own scope belongs to the caller's variables: the
+// caller reads the reset values after the call, whatever the callee did to
+// its own error variables or to PUBLIC ones it made meanwhile, and a PUBLIC
+// one keeps the callee's value.
+TEST(InterpTreeTest, ErrorVariablesOfACallerAfterItsCalls)
+{
+    const struct {
+        const char* script;
+        const char* value;
+    } cases[] = {
+        {"FUNCTION G() { TRY ABS('q'); CATCH (e) k = 1; RETURN _ERRORCODE; } FUNCTION H(t) { n = LEN(t); "
+         "x = G(); RETURN STR(x) + '|' + STR(_ERRORCODE) + _ERRORKEY; } H('ab')",
+         "30:0|0"},
+        {"FUNCTION G() { PUBLIC _ERRORCODE; _ERRORCODE = 5; RETURN 0; } FUNCTION H(t) { n = LEN(t); x = G(); "
+         "RETURN STR(_ERRORCODE) + '|'; } r = H('ab'); r + STR(_ERRORCODE)",
+         "30:0|5"},
+        {"FUNCTION G() { PUBLIC _ERRORKEY; _ERRORKEY = 'g'; RETURN 0; } FUNCTION H(t) { n = LEN(t); x = G(); "
+         "RETURN _ERRORKEY + '|'; } r = H('ab'); r + _ERRORKEY",
+         "30:|g"},
+        {"FUNCTION G() { THROW 'x'; } FUNCTION H(t) { n = LEN(t); TRY G(); CATCH (e) n = 0; RETURN _ERRORCODE; } "
+         "H('ab')",
+         "3:0"},
+        {"FUNCTION R(t) { IF (LEN(t) < 2) RETURN t + _ERRORKEY; h = LEN(t) / 2; "
+         "RETURN R(SUBSTR(t, h + 1)) + R(SUBSTR(t, 1, h)) + STR(_ERRORCODE); } R('abcd')",
+         "30:dc0ba00"},
+        {"FUNCTION G(n) { IF (n > 0) RETURN G(n - 1); RETURN ABS('q'); } FUNCTION H(t) { n = LEN(t); TRY G(3); "
+         "CATCH (e) n = 1; RETURN STR(n) + STR(_ERRORCODE); } H('ab')",
+         "30:20"},
     };
     for (const auto& c : cases) {
         CEvaluate ev;
