@@ -31,31 +31,3 @@ bool CheckArgTypes(const DISPPARAMS* params, int32_t n, const VARTYPE* types)
             return false;
     return true;
 }
-
-CString ResultDescription(HRESULT hr, const char* text)
-{
-    switch (static_cast<uint32_t>(hr)) {
-    case 0x00000000u: return "Нет ошибок.";
-    case 0x80020009u: return "Исключение.";
-    case 0x80040007u: return "Объект не был корректно инициализирован.";
-    case 0x8004000Fu: return "Неверный дескриптор окна.";
-    case 0x8007000Eu: return "Недостаточно памяти для завершения операции.";
-    case 0x80070057u: return "Ошибка в параметрах.";
-    default: break;
-    }
-    if (text && *text) {
-        CString own(text);
-        own.TrimLeft();
-        if (!own.IsEmpty())
-            return CString(text);
-    }
-    return CString(SystemTextOfResult(hr).c_str());
-}
-
-HRESULT AnsiToBstr(const char* text, BSTR* out)
-{
-    if (!out)
-        return E_POINTER;
-    *out = SysAllocStringFromAnsi(text);
-    return *out ? S_OK : E_OUTOFMEMORY;
-}

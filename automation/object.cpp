@@ -11,6 +11,7 @@
 #include "calvex/datasource.h"
 #include "core/base/object.h"
 #include "core/text/charclass.h"
+#include "forms/automationtext.h"
 #include "forms/formresources.h"
 #include "forms/metadata.h"
 #include "forms/namelist.h"
@@ -206,7 +207,8 @@ HRESULT IObject::GetTypeInfo(UINT, LCID, ITypeInfo** info)
 HRESULT IObject::SetError(HRESULT hr, const char* text)
 {
     m_errorCode = hr;
-    const CString description = ResultDescription(hr, text);
+    CString description;
+    HresultToText(hr, text, nullptr, &description);
     if (m_errorText) {
         // The description may be any text: the buffer keeps its first 250
         // bytes and always ends in a zero.
@@ -219,7 +221,7 @@ HRESULT IObject::SetError(HRESULT hr, const char* text)
 
 HRESULT IObject::GetErrorDescription(BSTR* out) const
 {
-    return AnsiToBstr(m_errorText, out);
+    return AnsiToBstr(out, m_errorText);
 }
 
 HRESULT IObject::FailWithException(EXCEPINFO* exception)

@@ -27,7 +27,7 @@ HRESULT HresultToText(HRESULT hr, const char* ownText, HRESULT* code, CString* d
         {S_OK, "Нет ошибок."},
         {DISP_E_EXCEPTION, "Исключение."},
         {OLE_E_BLANK, "Объект не был корректно инициализирован."},
-        {MakeHResult(0x8004000Fu), "Неверный дескриптор окна."},
+        {OLE_E_INVALIDHWND, "Неверный дескриптор окна."},
         {E_OUTOFMEMORY, "Недостаточно памяти для завершения операции."},
         {E_INVALIDARG, "Ошибка в параметрах."},
     };

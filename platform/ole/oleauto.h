@@ -32,12 +32,9 @@
 #define CO_E_CLASSSTRING MakeHResult(0x800401F3u)
 #define CO_E_DLLNOTFOUND MakeHResult(0x800401F8u)
 #define CO_E_ERRORINDLL MakeHResult(0x800401F9u)
-#ifndef OLE_E_BLANK
 #define OLE_E_BLANK MakeHResult(0x80040007u)
-#endif
-#ifndef TYPE_E_CANTLOADLIBRARY
+#define OLE_E_INVALIDHWND MakeHResult(0x8004000Fu)
 #define TYPE_E_CANTLOADLIBRARY MakeHResult(0x80029C4Au)
-#endif
 
 // ---- Types ----
 
