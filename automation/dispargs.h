@@ -6,7 +6,6 @@
 #include "core/text/cstring.h"
 #include "platform/ole/oleauto.h"
 
-
 // Reverses in place the cArgs arguments and, separately, the cNamedArgs
 // named-argument ids; nothing for null.
 void ReverseVariantArgs(DISPPARAMS* params);

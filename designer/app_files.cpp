@@ -3,6 +3,7 @@
 #include "designer/childframe.h"
 #include "designer/mainframe.h"
 #include "designer/saveopen.h"
+#include "platform/kernel/msgbox.h"
 #include "report/templateview.h"
 
 CG_BEGIN_MESSAGE_MAP(CBlankovarApp, CGWinApp)

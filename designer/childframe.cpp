@@ -5,6 +5,7 @@
 #include "designer/app.h"
 #include "designer/mainframe.h"
 #include "designer/panes.h"
+#include "platform/kernel/msgbox.h"
 #include "platform/window/winuser.h"
 #include "report/reportview.h"
 #include "report/templateview.h"

@@ -1,5 +1,6 @@
 #include "report/expression_entry.h"
 
+#include "platform/kernel/msgbox.h"
 #include "report/dialog_frame.h"
 #include "report/reportview_dialogs.h"
 #include "ui/framework/dc.h"

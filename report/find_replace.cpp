@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/kernel/msgbox.h"
 #include "report/dialog_frame.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/textbox/textbox.h"

@@ -5,6 +5,7 @@
 #include "core/formats/dataformat.h"
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
+#include "platform/kernel/msgbox.h"
 #include "report/find_replace.h"
 #include "report/reportview.h"
 #include "ui/controls/waitwindow/waitwindow.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/kernel/msgbox.h"
 #include "report/calculations_dialog.h"
 #include "report/dialog_frame.h"
 #include "report/template_model.h"
