@@ -41,6 +41,9 @@ public:
     // A lookup list of the program (3 the value types, 4 the dictionaries,
     // 8 the report kinds); empty here.
     virtual std::vector<PickerEntry> PickerList(int kind);
+    // The application's concepts table (sprconcepts or
+    // blankovar_concepts); "blankovar_concepts" here.
+    virtual CString ConceptsTable() { return "blankovar_concepts"; }
 };
 
 // The host in force: the one set last, else the default above.
