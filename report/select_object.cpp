@@ -70,7 +70,10 @@ std::string PickerLikeText(const char* filter)
 std::string PickerLevelSql(const char* table, bool functions, int32_t parent, const char* filter)
 {
     const std::string p = Decimal(parent);
-    std::string sql = std::string("SELECT identity_column AS ic, ") + (functions ? "description_ AS " : "") +
+    // A function shows its declaration; a folder of functions has none and
+    // shows its name.
+    std::string sql = std::string("SELECT identity_column AS ic, ") +
+                      (functions ? "CASE WHEN folder = 1 OR description_ = '' THEN name ELSE description_ END AS " : "") +
                       " name, folder FROM " + table + " WHERE ";
     if (filter && *filter)
         sql += "folder = 0 AND UPPER(name) LIKE UPPER('%" + PickerLikeText(filter) + "%') ESCAPE '!'";
