@@ -7,6 +7,7 @@
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "designer/connection.h"
+#include "designer/dialoghost.h"
 #include "designer/login.h"
 #include "designer/mainframe.h"
 #include "designer/resources.h"
@@ -150,6 +151,7 @@ BOOL CBlankovarApp::InitInstance()
     }
     if (!PrepareSession())
         return false;
+    InstallDesignerDialogHost();
     if (!m_switches.preview && !m_switches.print && !m_switches.templateCode.IsBlank()) {
         LoadPickerLists();
         RebuildCompletionList();
