@@ -256,6 +256,9 @@ void CR_SelectObject::InsertBuiltIns(HTREEITEM root)
     }
     for (const char* signature : names)
         InsertItem(node, TVI_SORT, signature, kEntryPicture, kBuiltInValue);
+    // With a filter the matches are shown at once.
+    if (m_filterSet)
+        SendMessageA(m_tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(node));
 }
 
 void CR_SelectObject::InsertLevel(int32_t parent, HTREEITEM under, std::set<int32_t>& seen)

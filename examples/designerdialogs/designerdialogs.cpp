@@ -1,6 +1,7 @@
-// designerdialogs NAME [--png FILE] [--seconds N]: opens one dialog of the
-// report designer on sample values, over a main window of its own, and
-// prints what it answered. --list names the dialogs.
+// designerdialogs NAME [--png FILE] [--seconds N] [--connect TEXT]: opens
+// one dialog of the report designer on sample values, over a main window
+// of its own, and prints what it answered. --list names the dialogs;
+// --connect gives the dictionaries (the picker and the cards) a database.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,9 @@
 #include "report/expression_entry.h"
 #include "report/find_replace.h"
 #include "report/report_settings.h"
+#include "report/dictionary_cards.h"
+#include "report/select_object.h"
+#include "core/odbc/database.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
 
@@ -182,6 +186,35 @@ int ShowSettings(CGWnd* main, bool reportMode, bool printPage)
     return r == -1;
 }
 
+// The connection of --connect, for the picker and the cards.
+struct ExampleHost : DesignerDialogHost {
+    CDatabase* Connection() override { return database.IsOpen() ? &database : nullptr; }
+    CString ConceptsTable() override { return "sprconcepts"; }
+    CDatabase database;
+};
+ExampleHost g_host;
+
+int ShowPicker(CGWnd* main, int kind)
+{
+    Shown<CR_SelectObject> d(main, kind);
+    const INT_PTR r = d.DoModal();
+    Print("Выбор понятия/функции", r);
+    if (r == IDOK)
+        std::printf("%s\n", d.m_result.GetText());
+    return r == -1;
+}
+
+template <class Card>
+int ShowCard(CGWnd* main, const char* title)
+{
+    Shown<Card> d(main, g_host.Connection(), 0);
+    const INT_PTR r = d.DoModal();
+    Print(title, r);
+    if (r == IDOK)
+        std::printf("новая строка %d\n", d.Identity());
+    return r == -1;
+}
+
 struct Entry {
     const char* name;
     const char* title;
@@ -203,6 +236,13 @@ const std::vector<Entry>& Dialogs()
         {"settings-print", "Параметры отчета, настройки печати", [](CGWnd* m) { return ShowSettings(m, false, true); }},
         {"settings-report", "Параметры отчета из отчета (режим отчета)",
          [](CGWnd* m) { return ShowSettings(m, true, false); }},
+        {"picker", "Выбор понятия (CR_SelectObject)", [](CGWnd* m) { return ShowPicker(m, 0); }},
+        {"picker-functions", "Выбор функции (CR_SelectObject)", [](CGWnd* m) { return ShowPicker(m, 1); }},
+        {"picker-objects", "Выбор объекта (CR_SelectObject)", [](CGWnd* m) { return ShowPicker(m, 2); }},
+        {"concept", "Карточка понятия (CR_EditConcept, нужен --connect)",
+         [](CGWnd* m) { return ShowCard<CR_EditConcept>(m, "Карточка понятия"); }},
+        {"function", "Карточка функции (CR_EditFunction, нужен --connect)",
+         [](CGWnd* m) { return ShowCard<CR_EditFunction>(m, "Карточка описания функции пользователя"); }},
     };
     return dialogs;
 }
@@ -230,6 +270,11 @@ int main(int argc, char** argv)
     if (!OpenExampleDisplay("designerdialogs", options, false))
         return 1;
     g_png = options.png;
+    if (const char* connect = ExampleOptionValue(argc, argv, "--connect")) {
+        if (!g_host.database.OpenEx(connect, kOpenNoOdbcDialog))
+            std::fprintf(stderr, "designerdialogs: no connection: %s\n", g_host.database.GetErrorText().GetText());
+        SetDialogHost(&g_host);
+    }
     InitFramework(nullptr, nullptr, "", SW_SHOW);
     CGWinApp app;
     // The main window the dialogs centre over.
@@ -245,6 +290,8 @@ int main(int argc, char** argv)
     const int failed = entry->show(&main);
     app.m_pMainWnd = nullptr;
     main.DestroyWindow();
+    SetDialogHost(nullptr);
+    g_host.database.Close();
     CloseX11Display();
     return failed;
 }

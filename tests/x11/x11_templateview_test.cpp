@@ -4,6 +4,7 @@
 // and a click draw a framed cell under the mouse, the status bar shows its
 // coordinates, "Сохранить" writes the template, and a second start shows
 // the cell read back from the database.
+#include "support/pg_cluster.h"
 #include "support/test_server.h"
 #include "x11/x11_program.h"
 
