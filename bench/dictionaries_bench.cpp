@@ -91,8 +91,8 @@ int main(int argc, char** argv)
     FILE* f = std::fopen(file.c_str(), "wb");
     if (!f || !folders.ok)
         bench::Fail(kProgram, "cannot write " + file);
-    std::string text = tsql::Render(PickerLevelSql("blankovar_functions", true, 0, ""), tsql::Dialect::PostgreSQL) +
-                       ";\n";
+    std::string text =
+        tsql::Render(PickerLevelSql("blankovar_functions", true, 0, ""), tsql::Dialect::PostgreSQL) + ";\n";
     for (const auto& row : folders.rows)
         text += tsql::Render(PickerLevelSql("blankovar_functions", true, std::atoi(row[0].c_str()), ""),
                              tsql::Dialect::PostgreSQL) +

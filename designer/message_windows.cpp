@@ -41,15 +41,14 @@ BOOL CR_ErrorMessage::OnInitDialog()
     SetWindowTextA(m_hWnd, "Сообщение об ошибке");
     PlaceDialog(m_hWnd, kWidth, kHeight);
     for (int id : {kServerTextId, kPlaceId, kSourceId}) {
-        HWND box = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
-                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 9,
-                                   118, 100, 53, m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr,
-                                   nullptr);
+        HWND box = CreateWindowExA(
+            WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY,
+            9, 118, 100, 53, m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
         if (box)
             SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont(8)), FALSE);
     }
-    m_handledBox = MakeDialogCheckBox(this, kHandledId, "Сообщение обработано", "Признак того, что сообщение обработано",
-                                      15, 475, 240, 27, m_handled != 0);
+    m_handledBox = MakeDialogCheckBox(this, kHandledId, "Сообщение обработано",
+                                      "Признак того, что сообщение обработано", 15, 475, 240, 27, m_handled != 0);
     m_ok = MakeDialogButton(this, IDOK, "Ввести", "Ввести выражение", kPictureOk, 0, 0, 90, 27);
     m_cancel = MakeDialogButton(this, IDCANCEL, "Отмена", "Выйти без сохранения", kPictureCancel, 0, 0, 90, 27);
     RECT client{};
@@ -195,8 +194,7 @@ void CR_DemoInfo::OnDraw(CGDC* dc, const RECT& client, const RECT&)
         DeleteDC(source);
     }
     // The captions of the values, then the values at x 350.
-    const char* captions[] = {"Версия программы:", "Версия базы данных:", "Сервер:", "База данных:",
-                              "Пользователь:"};
+    const char* captions[] = {"Версия программы:", "Версия базы данных:", "Сервер:", "База данных:", "Пользователь:"};
     const int rows[] = {18, 52, 120, 154, 188};
     std::vector<DialogLabel> labels;
     for (size_t i = 0; i < 5; ++i) {

@@ -121,9 +121,9 @@ BOOL CR_DictionaryCard::OnInitDialog()
     ::GetClientRect(m_hWnd, &client);
     m_buttons.push_back({IDOK, MakeDialogButton(this, IDOK, "Ввод", "Подтвердить ввод данных", kPictureOk,
                                                 client.right - 170, 220, 75, 27)});
-    m_buttons.push_back({IDCANCEL, MakeDialogButton(this, IDCANCEL, "Выход",
-                                                    "Закрыть окно (отказаться от ввода данных)", kPictureCancel,
-                                                    client.right - 90, 220, 80, 27)});
+    m_buttons.push_back(
+        {IDCANCEL, MakeDialogButton(this, IDCANCEL, "Выход", "Закрыть окно (отказаться от ввода данных)",
+                                    kPictureCancel, client.right - 90, 220, 80, 27)});
     // A row that cannot be read closes the card before it is shown.
     bool loaded = m_database != nullptr;
     if (loaded) {
@@ -380,10 +380,11 @@ std::string CR_EditConcept::UpdateSql() const
 {
     const int fieldFlag = m_kind == 0 && !m_field.IsBlank() ? 1 : 0;
     const CString& expression = m_kind == 1 ? m_expression : m_kind == 2 ? m_sql : CString();
-    return "UPDATE " + std::string(m_table.GetText()) + " SET \t\tname\t\t= '" + Quoted(m_name) + "', \t\te_type\t= " +
-           CardNumber(StoredType(m_kind)) + ",\t\tf_field\t= " + CardNumber(fieldFlag) + ",\t\tfname\t= '" +
-           Quoted(m_field) + "',\t\texpr_\t= '" + Quoted(expression) + "',\t\tdefault_\t= '" + Quoted(m_initial) +
-           "',\t\tnote\t\t= '" + Quoted(m_comment) + "' WHERE identity_column=" + CardNumber(m_identity);
+    return "UPDATE " + std::string(m_table.GetText()) + " SET \t\tname\t\t= '" + Quoted(m_name) +
+           "', \t\te_type\t= " + CardNumber(StoredType(m_kind)) + ",\t\tf_field\t= " + CardNumber(fieldFlag) +
+           ",\t\tfname\t= '" + Quoted(m_field) + "',\t\texpr_\t= '" + Quoted(expression) + "',\t\tdefault_\t= '" +
+           Quoted(m_initial) + "',\t\tnote\t\t= '" + Quoted(m_comment) +
+           "' WHERE identity_column=" + CardNumber(m_identity);
 }
 
 BOOL CR_EditConcept::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -404,8 +405,7 @@ BOOL CR_EditConcept::OnCommand(WPARAM wParam, LPARAM lParam)
 
 // ---- the user-function card ----
 
-CR_EditFunction::CR_EditFunction(CGWnd* parent, CDatabase* database, int32_t identity, int32_t folder,
-                                 int32_t copyFrom)
+CR_EditFunction::CR_EditFunction(CGWnd* parent, CDatabase* database, int32_t identity, int32_t folder, int32_t copyFrom)
     : CR_DictionaryCard(parent, database, identity, folder, copyFrom)
 {}
 
@@ -429,9 +429,8 @@ void CR_EditFunction::CreateControls()
 bool CR_EditFunction::LoadRow(int32_t identity)
 {
     CTable row;
-    const std::string sql =
-        "SELECT description_, text_, note, parent FROM blankovar_functions WHERE identity_column=" +
-        CardNumber(identity);
+    const std::string sql = "SELECT description_, text_, note, parent FROM blankovar_functions WHERE identity_column=" +
+                            CardNumber(identity);
     if (!row.CreateFromQuery(sql.c_str(), m_database, nullptr, true) || row.GetRecCount() < 1)
         return false;
     row.BeginScan();

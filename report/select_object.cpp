@@ -72,9 +72,10 @@ std::string PickerLevelSql(const char* table, bool functions, int32_t parent, co
     const std::string p = Decimal(parent);
     // A function shows its declaration; a folder of functions has none and
     // shows its name.
-    std::string sql = std::string("SELECT identity_column AS ic, ") +
-                      (functions ? "CASE WHEN folder = 1 OR description_ = '' THEN name ELSE description_ END AS " : "") +
-                      " name, folder FROM " + table + " WHERE ";
+    std::string sql =
+        std::string("SELECT identity_column AS ic, ") +
+        (functions ? "CASE WHEN folder = 1 OR description_ = '' THEN name ELSE description_ END AS " : "") +
+        " name, folder FROM " + table + " WHERE ";
     if (filter && *filter)
         sql += "folder = 0 AND UPPER(name) LIKE UPPER('%" + PickerLikeText(filter) + "%') ESCAPE '!'";
     else
@@ -142,8 +143,8 @@ BOOL CR_SelectObject::OnInitDialog()
     m_copy = MakeDialogButton(this, kCopyId, nullptr, "Копировать объект", 96, 85, 10, 23, 23);
     m_delete = MakeDialogButton(this, kDeleteId, nullptr, "Удалить объект", 30, 110, 10, 23, 23);
     m_filterBox = MakeDialogTextBox(this, kFilterBoxId, 0, 10, 100);
-    m_filterButton = MakeDialogButton(this, kFilterButtonId, nullptr, "Установить фильтр", kPictureNoFilter, 0, 10,
-                                      23, 23);
+    m_filterButton =
+        MakeDialogButton(this, kFilterButtonId, nullptr, "Установить фильтр", kPictureNoFilter, 0, 10, 23, 23);
     m_kindBox = MakeDialogCombo(this, kKindId, 10, kClientHeight - 36, 200, 120);
     for (const char* text : {"Выбор понятия", "Выбор функции", "Выбор объекта"})
         AddComboRow(*m_kindBox, text);
@@ -570,8 +571,8 @@ void CR_SelectObject::DeleteItem()
     const CString question =
         folder ? CString("При удалении папки, все содержимое перейдет в родительскую папку\nПродолжить?")
                : CString("Удалить '") + ItemText(item) + "' ?";
-    if (MessageBoxA(m_hWnd, question, folder ? "Удаление папки" : "Удаление элемента",
-                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (MessageBoxA(m_hWnd, question, folder ? "Удаление папки" : "Удаление элемента", MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
         return;
     const std::string table = Table().GetText();
     const std::string id = Decimal(static_cast<int32_t>(value));
@@ -608,8 +609,8 @@ void CR_SelectObject::DeleteItem()
     SendMessageA(m_tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(parent));
     std::set<int32_t> seen;
     InsertLevel(static_cast<int32_t>(parentValue), grand, seen);
-    for (auto* child =
-             reinterpret_cast<HTREEITEM>(SendMessageA(m_tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(grand)));
+    for (auto* child = reinterpret_cast<HTREEITEM>(
+             SendMessageA(m_tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(grand)));
          child; child = reinterpret_cast<HTREEITEM>(
                     SendMessageA(m_tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
         if (ItemValue(child) == parentValue) {

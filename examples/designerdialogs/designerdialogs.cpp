@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "core/odbc/database.h"
 #include "examples/example_main.h"
 #include "platform/kernel/msgbox.h"
 #include "report/calculations_dialog.h"
 #include "report/cell_properties.h"
 #include "report/dialog_frame.h"
+#include "report/dictionary_cards.h"
 #include "report/expression_entry.h"
 #include "report/find_replace.h"
 #include "report/report_settings.h"
-#include "report/dictionary_cards.h"
 #include "report/select_object.h"
-#include "core/odbc/database.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
 

@@ -83,8 +83,8 @@ std::string Dump(const CR_SelectObject& picker, HTREEITEM item)
     HWND tree = picker.Tree();
     std::vector<std::string> children;
     int count = 0;
-    for (auto* child =
-             reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+    for (auto* child = reinterpret_cast<HTREEITEM>(
+             SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
          child; child = reinterpret_cast<HTREEITEM>(
                     SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
         ++count;
@@ -110,8 +110,7 @@ std::vector<std::string> Children(const CR_SelectObject& picker, const char* par
 {
     std::vector<std::string> out;
     HWND tree = picker.Tree();
-    std::vector<HTREEITEM> stack{
-        reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
+    std::vector<HTREEITEM> stack{reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
     while (!stack.empty()) {
         HTREEITEM item = stack.back();
         stack.pop_back();
@@ -161,12 +160,11 @@ protected:
     int32_t Row(const char* table, const char* name, int32_t parent, bool folder, const char* description = "")
     {
         CTable made;
-        const std::string sql = std::string("INSERT INTO ") + table + " (name, parent, folder" +
-                                (std::string(table) == "blankovar_functions" ? ", description_" : "") +
-                                ") VALUES ('" + name + "'," + std::to_string(parent) + "," + (folder ? "1" : "0") +
-                                (std::string(table) == "blankovar_functions" ? std::string(",'") + description + "'"
-                                                                              : std::string()) +
-                                ")";
+        const std::string sql =
+            std::string("INSERT INTO ") + table + " (name, parent, folder" +
+            (std::string(table) == "blankovar_functions" ? ", description_" : "") + ") VALUES ('" + name + "'," +
+            std::to_string(parent) + "," + (folder ? "1" : "0") +
+            (std::string(table) == "blankovar_functions" ? std::string(",'") + description + "'" : std::string()) + ")";
         EXPECT_TRUE(made.CreateFromQuery(sql.c_str(), &db, nullptr, true)) << sql << db.GetErrorText().GetText();
         made.BeginScan();
         CEvalValue id;
@@ -290,10 +288,8 @@ TEST_F(Dictionaries, OkTakesEntriesOnlyAndTheButtonsFollowTheSelection)
             const char* text;
             bool ok, change, copy;
         } cases[] = {
-            {"Функции", false, false, false},
-            {"Предопределенные функции", false, false, false},
-            {"ABS(Число)", true, false, false},
-            {"Папка", false, true, false},
+            {"Функции", false, false, false},   {"Предопределенные функции", false, false, false},
+            {"ABS(Число)", true, false, false}, {"Папка", false, true, false},
             {"F1 (X)", true, true, true},
         };
         for (const Case& c : cases) {
@@ -347,8 +343,7 @@ TEST_F(Dictionaries, FoldersAreAddedRenamedAndDeletedIntoTheirParent)
         boxes.answers = {IDNO, IDYES};
         ASSERT_TRUE(p.SelectText("Внутренняя"));
         Click(h, CR_SelectObject::kDeleteId);
-        EXPECT_EQ(Query("SELECT COUNT(*) FROM sprconcepts WHERE name = 'Внутренняя'"),
-                  (std::vector<std::string>{"1"}));
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM sprconcepts WHERE name = 'Внутренняя'"), (std::vector<std::string>{"1"}));
         Click(h, CR_SelectObject::kDeleteId);
         EXPECT_EQ(boxes.shown.back().caption, "Удаление папки");
         EXPECT_EQ(Query("SELECT name, parent FROM sprconcepts WHERE name = '@Вложенное' OR name = 'Внутренняя'"),
@@ -371,12 +366,14 @@ TEST_F(Dictionaries, AFailedDeleteShowsTheErrorAndKeepsRowsAndTree)
     const int32_t outer = Row("blankovar_classes", "Папка", 0, true);
     Row("blankovar_classes", "Склад", outer, false);
     testsupport::OdbcSession session(connect);
-    ASSERT_TRUE(session.Run("CREATE OR REPLACE FUNCTION dbo.refuse_delete() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                            "BEGIN RAISE EXCEPTION 'delete refused'; END $$")
+    ASSERT_TRUE(session
+                    .Run("CREATE OR REPLACE FUNCTION dbo.refuse_delete() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                         "BEGIN RAISE EXCEPTION 'delete refused'; END $$")
                     .ok);
     ASSERT_TRUE(session.Run("DROP TRIGGER IF EXISTS refuse ON dbo.blankovar_classes").ok);
-    ASSERT_TRUE(session.Run("CREATE TRIGGER refuse BEFORE DELETE ON dbo.blankovar_classes FOR EACH ROW EXECUTE "
-                            "FUNCTION dbo.refuse_delete()")
+    ASSERT_TRUE(session
+                    .Run("CREATE TRIGGER refuse BEFORE DELETE ON dbo.blankovar_classes FOR EACH ROW EXECUTE "
+                         "FUNCTION dbo.refuse_delete()")
                     .ok);
     Picker d(&owner, 2);
     d.step = [&](Picker& p) {
@@ -401,13 +398,13 @@ TEST_F(Dictionaries, FoldersInACycleAreDrawnOnce)
     const int32_t b = Row("blankovar_classes", "B", a, true);
     Row("blankovar_classes", "В B", b, false);
     // A's parent becomes B: A and B each other's parents; C its own.
-    ASSERT_TRUE(db.ExecuteSQL(("UPDATE blankovar_classes SET parent=" + std::to_string(b) +
-                               " WHERE identity_column=" + std::to_string(a))
-                                  .c_str()));
+    ASSERT_TRUE(db.ExecuteSQL(
+        ("UPDATE blankovar_classes SET parent=" + std::to_string(b) + " WHERE identity_column=" + std::to_string(a))
+            .c_str()));
     const int32_t c = Row("blankovar_classes", "C", 0, true);
-    ASSERT_TRUE(db.ExecuteSQL(("UPDATE blankovar_classes SET parent=" + std::to_string(c) +
-                               " WHERE identity_column=" + std::to_string(c))
-                                  .c_str()));
+    ASSERT_TRUE(db.ExecuteSQL(
+        ("UPDATE blankovar_classes SET parent=" + std::to_string(c) + " WHERE identity_column=" + std::to_string(c))
+            .c_str()));
     Row("blankovar_classes", "Корень", 0, false);
     Picker d(&owner, 2);
     d.step = [&](Picker& p) {

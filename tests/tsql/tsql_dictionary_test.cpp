@@ -42,10 +42,12 @@ TEST(TsqlDictionary, StatementsRunOnPostgres)
     ASSERT_TRUE(session.connected()) << session.error();
     auto run = [&](const char* sql) { return session.Run(tsql::Render(sql, Dialect::PostgreSQL)); };
     for (const char* table : {"blankovar_functions", "sprconcepts", "blankovar_classes"}) {
-        const auto first = run((std::string("INSERT INTO ") + table + " (name, parent, folder) VALUES ('d1',0,1)").c_str());
+        const auto first =
+            run((std::string("INSERT INTO ") + table + " (name, parent, folder) VALUES ('d1',0,1)").c_str());
         ASSERT_TRUE(first.ok) << table << ": " << first.error;
         ASSERT_EQ(first.rows.size(), 1u) << table;
-        const auto second = run((std::string("INSERT INTO ") + table + " (parent) VALUES (" + first.rows[0][0] + ")").c_str());
+        const auto second =
+            run((std::string("INSERT INTO ") + table + " (parent) VALUES (" + first.rows[0][0] + ")").c_str());
         ASSERT_TRUE(second.ok) << second.error;
         ASSERT_EQ(second.rows.size(), 1u);
         EXPECT_GT(std::stoi(second.rows[0][0]), std::stoi(first.rows[0][0])) << table;
@@ -63,10 +65,10 @@ TEST(TsqlDictionary, StatementsRunOnPostgres)
         ASSERT_TRUE(level.ok) << level.error;
         EXPECT_GE(level.rows.size(), 2u);
     }
-    const auto about = run(
-        "SELECT (SELECT MAX(value) FROM param WHERE param= 'DATABASEVERSION') AS dbversion, @@SERVERNAME AS "
-        "servername, DB_NAME() AS db_name, ISNULL((SELECT name FROM username WHERE code= SUSER_SNAME( )), "
-        "SUSER_SNAME( ) ) AS username");
+    const auto about =
+        run("SELECT (SELECT MAX(value) FROM param WHERE param= 'DATABASEVERSION') AS dbversion, @@SERVERNAME AS "
+            "servername, DB_NAME() AS db_name, ISNULL((SELECT name FROM username WHERE code= SUSER_SNAME( )), "
+            "SUSER_SNAME( ) ) AS username");
     ASSERT_TRUE(about.ok) << about.error;
     ASSERT_EQ(about.rows.size(), 1u);
     EXPECT_FALSE(about.rows[0][1].empty());
@@ -80,17 +82,19 @@ TEST(TsqlDictionary, EscapedLikeMatchesLiterally)
     testsupport::OdbcSession session(testsupport::PgConnect());
     ASSERT_TRUE(session.connected()) << session.error();
     ASSERT_TRUE(session.Run("DELETE FROM blankovar_functions WHERE name LIKE 'esc%'").ok);
-    ASSERT_TRUE(session.Run("INSERT INTO blankovar_functions (name) VALUES ('esc 50%'), ('esc 500'), ('esc a_b'), "
-                            "('esc axb'), ('esc [x]'), ('esc O''Brien')")
+    ASSERT_TRUE(session
+                    .Run("INSERT INTO blankovar_functions (name) VALUES ('esc 50%'), ('esc 500'), ('esc a_b'), "
+                         "('esc axb'), ('esc [x]'), ('esc O''Brien')")
                     .ok);
     const struct {
         const char* pattern;
         const char* found;
     } cases[] = {{"%0!%%", "esc 50%"}, {"%a!_b%", "esc a_b"}, {"%![x]%", "esc [x]"}, {"%O''B%", "esc O'Brien"}};
     for (const auto& c : cases) {
-        const auto rows = session.Run(tsql::Render(std::string("SELECT name FROM blankovar_functions WHERE name LIKE '") +
-                                                       c.pattern + "' ESCAPE '!' ORDER BY name",
-                                                   Dialect::PostgreSQL));
+        const auto rows =
+            session.Run(tsql::Render(std::string("SELECT name FROM blankovar_functions WHERE name LIKE '") + c.pattern +
+                                         "' ESCAPE '!' ORDER BY name",
+                                     Dialect::PostgreSQL));
         ASSERT_TRUE(rows.ok) << rows.error;
         EXPECT_EQ(rows.rows, (testsupport::Rows{{c.found}})) << c.pattern;
     }
