@@ -155,6 +155,7 @@ BOOL CBlankovarApp::InitInstance()
     }
     if (!PrepareSession())
         return false;
+    InstallDesignerDialogHost();
     if (!m_switches.preview && !m_switches.print && !m_switches.templateCode.IsBlank()) {
         LoadPickerLists();
         RebuildCompletionList();

@@ -19,7 +19,13 @@ public:
     CDatabase* Connection() override
     {
         CBlankovarApp* app = DesignerApp();
-        return app ? &app->Database() : nullptr;
+        return app && app->Database().IsOpen() ? &app->Database() : nullptr;
+    }
+
+    CString ConceptsTable() override
+    {
+        CBlankovarApp* app = DesignerApp();
+        return app ? app->ConceptsTable() : DesignerDialogHost::ConceptsTable();
     }
 
     // Dictionaries (4): name shown, code kept; views (3) and connections

@@ -2,6 +2,8 @@
 
 #include "core/logs/errorlog.h"
 #include "designer/mainframe.h"
+#include "designer/message_windows.h"
+#include "platform/kernel/msgbox.h"
 #include "platform/window/stdctrls.h"
 #include "ui/controls/listbox/listbox.h"
 #include "ui/framework/frame.h"
@@ -66,11 +68,33 @@ void CBv_DockErrorList::Refresh()
         ::InvalidateRect(m_list->GetSafeHwnd(), nullptr, TRUE);
 }
 
-void CBv_DockErrorList::OnRowDoubleClick(int)
+void CBv_DockErrorList::OnRowDoubleClick(int row)
 {
-    // The message window comes with the dictionaries' dialogs.
-    if (auto* frame = dynamic_cast<CBv_MainFrame*>(GetParentFrame()))
-        frame->ShowNotBuilt();
+    const CErrorLogEntry* entry = m_log ? m_log->GetAt(row) : nullptr;
+    if (!entry)
+        return;
+    CR_ErrorMessage window(this, entry);
+    window.m_handled = IsAcknowledged(row) ? 1 : 0;
+    if (RunMessageWindow(window) == IDOK)
+        SetAcknowledged(row, window.m_handled != 0);
+}
+
+INT_PTR CBv_DockErrorList::RunMessageWindow(CR_ErrorMessage& window)
+{
+    return window.DoModal();
+}
+
+void CBv_DockErrorList::SetAcknowledged(int row, bool on)
+{
+    if (on)
+        m_acknowledged.insert(row);
+    else
+        m_acknowledged.erase(row);
+    if (m_list && row >= 0 && row < m_list->GetCount()) {
+        m_list->SetItemPicture(RowPicture(row), row, false);
+        if (m_list->GetSafeHwnd())
+            ::InvalidateRect(m_list->GetSafeHwnd(), nullptr, TRUE);
+    }
 }
 
 BOOL CBv_DockErrorList::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -10,6 +10,7 @@
 
 class CCListBox;
 class CErrorLog;
+class CR_ErrorMessage;
 
 class CBv_DockErrorList : public CDockControl {
 public:
@@ -28,12 +29,16 @@ public:
     // The row's text and picture as the list shows them.
     static CString RowText(const CErrorLog& log, int index);
     int RowPicture(int index) const;
-    // A double click on a row: the message window (the caller shows the
-    // stand-in until it exists).
+    // A double click on a row: the message window on its entry; OK stores
+    // the handled mark and the row's picture follows it.
     virtual void OnRowDoubleClick(int row);
+    bool IsAcknowledged(int row) const { return m_acknowledged.count(row) != 0; }
+    void SetAcknowledged(int row, bool on);
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Runs the message window; tests answer it.
+    virtual INT_PTR RunMessageWindow(CR_ErrorMessage& window);
 
 private:
     CErrorLog* m_log = nullptr;

@@ -4,6 +4,7 @@
 #include "designer/app.h"
 #include "designer/childframe.h"
 #include "designer/errorlist.h"
+#include "designer/message_windows.h"
 #include "platform/window/winuser.h"
 #include "report/reportview.h"
 #include "report/templateview.h"
@@ -375,7 +376,9 @@ void CBv_MainFrame::OnCheckEditBox()
 
 void CBv_MainFrame::OnAbout()
 {
-    ShowNotBuilt();
+    CBlankovarApp* app = GetBlankovarApp();
+    CR_DemoInfo about(this, app ? &app->Database() : nullptr, TAVRO_DESIGNER_VERSION);
+    about.DoModal();
 }
 
 void CBv_MainFrame::OnRebuildToolBars()

@@ -23,6 +23,7 @@ const struct {
     {136, RT_BITMAP, "136.bmp"},      // the main menu's items
     {172, RT_BITMAP, "172.bmp"},      // the error list's levels
     {149, RT_BITMAP, "149.bmp"},      // the template dialog's folders and templates
+    {179, RT_BITMAP, "179.bmp"},      // the about box's picture
 };
 
 }  // namespace

@@ -45,6 +45,9 @@ public:
     // The name of a stored report the user picks; false when none was
     // picked. Here it says that choosing is not available.
     virtual bool ChooseReport(CGWnd* parent, CString& name);
+    // The application's concepts table (sprconcepts or
+    // blankovar_concepts); "blankovar_concepts" here.
+    virtual CString ConceptsTable() { return "blankovar_concepts"; }
 };
 
 // The host in force: the one set last, else the default above.

@@ -10,6 +10,7 @@
 #include "platform/kernel/winerror.h"
 #include "report/dialog_frame.h"
 #include "report/find_replace.h"
+#include "report/select_object.h"
 #include "ui/controls/button/button.h"
 #include "ui/editor/editorsetup.h"
 #include "ui/framework/dc.h"
@@ -344,13 +345,12 @@ BOOL CR_EnterText::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     return CGDialog::OnNotify(wParam, lParam, result);
 }
 
-CString CR_EnterText::ChooseObject(int)
+CString CR_EnterText::ChooseObject(int mode)
 {
-    // The picker of concepts, functions and objects is not part of this
-    // build.
-    MessageBoxA(m_hWnd, "Выбор понятий, функций и объектов не входит в эту сборку.", "Ввод выражения.",
-                MB_OK | MB_ICONINFORMATION);
-    return CString();
+    CR_SelectObject picker(this, mode);
+    if (picker.DoModal() != IDOK || picker.m_result.IsBlank())
+        return CString();
+    return picker.m_result;
 }
 
 void CR_EnterText::InsertAtSelection(const char* text)

@@ -155,6 +155,8 @@ BOOL CR_GetString::OnInitDialog()
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     m_box = MakeDialogTextBox(this, kValueId, 10, 35, m_width - 27, nullptr);
+    if (m_maxLength > 0)
+        m_box->SetMaxLength(m_maxLength);
     m_ok = MakeDialogButton(this, IDOK, "Ввод", "Подтвердить ввод данных", kPictureOk, client.right - 170, 65, 75, 27);
     m_cancel = MakeDialogButton(this, IDCANCEL, "Выход", "Закрыть окно (отказаться от ввода данных)", kPictureCancel,
                                 client.right - 90, 65, 80, 27);

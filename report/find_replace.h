@@ -78,6 +78,7 @@ public:
     CString m_title;
     CString m_prompt;
     int m_width;
+    int m_maxLength = 0;  // characters the box takes; 0 no limit
 
 protected:
     BOOL OnInitDialog() override;

@@ -281,7 +281,18 @@ bool CEvalClass::Save(CDatabase* database, int32_t parent)
     if (!database || !database->IsOpen() || IsBlankText(m_name))
         return false;
     const CString name = SqlLiteralText(m_name);
-    if (m_identity == 0) {
+    // A new row is inserted and filled in one transaction: a failure leaves
+    // no row with only its parent set (the driver does not abort a failed
+    // transaction, so the rollback is the code's own).
+    const bool inserting = m_identity == 0;
+    const auto fail = [&] {
+        if (inserting) {
+            database->ExecuteSQL("ROLLBACK TRANSACTION");
+            m_identity = 0;
+        }
+        return false;
+    };
+    if (inserting) {
         CTable existing;
         if (!existing.CreateFromQuery(CString("SELECT identity_column FROM blankovar_classes WHERE name= '") + name +
                                           "'",
@@ -290,6 +301,8 @@ bool CEvalClass::Save(CDatabase* database, int32_t parent)
             return false;
         char number[16];
         std::snprintf(number, sizeof number, "%d", parent);
+        if (!database->ExecuteSQL("BEGIN TRANSACTION"))
+            return false;
         // The new row's identity comes back as the statement's one row
         // (RETURNING on PostgreSQL); other sources read it by the name,
         // which is the new row's alone.
@@ -300,20 +313,20 @@ bool CEvalClass::Save(CDatabase* database, int32_t parent)
                 !QueryFirstRow(database,
                                CString("SELECT identity_column FROM blankovar_classes WHERE name= '") + name + "'",
                                inserted))
-                return false;
+                return fail();
         } else if (!QueryFirstRow(
                        database,
                        CString("INSERT INTO blankovar_classes (name, parent) OUTPUT INSERTED.identity_column "
                                "VALUES ('") +
                            name + "'," + number + ")",
                        inserted)) {
-            return false;
+            return fail();
         }
         CEvalValue id;
         inserted.GetFieldAsValue(0, &id);
         m_identity = id.GetInt();
         if (m_identity == 0)
-            return false;
+            return fail();
     }
     char identity[16];
     std::snprintf(identity, sizeof identity, "%d", m_identity);
@@ -322,7 +335,9 @@ bool CEvalClass::Save(CDatabase* database, int32_t parent)
                         "',methods\t= '" + MethodsText() + "',connection_= '" + SqlLiteralText(m_connectionName) +
                         "',note\t\t= '" + SqlLiteralText(m_note) + "',folder\t\t= 0 WHERE identity_column=" + identity;
     CRecordset recordset(database);
-    return recordset.ExecuteNoResult(sql, "Ошибка записи описания класса");
+    if (!recordset.ExecuteNoResult(sql, "Ошибка записи описания класса"))
+        return fail();
+    return !inserting || database->ExecuteSQL("COMMIT TRANSACTION") || fail();
 }
 
 CClassLibrary::~CClassLibrary() = default;

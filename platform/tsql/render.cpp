@@ -33,6 +33,8 @@ const Rule kRules[] = {
     {"session options", RenderSetOptions},
     {"CHARINDEX", RenderCharIndex},
     {"OUTPUT INSERTED", RenderOutputInserted},
+    {"@@SERVERNAME", RenderServerName},
+    {"identity of dictionary inserts", RenderDictionaryInserts},
     {"joined DELETE and UPDATE", RenderJoinedChanges},
     {"EXECUTE", RenderExecute},
     {"aliased DELETE and UPDATE", RenderAliasedChanges},

@@ -48,6 +48,12 @@ void RenderCharIndex(Tokens& tokens);
 // UPDATE ... SET ... OUTPUT INSERTED.column WHERE ... -> the statement with
 // RETURNING column [AS alias]: the new row's key, the updated value.
 void RenderOutputInserted(Tokens& tokens);
+// @@SERVERNAME -> the cluster's configured name, else the server's address.
+void RenderServerName(Tokens& tokens);
+// INSERT INTO <dictionary table> (...) VALUES (...) -> the same with
+// RETURNING identity_column (sprconcepts, blankovar_concepts,
+// blankovar_functions, blankovar_classes).
+void RenderDictionaryInserts(Tokens& tokens);
 // A batch "DECLARE @v type; SELECT @v = expression; statement": the
 // statement alone, each @v replaced by the expression cast to the type.
 void RenderDeclaredValues(Tokens& tokens);

@@ -18,6 +18,7 @@
 #include "designer/childframe.h"
 #include "designer/errorlist.h"
 #include "designer/mainframe.h"
+#include "designer/message_windows.h"
 #include "designer/panes.h"
 #include "designer/printsettings.h"
 #include "designer/saveopen.h"
@@ -93,10 +94,31 @@ TEST_F(Windows, ExportsWithoutAReportSayWhy)
     frame->OnExportCommand(40094);
     ASSERT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(app.messages[0], "Запуск Excel/Internet explorer: Нет активного отчета");
-    // The about box and the error message window are not in this build.
+    // The about command opens the about box (closed here by a message
+    // taken in its loop).
+    struct Closer : CGWnd {
+        std::string seen;
+        int tries = 0;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_APP + 7) {
+                if (auto* about = dynamic_cast<CR_DemoInfo*>(CGWnd::FromHandle(FindWindowA(nullptr, "О программе")))) {
+                    seen = about->Values()[3].GetText();
+                    about->EndDialog(IDOK);
+                } else if (++tries < 200) {
+                    PostMessageA(m_hWnd, message, wParam, lParam);
+                }
+                return 0;
+            }
+            return CGWnd::WindowProc(message, wParam, lParam);
+        }
+    } closer;
+    ASSERT_TRUE(closer.CreateEx(0, "closer", WS_POPUP, 0, 0, 10, 10, nullptr, 0, nullptr, nullptr));
+    PostMessageA(closer.m_hWnd, WM_APP + 7, 0, 0);
     SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, 57664, 0);
-    ASSERT_EQ(app.messages.size(), 2u);
-    EXPECT_NE(app.messages[1].find("Окно не входит в эту сборку."), std::string::npos);
+    EXPECT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(closer.seen, "designer_windows");
+    closer.DestroyWindow();
 }
 
 TEST_F(Windows, NewTemplateIsSavedUnderTheAskedNameAndKeepsItsCode)

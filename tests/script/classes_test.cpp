@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/tables/table.h"
 #include "core/text/cstring.h"
 #include "directory_fixture.h"
 #include "net/debugvaluetree.h"
@@ -187,6 +188,29 @@ TEST_P(ClassTest, SavedClassIsReadBackTheSame)
     EXPECT_EQ(p->initialValue, CString("'a#b'"));
     EXPECT_EQ(p->propertyClass, keep);
     delete fresh;
+}
+
+// A new class whose values cannot be written leaves no row behind.
+TEST_P(ClassTest, AFailedSaveOfANewClassLeavesNoRow)
+{
+    if (db.GetDialect() != tsql::Dialect::PostgreSQL)
+        GTEST_SKIP() << "only PostgreSQL checks the column's length";
+    const auto rows = [&] {
+        CTable count;
+        EXPECT_TRUE(count.CreateFromQuery("SELECT identity_column FROM blankovar_classes", &db, nullptr, true));
+        return count.GetRecCount();
+    };
+    const auto before = rows();
+    CEvalClass broken(&ev.Classes());
+    broken.m_name = "BROKEN";
+    broken.m_connectionName = std::string(150, 'c').c_str();
+    EXPECT_FALSE(broken.Save(&db, 0));
+    EXPECT_EQ(broken.m_identity, 0);
+    EXPECT_EQ(rows(), before);
+    // The same class saves once it fits.
+    broken.m_connectionName = "c";
+    EXPECT_TRUE(broken.Save(&db, 0));
+    EXPECT_NE(broken.m_identity, 0);
 }
 
 INSTANTIATE_CONTEXT_TESTS(ClassTest);

@@ -1,0 +1,108 @@
+// The designer's dictionaries as a person meets them: the choose button of
+// an expression window opens the picker, a filter narrows the functions
+// and a double click inserts one; the designer's about box opens from its
+// help menu and closes with its OK button.
+#include "platform/kernel/codepage.h"
+#include "support/odbc_query.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using x11test::U;
+
+class X11Dictionaries : public x11test::X11ProgramTest {
+protected:
+    void SetUp() override
+    {
+        X11ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        dir = testsupport::TempDir();
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        setenv("TAVRO_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
+        testsupport::UseTestOdbcIni();
+        connect = testsupport::PgConnect();
+    }
+    std::optional<x11test::ScreenWindow> WaitForWindow(const char* title)
+    {
+        std::optional<x11test::ScreenWindow> found;
+        WaitFor([&] { return (found = FindTitled(U(title))).has_value(); }, 30);
+        return found;
+    }
+    bool Gone(const char* title)
+    {
+        return WaitFor([&] { return !FindTitled(U(title)).has_value(); }, 30);
+    }
+    void Shot(const char* name)
+    {
+        if (const char* shots = getenv("TAVRO_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
+    }
+    bool Click(const x11test::ScreenWindow& w, int x, int y, int clicks = 1)
+    {
+        return Shell("xdotool mousemove " + std::to_string(w.rect.left + x) + " " + std::to_string(w.rect.top + y) +
+                     " sleep 0.3 click --repeat " + std::to_string(clicks) + " --delay 80 1");
+    }
+    std::string dir, connect;
+};
+
+}  // namespace
+
+TEST_F(X11Dictionaries, TheChooseButtonInsertsAFunctionPickedByDoubleClick)
+{
+    const std::string output = dir + "/expression.txt";
+    ASSERT_TRUE(StartProgram(std::string(TAVRO_DESIGNERDIALOGS) + " expression --connect '" + connect + "'", output));
+    const auto editor = WaitForWindow("Ввод выражения.");
+    ASSERT_TRUE(editor) << testsupport::ReadFileBytes(output);
+    // The choose button's arrow, then "Выбрать функцию".
+    ASSERT_TRUE(Click(*editor, 92, 278));
+    Shot("dictionaries_choose_menu");
+    ASSERT_TRUE(Click(*editor, 177, 324));
+    const auto picker = WaitForWindow("Выбор понятия/функции");
+    ASSERT_TRUE(picker);
+    Shot("dictionaries_picker");
+    // The filter "ABS": the matching built-ins shown at once.
+    ASSERT_TRUE(Click(*picker, 423, 44));
+    ASSERT_TRUE(Shell("xdotool type --delay 40 ABS"));
+    ASSERT_TRUE(Click(*picker, 559, 45));
+    Shot("dictionaries_picker_filtered");
+    // A double click on "ABS(Число)" inserts it at the caret.
+    ASSERT_TRUE(Click(*picker, 106, 96, 2));
+    ASSERT_TRUE(Gone("Выбор понятия/функции"));
+    Shot("dictionaries_inserted");
+    ASSERT_TRUE(Click(*editor, 387, 278));
+    ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }));
+    EXPECT_NE(testsupport::ReadFileBytes(output).find("ABS(Число)СУММА(Продажи.Сумма) * 1.2"), std::string::npos)
+        << testsupport::ReadFileBytes(output);
+}
+
+TEST_F(X11Dictionaries, TheDesignersAboutBoxShowsTheConnection)
+{
+    const std::string output = dir + "/about.txt";
+    ASSERT_TRUE(StartProgram(std::string(TAVRO_BLANKOVAR) + " '/c" + connect + "'", output));
+    const auto main = WaitForWindow("Генератор отчетных форм Tavro");
+    ASSERT_TRUE(main) << testsupport::ReadFileBytes(output);
+    // The help menu (the last), its only item.
+    ASSERT_TRUE(Click(*main, 327, 9));
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(main->rect.left + 360) + " " +
+                      std::to_string(main->rect.top + 32)));
+    Shot("dictionaries_help_menu");
+    ASSERT_TRUE(Click(*main, 360, 32));
+    const auto about = WaitForWindow("О программе");
+    ASSERT_TRUE(about) << testsupport::ReadFileBytes(output);
+    Shot("dictionaries_about");
+    // OK: 63 x 27 at 72 and 39 from the client's right and bottom.
+    const int border = (about->rect.right - about->rect.left - 570) / 2;
+    ASSERT_TRUE(Click(*about, about->rect.right - about->rect.left - border - 72 + 30,
+                      about->rect.bottom - about->rect.top - border - 39 + 13));
+    EXPECT_TRUE(Gone("О программе"));
+    kill(programPid, SIGTERM);
+    EXPECT_TRUE(Gone("Генератор отчетных форм Tavro"));
+}
