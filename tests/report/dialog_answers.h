@@ -141,7 +141,7 @@ inline void Command(HWND dialog, int id, int code = 0)
 
 inline std::string Text(HWND dialog, int id)
 {
-    char text[300] = {};
+    char text[1024] = {};
     GetDlgItemTextA(dialog, id, text, sizeof text);
     return text;
 }

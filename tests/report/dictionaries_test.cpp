@@ -26,7 +26,7 @@
 
 namespace {
 
-void Click(HWND dialog, int id)
+void SendCommand(HWND dialog, int id)
 {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
@@ -40,13 +40,6 @@ bool MarkedEnabled(HWND dialog, int id)
 void SetText(HWND dialog, int id, const char* text)
 {
     SetDlgItemTextA(dialog, id, text);
-}
-
-std::string Text(HWND dialog, int id)
-{
-    char text[600] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
 }
 
 // The picker with its questions answered from queues.
@@ -238,7 +231,7 @@ TEST_F(Dictionaries, TreesMirrorTheFoldersWithBuiltInsFirst)
         EXPECT_EQ(Dump(p), "Понятия{@Итого}");
         p.ChooseKind(2);
         EXPECT_EQ(Dump(p), "Объекты{Склад}");
-        Click(p.m_hWnd, IDCANCEL);
+        SendCommand(p.m_hWnd, IDCANCEL);
     };
     EXPECT_EQ(d.DoModal(), IDCANCEL);
 }
@@ -255,7 +248,7 @@ TEST_F(Dictionaries, TheFilterLeavesMatchingBuiltInsAndAFlatListOfFunctions)
     Picker d(&owner, 1);
     d.step = [&](Picker& p) {
         SetText(p.m_hWnd, CR_SelectObject::kFilterBoxId, "ABS");
-        Click(p.m_hWnd, CR_SelectObject::kFilterButtonId);
+        SendCommand(p.m_hWnd, CR_SelectObject::kFilterButtonId);
         EXPECT_TRUE(p.FilterSet());
         const std::vector<std::string> builtIns = Children(p, "Предопределенные функции");
         ASSERT_FALSE(builtIns.empty());
@@ -265,14 +258,14 @@ TEST_F(Dictionaries, TheFilterLeavesMatchingBuiltInsAndAFlatListOfFunctions)
         EXPECT_EQ(Children(p, "Функции"),
                   (std::vector<std::string>{"ABSOLUTE ()", "MYABS (X)", "Предопределенные функции"}));
         // The button again clears the filter.
-        Click(p.m_hWnd, CR_SelectObject::kFilterButtonId);
+        SendCommand(p.m_hWnd, CR_SelectObject::kFilterButtonId);
         EXPECT_FALSE(p.FilterSet());
         EXPECT_EQ(Children(p, "Функции").size(), 6u);
         // Special characters match themselves.
         SetText(p.m_hWnd, CR_SelectObject::kFilterBoxId, "S_I");
-        Click(p.m_hWnd, CR_SelectObject::kFilterButtonId);
+        SendCommand(p.m_hWnd, CR_SelectObject::kFilterButtonId);
         EXPECT_EQ(Children(p, "Функции"), (std::vector<std::string>{"XS_IY ()", "Предопределенные функции"}));
-        Click(p.m_hWnd, IDCANCEL);
+        SendCommand(p.m_hWnd, IDCANCEL);
     };
     d.DoModal();
 }
@@ -301,16 +294,16 @@ TEST_F(Dictionaries, OkTakesEntriesOnlyAndTheButtonsFollowTheSelection)
         }
         // A folder cannot be chosen; the dialog stays.
         p.SelectText("Папка");
-        Click(h, IDOK);
+        SendCommand(h, IDOK);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text, "Нелья выбрать папку целиком");
         EXPECT_EQ(boxes.shown[0].caption, "Выбор...");
         // Built-ins cannot be changed, copied or deleted.
         p.SelectText("ABS(Число)");
         for (int id : {CR_SelectObject::kChangeId, CR_SelectObject::kCopyId, CR_SelectObject::kDeleteId})
-            Click(h, id);
+            SendCommand(h, id);
         EXPECT_EQ(boxes.shown.size(), 1u);
-        Click(h, IDOK);
+        SendCommand(h, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(d.m_result, CString("ABS(Число)"));
@@ -328,23 +321,23 @@ TEST_F(Dictionaries, FoldersAreAddedRenamedAndDeletedIntoTheirParent)
         HWND h = p.m_hWnd;
         // An entry selected: the folder lands in the entry's folder.
         ASSERT_TRUE(p.SelectText("@Рядом"));
-        Click(h, CR_SelectObject::kAddFolderId);
+        SendCommand(h, CR_SelectObject::kAddFolderId);
         EXPECT_EQ(Query("SELECT name, parent FROM sprconcepts WHERE name LIKE 'Новая%'"),
                   (std::vector<std::string>{"Новая O'Brien|" + std::to_string(outer)}));
         EXPECT_EQ(Dump(p), "Понятия{Внешняя{@Рядом,Внутренняя{@Вложенное},Новая O'Brien}}");
         // Renaming: cancelled, then done.
         ASSERT_TRUE(p.SelectText("Новая O'Brien"));
-        Click(h, CR_SelectObject::kChangeId);
-        Click(h, CR_SelectObject::kChangeId);
+        SendCommand(h, CR_SelectObject::kChangeId);
+        SendCommand(h, CR_SelectObject::kChangeId);
         EXPECT_EQ(p.asked.back(), "Новое название папки|Новая O'Brien");
         EXPECT_EQ(Query("SELECT name FROM sprconcepts WHERE name LIKE 'Другое%'"),
                   (std::vector<std::string>{"Другое имя"}));
         // Deleting the inner folder: its content moves up to the outer one.
         boxes.answers = {IDNO, IDYES};
         ASSERT_TRUE(p.SelectText("Внутренняя"));
-        Click(h, CR_SelectObject::kDeleteId);
+        SendCommand(h, CR_SelectObject::kDeleteId);
         EXPECT_EQ(Query("SELECT COUNT(*) FROM sprconcepts WHERE name = 'Внутренняя'"), (std::vector<std::string>{"1"}));
-        Click(h, CR_SelectObject::kDeleteId);
+        SendCommand(h, CR_SelectObject::kDeleteId);
         EXPECT_EQ(boxes.shown.back().caption, "Удаление папки");
         EXPECT_EQ(Query("SELECT name, parent FROM sprconcepts WHERE name = '@Вложенное' OR name = 'Внутренняя'"),
                   (std::vector<std::string>{"@Вложенное|" + std::to_string(outer)}));
@@ -353,10 +346,10 @@ TEST_F(Dictionaries, FoldersAreAddedRenamedAndDeletedIntoTheirParent)
         // An entry: asked by name.
         boxes.answers = {IDYES};
         ASSERT_TRUE(p.SelectText("@Рядом"));
-        Click(h, CR_SelectObject::kDeleteId);
+        SendCommand(h, CR_SelectObject::kDeleteId);
         EXPECT_EQ(boxes.shown.back().text, "Удалить '@Рядом' ?");
         EXPECT_EQ(Query("SELECT COUNT(*) FROM sprconcepts WHERE name = '@Рядом'"), (std::vector<std::string>{"0"}));
-        Click(h, IDCANCEL);
+        SendCommand(h, IDCANCEL);
     };
     d.DoModal();
 }
@@ -379,11 +372,11 @@ TEST_F(Dictionaries, AFailedDeleteShowsTheErrorAndKeepsRowsAndTree)
     d.step = [&](Picker& p) {
         boxes.answers = {IDYES};
         ASSERT_TRUE(p.SelectText("Папка"));
-        Click(p.m_hWnd, CR_SelectObject::kDeleteId);
+        SendCommand(p.m_hWnd, CR_SelectObject::kDeleteId);
         ASSERT_EQ(boxes.shown.size(), 2u);
         EXPECT_NE(boxes.shown[1].text.find("delete refused"), std::string::npos) << boxes.shown[1].text;
         EXPECT_EQ(Dump(p), "Объекты{Папка{Склад}}");
-        Click(p.m_hWnd, IDCANCEL);
+        SendCommand(p.m_hWnd, IDCANCEL);
     };
     d.DoModal();
     ASSERT_TRUE(session.Run("DROP TRIGGER refuse ON dbo.blankovar_classes").ok);
@@ -409,7 +402,7 @@ TEST_F(Dictionaries, FoldersInACycleAreDrawnOnce)
     Picker d(&owner, 2);
     d.step = [&](Picker& p) {
         EXPECT_EQ(Dump(p), "Объекты{Корень}");
-        Click(p.m_hWnd, IDCANCEL);
+        SendCommand(p.m_hWnd, IDCANCEL);
     };
     d.DoModal();
 }
@@ -428,15 +421,15 @@ TEST_F(Dictionaries, NewAndCopiedEntriesComeFromTheEditorIntoTheirFolder)
     };
     d.step = [&](Picker& p) {
         ASSERT_TRUE(p.SelectText("F1 (X)"));
-        Click(p.m_hWnd, CR_SelectObject::kAddId);
+        SendCommand(p.m_hWnd, CR_SelectObject::kAddId);
         ASSERT_TRUE(p.SelectText("F1 (X)"));
-        Click(p.m_hWnd, CR_SelectObject::kCopyId);
+        SendCommand(p.m_hWnd, CR_SelectObject::kCopyId);
         ASSERT_TRUE(p.SelectText("F1 (X)"));
-        Click(p.m_hWnd, CR_SelectObject::kChangeId);
+        SendCommand(p.m_hWnd, CR_SelectObject::kChangeId);
         // The changed entry keeps its place under its new name.
         EXPECT_EQ(Dump(p), "Функции{Папка{NEW (),F1 copy (),NEW ()},Предопределенные функции[" +
                                std::to_string(HelpRowCount()) + "]}");
-        Click(p.m_hWnd, IDCANCEL);
+        SendCommand(p.m_hWnd, IDCANCEL);
     };
     d.DoModal();
     const std::string f = std::to_string(folder);
@@ -460,13 +453,13 @@ TEST_F(Dictionaries, ConceptCardsSaveTheirKindAndOpenAgain)
         EXPECT_FALSE(MarkedEnabled(h, CR_EditConcept::kSqlId));
         SetText(h, CR_EditConcept::kNameId, "@Остаток");
         SetText(h, CR_EditConcept::kFieldId, "поле");
-        Click(h, CR_EditConcept::kSqlRadio);
+        SendCommand(h, CR_EditConcept::kSqlRadio);
         EXPECT_TRUE(MarkedEnabled(h, CR_EditConcept::kSqlId));
         EXPECT_FALSE(MarkedEnabled(h, CR_EditConcept::kFieldId));
         SetText(h, CR_EditConcept::kSqlId, "SELECT SUM(q) FROM t");
         SetText(h, CR_EditConcept::kResultId, "итог");
         SetText(h, CR_EditConcept::kCommentId, "д'Артаньян");
-        Click(h, IDOK);
+        SendCommand(h, IDOK);
     };
     ASSERT_EQ(fresh.DoModal(), IDOK);
     EXPECT_GT(fresh.Identity(), 0);
@@ -488,8 +481,8 @@ TEST_F(Dictionaries, ConceptCardsSaveTheirKindAndOpenAgain)
         EXPECT_TRUE(name->m_readOnly);
         // Kind 0 with a blank field stores f_field 0; an expression kind
         // stores e_type 2.
-        Click(h, CR_EditConcept::kFieldRadio);
-        Click(h, IDOK);
+        SendCommand(h, CR_EditConcept::kFieldRadio);
+        SendCommand(h, IDOK);
     };
     ASSERT_EQ(again.DoModal(), IDOK);
     EXPECT_EQ(Query("SELECT e_type, f_field, fname, expr_ FROM sprconcepts"), (std::vector<std::string>{"0|0||"}));
@@ -506,12 +499,12 @@ TEST_F(Dictionaries, ConceptCardsSaveTheirKindAndOpenAgain)
         HWND h = c.m_hWnd;
         EXPECT_EQ(Text(h, CR_EditConcept::kNameId), "@Остаток");
         EXPECT_EQ(Text(h, CR_EditConcept::kExpressionId), "a+b");
-        Click(h, IDOK);
+        SendCommand(h, IDOK);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].caption, "Запись понятия");
         EXPECT_EQ(Query("SELECT COUNT(*) FROM sprconcepts"), (std::vector<std::string>{"1"}));
         SetText(h, CR_EditConcept::kNameId, "@Копия");
-        Click(h, IDOK);
+        SendCommand(h, IDOK);
     };
     ASSERT_EQ(copy.DoModal(), IDOK);
     EXPECT_EQ(Query("SELECT name, e_type, expr_, note FROM sprconcepts ORDER BY identity_column"),
@@ -527,7 +520,7 @@ TEST_F(Dictionaries, FunctionCardsComposeTheDeclaration)
         SetText(h, CR_EditFunction::kNameId, " F ");
         SetText(h, CR_EditFunction::kParametersId, "A INT, B");
         SetText(h, CR_EditFunction::kTextId, "ВОЗВРАТ A;");
-        Click(h, IDOK);
+        SendCommand(h, IDOK);
     };
     ASSERT_EQ(fresh.DoModal(), IDOK);
     EXPECT_EQ(fresh.GetFunctionName(), CString("F"));
@@ -539,11 +532,11 @@ TEST_F(Dictionaries, FunctionCardsComposeTheDeclaration)
         HWND h = c.m_hWnd;
         EXPECT_EQ(Text(h, CR_EditFunction::kParametersId), "A INT, B");
         EXPECT_EQ(Text(h, CR_EditFunction::kNameId), "F");
-        Click(h, CR_EditFunction::kLibraryRadio);
+        SendCommand(h, CR_EditFunction::kLibraryRadio);
         EXPECT_TRUE(MarkedEnabled(h, CR_EditFunction::kLibraryId));
         EXPECT_FALSE(MarkedEnabled(h, CR_EditFunction::kTextId));
         SetText(h, CR_EditFunction::kLibraryId, "X");
-        Click(h, IDOK);
+        SendCommand(h, IDOK);
     };
     ASSERT_EQ(again.DoModal(), IDOK);
     EXPECT_EQ(Query("SELECT description_, text_ FROM blankovar_functions"),
@@ -570,14 +563,14 @@ TEST_F(Dictionaries, CardsThatCannotLoadOrSaveSayHow)
     FunctionCard tooLong(&owner, &db, 0);
     tooLong.step = [&](FunctionCard& c) {
         SetText(c.m_hWnd, CR_EditFunction::kNameId, std::string(150, 'N').c_str());
-        Click(c.m_hWnd, IDOK);
+        SendCommand(c.m_hWnd, IDOK);
         EXPECT_EQ(c.Identity(), 0);
         EXPECT_EQ(Query("SELECT COUNT(*) FROM blankovar_functions"), (std::vector<std::string>{"0"}));
         ASSERT_FALSE(log.entries.empty());
         EXPECT_NE(log.entries.back().find("Ошибка записи карточки"), std::string::npos) << log.entries.back();
         EXPECT_TRUE(log.shown.empty());
         SetText(c.m_hWnd, CR_EditFunction::kNameId, "G");
-        Click(c.m_hWnd, IDOK);
+        SendCommand(c.m_hWnd, IDOK);
     };
     ASSERT_EQ(tooLong.DoModal(), IDOK);
     EXPECT_EQ(Query("SELECT name, description_ FROM blankovar_functions"), (std::vector<std::string>{"G|G ()"}));

@@ -14,6 +14,7 @@
 #include "report/list_dialogs.h"
 #include "report/template_model.h"
 #include "report/variable_properties.h"
+#include "tests/ui/framework/scripted_dialog.h"
 #include "tests/ui/framework/wnd_fixture.h"
 #include "ui/controls/combobox/combobox.h"
 #include "ui/controls/listbox/listbox.h"
