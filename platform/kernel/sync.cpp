@@ -16,8 +16,11 @@
 
 namespace {
 
+// The wait state outlives the program's static objects: a thread that ends
+// while the program exits (a report run still going, say) still signals
+// its handle through it.
 std::mutex g_waitMutex;
-std::condition_variable g_waitDone;
+std::condition_variable& g_waitDone = *new std::condition_variable;
 
 // One thread's wait in progress, registered under the wait lock so that a
 // state change can satisfy it at once, in the order the waits began.
@@ -28,7 +31,7 @@ struct Waiter {
     DWORD result = WAIT_TIMEOUT;
 };
 
-std::list<Waiter*> g_waiters;
+std::list<Waiter*>& g_waiters = *new std::list<Waiter*>;
 
 // Completes the wait if the objects' states allow it now, consuming the
 // signals it takes. Wait lock held.

@@ -223,7 +223,8 @@ TEST(AutomationObject, ErrorDescriptionKeepsAtMost250Bytes)
     EXPECT_STREQ(o->GetErrorText(), "короткий");
     // A code without a fixed text and no own text: the system's text.
     o->SetError(DISP_E_UNKNOWNNAME, "  ");
-    EXPECT_EQ(std::string(o->GetErrorText()), CString(SystemTextOfResult(DISP_E_UNKNOWNNAME).c_str()).GetText());
+    EXPECT_EQ(std::string(o->GetErrorText()),
+              std::string("Сообщение об ошибке: ") + SystemTextOfResult(DISP_E_UNKNOWNNAME) + " ");
     BSTR text = nullptr;
     EXPECT_EQ(o->GetErrorDescription(&text), S_OK);
     EXPECT_EQ(AnsiFromBSTR(text), o->GetErrorText());
