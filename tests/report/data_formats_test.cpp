@@ -9,7 +9,6 @@
 
 #include "core/formats/dataformat.h"
 #include "dialog_answers.h"
-#include "dialog_controls.h"
 #include "report/data_format_editor.h"
 #include "report/data_format_list.h"
 #include "report/default_formats.h"
@@ -160,24 +159,7 @@ TEST(FormatLines, CopiesAreDeep)
     EXPECT_EQ(DescribeFormatLine(*copy->lines.GetAt(1)), DescribeFormatLine(*defaults[3]->lines.GetAt(1)));
 }
 
-class FormatDialogs : public FrameworkWindowTest {
-protected:
-    void SetUp() override
-    {
-        FrameworkWindowTest::SetUp();
-        ASSERT_TRUE(CreateTop(owner, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-        owner.MoveWindow(60, 40, 900, 700);
-        profile.main = owner.m_hWnd;
-    }
-    void TearDown() override
-    {
-        owner.DestroyWindow();
-        FrameworkWindowTest::TearDown();
-    }
-    ScratchProfile profile;
-    PresetMessageBoxes boxes;
-    CGWnd owner;
-};
+using FormatDialogs = DesignerDialogTest;
 
 std::unique_ptr<ReportDataFormat> SampleFormat(const char* name, int32_t group)
 {
@@ -208,14 +190,13 @@ TEST_F(FormatDialogs, ListGroupsSlotsDeletionsAndDefaults)
     d.CopyFormatsFrom(formats);
     ASSERT_EQ(d.Slots().size(), 3u);
     d.step = [](PlayedFormats& p) {
-        EXPECT_EQ(dialogtest::Rows(*p.Groups()),
-                  (std::vector<std::string>{"Общий", "Числовой", "Денежный", "Дата", "Время", "Процентный", "Текстовый",
-                                            "Дополнительные"}));
+        EXPECT_EQ(Rows(*p.Groups()), (std::vector<std::string>{"Общий", "Числовой", "Денежный", "Дата", "Время",
+                                                               "Процентный", "Текстовый", "Дополнительные"}));
         EXPECT_EQ(p.Groups()->GetCurSel(), 0);
         EXPECT_EQ(p.Formats()->GetCount(), 0);
         p.Groups()->SetCurSel(1, true);
-        EXPECT_EQ(dialogtest::Rows(*p.Formats()), (std::vector<std::string>{"Первый", "Третий"}));
-        EXPECT_EQ(dialogtest::Rows(*p.Formats(), 1), (std::vector<std::string>{"0", "2"}));
+        EXPECT_EQ(Rows(*p.Formats()), (std::vector<std::string>{"Первый", "Третий"}));
+        EXPECT_EQ(Rows(*p.Formats(), 1), (std::vector<std::string>{"0", "2"}));
         // Change: the editor gets a copy; Cancel keeps the format.
         p.edit = [](CR_EditDataFormat& e) {
             EXPECT_EQ(e.m_name, "Первый");
@@ -223,22 +204,22 @@ TEST_F(FormatDialogs, ListGroupsSlotsDeletionsAndDefaults)
             e.m_name = "Не записано";
             return false;
         };
-        dialogtest::Command(p.m_hWnd, CR_DataFormat::kChangeId);
+        Command(p.m_hWnd, CR_DataFormat::kChangeId);
         EXPECT_EQ(p.Slots()[0]->name, "Первый");
         p.edit = [](CR_EditDataFormat& e) {
             e.m_name = "Первый 2";
             e.m_lines->Add(new DataFormatItem);
             return true;
         };
-        dialogtest::Command(p.m_hWnd, CR_DataFormat::kFormatsId, LBN_DBLCLK);
+        Command(p.m_hWnd, CR_DataFormat::kFormatsId, LBN_DBLCLK);
         EXPECT_EQ(p.Slots()[0]->name, "Первый 2");
         EXPECT_EQ(p.Slots()[0]->lines.GetCount(), 2);
         EXPECT_EQ(p.Formats()->GetItemText(0, 0), "Первый 2");
         // Delete the first of three: slot 0 empties, number 1 recorded.
-        dialogtest::Command(p.m_hWnd, CR_DataFormat::kDeleteId);
+        Command(p.m_hWnd, CR_DataFormat::kDeleteId);
         EXPECT_EQ(p.GetDeletedNumbers(), std::vector<int32_t>{1});
         EXPECT_EQ(p.Slots()[0], nullptr);
-        EXPECT_EQ(dialogtest::Rows(*p.Formats()), std::vector<std::string>{"Третий"});
+        EXPECT_EQ(Rows(*p.Formats()), std::vector<std::string>{"Третий"});
         // Add in the group shown, then moved by the editor to "Дата".
         p.edit = [](CR_EditDataFormat& e) {
             EXPECT_EQ(e.m_group, 1);
@@ -246,10 +227,10 @@ TEST_F(FormatDialogs, ListGroupsSlotsDeletionsAndDefaults)
             e.m_group = 3;
             return true;
         };
-        dialogtest::Command(p.m_hWnd, CR_DataFormat::kAddId);
+        Command(p.m_hWnd, CR_DataFormat::kAddId);
         EXPECT_EQ(p.Groups()->GetCurSel(), 3);
-        EXPECT_EQ(dialogtest::Rows(*p.Formats()), (std::vector<std::string>{"Дата", "Новый"}));
-        dialogtest::Command(p.m_hWnd, IDOK);
+        EXPECT_EQ(Rows(*p.Formats()), (std::vector<std::string>{"Дата", "Новый"}));
+        Command(p.m_hWnd, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     // Copy-back closes the gap in slot order.
@@ -267,18 +248,18 @@ TEST_F(FormatDialogs, LoadingTheDefaultsDisablesItselfAndCancelDropsIt)
     d.CopyFormatsFrom(formats);
     d.step = [](PlayedFormats& p) {
         HWND h = p.m_hWnd;
-        EXPECT_TRUE(dialogtest::Enabled(h, CR_DataFormat::kLoadId));
-        dialogtest::Command(h, CR_DataFormat::kLoadId);
-        EXPECT_FALSE(dialogtest::Enabled(h, CR_DataFormat::kLoadId));
+        EXPECT_TRUE(Enabled(h, CR_DataFormat::kLoadId));
+        Command(h, CR_DataFormat::kLoadId);
+        EXPECT_FALSE(Enabled(h, CR_DataFormat::kLoadId));
         EXPECT_EQ(p.m_defaultsLoaded, 6);
         EXPECT_EQ(p.Slots().size(), 6u);
         EXPECT_TRUE(p.GetDeletedNumbers().empty());
         EXPECT_EQ(p.Groups()->GetCurSel(), 0);
         // Change and delete without a format row do nothing.
-        dialogtest::Command(h, CR_DataFormat::kDeleteId);
-        dialogtest::Command(h, CR_DataFormat::kChangeId);
+        Command(h, CR_DataFormat::kDeleteId);
+        Command(h, CR_DataFormat::kChangeId);
         EXPECT_EQ(p.Slots().size(), 6u);
-        dialogtest::Command(h, IDCANCEL);
+        Command(h, IDCANCEL);
     };
     ASSERT_EQ(d.DoModal(), IDCANCEL);
     ASSERT_EQ(formats.size(), 1u);
@@ -288,15 +269,15 @@ TEST_F(FormatDialogs, LoadingTheDefaultsDisablesItselfAndCancelDropsIt)
     PlayedFormats again(&owner);
     again.CopyFormatsFrom(formats);
     again.step = [](PlayedFormats& p) {
-        dialogtest::Command(p.m_hWnd, CR_DataFormat::kLoadId);
-        dialogtest::Command(p.m_hWnd, IDOK);
+        Command(p.m_hWnd, CR_DataFormat::kLoadId);
+        Command(p.m_hWnd, IDOK);
     };
     ASSERT_EQ(again.DoModal(), IDOK);
     EXPECT_EQ(again.CopyFormatsTo(formats), 6);
     PlayedFormats third(&owner);
     third.step = [](PlayedFormats& p) {
-        EXPECT_TRUE(dialogtest::Enabled(p.m_hWnd, CR_DataFormat::kLoadId));
-        dialogtest::Command(p.m_hWnd, IDCANCEL);
+        EXPECT_TRUE(Enabled(p.m_hWnd, CR_DataFormat::kLoadId));
+        Command(p.m_hWnd, IDCANCEL);
     };
     third.DoModal();
 }
@@ -306,7 +287,7 @@ using ScriptedEditor = ScriptedDialog<CR_EditDataFormat>;
 void ChooseInEditor(CR_EditDataFormat& e, int id, int row)
 {
     e.Combo(id)->SetCurSel(row);
-    dialogtest::Command(e.m_hWnd, id, CBN_SELENDOK);
+    Command(e.m_hWnd, id, CBN_SELENDOK);
 }
 
 TEST_F(FormatDialogs, EditorGroupTypeAndLabelRules)
@@ -319,36 +300,36 @@ TEST_F(FormatDialogs, EditorGroupTypeAndLabelRules)
         HWND h = e.m_hWnd;
         // The controls are reset before the caller's group is shown, so a
         // new line starts as a number whatever the group.
-        EXPECT_EQ(dialogtest::Text(h, CR_EditDataFormat::kGroupId), "Дата");
-        EXPECT_EQ(dialogtest::Text(h, CR_EditDataFormat::kDataTypeId), "Числовой");
+        EXPECT_EQ(Text(h, CR_EditDataFormat::kGroupId), "Дата");
+        EXPECT_EQ(Text(h, CR_EditDataFormat::kDataTypeId), "Числовой");
         ChooseInEditor(e, CR_EditDataFormat::kGroupId, 0);
-        EXPECT_EQ(dialogtest::Text(h, CR_EditDataFormat::kGroupId), "Дополнительные");
+        EXPECT_EQ(Text(h, CR_EditDataFormat::kGroupId), "Дополнительные");
 
         ChooseInEditor(e, CR_EditDataFormat::kDataTypeId, 0);
-        EXPECT_TRUE(dialogtest::Enabled(h, CR_EditDataFormat::kConditionId));
-        EXPECT_FALSE(dialogtest::Enabled(h, CR_EditDataFormat::kNumberId));
+        EXPECT_TRUE(Enabled(h, CR_EditDataFormat::kConditionId));
+        EXPECT_FALSE(Enabled(h, CR_EditDataFormat::kNumberId));
         EXPECT_FALSE(e.LabelEnabled(CR_EditDataFormat::kNumberId));
-        EXPECT_FALSE(dialogtest::Enabled(h, CR_EditDataFormat::kDatePartIds));
+        EXPECT_FALSE(Enabled(h, CR_EditDataFormat::kDatePartIds));
         ChooseInEditor(e, CR_EditDataFormat::kConditionId, 5);
-        EXPECT_TRUE(dialogtest::Enabled(h, CR_EditDataFormat::kNumberId));
+        EXPECT_TRUE(Enabled(h, CR_EditDataFormat::kNumberId));
         EXPECT_TRUE(e.LabelEnabled(CR_EditDataFormat::kNumberId));
 
         ChooseInEditor(e, CR_EditDataFormat::kDataTypeId, 3);
         EXPECT_EQ(e.TextBeforeLabel(), "Отображение ИСТИНЫ");
         EXPECT_EQ(e.TextAfterLabel(), "Отображение ЛЖИ");
-        EXPECT_FALSE(dialogtest::Enabled(h, CR_EditDataFormat::kSpecialId));
-        EXPECT_FALSE(dialogtest::Enabled(h, CR_EditDataFormat::kConditionId));
+        EXPECT_FALSE(Enabled(h, CR_EditDataFormat::kSpecialId));
+        EXPECT_FALSE(Enabled(h, CR_EditDataFormat::kConditionId));
         EXPECT_FALSE(e.GroupingBox()->IsEnabledState());
         ChooseInEditor(e, CR_EditDataFormat::kDataTypeId, 2);
         EXPECT_EQ(e.TextBeforeLabel(), "Текст перед содержимым:");
         EXPECT_EQ(e.TextAfterLabel(), "Текст после содержимого:");
-        EXPECT_TRUE(dialogtest::Enabled(h, CR_EditDataFormat::kDatePartIds + 3));
-        EXPECT_TRUE(dialogtest::Enabled(h, CR_EditDataFormat::kDateSeparatorIds));
-        EXPECT_TRUE(dialogtest::Enabled(h, CR_EditDataFormat::kSpecialId));
-        EXPECT_FALSE(dialogtest::Enabled(h, CR_EditDataFormat::kDecimalsId));
+        EXPECT_TRUE(Enabled(h, CR_EditDataFormat::kDatePartIds + 3));
+        EXPECT_TRUE(Enabled(h, CR_EditDataFormat::kDateSeparatorIds));
+        EXPECT_TRUE(Enabled(h, CR_EditDataFormat::kSpecialId));
+        EXPECT_FALSE(Enabled(h, CR_EditDataFormat::kDecimalsId));
         // The date separators start as the locale's.
-        EXPECT_EQ(dialogtest::Text(h, CR_EditDataFormat::kDateSeparatorIds + 2), ".");
-        dialogtest::Command(h, IDCANCEL);
+        EXPECT_EQ(Text(h, CR_EditDataFormat::kDateSeparatorIds + 2), ".");
+        Command(h, IDCANCEL);
     };
     ASSERT_EQ(d.DoModal(), IDCANCEL);
 }
@@ -364,7 +345,7 @@ TEST_F(FormatDialogs, EditorOkWithABlankNameNamesTheFormatFromItsLines)
         e.GroupingBox()->SetChecked(1);
         SetDlgItemTextA(h, CR_EditDataFormat::kDecimalsId, "2");
         e.AddLine();
-        EXPECT_EQ(dialogtest::Rows(*e.Lines()), std::vector<std::string>{"0 000,00"});
+        EXPECT_EQ(Rows(*e.Lines()), std::vector<std::string>{"0 000,00"});
         // A second line: red text on a stored colour outside the list.
         e.Lines()->ClearCurSel();
         ChooseInEditor(e, CR_EditDataFormat::kDataTypeId, 2);
@@ -372,7 +353,7 @@ TEST_F(FormatDialogs, EditorOkWithABlankNameNamesTheFormatFromItsLines)
         ChooseInEditor(e, CR_EditDataFormat::kDatePartIds + 1, 6);
         ChooseInEditor(e, CR_EditDataFormat::kDatePartIds + 2, 11);
         SetDlgItemTextA(h, CR_EditDataFormat::kDateSeparatorIds + 2, "");
-        dialogtest::Command(h, IDOK);
+        Command(h, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     ASSERT_EQ(lines.GetCount(), 2);
@@ -387,13 +368,13 @@ TEST_F(FormatDialogs, EditorOkWithABlankNameNamesTheFormatFromItsLines)
     again.m_lines = &lines;
     again.step = [](ScriptedEditor& e) {
         HWND h = e.m_hWnd;
-        EXPECT_EQ(dialogtest::Text(h, CR_EditDataFormat::kTextColourId), "RGB(255,0,0)");
+        EXPECT_EQ(Text(h, CR_EditDataFormat::kTextColourId), "RGB(255,0,0)");
         EXPECT_EQ(e.Combo(CR_EditDataFormat::kTextColourId)->GetCount(), 11);
-        EXPECT_EQ(dialogtest::Rows(*e.Lines())[0], "[Т:RGB(255,0,0)]0 000,00");
+        EXPECT_EQ(Rows(*e.Lines())[0], "[Т:RGB(255,0,0)]0 000,00");
         e.DeleteLine();
         EXPECT_EQ(e.Lines()->GetCount(), 1);
-        EXPECT_EQ(dialogtest::Text(h, CR_EditDataFormat::kDataTypeId), "Дата/Время");
-        dialogtest::Command(h, IDOK);
+        EXPECT_EQ(Text(h, CR_EditDataFormat::kDataTypeId), "Дата/Время");
+        Command(h, IDOK);
     };
     ASSERT_EQ(again.DoModal(), IDOK);
     EXPECT_EQ(lines.GetCount(), 1);
@@ -411,7 +392,7 @@ TEST_F(FormatDialogs, TheComputedReportsFormatListReplacesItsFormatsOnOkOnly)
         d.step = [answer](PlayedFormats& p) {
             p.Groups()->SetCurSel(1, true);
             p.OnDelete();
-            dialogtest::Command(p.m_hWnd, answer);
+            Command(p.m_hWnd, answer);
         };
         EXPECT_EQ(RunDataFormatList(d, formats), answer);
         ASSERT_EQ(formats.size(), answer == IDOK ? 5u : 6u);

@@ -19,6 +19,7 @@
 #include "platform/window/display.h"
 #include "report/dialog_frame.h"
 #include "tests/ui/framework/wnd_fixture.h"
+#include "ui/controls/listbox/listbox.h"
 #include "ui/framework/dialog.h"
 
 struct PresetMessageBoxes {
@@ -157,6 +158,15 @@ inline bool Enabled(HWND dialog, int id)
 }
 
 // The control of an id as its framework object.
+// The texts of one column of a list box, row by row.
+inline std::vector<std::string> Rows(const CCListBox& list, int column = 0)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < list.GetCount(); ++i)
+        rows.push_back(list.GetItemText(i, column).GetText());
+    return rows;
+}
+
 template <class Control>
 Control* ControlOf(HWND dialog, int id)
 {

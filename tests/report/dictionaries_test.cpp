@@ -26,11 +26,6 @@
 
 namespace {
 
-void SendCommand(HWND dialog, int id)
-{
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
 bool MarkedEnabled(HWND dialog, int id)
 {
     CGWnd* control = CGWnd::FromHandle(GetDlgItem(dialog, id));
@@ -231,7 +226,7 @@ TEST_F(Dictionaries, TreesMirrorTheFoldersWithBuiltInsFirst)
         EXPECT_EQ(Dump(p), "Понятия{@Итого}");
         p.ChooseKind(2);
         EXPECT_EQ(Dump(p), "Объекты{Склад}");
-        SendCommand(p.m_hWnd, IDCANCEL);
+        Command(p.m_hWnd, IDCANCEL);
     };
     EXPECT_EQ(d.DoModal(), IDCANCEL);
 }
@@ -248,7 +243,7 @@ TEST_F(Dictionaries, TheFilterLeavesMatchingBuiltInsAndAFlatListOfFunctions)
     Picker d(&owner, 1);
     d.step = [&](Picker& p) {
         SetText(p.m_hWnd, CR_SelectObject::kFilterBoxId, "ABS");
-        SendCommand(p.m_hWnd, CR_SelectObject::kFilterButtonId);
+        Command(p.m_hWnd, CR_SelectObject::kFilterButtonId);
         EXPECT_TRUE(p.FilterSet());
         const std::vector<std::string> builtIns = Children(p, "Предопределенные функции");
         ASSERT_FALSE(builtIns.empty());
@@ -258,14 +253,14 @@ TEST_F(Dictionaries, TheFilterLeavesMatchingBuiltInsAndAFlatListOfFunctions)
         EXPECT_EQ(Children(p, "Функции"),
                   (std::vector<std::string>{"ABSOLUTE ()", "MYABS (X)", "Предопределенные функции"}));
         // The button again clears the filter.
-        SendCommand(p.m_hWnd, CR_SelectObject::kFilterButtonId);
+        Command(p.m_hWnd, CR_SelectObject::kFilterButtonId);
         EXPECT_FALSE(p.FilterSet());
         EXPECT_EQ(Children(p, "Функции").size(), 6u);
         // Special characters match themselves.
         SetText(p.m_hWnd, CR_SelectObject::kFilterBoxId, "S_I");
-        SendCommand(p.m_hWnd, CR_SelectObject::kFilterButtonId);
+        Command(p.m_hWnd, CR_SelectObject::kFilterButtonId);
         EXPECT_EQ(Children(p, "Функции"), (std::vector<std::string>{"XS_IY ()", "Предопределенные функции"}));
-        SendCommand(p.m_hWnd, IDCANCEL);
+        Command(p.m_hWnd, IDCANCEL);
     };
     d.DoModal();
 }
@@ -294,16 +289,16 @@ TEST_F(Dictionaries, OkTakesEntriesOnlyAndTheButtonsFollowTheSelection)
         }
         // A folder cannot be chosen; the dialog stays.
         p.SelectText("Папка");
-        SendCommand(h, IDOK);
+        Command(h, IDOK);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text, "Нелья выбрать папку целиком");
         EXPECT_EQ(boxes.shown[0].caption, "Выбор...");
         // Built-ins cannot be changed, copied or deleted.
         p.SelectText("ABS(Число)");
         for (int id : {CR_SelectObject::kChangeId, CR_SelectObject::kCopyId, CR_SelectObject::kDeleteId})
-            SendCommand(h, id);
+            Command(h, id);
         EXPECT_EQ(boxes.shown.size(), 1u);
-        SendCommand(h, IDOK);
+        Command(h, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(d.m_result, CString("ABS(Число)"));
@@ -321,23 +316,23 @@ TEST_F(Dictionaries, FoldersAreAddedRenamedAndDeletedIntoTheirParent)
         HWND h = p.m_hWnd;
         // An entry selected: the folder lands in the entry's folder.
         ASSERT_TRUE(p.SelectText("@Рядом"));
-        SendCommand(h, CR_SelectObject::kAddFolderId);
+        Command(h, CR_SelectObject::kAddFolderId);
         EXPECT_EQ(Query("SELECT name, parent FROM sprconcepts WHERE name LIKE 'Новая%'"),
                   (std::vector<std::string>{"Новая O'Brien|" + std::to_string(outer)}));
         EXPECT_EQ(Dump(p), "Понятия{Внешняя{@Рядом,Внутренняя{@Вложенное},Новая O'Brien}}");
         // Renaming: cancelled, then done.
         ASSERT_TRUE(p.SelectText("Новая O'Brien"));
-        SendCommand(h, CR_SelectObject::kChangeId);
-        SendCommand(h, CR_SelectObject::kChangeId);
+        Command(h, CR_SelectObject::kChangeId);
+        Command(h, CR_SelectObject::kChangeId);
         EXPECT_EQ(p.asked.back(), "Новое название папки|Новая O'Brien");
         EXPECT_EQ(Query("SELECT name FROM sprconcepts WHERE name LIKE 'Другое%'"),
                   (std::vector<std::string>{"Другое имя"}));
         // Deleting the inner folder: its content moves up to the outer one.
         boxes.answers = {IDNO, IDYES};
         ASSERT_TRUE(p.SelectText("Внутренняя"));
-        SendCommand(h, CR_SelectObject::kDeleteId);
+        Command(h, CR_SelectObject::kDeleteId);
         EXPECT_EQ(Query("SELECT COUNT(*) FROM sprconcepts WHERE name = 'Внутренняя'"), (std::vector<std::string>{"1"}));
-        SendCommand(h, CR_SelectObject::kDeleteId);
+        Command(h, CR_SelectObject::kDeleteId);
         EXPECT_EQ(boxes.shown.back().caption, "Удаление папки");
         EXPECT_EQ(Query("SELECT name, parent FROM sprconcepts WHERE name = '@Вложенное' OR name = 'Внутренняя'"),
                   (std::vector<std::string>{"@Вложенное|" + std::to_string(outer)}));
@@ -346,10 +341,10 @@ TEST_F(Dictionaries, FoldersAreAddedRenamedAndDeletedIntoTheirParent)
         // An entry: asked by name.
         boxes.answers = {IDYES};
         ASSERT_TRUE(p.SelectText("@Рядом"));
-        SendCommand(h, CR_SelectObject::kDeleteId);
+        Command(h, CR_SelectObject::kDeleteId);
         EXPECT_EQ(boxes.shown.back().text, "Удалить '@Рядом' ?");
         EXPECT_EQ(Query("SELECT COUNT(*) FROM sprconcepts WHERE name = '@Рядом'"), (std::vector<std::string>{"0"}));
-        SendCommand(h, IDCANCEL);
+        Command(h, IDCANCEL);
     };
     d.DoModal();
 }
@@ -372,11 +367,11 @@ TEST_F(Dictionaries, AFailedDeleteShowsTheErrorAndKeepsRowsAndTree)
     d.step = [&](Picker& p) {
         boxes.answers = {IDYES};
         ASSERT_TRUE(p.SelectText("Папка"));
-        SendCommand(p.m_hWnd, CR_SelectObject::kDeleteId);
+        Command(p.m_hWnd, CR_SelectObject::kDeleteId);
         ASSERT_EQ(boxes.shown.size(), 2u);
         EXPECT_NE(boxes.shown[1].text.find("delete refused"), std::string::npos) << boxes.shown[1].text;
         EXPECT_EQ(Dump(p), "Объекты{Папка{Склад}}");
-        SendCommand(p.m_hWnd, IDCANCEL);
+        Command(p.m_hWnd, IDCANCEL);
     };
     d.DoModal();
     ASSERT_TRUE(session.Run("DROP TRIGGER refuse ON dbo.blankovar_classes").ok);
@@ -402,7 +397,7 @@ TEST_F(Dictionaries, FoldersInACycleAreDrawnOnce)
     Picker d(&owner, 2);
     d.step = [&](Picker& p) {
         EXPECT_EQ(Dump(p), "Объекты{Корень}");
-        SendCommand(p.m_hWnd, IDCANCEL);
+        Command(p.m_hWnd, IDCANCEL);
     };
     d.DoModal();
 }
@@ -421,15 +416,15 @@ TEST_F(Dictionaries, NewAndCopiedEntriesComeFromTheEditorIntoTheirFolder)
     };
     d.step = [&](Picker& p) {
         ASSERT_TRUE(p.SelectText("F1 (X)"));
-        SendCommand(p.m_hWnd, CR_SelectObject::kAddId);
+        Command(p.m_hWnd, CR_SelectObject::kAddId);
         ASSERT_TRUE(p.SelectText("F1 (X)"));
-        SendCommand(p.m_hWnd, CR_SelectObject::kCopyId);
+        Command(p.m_hWnd, CR_SelectObject::kCopyId);
         ASSERT_TRUE(p.SelectText("F1 (X)"));
-        SendCommand(p.m_hWnd, CR_SelectObject::kChangeId);
+        Command(p.m_hWnd, CR_SelectObject::kChangeId);
         // The changed entry keeps its place under its new name.
         EXPECT_EQ(Dump(p), "Функции{Папка{NEW (),F1 copy (),NEW ()},Предопределенные функции[" +
                                std::to_string(HelpRowCount()) + "]}");
-        SendCommand(p.m_hWnd, IDCANCEL);
+        Command(p.m_hWnd, IDCANCEL);
     };
     d.DoModal();
     const std::string f = std::to_string(folder);
@@ -453,13 +448,13 @@ TEST_F(Dictionaries, ConceptCardsSaveTheirKindAndOpenAgain)
         EXPECT_FALSE(MarkedEnabled(h, CR_EditConcept::kSqlId));
         SetText(h, CR_EditConcept::kNameId, "@Остаток");
         SetText(h, CR_EditConcept::kFieldId, "поле");
-        SendCommand(h, CR_EditConcept::kSqlRadio);
+        Command(h, CR_EditConcept::kSqlRadio);
         EXPECT_TRUE(MarkedEnabled(h, CR_EditConcept::kSqlId));
         EXPECT_FALSE(MarkedEnabled(h, CR_EditConcept::kFieldId));
         SetText(h, CR_EditConcept::kSqlId, "SELECT SUM(q) FROM t");
         SetText(h, CR_EditConcept::kResultId, "итог");
         SetText(h, CR_EditConcept::kCommentId, "д'Артаньян");
-        SendCommand(h, IDOK);
+        Command(h, IDOK);
     };
     ASSERT_EQ(fresh.DoModal(), IDOK);
     EXPECT_GT(fresh.Identity(), 0);
@@ -481,8 +476,8 @@ TEST_F(Dictionaries, ConceptCardsSaveTheirKindAndOpenAgain)
         EXPECT_TRUE(name->m_readOnly);
         // Kind 0 with a blank field stores f_field 0; an expression kind
         // stores e_type 2.
-        SendCommand(h, CR_EditConcept::kFieldRadio);
-        SendCommand(h, IDOK);
+        Command(h, CR_EditConcept::kFieldRadio);
+        Command(h, IDOK);
     };
     ASSERT_EQ(again.DoModal(), IDOK);
     EXPECT_EQ(Query("SELECT e_type, f_field, fname, expr_ FROM sprconcepts"), (std::vector<std::string>{"0|0||"}));
@@ -499,12 +494,12 @@ TEST_F(Dictionaries, ConceptCardsSaveTheirKindAndOpenAgain)
         HWND h = c.m_hWnd;
         EXPECT_EQ(Text(h, CR_EditConcept::kNameId), "@Остаток");
         EXPECT_EQ(Text(h, CR_EditConcept::kExpressionId), "a+b");
-        SendCommand(h, IDOK);
+        Command(h, IDOK);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].caption, "Запись понятия");
         EXPECT_EQ(Query("SELECT COUNT(*) FROM sprconcepts"), (std::vector<std::string>{"1"}));
         SetText(h, CR_EditConcept::kNameId, "@Копия");
-        SendCommand(h, IDOK);
+        Command(h, IDOK);
     };
     ASSERT_EQ(copy.DoModal(), IDOK);
     EXPECT_EQ(Query("SELECT name, e_type, expr_, note FROM sprconcepts ORDER BY identity_column"),
@@ -520,7 +515,7 @@ TEST_F(Dictionaries, FunctionCardsComposeTheDeclaration)
         SetText(h, CR_EditFunction::kNameId, " F ");
         SetText(h, CR_EditFunction::kParametersId, "A INT, B");
         SetText(h, CR_EditFunction::kTextId, "ВОЗВРАТ A;");
-        SendCommand(h, IDOK);
+        Command(h, IDOK);
     };
     ASSERT_EQ(fresh.DoModal(), IDOK);
     EXPECT_EQ(fresh.GetFunctionName(), CString("F"));
@@ -532,11 +527,11 @@ TEST_F(Dictionaries, FunctionCardsComposeTheDeclaration)
         HWND h = c.m_hWnd;
         EXPECT_EQ(Text(h, CR_EditFunction::kParametersId), "A INT, B");
         EXPECT_EQ(Text(h, CR_EditFunction::kNameId), "F");
-        SendCommand(h, CR_EditFunction::kLibraryRadio);
+        Command(h, CR_EditFunction::kLibraryRadio);
         EXPECT_TRUE(MarkedEnabled(h, CR_EditFunction::kLibraryId));
         EXPECT_FALSE(MarkedEnabled(h, CR_EditFunction::kTextId));
         SetText(h, CR_EditFunction::kLibraryId, "X");
-        SendCommand(h, IDOK);
+        Command(h, IDOK);
     };
     ASSERT_EQ(again.DoModal(), IDOK);
     EXPECT_EQ(Query("SELECT description_, text_ FROM blankovar_functions"),
@@ -563,14 +558,14 @@ TEST_F(Dictionaries, CardsThatCannotLoadOrSaveSayHow)
     FunctionCard tooLong(&owner, &db, 0);
     tooLong.step = [&](FunctionCard& c) {
         SetText(c.m_hWnd, CR_EditFunction::kNameId, std::string(150, 'N').c_str());
-        SendCommand(c.m_hWnd, IDOK);
+        Command(c.m_hWnd, IDOK);
         EXPECT_EQ(c.Identity(), 0);
         EXPECT_EQ(Query("SELECT COUNT(*) FROM blankovar_functions"), (std::vector<std::string>{"0"}));
         ASSERT_FALSE(log.entries.empty());
         EXPECT_NE(log.entries.back().find("Ошибка записи карточки"), std::string::npos) << log.entries.back();
         EXPECT_TRUE(log.shown.empty());
         SetText(c.m_hWnd, CR_EditFunction::kNameId, "G");
-        SendCommand(c.m_hWnd, IDOK);
+        Command(c.m_hWnd, IDOK);
     };
     ASSERT_EQ(tooLong.DoModal(), IDOK);
     EXPECT_EQ(Query("SELECT name, description_ FROM blankovar_functions"), (std::vector<std::string>{"G|G ()"}));

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "dialog_answers.h"
-#include "dialog_controls.h"
 #include "report/images_dialog.h"
 #include "tests/ui/framework/wnd_fixture.h"
 #include "ui/controls/button/button.h"
@@ -171,21 +170,21 @@ TEST_F(ImagesDialog, LoadClearAndTheFromCellSlot)
         EXPECT_EQ(p.List()->GetCount(), 64);
         EXPECT_EQ(p.List()->GetItemText(0, 0), "(пусто)");
         EXPECT_EQ(p.List()->GetItemText(1, 0), "Подпись");
-        EXPECT_FALSE(dialogtest::Enabled(h, CR_Images::kDeleteId));
+        EXPECT_FALSE(Enabled(h, CR_Images::kDeleteId));
         EXPECT_GE(p.Pictures().FindStrip(1), 0);
         // A valid file into slot 0.
         p.chosen = chosenBmp;
-        dialogtest::Command(h, CR_Images::kChangeId);
+        Command(h, CR_Images::kChangeId);
         EXPECT_EQ(p.Slots()[0].name, "Логотип");
         EXPECT_EQ(p.Slots()[0].stretch, 0);
         EXPECT_EQ(p.List()->GetItemText(0, 0), "Логотип");
-        EXPECT_TRUE(dialogtest::Enabled(h, CR_Images::kDeleteId));
+        EXPECT_TRUE(Enabled(h, CR_Images::kDeleteId));
         EXPECT_GE(p.Pictures().FindStrip(0), 0);
         // A broken one and a missing one leave the slot as it was.
         p.chosen = folder.string() + "/обрезан.bmp";
-        dialogtest::Command(h, CR_Images::kListId, LBN_DBLCLK);
+        Command(h, CR_Images::kListId, LBN_DBLCLK);
         p.chosen = folder.string() + "/нет.bmp";
-        dialogtest::Command(h, CR_Images::kChangeId);
+        Command(h, CR_Images::kChangeId);
         ASSERT_EQ(boxes.shown.size(), 2u);
         EXPECT_EQ(boxes.shown[0].text, "Выбранный файл не содержит изображения в формате BMP.");
         EXPECT_EQ(boxes.shown[0].caption, "Ошибка чтения файла");
@@ -193,17 +192,17 @@ TEST_F(ImagesDialog, LoadClearAndTheFromCellSlot)
         EXPECT_EQ(boxes.shown[1].type, UINT(MB_OK | MB_ICONWARNING));
         EXPECT_EQ(p.Slots()[0].name, "Логотип");
         // Isometric.
-        dialogtest::Command(h, CR_Images::kIsometricId);
+        Command(h, CR_Images::kIsometricId);
         EXPECT_EQ(p.Slots()[0].stretch, 1);
         // The from-cell flag over a picture: No keeps it, Yes replaces it.
         boxes.answers = {IDNO, IDYES};
         auto* fromCell = dynamic_cast<CCButton*>(CGWnd::FromHandle(GetDlgItem(h, CR_Images::kFromCellId)));
         fromCell->SetChecked(1);
-        dialogtest::Command(h, CR_Images::kFromCellId);
+        Command(h, CR_Images::kFromCellId);
         EXPECT_EQ(p.Slots()[0].name, "Логотип");
         EXPECT_FALSE(fromCell->IsChecked());
         fromCell->SetChecked(1);
-        dialogtest::Command(h, CR_Images::kFromCellId);
+        Command(h, CR_Images::kFromCellId);
         ASSERT_EQ(boxes.shown.size(), 4u);
         EXPECT_EQ(boxes.shown[2].text,
                   "При установке данного признака, текущее выбранное изображение будет удалено.\nПродолжить?");
@@ -214,17 +213,17 @@ TEST_F(ImagesDialog, LoadClearAndTheFromCellSlot)
         EXPECT_LT(p.Pictures().FindStrip(0), 0);
         // Clearing the flag empties the slot completely.
         fromCell->SetChecked(0);
-        dialogtest::Command(h, CR_Images::kFromCellId);
+        Command(h, CR_Images::kFromCellId);
         EXPECT_EQ(p.List()->GetItemText(0, 0), "(пусто)");
         EXPECT_EQ(p.Slots()[0].pictureFromCell, 0);
         // Delete slot 1 after the question.
         boxes.answers = {IDYES};
         p.List()->SetCurSel(1, true);
-        EXPECT_TRUE(dialogtest::Enabled(h, CR_Images::kStretchId));
-        dialogtest::Command(h, CR_Images::kDeleteId);
+        EXPECT_TRUE(Enabled(h, CR_Images::kStretchId));
+        Command(h, CR_Images::kDeleteId);
         EXPECT_EQ(boxes.shown.back().caption, "Удаление рисунка");
         EXPECT_TRUE(p.Slots()[1].name.IsEmpty());
-        dialogtest::Command(h, IDCANCEL);
+        Command(h, IDCANCEL);
     };
     ASSERT_EQ(d.DoModal(), IDCANCEL);
     // Cancel: the caller takes nothing back, so the table is untouched.
@@ -234,8 +233,8 @@ TEST_F(ImagesDialog, LoadClearAndTheFromCellSlot)
     PlayedImages again(&owner, table.data(), 64);
     again.step = [&](PlayedImages& p) {
         p.chosen = chosenBmp;
-        dialogtest::Command(p.m_hWnd, CR_Images::kChangeId);
-        dialogtest::Command(p.m_hWnd, IDOK);
+        Command(p.m_hWnd, CR_Images::kChangeId);
+        Command(p.m_hWnd, IDOK);
     };
     ASSERT_EQ(again.DoModal(), IDOK);
     EXPECT_EQ(again.GetImages(table.data(), 64), 64);

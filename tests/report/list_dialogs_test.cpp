@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "dialog_answers.h"
-#include "dialog_controls.h"
 #include "report/calculations_dialog.h"
 #include "report/list_dialogs.h"
 #include "report/template_model.h"
@@ -77,24 +76,7 @@ TEST(VariableSizeRule, EachType)
     }
 }
 
-class ListDialogs : public FrameworkWindowTest {
-protected:
-    void SetUp() override
-    {
-        FrameworkWindowTest::SetUp();
-        ASSERT_TRUE(CreateTop(owner, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-        owner.MoveWindow(60, 40, 900, 700);
-        profile.main = owner.m_hWnd;
-    }
-    void TearDown() override
-    {
-        owner.DestroyWindow();
-        FrameworkWindowTest::TearDown();
-    }
-    ScratchProfile profile;
-    PresetMessageBoxes boxes;
-    CGWnd owner;
-};
+using ListDialogs = DesignerDialogTest;
 
 // The expression editor answered from a queue of texts (an empty queue
 // cancels).
@@ -134,14 +116,14 @@ TEST_F(ListDialogs, GroupingDeletionsRecordCopiedInItemsOnlyAndTheOrderIsTheList
     d.answers = {"Новая", "Вторая новая", "Товар 2"};
     d.step = [this](Groupings& g) {
         HWND h = g.m_hWnd;
-        EXPECT_EQ(dialogtest::Rows(*g.List()), (std::vector<std::string>{"Склад", "Товар", "Дата"}));
-        EXPECT_EQ(dialogtest::Rows(*g.List(), 1), (std::vector<std::string>{"0", "1", "2"}));
+        EXPECT_EQ(Rows(*g.List()), (std::vector<std::string>{"Склад", "Товар", "Дата"}));
+        EXPECT_EQ(Rows(*g.List(), 1), (std::vector<std::string>{"0", "1", "2"}));
         // Added and deleted in one run: nothing recorded.
-        dialogtest::Command(h, CR_DataGrouping::kAddId);
+        Command(h, CR_DataGrouping::kAddId);
         EXPECT_EQ(g.List()->GetCurSel(), 3);
         EXPECT_EQ(g.List()->GetItemText(3, 1), "-1");
         boxes.answers = {IDYES};
-        dialogtest::Command(h, CR_DataGrouping::kDeleteId);
+        Command(h, CR_DataGrouping::kDeleteId);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text, "Вы уверены, что хотите удалить строку?");
         EXPECT_EQ(boxes.shown[0].caption, "Удаление группировки");
@@ -151,19 +133,19 @@ TEST_F(ListDialogs, GroupingDeletionsRecordCopiedInItemsOnlyAndTheOrderIsTheList
         // No at the question keeps the row.
         g.List()->SetCurSel(1, false);
         boxes.answers = {IDNO};
-        dialogtest::Command(h, CR_DataGrouping::kDeleteId);
+        Command(h, CR_DataGrouping::kDeleteId);
         EXPECT_EQ(g.List()->GetCount(), 3);
         // The second of the three copied in: 2.
         boxes.answers = {IDYES};
-        dialogtest::Command(h, CR_DataGrouping::kDeleteId);
+        Command(h, CR_DataGrouping::kDeleteId);
         EXPECT_EQ(g.GetDeletedNumbers(), std::vector<int32_t>{2});
-        dialogtest::Command(h, CR_DataGrouping::kAddId);
+        Command(h, CR_DataGrouping::kAddId);
         // A double click changes the selected row; its key stays.
         g.List()->SetCurSel(0, false);
-        dialogtest::Command(h, CR_DataGrouping::kListId, LBN_DBLCLK);
+        Command(h, CR_DataGrouping::kListId, LBN_DBLCLK);
         EXPECT_EQ(g.edited.back(), "Склад");
         EXPECT_EQ(g.List()->GetItemText(0, 1), "0");
-        dialogtest::Command(h, IDOK);
+        Command(h, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(d.CopyExpressionsTo(groupings), 3);
@@ -182,13 +164,13 @@ TEST_F(ListDialogs, ChangeAndDeleteWithoutARowDoNothingAndCancelDropsEverything)
     d.SetExpressionNames(groupings);
     d.answers = {"x"};
     d.step = [this](Groupings& g) {
-        dialogtest::Command(g.m_hWnd, CR_DataGrouping::kChangeId);
-        dialogtest::Command(g.m_hWnd, CR_DataGrouping::kDeleteId);
+        Command(g.m_hWnd, CR_DataGrouping::kChangeId);
+        Command(g.m_hWnd, CR_DataGrouping::kDeleteId);
         EXPECT_TRUE(g.edited.empty());
         EXPECT_TRUE(boxes.shown.empty());
-        dialogtest::Command(g.m_hWnd, CR_DataGrouping::kAddId);
+        Command(g.m_hWnd, CR_DataGrouping::kAddId);
         EXPECT_EQ(g.List()->GetCount(), 1);
-        dialogtest::Command(g.m_hWnd, IDCANCEL);
+        Command(g.m_hWnd, IDCANCEL);
     };
     ASSERT_EQ(d.DoModal(), IDCANCEL);
     EXPECT_TRUE(groupings.empty());
@@ -202,12 +184,12 @@ TEST_F(ListDialogs, OutputConditionsSecondThenFirstRenumberTheCells)
     d.step = [this](Conditions& c) {
         boxes.answers = {IDYES, IDYES};
         c.List()->SetCurSel(1, false);
-        dialogtest::Command(c.m_hWnd, CR_PrintExpression::kDeleteId);
+        Command(c.m_hWnd, CR_PrintExpression::kDeleteId);
         c.List()->SetCurSel(0, false);
-        dialogtest::Command(c.m_hWnd, CR_PrintExpression::kDeleteId);
+        Command(c.m_hWnd, CR_PrintExpression::kDeleteId);
         ASSERT_EQ(boxes.shown.size(), 2u);
         EXPECT_EQ(boxes.shown[1].caption, "Удаление выражения");
-        dialogtest::Command(c.m_hWnd, IDOK);
+        Command(c.m_hWnd, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(d.GetDeletedNumbers(), (std::vector<int32_t>{2, 1}));
@@ -225,7 +207,7 @@ void ChooseType(CR_VariableProperties& card, int type)
     auto* combo = dynamic_cast<CCComboBox*>(CGWnd::FromHandle(GetDlgItem(card.m_hWnd, CR_VariableProperties::kTypeId)));
     ASSERT_NE(combo, nullptr);
     combo->SetCurSel(type);
-    dialogtest::Command(card.m_hWnd, CR_VariableProperties::kTypeId, CBN_SELENDOK);
+    Command(card.m_hWnd, CR_VariableProperties::kTypeId, CBN_SELENDOK);
 }
 
 // The variable list with its card run for real, the test pressing OK in
@@ -270,25 +252,25 @@ TEST_F(ListDialogs, VariablesKeepTheirTypesThroughTheCardAndAddAtPositionPlusOne
     PlayedVariables d(&owner);
     d.SetVariables(variables);
     d.step = [this](PlayedVariables& p) {
-        EXPECT_EQ(dialogtest::Rows(*p.List()), (std::vector<std::string>{"V1", "V2", "V3", "V4", "V5", "V6"}));
+        EXPECT_EQ(Rows(*p.List()), (std::vector<std::string>{"V1", "V2", "V3", "V4", "V5", "V6"}));
         for (int row = 0; row < 6; ++row) {
             p.List()->SetCurSel(row, false);
-            dialogtest::Command(p.m_hWnd, CR_DataVariable::kChangeId);
+            Command(p.m_hWnd, CR_DataVariable::kChangeId);
         }
         // A new one: type "double" (position 2) is stored as 3.
         p.edit = [](CR_VariableProperties& card) {
             SetDlgItemTextA(card.m_hWnd, CR_VariableProperties::kNameId, "Итого");
             ChooseType(card, 2);
         };
-        dialogtest::Command(p.m_hWnd, CR_DataVariable::kAddId);
+        Command(p.m_hWnd, CR_DataVariable::kAddId);
         p.edit = nullptr;
         EXPECT_EQ(p.List()->GetCount(), 7);
         // Delete the first after the question.
         boxes.answers = {IDYES};
         p.List()->SetCurSel(0, false);
-        dialogtest::Command(p.m_hWnd, CR_DataVariable::kDeleteId);
+        Command(p.m_hWnd, CR_DataVariable::kDeleteId);
         EXPECT_EQ(boxes.shown.back().caption, "Удаление переменной");
-        dialogtest::Command(p.m_hWnd, IDOK);
+        Command(p.m_hWnd, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     ASSERT_EQ(d.CopyVariablesTo(variables), 6);
@@ -315,27 +297,27 @@ TEST_F(ListDialogs, VariableCardSizeBoxFollowsTheType)
     d.step = [this](ScriptedCard& s) {
         HWND h = s.m_hWnd;
         // Type 0 at opening is "int" with the size 4, locked.
-        EXPECT_EQ(dialogtest::Text(h, CR_VariableProperties::kTypeId), "int");
-        EXPECT_EQ(dialogtest::Text(h, CR_VariableProperties::kSizeId), "4");
-        EXPECT_FALSE(dialogtest::Enabled(h, CR_VariableProperties::kSizeId));
+        EXPECT_EQ(Text(h, CR_VariableProperties::kTypeId), "int");
+        EXPECT_EQ(Text(h, CR_VariableProperties::kSizeId), "4");
+        EXPECT_FALSE(Enabled(h, CR_VariableProperties::kSizeId));
         ChooseType(s, 2);
-        EXPECT_EQ(dialogtest::Text(h, CR_VariableProperties::kSizeId), "8");
-        EXPECT_FALSE(dialogtest::Enabled(h, CR_VariableProperties::kSizeId));
+        EXPECT_EQ(Text(h, CR_VariableProperties::kSizeId), "8");
+        EXPECT_FALSE(Enabled(h, CR_VariableProperties::kSizeId));
         ChooseType(s, 1);
-        EXPECT_EQ(dialogtest::Text(h, CR_VariableProperties::kSizeId), "8");
-        EXPECT_TRUE(dialogtest::Enabled(h, CR_VariableProperties::kSizeId));
+        EXPECT_EQ(Text(h, CR_VariableProperties::kSizeId), "8");
+        EXPECT_TRUE(Enabled(h, CR_VariableProperties::kSizeId));
         ChooseType(s, 3);
-        EXPECT_EQ(dialogtest::Text(h, CR_VariableProperties::kSizeId), "4");
+        EXPECT_EQ(Text(h, CR_VariableProperties::kSizeId), "4");
         ChooseType(s, 1);
         // A size that is no number keeps the card open with the message.
         SetDlgItemTextA(h, CR_VariableProperties::kSizeId, "abc");
-        dialogtest::Command(h, IDOK);
+        Command(h, IDOK);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text, "Введите, пожалуйста, целое число.");
         SetDlgItemTextA(h, CR_VariableProperties::kSizeId, "30");
         ChooseType(s, 4);  // logical: unchanged
-        EXPECT_EQ(dialogtest::Text(h, CR_VariableProperties::kSizeId), "30");
-        dialogtest::Command(h, IDOK);
+        EXPECT_EQ(Text(h, CR_VariableProperties::kSizeId), "30");
+        Command(h, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(d.m_type, 4);
@@ -362,11 +344,11 @@ TEST_F(ListDialogs, VariableCardCalculationsComeBackOnOkOnly)
     d.m_expression = "A";
     d.step = [](Card& c) {
         c.confirm = false;
-        dialogtest::Command(c.m_hWnd, CR_VariableProperties::kCalculationsId);
+        Command(c.m_hWnd, CR_VariableProperties::kCalculationsId);
         EXPECT_EQ(c.m_calc, kCalcCount);
         c.confirm = true;
-        dialogtest::Command(c.m_hWnd, CR_VariableProperties::kCalculationsId);
-        dialogtest::Command(c.m_hWnd, IDOK);
+        Command(c.m_hWnd, CR_VariableProperties::kCalculationsId);
+        Command(c.m_hWnd, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(d.m_calc, kCalcMax);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "dialog_answers.h"
-#include "dialog_controls.h"
 #include "report/page_break_settings.h"
 #include "report/section_properties.h"
 #include "report/sections_dialog.h"
@@ -114,9 +113,9 @@ TEST_F(SectionDialogs, AddEditAndDeleteThroughTheOwner)
     d.SetSections(&owner, owner.m_hWnd);
     d.step = [this](PlayedSections& p) {
         HWND h = p.m_hWnd;
-        EXPECT_EQ(dialogtest::Rows(*p.List()), (std::vector<std::string>{"Заголовок", "Строки", "Итог"}));
+        EXPECT_EQ(Rows(*p.List()), (std::vector<std::string>{"Заголовок", "Строки", "Итог"}));
         // Cancel in the properties changes nothing.
-        dialogtest::Command(h, CR_DataSection::kAddFirstId);
+        Command(h, CR_DataSection::kAddFirstId);
         EXPECT_TRUE(owner.messages.empty());
         EXPECT_FALSE(p.m_changed);
         // At the start: position 0xFFFF.
@@ -126,7 +125,7 @@ TEST_F(SectionDialogs, AddEditAndDeleteThroughTheOwner)
             s.m_inside = 1;  // kept only for page headers and footers
             return true;
         };
-        dialogtest::Command(h, CR_DataSection::kAddFirstId);
+        Command(h, CR_DataSection::kAddFirstId);
         ASSERT_EQ(owner.messages.size(), 1u);
         EXPECT_EQ(owner.messages[0].wParam, MAKEWPARAM(0, 0xFFFF));
         EXPECT_EQ(owner.messages[0].name, "Шапка");
@@ -139,10 +138,9 @@ TEST_F(SectionDialogs, AddEditAndDeleteThroughTheOwner)
             s.m_name = "Новая";
             return true;
         };
-        dialogtest::Command(h, CR_DataSection::kAddAfterId);
+        Command(h, CR_DataSection::kAddAfterId);
         EXPECT_EQ(owner.messages[1].wParam, MAKEWPARAM(0, 2));
-        EXPECT_EQ(dialogtest::Rows(*p.List()),
-                  (std::vector<std::string>{"Шапка", "Заголовок", "Строки", "Новая", "Итог"}));
+        EXPECT_EQ(Rows(*p.List()), (std::vector<std::string>{"Шапка", "Заголовок", "Строки", "Новая", "Итог"}));
         // Edit: written into the owner's record; type from the flags.
         p.List()->SetCurSel(1, false);
         p.answer = [](CR_SectionProperties& s) {
@@ -154,7 +152,7 @@ TEST_F(SectionDialogs, AddEditAndDeleteThroughTheOwner)
             s.m_textIn = "Х = 1;";
             return true;
         };
-        dialogtest::Command(h, CR_DataSection::kListId, LBN_DBLCLK);
+        Command(h, CR_DataSection::kListId, LBN_DBLCLK);
         EXPECT_EQ(p.shownNames.back(), "Заголовок");
         EXPECT_EQ(owner.rows[1]->kind, 2);
         EXPECT_EQ(owner.rows[1]->flags[SectionText::kInsideFlag], 1);
@@ -164,9 +162,9 @@ TEST_F(SectionDialogs, AddEditAndDeleteThroughTheOwner)
         // new last row is selected.
         boxes.answers = {IDNO, IDYES};
         p.List()->SetCurSel(4, false);
-        dialogtest::Command(h, CR_DataSection::kDeleteId);
+        Command(h, CR_DataSection::kDeleteId);
         EXPECT_EQ(owner.rows.size(), 5u);
-        dialogtest::Command(h, CR_DataSection::kDeleteId);
+        Command(h, CR_DataSection::kDeleteId);
         ASSERT_EQ(boxes.shown.size(), 2u);
         EXPECT_EQ(boxes.shown[1].text, "Вы уверены, что хотите удалить секцию 'Итог'?");
         EXPECT_EQ(boxes.shown[1].caption, "Удаление секции");
@@ -179,10 +177,10 @@ TEST_F(SectionDialogs, AddEditAndDeleteThroughTheOwner)
         // A middle row keeps its position.
         boxes.answers = {IDYES};
         p.List()->SetCurSel(1, false);
-        dialogtest::Command(h, CR_DataSection::kDeleteId);
+        Command(h, CR_DataSection::kDeleteId);
         EXPECT_EQ(p.List()->GetCurSel(), 1);
         EXPECT_EQ(p.List()->GetItemText(1, 0), "Строки");
-        dialogtest::Command(h, IDCANCEL);
+        Command(h, IDCANCEL);
     };
     d.DoModal();
     EXPECT_TRUE(d.m_changed);
@@ -195,12 +193,12 @@ TEST_F(SectionDialogs, AnEmptyVerticalListRefusesWithItsHints)
     d.SetSections(&owner, owner.m_hWnd);
     d.step = [this](PlayedSections& p) {
         HWND h = p.m_hWnd;
-        dialogtest::Command(h, CR_DataSection::kVerticalId);
+        Command(h, CR_DataSection::kVerticalId);
         EXPECT_TRUE(p.ShowsVertical());
         EXPECT_EQ(p.List()->GetCount(), 0);
-        dialogtest::Command(h, CR_DataSection::kAddAfterId);
-        dialogtest::Command(h, CR_DataSection::kEditId);
-        dialogtest::Command(h, CR_DataSection::kDeleteId);
+        Command(h, CR_DataSection::kAddAfterId);
+        Command(h, CR_DataSection::kEditId);
+        Command(h, CR_DataSection::kDeleteId);
         const char* hints[] = {"Необходимо выбрать секцию, после которой добавить новую",
                                "Необходимо выбрать секцию, параметры которой необходимо изменить",
                                "Необходимо выбрать секцию, которую следует удалить"};
@@ -218,10 +216,10 @@ TEST_F(SectionDialogs, AnEmptyVerticalListRefusesWithItsHints)
             s.m_name = "Колонки";
             return true;
         };
-        dialogtest::Command(h, CR_DataSection::kAddFirstId);
+        Command(h, CR_DataSection::kAddFirstId);
         EXPECT_EQ(owner.messages.back().wParam, MAKEWPARAM(1, 0xFFFF));
-        EXPECT_EQ(dialogtest::Rows(*p.List()), std::vector<std::string>{"Колонки"});
-        dialogtest::Command(h, IDCANCEL);
+        EXPECT_EQ(Rows(*p.List()), std::vector<std::string>{"Колонки"});
+        Command(h, IDCANCEL);
     };
     d.DoModal();
     EXPECT_EQ(owner.columns.size(), 1u);
@@ -234,7 +232,7 @@ void Click(CGWnd& d, int id)
     auto* box = dynamic_cast<CCButton*>(CGWnd::FromHandle(GetDlgItem(d.m_hWnd, id)));
     ASSERT_NE(box, nullptr);
     box->SetChecked(box->IsChecked() ? 0 : 1);
-    dialogtest::Command(d.m_hWnd, id);
+    Command(d.m_hWnd, id);
 }
 
 bool Checked(CR_SectionProperties& d, int id)
@@ -268,35 +266,35 @@ TEST_F(SectionDialogs, PropertiesKindRules)
         HWND h = s.m_hWnd;
         using P = CR_SectionProperties;
         // A template's lists: the width is shown, not editable.
-        EXPECT_FALSE(dialogtest::Enabled(h, P::kWidthId));
-        EXPECT_TRUE(dialogtest::Enabled(h, P::kInsideId));
-        EXPECT_FALSE(dialogtest::Enabled(h, P::kLinkedId));
+        EXPECT_FALSE(Enabled(h, P::kWidthId));
+        EXPECT_TRUE(Enabled(h, P::kInsideId));
+        EXPECT_FALSE(Enabled(h, P::kLinkedId));
         EXPECT_FALSE(s.LabelEnabled(P::kLinkedId));
-        EXPECT_FALSE(dialogtest::Enabled(h, P::kGroupById));
-        EXPECT_FALSE(dialogtest::Enabled(h, P::kMainContextId));
+        EXPECT_FALSE(Enabled(h, P::kGroupById));
+        EXPECT_FALSE(Enabled(h, P::kMainContextId));
         // Subtotal after page header.
         Click(s, P::kSubtotalId);
         EXPECT_FALSE(Checked(s, P::kPageHeaderId));
         EXPECT_FALSE(Checked(s, P::kInsideId));
-        EXPECT_FALSE(dialogtest::Enabled(h, P::kInsideId));
-        EXPECT_TRUE(dialogtest::Enabled(h, P::kGroupById));
+        EXPECT_FALSE(Enabled(h, P::kInsideId));
+        EXPECT_TRUE(Enabled(h, P::kGroupById));
         EXPECT_TRUE(s.LabelEnabled(P::kGroupById));
-        EXPECT_TRUE(dialogtest::Enabled(h, P::kLinkedId));
+        EXPECT_TRUE(Enabled(h, P::kLinkedId));
         // The linked list: ordinary row sections, then an empty item.
         auto* linked = dynamic_cast<CCComboBox*>(CGWnd::FromHandle(GetDlgItem(h, P::kLinkedId)));
         ASSERT_EQ(linked->GetCount(), 2);
         EXPECT_EQ(linked->GetItemText(0, 0), "Строки");
         EXPECT_EQ(linked->GetItemText(1, 0), "");
         // The third grouping from the menu.
-        dialogtest::Command(h, P::kGroupingMenuBase + 3);
-        EXPECT_EQ(dialogtest::Text(h, P::kGroupById), "Товар");
+        Command(h, P::kGroupingMenuBase + 3);
+        EXPECT_EQ(Text(h, P::kGroupById), "Товар");
         EXPECT_EQ(s.m_groupingChanged, 1);
         // No kind: the main context is on, the grouping off.
         Click(s, P::kSubtotalId);
-        EXPECT_FALSE(dialogtest::Enabled(h, P::kGroupById));
-        EXPECT_TRUE(dialogtest::Enabled(h, P::kMainContextId));
+        EXPECT_FALSE(Enabled(h, P::kGroupById));
+        EXPECT_TRUE(Enabled(h, P::kMainContextId));
         linked->SetCurSel(0);
-        dialogtest::Command(h, IDOK);
+        Command(h, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(d.m_pageHeader, 0);
@@ -315,23 +313,23 @@ TEST_F(SectionDialogs, ColumnSectionsAndRestrictedMode)
     d.step = [](ScriptedProperties& s) {
         HWND h = s.m_hWnd;
         using P = CR_SectionProperties;
-        EXPECT_FALSE(dialogtest::Enabled(h, P::kPageHeaderId));
-        EXPECT_FALSE(dialogtest::Enabled(h, P::kPageFooterId));
+        EXPECT_FALSE(Enabled(h, P::kPageHeaderId));
+        EXPECT_FALSE(Enabled(h, P::kPageFooterId));
         EXPECT_FALSE(Checked(s, P::kPageFooterId));
         // No section lists: the width is editable.
-        EXPECT_TRUE(dialogtest::Enabled(h, P::kWidthId));
-        EXPECT_FALSE(dialogtest::Enabled(h, P::kPageBreakId));
+        EXPECT_TRUE(Enabled(h, P::kWidthId));
+        EXPECT_FALSE(Enabled(h, P::kPageBreakId));
         Click(s, P::kNewPageId);
-        EXPECT_TRUE(dialogtest::Enabled(h, P::kPageBreakId));
+        EXPECT_TRUE(Enabled(h, P::kPageBreakId));
         const int texts[] = {P::kNewPageCondId, P::kCondInId,  P::kTextInId, P::kTextBeforeId,
                              P::kTextAfterId,   P::kCondOutId, P::kTextOutId};
         for (int id : texts)
-            EXPECT_FALSE(dialogtest::Enabled(h, id)) << id;
+            EXPECT_FALSE(Enabled(h, id)) << id;
         SetDlgItemTextA(h, P::kWidthId, "12x");
-        dialogtest::Command(h, IDOK);
+        Command(h, IDOK);
         EXPECT_TRUE(IsWindow(h));
         SetDlgItemTextA(h, P::kWidthId, "1200");
-        dialogtest::Command(h, IDOK);
+        Command(h, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(d.m_width, 1200);
@@ -392,7 +390,7 @@ void ChoosePaper(CR_PageBreakSettings& d, int paper)
     auto* combo = dynamic_cast<CCComboBox*>(CGWnd::FromHandle(GetDlgItem(d.m_hWnd, CR_PageBreakSettings::kPaperId)));
     ASSERT_NE(combo, nullptr);
     combo->SetCurSel(paper);
-    dialogtest::Command(d.m_hWnd, CR_PageBreakSettings::kPaperId, CBN_SELENDOK);
+    Command(d.m_hWnd, CR_PageBreakSettings::kPaperId, CBN_SELENDOK);
 }
 
 TEST_F(SectionDialogs, PageBreakWithoutItsOwnSettingsOffersTheReports)
@@ -407,36 +405,36 @@ TEST_F(SectionDialogs, PageBreakWithoutItsOwnSettingsOffersTheReports)
         const int values[] = {P::kPaperId,       P::kWidthId,     P::kHeightId,  P::kBorderIds,
                               P::kMarginIds + 3, P::kLandscapeId, P::kPortraitId};
         for (int id : values)
-            EXPECT_FALSE(dialogtest::Enabled(h, id)) << id;
+            EXPECT_FALSE(Enabled(h, id)) << id;
         EXPECT_FALSE(s.LabelsEnabled());
         // Clearing the box fills the controls with the report's settings.
         Click(s, P::kCurrentId);
-        EXPECT_EQ(dialogtest::Text(h, P::kPaperId), "A5");
-        EXPECT_EQ(dialogtest::Text(h, P::kWidthId), "14800");
-        EXPECT_EQ(dialogtest::Text(h, P::kHeightId), "21000");
-        EXPECT_EQ(dialogtest::Text(h, P::kMarginIds + 2), "1200");
-        EXPECT_TRUE(dialogtest::Enabled(h, P::kMarginIds));
-        EXPECT_FALSE(dialogtest::Enabled(h, P::kWidthId));  // a standard size
+        EXPECT_EQ(Text(h, P::kPaperId), "A5");
+        EXPECT_EQ(Text(h, P::kWidthId), "14800");
+        EXPECT_EQ(Text(h, P::kHeightId), "21000");
+        EXPECT_EQ(Text(h, P::kMarginIds + 2), "1200");
+        EXPECT_TRUE(Enabled(h, P::kMarginIds));
+        EXPECT_FALSE(Enabled(h, P::kWidthId));  // a standard size
         EXPECT_EQ(s.m_page.landscape, 1);
         // A4 writes its size and locks it; Custom frees the numbers.
         ChoosePaper(s, 1);
-        EXPECT_EQ(dialogtest::Text(h, P::kWidthId), "21000");
-        EXPECT_EQ(dialogtest::Text(h, P::kHeightId), "29700");
-        EXPECT_FALSE(dialogtest::Enabled(h, P::kHeightId));
+        EXPECT_EQ(Text(h, P::kWidthId), "21000");
+        EXPECT_EQ(Text(h, P::kHeightId), "29700");
+        EXPECT_FALSE(Enabled(h, P::kHeightId));
         ChoosePaper(s, P::kCustomPaper);
-        EXPECT_TRUE(dialogtest::Enabled(h, P::kWidthId));
-        EXPECT_EQ(dialogtest::Text(h, P::kWidthId), "21000");
+        EXPECT_TRUE(Enabled(h, P::kWidthId));
+        EXPECT_EQ(Text(h, P::kWidthId), "21000");
         // A width that is no number reads as 0 when the box is left.
         SetDlgItemTextA(h, P::kWidthId, "abc");
-        dialogtest::Command(h, P::kWidthId, EN_KILLFOCUS);
+        Command(h, P::kWidthId, EN_KILLFOCUS);
         EXPECT_EQ(s.m_page.width, 0);
         SetDlgItemTextA(h, P::kWidthId, "20000");
-        dialogtest::Command(h, P::kWidthId, EN_KILLFOCUS);
+        Command(h, P::kWidthId, EN_KILLFOCUS);
         EXPECT_EQ(s.m_page.width, 20000);
         // The text and condition buttons stand in the bottom row.
         EXPECT_NE(GetDlgItem(h, P::kTextId), nullptr);
         EXPECT_NE(GetDlgItem(h, P::kConditionId), nullptr);
-        dialogtest::Command(h, IDOK);
+        Command(h, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     d.Store(own);
@@ -470,8 +468,8 @@ TEST_F(SectionDialogs, SectionPageBreakHidesTextsInRestrictedModeAndComesBackOnO
     d.m_newPage = 1;
     d.m_reportPage = ReportPage();
     d.step = [](Properties& p) {
-        dialogtest::Command(p.m_hWnd, CR_SectionProperties::kPageBreakId);
-        dialogtest::Command(p.m_hWnd, IDOK);
+        Command(p.m_hWnd, CR_SectionProperties::kPageBreakId);
+        Command(p.m_hWnd, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
     EXPECT_TRUE(d.hidden);
@@ -489,7 +487,7 @@ TEST_F(SectionDialogs, PageBreakWithTextsHiddenHasThreeBottomButtons)
         EXPECT_EQ(GetDlgItem(s.m_hWnd, CR_PageBreakSettings::kTextId), nullptr);
         EXPECT_EQ(GetDlgItem(s.m_hWnd, CR_PageBreakSettings::kConditionId), nullptr);
         EXPECT_NE(GetDlgItem(s.m_hWnd, CR_PageBreakSettings::kCurrentId), nullptr);
-        dialogtest::Command(s.m_hWnd, IDCANCEL);
+        Command(s.m_hWnd, IDCANCEL);
     };
     EXPECT_EQ(d.DoModal(), IDCANCEL);
 }
