@@ -131,6 +131,8 @@ public:
 
     bool DispatchPacket(CTDMPacket& packet);
     bool IsConnected() const { return m_link.IsConnected(); }
+    // True while the reader handles a packet it has taken in.
+    bool IsHandlingPacket() const { return m_packetInHand.load() != 0; }
     void CloseSocket();
 
     // Branch routing.

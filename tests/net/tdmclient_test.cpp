@@ -330,7 +330,12 @@ TEST(TdmSession, KeepAlivesFromThePeerKeepANonIdleSessionUp)
     ASSERT_TRUE(session->AttachAccepted(listener.Accept(), kServerId, MakeSiteDatabase("SRV", 1).c_str()));
     CTDMPacket p;
     ASSERT_TRUE(peer.Read(p));  // greeting
+    // A cycle runs once the reader has put the last answer down: a packet
+    // still in hand a cycle later is never silence, and paced cycles come
+    // far faster than a busy machine may run the reader.
     auto nextCycle = [&] {
+        while (session->IsHandlingPacket())
+            Sleep(1);
         SetEvent(pacer->cycle);
         return peer.Read(p);
     };
