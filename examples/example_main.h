@@ -4,11 +4,14 @@
 // seconds have passed.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/codepage.h"
 #include "platform/window/winuser.h"
 #include "platform/x11/x11display.h"
 
@@ -18,6 +21,24 @@ struct ExampleOptions {
 };
 
 // The value after an option (`--name value`, anywhere on the line), or null.
+// printf to standard output for the terminal: the system's CP1251 text
+// goes out as UTF-8.
+inline void PrintText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline void PrintText(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    std::fputs(Cp1251ToUtf8(text).c_str(), stdout);
+}
+
 inline const char* ExampleOptionValue(int argc, char** argv, const char* option)
 {
     for (int i = 1; i + 1 < argc; ++i)

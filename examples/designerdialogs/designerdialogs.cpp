@@ -68,7 +68,7 @@ struct Shown : Dialog {
 
 void Print(const char* name, INT_PTR result)
 {
-    std::printf("%s: %s\n", name, result == IDOK ? "OK" : result == IDCANCEL ? "Отмена" : "не открылся");
+    PrintText("%s: %s\n", name, result == IDOK ? "OK" : result == IDCANCEL ? "Отмена" : "не открылся");
 }
 
 int ShowText(CGWnd* main)
@@ -79,7 +79,7 @@ int ShowText(CGWnd* main)
     const INT_PTR r = d.DoModal();
     Print("Ввод текста", r);
     if (r == IDOK)
-        std::printf("%s\n", d.m_text.GetText());
+        PrintText("%s\n", d.m_text.GetText());
     return r == -1;
 }
 
@@ -90,7 +90,7 @@ int ShowExpression(CGWnd* main)
     const INT_PTR r = d.DoModal();
     Print("Ввод выражения.", r);
     if (r == IDOK)
-        std::printf("%s\n", d.m_text.GetText());
+        PrintText("%s\n", d.m_text.GetText());
     return r == -1;
 }
 
@@ -106,8 +106,8 @@ int ShowFind(CGWnd* main, bool replace)
     const INT_PTR r = d.DoModal();
     Print(replace ? "Найти и заменить" : "Найти", r);
     if (r == IDOK)
-        std::printf("найти \"%s\", заменить \"%s\", флажок %d, заменить %d, все %d\n", d.m_findText.GetText(),
-                    d.m_replaceText.GetText(), replace ? d.m_selectionOnly : d.m_option, d.m_replace, d.m_replaceAll);
+        PrintText("найти \"%s\", заменить \"%s\", флажок %d, заменить %d, все %d\n", d.m_findText.GetText(),
+                  d.m_replaceText.GetText(), replace ? d.m_selectionOnly : d.m_option, d.m_replace, d.m_replaceAll);
     return r == -1;
 }
 
@@ -117,7 +117,7 @@ int ShowInput(CGWnd* main)
     const INT_PTR r = d.DoModal();
     Print("Ввод данных", r);
     if (r == IDOK)
-        std::printf("\"%s\"\n", d.m_value.GetText());
+        PrintText("\"%s\"\n", d.m_value.GetText());
     return r == -1;
 }
 
@@ -145,9 +145,9 @@ int ShowProperties(CGWnd* main)
     const INT_PTR r = d.DoModal();
     Print("Формат ячеек", r);
     if (r == IDOK)
-        std::printf("границы %d %d %d %d, X %d, ширина %d, формат %d, рисунок %d\n", d.m_borderStyle[0],
-                    d.m_borderStyle[1], d.m_borderStyle[2], d.m_borderStyle[3], d.m_x, d.m_width, d.m_format,
-                    d.m_picture);
+        PrintText("границы %d %d %d %d, X %d, ширина %d, формат %d, рисунок %d\n", d.m_borderStyle[0],
+                  d.m_borderStyle[1], d.m_borderStyle[2], d.m_borderStyle[3], d.m_x, d.m_width, d.m_format,
+                  d.m_picture);
     return r == -1;
 }
 
@@ -162,7 +162,7 @@ int ShowCalculations(CGWnd* main)
     const INT_PTR r = d.DoModal();
     Print("Вычисления", r);
     if (r == IDOK)
-        std::printf("операция %d, обнулять %d\n", d.m_operation, d.m_reset);
+        PrintText("операция %d, обнулять %d\n", d.m_operation, d.m_reset);
     return r == -1;
 }
 
@@ -198,9 +198,9 @@ int ShowSettings(CGWnd* main, bool reportMode, bool printPage)
     const INT_PTR r = d.DoModal();
     Print("Параметры отчета", r);
     if (r == IDOK)
-        std::printf("лист %d x %d, %s, поля %d %d %d %d\n", d.m_width, d.m_height,
-                    d.m_landscape ? "альбомная" : "книжная", d.m_margins[0], d.m_margins[1], d.m_margins[2],
-                    d.m_margins[3]);
+        PrintText("лист %d x %d, %s, поля %d %d %d %d\n", d.m_width, d.m_height,
+                  d.m_landscape ? "альбомная" : "книжная", d.m_margins[0], d.m_margins[1], d.m_margins[2],
+                  d.m_margins[3]);
     return r == -1;
 }
 
@@ -244,8 +244,8 @@ int ShowParams(CGWnd* main)
     if (r == IDOK) {
         d.GetParams(params);
         for (const auto& p : params)
-            std::printf("\"%s\" %s, вид %d, источник %d\n", p->name.GetText(), p->type.GetText(), p->paramType,
-                        p->source.type);
+            PrintText("\"%s\" %s, вид %d, источник %d\n", p->name.GetText(), p->type.GetText(), p->paramType,
+                      p->source.type);
     }
     return r == -1;
 }
@@ -263,7 +263,7 @@ int ShowSource(CGWnd* main)
     Print("Источник значений параметра", r);
     if (r == IDOK) {
         d.GetSource(source);
-        std::printf("источник %d \"%s\", значений %zu\n", source.type, source.code.GetText(), source.items.size());
+        PrintText("источник %d \"%s\", значений %zu\n", source.type, source.code.GetText(), source.items.size());
     }
     return r == -1;
 }
@@ -280,7 +280,7 @@ int ShowLinks(CGWnd* main)
     Print("Отчеты и SQL запросы связанные с ячейкой", r);
     if (r == IDOK)
         for (const CCellExtItem& item : d.Items())
-            std::printf("%d \"%s\" \"%s\"\n", item.kind, item.text[0].GetText(), item.text[1].GetText());
+            PrintText("%d \"%s\" \"%s\"\n", item.kind, item.text[0].GetText(), item.text[1].GetText());
     return r == -1;
 }
 
@@ -295,8 +295,8 @@ int ShowExtras(CGWnd* main)
     const INT_PTR r = d.DoModal();
     Print("Прочие параметры", r);
     if (r == IDOK)
-        std::printf("положение %d, условие %d, перенос %d, интерактивность %d, зависимая %d\n", d.m_values.position,
-                    d.m_values.outputCondition, d.m_values.wrap, d.m_values.interactive, d.m_values.dependent);
+        PrintText("положение %d, условие %d, перенос %d, интерактивность %d, зависимая %d\n", d.m_values.position,
+                  d.m_values.outputCondition, d.m_values.wrap, d.m_values.interactive, d.m_values.dependent);
     return r == -1;
 }
 
@@ -308,9 +308,9 @@ int ShowGroupings(CGWnd* main)
     Print("Группировка данных", r);
     if (r == IDOK) {
         for (const CString& text : d.ExpressionTexts())
-            std::printf("  %s\n", text.GetText());
+            PrintText("  %s\n", text.GetText());
         for (int32_t n : d.GetDeletedNumbers())
-            std::printf("удалена %d\n", n);
+            PrintText("удалена %d\n", n);
     }
     return r == -1;
 }
@@ -323,7 +323,7 @@ int ShowConditions(CGWnd* main)
     Print("Условия вывода ячеек", r);
     if (r == IDOK)
         for (int32_t n : d.GetDeletedNumbers())
-            std::printf("удалено %d\n", n);
+            PrintText("удалено %d\n", n);
     return r == -1;
 }
 
@@ -357,7 +357,7 @@ int ShowVariables(CGWnd* main)
     if (r == IDOK) {
         d.CopyVariablesTo(variables);
         for (const auto& v : variables)
-            std::printf("  %s тип %d размер %d\n", v->name.GetText(), v->type, v->width);
+            PrintText("  %s тип %d размер %d\n", v->name.GetText(), v->type, v->width);
     }
     return r == -1;
 }
@@ -371,7 +371,7 @@ int ShowVariable(CGWnd* main)
     const INT_PTR r = d.DoModal();
     Print("Переменная", r);
     if (r == IDOK)
-        std::printf("%s тип %d размер %d\n", d.m_name.GetText(), d.m_type + 1, d.m_width);
+        PrintText("%s тип %d размер %d\n", d.m_name.GetText(), d.m_type + 1, d.m_width);
     return r == -1;
 }
 
@@ -395,9 +395,9 @@ int ShowFormats(CGWnd* main)
     if (r == IDOK) {
         d.CopyFormatsTo(formats);
         for (const auto& f : formats)
-            std::printf("  %s (группа %d)\n", f->name.GetText(), f->groupType);
+            PrintText("  %s (группа %d)\n", f->name.GetText(), f->groupType);
         for (int32_t n : d.GetDeletedNumbers())
-            std::printf("удален %d\n", n);
+            PrintText("удален %d\n", n);
     }
     return r == -1;
 }
@@ -413,9 +413,9 @@ int ShowFormatEditor(CGWnd* main)
     const INT_PTR r = d.DoModal();
     Print("Корректировка формата вывода данных", r);
     if (r == IDOK) {
-        std::printf("%s\n", d.m_name.GetText());
+        PrintText("%s\n", d.m_name.GetText());
         for (int i = 0; i < d.m_lines->GetCount(); ++i)
-            std::printf("  %s\n", DescribeFormatLine(*d.m_lines->GetAt(i)).GetText());
+            PrintText("  %s\n", DescribeFormatLine(*d.m_lines->GetAt(i)).GetText());
     }
     return r == -1;
 }
@@ -453,14 +453,14 @@ struct SampleSections : CR_DataSection::Sections {
             auto& list = lists[LOWORD(wParam) != 0];
             const int at = static_cast<int16_t>(HIWORD(wParam)) + 1;
             list.insert(list.begin() + std::clamp(at, 0, static_cast<int>(list.size())), std::move(copy));
-            std::printf("вставка: вид %d после %d\n", LOWORD(wParam), static_cast<int16_t>(HIWORD(wParam)));
+            PrintText("вставка: вид %d после %d\n", LOWORD(wParam), static_cast<int16_t>(HIWORD(wParam)));
             return at;
         }
         auto& list = lists[wParam != 0];
         if (lParam < 0 || lParam >= static_cast<LPARAM>(list.size()))
             return 0;
         list.erase(list.begin() + lParam);
-        std::printf("удаление: вид %d позиция %d\n", static_cast<int>(wParam), static_cast<int>(lParam));
+        PrintText("удаление: вид %d позиция %d\n", static_cast<int>(wParam), static_cast<int>(lParam));
         return 1;
     }
 };
@@ -504,10 +504,10 @@ int ShowSections(CGWnd* main)
     const INT_PTR r = d.DoModal();
     g_sections = nullptr;
     Print("Добавление / удаление секций", r);
-    std::printf("изменено: %s\n", d.m_changed ? "да" : "нет");
+    PrintText("изменено: %s\n", d.m_changed ? "да" : "нет");
     for (int v = 0; v < 2; ++v)
         for (const auto& s : sections.lists[v])
-            std::printf("  %s %s тип %d\n", v ? "|" : "-", s->Text(LVSection::kNameSlot)->GetText(), s->kind);
+            PrintText("  %s %s тип %d\n", v ? "|" : "-", s->Text(LVSection::kNameSlot)->GetText(), s->kind);
     return r == -1;
 }
 
@@ -530,8 +530,8 @@ int ShowSection(CGWnd* main)
     const INT_PTR r = d.DoModal();
     Print("Параметры секции", r);
     if (r == IDOK)
-        std::printf("%s: подитог %d, группировка \"%s\", связанная \"%s\", новая страница %d\n", d.m_name.GetText(),
-                    d.m_subtotal, d.m_groupBy.GetText(), d.m_linked.GetText(), d.m_newPage);
+        PrintText("%s: подитог %d, группировка \"%s\", связанная \"%s\", новая страница %d\n", d.m_name.GetText(),
+                  d.m_subtotal, d.m_groupBy.GetText(), d.m_linked.GetText(), d.m_newPage);
     return r == -1;
 }
 
@@ -554,8 +554,8 @@ int ShowPageBreak(CGWnd* main, bool hideTexts)
     Print("Параметры разрыва страницы", r);
     if (r == IDOK) {
         d.Store(own);
-        std::printf("бумага %d, %d x %d, %s\n", own.paperType, own.paperWidth, own.paperHeight,
-                    own.orientation ? "альбомная" : "книжная");
+        PrintText("бумага %d, %d x %d, %s\n", own.paperType, own.paperWidth, own.paperHeight,
+                  own.orientation ? "альбомная" : "книжная");
     }
     return r == -1;
 }
@@ -601,8 +601,8 @@ int ShowImages(CGWnd* main)
         d.GetImages(table.data(), 64);
         for (size_t i = 0; i < table.size(); ++i)
             if (!table[i].name.IsEmpty())
-                std::printf("  %zu %s режим %d, %d байт\n", i, table[i].name.GetText(), table[i].stretch,
-                            table[i].picture.GetLength());
+                PrintText("  %zu %s режим %d, %d байт\n", i, table[i].name.GetText(), table[i].stretch,
+                          table[i].picture.GetLength());
     }
     return r == -1;
 }
@@ -613,7 +613,7 @@ int ShowPicker(CGWnd* main, int kind)
     const INT_PTR r = d.DoModal();
     Print("Выбор понятия/функции", r);
     if (r == IDOK)
-        std::printf("%s\n", d.m_result.GetText());
+        PrintText("%s\n", d.m_result.GetText());
     return r == -1;
 }
 
@@ -624,7 +624,7 @@ int ShowCard(CGWnd* main, const char* title)
     const INT_PTR r = d.DoModal();
     Print(title, r);
     if (r == IDOK)
-        std::printf("новая строка %d\n", d.Identity());
+        PrintText("новая строка %d\n", d.Identity());
     return r == -1;
 }
 
@@ -684,9 +684,9 @@ int main(int argc, char** argv)
     const ExampleOptions options = ReadExampleOptions(argc, argv);
     const char* name = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
     if (!name || HasExampleOption(argc, argv, "--list")) {
-        std::printf("designerdialogs NAME [--png FILE] [--seconds N], NAME one of:\n");
+        PrintText("designerdialogs NAME [--png FILE] [--seconds N], NAME one of:\n");
         for (const Entry& e : Dialogs())
-            std::printf("  %-12s %s\n", e.name, e.title);
+            PrintText("  %-12s %s\n", e.name, e.title);
         return name ? 0 : 2;
     }
     const Entry* entry = nullptr;

@@ -79,7 +79,7 @@ TEST_F(X11Dictionaries, TheChooseButtonInsertsAFunctionPickedByDoubleClick)
     Shot("dictionaries_inserted");
     ASSERT_TRUE(Click(*editor, 387, 278));
     ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }));
-    EXPECT_NE(testsupport::ReadFileBytes(output).find("ABS(Число)СУММА(Продажи.Сумма) * 1.2"), std::string::npos)
+    EXPECT_NE(testsupport::ReadFileBytes(output).find(U("ABS(Число)СУММА(Продажи.Сумма) * 1.2")), std::string::npos)
         << testsupport::ReadFileBytes(output);
 }
 
