@@ -181,6 +181,39 @@ TEST_F(X11ReportViewDemo, EscapeDuringALongRunAsksAndStopsIt)
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }
 
+// Another program holds the clipboard; copying a report of more than
+// 10,000 cells first asks whether to lay it out the quick way, and the
+// clipboard becomes the report's once that is answered: one line per row
+// band, the cells of a row tab-separated.
+TEST_F(X11ReportViewDemo, CopyingALargeReportAsksFirstThenTakesTheClipboard)
+{
+    if (!testsupport::OnPath("xclip"))
+        GTEST_SKIP() << "xclip is not installed (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(Shell("echo before | DISPLAY=" + server.name() + " xclip -selection clipboard -i"));
+    const std::string clipboard = "DISPLAY=" + server.name() + " timeout 5 xclip -selection clipboard";
+    ASSERT_TRUE(Start("--rows 4000"));
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready") != std::string::npos; }, 90))
+        << testsupport::ReadFileBytes(output);
+    std::optional<x11test::ScreenWindow> frame;
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(U("Продажи за квартал"))).has_value(); }, 10));
+    ASSERT_TRUE(Key("ctrl+a ctrl+c"));
+    ASSERT_TRUE(WaitFor([&] { return FindTitled(U("Выгрузка / копирование отчета")).has_value(); }, 20));
+    Shot("reportview_copy_question");
+    ASSERT_TRUE(Key("Return"));  // "Да": the uniform row layout
+    std::string clip;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            testsupport::RunCommand(clipboard + " -o", &clip);
+            return clip.find(U("Товар № 4000")) != std::string::npos;
+        },
+        30))
+        << clip.substr(0, 200);
+    EXPECT_EQ(clip.find("before"), std::string::npos);
+    EXPECT_NE(clip.find(U("Товар № 1") + "\t2\t206\n"), std::string::npos) << clip.substr(0, 400);
+    ASSERT_TRUE(Key("alt+F4"));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+}
+
 TEST_F(X11ReportViewDemo, EditableReportColoursAndInsertionTool)
 {
     ASSERT_TRUE(Start("--editable"));
