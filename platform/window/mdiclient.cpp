@@ -24,7 +24,20 @@ struct MdiState {
     int cascade = 0;               // next default position in the cascade
     HMENU listedIn = nullptr;      // the menu holding the child list, and how many items
     int listed = 0;
+    HWND barShows = nullptr;  // the maximised child whose buttons the frame's menu bar shows
 };
+
+// Redraws the frame's menu bar when the maximised active child changed:
+// its buttons come, go or now act on another child.
+void SyncMenuBar(HWND client, MdiState& s)
+{
+    HWND now = s.maximized ? s.active : nullptr;
+    if (now == s.barShows)
+        return;
+    s.barShows = now;
+    if (HWND frame = GetParent(client))
+        DrawMenuBar(frame);
+}
 
 MdiState* StateOf(HWND client)
 {
@@ -179,6 +192,7 @@ void Minimize(HWND client, MdiState& s, HWND child)
         s.maximized = false;
     SetStyleBits(child, WS_MAXIMIZE, WS_MINIMIZE);
     IconArrange(client, s);
+    SyncMenuBar(client, s);
 }
 
 void Activate(HWND client, MdiState& s, HWND child)
@@ -391,7 +405,7 @@ void DestroyChild(HWND client, MdiState& s, HWND child)
         DrawMenuBar(frame);
 }
 
-LRESULT CALLBACK MdiClientProc(HWND h, UINT m, WPARAM w, LPARAM l)
+LRESULT ClientMessage(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     LRESULT result = 0;
     if (winsys::HandleStateLife<MdiState>(h, m, w, l, &result))
@@ -459,6 +473,15 @@ LRESULT CALLBACK MdiClientProc(HWND h, UINT m, WPARAM w, LPARAM l)
     case WM_PARENTNOTIFY: return 0;
     }
     return DefWindowProcA(h, m, w, l);
+}
+
+LRESULT CALLBACK MdiClientProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    const LRESULT result = ClientMessage(h, m, w, l);
+    if (m >= WM_MDICREATE && m <= WM_MDIREFRESHMENU)
+        if (MdiState* s = StateOf(h))
+            SyncMenuBar(h, *s);
+    return result;
 }
 
 }  // namespace

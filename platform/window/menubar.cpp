@@ -1,8 +1,11 @@
 // The menu bar a window with a menu shows below its caption: its items
 // side by side in the menu font, pressed with the mouse or opened with Alt
 // and an item's mnemonic; an item's popup runs in the menu loop below it.
+// While an MDI frame's active child is maximised, the child's minimise,
+// restore and close buttons stand at the bar's right end.
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/codepage.h"
+#include "platform/window/mdi.h"
 #include "platform/window/ncpaint.h"
 #include "platform/window/winstate.h"
 
@@ -47,9 +50,48 @@ RECT BarRect(HWND hWnd)
     return l.menuBar;
 }
 
+// The MDI client among the frame's children, when it has one.
+HWND MdiClientOf(HWND frame)
+{
+    for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char name[16] = "";
+        if (GetClassNameA(c, name, sizeof name) > 0 && std::strcmp(name, "MDICLIENT") == 0)
+            return c;
+    }
+    return nullptr;
+}
+
+struct ChildButton {
+    RECT rect;
+    UINT glyph;      // DFCS_CAPTION*
+    WPARAM command;  // SC_*
+};
+
+// The maximised child's three buttons, right-aligned in the bar: minimise
+// and restore side by side, close two pixels apart.
+std::vector<ChildButton> ChildButtons(const RECT& bar)
+{
+    const int h = std::max<int>(bar.bottom - bar.top - 4, 0), w = h + 2;
+    const int top = bar.top + 2, right = bar.right - 2;
+    return {{RECT{right - 3 * w - 2, top, right - 2 * w - 2, top + h}, DFCS_CAPTIONMIN, SC_MINIMIZE},
+            {RECT{right - 2 * w - 2, top, right - w - 2, top + h}, DFCS_CAPTIONRESTORE, SC_RESTORE},
+            {RECT{right - w, top, right, top + h}, DFCS_CAPTIONCLOSE, SC_CLOSE}};
+}
+
 }  // namespace
 
 namespace winsys {
+
+HWND MaximizedMdiChild(HWND frame)
+{
+    HWND client = frame ? MdiClientOf(frame) : nullptr;
+    if (!client)
+        return nullptr;
+    BOOL maximized = FALSE;
+    HWND active =
+        reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+    return maximized ? active : nullptr;
+}
 
 HFONT MenuFont()
 {
@@ -140,6 +182,9 @@ void DrawMenuBarItems(HWND hWnd, HDC dc, const RECT& bar)
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     SelectObject(dc, old);
+    if (MaximizedMdiChild(hWnd))
+        for (ChildButton& b : ChildButtons(bar))
+            DrawFrameControl(dc, &b.rect, DFC_CAPTION, b.glyph);
 }
 
 void MenuBarPress(HWND hWnd, POINT screen)
@@ -150,7 +195,15 @@ void MenuBarPress(HWND hWnd, POINT screen)
     RECT window{};
     GetWindowRect(hWnd, &window);
     const POINT p{screen.x - window.left, screen.y - window.top};
-    const std::vector<RECT> rects = MenuBarItemRects(hWnd, menu, BarRect(hWnd));
+    const RECT bar = BarRect(hWnd);
+    if (HWND child = MaximizedMdiChild(hWnd)) {
+        for (const ChildButton& b : ChildButtons(bar))
+            if (PtInRect(&b.rect, p)) {
+                SendMessageA(child, WM_SYSCOMMAND, b.command, 0);
+                return;
+            }
+    }
+    const std::vector<RECT> rects = MenuBarItemRects(hWnd, menu, bar);
     for (size_t i = 0; i < rects.size(); ++i)
         if (PtInRect(&rects[i], p)) {
             OpenItem(hWnd, menu, static_cast<int>(i), rects[i]);

@@ -51,6 +51,9 @@ unsigned char MenuMnemonic(const std::string& text);
 std::string MenuTextWithoutAmpersands(const std::string& text);
 // SM_CYMENU for a window (not a child) with a menu bar, else 0.
 int MenuBarHeight(HWND hWnd);
+// The active child of the frame's MDI client when it is maximised (its
+// buttons then stand in the frame's menu bar), else null.
+HWND MaximizedMdiChild(HWND frame);
 // The items' rectangles in the bar (window coordinates).
 std::vector<RECT> MenuBarItemRects(HWND hWnd, HMENU menu, const RECT& bar);
 void DrawMenuBarItems(HWND hWnd, HDC dc, const RECT& bar);

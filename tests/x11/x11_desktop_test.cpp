@@ -199,6 +199,44 @@ TEST_P(X11DesktopBoth, MdiChildrenActivateByClickCtrlF6AndTheWindowMenuAndExitEn
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 10)) << "the program still runs after Exit";
 }
 
+// A maximised child's minimise, restore and close buttons stand at the
+// right end of the frame's menu bar: restore brings its caption back,
+// close closes it and the next child takes its place, maximised; with no
+// child left the buttons go.
+TEST_P(X11DesktopBoth, AMaximisedChildsButtonsStandInTheMenuBar)
+{
+    const ScreenWindow frame = Start(std::string(TAVRO_MDIDEMO) + " --seconds 90", "Документы");
+    const int right = frame.rect.right, top = frame.rect.top;
+    Steady(frame.rect);
+    const int captionY = top + 58, rightCaption = frame.rect.left + 560;
+    ASSERT_TRUE(WaitFor([&] { return ActiveCaptionAt(rightCaption, captionY); }));
+    // The bar's right end: plain while no child is maximised.
+    const RECT buttons{right - 60, top + 2, right - 2, top + 17};
+    auto glyphs = [&] { return CountPixels(buttons, [](uint32_t p) { return p == 0; }); };
+    EXPECT_EQ(glyphs(), 0);
+    const int restoreX = right - 29, closeX = right - 11, buttonY = top + 9;
+
+    ASSERT_TRUE(Click(right - 34, top + 63));  // the active child's maximise button
+    ASSERT_TRUE(WaitFor([&] { return glyphs() > 20; }));
+    EXPECT_FALSE(ActiveCaptionAt(rightCaption, captionY)) << "a maximised child shows no caption";
+    ASSERT_TRUE(Click(restoreX, buttonY));
+    EXPECT_TRUE(WaitFor([&] { return ActiveCaptionAt(rightCaption, captionY); }));
+    EXPECT_TRUE(WaitFor([&] { return glyphs() == 0; }));
+
+    ASSERT_TRUE(Click(right - 34, top + 63));
+    ASSERT_TRUE(WaitFor([&] { return glyphs() > 20; }));
+    ASSERT_TRUE(Click(closeX, buttonY));  // «Расход» closes, «Приход» follows maximised
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_GT(glyphs(), 20);
+    ASSERT_TRUE(Click(closeX, buttonY));
+    EXPECT_TRUE(WaitFor([&] { return glyphs() == 0; }));
+    const COLORREF workspace = GetSysColor(COLOR_APPWORKSPACE);
+    const uint32_t background = (static_cast<uint32_t>(GetRValue(workspace)) << 16) |
+                                (static_cast<uint32_t>(GetGValue(workspace)) << 8) | GetBValue(workspace);
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(rightCaption, captionY + 100) == background; }));
+    EXPECT_TRUE(ProgramRunning());
+}
+
 // A main window has one frame and caption: the window manager's when one
 // runs, else its own, whose close button ends the program.
 TEST_P(X11DesktopBoth, AMainWindowHasOneFrameAndCaptionThatClosesIt)
