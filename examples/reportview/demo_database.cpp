@@ -1,6 +1,7 @@
 #include "examples/reportview/demo_database.h"
 
 #include <initializer_list>
+#include <memory>
 
 #include "core/odbc/database.h"
 #include "report/template_model.h"
@@ -19,17 +20,37 @@ void AddSection(CBlankovarTemplateView& view, int32_t size, const char* name, co
     view.AddSection(s, false);
 }
 
-void AddCell(CBlankovarTemplateView& view, const RECT& r, const char* expression, bool framed)
+CellId AddCell(CBlankovarTemplateView& view, const RECT& r, const char* expression, bool framed,
+               int32_t alignment = kAlignLeft)
 {
     const CellId id = view.AddCell(r);
     view.SetCellText(id, expression, false);
     if (framed)
         for (int side = 0; side < 4; ++side)
             view.SetCellBorderStyle(id, side, 1);
+    view.SetCellAlignment(id, alignment);
+    return id;
 }
 
-// The demo's tables and its template "DEMO": a title section, one row per
-// sale over the view DEMO_SALES, and the remainder.
+void SetBold(CBlankovarTemplateView& view, CellId id, int points)
+{
+    CGFontInfo font;
+    font.Set("Liberation Sans", points, true, false, false, false, RUSSIAN_CHARSET);
+    view.SetCellFont(id, font);
+}
+
+// A column heading: bold, centred, framed on a grey ground.
+void AddHeading(CBlankovarTemplateView& view, const RECT& r, const char* text)
+{
+    const CellId id = AddCell(view, r, text, true, kAlignCenter);
+    SetBold(view, id, 10);
+    view.SetCellColor(id, 4, RGB(0xE4, 0xE4, 0xE4));
+}
+
+// The demo's tables and its template "DEMO": the title and the column
+// headings, one row per sale over the view DEMO_SALES (names on the left,
+// numbers on the right), and the total of the amounts, summed by the
+// report variable TOTAL.
 }  // namespace
 
 bool MakeDemoDatabase(const std::string& connect, int rows)
@@ -69,12 +90,23 @@ bool MakeDemoDatabase(const std::string& connect, int rows)
     CBlankovarTemplateView view(&db);
     view.ResetDocument(true, false);
     view.Doc().m_gridStep = 100;
-    AddSection(view, 1200, "Заголовок", "");
+    auto total = std::make_unique<ReportVariable>();
+    total->name = "TOTAL";
+    total->type = kVarInt;
+    total->calc = kCalcSum;
+    total->expression = "amount";
+    view.TemplateDoc().m_template.variables.push_back(std::move(total));
+    AddSection(view, 1800, "Заголовок", "");
     AddSection(view, 600, "Продажи", "DEMO_SALES");
-    AddCell(view, RECT{0, 0, 15000, 1000}, "'Продажи за квартал'", false);
-    AddCell(view, RECT{0, 1200, 9000, 1800}, "goods", true);
-    AddCell(view, RECT{9000, 1200, 12000, 1800}, "quantity", true);
-    AddCell(view, RECT{12000, 1200, 15000, 1800}, "amount", true);
-    AddCell(view, RECT{9000, 1900, 12000, 2500}, "'Итого'", true);
+    AddSection(view, 700, "Итоги", "");
+    SetBold(view, AddCell(view, RECT{0, 0, 15000, 1000}, "'Продажи за квартал'", false, kAlignCenter), 14);
+    AddHeading(view, RECT{0, 1200, 9000, 1800}, "'Товар'");
+    AddHeading(view, RECT{9000, 1200, 12000, 1800}, "'Количество'");
+    AddHeading(view, RECT{12000, 1200, 15000, 1800}, "'Сумма'");
+    AddCell(view, RECT{0, 1800, 9000, 2400}, "goods", true);
+    AddCell(view, RECT{9000, 1800, 12000, 2400}, "quantity", true, kAlignRight);
+    AddCell(view, RECT{12000, 1800, 15000, 2400}, "amount", true, kAlignRight);
+    SetBold(view, AddCell(view, RECT{9000, 2400, 12000, 3000}, "'Итого'", true, kAlignRight), 10);
+    SetBold(view, AddCell(view, RECT{12000, 2400, 15000, 3000}, "TOTAL", true, kAlignRight), 10);
     return view.SaveTemplate("Продажи за квартал", "DEMO") == "DEMO";
 }

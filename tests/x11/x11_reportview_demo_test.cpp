@@ -98,7 +98,7 @@ TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
 
     // A click makes the third row's first cell the focus cell: its frame
     // is drawn two pixels wide; the row below keeps its one-pixel border.
-    const int rowY = f.top + 57 + 2 * 28 + 20;  // "Товар № 3", below its text
+    const int rowY = f.top + 85 + 2 * 28 + 20;  // "Товар № 3", below its text (the headings above)
     ASSERT_TRUE(Click(f.left + 300, rowY, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("reportview_click");
@@ -130,7 +130,7 @@ TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
     EXPECT_NE(ScreenPixel(f.left + 300, rowY), kSelectionFill);
 
     // Page Down scrolls away from the title, Home comes back to it.
-    const RECT title{f.left + 5, f.top + 5, f.left + 200, f.top + 25};
+    const RECT title{f.left + 230, f.top + 8, f.left + 480, f.top + 40};  // centred, 14 points
     const std::vector<uint32_t> top = ScreenPixels(title);
     ASSERT_TRUE(Key("Next"));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -175,7 +175,7 @@ TEST_F(X11ReportViewDemo, EscapeDuringALongRunAsksAndStopsIt)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("reportview_stopped");
     // What was made so far is shown: the title, no progress screen.
-    EXPECT_GT(CountPixels(RECT{f.left + 2, f.top + 2, f.left + 200, f.top + 25}, Dark), 30);
+    EXPECT_GT(CountPixels(RECT{f.left + 230, f.top + 8, f.left + 480, f.top + 40}, Dark), 30);
     EXPECT_EQ(CountPixels(bar, [](uint32_t p) { return p == kBarColour; }), 0);
     ASSERT_TRUE(Key("alt+F4"));
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
@@ -210,6 +210,13 @@ TEST_F(X11ReportViewDemo, CopyingALargeReportAsksFirstThenTakesTheClipboard)
         << clip.substr(0, 200);
     EXPECT_EQ(clip.find("before"), std::string::npos);
     EXPECT_NE(clip.find(U("Товар № 1") + "\t2\t206\n"), std::string::npos) << clip.substr(0, 400);
+    // The headings above the rows, the total of the amounts below them.
+    long total = 0;
+    for (long i = 1; i <= 4000; ++i)
+        total += (i % 7 + 1) * (100 + 3 * i);
+    EXPECT_NE(clip.find(U("Товар\tКоличество\tСумма\n")), std::string::npos) << clip.substr(0, 400);
+    EXPECT_NE(clip.find(U("Итого") + "\t" + std::to_string(total) + "\n"), std::string::npos)
+        << clip.substr(clip.size() - std::min<size_t>(clip.size(), 400));
     ASSERT_TRUE(Key("alt+F4"));
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }
@@ -228,7 +235,7 @@ TEST_F(X11ReportViewDemo, EditableReportColoursAndInsertionTool)
     // "Красный", "Синий", "Нет"), 70 pixels a button.
     auto button = [&f](int barX) { return POINT{f.left + barX, f.top + 14}; };
     const POINT text = button(116), background = button(490), red = button(560);
-    const int rowY = f.top + 30 + 57 + 2 * 28 + 20;  // "Товар № 3", below its text
+    const int rowY = f.top + 30 + 85 + 2 * 28 + 20;  // "Товар № 3", below its text
 
     // "Фон" pressed, a cell selected, "Красный": the cell's background is red.
     ASSERT_TRUE(Click(background.x, background.y, 1));
