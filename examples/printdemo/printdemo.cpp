@@ -107,6 +107,20 @@ public:
         return TRUE;
     }
     int32_t GetLastPage(CGPrintInfo*) override { return kPages; }
+    // The print-setup window tells of every changed setting: its preview
+    // opens again with the new printer settings (orientation, paper), so
+    // that it shows the pages as they will now be printed.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        static const UINT setupChanged = RegisterWindowMessageA("PRINTSETUP_INFOMSG");
+        if (message == setupChanged && lParam) {
+            const auto& params = *reinterpret_cast<const PrintParams*>(lParam);
+            if (auto* preview = dynamic_cast<CGPreviewView*>(params.preview); preview && preview->m_hWnd)
+                preview->ReopenPreview(params.hDevMode, params.hDevNames);
+            return 0;
+        }
+        return CGView::WindowProc(message, wParam, lParam);
+    }
     void OnPrepareDC(CGDC* dc, CGPrintInfo* info) override
     {
         CGView::OnPrepareDC(dc, info);

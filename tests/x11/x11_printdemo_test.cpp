@@ -171,3 +171,46 @@ TEST_F(X11PrintDemo, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     ASSERT_TRUE(Shell("xdotool key alt+F4"));
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }));
 }
+
+// In the print-setup window the preview follows the settings: choosing
+// landscape turns its page on its side, and cancelling leaves the document
+// as it was.
+TEST_F(X11PrintDemo, ThePreviewInTheSetupWindowTurnsWithTheOrientation)
+{
+    output = dir + "/out.txt";
+    ASSERT_TRUE(StartProgram("HOME=" + dir + " TMPDIR=" + dir + " " + TAVRO_PRINTDEMO + " --seconds 120", output));
+    std::optional<x11test::ScreenWindow> frame;
+    ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(U("Печать документа"))).has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready\n") != std::string::npos; }));
+    const RECT f = frame->rect;
+    ASSERT_TRUE(Click((f.left + f.right) / 2, (f.top + f.bottom) / 2));
+    ASSERT_TRUE(Shell("xdotool key ctrl+shift+p"));
+    const std::string setupTitle = U("Праметры печати");
+    std::optional<x11test::ScreenWindow> setup;
+    ASSERT_TRUE(WaitFor([&] { return (setup = FindTitled(setupTitle)).has_value(); })) << "the setup window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const POINT sc{setup->rect.left + 4, setup->rect.top + 23};
+    // The preview lies at (460, 30) of the client area, 480 narrower and 90
+    // lower than it. Down a column near its right edge, the first dark
+    // pixel below its border is the top of the page's frame.
+    const int clientWidth = setup->rect.right - setup->rect.left - 8;
+    const int clientHeight = setup->rect.bottom - setup->rect.top - 27;
+    const int column = sc.x + 460 + (clientWidth - 480) * 9 / 10;
+    const auto pageTop = [&] {
+        const std::string dark = Dark(column, sc.y + 36, column + 1, sc.y + 30 + clientHeight - 90);
+        return static_cast<int>(dark.find('#'));
+    };
+    const int portrait = pageTop();
+    ASSERT_GE(portrait, 0);
+    // The orientation selector (the settings above it move up 89 in
+    // print-setup mode) and its second row, "Альбомная ориентация".
+    ASSERT_TRUE(Click(sc.x + 230, sc.y + 352 + 26));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(Click(sc.x + 200, sc.y + 352 + 52 + 52 + 28));
+    EXPECT_TRUE(WaitFor([&] { return pageTop() > portrait + 60; }))
+        << "the page still stands upright: its top at " << pageTop() << ", was " << portrait;
+    Shot("landscape");
+    ASSERT_TRUE(Shell("xdotool key Escape"));
+    ASSERT_TRUE(WaitFor([&] { return !FindTitled(setupTitle); })) << "Esc closes the setup window";
+    EXPECT_TRUE(ProgramRunning());
+}
