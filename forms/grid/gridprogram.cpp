@@ -1,0 +1,73 @@
+// Kept grid expressions.
+#include "forms/grid/gridprogram.h"
+
+#include "core/text/textutil.h"
+#include "core/value/evalvalue.h"
+#include "script/evaluate.h"
+#include "script/tokens.h"
+
+GridProgram::GridProgram() = default;
+GridProgram::~GridProgram() = default;
+
+void GridProgram::Set(const char* text)
+{
+    m_text = text ? text : "";
+    Drop();
+}
+
+void GridProgram::Drop()
+{
+    m_program.reset();
+    m_compiledBy = nullptr;
+}
+
+bool GridProgram::Run(CEvaluate* evaluator, CEvalValue* result)
+{
+    if (!evaluator)
+        return false;
+    // A blank text runs as the evaluator runs it: true, result untouched.
+    if (IsAbsentText(m_text.GetText()))
+        return evaluator->Evaluate(m_text.GetText(), result);
+    if (!m_program || m_compiledBy != evaluator) {
+        m_program.reset();
+        auto program = std::make_unique<CEvalProgram>();
+        // A text that does not compile is not kept: every run reports it.
+        if (!evaluator->Compile(m_text.GetText(), program.get()))
+            return false;
+        m_program = std::move(program);
+        m_compiledBy = evaluator;
+    }
+    // A program running inside its own run (a script that fills the grid
+    // again) runs from its text.
+    if (m_program->m_activeRuns > 0)
+        return evaluator->Evaluate(m_text.GetText(), result);
+    return evaluator->RunProgram(result, m_program.get(), m_text.GetText());
+}
+
+bool GridProgram::Holds(CEvaluate* evaluator)
+{
+    if (IsAbsentText(m_text.GetText()))
+        return true;
+    CEvalValue value;
+    if (!Run(evaluator, &value))
+        return false;
+    if (value.IsLogical())
+        return value.IsTrue();
+    if (value.IsNumeric())
+        return value.GetInt() != 0;
+    return false;
+}
+
+CString GridErrorText(CEvaluate* evaluator)
+{
+    CEvalValue description;
+    CString text;
+    if (evaluator && evaluator->GetVariable("_ERRORDESCRIPTION", &description))
+        description.Format(text);
+    return CString("#") + text;
+}
+
+bool IsAbsentText(const char* text)
+{
+    return !text || IsBlankText(text);
+}
