@@ -84,7 +84,8 @@ CGridCell& CGridCell::operator=(const CGridCell& source)
         return *this;
     FreeValue();
     CopyFrom(source);
-    // CopyFrom leaves the value pointer empty: the copy owns a value of its own.
+    // CopyFrom shares the value pointer: the copy owns a value of its own.
+    SetContent(nullptr);
     if (const CBTreeNode* value = source.GetContent())
         StoreValue(value->type, value->data, value->size);
     m_style = source.m_style;
