@@ -9,6 +9,7 @@
 #include "forms/formatspec.h"
 #include "forms/formresources.h"
 #include "forms/grid/gridcolumn.h"
+#include "forms/grid/gridprogram.h"
 #include "forms/metadata.h"
 #include "forms/vocabulary.h"
 
@@ -212,7 +213,7 @@ void ColumnDescriptionReader::End(const char* name, const char* text)
         return;
     }
     // A key: blank values are ignored.
-    if (!text || !*text)
+    if (IsAbsentText(text))
         return;
     ApplyKey(name, text);
 }

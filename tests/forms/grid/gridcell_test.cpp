@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "grid_testing.h"
+
 #include <cstring>
 #include <string>
 
@@ -19,10 +21,7 @@
 
 namespace {
 
-std::string Text(const CString& s)
-{
-    return s.GetText();
-}
+using gridtest::Text;
 
 TEST(GridCell, SetValueConvertsEveryVariantTypeAndReadsItBack)
 {
