@@ -119,6 +119,9 @@ public:
     // is reported (its key, position and the text at the position) and
     // false returned.
     bool Compile(const char* text, CEvalProgram* program);
+    // Compile without reporting: a text that fails is then run by Evaluate,
+    // which reports its error as always (EvaluateKept does the same).
+    bool TryCompile(const char* text, CEvalProgram* program);
     // Runs a compiled program with the same saving and restoring as
     // Evaluate; false for no program or a run that ends with status 0.
     bool RunProgram(CEvalValue* result, CEvalProgram* program, const char* text);

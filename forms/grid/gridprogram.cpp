@@ -1,6 +1,7 @@
 // Kept grid expressions.
 #include "forms/grid/gridprogram.h"
 
+#include "core/logs/errorlog.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "script/evaluate.h"
@@ -32,8 +33,8 @@ bool GridProgram::Run(CEvaluate* evaluator, CEvalValue* result)
         m_program.reset();
         auto program = std::make_unique<CEvalProgram>();
         // A text that does not compile is not kept: every run reports it.
-        if (!evaluator->Compile(m_text.GetText(), program.get()))
-            return false;
+        if (!evaluator->TryCompile(m_text.GetText(), program.get()))
+            return evaluator->Evaluate(m_text.GetText(), result);
         m_program = std::move(program);
         m_compiledBy = evaluator;
     }
@@ -60,10 +61,18 @@ bool GridProgram::Holds(CEvaluate* evaluator)
 
 CString GridErrorText(CEvaluate* evaluator)
 {
-    CEvalValue description;
     CString text;
-    if (evaluator && evaluator->GetVariable("_ERRORDESCRIPTION", &description))
-        description.Format(text);
+    if (!evaluator)
+        return CString("#");
+    // The last message filed: its code and text, as the error list shows it.
+    if (CErrorLog* log = evaluator->GetErrorLog()) {
+        const CErrorLogEntry& last = log->GetTemplate();
+        text = last.code;
+        text += " ";
+        text += last.text;
+    } else {
+        text = evaluator->m_errors.lastMessage;
+    }
     return CString("#") + text;
 }
 
