@@ -9,6 +9,7 @@
 #include "forms/events.h"
 #include "forms/grid/gridctrl.h"
 #include "script/evaluate.h"
+#include "script/variables.h"
 
 namespace {
 
@@ -44,8 +45,13 @@ bool CGridCtrl::ValidateFieldValue(int32_t position, int32_t row, int32_t subrow
     const CString field = column->GetFieldName(subrow);
     if (IsAbsentText(field.GetText()))
         return false;
-    evaluator->SetVariable("_ЗНАЧЕНИЕПОЛЯ", &value);
-    evaluator->SetVariable("_FIELDVALUE", &value);
+    // Set where the column's script runs and among the globals, where the
+    // event's script (which runs with variables of its own) finds them.
+    for (const char* name : {"_ЗНАЧЕНИЕПОЛЯ", "_FIELDVALUE"}) {
+        evaluator->SetVariable(name, &value);
+        if (CVariableDict* globals = evaluator->GetGlobals())
+            globals->Set(name, &value);
+    }
     const CString valid = column->GetExpressionText(kTextValidEvent, subrow);
     const int32_t columnId = column->m_id;
     if (!IsAbsentText(valid.GetText())) {
