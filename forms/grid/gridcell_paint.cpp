@@ -8,6 +8,7 @@
 #include "core/formats/dataformat.h"
 #include "core/text/alloc.h"
 #include "forms/grid/gridcell.h"
+#include "platform/kernel/muldiv.h"
 #include "platform/window/winuser.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 #include "ui/framework/colorfuncs.h"
@@ -383,7 +384,13 @@ void CGridCell::Paint(HDC dc, CCellPaintInfo* info, bool markup)
             DrawSelectButtons(dc, cell, info, &area);
         DrawPlainText(text.GetText(), dc, &area, &picture, info);
         break;
-    case kGridCellBarcode: DrawBarcode(text.GetText(), dc, &cell, &picture, info); break;
+    case kGridCellBarcode:
+        // The symbol scales to the cell's size in hundredths of a millimetre.
+        if (info->contentRect.right <= info->contentRect.left)
+            info->contentRect = RECT{0, 0, MulDiv(info->width, 2540, info->screenDpiX),
+                                     MulDiv(info->height, 2540, info->screenDpiY)};
+        DrawBarcode(text.GetText(), dc, &cell, &picture, info);
+        break;
     case kGridCellRowMark:
         DrawShadeGlyph(dc, cell.left + 2, cell.top + 1 + (info->height - 16) / 2, kRowMarkGlyph);
         area.left += 20;
