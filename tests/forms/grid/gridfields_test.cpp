@@ -294,3 +294,27 @@ TEST_F(GridFields, ACaptionNamingATextResourceIsReadThroughTheResources)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridFields, AutoFitFiresColumnResizingAndAVetoKeepsTheWidth)
+{
+    CreateWindows();
+    ASSERT_TRUE(m_grid->CreateEx(0, "grid", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, &m_form, 0));
+    AddScriptRow("CTL", "EVENT_COLUMNRESIZING",
+                 "THISFORM.Seen = ALLTRIM(STR(columnid)) + ':' + ALLTRIM(STR(width)); width < 60");
+    m_column->m_width = 300;
+    EXPECT_TRUE(m_grid->AutoFitColumn(0, 0, false));
+    const std::string seen = Seen();
+    ASSERT_EQ(seen.rfind("4:", 0), 0u) << seen;
+    const int measured = std::stoi(seen.substr(2));
+    EXPECT_LT(measured, 60);
+    EXPECT_EQ(m_column->m_width, measured) << "the handler allowed it";
+    // 300 extra percent makes it wider than the handler allows.
+    EXPECT_TRUE(m_grid->AutoFitColumn(0, 300, false));
+    EXPECT_EQ(Seen(), "4:" + std::to_string(measured * 4));
+    EXPECT_EQ(m_column->m_width, measured) << "a veto keeps the width";
+    m_grid->DestroyWindow();
+}
+
+}  // namespace
