@@ -115,6 +115,13 @@ void CGridCell::FreeValue()
 
 bool CGridCell::StoreValue(int32_t type, const void* data, int32_t size)
 {
+    // A value of the same size is overwritten in place (every fill
+    // replaces every row cell's value).
+    if (auto* value = const_cast<CBTreeNode*>(GetContent()); value && size > 0 && value->size == size && value->data) {
+        value->type = type;
+        std::memcpy(value->data, data, static_cast<size_t>(size));
+        return true;
+    }
     FreeValue();
     auto* value = TryNew<CBTreeNode>();
     if (!value)
@@ -135,7 +142,6 @@ bool CGridCell::StoreValue(int32_t type, const void* data, int32_t size)
 
 bool CGridCell::SetValue(const CEvalValue& value)
 {
-    FreeValue();
     switch (value.GetType()) {
     case kEvalShort:
     case kEvalLong:
@@ -169,15 +175,19 @@ bool CGridCell::SetValue(const CEvalValue& value)
             return StoreValue(0, nullptr, 0);
         return StoreValue(CBTreeNode::kBinary, data->GetData(), data->GetLength());
     }
-    default: return false;
+    default:
+        // Any other type leaves the cell without a value.
+        FreeValue();
+        return false;
     }
 }
 
 bool CGridCell::SetText(const char* text)
 {
-    FreeValue();
-    if (!text)
+    if (!text) {
+        FreeValue();
         return false;
+    }
     return StoreValue(CBTreeNode::kText, text, static_cast<int32_t>(std::strlen(text)) + 1);
 }
 

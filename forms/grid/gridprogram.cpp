@@ -13,6 +13,7 @@ GridProgram::~GridProgram() = default;
 void GridProgram::Set(const char* text)
 {
     m_text = text ? text : "";
+    m_blank = IsAbsentText(m_text.GetText());
     Drop();
 }
 
@@ -27,7 +28,7 @@ bool GridProgram::Run(CEvaluate* evaluator, CEvalValue* result)
     if (!evaluator)
         return false;
     // A blank text runs as the evaluator runs it: true, result untouched.
-    if (IsAbsentText(m_text.GetText()))
+    if (m_blank)
         return evaluator->Evaluate(m_text.GetText(), result);
     if (!m_program || m_compiledBy != evaluator) {
         m_program.reset();
@@ -47,7 +48,7 @@ bool GridProgram::Run(CEvaluate* evaluator, CEvalValue* result)
 
 bool GridProgram::Holds(CEvaluate* evaluator)
 {
-    if (IsAbsentText(m_text.GetText()))
+    if (m_blank)
         return true;
     CEvalValue value;
     if (!Run(evaluator, &value))

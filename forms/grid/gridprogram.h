@@ -33,6 +33,7 @@ private:
     CString m_text;
     std::unique_ptr<CEvalProgram> m_program;
     CEvaluate* m_compiledBy = nullptr;
+    bool m_blank = true;  // the text is absent (blank)
 };
 
 // "#" and the evaluator's description of its last error: what a cell shows

@@ -98,7 +98,7 @@ TEST(GridCell, BadValuesLeaveNoValueAndTheOldOneDoesNotSurvive)
     // A memory failure leaves the cell empty too.
     ASSERT_TRUE(cell.SetText("old"));
     FailNthAllocation(0);
-    EXPECT_FALSE(cell.SetText("new"));
+    EXPECT_FALSE(cell.SetText("a longer text"));
     FailNthAllocation(-1);
     EXPECT_EQ(cell.GetTypedValue(), nullptr);
 }
