@@ -163,8 +163,8 @@ int main(int argc, char** argv)
     const double cells = static_cast<double>(kRows) * kColumns;
     std::printf("grid refill: %d rows x %d columns from %d records, %d refills (best of 3)\n", kRows, kColumns,
                 kRecords, count);
-    std::printf("  grid, expression + 4 conditions a cell  %8.3f ms a refill (%.0f ns a cell)\n",
-                ours / count * 1e3, ours / count / cells * 1e9);
+    std::printf("  grid, expression + 4 conditions a cell  %8.3f ms a refill (%.0f ns a cell)\n", ours / count * 1e3,
+                ours / count / cells * 1e9);
     std::printf("  grid, expression only                   %8.3f ms a refill\n", none / count * 1e3);
     std::printf("  Lua 5.4, expression + 4 conditions       %8.3f ms a refill\n", lua / count * 1e3);
     std::printf("  grid vs Lua: %.2fx (goal within 3x)\n", ours / lua);

@@ -35,7 +35,7 @@ struct CellStyle {
     int32_t foreColor = -1;  // -1: the owner's default
     int32_t backColor = -1;
     int32_t borderColors[4] = {-1, -1, -1, -1};
-    int32_t transparentColor = -2;  // -1 white, -2 the first pixel's colour, -3 alpha
+    int32_t transparentColor = -2;            // -1 white, -2 the first pixel's colour, -3 alpha
     const DataFormatList* formats = nullptr;  // not owned
     char* toolTip = nullptr;                  // owned
     uint8_t stretch = 0;                      // 0 clip, 1 isometric, 2 stretch

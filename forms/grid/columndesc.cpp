@@ -61,7 +61,8 @@ int32_t AlignmentFromText(const char* value)
 }  // namespace
 
 ColumnDescriptionReader::ColumnDescriptionReader(GridColumn* column, CMetaData* metadata)
-    : m_column(column), m_metadata(metadata)
+    : m_column(column),
+      m_metadata(metadata)
 {
     ClearPending();
 }
@@ -173,9 +174,8 @@ void ColumnDescriptionReader::End(const char* name, const char* text)
         case kHeaderFont:
         case kCellFont: {
             GridCellSet& set = c == kHeaderFont ? m_column->Header() : m_column->Data();
-            set.SetFont(row, m_font.name.GetText(), m_font.size,
-                        m_font.bold == -1 ? -1 : (m_font.bold != 0 ? 1 : 0), m_font.italic, m_font.underline,
-                        m_font.strikeOut, m_font.charSet);
+            set.SetFont(row, m_font.name.GetText(), m_font.size, m_font.bold == -1 ? -1 : (m_font.bold != 0 ? 1 : 0),
+                        m_font.italic, m_font.underline, m_font.strikeOut, m_font.charSet);
             break;
         }
         case kSelectSource:
@@ -417,8 +417,8 @@ bool ColumnDescriptionReader::ApplyKey(const char* key, const char* value)
         else if (Is(key, "SelectFilter"))
             column.SetExpressionText(kTextSelectFilter, row, value);
         else if (Is(key, "SourceType"))
-            m_sourceType = DescriptionInt(value) != 0 ? DescriptionInt(value)
-                                                       : static_cast<int32_t>(SourceTypeFromName(value));
+            m_sourceType =
+                DescriptionInt(value) != 0 ? DescriptionInt(value) : static_cast<int32_t>(SourceTypeFromName(value));
         else if (Is(key, "Source"))
             m_source = value;
         else if (Is(key, "SourceDescr"))

@@ -38,9 +38,8 @@ int32_t SelectTypeFromName(const char* name)
     static const struct {
         const char* name;
         int32_t type;
-    } kTypes[] = {{"CHAR", kSelectChar},     {"DATE", kSelectDate},
-                  {"INT", kSelectInt},       {"FLOAT", kSelectFloat},
-                  {"DOUBLE", kSelectFloat},  {"CHARND", kSelectCharNoDialog},
+    } kTypes[] = {{"CHAR", kSelectChar},    {"DATE", kSelectDate},    {"INT", kSelectInt},
+                  {"FLOAT", kSelectFloat},  {"DOUBLE", kSelectFloat}, {"CHARND", kSelectCharNoDialog},
                   {"CUSTOM", kSelectCustom}};
     if (!name)
         return kSelectNone;

@@ -32,27 +32,27 @@ const GridGlyph kButtonGlyphs[4] = {
      11,
      {"###########", "#   #     #", "###########", "#   #     #", "#   #     #", "###########", "#   #     #",
       "#   #     #", "###########", "#   #     #", "###########"}},
-    {10, 10, {"  ####    ", " #    #   ", "#      #  ", "#      #  ", "#      #  ", " #    #   ", "  #####   ",
-              "      ##  ", "       ## ", "        ##"}},
+    {10,
+     10,
+     {"  ####    ", " #    #   ", "#      #  ", "#      #  ", "#      #  ", " #    #   ", "  #####   ", "      ##  ",
+      "       ## ", "        ##"}},
 };
 
-const GridGlyph kRowMarkGlyph = {
-    16,
-    16,
-    {"", "", "", "             ## ", "            ##  ", "           ##   ", "          ##    ", "  ##     ##     ",
-     "   ##   ##      ", "    ## ##       ", "     ###        ", "      #         ", "", "", "", ""}};
+const GridGlyph kRowMarkGlyph = {16,
+                                 16,
+                                 {"", "", "", "             ## ", "            ##  ", "           ##   ",
+                                  "          ##    ", "  ##     ##     ", "   ##   ##      ", "    ## ##       ",
+                                  "     ###        ", "      #         ", "", "", "", ""}};
 
 const GridGlyph kTreeGlyphs[2] = {
     {16,
      16,
-     {"", "", "", "  ###########   ", "  #         #   ", "  #    #    #   ", "  #    #    #   ",
-      "  #  #####  #   ", "  #    #    #   ", "  #    #    #   ", "  #         #   ", "  ###########   ", "", "", "",
-      ""}},
+     {"", "", "", "  ###########   ", "  #         #   ", "  #    #    #   ", "  #    #    #   ", "  #  #####  #   ",
+      "  #    #    #   ", "  #    #    #   ", "  #         #   ", "  ###########   ", "", "", "", ""}},
     {16,
      16,
-     {"", "", "", "  ###########   ", "  #         #   ", "  #         #   ", "  #         #   ",
-      "  #  #####  #   ", "  #         #   ", "  #         #   ", "  #         #   ", "  ###########   ", "", "", "",
-      ""}},
+     {"", "", "", "  ###########   ", "  #         #   ", "  #         #   ", "  #         #   ", "  #  #####  #   ",
+      "  #         #   ", "  #         #   ", "  #         #   ", "  ###########   ", "", "", "", ""}},
 };
 
 constexpr int32_t kGlyphShade = -120;
@@ -241,8 +241,7 @@ SIZE CGridCell::Measure(CCellPaintInfo* info, HDC dc, int32_t selectType) const
     }
     SIZE textSize{0, 0};
     const int32_t type = GetCellType();
-    if (type == kGridCellText || type == kGridCellImageText || type == kGridCellBarcode ||
-        type == kGridCellSelectBox) {
+    if (type == kGridCellText || type == kGridCellImageText || type == kGridCellBarcode || type == kGridCellSelectBox) {
         LOGFONTA font = info->font ? info->font->m_logFont : m_style.font;
         textSize = MeasureTextWithFont(&font, dc, text.GetText());
         if (text.IsEmpty())
@@ -365,8 +364,8 @@ void CGridCell::Paint(HDC dc, CCellPaintInfo* info, bool markup)
         SetAlignment(m_style.imageAlignment == 0xFF ? saved : m_style.imageAlignment);
         RECT drawn{0, 0, 0, 0};
         if (DrawImage(dc, &cell, info, &drawn) && drawn.right > drawn.left)
-            picture = RECT{drawn.left - cell.left, drawn.top - cell.top, drawn.right - cell.left,
-                           drawn.bottom - cell.top};
+            picture =
+                RECT{drawn.left - cell.left, drawn.top - cell.top, drawn.right - cell.left, drawn.bottom - cell.top};
         SetAlignment(saved);
     }
     // 5. The content by type.
@@ -387,8 +386,8 @@ void CGridCell::Paint(HDC dc, CCellPaintInfo* info, bool markup)
     case kGridCellBarcode:
         // The symbol scales to the cell's size in hundredths of a millimetre.
         if (info->contentRect.right <= info->contentRect.left)
-            info->contentRect = RECT{0, 0, MulDiv(info->width, 2540, info->screenDpiX),
-                                     MulDiv(info->height, 2540, info->screenDpiY)};
+            info->contentRect =
+                RECT{0, 0, MulDiv(info->width, 2540, info->screenDpiX), MulDiv(info->height, 2540, info->screenDpiY)};
         DrawBarcode(text.GetText(), dc, &cell, &picture, info);
         break;
     case kGridCellRowMark:

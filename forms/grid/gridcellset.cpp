@@ -16,9 +16,7 @@
 bool SetCellStyleValue(CellStyle* style, int32_t kind, int32_t value)
 {
     switch (kind) {
-    case kStyleCellType:
-        style->cellType = static_cast<uint8_t>((value & 0xF0) | (style->cellType & 0x0F));
-        return true;
+    case kStyleCellType: style->cellType = static_cast<uint8_t>((value & 0xF0) | (style->cellType & 0x0F)); return true;
     case kStyleImageAlignment: style->imageAlignment = static_cast<uint8_t>(value); return true;
     case kStyleImageSet: style->imageSet = value; return true;
     case kStyleImage: style->image = value; return true;
@@ -158,10 +156,10 @@ int32_t GridCellSet::GetTemplateAttribute(int32_t row, int32_t kind) const
     return Index(row) < 0 ? -1 : GetStyleValue(row, kind);
 }
 
-#define GRID_ROW_OR(fail)                  \
-    const int32_t i = Index(row);          \
-    if (i < 0)                             \
-        return fail;                       \
+#define GRID_ROW_OR(fail)                                                                                              \
+    const int32_t i = Index(row);                                                                                      \
+    if (i < 0)                                                                                                         \
+        return fail;                                                                                                   \
     const size_t at = static_cast<size_t>(i)
 
 bool GridCellSet::SetHeightShare(int32_t row, int32_t share)
@@ -462,11 +460,11 @@ GridRowCells::GridRowCells(const GridCellSet& data) : m_column(data.GetColumn())
         m_cells.emplace_back(TryNew<CGridCell>(data.GetTemplate(i)));
 }
 
-#define GRID_SUBROW_OR(fail)                                                          \
-    if (subrow < 0)                                                                   \
-        subrow = GetCount() - 1;                                                      \
-    if (subrow < 0 || subrow >= GetCount() || !m_cells[static_cast<size_t>(subrow)]) \
-        return fail;                                                                  \
+#define GRID_SUBROW_OR(fail)                                                                                           \
+    if (subrow < 0)                                                                                                    \
+        subrow = GetCount() - 1;                                                                                       \
+    if (subrow < 0 || subrow >= GetCount() || !m_cells[static_cast<size_t>(subrow)])                                   \
+        return fail;                                                                                                   \
     CGridCell& cell = *m_cells[static_cast<size_t>(subrow)]
 
 CGridCell* GridRowCells::GetCell(int32_t subrow) const

@@ -38,17 +38,17 @@ enum GridTextKind : int32_t {
 
 // What the painter hands to a column.
 struct GridPaintRequest {
-    RECT client{};                      // the grid's client area
-    const RECT* update = nullptr;       // null: everything
-    int32_t left = 0;                   // the column's left edge on screen
-    int32_t top = 0;                    // the column's top
+    RECT client{};                 // the grid's client area
+    const RECT* update = nullptr;  // null: everything
+    int32_t left = 0;              // the column's left edge on screen
+    int32_t top = 0;               // the column's top
     COLORREF borderColor = 0xC0C0C0;
     COLORREF headerBackColor = 0xE0E0E0;
     COLORREF headerForeColor = 0;
     COLORREF rowBackColor = 0xFFFFFF;
     COLORREF rowForeColor = 0;
-    bool firstColumn = false;           // the first painted column
-    bool lastColumn = false;            // the last visible column
+    bool firstColumn = false;  // the first painted column
+    bool lastColumn = false;   // the last visible column
     bool suppressFocus = false;
 };
 
@@ -71,8 +71,7 @@ public:
     CString GetFieldName(int32_t subrow) const { return GetExpressionText(kTextFieldName, subrow); }
     CString GetTextFieldName(int32_t subrow) const { return GetExpressionText(kTextTextFieldName, subrow); }
     bool GetSelectSource(int32_t subrow, int32_t* type, CString* source, CString* description, CString* result) const;
-    bool SetSelectSource(int32_t subrow, int32_t type, const char* source, const char* description,
-                         const char* result);
+    bool SetSelectSource(int32_t subrow, int32_t type, const char* source, const char* description, const char* result);
     int32_t GetSourceType(int32_t subrow) const { return GetSubrowInt(kIntSourceType, subrow); }
     int32_t GetSelectType(int32_t subrow) const { return GetSubrowInt(kIntSelectType, subrow); }
     int32_t GetPrecision(int32_t subrow) const;

@@ -79,13 +79,13 @@ void GridColumn::PaintHeader(HDC dc, const GridPaintRequest& request)
             cell->m_style.cornerMarkers = 0;
             if (request.firstColumn) {
                 cell->m_style.cornerMarkers |= 1;
-                list->AddCheckMarkStrip(request.headerBackColor, request.borderColor, request.headerForeColor,
-                                        0xFF01, false, nullptr);
+                list->AddCheckMarkStrip(request.headerBackColor, request.borderColor, request.headerForeColor, 0xFF01,
+                                        false, nullptr);
             }
             if (request.lastColumn) {
                 cell->m_style.cornerMarkers |= 2;
-                list->AddCheckMarkStrip(request.headerBackColor, request.borderColor, request.headerForeColor,
-                                        0xFF02, false, nullptr);
+                list->AddCheckMarkStrip(request.headerBackColor, request.borderColor, request.headerForeColor, 0xFF02,
+                                        false, nullptr);
             }
         }
         SetStylePicture(&info, cell->m_style);
@@ -135,8 +135,8 @@ void GridColumn::PaintRows(HDC dc, const GridPaintRequest& request)
                 info.blendedPicture = true;
                 info.blendColor = -3;
                 const int32_t headerBack = m_header->GetStyleValue(j, kStyleBackColor);
-                info.buttonColor = j < m_headerCount && headerBack != -1 ? static_cast<COLORREF>(headerBack)
-                                                                         : request.headerBackColor;
+                info.buttonColor =
+                    j < m_headerCount && headerBack != -1 ? static_cast<COLORREF>(headerBack) : request.headerBackColor;
                 SelectTypeGlyphs(GetSelectType(j), &info.glyphs[0], &info.glyphs[1]);
             } else {
                 SetStylePicture(&info, cell->m_style);

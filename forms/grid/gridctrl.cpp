@@ -25,7 +25,9 @@ constexpr const char* kDefaultColumnDescription = "<ColumnDescription><Width>100
 // ---- expression scope ----
 
 GridExpressionScope::GridExpressionScope(CGridCtrl* grid, bool bindObjects)
-    : m_grid(grid), m_evaluator(grid ? grid->m_evaluator : nullptr), m_bound(bindObjects)
+    : m_grid(grid),
+      m_evaluator(grid ? grid->m_evaluator : nullptr),
+      m_bound(bindObjects)
 {
     if (!m_evaluator)
         return;
@@ -323,8 +325,8 @@ int32_t CGridCtrl::HitCellPart(const GridCellAddress& address, POINT point) cons
         RECT source{};
         if (cell->PlaceImage(&cellRect, &info, &picture, &source)) {
             CellTextRect area{text.left, text.top, text.right - text.left, text.bottom - text.top};
-            const RECT relative{picture.left - cellRect.left, picture.top - cellRect.top,
-                                picture.right - cellRect.left, picture.bottom - cellRect.top};
+            const RECT relative{picture.left - cellRect.left, picture.top - cellRect.top, picture.right - cellRect.left,
+                                picture.bottom - cellRect.top};
             CCell::ShrinkForImage(&area, &relative, cell->GetAlignment());
             text = RECT{area.left, area.top, area.left + area.width, area.top + area.height};
         }

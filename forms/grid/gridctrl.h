@@ -32,8 +32,7 @@ struct GridCellAddress {
     bool IsValid() const { return row >= 0 || header; }
     bool operator==(const GridCellAddress& o) const
     {
-        return row == o.row && subrow == o.subrow && columnId == o.columnId && header == o.header &&
-               fixed == o.fixed;
+        return row == o.row && subrow == o.subrow && columnId == o.columnId && header == o.header && fixed == o.fixed;
     }
     bool operator!=(const GridCellAddress& o) const { return !(*this == o); }
 };
@@ -112,7 +111,10 @@ public:
     bool SetSubrowSelectType(GridColumn* column, int32_t subrow, const char* type);
     int32_t GetSubrowSelectType(int32_t subrow, int32_t columnId, bool header = false) const;
     CGridCell* GetCell(int32_t row, int32_t subrow, int32_t columnId, bool header, bool fixed) const;
-    CGridCell* GetCell(const GridCellAddress& a) const { return GetCell(a.row, a.subrow, a.columnId, a.header, a.fixed); }
+    CGridCell* GetCell(const GridCellAddress& a) const
+    {
+        return GetCell(a.row, a.subrow, a.columnId, a.header, a.fixed);
+    }
     bool GetCellValue(int32_t row, int32_t subrow, int32_t columnId, bool header, CEvalValue* out) const;
     bool GetCellStyle(const GridCellAddress& address, bool pageHeader, bool pageFooter, CellStyle* out) const;
     int32_t GetCellBackColor(const GridCellAddress& address) const;

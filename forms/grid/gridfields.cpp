@@ -73,8 +73,7 @@ bool CGridCtrl::ValidateFieldValue(int32_t position, int32_t row, int32_t subrow
     return allowed && IsLiveObject(this);
 }
 
-bool CGridCtrl::CanEditCell(int32_t row, int32_t subrow, int32_t columnId, bool header, bool fixed,
-                            int32_t requestor)
+bool CGridCtrl::CanEditCell(int32_t row, int32_t subrow, int32_t columnId, bool header, bool fixed, int32_t requestor)
 {
     CEvaluate* evaluator = m_evaluator;
     const CGridCell* cell = GetCell(row, subrow, columnId, header, fixed);

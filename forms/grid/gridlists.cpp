@@ -74,8 +74,8 @@ bool CellImageList::SetCount(int32_t n)
     return ResizeEntries(m_entries, m_count, m_capacity, n);
 }
 
-bool CellImageList::SetEntry(int32_t index, int32_t imageSet, int32_t image, const char* condition,
-                             int32_t transparent, int32_t transparentColor)
+bool CellImageList::SetEntry(int32_t index, int32_t imageSet, int32_t image, const char* condition, int32_t transparent,
+                             int32_t transparentColor)
 {
     CellImageEntry* entry = GetEntry(index);
     if (!entry)

@@ -48,10 +48,7 @@ public:
     void Clear();
     int32_t GetCount() const { return m_count; }
     int32_t GetCapacity() const { return m_capacity; }
-    CellImageEntry* GetEntry(int32_t index) const
-    {
-        return index >= 0 && index < m_count ? m_entries[index] : nullptr;
-    }
+    CellImageEntry* GetEntry(int32_t index) const { return index >= 0 && index < m_count ? m_entries[index] : nullptr; }
 
 private:
     CellImageEntry** m_entries = nullptr;

@@ -267,15 +267,14 @@ TEST(ColumnDescription, Windows1251AndUtf8ReadToTheSameValues)
     // Python writes the windows-1251 twin and, as the oracle, decodes it and
     // prints the caption, the tooltip and the field name in code page 1251
     // as hexadecimal.
-    const std::string script =
-        "import sys, xml.etree.ElementTree as E\n"
-        "t = open(sys.argv[1], encoding='utf-8').read().replace('UTF-8', 'windows-1251')\n"
-        "open(sys.argv[2], 'w', encoding='cp1251').write(t)\n"
-        "r = E.parse(sys.argv[2]).getroot()\n"
-        "for p in ('Header/Caption', 'Header/ToolTip', 'Cell/FieldName'):\n"
-        "    print(r.find(p).text.encode('cp1251').hex())\n";
-    const std::string out = testsupport::CommandOutput("/usr/bin/python3 -c \"" + script + "\" '" + utf8 + "' '" +
-                                                       cp1251 + "'");
+    const std::string script = "import sys, xml.etree.ElementTree as E\n"
+                               "t = open(sys.argv[1], encoding='utf-8').read().replace('UTF-8', 'windows-1251')\n"
+                               "open(sys.argv[2], 'w', encoding='cp1251').write(t)\n"
+                               "r = E.parse(sys.argv[2]).getroot()\n"
+                               "for p in ('Header/Caption', 'Header/ToolTip', 'Cell/FieldName'):\n"
+                               "    print(r.find(p).text.encode('cp1251').hex())\n";
+    const std::string out =
+        testsupport::CommandOutput("/usr/bin/python3 -c \"" + script + "\" '" + utf8 + "' '" + cp1251 + "'");
     std::istringstream lines(out);
     std::string expected[3];
     for (std::string& line : expected)

@@ -38,8 +38,8 @@ TEST(GridCell, SetValueConvertsEveryVariantTypeAndReadsItBack)
     const struct {
         const char* label;
         CEvalValue value;
-        int32_t type;   // typed value's type
-        int32_t size;   // bytes
+        int32_t type;      // typed value's type
+        int32_t size;      // bytes
         std::string text;  // GetText without a format
     } kCases[] = {
         {"short", shortValue, CBTreeNode::kInt, 4, "7"},
@@ -48,7 +48,8 @@ TEST(GridCell, SetValueConvertsEveryVariantTypeAndReadsItBack)
         {"byte", byteValue, CBTreeNode::kInt, 4, "200"},
         {"float", floatValue, CBTreeNode::kDouble, 8, ""},
         {"double", CEvalValue().SetDouble(2.25), CBTreeNode::kDouble, 8, ""},
-        {"date", CEvalValue(CDateTime(static_cast<uint32_t>(2024 << 16 | 3 << 8 | 5), 0)), CBTreeNode::kDateTime, 8, ""},
+        {"date", CEvalValue(CDateTime(static_cast<uint32_t>(2024 << 16 | 3 << 8 | 5), 0)), CBTreeNode::kDateTime, 8,
+         ""},
         {"logical", CEvalValue().SetLogical(1), CBTreeNode::kLogical, 4, ""},
         {"text", CEvalValue(CString("абв")), CBTreeNode::kText, 4, "абв"},
         {"binary", CEvalValue(bytes), CBTreeNode::kBinary, 3, ""},
@@ -133,15 +134,15 @@ TEST(GridCell, CellTypeNamesAndSelectTypeWords)
     const struct {
         const char* name;
         int32_t type;
-    } kTypes[] = {{"TEXTBOX", 0x10},   {"textbox", 0x10},      {"imagetextbox", 0x20}, {"Image", 0x30},
-                  {"SELECTBOX", 0x40}, {"TEXT", 0xF0},         {"IMAGETEXT", 0xF0},    {"", 0xF0},
+    } kTypes[] = {{"TEXTBOX", 0x10},   {"textbox", 0x10}, {"imagetextbox", 0x20}, {"Image", 0x30},
+                  {"SELECTBOX", 0x40}, {"TEXT", 0xF0},    {"IMAGETEXT", 0xF0},    {"", 0xF0},
                   {nullptr, 0xF0},     {"TEXTBOX ", 0xF0}};
     for (const auto& t : kTypes)
         EXPECT_EQ(CellTypeFromName(t.name), t.type) << (t.name ? t.name : "(null)");
     const struct {
         const char* name;
         int32_t type;
-    } kSelect[] = {{"CHAR", 2},   {"date", 6},    {" Int ", 1},     {"float", 3}, {"DoUbLe", 3},
+    } kSelect[] = {{"CHAR", 2},     {"date", 6},     {" Int ", 1},  {"float", 3}, {"DoUbLe", 3},
                    {"charnd", 254}, {"CUSTOM", 255}, {"STRING", 0}, {"", 0},      {nullptr, 0}};
     for (const auto& t : kSelect)
         EXPECT_EQ(SelectTypeFromName(t.name), t.type) << (t.name ? t.name : "(null)");
@@ -271,8 +272,8 @@ TEST(GridCellSet, RowAtGivesABoundaryToTheUpperRow)
         int32_t offset;
         bool found;
         int32_t row;
-    } kCases[] = {{0, true, 0}, {19, true, 0}, {20, true, 0}, {21, true, 1}, {40, true, 1}, {60, true, 2},
-                  {61, false, -1}};
+    } kCases[] = {{0, true, 0},  {19, true, 0}, {20, true, 0},  {21, true, 1},
+                  {40, true, 1}, {60, true, 2}, {61, false, -1}};
     for (const auto& c : kCases) {
         int32_t row = 99;
         EXPECT_EQ(set.RowAt(c.offset, &row), c.found) << c.offset;
@@ -495,9 +496,9 @@ TEST_F(GridConditions, LaterDynamicFormatsWinAndZeroSizeKeepsTheEarlierSize)
 TEST_F(GridConditions, AFailingConditionCountsAsFalseAndEmptyAlwaysMatches)
 {
     CellImageList images;
-    ASSERT_TRUE(images.Append("1 +* 2", 7, 1, 0, -2));       // does not compile
+    ASSERT_TRUE(images.Append("1 +* 2", 7, 1, 0, -2));              // does not compile
     ASSERT_TRUE(images.Append("nosuchvariable > 0", 7, 2, 0, -2));  // fails to run
-    ASSERT_TRUE(images.Append("'text'", 7, 3, 0, -2));      // neither logical nor number
+    ASSERT_TRUE(images.Append("'text'", 7, 3, 0, -2));              // neither logical nor number
     ASSERT_TRUE(images.Append("", 9, 4, 1, -3));
     EXPECT_EQ(images.FindMatch(&m_eval), 3);
     CellPicture picture;

@@ -116,8 +116,8 @@ TEST_F(GridFields, ValidateSetsTheFieldValueVariablesAndFiresTheEventWithRequest
         bool accepted;
         std::string seen;
     } kCases[] = {
-        {1, false, ""},                      // the column's script refuses; no event
-        {4, false, "qty|4|2|0|4|0|4"},       // the event's script vetoes
+        {1, false, ""},                 // the column's script refuses; no event
+        {4, false, "qty|4|2|0|4|0|4"},  // the event's script vetoes
         {9, true, "qty|4|2|0|9|0|9"},
         {200, false, ""},
     };

@@ -35,8 +35,8 @@ protected:
         ASSERT_TRUE(db.OpenEx(testsupport::SqliteConnect(file).c_str(), kOpenNoOdbcDialog));
         ASSERT_TRUE(db.ExecuteSQL("CREATE TABLE goods (name VARCHAR(20), price DOUBLE, qty INTEGER, photo BLOB)"));
         for (int i = 0; i < 10; ++i) {
-            const std::string sql = "INSERT INTO goods VALUES ('g" + std::to_string(i) + "', " +
-                                    std::to_string(i + 1) + ", " + std::to_string(2 * i) + ", X'010203')";
+            const std::string sql = "INSERT INTO goods VALUES ('g" + std::to_string(i) + "', " + std::to_string(i + 1) +
+                                    ", " + std::to_string(2 * i) + ", X'010203')";
             ASSERT_TRUE(db.ExecuteSQL(sql.c_str()));
         }
         s_file = new std::string(file);
@@ -86,9 +86,9 @@ TEST_F(GridFill, ValuesComeFromFieldsExpressionsAndTextExpressions)
 {
     GridColumn* field = Add("<Cell><FieldName>name</FieldName></Cell>");
     GridColumn* both = Add("<Cell><FieldName>name</FieldName><Expression>price * qty</Expression></Cell>");
-    GridColumn* text = Add(
-        "<Cell><FieldName>qty</FieldName><Class><SelectSource><TextExpression>'#' + ALLTRIM(STR(qty))"
-        "</TextExpression></SelectSource></Class></Cell>");
+    GridColumn* text =
+        Add("<Cell><FieldName>qty</FieldName><Class><SelectSource><TextExpression>'#' + ALLTRIM(STR(qty))"
+            "</TextExpression></SelectSource></Class></Cell>");
     m_grid.SetTopRow(2);
     ASSERT_TRUE(m_grid.FillDisplayedRows(nullptr, -1));
     for (int row = 0; row < 4; ++row) {

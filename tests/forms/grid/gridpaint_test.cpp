@@ -14,15 +14,15 @@
 
 #include "core/base/binary.h"
 #include "core/cursor/datacursor.h"
-#include "script/evaluate.h"
 #include "core/value/evalvalue.h"
 #include "forms/grid/gridctrl.h"
 #include "grid_testing.h"
 #include "platform/gdi_canvas.h"
-#include "ui/controls/decoders.h"
+#include "script/evaluate.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 #include "ui/controls/cells/cellpaintinfo.h"
+#include "ui/controls/decoders.h"
 #include "ui/framework/fontinfo.h"
 #include "ui/framework/imagelist.h"
 
@@ -128,9 +128,13 @@ TEST(GridPaint, TextTableOfAlignments)
         int alignment;
         bool left, right, top, bottom;  // ink near that edge
     } kCases[] = {
-        {1, true, false, false, false}, {2, false, true, false, false}, {5, true, false, true, false},
+        {1, true, false, false, false},
+        {2, false, true, false, false},
+        {5, true, false, true, false},
         // DT_BOTTOM acts only on single lines: 6 and 8 draw from the top.
-        {6, true, false, true, false},  {7, false, true, true, false},  {8, false, true, true, false},
+        {6, true, false, true, false},
+        {7, false, true, true, false},
+        {8, false, true, true, false},
     };
     for (const auto& c : kCases) {
         Canvas canvas(100, 40);
