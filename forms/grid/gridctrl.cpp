@@ -100,6 +100,20 @@ GridColumn* CGridCtrl::FindColumn(int32_t id) const
     return nullptr;
 }
 
+bool CGridCtrl::GetSubrowImageList(int32_t subrow, int32_t columnId, CellImageList** out) const
+{
+    const GridColumn* column = FindColumn(columnId);
+    *out = column && subrow >= 0 ? column->Data().GetImageList(subrow) : nullptr;
+    return *out != nullptr;
+}
+
+bool CGridCtrl::GetSubrowDynamicFormats(int32_t subrow, int32_t columnId, DynamicFormatList** out) const
+{
+    const GridColumn* column = FindColumn(columnId);
+    *out = column && subrow >= 0 ? column->Data().GetDynamicFormats(subrow) : nullptr;
+    return *out != nullptr;
+}
+
 int32_t CGridCtrl::SumColumnWidths(int32_t start, int32_t n) const
 {
     const GridColumn* first = GetColumnAt(start);

@@ -72,6 +72,10 @@ public:
     GridColumn* GetColumnAt(int32_t position) const;
     GridColumn* FindColumn(int32_t id) const;
     GridColumn* GetFixedColumn() const { return m_fixedColumn.get(); }
+    // The image list / dynamic formats of a column's subrow (for the cell
+    // objects); false for an unknown column or a bad subrow.
+    bool GetSubrowImageList(int32_t subrow, int32_t columnId, CellImageList** out) const;
+    bool GetSubrowDynamicFormats(int32_t subrow, int32_t columnId, DynamicFormatList** out) const;
     // Sum of the visible widths of n positions from start; 0 when start is
     // hidden or out of range.
     int32_t SumColumnWidths(int32_t start, int32_t n) const;

@@ -620,6 +620,16 @@ TEST(GridColumnRows, SpansCountHiddenNeighboursAsZeroWidth)
     EXPECT_EQ(grid.SumColumnWidths(1, 2), 0) << "a hidden start gives 0";
     EXPECT_EQ(grid.SumColumnWidths(5, 1), 0);
     EXPECT_EQ(grid.SumColumnWidths(2, 9), 20);
+    // The subrow lists the cell objects reach by column id.
+    CellImageList* images = nullptr;
+    DynamicFormatList* formats = nullptr;
+    EXPECT_TRUE(grid.GetSubrowImageList(0, b->m_id, &images));
+    EXPECT_EQ(images, b->Data().GetImageList(0));
+    EXPECT_TRUE(grid.GetSubrowDynamicFormats(0, c->m_id, &formats));
+    EXPECT_EQ(formats, c->Data().GetDynamicFormats(0));
+    EXPECT_FALSE(grid.GetSubrowImageList(1, b->m_id, &images));
+    EXPECT_FALSE(grid.GetSubrowDynamicFormats(0, 99, &formats));
+    EXPECT_EQ(formats, nullptr);
 }
 
 TEST(GridColumnRows, CellRectanglesAndHitTests)
