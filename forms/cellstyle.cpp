@@ -34,10 +34,20 @@ CellStyle& CellStyle::operator=(const CellStyle& other)
         return *this;
     FreeToolTip();
     font = other.font;
-    std::memcpy(flags, other.flags, sizeof flags);
+    alignment = other.alignment;
     std::memcpy(borders, other.borders, sizeof borders);
+    cellType = other.cellType;
+    imageAlignment = other.imageAlignment;
     image = other.image;
-    alpha = other.alpha;
+    imageSet = other.imageSet;
+    foreColor = other.foreColor;
+    backColor = other.backColor;
+    std::memcpy(borderColors, other.borderColors, sizeof borderColors);
+    transparentColor = other.transparentColor;
+    formats = other.formats;
+    stretch = other.stretch;
+    cornerMarkers = other.cornerMarkers;
+    transparent = other.transparent;
     SetToolTip(other.toolTip);
     return *this;
 }

@@ -92,28 +92,6 @@ CString DescribeFormatLine(const DataFormatItem& line)
     return text.c_str();
 }
 
-void CopyFormatLine(DataFormatItem& to, const DataFormatItem& from)
-{
-    to.Reset();
-    to.kind = from.kind;
-    to.condition = from.condition;
-    to.operandNumber = from.operandNumber;
-    to.SetOperandText(from.operandText);
-    to.precision = from.precision;
-    to.grouping = from.grouping;
-    to.noSign = from.noSign;
-    to.foreColor = from.foreColor;
-    to.backColor = from.backColor;
-    to.SetDecimalSeparator(from.decimalSeparator);
-    to.SetSpecial(from.special);
-    to.SetTextBefore(from.textBefore);
-    to.SetTextAfter(from.textAfter);
-    for (int i = 0; i < 4; ++i)
-        to.dateParts[i] = from.dateParts[i];
-    for (int i = 0; i < 3; ++i)
-        to.dateSeparators[i] = from.dateSeparators[i];
-}
-
 std::unique_ptr<ReportDataFormat> CopyDataFormat(const ReportDataFormat& from)
 {
     auto to = std::make_unique<ReportDataFormat>();

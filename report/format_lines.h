@@ -56,6 +56,5 @@ int32_t FormatKindOfDataType(int type);
 // The line's summary in the editor's list.
 CString DescribeFormatLine(const DataFormatItem& line);
 
-// Field-by-field copies of a line (its texts duplicated) and of a format.
-void CopyFormatLine(DataFormatItem& to, const DataFormatItem& from);
+// A field-by-field copy of a format (its lines through CopyFormatLine).
 std::unique_ptr<ReportDataFormat> CopyDataFormat(const ReportDataFormat& from);

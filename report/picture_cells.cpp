@@ -1,8 +1,6 @@
 // Picture cells: a cell value that names a picture file or holds picture
 // bytes becomes a 32-bit bitmap fitted to the cell, kept as bytes while the
 // window's picture budget lasts and as a temporary ".bmp" file after that.
-#include <sys/stat.h>
-
 #include <cstring>
 #include <vector>
 
@@ -55,42 +53,6 @@ std::unique_ptr<Picture> LoadBitmapBytes(const std::vector<uint8_t>& bytes)
 }
 
 }  // namespace
-
-bool ReadPictureFile(const char* path, std::vector<uint8_t>* out, CString* error)
-{
-    out->clear();
-    const std::string native = PathToNative(path);
-    struct stat info {};
-    if (stat(native.c_str(), &info) != 0) {
-        *error = CString("Файл рисунка не найден: ") + path;
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *error = CString("Рисунок не является обычным файлом: ") + path;
-        return false;
-    }
-    if (info.st_size > kMaxPictureFileBytes) {
-        *error = CString("Файл рисунка больше 64 МБ: ") + path;
-        return false;
-    }
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        *error = CString("Файл рисунка не открывается: ") + path;
-        return false;
-    }
-    // One byte more than the cap tells a file that grew since it was looked at.
-    out->resize(static_cast<size_t>(info.st_size) + 1);
-    DWORD got = 0;
-    const bool read = ReadFile(file, out->data(), static_cast<DWORD>(out->size()), &got, nullptr);
-    CloseHandle(file);
-    if (!read || got != static_cast<DWORD>(info.st_size)) {
-        *error = CString("Файл рисунка прочитан не полностью: ") + path;
-        out->clear();
-        return false;
-    }
-    out->resize(got);
-    return true;
-}
 
 std::unique_ptr<Picture> DecodePicture(const std::vector<uint8_t>& bytes)
 {

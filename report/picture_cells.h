@@ -6,14 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/files/picturefile.h"
 #include "core/text/cstring.h"
 #include "platform/gdi/wingdi.h"
 
 class Picture;
 
-// A picture file named by a cell value must be a regular file of at most
-// this size.
-inline constexpr int64_t kMaxPictureFileBytes = 64ll * 1024 * 1024;
 // Pictures a window makes are kept as bytes while their total stays below
 // this; later ones go to ".bmp" files.
 inline constexpr int64_t kPictureBudget = 100000000;
@@ -23,9 +21,6 @@ inline constexpr uint32_t kPictureHeaderBlock = 52;
 inline constexpr int32_t kPicturePixelsPerMetre = 4724;  // 120 dots per inch
 inline constexpr int32_t kMaxPictureSide = 8192;
 
-// The whole file into `out`; false with the reason for a missing file, one
-// that is not a regular file, one above the size cap or a short read.
-bool ReadPictureFile(const char* path, std::vector<uint8_t>* out, CString* error);
 // PNG, JPEG, BMP file images and packed DIBs; null for anything else.
 std::unique_ptr<Picture> DecodePicture(const std::vector<uint8_t>& bytes);
 // The picture's proportions inside width x height: a picture higher than

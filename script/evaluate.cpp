@@ -295,6 +295,14 @@ bool CEvaluate::Compile(const char* text, CEvalProgram* program)
     return false;
 }
 
+bool CEvaluate::TryCompile(const char* text, CEvalProgram* program)
+{
+    if (!program)
+        return false;
+    int32_t code = 0, position = 0, length = 0, end = 0;
+    return m_compiler.Compile(text, program, code, position, length, end);
+}
+
 namespace {
 
 // The truth of an evaluated value: a logical, or a number other than 0.

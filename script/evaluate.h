@@ -119,6 +119,9 @@ public:
     // is reported (its key, position and the text at the position) and
     // false returned.
     bool Compile(const char* text, CEvalProgram* program);
+    // Compile without reporting: a text that fails is then run by Evaluate,
+    // which reports its error as always (EvaluateKept does the same).
+    bool TryCompile(const char* text, CEvalProgram* program);
     // Runs a compiled program with the same saving and restoring as
     // Evaluate; false for no program or a run that ends with status 0.
     bool RunProgram(CEvalValue* result, CEvalProgram* program, const char* text);
@@ -210,6 +213,12 @@ public:
     // The object cursor: the fields of its current row read as plain names
     // and as ALIAS.FIELD with its alias. Not owned; null removes it.
     void SetObjectCursor(CDataCursor* cursor, const char* alias);
+    // The current table of a control's expressions: makes `table` (null:
+    // none) the object cursor under `alias` and answers the cursor it
+    // replaces, its alias going to *previousAlias when asked. The pair
+    // answered, given back, restores the evaluator as it was.
+    CDataCursor* ExchangeCurrentTable(CDataCursor* table, const char* alias = nullptr,
+                                      CString* previousAlias = nullptr);
     // Index of the first context of that name (ignoring case), else -1.
     int32_t FindContext(const char* name) const;
     // A blank name makes no context current; false for an unknown name.

@@ -173,6 +173,18 @@ void CEvaluate::SetObjectCursor(CDataCursor* cursor, const char* alias)
     InvalidateCaches();
 }
 
+CDataCursor* CEvaluate::ExchangeCurrentTable(CDataCursor* table, const char* alias, CString* previousAlias)
+{
+    CDataCursor* previous = m_contexts.objectCursor;
+    if (previousAlias)
+        *previousAlias = m_contexts.objectAlias;
+    const char* name = alias ? alias : "";
+    // The same table under the same alias keeps the names cached meanwhile.
+    if (previous != table || std::strcmp(m_contexts.objectAlias.GetText(), name) != 0)
+        SetObjectCursor(table, name);
+    return previous;
+}
+
 bool CEvaluate::ExecName(const char* name, CEvalValue** slot, CEvalToken* token)
 {
     if (name[0] == '_')

@@ -52,6 +52,7 @@ BELOW = {
     # forms engine, which the library's exports build on.
     "calvex/datasource.h": ["core/workers"],
     "forms": ["script", "ui/framework", "calvex/datasource.h"],
+    "forms/grid": ["forms", "ui/controls"],
     "automation": ["forms", "ui/controls"],
     "calvex": ["report", "forms"],
     "exchange": ["net", "script"],

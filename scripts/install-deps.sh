@@ -15,7 +15,7 @@ packages=(
   xvfb xdotool imagemagick xclip x11-xkb-utils libxkbcommon-dev libxfixes-dev gdb openbox
   zbar-tools dmtx-utils zxing-cpp-tools
   media-types python3-aiosmtpd dovecot-core dovecot-pop3d
-  libxml2-utils python3-sqlglot
+  libxml2-utils python3-sqlglot python3-pil
   poppler-utils
   libreoffice-calc-nogui libreoffice-writer-nogui python3-uno python3-openpyxl chromium
   libcups2-dev cups-daemon cups-client printer-driver-cups-pdf

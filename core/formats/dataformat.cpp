@@ -2,6 +2,7 @@
 #include "core/formats/dataformat.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/base/btree.h"
 #include "core/formats/dataformat_detail.h"
@@ -314,4 +315,45 @@ char* FormatTypedValue(const CBTreeNode* value, const DataFormatList* list, int3
     case CBTreeNode::kBinary: return BytesToHexText(bytes, bytes ? size : 0);
     default: return nullptr;
     }
+}
+
+void CopyFormatLine(DataFormatItem& to, const DataFormatItem& from)
+{
+    to.Reset();
+    to.kind = from.kind;
+    to.condition = from.condition;
+    to.operandNumber = from.operandNumber;
+    to.SetOperandText(from.operandText);
+    to.precision = from.precision;
+    to.grouping = from.grouping;
+    to.noSign = from.noSign;
+    to.foreColor = from.foreColor;
+    to.backColor = from.backColor;
+    to.SetDecimalSeparator(from.decimalSeparator);
+    to.SetSpecial(from.special);
+    to.SetTextBefore(from.textBefore);
+    to.SetTextAfter(from.textAfter);
+    for (int i = 0; i < 4; ++i)
+        to.dateParts[i] = from.dateParts[i];
+    for (int i = 0; i < 3; ++i)
+        to.dateSeparators[i] = from.dateSeparators[i];
+}
+
+bool CopyFormatList(DataFormatList* to, const DataFormatList* from)
+{
+    if (!to)
+        return false;
+    to->DeleteAll();
+    const int n = from ? from->GetCount() : 0;
+    for (int i = 0; i < n; ++i) {
+        auto* item = new (std::nothrow) DataFormatItem;
+        if (!item)
+            return false;
+        CopyFormatLine(*item, *from->GetAt(i));
+        if (!to->Add(item)) {
+            delete item;
+            return false;
+        }
+    }
+    return true;
 }

@@ -100,6 +100,12 @@ private:
     int32_t m_capacity = 0;
 };
 
+// Makes `to` a copy of `from` (every field and text of the item).
+void CopyFormatLine(DataFormatItem& to, const DataFormatItem& from);
+// Replaces the items of `to` by copies of those of `from` (null: none);
+// false for no target or when memory runs out.
+bool CopyFormatList(DataFormatList* to, const DataFormatList* from);
+
 // The item a value takes, or null (see the rules in dataformat.cpp).
 const DataFormatItem* ChooseNumberFormat(const DataFormatList* list, double x);
 const DataFormatItem* ChooseTextFormat(const DataFormatList* list, const char* text);

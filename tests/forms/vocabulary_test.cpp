@@ -314,24 +314,26 @@ TEST(FormsAutomationText, ResultCodesAndStrings)
 TEST(FormsCellStyle, DefaultsCopiesAndTooltip)
 {
     CellStyle style;
-    EXPECT_EQ(style.flags[0], 1);
-    EXPECT_EQ(style.flags[6], 1);
-    for (int i : {1, 2, 3, 4, 5, 7})
-        EXPECT_EQ(style.flags[i], 0) << i;
-    for (int32_t border : style.borders)
-        EXPECT_EQ(border, -1);
-    EXPECT_EQ(style.image, -2);
-    EXPECT_EQ(style.alpha, 255);
+    EXPECT_EQ(style.alignment, 1);
+    EXPECT_EQ(style.imageAlignment, 1);
+    EXPECT_EQ(style.cellType, 0);
+    for (uint8_t width : style.borders)
+        EXPECT_EQ(width, 0);
+    for (int32_t colour : {style.image, style.imageSet, style.foreColor, style.backColor, style.borderColors[0],
+                           style.borderColors[1], style.borderColors[2], style.borderColors[3]})
+        EXPECT_EQ(colour, -1);
+    EXPECT_EQ(style.transparentColor, -2);
+    EXPECT_EQ(style.transparent, 255);
     EXPECT_EQ(style.GetToolTip(), nullptr);
     EXPECT_NE(style.font.lfFaceName[0], '\0');
     EXPECT_NE(style.font.lfHeight, 0);
 
     ASSERT_TRUE(style.SetToolTip("подсказка"));
-    style.image = 4;
+    style.imageSet = 4;
     CellStyle copy;
     copy.SetToolTip("old");
     copy = style;
-    EXPECT_EQ(copy.image, 4);
+    EXPECT_EQ(copy.imageSet, 4);
     ASSERT_NE(copy.GetToolTip(), nullptr);
     EXPECT_NE(copy.GetToolTip(), style.GetToolTip());
     EXPECT_STREQ(copy.GetToolTip(), "подсказка");

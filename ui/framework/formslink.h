@@ -62,6 +62,8 @@ enum FormEvent : int {
     kEventHScrolled = 47,
     kEventVScrolled = 48,
     kEventUnload = 49,
+    kEventGridWhen = 57,
+    kEventGridValid = 58,
     kEventTimer = 70,
     kEventBarcode = 79,
     kEventSelected = 80,

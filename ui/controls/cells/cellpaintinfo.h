@@ -42,4 +42,13 @@ struct CCellPaintInfo {
     CGImageList* imageList = nullptr;  // null: the shared image list
     bool blendedPicture = false;
     int32_t blendColor = -2;
+    // The data grid's additions: a header's sort direction (+1 ascending,
+    // -1 descending, 0 none) and filter mark, the glyphs of a selection
+    // box's buttons (1..4, -1 none) or of a tree node (1 plus, 2 minus)
+    // with the node's level, and the colour the buttons are shaded from.
+    int32_t sortDirection = 0;
+    bool filterFlag = false;
+    int32_t glyphs[2] = {-1, -1};
+    int32_t treeLevel = 0;
+    COLORREF buttonColor = 0xC0C0C0;
 };

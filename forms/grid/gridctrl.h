@@ -1,0 +1,225 @@
+// The data grid control, so far without its window: its columns and the
+// fixed column (id -1), its data cursor, the form's evaluator and the form
+// its events go to, colours, margins and row geometry; it fills the cells
+// of its displayed rows from the cursor and the columns' expressions,
+// measures and hit-tests cells and checks field values and edits with the
+// columns' scripts and the form's events. Windows, scrolling and editing
+// come with the window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "core/text/cstring.h"
+#include "forms/grid/gridcolumn.h"
+#include "forms/scriptcontext.h"
+#include "platform/gdi/wingdi.h"
+#include "ui/framework/wnd.h"
+
+class CDataCursor;
+class CEvalValue;
+
+// The address of a grid cell in events, hit tests and cell objects.
+struct GridCellAddress {
+    int32_t row = -1;  // displayed row
+    int32_t subrow = 0;
+    int32_t columnId = 0;
+    bool header = false;
+    bool fixed = false;
+
+    bool IsValid() const { return row >= 0 || header; }
+    bool operator==(const GridCellAddress& o) const
+    {
+        return row == o.row && subrow == o.subrow && columnId == o.columnId && header == o.header && fixed == o.fixed;
+    }
+    bool operator!=(const GridCellAddress& o) const { return !(*this == o); }
+};
+
+// One row on screen: which record it shows and how.
+struct GridDisplayedRow {
+    bool valid = false;
+    int32_t position = -1;
+    bool marked = false;
+    int32_t rowState = 0;
+    int32_t indent = 0;
+};
+
+// A sort or filter mark of a header cell: (column id, header row) and, for
+// sorting, the direction (+1 ascending, -1 descending).
+struct GridHeaderMark {
+    int32_t columnId = 0;
+    int32_t headerRow = 0;
+    int32_t direction = 1;
+};
+
+// Grid style bits.
+inline constexpr uint32_t kGridAutoSizeHeaders = 1;
+
+class CGridCtrl : public CGWnd {
+public:
+    CGridCtrl();
+    ~CGridCtrl() override;
+    CGridCtrl(const CGridCtrl&) = delete;
+    CGridCtrl& operator=(const CGridCtrl&) = delete;
+
+    // ---- columns ----
+    // A new column read from the description (the default description when
+    // null); an id of 0 or one already used becomes the largest id + 1.
+    GridColumn* AddColumn(const char* description);
+    int32_t GetColumnCount() const { return static_cast<int32_t>(m_columns.size()); }
+    GridColumn* GetColumnAt(int32_t position) const;
+    GridColumn* FindColumn(int32_t id) const;
+    GridColumn* GetFixedColumn() const { return m_fixedColumn.get(); }
+    // The image list / dynamic formats of a column's subrow (for the cell
+    // objects); false for an unknown column or a bad subrow.
+    bool GetSubrowImageList(int32_t subrow, int32_t columnId, CellImageList** out) const;
+    bool GetSubrowDynamicFormats(int32_t subrow, int32_t columnId, DynamicFormatList** out) const;
+    // Sum of the visible widths of n positions from start; 0 when start is
+    // hidden or out of range.
+    int32_t SumColumnWidths(int32_t start, int32_t n) const;
+
+    // ---- data ----
+    // The cursor whose records the rows show (owned when `owned`).
+    void SetDataCursor(CDataCursor* cursor, bool owned);
+    CDataCursor* GetDataCursor() const { return m_cursor; }
+    int32_t GetFieldTypeCode(const char* fieldName) const;
+    void SetDisplayedRowCount(int32_t n);
+    int32_t GetDisplayedRowCount() const { return static_cast<int32_t>(m_rows.size()); }
+    const GridDisplayedRow* GetDisplayedRow(int32_t row) const;
+    void SetTopRow(int32_t top) { m_topRow = top; }
+    int32_t GetCurrentRow() const { return m_currentRow; }
+
+    // ---- filling ----
+    bool FillDisplayedRows(HRGN clip, int32_t row);
+    int32_t GetDataLeft() const;
+
+    // ---- geometry and hits ----
+    bool GetCellOrigin(const GridCellAddress& address, POINT* out) const;
+    bool GetCellClientRect(const GridCellAddress& address, RECT* out) const;
+    // 1 text area, 2 picture or first button, 3 second button, 0 none; -1
+    // for a row out of range or without a record, an unknown column or no
+    // cell.
+    int32_t HitCellPart(const GridCellAddress& address, POINT point) const;
+    bool AutoFitColumn(int32_t position, uint32_t extraPercent, bool update);
+    // The columns' left edges (without the horizontal scroll offset).
+    void LayoutColumns();
+    // Paints the header and displayed rows of every visible column.
+    void PaintColumns(HDC dc, const RECT* update);
+
+    // ---- field values and expressions ----
+    bool EvaluateExpression(const char* text, CEvalValue* result);
+    bool ValidateFieldValue(int32_t position, int32_t row, int32_t subrow, const CEvalValue& value);
+    bool CanEditCell(int32_t row, int32_t subrow, int32_t columnId, bool header, bool fixed, int32_t requestor);
+    bool SetSubrowSelectType(GridColumn* column, int32_t subrow, const char* type);
+    int32_t GetSubrowSelectType(int32_t subrow, int32_t columnId, bool header = false) const;
+    CGridCell* GetCell(int32_t row, int32_t subrow, int32_t columnId, bool header, bool fixed) const;
+    CGridCell* GetCell(const GridCellAddress& a) const
+    {
+        return GetCell(a.row, a.subrow, a.columnId, a.header, a.fixed);
+    }
+    bool GetCellValue(int32_t row, int32_t subrow, int32_t columnId, bool header, CEvalValue* out) const;
+    bool GetCellStyle(const GridCellAddress& address, bool pageHeader, bool pageFooter, CellStyle* out) const;
+    int32_t GetCellBackColor(const GridCellAddress& address) const;
+    bool IsCellEditing(const GridCellAddress& address) const;
+    int32_t GetCellType(const GridCellAddress& address) const;
+    bool IsCellShown(const GridCellAddress& address) const;
+    CString GetCellText(GridColumn* column, int32_t row, int32_t subrow, bool header) const;
+    bool IsCellReadOnly(GridColumn* column, int32_t row, int32_t subrow) const;
+    bool IsCellEditable(const GridCellAddress& address) const;
+    // No in-place editor yet: false, with the reason in the error text.
+    bool BeginEdit(const GridCellAddress& address);
+    const CString& GetErrorText() const { return m_errorText; }
+
+    // ---- settings ----
+    void SetReadOnly(bool on) { m_readOnly = on; }
+    bool IsReadOnly() const { return m_readOnly; }
+    void SetClientSize(int32_t width, int32_t height);
+    void SetMargins(int32_t left, int32_t top);
+    void SetHeaderHeight(int32_t height);
+    void SetRowHeight(int32_t height);
+    int32_t GetHeaderHeight() const { return m_headerHeight; }
+    int32_t GetRowHeight() const { return m_rowHeight; }
+    void SetRowStates(bool on) { m_rowStates = on; }
+    void SetRowStatesScript(const char* text) { m_rowStatesScript = text ? text : ""; }
+    void SetRowStateIndentsScript(const char* text) { m_indentsScript = text ? text : ""; }
+    void SetShowRowNumbers(bool on) { m_rowNumbers = on; }
+    void SetShowFixedColumn(bool on) { m_showFixedColumn = on; }
+    void SetMarking(bool on) { m_marking = on; }
+    void MarkRecord(int32_t record, bool on);
+    void SetCurrentCell(const GridCellAddress& address) { m_currentCell = address; }
+    const GridCellAddress& GetCurrentCell() const { return m_currentCell; }
+    void SetSortMarks(std::vector<GridHeaderMark> marks) { m_sortMarks = std::move(marks); }
+    void SetFilterMarks(std::vector<GridHeaderMark> marks) { m_filterMarks = std::move(marks); }
+    void SetHorizontalOffset(int32_t offset) { m_scrollX = offset; }
+    void SetDefaultColumnDescription(const char* text) { m_defaultColumnDescription = text ? text : ""; }
+    // The form that receives the grid's events (its evaluator runs them).
+    void SetForm(CGWnd* form) { m_ownerForm = form; }
+    CGImageList* GetImageList() const;
+    bool IsRefillPending() const { return m_refillPending; }
+
+    COLORREF m_headerForeColor = 0;
+    COLORREF m_headerBackColor = 0xE0E0E0;
+    COLORREF m_gridLineColor = 0xC0C0C0;
+    COLORREF m_rowForeColor = 0;
+    COLORREF m_rowBackColor = 0xFFFFFF;
+    uint32_t m_gridStyle = kGridAutoSizeHeaders;
+    LOGFONTA m_font{};
+
+private:
+    friend class GridExpressionScope;
+    // The header flag of an address answers sort and filter marks.
+    int32_t SortDirection(int32_t columnId, int32_t headerRow) const;
+    bool HasFilter(int32_t columnId, int32_t headerRow) const;
+    friend class GridColumn;
+
+    std::vector<std::unique_ptr<GridColumn>> m_columns;
+    std::unique_ptr<GridColumn> m_fixedColumn;
+    CDataCursor* m_cursor = nullptr;
+    bool m_ownsCursor = false;
+    std::vector<GridDisplayedRow> m_rows;
+    std::set<int32_t> m_markedRecords;
+    std::vector<GridHeaderMark> m_sortMarks;
+    std::vector<GridHeaderMark> m_filterMarks;
+    GridCellAddress m_currentCell;
+    CString m_errorText;
+    CString m_rowStatesScript;
+    CString m_indentsScript;
+    CString m_defaultColumnDescription;
+    int32_t m_clientWidth = 600;
+    int32_t m_clientHeight = 400;
+    int32_t m_leftMargin = 0;
+    int32_t m_topMargin = 0;
+    int32_t m_headerHeight = 20;
+    int32_t m_rowHeight = 18;
+    int32_t m_topRow = 0;
+    int32_t m_currentRow = -1;
+    int32_t m_scrollX = 0;
+    bool m_readOnly = false;
+    bool m_rowStates = false;
+    bool m_rowNumbers = false;
+    bool m_showFixedColumn = true;
+    bool m_marking = false;
+    bool m_refillPending = true;
+};
+
+// While a grid runs an expression, a script or an event: the grid's cursor
+// is the evaluator's current table and, unless only the table is swapped,
+// THIS and THISFORM are bound to the grid and its form; both come back on
+// every way out.
+class GridExpressionScope {
+public:
+    GridExpressionScope(CGridCtrl* grid, bool bindObjects);
+    ~GridExpressionScope();
+    GridExpressionScope(const GridExpressionScope&) = delete;
+    GridExpressionScope& operator=(const GridExpressionScope&) = delete;
+
+private:
+    CGridCtrl* m_grid;
+    CEvaluate* m_evaluator;
+    CDataCursor* m_previousTable = nullptr;
+    CString m_previousAlias;
+    bool m_bound;
+    SavedScriptObjects m_saved;
+};

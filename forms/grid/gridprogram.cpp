@@ -1,0 +1,83 @@
+// Kept grid expressions.
+#include "forms/grid/gridprogram.h"
+
+#include "core/logs/errorlog.h"
+#include "core/text/textutil.h"
+#include "core/value/evalvalue.h"
+#include "script/evaluate.h"
+#include "script/tokens.h"
+
+GridProgram::GridProgram() = default;
+GridProgram::~GridProgram() = default;
+
+void GridProgram::Set(const char* text)
+{
+    m_text = text ? text : "";
+    m_blank = IsAbsentText(m_text.GetText());
+    Drop();
+}
+
+void GridProgram::Drop()
+{
+    m_program.reset();
+    m_compiledBy = nullptr;
+}
+
+bool GridProgram::Run(CEvaluate* evaluator, CEvalValue* result)
+{
+    if (!evaluator)
+        return false;
+    // A blank text runs as the evaluator runs it: true, result untouched.
+    if (m_blank)
+        return evaluator->Evaluate(m_text.GetText(), result);
+    if (!m_program || m_compiledBy != evaluator) {
+        m_program.reset();
+        auto program = std::make_unique<CEvalProgram>();
+        // A text that does not compile is not kept: every run reports it.
+        if (!evaluator->TryCompile(m_text.GetText(), program.get()))
+            return evaluator->Evaluate(m_text.GetText(), result);
+        m_program = std::move(program);
+        m_compiledBy = evaluator;
+    }
+    // A program running inside its own run (a script that fills the grid
+    // again) runs from its text.
+    if (m_program->m_activeRuns > 0)
+        return evaluator->Evaluate(m_text.GetText(), result);
+    return evaluator->RunProgram(result, m_program.get(), m_text.GetText());
+}
+
+bool GridProgram::Holds(CEvaluate* evaluator)
+{
+    if (m_blank)
+        return true;
+    CEvalValue value;
+    if (!Run(evaluator, &value))
+        return false;
+    if (value.IsLogical())
+        return value.IsTrue();
+    if (value.IsNumeric())
+        return value.GetInt() != 0;
+    return false;
+}
+
+CString GridErrorText(CEvaluate* evaluator)
+{
+    CString text;
+    if (!evaluator)
+        return CString("#");
+    // The last message filed: its code and text, as the error list shows it.
+    if (CErrorLog* log = evaluator->GetErrorLog()) {
+        const CErrorLogEntry& last = log->GetTemplate();
+        text = last.code;
+        text += " ";
+        text += last.text;
+    } else {
+        text = evaluator->m_errors.lastMessage;
+    }
+    return CString("#") + text;
+}
+
+bool IsAbsentText(const char* text)
+{
+    return !text || IsBlankText(text);
+}
