@@ -56,7 +56,10 @@ CString Trimmed(const CString& text)
 }  // namespace
 
 CR_EditClass::CR_EditClass(CGWnd* parent, CDatabase* database, int32_t identity, int32_t folder)
-    : CR_CardFrame(parent), m_database(database), m_identity(identity), m_folder(folder)
+    : CR_CardFrame(parent),
+      m_database(database),
+      m_identity(identity),
+      m_folder(folder)
 {}
 
 CR_EditClass::~CR_EditClass()
@@ -154,8 +157,8 @@ void CR_EditClass::CreateControls()
         AddButton(kAddId, MakeDialogButton(this, kAddId, nullptr, "Добавить свойство / метод", 29, 10, 165, 38, 23));
     add->SetDropDownPart(true);
     add->SetDropDownWidth(15);
-    CCButton* remove =
-        AddButton(kDeleteId, MakeDialogButton(this, kDeleteId, nullptr, "Удалить свойство / метод", 30, 53, 165, 23, 23));
+    CCButton* remove = AddButton(
+        kDeleteId, MakeDialogButton(this, kDeleteId, nullptr, "Удалить свойство / метод", 30, 53, 165, 23, 23));
     remove->SetDisabledPicture(97);
 
     m_tree = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
@@ -333,12 +336,14 @@ HTREEITEM CR_EditClass::Selected() const
 
 HTREEITEM CR_EditClass::Child(HTREEITEM item) const
 {
-    return reinterpret_cast<HTREEITEM>(SendMessageA(m_tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+    return reinterpret_cast<HTREEITEM>(
+        SendMessageA(m_tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
 }
 
 HTREEITEM CR_EditClass::Next(HTREEITEM item) const
 {
-    return reinterpret_cast<HTREEITEM>(SendMessageA(m_tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+    return reinterpret_cast<HTREEITEM>(
+        SendMessageA(m_tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
 }
 
 CString CR_EditClass::ItemText(HTREEITEM item) const
@@ -443,8 +448,8 @@ void CR_EditClass::ShowMember()
         m_propertyClassBox->SetCurSel(
             property->className.IsBlank() ? -1 : m_propertyClassBox->FindStringExact(-1, property->className));
         ApplyPropertySource(property->field.IsBlank() && property->expression.IsBlank() ? kNoSourceRadio
-                            : property->field.IsBlank()                                  ? kExpressionRadio
-                                                                                         : kFieldRadio);
+                            : property->field.IsBlank()                                 ? kExpressionRadio
+                                                                                        : kFieldRadio);
     } else {
         ApplyPropertySource(0);
     }
@@ -682,8 +687,8 @@ void CR_EditClass::OnDeleteMember()
         return;
     const bool method = member->method != nullptr;
     const CString name = method ? member->method->exportName : member->property->name;
-    const CString question = CString("Вы уверены, что хотите удалить ") + (method ? "метод" : "свойство") + " '" +
-                             name + "'?";
+    const CString question =
+        CString("Вы уверены, что хотите удалить ") + (method ? "метод" : "свойство") + " '" + name + "'?";
     if (MessageBoxA(m_hWnd, question, "Удаление", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     HTREEITEM item = m_currentItem == Selected() ? m_currentItem : Selected();
@@ -765,8 +770,8 @@ BOOL CR_EditClass::OnCommand(WPARAM wParam, LPARAM lParam)
     case kMethodTextButton: {
         if (!MarkedEnabled(id))
             return TRUE;
-        const int box = id == kQueryButton       ? kQueryId
-                        : id == kCommentButton   ? kCommentId
+        const int box = id == kQueryButton        ? kQueryId
+                        : id == kCommentButton    ? kCommentId
                         : id == kExpressionButton ? kExpressionId
                                                   : kMethodTextId;
         // The editors of a member's texts change the member.

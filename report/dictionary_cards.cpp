@@ -220,7 +220,11 @@ CCButton* CR_CardFrame::Button(int id) const
 
 CR_DictionaryCard::CR_DictionaryCard(CGWnd* parent, CDatabase* database, int32_t identity, int32_t folder,
                                      int32_t copyFrom)
-    : CR_CardFrame(parent), m_database(database), m_identity(identity), m_folder(folder), m_copyFrom(copyFrom)
+    : CR_CardFrame(parent),
+      m_database(database),
+      m_identity(identity),
+      m_folder(folder),
+      m_copyFrom(copyFrom)
 {}
 
 BOOL CR_DictionaryCard::OnInitDialog()
@@ -230,8 +234,8 @@ BOOL CR_DictionaryCard::OnInitDialog()
     CreateControls();
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    AddButton(IDOK, MakeDialogButton(this, IDOK, "Ввод", "Подтвердить ввод данных", kPictureOk, client.right - 170,
-                                     220, 75, 27));
+    AddButton(IDOK, MakeDialogButton(this, IDOK, "Ввод", "Подтвердить ввод данных", kPictureOk, client.right - 170, 220,
+                                     75, 27));
     AddButton(IDCANCEL, MakeDialogButton(this, IDCANCEL, "Выход", "Закрыть окно (отказаться от ввода данных)",
                                          kPictureCancel, client.right - 90, 220, 80, 27));
     // A row that cannot be read closes the card before it is shown.

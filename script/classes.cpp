@@ -226,7 +226,8 @@ bool CEvalClass::IsInherited(const CScriptFunction* method) const
         return false;
     const std::string key(method->exportName.GetText(), static_cast<size_t>(method->exportName.GetLength()));
     for (const CEvalClass* base = m_base; base; base = base->m_base)
-        if (const auto found = base->m_methods.find(key); found != base->m_methods.end() && found->second.get() == method)
+        if (const auto found = base->m_methods.find(key);
+            found != base->m_methods.end() && found->second.get() == method)
             return true;
     return false;
 }

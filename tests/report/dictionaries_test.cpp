@@ -780,9 +780,9 @@ TEST_F(Dictionaries, ClassEditorRefusesDuplicatesAndAsksAgain)
         EXPECT_EQ(boxes.shown[2].text, "Свойство, с указанным именем, уже есть в классе");
         EXPECT_EQ(boxes.shown[2].caption, "Новое свойство");
         // The question came back with the text entered.
-        EXPECT_EQ(c.asked, (std::vector<std::string>{"Описание метода|", "Описание метода|", "Описание метода|f (b)",
-                                                     "Название свойства|", "Название свойства|",
-                                                     "Название свойства|p"}));
+        EXPECT_EQ(c.asked,
+                  (std::vector<std::string>{"Описание метода|", "Описание метода|", "Описание метода|f (b)",
+                                            "Название свойства|", "Название свойства|", "Название свойства|p"}));
         EXPECT_EQ(Members(c), "{Методы{F(a):12,}Свойства{P:11,R:11,}}");
         // Renaming onto another property keeps the old name and values.
         Command(h, CR_EditClass::kFieldRadio);
@@ -803,11 +803,12 @@ TEST_F(Dictionaries, ClassEditorOverridesBaseMembersFromItsMenu)
 {
     Row("blankovar_classes", "LINEINFO", 0, false);
     const int32_t base = Row("blankovar_classes", "BASE", 0, false);
-    ASSERT_TRUE(db.ExecuteSQL(("UPDATE blankovar_classes SET properties='name=#P#;class_=#LINEINFO#;field=#f#;initval="
-                               "#7#;expr=##;name=#Q#;class_=##;field=##;initval=##;expr=#1 + 1#;', methods='description=#"
-                               "M(x)#;dllname=##;text=#RETURN x;#;' WHERE identity_column=" +
-                               std::to_string(base))
-                                  .c_str()));
+    ASSERT_TRUE(
+        db.ExecuteSQL(("UPDATE blankovar_classes SET properties='name=#P#;class_=#LINEINFO#;field=#f#;initval="
+                       "#7#;expr=##;name=#Q#;class_=##;field=##;initval=##;expr=#1 + 1#;', methods='description=#"
+                       "M(x)#;dllname=##;text=#RETURN x;#;' WHERE identity_column=" +
+                       std::to_string(base))
+                          .c_str()));
     ClassEditor editor(&owner, &db, 0);
     PresetMessageBoxes::answers = {IDNO, IDYES};
     editor.step = [&](ClassEditor& c) {
@@ -889,8 +890,7 @@ TEST_F(Dictionaries, ClassEditorKeepsStoredClassesItCannotReadOrWrite)
         Command(c.m_hWnd, IDOK);
     };
     ASSERT_EQ(taken.DoModal(), IDOK);
-    EXPECT_EQ(Query("SELECT name FROM blankovar_classes ORDER BY name"),
-              (std::vector<std::string>{"FREE", "TAKEN"}));
+    EXPECT_EQ(Query("SELECT name FROM blankovar_classes ORDER BY name"), (std::vector<std::string>{"FREE", "TAKEN"}));
     // A failing update of a stored class says so and keeps the dialog.
     ClassEditor tooLong(&owner, &db, taken.Identity());
     tooLong.step = [&](ClassEditor& c) {
