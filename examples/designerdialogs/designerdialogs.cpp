@@ -21,6 +21,7 @@
 #include "report/data_format_list.h"
 #include "report/default_formats.h"
 #include "report/dialog_frame.h"
+#include "report/class_editor.h"
 #include "report/dictionary_cards.h"
 #include "report/expression_entry.h"
 #include "report/extended_cp_dialog.h"
@@ -673,6 +674,8 @@ const std::vector<Entry>& Dialogs()
          [](CGWnd* m) { return ShowCard<CR_EditConcept>(m, "Карточка понятия"); }},
         {"function", "Карточка функции (CR_EditFunction, нужен --connect)",
          [](CGWnd* m) { return ShowCard<CR_EditFunction>(m, "Карточка описания функции пользователя"); }},
+        {"class", "Карточка описания класса объектов (CR_EditClass, нужен --connect)",
+         [](CGWnd* m) { return ShowCard<CR_EditClass>(m, "Карточка описания класса объектов"); }},
     };
     return dialogs;
 }
