@@ -360,6 +360,16 @@ TEST_F(Windows, TheErrorListFollowsTheActiveReportWindow)
     EXPECT_FALSE(frame->IsButtonChecked(40199));
 }
 
+TEST_F(Windows, ADocumentWindowThatCannotBeMadeLeavesNothingBehind)
+{
+    // A main frame without its window has no MDI client to make a document
+    // window in.
+    CBv_MainFrame windowless;
+    EXPECT_EQ(windowless.OpenDocument(CBv_MainFrame::kTemplateDocument, nullptr, nullptr), nullptr);
+    EXPECT_EQ(windowless.LastOpenError(), CString("the document window could not be made"));
+    EXPECT_EQ(windowless.OpenDocument(CBv_MainFrame::kReportDocument, nullptr, nullptr), nullptr);
+}
+
 TEST(SaveOpenTable, NamesAreFoundWithoutCaseFirstRowWinsFoldersNever)
 {
     CR_SaveOpenReport dialog(nullptr, nullptr);
