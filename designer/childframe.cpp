@@ -51,6 +51,8 @@ CBv_ChildFrame::~CBv_ChildFrame()
     DestroyPanes();
     // A view whose window was never made is still ours.
     delete m_pendingView;
+    if (m_ownsView)
+        delete m_view;
 }
 
 void CBv_ChildFrame::DestroyPanes()
@@ -106,6 +108,8 @@ int CBv_ChildFrame::OnCreate(CREATESTRUCTA* cs)
     // The window owns the view from now on.
     m_pendingView = nullptr;
     m_view = view;
+    const auto* report = dynamic_cast<CBlankovarView*>(view);
+    m_ownsView = !(report && report->m_deleteWithWindow);
     SetActiveView(view);
     if (!CreatePanes())
         return -1;

@@ -97,6 +97,9 @@ private:
     bool m_isTemplate = true;
     CCListView* m_view = nullptr;
     CCListView* m_pendingView = nullptr;
+    // The view is deleted with this object, after its window and the panes
+    // that point at it (a report view that deletes itself is not).
+    bool m_ownsView = false;
     CBlankovarRuler* m_hRuler = nullptr;
     CBlankovarRuler* m_vRuler = nullptr;
     CCButton* m_corner = nullptr;

@@ -129,12 +129,8 @@ CGMDIChild* CBv_MainFrame::OpenDocument(DocumentKind kind, const char* code, con
     auto* child = new CBv_ChildFrame;
     if (!child->CreateDocumentWindow(this, view, kind == kTemplateDocument,
                                      kind == kTemplateDocument ? "Новый шаблон" : "Отчет")) {
-        // The window (with the view, when it had taken it) goes; nothing
-        // stays half-open.
-        if (child->GetSafeHwnd())
-            child->DestroyWindow();
-        else
-            delete child;
+        // A document window that could not be made has deleted itself and
+        // the view with it (its PostNcDestroy); nothing stays half-open.
         m_openError = "the document window could not be made";
         return nullptr;
     }

@@ -96,21 +96,136 @@ CString JoinFunctionDeclaration(const char* name, const char* parameters, const 
     return declaration;
 }
 
+// ---- the frame ----
+
+CR_CardFrame::CR_CardFrame(CGWnd* parent)
+    : CGDialog((RegisterDesignerTemplate(kTemplateId, kCardFrameTitle), kTemplateId), parent)
+{}
+
+CR_CardFrame::~CR_CardFrame()
+{
+    DestroyWindow();
+}
+
+bool CR_CardFrame::EditText(CString& text)
+{
+    CR_EnterText editor(this);
+    editor.m_text = text;
+    editor.m_showChoose = false;
+    if (editor.DoModal() != IDOK)
+        return false;
+    text = editor.m_text;
+    return true;
+}
+
+bool CR_CardFrame::EditBoxText(int boxId)
+{
+    CCTextBox* box = Box(boxId);
+    if (!box)
+        return false;
+    CString text = box->GetText();
+    if (!EditText(text))
+        return false;
+    box->SetText(text, true);
+    return true;
+}
+
+void CR_CardFrame::OnDraw(CGDC* dc, const RECT&, const RECT&)
+{
+    if (!dc)
+        return;
+    HDC h = dc->GetSafeHdc();
+    FillClientBackground(h);
+    std::vector<DialogLabel> labels;
+    for (const LabelEntry& label : m_labels)
+        labels.push_back({label.text, label.place, label.points, label.bold});
+    DrawDialogLabels(this, h, labels, true);
+}
+
+CCTextBox* CR_CardFrame::AddBox(int id, int x, int y, int width)
+{
+    m_boxes.push_back({id, MakeDialogTextBox(this, id, x, y, width)});
+    return m_boxes.back().box.get();
+}
+
+void CR_CardFrame::AddEditorButton(int id, int x, int y, const char* tip)
+{
+    AddButton(id, MakeDialogButton(this, id, nullptr, tip, kCardPictureEdit, x, y, 23, 23));
+}
+
+CCButton* CR_CardFrame::AddButton(int id, std::unique_ptr<CCButton> button)
+{
+    m_buttons.push_back({id, std::move(button)});
+    return m_buttons.back().button.get();
+}
+
+void CR_CardFrame::AddLabel(const char* text, int x, int y, int width, int points, bool bold)
+{
+    m_labels.push_back({text, RECT{x, y, x + width, y + 20}, points, bold});
+}
+
+void CR_CardFrame::AddRadio(int id, const char* caption, const char* tip, int x, int y, int height, int group)
+{
+    auto radio = MakeDialogRadio(this, id, caption, group, x, y, 150, height);
+    if (tip)
+        radio->SetTipText(tip);
+    AddButton(id, std::move(radio));
+}
+
+void CR_CardFrame::SetRadio(int id, bool on)
+{
+    if (CCButton* button = Button(id))
+        button->SetChecked(on ? 1 : 0);
+}
+
+bool CR_CardFrame::RadioOn(int id) const
+{
+    const CCButton* button = Button(id);
+    return button && button->IsChecked();
+}
+
+void CR_CardFrame::MarkEnabled(int id, bool on)
+{
+    if (CCTextBox* box = Box(id))
+        box->SetEnabledState(on);
+    if (CCButton* button = Button(id))
+        button->SetEnabledState(on);
+}
+
+bool CR_CardFrame::MarkedEnabled(int id) const
+{
+    if (const CCTextBox* box = Box(id))
+        return box->IsEnabledState();
+    const CCButton* button = Button(id);
+    return button && button->IsEnabledState();
+}
+
+CCTextBox* CR_CardFrame::Box(int id) const
+{
+    for (const BoxEntry& entry : m_boxes)
+        if (entry.id == id)
+            return entry.box.get();
+    return nullptr;
+}
+
+CCButton* CR_CardFrame::Button(int id) const
+{
+    for (const ButtonEntry& entry : m_buttons)
+        if (entry.id == id)
+            return entry.button.get();
+    return nullptr;
+}
+
 // ---- the shared card ----
 
 CR_DictionaryCard::CR_DictionaryCard(CGWnd* parent, CDatabase* database, int32_t identity, int32_t folder,
                                      int32_t copyFrom)
-    : CGDialog((RegisterDesignerTemplate(kTemplateId, kCardFrameTitle), kTemplateId), parent),
+    : CR_CardFrame(parent),
       m_database(database),
       m_identity(identity),
       m_folder(folder),
       m_copyFrom(copyFrom)
 {}
-
-CR_DictionaryCard::~CR_DictionaryCard()
-{
-    DestroyWindow();
-}
 
 BOOL CR_DictionaryCard::OnInitDialog()
 {
@@ -119,11 +234,10 @@ BOOL CR_DictionaryCard::OnInitDialog()
     CreateControls();
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    m_buttons.push_back({IDOK, MakeDialogButton(this, IDOK, "Ввод", "Подтвердить ввод данных", kPictureOk,
-                                                client.right - 170, 220, 75, 27)});
-    m_buttons.push_back(
-        {IDCANCEL, MakeDialogButton(this, IDCANCEL, "Выход", "Закрыть окно (отказаться от ввода данных)",
-                                    kPictureCancel, client.right - 90, 220, 80, 27)});
+    AddButton(IDOK, MakeDialogButton(this, IDOK, "Ввод", "Подтвердить ввод данных", kPictureOk, client.right - 170, 220,
+                                     75, 27));
+    AddButton(IDCANCEL, MakeDialogButton(this, IDCANCEL, "Выход", "Закрыть окно (отказаться от ввода данных)",
+                                         kPictureCancel, client.right - 90, 220, 80, 27));
     // A row that cannot be read closes the card before it is shown.
     bool loaded = m_database != nullptr;
     if (loaded) {
@@ -187,88 +301,6 @@ void CR_DictionaryCard::OnOK()
         return;
     }
     EndDialog(IDOK);
-}
-
-bool CR_DictionaryCard::EditText(CString& text)
-{
-    CR_EnterText editor(this);
-    editor.m_text = text;
-    editor.m_showChoose = false;
-    if (editor.DoModal() != IDOK)
-        return false;
-    text = editor.m_text;
-    return true;
-}
-
-void CR_DictionaryCard::EditBoxText(int boxId)
-{
-    CCTextBox* box = Box(boxId);
-    if (!box)
-        return;
-    CString text = box->GetText();
-    if (EditText(text))
-        box->SetText(text, true);
-}
-
-void CR_DictionaryCard::OnDraw(CGDC* dc, const RECT&, const RECT&)
-{
-    if (!dc)
-        return;
-    HDC h = dc->GetSafeHdc();
-    FillClientBackground(h);
-    std::vector<DialogLabel> labels;
-    for (const LabelEntry& label : m_labels)
-        labels.push_back({label.text, label.place});
-    DrawDialogLabels(this, h, labels, true);
-}
-
-CCTextBox* CR_DictionaryCard::AddBox(int id, int x, int y, int width)
-{
-    m_boxes.push_back({id, MakeDialogTextBox(this, id, x, y, width)});
-    return m_boxes.back().box.get();
-}
-
-void CR_DictionaryCard::AddEditorButton(int id, int x, int y, const char* tip)
-{
-    m_buttons.push_back({id, MakeDialogButton(this, id, nullptr, tip, kCardPictureEdit, x, y, 23, 23)});
-}
-
-void CR_DictionaryCard::AddLabel(const char* text, int x, int y, int width)
-{
-    m_labels.push_back({text, RECT{x, y, x + width, y + 20}});
-}
-
-void CR_DictionaryCard::AddRadio(int id, const char* caption, const char* tip, int x, int y, int height)
-{
-    auto radio = MakeDialogRadio(this, id, caption, 0, x, y, 150, height);
-    if (tip)
-        radio->SetTipText(tip);
-    m_buttons.push_back({id, std::move(radio)});
-}
-
-void CR_DictionaryCard::SetRadio(int id, bool on)
-{
-    for (ButtonEntry& entry : m_buttons)
-        if (entry.id == id)
-            entry.button->SetChecked(on ? 1 : 0);
-}
-
-void CR_DictionaryCard::MarkEnabled(int id, bool on)
-{
-    for (BoxEntry& entry : m_boxes)
-        if (entry.id == id)
-            entry.box->SetEnabledState(on);
-    for (ButtonEntry& entry : m_buttons)
-        if (entry.id == id)
-            entry.button->SetEnabledState(on);
-}
-
-CCTextBox* CR_DictionaryCard::Box(int id) const
-{
-    for (const BoxEntry& entry : m_boxes)
-        if (entry.id == id)
-            return entry.box.get();
-    return nullptr;
 }
 
 // ---- the concept card ----

@@ -29,15 +29,68 @@ bool SplitFunctionDeclaration(const char* text, FunctionDeclaration& out);
 // name + " (" + parameters + ")" [+ " IN " + library].
 CString JoinFunctionDeclaration(const char* name, const char* parameters, const char* library);
 
-// The shared part: construction, load, save sequence and button row.
-class CR_DictionaryCard : public CGDialog {
+// The frame of the dictionary cards and the class editor: the empty
+// designer template, and the controls a card makes by id (labels it draws,
+// text boxes, radio buttons, picture buttons that open the text editor on
+// a box) with the drawn enabled state.
+class CR_CardFrame : public CGDialog {
 public:
     static constexpr UINT kTemplateId = 177;
+
+    explicit CR_CardFrame(CGWnd* parent);
+    ~CR_CardFrame() override;
+
+protected:
+    // The text editor on a box's text; false when cancelled. Tests answer
+    // it.
+    virtual bool EditText(CString& text);
+
+    void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
+
+    CCTextBox* AddBox(int id, int x, int y, int width);
+    // The picture button that opens the text editor on a box.
+    void AddEditorButton(int id, int x, int y, const char* tip);
+    CCButton* AddButton(int id, std::unique_ptr<CCButton> button);
+    void AddLabel(const char* text, int x, int y, int width, int points = 8, bool bold = false);
+    void AddRadio(int id, const char* caption, const char* tip, int x, int y, int height, int group = 0);
+    void SetRadio(int id, bool on);
+    bool RadioOn(int id) const;
+    // The drawn enabled state; a box marked disabled takes no input.
+    void MarkEnabled(int id, bool on);
+    bool MarkedEnabled(int id) const;
+    // The text editor on the box's text; true when it was changed.
+    bool EditBoxText(int boxId);
+    CCTextBox* Box(int id) const;
+    CCButton* Button(int id) const;
+
+private:
+    struct BoxEntry {
+        int id;
+        std::unique_ptr<CCTextBox> box;
+    };
+    struct ButtonEntry {
+        int id;
+        std::unique_ptr<CCButton> button;
+    };
+    std::vector<BoxEntry> m_boxes;
+    std::vector<ButtonEntry> m_buttons;
+    struct LabelEntry {
+        CString text;
+        RECT place;
+        int points;
+        bool bold;
+    };
+    std::vector<LabelEntry> m_labels;
+};
+
+// The shared part of the cards: construction, load, save sequence and
+// button row.
+class CR_DictionaryCard : public CR_CardFrame {
+public:
     static constexpr int kWidth = 550;
     static constexpr int kHeight = 285;
 
     CR_DictionaryCard(CGWnd* parent, CDatabase* database, int32_t identity, int32_t folder, int32_t copyFrom);
-    ~CR_DictionaryCard() override;
 
     int32_t Identity() const { return m_identity; }
     int32_t Folder() const { return m_folder; }
@@ -61,46 +114,14 @@ protected:
     virtual void ComposeValues() {}
     // The kind's marking of the controls.
     virtual void ApplyKind() = 0;
-    // The text editor on a box's text; false when cancelled. Tests answer
-    // it.
-    virtual bool EditText(CString& text);
 
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
-
-    // A label, a text box and, with `button` not 0, the picture button that
-    // opens the text editor on it.
-    CCTextBox* AddBox(int id, int x, int y, int width);
-    void AddEditorButton(int id, int x, int y, const char* tip);
-    void AddLabel(const char* text, int x, int y, int width);
-    void AddRadio(int id, const char* caption, const char* tip, int x, int y, int height);
-    void SetRadio(int id, bool on);
-    void MarkEnabled(int id, bool on);
-    void EditBoxText(int boxId);
-    CCTextBox* Box(int id) const;
 
     CDatabase* m_database;
     int32_t m_identity;
     int32_t m_folder;
     int32_t m_copyFrom;
-
-private:
-    struct BoxEntry {
-        int id;
-        std::unique_ptr<CCTextBox> box;
-    };
-    struct ButtonEntry {
-        int id;
-        std::unique_ptr<CCButton> button;
-    };
-    std::vector<BoxEntry> m_boxes;
-    std::vector<ButtonEntry> m_buttons;
-    struct LabelEntry {
-        CString text;
-        RECT place;
-    };
-    std::vector<LabelEntry> m_labels;
 };
 
 class CR_EditConcept : public CR_DictionaryCard {

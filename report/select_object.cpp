@@ -9,6 +9,7 @@
 #include "platform/kernel/msgbox.h"
 #include "platform/window/stdctrls.h"
 #include "platform/window/winstate.h"
+#include "report/class_editor.h"
 #include "report/dialog_frame.h"
 #include "report/dictionary_cards.h"
 #include "report/find_replace.h"
@@ -466,10 +467,14 @@ bool CR_SelectObject::RunEditor(int32_t& identity, int32_t folder, int32_t copyF
         name = card.GetFunctionName();
         return true;
     }
-    default:
-        MessageBoxA(m_hWnd, "Карточка описания класса объектов не входит в эту сборку.", "Выбор...",
-                    MB_OK | MB_ICONINFORMATION);
-        return false;
+    default: {
+        CR_EditClass editor(this, m_database, identity, folder);
+        if (editor.DoModal() != IDOK)
+            return false;
+        identity = editor.Identity();
+        name = editor.GetClassName();
+        return true;
+    }
     }
 }
 

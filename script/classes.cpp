@@ -208,6 +208,55 @@ const CEvalClassProperty* CEvalClass::FindProperty(const char* name) const
     return found == m_properties.end() ? nullptr : found->second.get();
 }
 
+bool CEvalClass::IsInherited(const CEvalClassProperty* property) const
+{
+    if (!property)
+        return false;
+    const std::string key = Key(property->name);
+    for (const CEvalClass* base = m_base; base; base = base->m_base)
+        if (const auto found = base->m_properties.find(key);
+            found != base->m_properties.end() && found->second.get() == property)
+            return true;
+    return false;
+}
+
+bool CEvalClass::IsInherited(const CScriptFunction* method) const
+{
+    if (!method)
+        return false;
+    const std::string key(method->exportName.GetText(), static_cast<size_t>(method->exportName.GetLength()));
+    for (const CEvalClass* base = m_base; base; base = base->m_base)
+        if (const auto found = base->m_methods.find(key);
+            found != base->m_methods.end() && found->second.get() == method)
+            return true;
+    return false;
+}
+
+bool CEvalClass::RemoveMember(const CEvalClassProperty* property)
+{
+    if (!property || IsInherited(property))
+        return false;
+    const auto found = m_properties.find(Key(property->name));
+    if (found == m_properties.end() || found->second.get() != property)
+        return false;
+    m_properties.erase(found);
+    return true;
+}
+
+bool CEvalClass::RemoveMember(const CScriptFunction* method)
+{
+    if (!method || IsInherited(method))
+        return false;
+    const auto found =
+        m_methods.find(std::string(method->exportName.GetText(), static_cast<size_t>(method->exportName.GetLength())));
+    if (found == m_methods.end() || found->second.get() != method)
+        return false;
+    if (m_constructor == method)
+        m_constructor = nullptr;
+    m_methods.erase(found);
+    return true;
+}
+
 CScriptFunction* CEvalClass::FindMethod(const char* name) const
 {
     if (!name)

@@ -74,6 +74,14 @@ public:
     // this class is refused.
     bool SetBaseClass(CEvalClass* base, bool copyMembers);
     const CEvalClassProperty* FindProperty(const char* name) const;
+    // Removes a property or method of this class's own (never a record it
+    // shares with a base class); the constructor is forgotten with its
+    // method. False when the class holds no such own member.
+    bool RemoveMember(const CEvalClassProperty* property);
+    bool RemoveMember(const CScriptFunction* method);
+    // Whether the member is a record this class shares with a base class.
+    bool IsInherited(const CEvalClassProperty* property) const;
+    bool IsInherited(const CScriptFunction* method) const;
     // The method under the first word of the name, upper-cased: a method is
     // found only when it was declared in upper case.
     CScriptFunction* FindMethod(const char* name) const;

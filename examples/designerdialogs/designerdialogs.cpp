@@ -17,6 +17,7 @@
 #include "report/calculations_dialog.h"
 #include "report/cell_properties.h"
 #include "report/cell_reports_dialog.h"
+#include "report/class_editor.h"
 #include "report/data_format_editor.h"
 #include "report/data_format_list.h"
 #include "report/default_formats.h"
@@ -673,6 +674,8 @@ const std::vector<Entry>& Dialogs()
          [](CGWnd* m) { return ShowCard<CR_EditConcept>(m, "Карточка понятия"); }},
         {"function", "Карточка функции (CR_EditFunction, нужен --connect)",
          [](CGWnd* m) { return ShowCard<CR_EditFunction>(m, "Карточка описания функции пользователя"); }},
+        {"class", "Карточка описания класса объектов (CR_EditClass, нужен --connect)",
+         [](CGWnd* m) { return ShowCard<CR_EditClass>(m, "Карточка описания класса объектов"); }},
     };
     return dialogs;
 }

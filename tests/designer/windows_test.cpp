@@ -331,6 +331,13 @@ TEST_F(Windows, TheErrorListFollowsTheActiveReportWindow)
     CErrorLog log;
     log.AddError("E001", "Отчет", 0, "a = 1 +");
     ASSERT_EQ(log.GetCount(), 1);
+    // The report's own log comes back when the test ends: the report
+    // deletes it.
+    struct KeepLog {
+        CErrorLog*& slot;
+        CErrorLog* own;
+        ~KeepLog() { slot = own; }
+    } keep{view->Report().m_errorLog, view->Report().m_errorLog};
     view->Report().m_errorLog = &log;
     frame->OnReportFinished(view->GetSafeHwnd());
     CBv_DockErrorList* list = frame->ErrorList();
@@ -351,7 +358,16 @@ TEST_F(Windows, TheErrorListFollowsTheActiveReportWindow)
     EXPECT_EQ(frame->ErrorList(), nullptr);
     EXPECT_FALSE(frame->IsButtonChecked(40097));
     EXPECT_FALSE(frame->IsButtonChecked(40199));
-    view->Report().m_errorLog = nullptr;
+}
+
+TEST_F(Windows, ADocumentWindowThatCannotBeMadeLeavesNothingBehind)
+{
+    // A main frame without its window has no MDI client to make a document
+    // window in.
+    CBv_MainFrame windowless;
+    EXPECT_EQ(windowless.OpenDocument(CBv_MainFrame::kTemplateDocument, nullptr, nullptr), nullptr);
+    EXPECT_EQ(windowless.LastOpenError(), CString("the document window could not be made"));
+    EXPECT_EQ(windowless.OpenDocument(CBv_MainFrame::kReportDocument, nullptr, nullptr), nullptr);
 }
 
 TEST(SaveOpenTable, NamesAreFoundWithoutCaseFirstRowWinsFoldersNever)

@@ -14,15 +14,19 @@
 #include "dialog_answers.h"
 #include "platform/tsql/tsql.h"
 #include "platform/window/ctlcommon.h"
+#include "report/class_editor.h"
 #include "report/dictionary_cards.h"
 #include "report/select_object.h"
+#include "script/classes.h"
 #include "script/helptexts.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 #include "tests/ui/framework/scripted_dialog.h"
 #include "tests/ui/framework/wnd_fixture.h"
 #include "ui/controls/button/button.h"
+#include "ui/controls/combobox/combobox.h"
 #include "ui/controls/textbox/textbox.h"
+#include "ui/framework/menuitems.h"
 
 namespace {
 
@@ -569,6 +573,334 @@ TEST_F(Dictionaries, CardsThatCannotLoadOrSaveSayHow)
     };
     ASSERT_EQ(tooLong.DoModal(), IDOK);
     EXPECT_EQ(Query("SELECT name, description_ FROM blankovar_functions"), (std::vector<std::string>{"G|G ()"}));
+}
+
+// ---- the class editor ----
+
+// The class editor with its questions answered from a queue.
+struct TestClassEditor : CR_EditClass {
+    using CR_EditClass::CR_EditClass;
+    std::deque<std::optional<std::string>> answers;  // nullopt: Cancel
+    std::vector<std::string> asked;                  // title|text shown
+    bool AskText(const char* title, const char*, CString& value) override
+    {
+        asked.push_back(std::string(title) + "|" + value.GetText());
+        if (answers.empty() || !answers.front()) {
+            if (!answers.empty())
+                answers.pop_front();
+            return false;
+        }
+        value = answers.front()->c_str();
+        answers.pop_front();
+        return true;
+    }
+};
+using ClassEditor = ScriptedDialog<TestClassEditor>;
+
+// Types a control's text as the user would: the box changes, then tells
+// the dialog.
+void Type(HWND dialog, int id, const char* text)
+{
+    SetText(dialog, id, text);
+    Command(dialog, id, EN_CHANGE);
+}
+
+void ChooseCombo(HWND dialog, int id, const char* text)
+{
+    auto* combo = ControlOf<CCComboBox>(dialog, id);
+    ASSERT_NE(combo, nullptr);
+    combo->SetCurSel(combo->FindStringExact(-1, text));
+    Command(dialog, id, CBN_SELENDOK);
+}
+
+// The add button's menu: each entry as "text|attached text".
+std::vector<std::string> OverrideEntries(const CR_EditClass& editor)
+{
+    std::vector<std::string> out;
+    CGMenuItems* menu = editor.OverrideMenu();
+    for (int i = 0; menu && i < menu->GetCount(); ++i)
+        if (const CGMenuItem* item = menu->GetItem(i); item && !item->IsFree())
+            out.push_back(std::string(item->m_text.GetText()) + "|" + item->m_hintText.GetText());
+    return out;
+}
+
+// Picks the entry of the add button's menu as the button reports it.
+void ChooseOverride(CR_EditClass& editor, const char* text)
+{
+    CGMenuItems* menu = editor.OverrideMenu();
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < menu->GetCount(); ++i) {
+        const CGMenuItem* item = menu->GetItem(i);
+        if (item && !item->IsFree() && item->m_text == CString(text)) {
+            NMHDR header{GetDlgItem(editor.m_hWnd, CR_EditClass::kAddId), CR_EditClass::kAddId,
+                         static_cast<UINT>(item->m_id)};
+            SendMessageA(editor.m_hWnd, WM_NOTIFY, CR_EditClass::kAddId, reinterpret_cast<LPARAM>(&header));
+            return;
+        }
+    }
+    ADD_FAILURE() << "no menu entry " << text;
+}
+
+// The member tree as text: "root{Методы{..},Свойства{..}}" with each
+// member's picture after a colon.
+std::string Members(const CR_EditClass& editor)
+{
+    HWND tree = editor.Tree();
+    auto next = [&](HTREEITEM item, WPARAM how) {
+        return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+    };
+    auto* root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    std::string out = std::string(editor.ItemText(root).GetText()) + "{";
+    for (HTREEITEM folder = next(root, TVGN_CHILD); folder; folder = next(folder, TVGN_NEXT)) {
+        out += std::string(editor.ItemText(folder).GetText()) + "{";
+        for (HTREEITEM item = next(folder, TVGN_CHILD); item; item = next(item, TVGN_NEXT))
+            out += std::string(editor.ItemText(item).GetText()) + ":" + std::to_string(editor.ItemPicture(item)) + ",";
+        out += "}";
+    }
+    return out + "}";
+}
+
+TEST_F(Dictionaries, ClassEditorSavesAClassAndReadsItBack)
+{
+    Row("blankovar_classes", "LINEINFO", 0, false);
+    ClassEditor fresh(&owner, &db, 0);
+    fresh.answers = {"Qty", "Total", "Line", "Start", "ORDERS()", "CALC(a INT)"};
+    fresh.step = [&](ClassEditor& c) {
+        HWND h = c.m_hWnd;
+        EXPECT_EQ(Text(h, CR_EditClass::kNameId), "");
+        Type(h, CR_EditClass::kNameId, "ORDERS");
+        EXPECT_EQ(Members(c), "ORDERS{Методы{}Свойства{}}");
+        Command(h, CR_EditClass::kQueryRadio);
+        EXPECT_TRUE(MarkedEnabled(h, CR_EditClass::kQueryId));
+        EXPECT_FALSE(ControlOf<CCComboBox>(h, CR_EditClass::kBaseId)->IsEnabledState());
+        Type(h, CR_EditClass::kQueryId, "SELECT id, qty FROM lines WHERE note = 'x'");
+        Type(h, CR_EditClass::kCommentId, "Заказы д'Артаньяна");
+        // Properties of every source kind.
+        ASSERT_TRUE(c.SelectText("Свойства"));
+        Command(h, CR_EditClass::kAddId);
+        EXPECT_TRUE(MarkedEnabled(h, CR_EditClass::kPropertyNameId));
+        Command(h, CR_EditClass::kFieldRadio);
+        Type(h, CR_EditClass::kFieldId, "qty");
+        Command(h, CR_EditClass::kAddId);
+        Command(h, CR_EditClass::kExpressionRadio);
+        EXPECT_TRUE(MarkedEnabled(h, CR_EditClass::kExpressionId));
+        EXPECT_FALSE(MarkedEnabled(h, CR_EditClass::kFieldId));
+        Type(h, CR_EditClass::kExpressionId, "QTY * 2");
+        Command(h, CR_EditClass::kAddId);
+        Command(h, CR_EditClass::kFieldRadio);
+        Type(h, CR_EditClass::kFieldId, "id");
+        ChooseCombo(h, CR_EditClass::kPropertyClassId, "LINEINFO");
+        Command(h, CR_EditClass::kAddId);
+        Type(h, CR_EditClass::kInitialId, "0");
+        // Methods of both kinds.
+        ASSERT_TRUE(c.SelectText("Методы"));
+        Command(h, CR_EditClass::kAddId);
+        EXPECT_FALSE(MarkedEnabled(h, CR_EditClass::kPropertyNameId));
+        EXPECT_TRUE(MarkedEnabled(h, CR_EditClass::kMethodId));
+        Command(h, CR_EditClass::kMethodTextRadio);
+        Type(h, CR_EditClass::kMethodTextId, "RETURN 0;");
+        Command(h, CR_EditClass::kAddId);
+        Command(h, CR_EditClass::kDllRadio);
+        Type(h, CR_EditClass::kDllId, "libcalc.so");
+        EXPECT_EQ(Members(c), "ORDERS{Методы{ORDERS():12,CALC(a INT):12,}Свойства{QTY:11,TOTAL:11,LINE:5,START:11,}}");
+        Command(h, IDOK);
+    };
+    ASSERT_EQ(fresh.DoModal(), IDOK);
+    EXPECT_EQ(fresh.GetClassName(), CString("ORDERS"));
+    EXPECT_GT(fresh.Identity(), 0);
+    const auto row = Query("SELECT name, class, properties, methods, note, folder FROM blankovar_classes WHERE "
+                           "identity_column=" +
+                           std::to_string(fresh.Identity()));
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0],
+              "ORDERS||name=#_MAIN_SOURCE_QUERY_#;class_=##;field=##;initval=##;expr=#SELECT id, qty FROM lines WHERE "
+              "note = 'x'#;name=#LINE#;class_=#LINEINFO#;field=#id#;initval=##;expr=##;name=#QTY#;class_=##;field=#"
+              "qty#;initval=##;expr=##;name=#START#;class_=##;field=##;initval=#0#;expr=##;name=#TOTAL#;class_=##;"
+              "field=##;initval=##;expr=#QTY * 2#;|description=#CALC(a INT)#;dllname=#libcalc.so#;text=##;"
+              "description=#ORDERS()#;dllname=##;text=#RETURN 0;#;|Заказы д'Артаньяна|0");
+
+    // Read back: the query mode, the members and their source kinds.
+    ClassEditor again(&owner, &db, fresh.Identity());
+    again.step = [&](ClassEditor& c) {
+        HWND h = c.m_hWnd;
+        EXPECT_EQ(Text(h, CR_EditClass::kQueryId), "SELECT id, qty FROM lines WHERE note = 'x'");
+        EXPECT_EQ(c.m_mode, 1);
+        EXPECT_EQ(Text(h, CR_EditClass::kCommentId), "Заказы д'Артаньяна");
+        ASSERT_TRUE(c.SelectText("TOTAL"));
+        EXPECT_EQ(Text(h, CR_EditClass::kExpressionId), "QTY * 2");
+        EXPECT_TRUE(ControlOf<CCButton>(h, CR_EditClass::kExpressionRadio)->IsChecked());
+        // A radio click alone changes nothing.
+        Command(h, CR_EditClass::kNoSourceRadio);
+        ASSERT_TRUE(c.SelectText("LINE"));
+        EXPECT_EQ(Text(h, CR_EditClass::kFieldId), "id");
+        EXPECT_EQ(ControlOf<CCComboBox>(h, CR_EditClass::kPropertyClassId)->GetDisplayText(), CString("LINEINFO"));
+        ASSERT_TRUE(c.SelectText("TOTAL"));
+        EXPECT_EQ(Text(h, CR_EditClass::kExpressionId), "QTY * 2");
+        ASSERT_TRUE(c.SelectText("CALC(a INT)"));
+        EXPECT_EQ(Text(h, CR_EditClass::kDllId), "libcalc.so");
+        EXPECT_TRUE(ControlOf<CCButton>(h, CR_EditClass::kDllRadio)->IsChecked());
+        // Renaming a method shows in the tree and is saved.
+        Type(h, CR_EditClass::kMethodId, "CALC(a INT, b)");
+        EXPECT_NE(Members(c).find("CALC(a INT, b):12"), std::string::npos) << Members(c);
+        Command(h, IDOK);
+    };
+    ASSERT_EQ(again.DoModal(), IDOK);
+    const auto methods = Query("SELECT methods FROM blankovar_classes WHERE name='ORDERS'");
+    ASSERT_EQ(methods.size(), 1u);
+    EXPECT_NE(methods[0].find("description=#CALC(a INT, b)#;dllname=#libcalc.so#;text=##;"), std::string::npos)
+        << methods[0];
+    EXPECT_NE(methods[0].find("#;description=#ORDERS()#;"), std::string::npos) << methods[0];
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM blankovar_classes"), (std::vector<std::string>{"2"}));
+}
+
+TEST_F(Dictionaries, ClassEditorRefusesDuplicatesAndAsksAgain)
+{
+    ClassEditor editor(&owner, &db, 0);
+    editor.answers = {"F(a)", "f (b)", std::nullopt, "P", "p", "R"};
+    editor.step = [&](ClassEditor& c) {
+        HWND h = c.m_hWnd;
+        // The root is selected: what to add is not known.
+        Command(h, CR_EditClass::kAddId);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "Необходимо выбрать, что добавлять: метод или свойство.");
+        EXPECT_EQ(boxes.shown[0].caption, "Новый элемент");
+        EXPECT_TRUE(c.asked.empty());
+        // A second method of the same name, whatever its parameters.
+        ASSERT_TRUE(c.SelectText("Методы"));
+        Command(h, CR_EditClass::kAddId);
+        ASSERT_TRUE(c.SelectText("F(a)"));
+        Command(h, CR_EditClass::kAddId);
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_EQ(boxes.shown[1].text, "Метод, с указанным именем, уже есть в классе");
+        EXPECT_EQ(boxes.shown[1].caption, "Новый метод");
+        ASSERT_TRUE(c.SelectText("Свойства"));
+        Command(h, CR_EditClass::kAddId);
+        Command(h, CR_EditClass::kAddId);
+        ASSERT_EQ(boxes.shown.size(), 3u);
+        EXPECT_EQ(boxes.shown[2].text, "Свойство, с указанным именем, уже есть в классе");
+        EXPECT_EQ(boxes.shown[2].caption, "Новое свойство");
+        // The question came back with the text entered.
+        EXPECT_EQ(c.asked,
+                  (std::vector<std::string>{"Описание метода|", "Описание метода|", "Описание метода|f (b)",
+                                            "Название свойства|", "Название свойства|", "Название свойства|p"}));
+        EXPECT_EQ(Members(c), "{Методы{F(a):12,}Свойства{P:11,R:11,}}");
+        // Renaming onto another property keeps the old name and values.
+        Command(h, CR_EditClass::kFieldRadio);
+        Type(h, CR_EditClass::kFieldId, "r");
+        Type(h, CR_EditClass::kPropertyNameId, "p");
+        EXPECT_EQ(Members(c), "{Методы{F(a):12,}Свойства{P:11,p:11,}}");
+        ASSERT_TRUE(c.SelectText("F(a)"));
+        EXPECT_EQ(boxes.shown.back().text, "Свойство, с указанным именем, уже есть в классе");
+        EXPECT_EQ(Members(c), "{Методы{F(a):12,}Свойства{P:11,R:11,}}");
+        ASSERT_NE(c.EditedClass()->FindProperty("R"), nullptr);
+        EXPECT_EQ(c.EditedClass()->FindProperty("R")->field, CString("r"));
+        Command(h, IDCANCEL);
+    };
+    editor.DoModal();
+}
+
+TEST_F(Dictionaries, ClassEditorOverridesBaseMembersFromItsMenu)
+{
+    Row("blankovar_classes", "LINEINFO", 0, false);
+    const int32_t base = Row("blankovar_classes", "BASE", 0, false);
+    ASSERT_TRUE(
+        db.ExecuteSQL(("UPDATE blankovar_classes SET properties='name=#P#;class_=#LINEINFO#;field=#f#;initval="
+                       "#7#;expr=##;name=#Q#;class_=##;field=##;initval=##;expr=#1 + 1#;', methods='description=#"
+                       "M(x)#;dllname=##;text=#RETURN x;#;' WHERE identity_column=" +
+                       std::to_string(base))
+                          .c_str()));
+    ClassEditor editor(&owner, &db, 0);
+    PresetMessageBoxes::answers = {IDNO, IDYES};
+    editor.step = [&](ClassEditor& c) {
+        HWND h = c.m_hWnd;
+        Type(h, CR_EditClass::kNameId, "CHILD");
+        ChooseCombo(h, CR_EditClass::kBaseId, "BASE");
+        auto entries = OverrideEntries(c);
+        EXPECT_EQ(entries.front(), "Перекрыть метод:|");
+        EXPECT_NE(std::find(entries.begin(), entries.end(), "M|METHODM(x)"), entries.end());
+        EXPECT_NE(std::find(entries.begin(), entries.end(), "Перекрыть свойство:|"), entries.end());
+        EXPECT_NE(std::find(entries.begin(), entries.end(), "P|PROPERTYP"), entries.end());
+        // The base property comes with its class, field, expression and
+        // initial value, and leaves the menu; the method has no text.
+        ChooseOverride(c, "P");
+        EXPECT_EQ(Text(h, CR_EditClass::kPropertyNameId), "P");
+        EXPECT_EQ(Text(h, CR_EditClass::kFieldId), "f");
+        EXPECT_EQ(Text(h, CR_EditClass::kInitialId), "7");
+        EXPECT_EQ(ControlOf<CCComboBox>(h, CR_EditClass::kPropertyClassId)->GetDisplayText(), CString("LINEINFO"));
+        ChooseOverride(c, "M");
+        EXPECT_EQ(Text(h, CR_EditClass::kMethodId), "M(x)");
+        EXPECT_EQ(Text(h, CR_EditClass::kMethodTextId), "");
+        entries = OverrideEntries(c);
+        EXPECT_EQ(std::find(entries.begin(), entries.end(), "P|PROPERTYP"), entries.end());
+        EXPECT_EQ(std::find(entries.begin(), entries.end(), "Перекрыть метод:|"), entries.end());
+        EXPECT_EQ(Members(c), "CHILD{Методы{M(x):12,}Свойства{P:5,}}");
+        // Deleting asks first (No keeps it); a deleted override is offered
+        // again.
+        ASSERT_TRUE(c.SelectText("P"));
+        EXPECT_TRUE(MarkedEnabled(h, CR_EditClass::kDeleteId));
+        Command(h, CR_EditClass::kDeleteId);
+        EXPECT_EQ(boxes.shown.back().text, "Вы уверены, что хотите удалить свойство 'P'?");
+        EXPECT_EQ(Members(c), "CHILD{Методы{M(x):12,}Свойства{P:5,}}");
+        ASSERT_TRUE(c.SelectText("P"));
+        Command(h, CR_EditClass::kDeleteId);
+        EXPECT_EQ(Members(c), "CHILD{Методы{M(x):12,}Свойства{}}");
+        entries = OverrideEntries(c);
+        EXPECT_NE(std::find(entries.begin(), entries.end(), "P|PROPERTYP"), entries.end());
+
+        // Members the class shares with its base (as a loading library
+        // makes them) are shown as inherited: neither renamed nor deleted.
+        ASSERT_NE(c.EditedClass()->m_base, nullptr);
+        c.EditedClass()->SetBaseClass(c.EditedClass()->m_base, true);
+        c.FillMemberTree();
+        EXPECT_NE(Members(c).find("Q:16,"), std::string::npos) << Members(c);
+        EXPECT_NE(Members(c).find("P:17,"), std::string::npos) << Members(c);
+        ASSERT_TRUE(c.SelectText("Q"));
+        EXPECT_EQ(Text(h, CR_EditClass::kExpressionId), "1 + 1");
+        EXPECT_FALSE(MarkedEnabled(h, CR_EditClass::kPropertyNameId));
+        EXPECT_TRUE(MarkedEnabled(h, CR_EditClass::kInitialId));
+        EXPECT_FALSE(MarkedEnabled(h, CR_EditClass::kDeleteId));
+        const size_t asked = boxes.shown.size();
+        Command(h, CR_EditClass::kDeleteId);
+        EXPECT_EQ(boxes.shown.size(), asked);
+        EXPECT_NE(c.EditedClass()->FindProperty("Q"), nullptr);
+        Command(h, IDCANCEL);
+    };
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    // Cancel writes nothing.
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM blankovar_classes WHERE name='CHILD'"), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(Dictionaries, ClassEditorKeepsStoredClassesItCannotReadOrWrite)
+{
+    // A class whose row cannot be read is not opened.
+    ClassEditor missing(&owner, &db, 123456);
+    EXPECT_EQ(missing.DoModal(), -1);
+    // A new class named as a stored one: the message, and no row.
+    Row("blankovar_classes", "TAKEN", 0, false);
+    ClassEditor taken(&owner, &db, 0);
+    taken.step = [&](ClassEditor& c) {
+        Type(c.m_hWnd, CR_EditClass::kNameId, "TAKEN");
+        Command(c.m_hWnd, IDOK);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text,
+                  "Класс с указанным именем уже есть в базе данных.\nИзмените имя и попробуйте записать еще раз.");
+        EXPECT_EQ(boxes.shown[0].caption, "Запись описания класса");
+        EXPECT_EQ(c.Identity(), 0);
+        Type(c.m_hWnd, CR_EditClass::kNameId, "FREE");
+        Command(c.m_hWnd, IDOK);
+    };
+    ASSERT_EQ(taken.DoModal(), IDOK);
+    EXPECT_EQ(Query("SELECT name FROM blankovar_classes ORDER BY name"), (std::vector<std::string>{"FREE", "TAKEN"}));
+    // A failing update of a stored class says so and keeps the dialog.
+    ClassEditor tooLong(&owner, &db, taken.Identity());
+    tooLong.step = [&](ClassEditor& c) {
+        Type(c.m_hWnd, CR_EditClass::kCommentId, std::string(1200, 'x').c_str());
+        Command(c.m_hWnd, IDOK);
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_EQ(boxes.shown[1].text, "Ошибка записи данных.");
+        Command(c.m_hWnd, IDCANCEL);
+    };
+    EXPECT_EQ(tooLong.DoModal(), IDCANCEL);
 }
 
 TEST(FunctionDeclarations, SplitAndJoin)

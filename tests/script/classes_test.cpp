@@ -113,6 +113,42 @@ TEST_P(ClassTest, DerivedClassSharesItsBaseMembersAndLosesItsQuery)
     EXPECT_EQ(child->FindMethod("SUM"), ev.Classes().GetClass("BASE")->FindMethod("SUM"));
 }
 
+TEST_P(ClassTest, OnlyOwnMembersAreRemoved)
+{
+    AddClass("BASE", "", Property("A", "", "", "1"), Method("SUM()", "RETURN A;"));
+    AddClass("CHILD", "BASE", Property("B", "", "", "2"), Method("CHILD()", "RETURN 0;"));
+    CEvalClass* child = ev.Classes().GetClass("CHILD");
+    ASSERT_NE(child, nullptr);
+    // The base's records are shared and stay.
+    const CEvalClassProperty* inheritedProperty = child->FindProperty("A");
+    CScriptFunction* inheritedMethod = child->FindMethod("SUM");
+    ASSERT_NE(inheritedProperty, nullptr);
+    ASSERT_NE(inheritedMethod, nullptr);
+    EXPECT_TRUE(child->IsInherited(inheritedProperty));
+    EXPECT_TRUE(child->IsInherited(inheritedMethod));
+    EXPECT_FALSE(child->RemoveMember(inheritedProperty));
+    EXPECT_FALSE(child->RemoveMember(inheritedMethod));
+    EXPECT_NE(child->FindProperty("A"), nullptr);
+    // Own members go; the constructor is forgotten with its method.
+    const CEvalClassProperty* own = child->FindProperty("B");
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(child->IsInherited(own));
+    EXPECT_TRUE(child->RemoveMember(own));
+    EXPECT_EQ(child->FindProperty("B"), nullptr);
+    ASSERT_NE(child->m_constructor, nullptr);
+    EXPECT_TRUE(child->RemoveMember(child->m_constructor));
+    EXPECT_EQ(child->m_constructor, nullptr);
+    EXPECT_EQ(child->FindMethod("CHILD"), nullptr);
+    EXPECT_EQ(CString(child->MethodsText()).Find("CHILD"), -1);
+    // A member of another class is not this class's to remove.
+    CEvalClass* base = ev.Classes().GetClass("BASE");
+    ASSERT_NE(base, nullptr);
+    CEvalClass other(&ev.Classes());
+    other.AddProperty("A", "", "", "", "");
+    EXPECT_FALSE(base->RemoveMember(other.FindProperty("A")));
+    EXPECT_TRUE(base->RemoveMember(base->FindProperty("A")));
+}
+
 TEST_P(ClassTest, PropertyOfAClassIsQueriedForItsOwnersRow)
 {
     AddClass("LINEINFO", "",

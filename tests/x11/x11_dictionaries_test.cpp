@@ -106,3 +106,66 @@ TEST_F(X11Dictionaries, TheDesignersAboutBoxShowsTheConnection)
     kill(programPid, SIGTERM);
     EXPECT_TRUE(Gone("Генератор отчетных форм Tavro"));
 }
+
+TEST_F(X11Dictionaries, TheClassEditorAddsAPropertyAndSavesTheClass)
+{
+    testsupport::OdbcSession(connect).Run("DELETE FROM blankovar_classes WHERE name='ZAKAZ'");
+    const std::string output = dir + "/class.txt";
+    ASSERT_TRUE(StartProgram(std::string(TAVRO_DESIGNERDIALOGS) + " class --connect '" + connect + "'", output));
+    const auto editor = WaitForWindow("Карточка описания класса объектов");
+    ASSERT_TRUE(editor) << testsupport::ReadFileBytes(output);
+    // Client points from the window's outer corner: the frame is as wide
+    // on every side, and the title bar lies above the client.
+    const int width = editor->rect.right - editor->rect.left, height = editor->rect.bottom - editor->rect.top;
+    const int border = 3, top = 18;
+    const auto at = [&](int x, int y, int clicks = 1) { return Click(*editor, border + x, top + y, clicks); };
+    ASSERT_TRUE(at(300, 20));
+    ASSERT_TRUE(Shell("xdotool type --delay 40 ZAKAZ"));
+    Shot("class_editor_named");
+    // "Свойства", the third row of the tree, then the add button.
+    ASSERT_TRUE(at(80, 232));
+    ASSERT_TRUE(at(20, 176));
+    const auto ask = WaitForWindow("Название свойства");
+    ASSERT_TRUE(ask);
+    Shot("class_editor_ask");
+    ASSERT_TRUE(Shell("xdotool type --delay 40 SUMMA"));
+    const int askWidth = ask->rect.right - ask->rect.left;
+    ASSERT_TRUE(Click(*ask, askWidth - border - 170 + 37, top + 78));
+    ASSERT_TRUE(Gone("Название свойства"));
+    // The property's initial value, then "Сохранить".
+    ASSERT_TRUE(at(550, 390));
+    ASSERT_TRUE(Shell("xdotool type --delay 40 100"));
+    Shot("class_editor_property");
+    ASSERT_TRUE(Click(*editor, width - border - 205 + 50, height - border - 37 + 13));
+    ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }));
+    EXPECT_NE(testsupport::ReadFileBytes(output).find(U("новая строка")), std::string::npos)
+        << testsupport::ReadFileBytes(output);
+    const auto rows =
+        testsupport::OdbcSession(connect).Run("SELECT properties FROM blankovar_classes WHERE name='ZAKAZ'");
+    ASSERT_TRUE(rows.ok) << rows.error;
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0][0], "name=#SUMMA#;class_=##;field=##;initval=#100#;expr=##;");
+}
+
+TEST_F(X11Dictionaries, ThePickersAddObjectCommandOpensTheClassEditor)
+{
+    const std::string output = dir + "/objects.txt";
+    ASSERT_TRUE(
+        StartProgram(std::string(TAVRO_DESIGNERDIALOGS) + " picker-objects --connect '" + connect + "'", output));
+    const auto picker = WaitForWindow("Выбор понятия/функции");
+    ASSERT_TRUE(picker) << testsupport::ReadFileBytes(output);
+    const int border = 3, top = 18;
+    // The root "Объекты", then the second button: add an object.
+    ASSERT_TRUE(Click(*picker, 61, 66));
+    ASSERT_TRUE(Click(*picker, border + 46, top + 21));
+    const auto editor = WaitForWindow("Карточка описания класса объектов");
+    ASSERT_TRUE(editor) << testsupport::ReadFileBytes(output);
+    Shot("class_editor_from_picker");
+    // "Отмена" closes the editor and leaves the picker open.
+    ASSERT_TRUE(Click(*editor, editor->rect.right - editor->rect.left - border - 95 + 40,
+                      editor->rect.bottom - editor->rect.top - border - 37 + 13));
+    ASSERT_TRUE(Gone("Карточка описания класса объектов"));
+    EXPECT_TRUE(FindTitled(U("Выбор понятия/функции")).has_value());
+    ASSERT_TRUE(Shell("xdotool key Escape"));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }));
+}
