@@ -33,7 +33,7 @@ class CTagTextParser;
 // EndDescription discards it).
 struct DescriptionParseState {
     bool inControlDescription = false;
-    int32_t level = 0;  // 0 form, 2 inside FormControl, 3 inside its ObjectDefinition
+    int32_t level = 0;                // 0 form, 2 inside FormControl, 3 inside its ObjectDefinition
     CFormControl* current = nullptr;  // the entry FormControlDescription delegates to
     bool currentInserted = false;     // the current entry is in the list already
     int32_t type = 0;
@@ -124,8 +124,8 @@ public:
     // none) and creates the window with the parent's window.
     virtual BOOL CreateWithParentObject(CGWnd* parent, const char* branchList, const char* description, UINT id,
                                         DWORD style, DWORD exStyle, const CEvalValue* initParams);
-    virtual BOOL CreateFormWindow(CGWnd* parent, const char* branchList, const char* description, UINT id,
-                                  DWORD style, DWORD exStyle, const CEvalValue* initParams);
+    virtual BOOL CreateFormWindow(CGWnd* parent, const char* branchList, const char* description, UINT id, DWORD style,
+                                  DWORD exStyle, const CEvalValue* initParams);
     // The object id of the row whose identity column holds `identity`,
     // then LoadByObjectId; false with error -1 and the data source's text
     // when the query fails or finds no row.
@@ -278,11 +278,11 @@ public:
     BOOL OnDrop(void* dataObject, DWORD effect, POINT pt) override;
 
     // ---- state (the window base's members are CGWnd's) -------------------
-    CDataSource* m_dataSource = nullptr;         // not owned
-    CFormControlsArray* m_controls = nullptr;    // owned
-    CFormLayout* m_layout = nullptr;             // owned
-    DescriptionParseState* m_parse = nullptr;    // owned while a description is read
-    CGWnd* m_parentObject = nullptr;             // the modal owner's window object; not owned
+    CDataSource* m_dataSource = nullptr;       // not owned
+    CFormControlsArray* m_controls = nullptr;  // owned
+    CFormLayout* m_layout = nullptr;           // owned
+    DescriptionParseState* m_parse = nullptr;  // owned while a description is read
+    CGWnd* m_parentObject = nullptr;           // the modal owner's window object; not owned
     HICON m_icon = nullptr;
     BOOL m_autoCenter = TRUE;
     BOOL m_moveable = TRUE;

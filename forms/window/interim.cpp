@@ -239,9 +239,10 @@ BOOL CForm::OnDrop(void* dataObject, DWORD effect, POINT pt)
 CG_IMPLEMENT_DYNAMIC(CFormSeparator, CObject)
 
 CFormSeparator::CFormSeparator(const char* objectId, const char* objectName, CMetaData* metadata)
-    : m_objectId(objectId ? objectId : ""), m_objectName(objectName ? objectName : ""), m_metadata(metadata)
-{
-}
+    : m_objectId(objectId ? objectId : ""),
+      m_objectName(objectName ? objectName : ""),
+      m_metadata(metadata)
+{}
 CFormSeparator::~CFormSeparator()
 {
     SetObject(nullptr);
@@ -295,8 +296,7 @@ BOOL CFormSeparator::ApplyDescription(const char*, int)
     return FALSE;
 }
 void CFormSeparator::SetProperty(DescriptionRecord*, const char*, int, const char*, const char*, int, CTagTextParser*)
-{
-}
+{}
 
 // ---- layout ------------------------------------------------------------------------
 CG_IMPLEMENT_DYNAMIC(CFormLayout, CObject)
@@ -321,10 +321,13 @@ CFormLayoutWindow* CFormLayout::GetWindow(int32_t index) const
 
 CFormLayoutWindow::CFormLayoutWindow(int32_t index, int32_t leftBound, int32_t topBound, int32_t rightBound,
                                      int32_t bottomBound, CFormControlsArray* controls)
-    : m_index(index), m_leftBound(leftBound), m_topBound(topBound), m_rightBound(rightBound),
-      m_bottomBound(bottomBound), m_controls(controls)
-{
-}
+    : m_index(index),
+      m_leftBound(leftBound),
+      m_topBound(topBound),
+      m_rightBound(rightBound),
+      m_bottomBound(bottomBound),
+      m_controls(controls)
+{}
 CFormLayoutWindow::~CFormLayoutWindow() = default;
 BOOL CFormLayoutWindow::Create(CForm*)
 {

@@ -37,10 +37,7 @@ protected:
         CCountedWindow::s_deleted = 0;
     }
 
-    static bool Create(CGWnd* w)
-    {
-        return w->CreateEx(0, "", WS_POPUP, 0, 0, 40, 20, nullptr, 0) != FALSE;
-    }
+    static bool Create(CGWnd* w) { return w->CreateEx(0, "", WS_POPUP, 0, 0, 40, 20, nullptr, 0) != FALSE; }
 
     static ULONG References(IObject* o)
     {
