@@ -13,6 +13,11 @@
 
 class CTagTextParser;
 
+// The code page the parser takes a text in: 65001 (UTF-8) unless an XML
+// declaration names an encoding that does not begin with 'u', then 0 (code
+// page 1251).
+int32_t DeclaredTextCodePage(const char* text);
+
 // Event kinds handed to the callback.
 extern const char* const kTagEventTag;              // element start and end
 extern const char* const kTagEventAttributesBegin;  // with attribute markers only
