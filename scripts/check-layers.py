@@ -53,6 +53,7 @@ BELOW = {
     "calvex/datasource.h": ["core/workers"],
     "forms": ["script", "ui/framework", "calvex/datasource.h"],
     "automation": ["forms", "ui/controls"],
+    "forms/window": ["automation"],
     "calvex": ["report", "forms"],
     "exchange": ["net", "script"],
     "tools/plotmira": ["platform/kernel"],
