@@ -36,8 +36,8 @@ public:
     CFormLayoutWindow* GetWindow(int32_t index) const;
     int32_t GetCount() const { return static_cast<int32_t>(m_windows.size()); }
 
-    CForm* m_form = nullptr;                 // not owned
-    CFormControlsArray* m_controls = nullptr;  // not owned
+    CForm* m_form = nullptr;                    // not owned
+    CFormControlsArray* m_controls = nullptr;   // not owned
     std::vector<CFormLayoutWindow*> m_windows;  // owned
 };
 
@@ -83,4 +83,6 @@ public:
     int32_t m_vLineStep = 20;
     int32_t m_wheelLines = 3;
     BOOL m_layoutRunning = FALSE;
+    int32_t m_placedH = 0;  // the scroll offsets the control windows stand at
+    int32_t m_placedV = 0;
 };

@@ -1,5 +1,5 @@
-// The frame a form draws for itself (forms/formframe.h).
-#include "forms/formframe.h"
+// The frame a form draws for itself (forms/window/framedraw.h).
+#include "forms/window/framedraw.h"
 
 #include <cstring>
 

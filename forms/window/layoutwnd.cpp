@@ -1,10 +1,13 @@
 // The layout window: one region of a form between its separators, which
 // holds the controls of its layout index, scrolls them and hands mouse and
-// keys on to the form (forms/formlayout.h).
+// keys on to the form (forms/window/layout.h).
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/base/object.h"
-#include "forms/formlayout.h"
+#include "forms/window/form.h"
+#include "forms/window/formcontrols.h"
+#include "forms/window/layout.h"
 #include "platform/window/scrollinfo.h"
 #include "platform/window/sysparams.h"
 #include "platform/window/winuser.h"
@@ -12,9 +15,11 @@
 
 CG_IMPLEMENT_DYNAMIC(CFormLayoutWindow, CGWnd)
 
-bool CFormLayoutWindow::s_layoutRunning = false;
-
 namespace {
+
+// Set while any layout window lays out its controls, so that moving
+// controls does not start another pass.
+bool g_formLayoutRunning = false;
 
 int SystemWheelLines()
 {
@@ -29,12 +34,37 @@ bool IsForwardedMouseMessage(UINT message)
     return (message >= WM_MOUSEMOVE && message <= WM_RBUTTONUP) || message == WM_MBUTTONDOWN || message == WM_MBUTTONUP;
 }
 
+SIZE LayoutClientSize(HWND window)
+{
+    RECT r{};
+    if (window)
+        ::GetClientRect(window, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// Places the controls of the layout window by its scroll offsets: each
+// entry keeps its rectangle in the content and its window stands at that
+// rectangle moved by the offsets.
+void PlaceLayoutControls(CFormLayoutWindow* w)
+{
+    if (w->m_placedH == w->m_hOffset && w->m_placedV == w->m_vOffset)
+        return;
+    w->m_placedH = w->m_hOffset;
+    w->m_placedV = w->m_vOffset;
+    if (w->m_controls)
+        w->m_controls->DeferMoveLayout(w->m_hOffset, w->m_vOffset, w->m_index, TRUE);
+}
+
 }  // namespace
 
-CFormLayoutWindow::CFormLayoutWindow(int index, const FormLayoutBounds& bounds, CFormLayoutHost* host)
+CFormLayoutWindow::CFormLayoutWindow(int32_t index, int32_t leftBound, int32_t topBound, int32_t rightBound,
+                                     int32_t bottomBound, CFormControlsArray* controls)
     : m_index(index),
-      m_bounds(bounds),
-      m_host(host),
+      m_leftBound(leftBound),
+      m_topBound(topBound),
+      m_rightBound(rightBound),
+      m_bottomBound(bottomBound),
+      m_controls(controls),
       m_hBarHeight(GetSystemMetrics(SM_CYHSCROLL)),
       m_vBarWidth(GetSystemMetrics(SM_CXVSCROLL)),
       m_wheelLines(SystemWheelLines())
@@ -42,68 +72,73 @@ CFormLayoutWindow::CFormLayoutWindow(int index, const FormLayoutBounds& bounds, 
     m_left = m_top = m_width = m_height = 0;
 }
 
-BOOL CFormLayoutWindow::CreateInLayout(CGWnd* form)
+CFormLayoutWindow::~CFormLayoutWindow() = default;
+
+BOOL CFormLayoutWindow::Create(CForm* form)
 {
     if (!form || !form->GetSafeHwnd())
         return FALSE;
-    m_scrollFlags = 0;
+    m_scrollBars = 0;
     m_hExtent = m_vExtent = m_hOffset = m_vOffset = m_placedH = m_placedV = 0;
     m_colors.SetColor(1, form->m_colors.m_value[0]);
     const char* windowClass = RegisterPrivateWindowClass(CS_DBLCLKS, m_cursor, GetSysColorBrush(COLOR_WINDOW), nullptr);
-    if (!CreateEx(0, "", kStyle, m_left, m_top, m_width, m_height, form, 0, nullptr, windowClass))
+    if (!CreateEx(0, "", 0x46000000u, m_left, m_top, m_width, m_height, form, 0, nullptr, windowClass))
         return FALSE;
-    if (m_host)
-        m_host->CreateLayoutControls(m_index, this);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    for (int32_t i = 0; m_controls && i < m_controls->GetCount(); ++i) {
+        CFormControl* entry = m_controls->GetAt(i);
+        if (!entry || entry->m_layout != m_index)
+            continue;
+        const RECT design{entry->m_designLeft, entry->m_designTop, entry->m_designLeft + entry->m_designWidth,
+                          entry->m_designTop + entry->m_designHeight};
+        entry->SetAnchors(design, client.right, client.bottom, entry->m_anchor, entry->m_koefLeft, entry->m_koefTop,
+                          entry->m_koefWidth, entry->m_koefHeight);
+        entry->Realise(form, this);
+        entry->SetRect(entry->m_designLeft, entry->m_designTop, entry->m_designWidth, entry->m_designHeight, FALSE,
+                       FALSE);
+        entry->ApplyAnchors(client.right, client.bottom, kAnchorAll, TRUE, FALSE);
+    }
     UpdateScrollBars();
-    PlaceControls();
+    PlaceLayoutControls(this);
     const int show = m_windowState == 1 ? SW_SHOWMINNOACTIVE : m_windowState == 2 ? SW_SHOWMAXIMIZED : SW_SHOWNA;
     ShowWindow(m_hWnd, show);
     SafeUpdateWindow();
     return TRUE;
 }
 
-SIZE CFormLayoutWindow::ClientSizeNow() const
-{
-    RECT r{};
-    if (m_hWnd)
-        ::GetClientRect(m_hWnd, &r);
-    return SIZE{r.right - r.left, r.bottom - r.top};
-}
-
 int CFormLayoutWindow::ContentWidth() const
 {
-    return m_host ? static_cast<int>(m_host->LayoutContentSize(m_index).cx) : 0;
+    int right = 0;
+    for (int32_t i = 0; m_controls && i < m_controls->GetCount(); ++i)
+        if (CFormControl* entry = m_controls->GetAt(i); entry && entry->m_layout == m_index && entry->GetType())
+            right = std::max(right, entry->m_left + entry->m_width);
+    return right;
 }
 
 int CFormLayoutWindow::ContentHeight() const
 {
-    return m_host ? static_cast<int>(m_host->LayoutContentSize(m_index).cy) : 0;
-}
-
-void CFormLayoutWindow::PlaceControls()
-{
-    const int dx = m_hOffset - m_placedH;
-    const int dy = m_vOffset - m_placedV;
-    m_placedH = m_hOffset;
-    m_placedV = m_vOffset;
-    if ((dx || dy) && m_host)
-        m_host->MoveLayoutControls(m_index, dx, dy);
+    int bottom = 0;
+    for (int32_t i = 0; m_controls && i < m_controls->GetCount(); ++i)
+        if (CFormControl* entry = m_controls->GetAt(i); entry && entry->m_layout == m_index && entry->GetType())
+            bottom = std::max(bottom, entry->m_top + entry->m_height);
+    return bottom;
 }
 
 void CFormLayoutWindow::UpdateScrollBars()
 {
-    if (m_running || !m_hWnd)
+    if (m_layoutRunning || !m_hWnd)
         return;
-    const SIZE client = ClientSizeNow();
+    const SIZE client = LayoutClientSize(m_hWnd);
     if (client.cx == 0 || client.cy == 0)
         return;
-    m_running = true;
-    const int fullWidth = client.cx + ((m_scrollFlags & 2) ? m_vBarWidth : 0);
-    const int fullHeight = client.cy + ((m_scrollFlags & 1) ? m_hBarHeight : 0);
+    m_layoutRunning = TRUE;
+    const int fullWidth = client.cx + ((m_scrollBars & 2) ? m_vBarWidth : 0);
+    const int fullHeight = client.cy + ((m_scrollBars & 1) ? m_hBarHeight : 0);
     if (fullWidth < 1 || fullHeight < 1) {
         ::ShowScrollBar(m_hWnd, SB_BOTH, FALSE);
-        m_scrollFlags = 0;
-        m_running = false;
+        m_scrollBars = 0;
+        m_layoutRunning = FALSE;
         return;
     }
     const int contentHeight = ContentHeight();
@@ -112,23 +147,23 @@ void CFormLayoutWindow::UpdateScrollBars()
     const int usableHeight = usableWidth < contentWidth ? fullHeight - m_hBarHeight : fullHeight;
 
     if (usableHeight < contentHeight) {
-        m_scrollFlags |= 2;
+        m_scrollBars |= 2;
         m_vExtent = contentHeight;
     } else {
-        m_scrollFlags &= ~2;
+        m_scrollBars &= ~2;
         m_vExtent = 0;
         m_vOffset = 0;
     }
     if (usableWidth < contentWidth) {
-        m_scrollFlags |= 1;
+        m_scrollBars |= 1;
         m_hExtent = contentWidth + 20;
     } else {
-        m_scrollFlags &= ~1;
+        m_scrollBars &= ~1;
         m_hExtent = 0;
         m_hOffset = 0;
     }
-    ::ShowScrollBar(m_hWnd, SB_HORZ, (m_scrollFlags & 1) != 0);
-    ::ShowScrollBar(m_hWnd, SB_VERT, (m_scrollFlags & 2) != 0);
+    ::ShowScrollBar(m_hWnd, SB_HORZ, (m_scrollBars & 1) != 0);
+    ::ShowScrollBar(m_hWnd, SB_VERT, (m_scrollBars & 2) != 0);
 
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
@@ -147,7 +182,7 @@ void CFormLayoutWindow::UpdateScrollBars()
         ::SetScrollPos(m_hWnd, SB_VERT, 0, TRUE);
     m_hOffset = -::GetScrollPos(m_hWnd, SB_HORZ);
     m_vOffset = -::GetScrollPos(m_hWnd, SB_VERT);
-    m_running = false;
+    m_layoutRunning = FALSE;
 }
 
 void CFormLayoutWindow::OnSize(UINT type, int cx, int cy)
@@ -157,23 +192,25 @@ void CFormLayoutWindow::OnSize(UINT type, int cx, int cy)
     ::GetWindowRect(m_hWnd, &outer);
     m_width = outer.right - outer.left;
     m_height = outer.bottom - outer.top;
-    if (s_layoutRunning || m_running)
+    if (g_formLayoutRunning || m_layoutRunning)
         return;
-    s_layoutRunning = true;
-    if (m_host)
-        m_host->ReanchorLayoutControls(m_index, cx, cy);
+    g_formLayoutRunning = true;
+    if (m_controls)
+        m_controls->ReanchorLayout(cx, cy, m_index, TRUE);
     UpdateScrollBars();
-    PlaceControls();
-    s_layoutRunning = false;
+    PlaceLayoutControls(this);
+    g_formLayoutRunning = false;
 }
 
-void CFormLayoutWindow::Scroll(bool vertical, UINT code, int track)
+namespace {
+
+void ScrollLayout(CFormLayoutWindow* w, bool vertical, UINT code, int track)
 {
     const int bar = vertical ? SB_VERT : SB_HORZ;
-    int& offset = vertical ? m_vOffset : m_hOffset;
-    const int extent = vertical ? m_vExtent : m_hExtent;
-    const int step = vertical ? m_vLineStep : m_hLineStep;
-    const SIZE client = ClientSizeNow();
+    int& offset = vertical ? w->m_vOffset : w->m_hOffset;
+    const int extent = vertical ? w->m_vExtent : w->m_hExtent;
+    const int step = vertical ? w->m_vLineStep : w->m_hLineStep;
+    const SIZE client = LayoutClientSize(w->GetSafeHwnd());
     const int page = vertical ? client.cy : client.cx;
     int next = offset;
     switch (code) {
@@ -191,28 +228,30 @@ void CFormLayoutWindow::Scroll(bool vertical, UINT code, int track)
         next = -extent;
     if (next > 0)
         next = 0;
-    ::SetScrollPos(m_hWnd, bar, -next, TRUE);
-    next = -::GetScrollPos(m_hWnd, bar);
+    ::SetScrollPos(w->GetSafeHwnd(), bar, -next, TRUE);
+    next = -::GetScrollPos(w->GetSafeHwnd(), bar);
     if (next == offset)
         return;
     offset = next;
-    PlaceControls();
-    Invalidate(TRUE);
+    PlaceLayoutControls(w);
+    w->Invalidate(TRUE);
 }
+
+}  // namespace
 
 void CFormLayoutWindow::OnHScroll(UINT code, int pos, HWND)
 {
-    Scroll(false, code, pos);
+    ScrollLayout(this, false, code, pos);
 }
 
 void CFormLayoutWindow::OnVScroll(UINT code, int pos, HWND)
 {
-    Scroll(true, code, pos);
+    ScrollLayout(this, true, code, pos);
 }
 
 void CFormLayoutWindow::OnMouseWheel(WPARAM wParam, LPARAM lParam)
 {
-    const UINT message = (m_scrollFlags & 2) ? WM_VSCROLL : WM_HSCROLL;
+    const UINT message = (m_scrollBars & 2) ? WM_VSCROLL : WM_HSCROLL;
     const int delta = static_cast<short>(HIWORD(wParam));
     int count = 0;
     UINT code = 0;
@@ -229,19 +268,19 @@ void CFormLayoutWindow::OnMouseWheel(WPARAM wParam, LPARAM lParam)
     Default();
 }
 
-BOOL CFormLayoutWindow::EnsureVisible(int left, int top, int width, int height, int position)
+BOOL CFormLayoutWindow::EnsureVisible(int left, int top, int width, int height, int code)
 {
     if (!m_hWnd)
         return TRUE;
-    const SIZE client = ClientSizeNow();
+    const SIZE client = LayoutClientSize(m_hWnd);
     const int scrollX = -m_hOffset;
     if (left < scrollX || left + width > scrollX + client.cx) {
         int next = scrollX;
-        if (position == 1 || position == 5 || position == 6)
+        if (code == 1 || code == 5 || code == 6)
             next = left;
-        else if (position == 2 || position == 7 || position == 8)
+        else if (code == 2 || code == 7 || code == 8)
             next = left + width - client.cx;
-        else if (position <= 8)
+        else if (code <= 8)
             next = left + width / 2 - client.cx / 2;
         if (next != scrollX) {
             ::SetScrollPos(m_hWnd, SB_HORZ, next, TRUE);
@@ -251,11 +290,11 @@ BOOL CFormLayoutWindow::EnsureVisible(int left, int top, int width, int height, 
     const int scrollY = -m_vOffset;
     if (top < scrollY || top + height > scrollY + client.cy) {
         int next = scrollY;
-        if (position == 3 || position == 5 || position == 7)
+        if (code == 3 || code == 5 || code == 7)
             next = top;
-        else if (position == 4 || position == 6 || position == 8)
+        else if (code == 4 || code == 6 || code == 8)
             next = top + height - client.cy;
-        else if (position <= 8)
+        else if (code <= 8)
             next = top + height / 2 - client.cy / 2;
         if (next != scrollY) {
             ::SetScrollPos(m_hWnd, SB_VERT, next, TRUE);
@@ -273,9 +312,10 @@ void CFormLayoutWindow::OnPaint()
         RECT client{};
         ::GetClientRect(m_hWnd, &client);
         HRGN rest = CreateRectRgnIndirect(&client);
-        if (m_host)
-            m_host->DrawLayoutObjects(m_index, dc, rest);
-        HBRUSH brush = CreateSolidBrush(m_colors.GetColor(1));
+        const COLORREF background = m_colors.GetColor(1);
+        if (m_controls)
+            m_controls->DrawLayout(dc, m_index, rest, background);
+        HBRUSH brush = CreateSolidBrush(background);
         FillRgn(dc, rest, brush);
         DeleteObject(brush);
         DeleteObject(rest);
@@ -285,7 +325,7 @@ void CFormLayoutWindow::OnPaint()
 
 LRESULT CFormLayoutWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CGWnd* form = m_host ? m_host->LayoutForm() : nullptr;
+    CGWnd* form = m_controls ? m_controls->GetForm() : nullptr;
     HWND formWindow = IsLiveObject(form) ? form->GetSafeHwnd() : nullptr;
     if (formWindow && IsWindow(formWindow)) {
         switch (message) {

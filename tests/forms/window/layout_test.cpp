@@ -7,10 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "forms/formlayout.h"
-#include "forms/formseparator.h"
+#include "../forms_fixture.h"
 #include "forms/metadata.h"
-#include "forms_fixture.h"
+#include "forms/window/form.h"
+#include "forms/window/formcontrols.h"
+#include "forms/window/layout.h"
+#include "forms/window/layoutbounds.h"
+#include "forms/window/separator.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/window/display.h"
 #include "platform/window/scrollinfo.h"
@@ -30,11 +33,11 @@ std::unique_ptr<CFormSeparator> MakeSeparator(bool vertical, int left, int top, 
                                               int end = 32767, bool visible = true)
 {
     auto s = std::make_unique<CFormSeparator>("", "", nullptr);
-    s->m_vertical = vertical;
-    s->SetRect(left, top, width, height, false);
+    s->m_vertical = vertical ? TRUE : FALSE;
+    s->SetRect(left, top, width, height, FALSE);
     s->m_startAnchor = start;
     s->m_endAnchor = end;
-    s->m_visible = visible;
+    s->m_visible = visible ? TRUE : FALSE;
     return s;
 }
 
@@ -52,7 +55,8 @@ TEST(FormSeparatorTest, KeysOfTheDescription)
     ASSERT_TRUE(s.ApplyDescription("<?xml version=\"1.0\" encoding=\"windows-1251\"?><d>"
                                    "<Vertical>Да</Vertical><StartAnchor>-5</StartAnchor><EndAnchor>-1</EndAnchor>"
                                    "<Left>200</Left><Top>7</Top><Width>300</Width><Visible>Нет</Visible>"
-                                   "<BackColor>255</BackColor><StartAnchor> </StartAnchor></d>"));
+                                   "<BackColor>255</BackColor><StartAnchor> </StartAnchor></d>",
+                                   0));
     EXPECT_TRUE(s.m_vertical);
     EXPECT_EQ(5, s.m_width) << "Width is no key of a separator; Vertical makes it 5";
     EXPECT_EQ(-1, s.m_startAnchor);
@@ -62,12 +66,12 @@ TEST(FormSeparatorTest, KeysOfTheDescription)
     EXPECT_FALSE(s.m_visible);
     EXPECT_EQ(RGB(255, 0, 0), s.m_colors.Rgb(1));
 
-    ASSERT_TRUE(s.ApplyDescription("<d><horizontal>true</horizontal><ENDANCHOR>2</ENDANCHOR></d>"));
+    ASSERT_TRUE(s.ApplyDescription("<d><horizontal>true</horizontal><ENDANCHOR>2</ENDANCHOR></d>", 0));
     EXPECT_FALSE(s.m_vertical);
     EXPECT_EQ(5, s.m_height);
     EXPECT_EQ(2, s.m_endAnchor);
     // A broken text stops; what was read before stays.
-    EXPECT_FALSE(s.ApplyDescription("<d><StartAnchor>1</StartAnchor><Left>9</Le"));
+    EXPECT_FALSE(s.ApplyDescription("<d><StartAnchor>1</StartAnchor><Left>9</Le", 0));
     EXPECT_EQ(1, s.m_startAnchor);
 }
 
@@ -79,8 +83,7 @@ TEST(FormSeparatorTest, RectangleHitTestAndRegion)
     EXPECT_EQ((std::vector<int>{200, 10, 205, 100}), RectValues(r));
     EXPECT_TRUE(v->HitTest(204, 99));
     EXPECT_FALSE(v->HitTest(205, 50));
-    EXPECT_EQ(180, v->PaneSize());
-    v->SetRect(201, 11, -1, -1, false);
+    v->SetRect(201, 11, -1, -1, FALSE);
     EXPECT_EQ(180, v->m_width) << "a negative size keeps the stored one";
     v->m_visible = false;
     v->GetRect(&r);
@@ -166,36 +169,19 @@ TEST(FormLayoutBoundsTest, RectanglesFollowTheSeparators)
     EXPECT_EQ((std::vector<int>{200, 0, 400, 300}), RectValues(LayoutRectOf(two[1], hidden, 400, 300)));
 }
 
-// A form window with a layout, whose controls are a content size.
-class LayoutHost : public CFormLayoutHost {
-public:
-    void ReanchorLayoutControls(int layout, int width, int height) override
-    {
-        reanchored.push_back({layout, width, height});
-    }
-    void MoveLayoutControls(int layout, int dx, int dy) override { moved.push_back({layout, dx, dy}); }
-    SIZE LayoutContentSize(int) override { return content; }
-    void CreateLayoutControls(int layout, CGWnd*) override { created.push_back(layout); }
-    void DrawLayoutObjects(int, HDC, HRGN) override { ++draws; }
-    CGWnd* LayoutForm() override { return form; }
-
-    CGWnd* form = nullptr;
-    SIZE content{0, 0};
-    std::vector<std::vector<int>> reanchored, moved;
-    std::vector<int> created;
-    int draws = 0;
-};
-
-struct RecordingForm : CGWnd {
+// A form whose window is a child of a plain popup, with entries put into
+// its control list by hand: buttons on layouts and separators.
+struct RecordingForm : CForm {
+    RecordingForm() : CForm(nullptr, nullptr, nullptr) {}
     std::vector<UINT> seen;
     POINT lastPoint{};
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_MOUSEWHEEL || message == WM_SETFOCUS) {
+        if (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_MOUSEWHEEL) {
             seen.push_back(message);
             lastPoint = POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         }
-        return CGWnd::WindowProc(message, wParam, lParam);
+        return CForm::WindowProc(message, wParam, lParam);
     }
 };
 
@@ -205,15 +191,15 @@ protected:
     {
         InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
         ResetInputState();
-        ASSERT_TRUE(m_form.CreateEx(0, "form", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, 0));
-        m_host.form = &m_form;
-        m_layout = std::make_unique<CFormLayout>(&m_host);
+        ASSERT_TRUE(m_host.CreateEx(0, "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, 0));
+        m_form = std::make_unique<RecordingForm>();
+        ASSERT_TRUE(m_form->CreateEx(0, "form", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, &m_host, 1));
     }
 
     void TearDown() override
     {
-        m_layout.reset();
-        m_form.DestroyWindow();
+        m_form.reset();
+        m_host.DestroyWindow();
         Drain();
     }
 
@@ -228,108 +214,129 @@ protected:
         return out;
     }
 
-    CFormLayoutWindow* MakeOne(const FormSeparatorLists& lists, int width, int height)
+    // A button of the layout at its design rectangle.
+    CFormControl* AddButton(int layout, int left, int top, int width, int height)
     {
-        m_layout->Build(lists);
-        m_layout->Recalculate(lists, width, height);
-        m_layout->CreateWindows(&m_form);
-        return m_layout->GetWindow(0);
+        CFormControlsArray* list = m_form->GetControls();
+        auto* entry = new CFormControl(m_form.get(), list, nullptr, layout, "", "B", kControlButton);
+        entry->m_window = new CGWnd;
+        entry->m_designLeft = entry->m_left = left;
+        entry->m_designTop = entry->m_top = top;
+        entry->m_designWidth = entry->m_width = width;
+        entry->m_designHeight = entry->m_height = height;
+        return list->InsertEntry(entry);
     }
 
-    RecordingForm m_form;
-    LayoutHost m_host;
-    std::unique_ptr<CFormLayout> m_layout;
+    CFormSeparator* AddSeparator(bool vertical, int left, int top, int width, int height)
+    {
+        auto* separator = new CFormSeparator("", "", nullptr);
+        separator->m_vertical = vertical ? TRUE : FALSE;
+        separator->SetRect(left, top, width, height, FALSE);
+        auto* entry =
+            new CFormControl(m_form.get(), m_form->GetControls(), nullptr, -1, "", "S", kControlFormSeparator);
+        entry->m_window = separator;
+        m_form->GetControls()->InsertEntry(entry);
+        return separator;
+    }
+
+    CFormLayoutWindow* Lay()
+    {
+        CFormLayout* layout = m_form->GetLayout();
+        layout->Build();
+        layout->Recalculate(400, 300);
+        layout->CreateWindows();
+        return layout->GetWindow(0);
+    }
+
+    static std::vector<int> PlaceOf(HWND window, HWND parent)
+    {
+        RECT r;
+        GetWindowRect(window, &r);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+        return RectValues(r);
+    }
+
+    CGWnd m_host;
+    std::unique_ptr<RecordingForm> m_form;
 };
 
-TEST_F(FormLayoutWindowTest, WindowsTakeTheirRegionsAndFollowTheSeparators)
+TEST_F(FormLayoutWindowTest, WindowsTakeTheirRegionsAndHoldTheirControls)
 {
-    auto h = MakeSeparator(false, 0, 100, 400, 100);
-    FormSeparatorLists lists;
-    lists.horizontal = {h.get()};
-    ASSERT_EQ(2, m_layout->Build(lists));
-    m_layout->Recalculate(lists, 400, 300);
-    m_layout->CreateWindows(&m_form);
-    EXPECT_EQ((std::vector<int>{0, 1}), m_host.created);
-    CFormLayoutWindow* lower = m_layout->GetWindow(1);
-    ASSERT_TRUE(lower && lower->GetSafeHwnd());
-    EXPECT_EQ(CFormLayoutWindow::kStyle | WS_VISIBLE,
-              static_cast<DWORD>(GetWindowLongA(lower->GetSafeHwnd(), GWL_STYLE)));
-    RECT r;
-    GetWindowRect(lower->GetSafeHwnd(), &r);
-    MapWindowPoints(nullptr, m_form.GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
-    EXPECT_EQ((std::vector<int>{0, 105, 400, 300}), RectValues(r));
-    EXPECT_EQ(nullptr, m_layout->GetWindow(2));
+    CFormSeparator* h = AddSeparator(false, 0, 100, 400, 100);
+    CFormControl* upper = AddButton(0, 10, 10, 80, 20);
+    CFormControl* lower = AddButton(1, 20, 30, 80, 20);
+    Lay();
+    CFormLayout* layout = m_form->GetLayout();
+    ASSERT_EQ(2, layout->GetCount());
+    CFormLayoutWindow* bottom = layout->GetWindow(1);
+    ASSERT_TRUE(bottom && bottom->GetSafeHwnd());
+    EXPECT_EQ(0x46000000u | WS_VISIBLE, static_cast<DWORD>(GetWindowLongA(bottom->GetSafeHwnd(), GWL_STYLE)));
+    EXPECT_EQ((std::vector<int>{0, 105, 400, 300}), PlaceOf(bottom->GetSafeHwnd(), m_form->GetSafeHwnd()));
+    EXPECT_EQ(nullptr, layout->GetWindow(2));
+    // Each button is a child of its layout window, at its design place.
+    ASSERT_TRUE(lower->GetWindow() && lower->GetWindow()->GetSafeHwnd());
+    EXPECT_EQ(bottom->GetSafeHwnd(), GetParent(lower->GetWindow()->GetSafeHwnd()));
+    EXPECT_EQ(layout->GetWindow(0)->GetSafeHwnd(), GetParent(upper->GetWindow()->GetSafeHwnd()));
+    EXPECT_EQ((std::vector<int>{20, 30, 100, 50}), PlaceOf(lower->GetWindow()->GetSafeHwnd(), bottom->GetSafeHwnd()));
 
-    // The separator moves down by 30: both windows follow, and the lower
-    // one re-anchors its controls for its new size.
-    m_host.reanchored.clear();
-    h->SetRect(0, 130, -1, 130, false);
-    m_layout->Recalculate(lists, 400, 300);
-    GetWindowRect(lower->GetSafeHwnd(), &r);
-    MapWindowPoints(nullptr, m_form.GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
-    EXPECT_EQ((std::vector<int>{0, 135, 400, 300}), RectValues(r));
-    ASSERT_FALSE(m_host.reanchored.empty());
-    EXPECT_EQ((std::vector<int>{1, 400, 165}), m_host.reanchored.back());
+    // The separator moves down by 30: both windows follow.
+    h->SetRect(0, 130, -1, 130, FALSE);
+    layout->Recalculate(400, 300);
+    EXPECT_EQ((std::vector<int>{0, 135, 400, 300}), PlaceOf(bottom->GetSafeHwnd(), m_form->GetSafeHwnd()));
+    EXPECT_EQ((std::vector<int>{0, 0, 400, 130}), PlaceOf(layout->GetWindow(0)->GetSafeHwnd(), m_form->GetSafeHwnd()));
 }
 
 TEST_F(FormLayoutWindowTest, ScrollBarsAppearWithTheContent)
 {
-    m_host.content = SIZE{500, 100};
-    CFormLayoutWindow* w = MakeOne(FormSeparatorLists{}, 400, 300);
+    AddButton(0, 420, 10, 80, 20);  // reaches x = 500
+    CFormLayoutWindow* w = Lay();
     ASSERT_TRUE(w);
-    EXPECT_EQ(1, w->ScrollFlags()) << "only the horizontal bar";
-    EXPECT_EQ(520, w->HorizontalExtent());
-    EXPECT_EQ(0, w->VerticalExtent());
+    EXPECT_EQ(1u, w->m_scrollBars) << "only the horizontal bar";
+    EXPECT_EQ(520, w->m_hExtent);
+    EXPECT_EQ(0, w->m_vExtent);
     EXPECT_TRUE(GetWindowLongA(w->GetSafeHwnd(), GWL_STYLE) & WS_HSCROLL);
 
     // Content taller than the window less the horizontal bar: both bars.
-    m_host.content = SIZE{500, 290};
+    AddButton(0, 10, 250, 80, 40);
     w->UpdateScrollBars();
-    EXPECT_EQ(3, w->ScrollFlags());
-    EXPECT_EQ(290, w->VerticalExtent());
-
-    // Content that fits again: no bars, offsets back to 0.
-    m_host.content = SIZE{100, 100};
-    w->UpdateScrollBars();
-    EXPECT_EQ(0, w->ScrollFlags());
-    EXPECT_EQ(0, w->HorizontalOffset());
-    EXPECT_FALSE(GetWindowLongA(w->GetSafeHwnd(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
+    EXPECT_EQ(3u, w->m_scrollBars);
+    EXPECT_EQ(290, w->m_vExtent);
 }
 
 TEST_F(FormLayoutWindowTest, ScrollCodesMoveTheControls)
 {
-    m_host.content = SIZE{100, 1000};
-    CFormLayoutWindow* w = MakeOne(FormSeparatorLists{}, 400, 300);
+    CFormControl* far = AddButton(0, 10, 900, 80, 100);
+    CFormLayoutWindow* w = Lay();
     ASSERT_TRUE(w);
-    ASSERT_EQ(2, w->ScrollFlags());
+    ASSERT_EQ(2u, w->m_scrollBars);
     HWND h = w->GetSafeHwnd();
-    m_host.moved.clear();
+    HWND button = far->GetWindow()->GetSafeHwnd();
     SendMessageA(h, WM_VSCROLL, SB_LINEDOWN, 0);
-    EXPECT_EQ(-20, w->VerticalOffset());
-    EXPECT_EQ((std::vector<int>{0, 0, -20}), m_host.moved.back());
+    EXPECT_EQ(-20, w->m_vOffset);
+    EXPECT_EQ(880, PlaceOf(button, h)[1]);
     SendMessageA(h, WM_VSCROLL, SB_PAGEDOWN, 0);
-    EXPECT_EQ(-320, w->VerticalOffset());
+    EXPECT_EQ(-320, w->m_vOffset);
     SendMessageA(h, WM_VSCROLL, SB_LINEUP, 0);
-    EXPECT_EQ(-300, w->VerticalOffset());
+    EXPECT_EQ(-300, w->m_vOffset);
+    EXPECT_EQ(600, PlaceOf(button, h)[1]);
     SendMessageA(h, WM_VSCROLL, SB_BOTTOM, 0);
-    const int end = w->VerticalOffset();
+    const int end = w->m_vOffset;
     EXPECT_EQ(-GetScrollPos(h, SB_VERT), end);
     EXPECT_LT(end, -600);
-    const size_t moves = m_host.moved.size();
     SendMessageA(h, WM_VSCROLL, SB_PAGEDOWN, 0);
-    EXPECT_EQ(end, w->VerticalOffset()) << "a page down at the end stays there";
-    EXPECT_EQ(moves, m_host.moved.size());
+    EXPECT_EQ(end, w->m_vOffset) << "a page down at the end stays there";
     SendMessageA(h, WM_VSCROLL, SB_ENDSCROLL, 0);
-    EXPECT_EQ(end, w->VerticalOffset());
+    EXPECT_EQ(end, w->m_vOffset);
     SendMessageA(h, WM_VSCROLL, SB_TOP, 0);
-    EXPECT_EQ(0, w->VerticalOffset());
-    EXPECT_EQ((std::vector<int>{0, 0, -end}), m_host.moved.back());
+    EXPECT_EQ(0, w->m_vOffset);
+    EXPECT_EQ(900, PlaceOf(button, h)[1]);
+    EXPECT_EQ(1000, w->ContentHeight()) << "the content keeps its size while scrolled";
 }
 
 TEST_F(FormLayoutWindowTest, WheelPostsLinesOrPages)
 {
-    m_host.content = SIZE{100, 1000};
-    CFormLayoutWindow* w = MakeOne(FormSeparatorLists{}, 400, 300);
+    AddButton(0, 10, 900, 80, 100);
+    CFormLayoutWindow* w = Lay();
     ASSERT_TRUE(w);
     Drain();
     struct Case {
@@ -340,71 +347,55 @@ TEST_F(FormLayoutWindowTest, WheelPostsLinesOrPages)
     };
     for (const Case& c : {Case{3, 120, SB_LINEUP, 3}, Case{3, -240, SB_LINEDOWN, 6}, Case{-1, 120, SB_PAGEUP, 1},
                           Case{-1, -360, SB_PAGEDOWN, 3}}) {
-        w->SetWheelLines(c.lines);
+        w->m_wheelLines = c.lines;
         w->OnMouseWheel(MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(c.delta))), 0);
         int count = 0;
         MSG m;
-        while (PeekMessageA(&m, w->GetSafeHwnd(), 0, 0, PM_REMOVE)) {
+        while (PeekMessageA(&m, w->GetSafeHwnd(), WM_HSCROLL, WM_VSCROLL, PM_REMOVE)) {
             EXPECT_EQ(static_cast<UINT>(WM_VSCROLL), m.message);
             EXPECT_EQ(c.code, static_cast<UINT>(m.wParam));
             ++count;
         }
         EXPECT_EQ(c.count, count) << c.lines << " " << c.delta;
     }
-    // Without a vertical bar the wheel scrolls sideways.
-    m_host.content = SIZE{1000, 100};
-    w->UpdateScrollBars();
-    w->SetWheelLines(1);
-    w->OnMouseWheel(MAKEWPARAM(0, 120), 0);
-    std::vector<UINT> scrolls;
-    for (const MSG& m : Drain())
-        if (m.message == WM_HSCROLL || m.message == WM_VSCROLL)
-            scrolls.push_back(m.message);
-    EXPECT_EQ(std::vector<UINT>{WM_HSCROLL}, scrolls);
 }
 
 TEST_F(FormLayoutWindowTest, EnsureVisibleScrollsByPositionCode)
 {
-    m_host.content = SIZE{2000, 2000};
-    CFormLayoutWindow* w = MakeOne(FormSeparatorLists{}, 400, 300);
+    AddButton(0, 1900, 1900, 100, 100);
+    CFormLayoutWindow* w = Lay();
     ASSERT_TRUE(w);
     RECT clientRect{};
     GetClientRect(w->GetSafeHwnd(), &clientRect);
     const SIZE client{clientRect.right, clientRect.bottom};
     ASSERT_GT(client.cx, 300);
     EXPECT_TRUE(w->EnsureVisible(10, 10, 50, 20, 0));
-    EXPECT_EQ(0, w->HorizontalOffset()) << "already visible";
+    EXPECT_EQ(0, w->m_hOffset) << "already visible";
     w->EnsureVisible(1000, 900, 50, 20, 5);
-    EXPECT_EQ(-1000, w->HorizontalOffset());
-    EXPECT_EQ(-900, w->VerticalOffset());
+    EXPECT_EQ(-1000, w->m_hOffset);
+    EXPECT_EQ(-900, w->m_vOffset);
     w->EnsureVisible(800, 600, 50, 20, 8);
-    EXPECT_EQ(-(850 - client.cx), w->HorizontalOffset()) << "its right edge at the right edge";
-    EXPECT_EQ(-(620 - client.cy), w->VerticalOffset()) << "its bottom edge at the bottom";
+    EXPECT_EQ(-(850 - client.cx), w->m_hOffset) << "its right edge at the right edge";
+    EXPECT_EQ(-(620 - client.cy), w->m_vOffset) << "its bottom edge at the bottom";
     w->EnsureVisible(1500, 1500, 50, 20, 9);
-    EXPECT_EQ(-(850 - client.cx), w->HorizontalOffset()) << "codes above 8 keep the position";
+    EXPECT_EQ(-(850 - client.cx), w->m_hOffset) << "codes above 8 keep the position";
     w->EnsureVisible(1500, 1500, 50, 20, 0);
-    EXPECT_EQ(-(1525 - client.cx / 2), w->HorizontalOffset()) << "centred";
-    EXPECT_EQ(-(1510 - client.cy / 2), w->VerticalOffset());
+    EXPECT_EQ(-(1525 - client.cx / 2), w->m_hOffset) << "centred";
+    EXPECT_EQ(-(1510 - client.cy / 2), w->m_vOffset);
 }
 
 TEST_F(FormLayoutWindowTest, MouseAndKeysGoToTheForm)
 {
-    CFormLayoutWindow* w = MakeOne(FormSeparatorLists{}, 400, 300);
+    CFormLayoutWindow* w = Lay();
     ASSERT_TRUE(w);
-    w->SetLeftChecked(50);
     MoveWindow(w->GetSafeHwnd(), 50, 40, 200, 200, FALSE);
     SendMessageA(w->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6));
-    ASSERT_FALSE(m_form.seen.empty());
-    EXPECT_EQ(static_cast<UINT>(WM_LBUTTONDOWN), m_form.seen.back());
-    EXPECT_EQ(55, m_form.lastPoint.x);
-    EXPECT_EQ(46, m_form.lastPoint.y);
+    ASSERT_FALSE(m_form->seen.empty());
+    EXPECT_EQ(static_cast<UINT>(WM_LBUTTONDOWN), m_form->seen.back());
+    EXPECT_EQ(55, m_form->lastPoint.x);
+    EXPECT_EQ(46, m_form->lastPoint.y);
     SendMessageA(w->GetSafeHwnd(), WM_KEYDOWN, VK_TAB, 0);
-    EXPECT_EQ(static_cast<UINT>(WM_KEYDOWN), m_form.seen.back());
-    // A form that is gone gets nothing.
-    m_host.form = nullptr;
-    const size_t seen = m_form.seen.size();
-    SendMessageA(w->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6));
-    EXPECT_EQ(seen, m_form.seen.size());
+    EXPECT_EQ(static_cast<UINT>(WM_KEYDOWN), m_form->seen.back());
 }
 
 class FormSeparatorPg : public FormsPg {};

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "forms/formframe.h"
+#include "forms/window/framedraw.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"

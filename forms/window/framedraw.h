@@ -6,6 +6,7 @@
 // standing alone or embedded in a host window.
 #pragma once
 
+#include "forms/window/form.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/window/winuser.h"
 
@@ -23,12 +24,6 @@ struct FormFrameFlags {
     bool moveable = true;
 };
 
-struct FormFrameMetrics {
-    int caption = 0;  // caption height: SM_CYCAPTION with a title bar
-    int frameX = 0;   // SM_CXFRAME with a thick frame, 1 with a border, else 0
-    int frameY = 0;
-};
-
 enum FormCaptionPart { kCaptionImage = 0, kCaptionMinimise = 1, kCaptionMaximise = 2, kCaptionClose = 3 };
 
 // What a caption button shows.
@@ -41,6 +36,8 @@ struct FormCaptionState {
 
 constexpr int kCaptionGlyph = 17;
 
+// Caption height SM_CYCAPTION with a title bar; frame SM_CXFRAME with a
+// thick frame, 1 with a border, else 0.
 FormFrameMetrics GetFormFrameMetrics(const FormFrameFlags& flags);
 // The client rectangle of a window of that size, in window coordinates:
 // less the frame at the left, right and bottom and the caption at the top.
