@@ -8,24 +8,24 @@
 
 namespace {
 
-bool Inside(const RECT& r, int x, int y)
+bool FrameInside(const RECT& r, int x, int y)
 {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-int ButtonCount(const FormFrameFlags& f)
+int FrameButtonCount(const FormFrameFlags& f)
 {
     return (f.minButton ? 1 : 0) + (f.maxButton ? 1 : 0) + (f.closable ? 1 : 0);
 }
 
-void FillSolid(HDC dc, const RECT& r, COLORREF colour)
+void FrameFill(HDC dc, const RECT& r, COLORREF colour)
 {
     HBRUSH brush = CreateSolidBrush(colour);
     FillRect(dc, &r, brush);
     DeleteObject(brush);
 }
 
-void Line(HDC dc, int x0, int y0, int x1, int y1)
+void FrameLine(HDC dc, int x0, int y0, int x1, int y1)
 {
     MoveToEx(dc, x0, y0, nullptr);
     LineTo(dc, x1, y1);
@@ -38,7 +38,7 @@ void PaintCaptionBar(HDC dc, int width, int height, bool active, const FormFrame
 {
     const RECT all{0, 0, width, height};
     if (!active) {
-        FillSolid(dc, all, colours.caption);
+        FrameFill(dc, all, colours.caption);
     } else {
         const COLORREF middle = LightenColor(colours.caption, 48);
         const int half = width / 2;
@@ -46,23 +46,23 @@ void PaintCaptionBar(HDC dc, int width, int height, bool active, const FormFrame
             const COLORREF c = MixColor(colours.caption, step / 15.0, middle);
             const int from = half * step / 16;
             const int to = half * (step + 1) / 16;
-            FillSolid(dc, RECT{half - to, 0, half - from, height}, c);
-            FillSolid(dc, RECT{half + from, 0, half + to + (step == 15 ? width - 2 * half : 0), height}, c);
+            FrameFill(dc, RECT{half - to, 0, half - from, height}, c);
+            FrameFill(dc, RECT{half + from, 0, half + to + (step == 15 ? width - 2 * half : 0), height}, c);
         }
     }
     HPEN light = CreatePen(PS_SOLID, 1, colours.light);
     HGDIOBJ old = SelectObject(dc, light);
-    Line(dc, width / 2, 0, width, 0);
+    FrameLine(dc, width / 2, 0, width, 0);
     HPEN dark = CreatePen(PS_SOLID, 1, colours.dark);
     SelectObject(dc, dark);
-    Line(dc, 0, height - 1, width, height - 1);
+    FrameLine(dc, 0, height - 1, width, height - 1);
     SelectObject(dc, old);
     DeleteObject(light);
     DeleteObject(dark);
 }
 
 // One caption button's glyph in its 17 x 17 square.
-void PaintGlyph(HDC dc, int part, RECT r, bool hover, bool pressed, bool restore, COLORREF ink)
+void PaintCaptionGlyph(HDC dc, int part, RECT r, bool hover, bool pressed, bool restore, COLORREF ink)
 {
     if (pressed)
         OffsetRect(&r, 1, 1);
@@ -76,34 +76,34 @@ void PaintGlyph(HDC dc, int part, RECT r, bool hover, bool pressed, bool restore
     const int l = r.left + 4, t = r.top + 4, ri = r.right - 5, b = r.bottom - 5;
     switch (part) {
     case kCaptionClose:
-        Line(dc, l, t, ri + 1, b + 1);
-        Line(dc, ri, t, l - 1, b + 1);
+        FrameLine(dc, l, t, ri + 1, b + 1);
+        FrameLine(dc, ri, t, l - 1, b + 1);
         break;
     case kCaptionMaximise:
         if (restore) {
-            Line(dc, l + 3, t, ri + 1, t);
-            Line(dc, ri, t, ri, b - 2);
-            Line(dc, l, t + 3, ri - 3, t + 3);
-            Line(dc, l, t + 3, l, b + 1);
-            Line(dc, l, b, ri - 2, b);
-            Line(dc, ri - 3, t + 3, ri - 3, b + 1);
+            FrameLine(dc, l + 3, t, ri + 1, t);
+            FrameLine(dc, ri, t, ri, b - 2);
+            FrameLine(dc, l, t + 3, ri - 3, t + 3);
+            FrameLine(dc, l, t + 3, l, b + 1);
+            FrameLine(dc, l, b, ri - 2, b);
+            FrameLine(dc, ri - 3, t + 3, ri - 3, b + 1);
         } else {
-            Line(dc, l, t, ri + 1, t);
-            Line(dc, l, t + 1, ri + 1, t + 1);
-            Line(dc, l, t, l, b + 1);
-            Line(dc, ri, t, ri, b + 1);
-            Line(dc, l, b, ri + 1, b);
+            FrameLine(dc, l, t, ri + 1, t);
+            FrameLine(dc, l, t + 1, ri + 1, t + 1);
+            FrameLine(dc, l, t, l, b + 1);
+            FrameLine(dc, ri, t, ri, b + 1);
+            FrameLine(dc, l, b, ri + 1, b);
         }
         break;
     case kCaptionMinimise:
         if (restore) {
-            Line(dc, l, t + 3, ri + 1, t + 3);
-            Line(dc, l, t + 3, l, b + 1);
-            Line(dc, ri, t + 3, ri, b + 1);
-            Line(dc, l, b, ri + 1, b);
+            FrameLine(dc, l, t + 3, ri + 1, t + 3);
+            FrameLine(dc, l, t + 3, l, b + 1);
+            FrameLine(dc, ri, t + 3, ri, b + 1);
+            FrameLine(dc, l, b, ri + 1, b);
         } else {
-            Line(dc, l, b, ri + 1, b);
-            Line(dc, l, b - 1, ri + 1, b - 1);
+            FrameLine(dc, l, b, ri + 1, b);
+            FrameLine(dc, l, b - 1, ri + 1, b - 1);
         }
         break;
     default: break;
@@ -113,8 +113,8 @@ void PaintGlyph(HDC dc, int part, RECT r, bool hover, bool pressed, bool restore
 }
 
 // Text and buttons of the caption, in window coordinates.
-void DrawCaption(CGWnd* window, HDC dc, const FormFrameFlags& flags, const FormFrameMetrics& m, int width, bool active,
-                 const char* caption, const FormCaptionState& state, COLORREF ink)
+void DrawCaptionParts(CGWnd* window, HDC dc, const FormFrameFlags& flags, const FormFrameMetrics& m, int width,
+                      bool active, const char* caption, const FormCaptionState& state, COLORREF ink)
 {
     const int frame = m.frameX < 5 ? 5 : m.frameX;
     RECT text{frame + kCaptionGlyph, 0, FormCaptionButtonRect(m, kCaptionMinimise, width).left, m.caption};
@@ -136,34 +136,51 @@ void DrawCaption(CGWnd* window, HDC dc, const FormFrameFlags& flags, const FormF
             continue;
         const bool restore =
             (part == kCaptionMaximise && state.maximised) || (part == kCaptionMinimise && state.minimised);
-        PaintGlyph(dc, part, FormCaptionButtonRect(m, part, width), state.hover[part], state.pressed[part], restore,
-                   ink);
+        PaintCaptionGlyph(dc, part, FormCaptionButtonRect(m, part, width), state.hover[part], state.pressed[part],
+                          restore, ink);
     }
 }
 
 // A band of the sizing frame: light outer line, dark inner line, a
 // gradient of the caption colour between them.
-void PaintBand(HDC dc, RECT band, bool vertical, const FormFrameColours& colours, bool outerFirst)
+void PaintFrameBand(HDC dc, RECT band, bool vertical, const FormFrameColours& colours, bool outerFirst)
 {
     GradientFillRect(dc, colours.caption, &band, vertical ? 0 : 1, 32);
     HPEN light = CreatePen(PS_SOLID, 1, colours.light);
     HPEN dark = CreatePen(PS_SOLID, 1, colours.dark);
     HGDIOBJ old = SelectObject(dc, outerFirst ? light : dark);
     if (vertical)
-        Line(dc, band.left, band.top, band.left, band.bottom);
+        FrameLine(dc, band.left, band.top, band.left, band.bottom);
     else
-        Line(dc, band.left, band.top, band.right, band.top);
+        FrameLine(dc, band.left, band.top, band.right, band.top);
     SelectObject(dc, outerFirst ? dark : light);
     if (vertical)
-        Line(dc, band.right - 1, band.top, band.right - 1, band.bottom);
+        FrameLine(dc, band.right - 1, band.top, band.right - 1, band.bottom);
     else
-        Line(dc, band.left, band.bottom - 1, band.right, band.bottom - 1);
+        FrameLine(dc, band.left, band.bottom - 1, band.right, band.bottom - 1);
     SelectObject(dc, old);
     DeleteObject(light);
     DeleteObject(dark);
 }
 
+// Text and glyphs contrast with the caption colour.
+COLORREF CaptionInk(const FormFrameColours& colours)
+{
+    const int brightness = (GetRValue(colours.caption) + GetGValue(colours.caption) + GetBValue(colours.caption)) / 3;
+    return brightness > 127 ? RGB(0, 0, 0) : RGB(255, 255, 255);
+}
+
 }  // namespace
+
+void DrawFormCaptionContents(CGWnd* window, HDC dc, const FormFrameFlags& flags, int windowWidth, bool active,
+                             const char* caption, const FormCaptionState& state)
+{
+    if (!window || !dc)
+        return;
+    const COLORREF background = window->m_colors.GetColor(1);
+    DrawCaptionParts(window, dc, flags, GetFormFrameMetrics(flags), windowWidth, active, caption, state,
+                     CaptionInk(FormFrameColoursFor(background)));
+}
 
 FormFrameMetrics GetFormFrameMetrics(const FormFrameFlags& flags)
 {
@@ -209,14 +226,14 @@ int HitTestFormFrame(const FormFrameFlags& flags, int x, int y, int width, int h
     if (x < 0 || y < 0 || x >= width || y >= height)
         return HTNOWHERE;
     const FormFrameMetrics m = GetFormFrameMetrics(flags);
-    if (Inside(FormClientRect(m, width, height), x, y))
+    if (FrameInside(FormClientRect(m, width, height), x, y))
         return HTCLIENT;
     if (flags.titlebar) {
-        if (flags.closable && Inside(FormCaptionButtonRect(m, kCaptionClose, width), x, y))
+        if (flags.closable && FrameInside(FormCaptionButtonRect(m, kCaptionClose, width), x, y))
             return HTCLOSE;
-        if (flags.maxButton && Inside(FormCaptionButtonRect(m, kCaptionMaximise, width), x, y))
+        if (flags.maxButton && FrameInside(FormCaptionButtonRect(m, kCaptionMaximise, width), x, y))
             return HTMAXBUTTON;
-        if (flags.minButton && Inside(FormCaptionButtonRect(m, kCaptionMinimise, width), x, y))
+        if (flags.minButton && FrameInside(FormCaptionButtonRect(m, kCaptionMinimise, width), x, y))
             return HTMINBUTTON;
     }
     if (x >= m.frameX && x < width - m.frameX && y >= m.frameY && y < height - m.frameY)
@@ -242,8 +259,8 @@ int HitTestFormFrame(const FormFrameFlags& flags, int x, int y, int width, int h
 SIZE FormMinimumTrackSize(const FormFrameFlags& flags)
 {
     SIZE s;
-    s.cx =
-        (flags.titlebar ? 50 : 0) + GetSystemMetrics(SM_CXSIZE) * ButtonCount(flags) + 2 * GetSystemMetrics(SM_CXFRAME);
+    s.cx = (flags.titlebar ? 50 : 0) + GetSystemMetrics(SM_CXSIZE) * FrameButtonCount(flags) +
+           2 * GetSystemMetrics(SM_CXFRAME);
     s.cy = (flags.titlebar ? GetSystemMetrics(SM_CYSMCAPTION) : 0) + 2 * GetSystemMetrics(SM_CYFRAME);
     return s;
 }
@@ -320,21 +337,21 @@ void PaintFormFrame(CGWnd* window, HDC dc, const FormFrameFlags& flags, bool act
         // The caption band's outer pixels belong to the frame.
         HPEN edge = CreatePen(PS_SOLID, 1, colours.light);
         HGDIOBJ oldPen = SelectObject(dc, edge);
-        Line(dc, 0, 0, width, 0);
-        Line(dc, 0, 0, 0, m.caption);
+        FrameLine(dc, 0, 0, width, 0);
+        FrameLine(dc, 0, 0, 0, m.caption);
         SelectObject(dc, oldPen);
         DeleteObject(edge);
         HPEN darkEdge = CreatePen(PS_SOLID, 1, colours.dark);
         oldPen = SelectObject(dc, darkEdge);
-        Line(dc, width - 1, 0, width - 1, m.caption);
+        FrameLine(dc, width - 1, 0, width - 1, m.caption);
         SelectObject(dc, oldPen);
         DeleteObject(darkEdge);
-        DrawCaption(window, dc, flags, m, width, active, caption, state, ink);
+        DrawCaptionParts(window, dc, flags, m, width, active, caption, state, ink);
     }
     if (flags.thickFrame) {
-        PaintBand(dc, RECT{0, m.caption, m.frameX, height}, true, colours, true);
-        PaintBand(dc, RECT{width - m.frameX, m.caption, width, height}, true, colours, false);
-        PaintBand(dc, RECT{m.frameX, height - m.frameY, width - m.frameX, height}, false, colours, false);
+        PaintFrameBand(dc, RECT{0, m.caption, m.frameX, height}, true, colours, true);
+        PaintFrameBand(dc, RECT{width - m.frameX, m.caption, width, height}, true, colours, false);
+        PaintFrameBand(dc, RECT{m.frameX, height - m.frameY, width - m.frameX, height}, false, colours, false);
     } else if (m.frameX > 0) {
         const RECT all{0, 0, width, height};
         window->DrawBorder(dc, &all, window->m_borderStyle ? window->m_borderStyle : 3);

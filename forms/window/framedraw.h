@@ -62,6 +62,9 @@ struct FormFrameColours {
 };
 FormFrameColours FormFrameColoursFor(COLORREF background);
 
+// The caption's text and buttons (window coordinates) on a window DC.
+void DrawFormCaptionContents(CGWnd* window, HDC dc, const FormFrameFlags& flags, int windowWidth, bool active,
+                             const char* caption, const FormCaptionState& state);
 // Paints the whole frame of the window on a window DC (window
 // coordinates): caption (gradient when active), buttons, text, and the
 // sizing bands or the window's border in its border style.
