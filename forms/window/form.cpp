@@ -53,6 +53,7 @@ CForm::~CForm()
     m_controls = nullptr;
     delete m_parse;
     m_parse = nullptr;
+    ReleaseFormObject(this);
 }
 
 CFormControl* CForm::FindControl(const char* objectName) const

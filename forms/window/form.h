@@ -33,7 +33,7 @@ class CTagTextParser;
 // EndDescription discards it).
 struct DescriptionParseState {
     bool inControlDescription = false;
-    int32_t level = 0;  // 0 form, 2 inside FormControl, 3 inside its ObjectDefinition
+    int32_t level = 0;                // 0 form, 2 inside FormControl, 3 inside its ObjectDefinition
     CFormControl* current = nullptr;  // the entry FormControlDescription delegates to
     bool currentInserted = false;     // the current entry is in the list already
     int32_t type = 0;
@@ -104,6 +104,10 @@ struct FormFrameMetrics {
 #define FORM_COMPAREHOSTTEXT (WM_USER + 177)
 #define FORM_BARCODE (WM_USER + 178)
 
+class CForm;
+// Lets the form's own automation object go (the object forgets the form).
+void ReleaseFormObject(CForm* form);
+
 class CForm : public CGView {
     CG_DECLARE_DYNAMIC(CForm)
     CG_DECLARE_MESSAGE_MAP()
@@ -124,8 +128,8 @@ public:
     // none) and creates the window with the parent's window.
     virtual BOOL CreateWithParentObject(CGWnd* parent, const char* branchList, const char* description, UINT id,
                                         DWORD style, DWORD exStyle, const CEvalValue* initParams);
-    virtual BOOL CreateFormWindow(CGWnd* parent, const char* branchList, const char* description, UINT id,
-                                  DWORD style, DWORD exStyle, const CEvalValue* initParams);
+    virtual BOOL CreateFormWindow(CGWnd* parent, const char* branchList, const char* description, UINT id, DWORD style,
+                                  DWORD exStyle, const CEvalValue* initParams);
     // The object id of the row whose identity column holds `identity`,
     // then LoadByObjectId; false with error -1 and the data source's text
     // when the query fails or finds no row.
@@ -278,11 +282,12 @@ public:
     BOOL OnDrop(void* dataObject, DWORD effect, POINT pt) override;
 
     // ---- state (the window base's members are CGWnd's) -------------------
-    CDataSource* m_dataSource = nullptr;         // not owned
-    CFormControlsArray* m_controls = nullptr;    // owned
-    CFormLayout* m_layout = nullptr;             // owned
-    DescriptionParseState* m_parse = nullptr;    // owned while a description is read
-    CGWnd* m_parentObject = nullptr;             // the modal owner's window object; not owned
+    CDataSource* m_dataSource = nullptr;       // not owned
+    IDispatch* m_formObject = nullptr;         // the form's own automation object; one reference held
+    CFormControlsArray* m_controls = nullptr;  // owned
+    CFormLayout* m_layout = nullptr;           // owned
+    DescriptionParseState* m_parse = nullptr;  // owned while a description is read
+    CGWnd* m_parentObject = nullptr;           // the modal owner's window object; not owned
     HICON m_icon = nullptr;
     BOOL m_autoCenter = TRUE;
     BOOL m_moveable = TRUE;

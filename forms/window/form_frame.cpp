@@ -258,13 +258,19 @@ LRESULT CForm::OnNcHitTest(UINT x, UINT y)
             ResetCaptionButtons();
         return hit;
     }
-    if (!*hover) {
-        m_closeHover = m_maxHover = m_minHover = FALSE;
-        *hover = TRUE;
-        RedrawFrame(this);
+    if (*hover)
+        return hit;
+    m_closeHover = m_maxHover = m_minHover = FALSE;
+    *hover = TRUE;
+    RedrawFrame(this);
+    // Asking for the leave hit-tests the window again: not from in there.
+    static bool asking = false;
+    if (!asking) {
+        asking = true;
+        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_NONCLIENT, m_hWnd, 0};
+        TrackMouseEvent(&track);
+        asking = false;
     }
-    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_NONCLIENT, m_hWnd, 0};
-    TrackMouseEvent(&track);
     return hit;
 }
 
@@ -321,6 +327,11 @@ void CForm::OnNcLButtonDown(UINT hit, int x, int y)
 
 void CForm::OnNcLButtonDblClk(UINT hit, int x, int y)
 {
+    // A second quick click on a caption button is a press like the first.
+    if (OwnFrame(this) && IsCaptionButton(hit)) {
+        OnNcLButtonDown(hit, x, y);
+        return;
+    }
     if (OwnFrame(this) && hit == HTCAPTION && m_maxButton) {
         if (IsZoomed(m_hWnd))
             RestoreByPlacement();

@@ -262,17 +262,33 @@ int CForm::Run(BOOL destroyAfterwards)
 
 BOOL CForm::CreateAutomationObject()
 {
+    if (m_formObject)
+        return TRUE;
     if (m_objectName.IsEmpty())
         m_objectName = MakeUniqueName("FORM");
     // The form object of its own class comes with the automation objects;
-    // until then the window object wraps the form.
+    // until then the window object wraps the form. The form holds it and
+    // is not owned by it (ReleaseFormObject lets it go).
     IObject* object =
         AttachAutomationObject(this, kControlForm, m_objectId.GetText(), m_objectId.GetText(), m_objectName.GetText());
     if (!object)
         return FALSE;
+    m_formObject = object;
     SetWindowObject(object);
-    object->Release();
     return TRUE;
+}
+
+void ReleaseFormObject(CForm* form)
+{
+    IDispatch* object = form->m_formObject;
+    if (!object)
+        return;
+    form->m_formObject = nullptr;
+    if (form->GetWindowObject() == object)
+        form->SetWindowObject(nullptr);
+    if (IObject* wrapper = IObject::FromWrapped(form))
+        wrapper->DetachWrapped();
+    object->Release();
 }
 
 int CForm::ShowModalAndGetProperty(const char* description, DWORD style, DWORD exStyle, UINT id, CGWnd* parent,
@@ -280,10 +296,6 @@ int CForm::ShowModalAndGetProperty(const char* description, DWORD style, DWORD e
 {
     if (!CreateAutomationObject())
         return -1;
-    // The object outlives the window, whose reference goes with it, so that
-    // the property can be read after the run.
-    IDispatch* object = GetWindowObject();
-    object->AddRef();
     int result = -1;
     if (CreateWithParentObject(parent, "", description, id, style, exStyle, nullptr)) {
         ShowWindow(m_hWnd, SW_SHOW);
@@ -291,14 +303,13 @@ int CForm::ShowModalAndGetProperty(const char* description, DWORD style, DWORD e
             UpdateWindow(m_hWnd);
         result = Run(TRUE);
     }
-    if (property && !IsBlankText(property) && value) {
-        CEvalOleObject* wrapper = CEvalOleObject::FromDispatch(object);
+    // The form's object outlives the window, so the property is read after
+    // the run.
+    if (property && !IsBlankText(property) && value && m_formObject) {
+        CEvalOleObject* wrapper = CEvalOleObject::FromDispatch(m_formObject);
         wrapper->GetPropertySimple(property, value);
         wrapper->Release();
     }
-    if (IObject* wrapped = IObject::FromWrapped(this))
-        wrapped->DetachWrapped();
-    object->Release();
     return result;
 }
 
