@@ -207,10 +207,9 @@ DragDataObjectMaker g_dragDataObjectMaker = nullptr;
 IDispatch* MakeDragDataObject(void* sourceData)
 {
     IDispatch* object = nullptr;
-    const HRESULT hr = g_dragDataObjectMaker
-                           ? g_dragDataObjectMaker(sourceData, &object)
-                           : CoCreateInstance(CLSID_DragDropDataObject, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                              reinterpret_cast<void**>(&object));
+    const HRESULT hr = g_dragDataObjectMaker ? g_dragDataObjectMaker(sourceData, &object)
+                                             : CoCreateInstance(CLSID_DragDropDataObject, nullptr, CLSCTX_INPROC_SERVER,
+                                                                IID_IDispatch, reinterpret_cast<void**>(&object));
     if (FAILED(hr) || !object)
         return nullptr;
     return object;

@@ -30,9 +30,10 @@ void ForEachPageFrame(const CFormControlsArray& list, Visit visit)
 }  // namespace
 
 CFormControlsArray::CFormControlsArray(CForm* form, const char* branchList, CEvaluate* evaluator)
-    : m_form(form), m_branchList(branchList ? branchList : ""), m_evaluator(evaluator)
-{
-}
+    : m_form(form),
+      m_branchList(branchList ? branchList : ""),
+      m_evaluator(evaluator)
+{}
 
 CFormControlsArray::~CFormControlsArray()
 {

@@ -47,12 +47,11 @@ CForm::~CForm()
         NotifyOwner(CGN_DESTROYING);
         DestroyWindow();
     }
+    EndDescription(0);  // a description cut short leaves its state (and a pending entry)
     delete m_layout;
     m_layout = nullptr;
     delete m_controls;
     m_controls = nullptr;
-    delete m_parse;
-    m_parse = nullptr;
     ReleaseFormObject(this);
 }
 

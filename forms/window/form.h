@@ -60,6 +60,7 @@ struct DescriptionParseState {
     MemberState members;
     MenuState menu;
     DescriptionRecord record;
+    int32_t layer = 0;  // the description's position in the chain
 
     // The values of one FormControl back to their defaults (everything but
     // the in-control-description flag and the element readers' states).
@@ -166,6 +167,15 @@ public:
     void ReadDescriptionElement(const char* owner, int kind, const char* key, const char* value, int end,
                                 CTagTextParser* reader, int layer);
     DescriptionParseState* GetParseState() const { return m_parse; }
+    // The control step at the end of a FormControl: the entry made,
+    // found or moved, its values and anchors applied, its page item added.
+    void RunControlStep();
+    // The error state of the form (its automation object's too): code and
+    // text; the parser's text of the last malformed description.
+    void SetFormError(int32_t code, const char* text);
+    int32_t GetErrorCode() const { return m_errorCode; }
+    const CString& GetErrorText() const { return m_errorText; }
+    const CString& GetDescriptionError() const { return m_descriptionError; }
 
     // ---- running it -----------------------------------------------------
     // Makes the automation object, creates the window with the parent
@@ -325,4 +335,7 @@ public:
     int32_t m_designTop = 0;
     int32_t m_designWidth = 0;
     int32_t m_designHeight = 0;
+    int32_t m_errorCode = 0;
+    CString m_errorText;
+    CString m_descriptionError;  // the parser's text of the last malformed description
 };

@@ -19,8 +19,7 @@
 
 bool IsDrawnControlType(int32_t type)
 {
-    return type == kControlLabel || type == kControlGroupBox || type == kControlImage ||
-           type == kControlFormSeparator;
+    return type == kControlLabel || type == kControlGroupBox || type == kControlImage || type == kControlFormSeparator;
 }
 
 namespace {
@@ -58,9 +57,14 @@ CGWnd* HostOfLayout(CForm* form, int32_t layout)
 
 CFormControl::CFormControl(CForm* form, CFormControlsArray* list, CEvaluate* evaluator, int32_t layout,
                            const char* classId, const char* objectName, int32_t type)
-    : m_classId(classId ? classId : ""), m_internalName(MakeUniqueName("CTRL")),
-      m_objectName(objectName && *objectName ? objectName : ""), m_form(form), m_list(list), m_evaluator(evaluator),
-      m_layout(layout), m_type(type)
+    : m_classId(classId ? classId : ""),
+      m_internalName(MakeUniqueName("CTRL")),
+      m_objectName(objectName && *objectName ? objectName : ""),
+      m_form(form),
+      m_list(list),
+      m_evaluator(evaluator),
+      m_layout(layout),
+      m_type(type)
 {
     if (m_objectName.IsBlank())
         m_objectName = MakeUniqueName("OBJ");
@@ -92,11 +96,10 @@ CObject* CFormControl::CreateWindowObject(int32_t type, const char* branchList, 
         auto* separator = new (std::nothrow)
             CFormSeparator(m_classId.GetText(), m_internalName.GetText(), m_form ? m_form->m_metadata : nullptr);
         if (separator)
-            made = face->AttachWrapped(type, separator, m_classId.GetText(), m_classId.GetText(),
-                                       m_objectName.GetText());
+            made =
+                face->AttachWrapped(type, separator, m_classId.GetText(), m_classId.GetText(), m_objectName.GetText());
     } else {
-        made = face->CreateWrapped(type, m_classId.GetText(), m_classId.GetText(), m_objectName.GetText(),
-                                   branchList);
+        made = face->CreateWrapped(type, m_classId.GetText(), m_classId.GetText(), m_objectName.GetText(), branchList);
     }
     face->Release();
     return made;

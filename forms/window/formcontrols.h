@@ -179,7 +179,7 @@ public:
     CEvaluate* m_evaluator = nullptr;
     int32_t m_layout = 0;  // -1 for separators
     int32_t m_type = 0;
-    CObject* m_window = nullptr;  // owned
+    CObject* m_window = nullptr;    // owned
     std::vector<FormPage> m_pages;  // page frames only
 };
 

@@ -1,8 +1,10 @@
 // The focus between the controls of a form: the next tab stop and the
 // navigation keys (Tab, Enter, Esc, the arrows).
 #include "core/base/object.h"
+#include "forms/events.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
+#include "platform/window/stdctrls.h"
 
 namespace {
 
@@ -16,15 +18,20 @@ bool IsTabCandidate(const CFormControl* entry)
     return (::GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE) && ::IsWindowEnabled(hwnd);
 }
 
-// Presses the button as the mouse does: down and up at its centre.
-void PressButton(HWND button)
+// Presses the button without moving the focus: its EVENT_CLICK on the
+// form, then its command to its owner, as a click with the mouse ends.
+void PressButton(CGWnd* button)
 {
-    RECT r{};
-    ::GetClientRect(button, &r);
-    const LPARAM centre = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
-    ::SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
-    if (::IsWindow(button))
-        ::SendMessageA(button, WM_LBUTTONUP, 0, centre);
+    if (CGWnd* form = button->m_ownerForm; IsLiveObject(form) && !FireWindowEvent(form, kEventClick, button))
+        return;
+    if (!IsLiveObject(button) || !button->GetSafeHwnd())
+        return;
+    CGWnd* owner = button->GetOwner() ? button->GetOwner() : button->GetParentWnd();
+    const HWND to = owner ? owner->GetSafeHwnd() : ::GetParent(button->GetSafeHwnd());
+    const int id = button->m_commandId != -1 ? button->m_commandId : button->m_controlId;
+    if (to)
+        ::SendMessageA(to, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
 }
 
 }  // namespace
@@ -94,7 +101,7 @@ BOOL CFormControlsArray::HandleNavigationKey(WPARAM key, MSG* message)
                 return FALSE;
             if (!m_form->CanEnterControl(button))
                 return FALSE;
-            PressButton(button->GetSafeHwnd());
+            PressButton(button);
             return TRUE;
         }
         return FALSE;
