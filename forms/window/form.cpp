@@ -52,6 +52,7 @@ CForm::~CForm()
     m_layout = nullptr;
     delete m_controls;
     m_controls = nullptr;
+    ReleaseFormObject(this);
 }
 
 CFormControl* CForm::FindControl(const char* objectName) const

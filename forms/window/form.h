@@ -105,6 +105,10 @@ struct FormFrameMetrics {
 #define FORM_COMPAREHOSTTEXT (WM_USER + 177)
 #define FORM_BARCODE (WM_USER + 178)
 
+class CForm;
+// Lets the form's own automation object go (the object forgets the form).
+void ReleaseFormObject(CForm* form);
+
 class CForm : public CGView {
     CG_DECLARE_DYNAMIC(CForm)
     CG_DECLARE_MESSAGE_MAP()
@@ -289,6 +293,7 @@ public:
 
     // ---- state (the window base's members are CGWnd's) -------------------
     CDataSource* m_dataSource = nullptr;       // not owned
+    IDispatch* m_formObject = nullptr;         // the form's own automation object; one reference held
     CFormControlsArray* m_controls = nullptr;  // owned
     CFormLayout* m_layout = nullptr;           // owned
     DescriptionParseState* m_parse = nullptr;  // owned while a description is read

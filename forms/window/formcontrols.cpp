@@ -10,6 +10,7 @@
 #include "core/value/oleobject.h"
 #include "forms/window/form.h"
 #include "forms/window/layout.h"
+#include "forms/metadata.h"
 #include "forms/window/separator.h"
 #include "ui/controls/items/groupbox.h"
 #include "ui/controls/items/imagectrl.h"

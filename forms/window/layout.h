@@ -83,4 +83,6 @@ public:
     int32_t m_vLineStep = 20;
     int32_t m_wheelLines = 3;
     BOOL m_layoutRunning = FALSE;
+    int32_t m_placedH = 0;  // the scroll offsets the control windows stand at
+    int32_t m_placedV = 0;
 };

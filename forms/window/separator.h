@@ -10,6 +10,7 @@
 
 #include "core/base/object.h"
 #include "core/text/cstring.h"
+#include "forms/elements.h"
 #include "platform/ole/oleauto.h"
 #include "ui/framework/colorset.h"
 #include "ui/framework/wnd.h"
@@ -76,4 +77,5 @@ public:
     CForm* m_form = nullptr;          // not owned
     IDispatch* m_object = nullptr;    // one reference held
     BOOL m_resourceTexts = TRUE;
+    MemberState m_members;  // the Property, Array or Method being read
 };
