@@ -15,6 +15,7 @@
 #include "forms/metadata.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
+#include "forms/window/layout.h"
 #include "platform/kernel/codepage.h"
 #include "platform/window/display.h"
 #include "script/evaluate.h"
@@ -271,6 +272,58 @@ TEST_F(FormReaderPg, BlankIdsAndParentCycles)
     EXPECT_EQ(loop->GetDescriptionWidth(), 70);
     EXPECT_EQ(loop->GetDescriptionHeight(), 40);
     EXPECT_EQ(loop->m_branchList, CString("T01"));
+}
+
+TEST_F(FormReaderPg, AFormReadFromTheDatabaseIsCreatedWithItsControls)
+{
+    AddObjectRow("SHORTFORM", "", 0,
+                 "<Form><Caption>Short</Caption><Width>300</Width><Height>120</Height>"
+                 "<Property><Name>Total</Name><Value>=2*3</Value></Property>"
+                 "<FormControl><ObjectDefinition><ObjectType>BUTTON</ObjectType><ClassID>OKBTN</ClassID>"
+                 "<ObjectName>Ok</ObjectName></ObjectDefinition><Left>20</Left><Top>40</Top><Width>70</Width>"
+                 "<Height>24</Height><TabIndex>1</TabIndex></FormControl>"
+                 "<FormControl><ObjectDefinition><ObjectType>BUTTON</ObjectType><ClassID>NOBTN</ClassID>"
+                 "<ObjectName>No</ObjectName></ObjectDefinition><Left>120</Left><Top>40</Top><Width>70</Width>"
+                 "<Height>24</Height><TabIndex>2</TabIndex></FormControl></Form>");
+    AddObjectRow("OKBTN", "", 0, "", "button");
+    AddObjectRow("NOBTN", "", 0, "", "button");
+    AddScriptRow("SHORTFORM", "EVENT_INIT", "total = THISFORM.Total + 1");
+    AddScriptRow("OKBTN", "EVENT_CLICK", "clicks = clicks + THIS.name");
+    m_eval.Execute("PUBLIC total, clicks");
+    m_eval.Execute("clicks = ''");
+    CGWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, 0));
+    auto form = std::make_unique<CForm>(m_source.get(), m_metadata.get(), &m_eval);
+    form->m_objectName = "Short1";
+    ASSERT_TRUE(form->CreateAutomationObject());
+    ASSERT_TRUE(form->LoadByObjectId(&owner, "", "SHORTFORM", "Short1"));
+    ASSERT_TRUE(form->CreateWithParentObject(&owner, "", nullptr, 0, WS_POPUP, static_cast<DWORD>(-1), nullptr));
+    // EVENT_INIT saw the member the description added.
+    EXPECT_EQ(Eval(m_eval, "total"), "3:7") << LastText(m_eval);
+    RECT client{};
+    ::GetClientRect(form->GetSafeHwnd(), &client);
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 120);
+    // The controls stand in the layout window at their design places.
+    CFormControl* ok = form->FindControl("Ok");
+    ASSERT_NE(ok, nullptr);
+    ASSERT_TRUE(ok->IsValidWindow());
+    CFormLayoutWindow* layout = form->GetLayoutWindow(0);
+    ASSERT_NE(layout, nullptr);
+    const HWND okWindow = ok->GetWindow()->GetSafeHwnd();
+    EXPECT_EQ(::GetParent(okWindow), layout->GetSafeHwnd());
+    RECT r{};
+    ::GetWindowRect(okWindow, &r);
+    ::MapWindowPoints(nullptr, layout->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 20);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_TRUE(form->FindControl("No")->IsValidWindow());
+    // A click on the button runs its script from the repository.
+    ::SendMessageA(okWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ::SendMessageA(okWindow, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(m_eval.EvaluateString("clicks"), CString("Ok")) << LastText(m_eval);
+    form.reset();
+    owner.DestroyWindow();
 }
 
 // ---- descriptions applied directly -------------------------------------------
