@@ -11,9 +11,11 @@ double Factor(double factor)
     return factor == 0 ? 1.0 : factor;
 }
 
-// One size (width or height) by its three rule bits.
-int32_t AnchoredSize(uint32_t flags, uint32_t fixed, uint32_t absolute, uint32_t relative, int32_t design,
-                     int32_t reference, int32_t now, double factor, int32_t current)
+// One coordinate (a size or a position) by its three rule bits: the
+// design value, the design value moved by the change of the reference, or
+// the design value's share of the reference taken of the new one.
+int32_t Anchored(uint32_t flags, uint32_t fixed, uint32_t absolute, uint32_t relative, int32_t design,
+                 int32_t reference, int32_t now, double factor, int32_t current)
 {
     if (flags & fixed)
         return design;
@@ -23,22 +25,6 @@ int32_t AnchoredSize(uint32_t flags, uint32_t fixed, uint32_t absolute, uint32_t
         if (reference == 0)
             return design;
         return static_cast<int32_t>(static_cast<double>(design) / reference * now * Factor(factor));
-    }
-    return current;
-}
-
-// One position (left or top) by its three rule bits.
-int32_t AnchoredPosition(uint32_t flags, uint32_t fixed, uint32_t absolute, uint32_t relative, int32_t design,
-                         int32_t reference, int32_t now, double factor, int32_t current)
-{
-    if (flags & fixed)
-        return design;
-    if (flags & absolute)
-        return static_cast<int32_t>(Factor(factor) * (now - reference)) + design;
-    if (flags & relative) {
-        if (reference == 0)
-            return design;
-        return static_cast<int32_t>(now * (static_cast<double>(design) / reference) * Factor(factor));
     }
     return current;
 }
@@ -66,14 +52,14 @@ BOOL CFormControl::ApplyAnchors(int width, int height, uint32_t mask, BOOL move,
     const uint32_t f = m_anchor & mask;
     if (!f)
         return TRUE;
-    int32_t w = AnchoredSize(f, kAnchorFixedWidth, kAnchorAbsoluteWidth, kAnchorRelativeWidth, m_designWidth,
-                             m_referenceWidth, width, m_koefWidth, m_width);
-    const int32_t l = AnchoredPosition(f, kAnchorFixedLeft, kAnchorAbsoluteLeft, kAnchorRelativeLeft, m_designLeft,
-                                       m_referenceWidth, width, m_koefLeft, m_left);
-    int32_t h = AnchoredSize(f, kAnchorFixedHeight, kAnchorAbsoluteHeight, kAnchorRelativeHeight, m_designHeight,
-                             m_referenceHeight, height, m_koefHeight, m_height);
-    const int32_t t = AnchoredPosition(f, kAnchorFixedTop, kAnchorAbsoluteTop, kAnchorRelativeTop, m_designTop,
-                                       m_referenceHeight, height, m_koefTop, m_top);
+    int32_t w = Anchored(f, kAnchorFixedWidth, kAnchorAbsoluteWidth, kAnchorRelativeWidth, m_designWidth,
+                         m_referenceWidth, width, m_koefWidth, m_width);
+    const int32_t l = Anchored(f, kAnchorFixedLeft, kAnchorAbsoluteLeft, kAnchorRelativeLeft, m_designLeft,
+                               m_referenceWidth, width, m_koefLeft, m_left);
+    int32_t h = Anchored(f, kAnchorFixedHeight, kAnchorAbsoluteHeight, kAnchorRelativeHeight, m_designHeight,
+                         m_referenceHeight, height, m_koefHeight, m_height);
+    const int32_t t = Anchored(f, kAnchorFixedTop, kAnchorAbsoluteTop, kAnchorRelativeTop, m_designTop,
+                               m_referenceHeight, height, m_koefTop, m_top);
     if (w < 0)
         w = 0;
     if (h < 0)
