@@ -16,6 +16,7 @@
 #include "core/workers/branch.h"
 #include "forms/descreader.h"
 #include "forms/elements.h"
+#include "forms/formresources.h"
 #include "forms/formwnd.h"
 #include "forms/metadata.h"
 #include "forms/vocabulary.h"
@@ -148,7 +149,14 @@ bool ApplyFormKey(CForm* f, const char* key, const char* value, int32_t n, bool 
         {"Titlebar", &CForm::m_titlebar},     {"Border", &CForm::m_border},
     };
     if (Is(key, "Caption")) {
-        f->m_caption = ResourceText(value, f->m_metadata, f->m_resourceTexts != FALSE);
+        // "@Title" names the text resource "@Title" (the resource readers
+        // of the common keys drop the sign: that name serves as well).
+        CFormResources* resources = f->m_metadata ? f->m_metadata->GetResources() : nullptr;
+        CString loaded;
+        if (value[0] == '@' && f->m_resourceTexts && resources && resources->LoadText(value, &loaded))
+            f->m_caption = loaded;
+        else
+            f->m_caption = ResourceText(value, f->m_metadata, f->m_resourceTexts != FALSE);
         return true;
     }
     for (const FlagKey& k : kFlags)

@@ -254,6 +254,29 @@ TEST_F(FormReaderPg, LoadByIdentityFindsTheRowsObject)
     EXPECT_EQ(none->GetControls()->GetCount(), 0);
 }
 
+TEST_F(FormReaderPg, ACaptionOfAtAndANameIsItsTextResource)
+{
+    // Resource type 4 (text), the neutral locale serving every language.
+    const std::string text = "Заказ покупателя";
+    std::string hex;
+    for (unsigned char c : text) {
+        static const char* const kDigits = "0123456789abcdef";
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    Sql("INSERT INTO resourcedepository (type, name, locale, resource_data, imagetype, imagewidth, imageheight) "
+        "VALUES (4, '@Title', 0, decode('" +
+        hex + "', 'hex'), 0, 0, 0)");
+    AddObjectRow("TITLED", "", 0, "<Form><Caption>@Title</Caption></Form>");
+    AddObjectRow("UNTITLED", "", 0, "<Form><Caption>@Missing</Caption></Form>");
+    CForm* form = NewForm("Titled1");
+    ASSERT_TRUE(form->LoadByObjectId(nullptr, "", "TITLED", "Titled1"));
+    EXPECT_EQ(form->m_caption, CString(text.c_str()));
+    CForm* other = NewForm("Untitled1");
+    ASSERT_TRUE(other->LoadByObjectId(nullptr, "", "UNTITLED", "Untitled1"));
+    EXPECT_EQ(other->m_caption, CString("@Missing"));  // no such resource: the text stays
+}
+
 TEST_F(FormReaderPg, BlankIdsAndParentCycles)
 {
     CForm* form = NewForm("Blank1");
