@@ -12,7 +12,9 @@
 #include "core/base/object.h"
 #include "core/text/charclass.h"
 #include "forms/automationtext.h"
+#include "forms/events.h"
 #include "forms/formresources.h"
+#include "forms/formwnd.h"
 #include "forms/metadata.h"
 #include "forms/namelist.h"
 #include "forms/scriptdepo.h"
@@ -104,6 +106,28 @@ void OnWrappedDestroyed(const void* wrapped)
         owner->DetachWrapped();
 }
 
+// The forms engine's answer to a window going away: the object that wraps
+// it forgets it.
+void DetachWindowObject(IDispatch*, CGWnd* wnd)
+{
+    NotifyWrappedDestroyed(wnd);
+}
+
+// A drag event's data object: the factory's class of its identifier
+// (CLASS_E_CLASSNOTAVAILABLE until that class is built, which vetoes the
+// event).
+HRESULT MakeDragDataObject(void*, IDispatch** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    void* made = nullptr;
+    const HRESULT hr = ObjectFactory(CLSID_DragDropDataObject, &made);
+    if (SUCCEEDED(hr))
+        *object = static_cast<IDispatch*>(made);
+    return hr;
+}
+
 bool IsWindowType(int32_t type)
 {
     return type != 5 && type != 6 && type != 12 && type != 13;
@@ -136,6 +160,8 @@ IObject::IObject()
       m_arrays(std::make_unique<CArrayDict>())
 {
     SetWrappedDestroyedHandler(OnWrappedDestroyed);
+    SetWindowObjectDetach(DetachWindowObject);
+    SetDragDataObjectMaker(MakeDragDataObject);
     m_errorText = new char[kErrorSize];
     std::memset(m_errorText, 0, kErrorSize);
     const AutomationEnvironment& environment = GetAutomationEnvironment();
@@ -161,6 +187,11 @@ HRESULT IObject::QueryInterface(REFIID iid, void** object)
     if (!object)
         return E_POINTER;
     *object = nullptr;
+    if (iid == IID_IFormMembers) {
+        *object = static_cast<IFormMembers*>(this);
+        AddRef();
+        return S_OK;
+    }
     if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IObject && !Answers(iid))
         return E_NOINTERFACE;
     *object = static_cast<IDispatch*>(this);
@@ -347,6 +378,24 @@ HRESULT IObject::AddProperty(const char* name)
     return AddVariable(name, CEvalValue()) ? S_OK : S_FALSE;
 }
 
+HRESULT IObject::AddDynamicProperty(const char* name, const CEvalValue& value)
+{
+    if (!name || !*name)
+        return S_FALSE;
+    const bool stored = HasVariable(name) ? SetVariable(name, value) : AddVariable(name, value);
+    return stored ? S_OK : S_FALSE;
+}
+
+HRESULT IObject::AddArrayProperty(const char* name, int32_t count)
+{
+    return name && *name && count >= 0 && DeclareArray(name, count) ? S_OK : S_FALSE;
+}
+
+HRESULT IObject::AddScriptMethod(const char* name, const char* script, const char* parameters)
+{
+    return AddMethod(name, script, parameters);
+}
+
 int32_t IObject::ListCatalogueMembers(REFIID, void*, int32_t, int32_t)
 {
     return 0;
@@ -372,17 +421,57 @@ CGWnd* IObject::GetWindow() const
 
 IObject* IObject::GetFormObject()
 {
-    if (!GetWrapped())
+    CObject* wrapped = GetWrapped();
+    if (!wrapped)
         return nullptr;
-    return m_controlType == 14 ? this : nullptr;
+    if (m_controlType == 14)
+        return this;
+    // The window the control stands in: its own window, or the one that
+    // hosts a drawn item; then up to the form that owns it.
+    CGWnd* at = GetWindow();
+    if (!at) {
+        if (m_controlType == 5)
+            at = static_cast<CStatic*>(wrapped)->m_owner;
+        else if (m_controlType == 6)
+            at = static_cast<CGroupBox*>(wrapped)->m_owner;
+        else if (m_controlType == 12)
+            at = static_cast<CImageCtrl*>(wrapped)->m_owner;
+    } else {
+        at = at->m_ownerForm;
+    }
+    for (int depth = 0; at && IsLiveObject(at) && depth < 64; ++depth) {
+        if (at->IsForm()) {
+            void* found = nullptr;
+            IDispatch* object = at->GetWindowObject();
+            if (!object || FAILED(object->QueryInterface(IID_IObject, &found)) || !found)
+                return nullptr;
+            auto* form = static_cast<IObject*>(static_cast<IDispatch*>(found));
+            form->Release();  // the form's window holds it
+            return form;
+        }
+        at = at->m_ownerForm ? at->m_ownerForm : at->GetParentWnd();
+    }
+    return nullptr;
+}
+
+void IObject::BindWrappedWindow()
+{
+    if (CGWnd* wnd = GetWindow())
+        wnd->SetWindowObject(this);
 }
 
 void IObject::DetachWrapped()
 {
+    CGWnd* wnd = GetWindow();
     if (m_wrapped)
         ForgetOwner(m_wrapped, this);
     m_wrapped = nullptr;
     m_controlType = 0;
+    // A window that holds no reference would keep pointing at an object
+    // that may go; one that holds a reference keeps it until its window is
+    // destroyed.
+    if (wnd && wnd->GetWindowObject() == this && !wnd->m_windowObjectHeld)
+        wnd->SetWindowObject(nullptr);
 }
 
 void IObject::DeleteWrapped()
@@ -425,6 +514,7 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     m_wrapped = made;
     m_controlType = type;
     SetBackReference(made);
+    BindWrappedWindow();
     return made;
 }
 
@@ -445,6 +535,7 @@ CObject* IObject::AttachWrapped(int32_t type, CObject* existing, const char* cla
     m_wrapped = wrapped;
     m_controlType = type;
     SetBackReference(wrapped);
+    BindWrappedWindow();
     return wrapped;
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/text/cstring.h"
 #include "core/value/oleobject.h"
+#include "forms/elements.h"
 #include "forms/scriptdepo.h"
 #include "platform/ole/oleauto.h"
 
@@ -52,7 +53,10 @@ private:
     std::unordered_map<std::string, int32_t> m_index;  // upper-case name
 };
 
-class IObject : public IDispatch {
+// The object also takes the members a description adds (IFormMembers,
+// forms/elements.h): properties with their value, arrays and script
+// methods.
+class IObject : public IDispatch, public IFormMembers {
 public:
     static constexpr DISPID kDynamicBase = 200000;
     static constexpr DISPID kLibraryBase = 500000;
@@ -81,6 +85,12 @@ public:
     // S_OK when stored, S_FALSE otherwise (no metadata, no name).
     HRESULT AddMethod(const char* name, const char* script, const char* parameters);
     HRESULT AddProperty(const char* name);
+
+    // ---- IFormMembers (what a description adds) ----
+    // A property with its value (a held name takes the new value).
+    HRESULT AddDynamicProperty(const char* name, const CEvalValue& value) override;
+    HRESULT AddArrayProperty(const char* name, int32_t count) override;
+    HRESULT AddScriptMethod(const char* name, const char* script, const char* parameters) override;
     // The resource of a type ("FONT"/"ШРИФТ", "COLOR"/"ЦВЕТ",
     // "STRING"/"СТРОКА", "IMAGE"/"ИЗОБРАЖЕНИЕ") from the form resources;
     // S_FALSE with an empty result for another type. A language below 1 is
@@ -107,7 +117,8 @@ public:
     void SetOwnLocals(bool on) { m_ownLocals = on; }
 
     // ---- the wrapped object ----
-    // Forgets the wrapped object without deleting it (its type code 0).
+    // Forgets the wrapped object without deleting it (its type code 0); a
+    // wrapped window that only points at this object forgets it too.
     void DetachWrapped();
     // The wrapped object while it lives (one destroyed elsewhere reads as
     // none).
@@ -119,11 +130,14 @@ public:
     CObject* GetImage() const { return WrappedOfType(12); }
     CObject* GetGroupBox() const { return WrappedOfType(6); }
     CObject* GetSeparator() const { return WrappedOfType(13); }
-    // The automation object of the form the wrapped object belongs to: a
-    // wrapped form's own object; null otherwise until windows know their
-    // form's object.
+    // The automation object of the form the wrapped object belongs to (no
+    // extra reference): a wrapped form's own object; for a control the
+    // object of its owning form (a drawn item's through the window that
+    // hosts it); null without a wrapped object or a form with an object.
     IObject* GetFormObject();
-    // Makes the native object of a type code (deleting the current one):
+    // Makes the native object of a type code (deleting the current one); a
+    // window made or attached learns this object as its own
+    // (CGWnd::SetWindowObject):
     // the control classes that exist (1 button, 2 text box, 3 list box,
     // 4 combo box, 5 label, 6 group box, 8 page frame, 12 image, 17
     // spinner) and a plain window for codes outside 1-18; null for the
@@ -190,6 +204,8 @@ protected:
 
 private:
     CObject* WrappedOfType(int32_t type) const;
+    // The wrapped window learns this object as its own.
+    void BindWrappedWindow();
     void SetBackReference(CObject* wrapped);
     void DeleteWrapped();
 

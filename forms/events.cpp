@@ -200,13 +200,17 @@ bool Fire(CGWnd* receiver, int event, IDispatch* sender, const char* senderName,
 
 const auto kNoArgs = [](EventArgs&) { return true; };
 
+DragDataObjectMaker g_dragDataObjectMaker = nullptr;
+
 // The drag-and-drop data object of a drag event, or null when it cannot
 // be made.
-IDispatch* MakeDragDataObject()
+IDispatch* MakeDragDataObject(void* sourceData)
 {
     IDispatch* object = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_DragDropDataObject, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                reinterpret_cast<void**>(&object))))
+    const HRESULT hr = g_dragDataObjectMaker ? g_dragDataObjectMaker(sourceData, &object)
+                                             : CoCreateInstance(CLSID_DragDropDataObject, nullptr, CLSCTX_INPROC_SERVER,
+                                                                IID_IDispatch, reinterpret_cast<void**>(&object));
+    if (FAILED(hr) || !object)
         return nullptr;
     return object;
 }
@@ -215,7 +219,7 @@ bool FireDrag(CGWnd* receiver, const DragEventRecord& r)
 {
     if (!Runnable(receiver, r.event, r.sender))
         return true;
-    IDispatch* data = MakeDragDataObject();
+    IDispatch* data = MakeDragDataObject(r.sourceData);
     if (!data)
         return false;
     const bool passed = Fire(receiver, r.event, r.sender, r.senderName, [&](EventArgs& args) {
@@ -229,6 +233,11 @@ bool FireDrag(CGWnd* receiver, const DragEventRecord& r)
 }
 
 }  // namespace
+
+void SetDragDataObjectMaker(DragDataObjectMaker maker)
+{
+    g_dragDataObjectMaker = maker;
+}
 
 const char* FormEventName(int event)
 {

@@ -66,6 +66,13 @@ struct DragEventRecord {
 // script.
 extern const CLSID CLSID_DragDropDataObject;
 
+// Makes that data object over the drag's data (the dropped data object or
+// the drag's data source): S_OK with one reference in *object, or a
+// failure, which vetoes the event. The automation model installs it;
+// without one, the class is asked for through CoCreateInstance.
+using DragDataObjectMaker = HRESULT (*)(void* sourceData, IDispatch** object);
+void SetDragDataObjectMaker(DragDataObjectMaker maker);
+
 bool FireEvent(CGWnd* receiver, int event, IDispatch* sender, const char* senderName);
 bool FireEventArg1(CGWnd* receiver, int event, IDispatch* sender, const char* senderName, int32_t a);
 bool FireEventArgs2(CGWnd* receiver, int event, IDispatch* sender, const char* senderName, int32_t a, int32_t b);

@@ -3,6 +3,7 @@
 #include "core/base/object.h"
 #include "core/text/textutil.h"
 #include "core/value/oleobject.h"
+#include "forms/descreader.h"
 #include "forms/events.h"
 #include "forms/formresources.h"
 #include "forms/metadata.h"
@@ -56,7 +57,7 @@ BOOL LinkApplyObjectDescriptions(CGWnd* wnd)
     // The root-most ancestor first, so that the object's own description
     // is applied last and wins.
     for (int32_t i = count - 1; i >= 0 && IsLiveObject(wnd); --i)
-        wnd->ApplyDescription(chain[i], i);
+        wnd->ApplyDescription(DescriptionFromDatabase(chain[i]).GetText(), i);
     delete[] chain;
     return TRUE;
 }

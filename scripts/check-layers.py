@@ -54,6 +54,7 @@ BELOW = {
     "forms": ["script", "ui/framework", "calvex/datasource.h"],
     "forms/grid": ["forms", "ui/controls"],
     "automation": ["forms", "ui/controls"],
+    "forms/window": ["automation"],
     "calvex": ["report", "forms"],
     "exchange": ["net", "script"],
     "tools/plotmira": ["platform/kernel"],

@@ -110,6 +110,12 @@ void CTagTextParser::Stop(const char* text)
     m_stopped = true;
 }
 
+void CTagTextParser::StopQuietly()
+{
+    m_stopped = true;
+    m_quietStop = true;
+}
+
 void CTagTextParser::RaiseEvent(const char* context, const char* kind, const char* name, const char* text, int32_t end)
 {
     if (m_callback && !m_stopped)

@@ -13,6 +13,11 @@
 
 class CTagTextParser;
 
+// The code page the parser takes a text in: 65001 (UTF-8) unless an XML
+// declaration names an encoding that does not begin with 'u', then 0 (code
+// page 1251).
+int32_t DeclaredTextCodePage(const char* text);
+
 // Event kinds handed to the callback.
 extern const char* const kTagEventTag;              // element start and end
 extern const char* const kTagEventAttributesBegin;  // with attribute markers only
@@ -83,7 +88,12 @@ public:
     // this text followed by " Тэг " and the current tag name; no further
     // event is sent.
     void Stop(const char* text);
+    // Called by a callback to end the parse quietly: no further event is
+    // sent, the rest of the text is left unread, and the parse still counts
+    // as done (true, no error text).
+    void StopQuietly();
     bool IsStopped() const { return m_stopped; }
+    bool IsStoppedQuietly() const { return m_quietStop; }
 
     // A child element begins: the depth goes up by one and the current
     // tag name and element text move to the slot at the new depth (both
@@ -168,6 +178,7 @@ private:
     bool StartsWith(const char* text, bool noCase = false);
     bool m_readFailed = false;
     bool m_stopped = false;
+    bool m_quietStop = false;
     bool m_fileEnded = true;
     int32_t m_pending = 0;  // undecoded bytes kept at the front of m_readBuffer
     // A long text is converted a block at a time as the parse goes: what

@@ -261,6 +261,11 @@ char CTagTextParser::PeekSlow(int32_t n)
     return m_position + n < m_length ? m_textBuffer[m_position + n] : '\0';
 }
 
+int32_t DeclaredTextCodePage(const char* text)
+{
+    return text ? DeclaredCodePage(text, std::strlen(text)) : CP_UTF8;
+}
+
 bool CTagTextParser::Parse(const char* text, int32_t* consumed)
 {
     if (!m_callback || !text) {

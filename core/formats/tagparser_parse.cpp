@@ -52,6 +52,8 @@ const char kNoTagEnd[] = "Синтаксическая ошибка. Не най
 
 bool CTagTextParser::Fail(const char* text)
 {
+    if (m_quietStop)
+        return false;  // Run answers the quiet stop as done
     if (text)
         m_errorText = text;
     m_errorText += " Тэг ";
@@ -251,7 +253,7 @@ bool CTagTextParser::Run()
 {
     while (!AtEnd())
         if (!ParseStep())
-            return false;
+            return m_quietStop;
     if (m_readFailed)
         return Fail(nullptr);
     return true;

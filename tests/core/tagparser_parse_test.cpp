@@ -92,6 +92,51 @@ TEST(TagTextParse, TextsEventsAndErrors)
     EXPECT_STREQ(noText.GetErrorText(), "Не указана функция разбора текста или текст для разбора.");
 }
 
+// A callback that stops at the start of element "stop": with an error
+// text, or quietly.
+struct StopAt {
+    std::string events;
+    bool quiet = false;
+    int after = 0;  // events seen after the stop
+};
+
+void StopCollect(void* user, const char* context, const char* kind, const char* name, const char* text, int32_t end,
+                 CTagTextParser* parser)
+{
+    auto* s = static_cast<StopAt*>(user);
+    if (parser->IsStopped())
+        ++s->after;
+    Collect(&s->events, context, kind, name, text, end, parser);
+    if (std::string(name) == "stop" && !end) {
+        if (s->quiet)
+            parser->StopQuietly();
+        else
+            parser->Stop("Остановлено.");
+    }
+}
+
+TEST(TagTextParse, ACallbackStopsTheParseWithAnErrorOrQuietly)
+{
+    // The text after the stop is left unread, malformed or not; the long
+    // text is read block by block.
+    const std::string tail = "<after>1</after><broken";
+    for (const std::string& text : {std::string("<a><b>x</b><stop/>") + tail + "</a>",
+                                    "<a><b>x</b><stop/>" + std::string(30000, ' ') + tail + "</a>"}) {
+        for (const bool quiet : {false, true}) {
+            StopAt s;
+            s.quiet = quiet;
+            CTagTextParser parser(StopCollect, &s, false);
+            EXPECT_EQ(parser.Parse(text.c_str()), quiet);
+            EXPECT_EQ(s.events, Ev("", "T", "a", "", 0) + Ev("a", "T", "b", "", 0) + Ev("a", "T", "b", "x", 1) +
+                                    Ev("a", "T", "stop", "", 0));
+            EXPECT_EQ(s.after, 0);
+            EXPECT_TRUE(parser.IsStopped());
+            EXPECT_EQ(parser.IsStoppedQuietly(), quiet);
+            EXPECT_STREQ(parser.GetErrorText(), quiet ? "" : "Остановлено. Тэг stop");
+        }
+    }
+}
+
 TEST(TagTextParse, NestingBeyond127LevelsIsASyntaxError)
 {
     auto nested = [](int levels) {

@@ -2,6 +2,7 @@
 
 #include "ui/framework/formslink.h"
 
+#include "core/value/oleobject.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
@@ -177,6 +178,12 @@ CGWnd::~CGWnd()
     m_hScrollBar = nullptr;
     delete m_vScrollBar;
     m_vScrollBar = nullptr;
+    // A window destroyed with its object keeps its automation object for
+    // the events of its destruction; the reference goes only once the
+    // object has let go of this window object (below), or the object would
+    // delete it a second time.
+    IDispatch* held = m_windowObjectHeld ? m_windowObject : nullptr;
+    m_windowObjectHeld = FALSE;
     if (m_hWnd && IsWindow(m_hWnd)) {
         NotifyOwner(CGN_DESTROYING);
         if (m_hWnd)
@@ -193,7 +200,10 @@ CGWnd::~CGWnd()
     // window lets go of it (or the name leaves the form's metadata).
     if (const CGFormsLink* link = GetFormsLink(); link && link->windowGone)
         link->windowGone(this);
-    SetWindowObject(nullptr);
+    NotifyWrappedDestroyed(this);  // also without the forms link
+    m_windowObject = nullptr;
+    if (held)
+        held->Release();
     delete m_dropTarget;
     m_dropTarget = nullptr;
     delete m_menuItems;
@@ -212,6 +222,11 @@ BOOL CGWnd::Attach(HWND hWnd)
     m_hWnd = hWnd;
     if (map)
         map->Insert(hWnd, this);
+    // From now on the window keeps its automation object alive.
+    if (m_windowObject && !m_windowObjectHeld) {
+        m_windowObject->AddRef();
+        m_windowObjectHeld = TRUE;
+    }
     RECT rc{};
     ::GetClientRect(hWnd, &rc);
     m_clientSize = {rc.right - rc.left, rc.bottom - rc.top};
@@ -343,8 +358,15 @@ void CGWnd::OnNcDestroy()
     // The replaced procedure belonged to the window that is going; an
     // object created again must not call it.
     m_prevWndProc = nullptr;
+    // The window is gone: it no longer keeps its automation object alive.
+    // The reference goes after PostNcDestroy; when it was the last one, the
+    // object deletes this window object with itself (if it still wraps it).
+    IDispatch* held = m_windowObjectHeld ? m_windowObject : nullptr;
+    m_windowObjectHeld = FALSE;
     Detach();
     PostNcDestroy();
+    if (held && held->Release() == 0 && IsLiveObject(this) && m_windowObject == held)
+        m_windowObject = nullptr;
 }
 
 void CGWnd::OnFinalRelease()

@@ -211,7 +211,12 @@ public:
     void SetWindowStateValue(int state);
     // The automation object (no reference for the caller), or null.
     IDispatch* GetWindowObject() const { return m_windowObject; }
-    // Holds one reference on the object (the previous one is released).
+    // The window's automation object. While the window exists (from its
+    // creation to WM_NCDESTROY) the window object holds one reference on
+    // it, so that a control on screen keeps its object; before and after,
+    // it only points at it, so that an object that wraps this window
+    // object can still delete it with itself (the two never keep each
+    // other alive). The previous object's reference, if held, is released.
     void SetWindowObject(IDispatch* object);
     // A copy of the window's object id; empty for a null window.
     static CString CopyObjectId(const CGWnd* wnd) { return wnd ? wnd->m_objectId : CString(); }
@@ -667,7 +672,8 @@ public:
     int m_createHeight = kUnsetCoordinate;
     BOOL m_initiallyVisible = FALSE;
     CGWnd* m_ownerForm = nullptr;         // receives this object's events; not owned
-    IDispatch* m_windowObject = nullptr;  // one reference held
+    IDispatch* m_windowObject = nullptr;  // referenced while m_windowObjectHeld
+    BOOL m_windowObjectHeld = FALSE;      // the window exists and holds one reference on it
     CEvalValue m_unloadResult;
     CEvalValue m_eventResult;
     int m_left = kUnsetCoordinate;

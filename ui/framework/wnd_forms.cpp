@@ -322,10 +322,13 @@ void CGWnd::SetWindowObject(IDispatch* object)
 {
     if (object == m_windowObject)
         return;
-    if (object)
-        object->AddRef();
-    IDispatch* previous = m_windowObject;
+    IDispatch* previous = m_windowObjectHeld ? m_windowObject : nullptr;
     m_windowObject = object;
+    m_windowObjectHeld = FALSE;
+    if (object && m_hWnd) {
+        object->AddRef();
+        m_windowObjectHeld = TRUE;
+    }
     if (previous)
         previous->Release();
 }
