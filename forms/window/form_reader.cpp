@@ -490,11 +490,13 @@ BOOL CForm::LoadByIdentity(CGWnd* parent, const char* branchList, int32_t identi
                         IntToString(identity) + "'";
     const char* branch = source->GetBranchCode().GetText();
     CString objectId;
-    if (!source->QueryFieldOnBranch(branch, sql.GetText(), &objectId, "objectid", 0, false)) {
+    if (!source->QueryFieldOnBranch(branch, sql.GetText(), &objectId, "objectid", 0, false) || objectId.IsBlank()) {
         CString text = source->GetErrorText();
         if (CBranchConnection* connection = source->GetBranchConnection(branch);
             connection && !connection->m_errorText.IsBlank())
             text = connection->m_errorText;
+        if (text.IsBlank())  // the query ran and found no row
+            text = CString("Нет описания формы с идентификатором ") + IntToString(identity) + ".";
         SetFormError(-1, text.GetText());
         return FALSE;
     }
