@@ -14,6 +14,7 @@
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
 #include "forms/window/layout.h"
+#include "forms/window/layoutbounds.h"
 #include "platform/window/scrollinfo.h"
 #include "platform/window/sysparams.h"
 #include "ui/framework/oledroptarget.h"
@@ -37,6 +38,19 @@ bool FireInitWithParameters(CForm* form, const CEvalValue* params)
     ScriptArguments arguments(1);
     arguments[0].value = params;
     return FireEventWithParams(form, kEventInit, form->GetWindowObject(), form->m_objectName.GetText(), &arguments);
+}
+
+// EVENT_DRAGOVER or EVENT_DRAGDROP of the form itself.
+bool FireFormDragEvent(CForm* form, int event, void* dataObject, POINT pt)
+{
+    DragEventRecord record;
+    record.event = event;
+    record.sender = form->GetWindowObject();
+    record.senderName = form->m_objectName.GetText();
+    record.sourceData = dataObject;
+    record.x = pt.x;
+    record.y = pt.y;
+    return FireDragDropEvent(form, record);
 }
 
 int CoordinateOr(int value, int fallback)
@@ -359,21 +373,7 @@ void CForm::OnKillFocus(HWND next)
 
 void CForm::OnPaint()
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    if (dc && !m_paintSuspended) {
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        HRGN rest = CreateRectRgnIndirect(&client);
-        const COLORREF background = m_colors.GetColor(1);
-        if (m_controls)
-            m_controls->DrawLayout(dc, -1, rest, background);
-        HBRUSH brush = CreateSolidBrush(background);
-        FillRgn(dc, rest, brush);
-        DeleteObject(brush);
-        DeleteObject(rest);
-    }
-    EndPaint(m_hWnd, &ps);
+    PaintLayoutArea(this, m_controls, -1);
 }
 
 BOOL CForm::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -385,28 +385,14 @@ DWORD CForm::OnDragOver(void* dataObject, DWORD keys, POINT pt)
 {
     if (!m_allowDragAndDrop)
         return CGView::OnDragOver(dataObject, keys, pt);
-    DragEventRecord record;
-    record.event = kEventDragOver;
-    record.sender = GetWindowObject();
-    record.senderName = m_objectName.GetText();
-    record.sourceData = dataObject;
-    record.x = pt.x;
-    record.y = pt.y;
-    return FireDragDropEvent(this, record) ? 1 : 0;
+    return FireFormDragEvent(this, kEventDragOver, dataObject, pt) ? 1 : 0;
 }
 
 BOOL CForm::OnDrop(void* dataObject, DWORD effect, POINT pt)
 {
     if (!m_allowDragAndDrop)
         return CGView::OnDrop(dataObject, effect, pt);
-    DragEventRecord record;
-    record.event = kEventDragDrop;
-    record.sender = GetWindowObject();
-    record.senderName = m_objectName.GetText();
-    record.sourceData = dataObject;
-    record.x = pt.x;
-    record.y = pt.y;
-    const bool dropped = FireDragDropEvent(this, record);
+    const bool dropped = FireFormDragEvent(this, kEventDragDrop, dataObject, pt);
     if (dropped && IsLiveObject(this) && m_focusOnDrop)
         ::SetFocus(m_hWnd);
     return dropped ? TRUE : FALSE;

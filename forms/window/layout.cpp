@@ -165,3 +165,23 @@ CFormLayoutWindow* CFormLayout::GetWindow(int32_t index) const
         return nullptr;
     return m_windows[static_cast<size_t>(index)];
 }
+
+void PaintLayoutArea(CGWnd* window, CFormControlsArray* controls, int layout)
+{
+    HWND h = window->GetSafeHwnd();
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    if (dc && !window->m_paintSuspended) {
+        RECT client{};
+        ::GetClientRect(h, &client);
+        HRGN rest = CreateRectRgnIndirect(&client);
+        const COLORREF background = window->m_colors.GetColor(1);
+        if (controls)
+            controls->DrawLayout(dc, layout, rest, background);
+        HBRUSH brush = CreateSolidBrush(background);
+        FillRgn(dc, rest, brush);
+        DeleteObject(brush);
+        DeleteObject(rest);
+    }
+    EndPaint(h, &ps);
+}

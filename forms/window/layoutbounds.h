@@ -16,6 +16,7 @@
 #include "platform/kernel/windef.h"
 
 class CFormControlsArray;
+class CGWnd;
 class CFormSeparator;
 
 // The separators a layout is built from, in the order of their lists.
@@ -42,3 +43,10 @@ std::vector<FormLayoutBounds> BuildLayoutBounds(const FormSeparatorLists& lists)
 // The rectangle (left, top, right, bottom) of a region in a client area of
 // that size, from the separators' current positions.
 RECT LayoutRectOf(const FormLayoutBounds& bounds, const FormSeparatorLists& lists, int width, int height);
+
+// Paints a form's or a layout window's client area (WM_PAINT): the drawn
+// objects of the layout (-1: the separators and what lies on the form),
+// each taken out of the area, then the rest in the window's background
+// colour; nothing but the validation while the window's painting is
+// suspended.
+void PaintLayoutArea(CGWnd* window, CFormControlsArray* controls, int layout);

@@ -8,6 +8,7 @@
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
 #include "forms/window/layout.h"
+#include "forms/window/layoutbounds.h"
 #include "platform/window/scrollinfo.h"
 #include "platform/window/sysparams.h"
 #include "platform/window/winuser.h"
@@ -306,21 +307,7 @@ BOOL CFormLayoutWindow::EnsureVisible(int left, int top, int width, int height, 
 
 void CFormLayoutWindow::OnPaint()
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    if (dc && !m_paintSuspended) {
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        HRGN rest = CreateRectRgnIndirect(&client);
-        const COLORREF background = m_colors.GetColor(1);
-        if (m_controls)
-            m_controls->DrawLayout(dc, m_index, rest, background);
-        HBRUSH brush = CreateSolidBrush(background);
-        FillRgn(dc, rest, brush);
-        DeleteObject(brush);
-        DeleteObject(rest);
-    }
-    EndPaint(m_hWnd, &ps);
+    PaintLayoutArea(this, m_controls, m_index);
 }
 
 LRESULT CFormLayoutWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

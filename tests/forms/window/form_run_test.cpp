@@ -498,3 +498,23 @@ TEST_F(FormRunPg, PaintedFormProbes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormRunPg, SeparatorAnchorsNamingMissingSeparatorsTakeTheEdges)
+{
+    CFormControl* entry = m_form->GetControls()->CreateControlEntryWithDescription(
+        kControlFormSeparator, 0, "<d><Vertical>1</Vertical><StartAnchor>4</StartAnchor><EndAnchor>9</EndAnchor></d>",
+        "", "", 0, true);
+    ASSERT_TRUE(entry && entry->GetSeparator());
+    entry->m_designWidth = 120;
+    ASSERT_TRUE(Create(WS_POPUP));
+    CFormSeparator* s = entry->GetSeparator();
+    EXPECT_EQ(0, s->m_top) << "no horizontal separator 4: the form's top";
+    EXPECT_EQ(200, s->m_height) << "no horizontal separator 9: the form's bottom";
+    EXPECT_EQ(120, s->m_left);
+    // It spans no row of its own anchors, so it cuts no region.
+    EXPECT_EQ(1, m_form->GetLayout()->GetCount());
+}
+
+}  // namespace

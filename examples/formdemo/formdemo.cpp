@@ -1,0 +1,127 @@
+// formdemo FILE.xml [--png FILE] [--seconds N]
+// formdemo --connect TEXT --object ID [--png FILE] [--seconds N]
+//
+// Opens a form of the forms engine and runs it modally: from an XML
+// description file (applied when the window is created), or by its object
+// id from `metadatadepository` in the database of the ODBC connect string
+// TEXT, with its stored customization layers and event scripts. On the X
+// display (DISPLAY); with --png the form is drawn headless into the file
+// and the program ends. --seconds N closes the form after N seconds. The
+// modal result and the form's "MessageBoxResult" property are printed.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "automation/factory.h"
+#include "calvex/datasource.h"
+#include "core/odbc/database.h"
+#include "examples/example_main.h"
+#include "forms/metadata.h"
+#include "forms/window/form.h"
+#include "script/evaluate.h"
+#include "ui/framework/wndclass.h"
+
+namespace {
+
+CForm* g_form = nullptr;
+
+void CloseAfterSeconds(int seconds)
+{
+    if (seconds <= 0)
+        return;
+    SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (g_form && g_form->GetSafeHwnd())
+            g_form->EndModalLoop(-2);
+        PostMessageA(nullptr, WM_NULL, 0, 0);
+    });
+}
+
+bool ReadFile(const char* path, std::string* text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    *text = all.str();
+    return true;
+}
+
+void PrintResult(int result, const CEvalValue& property)
+{
+    CString shown;
+    property.Format(shown);
+    PrintText("Результат: %d, MessageBoxResult: %s\n", result, shown.GetText());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const ExampleOptions options = ReadExampleOptions(argc, argv);
+    const char* connect = ExampleOptionValue(argc, argv, "--connect");
+    const char* objectId = ExampleOptionValue(argc, argv, "--object");
+    const char* file = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
+    if (!file && !(connect && objectId)) {
+        std::fprintf(stderr, "usage: formdemo FILE.xml [--png FILE] [--seconds N]\n"
+                             "       formdemo --connect TEXT --object ID [--png FILE] [--seconds N]\n");
+        return 2;
+    }
+    std::string description;
+    if (file && !ReadFile(file, &description)) {
+        std::fprintf(stderr, "formdemo: cannot read %s\n", file);
+        return 1;
+    }
+    if (!OpenExampleDisplay("formdemo", options, true))
+        return 1;
+    InitFramework(nullptr, nullptr, "", SW_SHOW);
+
+    CDatabase database;
+    std::unique_ptr<CDataSource> source;
+    std::unique_ptr<CMetaData> metadata;
+    if (connect) {
+        if (!database.OpenEx(connect, kOpenNoOdbcDialog)) {
+            std::fprintf(stderr, "formdemo: no connection: %s\n", database.GetErrorText().GetText());
+            return 1;
+        }
+        source = std::make_unique<CDataSource>(database.GetHandle());
+        metadata = std::make_unique<CMetaData>(source.get(), source->GetBranchCode().GetText(), 0, 0);
+    }
+    CEvaluate evaluator;
+    StoreEnvironment(source.get(), metadata.get(), &evaluator, nullptr, nullptr, nullptr);
+
+    CForm form(source.get(), metadata.get(), &evaluator);
+    g_form = &form;
+    int result = -1;
+    CEvalValue property;
+    if (objectId && !form.LoadByObjectId(nullptr, "", objectId, nullptr)) {
+        std::fprintf(stderr, "formdemo: the form %s has no description\n", objectId);
+        return 1;
+    }
+    const char* text = file ? description.c_str() : nullptr;
+    if (options.png) {
+        // Headless: the form created and drawn once, into the file.
+        if (!form.CreateAutomationObject() || !form.CreateWithParentObject(nullptr, "", text, 0, static_cast<DWORD>(-1),
+                                                                           static_cast<DWORD>(-1), nullptr)) {
+            std::fprintf(stderr, "formdemo: the form was not created\n");
+            return 1;
+        }
+        ShowWindow(form.GetSafeHwnd(), SW_SHOW);
+        RedrawWindow(form.GetSafeHwnd(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const BOOL written = WriteWindowToPng(form.GetSafeHwnd(), options.png);
+        form.DestroyWindow();
+        StoreEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return written ? 0 : 1;
+    }
+    CloseAfterSeconds(options.seconds);
+    result = form.ShowModalAndGetProperty(text, static_cast<DWORD>(-1), static_cast<DWORD>(-1), 0, nullptr,
+                                          "MessageBoxResult", &property);
+    PrintResult(result, property);
+    g_form = nullptr;
+    StoreEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    CloseX11Display();
+    return 0;
+}
