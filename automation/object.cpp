@@ -104,6 +104,21 @@ void OnWrappedDestroyed(const void* wrapped)
         owner->DetachWrapped();
 }
 
+// The version of the names of a system object whose ids keep (see
+// DispatchNamesVersionHandler).
+bool DispatchNamesVersionOf(IDispatch* dispatch, uint32_t* version)
+{
+    void* found = nullptr;
+    if (!dispatch || FAILED(dispatch->QueryInterface(IID_IObject, &found)) || !found)
+        return false;
+    auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
+    const bool keeps = object->KeepsDispatchIds();
+    if (keeps)
+        *version = object->NamesVersion();
+    object->Release();
+    return keeps;
+}
+
 bool IsWindowType(int32_t type)
 {
     return type != 5 && type != 6 && type != 12 && type != 13;
@@ -136,6 +151,7 @@ IObject::IObject()
       m_arrays(std::make_unique<CArrayDict>())
 {
     SetWrappedDestroyedHandler(OnWrappedDestroyed);
+    SetDispatchNamesVersionHandler(DispatchNamesVersionOf);
     m_errorText = new char[kErrorSize];
     std::memset(m_errorText, 0, kErrorSize);
     const AutomationEnvironment& environment = GetAutomationEnvironment();

@@ -89,17 +89,58 @@ HRESULT CEvalOleObject::InvokeWithArgs(DISPID id, VARIANT* args, UINT count, VAR
     return SafeInvoke(id, kind, &params, result);
 }
 
+namespace {
+
+std::atomic<DispatchNamesVersionHandler> g_namesVersion{nullptr};
+
+}  // namespace
+
+void SetDispatchNamesVersionHandler(DispatchNamesVersionHandler handler)
+{
+    g_namesVersion.store(handler);
+}
+
+bool CEvalOleObject::NamesVersion(uint32_t* version)
+{
+    if (m_keepsIds == 0)
+        return false;
+    const DispatchNamesVersionHandler handler = g_namesVersion.load(std::memory_order_relaxed);
+    const bool keeps = handler && handler(m_dispatch, version);
+    if (m_keepsIds < 0)
+        m_keepsIds = keeps ? 1 : 0;
+    return keeps;
+}
+
 HRESULT CEvalOleObject::IdOfName(const char* name, DISPID* id)
 {
     if (!name)
         return Keep(E_INVALIDARG);
     if (!m_dispatch)
         return Keep(E_POINTER);
+    uint32_t version = 0;
+    const bool keeps = NamesVersion(&version);
+    if (keeps) {
+        for (const KnownId& known : m_known) {
+            if (known.id != DISPID_UNKNOWN && known.version == version && known.name == name) {
+                *id = known.id;
+                return Keep(S_OK);
+            }
+        }
+    }
     BSTR wide = SysAllocStringFromAnsi(name);
     if (!wide)
         return Keep(E_OUTOFMEMORY);
     const HRESULT hr = GetIDsOfNames(wide, id);
     SysFreeString(wide);
+    // Resolving may itself change the names (a name becomes a member): the
+    // id counts under the version after the call.
+    if (keeps && hr == S_OK && NamesVersion(&version)) {
+        KnownId& entry = m_known[m_knownNext];
+        m_knownNext = (m_knownNext + 1) % kKnownIds;
+        entry.name = name;
+        entry.id = *id;
+        entry.version = version;
+    }
     return hr;
 }
 
