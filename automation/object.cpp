@@ -104,19 +104,22 @@ void OnWrappedDestroyed(const void* wrapped)
         owner->DetachWrapped();
 }
 
-// The version of the names of a system object whose ids keep (see
-// DispatchNamesVersionHandler).
-bool DispatchNamesVersionOf(IDispatch* dispatch, uint32_t* version)
+// The names source of a system object whose ids keep (see
+// DispatchNamesHandlers): the object itself.
+void* DispatchNamesSourceOf(IDispatch* dispatch)
 {
     void* found = nullptr;
     if (!dispatch || FAILED(dispatch->QueryInterface(IID_IObject, &found)) || !found)
-        return false;
+        return nullptr;
     auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
     const bool keeps = object->KeepsDispatchIds();
-    if (keeps)
-        *version = object->NamesVersion();
     object->Release();
-    return keeps;
+    return keeps ? object : nullptr;
+}
+
+uint32_t DispatchNamesVersionOf(void* source)
+{
+    return static_cast<IObject*>(source)->NamesVersion();
 }
 
 bool IsWindowType(int32_t type)
@@ -151,7 +154,7 @@ IObject::IObject()
       m_arrays(std::make_unique<CArrayDict>())
 {
     SetWrappedDestroyedHandler(OnWrappedDestroyed);
-    SetDispatchNamesVersionHandler(DispatchNamesVersionOf);
+    SetDispatchNamesHandlers({DispatchNamesSourceOf, DispatchNamesVersionOf});
     m_errorText = new char[kErrorSize];
     std::memset(m_errorText, 0, kErrorSize);
     const AutomationEnvironment& environment = GetAutomationEnvironment();

@@ -91,24 +91,30 @@ HRESULT CEvalOleObject::InvokeWithArgs(DISPID id, VARIANT* args, UINT count, VAR
 
 namespace {
 
-std::atomic<DispatchNamesVersionHandler> g_namesVersion{nullptr};
+// Set once, by the automation model's first object, before any wrapper
+// of such an object asks.
+std::atomic<void* (*)(IDispatch*)> g_namesSource{nullptr};
+std::atomic<uint32_t (*)(void*)> g_namesVersion{nullptr};
 
 }  // namespace
 
-void SetDispatchNamesVersionHandler(DispatchNamesVersionHandler handler)
+void SetDispatchNamesHandlers(const DispatchNamesHandlers& handlers)
 {
-    g_namesVersion.store(handler);
+    g_namesVersion.store(handlers.version);
+    g_namesSource.store(handlers.source);
 }
 
 bool CEvalOleObject::NamesVersion(uint32_t* version)
 {
-    if (m_keepsIds == 0)
+    if (!m_namesAsked) {
+        m_namesAsked = true;
+        const auto source = g_namesSource.load();
+        m_namesSource = source && m_dispatch ? source(m_dispatch) : nullptr;
+    }
+    if (!m_namesSource)
         return false;
-    const DispatchNamesVersionHandler handler = g_namesVersion.load(std::memory_order_relaxed);
-    const bool keeps = handler && handler(m_dispatch, version);
-    if (m_keepsIds < 0)
-        m_keepsIds = keeps ? 1 : 0;
-    return keeps;
+    *version = g_namesVersion.load(std::memory_order_relaxed)(m_namesSource);
+    return true;
 }
 
 HRESULT CEvalOleObject::IdOfName(const char* name, DISPID* id)

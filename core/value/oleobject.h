@@ -25,13 +25,17 @@ void SetWrappedDestroyedHandler(WrappedDestroyedHandler handler);
 void NotifyWrappedDestroyed(const void* wrapped);
 
 // Objects whose names keep their dispatch ids until their member list
-// changes (the system's own objects) tell so through a handler the
-// automation model installs: true with the version of the object's names,
-// a number that moves on whenever a name once resolved may resolve to
-// another id; false for an object whose names are not known to keep
-// their ids (asked once per wrapper: it must stay false).
-using DispatchNamesVersionHandler = bool (*)(IDispatch* dispatch, uint32_t* version);
-void SetDispatchNamesVersionHandler(DispatchNamesVersionHandler handler);
+// changes (the system's own objects) tell so through two handlers the
+// automation model installs. source, asked once per wrapper, gives what
+// the object's names are versioned by (null for an object whose names are
+// not known to keep their ids); version gives the version of the names of
+// that source, a number that moves on whenever a name once resolved may
+// resolve to another id. The source lives as long as the object.
+struct DispatchNamesHandlers {
+    void* (*source)(IDispatch* dispatch) = nullptr;
+    uint32_t (*version)(void* source) = nullptr;
+};
+void SetDispatchNamesHandlers(const DispatchNamesHandlers& handlers);
 
 class CEvalOleObject final : public CEvalShared {
 public:
@@ -74,8 +78,8 @@ private:
     ~CEvalOleObject();
     HRESULT Keep(HRESULT hr) { return m_lastResult = hr; }
     // GetIDsOfNames for a code page 1251 name; the ids of an object that
-    // keeps them (see DispatchNamesVersionHandler) are remembered for the
-    // last few names, under the version of its names.
+    // keeps them (see DispatchNamesHandlers) are remembered for the last
+    // few names, under the version of its names.
     HRESULT IdOfName(const char* name, DISPID* id);
     // The version of the object's names; false when its ids are not kept.
     bool NamesVersion(uint32_t* version);
@@ -92,8 +96,9 @@ private:
     };
     static constexpr int kKnownIds = 4;
     KnownId m_known[kKnownIds];
-    int m_knownNext = 0;     // the entry a new name replaces
-    int8_t m_keepsIds = -1;  // -1 not asked yet, 0 no, 1 yes
+    int m_knownNext = 0;            // the entry a new name replaces
+    bool m_namesAsked = false;      // whether m_namesSource was asked for
+    void* m_namesSource = nullptr;  // see DispatchNamesHandlers
 };
 
 // Invoke with DISPATCH_PROPERTYGET and no arguments; E_POINTER for a null
