@@ -128,6 +128,24 @@ HRESULT MakeDragDataObject(void*, IDispatch** object)
     return hr;
 }
 
+// The names source of a system object whose ids keep (see
+// DispatchNamesHandlers): the object itself.
+void* DispatchNamesSourceOf(IDispatch* dispatch)
+{
+    void* found = nullptr;
+    if (!dispatch || FAILED(dispatch->QueryInterface(IID_IObject, &found)) || !found)
+        return nullptr;
+    auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
+    const bool keeps = object->KeepsDispatchIds();
+    object->Release();
+    return keeps ? object : nullptr;
+}
+
+uint32_t DispatchNamesVersionOf(void* source)
+{
+    return static_cast<IObject*>(source)->NamesVersion();
+}
+
 bool IsWindowType(int32_t type)
 {
     return type != 5 && type != 6 && type != 12 && type != 13;
@@ -162,6 +180,7 @@ IObject::IObject()
     SetWrappedDestroyedHandler(OnWrappedDestroyed);
     SetWindowObjectDetach(DetachWindowObject);
     SetDragDataObjectMaker(MakeDragDataObject);
+    SetDispatchNamesHandlers({DispatchNamesSourceOf, DispatchNamesVersionOf});
     m_errorText = new char[kErrorSize];
     std::memset(m_errorText, 0, kErrorSize);
     const AutomationEnvironment& environment = GetAutomationEnvironment();

@@ -26,6 +26,7 @@ class CArrayDict;
 class CDataSource;
 class CEvaluate;
 class CEvalValue;
+class CFunctionsLibs;
 class CGWnd;
 class CMetaData;
 class CObject;
@@ -100,7 +101,11 @@ public:
     // else the given one, borrowed.
     void SetEvaluator(CEvaluate* evaluator);
     CEvaluate* GetEvaluator() const { return m_evaluator; }
-    void SetMetaData(CMetaData* metadata) { m_metadata = metadata; }
+    void SetMetaData(CMetaData* metadata)
+    {
+        m_metadata = metadata;
+        ++m_namesVersion;
+    }
     CMetaData* GetMetaData() const { return m_metadata; }
     CDataSource* GetDataSource() const { return m_source; }
     CVariableDict* GetVariables() const { return m_variables.get(); }
@@ -174,6 +179,14 @@ public:
     HRESULT SetError(HRESULT hr, const char* text = nullptr);
     HRESULT GetErrorCode() const { return m_errorCode; }
     const char* GetErrorText() const { return m_errorText; }
+    // Whether the ids GetIDsOfNames gives keep until NamesVersion moves on,
+    // so that callers may remember them: true for this class and IWindow
+    // themselves; a class resolving names of its own answers true only
+    // when its NamesVersion covers them.
+    virtual bool KeepsDispatchIds() const;
+    // Moves on whenever a name may resolve to another id: a library loaded,
+    // the metadata or its function libraries changed.
+    uint32_t NamesVersion();
     // The library function names (library.function) handed out.
     const CDispatchNames& GetLibraryFunctionNames() const { return m_libraryFunctions; }
 
@@ -225,6 +238,9 @@ private:
     std::unique_ptr<CArrayDict> m_arrays;
     std::vector<CString> m_libraries;
     CDispatchNames m_libraryFunctions;
+    uint32_t m_namesVersion = 0;
+    uint32_t m_lastNamesVersion = 0;                  // the version last given
+    const CFunctionsLibs* m_seenLibraries = nullptr;  // the libraries it was given under
     CObject* m_wrapped = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // IObject: name resolution and the call of the base members.
 #include <new>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "automation/dispargs.h"
 #include "automation/factory.h"
@@ -67,6 +68,24 @@ HRESULT IObject::ResolveBaseName(const char* name, DISPID* id)
     if (index >= 0)
         *id = kDynamicBase + index;
     return *id == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+}
+
+bool IObject::KeepsDispatchIds() const
+{
+    return typeid(*this) == typeid(IObject);
+}
+
+uint32_t IObject::NamesVersion()
+{
+    const CFunctionsLibs* libraries = m_metadata ? m_metadata->GetFunctionsLibs() : nullptr;
+    const uint32_t generation = libraries ? libraries->GetGeneration() : 0;
+    if (libraries != m_seenLibraries) {
+        // Other libraries: the version goes on from the last one given.
+        m_seenLibraries = libraries;
+        m_namesVersion = m_lastNamesVersion + 1 - generation;
+    }
+    m_lastNamesVersion = m_namesVersion + generation;
+    return m_lastNamesVersion;
 }
 
 HRESULT IObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids)
@@ -204,6 +223,7 @@ HRESULT IObject::InvokeBaseMember(DISPID id, WORD flags, DISPPARAMS* params, VAR
         const std::string library = AnsiFromBSTR(args[0].bstrVal);
         const bool reload = params->cArgs > 1 && VariantToBool(&args[1]) == VARIANT_TRUE;
         m_libraries.emplace_back(library.c_str());
+        ++m_namesVersion;
         if (m_metadata && m_metadata->GetFunctionsLibs())
             m_metadata->GetFunctionsLibs()->LoadLibrary(library.c_str(), reload);
         return S_OK;

@@ -121,9 +121,9 @@ std::vector<CEvalValue> ValuesOf(const DISPPARAMS* params, bool reversed)
 
 HRESULT IObject::InvokeDynamicMember(int32_t index, WORD flags, DISPPARAMS* params, VARIANT* result)
 {
-    const CString name = m_dynamicNames.GetAt(index);
     if (!(flags & (DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT))) {
         // A method: the object's script of that name.
+        const CString name = m_dynamicNames.GetAt(index);
         CEvalValue self;
         SetEvalDispatch(&self, this);
         CEvalValue form;
@@ -166,6 +166,7 @@ HRESULT IObject::InvokeDynamicMember(int32_t index, WORD flags, DISPPARAMS* para
     }
     CEvalValue stored;
     if (indexAt >= 0) {
+        const CString name = m_dynamicNames.GetAt(index);
         const int32_t element = VariantToInt(&params->rgvarg[indexAt]);
         if (put) {
             EvalValueFromVariant(&stored, value);

@@ -1,6 +1,7 @@
 #include "automation/window.h"
 
 #include <string>
+#include <typeinfo>
 
 #include "automation/factory.h"
 #include "core/text/textutil.h"
@@ -157,6 +158,11 @@ DISPID IWindow::SharedMemberId(const char* name)
         if (SameTextNoCase(member.name, name))
             return member.id;
     return DISPID_UNKNOWN;
+}
+
+bool IWindow::KeepsDispatchIds() const
+{
+    return typeid(*this) == typeid(IWindow);
 }
 
 HRESULT IWindow::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids)

@@ -19,6 +19,10 @@ public:
     // the name is none of them.
     static DISPID SharedMemberId(const char* name);
 
+    // The shared names are fixed: the ids keep as the base's do (for this
+    // class itself; a class resolving names of its own decides anew).
+    bool KeepsDispatchIds() const override;
+
 protected:
     bool Answers(REFIID iid) const override;
 };

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <utility>
@@ -42,6 +43,25 @@ inline double Best(int runs, const std::function<void()>& work)
         const auto start = std::chrono::steady_clock::now();
         work();
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// The best of runs timings of work in this thread's CPU time, in seconds:
+// what a shared, busy machine disturbs least (a peer measured the same
+// way beside it, e.g. Python's time.process_time()).
+inline double BestCpu(int runs, const std::function<void()>& work)
+{
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const double start = now();
+        work();
+        best = std::min(best, now() - start);
     }
     return best;
 }

@@ -1,8 +1,8 @@
 // Script access through the dispatch path: a script loop of 10^6
 // increments of a dynamic property of an automation object (o.n = o.n + 1,
 // each a name lookup, a property get and a property put through IDispatch)
-// beside the same loop in python3 on an attribute of a plain object. An
-// optional argument scales the count.
+// beside the same loop in python3 on an attribute of a plain object, both
+// timed in CPU time, best of 5. An optional argument scales the count.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,8 +36,8 @@ int main(int argc, char** argv)
                                "class O: pass\n"
                                "o = O()\n"
                                "best = 1e9\n"
-                               "for run in range(3):\n"
-                               "    t = time.perf_counter()\n"
+                               "for run in range(5):\n"
+                               "    t = time.process_time()\n"
                                "    o.n = 0\n"
                                "    i = 0\n"
                                "    while i < " +
@@ -45,16 +45,16 @@ int main(int argc, char** argv)
                                ":\n"
                                "        o.n = o.n + 1\n"
                                "        i += 1\n"
-                               "    best = min(best, time.perf_counter() - t)\n"
+                               "    best = min(best, time.process_time() - t)\n"
                                "    assert o.n == " +
                                n + "\nprint(best)\n";
     double peer = 0;
-    const double ours = bench::Best(3, [&] {
+    const double ours = bench::BestCpu(5, [&] {
         if (bench::ScriptInt(kProgram, ev, script) != count)
             bench::Fail(kProgram, "wrong count");
     });
     peer = std::atof(bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'").c_str());
-    std::printf("%d increments of a property through the object's dispatch\n", count);
+    std::printf("%d increments of a property through the object's dispatch (CPU time, best of 5)\n", count);
     std::printf("  script o.n = o.n + 1 (IObject)   %8.3f s  %7.1f ns each\n", ours, ours * 1e9 / count);
     std::printf("  python3 o.n = o.n + 1            %8.3f s  %7.1f ns each\n", peer, peer * 1e9 / count);
     std::printf("  ratio ours / python3             %8.2f  (goal: at most 3)\n", ours / peer);

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Scripts of the expression language beside the same work in Lua 5.4 and
-Python 3, measured in one run: wall time and peak memory of each process.
+Python 3, measured in one run: user CPU time and peak memory of each
+process. User CPU time is what a shared, busy machine disturbs least
+(--wall measures wall time instead).
 
-    bench/interp_bench.py [--repeat N] [--only NAME,...] [path/to/interp_runner]
+    bench/interp_bench.py [--repeat N] [--only NAME,...] [--wall] [path/to/interp_runner]
 
 The runner is the tests' interp_runner (tests/script/runner); by default it
 is looked for in build/ of the repository. Every workload runs at two sizes
@@ -20,6 +22,8 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -44,23 +48,36 @@ WORKLOADS = [
 ]
 
 
+WALL = False  # --wall: wall time in place of user CPU time
+
+
 def measure(argv):
-    """(seconds, peak KiB, first output line) of one process. The peak comes
-    from GNU time (a process spawned from this one would report this
-    interpreter's own peak)."""
+    """(seconds, peak KiB, first output line) of one process: its user CPU
+    time, or its wall time with --wall. The process runs under GNU time,
+    which reports its peak: a process spawned from this one would carry
+    this interpreter's own size into its peak. The CPU time is read with
+    wait4 to the microsecond (GNU time's own user time, well under a
+    millisecond, is in it; its system time, mostly the cost of starting
+    processes, is left out)."""
     timer = shutil.which("time") or "/usr/bin/time"
-    start = time.perf_counter()
-    try:
-        done = subprocess.run([timer, "-f", "%M"] + argv, capture_output=True, timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        return time.perf_counter() - start, -1, "FAILED"
-    elapsed = time.perf_counter() - start
-    err = done.stderr.decode("utf-8", "replace").strip().splitlines()
-    peak = int(err[-1]) if err and err[-1].isdigit() else -1
-    if done.returncode != 0:
-        return elapsed, peak, "FAILED"
-    out = done.stdout.decode("utf-8", "replace").strip().splitlines()
-    return elapsed, peak, out[0] if out else ""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        process = subprocess.Popen([timer, "-f", "%M"] + argv, stdout=out, stderr=err)
+        killer = threading.Timer(TIMEOUT, process.kill)
+        killer.start()
+        _, status, usage = os.wait4(process.pid, 0)
+        killer.cancel()
+        process.returncode = os.waitstatus_to_exitcode(status)
+        elapsed = time.perf_counter() - start
+        seconds = elapsed if WALL else usage.ru_utime
+        err.seek(0)
+        lines = err.read().decode("utf-8", "replace").strip().splitlines()
+        peak = int(lines[-1]) if lines and lines[-1].isdigit() else -1
+        if process.returncode != 0:
+            return seconds, peak, "FAILED"
+        out.seek(0)
+        text = out.read().decode("utf-8", "replace").strip().splitlines()
+        return seconds, peak, text[0] if text else ""
 
 
 def best_of(argv, repeat):
@@ -80,6 +97,7 @@ def commands(runner, name, size):
 
 
 def main():
+    global WALL
     args = sys.argv[1:]
     repeat = 3
     only = None
@@ -90,12 +108,17 @@ def main():
         elif args[0] == "--only" and len(args) >= 2:
             only = set(args[1].split(","))
             args = args[2:]
+        elif args[0] == "--wall":
+            WALL = True
+            args = args[1:]
         else:
             sys.exit(__doc__)
     runner = args[0] if args else os.path.join(ROOT, "build", "tests", "script", "runner", "interp_runner")
     if not os.path.exists(runner):
         sys.exit("interp_runner not found: " + runner)
     status = 0
+    print("%s time, best of %d; load average %s" % (
+        "wall" if WALL else "user CPU", repeat, " ".join("%.2f" % x for x in os.getloadavg())))
     print("%-7s %8s %9s %9s %9s %7s %7s %10s  %s" %
           ("work", "size", "script s", "lua s", "python s", "/lua", "/python", "peak KiB", "goal"))
     for name, description, sizes, luaGoal in WORKLOADS:

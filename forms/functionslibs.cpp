@@ -67,6 +67,7 @@ bool CFunctionsLibs::Reload(int32_t index)
         return false;
     delete slot;
     slot = fresh;
+    ++m_generation;
     return true;
 }
 
@@ -79,6 +80,7 @@ CFunctionsLib* CFunctionsLibs::AddLibrary(const char* name)
         if (m_libraries.size() == m_libraries.capacity())
             m_libraries.reserve(m_libraries.size() + 10);
         m_libraries.push_back(library);
+        ++m_generation;
     } catch (const std::bad_alloc&) {
         delete library;
         return nullptr;

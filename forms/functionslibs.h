@@ -49,6 +49,9 @@ public:
     CFunctionsLib* AddLibrary(const char* name);
     int32_t GetCount() const { return static_cast<int32_t>(m_libraries.size()); }
     CFunctionsLib* GetAt(int32_t i) const;
+    // Moves on whenever a library is added or read again, so that what
+    // was worked out from the lists can tell it may be stale.
+    uint32_t GetGeneration() const { return m_generation; }
 
 private:
     int32_t IndexOf(const char* name) const;
@@ -57,4 +60,5 @@ private:
     std::vector<CFunctionsLib*> m_libraries;
     CDataSource* m_source = nullptr;
     CString m_branch;
+    uint32_t m_generation = 0;
 };

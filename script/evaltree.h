@@ -29,6 +29,7 @@
 #include "script/tokens.h"
 
 class CEvalArray;
+class CEvalOleObject;
 class CEvaluate;
 class CEvalTree;
 class CLeanFunction;
@@ -122,6 +123,15 @@ struct Node {
     // FlatCode), made on its first use; flatTried once that was tried.
     FlatCode* flat = nullptr;
     bool flatTried = false;
+    // A name "NAME.MEMBER" (one dot, NAME a plain name), read, or written
+    // as the constant target of an assignment: the member of an automation
+    // object held by the variable NAME, reached through memberOwner (the
+    // variable, looked up in the tree epoch memberEpoch) while nothing
+    // else can be what the path names (see CTreeRunner::MemberObject).
+    bool memberName = false;
+    int32_t memberAt = 0;  // where MEMBER starts in the text
+    uint32_t memberEpoch = 0;
+    CEvalValue* memberOwner = nullptr;
     CEvalToken* token = nullptr;   // the program's token
     CEvalToken* shadow = nullptr;  // a copy holding this node's caches
     uint32_t epoch = 0;            // the tree's epoch the caches were filled in
@@ -303,6 +313,18 @@ private:
     Outcome AfterCallOut(const evaltree::Node* node);
     // Only the stop request of AfterCallOut.
     Outcome StopAfter(const evaltree::Node* node);
+    // Only the epoch of AfterCallOut.
+    void EpochAfterCallOut();
+    // The automation object whose member a member node (see
+    // Node::memberName) names: the value of the variable NAME when no
+    // object cursor, current object, named data context or walk-through
+    // can make the path mean something else; null otherwise (the full
+    // road then).
+    CEvalOleObject* MemberObject(evaltree::Node* node);
+    // A member node read, or written by an assignment, through
+    // MemberObject; kNothing, with nothing done, when it gives none.
+    Outcome ReadMember(evaltree::Node* node, CEvalValue* out);
+    Outcome WriteMember(evaltree::Node* node, const CEvalValue& value, CEvalValue* out);
     CEvalToken* Shadow(evaltree::Node* node)
     {
         const uint32_t epoch = *node->epochSource;

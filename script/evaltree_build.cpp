@@ -69,6 +69,17 @@ bool HasChar(const char* text, char c)
     return text && std::strchr(text, c) != nullptr;
 }
 
+// Where MEMBER starts in a name "NAME.MEMBER" with one dot and a plain
+// NAME (see Node::memberName); 0 for any other text.
+int32_t MemberStart(const char* text)
+{
+    const char* dot = std::strchr(text, '.');
+    if (!dot || dot == text || text[0] == '_' || text[0] == '@' || text[0] == '[' || !dot[1] ||
+        std::strpbrk(dot + 1, ".[]") != nullptr)
+        return 0;
+    return static_cast<int32_t>(dot - text) + 1;
+}
+
 // A constant or a name whose lookup a node may cache.
 bool IsLeaf(const Node* node)
 {
@@ -238,6 +249,8 @@ bool CEvalTree::BuildItems(Block* block)
                 return false;
             Node* node = NewNode(Kind::kName, token);
             node->cacheableName = text[0] && text[0] != '_' && text[0] != '@' && !HasChar(text, '.');
+            node->memberAt = MemberStart(text);
+            node->memberName = node->memberAt > 0;
             markNumeric(node);
             stack.push_back(node);
             break;
@@ -266,6 +279,12 @@ bool CEvalTree::BuildItems(Block* block)
             if (!take(node, operands))
                 return false;
             markNumeric(node);
+            if (kind == Kind::kAssign && node->kids[0]->kind == Kind::kConst &&
+                node->kids[0]->token->m_class == kTokString) {
+                Node* target = node->kids[0];
+                target->memberAt = MemberStart(target->literal.GetText());
+                target->memberName = target->memberAt > 0;
+            }
             node->simpleStore = (kind == Kind::kAssign || kind == Kind::kCompound) && node->kids[0]->plainTarget &&
                                 IsLeaf(node->kids[1]);
             node->storeCache = (kind == Kind::kAssign || kind == Kind::kCompound || kind == Kind::kIncrement) &&

@@ -668,6 +668,10 @@ CTreeRunner::Outcome CTreeRunner::EvalName(Node* node, CEvalValue* out)
             return kOk;
         }
     }
+    if (node->memberName) {
+        if (const Outcome outcome = ReadMember(node, out); outcome != kNothing)
+            return outcome;
+    }
     m_ev.m_currentToken = node->token;
     CEvalValue* slot = out;
     const char* text = node->token->m_text ? node->token->m_text : "";
@@ -861,6 +865,10 @@ CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
             }
             break;
         }
+    }
+    if (node->kind == Kind::kAssign && target->memberName) {
+        if (const Outcome outcome = WriteMember(node, *value, out); outcome != kNothing)
+            return outcome;
     }
     // Everything else as the token loop does it, from the values already
     // worked out.

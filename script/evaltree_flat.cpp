@@ -118,6 +118,13 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
 {
     if (!node->flat && !node->flatTried) {
         node->flatTried = true;
+        // One operation on names and constants: walked, which costs less
+        // than setting a table up.
+        bool leaves = true;
+        for (const Node* kid : node->kids)
+            leaves = leaves && (kid->kind == Kind::kConst || kid->kind == Kind::kName);
+        if (leaves)
+            return WalkNumber(node, out);
         auto code = std::make_unique<FlatCode>();
         if (code->Build(node)) {
             node->flat = code.get();

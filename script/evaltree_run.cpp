@@ -416,7 +416,7 @@ CTreeRunner::Outcome CTreeRunner::StopAfter(const Node* node)
     return kOk;
 }
 
-CTreeRunner::Outcome CTreeRunner::AfterCallOut(const Node* node)
+void CTreeRunner::EpochAfterCallOut()
 {
     if (m_ev.m_generation != m_tree.m_seenGeneration || m_ev.m_locals != m_locals || m_ev.m_globals != m_globals ||
         m_ev.m_arrays != m_arrays) {
@@ -426,6 +426,11 @@ CTreeRunner::Outcome CTreeRunner::AfterCallOut(const Node* node)
         m_globals = m_ev.m_globals;
         m_arrays = m_ev.m_arrays;
     }
+}
+
+CTreeRunner::Outcome CTreeRunner::AfterCallOut(const Node* node)
+{
+    EpochAfterCallOut();
     if (node->token->m_next >= 0 && m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
         m_ev.m_inEvaluation = false;
         return kStop;

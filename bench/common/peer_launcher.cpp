@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/shell_command.h"
+
 extern char** environ;
 
 namespace bench {
@@ -118,6 +120,13 @@ LaunchedRun RunRequest(const std::vector<std::string>& texts)
 // Read by peak_memory.cpp's report, which may come after the launcher went.
 long g_largestPeakKb = 0;
 
+// The test support's shell commands (a database cluster started, say)
+// run through the launcher too.
+int RunShellThroughLauncher(const std::string& command, std::string& out)
+{
+    return LaunchReading(command, out).status;
+}
+
 class Launcher {
 public:
     // Forked while static objects are made, before main: the program is
@@ -157,11 +166,15 @@ public:
         m_running = true;
         m_requests = requests[1];
         m_replies = replies[0];
+        testsupport::SetShellRunner(RunShellThroughLauncher);
     }
     ~Launcher()
     {
         if (!m_running)
             return;
+        // Commands run after this (a cluster stopped at exit) run from here.
+        testsupport::SetShellRunner(nullptr);
+        m_running = false;
         // The launcher ends when its requests end.
         close(m_requests);
         close(m_replies);

@@ -89,17 +89,64 @@ HRESULT CEvalOleObject::InvokeWithArgs(DISPID id, VARIANT* args, UINT count, VAR
     return SafeInvoke(id, kind, &params, result);
 }
 
+namespace {
+
+// Set once, by the automation model's first object, before any wrapper
+// of such an object asks.
+std::atomic<void* (*)(IDispatch*)> g_namesSource{nullptr};
+std::atomic<uint32_t (*)(void*)> g_namesVersion{nullptr};
+
+}  // namespace
+
+void SetDispatchNamesHandlers(const DispatchNamesHandlers& handlers)
+{
+    g_namesVersion.store(handlers.version);
+    g_namesSource.store(handlers.source);
+}
+
+bool CEvalOleObject::NamesVersion(uint32_t* version)
+{
+    if (!m_namesAsked) {
+        m_namesAsked = true;
+        const auto source = g_namesSource.load();
+        m_namesSource = source && m_dispatch ? source(m_dispatch) : nullptr;
+    }
+    if (!m_namesSource)
+        return false;
+    *version = g_namesVersion.load(std::memory_order_relaxed)(m_namesSource);
+    return true;
+}
+
 HRESULT CEvalOleObject::IdOfName(const char* name, DISPID* id)
 {
     if (!name)
         return Keep(E_INVALIDARG);
     if (!m_dispatch)
         return Keep(E_POINTER);
+    uint32_t version = 0;
+    const bool keeps = NamesVersion(&version);
+    if (keeps) {
+        for (const KnownId& known : m_known) {
+            if (known.id != DISPID_UNKNOWN && known.version == version && known.name == name) {
+                *id = known.id;
+                return Keep(S_OK);
+            }
+        }
+    }
     BSTR wide = SysAllocStringFromAnsi(name);
     if (!wide)
         return Keep(E_OUTOFMEMORY);
     const HRESULT hr = GetIDsOfNames(wide, id);
     SysFreeString(wide);
+    // Resolving may itself change the names (a name becomes a member): the
+    // id counts under the version after the call.
+    if (keeps && hr == S_OK && NamesVersion(&version)) {
+        KnownId& entry = m_known[m_knownNext];
+        m_knownNext = (m_knownNext + 1) % kKnownIds;
+        entry.name = name;
+        entry.id = *id;
+        entry.version = version;
+    }
     return hr;
 }
 

@@ -24,6 +24,19 @@ using WrappedDestroyedHandler = void (*)(const void* wrapped);
 void SetWrappedDestroyedHandler(WrappedDestroyedHandler handler);
 void NotifyWrappedDestroyed(const void* wrapped);
 
+// Objects whose names keep their dispatch ids until their member list
+// changes (the system's own objects) tell so through two handlers the
+// automation model installs. source, asked once per wrapper, gives what
+// the object's names are versioned by (null for an object whose names are
+// not known to keep their ids); version gives the version of the names of
+// that source, a number that moves on whenever a name once resolved may
+// resolve to another id. The source lives as long as the object.
+struct DispatchNamesHandlers {
+    void* (*source)(IDispatch* dispatch) = nullptr;
+    uint32_t (*version)(void* source) = nullptr;
+};
+void SetDispatchNamesHandlers(const DispatchNamesHandlers& handlers);
+
 class CEvalOleObject final : public CEvalShared {
 public:
     // A new wrapper with one reference of its own (the caller's), holding
@@ -64,13 +77,28 @@ private:
     explicit CEvalOleObject(IDispatch* dispatch);
     ~CEvalOleObject();
     HRESULT Keep(HRESULT hr) { return m_lastResult = hr; }
-    // GetIDsOfNames for a code page 1251 name.
+    // GetIDsOfNames for a code page 1251 name; the ids of an object that
+    // keeps them (see DispatchNamesHandlers) are remembered for the last
+    // few names, under the version of its names.
     HRESULT IdOfName(const char* name, DISPID* id);
+    // The version of the object's names; false when its ids are not kept.
+    bool NamesVersion(uint32_t* version);
     HRESULT SafeInvoke(DISPID id, WORD kind, DISPPARAMS* params, VARIANT* result);
 
     std::atomic<int32_t> m_refs{1};
     IDispatch* m_dispatch = nullptr;
     HRESULT m_lastResult = S_OK;
+    // Ids remembered by name (the name as written, compared exactly).
+    struct KnownId {
+        CString name;
+        DISPID id = DISPID_UNKNOWN;
+        uint32_t version = 0;
+    };
+    static constexpr int kKnownIds = 4;
+    KnownId m_known[kKnownIds];
+    int m_knownNext = 0;            // the entry a new name replaces
+    bool m_namesAsked = false;      // whether m_namesSource was asked for
+    void* m_namesSource = nullptr;  // see DispatchNamesHandlers
 };
 
 // Invoke with DISPATCH_PROPERTYGET and no arguments; E_POINTER for a null

@@ -273,12 +273,27 @@ int32_t ReadAutomationMember(CEvaluate& evaluator, const char* path, CEvalValue*
     const int32_t found = ResolveAutomation(evaluator, path, 0, &object, &member);
     if (found <= 0)
         return found;
-    CEvalOleObject* wrapper = EvalOleObjectOf(&object);
+    return ReadAutomationProperty(evaluator, EvalOleObjectOf(&object), member, out, token);
+}
+
+int32_t ReadAutomationProperty(CEvaluate& evaluator, CEvalOleObject* wrapper, const char* member, CEvalValue* out,
+                               CEvalToken* token)
+{
     CEvalValue value;
     if (wrapper && wrapper->GetPropertySimple(member, &value)) {
         out->Assign(value);
         return 1;
     }
+    evaluator.ReportErrorAt("E013", false, FormatDispatchError(member, wrapper ? wrapper->GetLastResult() : E_POINTER),
+                            token);
+    return -1;
+}
+
+int32_t WriteAutomationProperty(CEvaluate& evaluator, CEvalOleObject* wrapper, const char* member,
+                                const CEvalValue& value, CEvalToken* token)
+{
+    if (wrapper && wrapper->SetPropertySimple(member, value))
+        return 1;
     evaluator.ReportErrorAt("E013", false, FormatDispatchError(member, wrapper ? wrapper->GetLastResult() : E_POINTER),
                             token);
     return -1;
@@ -337,6 +352,8 @@ int32_t WriteAutomationMember(CEvaluate& evaluator, const char* path, const CEva
     if (found <= 0)
         return found;
     CEvalOleObject* wrapper = EvalOleObjectOf(&object);
+    if (value && count <= 0)
+        return WriteAutomationProperty(evaluator, wrapper, member, *value, token);
     if (value && OleSetProperty(wrapper, member, evaluator, count, value))
         return 1;
     evaluator.ReportErrorAt("E013", false, FormatDispatchError(member, wrapper ? wrapper->GetLastResult() : E_POINTER),

@@ -61,3 +61,10 @@ int32_t ReadIndexedAutomationMember(CEvaluate& evaluator, const char* path, int3
                                     CEvalToken* token);
 // path may start with "[n]" (n index arguments on the stack).
 int32_t WriteAutomationMember(CEvaluate& evaluator, const char* path, const CEvalValue* value, CEvalToken* token);
+// The last step of the two above once the object is found: the property
+// member (no index) of the object read into out or written, 1 done, -1
+// failed (the message is reported).
+int32_t ReadAutomationProperty(CEvaluate& evaluator, CEvalOleObject* wrapper, const char* member, CEvalValue* out,
+                               CEvalToken* token);
+int32_t WriteAutomationProperty(CEvaluate& evaluator, CEvalOleObject* wrapper, const char* member,
+                                const CEvalValue& value, CEvalToken* token);

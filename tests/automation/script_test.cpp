@@ -70,6 +70,25 @@ TEST_F(ScriptedObject, OtherObjectsComeFromCreateObject)
     ev.RemoveVariable("C");
 }
 
+TEST_F(ScriptedObject, MembersInALoopFollowWhatTheVariableHolds)
+{
+    // The member of the object the variable holds at each pass: another
+    // object from the fourth pass on.
+    EXPECT_EQ(Eval(ev, "b = o.createobject('ОБЪЕКТ'); a = o; o.n = 0; b.n = 10; "
+                       "FOR (i = 0; i < 6; i += 1) { IF (i == 3) o = b; o.n = o.n + 1; } a.n * 100 + b.n"),
+              "3:313")
+        << LastText(ev);
+    // A value that is no object: the member is reported missing.
+    EXPECT_EQ(Eval(ev, "a.n = 0; FOR (i = 0; i < 4; i += 1) { IF (i == 2) a = 5; a.n = a.n + 1; }"), "fail");
+    EXPECT_NE(Codes().find("E005"), std::string::npos) << Codes();
+    // Names of other cases and the object's base members in one loop.
+    EXPECT_EQ(Eval(ev, "b.Cnt = 0; FOR (i = 0; i < 3; i += 1) { b.cnt = b.CNT + 1; x = b.errorcode; } b.cnt * 10 + x"),
+              "3:30")
+        << LastText(ev);
+    ev.RemoveVariable("A");
+    ev.RemoveVariable("B");
+}
+
 TEST_F(ScriptedObject, ErrorStateAfterGoodAndBadCalls)
 {
     EXPECT_EQ(Eval(ev, "o.addproperty('Итог')"), "11:Истина") << LastText(ev);

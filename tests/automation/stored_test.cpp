@@ -110,6 +110,24 @@ TEST_F(StoredObject, LibraryFunctionsRunWithThisAndPutItBack)
     EXPECT_EQ(Eval(ev, "o.Thrice(2)"), "3:6");
 }
 
+TEST_F(StoredObject, ANameTakenByALibraryLaterCallsItsFunction)
+{
+    AddFunction("L3", "LATER", "Stamp", "Stamp()", "RETURN 7");
+    // A dynamic method of that name first (no script: true), then the
+    // library this object loads has the function.
+    EXPECT_EQ(Eval(ev, "o.stamp = 1; s = o.stamp; s = s + o.stamp; o.stamp()"), "11:Истина") << LastText(ev);
+    EXPECT_EQ(Eval(ev, "o.loadfunctionslib('LATER'); o.stamp()"), "3:7") << LastText(ev);
+    // Another object has the library loaded before the function exists;
+    // when the first object reads the library again, the second one's
+    // calls reach the new function too.
+    EXPECT_EQ(Eval(ev, "b = o.createobject('ОБЪЕКТ'); b.loadfunctionslib('LATER'); b.late()"), "11:Истина")
+        << LastText(ev);
+    AddFunction("L3", "LATER", "Late", "Late()", "RETURN 8");
+    EXPECT_EQ(Eval(ev, "b.late()"), "11:Истина");
+    EXPECT_EQ(Eval(ev, "o.loadfunctionslib('LATER', 1); b.late()"), "3:8") << LastText(ev);
+    ev.RemoveVariable("B");
+}
+
 TEST_F(StoredObject, FontResourceReadsAsText)
 {
     LOGFONTA font{};

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "support/odbc_query.h"
+#include "support/shell_command.h"
 
 namespace testsupport {
 
@@ -21,16 +22,7 @@ namespace {
 std::string Shell(const std::string& command, int* status)
 {
     std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-        *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    *status = pclose(p);
+    *status = RunShell(command, out);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "support/test_server.h"
 
 #include "support/pg_cluster.h"
+#include "support/shell_command.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -80,17 +81,8 @@ namespace {
 std::string ReadPipe(const std::string& command, int* exitStatus)
 {
     std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        *exitStatus = -1;
-        return text;
-    }
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    const int status = pclose(pipe);
-    *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = RunShell(command, text);
+    *exitStatus = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return text;
 }
 
