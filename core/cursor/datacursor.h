@@ -361,6 +361,7 @@ private:
     // The row bytes of logical index i (null when unreadable).
     const uint8_t* VisibleRow(int32_t i);
     void RemoveFromOrder(int32_t p, int32_t n);
+    void KeepOrderForFilter();
     bool FindIndexKey(int kind, const void* key, int size, bool exact);
     struct SavedOrder;
     struct SortKeys;

@@ -279,6 +279,19 @@ static bool CursorViewField(CDataCursor& cursor, const CursorFieldDescriptor& d,
     }
 }
 
+// Before the first filter the active order is kept aside (for the rows it
+// was made for); a later filter drops an order made since, which spoke of
+// the rows before.
+void CDataCursor::KeepOrderForFilter()
+{
+    if (!m_filterActive) {
+        SaveOrder();
+        m_filterActive = 1;
+    } else {
+        DropOrder(false);
+    }
+}
+
 bool CDataCursor::ApplyFilter(DataCursorFilter* filter)
 {
     if (!filter || m_logicalCount == 0 || !m_open)
@@ -317,17 +330,13 @@ bool CDataCursor::ApplyFilter(DataCursorFilter* filter)
             map[kept++] = stored;
         }
         map[kept] = m_physicalCount;
+        KeepOrderForFilter();
         std::free(m_logical);
         m_logical = map;
         m_logicalCapacity = m_physicalCount + 1;
         m_logicalCount = kept;
-    }
-    if (!m_filterActive) {
-        SaveOrder();
-        m_filterActive = 1;
     } else {
-        // An order made since the first filter spoke of the rows before.
-        DropOrder(false);
+        KeepOrderForFilter();
     }
     m_logicalPosition = position;
     ClampPosition(true);
