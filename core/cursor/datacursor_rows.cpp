@@ -262,32 +262,34 @@ bool CDataCursor::AppendFromCursor(CDataCursor& source, bool currentRowOnly)
     std::vector<int> map(static_cast<size_t>(source.m_fieldCount));
     for (int i = 0; i < source.m_fieldCount; ++i)
         map[static_cast<size_t>(i)] = FindField(source.m_fields[i].name);
-    CEvalValue value;
+    // The source's values are read before the row is appended: a cursor
+    // may append its own rows.
+    std::vector<CEvalValue> values(static_cast<size_t>(source.m_fieldCount));
     auto appendCurrent = [&] {
+        for (int i = 0; i < source.m_fieldCount; ++i)
+            if (map[static_cast<size_t>(i)] >= 0)
+                source.GetFieldValue(i, values[static_cast<size_t>(i)]);
         if (!AppendBlank())
             return false;
-        for (int i = 0; i < source.m_fieldCount; ++i) {
-            if (map[static_cast<size_t>(i)] < 0)
-                continue;
-            source.GetFieldValue(i, value);
-            SetValue(map[static_cast<size_t>(i)], value);
-        }
+        for (int i = 0; i < source.m_fieldCount; ++i)
+            if (map[static_cast<size_t>(i)] >= 0)
+                SetValue(map[static_cast<size_t>(i)], values[static_cast<size_t>(i)]);
         return true;
     };
     if (currentRowOnly)
         return appendCurrent();
     const int saved = source.GetPosition();
-    // The rows visible now: a cursor appending to itself stops there.
+    // The rows visible now, by position in the source's order: rows a
+    // cursor appends to itself come after them.
     const int32_t count = source.m_logicalCount;
     bool ok = true;
-    source.BeginScan();
-    for (int32_t done = 0; done < count && source.ScanNext(); ++done) {
+    for (int32_t k = 0; k < count; ++k) {
+        source.Go(k, true);
         if (!appendCurrent()) {
             ok = false;
             break;
         }
     }
-    source.m_scanStarted = 0;
     source.Go(saved, true);
     return ok;
 }
