@@ -396,7 +396,7 @@ private:
     uint8_t m_processDeleted = 0;
     uint8_t m_filterActive = 0;
     SavedOrder* m_savedOrder = nullptr;
-    SortKeys* m_sortKeys = nullptr;  // the keys of the last single-field sort
+    SortKeys* m_sortKeys = nullptr;   // the keys of the last single-field sort
     SearchState* m_search = nullptr;  // the last Locate's parameters
     uint8_t m_open = 0;
     HANDLE m_openEvent = nullptr;

@@ -124,7 +124,8 @@ void CDataCursor::SortKeys::RemoveLogical(int32_t p)
 {
     if (p < 0 || static_cast<size_t>(p) * width >= bytes.size())
         return;
-    bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(p) * width, bytes.begin() + static_cast<ptrdiff_t>(p + 1) * width);
+    bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(p) * width,
+                bytes.begin() + static_cast<ptrdiff_t>(p + 1) * width);
     size_t k = 0;
     for (const int32_t logical : sorted)
         if (logical != p)
@@ -216,7 +217,9 @@ bool CDataCursor::Sort(int i)
         case kValueInt:
             keys->sorted = SortPairs<int32_t>(n, [&](int32_t l) { return ReadRaw<int32_t>(k.Key(l)); });
             break;
-        case kValueReal: keys->sorted = SortPairs<double>(n, [&](int32_t l) { return ReadRaw<double>(k.Key(l)); }); break;
+        case kValueReal:
+            keys->sorted = SortPairs<double>(n, [&](int32_t l) { return ReadRaw<double>(k.Key(l)); });
+            break;
         case kValueLogical: keys->sorted = SortPairs<uint8_t>(n, [&](int32_t l) { return *k.Key(l); }); break;
         case kValueDateTime:
             keys->sorted = SortPairs<int64_t>(n, [&](int32_t l) { return ReadRaw<int64_t>(k.Key(l)); });

@@ -117,7 +117,9 @@ struct CursorCondition {
     std::vector<uint8_t> bytes;  // text or binary value
 
     CursorCondition(int valueKind, const char* text, int condition, bool ignoreCase)
-        : kind(valueKind), code(condition), noCase(ignoreCase)
+        : kind(valueKind),
+          code(condition),
+          noCase(ignoreCase)
     {
         if (!text)
             return;
@@ -248,7 +250,7 @@ bool CDataCursor::FilterTest(int kind, const char* text, const void* value, int 
 
 // Fills a view of field i of a row; long values are read into holder.
 static bool CursorViewField(CDataCursor& cursor, const CursorFieldDescriptor& d, const uint8_t* row, CBinary& holder,
-                      CursorFieldView* f, bool (CDataCursor::*readBlob)(const uint8_t*, CBinary&))
+                            CursorFieldView* f, bool (CDataCursor::*readBlob)(const uint8_t*, CBinary&))
 {
     const uint8_t* field = row + d.offset;
     switch (d.type) {
@@ -299,8 +301,8 @@ bool CDataCursor::ApplyFilter(DataCursorFilter* filter)
     const int32_t remembered = m_physicalRow;
     int32_t position = 0;
     filter->fieldIndex = FindField(filter->fieldName);
-    filter->valueKind = filter->fieldIndex >= 0 ? FilterKindOf(m_fields[filter->fieldIndex].type, filter->ignoreCase)
-                                                : kValueNone;
+    filter->valueKind =
+        filter->fieldIndex >= 0 ? FilterKindOf(m_fields[filter->fieldIndex].type, filter->ignoreCase) : kValueNone;
     const int32_t n = m_logicalCount;
     auto* map = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (static_cast<size_t>(m_physicalCount) + 1)));
     if (map) {

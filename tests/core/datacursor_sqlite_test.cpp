@@ -165,8 +165,9 @@ TEST_F(CursorVsSqlite, SortsEqualOrderByWithTheRowNumberLast)
     cases.push_back({false, {spec("c", false, true), spec("i", true, false)}});
     cases.push_back({false, {spec("l", false, false), spec("w", true, false), spec("d", false, false)}});
     cases.push_back({true, {spec("c", true, false), spec("b", false, false)}});
-    cases.push_back({false, {spec("b", true, false), spec("c", false, true), spec("m", true, false),
-                             spec("nosuch", true, false), spec("i", false, false)}});
+    cases.push_back({false,
+                     {spec("b", true, false), spec("c", false, true), spec("m", true, false),
+                      spec("nosuch", true, false), spec("i", false, false)}});
 
     std::vector<std::string> queries;
     for (const Case& k : cases) {
