@@ -229,8 +229,15 @@ public:
     CursorBlobFile& GetBlobFile() { return m_blobs; }
     int GetDateOrder() const { return m_dateOrder; }
     char GetDateSeparator() const { return m_dateSeparator; }
-    // Cleared by the query loaders while they append rows.
+    // The order code and separator of dates read from and written as text.
+    void SetDateOrder(int order) { m_dateOrder = order; }
+    void SetDateSeparator(char separator) { m_dateSeparator = separator; }
+    // The auto-update flag: cleared by the query loaders while they append
+    // rows; scripts read and set it.
     uint8_t GetLoaderFlag() const { return m_loaderFlag; }
+    void SetLoaderFlag(bool on) { m_loaderFlag = on ? 1 : 0; }
+    const CString& GetIncludeList() const { return m_includeList; }
+    const CString& GetExcludeList() const { return m_excludeList; }
 
     // ---- Deleted marks and the visible rows ----
     // Row byte 0 is ' ' for a live row and '*' for one marked deleted.

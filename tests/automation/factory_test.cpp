@@ -101,7 +101,7 @@ TEST(ObjectFactory, IdentifiersAndTheOutPointer)
     EXPECT_EQ(ObjectFactory(IID_IObject, nullptr), E_POINTER);
     // Identifiers of classes not built yet, and unknown ones, leave the
     // pointer untouched.
-    for (const char* text : {"{D6F35C2A-E442-4D2A-A772-D8F05D4A01AA}", "{8E125882-BB72-4B1E-9453-06B0E9B45819}",
+    for (const char* text : {"{D6F35C2A-E442-4D2A-A772-D8F05D4A01AA}", "{AAEFAC70-925B-4FE3-9FCF-69100BAFA048}",
                              "{F0638823-C166-4C6E-B298-E27F0607C872}", "{00000000-0000-0000-0000-000000000001}"}) {
         IID iid{};
         ASSERT_TRUE(GuidFromText(text, &iid));
