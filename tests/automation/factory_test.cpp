@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "automation/datacursorobject.h"
+#include "automation/datasourceobject.h"
 #include "automation/dispargs.h"
 #include "automation/object.h"
 #include "automation/window.h"
@@ -70,7 +72,8 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
             ASSERT_TRUE(InterfaceOfClassWord(word.c_str(), &iid)) << word;
             EXPECT_EQ(iid, expected) << word;
             // Built classes make objects; the rest answer S_FALSE and null.
-            const bool built = iid == IID_IObject || iid == IID_IWindow;
+            const bool built =
+                iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor || iid == IID_IDataSource;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : S_FALSE) << word;
