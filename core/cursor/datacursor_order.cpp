@@ -44,26 +44,20 @@ int64_t DateKey(const CDateTime& t)
                                 static_cast<uint32_t>(t.time));
 }
 
-// Texts up to their NUL, optionally through the upper-case table.
-int CompareTexts(const uint8_t* a, const uint8_t* b, bool noCase, size_t* lengthA, size_t* lengthB)
+// Texts up to their NUL, optionally through the upper-case table; when
+// they are equal *length receives their length.
+int CompareTexts(const uint8_t* a, const uint8_t* b, bool noCase, size_t* length)
 {
-    size_t i = 0;
-    int result = 0;
-    for (;; ++i) {
+    for (size_t i = 0;; ++i) {
         const uint8_t ca = noCase ? g_upperCaseMap[a[i]] : a[i];
         const uint8_t cb = noCase ? g_upperCaseMap[b[i]] : b[i];
-        if (ca != cb) {
-            result = ca < cb ? -1 : 1;
-            break;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (ca == 0) {
+            *length = i;
+            return 0;
         }
-        if (ca == 0)
-            break;
     }
-    if (lengthA)
-        *lengthA = std::strlen(reinterpret_cast<const char*>(a));
-    if (lengthB)
-        *lengthB = std::strlen(reinterpret_cast<const char*>(b));
-    return result;
 }
 
 // The key kind of a field in a sort by several fields (0: no key part).
@@ -249,8 +243,14 @@ bool CDataCursor::Sort(int i)
 
 int CDataCursor::CompareSortKeys(const uint8_t* a, const uint8_t* b)
 {
+    const size_t parts = std::strlen(reinterpret_cast<const char*>(a + 4));
+    return ComparePackedKeys(a, b, parts);
+}
+
+// CompareSortKeys with the number of descriptor bytes known.
+int ComparePackedKeys(const uint8_t* a, const uint8_t* b, size_t parts)
+{
     const uint8_t* descriptor = a + 4;
-    const size_t parts = std::strlen(reinterpret_cast<const char*>(descriptor));
     const uint8_t* da = descriptor + parts + 1;
     const uint8_t* db = b + 4 + parts + 1;
     for (size_t i = 0; i < parts; ++i) {
@@ -282,10 +282,10 @@ int CDataCursor::CompareSortKeys(const uint8_t* a, const uint8_t* b)
         }
         case kValueText:
         case kValueTextNoCase: {
-            size_t la = 0, lb = 0;
-            r = CompareTexts(da, db, (byte & 0x7F) == kValueTextNoCase, &la, &lb);
-            da += la + 1;
-            db += lb + 1;
+            size_t length = 0;
+            r = CompareTexts(da, db, (byte & 0x7F) == kValueTextNoCase, &length);
+            da += length + 1;
+            db += length + 1;
             break;
         }
         case kValueBinary: {
@@ -329,8 +329,22 @@ bool CDataCursor::SortByFields(CursorSortSpec* specs, int count)
     descriptor.push_back(0);
     const int32_t n = m_logicalCount;
     try {
-        std::vector<uint8_t> keys;
-        std::vector<size_t> starts(static_cast<size_t>(n));
+        // Each key packed at the end of one buffer: its index, the
+        // descriptor, then the parts.
+        size_t fixed = 4 + descriptor.size();
+        for (int s = 0; s < count; ++s) {
+            const CursorSortSpec& spec = specs[s];
+            if (spec.keyType)
+                fixed += spec.keyType == kValueText || spec.keyType == kValueTextNoCase
+                             ? static_cast<size_t>(m_fields[spec.fieldIndex].width) + 1
+                         : spec.keyType == kValueBinary  ? 4 + static_cast<size_t>(m_fields[spec.fieldIndex].width)
+                         : spec.keyType == kValueInt     ? 4
+                         : spec.keyType == kValueLogical ? 1
+                                                         : 8;
+        }
+        std::unique_ptr<uint8_t[]> keys(new uint8_t[fixed * static_cast<size_t>(n)]);
+        std::vector<const uint8_t*> sortedKeys(static_cast<size_t>(n));
+        uint8_t* out = keys.get();
         for (int32_t l = 0; l < n; ++l) {
             const uint8_t* row = VisibleRow(l);
             if (!row) {
@@ -338,10 +352,10 @@ bool CDataCursor::SortByFields(CursorSortSpec* specs, int count)
                 Go(saved, true);
                 return true;
             }
-            starts[static_cast<size_t>(l)] = keys.size();
-            const uint8_t* index = reinterpret_cast<const uint8_t*>(&l);
-            keys.insert(keys.end(), index, index + 4);
-            keys.insert(keys.end(), descriptor.begin(), descriptor.end());
+            sortedKeys[static_cast<size_t>(l)] = out;
+            std::memcpy(out, &l, 4);
+            std::memcpy(out + 4, descriptor.data(), descriptor.size());
+            out += 4 + descriptor.size();
             for (int s = 0; s < count; ++s) {
                 const CursorSortSpec& spec = specs[s];
                 if (!spec.keyType)
@@ -352,29 +366,37 @@ bool CDataCursor::SortByFields(CursorSortSpec* specs, int count)
                 case kValueText:
                 case kValueTextNoCase: {
                     const size_t length = strnlen(reinterpret_cast<const char*>(field), static_cast<size_t>(f.width));
-                    keys.insert(keys.end(), field, field + length);
-                    keys.push_back(0);
+                    std::memcpy(out, field, length);
+                    out[length] = 0;
+                    out += length + 1;
                     break;
                 }
                 case kValueBinary: {
                     const uint32_t length = static_cast<uint32_t>(f.width);
-                    const uint8_t* l32 = reinterpret_cast<const uint8_t*>(&length);
-                    keys.insert(keys.end(), l32, l32 + 4);
-                    keys.insert(keys.end(), field, field + f.width);
+                    std::memcpy(out, &length, 4);
+                    std::memcpy(out + 4, field, length);
+                    out += 4 + length;
                     break;
                 }
-                case kValueLogical: keys.push_back(field[0] ? 0xFF : 0); break;
-                default: keys.insert(keys.end(), field, field + (spec.keyType == kValueInt ? 4 : 8)); break;
+                case kValueLogical: *out++ = field[0] ? 0xFF : 0; break;
+                default: {
+                    const size_t size = spec.keyType == kValueInt ? 4 : 8;
+                    std::memcpy(out, field, size);
+                    out += size;
+                    break;
+                }
                 }
             }
         }
-        std::vector<int32_t> sorted(static_cast<size_t>(n));
-        std::iota(sorted.begin(), sorted.end(), 0);
-        const uint8_t* base = keys.data();
-        std::sort(sorted.begin(), sorted.end(), [&](int32_t a, int32_t b) {
-            const int r = CompareSortKeys(base + starts[static_cast<size_t>(a)], base + starts[static_cast<size_t>(b)]);
-            return r != 0 ? r < 0 : a < b;
+        // Equal keys keep the order of their logical indexes.
+        const size_t parts = descriptor.size() - 1;
+        std::sort(sortedKeys.begin(), sortedKeys.end(), [parts](const uint8_t* a, const uint8_t* b) {
+            const int r = ComparePackedKeys(a, b, parts);
+            return r != 0 ? r < 0 : ReadRaw<int32_t>(a) < ReadRaw<int32_t>(b);
         });
+        std::vector<int32_t> sorted(static_cast<size_t>(n));
+        for (int32_t k = 0; k < n; ++k)
+            sorted[static_cast<size_t>(k)] = ReadRaw<int32_t>(sortedKeys[static_cast<size_t>(k)]);
         if (!InstallOrder(sorted.data(), n))
             DropOrder(true);
     } catch (const std::bad_alloc&) {

@@ -43,3 +43,5 @@ struct CDataCursor::SearchState {
 int32_t CursorSortKind(int fieldType);
 // Compares two keys of one kind as SortKeys holds them: -1, 0 or 1.
 int CompareCursorKeys(int32_t kind, const uint8_t* a, const uint8_t* b, int32_t width);
+// CDataCursor::CompareSortKeys with the number of descriptor bytes known.
+int ComparePackedKeys(const uint8_t* a, const uint8_t* b, size_t parts);
