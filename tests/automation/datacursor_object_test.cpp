@@ -149,6 +149,11 @@ TEST_F(ScriptedCursor, SortOrderAndIndexSearchByValueType)
     EXPECT_EQ(Eval(ev, "c.findindex(1 == 1)"), "11:Ложь") << "a logical searches an integer key";
     EXPECT_EQ(Eval(ev, "c.sort('nosuch'); c.order"), "11:Истина") << "the order is dropped";
     EXPECT_EQ(Eval(ev, "c.gotop(); c.name"), "30:Хлеб");
+    // A date searches a date-time key.
+    EXPECT_EQ(Eval(ev, "d = o.createobject('КУРСОР'); d.create('x(w datetime)'); d.append(); d.w = {02.01.2024}; "
+                       "d.append(); d.w = {01.01.2024}; d.sort('w'); d.findindex({02.01.2024}) && d.recno() == 1"),
+              "11:Истина");
+    EXPECT_EQ(Eval(ev, "d.findindex({03.01.2024})"), "11:Ложь");
 }
 
 TEST_F(ScriptedCursor, FiltersIgnoreCaseUnlessTold)
