@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "automation/datacursorobject.h"
+#include "automation/datasourceobject.h"
 #include "automation/object.h"
 #include "automation/window.h"
 #include "core/text/charclass.h"
@@ -108,6 +110,12 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) IObject;
     else if (iid == IID_IWindow)
         made = new (std::nothrow) IWindow;
+    else if (iid == IID_IDataCursor)
+        made = new (std::nothrow) CoIDataCursor(false);
+    else if (iid == IID_IDataCursorBorrowed)
+        made = new (std::nothrow) CoIDataCursor(true);
+    else if (iid == IID_IDataSource)
+        made = new (std::nothrow) CoIDataSource;
     // The other classes of the table join here as they are built.
     if (!made)
         return CLASS_E_CLASSNOTAVAILABLE;

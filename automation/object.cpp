@@ -269,6 +269,19 @@ HRESULT IObject::SetError(HRESULT hr, const char* text)
     return hr;
 }
 
+HRESULT IObject::SetErrorWithText(HRESULT hr, const char* text)
+{
+    if (!text || CString(text).IsBlank())
+        return SetError(hr);
+    m_errorCode = hr;
+    if (m_errorText) {
+        const size_t n = std::min(std::strlen(text), kErrorSize - 1);
+        std::memcpy(m_errorText, text, n);
+        m_errorText[n] = '\0';
+    }
+    return hr;
+}
+
 HRESULT IObject::GetErrorDescription(BSTR* out) const
 {
     return AnsiToBstr(out, m_errorText);

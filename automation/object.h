@@ -177,6 +177,9 @@ public:
     // Records the code and its description (at most 250 bytes kept);
     // returns the code.
     HRESULT SetError(HRESULT hr, const char* text = nullptr);
+    // Records the code with this very description (a blank one: SetError's
+    // text); returns the code.
+    HRESULT SetErrorWithText(HRESULT hr, const char* text);
     HRESULT GetErrorCode() const { return m_errorCode; }
     const char* GetErrorText() const { return m_errorText; }
     // Whether the ids GetIDsOfNames gives keep until NamesVersion moves on,

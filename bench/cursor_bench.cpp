@@ -4,7 +4,9 @@
 //    rows) and for one of 5,000,000 rows that spills to its file;
 //  - loading 1,000,000 rows of (int, varchar(20), float8) from PostgreSQL
 //    with CDataCursor::CreateFromQuery, beside a plain SQLFetch/SQLGetData
-//    loop on the same driver and psql's \copy to stdout.
+//    loop on the same driver and psql's \copy to stdout;
+//  - sorts, a filter and index searches (cursor_orders_bench.h).
+// "cursor_bench orders" runs the last part alone.
 // Each figure is the best of three runs (one run for the 5,000,000 rows).
 #include <sqlite3.h>
 
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "bench/common/peer_launcher.h"
+#include "bench/cursor_orders_bench.h"
 #include "bench/plain_odbc.h"
 #include "core/cursor/datacursor.h"
 #include "core/cursor/rowstore.h"
@@ -247,8 +250,10 @@ bool CompareQueryLoad()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "orders") == 0)
+        return orders::Run() ? 0 : 1;
     std::printf("cursor_bench: rows of (int, char(20), double); %d random positionings with 3 field reads\n",
                 kRandomReads);
     double inMemory = 0, spilled = 0;
@@ -272,6 +277,7 @@ int main()
                     spilled / held.read);
         std::printf("    page cache / mapped spill file                      %7.2f x\n", paged.read / spilled);
     }
+    ok = ok && orders::Run();
     ok = ok && CompareQueryLoad();
     return ok ? 0 : 1;
 }

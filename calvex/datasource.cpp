@@ -184,6 +184,26 @@ bool CDataSource::QueryOnBranch(const char* branch, const char* sql, CDataCursor
     return c && c->QueryToCursor(sql, cursor, rollback, false);
 }
 
+void CDataSource::NoteBranchFailure(const char* branch)
+{
+    CBranchConnection* c = GetBranchConnection(branch);
+    if (c && c->m_failed)
+        Fail(c->m_errorText);
+    else if (!c && !m_source.m_failed)
+        Fail(CString("Нет соединения с сервером филиала ") + (branch ? branch : "") + ".");
+    else
+        m_source.m_failed = true;
+    m_bound = m_database != nullptr && m_database->IsOpen();
+}
+
+bool CDataSource::QueryBranches(const char* branchList, const char* sql, CDataCursor* cursor, const char* tempTable,
+                                const char* aggregateQuery, bool internal, bool rollback)
+{
+    return m_source.QueryBranches(branchList, sql, nullptr, cursor, 'C', tempTable, aggregateQuery, internal,
+                                  rollback) &&
+           !m_source.m_failed;
+}
+
 bool CDataSource::QueryValueOnBranch(const char* branch, const char* sql, CEvalValue* value, const char* fieldName,
                                      int32_t fieldNumber, bool rollback)
 {

@@ -49,6 +49,20 @@ public:
     CString GetDatabaseName() const { return m_databaseName; }
     CString GetUserName() const { return m_source.m_userName; }
     CString GetPassword() const { return m_source.m_password; }
+    void SetUserName(const char* text) { m_source.m_userName = text ? text : ""; }
+    void SetPassword(const char* text) { m_source.m_password = text ? text : ""; }
+    void SetPort(int32_t port) { m_source.m_port = port; }
+
+    // Records the failure of the last query on a branch: the error flag and
+    // the branch connection's text (a branch without connection says so).
+    void NoteBranchFailure(const char* branch);
+
+    // One query on every branch of the list (codes separated by blanks or
+    // commas, "*" for all) into the cursor, or gathered in tempTable and
+    // read by the aggregate query; false with the texts of the failures
+    // (each followed by CR LF) in the error text.
+    bool QueryBranches(const char* branchList, const char* sql, CDataCursor* cursor, const char* tempTable,
+                       const char* aggregateQuery, bool internal, bool rollback);
 
     // Queries on a branch; the own branch code selects the own database.
     bool ExecuteOnBranch(const char* branch, const char* sql, CTable* table, bool rollback);

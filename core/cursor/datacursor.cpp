@@ -2,6 +2,8 @@
 // order arrays' upkeep, errors and the open state.
 #include "core/cursor/datacursor.h"
 
+#include "core/cursor/datacursor_order.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -78,7 +80,8 @@ CDataCursor::CDataCursor()
 CDataCursor::~CDataCursor()
 {
     Close();
-    DropOrder();
+    DropOrder(true);
+    delete m_search;
     std::free(m_logical);
     m_logical = nullptr;
     DeleteCriticalSection(&m_lock);
@@ -100,7 +103,8 @@ void CDataCursor::FreeFields()
 void CDataCursor::Close()
 {
     UnbindAll();
-    DropOrder();
+    DropOrder(true);
+    m_filterActive = 0;
     m_rows.Reset(true);
     m_errorText.Empty();
     m_lastSQL.Empty();
@@ -329,21 +333,6 @@ bool CDataCursor::GrowOrder(int32_t entries)
     return true;
 }
 
-void CDataCursor::DropOrder()
-{
-    std::free(m_order);
-    std::free(m_orderInverse);
-    m_order = nullptr;
-    m_orderInverse = nullptr;
-    m_orderCapacity = 0;
-    m_orderActive = 0;
-    m_orderValid = 0;
-    m_orderKeyField = -1;
-    m_orderPosition = 0;
-    m_index.RemoveAll();
-    m_searchPosition = -1;
-}
-
 bool CDataCursor::AppendBlank()
 {
     if (!m_open)
@@ -359,7 +348,9 @@ bool CDataCursor::AppendBlank()
     m_logical[logical + 1] = m_physicalCount;
     m_logicalPosition = logical;
     m_physicalRow = physical;
-    row[0] = ' ';
+    // A row of the store may hold bytes of rows removed before.
+    std::memset(row, 0, static_cast<size_t>(m_rowSize));
+    row[0] = kLiveMark;
     if (m_orderActive) {
         if (GrowOrder(m_logicalCount)) {
             m_order[logical] = logical;
@@ -367,7 +358,7 @@ bool CDataCursor::AppendBlank()
             m_orderPosition = logical;
             m_orderValid = 0;
         } else {
-            DropOrder();
+            DropOrder(true);
         }
     }
     return true;

@@ -31,6 +31,70 @@ enum : int32_t {
     kCursorDuplicateField = -11,
 };
 
+// A filter condition of ApplyFilter; the grid's filter window fills it too.
+// Condition codes: 1 contains, 2 begins with, 3 ends with, 4 equal, 5 less,
+// 6 greater, 7 less or equal, 8 greater or equal, 9 not empty.
+struct DataCursorFilter {
+    CString fieldName;
+    int32_t conditionFrom = 0;
+    int32_t conditionTo = 0;  // 0: no second test
+    CString valueFrom;
+    CString valueTo;
+    int32_t andor = 0;        // 1: both tests; other non-zero: either; 0: the first only
+    bool ignoreCase = true;   // texts compared without case
+    int32_t fieldIndex = -1;  // written by ApplyFilter: -1 for an unknown field
+    int32_t valueKind = 0;    // written by ApplyFilter: CursorValueKind
+};
+
+enum CursorFilterCondition : int32_t {
+    kFilterContains = 1,
+    kFilterBeginsWith = 2,
+    kFilterEndsWith = 3,
+    kFilterEqual = 4,
+    kFilterLess = 5,
+    kFilterGreater = 6,
+    kFilterLessOrEqual = 7,
+    kFilterGreaterOrEqual = 8,
+    kFilterNotEmpty = 9,
+};
+
+// The kinds values are compared as, in sort keys, filters and the index
+// search (the same codes as the typed keys of CBTree).
+enum CursorValueKind : int32_t {
+    kValueNone = 0,
+    kValueInt = 1,
+    kValueText = 2,  // with case
+    kValueReal = 3,
+    kValueLogical = 5,
+    kValueDateTime = 6,
+    kValueBinary = 7,
+    kValueTextNoCase = 8,
+};
+
+// Flags of Locate and its scan forms. Several combine: a row matches when
+// any selected test holds. For float and double fields a flags value other
+// than the bits is a tolerance: 0 gives 0.5, F < 0 gives 0.5 * 10^-F, F > 0
+// (F decimals) 0.5 * 10^-F, each with the equal test.
+enum CursorSearchFlag : int32_t {
+    kSearchEqual = 0x01,
+    kSearchBeginsWith = 0x02,
+    kSearchContains = 0x04,
+    kSearchEndsWith = 0x08,
+    kSearchGreater = 0x10,
+    kSearchLess = 0x20,
+    kSearchSkipFirst = 0x40,  // ScanWhile only: advance before testing
+};
+
+// One field of a sort by several fields: the caller fills the name and the
+// two flags, SortByFields writes the index and the key kind.
+struct CursorSortSpec {
+    CString fieldName;
+    uint8_t ascending = 1;   // 0: descending
+    uint8_t ignoreCase = 0;  // char fields compared without case
+    int32_t fieldIndex = -1;
+    uint8_t keyType = 0;  // CursorValueKind, 0 when the field gives no key
+};
+
 struct CursorFieldDescriptor {
     char name[128];  // at most 127 characters
     int16_t type;    // field type code
@@ -165,16 +229,120 @@ public:
     CursorBlobFile& GetBlobFile() { return m_blobs; }
     int GetDateOrder() const { return m_dateOrder; }
     char GetDateSeparator() const { return m_dateSeparator; }
-    // Cleared by the query loaders while they append rows.
+    // The order code and separator of dates read from and written as text.
+    void SetDateOrder(int order) { m_dateOrder = order; }
+    void SetDateSeparator(char separator) { m_dateSeparator = separator; }
+    // The auto-update flag: cleared by the query loaders while they append
+    // rows; scripts read and set it.
     uint8_t GetLoaderFlag() const { return m_loaderFlag; }
+    void SetLoaderFlag(bool on) { m_loaderFlag = on ? 1 : 0; }
+    const CString& GetIncludeList() const { return m_includeList; }
+    const CString& GetExcludeList() const { return m_excludeList; }
 
-    // Order state, maintained by the expression language's sorting and
-    // search functions; the cursor keeps it consistent when rows are
-    // appended (the new row maps to itself, the order becomes stale) and
-    // when the key field is written (stale).
+    // ---- Deleted marks and the visible rows ----
+    // Row byte 0 is ' ' for a live row and '*' for one marked deleted.
+    static constexpr uint8_t kLiveMark = ' ';
+    static constexpr uint8_t kDeletedMark = '*';
+
+    // Rebuilds the visible rows from all stored rows: every row with
+    // showDeleted, else the live ones in stored order (the position moves to
+    // the first live row at or after the stored current row). False, the
+    // map unchanged, when memory or a row read fails.
+    bool BuildVisibleRows(bool showDeleted);
+    // Whether rows marked deleted stay visible; a change rebuilds the
+    // visible rows and drops the order with its kept copy.
+    void SetProcessDeleted(bool on);
+    bool GetProcessDeleted() const { return m_processDeleted != 0; }
+    // Marks the current row deleted; while deleted rows are hidden it also
+    // leaves the visible rows (and the order), the next row taking its place.
+    int DeleteCurrent();
+    // Clears the current row's mark (a hidden row is not shown again).
+    int RecallCurrent();
+    bool IsCurrentDeleted();
+    // zap: every row gone (the store keeps its memory); else every row marked
+    // deleted.
+    int DeleteAll(bool zap);
+    // Swaps the bytes of two stored rows, marks included.
+    bool ExchangeRows(int a, int b);
+    // Makes stored row k current (clamped to 0 ... stored count) without
+    // moving the visible position.
+    int GoStored(int k, bool copy = true);
+    // Writes the value into the field of every visible row; the position
+    // stays.
+    void ReplaceAll(int i, const CEvalValue& value);
+    // Appends the source's current row, or all its visible rows in its
+    // order, each field into the field of the same name.
+    bool AppendFromCursor(CDataCursor& source, bool currentRowOnly);
+
+    // ---- Orders ----
+    // Orders the visible rows by one field (equal keys keep their order;
+    // char fields without case). A negative index drops the order (true);
+    // false, without order, for a bad index, a text or long binary field or
+    // lack of memory.
+    bool Sort(int i);
+    // Orders by several fields, each ascending or not, char fields with or
+    // without case; the position number stays, counted in the new order.
+    // Fields that give no key are passed over; lack of memory ends without
+    // order. True unless the cursor is null.
+    bool SortByFields(CursorSortSpec* specs, int count);
+    // The direction of the active order; the current row stays current.
+    // Returns the previous direction (false without order).
+    bool SetAscending(bool ascending);
+    bool IsAscending() const { return m_orderAscending != 0; }
+    bool IsSorted() const { return m_orderActive != 0; }
+    int GetSortField() const { return m_orderKeyField; }
+    // Compares two packed keys of a sort by several fields (see
+    // datacursor_order.cpp for the layout).
+    static int CompareSortKeys(const uint8_t* a, const uint8_t* b);
+    // Keeps the active order aside (and drops it); RestoreOrder brings it
+    // back for the current visible rows.
+    void SaveOrder();
+    void RestoreOrder();
+    void FreeSavedOrder();
+    bool HasSavedOrder() const { return m_savedOrder != nullptr; }
+    // Searches the keys of the last single-field order: texts by prefix or
+    // exactly over the field's width, numbers and dates exactly. The row
+    // found (the first of equal keys) becomes current; false without a
+    // single-field order or a match, the position unchanged.
+    bool FindIndexText(const char* text, bool exact);
+    bool FindIndexInt(int32_t v);
+    bool FindIndexReal(double v);
+    bool FindIndexDate(const CDateTime& v);
+
+    // ---- Filters and searches ----
+    // Tests a field value (an int32_t, double, logical byte, CDateTime,
+    // CString or CBinary as the kind says) against a condition on a value
+    // text.
+    static bool FilterTest(int kind, const char* text, const void* value, int code, bool ignoreCase);
+    // Narrows the visible rows to those passing the filter, in the current
+    // order; the first filter keeps the active order aside and drops it.
+    // The current row stays current when it passes, else the first passing
+    // row becomes current.
+    bool ApplyFilter(DataCursorFilter* filter);
+    // All rows visible again and the kept order back; the current row stays.
+    void ClearFilter();
+    bool IsFiltered() const { return m_filterActive != 0; }
+    // From the current row (the next one with skipFirst) to the first row
+    // whose field matches; with oneRow only the first row is tested. Without
+    // a match the cursor ends at the end.
+    bool Locate(int i, const char* text, int flags, bool skipFirst = false, bool oneRow = false);
+    bool LocateFromTop(int i, const char* text, int flags);
+    bool LocateByName(const char* name, const char* text, int flags);
+    // The last search again, from the next row.
+    bool LocateNext();
+    bool ScanFor(const char* name, const char* text, int flags);
+    bool ScanWhile(int i, const char* text, int flags);
+    // Position 0 with the scan-started flag set.
+    void BeginScan();
+    bool GetScanStarted() const { return m_scanStarted != 0; }
+
+    // Order state. Appending a row under an order maps the new row to
+    // itself and makes the order stale; writing the key field makes it
+    // stale too.
     int32_t m_orderCapacity = 0;  // bytes of each order array
     uint8_t m_orderActive = 0;
     uint8_t m_orderValid = 0;
+    uint8_t m_orderAscending = 1;
     int32_t m_orderKeyField = -1;
     int32_t m_orderPosition = 0;
     int32_t* m_order = nullptr;         // ordered position -> logical position
@@ -183,8 +351,9 @@ public:
     CBTree m_index;
     int32_t m_searchPosition = -1;
     CString m_orderFunctions;
-    // Frees the order arrays and the index; no order afterwards.
-    void DropOrder();
+    // Frees the order arrays and the sort keys; no order afterwards. With
+    // withSaved the order kept aside by SaveOrder goes as well.
+    void DropOrder(bool withSaved = true);
 
 private:
     bool ValidField(int i) const { return i >= 0 && i < m_fieldCount; }
@@ -192,6 +361,18 @@ private:
     void FreeFields();
     bool GrowLogical(int32_t entries);
     bool GrowOrder(int32_t entries);
+    // Clamps the position into 0 ... count and makes that row current.
+    void ClampPosition(bool copy);
+    // Fills O and R from a sorted list of logical indexes.
+    bool InstallOrder(const int32_t* sorted, int32_t count);
+    // The row bytes of logical index i (null when unreadable).
+    const uint8_t* VisibleRow(int32_t i);
+    void RemoveFromOrder(int32_t p, int32_t n);
+    void KeepOrderForFilter();
+    bool FindIndexKey(int kind, const void* key, int size, bool exact);
+    struct SavedOrder;
+    struct SortKeys;
+    struct SearchState;
     // Row of the current position (for writing) or null.
     uint8_t* CurrentRow(bool forWriting);
     // Field bytes of the current row, zeroed, ready for a setter.
@@ -219,8 +400,11 @@ private:
     int32_t m_logicalCount = 0;
     int32_t m_logicalCapacity = 0;
     uint8_t m_scanStarted = 0;
-    uint8_t m_reserved1 = 0;
-    uint8_t m_reserved2 = 0;
+    uint8_t m_processDeleted = 0;
+    uint8_t m_filterActive = 0;
+    SavedOrder* m_savedOrder = nullptr;
+    SortKeys* m_sortKeys = nullptr;   // the keys of the last single-field sort
+    SearchState* m_search = nullptr;  // the last Locate's parameters
     uint8_t m_open = 0;
     HANDLE m_openEvent = nullptr;
     int32_t m_fieldCount = 0;

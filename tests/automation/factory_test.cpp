@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "automation/datacursorobject.h"
+#include "automation/datasourceobject.h"
 #include "automation/dispargs.h"
 #include "automation/object.h"
 #include "automation/window.h"
@@ -70,7 +72,8 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
             ASSERT_TRUE(InterfaceOfClassWord(word.c_str(), &iid)) << word;
             EXPECT_EQ(iid, expected) << word;
             // Built classes make objects; the rest answer S_FALSE and null.
-            const bool built = iid == IID_IObject || iid == IID_IWindow;
+            const bool built =
+                iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor || iid == IID_IDataSource;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : S_FALSE) << word;
@@ -101,7 +104,7 @@ TEST(ObjectFactory, IdentifiersAndTheOutPointer)
     EXPECT_EQ(ObjectFactory(IID_IObject, nullptr), E_POINTER);
     // Identifiers of classes not built yet, and unknown ones, leave the
     // pointer untouched.
-    for (const char* text : {"{D6F35C2A-E442-4D2A-A772-D8F05D4A01AA}", "{8E125882-BB72-4B1E-9453-06B0E9B45819}",
+    for (const char* text : {"{D6F35C2A-E442-4D2A-A772-D8F05D4A01AA}", "{AAEFAC70-925B-4FE3-9FCF-69100BAFA048}",
                              "{F0638823-C166-4C6E-B298-E27F0607C872}", "{00000000-0000-0000-0000-000000000001}"}) {
         IID iid{};
         ASSERT_TRUE(GuidFromText(text, &iid));
