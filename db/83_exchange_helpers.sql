@@ -1,0 +1,12 @@
+-- What the data exchange's database helpers read besides param and
+-- sprbranch: the branch groups with their exchange mode (the code of the
+-- exchange rule of the group) and the default viewpoint of a user group.
+CREATE TABLE IF NOT EXISTS sprbranchgroups (
+  identity_column serial,
+  code     varchar(10)  NOT NULL DEFAULT '',
+  name     varchar(100) NOT NULL DEFAULT '',
+  exchange varchar(10)  NOT NULL DEFAULT ''
+);
+ALTER TABLE usergroups
+  ADD COLUMN IF NOT EXISTS code varchar(20) NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS defaultvp varchar(10) NOT NULL DEFAULT '';
