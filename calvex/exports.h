@@ -45,6 +45,13 @@ CALVEX_API int32_t kz_clearconcepts();
 CALVEX_API bool kz_sethdbc(void* connection);
 CALVEX_API bool kz_setconnectstring(const char* text);
 
+// SQL, files and import, on the bound database or the host's handle.
+CALVEX_API bool kz_dosql(const char* sql, const char* caption, bool rollback, bool unused);
+CALVEX_API bool kz_decodeanalit(const char* code);
+CALVEX_API bool kz_putfile(const char* sql, const char* fileName);
+CALVEX_API bool kz_getfile(const char* sql, const char* fileName);
+CALVEX_API bool kz_createtablefromcsv(const char* fileName, char separator);
+
 // Remote queries through the data-management servers of the branches.
 CALVEX_API void kz_remoteSetConnectString(const char* text);
 CALVEX_API bool kz_remoteConnect(const char* branch, const char* connect);

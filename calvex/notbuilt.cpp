@@ -41,13 +41,8 @@ CALVEX_NOT_BUILT(int32_t, kz_comShowMessageBox, 0, CText, CText, CText)
 CALVEX_NOT_BUILT(void*, kz_showInfoWindow, nullptr, CText, int32_t, int32_t, int32_t, int32_t)
 
 // SQL, files and import.
-CALVEX_NOT_BUILT(bool, kz_dosql, false, CText, CText, bool, bool)
-CALVEX_NOT_BUILT(bool, kz_decodeanalit, false, CText)
-CALVEX_NOT_BUILT(bool, kz_putfile, false, CText, CText)
-CALVEX_NOT_BUILT(bool, kz_getfile, false, CText, CText)
 CALVEX_NOT_BUILT(bool, kz_processrtf, false, CText, CText, int32_t)
 CALVEX_NOT_BUILT(bool, kz_sql_serverlist, false, CText)
-CALVEX_NOT_BUILT(bool, kz_createtablefromcsv, false, CText, char)
 
 // XML to table.
 CALVEX_NOT_BUILT(bool, kz_xml_parse, false, CText, CText)
