@@ -44,15 +44,6 @@ CALVEX_NOT_BUILT(void*, kz_showInfoWindow, nullptr, CText, int32_t, int32_t, int
 CALVEX_NOT_BUILT(bool, kz_processrtf, false, CText, CText, int32_t)
 CALVEX_NOT_BUILT(bool, kz_sql_serverlist, false, CText)
 
-// XML to table.
-CALVEX_NOT_BUILT(bool, kz_xml_parse, false, CText, CText)
-CALVEX_NOT_BUILT(bool, kz_xml_createtable, false, CText)
-CALVEX_NOT_BUILT_VOID(kz_xml_push, int32_t)
-CALVEX_NOT_BUILT_VOID(kz_xml_pop)
-CALVEX_NOT_BUILT(int32_t, kz_xml_gettop, 0)
-CALVEX_NOT_BUILT(bool, kz_xml_decodetag, false, CText, CText, int32_t*)
-CALVEX_NOT_BUILT(char*, kz_xml_translate_utf8, nullptr, CText)
-
 // Script editor.
 CALVEX_NOT_BUILT(HWND, kz_scilexer_createeditor, nullptr, HWND)
 CALVEX_NOT_BUILT_VOID(kz_scilexer_initialiseeditor, HWND)
@@ -118,17 +109,5 @@ CALVEX_NOT_BUILT(bool, kz_calczp_cont, false)
 __attribute__((visibility("default"))) bool kz_sql_get(const char*, const char*, bool, bool, CString&)
 {
     CalvexNotBuilt("kz_sql_get");
-    return false;
-}
-
-__attribute__((visibility("default"))) int32_t kz_xml_writetag(CString, int, CString, CString, CString, bool)
-{
-    CalvexNotBuilt("kz_xml_writetag");
-    return 0;
-}
-
-__attribute__((visibility("default"))) bool kz_xml_decodetagattr(const char*, CString&, CString&, int&)
-{
-    CalvexNotBuilt("kz_xml_decodetagattr");
     return false;
 }
