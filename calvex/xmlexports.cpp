@@ -127,8 +127,133 @@ int32_t WriteTag(const CString& table, int parent, const char* type, const CStri
     return ok ? identity : 0;
 }
 
+CString RowValues(int parent, const char* type, const CString& object, const CString& value, bool close)
+{
+    return "('" + IntToString(parent) + "','" + SqlLiteralText(type) + "','" + SqlLiteralText(object) + "','" +
+           SqlLiteralText(value) + "'," + (close ? "1" : "0") + ")";
+}
+
+// Where the scanner's rows go: each row gets an identity (0 when it could
+// not be written), an element's text is set on its row.
+class XmlRowSink {
+public:
+    virtual ~XmlRowSink() = default;
+    virtual int32_t Row(int parent, const char* type, const CString& object, const CString& value, bool close) = 0;
+    virtual void Text(int32_t identity, const CString& text) = 0;
+};
+
+// Each row at once: INSERT, then its identity with SELECT @@IDENTITY; an
+// element's text by UPDATE.
+class DirectRowSink : public XmlRowSink {
+public:
+    explicit DirectRowSink(const char* table) : m_table(table ? table : "") {}
+    int32_t Row(int parent, const char* type, const CString& object, const CString& value, bool close) override
+    {
+        return WriteTag(m_table, parent, type, object, value, close);
+    }
+    void Text(int32_t identity, const CString& text) override
+    {
+        if (identity != 0 && IsXmlTableName(m_table))
+            XmlStatement("UPDATE #" + m_table + " SET value='" + SqlLiteralText(text) +
+                         "' WHERE identity_column=" + IntToString(identity));
+    }
+
+private:
+    CString m_table;
+};
+
+// The rows of a whole parse into the table it has just made, which numbers
+// its rows 1, 2, 3 ...: rows are numbered here in the same order and sent
+// in INSERT statements of many rows, the element's text in its row. After
+// each statement the table's last identity is checked. When a statement
+// fails or the numbers part, the rows from there on go one at a time as
+// DirectRowSink sends them, their parents taken through the identities the
+// table really gave (0 for a row that failed), so that the table holds the
+// rows that row-by-row statements give.
+class BatchRowSink : public XmlRowSink {
+public:
+    explicit BatchRowSink(const char* table) : m_table(table), m_actual(1, 0) {}
+    int32_t Row(int parent, const char* type, const CString& object, const CString& value, bool close) override
+    {
+        m_bytes += static_cast<size_t>(object.GetLength() + value.GetLength());
+        m_rows.push_back({parent, type, object, value, close});
+        const int32_t number = static_cast<int32_t>(m_actual.size());
+        m_actual.push_back(number);
+        return number;
+    }
+    void Text(int32_t number, const CString& text) override
+    {
+        const size_t first = static_cast<size_t>(m_actual.size()) - m_rows.size();
+        if (number > 0 && static_cast<size_t>(number) >= first) {
+            m_bytes += static_cast<size_t>(text.GetLength());
+            m_rows[static_cast<size_t>(number) - first].value = text;
+        }
+    }
+    // Sends what is pending when enough has gathered (force: all of it).
+    void Flush(bool force)
+    {
+        if (m_rows.empty() || (!force && m_rows.size() < kRows && m_bytes < kBytes))
+            return;
+        m_bytes = 0;
+        const int32_t first = static_cast<int32_t>(m_actual.size() - m_rows.size());
+        if (!m_oneByOne) {
+            CString sql = "INSERT INTO #" + m_table + " (parent, type, object, value, fclose) VALUES ";
+            for (size_t i = 0; i < m_rows.size(); ++i) {
+                const PendingRow& r = m_rows[i];
+                if (i)
+                    sql += ", ";
+                sql += RowValues(r.parent, r.type, r.object, r.value, r.close);
+            }
+            if (CalvexRunStatement(sql, false) && LastIdentity() == first + static_cast<int32_t>(m_rows.size()) - 1) {
+                m_rows.clear();
+                return;
+            }
+            // Rows of a statement whose numbers parted go again one by one.
+            CalvexRunStatement("DELETE FROM #" + m_table + " WHERE identity_column >= " + IntToString(first), false);
+            m_oneByOne = true;
+        }
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            const PendingRow& r = m_rows[i];
+            const int32_t identity =
+                WriteTag(m_table, m_actual[static_cast<size_t>(r.parent)], r.type, r.object, "", r.close);
+            m_actual[static_cast<size_t>(first) + i] = identity;
+            if (identity != 0 && !r.value.IsEmpty())
+                XmlStatement("UPDATE #" + m_table + " SET value='" + SqlLiteralText(r.value) +
+                             "' WHERE identity_column=" + IntToString(identity));
+        }
+        m_rows.clear();
+    }
+
+private:
+    static constexpr size_t kRows = 1000;
+    static constexpr size_t kBytes = 1 << 20;
+    struct PendingRow {
+        int parent;
+        const char* type;
+        CString object;
+        CString value;
+        bool close;
+    };
+    int32_t LastIdentity()
+    {
+        CCalvexState& s = Calvex();
+        CRecordset rs(s.database);
+        int32_t identity = 0;
+        const bool ok = rs.GetFieldValue("SELECT @@IDENTITY AS ic", &identity, FIELD_INT, nullptr, 0);
+        s.lastSqlError = rs.GetErrorText();
+        return ok ? identity : -1;
+    }
+
+    CString m_table;
+    std::vector<PendingRow> m_rows;
+    // The table's identity of each row number (index 0: the top level).
+    std::vector<int32_t> m_actual;
+    size_t m_bytes = 0;
+    bool m_oneByOne = false;
+};
+
 // Reads one tag with its attributes and its text (see kz_xml_decodetag).
-bool DecodeTag(const char* table, std::string_view text, size_t& consumed)
+bool DecodeTag(XmlRowSink& sink, std::string_view text, size_t& consumed)
 {
     size_t p = 0;
     for (;;) {
@@ -156,7 +281,7 @@ bool DecodeTag(const char* table, std::string_view text, size_t& consumed)
     const bool named = !name.IsBlank();
     int32_t identity = 0;
     if (named)
-        identity = WriteTag(table, kz_xml_gettop(), kTagType, name, "", endTag);
+        identity = sink.Row(kz_xml_gettop(), kTagType, name, "", endTag);
     if (endTag) {
         consumed = p;
         return named;
@@ -169,21 +294,20 @@ bool DecodeTag(const char* table, std::string_view text, size_t& consumed)
         p += used;
         if (!read)
             break;
-        WriteTag(table, identity, kAttributeType, attribute, value, false);
+        sink.Row(identity, kAttributeType, attribute, value, false);
     }
     if (At(text, p, "/>")) {
         p += 2;
         kz_xml_pop();
         if (named)
-            WriteTag(table, kz_xml_gettop(), kTagType, name, "", true);
+            sink.Row(kz_xml_gettop(), kTagType, name, "", true);
     } else if (p < text.size() && text[p] == '>') {
         const size_t start = ++p;
         while (p < text.size() && text[p] != '<')
             ++p;
         const CString elementText(text.data() + start, static_cast<int>(p - start));
         if (!elementText.IsBlank() && identity != 0)
-            XmlStatement("UPDATE #" + CString(table) + " SET value='" + SqlLiteralText(elementText) +
-                         "' WHERE identity_column=" + IntToString(identity));
+            sink.Text(identity, elementText);
     }
     consumed = p;
     return named;
@@ -277,7 +401,8 @@ bool kz_xml_decodetag(const char* table, const char* text, int32_t* consumed)
     if (!Calvex().ready || !text)
         return false;
     size_t used = 0;
-    const bool read = DecodeTag(table, text, used);
+    DirectRowSink sink(table);
+    const bool read = DecodeTag(sink, text, used);
     if (consumed)
         *consumed = static_cast<int32_t>(used);
     return read;
@@ -310,13 +435,16 @@ bool kz_xml_parse(const char* table, const char* xml)
             DeclarationAsksUtf8(view, p, true);
         }
     }
+    BatchRowSink sink(table);
     for (;;) {
         size_t used = 0;
-        const bool read = DecodeTag(table, view.substr(p), used);
+        const bool read = DecodeTag(sink, view.substr(p), used);
+        sink.Flush(false);
         p += used;
         if (!read || p >= view.size())
             break;
     }
+    sink.Flush(true);
     std::free(converted);
     // Every row was tried; a failed statement makes the answer false (its
     // error text is the last SQL error).

@@ -159,6 +159,36 @@ TEST_F(CalvexXml, TreesEqualThoseElementTreeReads)
     EXPECT_EQ(cyrillic, "0 d []\n1 n k=\xCA\xEB\xFE\xF7 [\xD7\xE0\xE9 \xB8]\n");
 }
 
+TEST_F(CalvexXml, AParseGivesTheRowsOfRowByRowStatements)
+{
+    // Large enough for several statements of many rows; a name too long for
+    // its column fails in the middle: its row is missing, its attributes
+    // and children have parent 0, the rest is as row-by-row statements of
+    // the exported scanner make it.
+    std::string xml = "<root>";
+    for (int i = 0; i < 1500; ++i) {
+        const std::string name = i == 700 ? std::string(200, 'x') : "e" + std::to_string(i);
+        xml += "<" + name + " a=\"" + std::to_string(i) + "\" b='q'>t" + std::to_string(i) + "<c/></" + name + ">";
+    }
+    xml += "</root>";
+    EXPECT_FALSE(Parse(xml));
+    const Rows parsed = Table();
+
+    auto create = m_lib.Function<bool(const char*)>("kz_xml_createtable");
+    auto decode = m_lib.Function<bool(const char*, const char*, int32_t*)>("kz_xml_decodetag");
+    ASSERT_TRUE(create("xd"));
+    size_t at = 0;
+    int32_t used = 0;
+    while (at < xml.size() && decode("xd", xml.c_str() + at, &used))
+        at += static_cast<size_t>(used);
+    const Rows direct = Table("xd");
+    ASSERT_EQ(parsed.size(), direct.size());
+    EXPECT_TRUE(parsed == direct);
+    // Six rows an element (the attribute b in apostrophes has no value),
+    // less the two of the element that failed.
+    EXPECT_EQ(parsed.size(), 1 + 1500 * 6 + 1 - 2u);
+}
+
 TEST_F(CalvexXml, DeepDocumentsKeepTheirParents)
 {
     std::string xml;
