@@ -46,12 +46,21 @@ CALVEX_API int32_t kz_clearconcepts();
 CALVEX_API bool kz_sethdbc(void* connection);
 CALVEX_API bool kz_setconnectstring(const char* text);
 
+// Named data contexts of the evaluator (a null name: "CALVEX_DLL_CONTEXT").
+CALVEX_API int32_t kz_addcontext(const char* query, const char* name);
+CALVEX_API bool kz_skipincontext(int32_t cursor, int32_t count, const char* name);
+CALVEX_API bool kz_eofcontext(int32_t cursor, const char* name);
+CALVEX_API bool kz_removecontext(int32_t cursor, const char* name);
+
 // SQL, files and import, on the bound database or the host's handle.
 CALVEX_API bool kz_dosql(const char* sql, const char* caption, bool rollback, bool unused);
 CALVEX_API bool kz_decodeanalit(const char* code);
 CALVEX_API bool kz_putfile(const char* sql, const char* fileName);
 CALVEX_API bool kz_getfile(const char* sql, const char* fileName);
 CALVEX_API bool kz_createtablefromcsv(const char* fileName, char separator);
+// Fills the RTF file's fields from the row of "spr" + code with that
+// identity (-1: the wizard of that code); the text in calvex_str.
+CALVEX_API bool kz_processrtf(const char* fileName, const char* code, int32_t identity);
 
 // XML into a temporary table "#" + name on the bound database.
 CALVEX_API bool kz_xml_parse(const char* table, const char* xml);

@@ -24,15 +24,11 @@ using CText = const char*;
 // Contexts, variables and forms.
 CALVEX_NOT_BUILT(bool, kz_addvar, false, CText)
 CALVEX_NOT_BUILT(bool, kz_clearvars, false)
-CALVEX_NOT_BUILT(int32_t, kz_addcontext, -1, CText, CText)
 CALVEX_NOT_BUILT(bool, kz_selectcontext, false, CText)
-CALVEX_NOT_BUILT(bool, kz_skipincontext, false, int32_t, int32_t, CText)
 CALVEX_NOT_BUILT(int32_t, kz_reccountcontext, 0, int32_t, CText)
-CALVEX_NOT_BUILT(bool, kz_eofcontext, true, int32_t, CText)
 CALVEX_NOT_BUILT(bool, kz_bofcontext, true, int32_t, CText)
 CALVEX_NOT_BUILT(bool, kz_gotopcontext, false, int32_t, CText)
 CALVEX_NOT_BUILT(bool, kz_updatecontext, false, int32_t, CText, CText)
-CALVEX_NOT_BUILT(bool, kz_removecontext, false, int32_t, CText)
 CALVEX_NOT_BUILT(bool, kz_initComApplication, false, CText, CText, int32_t, CText, CText, CText, CText)
 CALVEX_NOT_BUILT(int32_t, kz_comFormDoModal, 0, CText)
 CALVEX_NOT_BUILT(int32_t, kz_comShowMessageBox, 0, CText, CText, CText)
@@ -41,7 +37,6 @@ CALVEX_NOT_BUILT(int32_t, kz_comShowMessageBox, 0, CText, CText, CText)
 CALVEX_NOT_BUILT(void*, kz_showInfoWindow, nullptr, CText, int32_t, int32_t, int32_t, int32_t)
 
 // SQL, files and import.
-CALVEX_NOT_BUILT(bool, kz_processrtf, false, CText, CText, int32_t)
 CALVEX_NOT_BUILT(bool, kz_sql_serverlist, false, CText)
 
 // Script editor.

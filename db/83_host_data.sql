@@ -14,3 +14,10 @@ ALTER TABLE usergroups
 ALTER TABLE spranalit
   ADD COLUMN IF NOT EXISTS t_concept   varchar(250) NOT NULL DEFAULT '',
   ADD COLUMN IF NOT EXISTS t_concept_k varchar(250) NOT NULL DEFAULT '';
+-- Wizards: the row an RTF form letter is filled from when it names no
+-- dictionary row.
+CREATE TABLE IF NOT EXISTS sprwizards (
+  identity_column serial,
+  code varchar(20)  NOT NULL DEFAULT '',
+  name varchar(100) NOT NULL DEFAULT ''
+);
