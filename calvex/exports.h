@@ -61,6 +61,9 @@ CALVEX_API bool kz_createtablefromcsv(const char* fileName, char separator);
 // Fills the RTF file's fields from the row of "spr" + code with that
 // identity (-1: the wizard of that code); the text in calvex_str.
 CALVEX_API bool kz_processrtf(const char* fileName, const char* code, int32_t identity);
+// "server\instance;" of each configured SQL Server data source whose server
+// begins with the prefix (null or empty: all), in calvex_str.
+CALVEX_API bool kz_sql_serverlist(const char* prefix);
 
 // XML into a temporary table "#" + name on the bound database.
 CALVEX_API bool kz_xml_parse(const char* table, const char* xml);

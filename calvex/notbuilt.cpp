@@ -36,9 +36,6 @@ CALVEX_NOT_BUILT(int32_t, kz_comShowMessageBox, 0, CText, CText, CText)
 // Information window.
 CALVEX_NOT_BUILT(void*, kz_showInfoWindow, nullptr, CText, int32_t, int32_t, int32_t, int32_t)
 
-// SQL, files and import.
-CALVEX_NOT_BUILT(bool, kz_sql_serverlist, false, CText)
-
 // Script editor.
 CALVEX_NOT_BUILT(HWND, kz_scilexer_createeditor, nullptr, HWND)
 CALVEX_NOT_BUILT_VOID(kz_scilexer_initialiseeditor, HWND)

@@ -13,11 +13,15 @@
 #include "calvex/state.h"
 #include "core/base/process.h"
 #include "core/odbc/database.h"
+#include "core/odbc/installed_drivers.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/charclass.h"
+#include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "platform/kernel/fileapi.h"
+#include "platform/window/winmsg.h"
+#include "platform/window/winuser.h"
 #include "script/evaluate.h"
 
 namespace {
@@ -274,4 +278,34 @@ bool kz_createtablefromcsv(const char* fileName, char separator)
         return ImportFailed(batch.FailedStatement());
     kz_copy_result(name);
     return true;
+}
+
+bool kz_sql_serverlist(const char* prefix)
+{
+    if (!Calvex().ready)
+        return false;
+    // No network enumeration here: the servers are those of the configured
+    // data sources whose driver speaks to SQL Server, in their order.
+    const CString wanted = prefix ? prefix : "";
+    CString list;
+    for (const COdbcDataSource& source : GetOdbcDataSources()) {
+        const CString library = GetOdbcDriverLibrary(source.driver);
+        if (!StrStrNoCase(source.driver, "SQL Server") && !StrStrNoCase(source.driver, "FreeTDS") &&
+            !StrStrNoCase(library, "libtdsodbc"))
+            continue;
+        const CString server = GetOdbcDataSourceValue(source.name, "Server");
+        if (server.IsEmpty() ||
+            (!wanted.IsEmpty() && server.Left(wanted.GetLength()).CompareNoCase(wanted.GetText()) != 0))
+            continue;
+        list += server;
+        const CString instance = GetOdbcDataSourceValue(source.name, "Instance");
+        if (!instance.IsEmpty())
+            list += "\\" + instance;
+        list += ";";
+        // Esc pressed meanwhile ends the list (the key stays queued).
+        MSG msg{};
+        if (PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) && msg.wParam == VK_ESCAPE)
+            break;
+    }
+    return kz_copy_result(list) != 0;
 }

@@ -177,6 +177,30 @@ TEST_F(CalvexHostSql, AnalyticsCodesTakeTheirConceptValue)
     Outside("DELETE FROM spranalit WHERE code IN ('A01', 'A02', 'A03')");
 }
 
+TEST_F(CalvexHostSql, ServerListNamesTheConfiguredSqlServers)
+{
+    auto list = m_lib.Function<bool(const char*)>("kz_sql_serverlist");
+    // Data sources of the tests' odbc.ini: two SQL Server ones (one with an
+    // instance), one of FreeTDS and one of PostgreSQL.
+    const char* ini = std::getenv("ODBCINI");
+    ASSERT_NE(ini, nullptr);
+    std::ofstream(ini, std::ios::app) << "[ShopA]\nDriver=SQL Server\nServer=shop-a\nInstance=SQLEXPRESS\n\n"
+                                         "[Office]\nDriver=FreeTDS\nServer=backoffice\n\n"
+                                         "[Pg]\nDriver=Tavro PostgreSQL\nServer=127.0.0.1\n\n"
+                                         "[ShopB]\nDriver=SQL Server\nServer=SHOP-B\n\n";
+    ASSERT_TRUE(list(nullptr));
+    const std::string all = Str();
+    for (const char* server : {"shop-a\\SQLEXPRESS;", "backoffice;", "SHOP-B;"})
+        EXPECT_NE(all.find(server), std::string::npos) << all;
+    EXPECT_EQ(all.find("127.0.0.1"), std::string::npos) << all;
+    EXPECT_EQ(all.size(), std::string("shop-a\\SQLEXPRESS;backoffice;SHOP-B;").size()) << all;
+    ASSERT_TRUE(list("SHOP"));
+    EXPECT_TRUE(Str() == "shop-a\\SQLEXPRESS;SHOP-B;" || Str() == "SHOP-B;shop-a\\SQLEXPRESS;") << Str();
+    // A prefix that matches nothing: true with an empty list.
+    ASSERT_TRUE(list("zzz"));
+    EXPECT_EQ(Str(), "");
+}
+
 class CalvexCsvImport : public CalvexHostSql {
 protected:
     bool Import(const std::string& file, char separator = ';')
