@@ -269,6 +269,14 @@ TEST_F(CalvexCsvImport, RowsEqualThoseOfCopy)
               "4");
     EXPECT_EQ(Imported(4), (Rows{{"1", "a", "", ""}, {"2", "", "", ""}, {"3", "", "c", "d"}}));
 
+    // A path written with backslashes, as a host writes it.
+    std::string windowsPath = file;
+    for (char& c : windowsPath)
+        if (c == '/')
+            c = '\\';
+    ASSERT_TRUE(Import(windowsPath)) << Str();
+    EXPECT_EQ(Imported(4).size(), 3u);
+
     // LF line ends and blank lines (skipped) read the same.
     WriteAll(file, "\n  \n1;a\n\n2;b");
     ASSERT_TRUE(Import(file)) << Str();
