@@ -1,11 +1,25 @@
 #include "calvex/hostsql.h"
 
+#include <cstring>
+
+#include "core/text/charclass.h"
+
 namespace {
 
 constexpr size_t kBatchRows = 500;
 constexpr size_t kBatchBytes = 1 << 20;
 
 }  // namespace
+
+bool IsHostTableName(const char* name)
+{
+    if (!name || !*name || std::strlen(name) > 100)
+        return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        if (!IsNameChar(*p) || *p == '.' || *p == '@' || *p == '#')
+            return false;
+    return true;
+}
 
 CHostInsertBatch::CHostInsertBatch(const CString& table, const CString& fieldList)
     : m_head("INSERT INTO " + table + " (" + fieldList + ") VALUES ")

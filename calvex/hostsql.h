@@ -10,6 +10,10 @@
 // text after it; with rollback, a failure sends "ROLLBACK TRANSACTION".
 bool CalvexRunStatement(const char* sql, bool rollback);
 
+// Whether a name may go into SQL as a table name or its suffix: letters
+// (Latin and Cyrillic), digits and '_' only, at most 100 characters.
+bool IsHostTableName(const char* name);
+
 // Rows inserted into one table, sent as INSERT statements of many rows.
 // A statement of many rows that fails inserts nothing; its rows are then
 // sent one statement each, so that the rows before the failing one stay

@@ -6,6 +6,7 @@
 
 #include "calvex/exports.h"
 #include "calvex/hostfiles.h"
+#include "calvex/hostsql.h"
 #include "calvex/state.h"
 #include "core/text/charclass.h"
 #include "core/value/evalvalue.h"
@@ -23,17 +24,6 @@ int HexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-// The dictionary's table is "spr" + code: letters, digits and '_' only.
-bool IsTableSuffix(const char* code)
-{
-    if (!code || !*code)
-        return false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(code); *p; ++p)
-        if (!IsNameChar(*p) || *p == '.' || *p == '@' || *p == '#')
-            return false;
-    return true;
 }
 
 // Reads the field that starts with the '@' at start: its name (escapes
@@ -92,7 +82,7 @@ bool kz_processrtf(const char* fileName, const char* code, int32_t identity)
     if (identity == -1) {
         query = "SELECT * FROM sprwizards WHERE code='" + SqlLiteralText(code) + "'";
     } else {
-        if (!IsTableSuffix(code))
+        if (!IsHostTableName(code))  // the dictionary's table is "spr" + code
             return false;
         query = CString("SELECT * FROM spr") + code + " WHERE identity_column=" + IntToString(identity);
     }

@@ -47,18 +47,6 @@ bool IsAttributeNameChar(unsigned char c)
     return IsNameChar(c);
 }
 
-// Table names go into DROP, CREATE, INSERT and UPDATE: letters, digits and
-// '_' only.
-bool IsXmlTableName(const char* name)
-{
-    if (!name || !*name || std::strlen(name) > 100)
-        return false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
-        if (!IsNameChar(*p) || *p == '.' || *p == '@' || *p == '#')
-            return false;
-    return true;
-}
-
 bool At(std::string_view text, size_t p, std::string_view what)
 {
     return text.substr(p, what.size()) == what;
@@ -111,7 +99,7 @@ int32_t WriteTag(const CString& table, int parent, const char* type, const CStri
                  bool close)
 {
     CCalvexState& s = Calvex();
-    if (!s.ready || !s.database || !IsXmlTableName(table))
+    if (!s.ready || !s.database || !IsHostTableName(table))
         return 0;
     const CString sql = "INSERT INTO #" + table + " (parent, type, object, value, fclose) VALUES ('" +
                         IntToString(parent) + "','" + SqlLiteralText(type) + "','" + SqlLiteralText(object) + "','" +
@@ -153,7 +141,7 @@ public:
     }
     void Text(int32_t identity, const CString& text) override
     {
-        if (identity != 0 && IsXmlTableName(m_table))
+        if (identity != 0 && IsHostTableName(m_table))
             XmlStatement("UPDATE #" + m_table + " SET value='" + SqlLiteralText(text) +
                          "' WHERE identity_column=" + IntToString(identity));
     }
@@ -387,7 +375,7 @@ int32_t kz_xml_gettop()
 
 bool kz_xml_createtable(const char* table)
 {
-    if (!Calvex().ready || !IsXmlTableName(table))
+    if (!Calvex().ready || !IsHostTableName(table))
         return false;
     CalvexRunStatement("DROP TABLE #" + CString(table), false);
     return CalvexRunStatement("CREATE TABLE #" + CString(table) +
