@@ -88,6 +88,9 @@ bool kz_processrtf(const char* fileName, const char* code, int32_t identity)
     }
     if (kz_addcontext(query, nullptr) == -1)
         return false;
+    // The fields are those of this row, whichever context the host made
+    // current before.
+    e->SelectContext(kCalvexContext);
 
     size_t p = text.find('@');
     while (p != std::string::npos) {

@@ -15,6 +15,11 @@ void RenderTempTableDrops(Tokens& tokens)
         const std::string& text = tokens[name].text;
         if (tokens[name].kind != TokenKind::QuotedName || text.size() < 3 || text[1] != '#')
             continue;
+        // A drop that an IF guards ("IF OBJECT_ID(...) IS NOT NULL DROP",
+        // "IF EXISTS (...) DROP") stays as written.
+        const size_t before = PrevSolid(tokens, i);
+        if (before != std::string::npos && (tokens[before].IsWord("NULL") || tokens[before].IsPunct(')')))
+            continue;
         tokens[table].text += " IF EXISTS";
     }
 }

@@ -50,7 +50,7 @@ void RenderCharIndex(Tokens& tokens);
 void RenderOutputInserted(Tokens& tokens);
 // DROP TABLE #name -> DROP TABLE IF EXISTS "#name": callers drop a
 // temporary table before they make it again and ignore the error of a
-// missing one.
+// missing one. A drop guarded by an IF stays as written.
 void RenderTempTableDrops(Tokens& tokens);
 // @@IDENTITY -> lastval(): the last identity the session generated.
 void RenderIdentityValue(Tokens& tokens);

@@ -27,6 +27,13 @@ TEST(TsqlHostData, TemporaryDropsAndTheLastIdentityRender)
     for (const auto& c : cases)
         EXPECT_EQ(tsql::Render(c.tsql, Dialect::PostgreSQL), c.rendered) << c.tsql;
     EXPECT_EQ(tsql::Render(cases[0].tsql, Dialect::SqlServer), cases[0].tsql);
+    // A drop an IF guards keeps its text.
+    for (const char* guarded :
+         {"IF OBJECT_ID('tempdb..#a') IS NOT NULL DROP TABLE #a", "IF EXISTS (SELECT 1) DROP TABLE #a"}) {
+        SCOPED_TRACE(guarded);
+        EXPECT_EQ(tsql::Render(guarded, Dialect::PostgreSQL).find("IF EXISTS \"#a\""), std::string::npos);
+        EXPECT_NE(tsql::Render(guarded, Dialect::PostgreSQL).find("DROP TABLE \"#a\""), std::string::npos);
+    }
 }
 
 TEST(TsqlHostData, XmlTableStatementsRunOnPostgres)
