@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/base/binary.h"
+#include "core/text/cstring.h"
 #include "platform/kernel/windef.h"
 
 #define CALVEX_API extern "C" __attribute__((visibility("default")))
@@ -44,6 +45,35 @@ CALVEX_API int32_t kz_clearconcepts();
 // The data source.
 CALVEX_API bool kz_sethdbc(void* connection);
 CALVEX_API bool kz_setconnectstring(const char* text);
+
+// Named data contexts of the evaluator (a null name: "CALVEX_DLL_CONTEXT").
+CALVEX_API int32_t kz_addcontext(const char* query, const char* name);
+CALVEX_API bool kz_skipincontext(int32_t cursor, int32_t count, const char* name);
+CALVEX_API bool kz_eofcontext(int32_t cursor, const char* name);
+CALVEX_API bool kz_removecontext(int32_t cursor, const char* name);
+
+// SQL, files and import, on the bound database or the host's handle.
+CALVEX_API bool kz_dosql(const char* sql, const char* caption, bool rollback, bool unused);
+CALVEX_API bool kz_decodeanalit(const char* code);
+CALVEX_API bool kz_putfile(const char* sql, const char* fileName);
+CALVEX_API bool kz_getfile(const char* sql, const char* fileName);
+CALVEX_API bool kz_createtablefromcsv(const char* fileName, char separator);
+// Fills the RTF file's fields from the row of "spr" + code with that
+// identity (-1: the wizard of that code); the text in calvex_str.
+CALVEX_API bool kz_processrtf(const char* fileName, const char* code, int32_t identity);
+// "server\instance;" of each configured SQL Server data source whose server
+// begins with the prefix (null or empty: all), in calvex_str.
+CALVEX_API bool kz_sql_serverlist(const char* prefix);
+
+// XML into a temporary table "#" + name on the bound database.
+CALVEX_API bool kz_xml_parse(const char* table, const char* xml);
+CALVEX_API bool kz_xml_createtable(const char* table);
+CALVEX_API void kz_xml_push(int32_t identity);
+CALVEX_API void kz_xml_pop();
+CALVEX_API int32_t kz_xml_gettop();
+CALVEX_API bool kz_xml_decodetag(const char* table, const char* text, int32_t* consumed);
+// A new malloc block the caller frees; null on failure.
+CALVEX_API char* kz_xml_translate_utf8(const char* text);
 
 // Remote queries through the data-management servers of the branches.
 CALVEX_API void kz_remoteSetConnectString(const char* text);
@@ -109,6 +139,12 @@ CALVEX_API intptr_t kz_report_previewlast(HWND window);
 CALVEX_API intptr_t kz_report_previewprev(HWND window);
 CALVEX_API intptr_t kz_report_previewnext(HWND window);
 CALVEX_API intptr_t kz_report_previewtwopages(HWND window);
+
+// C++ exports the host's function library names.
+__attribute__((visibility("default"))) int32_t kz_xml_writetag(CString table, int parent, CString type, CString object,
+                                                               CString value, bool close);
+__attribute__((visibility("default"))) bool kz_xml_decodetagattr(const char* text, CString& name, CString& value,
+                                                                 int& consumed);
 
 // An exported class the host's function library names; it has no data.
 class __attribute__((visibility("default"))) CCalvex {

@@ -24,39 +24,17 @@ using CText = const char*;
 // Contexts, variables and forms.
 CALVEX_NOT_BUILT(bool, kz_addvar, false, CText)
 CALVEX_NOT_BUILT(bool, kz_clearvars, false)
-CALVEX_NOT_BUILT(int32_t, kz_addcontext, -1, CText, CText)
 CALVEX_NOT_BUILT(bool, kz_selectcontext, false, CText)
-CALVEX_NOT_BUILT(bool, kz_skipincontext, false, int32_t, int32_t, CText)
 CALVEX_NOT_BUILT(int32_t, kz_reccountcontext, 0, int32_t, CText)
-CALVEX_NOT_BUILT(bool, kz_eofcontext, true, int32_t, CText)
 CALVEX_NOT_BUILT(bool, kz_bofcontext, true, int32_t, CText)
 CALVEX_NOT_BUILT(bool, kz_gotopcontext, false, int32_t, CText)
 CALVEX_NOT_BUILT(bool, kz_updatecontext, false, int32_t, CText, CText)
-CALVEX_NOT_BUILT(bool, kz_removecontext, false, int32_t, CText)
 CALVEX_NOT_BUILT(bool, kz_initComApplication, false, CText, CText, int32_t, CText, CText, CText, CText)
 CALVEX_NOT_BUILT(int32_t, kz_comFormDoModal, 0, CText)
 CALVEX_NOT_BUILT(int32_t, kz_comShowMessageBox, 0, CText, CText, CText)
 
 // Information window.
 CALVEX_NOT_BUILT(void*, kz_showInfoWindow, nullptr, CText, int32_t, int32_t, int32_t, int32_t)
-
-// SQL, files and import.
-CALVEX_NOT_BUILT(bool, kz_dosql, false, CText, CText, bool, bool)
-CALVEX_NOT_BUILT(bool, kz_decodeanalit, false, CText)
-CALVEX_NOT_BUILT(bool, kz_putfile, false, CText, CText)
-CALVEX_NOT_BUILT(bool, kz_getfile, false, CText, CText)
-CALVEX_NOT_BUILT(bool, kz_processrtf, false, CText, CText, int32_t)
-CALVEX_NOT_BUILT(bool, kz_sql_serverlist, false, CText)
-CALVEX_NOT_BUILT(bool, kz_createtablefromcsv, false, CText, char)
-
-// XML to table.
-CALVEX_NOT_BUILT(bool, kz_xml_parse, false, CText, CText)
-CALVEX_NOT_BUILT(bool, kz_xml_createtable, false, CText)
-CALVEX_NOT_BUILT_VOID(kz_xml_push, int32_t)
-CALVEX_NOT_BUILT_VOID(kz_xml_pop)
-CALVEX_NOT_BUILT(int32_t, kz_xml_gettop, 0)
-CALVEX_NOT_BUILT(bool, kz_xml_decodetag, false, CText, CText, int32_t*)
-CALVEX_NOT_BUILT(char*, kz_xml_translate_utf8, nullptr, CText)
 
 // Script editor.
 CALVEX_NOT_BUILT(HWND, kz_scilexer_createeditor, nullptr, HWND)
@@ -123,17 +101,5 @@ CALVEX_NOT_BUILT(bool, kz_calczp_cont, false)
 __attribute__((visibility("default"))) bool kz_sql_get(const char*, const char*, bool, bool, CString&)
 {
     CalvexNotBuilt("kz_sql_get");
-    return false;
-}
-
-__attribute__((visibility("default"))) int32_t kz_xml_writetag(CString, int, CString, CString, CString, bool)
-{
-    CalvexNotBuilt("kz_xml_writetag");
-    return 0;
-}
-
-__attribute__((visibility("default"))) bool kz_xml_decodetagattr(const char*, CString&, CString&, int&)
-{
-    CalvexNotBuilt("kz_xml_decodetagattr");
     return false;
 }

@@ -21,6 +21,9 @@ class CEvaluate;
 class CTDMClient;
 class CVariableDict;
 
+// The context of the host's entry points when they name none.
+constexpr const char* kCalvexContext = "CALVEX_DLL_CONTEXT";
+
 // Number of report slots.
 constexpr int32_t kReportSlotCount = 1000;
 

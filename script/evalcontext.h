@@ -144,6 +144,11 @@ public:
     // Appends a cursor filled by the query; its number, or -1 when the
     // query failed (the failed cursor stays, numbered -1).
     int32_t AddQueryCursor(const char* query, CDatabase* database);
+    // Deletes the numbered cursor (-1: the newest) with its indexes; the
+    // cursors after it close the gap. False when there is none.
+    bool RemoveCursor(int32_t number);
+    // Deletes every cursor with its indexes; numbering starts again at 1.
+    void RemoveAllCursors();
     // Runs a query again into the numbered cursor (its indexes close); a
     // failed query keeps the old rows and leaves its error in the cursor.
     bool RequeryCursor(int32_t number, const char* query, CDatabase* database);

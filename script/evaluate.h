@@ -235,6 +235,17 @@ public:
     int32_t QueryIntoContext(int32_t index, const char* query, CDatabase* database);
     // Deletes the named context (null: the current one).
     bool RemoveContext(const char* name);
+    // Cursors of a named context (null or blank: the current one), for the
+    // host's entry points (context_cursors.cpp). Removing answers 1 when a
+    // cursor went, else 0; nothing happens without the context.
+    int32_t RemoveCursor(int32_t cursorNumber, const char* contextName);
+    int32_t RemoveAllCursors(const char* contextName);
+    // Moves the cursor n records; false without the context, the cursor or
+    // its open table.
+    bool SkipInContext(int32_t cursorNumber, int32_t n, const char* contextName);
+    // True without the context; else the cursor's end of data (true for an
+    // absent cursor).
+    bool IsEofInContext(int32_t cursorNumber, const char* contextName);
     // The database of a connection number (-1, a number outside the list or
     // an emptied slot: the main one).
     CDatabase* GetConnectionDatabase(int32_t index) const;

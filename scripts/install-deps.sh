@@ -19,6 +19,7 @@ packages=(
   poppler-utils
   libreoffice-calc-nogui libreoffice-writer-nogui python3-uno python3-openpyxl chromium
   libcups2-dev cups-daemon cups-client printer-driver-cups-pdf
+  python3-psycopg2
 )
 missing=()
 for p in "${packages[@]}"; do

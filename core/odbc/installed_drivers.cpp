@@ -43,3 +43,31 @@ bool IsPostgresOdbcDriver(const char* driver)
     const CString library = GetOdbcDriverLibrary(driver);
     return StrStrNoCase(library, "psqlodbc") != nullptr;
 }
+
+std::vector<COdbcDataSource> GetOdbcDataSources()
+{
+    std::vector<COdbcDataSource> sources;
+    SQLHENV env = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return sources;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+    SQLCHAR driver[512];
+    SQLSMALLINT nameLength = 0, driverLength = 0;
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; SQL_SUCCEEDED(
+             SQLDataSources(env, direction, name, sizeof name, &nameLength, driver, sizeof driver, &driverLength));
+         direction = SQL_FETCH_NEXT)
+        sources.push_back(
+            {CString(reinterpret_cast<const char*>(name)), CString(reinterpret_cast<const char*>(driver))});
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return sources;
+}
+
+CString GetOdbcDataSourceValue(const char* dataSource, const char* key)
+{
+    if (!dataSource || !*dataSource || !key || !*key)
+        return CString();
+    char value[1024] = {};
+    SQLGetPrivateProfileString(dataSource, key, "", value, sizeof value, "odbc.ini");
+    return CString(value);
+}

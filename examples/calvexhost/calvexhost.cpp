@@ -34,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,8 @@ struct Calvex {
     void (*reportSave)(int32_t, const char*) = nullptr;
     void (*reportDestroy)(int32_t) = nullptr;
     int32_t (*reportDestroyWindow)(HWND) = nullptr;
+    bool (*createTableFromCsv)(const char*, char) = nullptr;
+    bool (*xmlParse)(const char*, const char*) = nullptr;
     char** str = nullptr;
     double* dbt = nullptr;
 
@@ -128,7 +131,8 @@ struct Calvex {
                Bind(reportRun, "kz_report_run") && Bind(reportCheckRun, "kz_report_checkrun") &&
                Bind(reportHwnd, "kz_report_hwnd") && Bind(reportMove, "kz_report_movewindow") &&
                Bind(reportSave, "kz_report_save") && Bind(reportDestroy, "kz_report_destroy") &&
-               Bind(reportDestroyWindow, "kz_report_destroywindow");
+               Bind(reportDestroyWindow, "kz_report_destroywindow") &&
+               Bind(createTableFromCsv, "kz_createtablefromcsv") && Bind(xmlParse, "kz_xml_parse");
     }
 };
 
@@ -172,6 +176,46 @@ void Remote(Calvex& lib, const std::string& rest)
             row += (field ? " | " : "") + ToTerminal(value);
         std::printf("  %s\n", row.c_str());
     }
+}
+
+// A file named in the script: relative names are the script's neighbours.
+std::string ScriptFile(const std::string& script, const std::string& name)
+{
+    const std::filesystem::path path(name);
+    return path.is_absolute() ? name : (std::filesystem::path(script).parent_path() / path).string();
+}
+
+// "csv FILE [SEPARATOR]": the file into a temporary table of the host's
+// connection; its name, row count and one value.
+void ImportCsv(Calvex& lib, const std::string& script, const std::string& rest)
+{
+    const size_t blank = rest.find(' ');
+    const std::string file = ScriptFile(script, rest.substr(0, blank));
+    const char separator = blank == std::string::npos || blank + 1 >= rest.size() ? ';' : rest[blank + 1];
+    if (!lib.createTableFromCsv(file.c_str(), separator)) {
+        std::printf("  failed: %s\n", ToTerminal(*lib.str).c_str());
+        return;
+    }
+    const std::string table = *lib.str;
+    std::printf("  table %s\n", table.c_str());
+    Evaluate(lib, "QUERY('SELECT COUNT(*) FROM " + table + "')");
+    Evaluate(lib, "QUERY('SELECT field2 FROM " + table + " WHERE field1 = ''A2''')");
+}
+
+// "xml TABLE FILE": the document into the temporary table #TABLE; its row
+// count and the text of the first item.
+void ParseXml(Calvex& lib, const std::string& script, const std::string& rest)
+{
+    const size_t blank = rest.find(' ');
+    const std::string table = rest.substr(0, blank);
+    std::ifstream in(ScriptFile(script, blank == std::string::npos ? "" : rest.substr(blank + 1)), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in || !lib.xmlParse(table.c_str(), text.c_str())) {
+        std::printf("  failed\n");
+        return;
+    }
+    Evaluate(lib, "QUERY('SELECT COUNT(*) FROM #" + table + "')");
+    Evaluate(lib, "QUERY('SELECT value FROM #" + table + " WHERE object = ''item'' AND fclose = 0')");
 }
 
 Calvex* g_lib = nullptr;
@@ -370,6 +414,10 @@ int main(int argc, char** argv)
             lib.reportSave(std::atoi(line.c_str() + 5), line.substr(line.find(' ', 5) + 1).c_str());
         else if (line.rfind("destroy ", 0) == 0)
             Destroy(lib, std::atoi(line.c_str() + 8));
+        else if (line.rfind("csv ", 0) == 0)
+            ImportCsv(lib, script, line.substr(4));
+        else if (line.rfind("xml ", 0) == 0)
+            ParseXml(lib, script, line.substr(4));
         else if (line.rfind("pause ", 0) == 0)
             PumpUntil([] { return false; }, static_cast<uint32_t>(std::atoi(line.c_str() + 6)));
         else

@@ -10,6 +10,7 @@ namespace {
 const Rule kRules[] = {
     {"quoted names", RenderQuotedNames},
     {"temporary tables", RenderTempTables},
+    {"dropping temporary tables", RenderTempTableDrops},
     {"OBJECT_ID", RenderObjectId},
     {"databases", RenderDatabases},
     {"system tables", RenderSystemTables},
@@ -34,6 +35,7 @@ const Rule kRules[] = {
     {"CHARINDEX", RenderCharIndex},
     {"OUTPUT INSERTED", RenderOutputInserted},
     {"@@SERVERNAME", RenderServerName},
+    {"@@IDENTITY", RenderIdentityValue},
     {"identity of dictionary inserts", RenderDictionaryInserts},
     {"joined DELETE and UPDATE", RenderJoinedChanges},
     {"EXECUTE", RenderExecute},

@@ -48,6 +48,12 @@ void RenderCharIndex(Tokens& tokens);
 // UPDATE ... SET ... OUTPUT INSERTED.column WHERE ... -> the statement with
 // RETURNING column [AS alias]: the new row's key, the updated value.
 void RenderOutputInserted(Tokens& tokens);
+// DROP TABLE #name -> DROP TABLE IF EXISTS "#name": callers drop a
+// temporary table before they make it again and ignore the error of a
+// missing one. A drop guarded by an IF stays as written.
+void RenderTempTableDrops(Tokens& tokens);
+// @@IDENTITY -> lastval(): the last identity the session generated.
+void RenderIdentityValue(Tokens& tokens);
 // @@SERVERNAME -> the cluster's configured name, else the server's address.
 void RenderServerName(Tokens& tokens);
 // INSERT INTO <dictionary table> (...) VALUES (...) -> the same with

@@ -68,33 +68,15 @@ struct NotBuilt {
 const NotBuilt kNotBuilt[] = {
     {"kz_addvar", Answer::kFalse},
     {"kz_clearvars", Answer::kFalse},
-    {"kz_addcontext", Answer::kInt, -1},
     {"kz_selectcontext", Answer::kFalse},
-    {"kz_skipincontext", Answer::kFalse},
     {"kz_reccountcontext", Answer::kInt, 0},
-    {"kz_eofcontext", Answer::kTrue},
     {"kz_bofcontext", Answer::kTrue},
     {"kz_gotopcontext", Answer::kFalse},
     {"kz_updatecontext", Answer::kFalse},
-    {"kz_removecontext", Answer::kFalse},
     {"kz_initComApplication", Answer::kFalse},
     {"kz_comFormDoModal", Answer::kInt, 0},
     {"kz_comShowMessageBox", Answer::kInt, 0},
     {"kz_showInfoWindow", Answer::kNull},
-    {"kz_dosql", Answer::kFalse},
-    {"kz_decodeanalit", Answer::kFalse},
-    {"kz_putfile", Answer::kFalse},
-    {"kz_getfile", Answer::kFalse},
-    {"kz_processrtf", Answer::kFalse},
-    {"kz_sql_serverlist", Answer::kFalse},
-    {"kz_createtablefromcsv", Answer::kFalse},
-    {"kz_xml_parse", Answer::kFalse},
-    {"kz_xml_createtable", Answer::kFalse},
-    {"kz_xml_push", Answer::kNothing},
-    {"kz_xml_pop", Answer::kNothing},
-    {"kz_xml_gettop", Answer::kInt, 0},
-    {"kz_xml_decodetag", Answer::kFalse},
-    {"kz_xml_translate_utf8", Answer::kNull},
     {"kz_scilexer_createeditor", Answer::kNull},
     {"kz_scilexer_initialiseeditor", Answer::kNothing},
     {"kz_scilexer_setstyle", Answer::kNothing},
@@ -173,6 +155,24 @@ const char* const kBuilt[] = {
     "kz_clearconcepts",
     "kz_sethdbc",
     "kz_setconnectstring",
+    "kz_addcontext",
+    "kz_skipincontext",
+    "kz_eofcontext",
+    "kz_removecontext",
+    "kz_processrtf",
+    "kz_sql_serverlist",
+    "kz_dosql",
+    "kz_decodeanalit",
+    "kz_putfile",
+    "kz_getfile",
+    "kz_createtablefromcsv",
+    "kz_xml_parse",
+    "kz_xml_createtable",
+    "kz_xml_push",
+    "kz_xml_pop",
+    "kz_xml_gettop",
+    "kz_xml_decodetag",
+    "kz_xml_translate_utf8",
     "kz_remoteSetConnectString",
     "kz_remoteConnect",
     "kz_remoteSendSQL",
@@ -274,21 +274,6 @@ TEST(CalvexExports, NotBuiltExportsAnswerTheirFailureValue)
     EXPECT_FALSE(sqlGet("SELECT 1", "", false, false, out));
     EXPECT_STREQ(out.GetText(), "kept");
     EXPECT_STREQ(lib.Str(), "Не реализовано: kz_sql_get");
-
-    auto writeTag = reinterpret_cast<int32_t (*)(CString, int, CString, CString, CString, bool)>(
-        lib.Symbol("_Z15kz_xml_writetag7CStringiS_S_S_b"));
-    ASSERT_NE(writeTag, nullptr);
-    EXPECT_EQ(writeTag("t", 0, "a", "b", "c", false), 0);
-    EXPECT_STREQ(lib.Str(), "Не реализовано: kz_xml_writetag");
-
-    auto decodeAttr = reinterpret_cast<bool (*)(const char*, CString&, CString&, int&)>(
-        lib.Symbol("_Z20kz_xml_decodetagattrPKcR7CStringS2_Ri"));
-    ASSERT_NE(decodeAttr, nullptr);
-    CString name, value;
-    int used = 5;
-    EXPECT_FALSE(decodeAttr("a=\"1\"", name, value, used));
-    EXPECT_EQ(used, 5);
-    EXPECT_STREQ(lib.Str(), "Не реализовано: kz_xml_decodetagattr");
 }
 
 TEST(CalvexExports, TheOfficeSuiteIsTheOnlyExportTarget)

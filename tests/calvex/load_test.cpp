@@ -1,7 +1,4 @@
 // Loading and unloading the library, and binding the host's connection.
-#include <sql.h>
-#include <sqlext.h>
-
 #include <string>
 
 #include "calvex_host.h"
@@ -10,6 +7,7 @@
 
 namespace {
 
+using calvextest::HostConnection;
 using calvextest::Library;
 
 // The tests' ODBC drivers are registered before anything loads the driver
@@ -52,55 +50,6 @@ TEST(CalvexLoad, CleanupLeavesEveryExportFailingUntilTheNextInit)
     ASSERT_EQ(lib.Calvex("'abc'"), 5);
     EXPECT_STREQ(lib.Str(), "abc");
 }
-
-// A connection the host makes and owns, as a host program does.
-class HostConnection {
-public:
-    explicit HostConnection(const std::string& connect)
-    {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
-        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
-        const SQLRETURN rc = SQLDriverConnect(m_dbc, nullptr, (SQLCHAR*)connect.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                                              SQL_DRIVER_NOPROMPT);
-        m_ok = SQL_SUCCEEDED(rc);
-    }
-    ~HostConnection()
-    {
-        if (m_ok)
-            SQLDisconnect(m_dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-    }
-    bool Ok() const { return m_ok; }
-    SQLHDBC Handle() const { return m_dbc; }
-    // The first column of the first row, or "<error>".
-    std::string Value(const char* sql)
-    {
-        SQLHSTMT s = nullptr;
-        SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &s);
-        std::string result = "<error>";
-        if (SQL_SUCCEEDED(SQLExecDirect(s, (SQLCHAR*)sql, SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(s))) {
-            char text[256] = {};
-            SQLLEN n = 0;
-            if (SQL_SUCCEEDED(SQLGetData(s, 1, SQL_C_CHAR, text, sizeof text, &n)))
-                result = text;
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, s);
-        return result;
-    }
-    bool Answers()
-    {
-        char name[64] = {};
-        SQLSMALLINT n = 0;
-        return SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, sizeof name, &n)) && Value("SELECT 1") == "1";
-    }
-
-private:
-    SQLHENV m_env = nullptr;
-    SQLHDBC m_dbc = nullptr;
-    bool m_ok = false;
-};
 
 TEST(CalvexHostConnection, SqlRunsOnTheBoundHandleAndTheHandleOutlivesTheLibrary)
 {
