@@ -14,6 +14,7 @@
 #include "ui/listview/listview.h"
 
 class CEvaluate;
+struct SearchItem;
 class CGDialog;
 class CGOffscreenDC;
 
@@ -160,7 +161,18 @@ public:
     void ShowFoundCell(CellId id, bool keepSelection);
 
     // ---- the texts editor and the run (templateview_run.cpp) ----
+    // "Редактор текстов отчета": the texts gathered into items, edited, and
+    // the changed ones written back (one undo step).
     void OnEditReportTexts();
+    // The items of the texts editor, in its order; the targets point into
+    // this template.
+    std::vector<SearchItem> CollectTextItems();
+    // The items of one section (none: the cells outside every section)
+    // under `parent`.
+    void AddSectionTextItems(std::vector<SearchItem>& items, int32_t section, bool vertical, int32_t parent);
+    // Writes the changed texts back and the local functions again; whether
+    // anything changed.
+    bool ApplyTextItems(const std::vector<SearchItem>& items);
     // "Запустить отчет": saves when asked, builds the parameter script,
     // lets the user edit it and opens the computed report.
     void OnRunReport();

@@ -109,7 +109,8 @@ void CBlankovarTemplateView::EditCellProperties()
         dialog.m_extras = ExtrasOf(first->m_flags);
         dialog.m_calculation = CellCalcOperation(first->m_flags);
         dialog.m_resetGrouping = CellCalcGrouping(first->m_flags);
-        if (GetSelectionCount() == 1)
+        // The texts editor holds the link texts while it is open.
+        if (GetSelectionCount() == 1 && !m_textsEditorOpen)
             dialog.SetCellLinks(first->GetExtList());
     }
     if (RunDialog(dialog) != IDOK)
@@ -123,7 +124,7 @@ void CBlankovarTemplateView::EditCellProperties()
         if (!cell)
             continue;
         ApplyMarkedFlags(dialog, cell->m_flags);
-        if (dialog.m_marks.links && GetSelectionCount() == 1) {
+        if (dialog.m_marks.links && GetSelectionCount() == 1 && !m_textsEditorOpen) {
             cell->FreeExtList();
             for (const CCellExtItem& item : dialog.Links())
                 cell->AddExtItem(item.kind, item.text[0], item.text[1], item.text[2], item.text[3]);

@@ -109,8 +109,3 @@ void CBlankovarTemplateView::SaveThroughApplication()
     if (CGWnd* main = GetMainWindow(); main && main->GetSafeHwnd())
         ::SendMessageA(main->GetSafeHwnd(), WM_COMMAND, 57603, 0);
 }
-
-void CBlankovarTemplateView::OnEditReportTexts()
-{
-    ShowMessage("Команда не входит в эту сборку.", "Редактор текстов отчета", MB_ICONINFORMATION);
-}
