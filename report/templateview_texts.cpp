@@ -88,7 +88,10 @@ void CBlankovarTemplateView::AddSectionTextItems(std::vector<SearchItem>& items,
             const int32_t kind = (cell.m_flags & CellFlag::kInteractive)    ? 19
                                  : (cell.m_flags & CellFlag::kNoEvaluation) ? 18
                                                                             : 14;
-            AddItem(items, kind, CR_EditTemplate::CellCaption(text), &text, nullptr, (p << 16) | i, folder);
+            // The cell is the item's target; its text is written back by
+            // the object number.
+            AddItem(items, kind, CR_EditTemplate::CellCaption(text), &text, const_cast<CCell*>(&cell), (p << 16) | i,
+                    folder);
         }
     }
 }

@@ -35,20 +35,20 @@
 
 namespace {
 
-std::string Str(const CString& s)
+std::string Bytes(const CString& s)
 {
     return std::string(s.GetText(), static_cast<size_t>(s.GetLength()));
 }
 
 // A template view whose dialogs, questions, save and report opening the
 // test answers.
-struct CommandView : CBlankovarTemplateView {
-    CommandView()
+struct TemplateCommandView : CBlankovarTemplateView {
+    TemplateCommandView()
     {
         Doc().m_noPrompts = 1;
         Doc().m_gridStep = 100;
     }
-    ~CommandView() override
+    ~TemplateCommandView() override
     {
         if (GetSafeHwnd())
             DestroyWindow();
@@ -115,15 +115,15 @@ struct CommandView : CBlankovarTemplateView {
     {
         std::vector<std::string> names;
         for (int32_t i = 0; i < GetSectionCount(vertical); ++i)
-            names.push_back(Str(*GetSection(vertical, i)->Text(SectionText::kName)));
+            names.push_back(Bytes(*GetSection(vertical, i)->Text(SectionText::kName)));
         return names;
     }
     std::string Linked(bool vertical, int32_t i) const
     {
         const CString* text = GetSection(vertical, i)->Text(SectionText::kLinked);
-        return text ? Str(*text) : std::string();
+        return text ? Bytes(*text) : std::string();
     }
-    std::string CellText(CellId id) const { return Str(TemplateCellText(*GetCell(id))); }
+    std::string CellText(CellId id) const { return Bytes(TemplateCellText(*GetCell(id))); }
     RECT DocRect(CellId id) const
     {
         RECT r{};
@@ -150,7 +150,7 @@ std::vector<MenuLineSeen> MenuLines(CCListView& view)
     for (int i = 0; i < items.GetCount(); ++i) {
         const CGMenuItem* item = items.GetItem(i);
         if (item && !item->IsFree())
-            lines.push_back({item->m_separator ? "-" : Str(item->m_text), item->m_id, item->m_disabled, item->m_image,
+            lines.push_back({item->m_separator ? "-" : Bytes(item->m_text), item->m_id, item->m_disabled, item->m_image,
                              item->m_disabledImage});
     }
     return lines;
@@ -167,7 +167,7 @@ std::vector<int> DisabledIds(const std::vector<MenuLineSeen>& lines)
 
 TEST_F(TemplateCommands, TheCellMenuItsPicturesAndWhatALockDisables)
 {
-    CommandView view;
+    TemplateCommandView view;
     const CellId a = view.Cell(RECT{0, 0, 1000, 500});
     view.MenuItems().Clear();
     ASSERT_TRUE(view.ShowCellMenu(kNoCell));
@@ -218,7 +218,7 @@ TEST_F(TemplateCommands, TheCellMenuItsPicturesAndWhatALockDisables)
 
 TEST_F(TemplateCommands, ARightClickChoosesTheSectionOrPageBreakMenu)
 {
-    CommandView view;
+    TemplateCommandView view;
     view.Section(false, 2540, "Шапка");  // its strip: y 120..136 at this zoom
     view.Doc().m_pageBreaks.Insert(false, 5080, -1, -1, nullptr, -1, -1, nullptr, "", "");  // y 258
     view.Doc().m_pageBreaks.Insert(false, 7620, -1, -1, nullptr, -1, -1, nullptr, "", "");
@@ -253,7 +253,7 @@ TEST_F(TemplateCommands, ARightClickChoosesTheSectionOrPageBreakMenu)
 
 TEST_F(TemplateCommands, EnteringAValueShowsTheOneCellsValueAndSetsEverySelectedCell)
 {
-    CommandView view;
+    TemplateCommandView view;
     const CellId a = view.Cell(RECT{0, 0, 1000, 500});
     const CellId b = view.Cell(RECT{0, 600, 1000, 1100});
     view.SetCellDoubleValue(a, 12.5, false);
@@ -261,7 +261,7 @@ TEST_F(TemplateCommands, EnteringAValueShowsTheOneCellsValueAndSetsEverySelected
     view.SetModified(false);
     std::string shown;
     view.answer = [&shown](CGDialog& dialog) {
-        shown = Str(dynamic_cast<CR_EnterExpression&>(dialog).m_text);
+        shown = Bytes(dynamic_cast<CR_EnterExpression&>(dialog).m_text);
         return IDCANCEL;
     };
     view.OnEnterValue();
@@ -273,7 +273,7 @@ TEST_F(TemplateCommands, EnteringAValueShowsTheOneCellsValueAndSetsEverySelected
     view.SelectCell(b, false, true);
     view.answer = [&shown](CGDialog& dialog) {
         auto& d = dynamic_cast<CR_EnterExpression&>(dialog);
-        shown = Str(d.m_text);
+        shown = Bytes(d.m_text);
         d.m_text = "Склад.Остаток";
         return IDOK;
     };
@@ -320,7 +320,7 @@ protected:
 
 TEST_F(TemplatePalette, AFreeColourGoesWhereThePaletteButtonsSay)
 {
-    CommandView view;
+    TemplateCommandView view;
     const CellId a = view.Cell(RECT{0, 0, 1000, 500});
     view.SelectCell(a, false, true);
     view.SetModified(false);
@@ -352,7 +352,7 @@ TEST_F(TemplatePalette, AFreeColourGoesWhereThePaletteButtonsSay)
 
 TEST_F(TemplateCommands, ARenamedSectionIsRenamedInTheLinksOfItsOrientation)
 {
-    CommandView view;
+    TemplateCommandView view;
     view.Section(true, 1000, "Итоги");
     view.Section(true, 1000, "Подитог", "ИТОГИ");
     view.Section(true, 1000, "Прочее", "Другое");
@@ -363,7 +363,7 @@ TEST_F(TemplateCommands, ARenamedSectionIsRenamedInTheLinksOfItsOrientation)
     view.m_menuSectionVertical = true;
     view.answer = [](CGDialog& dialog) {
         auto& d = dynamic_cast<CR_SectionProperties&>(dialog);
-        EXPECT_EQ(Str(d.m_name), "Итоги");
+        EXPECT_EQ(Bytes(d.m_name), "Итоги");
         EXPECT_EQ(d.m_columnSection, 1);
         d.m_name = "Всего";
         d.m_textIn = "x = 1;";
@@ -374,7 +374,7 @@ TEST_F(TemplateCommands, ARenamedSectionIsRenamedInTheLinksOfItsOrientation)
     EXPECT_EQ(view.Linked(true, 1), "Всего");
     EXPECT_EQ(view.Linked(true, 2), "Другое");
     EXPECT_EQ(view.Linked(false, 0), "Итоги") << "the other orientation is not touched";
-    EXPECT_EQ(Str(*view.GetSection(true, 0)->Text(SectionText::kTextIn)), "x = 1;");
+    EXPECT_EQ(Bytes(*view.GetSection(true, 0)->Text(SectionText::kTextIn)), "x = 1;");
     EXPECT_TRUE(view.IsModified());
     EXPECT_EQ(view.UndoStack().GetCount(), 1);
 
@@ -389,7 +389,7 @@ TEST_F(TemplateCommands, ARenamedSectionIsRenamedInTheLinksOfItsOrientation)
         return IDOK;
     };
     view.OnCmdMsg(40074, 0, nullptr, nullptr);
-    EXPECT_EQ(Str(*view.GetSection(true, 0)->Text(SectionText::kTextIn)), "x = 1;");
+    EXPECT_EQ(Bytes(*view.GetSection(true, 0)->Text(SectionText::kTextIn)), "x = 1;");
     view.m_textsEditorOpen = false;
 
     // Cancel, or a section index outside the list: nothing.
@@ -404,7 +404,7 @@ TEST_F(TemplateCommands, ARenamedSectionIsRenamedInTheLinksOfItsOrientation)
 
 TEST_F(TemplateCommands, DeletingASectionTakesItsLinkedSectionsButNotTheirs)
 {
-    CommandView view;
+    TemplateCommandView view;
     view.Section(false, 1000, "Группа");
     view.Section(false, 1000, "Итог группы", "группа");
     view.Section(false, 1000, "Подпись", "Итог группы");
@@ -440,7 +440,7 @@ TEST_F(TemplateCommands, DeletingASectionTakesItsLinkedSectionsButNotTheirs)
 
 TEST_F(TemplateCommands, MarkedPageBreaksShowTheFirstValueSetAndAllTakeTheDialogs)
 {
-    CommandView view;
+    TemplateCommandView view;
     const int32_t unset[4] = {-1, -1, -1, -1};
     const int32_t margins[4] = {500, -1, 300, -1};
     LVPageBreakList& breaks = view.Doc().m_pageBreaks;
@@ -456,8 +456,8 @@ TEST_F(TemplateCommands, MarkedPageBreaksShowTheFirstValueSetAndAllTakeTheDialog
         EXPECT_EQ(d.m_page.paper, 4) << "paper type + 1";
         EXPECT_TRUE(d.m_page.landscape);
         EXPECT_EQ(d.m_page.width, 21000) << "portrait order";
-        EXPECT_EQ(Str(d.m_text), "второй") << "the last marked break's";
-        EXPECT_EQ(Str(d.m_condition), "b > 2");
+        EXPECT_EQ(Bytes(d.m_text), "второй") << "the last marked break's";
+        EXPECT_EQ(Bytes(d.m_condition), "b > 2");
         d.m_page.margins[0] = 700;
         d.m_text = "новый";
         return IDOK;
@@ -469,10 +469,10 @@ TEST_F(TemplateCommands, MarkedPageBreaksShowTheFirstValueSetAndAllTakeTheDialog
         EXPECT_EQ(b->paperType, 3) << i;
         EXPECT_EQ(b->orientation, 1) << i;
         EXPECT_EQ(b->paperWidth, 29700) << i;
-        EXPECT_EQ(Str(b->text), "новый") << i;
+        EXPECT_EQ(Bytes(b->text), "новый") << i;
     }
     EXPECT_EQ(breaks.GetAt(2)->margins[0], -1);
-    EXPECT_EQ(Str(breaks.GetAt(2)->text), "третий");
+    EXPECT_EQ(Bytes(breaks.GetAt(2)->text), "третий");
     EXPECT_EQ(view.UndoStack().GetCount(), 1);
 
     // Deleting: both marked breaks at the start of the list go.
@@ -480,7 +480,7 @@ TEST_F(TemplateCommands, MarkedPageBreaksShowTheFirstValueSetAndAllTakeTheDialog
     view.OnCmdMsg(40204, 0, nullptr, nullptr);
     EXPECT_EQ(view.questions.back(), "Удаление разрывов страниц: Вы уверены, что хотите удалить разрыв страниц?");
     ASSERT_EQ(breaks.GetCount(), 1);
-    EXPECT_EQ(Str(breaks.GetAt(0)->text), "третий");
+    EXPECT_EQ(Bytes(breaks.GetAt(0)->text), "третий");
     EXPECT_EQ(view.UndoStack().GetCount(), 2);
 
     // Nothing marked: neither command asks or opens anything.
@@ -517,7 +517,7 @@ TEST_F(TemplateCommands, RenumberingFollowsTheDeletedEntries)
         uint32_t mask;
     } fields[] = {{14, 63}, {0, 0x7F}, {20, 63}};
     for (const Case& c : cases) {
-        CommandView view;
+        TemplateCommandView view;
         std::vector<CellId> cells;
         const auto field = fields[static_cast<int>(c.kind)];
         for (size_t i = 0; i < c.before.size(); ++i) {
@@ -546,7 +546,7 @@ TEST_F(TemplateCommands, RenumberingFollowsTheDeletedEntries)
 
 TEST_F(TemplateCommands, ListDialogsReplaceTheListsOnOkOnly)
 {
-    CommandView view;
+    TemplateCommandView view;
     ReportTemplate& t = view.TemplateDoc().m_template;
     t.expressions = {"a > 1", "b > 2"};
     t.groupings.push_back(std::make_unique<ReportExpression>());
@@ -568,7 +568,7 @@ TEST_F(TemplateCommands, ListDialogsReplaceTheListsOnOkOnly)
     };
     view.OnCmdMsg(40079, 0, nullptr, nullptr);
     ASSERT_EQ(t.groupings.size(), 2u);
-    EXPECT_EQ(Str(t.groupings[1]->expression), "Товар");
+    EXPECT_EQ(Bytes(t.groupings[1]->expression), "Товар");
     EXPECT_TRUE(view.IsModified());
     view.OnCmdMsg(40084, 0, nullptr, nullptr);
     EXPECT_EQ(t.expressions.size(), 2u);
@@ -576,7 +576,7 @@ TEST_F(TemplateCommands, ListDialogsReplaceTheListsOnOkOnly)
 
 TEST_F(TemplateCommands, AClearedPictureSlotLeavesNoCellShowingIt)
 {
-    CommandView view;
+    TemplateCommandView view;
     LVImage* table = view.Doc().m_images;
     table[0].name = "Логотип";
     table[0].picture = CBinary("BM1", 3);
@@ -598,7 +598,7 @@ TEST_F(TemplateCommands, AClearedPictureSlotLeavesNoCellShowingIt)
     EXPECT_TRUE(table[0].picture.IsEmpty());
     EXPECT_EQ(view.GetCell(a)->GetPictureIndex(), 0);
     EXPECT_EQ(view.GetCell(b)->GetPictureIndex(), 2);
-    EXPECT_EQ(Str(table[1].name), "Подпись");
+    EXPECT_EQ(Bytes(table[1].name), "Подпись");
     EXPECT_TRUE(view.IsModified());
 }
 
@@ -607,7 +607,7 @@ TEST_F(TemplateCommands, AClearedPictureSlotLeavesNoCellShowingIt)
 TEST_F(TemplateCommands, ANewGridStepAsksWhetherToReAlignTheCells)
 {
     for (const int reply : {IDYES, IDNO}) {
-        CommandView view;
+        TemplateCommandView view;
         view.Doc().m_gridStep = 10;
         view.Section(false, 450, "Шапка");
         const CellId a = view.Cell(RECT{130, 130, 370, 440});
@@ -642,14 +642,14 @@ TEST_F(TemplateCommands, ANewGridStepAsksWhetherToReAlignTheCells)
 
 TEST_F(TemplateCommands, FindNextMatchesShownTextsWithAStarAndWrapsToTheFocusCell)
 {
-    CommandView view;
+    TemplateCommandView view;
     const CellId a = view.Cell(RECT{0, 0, 1000, 500}, "Итого по складу");
     const CellId b = view.Cell(RECT{0, 600, 1000, 1100}, "Сумма");
     const CellId c = view.Cell(RECT{0, 1200, 1000, 1700}, "ВСЕГО ПО СКЛАДАМ");
     const CellId n = view.Cell(RECT{0, 1800, 1000, 2300});
     view.SetCellDoubleValue(n, 1234.5, false);
     view.GetCell(n)->m_flags = (view.GetCell(n)->m_flags & ~0x7Fu) | 2u;  // "1 234,00"
-    const std::string shown = Str(ShownCellText(view, *view.GetCell(n)));
+    const std::string shown = Bytes(ShownCellText(view, *view.GetCell(n)));
     ASSERT_NE(shown.find("234"), std::string::npos) << shown;
     view.SetModified(false);
 
@@ -682,13 +682,13 @@ TEST_F(TemplateCommands, FindNextMatchesShownTextsWithAStarAndWrapsToTheFocusCel
     // "Выделить все найденные ячейки".
     view.answer = [](CGDialog& dialog) {
         auto& d = dynamic_cast<CR_FindReplace&>(dialog);
-        EXPECT_EQ(Str(d.m_findText), "нет такого");
+        EXPECT_EQ(Bytes(d.m_findText), "нет такого");
         d.m_findText = "ск*д";
         d.m_option = 1;
         return IDOK;
     };
     view.OnCmdMsg(57636, 0, nullptr, nullptr);
-    EXPECT_EQ(Str(view.m_findText), "ск*д");
+    EXPECT_EQ(Bytes(view.m_findText), "ск*д");
     EXPECT_EQ(view.GetSelectionCount(), 2);
     EXPECT_TRUE(view.IsCellSelected(a));
     EXPECT_TRUE(view.IsCellSelected(c));
@@ -698,13 +698,13 @@ TEST_F(TemplateCommands, FindNextMatchesShownTextsWithAStarAndWrapsToTheFocusCel
 
 TEST_F(TemplateCommands, ReplaceNextAndReplaceAll)
 {
-    CommandView view;
+    TemplateCommandView view;
     const CellId a = view.Cell(RECT{0, 0, 1000, 500}, "Склад: СКЛАД");
     const CellId b = view.Cell(RECT{0, 600, 1000, 1100}, "Прочее");
     const CellId n = view.Cell(RECT{0, 1200, 1000, 1700});
     view.SetCellDoubleValue(n, 1234.5, false);
     view.GetCell(n)->m_flags = (view.GetCell(n)->m_flags & ~0x7Fu) | 2u;
-    const std::string shown = Str(ShownCellText(view, *view.GetCell(n)));
+    const std::string shown = Bytes(ShownCellText(view, *view.GetCell(n)));
     view.SetModified(false);
 
     // In the selection with nothing selected: nothing.
@@ -763,7 +763,7 @@ TEST_F(TemplateCommands, ReplaceNextAndReplaceAll)
 
 class TemplateRun : public TemplateCommands {
 protected:
-    static void Param(CommandView& view, const char* name, const char* type, const char* initval, int32_t kind)
+    static void Param(TemplateCommandView& view, const char* name, const char* type, const char* initval, int32_t kind)
     {
         auto p = std::make_unique<ReportParam>();
         p->name = name;
@@ -776,7 +776,7 @@ protected:
 
 TEST_F(TemplateRun, AModifiedTemplateIsSavedFirstAndANeverSavedOneDoesNotRun)
 {
-    CommandView view;
+    TemplateCommandView view;
     view.SetModified(true);
     view.answers = {IDNO};
     view.OnCmdMsg(40208, 0, nullptr, nullptr);
@@ -801,7 +801,7 @@ TEST_F(TemplateRun, AModifiedTemplateIsSavedFirstAndANeverSavedOneDoesNotRun)
 
 TEST_F(TemplateRun, TheParameterScriptQuotesItsValuesAndIsHandedOverAsItIs)
 {
-    CommandView view;
+    TemplateCommandView view;
     view.TemplateDoc().m_code = "R-5";
     Param(view, "Клиент", "Символьный", "'O''Brien \"Мир\"'", kParamList);
     Param(view, "Номер", "Числовой/Целый", "2 + 3", kParamInterval);
@@ -811,7 +811,7 @@ TEST_F(TemplateRun, TheParameterScriptQuotesItsValuesAndIsHandedOverAsItIs)
     std::string script;
     view.answer = [&script](CGDialog& dialog) {
         auto& d = dynamic_cast<CR_EnterText&>(dialog);
-        script = Str(d.m_text);
+        script = Bytes(d.m_text);
         d.m_text += "Примечание = ']/n /c';";
         return IDOK;
     };
@@ -827,7 +827,7 @@ TEST_F(TemplateRun, TheParameterScriptQuotesItsValuesAndIsHandedOverAsItIs)
         "Номер_max=Номер;\r\n"
         "//#Сумма#\r\n"
         "Сумма=" +
-        Str(DoubleToString(2.75, 2)) +
+        Bytes(DoubleToString(2.75, 2)) +
         ";\r\n"
         "//#Флаг#\r\n"
         "Флаг=1;\r\n"
@@ -841,14 +841,14 @@ TEST_F(TemplateRun, TheParameterScriptQuotesItsValuesAndIsHandedOverAsItIs)
     // The script reads back as the values it was made of.
     CEvaluate evaluator;
     ASSERT_TRUE(evaluator.Execute(view.opened[0].parameters.c_str()));
-    EXPECT_EQ(Str(evaluator.EvaluateString("Клиент")), "O'Brien \"Мир\"");
-    EXPECT_EQ(Str(evaluator.EvaluateString("Клиент_список")), "'O''Brien \"Мир\"'");
+    EXPECT_EQ(Bytes(evaluator.EvaluateString("Клиент")), "O'Brien \"Мир\"");
+    EXPECT_EQ(Bytes(evaluator.EvaluateString("Клиент_список")), "'O''Brien \"Мир\"'");
     EXPECT_EQ(evaluator.EvaluateInt("Номер_max"), 5);
 
     // Run again: the marked parameters are not added twice; a new one is.
     Param(view, "Склад", "Символьный", "'Главный'", kParamSingle);
     view.answer = [&script](CGDialog& dialog) {
-        script = Str(dynamic_cast<CR_EnterText&>(dialog).m_text);
+        script = Bytes(dynamic_cast<CR_EnterText&>(dialog).m_text);
         return IDOK;
     };
     view.OnCmdMsg(40208, 0, nullptr, nullptr);
@@ -862,7 +862,7 @@ TEST_F(TemplateRun, TheParameterScriptQuotesItsValuesAndIsHandedOverAsItIs)
 
 TEST_F(TemplateRun, AnInitialValueThatFailsStopsTheRunWithTheEvaluatorsMessage)
 {
-    CommandView view;
+    TemplateCommandView view;
     view.TemplateDoc().m_code = "R-9";
     Param(view, "Плохой", "Числовой/Целый", "1 +", kParamSingle);
     CErrorLog log;
