@@ -179,7 +179,12 @@ bool CBlankovarTemplateView::IsCommandEnabledNow(UINT id) const
             return undo.GetTop() >= 0 && undo.GetTop() < undo.GetCount();
         return undo.GetCount() > 0 && undo.GetTop() < undo.GetCount() - 1;
     }
-    return Within(id, 40066, 40073) || Within(id, 40092, 40094) || Within(id, 40208, 40212) || id == 57603 ||
+    if (id == 40203 || id == 40204)
+        return CountMarkedPageBreaks() > 0;
+    if (Within(id, 40074, 40075))
+        return m_menuSection >= 0 && m_menuSection < GetSectionCount(m_menuSectionVertical);
+    return Within(id, 40066, 40073) || Within(id, 40092, 40094) || Within(id, 40208, 40212) || id == 40076 ||
+           Within(id, 40079, 40084) || id == 40200 || id == 57636 || id == 57603 ||
            id == 57607 || id == 57609 || id == 57645;
 }
 
