@@ -101,6 +101,7 @@ void CBlankovarTemplateView::EditSectionProperties()
     CString kept[std::size(kEditorSlots)];
     for (size_t i = 0; i < std::size(kEditorSlots); ++i)
         kept[i] = SlotText(section, kEditorSlots[i]);
+    const CString keptPageText = section.pageSettings.text;
     const CString oldName = SlotText(section, SectionText::kName);
     if (dialog.m_name != oldName && !oldName.IsBlank()) {
         for (int32_t i = 0; i < GetSectionCount(vertical); ++i) {
@@ -111,9 +112,11 @@ void CBlankovarTemplateView::EditSectionProperties()
         }
     }
     StoreSectionProperties(dialog, section);
-    if (m_textsEditorOpen)
+    if (m_textsEditorOpen) {
         for (size_t i = 0; i < std::size(kEditorSlots); ++i)
             section.SetText(kEditorSlots[i], kept[i]);
+        section.pageSettings.text = keptPageText;
+    }
     RecalcSectionPixels();
     SendSectionBands(vertical);
     InvalidateClientRect(nullptr, false);
