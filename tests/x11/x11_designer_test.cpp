@@ -645,6 +645,25 @@ TEST_F(X11Designer, ATemplateRunsWithTheParametersTheUserEditedInTheSameDesigner
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot("designer_run_cell_menu");
     ASSERT_TRUE(Key("Escape"));
+    // Ctrl+F finds the label by a part of its text, in any letter case.
+    ASSERT_TRUE(Key("ctrl+f"));
+    const auto find = WaitForWindow("Найти");
+    ASSERT_TRUE(find) << File(dir + "/run.txt");
+    ASSERT_TRUE(Type(U("СКЛ*:")));
+    Shot("designer_run_find");
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(Gone("Найти"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_run_found");
+    // The report texts editor lists the template's texts; Esc leaves it
+    // without a question, nothing having been typed.
+    ASSERT_TRUE(Click(x + kRunButtonX + 28, y + kRunButtonY));
+    const auto texts = WaitForWindow("Редактирование шаблона отчета");
+    ASSERT_TRUE(texts) << File(dir + "/run.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_run_texts_editor");
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(Gone("Редактирование шаблона отчета"));
     // "Запустить отчет" on the standard tool bar: the parameter script.
     ASSERT_TRUE(Click(x + kRunButtonX, y + kRunButtonY));
     const auto entry = WaitForWindow("Ввод текста");
