@@ -284,8 +284,8 @@ BOOL CR_EditTemplate::OnInitDialog()
     m_tree = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                                  TVS_SHOWSELALWAYS | TVS_NOTOOLTIPS,
-                             4, 30, 100, 100, m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(kTreeId)),
-                             nullptr, nullptr);
+                             4, 30, 100, 100, m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(kTreeId)), nullptr,
+                             nullptr);
     if (m_tree)
         SendMessageA(m_tree, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont(8)), FALSE);
     CGImageList strip;
@@ -398,11 +398,10 @@ void CR_EditTemplate::UpdateControls()
     enable(m_deleteFunction, function && m_treeShown);
     enable(m_choose, item && Editable(m_current));
     if (m_hWnd) {
-        const CString title = item ? CString(kTitle) + " (" +
-                                         (m_items[size_t(m_current)].caption ? *m_items[size_t(m_current)].caption
-                                                                             : CString()) +
-                                         ")"
-                                   : CString(kTitle);
+        const CString title =
+            item ? CString(kTitle) + " (" +
+                       (m_items[size_t(m_current)].caption ? *m_items[size_t(m_current)].caption : CString()) + ")"
+                 : CString(kTitle);
         ::SetWindowTextA(m_hWnd, title);
     }
 }
@@ -633,8 +632,8 @@ void CR_EditTemplate::OnDeleteFunction()
     if (m_current < 0 || m_items[size_t(m_current)].kind != 20)
         return;
     SearchItem& item = m_items[size_t(m_current)];
-    const CString question = CString("Вы уверены, что хотите удалить функцию '") +
-                             (item.caption ? *item.caption : CString()) + "'?";
+    const CString question =
+        CString("Вы уверены, что хотите удалить функцию '") + (item.caption ? *item.caption : CString()) + "'?";
     if (Ask(question, "Удаление", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     item.deleted = true;

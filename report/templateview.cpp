@@ -184,8 +184,8 @@ bool CBlankovarTemplateView::IsCommandEnabledNow(UINT id) const
     if (Within(id, 40074, 40075))
         return m_menuSection >= 0 && m_menuSection < GetSectionCount(m_menuSectionVertical);
     return Within(id, 40066, 40073) || Within(id, 40092, 40094) || Within(id, 40208, 40212) || id == 40076 ||
-           Within(id, 40079, 40084) || id == 40200 || id == 57636 || id == 57603 ||
-           id == 57607 || id == 57609 || id == 57645;
+           Within(id, 40079, 40084) || id == 40200 || id == 57636 || id == 57603 || id == 57607 || id == 57609 ||
+           id == 57645;
 }
 
 LRESULT CBlankovarTemplateView::IsCommandEnabled(WPARAM id, LPARAM)

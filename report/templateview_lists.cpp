@@ -70,8 +70,8 @@ void CBlankovarTemplateView::RenumberCellIndexes(CellReference kind, const std::
             const auto old = static_cast<int32_t>((word >> field.shift) & field.mask);
             const int32_t renumbered = RenumberReference(deleted, old);
             if (renumbered != old)
-                word = (word & ~(field.mask << field.shift)) | ((static_cast<uint32_t>(renumbered) & field.mask)
-                                                                << field.shift);
+                word = (word & ~(field.mask << field.shift)) |
+                       ((static_cast<uint32_t>(renumbered) & field.mask) << field.shift);
         }
     }
 }

@@ -11,7 +11,7 @@
 namespace {
 
 // The section texts the texts editor holds while it is open.
-constexpr int32_t kEditorSlots[] = {SectionText::kCondIn,   SectionText::kCondOut,    SectionText::kTextIn,
+constexpr int32_t kEditorSlots[] = {SectionText::kCondIn,     SectionText::kCondOut,   SectionText::kTextIn,
                                     SectionText::kTextBefore, SectionText::kTextAfter, SectionText::kTextOut,
                                     SectionText::kNewPageCond};
 

@@ -79,9 +79,9 @@ void CBlankovarTemplateView::AddSectionTextItems(std::vector<SearchItem>& items,
             if (cell.IsEmpty() || !cell.GetContent())
                 continue;
             const int32_t column = cell.GetAnchor(1), row = cell.GetAnchor(0);
-            const bool belongs = section < 0  ? column < 0 && row < 0
-                                 : vertical ? column == section
-                                            : row == section && column < 0;
+            const bool belongs = section < 0 ? column < 0 && row < 0
+                                 : vertical  ? column == section
+                                             : row == section && column < 0;
             if (!belongs)
                 continue;
             const CString text = TemplateCellText(cell);

@@ -155,9 +155,10 @@ TEST_F(TextsEditor, TheItemsOfATemplateInTheirOrder)
     const auto only = ItemOutline(single.CollectTextItems());
     EXPECT_EQ(only[3].caption, "Секции");
     EXPECT_EQ(only[4].caption, "Шапка");
-    EXPECT_EQ(std::count_if(only.begin(), only.end(),
-                            [](const SeenItem& s) { return s.kind == 4 && s.caption.find("екции") != std::string::npos; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(only.begin(), only.end(),
+                      [](const SeenItem& s) { return s.kind == 4 && s.caption.find("екции") != std::string::npos; }),
+        1);
 }
 
 TEST_F(TextsEditor, EditedTextsGoBackToTheirPlacesAndFunctionsAreAddedAgain)

@@ -431,9 +431,9 @@ TEST_F(TemplateCommands, DeletingASectionTakesItsLinkedSectionsButNotTheirs)
     // The rulers get the bands once, after the whole deletion.
     ASSERT_FALSE(view.frameMessages.empty());
     EXPECT_EQ(view.frameMessages.front(), CBlankovarTemplateView::kRulerClearMessage);
-    EXPECT_EQ(std::count(view.frameMessages.begin(), view.frameMessages.end(),
-                         CBlankovarTemplateView::kRulerClearMessage),
-              1);
+    EXPECT_EQ(
+        std::count(view.frameMessages.begin(), view.frameMessages.end(), CBlankovarTemplateView::kRulerClearMessage),
+        1);
 }
 
 // ---- page breaks ----
@@ -816,23 +816,22 @@ TEST_F(TemplateRun, TheParameterScriptQuotesItsValuesAndIsHandedOverAsItIs)
         return IDOK;
     };
     view.OnCmdMsg(40208, 0, nullptr, nullptr);
-    const std::string expected =
-        "//#Клиент#\r\n"
-        "Клиент='O''Brien \"Мир\"';\r\n"
-        "Клиент_Имя='';\r\n"
-        "Клиент_список=\"'O''Brien \"\"Мир\"\"'\";\r\n"
-        "//#Номер#\r\n"
-        "Номер=5;\r\n"
-        "Номер_min=Номер;\r\n"
-        "Номер_max=Номер;\r\n"
-        "//#Сумма#\r\n"
-        "Сумма=" +
-        Bytes(DoubleToString(2.75, 2)) +
-        ";\r\n"
-        "//#Флаг#\r\n"
-        "Флаг=1;\r\n"
-        "//#Дата#\r\n"
-        "Дата={01.02.2024};\r\n";
+    const std::string expected = "//#Клиент#\r\n"
+                                 "Клиент='O''Brien \"Мир\"';\r\n"
+                                 "Клиент_Имя='';\r\n"
+                                 "Клиент_список=\"'O''Brien \"\"Мир\"\"'\";\r\n"
+                                 "//#Номер#\r\n"
+                                 "Номер=5;\r\n"
+                                 "Номер_min=Номер;\r\n"
+                                 "Номер_max=Номер;\r\n"
+                                 "//#Сумма#\r\n"
+                                 "Сумма=" +
+                                 Bytes(DoubleToString(2.75, 2)) +
+                                 ";\r\n"
+                                 "//#Флаг#\r\n"
+                                 "Флаг=1;\r\n"
+                                 "//#Дата#\r\n"
+                                 "Дата={01.02.2024};\r\n";
     EXPECT_EQ(script, expected);
     ASSERT_EQ(view.opened.size(), 1u);
     EXPECT_EQ(view.opened[0].code, "R-5");
