@@ -1,7 +1,6 @@
 #include "report/edit_template.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "core/text/textutil.h"
@@ -32,15 +31,6 @@ constexpr const char* kTitle = "Редактирование шаблона от
 LRESULT Sci(HWND editor, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 {
     return editor ? SendMessageA(editor, message, wParam, lParam) : 0;
-}
-
-std::string EditorText(HWND editor)
-{
-    const int size = EditorGetText(editor, nullptr, 0);
-    std::string text(static_cast<size_t>(std::max(size, 1)), '\0');
-    EditorGetText(editor, text.data(), static_cast<int>(text.size()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
 }
 
 // A text with something other than blanks (tab to CR, space, 0xA0).
@@ -294,18 +284,7 @@ BOOL CR_EditTemplate::OnInitDialog()
             m_treeImages = ImageList_CreateFromBitmap(bitmap, 17, 17, RGB(255, 0, 255));
     if (m_tree && m_treeImages)
         SendMessageA(m_tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(m_treeImages));
-    m_choose = std::make_unique<CCButton>(this, kChooseId);
-    m_choose->InitPushButton("Выбрать", "Выбора понятия, функции и т.п.", 171);
-    m_choose->SetAutoSize(true);
-    m_choose->SetDropDownPart(true);
-    m_choose->SetDropDownWidth(15);
-    const char* choices[] = {"Выбрать понятие", "Выбрать функцию", "Выбрать объект/свойство/метод"};
-    for (int i = 0; i < 3; ++i) {
-        CGMenuItemSpec item;
-        item.text = choices[i];
-        item.id = i + 1;
-        m_choose->MenuItems().AddItem(item);
-    }
+    m_choose = MakeChooseButton(this, kChooseId);
     m_cancel = std::make_unique<CCButton>(this, IDCANCEL);
     m_cancel->InitPushButton("Отмена", "Выйти без сохранения", kPictureCancel);
     m_ok = std::make_unique<CCButton>(this, IDOK);
@@ -456,7 +435,7 @@ void CR_EditTemplate::StoreEditorText()
     if (!m_editor || !Editable(m_current) || !Sci(m_editor, SCI_GETMODIFY))
         return;
     SearchItem& item = m_items[size_t(m_current)];
-    item.SetText(EditorText(m_editor).c_str());
+    item.SetText(EditorWholeText(m_editor).c_str());
     item.modified = true;
     Sci(m_editor, SCI_SETSAVEPOINT);
     if (item.kind == 14 || item.kind == 18 || item.kind == 19) {
@@ -715,46 +694,25 @@ BOOL CR_EditTemplate::PreTranslateMessage(MSG* msg)
 {
     if (msg->message != WM_KEYDOWN)
         return CGDialog::PreTranslateMessage(msg);
-    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    if (!ctrl) {
-        switch (msg->wParam) {
-        case VK_ESCAPE:
-            if (Sci(m_editor, SCI_AUTOCACTIVE))
-                Sci(m_editor, SCI_AUTOCCANCEL);
-            else if (Sci(m_editor, SCI_CALLTIPACTIVE))
-                Sci(m_editor, SCI_CALLTIPCANCEL);
-            else
-                OnCancel();
-            return TRUE;
-        case VK_F1:
-            if (m_editor)
-                EditorShowCallTip(m_editor, 2, -1, true, shift);
-            return TRUE;
-        case VK_F3: FindNext(); return TRUE;
-        default: return CGDialog::PreTranslateMessage(msg);
-        }
+    if (msg->wParam == 'T' && (GetKeyState(VK_CONTROL) & 0x8000)) {
+        OnToggleTree();
+        return TRUE;
     }
-    switch (msg->wParam) {
-    case VK_RETURN: OnOK(); return TRUE;
-    case 'F': OnFind(); return TRUE;
-    case 'G': FindNext(); return TRUE;
-    case 'H': OnFindReplace(); return TRUE;
-    case 'L':
+    EditorKeyActions actions;
+    actions.cancel = [this] { OnCancel(); };
+    actions.ok = [this] { OnOK(); };
+    actions.find = [this] { OnFind(); };
+    actions.findNext = [this] { FindNext(); };
+    actions.findReplace = [this] { OnFindReplace(); };
+    actions.replaceNext = [this] {
         if (!m_findText.IsEmpty() && !m_replaceText.IsEmpty())
             Replace(false);
         else
             OnFindReplace();
+    };
+    if (HandleEditorKey(m_editor, msg->wParam, actions))
         return TRUE;
-    case 'T': OnToggleTree(); return TRUE;
-    case VK_ADD: Sci(m_editor, SCI_ZOOMIN); return TRUE;
-    case VK_SUBTRACT: Sci(m_editor, SCI_ZOOMOUT); return TRUE;
-    case VK_F1:
-        if (m_editor)
-            ShowEditorHelp(m_editor);
-        return TRUE;
-    default: return CGDialog::PreTranslateMessage(msg);
-    }
+    return CGDialog::PreTranslateMessage(msg);
 }
 
 BOOL CR_EditTemplate::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -317,7 +317,7 @@ TEST_F(TemplateViewTest, CommandEnablingFollowsTheSelectionAndTheUndoStack)
         {57647, false, true, false},  {40066, true, true, true},    {40073, true, true, true},
         {40092, true, true, true},    {40210, true, true, true},    {57609, true, true, true},
         {57645, true, true, true},    {40061, false, false, false}, {40035, false, false, false},
-        {40200, false, false, false}, {57613, false, false, false},
+        {40200, true, true, true},    {57613, false, false, false},
     };
     const CellId a = view.Cell(RECT{0, 0, 1000, 500});
     const CellId b = view.Cell(RECT{0, 600, 1000, 1100});
