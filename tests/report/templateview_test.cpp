@@ -311,13 +311,13 @@ TEST_F(TemplateViewTest, CommandEnablingFollowsTheSelectionAndTheUndoStack)
         bool none, one, two;
     };
     const Case cases[] = {
-        {40023, false, false, true},  {40031, false, false, true},  {40044, false, false, true},
-        {40045, false, true, true},   {40063, false, true, true},   {40077, false, true, true},
-        {40085, false, true, true},   {57634, false, true, true},   {57635, false, true, true},
-        {57647, false, true, false},  {40066, true, true, true},    {40073, true, true, true},
-        {40092, true, true, true},    {40210, true, true, true},    {57609, true, true, true},
-        {57645, true, true, true},    {40061, false, false, false}, {40035, false, false, false},
-        {40200, true, true, true},    {57613, false, false, false},
+        {40023, false, false, true}, {40031, false, false, true},  {40044, false, false, true},
+        {40045, false, true, true},  {40063, false, true, true},   {40077, false, true, true},
+        {40085, false, true, true},  {57634, false, true, true},   {57635, false, true, true},
+        {57647, false, true, false}, {40066, true, true, true},    {40073, true, true, true},
+        {40092, true, true, true},   {40210, true, true, true},    {57609, true, true, true},
+        {57645, true, true, true},   {40061, false, false, false}, {40035, false, false, false},
+        {40200, true, true, true},   {57613, false, false, false},
     };
     const CellId a = view.Cell(RECT{0, 0, 1000, 500});
     const CellId b = view.Cell(RECT{0, 600, 1000, 1100});
