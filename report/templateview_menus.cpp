@@ -129,7 +129,8 @@ void CBlankovarTemplateView::OnChooseColor()
 
 void CBlankovarTemplateView::OnEnterValue()
 {
-    if (GetSelectionCount() == 0)
+    // A locked template takes no values (its menu item is disabled too).
+    if (GetSelectionCount() == 0 || IsReadOnly())
         return;
     CR_EnterExpression dialog(this);
     if (GetSelectionCount() == 1) {

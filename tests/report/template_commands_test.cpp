@@ -12,6 +12,7 @@
 
 #include "core/logs/errorlog.h"
 #include "report/cell_flags.h"
+#include "report/cell_properties.h"
 #include "report/cell_search.h"
 #include "report/enter_text.h"
 #include "report/expression_entry.h"
@@ -30,6 +31,7 @@
 #include "ui/controls/toolbar/toolbar.h"
 #include "ui/framework/app.h"
 #include "ui/framework/commdlg.h"
+#include "ui/framework/fontinfo.h"
 #include "ui/framework/frame.h"
 #include "ui/framework/menuitems.h"
 
@@ -346,6 +348,56 @@ TEST_F(TemplatePalette, AFreeColourGoesWhereThePaletteButtonsSay)
     view.answer = nullptr;
     view.OnChooseColor();
     EXPECT_EQ(view.UndoStack().GetCount(), 1);
+}
+
+// ---- cell properties ----
+
+TEST_F(TemplateCommands, CellsWithDifferentFontsShowNoneAndKeepTheirOwnWithOneUndoStep)
+{
+    TemplateCommandView view;
+    std::vector<CellId> cells;
+    for (const char* face : {"Arial", "Times New Roman", "Courier New"}) {
+        const CellId id = view.Cell(
+            RECT{0, static_cast<LONG>(cells.size()) * 600, 1000, static_cast<LONG>(cells.size()) * 600 + 500});
+        CGFontInfo font;
+        font.SetFaceName(face);
+        view.SetCellFont(id, font);
+        view.SetCellFormatIndex(id, 2);
+        view.SelectCell(id, false, true);
+        cells.push_back(id);
+    }
+    std::vector<int32_t> fonts;
+    for (CellId id : cells)
+        fonts.push_back(view.GetCellFontIndex(id));
+    ASSERT_NE(fonts[0], fonts[1]);
+    int32_t shownFormat = -5;
+    view.answer = [&shownFormat](CGDialog& dialog) {
+        auto& d = dynamic_cast<CR_Properties&>(dialog);
+        EXPECT_EQ(d.m_font.GetFaceName(), "") << "the fonts differ";
+        shownFormat = d.m_format;
+        d.m_format += 1;  // the next format in the list
+        d.m_marks.format = true;
+        d.m_horizontal = 2;
+        d.m_marks.horizontal = true;
+        return IDOK;
+    };
+    view.OnCmdMsg(40062, 0, nullptr, nullptr);
+    EXPECT_GE(shownFormat, 0);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_EQ(view.GetCellFontIndex(cells[i]), fonts[i]) << "the font was not touched";
+        EXPECT_EQ(view.GetCellFormatIndex(cells[i]), 3);
+    }
+    EXPECT_EQ(view.UndoStack().GetCount(), 1);
+    // Shown again, the format is where the dialog put it.
+    view.answer = [&shownFormat](CGDialog& dialog) {
+        EXPECT_EQ(dynamic_cast<CR_Properties&>(dialog).m_format, shownFormat + 1);
+        return IDCANCEL;
+    };
+    view.OnCmdMsg(40062, 0, nullptr, nullptr);
+    EXPECT_EQ(view.UndoStack().GetCount(), 1) << "Cancel takes no undo step";
+    view.Undo();
+    for (CellId id : cells)
+        EXPECT_EQ(view.GetCellFormatIndex(id), 2);
 }
 
 // ---- sections ----
