@@ -120,6 +120,7 @@ CGMDIChild* CBv_MainFrame::OpenDocument(DocumentKind kind, const char* code, con
     CBlankovarTemplateView* templ = nullptr;
     if (kind == kTemplateDocument) {
         templ = new CBlankovarTemplateView(app ? &app->Database() : nullptr);
+        templ->m_runEvaluator = app ? app->Evaluator() : nullptr;
         view = templ;
     } else {
         report = new CBlankovarView(app ? app->GetConnectionString().GetText() : "");

@@ -55,15 +55,16 @@ CalcRow* CalcTable::Find(const char* name)
     return nullptr;
 }
 
-CString ScriptStringLiteral(const char* text)
+CString ScriptStringLiteral(const char* text, char quote)
 {
-    CString out("'");
+    CString out;
+    out += quote;
     for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p == '\'')
-            out += '\'';
+        if (*p == quote)
+            out += quote;
         out += *p;
     }
-    out += '\'';
+    out += quote;
     return out;
 }
 

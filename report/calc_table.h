@@ -49,6 +49,7 @@ struct CalcTable {
 bool ReadPlainNumber(const char* text, CEvalValue* out);
 
 // Texts of the language that read back as the value: a string between
-// apostrophes (an apostrophe doubled), a date-time between braces.
-CString ScriptStringLiteral(const char* text);
+// apostrophes (an apostrophe doubled; or between double quotes, a double
+// quote doubled), a date-time between braces.
+CString ScriptStringLiteral(const char* text, char quote = '\'');
 CString ScriptDateLiteral(const CDateTime& date);

@@ -102,6 +102,28 @@ int EditorReplace(HWND editor, const char* find, const char* replacement, bool a
     return count;
 }
 
+std::unique_ptr<CCButton> MakeChooseButton(CGWnd* owner, int id)
+{
+    auto choose = std::make_unique<CCButton>(owner, static_cast<UINT>(id));
+    choose->InitPushButton("Выбрать", "Выбора понятия, функции и т.п.", 171);
+    choose->SetAutoSize(true);
+    choose->SetDropDownPart(true);
+    choose->SetDropDownWidth(15);
+    const char* items[kChooseItems] = {"Выбрать понятие", "Выбрать функцию", "Выбрать объект/свойство/метод"};
+    for (int i = 0; i < kChooseItems; ++i) {
+        CGMenuItemSpec item;
+        item.text = items[i];
+        item.id = i + 1;
+        choose->MenuItems().AddItem(item);
+    }
+    return choose;
+}
+
+std::string EditorWholeText(HWND editor)
+{
+    return EditorText(editor);
+}
+
 CString NotFoundText(const CString& text)
 {
     CString shown = text;
@@ -192,20 +214,8 @@ BOOL CR_EnterText::OnInitDialog()
         b->SetAlignFlag(1);
         b->SetAutoSize(true);
     }
-    if (m_showChoose) {
-        m_choose = std::make_unique<CCButton>(this, kChooseId);
-        m_choose->InitPushButton("Выбрать", "Выбора понятия, функции и т.п.", 171);
-        m_choose->SetAutoSize(true);
-        m_choose->SetDropDownPart(true);
-        m_choose->SetDropDownWidth(15);
-        const char* items[kChooseItems] = {"Выбрать понятие", "Выбрать функцию", "Выбрать объект/свойство/метод"};
-        for (int i = 0; i < kChooseItems; ++i) {
-            CGMenuItemSpec item;
-            item.text = items[i];
-            item.id = i + 1;
-            m_choose->MenuItems().AddItem(item);
-        }
-    }
+    if (m_showChoose)
+        m_choose = MakeChooseButton(this, kChooseId);
     LayOut();
     if (m_defaultSize.cx > 0)
         PlaceDialog(m_hWnd, m_defaultSize.cx, m_defaultSize.cy);
@@ -268,58 +278,72 @@ BOOL CR_EnterText::PreTranslateMessage(MSG* msg)
 {
     if (msg->message != WM_KEYDOWN)
         return CGDialog::PreTranslateMessage(msg);
-    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    if (!ctrl) {
-        switch (msg->wParam) {
-        case VK_ESCAPE:
-            if (Sci(m_editor, SCI_AUTOCACTIVE))
-                Sci(m_editor, SCI_AUTOCCANCEL);
-            else if (Sci(m_editor, SCI_CALLTIPACTIVE))
-                Sci(m_editor, SCI_CALLTIPCANCEL);
-            else
-                OnCancel();
-            return TRUE;
-        case VK_F1:
-            if (m_editor)
-                EditorShowCallTip(m_editor, 2, -1, true, shift);
-            return TRUE;
-        case VK_F3: FindNext(); return TRUE;
-        default: return CGDialog::PreTranslateMessage(msg);
-        }
-    }
-    switch (msg->wParam) {
-    case VK_RETURN: OnOK(); return TRUE;
-    case VK_SPACE: AutoComplete(shift); return TRUE;
-    case 'F': Find(); return TRUE;
-    case 'G': FindNext(); return TRUE;
-    case 'H': FindAndReplace(); return TRUE;
-    case 'L':
+    EditorKeyActions actions;
+    actions.cancel = [this] { OnCancel(); };
+    actions.ok = [this] { OnOK(); };
+    actions.find = [this] { Find(); };
+    actions.findNext = [this] { FindNext(); };
+    actions.findReplace = [this] { FindAndReplace(); };
+    actions.replaceNext = [this] {
         if (!m_findText.IsEmpty() && !m_replaceText.IsEmpty())
             ReplaceNext();
         else
             FindAndReplace();
+    };
+    if (HandleEditorKey(m_editor, msg->wParam, actions))
         return TRUE;
-    case VK_ADD: Sci(m_editor, SCI_ZOOMIN); return TRUE;
-    case VK_SUBTRACT: Sci(m_editor, SCI_ZOOMOUT); return TRUE;
+    return CGDialog::PreTranslateMessage(msg);
+}
+
+bool HandleEditorKey(HWND editor, WPARAM key, const EditorKeyActions& actions)
+{
+    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (!ctrl) {
+        switch (key) {
+        case VK_ESCAPE:
+            if (Sci(editor, SCI_AUTOCACTIVE))
+                Sci(editor, SCI_AUTOCCANCEL);
+            else if (Sci(editor, SCI_CALLTIPACTIVE))
+                Sci(editor, SCI_CALLTIPCANCEL);
+            else
+                actions.cancel();
+            return true;
+        case VK_F1:
+            if (editor)
+                EditorShowCallTip(editor, 2, -1, true, shift);
+            return true;
+        case VK_F3: actions.findNext(); return true;
+        default: return false;
+        }
+    }
+    switch (key) {
+    case VK_RETURN: actions.ok(); return true;
+    case VK_SPACE: EditorAutoComplete(editor, shift); return true;
+    case 'F': actions.find(); return true;
+    case 'G': actions.findNext(); return true;
+    case 'H': actions.findReplace(); return true;
+    case 'L': actions.replaceNext(); return true;
+    case VK_ADD: Sci(editor, SCI_ZOOMIN); return true;
+    case VK_SUBTRACT: Sci(editor, SCI_ZOOMOUT); return true;
     case VK_F1:
-        if (m_editor)
-            ShowEditorHelp(m_editor);
-        return TRUE;
-    default: return CGDialog::PreTranslateMessage(msg);
+        if (editor)
+            ShowEditorHelp(editor);
+        return true;
+    default: return false;
     }
 }
 
-void CR_EnterText::AutoComplete(bool completeWord)
+void EditorAutoComplete(HWND editor, bool completeWord)
 {
-    if (!m_editor)
+    if (!editor)
         return;
-    Sci(m_editor, SCI_REGISTERIMAGE, 149);
+    Sci(editor, SCI_REGISTERIMAGE, 149);
     const char* list = LoadEditorWordLists(DialogHost().Connection());
     if (completeWord)
-        EditorCompleteWord(m_editor, list);
+        EditorCompleteWord(editor, list);
     else
-        ShowAutoComplete(m_editor, list);
+        ShowAutoComplete(editor, list);
 }
 
 BOOL CR_EnterText::OnCommand(WPARAM wParam, LPARAM lParam)

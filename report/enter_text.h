@@ -7,7 +7,9 @@
 // ask before they discard changes.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "core/text/cstring.h"
 #include "platform/window/winuser.h"
@@ -25,6 +27,26 @@ int EditorReplace(HWND editor, const char* find, const char* replacement, bool a
 // The not-found message: "Не удалось найти '" + text + "'", a text of 26
 // characters or more shown as its first 20 and "...".
 CString NotFoundText(const CString& text);
+
+// The whole text of an editor window.
+std::string EditorWholeText(HWND editor);
+// The completion list (or, completing the word, its one fitting entry)
+// from the program's word lists.
+void EditorAutoComplete(HWND editor, bool completeWord);
+// The choose button of the editor windows ("Выбрать") with its drop-down
+// menu of the three pickers (items 1 to 3).
+std::unique_ptr<CCButton> MakeChooseButton(CGWnd* owner, int id);
+
+// The keys every editor window takes the same way: Esc closes the
+// completion list or call tip, else the window; F1 the call tip; F3 and
+// Ctrl+G find next; Ctrl+Enter confirms; Ctrl+Space (with Shift: the word)
+// completion; Ctrl+F find, Ctrl+H find and replace, Ctrl+L replace next;
+// Ctrl with the keypad's plus and minus zooms; Ctrl+F1 the help. True when
+// the key was one of them.
+struct EditorKeyActions {
+    std::function<void()> cancel, ok, find, findNext, findReplace, replaceNext;
+};
+bool HandleEditorKey(HWND editor, WPARAM key, const EditorKeyActions& actions);
 
 class CR_EnterText : public CGDialog {
     CG_DECLARE_MESSAGE_MAP()
@@ -90,7 +112,6 @@ protected:
 private:
     void ReadPlacement();
     void WritePlacement();
-    void AutoComplete(bool completeWord);
 
     CString m_placementName;
     WINDOWPLACEMENT m_placement{};

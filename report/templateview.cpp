@@ -39,11 +39,19 @@ CG_ON_COMMAND(57636, OnFind)
 CG_ON_COMMAND(40200, OnFindReplace)
 CG_ON_COMMAND_RANGE(40066, 40072, OnToolCommand)
 CG_ON_COMMAND_RANGE(40092, 40092, OnToolCommand)
-CG_ON_COMMAND_RANGE(40074, 40075, OnDialogCommand)
+CG_ON_COMMAND(40074, EditSectionProperties)
+CG_ON_COMMAND(40075, OnDeleteSection)
 CG_ON_COMMAND(40076, EditReportSettings)
-CG_ON_COMMAND_RANGE(40079, 40084, OnDialogCommand)
-CG_ON_COMMAND_RANGE(40203, 40204, OnDialogCommand)
-CG_ON_COMMAND_RANGE(40208, 40209, OnDialogCommand)
+CG_ON_COMMAND(40079, OnEditGrouping)
+CG_ON_COMMAND(40080, OnEditFormats)
+CG_ON_COMMAND(40081, OnEditSections)
+CG_ON_COMMAND(40082, OnEditVariables)
+CG_ON_COMMAND(40083, OnEditImages)
+CG_ON_COMMAND(40084, OnEditOutputConditions)
+CG_ON_COMMAND(40203, EditPageBreak)
+CG_ON_COMMAND(40204, OnDeletePageBreaks)
+CG_ON_COMMAND(40208, OnRunReport)
+CG_ON_COMMAND(40209, OnEditReportTexts)
 CG_ON_COMMAND_EX_RANGE(40023, 40027, OnAlignCommand)
 CG_ON_COMMAND_EX_RANGE(40031, 40044, OnAlignCommand)
 CG_ON_COMMAND_EX_RANGE(40045, 40060, OnColorCommand)
@@ -60,8 +68,6 @@ CG_ON_MESSAGE_VOID(CGM_UPDATEUI, DoNothing)
 CG_END_MESSAGE_MAP()
 
 namespace {
-
-constexpr const char* kNotInThisBuild = "Команда не входит в эту сборку.";
 
 bool Within(UINT id, UINT first, UINT last)
 {
@@ -173,8 +179,13 @@ bool CBlankovarTemplateView::IsCommandEnabledNow(UINT id) const
             return undo.GetTop() >= 0 && undo.GetTop() < undo.GetCount();
         return undo.GetCount() > 0 && undo.GetTop() < undo.GetCount() - 1;
     }
-    return Within(id, 40066, 40073) || Within(id, 40092, 40094) || Within(id, 40208, 40212) || id == 57603 ||
-           id == 57607 || id == 57609 || id == 57645;
+    if (id == 40203 || id == 40204)
+        return CountMarkedPageBreaks() > 0;
+    if (Within(id, 40074, 40075))
+        return m_menuSection >= 0 && m_menuSection < GetSectionCount(m_menuSectionVertical);
+    return Within(id, 40066, 40073) || Within(id, 40092, 40094) || Within(id, 40208, 40212) || id == 40076 ||
+           Within(id, 40079, 40084) || id == 40200 || id == 57636 || id == 57603 || id == 57607 || id == 57609 ||
+           id == 57645;
 }
 
 LRESULT CBlankovarTemplateView::IsCommandEnabled(WPARAM id, LPARAM)
@@ -311,51 +322,9 @@ void CBlankovarTemplateView::OnFilePrint()
         CCListView::OnFilePrint();
 }
 
-// The designer's dialogs come with the template commands; until then each
-// command says so and leaves the template as it is.
-void CBlankovarTemplateView::OnEnterValue()
+int CBlankovarTemplateView::Ask(const char* text, const char* caption, UINT type)
 {
-    ShowMessage(kNotInThisBuild, "Ввод значения", MB_ICONINFORMATION);
-}
-
-void CBlankovarTemplateView::EditSectionProperties()
-{
-    ShowMessage(kNotInThisBuild, "Свойства секции", MB_ICONINFORMATION);
-}
-
-void CBlankovarTemplateView::EditPageBreak()
-{
-    ShowMessage(kNotInThisBuild, "Разрыв страницы", MB_ICONINFORMATION);
-}
-
-void CBlankovarTemplateView::OnFind()
-{
-    ShowMessage(kNotInThisBuild, "Поиск", MB_ICONINFORMATION);
-}
-
-void CBlankovarTemplateView::OnFindReplace()
-{
-    ShowMessage(kNotInThisBuild, "Поиск и замена", MB_ICONINFORMATION);
-}
-
-void CBlankovarTemplateView::FindNext()
-{
-    OnFind();
-}
-
-void CBlankovarTemplateView::ReplaceNext()
-{
-    OnFindReplace();
-}
-
-void CBlankovarTemplateView::OnChooseColor()
-{
-    ShowMessage(kNotInThisBuild, "Цвет", MB_ICONINFORMATION);
-}
-
-void CBlankovarTemplateView::OnDialogCommand(UINT)
-{
-    ShowMessage(kNotInThisBuild, "Шаблон отчета", MB_ICONINFORMATION);
+    return MessageBoxA(GetSafeHwnd(), text, caption, type);
 }
 
 // ---- status texts ----

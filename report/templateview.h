@@ -8,10 +8,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "report/template_document.h"
 #include "ui/listview/listview.h"
 
+class CEvaluate;
+struct SearchItem;
 class CGDialog;
 class CGOffscreenDC;
 
@@ -90,20 +93,101 @@ public:
     // on OK its marked values applied with one undo step.
     virtual void EditCellProperties();
     virtual void EditReportSettings();
+    // Every cell's rectangle snapped to the grid (cells re-paged when any
+    // moved), and every section grown to its cells' extent on the grid.
+    void SnapCellsToGrid();
     // Runs a dialog modally; tests play the user here.
     virtual INT_PTR RunDialog(CGDialog& dialog);
-    // The other commands that open the designer's dialogs. Each says that
-    // it is not part of this build and changes nothing (m_lastMessage keeps
-    // the text).
+    // A question or message box: the button pressed (tests preset it).
+    virtual int Ask(const char* text, const char* caption, UINT type);
+
+    // ---- context menus, colour and value (templateview_menus.cpp) ----
+    // The cell menu (no cell: none under the point) and, by what lies under
+    // the point, the section or page-break menu; the grid view shows it.
+    bool ShowCellMenu(CellId id) override;
+    bool ShowSectionMenu(int x, int y) override;
+    bool ShowPageBreakMenu();
+    // "Выбрать произвольный цвет": the colour dialog, then the palette's
+    // two buttons say what the colour is for.
+    virtual void OnChooseColor();
+    // "Ввести значение": the expression window; on OK every selected cell
+    // gets the text as its value (one undo step).
     virtual void OnEnterValue();
+
+    // ---- sections and page breaks (templateview_sections.cpp) ----
+    // The menu section's properties; a new name is carried into the
+    // "linkeds" of the sections of its orientation that named it.
     virtual void EditSectionProperties();
+    // "Удалить секцию" (after a question), through message 1146.
+    void OnDeleteSection();
+    // The marked page breaks' settings: the first value set among them is
+    // shown, and every marked break gets the dialog's values.
     virtual void EditPageBreak();
+    // "Удалить разрыв страницы" (after a question): every marked break.
+    void OnDeletePageBreaks();
+
+    // ---- the template's lists (templateview_lists.cpp) ----
+    void OnEditGrouping();
+    void OnEditFormats();
+    void OnEditSections();
+    void OnEditVariables();
+    void OnEditOutputConditions();
+    void OnEditImages();
+    // The cell indexes that refer to a list's entries.
+    enum class CellReference { kGrouping, kDataFormat, kOutputCondition };
+    // After the 1-based entries `deleted` (in the order the user deleted
+    // them) left a list: a cell's index to a deleted entry becomes 0 and
+    // the ones after it move down.
+    void RenumberCellIndexes(CellReference kind, const std::vector<int32_t>& deleted);
+
+    // ---- find and replace (templateview_find.cpp) ----
     virtual void OnFind();
     virtual void OnFindReplace();
+    // The next cell whose shown text matches the find text, wrapping round.
     virtual void FindNext();
+    // The next cell (selected ones only with the in-selection choice) whose
+    // own text holds the find text gets it replaced.
     virtual void ReplaceNext();
-    virtual void OnChooseColor();
-    void OnDialogCommand(UINT id);
+    // Every cell (selected ones only with the in-selection choice) whose
+    // shown text holds the find text gets the replaced shown text as its
+    // text; the number of cells changed.
+    int32_t ReplaceAll();
+    // The single steps without the dialog: false when nothing matched (or
+    // the find text is empty).
+    bool FindNextCell();
+    bool ReplaceNextCell();
+    // A found cell becomes the focus cell, is scrolled into view and
+    // selected (alone unless the selection is kept).
+    void ShowFoundCell(CellId id, bool keepSelection);
+
+    // ---- the texts editor and the run (templateview_run.cpp) ----
+    // "Редактор текстов отчета": the texts gathered into items, edited, and
+    // the changed ones written back (one undo step).
+    void OnEditReportTexts();
+    // The items of the texts editor, in its order; the targets point into
+    // this template.
+    std::vector<SearchItem> CollectTextItems();
+    // The items of one section (none: the cells outside every section)
+    // under `parent`.
+    void AddSectionTextItems(std::vector<SearchItem>& items, int32_t section, bool vertical, int32_t parent);
+    // Writes the changed texts back and the local functions again; whether
+    // anything changed.
+    bool ApplyTextItems(const std::vector<SearchItem>& items);
+    // "Запустить отчет": saves when asked, builds the parameter script,
+    // lets the user edit it and opens the computed report.
+    void OnRunReport();
+    // Appends to `script` the lines of every parameter it does not mark yet;
+    // false (with the evaluator's message in the error log) when an initial
+    // value cannot be evaluated.
+    bool AddParameterLines(CString& script);
+    // Hands the report (its code and parameter script) to the application.
+    virtual bool OpenComputedReport(const char* code, const char* parameters);
+    // The application's save command on this template's window.
+    virtual void SaveThroughApplication();
+    // The application's evaluator the initial values are evaluated by (its
+    // error log takes their errors); not owned. Null: one of the view's own.
+    CEvaluate* m_runEvaluator = nullptr;
+
     // A message box (recorded, and shown only with a window).
     virtual void ShowMessage(const char* text, const char* caption, UINT icon);
     CString m_lastMessage;

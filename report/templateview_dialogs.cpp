@@ -9,6 +9,7 @@
 #include "report/report_settings.h"
 #include "report/reportview_dialogs.h"
 #include "report/templateview.h"
+#include "ui/controls/cells/cell.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ void CBlankovarTemplateView::EditCellProperties()
         dialog.m_extras = ExtrasOf(first->m_flags);
         dialog.m_calculation = CellCalcOperation(first->m_flags);
         dialog.m_resetGrouping = CellCalcGrouping(first->m_flags);
-        if (GetSelectionCount() == 1)
+        // The texts editor holds the link texts while it is open.
+        if (GetSelectionCount() == 1 && !m_textsEditorOpen)
             dialog.SetCellLinks(first->GetExtList());
     }
     if (RunDialog(dialog) != IDOK)
@@ -122,7 +124,7 @@ void CBlankovarTemplateView::EditCellProperties()
         if (!cell)
             continue;
         ApplyMarkedFlags(dialog, cell->m_flags);
-        if (dialog.m_marks.links && GetSelectionCount() == 1) {
+        if (dialog.m_marks.links && GetSelectionCount() == 1 && !m_textsEditorOpen) {
             cell->FreeExtList();
             for (const CCellExtItem& item : dialog.Links())
                 cell->AddExtItem(item.kind, item.text[0], item.text[1], item.text[2], item.text[3]);
@@ -145,24 +147,68 @@ void CBlankovarTemplateView::EditReportSettings()
     dialog.m_name = t.properties.name;
     dialog.m_mainView = t.properties.mainView;
     dialog.m_connection = t.properties.connection;
-    dialog.m_entryText = t.properties.text;
-    dialog.m_exitText = t.properties.textExit;
     dialog.m_interactiveText = t.properties.interactiveText;
-    dialog.SetParams(t.params, static_cast<int32_t>(t.params.size()));
+    if (!m_textsEditorOpen) {
+        dialog.m_entryText = t.properties.text;
+        dialog.m_exitText = t.properties.textExit;
+        dialog.SetParams(t.params, static_cast<int32_t>(t.params.size()));
+    }
     if (RunDialog(dialog) != IDOK)
         return;
     ReadReportSettings(dialog, values);
     SetModified(true);
+    const int32_t oldStep = Doc().m_gridStep;
     if (dialog.m_grid > 0)
         Doc().m_gridStep = dialog.m_grid;
+    if (Doc().m_gridStep != oldStep &&
+        Ask("Выровнять все ячейки по новой сетке?", "Параметры отчета", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        PushUndo();
+        SnapCellsToGrid();
+    }
     ApplyPageValues(*this, values);
     t.properties.name = dialog.m_name;
     t.properties.mainView = dialog.m_mainView;
     t.properties.connection = dialog.m_connection;
-    t.properties.text = dialog.m_entryText;
-    t.properties.textExit = dialog.m_exitText;
     t.properties.interactiveText = dialog.m_interactiveText;
-    CopyReportParams(t.params, dialog.m_params);
+    // The texts editor holds the texts and parameters while it is open.
+    if (!m_textsEditorOpen) {
+        t.properties.text = dialog.m_entryText;
+        t.properties.textExit = dialog.m_exitText;
+        CopyReportParams(t.params, dialog.m_params);
+    }
     UpdateScrollBars();
+    InvalidateClientRect(nullptr, false);
+}
+
+void CBlankovarTemplateView::SnapCellsToGrid()
+{
+    bool moved = false;
+    for (int32_t p = 0; p < GetPageCount(); ++p) {
+        for (int32_t i = 0; i < GetPage(p)->m_count; ++i) {
+            CCell& cell = GetPage(p)->m_cells[i];
+            if (cell.IsEmpty())
+                continue;
+            RECT r;
+            cell.GetRect(&r);
+            RECT snapped = r;
+            SnapRectToGrid(&snapped);
+            if (std::equal(&r.left, &r.left + 4, &snapped.left))
+                continue;
+            CellId id = MakeCellId(p, i);
+            SetCellRect(&id, snapped, false);
+            moved = true;
+        }
+    }
+    if (moved)
+        RepaginateCells();
+    // Each section at least as large as its cells, on the grid.
+    for (int v = 0; v < 2; ++v) {
+        const bool vertical = v == 1;
+        for (int32_t s = 0; s < GetSectionCount(vertical); ++s) {
+            LVSection& section = vertical ? Doc().m_vSections[s] : Doc().m_hSections[s];
+            section.size = std::max(0, SnapToGrid(std::max(section.size, GetSectionContentExtent(vertical, s))));
+        }
+    }
+    RecalcSectionPixels();
     InvalidateClientRect(nullptr, false);
 }

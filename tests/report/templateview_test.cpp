@@ -12,9 +12,12 @@
 #include "platform/window/scrollinfo.h"
 #include "report/cell_flags.h"
 #include "report/cell_properties.h"
+#include "report/expression_entry.h"
 #include "report/link_text.h"
+#include "report/page_break_settings.h"
 #include "report/report_settings.h"
 #include "report/reportview.h"
+#include "report/section_properties.h"
 #include "report/template_model.h"
 #include "report/templateview.h"
 #include "report/view_commands.h"
@@ -196,20 +199,22 @@ TEST_F(TemplateViewTest, SaveAsRefusesAndDialogCommandsChangeNothing)
     EXPECT_EQ(boxes.boxes[0].caption, "Сохранение");
     EXPECT_TRUE(boxes.boxes[0].type & MB_ICONERROR);
 
-    // Enter value, section / page-break properties, find: each tells that
-    // it is not in this build and leaves the template alone; the cell
-    // properties and report settings cancelled leave it alone too.
-    for (UINT id : {40061u, 40062u, 40074u, 40203u, 57636u, 40200u, 40076u, 40079u})
+    // Every dialog command cancelled leaves the template alone; the
+    // section and page-break commands open nothing without a menu section
+    // or a marked break.
+    for (UINT id : {40061u, 40062u, 40074u, 40075u, 40203u, 40204u, 57636u, 40200u, 40076u, 40079u, 40080u, 40081u,
+                    40082u, 40083u, 40084u, 40078u})
         view.OnCmdMsg(id, 0, nullptr, nullptr);
-    EXPECT_EQ(view.dialogsRun, 2);
+    EXPECT_EQ(view.dialogsRun, 12);
     HoldKeys(false, true, false);
     view.OnKeyDown('H', 0);
     view.OnKeyDown('F', 0);
+    view.OnKeyDown('G', 0);  // no find text yet: the find dialog
+    view.OnKeyDown('L', 0);  // the find and replace dialog
     HoldKeys(false, false, false);
     view.OnKeyDown(VK_RETURN, 0);
-    EXPECT_EQ(boxes.boxes.size(), 10u);
-    for (size_t i = 1; i < boxes.boxes.size(); ++i)
-        EXPECT_EQ(boxes.boxes[i].text, "Команда не входит в эту сборку.") << i;
+    EXPECT_EQ(view.dialogsRun, 17);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_FALSE(view.IsModified());
     EXPECT_EQ(view.UndoStack().GetCount(), undoCount);
     EXPECT_EQ(view.DocRect(a).right, 1000);
@@ -306,13 +311,13 @@ TEST_F(TemplateViewTest, CommandEnablingFollowsTheSelectionAndTheUndoStack)
         bool none, one, two;
     };
     const Case cases[] = {
-        {40023, false, false, true},  {40031, false, false, true},  {40044, false, false, true},
-        {40045, false, true, true},   {40063, false, true, true},   {40077, false, true, true},
-        {40085, false, true, true},   {57634, false, true, true},   {57635, false, true, true},
-        {57647, false, true, false},  {40066, true, true, true},    {40073, true, true, true},
-        {40092, true, true, true},    {40210, true, true, true},    {57609, true, true, true},
-        {57645, true, true, true},    {40061, false, false, false}, {40035, false, false, false},
-        {40200, false, false, false}, {57613, false, false, false},
+        {40023, false, false, true}, {40031, false, false, true},  {40044, false, false, true},
+        {40045, false, true, true},  {40063, false, true, true},   {40077, false, true, true},
+        {40085, false, true, true},  {57634, false, true, true},   {57635, false, true, true},
+        {57647, false, true, false}, {40066, true, true, true},    {40073, true, true, true},
+        {40092, true, true, true},   {40210, true, true, true},    {57609, true, true, true},
+        {57645, true, true, true},   {40061, false, false, false}, {40035, false, false, false},
+        {40200, true, true, true},   {57613, false, false, false},
     };
     const CellId a = view.Cell(RECT{0, 0, 1000, 500});
     const CellId b = view.Cell(RECT{0, 600, 1000, 1100});
@@ -755,24 +760,26 @@ TEST_F(TemplateViewTest, CursorsHoverAndDoubleClicks)
     EXPECT_FALSE(view.IsStylePasteMode());
 
     // Double clicks: a strip opens the section's properties, a cell with a
-    // selection the value entry (Alt: the cell properties), a page break
-    // its properties; each is not in this build yet.
+    // selection the value entry (Alt: the cell properties), a marked page
+    // break its settings.
+    std::vector<std::string> opened;
+    view.answer = [&opened](CGDialog& d) {
+        opened.push_back(dynamic_cast<CR_SectionProperties*>(&d)   ? "section"
+                         : dynamic_cast<CR_EnterExpression*>(&d)   ? "value"
+                         : dynamic_cast<CR_PageBreakSettings*>(&d) ? "break"
+                                                                   : "other");
+        return IDCANCEL;
+    };
     view.OnLButtonDblClk(0, 300, 128);
     EXPECT_EQ(view.m_menuSection, 0);
     EXPECT_FALSE(view.m_menuSectionVertical);
-    EXPECT_EQ(Text(view.m_lastMessage), "Команда не входит в эту сборку.");
-    view.m_lastMessage.Empty();
-    view.OnLButtonDblClk(0, 90, 90);
-    EXPECT_TRUE(view.m_lastMessage.IsEmpty()) << "no selection: nothing";
+    view.OnLButtonDblClk(0, 90, 90);  // no selection: nothing
     view.SelectCell(a, false, true);
     view.OnLButtonDblClk(0, 90, 90);
-    EXPECT_FALSE(view.m_lastMessage.IsEmpty());
-    view.m_lastMessage.Empty();
+    view.SetPageBreakMarked(0, true);
     view.OnLButtonDblClk(0, 300, 258);
-    EXPECT_FALSE(view.m_lastMessage.IsEmpty());
-    view.m_lastMessage.Empty();
-    view.OnLButtonDblClk(0, 300, 200);
-    EXPECT_TRUE(view.m_lastMessage.IsEmpty());
+    view.OnLButtonDblClk(0, 300, 200);  // nothing there
+    EXPECT_EQ(opened, (std::vector<std::string>{"section", "value", "break"}));
 }
 
 // ---- keys ----

@@ -5,6 +5,7 @@
 // between two designers, including a raw client on the socket.
 #include "core/odbc/database.h"
 #include "platform/kernel/codepage.h"
+#include "report/template_model.h"
 #include "report/templateview.h"
 #include "support/odbc_query.h"
 #include "support/pdf_tools.h"
@@ -40,6 +41,10 @@ std::string Hex(const std::string& text)
 }
 
 const char* const kMainTitle = "Генератор отчетных форм Tavro";
+// Where the run test clicks, from the main window's top left: the computed
+// cell of its template and the "Запустить отчет" button of the tool bar.
+constexpr int kRunCellX = 370, kRunCellY = 178;
+constexpr int kRunButtonX = 471, kRunButtonY = 35;
 const char* const kLoginTitle = "Соединение с базой данных";
 
 class X11Designer : public x11test::X11ProgramTest {
@@ -604,4 +609,76 @@ TEST_F(X11Designer, PrintSettingsChosenInTheDialogAreKeptForTheWorkstation)
     std::string decoded;
     ASSERT_EQ(testsupport::RunCommand("python3 " + dir + "/decode.py " + dir + "/value.txt", &decoded), 0) << decoded;
     EXPECT_EQ(decoded, "DR PN PT DB\nPDF\nTrue 2 9 1\n") << rows.rows[0][2];
+}
+
+TEST_F(X11Designer, ATemplateRunsWithTheParametersTheUserEditedInTheSameDesigner)
+{
+    const std::string db = FreshDatabase("designer_run");
+    std::string code;
+    {
+        CDatabase database;
+        ASSERT_TRUE(database.OpenEx(db.c_str(), kOpenNoOdbcDialog));
+        CBlankovarTemplateView view(&database);
+        CLVDocument& doc = view.Doc();
+        const CellId label = doc.AddCell(RECT{1000, 1000, 6000, 2000});
+        doc.SetCellText(label, "Склад:", false);
+        doc.GetCell(label)->m_flags |= 1u << 27;  // a label, not computed
+        doc.SetCellText(doc.AddCell(RECT{6500, 1000, 16000, 2000}), "Склад", false);
+        auto param = std::make_unique<ReportParam>();
+        param->name = "Склад";
+        param->type = "Символьный";
+        param->initval = "'Главный'";
+        view.TemplateDoc().m_template.params.push_back(std::move(param));
+        code = view.SaveTemplate("Остатки по складу", "").GetText();
+    }
+    ASSERT_FALSE(code.empty());
+    const std::string log = dir + "/run.log";
+    ASSERT_TRUE(Designer("'/c" + db + "' /tc" + code + " /e" + log, dir + "/run.txt"));
+    const auto main = WaitForWindow(kMainTitle);
+    ASSERT_TRUE(main) << File(dir + "/run.txt");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int x = main->rect.left, y = main->rect.top;
+    Shot("designer_run_template");
+    // A right click on the computed cell: the cell menu.
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x + kRunCellX) + " " + std::to_string(y + kRunCellY) +
+                      " sleep 0.2 click 3"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_run_cell_menu");
+    ASSERT_TRUE(Key("Escape"));
+    // Ctrl+F finds the label by a part of its text, in any letter case.
+    ASSERT_TRUE(Key("ctrl+f"));
+    const auto find = WaitForWindow("Найти");
+    ASSERT_TRUE(find) << File(dir + "/run.txt");
+    ASSERT_TRUE(Type(U("СКЛ*:")));
+    Shot("designer_run_find");
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(Gone("Найти"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_run_found");
+    // The report texts editor lists the template's texts; Esc leaves it
+    // without a question, nothing having been typed.
+    ASSERT_TRUE(Click(x + kRunButtonX + 28, y + kRunButtonY));
+    const auto texts = WaitForWindow("Редактирование шаблона отчета");
+    ASSERT_TRUE(texts) << File(dir + "/run.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_run_texts_editor");
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(Gone("Редактирование шаблона отчета"));
+    // "Запустить отчет" on the standard tool bar: the parameter script.
+    ASSERT_TRUE(Click(x + kRunButtonX, y + kRunButtonY));
+    const auto entry = WaitForWindow("Ввод текста");
+    ASSERT_TRUE(entry) << File(dir + "/run.txt") << File(log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("designer_run_parameters");
+    // The person sets another store at the end of the script and confirms.
+    ASSERT_TRUE(Key("ctrl+End Return"));
+    ASSERT_TRUE(Type(U("Склад=\"Южный ]/n\";")));
+    Shot("designer_run_parameters_edited");
+    ASSERT_TRUE(Key("ctrl+Return"));
+    ASSERT_TRUE(Gone("Ввод текста"));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Shot("designer_run_report");
+    EXPECT_TRUE(ProgramRunning());
+    // The script ran as the person left it: no error came of it.
+    EXPECT_EQ(File(log).find("Параметры отчета"), std::string::npos) << File(log);
 }
