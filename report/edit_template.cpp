@@ -28,11 +28,6 @@ constexpr int kFilterOffPicture = 210, kFilterOnPicture = 211;
 constexpr int kTreeShownPicture = 141, kTreeHiddenPicture = 142;
 constexpr const char* kTitle = "Редактирование шаблона отчета";
 
-LRESULT Sci(HWND editor, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    return editor ? SendMessageA(editor, message, wParam, lParam) : 0;
-}
-
 // A text with something other than blanks (tab to CR, space, 0xA0).
 bool HasVisibleCharacter(const CString* text)
 {

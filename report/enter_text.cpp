@@ -22,11 +22,6 @@ constexpr int kChooseItems = 3;
 constexpr int kFindShownWhole = 25;  // longer find texts are cut in the message
 constexpr int kFindShownCut = 20;
 
-LRESULT Sci(HWND editor, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    return editor ? SendMessageA(editor, message, wParam, lParam) : 0;
-}
-
 std::string EditorText(HWND editor)
 {
     const int size = EditorGetText(editor, nullptr, 0);

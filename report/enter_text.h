@@ -18,6 +18,12 @@
 class CCButton;
 class CR_FindReplace;
 
+// A message to an editor window; 0 without one.
+inline LRESULT Sci(HWND editor, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    return editor ? SendMessageA(editor, message, wParam, lParam) : 0;
+}
+
 // Replaces the find text with the replacement from the caret, or within
 // the selection when it is longer than the find text; each search goes on
 // after the text put in, so "a" by "aa" ends. `all` replaces every match

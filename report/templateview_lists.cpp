@@ -2,6 +2,7 @@
 // variables and output conditions (the cells' numbers follow deletions),
 // the sections dialog, which changes the template as it goes, and the
 // picture table.
+#include "platform/kernel/msgbox.h"
 #include "report/data_format_list.h"
 #include "report/images_dialog.h"
 #include "report/list_dialogs.h"
