@@ -11,20 +11,10 @@
 #include "core/text/charclass.h"
 #include "core/value/evalvalue.h"
 #include "platform/kernel/fileapi.h"
+#include "platform/kernel/hexdigit.h"
 #include "script/evaluate.h"
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads the field that starts with the '@' at start: its name (escapes
 // decoded) and the index after its last character.
@@ -40,9 +30,9 @@ std::string ReadField(const std::string& text, size_t start, size_t& end)
         } else if (c == '\r' || c == '\n') {
             // An RTF line break inside the field: CR LF, or a lone CR or LF.
             p += c == '\r' && p + 1 < text.size() && text[p + 1] == '\n' ? 2 : 1;
-        } else if (c == '\\' && p + 3 < text.size() && text[p + 1] == '\'' && HexValue(text[p + 2]) >= 0 &&
-                   HexValue(text[p + 3]) >= 0) {
-            name += static_cast<char>(HexValue(text[p + 2]) * 16 + HexValue(text[p + 3]));
+        } else if (c == '\\' && p + 3 < text.size() && text[p + 1] == '\'' && HexDigitValue(text[p + 2]) >= 0 &&
+                   HexDigitValue(text[p + 3]) >= 0) {
+            name += static_cast<char>(HexDigitValue(text[p + 2]) * 16 + HexDigitValue(text[p + 3]));
             p += 4;
         } else {
             break;  // another escape, a cut one or any other character

@@ -9,6 +9,7 @@
 #include "platform/window/stdctrls.h"
 #include "report/dialog_frame.h"
 #include "report/find_replace.h"
+#include "report/tree_items.h"
 #include "script/classes.h"
 #include "script/evaluate.h"
 #include "ui/controls/button/button.h"
@@ -348,24 +349,12 @@ HTREEITEM CR_EditClass::Next(HTREEITEM item) const
 
 CString CR_EditClass::ItemText(HTREEITEM item) const
 {
-    if (!item)
-        return CString();
-    char text[512] = {};
-    TVITEMA it{};
-    it.mask = TVIF_TEXT | TVIF_HANDLE;
-    it.hItem = item;
-    it.pszText = text;
-    it.cchTextMax = sizeof text;
-    SendMessageA(m_tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
-    return text;
+    return TreeItemText(m_tree, item);
 }
 
 int CR_EditClass::ItemPicture(HTREEITEM item) const
 {
-    TVITEMA it{};
-    it.mask = TVIF_IMAGE | TVIF_HANDLE;
-    it.hItem = item;
-    return item && SendMessageA(m_tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it)) ? it.iImage : -1;
+    return TreeItemPicture(m_tree, item);
 }
 
 CR_EditClass::Member* CR_EditClass::ItemMember(HTREEITEM item) const
@@ -380,13 +369,7 @@ CR_EditClass::Member* CR_EditClass::ItemMember(HTREEITEM item) const
 
 void CR_EditClass::SetItemText(HTREEITEM item, const char* text)
 {
-    if (!item)
-        return;
-    TVITEMA it{};
-    it.mask = TVIF_TEXT | TVIF_HANDLE;
-    it.hItem = item;
-    it.pszText = const_cast<char*>(text);
-    SendMessageA(m_tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    SetTreeItemText(m_tree, item, text);
 }
 
 bool CR_EditClass::SelectText(const char* text)

@@ -13,6 +13,7 @@
 #include "report/dialog_frame.h"
 #include "report/dictionary_cards.h"
 #include "report/find_replace.h"
+#include "report/tree_items.h"
 #include "script/helptexts.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/combobox/combobox.h"
@@ -312,42 +313,22 @@ HTREEITEM CR_SelectObject::Selected() const
 
 CString CR_SelectObject::ItemText(HTREEITEM item) const
 {
-    if (!item)
-        return CString();
-    char text[512] = {};
-    TVITEMA it{};
-    it.mask = TVIF_TEXT | TVIF_HANDLE;
-    it.hItem = item;
-    it.pszText = text;
-    it.cchTextMax = sizeof text;
-    SendMessageA(m_tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
-    return text;
+    return TreeItemText(m_tree, item);
 }
 
 LPARAM CR_SelectObject::ItemValue(HTREEITEM item) const
 {
-    TVITEMA it{};
-    it.mask = TVIF_PARAM | TVIF_HANDLE;
-    it.hItem = item;
-    return item && SendMessageA(m_tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it)) ? it.lParam : 0;
+    return TreeItemValue(m_tree, item);
 }
 
 int CR_SelectObject::ItemPicture(HTREEITEM item) const
 {
-    TVITEMA it{};
-    it.mask = TVIF_IMAGE | TVIF_HANDLE;
-    it.hItem = item;
-    return item && SendMessageA(m_tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it)) ? it.iImage : -1;
+    return TreeItemPicture(m_tree, item);
 }
 
 void CR_SelectObject::SetItemText(HTREEITEM item, const char* text)
 {
-    const CString shown = CString(text).Left(kResultLimit);
-    TVITEMA it{};
-    it.mask = TVIF_TEXT | TVIF_HANDLE;
-    it.hItem = item;
-    it.pszText = const_cast<char*>(shown.GetText());
-    SendMessageA(m_tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    SetTreeItemText(m_tree, item, CString(text).Left(kResultLimit).GetText());
 }
 
 bool CR_SelectObject::SelectText(const char* text)

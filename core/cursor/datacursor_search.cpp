@@ -11,6 +11,7 @@
 #include "core/cursor/datacursor_order.h"
 #include "core/text/charclass.h"
 #include "core/text/conversions.h"
+#include "platform/kernel/hexdigit.h"
 
 namespace {
 
@@ -25,17 +26,6 @@ struct CursorFieldView {
     size_t length = 0;
 };
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Bytes of a hexadecimal text: an optional "0x", two digits a byte, a last
 // single digit the high half of a byte. False for any other character.
 bool ParseHexBytes(const char* text, std::vector<uint8_t>* out)
@@ -44,8 +34,8 @@ bool ParseHexBytes(const char* text, std::vector<uint8_t>* out)
     if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
         text += 2;
     for (; *text; text += 2) {
-        const int high = HexDigit(text[0]);
-        const int low = text[1] ? HexDigit(text[1]) : 0;
+        const int high = HexDigitValue(text[0]);
+        const int low = text[1] ? HexDigitValue(text[1]) : 0;
         if (high < 0 || low < 0)
             return false;
         out->push_back(static_cast<uint8_t>(high << 4 | low));
