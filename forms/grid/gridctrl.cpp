@@ -61,8 +61,17 @@ CGridCtrl::~CGridCtrl()
 {
     m_columns.clear();
     m_fixedColumn.reset();
-    if (m_ownsCursor)
+    if (m_ownsCursor) {
+        // A script that destroys the grid from one of its events runs on
+        // with the grid's cursor as its current table: take it away first.
+        if (m_evaluator && IsLiveObject(m_evaluator)) {
+            CString alias;
+            CDataCursor* current = m_evaluator->ExchangeCurrentTable(nullptr, "", &alias);
+            if (current != m_cursor)
+                m_evaluator->ExchangeCurrentTable(current, alias.GetText());
+        }
         delete m_cursor;
+    }
 }
 
 GridColumn* CGridCtrl::AddColumn(const char* description)
