@@ -163,8 +163,6 @@ HRESULT CreateObjectByName(const WCHAR* word, IDispatch** object)
         return S_FALSE;
     void* made = nullptr;
     const HRESULT hr = ObjectFactory(iid, &made);
-    if (hr == CLASS_E_CLASSNOTAVAILABLE)
-        return S_FALSE;  // a class word whose class is not built yet
     if (SUCCEEDED(hr))
         *object = static_cast<IDispatch*>(made);
     return hr;

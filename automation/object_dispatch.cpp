@@ -215,6 +215,10 @@ HRESULT IObject::InvokeBaseMember(DISPID id, WORD flags, DISPPARAMS* params, VAR
         const HRESULT hr = CreateObjectByName(args[0].bstrVal, &made);
         result->vt = VT_DISPATCH;
         result->pdispVal = made;  // the reference goes to the caller
+        if (hr == CLASS_E_CLASSNOTAVAILABLE)
+            return SetErrorWithText(hr, (CString("Класс объектов \"") + AnsiFromBSTR(args[0].bstrVal).c_str() +
+                                         "\" не входит в эту сборку.")
+                                            .GetText());
         return hr;
     }
     case 11: {

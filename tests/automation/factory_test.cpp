@@ -71,12 +71,13 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
             IID iid{};
             ASSERT_TRUE(InterfaceOfClassWord(word.c_str(), &iid)) << word;
             EXPECT_EQ(iid, expected) << word;
-            // Built classes make objects; the rest answer S_FALSE and null.
+            // Built classes make objects; the rest answer that they are
+            // not available, with no object.
             const bool built =
                 iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor || iid == IID_IDataSource;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
-            EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : S_FALSE) << word;
+            EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;
             EXPECT_EQ(made != nullptr, built) << word;
             if (made)
                 made->Release();
