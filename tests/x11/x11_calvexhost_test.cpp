@@ -26,7 +26,10 @@ protected:
     }
 };
 
-TEST_F(X11CalvexHost, AReportRunsInTheHostWindowAndGoesWhenDestroyed)
+using X11CalvexHostBoth = x11test::BothDisplays<X11CalvexHost>;
+INSTANTIATE_TEST_SUITE_P(, X11CalvexHostBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11CalvexHostBoth, AReportRunsInTheHostWindowAndGoesWhenDestroyed)
 {
     const std::string dir = testsupport::TempDir();
     const std::string db = dir + "/calvexhost.db";

@@ -190,7 +190,10 @@ TEST_F(X11Designer, StartsOnTheGivenConnection)
     EXPECT_GT(main->rect.right - main->rect.left, 200);
 }
 
-TEST_F(X11Designer, LoginAsAPersonRemembersAllButThePassword)
+using X11DesignerBoth = x11test::BothDisplays<X11Designer>;
+INSTANTIATE_TEST_SUITE_P(, X11DesignerBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11DesignerBoth, LoginAsAPersonRemembersAllButThePassword)
 {
     ASSERT_TRUE(Shell("setxkbmap us,ru"));
     const std::string log = dir + "/login.log";
@@ -547,7 +550,7 @@ TEST_F(X11Designer, ThePreviewStaysAndPrintingFromItEndsTheDesigner)
     EXPECT_NE(testsupport::PdfText(files[0]).find(U("Строка просмотра")), std::string::npos);
 }
 
-TEST_F(X11Designer, PrintSettingsChosenInTheDialogAreKeptForTheWorkstation)
+TEST_P(X11DesignerBoth, PrintSettingsChosenInTheDialogAreKeptForTheWorkstation)
 {
     const std::string db = FreshDatabase("designer_printsettings");
     const std::string code = StoreTemplate(db, "Отчет 'Итоги'", "Строка итогов", true);

@@ -131,14 +131,7 @@ protected:
 // keyboard (activation, focus, frames, dialogs) run twice: on the plain
 // display, and under a window manager (openbox) that frames, places and
 // focuses the windows itself.
-class X11DesktopBoth : public X11Desktop, public ::testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override
-    {
-        windowManager = GetParam();
-        X11Desktop::SetUp();
-    }
-};
+using X11DesktopBoth = x11test::BothDisplays<X11Desktop>;
 INSTANTIATE_TEST_SUITE_P(, X11DesktopBoth, ::testing::Values(false, true), x11test::PassName);
 
 TEST_P(X11DesktopBoth, TheMdiDemoShowsItsFramePaintedWholeAtStart)

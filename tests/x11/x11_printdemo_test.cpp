@@ -64,7 +64,10 @@ protected:
 
 }  // namespace
 
-TEST_F(X11PrintDemo, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
+using X11PrintDemoBoth = x11test::BothDisplays<X11PrintDemo>;
+INSTANTIATE_TEST_SUITE_P(, X11PrintDemoBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11PrintDemoBoth, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
 {
     const std::string pdfFolder = dir + "/pdf";
     output = dir + "/out.txt";

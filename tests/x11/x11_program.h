@@ -85,4 +85,18 @@ inline std::string PassName(const ::testing::TestParamInfo<bool>& pass)
     return pass.param ? "Openbox" : "Plain";
 }
 
+// A program fixture whose tests run twice: on the plain display, and under
+// a window manager that frames, places and focuses the windows itself
+// (activation, focus, frames and dialogs depend on who does that).
+// Instantiate with ::testing::Values(false, true) and PassName.
+template <class Fixture>
+class BothDisplays : public Fixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        this->windowManager = this->GetParam();
+        Fixture::SetUp();
+    }
+};
+
 }  // namespace x11test

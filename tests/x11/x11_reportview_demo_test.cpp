@@ -144,7 +144,10 @@ TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }
 
-TEST_F(X11ReportViewDemo, EscapeDuringALongRunAsksAndStopsIt)
+using X11ReportViewDemoBoth = x11test::BothDisplays<X11ReportViewDemo>;
+INSTANTIATE_TEST_SUITE_P(, X11ReportViewDemoBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11ReportViewDemoBoth, EscapeDuringALongRunAsksAndStopsIt)
 {
     // Twenty thousand rows take a while: the progress bar comes up.
     ASSERT_TRUE(Start("--rows 20000"));
@@ -185,7 +188,7 @@ TEST_F(X11ReportViewDemo, EscapeDuringALongRunAsksAndStopsIt)
 // 10,000 cells first asks whether to lay it out the quick way, and the
 // clipboard becomes the report's once that is answered: one line per row
 // band, the cells of a row tab-separated.
-TEST_F(X11ReportViewDemo, CopyingALargeReportAsksFirstThenTakesTheClipboard)
+TEST_P(X11ReportViewDemoBoth, CopyingALargeReportAsksFirstThenTakesTheClipboard)
 {
     if (!testsupport::OnPath("xclip"))
         GTEST_SKIP() << "xclip is not installed (scripts/install-deps.sh installs it)";

@@ -46,14 +46,7 @@ protected:
 
 // On the plain display and under a window manager, which hands the
 // keyboard to the message box itself.
-class X11ScriptWindowsBoth : public X11ScriptWindows, public ::testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override
-    {
-        windowManager = GetParam();
-        X11ScriptWindows::SetUp();
-    }
-};
+using X11ScriptWindowsBoth = x11test::BothDisplays<X11ScriptWindows>;
 INSTANTIATE_TEST_SUITE_P(, X11ScriptWindowsBoth, ::testing::Values(false, true), x11test::PassName);
 
 TEST_P(X11ScriptWindowsBoth, ProgressAndMessageBoxAnsweredByKeyAndMouse)

@@ -62,7 +62,10 @@ protected:
     std::string dir, output;
 };
 
-TEST_F(X11TemplateViewDemo, DrawACellWithTheToolAndSaveIt)
+using X11TemplateViewDemoBoth = x11test::BothDisplays<X11TemplateViewDemo>;
+INSTANTIATE_TEST_SUITE_P(, X11TemplateViewDemoBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11TemplateViewDemoBoth, DrawACellWithTheToolAndSaveIt)
 {
     ASSERT_TRUE(Start(""));
     std::optional<x11test::ScreenWindow> frame = WaitForFrame();
