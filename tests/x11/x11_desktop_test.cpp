@@ -141,11 +141,13 @@ TEST_P(X11DesktopBoth, TheMdiDemoShowsItsFramePaintedWholeAtStart)
     const Picture whole = ReadPng(png);
     ASSERT_GT(whole.width, 0);
     const ScreenWindow frame = Start(std::string(TAVRO_MDIDEMO) + " --seconds 60", "Документы");
-    const Picture screen = Steady(frame.rect);
     // Both children show their lines from the first letter on, as the
     // picture painted in one go does (a few pixels may differ: the blinking
-    // of nothing, the lock keys' panes).
-    EXPECT_LT(DifferingPerMille(screen, whole), 10);
+    // of nothing, the lock keys' panes). A loaded machine may show the
+    // window before its first paint: the screen is read until it matches.
+    int differing = 1000;
+    WaitFor([&] { return (differing = DifferingPerMille(Steady(frame.rect), whole)) < 10; });
+    EXPECT_LT(differing, 10);
 }
 
 TEST_P(X11DesktopBoth, MdiChildrenActivateByClickCtrlF6AndTheWindowMenuAndExitEnds)

@@ -60,8 +60,10 @@ TEST(X11Lost, TheProgramEndsWithAMessageWhenTheServerGoesAway)
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     // Everything the child needs is made before fork: only exec follows.
     std::vector<std::string> env;
+    // The child runs its one named test whole: without the shard settings
+    // of this run, which could leave that test to another shard.
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "TAVRO_X11_LOST_CHILD=", 21) != 0)
+        if (std::strncmp(*e, "TAVRO_X11_LOST_CHILD=", 21) != 0 && std::strncmp(*e, "GTEST_", 6) != 0)
             env.push_back(*e);
     env.push_back("TAVRO_X11_LOST_CHILD=" + server.name());
     std::vector<char*> envp;

@@ -15,10 +15,12 @@ TEST(X11Select, EnvironmentChoosesTheX11DisplayOnlyWhenItCanBeUsed)
 {
     if (X11DisplayInUse()) {
         // Other tests of this program opened the display already: the
-        // choice is tried in a fresh run of this test alone.
+        // choice is tried in a fresh run of this test alone (unsharded, or
+        // the run's shard settings could leave it to another shard).
         char self[4096] = {};
         ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-        std::string command = std::string(self) + " --gtest_brief=1 --gtest_filter=X11Select.* >/dev/null 2>&1";
+        std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + std::string(self) +
+                              " --gtest_brief=1 --gtest_filter=X11Select.* >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return;
     }
