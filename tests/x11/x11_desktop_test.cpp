@@ -5,7 +5,10 @@
 // check box inside a group box, Alt with an underlined Russian letter moves
 // the focus, and the keys reach the dialog while the pointer is elsewhere;
 // in a list Space, Down, Space ticks two rows; the wheel scrolls the list
-// it is over.
+// it is over; the first window program answers clicks and keys, and the
+// code editor completes a word from its list. The steps that depend on who
+// frames and focuses the windows run on the plain display and again under
+// a window manager.
 #include "platform/kernel/codepage.h"
 #include "platform/window/dialog.h"
 #include "platform/window/ncpaint.h"
@@ -116,6 +119,23 @@ protected:
         const uint32_t p = ScreenPixel(x, y);
         const int r = static_cast<int>(p >> 16), b = static_cast<int>(p & 0xFF);
         return b > r + 30;
+    }
+    // How many top-level windows the display shows (a window manager's own
+    // frames count as the windows they hold).
+    int ShownWindows()
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &n)) {
+            for (unsigned int i = 0; i < n; ++i) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width > 1)
+                    ++count;
+            }
+            XFree(children);
+        }
+        return count;
     }
     bool Key(const std::string& keys) { return Shell("xdotool key --delay 60 " + keys); }
     bool Click(int x, int y)
@@ -349,20 +369,7 @@ TEST_F(X11Desktop, ATooltipGoesAsSoonAsTheMouseLeavesItsControl)
     Steady(window.rect);
     // The shown top-level windows of the display (the wait window of the
     // start goes after three seconds).
-    auto shown = [&] {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int n = 0;
-        int count = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &n)) {
-            for (unsigned int i = 0; i < n; ++i) {
-                XWindowAttributes a{};
-                if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width > 1)
-                    ++count;
-            }
-            XFree(children);
-        }
-        return count;
-    };
+    auto shown = [&] { return ShownWindows(); };
     ASSERT_TRUE(WaitFor([&] { return shown() == 1; }, 10)) << shown();
     // The button «Подсказка»: resting on it brings its tooltip.
     const int bx = window.rect.left + 430, by = window.rect.top + 98;
@@ -407,6 +414,66 @@ TEST_P(X11DesktopBoth, AReportThatCannotBeMadeSaysWhyInsteadOfProgressForever)
         ASSERT_TRUE(Key("alt+F4"));
         EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }));
     }
+}
+
+// The first window program: a click changes the colour of the mouse pane,
+// typed letters show in the keyboard pane and Backspace takes them away,
+// Esc on the window ends the program.
+TEST_P(X11DesktopBoth, WinhelloAnswersTheMouseAndTheKeyboard)
+{
+    const ScreenWindow window = Start(std::string(TAVRO_WINHELLO) + " --seconds 60", "Привет из winhello");
+    Steady(window.rect);
+    const int x = window.rect.left, y = window.rect.top;
+    // The mouse pane (290, 90, 250 x 110): red, green after a click.
+    EXPECT_EQ(ScreenPixel(x + 300, y + 190), 0xB04030u);
+    ASSERT_TRUE(Click(x + 415, y + 120));
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(x + 300, y + 190) == 0x308040u; }, 10))
+        << std::hex << ScreenPixel(x + 300, y + 190);
+    // The keyboard pane (20, 220, 520 x 110) writes white on blue below its
+    // caption.
+    const RECT body{x + 30, y + 250, x + 530, y + 322};
+    auto white = [&] { return CountPixels(body, [](uint32_t p) { return p == 0xFFFFFFu; }); };
+    ASSERT_TRUE(Click(x + 280, y + 300));
+    ASSERT_TRUE(Shell("xdotool type --delay 40 abc"));
+    EXPECT_TRUE(WaitFor([&] { return white() > 0; }, 10));
+    ASSERT_TRUE(Key("BackSpace BackSpace BackSpace"));
+    EXPECT_TRUE(WaitFor([&] { return white() == 0; }, 10)) << white();
+    // Esc on the window (its heading clicked) ends the program.
+    ASSERT_TRUE(Click(x + 400, y + 30));
+    ASSERT_TRUE(Key("Escape"));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+}
+
+// The code editor demo: typed text lands at the caret, Ctrl+Space opens the
+// completion list over the text, Return takes the chosen word and
+// closes it, Alt+F4 ends the program.
+TEST_P(X11DesktopBoth, TheCodeEditorCompletesAWordFromItsList)
+{
+    const ScreenWindow window = Start(std::string(TAVRO_CODEEDIT) + " --seconds 60", "Редактор сценария");
+    Steady(window.rect);
+    ASSERT_TRUE(Click((window.rect.left + window.rect.right) / 2, (window.rect.top + window.rect.bottom) / 2));
+    ASSERT_TRUE(Key("ctrl+End Return"));
+    // The new last line, below the script's 22 lines of 14 pixels.
+    const RECT line{window.rect.left + 60, window.rect.top + 22 * 14 + 2, window.rect.left + 300,
+                    window.rect.top + 23 * 14 + 2};
+    const Picture empty = Steady(line);
+    ASSERT_TRUE(Shell("xdotool type --delay 40 'x = AB'"));
+    const Picture typed = Steady(line);
+    EXPECT_NE(typed.pixels, empty.pixels) << "the typed text is not on the line";
+    // The list opens over the lines around the caret's (not the caret's
+    // own, whose blinking would count as a change, nor the few pixels
+    // above it that a completed bold word reaches) and goes again.
+    const RECT around[] = {{window.rect.left + 60, window.rect.top + 2, window.rect.left + 400, line.top - 4},
+                           {window.rect.left + 60, line.bottom + 1, window.rect.left + 400, window.rect.bottom - 24}};
+    auto areas = [&] { return std::make_pair(Steady(around[0]).pixels, Steady(around[1]).pixels); };
+    const auto closed = areas();
+    ASSERT_TRUE(Key("ctrl+space"));
+    EXPECT_TRUE(WaitFor([&] { return areas() != closed; }, 10)) << "the completion list";
+    ASSERT_TRUE(Key("Return"));
+    EXPECT_TRUE(WaitFor([&] { return areas() == closed; }, 10)) << "the list stays";
+    EXPECT_NE(Steady(line).pixels, typed.pixels) << "the chosen word did not complete the text";
+    ASSERT_TRUE(Key("alt+F4"));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }
 
 }  // namespace

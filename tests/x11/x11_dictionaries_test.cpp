@@ -55,7 +55,10 @@ protected:
 
 }  // namespace
 
-TEST_F(X11Dictionaries, TheChooseButtonInsertsAFunctionPickedByDoubleClick)
+using X11DictionariesBoth = x11test::BothDisplays<X11Dictionaries>;
+INSTANTIATE_TEST_SUITE_P(, X11DictionariesBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11DictionariesBoth, TheChooseButtonInsertsAFunctionPickedByDoubleClick)
 {
     const std::string output = dir + "/expression.txt";
     ASSERT_TRUE(StartProgram(std::string(TAVRO_DESIGNERDIALOGS) + " expression --connect '" + connect + "'", output));

@@ -43,7 +43,10 @@ protected:
 
 }  // namespace
 
-TEST_F(X11ReportGridDemo, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheBrowser)
+using X11ReportGridDemoBoth = x11test::BothDisplays<X11ReportGridDemo>;
+INSTANTIATE_TEST_SUITE_P(, X11ReportGridDemoBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11ReportGridDemoBoth, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheBrowser)
 {
     const std::string pdfFolder = dir + "/pdf", log = dir + "/viewers.txt";
     output = dir + "/out.txt";
