@@ -75,6 +75,16 @@ CALVEX_API bool kz_xml_decodetag(const char* table, const char* text, int32_t* c
 // A new malloc block the caller frees; null on failure.
 CALVEX_API char* kz_xml_translate_utf8(const char* text);
 
+// The directory of users and groups (platform/directory/directory.h):
+// answers in calvex_str, empty when the object cannot be bound. Groups are
+// the GUID itself, then every group it belongs to, depth first, each once.
+CALVEX_API bool kz_getadsname(const char* guid);
+// The text stays until the next call.
+CALVEX_API const char* kz_adsresolvemembers(const char* guid);
+CALVEX_API bool kz_getadsparents(const char* guid);
+// An empty path: the current user.
+CALVEX_API bool kz_getadsguid(const char* path);
+
 // Remote queries through the data-management servers of the branches.
 CALVEX_API void kz_remoteSetConnectString(const char* text);
 CALVEX_API bool kz_remoteConnect(const char* branch, const char* connect);

@@ -82,10 +82,6 @@ CALVEX_NOT_BUILT(bool, kz_saveImageSet, false, CText)
 
 // Directory queries.
 CALVEX_NOT_BUILT(bool, kz_getadspicker, false)
-CALVEX_NOT_BUILT(bool, kz_getadsname, false, CText)
-CALVEX_NOT_BUILT(CText, kz_adsresolvemembers, "", CText)
-CALVEX_NOT_BUILT(bool, kz_getadsparents, false, CText)
-CALVEX_NOT_BUILT(bool, kz_getadsguid, false, CText)
 
 // Payroll calculation.
 CALVEX_NOT_BUILT(bool, kz_create_zptable, false)
