@@ -85,6 +85,19 @@ CALVEX_API bool kz_getadsparents(const char* guid);
 // An empty path: the current user.
 CALVEX_API bool kz_getadsguid(const char* path);
 
+// Payroll: #zptable and the passes that fill it from #zpcalctable (the
+// calculation), from its own lines (derived items) and from #zpempllist
+// (contracts), on the bound connection; false at the first failing
+// statement, the lines before it staying.
+CALVEX_API bool kz_create_zptable();
+CALVEX_API bool kz_calczp_updown(bool first, bool second);
+CALVEX_API bool kz_calczp_up();
+CALVEX_API bool kz_calczp_down();
+CALVEX_API bool kz_calczp();
+CALVEX_API bool kz_calczp_first();
+CALVEX_API bool kz_calczp_second();
+CALVEX_API bool kz_calczp_cont();
+
 // Remote queries through the data-management servers of the branches.
 CALVEX_API void kz_remoteSetConnectString(const char* text);
 CALVEX_API bool kz_remoteConnect(const char* branch, const char* connect);
@@ -151,6 +164,10 @@ CALVEX_API intptr_t kz_report_previewnext(HWND window);
 CALVEX_API intptr_t kz_report_previewtwopages(HWND window);
 
 // C++ exports the host's function library names.
+// The first column of the first row of the query into out (left as it is
+// without a row); false when the query fails, its error in the last SQL
+// error text.
+__attribute__((visibility("default"))) bool kz_sql_get(const char* sql, const char* message, bool, bool, CString& out);
 __attribute__((visibility("default"))) int32_t kz_xml_writetag(CString table, int parent, CString type, CString object,
                                                                CString value, bool close);
 __attribute__((visibility("default"))) bool kz_xml_decodetagattr(const char* text, CString& name, CString& value,

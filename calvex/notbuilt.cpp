@@ -82,20 +82,3 @@ CALVEX_NOT_BUILT(bool, kz_saveImageSet, false, CText)
 
 // Directory queries.
 CALVEX_NOT_BUILT(bool, kz_getadspicker, false)
-
-// Payroll calculation.
-CALVEX_NOT_BUILT(bool, kz_create_zptable, false)
-CALVEX_NOT_BUILT(bool, kz_calczp_updown, false, bool, bool)
-CALVEX_NOT_BUILT(bool, kz_calczp_up, false)
-CALVEX_NOT_BUILT(bool, kz_calczp_down, false)
-CALVEX_NOT_BUILT(bool, kz_calczp, false)
-CALVEX_NOT_BUILT(bool, kz_calczp_first, false)
-CALVEX_NOT_BUILT(bool, kz_calczp_second, false)
-CALVEX_NOT_BUILT(bool, kz_calczp_cont, false)
-
-// C++ exports the host's function library names.
-__attribute__((visibility("default"))) bool kz_sql_get(const char*, const char*, bool, bool, CString&)
-{
-    CalvexNotBuilt("kz_sql_get");
-    return false;
-}
