@@ -51,6 +51,15 @@ CALVEX_API int32_t kz_addcontext(const char* query, const char* name);
 CALVEX_API bool kz_skipincontext(int32_t cursor, int32_t count, const char* name);
 CALVEX_API bool kz_eofcontext(int32_t cursor, const char* name);
 CALVEX_API bool kz_removecontext(int32_t cursor, const char* name);
+CALVEX_API bool kz_selectcontext(const char* name);
+CALVEX_API int32_t kz_reccountcontext(int32_t cursor, const char* name);
+CALVEX_API bool kz_bofcontext(int32_t cursor, const char* name);
+CALVEX_API bool kz_gotopcontext(int32_t cursor, const char* name);
+CALVEX_API bool kz_updatecontext(int32_t cursor, const char* query, const char* name);
+// Evaluates the text (a declaration or assignment makes the variable).
+CALVEX_API bool kz_addvar(const char* text);
+// Deletes the current variables for a new empty dictionary; true.
+CALVEX_API bool kz_clearvars();
 
 // SQL, files and import, on the bound database or the host's handle.
 CALVEX_API bool kz_dosql(const char* sql, const char* caption, bool rollback, bool unused);

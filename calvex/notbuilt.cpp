@@ -21,14 +21,7 @@
 
 using CText = const char*;
 
-// Contexts, variables and forms.
-CALVEX_NOT_BUILT(bool, kz_addvar, false, CText)
-CALVEX_NOT_BUILT(bool, kz_clearvars, false)
-CALVEX_NOT_BUILT(bool, kz_selectcontext, false, CText)
-CALVEX_NOT_BUILT(int32_t, kz_reccountcontext, 0, int32_t, CText)
-CALVEX_NOT_BUILT(bool, kz_bofcontext, true, int32_t, CText)
-CALVEX_NOT_BUILT(bool, kz_gotopcontext, false, int32_t, CText)
-CALVEX_NOT_BUILT(bool, kz_updatecontext, false, int32_t, CText, CText)
+// Forms.
 CALVEX_NOT_BUILT(bool, kz_initComApplication, false, CText, CText, int32_t, CText, CText, CText, CText)
 CALVEX_NOT_BUILT(int32_t, kz_comFormDoModal, 0, CText)
 CALVEX_NOT_BUILT(int32_t, kz_comShowMessageBox, 0, CText, CText, CText)

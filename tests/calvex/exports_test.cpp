@@ -66,13 +66,6 @@ struct NotBuilt {
 };
 
 const NotBuilt kNotBuilt[] = {
-    {"kz_addvar", Answer::kFalse},
-    {"kz_clearvars", Answer::kFalse},
-    {"kz_selectcontext", Answer::kFalse},
-    {"kz_reccountcontext", Answer::kInt, 0},
-    {"kz_bofcontext", Answer::kTrue},
-    {"kz_gotopcontext", Answer::kFalse},
-    {"kz_updatecontext", Answer::kFalse},
     {"kz_initComApplication", Answer::kFalse},
     {"kz_comFormDoModal", Answer::kInt, 0},
     {"kz_comShowMessageBox", Answer::kInt, 0},
@@ -147,6 +140,13 @@ const char* const kBuilt[] = {
     "kz_skipincontext",
     "kz_eofcontext",
     "kz_removecontext",
+    "kz_updatecontext",
+    "kz_gotopcontext",
+    "kz_bofcontext",
+    "kz_reccountcontext",
+    "kz_selectcontext",
+    "kz_clearvars",
+    "kz_addvar",
     "kz_processrtf",
     "kz_sql_serverlist",
     "kz_dosql",
