@@ -1,10 +1,11 @@
 // The directory of users and groups: an object's name, the groups it
 // belongs to (transitively), the GUID of a path or of the current user and
-// (the picker is not built yet). Answers go to calvex_str; an object that cannot be bound
+// and the picker. Answers go to calvex_str; an object that cannot be bound
 // (or a directory that cannot be reached) gives an empty answer and true.
 #include <set>
 #include <string>
 
+#include "calvex/directorypicker.h"
 #include "calvex/exports.h"
 #include "calvex/state.h"
 #include "platform/directory/directory.h"
@@ -103,4 +104,12 @@ bool kz_getadsguid(const char* path)
     DirectoryObject object;
     const std::string guid = !target.empty() && directory.GetObject(target, &object) ? object.guid : std::string();
     return kz_copy_result(guid.c_str()) != 0;
+}
+
+bool kz_getadspicker()
+{
+    if (!CalvexEvaluator())
+        return false;
+    const std::string answer = PickDirectoryObjects();
+    return kz_copy_result(answer.c_str()) != 0;
 }

@@ -93,6 +93,9 @@ CALVEX_API const char* kz_adsresolvemembers(const char* guid);
 CALVEX_API bool kz_getadsparents(const char* guid);
 // An empty path: the current user.
 CALVEX_API bool kz_getadsguid(const char* path);
+// The picked users' and groups' GUIDs, joined by "," (empty: cancelled, or
+// no display to ask on); true.
+CALVEX_API bool kz_getadspicker();
 
 // Payroll: #zptable and the passes that fill it from #zpcalctable (the
 // calculation), from its own lines (derived items) and from #zpempllist

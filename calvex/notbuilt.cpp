@@ -72,6 +72,3 @@ CALVEX_NOT_BUILT(int32_t, kz_getImageCount, 0)
 CALVEX_NOT_BUILT(int32_t, kz_drawPictureInMem, 0, void*)
 CALVEX_NOT_BUILT(bool, kz_savePicture, false, CText, int32_t)
 CALVEX_NOT_BUILT(bool, kz_saveImageSet, false, CText)
-
-// Directory queries.
-CALVEX_NOT_BUILT(bool, kz_getadspicker, false)

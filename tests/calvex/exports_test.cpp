@@ -107,7 +107,6 @@ const NotBuilt kNotBuilt[] = {
     {"kz_drawPictureInMem", Answer::kInt, 0},
     {"kz_savePicture", Answer::kFalse},
     {"kz_saveImageSet", Answer::kFalse},
-    {"kz_getadspicker", Answer::kFalse},
 };
 
 // The exports that are built.
@@ -218,6 +217,7 @@ const char* const kBuilt[] = {
     "kz_adsresolvemembers",
     "kz_getadsparents",
     "kz_getadsguid",
+    "kz_getadspicker",
     "kz_calczp_cont",
     "kz_calczp_second",
     "kz_calczp_first",

@@ -221,4 +221,11 @@ TEST_F(CalvexDirectory, BadInputAndAnUnreachableDirectoryGiveEmptyAnswers)
     EXPECT_EQ(Ask("kz_getadsname", sales.c_str()), "");
 }
 
+TEST_F(CalvexDirectory, WithoutADisplayThePickerAnswersAsCancelled)
+{
+    m_lib.Calvex("\"not empty\"");
+    EXPECT_TRUE(m_lib.Function<bool()>("kz_getadspicker")());
+    EXPECT_STREQ(m_lib.Str(), "");
+}
+
 }  // namespace
