@@ -1,7 +1,9 @@
-// Texts that go into the directory's search filters.
+// Texts that go into the directory's search filters, and the search for
+// users and groups against a slapd of the test's own.
 #include <gtest/gtest.h>
 
 #include "platform/directory/directory.h"
+#include "support/ldap_server.h"
 
 TEST(DirectoryFilters, ValuesAreEscapedAndGuidsChecked)
 {
@@ -24,4 +26,48 @@ TEST(DirectoryFilters, ValuesAreEscapedAndGuidsChecked)
     };
     for (const auto& c : cases)
         EXPECT_EQ(NormalizeDirectoryGuid(c.text), c.guid) << c.text;
+}
+
+TEST(DirectorySearch, UsersAndGroupsByTheStartOfTheirName)
+{
+    const testsupport::LdapServer& server = testsupport::Slapd();
+    const std::string b = "," + server.base;
+    std::string out;
+    ASSERT_TRUE(
+        testsupport::LdapAdd("dn: cn=Olga" + b + "\nobjectClass: inetOrgPerson\ncn: Olga\nsn: O\nuid: olga\n\n" +
+                                 "dn: cn=Oleg" + b + "\nobjectClass: inetOrgPerson\ncn: Oleg\nsn: O\nuid: x1\n\n" +
+                                 "dn: cn=Office" + b + "\nobjectClass: groupOfNames\ncn: Office\nmember: cn=Olga" + b +
+                                 "\n\ndn: cn=Other" + b + "\nobjectClass: organizationalRole\ncn: Other\n",
+                             &out))
+        << out;
+    DirectorySettings settings;
+    settings.uri = server.uri;
+    settings.base = server.base;
+    settings.bindDn = server.adminDn;
+    settings.password = server.adminPassword;
+    CDirectory directory(settings);
+    const auto names = [&](const char* prefix, size_t limit) {
+        std::vector<DirectoryObject> found;
+        EXPECT_TRUE(directory.FindUsersAndGroups(prefix, limit, &found));
+        std::string list;
+        for (const DirectoryObject& o : found)
+            list += (list.empty() ? "" : " ") + o.name + (o.guid.size() == 32 ? "" : "(no guid)");
+        return list;
+    };
+    // Users and groups only, by name; a login's start finds its user too.
+    EXPECT_EQ(names("O", 10), "cn=Office cn=Oleg cn=Olga");
+    EXPECT_EQ(names("Ol", 10), "cn=Oleg cn=Olga");
+    EXPECT_EQ(names("x", 10), "cn=Oleg");
+    // At most the limit.
+    const std::string one = names("O", 1);
+    EXPECT_TRUE(!one.empty() && one.find(' ') == std::string::npos) << one;
+    // Filter characters are text.
+    EXPECT_EQ(names("*", 10), "");
+    EXPECT_EQ(names("O*)(cn=", 10), "");
+    // A refused account finds nothing.
+    settings.password = "wrong";
+    CDirectory refused(settings);
+    std::vector<DirectoryObject> none;
+    EXPECT_FALSE(refused.FindUsersAndGroups("", 10, &none));
+    EXPECT_TRUE(none.empty());
 }
