@@ -150,6 +150,23 @@ private:
     bool Amount(const CString& expression, CString* amount);
     View OpenView(const CString& view, int32_t* cursor);
     void CloseView(int32_t cursor) { m_e->RemoveCursor(cursor, kCalvexContext); }
+    // Runs `row` once without a view, else once for each row of the view's
+    // cursor, which then goes from the context: an exhausted view cursor
+    // would answer for the names of the later driving rows (date, empl,
+    // env). False as soon as `row` answers false.
+    template <typename Row>
+    bool ForEachViewRow(View view, int32_t cursor, Row row)
+    {
+        do {
+            if (!row())
+                return false;
+            if (view == View::kRows)
+                Next(cursor);
+        } while (view == View::kRows && !AtEnd(cursor));
+        if (view == View::kRows)
+            CloseView(cursor);
+        return true;
+    }
     bool Analytics(const char* kind, const CString& code, const CString* groupAnalit, CString* analit);
     bool WriteLine(const LineHead& head, const CString& nCode, const CString& uCode, const CString& amount,
                    const CString& analit);
@@ -276,21 +293,18 @@ bool PayrollPass::RulesOfRow(CTable& rules, const LineHead& head)
             return false;
         if (view == View::kEmpty)
             continue;
-        do {
+        const bool ok = ForEachViewRow(view, viewCursor, [&] {
             CString amount, analit;
-            if (Applies(RuleText(rules, "cond_ex")) && Amount(RuleText(rules, "expr_"), &amount)) {
-                const CString nCode = RuleText(rules, "n_code"), uCode = RuleText(rules, "u_code");
-                stop = stop || RuleValue(rules, "f_first").AsInt() != 0;
-                const bool accrual = !nCode.IsBlank();
-                if (!Analytics(accrual ? "in" : "out", accrual ? nCode : uCode, nullptr, &analit) ||
-                    !WriteLine(head, nCode, uCode, amount, analit))
-                    return false;
-            }
-            if (view == View::kRows)
-                Next(viewCursor);
-        } while (view == View::kRows && !AtEnd(viewCursor));
-        if (view == View::kRows)
-            CloseView(viewCursor);
+            if (!Applies(RuleText(rules, "cond_ex")) || !Amount(RuleText(rules, "expr_"), &amount))
+                return true;
+            const CString nCode = RuleText(rules, "n_code"), uCode = RuleText(rules, "u_code");
+            stop = stop || RuleValue(rules, "f_first").AsInt() != 0;
+            const bool accrual = !nCode.IsBlank();
+            return Analytics(accrual ? "in" : "out", accrual ? nCode : uCode, nullptr, &analit) &&
+                   WriteLine(head, nCode, uCode, amount, analit);
+        });
+        if (!ok)
+            return false;
     }
     return true;
 }
@@ -428,30 +442,22 @@ bool PayrollPass::Contracts()
             if (view == View::kEmpty)
                 continue;
             const LineHead head{day, v, Literal(RuleText(items, "account_")), e, Literal(RuleText(items, "firm"))};
-            do {
+            const bool ok = ForEachViewRow(view, viewCursor, [&] {
                 CString amount;
-                if (Amount(RuleText(items, "expr_"), &amount)) {
-                    const CString nCode = RuleText(items, "n_code"), uCode = RuleText(items, "u_code");
-                    CString sql = CString(kZpInsert);
-                    if (!nCode.IsBlank())
-                        sql += "SELECT '" + head.date + "','" + head.env + "','" + head.account + "','" + head.empl +
-                               "', '" + head.firm + "','" + Literal(nCode) + "'," + amount + ",'',0, '" +
-                               Literal(RuleText(items, "analit_n")) + "', f_privilege FROM sprzpin WHERE code='" +
-                               Literal(nCode) + "'";
-                    else
-                        sql += "VALUES ('" + head.date + "','" + head.env + "','" + head.account + "','" + head.empl +
-                               "', '" + head.firm + "','',0,'" + Literal(uCode) + "'," + amount + ", '" +
-                               Literal(RuleText(items, "analit_u")) + "', 0)";
-                    if (!CalvexRunStatement(sql, false))
-                        return false;
-                }
-                if (view == View::kRows)
-                    Next(viewCursor);
-            } while (view == View::kRows && !AtEnd(viewCursor));
-            // An exhausted view cursor would answer for the names of the
-            // later rows (date, empl, env): it goes after its rows.
-            if (view == View::kRows)
-                CloseView(viewCursor);
+                if (!Amount(RuleText(items, "expr_"), &amount))
+                    return true;
+                const CString nCode = RuleText(items, "n_code"), uCode = RuleText(items, "u_code");
+                // An accrual needs its kind; a deduction is written without.
+                if (!nCode.IsBlank())
+                    return WriteLine(head, nCode, uCode, amount, RuleText(items, "analit_n"));
+                const CString sql = CString(kZpInsert) + "VALUES ('" + head.date + "','" + head.env + "','" +
+                                    head.account + "','" + head.empl + "', '" + head.firm + "','',0,'" +
+                                    Literal(uCode) + "'," + amount + ", '" + Literal(RuleText(items, "analit_u")) +
+                                    "', 0)";
+                return CalvexRunStatement(sql, false);
+            });
+            if (!ok)
+                return false;
         }
     }
     return true;

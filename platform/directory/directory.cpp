@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/hexdigit.h"
 #include "platform/kernel/registry.h"
 
 namespace {
@@ -24,17 +25,6 @@ std::string RegistryText(const char* value)
     if (!RegReadString(HKEY_LOCAL_MACHINE, kDirectoryRegistryKey, value, &text))
         text.clear();
     return text;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::string HexOf(const unsigned char* bytes, size_t length)
@@ -128,7 +118,7 @@ std::string NormalizeDirectoryGuid(std::string_view text)
     std::string hex;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (HexValue(c) >= 0)
+        if (HexDigitValue(c) >= 0)
             hex += static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
         else if (c == '-' || ((c == '{') && i == 0) || ((c == '}') && i + 1 == text.size()))
             continue;
