@@ -21,17 +21,15 @@ constexpr const char* kBase = "dc=tavro,dc=test";
 constexpr const char* kAdmin = "cn=admin,dc=tavro,dc=test";
 constexpr const char* kAdminPassword = "ldap-test-secret";
 
-// Stops the server at exit (only in the process that started it).
+// Stops the server at exit (only in the process that started it). Made
+// after the temporary folders' cleanup, so that it runs before the folder
+// of the server goes.
 struct SlapdStopper {
     pid_t owner = getpid();
-    std::string pidFile;
+    long pid = 0;
     ~SlapdStopper()
     {
-        if (getpid() != owner || pidFile.empty())
-            return;
-        std::ifstream in(pidFile);
-        long pid = 0;
-        if (!(in >> pid) || pid <= 1)
+        if (getpid() != owner || pid <= 1)
             return;
         kill(static_cast<pid_t>(pid), SIGTERM);
         for (int i = 0; i < 100 && kill(static_cast<pid_t>(pid), 0) == 0; ++i)
@@ -55,9 +53,9 @@ bool RunLdif(const LdapServer& server, const char* tool, const std::string& ldif
 
 LdapServer StartSlapd()
 {
-    static SlapdStopper stopper;
     LdapServer server;
     server.dir = TempDir();
+    static SlapdStopper stopper;
     server.base = kBase;
     server.adminDn = kAdmin;
     server.adminPassword = kAdminPassword;
@@ -74,7 +72,6 @@ LdapServer StartSlapd()
         << "\"\nrootpw " << kAdminPassword << "\ndirectory " << data
         << "\noverlay memberof\nmemberof-group-oc groupOfNames\nmemberof-member-ad member\n"
            "memberof-memberof-ad memberOf\nmemberof-refint true\n";
-    stopper.pidFile = server.dir + "/slapd.pid";
     int status = -1;
     for (int attempt = 0; attempt < 5 && status != 0; ++attempt) {
         server.uri = "ldap://127.0.0.1:" + std::to_string(FreePort()) + "/";
@@ -93,6 +90,7 @@ LdapServer StartSlapd()
         std::fprintf(stderr, "slapd did not start (status %d):\n%s\n", status, out.c_str());
         std::abort();
     }
+    std::ifstream(server.dir + "/slapd.pid") >> stopper.pid;
     return server;
 }
 
