@@ -1,7 +1,10 @@
-// The host's named data contexts: cursors filled by queries, moved, tested
-// and removed. A null context name is "CALVEX_DLL_CONTEXT".
+// The host's named data contexts: cursors filled by queries, moved, tested,
+// filled again and removed, and the evaluator's current variables. A null
+// context name is "CALVEX_DLL_CONTEXT".
 #include "calvex/exports.h"
 #include "calvex/state.h"
+#include "core/value/evalvalue.h"
+#include "script/evalcontext.h"
 #include "script/evaluate.h"
 
 namespace {
@@ -46,4 +49,56 @@ bool kz_removecontext(int32_t cursor, const char* name)
     else
         e->RemoveCursor(cursor, ContextName(name));
     return true;
+}
+
+bool kz_addvar(const char* text)
+{
+    CEvaluate* e = CalvexEvaluator();
+    CEvalValue scratch;
+    return e && text && e->Evaluate(text, &scratch);
+}
+
+bool kz_clearvars()
+{
+    if (CEvaluate* e = CalvexEvaluator())
+        e->SetVariables(nullptr, true, true);
+    return true;
+}
+
+bool kz_selectcontext(const char* name)
+{
+    CEvaluate* e = CalvexEvaluator();
+    return e && e->SelectContext(ContextName(name));
+}
+
+int32_t kz_reccountcontext(int32_t cursor, const char* name)
+{
+    CEvaluate* e = CalvexEvaluator();
+    CEvalContext* context = e ? e->GetContext(ContextName(name), nullptr) : nullptr;
+    return context ? context->GetRecordCount(cursor) : 0;
+}
+
+bool kz_bofcontext(int32_t cursor, const char* name)
+{
+    CEvaluate* e = CalvexEvaluator();
+    CEvalContext* context = e ? e->GetContext(ContextName(name), nullptr) : nullptr;
+    CContextCursor* c = context ? context->GetCursor(cursor) : nullptr;
+    // Positions count from 0: the first record is below 1.
+    return !c || !c->HasOpenTable() || context->GetRecNo(cursor) < 1;
+}
+
+bool kz_gotopcontext(int32_t cursor, const char* name)
+{
+    CEvaluate* e = CalvexEvaluator();
+    CEvalContext* context = e ? e->GetContext(ContextName(name), nullptr) : nullptr;
+    if (!context || !context->GetCursor(cursor))
+        return false;
+    context->GoTop(cursor);
+    return true;
+}
+
+bool kz_updatecontext(int32_t cursor, const char* query, const char* name)
+{
+    CEvaluate* e = CalvexEvaluator();
+    return e && query && e->RequeryViewCursor(cursor, query, e->m_database, ContextName(name));
 }

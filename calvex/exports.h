@@ -51,6 +51,15 @@ CALVEX_API int32_t kz_addcontext(const char* query, const char* name);
 CALVEX_API bool kz_skipincontext(int32_t cursor, int32_t count, const char* name);
 CALVEX_API bool kz_eofcontext(int32_t cursor, const char* name);
 CALVEX_API bool kz_removecontext(int32_t cursor, const char* name);
+CALVEX_API bool kz_selectcontext(const char* name);
+CALVEX_API int32_t kz_reccountcontext(int32_t cursor, const char* name);
+CALVEX_API bool kz_bofcontext(int32_t cursor, const char* name);
+CALVEX_API bool kz_gotopcontext(int32_t cursor, const char* name);
+CALVEX_API bool kz_updatecontext(int32_t cursor, const char* query, const char* name);
+// Evaluates the text (a declaration or assignment makes the variable).
+CALVEX_API bool kz_addvar(const char* text);
+// Deletes the current variables for a new empty dictionary; true.
+CALVEX_API bool kz_clearvars();
 
 // SQL, files and import, on the bound database or the host's handle.
 CALVEX_API bool kz_dosql(const char* sql, const char* caption, bool rollback, bool unused);
@@ -74,6 +83,32 @@ CALVEX_API int32_t kz_xml_gettop();
 CALVEX_API bool kz_xml_decodetag(const char* table, const char* text, int32_t* consumed);
 // A new malloc block the caller frees; null on failure.
 CALVEX_API char* kz_xml_translate_utf8(const char* text);
+
+// The directory of users and groups (platform/directory/directory.h):
+// answers in calvex_str, empty when the object cannot be bound. Groups are
+// the GUID itself, then every group it belongs to, depth first, each once.
+CALVEX_API bool kz_getadsname(const char* guid);
+// The text stays until the next call.
+CALVEX_API const char* kz_adsresolvemembers(const char* guid);
+CALVEX_API bool kz_getadsparents(const char* guid);
+// An empty path: the current user.
+CALVEX_API bool kz_getadsguid(const char* path);
+// The picked users' and groups' GUIDs, joined by "," (empty: cancelled, or
+// no display to ask on); true.
+CALVEX_API bool kz_getadspicker();
+
+// Payroll: #zptable and the passes that fill it from #zpcalctable (the
+// calculation), from its own lines (derived items) and from #zpempllist
+// (contracts), on the bound connection; false at the first failing
+// statement, the lines before it staying.
+CALVEX_API bool kz_create_zptable();
+CALVEX_API bool kz_calczp_updown(bool first, bool second);
+CALVEX_API bool kz_calczp_up();
+CALVEX_API bool kz_calczp_down();
+CALVEX_API bool kz_calczp();
+CALVEX_API bool kz_calczp_first();
+CALVEX_API bool kz_calczp_second();
+CALVEX_API bool kz_calczp_cont();
 
 // Remote queries through the data-management servers of the branches.
 CALVEX_API void kz_remoteSetConnectString(const char* text);
@@ -141,6 +176,10 @@ CALVEX_API intptr_t kz_report_previewnext(HWND window);
 CALVEX_API intptr_t kz_report_previewtwopages(HWND window);
 
 // C++ exports the host's function library names.
+// The first column of the first row of the query into out (left as it is
+// without a row); false when the query fails, its error in the last SQL
+// error text.
+__attribute__((visibility("default"))) bool kz_sql_get(const char* sql, const char* message, bool, bool, CString& out);
 __attribute__((visibility("default"))) int32_t kz_xml_writetag(CString table, int parent, CString type, CString object,
                                                                CString value, bool close);
 __attribute__((visibility("default"))) bool kz_xml_decodetagattr(const char* text, CString& name, CString& value,

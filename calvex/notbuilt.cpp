@@ -21,14 +21,7 @@
 
 using CText = const char*;
 
-// Contexts, variables and forms.
-CALVEX_NOT_BUILT(bool, kz_addvar, false, CText)
-CALVEX_NOT_BUILT(bool, kz_clearvars, false)
-CALVEX_NOT_BUILT(bool, kz_selectcontext, false, CText)
-CALVEX_NOT_BUILT(int32_t, kz_reccountcontext, 0, int32_t, CText)
-CALVEX_NOT_BUILT(bool, kz_bofcontext, true, int32_t, CText)
-CALVEX_NOT_BUILT(bool, kz_gotopcontext, false, int32_t, CText)
-CALVEX_NOT_BUILT(bool, kz_updatecontext, false, int32_t, CText, CText)
+// Forms.
 CALVEX_NOT_BUILT(bool, kz_initComApplication, false, CText, CText, int32_t, CText, CText, CText, CText)
 CALVEX_NOT_BUILT(int32_t, kz_comFormDoModal, 0, CText)
 CALVEX_NOT_BUILT(int32_t, kz_comShowMessageBox, 0, CText, CText, CText)
@@ -79,27 +72,3 @@ CALVEX_NOT_BUILT(int32_t, kz_getImageCount, 0)
 CALVEX_NOT_BUILT(int32_t, kz_drawPictureInMem, 0, void*)
 CALVEX_NOT_BUILT(bool, kz_savePicture, false, CText, int32_t)
 CALVEX_NOT_BUILT(bool, kz_saveImageSet, false, CText)
-
-// Directory queries.
-CALVEX_NOT_BUILT(bool, kz_getadspicker, false)
-CALVEX_NOT_BUILT(bool, kz_getadsname, false, CText)
-CALVEX_NOT_BUILT(CText, kz_adsresolvemembers, "", CText)
-CALVEX_NOT_BUILT(bool, kz_getadsparents, false, CText)
-CALVEX_NOT_BUILT(bool, kz_getadsguid, false, CText)
-
-// Payroll calculation.
-CALVEX_NOT_BUILT(bool, kz_create_zptable, false)
-CALVEX_NOT_BUILT(bool, kz_calczp_updown, false, bool, bool)
-CALVEX_NOT_BUILT(bool, kz_calczp_up, false)
-CALVEX_NOT_BUILT(bool, kz_calczp_down, false)
-CALVEX_NOT_BUILT(bool, kz_calczp, false)
-CALVEX_NOT_BUILT(bool, kz_calczp_first, false)
-CALVEX_NOT_BUILT(bool, kz_calczp_second, false)
-CALVEX_NOT_BUILT(bool, kz_calczp_cont, false)
-
-// C++ exports the host's function library names.
-__attribute__((visibility("default"))) bool kz_sql_get(const char*, const char*, bool, bool, CString&)
-{
-    CalvexNotBuilt("kz_sql_get");
-    return false;
-}

@@ -22,6 +22,7 @@ BELOW = {
     "platform/gdi": ["platform/kernel"],  # window DCs reach it through platform/gdi/drawable.h
     "platform/x11": ["platform/window", "platform/gdi"],
     "platform/crypto": ["platform/kernel"],
+    "platform/directory": ["platform/kernel"],
     "platform/ole": ["platform/kernel"],
     "platform/print": ["platform/window", "platform/gdi", "platform/kernel"],
     "platform/shared": ["platform/x11", "platform/ole"],
@@ -55,7 +56,7 @@ BELOW = {
     "forms/grid": ["forms", "ui/controls"],
     "automation": ["forms", "ui/controls"],
     "forms/window": ["automation"],
-    "calvex": ["report", "forms"],
+    "calvex": ["report", "forms", "platform/directory"],
     "exchange": ["net", "script"],
     "tools/plotmira": ["platform/kernel"],
     "service/nodes": ["exchange"],

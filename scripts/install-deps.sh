@@ -20,6 +20,7 @@ packages=(
   libreoffice-calc-nogui libreoffice-writer-nogui python3-uno python3-openpyxl chromium
   libcups2-dev cups-daemon cups-client printer-driver-cups-pdf
   python3-psycopg2
+  slapd ldap-utils libldap-dev
 )
 missing=()
 for p in "${packages[@]}"; do

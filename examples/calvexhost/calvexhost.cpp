@@ -11,6 +11,10 @@
 //                          the window (its connection: CALVEXHOST_CONNECT)
 //   save SLOT FILE         the report's grid as an HTML page
 //   destroy SLOT           the report stopped and destroyed (message 1167)
+//   csv FILE [SEPARATOR]   a delimited text file into a temporary table
+//   xml TABLE FILE         an XML document into the temporary table #TABLE
+//   picker                 the directory's picker of users and groups (the
+//                          directory's settings: platform/directory/)
 //   pause MS               messages pumped for MS milliseconds
 //
 //   calvexhost [--library PATH] [--png FILE] [--seconds N] SCRIPT
@@ -28,6 +32,7 @@
 #include <dlfcn.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +108,8 @@ struct Calvex {
     int32_t (*reportDestroyWindow)(HWND) = nullptr;
     bool (*createTableFromCsv)(const char*, char) = nullptr;
     bool (*xmlParse)(const char*, const char*) = nullptr;
+    bool (*adsPicker)() = nullptr;
+    bool (*adsName)(const char*) = nullptr;
     char** str = nullptr;
     double* dbt = nullptr;
 
@@ -132,7 +139,8 @@ struct Calvex {
                Bind(reportHwnd, "kz_report_hwnd") && Bind(reportMove, "kz_report_movewindow") &&
                Bind(reportSave, "kz_report_save") && Bind(reportDestroy, "kz_report_destroy") &&
                Bind(reportDestroyWindow, "kz_report_destroywindow") &&
-               Bind(createTableFromCsv, "kz_createtablefromcsv") && Bind(xmlParse, "kz_xml_parse");
+               Bind(createTableFromCsv, "kz_createtablefromcsv") && Bind(xmlParse, "kz_xml_parse") &&
+               Bind(adsPicker, "kz_getadspicker") && Bind(adsName, "kz_getadsname");
     }
 };
 
@@ -216,6 +224,24 @@ void ParseXml(Calvex& lib, const std::string& script, const std::string& rest)
     }
     Evaluate(lib, "QUERY('SELECT COUNT(*) FROM #" + table + "')");
     Evaluate(lib, "QUERY('SELECT value FROM #" + table + " WHERE object = ''item'' AND fclose = 0')");
+}
+
+// "picker": the directory's users and groups picked in the library's
+// picker; their GUIDs and names.
+void Picker(Calvex& lib)
+{
+    if (!lib.adsPicker()) {
+        std::printf("  failed\n");
+        return;
+    }
+    const std::string picked = *lib.str;
+    std::printf("  picked: %s\n", picked.empty() ? "(none)" : picked.c_str());
+    for (size_t start = 0; !picked.empty() && start <= picked.size();) {
+        const size_t comma = std::min(picked.find(',', start), picked.size());
+        const std::string guid = picked.substr(start, comma - start);
+        std::printf("  %s: %s\n", guid.c_str(), lib.adsName(guid.c_str()) ? ToTerminal(*lib.str).c_str() : "?");
+        start = comma + 1;
+    }
 }
 
 Calvex* g_lib = nullptr;
@@ -418,6 +444,8 @@ int main(int argc, char** argv)
             ImportCsv(lib, script, line.substr(4));
         else if (line.rfind("xml ", 0) == 0)
             ParseXml(lib, script, line.substr(4));
+        else if (line == "picker")
+            Picker(lib);
         else if (line.rfind("pause ", 0) == 0)
             PumpUntil([] { return false; }, static_cast<uint32_t>(std::atoi(line.c_str() + 6)));
         else

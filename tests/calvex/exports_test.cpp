@@ -66,13 +66,6 @@ struct NotBuilt {
 };
 
 const NotBuilt kNotBuilt[] = {
-    {"kz_addvar", Answer::kFalse},
-    {"kz_clearvars", Answer::kFalse},
-    {"kz_selectcontext", Answer::kFalse},
-    {"kz_reccountcontext", Answer::kInt, 0},
-    {"kz_bofcontext", Answer::kTrue},
-    {"kz_gotopcontext", Answer::kFalse},
-    {"kz_updatecontext", Answer::kFalse},
     {"kz_initComApplication", Answer::kFalse},
     {"kz_comFormDoModal", Answer::kInt, 0},
     {"kz_comShowMessageBox", Answer::kInt, 0},
@@ -114,19 +107,6 @@ const NotBuilt kNotBuilt[] = {
     {"kz_drawPictureInMem", Answer::kInt, 0},
     {"kz_savePicture", Answer::kFalse},
     {"kz_saveImageSet", Answer::kFalse},
-    {"kz_getadspicker", Answer::kFalse},
-    {"kz_getadsname", Answer::kFalse},
-    {"kz_adsresolvemembers", Answer::kEmptyText},
-    {"kz_getadsparents", Answer::kFalse},
-    {"kz_getadsguid", Answer::kFalse},
-    {"kz_create_zptable", Answer::kFalse},
-    {"kz_calczp_updown", Answer::kFalse},
-    {"kz_calczp_up", Answer::kFalse},
-    {"kz_calczp_down", Answer::kFalse},
-    {"kz_calczp", Answer::kFalse},
-    {"kz_calczp_first", Answer::kFalse},
-    {"kz_calczp_second", Answer::kFalse},
-    {"kz_calczp_cont", Answer::kFalse},
 };
 
 // The exports that are built.
@@ -159,6 +139,13 @@ const char* const kBuilt[] = {
     "kz_skipincontext",
     "kz_eofcontext",
     "kz_removecontext",
+    "kz_updatecontext",
+    "kz_gotopcontext",
+    "kz_bofcontext",
+    "kz_reccountcontext",
+    "kz_selectcontext",
+    "kz_clearvars",
+    "kz_addvar",
     "kz_processrtf",
     "kz_sql_serverlist",
     "kz_dosql",
@@ -226,6 +213,19 @@ const char* const kBuilt[] = {
     "kz_report_previewnext",
     "kz_report_previewtwopages",
     "kz_report_checkexists",
+    "kz_getadsname",
+    "kz_adsresolvemembers",
+    "kz_getadsparents",
+    "kz_getadsguid",
+    "kz_getadspicker",
+    "kz_calczp_cont",
+    "kz_calczp_second",
+    "kz_calczp_first",
+    "kz_calczp",
+    "kz_calczp_down",
+    "kz_calczp_up",
+    "kz_calczp_updown",
+    "kz_create_zptable",
     // C++ exports of the function library, walked by hand below.
     "kz_sql_get(char const*, char const*, bool, bool, CString&)",
     "kz_xml_writetag(CString, int, CString, CString, CString, bool)",
@@ -270,10 +270,10 @@ TEST(CalvexExports, NotBuiltExportsAnswerTheirFailureValue)
     auto sqlGet = reinterpret_cast<bool (*)(const char*, const char*, bool, bool, CString&)>(
         lib.Symbol("_Z10kz_sql_getPKcS0_bbR7CString"));
     ASSERT_NE(sqlGet, nullptr);
+    // Without a bound database it answers false and leaves the text.
     CString out("kept");
     EXPECT_FALSE(sqlGet("SELECT 1", "", false, false, out));
     EXPECT_STREQ(out.GetText(), "kept");
-    EXPECT_STREQ(lib.Str(), "Не реализовано: kz_sql_get");
 }
 
 TEST(CalvexExports, TheOfficeSuiteIsTheOnlyExportTarget)

@@ -94,6 +94,65 @@ TEST_F(CalvexContexts, CursorsAreAddedMovedAndRemoved)
     EXPECT_TRUE(Eof(1, "loc"));
 }
 
+TEST_F(CalvexContexts, CursorsAreCountedRewoundAndFilledAgain)
+{
+    auto count = m_lib.Function<int32_t(int32_t, const char*)>("kz_reccountcontext");
+    auto bof = m_lib.Function<bool(int32_t, const char*)>("kz_bofcontext");
+    auto top = m_lib.Function<bool(int32_t, const char*)>("kz_gotopcontext");
+    auto update = m_lib.Function<bool(int32_t, const char*, const char*)>("kz_updatecontext");
+    auto select = m_lib.Function<bool(const char*)>("kz_selectcontext");
+
+    ASSERT_EQ(Add("SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3 ORDER BY 1", "rows"), 1);
+    EXPECT_EQ(count(1, "ROWS"), 3);
+    EXPECT_TRUE(bof(1, "rows"));
+    EXPECT_TRUE(Skip(1, 2, "rows"));
+    EXPECT_FALSE(bof(1, "rows"));
+    EXPECT_EQ(Text("N"), "3");
+    EXPECT_TRUE(top(1, "rows"));
+    EXPECT_TRUE(bof(1, "rows"));
+    EXPECT_EQ(Text("N"), "1");
+    // Filled again from another query; a failing one keeps the rows.
+    EXPECT_TRUE(update(1, "SELECT 'x' AS n", "rows"));
+    EXPECT_EQ(count(1, "rows"), 1);
+    EXPECT_EQ(Text("N"), "x");
+    EXPECT_FALSE(update(1, "SELECT * FROM nosuchtable", "rows"));
+    EXPECT_EQ(count(1, "rows"), 1);
+    EXPECT_FALSE(update(1, nullptr, "rows"));
+    // Missing contexts and cursors.
+    EXPECT_EQ(count(1, "nosuch"), 0);
+    EXPECT_EQ(count(9, "rows"), 0);
+    EXPECT_TRUE(bof(1, "nosuch"));
+    EXPECT_TRUE(bof(9, "rows"));
+    EXPECT_FALSE(top(1, "nosuch"));
+    EXPECT_FALSE(top(9, "rows"));
+    EXPECT_FALSE(update(1, "SELECT 1 AS n", "nosuch"));
+
+    // Another context made current hides the first one's names.
+    ASSERT_EQ(Add("SELECT 'other' AS m", "second"), 1);
+    EXPECT_TRUE(select("rows"));
+    EXPECT_EQ(Text("N"), "x");
+    EXPECT_FALSE(select("nosuch"));
+    EXPECT_TRUE(select(""));
+    EXPECT_EQ(Text("N"), "<0>");
+}
+
+TEST_F(CalvexContexts, VariablesAreAddedAndCleared)
+{
+    auto addvar = m_lib.Function<bool(const char*)>("kz_addvar");
+    auto clear = m_lib.Function<bool()>("kz_clearvars");
+    EXPECT_TRUE(addvar("hostvar = 41 + 1"));
+    EXPECT_EQ(Text("HOSTVAR"), "42");
+    EXPECT_FALSE(addvar("hostvar = (("));
+    EXPECT_FALSE(addvar(nullptr));
+    EXPECT_EQ(Text("HOSTVAR"), "42");
+    // Twice: the second call deletes the dictionary the first one made.
+    EXPECT_TRUE(clear());
+    EXPECT_EQ(Text("HOSTVAR"), "<0>");
+    EXPECT_TRUE(addvar("hostvar = 'b'"));
+    EXPECT_TRUE(clear());
+    EXPECT_EQ(Text("HOSTVAR"), "<0>");
+}
+
 class CalvexRtf : public CalvexContexts {
 protected:
     void SetUp() override

@@ -66,8 +66,13 @@ def main():
 
     lib.kz_addvar.restype = ctypes.c_bool
     lib.kz_addvar.argtypes = [ctypes.c_char_p]
-    check("kz_addvar (not built)", lib.kz_addvar(b"A = 1"), False)
-    check("its text", text.value.decode("cp1251"), "Не реализовано: kz_addvar")
+    check("kz_addvar", lib.kz_addvar(b"PYVAR = 41 + 1"), True)
+    lib.calvex(b"PYVAR")
+    check("the variable it made", dbt.value, 42.0)
+
+    lib.kz_menuClear.restype = ctypes.c_int32
+    check("kz_menuClear (not built)", lib.kz_menuClear(), 0)
+    check("its text", text.value.decode("cp1251"), "Не реализовано: kz_menuClear")
 
     for line in failures:
         print(line)

@@ -3,21 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/shell_command.h"
+
 namespace testsupport {
 
 namespace {
 
-std::string Quoted(const std::string& path)
-{
-    std::string q = "'";
-    for (char c : path)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 std::string InfoField(const std::string& path, const std::string& field)
 {
-    const std::string info = CommandOutput("pdfinfo " + Quoted(path) + " 2>/dev/null");
+    const std::string info = CommandOutput("pdfinfo " + ShellQuoted(path) + " 2>/dev/null");
     const size_t at = info.find(field + ":");
     if (at == std::string::npos)
         return {};
@@ -41,14 +35,14 @@ std::string PdfPageSize(const std::string& path)
 
 std::string PdfText(const std::string& path)
 {
-    return CommandOutput("pdftotext -layout -enc UTF-8 " + Quoted(path) + " - 2>/dev/null");
+    return CommandOutput("pdftotext -layout -enc UTF-8 " + ShellQuoted(path) + " - 2>/dev/null");
 }
 
 GrayImage PdfPageGray(const std::string& path, int page, int dpi)
 {
     // A binary PGM: "P5", width, height, maximum, one whitespace, pixels.
     const std::string pgm = CommandOutput("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
-                                          " -l " + std::to_string(page) + " " + Quoted(path) + " 2>/dev/null");
+                                          " -l " + std::to_string(page) + " " + ShellQuoted(path) + " 2>/dev/null");
     GrayImage image;
     int width = 0, height = 0, maximum = 0, used = 0;
     if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &maximum, &used) != 3 || maximum != 255)

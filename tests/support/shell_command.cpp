@@ -35,4 +35,12 @@ int RunShell(const std::string& command, std::string& out)
     return runner ? runner(command, out) : ReadThroughPipe(command, out);
 }
 
+std::string ShellQuoted(const std::string& text)
+{
+    std::string q = "'";
+    for (char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 }  // namespace testsupport

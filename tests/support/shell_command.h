@@ -16,4 +16,7 @@ using ShellRunner = int (*)(const std::string& command, std::string& out);
 void SetShellRunner(ShellRunner runner);
 int RunShell(const std::string& command, std::string& out);
 
+// The text as one word of a /bin/sh command, between apostrophes.
+std::string ShellQuoted(const std::string& text);
+
 }  // namespace testsupport
