@@ -281,9 +281,16 @@ int CDataCursor::FindField(const char* name) const
 {
     if (!name || m_fieldCount == 0)
         return -1;
-    for (int i = 0; i < m_fieldCount; ++i)
-        if (CString(m_fields[i].name).CompareNoCase(name) == 0)
+    // Compared in place: scripts look names up here on every read of a field.
+    const auto* wanted = reinterpret_cast<const unsigned char*>(name);
+    for (int i = 0; i < m_fieldCount; ++i) {
+        const auto* held = reinterpret_cast<const unsigned char*>(m_fields[i].name);
+        size_t k = 0;
+        while (held[k] && SameCharNoCase(held[k], wanted[k]))
+            ++k;
+        if (!held[k] && !wanted[k])
             return i;
+    }
     return -1;
 }
 
