@@ -133,6 +133,9 @@ struct Node {
     int32_t memberAt = 0;  // where MEMBER starts in the text
     uint32_t memberEpoch = 0;
     CEvalValue* memberOwner = nullptr;
+    // A plain name read as a field of the object cursor: the field's
+    // index there last time (see CDataCursor::FindField).
+    int32_t fieldHint = -1;
     CEvalToken* token = nullptr;   // the program's token
     CEvalToken* shadow = nullptr;  // a copy holding this node's caches
     uint32_t epoch = 0;            // the tree's epoch the caches were filled in

@@ -277,21 +277,43 @@ int CDataCursor::ParseFieldList(const char* text, int32_t* rowSize)
     return n;
 }
 
+namespace {
+
+// A field's name and a name equal through the upper-case map, compared in
+// place: scripts look names up here on every read of a field.
+bool SameFieldName(const char* field, const char* name)
+{
+    const auto* held = reinterpret_cast<const unsigned char*>(field);
+    const auto* wanted = reinterpret_cast<const unsigned char*>(name);
+    size_t k = 0;
+    while (held[k] && SameCharNoCase(held[k], wanted[k]))
+        ++k;
+    return !held[k] && !wanted[k];
+}
+
+}  // namespace
+
 int CDataCursor::FindField(const char* name) const
 {
     if (!name || m_fieldCount == 0)
         return -1;
-    // Compared in place: scripts look names up here on every read of a field.
-    const auto* wanted = reinterpret_cast<const unsigned char*>(name);
-    for (int i = 0; i < m_fieldCount; ++i) {
-        const auto* held = reinterpret_cast<const unsigned char*>(m_fields[i].name);
-        size_t k = 0;
-        while (held[k] && SameCharNoCase(held[k], wanted[k]))
-            ++k;
-        if (!held[k] && !wanted[k])
+    for (int i = 0; i < m_fieldCount; ++i)
+        if (SameFieldName(m_fields[i].name, name))
             return i;
-    }
     return -1;
+}
+
+int CDataCursor::FindField(const char* name, int hint) const
+{
+    if (name && hint >= 0 && hint < m_fieldCount && SameFieldName(m_fields[hint].name, name)) {
+        // The first field of the name, as the search would find it.
+        bool earlier = false;
+        for (int i = 0; i < hint && !earlier; ++i)
+            earlier = SameFieldName(m_fields[i].name, name);
+        if (!earlier)
+            return hint;
+    }
+    return FindField(name);
 }
 
 // ---- Rows and positions ----
