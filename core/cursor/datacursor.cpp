@@ -305,14 +305,10 @@ int CDataCursor::FindField(const char* name) const
 
 int CDataCursor::FindField(const char* name, int hint) const
 {
-    if (name && hint >= 0 && hint < m_fieldCount && SameFieldName(m_fields[hint].name, name)) {
-        // The first field of the name, as the search would find it.
-        bool earlier = false;
-        for (int i = 0; i < hint && !earlier; ++i)
-            earlier = SameFieldName(m_fields[i].name, name);
-        if (!earlier)
-            return hint;
-    }
+    // Names are unique (Create refuses a repeated one): the field at the
+    // hint is the one the search would find.
+    if (name && hint >= 0 && hint < m_fieldCount && SameFieldName(m_fields[hint].name, name))
+        return hint;
     return FindField(name);
 }
 
