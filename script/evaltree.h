@@ -33,6 +33,7 @@ class CEvalOleObject;
 class CEvaluate;
 class CEvalTree;
 class CLeanFunction;
+class CVariableDict;
 struct CScriptFunction;
 struct DirectBuiltinRow;
 
@@ -132,6 +133,9 @@ struct Node {
     int32_t memberAt = 0;  // where MEMBER starts in the text
     uint32_t memberEpoch = 0;
     CEvalValue* memberOwner = nullptr;
+    // A plain name read as a field of the object cursor: the field's
+    // index there last time (see CDataCursor::FindField).
+    int32_t fieldHint = -1;
     CEvalToken* token = nullptr;   // the program's token
     CEvalToken* shadow = nullptr;  // a copy holding this node's caches
     uint32_t epoch = 0;            // the tree's epoch the caches were filled in
@@ -186,6 +190,9 @@ public:
         ++m_epoch;
         ++m_storeEpoch;
     }
+    // Forgets the lookups that found a variable left vacant since (a kept
+    // scope's local, see CVariableDict::VacateAllBut).
+    void ForgetVacant(const CVariableDict& locals, const CVariableDict& globals);
     // What the caches of the last run were filled under (the evaluator,
     // its dictionaries, their names version, the cache generation), as
     // the token interpreter keeps it for a program.
@@ -194,6 +201,12 @@ public:
     const void* m_keyGlobals = nullptr;
     const void* m_keyArrays = nullptr;
     uint32_t m_keyVersion = 0;
+    // The dictionaries' stamps (see CVariableDict::GetStamp): while they
+    // hold, a run of a function at one depth of recursion finds its
+    // lookups again although other calls moved the names version on.
+    uint32_t m_keyLocalsStamp = 0;
+    uint32_t m_keyGlobalsStamp = 0;
+    uint32_t m_keyArraysStamp = 0;
     uint32_t m_keyGeneration = 0;
     bool m_keyValid = false;
     // The stores' caches hold under the key whatever the current context.
@@ -337,6 +350,10 @@ private:
     bool KeyValid() const;
     // The key holds for the stores' caches (all but the current context).
     bool StoreKeyValid() const;
+    // The names the caches were filled under are still the variables
+    // found: the names version is unchanged, or (no current object, no
+    // dictionary shared with a thread) the dictionaries' stamps are.
+    bool NamesHold() const;
     void RecordKey();
 
     // ---- evaltree_expr.cpp: expressions ----

@@ -8,6 +8,7 @@
 #include "script/evaltree_flat.h"
 #include "script/langtables.h"
 #include "script/statement_exec.h"
+#include "script/variables.h"
 
 using evaltree::Block;
 using evaltree::Item;
@@ -130,6 +131,25 @@ bool IsNativeStatement(int32_t id)
 }  // namespace
 
 CEvalTree::~CEvalTree() = default;
+
+void CEvalTree::ForgetVacant(const CVariableDict& locals, const CVariableDict& globals)
+{
+    if (!locals.HasVacant() && !globals.HasVacant())
+        return;
+    const auto vacant = [&](const void* record) {
+        return record && (locals.IsVacantRecord(record) || globals.IsVacantRecord(record));
+    };
+    for (const auto& node : m_nodes) {
+        if (vacant(node->shadow->m_cachedValue))
+            node->shadow->ClearCache();
+        if (vacant(node->memberOwner))
+            node->memberEpoch = 0;  // looked up again
+    }
+    for (const auto& flat : m_flats)
+        for (const void* place : flat->places)
+            if (vacant(place))
+                flat->epoch = 0;  // read from the names' caches again
+}
 
 CEvalTree* CEvalTree::Of(CEvalProgram* program)
 {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/cursor/datacursor.h"
 #include "core/text/conversions.h"
 #include "core/text/textutil.h"
 #include "core/value/valuearith.h"
@@ -671,6 +672,18 @@ CTreeRunner::Outcome CTreeRunner::EvalName(Node* node, CEvalValue* out)
     if (node->memberName) {
         if (const Outcome outcome = ReadMember(node, out); outcome != kNothing)
             return outcome;
+    }
+    if (node->cacheableName && m_ev.m_contexts.objectCursor) {
+        // The object cursor's fields come first, read from its current row
+        // (as the full road reads them); the field found at once where it
+        // was last time.
+        CDataCursor* cursor = m_ev.m_contexts.objectCursor;
+        const int field = cursor->FindField(node->token->m_text, node->fieldHint);
+        if (field >= 0) {
+            node->fieldHint = field;
+            cursor->GetFieldValue(field, *out);
+            return StopAfter(node);
+        }
     }
     m_ev.m_currentToken = node->token;
     CEvalValue* slot = out;

@@ -59,9 +59,20 @@ CTreeRunner::CTreeRunner(CEvaluate& ev, CEvalTree& tree)
 bool CTreeRunner::StoreKeyValid() const
 {
     return m_tree.m_keyStoresValid && m_tree.m_keyEvaluator == &m_ev && m_tree.m_keyLocals == m_ev.m_locals &&
-           m_tree.m_keyGlobals == m_ev.m_globals && m_tree.m_keyArrays == m_ev.m_arrays &&
-           m_tree.m_keyVersion == EvalNamesVersion() && m_tree.m_keyGeneration == m_ev.m_generation &&
-           !m_ev.m_contexts.objectCursor && !m_ev.m_walkThrough;
+           m_tree.m_keyGlobals == m_ev.m_globals && m_tree.m_keyArrays == m_ev.m_arrays && NamesHold() &&
+           m_tree.m_keyGeneration == m_ev.m_generation && !m_ev.m_contexts.objectCursor && !m_ev.m_walkThrough;
+}
+
+bool CTreeRunner::NamesHold() const
+{
+    if (m_tree.m_keyVersion == EvalNamesVersion())
+        return true;
+    // A current object's properties come before the variables; a shared
+    // dictionary changes under other threads.
+    return !m_ev.m_currentObject && !m_ev.m_locals->IsShared() && !m_ev.m_globals->IsShared() &&
+           m_tree.m_keyLocalsStamp == m_ev.m_locals->GetStamp() &&
+           m_tree.m_keyGlobalsStamp == m_ev.m_globals->GetStamp() &&
+           m_tree.m_keyArraysStamp == m_ev.m_arrays->GetStamp();
 }
 
 bool CTreeRunner::KeyValid() const
@@ -76,6 +87,9 @@ void CTreeRunner::RecordKey()
     m_tree.m_keyGlobals = m_ev.m_globals;
     m_tree.m_keyArrays = m_ev.m_arrays;
     m_tree.m_keyVersion = EvalNamesVersion();
+    m_tree.m_keyLocalsStamp = m_ev.m_locals->GetStamp();
+    m_tree.m_keyGlobalsStamp = m_ev.m_globals->GetStamp();
+    m_tree.m_keyArraysStamp = m_ev.m_arrays->GetStamp();
     m_tree.m_keyGeneration = m_ev.m_generation;
     m_tree.m_keyStoresValid = !m_ev.m_contexts.objectCursor && !m_ev.m_walkThrough;
     m_tree.m_keyValid = m_ev.m_contexts.current < 0 && m_tree.m_keyStoresValid;
@@ -98,6 +112,13 @@ int32_t CTreeRunner::Run(CEvalValue* result, bool keepCache)
             m_tree.NewEpoch();
         if (program->m_activeRuns == 0)
             RecordKey();
+    }
+    if (!keepCache && program->m_activeRuns == 0 && m_tree.m_keyVersion != EvalNamesVersion()) {
+        // The key held through the dictionaries' stamps: names left vacant
+        // since (the locals of the last call at this depth) are not found
+        // again.
+        m_tree.ForgetVacant(*m_ev.m_locals, *m_ev.m_globals);
+        m_tree.m_keyVersion = EvalNamesVersion();
     }
     m_tree.m_seenGeneration = m_ev.m_generation;
     CEvalToken* const savedToken = m_ev.m_currentToken;

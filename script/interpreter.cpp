@@ -620,18 +620,18 @@ public:
         m_locals = m_saved;
         m_function->callScope = m_savedScope;
         if (m_callDict) {
-            const bool known = m_params && m_paramsVersion == EvalNamesVersion();
+            const bool known = m_params && m_paramsStamp == m_callDict->GetStamp();
             // The call is still counted: its depth is one less.
             KeepOrDelete(m_function, static_cast<size_t>(m_function->activeCalls - 1), m_callDict,
                          known ? m_params : nullptr);
         }
     }
-    // The call's parameter values, as set when the names version was the
-    // one given.
-    void SetParams(CEvalValue* const* params, uint32_t version)
+    // The call's parameter values, as set when the call's dictionary had
+    // the stamp given (a local taken back since moves no stamp).
+    void SetParams(CEvalValue* const* params, uint32_t stamp)
     {
         m_params = params;
-        m_paramsVersion = version;
+        m_paramsStamp = stamp;
     }
     CCallScope(const CCallScope&) = delete;
     CCallScope& operator=(const CCallScope&) = delete;
@@ -644,7 +644,7 @@ private:
     CVariableDict* m_callDict;
     int32_t& m_depth;
     CEvalValue* const* m_params = nullptr;
-    uint32_t m_paramsVersion = 0;
+    uint32_t m_paramsStamp = 0;
 };
 
 // An argument passed by reference: the parameter it binds and the caller's
@@ -805,7 +805,7 @@ int32_t CEvaluate::EnterScriptFunction(CScriptFunction* function, CEvalValue* co
         }
     }
     if (callDict)
-        scope.SetParams(paramSlots, EvalNamesVersion());
+        scope.SetParams(paramSlots, callDict->GetStamp());
     CEvalValue value;
     const int32_t status = RunBody(&value, body, function->sourceText);
     // One noted in the call would have gone into the call's own variables,

@@ -91,7 +91,7 @@ bool RemoveFrom(CBTree& tree, const char* name)
 
 CVariableDict::CVariableDict()
 {
-    BumpEvalNamesVersion();
+    m_stamp = NextEvalNamesVersion();
     m_tree.SetCompareMode(kTypedCompare);
     m_tree.SetFreeCallback(FreeValue, nullptr);
 }
@@ -109,7 +109,8 @@ void CVariableDict::Swap(CVariableDict& other)
     m_tree.SwapNodes(other.m_tree);
     std::swap(m_count, other.m_count);
     m_vacant.swap(other.m_vacant);
-    BumpEvalNamesVersion();
+    m_stamp = NextEvalNamesVersion();
+    other.m_stamp = NextEvalNamesVersion();
 }
 
 CVariableDict::~CVariableDict()
@@ -120,16 +121,11 @@ CVariableDict::~CVariableDict()
 bool CVariableDict::Reset()
 {
     CGuard guard(m_lock.get());
-    BumpEvalNamesVersion();
+    m_stamp = NextEvalNamesVersion();
     m_tree.RemoveAll();
     m_count = 0;
     m_vacant.clear();
     return true;
-}
-
-bool CVariableDict::IsVacant(const CEvalValue* value) const
-{
-    return !m_vacant.empty() && std::find(m_vacant.begin(), m_vacant.end(), value) != m_vacant.end();
 }
 
 void CVariableDict::Unvacate(const CEvalValue* value)
@@ -146,7 +142,7 @@ CEvalValue* CVariableDict::Find(const char* name) const
 {
     CGuard guard(m_lock.get());
     CEvalValue* found = FindHeld(name);
-    return found && IsVacant(found) ? nullptr : found;
+    return found && IsVacantRecord(found) ? nullptr : found;
 }
 
 namespace {
@@ -202,7 +198,7 @@ CEvalValue* CVariableDict::Add(const char* name, const CEvalValue* value)
         return nullptr;
     CGuard guard(m_lock.get());
     if (!m_vacant.empty()) {
-        if (CEvalValue* held = FindHeld(name); held && IsVacant(held)) {
+        if (CEvalValue* held = FindHeld(name); held && IsVacantRecord(held)) {
             // The name's vacant record comes back.
             Unvacate(held);
             BumpEvalNamesVersion();
@@ -217,7 +213,7 @@ CEvalValue* CVariableDict::Add(const char* name, const CEvalValue* value)
         return nullptr;
     if (value)
         v->Assign(*value);
-    BumpEvalNamesVersion();
+    m_stamp = NextEvalNamesVersion();
     CBTreeNode key = KeyOf(name);
     key.value = v;
     const CBTreeNode* node = m_tree.Insert(&key);
@@ -235,9 +231,9 @@ CEvalValue* CVariableDict::AddValue(CEvalValue* value)
     if (!value || !value->m_name || value->m_name->IsEmpty())
         return nullptr;
     CGuard guard(m_lock.get());
-    BumpEvalNamesVersion();
+    m_stamp = NextEvalNamesVersion();
     // A vacant record of the name goes: the value takes its place.
-    if (CEvalValue* held = FindHeld(value->m_name->GetText()); held && IsVacant(held)) {
+    if (CEvalValue* held = FindHeld(value->m_name->GetText()); held && IsVacantRecord(held)) {
         Unvacate(held);
         RemoveFrom(m_tree, value->m_name->GetText());
     }
@@ -255,12 +251,12 @@ bool CVariableDict::Remove(const char* name)
 {
     CGuard guard(m_lock.get());
     CEvalValue* held = FindHeld(name);
-    const bool vacant = held && IsVacant(held);
+    const bool vacant = held && IsVacantRecord(held);
     if (vacant)
         Unvacate(held);
     if (!RemoveFrom(m_tree, name))
         return false;
-    BumpEvalNamesVersion();
+    m_stamp = NextEvalNamesVersion();
     if (vacant)
         return false;  // it was not there for the script
     --m_count;
@@ -424,7 +420,7 @@ bool CEvalArray::Put(int32_t index, const CEvalValue& value)
 
 CArrayDict::CArrayDict()
 {
-    BumpEvalNamesVersion();
+    m_stamp = NextEvalNamesVersion();
     m_tree.SetCompareMode(kTypedCompare);
     m_tree.SetFreeCallback(FreeArray, nullptr);
 }
@@ -432,7 +428,8 @@ CArrayDict::CArrayDict()
 void CArrayDict::Swap(CArrayDict& other)
 {
     m_tree.SwapNodes(other.m_tree);
-    BumpEvalNamesVersion();
+    m_stamp = NextEvalNamesVersion();
+    other.m_stamp = NextEvalNamesVersion();
 }
 
 CArrayDict::~CArrayDict()
@@ -447,7 +444,7 @@ CEvalArray* CArrayDict::Add(const char* name, int32_t size)
     CEvalArray* array = TryNew<CEvalArray>(name, size);
     if (!array)
         return nullptr;
-    BumpEvalNamesVersion();
+    m_stamp = NextEvalNamesVersion();
     CBTreeNode key = KeyOf(name);
     key.value = array;
     if (!m_tree.Insert(&key)) {
@@ -466,6 +463,6 @@ bool CArrayDict::Remove(const char* name)
 {
     if (!RemoveFrom(m_tree, name))
         return false;
-    BumpEvalNamesVersion();
+    m_stamp = NextEvalNamesVersion();
     return true;
 }

@@ -3,6 +3,7 @@
 // CArrayDict with its one-dimensional arrays CEvalArray.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,11 @@ inline uint32_t EvalNamesVersion()
 inline void BumpEvalNamesVersion()
 {
     g_evalNamesVersion.fetch_add(1, std::memory_order_relaxed);
+}
+// Moves the version on and answers its new value: a dictionary's stamp.
+inline uint32_t NextEvalNamesVersion()
+{
+    return g_evalNamesVersion.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 class CVariableDict {
@@ -64,6 +70,18 @@ public:
     // nobody shares pays one test of a null pointer.
     void Share();
     bool IsShared() const { return m_lock != nullptr; }
+    // The names version of the dictionary's last change of names (made,
+    // a name added or removed, emptied, swapped): a variable looked up in
+    // it is still the name's while the stamp is unchanged, except one left
+    // vacant since (leaving a name vacant and taking it back move the
+    // version on, not the stamp). Unique to the dictionary among living ones.
+    uint32_t GetStamp() const { return m_stamp; }
+    // Whether the record is one of the vacant ones (not found by its name).
+    bool IsVacantRecord(const void* value) const
+    {
+        return !m_vacant.empty() && std::find(m_vacant.begin(), m_vacant.end(), value) != m_vacant.end();
+    }
+    bool HasVacant() const { return !m_vacant.empty(); }
 
 private:
     // Holds the lock of a shared dictionary for one operation.
@@ -88,13 +106,13 @@ private:
 
     // The record stored under the name, vacant or not.
     CEvalValue* FindHeld(const char* name) const;
-    bool IsVacant(const CEvalValue* value) const;
     void Unvacate(const CEvalValue* value);
 
     CBTree m_tree;
     int32_t m_count = 0;  // names held, the vacant ones not counted
     std::vector<CEvalValue*> m_vacant;
     std::unique_ptr<std::recursive_mutex> m_lock;
+    uint32_t m_stamp = 0;
 };
 
 // A one-dimensional array. It starts compact: while every element is an
@@ -209,7 +227,11 @@ public:
     bool Remove(const char* name);
     // Exchanges the arrays of two dictionaries.
     void Swap(CArrayDict& other);
+    // As CVariableDict::GetStamp: the version of the last array added or
+    // removed.
+    uint32_t GetStamp() const { return m_stamp; }
 
 private:
     CBTree m_tree;
+    uint32_t m_stamp = 0;
 };

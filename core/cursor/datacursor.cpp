@@ -277,14 +277,39 @@ int CDataCursor::ParseFieldList(const char* text, int32_t* rowSize)
     return n;
 }
 
+namespace {
+
+// A field's name and a name equal through the upper-case map, compared in
+// place: scripts look names up here on every read of a field.
+bool SameFieldName(const char* field, const char* name)
+{
+    const auto* held = reinterpret_cast<const unsigned char*>(field);
+    const auto* wanted = reinterpret_cast<const unsigned char*>(name);
+    size_t k = 0;
+    while (held[k] && SameCharNoCase(held[k], wanted[k]))
+        ++k;
+    return !held[k] && !wanted[k];
+}
+
+}  // namespace
+
 int CDataCursor::FindField(const char* name) const
 {
     if (!name || m_fieldCount == 0)
         return -1;
     for (int i = 0; i < m_fieldCount; ++i)
-        if (CString(m_fields[i].name).CompareNoCase(name) == 0)
+        if (SameFieldName(m_fields[i].name, name))
             return i;
     return -1;
+}
+
+int CDataCursor::FindField(const char* name, int hint) const
+{
+    // Names are unique (Create refuses a repeated one): the field at the
+    // hint is the one the search would find.
+    if (name && hint >= 0 && hint < m_fieldCount && SameFieldName(m_fields[hint].name, name))
+        return hint;
+    return FindField(name);
 }
 
 // ---- Rows and positions ----

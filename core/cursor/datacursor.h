@@ -125,6 +125,9 @@ public:
 
     // Fields.
     int FindField(const char* name) const;
+    // FindField trying the field at hint first (where the same name was
+    // found last time): one comparison while the fields stay as they were.
+    int FindField(const char* name, int hint) const;
     int GetFieldCount() const { return m_fieldCount; }
     const CursorFieldDescriptor* GetFieldInfo(int i) const { return ValidField(i) ? &m_fields[i] : nullptr; }
     CString GetFieldName(int i) const { return ValidField(i) ? CString(m_fields[i].name) : CString(); }

@@ -11,6 +11,7 @@
 #include "interp_helpers.h"
 #include "script/evalcontext.h"
 #include "script/evaluate.h"
+#include "script/tokens.h"
 #include "script/variables.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
@@ -90,6 +91,44 @@ TEST(InterpNamesTest, ObjectCursorFieldsComeFirstAndFollowTheRow)
     EXPECT_EQ(Eval(ev, "QTY"), "3:77");
     ev.SelectContext("");
     EXPECT_EQ(Eval(ev, "QTY"), "3:99");
+}
+
+// A program kept and run again finds a field where it was last time: it
+// still reads the field of the name when another cursor holds it elsewhere
+// or not at all (the variable then), or the cursor goes.
+TEST(InterpNamesTest, AKeptProgramFollowsTheObjectCursorsFields)
+{
+    CEvaluate ev;
+    ev.Execute("QTY = 99; NAME = 'variable'");
+    CDataCursor doc;
+    FillDocCursor(doc);
+    CDataCursor swapped;
+    ASSERT_EQ(swapped.Create("other(qty int, extra int, name char(20))"), 0);
+    ASSERT_TRUE(swapped.AppendBlank());
+    swapped.Go(0);
+    swapped.SetInt(0, 3);
+    swapped.SetText(2, "third");
+    CDataCursor without;
+    ASSERT_EQ(without.Create("bare(extra int)"), 0);
+    ASSERT_TRUE(without.AppendBlank());
+    without.Go(0);
+
+    CEvalProgram program;
+    const char* text = "name + STR(qty * 2 + 1)";
+    ASSERT_TRUE(ev.Compile(text, &program));
+    const auto run = [&](CDataCursor* cursor) {
+        ev.SetObjectCursor(cursor, cursor ? "T" : nullptr);
+        CEvalValue value;
+        EXPECT_TRUE(ev.RunProgram(&value, &program, text));
+        return Shown(value);
+    };
+    EXPECT_EQ(run(&doc), "30:first21");
+    doc.Go(1);
+    EXPECT_EQ(run(&doc), "30:second41");
+    EXPECT_EQ(run(&swapped), "30:third7");
+    EXPECT_EQ(run(&without), "30:variable199");
+    EXPECT_EQ(run(&doc), "30:second41");
+    EXPECT_EQ(run(nullptr), "30:variable199");
 }
 
 TEST(InterpNamesTest, ObjectCursorWrites)

@@ -457,6 +457,18 @@ TEST(InterpTreeTest, LocalVariablesOfAnEarlierCallAreGone)
         {"FUNCTION R(n) { IF (n > 0) { k = n; RETURN R(n - 1) * 10 + k; } TRY RETURN k; CATCH (e) RETURN 0; } "
          "R(3) * 10000 + R(2) * 100 + R(4)",
          "3:1232434"},
+        // The same with the local read in a longer sum (worked out flat) and
+        // changed in place: calls at one depth keep their lookups from call
+        // to call, except those of the variables left vacant.
+        {"FUNCTION F(a) { IF (a) x = a; RETURN x * 2 + a * 3; } s = 0; FOR (i = 1; i >= 0; i -= 1) TRY s += F(i); "
+         "CATCH (e) s += 100; s",
+         "3:105"},
+        {"FUNCTION F(a) { IF (a) x = a; x += 1; RETURN x; } s = 0; FOR (i = 2; i >= 0; i -= 1) TRY s += F(i); "
+         "CATCH (e) s += 100; s",
+         "3:105"},
+        {"FUNCTION R(n) { IF (n > 0) { k = n; RETURN R(n - 1) * 10 + k * 2 + n; } TRY RETURN k * 2 + n; CATCH (e) "
+         "RETURN 0; } R(3) * 10000 + R(2) * 100 + R(4)",
+         "3:3697302"},
     };
     BuiltinDouble remove("DELETE", TestRemove);
     for (const auto& c : cases) {

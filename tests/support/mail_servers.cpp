@@ -23,6 +23,7 @@
 
 #include "core/python_peer.h"
 #include "support/pg_cluster.h"
+#include "support/shell_command.h"
 #include "support/test_server.h"
 
 namespace mailtest {
@@ -39,9 +40,12 @@ using testsupport::FreePort;
     std::abort();
 }
 
+// Through the support's shell runner, as the other servers' commands run
+// (a benchmark's runner keeps their peak memory apart).
 void Run(const std::string& command)
 {
-    if (std::system(command.c_str()) != 0)
+    std::string output;
+    if (testsupport::RunShell(command, output) != 0)
         Abort("failed: " + command);
 }
 
