@@ -50,6 +50,9 @@ CFormButton::CFormButton()
     // A form's button is flat until its description gives it a border.
     m_flat = TRUE;
     UpdateKind();
+    // The button reports its own click; the generic click of a mouse
+    // release would report it twice.
+    m_noGenericClick = TRUE;
 }
 
 void CFormButton::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
