@@ -38,6 +38,8 @@ public:
     static UINT AlignmentFlags(int alignment);
 
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    // The margins: the text area is the rectangle less them, and auto size
+    // adds them to the text's extent.
     int m_offsetLeft = 0, m_offsetTop = 0, m_offsetRight = 0, m_offsetBottom = 0;
     int m_alignment = 1;
     bool m_autoSize = false;
