@@ -42,6 +42,8 @@ public:
     // adds them to the text's extent.
     int m_offsetLeft = 0, m_offsetTop = 0, m_offsetRight = 0, m_offsetBottom = 0;
     int m_alignment = 1;
+    // Labels above layer 0 are painted over what lies beneath them.
+    int m_layer = 0;
     bool m_autoSize = false;
     bool m_enabled = true;
     bool m_visible = true;
