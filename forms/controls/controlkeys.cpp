@@ -94,3 +94,19 @@ void ApplyWindowStyleKey(CGWnd* wnd, const ControlKeyCall& call)
 {
     ParseWindowStyleProperty(call.key, call.value, wnd);
 }
+
+void ReadControlKey(CGWnd* wnd, IControlKeys* keys, ControlReadState* state, DescriptionRecord* record,
+                    const char* owner, const char* key, const char* value, int end, CTagTextParser* reader)
+{
+    ControlKeyCall call;
+    if (!keys || !BeginControlKey(wnd, state, record, owner, key, value, end, reader, &call))
+        return;
+    int32_t code = 0;
+    if (ReadCommonKey(wnd, call, &code)) {
+        keys->ApplyCommonKey(code, *record);
+        return;
+    }
+    if (keys->ApplyOwnKey(call))
+        return;
+    ApplyWindowStyleKey(wnd, call);
+}

@@ -49,3 +49,20 @@ bool ApplyCommonWindowKey(CGWnd* wnd, int32_t code, const DescriptionRecord& rec
 
 // The last step: WindowStyle and WindowStyleEx; anything else is ignored.
 void ApplyWindowStyleKey(CGWnd* wnd, const ControlKeyCall& call);
+
+// What a control applies itself: a common key's code by its column of the
+// common key table, and its own keys (false: not one of them).
+class IControlKeys {
+public:
+    virtual bool ApplyCommonKey(int32_t code, const DescriptionRecord& record) = 0;
+    virtual bool ApplyOwnKey(const ControlKeyCall& call) = 0;
+
+protected:
+    ~IControlKeys() = default;
+};
+
+// The whole order for one call of a control's SetProperty: the readings,
+// the member and menu readers, then the common keys, the control's own
+// keys and the window-style keys.
+void ReadControlKey(CGWnd* wnd, IControlKeys* keys, ControlReadState* state, DescriptionRecord* record,
+                    const char* owner, const char* key, const char* value, int end, CTagTextParser* reader);

@@ -58,17 +58,7 @@ CFormButton::CFormButton()
 void CFormButton::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
                               int end, CTagTextParser* reader)
 {
-    ControlKeyCall call;
-    if (!BeginControlKey(this, &m_reading, record, owner, key, value, end, reader, &call))
-        return;
-    int32_t code = 0;
-    if (ReadCommonKey(this, call, &code)) {
-        ApplyCommonKey(code, *record);
-        return;
-    }
-    if (ApplyOwnKey(call))
-        return;
-    ApplyWindowStyleKey(this, call);
+    ReadControlKey(this, this, &m_reading, record, owner, key, value, end, reader);
 }
 
 bool CFormButton::ApplyCommonKey(int32_t code, const DescriptionRecord& r)

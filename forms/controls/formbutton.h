@@ -7,7 +7,7 @@
 #include "forms/controls/controlkeys.h"
 #include "ui/controls/button/button.h"
 
-class CFormButton : public CCButton {
+class CFormButton : public CCButton, private IControlKeys {
     CG_DECLARE_DYNCREATE(CFormButton)
 
 public:
@@ -34,8 +34,8 @@ protected:
     void SendClick() override;
 
 private:
-    bool ApplyCommonKey(int32_t code, const DescriptionRecord& record);
-    bool ApplyOwnKey(const ControlKeyCall& call);
+    bool ApplyCommonKey(int32_t code, const DescriptionRecord& record) override;
+    bool ApplyOwnKey(const ControlKeyCall& call) override;
     void ApplyType(const char* word);
     void LoadBackImageSet();
 

@@ -58,17 +58,7 @@ void CFormComboBox::SetProperty(DescriptionRecord* record, const char* owner, in
             list->SetProperty(record, owner, kind, key, value, end, reader);
         return;
     }
-    ControlKeyCall call;
-    if (!BeginControlKey(this, &m_reading, record, owner, key, value, end, reader, &call))
-        return;
-    int32_t code = 0;
-    if (ReadCommonKey(this, call, &code)) {
-        ApplyCommonKey(code, *record);
-        return;
-    }
-    if (ApplyOwnKey(call))
-        return;
-    ApplyWindowStyleKey(this, call);
+    ReadControlKey(this, this, &m_reading, record, owner, key, value, end, reader);
 }
 
 bool CFormComboBox::ApplyCommonKey(int32_t code, const DescriptionRecord& r)

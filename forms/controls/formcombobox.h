@@ -13,7 +13,7 @@
 
 class CDataSource;
 
-class CFormComboBox : public CCComboBox {
+class CFormComboBox : public CCComboBox, private IControlKeys {
     CG_DECLARE_DYNCREATE(CFormComboBox)
 
 public:
@@ -49,8 +49,8 @@ protected:
     LRESULT SendCommandToOwner(int code, HWND control = nullptr) override;
 
 private:
-    bool ApplyCommonKey(int32_t code, const DescriptionRecord& record);
-    bool ApplyOwnKey(const ControlKeyCall& call);
+    bool ApplyCommonKey(int32_t code, const DescriptionRecord& record) override;
+    bool ApplyOwnKey(const ControlKeyCall& call) override;
 
     ControlReadState m_reading;
     int m_reportedSel = -1;  // the row the form last learned of

@@ -64,68 +64,69 @@ void BindCode(CCListBox* list)
         list->m_searchColumn = 1;
 }
 
+// The frame every fill shares: the data source and branch, two columns,
+// the rows the data source puts into a cursor appended, the first row
+// selected and the code column bound (`selectFirst`: the query fill selects
+// before it binds, the others bind first).
+template <class Load>
+bool Fill(CCListBox* list, CDataSource* dataSource, const char* branch, const char* codeField, const char* nameField,
+          const char* emptyText, const char* emptyCode, bool selectFirst, Load load)
+{
+    if (!list)
+        return false;
+    CDataSource* ds = SourceFor(list, dataSource);
+    if (!ds)
+        return false;
+    const CString onBranch = BranchFor(branch, ds);
+    list->SetColumnCount(2);
+    CDataCursor cursor;
+    if (!load(ds, onBranch.GetText(), &cursor))
+        return false;
+    AppendRows(list, &cursor, codeField, nameField);
+    if (emptyText || emptyCode)
+        AppendEmptyRow(list, emptyText, emptyCode);
+    if (selectFirst) {
+        SelectFirst(list);
+        BindCode(list);
+    } else {
+        BindCode(list);
+        SelectFirst(list);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool FillListFromSpr(CCListBox* list, const char* branch, const char* source, const char* context, int32_t contextType,
                      const char* emptyText, const char* emptyCode, const char* order, const char* condition,
                      const char* nameField, CDataSource* dataSource)
 {
-    if (!list)
-        return false;
-    CDataSource* ds = SourceFor(list, dataSource);
-    if (!ds)
-        return false;
-    const CString onBranch = BranchFor(branch, ds);
-    list->SetColumnCount(2);
-    CDataCursor cursor;
-    if (!ds->BuildFolderTree(onBranch.GetText(), source, context, contextType != 0, emptyText, emptyCode, order,
-                             condition, nameField, list->m_evaluator, nullptr, &cursor))
-        return false;
-    AppendRows(list, &cursor, "code", "name");
-    BindCode(list);
-    SelectFirst(list);
-    return true;
+    return Fill(list, dataSource, branch, "code", "name", nullptr, nullptr, false,
+                [&](CDataSource* ds, const char* onBranch, CDataCursor* cursor) {
+                    return ds->BuildFolderTree(onBranch, source, context, contextType != 0, emptyText, emptyCode, order,
+                                               condition, nameField, list->m_evaluator, nullptr, cursor);
+                });
 }
 
 bool FillSourceList(CCListBox* list, const char* branch, uint32_t sourceType, const char* source,
                     const char* parameters, CDataSource* dataSource)
 {
-    if (!list)
-        return false;
-    CDataSource* ds = SourceFor(list, dataSource);
-    if (!ds)
-        return false;
-    const CString onBranch = BranchFor(branch, ds);
-    list->SetColumnCount(2);
-    CDataCursor cursor;
-    if (!ds->FillCodeNameList(onBranch.GetText(), static_cast<int32_t>(sourceType), source, parameters,
-                              list->m_evaluator, nullptr, &cursor))
-        return false;
-    AppendRows(list, &cursor, "code", "name");
-    BindCode(list);
-    SelectFirst(list);
-    return true;
+    return Fill(list, dataSource, branch, "code", "name", nullptr, nullptr, false,
+                [&](CDataSource* ds, const char* onBranch, CDataCursor* cursor) {
+                    return ds->FillCodeNameList(onBranch, static_cast<int32_t>(sourceType), source, parameters,
+                                                list->m_evaluator, nullptr, cursor);
+                });
 }
 
 bool FillListFromQuery(CCListBox* list, const char* branch, const char* query, const char* codeField,
                        const char* nameField, const char* emptyText, const char* emptyCode, CDataSource* dataSource)
 {
-    if (!list)
-        return false;
-    CDataSource* ds = SourceFor(list, dataSource);
-    if (!ds)
-        return false;
-    const CString onBranch = BranchFor(branch, ds);
-    list->SetColumnCount(2);
-    CDataCursor cursor;
-    if (!ds->QueryOnBranch(onBranch.GetText(), query, &cursor, false))
-        return false;
-    AppendRows(list, &cursor, IsBlankText(codeField) ? "code" : codeField, IsBlankText(nameField) ? "name" : nameField);
-    AppendEmptyRow(list, emptyText, emptyCode);
-    // The query fill selects before it binds the code column.
-    SelectFirst(list);
-    BindCode(list);
-    return true;
+    // The query fill appends the empty row after the rows itself.
+    return Fill(list, dataSource, branch, IsBlankText(codeField) ? "code" : codeField,
+                IsBlankText(nameField) ? "name" : nameField, emptyText ? emptyText : "", emptyCode ? emptyCode : "",
+                true, [&](CDataSource* ds, const char* onBranch, CDataCursor* cursor) {
+                    return ds->QueryOnBranch(onBranch, query, cursor, false);
+                });
 }
 
 void FillFromListSource(CCListBox* list, CGWnd* window, ListSourceRecord* record, CString* branchList)
