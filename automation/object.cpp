@@ -12,6 +12,7 @@
 #include "core/base/object.h"
 #include "core/text/charclass.h"
 #include "forms/automationtext.h"
+#include "forms/controls/formcontrolfactory.h"
 #include "forms/events.h"
 #include "forms/formresources.h"
 #include "forms/formwnd.h"
@@ -521,8 +522,10 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     SetClassId(classId);
     SetObjectId(objectId);
     SetName(name);
-    CObject* made = nullptr;
-    switch (type) {
+    // The forms build of the control where there is one.
+    CObject* made = NewFormControl(type);
+    switch (made ? -1 : type) {
+    case -1: break;
     case 1: made = new CCButton; break;
     case 2: made = new CCTextBox; break;
     case 3: made = new CCListBox; break;

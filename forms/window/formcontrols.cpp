@@ -8,6 +8,7 @@
 #include "core/base/process.h"
 #include "core/text/textutil.h"
 #include "core/value/oleobject.h"
+#include "forms/controls/drawnkeys.h"
 #include "forms/metadata.h"
 #include "forms/window/form.h"
 #include "forms/window/layout.h"
@@ -110,8 +111,7 @@ void CFormControl::CreateObjects(CForm* form, const char* description, const cha
     m_form = form;
     if (IsKnownType(m_type) && m_type != kControlForm) {
         void* made = nullptr;
-        const bool drawn = IsDrawnControlType(m_type);
-        if (SUCCEEDED(ObjectFactory(drawn ? IID_IObject : IID_IWindow, &made)) && made)
+        if (SUCCEEDED(ObjectFactory(InterfaceOfControlType(m_type), &made)) && made)
             m_object = static_cast<IDispatch*>(made);
     }
     m_window = CreateWindowObject(m_type, branchList, m_object);
@@ -403,7 +403,10 @@ void CFormControl::ApplyElement(DescriptionRecord* record, const char* owner, in
         return;
     case kControlLabel:
     case kControlGroupBox:
-    case kControlImage: return;  // their description readers come with the drawn objects' forms build
+    case kControlImage:
+        ApplyDrawnObjectKey(m_window, GetType(), record, key, value, kind == 0 ? end : 0,
+                            m_form ? m_form->m_resourceTexts != FALSE : true);
+        return;
     default:
         if (CGWnd* wnd = GetWindow())
             wnd->SetProperty(record, owner, kind, key, value, end, reader);

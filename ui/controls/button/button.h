@@ -72,6 +72,7 @@ public:
     int GetKind() const { return m_kind; }
     // The drop-down part's width when there is one, else 0.
     int GetDropDownWidth() const;
+    bool HasDropDownPart() const { return m_hasDropDown; }
     int GetMainWidth() const { return m_mainWidth; }
     int GetState() const { return m_state; }
     int GetDropDownState() const { return m_dropState; }
@@ -129,11 +130,13 @@ protected:
     BOOL OnMouseLeave(int x, int y) override;
     BOOL HitTest(int x, int y) override;
     BOOL GetCursorClientPos(POINT* pt) override;
+    // The click reported to the owner (WM_COMMAND, the value in the high
+    // word); the forms build reports it to the form instead.
+    virtual void SendClick();
 
 private:
     void Press(int x);
     void Release(int x, int y);
-    void SendClick();
     // Clears the group's other radio buttons, then checks this one.
     void ActivateInGroup();
     void AdjustSize();
