@@ -12,6 +12,9 @@
 #include "core/base/object.h"
 #include "core/text/charclass.h"
 #include "forms/automationtext.h"
+#include "forms/controls/commonprogress.h"
+#include "forms/controls/tabctrlform.h"
+#include "forms/controls/textboxform.h"
 #include "forms/events.h"
 #include "forms/formresources.h"
 #include "forms/formwnd.h"
@@ -524,14 +527,15 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     CObject* made = nullptr;
     switch (type) {
     case 1: made = new CCButton; break;
-    case 2: made = new CCTextBox; break;
+    case 2: made = new CFormTextBox; break;
     case 3: made = new CCListBox; break;
     case 4: made = new CCComboBox; break;
     case 5: made = new CStatic; break;
     case 6: made = new CGroupBox; break;
-    case 8: made = new CTabCtrl; break;
+    case 8: made = new CFormTabCtrl; break;
     case 12: made = new CImageCtrl; break;
-    case 17: made = new CSpinnerBox; break;
+    case 17: made = new CFormSpinner; break;
+    case 18: made = new CCommonProgress; break;
     case 7:
     case 9:
     case 10:
@@ -539,8 +543,7 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 13:
     case 14:
     case 15:
-    case 16:
-    case 18: return nullptr;  // their classes come with the control issues
+    case 16: return nullptr;  // their classes come with the control issues
     default: made = new CGWnd; break;
     }
     m_wrapped = made;
