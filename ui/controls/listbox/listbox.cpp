@@ -113,8 +113,17 @@ bool CCListBox::AddItem(const char* text, int column, bool select, bool checked)
         SetCurSel(m_count - 1, false);
     else
         m_current = m_count - 1;
-    UpdateScrollBar();
+    if (m_bulkAdd == 0)
+        UpdateScrollBar();
     return true;
+}
+
+void CCListBox::EndBulkAdd()
+{
+    if (m_bulkAdd > 0 && --m_bulkAdd == 0) {
+        UpdateScrollBar();
+        Refresh();
+    }
 }
 
 void CCListBox::SetItemText(const char* text, int item, int column)
@@ -124,7 +133,7 @@ void CCListBox::SetItemText(const char* text, int item, int column)
     if (item < 0 || item >= m_count || column < 0 || column >= m_items[item].columnCount)
         return;
     m_items[item].texts[column] = text ? text : "";
-    if (m_hWnd) {
+    if (m_hWnd && m_bulkAdd == 0) {
         RECT r{m_items[item].indent, (item - m_top) * m_rowHeight + m_rowOffset + 3, m_clientSize.cx,
                (item - m_top + 1) * m_rowHeight + m_rowOffset + 3};
         InvalidateRect(m_hWnd, &r, FALSE);

@@ -71,6 +71,10 @@ public:
     // grow is on and the capacity grows by 200. The row becomes current
     // (silently through SetCurSel with `select`, else the index alone).
     bool AddItem(const char* text, int column = 0, bool select = false, bool checked = false);
+    // Between the two, rows are added and their texts set without a repaint
+    // or a scroll-bar update per row; the end does both once. They nest.
+    void BeginBulkAdd() { ++m_bulkAdd; }
+    void EndBulkAdd();
     bool Reserve(int n);
     // Item -1: the current row. Out-of-range rows or columns do nothing.
     void SetItemText(const char* text, int item, int column);
@@ -84,6 +88,7 @@ public:
     void DeleteItem(int item);
     void ResetContent();
     bool SetColumnCount(int n);
+    int GetColumnCount() const { return static_cast<int>(m_columnWidths.size()); }
     void SetColumnWidth(int column, int width);
     int GetColumnWidth(int column) const;
     bool SetImageList(int strip, int pictureWidth, int pictureHeight);
@@ -225,6 +230,7 @@ private:
     int m_visibleCount = 1;
     int m_rowHeight = 16;
     int m_dropTarget = -1;
+    int m_bulkAdd = 0;
     int m_checkAnchor = -1;
     int m_textOffset = 0;
     int m_autoScrollTicks = 0;
