@@ -13,6 +13,7 @@
 #include "core/text/charclass.h"
 #include "forms/automationtext.h"
 #include "forms/controls/commonprogress.h"
+#include "forms/controls/listboxform.h"
 #include "forms/controls/tabctrlform.h"
 #include "forms/controls/textboxform.h"
 #include "forms/events.h"
@@ -528,7 +529,7 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     switch (type) {
     case 1: made = new CCButton; break;
     case 2: made = new CFormTextBox; break;
-    case 3: made = new CCListBox; break;
+    case 3: made = new CFormListBox; break;
     case 4: made = new CCComboBox; break;
     case 5: made = new CStatic; break;
     case 6: made = new CGroupBox; break;
