@@ -12,10 +12,7 @@
 #include "core/base/object.h"
 #include "core/text/charclass.h"
 #include "forms/automationtext.h"
-#include "forms/controls/commonprogress.h"
-#include "forms/controls/listboxform.h"
-#include "forms/controls/tabctrlform.h"
-#include "forms/controls/textboxform.h"
+#include "forms/controls/formcontrolfactory.h"
 #include "forms/events.h"
 #include "forms/formresources.h"
 #include "forms/formwnd.h"
@@ -525,18 +522,19 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     SetClassId(classId);
     SetObjectId(objectId);
     SetName(name);
-    CObject* made = nullptr;
-    switch (type) {
+    // The forms build of the control where there is one.
+    CObject* made = NewFormControl(type);
+    switch (made ? -1 : type) {
+    case -1: break;
     case 1: made = new CCButton; break;
-    case 2: made = new CFormTextBox; break;
-    case 3: made = new CFormListBox; break;
+    case 2: made = new CCTextBox; break;
+    case 3: made = new CCListBox; break;
     case 4: made = new CCComboBox; break;
     case 5: made = new CStatic; break;
     case 6: made = new CGroupBox; break;
-    case 8: made = new CFormTabCtrl; break;
+    case 8: made = new CTabCtrl; break;
     case 12: made = new CImageCtrl; break;
-    case 17: made = new CFormSpinner; break;
-    case 18: made = new CCommonProgress; break;
+    case 17: made = new CSpinnerBox; break;
     case 7:
     case 9:
     case 10:
@@ -544,7 +542,8 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 13:
     case 14:
     case 15:
-    case 16: return nullptr;  // their classes come with the control issues
+    case 16:
+    case 18: return nullptr;  // their classes come with the control issues
     default: made = new CGWnd; break;
     }
     m_wrapped = made;

@@ -102,45 +102,45 @@ namespace {
 // the 3D border.
 int32_t ProgressStyle(const ControlKeyCall& call)
 {
-    if (call.number != 0)
-        return call.number;
+    if (call.integer != 0)
+        return call.integer;
     int32_t style = 0;
     for (const CString& word : ReadNameList(call.value))
-        if (IsKey(word.GetText(), "3DBORDER"))
+        if (SameTextNoCase(word.GetText(), "3DBORDER"))
             style |= CCommonProgress::kStyle3dBorder;
     return style;
 }
 
 }  // namespace
 
-void CCommonProgress::SetProperty(DescriptionRecord* record, const char*, int, const char* key, const char* value,
-                                  int end, CTagTextParser*)
+void CCommonProgress::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
+ int end, CTagTextParser* reader)
 {
     ControlKeyCall call;
-    switch (ReadControlKey(this, &m_reading, record, key, value, end, &call)) {
-    case ControlKeyStep::kDone: return;
-    case ControlKeyStep::kCommon:
-        if (call.code == 32)
-            m_enabled = record->enabled ? TRUE : FALSE;  // no repaint of its own
-        else
-            ApplySharedCommonKey(this, call.code, *record);
+    if (!BeginControlKey(this, &m_reading, record, owner, key, value, end, reader, &call))
         return;
-    case ControlKeyStep::kOwn: break;
+    int32_t code = 0;
+    if (ReadCommonKey(this, call, &code)) {
+        if (code == 32)
+            m_enabled = record->enabled ? TRUE : FALSE;  // no repaint of its own
+        else if (code != 10)
+            ApplyCommonWindowKey(this, code, *record);
+        return;
     }
-    if (IsKey(key, "Base")) {
-        SetMaximum(call.number, FALSE);
-    } else if (IsKey(key, "Value")) {
-        int32_t v = call.number;
+    if (SameTextNoCase(key, "Base")) {
+        SetMaximum(call.integer, FALSE);
+    } else if (SameTextNoCase(key, "Value")) {
+        int32_t v = call.integer;
         if (call.value[0] == '=')
             v = m_evaluator ? m_evaluator->EvaluateInt(call.value + 1) : 0;
         SetValue(v, FALSE);
-    } else if (IsKey(key, "BarWidth")) {
-        m_blockWidth = call.number;
-    } else if (IsKey(key, "BarSpace")) {
-        m_blockSpace = call.number;
-    } else if (IsKey(key, "Style")) {
+    } else if (SameTextNoCase(key, "BarWidth")) {
+        m_blockWidth = call.integer;
+    } else if (SameTextNoCase(key, "BarSpace")) {
+        m_blockSpace = call.integer;
+    } else if (SameTextNoCase(key, "Style")) {
         m_style = ProgressStyle(call);
     } else {
-        ParseWindowStyleProperty(key, value, this);
+        ApplyWindowStyleKey(this, call);
     }
 }

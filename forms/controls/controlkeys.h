@@ -1,8 +1,7 @@
-// The front every control's SetProperty shares while its description is
-// read: the value readings, the member and menu readers, "attributes and
-// empty elements set nothing", the common key reader; then the common keys
-// most controls apply alike. What is left (the control's own keys, then
-// the window-style keys) is the control's.
+// The frame every control of a form reads its description keys through:
+// the value readings, the member and menu readers, "attributes and empty
+// elements set nothing", the common keys, the control's own keys and the
+// window-style keys, in that order.
 #pragma once
 
 #include <cstdint>
@@ -11,48 +10,42 @@
 #include "forms/vocabulary.h"
 
 class CGWnd;
+class CTagTextParser;
 
-// What a control keeps between the calls of one description: the member
-// and menu element being read.
+// One call of a control's SetProperty, with the value readings done.
+struct ControlKeyCall {
+    DescriptionRecord* record = nullptr;
+    const char* key = nullptr;
+    const char* value = nullptr;
+    int32_t integer = 0;  // the leading integer; 1 for a true word whose integer is 0
+    bool truth = false;   // the integer is not 0, or the first letter is T, Y, Д or И
+    CTagTextParser* reader = nullptr;
+};
+
+// The reading state a control keeps while its descriptions are read.
 struct ControlReadState {
     MemberState members;
     MenuState menu;
 };
 
-// The result of the front.
-enum class ControlKeyStep {
-    kDone,    // taken (member, menu) or nothing to set
-    kCommon,  // a common key: `code` says which, the value is in the record
-    kOwn,     // the control's own keys, then the window-style keys
-};
+// Steps before the keys: false when there is no record, when the member
+// or menu reader took the call, or when it is not the end of an element
+// with a key and a value that are both non-blank. Otherwise true with the
+// readings in *call.
+bool BeginControlKey(CGWnd* wnd, ControlReadState* state, DescriptionRecord* record, const char* owner, const char* key,
+                     const char* value, int end, CTagTextParser* reader, ControlKeyCall* call);
 
-struct ControlKeyCall {
-    const char* key = nullptr;
-    const char* value = nullptr;
-    int32_t number = 0;  // the integer reading (1 for a true word)
-    bool truth = false;  // the truth reading
-    int32_t code = 0;    // the common key's code
-};
+// The common key reader: true when the key is a common key, with its code
+// (the value is in the record then).
+bool ReadCommonKey(CGWnd* wnd, const ControlKeyCall& call, int32_t* code);
 
-// Steps 1-6 of every control: null record, the readings, the member
-// reader (with the window's object, its form's object, name and
-// evaluator), the menu reader, then only element ends with a non-blank key
-// and value go on, to the common key reader.
-ControlKeyStep ReadControlKey(CGWnd* wnd, ControlReadState* state, DescriptionRecord* record, const char* key,
-                              const char* value, int end, ControlKeyCall* call);
+// The common codes every windowed control applies alike: Left, Top,
+// Width, Height (the window's rectangle in the form), Alignment, the four
+// colours (roles 2, 1, 4, 3), TransparentColor, ToolTip, the seven font
+// keys, Visible, Enabled (the state flag, repainted) and
+// ShowMenuOnCursor. False for the other codes, which the control applies
+// by its own table.
+bool ApplyCommonWindowKey(CGWnd* wnd, int32_t code, const DescriptionRecord& record);
 
-// Steps 2-4 alone, for controls whose elements mean more than keys (the
-// page control's Page): the readings, then the member and the menu
-// readers; true when one of them took the call.
-void ReadControlValue(const char* key, const char* value, ControlKeyCall* call);
-bool OfferMemberAndMenu(CGWnd* wnd, ControlReadState* state, const char* key, const char* value, int end);
-
-// The common keys the controls apply alike: Left, Top, Width, Height (the
-// creation rectangle), Alignment, the four colours (roles 2, 1, 4, 3),
-// ToolTip, the seven font keys, Visible (initially visible), Enabled (the
-// enabled-state flag, repainted) and ShowMenuOnCursor. False for another
-// code (the control decides).
-bool ApplySharedCommonKey(CGWnd* wnd, int32_t code, const DescriptionRecord& record);
-
-// Whole-word comparison without regard to case (the system's table).
-bool IsKey(const char* key, const char* name);
+// The last step: WindowStyle and WindowStyleEx; anything else is ignored.
+void ApplyWindowStyleKey(CGWnd* wnd, const ControlKeyCall& call);

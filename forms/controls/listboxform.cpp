@@ -43,7 +43,7 @@ BOOL CFormListBox::EndDescription(int)
 
 void CFormListBox::ApplyCommonKey(int32_t code, const DescriptionRecord& r)
 {
-    if (ApplySharedCommonKey(this, code, r))
+    if (ApplyCommonWindowKey(this, code, r))
         return;
     switch (code) {
     case 5:
@@ -51,7 +51,6 @@ void CFormListBox::ApplyCommonKey(int32_t code, const DescriptionRecord& r)
         SetFlatFrame(r.border ? TRUE : FALSE);
         break;
     case 6: SetBorderStyle(r.borderStyle); break;
-    case 10: m_transparentColour = r.transparentColor; break;
     case 20: m_pictureStrip = r.imageSet; break;
     case 22: m_pictureWidth = r.imageWidth; break;
     case 23: m_pictureHeight = r.imageHeight; break;
@@ -79,38 +78,38 @@ void CFormListBox::ApplyCommonKey(int32_t code, const DescriptionRecord& r)
 bool CFormListBox::ApplyOwnKey(const ControlKeyCall& call)
 {
     const char* key = call.key;
-    const int32_t n = call.number;
-    if (IsKey(key, "ImageNumber")) {
+    const int32_t n = call.integer;
+    if (SameTextNoCase(key, "ImageNumber")) {
         m_defaultPicture = n;
-    } else if (IsKey(key, "ImageMarkActive")) {
+    } else if (SameTextNoCase(key, "ImageMarkActive")) {
         m_markActiveImage = n;
-    } else if (IsKey(key, "ImageMarkInactive")) {
+    } else if (SameTextNoCase(key, "ImageMarkInactive")) {
         m_markInactiveImage = n;
-    } else if (IsKey(key, "ImageMarkBlank")) {
+    } else if (SameTextNoCase(key, "ImageMarkBlank")) {
         m_markBlankImage = n;
-    } else if (IsKey(key, "BoundColumn")) {
+    } else if (SameTextNoCase(key, "BoundColumn")) {
         m_pending->first = n;
-    } else if (IsKey(key, "ColumnLines")) {
+    } else if (SameTextNoCase(key, "ColumnLines")) {
         m_separatorLines = call.truth;
-    } else if (IsKey(key, "IncrementalSearch")) {
+    } else if (SameTextNoCase(key, "IncrementalSearch")) {
         m_incrementalSearch = call.truth;
-    } else if (IsKey(key, "Tracking")) {
+    } else if (SameTextNoCase(key, "Tracking")) {
         m_hotTracking = call.truth;
-    } else if (IsKey(key, "ScrollOnWheel")) {
+    } else if (SameTextNoCase(key, "ScrollOnWheel")) {
         m_wheelScrolls = call.truth;
-    } else if (IsKey(key, "MaxItemsCount")) {
+    } else if (SameTextNoCase(key, "MaxItemsCount")) {
         SetCapacity(n);  // the storage follows the capacity
-    } else if (IsKey(key, "LineHeight")) {
+    } else if (SameTextNoCase(key, "LineHeight")) {
         SetRowHeight(n);
-    } else if (IsKey(key, "ColumnCount")) {
+    } else if (SameTextNoCase(key, "ColumnCount")) {
         SetColumnCount(n);
-    } else if (IsKey(key, "AutoGrow")) {
+    } else if (SameTextNoCase(key, "AutoGrow")) {
         m_autoGrow = call.truth;
-    } else if (IsKey(key, "AnimateInterval")) {
+    } else if (SameTextNoCase(key, "AnimateInterval")) {
         m_animateInterval = n;
-    } else if (IsKey(key, "MarkExpression")) {
+    } else if (SameTextNoCase(key, "MarkExpression")) {
         m_markExpression = call.value;
-    } else if (IsKey(key, "ImageExpression")) {
+    } else if (SameTextNoCase(key, "ImageExpression")) {
         m_imageExpression = call.value;
     } else {
         return ApplyListSourceKey(m_pending.get(), key, call.value, m_evaluator);
@@ -118,19 +117,21 @@ bool CFormListBox::ApplyOwnKey(const ControlKeyCall& call)
     return true;
 }
 
-void CFormListBox::SetProperty(DescriptionRecord* record, const char*, int, const char* key, const char* value,
-                               int end, CTagTextParser*)
+void CFormListBox::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
+ int end, CTagTextParser* reader)
 {
     if (!m_pending)
         return;
     ControlKeyCall call;
-    switch (ReadControlKey(this, &m_reading, record, key, value, end, &call)) {
-    case ControlKeyStep::kDone: return;
-    case ControlKeyStep::kCommon: ApplyCommonKey(call.code, *record); return;
-    case ControlKeyStep::kOwn: break;
+    if (!BeginControlKey(this, &m_reading, record, owner, key, value, end, reader, &call))
+        return;
+    int32_t code = 0;
+    if (ReadCommonKey(this, call, &code)) {
+        ApplyCommonKey(code, *record);
+        return;
     }
     if (!ApplyOwnKey(call))
-        ParseWindowStyleProperty(key, value, this);
+        ApplyWindowStyleKey(this, call);
 }
 
 int CFormListBox::SearchItemPrefix(const char* text, int column)

@@ -34,7 +34,6 @@ public:
     const ListSourceRecord* GetPending() const { return m_pending.get(); }
 
     // ---- what the description sets besides the list's own settings ----
-    int32_t m_transparentColour = -1;
     CString m_sourceText;
     CString m_sourceResult;
     CString m_markExpression;

@@ -92,7 +92,7 @@ void CFormTabCtrl::ApplyCommonKey(int32_t code, const DescriptionRecord& r)
             return;  // the page's own, kept in the record
         }
     }
-    if (ApplySharedCommonKey(this, code, r))
+    if (ApplyCommonWindowKey(this, code, r))
         return;
     switch (code) {
     case 5:
@@ -100,7 +100,6 @@ void CFormTabCtrl::ApplyCommonKey(int32_t code, const DescriptionRecord& r)
         SetFlatFrame(r.border ? TRUE : FALSE);
         break;
     case 6: SetBorderStyle(r.borderStyle); break;
-    case 10: m_transparentColour = r.transparentColor; break;
     case 20: m_pictureSet = r.imageSet; break;
     case 22: m_pictureWidth = r.imageWidth; break;
     case 23: m_pictureHeight = r.imageHeight; break;
@@ -113,99 +112,92 @@ bool CFormTabCtrl::ApplyOwnKey(const ControlKeyCall& call)
 {
     const char* key = call.key;
     TabPageRecord* p = m_pending.get();
-    if (IsKey(key, "Style")) {
-        if (call.number == 0 || call.number == 1) {
-            m_style = call.number;
+    if (SameTextNoCase(key, "Style")) {
+        if (call.integer == 0 || call.integer == 1) {
+            m_style = call.integer;
             Invalidate(FALSE);
         }
-    } else if (IsKey(key, "CloseImageSet")) {
-        m_closeImageSet = call.number;
-    } else if (IsKey(key, "DownArrowImageSet")) {
+    } else if (SameTextNoCase(key, "CloseImageSet")) {
+        m_closeImageSet = call.integer;
+    } else if (SameTextNoCase(key, "DownArrowImageSet")) {
         if (GetButtonCount() > 0)
-            m_downArrowImageSet = call.number;
-    } else if (IsKey(key, "Position")) {
+            m_downArrowImageSet = call.integer;
+    } else if (SameTextNoCase(key, "Position")) {
         int32_t position = -1;
-        if (call.number != 0)
-            position = call.number == 1 ? 1 : -1;
-        else if (IsKey(call.value, "TOP"))
+        if (call.integer != 0)
+            position = call.integer == 1 ? 1 : -1;
+        else if (SameTextNoCase(call.value, "TOP"))
             position = 0;
-        else if (IsKey(call.value, "BOTTOM"))
+        else if (SameTextNoCase(call.value, "BOTTOM"))
             position = 1;
         if (position >= 0) {
             m_placement = position;
             Invalidate(FALSE);
         }
-    } else if (IsKey(key, "Justified")) {
+    } else if (SameTextNoCase(key, "Justified")) {
         m_equalWidths = call.truth;
         CalcTabWidth();
         Invalidate(FALSE);
-    } else if (IsKey(key, "SELBACKCOLOR")) {
+    } else if (SameTextNoCase(key, "SELBACKCOLOR")) {
         m_colors.SetColor(7, static_cast<CGColorValue>(PageColour(this, call.value)));
-    } else if (IsKey(key, "SELFORECOLOR")) {
+    } else if (SameTextNoCase(key, "SELFORECOLOR")) {
         m_colors.SetColor(8, static_cast<CGColorValue>(PageColour(this, call.value)));
-    } else if (IsKey(key, "Id") || IsKey(key, "PageId")) {
+    } else if (SameTextNoCase(key, "Id") || SameTextNoCase(key, "PageId")) {
         if (p)
-            p->pageId = call.number;
-    } else if (IsKey(key, "Closable")) {
+            p->pageId = call.integer;
+    } else if (SameTextNoCase(key, "Closable")) {
         if (p)
             p->closable = call.truth ? 1 : 0;
-    } else if (IsKey(key, "CloseToolTip")) {
+    } else if (SameTextNoCase(key, "CloseToolTip")) {
         if (p)
             p->closeToolTip = call.value;
-    } else if (IsKey(key, "ActivateTimeout")) {
-        m_dragOverDelay = static_cast<UINT>(call.number);
-    } else if (IsKey(key, "ImageNumber")) {
+    } else if (SameTextNoCase(key, "ActivateTimeout")) {
+        m_dragOverDelay = static_cast<UINT>(call.integer);
+    } else if (SameTextNoCase(key, "ImageNumber")) {
         if (p)
-            p->imageNumber = call.number;
-    } else if (IsKey(key, "ActiveID") || IsKey(key, "ActivePage")) {
+            p->imageNumber = call.integer;
+    } else if (SameTextNoCase(key, "ActiveID") || SameTextNoCase(key, "ActivePage")) {
         if (p)
-            p->activePageId = call.number;
-    } else if (IsKey(key, "CloseImage")) {
+            p->activePageId = call.integer;
+    } else if (SameTextNoCase(key, "CloseImage")) {
         if (p)
-            p->closeImage = call.number;
-    } else if (IsKey(key, "CloseActiveImage")) {
+            p->closeImage = call.integer;
+    } else if (SameTextNoCase(key, "CloseActiveImage")) {
         if (p)
-            p->closeActiveImage = call.number;
+            p->closeActiveImage = call.integer;
     } else {
         return false;
     }
     return true;
 }
 
-void CFormTabCtrl::SetProperty(DescriptionRecord* record, const char*, int, const char* key, const char* value,
+void CFormTabCtrl::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
                                int end, CTagTextParser* reader)
 {
     if (!record || IsBlankText(key))
         return;  // the page control's reader drops calls without a key
-    ControlKeyCall call;
-    ReadControlValue(key, value, &call);
-    if (OfferMemberAndMenu(this, &m_reading, key, value, end))
-        return;
-    if (!end) {
-        if (IsKey(key, "Page") && m_pending && !m_pending->inPage) {
+    // A Page element opens at its start and adds its page at its end.
+    if (SameTextNoCase(key, "Page") && m_pending && (!end || IsBlankText(value))) {
+        if (!end && !m_pending->inPage) {
             ++m_pending->pageCounter;
             m_pending->inPage = 1;
             m_pending->enabledGiven = false;
             record->alignment = -1;
+        } else if (end && m_pending->inPage) {
+            AddPendingPage(*record, reader);
         }
         return;
     }
-    if (IsBlankText(value)) {
-        if (IsKey(key, "Page")) {
-            if (m_pending && m_pending->inPage)
-                AddPendingPage(*record, reader);
-        } else {
-            ParseWindowStyleProperty(key, value, this);
-        }
+    ControlKeyCall call;
+    if (!BeginControlKey(this, &m_reading, record, owner, key, value, end, reader, &call))
         return;
-    }
-    record->metadata = m_metadata;
-    if (ParseCommonControlProperty(key, value, record, &call.code, m_resourceTexts != FALSE)) {
-        ApplyCommonKey(call.code, *record);
+    int32_t code = 0;
+    if (ReadCommonKey(this, call, &code)) {
+        ApplyCommonKey(code, *record);
         return;
     }
     if (!ApplyOwnKey(call))
-        ParseWindowStyleProperty(key, value, this);
+        ApplyWindowStyleKey(this, call);
 }
 
 bool CFormTabCtrl::OnTabChanging(int tabId, bool byUser)

@@ -45,7 +45,6 @@ public:
     int32_t m_closeImage = -1;
     int32_t m_closeActiveImage = -1;
     int32_t m_downArrowImageSet = -1;
-    int32_t m_transparentColour = -1;
     bool m_allowDragAndDrop = false;
 
     // ---- the page events (EVENT_ACTIVATEPAGE, EVENT_CLICKBUTTON,

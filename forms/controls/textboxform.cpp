@@ -24,7 +24,7 @@ int32_t CodeOfWord(const char* value, const WordCode* table, size_t count, int32
     if (words.empty())
         return noWord;
     for (size_t i = 0; i < count; ++i)
-        if (IsKey(words[0].GetText(), table[i].word))
+        if (SameTextNoCase(words[0].GetText(), table[i].word))
             return table[i].code;
     return -1;
 }
@@ -46,7 +46,7 @@ void ApplyTextBoxValue(CCTextBox* box, const ControlKeyCall& call)
     const bool expression = v[0] == '=';
     switch (box->m_formatType) {
     case kTextBoxInteger:
-        box->SetIntegerValue(expression ? (evaluator ? evaluator->EvaluateInt(v + 1) : 0) : call.number, true);
+        box->SetIntegerValue(expression ? (evaluator ? evaluator->EvaluateInt(v + 1) : 0) : call.integer, true);
         break;
     case kTextBoxText:
     case 8: box->SetText(TextValue(box, v).GetText(), true); break;
@@ -84,8 +84,8 @@ CString MaybeResource(CGWnd* wnd, const char* value)
 // The common keys of the text box and the spinner.
 void ApplyTextBoxCommonKey(CCTextBox* box, int32_t code, const DescriptionRecord& r)
 {
-    if (ApplySharedCommonKey(box, code, r))
-        return;
+    if (code == 10 || ApplyCommonWindowKey(box, code, r))
+        return;  // TransparentColor means nothing to a text box
     switch (code) {
     case 5:
         box->m_flat = r.border ? FALSE : TRUE;
@@ -106,40 +106,40 @@ void ApplyTextBoxCommonKey(CCTextBox* box, int32_t code, const DescriptionRecord
 bool ApplySharedTextKey(CCTextBox* box, const ControlKeyCall& call, bool spinner)
 {
     const char* key = call.key;
-    if (IsKey(key, "MaxUndo")) {
-        box->m_undoLimit = call.number;
-    } else if (IsKey(key, "MaxText")) {
-        box->m_maxLength = call.number;
-    } else if (IsKey(key, "DecimalPoint")) {
+    if (SameTextNoCase(key, "MaxUndo")) {
+        box->m_undoLimit = call.integer;
+    } else if (SameTextNoCase(key, "MaxText")) {
+        box->m_maxLength = call.integer;
+    } else if (SameTextNoCase(key, "DecimalPoint")) {
         box->m_decimalSeparator = call.value[0];
         if (spinner)
             box->SetFormat(box->m_formatType, box->m_formatWidth, box->m_formatPrecision, box->m_alignment);
-    } else if (IsKey(key, "Digits")) {
-        box->m_formatWidth = call.number;
+    } else if (SameTextNoCase(key, "Digits")) {
+        box->m_formatWidth = call.integer;
         if (spinner)
             box->SetFormat(box->m_formatType, box->m_formatWidth, box->m_formatPrecision, box->m_alignment);
-    } else if (IsKey(key, "Precition")) {
-        box->m_formatPrecision = call.number;
+    } else if (SameTextNoCase(key, "Precition")) {
+        box->m_formatPrecision = call.integer;
         if (spinner)
             box->SetFormat(box->m_formatType, box->m_formatWidth, box->m_formatPrecision, box->m_alignment);
-    } else if (IsKey(key, "HideCueBannerOnFocus")) {
+    } else if (SameTextNoCase(key, "HideCueBannerOnFocus")) {
         box->m_hintWithFocus = !call.truth;
-    } else if (IsKey(key, "InputMask")) {
+    } else if (SameTextNoCase(key, "InputMask")) {
         if (spinner)
             box->m_template = call.value;
         else
             box->SetTemplateText(call.value);
-    } else if (IsKey(key, "SelectOnEntry")) {
+    } else if (SameTextNoCase(key, "SelectOnEntry")) {
         box->m_maskSelectOnFocus = call.truth;
-    } else if (IsKey(key, "CueBanner")) {
+    } else if (SameTextNoCase(key, "CueBanner")) {
         box->m_hintText = MaybeResource(box, call.value);
-    } else if (IsKey(key, "EmptyValue")) {
+    } else if (SameTextNoCase(key, "EmptyValue")) {
         box->m_emptyValueText = MaybeResource(box, call.value);
-    } else if (IsKey(key, "Format")) {
+    } else if (SameTextNoCase(key, "Format")) {
         box->SetInputMask(call.value);
-    } else if (IsKey(key, "TabToSpace")) {
-        box->m_tabWidth = call.number;
-    } else if (IsKey(key, "Value")) {
+    } else if (SameTextNoCase(key, "TabToSpace")) {
+        box->m_tabWidth = call.integer;
+    } else if (SameTextNoCase(key, "Value")) {
         ApplyTextBoxValue(box, call);
     } else {
         return false;
@@ -186,29 +186,31 @@ BOOL CFormTextBox::ApplyDescription(const char* text, int layer)
     return ApplyWindowDescription(this, text, layer);
 }
 
-void CFormTextBox::SetProperty(DescriptionRecord* record, const char*, int, const char* key, const char* value,
-                               int end, CTagTextParser*)
+void CFormTextBox::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
+ int end, CTagTextParser* reader)
 {
     ControlKeyCall call;
-    switch (ReadControlKey(this, &m_reading, record, key, value, end, &call)) {
-    case ControlKeyStep::kDone: return;
-    case ControlKeyStep::kCommon: ApplyTextBoxCommonKey(this, call.code, *record); return;
-    case ControlKeyStep::kOwn: break;
+    if (!BeginControlKey(this, &m_reading, record, owner, key, value, end, reader, &call))
+        return;
+    int32_t code = 0;
+    if (ReadCommonKey(this, call, &code)) {
+        ApplyTextBoxCommonKey(this, code, *record);
+        return;
     }
-    if (IsKey(key, "Type")) {
+    if (SameTextNoCase(key, "Type")) {
         const int32_t type = TextBoxTypeFromWord(call.value);
         if (type >= 0)
             SetFormat(type, -1, -1, -1);
         return;
     }
-    if (IsKey(key, "DateFormat")) {
+    if (SameTextNoCase(key, "DateFormat")) {
         const int32_t order = DateOrderFromWord(ResourceText(call.value, m_metadata, true).GetText());
         if (order >= 0)
             m_dateOrder = order;
         return;
     }
     if (!ApplySharedTextKey(this, call, false))
-        ParseWindowStyleProperty(key, value, this);
+        ApplyWindowStyleKey(this, call);
 }
 
 void CFormTextBox::NotifyChange()
@@ -231,36 +233,38 @@ BOOL CFormSpinner::ApplyDescription(const char* text, int layer)
     return ApplyWindowDescription(this, text, layer);
 }
 
-void CFormSpinner::SetProperty(DescriptionRecord* record, const char*, int, const char* key, const char* value,
-                               int end, CTagTextParser*)
+void CFormSpinner::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
+ int end, CTagTextParser* reader)
 {
     ControlKeyCall call;
-    switch (ReadControlKey(this, &m_reading, record, key, value, end, &call)) {
-    case ControlKeyStep::kDone: return;
-    case ControlKeyStep::kCommon: ApplyTextBoxCommonKey(this, call.code, *record); return;
-    case ControlKeyStep::kOwn: break;
+    if (!BeginControlKey(this, &m_reading, record, owner, key, value, end, reader, &call))
+        return;
+    int32_t code = 0;
+    if (ReadCommonKey(this, call, &code)) {
+        ApplyTextBoxCommonKey(this, code, *record);
+        return;
     }
-    if (IsKey(key, "Type")) {
+    if (SameTextNoCase(key, "Type")) {
         const int32_t type = TextBoxTypeFromWord(call.value);
         SetFormat(type == kTextBoxNumber ? kTextBoxNumber : kTextBoxInteger, -1, -1, -1);
         return;
     }
     if (ApplySharedTextKey(this, call, true))
         return;
-    if (IsKey(key, "ShadowColor"))
+    if (SameTextNoCase(key, "ShadowColor"))
         m_colors.SetColor(5, static_cast<CGColorValue>(ColourValue(this, call.value)));
-    else if (IsKey(key, "ButtonColor"))
+    else if (SameTextNoCase(key, "ButtonColor"))
         m_buttonColour = ColourValue(this, call.value);
-    else if (IsKey(key, "MinValue"))
+    else if (SameTextNoCase(key, "MinValue"))
         m_minimum = StrToDouble(call.value);
-    else if (IsKey(key, "MaxValue"))
+    else if (SameTextNoCase(key, "MaxValue"))
         m_maximum = StrToDouble(call.value);
-    else if (IsKey(key, "Step"))
+    else if (SameTextNoCase(key, "Step"))
         m_step = StrToDouble(call.value);
-    else if (IsKey(key, "TimerInterval"))
-        m_repeatDelay = call.number;
+    else if (SameTextNoCase(key, "TimerInterval"))
+        m_repeatDelay = call.integer;
     else
-        ParseWindowStyleProperty(key, value, this);
+        ApplyWindowStyleKey(this, call);
 }
 
 void CFormSpinner::NotifyChange()

@@ -1,6 +1,7 @@
 // The focus between the controls of a form: the next tab stop and the
 // navigation keys (Tab, Enter, Esc, the arrows).
 #include "core/base/object.h"
+#include "forms/controls/formcontrolfactory.h"
 #include "forms/events.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
@@ -22,6 +23,8 @@ bool IsTabCandidate(const CFormControl* entry)
 // form, then its command to its owner, as a click with the mouse ends.
 void PressButton(CGWnd* button)
 {
+    if (PressFormButton(button))
+        return;  // the form's button reports its own click
     if (CGWnd* form = button->m_ownerForm; IsLiveObject(form) && !FireWindowEvent(form, kEventClick, button))
         return;
     if (!IsLiveObject(button) || !button->GetSafeHwnd())
@@ -95,7 +98,9 @@ BOOL CFormControlsArray::HandleNavigationKey(WPARAM key, MSG* message)
             CGWnd* button = entry && entry->GetType() == kControlButton ? entry->GetWindow() : nullptr;
             if (!button || !button->GetSafeHwnd())
                 continue;
-            if (!(key == VK_ESCAPE ? entry->m_cancel : entry->m_default))
+            const bool marked = key == VK_ESCAPE ? entry->m_cancel || IsCancelButton(button)
+                                                 : entry->m_default || IsDefaultButton(button);
+            if (!marked)
                 continue;
             if (focused && !m_form->CanLeaveControl(focused->GetWindow()))
                 return FALSE;

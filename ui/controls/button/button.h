@@ -129,11 +129,13 @@ protected:
     BOOL OnMouseLeave(int x, int y) override;
     BOOL HitTest(int x, int y) override;
     BOOL GetCursorClientPos(POINT* pt) override;
+    // The click reported to the owner (WM_COMMAND, the value in the high
+    // word); the forms build reports it to the form instead.
+    virtual void SendClick();
 
 private:
     void Press(int x);
     void Release(int x, int y);
-    void SendClick();
     // Clears the group's other radio buttons, then checks this one.
     void ActivateInGroup();
     void AdjustSize();

@@ -120,12 +120,19 @@ void CCComboBox::OnKillFocus(HWND next)
         Invalidate(FALSE);
 }
 
-BOOL CCComboBox::OnMouseEnter(UINT flags, int, int)
+// An entry is taken while no mouse button is held and the box shows its
+// normal look, when the box is flat or the point lies inside it (as the
+// list box takes one); only a flat box shows the hover look.
+BOOL CCComboBox::OnMouseEnter(UINT flags, int x, int y)
 {
-    if (!m_flat || m_state != 8 || (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL)))
+    if (m_state != 8 || (flags & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
         return FALSE;
-    m_state = 1;
-    Invalidate(FALSE);
+    if (!m_flat && !CGControl::HitTest(x, y))
+        return FALSE;
+    if (m_flat) {
+        m_state = 1;
+        Invalidate(FALSE);
+    }
     return TRUE;
 }
 
