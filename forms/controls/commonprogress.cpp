@@ -24,8 +24,7 @@ CCommonProgress::CCommonProgress()
     m_windowStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;  // no tab stop
 }
 
-CCommonProgress::CCommonProgress(const char* objectId, const char* objectName, CMetaData* metadata)
-    : CCommonProgress()
+CCommonProgress::CCommonProgress(const char* objectId, const char* objectName, CMetaData* metadata) : CCommonProgress()
 {
     m_objectId = objectId ? objectId : "";
     if (!IsBlankText(objectName))
@@ -114,7 +113,7 @@ int32_t ProgressStyle(const ControlKeyCall& call)
 }  // namespace
 
 void CCommonProgress::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
- int end, CTagTextParser* reader)
+                                  int end, CTagTextParser* reader)
 {
     ControlKeyCall call;
     if (!BeginControlKey(this, &m_reading, record, owner, key, value, end, reader, &call))

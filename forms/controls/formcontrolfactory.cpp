@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "forms/controls/formbutton.h"
 #include "forms/controls/commonprogress.h"
+#include "forms/controls/formbutton.h"
 #include "forms/controls/formcombobox.h"
 #include "forms/controls/listboxform.h"
 #include "forms/controls/tabctrlform.h"

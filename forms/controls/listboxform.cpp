@@ -118,7 +118,7 @@ bool CFormListBox::ApplyOwnKey(const ControlKeyCall& call)
 }
 
 void CFormListBox::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
- int end, CTagTextParser* reader)
+                               int end, CTagTextParser* reader)
 {
     if (!m_pending)
         return;

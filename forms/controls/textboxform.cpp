@@ -187,7 +187,7 @@ BOOL CFormTextBox::ApplyDescription(const char* text, int layer)
 }
 
 void CFormTextBox::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
- int end, CTagTextParser* reader)
+                               int end, CTagTextParser* reader)
 {
     ControlKeyCall call;
     if (!BeginControlKey(this, &m_reading, record, owner, key, value, end, reader, &call))
@@ -234,7 +234,7 @@ BOOL CFormSpinner::ApplyDescription(const char* text, int layer)
 }
 
 void CFormSpinner::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
- int end, CTagTextParser* reader)
+                               int end, CTagTextParser* reader)
 {
     ControlKeyCall call;
     if (!BeginControlKey(this, &m_reading, record, owner, key, value, end, reader, &call))

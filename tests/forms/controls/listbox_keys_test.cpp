@@ -2,11 +2,11 @@
 // Source and SourceType filling it, the bound column and value, the
 // capacity MaxItemsCount gives (with its storage), the prefix search and
 // the drag-scroll zones at its edges.
+#include "forms/controls/commonprogress.h"
 #include "forms/controls/control_keys.h"
 #include "forms/controls/listboxform.h"
 #include "forms/controls/tabctrlform.h"
 #include "forms/controls/textboxform.h"
-#include "forms/controls/commonprogress.h"
 #include "forms/vocabulary.h"
 #include "platform/ole/dataobj.h"
 #include "ui/framework/wndclass.h"
@@ -15,7 +15,8 @@
 
 namespace {
 
-#define LIST_SOURCE "<SourceType>2</SourceType><Source>CODE=A1;NAME=Alpha;CODE=B2;NAME=Beta;CODE=C3;NAME=Gamma;</Source>"
+#define LIST_SOURCE                                                                                                    \
+    "<SourceType>2</SourceType><Source>CODE=A1;NAME=Alpha;CODE=B2;NAME=Beta;CODE=C3;NAME=Gamma;</Source>"
 
 const KeyCase kListRows[] = {
     {kControlListBox, "ImageNumber", "4", FIELD(CFormListBox, w->m_defaultPicture == 4)},
@@ -37,7 +38,8 @@ const KeyCase kListRows[] = {
     {kControlListBox, "AllowDragAndDrop", "1", FIELD(CFormListBox, w->m_allowDragAndDrop)},
     {kControlListBox, "ImageSet", "135", FIELD(CFormListBox, w->m_pictureStrip == 135)},
     {kControlListBox, "ImageWidth", "16", FIELD(CFormListBox, w->m_pictureWidth == 16)},
-    {kControlListBox, "SourceResult", "b", FIELD(CFormListBox, w->m_sourceResult == "ab"), "<SourceResult>a</SourceResult>"},
+    {kControlListBox, "SourceResult", "b", FIELD(CFormListBox, w->m_sourceResult == "ab"),
+     "<SourceResult>a</SourceResult>"},
     {kControlListBox, "BranchList", "0001", FIELD(CFormListBox, w->m_branchList == "T,0001"),
      "<BranchList>T,</BranchList>"},
     // Text and CommandID mean nothing to a list box.
@@ -111,7 +113,7 @@ TEST(ListBoxForm, FillsAppendAndEachDescriptionStartsAfresh)
     EXPECT_EQ(list->GetCount(), 3);
     EXPECT_EQ(list->GetCurSel(), 0);
     ASSERT_TRUE(control.Apply("<d>" LIST_SOURCE "<Value>C3</Value></d>"));
-    EXPECT_EQ(list->GetCount(), 6);  // twice the rows
+    EXPECT_EQ(list->GetCount(), 6);   // twice the rows
     EXPECT_EQ(list->GetCurSel(), 5);  // the last row whose code is C3
     EXPECT_EQ(list->GetPending(), nullptr);
 }
@@ -122,9 +124,9 @@ TEST(ListBoxForm, MaxItemsCountReservesItsStorage)
         const char* body;
         int added;
     } cases[] = {
-        {"", 199},                                                    // 200 slots hold 199 rows
-        {"<MaxItemsCount>1000</MaxItemsCount>", 999},                 // above the 200 reserved at creation
-        {"<MaxItemsCount>50</MaxItemsCount>", 49},                    // below it
+        {"", 199},                                                          // 200 slots hold 199 rows
+        {"<MaxItemsCount>1000</MaxItemsCount>", 999},                       // above the 200 reserved at creation
+        {"<MaxItemsCount>50</MaxItemsCount>", 49},                          // below it
         {"<MaxItemsCount>50</MaxItemsCount><AutoGrow>1</AutoGrow>", 1200},  // grows by 200 when full
     };
     for (const Case& c : cases) {

@@ -79,7 +79,7 @@ TEST(FormTextBoxWords, TypeAndDateOrderWords)
     struct Case {
         const char* word;
         int order;
-    } orders[] = {{"DMY", 0}, {"MDY", 1}, {"YDM", 2},  {"DMY4", 4}, {"MDY4", 5},
+    } orders[] = {{"DMY", 0},  {"MDY", 1},  {"YDM", 2},  {"DMY4", 4}, {"MDY4", 5},
                   {"YDM4", 6}, {"YMD4", 7}, {"time", 8}, {"-", 3},    {"YMD", -1}};
     for (const Case& c : orders)
         EXPECT_EQ(DateOrderFromWord(c.word), c.order) << c.word;
@@ -183,7 +183,8 @@ TEST_F(FormPages, ARepeatedIdEndsTheReadingWithAnError)
     CString error;
     EXPECT_FALSE(ApplyWindowDescription(
         &tabs,
-        Described("<Page><Id>5</Id><Text>a</Text></Page><Page><Id>5</Id><Text>b</Text></Page><Page><Text>c</Text></Page>")
+        Described(
+            "<Page><Id>5</Id><Text>a</Text></Page><Page><Id>5</Id><Text>b</Text></Page><Page><Text>c</Text></Page>")
             .c_str(),
         0, &error));
     EXPECT_EQ(Captions(tabs), "5:a");
@@ -196,8 +197,11 @@ TEST_F(FormPages, PositionStyleAndMissingActivePage)
         const char* body;
         int placement, style;
     } cases[] = {
-        {"<Position>BOTTOM</Position>", 1, 0}, {"<Position>1</Position>", 1, 0}, {"<Position>5</Position>", 0, 0},
-        {"<Style>1</Style>", 0, 1},            {"<Style>2</Style>", 0, 0},
+        {"<Position>BOTTOM</Position>", 1, 0},
+        {"<Position>1</Position>", 1, 0},
+        {"<Position>5</Position>", 0, 0},
+        {"<Style>1</Style>", 0, 1},
+        {"<Style>2</Style>", 0, 0},
     };
     for (const Case& c : cases) {
         CFormTabCtrl tabs;

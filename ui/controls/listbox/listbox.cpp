@@ -526,8 +526,8 @@ int CCListBox::SearchItemPrefix(const char* text, int column)
         const int i = (start + n) % m_count;
         const char* item = m_items[i].Text(column);
         size_t k = 0;
-        while (k < length && item[k] && SameCharNoCase(static_cast<unsigned char>(text[k]),
-                                                       static_cast<unsigned char>(item[k])))
+        while (k < length && item[k] &&
+               SameCharNoCase(static_cast<unsigned char>(text[k]), static_cast<unsigned char>(item[k])))
             ++k;
         if (k == length) {
             SetCurSel(i, false);
