@@ -1,10 +1,12 @@
-// formdemo FILE.xml [--png FILE] [--seconds N]
+// formdemo FILE.xml [--layer FILE.xml] [--connect TEXT] [--png FILE] [--seconds N]
 // formdemo --connect TEXT --object ID [--png FILE] [--seconds N]
 //
 // Opens a form of the forms engine and runs it modally: from an XML
-// description file (applied when the window is created), or by its object
-// id from `metadatadepository` in the database of the ODBC connect string
-// TEXT, with its stored customization layers and event scripts. On the X
+// description file (applied when the window is created; --layer applies a
+// second one over it, as a customization layer does), or by its object id
+// from `metadatadepository` in the database of the ODBC connect string
+// TEXT, with its stored customization layers and event scripts. Without a
+// connection the form's lists fill from source lists only. On the X
 // display (DISPLAY); with --png the form is drawn headless into the file
 // and the program ends. --seconds N closes the form after N seconds. The
 // modal result and the form's "MessageBoxResult" property are printed.
@@ -63,6 +65,7 @@ int main(int argc, char** argv)
     const ExampleOptions options = ReadExampleOptions(argc, argv);
     const char* connect = ExampleOptionValue(argc, argv, "--connect");
     const char* objectId = ExampleOptionValue(argc, argv, "--object");
+    const char* layerFile = ExampleOptionValue(argc, argv, "--layer");
     const char* file = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
     if (!file && !(connect && objectId)) {
         std::fprintf(stderr, "usage: formdemo FILE.xml [--png FILE] [--seconds N]\n"
@@ -72,6 +75,11 @@ int main(int argc, char** argv)
     std::string description;
     if (file && !ReadFile(file, &description)) {
         std::fprintf(stderr, "formdemo: cannot read %s\n", file);
+        return 1;
+    }
+    std::string layer;
+    if (layerFile && !ReadFile(layerFile, &layer)) {
+        std::fprintf(stderr, "formdemo: cannot read %s\n", layerFile);
         return 1;
     }
     if (!OpenExampleDisplay("formdemo", options, true))
@@ -88,6 +96,8 @@ int main(int argc, char** argv)
         }
         source = std::make_unique<CDataSource>(database.GetHandle());
         metadata = std::make_unique<CMetaData>(source.get(), source->GetBranchCode().GetText(), 0, 0);
+    } else {
+        source = std::make_unique<CDataSource>();  // source lists need no database
     }
     CEvaluate evaluator;
     StoreEnvironment(source.get(), metadata.get(), &evaluator, nullptr, nullptr, nullptr);
@@ -101,6 +111,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const char* text = file ? description.c_str() : nullptr;
+    if (text && !layer.empty()) {
+        // The file first, its layer when the window is created.
+        if (!form.ApplyDescription(text, 0)) {
+            std::fprintf(stderr, "formdemo: %s: %s\n", file, form.GetDescriptionError().GetText());
+            return 1;
+        }
+        text = layer.c_str();
+    }
     if (options.png) {
         // Headless: the form created and drawn once, into the file.
         if (!form.CreateAutomationObject() || !form.CreateWithParentObject(nullptr, "", text, 0, static_cast<DWORD>(-1),
