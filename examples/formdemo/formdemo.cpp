@@ -22,7 +22,12 @@
 #include "examples/example_main.h"
 #include "forms/metadata.h"
 #include "forms/window/form.h"
+#include "forms/window/formcontrols.h"
 #include "script/evaluate.h"
+#include "ui/controls/combobox/combobox.h"
+#include "ui/controls/listbox/listbox.h"
+#include "ui/controls/tabctrl/tabctrl.h"
+#include "ui/controls/textbox/textbox.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -56,6 +61,30 @@ void PrintResult(int result, const CEvalValue& property)
     CString shown;
     property.Format(shown);
     PrintText("Результат: %d, MessageBoxResult: %s\n", result, shown.GetText());
+}
+
+// What the controls hold when the form closes: the text of each text box,
+// the chosen item of each combo box and list box, the page of each page
+// control.
+void PrintControls(CForm& form)
+{
+    CFormControlsArray* controls = form.GetControls();
+    for (int32_t i = 0; controls && i < controls->GetCount(); ++i) {
+        CFormControl* entry = controls->GetAt(i);
+        CGWnd* wnd = entry ? entry->GetWindow() : nullptr;
+        const char* name = entry ? entry->m_objectName.GetText() : "";
+        if (auto* box = dynamic_cast<CCTextBox*>(wnd)) {
+            PrintText("%s: %s\n", name, box->Text().c_str());
+        } else if (auto* combo = dynamic_cast<CCComboBox*>(wnd)) {
+            const CCListBox* list = combo->GetList();
+            PrintText("%s: %s\n", name, list ? list->GetItemText(list->GetCurSel(), 0).GetText() : "");
+        } else if (auto* list = dynamic_cast<CCListBox*>(wnd)) {
+            PrintText("%s: %s\n", name, list->GetItemText(list->GetCurSel(), 0).GetText());
+        } else if (auto* pages = dynamic_cast<CTabCtrl*>(wnd)) {
+            const CTabRecord* page = pages->GetTab(pages->GetCurSel());
+            PrintText("%s: %d\n", name, page ? page->id : -1);
+        }
+    }
 }
 
 }  // namespace
@@ -138,6 +167,7 @@ int main(int argc, char** argv)
     result = form.ShowModalAndGetProperty(text, static_cast<DWORD>(-1), static_cast<DWORD>(-1), 0, nullptr,
                                           "MessageBoxResult", &property);
     PrintResult(result, property);
+    PrintControls(form);
     g_form = nullptr;
     StoreEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     CloseX11Display();

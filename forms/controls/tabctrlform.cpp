@@ -54,7 +54,9 @@ BOOL CFormTabCtrl::EndDescription(int)
         m_closeImage = m_pending->closeImage;
     if (m_pending->closeActiveImage != -1)
         m_closeActiveImage = m_pending->closeActiveImage;
-    CalcTabWidth();
+    // Justified tabs share the width; the others keep their measured ones.
+    if (m_equalWidths)
+        CalcTabWidth();
     m_pending.reset();
     return TRUE;
 }
@@ -136,7 +138,8 @@ bool CFormTabCtrl::ApplyOwnKey(const ControlKeyCall& call)
         }
     } else if (SameTextNoCase(key, "Justified")) {
         m_equalWidths = call.truth;
-        CalcTabWidth();
+        if (m_equalWidths)
+            CalcTabWidth();
         Invalidate(FALSE);
     } else if (SameTextNoCase(key, "SELBACKCOLOR")) {
         m_colors.SetColor(7, static_cast<CGColorValue>(PageColour(this, call.value)));

@@ -33,8 +33,8 @@ public:
     // A fresh pending page description (any previous one freed).
     BOOL BeginDescription(int layer) override;
     // Selects the active page id when such a page exists, takes the close
-    // images given, recomputes the tab widths and frees the pending
-    // description; false without one.
+    // images given, shares the width among justified tabs and frees the
+    // pending description; false without one.
     BOOL EndDescription(int layer) override;
     void SetProperty(DescriptionRecord* record, const char* owner, int kind, const char* key, const char* value,
                      int end, CTagTextParser* reader) override;
