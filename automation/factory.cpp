@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "automation/buttonobject.h"
+#include "automation/comboboxobject.h"
 #include "automation/datacursorobject.h"
 #include "automation/datasourceobject.h"
 #include "automation/object.h"
@@ -116,6 +118,10 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoIDataCursor(true);
     else if (iid == IID_IDataSource)
         made = new (std::nothrow) CoIDataSource;
+    else if (iid == IID_IButton)
+        made = new (std::nothrow) CoIButton;
+    else if (iid == IID_ICombobox)
+        made = new (std::nothrow) CoICombobox;
     // The other classes of the table join here as they are built.
     if (!made)
         return CLASS_E_CLASSNOTAVAILABLE;
@@ -132,13 +138,25 @@ IObject* AttachAutomationObject(CObject* native, int32_t type, const char* class
 {
     if (!native)
         return nullptr;
-    const bool drawn = type == 5 || type == 6 || type == 12 || type == 13;
     void* made = nullptr;
-    if (FAILED(ObjectFactory(drawn ? IID_IObject : IID_IWindow, &made)) || !made)
+    if (FAILED(ObjectFactory(InterfaceOfControlType(type), &made)) || !made)
         return nullptr;
     auto* object = static_cast<IObject*>(static_cast<IDispatch*>(made));
     object->AttachWrapped(type, native, classId, objectId, name);
     return object;
+}
+
+const IID& InterfaceOfControlType(int32_t type)
+{
+    switch (type) {
+    case 1: return IID_IButton;
+    case 4: return IID_ICombobox;
+    case 5:
+    case 6:
+    case 12:
+    case 13: return IID_IObject;
+    default: return IID_IWindow;
+    }
 }
 
 bool InterfaceOfClassWord(const char* word, IID* iid)

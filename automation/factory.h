@@ -45,10 +45,13 @@ HRESULT ObjectFactory(REFIID iid, void** object);
 // The interface of a class word ("BUTTON" or "КНОПКА", any case); false
 // for an unknown or empty word.
 bool InterfaceOfClassWord(const char* word, IID* iid);
+// The interface of a form control's object by its type code: the button's
+// and the combo box's own, IObject for the drawn kinds (5, 6, 12, 13),
+// IWindow for the others.
+const IID& InterfaceOfControlType(int32_t type);
 // The automation object of an existing native object (a window of the
 // forms engine, a control, a drawn item), with one reference for the
-// caller: an IWindow for the window type codes (1-4, 7-11, 14-18 and codes
-// outside 1-18), a plain IObject for the drawn kinds (5, 6, 12, 13). The
+// caller: of the class InterfaceOfControlType names. The
 // native object stays its owner's until the automation object is released
 // with it attached: then it is deleted. Null for no object.
 IObject* AttachAutomationObject(CObject* native, int32_t type, const char* classId, const char* objectId,

@@ -110,8 +110,7 @@ void CFormControl::CreateObjects(CForm* form, const char* description, const cha
     m_form = form;
     if (IsKnownType(m_type) && m_type != kControlForm) {
         void* made = nullptr;
-        const bool drawn = IsDrawnControlType(m_type);
-        if (SUCCEEDED(ObjectFactory(drawn ? IID_IObject : IID_IWindow, &made)) && made)
+        if (SUCCEEDED(ObjectFactory(InterfaceOfControlType(m_type), &made)) && made)
             m_object = static_cast<IDispatch*>(made);
     }
     m_window = CreateWindowObject(m_type, branchList, m_object);

@@ -1,5 +1,7 @@
 // The object factory, createobject's class words and the DISPPARAMS
 // helpers.
+#include "automation/buttonobject.h"
+#include "automation/comboboxobject.h"
 #include "automation/factory.h"
 
 #include <string>
@@ -73,8 +75,8 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
             EXPECT_EQ(iid, expected) << word;
             // Built classes make objects; the rest answer that they are
             // not available, with no object.
-            const bool built =
-                iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor || iid == IID_IDataSource;
+            const bool built = iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor ||
+                               iid == IID_IDataSource || iid == IID_IButton || iid == IID_ICombobox;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;

@@ -72,6 +72,7 @@ public:
     int GetKind() const { return m_kind; }
     // The drop-down part's width when there is one, else 0.
     int GetDropDownWidth() const;
+    bool HasDropDownPart() const { return m_hasDropDown; }
     int GetMainWidth() const { return m_mainWidth; }
     int GetState() const { return m_state; }
     int GetDropDownState() const { return m_dropState; }

@@ -203,6 +203,21 @@ void CCListBox::SetItemIndent(int item, int indent)
         m_items[item].indent = std::max(0, indent);
 }
 
+void CCListBox::SetItemCx(int value, int item)
+{
+    if (item == -1) {
+        for (int i = 0; i < m_count; ++i)
+            m_items[i].cx = value;
+    } else if (item >= 0 && item < m_count) {
+        m_items[item].cx = value;
+    }
+}
+
+int CCListBox::GetItemCx(int item) const
+{
+    return item >= 0 && item < m_count ? m_items[item].cx : 0;
+}
+
 void CCListBox::DeleteItem(int item)
 {
     if (item == -1)

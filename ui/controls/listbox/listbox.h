@@ -36,6 +36,7 @@ struct CCListItem {
     int columnCount = 1;
     int indent = 0;
     bool checked = false;
+    int cx = 0;  // a number of the caller's per row
     std::vector<CCListColumnPicture> columnPictures;
 
     const char* Text(int column) const;
@@ -89,6 +90,9 @@ public:
     void SetItemPicture(int picture, int item, bool redraw);
     int GetItemPicture(int item) const;
     void SetItemIndent(int item, int indent);
+    // Item -1: every row. Rows outside the list change nothing (read 0).
+    void SetItemCx(int value, int item);
+    int GetItemCx(int item) const;
     void DeleteItem(int item);
     void ResetContent();
     bool SetColumnCount(int n);

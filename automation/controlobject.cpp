@@ -1,0 +1,122 @@
+#include "automation/controlobject.h"
+
+#include <string>
+
+#include "automation/dispargs.h"
+#include "automation/variantout.h"
+#include "core/base/object.h"
+#include "core/text/textutil.h"
+#include "core/value/oleobject.h"
+#include "forms/automationtext.h"
+#include "forms/events.h"
+#include "forms/formresources.h"
+#include "forms/metadata.h"
+#include "ui/framework/wnd.h"
+
+bool IsWindowDispid(DISPID id)
+{
+    return id < 100 || (id >= 1001 && id <= 1099) || id >= IObject::kDynamicBase;
+}
+
+HRESULT CoIControlObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids)
+{
+    if (!names || !names[0] || !ids)
+        return E_INVALIDARG;
+    try {
+        for (UINT i = 0; i < count; ++i)
+            ids[i] = DISPID_UNKNOWN;
+        const std::string name = AnsiFromBSTR(names[0]);
+        int32_t n = 0;
+        const MemberName* table = OwnNames(&n);
+        for (int32_t i = 0; i < n; ++i)
+            if (SameTextNoCase(table[i].name, name.c_str())) {
+                ids[0] = table[i].id;
+                return S_OK;
+            }
+        return IWindow::GetIDsOfNames(iid, names, count, lcid, ids);
+    } catch (...) {
+        return E_INVALIDARG;
+    }
+}
+
+HRESULT CoIControlObject::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                 EXCEPINFO* exception, UINT* argError)
+{
+    if (IsWindowDispid(id))
+        return IWindow::Invoke(id, iid, lcid, flags, params, result, exception, argError);
+    // IObject::Invoke clears the result, catches what a member throws and
+    // calls InvokeMember.
+    return IObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
+}
+
+HRESULT CoIControlObject::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result)
+{
+    // The window object's Invoke reaches here for the base members.
+    if (IsWindowDispid(id))
+        return IWindow::InvokeMember(id, flags, params, result);
+    id &= 0xFFFF;
+    ReverseVariantArgs(params);
+    if (flags & DISPATCH_PROPERTYPUTREF)
+        return SetError(E_INVALIDARG);
+    if (!GetWrapped())
+        return SetError(OLE_E_BLANK);
+    ControlPut put;
+    put.put = (flags & DISPATCH_PROPERTYPUT) != 0;
+    if (put.put) {
+        int32_t at = -1;
+        for (UINT i = 0; params->rgdispidNamedArgs && i < params->cNamedArgs; ++i)
+            if (params->rgdispidNamedArgs[i] == DISPID_PROPERTYPUT) {
+                at = static_cast<int32_t>(i);
+                break;
+            }
+        if (at < 0 || at >= static_cast<int32_t>(params->cArgs))
+            return SetError(E_INVALIDARG);
+        if (IndexPositions() > 0)
+            ListNamedArgs(params, IndexPositions(), put.positions, &put.positionCount);
+        put.value = &params->rgvarg[at];
+        if (TakesText(id)) {
+            if (put.value->vt != VT_BSTR)
+                return SetError(E_INVALIDARG);
+        } else if (put.value->vt == VT_R4 || put.value->vt == VT_R8) {
+            put.integer = TruncatedInteger(*put.value);
+            put.boolean = (put.integer & 0xFFFF) != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+        } else {
+            put.integer = VariantToInt(put.value);
+            put.boolean = VariantToBool(put.value);
+        }
+    }
+    SetError(S_OK);
+    return InvokeOwn(id, flags, params, put, result);
+}
+
+int32_t CoIControlObject::ImageSetOfArgument(const VARIANT& value)
+{
+    if (value.vt == VT_BSTR)
+        return LoadImageSet(AnsiFromBSTR(value.bstrVal).c_str());
+    return VariantToInt(&value);
+}
+
+HRESULT CoIControlObject::ImageSetNameResult(int32_t set, VARIANT* result)
+{
+    CString name;
+    CGWnd* window = GetWindow();
+    CFormResources* resources = window && window->m_metadata ? window->m_metadata->GetResources() : nullptr;
+    if (resources)
+        resources->GetImageSetName(set, &name);
+    // Without resources the result is an empty text, never an unset one.
+    VariantClear(result);
+    result->vt = VT_BSTR;
+    return AnsiToBstr(&result->bstrVal, name.GetText());
+}
+
+HRESULT CoIControlObject::FireForResult(int event, VARIANT* result)
+{
+    CGWnd* control = GetWindow();
+    CGWnd* receiver = control && IsLiveObject(control->m_ownerForm) ? control->m_ownerForm : nullptr;
+    if (!receiver)
+        return S_FALSE;
+    FireWindowEvent(receiver, event, control);
+    if (IsLiveObject(receiver))
+        EvalValueToVariant(&receiver->m_eventResult, result);
+    return S_OK;
+}
