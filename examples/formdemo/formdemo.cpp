@@ -28,6 +28,7 @@
 #include "ui/controls/listbox/listbox.h"
 #include "ui/controls/tabctrl/tabctrl.h"
 #include "ui/controls/textbox/textbox.h"
+#include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -114,6 +115,10 @@ int main(int argc, char** argv)
     if (!OpenExampleDisplay("formdemo", options, true))
         return 1;
     InitFramework(nullptr, nullptr, "", SW_SHOW);
+    // The application object runs the framework's message pump, which
+    // shows the form its keys first (Tab, Esc, Ctrl+Enter), as a host's
+    // pump does.
+    CGWinApp app;
 
     CDatabase database;
     std::unique_ptr<CDataSource> source;

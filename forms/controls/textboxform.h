@@ -19,7 +19,8 @@ int32_t DateOrderFromWord(const char* value);
 
 class CFormTextBox : public CCTextBox {
 public:
-    CFormTextBox() = default;
+    // Left-aligned text unless the description says otherwise.
+    CFormTextBox() { m_alignment = 1; }
 
     BOOL ApplyDescription(const char* text, int layer) override;
     void SetProperty(DescriptionRecord* record, const char* owner, int kind, const char* key, const char* value,

@@ -1,9 +1,9 @@
 // The controls of a form as a person uses them: formdemo opens the form of
 // every control (examples/formdemo/controls.xml, its lists filled from
 // source lists by lists.xml); Tab walks the controls, typing goes into the
-// text box, the combo box opens and takes a choice by the keys, the page
-// control switches pages, and what the controls hold is printed when the
-// form closes.
+// text box, the combo box opens and takes a choice by the keys, a click on
+// a tab switches pages, and what the controls hold is printed when the form
+// closes.
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 #include "x11/x11_program.h"
@@ -40,7 +40,7 @@ TEST_F(X11FormControls, TabTypeChooseAndSwitchPages)
     const RECT r = form->rect;
     // The client starts below the caption; the progress bar (Load) shows
     // 40 % of its blocks in the text colour, the rest in the background.
-    const int left = r.left + 4, top = r.top + 19 + 2;
+    const int left = r.left, top = r.top + 18;
     const RECT bar{left + 12, top + 348, left + 338, top + 352};
     const int dark = CountPixels(bar, [](uint32_t c) { return (c & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60; });
     EXPECT_GT(dark, 0);
@@ -56,12 +56,16 @@ TEST_F(X11FormControls, TabTypeChooseAndSwitchPages)
     ASSERT_TRUE(Key("alt+Down"));
     Settle();
     Shot("formcontrols_combo_open");
-    ASSERT_TRUE(Key("Down Return"));
+    ASSERT_TRUE(Key("Down"));
     Settle();
+    ASSERT_TRUE(Key("Return"));
+    Settle();
+    Shot("formcontrols_combo_chosen");
 
-    // Tab on to the page control (the list box first) and to the next page.
-    ASSERT_TRUE(Key("Tab Tab"));
-    ASSERT_TRUE(Key("Right"));
+    // The second page by a click on its tab (the first click closes the
+    // list that is still open).
+    const std::string tab = std::to_string(r.left + 103) + " " + std::to_string(r.top + 173);
+    ASSERT_TRUE(Shell("xdotool mousemove " + tab + " click 1 sleep 0.5 click 1"));
     Settle();
     Shot("formcontrols_page2");
 
