@@ -226,10 +226,10 @@ void CFormButton::SendClick()
             return;
     }
     FireWindowEvent(form, kEventClick, this);
-    if (!IsLiveObject(this) || !IsLiveObject(form) || !form->GetSafeHwnd())
+    if (!IsLiveObject(this) || !IsLiveObject(form))
         return;
-    // The form's command: code 0, the command id, the button's window.
+    // The form's own command: code 0, the command id, the button's window.
     const int id = m_commandId != -1 ? m_commandId : m_controlId;
-    ::SendMessageA(form->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0),
-                   reinterpret_cast<LPARAM>(m_hWnd));
+    const int args[3] = {0, id, static_cast<int>(reinterpret_cast<intptr_t>(m_hWnd))};
+    FireFormEventArgs(form, kEventCommand, form, 3, args);
 }

@@ -8,6 +8,7 @@
 #include "core/base/process.h"
 #include "core/text/textutil.h"
 #include "core/value/oleobject.h"
+#include "forms/controls/drawnkeys.h"
 #include "forms/metadata.h"
 #include "forms/window/form.h"
 #include "forms/window/layout.h"
@@ -402,7 +403,10 @@ void CFormControl::ApplyElement(DescriptionRecord* record, const char* owner, in
         return;
     case kControlLabel:
     case kControlGroupBox:
-    case kControlImage: return;  // their description readers come with the drawn objects' forms build
+    case kControlImage:
+        ApplyDrawnObjectKey(m_window, GetType(), record, key, value, kind == 0 ? end : 0,
+                            m_form ? m_form->m_resourceTexts != FALSE : true);
+        return;
     default:
         if (CGWnd* wnd = GetWindow())
             wnd->SetProperty(record, owner, kind, key, value, end, reader);

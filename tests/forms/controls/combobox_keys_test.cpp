@@ -3,6 +3,7 @@
 #include "forms/controls/control_keys.h"
 #include "forms/controls/formcombobox.h"
 #include "forms/vocabulary.h"
+#include "ui/framework/wndclass.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ const KeyCase kComboRows[] = {
     {kControlComboBox, "BoundColumn", "0", FIELD(CFormComboBox, w->GetList()->m_searchColumn == 0), SOURCE_LIST},
     // Without BoundColumn the fill binds the code column.
     {kControlComboBox, "SourceOrder", "name", FIELD(CFormComboBox, w->GetList()->m_searchColumn == 1), SOURCE_LIST},
+    // 128: the source is an expression evaluated before the fill.
+    {kControlComboBox, "Source", "'CODE=A1;NAME=Al' + 'pha;'",
+     FIELD(CFormComboBox, w->GetCount() == 1 && w->GetItemText(0, 0) == "Alpha"), "<SourceType>130</SourceType>"},
     // No source type: nothing is filled.
     {kControlComboBox, "Source", "CODE=A1;NAME=Alpha;", FIELD(CFormComboBox, w->GetCount() == 0)},
 };
@@ -54,6 +58,34 @@ TEST(ComboBoxKeys, ANestedListBoxEndsTheReadingQuietlyAndTheBoxStillFills)
     EXPECT_NE(box->m_visibleRows, 9);  // read after the stop: not applied
     EXPECT_EQ(box->GetCount(), 2);     // EndDescription filled the list
     EXPECT_EQ(box->m_pending, nullptr);
+}
+
+TEST(ComboBoxKeys, HoverEntryInsideTheBoxWithoutAHeldButton)
+{
+    InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
+    FormControlUnderTest control(kControlComboBox);
+    auto* box = dynamic_cast<CFormComboBox*>(control.get());
+    CGWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, 0));
+    ASSERT_TRUE(box->CreateBox(&parent, 0, 5));
+    ::MoveWindow(box->GetSafeHwnd(), 10, 10, 150, 22, TRUE);
+    box->m_flat = FALSE;
+    // Not flat: taken inside the box while no mouse button is held, with
+    // no hover look.
+    struct Probe : CFormComboBox {
+        static BOOL Enter(CCComboBox* b, UINT flags, int x, int y) { return (b->*(&Probe::OnMouseEnter))(flags, x, y); }
+    };
+    EXPECT_TRUE(Probe::Enter(box, 0, 20, 10));
+    EXPECT_EQ(box->m_state, 8);
+    EXPECT_FALSE(Probe::Enter(box, MK_LBUTTON, 20, 10));
+    EXPECT_FALSE(Probe::Enter(box, 0, 400, 10));
+    // Flat: taken and shown hot; a box not in its normal look refuses.
+    box->m_flat = TRUE;
+    EXPECT_TRUE(Probe::Enter(box, 0, 400, 10));
+    EXPECT_EQ(box->m_state, 1);
+    EXPECT_FALSE(Probe::Enter(box, 0, 20, 10));
+    box->DestroyWindow();
+    parent.DestroyWindow();
 }
 
 TEST(ComboBoxKeys, KeysInsideTheListBoxElementAreNotTheBoxs)

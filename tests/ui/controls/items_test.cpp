@@ -2,6 +2,8 @@
 // limits and drawing at the text's own size; hiding and showing labels,
 // group boxes and pictures, which invalidate their owner only while
 // visible.
+#include <algorithm>
+
 #include "ui/controls/items/groupbox.h"
 #include "ui/controls/items/imagectrl.h"
 #include "ui/controls/items/static.h"
@@ -81,6 +83,53 @@ TEST_F(ItemsTest, LabelWithoutASizeDrawsAtTheTextsOwnSize)
     ReleaseDC(owner.m_hWnd, dc);
     EXPECT_GT(inside, 10);
     EXPECT_EQ(outside, 0);
+}
+
+TEST_F(ItemsTest, LabelMarginsShrinkTheTextAreaAndGrowTheAutoSize)
+{
+    const char* words = "первое второе третье";
+    CStatic plain(words, 0, 0, false, 5, 0, 0, nullptr, nullptr);
+    plain.AutoSize();
+    CStatic label(words, 0, 0, false, 5, 0, 0, nullptr, nullptr);
+    label.m_offsetLeft = 7;
+    label.m_offsetRight = 3;
+    label.m_offsetTop = 4;
+    label.m_offsetBottom = 2;
+    label.AutoSize();
+    // The whole text fits: nothing is wrapped or cut by the margins.
+    EXPECT_EQ(label.m_width, plain.m_width + 10);
+    EXPECT_EQ(label.m_height, plain.m_height + 6);
+    CStatic empty("", 0, 0, false, 5, 0, 0, nullptr, nullptr);
+    empty.m_offsetLeft = 7;
+    empty.m_offsetRight = 3;
+    empty.AutoSize();
+    EXPECT_EQ(empty.m_width, 10);
+    EXPECT_EQ(empty.m_height, 0);
+
+    // Drawn: the text starts at the left and top margins and keeps on one
+    // line, as wide as without margins.
+    label.m_owner = &owner;
+    label.m_left = 20;
+    label.m_top = 30;
+    label.m_colors.SetColor(2, static_cast<CGColorValue>(RGB(0, 0, 0)));
+    HDC dc = GetDC(owner.m_hWnd);
+    RECT all{0, 0, 300, 200};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    label.Draw(dc);
+    int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (GetPixel(dc, x, y) != RGB(255, 255, 255)) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    ReleaseDC(owner.m_hWnd, dc);
+    EXPECT_GE(minX, 27);
+    EXPECT_GE(minY, 34);
+    EXPECT_LT(maxX, 20 + label.m_width - 3);
+    EXPECT_LT(maxY, 34 + plain.m_height) << "one line: the text is not wrapped";
 }
 
 TEST_F(ItemsTest, HiddenItemsNeitherDrawNorInvalidate)

@@ -101,8 +101,9 @@ void CStatic::DrawEx(HDC dc, bool transparent)
     SetBkMode(dc, transparent ? TRANSPARENT : OPAQUE);
     SetBkColor(dc, m_colors.Rgb(1));
     ::SetTextColor(dc, m_enabled ? m_colors.Rgb(2) : m_colors.Rgb(4));
-    int w = m_offsetLeft + m_width - m_offsetRight;
-    int h = m_height + m_offsetTop - m_offsetBottom;
+    // The text area is the rectangle less the four margins.
+    int w = m_width - m_offsetLeft - m_offsetRight;
+    int h = m_height - m_offsetTop - m_offsetBottom;
     if (w <= 0 || h <= 0) {
         const SIZE text = MeasureTextWithFont(&m_font.m_logFont, dc, m_text);
         if (w <= 0)
@@ -119,19 +120,24 @@ void CStatic::DrawEx(HDC dc, bool transparent)
 
 void CStatic::AutoSize()
 {
+    // The wrapped text's extent plus the margins, so that the text area
+    // (the rectangle less the margins) holds the whole text.
+    const int across = m_offsetLeft + m_offsetRight;
+    const int down = m_offsetTop + m_offsetBottom;
     if (m_text.IsEmpty()) {
-        m_width = m_offsetRight - m_offsetLeft;
-        m_height = m_offsetBottom - m_offsetTop;
+        m_width = across;
+        m_height = down;
         return;
     }
     HDC screen = GetDC(nullptr);
     const SIZE text = MeasureTextWithFont(&m_font.m_logFont, screen, m_text);
-    const int limit = m_width > 0 ? std::min<int>(m_width, text.cx) : text.cx;
+    const int room = m_width - across;
+    const int limit = room > 0 ? std::min<int>(room, text.cx) : text.cx;
     RECT r{m_left, m_top, m_left + limit, m_top + text.cy};
     m_font.CreateFont(screen);
     DrawTextA(screen, m_text, -1, &r, DT_CALCRECT | DT_WORDBREAK);
     m_font.ReleaseFont(screen);
     ReleaseDC(nullptr, screen);
-    m_width = (r.right - r.left) + m_offsetRight - m_offsetLeft;
-    m_height = (r.bottom - r.top) + m_offsetBottom - m_offsetTop;
+    m_width = (r.right - r.left) + across;
+    m_height = (r.bottom - r.top) + down;
 }

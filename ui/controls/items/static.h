@@ -38,8 +38,12 @@ public:
     static UINT AlignmentFlags(int alignment);
 
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    // The margins: the text area is the rectangle less them, and auto size
+    // adds them to the text's extent.
     int m_offsetLeft = 0, m_offsetTop = 0, m_offsetRight = 0, m_offsetBottom = 0;
     int m_alignment = 1;
+    // Labels above layer 0 are painted over what lies beneath them.
+    int m_layer = 0;
     bool m_autoSize = false;
     bool m_enabled = true;
     bool m_visible = true;
