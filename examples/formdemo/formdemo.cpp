@@ -1,10 +1,12 @@
-// formdemo FILE.xml [--png FILE] [--seconds N]
+// formdemo FILE.xml [--layer FILE.xml] [--connect TEXT] [--png FILE] [--seconds N]
 // formdemo --connect TEXT --object ID [--png FILE] [--seconds N]
 //
 // Opens a form of the forms engine and runs it modally: from an XML
-// description file (applied when the window is created), or by its object
-// id from `metadatadepository` in the database of the ODBC connect string
-// TEXT, with its stored customization layers and event scripts. On the X
+// description file (applied when the window is created; --layer applies a
+// second one over it, as a customization layer does), or by its object id
+// from `metadatadepository` in the database of the ODBC connect string
+// TEXT, with its stored customization layers and event scripts. Without a
+// connection the form's lists fill from source lists only. On the X
 // display (DISPLAY); with --png the form is drawn headless into the file
 // and the program ends. --seconds N closes the form after N seconds. The
 // modal result and the form's "MessageBoxResult" property are printed.
@@ -20,7 +22,13 @@
 #include "examples/example_main.h"
 #include "forms/metadata.h"
 #include "forms/window/form.h"
+#include "forms/window/formcontrols.h"
 #include "script/evaluate.h"
+#include "ui/controls/combobox/combobox.h"
+#include "ui/controls/listbox/listbox.h"
+#include "ui/controls/tabctrl/tabctrl.h"
+#include "ui/controls/textbox/textbox.h"
+#include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -56,6 +64,30 @@ void PrintResult(int result, const CEvalValue& property)
     PrintText("Результат: %d, MessageBoxResult: %s\n", result, shown.GetText());
 }
 
+// What the controls hold when the form closes: the text of each text box,
+// the chosen item of each combo box and list box, the page of each page
+// control.
+void PrintControls(CForm& form)
+{
+    CFormControlsArray* controls = form.GetControls();
+    for (int32_t i = 0; controls && i < controls->GetCount(); ++i) {
+        CFormControl* entry = controls->GetAt(i);
+        CGWnd* wnd = entry ? entry->GetWindow() : nullptr;
+        const char* name = entry ? entry->m_objectName.GetText() : "";
+        if (auto* box = dynamic_cast<CCTextBox*>(wnd)) {
+            PrintText("%s: %s\n", name, box->Text().c_str());
+        } else if (auto* combo = dynamic_cast<CCComboBox*>(wnd)) {
+            const CCListBox* list = combo->GetList();
+            PrintText("%s: %s\n", name, list ? list->GetItemText(list->GetCurSel(), 0).GetText() : "");
+        } else if (auto* list = dynamic_cast<CCListBox*>(wnd)) {
+            PrintText("%s: %s\n", name, list->GetItemText(list->GetCurSel(), 0).GetText());
+        } else if (auto* pages = dynamic_cast<CTabCtrl*>(wnd)) {
+            const CTabRecord* page = pages->GetTab(pages->GetCurSel());
+            PrintText("%s: %d\n", name, page ? page->id : -1);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,6 +95,7 @@ int main(int argc, char** argv)
     const ExampleOptions options = ReadExampleOptions(argc, argv);
     const char* connect = ExampleOptionValue(argc, argv, "--connect");
     const char* objectId = ExampleOptionValue(argc, argv, "--object");
+    const char* layerFile = ExampleOptionValue(argc, argv, "--layer");
     const char* file = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
     if (!file && !(connect && objectId)) {
         std::fprintf(stderr, "usage: formdemo FILE.xml [--png FILE] [--seconds N]\n"
@@ -74,9 +107,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "formdemo: cannot read %s\n", file);
         return 1;
     }
+    std::string layer;
+    if (layerFile && !ReadFile(layerFile, &layer)) {
+        std::fprintf(stderr, "formdemo: cannot read %s\n", layerFile);
+        return 1;
+    }
     if (!OpenExampleDisplay("formdemo", options, true))
         return 1;
     InitFramework(nullptr, nullptr, "", SW_SHOW);
+    // The application object runs the framework's message pump, which
+    // shows the form its keys first (Tab, Esc, Ctrl+Enter), as a host's
+    // pump does.
+    CGWinApp app;
 
     CDatabase database;
     std::unique_ptr<CDataSource> source;
@@ -88,6 +130,8 @@ int main(int argc, char** argv)
         }
         source = std::make_unique<CDataSource>(database.GetHandle());
         metadata = std::make_unique<CMetaData>(source.get(), source->GetBranchCode().GetText(), 0, 0);
+    } else {
+        source = std::make_unique<CDataSource>();  // source lists need no database
     }
     CEvaluate evaluator;
     StoreEnvironment(source.get(), metadata.get(), &evaluator, nullptr, nullptr, nullptr);
@@ -101,6 +145,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const char* text = file ? description.c_str() : nullptr;
+    if (text && !layer.empty()) {
+        // The file first, its layer when the window is created.
+        if (!form.ApplyDescription(text, 0)) {
+            std::fprintf(stderr, "formdemo: %s: %s\n", file, form.GetDescriptionError().GetText());
+            return 1;
+        }
+        text = layer.c_str();
+    }
     if (options.png) {
         // Headless: the form created and drawn once, into the file.
         if (!form.CreateAutomationObject() || !form.CreateWithParentObject(nullptr, "", text, 0, static_cast<DWORD>(-1),
@@ -120,6 +172,7 @@ int main(int argc, char** argv)
     result = form.ShowModalAndGetProperty(text, static_cast<DWORD>(-1), static_cast<DWORD>(-1), 0, nullptr,
                                           "MessageBoxResult", &property);
     PrintResult(result, property);
+    PrintControls(form);
     g_form = nullptr;
     StoreEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     CloseX11Display();

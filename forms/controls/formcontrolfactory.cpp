@@ -2,8 +2,12 @@
 
 #include <new>
 
+#include "forms/controls/commonprogress.h"
 #include "forms/controls/formbutton.h"
 #include "forms/controls/formcombobox.h"
+#include "forms/controls/listboxform.h"
+#include "forms/controls/tabctrlform.h"
+#include "forms/controls/textboxform.h"
 #include "forms/vocabulary.h"
 
 CObject* NewFormControl(int32_t type)
@@ -11,6 +15,11 @@ CObject* NewFormControl(int32_t type)
     switch (type) {
     case kControlButton: return new (std::nothrow) CFormButton;
     case kControlComboBox: return new (std::nothrow) CFormComboBox;
+    case kControlTextBox: return new (std::nothrow) CFormTextBox;
+    case kControlListBox: return new (std::nothrow) CFormListBox;
+    case kControlPageFrame: return new (std::nothrow) CFormTabCtrl;
+    case kControlSpinner: return new (std::nothrow) CFormSpinner;
+    case kControlProgressBar: return new (std::nothrow) CCommonProgress;
     default: return nullptr;
     }
 }

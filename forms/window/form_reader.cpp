@@ -23,6 +23,7 @@
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
 #include "ui/controls/items/static.h"
+#include "ui/controls/tabctrl/tabctrl.h"
 
 namespace {
 
@@ -458,7 +459,17 @@ void CForm::RunControlStep()
             item.objectName = entry->m_objectName;
             item.automation = entry->GetAutomationObject();
             item.visible = s->visible != 0;
+            frame->AddPage(s->pageId);
             frame->AddPageItem(s->pageId, item);
+            // The page control shows and hides it with its page.
+            if (CTabCtrl* pages = frame->GetPageFrame()) {
+                CTabItem shown;
+                shown.kind = kind;
+                shown.control = item.object;
+                shown.name = item.objectName;
+                shown.visible = item.visible;
+                pages->AttachItem(s->pageId, shown, false);
+            }
         }
     }
 }

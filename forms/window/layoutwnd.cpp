@@ -12,6 +12,7 @@
 #include "platform/window/scrollinfo.h"
 #include "platform/window/sysparams.h"
 #include "platform/window/winuser.h"
+#include "ui/controls/tabctrl/tabctrl.h"
 #include "ui/framework/wndclass.h"
 
 CG_IMPLEMENT_DYNAMIC(CFormLayoutWindow, CGWnd)
@@ -100,6 +101,11 @@ BOOL CFormLayoutWindow::Create(CForm* form)
                        FALSE);
         entry->ApplyAnchors(client.right, client.bottom, kAnchorAll, TRUE, FALSE);
     }
+    // Controls on the pages of a page control show with their page only.
+    for (int32_t i = 0; m_controls && i < m_controls->GetCount(); ++i)
+        if (CFormControl* entry = m_controls->GetAt(i); entry && entry->m_layout == m_index)
+            if (CTabCtrl* pages = entry->GetPageFrame())
+                pages->RefreshItems();
     UpdateScrollBars();
     PlaceLayoutControls(this);
     const int show = m_windowState == 1 ? SW_SHOWMINNOACTIVE : m_windowState == 2 ? SW_SHOWMAXIMIZED : SW_SHOWNA;
@@ -198,6 +204,11 @@ void CFormLayoutWindow::OnSize(UINT type, int cx, int cy)
     g_formLayoutRunning = true;
     if (m_controls)
         m_controls->ReanchorLayout(cx, cy, m_index, TRUE);
+    // Controls on the pages of a page control show with their page only.
+    for (int32_t i = 0; m_controls && i < m_controls->GetCount(); ++i)
+        if (CFormControl* entry = m_controls->GetAt(i); entry && entry->m_layout == m_index)
+            if (CTabCtrl* pages = entry->GetPageFrame())
+                pages->RefreshItems();
     UpdateScrollBars();
     PlaceLayoutControls(this);
     g_formLayoutRunning = false;

@@ -11,6 +11,7 @@
 #include "automation/window.h"
 #include "automation_fixture.h"
 #include "core/value/evalvalue.h"
+#include "forms/controls/commonprogress.h"
 #include "script/evaluate.h"
 #include "ui/controls/button/button.h"
 #include "ui/framework/wnd.h"
@@ -309,7 +310,9 @@ TEST(AutomationObject, WrappedObjectsAndTheirAutomationObjectsFreeEachOther)
     EXPECT_EQ(IObject::FromWrapped(button), nullptr);
     EXPECT_NE(o->GetLabel(), nullptr);
     EXPECT_EQ(o->GetWindow(), nullptr);
-    for (int32_t code : {7, 9, 10, 11, 13, 14, 15, 16, 18}) {
+    // The progress bar of forms is its own class.
+    EXPECT_NE(dynamic_cast<CCommonProgress*>(o->CreateWrapped(18, "", "", "Progress1", "")), nullptr);
+    for (int32_t code : {7, 9, 10, 11, 13, 14, 15, 16}) {
         EXPECT_EQ(o->CreateWrapped(code, "", "", "", ""), nullptr) << code;
         EXPECT_EQ(o->GetControlType(), 0);
     }

@@ -2,6 +2,7 @@
 // messages.
 #include "ui/controls/listbox/listbox.h"
 
+#include "core/text/charclass.h"
 #include "core/text/textutil.h"
 #include "platform/window/ctlcommon.h"
 #include "ui/controls/listbox/searchtips.h"
@@ -95,6 +96,17 @@ bool CCListBox::Reserve(int n)
     } catch (const std::bad_alloc&) {
         return false;
     }
+    return true;
+}
+
+bool CCListBox::SetCapacity(int n)
+{
+    n = std::max(n, m_count + 1);
+    if (n == GetCapacity())
+        return true;
+    if (n > GetCapacity())
+        return Reserve(n);
+    m_items.resize(static_cast<size_t>(n));
     return true;
 }
 
@@ -515,6 +527,28 @@ int CCListBox::FindItem(int start, const char* text) const
         const int i = (start + n) % m_count;
         if (SameTextNoCase(m_items[i].Text(0), text))
             return i;
+    }
+    return -1;
+}
+
+int CCListBox::SearchItemPrefix(const char* text, int column)
+{
+    if (!text || m_count <= 0)
+        return -1;
+    const int start = m_current >= 0 && m_current < m_count ? m_current : 0;
+    const size_t length = std::strlen(text);
+    for (int n = 0; n < m_count; ++n) {
+        const int i = (start + n) % m_count;
+        const char* item = m_items[i].Text(column);
+        size_t k = 0;
+        while (k < length && item[k] &&
+               SameCharNoCase(static_cast<unsigned char>(text[k]), static_cast<unsigned char>(item[k])))
+            ++k;
+        if (k == length) {
+            SetCurSel(i, false);
+            EnsureVisible();
+            return i;
+        }
     }
     return -1;
 }

@@ -77,6 +77,10 @@ public:
     void BeginBulkAdd() { ++m_bulkAdd; }
     void EndBulkAdd();
     bool Reserve(int n);
+    // The capacity becomes n slots (so n - 1 rows), the storage following
+    // it both ways, but never below the rows present plus one. False when
+    // the storage cannot grow (nothing changes).
+    bool SetCapacity(int n);
     // Item -1: the current row. Out-of-range rows or columns do nothing.
     void SetItemText(const char* text, int item, int column);
     void UpdateItemText(const char* text, int item, int column);
@@ -139,6 +143,13 @@ public:
     // The last row whose search column equals the text exactly becomes
     // current (silently); false (selection reset) when none does.
     bool SelectString(const char* text);
+    // From the current row to the last, then from the first to the one
+    // before it: the first row whose column begins with the text (without
+    // regard to case; a missing column is empty, an empty text matches the
+    // first row looked at) becomes current silently and is scrolled into
+    // view. Its index, or -1 (the selection unchanged) for no match or a
+    // null text.
+    virtual int SearchItemPrefix(const char* text, int column);
     void IncrementalSearch(char ch);
     void EndIncrementalSearch();
     bool IsSearching() const { return !m_typedText.IsEmpty(); }
@@ -185,6 +196,9 @@ public:
     int m_pictureHeight = -1;
 
 protected:
+    // The owner's notice (CGN_LISTSELCHANGE as WM_NOTIFY, the LBN_* codes
+    // as commands); false when the list went during it.
+    virtual bool Notify(int code);
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
@@ -223,8 +237,6 @@ private:
     void Navigate(UINT key);
     int FirstColumnWidth() const;
     void RecountVisible();
-    // The owner's notice; false when the list went during it.
-    bool Notify(int code);
 
     std::vector<CCListItem> m_items;  // capacity slots
     int m_count = 0;

@@ -1,6 +1,6 @@
 #include "ui/controls/progress/progressbar.h"
 
-#include "ui/controls/progress/clipregionsaver.h"
+#include "ui/controls/progress/progressblocks.h"
 
 #include "ui/framework/app.h"
 #include "ui/framework/dc.h"
@@ -62,7 +62,7 @@ int CProgressBar::PercentOf(int position, int range)
 
 int CProgressBar::LastBlock() const
 {
-    return (m_barRect.right - m_barRect.left) * m_percent / ((m_blockWidth + 2) * 100);
+    return LastProgressBlock(m_barRect.right - m_barRect.left, m_percent, m_blockWidth, 2);
 }
 
 void CProgressBar::Refresh()
@@ -137,16 +137,6 @@ void CProgressBar::OnDraw(CGDC* dc, const RECT&, const RECT&)
     m_textFont.ReleaseFont(mem);
 
     const RECT inner{m_barRect.left + 1, m_barRect.top + 1, m_barRect.right - 3, m_barRect.bottom - 1};
-    ClipRegionSaver clip(CreateRectRgnIndirect(&inner));
-    clip.Select(mem);
-    HBRUSH blocks = CreateSolidBrush(m_blockColour);
-    HGDIOBJ old = SelectObject(mem, blocks);
-    const int last = LastBlock();
-    for (int i = 0; i <= last; ++i)
-        PatBlt(mem, inner.left + i * (m_blockWidth + 2), inner.top, m_blockWidth, m_barRect.bottom - m_barRect.top - 3,
-               PATCOPY);
-    SelectObject(mem, old);
-    DeleteObject(blocks);
-    clip.Restore();
+    DrawProgressBlocks(mem, inner, LastBlock(), m_blockWidth, 2, m_barRect.bottom - m_barRect.top - 3, m_blockColour);
     off.CopyTo(dc->GetSafeHdc());
 }

@@ -165,6 +165,12 @@ const CTabItem* CTabCtrl::FindLinkedControl(int tabId, const void* control) cons
     return nullptr;
 }
 
+void CTabCtrl::RefreshItems()
+{
+    for (int i = 0; i < GetTabCount(); ++i)
+        ShowItems(*m_tabs[static_cast<size_t>(i)], i == m_selected && m_tabs[static_cast<size_t>(i)]->selected);
+}
+
 void CTabCtrl::ShowItems(CTabRecord& tab, bool show)
 {
     for (CTabItem& item : tab.items)

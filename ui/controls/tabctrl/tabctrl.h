@@ -87,6 +87,9 @@ public:
     bool AttachItem(int tabId, const CTabItem& item, bool applyNow = true);
     // The tab's entry for the control (the first, by identity), or null.
     const CTabItem* FindLinkedControl(int tabId, const void* control) const;
+    // Every listed control takes its tab's state again: shown on the
+    // selected tab, hidden on the others (after their windows were made).
+    void RefreshItems();
     void SetButtonCount(int n);
     int GetButtonCount() const { return m_buttonCount; }
     void CalcTabWidth();
