@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "automation/catalogue.h"
 #include "automation/dispargs.h"
 #include "automation/factory.h"
 #include "calvex/datasource.h"
@@ -244,12 +245,15 @@ HRESULT IObject::GetTypeInfoCount(UINT* count)
     return S_OK;
 }
 
-HRESULT IObject::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+HRESULT IObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info)
 {
     if (!info)
         return E_INVALIDARG;
     *info = nullptr;
-    return TYPE_E_CANTLOADLIBRARY;
+    if (index != 0)
+        return DISP_E_BADINDEX;
+    *info = CreateCatalogueTypeInfo(m_classIID);
+    return *info ? S_OK : E_OUTOFMEMORY;
 }
 
 // ---- error state ----
@@ -428,9 +432,9 @@ HRESULT IObject::AddScriptMethod(const char* name, const char* script, const cha
     return AddMethod(name, script, parameters);
 }
 
-int32_t IObject::ListCatalogueMembers(REFIID, void*, int32_t, int32_t)
+int32_t IObject::ListCatalogueMembers(const IID* iid, MemberCatalogueEntry* buffer, int32_t capacity, int32_t kinds)
 {
-    return 0;
+    return ListCatalogue(iid, buffer, capacity, kinds);
 }
 
 // ---- the wrapped object ----
