@@ -1,5 +1,6 @@
 #include "automation/catalogue.h"
 
+#include <string>
 #include <vector>
 
 #include "automation/catalogue_tables.h"
@@ -50,12 +51,31 @@ ITypeInfo* CreateCatalogueTypeInfo(const IID& iid)
     std::vector<MemberCatalogueEntry> entries(static_cast<size_t>(count));
     const int32_t listed = ListCatalogue(&iid, entries.data(), count, kCatalogueProperties | kCatalogueMethods);
     std::vector<TypeMember> members;
+    std::vector<std::string> signatures(static_cast<size_t>(listed));
     members.reserve(static_cast<size_t>(listed));
     for (int32_t i = 0; i < listed; ++i) {
         const MemberCatalogueEntry& entry = entries[static_cast<size_t>(i)];
         const bool property = entry.kind == kCatalogueProperties;
+        std::string& signature = signatures[static_cast<size_t>(i)];
+        if (entry.paramCount > 0)
+            signature = CatalogueSignature(entry);
         members.push_back(TypeMember{entry.name, entry.dispid, false, property ? INVOKE_PROPERTYGET : INVOKE_FUNC,
-                                     static_cast<int16_t>(entry.paramCount), entry.type});
+                                     static_cast<int16_t>(entry.paramCount), entry.type,
+                                     signature.empty() ? nullptr : signature.c_str()});
     }
     return CreateTableTypeInfo(members.data(), members.size());
+}
+
+std::string CatalogueSignature(const MemberCatalogueEntry& entry)
+{
+    std::string text = entry.name;
+    text += '[';
+    for (int32_t k = 0; k < entry.paramCount && k < MemberCatalogueEntry::kMaxParams; ++k) {
+        if (k > 0)
+            text += ',';
+        const VARTYPE type = entry.params[k].type;
+        text += type == VT_I4 ? 'n' : type == VT_BSTR ? 's' : 'x';
+    }
+    text += ']';
+    return text;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/ole/oleauto.h"
 
@@ -54,7 +55,12 @@ int32_t ListCatalogue(const IID* iid, MemberCatalogueEntry* buffer, int32_t capa
 // The window object's shared properties (kind 1) or methods (kind 2).
 const MemberCatalogueEntry* WindowCatalogueTable(int32_t kind, int32_t* count);
 
+// The name, "[", a letter per parameter ("n" VT_I4, "s" VT_BSTR, "x" any
+// other) separated by ",", and "]": how the debugger shows an indexed
+// property.
+std::string CatalogueSignature(const MemberCatalogueEntry& entry);
+
 // Type information listing the interface's catalogued members: properties
-// as property-get functions (with their index count), methods as
-// functions. One reference for the caller; null when out of memory.
+// as property-get functions (with their index count; an indexed one
+// documented by its signature), methods as functions. One reference for the caller; null when out of memory.
 ITypeInfo* CreateCatalogueTypeInfo(const IID& iid);

@@ -37,11 +37,10 @@ void CopyMenuFields(const CGMenuItem& from, CGMenuItem* to)
     to->m_transparency = from.m_transparency;
 }
 
-// An item's slot in use (a freed slot reads as absent).
+// The item at a position of the list; null outside it.
 CGMenuItem* ItemInUse(CGMenuItems& items, int32_t index)
 {
-    CGMenuItem* item = items.GetItem(index);
-    return item && !item->IsFree() ? item : nullptr;
+    return items.GetItem(index);
 }
 
 int32_t IntArg(const DISPPARAMS* params, UINT k, int32_t fallback)
@@ -264,7 +263,13 @@ HRESULT IWindow::MenuMethod(DISPID id, DISPPARAMS* params, VARIANT* result)
     case 1003:
         if (!needs(1))
             return SetError(E_INVALIDARG);
-        return items.RemoveItem(VariantToInt(&params->rgvarg[0])) ? S_OK : S_FALSE;
+    {
+        const int32_t wanted = VariantToInt(&params->rgvarg[0]);
+        if (!items.FindItemById(wanted))
+            return S_FALSE;
+        items.RemoveItem(wanted);
+        return S_OK;
+    }
     case 1004:
         if (!needs(1))
             return SetError(E_INVALIDARG);
@@ -284,7 +289,7 @@ HRESULT IWindow::MenuMethod(DISPID id, DISPPARAMS* params, VARIANT* result)
         const int32_t wanted = VariantToInt(&params->rgvarg[0]);
         for (int32_t i = 0; i < items.GetCount(); ++i) {
             CGMenuItem* item = ItemInUse(items, i);
-            if (!item || item->m_id != wanted)
+            if (!item || item->IsFree() || item->m_id != wanted)
                 continue;
             if (id == 1009)
                 return CopyItemToCurrent(i);
@@ -298,10 +303,7 @@ HRESULT IWindow::MenuMethod(DISPID id, DISPPARAMS* params, VARIANT* result)
         m_menuImageSetName.Empty();
         return S_OK;
     case 1012:
-        for (int32_t i = items.GetCount() - 1; i >= 0; --i)
-            if (ItemInUse(items, i))
-                return CopyItemToCurrent(i);
-        return S_FALSE;
+        return CopyItemToCurrent(items.GetCount() - 1);
     case 1013:
         if (!needs(1))
             return SetError(E_INVALIDARG);
