@@ -4,6 +4,9 @@
 
 namespace catalogue {
 
+// One entry a row: dispid, name, value type, returned interface, kind,
+// parameter count, parameters.
+// clang-format off
 const MemberCatalogueEntry kObjectProperties[6] = {
     {0, "objectid", VT_BSTR, IID{}, 1, 0, {}},
     {1, "classid", VT_BSTR, IID{}, 1, 0, {}},
@@ -612,5 +615,7 @@ const MemberCatalogueEntry kSpinnerMethods[2] = {
     {1320, "changeandcheckvalue", VT_EMPTY, IID{}, 2, 1, {{"adjustment", VT_R8}}},
     {1321, "checkvalue", VT_EMPTY, IID{}, 2, 0, {}},
 };
+
+// clang-format on
 
 }  // namespace catalogue

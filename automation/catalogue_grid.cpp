@@ -4,6 +4,9 @@
 
 namespace catalogue {
 
+// One entry a row: dispid, name, value type, returned interface, kind,
+// parameter count, parameters.
+// clang-format off
 const MemberCatalogueEntry kGridCtrlProperties[87] = {
     {960, "column", VT_DISPATCH, kIIDIGridColumn, 1, 1, {{"index", VT_I4}}},
     {961, "columncount", VT_I4, IID{}, 1, 0, {}},
@@ -376,5 +379,7 @@ const MemberCatalogueEntry kGridCellMethods[3] = {
     {1901, "removecellformat", VT_EMPTY, IID{}, 2, 2, {{"type", VT_I4}, {"index", VT_I4}}},
     {1902, "hittest", VT_I4, IID{}, 2, 2, {{"x", VT_I4}, {"y", VT_I4}}},
 };
+
+// clang-format on
 
 }  // namespace catalogue

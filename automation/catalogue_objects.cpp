@@ -4,6 +4,9 @@
 
 namespace catalogue {
 
+// One entry a row: dispid, name, value type, returned interface, kind,
+// parameter count, parameters.
+// clang-format off
 const MemberCatalogueEntry kWidgetCtrlProperties[23] = {
     {200, "caption", VT_BSTR, IID{}, 1, 0, {}},
     {201, "captionheight", VT_I4, IID{}, 1, 0, {}},
@@ -461,5 +464,7 @@ const MemberCatalogueEntry kStructMethods[3] = {
     {1501, "clear", VT_EMPTY, IID{}, 2, 0, {}},
     {1502, "copy", VT_DISPATCH, kIIDIStruct, 2, 0, {}},
 };
+
+// clang-format on
 
 }  // namespace catalogue

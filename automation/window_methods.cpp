@@ -1,13 +1,13 @@
 // IWindow: the menu properties, the shared methods and the event methods.
 #include <string>
 
-#include "automation/dispargs.h"
 #include "automation/datacursorobject.h"
 #include "automation/datasourceobject.h"
+#include "automation/dispargs.h"
 #include "automation/factory.h"
-#include "core/base/object.h"
 #include "automation/variantout.h"
 #include "automation/window.h"
+#include "core/base/object.h"
 #include "core/value/oleobject.h"
 #include "forms/events.h"
 #include "forms/formresources.h"
@@ -263,13 +263,13 @@ HRESULT IWindow::MenuMethod(DISPID id, DISPPARAMS* params, VARIANT* result)
     case 1003:
         if (!needs(1))
             return SetError(E_INVALIDARG);
-    {
-        const int32_t wanted = VariantToInt(&params->rgvarg[0]);
-        if (!items.FindItemById(wanted))
-            return S_FALSE;
-        items.RemoveItem(wanted);
-        return S_OK;
-    }
+        {
+            const int32_t wanted = VariantToInt(&params->rgvarg[0]);
+            if (!items.FindItemById(wanted))
+                return S_FALSE;
+            items.RemoveItem(wanted);
+            return S_OK;
+        }
     case 1004:
         if (!needs(1))
             return SetError(E_INVALIDARG);
@@ -302,8 +302,7 @@ HRESULT IWindow::MenuMethod(DISPID id, DISPPARAMS* params, VARIANT* result)
         m_menuItem.Reset();
         m_menuImageSetName.Empty();
         return S_OK;
-    case 1012:
-        return CopyItemToCurrent(items.GetCount() - 1);
+    case 1012: return CopyItemToCurrent(items.GetCount() - 1);
     case 1013:
         if (!needs(1))
             return SetError(E_INVALIDARG);
@@ -339,8 +338,9 @@ HRESULT IWindow::WindowMethod(DISPID id, WORD, DISPPARAMS* params, VARIANT* resu
     case 78: {  // anchor as a method
         if (argc < 1 || argc > 5)
             return SetError(E_INVALIDARG);
-        const int flags = args[0].vt == VT_BSTR ? static_cast<int>(AnchorFromNames(AnsiFromBSTR(args[0].bstrVal).c_str()))
-                                                : VariantToInt(&args[0]);
+        const int flags = args[0].vt == VT_BSTR
+                              ? static_cast<int>(AnchorFromNames(AnsiFromBSTR(args[0].bstrVal).c_str()))
+                              : VariantToInt(&args[0]);
         double factors[4] = {1.0, 1.0, 1.0, 1.0};
         for (UINT k = 1; k < argc; ++k) {
             const VARIANT& v = args[k];
@@ -417,14 +417,37 @@ HRESULT IWindow::EventMethod(DISPID id, DISPPARAMS* params, VARIANT* result)
         int event;
     };
     static const EventOf kEvents[] = {
-        {1027, kEventAfterDeactivatePopup}, {1028, kEventBeforeActivatePopup}, {1029, kEventClick},
-        {1030, kEventClose},    {1031, kEventDblClick},         {1032, kEventDestroy},     {1033, kEventGotFocus},
-        {1034, kEventInit},     {1035, kEventInteractiveChange}, {1036, kEventLostFocus},  {1037, kEventMiddleClick},
-        {1038, kEventRightClick}, {1039, kEventMoved},           {1040, kEventValid},      {1041, kEventWhen},
-        {1042, kEventActivate}, {1043, kEventTimer},            {1044, kEventResized},     {1045, kEventHScrolled},
-        {1046, kEventVScrolled}, {1047, kEventKeyPress},        {1048, kEventCommand},     {1049, kEventMouseDown},
-        {1050, kEventMiddleDown}, {1051, kEventRightDown},      {1052, kEventMouseUp},     {1053, kEventMouseMove},
-        {1054, kEventMouseEnter}, {1055, kEventMouseLeave},     {1056, kEventMenuSelected}, {1057, kEventMouseWheel},
+        {1027, kEventAfterDeactivatePopup},
+        {1028, kEventBeforeActivatePopup},
+        {1029, kEventClick},
+        {1030, kEventClose},
+        {1031, kEventDblClick},
+        {1032, kEventDestroy},
+        {1033, kEventGotFocus},
+        {1034, kEventInit},
+        {1035, kEventInteractiveChange},
+        {1036, kEventLostFocus},
+        {1037, kEventMiddleClick},
+        {1038, kEventRightClick},
+        {1039, kEventMoved},
+        {1040, kEventValid},
+        {1041, kEventWhen},
+        {1042, kEventActivate},
+        {1043, kEventTimer},
+        {1044, kEventResized},
+        {1045, kEventHScrolled},
+        {1046, kEventVScrolled},
+        {1047, kEventKeyPress},
+        {1048, kEventCommand},
+        {1049, kEventMouseDown},
+        {1050, kEventMiddleDown},
+        {1051, kEventRightDown},
+        {1052, kEventMouseUp},
+        {1053, kEventMouseMove},
+        {1054, kEventMouseEnter},
+        {1055, kEventMouseLeave},
+        {1056, kEventMenuSelected},
+        {1057, kEventMouseWheel},
         {1058, kEventProgrammaticChange},
     };
     int event = -1;

@@ -35,11 +35,22 @@ SIZE FrameExtra(HWND hwnd)
                 (window.bottom - window.top) - (client.bottom - client.top)};
 }
 
-// The stored coordinate, or the one the window will be created at.
-int StoredOrCreate(int stored, int create)
+// The stored coordinate; unset, the window's own (0 left, 1 top, 2 width,
+// 3 height, in its parent's client coordinates) while it has a handle,
+// else the one it will be created at.
+int StoredOrCreate(const CGWnd* wnd, int stored, int create, int which)
 {
     if (stored != CGWnd::kUnsetCoordinate)
         return stored;
+    if (HWND hwnd = wnd->GetSafeHwnd()) {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        POINT corner{r.left, r.top};
+        if (HWND parent = GetParent(hwnd))
+            ScreenToClient(parent, &corner);
+        const int values[4] = {corner.x, corner.y, r.right - r.left, r.bottom - r.top};
+        return values[which];
+    }
     return create == CGWnd::kUnsetCoordinate ? 0 : create;
 }
 
@@ -106,7 +117,9 @@ HRESULT IWindow::WindowProperty(DISPID id, const PutValue* put, int32_t item, VA
     case 26:
     case 82:
     case 83: {
-        BYTE& flag = id == 26 ? font.m_logFont.lfItalic : id == 82 ? font.m_logFont.lfUnderline : font.m_logFont.lfStrikeOut;
+        BYTE& flag = id == 26   ? font.m_logFont.lfItalic
+                     : id == 82 ? font.m_logFont.lfUnderline
+                                : font.m_logFont.lfStrikeOut;
         if (!put) {
             SetVariantBool(result, flag != 0);
             return S_OK;
@@ -229,8 +242,9 @@ HRESULT IWindow::WindowProperty(DISPID id, const PutValue* put, int32_t item, VA
             SetVariantLong(result, wnd->GetAnchor());
             return S_OK;
         }
-        wnd->SetAnchor(put->raw->vt == VT_BSTR ? static_cast<int>(AnchorFromNames(AnsiFromBSTR(put->raw->bstrVal).c_str()))
-                                               : put->number,
+        wnd->SetAnchor(put->raw->vt == VT_BSTR
+                           ? static_cast<int>(AnchorFromNames(AnsiFromBSTR(put->raw->bstrVal).c_str()))
+                           : put->number,
                        1.0, 1.0, 1.0, 1.0);
         return S_OK;
     case 79:
@@ -263,7 +277,7 @@ HRESULT IWindow::GeometryProperty(DISPID id, const PutValue* put, VARIANT* resul
     switch (id) {
     case 35:
         if (!put) {
-            SetVariantLong(result, StoredOrCreate(wnd->m_left, wnd->m_createLeft));
+            SetVariantLong(result, StoredOrCreate(wnd, wnd->m_left, wnd->m_createLeft, 0));
         } else {
             wnd->SetLeftAndMove(value);
             wnd->StoreLeftInForm(value);
@@ -271,7 +285,7 @@ HRESULT IWindow::GeometryProperty(DISPID id, const PutValue* put, VARIANT* resul
         return S_OK;
     case 36:
         if (!put) {
-            SetVariantLong(result, StoredOrCreate(wnd->m_top, wnd->m_createTop));
+            SetVariantLong(result, StoredOrCreate(wnd, wnd->m_top, wnd->m_createTop, 1));
         } else {
             wnd->SetTopAndMove(value);
             wnd->StoreTopInForm(value);
@@ -280,7 +294,8 @@ HRESULT IWindow::GeometryProperty(DISPID id, const PutValue* put, VARIANT* resul
     case 37:
     case 38:
         if (!put) {
-            SetVariantLong(result, id == 37 ? StoredOrCreate(wnd->m_width, wnd->m_createWidth) : wnd->GetClientSize().cx);
+            SetVariantLong(result, id == 37 ? StoredOrCreate(wnd, wnd->m_width, wnd->m_createWidth, 2)
+                                            : wnd->GetClientSize().cx);
         } else {
             const int width = id == 37 ? value : value + FrameExtra(wnd->GetSafeHwnd()).cx;
             wnd->SetWidthAndMove(width);
@@ -290,8 +305,8 @@ HRESULT IWindow::GeometryProperty(DISPID id, const PutValue* put, VARIANT* resul
     case 39:
     case 40:
         if (!put) {
-            SetVariantLong(result,
-                           id == 39 ? StoredOrCreate(wnd->m_height, wnd->m_createHeight) : wnd->GetClientSize().cy);
+            SetVariantLong(result, id == 39 ? StoredOrCreate(wnd, wnd->m_height, wnd->m_createHeight, 3)
+                                            : wnd->GetClientSize().cy);
         } else {
             const int height = id == 39 ? value : value + FrameExtra(wnd->GetSafeHwnd()).cy;
             wnd->SetHeightAndMove(height);
@@ -306,18 +321,19 @@ HRESULT IWindow::GeometryProperty(DISPID id, const PutValue* put, VARIANT* resul
         int CGWnd::*field;
         int CGWnd::*current;
         int CGWnd::*create;
+        int which;
         bool maximum;
         BOOL (CGWnd::*apply)(int);
     };
     static const Limit kLimits[] = {
-        {67, &CGWnd::m_maxHeight, &CGWnd::m_height, &CGWnd::m_createHeight, true, &CGWnd::SetHeightAndMove},
-        {68, &CGWnd::m_minHeight, &CGWnd::m_height, &CGWnd::m_createHeight, false, &CGWnd::SetHeightAndMove},
-        {69, &CGWnd::m_maxWidth, &CGWnd::m_width, &CGWnd::m_createWidth, true, &CGWnd::SetWidthAndMove},
-        {70, &CGWnd::m_minWidth, &CGWnd::m_width, &CGWnd::m_createWidth, false, &CGWnd::SetWidthAndMove},
-        {71, &CGWnd::m_maxLeft, &CGWnd::m_left, &CGWnd::m_createLeft, true, &CGWnd::SetLeftAndMove},
-        {72, &CGWnd::m_maxTop, &CGWnd::m_top, &CGWnd::m_createTop, true, &CGWnd::SetTopAndMove},
-        {73, &CGWnd::m_minLeft, &CGWnd::m_left, &CGWnd::m_createLeft, false, &CGWnd::SetLeftAndMove},
-        {74, &CGWnd::m_minTop, &CGWnd::m_top, &CGWnd::m_createTop, false, &CGWnd::SetTopAndMove},
+        {67, &CGWnd::m_maxHeight, &CGWnd::m_height, &CGWnd::m_createHeight, 3, true, &CGWnd::SetHeightAndMove},
+        {68, &CGWnd::m_minHeight, &CGWnd::m_height, &CGWnd::m_createHeight, 3, false, &CGWnd::SetHeightAndMove},
+        {69, &CGWnd::m_maxWidth, &CGWnd::m_width, &CGWnd::m_createWidth, 2, true, &CGWnd::SetWidthAndMove},
+        {70, &CGWnd::m_minWidth, &CGWnd::m_width, &CGWnd::m_createWidth, 2, false, &CGWnd::SetWidthAndMove},
+        {71, &CGWnd::m_maxLeft, &CGWnd::m_left, &CGWnd::m_createLeft, 0, true, &CGWnd::SetLeftAndMove},
+        {72, &CGWnd::m_maxTop, &CGWnd::m_top, &CGWnd::m_createTop, 1, true, &CGWnd::SetTopAndMove},
+        {73, &CGWnd::m_minLeft, &CGWnd::m_left, &CGWnd::m_createLeft, 0, false, &CGWnd::SetLeftAndMove},
+        {74, &CGWnd::m_minTop, &CGWnd::m_top, &CGWnd::m_createTop, 1, false, &CGWnd::SetTopAndMove},
     };
     for (const Limit& limit : kLimits) {
         if (limit.id != id)
@@ -327,7 +343,7 @@ HRESULT IWindow::GeometryProperty(DISPID id, const PutValue* put, VARIANT* resul
             return S_OK;
         }
         wnd->*limit.field = value;
-        const int current = StoredOrCreate(wnd->*limit.current, wnd->*limit.create);
+        const int current = StoredOrCreate(wnd, wnd->*limit.current, wnd->*limit.create, limit.which);
         if (value > 0 && (limit.maximum ? value < current : value > current))
             (wnd->*limit.apply)(value);
         return S_OK;

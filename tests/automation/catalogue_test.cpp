@@ -123,7 +123,7 @@ TEST(MemberCatalogue, ListingsBeginWithTheBaseObject)
     const std::vector<MemberCatalogueEntry> spinner = Listing(kIIDISpinner, kCatalogueProperties);
     ASSERT_EQ(spinner.size(), 99u);
     EXPECT_STREQ(spinner[69].name, "dragstate");
-    EXPECT_STREQ(spinner[70].name, "inputmask");  // the text box's
+    EXPECT_STREQ(spinner[70].name, "inputmask");    // the text box's
     EXPECT_STREQ(spinner[92].name, "buttoncolor");  // its own
     EXPECT_EQ(Listing(kIIDIPageCtrlItem, kCatalogueProperties).size(), 26u);
     const std::vector<MemberCatalogueEntry> pages = Listing(kIIDIPageCtrl, kCatalogueProperties);

@@ -100,9 +100,12 @@ TEST_F(WindowObject, NamesResolveCaseInsensitivelyAndFallThrough)
         DISPID id;
     };
     const Case kCases[] = {
-        {"VISIBLE", 20}, {"Visible", 20}, {"visible", 20}, {"menuimage", 62}, {"menuactiveimage", 62},
-        {"MenuTransparentColor", 65}, {"ondblclick", 1031}, {"onprogrammaticchange", 1058}, {"readonly", 76},
-        {"name", 2}, {"errorcode", 4},
+        {"VISIBLE", 20},         {"Visible", 20},
+        {"visible", 20},         {"menuimage", 62},
+        {"menuactiveimage", 62}, {"MenuTransparentColor", 65},
+        {"ondblclick", 1031},    {"onprogrammaticchange", 1058},
+        {"readonly", 76},        {"name", 2},
+        {"errorcode", 4},
     };
     for (const Case& c : kCases)
         EXPECT_EQ(IdOf(object, c.name), c.id) << c.name;
@@ -235,22 +238,31 @@ TEST_F(WindowObject, EveryMember)
     rows.push_back({"showmenuoncursor", 0, {Long(0)}, S_OK, "", [w] { EXPECT_FALSE(w->m_menuAtCursor); }});
     rows.push_back({"anchor", 0, {Long(5)}, S_OK, "", none});
     // Fonts and colours.
-    rows.push_back({"fontname", 0, {Text("Очень длинное имя шрифта из сорока знаков")}, S_OK, "",
-                    [w] { EXPECT_EQ(w->m_textFont.GetFaceName().size(), 31u); }});
+    rows.push_back({"fontname", 0, {Text("Очень длинное имя шрифта из сорока знаков")}, S_OK, "", [w] {
+                        EXPECT_EQ(w->m_textFont.GetFaceName().size(), 31u);
+                    }});
     rows.push_back({"fontsize", 0, {Long(14)}, S_OK, "", [w] { EXPECT_EQ(w->m_textFont.m_points, 14); }});
     rows.push_back({"fontsize", kGet, {}, S_OK, "14", none});
-    rows.push_back({"fontcharset", 0, {Long(0x1CC)}, S_OK, "", [w] { EXPECT_EQ(w->m_textFont.m_logFont.lfCharSet, 0xCC); }});
+    rows.push_back(
+        {"fontcharset", 0, {Long(0x1CC)}, S_OK, "", [w] { EXPECT_EQ(w->m_textFont.m_logFont.lfCharSet, 0xCC); }});
     rows.push_back({"fontbold", 0, {Long(-1)}, S_OK, "", [w] { EXPECT_EQ(w->m_textFont.m_logFont.lfWeight, 700); }});
     rows.push_back({"fontbold", kGet, {}, S_OK, "true", none});
     rows.push_back({"fontitalic", 0, {Long(1)}, S_OK, "", [w] { EXPECT_EQ(w->m_textFont.m_logFont.lfItalic, 1); }});
-    rows.push_back({"fontunderline", 0, {Long(1)}, S_OK, "", [w] { EXPECT_EQ(w->m_textFont.m_logFont.lfUnderline, 1); }});
-    rows.push_back({"fontstrikeout", 0, {Long(1)}, S_OK, "", [w] { EXPECT_EQ(w->m_textFont.m_logFont.lfStrikeOut, 1); }});
+    rows.push_back(
+        {"fontunderline", 0, {Long(1)}, S_OK, "", [w] { EXPECT_EQ(w->m_textFont.m_logFont.lfUnderline, 1); }});
+    rows.push_back(
+        {"fontstrikeout", 0, {Long(1)}, S_OK, "", [w] { EXPECT_EQ(w->m_textFont.m_logFont.lfStrikeOut, 1); }});
     rows.push_back({"fontstrikeout", kGet, {}, S_OK, "true", none});
-    rows.push_back({"forecolor", 0, {Long(0x0000FF)}, S_OK, "", [w] { EXPECT_EQ(w->m_colors.GetColor(2), 0x0000FFu); }});
-    rows.push_back({"backcolor", 0, {Long(0x00FF00)}, S_OK, "", [w] { EXPECT_EQ(w->m_colors.GetColor(1), 0x00FF00u); }});
-    rows.push_back({"shadowcolor", 0, {Long(0x111111)}, S_OK, "", [w] { EXPECT_EQ(w->m_colors.GetColor(5), 0x111111u); }});
-    rows.push_back({"selbkcolor", 0, {Long(0x222222)}, S_OK, "", [w] { EXPECT_EQ(w->m_colors.GetColor(7), 0x222222u); }});
-    rows.push_back({"selforecolor", 0, {Long(0x333333)}, S_OK, "", [w] { EXPECT_EQ(w->m_colors.GetColor(8), 0x333333u); }});
+    rows.push_back(
+        {"forecolor", 0, {Long(0x0000FF)}, S_OK, "", [w] { EXPECT_EQ(w->m_colors.GetColor(2), 0x0000FFu); }});
+    rows.push_back(
+        {"backcolor", 0, {Long(0x00FF00)}, S_OK, "", [w] { EXPECT_EQ(w->m_colors.GetColor(1), 0x00FF00u); }});
+    rows.push_back(
+        {"shadowcolor", 0, {Long(0x111111)}, S_OK, "", [w] { EXPECT_EQ(w->m_colors.GetColor(5), 0x111111u); }});
+    rows.push_back(
+        {"selbkcolor", 0, {Long(0x222222)}, S_OK, "", [w] { EXPECT_EQ(w->m_colors.GetColor(7), 0x222222u); }});
+    rows.push_back(
+        {"selforecolor", 0, {Long(0x333333)}, S_OK, "", [w] { EXPECT_EQ(w->m_colors.GetColor(8), 0x333333u); }});
     rows.push_back({"forecolor", kGet, {}, S_OK, std::to_string(0xFF), none});
     // Geometry and its limits.
     rows.push_back({"left", 0, {Long(30)}, S_OK, "", [w] { EXPECT_EQ(w->m_left, 30); }});
@@ -373,8 +385,9 @@ TEST_F(WindowObject, PopupMenuItems)
     EXPECT_EQ(Method("clearmenu", {}), S_OK);
     AddItems(3);
     // Twelve arguments with a number as the image set, then thirteen.
-    EXPECT_EQ(Method("addmenuitem", {Text("Все"), Long(20), Text("p"), Long(-1), Long(0), Long(0), Long(-1), Long(0),
-                                     Long(4), Long(5), Long(6), Long(10)},
+    EXPECT_EQ(Method("addmenuitem",
+                     {Text("Все"), Long(20), Text("p"), Long(-1), Long(0), Long(0), Long(-1), Long(0), Long(4), Long(5),
+                      Long(6), Long(10)},
                      &result),
               S_OK);
     EXPECT_EQ(TextOf(result), "3");
@@ -393,8 +406,8 @@ TEST_F(WindowObject, PopupMenuItems)
     EXPECT_EQ(Method("addmenuitem", {Long(1)}), E_INVALIDARG);
     EXPECT_EQ(Method("addmenuitem", {Text("a"), Long(1), Long(2)}), E_INVALIDARG);
     // A name as the ninth argument is loaded as an image set (none here).
-    EXPECT_EQ(Method("addmenuitem", {Text("С набором"), Long(30), Text(""), Long(0), Long(0), Long(0), Long(0),
-                                     Long(0), Text("нет такого")}),
+    EXPECT_EQ(Method("addmenuitem", {Text("С набором"), Long(30), Text(""), Long(0), Long(0), Long(0), Long(0), Long(0),
+                                     Text("нет такого")}),
               S_OK);
     EXPECT_EQ(Read("menuimageset"), "-1");
     EXPECT_EQ(Read("menuimagesetname"), "");
@@ -415,8 +428,9 @@ TEST_F(WindowObject, PopupMenuItems)
     EXPECT_EQ(PutItem("menugrayed", Long(-1), 1), S_OK);
     EXPECT_EQ(Read("menugrayed", {Long(1)}), "true");
     EXPECT_EQ(PutItem("menutext", Text("никуда"), 99), S_OK);
-    EXPECT_EQ(Call(object, 53, DISPATCH_PROPERTYPUT, {Long(1), Long(2), Text("x")}, nullptr, {DISPID_PROPERTYPUT, 0, 1}),
-              E_INVALIDARG);
+    EXPECT_EQ(
+        Call(object, 53, DISPATCH_PROPERTYPUT, {Long(1), Long(2), Text("x")}, nullptr, {DISPID_PROPERTYPUT, 0, 1}),
+        E_INVALIDARG);
     // The current item and the list.
     EXPECT_EQ(Method("getmenuitem", {Long(11)}), S_OK);
     EXPECT_EQ(Read("menutext"), "Второй");
