@@ -260,6 +260,11 @@ HRESULT IObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info)
 
 HRESULT IObject::SetError(HRESULT hr, const char* text)
 {
+    // Clearing a clear state again changes nothing (every member call
+    // starts so).
+    if (hr == S_OK && m_errorCleared)
+        return hr;
+    m_errorCleared = hr == S_OK;
     m_errorCode = hr;
     CString description;
     HresultToText(hr, text, nullptr, &description);
@@ -277,6 +282,7 @@ HRESULT IObject::SetErrorWithText(HRESULT hr, const char* text)
 {
     if (!text || CString(text).IsBlank())
         return SetError(hr);
+    m_errorCleared = false;
     m_errorCode = hr;
     if (m_errorText) {
         const size_t n = std::min(std::strlen(text), kErrorSize - 1);

@@ -241,6 +241,7 @@ private:
     int32_t m_refs = 0;
     char* m_errorText = nullptr;  // kErrorSize bytes
     HRESULT m_errorCode = S_OK;
+    bool m_errorCleared = false;  // the state holds S_OK with its text
     CString m_objectId;
     CString m_name;
     CString m_classId;

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 #include "automation/catalogue.h"
 #include "automation/dispargs.h"
@@ -15,31 +17,70 @@
 
 namespace {
 
-// A name in upper case (code page 1251): the key of the name index.
-std::string SharedNameKey(const char* name)
-{
-    std::string key(name);
-    for (char& c : key)
-        c = ToUpperChar(static_cast<unsigned char>(c));
-    return key;
-}
+// The shared names in upper case, the keys of the name index (all of
+// them ASCII), built once from the catalogue's two tables of the window
+// object, which hold every name in the order lookup used to scan them.
+struct SharedNames {
+    std::vector<std::string> upper;  // the texts the keys point at
+    std::unordered_map<std::string_view, DISPID> index;
+};
 
-// The shared names in upper case (code page 1251), built once from the
-// catalogue's two tables of the window object, which hold every name in
-// the order lookup used to scan them.
-const std::unordered_map<std::string, DISPID>& SharedNameIndex()
+const SharedNames& SharedNameIndex()
 {
-    static const std::unordered_map<std::string, DISPID> index = [] {
-        std::unordered_map<std::string, DISPID> names;
+    static const SharedNames names = [] {
+        SharedNames built;
+        built.upper.reserve(128);
+        for (int32_t kind : {kCatalogueProperties, kCatalogueMethods}) {
+            int32_t count = 0;
+            const MemberCatalogueEntry* table = WindowCatalogueTable(kind, &count);
+            for (int32_t i = 0; i < count; ++i) {
+                std::string key(table[i].name);
+                for (char& c : key)
+                    c = ToUpperChar(static_cast<unsigned char>(c));
+                built.upper.push_back(std::move(key));
+            }
+        }
+        size_t at = 0;
         for (int32_t kind : {kCatalogueProperties, kCatalogueMethods}) {
             int32_t count = 0;
             const MemberCatalogueEntry* table = WindowCatalogueTable(kind, &count);
             for (int32_t i = 0; i < count; ++i)
-                names.emplace(SharedNameKey(table[i].name), table[i].dispid);
+                built.index.emplace(built.upper[at++], table[i].dispid);
         }
-        return names;
+        return built;
     }();
-    return index;
+    return names;
+}
+
+// The longest key a shared name can have, and more.
+constexpr size_t kSharedKeySize = 40;
+
+// The upper-case key of a name into `key`; false when the name cannot be a
+// shared one (too long, or not ASCII).
+template <typename Char>
+bool SharedKeyOf(const Char* name, char (&key)[kSharedKeySize], size_t* length)
+{
+    size_t n = 0;
+    for (; name[n]; ++n) {
+        const auto c = static_cast<uint32_t>(name[n]);
+        if (n + 1 >= kSharedKeySize || c >= 0x80)
+            return false;
+        key[n] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+    }
+    *length = n;
+    return true;
+}
+
+template <typename Char>
+DISPID FindSharedName(const Char* name)
+{
+    char key[kSharedKeySize];
+    size_t length = 0;
+    if (!name || !SharedKeyOf(name, key, &length))
+        return DISPID_UNKNOWN;
+    const auto& index = SharedNameIndex().index;
+    const auto found = index.find(std::string_view(key, length));
+    return found == index.end() ? DISPID_UNKNOWN : found->second;
 }
 
 bool IsSharedProperty(DISPID id)
@@ -72,11 +113,7 @@ bool IWindow::Answers(REFIID iid) const
 
 DISPID IWindow::SharedMemberId(const char* name)
 {
-    if (!name)
-        return DISPID_UNKNOWN;
-    const auto& index = SharedNameIndex();
-    const auto found = index.find(SharedNameKey(name));
-    return found == index.end() ? DISPID_UNKNOWN : found->second;
+    return FindSharedName(name);
 }
 
 bool IWindow::KeepsDispatchIds() const
@@ -89,7 +126,7 @@ HRESULT IWindow::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lci
     if (!names || !names[0] || !ids)
         return E_INVALIDARG;
     try {
-        const DISPID shared = SharedMemberId(AnsiFromBSTR(names[0]).c_str());
+        const DISPID shared = FindSharedName(names[0]);
         if (shared == DISPID_UNKNOWN)
             return IObject::GetIDsOfNames(iid, names, count, lcid, ids);
         for (UINT i = 0; i < count; ++i)
@@ -129,7 +166,7 @@ HRESULT IWindow::DispatchShared(DISPID id, WORD flags, DISPPARAMS* params, VARIA
     if (flags & DISPATCH_PROPERTYPUTREF)
         return SetError(E_INVALIDARG);
     if (!GetWindow())
-        return SetErrorWithText(kNotInitialised, "Объект не был корректно инициализирован.");
+        return SetError(kNotInitialised);
     const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
     const UINT argc = params->cArgs;
     PutValue value;
