@@ -6,6 +6,7 @@
 #include "core/cursor/datacursor.h"
 #include "forms/events.h"
 #include "forms/grid/gridctrl.h"
+#include "forms/grid/newgrid.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/window/scrollinfo.h"
 #include "platform/window/sysparams.h"
@@ -245,4 +246,9 @@ void CGridCtrl::OnLButtonDown(UINT flags, int x, int y)
         if (IsLiveObject(this))
             Invalidate(FALSE);
     }
+}
+
+CGWnd* NewGridControl()
+{
+    return new CGridCtrl;
 }
