@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/cursor/datacursor.h"
+#include "forms/descreader.h"
 #include "forms/events.h"
 #include "forms/formwnd.h"
 #include "platform/window/sysparams.h"
@@ -16,12 +17,6 @@
 #include "ui/framework/fontinfo.h"
 #include "ui/framework/imagelist.h"
 
-namespace {
-
-// The description a column reads when it is given none.
-constexpr const char* kDefaultColumnDescription = "<ColumnDescription><Width>100</Width></ColumnDescription>";
-
-}  // namespace
 
 // ---- expression scope ----
 
@@ -56,6 +51,7 @@ CGridCtrl::CGridCtrl()
     m_fixedColumn = std::make_unique<GridColumn>(this, -1);
     m_fixedColumn->m_id = -1;
     m_fixedColumn->m_width = 10;
+    m_defaultColumnDescription = kGridDefaultColumnDescription;
     m_headerForeColor = GetSysColor(COLOR_BTNTEXT);
     m_headerBackColor = GetSysColor(COLOR_BTNFACE);
     m_currentLineColor = GetSysColor(COLOR_HIGHLIGHT);
@@ -89,10 +85,10 @@ CGridCtrl::~CGridCtrl()
 GridColumn* CGridCtrl::AddColumn(const char* description)
 {
     auto column = std::make_unique<GridColumn>(this, GetColumnCount());
-    const char* text = description ? description
-                                   : (m_defaultColumnDescription.IsEmpty() ? kDefaultColumnDescription
-                                                                           : m_defaultColumnDescription.GetText());
-    column->ApplyDescription(text, m_metadata);
+    // The default description is the program's text, in the system code page.
+    const CString text = description ? CString(description)
+                                     : DescriptionFromDatabase(m_defaultColumnDescription.GetText());
+    column->ApplyDescription(text.GetText(), m_metadata);
     int32_t largest = 0;
     bool taken = false;
     for (const auto& other : m_columns) {

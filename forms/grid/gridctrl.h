@@ -66,6 +66,12 @@ inline constexpr uint32_t kGridAutoSizeHeaders = 1;
 inline constexpr int kGridEventHideColumn = 50;
 inline constexpr int kGridEventAppend = 56;
 
+// The description of a column made without one of its own.
+inline constexpr const char* kGridDefaultColumnDescription =
+    "<ColumnDescription><RowCount>1</RowCount><Header><Caption>Колонка</Caption><Style><Alignment>0</Alignment>"
+    "</Style></Header><Cell><Style><Alignment>1</Alignment></Style><Class><CellType>TEXTBOX</CellType></Class>"
+    "</Cell><Width>100</Width></ColumnDescription>";
+
 // The window class of every grid.
 inline constexpr const char* kGridWindowClass = "IGridCtrl";
 // Registers "IGridCtrl" once per process; true when it exists.
@@ -212,6 +218,7 @@ public:
     void SetFilterMarks(std::vector<GridHeaderMark> marks) { m_filterMarks = std::move(marks); }
     void SetHorizontalOffset(int32_t offset) { m_scrollX = offset; }
     void SetDefaultColumnDescription(const char* text) { m_defaultColumnDescription = text ? text : ""; }
+    const CString& GetDefaultColumnDescription() const { return m_defaultColumnDescription; }
     // The form that receives the grid's events (its evaluator runs them).
     void SetForm(CGWnd* form) { m_ownerForm = form; }
     CGImageList* GetImageList() const;

@@ -21,12 +21,6 @@ namespace {
 
 constexpr const char* kNoSqlText = "не указан текст SQL запроса";
 
-// The standard description of a column made from a field.
-constexpr const char* kStandardColumnDescription =
-    "<ColumnDescription><RowCount>1</RowCount><Header><Caption>Колонка</Caption><Style><Alignment>0</Alignment>"
-    "</Style></Header><Cell><Style><Alignment>1</Alignment></Style><Class><CellType>TEXTBOX</CellType></Class>"
-    "</Cell><Width>100</Width></ColumnDescription>";
-
 // A clause joined to the statement: the clause with its keyword, the
 // caller's extra joined by `joiner` (in brackets when `bracket`).
 CString JoinClause(const CString& clause, const char* keyword, const char* extra, const char* joiner, bool bracket)
@@ -192,7 +186,7 @@ void CGridCtrl::BuildDefaultColumns()
     m_headerBackColor = GetSysColor(COLOR_BTNFACE);
     SetGridLines(3, 1);
     m_listMode = true;
-    m_defaultColumnDescription = kStandardColumnDescription;
+    m_defaultColumnDescription = kGridDefaultColumnDescription;
     m_readOnly = true;
     for (int32_t i = 0; m_cursor && i < m_cursor->GetFieldCount(); ++i) {
         GridColumn* column = AddColumn(nullptr);
