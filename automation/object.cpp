@@ -16,6 +16,7 @@
 #include "forms/events.h"
 #include "forms/formresources.h"
 #include "forms/formwnd.h"
+#include "forms/grid/newgrid.h"
 #include "forms/metadata.h"
 #include "forms/namelist.h"
 #include "forms/scriptdepo.h"
@@ -542,8 +543,8 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 8: made = new CTabCtrl; break;
     case 12: made = new CImageCtrl; break;
     case 17: made = new CSpinnerBox; break;
+    case 9: made = NewGridControl(); break;
     case 7:
-    case 9:
     case 10:
     case 11:
     case 13:

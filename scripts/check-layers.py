@@ -53,7 +53,7 @@ BELOW = {
     "calvex/datasource.h": ["core/workers"],
     "forms": ["script", "ui/framework", "calvex/datasource.h"],
     "forms/grid": ["forms", "ui/controls"],
-    "automation": ["forms", "ui/controls"],
+    "automation": ["forms", "forms/grid", "ui/controls"],
     "forms/window": ["automation"],
     "calvex": ["report", "forms"],
     "exchange": ["net", "script"],
