@@ -1,5 +1,5 @@
 // formgrid [--connect TEXT [--object ID] [--make-demo]] [--demo-db FILE] [--rows N]
-//          [--form FILE.xml] [--fit] [--pagedown N] [--png FILE] [--seconds N]
+//          [--form FILE.xml] [--fit] [--pagedown N] [--png FILE] [--seconds N] [--drive]
 //
 // Opens the goods form with its data grid (the grid named "Goods"). The
 // grid runs its SELECT on the own branch of the database: the ODBC connect
@@ -13,6 +13,9 @@
 // with --png the form is drawn headless into the file and the program
 // ends. The loaded row count, the grid's top row and its error text, if
 // any, are printed, and on the display every later change of the top row.
+// --drive opens drive.xml instead: the grid beside an "Act" button whose
+// click script drives the windows through their objects (widens the grid,
+// moves it and opens a popup menu built with addmenuitem).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,12 +24,15 @@
 #include <string>
 
 #include "automation/factory.h"
+#include "automation/object.h"
 #include "calvex/datasource.h"
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
+#include "core/value/oleobject.h"
 #include "examples/example_main.h"
 #include "forms/grid/gridctrl.h"
 #include "forms/metadata.h"
+#include "forms/scriptdepo.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
 #include "platform/window/scrollinfo.h"
@@ -37,6 +43,7 @@ namespace {
 
 CForm* g_form = nullptr;
 bool g_fit = false;
+bool g_drive = false;
 int g_pageDowns = 0;
 int g_shownTop = -1;
 
@@ -73,6 +80,34 @@ bool MakeDemoDatabase(const std::string& connect, int rows)
     return true;
 }
 
+// The click script of the --drive form's "Act" button.
+constexpr const char* kActClick = "THISFORM.Goods.Width = 704; THISFORM.Goods.move(8, 44, -1, 408); "
+                                  "THIS.clearmenu(); THIS.addmenuitem('Обновить', 1); "
+                                  "THIS.addmenuitem('Печать', 2); THIS.addmenuitem('Закрыть', 3); "
+                                  "THIS.activatepopup()";
+
+// For --drive, once the form stands: the grid's object on the form's
+// object under the grid's name, so that the form's scripts reach it as
+// THISFORM.Goods, and the click script of the "Act" button cached under
+// the button's internal name, which its events run by.
+void PrepareDrive(CForm* form, CGridCtrl* grid)
+{
+    IDispatch* formObject = form ? form->GetWindowObject() : nullptr;
+    IDispatch* gridObject = grid ? grid->GetWindowObject() : nullptr;
+    void* found = nullptr;
+    if (!formObject || !gridObject || FAILED(formObject->QueryInterface(IID_IObject, &found)) || !found)
+        return;
+    auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
+    CEvalValue value;
+    SetEvalDispatch(&value, gridObject);
+    object->AddDynamicProperty("Goods", value);
+    object->Release();
+    CFormControl* act = form->GetControls() ? form->GetControls()->FindByName("Act") : nullptr;
+    CGWnd* button = act ? act->GetWindow() : nullptr;
+    if (button && form->m_metadata && form->m_metadata->GetScriptDepo())
+        form->m_metadata->GetScriptDepo()->AddScript(button->m_objectName, "EVENT_MOUSEUP", kActClick, "");
+}
+
 CGridCtrl* FindGrid(CForm* form)
 {
     CFormControl* entry = form && form->GetControls() ? form->GetControls()->FindByName("Goods") : nullptr;
@@ -84,6 +119,8 @@ void ApplyOptions(CGridCtrl* grid)
 {
     if (!grid)
         return;
+    if (g_drive)
+        PrepareDrive(g_form, grid);
     if (g_fit)
         grid->FitColumnsToWidth();
     for (int i = 0; i < g_pageDowns; ++i)
@@ -104,7 +141,10 @@ int main(int argc, char** argv)
     g_fit = HasExampleOption(argc, argv, "--fit");
     if (const char* n = ExampleOptionValue(argc, argv, "--pagedown"))
         g_pageDowns = std::atoi(n);
+    const bool drive = HasExampleOption(argc, argv, "--drive");
     const char* formFile = ExampleOptionValue(argc, argv, "--form");
+    if (drive && !formFile)
+        formFile = FORMGRID_DRIVE_FORM;
     const char* objectId = ExampleOptionValue(argc, argv, "--object");
     std::string description;
     if (!objectId && !ReadFile(formFile ? formFile : FORMGRID_FORM, &description)) {
@@ -141,6 +181,7 @@ int main(int argc, char** argv)
     CMetaData metadata(&source, source.GetBranchCode().GetText(), 0, 0);
     CEvaluate evaluator;
     StoreEnvironment(&source, &metadata, &evaluator, nullptr, nullptr, nullptr);
+    g_drive = drive;
     // The grid reads the goods of the own branch.
     for (size_t at; (at = description.find("$BRANCH$")) != std::string::npos;)
         description.replace(at, 8, source.GetBranchCode().GetText());
@@ -154,9 +195,8 @@ int main(int argc, char** argv)
     }
     const char* text = objectId ? nullptr : description.c_str();
     if (options.png) {
-        if (!form.CreateAutomationObject() ||
-            !form.CreateWithParentObject(nullptr, "", text, 0, static_cast<DWORD>(-1),
-                                         static_cast<DWORD>(-1), nullptr)) {
+        if (!form.CreateAutomationObject() || !form.CreateWithParentObject(nullptr, "", text, 0, static_cast<DWORD>(-1),
+                                                                           static_cast<DWORD>(-1), nullptr)) {
             std::fprintf(stderr, "formgrid: the form was not created\n");
             return 1;
         }
