@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "automation/catalogue.h"
 #include "automation/dispargs.h"
 #include "automation/factory.h"
 #include "calvex/datasource.h"
@@ -16,6 +17,7 @@
 #include "forms/events.h"
 #include "forms/formresources.h"
 #include "forms/formwnd.h"
+#include "forms/grid/newgrid.h"
 #include "forms/metadata.h"
 #include "forms/namelist.h"
 #include "forms/scriptdepo.h"
@@ -245,18 +247,26 @@ HRESULT IObject::GetTypeInfoCount(UINT* count)
     return S_OK;
 }
 
-HRESULT IObject::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+HRESULT IObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info)
 {
     if (!info)
         return E_INVALIDARG;
     *info = nullptr;
-    return TYPE_E_CANTLOADLIBRARY;
+    if (index != 0)
+        return DISP_E_BADINDEX;
+    *info = CreateCatalogueTypeInfo(m_classIID);
+    return *info ? S_OK : E_OUTOFMEMORY;
 }
 
 // ---- error state ----
 
 HRESULT IObject::SetError(HRESULT hr, const char* text)
 {
+    // Clearing a clear state again changes nothing (every member call
+    // starts so).
+    if (hr == S_OK && m_errorCleared)
+        return hr;
+    m_errorCleared = hr == S_OK;
     m_errorCode = hr;
     CString description;
     HresultToText(hr, text, nullptr, &description);
@@ -274,6 +284,7 @@ HRESULT IObject::SetErrorWithText(HRESULT hr, const char* text)
 {
     if (!text || CString(text).IsBlank())
         return SetError(hr);
+    m_errorCleared = false;
     m_errorCode = hr;
     if (m_errorText) {
         const size_t n = std::min(std::strlen(text), kErrorSize - 1);
@@ -429,9 +440,9 @@ HRESULT IObject::AddScriptMethod(const char* name, const char* script, const cha
     return AddMethod(name, script, parameters);
 }
 
-int32_t IObject::ListCatalogueMembers(REFIID, void*, int32_t, int32_t)
+int32_t IObject::ListCatalogueMembers(const IID* iid, MemberCatalogueEntry* buffer, int32_t capacity, int32_t kinds)
 {
-    return 0;
+    return ListCatalogue(iid, buffer, capacity, kinds);
 }
 
 // ---- the wrapped object ----
@@ -535,8 +546,8 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 8: made = new CTabCtrl; break;
     case 12: made = new CImageCtrl; break;
     case 17: made = new CSpinnerBox; break;
+    case 9: made = NewGridControl(); break;
     case 7:
-    case 9:
     case 10:
     case 11:
     case 13:

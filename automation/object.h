@@ -31,6 +31,7 @@ class CGWnd;
 class CMetaData;
 class CObject;
 class CVariableDict;
+struct MemberCatalogueEntry;
 
 // Names handed out as dispids: entries are compared without regard to
 // case (code page 1251), never removed, and keep their index.
@@ -75,7 +76,8 @@ public:
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT GetTypeInfoCount(UINT* count) override;
-    // No type library is built into the programs: TYPE_E_CANTLOADLIBRARY.
+    // Type information of the members the catalogue lists for the object's
+    // interface (automation/catalogue.h); index 0 only.
     HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
     HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
     HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
@@ -170,9 +172,20 @@ public:
     // The number of the named image set of the form resources; -1 without.
     virtual int32_t LoadImageSet(const char* name);
 
-    // The member catalogue lists nothing yet: 0 entries.
-    virtual int32_t ListCatalogueMembers(REFIID iid, void* buffer, int32_t capacity, int32_t kinds);
-    void GetClassIID(GUID* out) const { *out = m_classIID; }
+    // The catalogue's entries (MemberCatalogueEntry, automation/
+    // catalogue.h) of an interface, the base object's first, whose kind
+    // the mask asks for (1 properties, 2 methods): with a null buffer their
+    // number, else how many were copied (at most `capacity`). A null
+    // identifier lists nothing.
+    int32_t ListCatalogueMembers(const IID* iid, MemberCatalogueEntry* buffer, int32_t capacity, int32_t kinds);
+    // Copies the object's interface identifier into *out and answers out.
+    GUID* GetClassIID(GUID* out) const
+    {
+        *out = m_classIID;
+        return out;
+    }
+    // The object as its IDispatch, no reference added.
+    IDispatch* GetDispatch() { return this; }
     IObject* GetSelf() { return this; }
     // Records the code and its description (at most 250 bytes kept);
     // returns the code.
@@ -228,6 +241,7 @@ private:
     int32_t m_refs = 0;
     char* m_errorText = nullptr;  // kErrorSize bytes
     HRESULT m_errorCode = S_OK;
+    bool m_errorCleared = false;  // the state holds S_OK with its text
     CString m_objectId;
     CString m_name;
     CString m_classId;

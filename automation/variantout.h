@@ -42,6 +42,19 @@ inline std::string TextOfVariant(const VARIANT& v)
     return v.vt == VT_BSTR ? AnsiFromBSTR(v.bstrVal) : std::string();
 }
 
+// A real truncated toward zero to 32 bits, saturated at the limits; NaN
+// gives 0.
+inline int32_t SaturatedInteger(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 2147483647.0)
+        return INT32_MAX;
+    if (d <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(std::trunc(d));
+}
+
 // A put's value as an integer: reals truncated toward zero, anything else
 // through the evaluator's conversion.
 inline int32_t TruncatedInteger(const VARIANT& v)

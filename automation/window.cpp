@@ -1,149 +1,108 @@
+// IWindow: name lookup and the dispatch of the shared members (the
+// members themselves are in window_properties.cpp and window_methods.cpp).
 #include "automation/window.h"
 
+#include <cmath>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+#include <unordered_map>
+#include <vector>
 
+#include "automation/catalogue.h"
+#include "automation/dispargs.h"
 #include "automation/factory.h"
-#include "core/text/textutil.h"
+#include "automation/variantout.h"
+#include "core/text/charclass.h"
 
 namespace {
 
-struct SharedMember {
-    DISPID id;
-    const char* name;
+// The shared names in upper case, the keys of the name index (all of
+// them ASCII), built once from the catalogue's two tables of the window
+// object, which hold every name in the order lookup used to scan them.
+struct SharedNames {
+    std::vector<std::string> upper;  // the texts the keys point at
+    std::unordered_map<std::string_view, DISPID> index;
 };
 
-// The members every window object shares ("menuimage" and
-// "menuactiveimage" name one property).
-const SharedMember kSharedMembers[] = {
-    {20, "visible"},
-    {21, "enabled"},
-    {22, "fontname"},
-    {23, "fontsize"},
-    {24, "fontcharset"},
-    {25, "fontbold"},
-    {26, "fontitalic"},
-    {27, "forecolor"},
-    {28, "backcolor"},
-    {29, "shadowcolor"},
-    {30, "selbkcolor"},
-    {31, "selforecolor"},
-    {32, "tooltip"},
-    {33, "borderstyle"},
-    {34, "branchlist"},
-    {35, "left"},
-    {36, "top"},
-    {37, "width"},
-    {38, "clientwidth"},
-    {39, "height"},
-    {40, "clientheight"},
-    {41, "scrollbars"},
-    {42, "windowstate"},
-    {43, "windowtype"},
-    {44, "windowstyle"},
-    {45, "windowstyleex"},
-    {46, "alignment"},
-    {47, "hwnd"},
-    {48, "showtips"},
-    {49, "lockscreen"},
-    {50, "active"},
-    {51, "menucount"},
-    {52, "menuid"},
-    {53, "menutext"},
-    {54, "menuparam"},
-    {55, "menudefault"},
-    {56, "menugrayed"},
-    {57, "menudisabled"},
-    {58, "menuchecked"},
-    {59, "menuseparator"},
-    {60, "menuimageset"},
-    {61, "menuimagesetname"},
-    {62, "menuimage"},
-    {62, "menuactiveimage"},
-    {63, "menuinactiveimage"},
-    {64, "menuparentid"},
-    {65, "menutransparentcolor"},
-    {66, "showmenuoncursor"},
-    {67, "maxheight"},
-    {68, "minheight"},
-    {69, "maxwidth"},
-    {70, "minwidth"},
-    {71, "maxleft"},
-    {72, "maxtop"},
-    {73, "minleft"},
-    {74, "mintop"},
-    {76, "readonly"},
-    {77, "modified"},
-    {78, "anchor"},
-    {79, "windowid"},
-    {80, "commandid"},
-    {81, "dragstate"},
-    {82, "fontunderline"},
-    {83, "fontstrikeout"},
-    {1001, "addmenuitem"},
-    {1002, "addmenuitemindirect"},
-    {1003, "deletemenuitem"},
-    {1004, "deletemenuitembyindex"},
-    {1005, "clearmenu"},
-    {1006, "activatepopup"},
-    {1007, "deactivatepopup"},
-    {1008, "setpopuptrackpoint"},
-    {1009, "getmenuitem"},
-    {1010, "setmenuitem"},
-    {1011, "clearmenuitem"},
-    {1012, "getlastmenu"},
-    {1013, "getmenuitembyindex"},
-    {1014, "setmenuitembyindex"},
-    {1015, "processmessages"},
-    {1016, "setreflect"},
-    {1017, "show"},
-    {1018, "refresh"},
-    {1019, "loadimageset"},
-    {1020, "getdatasource"},
-    {1021, "getdatacursor"},
-    {1022, "addxmldescription"},
-    {1023, "hide"},
-    {1024, "setfocus"},
-    {1025, "zorder"},
-    {1026, "move"},
-    {1027, "onafterdeactivatepopup"},
-    {1028, "onbeforeactivatepopup"},
-    {1029, "onclick"},
-    {1030, "onclose"},
-    {1031, "ondblClick"},
-    {1032, "ondestroy"},
-    {1033, "ongotfocus"},
-    {1034, "oninit"},
-    {1035, "oninteractivechange"},
-    {1036, "onlostfocus"},
-    {1037, "onmiddleclick"},
-    {1038, "onrightclick"},
-    {1039, "onmoved"},
-    {1040, "onvalid"},
-    {1041, "onwhen"},
-    {1042, "onactivate"},
-    {1043, "ontimer"},
-    {1044, "onresized"},
-    {1045, "onhscrolled"},
-    {1046, "onvscrolled"},
-    {1047, "onkeypress"},
-    {1048, "oncommand"},
-    {1049, "onmousedown"},
-    {1050, "onmiddledown"},
-    {1051, "onrightdown"},
-    {1052, "onmouseup"},
-    {1053, "onmousemove"},
-    {1054, "onmouseenter"},
-    {1055, "onmouseleave"},
-    {1056, "onmenuselected"},
-    {1057, "onmousewheel"},
-    {1058, "onprogrammaticchange"},
-};
+const SharedNames& SharedNameIndex()
+{
+    static const SharedNames names = [] {
+        SharedNames built;
+        built.upper.reserve(128);
+        for (int32_t kind : {kCatalogueProperties, kCatalogueMethods}) {
+            int32_t count = 0;
+            const MemberCatalogueEntry* table = WindowCatalogueTable(kind, &count);
+            for (int32_t i = 0; i < count; ++i) {
+                std::string key(table[i].name);
+                for (char& c : key)
+                    c = ToUpperChar(static_cast<unsigned char>(c));
+                built.upper.push_back(std::move(key));
+            }
+        }
+        size_t at = 0;
+        for (int32_t kind : {kCatalogueProperties, kCatalogueMethods}) {
+            int32_t count = 0;
+            const MemberCatalogueEntry* table = WindowCatalogueTable(kind, &count);
+            for (int32_t i = 0; i < count; ++i)
+                built.index.emplace(built.upper[at++], table[i].dispid);
+        }
+        return built;
+    }();
+    return names;
+}
+
+// The longest key a shared name can have, and more.
+constexpr size_t kSharedKeySize = 40;
+
+// The upper-case key of a name into `key`; false when the name cannot be a
+// shared one (too long, or not ASCII).
+template <typename Char>
+bool SharedKeyOf(const Char* name, char (&key)[kSharedKeySize], size_t* length)
+{
+    size_t n = 0;
+    for (; name[n]; ++n) {
+        const auto c = static_cast<uint32_t>(name[n]);
+        if (n + 1 >= kSharedKeySize || c >= 0x80)
+            return false;
+        key[n] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+    }
+    *length = n;
+    return true;
+}
+
+template <typename Char>
+DISPID FindSharedName(const Char* name)
+{
+    char key[kSharedKeySize];
+    size_t length = 0;
+    if (!name || !SharedKeyOf(name, key, &length))
+        return DISPID_UNKNOWN;
+    const auto& index = SharedNameIndex().index;
+    const auto found = index.find(std::string_view(key, length));
+    return found == index.end() ? DISPID_UNKNOWN : found->second;
+}
+
+bool IsSharedProperty(DISPID id)
+{
+    return id >= 20 && id <= 83 && id != 75;
+}
+
+bool IsTextProperty(DISPID id)
+{
+    return id == 22 || id == 32 || id == 34 || id == 61;
+}
+
+bool IsMenuItemProperty(DISPID id)
+{
+    return id >= 52 && id <= 65;
+}
 
 }  // namespace
 
 IWindow::IWindow()
 {
+    m_menuItem.Reset();
     m_classIID = IID_IWindow;
 }
 
@@ -154,10 +113,7 @@ bool IWindow::Answers(REFIID iid) const
 
 DISPID IWindow::SharedMemberId(const char* name)
 {
-    for (const SharedMember& member : kSharedMembers)
-        if (SameTextNoCase(member.name, name))
-            return member.id;
-    return DISPID_UNKNOWN;
+    return FindSharedName(name);
 }
 
 bool IWindow::KeepsDispatchIds() const
@@ -170,8 +126,7 @@ HRESULT IWindow::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lci
     if (!names || !names[0] || !ids)
         return E_INVALIDARG;
     try {
-        const std::string name = AnsiFromBSTR(names[0]);
-        const DISPID shared = SharedMemberId(name.c_str());
+        const DISPID shared = FindSharedName(names[0]);
         if (shared == DISPID_UNKNOWN)
             return IObject::GetIDsOfNames(iid, names, count, lcid, ids);
         for (UINT i = 0; i < count; ++i)
@@ -188,9 +143,81 @@ HRESULT IWindow::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS
 {
     if (id < 20 || id >= kDynamicBase)
         return IObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
-    if (result)
-        VariantClear(result);
-    if ((id >= 20 && id <= 83 && id != 75) || (id >= 1001 && id <= 1058))
-        return SetError(DISP_E_MEMBERNOTFOUND, "Члены окна ещё не построены.");
+    VARIANT local;
+    VariantInit(&local);
+    VARIANT* out = result ? result : &local;
+    VariantClear(out);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    if (!params)
+        params = &none;
+    HRESULT hr = S_OK;
+    try {
+        ReverseVariantArgs(params);
+        hr = DispatchShared(id & 0xFFFF, flags, params, out);
+    } catch (...) {
+        hr = FailWithException(exception);
+    }
+    VariantClear(&local);
+    return hr;
+}
+
+HRESULT IWindow::DispatchShared(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result)
+{
+    if (flags & DISPATCH_PROPERTYPUTREF)
+        return SetError(E_INVALIDARG);
+    if (!GetWindow())
+        return SetError(kNotInitialised);
+    const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
+    const UINT argc = params->cArgs;
+    PutValue value;
+    int32_t item = -1;
+    if (IsSharedProperty(id) && put) {
+        // The value is the argument named DISPID_PROPERTYPUT.
+        int32_t at = -1;
+        for (UINT i = 0; params->rgdispidNamedArgs && i < params->cNamedArgs; ++i) {
+            if (params->rgdispidNamedArgs[i] == DISPID_PROPERTYPUT) {
+                at = static_cast<int32_t>(i);
+                break;
+            }
+        }
+        if (at < 0 || static_cast<UINT>(at) >= argc)
+            return SetError(E_INVALIDARG);
+        const VARIANT& v = params->rgvarg[at];
+        value.raw = &v;
+        if (IsTextProperty(id)) {
+            if (v.vt != VT_BSTR)
+                return SetError(E_INVALIDARG);
+            value.text = v.bstrVal;
+        } else if (v.vt == VT_R4 || v.vt == VT_R8) {
+            value.number = SaturatedInteger(v.vt == VT_R4 ? v.fltVal : v.dblVal);
+            value.flag = (value.number & 0xFFFF) != 0;
+        } else {
+            value.number = VariantToInt(&v);
+            value.flag = VariantToBool(&v) != VARIANT_FALSE;
+        }
+        if (IsMenuItemProperty(id)) {
+            int32_t positions[3] = {};
+            int32_t named = 0;
+            ListNamedArgs(params, 3, positions, &named);
+            if (named > 1)
+                return SetError(E_INVALIDARG);
+            if (named == 1)
+                item = VariantToInt(&params->rgvarg[positions[0]]);
+        }
+    } else if (IsMenuItemProperty(id)) {
+        if (argc > 1)
+            return SetError(E_INVALIDARG);
+        if (argc == 1)
+            item = VariantToInt(&params->rgvarg[0]);
+    }
+    SetError(S_OK);
+    if (IsSharedProperty(id)) {
+        // Anchor called as a method: neither a put nor a get.
+        if (id == 78 && !put && !(flags & DISPATCH_PROPERTYGET))
+            return WindowMethod(id, flags, params, result);
+        return WindowProperty(id, put ? &value : nullptr, item, result);
+    }
+    if (id >= 1001 && id <= 1058)
+        return WindowMethod(id, flags, params, result);
     return S_OK;  // no member has this dispid
 }

@@ -55,7 +55,7 @@ BELOW = {
     "forms": ["script", "ui/framework", "calvex/datasource.h"],
     "forms/grid": ["forms", "ui/controls"],
     "forms/controls": ["forms", "ui/controls"],
-    "automation": ["forms", "ui/controls", "forms/controls"],
+    "automation": ["forms", "forms/grid", "ui/controls", "forms/controls"],
     "forms/window": ["automation"],
     "calvex": ["report", "forms", "platform/directory"],
     "exchange": ["net", "script"],

@@ -211,7 +211,7 @@ public:
     // description size).
     BOOL SetControlAnchors(const char* internalName, uint32_t flags, double left, double top, double width,
                            double height);
-    BOOL SetControlVisible(const char* internalName, BOOL visible);
+    BOOL SetControlVisible(const char* internalName, BOOL visible) override;
     // The same four moves for separators (list 0 horizontal, 1 vertical).
     BOOL SetSeparatorLeft(int32_t list, const char* internalName, int value);
     BOOL SetSeparatorTop(int32_t list, const char* internalName, int value);

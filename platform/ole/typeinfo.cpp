@@ -14,7 +14,7 @@ public:
     {
         for (size_t i = 0; i < count; ++i) {
             const TypeMember& m = members[i];
-            Entry e{m.name ? m.name : "", m.id, m.variable, m.kind, m.params, m.type};
+            Entry e{m.name ? m.name : "", m.doc ? m.doc : "", m.id, m.variable, m.kind, m.params, m.type};
             (m.variable ? m_vars : m_funcs).push_back(e);
         }
     }
@@ -61,7 +61,7 @@ public:
         if (name)
             *name = SysAllocStringFromAnsi(found->name.c_str());
         if (doc)
-            *doc = nullptr;
+            *doc = found->doc.empty() ? nullptr : SysAllocStringFromAnsi(found->doc.c_str());
         if (helpContext)
             *helpContext = 0;
         if (helpFile)
@@ -75,6 +75,7 @@ public:
 private:
     struct Entry {
         std::string name;
+        std::string doc;
         MEMBERID id;
         bool variable;
         INVOKEKIND kind;
@@ -84,14 +85,19 @@ private:
     std::vector<Entry> m_vars, m_funcs;
 };
 
-// The member's name, empty when the type information has none.
-std::string MemberName(ITypeInfo* info, MEMBERID id)
+// The member's name, empty when the type information has none, and its
+// documentation text when asked for.
+std::string MemberName(ITypeInfo* info, MEMBERID id, std::string* docText = nullptr)
 {
     BSTR name = nullptr;
-    if (FAILED(info->GetDocumentation(id, &name, nullptr, nullptr, nullptr)))
+    BSTR doc = nullptr;
+    if (FAILED(info->GetDocumentation(id, &name, docText ? &doc : nullptr, nullptr, nullptr)))
         return {};
     std::string text = AnsiFromBSTR(name);
     SysFreeString(name);
+    if (docText)
+        *docText = doc ? AnsiFromBSTR(doc) : std::string();
+    SysFreeString(doc);
     return text;
 }
 
@@ -104,7 +110,18 @@ ITypeInfo* CreateTableTypeInfo(const TypeMember* members, size_t count)
 
 HRESULT ReadablePropertyNames(IDispatch* dispatch, std::vector<std::string>* names)
 {
-    if (!dispatch || !names)
+    if (!names)
+        return E_POINTER;
+    std::vector<ReadableProperty> properties;
+    const HRESULT hr = ListReadableProperties(dispatch, &properties);
+    for (ReadableProperty& property : properties)
+        names->push_back(std::move(property.name));
+    return hr;
+}
+
+HRESULT ListReadableProperties(IDispatch* dispatch, std::vector<ReadableProperty>* properties)
+{
+    if (!dispatch || !properties)
         return E_POINTER;
     ITypeInfo* info = nullptr;
     HRESULT hr = dispatch->GetTypeInfo(0, 0, &info);
@@ -124,7 +141,7 @@ HRESULT ReadablePropertyNames(IDispatch* dispatch, std::vector<std::string>* nam
             continue;
         std::string name = MemberName(info, var->memid);
         if (!name.empty())
-            names->push_back(std::move(name));
+            properties->push_back(ReadableProperty{std::move(name), {}});
         info->ReleaseVarDesc(var);
     }
     for (UINT i = 0; i < attr->cFuncs; ++i) {
@@ -132,9 +149,14 @@ HRESULT ReadablePropertyNames(IDispatch* dispatch, std::vector<std::string>* nam
         if (FAILED(info->GetFuncDesc(i, &func)) || !func)
             continue;
         if (func->invkind == INVOKE_PROPERTYGET) {
-            std::string name = MemberName(info, func->memid);
-            if (!name.empty())
-                names->push_back(std::move(name));
+            std::string doc;
+            std::string name = MemberName(info, func->memid, &doc);
+            if (!name.empty()) {
+                std::string signature;
+                if (func->cParams > 0)
+                    signature = doc.empty() ? name + "[]" : doc;
+                properties->push_back(ReadableProperty{std::move(name), std::move(signature)});
+            }
         }
         info->ReleaseFuncDesc(func);
     }

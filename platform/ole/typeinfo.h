@@ -76,6 +76,8 @@ struct TypeMember {
     INVOKEKIND kind;
     int16_t params;
     VARTYPE type;
+    // The member's documentation text (GetDocumentation's doc); null: none.
+    const char* doc = nullptr;
 };
 
 // Type information of a dispatch interface with these members (copied),
@@ -88,3 +90,12 @@ ITypeInfo* CreateTableTypeInfo(const TypeMember* members, size_t count);
 // indexes). Fails with the object's answer when it gives no type
 // information.
 HRESULT ReadablePropertyNames(IDispatch* dispatch, std::vector<std::string>* names);
+
+// A property an object lists as readable: its name, and for one that takes
+// indexes (a property-get function with parameters) its documentation
+// text, else the name with "[]" (it cannot be read without them).
+struct ReadableProperty {
+    std::string name;
+    std::string indexedSignature;  // empty: read it by name
+};
+HRESULT ListReadableProperties(IDispatch* dispatch, std::vector<ReadableProperty>* properties);

@@ -2,9 +2,11 @@
 // decision, the wait for the debugger, BREAKPOINT, runs under a session
 // (frames, the end-of-run position, re-runs of a new text), stops after a
 // failed token and the value trees the debugger asks for.
+#include <algorithm>
 #include <cstring>
 
 #include "core/tables/table.h"
+#include "core/text/textutil.h"
 #include "core/value/oleobject.h"
 #include "net/debugvaluetree.h"
 #include "platform/ole/typeinfo.h"
@@ -83,7 +85,10 @@ private:
 // The name and value into the node, with what the value holds below it: an
 // instance's members, or the properties an automation object's type
 // information lists as readable (those whose read fails are left out; an
-// object without type information shows none).
+// object without type information shows none). An indexed property shows
+// as its signature without a value; a property named "password" is shown
+// masked, never read, so that a data source's password stays out of the
+// debugger.
 void AddObjectToDebugTree(const char* name, const CEvalValue& value, CDebugValueNode& node)
 {
     node.Set(name, &value);
@@ -94,15 +99,29 @@ void AddObjectToDebugTree(const char* name, const CEvalValue& value, CDebugValue
     CEvalOleObject* wrapper = EvalOleObjectOf(&value);
     if (!wrapper || !wrapper->GetDispatch())
         return;
-    std::vector<std::string> names;
-    if (FAILED(ReadablePropertyNames(wrapper->GetDispatch(), &names)))
+    std::vector<ReadableProperty> properties;
+    if (FAILED(ListReadableProperties(wrapper->GetDispatch(), &properties)))
         return;
-    for (const std::string& property : names) {
+    std::vector<std::string> shownNames;
+    for (const ReadableProperty& property : properties) {
+        // Two names of one dispid come back under the first name.
+        if (std::find(shownNames.begin(), shownNames.end(), property.name) != shownNames.end())
+            continue;
+        shownNames.push_back(property.name);
+        if (!property.indexedSignature.empty()) {
+            node.AddChild(property.indexedSignature.c_str(), nullptr);
+            continue;
+        }
+        if (SameTextNoCase(property.name.c_str(), "password")) {
+            const CEvalValue masked(nullptr, "*****");
+            node.AddChild(property.name.c_str(), &masked);
+            continue;
+        }
         VARIANT read;
         VariantInit(&read);
         CEvalValue shown;
-        if (wrapper->GetPropertyByName(property.c_str(), &read) == S_OK && EvalValueFromVariant(&shown, &read))
-            node.AddChild(property.c_str(), &shown);
+        if (wrapper->GetPropertyByName(property.name.c_str(), &read) == S_OK && EvalValueFromVariant(&shown, &read))
+            node.AddChild(property.name.c_str(), &shown);
         VariantClear(&read);
     }
 }

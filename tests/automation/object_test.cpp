@@ -12,6 +12,7 @@
 #include "automation_fixture.h"
 #include "core/value/evalvalue.h"
 #include "forms/controls/commonprogress.h"
+#include "platform/ole/typeinfo.h"
 #include "script/evaluate.h"
 #include "ui/controls/button/button.h"
 #include "ui/framework/wnd.h"
@@ -57,8 +58,8 @@ TEST(AutomationObject, BaseNamesThenDynamicNames)
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(o->GetTypeInfoCount(nullptr), E_INVALIDARG);
     ITypeInfo* info = nullptr;
-    EXPECT_EQ(o->GetTypeInfo(0, 0, &info), TYPE_E_CANTLOADLIBRARY);
-    EXPECT_EQ(info, nullptr);
+    ASSERT_EQ(o->GetTypeInfo(0, 0, &info), S_OK);
+    info->Release();
     o->Release();
 }
 
@@ -250,39 +251,27 @@ TEST(AutomationObject, ErrorDescriptionKeepsAtMost250Bytes)
     o->Release();
 }
 
-TEST(AutomationObject, WindowSeamReservesTheSharedMembers)
+TEST(AutomationObject, WindowObjectWithoutAWindow)
 {
     IWindow* w = Make<IWindow>(IID_IWindow);
-    EXPECT_EQ(IdOf(w, "VISIBLE"), 20);
-    EXPECT_EQ(IdOf(w, "Visible"), 20);
-    EXPECT_EQ(IdOf(w, "menuimage"), 62);
-    EXPECT_EQ(IdOf(w, "menuactiveimage"), 62);
-    EXPECT_EQ(IdOf(w, "ondblclick"), 1031);
-    EXPECT_EQ(IdOf(w, "onprogrammaticchange"), 1058);
     EXPECT_EQ(IdOf(w, "name"), 2);
     EXPECT_EQ(IdOf(w, "mine"), 200000);
     VARIANT v;
     VariantInit(&v);
-    // The shared members are not built: DISP_E_MEMBERNOTFOUND, recorded.
-    EXPECT_EQ(Put(w, "visible", Long(1)), DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(w->GetErrorCode(), DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(Call(w, 1017, DISPATCH_METHOD, {}, &v), DISP_E_MEMBERNOTFOUND);
+    // Every shared member needs the linked window.
+    EXPECT_EQ(Put(w, "visible", Long(1)), IWindow::kNotInitialised);
+    EXPECT_EQ(w->GetErrorCode(), IWindow::kNotInitialised);
+    EXPECT_STREQ(w->GetErrorText(), "Объект не был корректно инициализирован.");
+    EXPECT_EQ(Call(w, 1017, DISPATCH_METHOD, {}, &v), IWindow::kNotInitialised);
     EXPECT_FALSE(w->HasVariable("visible"));
-    // Dispid 75 and others without a member: S_OK and nothing.
-    EXPECT_EQ(Call(w, 75, DISPATCH_PROPERTYGET, {}, &v), S_OK);
-    EXPECT_EQ(Call(w, 5000, DISPATCH_METHOD, {}, &v), S_OK);
     // Dispids below 20 and from 200000 up are the base object's.
     EXPECT_EQ(Put(w, "mine", Text("x")), S_OK);
     EXPECT_EQ(Get(w, "MINE", &v), S_OK);
     EXPECT_EQ(TextOf(v), "x");
     VariantClear(&v);
-    // Dynamic members leave the error state; a base member resets it.
-    EXPECT_EQ(Get(w, "errorcode", &v), S_OK);
-    EXPECT_EQ(TextOf(v), std::to_string(DISP_E_MEMBERNOTFOUND));
     EXPECT_EQ(Get(w, "classid", &v), S_OK);
     EXPECT_EQ(w->GetErrorCode(), S_OK);
     VariantClear(&v);
-    EXPECT_EQ(w->ListCatalogueMembers(IID_IWindow, nullptr, 0, 0), 0);
     w->Release();
 }
 

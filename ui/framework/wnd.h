@@ -168,6 +168,8 @@ public:
     virtual void SetControlAnchor(const char* /*name*/, int /*flags*/, const double* /*factors*/, const RECT& /*rect*/)
     {}
     virtual int GetControlAnchor(const char* /*name*/) const { return 0; }
+    // Records a control's visibility under its object name.
+    virtual BOOL SetControlVisible(const char* /*name*/, BOOL /*visible*/) { return FALSE; }
     // The focus comes to a control from another window (`from`): false
     // refuses it, and the form has put the focus back (its EVENT_WHEN
     // check). The focus is leaving a control for `to`: false keeps it
