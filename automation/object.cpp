@@ -18,6 +18,7 @@
 #include "forms/metadata.h"
 #include "forms/namelist.h"
 #include "forms/scriptdepo.h"
+#include "forms/tree/treectrl.h"
 #include "script/evaluate.h"
 #include "script/variables.h"
 #include "ui/controls/button/button.h"
@@ -515,7 +516,8 @@ void IObject::DeleteWrapped()
         delete wrapped;
 }
 
-CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* objectId, const char* name, const char*)
+CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* objectId, const char* name,
+                                const char* source)
 {
     DeleteWrapped();
     SetClassId(classId);
@@ -532,7 +534,7 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 8: made = new CTabCtrl; break;
     case 12: made = new CImageCtrl; break;
     case 17: made = new CSpinnerBox; break;
-    case 7:
+    case 7: made = new CTreeCtrl(m_source, source, objectId, name, m_metadata, m_evaluator, false); break;
     case 9:
     case 10:
     case 11:

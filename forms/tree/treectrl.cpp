@@ -2,6 +2,7 @@
 
 #include "forms/events.h"
 #include "forms/formwnd.h"
+#include "platform/window/scrollinfo.h"
 #include "ui/framework/colorfuncs.h"
 #include "ui/framework/oledroptarget.h"
 
@@ -24,13 +25,26 @@ CTreeCtrl::CTreeCtrl(CDataSource* source, const char* branchList, const char* ob
         m_objectName = objectName;
     m_metadata = metadata;
     m_evaluator = evaluator;
+    m_branchListGiven = branchListGiven;
     if (applyDescriptions) {
-        m_creating = true;
         ApplyObjectDescriptions();
-        m_creating = false;
-        if (m_descriptionApplied && !m_identityField.IsBlank())
-            RunIdentityLoad(branchListGiven);
+        FinishCreation();
     }
+}
+
+BOOL CTreeCtrl::ApplyObjectDescriptions()
+{
+    m_creating = true;
+    return CGControl::ApplyObjectDescriptions();
+}
+
+void CTreeCtrl::FinishCreation()
+{
+    if (!m_creating)
+        return;
+    m_creating = false;
+    if (m_descriptionApplied && !m_identityField.IsBlank())
+        RunIdentityLoad(m_branchListGiven);
 }
 
 CTreeCtrl::~CTreeCtrl()
@@ -74,11 +88,10 @@ void CTreeCtrl::InsertDescribedNode(CTreeNode* node, CTreeNode* parent)
     if (!node)
         return;
     node->m_tree = this;
-    node->m_parent = parent ? parent : &m_root;
-    node->RecalcExtent(false, false);
-    node->m_parent = nullptr;
     InsertChild(parent ? parent : &m_root, node, -1, true, false);
     EnterMaps(node);
+    if (node->RecalcExtent(false, false) && node->m_row >= 0)
+        RecalcLayout();
 }
 
 bool CTreeCtrl::CreateFromDescription(CGWnd* form, CGWnd* parent, const char* description, UINT id, DWORD style)
@@ -90,8 +103,7 @@ bool CTreeCtrl::CreateFromDescription(CGWnd* form, CGWnd* parent, const char* de
     const int top = m_createTop == kUnsetCoordinate ? 0 : m_createTop;
     const int width = m_createWidth == kUnsetCoordinate ? 100 : m_createWidth;
     const int height = m_createHeight == kUnsetCoordinate ? 100 : m_createHeight;
-    if (!CreateEx(m_windowExStyle, nullptr, style & ~WS_VISIBLE, left, top, width, height,
-                  parent, id))
+    if (!CreateEx(m_windowExStyle, nullptr, style & ~WS_VISIBLE, left, top, width, height, parent, id))
         return false;
     if (description && *description && !ApplyDescription(description, 0)) {
         if (style & WS_VISIBLE)
@@ -111,6 +123,11 @@ bool CTreeCtrl::CreateFromDescription(CGWnd* form, CGWnd* parent, const char* de
 int CTreeCtrl::OnCreate(CREATESTRUCTA* cs)
 {
     const int result = CGControl::OnCreate(cs);
+    AddEmbeddedScrollBar(SB_HORZ, FALSE);
+    AddEmbeddedScrollBar(SB_VERT, FALSE);
+    ShowScrollBar(SB_HORZ, FALSE);
+    ShowScrollBar(SB_VERT, FALSE);
+    FinishCreation();
     m_toolTipsEnabled = TRUE;
     if (!m_dropTarget) {
         auto* target = new COleDropTarget;

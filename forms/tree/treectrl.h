@@ -153,6 +153,9 @@ public:
 
     // ---- description and loading (treekeys.cpp, treeload.cpp) ----
     BOOL ApplyDescription(const char* text, int layer) override;
+    // The description chain; with an identity field the tree is filled
+    // once, by the identity load when its window is created.
+    BOOL ApplyObjectDescriptions() override;
     void SetProperty(DescriptionRecord* record, const char* owner, int kind, const char* key, const char* value,
                      int end, CTagTextParser* reader) override;
     // The refresh from the data source.
@@ -169,8 +172,8 @@ public:
                            CDataSource* source);
     bool FillTreeFromDictionary(const char* branchList, const char* code, const char* markedFolders,
                                 const char* markedLeaves, CDataSource* source);
-    bool FillTreeFromList(const char* branchList, uint32_t sourceKind, const char* sourceText,
-                          const char* markedLeaves, CDataSource* source);
+    bool FillTreeFromList(const char* branchList, uint32_t sourceKind, const char* sourceText, const char* markedLeaves,
+                          CDataSource* source);
     // The batch FillTreeFromDictionary sends; false (nothing built) for a
     // directory code or tree kind that cannot be a literal of the batch.
     bool BuildDictionaryBatch(const char* code, CString* batch) const;
@@ -249,6 +252,9 @@ public:
     DWORD DragScrollAt(void* dataObject, POINT pt);
     bool DropAt(void* dataObject, POINT pt);
     void ExpandDropHighlight();
+    // What a timer of the tree does (4 clears the search, 10 expands the
+    // drop-highlight node).
+    void Tick(UINT_PTR id);
     // The text of a tip for the hot node, empty when it fits.
     CString TipTextFor(CTreeNode* node);
     // The tip the hot node shows now (empty: none).
@@ -336,6 +342,8 @@ private:
     friend class CTreeNode;
     friend struct TreeDescriptionState;
     void InitSettings();
+    // The identity load that ends creation (once).
+    void FinishCreation();
     // Node store helpers.
     void EnterMaps(CTreeNode* node);
     void LeaveMaps(CTreeNode* node);
@@ -421,4 +429,5 @@ private:
     void* m_parse = nullptr;
     bool m_descriptionApplied = false;
     bool m_creating = false;
+    bool m_branchListGiven = false;
 };

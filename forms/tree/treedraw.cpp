@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "forms/tree/treectrl.h"
+#include "platform/window/scrollinfo.h"
 #include "ui/framework/colorfuncs.h"
 #include "ui/framework/dc.h"
-#include "platform/window/scrollinfo.h"
 #include "ui/framework/drawprims.h"
 
 namespace {
@@ -143,9 +143,7 @@ bool CTreeNode::RecalcExtent(bool force, bool layoutCells)
             case 6: offset = image ? tree->m_imageWidth + 6 : 3; break;
             case 2:
             case 7:
-            case 8:
-                offset = image ? cellWidth - item->textWidth - 6 : cellWidth - item->textWidth;
-                break;
+            case 8: offset = image ? cellWidth - item->textWidth - 6 : cellWidth - item->textWidth; break;
             case 0:
             case 3:
             case 4: offset = (cellWidth - item->textWidth) / 2; break;
@@ -170,12 +168,19 @@ int32_t CTreeCtrl::FirstColumnLimit() const
 
 int32_t CTreeCtrl::RowWidth(const CTreeNode* node) const
 {
-    int32_t width = 0;
+    // The node's measured width already counts the fixed columns at their
+    // widths; an automatic first column also spans the indent before it.
+    int32_t fixed = 0;
+    bool automatic = false;
     for (int32_t c = 0; c < GetColumnCount(); ++c) {
         const int32_t w = GetColumnWidth(c);
-        width += w == -1 ? node->GetWidth() : w;
+        automatic = automatic || w == -1;
+        fixed += w == -1 ? 0 : w;
     }
-    return width;
+    if (!automatic)
+        return fixed;
+    const bool header = node == &m_header;
+    return node->GetWidth() + (GetColumnWidth(0) == -1 ? FirstCellOffset(header ? 0 : node->GetDepth()) : 0);
 }
 
 void CTreeCtrl::NoteRowWidth(const CTreeNode* node)
@@ -253,8 +258,13 @@ void CTreeCtrl::RecalcLayout()
         m_horzPage = cw - 10 - (m_vertBarShown ? 0 : barWidth);
         m_horzBarShown = true;
         if (hadWindow) {
-            SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, m_horzRange,
-                          static_cast<UINT>(std::max(0, m_horzPage)), m_scrollX, 0};
+            SCROLLINFO si{sizeof(SCROLLINFO),
+                          SIF_RANGE | SIF_PAGE | SIF_POS,
+                          0,
+                          m_horzRange,
+                          static_cast<UINT>(std::max(0, m_horzPage)),
+                          m_scrollX,
+                          0};
             SetScrollInfo(SB_HORZ, &si, TRUE);
             ShowScrollBar(SB_HORZ, TRUE);
             m_scrollX = GetScrollPos(SB_HORZ);
@@ -273,8 +283,13 @@ void CTreeCtrl::RecalcLayout()
         m_vertPage = ch - m_headerHeight - 10 - (m_horzBarShown ? 0 : barHeight);
         m_vertBarShown = true;
         if (hadWindow) {
-            SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, m_vertRange,
-                          static_cast<UINT>(std::max(0, m_vertPage)), m_scrollY, 0};
+            SCROLLINFO si{sizeof(SCROLLINFO),
+                          SIF_RANGE | SIF_PAGE | SIF_POS,
+                          0,
+                          m_vertRange,
+                          static_cast<UINT>(std::max(0, m_vertPage)),
+                          m_scrollY,
+                          0};
             SetScrollInfo(SB_VERT, &si, TRUE);
             ShowScrollBar(SB_VERT, TRUE);
             m_scrollY = GetScrollPos(SB_VERT);
@@ -537,8 +552,7 @@ void CTreeCtrl::PaintRow(HDC dc, CTreeNode* node, int32_t ox, int32_t oy)
         const int32_t w = GetColumnWidth(c) == -1 ? (c == 0 ? node->GetWidth() : 0) : GetColumnWidth(c);
         const CTreeFormat f = node->EffectiveFormat(c);
         const CGColorSet* colors = f.colors.get();
-        const COLORREF cellBack =
-            colors ? colors->GetColor(node->IsInactive() ? 3 : 1) : m_colors.GetColor(1);
+        const COLORREF cellBack = colors ? colors->GetColor(node->IsInactive() ? 3 : 1) : m_colors.GetColor(1);
         FillBox(dc, ox + x, oy, ox + x + w, oy + h, cellBack);
         x += w;
     }

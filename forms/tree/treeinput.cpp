@@ -9,6 +9,7 @@
 #include "forms/events.h"
 #include "forms/tree/treectrl.h"
 #include "forms/tree/treeedit.h"
+#include "platform/ole/dataobj.h"
 #include "platform/window/scrollinfo.h"
 #include "ui/framework/colorfuncs.h"
 
@@ -326,18 +327,20 @@ bool CTreeCtrl::IncrementalSearch(char c)
     return true;
 }
 
+void CTreeCtrl::Tick(UINT_PTR id)
+{
+    if (m_hWnd)
+        KillTimer(m_hWnd, id);
+    if (id == kTreeDropExpandTimer)
+        ExpandDropHighlight();
+    else if (id == kTreeSearchTimer)
+        m_searchText.Empty();
+}
+
 void CTreeCtrl::OnTimer(WPARAM id, LPARAM lParam)
 {
-    if (id == kTreeDropExpandTimer) {
-        if (m_hWnd)
-            KillTimer(m_hWnd, id);
-        ExpandDropHighlight();
-        return;
-    }
-    if (id == kTreeSearchTimer) {
-        if (m_hWnd)
-            KillTimer(m_hWnd, id);
-        m_searchText.Empty();
+    if (id == kTreeDropExpandTimer || id == kTreeSearchTimer) {
+        Tick(id);
         return;
     }
     CGControl::OnTimer(id, lParam);
@@ -405,7 +408,8 @@ void CTreeCtrl::OnLButtonDown(UINT flags, int x, int y)
     if (!IsLiveObject(this))
         return;
     const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
-    const bool primaryDown = (GetAsyncKeyState(swapped ? VK_RBUTTON : VK_LBUTTON) & 0x8000) != 0 || (flags & MK_LBUTTON);
+    const bool primaryDown =
+        (GetAsyncKeyState(swapped ? VK_RBUTTON : VK_LBUTTON) & 0x8000) != 0 || (flags & MK_LBUTTON);
     HandleLButtonDown(x, y, primaryDown);
 }
 
@@ -737,8 +741,9 @@ bool CTreeCtrl::BeginEdit(CTreeNode* node, int32_t column, char initial)
     params.selTextColor = colors.GetColor(8);
     const COLORREF sel = colors.GetColor(7);
     const COLORREF back = params.backColor;
-    params.selBackColor = RGB(GetRValue(back) / 3 + GetRValue(sel) * 2 / 3, GetGValue(back) / 3 + GetGValue(sel) * 2 / 3,
-                              GetBValue(back) / 3 + GetBValue(sel) * 2 / 3);
+    params.selBackColor =
+        RGB(GetRValue(back) / 3 + GetRValue(sel) * 2 / 3, GetGValue(back) / 3 + GetGValue(sel) * 2 / 3,
+            GetBValue(back) / 3 + GetBValue(sel) * 2 / 3);
     return CTreeInPlaceEdit::Open(params, initial);
 }
 

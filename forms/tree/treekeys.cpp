@@ -1,6 +1,7 @@
 // The description keys of the tree: the Node, Item, Header and Column
 // elements with their contexts, the common keys by context and the tree's
 // own keys. A key the tree does not know goes to the window-style reader.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -214,11 +215,11 @@ bool ApplyTreeKey(CTreeCtrl* t, TreeDescriptionState* s, const char* key, const 
         int32_t slot;
     };
     static const ImageKey kImages[] = {
-        {"FolderCollapsedImage", true, 0},          {"FolderExpandedImage", true, 1},
-        {"FolderCollapsedDisabledImage", true, 2},  {"FolderExpandedDisabledImage", true, 3},
-        {"FolderSelectedImage", true, 4},           {"LeafCollapsedImage", false, 0},
-        {"LeafExpandedImage", false, 1},            {"LeafCollapsedDisabledImage", false, 2},
-        {"LeafExpandedDisabledImage", false, 3},    {"LeafSelectedImage", false, 4},
+        {"FolderCollapsedImage", true, 0},         {"FolderExpandedImage", true, 1},
+        {"FolderCollapsedDisabledImage", true, 2}, {"FolderExpandedDisabledImage", true, 3},
+        {"FolderSelectedImage", true, 4},          {"LeafCollapsedImage", false, 0},
+        {"LeafExpandedImage", false, 1},           {"LeafCollapsedDisabledImage", false, 2},
+        {"LeafExpandedDisabledImage", false, 3},   {"LeafSelectedImage", false, 4},
     };
     for (const ImageKey& k : kImages)
         if (Is(key, k.key)) {
@@ -231,7 +232,7 @@ bool ApplyTreeKey(CTreeCtrl* t, TreeDescriptionState* s, const char* key, const 
         uint32_t flag;
     };
     static const NodeImageKey kNodeImages[] = {
-        {"ActiveImage", kTreeImageCollapsed},       {"OpenActiveImage", kTreeImageExpanded},
+        {"ActiveImage", kTreeImageCollapsed},           {"OpenActiveImage", kTreeImageExpanded},
         {"InActiveImage", kTreeImageInactiveCollapsed}, {"OpenInActiveImage", kTreeImageInactiveExpanded},
         {"SelectedImage", kTreeImageSelected},
     };
@@ -264,15 +265,14 @@ bool ApplyTreeKey(CTreeCtrl* t, TreeDescriptionState* s, const char* key, const 
         bool colour;
     };
     static const BorderKey kBorders[] = {
-        {"BorderWidthLeft", kTreeBorderLeft, false},   {"BorderWidthRight", kTreeBorderRight, false},
-        {"BorderWidthTop", kTreeBorderTop, false},     {"BorderWidthBottom", kTreeBorderBottom, false},
-        {"BorderColorLeft", kTreeBorderLeft, true},    {"BorderColorRight", kTreeBorderRight, true},
-        {"BorderColorTop", kTreeBorderTop, true},      {"BorderColorBottom", kTreeBorderBottom, true},
+        {"BorderWidthLeft", kTreeBorderLeft, false}, {"BorderWidthRight", kTreeBorderRight, false},
+        {"BorderWidthTop", kTreeBorderTop, false},   {"BorderWidthBottom", kTreeBorderBottom, false},
+        {"BorderColorLeft", kTreeBorderLeft, true},  {"BorderColorRight", kTreeBorderRight, true},
+        {"BorderColorTop", kTreeBorderTop, true},    {"BorderColorBottom", kTreeBorderBottom, true},
     };
     for (const BorderKey& k : kBorders)
         if (Is(key, k.key)) {
-            const int32_t v =
-                k.colour ? static_cast<int32_t>(ParseColorExpression(value, nullptr, 0)) : n;
+            const int32_t v = k.colour ? static_cast<int32_t>(ParseColorExpression(value, nullptr, 0)) : n;
             if (tree) {
                 CTreeFormat scratch;
                 scratch.borders = std::make_unique<CTreeBorders>(t->DefaultBorders());
@@ -442,9 +442,16 @@ void CTreeCtrl::SetProperty(DescriptionRecord*, const char*, int kind, const cha
         OpenElement(this, s, key);
         return;
     }
-    if (IsBlankText(value)) {
+    const bool element = Is(key, "Node") || Is(key, "Item") || Is(key, "Header") || Is(key, "Column");
+    if (element || IsBlankText(value)) {
         CloseElement(this, s, key);
-        return;
+        // <Column>n</Column> is the column count of the level it closes to.
+        if (!Is(key, "Column") || IsBlankText(value))
+            return;
+        if (s->context == kTreeLevel)
+            s->columnCounter = std::max(0, s->columnCounter - 1);
+        else if (s->context == kNodeContext)
+            s->nodeColumnCounter = std::max(0, s->nodeColumnCounter - 1);
     }
     int32_t code = 0;
     s->record.metadata = m_metadata;

@@ -11,8 +11,8 @@
 #include "core/value/evalvalue.h"
 #include "forms/events.h"
 #include "forms/tree/treectrl.h"
-#include "ui/framework/menuitems.h"
 #include "script/evaluate.h"
+#include "ui/framework/menuitems.h"
 
 namespace {
 
@@ -87,6 +87,22 @@ bool IsBatchLiteral(const char* text, size_t maxLength)
         if (text[i] == '\'' || static_cast<unsigned char>(text[i]) < 0x20)
             return false;
     return true;
+}
+
+// The branch a query runs on: the data source's own for a blank list.
+CString BranchOf(CDataSource* source, const char* branchList)
+{
+    return IsBlankText(branchList) ? source->GetBranchCode() : CString(branchList);
+}
+
+CString QueryError(CDataSource* source, const char* branch, const CDataCursor& cursor)
+{
+    source->NoteBranchFailure(branch);
+    if (!source->GetErrorText().IsBlank())
+        return source->GetErrorText();
+    if (!cursor.GetErrorText().IsBlank())
+        return cursor.GetErrorText();
+    return "Запрос не выполнен.";
 }
 
 }  // namespace
@@ -283,10 +299,10 @@ bool CTreeCtrl::LoadTreeFromCursor(CDataCursor* cursor, const char* idField, con
     return true;
 }
 
-bool CTreeCtrl::FillTreeFromQuery(const char* branchList, const char* sql, const char* idField,
-                                  const char* parentField, const char* textField, const char* parameterField,
-                                  const char* folderField, const char* markField, const char* markedFolders,
-                                  const char* markedLeaves, CDataSource* source)
+bool CTreeCtrl::FillTreeFromQuery(const char* branchList, const char* sql, const char* idField, const char* parentField,
+                                  const char* textField, const char* parameterField, const char* folderField,
+                                  const char* markField, const char* markedFolders, const char* markedLeaves,
+                                  CDataSource* source)
 {
     CDataSource* ds = source ? source : m_dataSource;
     if (!ds) {
@@ -294,15 +310,16 @@ bool CTreeCtrl::FillTreeFromQuery(const char* branchList, const char* sql, const
         return false;
     }
     CDataCursor cursor;
-    if (!ds->QueryOnBranch(branchList ? branchList : "", sql ? sql : "", &cursor, false)) {
-        m_errorText = ds->GetErrorText();
+    const CString branch = BranchOf(ds, branchList);
+    if (!ds->QueryOnBranch(branch.GetText(), sql ? sql : "", &cursor, false)) {
+        m_errorText = QueryError(ds, branch.GetText(), cursor);
         return false;
     }
     auto pick = [](const char* given, const CString& setting) { return given ? given : setting.GetText(); };
     return LoadTreeFromCursor(&cursor, pick(idField, m_identityField), pick(parentField, m_parentField),
                               pick(textField, m_textExpression), pick(parameterField, m_paramExpression),
-                              pick(folderField, m_folderExpression), pick(markField, m_markExpression),
-                              markedFolders, markedLeaves);
+                              pick(folderField, m_folderExpression), pick(markField, m_markExpression), markedFolders,
+                              markedLeaves);
 }
 
 bool CTreeCtrl::BuildDictionaryBatch(const char* code, CString* batch) const
@@ -335,12 +352,12 @@ bool CTreeCtrl::FillTreeFromDictionary(const char* branchList, const char* code,
         return false;
     }
     CDataCursor cursor;
-    if (!ds->QueryOnBranch(branchList ? branchList : "", batch.GetText(), &cursor, false)) {
-        m_errorText = ds->GetErrorText();
+    const CString branch = BranchOf(ds, branchList);
+    if (!ds->QueryOnBranch(branch.GetText(), batch.GetText(), &cursor, false)) {
+        m_errorText = QueryError(ds, branch.GetText(), cursor);
         return false;
     }
-    return LoadTreeFromCursor(&cursor, "ic", "parent", "name", "code", "folder", nullptr, markedFolders,
-                              markedLeaves);
+    return LoadTreeFromCursor(&cursor, "ic", "parent", "name", "code", "folder", nullptr, markedFolders, markedLeaves);
 }
 
 bool CTreeCtrl::FillTreeFromList(const char* branchList, uint32_t sourceKind, const char* sourceText,
@@ -416,7 +433,8 @@ void CTreeCtrl::RunIdentityLoad(bool branchListGiven)
         return;
     CDataCursor cursor;
     const bool read = (m_sourceKind & kSourceKindQuery)
-                          ? m_dataSource->QueryOnBranch(m_branchList.GetText(), source.GetText(), &cursor, false)
+                          ? m_dataSource->QueryOnBranch(BranchOf(m_dataSource, m_branchList.GetText()).GetText(),
+                                                        source.GetText(), &cursor, false)
                           : m_dataSource->FillCodeNameList(m_branchList.GetText(), static_cast<int32_t>(m_sourceKind),
                                                            source.GetText(), nullptr, m_evaluator, nullptr, &cursor);
     if (!read)

@@ -307,7 +307,8 @@ CTreeFormat CTreeNode::EffectiveFormat(int32_t column)
     return out;
 }
 
-template <typename Fn> void CTreeNode::ForColumns(int32_t column, Fn fn)
+template <typename Fn>
+void CTreeNode::ForColumns(int32_t column, Fn fn)
 {
     if (column >= 0) {
         if (CTreeColumn* record = GetColumnFormat(column))

@@ -247,7 +247,8 @@ public:
 private:
     friend class CTreeCtrl;
     // Applies fn to every selected column record (-1 all the node uses).
-    template <typename Fn> void ForColumns(int32_t column, Fn fn);
+    template <typename Fn>
+    void ForColumns(int32_t column, Fn fn);
     void SetRowHeight(int32_t height);
     void ClearChildren();
 

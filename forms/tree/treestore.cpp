@@ -312,8 +312,8 @@ void CTreeCtrl::DetachChild(CTreeNode* node)
     node->m_parent = nullptr;
 }
 
-int32_t CTreeCtrl::AddNode(int32_t parentId, const char* text, int32_t key, const char* parameter,
-                           int32_t siblingKey, bool after, bool first)
+int32_t CTreeCtrl::AddNode(int32_t parentId, const char* text, int32_t key, const char* parameter, int32_t siblingKey,
+                           bool after, bool first)
 {
     CTreeNode* parent = parentId == -1 ? &m_root : FindNodeById(parentId);
     if (!parent)
@@ -329,11 +329,11 @@ int32_t CTreeCtrl::AddNode(int32_t parentId, const char* text, int32_t key, cons
     }
     if (m_columnsOwnedItems)
         node->SetOwnColumnCount(GetColumnCount());
-    node->m_parent = parent;  // measuring reads the depth
-    node->RecalcExtent(false, false);
-    node->m_parent = nullptr;
     InsertChild(parent, node, siblingKey, after, first);
     EnterMaps(node);
+    // Measured in place: the new height reaches the ancestors and rows.
+    if (node->RecalcExtent(false, false) && node->m_row >= 0)
+        RecalcLayout();
     return node->m_id;
 }
 
@@ -529,7 +529,8 @@ void CTreeCtrl::SetColumnWidth(int32_t index, int32_t width)
 
 namespace {
 
-template <typename Fn> void ForTreeColumns(CTreeCtrl* tree, int32_t column, Fn fn)
+template <typename Fn>
+void ForTreeColumns(CTreeCtrl* tree, int32_t column, Fn fn)
 {
     if (column >= 0) {
         fn(tree->GetColumnAt(column)->Format());

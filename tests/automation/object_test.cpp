@@ -11,6 +11,7 @@
 #include "automation/window.h"
 #include "automation_fixture.h"
 #include "core/value/evalvalue.h"
+#include "forms/tree/treectrl.h"
 #include "script/evaluate.h"
 #include "ui/controls/button/button.h"
 #include "ui/framework/wnd.h"
@@ -309,7 +310,9 @@ TEST(AutomationObject, WrappedObjectsAndTheirAutomationObjectsFreeEachOther)
     EXPECT_EQ(IObject::FromWrapped(button), nullptr);
     EXPECT_NE(o->GetLabel(), nullptr);
     EXPECT_EQ(o->GetWindow(), nullptr);
-    for (int32_t code : {7, 9, 10, 11, 13, 14, 15, 16, 18}) {
+    EXPECT_NE(dynamic_cast<CTreeCtrl*>(o->CreateWrapped(7, "", "", "Tree1", "")), nullptr);
+    EXPECT_EQ(o->GetControlType(), 7);
+    for (int32_t code : {9, 10, 11, 13, 14, 15, 16, 18}) {
         EXPECT_EQ(o->CreateWrapped(code, "", "", "", ""), nullptr) << code;
         EXPECT_EQ(o->GetControlType(), 0);
     }
