@@ -349,6 +349,10 @@ private:
     void LeaveMaps(CTreeNode* node);
     void LeaveMapsDeep(CTreeNode* node);
     void InsertChild(CTreeNode* parent, CTreeNode* node, int32_t siblingKey, bool after, bool first);
+    static int32_t IndexInParent(const CTreeNode* node);
+    static void Renumber(CTreeNode* parent, size_t from);
+    void ReparentForLoad(CTreeNode* node, CTreeNode* parent, std::vector<CTreeNode*>* touched);
+    static void CloseHoles(std::vector<CTreeNode*>* touched);
     void DetachChild(CTreeNode* node);
     int32_t ShownDescendants(const CTreeNode* node) const;
     void InsertRowsAfter(int32_t row, CTreeNode* node, bool includeNode);

@@ -282,14 +282,16 @@ bool CTreeCtrl::LoadTreeFromCursor(CDataCursor* cursor, const char* idField, con
             node->SetMarkedBit(true);
     }
     if (secondPass) {
-        // Rows that came before their parents go under them now.
+        // Rows that came before their parents go under them now (appended).
+        std::vector<CTreeNode*> touched;
         for (int r = 0; r < count; ++r) {
             cursor->Go(r, false);
             CTreeNode* node = FindNodeById(rowNodes[static_cast<size_t>(r)]);
             CTreeNode* parent = fParent >= 0 ? FindNodeByKey(cursor->GetInt(fParent)) : nullptr;
             if (node && parent && node->GetParent() != parent && !parent->HasAncestorOrSelf(node))
-                MoveNode(node->GetId(), parent->GetId(), -1, true, false);
+                ReparentForLoad(node, parent, &touched);
         }
+        CloseHoles(&touched);
     }
     cursor->Go(0, false);
     m_refreshLock = wasLocked;

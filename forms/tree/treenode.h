@@ -265,5 +265,6 @@ private:
     CTreeCtrl* m_tree = nullptr;
     CTreeNode* m_parent = nullptr;
     std::vector<CTreeNode*> m_children;  // owned
+    int32_t m_index = -1;                // position among the parent's children
     int32_t m_extentLocked = 0;
 };

@@ -13,18 +13,61 @@ namespace {
 // Depth limit of the searches and walks over the node hierarchy.
 constexpr int32_t kMaxTreeDepth = 100;
 
-int32_t IndexInParent(const CTreeNode* node)
+}  // namespace
+
+int32_t CTreeCtrl::IndexInParent(const CTreeNode* node)
 {
-    const CTreeNode* parent = node->GetParent();
+    const CTreeNode* parent = node ? node->m_parent : nullptr;
     if (!parent)
         return -1;
+    if (parent->GetChild(node->m_index) == node)
+        return node->m_index;
     for (int32_t i = 0; i < parent->GetChildCount(); ++i)
         if (parent->GetChild(i) == node)
             return i;
     return -1;
 }
 
-}  // namespace
+void CTreeCtrl::Renumber(CTreeNode* parent, size_t from)
+{
+    auto& children = parent->m_children;
+    for (size_t i = from; i < children.size(); ++i)
+        children[i]->m_index = static_cast<int32_t>(i);
+}
+
+void CTreeCtrl::ReparentForLoad(CTreeNode* node, CTreeNode* parent, std::vector<CTreeNode*>* touched)
+{
+    // During a locked load: the old place becomes a hole, filled in by
+    // CloseHoles once every move is done.
+    CTreeNode* old = node->m_parent;
+    const int32_t index = IndexInParent(node);
+    if (!old || index < 0)
+        return;
+    old->m_children[static_cast<size_t>(index)] = nullptr;
+    touched->push_back(old);
+    PropagateHeight(old, -(node->IsExpanded() ? node->m_subtreeHeight : node->GetRowHeight()));
+    node->m_parent = parent;
+    node->m_index = parent->GetChildCount();
+    parent->m_children.push_back(node);
+    touched->push_back(parent);
+    PropagateHeight(parent, node->IsExpanded() ? node->m_subtreeHeight : node->GetRowHeight());
+}
+
+void CTreeCtrl::CloseHoles(std::vector<CTreeNode*>* touched)
+{
+    std::sort(touched->begin(), touched->end());
+    touched->erase(std::unique(touched->begin(), touched->end()), touched->end());
+    for (CTreeNode* parent : *touched) {
+        auto& children = parent->m_children;
+        children.erase(std::remove(children.begin(), children.end(), nullptr), children.end());
+        Renumber(parent, 0);
+        for (CTreeNode* child : children)
+            child->m_state &= ~CTreeNode::kLastChild;
+        if (!children.empty())
+            children.back()->m_state |= CTreeNode::kLastChild;
+    }
+    touched->clear();
+}
 
 void CTreeCtrl::EnterMaps(CTreeNode* node)
 {
@@ -263,6 +306,7 @@ void CTreeCtrl::InsertChild(CTreeNode* parent, CTreeNode* node, int32_t siblingK
     if (children.capacity() == children.size())
         children.reserve(std::max<size_t>(20, children.size() * 2));
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(position), node);
+    Renumber(parent, position);
     node->m_parent = parent;
     node->m_state &= ~CTreeNode::kLastChild;
     if (position == children.size() - 1) {
@@ -301,10 +345,11 @@ void CTreeCtrl::DetachChild(CTreeNode* node)
         return;
     RemoveRowsOf(node, true);
     auto& children = parent->m_children;
-    const auto it = std::find(children.begin(), children.end(), node);
-    if (it == children.end())
+    const int32_t index = IndexInParent(node);
+    if (index < 0)
         return;
-    children.erase(it);
+    children.erase(children.begin() + index);
+    Renumber(parent, static_cast<size_t>(index));
     if (!children.empty())
         children.back()->m_state |= CTreeNode::kLastChild;
     node->m_state &= ~CTreeNode::kLastChild;
@@ -352,8 +397,7 @@ bool CTreeCtrl::RemoveNode(CTreeNode* node, bool keep)
 {
     if (!node || !node->m_parent)
         return false;
-    auto& siblings = node->m_parent->m_children;
-    if (std::find(siblings.begin(), siblings.end(), node) == siblings.end())
+    if (IndexInParent(node) < 0)
         return false;
     const int32_t row = node->m_row;
     const bool wasCurrent = m_current && m_current->HasAncestorOrSelf(node);
