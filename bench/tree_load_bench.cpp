@@ -100,7 +100,7 @@ double PythonTime()
                              "    children = {}\n"
                              "    nodes = {}\n"
                              "    for ic, parent, folder in rows:\n"
-                             "        nodes[ic] = (('Group %d' if folder else 'Item %d') % ic, 'C%d' % ic, folder)\n"
+                             "        nodes[ic] = ((\"Group %d\" if folder else \"Item %d\") % ic, \"C%d\" % ic, folder)\n"
                              "        children.setdefault(parent, []).append(ic)\n"
                              "    best = min(best, time.process_time() - start)\n"
                              "assert len(nodes) == 100000 and 2 in children[1]\n"
