@@ -239,6 +239,9 @@ public:
     bool BeginEdit(CTreeNode* node, int32_t column, char initial);
     void EndEdit(CTreeEditParams* params);
     bool IsEditing() const;
+    // The Enter that ended an edit: its character, should it reach the
+    // tree, does not open the editor again.
+    void SwallowReturnChar() { m_swallowReturn = true; }
     int32_t GetLastEditColumn() const { return m_lastEditColumn; }
     // Key down as the window gets it; true when the tree handled the key.
     bool HandleKey(UINT key, bool ctrl);
@@ -421,6 +424,8 @@ private:
     int32_t m_headerState = 0;
     int32_t m_resizeColumn = -1;
     CString m_searchText;
+    bool m_spaceMarked = false;
+    bool m_swallowReturn = false;
     void* m_droppedData = nullptr;
     int32_t m_lastZone = 0;
     int32_t m_lastZoneNode = 0;

@@ -91,6 +91,8 @@ LRESULT CTreeInPlaceEdit::OnKeyDown(WPARAM wParam, LPARAM lParam)
     if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
         if (wParam == VK_ESCAPE)
             m_params.cancelled = true;
+        else if (m_params.tree && IsLiveObject(m_params.tree))
+            m_params.tree->SwallowReturnChar();
         if (m_params.tree && IsLiveObject(m_params.tree) && m_params.tree->m_hWnd)
             ::SetFocus(m_params.tree->m_hWnd);
         else

@@ -189,8 +189,11 @@ bool CTreeCtrl::HandleKey(UINT key, bool ctrl)
             OnNodeDblClick(m_current, true);
         return true;
     case VK_SPACE:
-        if (m_mark && m_current)
+        if (m_mark && m_current) {
             MarkNode(m_current, -1, -1, true);
+            // The space character that follows has done its work.
+            m_spaceMarked = true;
+        }
         return true;
     case VK_PRIOR:
     case VK_NEXT: {
@@ -255,6 +258,7 @@ bool CTreeCtrl::HandleKey(UINT key, bool ctrl)
 
 LRESULT CTreeCtrl::OnKeyDown(WPARAM wParam, LPARAM lParam)
 {
+    m_swallowReturn = false;
     if (HandleKey(static_cast<UINT>(wParam), CtrlHeld()))
         return 0;
     return CGControl::OnKeyDown(wParam, lParam);
@@ -264,6 +268,12 @@ bool CTreeCtrl::HandleChar(UINT c)
 {
     const auto ch = static_cast<unsigned char>(c);
     const bool name = IsTreeNameChar(ch);
+    const bool spaceMarked = m_spaceMarked;
+    const bool editEnded = m_swallowReturn;
+    m_spaceMarked = false;
+    m_swallowReturn = false;
+    if ((ch == ' ' && spaceMarked) || (ch == '\r' && editEnded) || IsEditing())
+        return true;  // the key already acted; the editor takes its own characters
     if (m_editable && m_current && (ch == '\r' || (!m_incrementalSearch && (ch == ' ' || name)))) {
         CTreeColumn* record = m_current->GetColumnFormat(m_currentColumn);
         if (record && record->editable)
