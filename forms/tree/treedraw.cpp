@@ -50,10 +50,12 @@ struct MeasureDC {
     }
 };
 
+// Kept for the life of the process: no destructor runs after the
+// platform's own objects have gone.
 MeasureDC& Measurer()
 {
-    static MeasureDC instance;
-    return instance;
+    static MeasureDC* instance = new MeasureDC;
+    return *instance;
 }
 
 int32_t BorderOf(const CTreeFormat& f, int side)
