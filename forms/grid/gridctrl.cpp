@@ -236,7 +236,7 @@ bool CGridCtrl::HasFilter(int32_t columnId, int32_t headerRow) const
 
 int32_t CGridCtrl::GetDataLeft() const
 {
-    return m_leftMargin + (m_showFixedColumn ? m_fixedColumn->m_width : 0);
+    return m_leftMargin + m_fixedColumn->m_width;
 }
 
 bool CGridCtrl::FillDisplayedRows(HRGN clip, int32_t row)
