@@ -154,9 +154,8 @@ int main(int argc, char** argv)
     }
     const char* text = objectId ? nullptr : description.c_str();
     if (options.png) {
-        if (!form.CreateAutomationObject() ||
-            !form.CreateWithParentObject(nullptr, "", text, 0, static_cast<DWORD>(-1),
-                                         static_cast<DWORD>(-1), nullptr)) {
+        if (!form.CreateAutomationObject() || !form.CreateWithParentObject(nullptr, "", text, 0, static_cast<DWORD>(-1),
+                                                                           static_cast<DWORD>(-1), nullptr)) {
             std::fprintf(stderr, "formgrid: the form was not created\n");
             return 1;
         }

@@ -87,9 +87,8 @@ protected:
 TEST_F(X11FormGrid, TheSqliteDemoPagesByItsScrollBarAndKeys)
 {
     const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
-    ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + connect +
-                                 "' --make-demo --rows 3000 --seconds 120",
-                             output));
+    ASSERT_TRUE(StartProgram(
+        std::string(TAVRO_FORMGRID) + " --connect '" + connect + "' --make-demo --rows 3000 --seconds 120", output));
     PageThroughByTheBar("formgrid_sqlite", "Строк: 3000, верхняя строка: 0");
 }
 

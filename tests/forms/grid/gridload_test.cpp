@@ -14,9 +14,9 @@
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
 #include "forms/forms_fixture.h"
+#include "forms/grid/grid_testing.h"
 #include "forms/grid/gridcellset.h"
 #include "forms/grid/gridctrl.h"
-#include "forms/grid/grid_testing.h"
 #include "script/evaluate.h"
 #include "support/pg_cluster.h"
 #include "ui/framework/fontinfo.h"
@@ -228,7 +228,8 @@ TEST(GridDefaultColumns, ByFieldType)
     struct Case {
         int alignment;
         const char* format;
-    } cases[] = {{1, nullptr}, {2, nullptr}, {2, "TYPE=N;PREC=2;TRIADS=1;"}, {0, "TYPE=D;DATE1=DATELONG;"}, {0, nullptr}};
+    } cases[] = {
+        {1, nullptr}, {2, nullptr}, {2, "TYPE=N;PREC=2;TRIADS=1;"}, {0, "TYPE=D;DATE1=DATELONG;"}, {0, nullptr}};
     for (int i = 0; i < 5; ++i) {
         GridColumn* column = grid.GetColumnAt(i);
         EXPECT_EQ(column->Data().GetStyleValue(0, kStyleAlignment), cases[i].alignment) << i;

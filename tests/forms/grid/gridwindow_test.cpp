@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/cursor/datacursor.h"
-#include "forms/grid/gridctrl.h"
 #include "forms/grid/grid_testing.h"
+#include "forms/grid/gridctrl.h"
 #include "platform/gdi_canvas.h"
 #include "platform/window/scrollinfo.h"
 #include "platform/window/sysparams.h"
@@ -29,11 +29,11 @@ protected:
         for (int i = 1; i <= 4; ++i)
             columns += "<ColumnDescription><Id>" + std::to_string(i) + "</Id><Width>100</Width><Cell><Expression>" +
                        (i == 1 ? "name" : "qty") + "</Expression></Cell></ColumnDescription>";
-        ASSERT_TRUE(m_grid->ApplyDescription(
-            ("<GridDescription><RowHeight>20</RowHeight><HeaderHeight>20</HeaderHeight>" + columns +
-             "</GridDescription>")
-                .c_str(),
-            0));
+        ASSERT_TRUE(
+            m_grid->ApplyDescription(("<GridDescription><RowHeight>20</RowHeight><HeaderHeight>20</HeaderHeight>" +
+                                      columns + "</GridDescription>")
+                                         .c_str(),
+                                     0));
         m_grid->m_createLeft = 0;
         m_grid->m_createTop = 0;
         m_grid->m_createWidth = 400;
