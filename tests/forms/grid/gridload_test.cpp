@@ -20,6 +20,7 @@
 #include "script/evaluate.h"
 #include "support/pg_cluster.h"
 #include "ui/framework/fontinfo.h"
+#include "ui/framework/wndclass.h"
 
 namespace {
 
@@ -292,6 +293,51 @@ TEST(GridLoadSqlite, RowsEqualCreateFromQueryOfTheSameSelect)
     ASSERT_TRUE(peer.CreateFromQuery("SELECT code, name, qty, price FROM goods WHERE (price > 1) ORDER BY qty", &db));
     EXPECT_EQ(CursorRows(grid.GetDataCursor()), CursorRows(&peer));
     EXPECT_EQ(grid.GetDataCursor()->GetRecordCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Auto-update on a window: the timer reloads, and with fewer rows the
+// cursor and the current cell stand on the last row.
+TEST(GridLoadSqlite, AutoUpdateKeepsThePositionOrTheLastRow)
+{
+    testsupport::UseTestOdbcIni();
+    const std::string path = testsupport::TempDir() + "/auto.db";
+    CDatabase db;
+    ASSERT_TRUE(db.OpenEx(testsupport::SqliteConnect(path).c_str(), kOpenNoOdbcDialog));
+    for (const char* sql :
+         {"CREATE TABLE param (param varchar(40), value varchar(250))",
+          "INSERT INTO param VALUES ('branchcode', 'S01')", "CREATE TABLE goods (code integer)",
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) INSERT INTO goods SELECT i "
+          "FROM n"})
+        ASSERT_TRUE(db.ExecuteSQL(sql)) << sql;
+    CDataSource source(db.GetHandle());
+    InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
+    CGWnd host;
+    ASSERT_TRUE(host.CreateEx(0, "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, 0));
+    CGridCtrl grid;
+    grid.m_dataSource = &source;
+    ASSERT_TRUE(grid.ApplyDescription("<G><SQLStatement>SELECT code FROM goods</SQLStatement><SQLOrderClause>code"
+                                      "</SQLOrderClause><BranchList>S01</BranchList><AutoUpdateInterval>1000"
+                                      "</AutoUpdateInterval><ColumnDescription><Cell><Expression>code</Expression>"
+                                      "</Cell></ColumnDescription></G>",
+                                      0));
+    grid.m_createWidth = 300;
+    grid.m_createHeight = 200;
+    ASSERT_TRUE(grid.CreateInForm(&host, &host, TRUE)) << Text(grid.GetErrorText());
+    ASSERT_EQ(grid.GetDataCursor()->GetRecordCount(), 10);
+    grid.GetDataCursor()->Go(6, true);
+    SendMessageA(grid.GetSafeHwnd(), WM_TIMER, kGridAutoUpdateTimer, 0);
+    EXPECT_EQ(grid.GetDataCursor()->GetPosition(), 6) << "the same position";
+    ASSERT_TRUE(db.ExecuteSQL("DELETE FROM goods WHERE code > 3"));
+    SendMessageA(grid.GetSafeHwnd(), WM_TIMER, kGridAutoUpdateTimer, 0);
+    EXPECT_EQ(grid.GetDataCursor()->GetRecordCount(), 3);
+    EXPECT_EQ(grid.GetDataCursor()->GetPosition(), 2) << "the last row, not past it";
+    EXPECT_EQ(grid.GetCurrentCell().row, 2 - grid.GetTopRow());
+    grid.DestroyWindow();
+    host.DestroyWindow();
 }
 
 }  // namespace
