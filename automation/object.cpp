@@ -15,6 +15,7 @@
 #include "forms/events.h"
 #include "forms/formresources.h"
 #include "forms/formwnd.h"
+#include "forms/grid/newgrid.h"
 #include "forms/metadata.h"
 #include "forms/namelist.h"
 #include "forms/scriptdepo.h"
@@ -535,7 +536,7 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 12: made = new CImageCtrl; break;
     case 17: made = new CSpinnerBox; break;
     case 7: made = new CTreeCtrl(m_source, source, objectId, name, m_metadata, m_evaluator, false); break;
-    case 9:
+    case 9: made = NewGridControl(); break;
     case 10:
     case 11:
     case 13:

@@ -54,7 +54,7 @@ BELOW = {
     "forms": ["script", "ui/framework", "calvex/datasource.h"],
     "forms/grid": ["forms", "ui/controls"],
     "forms/tree": ["forms", "ui/controls"],
-    "automation": ["forms", "ui/controls", "forms/tree"],
+    "automation": ["forms", "forms/grid", "forms/tree", "ui/controls"],
     "forms/window": ["automation"],
     "calvex": ["report", "forms"],
     "exchange": ["net", "script"],

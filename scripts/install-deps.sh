@@ -18,7 +18,7 @@ packages=(
   libxml2-utils python3-sqlglot python3-pil
   poppler-utils
   libreoffice-calc-nogui libreoffice-writer-nogui python3-uno python3-openpyxl chromium
-  libcups2-dev cups-daemon cups-client printer-driver-cups-pdf
+  libcups2-dev cups-daemon cups-client printer-driver-cups-pdf libpaper-utils
   python3-psycopg2
 )
 missing=()

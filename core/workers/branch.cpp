@@ -208,9 +208,12 @@ DWORD BranchQueryThread(LPVOID parameter)
     auto* task = static_cast<BranchQueryTask*>(parameter);
     CBranchConnection* branch = task->entry->m_connection;
     std::lock_guard<std::mutex> use(branch->m_useLock);
-    // PostgreSQL has no batch variables: there the query runs as given.
-    const CString prefix =
-        branch->GetDialect() == tsql::Dialect::PostgreSQL ? CString() : BranchCodePrefix(task->entry->m_code);
+    // PostgreSQL and SQLite have no batch variables: there the query runs as
+    // given.
+    const tsql::Dialect dialect = branch->GetDialect();
+    const CString prefix = dialect == tsql::Dialect::PostgreSQL || dialect == tsql::Dialect::SQLite
+                               ? CString()
+                               : BranchCodePrefix(task->entry->m_code);
     const CString query = prefix + task->sql;
     const bool cursorKind = task->kind == 'C';
     if (task->targetTable.IsEmpty()) {

@@ -6,21 +6,16 @@
 #include <cstdio>
 
 #include "core/cursor/datacursor.h"
+#include "forms/descreader.h"
 #include "forms/events.h"
 #include "forms/formwnd.h"
+#include "platform/window/sysparams.h"
 #include "platform/window/winuser.h"
 #include "script/evaluate.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 #include "ui/controls/cells/celltext.h"
 #include "ui/framework/fontinfo.h"
 #include "ui/framework/imagelist.h"
-
-namespace {
-
-// The description a column reads when it is given none.
-constexpr const char* kDefaultColumnDescription = "<ColumnDescription><Width>100</Width></ColumnDescription>";
-
-}  // namespace
 
 // ---- expression scope ----
 
@@ -54,7 +49,19 @@ CGridCtrl::CGridCtrl()
     CGFontInfo::SetFromSystemFont(&m_font, 1);
     m_fixedColumn = std::make_unique<GridColumn>(this, -1);
     m_fixedColumn->m_id = -1;
-    m_fixedColumn->m_width = 20;
+    m_fixedColumn->m_width = 10;
+    m_defaultColumnDescription = kGridDefaultColumnDescription;
+    m_headerForeColor = GetSysColor(COLOR_BTNTEXT);
+    m_headerBackColor = GetSysColor(COLOR_BTNFACE);
+    m_currentLineColor = GetSysColor(COLOR_HIGHLIGHT);
+    m_selectedLinesColor = GetSysColor(COLOR_HIGHLIGHT);
+    m_selectedColumnsColor = GetSysColor(COLOR_BTNFACE);
+    m_dropHighlightColor = GetSysColor(COLOR_HIGHLIGHT);
+    m_gridStyle = 3;
+    UINT lines = 3;
+    if (SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0))
+        m_wheelLines = static_cast<int32_t>(lines);
+    RegisterGridWindowClass();
 }
 
 CGridCtrl::~CGridCtrl()
@@ -77,10 +84,10 @@ CGridCtrl::~CGridCtrl()
 GridColumn* CGridCtrl::AddColumn(const char* description)
 {
     auto column = std::make_unique<GridColumn>(this, GetColumnCount());
-    const char* text = description ? description
-                                   : (m_defaultColumnDescription.IsEmpty() ? kDefaultColumnDescription
-                                                                           : m_defaultColumnDescription.GetText());
-    column->ApplyDescription(text, m_metadata);
+    // The default description is the program's text, in the system code page.
+    const CString text =
+        description ? CString(description) : DescriptionFromDatabase(m_defaultColumnDescription.GetText());
+    column->ApplyDescription(text.GetText(), m_metadata);
     int32_t largest = 0;
     bool taken = false;
     for (const auto& other : m_columns) {
@@ -228,7 +235,7 @@ bool CGridCtrl::HasFilter(int32_t columnId, int32_t headerRow) const
 
 int32_t CGridCtrl::GetDataLeft() const
 {
-    return m_leftMargin + (m_showFixedColumn ? m_fixedColumn->m_width : 0);
+    return m_leftMargin + m_fixedColumn->m_width;
 }
 
 bool CGridCtrl::FillDisplayedRows(HRGN clip, int32_t row)
@@ -393,8 +400,10 @@ bool CGridCtrl::AutoFitColumn(int32_t position, uint32_t extraPercent, bool upda
 
 void CGridCtrl::LayoutColumns()
 {
+    // The painter's origin: the data left with a visible fixed column, else
+    // the left edge (the scroll offset is added where the columns are drawn).
     m_fixedColumn->m_x = m_leftMargin;
-    int32_t x = GetDataLeft();
+    int32_t x = m_showFixedColumn ? m_leftMargin + m_fixedColumn->m_width : 0;
     for (auto& column : m_columns) {
         column->m_x = x;
         column->m_top = m_topMargin;
@@ -402,6 +411,21 @@ void CGridCtrl::LayoutColumns()
             x += column->m_width;
     }
 }
+
+namespace {
+
+// The most columns one of the column's header or cell rows spans (1 or more).
+int32_t LargestSpan(const GridColumn& column)
+{
+    int32_t span = 1;
+    for (int32_t i = 0; i < column.GetHeaderCount(); ++i)
+        span = std::max(span, column.Header().GetSpan(i));
+    for (int32_t i = 0; i < column.GetSubrowCount(); ++i)
+        span = std::max(span, column.Data().GetSpan(i));
+    return span;
+}
+
+}  // namespace
 
 void CGridCtrl::PaintColumns(HDC dc, const RECT* update)
 {
@@ -415,28 +439,40 @@ void CGridCtrl::PaintColumns(HDC dc, const RECT* update)
     request.headerForeColor = m_headerForeColor;
     request.rowBackColor = m_rowBackColor;
     request.rowForeColor = m_rowForeColor;
-    if (m_showFixedColumn) {
-        request.left = m_leftMargin;
-        request.firstColumn = true;
-        m_fixedColumn->Paint(dc, request);
-        request.firstColumn = false;
-    }
     int32_t last = -1;
     for (int32_t i = 0; i < GetColumnCount(); ++i)
         if (m_columns[static_cast<size_t>(i)]->m_visible)
             last = i;
+    if (m_showFixedColumn) {
+        request.left = m_leftMargin;
+        request.firstColumn = true;
+        request.lastColumn = last < 0;
+        m_fixedColumn->Paint(dc, request);
+        request.firstColumn = false;
+    }
+    // The data columns are clipped to the data area right of the fixed column.
+    HRGN kept = CreateRectRgn(0, 0, 0, 0);
+    const bool hadClip = GetClipRgn(dc, kept) == 1;
+    HRGN data = CreateRectRgn(m_leftMargin + m_fixedColumn->m_width + 1, m_topMargin, m_clientWidth, m_clientHeight);
+    SelectClipRgn(dc, data);
     bool first = !m_showFixedColumn;
     for (int32_t i = 0; i < GetColumnCount(); ++i) {
         GridColumn& column = *m_columns[static_cast<size_t>(i)];
         if (!column.m_visible)
             continue;
         const int32_t x = column.m_x + m_scrollX;
+        // A column whose cells span the next ones is drawn while any part shows.
+        const int32_t span = LargestSpan(column);
+        const int32_t extent = span > 1 ? SumColumnWidths(i, span) : column.m_width;
         request.left = x;
         request.firstColumn = first;
         request.lastColumn = i == last;
-        if (x + column.m_width > 0 && x < m_clientWidth) {
+        if (x <= m_clientWidth && x + extent >= 0) {
             column.Paint(dc, request);
             first = false;
         }
     }
+    SelectClipRgn(dc, hadClip ? kept : nullptr);
+    DeleteObject(data);
+    DeleteObject(kept);
 }

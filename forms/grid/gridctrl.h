@@ -12,7 +12,9 @@
 #include <set>
 #include <vector>
 
+#include "core/cursor/datacursor.h"
 #include "core/text/cstring.h"
+#include "forms/cellstyle.h"
 #include "forms/grid/gridcolumn.h"
 #include "forms/scriptcontext.h"
 #include "platform/gdi/wingdi.h"
@@ -20,6 +22,9 @@
 
 class CDataCursor;
 class CEvalValue;
+class CTagTextParser;
+class COleDropTarget;
+struct GridDescriptionContext;
 
 // The address of a grid cell in events, hit tests and cell objects.
 struct GridCellAddress {
@@ -56,6 +61,65 @@ struct GridHeaderMark {
 
 // Grid style bits.
 inline constexpr uint32_t kGridAutoSizeHeaders = 1;
+
+// Form events of the grid that the framework's list does not name.
+inline constexpr int kGridEventHideColumn = 50;
+inline constexpr int kGridEventAppend = 56;
+
+// The description of a column made without one of its own.
+inline constexpr const char* kGridDefaultColumnDescription =
+    "<ColumnDescription><RowCount>1</RowCount><Header><Caption>Колонка</Caption><Style><Alignment>0</Alignment>"
+    "</Style></Header><Cell><Style><Alignment>1</Alignment></Style><Class><CellType>TEXTBOX</CellType></Class>"
+    "</Cell><Width>100</Width></ColumnDescription>";
+
+// The window class of every grid.
+inline constexpr const char* kGridWindowClass = "IGridCtrl";
+// Registers "IGridCtrl" once per process; true when it exists.
+bool RegisterGridWindowClass();
+// The auto-update timer.
+inline constexpr UINT_PTR kGridAutoUpdateTimer = 3;
+
+// The papers of the grid's print settings: index, name and size in
+// hundredths of a millimetre.
+struct GridPaper {
+    const char* name;
+    int32_t width;
+    int32_t height;
+};
+inline constexpr int32_t kGridPaperCount = 11;
+const GridPaper& GetGridPaper(int32_t index);
+// The index of a paper name (any case), -1 for none.
+int32_t FindGridPaper(const char* name);
+
+// The print settings a description gives a grid.
+struct GridPrintSettings {
+    int32_t copies = 1;
+    int32_t pagesInJob = 0;
+    int32_t orientation = 0;
+    int32_t paperIndex = 0;
+    int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
+    int32_t marginLeft = 1000, marginTop = 1000, marginRight = 1000, marginBottom = 1000;
+    double scale = 1.0;
+    bool autoScale = false;
+    bool pageNumbers = false;
+    bool fixedColumn = false;
+    bool header = true;
+    int32_t autoScaleHPages = 1;
+    int32_t autoScaleVPages = 0;
+    CString headerText;
+    CString footerText;
+    CellStyle headerStyle;
+    CellStyle footerStyle;
+};
+
+// The SELECT a grid runs: the statement with its clauses (blank ones
+// left out) and the caller's extra clauses joined to them.
+struct GridSqlTexts {
+    CString statement, where, group, having, order;
+};
+CString AssembleGridSql(const GridSqlTexts& texts, const char* extraWhere, const char* extraGroup,
+                        const char* extraOrder, const char* extraHaving);
 
 class CGridCtrl : public CGWnd {
 public:
@@ -154,10 +218,128 @@ public:
     void SetFilterMarks(std::vector<GridHeaderMark> marks) { m_filterMarks = std::move(marks); }
     void SetHorizontalOffset(int32_t offset) { m_scrollX = offset; }
     void SetDefaultColumnDescription(const char* text) { m_defaultColumnDescription = text ? text : ""; }
+    const CString& GetDefaultColumnDescription() const { return m_defaultColumnDescription; }
     // The form that receives the grid's events (its evaluator runs them).
     void SetForm(CGWnd* form) { m_ownerForm = form; }
     CGImageList* GetImageList() const;
     bool IsRefillPending() const { return m_refillPending; }
+
+    // ---- the window ----
+    // The window of class "IGridCtrl" inside a form: hidden scroll bars, the
+    // drop target, the load, EVENT_INIT (a veto destroys the window), then
+    // shown when asked and the auto-update timer.
+    BOOL CreateInForm(CGWnd* form, CGWnd* parent, BOOL show) override;
+    // A description: BeginDescription, every element through SetProperty,
+    // EndDescription.
+    BOOL ApplyDescription(const char* text, int layer) override;
+    BOOL BeginDescription(int layer) override;
+    BOOL EndDescription(int layer) override;
+    void SetProperty(DescriptionRecord* record, const char* owner, int kind, const char* key, const char* value,
+                     int end, CTagTextParser* reader) override;
+    bool WasDescribed() const { return m_described; }
+
+    // ---- loading ----
+    // Assembles the SELECT, runs it on the branches into the cursor and
+    // applies the permanent filters; true when no error occurred (also when
+    // the refresh condition refused the load).
+    bool BuildSqlStatement(const char* extraWhere, const char* extraGroup, const char* extraOrder,
+                           const char* extraHaving, bool repaint);
+    // One column per field of the loaded cursor.
+    void BuildDefaultColumns();
+    // With reset the cursor's filter shows every row first; each permanent
+    // filter is then added to it.
+    void ApplyPermanentFilters(bool redraw, bool reset);
+    bool SetAutoUpdateInterval(int32_t ms);
+    int32_t GetAutoUpdateInterval() const { return m_autoUpdateInterval; }
+    bool HasError() const { return m_hasError; }
+    // Removes columns from the end, or adds default ones.
+    bool SetColumnCount(int32_t count);
+    GridSqlTexts m_sql;
+    CString m_sqlAggregate;
+    CString m_tempTableStructure;
+    CString m_refreshDataCond;
+    std::vector<DataCursorFilter> m_permanentFilters;
+    // The temporary table of the last aggregate load (dropped by it).
+    CString m_lastTempTable;
+
+    // ---- painting ----
+    // Every layer onto the DC: background, fixed column, data columns
+    // (clipped to the data area), the current-row band.
+    void PaintBody(HDC dc, const RECT& update);
+    // Off-screen into a bitmap of the client size, copied once.
+    void DrawOffscreen(HDC dc, const RECT& update);
+    void DrawTranslucentBand(HDC dc, const RECT& rect, COLORREF colour, int32_t opacity, bool shaded, bool framed);
+    void DrawRowBand(HDC dc, int32_t row, COLORREF colour, int32_t opacity, bool shaded, bool framed);
+    void DrawCurrentRowBand(HDC dc, int32_t row);
+    COLORREF GetBackColor() const;
+    // How many copies the window took (one per paint).
+    int32_t GetPaintCount() const { return m_paintCount; }
+
+    // ---- layout and navigation ----
+    void RecalcColumnLayout(bool redraw, bool applyFit);
+    int32_t UpdateScrollBars();
+    bool ScrollToRow(int32_t top, int32_t target, bool clampToEnd, bool update);
+    bool EnsureCellVisible(int32_t position, int32_t columnId, bool update);
+    bool MoveCurrentRow(GridCellAddress* cell, int32_t kind, bool rowOnly);
+    bool MoveCurrentColumn(GridCellAddress* cell, int32_t kind);
+    // EVENT_APPEND, then a blank record; with refresh it becomes current.
+    bool AppendRow(bool refresh);
+    void NormalizeCellPosition(GridCellAddress* cell) const;
+    // The current cell with its events; answers the previous one.
+    GridCellAddress SetCurrentCell(const GridCellAddress& address, bool redraw, bool moveCursor);
+    GridCellAddress HitTest(int32_t x, int32_t y) const;
+    int32_t HitColumnBorder(POINT point) const;
+    int32_t GetColumnIndexById(int32_t id) const;
+    int32_t GetNextVisibleColumn(int32_t index, bool* wrapped, bool noWrap) const;
+    int32_t GetColumnLeft(int32_t index) const;
+    bool SetColumnWidth(int32_t index, int32_t width, bool redraw);
+    bool SetColumnVisible(int32_t index, bool visible, bool redraw);
+    void FitColumnsToWidth();
+    void ExpandLastColumn();
+    // Fits every visible column to its contents plus the percentage.
+    void FitColumns(uint32_t extraPercent);
+    void SetGridLines(int32_t mode, int32_t width);
+    bool GoTop(bool show);
+    bool GoBottom(bool show);
+    int32_t GetContentWidth() const;
+    int32_t GetContentHeight();
+    int32_t GetDataTop() const { return m_topMargin + m_headerHeight; }
+    int32_t GetTopRow() const { return m_topRow; }
+    int32_t GetHorizontalOffset() const { return m_scrollX; }
+    int32_t GetFullyVisibleRowCount() const { return m_fullRows; }
+    int32_t GetVerticalRange() const { return m_vertRange; }
+    int32_t GetHorizontalRange() const { return m_horzRange; }
+    int32_t GetScrollBarBits() const { return m_scrollBars; }
+    void InvalidateRow(int32_t row);
+    int32_t GetLeftMargin() const { return m_leftMargin; }
+    int32_t GetTopMargin() const { return m_topMargin; }
+    int32_t GetFixedColumnWidth() const { return m_fixedColumn->m_width; }
+    void SetFixedColumnWidth(int32_t width);
+    bool IsLayoutDirty() const { return m_refillPending; }
+
+    COLORREF m_currentLineColor;
+    COLORREF m_selectedLinesColor;
+    COLORREF m_selectedColumnsColor;
+    COLORREF m_dropHighlightColor;
+    int32_t m_gridLinesMode = 3;
+    int32_t m_gridLineWidth = 1;
+    bool m_allowAppend = false;
+    bool m_allowDragRows = false;
+    bool m_listMode = true;
+    bool m_allowSelection = true;
+    bool m_allowHideColumn = true;
+    bool m_allowUnhide = true;
+    bool m_allowDragAndDrop = true;
+    bool m_hideSelection = false;
+    bool m_autoFitOnSize = false;
+    bool m_paintEnabled = true;
+    int32_t m_horzStep = 20;
+    int32_t m_vertStep = 20;
+    int32_t m_wheelLines = 3;
+    int32_t m_imageSet = -1;
+    GridPrintSettings m_print;
+    DataFormatList m_printHeaderFormats;
+    DataFormatList m_printFooterFormats;
 
     COLORREF m_headerForeColor = 0;
     COLORREF m_headerBackColor = 0xE0E0E0;
@@ -189,10 +371,10 @@ private:
     CString m_defaultColumnDescription;
     int32_t m_clientWidth = 600;
     int32_t m_clientHeight = 400;
-    int32_t m_leftMargin = 0;
-    int32_t m_topMargin = 0;
-    int32_t m_headerHeight = 20;
-    int32_t m_rowHeight = 18;
+    int32_t m_leftMargin = 2;
+    int32_t m_topMargin = 2;
+    int32_t m_headerHeight = 0;
+    int32_t m_rowHeight = 0;
     int32_t m_topRow = 0;
     int32_t m_currentRow = -1;
     int32_t m_scrollX = 0;
@@ -202,6 +384,36 @@ private:
     bool m_showFixedColumn = true;
     bool m_marking = false;
     bool m_refillPending = true;
+
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(HDC) override { return TRUE; }
+    void OnSize(UINT type, int width, int height) override;
+    void OnVScroll(UINT code, int position, HWND bar) override;
+    void OnHScroll(UINT code, int position, HWND bar) override;
+    void OnMouseWheel(WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(WPARAM id, LPARAM) override;
+    UINT OnGetDlgCode(LPARAM) override;
+    LRESULT OnKeyDown(WPARAM key, LPARAM lParam) override;
+    void OnLButtonDown(UINT flags, int x, int y) override;
+    void OnWinIniChange(WPARAM, LPARAM) override;
+    void ApplyGridKey(const char* key, const char* value);
+    bool ApplyFilterKey(const char* key, const char* value);
+    void ApplyPrintBlockKey(const char* key, const char* value);
+    void SetHorizontalScroll(int32_t offset);
+
+    std::unique_ptr<GridDescriptionContext> m_description;
+    COleDropTarget* m_dropTarget = nullptr;  // owned by the window once registered
+    bool m_described = false;
+    bool m_hasError = false;
+    int32_t m_autoUpdateInterval = 0;
+    int32_t m_scrollBars = 0;
+    int32_t m_fullRows = 0;
+    int32_t m_rowCount = 0;  // the cursor's row count at the last layout
+    int32_t m_vertRange = 0;
+    int32_t m_horzRange = 0;
+    int32_t m_paintCount = 0;
+    bool m_updatingBars = false;
+    bool m_redraw = true;
 };
 
 // While a grid runs an expression, a script or an event: the grid's cursor

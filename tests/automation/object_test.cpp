@@ -312,7 +312,9 @@ TEST(AutomationObject, WrappedObjectsAndTheirAutomationObjectsFreeEachOther)
     EXPECT_EQ(o->GetWindow(), nullptr);
     EXPECT_NE(dynamic_cast<CTreeCtrl*>(o->CreateWrapped(7, "", "", "Tree1", "")), nullptr);
     EXPECT_EQ(o->GetControlType(), 7);
-    for (int32_t code : {9, 10, 11, 13, 14, 15, 16, 18}) {
+    EXPECT_NE(dynamic_cast<CGWnd*>(o->CreateWrapped(9, "", "", "Grid1", "")), nullptr);
+    EXPECT_EQ(o->GetControlType(), 9);
+    for (int32_t code : {10, 11, 13, 14, 15, 16, 18}) {
         EXPECT_EQ(o->CreateWrapped(code, "", "", "", ""), nullptr) << code;
         EXPECT_EQ(o->GetControlType(), 0);
     }

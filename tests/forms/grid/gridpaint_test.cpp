@@ -411,6 +411,8 @@ protected:
         }
         m_grid.m_evaluator = &m_eval;
         m_grid.SetDataCursor(cursor, true);
+        m_grid.SetMargins(0, 0);
+        m_grid.SetFixedColumnWidth(20);
         m_grid.SetHeaderHeight(20);
         m_grid.SetRowHeight(20);
         m_grid.SetClientSize(400, 200);

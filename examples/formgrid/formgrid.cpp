@@ -1,0 +1,198 @@
+// formgrid [--connect TEXT [--object ID] [--make-demo]] [--demo-db FILE] [--rows N]
+//          [--form FILE.xml] [--fit] [--pagedown N] [--png FILE] [--seconds N]
+//
+// Opens the goods form with its data grid (the grid named "Goods"). The
+// grid runs its SELECT on the own branch of the database: the ODBC connect
+// string TEXT, or a demo SQLite database (made on first start, N goods,
+// 5000 by default) with the goods table demo_goods and the branch code in
+// `param`. The form is goods.xml beside this program's source, another
+// file (--form) or the form stored under object id ID in the database's
+// `metadatadepository` (--object). "$BRANCH$" in a form file stands for
+// the own branch code. --fit fits the columns to the grid's width;
+// --pagedown N pages the grid down N times. On the X display (DISPLAY);
+// with --png the form is drawn headless into the file and the program
+// ends. The loaded row count, the grid's top row and its error text, if
+// any, are printed, and on the display every later change of the top row.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "automation/factory.h"
+#include "calvex/datasource.h"
+#include "core/cursor/datacursor.h"
+#include "core/odbc/database.h"
+#include "examples/example_main.h"
+#include "forms/grid/gridctrl.h"
+#include "forms/metadata.h"
+#include "forms/window/form.h"
+#include "forms/window/formcontrols.h"
+#include "platform/window/scrollinfo.h"
+#include "script/evaluate.h"
+#include "ui/framework/wndclass.h"
+
+namespace {
+
+CForm* g_form = nullptr;
+bool g_fit = false;
+int g_pageDowns = 0;
+int g_shownTop = -1;
+
+bool ReadFile(const char* path, std::string* text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    *text = all.str();
+    return true;
+}
+
+// The demo goods: codes, names, units, prices and stock in one statement.
+bool MakeDemoDatabase(const std::string& connect, int rows)
+{
+    CDatabase db;
+    if (!db.OpenEx(connect.c_str(), kOpenNoOdbcDialog))
+        return false;
+    const std::string fill =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
+        ") INSERT INTO demo_goods SELECT printf('%06d', i), 'Товар № ' || i, CASE i % 3 WHEN 0 THEN 'шт' WHEN 1 "
+        "THEN 'кг' ELSE 'уп' END, 10 + (i * 37 % 1000) / 4.0, i * 13 % 250 FROM n";
+    for (const std::string& sql :
+         {std::string("DROP TABLE IF EXISTS demo_goods"), std::string("DROP TABLE IF EXISTS param"),
+          std::string("CREATE TABLE param (param varchar(40), value varchar(250))"),
+          std::string("INSERT INTO param (param, value) VALUES ('branchcode', 'DEMO')"),
+          std::string("CREATE TABLE demo_goods (code varchar(10), name varchar(60), unit varchar(6), price float, "
+                      "qty integer)"),
+          fill})
+        if (!db.ExecuteSQL(sql.c_str()))
+            return false;
+    return true;
+}
+
+CGridCtrl* FindGrid(CForm* form)
+{
+    CFormControl* entry = form && form->GetControls() ? form->GetControls()->FindByName("Goods") : nullptr;
+    return entry ? dynamic_cast<CGridCtrl*>(entry->GetWindow()) : nullptr;
+}
+
+// What the options ask of the grid once the form stands, and its state.
+void ApplyOptions(CGridCtrl* grid)
+{
+    if (!grid)
+        return;
+    if (g_fit)
+        grid->FitColumnsToWidth();
+    for (int i = 0; i < g_pageDowns; ++i)
+        SendMessageA(grid->GetSafeHwnd(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    CDataCursor* cursor = grid->GetDataCursor();
+    g_shownTop = grid->GetTopRow();
+    PrintText("Строк: %d, верхняя строка: %d\n", cursor ? cursor->GetRecordCount() : 0, g_shownTop);
+    if (grid->HasError())
+        PrintText("Ошибка: %s\n", grid->GetErrorText().GetText());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const ExampleOptions options = ReadExampleOptions(argc, argv);
+    g_fit = HasExampleOption(argc, argv, "--fit");
+    if (const char* n = ExampleOptionValue(argc, argv, "--pagedown"))
+        g_pageDowns = std::atoi(n);
+    const char* formFile = ExampleOptionValue(argc, argv, "--form");
+    const char* objectId = ExampleOptionValue(argc, argv, "--object");
+    std::string description;
+    if (!objectId && !ReadFile(formFile ? formFile : FORMGRID_FORM, &description)) {
+        std::fprintf(stderr, "formgrid: cannot read %s\n", formFile ? formFile : FORMGRID_FORM);
+        return 1;
+    }
+    std::string connect;
+    const char* given = ExampleOptionValue(argc, argv, "--connect");
+    if (given) {
+        connect = given;
+    } else {
+        const char* file = ExampleOptionValue(argc, argv, "--demo-db");
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string path = file ? file : std::string(tmp ? tmp : "/tmp") + "/formgrid-demo.db";
+        connect = "DRIVER={SQLite3};Database=" + path;
+    }
+    if (!given || HasExampleOption(argc, argv, "--make-demo")) {
+        const char* rows = ExampleOptionValue(argc, argv, "--rows");
+        if (!MakeDemoDatabase(connect, rows ? std::atoi(rows) : 5000)) {
+            std::fprintf(stderr, "formgrid: the demo database could not be made (%s)\n", connect.c_str());
+            return 1;
+        }
+    }
+    if (!OpenExampleDisplay("formgrid", options, true))
+        return 1;
+    InitFramework(nullptr, nullptr, "", SW_SHOW);
+
+    CDatabase database;
+    if (!database.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) {
+        std::fprintf(stderr, "formgrid: no connection: %s\n", database.GetErrorText().GetText());
+        return 1;
+    }
+    CDataSource source(database.GetHandle());
+    CMetaData metadata(&source, source.GetBranchCode().GetText(), 0, 0);
+    CEvaluate evaluator;
+    StoreEnvironment(&source, &metadata, &evaluator, nullptr, nullptr, nullptr);
+    // The grid reads the goods of the own branch.
+    for (size_t at; (at = description.find("$BRANCH$")) != std::string::npos;)
+        description.replace(at, 8, source.GetBranchCode().GetText());
+
+    CForm form(&source, &metadata, &evaluator);
+    g_form = &form;
+    int result = 0;
+    if (objectId && !form.LoadByObjectId(nullptr, "", objectId, nullptr)) {
+        std::fprintf(stderr, "formgrid: the form %s has no description\n", objectId);
+        return 1;
+    }
+    const char* text = objectId ? nullptr : description.c_str();
+    if (options.png) {
+        if (!form.CreateAutomationObject() || !form.CreateWithParentObject(nullptr, "", text, 0, static_cast<DWORD>(-1),
+                                                                           static_cast<DWORD>(-1), nullptr)) {
+            std::fprintf(stderr, "formgrid: the form was not created\n");
+            return 1;
+        }
+        ShowWindow(form.GetSafeHwnd(), SW_SHOW);
+        ApplyOptions(FindGrid(&form));
+        RedrawWindow(form.GetSafeHwnd(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        result = WriteWindowToPng(form.GetSafeHwnd(), options.png) ? 0 : 1;
+        form.DestroyWindow();
+    } else {
+        // Once the modal run has started: the options, then the timed close.
+        SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            ApplyOptions(FindGrid(g_form));
+            // From then on every change of the top row.
+            SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+                CGridCtrl* grid = FindGrid(g_form);
+                if (grid && grid->GetTopRow() != g_shownTop) {
+                    g_shownTop = grid->GetTopRow();
+                    PrintText("Верхняя строка: %d\n", g_shownTop);
+                    std::fflush(stdout);
+                }
+            });
+        });
+        if (options.seconds > 0)
+            SetTimer(nullptr, 0, static_cast<UINT>(options.seconds) * 1000, [](HWND, UINT, UINT_PTR, DWORD) {
+                if (g_form && g_form->GetSafeHwnd())
+                    g_form->EndModalLoop(-2);
+                PostMessageA(nullptr, WM_NULL, 0, 0);
+            });
+        CEvalValue unused;
+        form.ShowModalAndGetProperty(text, static_cast<DWORD>(-1), static_cast<DWORD>(-1), 0, nullptr,
+                                     "MessageBoxResult", &unused);
+    }
+    g_form = nullptr;
+    StoreEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!options.png)
+        CloseX11Display();
+    return result;
+}

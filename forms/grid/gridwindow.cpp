@@ -1,0 +1,254 @@
+// The grid's window: its class, creation inside a form, off-screen
+// painting in layers with the current-row band, and the keys and clicks
+// that move the current cell.
+#include <algorithm>
+
+#include "core/cursor/datacursor.h"
+#include "forms/events.h"
+#include "forms/grid/gridctrl.h"
+#include "forms/grid/newgrid.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/window/scrollinfo.h"
+#include "platform/window/sysparams.h"
+#include "platform/window/winuser.h"
+#include "ui/framework/colorfuncs.h"
+#include "ui/framework/drawprims.h"
+#include "ui/framework/oledroptarget.h"
+#include "ui/framework/wndclass.h"
+
+bool RegisterGridWindowClass()
+{
+    if (FindAtomA(kGridWindowClass))
+        return true;
+    WNDCLASSA wc{};
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = &CGWndProc;
+    wc.hInstance = GetFrameworkStartup().instance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = kGridWindowClass;
+    return RegisterClassA(&wc) != 0 || FindAtomA(kGridWindowClass) != 0;
+}
+
+BOOL CGridCtrl::CreateInForm(CGWnd* form, CGWnd* parent, BOOL show)
+{
+    m_ownerForm = form;
+    m_owner = form;
+    RegisterGridWindowClass();
+    const DWORD style = m_windowStyle ? m_windowStyle : 0x56010000u;
+    const int x = m_createLeft == kUnsetCoordinate ? 0 : m_createLeft;
+    const int y = m_createTop == kUnsetCoordinate ? 0 : m_createTop;
+    const int w = m_createWidth == kUnsetCoordinate ? 0 : m_createWidth;
+    const int h = m_createHeight == kUnsetCoordinate ? 0 : m_createHeight;
+    if (!CreateEx(m_windowExStyle, "", style & ~(WS_VISIBLE | 1u), x, y, w, h, parent, static_cast<UINT>(m_controlId),
+                  nullptr, kGridWindowClass))
+        return FALSE;
+    AddEmbeddedScrollBar(SB_VERT, FALSE);
+    AddEmbeddedScrollBar(SB_HORZ, FALSE);
+    ShowScrollBar(SB_VERT, FALSE);
+    ShowScrollBar(SB_HORZ, FALSE);
+    RECT usable{};
+    GetClientRect(&usable);
+    m_clientWidth = usable.right;
+    m_clientHeight = usable.bottom;
+    bool registered = false;
+    if (!m_dropTarget) {
+        m_dropTarget = new COleDropTarget;
+        registered = m_dropTarget->Register(this) != FALSE;
+        if (!registered) {
+            delete m_dropTarget;
+            m_dropTarget = nullptr;
+        }
+    }
+    EnableToolTips(TRUE);
+    BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, true);
+    if (!IsLiveObject(this))
+        return FALSE;
+    RecalcColumnLayout(false, false);
+    UpdateScrollBars();
+    if (registered) {
+        bool allowed;
+        {
+            GridExpressionScope scope(this, false);
+            allowed = FireEvent(form, kEventInit, GetWindowObject(), m_objectName.GetText());
+        }
+        if (!IsLiveObject(this))
+            return FALSE;
+        if (!allowed) {
+            if (m_hWnd)
+                DestroyWindow();
+            return FALSE;
+        }
+    }
+    if (show && (style & WS_VISIBLE)) {
+        ::ShowWindow(m_hWnd, SW_SHOWNA);
+        SafeUpdateWindow();
+    }
+    if (m_autoUpdateInterval > 0)
+        SetAutoUpdateInterval(m_autoUpdateInterval);
+    return TRUE;
+}
+
+COLORREF CGridCtrl::GetBackColor() const
+{
+    return m_rowBackColor;
+}
+
+void CGridCtrl::OnPaint()
+{
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    if (dc && !m_paintSuspended) {
+        if (m_refillPending)
+            FillDisplayedRows(nullptr, -1);
+        DrawOffscreen(dc, ps.rcPaint);
+    }
+    EndPaint(m_hWnd, &ps);
+}
+
+void CGridCtrl::DrawOffscreen(HDC dc, const RECT& update)
+{
+    CGOffscreenDC memory(dc, std::max(1, m_clientWidth), std::max(1, m_clientHeight));
+    if (!memory.IsValid())
+        return;
+    PaintBody(memory.Get(), update);
+    memory.CopyTo(dc, 0, 0);
+    ++m_paintCount;
+}
+
+void CGridCtrl::PaintBody(HDC dc, const RECT& update)
+{
+    const RECT all{0, 0, m_clientWidth, m_clientHeight};
+    HBRUSH back = CreateSolidBrush(GetBackColor());
+    FillRect(dc, &all, back);
+    DeleteObject(back);
+    // With painting off the window shows the background only.
+    if (!m_paintEnabled)
+        return;
+    PaintColumns(dc, &update);
+    const int32_t current = m_cursor && m_cursor->GetRecordCount() > 0 ? m_cursor->GetPosition() : -1;
+    for (int32_t i = 0; i < GetDisplayedRowCount(); ++i) {
+        const GridDisplayedRow& row = m_rows[static_cast<size_t>(i)];
+        if (row.valid && row.position == current)
+            DrawCurrentRowBand(dc, i);
+    }
+}
+
+void CGridCtrl::DrawTranslucentBand(HDC dc, const RECT& rect, COLORREF colour, int32_t opacity, bool shaded,
+                                    bool framed)
+{
+    const int32_t width = rect.right - rect.left;
+    const int32_t height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0)
+        return;
+    const COLORREF background = GetBackColor();
+    const int32_t brightness = GetRValue(background) + GetGValue(background) + GetBValue(background);
+    int32_t reduction;
+    if (brightness >= 751)
+        reduction = 0;
+    else if (brightness >= 721)
+        reduction = 20;
+    else
+        reduction = opacity < 41 ? opacity - 10 : 40;
+    if (framed)
+        DrawAlphaFrame(dc, rect.left, rect.top, rect.right, rect.bottom, 2, colour, 0, colour, 100);
+    HDC memory = CreateCompatibleDC(dc);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!memory || !bitmap) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        if (memory)
+            DeleteDC(memory);
+        return;
+    }
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, dc, rect.left, rect.top, SRCCOPY);
+    const RECT box{0, 0, width, height};
+    DrawGradientBox(memory, &box, colour, colour, GBOX_ALLCORNERS, shaded, 32, 18, true, true);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(std::clamp(opacity - reduction, 0, 255)), 0};
+    AlphaBlend(dc, rect.left, rect.top, width, height, memory, 0, 0, width, height, blend);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
+void CGridCtrl::DrawRowBand(HDC dc, int32_t row, COLORREF colour, int32_t opacity, bool shaded, bool framed)
+{
+    const int32_t top = GetDataTop() + row * m_rowHeight;
+    const int32_t right = std::min(m_clientWidth, GetContentWidth() + m_scrollX) - 1;
+    const RECT rect{GetDataLeft() + 2, top + 2, right, top + m_rowHeight - 1};
+    DrawTranslucentBand(dc, rect, colour, opacity, shaded, framed);
+}
+
+void CGridCtrl::DrawCurrentRowBand(HDC dc, int32_t row)
+{
+    if (m_hideSelection && !(GetSafeHwnd() && GetFocus() == m_hWnd))
+        return;
+    if (m_listMode) {
+        DrawRowBand(dc, row, m_currentLineColor, 70, false, true);
+        return;
+    }
+    const int32_t top = GetDataTop() + row * m_rowHeight;
+    const RECT rect{GetDataLeft() + 2, top + 2, GetContentWidth() + m_scrollX - 1, top + m_rowHeight - 1};
+    DrawTranslucentBand(dc, rect, m_currentLineColor, 20, false, false);
+}
+
+UINT CGridCtrl::OnGetDlgCode(LPARAM)
+{
+    UINT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    if (!(GetKeyState(VK_CONTROL) & 0x8000))
+        code |= DLGC_WANTTAB;
+    return code;
+}
+
+LRESULT CGridCtrl::OnKeyDown(WPARAM key, LPARAM lParam)
+{
+    GridCellAddress cell = m_currentCell;
+    if (cell.columnId < 0 && !m_columns.empty())
+        cell.columnId = m_columns.front()->m_id;
+    bool moved = false;
+    switch (key) {
+    case VK_DOWN: moved = MoveCurrentRow(&cell, 2, true); break;
+    case VK_UP: moved = MoveCurrentRow(&cell, 3, true); break;
+    case VK_NEXT: moved = MoveCurrentRow(&cell, 4, true); break;
+    case VK_PRIOR: moved = MoveCurrentRow(&cell, 5, true); break;
+    case VK_HOME: moved = MoveCurrentRow(&cell, 0, true); break;
+    case VK_END: moved = MoveCurrentRow(&cell, 1, true); break;
+    case VK_LEFT: moved = MoveCurrentColumn(&cell, 2); break;
+    case VK_RIGHT: moved = MoveCurrentColumn(&cell, 3); break;
+    default: return CGWnd::OnKeyDown(key, lParam);
+    }
+    if (moved && IsLiveObject(this)) {
+        m_refillPending = true;
+        FillDisplayedRows(nullptr, -1);
+        SetCurrentCell(cell, true, false);
+        if (IsLiveObject(this))
+            Invalidate(FALSE);
+    }
+    return 0;
+}
+
+void CGridCtrl::OnLButtonDown(UINT flags, int x, int y)
+{
+    CGWnd::OnLButtonDown(flags, x, y);
+    if (!IsLiveObject(this) || !GetSafeHwnd())
+        return;
+    const GridCellAddress cell = HitTest(x - (x >= GetDataLeft() ? m_scrollX : 0), y);
+    if (cell.IsValid() && !cell.header && !cell.fixed && cell.row >= 0) {
+        SetCurrentCell(cell, true, true);
+        if (IsLiveObject(this))
+            Invalidate(FALSE);
+    }
+}
+
+CGWnd* NewGridControl()
+{
+    return new CGridCtrl;
+}

@@ -1,0 +1,135 @@
+// The goods form with its data grid on a display of its own, as a person
+// uses it: formgrid over its SQLite demo and over a form stored in
+// PostgreSQL; clicks on the grid's vertical scroll bar below the thumb
+// page through the rows, Page Down moves the current row.
+#include "platform/kernel/codepage.h"
+#include "support/odbc_query.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using x11test::U;
+
+class X11FormGrid : public x11test::X11ProgramTest {
+protected:
+    void SetUp() override
+    {
+        X11ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        dir = testsupport::TempDir();
+        output = dir + "/formgrid.txt";
+    }
+    void Shot(const char* name)
+    {
+        if (const char* shots = getenv("TAVRO_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
+    }
+    static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+    std::optional<x11test::ScreenWindow> Form() { return FindTitled(U("Товары")); }
+    bool Printed(const std::string& text) const
+    {
+        return testsupport::ReadFileBytes(output).find(U(text.c_str())) != std::string::npos;
+    }
+    // Opens the form, checks the first load and pages down by the bar.
+    void PageThroughByTheBar(const char* shot, const std::string& firstLoad)
+    {
+        std::optional<x11test::ScreenWindow> form;
+        ASSERT_TRUE(WaitFor([&] { return (form = Form()).has_value(); }, 30)) << testsupport::ReadFileBytes(output);
+        ASSERT_TRUE(WaitFor([&] { return Printed(firstLoad); }, 20)) << testsupport::ReadFileBytes(output);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Shot((std::string(shot) + "_open").c_str());
+        // The grid stands at (8, 8) of the client, 704 by 444; its vertical
+        // bar is the 16 pixels along its right edge.
+        const RECT r = form->rect;
+        const int gridLeft = r.left + 4 + 8, gridTop = r.top + 19 + 8;
+        const int barX = gridLeft + 704 - 8;
+        const int barLow = gridTop + 444 - 40;
+        // Rows are darker than the bar below its thumb: the bar is there.
+        ASSERT_TRUE(Shell("xdotool mousemove " + At(barX, barLow) + " sleep 0.2 click 1"));
+        ASSERT_TRUE(WaitFor([&] { return Printed("Верхняя строка: "); }, 10)) << testsupport::ReadFileBytes(output);
+        ASSERT_TRUE(Shell("xdotool mousemove " + At(barX, barLow) + " sleep 0.2 click 1"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Shot((std::string(shot) + "_paged").c_str());
+        const std::string text = testsupport::ReadFileBytes(output);
+        const size_t last = text.rfind(U("Верхняя строка: "));
+        ASSERT_NE(last, std::string::npos);
+        const int top = std::atoi(text.c_str() + last + U("Верхняя строка: ").size());
+        // Two pages of about twenty rows each.
+        EXPECT_GT(top, 20) << text;
+        // A click on a row, then Page Down: the grid scrolls on.
+        ASSERT_TRUE(Shell("xdotool mousemove " + At(gridLeft + 200, gridTop + 60) +
+                          " sleep 0.2 click 1 sleep 0.2 key --delay 80 Next Next Next"));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const std::string now = testsupport::ReadFileBytes(output);
+                const size_t at = now.rfind(U("Верхняя строка: "));
+                return std::atoi(now.c_str() + at + U("Верхняя строка: ").size()) > top;
+            },
+            10))
+            << testsupport::ReadFileBytes(output);
+        Shot((std::string(shot) + "_keys").c_str());
+        ASSERT_TRUE(Shell("xdotool key alt+F4"));
+    }
+
+    std::string dir, output;
+};
+
+TEST_F(X11FormGrid, TheSqliteDemoPagesByItsScrollBarAndKeys)
+{
+    const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
+    ASSERT_TRUE(StartProgram(
+        std::string(TAVRO_FORMGRID) + " --connect '" + connect + "' --make-demo --rows 3000 --seconds 120", output));
+    PageThroughByTheBar("formgrid_sqlite", "Строк: 3000, верхняя строка: 0");
+}
+
+TEST_F(X11FormGrid, AFormStoredInPostgresShowsAndScrollsItsGrid)
+{
+    testsupport::UseTestOdbcIni();
+    testsupport::OdbcSession pg(testsupport::PgConnect());
+    ASSERT_TRUE(pg.connected()) << pg.error();
+    std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/examples/formgrid/goods.xml", std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    // The session speaks code page 1251, as the system's connections do.
+    std::string form = Utf8ToCp1251(all.str());
+    // The stored description names the own branch and is quoted for SQL.
+    form.replace(form.find("$BRANCH$"), 8, "G01");
+    std::string quoted;
+    for (char c : form) {
+        quoted += c;
+        if (c == '\'')
+            quoted += '\'';
+    }
+    for (const std::string& sql : {
+             std::string("DELETE FROM param WHERE param = 'branchcode'"),
+             std::string("INSERT INTO param (param, value) VALUES ('branchcode', 'G01')"),
+             std::string("DROP TABLE IF EXISTS demo_goods"),
+             std::string("CREATE TABLE demo_goods (code varchar(10), name varchar(60), unit varchar(6), price float, "
+                         "qty integer)"),
+             std::string("INSERT INTO demo_goods SELECT lpad(i::text, 6, '0'), 'Товар № ' || i, 'шт', 10 + i / 4.0, "
+                         "i % 250 FROM generate_series(1, 2500) AS i"),
+             std::string("DELETE FROM metadatadepository WHERE objectid = 'GOODSFORM'"),
+             "INSERT INTO metadatadepository (objectid, objectname, objecttype, objectdesc) VALUES ('GOODSFORM', "
+             "'Товары', 'form', '" +
+                 quoted + "')",
+         }) {
+        const auto r = pg.Run(sql);
+        ASSERT_TRUE(r.ok) << sql.substr(0, 200) << ": " << r.error;
+    }
+    ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + testsupport::PgConnect() +
+                                 "' --object GOODSFORM --seconds 120",
+                             output));
+    PageThroughByTheBar("formgrid_pg", "Строк: 2500, верхняя строка: 0");
+}
+
+}  // namespace
