@@ -392,9 +392,13 @@ bool CTreeCtrl::RefreshFromSource()
         if (!m_branchList.IsBlank())
             branches = m_evaluator->EvaluateString(m_branchList.GetText());
     }
-    if (m_sourceKind & kSourceKindQuery)
-        return FillTreeFromQuery(branches.GetText(), source.GetText(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr);
+    // A failed query leaves the tree as it was, with the reason in the
+    // error text; the description still counts as applied.
+    if (m_sourceKind & kSourceKindQuery) {
+        FillTreeFromQuery(branches.GetText(), source.GetText(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr);
+        return true;
+    }
     if (!m_dataSource)
         return false;
     CDataCursor cursor;

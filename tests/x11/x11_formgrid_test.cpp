@@ -103,7 +103,8 @@ TEST_F(X11FormGrid, AFormStoredInPostgresShowsAndScrollsItsGrid)
     // The session speaks code page 1251, as the system's connections do.
     std::string form = Utf8ToCp1251(all.str());
     // The stored description names the own branch and is quoted for SQL.
-    form.replace(form.find("$BRANCH$"), 8, "G01");
+    for (size_t at; (at = form.find("$BRANCH$")) != std::string::npos;)
+        form.replace(at, 8, "G01");
     std::string quoted;
     for (char c : form) {
         quoted += c;

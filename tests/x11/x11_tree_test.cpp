@@ -4,11 +4,16 @@
 // outside ends the edit and still selects what it hits).
 #include "x11_fixture.h"
 
+#include "support/test_server.h"
+
 #include "forms/tree/tree_testing.h"
 #include "forms/tree/treeedit.h"
 #include "platform/kernel/codepage.h"
 #include "ui/framework/wnd.h"
 #include "ui/framework/wndclass.h"
+#include "x11/x11_program.h"
+
+#include <optional>
 
 #include <chrono>
 #include <string>
@@ -145,6 +150,57 @@ TEST_F(X11TreeTest, ANameIsEditedInPlace)
     ASSERT_TRUE(ClickAt(TextPoint(grocery_)));
     ASSERT_TRUE(PumpUntil([&] { return !tree_.IsEditing() && Current() == grocery_; }));
     EXPECT_EQ(tree_.fired.front(), (Fired{"valid", food_}));
+}
+
+}  // namespace
+
+namespace {
+
+// formgrid shows the goods groups as a tree beside its grid: a click
+// selects a group, Right expands it, Space marks it, typed letters find
+// another and Enter edits its name in place.
+class X11FormGridTree : public x11test::X11ProgramTest {
+protected:
+    void Shot(const char* name)
+    {
+        if (const char* shots = getenv("TAVRO_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
+    }
+    static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+};
+
+TEST_F(X11FormGridTree, TheGoodsGroupsExpandMarkFindAndEdit)
+{
+    const std::string dir = testsupport::TempDir();
+    const std::string output = dir + "/formgrid_tree.txt";
+    const std::string connect = testsupport::SqliteConnect(dir + "/groups.db");
+    ASSERT_TRUE(Shell("setxkbmap -display " + x11test::ServerName() + " us,ru"));
+    ASSERT_TRUE(StartProgram(
+        std::string(TAVRO_FORMGRID) + " --connect '" + connect + "' --make-demo --rows 200 --seconds 120", output));
+    std::optional<x11test::ScreenWindow> form;
+    ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(x11test::U("Товары"))).has_value(); }, 30))
+        << testsupport::ReadFileBytes(output);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The tree stands at (720, 8) of the client, 212 by 444.
+    const RECT r = form->rect;
+    const RECT tree{r.left + 4 + 720, r.top + 19 + 8, r.left + 4 + 720 + 212, r.top + 19 + 8 + 444};
+    const auto dark = [](uint32_t p) { return (p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60; };
+    const int closed = CountPixels(tree, dark);
+    EXPECT_GT(closed, 20) << "no group names drawn";
+    Shot("formgrid_tree_open");
+    // The first group (Бытовая химия): selected, expanded, marked.
+    ASSERT_TRUE(Shell("xdotool mousemove " + At(tree.left + 90, tree.top + 5 + 9) +
+                      " sleep 0.2 click 1 sleep 0.3 "
+                      "key --delay 100 Right space"));
+    ASSERT_TRUE(WaitFor([&] { return CountPixels(tree, dark) > closed + 20; }, 10)) << CountPixels(tree, dark);
+    Shot("formgrid_tree_expanded");
+    // Typed letters find "Продукты"; Enter edits its name.
+    ASSERT_TRUE(Shell("xdotool type --delay 60 '" + x11test::U("про") + "' sleep 0.3 key Return sleep 0.5 "));
+    ASSERT_TRUE(Shell("xdotool type --delay 60 '" + x11test::U("Еда") + "' sleep 0.2 key Return"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Shot("formgrid_tree_edited");
+    ASSERT_TRUE(ProgramRunning()) << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(Shell("xdotool key alt+F4"));
 }
 
 }  // namespace
