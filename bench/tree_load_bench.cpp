@@ -90,21 +90,22 @@ double AddTime(int count, bool locked)
 
 double PythonTime()
 {
-    const std::string code = "import time\n"
-                             "rows = [(f, f // 2, 1) for f in range(5001, 10001)]\n"
-                             "rows += [(i, 1 + i % 10000, 0) for i in range(10001, 100001)]\n"
-                             "rows += [(f, f // 2, 1) for f in range(1, 5001)]\n"
-                             "best = 1e9\n"
-                             "for run in range(3):\n"
-                             "    start = time.process_time()\n"
-                             "    children = {}\n"
-                             "    nodes = {}\n"
-                             "    for ic, parent, folder in rows:\n"
-                             "        nodes[ic] = ((\"Group %d\" if folder else \"Item %d\") % ic, \"C%d\" % ic, folder)\n"
-                             "        children.setdefault(parent, []).append(ic)\n"
-                             "    best = min(best, time.process_time() - start)\n"
-                             "assert len(nodes) == 100000 and 2 in children[1]\n"
-                             "print(best)\n";
+    const std::string code =
+        "import time\n"
+        "rows = [(f, f // 2, 1) for f in range(5001, 10001)]\n"
+        "rows += [(i, 1 + i % 10000, 0) for i in range(10001, 100001)]\n"
+        "rows += [(f, f // 2, 1) for f in range(1, 5001)]\n"
+        "best = 1e9\n"
+        "for run in range(3):\n"
+        "    start = time.process_time()\n"
+        "    children = {}\n"
+        "    nodes = {}\n"
+        "    for ic, parent, folder in rows:\n"
+        "        nodes[ic] = ((\"Group %d\" if folder else \"Item %d\") % ic, \"C%d\" % ic, folder)\n"
+        "        children.setdefault(parent, []).append(ic)\n"
+        "    best = min(best, time.process_time() - start)\n"
+        "assert len(nodes) == 100000 and 2 in children[1]\n"
+        "print(best)\n";
     return std::atof(bench::CommandOutput(kProgram, "python3 -c '" + code + "'").c_str());
 }
 

@@ -51,6 +51,7 @@ CTreeCtrl::~CTreeCtrl()
 {
     if (m_hWnd && IsEditing())
         EndActiveEdit();
+    FreeParseState();
     m_root.ClearChildren();
     m_idMap.clear();
     m_keyMap.clear();

@@ -153,6 +153,10 @@ public:
 
     // ---- description and loading (treekeys.cpp, treeload.cpp) ----
     BOOL ApplyDescription(const char* text, int layer) override;
+    // A description read element by element (the form's reader): the
+    // reading state lives from Begin to End, which fills and redraws.
+    BOOL BeginDescription(int layer) override;
+    BOOL EndDescription(int layer) override;
     // The description chain; with an identity field the tree is filled
     // once, by the identity load when its window is created.
     BOOL ApplyObjectDescriptions() override;
@@ -345,6 +349,7 @@ private:
     friend class CTreeNode;
     friend struct TreeDescriptionState;
     void InitSettings();
+    void FreeParseState();
     // The identity load that ends creation (once).
     void FinishCreation();
     // Node store helpers.
@@ -438,5 +443,6 @@ private:
     void* m_parse = nullptr;
     bool m_descriptionApplied = false;
     bool m_creating = false;
+    bool m_lastRefresh = true;
     bool m_branchListGiven = false;
 };

@@ -464,22 +464,39 @@ void CTreeCtrl::SetProperty(DescriptionRecord*, const char*, int kind, const cha
     ParseWindowStyleProperty(key, value, this);
 }
 
+void CTreeCtrl::FreeParseState()
+{
+    delete static_cast<TreeDescriptionState*>(m_parse);
+    m_parse = nullptr;
+}
+
+BOOL CTreeCtrl::BeginDescription(int)
+{
+    FreeParseState();
+    m_parse = new TreeDescriptionState;
+    return TRUE;
+}
+
+BOOL CTreeCtrl::EndDescription(int)
+{
+    FreeParseState();
+    m_descriptionApplied = true;
+    // At creation a tree with an identity field is filled once, by the
+    // identity load after the descriptions.
+    m_lastRefresh = m_creating && !m_identityField.IsBlank() ? (ApplyWindowFormat(), true) : RefreshFromSource();
+    RebuildRows(true);
+    return TRUE;
+}
+
 BOOL CTreeCtrl::ApplyDescription(const char* text, int layer)
 {
-    TreeDescriptionState state;
-    void* previous = m_parse;
-    m_parse = &state;
+    m_lastRefresh = true;
     CString error;
     const BOOL read = ApplyWindowDescription(this, text, layer, &error);
-    m_parse = previous;
+    FreeParseState();  // a malformed text skips EndDescription
     if (!read) {
         m_errorText = error;
         return FALSE;
     }
-    m_descriptionApplied = true;
-    // At creation a tree with an identity field is filled once, by the
-    // identity load after the descriptions.
-    const bool refreshed = m_creating && !m_identityField.IsBlank() ? (ApplyWindowFormat(), true) : RefreshFromSource();
-    RebuildRows(true);
-    return refreshed ? TRUE : FALSE;
+    return m_lastRefresh ? TRUE : FALSE;
 }

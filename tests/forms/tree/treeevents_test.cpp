@@ -88,7 +88,7 @@ TEST_F(TreeEvents, ScriptsGetTheArgumentsAndMayVeto)
 TEST_F(TreeEvents, FillPopupAnswers)
 {
     // A script that adds no items and answers true: no popup.
-    AddScriptRow("CTL", "EVENT_FILLPOPUP", ".T.");
+    AddScriptRow("CTL", "EVENT_FILLPOPUP", "true");
     EXPECT_FALSE(m_tree.FillPopup(m_tree.FindNodeById(m_a)));
     Drain();
     EXPECT_EQ(m_owner.codes, (std::vector<int>{kTreeNotifyFillPopup}));
@@ -96,7 +96,7 @@ TEST_F(TreeEvents, FillPopupAnswers)
 
 TEST_F(TreeEvents, FillPopupVetoStillLeadsToThePopup)
 {
-    AddScriptRow("CTL", "EVENT_FILLPOPUP", ".F.");
+    AddScriptRow("CTL", "EVENT_FILLPOPUP", "false");
     EXPECT_TRUE(m_tree.FillPopup(m_tree.FindNodeById(m_a)));
     Drain();
     EXPECT_TRUE(m_owner.codes.empty());
@@ -111,7 +111,7 @@ TEST_F(TreeEvents, AVetoOfInitDestroysTheWindow)
     vetoed.m_objectId = "CTL";
     vetoed.m_objectName = "Ctl1";
     vetoed.SetWindowObject(m_controlObject);
-    AddScriptRow("CTL", "EVENT_INIT", ".F.");
+    AddScriptRow("CTL", "EVENT_INIT", "false");
     EXPECT_FALSE(vetoed.CreateFromDescription(&m_form, &m_form, "<T><Mark>Y</Mark></T>", 5, WS_CHILD | WS_VISIBLE));
     EXPECT_EQ(vetoed.GetSafeHwnd(), nullptr);
     EXPECT_TRUE(vetoed.m_mark);
