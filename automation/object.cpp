@@ -21,6 +21,7 @@
 #include "forms/metadata.h"
 #include "forms/namelist.h"
 #include "forms/scriptdepo.h"
+#include "forms/tree/treectrl.h"
 #include "script/evaluate.h"
 #include "script/variables.h"
 #include "ui/controls/button/button.h"
@@ -527,7 +528,8 @@ void IObject::DeleteWrapped()
         delete wrapped;
 }
 
-CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* objectId, const char* name, const char*)
+CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* objectId, const char* name,
+                                const char* source)
 {
     DeleteWrapped();
     SetClassId(classId);
@@ -546,8 +548,8 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 8: made = new CTabCtrl; break;
     case 12: made = new CImageCtrl; break;
     case 17: made = new CSpinnerBox; break;
+    case 7: made = new CTreeCtrl(m_source, source, objectId, name, m_metadata, m_evaluator, false); break;
     case 9: made = NewGridControl(); break;
-    case 7:
     case 10:
     case 11:
     case 13:

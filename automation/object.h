@@ -146,9 +146,11 @@ public:
     // window made or attached learns this object as its own
     // (CGWnd::SetWindowObject):
     // the control classes that exist (1 button, 2 text box, 3 list box,
-    // 4 combo box, 5 label, 6 group box, 8 page frame, 12 image, 17
-    // spinner) and a plain window for codes outside 1-18; null for the
-    // codes whose class is not built (7, 9, 10, 11, 13, 14, 15, 16, 18).
+    // 4 combo box, 5 label, 6 group box, 7 tree, 8 page frame, 9 grid,
+    // 12 image, 17 spinner; the tree gets the object's data source,
+    // metadata and evaluator and `source` as its branch list) and a plain
+    // window for codes outside 1-18; null for the codes whose class is not
+    // built (10, 11, 13, 14, 15, 16, 18).
     CObject* CreateWrapped(int32_t type, const char* classId, const char* objectId, const char* name,
                            const char* source);
     // Wraps an existing object for codes 1-18 (a plain window otherwise).

@@ -74,7 +74,13 @@ bool MakeDemoDatabase(const std::string& connect, int rows)
           std::string("INSERT INTO param (param, value) VALUES ('branchcode', 'DEMO')"),
           std::string("CREATE TABLE demo_goods (code varchar(10), name varchar(60), unit varchar(6), price float, "
                       "qty integer)"),
-          fill})
+          fill, std::string("DROP TABLE IF EXISTS demo_groups"),
+          std::string("CREATE TABLE demo_groups (ic integer, parent integer, name varchar(60), code varchar(10), "
+                      "folder integer)"),
+          std::string("INSERT INTO demo_groups VALUES (1, 0, 'Продукты', 'G01', 1), (2, 1, 'Напитки', 'G02', 1), "
+                      "(3, 2, 'Чай', 'G03', 1), (4, 2, 'Кофе', 'G04', 1), (5, 1, 'Молочные продукты', 'G05', 1), "
+                      "(6, 5, 'Сыры', 'G06', 1), (7, 0, 'Бытовая химия', 'G07', 1), (8, 7, 'Моющие средства', "
+                      "'G08', 1), (9, 1, 'Бакалея', 'G09', 1)")})
         if (!db.ExecuteSQL(sql.c_str()))
             return false;
     return true;

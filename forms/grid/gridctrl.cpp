@@ -17,7 +17,6 @@
 #include "ui/framework/fontinfo.h"
 #include "ui/framework/imagelist.h"
 
-
 // ---- expression scope ----
 
 GridExpressionScope::GridExpressionScope(CGridCtrl* grid, bool bindObjects)
@@ -86,8 +85,8 @@ GridColumn* CGridCtrl::AddColumn(const char* description)
 {
     auto column = std::make_unique<GridColumn>(this, GetColumnCount());
     // The default description is the program's text, in the system code page.
-    const CString text = description ? CString(description)
-                                     : DescriptionFromDatabase(m_defaultColumnDescription.GetText());
+    const CString text =
+        description ? CString(description) : DescriptionFromDatabase(m_defaultColumnDescription.GetText());
     column->ApplyDescription(text.GetText(), m_metadata);
     int32_t largest = 0;
     bool taken = false;
@@ -236,7 +235,7 @@ bool CGridCtrl::HasFilter(int32_t columnId, int32_t headerRow) const
 
 int32_t CGridCtrl::GetDataLeft() const
 {
-    return m_leftMargin + (m_showFixedColumn ? m_fixedColumn->m_width : 0);
+    return m_leftMargin + m_fixedColumn->m_width;
 }
 
 bool CGridCtrl::FillDisplayedRows(HRGN clip, int32_t row)

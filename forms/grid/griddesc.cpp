@@ -12,8 +12,8 @@
 #include "forms/descreader.h"
 #include "forms/elements.h"
 #include "forms/formatspec.h"
-#include "forms/formwnd.h"
 #include "forms/formresources.h"
+#include "forms/formwnd.h"
 #include "forms/grid/columndesc.h"
 #include "forms/grid/gridcellset.h"
 #include "forms/grid/gridctrl.h"
@@ -46,17 +46,10 @@ struct GridDescriptionContext {
 namespace {
 
 const GridPaper kGridPapers[kGridPaperCount] = {
-    {"A4", 21000, 29700},
-    {"A3", 29700, 42000},
-    {"A5", 14800, 21000},
-    {"A6", 10500, 14800},
-    {"B5", 18200, 25700},
-    {"Envelope Monarch", 9840, 19050},
-    {"Envelope #10", 10480, 24130},
-    {"Note", 21590, 27940},
-    {"Letter", 21590, 27940},
-    {"Legal", 21590, 35560},
-    {"Executive", 18410, 26670},
+    {"A4", 21000, 29700},           {"A3", 29700, 42000},        {"A5", 14800, 21000},
+    {"A6", 10500, 14800},           {"B5", 18200, 25700},        {"Envelope Monarch", 9840, 19050},
+    {"Envelope #10", 10480, 24130}, {"Note", 21590, 27940},      {"Letter", 21590, 27940},
+    {"Legal", 21590, 35560},        {"Executive", 18410, 26670},
 };
 
 bool GridKeyIs(const char* key, const char* name)
@@ -76,8 +69,7 @@ bool DescriptionFlag(const char* value)
 {
     const unsigned char c = static_cast<unsigned char>(*value);
     // T, Y, Д (0xC4/0xE4) and И (0xC8/0xE8) in code page 1251.
-    return c == '1' || c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == 0xC4 || c == 0xE4 || c == 0xC8 ||
-           c == 0xE8;
+    return c == '1' || c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == 0xC4 || c == 0xE4 || c == 0xC8 || c == 0xE8;
 }
 
 int32_t FilterConditionCode(const char* value)

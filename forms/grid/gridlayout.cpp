@@ -52,8 +52,7 @@ void CGridCtrl::RecalcColumnLayout(bool redraw, bool applyFit)
     m_fixedColumn->m_top = m_topMargin;
     m_fixedColumn->m_height = dataHeight;
     const bool bar = GetSafeHwnd() && (m_scrollBars & 1);
-    const int32_t fitWidth =
-        m_clientWidth - m_fixedColumn->m_width - m_leftMargin - (bar ? GridBarExtent(true) : 0);
+    const int32_t fitWidth = m_clientWidth - m_fixedColumn->m_width - m_leftMargin - (bar ? GridBarExtent(true) : 0);
     for (auto& column : m_columns) {
         column->m_height = dataHeight;
         if (column->m_visible && (applyFit || m_autoFitOnSize) && column->m_autoFitPercent > 0)
@@ -85,8 +84,8 @@ int32_t CGridCtrl::UpdateScrollBars()
             const bool horizontal = usableWidth - dataLeft < columnsWidth;
             const int32_t usableHeight = height - (horizontal ? GridBarExtent(false) : 0);
             const int32_t dataHeight = usableHeight - dataTop;
-            m_vertRange = vertical ? rowsHeight + (m_rowHeight > 0 && dataHeight % m_rowHeight == 0 ? m_rowHeight : 0)
-                                   : 0;
+            m_vertRange =
+                vertical ? rowsHeight + (m_rowHeight > 0 && dataHeight % m_rowHeight == 0 ? m_rowHeight : 0) : 0;
             m_horzRange = horizontal ? columnsWidth + 20 : 0;
             if (!horizontal)
                 m_scrollX = 0;

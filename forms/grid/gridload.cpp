@@ -63,7 +63,13 @@ bool CGridCtrl::BuildSqlStatement(const char* extraWhere, const char* extraGroup
         if (!EvaluateExpression(m_refreshDataCond.GetText(), &result)) {
             // A condition that cannot be evaluated refuses the load and says why.
             m_hasError = true;
-            m_errorText = GridErrorText(m_evaluator).GetText() + 1;
+            m_errorText = "ошибка в условии обновления данных: ";
+            m_errorText += m_refreshDataCond;
+            const CString detail = GridErrorText(m_evaluator);
+            if (detail.GetLength() > 1) {
+                m_errorText += ": ";
+                m_errorText += detail.GetText() + 1;
+            }
             return false;
         }
         if (!IsLiveObject(this))

@@ -40,8 +40,8 @@ BOOL CGridCtrl::CreateInForm(CGWnd* form, CGWnd* parent, BOOL show)
     const int y = m_createTop == kUnsetCoordinate ? 0 : m_createTop;
     const int w = m_createWidth == kUnsetCoordinate ? 0 : m_createWidth;
     const int h = m_createHeight == kUnsetCoordinate ? 0 : m_createHeight;
-    if (!CreateEx(m_windowExStyle, "", style & ~(WS_VISIBLE | 1u), x, y, w, h, parent,
-                  static_cast<UINT>(m_controlId), nullptr, kGridWindowClass))
+    if (!CreateEx(m_windowExStyle, "", style & ~(WS_VISIBLE | 1u), x, y, w, h, parent, static_cast<UINT>(m_controlId),
+                  nullptr, kGridWindowClass))
         return FALSE;
     AddEmbeddedScrollBar(SB_VERT, FALSE);
     AddEmbeddedScrollBar(SB_HORZ, FALSE);

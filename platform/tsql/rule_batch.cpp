@@ -179,53 +179,126 @@ void RenderOutputInserted(Tokens& tokens)
     }
 }
 
+namespace {
+
+// One declared variable: its name and type tokens, and its value once set.
+struct DeclaredVariable {
+    std::string name;
+    Tokens type;
+    Tokens value;
+    bool set = false;
+};
+
+// The variables of "DECLARE @a type[, @b type ...]" up to `stop`; empty when
+// the list is not of that shape.
+std::vector<DeclaredVariable> ReadDeclarations(const Tokens& tokens, size_t from, size_t stop)
+{
+    std::vector<DeclaredVariable> out;
+    size_t i = from;
+    while (i < stop) {
+        const size_t name = NextSolid(tokens, i);
+        if (name >= stop || tokens[name].kind != TokenKind::Word || tokens[name].text.empty() ||
+            tokens[name].text[0] != '@')
+            return {};
+        // The type runs to the comma at depth 0 or the end.
+        int depth = 0;
+        size_t j = name + 1;
+        for (; j < stop; ++j) {
+            if (tokens[j].IsPunct('('))
+                ++depth;
+            else if (tokens[j].IsPunct(')'))
+                --depth;
+            else if (depth == 0 && tokens[j].IsPunct(','))
+                break;
+        }
+        DeclaredVariable v;
+        v.name = tokens[name].text;
+        v.type = TrimmedSlice(tokens, name + 1, j);
+        if (v.type.empty())
+            return {};
+        out.push_back(std::move(v));
+        i = j < stop ? j + 1 : stop;
+    }
+    return out;
+}
+
+DeclaredVariable* FindDeclared(std::vector<DeclaredVariable>& list, const Token& t)
+{
+    for (DeclaredVariable& v : list)
+        if (SameWord(t, v.name))
+            return &v;
+    return nullptr;
+}
+
+// The tokens with every variable that has a value replaced by it.
+Tokens SubstituteDeclared(const Tokens& tokens, std::vector<DeclaredVariable>& list)
+{
+    Tokens out;
+    for (const Token& t : tokens) {
+        const DeclaredVariable* v = FindDeclared(list, t);
+        if (v && v->set)
+            out.insert(out.end(), v->value.begin(), v->value.end());
+        else
+            out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace
+
 void RenderDeclaredValues(Tokens& tokens)
 {
     size_t start = NextSolid(tokens, 0);
-    // DECLARE @v type; SELECT @v = expression; statement using @v
+    // DECLARE @v type[, @w type ...]; SELECT @v = expression; [SELECT @w =
+    // expression;] statement using them.
     while (start < tokens.size() && tokens[start].IsWord("DECLARE")) {
-        const size_t name = NextSolid(tokens, start + 1);
-        if (name >= tokens.size() || tokens[name].kind != TokenKind::Word || tokens[name].text.empty() ||
-            tokens[name].text[0] != '@')
-            return;
-        const size_t declEnd = StatementStop(tokens, name + 1);
+        const size_t declEnd = StatementStop(tokens, start + 1);
         if (declEnd >= tokens.size())
             return;
-        const Tokens type = Slice(tokens, NextSolid(tokens, name + 1), declEnd);
-        const size_t select = NextSolid(tokens, declEnd + 1);
-        const size_t target = NextSolid(tokens, select + 1);
-        const size_t equals = NextSolid(tokens, target + 1);
-        if (equals >= tokens.size() || !tokens[select].IsWord("SELECT") ||
-            !SameWord(tokens[target], tokens[name].text) || !tokens[equals].IsPunct('='))
+        std::vector<DeclaredVariable> variables = ReadDeclarations(tokens, start + 1, declEnd);
+        if (variables.empty())
             return;
-        const size_t setEnd = StatementStop(tokens, equals + 1);
-        if (setEnd >= tokens.size())
-            return;
-        const Tokens expression = Slice(tokens, equals + 1, setEnd);
-        const std::string variable = tokens[name].text;
-        Tokens rest = Slice(tokens, setEnd + 1, tokens.size());
-        // The value goes in wherever the variable is read: a sub-select
-        // of the expression, cast to the declared type.
-        Tokens value;
-        value.push_back(Make(TokenKind::Punct, "("));
-        value.push_back(Make(TokenKind::Word, "CAST"));
-        value.push_back(Make(TokenKind::Punct, "("));
-        value.push_back(Make(TokenKind::Punct, "("));
-        value.insert(value.end(), expression.begin(), expression.end());
-        value.push_back(Make(TokenKind::Punct, ")"));
-        value.push_back(Make(TokenKind::Space, " "));
-        value.push_back(Make(TokenKind::Word, "AS"));
-        value.push_back(Make(TokenKind::Space, " "));
-        value.insert(value.end(), type.begin(), type.end());
-        value.push_back(Make(TokenKind::Punct, ")"));
-        value.push_back(Make(TokenKind::Punct, ")"));
-        Tokens out;
-        for (const Token& t : rest) {
-            if (SameWord(t, variable))
-                out.insert(out.end(), value.begin(), value.end());
-            else
-                out.push_back(t);
+        size_t next = declEnd + 1;
+        // Each SELECT @v = expression sets one of them, in order; a value
+        // may read the variables set before it.
+        while (true) {
+            const size_t select = NextSolid(tokens, next);
+            const size_t target = NextSolid(tokens, select + 1);
+            const size_t equals = NextSolid(tokens, target + 1);
+            if (equals >= tokens.size() || !tokens[select].IsWord("SELECT") || !tokens[equals].IsPunct('='))
+                break;
+            DeclaredVariable* v = FindDeclared(variables, tokens[target]);
+            if (!v || v->set)
+                break;
+            const size_t setEnd = StatementStop(tokens, equals + 1);
+            if (setEnd >= tokens.size())
+                break;
+            const Tokens expression = SubstituteDeclared(Slice(tokens, equals + 1, setEnd), variables);
+            // The value goes in wherever the variable is read: a sub-select
+            // of the expression, cast to the declared type.
+            Tokens value;
+            value.push_back(Make(TokenKind::Punct, "("));
+            value.push_back(Make(TokenKind::Word, "CAST"));
+            value.push_back(Make(TokenKind::Punct, "("));
+            value.push_back(Make(TokenKind::Punct, "("));
+            value.insert(value.end(), expression.begin(), expression.end());
+            value.push_back(Make(TokenKind::Punct, ")"));
+            value.push_back(Make(TokenKind::Space, " "));
+            value.push_back(Make(TokenKind::Word, "AS"));
+            value.push_back(Make(TokenKind::Space, " "));
+            value.insert(value.end(), v->type.begin(), v->type.end());
+            value.push_back(Make(TokenKind::Punct, ")"));
+            value.push_back(Make(TokenKind::Punct, ")"));
+            v->value = std::move(value);
+            v->set = true;
+            next = setEnd + 1;
         }
+        for (const DeclaredVariable& v : variables)
+            if (!v.set)
+                return;  // a variable without its value: left as written
+        // Earlier rules may have joined a statement into one token (EXEC):
+        // the rest is read again so that its variables are words.
+        Tokens out = SubstituteDeclared(Tokenize(Join(Slice(tokens, next, tokens.size()))), variables);
         tokens = Tokens(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(start));
         const size_t first = NextSolid(out, 0);
         tokens.insert(tokens.end(), out.begin() + static_cast<std::ptrdiff_t>(first < out.size() ? first : 0),

@@ -12,6 +12,7 @@
 #include "automation_fixture.h"
 #include "core/value/evalvalue.h"
 #include "forms/controls/commonprogress.h"
+#include "forms/tree/treectrl.h"
 #include "platform/ole/typeinfo.h"
 #include "script/evaluate.h"
 #include "ui/controls/button/button.h"
@@ -301,7 +302,11 @@ TEST(AutomationObject, WrappedObjectsAndTheirAutomationObjectsFreeEachOther)
     EXPECT_EQ(o->GetWindow(), nullptr);
     // The progress bar of forms is its own class.
     EXPECT_NE(dynamic_cast<CCommonProgress*>(o->CreateWrapped(18, "", "", "Progress1", "")), nullptr);
-    for (int32_t code : {7, 9, 10, 11, 13, 14, 15, 16}) {
+    EXPECT_NE(dynamic_cast<CTreeCtrl*>(o->CreateWrapped(7, "", "", "Tree1", "")), nullptr);
+    EXPECT_EQ(o->GetControlType(), 7);
+    EXPECT_NE(dynamic_cast<CGWnd*>(o->CreateWrapped(9, "", "", "Grid1", "")), nullptr);
+    EXPECT_EQ(o->GetControlType(), 9);
+    for (int32_t code : {10, 11, 13, 14, 15, 16}) {
         EXPECT_EQ(o->CreateWrapped(code, "", "", "", ""), nullptr) << code;
         EXPECT_EQ(o->GetControlType(), 0);
     }

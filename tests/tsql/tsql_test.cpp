@@ -123,6 +123,12 @@ const ShapeCase kShapes[] = {
      "DECLARE @f_all int; SELECT @f_all = 0;\t\tSELECT code FROM shapes WHERE name = 'one' OR @f_all=1",
      "SELECT code FROM shapes WHERE name = 'one' OR (CAST(( 0) AS int))=1",
      {{"1"}}},
+    {"declared pair",
+     "DECLARE @b varchar( 10 ), @a char( 3 );SELECT @a= 'ab';SELECT @b= upper( @a ); SELECT code FROM shapes "
+     "WHERE @b = 'AB' AND code = 1",
+     "SELECT code FROM shapes WHERE (CAST(( upper( (CAST(( 'ab') AS char( 3 ))) )) AS varchar( 10 ))) = 'AB' AND "
+     "code = 1",
+     {{"1"}}},
     {"convert to varchar inside isnull",
      "SELECT ISNULL( (SELECT CONVERT( varchar( 50 ), code ) FROM shapes p WHERE p.code = 9 ), '' ), "
      "CONVERT(varchar(50), code) FROM shapes WHERE code = 2",

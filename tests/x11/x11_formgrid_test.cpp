@@ -87,9 +87,8 @@ protected:
 TEST_F(X11FormGrid, TheSqliteDemoPagesByItsScrollBarAndKeys)
 {
     const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
-    ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + connect +
-                                 "' --make-demo --rows 3000 --seconds 120",
-                             output));
+    ASSERT_TRUE(StartProgram(
+        std::string(TAVRO_FORMGRID) + " --connect '" + connect + "' --make-demo --rows 3000 --seconds 120", output));
     PageThroughByTheBar("formgrid_sqlite", "Строк: 3000, верхняя строка: 0");
 }
 
@@ -104,7 +103,8 @@ TEST_F(X11FormGrid, AFormStoredInPostgresShowsAndScrollsItsGrid)
     // The session speaks code page 1251, as the system's connections do.
     std::string form = Utf8ToCp1251(all.str());
     // The stored description names the own branch and is quoted for SQL.
-    form.replace(form.find("$BRANCH$"), 8, "G01");
+    for (size_t at; (at = form.find("$BRANCH$")) != std::string::npos;)
+        form.replace(at, 8, "G01");
     std::string quoted;
     for (char c : form) {
         quoted += c;

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "forms/grid/gridctrl.h"
 #include "forms/grid/grid_testing.h"
+#include "forms/grid/gridctrl.h"
 #include "platform/kernel/muldiv.h"
 #include "platform/print/papers.h"
 #include "platform/window/winuser.h"
@@ -136,11 +136,11 @@ TEST(GridDescription, KeysSetTheirSettings)
 TEST(GridDescription, EndSetsHeightsOnceAndResetsGridLines)
 {
     CGridCtrl grid;
-    ASSERT_TRUE(grid.ApplyDescription(
-        Describe("<GridLines>0</GridLines><ColumnDescription><RowCount>2</RowCount><HeaderCount>3"
-                 "</HeaderCount></ColumnDescription>")
-            .c_str(),
-        0));
+    ASSERT_TRUE(
+        grid.ApplyDescription(Describe("<GridLines>0</GridLines><ColumnDescription><RowCount>2</RowCount><HeaderCount>3"
+                                       "</HeaderCount></ColumnDescription>")
+                                  .c_str(),
+                              0));
     const int line = static_cast<int>(MeasureTextWithFont(&grid.m_font, nullptr, "Xy").cy);
     ASSERT_EQ(grid.GetColumnCount(), 1);
     const int rows = grid.GetColumnAt(0)->GetSubrowCount();
@@ -206,10 +206,10 @@ TEST(GridDescription, PermanentFiltersReadTheirConditionsAndOperations)
     const char* names[] = {"CONTAINS", "BEGINS", "ENDS", "EQUAL", "LESS", "GREAT", "EQLESS", "EQGREAT", "OTHER"};
     for (int i = 0; i < 9; ++i) {
         CGridCtrl g;
-        ASSERT_TRUE(g.ApplyDescription(Describe(std::string("<PermanentFilter><ConditionFrom>") + names[i] +
-                                                "</ConditionFrom></PermanentFilter>")
-                                           .c_str(),
-                                       0));
+        ASSERT_TRUE(g.ApplyDescription(
+            Describe(std::string("<PermanentFilter><ConditionFrom>") + names[i] + "</ConditionFrom></PermanentFilter>")
+                .c_str(),
+            0));
         ASSERT_EQ(g.m_permanentFilters.size(), 1u);
         EXPECT_EQ(g.m_permanentFilters[0].conditionFrom, i < 8 ? i + 1 : 0) << names[i];
     }
@@ -268,9 +268,8 @@ TEST(GridDescription, PaperTableAgreesWithPaperconfAndThePrintLayer)
         int dmpaper;
     };
     const Case cases[] = {
-        {"A4", 0, "A4", 9},         {"A3", 1, "A3", 8},         {"A5", 2, "A5", 11},
-        {"A6", 3, "A6", 70},        {"B5", 4, nullptr, 13},     {"Letter", 8, "Letter", 1},
-        {"Legal", 9, "Legal", 5},   {"Executive", 10, "Executive", 7},
+        {"A4", 0, "A4", 9},     {"A3", 1, "A3", 8},         {"A5", 2, "A5", 11},      {"A6", 3, "A6", 70},
+        {"B5", 4, nullptr, 13}, {"Letter", 8, "Letter", 1}, {"Legal", 9, "Legal", 5}, {"Executive", 10, "Executive", 7},
     };
     for (const Case& c : cases) {
         CGridCtrl grid;
