@@ -309,10 +309,14 @@ TEST(AutomationObject, WrappedObjectsAndTheirAutomationObjectsFreeEachOther)
     EXPECT_EQ(IObject::FromWrapped(button), nullptr);
     EXPECT_NE(o->GetLabel(), nullptr);
     EXPECT_EQ(o->GetWindow(), nullptr);
-    for (int32_t code : {7, 9, 10, 11, 13, 14, 15, 16, 18}) {
+    for (int32_t code : {7, 10, 11, 13, 14, 15, 16, 18}) {
         EXPECT_EQ(o->CreateWrapped(code, "", "", "", ""), nullptr) << code;
         EXPECT_EQ(o->GetControlType(), 0);
     }
+    // The grid is built: a window of its own.
+    EXPECT_NE(o->CreateWrapped(9, "", "", "Grid1", ""), nullptr);
+    EXPECT_EQ(o->GetControlType(), 9);
+    EXPECT_NE(o->GetWindow(), nullptr);
     EXPECT_NE(dynamic_cast<CGWnd*>(o->CreateWrapped(40, "", "", "", "")), nullptr);
     o->Release();
 
