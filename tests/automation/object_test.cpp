@@ -304,12 +304,14 @@ TEST(AutomationObject, WrappedObjectsAndTheirAutomationObjectsFreeEachOther)
     EXPECT_NE(dynamic_cast<CCommonProgress*>(o->CreateWrapped(18, "", "", "Progress1", "")), nullptr);
     EXPECT_NE(dynamic_cast<CTreeCtrl*>(o->CreateWrapped(7, "", "", "Tree1", "")), nullptr);
     EXPECT_EQ(o->GetControlType(), 7);
-    EXPECT_NE(dynamic_cast<CGWnd*>(o->CreateWrapped(9, "", "", "Grid1", "")), nullptr);
-    EXPECT_EQ(o->GetControlType(), 9);
     for (int32_t code : {10, 11, 13, 14, 15, 16}) {
         EXPECT_EQ(o->CreateWrapped(code, "", "", "", ""), nullptr) << code;
         EXPECT_EQ(o->GetControlType(), 0);
     }
+    // The grid is built: a window of its own.
+    EXPECT_NE(o->CreateWrapped(9, "", "", "Grid1", ""), nullptr);
+    EXPECT_EQ(o->GetControlType(), 9);
+    EXPECT_NE(o->GetWindow(), nullptr);
     EXPECT_NE(dynamic_cast<CGWnd*>(o->CreateWrapped(40, "", "", "", "")), nullptr);
     o->Release();
 
