@@ -161,7 +161,7 @@ bool CExchangeIN::LoadFile(const char* fileName, bool allowMail)
     std::FILE* file = nullptr;
     for (int attempt = 0; attempt < pauses.openAttempts && !file; ++attempt) {
         ExchangePause(pauses.openRetry);
-        file = std::fopen(temp, "rb");
+        file = OpenPackageStream(temp, "rb");
     }
     if (!file) {
         LogException(-5, std::strerror(errno));
@@ -417,7 +417,7 @@ bool CExchangeIN::ProcessFile(std::FILE* file, bool allowMail)
 void CExchangeIN::WriteAnswer(bool allowMail, const std::string& answerType)
 {
     const std::string name = TextPackageName(m_helpers->NextOutgoingFileName(m_source.c_str()).GetText());
-    std::FILE* file = std::fopen(name.c_str(), "wb");
+    std::FILE* file = OpenPackageStream(name.c_str(), "wb");
     if (!file) {
         const int error = errno;
         LogError(-5, name.c_str());
@@ -502,7 +502,7 @@ CString CExchangeIN::GetFileInfo(const char* fileName)
         DeleteFileA(temp);
         return "Ошибка распаковки файла: " + name + " -> " + temp;
     }
-    std::FILE* file = std::fopen(temp, "rb");
+    std::FILE* file = OpenPackageStream(temp, "rb");
     if (!file) {
         DeleteFileA(temp);
         return "Ошибка чтения распакованного файла. Имя файла: " + temp;

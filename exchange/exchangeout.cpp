@@ -101,7 +101,7 @@ bool CExchangeOUT::OpenPackageFile(const char* fileName)
     m_logFileName = "outex.log";
     if (m_helpers)
         m_helpers->m_logFile = m_logFileName;
-    m_file = std::fopen(fileName ? fileName : "", "wb");
+    m_file = OpenPackageStream(fileName ? fileName : "", "wb");
     if (!m_file)
         return LogError(-3, fileName ? fileName : "");
     return true;

@@ -216,10 +216,15 @@ int UnpackPackageFile(const char* source, const char* target, BzipProgress progr
     return RunOnFiles(source, target, BzipDecompressFile, progress, user);
 }
 
+std::FILE* OpenPackageStream(const char* name, const char* mode)
+{
+    return name ? std::fopen(PathToNative(name).c_str(), mode) : nullptr;
+}
+
 int64_t PackageFileSize(const char* name)
 {
     struct stat st {};
-    if (!name || stat(name, &st) != 0)
+    if (!name || stat(PathToNative(name).c_str(), &st) != 0)
         return -1;
     return static_cast<int64_t>(st.st_size);
 }

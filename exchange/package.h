@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -80,5 +81,8 @@ inline constexpr int kPackageOpenFailed = 1000;
 int PackPackageFile(const char* source, const char* target, BzipProgress progress, void* user);
 int UnpackPackageFile(const char* source, const char* target, BzipProgress progress, void* user);
 
+// A stream on a file named as the system names files (code page 1251,
+// '\\' or '/' between folders).
+std::FILE* OpenPackageStream(const char* name, const char* mode);
 // Bytes of a file; -1 when it cannot be read.
 int64_t PackageFileSize(const char* name);

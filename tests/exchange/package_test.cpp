@@ -9,24 +9,16 @@
 #include <sstream>
 #include <string>
 
+#include "exchange_test_util.h"
 #include "support/pg_cluster.h"
 #include "support/shell_command.h"
 
+using exchangetest::ReadAll;
+using exchangetest::WriteAll;
+
 namespace {
 
-std::string ReadAll(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
-void WriteAll(const std::string& name, const std::string& bytes)
-{
-    std::ofstream out(name, std::ios::binary);
-    out << bytes;
-}
 
 int Shell(const std::string& command, std::string* output = nullptr)
 {
