@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 
@@ -22,24 +23,11 @@ constexpr KeyName kPackageKeys[] = {
     {"RULE_CODE", kKeyRuleCode},
 };
 
-// Upper case of one byte of code page 1251 (ASCII, Cyrillic, and the few
-// letters outside both).
-unsigned char UpperByte(unsigned char c)
-{
-    if (c >= 'a' && c <= 'z')
-        return static_cast<unsigned char>(c - 32);
-    if (c >= 0xE0)
-        return static_cast<unsigned char>(c - 32);
-    if (c == 0xB8)  // yo
-        return 0xA8;
-    return c;
-}
-
 bool EqualNoCase(std::string_view a, const char* b)
 {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
-        if (UpperByte(static_cast<unsigned char>(a[i])) != UpperByte(static_cast<unsigned char>(b[i])))
+        if (Cp1251Upper(static_cast<unsigned char>(a[i])) != Cp1251Upper(static_cast<unsigned char>(b[i])))
             return false;
     }
     return i == a.size() && !b[i];
@@ -145,7 +133,7 @@ std::string PackageLine(std::string_view key, std::string_view value, int condit
 {
     std::string line = "#";
     for (char c : key)
-        line += static_cast<char>(UpperByte(static_cast<unsigned char>(c)));
+        line += static_cast<char>(Cp1251Upper(static_cast<unsigned char>(c)));
     line += ' ';
     line += EscapePackageValue(ConditionWrapped(value, condition));
     line += "\r\n";
@@ -186,7 +174,7 @@ std::string PackageUpperTrim(std::string_view value)
     std::string out;
     out.reserve(to - from);
     for (size_t i = from; i < to; ++i)
-        out += static_cast<char>(UpperByte(static_cast<unsigned char>(value[i])));
+        out += static_cast<char>(Cp1251Upper(static_cast<unsigned char>(value[i])));
     return out;
 }
 

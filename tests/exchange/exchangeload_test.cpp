@@ -15,6 +15,8 @@
 #include "exchange/package.h"
 #include "exchange/progress.h"
 #include "exchange_test_util.h"
+#include "platform/kernel/codepage.h"
+#include "support/shell_command.h"
 
 using exchangetest::ExchangeDatabases;
 using exchangetest::PostedMessages;
@@ -405,6 +407,37 @@ TEST_F(ExchangeLoad, FileInfoDescribesTheFirstDataSection)
     EXPECT_EQ(text.rfind("Ошибка распаковки файла: " + Path("plain.zip") + " -> ", 0), 0u) << text;
     // Nothing ran on any database.
     EXPECT_EQ(One(*m_branchSql, "SELECT count(*) FROM errorlog"), "0");
+}
+
+// The command-line example: the description, and a load whose answer the
+// sender of this build does not deliver.
+TEST_F(ExchangeLoad, CommandLineExampleDescribesAndLoads)
+{
+    Lines lines = Header("COMMAND", "2026-06-01 10:00:00", "HO", "B1", "7.1", "", "");
+    lines.push_back({"REQ", "INSERT INTO pkgitems (code, name) VALUES ('E1', 'из примера')"});
+    const std::string file = PackByHand("example", lines);
+    std::string out;
+    ASSERT_EQ(testsupport::RunShell(std::string(TAVRO_EXCHANGEPKG) + " info '" + file + "'", out), 0) << out;
+    EXPECT_EQ(out, Cp1251ToUtf8("Данные из филиала 'HO' для филиала 'B1', выгруженные по шаблону ''. Создан "
+                                "2026-06-01 10:00:00\n"));
+    ASSERT_EQ(testsupport::RunShell("cd '" + m_dir + "' && " + TAVRO_EXCHANGEPKG + " load '" + file + "' --connect '" +
+                                        m_branchConnect + "' 2>&1",
+                                    out),
+              0)
+        << out;
+    const std::string text = Utf8ToCp1251(out);
+    EXPECT_EQ(text.rfind("1 Нет ошибок\nЗагрузка завершена успешно\n", 0), 0u) << out;
+    // The start is logged before the log file is named: errorlog only.
+    EXPECT_EQ(text.find("Загрузка данных. Начало "), std::string::npos) << out;
+    EXPECT_NE(text.find("Сообщение: Загрузка завершена успешно. Окончание "), std::string::npos) << out;
+    EXPECT_NE(text.find("Сообщение: Выгрузка завершена успешно, но данные не были отправлены по электронной почте."),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(BranchRows(), "E1|из примера|<null>|<null>|\n");
+    // The sender of this build says that delivery is missing.
+    EXPECT_EQ(One(*m_branchSql, "SELECT count(*) FROM errorlog WHERE code = 'E304' AND errortext = '" +
+                                    std::string(kDeliveryMissingText) + "'"),
+              "1");
 }
 
 }  // namespace
