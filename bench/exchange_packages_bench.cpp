@@ -34,8 +34,8 @@ bool SameFiles(const std::string& a, const std::string& b)
     for (;;) {
         x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
         y.read(by.data(), static_cast<std::streamsize>(by.size()));
-        if (x.gcount() != y.gcount() || bx.compare(0, static_cast<size_t>(x.gcount()), by, 0,
-                                                   static_cast<size_t>(y.gcount())) != 0)
+        if (x.gcount() != y.gcount() ||
+            bx.compare(0, static_cast<size_t>(x.gcount()), by, 0, static_cast<size_t>(y.gcount())) != 0)
             return false;
         if (x.gcount() == 0)
             return true;

@@ -113,7 +113,9 @@ void InProgress(int kind, int64_t value, void* user)
 }  // namespace
 
 CExchangeIN::CExchangeIN(CDatabase* database, const char* mainDatabase, int jobId)
-    : CExchangeRun(database, jobId), m_mainDatabase(mainDatabase ? mainDatabase : ""), m_current(database)
+    : CExchangeRun(database, jobId),
+      m_mainDatabase(mainDatabase ? mainDatabase : ""),
+      m_current(database)
 {
     if (m_helpers) {
         m_branchCode = PackageUpperTrim(m_helpers->GetBranchCode().GetText()).c_str();
@@ -262,41 +264,18 @@ int CExchangeIN::ClassifyKey(const std::string& key)
             ++m_tableCount;
         }
         break;
-    case kKeyReq:
-        m_request.clear();
-        break;
-    case kKeyName:
-        m_tableName.clear();
-        break;
-    case kKeyTime:
-        m_time.clear();
-        break;
-    case kKeySource:
-        m_source.clear();
-        break;
-    case kKeyDestination:
-        m_destination.clear();
-        break;
-    case kKeyType:
-        m_type.clear();
-        break;
-    case kKeyPeriod:
-        m_period.clear();
-        break;
-    case kKeyBaseVer:
-        m_baseVer.clear();
-        break;
-    case kKeyRuleName:
-        m_ruleName.clear();
-        break;
-    case kKeySenderId:
-        m_senderId = 0;
-        break;
-    case kKeyRuleCode:
-        m_ruleCode.clear();
-        break;
-    default:
-        break;
+    case kKeyReq: m_request.clear(); break;
+    case kKeyName: m_tableName.clear(); break;
+    case kKeyTime: m_time.clear(); break;
+    case kKeySource: m_source.clear(); break;
+    case kKeyDestination: m_destination.clear(); break;
+    case kKeyType: m_type.clear(); break;
+    case kKeyPeriod: m_period.clear(); break;
+    case kKeyBaseVer: m_baseVer.clear(); break;
+    case kKeyRuleName: m_ruleName.clear(); break;
+    case kKeySenderId: m_senderId = 0; break;
+    case kKeyRuleCode: m_ruleCode.clear(); break;
+    default: break;
     }
     m_lastKey = code;
     return code;
@@ -339,17 +318,15 @@ bool CExchangeIN::ProcessFile(std::FILE* file, bool allowMail)
         const std::string key(keyView);
         const std::string value(valueView);
         switch (ClassifyKey(key)) {
-        case kKeyTable:
-            m_tableName = value;
-            break;
+        case kKeyTable: m_tableName = value; break;
         case kKeyReq: {
             m_request = UnescapeRequest(value);
             if (m_tableName.empty())
                 SetMessage(("Состояние: обработка запроса. Строка " + std::to_string(m_line) + lineOf).c_str());
             else
-                SetMessage(("Состояние: обработка таблицы " + m_tableName + ". Строка " + std::to_string(m_line) +
-                            lineOf)
-                               .c_str());
+                SetMessage(
+                    ("Состояние: обработка таблицы " + m_tableName + ". Строка " + std::to_string(m_line) + lineOf)
+                        .c_str());
             if (m_detailedLog)
                 WriteErrorLog(nullptr, m_logFileName, "", "", (m_request + "\nGO").c_str(), "");
             if (!Execute(m_request)) {
@@ -359,37 +336,20 @@ bool CExchangeIN::ProcessFile(std::FILE* file, bool allowMail)
             }
             break;
         }
-        case kKeyTime:
-            m_time = value;
-            break;
-        case kKeySource:
-            m_source = PackageUpperTrim(value);
-            break;
-        case kKeyDestination:
-            m_destination = PackageUpperTrim(value);
-            break;
+        case kKeyTime: m_time = value; break;
+        case kKeySource: m_source = PackageUpperTrim(value); break;
+        case kKeyDestination: m_destination = PackageUpperTrim(value); break;
         case kKeyType:
             m_type = value;
             if (!StartSection())
                 return false;
             break;
-        case kKeyPeriod:
-            m_period = value;
-            break;
-        case kKeyBaseVer:
-            m_baseVer = value;
-            break;
-        case kKeyRuleName:
-            m_ruleName = value;
-            break;
-        case kKeySenderId:
-            m_senderId = PackageInteger(value);
-            break;
-        case kKeyRuleCode:
-            m_ruleCode = value;
-            break;
-        default:
-            break;
+        case kKeyPeriod: m_period = value; break;
+        case kKeyBaseVer: m_baseVer = value; break;
+        case kKeyRuleName: m_ruleName = value; break;
+        case kKeySenderId: m_senderId = PackageInteger(value); break;
+        case kKeyRuleCode: m_ruleCode = value; break;
+        default: break;
         }
     }
 
@@ -425,9 +385,8 @@ void CExchangeIN::WriteAnswer(bool allowMail, const std::string& answerType)
         return;
     }
     const bool written = WriteAnswerLine(file, "TIME", m_time) && WriteAnswerLine(file, "SOURCE", m_destination) &&
-                         WriteAnswerLine(file, "DESTINATION", m_source) &&
-                         WriteAnswerLine(file, "PERIOD", m_period) && WriteAnswerLine(file, "RULE_CODE", m_ruleCode) &&
-                         WriteAnswerLine(file, "TYPE", answerType);
+                         WriteAnswerLine(file, "DESTINATION", m_source) && WriteAnswerLine(file, "PERIOD", m_period) &&
+                         WriteAnswerLine(file, "RULE_CODE", m_ruleCode) && WriteAnswerLine(file, "TYPE", answerType);
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         if (written)
@@ -444,9 +403,9 @@ void CExchangeIN::WriteAnswer(bool allowMail, const std::string& answerType)
     }
     if (!DeleteFileA(name.c_str()))
         LogOsError("Ошибка удаления файла ответа.", errno);
-    const bool sent = SendExchangePackage(m_source.c_str(), packed, allowMail, m_database, m_owner, m_callback,
-                                          m_integer, m_currentCount, m_currentLine, m_messageTarget, m_resultTarget,
-                                          m_jobId);
+    const bool sent =
+        SendExchangePackage(m_source.c_str(), packed, allowMail, m_database, m_owner, m_callback, m_integer,
+                            m_currentCount, m_currentLine, m_messageTarget, m_resultTarget, m_jobId);
     FinishAnswer(sent);
 }
 
@@ -523,36 +482,19 @@ CString CExchangeIN::GetFileInfo(const char* fileName)
             continue;
         const std::string value(valueView);
         switch (ClassifyKey(std::string(keyView))) {
-        case kKeyTime:
-            m_time = value;
-            break;
-        case kKeySource:
-            m_source = PackageUpperTrim(value);
-            break;
-        case kKeyDestination:
-            m_destination = PackageUpperTrim(value);
-            break;
-        case kKeyPeriod:
-            m_period = value;
-            break;
-        case kKeyBaseVer:
-            m_baseVer = value;
-            break;
-        case kKeyRuleName:
-            m_ruleName = value;
-            break;
-        case kKeySenderId:
-            m_senderId = PackageInteger(value);
-            break;
-        case kKeyRuleCode:
-            m_ruleCode = value;
-            break;
+        case kKeyTime: m_time = value; break;
+        case kKeySource: m_source = PackageUpperTrim(value); break;
+        case kKeyDestination: m_destination = PackageUpperTrim(value); break;
+        case kKeyPeriod: m_period = value; break;
+        case kKeyBaseVer: m_baseVer = value; break;
+        case kKeyRuleName: m_ruleName = value; break;
+        case kKeySenderId: m_senderId = PackageInteger(value); break;
+        case kKeyRuleCode: m_ruleCode = value; break;
         case kKeyType:
             m_type = value;
             StartSection();
             break;
-        default:
-            break;
+        default: break;
         }
     }
     m_infoOnly = false;
@@ -592,9 +534,8 @@ bool CExchangeIN::CheckAge(const std::string& param)
 {
     const std::string stored = m_helpers->GetParamNoCase(param.c_str()).GetText();
     if (!stored.empty() && ReadPackageTime(m_time) < ReadPackageTime(stored))
-        return LogError(-12, ("Дата последних принятых данных '" + stored + "'. Дата указанная в файле '" + m_time +
-                              "'")
-                                 .c_str());
+        return LogError(
+            -12, ("Дата последних принятых данных '" + stored + "'. Дата указанная в файле '" + m_time + "'").c_str());
     return true;
 }
 
@@ -619,8 +560,7 @@ bool CExchangeIN::StartSection()
         d = "Данные из филиала '" + m_source + "' для филиала '" + m_destination + "', выгруженные по шаблону '" +
             m_ruleName + "'. Создан " + m_time;
     } else if (type == "SQLREQ") {
-        d = "Запрос к базе данных из филиала '" + m_source + "' для филиала '" + m_destination + "'. Создан " +
-            m_time;
+        d = "Запрос к базе данных из филиала '" + m_source + "' для филиала '" + m_destination + "'. Создан " + m_time;
     } else {
         return true;
     }

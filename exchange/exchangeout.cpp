@@ -238,10 +238,10 @@ CString CExchangeOUT::CompressPackage(const char* textFile, const char* baseName
         SetCurrentCount(static_cast<int>(PackageFileSize(textFile)));
     const int result = PackPackageFile(textFile, packed.c_str(), OutProgress, this);
     if (result == kPackageOpenFailed) {
-        LogOsError(("Ошибка открытия файла при архивировании: " + std::string(textFile ? textFile : "") + " -> " +
-                    packed)
-                       .c_str(),
-                   errno);
+        LogOsError(
+            ("Ошибка открытия файла при архивировании: " + std::string(textFile ? textFile : "") + " -> " + packed)
+                .c_str(),
+            errno);
         return CString();
     }
     if (result < 0) {

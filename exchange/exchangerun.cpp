@@ -20,8 +20,8 @@ namespace {
 std::atomic<ExchangePackageSender> g_sender{nullptr};
 
 // The sender of this build: delivery is not built, so nothing is sent.
-bool SendNothing(const char* /*branch*/, const char* fileName, bool /*allowMail*/, CDatabase* database,
-                 HWND /*owner*/, ExchangeProgressCallback /*callback*/, intptr_t /*integer*/, int* /*currentCount*/,
+bool SendNothing(const char* /*branch*/, const char* fileName, bool /*allowMail*/, CDatabase* database, HWND /*owner*/,
+                 ExchangeProgressCallback /*callback*/, intptr_t /*integer*/, int* /*currentCount*/,
                  int* /*currentLine*/, CString* /*message*/, int* /*result*/, int /*jobId*/)
 {
     const CString message = ExchangeNow() + ". Ошибка: " + kDeliveryMissingText + " " + (fileName ? fileName : "");

@@ -27,8 +27,7 @@ using ExchangeProgressCallback = void (*)(int jobId, UINT message, int* objectCo
 // and result targets, job id.
 using ExchangePackageSender = bool (*)(const char* branch, const char* fileName, bool allowMail, CDatabase* database,
                                        HWND owner, ExchangeProgressCallback callback, intptr_t integer,
-                                       int* currentCount, int* currentLine, CString* message, int* result,
-                                       int jobId);
+                                       int* currentCount, int* currentLine, CString* message, int* result, int jobId);
 // Installs the sender (null: the built-in one). The built-in sender of this
 // build delivers nothing: it writes "Доставка пакетов обмена в этой сборке
 // не построена." to the error log and answers false.
@@ -64,8 +63,8 @@ public:
     CExchangeRun& operator=(const CExchangeRun&) = delete;
     ~CExchangeRun() override;
 
-    void SetProgressTargets(int* objectCount, int* currentObject, int* currentCount, int* currentLine,
-                            CString* message, int* result);
+    void SetProgressTargets(int* objectCount, int* currentObject, int* currentCount, int* currentLine, CString* message,
+                            int* result);
     void SetEvaluator(CEvaluate* evaluator) { m_evaluator = evaluator; }
     void SetOwnerWindow(HWND owner) { m_owner = owner; }
     void SetProgressCallback(ExchangeProgressCallback callback, intptr_t integer)

@@ -17,10 +17,10 @@ struct KeyName {
     int code;
 };
 constexpr KeyName kPackageKeys[] = {
-    {"TABLE", kKeyTable},         {"REQ", kKeyReq},       {"NAME", kKeyName},          {"TIME", kKeyTime},
-    {"SOURCE", kKeySource},       {"DESTINATION", kKeyDestination},                     {"TYPE", kKeyType},
-    {"PERIOD", kKeyPeriod},       {"BASEVER", kKeyBaseVer}, {"RULE_NAME", kKeyRuleName}, {"SENDERID", kKeySenderId},
-    {"RULE_CODE", kKeyRuleCode},
+    {"TABLE", kKeyTable},        {"REQ", kKeyReq},           {"NAME", kKeyName},
+    {"TIME", kKeyTime},          {"SOURCE", kKeySource},     {"DESTINATION", kKeyDestination},
+    {"TYPE", kKeyType},          {"PERIOD", kKeyPeriod},     {"BASEVER", kKeyBaseVer},
+    {"RULE_NAME", kKeyRuleName}, {"SENDERID", kKeySenderId}, {"RULE_CODE", kKeyRuleCode},
 };
 
 bool EqualNoCase(std::string_view a, const char* b)
@@ -125,8 +125,7 @@ std::string ConditionWrapped(std::string_view value, int condition)
 {
     if (condition < 0 || value.empty())
         return std::string(value);
-    return "IF dbo.fn_exchangecondition ( " + std::to_string(condition) + ") > 0 BEGIN " + std::string(value) +
-           " END ";
+    return "IF dbo.fn_exchangecondition ( " + std::to_string(condition) + ") > 0 BEGIN " + std::string(value) + " END ";
 }
 
 std::string PackageLine(std::string_view key, std::string_view value, int condition)

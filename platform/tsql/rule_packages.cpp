@@ -63,8 +63,8 @@ void RenderMissingFromInto(Tokens& tokens)
             continue;
         const size_t after = NextSolid(tokens, name + 1);
         const bool end = after >= tokens.size() || tokens[after].IsPunct(';');
-        if (insert && (end || !(tokens[after].IsPunct('(') || tokens[after].IsWord("VALUES") ||
-                                tokens[after].IsWord("SELECT"))))
+        if (insert &&
+            (end || !(tokens[after].IsPunct('(') || tokens[after].IsWord("VALUES") || tokens[after].IsWord("SELECT"))))
             continue;
         if (!insert && !end && !tokens[after].IsWord("WHERE"))
             continue;
@@ -116,8 +116,8 @@ void RenderConditionBlocks(Tokens& tokens)
         statement = "PERFORM" + statement.substr(6);
     while (!condition.empty() && (condition.back() == ' ' || condition.back() == '\t'))
         condition.pop_back();
-    tokens = Tokens{Token{TokenKind::Word, "DO $tavro$ BEGIN IF " + condition + " THEN " + statement +
-                                               "; END IF; END $tavro$;"}};
+    tokens = Tokens{
+        Token{TokenKind::Word, "DO $tavro$ BEGIN IF " + condition + " THEN " + statement + "; END IF; END $tavro$;"}};
 }
 
 }  // namespace tsql

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "exchange/package.h"
-#include "platform/kernel/fileapi.h"
 #include "exchange/progress.h"
+#include "platform/kernel/fileapi.h"
 #include "support/pg_cluster.h"
 #include "support/shell_command.h"
 
@@ -108,7 +108,8 @@ void ExchangeDatabases::SetUp()
     Sql(*m_headSql, common +
                         "INSERT INTO param (param, value) VALUES ('branchcode', 'HO');"
                         "INSERT INTO sprbranch (code, dbase, outpath, outfile, filenum) VALUES ('B1', 'pkg_copy', '" +
-                        Path("out") + "', 'ho[D2][N4].txt', 0);"
+                        Path("out") +
+                        "', 'ho[D2][N4].txt', 0);"
                         "INSERT INTO sprexchange (code, name) VALUES ('R1', 'Справочники');");
     Sql(*m_branchSql, common +
                           "INSERT INTO param (param, value) VALUES ('branchcode', 'B1');"

@@ -28,7 +28,6 @@ using exchangetest::WriteAll;
 
 namespace {
 
-
 bool Exists(const std::string& name)
 {
     return PackageFileSize(name.c_str()) >= 0;
@@ -41,8 +40,9 @@ protected:
                  const std::string& destination = "B1", const std::string& version = "7.1",
                  const std::string& period = "", const std::string& rule = "R1")
     {
-        return {{"TIME", time},        {"SOURCE", source}, {"DESTINATION", destination}, {"PERIOD", period},
-                {"BASEVER", version},  {"RULE_CODE", rule}, {"TYPE", type}};
+        return {{"TIME", time},     {"SOURCE", source},   {"DESTINATION", destination},
+                {"PERIOD", period}, {"BASEVER", version}, {"RULE_CODE", rule},
+                {"TYPE", type}};
     }
     std::string BranchRows() { return Rows(*m_branchSql); }
     std::string Rows(testsupport::OdbcSession& s)
@@ -85,16 +85,17 @@ TEST_F(ExchangeLoad, RoundTripHeadOfficeBranchAndAnswer)
         ASSERT_TRUE(out.WriteItem("NAME", "Товары"));
         ASSERT_TRUE(out.WriteItem("REQ", "EXEC sp_addexchangecondition 0, 1"));
         for (const auto& row : Sql(*m_headSql, "SELECT code, name, qty, coalesce(note, '<null>') FROM pkgitems")) {
-            const std::string note = row[3] == "<null>" ? "NULL" : "'" + std::string(SqlEscapeText(row[3].c_str())) + "'";
+            const std::string note =
+                row[3] == "<null>" ? "NULL" : "'" + std::string(SqlEscapeText(row[3].c_str())) + "'";
             ASSERT_TRUE(out.WriteItem("REQ", ("EXEC sp_addexchangevar 'name', 0, '" +
                                               std::string(SqlEscapeText(row[1].c_str())) + "', " + row[2])
                                                  .c_str()));
-            ASSERT_TRUE(out.WriteItem("REQ",
-                                      ("INSERT INTO pkgitems (code, name, qty, note) VALUES ('" + row[0] +
-                                       "', dbo.fn_exchangevarchar('name', 0), dbo.fn_exchangevarint('name', 0), " +
-                                       note + ")")
-                                          .c_str(),
-                                      0));
+            ASSERT_TRUE(
+                out.WriteItem("REQ",
+                              ("INSERT INTO pkgitems (code, name, qty, note) VALUES ('" + row[0] +
+                               "', dbo.fn_exchangevarchar('name', 0), dbo.fn_exchangevarint('name', 0), " + note + ")")
+                                  .c_str(),
+                              0));
         }
         ASSERT_TRUE(out.WriteItem("REQ", "COMMIT TRANSACTION"));
         out.ClosePackageFile();
@@ -139,8 +140,9 @@ TEST_F(ExchangeLoad, RoundTripHeadOfficeBranchAndAnswer)
     EXPECT_FALSE(Sent()[0].allowMail);
     const std::string answerText = Path("answer.txt");
     ASSERT_EQ(UnpackPackageFile(Sent()[0].file.c_str(), answerText.c_str(), nullptr, nullptr), 0);
-    EXPECT_EQ(ReadAll(answerText), "#TIME " + time + "\r\n#SOURCE B1\r\n#DESTINATION HO\r\n#PERIOD \r\n#RULE_CODE R1\r\n"
-                                   "#TYPE ACK\r\n");
+    EXPECT_EQ(ReadAll(answerText), "#TIME " + time +
+                                       "\r\n#SOURCE B1\r\n#DESTINATION HO\r\n#PERIOD \r\n#RULE_CODE R1\r\n"
+                                       "#TYPE ACK\r\n");
 
     // Loaded into the head office, the answer sets lastoutB1_R1.
     const std::string answer = Sent()[0].file;
@@ -344,10 +346,19 @@ TEST_F(ExchangeLoad, AcknowledgementsKeepTheLatestTime)
     Sql(*m_headSql, "INSERT INTO param (param, value) VALUES ('lastoutB1_R1', '2026-07-01 00:00:00')");
     const std::string id =
         One(*m_headSql, "INSERT INTO sentlist (branch, filename) VALUES ('B1', 'x.zip') RETURNING identity_column");
-    Lines lines = {{"TIME", "2026-06-01 10:00:00"}, {"SOURCE", "B1"}, {"DESTINATION", "HO"}, {"PERIOD", ""},
-                   {"RULE_CODE", "R1"},           {"SENDERID", id}, {"TYPE", "ACK"},
-                   {"TIME", "2026-06-01 10:00:00"}, {"SOURCE", "B1"}, {"DESTINATION", "HO"},
-                   {"PERIOD", "01.05.2026 по 2026-06-15 12:00:00"}, {"SENDERID", "0"}, {"TYPE", "ACK_UPDATE"}};
+    Lines lines = {{"TIME", "2026-06-01 10:00:00"},
+                   {"SOURCE", "B1"},
+                   {"DESTINATION", "HO"},
+                   {"PERIOD", ""},
+                   {"RULE_CODE", "R1"},
+                   {"SENDERID", id},
+                   {"TYPE", "ACK"},
+                   {"TIME", "2026-06-01 10:00:00"},
+                   {"SOURCE", "B1"},
+                   {"DESTINATION", "HO"},
+                   {"PERIOD", "01.05.2026 по 2026-06-15 12:00:00"},
+                   {"SENDERID", "0"},
+                   {"TYPE", "ACK_UPDATE"}};
     CExchangeIN in(&m_head, "pkg_head", 2);
     ASSERT_TRUE(in.LoadFile(PackByHand("acks", lines).c_str(), false)) << in.GetMessage().GetText();
     EXPECT_EQ(One(*m_headSql, "SELECT value FROM param WHERE param = 'lastoutB1_R1'"), "2026-07-01 00:00:00");
@@ -372,15 +383,19 @@ TEST_F(ExchangeLoad, FileInfoDescribesTheFirstDataSection)
         // Acknowledgements and OBJECT do not end the header: a later data
         // section describes the package.
         {[] {
-             Lines l = {{"TIME", "T0"}, {"SOURCE", "HO"}, {"DESTINATION", "B1"}, {"PERIOD", ""}, {"TYPE", "ACK"},
-                        {"RULE_NAME", "Шаблон"}, {"TYPE", "OBJECT"}};
+             Lines l = {{"TIME", "T0"},  {"SOURCE", "HO"},        {"DESTINATION", "B1"}, {"PERIOD", ""},
+                        {"TYPE", "ACK"}, {"RULE_NAME", "Шаблон"}, {"TYPE", "OBJECT"}};
              for (const auto& h : std::vector<std::pair<std::string, std::string>>{
                       {"TIME", "T3"}, {"TYPE", "SQLREQ"}, {"REQ", "DROP TABLE param"}})
                  l.push_back(h);
              return l;
          }(),
          "Запрос к базе данных из филиала 'HO' для филиала 'B1'. Создан T3"},
-        {{{"TIME", "T0"}, {"SOURCE", "HO"}, {"DESTINATION", "B1"}, {"PERIOD", ""}, {"RULE_NAME", "Шаблон"},
+        {{{"TIME", "T0"},
+          {"SOURCE", "HO"},
+          {"DESTINATION", "B1"},
+          {"PERIOD", ""},
+          {"RULE_NAME", "Шаблон"},
           {"TYPE", "OBJECT"}},
          "Данные из филиала 'HO' для филиала 'B1', выгруженные по шаблону 'Шаблон'. Создан T0"},
         {{{"TIME", "T0"}, {"SOURCE", "HO"}, {"DESTINATION", "B1"}, {"PERIOD", "x"}, {"TYPE", "ACK_UPDATE"}},

@@ -228,9 +228,10 @@ TEST_F(ExchangeOut, UndeliveredPackageEndsWithMinus6)
     EXPECT_FALSE(out.DeliverPackage("B1", packed, true));
     out.FinishNotMailed(false);
     EXPECT_EQ(m_result, -6);
-    EXPECT_EQ(std::string(m_message.GetText())
-                  .rfind("Выгрузка завершена успешно, но данные не были отправлены по электронной почте. Окончание ", 0),
-              0u);
+    EXPECT_EQ(
+        std::string(m_message.GetText())
+            .rfind("Выгрузка завершена успешно, но данные не были отправлены по электронной почте. Окончание ", 0),
+        0u);
     EXPECT_EQ(One(*m_headSql, "SELECT count(*) FROM errorlog WHERE code = 'E304' AND errortext = '" +
                                   std::string(kDeliveryMissingText) + "'"),
               "1");
@@ -310,8 +311,8 @@ TEST_F(ExchangeOut, LoadPostsItsProgress)
         {1154, 0},  // "Обработка файла ..."
         {1152, 7},  // lines
         {1154, 0},  // "Состояние: идет загрузка."
-        {1153, 1}, {1153, 2}, {1153, 3}, {1153, 4}, {1153, 5}, {1153, 6}, {1153, 7},
-        {1154, 0},  // the request's progress text
+        {1153, 1}, {1153, 2}, {1153, 3}, {1153, 4}, {1153, 5}, {1153, 6},
+        {1153, 7}, {1154, 0},  // the request's progress text
         {1155, 1}, {1150, 0}, {1152, 0}, {1153, 0}, {1151, 0}, {1154, 0},
     };
     ASSERT_EQ(rest.size(), expected.size());

@@ -18,8 +18,6 @@ using exchangetest::WriteAll;
 
 namespace {
 
-
-
 int Shell(const std::string& command, std::string* output = nullptr)
 {
     std::string out;
@@ -103,11 +101,21 @@ TEST(PackageFormat, KeyCodes)
         int code;
         bool table;
     } cases[] = {
-        {"TABLE", kKeyTable, true},   {"table", kKeyTable, true},         {"REQ", kKeyReq, false},
-        {"Name", kKeyName, false},    {"TIME", kKeyTime, false},          {"source", kKeySource, false},
-        {"DESTINATION", kKeyDestination, false}, {"type", kKeyType, false}, {"PERIOD", kKeyPeriod, false},
-        {"BASEVER", kKeyBaseVer, false}, {"rule_name", kKeyRuleName, false}, {"SENDERID", kKeySenderId, false},
-        {"RULE_CODE", kKeyRuleCode, false}, {"COMMENT", kKeyTable, false}, {"", kKeyTable, false},
+        {"TABLE", kKeyTable, true},
+        {"table", kKeyTable, true},
+        {"REQ", kKeyReq, false},
+        {"Name", kKeyName, false},
+        {"TIME", kKeyTime, false},
+        {"source", kKeySource, false},
+        {"DESTINATION", kKeyDestination, false},
+        {"type", kKeyType, false},
+        {"PERIOD", kKeyPeriod, false},
+        {"BASEVER", kKeyBaseVer, false},
+        {"rule_name", kKeyRuleName, false},
+        {"SENDERID", kKeySenderId, false},
+        {"RULE_CODE", kKeyRuleCode, false},
+        {"COMMENT", kKeyTable, false},
+        {"", kKeyTable, false},
         {"REQX", kKeyTable, false},
     };
     for (const auto& c : cases) {

@@ -43,7 +43,8 @@ TEST_F(TsqlPackages, DropsOfMissingTablesInOneBatch)
     EXPECT_EQ(Rendered("DROP TABLE #ex_err_log DROP TABLE #doc_ins_log"),
               "DROP TABLE IF EXISTS \"#ex_err_log\"; DROP TABLE IF EXISTS \"#doc_ins_log\"");
     Run("DROP TABLE #ex_err_log DROP TABLE #doc_ins_log");
-    Run("CREATE TABLE #ex_err_log (\t\t\t\tdocument varchar( 512 ) COLLATE DATABASE_DEFAULT,\t\t\t\tnote varchar( 512 ) "
+    Run("CREATE TABLE #ex_err_log (\t\t\t\tdocument varchar( 512 ) COLLATE DATABASE_DEFAULT,\t\t\t\tnote varchar( 512 "
+        ") "
         "COLLATE DATABASE_DEFAULT )");
     Run("CREATE TABLE #doc_ins_log (\t\t\t\tic int, code char( 3 ) COLLATE DATABASE_DEFAULT,\t\t\t\tdbase char( 3 ) "
         "COLLATE DATABASE_DEFAULT,\t\t\t\tdb_ic int)");
