@@ -589,8 +589,9 @@ bool CExchangeIN::StartSection()
     if (dbase.empty())
         return LogError(-13, ("Для филиала '" + m_source + "'").c_str());
     m_answer = true;
-    if (!UseDatabase(dbase))
-        return LogError(-4, LastSqlDetail());
+    CString detail;
+    if (!UseDatabase(dbase, detail))
+        return LogError(-4, detail);
     if (!Execute("DELETE param WHERE param = 'DATABASETYPE'") ||
         !Execute("INSERT param ( param, value ) VALUES  ( 'DATABASETYPE', 'branch_copy' ) "))
         return LogError(-4, LastSqlDetail());
@@ -628,7 +629,7 @@ CString CExchangeIN::LastSqlDetail() const
     return CDatabase::GetLastErrorText(m_current) + " " + (m_current ? m_current->GetLastSQL() : CString());
 }
 
-bool CExchangeIN::UseDatabase(const std::string& name)
+bool CExchangeIN::UseDatabase(const std::string& name, CString& detail)
 {
     if (PackageUpperTrim(name) == PackageUpperTrim(m_mainDatabase.GetText())) {
         m_current = m_database;
@@ -638,22 +639,25 @@ bool CExchangeIN::UseDatabase(const std::string& name)
         m_current = m_copy.get();
         return true;
     }
+    m_current = m_database;
     if (!IsDatabaseName(name) || !m_database) {
-        m_current = m_database;
+        detail = ("Недопустимое имя базы данных '" + name + "' USE " + name).c_str();
         return false;
     }
     auto copy = std::make_unique<CDatabase>();
     const std::string connect = ConnectForDatabase(m_database->GetConnect().GetText(), name);
     if (!copy->OpenEx(connect.c_str(), kOpenNoOdbcDialog)) {
-        m_current = copy.get();
-        LogError(-4, copy->GetErrorText() + " USE " + name.c_str());
-        m_current = m_database;
+        detail = copy->GetErrorText() + " USE " + name.c_str();
+        return false;
+    }
+    if (!CreateWorkTables(copy.get())) {
+        detail = CDatabase::GetLastErrorText(copy.get()) + " " + copy->GetLastSQL();
         return false;
     }
     m_copy = std::move(copy);
     m_copyName = name;
     m_current = m_copy.get();
-    return CreateWorkTables(m_current);
+    return true;
 }
 
 bool CExchangeIN::CreateWorkTables(CDatabase* db)

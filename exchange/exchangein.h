@@ -59,7 +59,8 @@ private:
 
     // Statements on the current connection; "USE name" switches it.
     bool Execute(const std::string& sql);
-    bool UseDatabase(const std::string& name);
+    // Only an identifier names a database; detail says why a switch failed.
+    bool UseDatabase(const std::string& name, CString& detail);
     bool CreateWorkTables(CDatabase* db);
     bool ReadErrorLogRows(CDatabase* db);
     CString LastSqlDetail() const;

@@ -250,6 +250,7 @@ TEST_F(ExchangeLoad, FailingStatementRollsBackAndKeepsTheFile)
     const std::string error = One(*m_branchSql, "SELECT errortext FROM errorlog WHERE code = 'E304'");
     EXPECT_EQ(error.rfind("Ошибка выполнения SQL запроса (строка № 11) ", 0), 0u) << error;
     EXPECT_NE(error.find("nosuchtable"), std::string::npos) << error;
+    EXPECT_EQ(One(*m_branchSql, "SELECT DISTINCT errormodule FROM errorlog"), "Обмен данными");
     EXPECT_EQ(One(*m_branchSql, "SELECT message FROM exchangelog WHERE f_error = 1"),
               "Ошибка выполнения SQL запроса (строка № 11)");
     EXPECT_NE(One(*m_branchSql, "SELECT sqltext FROM exchangelog WHERE f_error = 1").find("nosuchtable"),
@@ -337,6 +338,23 @@ TEST_F(ExchangeLoad, UpdatePackageRunsInTheCopyDatabase)
     EXPECT_FALSE(again.LoadFile(PackByHand("badupdate", bad).c_str(), false));
     EXPECT_EQ(again.GetResult(), -4);
     EXPECT_EQ(again.CurrentDatabase(), &m_head);
+}
+
+// A copy database is named by an identifier only, and one that cannot be
+// reached refuses the section before its statements run.
+TEST_F(ExchangeLoad, CopyDatabaseNamesAreIdentifiers)
+{
+    for (const char* dbase : {"pkg_copy;DATABASE=pkg_branch", "pkg copy", "nosuchdatabase"}) {
+        SCOPED_TRACE(dbase);
+        Sql(*m_headSql, "UPDATE sprbranch SET dbase = '" + std::string(dbase) + "' WHERE code = 'B1'");
+        Lines lines = Header("UPDATE", "2026-06-01 10:00:00", "B1", "HO", "7.1", "", "");
+        lines.push_back({"REQ", "INSERT INTO pkgitems (code) VALUES ('C9')"});
+        CExchangeIN in(&m_head, "pkg_head", 2);
+        EXPECT_FALSE(in.LoadFile(PackByHand("copyname", lines).c_str(), false));
+        EXPECT_EQ(in.GetResult(), -4);
+        EXPECT_EQ(in.CurrentDatabase(), &m_head);
+        EXPECT_EQ(Rows(*m_headSql) + Rows(*m_copySql) + Rows(*m_branchSql), "");
+    }
 }
 
 // Acknowledgement sections: a later stored time stays, a range's end date

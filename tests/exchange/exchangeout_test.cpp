@@ -295,6 +295,7 @@ TEST_F(ExchangeOut, LoadPostsItsProgress)
     in.SetProgressTargets(&m_objectCount, &m_currentObject, &m_currentCount, &m_currentLine, &m_message, &m_result);
     in.SetOwnerWindow(RecordingWindow());
     in.SetProgressCallback(RecordCallback, 5);
+    in.SetDetailedLog(true);
     ASSERT_TRUE(in.LoadFile(Path("msgs.zip").c_str(), false)) << in.GetMessage().GetText();
     std::vector<Posted> posted = PostedMessages();
     // Unpacking: the packed size, then bytes done (their number varies).
@@ -325,6 +326,8 @@ TEST_F(ExchangeOut, LoadPostsItsProgress)
     EXPECT_EQ(std::string(m_message.GetText()), "Загрузка завершена успешно");
     const std::string log = ReadAll(Path("inex.log"));
     EXPECT_NE(log.find(". Сообщение: Загрузка завершена успешно. Окончание "), std::string::npos) << log;
+    // The detailed log keeps each request with "GO".
+    EXPECT_NE(log.find("INSERT INTO pkgitems (code) VALUES ('m')\nGO"), std::string::npos) << log;
 }
 
 }  // namespace
