@@ -4,6 +4,8 @@
 // statements as the renderer sends them, on the same database; packing and
 // unpacking a 200 MB package beside bzip2 -9 and bunzip2 of the same file.
 // Arguments: the statement count and the package size in MB.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +52,9 @@ int main(int argc, char** argv)
     const int megabytes = argc > 2 ? std::atoi(argv[2]) : 200;
     testsupport::UseTestOdbcIni();
     const std::string dir = testsupport::TempDir();
+    // The loader writes its log file "inex.log" into the current folder.
+    if (chdir(dir.c_str()) != 0)
+        bench::Fail(kProgram, "cannot enter " + dir);
     const std::string psql = bench::PsqlCommand();
     CDatabase db;
     if (!db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog))
