@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "exchange/exchangein.h"
 #include "exchange_test_util.h"
 #include "support/pg_cluster.h"
 #include "support/shell_command.h"
@@ -200,11 +201,18 @@ TEST_F(PackageContainer, FilesOfTheBzip2ProgramAndConcatenatedStreamsUnpack)
     EXPECT_TRUE(ReadAll(Path("a.out")) == text);
 
     WriteAll(Path("b.txt"), "#TYPE COMMAND\r\n");
+    WriteAll(Path("plain.txt"), "#TYPE COMMAND\r\n");
     ASSERT_EQ(Shell("bzip2 -c '" + Path("b.txt") + "' > '" + Path("b.bz2") + "' && cat '" + Path("a.bz2") + "' '" +
                     Path("b.bz2") + "' > '" + Path("ab.bz2") + "'"),
               0);
     ASSERT_EQ(UnpackPackageFile(Path("ab.bz2").c_str(), Path("ab.out").c_str(), nullptr, nullptr), 0);
     EXPECT_TRUE(ReadAll(Path("ab.out")) == text + "#TYPE COMMAND\r\n");
+    // The loader's unpacking, with the name it derives when given none.
+    CExchangeIN in(nullptr, "", -1);
+    ASSERT_TRUE(in.Decompress(Path("ab.bz2").c_str(), ""));
+    EXPECT_TRUE(ReadAll(Path("ab.sql")) == text + "#TYPE COMMAND\r\n");
+    EXPECT_FALSE(in.Decompress(Path("plain.txt").c_str(), Path("p.out").c_str()));
+    EXPECT_EQ(in.GetResult(), -14);
 }
 
 TEST_F(PackageContainer, BrokenFilesFailAndLeaveNoOutput)
