@@ -102,6 +102,11 @@ int main(int argc, char** argv)
     if (std::atoi(rows.c_str()) != statements)
         bench::Fail(kProgram, "psql loaded " + rows);
 
+    std::printf("load of %d #REQ INSERT statements (CExchangeIN::LoadFile): %8.3f s\n", statements, load);
+    std::printf("psql -f of the same rendered statements:               %8.3f s\n", psqlLoad);
+    std::printf("ratio load / psql %.2f (goal: at most 1.5)\n", load / psqlLoad);
+    std::fflush(stdout);
+
     // A large package: the same kind of lines up to the size asked for.
     const std::string big = dir + "/big.txt";
     {
@@ -135,9 +140,6 @@ int main(int argc, char** argv)
     if (!SameFiles(big, oursOut) || !SameFiles(big, theirsOut))
         bench::Fail(kProgram, "an unpacked file differs from the package");
 
-    std::printf("load of %d #REQ INSERT statements (CExchangeIN::LoadFile): %8.3f s\n", statements, load);
-    std::printf("psql -f of the same rendered statements:               %8.3f s\n", psqlLoad);
-    std::printf("ratio load / psql %.2f (goal: at most 1.5)\n", load / psqlLoad);
     std::printf("pack %d MB package (PackPackageFile):                   %8.3f s\n", megabytes, pack);
     std::printf("bzip2 -9 of the same file:                             %8.3f s\n", bzip2);
     std::printf("unpack (UnpackPackageFile):                            %8.3f s\n", unpack);
