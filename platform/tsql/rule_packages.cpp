@@ -45,7 +45,13 @@ void RenderDropSeparators(Tokens& tokens)
         const size_t before = PrevSolid(tokens, name);
         // The drops rule wrote "TABLE IF EXISTS" into one token.
         if (before == std::string::npos || tokens[before].kind != TokenKind::Word ||
-            !(StartsWithWord(tokens[before].text, "TABLE") || tokens[before].IsWord("EXISTS")))
+            !StartsWithWord(tokens[before].text, "TABLE"))
+            continue;
+        // Only a DROP TABLE that follows a DROP TABLE (not ALTER TABLE x DROP ...).
+        const size_t drop = PrevSolid(tokens, before);
+        const size_t table = NextSolid(tokens, i + 1);
+        if (drop == std::string::npos || !tokens[drop].IsWord("DROP") || table >= tokens.size() ||
+            tokens[table].kind != TokenKind::Word || !StartsWithWord(tokens[table].text, "TABLE"))
             continue;
         tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(name + 1), Token{TokenKind::Punct, ";"});
         ++i;

@@ -43,6 +43,8 @@ TEST_F(TsqlPackages, DropsOfMissingTablesInOneBatch)
     EXPECT_EQ(Rendered("DROP TABLE #ex_err_log DROP TABLE #doc_ins_log"),
               "DROP TABLE IF EXISTS \"#ex_err_log\"; DROP TABLE IF EXISTS \"#doc_ins_log\"");
     Run("DROP TABLE #ex_err_log DROP TABLE #doc_ins_log");
+    // ALTER TABLE ... DROP COLUMN is one statement.
+    EXPECT_EQ(Rendered("ALTER TABLE wares DROP COLUMN value"), "ALTER TABLE wares DROP COLUMN value");
     Run("CREATE TABLE #ex_err_log (\t\t\t\tdocument varchar( 512 ) COLLATE DATABASE_DEFAULT,\t\t\t\tnote varchar( 512 "
         ") "
         "COLLATE DATABASE_DEFAULT )");
