@@ -151,6 +151,13 @@ CString CDBHelpers::GetParamWhere(const char* name, const char* condition)
     return Trimmed(value);
 }
 
+CString CDBHelpers::GetParamNoCase(const char* name)
+{
+    CString value;
+    ReadText("SELECT value FROM param WHERE UPPER(param) = UPPER('" + SqlEscapeText(name) + "')", "value", value, true);
+    return Trimmed(value);
+}
+
 bool CDBHelpers::SetParam(const char* name, const char* value)
 {
     const CString escapedName = SqlEscapeText(name);

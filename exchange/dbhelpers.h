@@ -26,6 +26,9 @@ public:
     // The condition (SQL, the caller's own) is added with AND when not blank.
     CString GetParam(const char* name);
     CString GetParamWhere(const char* name, const char* condition);
+    // The same, the name compared without regard to letter case (the
+    // exchange stores "lastin..." and reads "LASTIN...").
+    CString GetParamNoCase(const char* name);
     // Replaces the param row (DELETE, then INSERT); name and value trimmed.
     bool SetParam(const char* name, const char* value);
     CString GetBranchCode() { return GetParam("branchcode"); }

@@ -11,6 +11,8 @@ const Rule kRules[] = {
     {"quoted names", RenderQuotedNames},
     {"temporary tables", RenderTempTables},
     {"dropping temporary tables", RenderTempTableDrops},
+    {"drops in one batch", RenderDropSeparators},
+    {"DELETE without FROM, INSERT without INTO", RenderMissingFromInto},
     {"OBJECT_ID", RenderObjectId},
     {"databases", RenderDatabases},
     {"system tables", RenderSystemTables},
@@ -45,6 +47,7 @@ const Rule kRules[] = {
     {"declared values", RenderDeclaredValues},
     {"transaction count", RenderTranCount},
     {"transactions", RenderTransactions},
+    {"statements under a condition", RenderConditionBlocks},
     {"IF ... ELSE", RenderIfElse},
 };
 

@@ -1,6 +1,7 @@
 // CONVERT( type, value, style ) for the date styles the system writes:
 // 104 (dd.mm.yyyy), 109 (mon dd yyyy hh:mi:ss:mmmAM), and 4 (dd.mm.yy) and
-// 108 (hh:mi:ss) of translated expressions.
+// 108 (hh:mi:ss) of translated expressions, and 20 (yyyy-mm-dd hh:mi:ss) of
+// the exchange packages' times.
 #include "platform/tsql/rules.h"
 
 namespace tsql {
@@ -70,10 +71,9 @@ void RenderConvertStyle(Tokens& tokens)
         if (!CallAt(tokens, i, "CONVERT", &open, &close))
             continue;
         const std::vector<std::string> args = CallArguments(tokens, open, close);
-        if (args.size() == 3 && (args[2] == "4" || args[2] == "108")) {
-            ReplaceCall(tokens, i, close,
-                        "CAST(to_char(" + args[1] + ", '" + (args[2] == "4" ? "DD.MM.YY" : "HH24:MI:SS") + "') AS " +
-                            args[0] + ")");
+        if (args.size() == 3 && (args[2] == "4" || args[2] == "108" || args[2] == "20")) {
+            const char* layout = args[2] == "4" ? "DD.MM.YY" : args[2] == "20" ? "YYYY-MM-DD HH24:MI:SS" : "HH24:MI:SS";
+            ReplaceCall(tokens, i, close, "CAST(to_char(" + args[1] + ", '" + layout + "') AS " + args[0] + ")");
             continue;
         }
         if (args.size() != 3 || (args[2] != "104" && args[2] != "109"))

@@ -154,6 +154,14 @@ void RenderExpressionFunctions(Tokens& tokens);
 // code page 1251 text, read back unchanged.
 void RenderBinaryText(Tokens& tokens);
 
+// DROP TABLE a DROP TABLE b -> the two statements separated by ';'.
+void RenderDropSeparators(Tokens& tokens);
+// DELETE table WHERE ... -> DELETE FROM table ...; INSERT table ( ... ) ->
+// INSERT INTO table ( ... ).
+void RenderMissingFromInto(Tokens& tokens);
+// A batch IF condition BEGIN statement END (a statement under an exchange
+// condition) -> a DO block.
+void RenderConditionBlocks(Tokens& tokens);
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).
 char FoldCase(char c);
 

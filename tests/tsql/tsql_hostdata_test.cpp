@@ -20,7 +20,7 @@ TEST(TsqlHostData, TemporaryDropsAndTheLastIdentityRender)
         const char* rendered;
     } cases[] = {
         {"DROP TABLE #xml1", "DROP TABLE IF EXISTS \"#xml1\""},
-        {"DROP TABLE #a DROP TABLE #B", "DROP TABLE IF EXISTS \"#a\" DROP TABLE IF EXISTS \"#b\""},
+        {"DROP TABLE #a DROP TABLE #B", "DROP TABLE IF EXISTS \"#a\"; DROP TABLE IF EXISTS \"#b\""},
         {"DROP TABLE param", "DROP TABLE param"},
         {"SELECT @@IDENTITY AS ic", "SELECT lastval() AS ic"},
     };

@@ -1,0 +1,95 @@
+// CExchangeIN: loads one received exchange package into the database:
+// unpacks it, checks every section header against the own database (sender,
+// receiver, database version, age), runs the statements of the body,
+// applies acknowledgements, keeps the "lastin..." params, writes and sends
+// the answer package and moves the received file to ".bak". It also reads
+// only the header of a package to describe it, without a database.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "exchange/exchangerun.h"
+
+class CExchangeIN : public CExchangeRun {
+    CG_DECLARE_DYNAMIC(CExchangeIN)
+
+public:
+    // Reads the own branch code and database version (none without a
+    // database). mainDatabase is the database the loader returns to.
+    CExchangeIN(CDatabase* database, const char* mainDatabase, int jobId);
+    ~CExchangeIN() override;
+
+    static const char* GetResultText(int code);
+
+    bool LoadFile(const char* fileName, bool allowMail);
+    // The header description of a package; runs no SQL and logs nothing.
+    CString GetFileInfo(const char* fileName);
+    void SetDetailedLog(bool on) { m_detailedLog = on; }
+
+    // Unpacks source into target (derived from source when empty).
+    bool Decompress(const char* source, const char* target);
+    // Key code of a key, emptying the field it will fill.
+    int ClassifyKey(const std::string& key);
+
+    bool LogMessage(const char* text);
+    bool LogError(int code, const char* detail);
+    bool LogOsError(const char* text, int osError);
+    bool LogException(int code, const char* exceptionText);
+
+    const CString& GetDescription() const { return m_description; }
+    const CString& GetBranchCode() const { return m_branchCode; }
+    // The database statements run on now: the main one, or the copy after
+    // an UPDATE section switched to it.
+    CDatabase* CurrentDatabase() const { return m_current; }
+
+private:
+    bool ProcessFile(std::FILE* file, bool allowMail);
+    bool StartSection();
+    bool CheckBranches();
+    bool CheckVersion();
+    bool CheckAge(const std::string& param);
+    bool ApplyAck(bool update);
+    void WriteAnswer(bool allowMail, const std::string& answerType);
+    bool WriteAnswerLine(std::FILE* file, const char* key, const std::string& value);
+    CString CompressAnswer(const char* textFile);
+    void FinishAnswer(bool sent);
+    void FinishSuccess();
+
+    // Statements on the current connection; "USE name" switches it.
+    bool Execute(const std::string& sql);
+    // Only an identifier names a database; detail says why a switch failed.
+    bool UseDatabase(const std::string& name, CString& detail);
+    bool CreateWorkTables(CDatabase* db);
+    bool ReadErrorLogRows(CDatabase* db);
+    CString LastSqlDetail() const;
+    std::string LineSuffix() const;
+    bool ReadLine(std::FILE* file, std::string& line);
+
+    CString m_mainDatabase;
+    CString m_branchCode;
+    CString m_version;
+    CString m_description;
+
+    int m_tableCount = 0;
+    std::string m_tableName;
+    int m_line = 0;
+    int m_total = 0;
+    int m_lastKey = 0;
+    int m_senderId = 0;
+    std::string m_request;
+    std::string m_time, m_source, m_destination, m_type, m_period, m_baseVer, m_ruleCode, m_ruleName;
+
+    bool m_answer = false;
+    bool m_detailedLog = false;
+    bool m_headerComplete = false;
+    bool m_infoOnly = false;
+
+    CDatabase* m_current = nullptr;
+    std::unique_ptr<CDatabase> m_copy;
+    std::string m_copyName;
+    std::string m_readBuffer;
+    size_t m_readPos = 0;
+    bool m_readEnd = false;
+};

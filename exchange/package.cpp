@@ -1,0 +1,217 @@
+#include "exchange/package.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/fileapi.h"
+#include "platform/kernel/handle.h"
+
+namespace {
+
+constexpr int kPackageBlockSize = 9;
+constexpr int kPackageWorkFactor = 30;
+
+struct KeyName {
+    const char* name;
+    int code;
+};
+constexpr KeyName kPackageKeys[] = {
+    {"TABLE", kKeyTable},        {"REQ", kKeyReq},           {"NAME", kKeyName},
+    {"TIME", kKeyTime},          {"SOURCE", kKeySource},     {"DESTINATION", kKeyDestination},
+    {"TYPE", kKeyType},          {"PERIOD", kKeyPeriod},     {"BASEVER", kKeyBaseVer},
+    {"RULE_NAME", kKeyRuleName}, {"SENDERID", kKeySenderId}, {"RULE_CODE", kKeyRuleCode},
+};
+
+bool EqualNoCase(std::string_view a, const char* b)
+{
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        if (Cp1251Upper(static_cast<unsigned char>(a[i])) != Cp1251Upper(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+bool IsValueLead(unsigned char c)
+{
+    return (c >= 9 && c <= 13) || c == ' ' || c == 160;
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+
+HANDLE OpenForPackage(const char* name, bool write)
+{
+    if (write)
+        return CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+using BzipRun = int (*)(HANDLE, HANDLE, BzipProgress, void*);
+
+int RunOnFiles(const char* source, const char* target, BzipRun run, BzipProgress progress, void* user)
+{
+    HANDLE in = OpenForPackage(source, false);
+    if (in == INVALID_HANDLE_VALUE)
+        return kPackageOpenFailed;
+    HANDLE out = OpenForPackage(target, true);
+    if (out == INVALID_HANDLE_VALUE) {
+        CloseHandle(in);
+        return kPackageOpenFailed;
+    }
+    const int result = run(in, out, progress, user);
+    if (result < 0)
+        DeleteFileA(target);
+    return result;
+}
+
+int Pack(HANDLE in, HANDLE out, BzipProgress progress, void* user)
+{
+    return BzipCompressFile(in, out, kPackageBlockSize, kPackageWorkFactor, progress, user);
+}
+
+}  // namespace
+
+int PackageKeyCode(std::string_view key, bool* isTable)
+{
+    if (isTable)
+        *isTable = false;
+    for (const KeyName& k : kPackageKeys) {
+        if (EqualNoCase(key, k.name)) {
+            if (isTable)
+                *isTable = k.code == kKeyTable;
+            return k.code;
+        }
+    }
+    return kKeyTable;
+}
+
+std::string EscapePackageValue(std::string_view value, bool keepTabs)
+{
+    std::string out;
+    out.reserve(value.size() + 16);
+    for (char c : value) {
+        if (c == '\n')
+            out += "$$CHR(13)$$";
+        else if (c == '\r')
+            out += "$$CHR(10)$$";
+        else if (c == '\t' && !keepTabs)
+            out += ' ';
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string UnescapeRequest(std::string_view value)
+{
+    std::string out(value);
+    if (out.find("$$CHR(") == std::string::npos)
+        return out;
+    ReplaceAll(out, "$$CHR(13)$$", "\n");
+    ReplaceAll(out, "$$CHR(10)$$", "\r");
+    return out;
+}
+
+std::string ConditionWrapped(std::string_view value, int condition)
+{
+    if (condition < 0 || value.empty())
+        return std::string(value);
+    return "IF dbo.fn_exchangecondition ( " + std::to_string(condition) + ") > 0 BEGIN " + std::string(value) + " END ";
+}
+
+std::string PackageLine(std::string_view key, std::string_view value, int condition)
+{
+    std::string line = "#";
+    for (char c : key)
+        line += static_cast<char>(Cp1251Upper(static_cast<unsigned char>(c)));
+    line += ' ';
+    line += EscapePackageValue(ConditionWrapped(value, condition));
+    line += "\r\n";
+    return line;
+}
+
+bool SplitPackageLine(std::string_view line, std::string_view& key, std::string_view& value)
+{
+    key = {};
+    value = {};
+    if (line.empty() || line[0] != '#')
+        return false;
+    const size_t blank = line.find(' ', 1);
+    if (blank == std::string_view::npos) {
+        key = line.substr(1);
+        return true;
+    }
+    key = line.substr(1, blank - 1);
+    size_t v = blank;
+    while (v < line.size() && IsValueLead(static_cast<unsigned char>(line[v])))
+        ++v;
+    value = line.substr(v);
+    return true;
+}
+
+int PackageInteger(std::string_view value)
+{
+    return std::atoi(std::string(value).c_str());
+}
+
+std::string PackageUpperTrim(std::string_view value)
+{
+    size_t from = 0, to = value.size();
+    while (from < to && value[from] == ' ')
+        ++from;
+    while (to > from && value[to - 1] == ' ')
+        --to;
+    std::string out;
+    out.reserve(to - from);
+    for (size_t i = from; i < to; ++i)
+        out += static_cast<char>(Cp1251Upper(static_cast<unsigned char>(value[i])));
+    return out;
+}
+
+std::string WithPackageExtension(std::string_view name, const char* extension)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return std::string(name) + "." + extension;
+    return std::string(name.substr(0, dot + 1)) + extension;
+}
+
+std::string UnpackedPackageName(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return std::string(name) + ".out";
+    return std::string(name.substr(0, dot + 1)) + "sql";
+}
+
+int PackPackageFile(const char* source, const char* target, BzipProgress progress, void* user)
+{
+    return RunOnFiles(source, target, Pack, progress, user);
+}
+
+int UnpackPackageFile(const char* source, const char* target, BzipProgress progress, void* user)
+{
+    return RunOnFiles(source, target, BzipDecompressFile, progress, user);
+}
+
+std::FILE* OpenPackageStream(const char* name, const char* mode)
+{
+    return name ? std::fopen(PathToNative(name).c_str(), mode) : nullptr;
+}
+
+int64_t PackageFileSize(const char* name)
+{
+    struct stat st {};
+    if (!name || stat(PathToNative(name).c_str(), &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
