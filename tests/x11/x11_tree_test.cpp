@@ -4,6 +4,7 @@
 // outside ends the edit and still selects what it hits).
 #include "x11_fixture.h"
 
+#include "support/pg_cluster.h"
 #include "support/test_server.h"
 
 #include "forms/tree/tree_testing.h"
