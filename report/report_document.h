@@ -222,7 +222,12 @@ public:
 
     // A produced cell that moves to another page keeps its interactive items.
     CellId MoveCellToPage(CellId id, int32_t page) override;
-    void* GetDataFormat(int32_t n) override { return const_cast<ReportDataFormat*>(m_template.GetDataFormat(n)); }
+    // The view formats cells through the format's lines.
+    void* GetDataFormat(int32_t n) override
+    {
+        const ReportDataFormat* format = m_template.GetDataFormat(n);
+        return format ? const_cast<DataFormatList*>(&format->lines) : nullptr;
+    }
 
     // ---- TemplateReadTarget ----
     CLVDocument& Grid() override { return *this; }

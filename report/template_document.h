@@ -57,7 +57,12 @@ public:
     // A chart cell shows the chart placeholder picture.
     bool GetCellImage(const CCell& cell, CCellPaintInfo* info) const override;
 
-    void* GetDataFormat(int32_t n) override { return const_cast<ReportDataFormat*>(m_template.GetDataFormat(n)); }
+    // The view formats cells through the format's lines.
+    void* GetDataFormat(int32_t n) override
+    {
+        const ReportDataFormat* format = m_template.GetDataFormat(n);
+        return format ? const_cast<DataFormatList*>(&format->lines) : nullptr;
+    }
 
     CDatabase* m_database;  // the designer's connection; not owned
     ReportTemplate m_template;

@@ -701,8 +701,9 @@ TEST_F(TemplateCommands, FindNextMatchesShownTextsWithAStarAndWrapsToTheFocusCel
     const CellId n = view.Cell(RECT{0, 1800, 1000, 2300});
     view.SetCellDoubleValue(n, 1234.5, false);
     view.GetCell(n)->m_flags = (view.GetCell(n)->m_flags & ~0x7Fu) | 2u;  // "1 234,00"
+    // The cell's own format "1 234,00" makes the text, not a stray one.
     const std::string shown = Bytes(ShownCellText(view, *view.GetCell(n)));
-    ASSERT_NE(shown.find("234"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(0, 5), "1\xA0" "234") << shown;
     view.SetModified(false);
 
     // The walk starts after the focus cell.
