@@ -194,8 +194,9 @@ TEST_F(ButtonObject, ExClickWithoutAFormDoesNothing)
 
 TEST_F(ButtonObject, WindowDispidsAreNotTheButtonsAndAGoneControlIsBlank)
 {
-    // 1001 is the window object's: never the button's switch.
-    const HRESULT shared = Call(o, 1001, DISPATCH_METHOD, {}, &v);
+    // 1001 is the window object's: never the button's switch (without its
+    // arguments it is refused as the window object refuses it).
+    EXPECT_EQ(Call(o, 1001, DISPATCH_METHOD, {}, &v), E_INVALIDARG);
     // Unknown dispids of the button's range do nothing.
     EXPECT_EQ(Call(o, 230, DISPATCH_PROPERTYGET, {}, &v), S_OK);
     EXPECT_EQ(v.vt, VT_EMPTY);
@@ -205,6 +206,7 @@ TEST_F(ButtonObject, WindowDispidsAreNotTheButtonsAndAGoneControlIsBlank)
     delete button;
     EXPECT_EQ(Read("flat"), "(empty)");
     EXPECT_EQ(o->GetErrorCode(), OLE_E_BLANK);
-    EXPECT_EQ(Call(o, 1001, DISPATCH_METHOD, {}, &v), shared);
+    // The window object has no window to act on now.
+    EXPECT_EQ(Call(o, 1001, DISPATCH_METHOD, {}, &v), static_cast<HRESULT>(0x80040007));
     EXPECT_EQ(Read("name"), "B1");
 }

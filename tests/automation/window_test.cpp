@@ -46,7 +46,9 @@ protected:
         InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
         ResetInputState();
         wnd = new CRecordingWindow;
-        object = static_cast<IWindow*>(AttachAutomationObject(wnd, 1, "Cls", "Form1.Button1", "Button1"));
+        // A control type whose object is the window object itself (a
+        // button's object has a switch of its own in front of it).
+        object = static_cast<IWindow*>(AttachAutomationObject(wnd, 2, "Cls", "Form1.Button1", "Button1"));
         ASSERT_NE(object, nullptr);
         ASSERT_TRUE(wnd->CreateEx(0, "", WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 10, 20, 150, 100, nullptr, 0));
     }

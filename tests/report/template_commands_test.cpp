@@ -703,7 +703,7 @@ TEST_F(TemplateCommands, FindNextMatchesShownTextsWithAStarAndWrapsToTheFocusCel
     view.GetCell(n)->m_flags = (view.GetCell(n)->m_flags & ~0x7Fu) | 2u;  // "1 234,00"
     // The cell's own format "1 234,00" makes the text, not a stray one.
     const std::string shown = Bytes(ShownCellText(view, *view.GetCell(n)));
-    EXPECT_EQ(shown.substr(0, 5), "1\xA0" "234") << shown;
+    EXPECT_EQ(shown.substr(0, 5), std::string("1") + '\xA0' + "234") << shown;
     view.SetModified(false);
 
     // The walk starts after the focus cell.

@@ -314,7 +314,9 @@ TEST_F(DebuggerTest, AnAutomationObjectsTreeListsItsReadableProperties)
     EXPECT_EQ(Eval(ev, "DEBUGGER()"), "11:Истина");
     const std::vector<std::string> lines = Lines();
     ASSERT_GE(lines.size(), 5u) << Joined(lines);
-    EXPECT_NE(lines[3].find("tree=o:O= { Name:C=Касса 1 Child:O= Calls:C=4:8=Касса 1|2:|2:|2:|2: }"), std::string::npos)
+    // An indexed property shows as its signature and is not read.
+    EXPECT_NE(lines[3].find("tree=o:O= { Name:C=Касса 1 Child:O= Cell[]:U= Calls:C=4:8=Касса 1|2:|2:|2: }"),
+              std::string::npos)
         << lines[3];
     // No method was called: the object saw the put, then property reads.
     EXPECT_EQ(testsupport::CTestDispatch::Calls().find("|1:"), std::string::npos)

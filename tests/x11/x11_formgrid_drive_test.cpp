@@ -2,6 +2,7 @@
 // goods grid beside an "Act" button; releasing the mouse on the button runs
 // its script, which widens the grid to the form's width, moves it below
 // the button and opens a popup menu of three items built with addmenuitem.
+#include "support/pg_cluster.h"
 #include "support/test_server.h"
 #include "x11/x11_program.h"
 
@@ -33,6 +34,8 @@ TEST_F(X11FormGridDrive, TheButtonsScriptWidensAndMovesTheGridAndOpensAMenu)
 {
     const std::string dir = testsupport::TempDir();
     const std::string output = dir + "/formgrid_drive.txt";
+    // The program names the SQLite driver the tests' ODBC settings register.
+    testsupport::UseTestOdbcIni();
     ASSERT_TRUE(StartProgram(
         std::string(TAVRO_FORMGRID) + " --drive --demo-db " + dir + "/drive.db --rows 200 " + "--seconds 60", output));
     std::optional<x11test::ScreenWindow> form;
