@@ -34,10 +34,11 @@ TEST_F(X11FormGridDrive, TheButtonsScriptWidensAndMovesTheGridAndOpensAMenu)
 {
     const std::string dir = testsupport::TempDir();
     const std::string output = dir + "/formgrid_drive.txt";
-    // The program names the SQLite driver the tests' ODBC settings register.
-    testsupport::UseTestOdbcIni();
-    ASSERT_TRUE(StartProgram(
-        std::string(TAVRO_FORMGRID) + " --drive --demo-db " + dir + "/drive.db --rows 200 " + "--seconds 60", output));
+    // The demo database through the tests' own SQLite driver entry.
+    const std::string connect = testsupport::SqliteConnect(dir + "/drive.db");
+    ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --drive --connect '" + connect +
+                                 "' --make-demo --rows 200 --seconds 60",
+                             output));
     std::optional<x11test::ScreenWindow> form;
     ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Товары: действия"))).has_value(); }, 30))
         << testsupport::ReadFileBytes(output);
