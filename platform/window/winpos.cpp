@@ -152,9 +152,20 @@ BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if (visible && reordered && !raised && w->parent)
             InvalidateParentArea(*w, nowWindow, nullptr);
     }
-    if (!moved)
+    // WM_MOVE and WM_SIZE follow the client area, which a changed frame
+    // (a scroll bar shown or hidden) moves or sizes within an unchanged
+    // window.
+    RECT newClient;
+    {
+        std::lock_guard g(Lock());
+        newClient = w->client;
+    }
+    const bool clientMoved = moved || newClient.left != oldClient.left || newClient.top != oldClient.top;
+    const bool clientSized = sized || (newClient.right - newClient.left) != (oldClient.right - oldClient.left) ||
+                             (newClient.bottom - newClient.top) != (oldClient.bottom - oldClient.top);
+    if (!clientMoved)
         pos.flags |= SWP_NOCLIENTMOVE;
-    if (!sized)
+    if (!clientSized)
         pos.flags |= SWP_NOCLIENTSIZE;
     {
         std::lock_guard g(Lock());

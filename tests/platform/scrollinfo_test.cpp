@@ -31,3 +31,32 @@ TEST_F(WindowTest, ScrollInfoKeepsPositionsInsideTheRange)
     EXPECT_FALSE(GetScrollInfo(h, SB_VERT, &out));
     EXPECT_EQ(SetScrollInfo(nullptr, SB_CTL, &si, FALSE), 0);
 }
+
+// Showing or hiding a window's own scroll bar changes its client area
+// inside an unchanged window: the window hears WM_SIZE with the new client
+// size (a view that keeps its size from WM_SIZE would otherwise leave the
+// strip the bar had unpainted), and nothing when nothing changes.
+TEST_F(WindowTest, ShowingAScrollBarSizesTheClientAreaAndSaysSo)
+{
+    HWND h = Top(WS_POPUP | WS_VSCROLL | WS_HSCROLL, {0, 0, 200, 100});
+    RECT before{};
+    GetClientRect(h, &before);
+    log.clear();
+    ASSERT_TRUE(ShowScrollBar(h, SB_HORZ, FALSE));
+    RECT after{};
+    GetClientRect(h, &after);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_GT(after.bottom, before.bottom);
+    const auto size = First(h, WM_SIZE);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(LOWORD(size->lParam), after.right);
+    EXPECT_EQ(HIWORD(size->lParam), after.bottom);
+    log.clear();
+    ASSERT_TRUE(ShowScrollBar(h, SB_HORZ, FALSE));
+    EXPECT_FALSE(First(h, WM_SIZE));
+    ASSERT_TRUE(ShowScrollBar(h, SB_BOTH, TRUE));
+    RECT back{};
+    GetClientRect(h, &back);
+    EXPECT_TRUE(EqualRect(&back, &before));
+    ASSERT_TRUE(First(h, WM_SIZE));
+}
