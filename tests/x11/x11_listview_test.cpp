@@ -92,7 +92,9 @@ TEST_F(X11ListViewTest, DragMovesACellAndARubberBandSelectsTwo)
     ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(At(150, 60)) + " mousedown 1"));
     ASSERT_TRUE(PumpUntil([&] { return grid.DragState().rubberBand; }));
     ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(At(400, 150))));
-    ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(At(620, 250))));
+    // Short of the ten pixels before the vertical scroll bar, where the
+    // band would scroll the view.
+    ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(At(608, 250))));
     ASSERT_TRUE(PumpUntil([&] { return grid.IsCellSelected(b); }));
     Settle();
     if (const char* shots = getenv("TAVRO_SHOTS"))
