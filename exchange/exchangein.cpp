@@ -715,33 +715,14 @@ bool CExchangeIN::LogMessage(const char* text)
 bool CExchangeIN::LogError(int code, const char* detail)
 {
     m_current = m_database;
-    m_result = code;
     const CString resultText = CString(GetResultText(code)) + LineSuffix().c_str();
     const CString d = detail ? detail : "";
-    WriteEntry(m_database, "E304", resultText + " " + d, ExchangeNow() + ". Ошибка: " + resultText, true, d, true,
-               resultText);
-    SetMessage(resultText);
-    StoreResult(code);
-    return false;
-}
-
-bool CExchangeIN::LogOsError(const char* text, int osError)
-{
-    m_result = -5;
-    const CString t = OsErrorText(text, osError);
-    WriteEntry(m_database, "E304", t, ExchangeNow() + ". Ошибка: " + t, true, t, true, t);
-    SetMessage(t);
-    StoreResult(-5);
-    return false;
+    return RecordError(code, resultText + " " + d, resultText, d, true, resultText, resultText);
 }
 
 bool CExchangeIN::LogException(int code, const char* exceptionText)
 {
-    m_result = code;
     const CString text = CString(exceptionText ? exceptionText : "").Left(256) + LineSuffix().c_str();
     const CString resultText = SqlEscapeText(GetResultText(code), 250) + LineSuffix().c_str();
-    WriteEntry(m_database, "E304", text, ExchangeNow() + ". Ошибка: " + resultText, true, "", false, resultText);
-    SetMessage(text);
-    StoreResult(code);
-    return false;
+    return RecordError(code, text, resultText, "", false, resultText, text);
 }

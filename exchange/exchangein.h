@@ -35,7 +35,6 @@ public:
 
     bool LogMessage(const char* text);
     bool LogError(int code, const char* detail);
-    bool LogOsError(const char* text, int osError);
     bool LogException(int code, const char* exceptionText);
 
     const CString& GetDescription() const { return m_description; }

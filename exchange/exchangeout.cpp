@@ -292,33 +292,15 @@ bool CExchangeOUT::LogMessage(const char* text)
 
 bool CExchangeOUT::LogError(int code, const char* detail)
 {
-    m_result = code;
     const CString resultText = GetResultText(code);
     const CString d = detail ? detail : "";
     const CString text = resultText + " " + d;
-    WriteEntry(m_database, "E304", text, ExchangeNow() + ". Ошибка: " + text, true, d, true, resultText);
-    SetMessage(text);
-    StoreResult(code);
-    return false;
-}
-
-bool CExchangeOUT::LogOsError(const char* text, int osError)
-{
-    m_result = -5;
-    const CString t = OsErrorText(text, osError);
-    WriteEntry(m_database, "E304", t, ExchangeNow() + ". Ошибка: " + t, true, t, true, t);
-    SetMessage(t);
-    StoreResult(-5);
-    return false;
+    return RecordError(code, text, text, d, true, resultText, text);
 }
 
 bool CExchangeOUT::LogException(int code, const char* exceptionText)
 {
-    m_result = code;
     const CString message = CString(exceptionText ? exceptionText : "").Left(256);
     const CString resultText = GetResultText(code);
-    WriteEntry(m_database, "E304", message, ExchangeNow() + ". Ошибка: " + resultText, true, "", false, resultText);
-    SetMessage(message);
-    StoreResult(code);
-    return false;
+    return RecordError(code, message, resultText, "", false, resultText, message);
 }

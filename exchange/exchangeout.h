@@ -47,7 +47,6 @@ public:
 
     bool LogMessage(const char* text);
     bool LogError(int code, const char* detail);
-    bool LogOsError(const char* text, int osError);
     bool LogException(int code, const char* exceptionText);
 
     const CString& GetBranchCode() const { return m_branchCode; }

@@ -193,3 +193,20 @@ CString CExchangeRun::OsErrorText(const char* text, int osError) const
     }
     return out;
 }
+
+bool CExchangeRun::RecordError(int code, const char* errorText, const char* logText, const char* sqlText,
+                               bool withSqlText, const char* rowMessage, const char* shownMessage)
+{
+    m_result = code;
+    WriteEntry(m_database, "E304", errorText, ExchangeNow() + ". Ошибка: " + logText, true, sqlText, withSqlText,
+               rowMessage);
+    SetMessage(shownMessage);
+    StoreResult(code);
+    return false;
+}
+
+bool CExchangeRun::LogOsError(const char* text, int osError)
+{
+    const CString t = OsErrorText(text, osError);
+    return RecordError(-5, t, t, t, true, t, t);
+}

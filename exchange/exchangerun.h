@@ -83,6 +83,8 @@ public:
     void SetCurrentCount(int n);
     void SetCurrentLine(int n);
     void StoreResult(int code);
+    // An operating system error (errno text appended) as the run's -5.
+    bool LogOsError(const char* text, int osError);
 
     int GetResult() const { return m_result; }
     const CString& GetMessage() const { return m_message; }
@@ -100,6 +102,11 @@ protected:
     bool LogTableAccepted() const { return m_badLogTable.IsEmpty(); }
     const CString& RefusedLogTable() const { return m_badLogTable; }
     CString OsErrorText(const char* text, int osError) const;
+    // An error entry (E304) that ends the run with `code`: the log line
+    // reads "<time>. Ошибка: <logText>", the exchange log row holds
+    // rowMessage and the run's message becomes shownMessage. Always false.
+    bool RecordError(int code, const char* errorText, const char* logText, const char* sqlText, bool withSqlText,
+                     const char* rowMessage, const char* shownMessage);
 
     CDatabase* m_database = nullptr;
     CDBHelpers* m_helpers = nullptr;
