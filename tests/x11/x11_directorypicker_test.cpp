@@ -52,21 +52,27 @@ protected:
     testsupport::CScopedEnvironment m_registry{"TAVRO_REGISTRY_DIR", testsupport::TempDir()};
 };
 
-TEST_F(X11DirectoryPicker, TwoPickedObjectsAnswerTheirGuidsAndEscAnswersNothing)
+using X11DirectoryPickerBoth = x11test::BothDisplays<X11DirectoryPicker>;
+INSTANTIATE_TEST_SUITE_P(, X11DirectoryPickerBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11DirectoryPickerBoth, TwoPickedObjectsAnswerTheirGuidsAndEscAnswersNothing)
 {
     const testsupport::LdapServer& server = testsupport::Slapd();
     const std::string b = "," + server.base;
     std::string out;
-    // Anna, Boris and the group Склад.
-    ASSERT_TRUE(
-        testsupport::LdapAdd("dn: cn=Anna" + b + "\nobjectClass: inetOrgPerson\ncn: Anna\nsn: A\nuid: anna\n\n" +
-                                 "dn: cn=Boris" + b + "\nobjectClass: inetOrgPerson\ncn: Boris\nsn: B\nuid: boris\n\n" +
-                                 "dn: cn=\xD0\xA1\xD0\xBA\xD0\xBB\xD0\xB0\xD0\xB4" + b +
-                                 "\nobjectClass: groupOfNames\ncn: \xD0\xA1\xD0\xBA\xD0\xBB\xD0\xB0\xD0\xB4"
-                                 "\nmember: cn=Anna" +
-                                 b + "\n",
-                             &out))
-        << out;
+    // Anna, Boris and the group Склад (the server outlives a pass: the
+    // second pass finds them there).
+    if (Guid("Anna").empty()) {
+        ASSERT_TRUE(testsupport::LdapAdd(
+            "dn: cn=Anna" + b + "\nobjectClass: inetOrgPerson\ncn: Anna\nsn: A\nuid: anna\n\n" + "dn: cn=Boris" + b +
+                "\nobjectClass: inetOrgPerson\ncn: Boris\nsn: B\nuid: boris\n\n" +
+                "dn: cn=\xD0\xA1\xD0\xBA\xD0\xBB\xD0\xB0\xD0\xB4" + b +
+                "\nobjectClass: groupOfNames\ncn: \xD0\xA1\xD0\xBA\xD0\xBB\xD0\xB0\xD0\xB4"
+                "\nmember: cn=Anna" +
+                b + "\n",
+            &out))
+            << out;
+    }
     SetSetting("Uri", server.uri);
     SetSetting("Base", server.base);
     SetSetting("BindDN", server.adminDn);

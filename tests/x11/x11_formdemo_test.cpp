@@ -24,7 +24,10 @@ protected:
     std::optional<x11test::ScreenWindow> Form() { return FindTitled(x11test::U("Заказ покупателя")); }
 };
 
-TEST_F(X11FormDemo, APopupFormIsMovedResizedAndClosed)
+using X11FormDemoBoth = x11test::BothDisplays<X11FormDemo>;
+INSTANTIATE_TEST_SUITE_P(, X11FormDemoBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11FormDemoBoth, APopupFormIsMovedResizedAndClosed)
 {
     const std::string output = testsupport::TempDir() + "/formdemo.txt";
     ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMDEMO) + " " + TAVRO_SOURCE_DIR + "/examples/formdemo/order.xml " +

@@ -84,7 +84,10 @@ protected:
     std::string dir, output;
 };
 
-TEST_F(X11FormGrid, TheSqliteDemoPagesByItsScrollBarAndKeys)
+using X11FormGridBoth = x11test::BothDisplays<X11FormGrid>;
+INSTANTIATE_TEST_SUITE_P(, X11FormGridBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11FormGridBoth, TheSqliteDemoPagesByItsScrollBarAndKeys)
 {
     const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
     ASSERT_TRUE(StartProgram(
