@@ -406,7 +406,8 @@ protected:
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(cursor->AppendBlank());
             cursor->Go(i);
-            cursor->SetText(0, i == 1 ? "a much longer value" : "short");
+            // Descending by name keeps this order.
+            cursor->SetText(0, i == 0 ? "short" : i == 1 ? "a much longer value" : "a");
             cursor->SetInt(1, i);
         }
         m_grid.m_evaluator = &m_eval;
@@ -430,8 +431,12 @@ TEST_F(GridColumnPaint, HeaderMarksFocusFrameAndFixedColumnGlyphs)
                                           "<Cell><FieldName>name</FieldName></Cell></C>");
     m_grid.SetMarking(true);
     m_grid.MarkRecord(1, true);
-    m_grid.SetSortMarks({GridHeaderMark{3, 0, -1}});
-    m_grid.SetFilterMarks({GridHeaderMark{3, 0, 0}});
+    // Sorted twice by the column (descending) and filtered on it.
+    ASSERT_TRUE(m_grid.SortByColumn(0, 0, 3));
+    ASSERT_TRUE(m_grid.SortByColumn(0, 0, 3));
+    DataCursorFilter notEmpty;
+    notEmpty.conditionFrom = kFilterNotEmpty;
+    ASSERT_TRUE(m_grid.AddFilter(&notEmpty, 3, 0, 0, true));
     GridCellAddress current;
     current.row = 2;
     current.columnId = 3;
