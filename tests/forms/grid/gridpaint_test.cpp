@@ -401,23 +401,9 @@ class GridColumnPaint : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto* cursor = new CDataCursor;
-        ASSERT_EQ(cursor->Create("goods(name char(30), qty int)"), 0);
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(cursor->AppendBlank());
-            cursor->Go(i);
-            // Descending by name keeps this order.
-            cursor->SetText(0, i == 0 ? "short" : i == 1 ? "a much longer value" : "a");
-            cursor->SetInt(1, i);
-        }
-        m_grid.m_evaluator = &m_eval;
-        m_grid.SetDataCursor(cursor, true);
-        m_grid.SetMargins(0, 0);
-        m_grid.SetFixedColumnWidth(20);
-        m_grid.SetHeaderHeight(20);
-        m_grid.SetRowHeight(20);
-        m_grid.SetClientSize(400, 200);
-        m_grid.SetDisplayedRowCount(3);
+        // Descending by name keeps this order.
+        const char* const names[3] = {"short", "a much longer value", "a"};
+        ASSERT_TRUE(gridtest::MakeGoodsGrid(&m_grid, &m_eval, names));
         std::strcpy(m_grid.m_font.lfFaceName, "Liberation Sans");
         m_grid.m_font.lfHeight = -16;
     }

@@ -11,6 +11,7 @@
 
 #include "core/cursor/datacursor.h"
 #include "forms/grid/gridctrl.h"
+#include "grid_testing.h"
 #include "platform/print/printdc.h"
 #include "script/evaluate.h"
 #include "support/pdf_tools.h"
@@ -28,22 +29,8 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_folder = folder;
         setenv("TAVRO_PDF_FOLDER", m_folder.c_str(), 1);
-        auto* cursor = new CDataCursor;
-        ASSERT_EQ(cursor->Create("goods(name char(30), qty int)"), 0);
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(cursor->AppendBlank());
-            cursor->Go(i);
-            cursor->SetText(0, i == 1 ? "a much longer value" : "short");
-            cursor->SetInt(1, i);
-        }
-        m_grid.m_evaluator = &m_eval;
-        m_grid.SetDataCursor(cursor, true);
-        m_grid.SetMargins(0, 0);
-        m_grid.SetFixedColumnWidth(20);
-        m_grid.SetHeaderHeight(20);
-        m_grid.SetRowHeight(20);
-        m_grid.SetClientSize(400, 200);
-        m_grid.SetDisplayedRowCount(3);
+        const char* const names[3] = {"short", "a much longer value", "short"};
+        ASSERT_TRUE(gridtest::MakeGoodsGrid(&m_grid, &m_eval, names));
         m_column = m_grid.AddColumn("<C><Id>3</Id><Width>150</Width><Header><Caption>Goods</Caption></Header>"
                                     "<Cell><FieldName>name</FieldName><Style><Font><Name>Liberation Sans</Name>"
                                     "<Size>10</Size></Font></Style></Cell></C>");
