@@ -3,8 +3,8 @@
 // "price * qty" with three dynamic-format conditions and one image-list
 // condition. Beside it Lua 5.4 (linked, in this process) runs the same
 // expression and conditions, each compiled once, over the same rows; and
-// the grid again without the conditions. An optional argument sets the
-// number of refills timed.
+// the grid and Lua again without the conditions. An optional argument sets
+// the number of refills timed.
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
@@ -114,9 +114,20 @@ function refill(top, rowsShown, columns)
   end
   return sum
 end
+function refill_plain(top, rowsShown, columns)
+  local sum = 0
+  for i = 0, rowsShown - 1 do
+    local r = rows[top + i]
+    for c = 1, columns do
+      sum = sum + value(r)
+    end
+  end
+  return sum
+end
 )lua";
 
-double LuaRefills(int count)
+// Lua's refill with the conditions, or of the expression alone.
+double LuaRefills(int count, bool conditions)
 {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
@@ -135,7 +146,7 @@ double LuaRefills(int count)
     lua_call(L, 2, 0);
     const double seconds = bench::Best(1, [&] {
         for (int n = 0; n < count; ++n) {
-            lua_getglobal(L, "refill");
+            lua_getglobal(L, conditions ? "refill" : "refill_plain");
             lua_pushinteger(L, (n * kRows) % (kRecords - kRows));
             lua_pushinteger(L, kRows);
             lua_pushinteger(L, kColumns);
@@ -154,11 +165,12 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 200;
     GridRun withConditions(true);
     GridRun plain(false);
-    double ours = 1e9, lua = 1e9, none = 1e9;
+    double ours = 1e9, lua = 1e9, none = 1e9, luaNone = 1e9;
     for (int turn = 0; turn < 3; ++turn) {
         ours = std::min(ours, withConditions.Refills(count));
-        lua = std::min(lua, LuaRefills(count));
+        lua = std::min(lua, LuaRefills(count, true));
         none = std::min(none, plain.Refills(count));
+        luaNone = std::min(luaNone, LuaRefills(count, false));
     }
     const double cells = static_cast<double>(kRows) * kColumns;
     std::printf("grid refill: %d rows x %d columns from %d records, %d refills (best of 3)\n", kRows, kColumns,
@@ -167,7 +179,8 @@ int main(int argc, char** argv)
                 ours / count / cells * 1e9);
     std::printf("  grid, expression only                   %8.3f ms a refill\n", none / count * 1e3);
     std::printf("  Lua 5.4, expression + 4 conditions       %8.3f ms a refill\n", lua / count * 1e3);
+    std::printf("  Lua 5.4, expression only                 %8.3f ms a refill\n", luaNone / count * 1e3);
     std::printf("  grid vs Lua: %.2fx (goal within 3x)\n", ours / lua);
-    std::printf("  4 conditions vs none: %.2fx (goal within 2x)\n", ours / none);
+    std::printf("  4 conditions vs none: %.2fx (goal within 2x); Lua's own: %.2fx\n", ours / none, lua / luaNone);
     return 0;
 }

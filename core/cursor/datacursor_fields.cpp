@@ -421,7 +421,27 @@ void CDataCursor::GetFieldValue(int i, CEvalValue& out)
     out.Clear();
     if (!ValidField(i))
         return;
-    switch (FieldKindOf(m_fields[i].type)) {
+    const CursorFieldDescriptor& d = m_fields[i];
+    const FieldKind kind = FieldKindOf(d.type);
+    // Numbers and logicals straight from the row: every name a script reads
+    // from its current table comes this way.
+    if (kind == FieldKind::kInt || kind == FieldKind::kDouble || kind == FieldKind::kLogical) {
+        const uint8_t* row = CurrentRow(false);
+        const uint8_t* f = row ? row + d.offset : kZeroRow;
+        if (kind == FieldKind::kInt) {
+            int32_t v;
+            std::memcpy(&v, f, 4);
+            out.SetInt(v);
+        } else if (kind == FieldKind::kDouble) {
+            double v;
+            std::memcpy(&v, f, 8);
+            out.SetDouble(v);
+        } else {
+            out.SetLogical(f[0] != 0);
+        }
+        return;
+    }
+    switch (kind) {
     case FieldKind::kText: {
         CString s;
         ReadFieldInto(i, &s);

@@ -50,6 +50,10 @@ struct GridPaintRequest {
     bool firstColumn = false;  // the first painted column
     bool lastColumn = false;   // the last visible column
     bool suppressFocus = false;
+    // Printing: whether the header rows are printed, and device units per
+    // grid pixel (rectangles and fonts are multiplied by it).
+    bool printHeader = true;
+    double zoom = 1.0;
 };
 
 class GridColumn {
@@ -104,6 +108,12 @@ public:
 
     // ---- painting and measuring ----
     void Paint(HDC dc, const GridPaintRequest& request);
+    // The same onto a printer page: header rows only when asked (the data
+    // rows then start below them), every rectangle and font times the zoom,
+    // margins of 0.5 mm at the device's resolution, row marks or plain
+    // cells in the fixed column and no focus frame. `left` and `top` are in
+    // grid pixels, `update` (optional) in device units.
+    void Print(HDC dc, const GridPaintRequest& request);
     int32_t MeasureWidth(HDC dc, uint32_t flags, CGImageList* list);
 
     GridCellSet& Header() const { return *m_header; }
@@ -142,8 +152,8 @@ private:
     void ComputeValue(CGridCell* cell, int32_t subrow, CEvaluate* evaluator, bool printing);
     // The template's style, then the dynamic formats and the image list.
     void ComputeStyle(CGridCell* cell, int32_t subrow, CEvaluate* evaluator);
-    void PaintHeader(HDC dc, const GridPaintRequest& request);
-    void PaintRows(HDC dc, const GridPaintRequest& request);
+    void PaintHeader(HDC dc, const GridPaintRequest& request, bool printing);
+    void PaintRows(HDC dc, const GridPaintRequest& request, bool printing);
 
     CGridCtrl* m_grid;
     int32_t m_position;

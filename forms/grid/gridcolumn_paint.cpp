@@ -1,10 +1,12 @@
 // Painting a column's header rows and displayed rows, and measuring its
 // widest content.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "forms/grid/gridcolumn.h"
 #include "forms/grid/gridctrl.h"
+#include "platform/kernel/muldiv.h"
 #include "platform/window/winuser.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 #include "ui/framework/fontinfo.h"
@@ -43,6 +45,27 @@ void SetStylePicture(CCellPaintInfo* info, const CellStyle& style)
     info->stretchMode = style.stretch == 1 ? 1 : style.stretch == 2 ? 2 : 0;
 }
 
+// A rectangle of grid pixels in device units.
+RECT Zoomed(const RECT& r, double zoom)
+{
+    auto z = [zoom](LONG v) { return static_cast<LONG>(std::lround(v * zoom)); };
+    return RECT{z(r.left), z(r.top), z(r.right), z(r.bottom)};
+}
+
+// A printed cell: the printing flag, the design resolution of 120, margins
+// of 0.5 mm at the device's resolution and the font times the zoom.
+void PreparePrinting(CCellPaintInfo* info, CGFontInfo* font, const CGridCell& cell, HDC dc, double zoom)
+{
+    info->printing = true;
+    info->screenDpiX = info->screenDpiY = 120;
+    info->referenceDC = dc;
+    info->leftMargin = info->rightMargin = MulDiv(50, GetDeviceCaps(dc, LOGPIXELSX), 2540);
+    LOGFONTA scaled = cell.m_style.font;
+    scaled.lfHeight = static_cast<LONG>(std::lround(scaled.lfHeight * zoom));
+    scaled.lfWidth = static_cast<LONG>(std::lround(scaled.lfWidth * zoom));
+    font->SetLogFont(&scaled);
+}
+
 bool Meets(const RECT& rect, const RECT* update)
 {
     if (!update)
@@ -55,11 +78,18 @@ bool Meets(const RECT& rect, const RECT* update)
 
 void GridColumn::Paint(HDC dc, const GridPaintRequest& request)
 {
-    PaintHeader(dc, request);
-    PaintRows(dc, request);
+    PaintHeader(dc, request, false);
+    PaintRows(dc, request, false);
 }
 
-void GridColumn::PaintHeader(HDC dc, const GridPaintRequest& request)
+void GridColumn::Print(HDC dc, const GridPaintRequest& request)
+{
+    if (request.printHeader)
+        PaintHeader(dc, request, true);
+    PaintRows(dc, request, true);
+}
+
+void GridColumn::PaintHeader(HDC dc, const GridPaintRequest& request, bool printing)
 {
     CGImageList* list = m_grid ? m_grid->GetImageList() : GetSharedImageList();
     CGFontInfo font;
@@ -67,13 +97,22 @@ void GridColumn::PaintHeader(HDC dc, const GridPaintRequest& request)
         RECT rect{};
         if (!m_header->GetRowRect(i, request.left, request.top, m_width, &rect))
             continue;
-        const RECT grown{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
-        if (grown.right <= request.client.left || grown.bottom <= request.client.top ||
-            grown.left >= request.client.right || grown.top >= request.client.bottom || !Meets(grown, request.update))
-            continue;
+        if (printing) {
+            rect = Zoomed(rect, request.zoom);
+            if (!Meets(rect, request.update))
+                continue;
+        } else {
+            const RECT grown{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
+            if (grown.right <= request.client.left || grown.bottom <= request.client.top ||
+                grown.left >= request.client.right || grown.top >= request.client.bottom ||
+                !Meets(grown, request.update))
+                continue;
+        }
         CGridCell* cell = m_header->GetTemplate(i);
         CCellPaintInfo info;
         PreparePaintInfo(&info, rect, &font, *cell, list);
+        if (printing)
+            PreparePrinting(&info, &font, *cell, dc, request.zoom);
         cell->ResolveColors(&info, request.borderColor, request.headerBackColor, request.headerForeColor);
         if (i == 0) {
             cell->m_style.cornerMarkers = 0;
@@ -98,12 +137,13 @@ void GridColumn::PaintHeader(HDC dc, const GridPaintRequest& request)
     }
 }
 
-void GridColumn::PaintRows(HDC dc, const GridPaintRequest& request)
+void GridColumn::PaintRows(HDC dc, const GridPaintRequest& request, bool printing)
 {
     CGImageList* list = m_grid ? m_grid->GetImageList() : GetSharedImageList();
     CGFontInfo font;
     const bool fixed = m_id == -1;
-    int32_t y = request.top + m_headerHeight;
+    // A printed page without the header starts its rows at the column's top.
+    int32_t y = request.top + (!printing || request.printHeader ? m_headerHeight : 0);
     for (int32_t row = 0; row < m_displayedCount; ++row, y += m_rowHeight) {
         GridRowCells* cells = GetRowCells(row);
         const GridDisplayedRow* record = m_grid ? m_grid->GetDisplayedRow(row) : nullptr;
@@ -114,16 +154,24 @@ void GridColumn::PaintRows(HDC dc, const GridPaintRequest& request)
             RECT rect{};
             if (!cell || !m_data->GetRowRect(j, request.left, y, m_width, &rect))
                 continue;
-            if (rect.top >= request.client.bottom || rect.bottom <= request.client.top + m_headerHeight ||
-                !Meets(rect, request.update))
+            if (printing) {
+                rect = Zoomed(rect, request.zoom);
+                if (!Meets(rect, request.update))
+                    continue;
+            } else if (rect.top >= request.client.bottom || rect.bottom <= request.client.top + m_headerHeight ||
+                       !Meets(rect, request.update)) {
                 continue;
+            }
             CCellPaintInfo info;
             PreparePaintInfo(&info, rect, &font, *cell, list);
+            if (printing)
+                PreparePrinting(&info, &font, *cell, dc, request.zoom);
             cell->ResolveColors(&info, request.borderColor, request.rowBackColor, request.rowForeColor);
             std::vector<uint8_t> picture;
             if (fixed) {
                 cell->m_style.alignment = 2;
-                if (record->rowState != 0) {
+                // Printed pages show no tree glyphs.
+                if (record->rowState != 0 && !printing) {
                     cell->m_style.cellType = kGridCellTreeNode;
                     info.glyphs[0] = record->rowState;
                     info.treeLevel = record->indent;
@@ -144,7 +192,7 @@ void GridColumn::PaintRows(HDC dc, const GridPaintRequest& request)
                     cell->LoadPictureFromValue(&info, &picture);
             }
             const GridCellAddress& current = m_grid ? m_grid->GetCurrentCell() : GridCellAddress();
-            info.focusCell = !request.suppressFocus && m_grid && !current.header && current.columnId == m_id &&
+            info.focusCell = !printing && !request.suppressFocus && m_grid && !current.header && current.columnId == m_id &&
                              current.row == row && current.subrow == j;
             cell->SetAlignment(cell->m_style.alignment);
             cell->Paint(dc, &info, false);

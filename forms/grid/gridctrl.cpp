@@ -219,16 +219,16 @@ CGImageList* CGridCtrl::GetImageList() const
 
 int32_t CGridCtrl::SortDirection(int32_t columnId, int32_t headerRow) const
 {
-    for (const GridHeaderMark& mark : m_sortMarks)
-        if (mark.columnId == columnId && mark.headerRow == headerRow)
-            return mark.direction < 0 ? -1 : 1;
+    for (const GridSortEntry& entry : m_sortList)
+        if (entry.columnId == columnId && entry.headerRow == headerRow)
+            return entry.ascending ? 1 : -1;
     return 0;
 }
 
 bool CGridCtrl::HasFilter(int32_t columnId, int32_t headerRow) const
 {
-    for (const GridHeaderMark& mark : m_filterMarks)
-        if (mark.columnId == columnId && mark.headerRow == headerRow)
+    for (const GridFilterEntry& entry : m_userFilters)
+        if (entry.columnId == columnId && entry.headerRow == headerRow)
             return true;
     return false;
 }
@@ -320,6 +320,19 @@ bool CGridCtrl::GetCellClientRect(const GridCellAddress& address, RECT* out) con
     return true;
 }
 
+bool CGridCtrl::InvalidateCell(const GridCellAddress& address)
+{
+    if (!GetSafeHwnd() || !m_redraw || !IsCellShown(address))
+        return false;
+    RECT rect{};
+    if (!GetCellClientRect(address, &rect))
+        return false;
+    // One pixel more each way: the cell's right and bottom grid lines.
+    ++rect.right;
+    ++rect.bottom;
+    return InvalidateRect(m_hWnd, &rect, TRUE) != FALSE;
+}
+
 int32_t CGridCtrl::HitCellPart(const GridCellAddress& address, POINT point) const
 {
     if (!address.header) {
@@ -394,7 +407,8 @@ bool CGridCtrl::AutoFitColumn(int32_t position, uint32_t extraPercent, bool upda
         if (allowed)
             column->m_width = width;
     }
-    (void)update;  // the scroll bars come with the window
+    if (update)
+        UpdateScrollBars();
     return true;
 }
 

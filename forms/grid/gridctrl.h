@@ -51,12 +51,23 @@ struct GridDisplayedRow {
     int32_t indent = 0;
 };
 
-// A sort or filter mark of a header cell: (column id, header row) and, for
-// sorting, the direction (+1 ascending, -1 descending).
-struct GridHeaderMark {
-    int32_t columnId = 0;
+// An entry of the grid's sort list: the header cell the sort was asked
+// from, the subrow whose field orders the rows, and the direction. The
+// header shows its sort arrow from this list.
+struct GridSortEntry {
+    int32_t columnId = -1;
     int32_t headerRow = 0;
-    int32_t direction = 1;
+    int32_t subrow = 0;
+    bool ascending = false;
+};
+
+// A user filter of the grid: the column cell it was set on and the data
+// cursor's condition. The header shows its filter icon from these.
+struct GridFilterEntry {
+    int32_t columnId = -1;
+    int32_t subrow = 0;
+    int32_t headerRow = 0;
+    DataCursorFilter condition;
 };
 
 // Grid style bits.
@@ -65,6 +76,8 @@ inline constexpr uint32_t kGridAutoSizeHeaders = 1;
 // Form events of the grid that the framework's list does not name.
 inline constexpr int kGridEventHideColumn = 50;
 inline constexpr int kGridEventAppend = 56;
+inline constexpr int kGridEventSetFilter = 52;
+inline constexpr int kGridEventBeforeSort = 53;
 
 // The description of a column made without one of its own.
 inline constexpr const char* kGridDefaultColumnDescription =
@@ -166,11 +179,39 @@ public:
     // for a row out of range or without a record, an unknown column or no
     // cell.
     int32_t HitCellPart(const GridCellAddress& address, POINT point) const;
+    // With the window, redrawing on and the cell shown: its client rectangle
+    // and one pixel right and down is invalidated with erasing.
+    bool InvalidateCell(const GridCellAddress& address);
     bool AutoFitColumn(int32_t position, uint32_t extraPercent, bool update);
     // The columns' left edges (without the horizontal scroll offset).
     void LayoutColumns();
     // Paints the header and displayed rows of every visible column.
     void PaintColumns(HDC dc, const RECT* update);
+
+    // ---- sorting and filtering (gridsort.cpp) ----
+    // Sorts by one column's subrow field: a second call on the only sort
+    // column flips its direction. EVENT_BEFORESORT may veto; EVENT_SORTED
+    // follows. False for a veto, an unknown column or a blank field name.
+    bool SortByColumn(int32_t subrow, int32_t headerRow, int32_t columnId);
+    // Adds a key to a sort by several columns (or flips a present one) and
+    // orders the cursor by every key in the order they were added.
+    bool AddSortColumn(int32_t subrow, int32_t headerRow, int32_t columnId);
+    // No sort: the cursor's natural order.
+    void ClearSorting();
+    bool IsSortColumn(int32_t subrow, int32_t columnId) const;
+    const std::vector<GridSortEntry>& GetSortList() const { return m_sortList; }
+    // A user filter for a column cell (the column's field when the
+    // condition names none); one of the same column and subrow is
+    // replaced. With apply a new one narrows the rows at once and a
+    // replaced one reapplies every filter. False without a field name or
+    // for an unknown column.
+    bool AddFilter(const DataCursorFilter* condition, int32_t columnId, int32_t subrow, int32_t headerRow, bool apply);
+    bool ClearFilter(bool apply);
+    // The permanent filters on every row, then the user filters; answers
+    // EVENT_SETFILTER (columnid, subrow, headerrow all -1).
+    bool ReapplyFilters();
+    bool IsFilterColumn(int32_t subrow, int32_t columnId) const;
+    const std::vector<GridFilterEntry>& GetFilterList() const { return m_userFilters; }
 
     // ---- field values and expressions ----
     bool EvaluateExpression(const char* text, CEvalValue* result);
@@ -214,8 +255,6 @@ public:
     void MarkRecord(int32_t record, bool on);
     void SetCurrentCell(const GridCellAddress& address) { m_currentCell = address; }
     const GridCellAddress& GetCurrentCell() const { return m_currentCell; }
-    void SetSortMarks(std::vector<GridHeaderMark> marks) { m_sortMarks = std::move(marks); }
-    void SetFilterMarks(std::vector<GridHeaderMark> marks) { m_filterMarks = std::move(marks); }
     void SetHorizontalOffset(int32_t offset) { m_scrollX = offset; }
     void SetDefaultColumnDescription(const char* text) { m_defaultColumnDescription = text ? text : ""; }
     const CString& GetDefaultColumnDescription() const { return m_defaultColumnDescription; }
@@ -362,8 +401,8 @@ private:
     bool m_ownsCursor = false;
     std::vector<GridDisplayedRow> m_rows;
     std::set<int32_t> m_markedRecords;
-    std::vector<GridHeaderMark> m_sortMarks;
-    std::vector<GridHeaderMark> m_filterMarks;
+    std::vector<GridSortEntry> m_sortList;
+    std::vector<GridFilterEntry> m_userFilters;
     GridCellAddress m_currentCell;
     CString m_errorText;
     CString m_rowStatesScript;
@@ -400,6 +439,10 @@ private:
     bool ApplyFilterKey(const char* key, const char* value);
     void ApplyPrintBlockKey(const char* key, const char* value);
     void SetHorizontalScroll(int32_t offset);
+    // Fires a sort or filter event (columnid, subrow, headerrow) with the
+    // cursor as the current table; false for a veto.
+    bool FireSortEvent(int event, int32_t columnId, int32_t subrow, int32_t headerRow);
+    void AfterSortOrFilter();
 
     std::unique_ptr<GridDescriptionContext> m_description;
     COleDropTarget* m_dropTarget = nullptr;  // owned by the window once registered

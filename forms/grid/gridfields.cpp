@@ -133,9 +133,10 @@ bool CGridCtrl::GetCellValue(int32_t row, int32_t subrow, int32_t columnId, bool
 
 bool CGridCtrl::GetCellStyle(const GridCellAddress& address, bool pageHeader, bool pageFooter, CellStyle* out) const
 {
-    // The page header and footer styles come with printing.
-    if (pageHeader || pageFooter)
-        return false;
+    if (out && (pageHeader || pageFooter)) {
+        *out = pageHeader ? m_print.headerStyle : m_print.footerStyle;
+        return true;
+    }
     const CGridCell* cell = GetCell(address);
     if (!cell || !out)
         return false;

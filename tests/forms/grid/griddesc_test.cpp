@@ -242,6 +242,18 @@ TEST(GridDescription, PrintPageHeaderAndFooterBlocks)
     EXPECT_EQ(grid.m_print.footerStyle.font.lfHeight, -MulDiv(8, 120, 72));
     EXPECT_EQ(grid.m_print.footerStyle.foreColor, -1) << "the header's keys stay the header's";
     EXPECT_EQ(grid.GetLeftMargin(), 6) << "the blocks end with their closing tags";
+    // The cell style accessor answers the page styles for any address.
+    GridCellAddress nowhere;
+    nowhere.columnId = 99;
+    CellStyle style;
+    ASSERT_TRUE(grid.GetCellStyle(nowhere, true, false, &style));
+    EXPECT_EQ(style.foreColor, 255);
+    EXPECT_EQ(style.image, 3);
+    ASSERT_TRUE(grid.GetCellStyle(nowhere, false, true, &style));
+    EXPECT_EQ(style.backColor, 65280);
+    EXPECT_EQ(style.foreColor, -1);
+    EXPECT_FALSE(grid.GetCellStyle(nowhere, false, false, &style)) << "no cell at that address";
+    EXPECT_FALSE(grid.GetCellStyle(nowhere, true, false, nullptr));
 }
 
 // The size paperconf gives a paper, in hundredths of a millimetre.

@@ -318,3 +318,139 @@ TEST_F(GridFields, AutoFitFiresColumnResizingAndAVetoKeepsTheWidth)
 }
 
 }  // namespace
+
+namespace {
+
+// The cursor's qty values in its present order.
+std::string Order(CDataCursor* cursor)
+{
+    std::string out;
+    for (int i = 0; i < cursor->GetRecordCount(); ++i) {
+        cursor->Go(i);
+        out += std::to_string(cursor->GetInt(1)) + " ";
+    }
+    return out;
+}
+
+TEST_F(GridFields, SortingOrdersTheCursorFlipsAndHearsItsEvents)
+{
+    AddScriptRow("CTL", "EVENT_BEFORESORT",
+                 "THISFORM.Seen = THISFORM.Seen + 'B' + ALLTRIM(STR(columnid)) + ALLTRIM(STR(subrow)) + "
+                 "ALLTRIM(STR(headerrow)); headerrow < 1");
+    AddScriptRow("CTL", "EVENT_SORTED", "THISFORM.Seen = THISFORM.Seen + 'S'; .T.");
+    m_grid->AddColumn("<C><Id>5</Id><Cell><FieldName>name</FieldName></Cell></C>");
+    CDataCursor* cursor = m_grid->GetDataCursor();
+    ASSERT_TRUE(m_grid->SortByColumn(0, 0, 4));
+    EXPECT_EQ(Order(cursor), "10 20 30 ");
+    ASSERT_TRUE(m_grid->SortByColumn(0, 0, 4));
+    EXPECT_EQ(Order(cursor), "30 20 10 ") << "the same column again flips the direction";
+    ASSERT_EQ(m_grid->GetSortList().size(), 1u);
+    EXPECT_FALSE(m_grid->GetSortList()[0].ascending);
+    // Subrow 1 shows an expression and names no field; header row 1 is vetoed.
+    EXPECT_FALSE(m_grid->SortByColumn(1, 0, 4));
+    EXPECT_FALSE(m_grid->SortByColumn(0, 1, 4));
+    EXPECT_FALSE(m_grid->SortByColumn(0, 0, 99));
+    EXPECT_EQ(Seen(), "B400SB400SB410B401B9900");
+    ASSERT_EQ(m_grid->GetSortList().size(), 1u) << "refusals leave the sort as it was";
+    EXPECT_EQ(Order(cursor), "30 20 10 ");
+    // A second key, then the first one flipped: ordered by both in turn.
+    ASSERT_TRUE(m_grid->AddSortColumn(0, 0, 5));
+    EXPECT_TRUE(m_grid->IsSortColumn(0, 5));
+    EXPECT_EQ(Order(cursor), "30 20 10 ");
+    ASSERT_TRUE(m_grid->AddSortColumn(0, 0, 4));
+    EXPECT_EQ(Order(cursor), "10 20 30 ");
+    ASSERT_EQ(m_grid->GetSortList().size(), 2u);
+    EXPECT_TRUE(m_grid->GetSortList()[0].ascending);
+    m_grid->ClearSorting();
+    EXPECT_TRUE(m_grid->GetSortList().empty());
+    EXPECT_FALSE(m_grid->IsSortColumn(0, 4));
+    EXPECT_FALSE(cursor->IsSorted());
+}
+
+TEST_F(GridFields, FiltersNarrowTheCursorAndAReplacedOneReappliesThemAll)
+{
+    AddScriptRow("CTL", "EVENT_SETFILTER", "THISFORM.Seen = THISFORM.Seen + 'F' + ALLTRIM(STR(columnid)); .T.");
+    CDataCursor* cursor = m_grid->GetDataCursor();
+    DataCursorFilter above;
+    above.conditionFrom = kFilterGreater;
+    above.valueFrom = "10";
+    // The field comes from the column's subrow; a new filter narrows at once
+    // without the event.
+    ASSERT_TRUE(m_grid->AddFilter(&above, 4, 0, 0, true));
+    EXPECT_EQ(Order(cursor), "20 30 ");
+    EXPECT_EQ(Seen(), "");
+    EXPECT_TRUE(m_grid->IsFilterColumn(0, 4));
+    EXPECT_EQ(Text(m_grid->GetFilterList()[0].condition.fieldName), "qty");
+    // The same column and subrow again: replaced, every filter applied anew.
+    above.valueFrom = "20";
+    ASSERT_TRUE(m_grid->AddFilter(&above, 4, 0, 0, true));
+    EXPECT_EQ(Order(cursor), "30 ");
+    EXPECT_EQ(m_grid->GetFilterList().size(), 1u);
+    EXPECT_EQ(Seen(), "F-1");
+    // No field to test: refused; no condition: nothing to do.
+    EXPECT_FALSE(m_grid->AddFilter(&above, 4, 1, 0, true));
+    EXPECT_FALSE(m_grid->AddFilter(&above, 99, 0, 0, true));
+    EXPECT_TRUE(m_grid->AddFilter(nullptr, 4, 0, 0, true));
+    EXPECT_EQ(m_grid->GetFilterList().size(), 1u);
+    ASSERT_TRUE(m_grid->ClearFilter(true));
+    EXPECT_EQ(Order(cursor), "10 20 30 ");
+    EXPECT_FALSE(m_grid->IsFilterColumn(0, 4));
+    EXPECT_EQ(Seen(), "F-1F-1");
+}
+
+TEST_F(GridFields, FittingEveryColumnFiresResizingPerColumn)
+{
+    CreateWindows();
+    m_grid->AddColumn("<C><Id>5</Id><Width>300</Width><Cell><FieldName>name</FieldName></Cell></C>");
+    ASSERT_TRUE(m_grid->CreateEx(0, "grid", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, &m_form, 0));
+    ASSERT_TRUE(m_grid->FillDisplayedRows(nullptr, -1));
+    AddScriptRow("CTL", "EVENT_COLUMNRESIZING", "THISFORM.Seen = THISFORM.Seen + ALLTRIM(STR(columnid)) + ';'; "
+                                                "columnid <> 5");
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int measured = m_column->MeasureWidth(dc, m_grid->m_gridStyle, m_grid->GetImageList());
+    DeleteDC(dc);
+    m_column->m_width = 500;
+    m_grid->FitColumns(20);
+    EXPECT_EQ(Seen(), "4;5;");
+    EXPECT_EQ(m_column->m_width, measured + measured * 20 / 100);
+    EXPECT_EQ(m_grid->GetColumnAt(1)->m_width, 300) << "vetoed";
+    EXPECT_EQ(m_grid->GetColumnAt(1)->m_x, m_column->m_x + m_column->m_width) << "laid out again";
+    m_grid->DestroyWindow();
+}
+
+TEST_F(GridFields, InvalidatingACellMarksItsRectangleAndOnePixelMore)
+{
+    m_grid->SetRowHeight(20);
+    m_grid->SetHeaderHeight(20);
+    GridCellAddress cell;
+    cell.row = 1;
+    cell.subrow = 0;
+    cell.columnId = 4;
+    EXPECT_FALSE(m_grid->InvalidateCell(cell)) << "no window";
+    CreateWindows();
+    ASSERT_TRUE(m_grid->CreateEx(0, "grid", WS_CHILD | WS_VISIBLE, 0, 0, 250, 150, &m_form, 0));
+    ASSERT_TRUE(m_grid->FillDisplayedRows(nullptr, -1));
+    m_grid->LayoutColumns();
+    UpdateWindow(m_grid->GetSafeHwnd());
+    ValidateRect(m_grid->GetSafeHwnd(), nullptr);
+    RECT expected{};
+    ASSERT_TRUE(m_grid->GetCellClientRect(cell, &expected));
+    ASSERT_TRUE(m_grid->InvalidateCell(cell));
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(m_grid->GetSafeHwnd(), &update, FALSE));
+    EXPECT_EQ(update.left, expected.left);
+    EXPECT_EQ(update.top, expected.top);
+    EXPECT_EQ(update.right, expected.right + 1);
+    EXPECT_EQ(update.bottom, expected.bottom + 1);
+    ValidateRect(m_grid->GetSafeHwnd(), nullptr);
+    // A hidden cell or an unknown column marks nothing.
+    m_grid->GetCell(cell)->m_visible = 0;
+    EXPECT_FALSE(m_grid->InvalidateCell(cell));
+    m_grid->GetCell(cell)->m_visible = 1;
+    cell.columnId = 99;
+    EXPECT_FALSE(m_grid->InvalidateCell(cell));
+    EXPECT_FALSE(GetUpdateRect(m_grid->GetSafeHwnd(), &update, FALSE));
+    m_grid->DestroyWindow();
+}
+
+}  // namespace

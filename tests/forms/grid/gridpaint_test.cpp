@@ -401,22 +401,9 @@ class GridColumnPaint : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto* cursor = new CDataCursor;
-        ASSERT_EQ(cursor->Create("goods(name char(30), qty int)"), 0);
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(cursor->AppendBlank());
-            cursor->Go(i);
-            cursor->SetText(0, i == 1 ? "a much longer value" : "short");
-            cursor->SetInt(1, i);
-        }
-        m_grid.m_evaluator = &m_eval;
-        m_grid.SetDataCursor(cursor, true);
-        m_grid.SetMargins(0, 0);
-        m_grid.SetFixedColumnWidth(20);
-        m_grid.SetHeaderHeight(20);
-        m_grid.SetRowHeight(20);
-        m_grid.SetClientSize(400, 200);
-        m_grid.SetDisplayedRowCount(3);
+        // Descending by name keeps this order.
+        const char* const names[3] = {"short", "a much longer value", "a"};
+        ASSERT_TRUE(gridtest::MakeGoodsGrid(&m_grid, &m_eval, names));
         std::strcpy(m_grid.m_font.lfFaceName, "Liberation Sans");
         m_grid.m_font.lfHeight = -16;
     }
@@ -430,8 +417,12 @@ TEST_F(GridColumnPaint, HeaderMarksFocusFrameAndFixedColumnGlyphs)
                                           "<Cell><FieldName>name</FieldName></Cell></C>");
     m_grid.SetMarking(true);
     m_grid.MarkRecord(1, true);
-    m_grid.SetSortMarks({GridHeaderMark{3, 0, -1}});
-    m_grid.SetFilterMarks({GridHeaderMark{3, 0, 0}});
+    // Sorted twice by the column (descending) and filtered on it.
+    ASSERT_TRUE(m_grid.SortByColumn(0, 0, 3));
+    ASSERT_TRUE(m_grid.SortByColumn(0, 0, 3));
+    DataCursorFilter notEmpty;
+    notEmpty.conditionFrom = kFilterNotEmpty;
+    ASSERT_TRUE(m_grid.AddFilter(&notEmpty, 3, 0, 0, true));
     GridCellAddress current;
     current.row = 2;
     current.columnId = 3;
