@@ -141,6 +141,40 @@ bool X11ProgramTest::WaitFor(const std::function<bool()>& done, int seconds)
     return true;
 }
 
+bool X11ProgramTest::HoldsFocus(Window id)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    for (Window w = focus; w != 0 && w != PointerRoot && w != DefaultRootWindow(display);) {
+        if (w == id)
+            return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        w = parent;
+    }
+    return false;
+}
+
+std::optional<ScreenWindow> X11ProgramTest::Settled(const std::string& title)
+{
+    std::optional<ScreenWindow> last;
+    int still = 0;
+    const bool settled = WaitFor([&] {
+        const std::optional<ScreenWindow> now = FindTitled(title);
+        const bool same = now && last && now->rect.left == last->rect.left && now->rect.top == last->rect.top &&
+                          now->rect.right == last->rect.right && now->rect.bottom == last->rect.bottom;
+        still = same && HoldsFocus(now->id) ? still + 1 : 0;
+        last = now;
+        return still >= 5;
+    });
+    return settled ? last : std::nullopt;
+}
+
 std::optional<ScreenWindow> X11ProgramTest::FindTitled(const std::string& title, Window besides)
 {
     const Atom name = XInternAtom(display, "_NET_WM_NAME", False);

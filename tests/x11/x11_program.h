@@ -61,6 +61,12 @@ protected:
     // The mapped top-level window whose title (UTF-8) is title, other than
     // `besides` when one is given.
     std::optional<ScreenWindow> FindTitled(const std::string& title, Window besides = 0);
+    // The keyboard's X focus is on the window or a window inside it.
+    bool HoldsFocus(Window id);
+    // The titled window once it has the keyboard and stands still: a window
+    // manager frames, places and focuses a new window a moment after it
+    // maps, and keys or clicks sent before then go astray.
+    std::optional<ScreenWindow> Settled(const std::string& title);
     // The colour 0xRRGGBB of a screen pixel.
     uint32_t ScreenPixel(int x, int y);
     // The colours of a screen rectangle's pixels, row by row; empty when the

@@ -26,9 +26,7 @@ protected:
         std::ofstream(dir + "/script.txt", std::ios::binary) << script;
         output = dir + "/out.txt";
         EXPECT_TRUE(Shell(std::string(TAVRO_SCRIPTWIN) + " " + dir + "/script.txt >" + output + " 2>&1 &"));
-        std::optional<x11test::ScreenWindow> box;
-        WaitFor([&] { return (box = FindTitled(Cp1251ToUtf8("Пример"))).has_value(); });
-        return box;
+        return Settled(Cp1251ToUtf8("Пример"));
     }
     // The program's output once it has ended.
     std::string Result()
