@@ -13,6 +13,7 @@ CG_IMPLEMENT_DYNCREATE(CFormComboBox, CCComboBox)
 CFormComboBox::CFormComboBox()
 {
     m_borderStyle = 2;
+    m_pictureModule = LibraryModuleHandle();
     // The base made its list before this class existed: make the forms one.
     m_list.reset();
     CreateDropList();

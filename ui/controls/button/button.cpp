@@ -251,7 +251,7 @@ void CCButton::SetPictureStrip(int strip)
 {
     m_pictureStrip = strip;
     CGImageList* images = m_imageList ? m_imageList : GetSharedImageList();
-    images->LoadBitmapStrip(nullptr, strip, m_pictureWidth, m_pictureHeight, m_colors.GetColor(1), 0);
+    images->LoadBitmapStrip(m_pictureModule, strip, m_pictureWidth, m_pictureHeight, m_colors.GetColor(1), 0);
     Relayout();
 }
 

@@ -100,6 +100,8 @@ public:
     int m_checkedPicture = -1;
     int m_disabledCheckedPicture = -1;
     int m_pictureStrip = kDefaultStrip;
+    // The module whose bitmap resource the strip is (null: the program).
+    void* m_pictureModule = nullptr;
     int m_pictureWidth = 17;
     int m_pictureHeight = 17;
     int m_parentStrip = -1;

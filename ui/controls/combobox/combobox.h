@@ -69,6 +69,8 @@ public:
     bool m_highlight = false;
     bool m_readOnly = false;
     int m_pictureStrip = -1;
+    // The module whose bitmap resource the strip is (null: the program).
+    void* m_pictureModule = nullptr;
     int m_picture = -1;
     int m_defaultPicture = -1;
     int m_pictureWidth = -1;

@@ -236,7 +236,7 @@ void CCComboBox::DrawTextPart(HDC dc)
         FillSolidRect(dc, m_textOffset + 3, 3, size.cx - m_buttonWidth - 5 - m_textOffset, size.cy - 5, back);
     CGImageList* images = m_imageList ? m_imageList : GetSharedImageList();
     if (m_picture >= 0 && m_pictureStrip >= 0 &&
-        images->LoadBitmapStrip(nullptr, m_pictureStrip, m_pictureWidth, m_pictureHeight, back, 0)) {
+        images->LoadBitmapStrip(m_pictureModule, m_pictureStrip, m_pictureWidth, m_pictureHeight, back, 0)) {
         if (m_pictureWidth < 0)
             m_pictureWidth = images->GetCellWidth(m_pictureStrip);
         images->DrawImage(m_picture, dc, 3, 3, nullptr, true, m_pictureStrip, -2, false, 0);
