@@ -226,3 +226,10 @@ void CFormButton::SendClick()
     const int args[3] = {0, id, static_cast<int>(reinterpret_cast<intptr_t>(m_hWnd))};
     FireFormEventArgs(form, kEventCommand, form, 3, args);
 }
+
+bool CFormButton::DropDownPressed()
+{
+    if (IsLiveObject(m_ownerForm))
+        FireWindowEvent(m_ownerForm, kEventExClick, this);
+    return IsLiveObject(this);
+}

@@ -248,3 +248,35 @@ TEST_F(FormBuildsPg, EscAndCtrlEnterPressTheButtonsMarkedByTheirKeys)
     InjectKey(VK_CONTROL, false);
     EXPECT_EQ(Trace(), "cancel;ok;");
 }
+
+TEST_F(FormBuildsPg, TheExtendedPartAndItsMenuReachTheForm)
+{
+    AddObjectRow("MENUBTN", "", 0, "", "button");
+    AddScriptRow("MENUBTN", "EVENT_CLICK", "trace = trace + 'click;'");
+    AddScriptRow("MENUBTN", "EVENT_EXCLICK", "trace = trace + 'ex;'");
+    AddScriptRow("MENUBTN", "EVENT_MENUSELECTED", "trace = trace + 'menu ' + param + ';'; lastid = id");
+    Open(Control("BUTTON", "MENUBTN", "Actions", 10, 10,
+                 "<Text>Действия</Text><Extended>1</Extended><Menu>"
+                 "<MenuItem><ID>31</ID><Text>Открыть</Text><Parameter>open</Parameter></MenuItem>"
+                 "<MenuItem><ID>32</ID><Text>Печать</Text><Parameter>print</Parameter></MenuItem></Menu>"));
+    auto* button = Find<CFormButton>("Actions");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->HasDropDownPart());
+    ASSERT_EQ(button->GetMainWidth(), 105);
+    // The menu that opens takes Down, Down, Return from the queue: the
+    // second item.
+    ::SetFocus(button->GetSafeHwnd());
+    InjectKeyPress(VK_DOWN);
+    InjectKeyPress(VK_DOWN);
+    InjectKeyPress(VK_RETURN);
+    ::SendMessageA(button->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(110, 5));
+    ::SendMessageA(button->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(110, 5));
+    for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);)
+        DispatchMessageA(&m);
+    EXPECT_EQ(Trace(), "ex;menu print;") << LastText(m_eval);
+    EXPECT_EQ(m_eval.EvaluateInt("lastid"), 32);
+    // The main part still clicks.
+    m_eval.Execute("trace = ''");
+    Click(button);
+    EXPECT_EQ(Trace(), "click;");
+}

@@ -399,6 +399,8 @@ void CCButton::Press(int x)
     else
         m_dropState = m_flat ? 1 : 8;
     Redraw();
+    if (!main && !DropDownPressed())
+        return;
     if (main) {
         ActivateInGroup();
         if (!IsLiveObject(this))
