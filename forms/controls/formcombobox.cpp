@@ -3,6 +3,7 @@
 #include "core/base/object.h"
 #include "core/formats/tagparser.h"
 #include "core/text/textutil.h"
+#include "forms/controls/listboxform.h"
 #include "forms/controls/listfill.h"
 #include "forms/events.h"
 #include "script/evaluate.h"
@@ -24,6 +25,11 @@ CFormComboBox::~CFormComboBox() = default;
 void CFormComboBox::CreateDropList()
 {
     CCComboBox::CreateDropList();
+}
+
+std::unique_ptr<CCListBox> CFormComboBox::NewDropList()
+{
+    return std::make_unique<CFormListBox>();
 }
 
 void CFormComboBox::SetProperty(DescriptionRecord* record, const char* owner, int kind, const char* key,
@@ -50,6 +56,9 @@ void CFormComboBox::SetProperty(DescriptionRecord* record, const char* owner, in
                 reader->Stop("ListBox: the drop-down list cannot be created");
             return;
         }
+        // The list fills from the box's data source with its evaluator.
+        list->m_dataSource = m_dataSource;
+        list->m_evaluator = m_evaluator;
         list->BeginDescription(0);
         m_inListElement = true;
         return;

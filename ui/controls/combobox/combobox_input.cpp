@@ -41,6 +41,13 @@ void CCComboBox::OnLButtonUp(UINT, int, int)
     }
 }
 
+UINT CCComboBox::OnGetDlgCode(LPARAM message)
+{
+    const auto* msg = reinterpret_cast<const MSG*>(message);
+    const bool listKey = msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+    return DLGC_WANTARROWS | DLGC_WANTCHARS | (m_open && listKey ? DLGC_WANTMESSAGE : 0);
+}
+
 void CCComboBox::OnSysKeyDown(WPARAM wParam, LPARAM lParam)
 {
     if (KeyDown(VK_MENU) && (wParam == VK_UP || wParam == VK_DOWN)) {
