@@ -9,9 +9,12 @@ from its neighbours. Run it after changing a drawing; the files are kept
 in the tree."""
 import os
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CELL = 17
+# The cell drawing of the designer's strips (17 x 17, points by colour).
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'designer', 'res'))
+from draw_strips import CELL, Cell  # noqa: E402
 KEY = (255, 0, 255)
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
@@ -20,34 +23,11 @@ COLOURS = [(0, 70, 170), (0, 140, 0), (200, 0, 0), (140, 90, 30), (0, 128, 128),
 PALETTE = [KEY, BLACK, WHITE] + COLOURS
 
 
-class Cell:
-    def __init__(self):
-        self.px = {}
-
-    def dot(self, x, y, c):
-        if 0 <= x < CELL and 0 <= y < CELL:
-            self.px[(x, y)] = c
-
-    def line(self, x0, y0, x1, y1, c):
-        n = max(abs(x1 - x0), abs(y1 - y0), 1)
-        for i in range(n + 1):
-            self.dot(round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n), c)
-
-    def rect(self, x0, y0, x1, y1, c, fill=None):
-        if fill:
-            for y in range(y0 + 1, y1):
-                for x in range(x0 + 1, x1):
-                    self.dot(x, y, fill)
-        self.line(x0, y0, x1, y0, c)
-        self.line(x0, y1, x1, y1, c)
-        self.line(x0, y0, x0, y1, c)
-        self.line(x1, y0, x1, y1, c)
-
-    def disc(self, cx, cy, r, c):
-        for y in range(CELL):
-            for x in range(CELL):
-                if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
-                    self.dot(x, y, c)
+def disc(c, cx, cy, r, colour):
+    for y in range(CELL):
+        for x in range(CELL):
+            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                c.dot(x, y, colour)
 
 
 def page(c, col):
@@ -102,8 +82,8 @@ def disk(c, col):
 
 
 def circle(c, col):
-    c.disc(8, 8, 6, BLACK)
-    c.disc(8, 8, 5, col)
+    disc(c, 8, 8, 6, BLACK)
+    disc(c, 8, 8, 5, col)
 
 
 def box(c, col):
@@ -117,8 +97,8 @@ def diamond(c, col):
 
 
 def magnifier(c, col):
-    c.disc(6, 6, 4, BLACK)
-    c.disc(6, 6, 3, WHITE)
+    disc(c, 6, 6, 4, BLACK)
+    disc(c, 6, 6, 3, WHITE)
     for d in (0, 1):
         c.line(9 + d, 9, 14 + d, 14, col)
 
@@ -138,7 +118,7 @@ def bars(c, col):
 
 
 def key(c, col):
-    c.disc(5, 8, 3, col)
+    disc(c, 5, 8, 3, col)
     c.line(8, 8, 15, 8, col)
     c.line(13, 8, 13, 11, col)
 
