@@ -108,6 +108,27 @@ CObject* CFormControl::CreateWindowObject(int32_t type, const char* branchList, 
     return made;
 }
 
+namespace {
+
+// The picture's image list: the form resources' image sets, else the
+// shared list; a set that is none of them is one of the library's strips.
+void PrepareImageSet(CImageCtrl* image, CForm* form)
+{
+    CFormResources* resources = form && form->m_metadata ? form->m_metadata->GetResources() : nullptr;
+    if (!image->m_images)
+        image->m_images = resources ? &resources->GetImageList() : GetSharedImageList();
+    const int set = image->m_settings[0];
+    if (set <= 0 || image->m_images->FindStrip(set) >= 0)
+        return;
+    if (resources && image->m_images == &resources->GetImageList())
+        resources->LoadBuiltinImageSet(set, kLibraryStripCell, kLibraryStripCell);
+    else
+        image->m_images->LoadBitmapStrip(LibraryModuleHandle(), set, kLibraryStripCell, kLibraryStripCell, CLR_INVALID,
+                                         0);
+}
+
+}  // namespace
+
 void CFormControl::CreateObjects(CForm* form, const char* description, const char* branchList)
 {
     m_form = form;
@@ -146,14 +167,9 @@ void CFormControl::CreateObjects(CForm* form, const char* description, const cha
         image->m_owner = host;
         // The form resources' image sets; a number that is none of them is
         // one of the library's strips.
-        if (CFormResources* resources = form && form->m_metadata ? form->m_metadata->GetResources() : nullptr) {
-            image->m_images = &resources->GetImageList();
-            const int set = image->m_settings[0];
-            if (set > 0 && image->m_images->FindStrip(set) < 0)
-                resources->LoadBuiltinImageSet(set, kLibraryStripCell, kLibraryStripCell);
-            if (image->m_state[0])
-                image->UpdateImageSize();
-        }
+        PrepareImageSet(image, form);
+        if (image->m_state[0])
+            image->UpdateImageSize();
         m_designLeft = m_left = image->m_x;
         m_designTop = m_top = image->m_y;
         m_designWidth = m_width = image->m_width;
@@ -386,6 +402,8 @@ void CFormControl::DrawDrawnObject(HDC dc, HRGN region, COLORREF background)
     case kControlImage: {
         auto* image = static_cast<CImageCtrl*>(m_window);
         visible = image->IsVisible();
+        // The description may name its set after creation.
+        PrepareImageSet(image, m_form);
         image->Draw(dc, background);
         r = image->GetRect();
         break;

@@ -26,7 +26,8 @@ void Put(std::vector<uint8_t>& out, uint32_t v, int bytes)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// A 24-bit BMP of two 10 x 10 cells: red, then blue.
+// A 24-bit BMP of two 10 x 10 cells: red, then blue; the bottom-left
+// pixel white.
 std::vector<uint8_t> TwoCells()
 {
     const int width = 20, height = 10, row = (width * 3 + 3) / 4 * 4;
@@ -37,7 +38,7 @@ std::vector<uint8_t> TwoCells()
         Put(f, 0, 4);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
-            Put(f, x < 10 ? 0xFF0000 : 0x0000FF, 3);
+            Put(f, x == 0 && y == 0 ? 0xFFFFFF : x < 10 ? 0xFF0000 : 0x0000FF, 3);
         for (int pad = width * 3; pad < row; ++pad)
             f.push_back(0);
     }
@@ -157,6 +158,14 @@ TEST_F(ItemsPaint, PictureStretchModesAndAlignments)
             EXPECT_EQ(At(p.x, p.y), kWhite) << p.x << "," << p.y;
         EXPECT_EQ(At(61, 35), kWhite) << "nothing outside the rectangle";
     }
+    // Asked for the alpha channel, a bitmap without one is keyed by its
+    // bottom-left pixel: the red picture shows.
+    CImageCtrl alpha;
+    Picture(&alpha);
+    alpha.m_colour = -3;
+    Clear();
+    alpha.Draw(dc, kWhite);
+    EXPECT_EQ(At(40, 35), kRed);
     // Auto size takes the picture's size.
     CImageCtrl sized;
     Picture(&sized);

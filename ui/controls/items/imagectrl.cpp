@@ -41,6 +41,20 @@ int SetItemVisible(CGroupBox* item, bool visible)
     return item ? item->SetVisible(visible) : 0;
 }
 
+namespace {
+
+bool HasAlpha(const CGImageStrip* strip)
+{
+    if (!strip || strip->picture)
+        return true;
+    for (uint32_t pixel : strip->pixels)
+        if (pixel >> 24)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 int CImageCtrl::CurrentPicture() const
 {
     const int active = m_settings[1], inactive = m_settings[2];
@@ -76,11 +90,11 @@ void CImageCtrl::DrawBorder(HDC dc, const RECT& r, int style, COLORREF shadow, C
 
 void CImageCtrl::Draw(HDC dc, COLORREF background)
 {
-    if (!m_state[2] || !dc || !m_images)
+    if (!m_state[2] || !dc)
         return;
     const int set = m_settings[0];
     const int picture = CurrentPicture();
-    const bool shown = picture >= 0 && m_images->FindStrip(set) >= 0;
+    const bool shown = m_images && picture >= 0 && m_images->FindStrip(set) >= 0;
     if (shown && m_state[0])
         UpdateImageSize();
     if (m_width <= 0 || m_height <= 0)
@@ -92,7 +106,11 @@ void CImageCtrl::Draw(HDC dc, COLORREF background)
         const int cw = m_images->GetCellWidth(set), ch = m_images->GetCellHeight(set);
         const int saved = SaveDC(dc);
         IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-        const auto key = static_cast<int32_t>(m_colour);
+        auto key = static_cast<int32_t>(m_colour);
+        // A strip without an alpha channel (a bitmap of 24 bits or fewer)
+        // asked for alpha is keyed by its bottom-left pixel instead.
+        if (key == -3 && !HasAlpha(m_images->GetStrip(m_images->FindStrip(set))))
+            key = -2;
         if (m_setting1 == 2) {
             m_images->DrawImageInRect(picture, dc, &r, 2, nullptr, set);
         } else if (m_setting1 == 1) {

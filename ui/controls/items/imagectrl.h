@@ -33,7 +33,8 @@ public:
     // picture in its own size by the alignment and clips it, 1 scales it
     // into the rectangle keeping its proportions, 2 stretches it over the
     // rectangle. With auto size the rectangle takes the picture's size
-    // first. Nothing while hidden or without an image list.
+    // first. Without an image list only the background and the border.
+    // Nothing while hidden.
     void Draw(HDC dc, COLORREF background);
     // The picture shown now, or -1.
     int CurrentPicture() const;
