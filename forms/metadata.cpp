@@ -7,6 +7,7 @@
 #include "forms/formsquery.h"
 #include "forms/formwnd.h"
 #include "forms/functionslibs.h"
+#include "forms/libraryres.h"
 #include "forms/scriptdepo.h"
 #include "platform/kernel/locale.h"
 
@@ -42,6 +43,8 @@ CMetaData::CMetaData(CDataSource* source, const char* branch, int32_t customizat
 {
     m_scripts = new (std::nothrow) CScriptDepo(this, source, m_branch.GetText());
     m_resources = new (std::nothrow) CFormResources(source, m_branch.GetText(), m_locale);
+    // Built-in image sets are the library's strips.
+    SetModuleHandle(LibraryModuleHandle());
     m_libraries = new (std::nothrow) CFunctionsLibs(source, m_branch.GetText());
     // Windows bound to this metadata fire their events through the link.
     InstallFormsLink();

@@ -86,6 +86,8 @@ void ApplyGroupBox(CGroupBox* box, int32_t code, const DescriptionRecord& r)
     case 3: OffsetRect(&rc, 0, r.top - rc.top); break;
     case 2: rc.right = rc.left + r.width; break;
     case 4: rc.bottom = rc.top + r.height; break;
+    case 7: box->m_alignment = r.alignment; break;
+    case 11: box->m_transparent = r.transparent != 0; break;
     case 31: box->m_visible = r.visible; break;
     case 32: box->m_enabled = r.enabled; break;
     default:

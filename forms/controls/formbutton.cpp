@@ -4,6 +4,7 @@
 #include "core/text/textutil.h"
 #include "forms/events.h"
 #include "forms/formresources.h"
+#include "forms/libraryres.h"
 #include "forms/metadata.h"
 #include "script/evaluate.h"
 #include "ui/framework/formslink.h"
@@ -53,6 +54,8 @@ CFormButton::CFormButton()
     // The button reports its own click; the generic click of a mouse
     // release would report it twice.
     m_noGenericClick = TRUE;
+    // Picture strips are the library's (131 by default).
+    m_pictureModule = LibraryModuleHandle();
 }
 
 void CFormButton::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
@@ -222,4 +225,11 @@ void CFormButton::SendClick()
     const int id = m_commandId != -1 ? m_commandId : m_controlId;
     const int args[3] = {0, id, static_cast<int>(reinterpret_cast<intptr_t>(m_hWnd))};
     FireFormEventArgs(form, kEventCommand, form, 3, args);
+}
+
+bool CFormButton::DropDownPressed()
+{
+    if (IsLiveObject(m_ownerForm))
+        FireWindowEvent(m_ownerForm, kEventExClick, this);
+    return IsLiveObject(this);
 }

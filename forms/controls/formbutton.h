@@ -32,6 +32,8 @@ public:
 
 protected:
     void SendClick() override;
+    // EVENT_EXCLICK to the form.
+    bool DropDownPressed() override;
 
 private:
     bool ApplyCommonKey(int32_t code, const DescriptionRecord& record) override;

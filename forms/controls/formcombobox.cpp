@@ -3,6 +3,7 @@
 #include "core/base/object.h"
 #include "core/formats/tagparser.h"
 #include "core/text/textutil.h"
+#include "forms/controls/listboxform.h"
 #include "forms/controls/listfill.h"
 #include "forms/events.h"
 #include "script/evaluate.h"
@@ -13,6 +14,7 @@ CG_IMPLEMENT_DYNCREATE(CFormComboBox, CCComboBox)
 CFormComboBox::CFormComboBox()
 {
     m_borderStyle = 2;
+    m_pictureModule = LibraryModuleHandle();
     // The base made its list before this class existed: make the forms one.
     m_list.reset();
     CreateDropList();
@@ -23,6 +25,11 @@ CFormComboBox::~CFormComboBox() = default;
 void CFormComboBox::CreateDropList()
 {
     CCComboBox::CreateDropList();
+}
+
+std::unique_ptr<CCListBox> CFormComboBox::NewDropList()
+{
+    return std::make_unique<CFormListBox>();
 }
 
 void CFormComboBox::SetProperty(DescriptionRecord* record, const char* owner, int kind, const char* key,
@@ -49,6 +56,9 @@ void CFormComboBox::SetProperty(DescriptionRecord* record, const char* owner, in
                 reader->Stop("ListBox: the drop-down list cannot be created");
             return;
         }
+        // The list fills from the box's data source with its evaluator.
+        list->m_dataSource = m_dataSource;
+        list->m_evaluator = m_evaluator;
         list->BeginDescription(0);
         m_inListElement = true;
         return;

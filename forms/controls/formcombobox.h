@@ -25,6 +25,9 @@ public:
     BOOL BeginDescription(int layer) override;
     BOOL EndDescription(int layer) override;
     void CreateDropList() override;
+    // The drop-down list is the list box of forms (CFormListBox), which
+    // reads the ListBox element and fills itself from its own keys.
+    std::unique_ptr<CCListBox> NewDropList() override;
 
     // The list's fills (null data source: the box's own); on success the
     // box shows the list's current row.

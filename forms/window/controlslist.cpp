@@ -377,6 +377,15 @@ void CFormControlsArray::DrawLayout(HDC dc, int32_t layout, HRGN region, COLORRE
                 entry->DrawDrawnObject(dc, region, background);
 }
 
+void CFormControlsArray::DrawLayoutOverlays(HDC dc, int32_t layout, COLORREF background)
+{
+    for (int32_t i = 0; i < m_count; ++i) {
+        CFormControl* entry = m_entries[static_cast<size_t>(i)];
+        if (entry && entry->m_layout == layout && entry->GetType() == kControlLabel)
+            entry->DrawOverlay(dc, background);
+    }
+}
+
 void CFormControlsArray::RefreshPageFrames()
 {
     ForEachPageFrame(*this, [](CFormControl& frame) {

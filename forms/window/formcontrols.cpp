@@ -9,6 +9,8 @@
 #include "core/text/textutil.h"
 #include "core/value/oleobject.h"
 #include "forms/controls/drawnkeys.h"
+#include "forms/formresources.h"
+#include "forms/libraryres.h"
 #include "forms/metadata.h"
 #include "forms/window/form.h"
 #include "forms/window/layout.h"
@@ -106,6 +108,27 @@ CObject* CFormControl::CreateWindowObject(int32_t type, const char* branchList, 
     return made;
 }
 
+namespace {
+
+// The picture's image list: the form resources' image sets, else the
+// shared list; a set that is none of them is one of the library's strips.
+void PrepareImageSet(CImageCtrl* image, CForm* form)
+{
+    CFormResources* resources = form && form->m_metadata ? form->m_metadata->GetResources() : nullptr;
+    if (!image->m_images)
+        image->m_images = resources ? &resources->GetImageList() : GetSharedImageList();
+    const int set = image->m_settings[0];
+    if (set <= 0 || image->m_images->FindStrip(set) >= 0)
+        return;
+    if (resources && image->m_images == &resources->GetImageList())
+        resources->LoadBuiltinImageSet(set, kLibraryStripCell, kLibraryStripCell);
+    else
+        image->m_images->LoadBitmapStrip(LibraryModuleHandle(), set, kLibraryStripCell, kLibraryStripCell, CLR_INVALID,
+                                         0);
+}
+
+}  // namespace
+
 void CFormControl::CreateObjects(CForm* form, const char* description, const char* branchList)
 {
     m_form = form;
@@ -142,6 +165,11 @@ void CFormControl::CreateObjects(CForm* form, const char* description, const cha
     case kControlImage: {
         auto* image = static_cast<CImageCtrl*>(m_window);
         image->m_owner = host;
+        // The form resources' image sets; a number that is none of them is
+        // one of the library's strips.
+        PrepareImageSet(image, form);
+        if (image->m_state[0])
+            image->UpdateImageSize();
         m_designLeft = m_left = image->m_x;
         m_designTop = m_top = image->m_y;
         m_designWidth = m_width = image->m_width;
@@ -348,16 +376,18 @@ void CFormControl::Invalidate(BOOL updateNow)
     }
 }
 
-void CFormControl::DrawDrawnObject(HDC dc, HRGN region, COLORREF)
+void CFormControl::DrawDrawnObject(HDC dc, HRGN region, COLORREF background)
 {
     RECT r{};
     bool visible = false;
     switch (GetType()) {
     case kControlLabel: {
         auto* label = static_cast<CStatic*>(m_window);
+        // Labels above layer 0 are painted over the rest (DrawOverlay).
+        if (label->IsOverlay())
+            return;
         visible = label->m_visible;
-        if (visible)
-            label->Draw(dc);
+        label->Paint(dc, background);
         r = label->GetRect();
         break;
     }
@@ -372,6 +402,9 @@ void CFormControl::DrawDrawnObject(HDC dc, HRGN region, COLORREF)
     case kControlImage: {
         auto* image = static_cast<CImageCtrl*>(m_window);
         visible = image->IsVisible();
+        // The description may name its set after creation.
+        PrepareImageSet(image, m_form);
+        image->Draw(dc, background);
         r = image->GetRect();
         break;
     }
@@ -390,6 +423,15 @@ void CFormControl::DrawDrawnObject(HDC dc, HRGN region, COLORREF)
         HRGN cut = ::CreateRectRgn(r.left, r.top, r.right, r.bottom);
         ::CombineRgn(region, region, cut, RGN_DIFF);
         ::DeleteObject(cut);
+    }
+}
+
+void CFormControl::DrawOverlay(HDC dc, COLORREF background)
+{
+    if (GetType() == kControlLabel) {
+        auto* label = static_cast<CStatic*>(m_window);
+        if (label->IsOverlay())
+            label->Paint(dc, background);
     }
 }
 

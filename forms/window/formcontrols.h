@@ -107,6 +107,9 @@ public:
     BOOL ApplyAnchors(int width, int height, uint32_t mask, BOOL move, BOOL repaint);
     // Drawn kinds paint themselves into the DC and leave the region.
     void DrawDrawnObject(HDC dc, HRGN region, COLORREF background);
+    // A label above layer 0, painted after the background over what lies
+    // beneath it; nothing for other entries.
+    void DrawOverlay(HDC dc, COLORREF background);
     void Invalidate(BOOL updateNow);
     // One description element for the control's own reader.
     void ApplyElement(DescriptionRecord* record, const char* owner, int kind, const char* key, const char* value,
@@ -252,6 +255,8 @@ public:
     void DeferMoveLayout(int dx, int dy, int32_t layout, BOOL redraw);
     void InvalidateLayout(int32_t layout);
     void DrawLayout(HDC dc, int32_t layout, HRGN region, COLORREF background);
+    // The labels of the layout above layer 0, once the rest is painted.
+    void DrawLayoutOverlays(HDC dc, int32_t layout, COLORREF background);
     // Every page frame shows its current page.
     void RefreshPageFrames();
     BOOL SetControlVisible(const char* internalName, BOOL visible);

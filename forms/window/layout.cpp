@@ -182,6 +182,8 @@ void PaintLayoutArea(CGWnd* window, CFormControlsArray* controls, int layout)
         FillRgn(dc, rest, brush);
         DeleteObject(brush);
         DeleteObject(rest);
+        if (controls)
+            controls->DrawLayoutOverlays(dc, layout, background);
     }
     EndPaint(h, &ps);
 }

@@ -90,6 +90,9 @@ BOOL CFormControlsArray::HandleNavigationKey(WPARAM key, MSG* message)
             break;
         focused = FindByWindow(h);
     }
+    // An open drop-down list takes Escape and Return itself.
+    if ((key == VK_ESCAPE || key == VK_RETURN) && focused && ::SendMessageA(::GetFocus(), CB_GETDROPPEDSTATE, 0, 0))
+        return FALSE;
     if (key == VK_ESCAPE || (key == VK_RETURN && ctrl)) {
         // The cancel (Esc) or default (Ctrl+Enter) button is pressed when
         // the focused control may be left and the button entered.

@@ -100,8 +100,12 @@ private:
 // (MAKEINTRESOURCE) or a text compared without case.
 bool RegisterResource(LPCSTR name, LPCSTR type, const void* bytes, size_t size);
 bool RegisterDialogResource(LPCSTR name, const void* tmpl, size_t size);
+// As RegisterResource, but the resource belongs to a module (a library's
+// handle): two modules may each have their own resource of one id.
+bool RegisterModuleResource(HMODULE module, LPCSTR name, LPCSTR type, const void* bytes, size_t size);
 // Only the three types above are known; null otherwise and for a name not
-// registered (ERROR_RESOURCE_NAME_NOT_FOUND).
+// registered (ERROR_RESOURCE_NAME_NOT_FOUND). A module's own resource comes
+// first; without one (and for a null module) the program's.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -139,6 +140,13 @@ bool KnownType(LPCSTR type)
 std::string KeyOf(LPCSTR type, LPCSTR name)
 {
     return NameKey(type) + ":" + NameKey(name);
+}
+// A module's own resources carry its handle in front of the key.
+std::string KeyOf(HMODULE module, LPCSTR type, LPCSTR name)
+{
+    if (!module)
+        return KeyOf(type, name);
+    return "@" + std::to_string(reinterpret_cast<uintptr_t>(module)) + ":" + KeyOf(type, name);
 }
 
 }  // namespace
@@ -284,22 +292,29 @@ bool RegisterDialogResource(LPCSTR name, const void* tmpl, size_t size)
 
 bool RegisterResource(LPCSTR name, LPCSTR type, const void* bytes, size_t size)
 {
+    return RegisterModuleResource(nullptr, name, type, bytes, size);
+}
+
+bool RegisterModuleResource(HMODULE module, LPCSTR name, LPCSTR type, const void* bytes, size_t size)
+{
     if (!name || !bytes || size == 0 || !KnownType(type))
         return false;
     std::lock_guard g(TableLock());
     const BYTE* b = static_cast<const BYTE*>(bytes);
-    Table()[KeyOf(type, name)].bytes.assign(b, b + size);
+    Table()[KeyOf(module, type, name)].bytes.assign(b, b + size);
     return true;
 }
 
-HRSRC FindResourceA(HMODULE, LPCSTR name, LPCSTR type)
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
 {
     if (!name || !KnownType(type)) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
     std::lock_guard g(TableLock());
-    auto it = Table().find(KeyOf(type, name));
+    auto it = Table().find(KeyOf(module, type, name));
+    if (it == Table().end() && module)
+        it = Table().find(KeyOf(type, name));
     if (it == Table().end()) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;

@@ -94,3 +94,26 @@ TEST(ProgramResources, ACursorResourceIsTheCursorShown)
     // The system's cursors stay what they were.
     EXPECT_EQ(LoadCursorA(nullptr, IDC_WAIT), LoadCursorA(nullptr, IDC_WAIT));
 }
+
+TEST(ProgramResources, AModulesOwnResourcesComeBeforeTheProgramsOfTheSameId)
+{
+    int libraryA = 0, libraryB = 0;
+    const auto a = reinterpret_cast<HMODULE>(&libraryA);
+    const auto b = reinterpret_cast<HMODULE>(&libraryB);
+    const uint8_t programBytes[] = {1, 2, 3}, moduleBytes[] = {9, 9, 9, 9};
+    ASSERT_TRUE(RegisterModuleResource(a, MAKEINTRESOURCEA(61501), RT_BITMAP, moduleBytes, sizeof moduleBytes));
+    // Only the module has it so far.
+    EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(61501), RT_BITMAP), nullptr);
+    EXPECT_EQ(FindResourceA(b, MAKEINTRESOURCEA(61501), RT_BITMAP), nullptr);
+    HRSRC own = FindResourceA(a, MAKEINTRESOURCEA(61501), RT_BITMAP);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(SizeofResource(a, own), sizeof moduleBytes);
+    // The program's of the same id: the module keeps its own, another
+    // module finds the program's.
+    ASSERT_TRUE(RegisterResource(MAKEINTRESOURCEA(61501), RT_BITMAP, programBytes, sizeof programBytes));
+    EXPECT_EQ(SizeofResource(a, FindResourceA(a, MAKEINTRESOURCEA(61501), RT_BITMAP)), sizeof moduleBytes);
+    EXPECT_EQ(SizeofResource(b, FindResourceA(b, MAKEINTRESOURCEA(61501), RT_BITMAP)), sizeof programBytes);
+    EXPECT_EQ(SizeofResource(nullptr, FindResourceA(nullptr, MAKEINTRESOURCEA(61501), RT_BITMAP)),
+              sizeof programBytes);
+    EXPECT_FALSE(RegisterModuleResource(a, MAKEINTRESOURCEA(61502), RT_BITMAP, moduleBytes, 0));
+}

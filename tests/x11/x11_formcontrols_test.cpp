@@ -62,10 +62,10 @@ TEST_F(X11FormControls, TabTypeChooseAndSwitchPages)
     Settle();
     Shot("formcontrols_combo_chosen");
 
-    // The second page by a click on its tab (the first click closes the
-    // list that is still open).
+    // Return chose and closed the list: one click on its tab shows the
+    // second page.
     const std::string tab = std::to_string(r.left + 103) + " " + std::to_string(r.top + 173);
-    ASSERT_TRUE(Shell("xdotool mousemove " + tab + " click 1 sleep 0.5 click 1"));
+    ASSERT_TRUE(Shell("xdotool mousemove " + tab + " click 1"));
     Settle();
     Shot("formcontrols_page2");
 

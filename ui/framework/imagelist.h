@@ -75,8 +75,8 @@ public:
     // well-formed DIB.
     bool LoadBitmapFile(const void* bytes, size_t size, int32_t id, COLORREF replacement, int32_t flags, bool replace,
                         HBITMAP* made);
-    // A bitmap resource of the program (RT_BITMAP, platform/window/dialog.h)
-    // as the strip with its id, cut into cells of the size given (below 1:
+    // A bitmap resource of the module (null: the program; RT_BITMAP,
+    // platform/window/dialog.h) as the strip with its id, cut into cells of the size given (below 1:
     // the whole width or height); true at once for an id already present,
     // false for an id that is neither. With kReplaceWhite in the flags
     // white pixels take the replacement colour.

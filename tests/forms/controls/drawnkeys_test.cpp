@@ -57,6 +57,10 @@ TEST(DrawnKeys, AGroupBoxKeepsItsCaptionAgainstText)
     EXPECT_EQ(box.m_rect.bottom, 100);
     EXPECT_TRUE(Key(&box, kControlGroupBox, "FontUnderline", "1"));
     EXPECT_TRUE(box.m_font.m_logFont.lfUnderline);
+    EXPECT_TRUE(Key(&box, kControlGroupBox, "Alignment", "2"));
+    EXPECT_EQ(box.m_alignment, 2);
+    EXPECT_TRUE(Key(&box, kControlGroupBox, "Transparent", "0"));
+    EXPECT_FALSE(box.m_transparent);
 }
 
 TEST(DrawnKeys, ImageStretchWordsAndPictures)

@@ -3,6 +3,7 @@
 // applied to real windows, and drawn items painted and cut out.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
 #include "platform/window/display.h"
+#include "forms/window/layoutbounds.h"
+#include "ui/controls/items/imagectrl.h"
 #include "ui/controls/items/static.h"
 #include "ui/framework/wndclass.h"
 
@@ -245,6 +248,54 @@ TEST_F(FormControls, DrawnItemsArePaintedAndCutOutOfTheRegion)
     // Hidden, it is left in the region.
     List().SetControlVisible(label->m_internalName.GetText(), FALSE);
     EXPECT_FALSE(label->IsVisible());
+}
+
+TEST_F(FormControls, ALabelAboveLayerZeroIsPaintedOverThePictureBeneathIt)
+{
+    // The label comes first in the list, the picture after it.
+    CFormControl* label = List().CreateControlEntry(kControlLabel, 0, "", "Caption", 1, false);
+    CFormControl* picture = List().CreateControlEntry(kControlImage, 0, "", "Photo", 2, false);
+    ASSERT_TRUE(label && picture);
+    CreateWindows();
+    // A one-cell red strip drawn into the list the picture uses.
+    CGImageList images;
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), 8, 8, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> bmp(14 + sizeof header + 8 * 24, 0);
+    bmp[0] = 'B', bmp[1] = 'M';
+    const auto size = static_cast<uint32_t>(bmp.size());
+    std::memcpy(&bmp[2], &size, 4);
+    const uint32_t offset = 14 + sizeof header;
+    std::memcpy(&bmp[10], &offset, 4);
+    std::memcpy(&bmp[14], &header, sizeof header);
+    for (size_t i = offset; i < bmp.size(); i += 3)
+        bmp[i + 2] = 0xFF;  // blue, green, red
+    ASSERT_TRUE(images.LoadBitmapFile(bmp.data(), bmp.size(), 900, CLR_INVALID, 0, false, nullptr));
+    CImageCtrl* image = picture->GetImage();
+    image->m_images = &images;
+    image->m_settings[0] = 900;
+    image->m_settings[1] = 0;
+    image->m_setting1 = 2;
+    image->m_colour = -1;
+    picture->SetRect(20, 20, 100, 60, FALSE, FALSE);
+    CStatic* text = label->GetLabel();
+    text->SetText("а", false);
+    text->m_layer = 1;
+    text->m_alignment = 5;  // top left, over the bare background
+    label->SetRect(10, 10, 180, 80, FALSE, FALSE);
+
+    ::InvalidateRect(m_form->GetSafeHwnd(), nullptr, FALSE);
+    PaintLayoutArea(m_form, &List(), 0);
+    HDC dc = ::GetDC(m_form->GetSafeHwnd());
+    EXPECT_EQ(::GetPixel(dc, 100, 70), RGB(255, 0, 0)) << "the picture shows through the label";
+    const COLORREF background = m_form->m_colors.GetColor(1);
+    EXPECT_EQ(::GetPixel(dc, 150, 80), background) << "the label's own background is not painted";
+    EXPECT_EQ(::GetPixel(dc, 200, 200), background);
+    int written = 0;
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x)
+            written += ::GetPixel(dc, x, y) != background;
+    EXPECT_GT(written, 0) << "the text is written after the background";
+    ::ReleaseDC(m_form->GetSafeHwnd(), dc);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/value/oleobject.h"
 #include "forms/controls/formbutton.h"
 #include "forms/controls/formcombobox.h"
+#include "forms/controls/listboxform.h"
 #include "forms/forms_fixture.h"
 #include "forms/metadata.h"
 #include "forms/window/form.h"
@@ -19,6 +20,7 @@
 #include "platform/window/display.h"
 #include "script/evaluate.h"
 #include "script/interp_helpers.h"
+#include "ui/framework/wnd_dispatch.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -247,4 +249,108 @@ TEST_F(FormBuildsPg, EscAndCtrlEnterPressTheButtonsMarkedByTheirKeys)
     EXPECT_TRUE(m_form->GetControls()->HandleNavigationKey(VK_RETURN, &message));
     InjectKey(VK_CONTROL, false);
     EXPECT_EQ(Trace(), "cancel;ok;");
+}
+
+TEST_F(FormBuildsPg, TheExtendedPartAndItsMenuReachTheForm)
+{
+    AddObjectRow("MENUBTN", "", 0, "", "button");
+    AddScriptRow("MENUBTN", "EVENT_CLICK", "trace = trace + 'click;'");
+    AddScriptRow("MENUBTN", "EVENT_EXCLICK", "trace = trace + 'ex;'");
+    AddScriptRow("MENUBTN", "EVENT_MENUSELECTED", "trace = trace + 'menu ' + param + ';'; lastid = id");
+    Open(Control("BUTTON", "MENUBTN", "Actions", 10, 10,
+                 "<Text>Действия</Text><Extended>1</Extended><Menu>"
+                 "<MenuItem><ID>31</ID><Text>Открыть</Text><Parameter>open</Parameter></MenuItem>"
+                 "<MenuItem><ID>32</ID><Text>Печать</Text><Parameter>print</Parameter></MenuItem></Menu>"));
+    auto* button = Find<CFormButton>("Actions");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->HasDropDownPart());
+    ASSERT_EQ(button->GetMainWidth(), 105);
+    // The menu that opens takes Down, Down, Return from the queue: the
+    // second item.
+    ::SetFocus(button->GetSafeHwnd());
+    InjectKeyPress(VK_DOWN);
+    InjectKeyPress(VK_DOWN);
+    InjectKeyPress(VK_RETURN);
+    ::SendMessageA(button->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(110, 5));
+    ::SendMessageA(button->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(110, 5));
+    for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);)
+        DispatchMessageA(&m);
+    EXPECT_EQ(Trace(), "ex;menu print;") << LastText(m_eval);
+    EXPECT_EQ(m_eval.EvaluateInt("lastid"), 32);
+    // The main part still clicks.
+    m_eval.Execute("trace = ''");
+    Click(button);
+    EXPECT_EQ(Trace(), "click;");
+}
+
+TEST_F(FormBuildsPg, AKeyboardChoiceInTheOpenListShowsTheNewTextAndCloses)
+{
+    AddObjectRow("GRP", "", 0, "", "combobox");
+    AddObjectRow("OKBTN", "", 0, "", "button");
+    AddScriptRow("GRP", "EVENT_INTERACTIVECHANGE", "changes = changes + 1");
+    AddScriptRow("OKBTN", "EVENT_CLICK", "trace = trace + 'ok;'");
+    Open(Control("COMBOBOX", "GRP", "Groups", 10, 10,
+                 "<SourceType>LIST</SourceType><Source>CODE=A1;NAME=Alpha;CODE=B2;NAME=Beta;CODE=C3;NAME=Gamma;"
+                 "</Source><Value>A1</Value>") +
+         Control("BUTTON", "OKBTN", "Ok", 10, 50, "<Text>OK</Text><Cancel>1</Cancel>"));
+    auto* box = Find<CFormComboBox>("Groups");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Str(box->GetDisplayText()), "Alpha");
+    m_eval.Execute("changes = 0");
+    ::SetFocus(box->GetSafeHwnd());
+    // Keys as the program's loop hands them on: the form looks at each
+    // before the focused box does.
+    const auto key = [&](UINT vk) {
+        MSG m{};
+        m.hwnd = ::GetFocus();
+        m.message = WM_KEYDOWN;
+        m.wParam = vk;
+        if (!WalkPreTranslateTree(m_form->GetSafeHwnd(), &m))
+            DispatchMessageA(&m);
+    };
+    ::SendMessageA(box->GetSafeHwnd(), CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(box->IsOpen());
+    key(VK_DOWN);
+    EXPECT_TRUE(box->IsOpen());
+    key(VK_RETURN);
+    EXPECT_FALSE(box->IsOpen()) << "Return chooses and closes the list";
+    EXPECT_EQ(Str(box->GetDisplayText()), "Beta");
+    EXPECT_EQ(Str(box->GetText()), "B2");
+    EXPECT_EQ(::GetFocus(), box->GetSafeHwnd()) << "the focus stays on the box";
+    EXPECT_EQ(m_eval.EvaluateInt("changes"), 1) << LastText(m_eval);
+    // Escape in an open list leaves the value and closes it, without
+    // pressing the cancel button.
+    ::SendMessageA(box->GetSafeHwnd(), CB_SHOWDROPDOWN, TRUE, 0);
+    key(VK_DOWN);
+    key(VK_ESCAPE);
+    EXPECT_FALSE(box->IsOpen());
+    EXPECT_EQ(Str(box->GetDisplayText()), "Beta");
+    EXPECT_EQ(Trace(), "");
+    // Closed, Escape is the form's again.
+    key(VK_ESCAPE);
+    EXPECT_EQ(Trace(), "ok;");
+}
+
+TEST_F(FormBuildsPg, TheDropDownListIsTheFormsListBoxAndFillsFromItsElement)
+{
+    AddObjectRow("GRP", "", 0, "", "combobox");
+    Open(Control("COMBOBOX", "GRP", "Groups", 10, 10,
+                 "<ListBox><SourceType>QUERY</SourceType>"
+                 "<Source>SELECT code, name FROM f71_groups ORDER BY code</Source><BoundColumn>1</BoundColumn>"
+                 "<MaxItemsCount>500</MaxItemsCount></ListBox><Value>G3</Value>"));
+    auto* box = Find<CFormComboBox>("Groups");
+    ASSERT_NE(box, nullptr);
+    auto* list = dynamic_cast<CFormListBox*>(box->GetList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(box->GetCount(), 3);
+    EXPECT_EQ(Str(box->GetItemText(2, 1)), "G3");
+    EXPECT_EQ(box->GetCurSel(), 2);
+    EXPECT_EQ(Str(box->GetDisplayText()), "Хлеб");
+    // The list opens as the box's own drop-down window.
+    ::SetFocus(box->GetSafeHwnd());
+    ::SendMessageA(box->GetSafeHwnd(), CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(box->IsOpen());
+    EXPECT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
+    ::SendMessageA(box->GetSafeHwnd(), CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_FALSE(box->IsOpen());
 }

@@ -251,7 +251,7 @@ void CCButton::SetPictureStrip(int strip)
 {
     m_pictureStrip = strip;
     CGImageList* images = m_imageList ? m_imageList : GetSharedImageList();
-    images->LoadBitmapStrip(nullptr, strip, m_pictureWidth, m_pictureHeight, m_colors.GetColor(1), 0);
+    images->LoadBitmapStrip(m_pictureModule, strip, m_pictureWidth, m_pictureHeight, m_colors.GetColor(1), 0);
     Relayout();
 }
 
@@ -399,6 +399,8 @@ void CCButton::Press(int x)
     else
         m_dropState = m_flat ? 1 : 8;
     Redraw();
+    if (!main && !DropDownPressed())
+        return;
     if (main) {
         ActivateInGroup();
         if (!IsLiveObject(this))

@@ -100,6 +100,8 @@ public:
     int m_checkedPicture = -1;
     int m_disabledCheckedPicture = -1;
     int m_pictureStrip = kDefaultStrip;
+    // The module whose bitmap resource the strip is (null: the program).
+    void* m_pictureModule = nullptr;
     int m_pictureWidth = 17;
     int m_pictureHeight = 17;
     int m_parentStrip = -1;
@@ -133,6 +135,9 @@ protected:
     // The click reported to the owner (WM_COMMAND, the value in the high
     // word); the forms build reports it to the form instead.
     virtual void SendClick();
+    // A press on the drop-down part, before its menu opens or closes; the
+    // forms build reports it to the form. False when the button is gone.
+    virtual bool DropDownPressed() { return true; }
 
 private:
     void Press(int x);

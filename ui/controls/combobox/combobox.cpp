@@ -55,11 +55,18 @@ BOOL CCComboBox::CreateBox(CGWnd* parent, DWORD style, UINT id)
     return Create(parent, style, id, nullptr, CG_WNDCLASS_BUTTON);
 }
 
+std::unique_ptr<CCListBox> CCComboBox::NewDropList()
+{
+    return std::make_unique<CCListBox>(this, 0, WS_POPUP | WS_VSCROLL, true);
+}
+
 void CCComboBox::CreateDropList()
 {
     if (m_list)
         return;
-    m_list = std::make_unique<CCListBox>(this, 0, WS_POPUP | WS_VSCROLL, true);
+    m_list = NewDropList();
+    if (!m_list)
+        return;
     m_list->m_dropDownMode = true;
     m_list->m_imageList = m_imageList ? m_imageList : GetSharedImageList();
     m_list->m_pictureStrip = m_pictureStrip;

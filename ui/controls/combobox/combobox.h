@@ -28,6 +28,9 @@ public:
     BOOL CreateBox(CGWnd* parent, DWORD style, UINT id);
     // Makes the list object (no window yet) when there is none.
     virtual void CreateDropList();
+    // The drop-down list's object, its window not yet made (a derived box
+    // gives its own kind of list).
+    virtual std::unique_ptr<CCListBox> NewDropList();
     CCListBox* GetList() const { return m_list.get(); }
 
     // ---- refreshing after the list changed ---------------------------------------
@@ -69,6 +72,8 @@ public:
     bool m_highlight = false;
     bool m_readOnly = false;
     int m_pictureStrip = -1;
+    // The module whose bitmap resource the strip is (null: the program).
+    void* m_pictureModule = nullptr;
     int m_picture = -1;
     int m_defaultPicture = -1;
     int m_pictureWidth = -1;
@@ -93,7 +98,9 @@ protected:
     LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-    UINT OnGetDlgCode(LPARAM) override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+    // An open list takes Return (choose) and Escape (leave the value) from
+    // the dialog or form around it.
+    UINT OnGetDlgCode(LPARAM message) override;
     void OnMouseWheel(WPARAM wParam, LPARAM lParam) override;
     BOOL OnMouseEnter(UINT flags, int x, int y) override;
     BOOL OnMouseLeave(int x, int y) override;

@@ -41,6 +41,13 @@ void CCComboBox::OnLButtonUp(UINT, int, int)
     }
 }
 
+UINT CCComboBox::OnGetDlgCode(LPARAM message)
+{
+    const auto* msg = reinterpret_cast<const MSG*>(message);
+    const bool listKey = msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+    return DLGC_WANTARROWS | DLGC_WANTCHARS | (m_open && listKey ? DLGC_WANTMESSAGE : 0);
+}
+
 void CCComboBox::OnSysKeyDown(WPARAM wParam, LPARAM lParam)
 {
     if (KeyDown(VK_MENU) && (wParam == VK_UP || wParam == VK_DOWN)) {
@@ -236,7 +243,7 @@ void CCComboBox::DrawTextPart(HDC dc)
         FillSolidRect(dc, m_textOffset + 3, 3, size.cx - m_buttonWidth - 5 - m_textOffset, size.cy - 5, back);
     CGImageList* images = m_imageList ? m_imageList : GetSharedImageList();
     if (m_picture >= 0 && m_pictureStrip >= 0 &&
-        images->LoadBitmapStrip(nullptr, m_pictureStrip, m_pictureWidth, m_pictureHeight, back, 0)) {
+        images->LoadBitmapStrip(m_pictureModule, m_pictureStrip, m_pictureWidth, m_pictureHeight, back, 0)) {
         if (m_pictureWidth < 0)
             m_pictureWidth = images->GetCellWidth(m_pictureStrip);
         images->DrawImage(m_picture, dc, 3, 3, nullptr, true, m_pictureStrip, -2, false, 0);

@@ -19,11 +19,22 @@ public:
     // Invalidates the current area (nothing while hidden), then stores the
     // flag; answers the new flag.
     bool SetVisible(bool visible);
+    // The caption and the etched frame: the frame's top line lies m = (the
+    // caption's height + 2) / 2 below the top, broken where the caption
+    // stands; shadow lines outside, light lines one pixel inside. A
+    // transparent box leaves the caption's background as it is. Nothing
+    // while hidden or of zero size.
     void Draw(HDC dc);
+    // Where the caption stands by the alignment (left for 1, 5, 6, 9-11;
+    // centred for 0, 3, 4; right for 2, 7, 8), eight pixels in from the
+    // side; empty without a caption.
+    RECT CaptionRect(HDC dc) const;
 
     RECT m_rect{};
     bool m_visible = true;
     bool m_enabled = true;
+    bool m_transparent = true;
+    int m_alignment = 1;
     CGWnd* m_owner = nullptr;
     CString m_text;
     CGFontInfo m_font;

@@ -1,6 +1,7 @@
 #include "ui/controls/items/static.h"
 
 #include "ui/controls/items/windowless.h"
+#include "ui/framework/dc.h"
 
 #include <algorithm>
 
@@ -116,6 +117,20 @@ void CStatic::DrawEx(HDC dc, bool transparent)
     r.bottom = r.top + h;
     DrawTextA(dc, m_text, -1, &r, DT_WORDBREAK | AlignmentFlags(m_alignment));
     m_font.ReleaseFont(dc);
+}
+
+void CStatic::Paint(HDC dc, COLORREF background)
+{
+    if (!m_visible || !dc || m_width <= 0 || m_height <= 0)
+        return;
+    if (!(m_transparent && IsOverlay()))
+        FillSolidRect(dc, m_left, m_top, m_width, m_height, m_transparent ? background : m_colors.Rgb(1));
+    if (m_text.IsEmpty())
+        return;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, m_left, m_top, m_left + m_width, m_top + m_height);
+    DrawEx(dc, true);
+    RestoreDC(dc, saved);
 }
 
 void CStatic::AutoSize()

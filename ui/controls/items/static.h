@@ -33,6 +33,15 @@ public:
     void SetTextColor(CGColorValue colour);
     void Draw(HDC dc) { DrawEx(dc, m_transparent); }
     void DrawEx(HDC dc, bool transparent);
+    // The label as its owner paints it: a transparent label above layer 0
+    // writes its text over what is already painted beneath it; any other
+    // fills its rectangle with its background colour (with `background`
+    // when transparent) first. The text keeps inside the rectangle.
+    // Nothing while hidden or of zero size.
+    void Paint(HDC dc, COLORREF background);
+    // Painted over the rest (layer above 0): such a label never takes its
+    // area out of its owner's background.
+    bool IsOverlay() const { return m_layer > 0; }
     void AutoSize();
     // The DrawText flags of an alignment code.
     static UINT AlignmentFlags(int alignment);
