@@ -192,8 +192,8 @@ void GridColumn::PaintRows(HDC dc, const GridPaintRequest& request, bool printin
                     cell->LoadPictureFromValue(&info, &picture);
             }
             const GridCellAddress& current = m_grid ? m_grid->GetCurrentCell() : GridCellAddress();
-            info.focusCell = !printing && !request.suppressFocus && m_grid && !current.header && current.columnId == m_id &&
-                             current.row == row && current.subrow == j;
+            info.focusCell = !printing && !request.suppressFocus && m_grid && !current.header &&
+                             current.columnId == m_id && current.row == row && current.subrow == j;
             cell->SetAlignment(cell->m_style.alignment);
             cell->Paint(dc, &info, false);
         }

@@ -12,8 +12,8 @@ bool CGridCtrl::FireSortEvent(int event, int32_t columnId, int32_t subrow, int32
     bool allowed;
     {
         GridExpressionScope scope(this, false);
-        allowed = FireEventArgs3(m_ownerForm, event, GetWindowObject(), m_objectName.GetText(), columnId, subrow,
-                                 headerRow);
+        allowed =
+            FireEventArgs3(m_ownerForm, event, GetWindowObject(), m_objectName.GetText(), columnId, subrow, headerRow);
     }
     return allowed;
 }

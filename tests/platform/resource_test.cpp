@@ -113,7 +113,6 @@ TEST(ProgramResources, AModulesOwnResourcesComeBeforeTheProgramsOfTheSameId)
     ASSERT_TRUE(RegisterResource(MAKEINTRESOURCEA(61501), RT_BITMAP, programBytes, sizeof programBytes));
     EXPECT_EQ(SizeofResource(a, FindResourceA(a, MAKEINTRESOURCEA(61501), RT_BITMAP)), sizeof moduleBytes);
     EXPECT_EQ(SizeofResource(b, FindResourceA(b, MAKEINTRESOURCEA(61501), RT_BITMAP)), sizeof programBytes);
-    EXPECT_EQ(SizeofResource(nullptr, FindResourceA(nullptr, MAKEINTRESOURCEA(61501), RT_BITMAP)),
-              sizeof programBytes);
+    EXPECT_EQ(SizeofResource(nullptr, FindResourceA(nullptr, MAKEINTRESOURCEA(61501), RT_BITMAP)), sizeof programBytes);
     EXPECT_FALSE(RegisterModuleResource(a, MAKEINTRESOURCEA(61502), RT_BITMAP, moduleBytes, 0));
 }

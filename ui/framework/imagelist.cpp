@@ -344,8 +344,8 @@ bool CGImageList::LoadBitmapFile(const void* bytes, size_t size, int32_t id, COL
     return true;
 }
 
-bool CGImageList::LoadBitmapStrip(void* module, int32_t id, int32_t cellWidth, int32_t cellHeight,
-                                  COLORREF replacement, UINT flags)
+bool CGImageList::LoadBitmapStrip(void* module, int32_t id, int32_t cellWidth, int32_t cellHeight, COLORREF replacement,
+                                  UINT flags)
 {
     if (id <= 0 || id > 0xFFFF)
         return false;
@@ -356,8 +356,8 @@ bool CGImageList::LoadBitmapStrip(void* module, int32_t id, int32_t cellWidth, i
     HRSRC resource = FindResourceA(owner, name, RT_BITMAP);
     if (!resource && id == kDialogPictureStrip)
         return AddDialogPictures(id);
-    if (!resource || !LoadBitmapFile(LockResource(LoadResource(owner, resource)), SizeofResource(owner, resource),
-                                     id, replacement, static_cast<int32_t>(flags) & kReplaceWhite, false, nullptr))
+    if (!resource || !LoadBitmapFile(LockResource(LoadResource(owner, resource)), SizeofResource(owner, resource), id,
+                                     replacement, static_cast<int32_t>(flags) & kReplaceWhite, false, nullptr))
         return false;
     SetCellWidth(cellWidth, id);
     SetCellHeight(cellHeight, id);

@@ -404,8 +404,9 @@ TEST_F(GridFields, FittingEveryColumnFiresResizingPerColumn)
     m_grid->AddColumn("<C><Id>5</Id><Width>300</Width><Cell><FieldName>name</FieldName></Cell></C>");
     ASSERT_TRUE(m_grid->CreateEx(0, "grid", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, &m_form, 0));
     ASSERT_TRUE(m_grid->FillDisplayedRows(nullptr, -1));
-    AddScriptRow("CTL", "EVENT_COLUMNRESIZING", "THISFORM.Seen = THISFORM.Seen + ALLTRIM(STR(columnid)) + ';'; "
-                                                "columnid <> 5");
+    AddScriptRow("CTL", "EVENT_COLUMNRESIZING",
+                 "THISFORM.Seen = THISFORM.Seen + ALLTRIM(STR(columnid)) + ';'; "
+                 "columnid <> 5");
     HDC dc = CreateCompatibleDC(nullptr);
     const int measured = m_column->MeasureWidth(dc, m_grid->m_gridStyle, m_grid->GetImageList());
     DeleteDC(dc);

@@ -158,8 +158,8 @@ void CCButton::DrawPicture(HDC dc)
     CGImageList* images = m_imageList ? m_imageList : GetSharedImageList();
     const bool glyph = picture <= -2 && picture >= -9;
     if (!glyph) {
-        if (picture < 0 ||
-            !images->LoadBitmapStrip(m_pictureModule, m_pictureStrip, m_pictureWidth, m_pictureHeight, m_colors.GetColor(1), 0))
+        if (picture < 0 || !images->LoadBitmapStrip(m_pictureModule, m_pictureStrip, m_pictureWidth, m_pictureHeight,
+                                                    m_colors.GetColor(1), 0))
             return;
         images->SelectStrip(m_pictureStrip);
         pw = images->GetCellWidth(m_pictureStrip);
