@@ -111,8 +111,12 @@ bool CGridCtrl::BuildSqlStatement(const char* extraWhere, const char* extraGroup
         bool ready = true;
         if (!IsBlankText(m_sqlAggregate.GetText())) {
             table = MakeUniqueName("##");
-            aggregate = m_sqlAggregate.ReplaceNoCase("$$TEMPTABLE$$", table.GetText());
-            const CString create = m_tempTableStructure.ReplaceNoCase("$$TEMPTABLE$$", table.GetText());
+            // ReplaceNoCase works in place: the stored texts keep their
+            // place holder for the next load.
+            aggregate = m_sqlAggregate;
+            aggregate.ReplaceNoCase("$$TEMPTABLE$$", table.GetText());
+            CString create = m_tempTableStructure;
+            create.ReplaceNoCase("$$TEMPTABLE$$", table.GetText());
             CDatabase* main = m_dataSource->GetDatabase();
             ready = main && main->ExecuteSQL(create.GetText());
             if (!ready) {

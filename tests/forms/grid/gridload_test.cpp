@@ -147,6 +147,42 @@ TEST_F(GridLoadPg, TheAggregateRunsThroughATemporaryTableThatIsDropped)
     EXPECT_EQ(TempTables(), before);
 }
 
+// Reloads through the aggregate, from a branch on another server, from
+// the main server's own branch and from both: every load makes its own
+// "##" table from the stored texts, answers the sums and leaves no table
+// behind.
+TEST_F(GridLoadPg, EveryAggregateReloadMakesAndDropsItsOwnTable)
+{
+    const int before = TempTables();
+    m_grid->m_sql.statement = "SELECT code, qty FROM grid_goods";
+    m_grid->m_tempTableStructure = "CREATE TABLE $$TEMPTABLE$$ (code varchar(10), qty int)";
+    m_grid->m_sqlAggregate = "SELECT count(*) AS n, SUM(qty) AS total FROM $$TEMPTABLE$$";
+    struct Case {
+        const char* branches;
+        int rows;
+        int total;
+    } cases[] = {{"T02", 2, 12}, {"T02", 2, 12}, {"T01", 3, 60}, {"T01, T02", 5, 72}, {"T02, T01", 5, 72},
+                 {"T01", 3, 60}};
+    std::string previous;
+    for (const Case& c : cases) {
+        m_grid->m_branchList = c.branches;
+        ASSERT_TRUE(m_grid->BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, false))
+            << c.branches << ": " << Text(m_grid->GetErrorText());
+        const std::string table = Text(m_grid->m_lastTempTable);
+        EXPECT_NE(table, previous) << c.branches;
+        previous = table;
+        CDataCursor* sums = m_grid->GetDataCursor();
+        ASSERT_EQ(sums->GetRecordCount(), 1) << c.branches;
+        sums->Go(0, true);
+        EXPECT_EQ(sums->GetInt(0), c.rows) << c.branches;
+        EXPECT_EQ(sums->GetInt(1), c.total) << c.branches;
+        EXPECT_EQ(TempTables(), before) << c.branches;
+    }
+    // The stored texts keep their place holder.
+    EXPECT_EQ(Text(m_grid->m_tempTableStructure), "CREATE TABLE $$TEMPTABLE$$ (code varchar(10), qty int)");
+    EXPECT_EQ(Text(m_grid->m_sqlAggregate), "SELECT count(*) AS n, SUM(qty) AS total FROM $$TEMPTABLE$$");
+}
+
 TEST_F(GridLoadPg, AFailingBranchStatementStillDropsTheTemporaryTable)
 {
     const int before = TempTables();
