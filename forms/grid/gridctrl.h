@@ -9,19 +9,22 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "core/cursor/datacursor.h"
 #include "core/text/cstring.h"
 #include "forms/cellstyle.h"
 #include "forms/grid/gridcolumn.h"
+#include "forms/grid/sortedintset.h"
 #include "forms/scriptcontext.h"
 #include "platform/gdi/wingdi.h"
 #include "ui/framework/wnd.h"
 
 class CDataCursor;
+class CDataSource;
 class CEvalValue;
+class CEvaluate;
+class CMetaData;
 class CTagTextParser;
 class COleDropTarget;
 struct GridDescriptionContext;
@@ -64,7 +67,26 @@ inline constexpr uint32_t kGridAutoSizeHeaders = 1;
 
 // Form events of the grid that the framework's list does not name.
 inline constexpr int kGridEventHideColumn = 50;
+inline constexpr int kGridEventBeforeSetFilter = 51;
+inline constexpr int kGridEventSetFilter = 52;
+inline constexpr int kGridEventRowState = 55;
 inline constexpr int kGridEventAppend = 56;
+inline constexpr int kGridEventFillPopup = 69;
+
+// The window messages every grid registers by name.
+inline constexpr const char* kGridMessageSetValue = "IGRIDCTRL_MESSAGESETVALUE";
+inline constexpr const char* kGridMessageToggleRowState = "IGRIDCTRL_MESSAGETOGGLEROWSTATE";
+inline constexpr const char* kGridMessageSelectCell = "IGRIDCTRL_MESSAGESELECTCELL";
+inline constexpr const char* kGridMessageGetEditParams = "IGRIDCTRL_MESSAGEGETEDITPARAMS";
+
+// Commands of the cell popup menu; an extension item of a cell's template
+// gets kGridExtensionCommand plus its index.
+inline constexpr int kGridCommandClear = 57632;
+inline constexpr int kGridCommandCopy = 57634;
+inline constexpr int kGridCommandCut = 57635;
+inline constexpr int kGridCommandPaste = 57637;
+inline constexpr int kGridCommandSelectAll = 57642;
+inline constexpr int kGridExtensionCommand = 40099;
 
 // The description of a column made without one of its own.
 inline constexpr const char* kGridDefaultColumnDescription =
@@ -124,6 +146,12 @@ CString AssembleGridSql(const GridSqlTexts& texts, const char* extraWhere, const
 class CGridCtrl : public CGWnd {
 public:
     CGridCtrl();
+    // A grid of a form: its data source, branch list, name, object id (kept
+    // when not blank) and the form's metadata. Without an evaluator the
+    // grid makes one of its own on the data source and deletes it with
+    // itself; a given one is borrowed and left alone.
+    CGridCtrl(CDataSource* source, const char* branchList, const char* objectName, const char* objectId,
+              CMetaData* metadata, CEvaluate* evaluator);
     ~CGridCtrl() override;
     CGridCtrl(const CGridCtrl&) = delete;
     CGridCtrl& operator=(const CGridCtrl&) = delete;
@@ -223,6 +251,46 @@ public:
     void SetForm(CGWnd* form) { m_ownerForm = form; }
     CGImageList* GetImageList() const;
     bool IsRefillPending() const { return m_refillPending; }
+    bool OwnsEvaluator() const { return m_ownEvaluator != nullptr; }
+
+    // ---- shared by all grids ----
+    // How many grids live; the two cursors (0 column border, 1 row border)
+    // exist while any does.
+    static int32_t GetLivingGridCount();
+    static HCURSOR GetSharedCursor(int32_t which);
+    // The numbers of the four registered messages, in the order of the
+    // kGridMessage names.
+    UINT GetRegisteredMessage(int32_t index) const;
+
+    // ---- row sets ----
+    const SortedIntSet& GetMarkedRecords() const { return m_markedRecords; }
+    const SortedIntSet& GetSelectedRows() const { return m_selectedRows; }
+    const SortedIntSet& GetSelectedColumns() const { return m_selectedColumns; }
+    // Every record and every column selected, when selection is allowed.
+    bool SelectAll();
+    void ClearSelection();
+
+    // ---- row states, popup, filters ----
+    // The cell becomes current; then EVENT_ROWSTATE with (row, state) on
+    // the form, or, without a form, IGRIDCTRL_MESSAGETOGGLEROWSTATE to the
+    // owner; the answer.
+    bool ToggleRowState(const GridCellAddress& address);
+    // ToggleRowState only for a row with a state; else true.
+    bool ToggleRowStateIfAny(const GridCellAddress& address);
+    int32_t GetDisplayedRowState(int32_t row) const;
+    // The window's menu items for a cell: EVENT_FILLPOPUP (a veto leaves
+    // them empty), the template's extension items, the edit commands.
+    // False for an unknown column.
+    bool FillCellPopupMenu(const GridCellAddress& address);
+    // Without a filter every user filter goes and EVENT_SETFILTER follows;
+    // a filter condition is refused (user filters are not built yet).
+    bool SetColumnFilter(const DataCursorFilter* filter, int32_t columnId, int32_t subrow, int32_t headerRow,
+                         bool refresh);
+    // EVENT_BEFORESETFILTER for a filterable cell; the filter window is not
+    // built yet, so the answer is false with the reason.
+    bool OpenColumnFilter(int32_t row, int32_t subrow, int32_t headerRow, int32_t columnId, bool header, bool fixed);
+    // The column chooser is not built yet: false with the reason.
+    bool ShowColumnChooser();
 
     // ---- the window ----
     // The window of class "IGridCtrl" inside a form: hidden scroll bars, the
@@ -331,6 +399,7 @@ public:
     bool m_allowUnhide = true;
     bool m_allowDragAndDrop = true;
     bool m_hideSelection = false;
+    bool m_handleTab = true;
     bool m_autoFitOnSize = false;
     bool m_paintEnabled = true;
     int32_t m_horzStep = 20;
@@ -361,7 +430,9 @@ private:
     CDataCursor* m_cursor = nullptr;
     bool m_ownsCursor = false;
     std::vector<GridDisplayedRow> m_rows;
-    std::set<int32_t> m_markedRecords;
+    SortedIntSet m_markedRecords;
+    SortedIntSet m_selectedRows;
+    SortedIntSet m_selectedColumns;
     std::vector<GridHeaderMark> m_sortMarks;
     std::vector<GridHeaderMark> m_filterMarks;
     GridCellAddress m_currentCell;
@@ -396,6 +467,11 @@ private:
     LRESULT OnKeyDown(WPARAM key, LPARAM lParam) override;
     void OnLButtonDown(UINT flags, int x, int y) override;
     void OnWinIniChange(WPARAM, LPARAM) override;
+    void OnKillFocus(HWND newWnd) override;
+    void OnSysColorChange() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void JoinSharedState();
+    void LeaveSharedState();
     void ApplyGridKey(const char* key, const char* value);
     bool ApplyFilterKey(const char* key, const char* value);
     void ApplyPrintBlockKey(const char* key, const char* value);
@@ -414,6 +490,8 @@ private:
     int32_t m_paintCount = 0;
     bool m_updatingBars = false;
     bool m_redraw = true;
+    std::unique_ptr<CEvaluate> m_ownEvaluator;
+    UINT m_registeredMessages[4] = {};
 };
 
 // While a grid runs an expression, a script or an event: the grid's cursor

@@ -80,7 +80,7 @@ bool CGridCtrl::BuildSqlStatement(const char* extraWhere, const char* extraGroup
     if (!m_cursor)
         SetDataCursor(new CDataCursor, true);
     m_cursor->Close();
-    m_markedRecords.clear();
+    m_markedRecords.Clear();
     GridSqlTexts texts = m_sql;
     CString evaluationError;
     if (m_ownerForm && m_evaluator && texts.statement.GetText()[0] == '=') {
