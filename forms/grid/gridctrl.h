@@ -37,7 +37,8 @@ struct GridCellAddress {
     bool header = false;
     bool fixed = false;
 
-    bool IsValid() const { return row >= 0 || header; }
+    // A row (or the header), a column (or the fixed one) and a subrow.
+    bool IsValid() const { return (row >= 0 || header) && (columnId >= 0 || fixed) && subrow >= 0; }
     bool operator==(const GridCellAddress& o) const
     {
         return row == o.row && subrow == o.subrow && columnId == o.columnId && header == o.header && fixed == o.fixed;
