@@ -479,7 +479,6 @@ private:
     void SetHorizontalScroll(int32_t offset);
 
     std::unique_ptr<GridDescriptionContext> m_description;
-    COleDropTarget* m_dropTarget = nullptr;  // owned by the window once registered
     bool m_described = false;
     bool m_hasError = false;
     int32_t m_autoUpdateInterval = 0;

@@ -53,13 +53,13 @@ BOOL CGridCtrl::CreateInForm(CGWnd* form, CGWnd* parent, BOOL show)
     m_clientWidth = usable.right;
     m_clientHeight = usable.bottom;
     bool registered = false;
-    if (!m_dropTarget) {
-        m_dropTarget = new COleDropTarget;
-        registered = m_dropTarget->Register(this) != FALSE;
-        if (!registered) {
-            delete m_dropTarget;
-            m_dropTarget = nullptr;
-        }
+    // The window owns its drop target and deletes it with itself, so a
+    // window made again gets a new one.
+    if (!CGWnd::m_dropTarget) {
+        auto* target = new COleDropTarget;
+        registered = target->Register(this) != FALSE;
+        if (!registered)
+            delete target;
     }
     EnableToolTips(TRUE);
     BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, true);

@@ -214,6 +214,19 @@ TEST_F(GridEvents, AVetoOfInitDestroysTheWindow)
             grid->DestroyWindow();
         grid->SetWindowObject(nullptr);
     }
+    // A grid whose window was destroyed makes it again with a new drop
+    // target, and asks again.
+    Allow(true);
+    std::unique_ptr<CGridCtrl> grid(NewGrid());
+    ASSERT_TRUE(grid->CreateInForm(&m_form, &m_form, TRUE));
+    grid->DestroyWindow();
+    Allow(true);
+    m_metadata->AddObject("CTL", "Ctl1");
+    grid->SetWindowObject(m_controlObject);
+    EXPECT_TRUE(grid->CreateInForm(&m_form, &m_form, TRUE));
+    EXPECT_EQ(Seen(), "I") << "EVENT_INIT again";
+    grid->DestroyWindow();
+    grid->SetWindowObject(nullptr);
 }
 
 TEST_F(GridEvents, RowStatesToggleThroughTheFormOrTheOwnersMessage)
