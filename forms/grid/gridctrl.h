@@ -74,6 +74,12 @@ inline constexpr int kGridEventRowState = 55;
 inline constexpr int kGridEventAppend = 56;
 inline constexpr int kGridEventFillPopup = 69;
 
+// Mouse tracking modes: dragging a row border or a column border.
+inline constexpr int32_t kGridMouseRowBorder = 5;
+inline constexpr int32_t kGridMouseColumnBorder = 7;
+// The notification the owner gets when a data cell is activated.
+inline constexpr int kGridNotifyActivate = -52;
+
 // The window messages every grid registers by name.
 inline constexpr const char* kGridMessageSetValue = "IGRIDCTRL_MESSAGESETVALUE";
 inline constexpr const char* kGridMessageToggleRowState = "IGRIDCTRL_MESSAGETOGGLEROWSTATE";
@@ -386,6 +392,54 @@ public:
     void SetFixedColumnWidth(int32_t width);
     bool IsLayoutDirty() const { return m_refillPending; }
 
+    // ---- lookups and moves ----
+    // The id at a position, -1 outside; subrows and header rows of the
+    // column at a position, 0 outside; a visible column's width (0 for a
+    // hidden or absent one).
+    int32_t GetColumnId(int32_t index) const;
+    int32_t GetColumnSubrowCount(int32_t index) const;
+    int32_t GetColumnHeaderRowCount(int32_t index) const;
+    int32_t GetVisibleColumnWidth(int32_t index) const;
+    // A known column (or the fixed one), a displayed row (or the header)
+    // and, outside the fixed column, a subrow the column has.
+    bool IsCellAddressValid(const GridCellAddress& cell) const;
+    // Row 0, subrow 0 and the column at the left edge of the scrolled strip.
+    GridCellAddress GetTopLeftCell() const;
+    // The top of a displayed row, 0 outside.
+    int32_t GetRowTop(int32_t row) const;
+    // The current cell's row becomes the displayed row of the cursor's
+    // position (-1 when none shows it).
+    void RefreshCurrentCellRow();
+    bool GoToRow(int32_t position, bool show);
+    bool SkipRows(int32_t count, bool show);
+    // The current record into view, half a page from the top when it was
+    // not shown.
+    void ShowCurrentRow();
+    // The cursor to a displayed row's record (the first when the row is not
+    // shown), then IGRIDCTRL_MESSAGESELECTCELL to the owner.
+    void SelectCellAt(int32_t row, int32_t column, int32_t subrow);
+    // The owner hears kGridNotifyActivate.
+    void NotifyActivate();
+    // WM_COMMAND (code in the high word, the control id in the low) posted
+    // to the owner or else the parent; lParam -1 stands for the grid's own
+    // window. -1 when there is neither.
+    int32_t PostCommandToOwner(int32_t code, LPARAM lParam);
+    void InvalidateColumn(int32_t index);
+    // Off: scroll bars and EnsureCellVisible rest; on again: repainted.
+    void SetRedraw(bool on, bool updateBars);
+    bool GetRedraw() const { return m_redraw; }
+
+    // ---- border dragging ----
+    // 0 in the fixed column within 3 px of the first data row's bottom
+    // edge, else -1.
+    int32_t HitRowBorder(POINT point) const;
+    // A column border (with column resizing allowed) or the row border
+    // (with row resizing allowed) under the point starts its tracking mode.
+    bool StartBorderDrag(POINT point);
+    int32_t GetMouseMode() const { return m_mouseMode; }
+    bool m_allowColumnResize = true;
+    bool m_allowRowResize = true;
+
     COLORREF m_currentLineColor;
     COLORREF m_selectedLinesColor;
     COLORREF m_selectedColumnsColor;
@@ -469,6 +523,10 @@ private:
     void OnLButtonDown(UINT flags, int x, int y) override;
     void OnWinIniChange(WPARAM, LPARAM) override;
     void OnKillFocus(HWND newWnd) override;
+    BOOL OnSetCursor(HWND window, UINT hitTest, UINT message) override;
+    void OnCaptureChanged(HWND window) override;
+    void OnSysKeyDown(WPARAM wParam, LPARAM lParam) override;
+    void OnRButtonUp(UINT flags, int x, int y) override;
     void OnSysColorChange() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void JoinSharedState();
@@ -491,6 +549,10 @@ private:
     bool m_updatingBars = false;
     bool m_redraw = true;
     std::unique_ptr<CEvaluate> m_ownEvaluator;
+    int32_t m_mouseMode = 0;
+    int32_t m_dragBorder = -1;  // the column or row whose border is dragged
+    bool m_buttonPressed = false;
+    bool m_rightButtonPressed = false;
     UINT m_registeredMessages[4] = {};
 };
 

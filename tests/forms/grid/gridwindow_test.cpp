@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/cursor/datacursor.h"
 #include "forms/grid/grid_testing.h"
@@ -365,6 +367,168 @@ TEST_F(GridWindow, TheAutoUpdateTimerFollowsTheInterval)
     CGridCtrl windowless;
     EXPECT_FALSE(windowless.SetAutoUpdateInterval(500));
     EXPECT_EQ(windowless.GetAutoUpdateInterval(), 500);
+}
+
+}  // namespace
+
+namespace {
+
+// A window that keeps the registered message, the commands and the
+// notifications it receives.
+struct OwnerLog : CGWnd {
+    UINT watched = 0;
+    std::vector<std::pair<WPARAM, LPARAM>> messages;
+    std::vector<std::pair<WPARAM, LPARAM>> commands;
+    std::vector<int> notifications;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (watched && message == watched) {
+            messages.emplace_back(wParam, lParam);
+            return 0;
+        }
+        if (message == WM_COMMAND) {
+            commands.emplace_back(wParam, lParam);
+            return 0;
+        }
+        if (message == WM_NOTIFY && lParam)
+            notifications.push_back(static_cast<int>(reinterpret_cast<NMHDR*>(lParam)->code));
+        return CGWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(GridWindow, LookupsOfColumnsCellsAndRows)
+{
+    m_grid->FillDisplayedRows(nullptr, -1);
+    EXPECT_EQ(m_grid->GetColumnId(2), 3);
+    EXPECT_EQ(m_grid->GetColumnId(4), -1);
+    EXPECT_EQ(m_grid->GetColumnSubrowCount(0), 1);
+    EXPECT_EQ(m_grid->GetColumnHeaderRowCount(0), 1);
+    EXPECT_EQ(m_grid->GetColumnSubrowCount(-1), 0);
+    ASSERT_TRUE(m_grid->SetColumnVisible(1, false, false));
+    EXPECT_EQ(m_grid->GetVisibleColumnWidth(1), 0);
+    EXPECT_EQ(m_grid->GetVisibleColumnWidth(0), 100);
+    struct Case {
+        GridCellAddress cell;
+        bool valid;
+    } cases[] = {
+        {{0, 0, 1, false, false}, true},
+        {{0, 1, 1, false, false}, false},                                    // no second subrow
+        {{0, 0, 9, false, false}, false},                                    // no such column
+        {{-1, 0, 1, true, false}, true},                                     // the header
+        {{m_grid->GetDisplayedRowCount(), 0, 1, false, false}, false},       // past the rows
+        {{3, 7, -1, false, true}, true},                                     // the fixed column
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m_grid->IsCellAddressValid(c.cell), c.valid) << c.cell.row << "," << c.cell.subrow << ","
+                                                               << c.cell.columnId;
+    EXPECT_EQ(m_grid->GetRowTop(0), m_grid->GetDataTop());
+    EXPECT_EQ(m_grid->GetRowTop(2), m_grid->GetDataTop() + 40);
+    EXPECT_EQ(m_grid->GetRowTop(-1), 0);
+    EXPECT_EQ(m_grid->GetRowTop(m_grid->GetDisplayedRowCount()), 0);
+    // The top-left cell follows the horizontal offset (column 2 is hidden).
+    EXPECT_EQ(m_grid->GetTopLeftCell().columnId, 1);
+    m_grid->SetHorizontalOffset(-120);
+    EXPECT_EQ(m_grid->GetTopLeftCell().columnId, 3);
+    m_grid->SetHorizontalOffset(0);
+    // Moves by position; the current cell's row follows the cursor.
+    m_grid->FillDisplayedRows(nullptr, -1);
+    ASSERT_TRUE(m_grid->GoToRow(4, false));
+    m_grid->RefreshCurrentCellRow();
+    EXPECT_EQ(m_grid->GetCurrentCell().row, 4);
+    ASSERT_TRUE(m_grid->SkipRows(60, false));
+    m_grid->RefreshCurrentCellRow();
+    EXPECT_EQ(m_grid->GetCurrentCell().row, -1) << "not displayed";
+    m_grid->ShowCurrentRow();
+    m_grid->FillDisplayedRows(nullptr, -1);
+    m_grid->RefreshCurrentCellRow();
+    EXPECT_GE(m_grid->GetCurrentCell().row, 0);
+    EXPECT_EQ(m_grid->GetTopRow() + m_grid->GetCurrentCell().row, 64);
+}
+
+TEST_F(GridWindow, TheOwnerHearsSelectedCellsActivationsAndCommands)
+{
+    OwnerLog owner;
+    ASSERT_TRUE(owner.CreateEx(0, "owner", WS_POPUP, 0, 0, 10, 10, nullptr, 0));
+    owner.watched = m_grid->GetRegisteredMessage(2);
+    m_grid->SetOwner(&owner);
+    m_grid->FillDisplayedRows(nullptr, -1);
+    m_grid->SelectCellAt(3, 2, 0);
+    EXPECT_EQ(m_grid->GetDataCursor()->GetPosition(), 3);
+    m_grid->SelectCellAt(500, 1, 1);
+    EXPECT_EQ(m_grid->GetDataCursor()->GetPosition(), 0) << "a row not shown: the first record";
+    ASSERT_EQ(owner.messages.size(), 2u);
+    EXPECT_EQ(owner.messages[0], (std::pair<WPARAM, LPARAM>(3 * 65536 + 2, 0)));
+    EXPECT_EQ(owner.messages[1], (std::pair<WPARAM, LPARAM>(500 * 65536 + 1, 1)));
+    m_grid->NotifyActivate();
+    ASSERT_EQ(owner.notifications.size(), 1u);
+    EXPECT_EQ(owner.notifications[0], -52);
+    EXPECT_EQ(m_grid->PostCommandToOwner(7, -1), 1);
+    EXPECT_EQ(m_grid->PostCommandToOwner(8, 1234), 1);
+    Pump();
+    ASSERT_EQ(owner.commands.size(), 2u);
+    const WPARAM id = static_cast<WPARAM>(GetDlgCtrlID(m_grid->GetSafeHwnd()));
+    EXPECT_EQ(owner.commands[0], (std::pair<WPARAM, LPARAM>((7u << 16) | id,
+                                                            reinterpret_cast<LPARAM>(m_grid->GetSafeHwnd()))));
+    EXPECT_EQ(owner.commands[1], (std::pair<WPARAM, LPARAM>((8u << 16) | id, 1234)));
+    m_grid->SetOwner(nullptr);
+    owner.DestroyWindow();
+    CGridCtrl windowless;
+    EXPECT_EQ(windowless.PostCommandToOwner(7, 0), -1);
+}
+
+TEST_F(GridWindow, BorderDragsPickTheirModeAndCursorAndALostCaptureEndsThem)
+{
+    const int top = m_grid->GetTopMargin() + 5;
+    const int border = m_grid->GetColumnAt(0)->m_x + 100;
+    const POINT rowBorder{m_grid->GetLeftMargin() + 2, m_grid->GetDataTop() + 20 + 2};
+    EXPECT_EQ(m_grid->HitRowBorder(rowBorder), 0);
+    EXPECT_EQ(m_grid->HitRowBorder(POINT{rowBorder.x, rowBorder.y + 2}), -1);
+    EXPECT_EQ(m_grid->HitRowBorder(POINT{m_grid->GetDataLeft() + 5, rowBorder.y}), -1) << "right of the fixed column";
+    HWND hwnd = m_grid->GetSafeHwnd();
+    const LPARAM client = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+    struct Case {
+        POINT point;
+        bool columns, rows;
+        bool started;
+        int mode;
+        HCURSOR cursor;
+    } cases[] = {
+        {{border + 1, top}, true, true, true, kGridMouseColumnBorder, CGridCtrl::GetSharedCursor(0)},
+        {{border + 1, top}, false, true, false, 0, LoadCursorA(nullptr, IDC_ARROW)},
+        {rowBorder, true, true, true, kGridMouseRowBorder, CGridCtrl::GetSharedCursor(1)},
+        {rowBorder, true, false, false, 0, LoadCursorA(nullptr, IDC_ARROW)},
+        {{border + 40, top}, true, true, false, 0, LoadCursorA(nullptr, IDC_ARROW)},
+    };
+    for (const Case& c : cases) {
+        m_grid->m_allowColumnResize = c.columns;
+        m_grid->m_allowRowResize = c.rows;
+        EXPECT_EQ(m_grid->StartBorderDrag(c.point), c.started) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(m_grid->GetMouseMode(), c.mode);
+        SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), client);
+        EXPECT_EQ(GetCursor(), c.cursor) << c.point.x << "," << c.point.y;
+        // The capture going elsewhere ends the drag; the grid taking it
+        // does not.
+        SendMessageA(hwnd, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+        EXPECT_EQ(m_grid->GetMouseMode(), c.mode);
+        SendMessageA(hwnd, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(m_host.GetSafeHwnd()));
+        EXPECT_EQ(m_grid->GetMouseMode(), 0);
+    }
+}
+
+TEST_F(GridWindow, TheRedrawSwitchRestsTheBarsAndRepaintsWhenOnAgain)
+{
+    m_grid->SetRedraw(false, false);
+    EXPECT_FALSE(m_grid->GetRedraw());
+    EXPECT_EQ(m_grid->UpdateScrollBars(), 0);
+    EXPECT_FALSE(m_grid->EnsureCellVisible(90, -1, false));
+    EXPECT_EQ(m_grid->GetTopRow(), 0);
+    Pump();
+    const int paints = m_grid->GetPaintCount();
+    m_grid->SetRedraw(true, true);
+    UpdateWindow(m_grid->GetSafeHwnd());
+    EXPECT_EQ(m_grid->GetPaintCount(), paints + 1);
+    EXPECT_TRUE(m_grid->EnsureCellVisible(90, -1, false));
+    EXPECT_GT(m_grid->GetTopRow(), 0);
 }
 
 }  // namespace
