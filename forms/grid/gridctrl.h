@@ -392,6 +392,26 @@ public:
     void SetFixedColumnWidth(int32_t width);
     bool IsLayoutDirty() const { return m_refillPending; }
 
+    // ---- the cursor's records and fields ----
+    // The record number at a position (in the active order when there is
+    // one), 0 outside the records.
+    int32_t RecordAtPosition(int32_t position) const;
+    // The current row's value of a field; false for a bad field.
+    bool ReadCursorField(int32_t field, CEvalValue* out) const;
+    // The field's 16-bit type code, 0 outside.
+    int32_t GetCursorFieldType(int32_t field) const;
+    bool SetCursorFieldByName(const char* name, const CEvalValue& value);
+    bool GoLastRecord();
+    bool HasVerticalScrollBar() const { return (m_scrollBars & 1) != 0; }
+    bool HasHorizontalScrollBar() const { return (m_scrollBars & 2) != 0; }
+    // The rectangle overlaps the client area right of the left margin and
+    // below the top margin.
+    bool IsRectInClientArea(const RECT& rect) const;
+    int32_t GetDlgCtrlId() const;
+    // The DC's clip box in the back colour (the disabled one for a disabled
+    // window).
+    void FillBackground(HDC dc);
+
     // ---- lookups and moves ----
     // The id at a position, -1 outside; subrows and header rows of the
     // column at a position, 0 outside; a visible column's width (0 for a

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cursor/datacursor.h"
+#include "core/value/evalvalue.h"
 #include "forms/grid/grid_testing.h"
 #include "forms/grid/gridctrl.h"
 #include "platform/gdi_canvas.h"
@@ -529,6 +530,57 @@ TEST_F(GridWindow, TheRedrawSwitchRestsTheBarsAndRepaintsWhenOnAgain)
     EXPECT_EQ(m_grid->GetPaintCount(), paints + 1);
     EXPECT_TRUE(m_grid->EnsureCellVisible(90, -1, false));
     EXPECT_GT(m_grid->GetTopRow(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridWindow, TheCursorsRecordsAndFieldsThroughTheGrid)
+{
+    CDataCursor* cursor = m_grid->GetDataCursor();
+    cursor->Go(5);
+    EXPECT_EQ(m_grid->RecordAtPosition(7), 7);
+    EXPECT_EQ(cursor->GetPosition(), 5) << "the position stays";
+    EXPECT_EQ(m_grid->RecordAtPosition(-1), 0);
+    EXPECT_EQ(m_grid->RecordAtPosition(100), 0);
+    // In a descending order the positions map to other records.
+    ASSERT_TRUE(cursor->Sort(1));
+    cursor->SetAscending(false);
+    EXPECT_EQ(m_grid->RecordAtPosition(0), 99);
+    cursor->Go(0);
+    CEvalValue value;
+    ASSERT_TRUE(m_grid->ReadCursorField(1, &value));
+    EXPECT_EQ(value.GetInt(), 99);
+    EXPECT_FALSE(m_grid->ReadCursorField(2, &value));
+    EXPECT_EQ(m_grid->GetCursorFieldType(1), cursor->GetFieldType(1));
+    EXPECT_EQ(m_grid->GetCursorFieldType(5), 0);
+    EXPECT_TRUE(m_grid->SetCursorFieldByName("qty", CEvalValue::FromInt(-4)));
+    EXPECT_EQ(cursor->GetInt(1), -4);
+    EXPECT_FALSE(m_grid->SetCursorFieldByName("nothing", CEvalValue::FromInt(1)));
+    ASSERT_TRUE(m_grid->GoLastRecord());
+    EXPECT_EQ(cursor->GetPosition(), 99);
+    EXPECT_EQ(m_grid->HasVerticalScrollBar(), (m_grid->GetScrollBarBits() & 1) != 0);
+    EXPECT_TRUE(m_grid->HasVerticalScrollBar());
+    EXPECT_EQ(m_grid->GetDlgCtrlId(), GetDlgCtrlID(m_grid->GetSafeHwnd()));
+    struct Case {
+        RECT rect;
+        bool inside;
+    } cases[] = {{{0, 0, 2, 2}, false}, {{0, 0, 3, 3}, true}, {{500, 10, 600, 20}, false}, {{10, 10, 20, 20}, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(m_grid->IsRectInClientArea(c.rect), c.inside) << c.rect.left << "," << c.rect.top;
+    // The background: the back colour, the disabled one on a disabled
+    // window.
+    m_grid->m_rowBackColor = RGB(10, 200, 30);
+    m_grid->m_colors.SetColor(3, RGB(90, 90, 90));
+    for (bool enabled : {true, false}) {
+        EnableWindow(m_grid->GetSafeHwnd(), enabled);
+        Canvas canvas(50, 50);
+        canvas.Clear(RGB(1, 2, 3));
+        m_grid->FillBackground(canvas.dc);
+        EXPECT_EQ(canvas.At(25, 25), enabled ? RGB(10, 200, 30) : RGB(90, 90, 90)) << enabled;
+    }
+    EnableWindow(m_grid->GetSafeHwnd(), TRUE);
 }
 
 }  // namespace
