@@ -457,6 +457,12 @@ public:
     // (with row resizing allowed) under the point starts its tracking mode.
     bool StartBorderDrag(POINT point);
     int32_t GetMouseMode() const { return m_mouseMode; }
+    // The drop effect an EVENT_DRAGSCROLL script answers with its veto.
+    void SetDropEffect(DWORD effect) { m_dropEffect = effect; }
+    // Within 5 px of the top or bottom edge: EVENT_DRAGSCROLL, then (unless
+    // vetoed) a line scroll posted while a drag is in progress, and
+    // DROPEFFECT_SCROLL.
+    DWORD OnDragScroll(DWORD keyState, POINT point) override;
     bool m_allowColumnResize = true;
     bool m_allowRowResize = true;
 
@@ -573,6 +579,7 @@ private:
     int32_t m_dragBorder = -1;  // the column or row whose border is dragged
     bool m_buttonPressed = false;
     bool m_rightButtonPressed = false;
+    DWORD m_dropEffect = 0;
     UINT m_registeredMessages[4] = {};
 };
 

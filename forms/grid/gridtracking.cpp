@@ -3,12 +3,18 @@
 // capture resets.
 #include <cstdlib>
 
+#include "forms/events.h"
 #include "forms/grid/gridctrl.h"
+#include "platform/window/scrollinfo.h"
 #include "platform/window/winuser.h"
+#include "ui/framework/formslink.h"
+#include "ui/framework/oledroptarget.h"
 
 namespace {
 
 constexpr int32_t kBorderTolerance = 3;
+// The bands along the top and bottom edges where a drag scrolls.
+constexpr int32_t kDragScrollBand = 5;
 // Other tracking modes: a column moved or a selection band drawn (both
 // end in a new layout), and a drag that keeps the cursor it has.
 constexpr int32_t kGridMouseColumnMove = 6;
@@ -94,4 +100,36 @@ void CGridCtrl::OnRButtonUp(UINT, int, int)
 {
     Default();
     m_rightButtonPressed = false;
+}
+
+DWORD CGridCtrl::OnDragScroll(DWORD, POINT point)
+{
+    if (!GetSafeHwnd())
+        return DROPEFFECT_NONE;
+    const bool nearTop = point.y >= 0 && point.y <= kDragScrollBand;
+    const bool nearBottom = point.y >= m_clientHeight - kDragScrollBand && point.y <= m_clientHeight;
+    if (!nearTop && !nearBottom)
+        return DROPEFFECT_NONE;
+    m_dropEffect = DROPEFFECT_NONE;
+    auto* target = dynamic_cast<COleDropTarget*>(CGWnd::m_dropTarget);
+    IDataObject* data = target ? target->GetCurrentData() : nullptr;
+    bool allowed;
+    {
+        GridExpressionScope scope(this, false);
+        DragEventRecord record;
+        record.event = kEventDragScroll;
+        record.sender = GetWindowObject();
+        record.senderName = m_objectName.GetText();
+        record.sourceData = data;
+        record.x = point.x;
+        record.y = point.y;
+        allowed = FireDragDropEvent(m_ownerForm, record);
+    }
+    if (!IsLiveObject(this))
+        return DROPEFFECT_NONE;
+    if (!allowed)
+        return m_dropEffect;
+    if (data)
+        PostMessageA(m_hWnd, WM_VSCROLL, nearBottom ? SB_LINEDOWN : SB_LINEUP, 0);
+    return DROPEFFECT_SCROLL;
 }

@@ -12,14 +12,17 @@
 #include <vector>
 
 #include "core/cursor/datacursor.h"
+#include "forms/events.h"
 #include "forms/form_windows.h"
 #include "forms/grid/gridcellset.h"
 #include "forms/grid/gridctrl.h"
 #include "grid_testing.h"
 #include "platform/window/commctrl.h"
+#include "platform/window/dragdrop.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
 #include "ui/framework/menuitems.h"
+#include "ui/framework/oledatasource.h"
 
 namespace {
 
@@ -427,6 +430,72 @@ TEST_F(GridEvents, FilterAndChooserEntryPointsSayWhatIsNotBuilt)
     EXPECT_EQ(Seen(), "") << "no column, no event";
     EXPECT_FALSE(m_grid->ShowColumnChooser());
     EXPECT_EQ(Text(m_grid->GetErrorText()), "Окно выбора колонок ещё не реализовано.");
+}
+
+}  // namespace
+
+namespace {
+
+HRESULT MakeDragObject(void*, IDispatch** object)
+{
+    *object = new formstest::CMemberObject;
+    return S_OK;
+}
+
+TEST_F(GridEvents, ADragNearTheTopOrBottomEdgeAsksTheFormThenScrollsALine)
+{
+    AddScriptRow("CTL", "EVENT_DRAGSCROLL", Record("D", {"x", "y"}) + "; THISFORM.Allow");
+    Create(100);
+    SetDragDataObjectMaker(MakeDragObject);
+    HWND hwnd = m_grid->GetSafeHwnd();
+    IDropTarget* target = GetRegisteredDropTarget(hwnd);
+    ASSERT_NE(target, nullptr);
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    auto screen = [&](int x, int y) {
+        POINT p{x, y};
+        ::ClientToScreen(hwnd, &p);
+        return POINTL{p.x, p.y};
+    };
+    COleDataSource source;
+    DWORD effect = DROPEFFECT_COPY;
+    // Near the bottom edge: the event, a line down, the scroll effect.
+    Allow(true);
+    ASSERT_EQ(target->DragEnter(source.GetDataObject(), 0, screen(50, client.bottom - 2), &effect), S_OK);
+    EXPECT_EQ(Seen(), "D50," + std::to_string(client.bottom - 2) + ";");
+    Drain();
+    EXPECT_EQ(m_grid->GetTopRow(), 1);
+    // In the middle: nothing asked.
+    Allow(true);
+    effect = DROPEFFECT_COPY;
+    target->DragOver(0, screen(50, 100), &effect);
+    EXPECT_EQ(Seen(), "");
+    // Near the top, vetoed: the script's effect, no scroll.
+    Allow(false);
+    effect = DROPEFFECT_COPY;
+    target->DragOver(0, screen(50, 3), &effect);
+    EXPECT_EQ(Seen(), "D50,3;");
+    EXPECT_FALSE(effect & DROPEFFECT_SCROLL);
+    Drain();
+    EXPECT_EQ(m_grid->GetTopRow(), 1);
+    // Allowed near the top: a line up.
+    Allow(true);
+    effect = DROPEFFECT_COPY;
+    target->DragOver(0, screen(50, 0), &effect);
+    Drain();
+    EXPECT_EQ(m_grid->GetTopRow(), 0);
+    target->DragLeave();
+    // Without a drag in progress: the scroll effect, nothing posted.
+    m_grid->ScrollToRow(5, -1, true, false);
+    Allow(true);
+    EXPECT_EQ(m_grid->OnDragScroll(0, POINT{10, 2}), static_cast<DWORD>(DROPEFFECT_SCROLL));
+    Drain();
+    EXPECT_EQ(m_grid->GetTopRow(), 5);
+    Allow(false);
+    EXPECT_EQ(m_grid->OnDragScroll(0, POINT{10, 2}), static_cast<DWORD>(DROPEFFECT_NONE)) << "vetoed";
+    EXPECT_EQ(m_grid->OnDragScroll(0, POINT{10, 50}), static_cast<DWORD>(DROPEFFECT_NONE)) << "outside the bands";
+    EXPECT_EQ(Seen(), "D10,2;");
+    SetDragDataObjectMaker(nullptr);
 }
 
 }  // namespace
