@@ -487,10 +487,16 @@ void CGridCtrl::ApplyGridKey(const char* key, const char* value)
         m_horzStep = std::max(1, number);
     else if (GridKeyIs(key, "VertScrollStep"))
         m_vertStep = std::max(1, number);
-    else if (GridKeyIs(key, "ListMode"))
+    else if (GridKeyIs(key, "ListMode")) {
+        ClearSelection();
+        if (GetSafeHwnd())
+            Invalidate(FALSE);
         m_listMode = flag;
-    else if (GridKeyIs(key, "AllowSelection"))
+    } else if (GridKeyIs(key, "AllowSelection")) {
         m_allowSelection = flag;
+        if (!flag)
+            ClearSelection();
+    }
     else if (GridKeyIs(key, "AutoUpdateInterval"))
         SetAutoUpdateInterval(number);
     else if (GridKeyIs(key, "FixedColumnWidth"))

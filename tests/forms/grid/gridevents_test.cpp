@@ -391,8 +391,17 @@ TEST_F(GridEvents, SelectAllTakesEveryRecordAndColumnWhenSelectionIsAllowed)
     EXPECT_EQ(m_grid->GetSelectedRows().GetAt(249), 249);
     EXPECT_EQ(m_grid->GetSelectedColumns().GetCount(), 3);
     EXPECT_EQ(m_grid->GetSelectedColumns().GetAt(2), 5);
-    m_grid->ClearSelection();
-    m_grid->m_allowSelection = false;
+    // A description's ListMode clears the selection, as does
+    // AllowSelection false.
+    ASSERT_TRUE(m_grid->ApplyDescription("<G><ListMode>0</ListMode></G>", 0));
+    EXPECT_EQ(m_grid->GetSelectedRows().GetCount(), 0);
+    EXPECT_EQ(m_grid->GetSelectedColumns().GetCount(), 0);
+    EXPECT_FALSE(m_grid->m_listMode);
+    ASSERT_TRUE(m_grid->SelectAll());
+    ASSERT_TRUE(m_grid->ApplyDescription("<G><AllowSelection>1</AllowSelection></G>", 0));
+    EXPECT_EQ(m_grid->GetSelectedRows().GetCount(), 250);
+    ASSERT_TRUE(m_grid->ApplyDescription("<G><AllowSelection>0</AllowSelection></G>", 0));
+    EXPECT_EQ(m_grid->GetSelectedRows().GetCount(), 0);
     EXPECT_FALSE(m_grid->SelectAll());
     EXPECT_EQ(m_grid->GetSelectedRows().GetCount(), 0);
 }
