@@ -94,6 +94,10 @@ inline constexpr int kGridCommandCut = 57635;
 inline constexpr int kGridCommandPaste = 57637;
 inline constexpr int kGridCommandSelectAll = 57642;
 inline constexpr int kGridExtensionCommand = 40099;
+// Commands of the header popup menu.
+inline constexpr int kGridCommandHideColumn = 40300;
+inline constexpr int kGridCommandColumnChooser = 40301;
+inline constexpr int kGridCommandColumnFilter = 40302;
 
 // The description of a column made without one of its own.
 inline constexpr const char* kGridDefaultColumnDescription =
@@ -298,6 +302,11 @@ public:
     bool OpenColumnFilter(int32_t row, int32_t subrow, int32_t headerRow, int32_t columnId, bool header, bool fixed);
     // The column chooser is not built yet: false with the reason.
     bool ShowColumnChooser();
+    // The client point where the popup menu opened; the header menu's
+    // commands act on the cell under it.
+    void SetMenuPoint(POINT point) { m_menuPoint = point; }
+    bool HideColumnAtMenuPoint();
+    bool OpenFilterAtMenuPoint();
 
     // ---- the window ----
     // The window of class "IGridCtrl" inside a form: hidden scroll bars, the
@@ -580,6 +589,8 @@ private:
     bool m_buttonPressed = false;
     bool m_rightButtonPressed = false;
     DWORD m_dropEffect = 0;
+    POINT m_menuPoint{-1, -1};
+    GridCellAddress CellAtMenuPoint() const;
     UINT m_registeredMessages[4] = {};
 };
 

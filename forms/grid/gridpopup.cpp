@@ -1,6 +1,7 @@
 // The cell popup menu of the grid, selecting everything, and the entry
 // points of column filters and the column chooser (whose windows are not
 // built yet: they answer false and say so in the error text).
+#include <algorithm>
 #include <cstdio>
 
 #include "core/cursor/datacursor.h"
@@ -165,6 +166,27 @@ bool CGridCtrl::OpenColumnFilter(int32_t row, int32_t subrow, int32_t headerRow,
         return false;
     m_errorText = allowed ? "Окно фильтра колонки ещё не реализовано." : "Фильтр отменён событием формы.";
     return false;
+}
+
+GridCellAddress CGridCtrl::CellAtMenuPoint() const
+{
+    const POINT p = m_menuPoint;
+    return HitTest(p.x - (p.x >= GetDataLeft() ? m_scrollX : 0), p.y);
+}
+
+bool CGridCtrl::HideColumnAtMenuPoint()
+{
+    const GridCellAddress cell = CellAtMenuPoint();
+    const int32_t index = cell.fixed ? -1 : GetColumnIndexById(cell.columnId);
+    return index >= 0 && SetColumnVisible(index, false, true);
+}
+
+bool CGridCtrl::OpenFilterAtMenuPoint()
+{
+    // A header hit gives its header row as the subrow.
+    const GridCellAddress cell = CellAtMenuPoint();
+    const int32_t subrow = std::max(0, cell.subrow);
+    return OpenColumnFilter(cell.row, subrow, cell.header ? subrow : 0, cell.columnId, cell.header, cell.fixed);
 }
 
 bool CGridCtrl::ShowColumnChooser()

@@ -231,9 +231,14 @@ LRESULT CGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // The edit parameters go on up to the owner, whose -1 refuses editing.
     if (message != 0 && message == m_registeredMessages[3])
         return SendToOwner(message, wParam, lParam);
-    if (message == WM_COMMAND && LOWORD(wParam) == kGridCommandSelectAll && lParam == 0) {
-        SelectAll();
-        return 0;
+    if (message == WM_COMMAND && lParam == 0) {
+        switch (LOWORD(wParam)) {
+        case kGridCommandSelectAll: SelectAll(); return 0;
+        case kGridCommandHideColumn: HideColumnAtMenuPoint(); return 0;
+        case kGridCommandColumnChooser: ShowColumnChooser(); return 0;
+        case kGridCommandColumnFilter: OpenFilterAtMenuPoint(); return 0;
+        default: break;
+        }
     }
     return CGWnd::WindowProc(message, wParam, lParam);
 }

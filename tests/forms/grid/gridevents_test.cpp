@@ -186,6 +186,13 @@ TEST_F(GridEvents, VetoesOfColumnResizingAndHidingKeepTheColumn)
     Allow(true);
     EXPECT_TRUE(m_grid->SetColumnVisible(2, true, true));
     EXPECT_EQ(Seen(), "H5,0;");
+    // The header menu's hide command acts on the column under the point
+    // where the menu opened.
+    Allow(true);
+    m_grid->SetMenuPoint(POINT{m_grid->GetDataLeft() + 50, m_grid->GetTopMargin() + 5});
+    SendMessageA(m_grid->GetSafeHwnd(), WM_COMMAND, kGridCommandHideColumn, 0);
+    EXPECT_EQ(Seen(), "H1,1;");
+    EXPECT_EQ(m_grid->GetColumnAt(0)->m_visible, 0);
 }
 
 TEST_F(GridEvents, AVetoedAppendAddsNoRowAnAllowedOneBecomesCurrent)
@@ -434,6 +441,14 @@ TEST_F(GridEvents, FilterAndChooserEntryPointsSayWhatIsNotBuilt)
         EXPECT_EQ(Text(m_grid->GetErrorText()),
                   allow ? "Окно фильтра колонки ещё не реализовано." : "Фильтр отменён событием формы.");
     }
+    // The header menu's filter command: the column under the menu point.
+    Allow(true);
+    m_grid->SetMenuPoint(POINT{m_grid->GetDataLeft() + 150, m_grid->GetTopMargin() + 5});
+    SendMessageA(m_grid->GetSafeHwnd(), WM_COMMAND, kGridCommandColumnFilter, 0);
+    EXPECT_EQ(Seen(), "B2,0,0;");
+    EXPECT_EQ(Text(m_grid->GetErrorText()), "Окно фильтра колонки ещё не реализовано.");
+    SendMessageA(m_grid->GetSafeHwnd(), WM_COMMAND, kGridCommandColumnChooser, 0);
+    EXPECT_EQ(Text(m_grid->GetErrorText()), "Окно выбора колонок ещё не реализовано.");
     Allow(true);
     EXPECT_FALSE(m_grid->OpenColumnFilter(-1, 0, 0, 77, true, false));
     EXPECT_EQ(Seen(), "") << "no column, no event";
