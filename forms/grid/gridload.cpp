@@ -80,7 +80,10 @@ bool CGridCtrl::BuildSqlStatement(const char* extraWhere, const char* extraGroup
     if (!m_cursor)
         SetDataCursor(new CDataCursor, true);
     m_cursor->Close();
+    // The marks and the selected rows go with the rows; the selected
+    // columns stay.
     m_markedRecords.Clear();
+    m_selectedRows.Clear();
     GridSqlTexts texts = m_sql;
     CString evaluationError;
     if (m_ownerForm && m_evaluator && texts.statement.GetText()[0] == '=') {
@@ -196,6 +199,7 @@ void CGridCtrl::BuildDefaultColumns()
     m_headerBackColor = GetSysColor(COLOR_BTNFACE);
     SetGridLines(3, 1);
     m_listMode = true;
+    ClearSelection();
     m_defaultColumnDescription = kGridDefaultColumnDescription;
     m_readOnly = true;
     for (int32_t i = 0; m_cursor && i < m_cursor->GetFieldCount(); ++i) {

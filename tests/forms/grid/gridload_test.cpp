@@ -230,11 +230,15 @@ TEST_F(GridLoadPg, TheRefreshConditionGuardsTheRows)
     ASSERT_TRUE(m_grid->BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, false));
     ASSERT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 5);
     m_grid->MarkRecord(1, true);
-    // False: rows and marks untouched, and the load answers true.
+    ASSERT_TRUE(m_grid->SelectAll());
+    // False: rows, marks and selection untouched, and the load answers true.
     m_grid->m_refreshDataCond = "1 > 2";
     m_grid->m_sql.statement = "SELECT code, qty FROM grid_goods WHERE qty > 10";
     EXPECT_TRUE(m_grid->BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, false)) << Text(m_grid->GetErrorText());
     EXPECT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 5);
+    EXPECT_EQ(m_grid->GetMarkedRecords().GetCount(), 1);
+    EXPECT_EQ(m_grid->GetSelectedRows().GetCount(), 5);
+    EXPECT_EQ(m_grid->GetSelectedColumns().GetCount(), 2);
     // A condition that cannot be evaluated refuses with the evaluator's text.
     m_grid->m_refreshDataCond = "NO_SUCH_FUNCTION(1)";
     EXPECT_FALSE(m_grid->BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, false));
@@ -245,6 +249,11 @@ TEST_F(GridLoadPg, TheRefreshConditionGuardsTheRows)
     m_grid->m_refreshDataCond = "2 > 1";
     EXPECT_TRUE(m_grid->BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, false)) << Text(m_grid->GetErrorText());
     EXPECT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 2) << "20 and 30 of T01";
+    // A load clears the marks and the selected rows; the selected columns
+    // stay.
+    EXPECT_EQ(m_grid->GetMarkedRecords().GetCount(), 0);
+    EXPECT_EQ(m_grid->GetSelectedRows().GetCount(), 0);
+    EXPECT_EQ(m_grid->GetSelectedColumns().GetCount(), 2);
 }
 
 TEST(GridDefaultColumns, ByFieldType)
