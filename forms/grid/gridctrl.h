@@ -171,6 +171,11 @@ public:
     // A new column read from the description (the default description when
     // null); an id of 0 or one already used becomes the largest id + 1.
     GridColumn* AddColumn(const char* description);
+    // The same inserted at a position (appended outside the list), with
+    // the grid's heights and grid lines; its id, or -1.
+    int32_t AddColumn(const char* description, int32_t position);
+    // Removes the column with that id; false when none has it.
+    bool RemoveColumn(int32_t id);
     int32_t GetColumnCount() const { return static_cast<int32_t>(m_columns.size()); }
     GridColumn* GetColumnAt(int32_t position) const;
     GridColumn* FindColumn(int32_t id) const;

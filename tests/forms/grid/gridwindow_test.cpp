@@ -584,3 +584,30 @@ TEST_F(GridWindow, TheCursorsRecordsAndFieldsThroughTheGrid)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridWindow, ColumnsInsertedAtAPositionAndRemovedById)
+{
+    m_grid->SetGridLines(1, 1);
+    // A blank description gives the default column; its id follows the
+    // largest in use.
+    EXPECT_EQ(m_grid->AddColumn(" ", 1), 5);
+    EXPECT_EQ(m_grid->GetColumnId(1), 5);
+    EXPECT_EQ(m_grid->GetColumnAt(1)->GetPosition(), 1);
+    EXPECT_EQ(m_grid->GetColumnAt(2)->GetPosition(), 2);
+    EXPECT_EQ(m_grid->GetColumnAt(1)->m_headerHeight, m_grid->GetHeaderHeight());
+    EXPECT_EQ(m_grid->GetHorizontalRange(), 500 + 20) << "the bars count it";
+    // Outside the list: appended; an id already used: the largest + 1.
+    EXPECT_EQ(m_grid->AddColumn("<C><Id>2</Id><Width>60</Width></C>", 99), 6);
+    EXPECT_EQ(m_grid->GetColumnId(5), 6);
+    EXPECT_EQ(m_grid->GetColumnCount(), 6);
+    ASSERT_TRUE(m_grid->RemoveColumn(5));
+    EXPECT_EQ(m_grid->GetColumnIndexById(5), -1);
+    EXPECT_EQ(m_grid->GetColumnId(1), 2);
+    EXPECT_EQ(m_grid->GetColumnAt(1)->GetPosition(), 1);
+    EXPECT_FALSE(m_grid->RemoveColumn(5));
+    EXPECT_EQ(m_grid->GetColumnCount(), 5);
+}
+
+}  // namespace
