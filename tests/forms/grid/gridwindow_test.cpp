@@ -133,6 +133,10 @@ TEST_F(GridWindow, OneCopyPerPaintAndNoneWhileSuspended)
     UpdateWindow(m_grid->GetSafeHwnd());
     EXPECT_EQ(m_grid->GetPaintCount(), before + 1);
     m_grid->m_paintSuspended = FALSE;
+    // A change of the system colours repaints the whole window.
+    SendMessageA(m_grid->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
+    UpdateWindow(m_grid->GetSafeHwnd());
+    EXPECT_EQ(m_grid->GetPaintCount(), before + 2);
 }
 
 TEST_F(GridWindow, TheCurrentRowBandAndTheLayers)
