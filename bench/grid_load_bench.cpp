@@ -2,7 +2,8 @@
 // doubles shown "TYPE=N;PREC=2;") over 1,000,000 rows of SQLite.
 //   load:   the grid's BuildSqlStatement (through the data source's branch
 //           query) beside CDataCursor::CreateFromQuery of the same SELECT
-//           and python3's sqlite3 fetchall(); goal: within 1.25 x of
+//           and python3's sqlite3 fetchall() (texts as bytes: they are
+//           stored in code page 1251); goal: within 1.25 x of
 //           CreateFromQuery.
 //   paint:  the first paint of a 1280 x 1024 headless window, and a Page
 //           Down with its repaint, beside plain cairo drawing the same
@@ -198,7 +199,8 @@ int main()
     const std::string python = bench::CommandOutput(
         kProgram, "python3 -c \"import sqlite3, time\nbest = 1e9\nfor _ in range(3):\n"
                   "    c = sqlite3.connect('" +
-                      path + "')\n    s = time.perf_counter()\n    rows = c.execute('" + kSelect +
+                      path + "')\n    c.text_factory = bytes\n    s = time.perf_counter()\n    rows = c.execute('" +
+                      kSelect +
                       "').fetchall()\n    best = min(best, time.perf_counter() - s)\n    c.close()\nprint(best)\"");
     const double pythonLoad = std::stod(python);
     std::printf("load of %d rows x 10 columns from SQLite through ODBC\n", kRows);

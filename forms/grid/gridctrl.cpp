@@ -9,6 +9,7 @@
 #include "forms/descreader.h"
 #include "forms/events.h"
 #include "forms/formwnd.h"
+#include "forms/grid/griddesccontext.h"
 #include "platform/window/sysparams.h"
 #include "platform/window/winuser.h"
 #include "script/evaluate.h"
@@ -62,6 +63,7 @@ CGridCtrl::CGridCtrl()
     if (SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0))
         m_wheelLines = static_cast<int32_t>(lines);
     RegisterGridWindowClass();
+    JoinSharedState();
 }
 
 CGridCtrl::~CGridCtrl()
@@ -79,6 +81,11 @@ CGridCtrl::~CGridCtrl()
         }
         delete m_cursor;
     }
+    // An evaluator of the grid's own goes with it; a borrowed one stays.
+    if (m_evaluator == m_ownEvaluator.get())
+        m_evaluator = nullptr;
+    m_ownEvaluator.reset();
+    LeaveSharedState();
 }
 
 GridColumn* CGridCtrl::AddColumn(const char* description)
@@ -207,9 +214,9 @@ void CGridCtrl::SetRowHeight(int32_t height)
 void CGridCtrl::MarkRecord(int32_t record, bool on)
 {
     if (on)
-        m_markedRecords.insert(record);
+        m_markedRecords.Insert(record);
     else
-        m_markedRecords.erase(record);
+        m_markedRecords.Remove(record);
 }
 
 CGImageList* CGridCtrl::GetImageList() const
@@ -263,7 +270,7 @@ bool CGridCtrl::FillDisplayedRows(HRGN clip, int32_t row)
         m_cursor->Go(p, true);
         record.valid = true;
         record.position = p;
-        record.marked = m_marking && m_markedRecords.count(m_cursor->GetPhysicalRow()) > 0;
+        record.marked = m_marking && m_markedRecords.Contains(m_cursor->GetPhysicalRow());
         record.rowState = 0;
         record.indent = 0;
         if (m_rowStates && evaluator && !IsAbsentText(m_rowStatesScript.GetText())) {

@@ -1,27 +1,30 @@
-// The data grid control, so far without its window: its columns and the
-// fixed column (id -1), its data cursor, the form's evaluator and the form
-// its events go to, colours, margins and row geometry; it fills the cells
-// of its displayed rows from the cursor and the columns' expressions,
-// measures and hit-tests cells and checks field values and edits with the
-// columns' scripts and the form's events. Windows, scrolling and editing
-// come with the window.
+// The data grid control: its columns and the fixed column (id -1), its
+// data cursor, the form's evaluator and the form its events go to,
+// colours, margins and row geometry; it fills the cells of its displayed
+// rows from the cursor and the columns' expressions, measures and
+// hit-tests cells and checks field values and edits with the columns'
+// scripts and the form's events. Its window (class "IGridCtrl") paints,
+// scrolls and answers keys and the mouse.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "core/cursor/datacursor.h"
 #include "core/text/cstring.h"
 #include "forms/cellstyle.h"
 #include "forms/grid/gridcolumn.h"
+#include "forms/grid/sortedintset.h"
 #include "forms/scriptcontext.h"
 #include "platform/gdi/wingdi.h"
 #include "ui/framework/wnd.h"
 
 class CDataCursor;
+class CDataSource;
 class CEvalValue;
+class CEvaluate;
+class CMetaData;
 class CTagTextParser;
 class COleDropTarget;
 struct GridDescriptionContext;
@@ -34,7 +37,8 @@ struct GridCellAddress {
     bool header = false;
     bool fixed = false;
 
-    bool IsValid() const { return row >= 0 || header; }
+    // A row (or the header), a column (or the fixed one) and a subrow.
+    bool IsValid() const { return (row >= 0 || header) && (columnId >= 0 || fixed) && subrow >= 0; }
     bool operator==(const GridCellAddress& o) const
     {
         return row == o.row && subrow == o.subrow && columnId == o.columnId && header == o.header && fixed == o.fixed;
@@ -75,9 +79,37 @@ inline constexpr uint32_t kGridAutoSizeHeaders = 1;
 
 // Form events of the grid that the framework's list does not name.
 inline constexpr int kGridEventHideColumn = 50;
-inline constexpr int kGridEventAppend = 56;
+inline constexpr int kGridEventBeforeSetFilter = 51;
 inline constexpr int kGridEventSetFilter = 52;
 inline constexpr int kGridEventBeforeSort = 53;
+inline constexpr int kGridEventRowState = 55;
+inline constexpr int kGridEventAppend = 56;
+inline constexpr int kGridEventFillPopup = 69;
+
+// Mouse tracking modes: dragging a row border or a column border.
+inline constexpr int32_t kGridMouseRowBorder = 5;
+inline constexpr int32_t kGridMouseColumnBorder = 7;
+// The notification the owner gets when a data cell is activated.
+inline constexpr int kGridNotifyActivate = -52;
+
+// The window messages every grid registers by name.
+inline constexpr const char* kGridMessageSetValue = "IGRIDCTRL_MESSAGESETVALUE";
+inline constexpr const char* kGridMessageToggleRowState = "IGRIDCTRL_MESSAGETOGGLEROWSTATE";
+inline constexpr const char* kGridMessageSelectCell = "IGRIDCTRL_MESSAGESELECTCELL";
+inline constexpr const char* kGridMessageGetEditParams = "IGRIDCTRL_MESSAGEGETEDITPARAMS";
+
+// Commands of the cell popup menu; an extension item of a cell's template
+// gets kGridExtensionCommand plus its index.
+inline constexpr int kGridCommandClear = 57632;
+inline constexpr int kGridCommandCopy = 57634;
+inline constexpr int kGridCommandCut = 57635;
+inline constexpr int kGridCommandPaste = 57637;
+inline constexpr int kGridCommandSelectAll = 57642;
+inline constexpr int kGridExtensionCommand = 40099;
+// Commands of the header popup menu.
+inline constexpr int kGridCommandHideColumn = 40300;
+inline constexpr int kGridCommandColumnChooser = 40301;
+inline constexpr int kGridCommandColumnFilter = 40302;
 
 // The description of a column made without one of its own.
 inline constexpr const char* kGridDefaultColumnDescription =
@@ -137,6 +169,12 @@ CString AssembleGridSql(const GridSqlTexts& texts, const char* extraWhere, const
 class CGridCtrl : public CGWnd {
 public:
     CGridCtrl();
+    // A grid of a form: its data source, branch list, name, object id (kept
+    // when not blank) and the form's metadata. Without an evaluator the
+    // grid makes one of its own on the data source and deletes it with
+    // itself; a given one is borrowed and left alone.
+    CGridCtrl(CDataSource* source, const char* branchList, const char* objectName, const char* objectId,
+              CMetaData* metadata, CEvaluate* evaluator);
     ~CGridCtrl() override;
     CGridCtrl(const CGridCtrl&) = delete;
     CGridCtrl& operator=(const CGridCtrl&) = delete;
@@ -145,6 +183,11 @@ public:
     // A new column read from the description (the default description when
     // null); an id of 0 or one already used becomes the largest id + 1.
     GridColumn* AddColumn(const char* description);
+    // The same inserted at a position (appended outside the list), with
+    // the grid's heights and grid lines; its id, or -1.
+    int32_t AddColumn(const char* description, int32_t position);
+    // Removes the column with that id; false when none has it.
+    bool RemoveColumn(int32_t id);
     int32_t GetColumnCount() const { return static_cast<int32_t>(m_columns.size()); }
     GridColumn* GetColumnAt(int32_t position) const;
     GridColumn* FindColumn(int32_t id) const;
@@ -262,6 +305,51 @@ public:
     void SetForm(CGWnd* form) { m_ownerForm = form; }
     CGImageList* GetImageList() const;
     bool IsRefillPending() const { return m_refillPending; }
+    bool OwnsEvaluator() const { return m_ownEvaluator != nullptr; }
+
+    // ---- shared by all grids ----
+    // How many grids live; the two cursors (0 column border, 1 row border)
+    // exist while any does.
+    static int32_t GetLivingGridCount();
+    static HCURSOR GetSharedCursor(int32_t which);
+    // The numbers of the four registered messages, in the order of the
+    // kGridMessage names.
+    UINT GetRegisteredMessage(int32_t index) const;
+
+    // ---- row sets ----
+    const SortedIntSet& GetMarkedRecords() const { return m_markedRecords; }
+    const SortedIntSet& GetSelectedRows() const { return m_selectedRows; }
+    const SortedIntSet& GetSelectedColumns() const { return m_selectedColumns; }
+    // Every record and every column selected, when selection is allowed.
+    bool SelectAll();
+    void ClearSelection();
+
+    // ---- row states, popup, filters ----
+    // The cell becomes current; then EVENT_ROWSTATE with (row, state) on
+    // the form, or, without a form, IGRIDCTRL_MESSAGETOGGLEROWSTATE to the
+    // owner; the answer.
+    bool ToggleRowState(const GridCellAddress& address);
+    // ToggleRowState only for a row with a state; else true.
+    bool ToggleRowStateIfAny(const GridCellAddress& address);
+    int32_t GetDisplayedRowState(int32_t row) const;
+    // The window's menu items for a cell: EVENT_FILLPOPUP (a veto leaves
+    // them empty), the template's extension items, the edit commands.
+    // False for an unknown column.
+    bool FillCellPopupMenu(const GridCellAddress& address);
+    // Without a filter every user filter goes and EVENT_SETFILTER follows;
+    // a filter condition is refused (user filters are not built yet).
+    bool SetColumnFilter(const DataCursorFilter* filter, int32_t columnId, int32_t subrow, int32_t headerRow,
+                         bool refresh);
+    // EVENT_BEFORESETFILTER for a filterable cell; the filter window is not
+    // built yet, so the answer is false with the reason.
+    bool OpenColumnFilter(int32_t row, int32_t subrow, int32_t headerRow, int32_t columnId, bool header, bool fixed);
+    // The column chooser is not built yet: false with the reason.
+    bool ShowColumnChooser();
+    // The client point where the popup menu opened; the header menu's
+    // commands act on the cell under it.
+    void SetMenuPoint(POINT point) { m_menuPoint = point; }
+    bool HideColumnAtMenuPoint();
+    bool OpenFilterAtMenuPoint();
 
     // ---- the window ----
     // The window of class "IGridCtrl" inside a form: hidden scroll bars, the
@@ -356,6 +444,80 @@ public:
     void SetFixedColumnWidth(int32_t width);
     bool IsLayoutDirty() const { return m_refillPending; }
 
+    // ---- the cursor's records and fields ----
+    // The record number at a position (in the active order when there is
+    // one), 0 outside the records.
+    int32_t RecordAtPosition(int32_t position) const;
+    // The current row's value of a field; false for a bad field.
+    bool ReadCursorField(int32_t field, CEvalValue* out) const;
+    // The field's 16-bit type code, 0 outside.
+    int32_t GetCursorFieldType(int32_t field) const;
+    bool SetCursorFieldByName(const char* name, const CEvalValue& value);
+    bool GoLastRecord();
+    bool HasVerticalScrollBar() const { return (m_scrollBars & 1) != 0; }
+    bool HasHorizontalScrollBar() const { return (m_scrollBars & 2) != 0; }
+    // The rectangle overlaps the client area right of the left margin and
+    // below the top margin.
+    bool IsRectInClientArea(const RECT& rect) const;
+    int32_t GetDlgCtrlId() const;
+    // The DC's clip box in the back colour (the disabled one for a disabled
+    // window).
+    void FillBackground(HDC dc);
+
+    // ---- lookups and moves ----
+    // The id at a position, -1 outside; subrows and header rows of the
+    // column at a position, 0 outside; a visible column's width (0 for a
+    // hidden or absent one).
+    int32_t GetColumnId(int32_t index) const;
+    int32_t GetColumnSubrowCount(int32_t index) const;
+    int32_t GetColumnHeaderRowCount(int32_t index) const;
+    int32_t GetVisibleColumnWidth(int32_t index) const;
+    // A known column (or the fixed one), a displayed row (or the header)
+    // and, outside the fixed column, a subrow the column has.
+    bool IsCellAddressValid(const GridCellAddress& cell) const;
+    // Row 0, subrow 0 and the column at the left edge of the scrolled strip.
+    GridCellAddress GetTopLeftCell() const;
+    // The top of a displayed row, 0 outside.
+    int32_t GetRowTop(int32_t row) const;
+    // The current cell's row becomes the displayed row of the cursor's
+    // position (-1 when none shows it).
+    void RefreshCurrentCellRow();
+    bool GoToRow(int32_t position, bool show);
+    bool SkipRows(int32_t count, bool show);
+    // The current record into view, half a page from the top when it was
+    // not shown.
+    void ShowCurrentRow();
+    // The cursor to a displayed row's record (the first when the row is not
+    // shown), then IGRIDCTRL_MESSAGESELECTCELL to the owner.
+    void SelectCellAt(int32_t row, int32_t column, int32_t subrow);
+    // The owner hears kGridNotifyActivate.
+    void NotifyActivate();
+    // WM_COMMAND (code in the high word, the control id in the low) posted
+    // to the owner or else the parent; lParam -1 stands for the grid's own
+    // window. -1 when there is neither.
+    int32_t PostCommandToOwner(int32_t code, LPARAM lParam);
+    void InvalidateColumn(int32_t index);
+    // Off: scroll bars and EnsureCellVisible rest; on again: repainted.
+    void SetRedraw(bool on, bool updateBars);
+    bool GetRedraw() const { return m_redraw; }
+
+    // ---- border dragging ----
+    // 0 in the fixed column within 3 px of the first data row's bottom
+    // edge, else -1.
+    int32_t HitRowBorder(POINT point) const;
+    // A column border (with column resizing allowed) or the row border
+    // (with row resizing allowed) under the point starts its tracking mode.
+    bool StartBorderDrag(POINT point);
+    int32_t GetMouseMode() const { return m_mouseMode; }
+    // The drop effect an EVENT_DRAGSCROLL script answers with its veto.
+    void SetDropEffect(DWORD effect) { m_dropEffect = effect; }
+    // Within 5 px of the top or bottom edge: EVENT_DRAGSCROLL, then (unless
+    // vetoed) a line scroll posted while a drag is in progress, and
+    // DROPEFFECT_SCROLL.
+    DWORD OnDragScroll(DWORD keyState, POINT point) override;
+    bool m_allowColumnResize = true;
+    bool m_allowRowResize = true;
+
     COLORREF m_currentLineColor;
     COLORREF m_selectedLinesColor;
     COLORREF m_selectedColumnsColor;
@@ -370,6 +532,7 @@ public:
     bool m_allowUnhide = true;
     bool m_allowDragAndDrop = true;
     bool m_hideSelection = false;
+    bool m_handleTab = true;
     bool m_autoFitOnSize = false;
     bool m_paintEnabled = true;
     int32_t m_horzStep = 20;
@@ -400,7 +563,9 @@ private:
     CDataCursor* m_cursor = nullptr;
     bool m_ownsCursor = false;
     std::vector<GridDisplayedRow> m_rows;
-    std::set<int32_t> m_markedRecords;
+    SortedIntSet m_markedRecords;
+    SortedIntSet m_selectedRows;
+    SortedIntSet m_selectedColumns;
     std::vector<GridSortEntry> m_sortList;
     std::vector<GridFilterEntry> m_userFilters;
     GridCellAddress m_currentCell;
@@ -435,6 +600,15 @@ private:
     LRESULT OnKeyDown(WPARAM key, LPARAM lParam) override;
     void OnLButtonDown(UINT flags, int x, int y) override;
     void OnWinIniChange(WPARAM, LPARAM) override;
+    void OnKillFocus(HWND newWnd) override;
+    BOOL OnSetCursor(HWND window, UINT hitTest, UINT message) override;
+    void OnCaptureChanged(HWND window) override;
+    void OnSysKeyDown(WPARAM wParam, LPARAM lParam) override;
+    void OnRButtonUp(UINT flags, int x, int y) override;
+    void OnSysColorChange() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void JoinSharedState();
+    void LeaveSharedState();
     void ApplyGridKey(const char* key, const char* value);
     bool ApplyFilterKey(const char* key, const char* value);
     void ApplyPrintBlockKey(const char* key, const char* value);
@@ -445,7 +619,6 @@ private:
     void AfterSortOrFilter();
 
     std::unique_ptr<GridDescriptionContext> m_description;
-    COleDropTarget* m_dropTarget = nullptr;  // owned by the window once registered
     bool m_described = false;
     bool m_hasError = false;
     int32_t m_autoUpdateInterval = 0;
@@ -457,6 +630,15 @@ private:
     int32_t m_paintCount = 0;
     bool m_updatingBars = false;
     bool m_redraw = true;
+    std::unique_ptr<CEvaluate> m_ownEvaluator;
+    int32_t m_mouseMode = 0;
+    int32_t m_dragBorder = -1;  // the column or row whose border is dragged
+    bool m_buttonPressed = false;
+    bool m_rightButtonPressed = false;
+    DWORD m_dropEffect = 0;
+    POINT m_menuPoint{-1, -1};
+    GridCellAddress CellAtMenuPoint() const;
+    UINT m_registeredMessages[4] = {};
 };
 
 // While a grid runs an expression, a script or an event: the grid's cursor

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "calvex/datasource.h"
 #include "core/formats/tagparser.h"
 #include "core/text/textutil.h"
 #include "forms/descreader.h"
@@ -17,31 +18,35 @@
 #include "forms/grid/columndesc.h"
 #include "forms/grid/gridcellset.h"
 #include "forms/grid/gridctrl.h"
+#include "forms/grid/griddesccontext.h"
 #include "forms/metadata.h"
 #include "forms/vocabulary.h"
 #include "platform/window/winuser.h"
+#include "script/evaluate.h"
 #include "ui/framework/fontinfo.h"
 
-// What exists only while one description text is applied.
-struct GridDescriptionContext {
-    explicit GridDescriptionContext(CGridCtrl* grid, CMetaData* metadata) : columnReader(nullptr, metadata)
-    {
-        (void)grid;
+CGridCtrl::CGridCtrl(CDataSource* source, const char* branchList, const char* objectName, const char* objectId,
+                     CMetaData* metadata, CEvaluate* evaluator)
+    : CGridCtrl()
+{
+    m_dataSource = source;
+    m_branchList = branchList ? branchList : "";
+    if (objectName)
+        m_objectName = objectName;
+    if (objectId && !IsBlankText(objectId))
+        m_objectId = objectId;
+    m_metadata = metadata;
+    if (evaluator) {
+        m_evaluator = evaluator;
+    } else {
+        m_ownEvaluator = std::make_unique<CEvaluate>();
+        m_ownEvaluator->m_database = source ? source->GetDatabase() : nullptr;
+        m_evaluator = m_ownEvaluator.get();
     }
-    bool columnMode = false;
-    GridColumn* column = nullptr;
-    ColumnDescriptionReader columnReader;
-    int32_t rowHeight = -1;
-    int32_t headerHeight = -1;
-    int32_t gridLines = 3;
-    int32_t gridLineWidth = 1;
-    DataCursorFilter filter;
-    // 0 grid, 1 PermanentFilter, 2 PrintPageHeader, 3 PrintPageFooter, 4/5
-    // their Font, 6/7 their Image.
-    int32_t block = 0;
-    MemberState members;
-    MenuState menu;
-};
+    m_windowStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP;
+    m_windowClassName = kGridWindowClass;
+    ApplyObjectDescriptions();
+}
 
 namespace {
 
@@ -482,11 +487,16 @@ void CGridCtrl::ApplyGridKey(const char* key, const char* value)
         m_horzStep = std::max(1, number);
     else if (GridKeyIs(key, "VertScrollStep"))
         m_vertStep = std::max(1, number);
-    else if (GridKeyIs(key, "ListMode"))
+    else if (GridKeyIs(key, "ListMode")) {
+        ClearSelection();
+        if (GetSafeHwnd())
+            Invalidate(FALSE);
         m_listMode = flag;
-    else if (GridKeyIs(key, "AllowSelection"))
+    } else if (GridKeyIs(key, "AllowSelection")) {
         m_allowSelection = flag;
-    else if (GridKeyIs(key, "AutoUpdateInterval"))
+        if (!flag)
+            ClearSelection();
+    } else if (GridKeyIs(key, "AutoUpdateInterval"))
         SetAutoUpdateInterval(number);
     else if (GridKeyIs(key, "FixedColumnWidth"))
         SetFixedColumnWidth(number);

@@ -379,8 +379,8 @@ bool CGridCtrl::SetColumnVisible(int32_t index, bool visible, bool redraw)
         bool allowed;
         {
             GridExpressionScope scope(this, false);
-            allowed = FireEventArg1(m_ownerForm, kGridEventHideColumn, GetWindowObject(), m_objectName.GetText(),
-                                    visible ? 0 : 1);
+            allowed = FireEventArgs2(m_ownerForm, kGridEventHideColumn, GetWindowObject(), m_objectName.GetText(),
+                                     column->m_id, visible ? 0 : 1);
         }
         if (!IsLiveObject(this) || !allowed)
             return false;

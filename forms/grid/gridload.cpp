@@ -80,7 +80,10 @@ bool CGridCtrl::BuildSqlStatement(const char* extraWhere, const char* extraGroup
     if (!m_cursor)
         SetDataCursor(new CDataCursor, true);
     m_cursor->Close();
-    m_markedRecords.clear();
+    // The marks and the selected rows go with the rows; the selected
+    // columns stay.
+    m_markedRecords.Clear();
+    m_selectedRows.Clear();
     GridSqlTexts texts = m_sql;
     CString evaluationError;
     if (m_ownerForm && m_evaluator && texts.statement.GetText()[0] == '=') {
@@ -111,8 +114,12 @@ bool CGridCtrl::BuildSqlStatement(const char* extraWhere, const char* extraGroup
         bool ready = true;
         if (!IsBlankText(m_sqlAggregate.GetText())) {
             table = MakeUniqueName("##");
-            aggregate = m_sqlAggregate.ReplaceNoCase("$$TEMPTABLE$$", table.GetText());
-            const CString create = m_tempTableStructure.ReplaceNoCase("$$TEMPTABLE$$", table.GetText());
+            // ReplaceNoCase works in place: the stored texts keep their
+            // place holder for the next load.
+            aggregate = m_sqlAggregate;
+            aggregate.ReplaceNoCase("$$TEMPTABLE$$", table.GetText());
+            CString create = m_tempTableStructure;
+            create.ReplaceNoCase("$$TEMPTABLE$$", table.GetText());
             CDatabase* main = m_dataSource->GetDatabase();
             ready = main && main->ExecuteSQL(create.GetText());
             if (!ready) {
@@ -192,6 +199,7 @@ void CGridCtrl::BuildDefaultColumns()
     m_headerBackColor = GetSysColor(COLOR_BTNFACE);
     SetGridLines(3, 1);
     m_listMode = true;
+    ClearSelection();
     m_defaultColumnDescription = kGridDefaultColumnDescription;
     m_readOnly = true;
     for (int32_t i = 0; m_cursor && i < m_cursor->GetFieldCount(); ++i) {

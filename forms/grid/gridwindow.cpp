@@ -8,6 +8,7 @@
 #include "forms/grid/gridctrl.h"
 #include "forms/grid/newgrid.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/window/commctrl.h"
 #include "platform/window/scrollinfo.h"
 #include "platform/window/sysparams.h"
 #include "platform/window/winuser.h"
@@ -52,13 +53,13 @@ BOOL CGridCtrl::CreateInForm(CGWnd* form, CGWnd* parent, BOOL show)
     m_clientWidth = usable.right;
     m_clientHeight = usable.bottom;
     bool registered = false;
-    if (!m_dropTarget) {
-        m_dropTarget = new COleDropTarget;
-        registered = m_dropTarget->Register(this) != FALSE;
-        if (!registered) {
-            delete m_dropTarget;
-            m_dropTarget = nullptr;
-        }
+    // The window owns its drop target and deletes it with itself, so a
+    // window made again gets a new one.
+    if (!CGWnd::m_dropTarget) {
+        auto* target = new COleDropTarget;
+        registered = target->Register(this) != FALSE;
+        if (!registered)
+            delete target;
     }
     EnableToolTips(TRUE);
     BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, true);
@@ -203,9 +204,66 @@ void CGridCtrl::DrawCurrentRowBand(HDC dc, int32_t row)
 UINT CGridCtrl::OnGetDlgCode(LPARAM)
 {
     UINT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-    if (!(GetKeyState(VK_CONTROL) & 0x8000))
+    if (m_handleTab && !(GetKeyState(VK_CONTROL) & 0x8000))
         code |= DLGC_WANTTAB;
     return code;
+}
+
+void CGridCtrl::OnKillFocus(HWND newWnd)
+{
+    // Focus that moves into the grid's own children (its editor) stays
+    // within the grid.
+    if (!newWnd || !m_hWnd || !::IsChild(m_hWnd, newWnd))
+        NotifyOwner(NM_KILLFOCUS);
+    if (IsLiveObject(this))
+        Default();
+}
+
+void CGridCtrl::OnSysColorChange()
+{
+    if (GetSafeHwnd())
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    Default();
+}
+
+LRESULT CGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The edit parameters go on up to the owner, whose -1 refuses editing.
+    if (message != 0 && message == m_registeredMessages[3])
+        return SendToOwner(message, wParam, lParam);
+    if (message == WM_COMMAND && lParam == 0) {
+        switch (LOWORD(wParam)) {
+        case kGridCommandSelectAll: SelectAll(); return 0;
+        case kGridCommandHideColumn: HideColumnAtMenuPoint(); return 0;
+        case kGridCommandColumnChooser: ShowColumnChooser(); return 0;
+        case kGridCommandColumnFilter: OpenFilterAtMenuPoint(); return 0;
+        default: break;
+        }
+    }
+    return CGWnd::WindowProc(message, wParam, lParam);
+}
+
+int32_t CGridCtrl::GetDisplayedRowState(int32_t row) const
+{
+    const GridDisplayedRow* displayed = GetDisplayedRow(row);
+    return displayed ? displayed->rowState : 0;
+}
+
+bool CGridCtrl::ToggleRowState(const GridCellAddress& address)
+{
+    SetCurrentCell(address, true, true);
+    if (!IsLiveObject(this))
+        return false;
+    if (!m_ownerForm)
+        return SendToOwner(m_registeredMessages[1], 0, 0) != 0;
+    GridExpressionScope scope(this, false);
+    return FireEventArgs2(m_ownerForm, kGridEventRowState, GetWindowObject(), m_objectName.GetText(), address.row,
+                          GetDisplayedRowState(address.row));
+}
+
+bool CGridCtrl::ToggleRowStateIfAny(const GridCellAddress& address)
+{
+    return GetDisplayedRowState(address.row) == 0 || ToggleRowState(address);
 }
 
 LRESULT CGridCtrl::OnKeyDown(WPARAM key, LPARAM lParam)
@@ -213,6 +271,12 @@ LRESULT CGridCtrl::OnKeyDown(WPARAM key, LPARAM lParam)
     GridCellAddress cell = m_currentCell;
     if (cell.columnId < 0 && !m_columns.empty())
         cell.columnId = m_columns.front()->m_id;
+    // Ctrl+Left and Ctrl+Right on a row with a row state toggle it.
+    if ((key == VK_LEFT || key == VK_RIGHT) && (GetKeyState(VK_CONTROL) & 0x8000) && cell.row >= 0 &&
+        GetDisplayedRowState(cell.row) != 0) {
+        ToggleRowState(cell);
+        return 0;
+    }
     bool moved = false;
     switch (key) {
     case VK_DOWN: moved = MoveCurrentRow(&cell, 2, true); break;

@@ -48,6 +48,8 @@ public:
     HRESULT Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect);
 
     HWND GetRegisteredWindow() const { return m_hWnd; }
+    // The data of the drag over the window, null while none is.
+    IDataObject* GetCurrentData() const { return m_currentData; }
     // 0xFFFF while not scrolling.
     UINT GetLastScrollCode() const { return m_lastScroll; }
 

@@ -147,6 +147,42 @@ TEST_F(GridLoadPg, TheAggregateRunsThroughATemporaryTableThatIsDropped)
     EXPECT_EQ(TempTables(), before);
 }
 
+// Reloads through the aggregate, from a branch on another server, from
+// the main server's own branch and from both: every load makes its own
+// "##" table from the stored texts, answers the sums and leaves no table
+// behind.
+TEST_F(GridLoadPg, EveryAggregateReloadMakesAndDropsItsOwnTable)
+{
+    const int before = TempTables();
+    m_grid->m_sql.statement = "SELECT code, qty FROM grid_goods";
+    m_grid->m_tempTableStructure = "CREATE TABLE $$TEMPTABLE$$ (code varchar(10), qty int)";
+    m_grid->m_sqlAggregate = "SELECT count(*) AS n, SUM(qty) AS total FROM $$TEMPTABLE$$";
+    struct Case {
+        const char* branches;
+        int rows;
+        int total;
+    } cases[] = {{"T02", 2, 12},      {"T02", 2, 12},      {"T01", 3, 60},
+                 {"T01, T02", 5, 72}, {"T02, T01", 5, 72}, {"T01", 3, 60}};
+    std::string previous;
+    for (const Case& c : cases) {
+        m_grid->m_branchList = c.branches;
+        ASSERT_TRUE(m_grid->BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, false))
+            << c.branches << ": " << Text(m_grid->GetErrorText());
+        const std::string table = Text(m_grid->m_lastTempTable);
+        EXPECT_NE(table, previous) << c.branches;
+        previous = table;
+        CDataCursor* sums = m_grid->GetDataCursor();
+        ASSERT_EQ(sums->GetRecordCount(), 1) << c.branches;
+        sums->Go(0, true);
+        EXPECT_EQ(sums->GetInt(0), c.rows) << c.branches;
+        EXPECT_EQ(sums->GetInt(1), c.total) << c.branches;
+        EXPECT_EQ(TempTables(), before) << c.branches;
+    }
+    // The stored texts keep their place holder.
+    EXPECT_EQ(Text(m_grid->m_tempTableStructure), "CREATE TABLE $$TEMPTABLE$$ (code varchar(10), qty int)");
+    EXPECT_EQ(Text(m_grid->m_sqlAggregate), "SELECT count(*) AS n, SUM(qty) AS total FROM $$TEMPTABLE$$");
+}
+
 TEST_F(GridLoadPg, AFailingBranchStatementStillDropsTheTemporaryTable)
 {
     const int before = TempTables();
@@ -194,11 +230,15 @@ TEST_F(GridLoadPg, TheRefreshConditionGuardsTheRows)
     ASSERT_TRUE(m_grid->BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, false));
     ASSERT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 5);
     m_grid->MarkRecord(1, true);
-    // False: rows and marks untouched, and the load answers true.
+    ASSERT_TRUE(m_grid->SelectAll());
+    // False: rows, marks and selection untouched, and the load answers true.
     m_grid->m_refreshDataCond = "1 > 2";
     m_grid->m_sql.statement = "SELECT code, qty FROM grid_goods WHERE qty > 10";
     EXPECT_TRUE(m_grid->BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, false)) << Text(m_grid->GetErrorText());
     EXPECT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 5);
+    EXPECT_EQ(m_grid->GetMarkedRecords().GetCount(), 1);
+    EXPECT_EQ(m_grid->GetSelectedRows().GetCount(), 5);
+    EXPECT_EQ(m_grid->GetSelectedColumns().GetCount(), 2);
     // A condition that cannot be evaluated refuses with the evaluator's text.
     m_grid->m_refreshDataCond = "NO_SUCH_FUNCTION(1)";
     EXPECT_FALSE(m_grid->BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, false));
@@ -209,6 +249,11 @@ TEST_F(GridLoadPg, TheRefreshConditionGuardsTheRows)
     m_grid->m_refreshDataCond = "2 > 1";
     EXPECT_TRUE(m_grid->BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, false)) << Text(m_grid->GetErrorText());
     EXPECT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 2) << "20 and 30 of T01";
+    // A load clears the marks and the selected rows; the selected columns
+    // stay.
+    EXPECT_EQ(m_grid->GetMarkedRecords().GetCount(), 0);
+    EXPECT_EQ(m_grid->GetSelectedRows().GetCount(), 0);
+    EXPECT_EQ(m_grid->GetSelectedColumns().GetCount(), 2);
 }
 
 TEST(GridDefaultColumns, ByFieldType)

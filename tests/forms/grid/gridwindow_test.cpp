@@ -6,8 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/cursor/datacursor.h"
+#include "core/value/evalvalue.h"
 #include "forms/grid/grid_testing.h"
 #include "forms/grid/gridctrl.h"
 #include "platform/gdi_canvas.h"
@@ -130,6 +133,10 @@ TEST_F(GridWindow, OneCopyPerPaintAndNoneWhileSuspended)
     UpdateWindow(m_grid->GetSafeHwnd());
     EXPECT_EQ(m_grid->GetPaintCount(), before + 1);
     m_grid->m_paintSuspended = FALSE;
+    // A change of the system colours repaints the whole window.
+    SendMessageA(m_grid->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
+    UpdateWindow(m_grid->GetSafeHwnd());
+    EXPECT_EQ(m_grid->GetPaintCount(), before + 2);
 }
 
 TEST_F(GridWindow, TheCurrentRowBandAndTheLayers)
@@ -365,6 +372,246 @@ TEST_F(GridWindow, TheAutoUpdateTimerFollowsTheInterval)
     CGridCtrl windowless;
     EXPECT_FALSE(windowless.SetAutoUpdateInterval(500));
     EXPECT_EQ(windowless.GetAutoUpdateInterval(), 500);
+}
+
+}  // namespace
+
+namespace {
+
+// A window that keeps the registered message, the commands and the
+// notifications it receives.
+struct OwnerLog : CGWnd {
+    UINT watched = 0;
+    std::vector<std::pair<WPARAM, LPARAM>> messages;
+    std::vector<std::pair<WPARAM, LPARAM>> commands;
+    std::vector<int> notifications;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (watched && message == watched) {
+            messages.emplace_back(wParam, lParam);
+            return 0;
+        }
+        if (message == WM_COMMAND) {
+            commands.emplace_back(wParam, lParam);
+            return 0;
+        }
+        if (message == WM_NOTIFY && lParam)
+            notifications.push_back(static_cast<int>(reinterpret_cast<NMHDR*>(lParam)->code));
+        return CGWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(GridWindow, LookupsOfColumnsCellsAndRows)
+{
+    m_grid->FillDisplayedRows(nullptr, -1);
+    EXPECT_EQ(m_grid->GetColumnId(2), 3);
+    EXPECT_EQ(m_grid->GetColumnId(4), -1);
+    EXPECT_EQ(m_grid->GetColumnSubrowCount(0), 1);
+    EXPECT_EQ(m_grid->GetColumnHeaderRowCount(0), 1);
+    EXPECT_EQ(m_grid->GetColumnSubrowCount(-1), 0);
+    ASSERT_TRUE(m_grid->SetColumnVisible(1, false, false));
+    EXPECT_EQ(m_grid->GetVisibleColumnWidth(1), 0);
+    EXPECT_EQ(m_grid->GetVisibleColumnWidth(0), 100);
+    struct Case {
+        GridCellAddress cell;
+        bool valid;
+    } cases[] = {
+        {{0, 0, 1, false, false}, true},
+        {{0, 1, 1, false, false}, false},                               // no second subrow
+        {{0, 0, 9, false, false}, false},                               // no such column
+        {{-1, 0, 1, true, false}, true},                                // the header
+        {{m_grid->GetDisplayedRowCount(), 0, 1, false, false}, false},  // past the rows
+        {{3, 7, -1, false, true}, true},                                // the fixed column
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m_grid->IsCellAddressValid(c.cell), c.valid)
+            << c.cell.row << "," << c.cell.subrow << "," << c.cell.columnId;
+    EXPECT_EQ(m_grid->GetRowTop(0), m_grid->GetDataTop());
+    EXPECT_EQ(m_grid->GetRowTop(2), m_grid->GetDataTop() + 40);
+    EXPECT_EQ(m_grid->GetRowTop(-1), 0);
+    EXPECT_EQ(m_grid->GetRowTop(m_grid->GetDisplayedRowCount()), 0);
+    // The top-left cell follows the horizontal offset (column 2 is hidden).
+    EXPECT_EQ(m_grid->GetTopLeftCell().columnId, 1);
+    m_grid->SetHorizontalOffset(-120);
+    EXPECT_EQ(m_grid->GetTopLeftCell().columnId, 3);
+    m_grid->SetHorizontalOffset(0);
+    // Moves by position; the current cell's row follows the cursor.
+    m_grid->FillDisplayedRows(nullptr, -1);
+    ASSERT_TRUE(m_grid->GoToRow(4, false));
+    m_grid->RefreshCurrentCellRow();
+    EXPECT_EQ(m_grid->GetCurrentCell().row, 4);
+    ASSERT_TRUE(m_grid->SkipRows(60, false));
+    m_grid->RefreshCurrentCellRow();
+    EXPECT_EQ(m_grid->GetCurrentCell().row, -1) << "not displayed";
+    m_grid->ShowCurrentRow();
+    m_grid->FillDisplayedRows(nullptr, -1);
+    m_grid->RefreshCurrentCellRow();
+    EXPECT_GE(m_grid->GetCurrentCell().row, 0);
+    EXPECT_EQ(m_grid->GetTopRow() + m_grid->GetCurrentCell().row, 64);
+}
+
+TEST_F(GridWindow, TheOwnerHearsSelectedCellsActivationsAndCommands)
+{
+    OwnerLog owner;
+    ASSERT_TRUE(owner.CreateEx(0, "owner", WS_POPUP, 0, 0, 10, 10, nullptr, 0));
+    owner.watched = m_grid->GetRegisteredMessage(2);
+    m_grid->SetOwner(&owner);
+    m_grid->FillDisplayedRows(nullptr, -1);
+    m_grid->SelectCellAt(3, 2, 0);
+    EXPECT_EQ(m_grid->GetDataCursor()->GetPosition(), 3);
+    m_grid->SelectCellAt(500, 1, 1);
+    EXPECT_EQ(m_grid->GetDataCursor()->GetPosition(), 0) << "a row not shown: the first record";
+    ASSERT_EQ(owner.messages.size(), 2u);
+    EXPECT_EQ(owner.messages[0], (std::pair<WPARAM, LPARAM>(3 * 65536 + 2, 0)));
+    EXPECT_EQ(owner.messages[1], (std::pair<WPARAM, LPARAM>(500 * 65536 + 1, 1)));
+    m_grid->NotifyActivate();
+    ASSERT_EQ(owner.notifications.size(), 1u);
+    EXPECT_EQ(owner.notifications[0], -52);
+    EXPECT_EQ(m_grid->PostCommandToOwner(7, -1), 1);
+    EXPECT_EQ(m_grid->PostCommandToOwner(8, 1234), 1);
+    Pump();
+    ASSERT_EQ(owner.commands.size(), 2u);
+    const WPARAM id = static_cast<WPARAM>(GetDlgCtrlID(m_grid->GetSafeHwnd()));
+    EXPECT_EQ(owner.commands[0],
+              (std::pair<WPARAM, LPARAM>((7u << 16) | id, reinterpret_cast<LPARAM>(m_grid->GetSafeHwnd()))));
+    EXPECT_EQ(owner.commands[1], (std::pair<WPARAM, LPARAM>((8u << 16) | id, 1234)));
+    m_grid->SetOwner(nullptr);
+    owner.DestroyWindow();
+    CGridCtrl windowless;
+    EXPECT_EQ(windowless.PostCommandToOwner(7, 0), -1);
+}
+
+TEST_F(GridWindow, BorderDragsPickTheirModeAndCursorAndALostCaptureEndsThem)
+{
+    const int top = m_grid->GetTopMargin() + 5;
+    const int border = m_grid->GetColumnAt(0)->m_x + 100;
+    const POINT rowBorder{m_grid->GetLeftMargin() + 2, m_grid->GetDataTop() + 20 + 2};
+    EXPECT_EQ(m_grid->HitRowBorder(rowBorder), 0);
+    EXPECT_EQ(m_grid->HitRowBorder(POINT{rowBorder.x, rowBorder.y + 2}), -1);
+    EXPECT_EQ(m_grid->HitRowBorder(POINT{m_grid->GetDataLeft() + 5, rowBorder.y}), -1) << "right of the fixed column";
+    HWND hwnd = m_grid->GetSafeHwnd();
+    const LPARAM client = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+    struct Case {
+        POINT point;
+        bool columns, rows;
+        bool started;
+        int mode;
+        HCURSOR cursor;
+    } cases[] = {
+        {{border + 1, top}, true, true, true, kGridMouseColumnBorder, CGridCtrl::GetSharedCursor(0)},
+        {{border + 1, top}, false, true, false, 0, LoadCursorA(nullptr, IDC_ARROW)},
+        {rowBorder, true, true, true, kGridMouseRowBorder, CGridCtrl::GetSharedCursor(1)},
+        {rowBorder, true, false, false, 0, LoadCursorA(nullptr, IDC_ARROW)},
+        {{border + 40, top}, true, true, false, 0, LoadCursorA(nullptr, IDC_ARROW)},
+    };
+    for (const Case& c : cases) {
+        m_grid->m_allowColumnResize = c.columns;
+        m_grid->m_allowRowResize = c.rows;
+        EXPECT_EQ(m_grid->StartBorderDrag(c.point), c.started) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(m_grid->GetMouseMode(), c.mode);
+        SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), client);
+        EXPECT_EQ(GetCursor(), c.cursor) << c.point.x << "," << c.point.y;
+        // The capture going elsewhere ends the drag; the grid taking it
+        // does not.
+        SendMessageA(hwnd, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+        EXPECT_EQ(m_grid->GetMouseMode(), c.mode);
+        SendMessageA(hwnd, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(m_host.GetSafeHwnd()));
+        EXPECT_EQ(m_grid->GetMouseMode(), 0);
+    }
+}
+
+TEST_F(GridWindow, TheRedrawSwitchRestsTheBarsAndRepaintsWhenOnAgain)
+{
+    m_grid->SetRedraw(false, false);
+    EXPECT_FALSE(m_grid->GetRedraw());
+    EXPECT_EQ(m_grid->UpdateScrollBars(), 0);
+    EXPECT_FALSE(m_grid->EnsureCellVisible(90, -1, false));
+    EXPECT_EQ(m_grid->GetTopRow(), 0);
+    Pump();
+    const int paints = m_grid->GetPaintCount();
+    m_grid->SetRedraw(true, true);
+    UpdateWindow(m_grid->GetSafeHwnd());
+    EXPECT_EQ(m_grid->GetPaintCount(), paints + 1);
+    EXPECT_TRUE(m_grid->EnsureCellVisible(90, -1, false));
+    EXPECT_GT(m_grid->GetTopRow(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridWindow, TheCursorsRecordsAndFieldsThroughTheGrid)
+{
+    CDataCursor* cursor = m_grid->GetDataCursor();
+    cursor->Go(5);
+    EXPECT_EQ(m_grid->RecordAtPosition(7), 7);
+    EXPECT_EQ(cursor->GetPosition(), 5) << "the position stays";
+    EXPECT_EQ(m_grid->RecordAtPosition(-1), 0);
+    EXPECT_EQ(m_grid->RecordAtPosition(100), 0);
+    // In a descending order the positions map to other records.
+    ASSERT_TRUE(cursor->Sort(1));
+    cursor->SetAscending(false);
+    EXPECT_EQ(m_grid->RecordAtPosition(0), 99);
+    cursor->Go(0);
+    CEvalValue value;
+    ASSERT_TRUE(m_grid->ReadCursorField(1, &value));
+    EXPECT_EQ(value.GetInt(), 99);
+    EXPECT_FALSE(m_grid->ReadCursorField(2, &value));
+    EXPECT_EQ(m_grid->GetCursorFieldType(1), cursor->GetFieldType(1));
+    EXPECT_EQ(m_grid->GetCursorFieldType(5), 0);
+    EXPECT_TRUE(m_grid->SetCursorFieldByName("qty", CEvalValue::FromInt(-4)));
+    EXPECT_EQ(cursor->GetInt(1), -4);
+    EXPECT_FALSE(m_grid->SetCursorFieldByName("nothing", CEvalValue::FromInt(1)));
+    ASSERT_TRUE(m_grid->GoLastRecord());
+    EXPECT_EQ(cursor->GetPosition(), 99);
+    EXPECT_EQ(m_grid->HasVerticalScrollBar(), (m_grid->GetScrollBarBits() & 1) != 0);
+    EXPECT_TRUE(m_grid->HasVerticalScrollBar());
+    EXPECT_EQ(m_grid->GetDlgCtrlId(), GetDlgCtrlID(m_grid->GetSafeHwnd()));
+    struct Case {
+        RECT rect;
+        bool inside;
+    } cases[] = {{{0, 0, 2, 2}, false}, {{0, 0, 3, 3}, true}, {{500, 10, 600, 20}, false}, {{10, 10, 20, 20}, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(m_grid->IsRectInClientArea(c.rect), c.inside) << c.rect.left << "," << c.rect.top;
+    // The background: the back colour, the disabled one on a disabled
+    // window.
+    m_grid->m_rowBackColor = RGB(10, 200, 30);
+    m_grid->m_colors.SetColor(3, RGB(90, 90, 90));
+    for (bool enabled : {true, false}) {
+        EnableWindow(m_grid->GetSafeHwnd(), enabled);
+        Canvas canvas(50, 50);
+        canvas.Clear(RGB(1, 2, 3));
+        m_grid->FillBackground(canvas.dc);
+        EXPECT_EQ(canvas.At(25, 25), enabled ? RGB(10, 200, 30) : RGB(90, 90, 90)) << enabled;
+    }
+    EnableWindow(m_grid->GetSafeHwnd(), TRUE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridWindow, ColumnsInsertedAtAPositionAndRemovedById)
+{
+    m_grid->SetGridLines(1, 1);
+    // A blank description gives the default column; its id follows the
+    // largest in use.
+    EXPECT_EQ(m_grid->AddColumn(" ", 1), 5);
+    EXPECT_EQ(m_grid->GetColumnId(1), 5);
+    EXPECT_EQ(m_grid->GetColumnAt(1)->GetPosition(), 1);
+    EXPECT_EQ(m_grid->GetColumnAt(2)->GetPosition(), 2);
+    EXPECT_EQ(m_grid->GetColumnAt(1)->m_headerHeight, m_grid->GetHeaderHeight());
+    EXPECT_EQ(m_grid->GetHorizontalRange(), 500 + 20) << "the bars count it";
+    // Outside the list: appended; an id already used: the largest + 1.
+    EXPECT_EQ(m_grid->AddColumn("<C><Id>2</Id><Width>60</Width></C>", 99), 6);
+    EXPECT_EQ(m_grid->GetColumnId(5), 6);
+    EXPECT_EQ(m_grid->GetColumnCount(), 6);
+    ASSERT_TRUE(m_grid->RemoveColumn(5));
+    EXPECT_EQ(m_grid->GetColumnIndexById(5), -1);
+    EXPECT_EQ(m_grid->GetColumnId(1), 2);
+    EXPECT_EQ(m_grid->GetColumnAt(1)->GetPosition(), 1);
+    EXPECT_FALSE(m_grid->RemoveColumn(5));
+    EXPECT_EQ(m_grid->GetColumnCount(), 5);
 }
 
 }  // namespace

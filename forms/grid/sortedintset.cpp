@@ -1,0 +1,73 @@
+#include "forms/grid/sortedintset.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+int32_t SortedIntSet::Find(int32_t value, int32_t* below, int32_t* above) const
+{
+    const auto at = std::lower_bound(m_values.begin(), m_values.end(), value);
+    const int32_t index = static_cast<int32_t>(at - m_values.begin());
+    if (at != m_values.end() && *at == value)
+        return index;
+    if (below || above) {
+        const int32_t count = GetCount();
+        int32_t lo = index - 1;
+        int32_t hi = index;
+        if (index == 0) {
+            lo = hi = -1;
+        } else if (index == count) {
+            lo = hi = count - 1;
+        }
+        if (below)
+            *below = lo;
+        if (above)
+            *above = hi;
+    }
+    return -1;
+}
+
+int32_t SortedIntSet::Insert(int32_t value)
+{
+    const auto at = std::lower_bound(m_values.begin(), m_values.end(), value);
+    const int32_t index = static_cast<int32_t>(at - m_values.begin());
+    if (at != m_values.end() && *at == value)
+        return index;
+    if (m_values.size() == m_values.capacity()) {
+        // Steps of 100 while small, then half again as much.
+        const int32_t count = GetCount();
+        if (!Reserve(count + std::max(kStep, count / 2)))
+            return -1;
+    }
+    m_values.insert(m_values.begin() + index, value);
+    return index;
+}
+
+int32_t SortedIntSet::Remove(int32_t value)
+{
+    const int32_t index = Find(value);
+    if (index < 0)
+        return -1;
+    m_values.erase(m_values.begin() + index);
+    return GetCount();
+}
+
+int32_t SortedIntSet::GetAt(int32_t index) const
+{
+    return index >= 0 && index < GetCount() ? m_values[static_cast<size_t>(index)] : -1;
+}
+
+bool SortedIntSet::Reserve(int32_t count)
+{
+    if (count <= GetCapacity())
+        return true;
+    const int64_t rounded = (static_cast<int64_t>(count) + kStep - 1) / kStep * kStep;
+    try {
+        m_values.reserve(static_cast<size_t>(rounded));
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,34 @@
+// An ascending set of distinct integers: the grid's selected rows, selected
+// columns and marked records. The capacity grows in whole steps of 100
+// (geometrically for large sets); Reserve takes a known size up front.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class SortedIntSet {
+public:
+    static constexpr int32_t kStep = 100;
+
+    // The value's index, or -1. When absent and `below`/`above` are given
+    // they receive the indexes of the nearest elements below and above:
+    // -1, -1 below the first element; count - 1 twice above the last.
+    int32_t Find(int32_t value, int32_t* below = nullptr, int32_t* above = nullptr) const;
+    // The value's index; a present value is not inserted again. -1 when
+    // memory fails.
+    int32_t Insert(int32_t value);
+    // The new count, or -1 when the value is absent.
+    int32_t Remove(int32_t value);
+    void Clear() { m_values.clear(); }
+    // The value at an index, -1 outside.
+    int32_t GetAt(int32_t index) const;
+    int32_t GetCount() const { return static_cast<int32_t>(m_values.size()); }
+    bool Contains(int32_t value) const { return Find(value) >= 0; }
+    // Ensures room for `count` values (rounded up to a step); false when
+    // memory fails.
+    bool Reserve(int32_t count);
+    int32_t GetCapacity() const { return static_cast<int32_t>(m_values.capacity()); }
+
+private:
+    std::vector<int32_t> m_values;
+};
