@@ -118,6 +118,10 @@ private:
 
     Display* dpy_ = nullptr;
     Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8_ = 0, motifHints_ = 0, netActive_ = 0, framedArea_ = 0;
+    // The program's group leader: an unmapped window that every top-level
+    // window names, so that a window manager sees them as one program's
+    // windows (a new one may then take the focus from another of them).
+    Window leader_ = 0;
     bool windowManager_ = false;   // an EWMH window manager runs
     bool shapeExtension_ = false;  // the server shapes windows (SHAPE)
     std::mutex mutex_;

@@ -122,6 +122,10 @@ bool X11Backend::Open(const char* name)
     motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
     netActive_ = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
     framedArea_ = XInternAtom(dpy_, "_TAVRO_FRAMED_AREA", False);
+    leader_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(dpy_, leader_, XInternAtom(dpy_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     // An EWMH window manager names itself on the root window.
     Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", True);
     if (check != None) {
@@ -230,9 +234,15 @@ void X11Backend::CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, 
     hints.height = static_cast<int>(h);
     XSetWMNormalHints(dpy_, rec.id, &hints);
     XWMHints wm{};
-    wm.flags = InputHint;
+    wm.flags = InputHint | WindowGroupHint;
     wm.input = rec.takesFocus ? True : False;
+    wm.window_group = leader_;
     XSetWMHints(dpy_, rec.id, &wm);
+    XChangeProperty(dpy_, rec.id, XInternAtom(dpy_, "WM_CLIENT_LEADER", False), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&leader_), 1);
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(dpy_, rec.id, XInternAtom(dpy_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     Atom protocols[] = {wmDelete_};
     XSetWMProtocols(dpy_, rec.id, protocols, 1);
     if (owner) {

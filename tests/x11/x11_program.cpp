@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -41,23 +42,15 @@ void X11ProgramTest::SetUp()
     if (windowManager) {
         // The window manager keeps its cache in a folder of the test's own.
         const std::string dir = testsupport::TempDir();
-        managerPid = StartBackground("XDG_CACHE_HOME=" + dir + " XDG_CONFIG_HOME=" + dir + " openbox --sm-disable",
+        // It runs its start-up command once it has taken over the display
+        // and manages windows; a window mapped before then can stay unseen.
+        const std::string ready = dir + "/openbox.ready";
+        managerPid = StartBackground("XDG_CACHE_HOME=" + dir + " XDG_CONFIG_HOME=" + dir +
+                                         " openbox --sm-disable --startup 'touch " + ready + "'",
                                      dir + "/openbox.txt");
         ASSERT_GT(managerPid, 0);
-        // It is there once it names itself on the root window.
-        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        ASSERT_TRUE(WaitFor([&] {
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                                  AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
-                               items == 1;
-            if (data)
-                XFree(data);
-            return named;
-        })) << testsupport::ReadFileBytes(dir + "/openbox.txt");
+        ASSERT_TRUE(WaitFor([&] { return access(ready.c_str(), F_OK) == 0; }))
+            << testsupport::ReadFileBytes(dir + "/openbox.txt");
     }
 }
 
