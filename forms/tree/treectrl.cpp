@@ -2,6 +2,7 @@
 
 #include "forms/events.h"
 #include "forms/formwnd.h"
+#include "forms/tree/treetip.h"
 #include "platform/window/scrollinfo.h"
 #include "ui/framework/colorfuncs.h"
 #include "ui/framework/oledroptarget.h"
@@ -173,6 +174,8 @@ UINT CTreeCtrl::OnGetDlgCode(LPARAM)
 
 BOOL CTreeCtrl::OnMouseLeave(int x, int y)
 {
+    HideTip();
+    m_tipText.Empty();
     if (m_hot) {
         m_hot = nullptr;
         Redraw();

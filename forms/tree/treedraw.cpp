@@ -9,6 +9,7 @@
 #include "ui/framework/colorfuncs.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/drawprims.h"
+#include "ui/framework/gdiutil.h"
 
 namespace {
 
@@ -647,8 +648,11 @@ void CTreeCtrl::PaintRow(HDC dc, CTreeNode* node, int32_t ox, int32_t oy)
             else if (alignment == 4 || alignment == 6 || alignment == 8)
                 iy = h - ih - 1;
             item->imageRect = RECT{left + ix, iy, left + ix + iw, iy + ih};
+            // Keyed by the tree's transparent colour (-1 white, -2 the
+            // image's first pixel, -3 its alpha channel, else that colour).
             if (iw < cellWidth)
-                m_imageList->DrawImageAt(image, dc, ox + left + ix, oy + iy, nullptr, true, m_imageSet, 0);
+                m_imageList->DrawImage(image, dc, ox + left + ix, oy + iy, nullptr, true, m_imageSet,
+                                       m_imageTransparency, false, 0);
         }
         // Text.
         const bool inactive = node->IsInactive();
@@ -748,10 +752,33 @@ void CTreeCtrl::DrawHighlight(HDC dc, CTreeNode* node, COLORREF colour, int32_t 
                        static_cast<BYTE>(frameAlpha));
         return;
     }
+    // The whole line: the picture under it copied into a 32-bit bitmap,
+    // framed there, filled with a vertical gradient from the colour to the
+    // colour darkened by 20, and the result blended back at the alpha.
     r.left = kMargin;
     r.right = ClientWidth() - kMargin;
-    DrawAlphaFrame(dc, r.left, r.top, r.right, r.bottom, 2, colour, static_cast<BYTE>(a), colour,
-                   static_cast<BYTE>(frameAlpha));
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
+        return;
+    HDC mem = CreateCompatibleDC(dc);
+    const BITMAPINFO info = DibHeader32(w, -h);
+    void* bits = nullptr;
+    HBITMAP dib = mem ? CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!dib) {
+        if (mem)
+            DeleteDC(mem);
+        return;
+    }
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, dc, r.left, r.top, SRCCOPY);
+    DrawAlphaFrame(mem, 0, 0, w, h, 2, colour, 0, colour, static_cast<BYTE>(frameAlpha));
+    const RECT inner{1, 1, w - 1, h - 1};
+    DrawGradientBox(mem, &inner, colour, colour, GBOX_ALLCORNERS, true, 20, 0, true, true);
+    AlphaBlend(dc, r.left, r.top, w, h, mem, 0, 0, w, h, BLENDFUNCTION{AC_SRC_OVER, 0, static_cast<BYTE>(a), 0});
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
 }
 
 void CTreeCtrl::DrawCurrentHighlight(HDC dc)
