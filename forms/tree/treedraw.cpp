@@ -649,10 +649,14 @@ void CTreeCtrl::PaintRow(HDC dc, CTreeNode* node, int32_t ox, int32_t oy)
                 iy = h - ih - 1;
             item->imageRect = RECT{left + ix, iy, left + ix + iw, iy + ih};
             // Keyed by the tree's transparent colour (-1 white, -2 the
-            // image's first pixel, -3 its alpha channel, else that colour).
+            // image's first pixel, -3 its alpha channel, else that colour,
+            // which the image list takes as 0xRRGGBB).
+            const int32_t key = m_imageTransparency >= 0 ? static_cast<int32_t>((GetRValue(m_imageTransparency) << 16) |
+                                                                                (GetGValue(m_imageTransparency) << 8) |
+                                                                                GetBValue(m_imageTransparency))
+                                                         : m_imageTransparency;
             if (iw < cellWidth)
-                m_imageList->DrawImage(image, dc, ox + left + ix, oy + iy, nullptr, true, m_imageSet,
-                                       m_imageTransparency, false, 0);
+                m_imageList->DrawImage(image, dc, ox + left + ix, oy + iy, nullptr, true, m_imageSet, key, false, 0);
         }
         // Text.
         const bool inactive = node->IsInactive();

@@ -9,8 +9,8 @@ CTreeTip::~CTreeTip()
         DestroyWindow();
 }
 
-bool CTreeTip::Show(CGWnd* tree, const char* text, int x, int y, int height, const LOGFONTA& font,
-                    COLORREF textColour, COLORREF backColour, COLORREF frameColour)
+bool CTreeTip::Show(CGWnd* tree, const char* text, int x, int y, int height, const LOGFONTA& font, COLORREF textColour,
+                    COLORREF backColour, COLORREF frameColour)
 {
     if (!tree || !tree->m_hWnd)
         return false;
