@@ -195,10 +195,18 @@ TEST_F(X11FormGridTree, TheGoodsGroupsExpandMarkFindAndEdit)
                       "key --delay 100 Right space"));
     ASSERT_TRUE(WaitFor([&] { return CountPixels(tree, dark) > closed + 20; }, 10)) << CountPixels(tree, dark);
     Shot("formgrid_tree_expanded");
-    // Typed letters find "Продукты"; Enter edits its name.
-    ASSERT_TRUE(Shell("xdotool type --delay 60 '" + x11test::U("про") + "' sleep 0.3 key Return sleep 0.5 "));
-    ASSERT_TRUE(Shell("xdotool type --delay 60 '" + x11test::U("Еда") + "' sleep 0.2 key Return"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Typed letters find "Продукты"; Enter edits its name, the typed name
+    // and Enter keep it. (xdotool's type takes every word after it as text:
+    // the keys go in commands of their own.)
+    const auto printed = [&](const char* text) {
+        return testsupport::ReadFileBytes(output).find(x11test::U(text)) != std::string::npos;
+    };
+    ASSERT_TRUE(Shell("xdotool type --delay 60 '" + x11test::U("про") + "'"));
+    ASSERT_TRUE(WaitFor([&] { return printed("Группа: Продукты"); }, 10)) << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(Shell("xdotool key Return sleep 0.5"));
+    ASSERT_TRUE(Shell("xdotool type --delay 60 '" + x11test::U("Еда") + "'"));
+    ASSERT_TRUE(Shell("xdotool sleep 0.2 key Return"));
+    EXPECT_TRUE(WaitFor([&] { return printed("Группа: Еда"); }, 10)) << testsupport::ReadFileBytes(output);
     Shot("formgrid_tree_edited");
     ASSERT_TRUE(ProgramRunning()) << testsupport::ReadFileBytes(output);
     ASSERT_TRUE(Shell("xdotool key alt+F4"));
