@@ -131,10 +131,15 @@ bool CTreeNode::RecalcExtent(bool force, bool layoutCells)
             int32_t left = x;
             x += cellWidth;
             if (c == 0) {
-                if (cellWidth <= offset0)
+                // An auto-width first column measured its content without
+                // the offset: the cell starts after it at its full width,
+                // as painting places it.
+                const bool autoWidth = tree->GetColumnWidth(0) == -1;
+                if (cellWidth <= offset0 && !autoWidth)
                     continue;
                 left += offset0;
-                cellWidth -= offset0;
+                if (!autoWidth)
+                    cellWidth -= offset0;
             }
             CTreeNodeItem* item = GetColumnItem(c);
             const int32_t alignment = EffectiveFormat(c).alignment;

@@ -90,6 +90,36 @@ TEST_F(TreeDraw, MeasuringRules)
     EXPECT_EQ(nw->GetWidth(), 40);
 }
 
+TEST_F(TreeDraw, TheTextRectangleHoldsTheTextItWasMeasuredFor)
+{
+    // The editor and the tips stand on the text rectangle: in an auto-width
+    // first column it starts after the first-cell offset and holds the text,
+    // at any depth and with mark boxes.
+    const int32_t a = Add(m_tree, 0, "Молочные продукты");
+    const int32_t b = Add(m_tree, a, "Сыры твёрдые");
+    m_tree.ExpandNode(m_tree.FindNodeById(a));
+    for (bool marks : {false, true}) {
+        m_tree.m_mark = marks;
+        for (int32_t id : {a, b}) {
+            CTreeNode* node = m_tree.FindNodeById(id);
+            node->RecalcExtent(true, true);
+            const CTreeNodeItem* item = node->FindItem(0);
+            EXPECT_EQ(item->textRect.left, m_tree.FirstCellOffset(node->GetDepth()) + 3) << id << marks;
+            // The cell's full width after the offset (no borders: content
+            // + 6 - 2), one pixel short of the text at most.
+            EXPECT_EQ(item->textRect.right, m_tree.FirstCellOffset(node->GetDepth()) + node->GetWidth() - 2)
+                << id << marks;
+            EXPECT_GE(item->textRect.right - item->textRect.left, item->textWidth - 1) << id << marks;
+        }
+    }
+    // A fixed first column is narrowed by the offset.
+    m_tree.m_mark = false;
+    m_tree.SetColumnWidth(0, 120);
+    CTreeNode* deep = m_tree.FindNodeById(b);
+    deep->RecalcExtent(true, true);
+    EXPECT_EQ(deep->FindItem(0)->textRect.right, 120 - 2);
+}
+
 TEST_F(TreeDraw, ImagesWidenAndHeightenTheCell)
 {
     const int32_t a = Add(m_tree, 0, "x");
