@@ -9,12 +9,11 @@
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 
+#include "forms/tree/tree_drop.h"
 #include "forms/tree/tree_testing.h"
 #include "forms/tree/treeedit.h"
 #include "forms/tree/treetip.h"
 #include "platform/kernel/codepage.h"
-#include "platform/kernel/globalmem.h"
-#include "ui/framework/oledataobject.h"
 #include "ui/framework/oledroptarget.h"
 #include "ui/framework/wnd.h"
 #include "ui/framework/wndclass.h"
@@ -219,11 +218,7 @@ TEST_F(X11TreeTest, ACutNameShowsInATipUntilThePointerLeaves)
 
 TEST_F(X11TreeTest, TheHeaderDividerShowsTheTreesResizeCursor)
 {
-    tree_.SetColumnCount(2);
-    tree_.SetColumnWidth(0, 150);
-    tree_.SetColumnWidth(1, 100);
-    tree_.m_headerHeight = 20;
-    tree_.RebuildRows(true);
+    treetest::TwoColumnsUnderAHeader(tree_, 150, 100);
     Settle();
     auto shown = [] {
         XFixesCursorImage* image = XFixesGetCursorImage(Probe());
@@ -248,30 +243,10 @@ TEST_F(X11TreeTest, TheHeaderDividerShowsTheTreesResizeCursor)
     EXPECT_NE(shown(), std::make_pair(1616, 707));
 }
 
-// A window that takes a dropped Unicode text.
-class TextTarget : public CGWnd {
-public:
-    DWORD OnDragEnter(void* data, DWORD keys, POINT pt) override { return OnDragOver(data, keys, pt); }
-    DWORD OnDragOver(void* data, DWORD, POINT) override
-    {
-        auto* object = static_cast<COleDataObject*>(data);
-        return object && object->IsDataAvailable(CF_UNICODETEXT) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    }
-    BOOL OnDrop(void* data, DWORD, POINT) override
-    {
-        if (HGLOBAL h = static_cast<COleDataObject*>(data)->GetGlobalData(CF_UNICODETEXT)) {
-            dropped = Utf8ToCp1251(Utf16ToUtf8(static_cast<const WCHAR*>(GlobalLock(h))));
-            GlobalUnlock(h);
-            GlobalFree(h);
-        }
-        return TRUE;
-    }
-    std::string dropped;
-};
-
 TEST_F(X11TreeTest, ANodeDraggedOutIsDroppedOnAnotherWindow)
 {
-    TextTarget target;
+    treetest::TextDropWindow target;
+    target.answer = DROPEFFECT_COPY;
     ASSERT_TRUE(target.CreateEx(0, "Цель", WS_POPUP | WS_VISIBLE, 500, 100, 150, 100, nullptr, 0));
     auto* registration = new COleDropTarget;
     ASSERT_TRUE(registration->Register(&target));

@@ -6,11 +6,9 @@
 #include <string>
 
 #include "forms/tree/treetip.h"
-#include "platform/kernel/codepage.h"
-#include "platform/kernel/globalmem.h"
 #include "platform/window/winstate.h"
+#include "tree_drop.h"
 #include "tree_testing.h"
-#include "ui/framework/oledataobject.h"
 #include "ui/framework/oledroptarget.h"
 #include "ui/framework/wnd_fixture.h"
 
@@ -19,35 +17,7 @@ namespace {
 using treetest::Add;
 using treetest::Fired;
 using treetest::RecordingTree;
-
-// A window that takes Unicode text drops and keeps what arrived.
-class TextDropWindow : public CGWnd {
-public:
-    DWORD OnDragEnter(void* data, DWORD keys, POINT pt) override { return OnDragOver(data, keys, pt); }
-    DWORD OnDragOver(void* data, DWORD, POINT) override
-    {
-        auto* object = static_cast<COleDataObject*>(data);
-        return object && object->IsDataAvailable(CF_UNICODETEXT) ? answer : DROPEFFECT_NONE;
-    }
-    BOOL OnDrop(void* data, DWORD, POINT) override
-    {
-        auto* object = static_cast<COleDataObject*>(data);
-        HGLOBAL h = object->GetGlobalData(CF_UNICODETEXT);
-        if (h) {
-            const auto* text = static_cast<const WCHAR*>(GlobalLock(h));
-            dropped = Utf8ToCp1251(Utf16ToUtf8(text));
-            blockSize = GlobalSize(h);
-            GlobalUnlock(h);
-            GlobalFree(h);
-        }
-        ++drops;
-        return TRUE;
-    }
-    DWORD answer = DROPEFFECT_MOVE;
-    std::string dropped;
-    size_t blockSize = 0;
-    int drops = 0;
-};
+using treetest::TextDropWindow;
 
 class TreeWindow : public FrameworkWindowTest {
 protected:
@@ -147,11 +117,7 @@ public:
 protected:
     BOOL OnDrop(void* data, DWORD effect, POINT pt) override
     {
-        if (HGLOBAL h = static_cast<COleDataObject*>(data)->GetGlobalData(CF_UNICODETEXT)) {
-            dropped = Utf8ToCp1251(Utf16ToUtf8(static_cast<const WCHAR*>(GlobalLock(h))));
-            GlobalUnlock(h);
-            GlobalFree(h);
-        }
+        dropped = treetest::DroppedUnicodeText(data);
         return CTreeCtrl::OnDrop(data, effect, pt);
     }
 };
@@ -252,11 +218,7 @@ TEST_F(TreeWindow, ACutTextShowsInATipWindowOverItsRowUntilThePointerLeaves)
 
 TEST_F(TreeWindow, TheTreesOwnCursorShowsOverAColumnDivider)
 {
-    m_tree.SetColumnCount(2);
-    m_tree.SetColumnWidth(0, 120);
-    m_tree.SetColumnWidth(1, 80);
-    m_tree.m_headerHeight = 20;
-    m_tree.RebuildRows(true);
+    treetest::TwoColumnsUnderAHeader(m_tree, 120, 80);
     DrainQueue();
     HCURSOR resize = CTreeCtrl::ResizeCursor();
     ASSERT_NE(resize, nullptr);
