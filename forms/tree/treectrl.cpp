@@ -141,6 +141,12 @@ int CTreeCtrl::OnCreate(CREATESTRUCTA* cs)
     return result;
 }
 
+void CTreeCtrl::OnDestroy()
+{
+    HideTip();
+    CGControl::OnDestroy();
+}
+
 void CTreeCtrl::OnSize(UINT type, int width, int height)
 {
     RecalcLayout();

@@ -349,6 +349,8 @@ protected:
     BOOL OnSetCursor(HWND window, UINT hit, UINT message) override;
     void OnMouseWheel(WPARAM wParam, LPARAM lParam) override;
     int OnCreate(CREATESTRUCTA* cs) override;
+    // The tip goes with the window.
+    void OnDestroy() override;
     DWORD OnDragOver(void* dataObject, DWORD keys, POINT pt) override;
     void OnDragLeave() override;
     BOOL OnDrop(void* dataObject, DWORD effect, POINT pt) override;

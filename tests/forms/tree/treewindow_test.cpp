@@ -214,6 +214,12 @@ TEST_F(TreeWindow, ACutTextShowsInATipWindowOverItsRowUntilThePointerLeaves)
     DrainQueue();
     EXPECT_FALSE(tip->IsShown());
     EXPECT_EQ(m_tree.GetHotNode(), nullptr);
+    // The tip goes with the tree's window.
+    InjectMouse(WM_MOUSEMOVE, TextPoint(m_b));
+    DrainQueue();
+    ASSERT_TRUE(tip->IsShown());
+    m_tree.DestroyWindow();
+    EXPECT_FALSE(tip->IsShown());
 }
 
 TEST_F(TreeWindow, TheTreesOwnCursorShowsOverAColumnDivider)
