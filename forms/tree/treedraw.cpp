@@ -51,12 +51,12 @@ struct MeasureDC {
     }
 };
 
-// Kept for the life of the process: no destructor runs after the
-// platform's own objects have gone.
+// Kept for the life of the process. Its construction makes the platform's
+// first DC, so the platform's objects are older and outlive it at exit.
 MeasureDC& Measurer()
 {
-    static MeasureDC* instance = new MeasureDC;
-    return *instance;
+    static MeasureDC instance;
+    return instance;
 }
 
 int32_t BorderOf(const CTreeFormat& f, int side)

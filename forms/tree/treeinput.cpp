@@ -4,6 +4,7 @@
 // dragging out and dropping in, and the in-place editor.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/files/memfile.h"
 #include "core/text/charclass.h"
@@ -702,6 +703,7 @@ void CTreeCtrl::BeginDrag()
 {
     if (!m_allowDragDrop)
         return;
+    m_lastDragEffect = DROPEFFECT_NONE;
     CTreeNode* node = nullptr;
     HitTest(m_pressPoint, &node);
     if (node && !OnNodeClick(node, false))
@@ -731,8 +733,11 @@ void CTreeCtrl::BeginDrag()
     // The pointer has already moved past the threshold: the drag starts at
     // once.
     const RECT now{0, 0, 0, 0};
-    m_lastDragEffect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE, &now);
+    const DROPEFFECT effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE, &now);
     source->ReleaseRef();
+    // A drop's script may have closed the tree meanwhile.
+    if (IsLiveObject(this))
+        m_lastDragEffect = effect;
 }
 
 DWORD CTreeCtrl::DragOverAt(void* dataObject, POINT pt)
