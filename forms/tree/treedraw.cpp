@@ -639,9 +639,12 @@ void CTreeCtrl::PaintRow(HDC dc, CTreeNode* node, int32_t ox, int32_t oy)
         const int32_t image = node->ChooseImage(c);
         int32_t iw = 0;
         int32_t ih = 0;
-        if (image >= 0 && m_imageList) {
-            iw = m_imageWidth;
-            ih = m_imageHeight;
+        // Only an image the list has in the tree's image set, in its own size.
+        RECT source{};
+        if (image >= 0 && m_imageList &&
+            m_imageList->GetImageRect(image, &source, m_imageList->FindStrip(m_imageSet))) {
+            iw = source.right - source.left;
+            ih = source.bottom - source.top;
             int32_t ix = (cellWidth - iw) / 2;
             if (alignment == 1 || alignment == 5 || alignment == 6)
                 ix = 3;

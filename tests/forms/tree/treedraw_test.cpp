@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dib_image.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/window/scrollinfo.h"
 #include "tree_testing.h"
@@ -379,6 +380,24 @@ TEST_F(TreeDraw, NodeImagesAreKeyedByTheTransparentColour)
         EXPECT_EQ(s.At(x + 8, y + 8), c.square) << c.key;
         EXPECT_EQ(s.At(x + 8, y + 1), c.stripe) << c.key;
     }
+    // An image the set does not have is not drawn and takes no room.
+    const int32_t missing[5] = {4, 4, 4, 4, 4};
+    node->SetItemImages(0, missing);
+    Surface s(300, 200);
+    m_tree.PaintTree(s.dc);
+    EXPECT_EQ(node->FindItem(0)->imageRect.right, 0);
+    // The size comes from the list: a set of 9 x 9 images.
+    const std::vector<uint8_t> small = Dib24(
+        9, 9, [](int, int) { return RGB(255, 0, 0); }, false);
+    ASSERT_TRUE(images.AddDibStrip(small.data(), small.size(), "small", true, 9, 9));
+    m_tree.m_imageSet = images.GetStrip(1)->id;
+    m_tree.m_imageTransparency = -1;
+    node->SetItemImages(0, chosen);
+    m_tree.PaintTree(s.dc);
+    const RECT placed = node->FindItem(0)->imageRect;
+    EXPECT_EQ(placed.right - placed.left, 9);
+    EXPECT_EQ(placed.bottom - placed.top, 9);
+    EXPECT_EQ(s.At(Origin(node).x + placed.left + 4, Origin(node).y + placed.top + 4), RGB(255, 0, 0));
     m_tree.m_imageList = nullptr;
 }
 
