@@ -132,6 +132,12 @@ TEST_F(X11TreeTest, ANameIsEditedInPlace)
     ASSERT_TRUE(Shell("xdotool type --delay 30 '" + Cp1251ToUtf8("Еда") + "'"));
     PumpUntil([&] { return CTreeInPlaceEdit::Active() && CTreeInPlaceEdit::Active()->TextLength() == 3; });
     Shot(top_.m_hWnd, "tree_typed.png");
+    // The typed name stands where the cell's text stood: left in the box,
+    // not scrolled, the caret right after it.
+    if (CTreeInPlaceEdit* editor = CTreeInPlaceEdit::Active()) {
+        EXPECT_EQ(editor->ScrollOffset(), 0);
+        EXPECT_EQ(editor->CaretX(), editor->TextWidth(editor->Text(), editor->TextLength()));
+    }
     Keys("Return");
     ASSERT_TRUE(PumpUntil([&] { return !tree_.IsEditing() && !tree_.fired.empty(); }))
         << tree_.IsEditing() << " " << tree_.fired.size() << " " << (GetFocus() == tree_.m_hWnd);
