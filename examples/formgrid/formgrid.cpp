@@ -12,7 +12,8 @@
 // --pagedown N pages the grid down N times. On the X display (DISPLAY);
 // with --png the form is drawn headless into the file and the program
 // ends. The loaded row count, the grid's top row and its error text, if
-// any, are printed, and on the display every later change of the top row.
+// any, are printed, and on the display every later change of the top row
+// and of the current goods group of the tree (its name, once edited too).
 // --drive opens drive.xml instead: the grid beside an "Act" button whose
 // click script drives the windows through their objects (widens the grid,
 // moves it and opens a popup menu built with addmenuitem).
@@ -33,6 +34,7 @@
 #include "forms/grid/gridctrl.h"
 #include "forms/metadata.h"
 #include "forms/scriptdepo.h"
+#include "forms/tree/treectrl.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
 #include "platform/window/scrollinfo.h"
@@ -46,6 +48,7 @@ bool g_fit = false;
 bool g_drive = false;
 int g_pageDowns = 0;
 int g_shownTop = -1;
+CString g_shownGroup;
 
 bool ReadFile(const char* path, std::string* text)
 {
@@ -118,6 +121,26 @@ CGridCtrl* FindGrid(CForm* form)
 {
     CFormControl* entry = form && form->GetControls() ? form->GetControls()->FindByName("Goods") : nullptr;
     return entry ? dynamic_cast<CGridCtrl*>(entry->GetWindow()) : nullptr;
+}
+
+// The goods groups tree beside the grid, when the form has one.
+CTreeCtrl* FindTree(CForm* form)
+{
+    CFormControl* entry = form && form->GetControls() ? form->GetControls()->FindByName("Groups") : nullptr;
+    return entry ? dynamic_cast<CTreeCtrl*>(entry->GetWindow()) : nullptr;
+}
+
+// Prints the name of the tree's current group when it or its name changed.
+void ShowCurrentGroup()
+{
+    CTreeCtrl* tree = FindTree(g_form);
+    CTreeNode* node = tree ? tree->GetCurrentNode() : nullptr;
+    const CString text = node ? node->GetColumnText(0) : CString();
+    if (!node || text == g_shownGroup)
+        return;
+    g_shownGroup = text;
+    PrintText("Группа: %s\n", text.GetText());
+    std::fflush(stdout);
 }
 
 // What the options ask of the grid once the form stands, and its state.
@@ -225,6 +248,7 @@ int main(int argc, char** argv)
                     PrintText("Верхняя строка: %d\n", g_shownTop);
                     std::fflush(stdout);
                 }
+                ShowCurrentGroup();
             });
         });
         if (options.seconds > 0)

@@ -2,6 +2,7 @@
 
 #include "forms/events.h"
 #include "forms/formwnd.h"
+#include "forms/tree/treetip.h"
 #include "platform/window/scrollinfo.h"
 #include "ui/framework/colorfuncs.h"
 #include "ui/framework/oledroptarget.h"
@@ -140,6 +141,12 @@ int CTreeCtrl::OnCreate(CREATESTRUCTA* cs)
     return result;
 }
 
+void CTreeCtrl::OnDestroy()
+{
+    HideTip();
+    CGControl::OnDestroy();
+}
+
 void CTreeCtrl::OnSize(UINT type, int width, int height)
 {
     RecalcLayout();
@@ -173,6 +180,8 @@ UINT CTreeCtrl::OnGetDlgCode(LPARAM)
 
 BOOL CTreeCtrl::OnMouseLeave(int x, int y)
 {
+    HideTip();
+    m_tipText.Empty();
     if (m_hot) {
         m_hot = nullptr;
         Redraw();

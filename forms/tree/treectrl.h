@@ -23,6 +23,7 @@ class CDataSource;
 class CEvalValue;
 class CEvaluate;
 class CTreeInPlaceEdit;
+class CTreeTip;
 struct DescriptionRecord;
 
 // Owner notifications of the tree (NotifyOwner codes).
@@ -266,8 +267,16 @@ public:
     CString TipTextFor(CTreeNode* node);
     // The tip the hot node shows now (empty: none).
     const CString& GetTipText() const { return m_tipText; }
-    // The text the last drag carried.
+    // The text the last drag carried, and the effect its target took (0
+    // when none took it).
     const CString& GetDragText() const { return m_dragText; }
+    DWORD GetLastDragEffect() const { return m_lastDragEffect; }
+    // The tip window of the rows whose first text is cut (null until a tip
+    // was first shown).
+    CTreeTip* GetTipWindow() const { return m_tip.get(); }
+    void HideTip();
+    // The column-resize cursor: made once per process, kept until it ends.
+    static HCURSOR ResizeCursor();
 
     // ---- settings ----
     int32_t m_imageWidth = 17;
@@ -340,6 +349,8 @@ protected:
     BOOL OnSetCursor(HWND window, UINT hit, UINT message) override;
     void OnMouseWheel(WPARAM wParam, LPARAM lParam) override;
     int OnCreate(CREATESTRUCTA* cs) override;
+    // The tip goes with the window.
+    void OnDestroy() override;
     DWORD OnDragOver(void* dataObject, DWORD keys, POINT pt) override;
     void OnDragLeave() override;
     BOOL OnDrop(void* dataObject, DWORD effect, POINT pt) override;
@@ -384,6 +395,8 @@ private:
     void MoveCellCursor(bool right);
     void EndColumnResize();
     void BeginDrag();
+    // Shows the tip of the hot node (its text in m_tipText) over its row.
+    void ShowTip(CTreeNode* node);
 
     CTreeNode m_root;
     CTreeNode m_header;
@@ -438,6 +451,8 @@ private:
     bool m_lastEditChanged = false;
     CString m_tipText;
     CString m_dragText;
+    DWORD m_lastDragEffect = 0;
+    std::unique_ptr<CTreeTip> m_tip;
     CString m_errorText;
     // Description reading.
     void* m_parse = nullptr;

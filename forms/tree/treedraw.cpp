@@ -9,6 +9,7 @@
 #include "ui/framework/colorfuncs.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/drawprims.h"
+#include "ui/framework/gdiutil.h"
 
 namespace {
 
@@ -50,12 +51,12 @@ struct MeasureDC {
     }
 };
 
-// Kept for the life of the process: no destructor runs after the
-// platform's own objects have gone.
+// Kept for the life of the process. Its construction makes the platform's
+// first DC, so the platform's objects are older and outlive it at exit.
 MeasureDC& Measurer()
 {
-    static MeasureDC* instance = new MeasureDC;
-    return *instance;
+    static MeasureDC instance;
+    return instance;
 }
 
 int32_t BorderOf(const CTreeFormat& f, int side)
@@ -130,10 +131,15 @@ bool CTreeNode::RecalcExtent(bool force, bool layoutCells)
             int32_t left = x;
             x += cellWidth;
             if (c == 0) {
-                if (cellWidth <= offset0)
+                // An auto-width first column measured its content without
+                // the offset: the cell starts after it at its full width,
+                // as painting places it.
+                const bool autoWidth = tree->GetColumnWidth(0) == -1;
+                if (cellWidth <= offset0 && !autoWidth)
                     continue;
                 left += offset0;
-                cellWidth -= offset0;
+                if (!autoWidth)
+                    cellWidth -= offset0;
             }
             CTreeNodeItem* item = GetColumnItem(c);
             const int32_t alignment = EffectiveFormat(c).alignment;
@@ -633,9 +639,12 @@ void CTreeCtrl::PaintRow(HDC dc, CTreeNode* node, int32_t ox, int32_t oy)
         const int32_t image = node->ChooseImage(c);
         int32_t iw = 0;
         int32_t ih = 0;
-        if (image >= 0 && m_imageList) {
-            iw = m_imageWidth;
-            ih = m_imageHeight;
+        // Only an image the list has in the tree's image set, in its own size.
+        RECT source{};
+        if (image >= 0 && m_imageList &&
+            m_imageList->GetImageRect(image, &source, m_imageList->FindStrip(m_imageSet))) {
+            iw = source.right - source.left;
+            ih = source.bottom - source.top;
             int32_t ix = (cellWidth - iw) / 2;
             if (alignment == 1 || alignment == 5 || alignment == 6)
                 ix = 3;
@@ -647,8 +656,15 @@ void CTreeCtrl::PaintRow(HDC dc, CTreeNode* node, int32_t ox, int32_t oy)
             else if (alignment == 4 || alignment == 6 || alignment == 8)
                 iy = h - ih - 1;
             item->imageRect = RECT{left + ix, iy, left + ix + iw, iy + ih};
+            // Keyed by the tree's transparent colour (-1 white, -2 the
+            // image's first pixel, -3 its alpha channel, else that colour,
+            // which the image list takes as 0xRRGGBB).
+            const int32_t key = m_imageTransparency >= 0 ? static_cast<int32_t>((GetRValue(m_imageTransparency) << 16) |
+                                                                                (GetGValue(m_imageTransparency) << 8) |
+                                                                                GetBValue(m_imageTransparency))
+                                                         : m_imageTransparency;
             if (iw < cellWidth)
-                m_imageList->DrawImageAt(image, dc, ox + left + ix, oy + iy, nullptr, true, m_imageSet, 0);
+                m_imageList->DrawImage(image, dc, ox + left + ix, oy + iy, nullptr, true, m_imageSet, key, false, 0);
         }
         // Text.
         const bool inactive = node->IsInactive();
@@ -748,10 +764,33 @@ void CTreeCtrl::DrawHighlight(HDC dc, CTreeNode* node, COLORREF colour, int32_t 
                        static_cast<BYTE>(frameAlpha));
         return;
     }
+    // The whole line: the picture under it copied into a 32-bit bitmap,
+    // framed there, filled with a vertical gradient from the colour to the
+    // colour darkened by 20, and the result blended back at the alpha.
     r.left = kMargin;
     r.right = ClientWidth() - kMargin;
-    DrawAlphaFrame(dc, r.left, r.top, r.right, r.bottom, 2, colour, static_cast<BYTE>(a), colour,
-                   static_cast<BYTE>(frameAlpha));
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
+        return;
+    HDC mem = CreateCompatibleDC(dc);
+    const BITMAPINFO info = DibHeader32(w, -h);
+    void* bits = nullptr;
+    HBITMAP dib = mem ? CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!dib) {
+        if (mem)
+            DeleteDC(mem);
+        return;
+    }
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, dc, r.left, r.top, SRCCOPY);
+    DrawAlphaFrame(mem, 0, 0, w, h, 2, colour, 0, colour, static_cast<BYTE>(frameAlpha));
+    const RECT inner{1, 1, w - 1, h - 1};
+    DrawGradientBox(mem, &inner, colour, colour, GBOX_ALLCORNERS, true, 20, 0, true, true);
+    AlphaBlend(dc, r.left, r.top, w, h, mem, 0, 0, w, h, BLENDFUNCTION{AC_SRC_OVER, 0, static_cast<BYTE>(a), 0});
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
 }
 
 void CTreeCtrl::DrawCurrentHighlight(HDC dc)

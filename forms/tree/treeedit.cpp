@@ -40,6 +40,12 @@ bool CTreeInPlaceEdit::Open(const CTreeEditParams& params, char initial)
         delete editor;
         return false;
     }
+    // A plain left-aligned box without a frame or side margins: the text
+    // stays where the cell shows it, and the rectangle, as wide as the
+    // text, holds it.
+    editor->m_flat = TRUE;
+    editor->m_marginX = 0;
+    editor->m_alignment = 1;
     const RECT& r = params.rect;
     editor->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
     editor->m_textFont.CopyFrom(params.font);

@@ -4,14 +4,19 @@
 // dragging out and dropping in, and the in-place editor.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "core/files/memfile.h"
 #include "core/text/charclass.h"
 #include "forms/events.h"
 #include "forms/tree/treectrl.h"
 #include "forms/tree/treeedit.h"
+#include "forms/tree/treetip.h"
+#include "platform/kernel/codepage.h"
 #include "platform/ole/dataobj.h"
 #include "platform/window/scrollinfo.h"
 #include "ui/framework/colorfuncs.h"
+#include "ui/framework/oledatasource.h"
 
 namespace {
 
@@ -353,6 +358,8 @@ void CTreeCtrl::OnTimer(WPARAM id, LPARAM lParam)
         Tick(id);
         return;
     }
+    // Timer 2 is the framework's hover timer: the pointer gone from the
+    // tree hides the tip (OnMouseLeave).
     CGControl::OnTimer(id, lParam);
 }
 
@@ -485,6 +492,7 @@ void CTreeCtrl::OnRButtonDown(UINT flags, int x, int y)
         return;
     if (m_hWnd && GetFocus() != m_hWnd)
         ::SetFocus(m_hWnd);
+    HideTip();
     CTreeNode* node = nullptr;
     HitTest(POINT{x, y}, &node);
     if (!node)
@@ -523,8 +531,13 @@ void CTreeCtrl::HandleMouseMove(UINT flags, int x, int y)
         return;
     if (m_headerHeight > 0 && y >= kMargin && y <= m_headerHeight + kMargin) {
         m_headerState = DividerAtX(x, y) >= 0 ? 1 : 0;
+        if (m_hWnd)
+            SetCursor(m_headerState ? ResizeCursor() : LoadCursorA(nullptr, IDC_ARROW));
         return;
     }
+    // Off the header after a resize or a divider: the arrow again.
+    if (m_hWnd && GetCursor() == ResizeCursor())
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     m_headerState = 0;
     if (!m_trackSelect && !m_showItemTips)
         return;
@@ -539,10 +552,43 @@ void CTreeCtrl::HandleMouseMove(UINT flags, int x, int y)
         return;
     m_hot = hot;
     if (m_showItemTips) {
+        HideTip();
         m_tipText = hot ? TipTextFor(hot) : CString();
+        if (!m_tipText.IsEmpty())
+            ShowTip(hot);
     }
     if (m_trackSelect)
         Redraw();
+}
+
+void CTreeCtrl::ShowTip(CTreeNode* node)
+{
+    if (!m_hWnd || !node || node->GetRow() < 1)
+        return;
+    const CTreeNodeItem* item = node->FindItem(0);
+    if (!item)
+        return;
+    const CTreeFormat f = node->EffectiveFormat(0);
+    const CGColorSet& colors = f.colors ? *f.colors : m_colors;
+    const bool inactive = node->IsInactive();
+    POINT at{kMargin - m_scrollX + item->textRect.left,
+             kMargin + m_headerHeight + m_rows[static_cast<size_t>(node->GetRow())].top - m_scrollY};
+    ClientToScreen(m_hWnd, &at);
+    if (!m_tip)
+        m_tip = std::make_unique<CTreeTip>();
+    LOGFONTA font = f.font ? f.font->m_logFont : m_textFont.m_logFont;
+    if (!m_tip->Show(this, m_tipText.GetText(), at.x, at.y, node->GetRowHeight(), font,
+                     colors.GetColor(inactive ? 4 : 2), colors.GetColor(inactive ? 3 : 1), m_gridColor))
+        return;
+    // The framework's hover timer hides the tip once the pointer leaves.
+    m_hovering = true;
+    SetTimer(m_hWnd, kHoverTimer, kHoverInterval, nullptr);
+}
+
+void CTreeCtrl::HideTip()
+{
+    if (m_tip)
+        m_tip->Hide();
 }
 
 void CTreeCtrl::OnMouseMove(UINT flags, int x, int y)
@@ -564,10 +610,51 @@ CString CTreeCtrl::TipTextFor(CTreeNode* node)
     return right >= ClientWidth() - kMargin ? item->text : CString();
 }
 
+namespace {
+
+// The column-resize cursor, 16 by 16 with its hot spot at (7, 7) between
+// the bars: '#' black, '.' white, ' ' the screen.
+constexpr const char* kResizeCursorRows[16] = {
+    "     .....      ", "     .#.#.      ", "     .#.#.      ", "   ...#.#...    ",
+    "  .#..#.#..#.   ", " .##..#.#..##.  ", ".###..#.#..###. ", ".######.######. ",
+    ".###..#.#..###. ", " .##..#.#..##.  ", "  .#..#.#..#.   ", "   ...#.#...    ",
+    "     .#.#.      ", "     .#.#.      ", "     .....      ", "                ",
+};
+
+}  // namespace
+
+HCURSOR CTreeCtrl::ResizeCursor()
+{
+    static const HCURSOR cursor = [] {
+        // Rows of one 16-bit word, the leftmost pixel in the high bit of
+        // the first byte. AND 1 keeps the screen; XOR 1 makes white.
+        uint8_t andPlane[32];
+        uint8_t xorPlane[32];
+        for (int y = 0; y < 16; ++y) {
+            uint16_t a = 0;
+            uint16_t x = 0;
+            for (int c = 0; c < 16; ++c) {
+                const char p = kResizeCursorRows[y][c];
+                const uint16_t bit = static_cast<uint16_t>(0x8000u >> c);
+                if (p == ' ')
+                    a |= bit;
+                else if (p == '.')
+                    x |= bit;
+            }
+            andPlane[2 * y] = static_cast<uint8_t>(a >> 8);
+            andPlane[2 * y + 1] = static_cast<uint8_t>(a & 0xFF);
+            xorPlane[2 * y] = static_cast<uint8_t>(x >> 8);
+            xorPlane[2 * y + 1] = static_cast<uint8_t>(x & 0xFF);
+        }
+        return CreateCursor(nullptr, 7, 7, 16, 16, andPlane, xorPlane);
+    }();
+    return cursor;
+}
+
 BOOL CTreeCtrl::OnSetCursor(HWND window, UINT hit, UINT message)
 {
-    if (hit == HTCLIENT && m_headerState >= 1) {
-        SetCursor(LoadCursorA(nullptr, IDC_SIZEWE));
+    if (hit == HTCLIENT) {
+        SetCursor(m_headerState >= 1 ? ResizeCursor() : LoadCursorA(nullptr, IDC_ARROW));
         return TRUE;
     }
     return CGControl::OnSetCursor(window, hit, message);
@@ -595,29 +682,62 @@ void CTreeCtrl::OnMouseWheel(WPARAM wParam, LPARAM)
 
 // ---- drag and drop ---------------------------------------------------------------
 
+namespace {
+
+// The text as UTF-16 with its terminating zero in a shared global block
+// that grows by 4096 bytes; null when it cannot be made.
+HGLOBAL UnicodeTextBlock(const CString& text)
+{
+    const int length = text.GetLength();
+    std::vector<WCHAR> wide(static_cast<size_t>(length) + 1, 0);
+    if (length > 0)
+        MultiByteToWideChar(1251, 0, text.GetText(), length, wide.data(), length);
+    CSharedFile file(GMEM_DDESHARE | GMEM_MOVEABLE, 4096);
+    file.Write(wide.data(), static_cast<uint32_t>(wide.size() * sizeof(WCHAR)));
+    return file.Detach();
+}
+
+}  // namespace
+
 void CTreeCtrl::BeginDrag()
 {
     if (!m_allowDragDrop)
         return;
+    m_lastDragEffect = DROPEFFECT_NONE;
     CTreeNode* node = nullptr;
     HitTest(m_pressPoint, &node);
     if (node && !OnNodeClick(node, false))
+        return;
+    if (!IsLiveObject(this))
         return;
     m_dragStarted = true;
     if (!node)
         return;
     const int32_t column = node->ColumnCount() > 0 ? std::min(ColumnAtX(m_pressPoint.x), node->ColumnCount() - 1) : 0;
     m_dragText = node->GetColumnText(column);
+    auto* source = new COleDataSource(this);
+    source->CacheGlobalData(CF_UNICODETEXT, UnicodeTextBlock(m_dragText));
     if (m_ownerForm) {
         DragEventRecord record;
         record.event = kEventBeginDrag;
         record.sender = GetWindowObject();
         record.senderName = m_objectName.GetText();
+        record.sourceData = source;
         record.x = m_pressPoint.x;
         record.y = m_pressPoint.y;
-        if (!FireBeginDragEvent(m_ownerForm, record))
+        if (!FireBeginDragEvent(m_ownerForm, record) || !IsLiveObject(this)) {
+            source->ReleaseRef();
             return;
+        }
     }
+    // The pointer has already moved past the threshold: the drag starts at
+    // once.
+    const RECT now{0, 0, 0, 0};
+    const DROPEFFECT effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE, &now);
+    source->ReleaseRef();
+    // A drop's script may have closed the tree meanwhile.
+    if (IsLiveObject(this))
+        m_lastDragEffect = effect;
 }
 
 DWORD CTreeCtrl::DragOverAt(void* dataObject, POINT pt)
@@ -673,11 +793,15 @@ bool CTreeCtrl::DropAt(void* dataObject, POINT pt)
         DragEventRecord record{kEventDragDrop, GetWindowObject(), m_objectName.GetText(), dataObject, pt.x, pt.y};
         accepted = FireDragDropEvent(m_ownerForm, record);
     }
+    if (!IsLiveObject(this))
+        return accepted;
     if (!accepted) {
         m_droppedData = nullptr;
         return false;
     }
     NotifyOwner(kTreeNotifyDrop);
+    if (!IsLiveObject(this))
+        return true;
     m_droppedData = nullptr;
     m_dropHighlight = nullptr;
     Redraw();
@@ -688,7 +812,12 @@ BOOL CTreeCtrl::OnDrop(void* dataObject, DWORD effect, POINT pt)
 {
     if (!DropAt(dataObject, pt))
         return FALSE;
-    return CGControl::OnDrop(dataObject, effect, pt);
+    if (!IsLiveObject(this))
+        return TRUE;
+    // The framework's handling (the focus) answers false; the drop was
+    // taken, and the source hears so.
+    CGControl::OnDrop(dataObject, effect, pt);
+    return TRUE;
 }
 
 DWORD CTreeCtrl::DragScrollAt(void* dataObject, POINT pt)
@@ -724,6 +853,7 @@ bool CTreeCtrl::BeginEdit(CTreeNode* node, int32_t column, char initial)
     CTreeColumn* record = node->GetColumnFormat(column);
     if (!record || !record->editable)
         return false;
+    HideTip();
     if (!OnItemWhen(node, column) || !IsLiveObject(this))
         return false;
     EnsureNodeVisible(node, 0);

@@ -132,7 +132,9 @@ CTreeNode::CTreeNode(CTreeCtrl* tree, bool takeId) : m_tree(tree)
 {
     if (takeId)
         m_id = ++g_lastNodeId;
-    m_extentLocked = tree && tree->IsExtentLocked() ? 1 : 0;
+    // The root and the header (no id) are made while the tree itself is
+    // being constructed: its lock is not set yet, and they start unlocked.
+    m_extentLocked = takeId && tree && tree->IsExtentLocked() ? 1 : 0;
 }
 
 CTreeNode::~CTreeNode()

@@ -655,8 +655,10 @@ HWND winsys::GetTrackedWindow()
     return g_track.hwnd;
 }
 
-void winsys::MouseLeftDisplay()
+void winsys::MouseLeftDisplay(const POINT* at)
 {
+    if (at)
+        g_cursorPos = *at;
     FollowTracking(nullptr, HTNOWHERE, POINT{-1, -1});
 }
 

@@ -255,7 +255,9 @@ void ReleaseInputBeforeDestroy(HWND hWnd);
 // The window TrackMouseEvent follows (null: none).
 HWND GetTrackedWindow();
 // The mouse left every window of the display: the tracked window hears it.
-void MouseLeftDisplay();
+// `at` (screen), when known, is where the pointer went: GetCursorPos
+// answers it from then on.
+void MouseLeftDisplay(const POINT* at = nullptr);
 // Forgets focus, capture, activation and caret that point at the window.
 void ForgetWindowInput(HWND hWnd);
 // Queues work for the thread of a window; false when the window or its

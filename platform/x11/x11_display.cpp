@@ -863,7 +863,12 @@ void X11Backend::Handle(const Event& e, const XEvent* next)
             if (pointer_ == ev.xcrossing.window)
                 pointer_ = 0;
         }
-        winsys::PostDisplayTask(hWnd, false, [] { winsys::MouseLeftDisplay(); });
+        {
+            // Where the pointer went: moves outside the program's windows
+            // come to it no more, and hover timers ask GetCursorPos.
+            const POINT at{ev.xcrossing.x_root, ev.xcrossing.y_root};
+            winsys::PostDisplayTask(hWnd, false, [at] { winsys::MouseLeftDisplay(&at); });
+        }
         break;
     case MotionNotify: {
         // Only the last of a run of moves matters.

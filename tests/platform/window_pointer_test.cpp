@@ -60,6 +60,13 @@ TEST_F(WindowTest, TrackedWindowHearsLeaveAndHover)
     winsys::MouseLeftDisplay();
     Pump();
     EXPECT_TRUE(First(a, WM_MOUSELEAVE));
+    // Where the pointer went, when the display says, is the cursor's place.
+    const POINT away{700, 500};
+    winsys::MouseLeftDisplay(&away);
+    POINT now{};
+    GetCursorPos(&now);
+    EXPECT_EQ(now.x, 700);
+    EXPECT_EQ(now.y, 500);
 }
 
 TEST_F(WindowTest, HorizontalWheelGoesToTheFocusAndUpToTheParent)

@@ -82,4 +82,14 @@ inline int32_t Add(CTreeCtrl& tree, int32_t parent, const char* text, int32_t ke
     return tree.AddNode(parent, text, key, param, -1, true, false);
 }
 
+// Two columns of those widths under a header 20 pixels high.
+inline void TwoColumnsUnderAHeader(CTreeCtrl& tree, int32_t first, int32_t second)
+{
+    tree.SetColumnCount(2);
+    tree.SetColumnWidth(0, first);
+    tree.SetColumnWidth(1, second);
+    tree.m_headerHeight = 20;
+    tree.RebuildRows(true);
+}
+
 }  // namespace treetest

@@ -3,9 +3,14 @@
 // separators, highlight alphas and bringing rows into view.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
+#include "platform/dib_image.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/window/scrollinfo.h"
 #include "tree_testing.h"
+#include "ui/framework/imagelist.h"
 
 namespace {
 
@@ -15,7 +20,7 @@ using treetest::Add;
 struct Surface {
     Surface(int width, int height)
     {
-        screen = CreateCompatibleDC(nullptr);
+        screen = CreateScreenDC();
         dc = CreateCompatibleDC(screen);
         bitmap = CreateCompatibleBitmap(screen, width, height);
         old = SelectObject(dc, bitmap);
@@ -84,6 +89,36 @@ TEST_F(TreeDraw, MeasuringRules)
     EXPECT_TRUE(nw->SetColumnFormatFlags(0, DT_WORDBREAK));
     EXPECT_GT(nw->GetRowHeight(), oneLine);
     EXPECT_EQ(nw->GetWidth(), 40);
+}
+
+TEST_F(TreeDraw, TheTextRectangleHoldsTheTextItWasMeasuredFor)
+{
+    // The editor and the tips stand on the text rectangle: in an auto-width
+    // first column it starts after the first-cell offset and holds the text,
+    // at any depth and with mark boxes.
+    const int32_t a = Add(m_tree, 0, "Молочные продукты");
+    const int32_t b = Add(m_tree, a, "Сыры твёрдые");
+    m_tree.ExpandNode(m_tree.FindNodeById(a));
+    for (bool marks : {false, true}) {
+        m_tree.m_mark = marks;
+        for (int32_t id : {a, b}) {
+            CTreeNode* node = m_tree.FindNodeById(id);
+            node->RecalcExtent(true, true);
+            const CTreeNodeItem* item = node->FindItem(0);
+            EXPECT_EQ(item->textRect.left, m_tree.FirstCellOffset(node->GetDepth()) + 3) << id << marks;
+            // The cell's full width after the offset (no borders: content
+            // + 6 - 2), one pixel short of the text at most.
+            EXPECT_EQ(item->textRect.right, m_tree.FirstCellOffset(node->GetDepth()) + node->GetWidth() - 2)
+                << id << marks;
+            EXPECT_GE(item->textRect.right - item->textRect.left, item->textWidth - 1) << id << marks;
+        }
+    }
+    // A fixed first column is narrowed by the offset.
+    m_tree.m_mark = false;
+    m_tree.SetColumnWidth(0, 120);
+    CTreeNode* deep = m_tree.FindNodeById(b);
+    deep->RecalcExtent(true, true);
+    EXPECT_EQ(deep->FindItem(0)->textRect.right, 120 - 2);
 }
 
 TEST_F(TreeDraw, ImagesWidenAndHeightenTheCell)
@@ -236,6 +271,134 @@ TEST_F(TreeDraw, CurrentNodeHighlightIsTinted)
     m_tree.m_hideSelection = true;
     m_tree.PaintTree(s.dc);
     EXPECT_EQ(s.At(r.right - 2, r.top + 1), before);
+}
+
+TEST_F(TreeDraw, LineSelectBlendsAGradientOverTheWholeLine)
+{
+    m_tree.m_colors.SetColor(4, static_cast<CGColorValue>(RGB(0, 0, 255)));
+    const int32_t a = Add(m_tree, 0, "a");
+    Add(m_tree, 0, "b");
+    CTreeNode* node = m_tree.FindNodeById(a);
+    m_tree.SelectNode(node, false, false, 0);
+    RECT r{};
+    ASSERT_TRUE(m_tree.GetRowRect(node, &r));
+    const int mid = (r.top + r.bottom) / 2;
+    Surface s(300, 200);
+    // Without LineSelect the band left of the row and past its text stays
+    // white.
+    m_tree.PaintTree(s.dc);
+    EXPECT_EQ(s.At(8, mid), kWhite);
+    EXPECT_EQ(s.At(250, mid), kWhite);
+    m_tree.m_lineSelect = true;
+    m_tree.PaintTree(s.dc);
+    // From x 5 to the client width - 5, tinted blue at alpha 30 over
+    // white: red and green keep about 225 of 255.
+    for (int x : {6, 150, 293}) {
+        const COLORREF c = s.At(x, mid);
+        EXPECT_EQ(GetBValue(c), 255) << x;
+        EXPECT_GE(GetRValue(c), 220) << x;
+        EXPECT_LE(GetRValue(c), 232) << x;
+    }
+    EXPECT_EQ(s.At(3, mid), kWhite);
+    EXPECT_EQ(s.At(297, mid), kWhite);
+    // The gradient: lighter at the top of the row than at its bottom.
+    const COLORREF top = s.At(150, r.top + 2);
+    const COLORREF bottom = s.At(150, r.bottom - 2);
+    EXPECT_GT(GetRValue(top), GetRValue(bottom));
+    // The frame (alpha 255 before the blend) darkens the edge more than the
+    // fill.
+    EXPECT_LT(GetRValue(s.At(150, r.top)), GetRValue(s.At(150, r.top + 2)));
+    // On a dark window the highlight is fainter (alpha 10).
+    m_tree.m_colors.SetColor(1, static_cast<CGColorValue>(RGB(40, 40, 40)));
+    m_tree.PaintTree(s.dc);
+    const COLORREF dark = s.At(150, mid);
+    EXPECT_LE(GetBValue(dark), 40 + (255 - 40) * 12 / 255);
+    EXPECT_GT(GetBValue(dark), 40);
+}
+
+// A 17 x 17 image with its alpha: a green ground (the first pixel) with
+// alpha 0 around a red opaque square, and a white stripe.
+std::vector<uint8_t> KeyedImage()
+{
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 17;
+    header.biHeight = 17;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    std::vector<uint8_t> out(sizeof header + 17 * 17 * 4);
+    std::memcpy(out.data(), &header, sizeof header);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 17; ++x) {
+            uint8_t* p = out.data() + sizeof header + static_cast<size_t>((16 - y) * 17 + x) * 4;
+            const bool square = x >= 5 && x < 12 && y >= 5 && y < 12;
+            const bool stripe = y == 1;
+            p[0] = stripe ? 255 : 0;            // blue
+            p[1] = square ? 0 : 255;            // green
+            p[2] = square || stripe ? 255 : 0;  // red
+            p[3] = square || stripe ? 255 : 0;  // alpha
+        }
+    return out;
+}
+
+TEST_F(TreeDraw, NodeImagesAreKeyedByTheTransparentColour)
+{
+    m_tree.DefaultFormat().Colors().SetColor(1, static_cast<CGColorValue>(RGB(200, 200, 200)));
+    CGImageList images;
+    const std::vector<uint8_t> dib = KeyedImage();
+    // Added as a DIB strip, which keeps the alpha bytes.
+    ASSERT_TRUE(images.AddDibStrip(dib.data(), dib.size(), "keyed", true, 17, 17));
+    m_tree.m_imageList = &images;
+    m_tree.m_imageSet = images.GetStrip(0)->id;
+    m_tree.SetColumnWidth(0, 200);
+    const int32_t a = Add(m_tree, 0, "a");
+    CTreeNode* node = m_tree.FindNodeById(a);
+    const int32_t chosen[5] = {0, 0, 0, 0, 0};
+    node->SetItemImages(0, chosen);
+    const COLORREF grey = RGB(200, 200, 200), green = RGB(0, 255, 0), red = RGB(255, 0, 0);
+    const COLORREF white = RGB(255, 255, 255);
+    struct Case {
+        int32_t key;
+        COLORREF ground, square, stripe;
+    };
+    const Case cases[] = {
+        {-2, grey, red, white},                                      // the first pixel's colour (the default)
+        {-1, green, red, grey},                                      // white
+        {static_cast<int32_t>(RGB(255, 0, 0)), green, grey, white},  // a colour
+        {-3, grey, red, white},                                      // the alpha channel
+    };
+    for (const Case& c : cases) {
+        m_tree.m_imageTransparency = c.key;
+        Surface s(300, 200);
+        m_tree.PaintTree(s.dc);
+        const RECT image = node->FindItem(0)->imageRect;
+        ASSERT_EQ(image.right - image.left, 17);
+        const POINT o = Origin(node);
+        const int x = o.x + image.left;
+        const int y = o.y + image.top;
+        EXPECT_EQ(s.At(x + 1, y + 15), c.ground) << c.key;
+        EXPECT_EQ(s.At(x + 8, y + 8), c.square) << c.key;
+        EXPECT_EQ(s.At(x + 8, y + 1), c.stripe) << c.key;
+    }
+    // An image the set does not have is not drawn and takes no room.
+    const int32_t missing[5] = {4, 4, 4, 4, 4};
+    node->SetItemImages(0, missing);
+    Surface s(300, 200);
+    m_tree.PaintTree(s.dc);
+    EXPECT_EQ(node->FindItem(0)->imageRect.right, 0);
+    // The size comes from the list: a set of 9 x 9 images.
+    const std::vector<uint8_t> small = Dib24(
+        9, 9, [](int, int) { return RGB(255, 0, 0); }, false);
+    ASSERT_TRUE(images.AddDibStrip(small.data(), small.size(), "small", true, 9, 9));
+    m_tree.m_imageSet = images.GetStrip(1)->id;
+    m_tree.m_imageTransparency = -1;
+    node->SetItemImages(0, chosen);
+    m_tree.PaintTree(s.dc);
+    const RECT placed = node->FindItem(0)->imageRect;
+    EXPECT_EQ(placed.right - placed.left, 9);
+    EXPECT_EQ(placed.bottom - placed.top, 9);
+    EXPECT_EQ(s.At(Origin(node).x + placed.left + 4, Origin(node).y + placed.top + 4), RGB(255, 0, 0));
+    m_tree.m_imageList = nullptr;
 }
 
 TEST_F(TreeDraw, SeparatorRowsDrawALine)
