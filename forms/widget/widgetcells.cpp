@@ -295,6 +295,8 @@ void CWidgetCtrl::PaintBody(HDC dc, int width, int height)
         c.info.y = r.top;
         c.info.width = r.right - r.left;
         c.info.height = r.bottom - r.top;
+        // Barcodes scale to the cell in hundredths of a millimetre at 120 dpi.
+        c.info.contentRect = RECT{0, 0, c.info.width * 2540 / 120, c.info.height * 2540 / 120};
         c.info.backColor = cell->m_style.backColor == -1 ? back : static_cast<COLORREF>(cell->m_style.backColor);
         c.info.textColor = cell->m_style.foreColor == -1 ? fore : static_cast<COLORREF>(cell->m_style.foreColor);
         c.info.fillBackground = true;
