@@ -29,7 +29,7 @@ protected:
 struct Surface {
     Surface(int width, int height)
     {
-        screen = CreateCompatibleDC(nullptr);
+        screen = CreateScreenDC();
         dc = CreateCompatibleDC(screen);
         bitmap = CreateCompatibleBitmap(screen, width, height);
         old = SelectObject(dc, bitmap);
