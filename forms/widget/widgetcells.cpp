@@ -9,6 +9,8 @@
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "forms/formwnd.h"
+#include "forms/scriptcontext.h"
 #include "forms/widget/widgetctrl.h"
 #include "platform/kernel/muldiv.h"
 #include "platform/kernel/trynew.h"
@@ -353,8 +355,16 @@ void CWidgetCtrl::ExecuteHotCell()
             return;  // the handler destroyed the panel
     }
     CWidgetCell* now = GetCell(hot);
-    if (now && !now->m_command.IsBlank())
-        RunExpression(0, now->m_command.GetText());
+    if (!now || now->m_command.IsBlank())
+        return;
+    // THIS and THISFORM are the panel and its form while the command runs.
+    CEvaluate* evaluator = m_evaluator;
+    SavedScriptObjects saved;
+    SaveAndBindScriptObjects(this, &saved, evaluator);
+    const CString command = now->m_command;  // the script may change or remove the cell
+    RunExpression(0, command.GetText());
+    if (evaluator)
+        RestoreScriptObjects(evaluator, saved);
 }
 
 // ---- setters by index ----

@@ -219,6 +219,7 @@ private:
     int32_t m_cellCount = 0;
     int32_t m_cellCapacity = 0;
     int32_t m_hotIndex = -1;
+    bool m_trackingLeave = false;  // a non-client leave notice is asked for
     int32_t m_context = 0;
     int32_t m_describedCell = -1;
     void* m_parse = nullptr;  // the description reading's member and menu state

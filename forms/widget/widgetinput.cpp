@@ -55,11 +55,15 @@ LRESULT CWidgetCtrl::OnNcHitTest(UINT x, UINT y)
     }
     if (changed)
         RepaintFrameIfVisible();
-    TRACKMOUSEEVENT track{};
-    track.cbSize = sizeof(track);
-    track.dwFlags = TME_LEAVE | TME_NONCLIENT;
-    track.hwndTrack = m_hWnd;
-    TrackMouseEvent(&track);
+    // Asked once per stay on the buttons (asking hit-tests again).
+    if (!m_trackingLeave) {
+        m_trackingLeave = true;
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_LEAVE | TME_NONCLIENT;
+        track.hwndTrack = m_hWnd;
+        TrackMouseEvent(&track);
+    }
     return hit;
 }
 
@@ -72,6 +76,7 @@ void CWidgetCtrl::OnNcLButtonDown(UINT hit, int x, int y)
         track.dwFlags = TME_CANCEL | TME_LEAVE | TME_NONCLIENT;
         track.hwndTrack = m_hWnd;
         TrackMouseEvent(&track);
+        m_trackingLeave = false;
         ::SetCapture(m_hWnd);
         for (int i = 0; i < 3; ++i)
             m_pressed[i] = i == FlagIndex(hit);
@@ -117,6 +122,7 @@ void CWidgetCtrl::OnLButtonUp(UINT flags, int x, int y)
 LRESULT CWidgetCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCMOUSELEAVE) {
+        m_trackingLeave = false;
         for (int i = 0; i < 3; ++i)
             m_hot[i] = m_pressed[i] = false;
         RepaintFrameIfVisible();
