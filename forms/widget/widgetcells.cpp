@@ -14,9 +14,9 @@
 #include "forms/widget/widgetctrl.h"
 #include "platform/kernel/muldiv.h"
 #include "platform/kernel/trynew.h"
-#include "ui/framework/dc.h"
 #include "script/evaluate.h"
 #include "ui/controls/cells/cellpaintinfo.h"
+#include "ui/framework/dc.h"
 #include "ui/framework/fontinfo.h"
 
 // ---- the cell ----
@@ -321,7 +321,8 @@ void CWidgetCtrl::PaintBody(HDC dc, int width, int height)
             c.info.pictureNumber = cell->m_style.image;
             c.info.pictureStrip = cell->m_style.imageSet == -1 ? m_imageSetDefault : cell->m_style.imageSet;
             c.info.pictureAlignment = cell->m_style.imageAlignment;
-            c.info.blendedPicture = (cell->m_style.transparent == 255 ? m_transparentDefault : cell->m_style.transparent) != 0;
+            c.info.blendedPicture =
+                (cell->m_style.transparent == 255 ? m_transparentDefault : cell->m_style.transparent) != 0;
             c.info.blendColor =
                 cell->m_style.transparentColor == -2 ? m_transparentColorDefault : cell->m_style.transparentColor;
             cell->SetAlignment(cell->m_style.alignment);

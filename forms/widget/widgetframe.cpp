@@ -350,9 +350,8 @@ void CWidgetCtrl::PaintFrameTo(HDC dc, int width, int height)
         int kind;
         bool state;
     };
-    const Button buttons[3] = {{kWidgetButtonClose, 0, false},
-                               {kWidgetButtonDock, 1, m_docked},
-                               {kWidgetButtonExpand, 2, m_expanded}};
+    const Button buttons[3] = {
+        {kWidgetButtonClose, 0, false}, {kWidgetButtonDock, 1, m_docked}, {kWidgetButtonExpand, 2, m_expanded}};
     for (const Button& b : buttons) {
         const int i = ButtonIndex(b.code);
         const bool hot = m_hot[i], pressed = m_pressed[i];

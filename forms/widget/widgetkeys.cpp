@@ -242,10 +242,10 @@ struct WidgetKeys {
         if (!panel) {
             // The remaining keys are the panel's: inside a cell they are
             // known and ignored.
-            static const char* const kPanelOnly[] = {"Caption", "CaptionHeight", "CaptionStyle", "Expanded",
-                                                     "Docked", "Interval", "Dockable", "Closeable", "InfoWindow",
-                                                     "ShadowColor", "SelBkColor", "CellBackColor", "CellForeColor",
-                                                     "BorderCX", "BorderCY"};
+            static const char* const kPanelOnly[] = {"Caption",       "CaptionHeight", "CaptionStyle", "Expanded",
+                                                     "Docked",        "Interval",      "Dockable",     "Closeable",
+                                                     "InfoWindow",    "ShadowColor",   "SelBkColor",   "CellBackColor",
+                                                     "CellForeColor", "BorderCX",      "BorderCY"};
             for (const char* k : kPanelOnly)
                 if (Is(key, k))
                     return true;

@@ -79,8 +79,8 @@ TEST(WidgetCells, RefreshEvaluatesOnlyALeadingEquals)
         {"=2+3", "5"},
         {"=5/2.0", "2.50000000"},
         {"=\"Итого: \" + STR(7)", "Итого: 7"},
-        {"2+3", "2+3"},                // no "=": literal, though it looks like one
-        {" =2+3", " =2+3"},            // the "=" must lead
+        {"2+3", "2+3"},      // no "=": literal, though it looks like one
+        {" =2+3", " =2+3"},  // the "=" must lead
         {"Выручка", "Выручка"},
         {"", ""},
     };

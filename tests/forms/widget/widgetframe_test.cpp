@@ -46,10 +46,10 @@ TEST(WidgetFrame, RegionCutsTheCorners)
         int x, y;
         bool inside;
     };
-    const Probe top[] = {{0, 0, false}, {2, 0, false}, {3, 0, true},         {0, 1, false},
-                         {0, 2, false}, {0, 3, true},  {1, 1, true},         {kW - 1, 0, false},
+    const Probe top[] = {{0, 0, false},      {2, 0, false},     {3, 0, true},       {0, 1, false},
+                         {0, 2, false},      {0, 3, true},      {1, 1, true},       {kW - 1, 0, false},
                          {kW - 3, 0, false}, {kW - 4, 0, true}, {kW - 1, 2, false}, {kW - 1, 3, true}};
-    const Probe bottom[] = {{0, kH - 1, false}, {2, kH - 1, false}, {3, kH - 1, true}, {0, kH - 3, false},
+    const Probe bottom[] = {{0, kH - 1, false}, {2, kH - 1, false},      {3, kH - 1, true},      {0, kH - 3, false},
                             {0, kH - 4, true},  {kW - 1, kH - 1, false}, {kW - 1, kH - 2, false}};
     for (bool info : {false, true}) {
         w.m_infoWindow = info;

@@ -95,7 +95,8 @@ TEST(WidgetKeys, TableOfDescriptions)
              EXPECT_EQ(w.m_captionFont.m_logFont.lfWeight, plain.lfWeight);
          }},
         {"a font at panel level is the caption's",
-         "<W><Font><FontName>DejaVu Serif</FontName><FontItalic>1</FontItalic></Font><Image><ImageNumber>4</ImageNumber>"
+         "<W><Font><FontName>DejaVu "
+         "Serif</FontName><FontItalic>1</FontItalic></Font><Image><ImageNumber>4</ImageNumber>"
          "<ImageSet>2</ImageSet><Transparent>0</Transparent></Image></W>",
          [](CWidgetCtrl& w) {
              EXPECT_STREQ(w.m_captionFont.m_logFont.lfFaceName, "DejaVu Serif");

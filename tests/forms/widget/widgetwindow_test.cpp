@@ -171,12 +171,11 @@ TEST_F(WidgetWindow, CaptionButtonsActOnlyWhenReleasedOnThem)
     EXPECT_FALSE(IsWindowVisible(m_panel.GetSafeHwnd()));
 }
 
-constexpr const char* kLinks =
-    "<W><Caption>Links</Caption><Cell><Type>SEPARATOR</Type></Cell>"
-    "<Cell><Expression>Orders</Expression><CommandID>4321</CommandID></Cell>"
-    "<Cell><Type>SEPARATOR</Type></Cell>"
-    "<Cell><Expression>Takings</Expression><Command>THISFORM.Number = 77</Command></Cell>"
-    "<Cell><Expression>plain</Expression></Cell></W>";
+constexpr const char* kLinks = "<W><Caption>Links</Caption><Cell><Type>SEPARATOR</Type></Cell>"
+                               "<Cell><Expression>Orders</Expression><CommandID>4321</CommandID></Cell>"
+                               "<Cell><Type>SEPARATOR</Type></Cell>"
+                               "<Cell><Expression>Takings</Expression><Command>THISFORM.Number = 77</Command></Cell>"
+                               "<Cell><Expression>plain</Expression></Cell></W>";
 
 TEST_F(WidgetWindow, KeysMoveTheHotCellAndRunIt)
 {
