@@ -59,7 +59,7 @@ BELOW = {
     "forms/widget": ["forms", "ui/controls"],
     "automation": ["forms", "forms/grid", "forms/tree", "forms/widget", "ui/controls", "forms/controls"],
     "forms/window": ["automation"],
-    "calvex": ["report", "forms", "platform/directory"],
+    "calvex": ["report", "forms", "platform/directory", "exchange"],
     "exchange": ["net", "script"],
     "tools/plotmira": ["platform/kernel"],
     "service/nodes": ["exchange"],
