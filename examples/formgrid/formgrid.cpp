@@ -13,6 +13,10 @@
 // with --png the form is drawn headless into the file and the program
 // ends. The loaded row count, the grid's top row and its error text, if
 // any, are printed, and on the display every later change of the top row.
+// The panel "Сегодня" beside the grid shows the takings and the goods
+// running low, refreshed every 3 seconds, a barcode of the current goods
+// row and a link line that counts its clicks; it collapses, docks and
+// closes by its caption buttons.
 // --drive opens drive.xml instead: the grid beside an "Act" button whose
 // click script drives the windows through their objects (widens the grid,
 // moves it and opens a popup menu built with addmenuitem).
@@ -120,11 +124,21 @@ CGridCtrl* FindGrid(CForm* form)
     return entry ? dynamic_cast<CGridCtrl*>(entry->GetWindow()) : nullptr;
 }
 
+// The goods form's panel shows a barcode of the current goods row: the
+// grid's row change leaves it in a variable the panel's line reads.
+void PreparePanel(CForm* form, CGridCtrl* grid)
+{
+    if (form && grid && form->m_metadata && form->m_metadata->GetScriptDepo())
+        form->m_metadata->GetScriptDepo()->AddScript(grid->m_objectName, "EVENT_AFTERROWCOLCHANGED",
+                                                     "GoodsBarcode = '460000' + ALLTRIM(code)", "");
+}
+
 // What the options ask of the grid once the form stands, and its state.
 void ApplyOptions(CGridCtrl* grid)
 {
     if (!grid)
         return;
+    PreparePanel(g_form, grid);
     if (g_drive)
         PrepareDrive(g_form, grid);
     if (g_fit)
@@ -186,6 +200,11 @@ int main(int argc, char** argv)
     CDataSource source(database.GetHandle());
     CMetaData metadata(&source, source.GetBranchCode().GetText(), 0, 0);
     CEvaluate evaluator;
+    // What the goods form's panel reads: the current row's barcode and the
+    // count its link line adds to.
+    evaluator.Execute("GoodsBarcode = '460000000001'; Marked = 0");
+    // QUERY in the forms' expressions (the panel's lines) runs here.
+    evaluator.m_database = &database;
     StoreEnvironment(&source, &metadata, &evaluator, nullptr, nullptr, nullptr);
     g_drive = drive;
     // The grid reads the goods of the own branch.
