@@ -37,6 +37,7 @@
 #include "forms/grid/gridctrl.h"
 #include "forms/metadata.h"
 #include "forms/scriptdepo.h"
+#include "forms/widget/widgetctrl.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
 #include "platform/window/scrollinfo.h"
@@ -116,6 +117,49 @@ void PrepareDrive(CForm* form, CGridCtrl* grid)
     CGWnd* button = act ? act->GetWindow() : nullptr;
     if (button && form->m_metadata && form->m_metadata->GetScriptDepo())
         form->m_metadata->GetScriptDepo()->AddScript(button->m_objectName, "EVENT_MOUSEUP", kActClick, "");
+}
+
+CWidgetCtrl* FindPanel(CForm* form)
+{
+    CFormControl* entry = form && form->GetControls() ? form->GetControls()->FindByName("Today") : nullptr;
+    return entry ? dynamic_cast<CWidgetCtrl*>(entry->GetWindow()) : nullptr;
+}
+
+// The panel's state as it changes: expanded or collapsed, docked, the link
+// line's count, and where its link line stands on the screen.
+void ReportPanel(CForm* form, CEvaluate* evaluator)
+{
+    static int shown = -1;
+    static int marked = -1;
+    static bool placed = false;
+    CWidgetCtrl* panel = FindPanel(form);
+    if (!panel || !panel->GetSafeHwnd())
+        return;
+    const int state = (panel->m_expanded ? 1 : 0) | (panel->m_docked ? 2 : 0);
+    if (state != shown) {
+        shown = state;
+        PrintText("Панель: %s%s\n", panel->m_expanded ? "развёрнута" : "свёрнута",
+                  panel->m_docked ? ", закреплена" : "");
+    }
+    const int now = evaluator ? evaluator->EvaluateInt("Marked") : 0;
+    if (now != marked) {
+        marked = now;
+        PrintText("Отмечено: %d\n", now);
+    }
+    CWidgetCell* link = panel->GetCell(panel->GetCellCount() - 1);
+    if (!placed && link) {
+        RECT r{};
+        link->GetRect(&r);
+        POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(panel->GetSafeHwnd(), &centre);
+        RECT w{};
+        GetWindowRect(panel->GetSafeHwnd(), &w);
+        const RECT b = panel->GetButtonRect(kWidgetButtonExpand, w.right - w.left, false);
+        PrintText("Ссылка панели: %d %d, кнопка: %d %d\n", static_cast<int>(centre.x), static_cast<int>(centre.y),
+                  static_cast<int>(w.left + (b.left + b.right) / 2), static_cast<int>(w.top + (b.top + b.bottom) / 2));
+        placed = true;
+    }
+    std::fflush(stdout);
 }
 
 CGridCtrl* FindGrid(CForm* form)
@@ -238,6 +282,7 @@ int main(int argc, char** argv)
             ApplyOptions(FindGrid(g_form));
             // From then on every change of the top row.
             SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+                ReportPanel(g_form, g_form ? g_form->m_evaluator : nullptr);
                 CGridCtrl* grid = FindGrid(g_form);
                 if (grid && grid->GetTopRow() != g_shownTop) {
                     g_shownTop = grid->GetTopRow();
