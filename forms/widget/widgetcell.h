@@ -23,6 +23,24 @@ enum WidgetCellKind : int32_t {
 // number, else 0.
 int32_t WidgetCellKindFromText(const char* value);
 
+// What a line's size was measured from, and the size.
+struct WidgetCellMeasure {
+    CString text;
+    LOGFONTA font{};
+    int32_t width = 0;
+    int32_t kind = 0;
+    int32_t pictureStrip = -1;
+    int32_t pictureNumber = -1;
+    int32_t pictureAlignment = -1;
+    int32_t alignment = 0;
+    const void* formats = nullptr;
+    SIZE size{0, 0};
+    bool valid = false;
+
+    bool Matches(const WidgetCellMeasure& other) const;
+    void Store(const WidgetCellMeasure& key, SIZE measured);
+};
+
 class CWidgetCell : public CCell {
 public:
     CWidgetCell();
@@ -48,5 +66,6 @@ public:
     int32_t m_commandId = -1;
     bool m_visible = true;
     bool m_enabled = true;
-    int32_t m_interval = 0;  // empty pixels above the cell
+    int32_t m_interval = 0;       // empty pixels above the cell
+    WidgetCellMeasure m_measure;  // the last measuring of the layout
 };

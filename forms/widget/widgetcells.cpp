@@ -74,6 +74,21 @@ bool CWidgetCell::CanRunCommand() const
     return !IsSeparator() && (m_commandId > 0 || !m_command.IsEmpty());
 }
 
+bool WidgetCellMeasure::Matches(const WidgetCellMeasure& other) const
+{
+    return valid && width == other.width && kind == other.kind && pictureStrip == other.pictureStrip &&
+           pictureNumber == other.pictureNumber && pictureAlignment == other.pictureAlignment &&
+           alignment == other.alignment && formats == other.formats &&
+           std::memcmp(&font, &other.font, sizeof font) == 0 && std::strcmp(text.GetText(), other.text.GetText()) == 0;
+}
+
+void WidgetCellMeasure::Store(const WidgetCellMeasure& key, SIZE measured)
+{
+    *this = key;
+    size = measured;
+    valid = true;
+}
+
 int32_t WidgetCellKindFromText(const char* value)
 {
     CString word(value ? value : "");
@@ -209,10 +224,24 @@ SIZE CWidgetCtrl::MeasureCell(HDC dc, CWidgetCell* cell, CCellPaintInfo* info)
 
 namespace {
 
-// The paint context of one cell: its font made from the style.
-struct CellContext {
-    CCellPaintInfo info;
-    CGFontInfo font;
+// The font of the cells: made again only when a cell's LOGFONT differs from
+// the one before (making one asks the drawing layer for its metrics).
+class CellFont {
+public:
+    const CGFontInfo* For(const LOGFONTA& font)
+    {
+        if (!m_set || std::memcmp(&font, &m_last, sizeof font) != 0) {
+            m_font.SetLogFont(&font);
+            m_last = font;
+            m_set = true;
+        }
+        return &m_font;
+    }
+
+private:
+    CGFontInfo m_font;
+    LOGFONTA m_last{};
+    bool m_set = false;
 };
 
 }  // namespace
@@ -228,23 +257,34 @@ bool CWidgetCtrl::CalcOptimalRect(RECT* out, bool place)
     HDC dc = m_hWnd ? ::GetDC(m_hWnd) : CreateCompatibleDC(nullptr);
     int32_t y = 2;
     LONG width = 0, height = 0;
+    CellFont fonts;
     for (int32_t i = 0; i < m_cellCount; ++i) {
         CWidgetCell* cell = m_cells[i];
-        CellContext c;
-        c.info.x = 2;
-        c.info.y = 2;
-        c.info.width = body - 4;
-        c.info.height = 25;
-        c.info.leftMargin = 2;
-        c.info.rightMargin = 2;
-        c.font.SetLogFont(&cell->m_style.font);
-        c.info.font = &c.font;
-        c.info.pictureStrip = cell->m_style.imageSet == -1 ? m_imageSetDefault : cell->m_style.imageSet;
-        c.info.pictureNumber = cell->m_style.image;
-        c.info.pictureAlignment = cell->m_style.imageAlignment;
-        c.info.format = cell->m_style.formats;
+        CCellPaintInfo info;
+        info.x = 2;
+        info.y = 2;
+        info.width = body - 4;
+        info.height = 25;
+        info.leftMargin = 2;
+        info.rightMargin = 2;
+        info.font = fonts.For(cell->m_style.font);
+        info.pictureStrip = cell->m_style.imageSet == -1 ? m_imageSetDefault : cell->m_style.imageSet;
+        info.pictureNumber = cell->m_style.image;
+        info.pictureAlignment = cell->m_style.imageAlignment;
+        info.format = cell->m_style.formats;
         cell->SetAlignment(cell->m_style.alignment);
-        const SIZE need = MeasureCell(dc, cell, &c.info);
+        // A line whose text and look are those of its last measuring keeps
+        // the size it measured then (most lines do not change on a tick).
+        const WidgetCellMeasure key{cell->GetTextValue(),   cell->m_style.font,   info.width,
+                                    cell->GetContentKind(), info.pictureStrip,    info.pictureNumber,
+                                    info.pictureAlignment,  cell->GetAlignment(), info.format};
+        SIZE need{};
+        if (!cell->m_measure.Matches(key)) {
+            need = MeasureCell(dc, cell, &info);
+            cell->m_measure.Store(key, need);
+        } else {
+            need = cell->m_measure.size;
+        }
         if (place) {
             RECT r{2, y + cell->m_interval, std::max<LONG>(body - 2, need.cx + 2), y + cell->m_interval + need.cy};
             cell->SetRect(&r);
@@ -288,47 +328,46 @@ void CWidgetCtrl::PaintBody(HDC dc, int width, int height)
     const auto back = static_cast<COLORREF>(m_cellBackColor);
     const auto fore = static_cast<COLORREF>(m_cellForeColor);
     FillRectColor(mem, 0, 0, width, height, back);
+    CellFont fonts;
     for (int32_t i = 0; i < m_cellCount; ++i) {
         CWidgetCell* cell = m_cells[i];
-        CellContext c;
+        CCellPaintInfo info;
         RECT r{};
         cell->GetRect(&r);
-        c.info.x = r.left;
-        c.info.y = r.top;
-        c.info.width = r.right - r.left;
-        c.info.height = r.bottom - r.top;
+        info.x = r.left;
+        info.y = r.top;
+        info.width = r.right - r.left;
+        info.height = r.bottom - r.top;
         // Barcodes scale to the cell in hundredths of a millimetre at 120 dpi.
-        c.info.contentRect = RECT{0, 0, c.info.width * 2540 / 120, c.info.height * 2540 / 120};
-        c.info.backColor = cell->m_style.backColor == -1 ? back : static_cast<COLORREF>(cell->m_style.backColor);
-        c.info.textColor = cell->m_style.foreColor == -1 ? fore : static_cast<COLORREF>(cell->m_style.foreColor);
-        c.info.fillBackground = true;
-        c.info.screenDpiX = c.info.screenDpiY = 120;
-        c.info.leftMargin = 2;
-        c.info.rightMargin = 2;
+        info.contentRect = RECT{0, 0, info.width * 2540 / 120, info.height * 2540 / 120};
+        info.backColor = cell->m_style.backColor == -1 ? back : static_cast<COLORREF>(cell->m_style.backColor);
+        info.textColor = cell->m_style.foreColor == -1 ? fore : static_cast<COLORREF>(cell->m_style.foreColor);
+        info.fillBackground = true;
+        info.screenDpiX = info.screenDpiY = 120;
+        info.leftMargin = 2;
+        info.rightMargin = 2;
         if (cell->IsSeparator()) {
-            c.info.pictureNumber = -1;
-            c.info.pictureStrip = -1;
-            c.info.pictureAlignment = -1;
-            c.info.blendedPicture = false;
-            c.info.blendColor = 0;
+            info.pictureNumber = -1;
+            info.pictureStrip = -1;
+            info.pictureAlignment = -1;
+            info.blendedPicture = false;
+            info.blendColor = 0;
         } else {
             LOGFONTA font = cell->m_style.font;
             if (i == m_hotIndex)
                 font.lfUnderline = 1;
-            c.font.SetLogFont(&font);
-            c.info.font = &c.font;
-            c.info.format = cell->m_style.formats;
-            c.info.pictureNumber = cell->m_style.image;
-            c.info.pictureStrip = cell->m_style.imageSet == -1 ? m_imageSetDefault : cell->m_style.imageSet;
-            c.info.pictureAlignment = cell->m_style.imageAlignment;
-            c.info.blendedPicture =
+            info.font = fonts.For(font);
+            info.format = cell->m_style.formats;
+            info.pictureNumber = cell->m_style.image;
+            info.pictureStrip = cell->m_style.imageSet == -1 ? m_imageSetDefault : cell->m_style.imageSet;
+            info.pictureAlignment = cell->m_style.imageAlignment;
+            info.blendedPicture =
                 (cell->m_style.transparent == 255 ? m_transparentDefault : cell->m_style.transparent) != 0;
-            c.info.blendColor =
+            info.blendColor =
                 cell->m_style.transparentColor == -2 ? m_transparentColorDefault : cell->m_style.transparentColor;
             cell->SetAlignment(cell->m_style.alignment);
         }
-        cell->Draw(mem, 0, &c.info);
-        c.font.ReleaseIfCreated();
+        cell->Draw(mem, 0, &info);
     }
     BitBlt(dc, 0, 0, width, height, mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);

@@ -168,6 +168,33 @@ TEST(WidgetCells, LayoutPlacesCellsWithTheirIntervals)
     EXPECT_FALSE(empty.CalcOptimalRect(&out, true));
 }
 
+TEST(WidgetCells, ALineIsMeasuredAgainWhenItsTextOrLookChanges)
+{
+    CWidgetCtrl panel;
+    panel.m_bodyWidthForTest = 400;
+    panel.AddCell();
+    panel.SetCellExpression(0, "short");
+    panel.RefreshAllCells();
+    RECT first{};
+    ASSERT_TRUE(panel.CalcOptimalRect(&first, true));
+    panel.SetCellExpression(0, "a much longer line of text than before");
+    panel.RefreshAllCells();
+    RECT longer{};
+    ASSERT_TRUE(panel.CalcOptimalRect(&longer, true));
+    EXPECT_GT(longer.right, first.right);
+    // A bigger font: taller.
+    panel.SetCellFontSize(0, 20);
+    RECT bigger{};
+    ASSERT_TRUE(panel.CalcOptimalRect(&bigger, true));
+    EXPECT_GT(bigger.bottom, longer.bottom);
+    EXPECT_GT(bigger.right, longer.right);
+    // Unchanged: the same size again.
+    RECT again{};
+    ASSERT_TRUE(panel.CalcOptimalRect(&again, true));
+    EXPECT_EQ(again.right, bigger.right);
+    EXPECT_EQ(again.bottom, bigger.bottom);
+}
+
 TEST(WidgetCells, FontNameSetter)
 {
     CWidgetCtrl panel;
