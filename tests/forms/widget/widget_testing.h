@@ -1,5 +1,5 @@
 // Helpers of the widget panel tests: a panel whose cells measure to given
-// sizes, and an off-screen surface to paint into and probe.
+// sizes. Painting goes to the tests' Canvas (platform/gdi_canvas.h).
 #pragma once
 
 #include <map>
@@ -7,6 +7,7 @@
 
 #include "forms/widget/widgetctrl.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/gdi_canvas.h"
 
 namespace widgettest {
 
@@ -23,31 +24,6 @@ protected:
                 return sizes[i];
         return CWidgetCtrl::MeasureCell(dc, cell, info);
     }
-};
-
-// A memory DC over a bitmap.
-struct Surface {
-    Surface(int width, int height)
-    {
-        screen = CreateScreenDC();
-        dc = CreateCompatibleDC(screen);
-        bitmap = CreateCompatibleBitmap(screen, width, height);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        DeleteDC(screen);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-    COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
-    HDC screen;
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
 };
 
 }  // namespace widgettest

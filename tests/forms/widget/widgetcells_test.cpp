@@ -16,7 +16,6 @@
 namespace {
 
 using widgettest::MeasuredPanel;
-using widgettest::Surface;
 
 TEST(WidgetCells, ArrayGrowsByFiveAndReusesTheFreedSlot)
 {
@@ -281,7 +280,7 @@ TEST(WidgetCells, ABarcodeCellReadsBackInZbar)
     panel.SetCellExpression(1, "text line");
     ASSERT_TRUE(panel.RefreshAllCells());
     ASSERT_TRUE(panel.AdjustSize(true));
-    Surface s(240, 120);
+    Canvas s(240, 120);
     panel.PaintBody(s.dc, 240, 120);
     const char* keep = getenv("TAVRO_TEST_PNG_DIR");
     const std::string png = (keep ? std::string(keep) : testsupport::TempDir()) + "/widget_ean13.png";

@@ -10,8 +10,6 @@
 
 namespace {
 
-using widgettest::Surface;
-
 constexpr int kW = 200;
 constexpr int kH = 120;
 
@@ -178,7 +176,7 @@ class WidgetPaint : public ::testing::Test {
 protected:
     void SetUp() override { w.m_captionHeight = 21; }
     CWidgetCtrl w;
-    Surface s{kW, kH};
+    Canvas s{kW, kH};
 };
 
 TEST_F(WidgetPaint, FrameAndInactiveBand)
