@@ -119,6 +119,25 @@ TEST_F(WidgetWindow, DockedPanelsStayAndUndockRestoresTheFloatingRectangle)
     EXPECT_EQ(m_panel.HitTestFrame(POINT{r.left + 40, r.top + 8}), HTCAPTION);
 }
 
+TEST_F(WidgetWindow, TheWindowGetsItsRegionAndADescribedStateBeforeItExists)
+{
+    Create("<W><Docked>Y</Docked><Expanded>N</Expanded><Closeable>N</Closeable></W>");
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(m_panel.GetSafeHwnd(), region), ERROR);
+    const RECT r = WindowRect();
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    EXPECT_FALSE(PtInRegion(region, 0, 0));
+    EXPECT_FALSE(PtInRegion(region, w - 1, 1));
+    EXPECT_FALSE(PtInRegion(region, 0, h - 1));
+    EXPECT_TRUE(PtInRegion(region, w / 2, h / 2));
+    DeleteObject(region);
+    // Collapsed by its description: only the caption, no borders.
+    EXPECT_EQ(h, m_panel.m_captionHeight);
+    EXPECT_EQ(m_panel.m_curBorderCX, 0);
+    EXPECT_TRUE(m_panel.m_docked);
+    EXPECT_EQ(m_panel.HitTestFrame(POINT{r.left + 40, r.top + 5}), HTBORDER);
+}
+
 TEST_F(WidgetWindow, MinimumWidth)
 {
     Create(nullptr);
