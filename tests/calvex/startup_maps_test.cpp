@@ -1,7 +1,9 @@
 // The message maps the extension library carries are complete before its
 // first window exists: every message and command the start-up tables list
 // for the landed classes is answered by the class's map (its own entries
-// or a base class's).
+// or a base class's). Some listed messages are answered by window
+// procedures instead (the list view's design query 0x470, the property
+// dialog's controls, the buttons, combo and list boxes): they are not here.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,6 +13,7 @@
 #include "ui/framework/dialog.h"
 #include "ui/framework/preview.h"
 #include "ui/framework/scrollbar/scrollctrl.h"
+#include "ui/listview/listview.h"
 
 namespace {
 
@@ -65,6 +68,7 @@ TEST(CalvexStartupMaps, ListedMessagesAreAnsweredBeforeAnyWindow)
          {Message(SBM_SETPOS), Message(SBM_GETPOS), Message(SBM_SETRANGE), Message(SBM_GETRANGE),
           Message(SBM_ENABLE_ARROWS), Message(SBM_SETRANGEREDRAW), Message(SBM_SETSCROLLINFO),
           Message(SBM_GETSCROLLINFO), Message(SBM_GETSCROLLBARINFO), Message(0x491, 0x492)}},
+        {"CCListView", &CCListView::GetThisMessageMap, {Message(0x46A)}},
         {"CR_FindReplace", &CR_FindReplace::GetThisMessageMap, {Command(41001, 41002), Command(41005, 41007)}},
         {"CBlankovarView",
          &CBlankovarView::GetThisMessageMap,
