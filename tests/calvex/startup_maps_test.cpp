@@ -1,9 +1,10 @@
 // The message maps the extension library carries are complete before its
 // first window exists: every message and command the start-up tables list
 // for the landed classes is answered by the class's map (its own entries
-// or a base class's). Some listed messages are answered by window
-// procedures instead (the list view's design query 0x470, the property
-// dialog's controls, the buttons, combo and list boxes): they are not here.
+// or a base class's). Not checked here: what classes answer outside their
+// maps (the buttons, combo and list boxes in their window procedures) and
+// what the maps do not hold (the list view's 0x470, the listed controls of
+// the cell properties dialog, whose own ids differ).
 #include <gtest/gtest.h>
 
 #include <vector>
