@@ -4,7 +4,7 @@
 // or a base class's). Not checked here: what classes answer outside their
 // maps (the buttons, combo and list boxes in their window procedures) and
 // what the maps do not hold (the list view's 0x470, the listed controls of
-// the cell properties dialog, whose own ids differ).
+// the cell properties dialog, whose map holds its font button only).
 #include <gtest/gtest.h>
 
 #include <vector>
