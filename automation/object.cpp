@@ -22,6 +22,7 @@
 #include "forms/namelist.h"
 #include "forms/scriptdepo.h"
 #include "forms/tree/treectrl.h"
+#include "forms/widget/widgetctrl.h"
 #include "script/evaluate.h"
 #include "script/variables.h"
 #include "ui/controls/button/button.h"
@@ -550,8 +551,8 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 17: made = new CSpinnerBox; break;
     case 7: made = new CTreeCtrl(m_source, source, objectId, name, m_metadata, m_evaluator, false); break;
     case 9: made = NewGridControl(); break;
+    case 11: made = new CWidgetCtrl(m_source, source, objectId, name, m_metadata, m_evaluator, false); break;
     case 10:
-    case 11:
     case 13:
     case 14:
     case 15:

@@ -14,6 +14,7 @@
 #include "calvex/redirect.h"
 #include "calvex/remote.h"
 #include "calvex/reports.h"
+#include "calvex/startup.h"
 #include "core/logs/errorlog.h"
 #include "core/odbc/odbcenv.h"
 #include "core/text/charclass.h"
@@ -190,6 +191,8 @@ __attribute__((constructor)) void CalvexLoad()
     void* module = nullptr;
     if (dladdr(reinterpret_cast<void*>(&CalvexLoad), &info))
         module = info.dli_fbase;
+    // The static tables first, in their fixed order (destroyed at unload).
+    CalvexBuildStartupTables();
     if (!calvex_init(module))
         std::fprintf(stderr, "calvex: the library could not build its state (out of memory); every call fails\n");
 }

@@ -21,6 +21,7 @@ packages=(
   libcups2-dev cups-daemon cups-client printer-driver-cups-pdf libpaper-utils
   python3-psycopg2
   slapd ldap-utils libldap-dev
+  valgrind
 )
 missing=()
 for p in "${packages[@]}"; do

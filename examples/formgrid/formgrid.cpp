@@ -14,6 +14,10 @@
 // ends. The loaded row count, the grid's top row and its error text, if
 // any, are printed, and on the display every later change of the top row
 // and of the current goods group of the tree (its name, once edited too).
+// The panel "Сегодня" beside the grid shows the takings and the goods
+// running low, refreshed every 3 seconds, a barcode of the current goods
+// row and a link line that counts its clicks; it collapses, docks and
+// closes by its caption buttons.
 // --drive opens drive.xml instead: the grid beside an "Act" button whose
 // click script drives the windows through their objects (widens the grid,
 // moves it and opens a popup menu built with addmenuitem).
@@ -35,6 +39,7 @@
 #include "forms/metadata.h"
 #include "forms/scriptdepo.h"
 #include "forms/tree/treectrl.h"
+#include "forms/widget/widgetctrl.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
 #include "platform/window/scrollinfo.h"
@@ -117,6 +122,49 @@ void PrepareDrive(CForm* form, CGridCtrl* grid)
         form->m_metadata->GetScriptDepo()->AddScript(button->m_objectName, "EVENT_MOUSEUP", kActClick, "");
 }
 
+CWidgetCtrl* FindPanel(CForm* form)
+{
+    CFormControl* entry = form && form->GetControls() ? form->GetControls()->FindByName("Today") : nullptr;
+    return entry ? dynamic_cast<CWidgetCtrl*>(entry->GetWindow()) : nullptr;
+}
+
+// The panel's state as it changes: expanded or collapsed, docked, the link
+// line's count, and where its link line stands on the screen.
+void ReportPanel(CForm* form, CEvaluate* evaluator)
+{
+    static int shown = -1;
+    static int marked = -1;
+    static bool placed = false;
+    CWidgetCtrl* panel = FindPanel(form);
+    if (!panel || !panel->GetSafeHwnd())
+        return;
+    const int state = (panel->m_expanded ? 1 : 0) | (panel->m_docked ? 2 : 0);
+    if (state != shown) {
+        shown = state;
+        PrintText("Панель: %s%s\n", panel->m_expanded ? "развёрнута" : "свёрнута",
+                  panel->m_docked ? ", закреплена" : "");
+    }
+    const int now = evaluator ? evaluator->EvaluateInt("Marked") : 0;
+    if (now != marked) {
+        marked = now;
+        PrintText("Отмечено: %d\n", now);
+    }
+    CWidgetCell* link = panel->GetCell(panel->GetCellCount() - 1);
+    if (!placed && link) {
+        RECT r{};
+        link->GetRect(&r);
+        POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(panel->GetSafeHwnd(), &centre);
+        RECT w{};
+        GetWindowRect(panel->GetSafeHwnd(), &w);
+        const RECT b = panel->GetButtonRect(kWidgetButtonExpand, w.right - w.left, false);
+        PrintText("Ссылка панели: %d %d, кнопка: %d %d\n", static_cast<int>(centre.x), static_cast<int>(centre.y),
+                  static_cast<int>(w.left + (b.left + b.right) / 2), static_cast<int>(w.top + (b.top + b.bottom) / 2));
+        placed = true;
+    }
+    std::fflush(stdout);
+}
+
 CGridCtrl* FindGrid(CForm* form)
 {
     CFormControl* entry = form && form->GetControls() ? form->GetControls()->FindByName("Goods") : nullptr;
@@ -143,11 +191,21 @@ void ShowCurrentGroup()
     std::fflush(stdout);
 }
 
+// The goods form's panel shows a barcode of the current goods row: the
+// grid's row change leaves it in a variable the panel's line reads.
+void PreparePanel(CForm* form, CGridCtrl* grid)
+{
+    if (form && grid && form->m_metadata && form->m_metadata->GetScriptDepo())
+        form->m_metadata->GetScriptDepo()->AddScript(grid->m_objectName, "EVENT_AFTERROWCOLCHANGED",
+                                                     "GoodsBarcode = '460000' + ALLTRIM(code)", "");
+}
+
 // What the options ask of the grid once the form stands, and its state.
 void ApplyOptions(CGridCtrl* grid)
 {
     if (!grid)
         return;
+    PreparePanel(g_form, grid);
     if (g_drive)
         PrepareDrive(g_form, grid);
     if (g_fit)
@@ -209,6 +267,11 @@ int main(int argc, char** argv)
     CDataSource source(database.GetHandle());
     CMetaData metadata(&source, source.GetBranchCode().GetText(), 0, 0);
     CEvaluate evaluator;
+    // What the goods form's panel reads: the current row's barcode and the
+    // count its link line adds to.
+    evaluator.Execute("GoodsBarcode = '460000000001'; Marked = 0");
+    // QUERY in the forms' expressions (the panel's lines) runs here.
+    evaluator.m_database = &database;
     StoreEnvironment(&source, &metadata, &evaluator, nullptr, nullptr, nullptr);
     g_drive = drive;
     // The grid reads the goods of the own branch.
@@ -242,6 +305,7 @@ int main(int argc, char** argv)
             ApplyOptions(FindGrid(g_form));
             // From then on every change of the top row.
             SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+                ReportPanel(g_form, g_form ? g_form->m_evaluator : nullptr);
                 CGridCtrl* grid = FindGrid(g_form);
                 if (grid && grid->GetTopRow() != g_shownTop) {
                     g_shownTop = grid->GetTopRow();

@@ -13,6 +13,7 @@
 #include "core/value/evalvalue.h"
 #include "forms/controls/commonprogress.h"
 #include "forms/tree/treectrl.h"
+#include "forms/widget/widgetctrl.h"
 #include "platform/ole/typeinfo.h"
 #include "script/evaluate.h"
 #include "ui/controls/button/button.h"
@@ -304,7 +305,9 @@ TEST(AutomationObject, WrappedObjectsAndTheirAutomationObjectsFreeEachOther)
     EXPECT_NE(dynamic_cast<CCommonProgress*>(o->CreateWrapped(18, "", "", "Progress1", "")), nullptr);
     EXPECT_NE(dynamic_cast<CTreeCtrl*>(o->CreateWrapped(7, "", "", "Tree1", "")), nullptr);
     EXPECT_EQ(o->GetControlType(), 7);
-    for (int32_t code : {10, 11, 13, 14, 15, 16}) {
+    EXPECT_NE(dynamic_cast<CWidgetCtrl*>(o->CreateWrapped(11, "", "", "Widget1", "")), nullptr);
+    EXPECT_EQ(o->GetControlType(), 11);
+    for (int32_t code : {10, 13, 14, 15, 16}) {
         EXPECT_EQ(o->CreateWrapped(code, "", "", "", ""), nullptr) << code;
         EXPECT_EQ(o->GetControlType(), 0);
     }

@@ -300,9 +300,9 @@ TEST_F(X11FormGridTree, TheGoodsGroupsExpandMarkFindAndEdit)
     ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(x11test::U("Товары"))).has_value(); }, 30))
         << testsupport::ReadFileBytes(output);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    // The tree stands at (720, 8) of the client, 212 by 444.
+    // The tree stands at (720, 8) of the client, 212 by 254 (the panel below it).
     const RECT r = form->rect;
-    const RECT tree{r.left + 4 + 720, r.top + 19 + 8, r.left + 4 + 720 + 212, r.top + 19 + 8 + 444};
+    const RECT tree{r.left + 4 + 720, r.top + 19 + 8, r.left + 4 + 720 + 212, r.top + 19 + 8 + 254};
     const auto dark = [](uint32_t p) { return (p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60; };
     const int closed = CountPixels(tree, dark);
     EXPECT_GT(closed, 20) << "no group names drawn";

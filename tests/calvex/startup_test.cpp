@@ -1,0 +1,78 @@
+// The library's start-up tables: built before calvex_init in their fixed
+// order and destroyed in the reverse order when the library is unloaded,
+// twice in one process (the test hook writes the sequence to a file).
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "calvex_host.h"
+#include "core/base/binary.h"
+#include "support/pg_cluster.h"
+
+namespace {
+
+using calvextest::Library;
+
+const std::vector<std::string> kOrder = {
+    "shared image list",
+    "window-handle map",
+    "separator-line records",
+    "built-in name dictionary",
+    "live-object registry",
+    "empty string",
+    "process-local object",
+    "control-bar window class name",
+    "lexer module 55 tavro",
+    "lexer module 56 mssql",
+    "socket-library guard 1",
+    "socket-library guard 2",
+    "socket-library guard 3",
+    "POP3 message-filter table",
+    "calvex_blob",
+    "result strings",
+};
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Run in a process of its own (a library an earlier test used may stay
+// loaded): the sanitized build and valgrind check
+// that the filled filter records and everything else are freed at unload.
+TEST(CalvexStartup, TablesAreBuiltInOrderAndTornDownInReverseTwice)
+{
+    const std::string trace = testsupport::TempDir() + "/startup_trace.txt";
+    std::remove(trace.c_str());
+    setenv("TAVRO_CALVEX_STARTUP_TRACE", trace.c_str(), 1);
+    std::vector<std::string> once;
+    for (const std::string& name : kOrder)
+        once.push_back("+" + name);
+    for (auto it = kOrder.rbegin(); it != kOrder.rend(); ++it)
+        once.push_back("-" + *it);
+    for (int round = 1; round <= 2; ++round) {
+        Library lib;
+        ASSERT_TRUE(lib.Loaded()) << Library::LoadError();
+        // Right after load the byte buffer is empty.
+        const auto* blob = static_cast<const CBinary*>(lib.Symbol("calvex_blob"));
+        ASSERT_NE(blob, nullptr);
+        EXPECT_EQ(blob->GetLength(), 0);
+        EXPECT_EQ(lib.Str(), nullptr);
+        // Built before the first call.
+        EXPECT_EQ(ReadLines(trace).size(), static_cast<size_t>(kOrder.size() * (2 * round - 1)));
+        EXPECT_EQ(lib.Calvex("2+3"), 2);
+        lib.Unload();
+        std::vector<std::string> expected;
+        for (int i = 0; i < round; ++i)
+            expected.insert(expected.end(), once.begin(), once.end());
+        EXPECT_EQ(ReadLines(trace), expected) << "round " << round;
+    }
+    unsetenv("TAVRO_CALVEX_STARTUP_TRACE");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The panel of the goods form on a display of its own: the form stored in
+// PostgreSQL, its panel refreshing on its timer; a click on the link line
+// runs its command, the expand button collapses and expands the panel.
+// Screenshots go to $TAVRO_SHOTS when it is set.
+#include "platform/kernel/codepage.h"
+#include "support/odbc_query.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using x11test::U;
+
+class X11FormGridPanel : public x11test::X11ProgramTest {
+protected:
+    void Shot(const char* name)
+    {
+        if (const char* shots = getenv("TAVRO_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
+    }
+    bool Printed(const std::string& text) const
+    {
+        return testsupport::ReadFileBytes(output).find(U(text.c_str())) != std::string::npos;
+    }
+    // The two numbers printed after the label.
+    bool PrintedPoint(const std::string& label, int* x, int* y) const
+    {
+        const std::string text = testsupport::ReadFileBytes(output);
+        const size_t at = text.find(U(label.c_str()));
+        return at != std::string::npos && std::sscanf(text.c_str() + at + U(label.c_str()).size(), "%d %d", x, y) == 2;
+    }
+    void Click(int x, int y)
+    {
+        ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1"));
+    }
+    std::string output;
+};
+
+TEST_F(X11FormGridPanel, TheStoredFormsPanelRunsItsLinkAndCollapses)
+{
+    output = testsupport::TempDir() + "/formgrid_panel.txt";
+    testsupport::UseTestOdbcIni();
+    testsupport::OdbcSession pg(testsupport::PgConnect());
+    ASSERT_TRUE(pg.connected()) << pg.error();
+    std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/examples/formgrid/goods.xml", std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    std::string form = Utf8ToCp1251(all.str());
+    for (size_t at; (at = form.find("$BRANCH$")) != std::string::npos;)
+        form.replace(at, 8, "G01");
+    std::string quoted;
+    for (char c : form)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    for (const std::string& sql : {
+             std::string("DELETE FROM param WHERE param = 'branchcode'"),
+             std::string("INSERT INTO param (param, value) VALUES ('branchcode', 'G01')"),
+             std::string("DROP TABLE IF EXISTS demo_goods"),
+             std::string("CREATE TABLE demo_goods (code varchar(10), name varchar(60), unit varchar(6), price float, "
+                         "qty integer)"),
+             std::string("INSERT INTO demo_goods SELECT lpad(i::text, 6, '0'), 'Товар № ' || i, 'шт', 10 + i / 4.0, "
+                         "i % 250 FROM generate_series(1, 300) AS i"),
+             std::string("DELETE FROM metadatadepository WHERE objectid = 'PANELFORM'"),
+             "INSERT INTO metadatadepository (objectid, objectname, objecttype, objectdesc) VALUES ('PANELFORM', "
+             "'Товары', 'form', '" +
+                 quoted + "')",
+         }) {
+        const auto r = pg.Run(sql);
+        ASSERT_TRUE(r.ok) << sql.substr(0, 200) << ": " << r.error;
+    }
+    ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + testsupport::PgConnect() +
+                                 "' --object PANELFORM --seconds 120",
+                             output));
+    int linkX = 0, linkY = 0, buttonX = 0, buttonY = 0;
+    ASSERT_TRUE(WaitFor([&] { return PrintedPoint("Ссылка панели: ", &linkX, &linkY); }, 30))
+        << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(PrintedPoint("кнопка: ", &buttonX, &buttonY));
+    ASSERT_TRUE(Printed("Панель: развёрнута")) << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(Printed("Отмечено: 0"));
+    Shot("formgrid_panel_open");
+    // The link line runs its command.
+    Click(linkX, linkY);
+    ASSERT_TRUE(WaitFor([&] { return Printed("Отмечено: 1"); }, 10)) << testsupport::ReadFileBytes(output);
+    // Past the double-click time: a second click of its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Click(linkX, linkY);
+    ASSERT_TRUE(WaitFor([&] { return Printed("Отмечено: 2"); }, 10)) << testsupport::ReadFileBytes(output);
+    // The next refresh (every 3 seconds) shows the new count.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    Shot("formgrid_panel_linked");
+    // The expand button collapses the panel to its caption, and expands it.
+    Click(buttonX, buttonY);
+    ASSERT_TRUE(WaitFor([&] { return Printed("Панель: свёрнута"); }, 10)) << testsupport::ReadFileBytes(output);
+    Shot("formgrid_panel_collapsed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Click(buttonX, buttonY);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string text = testsupport::ReadFileBytes(output);
+            return text.rfind(U("Панель: развёрнута")) > text.find(U("Панель: свёрнута"));
+        },
+        10))
+        << testsupport::ReadFileBytes(output);
+    Shot("formgrid_panel_expanded");
+    ASSERT_TRUE(Shell("xdotool key alt+F4"));
+}
+
+}  // namespace
