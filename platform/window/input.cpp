@@ -288,9 +288,19 @@ void ReleaseInputBeforeDestroy(HWND hWnd)
 
 void ForgetWindowInput(HWND hWnd)
 {
+    // A window destroyed while it holds the capture lets the display's
+    // pointer grab go too, or a grab of its top-level window would outlive
+    // it and take the clicks meant for other windows.
+    bool hadCapture = false;
+    {
+        std::lock_guard g(Lock());
+        hadCapture = g_capture == hWnd;
+        if (hadCapture)
+            g_capture = nullptr;
+    }
+    if (auto* backend = CurrentDisplayBackend(); backend && hadCapture)
+        backend->CaptureChanged(nullptr);
     std::lock_guard g(Lock());
-    if (g_capture == hWnd)
-        g_capture = nullptr;
     g_lastActive.erase(hWnd);
     std::erase_if(g_lastActive, [hWnd](const auto& entry) { return entry.second == hWnd; });
     if (g_lastClick.hwnd == hWnd)

@@ -580,7 +580,11 @@ void X11Backend::FocusOn(XWin& rec)
         e.xclient.window = rec.id;
         e.xclient.message_type = netActive_;
         e.xclient.format = 32;
-        e.xclient.data.l[0] = 1;  // from an application
+        // From the application, or, while one of its windows has the
+        // keyboard, as the user's own choice: a program that has the focus
+        // hands it between its own windows, and focus-stealing prevention
+        // must not put its new dialog behind the window it came from.
+        e.xclient.data.l[0] = focused_ != 0 ? 2 : 1;
         e.xclient.data.l[1] = static_cast<long>(Stamp());
         XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     } else {
