@@ -9,9 +9,12 @@
 #include "ui/framework/wnd.h"
 #include "ui/framework/wndclass.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -162,8 +165,13 @@ TEST_F(X11DragTest, TheTargetShowsTheDragAndEscapeCancelsIt)
 {
     // Press, drag over the target and wait there; a second run presses
     // Escape while the loop still runs.
+    // The button is let go before the test ends: a press left held would
+    // swallow the next test's first click.
+    const std::string done = "/tmp/tavro-oledrop-" + std::to_string(getpid());
+    std::remove(done.c_str());
     ASSERT_TRUE(Shell("(xdotool mousemove 100 350 mousedown 1 mousemove 120 352 mousemove 360 340 "
-                      "sleep 0.5 mousemove 365 342 sleep 1.5 key Escape sleep 0.2 mouseup 1) >/dev/null 2>&1 &"));
+                      "sleep 0.5 mousemove 365 342 sleep 1.5 key Escape sleep 0.2 mouseup 1; touch " +
+                      done + ") >/dev/null 2>&1 &"));
     to_.look = [] { return ScreenPixel(POINT{375, 350}); };
     ASSERT_TRUE(PumpUntil([&] { return from_.drags == 1; }));
     // While the drag hovered, the screen showed the target's feedback.
@@ -171,6 +179,8 @@ TEST_F(X11DragTest, TheTargetShowsTheDragAndEscapeCancelsIt)
     EXPECT_EQ(from_.result, 0u);
     EXPECT_TRUE(to_.dropped.empty());
     EXPECT_EQ(to_.leaves, 1);
+    EXPECT_TRUE(PumpUntil([&] { return access(done.c_str(), F_OK) == 0; }));
+    std::remove(done.c_str());
 }
 
 }  // namespace
