@@ -66,6 +66,7 @@ enum class Kind : uint8_t {
 
 struct Block;
 struct FlatCode;
+struct FlatLoop;
 
 // The most operands a call passes to a script function directly.
 constexpr int32_t kDirectArguments = 8;
@@ -124,6 +125,10 @@ struct Node {
     // FlatCode), made on its first use; flatTried once that was tried.
     FlatCode* flat = nullptr;
     bool flatTried = false;
+    // A loop statement of numeric stores: its flat form (see FlatLoop),
+    // made on its first run; flatLoopTried once that was tried.
+    FlatLoop* flatLoop = nullptr;
+    bool flatLoopTried = false;
     // A name "NAME.MEMBER" (one dot, NAME a plain name), read, or written
     // as the constant target of an assignment: the member of an automation
     // object held by the variable NAME, reached through memberOwner (the
@@ -221,6 +226,8 @@ public:
     int32_t m_scratchDepth = 0;
     // The flat forms of its numeric nodes.
     std::vector<std::unique_ptr<evaltree::FlatCode>> m_flats;
+    // The flat forms of its loops.
+    std::vector<std::unique_ptr<evaltree::FlatLoop>> m_flatLoops;
 
 private:
     // Made only by Of (through TryNew).
@@ -271,6 +278,10 @@ public:
     // otherwise, when a value is of another kind, a lookup may have gone
     // stale, or a stop was requested.
     int QuickLoop(evaltree::Node* node, CEvalValue* slot, int32_t& bodyStatus);
+    // Passes of a loop of numeric stores run in its flat form (see
+    // FlatLoop), as QuickLoop answers; -1, with nothing done, when the
+    // loop has none or its variables are not at hand as numbers.
+    int FlatLoopPasses(evaltree::Node* node, CEvalValue* slot, int32_t& bodyStatus);
 
     // A comparison (ids 6-11) of two numbers as the operator decides it;
     // -1 for other operators.
@@ -392,6 +403,10 @@ private:
     // or a walk of its nodes where it has none (WalkNumber).
     bool FastNumberTree(evaltree::Node* node, Number& out);
     bool RunFlat(evaltree::FlatCode& code, Number& out);
+    // The passes of a flat loop over its table and its variables, as
+    // FlatLoopPasses answers.
+    int FlatPasses(const evaltree::FlatLoop& loop, Number* values, CEvalValue* const* places, CEvalValue* slot,
+                   int32_t& bodyStatus);
     bool WalkNumber(evaltree::Node* node, Number& out);
     // An assignment, compound assignment or increment done through the
     // caches alone; false when nothing has been done.

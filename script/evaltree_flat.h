@@ -46,4 +46,45 @@ struct FlatCode {
     uint32_t epoch = 0;
 };
 
+// A loop whose condition compares two numeric expressions and whose body
+// and step are only stores of numeric expressions into plain names
+// (assignments and += -= *= /=, and ++ or -- in the step), laid out as one
+// list of steps over one table of numbers: the names' values are read
+// from their variables once when the loop is entered, every store goes to
+// the table and straight through to its variable, and a pass runs
+// without a node being visited.
+//
+// Nothing in such a pass can fail or reach outside the variables it
+// names, so it is done whole or not at all: the loop is handed back to the
+// node-by-node road only at the condition (a stop request) or before the
+// step (an increment of a value that is not a long).
+struct FlatLoop {
+    using Number = CTreeRunner::Number;
+    enum class Op : uint8_t { kArith, kNegate, kStore, kCompound, kIncrement, kTest, kBodyEnd, kRepeat };
+    struct Step {
+        Op op = Op::kArith;
+        int32_t code = 0;  // the operator
+        int32_t to = 0;    // the table place written (a variable's for stores)
+        int32_t a = 0;     // operands: places in the table
+        int32_t b = 0;
+    };
+
+    // The most numbers of the table: a larger loop is run node by node.
+    static constexpr int32_t kMaxValues = 48;
+
+    // The flat form of a loop statement node; false when it does not fit.
+    bool Build(Node* loop);
+
+    // The table: constants, then the variables, then the steps' results.
+    std::vector<Number> table;
+    int32_t firstVariable = 0;
+    // For each variable, the nodes whose caches hold it: names read, and
+    // stores (whose caches follow the tree's store epoch).
+    std::vector<std::vector<Node*>> variables;
+    // One pass: the condition's steps and its test (kTest: code the
+    // comparison, a and b its operands), the body's steps, kBodyEnd, the
+    // step part's steps, kRepeat.
+    std::vector<Step> steps;
+};
+
 }  // namespace evaltree

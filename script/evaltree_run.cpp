@@ -680,6 +680,8 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
 {
     constexpr int kAtCondition = static_cast<int>(LoopAt::kCondition);
     constexpr int kAtStep = static_cast<int>(LoopAt::kStep);
+    if (const int flat = FlatLoopPasses(node, slot, bodyStatus); flat >= 0)
+        return flat;
     Node* condition = node->parts[0]->single;
     const CEvalValue* left = Peek(condition->kids[0]);
     const CEvalValue* right = Peek(condition->kids[1]);

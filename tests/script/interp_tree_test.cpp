@@ -789,6 +789,40 @@ TEST(InterpTreeTest, LoopsWhosePartsAreOneComputedAssignment)
         ExpectSame(kSetup, script);
 }
 
+// Loops whose body and step only store numbers into names run as one flat
+// list of steps: doubles and longs mixed, compound assignments that keep
+// the variable's kind, several stores a pass, ++ and -- steps (of a double
+// too, which goes the step's own road), wrap-around, zero divisors, names
+// spelt two ways, variables made by the loop's first pass, and values of
+// other kinds that keep the loop on the node-by-node road.
+TEST(InterpTreeTest, LoopsOfNumericStoresRunFlat)
+{
+    const char* const scripts[] = {
+        "s2 = 0.0; FOR (j = 0; j < 100; j += 1) s2 = s2 + d * 1.5 - j / 4.0; INT(s2 * 1000)",
+        "x = 0; y = 1.5; FOR (i = 0; i < 30; i += 1) { x = x + i * y; y = -y / 2 + 1; } x * 1000 + y",
+        "x = 1; y = 2.5; FOR (i = 0; i < 10; i += 1) { x += y; y *= 1.5; x -= i % 3; x /= 2; } x * 1000 + y",
+        "x = 1.5; FOR (i = 0; i < 10; i += 1) { x *= b; x /= 3; x -= a; } x",
+        "n = 0.5; FOR (i = 0; i < 10; i++) n = n + i; n + i",
+        "n = 0; FOR (i = 0.5; i < 10; i++) n = n + i; n + i",
+        "n = 0; FOR (i = 10; i > 0; i--) n = n * 2 + i; n + i",
+        "x = 0; FOR (i = 0; i < 5; i += 1) X = x + I; x",
+        "x = 2147483000; FOR (i = 0; i < 5; i += 1) x += 300; x",
+        "x = 2147483000; FOR (i = 0; i < 5; i += 1) x = x * 3 + -i; x",
+        "x = 5.0; k = 3; FOR (i = 0; i < 3; i += 1) { x = x / 0 + i % 0; k /= 0; k += i / 0; } x + k",
+        "FOR (i = 0; i < 5; i += 1) yy = i * 2.5; yy + i",
+        "n = 's'; FOR (i = 0; i < 3; i += 1) n = n + 1; n",
+        "n = 0; FOR (i = 0; i < 5; i += 1) { n = n + 1; IF (i == 2) n = 'x'; } n",
+        "n = 1; FOR (i = 0; i < 3; i += 1) { n += 1; m = n * 2 } m",
+        "i = 0; n = 0.0; WHILE (i < 10) { n = n + i / 3; i = i + 1; } n * 3",
+        "i = 0; WHILE (i < a) i = i + 0.75; i",
+        "n = 0; FOR (i = 0; i < 4; i += 1) { n = n + 1; a = a + n; } a + n",
+        "n = 0; FOR (i = 0; i <= b * 3; i += 1) n = n - i; n",
+        "q[0] = 2; n = 0; FOR (i = 0; i < 4; i += 1) n = n + q[0]; n",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
 // IF statements whose condition is one comparison, decided where the
 // values lie: parts that hold or not, with and without ELSE, values left
 // or not, comparisons that change a variable, fail, or compare texts, and
