@@ -33,6 +33,7 @@ class CEvalOleObject;
 class CEvaluate;
 class CEvalTree;
 class CLeanFunction;
+class CLeanValueFunction;
 class CVariableDict;
 struct CScriptFunction;
 struct DirectBuiltinRow;
@@ -329,6 +330,15 @@ private:
     int LeanStatements(const CLeanFunction& function, const std::vector<int32_t>& list, const Number* frame,
                        Number& out);
     bool LeanValue(const CLeanFunction& function, int32_t index, const Number* frame, Number& out);
+    // ---- evaltree_leanvalue.cpp: calls of lean value functions (see
+    // CLeanValueFunction), as CallLean answers ----
+    int CallLeanValue(CScriptFunction* function, CEvalValue* const* args, int32_t count, CEvalValue* slot);
+    // A call of a form on a frame of values (which it may change); false:
+    // given back.
+    bool LeanValueCall(const CLeanValueFunction& function, CEvalValue* frame, CEvalValue& out);
+    int LeanValueStatements(const CLeanValueFunction& function, const std::vector<int32_t>& list, CEvalValue* frame,
+                            CEvalValue& out);
+    bool LeanValueOf(const CLeanValueFunction& function, int32_t index, CEvalValue* frame, CEvalValue& out);
     // Pushes the operands; an operand that leaves no value unwinds.
     Outcome PushKids(evaltree::Node* node);
     // After code that may change anything (a built-in, a call, a name
@@ -457,6 +467,8 @@ private:
 
     CEvaluate& m_ev;
     CEvalTree& m_tree;
+    // A built-in ran in the lean value call under way.
+    bool m_leanBuiltins = false;
     int32_t m_resume = -1;
     int32_t m_endStatus = 0;
     // The dictionaries the run started with.

@@ -287,8 +287,7 @@ private:
                 if (!step || store->kids.size() != 1)
                     return false;
             } else if ((store->kind != Kind::kAssign && store->kind != Kind::kCompound) || store->kids.size() != 2 ||
-                       (store->kind == Kind::kCompound &&
-                        (store->op < kOpAddAssign || store->op > kOpDivideAssign)) ||
+                       (store->kind == Kind::kCompound && (store->op < kOpAddAssign || store->op > kOpDivideAssign)) ||
                        !CollectExpression(store->kids[1])) {
                 return false;
             }
@@ -464,8 +463,8 @@ int CTreeRunner::FlatPasses(const FlatLoop& loop, Number* values, CEvalValue* co
         case FlatLoop::Op::kCompound: {
             CEvalValue* place = places[step->to - firstVariable];
             if (a.type == kEvalLong && result.type == kEvalLong && step->code <= kOpSubtractAssign) {
-                result.i = step->code == kOpAddAssign ? evaltree::WrapAdd(result.i, a.i)
-                                                      : evaltree::WrapSub(result.i, a.i);
+                result.i =
+                    step->code == kOpAddAssign ? evaltree::WrapAdd(result.i, a.i) : evaltree::WrapSub(result.i, a.i);
                 place->m_value.i = result.i;
                 break;
             }

@@ -235,15 +235,16 @@ int CTreeRunner::CallLean(CScriptFunction* function, CEvalValue* const* args, in
     if (m_ev.m_leanOff > 0 || m_ev.m_debug.on || m_ev.m_walkThrough || m_ev.m_currentObject ||
         m_ev.m_contexts.objectCursor || m_ev.m_contexts.current >= 0 || m_ev.m_reloadFunctions)
         return 0;
+    // A body or arguments a frame of numbers cannot take: a frame of values.
     const CLeanFunction* lean = CLeanFunction::Of(m_ev, function);
     if (!lean || count != lean->paramCount)
-        return 0;
+        return CallLeanValue(function, args, count, slot);
     Number frame[kMaxLeanParams];
     for (int32_t i = 0; i < count; ++i) {
         const CEvalValue* arg = args[i];
         // "@NAME" arguments write their parameter back to the caller.
         if ((arg->m_type != kEvalLong && arg->m_type != kEvalDouble) || arg->m_byRef)
-            return 0;
+            return CallLeanValue(function, args, count, slot);
         frame[i] = {arg->m_type, arg->m_value.i, arg->m_value.d};
     }
     // As a call with a scope of its own does first.

@@ -789,6 +789,79 @@ TEST(InterpTreeTest, LoopsWhosePartsAreOneComputedAssignment)
         ExpectSame(kSetup, script);
 }
 
+// Functions over texts and other values whose bodies are IFs, stores to
+// their own locals and RETURNs of constants, names, arithmetic, built-ins
+// of a direct form and calls of such functions run on frames of values:
+// the same values, messages and variables as the general road, also where
+// the frame gives the call back (a local a global variable holds, a local
+// not stored on every road, a built-in that fails, a by-reference
+// argument, the depth limit, a function replaced between calls) and for
+// the error variables the built-ins reset.
+TEST(InterpTreeTest, FunctionsOverValuesOnFramesOfValues)
+{
+    const char* const scripts[] = {
+        "FUNCTION REV(t) { IF (LEN(t) < 2) RETURN t; h = LEN(t) / 2; RETURN REV(SUBSTR(t, h + 1)) + "
+        "REV(SUBSTR(t, 1, h)); } REV('abcdefghijk') + REV(s) + REV('')",
+        "FUNCTION G(t) { a = LEN(t); RETURN a * 2; } G('xyz') + a",
+        "FUNCTION G(t) { IF (LEN(t) > 2) h = 1; RETURN h; } G('abc')",
+        "FUNCTION G(t) { IF (LEN(t) > 2) h = 1; RETURN h; } G('ab')",
+        "FUNCTION G(t) { IF (LEN(t) > 2) { h = 1; RETURN h; } RETURN 0; } G('abc') + G('a')",
+        "FUNCTION G(t) { RETURN SUBSTR(t, 'x'); } G('abc')",
+        "FUNCTION G(t) { RETURN UPPER(t) + LOWER(t); } G('aB')",
+        "_errorcode = 5; FUNCTION G(t) { RETURN UPPER(t); } x = G('ab'); x + _ERRORCODE",
+        "_errordescription = 'x'; FUNCTION G(t) { RETURN G2(t) + 1; } FUNCTION G2(t) { RETURN LEN(t); } G('ab')",
+        "FUNCTION G(x) { RETURN DAY(x) + MONTH(x) * 100; } G(t)",
+        "FUNCTION G(x) { RETURN x + 1; } G('ab') + G(2) + G(d)",
+        "FUNCTION G(x) { x = x + 'z'; RETURN LEN(x); } y = 'ab'; G(@y) + LEN(y)",
+        "FUNCTION G(x) { x = UPPER(x); RETURN x + x; } G(s) + s",
+        "FUNCTION G(x, y) { IF (x == y) RETURN 'same'; IF (x > y) RETURN 'more'; RETURN 'less'; } "
+        "G('a', 'a') + G('b', 'a') + G(s, 'b') + G(t, t)",
+        "FUNCTION G(x) { RETURN -x; } G(d) + G(a)",
+        "FUNCTION G(x) { RETURN -x; } G(s)",
+        "FUNCTION D(t) { IF (LEN(t) > 2100) RETURN 0; RETURN D(t + 'a') + 1; } D('')",
+        "FUNCTION H(t) { RETURN t + '1'; } FUNCTION G(t) { RETURN H(t) + '2'; } x = G('a'); "
+        "FUNCTION H(t) { RETURN t + '3'; } x + G('a')",
+        "FUNCTION G(t) { h = t + 1; h = h * 2; RETURN h; } G(3) + G(1.5)",
+        "FUNCTION G(t) { RETURN nosuch + t; } G('a')",
+        "FUNCTION G(t, u) { RETURN t + u; } G('a')",
+        "FUNCTION G(t) { RETURN ALLTRIM(t) + RIGHT(t, 2) + LEFT(t, 1); } s2 = ''; "
+        "FOR (i = 0; i < 4; i += 1) s2 += G(' ab' + i + ' '); s2",
+        "FUNCTION G(t) { IF (AT('b', t) > 0) RETURN SUBSTR(t, AT('b', t)); RETURN t; } G('abc') + G('xyz')",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
+// UPPER(text): its argument taken, "X" given.
+bool TestShout(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
+{
+    for (int32_t i = 0; i < argCount; ++i)
+        ev.PopArgument(nullptr);
+    (*slot)->SetString("X");
+    return true;
+}
+
+// A built-in replaced between two calls of a function that calls it: the
+// replacement answers the second call, as it does token by token.
+TEST(InterpTreeTest, FunctionsOnFramesOfValuesSeeReplacedBuiltins)
+{
+    std::string seen[2];
+    for (bool tokens : {true, false}) {
+        CEvaluate ev;
+        ev.m_tokensOnly = tokens;
+        std::string& out = seen[tokens ? 0 : 1];
+        out += Eval(ev, "FUNCTION G(t) { h = LEN(t); RETURN UPPER(t) + h; } G('ab')") + " ";
+        {
+            BuiltinDouble upper("UPPER", TestShout);
+            out += Eval(ev, "G('ab')") + " ";
+        }
+        out += Eval(ev, "G('ab')");
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_NE(seen[0].find("AB2 "), std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find("X2 "), std::string::npos) << seen[0];
+}
+
 // Loops whose body and step only store numbers into names run as one flat
 // list of steps: doubles and longs mixed, compound assignments that keep
 // the variable's kind, several stores a pass, ++ and -- steps (of a double
