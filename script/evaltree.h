@@ -415,8 +415,8 @@ private:
     bool RunFlat(evaltree::FlatCode& code, Number& out);
     // The passes of a flat loop over its table and its variables, as
     // FlatLoopPasses answers.
-    int FlatPasses(const evaltree::FlatLoop& loop, Number* values, CEvalValue* const* places, CEvalValue* slot,
-                   int32_t& bodyStatus);
+    int FlatPasses(const evaltree::FlatLoop& loop, Number* values, CEvalValue* const* places, CEvalArray* const* arrays,
+                   CEvalValue* slot, int32_t& bodyStatus);
     bool WalkNumber(evaltree::Node* node, Number& out);
     // An assignment, compound assignment or increment done through the
     // caches alone; false when nothing has been done.

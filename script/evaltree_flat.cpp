@@ -234,6 +234,7 @@ public:
             return false;
         // The places of the names and constants come first: collected
         // before any step is laid.
+        m_elements = true;
         if (!CollectExpression(condition->kids[0]) || !CollectExpression(condition->kids[1]) ||
             !CollectStores(node->parts[1], false) || (node->parts[2] && !CollectStores(node->parts[2], true)))
             return false;
@@ -263,9 +264,36 @@ public:
     }
 
 private:
-    // The stores of a part: each item an assignment, compound assignment
-    // (+= -= *= /=) or, as the step's only store, an increment of a plain
-    // name, followed by a ";" or ending the part.
+    // An IF at a body's start whose condition is one comparison and whose
+    // only part is a BREAK or RETURN: while it does not hold it does
+    // nothing, and when it holds the pass is handed back before anything
+    // of it was done.
+    static const Node* GuardCondition(const Node* node)
+    {
+        if (node->kind != Kind::kStatement || node->op != kKwIf || !node->kids.empty() || !node->parts[0] ||
+            !node->parts[1] || node->parts[1]->tokens || node->parts[2] || node->parts[3])
+            return nullptr;
+        const Node* condition = node->parts[0]->single;
+        if (!condition || condition->kind != Kind::kCompare || condition->op < kOpGreater ||
+            condition->op > kOpNotEqual || condition->kids.size() != 2)
+            return nullptr;
+        const Node* only = nullptr;
+        for (const evaltree::Item& item : node->parts[1]->items) {
+            if (!item.node)
+                continue;
+            if (only)
+                return nullptr;
+            only = item.node;
+        }
+        return only && only->kind == Kind::kStatement && (only->op == kKwBreak || only->op == kKwReturn) ? condition
+                                                                                                         : nullptr;
+    }
+
+    // The items of a part: guards at the body's start, then stores, each an
+    // assignment, compound assignment (+= -= *= /=) or, as the step's only
+    // store, an increment of a plain name, followed by a ";" or ending the
+    // part; the body's first store may write an element of an array.
+    // Elements are read only before the first store.
     bool CollectStores(const evaltree::Block* part, bool step)
     {
         if (part->tokens)
@@ -276,12 +304,27 @@ private:
             const Node* store = part->items[i].node;
             if (!store)
                 continue;
+            m_elements = !step && stores == 0;
+            if (const Node* guard = m_elements ? GuardCondition(store) : nullptr) {
+                if (!CollectExpression(guard->kids[0]) || !CollectExpression(guard->kids[1]))
+                    return false;
+                continue;
+            }
             if (i + 1 < part->items.size() && part->items[i + 1].node)
                 return false;
             const Node* target = store->kids.empty() ? nullptr : store->kids[0];
+            ++stores;
+            if (target && target->kind == Kind::kTarget && m_elements && store->kind == Kind::kAssign &&
+                store->kids.size() == 2 && target->kids.size() == 1) {
+                // An element of an array: its index, then its value.
+                if (!CollectExpression(target->kids[0]) || !CollectExpression(store->kids[1]) ||
+                    m_loop.arrays.size() >= static_cast<size_t>(FlatLoop::kMaxArrays))
+                    return false;
+                m_loop.arrays.push_back(const_cast<Node*>(store));
+                continue;
+            }
             if (!target || target->kind != Kind::kConst || !target->plainTarget || target->memberName)
                 return false;
-            ++stores;
             if (store->kind == Kind::kIncrement) {
                 increment = true;
                 if (!step || store->kids.size() != 1)
@@ -293,6 +336,7 @@ private:
             }
             Use(target->literal.GetText(), const_cast<Node*>(store));
         }
+        m_elements = false;
         // An increment may find a value that is not a long: it is then
         // left to the step's own road, which nothing before it has changed.
         return !increment || stores == 1;
@@ -317,8 +361,22 @@ private:
                 return false;
             return CollectExpression(node->kids[0]) && CollectExpression(node->kids[1]);
         case Kind::kMinus: return node->kids.size() == 1 && CollectExpression(node->kids[0]);
+        case Kind::kElement:
+            if (!m_elements || node->argCount != 1 || node->kids.size() != 1 ||
+                m_loop.arrays.size() >= static_cast<size_t>(FlatLoop::kMaxArrays))
+                return false;
+            m_loop.arrays.push_back(node);
+            return CollectExpression(node->kids[0]);
         default: return false;
         }
+    }
+
+    int32_t ArrayOf(const Node* node) const
+    {
+        for (size_t i = 0; i < m_loop.arrays.size(); ++i)
+            if (m_loop.arrays[i] == node)
+                return static_cast<int32_t>(i);
+        return -1;
     }
 
     // The variable of a name (the same for every spelling of it).
@@ -359,6 +417,11 @@ private:
             return -1;
         if (node->kind == Kind::kMinus) {
             step.op = FlatLoop::Op::kNegate;
+        } else if (node->kind == Kind::kElement) {
+            step.op = FlatLoop::Op::kElement;
+            step.array = ArrayOf(node);
+            if (step.array < 0)
+                return -1;
         } else {
             step.op = FlatLoop::Op::kArith;
             step.code = node->op;
@@ -374,13 +437,35 @@ private:
 
     bool LayStores(const evaltree::Block* part)
     {
+        bool stored = false;
         for (const evaltree::Item& item : part->items) {
             Node* store = item.node;
             if (!store)
                 continue;
             FlatLoop::Step step;
-            step.to = VariableOf(store);
+            if (const Node* guard = stored ? nullptr : GuardCondition(store)) {
+                step.op = FlatLoop::Op::kGuard;
+                step.code = guard->op;
+                step.a = Lay(guard->kids[0]);
+                step.b = Lay(guard->kids[1]);
+                if (step.a < 0 || step.b < 0)
+                    return false;
+                m_loop.steps.push_back(step);
+                continue;
+            }
+            stored = true;
             step.code = store->op;
+            if (store->kids[0]->kind == Kind::kTarget) {
+                step.op = FlatLoop::Op::kStoreElement;
+                step.array = ArrayOf(store);
+                step.a = Lay(store->kids[0]->kids[0]);
+                step.b = step.a >= 0 ? Lay(store->kids[1]) : -1;
+                if (step.array < 0 || step.b < 0)
+                    return false;
+                m_loop.steps.push_back(step);
+                continue;
+            }
+            step.to = VariableOf(store);
             if (store->kind == Kind::kIncrement) {
                 step.op = FlatLoop::Op::kIncrement;
             } else {
@@ -397,6 +482,8 @@ private:
     }
 
     FlatLoop& m_loop;
+    // Elements may be read in the expression collected now.
+    bool m_elements = false;
     std::vector<CString> m_names;
     std::vector<std::pair<int32_t, Node*>> m_uses;
     std::vector<std::pair<const Node*, int32_t>> m_constants;
@@ -423,8 +510,8 @@ inline void WriteNumber(CEvalValue* place, const CTreeRunner::Number& number)
 
 }  // namespace
 
-int CTreeRunner::FlatPasses(const FlatLoop& loop, Number* values, CEvalValue* const* places, CEvalValue* slot,
-                            int32_t& bodyStatus)
+int CTreeRunner::FlatPasses(const FlatLoop& loop, Number* values, CEvalValue* const* places, CEvalArray* const* arrays,
+                            CEvalValue* slot, int32_t& bodyStatus)
 {
     // One pass: the condition's steps and test, the body's steps, the
     // step part's, and back to the first.
@@ -456,6 +543,27 @@ int CTreeRunner::FlatPasses(const FlatLoop& loop, Number* values, CEvalValue* co
             result = a;
             NegateNumber(result);
             break;
+        case FlatLoop::Op::kElement:
+            // Before the pass's first store: an element that is not a
+            // number hands the pass back unchanged.
+            if (!evaltree::ElementNumber(loop.arrays[static_cast<size_t>(step->array)], arrays[step->array], a,
+                                         result)) {
+                ++loop.misses;
+                return static_cast<int>(LoopAt::kCondition);
+            }
+            break;
+        case FlatLoop::Op::kStoreElement: {
+            // The pass's first store: a long into a compact array, as an
+            // assignment through the caches makes it, or the pass handed
+            // back unchanged.
+            const Number& value = values[step->b];
+            if (a.type != kEvalLong || a.i < 0 || value.type != kEvalLong ||
+                !arrays[step->array]->StoreLong(a.i, value.i)) {
+                ++loop.misses;
+                return static_cast<int>(LoopAt::kCondition);
+            }
+            break;
+        }
         case FlatLoop::Op::kStore:
             result = a;
             WriteNumber(places[step->to - firstVariable], a);
@@ -493,9 +601,14 @@ int CTreeRunner::FlatPasses(const FlatLoop& loop, Number* values, CEvalValue* co
             if (CompareNumbers(step->code, a, values[step->b]) == 0)
                 return static_cast<int>(LoopAt::kEnd);
             break;
+        case FlatLoop::Op::kGuard:
+            if (CompareNumbers(step->code, a, values[step->b]) != 0)
+                return static_cast<int>(LoopAt::kCondition);
+            break;
         case FlatLoop::Op::kBodyEnd:
             if (!passed) {
                 passed = true;
+                loop.misses = 0;
                 slot->Clear();  // stores leave no value
                 bodyStatus = kRunNormal;
             }
@@ -522,7 +635,7 @@ int CTreeRunner::FlatLoopPasses(Node* node, CEvalValue* slot, int32_t& bodyStatu
         }
     }
     const FlatLoop* loop = node->flatLoop;
-    if (!loop || m_ev.m_debug.on)
+    if (!loop || m_ev.m_debug.on || (loop->misses >= 16 && (++loop->skipped & 63) != 0))
         return -1;
     // The variables through their nodes' caches: every node of a name
     // must hold the same one, each a long or double, no two names one
@@ -546,7 +659,13 @@ int CTreeRunner::FlatLoopPasses(Node* node, CEvalValue* slot, int32_t& bodyStatu
         places[v] = place;
         values[loop->firstVariable + v] = {place->m_type, place->m_value.i, place->m_value.d};
     }
+    CEvalArray* arrays[FlatLoop::kMaxArrays];
+    for (size_t i = 0; i < loop->arrays.size(); ++i) {
+        arrays[i] = static_cast<CEvalArray*>(Shadow(loop->arrays[i])->m_cachedValue);
+        if (!arrays[i])
+            return -1;
+    }
     for (int32_t i = 0; i < loop->firstVariable; ++i)
         values[i] = loop->table[static_cast<size_t>(i)];
-    return FlatPasses(*loop, values, places, slot, bodyStatus);
+    return FlatPasses(*loop, values, places, arrays, slot, bodyStatus);
 }

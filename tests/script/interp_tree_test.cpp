@@ -891,6 +891,19 @@ TEST(InterpTreeTest, LoopsOfNumericStoresRunFlat)
         "n = 0; FOR (i = 0; i < 4; i += 1) { n = n + 1; a = a + n; } a + n",
         "n = 0; FOR (i = 0; i <= b * 3; i += 1) n = n - i; n",
         "q[0] = 2; n = 0; FOR (i = 0; i < 4; i += 1) n = n + q[0]; n",
+        "n = 0; i = 0; WHILE (i < 4) { IF (w[i] > 100) BREAK; n = n + w[i]; i += 1; } n + i",
+        "n = 0; FOR (i = 0; i < 10; i += 1) n = n + w[i]; n + i",
+        "FOR (i = 0; i < 5; i += 1) { q[i] = i * 3; k = i; } q[4] + k",
+        "FOR (i = 0; i < 5; i += 1) { q[i] = i * 1.5; k = i; } q[4] + k",
+        "k = 0; FOR (i = 0; i < 3; i += 1) { q[i - 1] = i; k += 1; } k",
+        "FOR (i = 0; i < 2; i += 1) { q[i] = -2147483647 - 1; k = i; } q[1] + k",
+        "FOR (i = 0; i < 3; i += 1) { q[i * 2] = q[i] + 1; k = i; } q[4] + k",
+        "FUNCTION F(m) { n = 0; WHILE (n < 100) { IF (n >= m) RETURN n * 10; n = n + 3; } RETURN -1; } "
+        "F(10) + F(1000)",
+        "n = 0; FOR (i = 0; i < 8; i += 1) { IF (i > 5) BREAK; IF (n > 100) BREAK; n = n * 2 + i; } n + i",
+        "n = 0; FOR (i = 0; i < 8; i += 1) { IF (i > 5) CONTINUE; n = n * 2 + i; } n + i",
+        "n = 0; FOR (i = 0; i < 8; i += 1) { n = n + 1; IF (i > 5) BREAK; } n + i",
+        "FOR (i = 0; i < 30; i += 1) { q[i] = w[i % 4] + 1; k = i; } k",
     };
     for (const char* script : scripts)
         ExpectSame(kSetup, script);
