@@ -6,11 +6,11 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/kernel/stackspace.h"
 #include "script/builtins/builtins_registry.h"
+#include "script/evaltree_leanforms.h"
 #include "script/evaltree_numbers.h"
 #include "script/langtables.h"
 #include "script/tokens.h"
@@ -18,6 +18,7 @@
 
 using evaltree::Block;
 using evaltree::Node;
+using evaltree::OnlyExpression;
 using LeanKind = CLeanValueFunction::Kind;
 using TreeKind = evaltree::Kind;
 
@@ -150,16 +151,6 @@ private:
         return Add(std::move(lean));
     }
 
-    static const Node* OnlyExpression(const Block* block)
-    {
-        if (!block || block->tokens || block->items.empty() || !block->items.front().node)
-            return nullptr;
-        for (size_t i = 1; i < block->items.size(); ++i)
-            if (block->items[i].node)
-                return nullptr;
-        return block->items.front().node;
-    }
-
     int32_t Value(const Node* node, uint32_t assigned)
     {
         CLeanValueFunction::Node lean;
@@ -196,11 +187,7 @@ private:
             lean.direct = node->direct;
             break;
         case TreeKind::kUserCall: {
-            const char* text = node->token->m_text;
-            if (!text || std::strchr(text, ':') || std::strchr(text, '.') ||
-                node->argCount != static_cast<int32_t>(node->kids.size()))
-                return -1;
-            CScriptFunction* callee = m_ev.FindScriptFunction(text);
+            CScriptFunction* callee = evaltree::PlainCallee(m_ev, node);
             // Every parameter gets a value: a missing one would be empty.
             if (!CallableLeanValue(callee) || node->argCount != static_cast<int32_t>(callee->params.size()) ||
                 !CLeanValueFunction::Of(m_ev, callee))
@@ -229,23 +216,6 @@ private:
     CScriptFunction* m_function;
     CLeanValueFunction& m_lean;
 };
-
-// Whether every function the form calls, and every one those call, has a
-// current form that fits.
-bool CalleesFit(const CEvaluate& ev, const CLeanValueFunction& lean,
-                std::unordered_set<const CLeanValueFunction*>& seen)
-{
-    if (!seen.insert(&lean).second)
-        return true;
-    for (const CLeanValueFunction::Node& node : lean.nodes) {
-        if (node.kind != LeanKind::kCall)
-            continue;
-        const CLeanValueFunction* callee = node.callee->leanValue.get();
-        if (!callee || !callee->fits || !callee->Current(ev, node.callee) || !CalleesFit(ev, *callee, seen))
-            return false;
-    }
-    return true;
-}
 
 // A constant's or frame place's value where it lies, when it reads as its
 // copy would (a text that is not shared on copy is copied); null for other
@@ -297,6 +267,25 @@ private:
     std::optional<CEvalValue> m_room;
 };
 
+// The first count operands of a node where they lie, or worked out by
+// compute(kid, value) into values made only then (rooms); false when one
+// is given back.
+template <class Compute>
+bool Operands(const CLeanValueFunction::Node* nodes, const CLeanValueFunction::Node& node, const CEvalValue* frame,
+              size_t count, COperand* rooms, const CEvalValue** out, Compute compute)
+{
+    for (size_t i = 0; i < count; ++i) {
+        out[i] = PeekValue(nodes[node.kids[i]], frame);
+        if (!out[i]) {
+            CEvalValue* room = rooms[i].Room();
+            if (!compute(node.kids[i], *room))
+                return false;
+            out[i] = room;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void CLeanValueFunctionDelete::operator()(CLeanValueFunction* lean) const
@@ -327,33 +316,11 @@ const CLeanValueFunction* CLeanValueFunction::Of(CEvaluate& ev, CScriptFunction*
 {
     if (!CallableLeanValue(function))
         return nullptr;
-    CLeanValueFunction* lean = function->leanValue.get();
-    // A function whose form is being made (recursion) counts as fitting
-    // for now; what calls it is checked again once everything is made.
-    if (function->leanValueBuilding)
-        return lean;
-    if (!lean || !lean->Current(ev, function)) {
-        function->leanValue.reset(new CLeanValueFunction);
-        lean = function->leanValue.get();
-        lean->generation = ev.FunctionGeneration();
-        lean->textVersion = g_tokenTextVersion.load(std::memory_order_relaxed);
-        lean->body = function->body.get();
-        lean->paramCount = static_cast<int32_t>(function->params.size());
-        lean->fits = true;
-        function->leanValueBuilding = true;
-        lean->fits = CLeanValueBuilder(ev, function, *lean).Build();
-        function->leanValueBuilding = false;
-        if (!lean->fits) {
-            lean->nodes.clear();
-            lean->statements.clear();
-        }
-    }
-    if (lean->fits && !lean->calleesChecked) {
-        std::unordered_set<const CLeanValueFunction*> seen;
-        lean->fits = CalleesFit(ev, *lean, seen);
-        lean->calleesChecked = true;
-    }
-    return lean->fits ? lean : nullptr;
+    return evaltree::LeanFormOf(
+        ev, function, function->leanValue, function->leanValueBuilding,
+        [](CLeanValueFunction& lean) { lean.textVersion = g_tokenTextVersion.load(std::memory_order_relaxed); },
+        [&](CLeanValueFunction& lean) { return CLeanValueBuilder(ev, function, lean).Build(); },
+        [](const CScriptFunction* callee) { return static_cast<const CLeanValueFunction*>(callee->leanValue.get()); });
 }
 
 int CTreeRunner::CallLeanValue(CScriptFunction* function, CEvalValue* const* args, int32_t count, CEvalValue* slot)
@@ -410,6 +377,7 @@ int CTreeRunner::LeanValueStatements(const CLeanValueFunction& function, const s
                                      CEvalValue* frame, CEvalValue& out)
 {
     const CLeanValueFunction::Node* nodes = function.nodes.data();
+    const auto compute = [&](int32_t kid, CEvalValue& value) { return LeanValueOf(function, kid, frame, value); };
     for (const int32_t index : list) {
         const CLeanValueFunction::Node& node = nodes[index];
         switch (node.kind) {
@@ -425,22 +393,12 @@ int CTreeRunner::LeanValueStatements(const CLeanValueFunction& function, const s
             break;
         }
         default: {
-            COperand left;
-            COperand right;
-            const CEvalValue* a = PeekValue(nodes[node.kids[0]], frame);
-            if (!a) {
-                CEvalValue* room = left.Room();
-                if (!LeanValueOf(function, node.kids[0], frame, *room))
-                    return -1;
-                a = room;
-            }
-            const CEvalValue* b = PeekValue(nodes[node.kids[1]], frame);
-            if (!b) {
-                CEvalValue* room = right.Room();
-                if (!LeanValueOf(function, node.kids[1], frame, *room))
-                    return -1;
-                b = room;
-            }
+            COperand rooms[2];
+            const CEvalValue* operands[2];
+            if (!Operands(nodes, node, frame, 2, rooms, operands, compute))
+                return -1;
+            const CEvalValue* a = operands[0];
+            const CEvalValue* b = operands[1];
             // As the tree decides a comparison: numbers by their values,
             // anything else as the operator does.
             int holds = -1;
@@ -466,6 +424,7 @@ bool CTreeRunner::LeanValueOf(const CLeanValueFunction& function, int32_t index,
 {
     const CLeanValueFunction::Node* nodes = function.nodes.data();
     const CLeanValueFunction::Node& node = nodes[index];
+    const auto compute = [&](int32_t kid, CEvalValue& value) { return LeanValueOf(function, kid, frame, value); };
     switch (node.kind) {
     case LeanKind::kConst: out.Assign(node.constant); return true;
     case LeanKind::kSlot: out.Assign(frame[node.slot]); return true;
@@ -478,39 +437,19 @@ bool CTreeRunner::LeanValueOf(const CLeanValueFunction& function, int32_t index,
             out.m_value.d = -out.m_value.d;
         return true;
     case LeanKind::kArith: {
-        COperand left;
-        COperand right;
-        const CEvalValue* a = PeekValue(nodes[node.kids[0]], frame);
-        if (!a) {
-            CEvalValue* room = left.Room();
-            if (!LeanValueOf(function, node.kids[0], frame, *room))
-                return false;
-            a = room;
-        }
-        const CEvalValue* b = PeekValue(nodes[node.kids[1]], frame);
-        if (!b) {
-            CEvalValue* room = right.Room();
-            if (!LeanValueOf(function, node.kids[1], frame, *room))
-                return false;
-            b = room;
-        }
-        evaltree::Arithmetic(node.op, *a, *b, &out);
+        COperand rooms[2];
+        const CEvalValue* operands[2];
+        if (!Operands(nodes, node, frame, 2, rooms, operands, compute))
+            return false;
+        evaltree::Arithmetic(node.op, *operands[0], *operands[1], &out);
         return true;
     }
     case LeanKind::kDirect: {
         const CEvalValue* args[evaltree::kDirectBuiltinArguments];
-        COperand values[evaltree::kDirectBuiltinArguments];
+        COperand rooms[evaltree::kDirectBuiltinArguments];
         const auto count = static_cast<int32_t>(node.kids.size());
-        for (int32_t i = 0; i < count; ++i) {
-            const CLeanValueFunction::Node& kid = nodes[node.kids[static_cast<size_t>(i)]];
-            args[i] = PeekValue(kid, frame);
-            if (!args[i]) {
-                CEvalValue* room = values[i].Room();
-                if (!LeanValueOf(function, node.kids[static_cast<size_t>(i)], frame, *room))
-                    return false;
-                args[i] = room;
-            }
-        }
+        if (!Operands(nodes, node, frame, node.kids.size(), rooms, args, compute))
+            return false;
         // A failure gives the call back: the general road reports it.
         m_leanBuiltins = true;
         return node.direct->direct(args, count, &out);
