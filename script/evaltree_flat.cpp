@@ -253,11 +253,9 @@ public:
         m_loop.steps.push_back(test);
         if (!LayStores(node->parts[1]))
             return false;
-        FlatLoop::Step mark;
-        mark.op = FlatLoop::Op::kBodyEnd;
-        m_loop.steps.push_back(mark);
         if (node->parts[2] && !LayStores(node->parts[2]))
             return false;
+        FlatLoop::Step mark;
         mark.op = FlatLoop::Op::kRepeat;
         m_loop.steps.push_back(mark);
         return m_loop.table.size() <= static_cast<size_t>(FlatLoop::kMaxValues);
@@ -511,13 +509,13 @@ inline void WriteNumber(CEvalValue* place, const CTreeRunner::Number& number)
 }  // namespace
 
 int CTreeRunner::FlatPasses(const FlatLoop& loop, Number* values, CEvalValue* const* places, CEvalArray* const* arrays,
-                            CEvalValue* slot, int32_t& bodyStatus)
+                            uint32_t& passes)
 {
     // One pass: the condition's steps and test, the body's steps, the
-    // step part's, and back to the first.
+    // step part's, and back to the first. A stop request is seen between
+    // passes (nothing in a pass can make one).
     const FlatLoop::Step* const first = loop.steps.data();
     const int32_t firstVariable = loop.firstVariable;
-    bool passed = false;
     if (m_ev.m_stopRequest.load(std::memory_order_relaxed))
         return static_cast<int>(LoopAt::kCondition);
     for (const FlatLoop::Step* step = first;; ++step) {
@@ -605,17 +603,8 @@ int CTreeRunner::FlatPasses(const FlatLoop& loop, Number* values, CEvalValue* co
             if (CompareNumbers(step->code, a, values[step->b]) != 0)
                 return static_cast<int>(LoopAt::kCondition);
             break;
-        case FlatLoop::Op::kBodyEnd:
-            if (!passed) {
-                passed = true;
-                loop.misses = 0;
-                slot->Clear();  // stores leave no value
-                bodyStatus = kRunNormal;
-            }
-            if (m_ev.m_stopRequest.load(std::memory_order_relaxed))
-                return static_cast<int>(LoopAt::kStep);
-            break;
         case FlatLoop::Op::kRepeat:
+            ++passes;
             if (m_ev.m_stopRequest.load(std::memory_order_relaxed))
                 return static_cast<int>(LoopAt::kCondition);
             step = first - 1;
@@ -667,5 +656,14 @@ int CTreeRunner::FlatLoopPasses(Node* node, CEvalValue* slot, int32_t& bodyStatu
     }
     for (int32_t i = 0; i < loop->firstVariable; ++i)
         values[i] = loop->table[static_cast<size_t>(i)];
-    return FlatPasses(*loop, values, places, arrays, slot, bodyStatus);
+    uint32_t passes = 0;
+    const int at = FlatPasses(*loop, values, places, arrays, passes);
+    if (passes > 0)
+        loop->misses = 0;
+    if (passes > 0 || at == static_cast<int>(LoopAt::kStep)) {
+        // A body run: its stores leave no value.
+        slot->Clear();
+        bodyStatus = kRunNormal;
+    }
+    return at;
 }

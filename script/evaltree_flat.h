@@ -76,7 +76,6 @@ struct FlatLoop {
         kStoreElement,  // array[a] = b
         kTest,          // the loop's condition: it ends when it does not hold
         kGuard,         // an IF at the body's start: the pass is handed back when it holds
-        kBodyEnd,
         kRepeat,
     };
     struct Step {
@@ -109,7 +108,7 @@ struct FlatLoop {
     mutable int32_t misses = 0;
     mutable uint32_t skipped = 0;
     // One pass: the condition's steps and its test (kTest: code the
-    // comparison, a and b its operands), the body's steps, kBodyEnd, the
+    // comparison, a and b its operands), the body's steps, the
     // step part's steps, kRepeat.
     std::vector<Step> steps;
 };
