@@ -4,8 +4,10 @@
 // the same, on a first run and on runs with the caches of earlier ones.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1075,6 +1077,36 @@ TEST(InterpTreeTest, ReplacedTextBuiltinsTakeTheirHandlersRoad)
         "IF (UPPER(s) == 'AB') x = 1; ELSE x = 2; x",
     };
     ExpectSameWith(scripts, {"UPPER", TestSilent}, {"LEN", TestGreedyless});
+}
+
+// A loop run flat (its second time, when its names are found) that would
+// not end by itself ends at a stop request made by another thread, as it
+// does token by token.
+TEST(InterpTreeTest, AFlatLoopStopsAtARequestFromAnotherThread)
+{
+    std::string seen[2];
+    for (bool tokens : {true, false}) {
+        CEvaluate ev;
+        ev.m_tokensOnly = tokens;
+        std::thread stopper([&ev] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ev.RequestStop();
+        });
+        std::string& out = seen[tokens ? 0 : 1];
+        try {
+            out = ev.Evaluate("k = 0.0; FOR (r = 0; r < 2; r += 1) { lim = 10 + r * 99999999.0 * 99999999.0 * "
+                              "99999999.0; WHILE (k < lim) k = k + 1.5; }")
+                      ? "ended"
+                      : "failed";
+        } catch (const CScriptUnwind& unwind) {
+            out = unwind.IsStop() ? "threw stop" : "threw";
+        }
+        stopper.join();
+        ev.ClearStop();
+        out += " " + LastCode(ev) + " r=" + Var(ev, "R");
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_NE(seen[0].find("r=3:1"), std::string::npos) << seen[0];
 }
 
 TEST(InterpTreeTest, AStopRequestMadeBeforehandLeavesAtTheFirstToken)
