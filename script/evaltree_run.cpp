@@ -684,7 +684,7 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
     // place below, which costs less than a flat list; any other loop is
     // tried flat first.
     const auto simple = [](const Block* part) { return !part || (part->single && part->single->simpleStore); };
-    if (!simple(node->parts[1]) || !simple(node->parts[2])) {
+    if ((!node->flatLoopTried || node->flatLoop) && (!simple(node->parts[1]) || !simple(node->parts[2]))) {
         if (const int flat = FlatLoopPasses(node, slot, bodyStatus); flat >= 0)
             return flat;
     }
