@@ -267,23 +267,31 @@ private:
     std::optional<CEvalValue> m_room;
 };
 
-// The first count operands of a node where they lie, or worked out by
-// compute(kid, value) into values made only then (rooms); false when one
-// is given back.
-template <class Compute>
-bool Operands(const CLeanValueFunction::Node* nodes, const CLeanValueFunction::Node& node, const CEvalValue* frame,
-              size_t count, COperand* rooms, const CEvalValue** out, Compute compute)
+// use(operands) on the first count operands of a node where they lie, or
+// worked out by compute(kid, value) into values made only then; false
+// when one is given back.
+template <size_t N, class Compute, class Use>
+bool WithOperands(const CLeanValueFunction::Node* nodes, const CLeanValueFunction::Node& node, const CEvalValue* frame,
+                  size_t count, Compute compute, Use use)
 {
+    const CEvalValue* operands[N];
+    bool atHand = true;
     for (size_t i = 0; i < count; ++i) {
-        out[i] = PeekValue(nodes[node.kids[i]], frame);
-        if (!out[i]) {
-            CEvalValue* room = rooms[i].Room();
-            if (!compute(node.kids[i], *room))
-                return false;
-            out[i] = room;
-        }
+        operands[i] = PeekValue(nodes[node.kids[i]], frame);
+        atHand = atHand && operands[i];
     }
-    return true;
+    if (atHand)
+        return use(operands);
+    COperand rooms[N];
+    for (size_t i = 0; i < count; ++i) {
+        if (operands[i])
+            continue;
+        CEvalValue* room = rooms[i].Room();
+        if (!compute(node.kids[i], *room))
+            return false;
+        operands[i] = room;
+    }
+    return use(operands);
 }
 
 }  // namespace
@@ -299,11 +307,8 @@ bool CLeanValueFunction::Current(const CEvaluate& ev, const CScriptFunction* fun
            textVersion == g_tokenTextVersion.load(std::memory_order_relaxed);
 }
 
-bool CLeanValueFunction::LocalsFree(const CVariableDict& globals) const
+bool CLeanValueFunction::LookUpLocals(const CVariableDict& globals) const
 {
-    // A name left vacant and taken back moves no stamp: looked up then.
-    if (freeOf == &globals && freeStamp == globals.GetStamp() && !globals.HasVacant())
-        return true;
     for (const CString& name : locals)
         if (globals.Find(name))
             return false;
@@ -393,20 +398,21 @@ int CTreeRunner::LeanValueStatements(const CLeanValueFunction& function, const s
             break;
         }
         default: {
-            COperand rooms[2];
-            const CEvalValue* operands[2];
-            if (!Operands(nodes, node, frame, 2, rooms, operands, compute))
-                return -1;
-            const CEvalValue* a = operands[0];
-            const CEvalValue* b = operands[1];
             // As the tree decides a comparison: numbers by their values,
             // anything else as the operator does.
             int holds = -1;
-            if (evaltree::IsLongOrDouble(a->m_type) && evaltree::IsLongOrDouble(b->m_type))
-                holds = CompareNumbers(node.op, {a->m_type, a->m_value.i, a->m_value.d},
-                                       {b->m_type, b->m_value.i, b->m_value.d});
-            if (holds < 0)
-                holds = evaltree::Compares(node.op, *a, *b) ? 1 : 0;
+            const bool decided = WithOperands<2>(nodes, node, frame, 2, compute, [&](const CEvalValue* const* values) {
+                const CEvalValue* a = values[0];
+                const CEvalValue* b = values[1];
+                if (evaltree::IsLongOrDouble(a->m_type) && evaltree::IsLongOrDouble(b->m_type))
+                    holds = CompareNumbers(node.op, {a->m_type, a->m_value.i, a->m_value.d},
+                                           {b->m_type, b->m_value.i, b->m_value.d});
+                if (holds < 0)
+                    holds = evaltree::Compares(node.op, *a, *b) ? 1 : 0;
+                return true;
+            });
+            if (!decided)
+                return -1;
             const std::vector<int32_t>& part = holds ? node.thenPart : node.otherwise;
             if (part.empty())
                 continue;
@@ -437,22 +443,20 @@ bool CTreeRunner::LeanValueOf(const CLeanValueFunction& function, int32_t index,
             out.m_value.d = -out.m_value.d;
         return true;
     case LeanKind::kArith: {
-        COperand rooms[2];
-        const CEvalValue* operands[2];
-        if (!Operands(nodes, node, frame, 2, rooms, operands, compute))
-            return false;
-        evaltree::Arithmetic(node.op, *operands[0], *operands[1], &out);
-        return true;
+        return WithOperands<2>(nodes, node, frame, 2, compute, [&](const CEvalValue* const* values) {
+            evaltree::Arithmetic(node.op, *values[0], *values[1], &out);
+            return true;
+        });
     }
     case LeanKind::kDirect: {
-        const CEvalValue* args[evaltree::kDirectBuiltinArguments];
-        COperand rooms[evaltree::kDirectBuiltinArguments];
         const auto count = static_cast<int32_t>(node.kids.size());
-        if (!Operands(nodes, node, frame, node.kids.size(), rooms, args, compute))
-            return false;
-        // A failure gives the call back: the general road reports it.
-        m_leanBuiltins = true;
-        return node.direct->direct(args, count, &out);
+        return WithOperands<evaltree::kDirectBuiltinArguments>(nodes, node, frame, node.kids.size(), compute,
+                                                               [&](const CEvalValue* const* args) {
+                                                                   // A failure gives the call back: the general road
+                                                                   // reports it.
+                                                                   m_leanBuiltins = true;
+                                                                   return node.direct->direct(args, count, &out);
+                                                               });
     }
     case LeanKind::kCall: {
         const CLeanValueFunction* callee = node.callee->leanValue.get();

@@ -24,6 +24,7 @@
 #include "core/value/evalvalue.h"
 #include "script/evaltree.h"
 #include "script/evaluate.h"
+#include "script/variables.h"
 
 struct DirectBuiltinRow;
 
@@ -52,8 +53,14 @@ public:
     // Whether the form was made for the function as it is now.
     bool Current(const CEvaluate& ev, const CScriptFunction* function) const;
     // Whether no global variable holds a local's name (a store would write
-    // that variable instead).
-    bool LocalsFree(const CVariableDict& globals) const;
+    // that variable instead): known without a look-up while the globals'
+    // stamp is the one last found free (a name left vacant and taken back
+    // moves no stamp, so then they are looked up).
+    bool LocalsFree(const CVariableDict& globals) const
+    {
+        return (freeOf == &globals && freeStamp == globals.GetStamp() && !globals.HasVacant()) || LookUpLocals(globals);
+    }
+    bool LookUpLocals(const CVariableDict& globals) const;
 
     std::vector<Node> nodes;
     std::vector<int32_t> statements;  // the body, in order
