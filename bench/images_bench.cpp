@@ -2,12 +2,15 @@
 // image dialog does (reading the file, checking it whole, reading the DIB
 // into the image list, drawing the 220 x 135 fit preview off screen),
 // beside ImageMagick's convert reading the same file and scaling it to
-// 220 x 135, in the same run. Goal: within 2x.
+// 220 x 135, in the same run. Goal: within 2x. The first argument sets the
+// picture's side (4096 by default).
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "bench_timing.h"
 #include "platform/gdi/wingdi.h"
 #include "report/images_dialog.h"
@@ -16,17 +19,17 @@
 namespace {
 
 constexpr int kRuns = 5;
-constexpr int kSide = 4096;
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int side = static_cast<int>(std::min(16384L, bench::SizeArgument(argc, argv, 4096)));
     const char* program = "bench_images_bench";
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tavro-images-bench";
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "picture.bmp").string();
-    bench::CommandOutput(program, "convert -size " + std::to_string(kSide) + "x" + std::to_string(kSide) +
+    bench::CommandOutput(program, "convert -size " + std::to_string(side) + "x" + std::to_string(side) +
                                       " plasma:fractal -seed 7 -type TrueColor BMP3:" + file);
 
     HDC dc = CreateCompatibleDC(nullptr);
@@ -59,7 +62,7 @@ int main()
     std::filesystem::remove_all(folder);
     if (!ok)
         bench::Fail(program, "the picture was not loaded");
-    std::printf("BMP %d x %d, 24 bits, into the picture table with its fit preview: %.3f s\n", kSide, kSide, mine);
+    std::printf("BMP %d x %d, 24 bits, into the picture table with its fit preview: %.3f s\n", side, side, mine);
     std::printf("convert reading it and scaling it to 220 x 135: %.3f s\n", theirs);
     std::printf("ratio %.2f (goal: within 2)\n", mine / theirs);
     return 0;

@@ -2,9 +2,12 @@
 """Scripts of the expression language beside the same work in Lua 5.4 and
 Python 3, measured in one run: user CPU time and peak memory of each
 process. User CPU time is what a shared, busy machine disturbs least
-(--wall measures wall time instead).
+(--wall measures wall time instead). On a machine too busy for times,
+--instructions counts each process's instructions under valgrind instead
+(one run each; the count does not change from run to run, and includes
+each program's start-up).
 
-    bench/interp_bench.py [--repeat N] [--only NAME,...] [--wall] [path/to/interp_runner]
+    bench/interp_bench.py [--repeat N] [--only NAME,...] [--wall | --instructions] [path/to/interp_runner]
 
 The runner is the tests' interp_runner (tests/script/runner); by default it
 is looked for in build/ of the repository. Every workload runs at two sizes
@@ -49,6 +52,22 @@ WORKLOADS = [
 
 
 WALL = False  # --wall: wall time in place of user CPU time
+INSTRUCTIONS = False  # --instructions: millions of instructions in place of time
+
+
+def count_instructions(argv):
+    """(millions of instructions, -1, first output line) of one process run
+    under valgrind's callgrind."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv,
+                                 stdout=out, stderr=err, timeout=TIMEOUT * 20)
+        err.seek(0)
+        collected = [line for line in err.read().decode("utf-8", "replace").splitlines() if "Collected :" in line]
+        if process.returncode != 0 or not collected:
+            return 0.0, -1, "FAILED"
+        out.seek(0)
+        text = out.read().decode("utf-8", "replace").strip().splitlines()
+        return int(collected[-1].split()[-1]) / 1e6, -1, text[0] if text else ""
 
 
 def measure(argv):
@@ -59,6 +78,8 @@ def measure(argv):
     wait4 to the microsecond (GNU time's own user time, well under a
     millisecond, is in it; its system time, mostly the cost of starting
     processes, is left out)."""
+    if INSTRUCTIONS:
+        return count_instructions(argv)
     timer = shutil.which("time") or "/usr/bin/time"
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         start = time.perf_counter()
@@ -80,6 +101,12 @@ def measure(argv):
         return seconds, peak, text[0] if text else ""
 
 
+def ratio(a, b):
+    """a / b; a time below the clock's resolution (0) gives inf, not a
+    failed run."""
+    return a / b if b > 0 else float("inf")
+
+
 def best_of(argv, repeat):
     """The fastest of `repeat` runs (its peak and output)."""
     runs = [measure(argv) for _ in range(max(1, repeat))]
@@ -97,7 +124,7 @@ def commands(runner, name, size):
 
 
 def main():
-    global WALL
+    global WALL, INSTRUCTIONS
     args = sys.argv[1:]
     repeat = 3
     only = None
@@ -111,16 +138,22 @@ def main():
         elif args[0] == "--wall":
             WALL = True
             args = args[1:]
+        elif args[0] == "--instructions":
+            INSTRUCTIONS = True
+            repeat = 1
+            args = args[1:]
         else:
             sys.exit(__doc__)
     runner = args[0] if args else os.path.join(ROOT, "build", "tests", "script", "runner", "interp_runner")
     if not os.path.exists(runner):
         sys.exit("interp_runner not found: " + runner)
     status = 0
-    print("%s time, best of %d; load average %s" % (
-        "wall" if WALL else "user CPU", repeat, " ".join("%.2f" % x for x in os.getloadavg())))
+    unit = "M" if INSTRUCTIONS else "s"
+    print("%s, best of %d; load average %s" % (
+        "millions of instructions" if INSTRUCTIONS else "wall time" if WALL else "user CPU time", repeat,
+        " ".join("%.2f" % x for x in os.getloadavg())))
     print("%-7s %8s %9s %9s %9s %7s %7s %10s  %s" %
-          ("work", "size", "script s", "lua s", "python s", "/lua", "/python", "peak KiB", "goal"))
+          ("work", "size", "script " + unit, "lua " + unit, "python " + unit, "/lua", "/python", "peak KiB", "goal"))
     for name, description, sizes, luaGoal in WORKLOADS:
         if only and name not in only:
             continue
@@ -128,17 +161,20 @@ def main():
         for size in sizes:
             runs = commands(runner, name, size)
             # Same results first: a single run of each.
-            results = [measure(argv)[2] for _, argv in runs]
+            first = [measure(argv) for _, argv in runs]
+            results = [run[2] for run in first]
             if len(set(results)) != 1 or "FAILED" in results:
                 print("%-7s %8d results differ: %s" % (name, size, ", ".join(
                     "%s=%s" % (label, result) for (label, _), result in zip(runs, results))))
                 status = 1
                 continue
-            timed = [best_of(argv, repeat) for _, argv in runs]
+            # A count is the same every run: the first stands.
+            timed = first if INSTRUCTIONS else [best_of(argv, repeat) for _, argv in runs]
             script, lua, python = (t[0] for t in timed)
             met = script < python and script <= lua * luaGoal
-            print("%-7s %8d %9.3f %9.3f %9.3f %7.2f %7.2f %10d  %s" %
-                  (name, size, script, lua, python, script / lua, script / python, timed[0][1],
+            print(("%-7s %8d %9.1f %9.1f %9.1f %7.2f %7.2f %10d  %s" if INSTRUCTIONS else
+                   "%-7s %8d %9.3f %9.3f %9.3f %7.2f %7.2f %10d  %s") %
+                  (name, size, script, lua, python, ratio(script, lua), ratio(script, python), timed[0][1],
                    "met" if met else "MISSED"))
             sys.stdout.flush()
     return status

@@ -7,10 +7,13 @@
 //   JsonToTable: one record per array element (its raw JSON).
 //   JsonImport:  one record per row object through the variables.
 // Python runs as a program that times json.loads alone (not its start-up).
+// The first argument sets the flat rows (1,000,000 by default); the nested
+// document's megabytes follow them (50 at the default).
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/common/bench_size.h"
 #include "bench/common/peer_launcher.h"
 #include "core/formats/json.h"
 #include "core/tables/table.h"
@@ -165,16 +169,17 @@ bool RunDocument(const std::string& doc, int rows, const char* title, const char
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const auto flatRows = static_cast<int>(std::max(16L, bench::SizeArgument(argc, argv, 1000000)));
     int rows = 0;
-    std::string nested = MakeDocument(50u << 20, rows);
+    std::string nested =
+        MakeDocument(static_cast<size_t>((50ull << 20) * static_cast<uint64_t>(flatRows) / 1000000u), rows);
     bool ok = RunDocument(nested, rows, "JSON document",
                           "rows(id int, name text, sum double, ok logical, tags text, city text, zip text, note text)");
     nested = std::string();
     // The flat document at 1/16 of the rows and whole: each reader's time
     // should grow about 16x.
-    const int flatRows = 1000000;
     const char* flatTable = "rows(id int, name text, sum double, ok logical)";
     Times small, large;
     ok = RunDocument(MakeFlatDocument(flatRows / 16), flatRows / 16, "Flat JSON document, 1/16", flatTable, &small) &&

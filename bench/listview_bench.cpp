@@ -6,6 +6,7 @@
 //   the same HTML page, wall time of the command;
 //   painting a full screen of cells (1280 x 1024) at 100 % and 50 % zoom;
 //   goal: pagination and HTML of 100,000 cells under 1 s.
+// The first argument sets the rows (10,000 by default).
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include <cairo.h>
 
+#include "bench/common/bench_size.h"
 #include "bench_timing.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/msgbox.h"
@@ -47,12 +49,13 @@ void PaintScreen(QuietGrid& grid, HDC dc)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const auto rows = static_cast<int>(bench::SizeArgument(argc, argv, 10000));
     const char* program = "bench_listview";
     QuietGrid grid;
     grid.Doc().m_gridStep = 0;
-    for (int row = 0; row < 10000; ++row) {
+    for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < 10; ++col) {
             const CellId id = grid.AddCell(RECT{col * 1500, row * 500, col * 1500 + 1500, row * 500 + 500});
             if (col == 0)
@@ -84,7 +87,7 @@ int main()
     });
     const double convert = Seconds([&] { clip = MakeClipboardHtml(fragment); });
     grid.ClearSelection();
-    std::printf("report grid, 100,000 cells (one run, wall time):\n");
+    std::printf("report grid, %d cells (one run, wall time):\n", rows * 10);
     std::printf("  paginate              %8.3f s  (%d pages)\n", paginate, pages);
     std::printf("  write HTML page       %8.3f s  (%zu bytes)\n", write, html.size());
     std::printf("  copy: HTML fragment   %8.3f s  (%zu bytes)\n", copy, fragment.size());

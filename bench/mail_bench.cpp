@@ -7,6 +7,7 @@
 //  - receiving it from dovecot's POP3 server (LIST, TOP, RETR, decoding and
 //    saving the attachment), beside `curl pop3://.../1` downloading it
 //    (goal: within 1.5x of curl).
+// The first argument sets the attachment's megabytes (50 by default).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "bench/bench_timing.h"
+#include "bench/common/bench_size.h"
 #include "core/python_peer.h"
 #include "core/text/cstring.h"
 #include "exchange/mailspool.h"
@@ -27,7 +29,8 @@
 
 namespace {
 
-constexpr size_t kSize = 50u << 20;
+// The attachment's size: megabytes from the first argument.
+size_t g_size = 50u << 20;
 constexpr int kRuns = 3;
 
 [[noreturn]] void Fail(const std::string& what)
@@ -60,8 +63,9 @@ void Shell(const std::string& command)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_size = static_cast<size_t>(bench::SizeArgument(argc, argv, 50)) << 20;
     setenv("TAVRO_TEST_DATA", TAVRO_SOURCE_DIR "/tests/exchange", 1);
     const std::string dir = testsupport::TempDir();
     const std::string attachment = dir + "/package.bin";
@@ -69,7 +73,7 @@ int main()
         std::ofstream out(attachment, std::ios::binary);
         std::string block(1 << 20, '\0');
         unsigned x = 36;
-        for (size_t n = 0; n < kSize; n += block.size()) {
+        for (size_t n = 0; n < g_size; n += block.size()) {
             for (char& c : block)
                 c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
             out << block;
@@ -111,7 +115,8 @@ print(best)
     std::string output;
     if (!python_peer::Run(python, attachment + " " + dir + "/python.eml", output))
         Fail("python: " + output);
-    Report("write message (50 MB)", write, "python email", std::stod(output), -5);
+    const std::string writeLabel = "write message (" + std::to_string(g_size >> 20) + " MB)";
+    Report(writeLabel.c_str(), write, "python email", std::stod(output), -5);
 
     // Sending.
     mailtest::SmtpServer smtp;
@@ -155,7 +160,7 @@ mailbox.Maildir(maildir, create=False).add(data[data.find(b"DATA\r\n") + 6:].rep
             !client.ReceiveMessages({filter}) || client.GetReceivedCount() != 1)
             Fail("receiving: " + std::string(client.GetLastText()));
     });
-    if (std::filesystem::file_size(folder + "/package.bin") != kSize)
+    if (std::filesystem::file_size(folder + "/package.bin") != g_size)
         Fail("the received attachment differs");
     const double curlReceive = Best([&] {
         Shell("curl -s -S pop3://" + popHost + "/1 -u " + mailtest::kUser + ":" + mailtest::kPassword + " -o " + dir +

@@ -5,6 +5,7 @@
 //  - a table image of about 10 MB packed, sent over TCP, received, unpacked
 //    and loaded, beside the bzip2 program packing and unpacking the same
 //    bytes with -2.
+// The first argument sets the SELECT's rows (100,000 by default).
 #include <poll.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "bench/common/peer_launcher.h"
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
@@ -89,15 +91,17 @@ private:
     std::thread m_thread;
 };
 
-void RemoteQuery()
+void RemoteQuery(int rows)
 {
     const std::string connect = testsupport::PgConnect();
     CDatabase db;
     if (!db.OpenEx(connect.c_str(), kOpenNoOdbcDialog))
         Fail("cannot connect", db.GetErrorText().GetText());
     db.ExecuteSQL("DROP TABLE IF EXISTS bench_rows");
-    if (!db.ExecuteSQL("CREATE TABLE bench_rows AS SELECT g AS id, 'name ' || g AS name, g * 1.25 AS amount, "
-                       "now() AS stamp FROM generate_series(1, 100000) g"))
+    const std::string fill = "CREATE TABLE bench_rows AS SELECT g AS id, 'name ' || g AS name, g * 1.25 AS amount, "
+                             "now() AS stamp FROM generate_series(1, " +
+                             std::to_string(rows) + ") g";
+    if (!db.ExecuteSQL(fill.c_str()))
         Fail("cannot fill bench_rows", db.GetErrorText().GetText());
     const char* sql = "SELECT id, name, amount, stamp FROM bench_rows";
 
@@ -229,9 +233,9 @@ void ImageRoundTrip()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    RemoteQuery();
+    RemoteQuery(static_cast<int>(bench::SizeArgument(argc, argv, 100000)));
     ImageRoundTrip();
     return 0;
 }

@@ -2,7 +2,8 @@
 // chunk of 100,000 bytes in flight at a time, each answered by the request
 // for the next offset), beside curl -T to a loopback FTP server and nc, both
 // sending the same file, in the same run. Goal: at least 50 MB/s and within
-// 20x of curl; the memory a transfer adds stays near one chunk.
+// 20x of curl; the memory a transfer adds stays near one chunk. The first
+// argument sets the megabytes (100 by default).
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "bench/bench_timing.h"
+#include "bench/common/bench_size.h"
 #include "platform/kernel/winsock.h"
 #include "service/nodes/ftclient.h"
 #include "service/nodes/nodepacket.h"
@@ -22,7 +24,8 @@
 
 namespace {
 
-constexpr int32_t kData = 100 * 1024 * 1024;
+// The node file's data: megabytes from the first argument.
+int32_t g_data = 100 * 1024 * 1024;
 constexpr int kRuns = 3;
 
 [[noreturn]] void Fail(const std::string& what)
@@ -49,8 +52,9 @@ int64_t FileSize(const std::string& path)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_data = static_cast<int32_t>(std::min(2000L, bench::SizeArgument(argc, argv, 100))) << 20;
     const std::string top = testsupport::TempDir() + "/";
     const std::string desk = testsupport::TempDir() + "/";
     const std::string ftpRoot = testsupport::TempDir();
@@ -62,11 +66,11 @@ int main()
         const CTRMKPacket header(kNodeData, "0001", 0, nullptr);
         char head[kNodePacketBytes];
         header.Serialize(head, sizeof head);
-        WriteNodeInt(reinterpret_cast<uint8_t*>(head) + 4, kNodePacketBytes + kData);
-        WriteNodeInt(reinterpret_cast<uint8_t*>(head) + kNodeHeaderBytes, kData);
+        WriteNodeInt(reinterpret_cast<uint8_t*>(head) + 4, kNodePacketBytes + g_data);
+        WriteNodeInt(reinterpret_cast<uint8_t*>(head) + kNodeHeaderBytes, g_data);
         out.write(head, sizeof head);
         std::string block(1 << 20, '\0');
-        for (int i = 0; i < kData / (1 << 20); ++i) {
+        for (int i = 0; i < g_data / (1 << 20); ++i) {
             for (size_t j = 0; j < block.size(); j += 4096)
                 block[j] = static_cast<char>(i + j);
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
@@ -151,7 +155,7 @@ int main()
     }
 
     const double mb = static_cast<double>(size) / (1024 * 1024);
-    std::printf("Online node transfer of 100 MB on loopback (best of %d)\n", kRuns);
+    std::printf("Online node transfer of %d MB on loopback (best of %d)\n", g_data >> 20, kRuns);
     std::printf("  tavro online  %6.3f s (%7.1f MB/s)\n", ours, mb / ours);
     std::printf("  curl -T FTP   %6.3f s (%7.1f MB/s)   ratio tavro/curl %.2f\n", curl, mb / curl, ours / curl);
     std::printf("  nc            %6.3f s (%7.1f MB/s)   ratio tavro/nc %.2f\n", nc, mb / nc, ours / nc);

@@ -1,13 +1,15 @@
 // Reading 1,000,000 rows of (int, varchar(20), float8) from PostgreSQL:
 // through CRecordset (rows fetched in blocks, and value by value), through a
 // plain SQLFetch/SQLGetData loop on the same driver, and by psql's \copy to
-// stdout. Each figure is the best of three runs.
+// stdout. Each figure is the best of three runs. The first argument sets
+// the rows (1,000,000 by default).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "bench/common/bench_size.h"
 #include "bench/common/peer_launcher.h"
 #include "bench/plain_odbc.h"
 #include "core/odbc/database.h"
@@ -17,7 +19,8 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+// The rows read: the first argument.
+int g_rows = 1000000;
 const char kQuery[] = "SELECT i, s, f FROM bench_rows";
 
 double BestOf3(const std::function<long long()>& run, long long* check)
@@ -55,8 +58,9 @@ long long ReadWithRecordset(CDatabase& db)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_rows = static_cast<int>(bench::SizeArgument(argc, argv, g_rows));
     const testsupport::PgCluster& pg = testsupport::Postgres();
     const std::string connect = testsupport::PgConnect();
     CDatabase db;
@@ -67,7 +71,7 @@ int main()
     const std::string fill =
         "DROP TABLE IF EXISTS bench_rows; CREATE TABLE bench_rows (i int, s varchar(20), f float8);"
         "INSERT INTO bench_rows SELECT g, 'row ' || g, g * 0.5 FROM generate_series(1, " +
-        std::to_string(kRows) + ") g; ANALYZE bench_rows;";
+        std::to_string(g_rows) + ") g; ANALYZE bench_rows;";
     if (!db.ExecuteSQL(fill.c_str())) {
         std::fprintf(stderr, "fill failed: %s\n", db.GetErrorText().GetText());
         return 1;
@@ -94,11 +98,11 @@ int main()
                      copyCheck);
         return 1;
     }
-    std::printf("odbc_read: %d rows of (int, varchar(20), float8) from PostgreSQL, best of 3\n", kRows);
-    std::printf("  CRecordset (0x2400)         %8.3f s  %10.0f rows/s\n", recordset, kRows / recordset);
-    std::printf("  CRecordset value by value   %8.3f s  %10.0f rows/s\n", byValue, kRows / byValue);
-    std::printf("  plain SQLFetch/SQLGetData   %8.3f s  %10.0f rows/s\n", plain, kRows / plain);
-    std::printf("  psql \\copy to stdout        %8.3f s  %10.0f rows/s\n", copy, kRows / copy);
+    std::printf("odbc_read: %d rows of (int, varchar(20), float8) from PostgreSQL, best of 3\n", g_rows);
+    std::printf("  CRecordset (0x2400)         %8.3f s  %10.0f rows/s\n", recordset, g_rows / recordset);
+    std::printf("  CRecordset value by value   %8.3f s  %10.0f rows/s\n", byValue, g_rows / byValue);
+    std::printf("  plain SQLFetch/SQLGetData   %8.3f s  %10.0f rows/s\n", plain, g_rows / plain);
+    std::printf("  psql \\copy to stdout        %8.3f s  %10.0f rows/s\n", copy, g_rows / copy);
     std::printf("  CRecordset / plain ODBC     %8.2f x  (goal: at most 1.5 x)\n", recordset / plain);
     return 0;
 }

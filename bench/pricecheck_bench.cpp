@@ -10,6 +10,7 @@
 //    price, as the renderer sends them) and the same client counts, each
 //    client on a connection of its own.
 // Figures: lookups per second of each, and the service's p50 and p99.
+// The first argument sets the goods (20000 by default).
 // Goals: at 1 client at least half of pgbench's rate; at 50 clients p99
 // under 100 ms and throughput not below the 1-client figure.
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "bench_timing.h"
 #include "platform/kernel/winsock.h"
 #include "platform/tsql/tsql.h"
@@ -35,7 +37,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kGoods = 20000;
+// The goods of the cluster: the first argument.
+int g_goods = 20000;
 constexpr double kSeconds = 4;
 const char* const kProgram = "pricecheck_bench";
 
@@ -52,22 +55,22 @@ void Seed()
     const std::string sql =
         "INSERT INTO sprres (code, maincode, a_code, shortname, cena_sale) SELECT 'G' || i, i::text, 'A' || i, "
         "'Goods number ' || i, i % 1000 + 0.5 FROM generate_series(1, " +
-        std::to_string(kGoods) +
+        std::to_string(g_goods) +
         ") i;"
         "INSERT INTO sprres_ed SELECT 'G' || i, (4600000000000 + i)::text FROM generate_series(1, " +
-        std::to_string(kGoods) +
+        std::to_string(g_goods) +
         ") i WHERE i % 4 = 0;"
         "INSERT INTO sprnnbc SELECT 'G' || i, (4600000000000 + i)::text FROM generate_series(1, " +
-        std::to_string(kGoods) +
+        std::to_string(g_goods) +
         ") i WHERE i % 4 = 1;"
         "INSERT INTO reg006 SELECT 'G' || i, (4600000000000 + i)::text FROM generate_series(1, " +
-        std::to_string(kGoods) +
+        std::to_string(g_goods) +
         ") i WHERE i % 4 = 2;"
         "INSERT INTO reg009 SELECT 'G' || i, (4600000000000 + i)::text FROM generate_series(1, " +
-        std::to_string(kGoods) +
+        std::to_string(g_goods) +
         ") i WHERE i % 4 = 3;"
         "INSERT INTO sklad_cena SELECT 'G' || i, 'S1', '001', i % 700 + 0.25 FROM generate_series(1, " +
-        std::to_string(kGoods) +
+        std::to_string(g_goods) +
         ") i;"
         "INSERT INTO spredn (code, bctemplate) VALUES ('kg', '2КККККММММММС');"
         "INSERT INTO sprequipment (code, type, ip_addr, sklad) VALUES ('PC1', 'ПРАЙС', '127.0.0.1', 'S1');"
@@ -126,7 +129,7 @@ Figures Service(int port, int clients)
         threads.emplace_back([&, c] {
             std::mt19937 random(static_cast<unsigned>(c) * 7919u + 1u);
             while (Clock::now() < until) {
-                const double ms = Ask(port, Barcode(static_cast<int>(random() % kGoods) + 1));
+                const double ms = Ask(port, Barcode(static_cast<int>(random() % g_goods) + 1));
                 if (ms < 0)
                     ++failures;
                 else
@@ -154,7 +157,7 @@ Figures Service(int port, int clients)
 // The statements of one lookup as the server sends them to PostgreSQL.
 std::string PgbenchScript()
 {
-    std::string script = "\\set n random(1, " + std::to_string(kGoods) + ")\n\\set bc 4600000000000 + :n\n";
+    std::string script = "\\set n random(1, " + std::to_string(g_goods) + ")\n\\set bc 4600000000000 + :n\n";
     const std::string statements[] = {
         "SELECT 1",
         "SELECT bctemplate FROM spredn WHERE bctemplate <> '' AND ((CHARINDEX(SUBSTRING(bctemplate, 1, 1), "
@@ -195,8 +198,9 @@ double Pgbench(const std::string& scriptFile, int clients)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_goods = static_cast<int>(bench::SizeArgument(argc, argv, g_goods));
     testsupport::UseTestOdbcIni();
     Seed();
     const std::string dir = testsupport::TempDir();
@@ -215,7 +219,7 @@ int main()
     if (Ask(port, Barcode(1)) < 0)
         bench::Fail(kProgram, "no answer from the server");
 
-    std::printf("price-checker lookups (%d goods, %.0f s per figure)\n", kGoods, kSeconds);
+    std::printf("price-checker lookups (%d goods, %.0f s per figure)\n", g_goods, kSeconds);
     std::printf("%8s %14s %10s %10s %14s %8s\n", "clients", "service /s", "p50 ms", "p99 ms", "pgbench /s", "ratio");
     double oneClient = 0;
     for (int clients : {1, 10, 50}) {

@@ -8,7 +8,8 @@
 //    each with a connection of its own, loading every result into a table.
 // The two sides run in turns, best of kRuns each. Figures: the total time
 // of each side and the greeting latency (median, slowest) of the service's
-// best run. Goals: total within 2x of direct, no greeting over 1 s.
+// best run. Goals: total within 2x of direct, no greeting over 1 s. The
+// first argument sets the clients (200 by default).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "bench_timing.h"
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
@@ -38,7 +40,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kClients = 200;
+// The clients at once: the first argument.
+int g_clients = 200;
 constexpr int kQueries = 20;
 constexpr int kRuns = 3;
 
@@ -101,7 +104,7 @@ std::unique_ptr<servicetest::Child> StartService(const std::string& dir, int por
                    static_cast<DWORD>(password.size()));
     text("LOGFILENAME", dir + "/service.log");
     number("PORT", port);
-    number("MAXSESSIONS", kClients + 50);
+    number("MAXSESSIONS", g_clients + 50);
     RegCloseKey(key);
 
     return std::make_unique<servicetest::Child>(servicetest::ProgramPath("dunvane"), std::vector<std::string>{"-s"},
@@ -159,8 +162,8 @@ void RunTogether(int n, Body body)
 
 void ThroughTheService(int port, Side& side)
 {
-    side.greetings.assign(kClients, 0);
-    RunTogether(kClients, [&](int c) {
+    side.greetings.assign(g_clients, 0);
+    RunTogether(g_clients, [&](int c) {
         CTDMClient client(nullptr, nullptr);
         client.m_logFileName = "/dev/null";
         client.m_host = "127.0.0.1";
@@ -196,7 +199,7 @@ void ThroughTheService(int port, Side& side)
 
 void Directly(const std::string& connect, Side& side)
 {
-    RunTogether(kClients, [&](int c) {
+    RunTogether(g_clients, [&](int c) {
         CDatabase db;
         if (!db.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) {
             side.Failed("connect", db.GetErrorText().GetText());
@@ -215,8 +218,9 @@ void Directly(const std::string& connect, Side& side)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_clients = static_cast<int>(bench::SizeArgument(argc, argv, g_clients));
     // Both sides hold 200 connections at once.
     setenv("TAVRO_PG_MAX_CONNECTIONS", "300", 1);
     testsupport::UseTestOdbcIni();
@@ -270,9 +274,9 @@ int main()
         std::fprintf(stderr, "service_bench: failures: direct %d%s\n  through the service %d%s\n",
                      direct.failures.load(), direct.Summary().c_str(), served.failures.load(),
                      served.Summary().c_str());
-    std::printf("%d clients x %d queries (%lld rows each side), best of %d runs in turns\n", kClients, kQueries,
+    std::printf("%d clients x %d queries (%lld rows each side), best of %d runs in turns\n", g_clients, kQueries,
                 rowsPerRun, kRuns);
-    std::printf("  direct psqlODBC, %d threads:  %.2f s\n", kClients, directTotal);
+    std::printf("  direct psqlODBC, %d threads:  %.2f s\n", g_clients, directTotal);
     std::printf("  through the service:         %.2f s   ratio %.2fx (goal <= 2x)\n", servedTotal,
                 servedTotal / directTotal);
     std::printf("  greeting latency: median %.3f s, slowest %.3f s (goal <= 1 s)\n", best.median, best.slowest);

@@ -4,7 +4,8 @@
 // lookups and an ordered traversal through the index; then the same index
 // build and traversal on code, a shuffled permutation of the ids, so that
 // index order visits the records all over the file. SQLite runs through its
-// C API with the inserts in one transaction. Prints the file sizes too.
+// C API with the inserts in one transaction. Prints the file sizes too. The
+// first argument sets the rows (the lookups are a tenth of them).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -17,14 +18,16 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "core/tables/table.h"
 #include "core/tables/tablendx.h"
 #include "support/pg_cluster.h"
 
 namespace {
 
-constexpr int kRows = 1000000;
-constexpr int kLookups = 100000;
+// Rows appended (the first argument), and the point lookups: a tenth.
+int g_rows = 1000000;
+int g_lookups = 100000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,18 +53,18 @@ std::string NameOf(int i)
 std::vector<int32_t> LookupIds()
 {
     std::mt19937 rng(42);
-    std::vector<int32_t> ids(kLookups);
+    std::vector<int32_t> ids(g_lookups);
     for (auto& id : ids)
-        id = static_cast<int32_t>(rng() % kRows);
+        id = static_cast<int32_t>(rng() % g_rows);
     return ids;
 }
 
-// The code of each row: the ids 0..kRows-1 shuffled.
+// The code of each row: the ids 0..g_rows-1 shuffled.
 const std::vector<int32_t>& Codes()
 {
     static const std::vector<int32_t> codes = [] {
-        std::vector<int32_t> c(kRows);
-        for (int i = 0; i < kRows; ++i)
+        std::vector<int32_t> c(g_rows);
+        for (int i = 0; i < g_rows; ++i)
             c[static_cast<size_t>(i)] = i;
         std::shuffle(c.begin(), c.end(), std::mt19937(7));
         return c;
@@ -92,7 +95,7 @@ double SumInIndexOrder(CTableNDX& index, CTable& table)
         sum += amount;
         ++visited;
     }
-    if (visited != kRows)
+    if (visited != g_rows)
         Fail("ordered", "not every record visited");
     return sum;
 }
@@ -108,7 +111,7 @@ Figures RunTable(const std::string& dir, bool inMemory)
     CRecord& record = table.GetRecord();
 
     auto start = Clock::now();
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < g_rows; ++i) {
         record.SetInt(0, i);
         record.SetText(1, NameOf(i).c_str());
         record.SetDouble(2, i * 0.5);
@@ -187,7 +190,7 @@ double SumInIndexOrder(sqlite3* db, const char* query)
         ++visited;
     }
     sqlite3_finalize(ordered);
-    if (visited != kRows)
+    if (visited != g_rows)
         Fail("ordered", "not every row visited");
     return sum;
 }
@@ -206,7 +209,7 @@ Figures RunSqlite(const std::string& dir, bool inMemory)
     Exec(db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < g_rows; ++i) {
         std::string name = NameOf(i);
         sqlite3_bind_int(insert, 1, i);
         sqlite3_bind_text(insert, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
@@ -283,20 +286,24 @@ void Print(const char* what, const Figures& ours, const Figures& peer)
             std::printf("  (%.0f vs %.0f per s)", n / a, n / b);
         std::printf("\n");
     };
-    line("append 1,000,000 rows", ours.append, peer.append, kRows);
-    line("full scan summing amount", ours.scan, peer.scan, kRows);
+    const std::string append = "append " + std::to_string(g_rows) + " rows";
+    const std::string lookups = std::to_string(g_lookups) + " indexed point lookups";
+    line(append.c_str(), ours.append, peer.append, g_rows);
+    line("full scan summing amount", ours.scan, peer.scan, g_rows);
     line("build the index on id", ours.index, peer.index, 0);
-    line("100,000 indexed point lookups", ours.lookup, peer.lookup, kLookups);
-    line("ordered traversal through the index", ours.ordered, peer.ordered, kRows);
+    line(lookups.c_str(), ours.lookup, peer.lookup, g_lookups);
+    line("ordered traversal through the index", ours.ordered, peer.ordered, g_rows);
     line("build the index on code (shuffled)", ours.codeIndex, peer.codeIndex, 0);
-    line("traversal in code order", ours.codeOrdered, peer.codeOrdered, kRows);
+    line("traversal in code order", ours.codeOrdered, peer.codeOrdered, g_rows);
     std::printf("    %-34s %8.1fM %8.1fM\n", "bytes (table + .rno or image, .ndx)", ours.bytes / 1e6, peer.bytes / 1e6);
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_rows = static_cast<int>(bench::SizeArgument(argc, argv, g_rows));
+    g_lookups = std::max(1, g_rows / 10);
     std::string dir = testsupport::TempDir();
     std::printf("table_bench: local tables and SQLite %s, (id int, name text(20), amount double, code int)\n",
                 sqlite3_libversion());

@@ -2,12 +2,14 @@
 // 100,000 cells, half of them numbers shown through "1 234,00" and half
 // dates shown through "16.04.2001", twenty to a page area. Beside it, in
 // the same run, `grep -c` counts the same match over the same formatted
-// texts written to a file, one a line. Goal: within 20x of grep.
+// texts written to a file, one a line. Goal: within 20x of grep. The first
+// argument sets the rows of page areas (100 by default, 1,000 cells each).
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "bench/common/bench_size.h"
 #include "bench_timing.h"
 #include "core/text/datetime.h"
 #include "report/cell_search.h"
@@ -17,7 +19,7 @@
 namespace {
 
 constexpr const char* kProgram = "bench_template_find";
-constexpr int kAcross = 50, kDown = 100, kPerPage = 20;
+constexpr int kAcross = 50, kPerPage = 20;
 constexpr int kRuns = 5;
 
 struct View : CBlankovarTemplateView {
@@ -29,12 +31,12 @@ struct View : CBlankovarTemplateView {
     void SendStatusText(const char*, WPARAM) override {}
 };
 
-void Fill(View& view)
+void Fill(View& view, int down)
 {
     view.Doc().m_noPrompts = 1;
     const SIZE page = view.GetPrintablePaperSize();
     int n = 0;
-    for (int py = 0; py < kDown; ++py)
+    for (int py = 0; py < down; ++py)
         for (int px = 0; px < kAcross; ++px)
             for (int i = 0; i < kPerPage; ++i, ++n) {
                 const int x = px * page.cx + 500 + (i % 2) * 9000, y = py * page.cy + 500 + (i / 2) * 1200;
@@ -53,10 +55,10 @@ void Fill(View& view)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     View view;
-    Fill(view);
+    Fill(view, static_cast<int>(bench::SizeArgument(argc, argv, 100)));
     int cells = 0;
     char path[] = "/tmp/bench-template-find-XXXXXX";
     const int fd = mkstemp(path);

@@ -4,7 +4,8 @@
 //    HTTPGET does) beside curl writing to /dev/null;
 //  - a 100 MB FTP upload with CFtpClient (connect, PutFile) beside curl -T.
 // Each run connects anew, as the curl program does; ours and curl's runs
-// take turns, and the best of five of each counts.
+// take turns, and the best of five of each counts. The first argument sets
+// the megabytes (100 by default).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "bench/bench_timing.h"
+#include "bench/common/bench_size.h"
 #include "net/ftpclient.h"
 #include "net/httpclient.h"
 #include "support/pg_cluster.h"
@@ -19,7 +21,8 @@
 
 namespace {
 
-constexpr int64_t kSize = 100 * 1024 * 1024;
+// The file moved: megabytes from the first argument.
+int64_t g_size = 100 * 1024 * 1024;
 constexpr int kRuns = 5;
 
 [[noreturn]] void Fail(const std::string& what)
@@ -36,15 +39,17 @@ void Curl(const std::string& arguments)
 
 void Report(const char* what, double ours, double curl)
 {
-    const double mb = static_cast<double>(kSize) / (1024 * 1024);
+    const double mb = static_cast<double>(g_size) / (1024 * 1024);
     std::printf("%-22s tavro %6.3f s (%7.1f MB/s)   curl %6.3f s (%7.1f MB/s)   ratio %.2f\n", what, ours, mb / ours,
                 curl, mb / curl, ours / curl);
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_size = static_cast<int64_t>(bench::SizeArgument(argc, argv, 100)) << 20;
+    const std::string megabytes = std::to_string(g_size >> 20) + " MB";
     const std::string files = testsupport::TempDir();
     const std::string ftpRoot = testsupport::TempDir();
     const std::string big = files + "/big.bin";
@@ -53,7 +58,7 @@ int main()
         if (!f)
             Fail("cannot write " + big);
         std::string block(1 << 20, '\0');
-        for (int64_t i = 0; i < kSize / static_cast<int64_t>(block.size()); ++i) {
+        for (int64_t i = 0; i < g_size / static_cast<int64_t>(block.size()); ++i) {
             for (size_t j = 0; j < block.size(); j += 4096)
                 block[j] = static_cast<char>(i + j);
             std::fwrite(block.data(), 1, block.size(), f);
@@ -71,13 +76,13 @@ int main()
     // Like curl, each run sets its client up and connects anew. The answer
     // goes into memory: once into a receive buffer that a connection keeps
     // between requests, once into a fresh one, whose cost is mostly the
-    // first touch of 100 MB of new memory (shown alone for comparison).
+    // first touch of that much new memory (shown alone for comparison).
     const std::string base = "http://127.0.0.1:" + std::to_string(http.Port());
     CReceiveBuffer kept;
     auto download = [&](CReceiveBuffer& buffer) {
         CHttpClient client;
         if (!client.Init(base.c_str(), 0, nullptr, nullptr, nullptr) ||
-            !client.Get("files/big.bin", &buffer, nullptr, false) || buffer.used != kSize)
+            !client.Get("files/big.bin", &buffer, nullptr, false) || buffer.used != g_size)
             Fail("HTTP download: " + std::string(client.m_resultText.GetText()));
     };
     const auto [oursHttp, curlHttp] = bench::BestInTurns(
@@ -88,14 +93,14 @@ int main()
     });
     const double touch = bench::Best(kRuns, [&] {
         CReceiveBuffer fresh;
-        if (!fresh.Reserve(static_cast<int32_t>(kSize)))
+        if (!fresh.Reserve(static_cast<int32_t>(g_size)))
             Fail("no memory");
-        for (int64_t i = 0; i < kSize; i += 4096)
+        for (int64_t i = 0; i < g_size; i += 4096)
             fresh.data[i] = 1;
     });
-    Report("HTTP download 100 MB", oursHttp, curlHttp);
+    Report(("HTTP download " + megabytes).c_str(), oursHttp, curlHttp);
     Report("  into a fresh buffer", oursFresh, curlHttp);
-    std::printf("  (touching 100 MB of fresh memory alone: %.3f s)\n", touch);
+    std::printf("  (touching %s of fresh memory alone: %.3f s)\n", megabytes.c_str(), touch);
 
     const std::string target = "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/theirs.bin";
     const auto [oursFtp, curlFtp] = bench::BestInTurns(
@@ -108,8 +113,8 @@ int main()
         },
         [&] { Curl("-u tester:secret -T " + big + " " + target); });
     struct stat info;
-    if (stat((ftpRoot + "/ours.bin").c_str(), &info) != 0 || info.st_size != kSize)
+    if (stat((ftpRoot + "/ours.bin").c_str(), &info) != 0 || info.st_size != g_size)
         Fail("the uploaded file is incomplete");
-    Report("FTP upload 100 MB", oursFtp, curlFtp);
+    Report(("FTP upload " + megabytes).c_str(), oursFtp, curlFtp);
     return 0;
 }

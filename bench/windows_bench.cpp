@@ -9,6 +9,8 @@
 //   background: FillRect with a solid brush over the whole 1000x800 window
 //     beside cairo_paint of the same surface, and the same fill through the
 //     per-pixel path of patterned brushes.
+// The first argument sets the messages per run (2,000,000 by default).
+#include "bench/common/bench_size.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/codepage.h"
 #include "platform/window/winuser.h"
@@ -64,15 +66,14 @@ double Rate(int count, Run run)
     return count / best;
 }
 
-bool Messages()
+bool Messages(int count)
 {
     HWND h = MakeWindow(100, 100);
-    const int kCount = 2000000;
-    double sent = Rate(kCount, [&](int n) {
+    double sent = Rate(count, [&](int n) {
         for (int i = 0; i < n; ++i)
             g_sink = SendMessageA(h, WM_USER, static_cast<WPARAM>(i), 0);
     });
-    double posted = Rate(kCount, [&](int n) {
+    double posted = Rate(count, [&](int n) {
         const int kBatch = 1000;
         MSG m;
         for (int i = 0; i < n; i += kBatch) {
@@ -83,7 +84,7 @@ bool Messages()
         }
     });
     DestroyWindow(h);
-    std::printf("  messages, %d per run, best of 3\n", kCount);
+    std::printf("  messages, %d per run, best of 3\n", count);
     std::printf("    SendMessage (same thread)          %12.0f msg/s\n", sent);
     std::printf("    PostMessage + Peek + Dispatch      %12.0f msg/s\n", posted);
     std::printf("    goal: above 1,000,000 msg/s each   %s\n", sent > 1e6 && posted > 1e6 ? "met" : "NOT MET");
@@ -258,10 +259,10 @@ bool Text()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     std::printf("windows_bench: the headless window layer\n");
-    bool ok = Messages();
+    bool ok = Messages(static_cast<int>(bench::SizeArgument(argc, argv, 2000000)));
     ok = Text() && ok;
     return ok ? 0 : 1;
 }

@@ -33,6 +33,7 @@ class CEvalOleObject;
 class CEvaluate;
 class CEvalTree;
 class CLeanFunction;
+class CLeanValueFunction;
 class CVariableDict;
 struct CScriptFunction;
 struct DirectBuiltinRow;
@@ -66,6 +67,7 @@ enum class Kind : uint8_t {
 
 struct Block;
 struct FlatCode;
+struct FlatLoop;
 
 // The most operands a call passes to a script function directly.
 constexpr int32_t kDirectArguments = 8;
@@ -124,6 +126,10 @@ struct Node {
     // FlatCode), made on its first use; flatTried once that was tried.
     FlatCode* flat = nullptr;
     bool flatTried = false;
+    // A loop statement of numeric stores: its flat form (see FlatLoop),
+    // made on its first run; flatLoopTried once that was tried.
+    FlatLoop* flatLoop = nullptr;
+    bool flatLoopTried = false;
     // A name "NAME.MEMBER" (one dot, NAME a plain name), read, or written
     // as the constant target of an assignment: the member of an automation
     // object held by the variable NAME, reached through memberOwner (the
@@ -221,6 +227,8 @@ public:
     int32_t m_scratchDepth = 0;
     // The flat forms of its numeric nodes.
     std::vector<std::unique_ptr<evaltree::FlatCode>> m_flats;
+    // The flat forms of its loops.
+    std::vector<std::unique_ptr<evaltree::FlatLoop>> m_flatLoops;
 
 private:
     // Made only by Of (through TryNew).
@@ -271,6 +279,10 @@ public:
     // otherwise, when a value is of another kind, a lookup may have gone
     // stale, or a stop was requested.
     int QuickLoop(evaltree::Node* node, CEvalValue* slot, int32_t& bodyStatus);
+    // Passes of a loop of numeric stores run in its flat form (see
+    // FlatLoop), as QuickLoop answers; -1, with nothing done, when the
+    // loop has none or its variables are not at hand as numbers.
+    int FlatLoopPasses(evaltree::Node* node, CEvalValue* slot, int32_t& bodyStatus);
 
     // A comparison (ids 6-11) of two numbers as the operator decides it;
     // -1 for other operators.
@@ -318,6 +330,15 @@ private:
     int LeanStatements(const CLeanFunction& function, const std::vector<int32_t>& list, const Number* frame,
                        Number& out);
     bool LeanValue(const CLeanFunction& function, int32_t index, const Number* frame, Number& out);
+    // ---- evaltree_leanvalue.cpp: calls of lean value functions (see
+    // CLeanValueFunction), as CallLean answers ----
+    int CallLeanValue(CScriptFunction* function, CEvalValue* const* args, int32_t count, CEvalValue* slot);
+    // A call of a form on a frame of values (which it may change); false:
+    // given back.
+    bool LeanValueCall(const CLeanValueFunction& function, CEvalValue* frame, CEvalValue& out);
+    int LeanValueStatements(const CLeanValueFunction& function, const std::vector<int32_t>& list, CEvalValue* frame,
+                            CEvalValue& out);
+    bool LeanValueOf(const CLeanValueFunction& function, int32_t index, CEvalValue* frame, CEvalValue& out);
     // Pushes the operands; an operand that leaves no value unwinds.
     Outcome PushKids(evaltree::Node* node);
     // After code that may change anything (a built-in, a call, a name
@@ -392,6 +413,10 @@ private:
     // or a walk of its nodes where it has none (WalkNumber).
     bool FastNumberTree(evaltree::Node* node, Number& out);
     bool RunFlat(evaltree::FlatCode& code, Number& out);
+    // The passes of a flat loop over its table and its variables, as
+    // FlatLoopPasses answers; passes counts those done whole.
+    int FlatPasses(const evaltree::FlatLoop& loop, Number* values, CEvalValue* const* places, CEvalArray* const* arrays,
+                   uint32_t& passes);
     bool WalkNumber(evaltree::Node* node, Number& out);
     // An assignment, compound assignment or increment done through the
     // caches alone; false when nothing has been done.
@@ -442,6 +467,8 @@ private:
 
     CEvaluate& m_ev;
     CEvalTree& m_tree;
+    // A built-in ran in the lean value call under way.
+    bool m_leanBuiltins = false;
     int32_t m_resume = -1;
     int32_t m_endStatus = 0;
     // The dictionaries the run started with.

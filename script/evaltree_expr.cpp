@@ -112,6 +112,10 @@ void TakeValue(CEvalValue& place, CEvalValue& from)
     place.m_byRef = 0;
 }
 
+}  // namespace
+
+namespace evaltree {
+
 // + - * / % & | ^ of two values, as the operators compute them: longs and
 // doubles on the spot, anything else through the value arithmetic.
 void Arithmetic(int32_t op, const CEvalValue& l, const CEvalValue& r, CEvalValue* out)
@@ -240,7 +244,10 @@ bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r)
     }
 }
 
-}  // namespace
+}  // namespace evaltree
+
+using evaltree::Arithmetic;
+using evaltree::Compares;
 
 bool CTreeRunner::WalkNumber(Node* node, Number& out)
 {

@@ -1,15 +1,18 @@
-// Numeric expressions of a tree laid out flat (see FlatCode) and worked
-// out by the tree runner.
+// Numeric expressions and loops of numeric stores of a tree laid out flat
+// (see FlatCode and FlatLoop) and worked out by the tree runner.
 #include "script/evaltree_flat.h"
 
 #include <memory>
 #include <utility>
 
 #include "script/evaltree_numbers.h"
+#include "script/evaluate.h"
 #include "script/langtables.h"
+#include "script/statement_exec.h"
 #include "script/variables.h"
 
 using evaltree::FlatCode;
+using evaltree::FlatLoop;
 using evaltree::IsLongOrDouble;
 using evaltree::Kind;
 using evaltree::Node;
@@ -215,4 +218,452 @@ bool CTreeRunner::RunFlat(FlatCode& code, Number& out)
         out.d = value.d;
     }
     return true;
+}
+
+namespace {
+
+class CLoopBuilder {
+public:
+    explicit CLoopBuilder(FlatLoop& loop) : m_loop(loop) {}
+
+    bool Build(Node* node)
+    {
+        const Node* condition = node->parts[0] ? node->parts[0]->single : nullptr;
+        if (!condition || condition->kind != Kind::kCompare || condition->op < kOpGreater ||
+            condition->op > kOpNotEqual || condition->kids.size() != 2 || !node->parts[1])
+            return false;
+        // The places of the names and constants come first: collected
+        // before any step is laid.
+        m_elements = true;
+        if (!CollectExpression(condition->kids[0]) || !CollectExpression(condition->kids[1]) ||
+            !CollectStores(node->parts[1], false) || (node->parts[2] && !CollectStores(node->parts[2], true)))
+            return false;
+        m_loop.firstVariable = static_cast<int32_t>(m_loop.table.size());
+        m_loop.table.resize(m_loop.table.size() + m_names.size(), {kEvalLong, 0, 0});
+        m_loop.variables.resize(m_names.size());
+        for (const auto& [place, nodeOf] : m_uses)
+            m_loop.variables[static_cast<size_t>(place)].push_back(nodeOf);
+        FlatLoop::Step test;
+        test.op = FlatLoop::Op::kTest;
+        test.code = condition->op;
+        test.a = Lay(condition->kids[0]);
+        test.b = Lay(condition->kids[1]);
+        if (test.a < 0 || test.b < 0)
+            return false;
+        m_loop.steps.push_back(test);
+        if (!LayStores(node->parts[1]))
+            return false;
+        if (node->parts[2] && !LayStores(node->parts[2]))
+            return false;
+        FlatLoop::Step mark;
+        mark.op = FlatLoop::Op::kRepeat;
+        m_loop.steps.push_back(mark);
+        return m_loop.table.size() <= static_cast<size_t>(FlatLoop::kMaxValues);
+    }
+
+private:
+    // An IF at a body's start whose condition is one comparison and whose
+    // only part is a BREAK or RETURN: while it does not hold it does
+    // nothing, and when it holds the pass is handed back before anything
+    // of it was done.
+    static const Node* GuardCondition(const Node* node)
+    {
+        if (node->kind != Kind::kStatement || node->op != kKwIf || !node->kids.empty() || !node->parts[0] ||
+            !node->parts[1] || node->parts[1]->tokens || node->parts[2] || node->parts[3])
+            return nullptr;
+        const Node* condition = node->parts[0]->single;
+        if (!condition || condition->kind != Kind::kCompare || condition->op < kOpGreater ||
+            condition->op > kOpNotEqual || condition->kids.size() != 2)
+            return nullptr;
+        const Node* only = nullptr;
+        for (const evaltree::Item& item : node->parts[1]->items) {
+            if (!item.node)
+                continue;
+            if (only)
+                return nullptr;
+            only = item.node;
+        }
+        return only && only->kind == Kind::kStatement && (only->op == kKwBreak || only->op == kKwReturn) ? condition
+                                                                                                         : nullptr;
+    }
+
+    // The items of a part: guards at the body's start, then stores, each an
+    // assignment, compound assignment (+= -= *= /=) or, as the step's only
+    // store, an increment of a plain name, followed by a ";" or ending the
+    // part; the body's first store may write an element of an array.
+    // Elements are read only before the first store.
+    bool CollectStores(const evaltree::Block* part, bool step)
+    {
+        if (part->tokens)
+            return false;
+        size_t stores = 0;
+        bool increment = false;
+        for (size_t i = 0; i < part->items.size(); ++i) {
+            const Node* store = part->items[i].node;
+            if (!store)
+                continue;
+            m_elements = !step && stores == 0;
+            if (const Node* guard = m_elements ? GuardCondition(store) : nullptr) {
+                if (!CollectExpression(guard->kids[0]) || !CollectExpression(guard->kids[1]))
+                    return false;
+                continue;
+            }
+            if (i + 1 < part->items.size() && part->items[i + 1].node)
+                return false;
+            const Node* target = store->kids.empty() ? nullptr : store->kids[0];
+            ++stores;
+            if (target && target->kind == Kind::kTarget && m_elements && store->kind == Kind::kAssign &&
+                store->kids.size() == 2 && target->kids.size() == 1) {
+                // An element of an array: its index, then its value.
+                if (!CollectExpression(target->kids[0]) || !CollectExpression(store->kids[1]) ||
+                    m_loop.arrays.size() >= static_cast<size_t>(FlatLoop::kMaxArrays))
+                    return false;
+                m_loop.arrays.push_back(const_cast<Node*>(store));
+                continue;
+            }
+            if (!target || target->kind != Kind::kConst || !target->plainTarget || target->memberName)
+                return false;
+            if (store->kind == Kind::kIncrement) {
+                increment = true;
+                if (!step || store->kids.size() != 1)
+                    return false;
+            } else if ((store->kind != Kind::kAssign && store->kind != Kind::kCompound) || store->kids.size() != 2 ||
+                       (store->kind == Kind::kCompound && (store->op < kOpAddAssign || store->op > kOpDivideAssign)) ||
+                       !CollectExpression(store->kids[1])) {
+                return false;
+            }
+            Use(target->literal.GetText(), const_cast<Node*>(store));
+        }
+        m_elements = false;
+        // An increment may find a value that is not a long: it is then
+        // left to the step's own road, which nothing before it has changed.
+        return !increment || stores == 1;
+    }
+
+    bool CollectExpression(Node* node)
+    {
+        switch (node->kind) {
+        case Kind::kConst:
+            if (node->literal.m_type != kEvalLong && node->literal.m_type != kEvalDouble)
+                return false;
+            m_constants.emplace_back(node, static_cast<int32_t>(m_loop.table.size()));
+            m_loop.table.push_back({node->literal.m_type, node->literal.m_value.i, node->literal.m_value.d});
+            return true;
+        case Kind::kName:
+            if (!node->cacheableName || node->memberName || !node->token->m_text)
+                return false;
+            Use(node->token->m_text, node);
+            return true;
+        case Kind::kArith:
+            if (node->op < kOpAdd || node->op > kOpModulo || node->kids.size() != 2)
+                return false;
+            return CollectExpression(node->kids[0]) && CollectExpression(node->kids[1]);
+        case Kind::kMinus: return node->kids.size() == 1 && CollectExpression(node->kids[0]);
+        case Kind::kElement:
+            if (!m_elements || node->argCount != 1 || node->kids.size() != 1 ||
+                m_loop.arrays.size() >= static_cast<size_t>(FlatLoop::kMaxArrays))
+                return false;
+            m_loop.arrays.push_back(node);
+            return CollectExpression(node->kids[0]);
+        default: return false;
+        }
+    }
+
+    int32_t ArrayOf(const Node* node) const
+    {
+        for (size_t i = 0; i < m_loop.arrays.size(); ++i)
+            if (m_loop.arrays[i] == node)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+
+    // The variable of a name (the same for every spelling of it).
+    void Use(const char* name, Node* node)
+    {
+        int32_t index = -1;
+        for (size_t i = 0; i < m_names.size() && index < 0; ++i)
+            if (m_names[i].CompareNoCase(name) == 0)
+                index = static_cast<int32_t>(i);
+        if (index < 0) {
+            index = static_cast<int32_t>(m_names.size());
+            m_names.emplace_back(name);
+        }
+        m_uses.emplace_back(index, node);
+    }
+
+    int32_t VariableOf(const Node* node) const
+    {
+        for (const auto& [index, user] : m_uses)
+            if (user == node)
+                return m_loop.firstVariable + index;
+        return -1;
+    }
+
+    int32_t Lay(Node* node)
+    {
+        if (node->kind == Kind::kConst) {
+            for (const auto& [constant, place] : m_constants)
+                if (constant == node)
+                    return place;
+            return -1;
+        }
+        if (node->kind == Kind::kName)
+            return VariableOf(node);
+        FlatLoop::Step step;
+        step.a = Lay(node->kids[0]);
+        if (step.a < 0)
+            return -1;
+        if (node->kind == Kind::kMinus) {
+            step.op = FlatLoop::Op::kNegate;
+        } else if (node->kind == Kind::kElement) {
+            step.op = FlatLoop::Op::kElement;
+            step.array = ArrayOf(node);
+            if (step.array < 0)
+                return -1;
+        } else {
+            step.op = FlatLoop::Op::kArith;
+            step.code = node->op;
+            step.b = Lay(node->kids[1]);
+            if (step.b < 0)
+                return -1;
+        }
+        step.to = static_cast<int32_t>(m_loop.table.size());
+        m_loop.table.push_back({kEvalLong, 0, 0});
+        m_loop.steps.push_back(step);
+        return step.to;
+    }
+
+    bool LayStores(const evaltree::Block* part)
+    {
+        bool stored = false;
+        for (const evaltree::Item& item : part->items) {
+            Node* store = item.node;
+            if (!store)
+                continue;
+            FlatLoop::Step step;
+            if (const Node* guard = stored ? nullptr : GuardCondition(store)) {
+                step.op = FlatLoop::Op::kGuard;
+                step.code = guard->op;
+                step.a = Lay(guard->kids[0]);
+                step.b = Lay(guard->kids[1]);
+                if (step.a < 0 || step.b < 0)
+                    return false;
+                m_loop.steps.push_back(step);
+                continue;
+            }
+            stored = true;
+            step.code = store->op;
+            if (store->kids[0]->kind == Kind::kTarget) {
+                step.op = FlatLoop::Op::kStoreElement;
+                step.array = ArrayOf(store);
+                step.a = Lay(store->kids[0]->kids[0]);
+                step.b = step.a >= 0 ? Lay(store->kids[1]) : -1;
+                if (step.array < 0 || step.b < 0)
+                    return false;
+                m_loop.steps.push_back(step);
+                continue;
+            }
+            step.to = VariableOf(store);
+            if (store->kind == Kind::kIncrement) {
+                step.op = FlatLoop::Op::kIncrement;
+            } else {
+                step.op = store->kind == Kind::kAssign ? FlatLoop::Op::kStore : FlatLoop::Op::kCompound;
+                step.a = Lay(store->kids[1]);
+                if (step.a < 0)
+                    return false;
+            }
+            if (step.to < 0)
+                return false;
+            m_loop.steps.push_back(step);
+        }
+        return true;
+    }
+
+    FlatLoop& m_loop;
+    // Elements may be read in the expression collected now.
+    bool m_elements = false;
+    std::vector<CString> m_names;
+    std::vector<std::pair<int32_t, Node*>> m_uses;
+    std::vector<std::pair<const Node*, int32_t>> m_constants;
+};
+
+}  // namespace
+
+bool FlatLoop::Build(Node* loop)
+{
+    return CLoopBuilder(*this).Build(loop);
+}
+
+namespace {
+
+// A number written into a variable whose value is a long or a double, as
+// an assignment worked out through the caches writes it.
+inline void WriteNumber(CEvalValue* place, const CTreeRunner::Number& number)
+{
+    if (number.type == kEvalLong)
+        place->SetInt(number.i);
+    else
+        place->SetDouble(number.d);
+}
+
+}  // namespace
+
+int CTreeRunner::FlatPasses(const FlatLoop& loop, Number* values, CEvalValue* const* places, CEvalArray* const* arrays,
+                            uint32_t& passes)
+{
+    // One pass: the condition's steps and test, the body's steps, the
+    // step part's, and back to the first. A stop request is seen between
+    // passes (nothing in a pass can make one).
+    const FlatLoop::Step* const first = loop.steps.data();
+    const int32_t firstVariable = loop.firstVariable;
+    if (m_ev.m_stopRequest.load(std::memory_order_relaxed))
+        return static_cast<int>(LoopAt::kCondition);
+    for (const FlatLoop::Step* step = first;; ++step) {
+        Number& result = values[step->to];
+        const Number& a = values[step->a];
+        switch (step->op) {
+        case FlatLoop::Op::kArith: {
+            const Number& b = values[step->b];
+            if (a.type == kEvalDouble && b.type == kEvalDouble && step->code != kOpModulo) {
+                result.type = kEvalDouble;
+                switch (step->code) {
+                case kOpAdd: result.d = b.d + a.d; break;
+                case kOpSubtract: result.d = a.d - b.d; break;
+                case kOpMultiply: result.d = a.d * b.d; break;
+                default: result.d = b.d == 0 ? a.d : a.d / b.d; break;
+                }
+            } else {
+                ArithNumbers(step->code, a, b, result);
+            }
+            break;
+        }
+        case FlatLoop::Op::kNegate:
+            result = a;
+            NegateNumber(result);
+            break;
+        case FlatLoop::Op::kElement:
+            // Before the pass's first store: an element that is not a
+            // number hands the pass back unchanged.
+            if (!evaltree::ElementNumber(loop.arrays[static_cast<size_t>(step->array)], arrays[step->array], a,
+                                         result)) {
+                ++loop.misses;
+                return static_cast<int>(LoopAt::kCondition);
+            }
+            break;
+        case FlatLoop::Op::kStoreElement: {
+            // The pass's first store: a long into a compact array, as an
+            // assignment through the caches makes it, or the pass handed
+            // back unchanged.
+            const Number& value = values[step->b];
+            if (a.type != kEvalLong || a.i < 0 || value.type != kEvalLong ||
+                !arrays[step->array]->StoreLong(a.i, value.i)) {
+                ++loop.misses;
+                return static_cast<int>(LoopAt::kCondition);
+            }
+            break;
+        }
+        case FlatLoop::Op::kStore:
+            result = a;
+            WriteNumber(places[step->to - firstVariable], a);
+            break;
+        case FlatLoop::Op::kCompound: {
+            CEvalValue* place = places[step->to - firstVariable];
+            if (a.type == kEvalLong && result.type == kEvalLong && step->code <= kOpSubtractAssign) {
+                result.i =
+                    step->code == kOpAddAssign ? evaltree::WrapAdd(result.i, a.i) : evaltree::WrapSub(result.i, a.i);
+                place->m_value.i = result.i;
+                break;
+            }
+            // The operator's own arithmetic, which keeps the variable's kind
+            // (a long or a double).
+            CEvalValue operand;
+            if (a.type == kEvalLong)
+                operand.SetInt(a.i);
+            else
+                operand.SetDouble(a.d);
+            CEvaluate::ApplyCompound(step->code, place, operand);
+            result.type = place->m_type;
+            result.i = place->m_value.i;
+            result.d = place->m_value.d;
+            break;
+        }
+        case FlatLoop::Op::kIncrement:
+            // The step's only store: left to its own road, unchanged, when
+            // the value is not a long.
+            if (result.type != kEvalLong)
+                return static_cast<int>(LoopAt::kStep);
+            result.i = step->code == kOpIncrement ? evaltree::WrapAdd(result.i, 1) : evaltree::WrapSub(result.i, 1);
+            places[step->to - firstVariable]->m_value.i = result.i;
+            break;
+        case FlatLoop::Op::kTest:
+            if (CompareNumbers(step->code, a, values[step->b]) == 0)
+                return static_cast<int>(LoopAt::kEnd);
+            break;
+        case FlatLoop::Op::kGuard:
+            if (CompareNumbers(step->code, a, values[step->b]) != 0)
+                return static_cast<int>(LoopAt::kCondition);
+            break;
+        case FlatLoop::Op::kRepeat:
+            ++passes;
+            if (m_ev.m_stopRequest.load(std::memory_order_relaxed))
+                return static_cast<int>(LoopAt::kCondition);
+            step = first - 1;
+            break;
+        }
+    }
+}
+
+int CTreeRunner::FlatLoopPasses(Node* node, CEvalValue* slot, int32_t& bodyStatus)
+{
+    if (!node->flatLoopTried) {
+        node->flatLoopTried = true;
+        auto loop = std::make_unique<FlatLoop>();
+        if (loop->Build(node)) {
+            node->flatLoop = loop.get();
+            m_tree.m_flatLoops.push_back(std::move(loop));
+        }
+    }
+    const FlatLoop* loop = node->flatLoop;
+    if (!loop || m_ev.m_debug.on || (loop->misses >= 16 && (++loop->skipped & 63) != 0))
+        return -1;
+    // The variables through their nodes' caches: every node of a name
+    // must hold the same one, each a long or double, no two names one
+    // variable (else the node-by-node road, which fills the caches).
+    Number values[FlatLoop::kMaxValues];
+    CEvalValue* places[FlatLoop::kMaxValues];
+    const auto count = static_cast<int32_t>(loop->variables.size());
+    for (int32_t v = 0; v < count; ++v) {
+        CEvalValue* place = nullptr;
+        for (Node* user : loop->variables[static_cast<size_t>(v)]) {
+            auto* cached = static_cast<CEvalValue*>(Shadow(user)->m_cachedValue);
+            if (!cached || (place && cached != place))
+                return -1;
+            place = cached;
+        }
+        if (!IsLongOrDouble(place->m_type))
+            return -1;
+        for (int32_t w = 0; w < v; ++w)
+            if (places[w] == place)
+                return -1;
+        places[v] = place;
+        values[loop->firstVariable + v] = {place->m_type, place->m_value.i, place->m_value.d};
+    }
+    CEvalArray* arrays[FlatLoop::kMaxArrays];
+    for (size_t i = 0; i < loop->arrays.size(); ++i) {
+        arrays[i] = static_cast<CEvalArray*>(Shadow(loop->arrays[i])->m_cachedValue);
+        if (!arrays[i])
+            return -1;
+    }
+    for (int32_t i = 0; i < loop->firstVariable; ++i)
+        values[i] = loop->table[static_cast<size_t>(i)];
+    uint32_t passes = 0;
+    const int at = FlatPasses(*loop, values, places, arrays, passes);
+    if (passes > 0)
+        loop->misses = 0;
+    if (passes > 0 || at == static_cast<int>(LoopAt::kStep)) {
+        // A body run: its stores leave no value.
+        slot->Clear();
+        bodyStatus = kRunNormal;
+    }
+    return at;
 }

@@ -46,4 +46,71 @@ struct FlatCode {
     uint32_t epoch = 0;
 };
 
+// A loop whose condition compares two numeric expressions and whose body
+// and step are only stores of numeric expressions into plain names
+// (assignments and += -= *= /=, and ++ or -- in the step), laid out as one
+// list of steps over one table of numbers: the names' values are read
+// from their variables once when the loop is entered, every store goes to
+// the table and straight through to its variable, and a pass runs
+// without a node being visited. The body may begin with IFs on one such
+// comparison whose part is a BREAK or RETURN (without ELSE), and its first
+// store may write an element of an array; elements of arrays may be read
+// in the condition, those IFs and that first store.
+//
+// Nothing in such a pass can fail or reach outside the variables it names
+// once its first store is made, so it is done whole or not at all: the
+// pass is handed back to the node-by-node road, unchanged, at the
+// condition (a stop request), before the first store (an IF that holds, an
+// element that is not a number, an element store that the compact array
+// cannot take), or before the step (an increment of a value that is not a
+// long).
+struct FlatLoop {
+    using Number = CTreeRunner::Number;
+    enum class Op : uint8_t {
+        kArith,
+        kNegate,
+        kElement,  // to = array[a]
+        kStore,
+        kCompound,
+        kIncrement,
+        kStoreElement,  // array[a] = b
+        kTest,          // the loop's condition: it ends when it does not hold
+        kGuard,         // an IF at the body's start: the pass is handed back when it holds
+        kRepeat,
+    };
+    struct Step {
+        Op op = Op::kArith;
+        int32_t code = 0;  // the operator
+        int32_t to = 0;    // the table place written (a variable's for stores)
+        int32_t a = 0;     // operands: places in the table
+        int32_t b = 0;
+        int32_t array = 0;  // an element's array: its place in `arrays`
+    };
+
+    // The most numbers of the table, and of arrays: a larger loop is run
+    // node by node.
+    static constexpr int32_t kMaxValues = 48;
+    static constexpr int32_t kMaxArrays = 8;
+
+    // The flat form of a loop statement node; false when it does not fit.
+    bool Build(Node* loop);
+
+    // The table: constants, then the variables, then the steps' results.
+    std::vector<Number> table;
+    int32_t firstVariable = 0;
+    // For each variable, the nodes whose caches hold it: names read, and
+    // stores (whose caches follow the tree's store epoch).
+    std::vector<std::vector<Node*>> variables;
+    // The nodes whose caches hold the arrays: elements read, element stores.
+    std::vector<Node*> arrays;
+    // Passes handed back because of an element's value since the last pass
+    // done: past a few, the loop is tried flat only now and then.
+    mutable int32_t misses = 0;
+    mutable uint32_t skipped = 0;
+    // One pass: the condition's steps and its test (kTest: code the
+    // comparison, a and b its operands), the body's steps, the
+    // step part's steps, kRepeat.
+    std::vector<Step> steps;
+};
+
 }  // namespace evaltree

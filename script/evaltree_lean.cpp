@@ -3,10 +3,8 @@
 // numbers by the tree runner's direct calls.
 #include "script/evaltree_lean.h"
 
-#include <cstring>
-#include <unordered_set>
-
 #include "platform/kernel/stackspace.h"
+#include "script/evaltree_leanforms.h"
 #include "script/evaltree_numbers.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
@@ -14,21 +12,11 @@
 using evaltree::Block;
 using evaltree::Kind;
 using evaltree::Node;
+using evaltree::OnlyExpression;
 
 namespace {
 
 constexpr int32_t kMaxLeanParams = evaltree::kDirectArguments;
-
-// The one expression of a block (its ";" aside), or null.
-const Node* OnlyExpression(const Block* block)
-{
-    if (!block || block->tokens || block->items.empty() || !block->items.front().node)
-        return nullptr;
-    for (size_t i = 1; i < block->items.size(); ++i)
-        if (block->items[i].node)
-            return nullptr;
-    return block->items.front().node;
-}
 
 // A function a lean body may call: declared in the script with a scope of
 // its own and a compiled body.
@@ -139,11 +127,7 @@ private:
             lean.kind = CLeanFunction::Kind::kArith;
             break;
         case Kind::kUserCall: {
-            const char* text = node->token->m_text;
-            if (!text || std::strchr(text, ':') || std::strchr(text, '.') ||
-                node->argCount != static_cast<int32_t>(node->kids.size()))
-                return -1;
-            CScriptFunction* callee = m_ev.FindScriptFunction(text);
+            CScriptFunction* callee = evaltree::PlainCallee(m_ev, node);
             // Every parameter gets a number: a missing one would be empty.
             if (!CallableLean(callee) || node->argCount != static_cast<int32_t>(callee->params.size()) ||
                 !CLeanFunction::Of(m_ev, callee))
@@ -173,22 +157,6 @@ private:
     CLeanFunction& m_lean;
 };
 
-// Whether every function the form calls, and every one those call, has a
-// current form that fits.
-bool CalleesFit(const CEvaluate& ev, const CLeanFunction& lean, std::unordered_set<const CLeanFunction*>& seen)
-{
-    if (!seen.insert(&lean).second)
-        return true;
-    for (const CLeanFunction::Node& node : lean.nodes) {
-        if (node.kind != CLeanFunction::Kind::kCall)
-            continue;
-        const CLeanFunction* callee = node.callee->lean.get();
-        if (!callee || !callee->fits || !callee->Current(ev, node.callee) || !CalleesFit(ev, *callee, seen))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void CLeanFunctionDelete::operator()(CLeanFunction* lean) const
@@ -200,32 +168,10 @@ const CLeanFunction* CLeanFunction::Of(CEvaluate& ev, CScriptFunction* function)
 {
     if (!CallableLean(function))
         return nullptr;
-    CLeanFunction* lean = function->lean.get();
-    // A function whose form is being made (recursion) counts as fitting
-    // for now; what calls it is checked again once everything is made.
-    if (function->leanBuilding)
-        return lean;
-    if (!lean || !lean->Current(ev, function)) {
-        function->lean.reset(new CLeanFunction);
-        lean = function->lean.get();
-        lean->generation = ev.FunctionGeneration();
-        lean->body = function->body.get();
-        lean->paramCount = static_cast<int32_t>(function->params.size());
-        lean->fits = true;
-        function->leanBuilding = true;
-        lean->fits = CLeanBuilder(ev, function, *lean).Build();
-        function->leanBuilding = false;
-        if (!lean->fits) {
-            lean->nodes.clear();
-            lean->statements.clear();
-        }
-    }
-    if (lean->fits && !lean->calleesChecked) {
-        std::unordered_set<const CLeanFunction*> seen;
-        lean->fits = CalleesFit(ev, *lean, seen);
-        lean->calleesChecked = true;
-    }
-    return lean->fits ? lean : nullptr;
+    return evaltree::LeanFormOf(
+        ev, function, function->lean, function->leanBuilding, [](CLeanFunction&) {},
+        [&](CLeanFunction& lean) { return CLeanBuilder(ev, function, lean).Build(); },
+        [](const CScriptFunction* callee) { return static_cast<const CLeanFunction*>(callee->lean.get()); });
 }
 
 int CTreeRunner::CallLean(CScriptFunction* function, CEvalValue* const* args, int32_t count, CEvalValue* slot)
@@ -235,15 +181,16 @@ int CTreeRunner::CallLean(CScriptFunction* function, CEvalValue* const* args, in
     if (m_ev.m_leanOff > 0 || m_ev.m_debug.on || m_ev.m_walkThrough || m_ev.m_currentObject ||
         m_ev.m_contexts.objectCursor || m_ev.m_contexts.current >= 0 || m_ev.m_reloadFunctions)
         return 0;
+    // A body or arguments a frame of numbers cannot take: a frame of values.
     const CLeanFunction* lean = CLeanFunction::Of(m_ev, function);
     if (!lean || count != lean->paramCount)
-        return 0;
+        return CallLeanValue(function, args, count, slot);
     Number frame[kMaxLeanParams];
     for (int32_t i = 0; i < count; ++i) {
         const CEvalValue* arg = args[i];
         // "@NAME" arguments write their parameter back to the caller.
         if ((arg->m_type != kEvalLong && arg->m_type != kEvalDouble) || arg->m_byRef)
-            return 0;
+            return CallLeanValue(function, args, count, slot);
         frame[i] = {arg->m_type, arg->m_value.i, arg->m_value.d};
     }
     // As a call with a scope of its own does first.

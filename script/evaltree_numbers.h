@@ -13,6 +13,12 @@
 
 namespace evaltree {
 
+// + - * / % & | ^ of two values, as the operators compute them (longs and
+// doubles on the spot, anything else through the value arithmetic).
+void Arithmetic(int32_t op, const CEvalValue& l, const CEvalValue& r, CEvalValue* out);
+// A comparison or logical operator of two values, as the operator decides it.
+bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r);
+
 inline bool IsLongOrDouble(int32_t type)
 {
     return type == kEvalLong || type == kEvalDouble;

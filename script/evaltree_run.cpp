@@ -680,6 +680,14 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
 {
     constexpr int kAtCondition = static_cast<int>(LoopAt::kCondition);
     constexpr int kAtStep = static_cast<int>(LoopAt::kStep);
+    // A body and step that are each a store of a name or constant run in
+    // place below, which costs less than a flat list; any other loop is
+    // tried flat first.
+    const auto simple = [](const Block* part) { return !part || (part->single && part->single->simpleStore); };
+    if ((!node->flatLoopTried || node->flatLoop) && (!simple(node->parts[1]) || !simple(node->parts[2]))) {
+        if (const int flat = FlatLoopPasses(node, slot, bodyStatus); flat >= 0)
+            return flat;
+    }
     Node* condition = node->parts[0]->single;
     const CEvalValue* left = Peek(condition->kids[0]);
     const CEvalValue* right = Peek(condition->kids[1]);

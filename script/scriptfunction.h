@@ -20,6 +20,10 @@ class CLeanFunction;
 struct CLeanFunctionDelete {
     void operator()(CLeanFunction* lean) const;
 };
+class CLeanValueFunction;
+struct CLeanValueFunctionDelete {
+    void operator()(CLeanValueFunction* lean) const;
+};
 
 struct CScriptFunction {
     CString name;                        // upper-case
@@ -49,6 +53,10 @@ struct CScriptFunction {
     // on the first direct call; being made while leanBuilding.
     std::unique_ptr<CLeanFunction, CLeanFunctionDelete> lean;
     bool leanBuilding = false;
+    // The body compiled for a frame of values (see CLeanValueFunction),
+    // made on the first direct call the frame of numbers cannot take.
+    std::unique_ptr<CLeanValueFunction, CLeanValueFunctionDelete> leanValue;
+    bool leanValueBuilding = false;
 
     CScriptFunction();
     ~CScriptFunction();

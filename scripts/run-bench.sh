@@ -1,16 +1,38 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, build-bench/) and runs every one of them;
 # each prints its figures beside those of its peer, measured in the same run.
+#
+#   run-bench.sh           at the sizes the figures are quoted at
+#   run-bench.sh --small   a quick run: the programs that take a size (their
+#                          first argument) at a small one, from the list below
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Small sizes, in each program's own unit (rows, megabytes, clients, ...).
+declare -A small=(
+  [calvex_bench]=50000 [compile_bench]=50000 [context_walk_bench]=50000 [designer_start_bench]=50
+  [designer_windows_bench]=1000 [dictionaries_bench]=500 [dispatch_bench]=50000 [download_bench]=2000
+  [exchange_packages_bench]=5000 [export_bench]=5000 [form_fill_bench]=1000 [frontol_import_bench]=5000
+  [grid_fill_bench]=20 [host_import_bench]=5000 [images_bench]=512 [json_bench]=50000 [listview_bench]=1000
+  [mail_bench]=2 [ndx_bench]=50000 [net_bench]=5000 [nodes_bench]=5 [odbc_read]=50000 [posting_bench]=5000
+  [pricecheck_bench]=1000 [report_generation_bench]=2000 [service_bench]=20 [table_bench]=50000
+  [template_bench]=1000 [template_find_bench]=5 [transfer_bench]=5 [upload_bench]=50000
+  [window_members_bench]=50000 [windows_bench]=100000
+)
+quick=0
+[ "${1:-}" = "--small" ] && quick=1
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_BENCH=ON >/dev/null
 ninja -C build-bench interp_runner $(cd bench && ls *.cpp 2>/dev/null | sed 's/\.cpp$//; s/^/bench_/')
 status=0
 for program in build-bench/bench/bench_*; do
   [ -x "$program" ] || continue
-  echo "== $(basename "$program")"
-  "$program" || status=1
+  name="$(basename "$program")"
+  name="${name#bench_}"
+  size=""
+  [ "$quick" = 1 ] && size="${small[$name]:-}"
+  echo "== bench_$name${size:+ $size}"
+  # shellcheck disable=SC2086
+  "$program" $size || status=1
 done
 # The language beside Lua 5.4 and Python 3.
 echo "== interp_bench"

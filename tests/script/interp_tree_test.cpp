@@ -4,8 +4,10 @@
 // the same, on a first run and on runs with the caches of earlier ones.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -789,6 +791,126 @@ TEST(InterpTreeTest, LoopsWhosePartsAreOneComputedAssignment)
         ExpectSame(kSetup, script);
 }
 
+// Functions over texts and other values whose bodies are IFs, stores to
+// their own locals and RETURNs of constants, names, arithmetic, built-ins
+// of a direct form and calls of such functions run on frames of values:
+// the same values, messages and variables as the general road, also where
+// the frame gives the call back (a local a global variable holds, a local
+// not stored on every road, a built-in that fails, a by-reference
+// argument, the depth limit, a function replaced between calls) and for
+// the error variables the built-ins reset.
+TEST(InterpTreeTest, FunctionsOverValuesOnFramesOfValues)
+{
+    const char* const scripts[] = {
+        "FUNCTION REV(t) { IF (LEN(t) < 2) RETURN t; h = LEN(t) / 2; RETURN REV(SUBSTR(t, h + 1)) + "
+        "REV(SUBSTR(t, 1, h)); } REV('abcdefghijk') + REV(s) + REV('')",
+        "FUNCTION G(t) { a = LEN(t); RETURN a * 2; } G('xyz') + a",
+        "FUNCTION G(t) { IF (LEN(t) > 2) h = 1; RETURN h; } G('abc')",
+        "FUNCTION G(t) { IF (LEN(t) > 2) h = 1; RETURN h; } G('ab')",
+        "FUNCTION G(t) { IF (LEN(t) > 2) { h = 1; RETURN h; } RETURN 0; } G('abc') + G('a')",
+        "FUNCTION G(t) { RETURN SUBSTR(t, 'x'); } G('abc')",
+        "FUNCTION G(t) { RETURN UPPER(t) + LOWER(t); } G('aB')",
+        "_errorcode = 5; FUNCTION G(t) { RETURN UPPER(t); } x = G('ab'); x + _ERRORCODE",
+        "_errordescription = 'x'; FUNCTION G(t) { RETURN G2(t) + 1; } FUNCTION G2(t) { RETURN LEN(t); } G('ab')",
+        "FUNCTION G(x) { RETURN DAY(x) + MONTH(x) * 100; } G(t)",
+        "FUNCTION G(x) { RETURN x + 1; } G('ab') + G(2) + G(d)",
+        "FUNCTION G(x) { x = x + 'z'; RETURN LEN(x); } y = 'ab'; G(@y) + LEN(y)",
+        "FUNCTION G(x) { x = UPPER(x); RETURN x + x; } G(s) + s",
+        "FUNCTION G(x, y) { IF (x == y) RETURN 'same'; IF (x > y) RETURN 'more'; RETURN 'less'; } "
+        "G('a', 'a') + G('b', 'a') + G(s, 'b') + G(t, t)",
+        "FUNCTION G(x) { RETURN -x; } G(d) + G(a)",
+        "FUNCTION G(x) { RETURN -x; } G(s)",
+        "FUNCTION D(t) { IF (LEN(t) > 2100) RETURN 0; RETURN D(t + 'a') + 1; } D('')",
+        "FUNCTION H(t) { RETURN t + '1'; } FUNCTION G(t) { RETURN H(t) + '2'; } x = G('a'); "
+        "FUNCTION H(t) { RETURN t + '3'; } x + G('a')",
+        "FUNCTION G(t) { h = t + 1; h = h * 2; RETURN h; } G(3) + G(1.5)",
+        "FUNCTION G(t) { RETURN nosuch + t; } G('a')",
+        "FUNCTION G(t, u) { RETURN t + u; } G('a')",
+        "FUNCTION G(t) { RETURN ALLTRIM(t) + RIGHT(t, 2) + LEFT(t, 1); } s2 = ''; "
+        "FOR (i = 0; i < 4; i += 1) s2 += G(' ab' + i + ' '); s2",
+        "FUNCTION G(t) { IF (AT('b', t) > 0) RETURN SUBSTR(t, AT('b', t)); RETURN t; } G('abc') + G('xyz')",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
+// UPPER(text): its argument taken, "X" given.
+bool TestShout(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
+{
+    for (int32_t i = 0; i < argCount; ++i)
+        ev.PopArgument(nullptr);
+    (*slot)->SetString("X");
+    return true;
+}
+
+// A built-in replaced between two calls of a function that calls it: the
+// replacement answers the second call, as it does token by token.
+TEST(InterpTreeTest, FunctionsOnFramesOfValuesSeeReplacedBuiltins)
+{
+    std::string seen[2];
+    for (bool tokens : {true, false}) {
+        CEvaluate ev;
+        ev.m_tokensOnly = tokens;
+        std::string& out = seen[tokens ? 0 : 1];
+        out += Eval(ev, "FUNCTION G(t) { h = LEN(t); RETURN UPPER(t) + h; } G('ab')") + " ";
+        {
+            BuiltinDouble upper("UPPER", TestShout);
+            out += Eval(ev, "G('ab')") + " ";
+        }
+        out += Eval(ev, "G('ab')");
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_NE(seen[0].find("AB2 "), std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find("X2 "), std::string::npos) << seen[0];
+}
+
+// Loops whose body and step only store numbers into names run as one flat
+// list of steps: doubles and longs mixed, compound assignments that keep
+// the variable's kind, several stores a pass, ++ and -- steps (of a double
+// too, which goes the step's own road), wrap-around, zero divisors, names
+// spelt two ways, variables made by the loop's first pass, and values of
+// other kinds that keep the loop on the node-by-node road.
+TEST(InterpTreeTest, LoopsOfNumericStoresRunFlat)
+{
+    const char* const scripts[] = {
+        "s2 = 0.0; FOR (j = 0; j < 100; j += 1) s2 = s2 + d * 1.5 - j / 4.0; INT(s2 * 1000)",
+        "x = 0; y = 1.5; FOR (i = 0; i < 30; i += 1) { x = x + i * y; y = -y / 2 + 1; } x * 1000 + y",
+        "x = 1; y = 2.5; FOR (i = 0; i < 10; i += 1) { x += y; y *= 1.5; x -= i % 3; x /= 2; } x * 1000 + y",
+        "x = 1.5; FOR (i = 0; i < 10; i += 1) { x *= b; x /= 3; x -= a; } x",
+        "n = 0.5; FOR (i = 0; i < 10; i++) n = n + i; n + i",
+        "n = 0; FOR (i = 0.5; i < 10; i++) n = n + i; n + i",
+        "n = 0; FOR (i = 10; i > 0; i--) n = n * 2 + i; n + i",
+        "x = 0; FOR (i = 0; i < 5; i += 1) X = x + I; x",
+        "x = 2147483000; FOR (i = 0; i < 5; i += 1) x += 300; x",
+        "x = 2147483000; FOR (i = 0; i < 5; i += 1) x = x * 3 + -i; x",
+        "x = 5.0; k = 3; FOR (i = 0; i < 3; i += 1) { x = x / 0 + i % 0; k /= 0; k += i / 0; } x + k",
+        "FOR (i = 0; i < 5; i += 1) yy = i * 2.5; yy + i",
+        "n = 's'; FOR (i = 0; i < 3; i += 1) n = n + 1; n",
+        "n = 0; FOR (i = 0; i < 5; i += 1) { n = n + 1; IF (i == 2) n = 'x'; } n",
+        "n = 1; FOR (i = 0; i < 3; i += 1) { n += 1; m = n * 2 } m",
+        "i = 0; n = 0.0; WHILE (i < 10) { n = n + i / 3; i = i + 1; } n * 3",
+        "i = 0; WHILE (i < a) i = i + 0.75; i",
+        "n = 0; FOR (i = 0; i < 4; i += 1) { n = n + 1; a = a + n; } a + n",
+        "n = 0; FOR (i = 0; i <= b * 3; i += 1) n = n - i; n",
+        "q[0] = 2; n = 0; FOR (i = 0; i < 4; i += 1) n = n + q[0]; n",
+        "n = 0; i = 0; WHILE (i < 4) { IF (w[i] > 100) BREAK; n = n + w[i]; i += 1; } n + i",
+        "n = 0; FOR (i = 0; i < 10; i += 1) n = n + w[i]; n + i",
+        "FOR (i = 0; i < 5; i += 1) { q[i] = i * 3; k = i; } q[4] + k",
+        "FOR (i = 0; i < 5; i += 1) { q[i] = i * 1.5; k = i; } q[4] + k",
+        "k = 0; FOR (i = 0; i < 3; i += 1) { q[i - 1] = i; k += 1; } k",
+        "FOR (i = 0; i < 2; i += 1) { q[i] = -2147483647 - 1; k = i; } q[1] + k",
+        "FOR (i = 0; i < 3; i += 1) { q[i * 2] = q[i] + 1; k = i; } q[4] + k",
+        "FUNCTION F(m) { n = 0; WHILE (n < 100) { IF (n >= m) RETURN n * 10; n = n + 3; } RETURN -1; } "
+        "F(10) + F(1000)",
+        "n = 0; FOR (i = 0; i < 8; i += 1) { IF (i > 5) BREAK; IF (n > 100) BREAK; n = n * 2 + i; } n + i",
+        "n = 0; FOR (i = 0; i < 8; i += 1) { IF (i > 5) CONTINUE; n = n * 2 + i; } n + i",
+        "n = 0; FOR (i = 0; i < 8; i += 1) { n = n + 1; IF (i > 5) BREAK; } n + i",
+        "FOR (i = 0; i < 30; i += 1) { q[i] = w[i % 4] + 1; k = i; } k",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
 // IF statements whose condition is one comparison, decided where the
 // values lie: parts that hold or not, with and without ELSE, values left
 // or not, comparisons that change a variable, fail, or compare texts, and
@@ -955,6 +1077,36 @@ TEST(InterpTreeTest, ReplacedTextBuiltinsTakeTheirHandlersRoad)
         "IF (UPPER(s) == 'AB') x = 1; ELSE x = 2; x",
     };
     ExpectSameWith(scripts, {"UPPER", TestSilent}, {"LEN", TestGreedyless});
+}
+
+// A loop run flat (its second time, when its names are found) that would
+// not end by itself ends at a stop request made by another thread, as it
+// does token by token.
+TEST(InterpTreeTest, AFlatLoopStopsAtARequestFromAnotherThread)
+{
+    std::string seen[2];
+    for (bool tokens : {true, false}) {
+        CEvaluate ev;
+        ev.m_tokensOnly = tokens;
+        std::thread stopper([&ev] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ev.RequestStop();
+        });
+        std::string& out = seen[tokens ? 0 : 1];
+        try {
+            out = ev.Evaluate("k = 0.0; FOR (r = 0; r < 2; r += 1) { lim = 10 + r * 99999999.0 * 99999999.0 * "
+                              "99999999.0; WHILE (k < lim) k = k + 1.5; }")
+                      ? "ended"
+                      : "failed";
+        } catch (const CScriptUnwind& unwind) {
+            out = unwind.IsStop() ? "threw stop" : "threw";
+        }
+        stopper.join();
+        ev.ClearStop();
+        out += " " + LastCode(ev) + " r=" + Var(ev, "R");
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_NE(seen[0].find("r=3:1"), std::string::npos) << seen[0];
 }
 
 TEST(InterpTreeTest, AStopRequestMadeBeforehandLeavesAtTheFirstToken)
