@@ -54,6 +54,14 @@ public:
     LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     // The window's message entry (input, painting, timers); SCI_* go to Send.
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The edit-control messages (EM_*, WM_SETTEXT, WM_GETTEXT, the
+    // clipboard) on the component's own operations; false for another
+    // message (editor_editmsg.cpp).
+    bool EditMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // A window of the class "SCINTILLA_A" (the edit box): message 2520
+    // measures the word run around a position instead of the dotted word
+    // before it, as 2521 does after it.
+    void SetEditBoxWords(bool on) { m_editBoxWords = on; }
 
     CEditDocument& Document() { return m_doc; }
     HWND Handle() const { return m_hwnd; }
@@ -139,6 +147,9 @@ private:
     int DottedWordBefore(int pos, char* buffer) const;
     void SetLineIndentation(int line, int indent);
     int GetTextRange(Sci_TextRange* range);
+    // The edit box's word runs (messages 2520 and 2521), editor_editmsg.cpp.
+    int WordRun(int pos, bool after, char* buffer) const;
+    bool CueBannerShown() const;
     int MovePosition(int pos, int lines);
 
     // folding (editor_fold.cpp)
@@ -216,4 +227,12 @@ private:
     int m_stylingPos = 0;
     int m_lineHeight = 0;
     int m_charWidth = 0;
+    // The edit-control settings (editor_editmsg.cpp).
+    bool m_editBoxWords = false;
+    bool m_hScrollBar = true;
+    int m_textLimit = 0x7FFFFFFE;
+    int m_marginLeft = 0;
+    int m_marginRight = 0;
+    std::string m_cueBanner;
+    bool m_cueBannerFocused = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/window/scrollinfo.h"
 
 #include <algorithm>
+#include <strings.h>
 #include <unordered_map>
 
 namespace {
@@ -25,6 +26,9 @@ LRESULT CALLBACK EditorWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
         if (msg != WM_NCCREATE)
             return DefWindowProcA(hwnd, msg, w, l);
         it = editors.emplace(hwnd, new CCodeEditor(hwnd)).first;
+        char className[16] = {};
+        GetClassNameA(hwnd, className, sizeof className);
+        it->second->SetEditBoxWords(strcasecmp(className, "SCINTILLA_A") == 0);
     }
     CCodeEditor* editor = it->second;
     if (msg == WM_NCDESTROY) {
@@ -54,6 +58,9 @@ bool RegisterEditorClass()
     wc.lpszClassName = "Scintilla";
     wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
     registered = RegisterClassA(&wc) != 0;
+    // The edit box's class: the same component under the ANSI class name.
+    wc.lpszClassName = "SCINTILLA_A";
+    registered = registered && RegisterClassA(&wc) != 0;
     return registered;
 }
 
@@ -146,6 +153,8 @@ LRESULT CCodeEditor::WndProc(UINT msg, WPARAM w, LPARAM l)
 {
     if (msg >= 2000 && msg < 5000)
         return Send(msg, w, l);
+    if (LRESULT answer = 0; EditMessage(msg, w, l, &answer))
+        return answer;
     switch (msg) {
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: return 1;
