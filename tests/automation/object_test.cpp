@@ -12,6 +12,7 @@
 #include "automation_fixture.h"
 #include "core/value/evalvalue.h"
 #include "forms/controls/commonprogress.h"
+#include "forms/controls/editboxform.h"
 #include "forms/tree/treectrl.h"
 #include "platform/ole/typeinfo.h"
 #include "script/evaluate.h"
@@ -304,7 +305,9 @@ TEST(AutomationObject, WrappedObjectsAndTheirAutomationObjectsFreeEachOther)
     EXPECT_NE(dynamic_cast<CCommonProgress*>(o->CreateWrapped(18, "", "", "Progress1", "")), nullptr);
     EXPECT_NE(dynamic_cast<CTreeCtrl*>(o->CreateWrapped(7, "", "", "Tree1", "")), nullptr);
     EXPECT_EQ(o->GetControlType(), 7);
-    for (int32_t code : {10, 11, 13, 14, 15, 16}) {
+    // The edit box of forms is its own class.
+    EXPECT_NE(dynamic_cast<CEdit*>(o->CreateWrapped(15, "", "", "Edit1", "")), nullptr);
+    for (int32_t code : {10, 11, 13, 14, 16}) {
         EXPECT_EQ(o->CreateWrapped(code, "", "", "", ""), nullptr) << code;
         EXPECT_EQ(o->GetControlType(), 0);
     }
