@@ -4,6 +4,7 @@
 
 #include "forms/controls/commonprogress.h"
 #include "forms/controls/editboxform.h"
+#include "forms/controls/scilexerform.h"
 #include "forms/controls/formbutton.h"
 #include "forms/controls/formcombobox.h"
 #include "forms/controls/listboxform.h"
@@ -22,6 +23,7 @@ CObject* NewFormControl(int32_t type)
     case kControlSpinner: return new (std::nothrow) CFormSpinner;
     case kControlProgressBar: return new (std::nothrow) CCommonProgress;
     case kControlEditBox: return new (std::nothrow) CEdit;
+    case kControlSciLexer: return new (std::nothrow) CSciLexerCtrl;
     default: return nullptr;
     }
 }

@@ -103,6 +103,8 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
 {
     const int iw = static_cast<int>(w);
     const int il = static_cast<int>(l);
+    if (KeyCommand(msg))
+        return 0;
     switch (msg) {
     // ---- text ---------------------------------------------------------------
     case SCI_SETTEXT:
@@ -226,6 +228,8 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
     case SCI_GETDOTTEDWORDBEFORE:
         return m_editBoxWords ? WordRun(iw, false, reinterpret_cast<char*>(l))
                               : DottedWordBefore(iw, reinterpret_cast<char*>(l));
+    case SCI_BEGINUNDOACTION: m_doc.BeginUndoAction(); return 0;
+    case SCI_ENDUNDOACTION: m_doc.EndUndoAction(); return 0;
     case SCI_GETWORDRUNAFTER: return WordRun(iw, true, reinterpret_cast<char*>(l));
     case SCI_SETHSCROLLBAR:
         m_hScrollBar = w != 0;

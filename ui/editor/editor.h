@@ -58,6 +58,18 @@ public:
     // clipboard) on the component's own operations; false for another
     // message (editor_editmsg.cpp).
     bool EditMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The key commands (SCI_LINEDOWN .. SCI_CHARRIGHTRECTEXTEND, SCI_TAB,
+    // SCI_BACKTAB, SCI_CANCEL, the undo groups); false for another message
+    // (editor_keycmd.cpp).
+    bool KeyCommand(UINT msg);
+    // Sees every notification before the parent does; true keeps it from
+    // the parent. The control that hosts the window sets it.
+    using NotifyHook = bool (*)(void* context, SCNotification& scn);
+    void SetNotifyHook(NotifyHook hook, void* context)
+    {
+        m_notifyHook = hook;
+        m_notifyContext = context;
+    }
     // A window of the class "SCINTILLA_A" (the edit box): message 2520
     // measures the word run around a position instead of the dotted word
     // before it, as 2521 does after it.
@@ -229,6 +241,8 @@ private:
     int m_charWidth = 0;
     // The edit-control settings (editor_editmsg.cpp).
     bool m_editBoxWords = false;
+    NotifyHook m_notifyHook = nullptr;
+    void* m_notifyContext = nullptr;
     bool m_hScrollBar = true;
     int m_textLimit = 0x7FFFFFFE;
     int m_marginLeft = 0;

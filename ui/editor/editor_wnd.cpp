@@ -74,6 +74,8 @@ void CCodeEditor::Notify(SCNotification& scn, UINT code)
     scn.nmhdr.hwndFrom = m_hwnd;
     scn.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(m_hwnd));
     scn.nmhdr.code = code;
+    if (m_notifyHook && m_notifyHook(m_notifyContext, scn))
+        return;
     SendMessageA(parent, WM_NOTIFY, scn.nmhdr.idFrom, reinterpret_cast<LPARAM>(&scn));
 }
 
