@@ -22,6 +22,7 @@
 #include "platform/kernel/trynew.h"
 #include "script/evaluate.h"
 #include "script/uiservices.h"
+#include "ui/editor/editor.h"
 #include "script/variables.h"
 
 extern "C" {
@@ -170,6 +171,7 @@ int32_t calvex_cleanup()
     RemoteDisconnectAll();
     RemoteDeleteAll();
     RemoveCalvexWindows();
+    UnregisterEditorClass();
     if (s.stopEvent) {
         CloseHandle(s.stopEvent);
         s.stopEvent = nullptr;

@@ -17,8 +17,11 @@
 #include <string>
 #include <vector>
 
-// Registers the window class "Scintilla" (once); false when that fails.
+// Registers the window classes "Scintilla" and "SCINTILLA_A" (once); false
+// when that fails. A library that registered them takes them away before
+// it is unloaded.
 bool RegisterEditorClass();
+void UnregisterEditorClass();
 
 class CCodeEditor;
 // The component of an editor window; null for another window.

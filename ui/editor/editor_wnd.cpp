@@ -47,11 +47,28 @@ CCodeEditor* EditorFromWindow(HWND hwnd)
     return it == Editors().end() ? nullptr : it->second;
 }
 
+namespace {
+bool g_classesRegistered = false;
+}
+
+void UnregisterEditorClass()
+{
+    if (!g_classesRegistered)
+        return;
+    UnregisterClassA("Scintilla", nullptr);
+    UnregisterClassA("SCINTILLA_A", nullptr);
+    g_classesRegistered = false;
+}
+
 bool RegisterEditorClass()
 {
-    static bool registered = false;
+    bool& registered = g_classesRegistered;
     if (registered)
         return true;
+    // Classes left by an earlier load of a library that holds this code
+    // point into code that is gone: ours take their place.
+    UnregisterClassA("Scintilla", nullptr);
+    UnregisterClassA("SCINTILLA_A", nullptr);
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = EditorWndProc;

@@ -190,6 +190,7 @@ enum : UINT {
 // ---- notifications (WM_NOTIFY codes) --------------------------------------
 enum : UINT {
     SCN_CHARADDED = 2001,
+    SCN_KEY = 2005,
     SCN_SAVEPOINTREACHED = 2002,
     SCN_SAVEPOINTLEFT = 2003,
     SCN_UPDATEUI = 2007,
