@@ -26,9 +26,6 @@ CALVEX_NOT_BUILT(bool, kz_initComApplication, false, CText, CText, int32_t, CTex
 CALVEX_NOT_BUILT(int32_t, kz_comFormDoModal, 0, CText)
 CALVEX_NOT_BUILT(int32_t, kz_comShowMessageBox, 0, CText, CText, CText)
 
-// Information window.
-CALVEX_NOT_BUILT(void*, kz_showInfoWindow, nullptr, CText, int32_t, int32_t, int32_t, int32_t)
-
 // Popup menus.
 CALVEX_NOT_BUILT(int32_t, kz_menuAddItem, -1, CText, int32_t, CText, bool, bool, bool, bool, bool, int32_t, int32_t,
                  int32_t, int32_t)

@@ -69,7 +69,6 @@ const NotBuilt kNotBuilt[] = {
     {"kz_initComApplication", Answer::kFalse},
     {"kz_comFormDoModal", Answer::kInt, 0},
     {"kz_comShowMessageBox", Answer::kInt, 0},
-    {"kz_showInfoWindow", Answer::kNull},
     {"kz_menuAddItem", Answer::kInt, -1},
     {"kz_menuActivate", Answer::kInt, 0},
     {"kz_menuParameter", Answer::kEmptyText},
@@ -204,6 +203,7 @@ const char* const kBuilt[] = {
     "kz_calczp_up",
     "kz_calczp_updown",
     "kz_create_zptable",
+    "kz_showInfoWindow",
     // The script editor.
     "kz_scilexer_createeditor",
     "kz_scilexer_initialiseeditor",
