@@ -73,17 +73,6 @@ const NotBuilt kNotBuilt[] = {
     {"kz_menuActivate", Answer::kInt, 0},
     {"kz_menuParameter", Answer::kEmptyText},
     {"kz_menuClear", Answer::kInt, 0},
-    {"kz_loadPicture", Answer::kFalse},
-    {"kz_setPicture", Answer::kNothing},
-    {"kz_setPictureNumber", Answer::kInt, 0},
-    {"kz_getTotalWidth", Answer::kInt, 0},
-    {"kz_getTotalHeight", Answer::kInt, 0},
-    {"kz_getWidth", Answer::kInt, 0},
-    {"kz_getHeight", Answer::kInt, 0},
-    {"kz_getImageCount", Answer::kInt, 0},
-    {"kz_drawPictureInMem", Answer::kInt, 0},
-    {"kz_savePicture", Answer::kFalse},
-    {"kz_saveImageSet", Answer::kFalse},
 };
 
 // The exports that are built.
@@ -204,6 +193,18 @@ const char* const kBuilt[] = {
     "kz_calczp_updown",
     "kz_create_zptable",
     "kz_showInfoWindow",
+    // Pictures.
+    "kz_loadPicture",
+    "kz_setPicture",
+    "kz_setPictureNumber",
+    "kz_getTotalWidth",
+    "kz_getTotalHeight",
+    "kz_getWidth",
+    "kz_getHeight",
+    "kz_getImageCount",
+    "kz_drawPictureInMem",
+    "kz_savePicture",
+    "kz_saveImageSet",
     // The script editor.
     "kz_scilexer_createeditor",
     "kz_scilexer_initialiseeditor",
