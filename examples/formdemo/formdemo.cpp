@@ -20,6 +20,8 @@
 #include "calvex/datasource.h"
 #include "core/odbc/database.h"
 #include "examples/example_main.h"
+#include "forms/controls/editboxform.h"
+#include "forms/controls/scilexerform.h"
 #include "forms/metadata.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
@@ -84,6 +86,10 @@ void PrintControls(CForm& form)
         } else if (auto* pages = dynamic_cast<CTabCtrl*>(wnd)) {
             const CTabRecord* page = pages->GetTab(pages->GetCurSel());
             PrintText("%s: %d\n", name, page ? page->id : -1);
+        } else if (auto* edit = dynamic_cast<CEdit*>(wnd)) {
+            PrintText("%s: %s\n", name, edit->m_text.GetText());
+        } else if (auto* code = dynamic_cast<CSciLexerCtrl*>(wnd)) {
+            PrintText("%s: %s\n", name, code->m_closingText.GetText());
         }
     }
 }

@@ -48,6 +48,12 @@ int CEdit::OnCreate(CREATESTRUCTA* cs)
     return result;
 }
 
+void CEdit::OnDestroy()
+{
+    ReadText(&m_text);
+    CGControl::OnDestroy();
+}
+
 bool CEdit::SetCueBanner(const char* text, bool showWhileFocused)
 {
     if (!m_hWnd)

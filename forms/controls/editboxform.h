@@ -58,6 +58,8 @@ protected:
     bool ApplyCommonKey(int32_t code, const DescriptionRecord& record) override;
     bool ApplyOwnKey(const ControlKeyCall& call) override;
     int OnCreate(CREATESTRUCTA* cs) override;
+    // The window's last text stays in the text member.
+    void OnDestroy() override;
     // The editing window paints, erases and takes its keys itself.
     void OnPaint() override { Default(); }
     BOOL OnEraseBkgnd(HDC) override { return Default() != 0; }

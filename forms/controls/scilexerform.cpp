@@ -142,6 +142,14 @@ int CSciLexerCtrl::OnCreate(CREATESTRUCTA* cs)
     return result;
 }
 
+void CSciLexerCtrl::OnDestroy()
+{
+    GetText(&m_closingText);
+    if (CCodeEditor* editor = EditorFromWindow(m_hWnd))
+        editor->SetNotifyHook(nullptr, nullptr);
+    CGWnd::OnDestroy();
+}
+
 bool CSciLexerCtrl::OnEditorNotify(void* self, SCNotification& scn)
 {
     auto* control = static_cast<CSciLexerCtrl*>(self);

@@ -72,11 +72,14 @@ public:
     bool m_lineNumbers = false;
     int32_t m_imageSet = -1;
     int32_t m_lexer = -1;
+    // The text the window held when it was destroyed.
+    CString m_closingText;
 
 protected:
     bool ApplyCommonKey(int32_t code, const DescriptionRecord& record) override;
     bool ApplyOwnKey(const ControlKeyCall& call) override;
     int OnCreate(CREATESTRUCTA* cs) override;
+    void OnDestroy() override;
     LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(HDC dc) override;
