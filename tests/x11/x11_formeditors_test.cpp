@@ -2,6 +2,7 @@
 // examples/formdemo/editors.xml; a click into the edit box and typing puts
 // two lines there, a click into the script editor and typing a statement
 // there; what both hold is printed when the form closes.
+#include "support/pg_cluster.h"
 #include "support/test_server.h"
 #include "x11/x11_program.h"
 

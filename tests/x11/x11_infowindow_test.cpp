@@ -3,6 +3,7 @@
 // host's window, whose cut corners show the window below it (a pixel
 // probe), and a click closes it; `picture` saves a cell of a strip that
 // ImageMagick made.
+#include "support/pg_cluster.h"
 #include "support/test_server.h"
 #include "x11/x11_program.h"
 
