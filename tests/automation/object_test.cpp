@@ -13,6 +13,7 @@
 #include "core/value/evalvalue.h"
 #include "forms/controls/commonprogress.h"
 #include "forms/controls/editboxform.h"
+#include "forms/controls/scilexerform.h"
 #include "forms/tree/treectrl.h"
 #include "platform/ole/typeinfo.h"
 #include "script/evaluate.h"
@@ -307,7 +308,9 @@ TEST(AutomationObject, WrappedObjectsAndTheirAutomationObjectsFreeEachOther)
     EXPECT_EQ(o->GetControlType(), 7);
     // The edit box of forms is its own class.
     EXPECT_NE(dynamic_cast<CEdit*>(o->CreateWrapped(15, "", "", "Edit1", "")), nullptr);
-    for (int32_t code : {10, 11, 13, 14, 16}) {
+    // So is the script editor.
+    EXPECT_NE(dynamic_cast<CSciLexerCtrl*>(o->CreateWrapped(10, "", "", "Script1", "")), nullptr);
+    for (int32_t code : {11, 13, 14, 16}) {
         EXPECT_EQ(o->CreateWrapped(code, "", "", "", ""), nullptr) << code;
         EXPECT_EQ(o->GetControlType(), 0);
     }
