@@ -1,12 +1,15 @@
 // The editors of a form as a person uses them: formdemo opens
 // examples/formdemo/editors.xml; a click into the edit box and typing puts
-// two lines there, a click into the script editor and typing a statement
-// there; what both hold is printed when the form closes.
+// two lines there, which xclip reads from the X clipboard after Ctrl+C and
+// whose own text Ctrl+V pastes; a click into the script editor and typing
+// a statement there; what both hold is printed when the form closes.
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 #include "x11/x11_program.h"
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -41,6 +44,19 @@ TEST_F(X11FormEditors, TypeIntoTheEditBoxAndTheScriptEditor)
     ASSERT_TRUE(Shell("xdotool type --delay 40 '" + x11test::U("Доставка") + "'"));
     ASSERT_TRUE(Shell("xdotool key Return"));
     ASSERT_TRUE(Shell("xdotool type --delay 40 '" + x11test::U("до обеда") + "'"));
+    // Copied to the X clipboard, another program reads it; what that
+    // program puts there is pasted at the end.
+    ASSERT_TRUE(Shell("xdotool key --delay 80 ctrl+a ctrl+c"));
+    Settle();
+    const std::string copiedFile = testsupport::TempDir() + "/copied.txt";
+    const std::string pasteFile = testsupport::TempDir() + "/paste.txt";
+    ASSERT_TRUE(Shell("xclip -selection clipboard -o > " + copiedFile));
+    std::string copied = testsupport::ReadFileBytes(copiedFile);
+    copied.erase(std::remove(copied.begin(), copied.end(), '\r'), copied.end());
+    EXPECT_EQ(copied, x11test::U("Доставка\nдо обеда"));
+    std::ofstream(pasteFile) << x11test::U("; звонить");
+    ASSERT_TRUE(Shell("xclip -selection clipboard -i " + pasteFile));
+    ASSERT_TRUE(Shell("xdotool key --delay 80 ctrl+End ctrl+v"));
     // The script editor: a statement.
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(left + 200) + " " + std::to_string(top + 200) +
                       " click 1"));
@@ -56,7 +72,7 @@ TEST_F(X11FormEditors, TypeIntoTheEditBoxAndTheScriptEditor)
                       " sleep 0.3 click 1"));
     ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20)) << testsupport::ReadFileBytes(output);
     const std::string printed = testsupport::ReadFileBytes(output);
-    EXPECT_NE(printed.find(x11test::U("Comment: Доставка\r\nдо обеда")), std::string::npos) << printed;
+    EXPECT_NE(printed.find(x11test::U("Comment: Доставка\r\nдо обеда; звонить")), std::string::npos) << printed;
     EXPECT_NE(printed.find("Script: a = 1"), std::string::npos) << printed;
 }
 
