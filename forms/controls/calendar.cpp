@@ -17,10 +17,10 @@ namespace {
 
 constexpr UINT_PTR kLeaveTimer = 1;
 
-std::string LocaleText(LCTYPE type)
+std::string CalendarText(CALTYPE type)
 {
     char text[80] = {};
-    GetLocaleInfoA(LOCALE_USER_DEFAULT, type, text, sizeof text);
+    GetCalendarInfoA(LOCALE_USER_DEFAULT, CAL_GREGORIAN, type, text, sizeof text, nullptr);
     return text;
 }
 
@@ -361,7 +361,7 @@ void CCalendar::OnDraw(CGDC* dc, const RECT&, const RECT&)
     }
     std::string title;
     if (m_view == kDays)
-        title = LocaleText(LOCALE_SMONTHNAME1 + static_cast<LCTYPE>(m_month - 1)) + " " + std::to_string(m_year);
+        title = CalendarText(CAL_SMONTHNAME1 + static_cast<CALTYPE>(m_month - 1)) + " " + std::to_string(m_year);
     else if (m_view == kMonths)
         title = std::to_string(m_year);
     else
@@ -376,7 +376,7 @@ void CCalendar::OnDraw(CGDC* dc, const RECT&, const RECT&)
     if (m_view == kDays) {
         const int D = (W - 10) / 7;
         for (int c = 0; c < 7; ++c)
-            DrawCentred(mem, LocaleText(LOCALE_SABBREVDAYNAME1 + static_cast<LCTYPE>(c)),
+            DrawCentred(mem, CalendarText(CAL_SABBREVDAYNAME1 + static_cast<CALTYPE>(c)),
                         RECT{c * D + 6, R, (c + 1) * D + 6, 2 * R});
         for (int k = 0; k < 42; ++k) {
             const CDateTime day = DayOfCell(k);
@@ -396,7 +396,7 @@ void CCalendar::OnDraw(CGDC* dc, const RECT&, const RECT&)
             const RECT cell = ZoneRect((m_view == kMonths ? kFirstMonth : kFirstYear) + n - 1);
             const bool marked = m_view == kMonths ? n == m_date.GetMonth() : n == 6;
             DrawCentred(mem,
-                        m_view == kMonths ? LocaleText(LOCALE_SABBREVMONTHNAME1 + static_cast<LCTYPE>(n - 1))
+                        m_view == kMonths ? CalendarText(CAL_SABBREVMONTHNAME1 + static_cast<CALTYPE>(n - 1))
                                           : std::to_string(m_year - 6 + n),
                         cell);
             if (marked)

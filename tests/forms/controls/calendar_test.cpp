@@ -199,7 +199,8 @@ TEST(CalendarNames, MonthNamesAreGlibcsRussianOnes)
         GTEST_SKIP() << "the ru_RU.UTF-8 locale is not installed";
     for (int m = 0; m < 12; ++m) {
         char ours[80] = {};
-        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SMONTHNAME1 + static_cast<LCTYPE>(m), ours, sizeof ours);
+        GetCalendarInfoA(LOCALE_USER_DEFAULT, CAL_GREGORIAN, CAL_SMONTHNAME1 + static_cast<CALTYPE>(m), ours,
+                         sizeof ours, nullptr);
         // glibc's standalone month name, converted to code page 1251.
         const char* utf8 = nl_langinfo(static_cast<nl_item>(ALTMON_1 + m));
         WCHAR wide[80] = {};
