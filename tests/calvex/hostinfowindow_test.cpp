@@ -107,6 +107,22 @@ TEST_F(CalvexInfoWindow, CtrlCCopiesTheLinesWithoutClosing)
         DispatchMessageA(&m);
     EXPECT_TRUE(IsWindow(info));
     EXPECT_EQ(Clipboard(), "первая\rвторая");
+    // Ctrl+Insert too; Insert alone copies nothing.
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    SendMessageA(info, WM_KEYDOWN, VK_INSERT, 0);
+    EXPECT_EQ(Clipboard(), "");
+    InjectKey(VK_CONTROL, true);
+    for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);)
+        DispatchMessageA(&m);
+    SendMessageA(info, WM_KEYDOWN, VK_INSERT, 0);
+    InjectKey(VK_CONTROL, false);
+    for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);)
+        DispatchMessageA(&m);
+    EXPECT_EQ(Clipboard(), "первая\rвторая");
+    EXPECT_TRUE(IsWindow(info));
     SendMessageA(info, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_FALSE(IsWindow(info));
     DestroyWindow(host);
