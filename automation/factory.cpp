@@ -7,6 +7,7 @@
 #include "automation/comboboxobject.h"
 #include "automation/datacursorobject.h"
 #include "automation/datasourceobject.h"
+#include "automation/editboxobject.h"
 #include "automation/object.h"
 #include "automation/window.h"
 #include "core/text/charclass.h"
@@ -122,6 +123,8 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoIButton;
     else if (iid == IID_ICombobox)
         made = new (std::nothrow) CoICombobox;
+    else if (iid == IID_IEditbox)
+        made = new (std::nothrow) CoIEditbox;
     // The other classes of the table join here as they are built.
     if (!made)
         return CLASS_E_CLASSNOTAVAILABLE;
@@ -151,6 +154,7 @@ const IID& InterfaceOfControlType(int32_t type)
     switch (type) {
     case 1: return IID_IButton;
     case 4: return IID_ICombobox;
+    case 15: return IID_IEditbox;
     case 5:
     case 6:
     case 12:

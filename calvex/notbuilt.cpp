@@ -26,33 +26,6 @@ CALVEX_NOT_BUILT(bool, kz_initComApplication, false, CText, CText, int32_t, CTex
 CALVEX_NOT_BUILT(int32_t, kz_comFormDoModal, 0, CText)
 CALVEX_NOT_BUILT(int32_t, kz_comShowMessageBox, 0, CText, CText, CText)
 
-// Information window.
-CALVEX_NOT_BUILT(void*, kz_showInfoWindow, nullptr, CText, int32_t, int32_t, int32_t, int32_t)
-
-// Script editor.
-CALVEX_NOT_BUILT(HWND, kz_scilexer_createeditor, nullptr, HWND)
-CALVEX_NOT_BUILT_VOID(kz_scilexer_initialiseeditor, HWND)
-CALVEX_NOT_BUILT_VOID(kz_scilexer_setstyle, HWND, int32_t, int32_t, int32_t, int32_t, CText)
-CALVEX_NOT_BUILT(intptr_t, kz_scilexer_sendeditor, 0, HWND, uint32_t, uintptr_t, intptr_t)
-CALVEX_NOT_BUILT(int32_t, kz_scilexer_editorcommand, 0, HWND, uint32_t, uintptr_t, intptr_t)
-CALVEX_NOT_BUILT(int32_t, kz_scilexer_settext, 0, HWND, CText)
-CALVEX_NOT_BUILT(int32_t, kz_scilexer_replace, 0, HWND, CText)
-CALVEX_NOT_BUILT(CText, kz_scilexer_gettext, "", HWND)
-CALVEX_NOT_BUILT(int32_t, kz_scilexer_notify, 0, HWND, void*)
-CALVEX_NOT_BUILT(int32_t, kz_scilexer_keyfromnotify, 0, void*, void*)
-CALVEX_NOT_BUILT(int32_t, kz_scilexer_keymodfromnotify, 0, void*, void*)
-CALVEX_NOT_BUILT_VOID(kz_scilexer_find, HWND)
-CALVEX_NOT_BUILT_VOID(kz_scilexer_continuefind, HWND)
-CALVEX_NOT_BUILT_VOID(kz_scilexer_findreplace, HWND)
-CALVEX_NOT_BUILT_VOID(kz_scilexer_continuefindreplace, HWND)
-CALVEX_NOT_BUILT(int32_t, kz_scilexer_activateaclist, 0, HWND)
-CALVEX_NOT_BUILT(int32_t, kz_scilexer_autocomplete, 0, HWND)
-CALVEX_NOT_BUILT(CText, kz_scilexer_autocompletelist, "")
-CALVEX_NOT_BUILT(CText, kz_scilexer_getlist, "", int32_t)
-CALVEX_NOT_BUILT(CText, kz_scilexer_getexternal, "", int32_t, int32_t)
-CALVEX_NOT_BUILT(int32_t, kz_scilexer_getexternalcount, 0)
-CALVEX_NOT_BUILT(int32_t, kz_scilexer_keydown, 0, HWND, int32_t)
-
 // Popup menus.
 CALVEX_NOT_BUILT(int32_t, kz_menuAddItem, -1, CText, int32_t, CText, bool, bool, bool, bool, bool, int32_t, int32_t,
                  int32_t, int32_t)
@@ -60,15 +33,3 @@ CALVEX_NOT_BUILT(int32_t, kz_menuActivate, 0)
 CALVEX_NOT_BUILT(CText, kz_menuParameter, "")
 CALVEX_NOT_BUILT(int32_t, kz_menuClear, 0)
 
-// Pictures.
-CALVEX_NOT_BUILT(bool, kz_loadPicture, false, int32_t, CText, int32_t, int32_t)
-CALVEX_NOT_BUILT_VOID(kz_setPicture, int32_t, int32_t, int32_t)
-CALVEX_NOT_BUILT(int32_t, kz_setPictureNumber, 0, int32_t)
-CALVEX_NOT_BUILT(int32_t, kz_getTotalWidth, 0)
-CALVEX_NOT_BUILT(int32_t, kz_getTotalHeight, 0)
-CALVEX_NOT_BUILT(int32_t, kz_getWidth, 0)
-CALVEX_NOT_BUILT(int32_t, kz_getHeight, 0)
-CALVEX_NOT_BUILT(int32_t, kz_getImageCount, 0)
-CALVEX_NOT_BUILT(int32_t, kz_drawPictureInMem, 0, void*)
-CALVEX_NOT_BUILT(bool, kz_savePicture, false, CText, int32_t)
-CALVEX_NOT_BUILT(bool, kz_saveImageSet, false, CText)

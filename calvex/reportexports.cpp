@@ -89,6 +89,8 @@ void ReportsAtExit(void*)
     ReportsShutDown();
 }
 
+}  // namespace
+
 // The framework's window classes, registered for this library on the first
 // report (the library's static objects are made by then). Unload takes
 // the views and the classes down before those objects go.
@@ -106,6 +108,8 @@ void EnsureReportFramework()
     __cxa_atexit(&ReportsAtExit, nullptr, &__dso_handle);
     g_framework = true;
 }
+
+namespace {
 
 bool Running(CBlankovarView* view)
 {

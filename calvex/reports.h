@@ -11,3 +11,7 @@ constexpr UINT kMsgReportDestroyed = 1167;
 // Unload: asks every run to stop, destroys the views' windows, waits for
 // the destroy threads and the pending deletions.
 void ReportsShutDown();
+
+// The framework's window classes for this library's windows (report views,
+// the editor's find dialog), registered once.
+void EnsureReportFramework();

@@ -23,6 +23,7 @@
 #include "platform/kernel/trynew.h"
 #include "script/evaluate.h"
 #include "script/uiservices.h"
+#include "ui/editor/editor.h"
 #include "script/variables.h"
 
 extern "C" {
@@ -171,6 +172,7 @@ int32_t calvex_cleanup()
     RemoteDisconnectAll();
     RemoteDeleteAll();
     RemoveCalvexWindows();
+    UnregisterEditorClass();
     if (s.stopEvent) {
         CloseHandle(s.stopEvent);
         s.stopEvent = nullptr;

@@ -7,6 +7,7 @@
 // ask before they discard changes.
 #pragma once
 
+#include "ui/editor/scisend.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,12 +18,6 @@
 
 class CCButton;
 class CR_FindReplace;
-
-// A message to an editor window; 0 without one.
-inline LRESULT Sci(HWND editor, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    return editor ? SendMessageA(editor, message, wParam, lParam) : 0;
-}
 
 // Replaces the find text with the replacement from the caret, or within
 // the selection when it is longer than the find text; each search goes on

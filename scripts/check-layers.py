@@ -54,7 +54,7 @@ BELOW = {
     "calvex/datasource.h": ["core/workers"],
     "forms": ["script", "ui/framework", "calvex/datasource.h"],
     "forms/grid": ["forms", "ui/controls"],
-    "forms/controls": ["forms", "ui/controls"],
+    "forms/controls": ["forms", "ui/controls", "ui/editor"],
     "forms/tree": ["forms", "ui/controls"],
     "forms/widget": ["forms", "ui/controls"],
     "automation": ["forms", "forms/grid", "forms/tree", "forms/widget", "ui/controls", "forms/controls"],

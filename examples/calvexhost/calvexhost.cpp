@@ -15,6 +15,10 @@
 //   xml TABLE FILE         an XML document into the temporary table #TABLE
 //   picker                 the directory's picker of users and groups (the
 //                          directory's settings: platform/directory/)
+//   info X Y TEXT          the information window at the screen point ('#'
+//                          starts a line; Esc, a click or Ctrl+C as usual)
+//   picture FILE W H N OUT the picture strip FILE cut into W x H cells, cell
+//                          N saved to the BMP file OUT
 //   pause MS               messages pumped for MS milliseconds
 //
 //   calvexhost [--library PATH] [--png FILE] [--seconds N] SCRIPT
@@ -244,6 +248,37 @@ void Picker(Calvex& lib)
     }
 }
 
+// "info X Y TEXT": the library's information window.
+void ShowInfo(Calvex& lib, const std::string& args)
+{
+    auto show = reinterpret_cast<void* (*)(const char*, int32_t, int32_t, int32_t, int32_t)>(
+        dlsym(lib.handle, "kz_showInfoWindow"));
+    int x = 0, y = 0, used = 0;
+    if (!show || std::sscanf(args.c_str(), "%d %d %n", &x, &y, &used) < 2) {
+        std::printf("  failed\n");
+        return;
+    }
+    std::printf("  shown: %s\n", show(FromTerminal(args.substr(static_cast<size_t>(used))).c_str(), x, y, -1, -1)
+                                      ? "yes"
+                                      : "no");
+}
+
+// "picture FILE W H N OUT": one cell of a picture strip saved as a BMP.
+void SavePictureCell(Calvex& lib, const std::string& args)
+{
+    auto load = reinterpret_cast<bool (*)(int32_t, const char*, int32_t, int32_t)>(dlsym(lib.handle, "kz_loadPicture"));
+    auto count = reinterpret_cast<int32_t (*)()>(dlsym(lib.handle, "kz_getImageCount"));
+    auto save = reinterpret_cast<bool (*)(const char*, int32_t)>(dlsym(lib.handle, "kz_savePicture"));
+    char file[1024] = {}, out[1024] = {};
+    int w = 0, h = 0, n = 0;
+    if (!load || !count || !save || std::sscanf(args.c_str(), "%1023s %d %d %d %1023s", file, &w, &h, &n, out) < 5) {
+        std::printf("  failed\n");
+        return;
+    }
+    const bool loaded = load(0, file, w, h);
+    std::printf("  loaded: %s, cells: %d, saved: %s\n", loaded ? "yes" : "no", count(), save(out, n) ? "yes" : "no");
+}
+
 Calvex* g_lib = nullptr;
 std::vector<int32_t> g_slots;  // the reports run into the window
 int g_destroyedWindows = 0;
@@ -446,6 +481,10 @@ int main(int argc, char** argv)
             ParseXml(lib, script, line.substr(4));
         else if (line == "picker")
             Picker(lib);
+        else if (line.rfind("info ", 0) == 0)
+            ShowInfo(lib, line.substr(5));
+        else if (line.rfind("picture ", 0) == 0)
+            SavePictureCell(lib, line.substr(8));
         else if (line.rfind("pause ", 0) == 0)
             PumpUntil([] { return false; }, static_cast<uint32_t>(std::atoi(line.c_str() + 6)));
         else

@@ -1,5 +1,6 @@
 // formdemo FILE.xml [--layer FILE.xml] [--connect TEXT] [--png FILE] [--seconds N]
 // formdemo --connect TEXT --object ID [--png FILE] [--seconds N]
+// formdemo --calendar YYYYMMDD [--seconds N]: the calendar drop-down alone
 //
 // Opens a form of the forms engine and runs it modally: from an XML
 // description file (applied when the window is created; --layer applies a
@@ -20,6 +21,9 @@
 #include "calvex/datasource.h"
 #include "core/odbc/database.h"
 #include "examples/example_main.h"
+#include "forms/controls/calendar.h"
+#include "forms/controls/editboxform.h"
+#include "forms/controls/scilexerform.h"
 #include "forms/metadata.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
@@ -84,15 +88,70 @@ void PrintControls(CForm& form)
         } else if (auto* pages = dynamic_cast<CTabCtrl*>(wnd)) {
             const CTabRecord* page = pages->GetTab(pages->GetCurSel());
             PrintText("%s: %d\n", name, page ? page->id : -1);
+        } else if (auto* edit = dynamic_cast<CEdit*>(wnd)) {
+            PrintText("%s: %s\n", name, edit->m_text.GetText());
+        } else if (auto* code = dynamic_cast<CSciLexerCtrl*>(wnd)) {
+            PrintText("%s: %s\n", name, code->m_closingText.GetText());
         }
     }
 }
 
 }  // namespace
 
+constexpr UINT kDateChosen = WM_APP + 75;
+
+// The owner of the calendar: prints each date it is sent and ends the run.
+struct CalendarOwner : CGWnd {
+    LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override
+    {
+        if (message == kDateChosen) {
+            PrintText("Дата: %s\n", reinterpret_cast<const char*>(l));
+            std::fflush(stdout);
+            PostQuitMessage(0);
+            return 0;
+        }
+        return CGWnd::WindowProc(message, w, l);
+    }
+};
+
+// "--calendar YYYYMMDD": the calendar drops down from a window at (300,
+// 300) of the screen; its place and row height are printed, the chosen
+// date when a day is picked.
+int RunCalendar(const char* start, const ExampleOptions& options)
+{
+    if (!OpenExampleDisplay("formdemo", options, true))
+        return 1;
+    InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
+    CalendarOwner owner;
+    if (!owner.CreateEx(0, "Календарь", WS_POPUP | WS_CAPTION | WS_VISIBLE, 150, 150, 300, 100, nullptr, 0))
+        return 1;
+    const unsigned long digits = std::strtoul(start, nullptr, 10);
+    CDateTime date(static_cast<uint32_t>((digits / 10000) << 16 | (digits / 100 % 100) << 8 | digits % 100), 0);
+    auto* calendar = new CCalendar(&owner, 300, 300, &date, kDateChosen, RGB(255, 255, 255));
+    RECT r{};
+    GetWindowRect(calendar->GetSafeHwnd(), &r);
+    PrintText("calendar: %d %d %d %d %d\n", static_cast<int>(r.left), static_cast<int>(r.top),
+              static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top), calendar->RowHeight());
+    std::fflush(stdout);
+    StartExampleTimer(options);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        CGWnd* target = CGWnd::FromHandle(m.hwnd);
+        if (target && target->PreTranslateInput(&m))
+            continue;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    owner.DestroyWindow();
+    CloseX11Display();
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const ExampleOptions options = ReadExampleOptions(argc, argv);
+    if (const char* start = ExampleOptionValue(argc, argv, "--calendar"))
+        return RunCalendar(start, options);
     const char* connect = ExampleOptionValue(argc, argv, "--connect");
     const char* objectId = ExampleOptionValue(argc, argv, "--object");
     const char* layerFile = ExampleOptionValue(argc, argv, "--layer");

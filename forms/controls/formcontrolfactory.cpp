@@ -3,6 +3,8 @@
 #include <new>
 
 #include "forms/controls/commonprogress.h"
+#include "forms/controls/editboxform.h"
+#include "forms/controls/scilexerform.h"
 #include "forms/controls/formbutton.h"
 #include "forms/controls/formcombobox.h"
 #include "forms/controls/listboxform.h"
@@ -20,6 +22,8 @@ CObject* NewFormControl(int32_t type)
     case kControlPageFrame: return new (std::nothrow) CFormTabCtrl;
     case kControlSpinner: return new (std::nothrow) CFormSpinner;
     case kControlProgressBar: return new (std::nothrow) CCommonProgress;
+    case kControlEditBox: return new (std::nothrow) CEdit;
+    case kControlSciLexer: return new (std::nothrow) CSciLexerCtrl;
     default: return nullptr;
     }
 }

@@ -522,3 +522,22 @@ int GetTimeFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCSTR 
     return Deliver(FormatPicture(picture.c_str(), time, PictureKind::Time, noUserOverride, options), lpTimeStr,
                    cchTime);
 }
+
+int GetCalendarInfoA(LCID Locale, CALID, CALTYPE CalType, LPSTR lpCalData, int cchData, LPDWORD)
+{
+    struct Range {
+        CALTYPE first, last;
+        LCTYPE locale;
+    };
+    static const Range kRanges[] = {
+        {CAL_SDAYNAME1, CAL_SDAYNAME1 + 6, LOCALE_SDAYNAME1},
+        {CAL_SABBREVDAYNAME1, CAL_SABBREVDAYNAME1 + 6, LOCALE_SABBREVDAYNAME1},
+        {CAL_SMONTHNAME1, CAL_SMONTHNAME1 + 11, LOCALE_SMONTHNAME1},
+        {CAL_SABBREVMONTHNAME1, CAL_SABBREVMONTHNAME1 + 11, LOCALE_SABBREVMONTHNAME1},
+    };
+    for (const Range& r : kRanges)
+        if (CalType >= r.first && CalType <= r.last)
+            return GetLocaleInfoA(Locale, r.locale + (CalType - r.first), lpCalData, cchData);
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+}

@@ -2,6 +2,7 @@
 // helpers.
 #include "automation/buttonobject.h"
 #include "automation/comboboxobject.h"
+#include "automation/editboxobject.h"
 #include "automation/factory.h"
 
 #include <string>
@@ -76,7 +77,8 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
             // Built classes make objects; the rest answer that they are
             // not available, with no object.
             const bool built = iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor ||
-                               iid == IID_IDataSource || iid == IID_IButton || iid == IID_ICombobox;
+                               iid == IID_IDataSource || iid == IID_IButton || iid == IID_ICombobox ||
+                               iid == IID_IEditbox;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;

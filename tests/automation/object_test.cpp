@@ -12,6 +12,8 @@
 #include "automation_fixture.h"
 #include "core/value/evalvalue.h"
 #include "forms/controls/commonprogress.h"
+#include "forms/controls/editboxform.h"
+#include "forms/controls/scilexerform.h"
 #include "forms/tree/treectrl.h"
 #include "forms/widget/widgetctrl.h"
 #include "platform/ole/typeinfo.h"
@@ -307,7 +309,11 @@ TEST(AutomationObject, WrappedObjectsAndTheirAutomationObjectsFreeEachOther)
     EXPECT_EQ(o->GetControlType(), 7);
     EXPECT_NE(dynamic_cast<CWidgetCtrl*>(o->CreateWrapped(11, "", "", "Widget1", "")), nullptr);
     EXPECT_EQ(o->GetControlType(), 11);
-    for (int32_t code : {10, 13, 14, 15, 16}) {
+    // The edit box of forms is its own class.
+    EXPECT_NE(dynamic_cast<CEdit*>(o->CreateWrapped(15, "", "", "Edit1", "")), nullptr);
+    // So is the script editor.
+    EXPECT_NE(dynamic_cast<CSciLexerCtrl*>(o->CreateWrapped(10, "", "", "Script1", "")), nullptr);
+    for (int32_t code : {13, 14, 16}) {
         EXPECT_EQ(o->CreateWrapped(code, "", "", "", ""), nullptr) << code;
         EXPECT_EQ(o->GetControlType(), 0);
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calvex_host.h"
+#include "core/text/cstring.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 

@@ -202,3 +202,28 @@ TEST(Locale, TimeFormatPictures)
     SYSTEMTIME bad = Date(2024, 1, 1, 24, 0, 0);
     EXPECT_EQ(TimeText(0, &bad, nullptr), "<failed>");
 }
+
+TEST(Locale, CalendarNamesComeFromTheSameTable)
+{
+    const struct {
+        CALTYPE calendar;
+        LCTYPE locale;
+    } cases[] = {
+        {CAL_SDAYNAME1, LOCALE_SDAYNAME1},
+        {CAL_SDAYNAME1 + 6, LOCALE_SDAYNAME1 + 6},
+        {CAL_SABBREVDAYNAME1 + 5, LOCALE_SABBREVDAYNAME1 + 5},
+        {CAL_SMONTHNAME1, LOCALE_SMONTHNAME1},
+        {CAL_SMONTHNAME1 + 11, LOCALE_SMONTHNAME12},
+        {CAL_SABBREVMONTHNAME1 + 1, LOCALE_SABBREVMONTHNAME2},
+    };
+    for (const auto& c : cases) {
+        char buffer[64] = {};
+        const int n = GetCalendarInfoA(LOCALE_USER_DEFAULT, CAL_GREGORIAN, c.calendar, buffer, sizeof buffer, nullptr);
+        ASSERT_GT(n, 1) << c.calendar;
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(n - 1)), Info(c.locale)) << c.calendar;
+        EXPECT_EQ(GetCalendarInfoA(LOCALE_USER_DEFAULT, CAL_GREGORIAN, c.calendar, nullptr, 0, nullptr), n);
+    }
+    char buffer[8];
+    EXPECT_EQ(GetCalendarInfoA(LOCALE_USER_DEFAULT, CAL_GREGORIAN, 0x21, buffer, sizeof buffer, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+}

@@ -56,6 +56,8 @@ public:
     bool CanRedo() const { return m_current < static_cast<int>(m_actions.size()); }
     void EmptyUndoBuffer();
     void SetSavePoint() { m_savePoint = m_current; }
+    // Modified until the next save point, whatever undo does.
+    void MarkModified() { m_savePoint = -1; }
     bool IsModified() const { return m_savePoint != m_current; }
 
     // Styles: what the lexer set so far ends at EndStyled; any change moves

@@ -103,6 +103,8 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
 {
     const int iw = static_cast<int>(w);
     const int il = static_cast<int>(l);
+    if (KeyCommand(msg))
+        return 0;
     switch (msg) {
     // ---- text ---------------------------------------------------------------
     case SCI_SETTEXT:
@@ -223,7 +225,21 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
     }
     case SCI_WORDSTARTPOSITION: return WordStart(iw, l != 0);
     case SCI_WORDENDPOSITION: return WordEnd(iw, l != 0);
-    case SCI_GETDOTTEDWORDBEFORE: return DottedWordBefore(iw, reinterpret_cast<char*>(l));
+    case SCI_GETDOTTEDWORDBEFORE:
+        return m_editBoxWords ? WordRun(iw, false, reinterpret_cast<char*>(l))
+                              : DottedWordBefore(iw, reinterpret_cast<char*>(l));
+    case SCI_BEGINUNDOACTION: m_doc.BeginUndoAction(); return 0;
+    case SCI_ENDUNDOACTION: m_doc.EndUndoAction(); return 0;
+    case SCI_GETWORDRUNAFTER: return WordRun(iw, true, reinterpret_cast<char*>(l));
+    case SCI_SETHSCROLLBAR:
+        m_hScrollBar = w != 0;
+        UpdateScrollBars();
+        return 0;
+    case SCI_GETHSCROLLBAR: return m_hScrollBar;
+    case SCI_SETMARGINLEFT: m_marginLeft = std::max(0, il); Redraw(); return 0;
+    case SCI_GETMARGINLEFT: return m_marginLeft;
+    case SCI_SETMARGINRIGHT: m_marginRight = std::max(0, il); Redraw(); return 0;
+    case SCI_GETMARGINRIGHT: return m_marginRight;
     case SCI_FINDTEXT: return FindText(iw, reinterpret_cast<Sci_TextToFind*>(l));
     case SCI_BRACEMATCH: return BraceMatch(iw);
     case SCI_BRACEHIGHLIGHT:

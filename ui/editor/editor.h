@@ -17,8 +17,11 @@
 #include <string>
 #include <vector>
 
-// Registers the window class "Scintilla" (once); false when that fails.
+// Registers the window classes "Scintilla" and "SCINTILLA_A" (once); false
+// when that fails. A library that registered them takes them away before
+// it is unloaded.
 bool RegisterEditorClass();
+void UnregisterEditorClass();
 
 class CCodeEditor;
 // The component of an editor window; null for another window.
@@ -54,6 +57,26 @@ public:
     LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     // The window's message entry (input, painting, timers); SCI_* go to Send.
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The edit-control messages (EM_*, WM_SETTEXT, WM_GETTEXT, the
+    // clipboard) on the component's own operations; false for another
+    // message (editor_editmsg.cpp).
+    bool EditMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The key commands (SCI_LINEDOWN .. SCI_CHARRIGHTRECTEXTEND, SCI_TAB,
+    // SCI_BACKTAB, SCI_CANCEL, the undo groups); false for another message
+    // (editor_keycmd.cpp).
+    bool KeyCommand(UINT msg);
+    // Sees every notification before the parent does; true keeps it from
+    // the parent. The control that hosts the window sets it.
+    using NotifyHook = bool (*)(void* context, SCNotification& scn);
+    void SetNotifyHook(NotifyHook hook, void* context)
+    {
+        m_notifyHook = hook;
+        m_notifyContext = context;
+    }
+    // A window of the class "SCINTILLA_A" (the edit box): message 2520
+    // measures the word run around a position instead of the dotted word
+    // before it, as 2521 does after it.
+    void SetEditBoxWords(bool on) { m_editBoxWords = on; }
 
     CEditDocument& Document() { return m_doc; }
     HWND Handle() const { return m_hwnd; }
@@ -139,6 +162,9 @@ private:
     int DottedWordBefore(int pos, char* buffer) const;
     void SetLineIndentation(int line, int indent);
     int GetTextRange(Sci_TextRange* range);
+    // The edit box's word runs (messages 2520 and 2521), editor_editmsg.cpp.
+    int WordRun(int pos, bool after, char* buffer) const;
+    bool CueBannerShown() const;
     int MovePosition(int pos, int lines);
 
     // folding (editor_fold.cpp)
@@ -216,4 +242,14 @@ private:
     int m_stylingPos = 0;
     int m_lineHeight = 0;
     int m_charWidth = 0;
+    // The edit-control settings (editor_editmsg.cpp).
+    bool m_editBoxWords = false;
+    NotifyHook m_notifyHook = nullptr;
+    void* m_notifyContext = nullptr;
+    bool m_hScrollBar = true;
+    int m_textLimit = 0x7FFFFFFE;
+    int m_marginLeft = 0;
+    int m_marginRight = 0;
+    std::string m_cueBanner;
+    bool m_cueBannerFocused = false;
 };

@@ -26,6 +26,8 @@ void CCodeEditor::SetSelection(int caret, int anchor, bool scroll)
 void CCodeEditor::ReplaceSelection(const char* text, int length)
 {
     int start = std::min(m_caret, m_anchor), end = std::max(m_caret, m_anchor);
+    // An edit box's text limit cuts what goes in.
+    length = std::max(0, std::min(length, m_textLimit - (m_doc.Length() - (end - start))));
     m_doc.BeginUndoAction();
     m_doc.DeleteRange(start, end - start);
     bool inserted = m_doc.InsertText(start, text, length);
@@ -61,7 +63,7 @@ void CCodeEditor::InsertChar(char ch)
     int start = std::min(m_caret, m_anchor);
     if (m_caret != m_anchor) {
         ReplaceSelection(&ch, 1);
-    } else {
+    } else if (m_doc.Length() < m_textLimit) {
         m_doc.SetCoalesceTyping(true);
         bool done = m_doc.InsertText(start, &ch, 1);
         m_doc.SetCoalesceTyping(false);

@@ -136,7 +136,7 @@ int CCodeEditor::TextLeft() const
     int left = 0;
     for (const Margin& m : m_margins)
         left += m.width;
-    return left + kTextGap;
+    return left + kTextGap + m_marginLeft;
 }
 
 int CCodeEditor::LinesOnScreen()
@@ -244,7 +244,10 @@ void CCodeEditor::UpdateScrollBars()
     si.nMax = kScrollWidth;
     si.nPage = static_cast<UINT>(std::max(1, static_cast<int>(client.right) - TextLeft()));
     si.nPos = m_xOffset;
-    SetScrollInfo(m_hwnd, SB_HORZ, &si, TRUE);
+    if (m_hScrollBar)
+        SetScrollInfo(m_hwnd, SB_HORZ, &si, TRUE);
+    else
+        ShowScrollBar(m_hwnd, SB_HORZ, FALSE);
 }
 
 void CCodeEditor::SetXOffset(int x)
@@ -272,6 +275,16 @@ void CCodeEditor::Paint()
     const int selStart = std::min(m_caret, m_anchor), selEnd = std::max(m_caret, m_anchor);
     const Style& def = m_styles[STYLE_DEFAULT];
     Fill(dc, textLeft - kTextGap, 0, client.right, client.bottom, def.back);
+    if (CueBannerShown()) {
+        // The cue banner of an empty edit box, in grey on the first line.
+        const EditorFont& font = FontFor(def, m_zoom);
+        HGDIOBJ old = SelectObject(dc, font.font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(128, 128, 128));
+        ExtTextOutA(dc, textLeft, (height - font.height) / 2, 0, nullptr, m_cueBanner.c_str(),
+                    static_cast<UINT>(m_cueBanner.size()), nullptr);
+        SelectObject(dc, old);
+    }
     SetBkMode(dc, OPAQUE);
 
     // The margins below the last line.

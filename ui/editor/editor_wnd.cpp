@@ -5,6 +5,7 @@
 #include "platform/window/scrollinfo.h"
 
 #include <algorithm>
+#include <strings.h>
 #include <unordered_map>
 
 namespace {
@@ -25,6 +26,9 @@ LRESULT CALLBACK EditorWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
         if (msg != WM_NCCREATE)
             return DefWindowProcA(hwnd, msg, w, l);
         it = editors.emplace(hwnd, new CCodeEditor(hwnd)).first;
+        char className[16] = {};
+        GetClassNameA(hwnd, className, sizeof className);
+        it->second->SetEditBoxWords(strcasecmp(className, "SCINTILLA_A") == 0);
     }
     CCodeEditor* editor = it->second;
     if (msg == WM_NCDESTROY) {
@@ -43,17 +47,37 @@ CCodeEditor* EditorFromWindow(HWND hwnd)
     return it == Editors().end() ? nullptr : it->second;
 }
 
+namespace {
+bool g_classesRegistered = false;
+}
+
+void UnregisterEditorClass()
+{
+    if (!g_classesRegistered)
+        return;
+    UnregisterClassA("Scintilla", nullptr);
+    UnregisterClassA("SCINTILLA_A", nullptr);
+    g_classesRegistered = false;
+}
+
 bool RegisterEditorClass()
 {
-    static bool registered = false;
+    bool& registered = g_classesRegistered;
     if (registered)
         return true;
+    // Classes left by an earlier load of a library that holds this code
+    // point into code that is gone: ours take their place.
+    UnregisterClassA("Scintilla", nullptr);
+    UnregisterClassA("SCINTILLA_A", nullptr);
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = EditorWndProc;
     wc.lpszClassName = "Scintilla";
     wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
     registered = RegisterClassA(&wc) != 0;
+    // The edit box's class: the same component under the ANSI class name.
+    wc.lpszClassName = "SCINTILLA_A";
+    registered = registered && RegisterClassA(&wc) != 0;
     return registered;
 }
 
@@ -67,6 +91,8 @@ void CCodeEditor::Notify(SCNotification& scn, UINT code)
     scn.nmhdr.hwndFrom = m_hwnd;
     scn.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(m_hwnd));
     scn.nmhdr.code = code;
+    if (m_notifyHook && m_notifyHook(m_notifyContext, scn))
+        return;
     SendMessageA(parent, WM_NOTIFY, scn.nmhdr.idFrom, reinterpret_cast<LPARAM>(&scn));
 }
 
@@ -146,6 +172,8 @@ LRESULT CCodeEditor::WndProc(UINT msg, WPARAM w, LPARAM l)
 {
     if (msg >= 2000 && msg < 5000)
         return Send(msg, w, l);
+    if (LRESULT answer = 0; EditMessage(msg, w, l, &answer))
+        return answer;
     switch (msg) {
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: return 1;

@@ -7,6 +7,7 @@
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "ui/editor/editorsetup.h"
+#include "ui/editor/scisend.h"
 #include "ui/editor/editorwords.h"
 #include "ui/editor/wordchars.h"
 
@@ -36,11 +37,6 @@ const char* const kEditorHelpText =
     "ESC\t\t\t\t\t Выход без сохранения.";
 
 namespace {
-
-LRESULT Sci(HWND editor, UINT msg, WPARAM w = 0, LPARAM l = 0)
-{
-    return SendMessageA(editor, msg, w, l);
-}
 
 int g_lastTipKind = 0;
 HANDLE g_braceEvent = nullptr;

@@ -1,6 +1,7 @@
 // Creating and setting up the code editor: lexer, keyword lists, styles,
 // folding, call-tip and autocompletion settings.
 #include "ui/editor/editorsetup.h"
+#include "ui/editor/scisend.h"
 
 #include "core/base/process.h"
 #include "platform/gdi/wingdi.h"
@@ -47,11 +48,6 @@ const char* const kEditorKeywords[11] = {
 };
 
 namespace {
-
-LRESULT Sci(HWND editor, UINT msg, WPARAM w = 0, LPARAM l = 0)
-{
-    return SendMessageA(editor, msg, w, l);
-}
 
 struct StyleRow {
     int style;

@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""Pictures for the picture export tests, and their checks, with Pillow.
+
+make DIR: a 357 x 17 strip of 21 cells of 17 x 17 in distinct colours as
+strip.png, strip.bmp, strip.jpg and strip.gif, an icon, an empty file, a
+cut PNG and two forged BMPs (sizes beyond the file, zero planes).
+compare SAVED SOURCE LEFT TOP W H TOLERANCE: the saved BMP is W x H, 32 bits
+a pixel, and its pixels match the source's part at LEFT, TOP within the
+tolerance (0: equal). Prints "ok" or what differs.
+"""
+import os
+import struct
+import sys
+
+from PIL import Image
+
+
+def make(folder):
+    strip = Image.new("RGB", (357, 17))
+    px = strip.load()
+    for x in range(357):
+        for y in range(17):
+            cell = x // 17
+            px[x, y] = ((cell * 12) % 256, (x * 5 + y * 3) % 256, (y * 15 + cell) % 256)
+    strip.save(os.path.join(folder, "strip.png"))
+    strip.save(os.path.join(folder, "strip.bmp"))
+    # Flat cells survive JPEG: one colour a cell.
+    flat = Image.new("RGB", (357, 17))
+    fp = flat.load()
+    for x in range(357):
+        for y in range(17):
+            cell = x // 17
+            fp[x, y] = ((cell * 12) % 256, 128, 255 - cell * 10)
+    flat.save(os.path.join(folder, "strip.jpg"), quality=95)
+    strip.save(os.path.join(folder, "strip.gif"))
+    strip.crop((0, 0, 17, 17)).save(os.path.join(folder, "cell.ico"))
+    open(os.path.join(folder, "empty.png"), "wb").close()
+    data = open(os.path.join(folder, "strip.png"), "rb").read()
+    open(os.path.join(folder, "cut.png"), "wb").write(data[: len(data) // 2])
+    bmp = bytearray(open(os.path.join(folder, "strip.bmp"), "rb").read())
+    big = bytearray(bmp)
+    struct.pack_into("<i", big, 18, 5000)  # width beyond the pixel data
+    open(os.path.join(folder, "big.bmp"), "wb").write(big)
+    planes = bytearray(bmp)
+    struct.pack_into("<H", planes, 26, 0)
+    open(os.path.join(folder, "planes.bmp"), "wb").write(planes)
+
+
+def compare(saved, source, left, top, w, h, tolerance):
+    raw = open(saved, "rb").read()
+    if raw[:2] != b"BM" or struct.unpack_from("<H", raw, 28)[0] != 32:
+        return "not a 32-bit BMP"
+    got = Image.open(saved).convert("RGB")
+    if got.size != (w, h):
+        return "size %s" % (got.size,)
+    want = Image.open(source).convert("RGB").crop((left, top, left + w, top + h))
+    worst = 0
+    for y in range(h):
+        for x in range(w):
+            a, b = got.getpixel((x, y)), want.getpixel((x, y))
+            worst = max(worst, max(abs(a[i] - b[i]) for i in range(3)))
+    if worst > tolerance:
+        return "pixels differ by %d" % worst
+    return "ok"
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "make":
+        make(sys.argv[2])
+        print("ok")
+    else:
+        a = sys.argv[2:]
+        print(compare(a[0], a[1], int(a[2]), int(a[3]), int(a[4]), int(a[5]), int(a[6])))
