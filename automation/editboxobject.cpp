@@ -59,8 +59,8 @@ std::string LineText(const CEdit* box, int32_t line)
     std::string buffer(static_cast<size_t>(std::max(length, 4)) + 1, '\0');
     const WORD size = static_cast<WORD>(buffer.size());
     std::memcpy(buffer.data(), &size, sizeof size);
-    const int copied = static_cast<int>(Send(box, EM_GETLINE, static_cast<WPARAM>(line),
-                                             reinterpret_cast<LPARAM>(buffer.data())));
+    const int copied =
+        static_cast<int>(Send(box, EM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(buffer.data())));
     buffer.resize(static_cast<size_t>(std::max(copied, 0)));
     return buffer;
 }
@@ -82,21 +82,50 @@ bool CoIEditbox::Answers(REFIID iid) const
 const CoIControlObject::MemberName* CoIEditbox::OwnNames(int32_t* count) const
 {
     static const MemberName kNames[] = {
-        {"maxtextsize", 351},    {"tabstospaces", 352},  {"text", 353},
-        {"maxundocount", 354},   {"textpos", 355},       {"value", 356},
-        {"readonly", 76},        {"modified", 77},       {"cuebanner", 357},
-        {"drawbannerwhenfocus", 358}, {"textlength", 359}, {"leftwordlen", 360},
-        {"rightwordlen", 361},   {"linescount", 350},    {"type", 362},
-        {"leftmargin", 363},     {"rightmargin", 364},   {"selection", 365},
-        {"line", 366},           {"firstvisibleline", 367}, {"linefromchar", 368},
-        {"lineindex", 369},      {"linelength", 370},    {"select", 1350},
-        {"selectall", 1351},     {"cut", 1352},          {"paste", 1353},
-        {"copy", 1354},          {"delete", 1355},       {"clear", 1356},
-        {"deletechar", 1357},    {"end", 1358},          {"begin", 1359},
-        {"insert", 1360},        {"replacesel", 1361},   {"refreshtext", 1362},
-        {"calcsymbolpos", 1363}, {"calcxy", 1364},       {"undo", 1365},
-        {"redo", 1366},          {"showballoontip", 1367}, {"hideballoontip", 1368},
-        {"emptyundobuffer", 1369}, {"scroll", 1370},
+        {"maxtextsize", 351},
+        {"tabstospaces", 352},
+        {"text", 353},
+        {"maxundocount", 354},
+        {"textpos", 355},
+        {"value", 356},
+        {"readonly", 76},
+        {"modified", 77},
+        {"cuebanner", 357},
+        {"drawbannerwhenfocus", 358},
+        {"textlength", 359},
+        {"leftwordlen", 360},
+        {"rightwordlen", 361},
+        {"linescount", 350},
+        {"type", 362},
+        {"leftmargin", 363},
+        {"rightmargin", 364},
+        {"selection", 365},
+        {"line", 366},
+        {"firstvisibleline", 367},
+        {"linefromchar", 368},
+        {"lineindex", 369},
+        {"linelength", 370},
+        {"select", 1350},
+        {"selectall", 1351},
+        {"cut", 1352},
+        {"paste", 1353},
+        {"copy", 1354},
+        {"delete", 1355},
+        {"clear", 1356},
+        {"deletechar", 1357},
+        {"end", 1358},
+        {"begin", 1359},
+        {"insert", 1360},
+        {"replacesel", 1361},
+        {"refreshtext", 1362},
+        {"calcsymbolpos", 1363},
+        {"calcxy", 1364},
+        {"undo", 1365},
+        {"redo", 1366},
+        {"showballoontip", 1367},
+        {"hideballoontip", 1368},
+        {"emptyundobuffer", 1369},
+        {"scroll", 1370},
     };
     *count = static_cast<int32_t>(sizeof kNames / sizeof kNames[0]);
     return kNames;
@@ -273,15 +302,15 @@ HRESULT CoIEditbox::Method(DISPID id, DISPPARAMS* params, VARIANT* result)
     case 1363:
         if (n != 2)
             return SetError(E_INVALIDARG);
-        SetVariantLong(result, static_cast<int32_t>(Send(
-                                   box, EM_CHARFROMPOS, 0,
-                                   MAKELPARAM(static_cast<WORD>(VariantToInt(&a[0])),
-                                              static_cast<WORD>(VariantToInt(&a[1]))))));
+        SetVariantLong(result, static_cast<int32_t>(Send(box, EM_CHARFROMPOS, 0,
+                                                         MAKELPARAM(static_cast<WORD>(VariantToInt(&a[0])),
+                                                                    static_cast<WORD>(VariantToInt(&a[1]))))));
         return S_OK;
     case 1364:
         if (n != 1)
             return SetError(E_INVALIDARG);
-        SetVariantLong(result, static_cast<int32_t>(Send(box, EM_POSFROMCHAR, static_cast<WPARAM>(VariantToInt(&a[0])))));
+        SetVariantLong(result,
+                       static_cast<int32_t>(Send(box, EM_POSFROMCHAR, static_cast<WPARAM>(VariantToInt(&a[0])))));
         return S_OK;
     case 1365: Send(box, EM_UNDO); return S_OK;
     case 1366: return S_OK;  // redo does nothing, as in the edit control it stands for
@@ -292,9 +321,7 @@ HRESULT CoIEditbox::Method(DISPID id, DISPPARAMS* params, VARIANT* result)
         return S_OK;
     case 1368: Send(box, EM_HIDEBALLOONTIP); return S_OK;
     case 1369: Send(box, EM_EMPTYUNDOBUFFER); return S_OK;
-    case 1370:
-        Send(box, EM_LINESCROLL, static_cast<WPARAM>(IntAt(params, 1, 0)), IntAt(params, 0, 0));
-        return S_OK;
+    case 1370: Send(box, EM_LINESCROLL, static_cast<WPARAM>(IntAt(params, 1, 0)), IntAt(params, 0, 0)); return S_OK;
     default: return S_OK;
     }
 }

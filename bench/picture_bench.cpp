@@ -43,9 +43,8 @@ int main(int argc, char** argv)
                 if (!save((dir / ("o" + std::to_string(n) + ".bmp")).string().c_str(), n))
                     bench::Fail(program, "a cell is not saved");
         });
-        const double pillow = std::atof(bench::CommandOutput(program, script + " run " + source + " " +
-                                                                          dir.string() + " " + std::to_string(count) +
-                                                                          " 3")
+        const double pillow = std::atof(bench::CommandOutput(program, script + " run " + source + " " + dir.string() +
+                                                                          " " + std::to_string(count) + " 3")
                                             .c_str());
         std::printf("%s strip 4000 x 17, load + %d cells saved as BMP: ours %8.4f s, Pillow %8.4f s, ratio %.2f "
                     "(goal 2)\n",

@@ -38,7 +38,10 @@ struct TextCell {
 }  // namespace
 
 CInfoWindow::CInfoWindow(const char* text, int x, int y, int width, int height)
-    : m_x(x), m_y(y), m_requestedWidth(width), m_requestedHeight(height)
+    : m_x(x),
+      m_y(y),
+      m_requestedWidth(width),
+      m_requestedHeight(height)
 {
     Create();
     m_text = text ? text : "";

@@ -32,4 +32,3 @@ CALVEX_NOT_BUILT(int32_t, kz_menuAddItem, -1, CText, int32_t, CText, bool, bool,
 CALVEX_NOT_BUILT(int32_t, kz_menuActivate, 0)
 CALVEX_NOT_BUILT(CText, kz_menuParameter, "")
 CALVEX_NOT_BUILT(int32_t, kz_menuClear, 0)
-

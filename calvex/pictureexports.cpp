@@ -15,8 +15,8 @@
 #include "calvex/exports.h"
 #include "core/text/cstring.h"
 #include "platform/gdi/picture.h"
-#include "platform/kernel/muldiv.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/muldiv.h"
 #include "ui/framework/gdiutil.h"
 #include "ui/framework/imagelist.h"
 

@@ -15,6 +15,7 @@
 #include "script/langtables.h"
 #include "ui/editor/lexer.h"
 #include "ui/framework/imagelist.h"
+#include "ui/framework/wnd.h"
 
 namespace {
 

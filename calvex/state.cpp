@@ -23,8 +23,8 @@
 #include "platform/kernel/trynew.h"
 #include "script/evaluate.h"
 #include "script/uiservices.h"
-#include "ui/editor/editor.h"
 #include "script/variables.h"
+#include "ui/editor/editor.h"
 
 extern "C" {
 __attribute__((visibility("default"))) char* calvex_str = nullptr;

@@ -258,9 +258,8 @@ void ShowInfo(Calvex& lib, const std::string& args)
         std::printf("  failed\n");
         return;
     }
-    std::printf("  shown: %s\n", show(FromTerminal(args.substr(static_cast<size_t>(used))).c_str(), x, y, -1, -1)
-                                      ? "yes"
-                                      : "no");
+    std::printf("  shown: %s\n",
+                show(FromTerminal(args.substr(static_cast<size_t>(used))).c_str(), x, y, -1, -1) ? "yes" : "no");
 }
 
 // "picture FILE W H N OUT": one cell of a picture strip saved as a BMP.

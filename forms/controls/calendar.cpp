@@ -47,7 +47,8 @@ void Arrow(HDC dc, int left, int top, bool back, COLORREF colour)
 }  // namespace
 
 CCalendar::CCalendar(CGWnd* owner, int x, int y, const CDateTime* date, UINT message, COLORREF background)
-    : m_owner(owner), m_message(message)
+    : m_owner(owner),
+      m_message(message)
 {
     m_date = date ? *date : CDateTime(true);
     m_date.time = 0;

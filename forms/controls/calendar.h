@@ -15,8 +15,18 @@
 class CCalendar : public CGWnd {
 public:
     enum View : int32_t { kDays = 1, kMonths = 2, kYears = 3 };
-    enum Zone : int32_t { kNone = 0, kBack = 1, kMonthBack = 2, kForward = 3, kMonthForward = 4, kTitle = 5,
-                          kFirstDay = 6, kFirstMonth = 48, kFirstYear = 60, kToday = 72 };
+    enum Zone : int32_t {
+        kNone = 0,
+        kBack = 1,
+        kMonthBack = 2,
+        kForward = 3,
+        kMonthForward = 4,
+        kTitle = 5,
+        kFirstDay = 6,
+        kFirstMonth = 48,
+        kFirstYear = 60,
+        kToday = 72
+    };
 
     // Creates and shows the calendar centred on the screen point; a null
     // date means today. The owner gets SendMessage(message, 0, text).

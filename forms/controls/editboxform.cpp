@@ -125,8 +125,8 @@ BOOL CEdit::EndDescription(int)
     return TRUE;
 }
 
-void CEdit::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value,
-                        int end, CTagTextParser* reader)
+void CEdit::SetProperty(DescriptionRecord* record, const char* owner, int, const char* key, const char* value, int end,
+                        CTagTextParser* reader)
 {
     ReadControlKey(this, this, &m_reading, record, owner, key, value, end, reader);
 }

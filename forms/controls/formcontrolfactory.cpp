@@ -4,10 +4,10 @@
 
 #include "forms/controls/commonprogress.h"
 #include "forms/controls/editboxform.h"
-#include "forms/controls/scilexerform.h"
 #include "forms/controls/formbutton.h"
 #include "forms/controls/formcombobox.h"
 #include "forms/controls/listboxform.h"
+#include "forms/controls/scilexerform.h"
 #include "forms/controls/tabctrlform.h"
 #include "forms/controls/textboxform.h"
 #include "forms/vocabulary.h"

@@ -242,7 +242,8 @@ void CSciLexerCtrl::UncommentLines()
     Sci(SCI_BEGINUNDOACTION);
     for (int line = first; line <= last; ++line) {
         const int start = static_cast<int>(Sci(SCI_POSITIONFROMLINE, static_cast<WPARAM>(line)));
-        if (Sci(SCI_GETCHARAT, static_cast<WPARAM>(start)) != '/' || Sci(SCI_GETCHARAT, static_cast<WPARAM>(start + 1)) != '/')
+        if (Sci(SCI_GETCHARAT, static_cast<WPARAM>(start)) != '/' ||
+            Sci(SCI_GETCHARAT, static_cast<WPARAM>(start + 1)) != '/')
             continue;
         Sci(SCI_SETTARGETSTART, static_cast<WPARAM>(start));
         Sci(SCI_SETTARGETEND, static_cast<WPARAM>(start + 2));

@@ -152,9 +152,9 @@ int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData);
 using CALID = DWORD;
 using CALTYPE = DWORD;
 #define CAL_GREGORIAN 1u
-#define CAL_SDAYNAME1 0x0007u  // ... CAL_SDAYNAME7 0x000D Sunday
-#define CAL_SABBREVDAYNAME1 0x000Eu  // ... 0x0014
-#define CAL_SMONTHNAME1 0x0015u  // ... CAL_SMONTHNAME12 0x0020
+#define CAL_SDAYNAME1 0x0007u          // ... CAL_SDAYNAME7 0x000D Sunday
+#define CAL_SABBREVDAYNAME1 0x000Eu    // ... 0x0014
+#define CAL_SMONTHNAME1 0x0015u        // ... CAL_SMONTHNAME12 0x0020
 #define CAL_SABBREVMONTHNAME1 0x0022u  // ... 0x002D
 // The characters written with the NUL (with cchData 0 the size needed); 0
 // with ERROR_INVALID_FLAGS for another item, as GetLocaleInfoA otherwise.

@@ -66,12 +66,9 @@ struct NotBuilt {
 };
 
 const NotBuilt kNotBuilt[] = {
-    {"kz_initComApplication", Answer::kFalse},
-    {"kz_comFormDoModal", Answer::kInt, 0},
-    {"kz_comShowMessageBox", Answer::kInt, 0},
-    {"kz_menuAddItem", Answer::kInt, -1},
-    {"kz_menuActivate", Answer::kInt, 0},
-    {"kz_menuParameter", Answer::kEmptyText},
+    {"kz_initComApplication", Answer::kFalse}, {"kz_comFormDoModal", Answer::kInt, 0},
+    {"kz_comShowMessageBox", Answer::kInt, 0}, {"kz_menuAddItem", Answer::kInt, -1},
+    {"kz_menuActivate", Answer::kInt, 0},      {"kz_menuParameter", Answer::kEmptyText},
     {"kz_menuClear", Answer::kInt, 0},
 };
 

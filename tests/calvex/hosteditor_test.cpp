@@ -55,8 +55,8 @@ protected:
         ASSERT_TRUE(m_lib.Loaded()) << Library::LoadError();
         g_boxes.clear();
         m_previous = SetMessageBoxHandler(&RecordBox);
-        m_host = CreateWindowExA(0, "STATIC", "host", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
-                                 nullptr, nullptr);
+        m_host = CreateWindowExA(0, "STATIC", "host", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr, nullptr,
+                                 nullptr);
         ASSERT_NE(m_host, nullptr);
         m_editor = m_lib.Function<HWND(HWND)>("kz_scilexer_createeditor")(m_host);
         ASSERT_NE(m_editor, nullptr);
@@ -67,12 +67,15 @@ protected:
         DestroyWindow(m_host);
         SetMessageBoxHandler(m_previous);
     }
-    void SetText(const char* text) { m_lib.Function<int32_t(HWND, const char*)>("kz_scilexer_settext")(m_editor, text); }
+    void SetText(const char* text)
+    {
+        m_lib.Function<int32_t(HWND, const char*)>("kz_scilexer_settext")(m_editor, text);
+    }
     std::string Text() { return m_lib.Function<const char*(HWND)>("kz_scilexer_gettext")(m_editor); }
     intptr_t Send(UINT msg, uintptr_t w = 0, intptr_t l = 0)
     {
-        return m_lib.Function<intptr_t(HWND, uint32_t, uintptr_t, intptr_t)>("kz_scilexer_sendeditor")(m_editor, msg,
-                                                                                                         w, l);
+        return m_lib.Function<intptr_t(HWND, uint32_t, uintptr_t, intptr_t)>("kz_scilexer_sendeditor")(m_editor, msg, w,
+                                                                                                       l);
     }
     void Call(const char* name) { m_lib.Function<void(HWND)>(name)(m_editor); }
     // Runs an export that opens the find dialog, answered as given.

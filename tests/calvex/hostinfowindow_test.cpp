@@ -93,8 +93,8 @@ TEST_F(CalvexInfoWindow, SizedToItsTextAndPlacedOnTheScreen)
 TEST_F(CalvexInfoWindow, CtrlCCopiesTheLinesWithoutClosing)
 {
     // A host window with the focus hears the Ctrl key go down.
-    HWND host = CreateWindowExA(0, "STATIC", "host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND host =
+        CreateWindowExA(0, "STATIC", "host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     SetFocus(host);
     HWND info = Show("первая#вторая", 50, 50);
     ASSERT_NE(info, nullptr);

@@ -50,8 +50,8 @@ protected:
     std::string Path(const char* name) const { return (m_dir / name).string(); }
     bool Load(const char* name, int w = 17, int h = 17, int id = 0)
     {
-        return m_lib.Function<bool(int32_t, const char*, int32_t, int32_t)>("kz_loadPicture")(id, Path(name).c_str(),
-                                                                                              w, h);
+        return m_lib.Function<bool(int32_t, const char*, int32_t, int32_t)>("kz_loadPicture")(id, Path(name).c_str(), w,
+                                                                                              h);
     }
     int32_t Int(const char* name) { return m_lib.Function<int32_t()>(name)(); }
     bool Save(const char* name, int number)
@@ -61,8 +61,8 @@ protected:
     std::string Compare(const char* saved, const char* source, int left, int top, int w, int h, int tolerance = 0)
     {
         return Shell(m_check + " compare " + Path(saved) + " " + Path(source) + " " + std::to_string(left) + " " +
-                   std::to_string(top) + " " + std::to_string(w) + " " + std::to_string(h) + " " +
-                   std::to_string(tolerance) + " 2>&1");
+                     std::to_string(top) + " " + std::to_string(w) + " " + std::to_string(h) + " " +
+                     std::to_string(tolerance) + " 2>&1");
     }
 
     Library m_lib;

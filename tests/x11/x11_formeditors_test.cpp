@@ -58,8 +58,8 @@ TEST_F(X11FormEditors, TypeIntoTheEditBoxAndTheScriptEditor)
     ASSERT_TRUE(Shell("xclip -selection clipboard -i " + pasteFile));
     ASSERT_TRUE(Shell("xdotool key --delay 80 ctrl+End ctrl+v"));
     // The script editor: a statement.
-    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(left + 200) + " " + std::to_string(top + 200) +
-                      " click 1"));
+    ASSERT_TRUE(
+        Shell("xdotool mousemove " + std::to_string(left + 200) + " " + std::to_string(top + 200) + " click 1"));
     Settle();
     ASSERT_TRUE(Shell("xdotool type --delay 40 'a = 1'"));
     Settle();

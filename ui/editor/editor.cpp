@@ -236,9 +236,15 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
         UpdateScrollBars();
         return 0;
     case SCI_GETHSCROLLBAR: return m_hScrollBar;
-    case SCI_SETMARGINLEFT: m_marginLeft = std::max(0, il); Redraw(); return 0;
+    case SCI_SETMARGINLEFT:
+        m_marginLeft = std::max(0, il);
+        Redraw();
+        return 0;
     case SCI_GETMARGINLEFT: return m_marginLeft;
-    case SCI_SETMARGINRIGHT: m_marginRight = std::max(0, il); Redraw(); return 0;
+    case SCI_SETMARGINRIGHT:
+        m_marginRight = std::max(0, il);
+        Redraw();
+        return 0;
     case SCI_GETMARGINRIGHT: return m_marginRight;
     case SCI_FINDTEXT: return FindText(iw, reinterpret_cast<Sci_TextToFind*>(l));
     case SCI_BRACEMATCH: return BraceMatch(iw);

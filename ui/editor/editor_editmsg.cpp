@@ -17,8 +17,8 @@ namespace {
 
 LRESULT PackWords(int low, int high)
 {
-    return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(std::clamp(low, 0, 0xFFFF)),
-                                         static_cast<WORD>(std::clamp(high, 0, 0xFFFF))));
+    return static_cast<LRESULT>(
+        MAKELONG(static_cast<WORD>(std::clamp(low, 0, 0xFFFF)), static_cast<WORD>(std::clamp(high, 0, 0xFFFF))));
 }
 
 }  // namespace
@@ -125,7 +125,10 @@ bool CCodeEditor::EditMessage(UINT msg, WPARAM w, LPARAM l, LRESULT* result)
         SetSelection(end, start);
         break;
     }
-    case EM_SCROLLCARET: ScrollCaret(); r = 1; break;
+    case EM_SCROLLCARET:
+        ScrollCaret();
+        r = 1;
+        break;
     case EM_REPLACESEL: {
         const char* text = l ? reinterpret_cast<const char*>(l) : "";
         if (!m_doc.IsReadOnly())
@@ -164,7 +167,10 @@ bool CCodeEditor::EditMessage(UINT msg, WPARAM w, LPARAM l, LRESULT* result)
         SetXOffset(m_xOffset + iw * CharWidth());
         r = 1;
         break;
-    case EM_SETREADONLY: m_doc.SetReadOnly(w != 0); r = 1; break;
+    case EM_SETREADONLY:
+        m_doc.SetReadOnly(w != 0);
+        r = 1;
+        break;
     case EM_CANUNDO: r = m_doc.CanUndo(); break;
     case EM_UNDO:
     case WM_UNDO: r = Send(SCI_CANUNDO) ? (Send(SCI_UNDO), 1) : 0; break;

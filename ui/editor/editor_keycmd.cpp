@@ -13,7 +13,9 @@ bool CCodeEditor::KeyCommand(UINT msg)
     const int length = m_doc.Length();
     auto word = [&](int p) { return IsEditorWordChar(static_cast<unsigned char>(m_doc.CharAt(p))); };
     auto blank = [&](int p) { return m_doc.CharAt(p) == ' ' || m_doc.CharAt(p) == '\t'; };
-    auto charLeft = [&](int p) { return p >= 2 && m_doc.CharAt(p - 1) == '\n' && m_doc.CharAt(p - 2) == '\r' ? p - 2 : std::max(p - 1, 0); };
+    auto charLeft = [&](int p) {
+        return p >= 2 && m_doc.CharAt(p - 1) == '\n' && m_doc.CharAt(p - 2) == '\r' ? p - 2 : std::max(p - 1, 0);
+    };
     auto charRight = [&](int p) {
         return m_doc.CharAt(p) == '\r' && m_doc.CharAt(p + 1) == '\n' ? p + 2 : std::min(p + 1, length);
     };
@@ -47,9 +49,7 @@ bool CCodeEditor::KeyCommand(UINT msg)
     case SCI_LINEUP: move(MovePosition(m_caret, -1), false); return true;
     case SCI_LINEUPEXTEND:
     case SCI_LINEUPRECTEXTEND: move(MovePosition(m_caret, -1), true); return true;
-    case SCI_CHARLEFT:
-        move(m_caret != m_anchor ? std::min(m_caret, m_anchor) : charLeft(m_caret), false);
-        return true;
+    case SCI_CHARLEFT: move(m_caret != m_anchor ? std::min(m_caret, m_anchor) : charLeft(m_caret), false); return true;
     case SCI_CHARLEFTEXTEND:
     case SCI_CHARLEFTRECTEXTEND: move(charLeft(m_caret), true); return true;
     case SCI_CHARRIGHT:

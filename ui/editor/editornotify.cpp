@@ -7,8 +7,8 @@
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "ui/editor/editorsetup.h"
-#include "ui/editor/scisend.h"
 #include "ui/editor/editorwords.h"
+#include "ui/editor/scisend.h"
 #include "ui/editor/wordchars.h"
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/controls/calendar.h"
 #include "core/text/charclass.h"
+#include "forms/controls/calendar.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/locale.h"
 #include "platform/window/display.h"
@@ -49,8 +49,8 @@ protected:
     }
     void Open(int year, int month, int day, int x = 300, int y = 300)
     {
-        CDateTime date(static_cast<uint32_t>(year) << 16 | static_cast<uint32_t>(month) << 8 | static_cast<uint32_t>(day),
-                       0);
+        CDateTime date(
+            static_cast<uint32_t>(year) << 16 | static_cast<uint32_t>(month) << 8 | static_cast<uint32_t>(day), 0);
         calendar = new CCalendar(&owner, x, y, &date, kDateMessage, RGB(255, 255, 255));
         hwnd = calendar->GetSafeHwnd();
         ASSERT_NE(hwnd, nullptr);
@@ -166,7 +166,7 @@ TEST_F(Calendar, Keys)
         UINT modifier;
         const char* date;
     } cases[] = {
-        {VK_RIGHT, 0, "20200316"}, {VK_DOWN, 0, "20200323"},         {VK_PRIOR, 0, "20200223"},
+        {VK_RIGHT, 0, "20200316"},         {VK_DOWN, 0, "20200323"},        {VK_PRIOR, 0, "20200223"},
         {VK_NEXT, VK_CONTROL, "20210223"}, {VK_LEFT, VK_SHIFT, "20210123"}, {VK_UP, 0, "20210116"},
     };
     for (const auto& c : cases) {

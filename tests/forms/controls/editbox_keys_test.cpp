@@ -33,9 +33,9 @@ TEST(EditBoxKeys, SettingsReachTheWindowAtCreationAndAfterADescription)
     FormControlUnderTest control(kControlEditBox);
     auto* box = dynamic_cast<CEdit*>(control.get());
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(control.Apply(FormControlUnderTest::Describe(
-                                  "Text", "Заказ 12", "<LeftMargin>5</LeftMargin><RightMargin>7</RightMargin>"
-                                                      "<ReadOnly>1</ReadOnly>")
+    ASSERT_TRUE(control.Apply(FormControlUnderTest::Describe("Text", "Заказ 12",
+                                                             "<LeftMargin>5</LeftMargin><RightMargin>7</RightMargin>"
+                                                             "<ReadOnly>1</ReadOnly>")
                                   .GetText()));
     CGWnd parent;
     ASSERT_TRUE(parent.CreateEx(0, "parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, 0));

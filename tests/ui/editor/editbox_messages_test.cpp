@@ -16,8 +16,8 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        box = CreateWindowExA(0, "scintilla_a", "", 0x56011044, 0, 0, 300, 200, parent,
-                              reinterpret_cast<HMENU>(7), nullptr, nullptr);
+        box = CreateWindowExA(0, "scintilla_a", "", 0x56011044, 0, 0, 300, 200, parent, reinterpret_cast<HMENU>(7),
+                              nullptr, nullptr);
         ASSERT_NE(box, nullptr);
     }
     LRESULT Em(UINT msg, WPARAM w = 0, LPARAM l = 0) { return SendMessageA(box, msg, w, l); }
@@ -40,9 +40,9 @@ TEST_F(EditBoxWindow, WordRunsAroundTheCaret)
     } cases[] = {
         {"abc.defgh.ij", 7, 9, 9},  // between f and g
         {"abc.defgh.ij", -1, 12, 12},
-        {"abc.def x", 8, 7, 1},     // right after the blank
-        {"abc.def ", -1, 7, 0},     // ends with a blank
-        {"  x", 1, 0, 1},           // no word before
+        {"abc.def x", 8, 7, 1},  // right after the blank
+        {"abc.def ", -1, 7, 0},  // ends with a blank
+        {"  x", 1, 0, 1},        // no word before
         {"", 0, 0, 0},
     };
     for (const auto& c : cases) {
