@@ -84,6 +84,17 @@ void MenuState::ResetItem()
     inactiveImage = -1;
 }
 
+MemberTarget ControlMemberTarget(const CGWnd& control)
+{
+    MemberTarget target;
+    target.object = control.GetWindowObject();
+    target.formObject = control.m_ownerForm ? control.m_ownerForm->GetWindowObject() : nullptr;
+    target.objectName = control.m_objectName.GetText();
+    target.metadata = control.m_metadata;
+    target.evaluator = control.m_evaluator;
+    return target;
+}
+
 bool ParseMemberElement(const char* element, const char* value, int32_t end, MemberState* s, const MemberTarget& target)
 {
     if (!element || !s)

@@ -75,6 +75,10 @@ struct MemberTarget {
     CEvaluate* evaluator = nullptr;
 };
 
+// A control's members go to its own object, with its owner form's object
+// for the script names.
+MemberTarget ControlMemberTarget(const CGWnd& control);
+
 // True when the element was handled.
 bool ParseMemberElement(const char* element, const char* value, int32_t end, MemberState* state,
                         const MemberTarget& target);

@@ -205,12 +205,7 @@ void CGridCtrl::SetProperty(DescriptionRecord*, const char*, int kind, const cha
         return;
     }
     // Members and menus.
-    MemberTarget target;
-    target.object = GetWindowObject();
-    target.formObject = m_ownerForm ? m_ownerForm->GetWindowObject() : nullptr;
-    target.objectName = m_objectName.GetText();
-    target.metadata = m_metadata;
-    target.evaluator = m_evaluator;
+    const MemberTarget target = ControlMemberTarget(*this);
     if (element && ParseMemberElement(key, value, end, &d.members, target))
         return;
     if (element && ParseMenuElement(key, value, end, &d.menu, this, m_metadata, false))

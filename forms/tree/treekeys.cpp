@@ -428,12 +428,7 @@ void CTreeCtrl::SetProperty(DescriptionRecord*, const char*, int kind, const cha
     auto* s = static_cast<TreeDescriptionState*>(m_parse);
     if (!s || kind != kDescriptionElement || !key)
         return;
-    MemberTarget target;
-    target.object = GetWindowObject();
-    target.formObject = m_ownerForm ? m_ownerForm->GetWindowObject() : nullptr;
-    target.objectName = m_objectName.GetText();
-    target.metadata = m_metadata;
-    target.evaluator = m_evaluator;
+    const MemberTarget target = ControlMemberTarget(*this);
     if (ParseMemberElement(key, value, end, &s->members, target))
         return;
     if (ParseMenuElement(key, value, end, &s->menu, this, m_metadata, m_resourceTexts != FALSE))

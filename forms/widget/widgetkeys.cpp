@@ -340,12 +340,7 @@ void CWidgetCtrl::SetProperty(DescriptionRecord*, const char*, int kind, const c
     auto* s = static_cast<WidgetParseState*>(m_parse);
     if (!s || kind != kDescriptionElement || !key)
         return;
-    MemberTarget target;
-    target.object = GetWindowObject();
-    target.formObject = m_ownerForm ? m_ownerForm->GetWindowObject() : nullptr;
-    target.objectName = m_objectName.GetText();
-    target.metadata = m_metadata;
-    target.evaluator = m_evaluator;
+    const MemberTarget target = ControlMemberTarget(*this);
     if (ParseMemberElement(key, value, end, &s->members, target))
         return;
     if (ParseMenuElement(key, value, end, &s->menu, this, m_metadata, m_resourceTexts != FALSE))
