@@ -168,6 +168,9 @@ public:
     bool SetArrayElement(const char* name, int32_t index, const CEvalValue& value);
     // False for a name held already (its value stays).
     bool AddVariable(const char* name, const CEvalValue& value);
+    // The owner its scripts are kept under: the object id, or for an object
+    // without one its window's name (the name its events run under).
+    CString ScriptOwner() const;
     // The object's script of that name in the metadata's script cache
     // (replaced when cached); false without metadata.
     bool SetMethodScript(const char* name, const char* script, const char* parameters);

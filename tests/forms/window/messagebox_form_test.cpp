@@ -53,6 +53,16 @@ CForm* BoxUp()
     return dynamic_cast<CForm*>(CGWnd::FromHandle(GetActiveWindow()));
 }
 
+void ClickWindow(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    InjectMouse(WM_MOUSEMOVE, at);
+    InjectMouse(WM_LBUTTONDOWN, at);
+    InjectMouse(WM_LBUTTONUP, at);
+}
+
 class MessageBoxForm : public FormsPg {
 protected:
     void SetUp() override
@@ -70,14 +80,19 @@ protected:
     }
     void TearDown() override
     {
+        Drain();
         SetWndThreadLink(nullptr);
         g_step = nullptr;
+        StoreEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    static void Drain()
+    {
         // The quit message that ended a run stays queued: take it away.
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
             if (m.message != WM_QUIT)
                 DispatchMessageA(&m);
-        StoreEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 
     std::unique_ptr<CMetaData> m_metadata;
@@ -161,6 +176,39 @@ TEST_F(MessageBoxForm, TheCloseBoxGivesZero)
     yesNo.codes[1] = 7;
     EXPECT_EQ(ShowMessageBoxForm(nullptr, "Вопрос", "Удалить?", "", yesNo), 0);
     EXPECT_TRUE(seen);
+}
+
+TEST_F(MessageBoxForm, ClicksGiveTheButtonsCodes)
+{
+    struct Case {
+        int32_t codes[2];
+        const char* text;  // of the first button
+        const char* button;  // clicked
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{6, 7}, nullptr, "Button1", 6},
+        {{6, 7}, nullptr, "Button2", 7},
+        {{9, 0}, "Девять", "Button1", 9},
+        {{1, 0}, nullptr, "Button1", 1},
+    };
+    for (const Case& c : cases) {
+        g_step = [&c] {
+            CForm* box = BoxUp();
+            ASSERT_NE(box, nullptr);
+            CFormControl* entry = box->FindControl(c.button);
+            ASSERT_NE(entry, nullptr);
+            ASSERT_NE(entry->GetWindow(), nullptr);
+            ClickWindow(entry->GetWindow()->GetSafeHwnd());
+        };
+        MessageBoxButtons buttons;
+        buttons.codes[0] = c.codes[0];
+        buttons.codes[1] = c.codes[1];
+        buttons.texts[0] = c.text;
+        EXPECT_EQ(ShowMessageBoxForm(nullptr, "Вопрос", "Удалить?", "", buttons), c.expected)
+            << c.button << " " << c.codes[0];
+        Drain();
+    }
 }
 
 }  // namespace
