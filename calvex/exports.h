@@ -61,6 +61,12 @@ CALVEX_API bool kz_addvar(const char* text);
 // Deletes the current variables for a new empty dictionary; true.
 CALVEX_API bool kz_clearvars();
 
+// Forms from the host: a form run modally from its description (its
+// property "MessageBoxResult" as the answer) and the forms engine's Yes/No
+// box (6 Yes, 7 No, 0 closed without a button).
+CALVEX_API int32_t kz_comFormDoModal(const char* description);
+CALVEX_API int32_t kz_comShowMessageBox(const char* caption, const char* message, const char* detail);
+
 // SQL, files and import, on the bound database or the host's handle.
 CALVEX_API bool kz_dosql(const char* sql, const char* caption, bool rollback, bool unused);
 CALVEX_API bool kz_decodeanalit(const char* code);

@@ -23,8 +23,6 @@ using CText = const char*;
 
 // Forms.
 CALVEX_NOT_BUILT(bool, kz_initComApplication, false, CText, CText, int32_t, CText, CText, CText, CText)
-CALVEX_NOT_BUILT(int32_t, kz_comFormDoModal, 0, CText)
-CALVEX_NOT_BUILT(int32_t, kz_comShowMessageBox, 0, CText, CText, CText)
 
 // Information window.
 CALVEX_NOT_BUILT(void*, kz_showInfoWindow, nullptr, CText, int32_t, int32_t, int32_t, int32_t)

@@ -58,7 +58,7 @@ BELOW = {
     "forms/tree": ["forms", "ui/controls"],
     "automation": ["forms", "forms/grid", "forms/tree", "ui/controls", "forms/controls"],
     "forms/window": ["automation"],
-    "calvex": ["report", "forms", "platform/directory"],
+    "calvex": ["report", "forms", "platform/directory", "forms/window"],
     "exchange": ["net", "script"],
     "tools/plotmira": ["platform/kernel"],
     "service/nodes": ["exchange"],

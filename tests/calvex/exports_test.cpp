@@ -67,8 +67,6 @@ struct NotBuilt {
 
 const NotBuilt kNotBuilt[] = {
     {"kz_initComApplication", Answer::kFalse},
-    {"kz_comFormDoModal", Answer::kInt, 0},
-    {"kz_comShowMessageBox", Answer::kInt, 0},
     {"kz_showInfoWindow", Answer::kNull},
     {"kz_scilexer_createeditor", Answer::kNull},
     {"kz_scilexer_initialiseeditor", Answer::kNothing},
@@ -146,6 +144,8 @@ const char* const kBuilt[] = {
     "kz_selectcontext",
     "kz_clearvars",
     "kz_addvar",
+    "kz_comFormDoModal",
+    "kz_comShowMessageBox",
     "kz_processrtf",
     "kz_sql_serverlist",
     "kz_dosql",
