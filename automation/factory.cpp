@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "automation/applicationobject.h"
 #include "automation/buttonobject.h"
 #include "automation/comboboxobject.h"
 #include "automation/datacursorobject.h"
@@ -155,6 +156,8 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoIButton;
     else if (iid == IID_ICombobox)
         made = new (std::nothrow) CoICombobox;
+    else if (iid == IID_IApplication)
+        made = new (std::nothrow) CoIApplication;
     // The other classes of the table join here as they are built.
     if (!made)
         if (AutomationObjectMaker maker = FindRegisteredMaker(iid))

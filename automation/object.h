@@ -231,6 +231,8 @@ protected:
     // The base names, library functions and dynamic names, for classes
     // that looked their own table up first.
     HRESULT ResolveBaseName(const char* name, DISPID* id);
+    // The index of a dynamic member name, added when new (-1 for null).
+    int32_t AddDynamicName(const char* name) { return m_dynamicNames.AddOrFind(name); }
 
     GUID m_classIID{};
     CString m_className;

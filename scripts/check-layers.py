@@ -56,7 +56,7 @@ BELOW = {
     "forms/grid": ["forms", "ui/controls"],
     "forms/controls": ["forms", "ui/controls"],
     "forms/tree": ["forms", "ui/controls"],
-    "automation": ["forms", "forms/grid", "forms/tree", "ui/controls", "forms/controls"],
+    "automation": ["forms", "forms/grid", "forms/tree", "ui/controls", "forms/controls", "ui/editor"],
     "forms/window": ["automation"],
     "calvex": ["report", "forms", "platform/directory", "forms/window"],
     "exchange": ["net", "script"],

@@ -1,5 +1,6 @@
 // The object factory, createobject's class words and the DISPPARAMS
 // helpers.
+#include "automation/applicationobject.h"
 #include "automation/buttonobject.h"
 #include "automation/comboboxobject.h"
 #include "automation/factory.h"
@@ -76,7 +77,8 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
             // Built classes make objects; the rest answer that they are
             // not available, with no object.
             const bool built = iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor ||
-                               iid == IID_IDataSource || iid == IID_IButton || iid == IID_ICombobox;
+                               iid == IID_IDataSource || iid == IID_IButton || iid == IID_ICombobox ||
+                               iid == IID_IApplication;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;
