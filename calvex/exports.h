@@ -64,6 +64,11 @@ CALVEX_API bool kz_clearvars();
 // Forms from the host: a form run modally from its description (its
 // property "MessageBoxResult" as the answer) and the forms engine's Yes/No
 // box (6 Yes, 7 No, 0 closed without a button).
+// The forms engine over the library's data source and evaluator (the
+// connection arguments have no effect); false with a message box when it
+// cannot be set up.
+CALVEX_API bool kz_initComApplication(const char* branch, const char* server, int32_t port, const char* database,
+                                      const char* user, const char* password, const char* driver);
 CALVEX_API int32_t kz_comFormDoModal(const char* description);
 CALVEX_API int32_t kz_comShowMessageBox(const char* caption, const char* message, const char* detail);
 

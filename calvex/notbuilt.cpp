@@ -21,9 +21,6 @@
 
 using CText = const char*;
 
-// Forms.
-CALVEX_NOT_BUILT(bool, kz_initComApplication, false, CText, CText, int32_t, CText, CText, CText, CText)
-
 // Information window.
 CALVEX_NOT_BUILT(void*, kz_showInfoWindow, nullptr, CText, int32_t, int32_t, int32_t, int32_t)
 

@@ -11,6 +11,7 @@
 
 #include "calvex/datasource.h"
 #include "calvex/exports.h"
+#include "calvex/formsstate.h"
 #include "calvex/redirect.h"
 #include "calvex/remote.h"
 #include "calvex/reports.h"
@@ -144,6 +145,7 @@ int32_t calvex_cleanup()
         windows->CloseProgress();
         windows->HideStatus();
     }
+    CalvexFormsShutDown();
     delete s.evaluator;
     s.evaluator = nullptr;
     delete s.globals;

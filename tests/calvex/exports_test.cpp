@@ -66,7 +66,6 @@ struct NotBuilt {
 };
 
 const NotBuilt kNotBuilt[] = {
-    {"kz_initComApplication", Answer::kFalse},
     {"kz_showInfoWindow", Answer::kNull},
     {"kz_scilexer_createeditor", Answer::kNull},
     {"kz_scilexer_initialiseeditor", Answer::kNothing},
@@ -145,6 +144,7 @@ const char* const kBuilt[] = {
     "kz_clearvars",
     "kz_addvar",
     "kz_comFormDoModal",
+    "kz_initComApplication",
     "kz_comShowMessageBox",
     "kz_processrtf",
     "kz_sql_serverlist",
