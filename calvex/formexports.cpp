@@ -16,6 +16,7 @@
 #include "forms/window/messageboxform.h"
 #include "platform/kernel/msgbox.h"
 #include "script/evaluate.h"
+#include "ui/framework/wndclass.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int32_t kz_comFormDoModal(const char* description)
 {
     if (!description)
         return 0;
+    InitFramework(static_cast<HINSTANCE>(Calvex().module), nullptr, "", 0);
     CCalvexState& state = Calvex();
     const AutomationEnvironment& environment = GetAutomationEnvironment();
     CForm form(state.dataSource, environment.metadata, CalvexEvaluator());
@@ -73,6 +75,7 @@ int32_t kz_comFormDoModal(const char* description)
 
 int32_t kz_comShowMessageBox(const char* caption, const char* message, const char* detail)
 {
+    InitFramework(static_cast<HINSTANCE>(Calvex().module), nullptr, "", 0);
     MessageBoxButtons yesNo;
     yesNo.codes[0] = 6;
     yesNo.codes[1] = 7;

@@ -48,13 +48,6 @@ CALVEX_NOT_BUILT(CText, kz_scilexer_getexternal, "", int32_t, int32_t)
 CALVEX_NOT_BUILT(int32_t, kz_scilexer_getexternalcount, 0)
 CALVEX_NOT_BUILT(int32_t, kz_scilexer_keydown, 0, HWND, int32_t)
 
-// Popup menus.
-CALVEX_NOT_BUILT(int32_t, kz_menuAddItem, -1, CText, int32_t, CText, bool, bool, bool, bool, bool, int32_t, int32_t,
-                 int32_t, int32_t)
-CALVEX_NOT_BUILT(int32_t, kz_menuActivate, 0)
-CALVEX_NOT_BUILT(CText, kz_menuParameter, "")
-CALVEX_NOT_BUILT(int32_t, kz_menuClear, 0)
-
 // Pictures.
 CALVEX_NOT_BUILT(bool, kz_loadPicture, false, int32_t, CText, int32_t, int32_t)
 CALVEX_NOT_BUILT_VOID(kz_setPicture, int32_t, int32_t, int32_t)
