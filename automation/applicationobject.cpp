@@ -104,13 +104,8 @@ HRESULT CoIApplication::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, 
     ReverseVariantArgs(params);
     if (flags & DISPATCH_PROPERTYPUTREF)
         return SetError(E_INVALIDARG);
-    if (flags & DISPATCH_PROPERTYPUT) {
-        bool named = false;
-        for (UINT i = 0; params->rgdispidNamedArgs && i < params->cNamedArgs; ++i)
-            named = named || params->rgdispidNamedArgs[i] == DISPID_PROPERTYPUT;
-        if (!named || params->cArgs == 0)
-            return SetError(E_INVALIDARG);
-    }
+    if ((flags & DISPATCH_PROPERTYPUT) && !PutValueOf(params))
+        return SetError(E_INVALIDARG);
     SetError(S_OK);
     if (result)
         VariantClear(result);

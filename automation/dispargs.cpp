@@ -31,3 +31,11 @@ bool CheckArgTypes(const DISPPARAMS* params, int32_t n, const VARTYPE* types)
             return false;
     return true;
 }
+
+const VARIANT* PutValueOf(const DISPPARAMS* params)
+{
+    for (UINT i = 0; params && params->rgdispidNamedArgs && i < params->cNamedArgs; ++i)
+        if (params->rgdispidNamedArgs[i] == DISPID_PROPERTYPUT)
+            return i < params->cArgs ? &params->rgvarg[i] : nullptr;
+    return nullptr;
+}

@@ -12,6 +12,9 @@ void ReverseVariantArgs(DISPPARAMS* params);
 // The positions (increasing) of the named arguments other than
 // DISPID_PROPERTYPUT, at most `maximum` of them; *count their number.
 void ListNamedArgs(const DISPPARAMS* params, int32_t maximum, int32_t* positions, int32_t* count);
+// The value of a put: the argument named DISPID_PROPERTYPUT; null when
+// none is named or the name points past the arguments.
+const VARIANT* PutValueOf(const DISPPARAMS* params);
 // True when at least n arguments are given and argument k (rgvarg[k - 1],
 // after ReverseVariantArgs) has type types[k - 1] for k up to n (at most
 // 10); extra arguments are allowed.

@@ -235,15 +235,9 @@ HRESULT CoIForm::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT
     const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
     const VARIANT* value = nullptr;
     if (put) {
-        int32_t at = -1;
-        for (UINT i = 0; params->rgdispidNamedArgs && i < params->cNamedArgs; ++i)
-            if (params->rgdispidNamedArgs[i] == DISPID_PROPERTYPUT) {
-                at = static_cast<int32_t>(i);
-                break;
-            }
-        if (at < 0 || at >= static_cast<int32_t>(params->cArgs))
+        value = PutValueOf(params);
+        if (!value)
             return SetError(E_INVALIDARG);
-        value = &params->rgvarg[at];
         if (id == 101 && value->vt != VT_BSTR)
             return SetError(E_INVALIDARG);
     }

@@ -93,15 +93,10 @@ HRESULT CoIFormSeparator::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params
     int32_t number = 0;
     VARIANT_BOOL flag = VARIANT_FALSE;
     if (put) {
-        int32_t at = -1;
-        for (UINT i = 0; params->rgdispidNamedArgs && i < params->cNamedArgs; ++i)
-            if (params->rgdispidNamedArgs[i] == DISPID_PROPERTYPUT) {
-                at = static_cast<int32_t>(i);
-                break;
-            }
-        if (at < 0 || at >= static_cast<int32_t>(params->cArgs))
+        const VARIANT* named = PutValueOf(params);
+        if (!named)
             return SetError(E_INVALIDARG);
-        const VARIANT& value = params->rgvarg[at];
+        const VARIANT& value = *named;
         if (value.vt == VT_R4 || value.vt == VT_R8) {
             number = TruncatedInteger(value);
             flag = number != 0 ? VARIANT_TRUE : VARIANT_FALSE;

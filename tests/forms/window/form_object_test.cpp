@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../forms_fixture.h"
+#include "idle_step.h"
 #include "automation/factory.h"
 #include "automation/object.h"
 #include "core/value/oleobject.h"
@@ -25,35 +26,6 @@
 #include "../../script/interp_helpers.h"
 
 namespace {
-
-// The user's one action, taken when the modal loop first finds its queue
-// empty; with nothing left to do the loop is ended by the quit message, so
-// a run that never ends fails instead of hanging.
-std::function<void()> g_idleStep;
-MSG g_current{};
-
-BOOL IdlePump()
-{
-    while (!PeekMessageA(&g_current, nullptr, 0, 0, PM_REMOVE)) {
-        if (g_idleStep) {
-            std::function<void()> step = std::move(g_idleStep);
-            g_idleStep = nullptr;
-            step();
-            continue;
-        }
-        PostQuitMessage(0);
-    }
-    if (g_current.message == WM_QUIT)
-        return FALSE;
-    TranslateMessage(&g_current);
-    DispatchMessageA(&g_current);
-    return TRUE;
-}
-
-MSG* IdleCurrent()
-{
-    return &g_current;
-}
 
 // What a method without a value of its own gives the script.
 const char* const kDone = "11:Истина";
@@ -217,11 +189,9 @@ TEST_F(FormObject, ModalResultWrittenBeforeReleaseIsWhatDoModalReturns)
     // The user's action writes the result and releases the form during
     // the modal run; the loop itself ends with close reason 1.
     const char* description = "<Form><Width>200</Width><Height>100</Height></Form>";
-    CGWndThreadLink link = GetWndThreadLink();
-    link.pumpMessage = &IdlePump;
-    link.currentMessage = &IdleCurrent;
+    const CGWndThreadLink link = idlestep::Link();
     SetWndThreadLink(&link);
-    g_idleStep = [this] { EXPECT_EQ(E("f.modalresult = 42; f.releaseform(); f.errorcode"), "3:0"); };
+    idlestep::g_step = [this] { EXPECT_EQ(E("f.modalresult = 42; f.releaseform(); f.errorcode"), "3:0"); };
     CEvalValue text;
     text.SetString(description);
     m_eval.SetVariable("DESC", &text);
@@ -229,7 +199,8 @@ TEST_F(FormObject, ModalResultWrittenBeforeReleaseIsWhatDoModalReturns)
     ASSERT_NE(Form()->GetSafeHwnd(), nullptr);
     EXPECT_EQ(E("f.domodal()"), "3:42") << LastText(m_eval);
     SetWndThreadLink(nullptr);
-    EXPECT_FALSE(g_idleStep);
+    EXPECT_FALSE(idlestep::g_step);
+    idlestep::Drain();
     // domodal without arguments destroys the window afterwards.
     EXPECT_EQ(Form()->GetSafeHwnd(), nullptr);
     m_eval.RemoveVariable("DESC");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../forms_fixture.h"
+#include "idle_step.h"
 #include "automation/factory.h"
 #include "forms/metadata.h"
 #include "forms/window/form.h"
@@ -17,35 +18,6 @@
 #include "ui/framework/wndclass.h"
 
 namespace {
-
-std::function<void()> g_step;
-MSG g_message{};
-
-// Runs the user's action when the loop first finds its queue empty; with
-// nothing left the quit message ends the run (a box that never closes
-// fails instead of hanging).
-BOOL StepPump()
-{
-    while (!PeekMessageA(&g_message, nullptr, 0, 0, PM_REMOVE)) {
-        if (g_step) {
-            std::function<void()> step = std::move(g_step);
-            g_step = nullptr;
-            step();
-            continue;
-        }
-        PostQuitMessage(0);
-    }
-    if (g_message.message == WM_QUIT)
-        return FALSE;
-    TranslateMessage(&g_message);
-    DispatchMessageA(&g_message);
-    return TRUE;
-}
-
-MSG* StepCurrent()
-{
-    return &g_message;
-}
 
 // The form of the box that is up: the active window's.
 CForm* BoxUp()
@@ -73,26 +45,15 @@ protected:
         m_metadata = std::make_unique<CMetaData>(m_source.get(), "T01", 0, 0);
         m_eval.EnsureErrorLog();
         StoreEnvironment(m_source.get(), m_metadata.get(), &m_eval, nullptr, nullptr, nullptr);
-        m_link = GetWndThreadLink();
-        m_link.pumpMessage = &StepPump;
-        m_link.currentMessage = &StepCurrent;
+        m_link = idlestep::Link();
         SetWndThreadLink(&m_link);
     }
     void TearDown() override
     {
-        Drain();
+        idlestep::Drain();
         SetWndThreadLink(nullptr);
-        g_step = nullptr;
+        idlestep::g_step = nullptr;
         StoreEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
-
-    static void Drain()
-    {
-        // The quit message that ended a run stays queued: take it away.
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-            if (m.message != WM_QUIT)
-                DispatchMessageA(&m);
     }
 
     std::unique_ptr<CMetaData> m_metadata;
@@ -157,7 +118,7 @@ TEST(MessageBoxDescription, ButtonsTextsAndPlaces)
 TEST_F(MessageBoxForm, TheCloseBoxGivesZero)
 {
     bool seen = false;
-    g_step = [&] {
+    idlestep::g_step = [&] {
         CForm* box = BoxUp();
         ASSERT_NE(box, nullptr);
         seen = true;
@@ -193,7 +154,7 @@ TEST_F(MessageBoxForm, ClicksGiveTheButtonsCodes)
         {{1, 0}, nullptr, "Button1", 1},
     };
     for (const Case& c : cases) {
-        g_step = [&c] {
+        idlestep::g_step = [&c] {
             CForm* box = BoxUp();
             ASSERT_NE(box, nullptr);
             CFormControl* entry = box->FindControl(c.button);
@@ -207,7 +168,7 @@ TEST_F(MessageBoxForm, ClicksGiveTheButtonsCodes)
         buttons.texts[0] = c.text;
         EXPECT_EQ(ShowMessageBoxForm(nullptr, "Вопрос", "Удалить?", "", buttons), c.expected)
             << c.button << " " << c.codes[0];
-        Drain();
+        idlestep::Drain();
     }
 }
 
