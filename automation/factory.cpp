@@ -9,6 +9,7 @@
 #include "automation/comboboxobject.h"
 #include "automation/datacursorobject.h"
 #include "automation/datasourceobject.h"
+#include "automation/dragdropobject.h"
 #include "automation/object.h"
 #include "automation/window.h"
 #include "core/text/charclass.h"
@@ -158,6 +159,8 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoICombobox;
     else if (iid == IID_IApplication)
         made = new (std::nothrow) CoIApplication;
+    else if (iid == IID_IDragDropDataObject)
+        made = new (std::nothrow) CoIDragDropDataObject;
     // The other classes of the table join here as they are built.
     if (!made)
         if (AutomationObjectMaker maker = FindRegisteredMaker(iid))

@@ -9,6 +9,12 @@
 #include <vector>
 
 #include "automation/dndpayload.h"
+#include "automation/dragdropobject.h"
+#include "automation/factory.h"
+#include "core/value/oleobject.h"
+#include "platform/window/dragdrop.h"
+#include "script/interp_helpers.h"
+#include "ui/framework/oledatasource.h"
 
 namespace {
 
@@ -105,6 +111,79 @@ TEST(DragDropBlock, AMalformedBlockGivesTheEmptyPayload)
         EXPECT_EQ(payload.sourceType, 0) << c.what;
         EXPECT_TRUE(payload.sourceName.empty() && payload.text.empty() && payload.entries.empty()) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class DragDropObject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ev.EnsureErrorLog();
+        void* made = nullptr;
+        ASSERT_EQ(ObjectFactory(IID_IDragDropDataObject, &made), S_OK);
+        object = static_cast<CoIDragDropDataObject*>(static_cast<IObject*>(static_cast<IDispatch*>(made)));
+        CEvalValue value;
+        SetEvalDispatch(&value, object);
+        ev.SetVariable("D", &value);
+    }
+    void TearDown() override
+    {
+        ev.RemoveVariable("D");
+        object->Release();
+    }
+
+    CEvaluate ev;
+    CoIDragDropDataObject* object = nullptr;
+};
+
+TEST_F(DragDropObject, EntriesTextsAndTheClipboardRoundTrip)
+{
+    EXPECT_EQ(Eval(ev, "d.addobject('0001', 'TOVAR', 'A1', 7)"), "11:Истина") << LastText(ev);
+    EXPECT_EQ(Eval(ev, "d.branch[0]"), "30:000");
+    EXPECT_EQ(Eval(ev, "d.objtype[0]"), "30:TOV");
+    EXPECT_EQ(Eval(ev, "d.branch[-1] + d.branch[1]"), "30:");
+    // Writing entry 5 grows the list with zero entries.
+    EXPECT_EQ(Eval(ev, "d.objid[5] = 42; d.objcount"), "3:6") << LastText(ev);
+    EXPECT_EQ(Eval(ev, "d.objid[3]"), "3:0");
+    EXPECT_EQ(Eval(ev, "d.setobject(2, 'B', 'T', 'C', 9); d.objcode[2]"), "30:C");
+    EXPECT_EQ(Eval(ev, "d.contenttype = 'goods'; d.text = 'Текст'; d.sourcetype = 5; d.sourcetype"), "3:0");
+    // Without an outgoing data source nothing goes to the clipboard.
+    EXPECT_EQ(Eval(ev, "d.putdatatoclipboard()"), "fail");
+    EXPECT_EQ(object->GetErrorCode(), OLE_E_BLANK);
+    // Negative indexes change nothing; wrong argument counts are refused.
+    EXPECT_NE(Eval(ev, "d.setobject(-1, 'B', 'T', 'C', 9)"), "fail");
+    EXPECT_EQ(Eval(ev, "d.objcount"), "3:6");
+    (void)Eval(ev, "d.addobject('B', 'T', 'C')");
+    EXPECT_EQ(object->GetErrorCode(), E_INVALIDARG);
+    (void)Eval(ev, "d.contenttype = 5");
+    EXPECT_EQ(object->GetErrorCode(), E_INVALIDARG);
+
+    // With a data source: the payload through the clipboard into a new object.
+    auto* source = new COleDataSource;
+    object->SetDataSource(source);
+    object->SetSource(9, "GRID1");
+    EXPECT_EQ(Eval(ev, "d.putdatatoclipboard()"), "11:Истина") << LastText(ev);
+    IDataObject* clip = nullptr;
+    ASSERT_EQ(OleGetClipboard(&clip), S_OK);
+    CoIDragDropDataObject reader;
+    reader.AddRef();
+    reader.SetDataObject(clip);
+    clip->Release();
+    const DragDropPayload& got = reader.GetPayload();
+    EXPECT_EQ(got.sourceType, 9);
+    EXPECT_EQ(got.sourceName, "GRID1");
+    EXPECT_EQ(got.contentType, "goods");
+    EXPECT_EQ(got.text, "Текст");
+    ASSERT_EQ(got.entries.size(), 6u);
+    EXPECT_STREQ(got.entries[0].branch, "000");
+    EXPECT_EQ(got.entries[5].objectId, 42);
+    EXPECT_EQ(PackDragDropBlock(got), PackDragDropBlock(object->GetPayload()));
+    reader.SetDataObject(nullptr);
+    object->SetDataSource(nullptr);
+    source->ReleaseRef();
 }
 
 }  // namespace
