@@ -259,7 +259,7 @@ void Picker(Calvex& lib)
 // (6 Yes, 7 No, 0 closed).
 void MessageBoxCommand(Calvex& lib, const std::string& text)
 {
-    std::printf("  answer: %d\n", lib.comShowMessageBox("calvexhost", text.c_str(), ""));
+    std::printf("  answer: %d\n", lib.comShowMessageBox("Question", text.c_str(), ""));
 }
 
 // "form FILE": a form description run modally; its "MessageBoxResult".
