@@ -5,7 +5,9 @@
 #include "automation/factory.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "forms/metadata.h"
 #include "forms/window/form.h"
+#include "script/evaluate.h"
 #include "core/base/process.h"
 #include "ui/framework/app.h"
 
@@ -150,9 +152,32 @@ int32_t ShowMessageBoxForm(CGWnd* owner, const char* caption, const char* messag
     const AutomationEnvironment& environment = GetAutomationEnvironment();
     CMetaData* metadata = owner ? owner->m_metadata : environment.metadata;
     CEvaluate* evaluator = owner ? owner->m_evaluator : environment.evaluator;
-    auto form = std::make_unique<CForm>(nullptr, metadata, evaluator);
+    // The buttons answer through their scripts: without a repository and
+    // an evaluator to run them the box makes its own for the run.
+    std::unique_ptr<CMetaData> ownMetadata;
+    std::unique_ptr<CEvaluate> ownEvaluator;
+    if (!metadata) {
+        ownMetadata = std::make_unique<CMetaData>(nullptr, "", 0, 0);
+        metadata = ownMetadata.get();
+    }
+    if (!evaluator) {
+        ownEvaluator = std::make_unique<CEvaluate>();
+        evaluator = ownEvaluator.get();
+    }
+    // The objects of the box's controls take the environment's repository
+    // and evaluator when they are made: the box's own stand in for the run.
+    const AutomationEnvironment saved = environment;
+    const bool standIn = ownMetadata || ownEvaluator;
+    if (standIn)
+        StoreEnvironment(saved.source, metadata, evaluator, saved.variables, saved.concepts, saved.functions);
     CEvalValue value;
-    form->ShowModalAndGetProperty(description.c_str(), static_cast<DWORD>(-1), static_cast<DWORD>(-1), 0, owner,
-                                  "MessageBoxResult", &value);
+    {
+        auto form = std::make_unique<CForm>(nullptr, metadata, evaluator);
+        form->ShowModalAndGetProperty(description.c_str(), static_cast<DWORD>(-1), static_cast<DWORD>(-1), 0, owner,
+                                      "MessageBoxResult", &value);
+    }
+    if (standIn)
+        StoreEnvironment(saved.source, saved.metadata, saved.evaluator, saved.variables, saved.concepts,
+                         saved.functions);
     return value.GetInt();
 }

@@ -172,4 +172,20 @@ TEST_F(MessageBoxForm, ClicksGiveTheButtonsCodes)
     }
 }
 
+TEST_F(MessageBoxForm, WithoutAnEnvironmentTheButtonsStillAnswer)
+{
+    // A host that never set the forms engine up: the box runs its buttons'
+    // scripts with a repository and an evaluator of its own.
+    StoreEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    idlestep::g_step = [] {
+        CForm* box = BoxUp();
+        ASSERT_NE(box, nullptr);
+        ClickWindow(box->FindControl("Button2")->GetWindow()->GetSafeHwnd());
+    };
+    MessageBoxButtons yesNo;
+    yesNo.codes[0] = 6;
+    yesNo.codes[1] = 7;
+    EXPECT_EQ(ShowMessageBoxForm(nullptr, "Вопрос", "Удалить?", "", yesNo), 7);
+}
+
 }  // namespace
