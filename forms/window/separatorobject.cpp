@@ -50,8 +50,9 @@ void CoIFormSeparator::AttachSeparator(CFormSeparator* separator)
 {
     if (!separator)
         return;
+    // Type 13 even when attached: the base takes any other code for a
+    // window and would treat the separator as one.
     AttachWrapped(13, separator, "", "", "");
-    m_controlType = 0;  // attached, not made: no type code of its own
     separator->SetObject(this);
 }
 
