@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text/textutil.h"
+
 void ReverseVariantArgs(DISPPARAMS* params)
 {
     if (!params)
@@ -38,4 +40,12 @@ const VARIANT* PutValueOf(const DISPPARAMS* params)
         if (params->rgdispidNamedArgs[i] == DISPID_PROPERTYPUT)
             return i < params->cArgs ? &params->rgvarg[i] : nullptr;
     return nullptr;
+}
+
+DISPID FindDispatchName(const DispatchName* table, size_t count, const char* name)
+{
+    for (size_t i = 0; name && i < count; ++i)
+        if (SameTextNoCase(table[i].name, name))
+            return table[i].id;
+    return DISPID_UNKNOWN;
 }

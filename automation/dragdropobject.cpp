@@ -15,12 +15,7 @@ const IID IID_IDragDropDataObject = {0xF0638823, 0xC166, 0x4C6E, {0xB2, 0x98, 0x
 
 namespace {
 
-struct DragName {
-    const char* name;
-    DISPID id;
-};
-
-const DragName kDragNames[] = {
+const DispatchName kDragNames[] = {
     {"sourcetype", 550}, {"sourcename", 551}, {"contenttype", 552}, {"customData", 553},
     {"text", 554},       {"objcount", 555},   {"branch", 556},      {"objtype", 557},
     {"objcode", 558},    {"objid", 559},      {"filecount", 560},   {"filename", 561},
@@ -142,14 +137,13 @@ HRESULT CoIDragDropDataObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT c
     if (!names || !names[0] || !ids)
         return E_INVALIDARG;
     try {
-        const std::string name = AnsiFromBSTR(names[0]);
-        for (const DragName& entry : kDragNames)
-            if (SameTextNoCase(entry.name, name.c_str())) {
-                for (UINT i = 0; i < count; ++i)
-                    ids[i] = DISPID_UNKNOWN;
-                ids[0] = entry.id;
-                return S_OK;
-            }
+        const DISPID own = FindDispatchName(kDragNames, AnsiFromBSTR(names[0]).c_str());
+        if (own != DISPID_UNKNOWN) {
+            for (UINT i = 0; i < count; ++i)
+                ids[i] = DISPID_UNKNOWN;
+            ids[0] = own;
+            return S_OK;
+        }
         return IObject::GetIDsOfNames(iid, names, count, lcid, ids);
     } catch (...) {
         return E_INVALIDARG;

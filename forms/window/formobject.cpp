@@ -20,13 +20,8 @@
 
 namespace {
 
-struct FormMemberName {
-    const char* name;
-    DISPID id;
-};
-
 // The form's own names, in the order they are compared.
-const FormMemberName kFormNames[] = {
+const DispatchName kFormNames[] = {
     {"autocenter", 100},        {"caption", 101},      {"closeable", 102},          {"sizeable", 103},
     {"maxbutton", 104},         {"minbutton", 105},    {"titlebar", 106},           {"ontop", 107},
     {"docked", 108},            {"modalresult", 109},  {"keypreview", 110},         {"loadform", 1100},
@@ -184,11 +179,10 @@ HRESULT CoIForm::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lci
         for (UINT i = 0; i < count; ++i)
             ids[i] = DISPID_UNKNOWN;
         const std::string name = AnsiFromBSTR(names[0]);
-        for (const FormMemberName& entry : kFormNames)
-            if (SameTextNoCase(entry.name, name.c_str())) {
-                ids[0] = entry.id;
-                return S_OK;
-            }
+        if (const DISPID own = FindDispatchName(kFormNames, name.c_str()); own != DISPID_UNKNOWN) {
+            ids[0] = own;
+            return S_OK;
+        }
         if (CForm* form = GetForm(); form && form->GetControls()) {
             const int32_t index = form->GetControls()->IndexByName(name.c_str());
             if (index >= 0) {

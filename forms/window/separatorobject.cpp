@@ -13,12 +13,7 @@
 
 namespace {
 
-struct SeparatorName {
-    const char* name;
-    DISPID id;
-};
-
-const SeparatorName kSeparatorNames[] = {
+const DispatchName kSeparatorNames[] = {
     {"visible", 251}, {"backcolor", 252},   {"orientation", 253}, {"left", 254},     {"top", 255},
     {"width", 256},   {"height", 257},      {"startanchor", 260}, {"endanchor", 261}, {"refresh", 1250},
 };
@@ -66,14 +61,13 @@ HRESULT CoIFormSeparator::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count,
     if (!names || !names[0] || !ids)
         return E_INVALIDARG;
     try {
-        const std::string name = AnsiFromBSTR(names[0]);
-        for (const SeparatorName& entry : kSeparatorNames)
-            if (SameTextNoCase(entry.name, name.c_str())) {
-                for (UINT i = 0; i < count; ++i)
-                    ids[i] = DISPID_UNKNOWN;
-                ids[0] = entry.id;
-                return S_OK;
-            }
+        const DISPID own = FindDispatchName(kSeparatorNames, AnsiFromBSTR(names[0]).c_str());
+        if (own != DISPID_UNKNOWN) {
+            for (UINT i = 0; i < count; ++i)
+                ids[i] = DISPID_UNKNOWN;
+            ids[0] = own;
+            return S_OK;
+        }
         return IObject::GetIDsOfNames(iid, names, count, lcid, ids);
     } catch (...) {
         return E_INVALIDARG;
