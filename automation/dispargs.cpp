@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text/textutil.h"
+
 void ReverseVariantArgs(DISPPARAMS* params)
 {
     if (!params)
@@ -30,4 +32,20 @@ bool CheckArgTypes(const DISPPARAMS* params, int32_t n, const VARTYPE* types)
         if (params->rgvarg[k].vt != types[k])
             return false;
     return true;
+}
+
+const VARIANT* PutValueOf(const DISPPARAMS* params)
+{
+    for (UINT i = 0; params && params->rgdispidNamedArgs && i < params->cNamedArgs; ++i)
+        if (params->rgdispidNamedArgs[i] == DISPID_PROPERTYPUT)
+            return i < params->cArgs ? &params->rgvarg[i] : nullptr;
+    return nullptr;
+}
+
+DISPID FindDispatchName(const DispatchName* table, size_t count, const char* name)
+{
+    for (size_t i = 0; name && i < count; ++i)
+        if (SameTextNoCase(table[i].name, name))
+            return table[i].id;
+    return DISPID_UNKNOWN;
 }

@@ -2,11 +2,14 @@
 #include "automation/factory.h"
 
 #include <new>
+#include <vector>
 
+#include "automation/applicationobject.h"
 #include "automation/buttonobject.h"
 #include "automation/comboboxobject.h"
 #include "automation/datacursorobject.h"
 #include "automation/datasourceobject.h"
+#include "automation/dragdropobject.h"
 #include "automation/editboxobject.h"
 #include "automation/object.h"
 #include "automation/window.h"
@@ -16,6 +19,26 @@
 namespace {
 
 AutomationEnvironment g_environment;
+
+struct RegisteredMaker {
+    IID iid;
+    AutomationObjectMaker maker;
+};
+
+// Function-local, so registrations from static initialisers find it made.
+std::vector<RegisteredMaker>& RegisteredMakers()
+{
+    static std::vector<RegisteredMaker> makers;
+    return makers;
+}
+
+AutomationObjectMaker FindRegisteredMaker(REFIID iid)
+{
+    for (const RegisteredMaker& entry : RegisteredMakers())
+        if (entry.iid == iid)
+            return entry.maker;
+    return nullptr;
+}
 
 // The interfaces of the model, in the order the factory compares them, with
 // the class words of createobject (English, then Russian; none for the
@@ -91,6 +114,18 @@ const FactoryEntry* EntryOfWord(const char* english)
 }  // namespace
 
 const IID IID_IWindow = {0xB7E6C2CF, 0x8202, 0x4611, {0x82, 0xBF, 0x8C, 0x30, 0x28, 0x68, 0x12, 0x13}};
+const IID IID_IForm = {0xD6F35C2A, 0xE442, 0x4D2A, {0xA7, 0x72, 0xD8, 0xF0, 0x5D, 0x4A, 0x01, 0xAA}};
+const IID IID_IFormSeparator = {0x5328C6A4, 0x8CAB, 0x4743, {0x86, 0xC6, 0x40, 0x49, 0x33, 0xC2, 0x4D, 0x4B}};
+
+void RegisterObjectMaker(const IID& iid, AutomationObjectMaker maker)
+{
+    for (RegisteredMaker& entry : RegisteredMakers())
+        if (entry.iid == iid) {
+            entry.maker = maker;
+            return;
+        }
+    RegisteredMakers().push_back(RegisteredMaker{iid, maker});
+}
 
 const AutomationEnvironment& GetAutomationEnvironment()
 {
@@ -125,7 +160,14 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoICombobox;
     else if (iid == IID_IEditbox)
         made = new (std::nothrow) CoIEditbox;
+    else if (iid == IID_IApplication)
+        made = new (std::nothrow) CoIApplication;
+    else if (iid == IID_IDragDropDataObject)
+        made = new (std::nothrow) CoIDragDropDataObject;
     // The other classes of the table join here as they are built.
+    if (!made)
+        if (AutomationObjectMaker maker = FindRegisteredMaker(iid))
+            made = maker();
     if (!made)
         return CLASS_E_CLASSNOTAVAILABLE;
     const HRESULT hr = made->QueryInterface(iid, object);
@@ -155,10 +197,11 @@ const IID& InterfaceOfControlType(int32_t type)
     case 1: return IID_IButton;
     case 4: return IID_ICombobox;
     case 15: return IID_IEditbox;
+    case 13: return FindRegisteredMaker(IID_IFormSeparator) ? IID_IFormSeparator : IID_IObject;
+    case 14: return FindRegisteredMaker(IID_IForm) ? IID_IForm : IID_IWindow;
     case 5:
     case 6:
-    case 12:
-    case 13: return IID_IObject;
+    case 12: return IID_IObject;
     default: return IID_IWindow;
     }
 }

@@ -36,6 +36,15 @@ HRESULT StoreEnvironment(CDataSource* source, CMetaData* metadata, CEvaluate* ev
                          CConceptDirectory* concepts, CUserFunctionLibrary* functions);
 
 extern const IID IID_IWindow;
+extern const IID IID_IForm;
+extern const IID IID_IFormSeparator;
+
+// Classes of the model built in a layer above it (the form and its
+// separator, forms/window) register their maker here; the factory then
+// makes them by identifier like its own. A second registration replaces
+// the first.
+using AutomationObjectMaker = IObject* (*)();
+void RegisterObjectMaker(const IID& iid, AutomationObjectMaker maker);
 
 // Makes the object of an interface identifier and asks it for the same
 // interface into *object (its first reference). E_POINTER for a null out
@@ -46,8 +55,9 @@ HRESULT ObjectFactory(REFIID iid, void** object);
 // for an unknown or empty word.
 bool InterfaceOfClassWord(const char* word, IID* iid);
 // The interface of a form control's object by its type code: the button's
-// and the combo box's own, IObject for the drawn kinds (5, 6, 12, 13),
-// IWindow for the others.
+// and the combo box's own, the form's (14) and the separator's (13) when
+// their classes are registered, IObject for the drawn kinds (5, 6, 12, and
+// 13 without its class), IWindow for the others.
 const IID& InterfaceOfControlType(int32_t type);
 // The automation object of an existing native object (a window of the
 // forms engine, a control, a drawn item), with one reference for the

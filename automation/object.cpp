@@ -396,6 +396,17 @@ bool IObject::SetArrayElement(const char* name, int32_t index, const CEvalValue&
     return true;
 }
 
+CString IObject::ScriptOwner() const
+{
+    // An object without an object id keeps its scripts under its window's
+    // name, the name its events are run under; else every such object
+    // would share one set of scripts.
+    if (m_objectId.IsBlank())
+        if (CGWnd* wnd = GetWindow(); wnd && !wnd->m_objectName.IsBlank())
+            return wnd->m_objectName;
+    return m_objectId;
+}
+
 bool IObject::SetMethodScript(const char* name, const char* script, const char* parameters)
 {
     if (!m_metadata || !name || !*name)
@@ -403,10 +414,11 @@ bool IObject::SetMethodScript(const char* name, const char* script, const char* 
     CScriptDepo* scripts = m_metadata->GetScriptDepo();
     if (!scripts)
         return false;
-    if (scripts->AddScript(m_objectId, name, script ? script : "", parameters ? parameters : ""))
+    const CString owner = ScriptOwner();
+    if (scripts->AddScript(owner, name, script ? script : "", parameters ? parameters : ""))
         return true;
     // Cached already: the new text and parameters replace the old.
-    ScriptRecord* record = scripts->FindScript(m_objectId, name, true);
+    ScriptRecord* record = scripts->FindScript(owner, name, true);
     if (!record)
         return false;
     record->text = script ? script : "";

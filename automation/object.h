@@ -168,6 +168,9 @@ public:
     bool SetArrayElement(const char* name, int32_t index, const CEvalValue& value);
     // False for a name held already (its value stays).
     bool AddVariable(const char* name, const CEvalValue& value);
+    // The owner its scripts are kept under: the object id, or for an object
+    // without one its window's name (the name its events run under).
+    CString ScriptOwner() const;
     // The object's script of that name in the metadata's script cache
     // (replaced when cached); false without metadata.
     bool SetMethodScript(const char* name, const char* script, const char* parameters);
@@ -228,6 +231,8 @@ protected:
     // The base names, library functions and dynamic names, for classes
     // that looked their own table up first.
     HRESULT ResolveBaseName(const char* name, DISPID* id);
+    // The index of a dynamic member name, added when new (-1 for null).
+    int32_t AddDynamicName(const char* name) { return m_dynamicNames.AddOrFind(name); }
 
     GUID m_classIID{};
     CString m_className;

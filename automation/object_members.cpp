@@ -138,7 +138,7 @@ HRESULT IObject::InvokeDynamicMember(int32_t index, WORD flags, DISPPARAMS* para
             if (m_ownLocals)
                 RunInOwnLocals(scripts, name, arguments, &out);
             else
-                scripts->RunScript(m_objectId, name, m_evaluator, &arguments, &out, nullptr);
+                scripts->RunScript(ScriptOwner(), name, m_evaluator, &arguments, &out, nullptr);
             EvalValueToVariant(&out, result);
         }
         return S_OK;
@@ -203,7 +203,7 @@ HRESULT IObject::InvokeDynamicMember(int32_t index, WORD flags, DISPPARAMS* para
 void IObject::RunInOwnLocals(CScriptDepo* scripts, const CString& name, const ScriptArguments& arguments,
                              CEvalValue* out)
 {
-    ScriptRecord* script = scripts->FindOrLoadScript(m_objectId, name);
+    ScriptRecord* script = scripts->FindOrLoadScript(ScriptOwner(), name);
     if (!script || script->text.IsBlank())
         return;
     // The script runs in the object's own variables: its parameters and

@@ -36,7 +36,7 @@ bool kz_skipincontext(int32_t cursor, int32_t count, const char* name)
 bool kz_eofcontext(int32_t cursor, const char* name)
 {
     CEvaluate* e = CalvexEvaluator();
-    return !e || e->IsEofInContext(cursor, ContextName(name));
+    return e && e->IsEofInContext(cursor, ContextName(name));
 }
 
 bool kz_removecontext(int32_t cursor, const char* name)
@@ -74,17 +74,13 @@ bool kz_selectcontext(const char* name)
 int32_t kz_reccountcontext(int32_t cursor, const char* name)
 {
     CEvaluate* e = CalvexEvaluator();
-    CEvalContext* context = e ? e->GetContext(ContextName(name), nullptr) : nullptr;
-    return context ? context->GetRecordCount(cursor) : 0;
+    return e ? e->GetRecordCountInContext(cursor, ContextName(name)) : 0;
 }
 
 bool kz_bofcontext(int32_t cursor, const char* name)
 {
     CEvaluate* e = CalvexEvaluator();
-    CEvalContext* context = e ? e->GetContext(ContextName(name), nullptr) : nullptr;
-    CContextCursor* c = context ? context->GetCursor(cursor) : nullptr;
-    // Positions count from 0: the first record is below 1.
-    return !c || !c->HasOpenTable() || context->GetRecNo(cursor) < 1;
+    return e && e->IsBofInContext(cursor, ContextName(name));
 }
 
 bool kz_gotopcontext(int32_t cursor, const char* name)

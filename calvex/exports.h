@@ -61,6 +61,28 @@ CALVEX_API bool kz_addvar(const char* text);
 // Deletes the current variables for a new empty dictionary; true.
 CALVEX_API bool kz_clearvars();
 
+// Forms from the host: a form run modally from its description (its
+// property "MessageBoxResult" as the answer) and the forms engine's Yes/No
+// box (6 Yes, 7 No, 0 closed without a button).
+// The forms engine over the library's data source and evaluator (the
+// connection arguments have no effect); false with a message box when it
+// cannot be set up.
+CALVEX_API bool kz_initComApplication(const char* branch, const char* server, int32_t port, const char* database,
+                                      const char* user, const char* password, const char* driver);
+CALVEX_API int32_t kz_comFormDoModal(const char* description);
+
+// Context menus with images: items (a strip id of 0 means no image; a
+// parent id puts the item in that item's sub-menu), then the menu tracked
+// at the cursor; the chosen id (0 dismissed or no menu) and the first item
+// of that id's parameter text (empty when nothing was chosen).
+CALVEX_API int32_t kz_menuAddItem(const char* text, int32_t id, const char* parameter, bool isDefault, bool grayed,
+                                  bool disabled, bool checked, bool separator, int32_t strip, int32_t image,
+                                  int32_t disabledImage, int32_t parentId);
+CALVEX_API int32_t kz_menuActivate();
+CALVEX_API const char* kz_menuParameter();
+CALVEX_API int32_t kz_menuClear();
+CALVEX_API int32_t kz_comShowMessageBox(const char* caption, const char* message, const char* detail);
+
 // SQL, files and import, on the bound database or the host's handle.
 CALVEX_API bool kz_dosql(const char* sql, const char* caption, bool rollback, bool unused);
 CALVEX_API bool kz_decodeanalit(const char* code);

@@ -11,6 +11,7 @@
 
 #include "calvex/datasource.h"
 #include "calvex/exports.h"
+#include "calvex/formsstate.h"
 #include "calvex/redirect.h"
 #include "calvex/remote.h"
 #include "calvex/reports.h"
@@ -62,15 +63,6 @@ CCalvexState& Calvex()
 CEvaluate* CalvexEvaluator()
 {
     return g_state && g_state->ready ? g_state->evaluator : nullptr;
-}
-
-void CalvexNotBuilt(const char* name)
-{
-    CString text("Не реализовано: ");
-    text += name;
-    if (g_state && g_state->ready)
-        kz_copy_result(text);
-    std::fprintf(stderr, "calvex: %s\n", name);
 }
 
 CCalvex::CCalvex() = default;
@@ -146,6 +138,7 @@ int32_t calvex_cleanup()
         windows->CloseProgress();
         windows->HideStatus();
     }
+    CalvexFormsShutDown();
     delete s.evaluator;
     s.evaluator = nullptr;
     delete s.globals;

@@ -65,3 +65,22 @@ bool CEvaluate::IsEofInContext(int32_t cursorNumber, const char* contextName)
     CEvalContext* context = GetContext(contextName, nullptr);
     return !context || context->IsEof(cursorNumber);
 }
+
+bool CEvalContext::IsBof(int32_t number) const
+{
+    CContextCursor* cursor = GetCursor(number);
+    // Positions count from 0: the first record is below 1.
+    return !cursor || !cursor->HasOpenTable() || GetRecNo(number) < 1;
+}
+
+bool CEvaluate::IsBofInContext(int32_t cursorNumber, const char* contextName)
+{
+    CEvalContext* context = GetContext(contextName, nullptr);
+    return !context || context->IsBof(cursorNumber);
+}
+
+int32_t CEvaluate::GetRecordCountInContext(int32_t cursorNumber, const char* contextName)
+{
+    CEvalContext* context = GetContext(contextName, nullptr);
+    return context ? context->GetRecordCount(cursorNumber) : 0;
+}

@@ -163,6 +163,9 @@ public:
     // Navigation of the numbered cursor (-1: the newest); a missing cursor
     // is at its end, has no records and does not move.
     bool IsEof(int32_t number) const;
+    // True for a missing cursor or one without an open table, else whether
+    // its table position is below 1 (context_cursors.cpp).
+    bool IsBof(int32_t number) const;
     int32_t GetRecNo(int32_t number) const;
     int32_t GetRecordCount(int32_t number) const;
     bool Skip(int32_t number, int32_t n);

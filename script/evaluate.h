@@ -246,6 +246,11 @@ public:
     // True without the context; else the cursor's end of data (true for an
     // absent cursor).
     bool IsEofInContext(int32_t cursorNumber, const char* contextName);
+    // True without the context; else the cursor's IsBof.
+    bool IsBofInContext(int32_t cursorNumber, const char* contextName);
+    // 0 without the context; else the cursor's record count (0 for an
+    // absent cursor or one without an open table).
+    int32_t GetRecordCountInContext(int32_t cursorNumber, const char* contextName);
     // The database of a connection number (-1, a number outside the list or
     // an emptied slot: the main one).
     CDatabase* GetConnectionDatabase(int32_t index) const;

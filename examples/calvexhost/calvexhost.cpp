@@ -114,6 +114,14 @@ struct Calvex {
     bool (*xmlParse)(const char*, const char*) = nullptr;
     bool (*adsPicker)() = nullptr;
     bool (*adsName)(const char*) = nullptr;
+    bool (*initComApplication)(const char*, const char*, int32_t, const char*, const char*, const char*,
+                               const char*) = nullptr;
+    int32_t (*comFormDoModal)(const char*) = nullptr;
+    int32_t (*comShowMessageBox)(const char*, const char*, const char*) = nullptr;
+    int32_t (*menuAddItem)(const char*, int32_t, const char*, bool, bool, bool, bool, bool, int32_t, int32_t, int32_t,
+                           int32_t) = nullptr;
+    int32_t (*menuActivate)() = nullptr;
+    const char* (*menuParameter)() = nullptr;
     char** str = nullptr;
     double* dbt = nullptr;
 
@@ -144,7 +152,10 @@ struct Calvex {
                Bind(reportSave, "kz_report_save") && Bind(reportDestroy, "kz_report_destroy") &&
                Bind(reportDestroyWindow, "kz_report_destroywindow") &&
                Bind(createTableFromCsv, "kz_createtablefromcsv") && Bind(xmlParse, "kz_xml_parse") &&
-               Bind(adsPicker, "kz_getadspicker") && Bind(adsName, "kz_getadsname");
+               Bind(adsPicker, "kz_getadspicker") && Bind(adsName, "kz_getadsname") &&
+               Bind(initComApplication, "kz_initComApplication") && Bind(comFormDoModal, "kz_comFormDoModal") &&
+               Bind(comShowMessageBox, "kz_comShowMessageBox") && Bind(menuAddItem, "kz_menuAddItem") &&
+               Bind(menuActivate, "kz_menuActivate") && Bind(menuParameter, "kz_menuParameter");
     }
 };
 
@@ -276,6 +287,42 @@ void SavePictureCell(Calvex& lib, const std::string& args)
     }
     const bool loaded = load(0, file, w, h);
     std::printf("  loaded: %s, cells: %d, saved: %s\n", loaded ? "yes" : "no", count(), save(out, n) ? "yes" : "no");
+}
+
+// "msgbox TEXT": the forms engine's Yes/No box; the code of the button
+// (6 Yes, 7 No, 0 closed).
+void MessageBoxCommand(Calvex& lib, const std::string& text)
+{
+    std::printf("  answer: %d\n", lib.comShowMessageBox("Question", text.c_str(), ""));
+}
+
+// "form FILE": a form description run modally; its "MessageBoxResult".
+void FormCommand(Calvex& lib, const std::string& script, const std::string& name)
+{
+    std::ifstream file(ScriptFile(script, name), std::ios::binary);
+    if (!file) {
+        std::printf("  cannot read %s\n", name.c_str());
+        return;
+    }
+    const std::string description((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!lib.initComApplication("", nullptr, 0, nullptr, nullptr, nullptr, nullptr)) {
+        std::printf("  the forms engine could not be set up\n");
+        return;
+    }
+    std::printf("  result: %d\n", lib.comFormDoModal(description.c_str()));
+}
+
+// "menu": a context menu with a sub-menu at the mouse; the id chosen and
+// its item's parameter (0 and nothing when dismissed).
+void MenuCommand(Calvex& lib)
+{
+    lib.menuAddItem("Открыть", 1, "open", true, false, false, false, false, 0, -1, -1, 0);
+    lib.menuAddItem("", -1, "", false, false, false, false, true, 0, -1, -1, 0);
+    lib.menuAddItem("Экспорт", 2, "export", false, false, false, false, false, 0, -1, -1, 0);
+    lib.menuAddItem("В HTML", 21, "html", false, false, false, false, false, 0, -1, -1, 2);
+    lib.menuAddItem("В XML", 22, "xml", false, false, false, false, false, 0, -1, -1, 2);
+    const int32_t chosen = lib.menuActivate();
+    std::printf("  chosen: %d %s\n", chosen, lib.menuParameter());
 }
 
 Calvex* g_lib = nullptr;
@@ -484,6 +531,12 @@ int main(int argc, char** argv)
             ShowInfo(lib, line.substr(5));
         else if (line.rfind("picture ", 0) == 0)
             SavePictureCell(lib, line.substr(8));
+        else if (line.rfind("msgbox ", 0) == 0)
+            MessageBoxCommand(lib, line.substr(7));
+        else if (line.rfind("form ", 0) == 0)
+            FormCommand(lib, script, line.substr(5));
+        else if (line == "menu")
+            MenuCommand(lib);
         else if (line.rfind("pause ", 0) == 0)
             PumpUntil([] { return false; }, static_cast<uint32_t>(std::atoi(line.c_str() + 6)));
         else

@@ -4,6 +4,7 @@
 #include "core/base/process.h"
 #include "forms/metadata.h"
 #include "forms/window/formcontrols.h"
+#include "forms/window/formobject.h"
 #include "forms/window/layout.h"
 
 CG_IMPLEMENT_DYNAMIC(CForm, CGView)
@@ -30,6 +31,9 @@ void DescriptionParseState::ResetControl()
 
 CForm::CForm(CDataSource* source, CMetaData* metadata, CEvaluate* evaluator)
 {
+    // Forms come with their automation objects: the factory knows them
+    // from the first form on.
+    RegisterFormObjects();
     m_metadata = metadata;
     m_evaluator = evaluator;
     m_dataSource = source ? source : (metadata ? metadata->GetDataSource() : nullptr);

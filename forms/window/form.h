@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/text/cstring.h"
 #include "core/value/evalvalue.h"
@@ -294,6 +295,8 @@ public:
     // ---- state (the window base's members are CGWnd's) -------------------
     CDataSource* m_dataSource = nullptr;       // not owned
     IDispatch* m_formObject = nullptr;         // the form's own automation object; one reference held
+    BOOL m_formObjectBorrowed = FALSE;         // the object owns the form: m_formObject holds no reference
+    std::vector<CEvalValue> m_initArguments;   // EVENT_INIT's parameters of the next creation (createform)
     CFormControlsArray* m_controls = nullptr;  // owned
     CFormLayout* m_layout = nullptr;           // owned
     DescriptionParseState* m_parse = nullptr;  // owned while a description is read

@@ -1,6 +1,7 @@
 // The form's window: creation with its own frame or the system's, the
 // modal run, the form's own events and the host's private messages.
 #include <cstring>
+#include <new>
 
 #include "automation/factory.h"
 #include "automation/object.h"
@@ -13,6 +14,7 @@
 #include "forms/metadata.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
+#include "forms/window/formobject.h"
 #include "forms/window/layout.h"
 #include "forms/window/layoutbounds.h"
 #include "platform/window/scrollinfo.h"
@@ -35,6 +37,14 @@ constexpr DWORD kOwnFrameStyles =
 // EVENT_INIT with the initial parameters as the script's first parameter.
 bool FireInitWithParameters(CForm* form, const CEvalValue* params)
 {
+    if (!form->m_initArguments.empty()) {
+        // The parameters a script gave createform, unnamed and in order.
+        ScriptArguments arguments(form->m_initArguments.size());
+        for (size_t i = 0; i < arguments.size(); ++i)
+            arguments[i].value = &form->m_initArguments[i];
+        return FireEventWithParams(form, kEventInit, form->GetWindowObject(), form->m_objectName.GetText(),
+                                   &arguments);
+    }
     ScriptArguments arguments(1);
     arguments[0].value = params;
     return FireEventWithParams(form, kEventInit, form->GetWindowObject(), form->m_objectName.GetText(), &arguments);
@@ -199,8 +209,8 @@ BOOL CForm::CreateFormWindow(CGWnd* parent, const char* branchList, const char* 
     if (m_controls)
         m_controls->RefreshPageFrames();
 
-    const bool init = initParams && initParams->GetType() != VT_EMPTY ? FireInitWithParameters(this, initParams)
-                                                                      : FireWindowEvent(this, kEventInit, this);
+    const bool withParams = (initParams && initParams->GetType() != VT_EMPTY) || !m_initArguments.empty();
+    const bool init = withParams ? FireInitWithParameters(this, initParams) : FireWindowEvent(this, kEventInit, this);
     if (!IsLiveObject(this))
         return FALSE;
     if (!init) {
@@ -280,13 +290,13 @@ BOOL CForm::CreateAutomationObject()
         return TRUE;
     if (m_objectName.IsEmpty())
         m_objectName = MakeUniqueName("FORM");
-    // The form object of its own class comes with the automation objects;
-    // until then the window object wraps the form. The form holds it and
-    // is not owned by it (ReleaseFormObject lets it go).
-    IObject* object =
-        AttachAutomationObject(this, kControlForm, m_objectId.GetText(), m_objectId.GetText(), m_objectName.GetText());
+    // The form holds its object and is not owned by it (ReleaseFormObject
+    // lets it go).
+    auto* object = new (std::nothrow) CoIForm;
     if (!object)
         return FALSE;
+    object->AddRef();
+    object->AttachWrapped(kControlForm, this, m_objectId.GetText(), m_objectId.GetText(), m_objectName.GetText());
     m_formObject = object;
     SetWindowObject(object);
     return TRUE;
@@ -298,6 +308,13 @@ void ReleaseFormObject(CForm* form)
     if (!object)
         return;
     form->m_formObject = nullptr;
+    if (form->m_formObjectBorrowed) {
+        // The object owns the form and holds itself: it only forgets it.
+        form->m_formObjectBorrowed = FALSE;
+        if (IObject* wrapper = IObject::FromWrapped(form))
+            wrapper->DetachWrapped();
+        return;
+    }
     if (form->GetWindowObject() == object)
         form->SetWindowObject(nullptr);
     if (IObject* wrapper = IObject::FromWrapped(form))

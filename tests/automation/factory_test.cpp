@@ -1,5 +1,6 @@
 // The object factory, createobject's class words and the DISPPARAMS
 // helpers.
+#include "automation/applicationobject.h"
 #include "automation/buttonobject.h"
 #include "automation/comboboxobject.h"
 #include "automation/editboxobject.h"
@@ -9,6 +10,7 @@
 
 #include "automation/datacursorobject.h"
 #include "automation/datasourceobject.h"
+#include "automation/dragdropobject.h"
 #include "automation/dispargs.h"
 #include "automation/object.h"
 #include "automation/window.h"
@@ -78,7 +80,7 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
             // not available, with no object.
             const bool built = iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor ||
                                iid == IID_IDataSource || iid == IID_IButton || iid == IID_ICombobox ||
-                               iid == IID_IEditbox;
+                               iid == IID_IEditbox || iid == IID_IApplication || iid == IID_IDragDropDataObject;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;
@@ -110,7 +112,7 @@ TEST(ObjectFactory, IdentifiersAndTheOutPointer)
     // Identifiers of classes not built yet, and unknown ones, leave the
     // pointer untouched.
     for (const char* text : {"{D6F35C2A-E442-4D2A-A772-D8F05D4A01AA}", "{AAEFAC70-925B-4FE3-9FCF-69100BAFA048}",
-                             "{F0638823-C166-4C6E-B298-E27F0607C872}", "{00000000-0000-0000-0000-000000000001}"}) {
+                             "{00000000-0000-0000-0000-000000000001}"}) {
         IID iid{};
         ASSERT_TRUE(GuidFromText(text, &iid));
         void* untouched = &made;

@@ -56,23 +56,7 @@ TEST(CalvexExports, TheLibraryShowsExactlyItsExports)
         EXPECT_TRUE(expected.count(name)) << "exported but not an export: " << name;
 }
 
-// How a not-built export answers.
-enum class Answer { kFalse, kTrue, kInt, kNull, kEmptyText, kNothing };
-
-struct NotBuilt {
-    const char* name;
-    Answer answer;
-    intptr_t value = 0;  // for kInt
-};
-
-const NotBuilt kNotBuilt[] = {
-    {"kz_initComApplication", Answer::kFalse}, {"kz_comFormDoModal", Answer::kInt, 0},
-    {"kz_comShowMessageBox", Answer::kInt, 0}, {"kz_menuAddItem", Answer::kInt, -1},
-    {"kz_menuActivate", Answer::kInt, 0},      {"kz_menuParameter", Answer::kEmptyText},
-    {"kz_menuClear", Answer::kInt, 0},
-};
-
-// The exports that are built.
+// The exports, every one built.
 const char* const kBuilt[] = {
     "calvex",
     "calvex_str",
@@ -109,6 +93,13 @@ const char* const kBuilt[] = {
     "kz_selectcontext",
     "kz_clearvars",
     "kz_addvar",
+    "kz_comFormDoModal",
+    "kz_menuAddItem",
+    "kz_menuActivate",
+    "kz_menuParameter",
+    "kz_menuClear",
+    "kz_initComApplication",
+    "kz_comShowMessageBox",
     "kz_processrtf",
     "kz_sql_serverlist",
     "kz_dosql",
@@ -231,41 +222,18 @@ const char* const kBuilt[] = {
     "kz_xml_decodetagattr(char const*, CString&, CString&, int&)",
 };
 
-TEST(CalvexExports, EveryExportIsBuiltOrAnswersThatItIsNot)
+TEST(CalvexExports, EveryExportIsListedOnce)
 {
-    std::set<std::string> known(std::begin(kBuilt), std::end(kBuilt));
-    for (const NotBuilt& n : kNotBuilt)
-        EXPECT_TRUE(known.insert(n.name).second) << "listed twice: " << n.name;
+    std::set<std::string> known;
+    for (const char* name : kBuilt)
+        EXPECT_TRUE(known.insert(name).second) << "listed twice: " << name;
     EXPECT_EQ(known, ExpectedExports());
 }
 
-TEST(CalvexExports, NotBuiltExportsAnswerTheirFailureValue)
+TEST(CalvexExports, TheSqlTextExportKeepsItsTextWithoutADatabase)
 {
     Library lib;
     ASSERT_TRUE(lib.Loaded()) << Library::LoadError();
-    // Every argument 0 (null texts and windows, index 0): a call of the
-    // integer-register convention every one of them takes.
-    using Any = uintptr_t (*)(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
-                              uintptr_t, uintptr_t, uintptr_t, uintptr_t);
-    for (const NotBuilt& n : kNotBuilt) {
-        SCOPED_TRACE(n.name);
-        auto* f = reinterpret_cast<Any>(lib.Symbol(n.name));
-        ASSERT_NE(f, nullptr);
-        const uintptr_t r = f(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-        switch (n.answer) {
-        case Answer::kFalse: EXPECT_EQ(r & 0xFF, 0u); break;
-        case Answer::kTrue: EXPECT_EQ(r & 0xFF, 1u); break;
-        case Answer::kInt: EXPECT_EQ(static_cast<int32_t>(r), static_cast<int32_t>(n.value)); break;
-        case Answer::kNull: EXPECT_EQ(r, 0u); break;
-        case Answer::kEmptyText:
-            ASSERT_NE(r, 0u);
-            EXPECT_STREQ(reinterpret_cast<const char*>(r), "");
-            break;
-        case Answer::kNothing: break;
-        }
-        EXPECT_EQ(std::string(lib.Str() ? lib.Str() : ""), std::string("Не реализовано: ") + n.name);
-    }
-
     auto sqlGet = reinterpret_cast<bool (*)(const char*, const char*, bool, bool, CString&)>(
         lib.Symbol("_Z10kz_sql_getPKcS0_bbR7CString"));
     ASSERT_NE(sqlGet, nullptr);

@@ -71,8 +71,11 @@ def main():
     check("the variable it made", dbt.value, 42.0)
 
     lib.kz_menuClear.restype = ctypes.c_int32
-    check("kz_menuClear (not built)", lib.kz_menuClear(), 0)
-    check("its text", text.value.decode("cp1251"), "Не реализовано: kz_menuClear")
+    lib.kz_menuActivate.restype = ctypes.c_int32
+    lib.kz_menuParameter.restype = ctypes.c_char_p
+    check("kz_menuClear", lib.kz_menuClear(), 1)
+    check("kz_menuActivate without items", lib.kz_menuActivate(), 0)
+    check("kz_menuParameter before a choice", lib.kz_menuParameter(), b"")
 
     for line in failures:
         print(line)

@@ -1,0 +1,191 @@
+// The forms engine's message box: its description, and the box run
+// modally on the headless backend with the user's clicks and keys.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "../forms_fixture.h"
+#include "idle_step.h"
+#include "automation/factory.h"
+#include "forms/metadata.h"
+#include "forms/window/form.h"
+#include "forms/window/formcontrols.h"
+#include "forms/window/messageboxform.h"
+#include "platform/window/display.h"
+#include "script/evaluate.h"
+#include "ui/framework/wndclass.h"
+
+namespace {
+
+// The form of the box that is up: the active window's.
+CForm* BoxUp()
+{
+    return dynamic_cast<CForm*>(CGWnd::FromHandle(GetActiveWindow()));
+}
+
+void ClickWindow(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    InjectMouse(WM_MOUSEMOVE, at);
+    InjectMouse(WM_LBUTTONDOWN, at);
+    InjectMouse(WM_LBUTTONUP, at);
+}
+
+class MessageBoxForm : public FormsPg {
+protected:
+    void SetUp() override
+    {
+        FormsPg::SetUp();
+        InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
+        ResetInputState();
+        m_metadata = std::make_unique<CMetaData>(m_source.get(), "T01", 0, 0);
+        m_eval.EnsureErrorLog();
+        StoreEnvironment(m_source.get(), m_metadata.get(), &m_eval, nullptr, nullptr, nullptr);
+        m_link = idlestep::Link();
+        SetWndThreadLink(&m_link);
+    }
+    void TearDown() override
+    {
+        idlestep::Drain();
+        SetWndThreadLink(nullptr);
+        idlestep::g_step = nullptr;
+        StoreEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    std::unique_ptr<CMetaData> m_metadata;
+    CEvaluate m_eval;
+    CGWndThreadLink m_link{};
+};
+
+TEST(MessageBoxDescription, ButtonsTextsAndPlaces)
+{
+    MessageBoxButtons yesNo;
+    yesNo.codes[0] = 6;
+    yesNo.codes[1] = 7;
+    const std::string d = BuildMessageBoxForm("Вопрос", "Удалить?", "Строка 3", yesNo);
+    struct Want {
+        const char* text;
+        bool present;
+    };
+    const Want wants[] = {
+        {"<Caption>Вопрос</Caption>", true},
+        {"<WindowStyle>POPUPWINDOW,CAPTION,CLIPCHILDREN,CLIPSIBLINGS</WindowStyle>", true},
+        {"<Name>MessageBoxResult</Name>", true},
+        {"<ObjectType>FORMSEPARATOR</ObjectType>", true},
+        {"<![CDATA[Удалить?\r\nСтрока 3]]>", true},
+        {"<ObjectName>Button1</ObjectName>", true},
+        {"<ObjectName>Button2</ObjectName>", true},
+        {"<ObjectName>Button3</ObjectName>", false},
+        {"<Text>@Sys_ButtonYes</Text>", true},
+        {"<Text>@Sys_ButtonNo</Text>", true},
+        {"<ImageNumber>14</ImageNumber>", true},
+        {"<Cancel>1</Cancel>", false},
+        {"<Default>1</Default>", false},
+        {"THISFORM.MessageBoxResult= 7;", true},
+        {"<Left>305</Left>", true},
+        {"<Left>380</Left>", true},
+        {"<Anchor>ABSOLUT_LEFT</Anchor>", true},
+        {"THIS.Button1.Left = button2Left - THIS.Button1.Width - 2;", true},
+        {"THIS.Button4.Left", false},
+    };
+    for (const Want& w : wants)
+        EXPECT_EQ(d.find(w.text) != std::string::npos, w.present) << w.text;
+    // A single OK button is default and cancel; a blank detail adds nothing.
+    MessageBoxButtons ok;
+    ok.codes[0] = 1;
+    const std::string single = BuildMessageBoxForm("", "Готово", "  ", ok);
+    EXPECT_NE(single.find("<Default>1</Default>"), std::string::npos);
+    EXPECT_NE(single.find("<Cancel>1</Cancel>"), std::string::npos);
+    EXPECT_NE(single.find("<![CDATA[Готово]]>"), std::string::npos);
+    // Code 9 with a text: centred, no image.
+    MessageBoxButtons nine;
+    nine.codes[0] = 9;
+    nine.texts[0] = "Девять";
+    const std::string other = BuildMessageBoxForm("", "?", nullptr, nine);
+    EXPECT_NE(other.find("<Text>Девять</Text>"), std::string::npos);
+    EXPECT_NE(other.find("<Alignment>CENTERCENTER</Alignment>"), std::string::npos);
+    EXPECT_NE(other.find("<ImageNumber>-1</ImageNumber>"), std::string::npos);
+    // Texts cannot break out of the description.
+    const std::string hostile = BuildMessageBoxForm("a</Caption><X>", "]]><Form>", nullptr, ok);
+    EXPECT_NE(hostile.find("<Caption>a&lt;/Caption&gt;&lt;X&gt;</Caption>"), std::string::npos);
+    EXPECT_EQ(hostile.find("<![CDATA[]]><Form>"), std::string::npos);
+}
+
+TEST_F(MessageBoxForm, TheCloseBoxGivesZero)
+{
+    bool seen = false;
+    idlestep::g_step = [&] {
+        CForm* box = BoxUp();
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        // The box is up with its message and both buttons.
+        EXPECT_NE(box->FindControl("MESSAGE"), nullptr);
+        EXPECT_NE(box->FindControl("Button1"), nullptr);
+        EXPECT_NE(box->FindControl("Button2"), nullptr);
+        EXPECT_EQ(box->FindControl("Button3"), nullptr);
+        char title[64] = {};
+        GetWindowTextA(box->GetSafeHwnd(), title, sizeof title);
+        EXPECT_STREQ(title, "Вопрос");
+        PostMessageA(box->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    };
+    MessageBoxButtons yesNo;
+    yesNo.codes[0] = 6;
+    yesNo.codes[1] = 7;
+    EXPECT_EQ(ShowMessageBoxForm(nullptr, "Вопрос", "Удалить?", "", yesNo), 0);
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(MessageBoxForm, ClicksGiveTheButtonsCodes)
+{
+    struct Case {
+        int32_t codes[2];
+        const char* text;  // of the first button
+        const char* button;  // clicked
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{6, 7}, nullptr, "Button1", 6},
+        {{6, 7}, nullptr, "Button2", 7},
+        {{9, 0}, "Девять", "Button1", 9},
+        {{1, 0}, nullptr, "Button1", 1},
+    };
+    for (const Case& c : cases) {
+        idlestep::g_step = [&c] {
+            CForm* box = BoxUp();
+            ASSERT_NE(box, nullptr);
+            CFormControl* entry = box->FindControl(c.button);
+            ASSERT_NE(entry, nullptr);
+            ASSERT_NE(entry->GetWindow(), nullptr);
+            ClickWindow(entry->GetWindow()->GetSafeHwnd());
+        };
+        MessageBoxButtons buttons;
+        buttons.codes[0] = c.codes[0];
+        buttons.codes[1] = c.codes[1];
+        buttons.texts[0] = c.text;
+        EXPECT_EQ(ShowMessageBoxForm(nullptr, "Вопрос", "Удалить?", "", buttons), c.expected)
+            << c.button << " " << c.codes[0];
+        idlestep::Drain();
+    }
+}
+
+TEST_F(MessageBoxForm, WithoutAnEnvironmentTheButtonsStillAnswer)
+{
+    // A host that never set the forms engine up: the box runs its buttons'
+    // scripts with a repository and an evaluator of its own.
+    StoreEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    idlestep::g_step = [] {
+        CForm* box = BoxUp();
+        ASSERT_NE(box, nullptr);
+        ClickWindow(box->FindControl("Button2")->GetWindow()->GetSafeHwnd());
+    };
+    MessageBoxButtons yesNo;
+    yesNo.codes[0] = 6;
+    yesNo.codes[1] = 7;
+    EXPECT_EQ(ShowMessageBoxForm(nullptr, "Вопрос", "Удалить?", "", yesNo), 7);
+}
+
+}  // namespace

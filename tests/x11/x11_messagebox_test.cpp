@@ -1,0 +1,43 @@
+// The forms engine's Yes/No box from the extension library's host
+// program, as a person answers it: the box comes up over the host window,
+// a click on Yes closes it and the host prints the code 6.
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+class X11MessageBox : public x11test::X11ProgramTest {};
+
+TEST_F(X11MessageBox, APersonClicksYes)
+{
+    const std::string dir = testsupport::TempDir();
+    const std::string script = dir + "/ask.txt";
+    std::ofstream(script) << "msgbox Delete the row?\n";
+    const std::string output = dir + "/calvexhost.txt";
+    ASSERT_TRUE(StartProgram(std::string(TAVRO_CALVEXHOST) + " " + script, output));
+    std::optional<x11test::ScreenWindow> box;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindTitled("Question")).has_value(); }, 30))
+        << testsupport::ReadFileBytes(output);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (const char* shots = getenv("TAVRO_SHOTS"))
+        Shell("import -window root " + std::string(shots) + "/messagebox.png");
+    // Yes is the first of the two buttons of the bottom row. The box's
+    // script reads the message label's Height, which a label's object does
+    // not answer yet, and so leaves 50 pixels of client area: the row is
+    // cut, Yes still shows at its left.
+    const RECT f = box->rect;
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(f.left + 279) + " " + std::to_string(f.top + 48) +
+                      " sleep 0.3 mousedown 1 sleep 0.1 mouseup 1"));
+    ASSERT_TRUE(
+        WaitFor([&] { return testsupport::ReadFileBytes(output).find("answer: 6") != std::string::npos; }, 20))
+        << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+}
+
+}  // namespace
