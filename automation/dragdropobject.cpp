@@ -16,10 +16,9 @@ const IID IID_IDragDropDataObject = {0xF0638823, 0xC166, 0x4C6E, {0xB2, 0x98, 0x
 namespace {
 
 const DispatchName kDragNames[] = {
-    {"sourcetype", 550}, {"sourcename", 551}, {"contenttype", 552}, {"customData", 553},
-    {"text", 554},       {"objcount", 555},   {"branch", 556},      {"objtype", 557},
-    {"objcode", 558},    {"objid", 559},      {"filecount", 560},   {"filename", 561},
-    {"addobject", 1550}, {"setobject", 1552}, {"putdatatoclipboard", 1553},
+    {"sourcetype", 550}, {"sourcename", 551}, {"contenttype", 552}, {"customData", 553}, {"text", 554},
+    {"objcount", 555},   {"branch", 556},     {"objtype", 557},     {"objcode", 558},    {"objid", 559},
+    {"filecount", 560},  {"filename", 561},   {"addobject", 1550},  {"setobject", 1552}, {"putdatatoclipboard", 1553},
 };
 
 bool TakesText(DISPID id)
@@ -216,8 +215,8 @@ HRESULT CoIDragDropDataObject::InvokeMember(DISPID id, WORD flags, DISPPARAMS* p
     case 1550:
     case 1552: {
         const UINT first = id == 1552 ? 1 : 0;
-        const int32_t index = id == 1552 ? VariantToInt(&params->rgvarg[0])
-                                         : static_cast<int32_t>(m_payload.entries.size());
+        const int32_t index =
+            id == 1552 ? VariantToInt(&params->rgvarg[0]) : static_cast<int32_t>(m_payload.entries.size());
         const int32_t objectId = VariantToInt(&params->rgvarg[first + 3]);
         const bool done = m_payload.SetEntry(index, TextOfVariant(params->rgvarg[first]).c_str(),
                                              TextOfVariant(params->rgvarg[first + 1]).c_str(),
@@ -249,8 +248,10 @@ HRESULT CoIDragDropDataObject::EntryMember(DISPID id, bool put, DISPPARAMS* para
         if (id == 559)
             SetVariantLong(result, entry ? entry->objectId : 0);
         else
-            SetVariantText(result, !entry ? "" : id == 556 ? entry->branch : id == 557 ? entry->objectType
-                                                                                         : entry->objectCode);
+            SetVariantText(result, !entry      ? ""
+                                   : id == 556 ? entry->branch
+                                   : id == 557 ? entry->objectType
+                                               : entry->objectCode);
         return S_OK;
     }
     if ((id == 556 && params->cArgs != 2) || params->cArgs < 2)

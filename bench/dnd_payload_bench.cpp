@@ -30,7 +30,9 @@ int main(int argc, char** argv)
     const std::string n = std::to_string(count);
     const std::string python =
         "import struct, time\n"
-        "n = " + n + "\n"
+        "n = " +
+        n +
+        "\n"
         "entries = [(b'001', b'TOV', str(i % 1000).encode(), i) for i in range(n)]\n"
         "best = 1e9\n"
         "for run in range(5):\n"

@@ -33,8 +33,7 @@ void CalvexFormsShutDown()
     g_metadata = nullptr;
 }
 
-bool kz_initComApplication(const char* branch, const char*, int32_t, const char*, const char*, const char*,
-                           const char*)
+bool kz_initComApplication(const char* branch, const char*, int32_t, const char*, const char*, const char*, const char*)
 {
     // The connection arguments have no effect: the forms work over the
     // library's own data source, the one kz_sethdbc binds.

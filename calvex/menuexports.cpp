@@ -76,9 +76,9 @@ void DropPending()
 
 }  // namespace
 
-int32_t kz_menuAddItem(const char* text, int32_t id, const char* parameter, bool isDefault, bool grayed,
-                       bool disabled, bool checked, bool separator, int32_t strip, int32_t image,
-                       int32_t disabledImage, int32_t parentId)
+int32_t kz_menuAddItem(const char* text, int32_t id, const char* parameter, bool isDefault, bool grayed, bool disabled,
+                       bool checked, bool separator, int32_t strip, int32_t image, int32_t disabledImage,
+                       int32_t parentId)
 {
     if (!g_pending) {
         // The framework's window classes of this library's copy.

@@ -63,4 +63,3 @@ CCalvexState& Calvex();
 
 // The evaluator when the library is ready, else null.
 CEvaluate* CalvexEvaluator();
-

@@ -42,8 +42,7 @@ bool FireInitWithParameters(CForm* form, const CEvalValue* params)
         ScriptArguments arguments(form->m_initArguments.size());
         for (size_t i = 0; i < arguments.size(); ++i)
             arguments[i].value = &form->m_initArguments[i];
-        return FireEventWithParams(form, kEventInit, form->GetWindowObject(), form->m_objectName.GetText(),
-                                   &arguments);
+        return FireEventWithParams(form, kEventInit, form->GetWindowObject(), form->m_objectName.GetText(), &arguments);
     }
     ScriptArguments arguments(1);
     arguments[0].value = params;

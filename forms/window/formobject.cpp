@@ -22,13 +22,34 @@ namespace {
 
 // The form's own names, in the order they are compared.
 const DispatchName kFormNames[] = {
-    {"autocenter", 100},        {"caption", 101},      {"closeable", 102},          {"sizeable", 103},
-    {"maxbutton", 104},         {"minbutton", 105},    {"titlebar", 106},           {"ontop", 107},
-    {"docked", 108},            {"modalresult", 109},  {"keypreview", 110},         {"loadform", 1100},
-    {"loadchildform", 1101},    {"createform", 1102},  {"createsimple", 1114},      {"destroyform", 1103},
-    {"releaseform", 1104},      {"addobject", 1105},   {"addobjectindirect", 1106}, {"getobject", 1107},
-    {"removeobject", 1108},     {"removeobjectbyname", 1115}, {"createlayout", 1112}, {"recalclayout", 1113},
-    {"runmodalloop", 1109},     {"endmodalloop", 1110}, {"domodal", 1111},          {"refresh", 1116},
+    {"autocenter", 100},
+    {"caption", 101},
+    {"closeable", 102},
+    {"sizeable", 103},
+    {"maxbutton", 104},
+    {"minbutton", 105},
+    {"titlebar", 106},
+    {"ontop", 107},
+    {"docked", 108},
+    {"modalresult", 109},
+    {"keypreview", 110},
+    {"loadform", 1100},
+    {"loadchildform", 1101},
+    {"createform", 1102},
+    {"createsimple", 1114},
+    {"destroyform", 1103},
+    {"releaseform", 1104},
+    {"addobject", 1105},
+    {"addobjectindirect", 1106},
+    {"getobject", 1107},
+    {"removeobject", 1108},
+    {"removeobjectbyname", 1115},
+    {"createlayout", 1112},
+    {"recalclayout", 1113},
+    {"runmodalloop", 1109},
+    {"endmodalloop", 1110},
+    {"domodal", 1111},
+    {"refresh", 1116},
 };
 
 struct TypeName {
@@ -37,10 +58,10 @@ struct TypeName {
 };
 
 const TypeName kTypeNames[] = {
-    {"BUTTON", 1},   {"TEXTBOX", 2},   {"EDITBOX", 15},   {"SELECTBOX", 16}, {"SPINNER", 17},
-    {"LISTBOX", 3},  {"COMBOBOX", 4},  {"GROUPBOX", 6},   {"SHAPE", 6},      {"LABEL", 5},
-    {"STATIC", 5},   {"TREEVIEW", 7},  {"PAGEFRAME", 8},  {"TAB", 8},        {"GRID", 9},
-    {"SCILEXER", 10}, {"WIDGET", 11},  {"PROGRESSBAR", 18}, {"IMAGE", 12},   {"FORMSEPARATOR", 13},
+    {"BUTTON", 1},    {"TEXTBOX", 2},  {"EDITBOX", 15},     {"SELECTBOX", 16}, {"SPINNER", 17},
+    {"LISTBOX", 3},   {"COMBOBOX", 4}, {"GROUPBOX", 6},     {"SHAPE", 6},      {"LABEL", 5},
+    {"STATIC", 5},    {"TREEVIEW", 7}, {"PAGEFRAME", 8},    {"TAB", 8},        {"GRID", 9},
+    {"SCILEXER", 10}, {"WIDGET", 11},  {"PROGRESSBAR", 18}, {"IMAGE", 12},     {"FORMSEPARATOR", 13},
 };
 
 bool IsNumber(const VARIANT& v)
@@ -306,8 +327,8 @@ HRESULT CoIForm::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT
     case 1105:
     case 1106: return AddObject(id, params, result);
     case 1107: {
-        CFormControl* entry = form->GetControls() ? form->GetControls()->FindByName(TextArgument(params, 0).c_str())
-                                                  : nullptr;
+        CFormControl* entry =
+            form->GetControls() ? form->GetControls()->FindByName(TextArgument(params, 0).c_str()) : nullptr;
         IDispatch* object = entry ? entry->GetAutomationObject() : nullptr;
         if (result) {
             VariantClear(result);
@@ -448,8 +469,8 @@ HRESULT CoIForm::CreateSimple(DISPPARAMS* params)
         EvalValueFromVariant(&value, &params->rgvarg[i]);
         form->m_initArguments.push_back(value);
     }
-    const BOOL made = form->CreateFormWindow(nullptr, "", "", 0, static_cast<DWORD>(-1), static_cast<DWORD>(-1),
-                                             nullptr);
+    const BOOL made =
+        form->CreateFormWindow(nullptr, "", "", 0, static_cast<DWORD>(-1), static_cast<DWORD>(-1), nullptr);
     if (IsLiveObject(form))
         form->m_initArguments.clear();
     return made ? S_OK : S_FALSE;
@@ -478,12 +499,10 @@ HRESULT CoIForm::AddObject(DISPID id, DISPPARAMS* params, VARIANT* result)
     CFormControl* entry = nullptr;
     if (controls) {
         if (indirect)
-            entry = controls->CreateControlEntryWithDescription(type, layout, TextArgument(params, 3).c_str(),
-                                                                objectId.c_str(), objectName.c_str(), tabIndex,
-                                                                tabStop);
+            entry = controls->CreateControlEntryWithDescription(
+                type, layout, TextArgument(params, 3).c_str(), objectId.c_str(), objectName.c_str(), tabIndex, tabStop);
         else
-            entry = controls->CreateControlEntry(type, layout, objectId.c_str(), objectName.c_str(), tabIndex,
-                                                 tabStop);
+            entry = controls->CreateControlEntry(type, layout, objectId.c_str(), objectName.c_str(), tabIndex, tabStop);
     }
     IDispatch* object = entry ? entry->GetAutomationObject() : nullptr;
     if (!object)
@@ -535,9 +554,7 @@ HRESULT CoIForm::ModalMember(DISPID id, DISPPARAMS* params, VARIANT* result)
             SetVariantLong(result, loop);
         return S_OK;
     }
-    case 1110:
-        form->EndModalLoop(IntArgument(params, 0, 0));
-        return S_OK;
+    case 1110: form->EndModalLoop(IntArgument(params, 0, 0)); return S_OK;
     case 1111: {
         const bool destroy = params->cArgs == 0 || VariantToBool(&params->rgvarg[0]) == VARIANT_TRUE;
         const int run = form->Run(destroy ? TRUE : FALSE);

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "automation/factory.h"
+#include "core/base/process.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "forms/metadata.h"
 #include "forms/window/form.h"
 #include "script/evaluate.h"
-#include "core/base/process.h"
 #include "ui/framework/app.h"
 
 namespace {
@@ -19,8 +19,8 @@ struct CodeLook {
 };
 
 const CodeLook kCodes[] = {
-    {"@Sys_ButtonOk", 0},    {"@Sys_ButtonCancel", 2}, {"@Sys_ButtonAbort", 2}, {"@Sys_ButtonRetry", 0},
-    {"@Sys_ButtonIgnore", -1}, {"@Sys_ButtonYes", 0},  {"@Sys_ButtonNo", 14},
+    {"@Sys_ButtonOk", 0},      {"@Sys_ButtonCancel", 2}, {"@Sys_ButtonAbort", 2}, {"@Sys_ButtonRetry", 0},
+    {"@Sys_ButtonIgnore", -1}, {"@Sys_ButtonYes", 0},    {"@Sys_ButtonNo", 14},
 };
 
 // The title of the application's main window, at most 255 characters.

@@ -14,8 +14,8 @@
 namespace {
 
 const DispatchName kSeparatorNames[] = {
-    {"visible", 251}, {"backcolor", 252},   {"orientation", 253}, {"left", 254},     {"top", 255},
-    {"width", 256},   {"height", 257},      {"startanchor", 260}, {"endanchor", 261}, {"refresh", 1250},
+    {"visible", 251}, {"backcolor", 252}, {"orientation", 253}, {"left", 254},      {"top", 255},
+    {"width", 256},   {"height", 257},    {"startanchor", 260}, {"endanchor", 261}, {"refresh", 1250},
 };
 
 }  // namespace
@@ -120,8 +120,8 @@ HRESULT CoIFormSeparator::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params
         {
             CForm* form = separator->m_form;
             CFormControlsArray* controls = form ? form->GetControls() : nullptr;
-            CFormControl* entry = controls ? controls->FindSeparatorByInternalName(
-                                                 separator->m_vertical ? 1 : 0, separator->m_objectName.GetText())
+            CFormControl* entry = controls ? controls->FindSeparatorByInternalName(separator->m_vertical ? 1 : 0,
+                                                                                   separator->m_objectName.GetText())
                                            : nullptr;
             if (entry)
                 entry->SetVisible(flag == VARIANT_TRUE);

@@ -43,8 +43,8 @@ TEST(DragDropBlock, PackedAsTheLayoutSaysAndReadBack)
 
     // Python's struct reads the same fields.
     const std::string path = testing::TempDir() + "dnd_block.bin";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(block.data()),
-                                                static_cast<std::streamsize>(block.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
     const std::string command = "python3 -c \"import struct,sys\n"
                                 "b=open(sys.argv[1],'rb').read()\n"
                                 "t,=struct.unpack_from('<i',b,0);o=4;s=[]\n"
@@ -63,7 +63,8 @@ TEST(DragDropBlock, PackedAsTheLayoutSaysAndReadBack)
     ASSERT_TRUE(read);
     EXPECT_EQ(std::string(line),
               // Python prints the decoded name in UTF-8.
-              "9 ['GRID1', '\xD0\xA2\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x80\xD1\x8B', ''] 3 [('000', 'TOV', 'A12', 70001), ('', '', '', 0), ('02', '', 'Z', -5)] "
+              "9 ['GRID1', '\xD0\xA2\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x80\xD1\x8B', ''] 3 [('000', 'TOV', 'A12', 70001), "
+              "('', '', '', 0), ('02', '', 'Z', -5)] "
               "True\n");
 
     DragDropPayload back;

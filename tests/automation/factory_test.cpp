@@ -10,8 +10,8 @@
 
 #include "automation/datacursorobject.h"
 #include "automation/datasourceobject.h"
-#include "automation/dragdropobject.h"
 #include "automation/dispargs.h"
+#include "automation/dragdropobject.h"
 #include "automation/object.h"
 #include "automation/window.h"
 #include "automation_fixture.h"

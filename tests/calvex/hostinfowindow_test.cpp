@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calvex_host.h"
+#include "platform/kernel/globalmem.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
 

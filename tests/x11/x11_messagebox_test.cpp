@@ -1,6 +1,7 @@
 // The forms engine's Yes/No box from the extension library's host
 // program, as a person answers it: the box comes up over the host window,
 // a click on Yes closes it and the host prints the code 6.
+#include "support/pg_cluster.h"
 #include "support/test_server.h"
 #include "x11/x11_program.h"
 
@@ -34,8 +35,7 @@ TEST_F(X11MessageBox, APersonClicksYes)
     const RECT f = box->rect;
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(f.left + 279) + " " + std::to_string(f.top + 48) +
                       " sleep 0.3 mousedown 1 sleep 0.1 mouseup 1"));
-    ASSERT_TRUE(
-        WaitFor([&] { return testsupport::ReadFileBytes(output).find("answer: 6") != std::string::npos; }, 20))
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("answer: 6") != std::string::npos; }, 20))
         << testsupport::ReadFileBytes(output);
     ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }

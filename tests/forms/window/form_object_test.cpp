@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "../../automation/automation_fixture.h"
+#include "../../script/interp_helpers.h"
 #include "../forms_fixture.h"
-#include "idle_step.h"
 #include "automation/factory.h"
 #include "automation/object.h"
 #include "core/value/oleobject.h"
@@ -19,11 +20,10 @@
 #include "forms/window/formobject.h"
 #include "forms/window/separator.h"
 #include "forms/window/separatorobject.h"
+#include "idle_step.h"
 #include "platform/window/display.h"
 #include "script/evaluate.h"
-#include "../../automation/automation_fixture.h"
 #include "ui/framework/wndclass.h"
-#include "../../script/interp_helpers.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "../forms_fixture.h"
-#include "idle_step.h"
 #include "automation/factory.h"
 #include "forms/metadata.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
 #include "forms/window/messageboxform.h"
+#include "idle_step.h"
 #include "platform/window/display.h"
 #include "script/evaluate.h"
 #include "ui/framework/wndclass.h"
@@ -143,7 +143,7 @@ TEST_F(MessageBoxForm, ClicksGiveTheButtonsCodes)
 {
     struct Case {
         int32_t codes[2];
-        const char* text;  // of the first button
+        const char* text;    // of the first button
         const char* button;  // clicked
         int32_t expected;
     };
