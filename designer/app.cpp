@@ -176,8 +176,17 @@ BOOL CBlankovarApp::InitInstance()
 
 bool CBlankovarApp::FindRunningInstance()
 {
+    const std::string line = JoinArguments(m_arguments);
+    // A running designer refuses an unattended job, which would quit it:
+    // such a line runs here without asking, so that a designer that is busy
+    // or ending cannot hold it up for the whole answer time.
+    StartupSwitches asked;
+    SwitchParser probe(asked);
+    probe.ParseForwarded(line.c_str());
+    if (!probe.Failed() && asked.IsUnattended())
+        return false;
     uint32_t answer = 0;
-    return handover::SendToRunning(handover::kCommandLine, JoinArguments(m_arguments), &answer);
+    return handover::SendToRunning(handover::kCommandLine, line, &answer);
 }
 
 void CBlankovarApp::StartHandOverServer()

@@ -14,11 +14,15 @@
 #include "x11/x11_program.h"
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -479,12 +483,24 @@ TEST_F(X11Designer, AReportPrintsUnattendedWithItsCopiesWithoutADisplay)
     const std::string db = FreshDatabase("designer_print");
     const std::string code = StoreTemplate(db, "Печать без экрана", "Строка для печати");
     ASSERT_FALSE(code.empty());
+    // A designer that takes hand-overs but never answers (busy, or ending):
+    // an unattended job runs by itself and does not wait for it.
+    mkdir((dir + "/tavro-blankovar").c_str(), 0700);
+    const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir + "/tavro-blankovar/1.sock";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
     // The PDF printer is the only printer; two copies of the one page.
     const std::string pdf = dir + "/pdf";
     const int status =
         std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf + " timeout 60 " +
                      TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + code + " /pr /pc2 >" + dir + "/pr.txt 2>&1")
                         .c_str());
+    close(silent);
     ASSERT_TRUE(WIFEXITED(status)) << File(dir + "/pr.txt");
     EXPECT_EQ(WEXITSTATUS(status), 0) << File(dir + "/pr.txt");
     const std::vector<std::string> printed = PdfFiles(pdf);
