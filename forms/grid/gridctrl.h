@@ -351,6 +351,30 @@ public:
     bool HideColumnAtMenuPoint();
     bool OpenFilterAtMenuPoint();
 
+    // ---- printing (gridprint.cpp) ----
+    // Print only the selected lines and columns (`printselected`).
+    bool m_printSelected = false;
+    // The page computation for a print device (resolution, physical
+    // offsets): pages across and down, stored, and the automatic scale;
+    // the page count across x down, 0 when nothing prints.
+    int32_t ComputePrintPages();
+    int32_t GetPrintXPages() const { return m_printXPages; }
+    int32_t GetPrintYPages() const { return m_printYPages; }
+    int32_t GetPrintPageCount() const { return m_printXPages * m_printYPages; }
+    // Prints the whole grid onto a printer DC as documents of the given
+    // title (a new one every PagesInJob pages): the page computation, the
+    // print events, every page with its header and footer. The view state
+    // comes back afterwards. The number of pages printed, -1 when an event
+    // cancelled or the device refused.
+    int32_t PrintToDevice(HDC dc, const char* title, bool preview);
+    // One page (from 1) onto a started page of the DC; false when the page
+    // lies outside the computed pages.
+    bool PrintPage(HDC dc, int32_t page, bool preview);
+    // The lines chosen for printing and the columns (ascending positions
+    // and ids); writable until selection has its own entry points.
+    SortedIntSet& SelectedLineSet() { return m_selectedRows; }
+    SortedIntSet& SelectedColumnSet() { return m_selectedColumns; }
+
     // ---- the window ----
     // The window of class "IGridCtrl" inside a form: hidden scroll bars, the
     // drop target, the load, EVENT_INIT (a veto destroys the window), then
@@ -618,6 +642,13 @@ private:
     bool FireSortEvent(int event, int32_t columnId, int32_t subrow, int32_t headerRow);
     void AfterSortOrFilter();
 
+    // Printing: the computed pages, the view state kept while printing.
+    int32_t m_printXPages = 0;
+    int32_t m_printYPages = 0;
+    int32_t m_savedPosition = 0, m_savedTopRow = 0, m_savedRowCount = 0;
+    bool FirePrintEvent(int event, int32_t count, int32_t page, int32_t first, int32_t lines);
+    void PrintPageBand(HDC dc, bool header, const RECT& band, int32_t page);
+    bool IsPrintedColumn(const GridColumn& column) const;
     std::unique_ptr<GridDescriptionContext> m_description;
     bool m_described = false;
     bool m_hasError = false;
