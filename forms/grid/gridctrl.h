@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/cursor/datacursor.h"
@@ -375,6 +376,22 @@ public:
     SortedIntSet& SelectedLineSet() { return m_selectedRows; }
     SortedIntSet& SelectedColumnSet() { return m_selectedColumns; }
 
+    // ---- export (gridexport.cpp) ----
+    // Tab-separated text: the current cell alone with nothing selected;
+    // with selected lines a line per line (CR LF), each column's row text
+    // and a tab (only the selected columns when any are); with only columns
+    // selected every record of them. False when nothing is selected and the
+    // current cell is not valid.
+    bool BuildClipboardText(CString* out);
+    // The HTML table spreadsheets read: with the selection restriction the
+    // selected lines and columns, else every record and visible column;
+    // unless a fragment, a whole windows-1251 document around it.
+    CString BuildHtmlTable(bool fragmentOnly, bool selectionOnly);
+    // Both clipboard flavours in bytes: the text in UTF-8 and the "HTML
+    // Format" text (UTF-8, with its header). With nothing selected both
+    // hold the current cell alone. False when there is nothing to copy.
+    bool BuildClipboardFlavours(std::string* text, std::string* html);
+
     // ---- the window ----
     // The window of class "IGridCtrl" inside a form: hidden scroll bars, the
     // drop target, the load, EVENT_INIT (a veto destroys the window), then
@@ -642,6 +659,9 @@ private:
     bool FireSortEvent(int event, int32_t columnId, int32_t subrow, int32_t headerRow);
     void AfterSortOrFilter();
 
+    // Export: the table rows of the record loaded into displayed row 0.
+    void BuildHtmlRecordRows(CString* out, const std::vector<GridColumn*>& columns, int32_t subrows);
+    bool m_exportCurrentCellOnly = false;
     // Printing: the computed pages, the view state kept while printing.
     int32_t m_printXPages = 0;
     int32_t m_printYPages = 0;

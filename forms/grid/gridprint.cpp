@@ -377,7 +377,9 @@ void CGridCtrl::PrintPageBand(HDC dc, bool header, const RECT& band, int32_t pag
     SetTextColor(dc, style.foreColor >= 0 ? static_cast<COLORREF>(style.foreColor) : m_rowForeColor);
     const int32_t horizontal = style.alignment % 3;
     const UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
-                        (horizontal == 1 ? DT_CENTER : horizontal == 2 ? DT_RIGHT : DT_LEFT);
+                        (horizontal == 1   ? DT_CENTER
+                         : horizontal == 2 ? DT_RIGHT
+                                           : DT_LEFT);
     RECT rect = band;
     DrawTextA(dc, shown.GetText(), -1, &rect, format);
     if (previous)
