@@ -391,6 +391,13 @@ public:
     // Format" text (UTF-8, with its header). With nothing selected both
     // hold the current cell alone. False when there is nothing to copy.
     bool BuildClipboardFlavours(std::string* text, std::string* html);
+    // The copy command (also Ctrl+C and the popup's item): both flavours
+    // onto the clipboard; false when there is nothing to copy or the
+    // clipboard cannot be opened.
+    bool CopyToClipboard();
+    // The copy command's state: a line or column selected, or a valid
+    // current cell.
+    bool CanCopy() const;
 
     // ---- the window ----
     // The window of class "IGridCtrl" inside a form: hidden scroll bars, the

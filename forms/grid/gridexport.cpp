@@ -17,6 +17,8 @@
 #include "forms/grid/gridctrl.h"
 #include "forms/grid/gridprogram.h"
 #include "platform/kernel/codepage.h"
+#include "platform/window/clipboardbytes.h"
+#include "platform/window/winuser.h"
 #include "script/evaluate.h"
 
 namespace {
@@ -199,8 +201,9 @@ CString CGridCtrl::BuildHtmlTable(bool fragmentOnly, bool selectionOnly)
 {
     CString out;
     if (!fragmentOnly)
-        out += "<html\r\nxmlns:x=\"urn:schemas-microsoft-com:office:excel\"><head>\r\n<title>\r\nnoname\r\n</title>\r\n"
-               "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\r\n</head>\r\n<body>\r\n";
+        out +=
+            "<html\r\nxmlns:x=\"urn:schemas-microsoft-com:office:excel\"><head>\r\n<title>\r\nnoname\r\n</title>\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\r\n</head>\r\n<body>\r\n";
     const int32_t savedTop = m_topRow, savedRows = GetDisplayedRowCount();
     const int32_t remembered = m_cursor ? m_cursor->GetPosition() : 0;
     const int32_t records = m_cursor ? m_cursor->GetRecordCount() : 0;
@@ -210,8 +213,8 @@ CString CGridCtrl::BuildHtmlTable(bool fragmentOnly, bool selectionOnly)
             columns.push_back(c);
     } else {
         for (auto& c : m_columns)
-            if (c->m_visible && (!selectionOnly || m_selectedColumns.GetCount() == 0 ||
-                                 m_selectedColumns.Contains(c->m_id)))
+            if (c->m_visible &&
+                (!selectionOnly || m_selectedColumns.GetCount() == 0 || m_selectedColumns.Contains(c->m_id)))
                 columns.push_back(c.get());
     }
     int32_t width = 0, subrows = 1;
@@ -277,4 +280,30 @@ bool CGridCtrl::BuildClipboardFlavours(std::string* text, std::string* html)
     m_exportCurrentCellOnly = false;
     *html = MakeClipboardHtmlDocument(table.GetText(), "bv_forms 2");
     return true;
+}
+
+bool CGridCtrl::CopyToClipboard()
+{
+    std::string text, html;
+    if (!BuildClipboardFlavours(&text, &html))
+        return false;
+    if (!OpenClipboard(GetSafeHwnd()))
+        return false;  // another program holds the clipboard
+    EmptyClipboard();
+    const std::u16string wide = Utf8ToUtf16(text);
+    bool ok = SetClipboardBytes(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * sizeof(char16_t), 0);
+    // A missing HTML flavour leaves the text alone on the clipboard.
+    if (const UINT format = RegisterClipboardFormatA("HTML Format"))
+        SetClipboardBytes(format, html.c_str(), html.size() + 1, 0);
+    CloseClipboard();
+    return ok;
+}
+
+bool CGridCtrl::CanCopy() const
+{
+    if (m_selectedRows.GetCount() > 0 || m_selectedColumns.GetCount() > 0)
+        return true;
+    GridCellAddress current = m_currentCell;
+    current.row = m_currentRow;
+    return IsCellAddressValid(current) && !current.header;
 }

@@ -16,7 +16,10 @@
 #include "core/text/datetime.h"
 #include "forms/grid/gridctrl.h"
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/globalmem.h"
+#include "platform/window/winuser.h"
 #include "script/evaluate.h"
+#include "ui/framework/wndclass.h"
 
 namespace {
 
@@ -110,9 +113,10 @@ TEST_F(GridExport, TextOfCurrentCellLinesAndColumns)
     m_grid.SelectedLineSet().Insert(2);
     m_grid.SelectedLineSet().Insert(0);
     ASSERT_TRUE(m_grid.BuildClipboardText(&text));
-    EXPECT_EQ(Python(kCsvScript, Write("lines.txt", Cp1251ToUtf8(text.GetText()))),
-              "[[' Молоко', ' 10', ' 1.5', ' 01.03.1900 00:00:00', ''], [' plain', ' 12', ' 3.5', ' 01.03.1900 00:00:00', "
-              "'']]\n")
+    EXPECT_EQ(
+        Python(kCsvScript, Write("lines.txt", Cp1251ToUtf8(text.GetText()))),
+        "[[' Молоко', ' 10', ' 1.5', ' 01.03.1900 00:00:00', ''], [' plain', ' 12', ' 3.5', ' 01.03.1900 00:00:00', "
+        "'']]\n")
         << text.GetText();
     EXPECT_EQ(m_grid.GetDataCursor()->GetPosition(), 1);
 
@@ -193,10 +197,12 @@ TEST_F(GridExport, WholeDocumentReadByLibreOffice)
     if (RunShell("command -v soffice").empty())
         GTEST_SKIP() << "no soffice";
     const CString document = m_grid.BuildHtmlTable(false, false);
-    EXPECT_EQ(std::string(document.GetText()).find("charset=windows-1251"), std::string(document.GetText()).find("charset="));
+    EXPECT_EQ(std::string(document.GetText()).find("charset=windows-1251"),
+              std::string(document.GetText()).find("charset="));
     Write("grid.html", document.GetText());
     const std::string profile = "-env:UserInstallation=file://" + m_folder + "/profile";
-    RunShell("cd " + m_folder + " && timeout 120 soffice " + profile +
+    RunShell(
+        "cd " + m_folder + " && timeout 120 soffice " + profile +
         " --headless --infilter='HTML (StarCalc)' --convert-to csv:'Text - txt - csv (StarCalc)':44,34,76 grid.html "
         ">/dev/null 2>&1");
     std::ifstream in(m_folder + "/grid.csv");
@@ -206,6 +212,47 @@ TEST_F(GridExport, WholeDocumentReadByLibreOffice)
     EXPECT_NE(csv.find("Молоко,10,1.5,01.03.1900"), std::string::npos) << csv;
     EXPECT_NE(csv.find("A<b>&C,11,2.5,"), std::string::npos) << csv;
     EXPECT_NE(csv.find("plain,12,3.5,"), std::string::npos) << csv;
+}
+
+// The clipboard's bytes under a format, empty when absent.
+std::string ClipboardBytes(UINT format)
+{
+    std::string out;
+    if (!OpenClipboard(nullptr))
+        return out;
+    if (HANDLE block = GetClipboardData(format)) {
+        const char* data = static_cast<const char*>(GlobalLock(block));
+        if (data)
+            out.assign(data, GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return out;
+}
+
+// The copy command as the popup sends it, through the grid's window: both
+// flavours on the clipboard, still there after the grid is gone.
+TEST_F(GridExport, CopyCommandPutsTextAndHtmlOnTheClipboard)
+{
+    InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
+    CGWnd host;
+    ASSERT_TRUE(host.CreateEx(0, "host", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, 0));
+    ASSERT_TRUE(RegisterGridWindowClass());
+    ASSERT_TRUE(m_grid.CreateEx(0, kGridWindowClass, WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, &host, 0));
+    m_grid.SelectedLineSet().Insert(2);
+    EXPECT_TRUE(m_grid.CanCopy());
+    std::string text, html;
+    ASSERT_TRUE(m_grid.BuildClipboardFlavours(&text, &html));
+    SendMessageA(m_grid.m_hWnd, WM_COMMAND, kGridCommandCopy, 0);
+    m_grid.DestroyWindow();
+    const std::string wide = ClipboardBytes(CF_UNICODETEXT);
+    ASSERT_GE(wide.size(), 2u);
+    const std::u16string units(reinterpret_cast<const char16_t*>(wide.data()), wide.size() / 2);
+    EXPECT_EQ(Utf16ToUtf8(units.substr(0, units.find(u'\0'))), text);
+    EXPECT_EQ(text, " plain\t 12\t 3.5\t 01.03.1900 00:00:00\t\r\n");
+    const std::string got = ClipboardBytes(RegisterClipboardFormatA("HTML Format"));
+    EXPECT_EQ(got.substr(0, got.find('\0')), html);
+    host.DestroyWindow();
 }
 
 }  // namespace
