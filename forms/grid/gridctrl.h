@@ -167,6 +167,10 @@ struct GridSqlTexts {
 CString AssembleGridSql(const GridSqlTexts& texts, const char* extraWhere, const char* extraGroup,
                         const char* extraOrder, const char* extraHaving);
 
+// The length beyond which the HTML table being built moves to a temporary
+// file (9,999,999 characters; tests lower it).
+void SetGridHtmlSpillThreshold(size_t characters);
+
 class CGridCtrl : public CGWnd {
 public:
     CGridCtrl();

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "core/formats/clipboardhtml.h"
 #include "core/formats/dataformat.h"
 #include "core/text/datetime.h"
@@ -54,10 +57,66 @@ int32_t LargestDecimals(const DataFormatList* formats)
     return decimals < 0 ? 2 : decimals;
 }
 
+// Moves built text to an unnamed temporary file in $TMPDIR (created with
+// mkstemp and unlinked at once, so nothing can race for its name) and
+// reads it back whole.
+class SpillFile {
+public:
+    ~SpillFile()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool Open()
+    {
+        const char* dir = std::getenv("TMPDIR");
+        std::string path = std::string(dir && *dir ? dir : "/tmp") + "/gridhtml-XXXXXX";
+        m_fd = mkstemp(path.data());
+        if (m_fd < 0)
+            return false;
+        unlink(path.c_str());
+        return true;
+    }
+    bool IsOpen() const { return m_fd >= 0; }
+    bool Write(const char* text, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = write(m_fd, text, size);
+            if (n <= 0)
+                return false;
+            text += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    bool ReadAll(std::string* out)
+    {
+        if (lseek(m_fd, 0, SEEK_SET) != 0)
+            return false;
+        char buffer[1 << 16];
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0)
+                return false;
+            out->append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+size_t g_spillThreshold = 9999999;
+
 const char* const kHorizontal[4] = {"left", "center", "right", "general"};
 const char* const kVertical[4] = {"top", "middle", "bottom", "general"};
 
 }  // namespace
+
+void SetGridHtmlSpillThreshold(size_t characters)
+{
+    g_spillThreshold = characters;
+}
 
 bool CGridCtrl::BuildClipboardText(CString* out)
 {
@@ -231,6 +290,8 @@ CString CGridCtrl::BuildHtmlTable(bool fragmentOnly, bool selectionOnly)
         out += line;
     }
     SetDisplayedRowCount(1);
+    SpillFile spill;
+    bool failed = false;
     {
         GridExpressionScope scope(this, true);
         std::vector<int32_t> positions;
@@ -253,12 +314,30 @@ CString CGridCtrl::BuildHtmlTable(bool fragmentOnly, bool selectionOnly)
             for (GridColumn* c : columns)
                 c->FillRowCells(0, m_evaluator, false, nullptr, 0, 0);
             BuildHtmlRecordRows(&out, columns, subrows);
+            if (static_cast<size_t>(out.GetLength()) > g_spillThreshold) {
+                if (!spill.IsOpen() && !spill.Open()) {
+                    failed = true;
+                    break;
+                }
+                if (!spill.Write(out.GetText(), static_cast<size_t>(out.GetLength()))) {
+                    failed = true;
+                    break;
+                }
+                out = "";
+            }
         }
         if (records > 0)
             m_cursor->Go(std::min(remembered, records - 1), true);
     }
     out += "</table>\r\n";
-    if (!fragmentOnly)
+    if (spill.IsOpen() && !failed) {
+        std::string whole;
+        failed = !spill.Write(out.GetText(), static_cast<size_t>(out.GetLength())) || !spill.ReadAll(&whole);
+        out = whole.c_str();
+    }
+    if (failed)
+        out = "";
+    else if (!fragmentOnly)
         out += "</body></html>\r\n";
     SetDisplayedRowCount(savedRows);
     m_topRow = savedTop;

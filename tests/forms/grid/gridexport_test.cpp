@@ -255,4 +255,29 @@ TEST_F(GridExport, CopyCommandPutsTextAndHtmlOnTheClipboard)
     host.DestroyWindow();
 }
 
+// A table larger than the spill threshold goes through a temporary file
+// and comes back the same; a file that cannot be made gives an empty text
+// and the view as it was.
+TEST_F(GridExport, SpillFileGivesTheSameTable)
+{
+    const std::string whole = m_grid.BuildHtmlTable(false, false).GetText();
+    SetGridHtmlSpillThreshold(100);
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    setenv("TMPDIR", m_folder.c_str(), 1);
+    EXPECT_EQ(m_grid.BuildHtmlTable(false, false).GetText(), whole);
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "the file is gone";
+    setenv("TMPDIR", (m_folder + "/missing").c_str(), 1);
+    m_grid.SetTopRow(1);
+    EXPECT_STREQ(m_grid.BuildHtmlTable(false, false).GetText(), "");
+    EXPECT_EQ(m_grid.GetTopRow(), 1);
+    EXPECT_EQ(m_grid.GetDisplayedRowCount(), 3);
+    EXPECT_EQ(m_grid.GetDataCursor()->GetPosition(), 1);
+    SetGridHtmlSpillThreshold(9999999);
+    if (before)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
 }  // namespace
