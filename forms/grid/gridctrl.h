@@ -366,6 +366,14 @@ public:
     int32_t GetPrintXPages() const { return m_printXPages; }
     int32_t GetPrintYPages() const { return m_printYPages; }
     int32_t GetPrintPageCount() const { return m_printXPages * m_printYPages; }
+    // Paper settings: a paper index (0..10 take the table's size, turned in
+    // landscape), a paper by name (any case; an unknown one changes
+    // nothing), the orientation (a change swaps width and height) and an
+    // explicit size (stored turned in landscape).
+    void SetPaperType(int32_t index);
+    bool SetPaperTypeByName(const char* name);
+    void SetPrintOrientation(bool landscape);
+    void SetPrintPageSize(int32_t width, int32_t height);
     // Prints the whole grid onto a printer DC as documents of the given
     // title (a new one every PagesInJob pages): the page computation, the
     // print events, every page with its header and footer. The view state

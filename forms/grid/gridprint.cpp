@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "core/value/evalvalue.h"
 #include "forms/events.h"
@@ -104,6 +105,39 @@ GridPageRows ComputeGridPageRows(const GridPrintSettings& s, int32_t down, int32
     out.first = i % down == 0 ? 0 : (ph / r) * (i % down) - hh / r;
     out.count = std::max<int32_t>(0, ph / r - (out.header ? hh / r : 0));
     return out;
+}
+
+void CGridCtrl::SetPaperType(int32_t index)
+{
+    m_print.paperIndex = index;
+    if (index >= 0 && index < kGridPaperCount) {
+        const GridPaper& paper = GetGridPaper(index);
+        SetPrintPageSize(paper.width, paper.height);
+    }
+}
+
+bool CGridCtrl::SetPaperTypeByName(const char* name)
+{
+    const int32_t index = FindGridPaper(name);
+    if (index < 0)
+        return false;
+    SetPaperType(index);
+    return true;
+}
+
+void CGridCtrl::SetPrintOrientation(bool landscape)
+{
+    const int32_t orientation = landscape ? 1 : 0;
+    if (orientation == m_print.orientation)
+        return;
+    m_print.orientation = orientation;
+    std::swap(m_print.pageWidth, m_print.pageHeight);
+}
+
+void CGridCtrl::SetPrintPageSize(int32_t width, int32_t height)
+{
+    m_print.pageWidth = m_print.orientation ? height : width;
+    m_print.pageHeight = m_print.orientation ? width : height;
 }
 
 bool CGridCtrl::IsPrintedColumn(const GridColumn& column) const

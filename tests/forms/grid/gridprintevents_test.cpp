@@ -51,9 +51,9 @@ protected:
     // (THISFORM.An false) answers false except on page 1.
     void Create()
     {
-        const char* const events[10] = {"EVENT_PRINT",           "EVENT_PRINTPREPARE",    "EVENT_PRINTBEGIN",
-                                        "EVENT_PRINTCHECKPAGE",  "EVENT_PRINTSTARTPAGE",  "EVENT_PRINTPAGEHEADER",
-                                        "EVENT_PRINTPAGE",       "EVENT_PRINTPAGEFOOTER", "EVENT_PRINTEND",
+        const char* const events[10] = {"EVENT_PRINT",          "EVENT_PRINTPREPARE",    "EVENT_PRINTBEGIN",
+                                        "EVENT_PRINTCHECKPAGE", "EVENT_PRINTSTARTPAGE",  "EVENT_PRINTPAGEHEADER",
+                                        "EVENT_PRINTPAGE",      "EVENT_PRINTPAGEFOOTER", "EVENT_PRINTEND",
                                         "EVENT_PRINTPREVIEW"};
         for (int i = 0; i < 10; ++i) {
             const std::string n = std::to_string(i + 1);

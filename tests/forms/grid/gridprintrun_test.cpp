@@ -233,11 +233,36 @@ TEST_F(GridPrintRun, SelectionLinesAndColumnsAndPagesInJob)
     EXPECT_EQ(total, 8);
 }
 
+TEST(GridPaperSettings, TypesNamesOrientationAndSizes)
+{
+    CGridCtrl grid;
+    struct {
+        const char* name;
+        bool landscape;
+        int32_t width, height;
+    } const cases[] = {{"a4", false, 21000, 29700}, {"A4", true, 29700, 21000}, {"nosuch", false, 0, 0}};
+    for (const auto& c : cases) {
+        CGridCtrl g;
+        g.SetPrintOrientation(c.landscape);
+        g.SetPaperTypeByName(c.name);
+        EXPECT_EQ(g.m_print.pageWidth, c.width) << c.name << c.landscape;
+        EXPECT_EQ(g.m_print.pageHeight, c.height) << c.name << c.landscape;
+    }
+    // Turning an A4 page swaps its sides; an explicit size is turned too.
+    grid.SetPaperTypeByName("A4");
+    grid.SetPrintOrientation(true);
+    EXPECT_EQ(grid.m_print.pageWidth, 29700);
+    grid.SetPrintPageSize(10000, 20000);
+    EXPECT_EQ(grid.m_print.pageWidth, 20000);
+    EXPECT_EQ(grid.m_print.pageHeight, 10000);
+}
+
 TEST_F(GridPrintRun, LandscapeAndNoPrintableArea)
 {
-    m_grid.m_print.pageWidth = 29700;
-    m_grid.m_print.pageHeight = 21000;
-    m_grid.m_print.orientation = 1;
+    m_grid.SetPrintOrientation(true);
+    ASSERT_TRUE(m_grid.SetPaperTypeByName("A4"));
+    EXPECT_EQ(m_grid.m_print.pageWidth, 29700);
+    EXPECT_EQ(m_grid.m_print.pageHeight, 21000);
     ASSERT_GT(Print(), 0);
     const std::vector<std::string> files = Files();
     ASSERT_FALSE(files.empty());
