@@ -34,8 +34,7 @@ TEST_F(X11GridCopyTest, SelectedLinesReachOtherProgramsAsTextAndHtml)
         cursor->SetInt(1, i);
     }
     grid->SetDataCursor(cursor, true);
-    ASSERT_NE(grid->AddColumn("<C><Id>1</Id><Width>150</Width><Cell><FieldName>name</FieldName></Cell></C>"),
-              nullptr);
+    ASSERT_NE(grid->AddColumn("<C><Id>1</Id><Width>150</Width><Cell><FieldName>name</FieldName></Cell></C>"), nullptr);
     ASSERT_NE(grid->AddColumn("<C><Id>2</Id><Width>60</Width><Cell><FieldName>qty</FieldName></Cell></C>"), nullptr);
     ASSERT_TRUE(RegisterGridWindowClass());
     ASSERT_TRUE(grid->CreateEx(0, kGridWindowClass, WS_CHILD | WS_VISIBLE, 0, 0, 400, 200, &host, 0));
