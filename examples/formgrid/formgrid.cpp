@@ -1,5 +1,6 @@
 // formgrid [--connect TEXT [--object ID] [--make-demo]] [--demo-db FILE] [--rows N]
 //          [--form FILE.xml] [--fit] [--pagedown N] [--png FILE] [--seconds N] [--drive]
+//          [--print] [--copy]
 //
 // Opens the goods form with its data grid (the grid named "Goods"). The
 // grid runs its SELECT on the own branch of the database: the ODBC connect
@@ -18,6 +19,10 @@
 // running low, refreshed every 3 seconds, a barcode of the current goods
 // row and a link line that counts its clicks; it collapses, docks and
 // closes by its caption buttons.
+// --print prints the grid onto the PDF printer (A4 unless the form gives
+// a page; the file goes to TAVRO_PDF_FOLDER) and says how many pages;
+// --copy selects every row and copies them, as text and as an HTML table
+// for a spreadsheet, to the clipboard.
 // --drive opens drive.xml instead: the grid beside an "Act" button whose
 // click script drives the windows through their objects (widens the grid,
 // moves it and opens a popup menu built with addmenuitem).
@@ -42,6 +47,7 @@
 #include "forms/widget/widgetctrl.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
+#include "platform/print/printdc.h"
 #include "platform/window/scrollinfo.h"
 #include "script/evaluate.h"
 #include "ui/framework/wndclass.h"
@@ -50,6 +56,8 @@ namespace {
 
 CForm* g_form = nullptr;
 bool g_fit = false;
+bool g_print = false;
+bool g_copy = false;
 bool g_drive = false;
 int g_pageDowns = 0;
 int g_shownTop = -1;
@@ -212,6 +220,23 @@ void ApplyOptions(CGridCtrl* grid)
         grid->FitColumnsToWidth();
     for (int i = 0; i < g_pageDowns; ++i)
         SendMessageA(grid->GetSafeHwnd(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    if (g_print) {
+        // Onto the PDF printer, A4 unless the form gives a page.
+        if (grid->m_print.pageWidth <= 0 || grid->m_print.pageHeight <= 0)
+            grid->SetPaperTypeByName("A4");
+        HDC dc = CreateDCA(nullptr, "PDF", nullptr, nullptr);
+        const int32_t pages = dc ? grid->PrintToDevice(dc, "formgrid", false) : -1;
+        if (dc)
+            DeleteDC(dc);
+        PrintText("Напечатано страниц: %d из %d\n", pages, grid->GetPrintPageCount());
+    }
+    if (g_copy) {
+        // Every row selected and copied for a spreadsheet.
+        const int32_t rows = grid->GetDataCursor() ? grid->GetDataCursor()->GetRecordCount() : 0;
+        for (int32_t i = 0; i < rows; ++i)
+            grid->SelectedLineSet().Insert(i);
+        PrintText(grid->CopyToClipboard() ? "Строки скопированы\n" : "Копирование не удалось\n");
+    }
     CDataCursor* cursor = grid->GetDataCursor();
     g_shownTop = grid->GetTopRow();
     PrintText("Строк: %d, верхняя строка: %d\n", cursor ? cursor->GetRecordCount() : 0, g_shownTop);
@@ -226,6 +251,8 @@ int main(int argc, char** argv)
 {
     const ExampleOptions options = ReadExampleOptions(argc, argv);
     g_fit = HasExampleOption(argc, argv, "--fit");
+    g_print = HasExampleOption(argc, argv, "--print");
+    g_copy = HasExampleOption(argc, argv, "--copy");
     if (const char* n = ExampleOptionValue(argc, argv, "--pagedown"))
         g_pageDowns = std::atoi(n);
     const bool drive = HasExampleOption(argc, argv, "--drive");

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/cursor/datacursor.h"
@@ -165,6 +166,10 @@ struct GridSqlTexts {
 };
 CString AssembleGridSql(const GridSqlTexts& texts, const char* extraWhere, const char* extraGroup,
                         const char* extraOrder, const char* extraHaving);
+
+// The length beyond which the HTML table being built moves to a temporary
+// file (9,999,999 characters; tests lower it).
+void SetGridHtmlSpillThreshold(size_t characters);
 
 class CGridCtrl : public CGWnd {
 public:
@@ -350,6 +355,61 @@ public:
     void SetMenuPoint(POINT point) { m_menuPoint = point; }
     bool HideColumnAtMenuPoint();
     bool OpenFilterAtMenuPoint();
+
+    // ---- printing (gridprint.cpp) ----
+    // Print only the selected lines and columns (`printselected`).
+    bool m_printSelected = false;
+    // The page computation for a print device (resolution, physical
+    // offsets): pages across and down, stored, and the automatic scale;
+    // the page count across x down, 0 when nothing prints.
+    int32_t ComputePrintPages();
+    int32_t GetPrintXPages() const { return m_printXPages; }
+    int32_t GetPrintYPages() const { return m_printYPages; }
+    int32_t GetPrintPageCount() const { return m_printXPages * m_printYPages; }
+    // Paper settings: a paper index (0..10 take the table's size, turned in
+    // landscape), a paper by name (any case; an unknown one changes
+    // nothing), the orientation (a change swaps width and height) and an
+    // explicit size (stored turned in landscape).
+    void SetPaperType(int32_t index);
+    bool SetPaperTypeByName(const char* name);
+    void SetPrintOrientation(bool landscape);
+    void SetPrintPageSize(int32_t width, int32_t height);
+    // Prints the whole grid onto a printer DC as documents of the given
+    // title (a new one every PagesInJob pages): the page computation, the
+    // print events, every page with its header and footer. The view state
+    // comes back afterwards. The number of pages printed, -1 when an event
+    // cancelled or the device refused.
+    int32_t PrintToDevice(HDC dc, const char* title, bool preview);
+    // One page (from 1) onto a started page of the DC; false when the page
+    // lies outside the computed pages.
+    bool PrintPage(HDC dc, int32_t page, bool preview);
+    // The lines chosen for printing and the columns (ascending positions
+    // and ids); writable until selection has its own entry points.
+    SortedIntSet& SelectedLineSet() { return m_selectedRows; }
+    SortedIntSet& SelectedColumnSet() { return m_selectedColumns; }
+
+    // ---- export (gridexport.cpp) ----
+    // Tab-separated text: the current cell alone with nothing selected;
+    // with selected lines a line per line (CR LF), each column's row text
+    // and a tab (only the selected columns when any are); with only columns
+    // selected every record of them. False when nothing is selected and the
+    // current cell is not valid.
+    bool BuildClipboardText(CString* out);
+    // The HTML table spreadsheets read: with the selection restriction the
+    // selected lines and columns, else every record and visible column;
+    // unless a fragment, a whole windows-1251 document around it.
+    CString BuildHtmlTable(bool fragmentOnly, bool selectionOnly);
+    // Both clipboard flavours in bytes: the text in UTF-8 and the "HTML
+    // Format" text (UTF-8, with its header). With nothing selected both
+    // hold the current cell alone. False when there is nothing to copy.
+    bool BuildClipboardFlavours(std::string* text, std::string* html);
+    // The copy command (also Ctrl+C and the popup's item): both flavours
+    // onto the clipboard; false when there is nothing to copy or the
+    // clipboard cannot be opened.
+    bool CopyToClipboard();
+    // The copy command's state: a line or column selected, or a valid
+    // current cell.
+    bool CanCopy() const;
 
     // ---- the window ----
     // The window of class "IGridCtrl" inside a form: hidden scroll bars, the
@@ -618,6 +678,16 @@ private:
     bool FireSortEvent(int event, int32_t columnId, int32_t subrow, int32_t headerRow);
     void AfterSortOrFilter();
 
+    // Export: the table rows of the record loaded into displayed row 0.
+    void BuildHtmlRecordRows(CString* out, const std::vector<GridColumn*>& columns, int32_t subrows);
+    bool m_exportCurrentCellOnly = false;
+    // Printing: the computed pages, the view state kept while printing.
+    int32_t m_printXPages = 0;
+    int32_t m_printYPages = 0;
+    int32_t m_savedPosition = 0, m_savedTopRow = 0, m_savedRowCount = 0;
+    bool FirePrintEvent(int event, int32_t count, int32_t page, int32_t first, int32_t lines);
+    void PrintPageBand(HDC dc, bool header, const RECT& band, int32_t page);
+    bool IsPrintedColumn(const GridColumn& column) const;
     std::unique_ptr<GridDescriptionContext> m_description;
     bool m_described = false;
     bool m_hasError = false;

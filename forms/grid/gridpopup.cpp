@@ -14,8 +14,8 @@
 
 namespace {
 
-// The cut, copy, paste and clear commands are not built yet: their items
-// show, disabled.
+// The cut, paste and clear commands are not built yet: their items show,
+// disabled.
 constexpr bool kClipboardCommandsBuilt = false;
 
 bool ClipboardHasText()
@@ -79,7 +79,7 @@ bool CGridCtrl::FillCellPopupMenu(const GridCellAddress& address)
     }
     const bool editable = IsCellEditable(address);
     const bool blocked = !kClipboardCommandsBuilt;
-    add("Копировать", kGridCommandCopy, "", false, blocked, 10, 11);
+    add("Копировать", kGridCommandCopy, "", false, !CanCopy(), 10, 11);
     add("Вырезать", kGridCommandCut, "", false, blocked || !editable, 8, 9);
     add("Вставить", kGridCommandPaste, "", false, blocked || !editable || !ClipboardHasText(), 16, 17);
     add("Очистить значение", kGridCommandClear, "", false, blocked || !editable, 12, 13);

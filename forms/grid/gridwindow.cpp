@@ -234,6 +234,7 @@ LRESULT CGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_COMMAND && lParam == 0) {
         switch (LOWORD(wParam)) {
         case kGridCommandSelectAll: SelectAll(); return 0;
+        case kGridCommandCopy: CopyToClipboard(); return 0;
         case kGridCommandHideColumn: HideColumnAtMenuPoint(); return 0;
         case kGridCommandColumnChooser: ShowColumnChooser(); return 0;
         case kGridCommandColumnFilter: OpenFilterAtMenuPoint(); return 0;

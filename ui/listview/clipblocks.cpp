@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/formats/clipboardhtml.h"
 #include "core/formats/dataformat.h"
 #include "core/text/alloc.h"
 #include "core/text/conversions.h"
@@ -184,26 +185,7 @@ std::string CLVDocument::BuildClipboardText() const
 
 std::string MakeClipboardHtml(const std::string& fragment)
 {
-    static const char kPrefix[] = "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n"
-                                  "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"\n"
-                                  "\n"
-                                  "<head>\n"
-                                  "<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">\n"
-                                  "<meta name=ProgId content=Excel.Sheet>\n"
-                                  "<meta name=Generator content=\"Blankovar 2\">\n"
-                                  "<style>\n"
-                                  "</style>\n"
-                                  "</head>\n"
-                                  "<body>\n"
-                                  "<!--StartFragment-->\n";
-    static const char kTail[] = "<!--EndFragment -->\n</BODY>\n</HTML>";
-    const std::string prefix = Cp1251ToUtf8(kPrefix), body = Cp1251ToUtf8(fragment), tail = Cp1251ToUtf8(kTail);
-    const size_t s = 101, f = s + prefix.size(), g = f + body.size(), e = g + tail.size();
-    char header[128];
-    std::snprintf(header, sizeof header,
-                  "Version:1.0\nStartHTML:%010zu\nEndHTML:%010zu\nStartFragment:%010zu\nEndFragment:%010zu\n\n", s, e,
-                  f, g);
-    return header + prefix + body + tail;
+    return MakeClipboardHtmlDocument(fragment, "Blankovar 2");
 }
 
 int32_t CLVDocument::PasteCellBlock(const uint8_t* data, size_t size, int32_t dx, int32_t dy)

@@ -16,16 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/clipboardbytes.h"
 #include "ui/framework/printinfo.h"
 #include "ui/framework/view.h"
 #include "ui/listview/document.h"
 #include "ui/listview/dragstate.h"
 
 class CDatabase;
-
-// Hands a copy of the bytes (in a zero-filled block of at least blockSize
-// bytes) to the open clipboard under `format`.
-bool SetClipboardBytes(UINT format, const void* data, size_t size, size_t blockSize);
 
 class CCListView : public CGView, public LVDocumentView {
     CG_DECLARE_MESSAGE_MAP()
