@@ -24,7 +24,7 @@ void TableFieldDescriptor::Init()
 
 namespace {
 
-bool IsTextType(int type)
+bool IsTableTextType(int type)
 {
     return TableFieldKind(type) == FieldKind::kText;
 }
@@ -160,7 +160,7 @@ int CRecord::GetValueSize(int i) const
     int cap = m_valueCapacity[i];
     if (!v || cap <= 0)
         return 0;
-    if (IsTextType(type))
+    if (IsTableTextType(type))
         return static_cast<int>(strnlen(reinterpret_cast<const char*>(v), cap - 1)) + 1;
     if (TableFieldKind(type) == FieldKind::kBinary) {
         if (cap < 4)
@@ -224,7 +224,7 @@ bool CRecord::SetText(int i, const char* text)
     if (!text)
         text = "";
     int type = m_descriptors[i].type;
-    if (IsTextType(type)) {
+    if (IsTableTextType(type)) {
         int n = static_cast<int>(std::strlen(text));
         uint8_t* v = GetValueBuffer(i, n + 1);
         if (!v)
@@ -254,7 +254,7 @@ bool CRecord::SetInt(int i, int32_t n)
     if (!ValidIndex(i))
         return false;
     int type = m_descriptors[i].type;
-    if (IsTextType(type))
+    if (IsTableTextType(type))
         return SetText(i, IntToString(n));
     uint8_t* v = m_values[i];
     switch (TableFieldKind(type)) {
@@ -276,7 +276,7 @@ bool CRecord::SetDouble(int i, double x)
     if (!ValidIndex(i))
         return false;
     int type = m_descriptors[i].type;
-    if (IsTextType(type)) {
+    if (IsTableTextType(type)) {
         char text[64];
         std::snprintf(text, sizeof text, "%.30g", x);
         for (char* p = text; *p; ++p)
@@ -316,7 +316,7 @@ bool CRecord::SetDateTime(int i, const CDateTime& value)
     if (!ValidIndex(i))
         return false;
     int type = m_descriptors[i].type;
-    if (IsTextType(type))
+    if (IsTableTextType(type))
         return SetText(i, DateTimeToString(value.date, value.time, m_dateOrder, m_dateSeparator));
     uint8_t* v = m_values[i];
     switch (TableFieldKind(type)) {
@@ -403,7 +403,7 @@ void CRecord::CopyToVariable(int i)
     void* var = m_bindings[i];
     const uint8_t* v = m_values[i];
     int type = m_descriptors[i].type;
-    if (IsTextType(type)) {
+    if (IsTableTextType(type)) {
         const int n = GetValueSize(i);
         static_cast<CString*>(var)->SetString(reinterpret_cast<const char*>(v), n > 0 ? n - 1 : 0);
     } else if (TableFieldKind(type) == FieldKind::kBinary) {
@@ -428,7 +428,7 @@ void CRecord::CopyFromVariable(int i)
         return;
     const void* var = m_bindings[i];
     int type = m_descriptors[i].type;
-    if (IsTextType(type)) {
+    if (IsTableTextType(type)) {
         SetText(i, static_cast<const CString*>(var)->GetText());
     } else if (TableFieldKind(type) == FieldKind::kBinary) {
         const auto* b = static_cast<const CBinary*>(var);
@@ -528,7 +528,7 @@ bool CRecord::Unpack(int length)
         const int fixed = FixedValueSize(type);
         int n = fixed;
         bool ok = true;
-        if (IsTextType(type)) {
+        if (IsTableTextType(type)) {
             const void* zero = std::memchr(p, 0, end - p);
             ok = zero != nullptr;
             if (ok)
@@ -550,7 +550,7 @@ bool CRecord::Unpack(int length)
             ClearValues();
             return false;
         }
-        if (fixed || IsTextType(type) || TableFieldKind(type) == FieldKind::kBinary) {
+        if (fixed || IsTableTextType(type) || TableFieldKind(type) == FieldKind::kBinary) {
             // A value that fits the place it had keeps it.
             uint8_t* v = n <= m_valueCapacity[i] ? m_values[i] : GetValueBuffer(i, n);
             if (!v) {
