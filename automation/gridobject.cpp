@@ -149,8 +149,10 @@ HRESULT CoIGridCtrl::InvokeOwn(DISPID id, WORD flags, DISPPARAMS* params, const 
     (void)flags;
     if ((id >= 960 && id <= 999) || (id >= 1200 && id <= 1248))
         return Property(id, params, put, result);
-    if (id >= 2021 && id <= 2025)
+    if ((id >= 1920 && id <= 1926) || (id >= 2021 && id <= 2025))
         return Marks(id, params, result);
+    if ((id >= 1927 && id <= 1933) || (id >= 1961 && id <= 1973))
+        return Selection(id, params, result);
     if (id == 1515 || id == 1516 || (id >= 1910 && id <= 2026))
         return Record(id, params, result);
     return NotBuilt(id);

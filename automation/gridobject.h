@@ -46,4 +46,13 @@ private:
     HRESULT Property(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     HRESULT Record(DISPID id, DISPPARAMS* params, VARIANT* result);
     HRESULT Marks(DISPID id, DISPPARAMS* params, VARIANT* result);
+    HRESULT Selection(DISPID id, DISPPARAMS* params, VARIANT* result);
+    // Marks or unmarks one record (-1 the current one; mark -1 toggles)
+    // while marking is on, unless the form's EVENT_MARK script vetoes it.
+    void SetRowMark(bool refresh, int32_t position, int32_t mark);
+    // Goes to entry i of a set (marked records or selected positions).
+    bool GoToEntry(bool marks, int32_t i);
+    // Next (+1), previous (-1) or skip by n over a set from the current
+    // record.
+    bool WalkSet(bool marks, int32_t how, int32_t n);
 };

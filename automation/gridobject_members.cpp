@@ -317,6 +317,29 @@ HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS*, const ControlPut& put, VAR
             grid->RecalcColumnLayout(true, false);
         }
         return S_OK;
+    case 983:
+        if (!put.put)
+            SetVariantBool(result, grid->m_singleRowMark);
+        else
+            grid->m_singleRowMark = put.IsTrue();
+        return S_OK;
+    case 984:
+        if (!put.put) {
+            SetVariantBool(result, grid->IsSelectionAllowed());
+        } else {
+            grid->SetSelectionAllowed(put.IsTrue());
+            if (!put.IsTrue()) {
+                grid->SelectedRowsForUpdate().Clear();
+                grid->SelectedColumnsForUpdate().Clear();
+            }
+        }
+        return S_OK;
+    case 992:
+        if (!put.put)
+            SetVariantBool(result, grid->IsMarking());
+        else
+            grid->SetMarking(put.IsTrue());
+        return S_OK;
     case 1244:
         if (!put.put)
             return TextResult(result, grid->GetErrorText().GetText());
@@ -370,33 +393,21 @@ HRESULT CoIGridCtrl::Record(DISPID id, DISPPARAMS* params, VARIANT* result)
         }
         return S_OK;
     }
-    case 1914: SetVariantLong(result, grid->GetFullyVisibleRowCount()); return S_OK;
-    case 1920: SetVariantLong(result, grid->GetMarkedRecords().GetCount()); return S_OK;
-    case 1927:
-    case 1963: SetVariantLong(result, grid->GetSelectedRows().GetCount()); return S_OK;
-    case 1973: SetVariantLong(result, grid->GetSelectedColumns().GetCount()); return S_OK;
-    case 1964:
-    case 1970:
-        if (args != 1)
+    case 2020: {
+        if (args > 3)
             return SetError(E_INVALIDARG);
-        SetVariantBool(result, (id == 1964 ? grid->GetSelectedRows() : grid->GetSelectedColumns())
-                                   .Contains(VariantToInt(&params->rgvarg[0])));
+        const int32_t recno = IntAt(params, 0, -1);
+        if (recno >= 0 && cursor->Go(recno) != recno)
+            return S_FALSE;
+        if (cursor->GetPosition() >= cursor->GetRecordCount())
+            return S_FALSE;
+        cursor->DeleteCurrent();
+        grid->RequestRefill();
+        if (TrueAt(params, 1, true) && grid->GetSafeHwnd())
+            grid->Invalidate(FALSE);
         return S_OK;
+    }
+    case 1914: SetVariantLong(result, grid->GetFullyVisibleRowCount()); return S_OK;
     default: return NotBuilt(id);
     }
-}
-
-HRESULT CoIGridCtrl::Marks(DISPID id, DISPPARAMS* params, VARIANT* result)
-{
-    CGridCtrl* grid = Grid();
-    CDataCursor* cursor = grid->GetDataCursor();
-    if (id == 2023 && cursor) {
-        // -1 the current record; another number a position in the grid's
-        // current order, whose record identity the marked set holds.
-        const int32_t row = IntAt(params, 0, -1);
-        const int32_t record = row < 0 ? cursor->GetPhysicalRow() : grid->RecordAtPosition(row);
-        SetVariantBool(result, grid->GetMarkedRecords().Contains(record));
-        return S_OK;
-    }
-    return NotBuilt(id);
 }

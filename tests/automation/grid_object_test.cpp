@@ -165,8 +165,8 @@ TEST_F(GridObject, PropertiesAndRecordsByTable)
 
 TEST_F(GridObject, UnbuiltMembersFailByName)
 {
-    EXPECT_EQ(Method("markall"), E_NOTIMPL);
-    EXPECT_NE(std::string(o->GetErrorText()).find("markall"), std::string::npos);
+    EXPECT_EQ(Method("exchange", {Long(0), Long(1)}), E_NOTIMPL);
+    EXPECT_NE(std::string(o->GetErrorText()).find("exchange"), std::string::npos);
     EXPECT_EQ(Method("locate", {Text("name"), Text("чай")}), E_NOTIMPL);
     // A dispid of the class's range without a member: S_OK and nothing.
     EXPECT_EQ(Call(o, 1500, DISPATCH_METHOD, {}, &v), S_OK);
@@ -181,6 +181,126 @@ TEST_F(GridObject, GoneGridFailsBeforeArguments)
     delete grid;
     EXPECT_EQ(Method("go", {Long(1), Long(2), Long(3)}), static_cast<HRESULT>(0x80040007));
     EXPECT_EQ(o->GetErrorCode(), static_cast<HRESULT>(0x80040007));
+}
+
+}  // namespace
+
+namespace {
+
+// The names of the cursor's records from the first to the last.
+std::string Names(CDataCursor* cursor)
+{
+    std::string names;
+    const int keep = cursor->GetPosition();
+    for (int p = 0; p < cursor->GetRecordCount(); ++p) {
+        cursor->Go(p);
+        names += std::string(cursor->GetText(0).GetText()) + ";";
+    }
+    cursor->Go(keep);
+    return names;
+}
+
+TEST_F(GridObject, MarksAndSelectionByTable)
+{
+    struct Case {
+        const char* member;
+        std::vector<VARIANT> args;
+        const char* result;  // the member's result
+        const char* recno;   // recno afterwards
+    };
+    const Case cases[] = {
+        // Marking is off: nothing changes, the answer is still true.
+        {"mark", {}, "true", "0"},
+        {"markcount", {}, "0", "0"},
+        {"allowmark", {}, "false", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        EXPECT_EQ(Method(c.member, c.args), S_OK);
+        EXPECT_EQ(TextOf(v), c.result);
+        EXPECT_EQ(Read("recno"), c.recno);
+    }
+    EXPECT_EQ(Put(o, "allowmark", Long(-1)), S_OK);
+    EXPECT_EQ(Put(o, "columncount", Long(3)), S_OK);
+    const Case marking[] = {
+        {"mark", {Long(0), Long(2)}, "true", "0"},
+        {"ismarked", {Long(2)}, "true", "0"},
+        {"ismarked", {}, "false", "0"},
+        {"mark", {Long(0), Long(-1), Long(-1)}, "true", "0"},
+        {"ismarked", {}, "true", "0"},
+        {"markcount", {}, "2", "0"},
+        {"markbegin", {}, "(empty)", "0"},
+        {"marknext", {}, "true", "0"},
+        {"marknext", {}, "true", "2"},
+        {"marknext", {}, "false", "2"},
+        {"markprev", {}, "true", "0"},
+        {"markend", {}, "(empty)", "0"},
+        {"markprev", {}, "true", "2"},
+        {"markgo", {Long(5)}, "false", "2"},
+        {"markskip", {Long(-1)}, "true", "0"},
+        {"unmark", {}, "true", "0"},
+        {"markcount", {}, "1", "0"},
+        {"markall", {}, "true", "0"},
+        {"markcount", {}, "3", "0"},
+        {"unmarkall", {}, "true", "0"},
+        {"markcount", {}, "0", "0"},
+        {"selectline", {Long(1)}, "(empty)", "0"},
+        {"selectline", {Long(7)}, "(empty)", "0"},
+        {"selectedcount", {}, "1", "0"},
+        {"islineselected", {Long(1)}, "true", "0"},
+        {"selectedend", {}, "(empty)", "0"},
+        {"selectedprev", {}, "true", "1"},
+        {"selectedprev", {}, "false", "1"},
+        {"selectallcolumns", {}, "(empty)", "1"},
+        {"selectedcolumnscount", {}, "4", "1"},
+        {"unselectallcolumns", {}, "(empty)", "1"},
+        {"selectalllines", {}, "(empty)", "1"},
+        {"selectedlinescount", {}, "3", "1"},
+        {"unselectline", {Long(0)}, "(empty)", "1"},
+        {"selectedcount", {}, "2", "1"},
+        {"unselectalllines", {}, "(empty)", "1"},
+        {"selectedcount", {}, "0", "1"},
+    };
+    for (const Case& c : marking) {
+        SCOPED_TRACE(c.member);
+        EXPECT_EQ(Method(c.member, c.args), S_OK);
+        EXPECT_EQ(TextOf(v), c.result);
+        EXPECT_EQ(Read("recno"), c.recno);
+    }
+    EXPECT_EQ(Method("islineselected"), E_INVALIDARG);
+    EXPECT_EQ(Method("markgo", {Long(0), Long(1)}), E_INVALIDARG);
+    // Without selection allowed the sets empty and stay so.
+    EXPECT_EQ(Method("selectline", {Long(0)}), S_OK);
+    EXPECT_EQ(Put(o, "allowselection", Long(0)), S_OK);
+    EXPECT_EQ(Read("selectedcount"), "0");
+    EXPECT_EQ(Method("selectcolumn", {Long(1)}), S_OK);
+    EXPECT_EQ(Read("selectedcolumnscount"), "0");
+}
+
+TEST_F(GridObject, DeleteSelectedLinesDeletesExactlyTheSelectedRecords)
+{
+    CDataCursor* cursor = grid->GetDataCursor();
+    cursor->AppendBlank();
+    cursor->Go(3);
+    cursor->SetText(0, "мёд");
+    // Records 0 and 1 selected, the current one is 2: walking up from 0 would
+    // delete 0 and then the record that moved into position 1.
+    for (int line : {0, 1})
+        EXPECT_EQ(Method("selectline", {Long(line)}), S_OK);
+    EXPECT_EQ(Method("go", {Long(2)}), S_OK);
+    EXPECT_EQ(Method("deleteselectedlines"), S_OK);
+    EXPECT_EQ(Names(cursor), "сахар;мёд;");
+    EXPECT_EQ(Read("name"), "сахар");
+    EXPECT_EQ(Read("selectedcount"), "0");
+}
+
+TEST_F(GridObject, DeleteRecordOutOfReach)
+{
+    EXPECT_EQ(Method("deleterecord", {Long(7)}), S_FALSE);
+    EXPECT_EQ(Read("reccount"), "3");
+    EXPECT_EQ(Method("deleterecord", {Long(1)}), S_OK);
+    EXPECT_EQ(Names(grid->GetDataCursor()), "чай;сахар;");
+    EXPECT_EQ(Method("deleterecord", {Long(1), Long(1), Long(0), Long(0)}), E_INVALIDARG);
 }
 
 }  // namespace

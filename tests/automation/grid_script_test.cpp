@@ -35,8 +35,8 @@ protected:
         grid = dynamic_cast<CGridCtrl*>(object->CreateWrapped(9, "", "", "Grid1", nullptr));
         ASSERT_NE(grid, nullptr);
         auto* cursor = new CDataCursor;
-        ASSERT_TRUE(cursor->CreateFromQuery("SELECT id, name, qty, width FROM h86goods ORDER BY id",
-                                            m_source->GetDatabase()));
+        ASSERT_TRUE(
+            cursor->CreateFromQuery("SELECT id, name, qty, width FROM h86goods ORDER BY id", m_source->GetDatabase()));
         cursor->Go(0);
         grid->SetDataCursor(cursor, true);
         object->SetEvaluator(&ev);
