@@ -44,6 +44,7 @@ private:
     CDataCursor* Cursor() const;
     HRESULT Field(int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result);
     HRESULT Property(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
+    HRESULT PrintProperty(DISPID id, const ControlPut& put, VARIANT* result);
     HRESULT Record(DISPID id, DISPPARAMS* params, VARIANT* result);
     HRESULT Marks(DISPID id, DISPPARAMS* params, VARIANT* result);
     HRESULT Selection(DISPID id, DISPPARAMS* params, VARIANT* result);

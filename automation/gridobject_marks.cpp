@@ -161,8 +161,8 @@ HRESULT CoIGridCtrl::Marks(DISPID id, DISPPARAMS* params, VARIANT* result)
     case 1926:
         if (args > 1)
             return SetError(E_INVALIDARG);
-        SetVariantBool(result, id == 1925 ? WalkSet(true, 0, IntArg(params, 0, 1))
-                                          : GoToEntry(true, IntArg(params, 0, 0)));
+        SetVariantBool(result,
+                       id == 1925 ? WalkSet(true, 0, IntArg(params, 0, 1)) : GoToEntry(true, IntArg(params, 0, 0)));
         return S_OK;
     case 2021:
     case 2022:
@@ -281,8 +281,8 @@ HRESULT CoIGridCtrl::Selection(DISPID id, DISPPARAMS* params, VARIANT* result)
     case 1933:
         if (args > 1)
             return SetError(E_INVALIDARG);
-        SetVariantBool(result, id == 1932 ? WalkSet(false, 0, IntArg(params, 0, 1))
-                                          : GoToEntry(false, IntArg(params, 0, 0)));
+        SetVariantBool(result,
+                       id == 1932 ? WalkSet(false, 0, IntArg(params, 0, 1)) : GoToEntry(false, IntArg(params, 0, 0)));
         return S_OK;
     default: return NotBuilt(id);
     }

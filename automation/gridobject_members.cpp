@@ -255,6 +255,8 @@ HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS*, const ControlPut& put, VAR
             return TextResult(result, text->GetText());
         return S_OK;
     }
+    if (id >= 1219 && id <= 1243)
+        return PrintProperty(id, put, result);
     const int32_t size = std::max(put.integer, 0);
     switch (id) {
     case 961:

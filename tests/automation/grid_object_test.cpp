@@ -304,3 +304,63 @@ TEST_F(GridObject, DeleteRecordOutOfReach)
 }
 
 }  // namespace
+
+namespace {
+
+VARIANT BoolOne()
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = 1;
+    return v;
+}
+
+TEST_F(GridObject, PrintSettingsByTable)
+{
+    struct Case {
+        const char* member;
+        VARIANT value;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"printmarginleft", Long(15), "15"},
+        {"printpagetype", Text("LETTER"), "8"},
+        {"printpagetype", Text("нет такой"), "8"},
+        {"printpagetype", Long(0), "0"},
+        {"printpagewidth", Long(0), "210"},
+        {"printpageheight", Long(0), "297"},
+        {"printpagetype", Long(11), "11"},
+        {"printpagewidth", Long(0), "210"},
+        {"printorientation", Text("альбомная"), "1"},
+        {"printpagewidth", Long(0), "297"},
+        {"printorientation", Text("Portrait"), "0"},
+        {"printorientation", Long(1), "1"},
+        // In landscape a put of either dimension reads back as it was put.
+        {"printpagewidth", Long(250), "250"},
+        {"printpageheight", Long(180), "180"},
+        {"printpagewidth", Long(0), "250"},
+        {"printcopies", Long(3), "3"},
+        {"printheader", Long(0), "false"},
+        {"printautoscale", Long(1), "true"},
+        // A VT_BOOL holding 1 is no VARIANT_TRUE.
+        {"printautoscale", BoolOne(), "false"},
+        {"printpageheadertext", Text("Стр. &P"), "Стр. &P"},
+        {"printpageheadertext", Long(1), "Стр. &P"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + TextOf(c.value));
+        // A zero put of a size only reads it back: reads the table's size.
+        if (!(c.value.vt == VT_I4 && c.value.lVal == 0 && std::string(c.member).rfind("printpage", 0) == 0 &&
+              std::string(c.member) != "printpagetype"))
+            Put(o, c.member, c.value);
+        EXPECT_EQ(Read(c.member), c.read);
+    }
+    EXPECT_EQ(grid->m_print.marginLeft, 1500);
+    EXPECT_EQ(Put(o, "printscale", Real(1.25)), S_OK);
+    EXPECT_EQ(Read("printscale"), std::to_string(1.25));
+    EXPECT_EQ(Put(o, "printscale", Text("2x")), S_OK);
+    EXPECT_EQ(Read("printscale"), std::to_string(2.0));
+}
+
+}  // namespace
