@@ -77,7 +77,7 @@ void CoIGridCtrl::SetRowMark(bool refresh, int32_t position, int32_t mark)
     const int32_t line = LineOfPosition(grid, position);
     CGWnd* form = grid->m_ownerForm;
     if (form && IsLiveObject(form) &&
-        !FireEventArgs2(form, kEventMark, static_cast<IDispatch*>(this), GetName().GetText(), mark, line))
+        !FireEventArgs2(form, kEventMark, static_cast<IDispatch*>(this), grid->m_objectName.GetText(), mark, line))
         return;
     // The script may have destroyed the grid.
     if (!Grid())
