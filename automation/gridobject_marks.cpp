@@ -221,7 +221,7 @@ HRESULT CoIGridCtrl::Selection(DISPID id, DISPPARAMS* params, VARIANT* result)
             lines.Insert(n);
         return S_OK;
     case 1962:
-        if (grid->IsSelectionAllowed() && lines.Reserve(records)) {
+        if (grid->m_allowSelection && lines.Reserve(records)) {
             for (int32_t p = 0; p < records; ++p)
                 lines.Insert(p);
             Repaint(grid);
@@ -255,11 +255,11 @@ HRESULT CoIGridCtrl::Selection(DISPID id, DISPPARAMS* params, VARIANT* result)
         return S_OK;
     }
     case 1968:
-        if (grid->IsSelectionAllowed())
+        if (grid->m_allowSelection)
             columns.Insert(n);
         return S_OK;
     case 1969:
-        if (grid->IsSelectionAllowed()) {
+        if (grid->m_allowSelection) {
             columns.Clear();
             for (int32_t i = 0; i < grid->GetColumnCount(); ++i)
                 columns.Insert(grid->GetColumnId(i));

@@ -257,6 +257,50 @@ HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS*, const ControlPut& put, VAR
     }
     if (id >= 1219 && id <= 1243)
         return PrintProperty(id, put, result);
+    // Colours: stored as given, the grid repainted.
+    COLORREF* colour = nullptr;
+    switch (id) {
+    case 968: colour = &grid->m_gridLineColor; break;
+    case 969: colour = &grid->m_currentLineColor; break;
+    case 970: colour = &grid->m_selectedLinesColor; break;
+    case 971: colour = &grid->m_selectedColumnsColor; break;
+    case 972: colour = &grid->m_dropHighlightColor; break;
+    case 973: colour = &grid->m_headerForeColor; break;
+    case 974: colour = &grid->m_headerBackColor; break;
+    default: break;
+    }
+    if (colour) {
+        if (!put.put) {
+            SetVariantLong(result, static_cast<int32_t>(*colour));
+        } else {
+            *colour = static_cast<COLORREF>(put.integer);
+            if (grid->GetSafeHwnd())
+                grid->Invalidate(FALSE);
+        }
+        return S_OK;
+    }
+    // Plain flags of the grid's behaviour.
+    bool* flag = nullptr;
+    switch (id) {
+    case 981: flag = &grid->m_allowAppend; break;
+    case 985: flag = &grid->m_allowDragAndDrop; break;
+    case 986: flag = &grid->m_allowDragRows; break;
+    case 987: flag = &grid->m_allowRowResize; break;
+    case 988: flag = &grid->m_allowColumnResize; break;
+    case 990: flag = &grid->m_allowUnhide; break;
+    case 991: flag = &grid->m_allowHideColumn; break;
+    case 994: flag = &grid->m_handleTab; break;
+    case 1202: flag = &grid->m_hideSelection; break;
+    case 1246: flag = &grid->m_autoFitOnSize; break;
+    default: break;
+    }
+    if (flag) {
+        if (!put.put)
+            SetVariantBool(result, *flag);
+        else
+            *flag = put.IsTrue();
+        return S_OK;
+    }
     const int32_t size = std::max(put.integer, 0);
     switch (id) {
     case 961:
@@ -319,6 +363,24 @@ HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS*, const ControlPut& put, VAR
             grid->RecalcColumnLayout(true, false);
         }
         return S_OK;
+    case 978:
+    case 979:
+        if (!put.put)
+            SetVariantLong(result, id == 978 ? grid->m_gridLinesMode : grid->m_gridLineWidth);
+        else
+            grid->SetGridLines(id == 978 ? put.integer : grid->m_gridLinesMode,
+                               id == 979 ? put.integer : grid->m_gridLineWidth);
+        return S_OK;
+    case 982:
+        if (!put.put) {
+            SetVariantBool(result, grid->m_listMode);
+        } else {
+            // A change of mode starts without selection and sort order.
+            grid->ClearSelection();
+            grid->ClearSorting();
+            grid->m_listMode = put.IsTrue();
+        }
+        return S_OK;
     case 983:
         if (!put.put)
             SetVariantBool(result, grid->m_singleRowMark);
@@ -327,13 +389,11 @@ HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS*, const ControlPut& put, VAR
         return S_OK;
     case 984:
         if (!put.put) {
-            SetVariantBool(result, grid->IsSelectionAllowed());
+            SetVariantBool(result, grid->m_allowSelection);
         } else {
-            grid->SetSelectionAllowed(put.IsTrue());
-            if (!put.IsTrue()) {
-                grid->SelectedRowsForUpdate().Clear();
-                grid->SelectedColumnsForUpdate().Clear();
-            }
+            grid->m_allowSelection = put.IsTrue();
+            if (!put.IsTrue())
+                grid->ClearSelection();
         }
         return S_OK;
     case 992:

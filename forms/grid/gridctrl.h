@@ -325,8 +325,6 @@ public:
     void ClearSelection();
     // The flags, sets and set walks the automation object works on.
     bool IsMarking() const { return m_marking; }
-    bool IsSelectionAllowed() const { return m_allowSelection; }
-    void SetSelectionAllowed(bool on) { m_allowSelection = on; }
     SortedIntSet& MarkedRecordsForUpdate() { return m_markedRecords; }
     SortedIntSet& SelectedRowsForUpdate() { return m_selectedRows; }
     SortedIntSet& SelectedColumnsForUpdate() { return m_selectedColumns; }
