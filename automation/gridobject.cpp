@@ -157,3 +157,10 @@ HRESULT CoIGridCtrl::InvokeOwn(DISPID id, WORD flags, DISPPARAMS* params, const 
         return Record(id, params, result);
     return NotBuilt(id);
 }
+
+void CoIGridCtrl::Repaint(CGridCtrl* grid)
+{
+    grid->RequestRefill();
+    if (grid->GetSafeHwnd())
+        grid->Invalidate(FALSE);
+}

@@ -38,6 +38,8 @@ protected:
 
 private:
     CGridCtrl* Grid() const;
+    // The lines rebuilt and the grid repainted after records changed.
+    static void Repaint(CGridCtrl* grid);
     // E_NOTIMPL naming a member of the table that is not built yet; S_OK
     // for a dispid no member has.
     HRESULT NotBuilt(DISPID id);

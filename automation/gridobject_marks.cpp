@@ -51,13 +51,6 @@ int32_t LineOfPosition(const CGridCtrl* grid, int32_t position)
     return -1;
 }
 
-void Repaint(CGridCtrl* grid)
-{
-    grid->RequestRefill();
-    if (grid->GetSafeHwnd())
-        grid->Invalidate(FALSE);
-}
-
 }  // namespace
 
 void CoIGridCtrl::SetRowMark(bool refresh, int32_t position, int32_t mark)

@@ -469,6 +469,82 @@ HRESULT CoIGridCtrl::Record(DISPID id, DISPPARAMS* params, VARIANT* result)
             grid->Invalidate(FALSE);
         return S_OK;
     }
+    case 1515:
+    case 1516: {
+        if (id == 1516 && args == 0) {
+            SetVariantBool(result, cursor->LocateNext());
+            return S_OK;
+        }
+        // field, expression (a text), flags.
+        if (args < 2 || args > 3 || params->rgvarg[1].vt != VT_BSTR)
+            return SetError(E_INVALIDARG);
+        const int field = FieldOfArgument(cursor, params->rgvarg[0]);
+        if (field < 0) {
+            SetVariantBool(result, false);
+            return S_OK;
+        }
+        const std::string text = AnsiFromBSTR(params->rgvarg[1].bstrVal);
+        const int flags = IntAt(params, 2, 0);
+        SetVariantBool(result, id == 1515 ? cursor->LocateFromTop(field, text.c_str(), flags)
+                                          : cursor->Locate(field, text.c_str(), flags, true));
+        return S_OK;
+    }
+    case 1938: grid->AppendRow(TrueAt(params, 0, true)); return S_OK;
+    case 2012: {
+        if (args != 2)
+            return SetError(E_INVALIDARG);
+        const int field = FieldOfArgument(cursor, params->rgvarg[0]);
+        if (field < 0)
+            return S_OK;
+        CEvalValue value;
+        EvalValueFromVariant(&value, &params->rgvarg[1]);
+        const int keep = cursor->GetPosition();
+        for (int p = 0; p < cursor->GetRecordCount(); ++p) {
+            cursor->Go(p, false);
+            cursor->SetValue(field, value);
+        }
+        cursor->Go(keep);
+        return S_OK;
+    }
+    case 2017: {
+        if (args < 2 || args > 3)
+            return SetError(E_INVALIDARG);
+        const int32_t a = VariantToInt(&params->rgvarg[0]);
+        const int32_t b = VariantToInt(&params->rgvarg[1]);
+        const int32_t count = cursor->GetRecordCount();
+        if (a >= 0 && b >= 0 && a < count && b < count && a != b) {
+            cursor->ExchangeRows(grid->RecordAtPosition(a), grid->RecordAtPosition(b));
+            cursor->Go(cursor->GetPosition());
+            if (TrueAt(params, 2, true))
+                Repaint(grid);
+        }
+        return S_OK;
+    }
+    case 2018:
+    case 2019: {
+        if (args > 3)
+            return SetError(E_INVALIDARG);
+        const int32_t from = cursor->GetPosition();
+        int32_t line = IntAt(params, 0, -1);
+        if (line < 0)
+            line = from;
+        const int32_t count = IntAt(params, 1, 1);
+        cursor->Skip(id == 2018 ? -count : count);
+        const int32_t to = cursor->GetPosition();
+        if (to < cursor->GetRecordCount() && line < cursor->GetRecordCount() && to != line) {
+            cursor->ExchangeRows(grid->RecordAtPosition(line), grid->RecordAtPosition(to));
+            cursor->Go(to);
+            if (TrueAt(params, 2, true))
+                Repaint(grid);
+        }
+        return S_OK;
+    }
+    case 1947:
+        if (args > 2)
+            return SetError(E_INVALIDARG);
+        grid->EnsureCellVisible(IntAt(params, 0, -1) < 0 ? cursor->GetPosition() : IntAt(params, 0, -1),
+                                IntAt(params, 1, -1), false);
+        return S_OK;
     case 1914: SetVariantLong(result, grid->GetFullyVisibleRowCount()); return S_OK;
     default: return NotBuilt(id);
     }

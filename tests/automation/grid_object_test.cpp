@@ -173,9 +173,9 @@ TEST_F(GridObject, PropertiesAndRecordsByTable)
 
 TEST_F(GridObject, UnbuiltMembersFailByName)
 {
-    EXPECT_EQ(Method("exchange", {Long(0), Long(1)}), E_NOTIMPL);
-    EXPECT_NE(std::string(o->GetErrorText()).find("exchange"), std::string::npos);
-    EXPECT_EQ(Method("locate", {Text("name"), Text("чай")}), E_NOTIMPL);
+    EXPECT_EQ(Method("rowvisible", {Long(0)}), E_NOTIMPL);
+    EXPECT_NE(std::string(o->GetErrorText()).find("rowvisible"), std::string::npos);
+    EXPECT_EQ(Method("printpageheaderstyle"), E_NOTIMPL);
     // A dispid of the class's range without a member: S_OK and nothing.
     EXPECT_EQ(Call(o, 1500, DISPATCH_METHOD, {}, &v), S_OK);
     // PUTREF is refused.
@@ -300,6 +300,47 @@ TEST_F(GridObject, DeleteSelectedLinesDeletesExactlyTheSelectedRecords)
     EXPECT_EQ(Names(cursor), "сахар;мёд;");
     EXPECT_EQ(Read("name"), "сахар");
     EXPECT_EQ(Read("selectedcount"), "0");
+}
+
+TEST_F(GridObject, SearchSwapMoveAndReplaceAll)
+{
+    CDataCursor* cursor = grid->GetDataCursor();
+    struct Case {
+        const char* member;
+        std::vector<VARIANT> args;
+        HRESULT hr;
+        const char* result;
+        const char* names;  // the records afterwards
+        const char* recno;
+    };
+    const Case cases[] = {
+        {"go", {Long(2)}, S_OK, "true", "чай;кофе;сахар;", "2"},
+        {"locate", {Text("NAME"), Text("кофе")}, S_OK, "true", "чай;кофе;сахар;", "1"},
+        {"locate", {Long(0), Text("нет")}, S_OK, "false", "чай;кофе;сахар;", "3"},
+        {"locate", {Text("name")}, E_INVALIDARG, "(empty)", "чай;кофе;сахар;", "3"},
+        {"locate", {Text("name"), Long(5)}, E_INVALIDARG, "(empty)", "чай;кофе;сахар;", "3"},
+        {"locate", {Text("nosuch"), Text("x")}, S_OK, "false", "чай;кофе;сахар;", "3"},
+        {"exchange", {Long(0), Long(2)}, S_OK, "(empty)", "сахар;кофе;чай;", "3"},
+        {"exchange", {Long(0), Long(9)}, S_OK, "(empty)", "сахар;кофе;чай;", "3"},
+        {"exchange", {Long(0)}, E_INVALIDARG, "(empty)", "сахар;кофе;чай;", "3"},
+        {"go", {Long(0)}, S_OK, "true", "сахар;кофе;чай;", "0"},
+        {"movelinedown", {}, S_OK, "(empty)", "кофе;сахар;чай;", "1"},
+        {"moveline", {}, S_OK, "(empty)", "кофе;чай;сахар;", "2"},
+        {"movelineup", {Long(-1), Long(2)}, S_OK, "(empty)", "сахар;чай;кофе;", "0"},
+        {"replaceall", {Text("qty"), Long(4)}, S_OK, "(empty)", "сахар;чай;кофе;", "0"},
+        {"replaceall", {Text("qty")}, E_INVALIDARG, "(empty)", "сахар;чай;кофе;", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        EXPECT_EQ(Method(c.member, c.args), c.hr);
+        EXPECT_EQ(TextOf(v), c.result);
+        EXPECT_EQ(Names(cursor), c.names);
+        EXPECT_EQ(Read("recno"), c.recno);
+    }
+    for (int p = 0; p < 3; ++p) {
+        cursor->Go(p);
+        EXPECT_EQ(cursor->GetInt(1), 4) << p;
+    }
 }
 
 TEST_F(GridObject, DeleteRecordOutOfReach)
