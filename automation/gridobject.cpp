@@ -1,6 +1,7 @@
 #include "automation/gridobject.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "automation/dispargs.h"
 #include "automation/variantout.h"
@@ -40,6 +41,13 @@ private:
     CString m_alias;
 };
 
+// A name in upper case (Latin and Cyrillic alike).
+std::string Folded(std::string name)
+{
+    StrUpper(name.data());
+    return name;
+}
+
 }  // namespace
 
 CoIGridCtrl::CoIGridCtrl()
@@ -75,13 +83,21 @@ HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
         for (UINT i = 0; i < count; ++i)
             ids[i] = DISPID_UNKNOWN;
         const std::string name = AnsiFromBSTR(names[0]);
-        int32_t n = 0;
-        const MemberName* table = OwnNames(&n);
-        for (int32_t i = 0; i < n; ++i)
-            if (SameTextNoCase(table[i].name, name.c_str())) {
-                ids[0] = table[i].id;
-                return S_OK;
-            }
+        // The table as a case-folded map built once; the first row of a
+        // name wins, as in the ordered search.
+        static const std::unordered_map<std::string, DISPID> kByName = [this] {
+            std::unordered_map<std::string, DISPID> map;
+            int32_t n = 0;
+            const MemberName* table = OwnNames(&n);
+            for (int32_t i = 0; i < n; ++i)
+                map.emplace(Folded(table[i].name), table[i].id);
+            return map;
+        }();
+        const auto found = kByName.find(Folded(name));
+        if (found != kByName.end()) {
+            ids[0] = found->second;
+            return S_OK;
+        }
         // A field of the grid's data hides a window or base member of the
         // same name, never one of the grid's own.
         CGridCtrl* grid = Grid();
