@@ -231,7 +231,7 @@ HRESULT CoIGridCtrl::WindowProperty(DISPID id, const PutValue* put, int32_t item
     return IWindow::WindowProperty(id, put, item, result);
 }
 
-HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS*, const ControlPut& put, VARIANT* result)
+HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result)
 {
     CGridCtrl* grid = Grid();
     // The text settings the grid builds its query from.
@@ -363,6 +363,30 @@ HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS*, const ControlPut& put, VAR
             grid->RecalcColumnLayout(true, false);
         }
         return S_OK;
+    case 975:
+    case 976:
+        if (put.put)
+            grid->m_imageSet = ImageSetOfArgument(*put.value);
+        else if (id == 975)
+            SetVariantLong(result, grid->m_imageSet);
+        else
+            return ImageSetNameResult(grid->m_imageSet, result);
+        return S_OK;
+    case 998: {
+        // The bar: 0 horizontal, another number vertical; a step of at
+        // least 1.
+        if (!put.put && params->cArgs != 1)
+            return SetError(E_INVALIDARG);
+        const int32_t bar = !put.put                ? VariantToInt(&params->rgvarg[0])
+                            : put.positionCount > 0 ? VariantToInt(&params->rgvarg[put.positions[0]])
+                                                    : 0;
+        int32_t& step = bar == 0 ? grid->m_horzStep : grid->m_vertStep;
+        if (!put.put)
+            SetVariantLong(result, step);
+        else
+            step = std::max(put.integer, 1);
+        return S_OK;
+    }
     case 978:
     case 979:
         if (!put.put)

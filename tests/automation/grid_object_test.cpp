@@ -171,6 +171,28 @@ TEST_F(GridObject, PropertiesAndRecordsByTable)
     }
 }
 
+TEST_F(GridObject, ScrollStepByBarAndImageSet)
+{
+    // An indexed put as the evaluator makes it: the value last in the
+    // caller's arrays, named DISPID_PROPERTYPUT, the bar an index named 0.
+    EXPECT_EQ(
+        Call(o, IdOf(o, "scrollstep"), DISPATCH_PROPERTYPUT, {Long(0), Long(1)}, nullptr, {0, DISPID_PROPERTYPUT}),
+        S_OK);
+    EXPECT_EQ(Read("scrollstep", {Long(1)}), "1");
+    EXPECT_EQ(
+        Call(o, IdOf(o, "scrollstep"), DISPATCH_PROPERTYPUT, {Long(7), Long(0)}, nullptr, {0, DISPID_PROPERTYPUT}),
+        S_OK);
+    EXPECT_EQ(Read("scrollstep", {Long(0)}), "7");
+    EXPECT_EQ(Put(o, "scrollstep", Long(9)), S_OK);
+    EXPECT_EQ(Read("scrollstep", {Long(0)}), "9");
+    EXPECT_EQ(Get(o, "scrollstep", &v), E_INVALIDARG);
+    EXPECT_EQ(Put(o, "imageset", Long(3)), S_OK);
+    EXPECT_EQ(Read("imageset"), "3");
+    // No form resources: the name is an empty text.
+    EXPECT_EQ(Read("imagesetname"), "");
+    EXPECT_EQ(Put(o, "imagesetname", Long(3)), E_INVALIDARG);
+}
+
 TEST_F(GridObject, UnbuiltMembersFailByName)
 {
     EXPECT_EQ(Method("rowvisible", {Long(0)}), E_NOTIMPL);
