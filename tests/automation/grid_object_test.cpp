@@ -207,8 +207,11 @@ TEST_F(GridObject, UnbuiltMembersFailByName)
 
 TEST_F(GridObject, GoneGridFailsBeforeArguments)
 {
+    EXPECT_EQ(IdOf(o, "qty"), CoIGridCtrl::kFieldBase + 1);
     o->DetachWrapped();
     delete grid;
+    // Field names no longer resolve as fields.
+    EXPECT_NE(IdOf(o, "qty"), CoIGridCtrl::kFieldBase + 1);
     EXPECT_EQ(Method("go", {Long(1), Long(2), Long(3)}), static_cast<HRESULT>(0x80040007));
     EXPECT_EQ(o->GetErrorCode(), static_cast<HRESULT>(0x80040007));
 }
