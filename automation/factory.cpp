@@ -11,6 +11,7 @@
 #include "automation/datasourceobject.h"
 #include "automation/dragdropobject.h"
 #include "automation/editboxobject.h"
+#include "automation/gridobject.h"
 #include "automation/object.h"
 #include "automation/window.h"
 #include "core/text/charclass.h"
@@ -160,6 +161,8 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoICombobox;
     else if (iid == IID_IEditbox)
         made = new (std::nothrow) CoIEditbox;
+    else if (iid == IID_IGridCtrl)
+        made = new (std::nothrow) CoIGridCtrl;
     else if (iid == IID_IApplication)
         made = new (std::nothrow) CoIApplication;
     else if (iid == IID_IDragDropDataObject)
@@ -197,6 +200,7 @@ const IID& InterfaceOfControlType(int32_t type)
     case 1: return IID_IButton;
     case 4: return IID_ICombobox;
     case 15: return IID_IEditbox;
+    case 9: return IID_IGridCtrl;
     case 13: return FindRegisteredMaker(IID_IFormSeparator) ? IID_IFormSeparator : IID_IObject;
     case 14: return FindRegisteredMaker(IID_IForm) ? IID_IForm : IID_IWindow;
     case 5:

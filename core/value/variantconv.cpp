@@ -61,3 +61,23 @@ VARIANT_BOOL VariantToBool(const VARIANT* v)
     }
     return on ? VARIANT_TRUE : VARIANT_FALSE;
 }
+
+double VariantToDouble(const VARIANT* v)
+{
+    if (!v)
+        return 0;
+    switch (v->vt) {
+    case VT_I2: return v->iVal;
+    case VT_I4: return v->lVal;
+    case VT_R4: return v->fltVal;
+    case VT_R8: return v->dblVal;
+    case VT_BSTR: {
+        const std::string text = AnsiFromBSTR(v->bstrVal);
+        return std::strtod(text.c_str(), nullptr);
+    }
+    case VT_BOOL: return v->boolVal ? 1 : 0;
+    case VT_I1: return static_cast<signed char>(v->cVal);
+    case VT_UI1: return v->bVal;
+    default: return 0;
+    }
+}

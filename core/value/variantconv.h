@@ -15,3 +15,7 @@ int32_t VariantToInt(const VARIANT* v);
 // VT_UI1) and for a BSTR that IsTrueText holds for; VT_BOOL's own value;
 // any other type 0.
 VARIANT_BOOL VariantToBool(const VARIANT* v);
+// The numbers as they are (VT_I2, VT_I4, VT_R4, VT_R8, VT_I1 signed, VT_UI1
+// unsigned), a BSTR's leading decimal number (0 when none), VT_BOOL 1 when
+// not zero; any other type, by-reference ones included, 0. Null gives 0.
+double VariantToDouble(const VARIANT* v);

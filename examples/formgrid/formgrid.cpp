@@ -1,6 +1,6 @@
 // formgrid [--connect TEXT [--object ID] [--make-demo]] [--demo-db FILE] [--rows N]
 //          [--form FILE.xml] [--fit] [--pagedown N] [--png FILE] [--seconds N] [--drive]
-//          [--print] [--copy]
+//          [--print] [--copy] [--script FILE]
 //
 // Opens the goods form with its data grid (the grid named "Goods"). The
 // grid runs its SELECT on the own branch of the database: the ODBC connect
@@ -26,6 +26,9 @@
 // --drive opens drive.xml instead: the grid beside an "Act" button whose
 // click script drives the windows through their objects (widens the grid,
 // moves it and opens a popup menu built with addmenuitem).
+// --script FILE runs the file's script (UTF-8) in the form's evaluator
+// once the form stands, with the grid's object as GRID (GRID.recno,
+// GRID.go(5), GRID.mark(), a field as GRID.name ...), and prints its value.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +50,7 @@
 #include "forms/widget/widgetctrl.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
+#include "platform/kernel/codepage.h"
 #include "platform/print/printdc.h"
 #include "platform/window/scrollinfo.h"
 #include "script/evaluate.h"
@@ -59,6 +63,7 @@ bool g_fit = false;
 bool g_print = false;
 bool g_copy = false;
 bool g_drive = false;
+const char* g_scriptFile = nullptr;
 int g_pageDowns = 0;
 int g_shownTop = -1;
 CString g_shownGroup;
@@ -208,6 +213,37 @@ void PreparePanel(CForm* form, CGridCtrl* grid)
                                                      "GoodsBarcode = '460000' + ALLTRIM(code)", "");
 }
 
+// --script FILE against the open form: GRID is the grid's object.
+void RunScriptFile(CGridCtrl* grid)
+{
+    if (!g_scriptFile || !g_form || !g_form->m_evaluator)
+        return;
+    std::ifstream in(g_scriptFile, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    IDispatch* object = grid->GetWindowObject();
+    if (!in.good() && all.str().empty()) {
+        PrintText("Скрипт не прочитан: %s\n", g_scriptFile);
+        return;
+    }
+    if (!object) {
+        PrintText("У списка нет объекта для скриптов\n");
+        return;
+    }
+    CEvaluate* evaluator = g_form->m_evaluator;
+    CEvalValue value;
+    SetEvalDispatch(&value, object);
+    evaluator->SetVariable("GRID", &value);
+    CEvalValue result;
+    const bool ok = evaluator->Evaluate(Utf8ToCp1251(all.str()).c_str(), &result);
+    CString text;
+    result.Format(text);
+    PrintText(ok ? "Скрипт: %s\n" : "Скрипт не выполнен: %s\n", text.GetText());
+    evaluator->RemoveVariable("GRID");
+    if (grid->GetSafeHwnd())
+        RedrawWindow(grid->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
 // What the options ask of the grid once the form stands, and its state.
 void ApplyOptions(CGridCtrl* grid)
 {
@@ -242,6 +278,7 @@ void ApplyOptions(CGridCtrl* grid)
     PrintText("Строк: %d, верхняя строка: %d\n", cursor ? cursor->GetRecordCount() : 0, g_shownTop);
     if (grid->HasError())
         PrintText("Ошибка: %s\n", grid->GetErrorText().GetText());
+    RunScriptFile(grid);
     std::fflush(stdout);
 }
 
@@ -256,6 +293,7 @@ int main(int argc, char** argv)
     if (const char* n = ExampleOptionValue(argc, argv, "--pagedown"))
         g_pageDowns = std::atoi(n);
     const bool drive = HasExampleOption(argc, argv, "--drive");
+    g_scriptFile = ExampleOptionValue(argc, argv, "--script");
     const char* formFile = ExampleOptionValue(argc, argv, "--form");
     if (drive && !formFile)
         formFile = FORMGRID_DRIVE_FORM;

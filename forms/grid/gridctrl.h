@@ -328,6 +328,17 @@ public:
     // Every record and every column selected, when selection is allowed.
     bool SelectAll();
     void ClearSelection();
+    // The flags, sets and set walks the automation object works on.
+    bool IsMarking() const { return m_marking; }
+    SortedIntSet& MarkedRecordsForUpdate() { return m_markedRecords; }
+    SortedIntSet& SelectedRowsForUpdate() { return m_selectedRows; }
+    SortedIntSet& SelectedColumnsForUpdate() { return m_selectedColumns; }
+    // The lines are rebuilt at the next paint (records added, deleted or
+    // moved under the grid).
+    void RequestRefill() { m_refillPending = true; }
+    bool m_singleRowMark = false;
+    int32_t m_markWalk = 0;  // 0 none, 1 from the first entry, 2 from the last
+    int32_t m_selectedWalk = 0;
 
     // ---- row states, popup, filters ----
     // The cell becomes current; then EVENT_ROWSTATE with (row, state) on

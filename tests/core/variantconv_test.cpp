@@ -152,4 +152,50 @@ TEST(VariantConversions, IntegerAndLogicalByType)
     EXPECT_EQ(VariantToBool(nullptr), VARIANT_FALSE);
 }
 
+TEST(VariantConversions, RealByType)
+{
+    struct Case {
+        VARTYPE vt;
+        double in;
+        const char* text;
+        double out;
+    };
+    const Case cases[] = {
+        {VT_I2, -7, nullptr, -7},
+        {VT_I4, 65536, nullptr, 65536},
+        {VT_R4, 0.5, nullptr, 0.5},
+        {VT_R8, -2.75, nullptr, -2.75},
+        {VT_I1, -3, nullptr, -3},
+        {VT_UI1, 200, nullptr, 200},
+        {VT_BOOL, 1, nullptr, 1},
+        {VT_BOOL, 0, nullptr, 0},
+        {VT_BSTR, 0, "12.5abc", 12.5},
+        {VT_BSTR, 0, "Да", 0},
+        {VT_DATE, 45000, nullptr, 0},
+        {VT_EMPTY, 0, nullptr, 0},
+        {static_cast<VARTYPE>(VT_I4 | VT_BYREF), 0, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = c.vt;
+        switch (c.vt) {
+        case VT_I2: v.iVal = static_cast<SHORT>(c.in); break;
+        case VT_I4: v.lVal = static_cast<LONG>(c.in); break;
+        case VT_R4: v.fltVal = static_cast<float>(c.in); break;
+        case VT_R8: v.dblVal = c.in; break;
+        case VT_I1: v.cVal = static_cast<CHAR>(c.in); break;
+        case VT_UI1: v.bVal = static_cast<BYTE>(c.in); break;
+        case VT_BOOL: v.boolVal = static_cast<VARIANT_BOOL>(c.in); break;
+        case VT_DATE: v.date = c.in; break;
+        case VT_BSTR: v.bstrVal = SysAllocStringFromAnsi(c.text); break;
+        default: break;
+        }
+        EXPECT_EQ(VariantToDouble(&v), c.out) << c.vt << " " << c.in;
+        if (c.vt == VT_BSTR)
+            VariantClear(&v);
+    }
+    EXPECT_EQ(VariantToDouble(nullptr), 0);
+}
+
 }  // namespace

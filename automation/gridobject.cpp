@@ -1,0 +1,182 @@
+#include "automation/gridobject.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "automation/dispargs.h"
+#include "automation/variantout.h"
+#include "core/base/object.h"
+#include "core/cursor/datacursor.h"
+#include "core/text/textutil.h"
+#include "core/value/evalvalue.h"
+#include "core/value/oleobject.h"
+#include "forms/automationtext.h"
+#include "forms/grid/gridctrl.h"
+#include "script/evaluate.h"
+
+const IID IID_IGridCtrl = {0xF92D5CF8, 0xDDB6, 0x4DEE, {0xA5, 0x24, 0x48, 0x8E, 0xDD, 0x9C, 0xEF, 0x4B}};
+
+namespace {
+
+// Makes the grid's cursor the evaluator's current table for one call and
+// puts back the table it found when the call ends, whatever the exit.
+class CurrentTableSwap {
+public:
+    CurrentTableSwap(CEvaluate* evaluator, CDataCursor* cursor) : m_evaluator(evaluator)
+    {
+        if (m_evaluator)
+            m_previous = m_evaluator->ExchangeCurrentTable(cursor, nullptr, &m_alias);
+    }
+    ~CurrentTableSwap()
+    {
+        if (m_evaluator)
+            m_evaluator->ExchangeCurrentTable(m_previous, m_alias.GetText());
+    }
+    CurrentTableSwap(const CurrentTableSwap&) = delete;
+    CurrentTableSwap& operator=(const CurrentTableSwap&) = delete;
+
+private:
+    CEvaluate* m_evaluator;
+    CDataCursor* m_previous = nullptr;
+    CString m_alias;
+};
+
+// A name in upper case (Latin and Cyrillic alike).
+std::string Folded(std::string name)
+{
+    StrUpper(name.data());
+    return name;
+}
+
+}  // namespace
+
+CoIGridCtrl::CoIGridCtrl()
+{
+    m_classIID = IID_IGridCtrl;
+    m_controlType = 9;
+    m_className = "GRID";
+}
+
+bool CoIGridCtrl::Answers(REFIID iid) const
+{
+    // The grid object is no IWindow to QueryInterface, though it answers
+    // the window members by name.
+    return iid == IID_IGridCtrl;
+}
+
+CGridCtrl* CoIGridCtrl::Grid() const
+{
+    return dynamic_cast<CGridCtrl*>(GetWrapped());
+}
+
+CDataCursor* CoIGridCtrl::Cursor() const
+{
+    CGridCtrl* grid = Grid();
+    return grid ? grid->GetDataCursor() : nullptr;
+}
+
+HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids)
+{
+    if (!names || !names[0] || !ids)
+        return E_INVALIDARG;
+    try {
+        for (UINT i = 0; i < count; ++i)
+            ids[i] = DISPID_UNKNOWN;
+        const std::string name = AnsiFromBSTR(names[0]);
+        // The table as a case-folded map built once; the first row of a
+        // name wins, as in the ordered search.
+        static const std::unordered_map<std::string, DISPID> kByName = [this] {
+            std::unordered_map<std::string, DISPID> map;
+            int32_t n = 0;
+            const MemberName* table = OwnNames(&n);
+            for (int32_t i = 0; i < n; ++i)
+                map.emplace(Folded(table[i].name), table[i].id);
+            return map;
+        }();
+        const auto found = kByName.find(Folded(name));
+        if (found != kByName.end()) {
+            ids[0] = found->second;
+            return S_OK;
+        }
+        // A field of the grid's data hides a window or base member of the
+        // same name, never one of the grid's own.
+        CGridCtrl* grid = Grid();
+        if (grid && IsLiveObject(grid) && grid->GetDataCursor()) {
+            const int field = grid->GetDataCursor()->FindField(name.c_str());
+            if (field >= 0) {
+                ids[0] = kFieldBase + field;
+                return S_OK;
+            }
+        }
+        return IWindow::GetIDsOfNames(iid, names, count, lcid, ids);
+    } catch (...) {
+        return E_INVALIDARG;
+    }
+}
+
+HRESULT CoIGridCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                            EXCEPINFO* exception, UINT* argError)
+{
+    CurrentTableSwap swap(GetEvaluator(), Cursor());
+    return CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
+}
+
+HRESULT CoIGridCtrl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result)
+{
+    if (IsWindowDispid(id))
+        return CoIControlObject::InvokeMember(id, flags, params, result);
+    // A grid gone is reported before any argument is looked at.
+    if (!Grid())
+        return SetError(0x80040007);
+    if (id >= kFieldBase && id < IObject::kDynamicBase) {
+        ReverseVariantArgs(params);
+        if (flags & DISPATCH_PROPERTYPUTREF)
+            return SetError(E_INVALIDARG);
+        SetError(S_OK);
+        return Field(id - kFieldBase, flags, params, result);
+    }
+    return CoIControlObject::InvokeMember(id, flags, params, result);
+}
+
+HRESULT CoIGridCtrl::Field(int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result)
+{
+    CDataCursor* cursor = Cursor();
+    if (!cursor || field < 0 || field >= cursor->GetFieldCount())
+        return S_OK;
+    if (flags & DISPATCH_PROPERTYPUT) {
+        const VARIANT* value = PutValueOf(params);
+        if (!value)
+            return SetError(E_INVALIDARG);
+        CEvalValue stored;
+        EvalValueFromVariant(&stored, value);
+        cursor->SetValue(field, stored);
+        return S_OK;
+    }
+    // Read as a value of the field's own kind; the field's bindings are left
+    // as they are.
+    CEvalValue value;
+    cursor->GetFieldValue(field, value);
+    EvalValueToVariant(&value, result);
+    return S_OK;
+}
+
+HRESULT CoIGridCtrl::InvokeOwn(DISPID id, WORD flags, DISPPARAMS* params, const ControlPut& put, VARIANT* result)
+{
+    (void)flags;
+    if ((id >= 960 && id <= 999) || (id >= 1200 && id <= 1248))
+        return Property(id, params, put, result);
+    if ((id >= 1920 && id <= 1926) || (id >= 2021 && id <= 2025))
+        return Marks(id, params, result);
+    if ((id >= 1927 && id <= 1933) || (id >= 1961 && id <= 1973))
+        return Selection(id, params, result);
+    if (id == 1515 || id == 1516 || (id >= 1910 && id <= 2026))
+        return Record(id, params, result);
+    return NotBuilt(id);
+}
+
+void CoIGridCtrl::Repaint(CGridCtrl* grid)
+{
+    grid->RequestRefill();
+    if (grid->GetSafeHwnd())
+        grid->Invalidate(FALSE);
+}

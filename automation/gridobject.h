@@ -1,0 +1,61 @@
+// CoIGridCtrl: the automation object of a form's data grid ("GRID", type
+// 9). Beside the window object's members it answers the grid's own
+// properties and methods and, as members, the fields of the grid's data
+// cursor (10000 + field index: the current row's value). Around every
+// call the evaluator's current table is the grid's cursor, so field names
+// in expressions and event scripts run by a member resolve against the
+// grid's data; the table found is restored on every exit.
+#pragma once
+
+#include <cstdint>
+
+#include "automation/controlobject.h"
+
+extern const IID IID_IGridCtrl;
+
+class CGridCtrl;
+class CDataCursor;
+
+class CoIGridCtrl : public CoIControlObject {
+public:
+    static constexpr DISPID kFieldBase = 10000;
+
+    CoIGridCtrl();
+
+    HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* exception, UINT* argError) override;
+
+protected:
+    bool Answers(REFIID iid) const override;
+    const char* ExceptionSource() const override { return "CoIGridCtrl"; }
+    const MemberName* OwnNames(int32_t* count) const override;
+    bool TakesText(DISPID id) const override;
+    int32_t IndexPositions() const override { return 3; }
+    HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) override;
+    HRESULT InvokeOwn(DISPID id, WORD flags, DISPPARAMS* params, const ControlPut& put, VARIANT* result) override;
+    HRESULT WindowProperty(DISPID id, const PutValue* put, int32_t item, VARIANT* result) override;
+
+private:
+    CGridCtrl* Grid() const;
+    // The lines rebuilt and the grid repainted after records changed.
+    static void Repaint(CGridCtrl* grid);
+    // E_NOTIMPL naming a member of the table that is not built yet; S_OK
+    // for a dispid no member has.
+    HRESULT NotBuilt(DISPID id);
+    CDataCursor* Cursor() const;
+    HRESULT Field(int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result);
+    HRESULT Property(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
+    HRESULT PrintProperty(DISPID id, const ControlPut& put, VARIANT* result);
+    HRESULT Record(DISPID id, DISPPARAMS* params, VARIANT* result);
+    HRESULT Marks(DISPID id, DISPPARAMS* params, VARIANT* result);
+    HRESULT Selection(DISPID id, DISPPARAMS* params, VARIANT* result);
+    // Marks or unmarks one record (-1 the current one; mark -1 toggles)
+    // while marking is on, unless the form's EVENT_MARK script vetoes it.
+    void SetRowMark(bool refresh, int32_t position, int32_t mark);
+    // Goes to entry i of a set (marked records or selected positions).
+    bool GoToEntry(bool marks, int32_t i);
+    // Next (+1), previous (-1) or skip by n over a set from the current
+    // record.
+    bool WalkSet(bool marks, int32_t how, int32_t n);
+};
