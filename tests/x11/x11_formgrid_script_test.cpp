@@ -39,10 +39,7 @@ TEST_F(X11FormGridScript, AScriptResizesRecoloursAndCutsTheShownGrid)
     ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Товары"))).has_value(); }, 30))
         << testsupport::ReadFileBytes(output);
     ASSERT_TRUE(WaitFor(
-        [&] {
-            return testsupport::ReadFileBytes(output).find(U("Скрипт: 2/50 Товар № 3")) != std::string::npos;
-        },
-        20))
+        [&] { return testsupport::ReadFileBytes(output).find(U("Скрипт: 2/50 Товар № 3")) != std::string::npos; }, 20))
         << testsupport::ReadFileBytes(output);
     // The header row of the grid (at 8, 8 of the client) is red now, across
     // the two columns left and no further.
