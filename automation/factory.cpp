@@ -11,6 +11,7 @@
 #include "automation/datasourceobject.h"
 #include "automation/dragdropobject.h"
 #include "automation/editboxobject.h"
+#include "automation/labelobject.h"
 #include "automation/object.h"
 #include "automation/window.h"
 #include "core/text/charclass.h"
@@ -164,6 +165,8 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoIApplication;
     else if (iid == IID_IDragDropDataObject)
         made = new (std::nothrow) CoIDragDropDataObject;
+    else if (iid == IID_ILabelCtrl)
+        made = new (std::nothrow) CoILabelCtrl;
     // The other classes of the table join here as they are built.
     if (!made)
         if (AutomationObjectMaker maker = FindRegisteredMaker(iid))
@@ -199,7 +202,7 @@ const IID& InterfaceOfControlType(int32_t type)
     case 15: return IID_IEditbox;
     case 13: return FindRegisteredMaker(IID_IFormSeparator) ? IID_IFormSeparator : IID_IObject;
     case 14: return FindRegisteredMaker(IID_IForm) ? IID_IForm : IID_IWindow;
-    case 5:
+    case 5: return IID_ILabelCtrl;
     case 6:
     case 12: return IID_IObject;
     default: return IID_IWindow;
