@@ -12,14 +12,17 @@ const IID IID_ILabelCtrl = {0x7FEBEF56, 0x3E35, 0x4944, {0x8D, 0xD8, 0x0D, 0x25,
 namespace {
 
 const DispatchName kLabelNames[] = {
-    {"caption", 375},       {"text", 375},          {"alignment", 351},   {"visible", 352},
-    {"enabled", 353},       {"fontname", 354},      {"fontsize", 355},    {"fontcharset", 356},
-    {"fontbold", 357},      {"fontitalic", 358},    {"fontunderline", 378}, {"fontstrikeout", 379},
-    {"forecolor", 359},     {"backcolor", 360},     {"disabledforecolor", 361}, {"left", 362},
-    {"top", 363},           {"width", 364},         {"height", 365},      {"maxheight", 366},
-    {"minheight", 367},     {"maxwidth", 368},      {"minwidth", 369},    {"maxleft", 370},
-    {"maxtop", 371},        {"minleft", 372},       {"mintop", 373},      {"anchor", 374},
-    {"autosize", 376},      {"transparent", 377},   {"refresh", 1350},
+    {"caption", 375},    {"text", 375},          {"alignment", 351},
+    {"visible", 352},    {"enabled", 353},       {"fontname", 354},
+    {"fontsize", 355},   {"fontcharset", 356},   {"fontbold", 357},
+    {"fontitalic", 358}, {"fontunderline", 378}, {"fontstrikeout", 379},
+    {"forecolor", 359},  {"backcolor", 360},     {"disabledforecolor", 361},
+    {"left", 362},       {"top", 363},           {"width", 364},
+    {"height", 365},     {"maxheight", 366},     {"minheight", 367},
+    {"maxwidth", 368},   {"minwidth", 369},      {"maxleft", 370},
+    {"maxtop", 371},     {"minleft", 372},       {"mintop", 373},
+    {"anchor", 374},     {"autosize", 376},      {"transparent", 377},
+    {"refresh", 1350},
 };
 
 }  // namespace
@@ -142,7 +145,6 @@ HRESULT CoILabelCtrl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VA
         label->Invalidate(false);
         return S_OK;
     case 1350: label->Invalidate(true); return S_OK;
-    default:
-        return SetErrorWithText(E_NOTIMPL, "This member of the label object is not built yet.");
+    default: return SetErrorWithText(E_NOTIMPL, "This member of the label object is not built yet.");
     }
 }
