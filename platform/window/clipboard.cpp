@@ -15,6 +15,9 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace winsys;
 
@@ -338,6 +341,24 @@ bool winsys::ClipboardSnapshotHtml(std::string* html)
         return false;
     *html = block.substr(start, end - start);
     return true;
+}
+
+void winsys::ClipboardSnapshotRegistered(std::vector<std::pair<std::string, std::string>>* formats)
+{
+    formats->clear();
+    const UINT html = RegisterClipboardFormatA("HTML Format");
+    std::lock_guard g(Lock());
+    for (const auto& [format, block] : C().data) {
+        if (format < 0xC000 || format == html || !block)
+            continue;
+        char name[256] = {};
+        if (GetAtomNameA(static_cast<ATOM>(format), name, sizeof name) == 0)
+            continue;
+        const size_t size = GlobalSize(block);
+        const char* bytes = static_cast<const char*>(GlobalLock(block));
+        formats->emplace_back(name, bytes ? std::string(bytes, size) : std::string());
+        GlobalUnlock(block);
+    }
 }
 
 void winsys::ClipboardTakenElsewhere()

@@ -2,8 +2,10 @@
 // CLIPBOARD selection, and the PRIMARY selection (the text selected last,
 // which the middle button pastes). The program takes the selection only when it puts
 // data on the clipboard; other programs then get its text (TARGETS,
-// UTF8_STRING, STRING, TEXT, text/plain, and text/html when the program
-// put "HTML Format" there), in pieces (INCR) when it is
+// UTF8_STRING, STRING, TEXT, text/plain, text/plain;charset=windows-1251,
+// text/html when the program put "HTML Format" there, and every registered
+// format under its own name with its bytes as they are), in pieces (INCR)
+// when it is
 // large. While another program holds the selection, reading the clipboard
 // asks that program and waits for its answer for a limited time (also in
 // pieces). Nothing another program offers is ever taken away from it.
@@ -85,7 +87,7 @@ private:
     Display* dpy_ = nullptr;
     Window window_ = 0;
     Atom clipboard_ = None, targets_ = None, timestamp_ = None, utf8_ = None, text_ = None, plain_ = None,
-         plainUtf8_ = None, html_ = None, incr_ = None, multiple_ = None, incoming_ = None;
+         plainUtf8_ = None, html_ = None, plain1251_ = None, incr_ = None, multiple_ = None, incoming_ = None;
 
     std::mutex mutex_;
     std::condition_variable arrived_;

@@ -118,6 +118,54 @@ TEST_F(X11ClipboardTest, TextsGoBothWaysWithEachSidesLineEnds)
     std::remove(File("in.txt").c_str());
 }
 
+// A registered format goes out under its own name with its bytes as they
+// are (zeros included), and the text also in the system code page.
+TEST_F(X11ClipboardTest, RegisteredFormatsAndTheCodePageTextGoOutAsTheyAre)
+{
+    const UINT format = RegisterClipboardFormatA("TAVRO_INTERNAL_CLIPBOARDFORMAT");
+    ASSERT_NE(format, 0u);
+    const std::string block("\x02\x00\x00\x00\xff\x10\x00\x01"
+                            "abc\x00\xd1\xf7\xb8\xf2\x00",
+                            17);
+    const std::string text = "Счёт № 5\r\nитого";
+    ASSERT_TRUE(OpenClipboard(owner_));
+    EmptyClipboard();
+    HGLOBAL packed = GlobalAlloc(GMEM_MOVEABLE, block.size());
+    std::memcpy(GlobalLock(packed), block.data(), block.size());
+    GlobalUnlock(packed);
+    SetClipboardData(format, packed);
+    HGLOBAL plain = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(plain), text.c_str(), text.size() + 1);
+    GlobalUnlock(plain);
+    SetClipboardData(CF_TEXT, plain);
+    CloseClipboard();
+    Settle();
+    const std::string targets = Output("xclip -selection clipboard -o -t TARGETS");
+    for (const char* t : {"TAVRO_INTERNAL_CLIPBOARDFORMAT", "text/plain;charset=windows-1251", "UTF8_STRING"})
+        EXPECT_NE(targets.find(t), std::string::npos) << t << " in " << targets;
+    ASSERT_TRUE(Shell("xclip -selection clipboard -o -t TAVRO_INTERNAL_CLIPBOARDFORMAT > " + File("block.bin")));
+    EXPECT_EQ(ReadFile(File("block.bin")), block);
+    ASSERT_TRUE(Shell("xclip -selection clipboard -o -t 'text/plain;charset=windows-1251' > " + File("ansi.txt")));
+    EXPECT_EQ(ReadFile(File("ansi.txt")), "Счёт № 5\nитого");
+    EXPECT_EQ(Output("xclip -selection clipboard -o -t UTF8_STRING"), Cp1251ToUtf8("Счёт № 5\nитого"));
+    std::remove(File("block.bin").c_str());
+    std::remove(File("ansi.txt").c_str());
+
+    // Without text only the registered format and the fixed targets are
+    // offered.
+    ASSERT_TRUE(OpenClipboard(owner_));
+    EmptyClipboard();
+    HGLOBAL alone = GlobalAlloc(GMEM_MOVEABLE, block.size());
+    std::memcpy(GlobalLock(alone), block.data(), block.size());
+    GlobalUnlock(alone);
+    SetClipboardData(format, alone);
+    CloseClipboard();
+    Settle();
+    const std::string only = Output("xclip -selection clipboard -o -t TARGETS");
+    EXPECT_NE(only.find("TAVRO_INTERNAL_CLIPBOARDFORMAT"), std::string::npos) << only;
+    EXPECT_EQ(only.find("UTF8_STRING"), std::string::npos) << only;
+}
+
 // A picture another program copied stays its own: reading the clipboard
 // finds no text and leaves the picture in place.
 TEST_F(X11ClipboardTest, AnotherProgramsNonTextDataIsLeftAlone)
