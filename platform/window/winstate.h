@@ -338,6 +338,9 @@ bool ClipboardSnapshotHtml(std::string* html);
 // as text/html), each by its name with its block's bytes, read without
 // opening it.
 void ClipboardSnapshotRegistered(std::vector<std::pair<std::string, std::string>>* formats);
+// The files of the clipboard's CF_HDROP as a URI list (text/uri-list);
+// false when it holds none.
+bool ClipboardSnapshotUriList(std::string* list);
 // Another program of the display took its clipboard: the program's data
 // goes (WM_DESTROYCLIPBOARD is posted to its owner).
 void ClipboardTakenElsewhere();

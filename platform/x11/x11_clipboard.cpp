@@ -70,6 +70,7 @@ void X11Clipboard::Attach(Display* display)
     plainUtf8_ = XInternAtom(dpy_, "text/plain;charset=utf-8", False);
     html_ = XInternAtom(dpy_, "text/html", False);
     plain1251_ = XInternAtom(dpy_, "text/plain;charset=windows-1251", False);
+    uriList_ = XInternAtom(dpy_, "text/uri-list", False);
     incr_ = XInternAtom(dpy_, "INCR", False);
     multiple_ = XInternAtom(dpy_, "MULTIPLE", False);
     incoming_ = XInternAtom(dpy_, "TAVRO_CLIPBOARD", False);
@@ -208,7 +209,9 @@ void X11Clipboard::Answer(const XSelectionRequestEvent& request)
     if (owner && !primary)
         winsys::ClipboardSnapshotRegistered(&registered);
     const bool hasText = primary || (owner && winsys::ClipboardSnapshotText(&text));
-    if (owner && !primary && !hasText && !hasHtml && registered.empty())
+    std::string uris;
+    const bool hasFiles = owner && !primary && winsys::ClipboardSnapshotUriList(&uris);
+    if (owner && !primary && !hasText && !hasHtml && !hasFiles && registered.empty())
         owner = false;
     Atom type = None;
     std::string data;
@@ -229,6 +232,8 @@ void X11Clipboard::Answer(const XSelectionRequestEvent& request)
                 list.insert(list.end(), {utf8_, XA_STRING, text_, plainUtf8_, plain_, plain1251_});
             if (hasHtml)
                 list.push_back(html_);
+            if (hasFiles)
+                list.push_back(uriList_);
             for (const auto& entry : registered)
                 list.push_back(XInternAtom(dpy_, entry.first.c_str(), False));
             XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -240,11 +245,14 @@ void X11Clipboard::Answer(const XSelectionRequestEvent& request)
                             reinterpret_cast<const unsigned char*>(&stamp), 1);
             answered = true;
         } else if (request.target != multiple_ &&
-                   (asked ||
+                   (asked || (request.target == uriList_ && hasFiles) ||
                     (request.target == html_ ? hasHtml : hasText && TextFor(request.target, text, &type, &data)))) {
             if (asked) {
                 type = request.target;
                 data = asked->second;
+            } else if (request.target == uriList_) {
+                type = uriList_;
+                data = std::move(uris);
             } else if (request.target == html_) {
                 type = html_;
                 data = std::move(html);
@@ -445,6 +453,22 @@ bool X11Clipboard::FetchFrom(Atom selection, std::u16string* text, Time time)
         return true;
     }
     return false;
+}
+
+bool X11Clipboard::FetchTarget(const char* target, std::string* data, Time time)
+{
+    if (!target || !*target)
+        return false;
+    Atom wanted = None;
+    {
+        std::lock_guard g(mutex_);
+        if (!dpy_)
+            return false;
+        wanted = XInternAtom(dpy_, target, False);
+    }
+    Atom type = None;
+    bool silent = false;
+    return Convert(clipboard_, wanted, time, &type, data, &silent) && type == wanted;
 }
 
 bool X11Clipboard::HasText(Time time)
