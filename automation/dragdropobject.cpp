@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "automation/dispargs.h"
 #include "automation/variantout.h"
 #include "core/text/textutil.h"
 #include "core/value/variantconv.h"
 #include "platform/kernel/globalmem.h"
+#include "platform/window/dropfiles.h"
 #include "platform/window/winuser.h"
 #include "ui/framework/oledatasource.h"
 
@@ -203,15 +205,33 @@ HRESULT CoIDragDropDataObject::InvokeMember(DISPID id, WORD flags, DISPPARAMS* p
     case 558:
     case 559: return EntryMember(id, put, params, value, result);
     case 560:
-    case 561:
-        // Dropped file lists are not read here: no file list.
-        if (result) {
-            if (id == 560)
-                SetVariantLong(result, 0);
-            else
-                SetVariantText(result, "");
+    case 561: {
+        // The received data's dropped file list (CF_HDROP); none: 0 or an
+        // empty text with S_FALSE.
+        std::string bytes;
+        const bool listed = m_received && ReadFormat(m_received, CF_HDROP, &bytes);
+        std::vector<std::string> paths;
+        if (listed) {
+            if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size())) {
+                std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+                GlobalUnlock(block);
+                paths = DropFilesPaths(block);
+                GlobalFree(block);
+            }
         }
-        return S_FALSE;
+        if (id == 560) {
+            if (result)
+                SetVariantLong(result, static_cast<int32_t>(paths.size()));
+            return listed ? S_OK : S_FALSE;
+        }
+        const int32_t index = params->cArgs > 0 ? VariantToInt(&params->rgvarg[0]) : -1;
+        std::string path;
+        if (index >= 0 && static_cast<size_t>(index) < paths.size())
+            path = paths[static_cast<size_t>(index)].substr(0, 260);
+        if (result)
+            SetVariantText(result, path.c_str());
+        return listed ? S_OK : S_FALSE;
+    }
     case 1550:
     case 1552: {
         const UINT first = id == 1552 ? 1 : 0;

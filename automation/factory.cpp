@@ -12,6 +12,7 @@
 #include "automation/dragdropobject.h"
 #include "automation/editboxobject.h"
 #include "automation/gridobject.h"
+#include "automation/labelobject.h"
 #include "automation/object.h"
 #include "automation/window.h"
 #include "core/text/charclass.h"
@@ -167,6 +168,8 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoIApplication;
     else if (iid == IID_IDragDropDataObject)
         made = new (std::nothrow) CoIDragDropDataObject;
+    else if (iid == IID_ILabelCtrl)
+        made = new (std::nothrow) CoILabelCtrl;
     // The other classes of the table join here as they are built.
     if (!made)
         if (AutomationObjectMaker maker = FindRegisteredMaker(iid))
@@ -203,7 +206,7 @@ const IID& InterfaceOfControlType(int32_t type)
     case 9: return IID_IGridCtrl;
     case 13: return FindRegisteredMaker(IID_IFormSeparator) ? IID_IFormSeparator : IID_IObject;
     case 14: return FindRegisteredMaker(IID_IForm) ? IID_IForm : IID_IWindow;
-    case 5:
+    case 5: return IID_ILabelCtrl;
     case 6:
     case 12: return IID_IObject;
     default: return IID_IWindow;

@@ -4,8 +4,10 @@
 
 #include "automation/factory.h"
 #include "core/base/process.h"
+#include "core/text/cstring.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "forms/formresources.h"
 #include "forms/metadata.h"
 #include "forms/window/form.h"
 #include "script/evaluate.h"
@@ -17,6 +19,10 @@ struct CodeLook {
     const char* text;
     int32_t image;
 };
+
+// The words a button shows when the form resources have no text for its
+// code's resource name.
+const char* const kPlainWords[] = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
 
 const CodeLook kCodes[] = {
     {"@Sys_ButtonOk", 0},      {"@Sys_ButtonCancel", 2}, {"@Sys_ButtonAbort", 2}, {"@Sys_ButtonRetry", 0},
@@ -148,9 +154,21 @@ std::string BuildMessageBoxForm(const char* caption, const char* message, const 
 int32_t ShowMessageBoxForm(CGWnd* owner, const char* caption, const char* message, const char* detail,
                            const MessageBoxButtons& buttons)
 {
-    const std::string description = BuildMessageBoxForm(caption, message, detail, buttons);
     const AutomationEnvironment& environment = GetAutomationEnvironment();
     CMetaData* metadata = owner ? owner->m_metadata : environment.metadata;
+    // A button without a text of its own shows its resource text, or the
+    // code's plain word when the resources have none.
+    MessageBoxButtons shown = buttons;
+    CFormResources* resources = metadata ? metadata->GetResources() : nullptr;
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t code = buttons.codes[i];
+        if (buttons.texts[i] || code < 1 || code > 7)
+            continue;
+        CString loaded;
+        if (!resources || !resources->LoadText(MessageBoxDefaultText(code) + 1, &loaded))
+            shown.texts[i] = kPlainWords[code - 1];
+    }
+    const std::string description = BuildMessageBoxForm(caption, message, detail, shown);
     CEvaluate* evaluator = owner ? owner->m_evaluator : environment.evaluator;
     // The buttons answer through their scripts: without a repository and
     // an evaluator to run them the box makes its own for the run.

@@ -8,6 +8,7 @@
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
 #include "platform/window/display_backend.h"
+#include "platform/window/dropfiles.h"
 #include "platform/window/winstate.h"
 #include "platform/window/winuser.h"
 
@@ -15,6 +16,9 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace winsys;
 
@@ -226,16 +230,53 @@ bool IsText(UINT format)
 void FetchFromDisplay(std::unique_lock<std::recursive_mutex>& g)
 {
     auto* backend = CurrentDisplayBackend();
-    if (!backend || !C().data.empty())
+    auto settled = [] {
+        return (!C().data.empty() && !C().fetched) || C().data.count(CF_UNICODETEXT) || C().data.count(CF_TEXT);
+    };
+    if (!backend || settled())
         return;
     g.unlock();
     std::u16string text;
     bool got = backend->ClipboardOwnedElsewhere() && backend->ClipboardFetchText(&text);
     g.lock();
-    if (!got || !OpenedByMe() || !C().data.empty())
+    if (!got || !OpenedByMe() || settled())
         return;
     if (HGLOBAL h = CopyBlock(text.c_str(), (text.size() + 1) * sizeof(char16_t))) {
         C().data[CF_UNICODETEXT] = h;
+        C().fetched = true;
+    }
+}
+
+// Another program's data of a registered format (asked for under its name)
+// or its file list (text/uri-list, made into a DROPFILES block), taken into
+// the clipboard while it is open.
+void FetchFormatFromDisplay(std::unique_lock<std::recursive_mutex>& g, UINT format)
+{
+    auto* backend = CurrentDisplayBackend();
+    if (!backend || C().data.count(format) || (!C().data.empty() && !C().fetched))
+        return;
+    char name[256] = {};
+    if (format == CF_HDROP)
+        std::strcpy(name, "text/uri-list");
+    else if (GetAtomNameA(static_cast<ATOM>(format), name, sizeof name) == 0)
+        return;
+    g.unlock();
+    std::string bytes;
+    const bool got = backend->ClipboardOwnedElsewhere() && backend->ClipboardFetchTarget(name, &bytes);
+    g.lock();
+    if (!got || !OpenedByMe() || C().data.count(format) || (!C().data.empty() && !C().fetched))
+        return;
+    HGLOBAL h = nullptr;
+    if (format == CF_HDROP) {
+        const std::vector<std::string> paths = PathsOfUriList(bytes);
+        if (paths.empty())
+            return;
+        h = MakeDropFilesBlock(paths);
+    } else {
+        h = CopyBlock(bytes.data(), bytes.size());
+    }
+    if (h) {
+        C().data[format] = h;
         C().fetched = true;
     }
 }
@@ -251,6 +292,8 @@ HANDLE GetClipboardData(UINT format)
     }
     if (IsText(format))
         FetchFromDisplay(g);
+    else if (format == CF_HDROP || format >= 0xC000)
+        FetchFormatFromDisplay(g, format);
     auto& d = C().data;
     auto it = d.find(format);
     if (it != d.end())
@@ -337,6 +380,37 @@ bool winsys::ClipboardSnapshotHtml(std::string* html)
     if (start == std::string::npos || end == std::string::npos || start > end || end > block.size())
         return false;
     *html = block.substr(start, end - start);
+    return true;
+}
+
+void winsys::ClipboardSnapshotRegistered(std::vector<std::pair<std::string, std::string>>* formats)
+{
+    formats->clear();
+    const UINT html = RegisterClipboardFormatA("HTML Format");
+    std::lock_guard g(Lock());
+    for (const auto& [format, block] : C().data) {
+        if (format < 0xC000 || format == html || !block)
+            continue;
+        char name[256] = {};
+        if (GetAtomNameA(static_cast<ATOM>(format), name, sizeof name) == 0)
+            continue;
+        const size_t size = GlobalSize(block);
+        const char* bytes = static_cast<const char*>(GlobalLock(block));
+        formats->emplace_back(name, bytes ? std::string(bytes, size) : std::string());
+        GlobalUnlock(block);
+    }
+}
+
+bool winsys::ClipboardSnapshotUriList(std::string* list)
+{
+    std::lock_guard g(Lock());
+    auto it = C().data.find(CF_HDROP);
+    if (it == C().data.end() || !it->second)
+        return false;
+    const std::vector<std::string> paths = DropFilesPaths(it->second);
+    if (paths.empty())
+        return false;
+    *list = UriListOfPaths(paths);
     return true;
 }
 

@@ -62,6 +62,14 @@ public:
         return false;
     }
     virtual bool ClipboardHasText() { return false; }
+    // That program's data of a target (an X target name such as
+    // "text/uri-list"); false when it offers none or does not answer.
+    virtual bool ClipboardFetchTarget(const char* target, std::string* data)
+    {
+        (void)target;
+        (void)data;
+        return false;
+    }
     // The PRIMARY selection: the program selected this text; the selected
     // text of the display (false: none, or no answer in time).
     virtual void PrimaryOffer(const std::u16string& text) { (void)text; }

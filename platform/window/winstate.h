@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #ifndef ERROR_TLW_WITH_WSCHILD
@@ -333,6 +334,13 @@ bool ClipboardSnapshotText(std::u16string* text);
 // The HTML document (UTF-8, from StartHTML to EndHTML) of the "HTML
 // Format" the clipboard holds, read without opening it; false when none.
 bool ClipboardSnapshotHtml(std::string* html);
+// The registered formats the clipboard holds (but "HTML Format", offered
+// as text/html), each by its name with its block's bytes, read without
+// opening it.
+void ClipboardSnapshotRegistered(std::vector<std::pair<std::string, std::string>>* formats);
+// The files of the clipboard's CF_HDROP as a URI list (text/uri-list);
+// false when it holds none.
+bool ClipboardSnapshotUriList(std::string* list);
 // Another program of the display took its clipboard: the program's data
 // goes (WM_DESTROYCLIPBOARD is posted to its owner).
 void ClipboardTakenElsewhere();

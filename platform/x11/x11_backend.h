@@ -48,6 +48,7 @@ public:
     bool ClipboardOwnedElsewhere() override;
     bool ClipboardFetchText(std::u16string* text) override;
     bool ClipboardHasText() override;
+    bool ClipboardFetchTarget(const char* target, std::string* data) override;
     void PrimaryOffer(const std::u16string& text) override;
     bool PrimaryFetchText(std::u16string* text) override;
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,6 +69,8 @@ void X11Clipboard::Attach(Display* display)
     plain_ = XInternAtom(dpy_, "text/plain", False);
     plainUtf8_ = XInternAtom(dpy_, "text/plain;charset=utf-8", False);
     html_ = XInternAtom(dpy_, "text/html", False);
+    plain1251_ = XInternAtom(dpy_, "text/plain;charset=windows-1251", False);
+    uriList_ = XInternAtom(dpy_, "text/uri-list", False);
     incr_ = XInternAtom(dpy_, "INCR", False);
     multiple_ = XInternAtom(dpy_, "MULTIPLE", False);
     incoming_ = XInternAtom(dpy_, "TAVRO_CLIPBOARD", False);
@@ -162,6 +166,12 @@ bool X11Clipboard::TextFor(Atom target, const std::u16string& text, Atom* type, 
         *type = XA_STRING;
         return true;
     }
+    if (target == plain1251_) {
+        // The system code page: what it cannot hold becomes '?'.
+        *data = Utf8ToCp1251(ToX(text));
+        *type = plain1251_;
+        return true;
+    }
     if (target == utf8_ || target == text_ || target == plainUtf8_ || target == plain_) {
         *data = ToX(text);
         *type = target == text_ ? utf8_ : target;
@@ -194,17 +204,40 @@ void X11Clipboard::Answer(const XSelectionRequestEvent& request)
     }
     std::string html;
     const bool hasHtml = owner && !primary && winsys::ClipboardSnapshotHtml(&html);
-    if (owner && !primary && !winsys::ClipboardSnapshotText(&text) && !hasHtml)
+    // The registered formats go under their own names, as they are.
+    std::vector<std::pair<std::string, std::string>> registered;
+    if (owner && !primary)
+        winsys::ClipboardSnapshotRegistered(&registered);
+    const bool hasText = primary || (owner && winsys::ClipboardSnapshotText(&text));
+    std::string uris;
+    const bool hasFiles = owner && !primary && winsys::ClipboardSnapshotUriList(&uris);
+    if (owner && !primary && !hasText && !hasHtml && !hasFiles && registered.empty())
         owner = false;
     Atom type = None;
     std::string data;
     bool answered = false;
+    const std::pair<std::string, std::string>* asked = nullptr;
+    if (owner && request.target != None && !primary) {
+        char* name = XGetAtomName(dpy_, request.target);
+        for (const auto& entry : registered)
+            if (name && entry.first == name)
+                asked = &entry;
+        if (name)
+            XFree(name);
+    }
     if (owner && (primary || request.selection == clipboard_)) {
         if (request.target == targets_) {
-            Atom list[] = {targets_, timestamp_, utf8_, XA_STRING, text_, plainUtf8_, plain_, html_};
+            std::vector<Atom> list = {targets_, timestamp_};
+            if (hasText)
+                list.insert(list.end(), {utf8_, XA_STRING, text_, plainUtf8_, plain_, plain1251_});
+            if (hasHtml)
+                list.push_back(html_);
+            if (hasFiles)
+                list.push_back(uriList_);
+            for (const auto& entry : registered)
+                list.push_back(XInternAtom(dpy_, entry.first.c_str(), False));
             XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(list),
-                            sizeof list / sizeof list[0] - (hasHtml ? 0 : 1));
+                            reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
             answered = true;
         } else if (request.target == timestamp_) {
             long stamp = static_cast<long>(since);
@@ -212,8 +245,15 @@ void X11Clipboard::Answer(const XSelectionRequestEvent& request)
                             reinterpret_cast<const unsigned char*>(&stamp), 1);
             answered = true;
         } else if (request.target != multiple_ &&
-                   (request.target == html_ ? hasHtml : TextFor(request.target, text, &type, &data))) {
-            if (request.target == html_) {
+                   (asked || (request.target == uriList_ && hasFiles) ||
+                    (request.target == html_ ? hasHtml : hasText && TextFor(request.target, text, &type, &data)))) {
+            if (asked) {
+                type = request.target;
+                data = asked->second;
+            } else if (request.target == uriList_) {
+                type = uriList_;
+                data = std::move(uris);
+            } else if (request.target == html_) {
                 type = html_;
                 data = std::move(html);
             }
@@ -413,6 +453,22 @@ bool X11Clipboard::FetchFrom(Atom selection, std::u16string* text, Time time)
         return true;
     }
     return false;
+}
+
+bool X11Clipboard::FetchTarget(const char* target, std::string* data, Time time)
+{
+    if (!target || !*target)
+        return false;
+    Atom wanted = None;
+    {
+        std::lock_guard g(mutex_);
+        if (!dpy_)
+            return false;
+        wanted = XInternAtom(dpy_, target, False);
+    }
+    Atom type = None;
+    bool silent = false;
+    return Convert(clipboard_, wanted, time, &type, data, &silent) && type == wanted;
 }
 
 bool X11Clipboard::HasText(Time time)

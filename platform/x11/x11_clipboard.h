@@ -2,8 +2,11 @@
 // CLIPBOARD selection, and the PRIMARY selection (the text selected last,
 // which the middle button pastes). The program takes the selection only when it puts
 // data on the clipboard; other programs then get its text (TARGETS,
-// UTF8_STRING, STRING, TEXT, text/plain, and text/html when the program
-// put "HTML Format" there), in pieces (INCR) when it is
+// UTF8_STRING, STRING, TEXT, text/plain, text/plain;charset=windows-1251,
+// text/html when the program put "HTML Format" there, text/uri-list for
+// its files (CF_HDROP), and every registered
+// format under its own name with its bytes as they are), in pieces (INCR)
+// when it is
 // large. While another program holds the selection, reading the clipboard
 // asks that program and waits for its answer for a limited time (also in
 // pieces). Nothing another program offers is ever taken away from it.
@@ -43,6 +46,8 @@ public:
     // That program's text (false: none, or no answer in time).
     bool FetchText(std::u16string* text, Time time);
     bool HasText(Time time);
+    // That program's data of a named target, as it is.
+    bool FetchTarget(const char* target, std::string* data, Time time);
     // PRIMARY: the program offers the text it selected; reading gives the
     // program's own text while it holds the selection, else the owner's.
     void OfferPrimary(const std::u16string& text, Time time);
@@ -85,7 +90,8 @@ private:
     Display* dpy_ = nullptr;
     Window window_ = 0;
     Atom clipboard_ = None, targets_ = None, timestamp_ = None, utf8_ = None, text_ = None, plain_ = None,
-         plainUtf8_ = None, html_ = None, incr_ = None, multiple_ = None, incoming_ = None;
+         plainUtf8_ = None, html_ = None, plain1251_ = None, uriList_ = None, incr_ = None, multiple_ = None,
+         incoming_ = None;
 
     std::mutex mutex_;
     std::condition_variable arrived_;

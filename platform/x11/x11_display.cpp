@@ -693,6 +693,11 @@ bool X11Backend::ClipboardHasText()
     return clipboard_.HasText(CurrentTime);
 }
 
+bool X11Backend::ClipboardFetchTarget(const char* target, std::string* data)
+{
+    return clipboard_.FetchTarget(target, data, CurrentTime);
+}
+
 void X11Backend::PrimaryOffer(const std::u16string& text)
 {
     clipboard_.OfferPrimary(text, Stamp());

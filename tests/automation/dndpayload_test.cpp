@@ -13,6 +13,7 @@
 #include "automation/factory.h"
 #include "core/value/oleobject.h"
 #include "platform/window/dragdrop.h"
+#include "platform/window/dropfiles.h"
 #include "script/interp_helpers.h"
 #include "ui/framework/oledatasource.h"
 
@@ -185,6 +186,29 @@ TEST_F(DragDropObject, EntriesTextsAndTheClipboardRoundTrip)
     reader.SetDataObject(nullptr);
     object->SetDataSource(nullptr);
     source->ReleaseRef();
+}
+
+TEST_F(DragDropObject, DroppedFilesFromTheReceivedData)
+{
+    // No data received: no file list.
+    EXPECT_EQ(Eval(ev, "d.filecount"), "3:0");
+    EXPECT_EQ(Eval(ev, "d.filename[0]"), "30:");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_HDROP, MakeDropFilesBlock({"/tmp/Счёт 5.txt", "/etc/hosts"}));
+    CloseClipboard();
+    IDataObject* clip = nullptr;
+    ASSERT_EQ(OleGetClipboard(&clip), S_OK);
+    object->SetDataObject(clip);
+    clip->Release();
+    EXPECT_EQ(Eval(ev, "d.filecount"), "3:2") << LastText(ev);
+    EXPECT_EQ(Eval(ev, "d.filename[0]"), "30:/tmp/Счёт 5.txt") << LastText(ev);
+    EXPECT_EQ(Eval(ev, "d.filename[1]"), "30:/etc/hosts");
+    EXPECT_EQ(Eval(ev, "d.filename[2] + d.filename[-1]"), "30:");
+    object->SetDataObject(nullptr);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/globalmem.h"
+#include "platform/window/dropfiles.h"
 
 #include <unistd.h>
 
@@ -116,6 +117,100 @@ TEST_F(X11ClipboardTest, TextsGoBothWaysWithEachSidesLineEnds)
     // Reading took nothing away: the other program still holds it.
     EXPECT_EQ(Output("xclip -selection clipboard -o"), Cp1251ToUtf8("Строка один\nдва"));
     std::remove(File("in.txt").c_str());
+}
+
+// A registered format goes out under its own name with its bytes as they
+// are (zeros included), and the text also in the system code page.
+TEST_F(X11ClipboardTest, RegisteredFormatsAndTheCodePageTextGoOutAsTheyAre)
+{
+    const UINT format = RegisterClipboardFormatA("TAVRO_INTERNAL_CLIPBOARDFORMAT");
+    ASSERT_NE(format, 0u);
+    const std::string block("\x02\x00\x00\x00\xff\x10\x00\x01"
+                            "abc\x00\xd1\xf7\xb8\xf2\x00",
+                            17);
+    const std::string text = "Счёт № 5\r\nитого";
+    ASSERT_TRUE(OpenClipboard(owner_));
+    EmptyClipboard();
+    HGLOBAL packed = GlobalAlloc(GMEM_MOVEABLE, block.size());
+    std::memcpy(GlobalLock(packed), block.data(), block.size());
+    GlobalUnlock(packed);
+    SetClipboardData(format, packed);
+    HGLOBAL plain = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(plain), text.c_str(), text.size() + 1);
+    GlobalUnlock(plain);
+    SetClipboardData(CF_TEXT, plain);
+    CloseClipboard();
+    Settle();
+    const std::string targets = Output("xclip -selection clipboard -o -t TARGETS");
+    for (const char* t : {"TAVRO_INTERNAL_CLIPBOARDFORMAT", "text/plain;charset=windows-1251", "UTF8_STRING"})
+        EXPECT_NE(targets.find(t), std::string::npos) << t << " in " << targets;
+    ASSERT_TRUE(Shell("xclip -selection clipboard -o -t TAVRO_INTERNAL_CLIPBOARDFORMAT > " + File("block.bin")));
+    EXPECT_EQ(ReadFile(File("block.bin")), block);
+    ASSERT_TRUE(Shell("xclip -selection clipboard -o -t 'text/plain;charset=windows-1251' > " + File("ansi.txt")));
+    EXPECT_EQ(ReadFile(File("ansi.txt")), "Счёт № 5\nитого");
+    EXPECT_EQ(Output("xclip -selection clipboard -o -t UTF8_STRING"), Cp1251ToUtf8("Счёт № 5\nитого"));
+    std::remove(File("block.bin").c_str());
+    std::remove(File("ansi.txt").c_str());
+
+    // Without text only the registered format and the fixed targets are
+    // offered.
+    ASSERT_TRUE(OpenClipboard(owner_));
+    EmptyClipboard();
+    HGLOBAL alone = GlobalAlloc(GMEM_MOVEABLE, block.size());
+    std::memcpy(GlobalLock(alone), block.data(), block.size());
+    GlobalUnlock(alone);
+    SetClipboardData(format, alone);
+    CloseClipboard();
+    Settle();
+    const std::string only = Output("xclip -selection clipboard -o -t TARGETS");
+    EXPECT_NE(only.find("TAVRO_INTERNAL_CLIPBOARDFORMAT"), std::string::npos) << only;
+    EXPECT_EQ(only.find("UTF8_STRING"), std::string::npos) << only;
+}
+
+// Files go both ways as file URI lists, and another program's block of a
+// registered format is read as it is.
+TEST_F(X11ClipboardTest, FileListsAndRegisteredFormatsFromAndToOtherPrograms)
+{
+    WriteFile(File("uris.txt"), "# copied\r\nfile:///tmp/%D0%A1%D1%87%D1%91%D1%82%205.txt\r\nfile:///etc/hosts\r\n");
+    ASSERT_TRUE(Shell("xclip -selection clipboard -t text/uri-list -i " + File("uris.txt")));
+    // xclip holds the clipboard once it offers the list.
+    ASSERT_TRUE(PumpUntil(
+        [] { return Output("xclip -selection clipboard -o -t TARGETS").find("text/uri-list") != std::string::npos; }));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HDROP drop = GetClipboardData(CF_HDROP);
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0), 2u);
+    char path[256] = {};
+    DragQueryFileA(drop, 0, path, sizeof path);
+    EXPECT_STREQ(path, "/tmp/Счёт 5.txt");
+    DragQueryFileA(drop, 1, path, sizeof path);
+    EXPECT_STREQ(path, "/etc/hosts");
+    CloseClipboard();
+
+    const UINT format = RegisterClipboardFormatA("TAVRO_INTERNAL_CLIPBOARDFORMAT");
+    const std::string block("\x01\x00\x00\x00\x00\xfe", 6);
+    WriteFile(File("block.bin"), block);
+    ASSERT_TRUE(Shell("xclip -selection clipboard -t TAVRO_INTERNAL_CLIPBOARDFORMAT -i " + File("block.bin")));
+    ASSERT_TRUE(PumpUntil(
+        [] { return Output("xclip -selection clipboard -o -t TARGETS").find("TAVRO_INTERNAL") != std::string::npos; }));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE h = GetClipboardData(format);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(h)), GlobalSize(h)), block);
+    GlobalUnlock(h);
+    EXPECT_EQ(GetClipboardData(CF_HDROP), nullptr);  // it offers no files
+    CloseClipboard();
+
+    // The program's own files go out as a URI list.
+    ASSERT_TRUE(OpenClipboard(owner_));
+    EmptyClipboard();
+    SetClipboardData(CF_HDROP, MakeDropFilesBlock({"/tmp/Счёт 5.txt", "/etc/hosts"}));
+    CloseClipboard();
+    Settle();
+    EXPECT_EQ(Output("xclip -selection clipboard -o -t text/uri-list"),
+              "file:///tmp/%D0%A1%D1%87%D1%91%D1%82%205.txt\r\nfile:///etc/hosts\r\n");
+    std::remove(File("uris.txt").c_str());
+    std::remove(File("block.bin").c_str());
 }
 
 // A picture another program copied stays its own: reading the clipboard

@@ -28,12 +28,11 @@ TEST_F(X11MessageBox, APersonClicksYes)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (const char* shots = getenv("TAVRO_SHOTS"))
         Shell("import -window root " + std::string(shots) + "/messagebox.png");
-    // Yes is the first of the two buttons of the bottom row. The box's
-    // script reads the message label's Height, which a label's object does
-    // not answer yet, and so leaves 50 pixels of client area: the row is
-    // cut, Yes still shows at its left.
+    // The box's script puts the button row under the message at the right
+    // edge: No 5 pixels in from it, Yes just left of No, both about 20
+    // pixels above the bottom. The middle of Yes is about 50 pixels in.
     const RECT f = box->rect;
-    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(f.left + 279) + " " + std::to_string(f.top + 48) +
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(f.right - 50) + " " + std::to_string(f.bottom - 20) +
                       " sleep 0.3 mousedown 1 sleep 0.1 mouseup 1"));
     ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("answer: 6") != std::string::npos; }, 20))
         << testsupport::ReadFileBytes(output);

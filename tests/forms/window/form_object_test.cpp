@@ -206,6 +206,34 @@ TEST_F(FormObject, ModalResultWrittenBeforeReleaseIsWhatDoModalReturns)
     m_eval.RemoveVariable("DESC");
 }
 
+TEST_F(FormObject, CreateFormHandsItsExtraArgumentsToTheInitScript)
+{
+    // The arguments after the style names (or after the two style numbers)
+    // reach EVENT_INIT in order, under the names its script declares.
+    CEvalValue text;
+    text.SetString("<Form><Width>200</Width><Height>100</Height>"
+                   "<Property><Name>Got</Name><Value>0</Value></Property>"
+                   "<Method><Name>EVENT_INIT</Name><Parameters>a, b</Parameters>"
+                   "<Script>THIS.Got = a + b; RETURN true</Script></Method></Form>");
+    m_eval.SetVariable("DESC", &text);
+    struct Case {
+        const char* script;
+        const char* got;
+    };
+    const Case cases[] = {
+        {"f.createform(0, '', desc, 'POPUP', 2, 3)", "3:5"},
+        {"f.createform(0, '', desc, 0, -1, 'Да', 'Нет')", "30:ДаНет"},
+        {"f.createform(0, '', desc, 'POPUP,CAPTION', 40, 2)", "3:42"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(E(c.script), kDone) << c.script << " " << LastText(m_eval);
+        EXPECT_EQ(E("f.got"), c.got) << c.script << " " << LastText(m_eval);
+        EXPECT_EQ(E("f.releaseform(); f.errorcode"), "3:0") << c.script;
+        idlestep::Drain();
+    }
+    m_eval.RemoveVariable("DESC");
+}
+
 TEST_F(FormObject, SeparatorObjectThroughTheForm)
 {
     ASSERT_EQ(E("f.createform(0, '', '<Form><Width>300</Width><Height>200</Height></Form>', 'POPUP')"), kDone);

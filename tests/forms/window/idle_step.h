@@ -8,11 +8,15 @@
 
 #include "platform/window/winuser.h"
 #include "ui/framework/wnd.h"
+#include "ui/framework/wnd_dispatch.h"
 
 namespace idlestep {
 
 inline std::function<void()> g_step;
 inline MSG g_current{};
+// Whether the pump offers each message to the windows' pre-translation
+// first, as the application's pump does (the form's Esc and Ctrl+Enter).
+inline bool g_preTranslate = false;
 
 inline BOOL Pump()
 {
@@ -27,6 +31,8 @@ inline BOOL Pump()
     }
     if (g_current.message == WM_QUIT)
         return FALSE;
+    if (g_preTranslate && WalkPreTranslateTree(nullptr, &g_current))
+        return TRUE;
     TranslateMessage(&g_current);
     DispatchMessageA(&g_current);
     return TRUE;

@@ -13,8 +13,10 @@
 #include "forms/window/formcontrols.h"
 #include "forms/window/messageboxform.h"
 #include "idle_step.h"
+#include "platform/ole/oleauto.h"
 #include "platform/window/display.h"
 #include "script/evaluate.h"
+#include "ui/controls/button/button.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -53,6 +55,7 @@ protected:
         idlestep::Drain();
         SetWndThreadLink(nullptr);
         idlestep::g_step = nullptr;
+        idlestep::g_preTranslate = false;
         StoreEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 
@@ -170,6 +173,140 @@ TEST_F(MessageBoxForm, ClicksGiveTheButtonsCodes)
             << c.button << " " << c.codes[0];
         idlestep::Drain();
     }
+}
+
+// The value of a member of a control's object read through IDispatch.
+VARIANT GetMember(IDispatch* object, const char* name)
+{
+    VARIANT result;
+    VariantInit(&result);
+    BSTR wide = SysAllocStringFromAnsi(name);
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, &wide, 1, 0, &id), S_OK) << name;
+    SysFreeString(wide);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(object->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK) << name;
+    return result;
+}
+
+HRESULT PutMember(IDispatch* object, const char* name, VARIANT value)
+{
+    BSTR wide = SysAllocStringFromAnsi(name);
+    DISPID id = DISPID_UNKNOWN;
+    object->GetIDsOfNames(IID_NULL, &wide, 1, 0, &id);
+    SysFreeString(wide);
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&value, &named, 1, 1};
+    return object->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+}
+
+RECT ChildRect(CForm* box, const char* name)
+{
+    RECT r{};
+    CFormControl* entry = box->FindControl(name);
+    if (entry && entry->GetWindow()) {
+        GetWindowRect(entry->GetWindow()->GetSafeHwnd(), &r);
+        MapWindowPoints(nullptr, box->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+    }
+    return r;
+}
+
+TEST_F(MessageBoxForm, TheInitScriptLaysTheBoxOut)
+{
+    // Three buttons: the script reads the message label's height for the
+    // client area and puts the row at the right edge, 2 apart.
+    idlestep::g_step = [] {
+        CForm* box = BoxUp();
+        ASSERT_NE(box, nullptr);
+        IDispatch* message = box->FindControl("MESSAGE")->GetAutomationObject();
+        ASSERT_NE(message, nullptr);
+        const VARIANT height = GetMember(message, "Height");
+        ASSERT_EQ(height.vt, VT_I4);
+        RECT client{};
+        GetClientRect(box->GetSafeHwnd(), &client);
+        EXPECT_EQ(client.bottom, height.lVal + 50);
+        EXPECT_GT(height.lVal, 0);
+        const RECT b1 = ChildRect(box, "Button1"), b2 = ChildRect(box, "Button2"), b3 = ChildRect(box, "Button3");
+        EXPECT_EQ(b3.right, 450 - 5);  // the form's width less 5
+        EXPECT_EQ(b2.right + 2, b3.left);
+        EXPECT_EQ(b1.right + 2, b2.left);
+        // The row lies inside the client area.
+        EXPECT_LE(b1.bottom, client.bottom);
+        // Without text resources the buttons show the codes' own words.
+        auto caption = [box](const char* name) {
+            auto* button = dynamic_cast<CCButton*>(box->FindControl(name)->GetWindow());
+            return button ? std::string(button->GetCaption().GetText()) : std::string("(no button)");
+        };
+        EXPECT_EQ(caption("Button1"), "Yes");
+        EXPECT_EQ(caption("Button2"), "No");
+        EXPECT_EQ(caption("Button3"), "Cancel");
+        PostMessageA(box->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    };
+    MessageBoxButtons three;
+    three.codes[0] = 6;
+    three.codes[1] = 7;
+    three.codes[2] = 2;
+    EXPECT_EQ(ShowMessageBoxForm(nullptr, "Вопрос", "Удалить строку?", "Строка 3\r\nСтрока 4", three), 0);
+}
+
+TEST_F(MessageBoxForm, TheLabelObjectAnswersItsMembers)
+{
+    idlestep::g_step = [] {
+        CForm* box = BoxUp();
+        ASSERT_NE(box, nullptr);
+        IDispatch* message = box->FindControl("MESSAGE")->GetAutomationObject();
+        ASSERT_NE(message, nullptr);
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_I4;
+        struct Move {
+            const char* name;
+            int32_t value;
+        };
+        for (const Move& m : {Move{"Left", 7}, Move{"Top", 9}, Move{"Width", 300}, Move{"height", 40}}) {
+            value.lVal = m.value;
+            EXPECT_EQ(PutMember(message, m.name, value), S_OK) << m.name;
+            const VARIANT read = GetMember(message, m.name);
+            EXPECT_EQ(read.vt, VT_I4) << m.name;
+            EXPECT_EQ(read.lVal, m.value) << m.name;
+        }
+        VARIANT caption = GetMember(message, "Caption");
+        ASSERT_EQ(caption.vt, VT_BSTR);
+        EXPECT_EQ(AnsiFromBSTR(caption.bstrVal), "Удалить?");
+        VariantClear(&caption);
+        VARIANT text;
+        VariantInit(&text);
+        text.vt = VT_BSTR;
+        text.bstrVal = SysAllocStringFromAnsi("Готово");
+        EXPECT_EQ(PutMember(message, "text", text), S_OK);
+        VariantClear(&text);
+        caption = GetMember(message, "caption");
+        EXPECT_EQ(AnsiFromBSTR(caption.bstrVal), "Готово");
+        VariantClear(&caption);
+        // A caption takes a text only; a member not built says so.
+        value.lVal = 3;
+        EXPECT_EQ(PutMember(message, "Caption", value), E_INVALIDARG);
+        EXPECT_EQ(PutMember(message, "FontSize", value), E_NOTIMPL);
+        const VARIANT code = GetMember(message, "ErrorCode");
+        EXPECT_EQ(code.lVal, static_cast<int32_t>(E_NOTIMPL));
+        PostMessageA(box->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    };
+    MessageBoxButtons ok;
+    ok.codes[0] = 1;
+    EXPECT_EQ(ShowMessageBoxForm(nullptr, "Вопрос", "Удалить?", "", ok), 0);
+}
+
+TEST_F(MessageBoxForm, EscPressesTheSingleOkButton)
+{
+    idlestep::g_preTranslate = true;
+    idlestep::g_step = [] {
+        CForm* box = BoxUp();
+        ASSERT_NE(box, nullptr);
+        InjectKeyPress(VK_ESCAPE);
+    };
+    MessageBoxButtons ok;
+    ok.codes[0] = 1;
+    EXPECT_EQ(ShowMessageBoxForm(nullptr, "Готово", "Строка сохранена", "", ok), 1);
 }
 
 TEST_F(MessageBoxForm, WithoutAnEnvironmentTheButtonsStillAnswer)
