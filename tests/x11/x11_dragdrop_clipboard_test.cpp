@@ -34,8 +34,8 @@ HRESULT Call(IDispatch* object, const char* name, std::vector<VARIANT> args, VAR
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{reversed.data(), put ? &named : nullptr, static_cast<UINT>(reversed.size()), put ? 1u : 0u};
-    hr = object->Invoke(id, IID_NULL, 0, put ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                        &params, result, nullptr, nullptr);
+    hr = object->Invoke(id, IID_NULL, 0, put ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params,
+                        result, nullptr, nullptr);
     for (VARIANT& v : reversed)
         VariantClear(&v);
     return hr;
@@ -93,8 +93,7 @@ TEST_F(X11DragDropClipboard, AnotherProgramReadsThePayloadAndOffersFiles)
     VARIANT result;
     VariantInit(&result);
     ASSERT_EQ(Call(object_, "addobject", {Text("0001"), Text("TOVAR"), Text("A1"), Number(7)}, &result), S_OK);
-    ASSERT_EQ(Call(object_, "setobject", {Number(1), Text("02"), Text("DOC"), Text("Б5"), Number(-3)}, &result),
-              S_OK);
+    ASSERT_EQ(Call(object_, "setobject", {Number(1), Text("02"), Text("DOC"), Text("Б5"), Number(-3)}, &result), S_OK);
     ASSERT_EQ(Call(object_, "contenttype", {Text("goods")}, nullptr, true), S_OK);
     ASSERT_EQ(Call(object_, "text", {Text("Товар A1")}, nullptr, true), S_OK);
     source_ = new COleDataSource;
