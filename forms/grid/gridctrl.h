@@ -82,6 +82,7 @@ inline constexpr int kGridEventHideColumn = 50;
 inline constexpr int kGridEventBeforeSetFilter = 51;
 inline constexpr int kGridEventSetFilter = 52;
 inline constexpr int kGridEventBeforeSort = 53;
+inline constexpr int kGridEventMark = 54;
 inline constexpr int kGridEventRowState = 55;
 inline constexpr int kGridEventAppend = 56;
 inline constexpr int kGridEventFillPopup = 69;
@@ -89,8 +90,21 @@ inline constexpr int kGridEventFillPopup = 69;
 // Mouse tracking modes: dragging a row border or a column border.
 inline constexpr int32_t kGridMouseRowBorder = 5;
 inline constexpr int32_t kGridMouseColumnBorder = 7;
+// Mouse modes of presses: a press on the current cell, one that may
+// become a column or row move (or a header click), resizing a row or a
+// column.
+inline constexpr int32_t kGridMouseResizeRow = 6;
+inline constexpr int32_t kGridMouseResizeColumn = 8;
+inline constexpr int32_t kGridMouseEditPress = 9;
+inline constexpr int32_t kGridMouseMovePress = 10;
 // The notification the owner gets when a data cell is activated.
 inline constexpr int kGridNotifyActivate = -52;
+// The notification the owner gets when a mark changed.
+inline constexpr int kGridNotifyMark = -51;
+// Iteration states of the mark and selected-line navigation.
+inline constexpr int32_t kGridIterationNone = 0;
+inline constexpr int32_t kGridIterationBeforeFirst = 1;
+inline constexpr int32_t kGridIterationAfterLast = 2;
 
 // The window messages every grid registers by name.
 inline constexpr const char* kGridMessageSetValue = "IGRIDCTRL_MESSAGESETVALUE";
@@ -323,6 +337,66 @@ public:
     // Every record and every column selected, when selection is allowed.
     bool SelectAll();
     void ClearSelection();
+
+    // ---- selection and marks (gridselection.cpp) ----
+    // Off empties both selection sets.
+    void SetAllowSelection(bool on);
+    // Empties both selection sets and clears the sorting.
+    void SetListMode(bool on);
+    // A position in 0 .. records - 1; no event, no repaint.
+    bool SelectLine(int32_t position);
+    bool UnselectLine(int32_t position, bool redraw);
+    void UnselectAllLines(bool redraw);
+    void UnselectAllColumns(bool redraw);
+    bool IsLineSelected(int32_t position) const { return m_selectedRows.Contains(position); }
+    bool IsColumnSelected(int32_t id) const { return m_selectedColumns.Contains(id); }
+    // Every position, then EVENT_SELECTED (1, -1); when selection is allowed.
+    bool SelectAllLines();
+    bool SelectAllColumns();
+    // A displayed row's position in or out, with EVENT_SELECTED
+    // (selected, position).
+    bool SetRowSelected(int32_t row, bool selected);
+    bool SelectColumn(int32_t id, bool redraw, bool select);
+    bool UnselectColumn(int32_t id, bool redraw);
+    // Deletes the records that stood at the selected positions, empties the
+    // set and goes back to the position it had.
+    bool DeleteSelectedLines();
+    // State 1 marks, 0 unmarks, -1 toggles the record at a position (-1 the
+    // current one); EVENT_MARK (mark, row) may veto; the owner hears
+    // kGridNotifyMark. False outside the rows, with no event.
+    bool SetRowMark(bool redraw, int32_t position, int32_t state);
+    // State >= 0 empties the marks first; state != 0 runs SetRowMark on
+    // every position.
+    bool MarkAll(int32_t state);
+    bool SetMarkAtDisplayedRow(int32_t row, bool redraw, int32_t state);
+    bool IsPositionMarked(int32_t position) const;
+    void SetSingleRowMark(bool on) { m_singleRowMark = on; }
+    bool IsMarkingAllowed() const { return m_marking; }
+    // Script navigation: each answers true when the cursor moved. Marks go
+    // to their record's position in the current order (false when it is
+    // filtered out).
+    bool SelectedGo(int32_t n, bool show);
+    bool SelectedNext(bool show) { return StepSelected(0, 0, show); }
+    bool SelectedPrev(bool show) { return StepSelected(1, 0, show); }
+    bool SelectedSkip(int32_t n, bool show) { return StepSelected(2, n, show); }
+    void SetSelectedIteration(int32_t state) { m_selectedIteration = state; }
+    bool MarkGo(int32_t n, bool show);
+    bool MarkNext(bool show) { return StepMark(0, 0, show); }
+    bool MarkPrev(bool show) { return StepMark(1, 0, show); }
+    bool MarkSkip(int32_t n, bool show) { return StepMark(2, n, show); }
+    void SetMarkIteration(int32_t state) { m_markIteration = state; }
+    // The displayed row showing a position, -1 for none.
+    int32_t DisplayedRowOfPosition(int32_t position) const;
+    // The position of a record number in the current order, -1 when it is
+    // not among the rows.
+    int32_t PositionOfRecord(int32_t record) const;
+
+    // ---- moving columns (gridmouse.cpp) ----
+    // Reinserts the column at a position; EVENT_COLUMNMOVED (columnid)
+    // follows a changed order. False for an unknown column or position.
+    bool MoveColumn(int32_t columnId, int32_t position);
+    // The same onto the column under a content x.
+    bool MoveColumnToPoint(int32_t columnId, int32_t x);
 
     // ---- row states, popup, filters ----
     // The cell becomes current; then EVENT_ROWSTATE with (row, state) on
@@ -639,6 +713,28 @@ private:
     POINT m_menuPoint{-1, -1};
     GridCellAddress CellAtMenuPoint() const;
     UINT m_registeredMessages[4] = {};
+
+    // Selection and marks.
+    bool GoToPosition(int32_t position, bool show);
+    bool StepSelected(int kind, int32_t n, bool show);
+    bool StepMark(int kind, int32_t n, bool show);
+    void FireSelectedEvent(int32_t selected, int32_t row);
+    bool m_singleRowMark = false;
+    int32_t m_selectedIteration = kGridIterationNone;
+    int32_t m_markIteration = kGridIterationNone;
+    // Mouse input: anchors of range selection, the press and the column
+    // being moved.
+    void OnMouseMove(UINT flags, int x, int y) override;
+    void OnLButtonUp(UINT flags, int x, int y) override;
+    bool PressFixedCell(const GridCellAddress& cell, bool ctrl, bool shift, int32_t y);
+    bool PressHeaderCell(const GridCellAddress& cell, bool ctrl, bool shift, int32_t x);
+    int32_t ContentX(int32_t x) const { return x - (x >= GetDataLeft() ? m_scrollX : 0); }
+    int32_t m_rowAnchor = -1;
+    int32_t m_columnAnchor = -1;
+    POINT m_pressPoint{0, 0};
+    GridCellAddress m_pressCell;
+    int32_t m_movingColumn = -1;
+    int32_t m_dragOffset = 0;
 };
 
 // While a grid runs an expression, a script or an event: the grid's cursor

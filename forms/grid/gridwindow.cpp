@@ -266,52 +266,6 @@ bool CGridCtrl::ToggleRowStateIfAny(const GridCellAddress& address)
     return GetDisplayedRowState(address.row) == 0 || ToggleRowState(address);
 }
 
-LRESULT CGridCtrl::OnKeyDown(WPARAM key, LPARAM lParam)
-{
-    GridCellAddress cell = m_currentCell;
-    if (cell.columnId < 0 && !m_columns.empty())
-        cell.columnId = m_columns.front()->m_id;
-    // Ctrl+Left and Ctrl+Right on a row with a row state toggle it.
-    if ((key == VK_LEFT || key == VK_RIGHT) && (GetKeyState(VK_CONTROL) & 0x8000) && cell.row >= 0 &&
-        GetDisplayedRowState(cell.row) != 0) {
-        ToggleRowState(cell);
-        return 0;
-    }
-    bool moved = false;
-    switch (key) {
-    case VK_DOWN: moved = MoveCurrentRow(&cell, 2, true); break;
-    case VK_UP: moved = MoveCurrentRow(&cell, 3, true); break;
-    case VK_NEXT: moved = MoveCurrentRow(&cell, 4, true); break;
-    case VK_PRIOR: moved = MoveCurrentRow(&cell, 5, true); break;
-    case VK_HOME: moved = MoveCurrentRow(&cell, 0, true); break;
-    case VK_END: moved = MoveCurrentRow(&cell, 1, true); break;
-    case VK_LEFT: moved = MoveCurrentColumn(&cell, 2); break;
-    case VK_RIGHT: moved = MoveCurrentColumn(&cell, 3); break;
-    default: return CGWnd::OnKeyDown(key, lParam);
-    }
-    if (moved && IsLiveObject(this)) {
-        m_refillPending = true;
-        FillDisplayedRows(nullptr, -1);
-        SetCurrentCell(cell, true, false);
-        if (IsLiveObject(this))
-            Invalidate(FALSE);
-    }
-    return 0;
-}
-
-void CGridCtrl::OnLButtonDown(UINT flags, int x, int y)
-{
-    CGWnd::OnLButtonDown(flags, x, y);
-    if (!IsLiveObject(this) || !GetSafeHwnd())
-        return;
-    const GridCellAddress cell = HitTest(x - (x >= GetDataLeft() ? m_scrollX : 0), y);
-    if (cell.IsValid() && !cell.header && !cell.fixed && cell.row >= 0) {
-        SetCurrentCell(cell, true, true);
-        if (IsLiveObject(this))
-            Invalidate(FALSE);
-    }
-}
-
 CGWnd* NewGridControl()
 {
     return new CGridCtrl;
