@@ -47,9 +47,7 @@ LRESULT CGridCtrl::OnKeyDown(WPARAM key, LPARAM lParam)
             if (m_marking)
                 SetRowMark(true, -1, -1);
             return 0;
-        case 'A':
-            SelectAll();
-            return 0;
+        case 'A': SelectAll(); return 0;
         case 'N':
             if (m_allowAppend)
                 AppendRow(true);

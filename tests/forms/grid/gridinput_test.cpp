@@ -261,13 +261,12 @@ TEST_F(GridInput, NavigationOverSelectedLinesAndMarksWithIterationStates)
         bool moved;
         int to;
     } cases[] = {
-        {3, 0, 0, 0, true, 5},   // not selected: the first above
-        {3, 0, 1, 0, true, 2},   // not selected: the first below
-        {6, 0, 0, 0, false, 6}, {2, 0, 1, 0, false, 2},
-        {6, 1, 0, 0, true, 2},   // before the first
-        {2, 2, 1, 0, true, 6},   // after the last
-        {2, 0, 2, 2, true, 6},   {3, 0, 2, 1, true, 5}, {3, 0, 2, 2, true, 6},
-        {4, 0, 2, -1, true, 2},  {4, 0, 2, 3, false, 4},
+        {3, 0, 0, 0, true, 5},                                                  // not selected: the first above
+        {3, 0, 1, 0, true, 2},                                                  // not selected: the first below
+        {6, 0, 0, 0, false, 6}, {2, 0, 1, 0, false, 2}, {6, 1, 0, 0, true, 2},  // before the first
+        {2, 2, 1, 0, true, 6},                                                  // after the last
+        {2, 0, 2, 2, true, 6},  {3, 0, 2, 1, true, 5},  {3, 0, 2, 2, true, 6},
+        {4, 0, 2, -1, true, 2}, {4, 0, 2, 3, false, 4},
     };
     for (const Case& c : cases) {
         cursor->Go(c.from);
@@ -315,9 +314,9 @@ TEST_F(GridInput, KeysMoveMarkSelectAndClearMarks)
         int row;
         int column;
     } moves[] = {
-        {VK_DOWN, false, 1, 1}, {VK_RIGHT, false, 1, 2}, {VK_HOME, false, 1, 1}, {VK_TAB, false, 1, 2},
-        {VK_HOME, false, 1, 1}, {VK_END, false, 1, 2},   {VK_END, true, 7, 2},   {VK_HOME, true, 0, 2},
-        {VK_UP, false, 0, 2},
+        {VK_DOWN, false, 1, 1}, {VK_RIGHT, false, 1, 2}, {VK_HOME, false, 1, 1},
+        {VK_TAB, false, 1, 2},  {VK_HOME, false, 1, 1},  {VK_END, false, 1, 2},
+        {VK_END, true, 7, 2},   {VK_HOME, true, 0, 2},   {VK_UP, false, 0, 2},
     };
     for (const Case& c : moves) {
         Key(c.vk, c.ctrl);
