@@ -97,6 +97,7 @@ inline constexpr int32_t kGridMouseResizeRow = 6;
 inline constexpr int32_t kGridMouseResizeColumn = 8;
 inline constexpr int32_t kGridMouseEditPress = 9;
 inline constexpr int32_t kGridMouseMovePress = 10;
+inline constexpr int32_t kGridMouseColumnDrag = 11;
 // The notification the owner gets when a data cell is activated.
 inline constexpr int kGridNotifyActivate = -52;
 // The notification the owner gets when a mark changed.
@@ -472,6 +473,20 @@ public:
     void DrawTranslucentBand(HDC dc, const RECT& rect, COLORREF colour, int32_t opacity, bool shaded, bool framed);
     void DrawRowBand(HDC dc, int32_t row, COLORREF colour, int32_t opacity, bool shaded, bool framed);
     void DrawCurrentRowBand(HDC dc, int32_t row);
+    // The bands of gridselection_paint.cpp: selected rows (framed, 70) and
+    // columns (unframed, 70), the drop marker of a dragged column (50).
+    void DrawSelectedRowBand(HDC dc, int32_t row);
+    void DrawColumnBand(HDC dc, int32_t index, COLORREF colour, int32_t opacity, bool framed);
+    void DrawSelectedColumnBand(HDC dc, int32_t index);
+    void DrawColumnDropMarker(HDC dc, int32_t columnId);
+    // Selected columns, then per row the current-row or selected-row band,
+    // then the drop marker.
+    void PaintSelectionBands(HDC dc);
+    // A selected cell's colours: the style's (the window's for -1), the
+    // background mixed 70/255 with the selected lines colour.
+    void BlendSelectedColors(const CellStyle& style, COLORREF* text, COLORREF* back) const;
+    // False while the grid is unfocused with HideSelection on.
+    bool ShowsSelection() const;
     COLORREF GetBackColor() const;
     // How many copies the window took (one per paint).
     int32_t GetPaintCount() const { return m_paintCount; }
@@ -735,6 +750,7 @@ private:
     GridCellAddress m_pressCell;
     int32_t m_movingColumn = -1;
     int32_t m_dragOffset = 0;
+    int32_t m_dragPointX = 0;  // content x of the pointer while a column is dragged
 };
 
 // While a grid runs an expression, a script or an event: the grid's cursor

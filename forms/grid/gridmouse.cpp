@@ -20,8 +20,6 @@ constexpr int32_t kDragThreshold = 1;
 // The smallest widths a border drag leaves.
 constexpr int32_t kMinColumnWidth = 6;
 constexpr int32_t kMinRowHeight = 5;
-// A header press being dragged as a column move.
-constexpr int32_t kGridMouseColumnDrag = 11;
 
 bool KeyHeld(int vk)
 {
@@ -268,10 +266,15 @@ void CGridCtrl::OnMouseMove(UINT flags, int x, int y)
                     Invalidate(FALSE);
             }
             break;
+        case kGridMouseColumnDrag:
+            m_dragPointX = cx;
+            Invalidate(FALSE);
+            break;
         case kGridMouseEditPress:
         case kGridMouseMovePress:
             if (std::abs(cx - m_pressPoint.x) > kDragThreshold || std::abs(y - m_pressPoint.y) > kDragThreshold)
                 m_mouseMode = m_movingColumn >= 0 ? kGridMouseColumnDrag : 0;
+            m_dragPointX = cx;
             break;
         default: break;
         }

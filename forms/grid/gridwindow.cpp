@@ -127,12 +127,7 @@ void CGridCtrl::PaintBody(HDC dc, const RECT& update)
     if (!m_paintEnabled)
         return;
     PaintColumns(dc, &update);
-    const int32_t current = m_cursor && m_cursor->GetRecordCount() > 0 ? m_cursor->GetPosition() : -1;
-    for (int32_t i = 0; i < GetDisplayedRowCount(); ++i) {
-        const GridDisplayedRow& row = m_rows[static_cast<size_t>(i)];
-        if (row.valid && row.position == current)
-            DrawCurrentRowBand(dc, i);
-    }
+    PaintSelectionBands(dc);
 }
 
 void CGridCtrl::DrawTranslucentBand(HDC dc, const RECT& rect, COLORREF colour, int32_t opacity, bool shaded,

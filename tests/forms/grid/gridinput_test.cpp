@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "core/cursor/datacursor.h"
+#include "forms/cellstyle.h"
 #include "forms/events.h"
 #include "forms/form_windows.h"
 #include "forms/grid/gridctrl.h"
 #include "grid_testing.h"
+#include "platform/gdi_canvas.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
 
@@ -399,6 +401,51 @@ TEST_F(GridInput, HeaderDragMovesTheColumnAndBorderDragKeepsSixPixels)
     const int border = m_grid->GetColumnLeft(0) + m_grid->GetHorizontalOffset() + 100;
     Click(border, HeaderY(), {}, m_grid->GetDataLeft() - 10);
     EXPECT_EQ(m_grid->GetColumnAt(0)->m_width, 6);
+}
+
+TEST_F(GridInput, SelectedRowsAndColumnsShowTheirBandsAndBlendedColours)
+{
+    Create();
+    m_grid->m_rowBackColor = RGB(255, 255, 255);
+    m_grid->m_selectedLinesColor = RGB(0, 0, 255);
+    m_grid->m_selectedColumnsColor = RGB(255, 0, 0);
+    m_grid->m_currentLineColor = RGB(0, 255, 0);
+    m_grid->GetDataCursor()->Go(0);
+    // The blend: selected x 70/255 + background x 185/255 per channel.
+    CellStyle style;
+    COLORREF text = 0;
+    COLORREF back = 0;
+    m_grid->BlendSelectedColors(style, &text, &back);
+    EXPECT_EQ(back, RGB(185, 185, 255 * 185 / 255 + 70));
+    style.backColor = static_cast<int32_t>(RGB(100, 0, 0));
+    style.foreColor = static_cast<int32_t>(RGB(1, 2, 3));
+    m_grid->BlendSelectedColors(style, &text, &back);
+    EXPECT_EQ(back, RGB(100 * 185 / 255, 0, 70));
+    EXPECT_EQ(text, RGB(1, 2, 3));
+
+    // Row 2 selected, column 2 selected: a blue-ish band on row 2 in the
+    // first column, a red-ish one on the header of the second column, none
+    // on row 3 of the first column.
+    ASSERT_TRUE(m_grid->SelectLine(2));
+    ASSERT_TRUE(m_grid->SelectColumn(2, false, true));
+    Canvas c(400, 300);
+    c.Clear(RGB(255, 255, 255));
+    m_grid->PaintSelectionBands(c.dc);
+    const COLORREF onRow = c.At(ColumnX(0), RowY(2));
+    EXPECT_GT(GetBValue(onRow), GetRValue(onRow)) << std::hex << onRow;
+    EXPECT_LT(GetRValue(onRow), 255);
+    const COLORREF onColumn = c.At(ColumnX(1), RowY(4));
+    EXPECT_GT(GetRValue(onColumn), GetBValue(onColumn)) << std::hex << onColumn;
+    EXPECT_EQ(c.At(ColumnX(0), RowY(3)), RGB(255, 255, 255));
+    // The current row (0) gets its own band, not the selected one.
+    const COLORREF onCurrent = c.At(ColumnX(0), RowY(0));
+    EXPECT_GT(GetGValue(onCurrent), GetBValue(onCurrent)) << std::hex << onCurrent;
+    // Unfocused with HideSelection: no row bands.
+    m_grid->m_hideSelection = true;
+    ::SetFocus(m_form.GetSafeHwnd());
+    Canvas hidden(400, 300);
+    m_grid->PaintSelectionBands(hidden.dc);
+    EXPECT_EQ(hidden.At(ColumnX(0), RowY(2)), RGB(255, 255, 255));
 }
 
 }  // namespace
