@@ -269,6 +269,18 @@ public:
     // EVENT_SETFILTER (columnid, subrow, headerrow all -1).
     bool ReapplyFilters();
     bool IsFilterColumn(int32_t subrow, int32_t columnId) const;
+
+    // ---- grouped rows (gridgroup.cpp) ----
+    // Toggles the current row's group (its state field 1 collapsed, 2
+    // expanded) and writes the visibility field of the group's rows (those
+    // whose group field equals the expression, or the row's own key), then
+    // reapplies the filters. Flags 16 or 32 on an expand follow nested
+    // groups, at most 100 deep and each row once. Always false.
+    bool ExpandCollapse(const char* stateField, const char* groupField, const char* visibleField,
+                        const char* expression, int32_t flags);
+    // Every row with a group gets state 2 (expand) or 1; then the filters
+    // are reapplied. True.
+    bool ExpandCollapseAll(const char* stateField, bool expand);
     const std::vector<GridFilterEntry>& GetFilterList() const { return m_userFilters; }
 
     // ---- field values and expressions ----
@@ -733,6 +745,8 @@ private:
     bool GoToPosition(int32_t position, bool show);
     bool StepSelected(int kind, int32_t n, bool show);
     bool StepMark(int kind, int32_t n, bool show);
+    // The cursor to a record's position when the rows still show it.
+    void ReturnToRecord(int32_t record);
     void FireSelectedEvent(int32_t selected, int32_t row);
     bool m_singleRowMark = false;
     int32_t m_selectedIteration = kGridIterationNone;

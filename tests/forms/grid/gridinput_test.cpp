@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/cursor/datacursor.h"
@@ -446,6 +447,73 @@ TEST_F(GridInput, SelectedRowsAndColumnsShowTheirBandsAndBlendedColours)
     Canvas hidden(400, 300);
     m_grid->PaintSelectionBands(hidden.dc);
     EXPECT_EQ(hidden.At(ColumnX(0), RowY(2)), RGB(255, 255, 255));
+}
+
+}  // namespace
+
+namespace {
+
+// A grid over grouped rows: name, st (0 none, 1 collapsed, 2 expanded),
+// gk (the group key) and vis, with the permanent filter vis >= 1.
+class GridGroups : public ::testing::Test {
+protected:
+    void Build(const std::vector<std::tuple<int, const char*, int>>& rows)
+    {
+        auto* cursor = new CDataCursor;
+        ASSERT_EQ(cursor->Create("grp(st int, gk char(10), vis int)"), 0);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_TRUE(cursor->AppendBlank());
+            cursor->Go(static_cast<int>(i));
+            cursor->SetInt(0, std::get<0>(rows[i]));
+            cursor->SetText(1, std::get<1>(rows[i]));
+            cursor->SetInt(2, std::get<2>(rows[i]));
+        }
+        m_grid.SetDataCursor(cursor, true);
+        DataCursorFilter shown;
+        shown.fieldName = "vis";
+        shown.conditionFrom = kFilterGreaterOrEqual;
+        shown.valueFrom = "1";
+        m_grid.m_permanentFilters.push_back(shown);
+        m_grid.ReapplyFilters();
+        cursor->Go(0);
+    }
+    CGridCtrl m_grid;
+};
+
+TEST_F(GridGroups, ExpandAndCollapseWriteVisibilityAndTheFiltersFollow)
+{
+    Build({{1, "A", 1}, {0, "A", 0}, {0, "A", 0}, {0, "A", 0}, {0, "B", 1}});
+    CDataCursor* cursor = m_grid.GetDataCursor();
+    ASSERT_EQ(cursor->GetRecordCount(), 2);
+    EXPECT_FALSE(m_grid.ExpandCollapse("st", "gk", "vis", "", 0));
+    EXPECT_EQ(cursor->GetRecordCount(), 5);
+    EXPECT_EQ(cursor->GetPhysicalRow(), 0);
+    EXPECT_EQ(cursor->GetInt(0), 2);
+    EXPECT_FALSE(m_grid.ExpandCollapse("st", "gk", "vis", "", 0));
+    EXPECT_EQ(cursor->GetRecordCount(), 2);
+    EXPECT_EQ(cursor->GetInt(0), 1);
+    // Without the field names nothing changes.
+    EXPECT_FALSE(m_grid.ExpandCollapse("st", "", "vis", "", 0));
+    EXPECT_EQ(cursor->GetInt(0), 1);
+    // All expanded: only the state fields change.
+    EXPECT_TRUE(m_grid.ExpandCollapseAll("st", true));
+    cursor->Go(0);
+    EXPECT_EQ(cursor->GetInt(0), 2);
+    EXPECT_EQ(cursor->GetRecordCount(), 2);
+}
+
+TEST_F(GridGroups, DeepAndCyclicGroupKeysEndQuietly)
+{
+    // Every row is a group of the same key: each nested step would find
+    // the next one again, far deeper than any stack allows.
+    std::vector<std::tuple<int, const char*, int>> rows(300000, {2, "A", 0});
+    rows[0] = {1, "A", 1};
+    Build(rows);
+    CDataCursor* cursor = m_grid.GetDataCursor();
+    ASSERT_EQ(cursor->GetRecordCount(), 1);
+    EXPECT_FALSE(m_grid.ExpandCollapse("st", "gk", "vis", "", 17));
+    EXPECT_EQ(cursor->GetPhysicalRow(), 0);
+    EXPECT_GT(cursor->GetRecordCount(), 1);
 }
 
 }  // namespace
