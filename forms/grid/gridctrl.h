@@ -270,6 +270,21 @@ public:
     bool ReapplyFilters();
     bool IsFilterColumn(int32_t subrow, int32_t columnId) const;
 
+    // ---- header menu and permanent filters (gridheadermenu.cpp) ----
+    // The subrow a header row sorts by (the header row, at most the last
+    // subrow); false when that header cell spans columns or is hidden.
+    bool GetHeaderSortTarget(int32_t headerRow, int32_t columnId, int32_t* subrow, int32_t* headerRowOut) const;
+    // Empties the menu and lets EVENT_FILLPOPUP (columnid -1, row, subrow)
+    // add items; true when it has some.
+    bool FillPopupMenu(const GridCellAddress& address);
+    // "Скрыть колонку", "Отобразить / скрыть колонки" and "Установить
+    // фильтр" as the flags and the column's field allow.
+    bool AddHeaderMenuItems(const GridCellAddress& address);
+    // A permanent filter (refused without a field name); with apply the
+    // filters are reapplied.
+    bool AddPermanentFilter(const DataCursorFilter& condition, bool apply);
+    bool ClearPermanentFilters(bool apply);
+
     // ---- grouped rows (gridgroup.cpp) ----
     // Toggles the current row's group (its state field 1 collapsed, 2
     // expanded) and writes the visibility field of the group's rows (those
@@ -755,6 +770,7 @@ private:
     // being moved.
     void OnMouseMove(UINT flags, int x, int y) override;
     void OnLButtonUp(UINT flags, int x, int y) override;
+    void OnRButtonDown(UINT flags, int x, int y) override;
     bool PressFixedCell(const GridCellAddress& cell, bool ctrl, bool shift, int32_t y);
     bool PressHeaderCell(const GridCellAddress& cell, bool ctrl, bool shift, int32_t x);
     int32_t ContentX(int32_t x) const { return x - (x >= GetDataLeft() ? m_scrollX : 0); }

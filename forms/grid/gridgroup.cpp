@@ -75,8 +75,12 @@ bool CGridCtrl::ExpandCollapse(const char* stateField, const char* groupField, c
     if (!m_cursor || IsAbsentText(stateField) || IsAbsentText(groupField) || IsAbsentText(visibleField) ||
         m_cursor->GetRecordCount() == 0)
         return false;
-    GroupWalk walk{m_cursor, m_cursor->FindField(stateField), m_cursor->FindField(groupField),
-                   m_cursor->FindField(visibleField), flags, {}};
+    GroupWalk walk{m_cursor,
+                   m_cursor->FindField(stateField),
+                   m_cursor->FindField(groupField),
+                   m_cursor->FindField(visibleField),
+                   flags,
+                   {}};
     if (walk.stateField < 0 || walk.groupField < 0 || walk.visibleField < 0)
         return false;
     const int32_t record = m_cursor->GetPhysicalRow();

@@ -226,8 +226,10 @@ bool CGridCtrl::PressHeaderCell(const GridCellAddress& cell, bool ctrl, bool shi
         return false;
     bool changed = false;
     if (ctrl && shift) {
-        const int32_t subrow = cell.subrow < GetColumnSubrowCount(index) ? cell.subrow : 0;
-        AddSortColumn(subrow, cell.subrow, cell.columnId);
+        int32_t subrow = 0;
+        int32_t headerRow = 0;
+        if (GetHeaderSortTarget(cell.subrow, cell.columnId, &subrow, &headerRow))
+            AddSortColumn(subrow, headerRow, cell.columnId);
     } else if (ctrl) {
         changed = SelectColumn(cell.columnId, true, !IsColumnSelected(cell.columnId));
     } else if (shift) {
@@ -324,14 +326,15 @@ void CGridCtrl::OnLButtonUp(UINT flags, int x, int y)
         // The in-place editor is not built: BeginEdit says so and fails.
         BeginEdit(m_currentCell);
         break;
-    case kGridMouseMovePress:
-        if (press.header) {
-            const int32_t index = GetColumnIndexById(press.columnId);
-            const int32_t subrow = index >= 0 && press.subrow < GetColumnSubrowCount(index) ? press.subrow : 0;
-            if (SortByColumn(subrow, press.subrow, press.columnId) && IsLiveObject(this) && m_cursor)
-                EnsureCellVisible(m_cursor->GetPosition(), -1, true);
-        }
+    case kGridMouseMovePress: {
+        // A release without a move: the header's sort target.
+        int32_t subrow = 0;
+        int32_t headerRow = 0;
+        if (press.header && GetHeaderSortTarget(press.subrow, press.columnId, &subrow, &headerRow) &&
+            SortByColumn(subrow, headerRow, press.columnId) && IsLiveObject(this) && m_cursor)
+            EnsureCellVisible(m_cursor->GetPosition(), -1, true);
         break;
+    }
     case kGridMouseColumnDrag: MoveColumnToPoint(m_movingColumn, ContentX(x)); break;
     default: break;
     }

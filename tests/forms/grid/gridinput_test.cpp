@@ -17,6 +17,7 @@
 #include "platform/gdi_canvas.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
+#include "ui/framework/menuitems.h"
 
 namespace {
 
@@ -402,6 +403,94 @@ TEST_F(GridInput, HeaderDragMovesTheColumnAndBorderDragKeepsSixPixels)
     const int border = m_grid->GetColumnLeft(0) + m_grid->GetHorizontalOffset() + 100;
     Click(border, HeaderY(), {}, m_grid->GetDataLeft() - 10);
     EXPECT_EQ(m_grid->GetColumnAt(0)->m_width, 6);
+}
+
+TEST_F(GridInput, TheHeaderMenuOffersWhatTheFlagsAndTheFieldAllow)
+{
+    AddScriptRow("CTL", "EVENT_FILLPOPUP", Record("F", {"columnid", "row", "subrow"}));
+    Create();
+    auto menu = [&] {
+        std::string out;
+        CGMenuItems& items = m_grid->MenuItems();
+        for (int i = 0; i < items.GetCount(); ++i)
+            if (const CGMenuItem* item = items.GetItem(i); item && !item->IsFree())
+                out += item->m_separator ? std::string("-;")
+                                         : std::to_string(item->m_id) + ":" + std::to_string(item->m_image) + "/" +
+                                               std::to_string(item->m_disabledImage) + ";";
+        return out;
+    };
+    const GridCellAddress header{-1, 0, 2, true, false};
+    const GridCellAddress fixedHeader{-1, 0, -1, true, true};
+    struct Case {
+        bool hide;
+        bool unhide;
+        GridCellAddress cell;
+        std::string items;
+    } cases[] = {
+        {true, true, header, "40300:18/19;-;40301:20/21;40302:0/1;"},
+        {true, false, header, "40300:18/19;-;40302:0/1;"},
+        {false, true, header, "40302:0/1;"},
+        {true, true, fixedHeader, "40301:20/21;"},
+        {false, true, fixedHeader, ""},
+    };
+    for (const Case& c : cases) {
+        m_grid->m_allowHideColumn = c.hide;
+        m_grid->m_allowUnhide = c.unhide;
+        EXPECT_EQ(m_grid->AddHeaderMenuItems(c.cell), !c.items.empty()) << c.items;
+        EXPECT_EQ(menu(), c.items);
+    }
+    // A column whose field is not in the cursor offers no filter.
+    ASSERT_GE(m_grid->AddColumn(nullptr, 2), 0);
+    m_grid->m_allowHideColumn = false;
+    EXPECT_FALSE(m_grid->AddHeaderMenuItems(GridCellAddress{-1, 0, m_grid->GetColumnId(2), true, false}));
+    // The script-filled popup always hears column -1.
+    Allow(true);
+    EXPECT_FALSE(m_grid->FillPopupMenu(GridCellAddress{3, 0, 2, false, false}));
+    EXPECT_EQ(Seen(), "F-1,3,0;");
+}
+
+TEST_F(GridInput, PermanentFiltersNarrowAndAnnounceOnce)
+{
+    AddScriptRow("CTL", "EVENT_SETFILTER", Record("S", {"columnid", "subrow", "headerrow"}));
+    Create();
+    DataCursorFilter small;
+    small.conditionFrom = kFilterLessOrEqual;
+    small.valueFrom = "4";
+    EXPECT_FALSE(m_grid->AddPermanentFilter(small, true));
+    small.fieldName = "qty";
+    Allow(true);
+    EXPECT_TRUE(m_grid->AddPermanentFilter(small, true));
+    EXPECT_EQ(Seen(), "S-1,-1,-1;");
+    EXPECT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 4);
+    // A user filter on top; replacing it reapplies everything once.
+    DataCursorFilter user;
+    user.conditionFrom = kFilterGreaterOrEqual;
+    user.valueFrom = "2";
+    Allow(true);
+    EXPECT_TRUE(m_grid->AddFilter(&user, 2, 0, 0, true));
+    EXPECT_EQ(Seen(), "");
+    EXPECT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 3);
+    user.valueFrom = "3";
+    EXPECT_TRUE(m_grid->AddFilter(&user, 2, 0, 0, true));
+    EXPECT_EQ(Seen(), "S-1,-1,-1;");
+    EXPECT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 2);
+    Allow(true);
+    EXPECT_TRUE(m_grid->ClearPermanentFilters(true));
+    EXPECT_EQ(Seen(), "S-1,-1,-1;");
+    EXPECT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 6);
+}
+
+TEST_F(GridInput, ARightClickOnAColumnHeaderAsksForItsFilter)
+{
+    AddScriptRow("CTL", "EVENT_BEFORESETFILTER", Record("B", {"columnid", "subrow", "headerrow"}));
+    Create();
+    Allow(true);
+    InjectMouse(WM_RBUTTONDOWN, Screen(ColumnX(1), HeaderY()));
+    InjectMouse(WM_RBUTTONUP, Screen(ColumnX(1), HeaderY()));
+    Drain();
+    EXPECT_EQ(Seen(), "B2,0,0;");
+    // The filter window itself is not built: the grid says so.
+    EXPECT_NE(gridtest::Text(m_grid->GetErrorText()).find("не реализовано"), std::string::npos);
 }
 
 TEST_F(GridInput, SelectedRowsAndColumnsShowTheirBandsAndBlendedColours)
