@@ -200,6 +200,27 @@ void PreparePanel(CForm* form, CGridCtrl* grid)
                                                      "GoodsBarcode = '460000' + ALLTRIM(code)", "");
 }
 
+// The grid's sort order, column order and marks, printed when they change.
+void ReportGridInput(CGridCtrl* grid)
+{
+    static std::string shown;
+    if (!grid)
+        return;
+    std::string sort = "Сортировка:";
+    for (const GridSortEntry& entry : grid->GetSortList())
+        sort += " " + std::to_string(entry.columnId) + (entry.ascending ? "+" : "-");
+    std::string columns = "Колонки:";
+    for (int32_t i = 0; i < grid->GetColumnCount(); ++i)
+        columns += " " + std::to_string(grid->GetColumnId(i));
+    const std::string now =
+        sort + "\n" + columns + "\nОтмечено строк: " + std::to_string(grid->GetMarkedRecords().GetCount()) + "\n";
+    if (now == shown)
+        return;
+    shown = now;
+    PrintText("%s", now.c_str());
+    std::fflush(stdout);
+}
+
 // What the options ask of the grid once the form stands, and its state.
 void ApplyOptions(CGridCtrl* grid)
 {
@@ -217,6 +238,11 @@ void ApplyOptions(CGridCtrl* grid)
     PrintText("Строк: %d, верхняя строка: %d\n", cursor ? cursor->GetRecordCount() : 0, g_shownTop);
     if (grid->HasError())
         PrintText("Ошибка: %s\n", grid->GetErrorText().GetText());
+    // Where each column's header stands in the grid window.
+    for (int32_t i = 0; i < grid->GetColumnCount(); ++i)
+        PrintText("Заголовок %d: %d %d\n", grid->GetColumnId(i),
+                  grid->GetColumnLeft(i) + grid->GetHorizontalOffset() + grid->GetVisibleColumnWidth(i) / 2,
+                  grid->GetTopMargin() + grid->GetHeaderHeight() / 2);
     std::fflush(stdout);
 }
 
@@ -313,6 +339,7 @@ int main(int argc, char** argv)
                     std::fflush(stdout);
                 }
                 ShowCurrentGroup();
+                ReportGridInput(grid);
             });
         });
         if (options.seconds > 0)
