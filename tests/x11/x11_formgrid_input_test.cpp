@@ -80,7 +80,8 @@ TEST_F(X11FormGridInput, HeaderClicksSortCtrlSpaceMarksAndAHeaderDragMovesItsCol
     ASSERT_TRUE(Shell("xdotool mousemove " + at(5) + " sleep 0.3 click 1"));
     EXPECT_TRUE(Shows("Сортировка: ", "5+")) << Output();
     // Ctrl+Shift+click on the price adds a key.
-    ASSERT_TRUE(Shell("xdotool sleep 0.6 mousemove " + at(4) + " sleep 0.3 keydown ctrl keydown shift click 1 "
+    ASSERT_TRUE(Shell("xdotool sleep 0.6 mousemove " + at(4) +
+                      " sleep 0.3 keydown ctrl keydown shift click 1 "
                       "keyup shift keyup ctrl"));
     EXPECT_TRUE(Shows("Сортировка: ", "5+ 4+")) << Output();
     Shot("formgrid_input_sorted");
@@ -92,7 +93,8 @@ TEST_F(X11FormGridInput, HeaderClicksSortCtrlSpaceMarksAndAHeaderDragMovesItsCol
     Shot("formgrid_input_marked");
 
     // The code column's header dragged onto the unit column.
-    ASSERT_TRUE(Shell("xdotool sleep 0.6 mousemove " + at(1) + " sleep 0.3 mousedown 1 sleep 0.2 mousemove_relative 5 0 "
+    ASSERT_TRUE(Shell("xdotool sleep 0.6 mousemove " + at(1) +
+                      " sleep 0.3 mousedown 1 sleep 0.2 mousemove_relative 5 0 "
                       "sleep 0.2 mousemove " +
                       at(3) + " sleep 0.3 mouseup 1"));
     EXPECT_TRUE(Shows("Колонки: ", "2 3 1 4 5 6")) << Output();
