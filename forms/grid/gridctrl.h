@@ -771,6 +771,8 @@ private:
     void OnMouseMove(UINT flags, int x, int y) override;
     void OnLButtonUp(UINT flags, int x, int y) override;
     void OnRButtonDown(UINT flags, int x, int y) override;
+    void OnLButtonDblClk(UINT flags, int x, int y) override;
+    void OnChar(WPARAM wParam, LPARAM lParam) override;
     bool PressFixedCell(const GridCellAddress& cell, bool ctrl, bool shift, int32_t y);
     bool PressHeaderCell(const GridCellAddress& cell, bool ctrl, bool shift, int32_t x);
     int32_t ContentX(int32_t x) const { return x - (x >= GetDataLeft() ? m_scrollX : 0); }

@@ -346,6 +346,51 @@ void CGridCtrl::OnLButtonUp(UINT flags, int x, int y)
         PostCommandToOwner(0, -1);
 }
 
+void CGridCtrl::OnLButtonDblClk(UINT flags, int x, int y)
+{
+    if (GetSafeHwnd()) {
+        const POINT point{x, y};
+        const int32_t border = m_allowColumnResize ? HitColumnBorder(point) : -1;
+        if (border >= 0) {
+            // A double click on a border fits the column to its contents.
+            AutoFitColumn(border, 0, true);
+            Invalidate(FALSE);
+        } else if (m_mouseMode == 0) {
+            const GridCellAddress cell = HitTest(ContentX(x), y);
+            if (cell.IsValid() && !cell.header && !cell.fixed) {
+                NotifyActivate();
+                if (!IsLiveObject(this))
+                    return;
+                if (!m_readOnly) {
+                    if (HitCellPart(cell, POINT{ContentX(x), y}) == 1) {
+                        SetCurrentCell(cell, true, true);
+                        if (IsLiveObject(this))
+                            m_mouseMode = kGridMouseEditPress;
+                    }
+                } else if (m_marking) {
+                    SetRowMark(true, -1, -1);
+                }
+                if (!IsLiveObject(this))
+                    return;
+            }
+        }
+    }
+    CGWnd::OnLButtonDblClk(flags, x, y);
+}
+
+void CGridCtrl::OnChar(WPARAM wParam, LPARAM lParam)
+{
+    // Typing starts the in-place editor (BeginEdit, not built yet: it
+    // answers false with the reason); Ctrl, Esc, a mouse mode and a Tab
+    // the grid moves by start nothing.
+    const bool tab = wParam == '\t' && m_handleTab;
+    if (!KeyHeld(VK_CONTROL) && m_mouseMode == 0 && wParam != 27 && !tab) {
+        BeginEdit(m_currentCell);
+        return;
+    }
+    CGWnd::OnChar(wParam, lParam);
+}
+
 bool CGridCtrl::MoveColumn(int32_t columnId, int32_t position)
 {
     const int32_t from = GetColumnIndexById(columnId);

@@ -405,6 +405,47 @@ TEST_F(GridInput, HeaderDragMovesTheColumnAndBorderDragKeepsSixPixels)
     EXPECT_EQ(m_grid->GetColumnAt(0)->m_width, 6);
 }
 
+TEST_F(GridInput, ADoubleClickOnAReadOnlyGridMarksAndTypingEditsNothing)
+{
+    Create();
+    m_grid->SetReadOnly(true);
+    // Two presses inside the double-click time: the second is a double click.
+    InjectMouse(WM_LBUTTONDOWN, Screen(ColumnX(0), RowY(2)));
+    InjectMouse(WM_LBUTTONUP, Screen(ColumnX(0), RowY(2)));
+    InjectMouse(WM_LBUTTONDOWN, Screen(ColumnX(0), RowY(2)));
+    InjectMouse(WM_LBUTTONUP, Screen(ColumnX(0), RowY(2)));
+    AdvanceVirtualClock(1000);
+    Drain();
+    EXPECT_EQ(MarkedNames(), "g2;");
+    EXPECT_EQ(m_grid->GetDataCursor()->GetPosition(), 2);
+    // Typing into an editable grid: no editor yet, nothing changes and the
+    // reason is told; with Ctrl held or Esc not even that.
+    m_grid->SetReadOnly(false);
+    struct Case {
+        WPARAM ch;
+        bool ctrl;
+        bool told;
+    } cases[] = {{'a', false, true}, {27, false, false}, {'a', true, false}};
+    for (const Case& c : cases) {
+        m_grid->BeginEdit(GridCellAddress{});  // a known text to start from
+        const std::string before = gridtest::Text(m_grid->GetErrorText());
+        ::SetFocus(m_grid->GetSafeHwnd());
+        if (c.ctrl)
+            InjectKey(VK_CONTROL, true);
+        Drain();
+        SendMessageA(m_grid->GetSafeHwnd(), WM_CHAR, c.ch, 0);
+        if (c.ctrl)
+            InjectKey(VK_CONTROL, false);
+        Drain();
+        const std::string after = gridtest::Text(m_grid->GetErrorText());
+        EXPECT_EQ(after != before, c.told) << c.ch;
+        if (c.told) {
+            EXPECT_NE(after.find("не реализован"), std::string::npos) << after;
+        }
+        EXPECT_EQ(NameAt(2), "g2");
+    }
+}
+
 TEST_F(GridInput, TheHeaderMenuOffersWhatTheFlagsAndTheFieldAllow)
 {
     AddScriptRow("CTL", "EVENT_FILLPOPUP", Record("F", {"columnid", "row", "subrow"}));

@@ -86,8 +86,7 @@ TEST_F(GridOracle, SortsAndFiltersAsSqliteDoes)
     ASSERT_TRUE(db.Run("CREATE TABLE goods (id integer, name varchar(30), qty integer)").ok);
     std::string insert = "INSERT INTO goods VALUES ";
     for (size_t i = 0; i < names.size(); ++i)
-        insert += (i ? ",(" : "(") + std::to_string(i) + ",'" + names[i] + "'," + std::to_string((i * 7919) % 37) +
-                  ")";
+        insert += (i ? ",(" : "(") + std::to_string(i) + ",'" + names[i] + "'," + std::to_string((i * 7919) % 37) + ")";
     ASSERT_TRUE(db.Run(insert).ok);
 
     struct Case {
