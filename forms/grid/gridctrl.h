@@ -763,6 +763,11 @@ private:
     // The cursor to a record's position when the rows still show it.
     void ReturnToRecord(int32_t record);
     void FireSelectedEvent(int32_t selected, int32_t row);
+    // Whether the form has a script for the grid's event.
+    bool HasEventScript(int event) const;
+    // MarkAll(1) or (-1) when no EVENT_MARK script listens: one pass over
+    // the rows and one notification.
+    bool MarkAllWithoutEvents(int32_t state);
     bool m_singleRowMark = false;
     int32_t m_selectedIteration = kGridIterationNone;
     int32_t m_markIteration = kGridIterationNone;

@@ -2,13 +2,18 @@
 // selected columns (ids), the marks kept by record number so they stay
 // with their records through sorts and filters, and the script navigation
 // over both sets with their iteration states.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "core/cursor/datacursor.h"
 #include "forms/events.h"
 #include "forms/grid/gridctrl.h"
 #include "forms/grid/sortedintset.h"
+#include "forms/metadata.h"
+#include "forms/scriptdepo.h"
 
 namespace {
 
@@ -278,13 +283,53 @@ bool CGridCtrl::SetRowMark(bool redraw, int32_t position, int32_t state)
     return true;
 }
 
+bool CGridCtrl::HasEventScript(int event) const
+{
+    if (!m_ownerForm || !m_ownerForm->m_metadata || !m_ownerForm->m_evaluator)
+        return false;
+    CScriptDepo* scripts = m_ownerForm->m_metadata->GetScriptDepo();
+    const ScriptRecord* script =
+        scripts ? scripts->FindOrLoadScript(m_objectName.GetText(), FormEventName(event)) : nullptr;
+    return script && !script->text.IsBlank();
+}
+
+bool CGridCtrl::MarkAllWithoutEvents(int32_t state)
+{
+    // The records of every row in one pass over the cursor.
+    const int32_t records = m_cursor->GetRecordCount();
+    const int32_t current = m_cursor->GetPosition();
+    std::vector<int32_t> rows;
+    rows.reserve(static_cast<size_t>(records));
+    for (int32_t p = 0; p < records; ++p) {
+        m_cursor->Go(p, false);
+        rows.push_back(m_cursor->GetPhysicalRow());
+    }
+    m_cursor->Go(current, false);
+    if (state > 0) {
+        m_markedRecords.Assign(std::move(rows));
+    } else {
+        // Each row's mark inverted once: marks outside the rows stay.
+        std::sort(rows.begin(), rows.end());
+        std::vector<int32_t> inverted;
+        inverted.reserve(rows.size() + static_cast<size_t>(m_markedRecords.GetCount()));
+        std::set_symmetric_difference(rows.begin(), rows.end(), m_markedRecords.Values().begin(),
+                                      m_markedRecords.Values().end(), std::back_inserter(inverted));
+        m_markedRecords.Assign(std::move(inverted));
+    }
+    NotifyOwner(kGridNotifyMark);
+    return IsLiveObject(this);
+}
+
 bool CGridCtrl::MarkAll(int32_t state)
 {
     if ((!m_marking && !m_singleRowMark) || !m_cursor)
         return false;
     if (state >= 0)
         m_markedRecords.Clear();
-    if (state != 0) {
+    if (state != 0 && !m_singleRowMark && !HasEventScript(kGridEventMark)) {
+        if (!MarkAllWithoutEvents(state))
+            return false;
+    } else if (state != 0) {
         const int32_t records = m_cursor->GetRecordCount();
         if (state > 0 && !m_singleRowMark)
             m_markedRecords.Reserve(records);

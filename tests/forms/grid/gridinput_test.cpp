@@ -221,6 +221,28 @@ TEST_F(GridInput, MarkAllInvertsOnceClearsSilentlyAndSingleRowKeepsTheLast)
     EXPECT_EQ(MarkedNames(), "g0;");
 }
 
+TEST_F(GridInput, MarkAllWithoutAScriptMarksTheRowsShownAndKeepsOthers)
+{
+    Create();
+    ASSERT_TRUE(m_grid->SetRowMark(false, 7, 1));  // g7, qty 1
+    // Only qty >= 5 shown: g0 .. g3.
+    DataCursorFilter filter;
+    filter.conditionFrom = kFilterGreaterOrEqual;
+    filter.valueFrom = "5";
+    ASSERT_TRUE(m_grid->AddFilter(&filter, 2, 0, 0, true));
+    ASSERT_TRUE(m_grid->SortByColumn(0, 0, 2));
+    ASSERT_TRUE(m_grid->SetRowMark(false, 0, 1));  // g3
+    EXPECT_TRUE(m_grid->MarkAll(-1));
+    EXPECT_EQ(MarkedNames(), "g2;g1;g0;");
+    EXPECT_TRUE(m_grid->ClearFilter(true));
+    std::string marked = MarkedNames();
+    EXPECT_EQ(marked.size(), 12u) << marked;
+    for (const char* name : {"g0;", "g1;", "g2;", "g7;"})
+        EXPECT_NE(marked.find(name), std::string::npos) << marked;
+    EXPECT_TRUE(m_grid->MarkAll(1));
+    EXPECT_EQ(m_grid->GetMarkedRecords().GetCount(), 8);
+}
+
 TEST_F(GridInput, SelectionDeletesExactlyItsRecordsAndAnnouncesSelectAll)
 {
     AddScriptRow("CTL", "EVENT_SELECTED", Record("S", {"selected", "row"}));
