@@ -244,6 +244,27 @@ void RunScriptFile(CGridCtrl* grid)
         RedrawWindow(grid->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
+// The grid's sort order, column order and marks, printed when they change.
+void ReportGridInput(CGridCtrl* grid)
+{
+    static std::string shown;
+    if (!grid)
+        return;
+    std::string sort = "Сортировка:";
+    for (const GridSortEntry& entry : grid->GetSortList())
+        sort += " " + std::to_string(entry.columnId) + (entry.ascending ? "+" : "-");
+    std::string columns = "Колонки:";
+    for (int32_t i = 0; i < grid->GetColumnCount(); ++i)
+        columns += " " + std::to_string(grid->GetColumnId(i));
+    const std::string now =
+        sort + "\n" + columns + "\nОтмечено строк: " + std::to_string(grid->GetMarkedRecords().GetCount()) + "\n";
+    if (now == shown)
+        return;
+    shown = now;
+    PrintText("%s", now.c_str());
+    std::fflush(stdout);
+}
+
 // What the options ask of the grid once the form stands, and its state.
 void ApplyOptions(CGridCtrl* grid)
 {
@@ -279,6 +300,11 @@ void ApplyOptions(CGridCtrl* grid)
     if (grid->HasError())
         PrintText("Ошибка: %s\n", grid->GetErrorText().GetText());
     RunScriptFile(grid);
+    // Where each column's header stands in the grid window.
+    for (int32_t i = 0; i < grid->GetColumnCount(); ++i)
+        PrintText("Заголовок %d: %d %d\n", grid->GetColumnId(i),
+                  grid->GetColumnLeft(i) + grid->GetHorizontalOffset() + grid->GetVisibleColumnWidth(i) / 2,
+                  grid->GetTopMargin() + grid->GetHeaderHeight() / 2);
     std::fflush(stdout);
 }
 
@@ -378,6 +404,7 @@ int main(int argc, char** argv)
                     std::fflush(stdout);
                 }
                 ShowCurrentGroup();
+                ReportGridInput(grid);
             });
         });
         if (options.seconds > 0)

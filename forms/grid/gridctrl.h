@@ -83,6 +83,7 @@ inline constexpr int kGridEventHideColumn = 50;
 inline constexpr int kGridEventBeforeSetFilter = 51;
 inline constexpr int kGridEventSetFilter = 52;
 inline constexpr int kGridEventBeforeSort = 53;
+inline constexpr int kGridEventMark = 54;
 inline constexpr int kGridEventRowState = 55;
 inline constexpr int kGridEventAppend = 56;
 inline constexpr int kGridEventFillPopup = 69;
@@ -90,8 +91,22 @@ inline constexpr int kGridEventFillPopup = 69;
 // Mouse tracking modes: dragging a row border or a column border.
 inline constexpr int32_t kGridMouseRowBorder = 5;
 inline constexpr int32_t kGridMouseColumnBorder = 7;
+// Mouse modes of presses: a press on the current cell, one that may
+// become a column or row move (or a header click), resizing a row or a
+// column.
+inline constexpr int32_t kGridMouseResizeRow = 6;
+inline constexpr int32_t kGridMouseResizeColumn = 8;
+inline constexpr int32_t kGridMouseEditPress = 9;
+inline constexpr int32_t kGridMouseMovePress = 10;
+inline constexpr int32_t kGridMouseColumnDrag = 11;
 // The notification the owner gets when a data cell is activated.
 inline constexpr int kGridNotifyActivate = -52;
+// The notification the owner gets when a mark changed.
+inline constexpr int kGridNotifyMark = -51;
+// Iteration states of the mark and selected-line navigation.
+inline constexpr int32_t kGridIterationNone = 0;
+inline constexpr int32_t kGridIterationBeforeFirst = 1;
+inline constexpr int32_t kGridIterationAfterLast = 2;
 
 // The window messages every grid registers by name.
 inline constexpr const char* kGridMessageSetValue = "IGRIDCTRL_MESSAGESETVALUE";
@@ -259,6 +274,33 @@ public:
     // EVENT_SETFILTER (columnid, subrow, headerrow all -1).
     bool ReapplyFilters();
     bool IsFilterColumn(int32_t subrow, int32_t columnId) const;
+
+    // ---- header menu and permanent filters (gridheadermenu.cpp) ----
+    // The subrow a header row sorts by (the header row, at most the last
+    // subrow); false when that header cell spans columns or is hidden.
+    bool GetHeaderSortTarget(int32_t headerRow, int32_t columnId, int32_t* subrow, int32_t* headerRowOut) const;
+    // Empties the menu and lets EVENT_FILLPOPUP (columnid -1, row, subrow)
+    // add items; true when it has some.
+    bool FillPopupMenu(const GridCellAddress& address);
+    // "Скрыть колонку", "Отобразить / скрыть колонки" and "Установить
+    // фильтр" as the flags and the column's field allow.
+    bool AddHeaderMenuItems(const GridCellAddress& address);
+    // A permanent filter (refused without a field name); with apply the
+    // filters are reapplied.
+    bool AddPermanentFilter(const DataCursorFilter& condition, bool apply);
+    bool ClearPermanentFilters(bool apply);
+
+    // ---- grouped rows (gridgroup.cpp) ----
+    // Toggles the current row's group (its state field 1 collapsed, 2
+    // expanded) and writes the visibility field of the group's rows (those
+    // whose group field equals the expression, or the row's own key), then
+    // reapplies the filters. Flags 16 or 32 on an expand follow nested
+    // groups, at most 100 deep and each row once. Always false.
+    bool ExpandCollapse(const char* stateField, const char* groupField, const char* visibleField,
+                        const char* expression, int32_t flags);
+    // Every row with a group gets state 2 (expand) or 1; then the filters
+    // are reapplied. True.
+    bool ExpandCollapseAll(const char* stateField, bool expand);
     const std::vector<GridFilterEntry>& GetFilterList() const { return m_userFilters; }
 
     // ---- field values and expressions ----
@@ -339,6 +381,66 @@ public:
     bool m_singleRowMark = false;
     int32_t m_markWalk = 0;  // 0 none, 1 from the first entry, 2 from the last
     int32_t m_selectedWalk = 0;
+
+    // ---- selection and marks (gridselection.cpp) ----
+    // Off empties both selection sets.
+    void SetAllowSelection(bool on);
+    // Empties both selection sets and clears the sorting.
+    void SetListMode(bool on);
+    // A position in 0 .. records - 1; no event, no repaint.
+    bool SelectLine(int32_t position);
+    bool UnselectLine(int32_t position, bool redraw);
+    void UnselectAllLines(bool redraw);
+    void UnselectAllColumns(bool redraw);
+    bool IsLineSelected(int32_t position) const { return m_selectedRows.Contains(position); }
+    bool IsColumnSelected(int32_t id) const { return m_selectedColumns.Contains(id); }
+    // Every position, then EVENT_SELECTED (1, -1); when selection is allowed.
+    bool SelectAllLines();
+    bool SelectAllColumns();
+    // A displayed row's position in or out, with EVENT_SELECTED
+    // (selected, position).
+    bool SetRowSelected(int32_t row, bool selected);
+    bool SelectColumn(int32_t id, bool redraw, bool select);
+    bool UnselectColumn(int32_t id, bool redraw);
+    // Deletes the records that stood at the selected positions, empties the
+    // set and goes back to the position it had.
+    bool DeleteSelectedLines();
+    // State 1 marks, 0 unmarks, -1 toggles the record at a position (-1 the
+    // current one); EVENT_MARK (mark, row) may veto; the owner hears
+    // kGridNotifyMark. False outside the rows, with no event.
+    bool SetRowMark(bool redraw, int32_t position, int32_t state);
+    // State >= 0 empties the marks first; state != 0 runs SetRowMark on
+    // every position.
+    bool MarkAll(int32_t state);
+    bool SetMarkAtDisplayedRow(int32_t row, bool redraw, int32_t state);
+    bool IsPositionMarked(int32_t position) const;
+    void SetSingleRowMark(bool on) { m_singleRowMark = on; }
+    bool IsMarkingAllowed() const { return m_marking; }
+    // Script navigation: each answers true when the cursor moved. Marks go
+    // to their record's position in the current order (false when it is
+    // filtered out).
+    bool SelectedGo(int32_t n, bool show);
+    bool SelectedNext(bool show) { return StepSelected(0, 0, show); }
+    bool SelectedPrev(bool show) { return StepSelected(1, 0, show); }
+    bool SelectedSkip(int32_t n, bool show) { return StepSelected(2, n, show); }
+    void SetSelectedIteration(int32_t state) { m_selectedIteration = state; }
+    bool MarkGo(int32_t n, bool show);
+    bool MarkNext(bool show) { return StepMark(0, 0, show); }
+    bool MarkPrev(bool show) { return StepMark(1, 0, show); }
+    bool MarkSkip(int32_t n, bool show) { return StepMark(2, n, show); }
+    void SetMarkIteration(int32_t state) { m_markIteration = state; }
+    // The displayed row showing a position, -1 for none.
+    int32_t DisplayedRowOfPosition(int32_t position) const;
+    // The position of a record number in the current order, -1 when it is
+    // not among the rows.
+    int32_t PositionOfRecord(int32_t record) const;
+
+    // ---- moving columns (gridmouse.cpp) ----
+    // Reinserts the column at a position; EVENT_COLUMNMOVED (columnid)
+    // follows a changed order. False for an unknown column or position.
+    bool MoveColumn(int32_t columnId, int32_t position);
+    // The same onto the column under a content x.
+    bool MoveColumnToPoint(int32_t columnId, int32_t x);
 
     // ---- row states, popup, filters ----
     // The cell becomes current; then EVENT_ROWSTATE with (row, state) on
@@ -469,6 +571,20 @@ public:
     void DrawTranslucentBand(HDC dc, const RECT& rect, COLORREF colour, int32_t opacity, bool shaded, bool framed);
     void DrawRowBand(HDC dc, int32_t row, COLORREF colour, int32_t opacity, bool shaded, bool framed);
     void DrawCurrentRowBand(HDC dc, int32_t row);
+    // The bands of gridselection_paint.cpp: selected rows (framed, 70) and
+    // columns (unframed, 70), the drop marker of a dragged column (50).
+    void DrawSelectedRowBand(HDC dc, int32_t row);
+    void DrawColumnBand(HDC dc, int32_t index, COLORREF colour, int32_t opacity, bool framed);
+    void DrawSelectedColumnBand(HDC dc, int32_t index);
+    void DrawColumnDropMarker(HDC dc, int32_t columnId);
+    // Selected columns, then per row the current-row or selected-row band,
+    // then the drop marker.
+    void PaintSelectionBands(HDC dc);
+    // A selected cell's colours: the style's (the window's for -1), the
+    // background mixed 70/255 with the selected lines colour.
+    void BlendSelectedColors(const CellStyle& style, COLORREF* text, COLORREF* back) const;
+    // False while the grid is unfocused with HideSelection on.
+    bool ShowsSelection() const;
     COLORREF GetBackColor() const;
     // How many copies the window took (one per paint).
     int32_t GetPaintCount() const { return m_paintCount; }
@@ -720,6 +836,39 @@ private:
     POINT m_menuPoint{-1, -1};
     GridCellAddress CellAtMenuPoint() const;
     UINT m_registeredMessages[4] = {};
+
+    // Selection and marks.
+    bool GoToPosition(int32_t position, bool show);
+    bool StepSelected(int kind, int32_t n, bool show);
+    bool StepMark(int kind, int32_t n, bool show);
+    // The cursor to a record's position when the rows still show it.
+    void ReturnToRecord(int32_t record);
+    void FireSelectedEvent(int32_t selected, int32_t row);
+    // Whether the form has a script for the grid's event.
+    bool HasEventScript(int event) const;
+    // MarkAll(1) or (-1) when no EVENT_MARK script listens: one pass over
+    // the rows and one notification.
+    bool MarkAllWithoutEvents(int32_t state);
+    bool m_singleRowMark = false;
+    int32_t m_selectedIteration = kGridIterationNone;
+    int32_t m_markIteration = kGridIterationNone;
+    // Mouse input: anchors of range selection, the press and the column
+    // being moved.
+    void OnMouseMove(UINT flags, int x, int y) override;
+    void OnLButtonUp(UINT flags, int x, int y) override;
+    void OnRButtonDown(UINT flags, int x, int y) override;
+    void OnLButtonDblClk(UINT flags, int x, int y) override;
+    void OnChar(WPARAM wParam, LPARAM lParam) override;
+    bool PressFixedCell(const GridCellAddress& cell, bool ctrl, bool shift, int32_t y);
+    bool PressHeaderCell(const GridCellAddress& cell, bool ctrl, bool shift, int32_t x);
+    int32_t ContentX(int32_t x) const { return x - (x >= GetDataLeft() ? m_scrollX : 0); }
+    int32_t m_rowAnchor = -1;
+    int32_t m_columnAnchor = -1;
+    POINT m_pressPoint{0, 0};
+    GridCellAddress m_pressCell;
+    int32_t m_movingColumn = -1;
+    int32_t m_dragOffset = 0;
+    int32_t m_dragPointX = 0;  // content x of the pointer while a column is dragged
 };
 
 // While a grid runs an expression, a script or an event: the grid's cursor

@@ -127,12 +127,7 @@ void CGridCtrl::PaintBody(HDC dc, const RECT& update)
     if (!m_paintEnabled)
         return;
     PaintColumns(dc, &update);
-    const int32_t current = m_cursor && m_cursor->GetRecordCount() > 0 ? m_cursor->GetPosition() : -1;
-    for (int32_t i = 0; i < GetDisplayedRowCount(); ++i) {
-        const GridDisplayedRow& row = m_rows[static_cast<size_t>(i)];
-        if (row.valid && row.position == current)
-            DrawCurrentRowBand(dc, i);
-    }
+    PaintSelectionBands(dc);
 }
 
 void CGridCtrl::DrawTranslucentBand(HDC dc, const RECT& rect, COLORREF colour, int32_t opacity, bool shaded,
@@ -265,52 +260,6 @@ bool CGridCtrl::ToggleRowState(const GridCellAddress& address)
 bool CGridCtrl::ToggleRowStateIfAny(const GridCellAddress& address)
 {
     return GetDisplayedRowState(address.row) == 0 || ToggleRowState(address);
-}
-
-LRESULT CGridCtrl::OnKeyDown(WPARAM key, LPARAM lParam)
-{
-    GridCellAddress cell = m_currentCell;
-    if (cell.columnId < 0 && !m_columns.empty())
-        cell.columnId = m_columns.front()->m_id;
-    // Ctrl+Left and Ctrl+Right on a row with a row state toggle it.
-    if ((key == VK_LEFT || key == VK_RIGHT) && (GetKeyState(VK_CONTROL) & 0x8000) && cell.row >= 0 &&
-        GetDisplayedRowState(cell.row) != 0) {
-        ToggleRowState(cell);
-        return 0;
-    }
-    bool moved = false;
-    switch (key) {
-    case VK_DOWN: moved = MoveCurrentRow(&cell, 2, true); break;
-    case VK_UP: moved = MoveCurrentRow(&cell, 3, true); break;
-    case VK_NEXT: moved = MoveCurrentRow(&cell, 4, true); break;
-    case VK_PRIOR: moved = MoveCurrentRow(&cell, 5, true); break;
-    case VK_HOME: moved = MoveCurrentRow(&cell, 0, true); break;
-    case VK_END: moved = MoveCurrentRow(&cell, 1, true); break;
-    case VK_LEFT: moved = MoveCurrentColumn(&cell, 2); break;
-    case VK_RIGHT: moved = MoveCurrentColumn(&cell, 3); break;
-    default: return CGWnd::OnKeyDown(key, lParam);
-    }
-    if (moved && IsLiveObject(this)) {
-        m_refillPending = true;
-        FillDisplayedRows(nullptr, -1);
-        SetCurrentCell(cell, true, false);
-        if (IsLiveObject(this))
-            Invalidate(FALSE);
-    }
-    return 0;
-}
-
-void CGridCtrl::OnLButtonDown(UINT flags, int x, int y)
-{
-    CGWnd::OnLButtonDown(flags, x, y);
-    if (!IsLiveObject(this) || !GetSafeHwnd())
-        return;
-    const GridCellAddress cell = HitTest(x - (x >= GetDataLeft() ? m_scrollX : 0), y);
-    if (cell.IsValid() && !cell.header && !cell.fixed && cell.row >= 0) {
-        SetCurrentCell(cell, true, true);
-        if (IsLiveObject(this))
-            Invalidate(FALSE);
-    }
 }
 
 CGWnd* NewGridControl()

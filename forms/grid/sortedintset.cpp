@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 int32_t SortedIntSet::Find(int32_t value, int32_t* below, int32_t* above) const
 {
@@ -70,4 +71,11 @@ bool SortedIntSet::Reserve(int32_t count)
         return false;
     }
     return true;
+}
+
+void SortedIntSet::Assign(std::vector<int32_t> values)
+{
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    m_values = std::move(values);
 }

@@ -28,6 +28,9 @@ public:
     // memory fails.
     bool Reserve(int32_t count);
     int32_t GetCapacity() const { return static_cast<int32_t>(m_values.capacity()); }
+    // The set becomes exactly these values (in any order, repeats folded).
+    void Assign(std::vector<int32_t> values);
+    const std::vector<int32_t>& Values() const { return m_values; }
 
 private:
     std::vector<int32_t> m_values;

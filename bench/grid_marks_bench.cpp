@@ -1,0 +1,123 @@
+// The grid's row sets at a million rows: a header sort by a text column
+// (SortByColumn), beside Python's sorted() of the same values and SQLite's
+// in-memory ORDER BY (both in python3, timed there in CPU time); then
+// SelectAllLines and MarkAll(1) without an EVENT_MARK script, with and
+// without a sort order, beside Python building the same sorted set; and the
+// same at twice the rows for how the time grows. An optional argument
+// sets the rows (1,000,000 by default).
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "bench/bench_timing.h"
+#include "core/cursor/datacursor.h"
+#include "forms/grid/gridctrl.h"
+
+namespace {
+
+const char* kProgram = "grid_marks";
+
+std::string Name(int i)
+{
+    // Pseudo-random names of 12 letters, so the sort has work to do.
+    unsigned v = static_cast<unsigned>(i) * 2654435761u;
+    std::string s;
+    for (int k = 0; k < 12; ++k) {
+        s += static_cast<char>('a' + v % 26);
+        v = v * 1103515245u + 12345u;
+    }
+    return s;
+}
+
+struct Grid {
+    CGridCtrl grid;
+    explicit Grid(int rows)
+    {
+        auto* cursor = new CDataCursor;
+        if (cursor->Create("goods(name char(12), qty int)") != 0)
+            bench::Fail(kProgram, "cursor");
+        for (int i = 0; i < rows; ++i) {
+            cursor->AppendBlank();
+            cursor->Go(i);
+            cursor->SetText(0, Name(i).c_str());
+            cursor->SetInt(1, i);
+        }
+        grid.SetDataCursor(cursor, true);
+        grid.SetMarking(true);
+        if (!grid.ApplyDescription(
+                "<G><ColumnDescription><Id>1</Id><Cell><FieldName>name</FieldName></Cell></ColumnDescription></G>", 0))
+            bench::Fail(kProgram, "description");
+    }
+};
+
+// Seconds of python3's own timing of a snippet over the names file.
+double Python(const std::string& file, const std::string& body)
+{
+    const std::string script = "import sys, time, sqlite3\n"
+                               "names = open(sys.argv[1]).read().split()\n"
+                               "best = 1e9\n"
+                               "for _ in range(3):\n"
+                               "    " +
+                               body +
+                               "\n"
+                               "print(best)\n";
+    const std::string path = file + ".py";
+    std::ofstream(path) << script;
+    return std::atof(bench::CommandOutput(kProgram, "python3 " + path + " " + file).c_str());
+}
+
+struct SetTimes {
+    double selectAll, markAll, selectSorted, markSorted, python;
+};
+
+SetTimes MeasureSets(int rows, const std::string& file)
+{
+    Grid g(rows);
+    SetTimes t{};
+    t.selectAll = bench::BestCpu(3, [&] { g.grid.SelectAllLines(); });
+    t.markAll = bench::BestCpu(3, [&] { g.grid.MarkAll(1); });
+    g.grid.SortByColumn(0, 0, 1);
+    t.selectSorted = bench::BestCpu(3, [&] { g.grid.SelectAllLines(); });
+    t.markSorted = bench::BestCpu(3, [&] { g.grid.MarkAll(1); });
+    t.python = Python(file, "t = time.process_time(); s = sorted(set(range(" + std::to_string(rows) +
+                                "))); best = min(best, time.process_time() - t)");
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string file = std::string(tmp ? tmp : "/tmp") + "/grid_marks_names.txt";
+    {
+        std::ofstream out(file);
+        for (int i = 0; i < rows; ++i)
+            out << Name(i) << '\n';
+    }
+    Grid g(rows);
+    const double ours = bench::BestCpu(3, [&] {
+        g.grid.ClearSorting();
+        g.grid.SortByColumn(0, 0, 1);
+    });
+    const double sortedPy =
+        Python(file, "t = time.process_time(); s = sorted(names); best = min(best, time.process_time() - t)");
+    const double sqlite = Python(file, "db = sqlite3.connect(':memory:'); db.execute('create table g(name text)'); "
+                                       "db.executemany('insert into g values (?)', ((n,) for n in names)); "
+                                       "t = time.process_time(); r = db.execute('select name from g order by name')"
+                                       ".fetchall(); best = min(best, time.process_time() - t)");
+    std::printf("grid_marks: %d rows\n", rows);
+    std::printf("  header sort by text:   grid %.3f s   python sorted() %.3f s   sqlite ORDER BY %.3f s\n", ours,
+                sortedPy, sqlite);
+    const SetTimes one = MeasureSets(rows, file);
+    const SetTimes two = MeasureSets(rows * 2, file);
+    std::printf("  SelectAllLines:        grid %.3f s (sorted %.3f s)   python sorted set %.3f s\n", one.selectAll,
+                one.selectSorted, one.python);
+    std::printf("  MarkAll(1):            grid %.3f s (sorted %.3f s)\n", one.markAll, one.markSorted);
+    std::printf("  at %d rows:       SelectAllLines %.3f s (x%.2f)   MarkAll(1) %.3f s (x%.2f)   python %.3f s\n",
+                rows * 2, two.selectAll, two.selectAll / one.selectAll, two.markAll, two.markAll / one.markAll,
+                two.python);
+    return 0;
+}
