@@ -849,7 +849,6 @@ private:
     // MarkAll(1) or (-1) when no EVENT_MARK script listens: one pass over
     // the rows and one notification.
     bool MarkAllWithoutEvents(int32_t state);
-    bool m_singleRowMark = false;
     int32_t m_selectedIteration = kGridIterationNone;
     int32_t m_markIteration = kGridIterationNone;
     // Mouse input: anchors of range selection, the press and the column
