@@ -208,15 +208,16 @@ bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r)
         // Two texts, byte by byte in place: ordering as IsGreater takes it
         // (a text without a buffer is never the greater), equality as
         // EvalValuesEqual.
-        const CString& a = *l.m_value.str;
-        const CString& b = *r.m_value.str;
+        // One strcmp serves them all: a text without a buffer reads as "",
+        // which is never the greater.
+        const int order = std::strcmp(l.m_value.str->GetText(), r.m_value.str->GetText());
         switch (op) {
-        case kOpGreater: return a.CompareExact(b.GetText()) > 0;
-        case kOpLess: return b.CompareExact(a.GetText()) > 0;
-        case kOpNotGreater: return a.CompareExact(b.GetText()) <= 0;
-        case kOpNotLess: return b.CompareExact(a.GetText()) <= 0;
-        case kOpEqual: return std::strcmp(a.GetText(), b.GetText()) == 0;
-        default: return std::strcmp(a.GetText(), b.GetText()) != 0;
+        case kOpGreater: return order > 0;
+        case kOpLess: return order < 0;
+        case kOpNotGreater: return order <= 0;
+        case kOpNotLess: return order >= 0;
+        case kOpEqual: return order == 0;
+        default: return order != 0;
         }
     }
     switch (op) {

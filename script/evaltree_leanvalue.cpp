@@ -257,14 +257,33 @@ private:
     int32_t m_count;
 };
 
-// An operand where it lies, or worked out into a value made only then.
-class COperand {
+// Values for up to N operands worked out, each made only when asked for
+// (a node whose operands all lie at hand makes none).
+template <size_t N>
+class COperandRooms {
 public:
-    const CEvalValue* value = nullptr;
-    CEvalValue* Room() { return &m_room.emplace(); }
+    COperandRooms() = default;
+    ~COperandRooms()
+    {
+        for (size_t i = 0; i < m_count; ++i)
+            m_made[i]->~CEvalValue();
+    }
+    COperandRooms(const COperandRooms&) = delete;
+    COperandRooms& operator=(const COperandRooms&) = delete;
+    CEvalValue* Make()
+    {
+        CEvalValue* value = new (&m_rooms[m_count]) CEvalValue();
+        m_made[m_count++] = value;
+        return value;
+    }
 
 private:
-    std::optional<CEvalValue> m_room;
+    struct alignas(CEvalValue) Room {
+        unsigned char bytes[sizeof(CEvalValue)];
+    };
+    Room m_rooms[N];
+    CEvalValue* m_made[N];
+    size_t m_count = 0;
 };
 
 // use(operands) on the first count operands of a node where they lie, or
@@ -282,11 +301,11 @@ bool WithOperands(const CLeanValueFunction::Node* nodes, const CLeanValueFunctio
     }
     if (atHand)
         return use(operands);
-    COperand rooms[N];
+    COperandRooms<N> rooms;
     for (size_t i = 0; i < count; ++i) {
         if (operands[i])
             continue;
-        CEvalValue* room = rooms[i].Room();
+        CEvalValue* room = rooms.Make();
         if (!compute(node.kids[i], *room))
             return false;
         operands[i] = room;
