@@ -205,11 +205,9 @@ bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r)
         default: return !(a < b);
         }
     } else if (lt == kEvalString && rt == kEvalString && l.m_value.str && r.m_value.str && op <= kOpNotEqual) {
-        // Two texts, byte by byte in place: ordering as IsGreater takes it
-        // (a text without a buffer is never the greater), equality as
-        // EvalValuesEqual.
-        // One strcmp serves them all: a text without a buffer reads as "",
-        // which is never the greater.
+        // Two texts, byte by byte in place, with one strcmp: ordering as
+        // IsGreater takes it (a text without a buffer reads as "", never
+        // the greater), equality as EvalValuesEqual.
         const int order = std::strcmp(l.m_value.str->GetText(), r.m_value.str->GetText());
         switch (op) {
         case kOpGreater: return order > 0;
