@@ -756,8 +756,8 @@ CTreeRunner::Outcome CTreeRunner::EvalStoreWorkedOut(Node* node, CEvalValue* out
     // operator token's cache. The variable's former value goes to the
     // scratch value, whose text the next pass makes its value in.
     CScratch scratch(m_tree);
-    CEvalValue local;
-    CEvalValue& value = scratch.value ? *scratch.value : local;
+    std::optional<CEvalValue> local;
+    CEvalValue& value = scratch.value ? *scratch.value : local.emplace();
     const Outcome outcome = EvalTo(node->kids[1], &value);
     if (outcome != kOk)
         return outcome;
@@ -776,19 +776,20 @@ CTreeRunner::Outcome CTreeRunner::EvalStoreWorkedOut(Node* node, CEvalValue* out
 int CTreeRunner::EvalCompareWorkedOut(Node* node, Outcome& fail)
 {
     // The left operand is copied before the right one is worked out.
+    // Values of their own are made only where needed.
     CScratch scratch(m_tree);
-    CEvalValue leftLocal;
-    CEvalValue rightValue;
-    CEvalValue* left = scratch.value ? scratch.value : &leftLocal;
+    std::optional<CEvalValue> leftLocal;
+    std::optional<CEvalValue> rightValue;
+    CEvalValue* left = scratch.value ? scratch.value : &leftLocal.emplace();
     fail = EvalTo(node->kids[0], left);
     if (fail != kOk)
         return -1;
     const CEvalValue* r = Peek(node->kids[1]);
     if (!r) {
-        fail = EvalTo(node->kids[1], &rightValue);
+        fail = EvalTo(node->kids[1], &rightValue.emplace());
         if (fail != kOk)
             return -1;
-        r = &rightValue;
+        r = &*rightValue;
     }
     return Compares(node->op, *left, *r) ? 1 : 0;
 }
