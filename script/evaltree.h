@@ -339,6 +339,8 @@ private:
     int LeanValueStatements(const CLeanValueFunction& function, const std::vector<int32_t>& list, CEvalValue* frame,
                             CEvalValue& out);
     bool LeanValueOf(const CLeanValueFunction& function, int32_t index, CEvalValue* frame, CEvalValue& out);
+    // A + whose left operand is worked out (not read where it lies).
+    bool LeanValueJoin(const CLeanValueFunction& function, int32_t index, CEvalValue* frame, CEvalValue& out);
     // Pushes the operands; an operand that leaves no value unwinds.
     Outcome PushKids(evaltree::Node* node);
     // After code that may change anything (a built-in, a call, a name

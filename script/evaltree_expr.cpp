@@ -205,18 +205,17 @@ bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r)
         default: return !(a < b);
         }
     } else if (lt == kEvalString && rt == kEvalString && l.m_value.str && r.m_value.str && op <= kOpNotEqual) {
-        // Two texts, byte by byte in place: ordering as IsGreater takes it
-        // (a text without a buffer is never the greater), equality as
-        // EvalValuesEqual.
-        const CString& a = *l.m_value.str;
-        const CString& b = *r.m_value.str;
+        // Two texts, byte by byte in place, with one strcmp: ordering as
+        // IsGreater takes it (a text without a buffer reads as "", never
+        // the greater), equality as EvalValuesEqual.
+        const int order = std::strcmp(l.m_value.str->GetText(), r.m_value.str->GetText());
         switch (op) {
-        case kOpGreater: return a.CompareExact(b.GetText()) > 0;
-        case kOpLess: return b.CompareExact(a.GetText()) > 0;
-        case kOpNotGreater: return a.CompareExact(b.GetText()) <= 0;
-        case kOpNotLess: return b.CompareExact(a.GetText()) <= 0;
-        case kOpEqual: return std::strcmp(a.GetText(), b.GetText()) == 0;
-        default: return std::strcmp(a.GetText(), b.GetText()) != 0;
+        case kOpGreater: return order > 0;
+        case kOpLess: return order < 0;
+        case kOpNotGreater: return order <= 0;
+        case kOpNotLess: return order >= 0;
+        case kOpEqual: return order == 0;
+        default: return order != 0;
         }
     }
     switch (op) {
@@ -757,8 +756,8 @@ CTreeRunner::Outcome CTreeRunner::EvalStoreWorkedOut(Node* node, CEvalValue* out
     // operator token's cache. The variable's former value goes to the
     // scratch value, whose text the next pass makes its value in.
     CScratch scratch(m_tree);
-    CEvalValue local;
-    CEvalValue& value = scratch.value ? *scratch.value : local;
+    std::optional<CEvalValue> local;
+    CEvalValue& value = scratch.value ? *scratch.value : local.emplace();
     const Outcome outcome = EvalTo(node->kids[1], &value);
     if (outcome != kOk)
         return outcome;
@@ -777,19 +776,20 @@ CTreeRunner::Outcome CTreeRunner::EvalStoreWorkedOut(Node* node, CEvalValue* out
 int CTreeRunner::EvalCompareWorkedOut(Node* node, Outcome& fail)
 {
     // The left operand is copied before the right one is worked out.
+    // Values of their own are made only where needed.
     CScratch scratch(m_tree);
-    CEvalValue leftLocal;
-    CEvalValue rightValue;
-    CEvalValue* left = scratch.value ? scratch.value : &leftLocal;
+    std::optional<CEvalValue> leftLocal;
+    std::optional<CEvalValue> rightValue;
+    CEvalValue* left = scratch.value ? scratch.value : &leftLocal.emplace();
     fail = EvalTo(node->kids[0], left);
     if (fail != kOk)
         return -1;
     const CEvalValue* r = Peek(node->kids[1]);
     if (!r) {
-        fail = EvalTo(node->kids[1], &rightValue);
+        fail = EvalTo(node->kids[1], &rightValue.emplace());
         if (fail != kOk)
             return -1;
-        r = &rightValue;
+        r = &*rightValue;
     }
     return Compares(node->op, *left, *r) ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/kernel/stackspace.h"
 #include "script/builtins/builtins_registry.h"
+#include "script/builtins/builtins_strings.h"
 #include "script/evaltree_leanforms.h"
 #include "script/evaltree_numbers.h"
 #include "script/langtables.h"
@@ -220,7 +221,7 @@ private:
 // A constant's or frame place's value where it lies, when it reads as its
 // copy would (a text that is not shared on copy is copied); null for other
 // nodes.
-const CEvalValue* PeekValue(const CLeanValueFunction::Node& node, const CEvalValue* frame)
+[[gnu::always_inline]] inline const CEvalValue* PeekValue(const CLeanValueFunction::Node& node, const CEvalValue* frame)
 {
     const CEvalValue* value = node.kind == LeanKind::kSlot    ? &frame[node.slot]
                               : node.kind == LeanKind::kConst ? &node.constant
@@ -257,14 +258,33 @@ private:
     int32_t m_count;
 };
 
-// An operand where it lies, or worked out into a value made only then.
-class COperand {
+// Values for up to N operands worked out, each made only when asked for
+// (a node whose operands all lie at hand makes none).
+template <size_t N>
+class COperandRooms {
 public:
-    const CEvalValue* value = nullptr;
-    CEvalValue* Room() { return &m_room.emplace(); }
+    COperandRooms() = default;
+    ~COperandRooms()
+    {
+        for (size_t i = 0; i < m_count; ++i)
+            m_made[i]->~CEvalValue();
+    }
+    COperandRooms(const COperandRooms&) = delete;
+    COperandRooms& operator=(const COperandRooms&) = delete;
+    CEvalValue* Make()
+    {
+        CEvalValue* value = new (&m_rooms[m_count]) CEvalValue();
+        m_made[m_count++] = value;
+        return value;
+    }
 
 private:
-    std::optional<CEvalValue> m_room;
+    struct alignas(CEvalValue) Room {
+        unsigned char bytes[sizeof(CEvalValue)];
+    };
+    Room m_rooms[N];
+    CEvalValue* m_made[N];
+    size_t m_count = 0;
 };
 
 // use(operands) on the first count operands of a node where they lie, or
@@ -282,11 +302,11 @@ bool WithOperands(const CLeanValueFunction::Node* nodes, const CLeanValueFunctio
     }
     if (atHand)
         return use(operands);
-    COperand rooms[N];
+    COperandRooms<N> rooms;
     for (size_t i = 0; i < count; ++i) {
         if (operands[i])
             continue;
-        CEvalValue* room = rooms[i].Room();
+        CEvalValue* room = rooms.Make();
         if (!compute(node.kids[i], *room))
             return false;
         operands[i] = room;
@@ -443,6 +463,8 @@ bool CTreeRunner::LeanValueOf(const CLeanValueFunction& function, int32_t index,
             out.m_value.d = -out.m_value.d;
         return true;
     case LeanKind::kArith: {
+        if (node.op == kOpAdd && !PeekValue(nodes[node.kids[0]], frame))
+            return LeanValueJoin(function, index, frame, out);
         return WithOperands<2>(nodes, node, frame, 2, compute, [&](const CEvalValue* const* values) {
             evaltree::Arithmetic(node.op, *values[0], *values[1], &out);
             return true;
@@ -472,4 +494,34 @@ bool CTreeRunner::LeanValueOf(const CLeanValueFunction& function, int32_t index,
     }
     default: return false;
     }
+}
+
+bool CTreeRunner::LeanValueJoin(const CLeanValueFunction& function, int32_t index, CEvalValue* frame, CEvalValue& out)
+{
+    const CLeanValueFunction::Node& node = function.nodes[static_cast<size_t>(index)];
+    // The left operand is worked out straight into the result; a text of
+    // its own there takes the right one's text appended in place, with no
+    // copy of its own bytes.
+    if (!LeanValueOf(function, node.kids[0], frame, out))
+        return false;
+    const CEvalValue* right = PeekValue(function.nodes[static_cast<size_t>(node.kids[1])], frame);
+    std::optional<CEvalValue> worked;
+    if (!right) {
+        if (!LeanValueOf(function, node.kids[1], frame, worked.emplace()))
+            return false;
+        right = &*worked;
+    }
+    if (out.m_type == kEvalString && out.m_value.str && right->m_type == kEvalString && right->m_value.str) {
+        const CEvalText* text = CEvalText::Of(out.m_value.str);
+        if (!text->IsShared() && text->IsShareable()) {
+            const std::string_view tail = StringBytes(right);
+            out.m_byRef = 0;
+            return out.m_value.str->Append(tail.data(), static_cast<int>(tail.size()));
+        }
+    }
+    CEvalValue left;
+    std::swap(left.m_type, out.m_type);
+    std::swap(left.m_value, out.m_value);
+    evaltree::Arithmetic(kOpAdd, left, *right, &out);
+    return true;
 }

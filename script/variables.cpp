@@ -337,7 +337,7 @@ CEvalArray::~CEvalArray()
     FreeZeroed(m_elements, static_cast<size_t>(m_allocated) * sizeof(CEvalValue));
 }
 
-bool CEvalArray::Reserve(int32_t n)
+bool CEvalArray::ReserveMore(int32_t n)
 {
     if ((m_longs || m_elements) && m_size >= n)
         return true;

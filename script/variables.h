@@ -131,7 +131,17 @@ public:
 
     // Makes the size at least n, growing the allocation to a multiple of
     // 768 records; false when memory runs out.
-    bool Reserve(int32_t n);
+    bool Reserve(int32_t n)
+    {
+        // Within the allocation (an array filled element by element): only
+        // the size moves.
+        if ((m_longs || m_elements) && n >= 0 && n < m_allocated) {
+            if (n > m_size)
+                m_size = n;
+            return true;
+        }
+        return ReserveMore(n);
+    }
     int32_t GetCount() const { return m_size; }
     int32_t GetAllocated() const { return m_allocated; }
 
@@ -205,6 +215,8 @@ private:
     static constexpr uint32_t kLongBias = 0x80000000u;
     // Records for the elements in place of the compact form.
     bool MakeGeneral();
+    // Reserve beyond the allocation, or for an array without storage yet.
+    bool ReserveMore(int32_t n);
 
     CString m_name;
     uint32_t* m_longs = nullptr;       // the compact form

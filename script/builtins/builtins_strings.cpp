@@ -330,26 +330,12 @@ CString ArgumentText(const CEvalValue* value)
     return text;
 }
 
-std::string_view ArgumentView(const CEvalValue* value, std::optional<CString>& scratch)
+std::string_view FormattedView(const CEvalValue* value, std::optional<CString>& scratch)
 {
-    if (value && value->IsString())
-        return StringBytes(value);
     CString& text = scratch.emplace();
     if (value)
         value->Format(text, 8);
     return std::string_view(text.GetText(), static_cast<size_t>(text.GetLength()));
-}
-
-std::string_view StringBytes(const CEvalValue* value)
-{
-    if (!value || !value->IsString())
-        return {};
-    const CString& s = *value->m_value.str;
-    const char* text = s.GetText();
-    if (!s.GetData())
-        return {};
-    int64_t n = s.GetLength() - (text - s.GetData());
-    return std::string_view(text, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 CEvalValue* PopSingleArgument(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "core/text/cstring.h"
+#include "core/value/evalvalue.h"
 
 class CEvaluate;
-class CEvalValue;
 
 // Longest text a string built-in builds (REPLICATE, SPACE, PADL, PADR,
 // STRTRAN); a call that would need more fails instead of allocating it.
@@ -18,14 +18,30 @@ inline constexpr int64_t kMaxStringResultLength = 256 * 1024 * 1024;
 // The text of a value as the string built-ins read it: a string's own
 // text, any other value's text with 8 decimals.
 CString ArgumentText(const CEvalValue* value);
-// The same without a copy of a string's text: its bytes, or another
+// The bytes a string value holds (from its start offset); empty for a
+// value that is no string. Inline: the text built-ins read every operand
+// through it.
+inline std::string_view StringBytes(const CEvalValue* value)
+{
+    if (!value || !value->IsString())
+        return {};
+    const CString& s = *value->m_value.str;
+    const char* text = s.GetText();
+    if (!s.GetData())
+        return {};
+    const int64_t n = s.GetLength() - (text - s.GetData());
+    return std::string_view(text, n > 0 ? static_cast<size_t>(n) : 0);
+}
+// ArgumentView's road for a value that is no string.
+std::string_view FormattedView(const CEvalValue* value, std::optional<CString>& scratch);
+// ArgumentText without a copy of a string's text: its bytes, or another
 // value's text formatted into scratch, made only then (a string made for
 // nothing would cost an allocation per call); valid while both live
 // unchanged.
-std::string_view ArgumentView(const CEvalValue* value, std::optional<CString>& scratch);
-// The bytes a string value holds (from its start offset); empty for a
-// value that is no string.
-std::string_view StringBytes(const CEvalValue* value);
+inline std::string_view ArgumentView(const CEvalValue* value, std::optional<CString>& scratch)
+{
+    return value && value->IsString() ? StringBytes(value) : FormattedView(value, scratch);
+}
 // Pops the argument of a one-argument built-in and points the slot at it;
 // null for another count or a missing value.
 CEvalValue* PopSingleArgument(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot);

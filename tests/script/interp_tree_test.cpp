@@ -829,6 +829,17 @@ TEST(InterpTreeTest, FunctionsOverValuesOnFramesOfValues)
         "FUNCTION G(t) { RETURN ALLTRIM(t) + RIGHT(t, 2) + LEFT(t, 1); } s2 = ''; "
         "FOR (i = 0; i < 4; i += 1) s2 += G(' ab' + i + ' '); s2",
         "FUNCTION G(t) { IF (AT('b', t) > 0) RETURN SUBSTR(t, AT('b', t)); RETURN t; } G('abc') + G('xyz')",
+        // A + whose left text is worked out takes the right one appended in
+        // place; any other right operand as + gives it.
+        "FUNCTION G(t, u) { RETURN UPPER(t) + u; } G('ab', 'cd') + G('', '') + G('ab', SUBSTR('xyz', 2)) + "
+        "G('ab', 5) + G('ab', -1) + G('ab', d)",
+        "FUNCTION G(t, u) { RETURN UPPER(t) + u; } G('ab', t)",
+        "FUNCTION G(t, u) { RETURN UPPER(t) + u; } G('ab', g)",
+        "FUNCTION G(t, u) { RETURN UPPER(t) + u; } G('ab', nosuch)",
+        "FUNCTION G(t, u) { RETURN LEN(t) + u; } G('ab', 3) + G('abc', 0.5)",
+        "FUNCTION G(t, u) { RETURN LEN(t) + u; } G('ab', 'x')",
+        "FUNCTION G(t, u) { RETURN UPPER(t) + LOWER(u) + UPPER(t); } G('ab', 'CD') + G(s, s)",
+        "FUNCTION G(t) { RETURN G2(t) + G2(t); } FUNCTION G2(t) { RETURN t + CHR(0) + t; } LEN(G('ab'))",
     };
     for (const char* script : scripts)
         ExpectSame(kSetup, script);
