@@ -227,7 +227,8 @@ bool CSelectBox::ValidateTypedText()
         m_failure = "The selection window over a query is not available yet.";
         return false;
     case kSelectLogical:
-        ReplaceText(Label(TextReadsTrue(Text().c_str()) ? "@Sys_LogicalTrueLabel" : "@Sys_LogicalFalseLabel").GetText());
+        ReplaceText(
+            Label(TextReadsTrue(Text().c_str()) ? "@Sys_LogicalTrueLabel" : "@Sys_LogicalFalseLabel").GetText());
         return true;
     case kSelectDate:
     case kSelectDateTime: {

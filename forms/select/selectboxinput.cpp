@@ -142,8 +142,7 @@ void CSelectBox::DrawExtras(HDC dc)
         RECT button{left, kInnerEdge, left + b, height - kInnerEdge};
         GradientFillRect(dc, face, &button, 1, 32);
         const int size = select ? kEllipsisSize : kCrossSize;
-        ShadeGlyph(dc, left + (b - size) / 2, kInnerEdge + (b - size) / 2, size,
-                   select ? EllipsisAmount : CrossAmount);
+        ShadeGlyph(dc, left + (b - size) / 2, kInnerEdge + (b - size) / 2, size, select ? EllipsisAmount : CrossAmount);
         HPEN pen = CreatePen(PS_SOLID, 1, face);
         HGDIOBJ old = SelectObject(dc, pen);
         MoveToEx(dc, left, button.top, nullptr);

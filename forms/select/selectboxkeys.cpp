@@ -23,11 +23,23 @@ struct NamedFlag {
 };
 
 constexpr NamedFlag kFileFlagNames[] = {
-    {"READONLY", 0x1},           {"OVERWRITEPROMPT", 0x2},     {"HIDEREADONLY", 0x4},      {"NOCHANGEDIR", 0x8},
-    {"SHOWHELP", 0x10},          {"ALLOWMULTISELECT", 0x200},  {"EXTENSIONDIFFERENT", 0x400},
-    {"PATHMUSTEXIST", 0x800},    {"FILEMUSTEXIST", 0x1000},    {"CREATEPROMPT", 0x2000},   {"SHAREAWARE", 0x4000},
-    {"NOREADONLYRETURN", 0x8000}, {"NOTESTFILECREATE", 0x10000}, {"NONETWORKBUTTON", 0x20000},
-    {"EXPLORER", 0x80000},       {"NODEREFERENCELINKS", 0x100000}, {"ENABLESIZING", 0x800000},
+    {"READONLY", 0x1},
+    {"OVERWRITEPROMPT", 0x2},
+    {"HIDEREADONLY", 0x4},
+    {"NOCHANGEDIR", 0x8},
+    {"SHOWHELP", 0x10},
+    {"ALLOWMULTISELECT", 0x200},
+    {"EXTENSIONDIFFERENT", 0x400},
+    {"PATHMUSTEXIST", 0x800},
+    {"FILEMUSTEXIST", 0x1000},
+    {"CREATEPROMPT", 0x2000},
+    {"SHAREAWARE", 0x4000},
+    {"NOREADONLYRETURN", 0x8000},
+    {"NOTESTFILECREATE", 0x10000},
+    {"NONETWORKBUTTON", 0x20000},
+    {"EXPLORER", 0x80000},
+    {"NODEREFERENCELINKS", 0x100000},
+    {"ENABLESIZING", 0x800000},
     {"DONTADDTORECENT", 0x2000000},
 };
 
@@ -47,9 +59,9 @@ int32_t SelectTypeFromText(const char* value)
     static const struct {
         const char* word;
         int32_t type;
-    } kWords[] = {{"SOURCE", kSelectSource}, {"CUSTOM", kSelectCustom},     {"LOGICAL", kSelectLogical},
-                  {"BOOL", kSelectLogical},  {"DATE", kSelectDate},         {"DATETIME", kSelectDateTime},
-                  {"FILE", kSelectFile},     {"FOLDER", kSelectFolder},     {"IMAGE", kSelectImage}};
+    } kWords[] = {{"SOURCE", kSelectSource}, {"CUSTOM", kSelectCustom}, {"LOGICAL", kSelectLogical},
+                  {"BOOL", kSelectLogical},  {"DATE", kSelectDate},     {"DATETIME", kSelectDateTime},
+                  {"FILE", kSelectFile},     {"FOLDER", kSelectFolder}, {"IMAGE", kSelectImage}};
     const std::vector<CString> words = ReadNameList(value);
     if (words.empty())
         return 0;
@@ -135,9 +147,9 @@ bool CSelectBox::ApplyOwnKey(const ControlKeyCall& call)
             SetFormat(type, -1, -1, -1);
     } else if (ApplySharedTextKey(this, call, true)) {
     } else if (is("ShadowColor")) {
-        m_colors.SetColor(5, static_cast<CGColorValue>(ParseColorExpression(
-                                 value, m_metadata ? m_metadata->GetResources() : nullptr,
-                                 m_metadata ? m_metadata->GetLocale() : 0)));
+        m_colors.SetColor(
+            5, static_cast<CGColorValue>(ParseColorExpression(value, m_metadata ? m_metadata->GetResources() : nullptr,
+                                                              m_metadata ? m_metadata->GetLocale() : 0)));
     } else if (is("ButtonColor")) {
         m_buttonColor = ParseColorExpression(value, m_metadata ? m_metadata->GetResources() : nullptr,
                                              m_metadata ? m_metadata->GetLocale() : 0);

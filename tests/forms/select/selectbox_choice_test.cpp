@@ -138,8 +138,8 @@ TEST_F(SelectBoxChoice, SetValueMessageStoresByType)
     struct Case {
         int32_t type;
         bool stores;
-    } cases[] = {{kSelectNone, false},  {kSelectSource, false}, {kSelectCustom, true}, {kSelectLogical, false},
-                 {kSelectFile, true},   {kSelectFolder, true},  {kSelectImage, true}};
+    } cases[] = {{kSelectNone, false}, {kSelectSource, false}, {kSelectCustom, true}, {kSelectLogical, false},
+                 {kSelectFile, true},  {kSelectFolder, true},  {kSelectImage, true}};
     for (const Case& c : cases) {
         box->ClearText(true);
         box->m_selectType = c.type;

@@ -40,7 +40,8 @@ TEST_P(SelectBoxKeys, KeySetsTheSetting)
 
 const KeyRow kRows[] = {
     // Defaults of a box that read nothing of its own.
-    {"", [](const CSelectBox& b) {
+    {"",
+     [](const CSelectBox& b) {
          return b.m_fileFlags == 0x8000E && b.m_selectType == 0 && b.m_sourceCodeField == "code" &&
                 b.m_sourceNameField == "name" && b.m_folderField == "folder" &&
                 b.m_foldericField == "identity_column" && b.m_imageSet == 0 && b.m_imageWidth == -1 &&
@@ -52,8 +53,7 @@ const KeyRow kRows[] = {
     {"<FileFlags>explorer,hidereadonly</FileFlags>", [](const CSelectBox& b) { return b.m_fileFlags == 0x80004; }},
     {"<FileFlags>0</FileFlags>", [](const CSelectBox& b) { return b.m_fileFlags == 0; }},
     {"<FileFlags>SHOWHELP</FileFlags>", [](const CSelectBox& b) { return b.m_fileFlags == 0x10; }},
-    {"<FileFlags>SHAREAWARE NONETWORKBUTTON</FileFlags>",
-     [](const CSelectBox& b) { return b.m_fileFlags == 0x24000; }},
+    {"<FileFlags>SHAREAWARE NONETWORKBUTTON</FileFlags>", [](const CSelectBox& b) { return b.m_fileFlags == 0x24000; }},
     {"<FileFlags>12</FileFlags>", [](const CSelectBox& b) { return b.m_fileFlags == 12; }},
     // SelectType: DATE is the date format 9, Type DATE is date and time 6.
     {"<SelectType>DATE</SelectType>",
