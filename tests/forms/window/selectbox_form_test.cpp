@@ -131,9 +131,8 @@ TEST_F(SelectBoxFormPg, CodesListSelectsExactlyTheChosenRows)
         "('x', 'Ex')");
     m_supplier->SetSelectedValue("O'Neil", "Neil");
     m_supplier->SetSelectedValue("A','B", "Odd");
-    const testsupport::QueryResult r =
-        m_admin->Run("SELECT code FROM h82_supplier WHERE code IN (" + Str(m_supplier->GetCodesList()) +
-                     ") ORDER BY code");
+    const testsupport::QueryResult r = m_admin->Run("SELECT code FROM h82_supplier WHERE code IN (" +
+                                                    Str(m_supplier->GetCodesList()) + ") ORDER BY code");
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.rows.size(), 2u);
     EXPECT_EQ(r.rows[0][0], "A','B");
