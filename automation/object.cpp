@@ -21,6 +21,7 @@
 #include "forms/metadata.h"
 #include "forms/namelist.h"
 #include "forms/scriptdepo.h"
+#include "forms/select/selectbox.h"
 #include "forms/tree/treectrl.h"
 #include "forms/widget/widgetctrl.h"
 #include "script/evaluate.h"
@@ -561,6 +562,7 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 8: made = new CTabCtrl; break;
     case 12: made = new CImageCtrl; break;
     case 17: made = new CSpinnerBox; break;
+    case 16: made = new CSelectBox; break;
     case 7: made = new CTreeCtrl(m_source, source, objectId, name, m_metadata, m_evaluator, false); break;
     case 9: made = NewGridControl(); break;
     case 11: made = new CWidgetCtrl(m_source, source, objectId, name, m_metadata, m_evaluator, false); break;
@@ -568,7 +570,6 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 13:
     case 14:
     case 15:
-    case 16:
     case 18: return nullptr;  // their classes come with the control issues
     default: made = new CGWnd; break;
     }

@@ -81,6 +81,8 @@ CString MaybeResource(CGWnd* wnd, const char* value)
     return ResourceText(value, wnd->m_metadata, wnd->m_resourceTexts != FALSE);
 }
 
+}  // namespace
+
 // The common keys of the text box and the spinner.
 void ApplyTextBoxCommonKey(CCTextBox* box, int32_t code, const DescriptionRecord& r)
 {
@@ -146,6 +148,8 @@ bool ApplySharedTextKey(CCTextBox* box, const ControlKeyCall& call, bool spinner
     }
     return true;
 }
+
+namespace {
 
 void FireBoxEvent(CCTextBox* box, int event)
 {

@@ -17,6 +17,13 @@ int32_t TextBoxTypeFromWord(const char* value);
 // order stays).
 int32_t DateOrderFromWord(const char* value);
 
+// The common keys of the text box (and the boxes built on it) by their
+// code; TransparentColor and the keys without meaning set nothing.
+void ApplyTextBoxCommonKey(CCTextBox* box, int32_t code, const DescriptionRecord& record);
+// The own keys the text boxes share after Type (MaxUndo .. Value); false
+// for another key. `spinner` applies the format again after the number keys.
+bool ApplySharedTextKey(CCTextBox* box, const ControlKeyCall& call, bool spinner);
+
 class CFormTextBox : public CCTextBox {
 public:
     // Left-aligned text unless the description says otherwise.

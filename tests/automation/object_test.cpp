@@ -14,6 +14,7 @@
 #include "forms/controls/commonprogress.h"
 #include "forms/controls/editboxform.h"
 #include "forms/controls/scilexerform.h"
+#include "forms/select/selectbox.h"
 #include "forms/tree/treectrl.h"
 #include "forms/widget/widgetctrl.h"
 #include "platform/ole/typeinfo.h"
@@ -313,7 +314,10 @@ TEST(AutomationObject, WrappedObjectsAndTheirAutomationObjectsFreeEachOther)
     EXPECT_NE(dynamic_cast<CEdit*>(o->CreateWrapped(15, "", "", "Edit1", "")), nullptr);
     // So is the script editor.
     EXPECT_NE(dynamic_cast<CSciLexerCtrl*>(o->CreateWrapped(10, "", "", "Script1", "")), nullptr);
-    for (int32_t code : {13, 14, 16}) {
+    // The selection box of forms.
+    EXPECT_NE(dynamic_cast<CSelectBox*>(o->CreateWrapped(16, "", "", "Select1", "")), nullptr);
+    EXPECT_EQ(o->GetControlType(), 16);
+    for (int32_t code : {13, 14}) {
         EXPECT_EQ(o->CreateWrapped(code, "", "", "", ""), nullptr) << code;
         EXPECT_EQ(o->GetControlType(), 0);
     }

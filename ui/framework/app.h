@@ -137,6 +137,8 @@ struct CGFileDialogRequest {
 // dialogs are installed the answer is IDCANCEL; tests preset answers here.
 using CGFileDialogRunner = int (*)(CGFileDialogRequest& request);
 CGFileDialogRunner SetFileDialogRunner(CGFileDialogRunner runner);
+// The runner installed, or null.
+CGFileDialogRunner GetFileDialogRunner();
 
 class CGWinApp : public CGWinThread {
     CG_DECLARE_DYNAMIC(CGWinApp)

@@ -47,6 +47,11 @@ CGFileDialogRunner SetFileDialogRunner(CGFileDialogRunner runner)
     return g_fileDialog.exchange(runner);
 }
 
+CGFileDialogRunner GetFileDialogRunner()
+{
+    return g_fileDialog.load();
+}
+
 void CGWinApp::ParseCommandLine(CGCommandLineInfo& info)
 {
     const std::vector<std::string> args = SplitArguments(m_lpCmdLine);
