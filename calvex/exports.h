@@ -42,6 +42,41 @@ CALVEX_API int32_t kz_redirectprogressbar(HWND window, uint32_t open, uint32_t s
 CALVEX_API int32_t kz_redirectwaitwindow(HWND window, uint32_t show, uint32_t second, uint32_t close);
 CALVEX_API int32_t kz_clearconcepts();
 
+// Exchange jobs: a package unloaded (kinds by rule, template, SQL request)
+// or loaded on a thread of its own. The start calls return the job number
+// n (-1 when nothing started); messages 1150-1155 carry lParam n; the
+// accessors take n - 1. Copying accessors copy at most size bytes and
+// zero-fill the rest (no terminator when the text fills the buffer).
+CALVEX_API int32_t kz_exchangedata_out(const char* connect, int32_t owner, const char* branch, const char* file,
+                                       int32_t option, const char* text1, const char* text2, const char* text3,
+                                       bool flag, const char* errorLog);
+CALVEX_API int32_t kz_exchangedata_out_template(const char* connect, int32_t owner, const char* branch,
+                                                const char* templateText, const char* file, const char* text3,
+                                                const char* errorLog);
+CALVEX_API int32_t kz_exchangedata_out_sql(const char* connect, int32_t owner, const char* branch, const char* file,
+                                           const char* request, const char* errorLog);
+CALVEX_API int32_t kz_exchangedata_in(const char* connect, int32_t owner, const char* branch, const char* file,
+                                      const char* database, const char* errorLog);
+CALVEX_API int32_t kz_exchangedata_objectscount(int32_t index);
+CALVEX_API int32_t kz_exchangedata_currentobject(int32_t index);
+CALVEX_API int32_t kz_exchangedata_currentcount(int32_t index);
+CALVEX_API int32_t kz_exchangedata_currentline(int32_t index);
+CALVEX_API int32_t kz_exchangedata_currentresult(int32_t index);
+CALVEX_API bool kz_exchangedata_currentmessage(int32_t index, char* buffer, int32_t size);
+CALVEX_API bool kz_exchangedata_branch(int32_t index, char* buffer, int32_t size);
+CALVEX_API bool kz_exchangedata_filename(int32_t index, char* buffer, int32_t size);
+CALVEX_API bool kz_exchangedata_errorlog(int32_t index, char* buffer, int32_t size);
+CALVEX_API bool kz_exchangedata_exists(int32_t index);
+CALVEX_API int32_t kz_exchangedata_count();
+CALVEX_API bool kz_exchangedata_isout(int32_t index);
+CALVEX_API bool kz_exchangedata_sethwndowner(int32_t index, int32_t window);
+CALVEX_API bool kz_exchangedata_setdetailedlog(int32_t index, bool flag);
+CALVEX_API bool kz_exchangedata_getdetailedlog(int32_t index);
+CALVEX_API bool kz_exchangedata_currentfileinfo(int32_t index, char* buffer, int32_t size);
+CALVEX_API bool kz_exchangedata_fileinfo(const char* file, char* buffer, int32_t size);
+// False, leaving the job, while its thread still runs.
+CALVEX_API bool kz_exchangedata_clear(int32_t index);
+
 // The data source.
 CALVEX_API bool kz_sethdbc(void* connection);
 CALVEX_API bool kz_setconnectstring(const char* text);

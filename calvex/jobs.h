@@ -1,11 +1,13 @@
-// The job tables of the exchange entry points: exchange jobs, transport
+// The job tables of the exchange entry points: exchange jobs (packing or
+// loading a package on a thread of their own, exchangejobs.cpp), transport
 // jobs (a mail part and an FTP part, each run by a thread of its own) and
-// mail server slots. The entry points that fill them are not built yet;
-// the library builds the tables and tears them down at unload.
+// mail server slots. The library builds the tables and tears them down at
+// unload.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,9 +24,31 @@ struct ExchangeStepArgs {
     bool Init(int32_t n, const char* source);
 };
 
+class CDatabase;
+class CEvaluate;
+class CExchangeRun;
+
+// One background exchange run. The job thread owns the database, the
+// evaluator and the worker while it runs and deletes all three at its end;
+// the counters and texts keep their last values until the job is cleared.
 struct ExchangeJob {
-    CString strings[9];
-    CString GetFileText() const { return strings[0]; }
+    CDatabase* database = nullptr;
+    HWND owner = nullptr;
+    CEvaluate* evaluator = nullptr;
+    int32_t kind = 0;                // 0 by rule, 1 by template, 2 by SQL request, 3 load
+    CExchangeRun* worker = nullptr;  // guarded by workerLock
+    CString branch;
+    bool flag = false;
+    int32_t option = 0;
+    CString text1, text2, templateText, text3, request, fileName;
+    int32_t objectsCount = 0, currentObject = 0, currentCount = 0, currentLine = 0, currentResult = 0;
+    CString message;  // guarded by workerLock
+    CString errorLog;
+    std::mutex workerLock;
+    std::thread thread;
+    std::atomic<bool> running{false};  // set until the thread has cleaned up
+    ~ExchangeJob();
+    CString GetFileText() const { return fileName; }
 };
 
 struct TransportMailPart {
@@ -57,4 +81,8 @@ struct CJobTables {
     // their records kept, so that nothing frees what they use. Then frees
     // every record that no thread uses.
     void Clear(uint32_t waitMs);
+    // Waits at most waitMs for the exchange job threads (they share the
+    // library's global variables), then frees the records of the ended
+    // ones; a thread still running is detached with its record.
+    void EndExchangeJobs(uint32_t waitMs);
 };

@@ -139,6 +139,11 @@ int32_t calvex_cleanup()
         windows->HideStatus();
     }
     CalvexFormsShutDown();
+    {
+        // Exchange job evaluators share the global variables.
+        std::lock_guard<std::recursive_mutex> guard(s.lock);
+        s.jobs.EndExchangeJobs(kJobThreadWaitMs);
+    }
     delete s.evaluator;
     s.evaluator = nullptr;
     delete s.globals;
