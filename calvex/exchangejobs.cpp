@@ -141,7 +141,7 @@ int32_t StartJob(const char* connect, int32_t owner, int32_t kind, const char* d
     return slot + 1;
 }
 
-CString Text(const char* text)
+CString JobText(const char* text)
 {
     return text ? text : "";
 }
@@ -201,14 +201,14 @@ int32_t kz_exchangedata_out(const char* connect, int32_t owner, const char* bran
                             const char* text1, const char* text2, const char* text3, bool flag, const char* errorLog)
 {
     return StartJob(connect, owner, kByRule, nullptr, [&](ExchangeJob& job) {
-        job.branch = Text(branch);
-        job.fileName = Text(file);
+        job.branch = JobText(branch);
+        job.fileName = JobText(file);
         job.option = option;
-        job.text1 = Text(text1);
-        job.text2 = Text(text2);
-        job.text3 = Text(text3);
+        job.text1 = JobText(text1);
+        job.text2 = JobText(text2);
+        job.text3 = JobText(text3);
         job.flag = flag;
-        job.errorLog = Text(errorLog);
+        job.errorLog = JobText(errorLog);
     });
 }
 
@@ -216,11 +216,11 @@ int32_t kz_exchangedata_out_template(const char* connect, int32_t owner, const c
                                      const char* file, const char* text3, const char* errorLog)
 {
     return StartJob(connect, owner, kByTemplate, nullptr, [&](ExchangeJob& job) {
-        job.branch = Text(branch);
-        job.templateText = Text(templateText);
-        job.fileName = Text(file);
-        job.text3 = Text(text3);
-        job.errorLog = Text(errorLog);
+        job.branch = JobText(branch);
+        job.templateText = JobText(templateText);
+        job.fileName = JobText(file);
+        job.text3 = JobText(text3);
+        job.errorLog = JobText(errorLog);
     });
 }
 
@@ -228,10 +228,10 @@ int32_t kz_exchangedata_out_sql(const char* connect, int32_t owner, const char* 
                                 const char* request, const char* errorLog)
 {
     return StartJob(connect, owner, kBySql, nullptr, [&](ExchangeJob& job) {
-        job.branch = Text(branch);
-        job.fileName = Text(file);
-        job.request = Text(request);
-        job.errorLog = Text(errorLog);
+        job.branch = JobText(branch);
+        job.fileName = JobText(file);
+        job.request = JobText(request);
+        job.errorLog = JobText(errorLog);
     });
 }
 
@@ -239,9 +239,9 @@ int32_t kz_exchangedata_in(const char* connect, int32_t owner, const char* branc
                            const char* database, const char* errorLog)
 {
     return StartJob(connect, owner, kLoad, database, [&](ExchangeJob& job) {
-        job.branch = Text(branch);
-        job.fileName = Text(file);
-        job.errorLog = Text(errorLog);
+        job.branch = JobText(branch);
+        job.fileName = JobText(file);
+        job.errorLog = JobText(errorLog);
     });
 }
 

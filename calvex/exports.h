@@ -77,6 +77,43 @@ CALVEX_API bool kz_exchangedata_fileinfo(const char* file, char* buffer, int32_t
 // False, leaving the job, while its thread still runs.
 CALVEX_API bool kz_exchangedata_clear(int32_t index);
 
+// Transport jobs: every call takes a new index (never reused while the
+// library is loaded); messages 1152-1155 carry that index as lParam.
+// Texts returned stay valid until unload; a bad index gives 0, false or
+// the empty text. Mail jobs are not built.
+CALVEX_API int32_t kz_exchangeservice_count();
+CALVEX_API bool kz_exchangeservice_exists(int32_t index);
+CALVEX_API bool kz_exchangeservice_running(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_status(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_gettype(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_getdirection(int32_t index);
+CALVEX_API const char* kz_exchangeservice_getname(int32_t index);
+CALVEX_API const char* kz_exchangeservice_getnote(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_objectscount(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_currentobject(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_currentcount(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_currentline(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_currentresult(int32_t index);
+// With refresh non-zero the live text is copied first; else the last copy.
+CALVEX_API const char* kz_exchangeservice_currentmessage(int32_t index, int32_t refresh);
+CALVEX_API bool kz_exchangeservice_clear(int32_t index);
+CALVEX_API bool kz_exchangeservice_sethwndowner(int32_t index, int32_t window);
+// FTP jobs: files counted by a job started with count set.
+CALVEX_API int32_t kz_ftp_count(int32_t index);
+// FTP jobs; receive and delete look at their low byte only. The index, or
+// -1 when no job could be made.
+CALVEX_API int32_t kz_ftp_getput(const char* connect, const char* host, const char* user, const char* password,
+                                 int32_t owner, const char* local, const char* remoteFolder, const char* masks,
+                                 int32_t receive, int32_t deleteFiles, int32_t count);
+CALVEX_API int32_t kz_ftp_put(const char* connect, const char* host, const char* user, const char* password,
+                              int32_t owner, const char* local, const char* remoteFolder, const char* masks);
+CALVEX_API int32_t kz_ftp_get(const char* connect, const char* host, const char* user, const char* password,
+                              int32_t owner, const char* local, const char* remoteFolder, const char* masks);
+CALVEX_API int32_t kz_ftp_getcount(const char* connect, const char* host, const char* user, const char* password,
+                                   int32_t owner, const char* local, const char* remoteFolder, const char* masks);
+CALVEX_API int32_t kz_ftp_clear(const char* host, const char* user, const char* password, int32_t owner,
+                                const char* remoteFolder, const char* masks);
+
 // The data source.
 CALVEX_API bool kz_sethdbc(void* connection);
 CALVEX_API bool kz_setconnectstring(const char* text);

@@ -33,6 +33,7 @@ TransportJob::~TransportJob()
 {
     if (thread.joinable())
         thread.join();
+    delete ftp;
 }
 
 void CJobTables::EndExchangeJobs(uint32_t waitMs)

@@ -51,20 +51,43 @@ struct ExchangeJob {
     CString GetFileText() const { return fileName; }
 };
 
-struct TransportMailPart {
-    CString strings[3];
+class CFtpClient;
+
+// What an FTP transport job works with; the job thread deletes the client
+// (closing its connection) at its end.
+struct FtpJobParams {
+    CFtpClient* client = nullptr;
+    CString local;  // download folder or the file to upload
+    CString remoteFolder;
+    CString masks;  // comma-separated masks, or the remote name of an upload
+    CString host;   // "host" or "host:port"
+    CString user, password;
+    HWND owner = nullptr;
+    bool countFirst = false;
+    int32_t fileCount = 0;  // what counting first found
 };
 
-struct TransportFtpPart {
-    CString strings[6];
-};
-
+// One transport call (FTP now; mail jobs are not built). Indexes are never
+// reused while the library is loaded: a cleared job only stops being
+// active.
 struct TransportJob {
-    TransportMailPart mail;
-    TransportFtpPart ftp;
-    std::thread thread;                // ends when the stop event is set
-    std::atomic<bool> running{false};  // set by the thread while it works
-    CString strings[5];
+    int32_t direction = 0;  // 1 send, 2 receive
+    int32_t type = 0;       // 1 mail, 2 FTP
+    int32_t waitTime = 0, repeatCount = 0;
+    std::atomic<int32_t> status{0};  // 0 waiting, 1 running, 2 finished
+    bool deleteFlag = false;
+    std::atomic<bool> active{true};
+    HWND owner = nullptr;
+    CString name, note;
+    CDatabase* database = nullptr;  // deleted by the job thread at its end
+    FtpJobParams* ftp = nullptr;
+    int32_t jobIndex = -1;
+    int32_t objectsCount = 0, currentObject = 0, currentCount = 0, currentLine = 0, currentResult = 0;
+    CString message;        // written by the client under the global lock
+    CString messageCopy;    // what the host was handed
+    std::mutex clientLock;  // guards ftp->client against the thread's end
+    std::thread thread;
+    std::atomic<bool> running{false};  // set until the thread has cleaned up
     ~TransportJob();
 };
 

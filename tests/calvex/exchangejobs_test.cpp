@@ -97,7 +97,7 @@ protected:
     // A COMMAND package from the head office to B1, packed by bzip2.
     std::string Package(const std::string& name, const std::string& time, const std::vector<std::string>& requests)
     {
-        Lines lines = {{"TIME", time},     {"SOURCE", "HO"},   {"DESTINATION", "B1"}, {"PERIOD", ""},
+        Lines lines = {{"TIME", time},     {"SOURCE", "HO"},    {"DESTINATION", "B1"}, {"PERIOD", ""},
                        {"BASEVER", "7.1"}, {"RULE_CODE", "R1"}, {"TYPE", "COMMAND"}};
         for (const std::string& r : requests)
             lines.push_back({"REQ", r});
@@ -153,12 +153,12 @@ TEST_F(CalvexExchangeJobs, LoadJobLoadsThePackageAndReportsItsProgress)
     m_owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(window));
     ASSERT_EQ(reinterpret_cast<HWND>(static_cast<intptr_t>(m_owner)), window) << "window handles fit 32 bits";
     g_posted.clear();
-    const std::string file = Package("load1", "2026-06-01 10:00:00",
-                                     {"INSERT INTO pkgitems VALUES ('A1', 'Гайка ''малая''')",
-                                      "INSERT INTO pkgitems VALUES ('A2', 'Болт')"});
+    const std::string file = Package(
+        "load1", "2026-06-01 10:00:00",
+        {"INSERT INTO pkgitems VALUES ('A1', 'Гайка ''малая''')", "INSERT INTO pkgitems VALUES ('A2', 'Болт')"});
 
-    const int32_t n = Fn<StartIn>("kz_exchangedata_in")(m_connect.c_str(), m_owner, "HO", file.c_str(), "jobs_branch",
-                                                         "exchangelog");
+    const int32_t n =
+        Fn<StartIn>("kz_exchangedata_in")(m_connect.c_str(), m_owner, "HO", file.c_str(), "jobs_branch", "exchangelog");
     ASSERT_EQ(n, 1);
     EXPECT_TRUE(Fn<Flag>("kz_exchangedata_exists")(0));
     EXPECT_FALSE(Fn<Flag>("kz_exchangedata_exists")(1));
@@ -200,8 +200,7 @@ TEST_F(CalvexExchangeJobs, LoadJobLoadsThePackageAndReportsItsProgress)
 // terminator when the text fills it; bad indexes and buffers touch nothing.
 TEST_F(CalvexExchangeJobs, CopyingRuleAndBadArguments)
 {
-    const int32_t n =
-        Fn<StartIn>("kz_exchangedata_in")(m_connect.c_str(), 0, "BRANCH", "/nonexistent/x.zip", "", "");
+    const int32_t n = Fn<StartIn>("kz_exchangedata_in")(m_connect.c_str(), 0, "BRANCH", "/nonexistent/x.zip", "", "");
     ASSERT_EQ(n, 1);
     char buffer[10];
     std::memset(buffer, 'x', sizeof buffer);
@@ -224,15 +223,14 @@ TEST_F(CalvexExchangeJobs, CopyingRuleAndBadArguments)
                           {"size 0", 0, buffer, 0},
                           {"negative size", 0, buffer, -5}};
     for (const Case& c : cases) {
-        for (const char* accessor : {"kz_exchangedata_branch", "kz_exchangedata_filename",
-                                     "kz_exchangedata_errorlog", "kz_exchangedata_currentmessage",
-                                     "kz_exchangedata_currentfileinfo"})
+        for (const char* accessor : {"kz_exchangedata_branch", "kz_exchangedata_filename", "kz_exchangedata_errorlog",
+                                     "kz_exchangedata_currentmessage", "kz_exchangedata_currentfileinfo"})
             EXPECT_FALSE(Fn<Copy>(accessor)(c.index, c.buffer, c.size)) << c.name << " " << accessor;
         EXPECT_EQ(std::string(buffer, 10), "xxxxxxxxxx") << c.name;
     }
-    for (const char* counter : {"kz_exchangedata_objectscount", "kz_exchangedata_currentobject",
-                                "kz_exchangedata_currentcount", "kz_exchangedata_currentline",
-                                "kz_exchangedata_currentresult"}) {
+    for (const char* counter :
+         {"kz_exchangedata_objectscount", "kz_exchangedata_currentobject", "kz_exchangedata_currentcount",
+          "kz_exchangedata_currentline", "kz_exchangedata_currentresult"}) {
         EXPECT_EQ(Fn<ByIndex>(counter)(-1), 0) << counter;
         EXPECT_EQ(Fn<ByIndex>(counter)(7), 0) << counter;
     }
@@ -261,10 +259,9 @@ TEST_F(CalvexExchangeJobs, FailedStartsAndKinds)
 
     // A load of a missing file and an SQL unload side by side.
     const int32_t load = Fn<StartIn>("kz_exchangedata_in")(m_connect.c_str(), 0, "HO", "/nonexistent/a.zip", "", "");
-    const int32_t sql =
-        Fn<StartSql>("kz_exchangedata_out_sql")(m_connect.c_str(), 0, "HO", "out.zip", "SELECT 1", "");
-    const int32_t tpl = Fn<StartTemplate>("kz_exchangedata_out_template")(m_connect.c_str(), 0, "HO", "T", "t.zip",
-                                                                          "", "");
+    const int32_t sql = Fn<StartSql>("kz_exchangedata_out_sql")(m_connect.c_str(), 0, "HO", "out.zip", "SELECT 1", "");
+    const int32_t tpl =
+        Fn<StartTemplate>("kz_exchangedata_out_template")(m_connect.c_str(), 0, "HO", "T", "t.zip", "", "");
     EXPECT_EQ(load, 1);
     EXPECT_EQ(sql, 2);
     EXPECT_EQ(tpl, 3);
@@ -303,8 +300,8 @@ TEST_F(CalvexExchangeJobs, FileInfoWithoutAJob)
 {
     const std::string file = Package("info", "2026-06-01 10:00:00", {"SELECT 1"});
     char buffer[2048] = {};
-    ASSERT_TRUE(Fn<bool(const char*, char*, int32_t)>("kz_exchangedata_fileinfo")(file.c_str(), buffer,
-                                                                                 sizeof buffer - 1));
+    ASSERT_TRUE(
+        Fn<bool(const char*, char*, int32_t)>("kz_exchangedata_fileinfo")(file.c_str(), buffer, sizeof buffer - 1));
     const std::string info = buffer;
     EXPECT_NE(info.find("HO"), std::string::npos) << info;
     EXPECT_NE(info.find("B1"), std::string::npos) << info;
