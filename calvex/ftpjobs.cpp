@@ -147,14 +147,14 @@ int32_t kz_ftp_get(const char* connect, const char* host, const char* user, cons
     return kz_ftp_getput(connect, host, user, password, owner, local, remoteFolder, masks, 1, 0, 0);
 }
 
-int32_t kz_ftp_getcount(const char* connect, const char* host, const char* user, const char* password,
-                        int32_t owner, const char* local, const char* remoteFolder, const char* masks)
+int32_t kz_ftp_getcount(const char* connect, const char* host, const char* user, const char* password, int32_t owner,
+                        const char* local, const char* remoteFolder, const char* masks)
 {
     return kz_ftp_getput(connect, host, user, password, owner, local, remoteFolder, masks, 1, 0, 1);
 }
 
-int32_t kz_ftp_clear(const char* host, const char* user, const char* password, int32_t owner,
-                     const char* remoteFolder, const char* masks)
+int32_t kz_ftp_clear(const char* host, const char* user, const char* password, int32_t owner, const char* remoteFolder,
+                     const char* masks)
 {
     return kz_ftp_getput("", host, user, password, owner, "удаление файлов", remoteFolder, masks, 1, 1, 0);
 }

@@ -60,62 +60,74 @@ int32_t kz_exchangeservice_count()
 
 bool kz_exchangeservice_exists(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return j.active.load(); }, false);
+    return ReadJob(
+        index, [](TransportJob& j) { return j.active.load(); }, false);
 }
 
 bool kz_exchangeservice_running(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return j.active.load() && j.status.load() != 2; }, false);
+    return ReadJob(
+        index, [](TransportJob& j) { return j.active.load() && j.status.load() != 2; }, false);
 }
 
 int32_t kz_exchangeservice_status(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return j.status.load(); }, 0);
+    return ReadJob(
+        index, [](TransportJob& j) { return j.status.load(); }, 0);
 }
 
 int32_t kz_exchangeservice_gettype(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return j.type; }, 0);
+    return ReadJob(
+        index, [](TransportJob& j) { return j.type; }, 0);
 }
 
 int32_t kz_exchangeservice_getdirection(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return j.direction; }, 0);
+    return ReadJob(
+        index, [](TransportJob& j) { return j.direction; }, 0);
 }
 
 const char* kz_exchangeservice_getname(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return static_cast<const char*>(j.name.GetText()); }, "");
+    return ReadJob(
+        index, [](TransportJob& j) { return static_cast<const char*>(j.name.GetText()); }, "");
 }
 
 const char* kz_exchangeservice_getnote(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return static_cast<const char*>(j.note.GetText()); }, "");
+    return ReadJob(
+        index, [](TransportJob& j) { return static_cast<const char*>(j.note.GetText()); }, "");
 }
 
 int32_t kz_exchangeservice_objectscount(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return j.objectsCount; }, 0);
+    return ReadJob(
+        index, [](TransportJob& j) { return j.objectsCount; }, 0);
 }
 
 int32_t kz_exchangeservice_currentobject(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return j.currentObject; }, 0);
+    return ReadJob(
+        index, [](TransportJob& j) { return j.currentObject; }, 0);
 }
 
 int32_t kz_exchangeservice_currentcount(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return j.currentCount; }, 0);
+    return ReadJob(
+        index, [](TransportJob& j) { return j.currentCount; }, 0);
 }
 
 int32_t kz_exchangeservice_currentline(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return j.currentLine; }, 0);
+    return ReadJob(
+        index, [](TransportJob& j) { return j.currentLine; }, 0);
 }
 
 int32_t kz_exchangeservice_currentresult(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return j.currentResult; }, 0);
+    return ReadJob(
+        index, [](TransportJob& j) { return j.currentResult; }, 0);
 }
 
 const char* kz_exchangeservice_currentmessage(int32_t index, int32_t refresh)
@@ -134,7 +146,8 @@ const char* kz_exchangeservice_currentmessage(int32_t index, int32_t refresh)
 
 bool kz_exchangeservice_clear(int32_t index)
 {
-    return ReadJob(index, [](TransportJob& j) { return j.active.exchange(false) || true; }, false);
+    return ReadJob(
+        index, [](TransportJob& j) { return j.active.exchange(false) || true; }, false);
 }
 
 bool kz_exchangeservice_sethwndowner(int32_t index, int32_t window)

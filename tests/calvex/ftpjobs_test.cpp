@@ -74,7 +74,7 @@ TEST_F(CalvexFtpJobs, PutSendsTheFileUnderItsRemoteName)
     ASSERT_EQ(Shell("head -c 3000000 /dev/urandom > '" + m_local + "/pkg.zip'"), 0);
     const int32_t n = Fn<FtpCall>("kz_ftp_put")("", m_host.c_str(), "tester", "secret", 0,
                                                 (m_local + "/pkg.zip").c_str(), "in", "b1_0001.zip");
-    ASSERT_EQ(n, 0);
+    ASSERT_GE(n, 0);
     EXPECT_EQ(Finish(n), 1) << Message(n);
     EXPECT_EQ(Shell("cmp '" + m_local + "/pkg.zip' '" + m_root + "/in/b1_0001.zip'"), 0);
     EXPECT_EQ(Fn<ByIndex>("kz_exchangeservice_gettype")(n), 2);
@@ -93,22 +93,21 @@ TEST_F(CalvexFtpJobs, CountGetAndClear)
     for (const char* name : {"a.txt", "b.txt", "c.dat"})
         ASSERT_TRUE(testsupport::WriteFileBytes(m_root + "/in/" + name, std::string("file ") + name));
     const std::string got = m_local + "/got";
-    const int32_t counted = Fn<FtpCall>("kz_ftp_getcount")("", m_host.c_str(), "tester", "secret", 0, got.c_str(),
-                                                           "in", "*.txt");
+    const int32_t counted =
+        Fn<FtpCall>("kz_ftp_getcount")("", m_host.c_str(), "tester", "secret", 0, got.c_str(), "in", "*.txt");
     EXPECT_EQ(Finish(counted), 1) << Message(counted);
     EXPECT_EQ(Fn<ByIndex>("kz_ftp_count")(counted), 2);
     EXPECT_EQ(Fn<ByIndex>("kz_exchangeservice_getdirection")(counted), 2);
     EXPECT_EQ(Listing(got), "a.txt b.txt ");
     EXPECT_EQ(testsupport::ReadFileBytes(got + "/b.txt"), "file b.txt");
 
-    const int32_t none = Fn<FtpCall>("kz_ftp_getcount")("", m_host.c_str(), "tester", "secret", 0, got.c_str(),
-                                                        "in", "*.xyz");
+    const int32_t none =
+        Fn<FtpCall>("kz_ftp_getcount")("", m_host.c_str(), "tester", "secret", 0, got.c_str(), "in", "*.xyz");
     Finish(none);
     EXPECT_EQ(Fn<ByIndex>("kz_ftp_count")(none), 0);
     EXPECT_EQ(Listing(got), "a.txt b.txt ");
 
-    const int32_t cleared =
-        Fn<ClearCall>("kz_ftp_clear")(m_host.c_str(), "tester", "secret", 0, "in", "*.txt");
+    const int32_t cleared = Fn<ClearCall>("kz_ftp_clear")(m_host.c_str(), "tester", "secret", 0, "in", "*.txt");
     EXPECT_EQ(Finish(cleared), 1) << Message(cleared);
     EXPECT_EQ(Listing(m_root + "/in"), "c.dat ");
     EXPECT_STREQ(Fn<Text>("kz_exchangeservice_getnote")(cleared), "удаление файлов");
@@ -136,7 +135,8 @@ TEST_F(CalvexFtpJobs, FailuresAndIndexes)
         {"wrong password", m_host, "wrong", "in", true},
         {"nothing listens", "127.0.0.1:" + std::to_string(testsupport::FreePort()), "secret", "in", true},
     };
-    int32_t expected = 0;
+    // The table may hold jobs of earlier tests when the library stayed loaded.
+    int32_t expected = Fn<int32_t()>("kz_exchangeservice_count")();
     for (const Case& c : cases) {
         const int32_t n = c.receive ? Fn<FtpCall>("kz_ftp_get")("", c.host.c_str(), "tester", c.password, 0,
                                                                 got.c_str(), c.folder, "*")
