@@ -158,3 +158,9 @@ int32_t kz_ftp_clear(const char* host, const char* user, const char* password, i
 {
     return kz_ftp_getput("", host, user, password, owner, "удаление файлов", remoteFolder, masks, 1, 1, 0);
 }
+
+int32_t StartPackageFtpJob(const char* connect, const char* host, const char* user, const char* password,
+                           const char* local, const char* folder, const char* name)
+{
+    return kz_ftp_put(connect, host, user, password, 0, local, folder, name);
+}

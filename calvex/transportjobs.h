@@ -11,3 +11,8 @@
 int32_t StoreTransportJob(TransportJob* job);
 // The job at an index, or null; the caller holds the state's lock.
 TransportJob* TransportJobAt(int32_t index);
+
+// The package delivery's FTP variant as an FTP put job (no owner window);
+// installed while the library is ready.
+int32_t StartPackageFtpJob(const char* connect, const char* host, const char* user, const char* password,
+                           const char* local, const char* folder, const char* name);

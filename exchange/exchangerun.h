@@ -28,14 +28,12 @@ using ExchangeProgressCallback = void (*)(int jobId, UINT message, int* objectCo
 using ExchangePackageSender = bool (*)(const char* branch, const char* fileName, bool allowMail, CDatabase* database,
                                        HWND owner, ExchangeProgressCallback callback, intptr_t integer,
                                        int* currentCount, int* currentLine, CString* message, int* result, int jobId);
-// Installs the sender (null: the built-in one). The built-in sender of this
-// build delivers nothing: it writes "Доставка пакетов обмена в этой сборке
-// не построена." to the error log and answers false.
+// Installs the sender (null: the built-in one, DeliverOutgoingPackage of
+// packagedelivery.h, which writes its failure text to errorlog as E304).
 void SetExchangePackageSender(ExchangePackageSender sender);
 bool SendExchangePackage(const char* branch, const char* fileName, bool allowMail, CDatabase* database, HWND owner,
                          ExchangeProgressCallback callback, intptr_t integer, int* currentCount, int* currentLine,
                          CString* message, int* result, int jobId);
-inline constexpr const char kDeliveryMissingText[] = "Доставка пакетов обмена в этой сборке не построена.";
 
 // Pauses of the exchange (after closing a file, between attempts to open
 // the unpacked file) in milliseconds; tests shorten them.

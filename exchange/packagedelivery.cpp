@@ -167,8 +167,8 @@ bool DeliverOutgoingPackage(const char* branch, const char* fileName, bool sendN
     }
     if (type == 2) {
         if (PackageFtpJobStarter starter = g_ftpStarter.load())
-            return starter(CDatabase::GetConnectString(database), host, Field(row, kUser),
-                           row.GetFieldText(kPassword), fileName, Field(row, kFtpDir), BaseName(fileName)) >= 0;
+            return starter(CDatabase::GetConnectString(database), host, Field(row, kUser), row.GetFieldText(kPassword),
+                           fileName, Field(row, kFtpDir), BaseName(fileName)) >= 0;
         return UploadHere(row, fileName, host, message, result);
     }
     Tell(message, "Ошибка: неизвестный вид способа доставки.");

@@ -12,9 +12,8 @@
 // transport jobs here); the job's index, or -1. Arguments: connect string,
 // host ("host:port"), user, password, local file, remote folder, remote
 // name.
-using PackageFtpJobStarter = int32_t (*)(const char* connect, const char* host, const char* user,
-                                         const char* password, const char* local, const char* folder,
-                                         const char* name);
+using PackageFtpJobStarter = int32_t (*)(const char* connect, const char* host, const char* user, const char* password,
+                                         const char* local, const char* folder, const char* name);
 void SetPackageFtpJobStarter(PackageFtpJobStarter starter);
 
 // The text of the mail that carries a package.

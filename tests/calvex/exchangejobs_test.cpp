@@ -17,6 +17,7 @@
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 #include "support/shell_command.h"
+#include "support/test_server.h"
 
 namespace {
 
@@ -87,6 +88,11 @@ protected:
     {
         const testsupport::QueryResult r = m_sql->Run(sql);
         ASSERT_TRUE(r.ok) << r.error;
+    }
+    int Shell(const std::string& command)
+    {
+        std::string out;
+        return testsupport::RunShell(command, out);
     }
     std::string One(const std::string& sql)
     {
@@ -293,6 +299,37 @@ TEST_F(CalvexExchangeJobs, ARunningJobIsNotCleared)
     WaitForEnd(0);
     EXPECT_EQ(Fn<ByIndex>("kz_exchangedata_currentresult")(0), 1);
     EXPECT_TRUE(Fn<Flag>("kz_exchangedata_clear")(0));
+}
+
+// The answer of a loaded package goes to the head office by its FTP
+// service as a transport job of the library.
+TEST_F(CalvexExchangeJobs, AnswerGoesOutAsAnFtpJob)
+{
+    const std::string root = testsupport::TempDir();
+    ASSERT_EQ(Shell("mkdir -p '" + root + "/ho'"), 0);
+    testsupport::CTestServer ftp;
+    std::string error;
+    ASSERT_TRUE(ftp.StartScript("ftp_server.py", {"--root", root}, &error)) << error;
+    Sql("DELETE FROM sprexchangeservice; INSERT INTO sprexchangeservice (code, service_type, direction, host, port, "
+        "username, password, ftpdir) VALUES ('FTPHO', 2, 1, '127.0.0.1', '" +
+        std::to_string(ftp.Port()) +
+        "', 'tester', 'secret', 'ho'); UPDATE sprbranch SET exchangeservice_out = 'FTPHO' WHERE code = 'HO'");
+    const int32_t jobsBefore = Fn<int32_t()>("kz_exchangeservice_count")();
+    const std::string file = Package("answered", "2026-06-02 10:00:00", {"INSERT INTO pkgitems VALUES ('F1', 'x')"});
+    const int32_t n = Fn<StartIn>("kz_exchangedata_in")(m_connect.c_str(), 0, "HO", file.c_str(), "", "");
+    ASSERT_GE(n, 1);
+    WaitForEnd(n - 1);
+    EXPECT_EQ(Fn<ByIndex>("kz_exchangedata_currentresult")(n - 1), 1)
+        << CopyText("kz_exchangedata_currentmessage", n - 1);
+    ASSERT_EQ(Fn<int32_t()>("kz_exchangeservice_count")(), jobsBefore + 1);
+    const int32_t ftpJob = jobsBefore;
+    for (int i = 0; i < 3000 && Fn<ByIndex>("kz_exchangeservice_status")(ftpJob) != 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Fn<ByIndex>("kz_exchangeservice_currentresult")(ftpJob), 1);
+    const std::string listed = testsupport::CommandOutput("ls '" + root + "/ho'");
+    EXPECT_FALSE(listed.empty());
+    EXPECT_EQ(listed.find('/'), std::string::npos) << listed;
+    EXPECT_TRUE(Fn<Flag>("kz_exchangedata_clear")(n - 1));
 }
 
 // The header description of a package needs no job.

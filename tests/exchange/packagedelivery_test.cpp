@@ -58,8 +58,8 @@ protected:
     {
         m_message.Empty();
         m_result = 0;
-        return DeliverOutgoingPackage("B1", m_package.c_str(), sendNow, &m_head, nullptr, nullptr, 0, &m_count,
-                                      &m_line, &m_message, &m_result, 1);
+        return DeliverOutgoingPackage("B1", m_package.c_str(), sendNow, &m_head, nullptr, nullptr, 0, &m_count, &m_line,
+                                      &m_message, &m_result, 1);
     }
 
     static mailtest::SmtpServer* smtp;
@@ -93,8 +93,7 @@ TEST_F(PackageDelivery, MailSentAtOnce)
         "sys.stdout.buffer.write(parts[0].get_payload(decode=True).strip() + b\"\\n\"); sys.stdout.flush(); "
         "print(parts[1].get_filename()); print(parts[1].get_payload(decode=True).decode())' <<'EOF_MAIL'\n" +
         got.content + "\nEOF_MAIL");
-    EXPECT_EQ(check,
-              "Данные для загрузки находятся в прикрепленном файле.\nho_b1_0001.zip\npacked package bytes\n");
+    EXPECT_EQ(check, "Данные для загрузки находятся в прикрепленном файле.\nho_b1_0001.zip\npacked package bytes\n");
 }
 
 // Failures answer false: no attempt allowed, nothing listening, unknown
