@@ -54,10 +54,20 @@ protected:
                             extraValues + ")");
         Sql(*m_headSql, "UPDATE sprbranch SET exchangeservice_out = '" + quoted + "' WHERE code = 'B1'");
     }
+    // Delivers with a temporary folder of its own: the mail spool must not
+    // stay there.
     bool Deliver(bool sendNow = true)
     {
         m_message.Empty();
         m_result = 0;
+        const std::string temp = testsupport::TempDir();
+        testsupport::CScopedEnvironment tmp("TMPDIR", temp);
+        const bool delivered = DeliverOne(sendNow);
+        EXPECT_EQ(testsupport::CommandOutput("ls -A '" + temp + "'"), "") << "left in the temporary folder";
+        return delivered;
+    }
+    bool DeliverOne(bool sendNow)
+    {
         return DeliverOutgoingPackage("B1", m_package.c_str(), sendNow, &m_head, nullptr, nullptr, 0, &m_count, &m_line,
                                       &m_message, &m_result, 1);
     }
