@@ -14,6 +14,7 @@
 #include "exchange/dbhelpers.h"
 #include "exchange/mailspool.h"
 #include "exchange/mimemessage.h"
+#include "exchange/servicerow.h"
 #include "exchange/smtpclient.h"
 #include "net/ftpclient.h"
 #include "platform/kernel/codepage.h"
@@ -41,14 +42,6 @@ enum Column {
     kMailClient,
 };
 
-CString Field(const CTable& table, int i)
-{
-    CString text = table.GetFieldText(i);
-    text.TrimLeft();
-    text.TrimRight();
-    return text;
-}
-
 void Tell(CString* target, const char* text)
 {
     if (target)
@@ -67,27 +60,27 @@ bool SendNow(const CTable& row, const char* fileName, const CString& host, HWND 
              int* currentLine, CString* message, int* result, int jobId)
 {
     CMimeMessage mail;
-    mail.AddAddress(MimeAddressList::kTo, Field(row, kRecipient), nullptr, CP_ACP);
-    mail.SetSender(Field(row, kSender));
-    const CString senderName = Field(row, kSenderName);
+    mail.AddAddress(MimeAddressList::kTo, ServiceField(row, kRecipient), nullptr, CP_ACP);
+    mail.SetSender(ServiceField(row, kSender));
+    const CString senderName = ServiceField(row, kSenderName);
     if (!senderName.IsEmpty())
         mail.SetSenderName(senderName, GetACP());
-    mail.SetSubject(Field(row, kSubject), CP_ACP);
+    mail.SetSubject(ServiceField(row, kSubject), CP_ACP);
     mail.AddTextPart(kPackageMailText, -1, -1, CP_ACP);
     if (!mail.AddFileAttachment(fileName, nullptr, kMimeBase64, 0)) {
         Tell(message, "Ошибка: не удалось прикрепить файл пакета к письму.");
         return false;
     }
-    SmtpClient smtp(IsTrueText(Field(row, kSsl)));
+    SmtpClient smtp(IsTrueText(ServiceField(row, kSsl)));
     smtp.SetOwner(owner, jobId);
     smtp.SetProgressTargets(currentCount, currentLine, message, result);
     const CString spool = MakeTempFileName() + ".eml";
     bool sent = false;
     if (smtp.WriteMessageFile(spool, mail, nullptr, nullptr, kSpoolSenderFromMessage | kSpoolRecipientsFromMessage)) {
-        const int attempts = Field(row, kRepeat).IsEmpty() ? 0 : std::atoi(Field(row, kRepeat));
-        const int waitSeconds = std::atoi(Field(row, kWait));
+        const int attempts = ServiceField(row, kRepeat).IsEmpty() ? 0 : std::atoi(ServiceField(row, kRepeat));
+        const int waitSeconds = std::atoi(ServiceField(row, kWait));
         for (int attempt = 1; attempt <= attempts && !sent; ++attempt) {
-            if (smtp.Open(host, Field(row, kUser), row.GetFieldText(kPassword), false))
+            if (smtp.Open(host, ServiceField(row, kUser), row.GetFieldText(kPassword), false))
                 sent = smtp.SendMessageFile(spool, nullptr, nullptr);
             if (!sent) {
                 smtp.Disconnect();
@@ -110,11 +103,11 @@ bool UploadHere(const CTable& row, const char* fileName, const CString& host, CS
 {
     CFtpClient client;
     client.SetProgressTarget(nullptr, nullptr, message, result);
-    if (!client.ConnectTo(host, Field(row, kUser), row.GetFieldText(kPassword), true)) {
+    if (!client.ConnectTo(host, ServiceField(row, kUser), row.GetFieldText(kPassword), true)) {
         Tell(message, "Ошибка: не удалось установить соединение с FTP сервером.");
         return false;
     }
-    const CString folder = Field(row, kFtpDir);
+    const CString folder = ServiceField(row, kFtpDir);
     if (!folder.IsEmpty() && !client.SetCurrentDirectory(folder)) {
         Tell(message, "Ошибка: не удалось установить рабочий каталог на FTP сервере.");
         return false;
@@ -149,16 +142,13 @@ bool DeliverOutgoingPackage(const char* branch, const char* fileName, bool sendN
         return false;
     }
     row.GoTop();
-    CString host = Field(row, kHost);
-    const CString port = Field(row, kPort);
-    if (!port.IsEmpty())
-        host += ":" + port;
-    if (IsTrueText(Field(row, kMailClient))) {
+    const CString host = ServiceHostWithPort(ServiceField(row, kHost), ServiceField(row, kPort));
+    if (IsTrueText(ServiceField(row, kMailClient))) {
         // There is no system mail program library here.
         Tell(message, "Ошибка: почтовая программа пользователя недоступна. Пакет не отправлен.");
         return false;
     }
-    const int type = std::atoi(Field(row, kType));
+    const int type = std::atoi(ServiceField(row, kType));
     if (type == 1) {
         if (sendNow)
             return SendNow(row, fileName, host, owner, currentCount, currentLine, message, result, jobId);
@@ -167,8 +157,8 @@ bool DeliverOutgoingPackage(const char* branch, const char* fileName, bool sendN
     }
     if (type == 2) {
         if (PackageFtpJobStarter starter = g_ftpStarter.load())
-            return starter(CDatabase::GetConnectString(database), host, Field(row, kUser), row.GetFieldText(kPassword),
-                           fileName, Field(row, kFtpDir), BaseName(fileName)) >= 0;
+            return starter(CDatabase::GetConnectString(database), host, ServiceField(row, kUser),
+                           row.GetFieldText(kPassword), fileName, ServiceField(row, kFtpDir), BaseName(fileName)) >= 0;
         return UploadHere(row, fileName, host, message, result);
     }
     Tell(message, "Ошибка: неизвестный вид способа доставки.");
