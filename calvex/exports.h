@@ -114,6 +114,15 @@ CALVEX_API int32_t kz_ftp_getcount(const char* connect, const char* host, const 
 CALVEX_API int32_t kz_ftp_clear(const char* host, const char* user, const char* password, int32_t owner,
                                 const char* remoteFolder, const char* masks);
 
+// Mail server slots and the transport stop signal (set for good; no
+// thread is killed), and the POP3 message filters (at most 99).
+CALVEX_API int32_t kz_exchangeservice_servercount();
+CALVEX_API bool kz_exchangeservice_stop(bool wait);
+CALVEX_API bool kz_exchangeservice_terminate();
+CALVEX_API int32_t kz_pop_msgfilterclear();
+CALVEX_API bool kz_pop_msgfilteradd(const char* sender, const char* senderName, const char* subject, const char* folder,
+                                    const char* text1, const char* text2, int32_t flags);
+
 // The data source.
 CALVEX_API bool kz_sethdbc(void* connection);
 CALVEX_API bool kz_setconnectstring(const char* text);

@@ -121,6 +121,7 @@ int32_t calvex_init(void* module)
     InstallCalvexWindows();
     // Packages that jobs deliver by FTP go out as transport jobs.
     SetPackageFtpJobStarter(&StartPackageFtpJob);
+    s.pop3FilterCount = 0;
     // Unload (dlclose) or process exit, whichever comes first, cleans up
     // before the library's static objects go away.
     if (!g_exitRegistered)

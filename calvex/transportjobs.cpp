@@ -3,13 +3,18 @@
 // removed before unload: clearing it only makes it inactive.
 #include "calvex/transportjobs.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "calvex/exports.h"
+#include "calvex/startup.h"
 #include "calvex/state.h"
 #include "core/base/process.h"
+#include "exchange/pop3client.h"
 #include "net/ftpclient.h"
+#include "platform/kernel/sync.h"
 
 namespace {
 
@@ -173,4 +178,66 @@ int32_t kz_ftp_count(int32_t index)
             return j.type == 2 && j.ftp ? j.ftp->fileCount : 0;
         },
         0);
+}
+
+int32_t kz_exchangeservice_servercount()
+{
+    CCalvexState& s = Calvex();
+    if (!s.ready)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    return static_cast<int32_t>(s.jobs.mail.size());
+}
+
+// The stop signal stays set while the library is loaded.
+bool kz_exchangeservice_stop(bool wait)
+{
+    CCalvexState& s = Calvex();
+    if (!s.ready || !s.stopEvent)
+        return false;
+    SetEvent(s.stopEvent);
+    if (wait && kz_exchangeservice_servercount() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    return true;
+}
+
+// No thread is killed: the server threads are asked to stop, as by
+// kz_exchangeservice_stop, and end at their next wait.
+bool kz_exchangeservice_terminate()
+{
+    return kz_exchangeservice_stop(false);
+}
+
+int32_t kz_pop_msgfilterclear()
+{
+    CCalvexState& s = Calvex();
+    if (!s.ready)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    s.pop3FilterCount = 0;
+    CalvexPop3Filters()[0].flags = 0;
+    return 0;
+}
+
+bool kz_pop_msgfilteradd(const char* sender, const char* senderName, const char* subject, const char* folder,
+                         const char* text1, const char* text2, int32_t flags)
+{
+    CCalvexState& s = Calvex();
+    if (!s.ready)
+        return false;
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    if (s.pop3FilterCount >= kMaxPop3Filters)
+        return false;
+    Pop3MessageFilter* filters = CalvexPop3Filters();
+    Pop3MessageFilter& f = filters[s.pop3FilterCount];
+    f.senderAddress = sender ? sender : "";
+    f.senderName = senderName ? senderName : "";
+    f.subject = subject ? subject : "";
+    f.folder = folder ? folder : "";
+    f.text1 = text1 ? text1 : "";
+    f.text2 = text2 ? text2 : "";
+    f.flags = flags;
+    ++s.pop3FilterCount;
+    filters[s.pop3FilterCount].flags = 0;
+    return true;
 }

@@ -260,6 +260,11 @@ const char* const kBuilt[] = {
     "kz_ftp_get",
     "kz_ftp_getcount",
     "kz_ftp_clear",
+    "kz_exchangeservice_servercount",
+    "kz_exchangeservice_stop",
+    "kz_exchangeservice_terminate",
+    "kz_pop_msgfilterclear",
+    "kz_pop_msgfilteradd",
     // C++ exports of the function library, walked by hand below.
     "kz_sql_get(char const*, char const*, bool, bool, CString&)",
     "kz_xml_writetag(CString, int, CString, CString, CString, bool)",

@@ -178,4 +178,25 @@ TEST_F(CalvexFtpJobs, MessageCopyIsRefreshedOnRequest)
     EXPECT_EQ(std::string(Fn<const char*(int32_t, int32_t)>("kz_exchangeservice_currentmessage")(n, 0)), last);
 }
 
+// At most 99 filters; a clear makes room for 99 again. The stop signal
+// answers at once when no mail server slot exists.
+TEST_F(CalvexFtpJobs, FiltersAndStop)
+{
+    using Add = bool(const char*, const char*, const char*, const char*, const char*, const char*, int32_t);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Fn<int32_t()>("kz_pop_msgfilterclear")(), 0);
+        for (int i = 1; i <= 99; ++i)
+            EXPECT_TRUE(Fn<Add>("kz_pop_msgfilteradd")("a@b", nullptr, "Пакет %", "", "", "", 1)) << i;
+        EXPECT_FALSE(Fn<Add>("kz_pop_msgfilteradd")("a@b", "", "", "", "", "", 1)) << "the 100th";
+    }
+    EXPECT_EQ(Fn<int32_t()>("kz_exchangeservice_servercount")(), 0);
+    EXPECT_TRUE(Fn<bool(bool)>("kz_exchangeservice_stop")(true));
+    EXPECT_TRUE(Fn<bool()>("kz_exchangeservice_terminate")());
+    // FTP jobs do not look at the stop signal.
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_local + "/up.zip", "up"));
+    const int32_t n = Fn<FtpCall>("kz_ftp_put")("", m_host.c_str(), "tester", "secret", 0,
+                                                (m_local + "/up.zip").c_str(), "in", "up.zip");
+    EXPECT_EQ(Finish(n), 1);
+}
+
 }  // namespace
