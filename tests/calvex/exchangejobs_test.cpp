@@ -13,6 +13,7 @@
 
 #include "calvex_host.h"
 #include "exchange/package.h"
+#include "message_recorder.h"
 #include "platform/window/winuser.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
@@ -22,42 +23,8 @@
 namespace {
 
 using calvextest::Library;
+using calvextest::PumpMessages;
 using Lines = std::vector<std::pair<std::string, std::string>>;
-
-struct Posted {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-std::vector<Posted> g_posted;
-
-LRESULT CALLBACK RecordProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message >= 1150 && message <= 1155)
-        g_posted.push_back({message, wParam, lParam});
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-HWND RecordingWindow()
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = RecordProc;
-        wc.lpszClassName = "CalvexJobRecorder";
-        registered = RegisterClassA(&wc) != 0;
-    }
-    return CreateWindowExA(0, "CalvexJobRecorder", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-}
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
 
 using StartIn = int32_t(const char*, int32_t, const char*, const char*, const char*, const char*);
 using StartSql = int32_t(const char*, int32_t, const char*, const char*, const char*, const char*);
@@ -129,10 +96,10 @@ protected:
     void WaitForEnd(int32_t index)
     {
         for (int i = 0; i < 3000 && Fn<bool(int32_t, int32_t)>("kz_exchangedata_sethwndowner")(index, m_owner); ++i) {
-            Pump();
+            PumpMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        Pump();
+        PumpMessages();
     }
 
     std::string CopyText(const char* accessor, int32_t index)
@@ -154,11 +121,12 @@ protected:
 // texts until it is cleared; the next job then takes number 1 again.
 TEST_F(CalvexExchangeJobs, LoadJobLoadsThePackageAndReportsItsProgress)
 {
-    HWND window = RecordingWindow();
+    HWND window = calvextest::MakeRecordingWindow();
     ASSERT_NE(window, nullptr);
     m_owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(window));
     ASSERT_EQ(reinterpret_cast<HWND>(static_cast<intptr_t>(m_owner)), window) << "window handles fit 32 bits";
-    g_posted.clear();
+    std::vector<calvextest::PostedMessage>& posted = calvextest::RecordedMessages();
+    posted.clear();
     const std::string file = Package(
         "load1", "2026-06-01 10:00:00",
         {"INSERT INTO pkgitems VALUES ('A1', 'Гайка ''малая''')", "INSERT INTO pkgitems VALUES ('A2', 'Болт')"});
@@ -180,11 +148,11 @@ TEST_F(CalvexExchangeJobs, LoadJobLoadsThePackageAndReportsItsProgress)
     EXPECT_EQ(CopyText("kz_exchangedata_errorlog", 0), "exchangelog");
     EXPECT_EQ(CopyText("kz_exchangedata_currentmessage", 0), "Загрузка завершена успешно");
     // Every message carries the job number; the last one is the result.
-    ASSERT_FALSE(g_posted.empty());
-    for (const Posted& p : g_posted)
+    ASSERT_FALSE(posted.empty());
+    for (const calvextest::PostedMessage& p : posted)
         EXPECT_EQ(p.lParam, 1) << p.message;
     bool sawText = false, sawResult = false;
-    for (const Posted& p : g_posted) {
+    for (const calvextest::PostedMessage& p : posted) {
         sawText = sawText || p.message == 1154;
         sawResult = sawResult || p.message == 1155;
     }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "calvex_host.h"
+#include "message_recorder.h"
 #include "support/pg_cluster.h"
 #include "support/shell_command.h"
 #include "support/test_server.h"
@@ -162,6 +163,33 @@ TEST_F(CalvexFtpJobs, FailuresAndIndexes)
         EXPECT_FALSE(Fn<bool(int32_t)>("kz_exchangeservice_clear")(bad));
         EXPECT_EQ(Fn<ByIndex>("kz_ftp_count")(bad), 0);
     }
+}
+
+// The job's client posts its progress to the owner window with the job's
+// index as lParam; an owner set afterwards takes over.
+TEST_F(CalvexFtpJobs, ProgressMessagesCarryTheIndex)
+{
+    HWND window = calvextest::MakeRecordingWindow();
+    ASSERT_NE(window, nullptr);
+    std::vector<calvextest::PostedMessage>& posted = calvextest::RecordedMessages();
+    posted.clear();
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_root + "/in/a.txt", "a"));
+    const std::string got = m_local + "/got";
+    const int32_t n = Fn<FtpCall>("kz_ftp_get")("", m_host.c_str(), "tester", "secret",
+                                                calvextest::WindowNumber(window), got.c_str(), "in", "*.txt");
+    EXPECT_EQ(Finish(n), 1) << Message(n);
+    calvextest::PumpMessages();
+    ASSERT_FALSE(posted.empty());
+    bool status = false, result = false;
+    for (const calvextest::PostedMessage& p : posted) {
+        EXPECT_EQ(p.lParam, n) << p.message;
+        status = status || p.message == 1154;
+        result = result || (p.message == 1155 && p.wParam == 1);
+    }
+    EXPECT_TRUE(status);
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(Fn<bool(int32_t, int32_t)>("kz_exchangeservice_sethwndowner")(n, 0)) << "the job has ended";
+    DestroyWindow(window);
 }
 
 // The message copy changes only when the host asks for a refresh.
