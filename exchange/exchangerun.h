@@ -4,6 +4,7 @@
 // sender that hands a finished package to delivery.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/base/object.h"
@@ -109,7 +110,7 @@ protected:
     CDatabase* m_database = nullptr;
     CDBHelpers* m_helpers = nullptr;
     CEvaluate* m_evaluator = nullptr;
-    HWND m_owner = nullptr;
+    std::atomic<HWND> m_owner{nullptr};  // a host may set it while the run goes
     int m_jobId = 0;
     ExchangeProgressCallback m_callback = nullptr;
     intptr_t m_integer = 0;
