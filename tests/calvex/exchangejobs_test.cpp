@@ -236,23 +236,29 @@ TEST_F(CalvexExchangeJobs, FailedStartsAndKinds)
     const int32_t sql = Fn<StartSql>("kz_exchangedata_out_sql")(m_connect.c_str(), 0, "HO", "out.zip", "SELECT 1", "");
     const int32_t tpl =
         Fn<StartTemplate>("kz_exchangedata_out_template")(m_connect.c_str(), 0, "HO", "T", "t.zip", "", "");
+    using StartOut = int32_t(const char*, int32_t, const char*, const char*, int32_t, const char*, const char*,
+                             const char*, bool, const char*);
+    const int32_t rule = Fn<StartOut>("kz_exchangedata_out")(m_connect.c_str(), 0, "B'2", "r.zip", 2, "01.01.2026",
+                                                             "31.01.2026", "", true, "exchangelog");
     EXPECT_EQ(load, 1);
     EXPECT_EQ(sql, 2);
     EXPECT_EQ(tpl, 3);
+    EXPECT_EQ(rule, 4);
+    EXPECT_EQ(CopyText("kz_exchangedata_branch", rule - 1), "B'2");
     EXPECT_TRUE(Fn<Flag>("kz_exchangedata_isout")(sql - 1));
     EXPECT_TRUE(Fn<Flag>("kz_exchangedata_isout")(tpl - 1));
     EXPECT_FALSE(Fn<bool(int32_t, bool)>("kz_exchangedata_setdetailedlog")(sql - 1, true)) << "not a load job";
     EXPECT_FALSE(Fn<Flag>("kz_exchangedata_getdetailedlog")(sql - 1));
-    for (int32_t i : {load, sql, tpl})
+    for (int32_t i : {load, sql, tpl, rule})
         WaitForEnd(i - 1);
-    for (int32_t i : {sql, tpl}) {
+    for (int32_t i : {sql, tpl, rule}) {
         EXPECT_EQ(Fn<ByIndex>("kz_exchangedata_currentresult")(i - 1), -1);
         EXPECT_EQ(CopyText("kz_exchangedata_currentmessage", i - 1),
                   "Выгрузка пакета обмена этого вида в этой сборке не построена.");
     }
-    for (int32_t i : {load, sql, tpl})
+    for (int32_t i : {load, sql, tpl, rule})
         EXPECT_TRUE(Fn<Flag>("kz_exchangedata_clear")(i - 1));
-    EXPECT_EQ(Fn<int32_t()>("kz_exchangedata_count")(), 3);
+    EXPECT_EQ(Fn<int32_t()>("kz_exchangedata_count")(), 4);
 }
 
 // Clearing a job whose thread still runs refuses and keeps the record the
@@ -264,6 +270,10 @@ TEST_F(CalvexExchangeJobs, ARunningJobIsNotCleared)
     ASSERT_EQ(n, 1);
     EXPECT_FALSE(Fn<Flag>("kz_exchangedata_clear")(0));
     EXPECT_TRUE(Fn<Flag>("kz_exchangedata_exists")(0));
+    // A load job carries the detailed-log flag while it runs.
+    EXPECT_FALSE(Fn<Flag>("kz_exchangedata_getdetailedlog")(0));
+    EXPECT_TRUE(Fn<bool(int32_t, bool)>("kz_exchangedata_setdetailedlog")(0, true));
+    EXPECT_TRUE(Fn<Flag>("kz_exchangedata_getdetailedlog")(0));
     WaitForEnd(0);
     EXPECT_EQ(Fn<ByIndex>("kz_exchangedata_currentresult")(0), 1);
     EXPECT_TRUE(Fn<Flag>("kz_exchangedata_clear")(0));
