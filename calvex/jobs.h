@@ -64,7 +64,7 @@ struct FtpJobParams {
     CString user, password;
     HWND owner = nullptr;
     bool countFirst = false;
-    int32_t fileCount = 0;  // what counting first found
+    std::atomic<int32_t> fileCount{0};  // what counting first found
 };
 
 // One transport call (FTP now; mail jobs are not built). Indexes are never

@@ -175,7 +175,7 @@ int32_t kz_ftp_count(int32_t index)
         index,
         [](TransportJob& j) {
             std::lock_guard<std::mutex> guard(j.clientLock);
-            return j.type == 2 && j.ftp ? j.ftp->fileCount : 0;
+            return j.type == 2 && j.ftp ? j.ftp->fileCount.load() : 0;
         },
         0);
 }
