@@ -42,6 +42,87 @@ CALVEX_API int32_t kz_redirectprogressbar(HWND window, uint32_t open, uint32_t s
 CALVEX_API int32_t kz_redirectwaitwindow(HWND window, uint32_t show, uint32_t second, uint32_t close);
 CALVEX_API int32_t kz_clearconcepts();
 
+// Exchange jobs: a package unloaded (kinds by rule, template, SQL request)
+// or loaded on a thread of its own. The start calls return the job number
+// n (-1 when nothing started); messages 1150-1155 carry lParam n; the
+// accessors take n - 1. Copying accessors copy at most size bytes and
+// zero-fill the rest (no terminator when the text fills the buffer).
+CALVEX_API int32_t kz_exchangedata_out(const char* connect, int32_t owner, const char* branch, const char* file,
+                                       int32_t option, const char* text1, const char* text2, const char* text3,
+                                       bool flag, const char* errorLog);
+CALVEX_API int32_t kz_exchangedata_out_template(const char* connect, int32_t owner, const char* branch,
+                                                const char* templateText, const char* file, const char* text3,
+                                                const char* errorLog);
+CALVEX_API int32_t kz_exchangedata_out_sql(const char* connect, int32_t owner, const char* branch, const char* file,
+                                           const char* request, const char* errorLog);
+CALVEX_API int32_t kz_exchangedata_in(const char* connect, int32_t owner, const char* branch, const char* file,
+                                      const char* database, const char* errorLog);
+CALVEX_API int32_t kz_exchangedata_objectscount(int32_t index);
+CALVEX_API int32_t kz_exchangedata_currentobject(int32_t index);
+CALVEX_API int32_t kz_exchangedata_currentcount(int32_t index);
+CALVEX_API int32_t kz_exchangedata_currentline(int32_t index);
+CALVEX_API int32_t kz_exchangedata_currentresult(int32_t index);
+CALVEX_API bool kz_exchangedata_currentmessage(int32_t index, char* buffer, int32_t size);
+CALVEX_API bool kz_exchangedata_branch(int32_t index, char* buffer, int32_t size);
+CALVEX_API bool kz_exchangedata_filename(int32_t index, char* buffer, int32_t size);
+CALVEX_API bool kz_exchangedata_errorlog(int32_t index, char* buffer, int32_t size);
+CALVEX_API bool kz_exchangedata_exists(int32_t index);
+CALVEX_API int32_t kz_exchangedata_count();
+CALVEX_API bool kz_exchangedata_isout(int32_t index);
+CALVEX_API bool kz_exchangedata_sethwndowner(int32_t index, int32_t window);
+CALVEX_API bool kz_exchangedata_setdetailedlog(int32_t index, bool flag);
+CALVEX_API bool kz_exchangedata_getdetailedlog(int32_t index);
+CALVEX_API bool kz_exchangedata_currentfileinfo(int32_t index, char* buffer, int32_t size);
+CALVEX_API bool kz_exchangedata_fileinfo(const char* file, char* buffer, int32_t size);
+// False, leaving the job, while its thread still runs.
+CALVEX_API bool kz_exchangedata_clear(int32_t index);
+
+// Transport jobs: every call takes a new index (never reused while the
+// library is loaded); messages 1152-1155 carry that index as lParam.
+// Texts returned stay valid until unload; a bad index gives 0, false or
+// the empty text. Mail jobs are not built.
+CALVEX_API int32_t kz_exchangeservice_count();
+CALVEX_API bool kz_exchangeservice_exists(int32_t index);
+CALVEX_API bool kz_exchangeservice_running(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_status(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_gettype(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_getdirection(int32_t index);
+CALVEX_API const char* kz_exchangeservice_getname(int32_t index);
+CALVEX_API const char* kz_exchangeservice_getnote(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_objectscount(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_currentobject(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_currentcount(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_currentline(int32_t index);
+CALVEX_API int32_t kz_exchangeservice_currentresult(int32_t index);
+// With refresh non-zero the live text is copied first; else the last copy.
+CALVEX_API const char* kz_exchangeservice_currentmessage(int32_t index, int32_t refresh);
+CALVEX_API bool kz_exchangeservice_clear(int32_t index);
+CALVEX_API bool kz_exchangeservice_sethwndowner(int32_t index, int32_t window);
+// FTP jobs: files counted by a job started with count set.
+CALVEX_API int32_t kz_ftp_count(int32_t index);
+// FTP jobs; receive and delete look at their low byte only. The index, or
+// -1 when no job could be made.
+CALVEX_API int32_t kz_ftp_getput(const char* connect, const char* host, const char* user, const char* password,
+                                 int32_t owner, const char* local, const char* remoteFolder, const char* masks,
+                                 int32_t receive, int32_t deleteFiles, int32_t count);
+CALVEX_API int32_t kz_ftp_put(const char* connect, const char* host, const char* user, const char* password,
+                              int32_t owner, const char* local, const char* remoteFolder, const char* masks);
+CALVEX_API int32_t kz_ftp_get(const char* connect, const char* host, const char* user, const char* password,
+                              int32_t owner, const char* local, const char* remoteFolder, const char* masks);
+CALVEX_API int32_t kz_ftp_getcount(const char* connect, const char* host, const char* user, const char* password,
+                                   int32_t owner, const char* local, const char* remoteFolder, const char* masks);
+CALVEX_API int32_t kz_ftp_clear(const char* host, const char* user, const char* password, int32_t owner,
+                                const char* remoteFolder, const char* masks);
+
+// Mail server slots and the transport stop signal (set for good; no
+// thread is killed), and the POP3 message filters (at most 99).
+CALVEX_API int32_t kz_exchangeservice_servercount();
+CALVEX_API bool kz_exchangeservice_stop(bool wait);
+CALVEX_API bool kz_exchangeservice_terminate();
+CALVEX_API int32_t kz_pop_msgfilterclear();
+CALVEX_API bool kz_pop_msgfilteradd(const char* sender, const char* senderName, const char* subject, const char* folder,
+                                    const char* text1, const char* text2, int32_t flags);
+
 // The data source.
 CALVEX_API bool kz_sethdbc(void* connection);
 CALVEX_API bool kz_setconnectstring(const char* text);

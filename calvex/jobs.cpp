@@ -23,10 +23,35 @@ bool ExchangeStepArgs::Init(int32_t n, const char* source)
     return true;
 }
 
+ExchangeJob::~ExchangeJob()
+{
+    if (thread.joinable())
+        thread.join();
+}
+
 TransportJob::~TransportJob()
 {
     if (thread.joinable())
         thread.join();
+    delete ftp;
+}
+
+void CJobTables::EndExchangeJobs(uint32_t waitMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (ExchangeJob* job : exchange) {
+        if (!job)
+            continue;
+        while (job->running.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (job->running.load()) {
+            if (job->thread.joinable())
+                job->thread.detach();
+            continue;  // left to its thread, like a running transport job
+        }
+        delete job;
+    }
+    exchange.clear();
 }
 
 void CJobTables::Clear(uint32_t waitMs)
@@ -48,9 +73,7 @@ void CJobTables::Clear(uint32_t waitMs)
         delete job;
     }
     transport.clear();
-    for (ExchangeJob* job : exchange)
-        delete job;
-    exchange.clear();
+    EndExchangeJobs(waitMs);
     for (MailServerSlot* slot : mail)
         delete slot;
     mail.clear();

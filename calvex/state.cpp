@@ -16,9 +16,11 @@
 #include "calvex/remote.h"
 #include "calvex/reports.h"
 #include "calvex/startup.h"
+#include "calvex/transportjobs.h"
 #include "core/logs/errorlog.h"
 #include "core/odbc/odbcenv.h"
 #include "core/text/charclass.h"
+#include "exchange/packagedelivery.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/trynew.h"
@@ -117,6 +119,9 @@ int32_t calvex_init(void* module)
     for (void*& slot : s.reports)
         slot = nullptr;
     InstallCalvexWindows();
+    // Packages that jobs deliver by FTP go out as transport jobs.
+    SetPackageFtpJobStarter(&StartPackageFtpJob);
+    s.pop3FilterCount = 0;
     // Unload (dlclose) or process exit, whichever comes first, cleans up
     // before the library's static objects go away.
     if (!g_exitRegistered)
@@ -132,6 +137,7 @@ int32_t calvex_cleanup()
     CCalvexState& s = Calvex();
     g_cleanedUp = true;
     s.ready = false;
+    SetPackageFtpJobStarter(nullptr);
     // Report runs share the global variables: they end before those go.
     ReportsShutDown();
     if (CScriptWindows* windows = GetScriptWindows()) {
@@ -139,6 +145,11 @@ int32_t calvex_cleanup()
         windows->HideStatus();
     }
     CalvexFormsShutDown();
+    {
+        // Exchange job evaluators share the global variables.
+        std::lock_guard<std::recursive_mutex> guard(s.lock);
+        s.jobs.EndExchangeJobs(kJobThreadWaitMs);
+    }
     delete s.evaluator;
     s.evaluator = nullptr;
     delete s.globals;

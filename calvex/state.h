@@ -48,6 +48,7 @@ struct CCalvexState {
     CString lastSqlError;
     void* reports[kReportSlotCount] = {};
     CJobTables jobs;
+    int32_t pop3FilterCount = 0;  // filled records of CalvexPop3Filters(); guarded by lock
     std::vector<CRemotePoolEntry> remoteClients;
     // Guards the connect string, the branch server list and the job tables.
     std::recursive_mutex lock;

@@ -15,6 +15,9 @@ CREATE TABLE IF NOT EXISTS dbo.sprbranch (
   outfile varchar(260) NOT NULL DEFAULT '',
   filenum integer NOT NULL DEFAULT 0
 );
+-- The branch's incoming and outgoing delivery services (sprexchangeservice codes).
+ALTER TABLE dbo.sprbranch ADD COLUMN IF NOT EXISTS exchangeservice_in varchar(20) NOT NULL DEFAULT '';
+ALTER TABLE dbo.sprbranch ADD COLUMN IF NOT EXISTS exchangeservice_out varchar(20) NOT NULL DEFAULT '';
 
 -- Stand-in of the procedure that lists the codes of a directory as one
 -- comma-separated text. Directory 'S36' is sprbranch; filter is the text of

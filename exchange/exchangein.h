@@ -27,6 +27,7 @@ public:
     // The header description of a package; runs no SQL and logs nothing.
     CString GetFileInfo(const char* fileName);
     void SetDetailedLog(bool on) { m_detailedLog = on; }
+    bool GetDetailedLog() const { return m_detailedLog; }
 
     // Unpacks source into target (derived from source when empty).
     bool Decompress(const char* source, const char* target);

@@ -11,6 +11,7 @@
 #include "core/text/datetime.h"
 #include "exchange/dbhelpers.h"
 #include "exchange/package.h"
+#include "exchange/packagedelivery.h"
 #include "exchange/progress.h"
 
 CG_IMPLEMENT_DYNAMIC(CExchangeRun, CObject)
@@ -19,14 +20,20 @@ namespace {
 
 std::atomic<ExchangePackageSender> g_sender{nullptr};
 
-// The sender of this build: delivery is not built, so nothing is sent.
-bool SendNothing(const char* /*branch*/, const char* fileName, bool /*allowMail*/, CDatabase* database, HWND /*owner*/,
-                 ExchangeProgressCallback /*callback*/, intptr_t /*integer*/, int* /*currentCount*/,
-                 int* /*currentLine*/, CString* /*message*/, int* /*result*/, int /*jobId*/)
+// The built-in sender: the branch's outgoing delivery service. A failure
+// is written to errorlog (E304) with the delivery's own text.
+bool DeliverByService(const char* branch, const char* fileName, bool allowMail, CDatabase* database, HWND owner,
+                      ExchangeProgressCallback callback, intptr_t integer, int* currentCount, int* currentLine,
+                      CString* /*message*/, int* result, int jobId)
 {
-    const CString message = ExchangeNow() + ". Ошибка: " + kDeliveryMissingText + " " + (fileName ? fileName : "");
-    WriteErrorLog(database && database->IsOpen() ? database : nullptr, nullptr, kDeliveryMissingText,
-                  kExchangeLogModule, message, "E304");
+    CString said;
+    if (DeliverOutgoingPackage(branch, fileName, allowMail, database, owner, callback, integer, currentCount,
+                               currentLine, &said, result, jobId))
+        return true;
+    if (said.IsEmpty())
+        said = "Пакет не отправлен.";
+    const CString line = ExchangeNow() + ". Ошибка: " + said + " " + (fileName ? fileName : "");
+    WriteErrorLog(database && database->IsOpen() ? database : nullptr, nullptr, said, kExchangeLogModule, line, "E304");
     return false;
 }
 
@@ -43,7 +50,7 @@ bool SendExchangePackage(const char* branch, const char* fileName, bool allowMai
 {
     ExchangePackageSender sender = g_sender.load();
     if (!sender)
-        sender = SendNothing;
+        sender = DeliverByService;
     return sender(branch, fileName, allowMail, database, owner, callback, integer, currentCount, currentLine, message,
                   result, jobId);
 }

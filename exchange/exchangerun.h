@@ -4,6 +4,7 @@
 // sender that hands a finished package to delivery.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/base/object.h"
@@ -28,14 +29,12 @@ using ExchangeProgressCallback = void (*)(int jobId, UINT message, int* objectCo
 using ExchangePackageSender = bool (*)(const char* branch, const char* fileName, bool allowMail, CDatabase* database,
                                        HWND owner, ExchangeProgressCallback callback, intptr_t integer,
                                        int* currentCount, int* currentLine, CString* message, int* result, int jobId);
-// Installs the sender (null: the built-in one). The built-in sender of this
-// build delivers nothing: it writes "Доставка пакетов обмена в этой сборке
-// не построена." to the error log and answers false.
+// Installs the sender (null: the built-in one, DeliverOutgoingPackage of
+// packagedelivery.h, which writes its failure text to errorlog as E304).
 void SetExchangePackageSender(ExchangePackageSender sender);
 bool SendExchangePackage(const char* branch, const char* fileName, bool allowMail, CDatabase* database, HWND owner,
                          ExchangeProgressCallback callback, intptr_t integer, int* currentCount, int* currentLine,
                          CString* message, int* result, int jobId);
-inline constexpr const char kDeliveryMissingText[] = "Доставка пакетов обмена в этой сборке не построена.";
 
 // Pauses of the exchange (after closing a file, between attempts to open
 // the unpacked file) in milliseconds; tests shorten them.
@@ -111,7 +110,7 @@ protected:
     CDatabase* m_database = nullptr;
     CDBHelpers* m_helpers = nullptr;
     CEvaluate* m_evaluator = nullptr;
-    HWND m_owner = nullptr;
+    std::atomic<HWND> m_owner{nullptr};  // a host may set it while the run goes
     int m_jobId = 0;
     ExchangeProgressCallback m_callback = nullptr;
     intptr_t m_integer = 0;

@@ -24,6 +24,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -94,7 +95,7 @@ public:
     CString m_errorText;
     int32_t m_errorCode = 0;
     int32_t m_fileCount = 0;
-    HWND m_targetWindow = nullptr;
+    std::atomic<HWND> m_targetWindow{nullptr};  // a host may set it while a job runs
     int32_t m_messageParameter = 0;
     FtpProgressCallback m_callback = nullptr;
     int32_t m_callbackData = 0;

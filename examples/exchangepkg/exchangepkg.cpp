@@ -6,8 +6,8 @@
 // string, as a branch's exchange job does, and prints the result text and
 // the lines the load wrote to its log file "inex.log" (in the current
 // folder). The main database is --database, or the DATABASE item of the
-// connect string. Delivery of the answer package is not built in this
-// program's build: the answer is written, packed, and reported as not sent.
+// connect string. The answer package goes out by the sending branch's
+// outgoing delivery service; without one it stays in the folder.
 #include <cstdio>
 #include <cstring>
 #include <fstream>

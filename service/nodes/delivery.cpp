@@ -7,6 +7,7 @@
 #include "core/text/conversions.h"
 #include "exchange/mimemessage.h"
 #include "exchange/pop3client.h"
+#include "exchange/servicerow.h"
 #include "exchange/smtpclient.h"
 #include "net/ftpclient.h"
 #include "platform/kernel/codepage.h"
@@ -15,22 +16,6 @@
 namespace {
 
 constexpr char kTabs[] = "\t\t\t";
-
-CString Field(const CTable& table, int i)
-{
-    CString text = table.GetFieldText(i);
-    text.TrimLeft();
-    text.TrimRight();
-    return text;
-}
-
-// Host text with ":" + port when a port is given.
-CString HostWithPort(const CString& host, const CString& port)
-{
-    if (port.IsEmpty() || port == "0")
-        return host;
-    return host + ":" + port;
-}
 
 // Text between apostrophes in a statement.
 CString Sql(const CString& text)
@@ -58,7 +43,8 @@ bool CTRMKServer::ConnectFtp(CFtpClient& client, CTable& row, const CString& pre
     // The row starts with host, port, username and password.
     row.GoTop();
     client.SetStatus("Подключение к FTP серверу.");
-    if (client.ConnectTo(HostWithPort(Field(row, 0), Field(row, 1)), Field(row, 2), Field(row, 3), true))
+    if (client.ConnectTo(ServiceHostWithPort(ServiceField(row, 0), ServiceField(row, 1)), ServiceField(row, 2),
+                         ServiceField(row, 3), true))
         return true;
     LogError((prefix + ": не удалось установить соединение с FTP сервером.").GetText());
     return false;
@@ -80,8 +66,8 @@ bool CTRMKServer::DeliverFile(const CString& peer, const CString& path)
     if (servers.GetRecCount() > 0) {
         anyChannel = true;
         servers.GoTop();
-        const CString host = Field(servers, 0);
-        const CString user = Field(servers, 1);
+        const CString host = ServiceField(servers, 0);
+        const CString user = ServiceField(servers, 1);
         CTable node;
         if (!RunQuery(CString("SELECT email, subject FROM sprexchangenodes WHERE code = '") + Sql(peer) + "'", node,
                       fail))
@@ -90,8 +76,8 @@ bool CTRMKServer::DeliverFile(const CString& peer, const CString& path)
         CString subject;
         if (node.GetRecCount() > 0) {
             node.GoTop();
-            recipient = Field(node, 0);
-            subject = Field(node, 1);
+            recipient = ServiceField(node, 0);
+            subject = ServiceField(node, 1);
         }
         CTable row;
         if (!RunQuery(CString("SELECT port, password, subject, sender, sendername,") + kTabs +
@@ -103,20 +89,20 @@ bool CTRMKServer::DeliverFile(const CString& peer, const CString& path)
         if (row.GetRecCount() > 0) {
             row.GoTop();
             if (recipient.IsEmpty())
-                recipient = Field(row, 5);
+                recipient = ServiceField(row, 5);
             if (subject.IsEmpty())
-                subject = Field(row, 2);
+                subject = ServiceField(row, 2);
         }
         if (recipient.IsEmpty()) {
             LogError((prefix + ": не указан email получателя").GetText());
             return false;
         }
-        const CString port = row.GetRecCount() > 0 ? Field(row, 0) : CString();
+        const CString port = row.GetRecCount() > 0 ? ServiceField(row, 0) : CString();
         const CString password = row.GetRecCount() > 0 ? row.GetFieldText(1) : CString();
-        const CString sender = row.GetRecCount() > 0 ? Field(row, 3) : CString();
-        const CString senderName = row.GetRecCount() > 0 ? Field(row, 4) : CString();
-        const bool tls = row.GetRecCount() > 0 && Flag(Field(row, 7));
-        const bool log = row.GetRecCount() > 0 && Flag(Field(row, 8));
+        const CString sender = row.GetRecCount() > 0 ? ServiceField(row, 3) : CString();
+        const CString senderName = row.GetRecCount() > 0 ? ServiceField(row, 4) : CString();
+        const bool tls = row.GetRecCount() > 0 && Flag(ServiceField(row, 7));
+        const bool log = row.GetRecCount() > 0 && Flag(ServiceField(row, 8));
 
         CMimeMessage message;
         message.AddAddress(MimeAddressList::kTo, recipient, nullptr, CP_ACP);
@@ -131,7 +117,7 @@ bool CTRMKServer::DeliverFile(const CString& peer, const CString& path)
         }
         SmtpClient smtp(tls);
         smtp.SetStatusMessage("Установка соединения с SMTP сервером.");
-        if (!smtp.Open(HostWithPort(host, port), user, password, log)) {
+        if (!smtp.Open(ServiceHostWithPort(host, port), user, password, log)) {
             LogError((prefix + ": не удалось установить соединение с почтовым сервером.").GetText());
             return false;
         }
@@ -152,7 +138,7 @@ bool CTRMKServer::DeliverFile(const CString& peer, const CString& path)
         CFtpClient client;
         if (!ConnectFtp(client, ftp, prefix))
             return false;
-        const CString folder = Field(ftp, 4);
+        const CString folder = ServiceField(ftp, 4);
         if (!folder.IsEmpty() && !client.SetCurrentDirectory(folder)) {
             LogError((prefix + ": не удалось установить рабочий каталог на FTP сервере.").GetText());
             return false;
@@ -187,11 +173,11 @@ bool CTRMKServer::Receive()
         return false;
     if (servers.GetRecCount() > 0) {
         servers.GoTop();
-        const CString host = Field(servers, 0);
-        const CString user = Field(servers, 1);
-        const bool tls = Flag(Field(servers, 2));
-        const CString port = Field(servers, 3);
-        const bool log = Flag(Field(servers, 4));
+        const CString host = ServiceField(servers, 0);
+        const CString user = ServiceField(servers, 1);
+        const bool tls = Flag(ServiceField(servers, 2));
+        const CString port = ServiceField(servers, 3);
+        const bool log = Flag(ServiceField(servers, 4));
         CTable row;
         if (!RunQuery(CString("SELECT password, subject, sender, sendername,") + kTabs +
                           "localpath, command, f_delete, f_unique, name" + kTabs + "FROM sprexchangeservice" + kTabs +
@@ -204,20 +190,20 @@ bool CTRMKServer::Receive()
         if (row.GetRecCount() > 0) {
             row.GoTop();
             password = row.GetFieldText(0);
-            filter.subject = Field(row, 1);
-            filter.senderAddress = Field(row, 2);
-            filter.senderName = Field(row, 3);
-            filter.folder = m_folder.GetLength() > 1 ? m_folder : Field(row, 4);
-            filter.text2 = Field(row, 5);
-            filter.flags = (std::atoi(Field(row, 7).GetText()) != 0 ? kPopNumberedName : kPopPlainName) |
-                           (std::atoi(Field(row, 6).GetText()) != 0 ? kPopDelete : 0);
+            filter.subject = ServiceField(row, 1);
+            filter.senderAddress = ServiceField(row, 2);
+            filter.senderName = ServiceField(row, 3);
+            filter.folder = m_folder.GetLength() > 1 ? m_folder : ServiceField(row, 4);
+            filter.text2 = ServiceField(row, 5);
+            filter.flags = (std::atoi(ServiceField(row, 7).GetText()) != 0 ? kPopNumberedName : kPopPlainName) |
+                           (std::atoi(ServiceField(row, 6).GetText()) != 0 ? kPopDelete : 0);
         } else {
             filter.folder = m_folder;
             filter.flags = kPopPlainName;
         }
         Pop3Client pop3(tls);
         pop3.SetStatusMessage("Подключение к POP3 серверу.");
-        if (!pop3.Open(HostWithPort(host, port), user, password, log)) {
+        if (!pop3.Open(ServiceHostWithPort(host, port), user, password, log)) {
             LogError((prefix + ": не удалось установить соединение с почтовым сервером.").GetText());
             return false;
         }
@@ -239,14 +225,14 @@ bool CTRMKServer::Receive()
     CFtpClient client;
     if (!ConnectFtp(client, ftp, prefix))
         return false;
-    const CString folder = Field(ftp, 5);
-    const CString target = m_folder.GetLength() > 1 ? m_folder : Field(ftp, 4);
-    const CString masks = Field(ftp, 6);
+    const CString folder = ServiceField(ftp, 5);
+    const CString target = m_folder.GetLength() > 1 ? m_folder : ServiceField(ftp, 4);
+    const CString masks = ServiceField(ftp, 6);
     if (!folder.IsEmpty() && !client.SetCurrentDirectory(folder)) {
         LogError((prefix + ": " + client.m_statusText).GetText());
     } else if (!client.GetFiles(masks, target)) {
         LogError((prefix + ": " + client.m_statusText).GetText());
-    } else if (std::atoi(Field(ftp, 8).GetText()) != 0 && !client.DeleteFiles(masks)) {
+    } else if (std::atoi(ServiceField(ftp, 8).GetText()) != 0 && !client.DeleteFiles(masks)) {
         LogError((prefix + ": " + client.m_statusText).GetText());
     }
     return true;

@@ -2,8 +2,11 @@
 """An independent host of libcalvex.so: loads it with ctypes, as a host
 written in another language would, evaluates expressions and reads the
 result symbols."""
+import bz2
 import ctypes
+import os
 import sys
+import tempfile
 
 
 def main():
@@ -76,6 +79,28 @@ def main():
     check("kz_menuClear", lib.kz_menuClear(), 1)
     check("kz_menuActivate without items", lib.kz_menuActivate(), 0)
     check("kz_menuParameter before a choice", lib.kz_menuParameter(), b"")
+
+    # Exchange jobs: a package's header description without a job (a
+    # 251-byte buffer passed as 250), and a start that cannot connect.
+    lib.kz_exchangedata_fileinfo.restype = ctypes.c_bool
+    lib.kz_exchangedata_fileinfo.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32]
+    with tempfile.TemporaryDirectory() as folder:
+        package = os.path.join(folder, "ho_b1.zip")
+        lines = "#TIME 2026-06-01 10:00:00\r\n#SOURCE HO\r\n#DESTINATION B1\r\n#TYPE COMMAND\r\n"
+        with open(package, "wb") as f:
+            f.write(bz2.compress(lines.encode("cp1251"), 9))
+        buffer = ctypes.create_string_buffer(b"x" * 250, 251)
+        check("kz_exchangedata_fileinfo", lib.kz_exchangedata_fileinfo(package.encode(), buffer, 250), True)
+        check("the header description", buffer.value.decode("cp1251"),
+              "Данные из филиала 'HO' для филиала 'B1', выгруженные по шаблону ''. Создан 2026-06-01 10:00:00")
+        check("zero-filled to the size", buffer.raw[len(buffer.value):250], b"\0" * (250 - len(buffer.value)))
+    lib.kz_exchangedata_in.restype = ctypes.c_int32
+    lib.kz_exchangedata_in.argtypes = [ctypes.c_char_p, ctypes.c_int32] + [ctypes.c_char_p] * 4
+    check("kz_exchangedata_in without a database",
+          lib.kz_exchangedata_in(b"DSN=nosuchdsn", 0, b"HO", b"a.zip", b"", b""), -1)
+    lib.kz_exchangedata_exists.restype = ctypes.c_bool
+    lib.kz_exchangedata_exists.argtypes = [ctypes.c_int32]
+    check("no job after a failed start", lib.kz_exchangedata_exists(0), False)
 
     for line in failures:
         print(line)

@@ -101,7 +101,8 @@ void ExchangeDatabases::SetUp()
     m_branchSql = std::make_unique<testsupport::OdbcSession>(m_branchConnect);
     m_copySql = std::make_unique<testsupport::OdbcSession>(m_copyConnect);
     const std::string common =
-        "DELETE FROM param; DELETE FROM sprbranch; DELETE FROM sprexchange; DELETE FROM errorlog; "
+        "DELETE FROM param; DELETE FROM sprbranch; DELETE FROM sprexchange; DELETE FROM sprexchangeservice; DELETE "
+        "FROM errorlog; "
         "DELETE FROM exchangelog; DELETE FROM sentlist; DELETE FROM exchangevars; DELETE FROM exchangeconditions; "
         "DROP TABLE IF EXISTS pkgitems; CREATE TABLE pkgitems (code varchar(10), name varchar(100), qty integer, "
         "note varchar(100)); INSERT INTO param (param, value) VALUES ('DATABASEVERSION', '7.1');";

@@ -443,9 +443,11 @@ TEST_F(ExchangeLoad, FileInfoDescribesTheFirstDataSection)
 }
 
 // The command-line example: the description, and a load whose answer the
-// sender of this build does not deliver.
+// head office's failing delivery service does not deliver.
 TEST_F(ExchangeLoad, CommandLineExampleDescribesAndLoads)
 {
+    Sql(*m_branchSql, "INSERT INTO sprexchangeservice (code, service_type, direction) VALUES ('BAD', 9, 1); "
+                      "UPDATE sprbranch SET exchangeservice_out = 'BAD' WHERE code = 'HO'");
     Lines lines = Header("COMMAND", "2026-06-01 10:00:00", "HO", "B1", "7.1", "", "");
     lines.push_back({"REQ", "INSERT INTO pkgitems (code, name) VALUES ('E1', 'из примера')"});
     const std::string file = PackByHand("example", lines);
@@ -467,9 +469,9 @@ TEST_F(ExchangeLoad, CommandLineExampleDescribesAndLoads)
               std::string::npos)
         << out;
     EXPECT_EQ(BranchRows(), "E1|из примера|<null>|<null>|\n");
-    // The sender of this build says that delivery is missing.
-    EXPECT_EQ(One(*m_branchSql, "SELECT count(*) FROM errorlog WHERE code = 'E304' AND errortext = '" +
-                                    std::string(kDeliveryMissingText) + "'"),
+    // The failing delivery says why.
+    EXPECT_EQ(One(*m_branchSql, "SELECT count(*) FROM errorlog WHERE code = 'E304' AND errortext = "
+                                "'Ошибка: неизвестный вид способа доставки.'"),
               "1");
 }
 

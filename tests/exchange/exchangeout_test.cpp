@@ -212,10 +212,13 @@ TEST_F(ExchangeOut, FailedPackingKeepsTheText)
     EXPECT_FALSE(PackageFileSize(Path("none.zip").c_str()) >= 0);
 }
 
-// The sender of this build delivers nothing: the run ends with -6 and says so.
+// A branch whose outgoing service fails gets nothing: the run ends with -6
+// and errorlog says why.
 TEST_F(ExchangeOut, UndeliveredPackageEndsWithMinus6)
 {
     SetExchangePackageSender(nullptr);
+    Sql(*m_headSql, "INSERT INTO sprexchangeservice (code, service_type, direction) VALUES ('BAD', 9, 1); "
+                    "UPDATE sprbranch SET exchangeservice_out = 'BAD' WHERE code = 'B1'");
     WriteAll(Path("p.txt"), "#TYPE SQLREQ\r\n");
     CExchangeOUT out(&m_head, 5);
     out.SetProgressTargets(&m_objectCount, &m_currentObject, &m_currentCount, &m_currentLine, &m_message, &m_result);
@@ -232,8 +235,8 @@ TEST_F(ExchangeOut, UndeliveredPackageEndsWithMinus6)
         std::string(m_message.GetText())
             .rfind("Выгрузка завершена успешно, но данные не были отправлены по электронной почте. Окончание ", 0),
         0u);
-    EXPECT_EQ(One(*m_headSql, "SELECT count(*) FROM errorlog WHERE code = 'E304' AND errortext = '" +
-                                  std::string(kDeliveryMissingText) + "'"),
+    EXPECT_EQ(One(*m_headSql, "SELECT count(*) FROM errorlog WHERE code = 'E304' AND errortext = '"
+                              "Ошибка: неизвестный вид способа доставки.'"),
               "1");
     EXPECT_EQ(One(*m_headSql, "SELECT count(*) FROM exchangelog WHERE exchangenumber = 5 AND f_error = 0 AND message "
                               "LIKE 'Выгрузка завершена успешно, но данные не были отправлены%'"),
