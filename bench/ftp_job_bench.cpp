@@ -78,9 +78,8 @@ int main(int argc, char** argv)
         },
         [&] {
             std::string output;
-            if (bench::LaunchReading("curl -sS --fail -u tester:secret -T " + big + " ftp://" + host +
-                                         "/theirs.zip 2>&1",
-                                     output)
+            if (bench::LaunchReading(
+                    "curl -sS --fail -u tester:secret -T " + big + " ftp://" + host + "/theirs.zip 2>&1", output)
                     .status != 0)
                 Fail("curl failed: " + output);
         });

@@ -117,7 +117,7 @@ void CSelectBox::StoreDate(const char* code)
 {
     CDateTime date;
     ParseDateTime(&date, code, 7);
-    const bool dateOnly = m_selectType == kSelectDate;
+    const bool dateOnly = m_selectType == kSelectBoxDate;
     if (!dateOnly) {
         // The time of day the box showed stays; only the date changes.
         const CDateTime shown(Text().c_str(), -1);
@@ -138,8 +138,8 @@ void CSelectBox::SetSelectedValue(const char* code, const char* name)
     name = name ? name : "";
     SetModified(false);
     switch (m_selectType) {
-    case kSelectSource:
-    case kSelectCustom:
+    case kSelectBoxSource:
+    case kSelectBoxCustom:
         ++m_chosenCount;
         if (m_multiSelect) {
             m_codeText = m_codeText.IsEmpty() ? CString(code) : Label("@Sys_CodeListLabel");
@@ -160,13 +160,13 @@ void CSelectBox::SetSelectedValue(const char* code, const char* name)
         }
         ShowText(m_nameText.GetText());
         break;
-    case kSelectLogical:
+    case kSelectBoxLogical:
         m_codeText = code;
         ShowText(name);
         m_chosenCount = 1;
         break;
-    case kSelectDate:
-    case kSelectDateTime: StoreDate(code); break;
+    case kSelectBoxDate:
+    case kSelectBoxDateTime: StoreDate(code); break;
     default:
         m_codeText = code;
         ShowText(code);
@@ -178,7 +178,7 @@ void CSelectBox::SetSelectedValue(const char* code, const char* name)
 
 void CSelectBox::AddSelectedFolder(int32_t number, const char* name)
 {
-    if (m_selectType != kSelectSource && m_selectType != kSelectCustom)
+    if (m_selectType != kSelectBoxSource && m_selectType != kSelectBoxCustom)
         return;
     name = name ? name : "";
     const CString numberText(std::to_string(number).c_str());
@@ -203,17 +203,17 @@ void CSelectBox::AddSelectedFolder(int32_t number, const char* name)
 bool CSelectBox::DoSelect()
 {
     switch (m_selectType) {
-    case kSelectSource:
-    case kSelectLogical:
-        if (m_selectType == kSelectSource && m_sourceType == 0)
+    case kSelectBoxSource:
+    case kSelectBoxLogical:
+        if (m_selectType == kSelectBoxSource && m_sourceType == 0)
             return true;  // no source: nothing opens
         m_failure = "The selection window over a query is not available yet.";
         return false;
-    case kSelectDate:
-    case kSelectDateTime: return ShowCalendar();
-    case kSelectFile: return SelectFile();
-    case kSelectFolder: m_failure = "The folder dialog is not available yet."; return false;
-    case kSelectImage: m_failure = "The image selection form is not available yet."; return false;
+    case kSelectBoxDate:
+    case kSelectBoxDateTime: return ShowCalendar();
+    case kSelectBoxFile: return SelectFile();
+    case kSelectBoxFolder: m_failure = "The folder dialog is not available yet."; return false;
+    case kSelectBoxImage: m_failure = "The image selection form is not available yet."; return false;
     default: return true;  // none and CUSTOM: the scripts choose
     }
 }
@@ -221,20 +221,20 @@ bool CSelectBox::DoSelect()
 bool CSelectBox::ValidateTypedText()
 {
     switch (m_selectType) {
-    case kSelectSource:
+    case kSelectBoxSource:
         if (m_acSourceType == 0)
             return true;  // autocomplete is off: the text stays
         m_failure = "The selection window over a query is not available yet.";
         return false;
-    case kSelectLogical:
+    case kSelectBoxLogical:
         ReplaceText(
             Label(TextReadsTrue(Text().c_str()) ? "@Sys_LogicalTrueLabel" : "@Sys_LogicalFalseLabel").GetText());
         return true;
-    case kSelectDate:
-    case kSelectDateTime: {
+    case kSelectBoxDate:
+    case kSelectBoxDateTime: {
         CDateTime date;
         ParseDateTime(&date, Text().c_str(), m_dateOrder);
-        SetDateValue(date, m_selectType == kSelectDate, true);
+        SetDateValue(date, m_selectType == kSelectBoxDate, true);
         return true;
     }
     default: return true;
@@ -312,7 +312,7 @@ LRESULT CSelectBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == m_setValueMessage && m_setValueMessage != 0) {
         const char* text = reinterpret_cast<const char*>(lParam);
         // SOURCE and LOGICAL store through the selection window instead.
-        if (text && m_selectType >= kSelectCustom && m_selectType <= kSelectImage && m_selectType != kSelectLogical)
+        if (text && m_selectType >= kSelectBoxCustom && m_selectType <= kSelectBoxImage && m_selectType != kSelectBoxLogical)
             SetSelectedValue(text, nullptr);
         if (!IsLiveObject(this))
             return 0;

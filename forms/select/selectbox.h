@@ -14,15 +14,15 @@
 
 // Select types: what the select button opens.
 enum SelectBoxType : int32_t {
-    kSelectNone = 0,
-    kSelectSource = 1,
-    kSelectCustom = 2,
-    kSelectLogical = 3,
-    kSelectDate = 4,
-    kSelectDateTime = 5,
-    kSelectFile = 6,
-    kSelectFolder = 7,
-    kSelectImage = 8,
+    kSelectBoxNone = 0,
+    kSelectBoxSource = 1,
+    kSelectBoxCustom = 2,
+    kSelectBoxLogical = 3,
+    kSelectBoxDate = 4,
+    kSelectBoxDateTime = 5,
+    kSelectBoxFile = 6,
+    kSelectBoxFolder = 7,
+    kSelectBoxImage = 8,
 };
 
 // The commands the box takes as WM_COMMAND: clear, and open the selection.
@@ -94,7 +94,7 @@ public:
     const CString& GetSourceNameField() const { return m_sourceNameField; }
 
     // ---- settings -------------------------------------------------------------
-    int32_t m_selectType = kSelectNone;
+    int32_t m_selectType = kSelectBoxNone;
     bool m_multiSelect = false;
     bool m_selectFolders = false;
     uint32_t m_sourceType = 0;

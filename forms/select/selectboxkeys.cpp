@@ -59,9 +59,9 @@ int32_t SelectTypeFromText(const char* value)
     static const struct {
         const char* word;
         int32_t type;
-    } kWords[] = {{"SOURCE", kSelectSource}, {"CUSTOM", kSelectCustom}, {"LOGICAL", kSelectLogical},
-                  {"BOOL", kSelectLogical},  {"DATE", kSelectDate},     {"DATETIME", kSelectDateTime},
-                  {"FILE", kSelectFile},     {"FOLDER", kSelectFolder}, {"IMAGE", kSelectImage}};
+    } kWords[] = {{"SOURCE", kSelectBoxSource}, {"CUSTOM", kSelectBoxCustom}, {"LOGICAL", kSelectBoxLogical},
+                  {"BOOL", kSelectBoxLogical},  {"DATE", kSelectBoxDate},     {"DATETIME", kSelectBoxDateTime},
+                  {"FILE", kSelectBoxFile},     {"FOLDER", kSelectBoxFolder}, {"IMAGE", kSelectBoxImage}};
     const std::vector<CString> words = ReadNameList(value);
     if (words.empty())
         return 0;
@@ -159,9 +159,9 @@ bool CSelectBox::ApplyOwnKey(const ControlKeyCall& call)
         m_selectFolders = call.truth;
     } else if (is("SelectType")) {
         m_selectType = SelectTypeFromText(value);
-        if (m_selectType == kSelectDate)
+        if (m_selectType == kSelectBoxDate)
             SetFormat(kTextBoxDate, -1, -1, -1);
-        else if (m_selectType == kSelectDateTime)
+        else if (m_selectType == kSelectBoxDateTime)
             SetFormat(kTextBoxDateTime, -1, -1, -1);
     } else if (is("FolderField")) {
         m_folderField = value;

@@ -59,15 +59,15 @@ TEST_F(SelectBoxChoice, StoresValuesBySelectType)
         const char* shown;
         const char* codesList;
     } cases[] = {
-        {kSelectSource, false, "7", "Seven", "7", "Seven", "'7'"},
-        {kSelectCustom, false, "K1", "Kay", "K1", "Kay", "'K1'"},
-        {kSelectLogical, false, "1", "Yes", "1", "Yes", ""},
-        {kSelectFile, false, "/tmp/a.txt", nullptr, "/tmp/a.txt", "/tmp/a.txt", ""},
-        {kSelectFolder, false, "/tmp/", nullptr, "/tmp/", "/tmp/", ""},
-        {kSelectImage, false, "3", nullptr, "3", "3", ""},
-        {kSelectNone, false, "x", "y", "x", "x", ""},
+        {kSelectBoxSource, false, "7", "Seven", "7", "Seven", "'7'"},
+        {kSelectBoxCustom, false, "K1", "Kay", "K1", "Kay", "'K1'"},
+        {kSelectBoxLogical, false, "1", "Yes", "1", "Yes", ""},
+        {kSelectBoxFile, false, "/tmp/a.txt", nullptr, "/tmp/a.txt", "/tmp/a.txt", ""},
+        {kSelectBoxFolder, false, "/tmp/", nullptr, "/tmp/", "/tmp/", ""},
+        {kSelectBoxImage, false, "3", nullptr, "3", "3", ""},
+        {kSelectBoxNone, false, "x", "y", "x", "x", ""},
         // A code with an apostrophe is doubled in the list.
-        {kSelectSource, false, "O'Neil", "Neil", "O'Neil", "Neil", "'O''Neil'"},
+        {kSelectBoxSource, false, "O'Neil", "Neil", "O'Neil", "Neil", "'O''Neil'"},
     };
     for (const Case& c : cases) {
         box->ClearText(true);
@@ -84,7 +84,7 @@ TEST_F(SelectBoxChoice, StoresValuesBySelectType)
 
 TEST_F(SelectBoxChoice, MultipleValuesAndFoldersMakeLists)
 {
-    box->m_selectType = kSelectSource;
+    box->m_selectType = kSelectBoxSource;
     box->m_multiSelect = true;
     box->SetSelectedValue("1", "A");
     box->SetSelectedValue("2", "B");
@@ -108,14 +108,14 @@ TEST_F(SelectBoxChoice, MultipleValuesAndFoldersMakeLists)
 
     // Folders only for SOURCE and CUSTOM.
     box->ClearText(true);
-    box->m_selectType = kSelectFile;
+    box->m_selectType = kSelectBoxFile;
     box->AddSelectedFolder(5, "X");
     EXPECT_TRUE(box->m_foldersList.IsEmpty());
 }
 
 TEST_F(SelectBoxChoice, TypingClearingAndTheClearCommandForgetTheChoice)
 {
-    box->m_selectType = kSelectSource;
+    box->m_selectType = kSelectBoxSource;
     for (int how = 0; how < 3; ++how) {
         box->SetSelectedValue("1", "A");
         ASSERT_EQ(box->m_chosenCount, 1);
@@ -138,8 +138,8 @@ TEST_F(SelectBoxChoice, SetValueMessageStoresByType)
     struct Case {
         int32_t type;
         bool stores;
-    } cases[] = {{kSelectNone, false}, {kSelectSource, false}, {kSelectCustom, true}, {kSelectLogical, false},
-                 {kSelectFile, true},  {kSelectFolder, true},  {kSelectImage, true}};
+    } cases[] = {{kSelectBoxNone, false}, {kSelectBoxSource, false}, {kSelectBoxCustom, true}, {kSelectBoxLogical, false},
+                 {kSelectBoxFile, true},  {kSelectBoxFolder, true},  {kSelectBoxImage, true}};
     for (const Case& c : cases) {
         box->ClearText(true);
         box->m_selectType = c.type;
@@ -148,14 +148,14 @@ TEST_F(SelectBoxChoice, SetValueMessageStoresByType)
     }
     // CUSTOM keeps the text as the code; the name stays empty.
     box->ClearText(true);
-    box->m_selectType = kSelectCustom;
+    box->m_selectType = kSelectBoxCustom;
     SendMessageA(box->GetSafeHwnd(), box->m_setValueMessage, 0, reinterpret_cast<LPARAM>("C9"));
     EXPECT_TRUE(box->m_nameText.IsEmpty());
 }
 
 TEST_F(SelectBoxChoice, ChosenDateKeepsTheTimeOfDayShown)
 {
-    box->m_selectType = kSelectDateTime;
+    box->m_selectType = kSelectBoxDateTime;
     box->m_dateOrder = 4;  // dd.mm.yyyy
     box->SetFormat(kTextBoxDateTime, -1, -1, -1);
     box->SetDateValue(CDateTime(static_cast<uint32_t>(MakeDate(2020, 1, 2)), (13 * 3600 + 45 * 60) * 1000), false,
@@ -165,7 +165,7 @@ TEST_F(SelectBoxChoice, ChosenDateKeepsTheTimeOfDayShown)
     EXPECT_EQ(box->DateValue().time, (13 * 3600 + 45 * 60) * 1000);
     EXPECT_EQ(box->m_chosenCount, 1);
 
-    box->m_selectType = kSelectDate;
+    box->m_selectType = kSelectBoxDate;
     box->SetFormat(kTextBoxDate, -1, -1, -1);
     SendMessageA(box->GetSafeHwnd(), box->m_setValueMessage, 0, reinterpret_cast<LPARAM>("20231231"));
     EXPECT_EQ(box->DateValue().date, MakeDate(2023, 12, 31));
@@ -181,11 +181,11 @@ TEST_F(SelectBoxChoice, TypedTextIsResolvedOnLeaving)
         const char* after;
         bool passes;
     } cases[] = {
-        {kSelectLogical, "yes", "@Sys_LogicalTrueLabel", true},
-        {kSelectLogical, "No", "@Sys_LogicalFalseLabel", true},
-        {kSelectLogical, "1", "@Sys_LogicalTrueLabel", true},
-        {kSelectSource, "abc", "abc", true},  // no autocomplete source: kept
-        {kSelectCustom, "zz", "zz", true},
+        {kSelectBoxLogical, "yes", "@Sys_LogicalTrueLabel", true},
+        {kSelectBoxLogical, "No", "@Sys_LogicalFalseLabel", true},
+        {kSelectBoxLogical, "1", "@Sys_LogicalTrueLabel", true},
+        {kSelectBoxSource, "abc", "abc", true},  // no autocomplete source: kept
+        {kSelectBoxCustom, "zz", "zz", true},
     };
     for (const Case& c : cases) {
         box->ClearText(true);
@@ -199,7 +199,7 @@ TEST_F(SelectBoxChoice, TypedTextIsResolvedOnLeaving)
     }
     // An autocomplete source needs the selection window, which says so.
     box->ClearText(true);
-    box->m_selectType = kSelectSource;
+    box->m_selectType = kSelectBoxSource;
     box->m_acSourceType = 4;
     Type("ab");
     EXPECT_FALSE(box->CheckValue());
@@ -211,7 +211,7 @@ TEST_F(SelectBoxChoice, TypedTextIsResolvedOnLeaving)
 
 TEST_F(SelectBoxChoice, TypedDateIsParsed)
 {
-    box->m_selectType = kSelectDate;
+    box->m_selectType = kSelectBoxDate;
     box->m_dateOrder = 4;
     box->SetFormat(kTextBoxText, -1, -1, -1);
     Type("05.06.2022");
@@ -237,7 +237,7 @@ TEST_F(SelectBoxChoice, ButtonsLayoutAndClicks)
     box->m_clearButton = true;
 
     // A click on the clear button clears; while a selection is open it does nothing.
-    box->m_selectType = kSelectCustom;
+    box->m_selectType = kSelectBoxCustom;
     const LPARAM clear = MAKELPARAM(width - 27, 12);
     for (bool open : {true, false}) {
         box->SetSelectedValue("1", "A");
@@ -263,7 +263,7 @@ int PresetFileDialog(CGFileDialogRequest& request)
 TEST_F(SelectBoxChoice, FileDialogChoiceAndCancel)
 {
     const CGFileDialogRunner previous = SetFileDialogRunner(PresetFileDialog);
-    box->m_selectType = kSelectFile;
+    box->m_selectType = kSelectBoxFile;
     box->SetSelectedValue("/old", nullptr);
     g_fileAnswer = IDCANCEL;
     EXPECT_TRUE(box->DoSelect());
@@ -279,15 +279,15 @@ TEST_F(SelectBoxChoice, FileDialogChoiceAndCancel)
 
 TEST_F(SelectBoxChoice, ChoosersNotBuiltSayFailure)
 {
-    for (int32_t type : {kSelectFolder, kSelectImage}) {
+    for (int32_t type : {kSelectBoxFolder, kSelectBoxImage}) {
         box->m_selectType = type;
         EXPECT_FALSE(box->DoSelect()) << type;
         EXPECT_FALSE(box->LastFailure().IsEmpty()) << type;
     }
-    box->m_selectType = kSelectSource;
+    box->m_selectType = kSelectBoxSource;
     box->m_sourceType = 0;
     EXPECT_TRUE(box->DoSelect());  // kind 0 opens nothing
-    for (int32_t type : {kSelectNone, kSelectCustom}) {
+    for (int32_t type : {kSelectBoxNone, kSelectBoxCustom}) {
         box->m_selectType = type;
         EXPECT_TRUE(box->DoSelect());
     }

@@ -98,12 +98,12 @@ protected:
 
 TEST_F(SelectBoxFormPg, ControlsAreSelectionBoxesWithTheirKeys)
 {
-    EXPECT_EQ(m_supplier->m_selectType, kSelectSource);
+    EXPECT_EQ(m_supplier->m_selectType, kSelectBoxSource);
     EXPECT_TRUE(m_supplier->m_multiSelect);
     EXPECT_EQ(m_supplier->m_sourceType, 4u);
     EXPECT_EQ(Str(m_supplier->m_source), "select code, name from h82_supplier");
     EXPECT_EQ(m_supplier->m_fileFlags, 0x80000u);
-    EXPECT_EQ(m_paid->m_selectType, kSelectLogical);
+    EXPECT_EQ(m_paid->m_selectType, kSelectBoxLogical);
     EXPECT_NE(m_supplier->GetSafeHwnd(), nullptr);
 }
 
