@@ -8,6 +8,9 @@
 #include <cstdio>
 
 #include "exchange/exchangerun.h"
+#include "exchange/unloadsql.h"
+
+class CTable;
 
 class CExchangeOUT : public CExchangeRun {
     CG_DECLARE_DYNAMIC(CExchangeOUT)
@@ -50,6 +53,24 @@ public:
     bool LogException(int code, const char* exceptionText);
 
     const CString& GetBranchCode() const { return m_branchCode; }
+
+    // The unloaders' SQL helpers (unloadcatalog.cpp). A failing query logs
+    // -4 with its error text and SQL and answers false.
+    // The object's exchange variables: fields gets the schema's list
+    // ("fieldcount", "field"), substitutions one record per variable (and
+    // the code's unless kept), script the variables' statements.
+    bool BuildVarScript(int objectType, const char* key1, const char* key2, const char* key3, CTable& fields,
+                        ExchangeVarList& substitutions, CString& script, int inR, bool keepCode, int varIndex);
+    // A table's columns ("name", "type", "typeid") but the excluded ones
+    // (blank-separated) and those tfvlist marks 0 for inserts or updates.
+    bool GetTableColumns(CTable& columns, const char* table, const char* excluded, const char* doccode,
+                         const char* sprcode, bool insertFilter, bool updateFilter);
+    bool HasColumn(long long objectId, const char* column);
+    // The rows of a table, with the count posted as 1152.
+    bool SelectRows(const char* table, const char* condition, CTable& rows);
+    // The T-SQL literal of a column of the rows' current row, or its
+    // substitution's expression.
+    CString FormatColumnValue(const char* column, int typeClass, CTable& rows, const ExchangeVarList* substitutions);
 
 private:
     CString m_branchCode;

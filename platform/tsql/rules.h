@@ -92,9 +92,12 @@ void RenderFormatOnly(Tokens& tokens);
 // CONVERT( type, expression ) -> CAST( expression AS type ); binary and
 // varbinary are bytea, and CONVERT( binary(n), 'text' ) the n bytes.
 void RenderConvert(Tokens& tokens);
-// The system tables sysobjects (name, xtype 'U' or 'V', of the tables and
-// views the connection sees) and sysdatabases (name, of the databases
-// that take connections) -> queries of PostgreSQL's catalogue.
+// The system tables sysobjects (id, name, xtype and type 'U' or 'V', of
+// the tables and views the connection sees), sysdatabases (name, of the
+// databases that take connections), syscolumns (id, name, xtype, colid)
+// and systypes (xtype, name: texts as char/varchar/text, timestamps and
+// dates as datetime, boolean as bit, bytea as image, uuid as
+// uniqueidentifier) -> queries of PostgreSQL's catalogue.
 void RenderSystemTables(Tokens& tokens);
 // CHAR(n) in an expression -> chr(n); COLLATE of a binary collation
 // (…_BIN, …_BIN2) -> COLLATE "C", other collations are left out.
