@@ -14,8 +14,8 @@ namespace {
 // The tfvlist filter of one flag column: a column counts unless marked 0.
 CString TfvFilter(const char* flag, const CString& table, const char* doccode, const char* sprcode)
 {
-    CString text = CString(" AND ISNULL( (SELECT MAX( CONVERT( int, ") + flag +
-                   " ) ) FROM tfvlist WHERE table_ = '" + table + "' AND field= syscolumns.name ";
+    CString text = CString(" AND ISNULL( (SELECT MAX( CONVERT( int, ") + flag + " ) ) FROM tfvlist WHERE table_ = '" +
+                   table + "' AND field= syscolumns.name ";
     if (doccode && *doccode)
         text += "AND doccode = '" + SqlLiteralText(doccode) + "' ";
     if (sprcode && *sprcode)
@@ -25,9 +25,8 @@ CString TfvFilter(const char* flag, const CString& table, const char* doccode, c
 
 }  // namespace
 
-bool CExchangeOUT::BuildVarScript(int objectType, const char* key1, const char* key2, const char* key3,
-                                  CTable& fields, ExchangeVarList& substitutions, CString& script, int inR,
-                                  bool keepCode, int varIndex)
+bool CExchangeOUT::BuildVarScript(int objectType, const char* key1, const char* key2, const char* key3, CTable& fields,
+                                  ExchangeVarList& substitutions, CString& script, int inR, bool keepCode, int varIndex)
 {
     const char* type = objectType == 0 ? "'DOC'" : objectType == 1 ? "'SPR'" : "'MSG'";
     const CString sql = CString("EXECUTE sp_gettablefieldsforexchange ") + type + ", '" +
