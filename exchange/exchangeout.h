@@ -71,6 +71,19 @@ public:
     // The T-SQL literal of a column of the rows' current row, or its
     // substitution's expression.
     CString FormatColumnValue(const char* column, int typeClass, CTable& rows, const ExchangeVarList* substitutions);
+    // The rule's objects: document kinds ("DOC") and directories ("SPR",
+    // the 'sprmain' object always, with in_r 1), an extra condition ANDed.
+    bool GetRuleDocuments(CTable& result, const char* ruleCode, const char* extraCondition);
+    bool GetRuleDirectories(CTable& result, const char* ruleCode, const char* extraCondition);
+    // Statement groups (unloadstatements.cpp); false when the package file
+    // refused a line (-5 logged).
+    // DELETE of every deleted item ("tname", "keyfld", "ic"), with progress.
+    bool WriteDeletions(CTable& deleted);
+    // Re-links the rows' folders on the branch by their global identities
+    // (the directory's "header" and "code" from the list's current row).
+    bool WriteSprmainParents(CTable& rows, CTable& directory);
+    // Re-links tree items ('SFF' identities) under the given condition.
+    bool WriteSpectreeParents(CTable& rows, int condition);
 
 private:
     CString m_branchCode;

@@ -111,3 +111,33 @@ CString CExchangeOUT::FormatColumnValue(const char* column, int typeClass, CTabl
     }
     return ExchangeLiteral(text, typeClass);
 }
+
+bool CExchangeOUT::GetRuleDocuments(CTable& result, const char* ruleCode, const char* extraCondition)
+{
+    CString sql = "SELECT doc.code, doc.name AS name, ex.identity_column, doc.header AS header, ex.out_cond AS "
+                  "out_cond, ex.s_fld, ex.in_r FROM docstab doc INNER JOIN exchange_table ex ON doc.code = "
+                  "ex.objcode AND ex.code = '" +
+                  SqlLiteralText(ruleCode ? ruleCode : "") + "' AND ex.out_r = 1 AND ex.objtype = 'DOC' ";
+    if (extraCondition && *extraCondition)
+        sql += CString("AND ") + extraCondition + " ";
+    sql += "ORDER BY doc.code";
+    if (!result.CreateFromQuery(sql, m_database, nullptr, true))
+        return LogError(-4, result.GetErrorText() + " " + sql);
+    return true;
+}
+
+bool CExchangeOUT::GetRuleDirectories(CTable& result, const char* ruleCode, const char* extraCondition)
+{
+    CString sql = "SELECT spr.code, spr.table_key AS t_key, spr.name, ex.identity_column, spr.tname AS header, "
+                  "ex.out_cond AS out_cond, ex.s_fld, ex.f_all AS f_all, ex.f_clear AS f_clear, CASE WHEN ex.NAME = "
+                  "'sprmain' THEN 1 ELSE ex.in_r END AS in_r, CONVERT(int, ex.f_code) AS f_code, spr.ex_attrs AS "
+                  "ex_attrs FROM sprtabs spr INNER JOIN exchange_table ex ON spr.code = ex.objcode WHERE ex.objtype= "
+                  "'SPR' AND (ex.out_r = 1 OR ex.name = 'sprmain') AND ex.code = '" +
+                  SqlLiteralText(ruleCode ? ruleCode : "") + "' ";
+    if (extraCondition && *extraCondition)
+        sql += CString("AND ") + extraCondition + " ";
+    sql += "ORDER BY spr.posorder";
+    if (!result.CreateFromQuery(sql, m_database, nullptr, true))
+        return LogError(-4, result.GetErrorText() + " " + sql);
+    return true;
+}

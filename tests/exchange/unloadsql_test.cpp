@@ -78,7 +78,9 @@ TEST(UnloadSql, VarScriptTextsAndSubstitutions)
         const char* script;
         std::vector<std::pair<std::string, std::string>> substitutions;
     } cases[] = {
-        {1, false, fields,
+        {1,
+         false,
+         fields,
          "EXECUTE sp_addexchangevar '@in_r', 3, '', 1\tEXECUTE sp_addexchangevar '@itm' , 3, '', 0\t\t\t\t\t"
          "EXECUTE sp_addexchangevar '@ins' , 3, '', 0\t\t\t\t\tEXECUTE sp_addexchangevar '@codedata', 3, '', 0 "
          "EXECUTE sp_addexchangevar '@f1' , 3, '', 0 EXECUTE sp_addexchangevar '@f2' , 3, '', 0 ",
@@ -86,19 +88,29 @@ TEST(UnloadSql, VarScriptTextsAndSubstitutions)
           {"barcode", "dbo.fn_exchangevarchar('@f1', 3)"},
           {"note", "dbo.fn_exchangevarchar('@f2', 3)"}}},
         // A kept code has no substitution, yet its variable is declared.
-        {1, true, {},
+        {1,
+         true,
+         {},
          "EXECUTE sp_addexchangevar '@in_r', 3, '', 1\tEXECUTE sp_addexchangevar '@itm' , 3, '', 0\t\t\t\t\t"
          "EXECUTE sp_addexchangevar '@ins' , 3, '', 0\t\t\t\t\tEXECUTE sp_addexchangevar '@codedata', 3, '', 0 ",
          {}},
         // Documents and messages have no code variable.
-        {0, false, {{"@f1", "summa"}},
+        {0,
+         false,
+         {{"@f1", "summa"}},
          "EXECUTE sp_addexchangevar '@in_r', 3, '', 1\tEXECUTE sp_addexchangevar '@itm' , 3, '', 0\t\t\t\t\t"
          "EXECUTE sp_addexchangevar '@ins' , 3, '', 0\t\t\t\t\tEXECUTE sp_addexchangevar '@f1' , 3, '', 0 ",
          {{"summa", "dbo.fn_exchangevarchar('@f1', 3)"}}},
-        {2, false, {}, "EXECUTE sp_addexchangevar '@in_r', 3, '', 1\tEXECUTE sp_addexchangevar '@itm' , 3, '', 0\t\t\t\t\t"
-         "EXECUTE sp_addexchangevar '@ins' , 3, '', 0\t\t\t\t\t", {}},
+        {2,
+         false,
+         {},
+         "EXECUTE sp_addexchangevar '@in_r', 3, '', 1\tEXECUTE sp_addexchangevar '@itm' , 3, '', 0\t\t\t\t\t"
+         "EXECUTE sp_addexchangevar '@ins' , 3, '', 0\t\t\t\t\t",
+         {}},
         // A variable name with an apostrophe stays inside its literal.
-        {0, false, {{"@f'1", "x"}},
+        {0,
+         false,
+         {{"@f'1", "x"}},
          "EXECUTE sp_addexchangevar '@in_r', 3, '', 1\tEXECUTE sp_addexchangevar '@itm' , 3, '', 0\t\t\t\t\t"
          "EXECUTE sp_addexchangevar '@ins' , 3, '', 0\t\t\t\t\tEXECUTE sp_addexchangevar '@f''1' , 3, '', 0 ",
          {{"x", "dbo.fn_exchangevarchar('@f''1', 3)"}}},
@@ -196,19 +208,18 @@ TEST_F(UnloadSqlDb, TableColumnsWithTheirClassesAndFilters)
     CTable columns;
     ASSERT_TRUE(out.GetTableColumns(columns, "xgoods", "", "", "", false, false));
     const std::vector<std::vector<std::string>> all = {
-        {"active", "bit", "3"}, {"code", "varchar", "1"}, {"identity_column", "int4", "0"},
-        {"made", "datetime", "2"}, {"name", "varchar", "1"}, {"note", "text", "1"},
-        {"photo", "image", "3"}, {"price", "numeric", "0"}, {"qty", "int4", "0"},
+        {"active", "bit", "3"},           {"code", "varchar", "1"},  {"identity_column", "int4", "0"},
+        {"made", "datetime", "2"},        {"name", "varchar", "1"},  {"note", "text", "1"},
+        {"photo", "image", "3"},          {"price", "numeric", "0"}, {"qty", "int4", "0"},
         {"rid", "uniqueidentifier", "4"},
     };
     EXPECT_EQ(Columns(columns), all);
 
     // Marks: 0 leaves a column out, 1 or no row keeps it; the doccode and
     // sprcode narrow the marks read.
-    Sql(*m_headSql,
-        "INSERT INTO tfvlist (table_, field, sprcode, f_insert, f_update) VALUES "
-        "('xgoods', 'price', '', false, true), ('xgoods', 'qty', 'G''1', true, false), "
-        "('xgoods', 'note', '', true, true), ('xgoods', 'rid', 'OTHER', false, false)");
+    Sql(*m_headSql, "INSERT INTO tfvlist (table_, field, sprcode, f_insert, f_update) VALUES "
+                    "('xgoods', 'price', '', false, true), ('xgoods', 'qty', 'G''1', true, false), "
+                    "('xgoods', 'note', '', true, true), ('xgoods', 'rid', 'OTHER', false, false)");
     const struct {
         const char* excluded;
         const char* sprcode;
@@ -220,7 +231,10 @@ TEST_F(UnloadSqlDb, TableColumnsWithTheirClassesAndFilters)
         // With a sprcode only its marks count: price's blank sprcode is not
         // read, qty's update mark is.
         {"", "G'1", true, true, {"active", "code", "identity_column", "made", "name", "note", "photo", "price", "rid"}},
-        {"", "OTHER", true, false,
+        {"",
+         "OTHER",
+         true,
+         false,
          {"active", "code", "identity_column", "made", "name", "note", "photo", "price", "qty"}},
         // Without a sprcode every mark of the column counts.
         {"code", "", false, true, {"active", "identity_column", "made", "name", "note", "photo", "price"}},
