@@ -85,6 +85,18 @@ public:
     // Re-links tree items ('SFF' identities) under the given condition.
     bool WriteSpectreeParents(CTable& rows, int condition);
 
+    // Directory unloading (unloaddirectory.cpp): the directory list's
+    // current row (GetRuleDirectories) is selected with its global
+    // identities, written as TABLE, NAME, the clearing request on a full
+    // reload or f_clear, one transaction per row, the folders' re-linking,
+    // and the rows are then marked sent. Directories with references or
+    // linked tables are refused (-4) until those are built.
+    bool UnloadDirectory(CTable& directory, const char* condition, const char* ruleCode, bool fullReload);
+    bool WriteDirectoryRows(CTable& rows, CTable& directory, const char* ruleCode);
+    // Gives the evaluator (when set) one variable per column of the list
+    // ("name", "typeid") holding the rows' current value.
+    void AssignRowVariables(CTable& columns, CTable& rows);
+
 private:
     CString m_branchCode;
     std::FILE* m_file = nullptr;

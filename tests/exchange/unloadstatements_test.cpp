@@ -34,9 +34,14 @@ protected:
     // Loads the statements into the branch database as a package of HO.
     void LoadOnBranch(const std::string& statements)
     {
-        Lines lines = {{"TIME", "2026-06-01 10:00:00"}, {"SOURCE", "HO"},   {"DESTINATION", "B1"},
-                       {"PERIOD", ""},                  {"BASEVER", "7.1"}, {"RULE_CODE", "R1"},
-                       {"TYPE", "COMMAND"},             {"", statements}};
+        Lines lines = {{"TIME", "2026-06-01 10:00:00"},
+                       {"SOURCE", "HO"},
+                       {"DESTINATION", "B1"},
+                       {"PERIOD", ""},
+                       {"BASEVER", "7.1"},
+                       {"RULE_CODE", "R1"},
+                       {"TYPE", "COMMAND"},
+                       {"", statements}};
         const std::string file = PackByHand("relink", lines);
         CExchangeIN in(&m_branch, "pkg_branch", 2);
         ASSERT_TRUE(in.LoadFile(file.c_str(), false))
@@ -54,15 +59,14 @@ protected:
 
 TEST_F(UnloadStatements, RuleDirectoriesAndDocumentsInTheirOrder)
 {
-    Sql(*m_headSql,
-        "DELETE FROM exchange_table; DELETE FROM sprtabs WHERE code IN ('G''1', 'U1', 'MN');"
-        "INSERT INTO sprtabs (code, name, tname, table_key, posorder, ex_attrs) VALUES "
-        "('G''1', 'Goods', 'xgoods', 'code', 2, 'kind = 1'), ('U1', 'Units', 'xunits', 'code', 1, ''), "
-        "('MN', 'Main', 'sprmain', 'code', 3, '');"
-        "INSERT INTO exchange_table (code, objtype, objcode, name, out_r, in_r, f_code) VALUES "
-        "('R''1', 'SPR', 'G''1', 'xgoods', 1, 0, 1), ('R''1', 'SPR', 'U1', 'xunits', 1, 1, 0), "
-        "('R''1', 'SPR', 'MN', 'sprmain', 0, 0, 0), ('R2', 'SPR', 'U1', 'xunits', 1, 1, 0), "
-        "('R''1', 'SPR', 'U1', 'xunits', 0, 1, 0)");
+    Sql(*m_headSql, "DELETE FROM exchange_table; DELETE FROM sprtabs WHERE code IN ('G''1', 'U1', 'MN');"
+                    "INSERT INTO sprtabs (code, name, tname, table_key, posorder, ex_attrs) VALUES "
+                    "('G''1', 'Goods', 'xgoods', 'code', 2, 'kind = 1'), ('U1', 'Units', 'xunits', 'code', 1, ''), "
+                    "('MN', 'Main', 'sprmain', 'code', 3, '');"
+                    "INSERT INTO exchange_table (code, objtype, objcode, name, out_r, in_r, f_code) VALUES "
+                    "('R''1', 'SPR', 'G''1', 'xgoods', 1, 0, 1), ('R''1', 'SPR', 'U1', 'xunits', 1, 1, 0), "
+                    "('R''1', 'SPR', 'MN', 'sprmain', 0, 0, 0), ('R2', 'SPR', 'U1', 'xunits', 1, 1, 0), "
+                    "('R''1', 'SPR', 'U1', 'xunits', 0, 1, 0)");
     CExchangeOUT out(&m_head, 1);
     CTable list;
     ASSERT_TRUE(out.GetRuleDirectories(list, "R'1", "")) << out.GetMessage().GetText();
@@ -75,7 +79,8 @@ TEST_F(UnloadStatements, RuleDirectoriesAndDocumentsInTheirOrder)
                       list.GetFieldText(list.GetFieldIndex("f_code")).GetText() + " " +
                       list.GetFieldText(list.GetFieldIndex("ex_attrs")).GetText());
     // Sent objects in posorder, and the sprmain object always, with in_r 1.
-    const std::vector<std::string> expected = {"U1 xunits code in_r 1 f_code 0 ", "G'1 xgoods code in_r 0 f_code 1 kind = 1",
+    const std::vector<std::string> expected = {"U1 xunits code in_r 1 f_code 0 ",
+                                               "G'1 xgoods code in_r 0 f_code 1 kind = 1",
                                                "MN sprmain code in_r 1 f_code 0 "};
     EXPECT_EQ(got, expected);
     CTable narrowed;
@@ -127,9 +132,8 @@ TEST_F(UnloadStatements, FoldersAndTreeItemsRelinkedOnTheBranch)
                 "sprmain_parent_maindb UNION ALL SELECT 30, 'H''O', 0, ''");
     Table(directory, "SELECT 'xgoods' AS header, 'Goods' AS name, 'G''1' AS code");
     CExchangeOUT out(&m_head, 1);
-    const std::string statements = Written(out, [&] {
-        return out.WriteSprmainParents(rows, directory) && out.WriteSpectreeParents(rows, -1);
-    });
+    const std::string statements =
+        Written(out, [&] { return out.WriteSprmainParents(rows, directory) && out.WriteSpectreeParents(rows, -1); });
     LoadOnBranch(statements);
     EXPECT_EQ(Sql(*m_branchSql, "SELECT identity_column, parent FROM xgoods ORDER BY 1"),
               (testsupport::Rows{{"1", "0"}, {"2", "1"}, {"3", "0"}}));
