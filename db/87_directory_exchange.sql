@@ -66,12 +66,24 @@ RETURNS TABLE (fieldcount varchar, field varchar) LANGUAGE sql STABLE AS $$
    ORDER BY v.field
 $$;
 
--- Stand-in of the server's function: the next numeric code of a directory.
+-- Stand-in of the server's function: the next numeric code of a directory,
+-- above its codes in sprmain and above every code it gave before.
+CREATE TABLE IF NOT EXISTS sprcodecounter (
+  scode varchar(20) PRIMARY KEY,
+  last  bigint NOT NULL DEFAULT 0
+);
 CREATE OR REPLACE FUNCTION dbo.fn_getnewsprcode(sprcode text)
-RETURNS varchar LANGUAGE sql VOLATILE AS $$
-  SELECT (coalesce(max(code::bigint), 0) + 1)::varchar
-    FROM dbo.sprmain WHERE scode = sprcode AND code ~ '^[0-9]{1,18}$'
-$$;
+RETURNS varchar LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+  n bigint;
+BEGIN
+  SELECT coalesce(max(code::bigint), 0) + 1 INTO n
+    FROM dbo.sprmain WHERE scode = sprcode AND code ~ '^[0-9]{1,18}$';
+  INSERT INTO dbo.sprcodecounter (scode, last) VALUES (sprcode, n)
+    ON CONFLICT (scode) DO UPDATE SET last = greatest(dbo.sprcodecounter.last + 1, EXCLUDED.last)
+    RETURNING last INTO n;
+  RETURN n::varchar;
+END $$;
 
 -- Stand-in of the server's global identity of a row a package inserted:
 -- the 'I' record of a directory row gives the row its sprmain identity.

@@ -108,8 +108,8 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
     const CString name = Field(directory, "name");
     const int objectIdentity = IntField(directory, "identity_column");
     CTable insertList, updateList, fullList;
-    if (!GetTableColumns(insertList, header, "timestamp_column identity_column timestamp edit_dat updated", "",
-                         rawCode, true, false) ||
+    if (!GetTableColumns(insertList, header, "timestamp_column identity_column timestamp edit_dat updated", "", rawCode,
+                         true, false) ||
         !GetTableColumns(updateList, header, "code timestamp_column identity_column timestamp", "", rawCode, false,
                          true) ||
         !GetTableColumns(fullList, header, "", "", "", false, false))
@@ -135,10 +135,11 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
         first = false;
     }
     insertHead += " ) VALUES ( ";
-    const CString updateHead = " ELSE\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t BEGIN\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
-                               "\t\t\t\tIF dbo.fn_exchangevarint('@in_r' ,0) > 0\t\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t"
-                               "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tUPDATE " +
-                               header + " SET ";
+    const CString updateHead =
+        " ELSE\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t BEGIN\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+        "\t\t\t\tIF dbo.fn_exchangevarint('@in_r' ,0) > 0\t\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t"
+        "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tUPDATE " +
+        header + " SET ";
 
     CTable references;
     ExchangeVarList substitutions;
@@ -186,19 +187,20 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
                                   "sp_addexchangecondition 0, 1 "))
             return false;
         if (!search.IsBlank() &&
-            !WriteItem("REQ", "IF dbo.fn_exchangevarint('@itm' , 0) = 0\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t\t\t\t"
-                              "\t\t\t\t\t\t\t\t\t\tDECLARE @itm int\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tSELECT @itm = ( "
-                              "SELECT MAX(identity_column) FROM " +
-                                  header + " WHERE " + search +
-                                  " )\tEXECUTE sp_addexchangevar '@itm', 0, '', @itm\t\t\t\t\t\tEND"))
+            !WriteItem("REQ",
+                       "IF dbo.fn_exchangevarint('@itm' , 0) = 0\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t\t\t\t"
+                       "\t\t\t\t\t\t\t\t\t\tDECLARE @itm int\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tSELECT @itm = ( "
+                       "SELECT MAX(identity_column) FROM " +
+                           header + " WHERE " + search +
+                           " )\tEXECUTE sp_addexchangevar '@itm', 0, '', @itm\t\t\t\t\t\tEND"))
             return false;
 
         CString values, assignments;
         for (insertList.GoTop(); !insertList.IsEof(); insertList.Skip()) {
             if (!values.IsEmpty())
                 values += ",";
-            values += FormatColumnValue(Field(insertList, "name"), IntField(insertList, "typeid"), rows,
-                                        &substitutions);
+            values +=
+                FormatColumnValue(Field(insertList, "name"), IntField(insertList, "typeid"), rows, &substitutions);
         }
         for (updateList.GoTop(); !updateList.IsEof(); updateList.Skip()) {
             const CString column = Field(updateList, "name");
@@ -209,8 +211,8 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
             else if (column.Upper() == "UPDATED")
                 assignments += column + " = 1 ";
             else
-                assignments += column + " = " +
-                               FormatColumnValue(column, IntField(updateList, "typeid"), rows, &substitutions);
+                assignments +=
+                    column + " = " + FormatColumnValue(column, IntField(updateList, "typeid"), rows, &substitutions);
         }
         // Without columns to update only the 'E' record stays: "SET  WHERE"
         // would stop the whole load on the branch.

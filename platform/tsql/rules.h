@@ -165,6 +165,19 @@ void RenderMissingFromInto(Tokens& tokens);
 // A batch IF condition BEGIN statement END (a statement under an exchange
 // condition) -> a DO block.
 void RenderConditionBlocks(Tokens& tokens);
+// The row scripts of exchange packages (a batch that calls the exchange
+// procedures and functions, of several statements without ';' or with
+// DECLARE @v / IF) -> one DO block: DECLARE @v type hoisted into its head,
+// SELECT @v = x -> v_v := (x), EXECUTE p args -> PERFORM p(args),
+// IF c BEGIN ... END [ELSE BEGIN ... END] -> IF c THEN ... [ELSE ...] END IF,
+// @v -> v_v and SCOPE_IDENTITY() -> lastval().
+void RenderExchangeBatches(Tokens& tokens);
+// BEGIN TRANSACTION statement statement ... COMMIT TRANSACTION in one batch
+// that has no ';' at all -> the statements separated by ';'.
+void RenderTransactionBatches(Tokens& tokens);
+// UPDATE t SET ... FROM t INNER JOIN u ON c [WHERE w] -> UPDATE t SET ...
+// FROM u WHERE (c) [AND w].
+void RenderSelfJoinedUpdates(Tokens& tokens);
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).
 char FoldCase(char c);
 
