@@ -15,8 +15,8 @@ namespace {
 // Names whose presence makes a batch an exchange row script.
 bool IsExchangeName(const Token& t)
 {
-    for (const char* name : {"SP_ADDEXCHANGEVAR", "SP_ADDEXCHANGECONDITION", "FN_EXCHANGEVARINT", "FN_GETNEWSPRCODE",
-                             "EXCHANGEVARS"})
+    for (const char* name :
+         {"SP_ADDEXCHANGEVAR", "SP_ADDEXCHANGECONDITION", "FN_EXCHANGEVARINT", "FN_GETNEWSPRCODE", "EXCHANGEVARS"})
         if (t.IsWord(name))
             return true;
     return false;

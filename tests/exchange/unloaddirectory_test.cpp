@@ -64,9 +64,14 @@ protected:
     }
     void LoadOnBranch(const std::string& statements)
     {
-        Lines lines = {{"TIME", "2026-06-01 10:00:00"}, {"SOURCE", "HO"},   {"DESTINATION", "B1"},
-                       {"PERIOD", ""},                  {"BASEVER", "7.1"}, {"RULE_CODE", "R1"},
-                       {"TYPE", "COMMAND"},             {"", statements}};
+        Lines lines = {{"TIME", "2026-06-01 10:00:00"},
+                       {"SOURCE", "HO"},
+                       {"DESTINATION", "B1"},
+                       {"PERIOD", ""},
+                       {"BASEVER", "7.1"},
+                       {"RULE_CODE", "R1"},
+                       {"TYPE", "COMMAND"},
+                       {"", statements}};
         const std::string file = PackByHand("directory", lines);
         CExchangeIN in(&m_branch, "pkg_branch", 2);
         ASSERT_TRUE(in.LoadFile(file.c_str(), false))
@@ -125,10 +130,9 @@ TEST_F(UnloadDirectoryTest, NewCodesAndRowsLeftAlone)
     const std::string package = Unload(out);
     LoadOnBranch(package);
     // B's row takes a code too, unused, since the code comes first.
-    EXPECT_EQ(Goods(*m_branchSql), (testsupport::Rows{{"10", "Nut", "0.00"},
-                                                      {"7", "local", "1.00"},
-                                                      {"8", "O'Neil", "1.50"},
-                                                      {"B", "old", "9.00"}}))
+    EXPECT_EQ(Goods(*m_branchSql),
+              (testsupport::Rows{
+                  {"10", "Nut", "0.00"}, {"7", "local", "1.00"}, {"8", "O'Neil", "1.50"}, {"B", "old", "9.00"}}))
         << package;
 }
 
@@ -145,13 +149,13 @@ TEST_F(UnloadDirectoryTest, ClearingAndAnEmptyUpdateList)
     EXPECT_NE(package.find("DELETE FROM sprTable FROM xgoods sprTable "), std::string::npos);
     // The clearing request empties the branch's directory first.
     LoadOnBranch(package);
-    EXPECT_EQ(Goods(*m_branchSql), (testsupport::Rows{{"A", "O'Neil", "1.50"}, {"B", "Bolt", "2.00"},
-                                                      {"C'3", "Nut", "0.00"}}));
+    EXPECT_EQ(Goods(*m_branchSql),
+              (testsupport::Rows{{"A", "O'Neil", "1.50"}, {"B", "Bolt", "2.00"}, {"C'3", "Nut", "0.00"}}));
     Sql(*m_headSql, "UPDATE exchange_table SET f_clear = 0");
     Sql(*m_headSql, "UPDATE xgoods SET name = 'renamed'");
     CExchangeOUT again(&m_head, 2);
     LoadOnBranch(Unload(again));
-    EXPECT_EQ(Goods(*m_branchSql), (testsupport::Rows{{"A", "O'Neil", "1.50"}, {"B", "Bolt", "2.00"},
-                                                      {"C'3", "Nut", "0.00"}}));
+    EXPECT_EQ(Goods(*m_branchSql),
+              (testsupport::Rows{{"A", "O'Neil", "1.50"}, {"B", "Bolt", "2.00"}, {"C'3", "Nut", "0.00"}}));
     EXPECT_EQ(One(*m_branchSql, "SELECT count(*) FROM exchangelist WHERE oper_ = 'E'"), "3");
 }
