@@ -159,3 +159,116 @@ TEST_F(UnloadDirectoryTest, ClearingAndAnEmptyUpdateList)
               (testsupport::Rows{{"A", "O'Neil", "1.50"}, {"B", "Bolt", "2.00"}, {"C'3", "Nut", "0.00"}}));
     EXPECT_EQ(One(*m_branchSql, "SELECT count(*) FROM exchangelist WHERE oper_ = 'E'"), "3");
 }
+
+// The sent marking runs again at once while the server reports a deadlock
+// or a lock, at most 11 runs; another error fails at once. A trigger makes
+// the first runs fail with the server's deadlock error.
+TEST_F(UnloadDirectoryTest, SentMarkingRetriedOnDeadlocks)
+{
+    Rule(1, 1);
+    // The runs are counted by a sequence, which a failed statement does not
+    // roll back.
+    Sql(*m_headSql,
+        "CREATE TABLE IF NOT EXISTS xmarkfail (fail_until integer, state text); DELETE FROM xmarkfail;"
+        "INSERT INTO xmarkfail VALUES (-1, '40P01'); DROP SEQUENCE IF EXISTS xmarkruns; CREATE SEQUENCE xmarkruns;"
+        "CREATE OR REPLACE FUNCTION xmarkfail() RETURNS trigger LANGUAGE plpgsql AS $$ "
+        "DECLARE r record; n bigint; BEGIN n := nextval('xmarkruns'); SELECT * INTO r FROM xmarkfail; "
+        "IF n <= r.fail_until THEN "
+        "  IF r.state = '40P01' THEN RAISE EXCEPTION 'deadlock detected' USING ERRCODE = '40P01'; "
+        "  ELSE RAISE EXCEPTION 'check failed' USING ERRCODE = '23514'; END IF; END IF; "
+        "RETURN NULL; END $$;"
+        "DROP TRIGGER IF EXISTS xmarkfail ON sprmain;"
+        "CREATE TRIGGER xmarkfail BEFORE UPDATE OF f_sent ON sprmain FOR EACH STATEMENT EXECUTE FUNCTION xmarkfail()");
+    const struct {
+        int failUntil;
+        const char* state;
+        bool ok;
+        const char* runs;
+    } cases[] = {
+        {3, "40P01", true, "4"},
+        {10, "40P01", true, "11"},
+        {11, "40P01", false, "11"},
+        {1, "23514", false, "1"},
+    };
+    for (const auto& c : cases) {
+        Sql(*m_headSql, "UPDATE xmarkfail SET fail_until = -1; UPDATE sprmain SET f_sent = 0; ALTER SEQUENCE "
+                        "xmarkruns RESTART; UPDATE xmarkfail SET fail_until = " +
+                            std::to_string(c.failUntil) + ", state = '" + c.state + "'");
+        CExchangeOUT out(&m_head, 1);
+        const std::string file = Path("marks.txt");
+        ASSERT_TRUE(out.OpenPackageFile(file.c_str()));
+        CTable list;
+        ASSERT_TRUE(out.GetRuleDirectories(list, "R1", ""));
+        list.GoTop();
+        EXPECT_EQ(out.UnloadDirectory(list, "", "R1", false), c.ok)
+            << c.failUntil << " " << c.state << " " << out.GetMessage().GetText() << "\n"
+            << One(*m_headSql, "SELECT string_agg(errortext, ' | ') FROM errorlog");
+        out.ClosePackageFile();
+        EXPECT_EQ(One(*m_headSql, "SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM xmarkruns"), c.runs)
+            << c.failUntil << " " << c.state;
+        EXPECT_EQ(One(*m_headSql, "SELECT min(f_sent) FROM sprmain"), c.ok ? "1" : "0");
+        EXPECT_EQ(out.GetResult(), c.ok ? 0 : -4);
+    }
+    Sql(*m_headSql, "DROP TRIGGER xmarkfail ON sprmain");
+}
+
+// The period condition (unless f_all), the rule's out_cond and the
+// directory's ex_attrs narrow the rows; ex_attrs narrows the clearing too.
+TEST_F(UnloadDirectoryTest, SelectionConditions)
+{
+    Rule(1, 1, 1);
+    Sql(*m_headSql, "UPDATE sprtabs SET ex_attrs = 'price > 1' WHERE code = 'G1'");
+    CExchangeOUT out(&m_head, 1);
+    const std::string package = Unload(out);
+    EXPECT_NE(package.find("DELETE FROM sprTable FROM xgoods sprTable  WHERE  sprTable.price > 1"), std::string::npos)
+        << package;
+    LoadOnBranch(package);
+    // A and B (prices above 1) came; the clearing kept the branch's row of
+    // price 1 and removed B's old row of price 9 (B came back as new).
+    EXPECT_EQ(Goods(*m_branchSql),
+              (testsupport::Rows{{"A", "O'Neil", "1.50"}, {"B", "Bolt", "2.00"}, {"L", "local", "1.00"}}));
+    EXPECT_EQ(One(*m_branchSql, "SELECT count(*) FROM xgoods WHERE identity_column = 5"), "0");
+
+    Sql(*m_headSql, "UPDATE sprtabs SET ex_attrs = '' WHERE code = 'G1'");
+    const struct {
+        const char* condition;
+        int all;
+        std::string expectedCodes;
+    } cases[] = {
+        {"sprTable.code <> 'B'", 0, "A C'3 "},
+        {"sprTable.code <> 'B'", 1, "A B C'3 "},
+        {"", 0, "A B C'3 "},
+    };
+    for (const auto& c : cases) {
+        Sql(*m_headSql, "UPDATE exchange_table SET f_clear = 0, f_all = " + std::to_string(c.all));
+        CExchangeOUT run(&m_head, 1);
+        const std::string file = Path("cond.txt");
+        ASSERT_TRUE(run.OpenPackageFile(file.c_str()));
+        CTable list;
+        ASSERT_TRUE(run.GetRuleDirectories(list, "R1", ""));
+        list.GoTop();
+        ASSERT_TRUE(run.UnloadDirectory(list, c.condition, "R1", false));
+        run.ClosePackageFile();
+        const std::string text = ReadAll(file);
+        std::string codes;
+        for (const char* code : {"A", "B", "C''3"})
+            if (text.find("'HO', " +
+                          std::string(code[0] == 'A'   ? "1"
+                                      : code[0] == 'B' ? "2"
+                                                       : "3") +
+                          ", 'I'") != std::string::npos)
+                codes += std::string(code[0] == 'C' ? "C'3" : code) + " ";
+        EXPECT_EQ(codes, c.expectedCodes) << c.condition << " f_all " << c.all;
+    }
+    // A failing selection logs -4 with its SQL and writes nothing.
+    CExchangeOUT bad(&m_head, 1);
+    const std::string file = Path("bad.txt");
+    ASSERT_TRUE(bad.OpenPackageFile(file.c_str()));
+    CTable list;
+    ASSERT_TRUE(bad.GetRuleDirectories(list, "R1", ""));
+    list.GoTop();
+    EXPECT_FALSE(bad.UnloadDirectory(list, "no_such_column = 1", "R1", false));
+    bad.ClosePackageFile();
+    EXPECT_EQ(bad.GetResult(), -4);
+    EXPECT_EQ(ReadAll(file), "");
+}
