@@ -89,10 +89,16 @@ public:
     // current row (GetRuleDirectories) is selected with its global
     // identities, written as TABLE, NAME, the clearing request on a full
     // reload or f_clear, one transaction per row, the folders' re-linking,
-    // and the rows are then marked sent. Directories with references or
-    // linked tables are refused (-4) until those are built.
+    // and the rows are then marked sent. Directories with linked tables,
+    // and references with a search-field fallback, are refused (-4) until
+    // those are built.
     bool UnloadDirectory(CTable& directory, const char* condition, const char* ruleCode, bool fullReload);
     bool WriteDirectoryRows(CTable& rows, CTable& directory, const char* ruleCode);
+    // The fragment that sets a reference's exchange variable (the
+    // references table's current row) at the level to the branch's key of
+    // the row with the same global identity, or to the sent key when the
+    // row has none; empty after a logged failure (-4).
+    CString BuildReferenceScript(CTable& references, CTable& rows, int level);
     // Gives the evaluator (when set) one variable per column of the list
     // ("name", "typeid") holding the rows' current value.
     void AssignRowVariables(CTable& columns, CTable& rows);

@@ -146,8 +146,6 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
     CString varScript;
     if (!BuildVarScript(1, rawCode, header, ruleCode, references, substitutions, varScript, inR, fCode != 0, 0))
         return false;
-    if (references.GetRecCount() > 0)
-        return LogError(-4, "Перевод ссылок справочника " + header + " не построен.");
 
     const int count = rows.GetRecCount();
     SetCurrentCount(count);
@@ -173,6 +171,15 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
                 return LogError(-7, "");
             AssignRowVariables(fullList, rows);
             search = m_evaluator->EvaluateString("\"" + Field(directory, "s_fld") + "\"");
+        }
+        // References to other directories, each as the branch's key; a
+        // failed lookup ends the object rather than write an unresolved key.
+        for (references.GoTop(); !references.IsEof(); references.Skip()) {
+            const CString fragment = BuildReferenceScript(references, rows, 0);
+            if (fragment.IsEmpty())
+                return false;
+            if (!WriteItem("REQ", fragment))
+                return false;
         }
         const CString maindb = SqlLiteralText(Field(rows, "sprmain_maindb"));
         const CString mainic = IntToString(IntField(rows, "sprmain_mainic"));

@@ -143,9 +143,21 @@ struct BatchWriter {
             const size_t var = NextSolid(tokens, i + 1);
             const size_t eq = NextSolid(tokens, var + 1);
             if (var < tokens.size() && IsVariable(tokens[var]) && eq < tokens.size() && tokens[eq].IsPunct('=')) {
+                // SELECT @v = x [FROM ...]: a FROM belongs to the statement.
+                size_t end = StatementEnd(tokens, eq + 1);
+                if (end < tokens.size() && tokens[end].IsWord("FROM"))
+                    end = StatementEnd(tokens, end + 1);
+                i = end;
+                return VariableName(tokens[var].text) + " := (SELECT " + Text(eq + 1, end) + "); ";
+            }
+        }
+        if (t.IsWord("SET")) {
+            const size_t var = NextSolid(tokens, i + 1);
+            const size_t eq = NextSolid(tokens, var + 1);
+            if (var < tokens.size() && IsVariable(tokens[var]) && eq < tokens.size() && tokens[eq].IsPunct('=')) {
                 const size_t end = StatementEnd(tokens, eq + 1);
                 i = end;
-                return VariableName(tokens[var].text) + " := (" + Text(eq + 1, end) + "); ";
+                return VariableName(tokens[var].text) + " := " + Text(eq + 1, end) + "; ";
             }
         }
         if (t.IsWord("EXECUTE") || t.IsWord("EXEC")) {

@@ -168,7 +168,8 @@ void RenderConditionBlocks(Tokens& tokens);
 // The row scripts of exchange packages (a batch that calls the exchange
 // procedures and functions, of several statements without ';' or with
 // DECLARE @v / IF) -> one DO block: DECLARE @v type hoisted into its head,
-// SELECT @v = x -> v_v := (x), EXECUTE p args -> PERFORM p(args),
+// SELECT @v = x [FROM ...] -> v_v := (SELECT x [FROM ...]), SET @v = x ->
+// v_v := x, EXECUTE p args -> PERFORM p(args),
 // IF c BEGIN ... END [ELSE BEGIN ... END] -> IF c THEN ... [ELSE ...] END IF,
 // @v -> v_v and SCOPE_IDENTITY() -> lastval().
 void RenderExchangeBatches(Tokens& tokens);

@@ -292,8 +292,12 @@ TEST_F(UnloadSqlDb, ValueLiteralsOfARowReadFromTheDatabase)
 
 TEST_F(UnloadSqlDb, VarScriptReadsTheSchemasVariableList)
 {
-    Sql(*m_headSql, "INSERT INTO tfvlist (table_, field, sprcode, f_var) VALUES ('xgoods', 'name', '', 1), "
-                    "('xgoods', 'note', 'G1', 1), ('xgoods', 'price', 'G2', 1), ('xgoods', 'qty', '', 0)");
+    // Reference columns: name and note refer to the units directory; price's
+    // mark belongs to another directory and qty refers to nothing.
+    Sql(*m_headSql, "DELETE FROM sprtabs WHERE code = 'U1'; INSERT INTO sprtabs (code, tname, table_key) VALUES "
+                    "('U1', 'xunits', 'code');"
+                    "INSERT INTO tfvlist (table_, field, sprcode, ref_scode) VALUES ('xgoods', 'name', '', 'U1'), "
+                    "('xgoods', 'note', 'G1', 'U1'), ('xgoods', 'price', 'G2', 'U1'), ('xgoods', 'qty', '', '')");
     CExchangeOUT out(&m_head, 1);
     CTable fields;
     ExchangeVarList substitutions;
