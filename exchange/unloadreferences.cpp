@@ -25,8 +25,8 @@ CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int
     const CString variable = Column(references, "fieldcount");
     const CString variableText = SqlLiteralText(variable);
     const CString n = IntToString(level);
-    const CString value = FormatColumnValue(field, std::atoi(Column(references, "fieldtypeid").GetData()), rows,
-                                            nullptr);
+    const CString value =
+        FormatColumnValue(field, std::atoi(Column(references, "fieldtypeid").GetData()), rows, nullptr);
 
     const CString sql = "SELECT maindb, mainic\t\t\t\t\t\t\t\t\tFROM sprmain\t\t\t\t\t\t\t\t\t\t\tWHERE scode = '" +
                         scode + "' AND ic = (\t\t\t\t\t\tSELECT identity_column FROM " + table + " WHERE " + key +
