@@ -22,9 +22,8 @@ std::string PgDumpCommand(const std::string& table, const std::string& file)
 {
     const testsupport::PgCluster& pg = testsupport::Postgres();
     const char* bin = std::getenv("TAVRO_PG_BIN");
-    return "PGPASSWORD='" + pg.password + "' " + (bin ? bin : "/usr/lib/postgresql/15/bin") + "/pg_dump -h " +
-           pg.host + " -p " + pg.port + " -U " + pg.user + " --inserts --table=" + table + " -f '" + file + "' " +
-           pg.database;
+    return "PGPASSWORD='" + pg.password + "' " + (bin ? bin : "/usr/lib/postgresql/15/bin") + "/pg_dump -h " + pg.host +
+           " -p " + pg.port + " -U " + pg.user + " --inserts --table=" + table + " -f '" + file + "' " + pg.database;
 }
 
 void Exec(CDatabase& db, const std::string& sql)
@@ -101,8 +100,7 @@ int main(int argc, char** argv)
     const double plain = UnloadOnce(db, ours, "RD");
     const double dump = bench::Best(1, [&] { bench::CommandOutput(kProgram, PgDumpCommand("benchdir", theirs)); });
     const double withRefs = UnloadOnce(db, ours, "RR");
-    const double dumpRefs =
-        bench::Best(1, [&] { bench::CommandOutput(kProgram, PgDumpCommand("benchref", theirs)); });
+    const double dumpRefs = bench::Best(1, [&] { bench::CommandOutput(kProgram, PgDumpCommand("benchref", theirs)); });
 
     std::printf("unload of a directory of %d rows (UnloadDirectory): %8.3f s, %10.0f rows/s\n", rows, plain,
                 rows / plain);
