@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "exchange/exchangerun.h"
 #include "exchange/unloadsql.h"
@@ -104,6 +106,14 @@ public:
     void AssignRowVariables(CTable& columns, CTable& rows);
 
 private:
+    // Global identities of referenced rows found in this run (maindb and
+    // mainic, or none), by directory, table, key column and value.
+    struct ReferenceIdentity {
+        bool found = false;
+        CString maindb;
+        int mainic = 0;
+    };
+    std::map<std::string, ReferenceIdentity> m_referenceIdentities;
     CString m_branchCode;
     std::FILE* m_file = nullptr;
 };

@@ -2,9 +2,11 @@
 // the branch by its global identity (sprmain) or its search key, inserted
 // with a new or its own code or updated, and recorded in exchangelist.
 #include <cstdlib>
+#include <vector>
 
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
+#include "core/value/evalvalue.h"
 #include "exchange/exchangeout.h"
 #include "script/evaluate.h"
 
@@ -22,6 +24,44 @@ int IntField(CTable& table, const char* name)
 }
 
 constexpr int kMarkRuns = 11;
+
+// A column of an insert or update list with what its value needs.
+struct ListColumn {
+    CString name;
+    CString upper;
+    int typeClass = 0;
+    int field = -1;                                   // in the rows table
+    const ExchangeVarRecord* substitution = nullptr;  // replaces the value
+};
+
+std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVarList& substitutions)
+{
+    std::vector<ListColumn> out;
+    for (list.GoTop(); !list.IsEof(); list.Skip()) {
+        ListColumn c;
+        c.name = Field(list, "name");
+        c.upper = c.name.Upper();
+        c.typeClass = IntField(list, "typeid");
+        c.field = rows.GetFieldIndex(c.name);
+        c.substitution = FindExchangeVar(&substitutions, c.name);
+        out.push_back(c);
+    }
+    return out;
+}
+
+// What FormatColumnValue gives for the column of the current row.
+CString ColumnLiteral(const ListColumn& c, CTable& rows)
+{
+    if (c.substitution)
+        return c.substitution->expression;
+    CString text;
+    if (c.field >= 0) {
+        CEvalValue value;
+        rows.GetFieldAsValue(c.field, &value);
+        value.Format(text, 8, 4, true);
+    }
+    return ExchangeLiteral(text, c.typeClass);
+}
 
 bool IsLockText(const CString& text)
 {
@@ -147,6 +187,10 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
     if (!BuildVarScript(1, rawCode, header, ruleCode, references, substitutions, varScript, inR, fCode != 0, 0))
         return false;
 
+    // Each list column's field, class and substitution, found once.
+    const std::vector<ListColumn> insertColumns = ListColumns(insertList, rows, substitutions);
+    const std::vector<ListColumn> updateColumns = ListColumns(updateList, rows, substitutions);
+
     const int count = rows.GetRecCount();
     SetCurrentCount(count);
     for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
@@ -203,23 +247,20 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
             return false;
 
         CString values, assignments;
-        for (insertList.GoTop(); !insertList.IsEof(); insertList.Skip()) {
+        for (const ListColumn& c : insertColumns) {
             if (!values.IsEmpty())
                 values += ",";
-            values +=
-                FormatColumnValue(Field(insertList, "name"), IntField(insertList, "typeid"), rows, &substitutions);
+            values += ColumnLiteral(c, rows);
         }
-        for (updateList.GoTop(); !updateList.IsEof(); updateList.Skip()) {
-            const CString column = Field(updateList, "name");
+        for (const ListColumn& c : updateColumns) {
             if (!assignments.IsEmpty())
                 assignments += ",";
-            if (column.Upper() == "EDIT_DAT")
-                assignments += column + " = GETDATE()";
-            else if (column.Upper() == "UPDATED")
-                assignments += column + " = 1 ";
+            if (c.upper == "EDIT_DAT")
+                assignments += c.name + " = GETDATE()";
+            else if (c.upper == "UPDATED")
+                assignments += c.name + " = 1 ";
             else
-                assignments +=
-                    column + " = " + FormatColumnValue(column, IntField(updateList, "typeid"), rows, &substitutions);
+                assignments += c.name + " = " + ColumnLiteral(c, rows);
         }
         // Without columns to update only the 'E' record stays: "SET  WHERE"
         // would stop the whole load on the branch.

@@ -2,6 +2,7 @@
 // that directory row's global identity and is turned into the branch's
 // own key before the row is written.
 #include <cstdlib>
+#include <string>
 
 #include "core/tables/table.h"
 #include "exchange/exchangeout.h"
@@ -28,22 +29,37 @@ CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int
     const CString value =
         FormatColumnValue(field, std::atoi(Column(references, "fieldtypeid").GetData()), rows, nullptr);
 
-    const CString sql = "SELECT maindb, mainic\t\t\t\t\t\t\t\t\tFROM sprmain\t\t\t\t\t\t\t\t\t\t\tWHERE scode = '" +
-                        scode + "' AND ic = (\t\t\t\t\t\tSELECT identity_column FROM " + table + " WHERE " + key +
-                        " = " + value + ") ";
-    CTable found;
-    if (!found.CreateFromQuery(sql, m_database, nullptr, true)) {
-        LogError(-4, found.GetErrorText() + " " + sql);
-        return CString();
+    // The sender's identities do not change during a run: each referenced
+    // row is looked up once.
+    const std::string cacheKey =
+        std::string(scode.GetText()) + '\x01' + table.GetText() + '\x01' + key.GetText() + '\x01' + value.GetText();
+    auto cached = m_referenceIdentities.find(cacheKey);
+    if (cached == m_referenceIdentities.end()) {
+        const CString sql = "SELECT maindb, mainic\t\t\t\t\t\t\t\t\tFROM sprmain\t\t\t\t\t\t\t\t\t\t\tWHERE scode "
+                            "= '" +
+                            scode + "' AND ic = (\t\t\t\t\t\tSELECT identity_column FROM " + table + " WHERE " + key +
+                            " = " + value + ") ";
+        CTable found;
+        if (!found.CreateFromQuery(sql, m_database, nullptr, true)) {
+            LogError(-4, found.GetErrorText() + " " + sql);
+            return CString();
+        }
+        ReferenceIdentity identity;
+        if (found.GetRecCount() > 0) {
+            found.GoTop();
+            identity.found = true;
+            identity.maindb = Column(found, "maindb");
+            identity.mainic = std::atoi(Column(found, "mainic").GetData());
+        }
+        cached = m_referenceIdentities.emplace(cacheKey, identity).first;
     }
-    if (found.GetRecCount() == 0)
+    if (!cached->second.found)
         return "EXECUTE sp_addexchangevar '" + variableText + "', " + n + ", " + value + ", " +
                IntToString(std::atoi(value.GetData())) + " ";
-    found.GoTop();
-    CString maindb = Column(found, "maindb");
+    CString maindb = cached->second.maindb;
     if (maindb.IsBlank())
         maindb = m_branchCode;
-    const CString mainic = IntToString(std::atoi(Column(found, "mainic").GetData()));
+    const CString mainic = IntToString(cached->second.mainic);
     CString fragment = "DECLARE " + variable + " varchar(50)\t\t\t\t\t\t\t\tSELECT " + variable + " = " + key +
                        " FROM " + table +
                        " WHERE identity_column = (\t\t\t\t\t\t\t\tSELECT MAX(ic)\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tFROM "
