@@ -318,3 +318,24 @@ TEST_F(UnloadDirectoryTest, ReferencesTranslatedToTheBranchsKeys)
     EXPECT_EQ(refused.GetResult(), -4);
     EXPECT_EQ(One(*m_headSql, "SELECT max(f_sent) FROM sprmain WHERE scode = 'G1'"), "0");
 }
+
+// Linked tables are not unloaded yet: a directory that has them fails with
+// -4 before any row is written, rather than arrive without them.
+TEST_F(UnloadDirectoryTest, LinkedTablesRefusedUntilBuilt)
+{
+    Rule(1, 1);
+    Sql(*m_headSql, "INSERT INTO exchange_table (code, objtype, objcode, name, parent) SELECT 'R1', 'SPR', 'G1', "
+                    "'xattrs', identity_column FROM exchange_table WHERE objcode = 'G1'");
+    CExchangeOUT out(&m_head, 1);
+    const std::string file = Path("linked.txt");
+    ASSERT_TRUE(out.OpenPackageFile(file.c_str()));
+    CTable list;
+    ASSERT_TRUE(out.GetRuleDirectories(list, "R1", "ex.parent = 0"));
+    ASSERT_EQ(list.GetRecCount(), 1);
+    list.GoTop();
+    EXPECT_FALSE(out.UnloadDirectory(list, "", "R1", false));
+    out.ClosePackageFile();
+    EXPECT_EQ(out.GetResult(), -4);
+    EXPECT_EQ(ReadAll(file).find("#REQ"), std::string::npos);
+    EXPECT_EQ(One(*m_headSql, "SELECT max(f_sent) FROM sprmain"), "0");
+}
