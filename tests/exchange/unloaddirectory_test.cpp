@@ -12,6 +12,7 @@
 #include "exchange/exchangein.h"
 #include "exchange/exchangeout.h"
 #include "exchange_test_util.h"
+#include "script/evaluate.h"
 
 using exchangetest::ExchangeDatabases;
 using exchangetest::ReadAll;
@@ -338,4 +339,29 @@ TEST_F(UnloadDirectoryTest, LinkedTablesRefusedUntilBuilt)
     EXPECT_EQ(out.GetResult(), -4);
     EXPECT_EQ(ReadAll(file).find("#REQ"), std::string::npos);
     EXPECT_EQ(One(*m_headSql, "SELECT max(f_sent) FROM sprmain"), "0");
+}
+
+// With an evaluator: the rule's out_cond adds its text result as a
+// condition (a blank result adds none), and without kept codes the rule's
+// search key finds a row that has no global identity on the branch.
+TEST_F(UnloadDirectoryTest, OutConditionAndSearchKeyByTheEvaluator)
+{
+    Rule(1, 0);
+    Sql(*m_headSql, "UPDATE exchange_table SET out_cond = '\"sprTable.code = ''B''\"', s_fld = 'name = ''\" + name "
+                    "+ \"'''");
+    Sql(*m_branchSql, "DELETE FROM sprmain; UPDATE xgoods SET name = 'Bolt' WHERE code = 'B'");
+    CEvaluate evaluator;
+    CExchangeOUT out(&m_head, 1);
+    out.SetEvaluator(&evaluator);
+    const std::string package = Unload(out);
+    EXPECT_NE(package.find("WHERE name = 'Bolt'"), std::string::npos) << package;
+    LoadOnBranch(package);
+    // B was found by its name and updated under its branch code.
+    EXPECT_EQ(Goods(*m_branchSql), (testsupport::Rows{{"B", "Bolt", "2.00"}, {"L", "local", "1.00"}}));
+
+    Sql(*m_headSql, "UPDATE exchange_table SET out_cond = '\"\"', s_fld = ''");
+    CExchangeOUT all(&m_head, 2);
+    all.SetEvaluator(&evaluator);
+    const std::string every = Unload(all);
+    EXPECT_NE(every.find("'HO', 3, 'I'"), std::string::npos);
 }
